@@ -1,0 +1,18 @@
+#pragma once
+// Writes a client's delta into the provider's table.
+
+#include "Provider.h"
+#include "Storage.h"
+
+#include "platform/remote/DataPacket.h"
+
+// Applies deletes, then updates, then inserts (so that a row deleted and
+// entered again with the same unique values is accepted). Each refused row
+// is reported and counted. When the count exceeds maxErrors (maxErrors >= 0)
+// the rest is not attempted and every row left is reported as refused too, so
+// that the client keeps it pending instead of taking it as stored.
+// A read-only session gets every row refused.
+TApplyResult ApplyDelta(TStorage& db, const TPreparedProvider& provider, const TDelta& delta, int maxErrors,
+                        bool readOnlySession);
+
+extern const QString kReadOnlySessionMessage;

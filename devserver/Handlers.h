@@ -1,0 +1,114 @@
+#pragma once
+// Server methods: a table from method name to handler. Handlers are grouped
+// by subsystem (handlers/*.cpp); each group registers its methods at start.
+
+#include "Errors.h"
+#include "Provider.h"
+
+#include "platform/remote/RemoteValue.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class TServer;
+class TSession;
+class TStorage;
+
+// One expected argument of a method.
+struct TParamSpec {
+  TValueType Type;
+  bool ByRef = false;
+  bool Nullable = false;  // a null may stand for the value (a nil interface)
+};
+
+inline TParamSpec In(TValueType t) { return {t, false}; }
+inline TParamSpec Ref(TValueType t) { return {t, true}; }
+inline TParamSpec InOrNull(TValueType t) { return {t, false, true}; }
+
+// An answer that a handler gives later (it waits for something else, such as
+// a call-back of another session). Until it is given the caller gets pings.
+class TDeferredAnswer {
+public:
+  void Resolve(const TRemoteValue& v);
+  void Reject(const QString& error);
+  bool Done() const { return fDone; }
+
+private:
+  friend class TSession;
+  friend class TCallContext;
+  QPointer<TSession> fSession;
+  qint64 fCallId = 0;
+  QMap<int, TRemoteValue> fRefs;
+  bool fDone = false;
+};
+
+class TCallContext {
+public:
+  TCallContext(TServer& server, TSession& session, qint64 callId, const QString& method,
+               const QList<TRemoteValue>& args, const QList<int>& byRef);
+
+  TServer& Server;
+  TSession& Session;
+  TStorage& Db;
+  const QString Method;
+  const QList<TRemoteValue> Args;
+
+  int Int(int i) const { return Args.value(i).ToInt(); }
+  QString Str(int i) const { return Args.value(i).ToString(); }
+  bool Bool(int i) const { return Args.value(i).ToBool(); }
+  bool IsByRef(int i) const { return fByRef.contains(i); }
+
+  // New value of a by-reference argument, sent back with the answer in the
+  // type the client passed. Ignored for arguments passed by value.
+  void SetRef(int i, const QVariant& payload);
+  const QMap<int, TRemoteValue>& Refs() const { return fRefs; }
+
+  // Rows for the next `open` of the provider on this session.
+  void Prepare(const QString& provider, TPreparedProvider p);
+
+  // The answer is given later through the returned object (with the
+  // by-reference values set so far); the handler's return value is ignored.
+  std::shared_ptr<TDeferredAnswer> Defer();
+  const std::shared_ptr<TDeferredAnswer>& Deferred() const { return fDeferred; }
+
+  // The logged-in user of the session; throws EHandlerError when the session
+  // has not been admitted by Login.
+  int RequireUser() const;
+
+private:
+  qint64 fCallId;
+  QList<int> fByRef;
+  QMap<int, TRemoteValue> fRefs;
+  std::shared_ptr<TDeferredAnswer> fDeferred;
+};
+
+using THandlerFn = std::function<TRemoteValue(TCallContext&)>;
+
+struct TMethodDef {
+  QString Name;
+  QList<TParamSpec> Params;
+  THandlerFn Fn;
+};
+
+class THandlerTable {
+public:
+  void Add(const QString& name, QList<TParamSpec> params, THandlerFn fn);
+  const TMethodDef* Find(const QString& name) const;  // case-insensitive, as late binding by name is
+
+  // Empty when the arguments fit the method, else the refusal.
+  static QString CheckArgs(const TMethodDef& m, const QList<TRemoteValue>& args, const QList<int>& byRef);
+
+private:
+  QHash<QString, TMethodDef> fMethods;  // by lower-case name
+};
+
+// Method groups.
+void RegisterSessionHandlers(THandlerTable& t);
+void RegisterSettingsHandlers(THandlerTable& t);
+void RegisterTestHooks(THandlerTable& t);  // only with --test-hooks

@@ -1,0 +1,42 @@
+#pragma once
+// What a call prepared for a provider: the rows that `open` sends and, for a
+// writable provider, where and how `apply` may write them.
+
+#include "platform/remote/DataPacket.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// The client data sets of the client; `open` of any other name is an error.
+const QStringList& KnownProviders();
+bool IsKnownProvider(const QString& name);
+
+struct TPreparedProvider {
+  TDataPacket Packet;
+
+  // Writing. An empty Table makes the provider read-only.
+  QString Table;
+  QStringList KeyFields;  // fields whose original values identify the row
+  // A single integer key that the server assigns when an inserted row holds
+  // null or a value <= 0 there.
+  bool AutoKey = false;
+  bool CanInsert = true;
+  bool CanUpdate = true;
+  bool CanDelete = true;
+  // Fields that an update may not change (rights, identity).
+  QStringList FixedFields;
+  // column = value conditions added to every update and delete, and forced
+  // on every insert: what the session may touch at all.
+  QList<QPair<QString, QVariant>> Scope;
+
+  bool Writable() const { return !Table.isEmpty(); }
+
+  static TPreparedProvider ReadOnly(TDataPacket p) {
+    TPreparedProvider r;
+    r.Packet = std::move(p);
+    return r;
+  }
+};

@@ -1,0 +1,44 @@
+#pragma once
+// The tables of the stand-in server. Every table is declared here with the
+// wire type of each column, so that packets built from a query carry the
+// types the client expects and apply knows which columns it may write.
+
+#include "platform/remote/DataPacket.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct TColumnDef {
+  QString Name;
+  TValueType Type = TValueType::Int32;
+  int Size = 0;        // declared width of a text column (0: free)
+  QString Constraint;  // SQL after the type: "NOT NULL DEFAULT 0", "PRIMARY KEY", ...
+};
+
+struct TTableDef {
+  QString Name;
+  QList<TColumnDef> Columns;
+  QStringList TableConstraints;  // "PRIMARY KEY (RoleId, ObjName)", ...
+
+  const TColumnDef* Column(const QString& name) const;  // case-insensitive; nullptr when absent
+  QStringList ColumnNames() const;
+};
+
+// All tables, in creation order. Later subsystems append theirs.
+const QList<TTableDef>& SchemaTables();
+const TTableDef* FindTable(const QString& name);  // case-insensitive
+
+// The SQLite storage class of a wire type.
+QString SqlTypeOf(TValueType t);
+
+// Field definitions of the named columns of a table, in the order given; the
+// columns in keys are flagged as key fields. An unknown column is a
+// programming error and throws EStorageError.
+QList<TFieldDef> TableFields(const QString& table, const QStringList& columns, const QStringList& keys = {});
+// Every column of a table.
+QList<TFieldDef> AllTableFields(const QString& table, const QStringList& keys = {});
+
+// Identifiers come only from the declarations above, never from a client;
+// quoting keeps names that are SQL words usable.
+QString QuoteIdent(const QString& name);

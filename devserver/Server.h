@@ -1,0 +1,88 @@
+#pragma once
+// The listening server: accepts connections, keeps the sessions, the method
+// table and the state of the test hooks.
+
+#include "Callbacks.h"
+#include "Handlers.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QTcpServer;
+class TSession;
+class TStorage;
+
+struct TServerOptions {
+  int PingMs = 5000;       // interval of pings while an answer is delayed
+  bool TestHooks = false;  // the Test_* methods exist
+};
+
+// What the Test_* methods arranged for the next call of a method.
+class TTestHooks {
+public:
+  struct TTaken {
+    bool Drop = false;
+    bool Silence = false;
+    int DelayMs = 0;
+    std::optional<TCallbackCall> Callback;
+  };
+
+  void SetNextLogin(int result) { fNextLogin = result; }
+  std::optional<int> TakeNextLogin();
+  void DelayNext(const QString& method, int ms) { fDelay.insert(method.toLower(), ms); }
+  void DropNext(const QString& method) { fDrop.insert(method.toLower()); }
+  void SilenceNext(const QString& method) { fSilence.insert(method.toLower()); }
+  void CallbackDuring(const QString& method, const TCallbackCall& c) { fCallback.insert(method.toLower(), c); }
+
+  // Everything arranged for this method, removed from the arrangements.
+  TTaken Take(const QString& method);
+
+private:
+  std::optional<int> fNextLogin;
+  QHash<QString, int> fDelay;
+  QSet<QString> fDrop;
+  QSet<QString> fSilence;
+  QHash<QString, TCallbackCall> fCallback;
+};
+
+class TServer : public QObject {
+  Q_OBJECT
+public:
+  TServer(TStorage& db, const TServerOptions& options, QObject* parent = nullptr);
+  ~TServer() override;
+
+  bool Listen(const QHostAddress& address, quint16 port, QString& error);
+  quint16 Port() const;
+
+  TStorage& Db() { return fDb; }
+  const THandlerTable& Handlers() const { return fHandlers; }
+  const TServerOptions& Options() const { return fOptions; }
+  TTestHooks& Hooks() { return fHooks; }
+
+  const QList<TSession*>& Sessions() const { return fSessions; }
+  // Another open session where this user is logged in, or nullptr.
+  TSession* LoggedInSession(int userId, const TSession* except) const;
+  // The most recent open session of this OS user that accepts call-backs.
+  TSession* CallbackSession(const QString& osUser) const;
+
+  void LogCall(const QString& osUser, const QString& method);
+  QStringList CallLog(const QString& osUser) const { return fCallLog.value(osUser); }
+
+private:
+  void OnNewConnection();
+
+  TStorage& fDb;
+  TServerOptions fOptions;
+  THandlerTable fHandlers;
+  TTestHooks fHooks;
+  QTcpServer* fListener = nullptr;
+  QList<TSession*> fSessions;
+  QHash<QString, QStringList> fCallLog;  // by OS user, over all of the user's sessions
+};

@@ -1,0 +1,449 @@
+#include "Session.h"
+
+#include "Apply.h"
+#include "Handlers.h"
+#include "Server.h"
+#include "Storage.h"
+
+#include "platform/remote/DataPacket.h"
+
+#include <QCborArray>
+#include <QSet>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+const QString kServerName = QStringLiteral("VDserver.vdRDM");
+const QString kServerGuid = QStringLiteral("{7C773C6E-639A-444C-804E-090029AE17C1}");
+constexpr qint64 kProtocolVersion = 1;
+// A synchronous client has one request open at a time; a long queue means
+// a client that does not wait for answers.
+constexpr int kMaxQueuedFrames = 1000;
+
+QString K(const char* s) { return QString::fromUtf8(s); }
+
+void Log(const QString& msg) {
+  std::fprintf(stderr, "devserver: %s\n", msg.toLocal8Bit().constData());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+TSession::TSession(QTcpSocket* socket, TServer& server)
+    : QObject(&server), fServer(server), fSocket(socket), fPingTimer(new QTimer(this)) {
+  fSocket->setParent(this);
+  fPingTimer->setInterval(server.Options().PingMs);
+  connect(fPingTimer, &QTimer::timeout, this, [this] {
+    QCborMap ping;
+    ping.insert(K("k"), K("ping"));
+    Send(ping);
+  });
+  connect(fSocket, &QTcpSocket::readyRead, this, &TSession::OnReadyRead);
+  connect(fSocket, &QTcpSocket::disconnected, this, &TSession::Finish);
+  connect(fSocket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+    if (fSocket->state() != QAbstractSocket::ConnectedState) Finish();
+  });
+}
+
+TSession::~TSession() = default;
+
+bool TSession::Open() const {
+  return !fClosing && !fFinished && fSocket->state() == QAbstractSocket::ConnectedState;
+}
+
+void TSession::Admit(int userId, int roleId, bool readOnly) {
+  fLoggedIn = true;
+  fUserId = userId;
+  fRoleId = roleId;
+  fReadOnly = readOnly;
+}
+
+void TSession::LogOut() {
+  fLoggedIn = false;
+  fUserId = 0;
+  fRoleId = 0;
+  fReadOnly = false;
+}
+
+void TSession::Prepare(const QString& provider, TPreparedProvider p) { fPrepared.insert(provider.toLower(), std::move(p)); }
+
+// ---- frames in ----
+
+void TSession::OnReadyRead() {
+  if (fClosing || fFinished) return;
+  fReader.Append(fSocket->readAll());
+  for (;;) {
+    QCborMap f;
+    QString err;
+    const auto st = fReader.Next(f, err);
+    if (st == TFrameReader::Status::NeedMore) break;
+    if (st == TFrameReader::Status::Error) return ProtocolError(err);
+    const QString kind = f.value(K("k")).toString();
+    if (kind == QLatin1String("bye")) return Drop();
+    if (kind == QLatin1String("callback-result")) {
+      HandleCallbackResult(f);
+      if (fClosing || fFinished) return;
+      continue;
+    }
+    if (fQueue.size() >= kMaxQueuedFrames) return ProtocolError(K("слишком много запросов без ответа"));
+    fQueue.append(f);
+  }
+  Pump();
+}
+
+void TSession::Pump() {
+  if (fPumping) return;
+  fPumping = true;
+  while (!fClosing && !fFinished && !fBusy && !fQueue.isEmpty()) Dispatch(fQueue.takeFirst());
+  fPumping = false;
+}
+
+void TSession::Dispatch(const QCborMap& f) {
+  const QString kind = f.value(K("k")).toString();
+  if (!fHelloDone) {
+    if (kind != QLatin1String("hello")) return ProtocolError(K("первым кадром должно быть приветствие"));
+    return HandleHello(f);
+  }
+  if (kind == QLatin1String("call")) return HandleCall(f);
+  if (kind == QLatin1String("open")) return HandleOpen(f);
+  if (kind == QLatin1String("apply")) return HandleApply(f);
+  if (kind == QLatin1String("hello")) return ProtocolError(K("повторное приветствие"));
+  ProtocolError(QStringLiteral("неизвестный вид кадра \"%1\"").arg(kind));
+}
+
+void TSession::HandleHello(const QCborMap& f) {
+  const QCborValue proto = f.value(K("proto"));
+  const QCborValue server = f.value(K("server"));
+  const QCborValue guid = f.value(K("guid"));
+  const QCborValue user = f.value(K("user"));
+  const QCborValue client = f.value(K("client"));
+  if (!user.isString() || (!client.isUndefined() && !client.isString()))
+    return ProtocolError(K("в приветствии нет имени пользователя"));
+  if (!proto.isInteger() || proto.toInteger() != kProtocolVersion)
+    return SendByeAndClose(QStringLiteral("Сервер поддерживает только версию протокола %1").arg(kProtocolVersion));
+  if (server.toString().compare(kServerName, Qt::CaseInsensitive) != 0 ||
+      guid.toString().compare(kServerGuid, Qt::CaseInsensitive) != 0)
+    return SendByeAndClose(QStringLiteral("Сервер %1 %2 здесь не обслуживается").arg(server.toString(), guid.toString()));
+  fOsUser = user.toString();
+  fClientVersion = client.toString();
+  fHelloDone = true;
+  QCborMap hello;
+  hello.insert(K("k"), K("hello"));
+  hello.insert(K("proto"), kProtocolVersion);
+  hello.insert(K("server"), kServerName);
+  Send(hello);
+}
+
+void TSession::HandleCall(const QCborMap& f) {
+  const QCborValue id = f.value(K("id"));
+  const QCborValue m = f.value(K("m"));
+  const QCborValue a = f.value(K("a"));
+  const QCborValue r = f.value(K("r"));
+  if (!id.isInteger() || id.toInteger() <= 0) return ProtocolError(K("запрос без номера"));
+  if (!m.isString() || m.toString().isEmpty()) return ProtocolError(K("вызов без имени метода"));
+  if (!a.isUndefined() && !a.isArray()) return ProtocolError(K("аргументы вызова не массив"));
+  if (!r.isUndefined() && !r.isArray()) return ProtocolError(K("список аргументов по ссылке не массив"));
+
+  TCallRequest req;
+  req.Id = id.toInteger();
+  req.Method = m.toString();
+  for (const QCborValue& c : a.toArray()) {
+    TRemoteValue v;
+    QString err;
+    if (!TRemoteValue::FromCbor(c, v, &err)) return ProtocolError(QStringLiteral("%1: %2").arg(req.Method, err));
+    req.Args.append(v);
+  }
+  QSet<qint64> seen;
+  for (const QCborValue& c : r.toArray()) {
+    if (!c.isInteger() || c.toInteger() < 0 || c.toInteger() >= req.Args.size() || seen.contains(c.toInteger()))
+      return ProtocolError(QStringLiteral("%1: неверный номер аргумента по ссылке").arg(req.Method));
+    seen.insert(c.toInteger());
+    req.ByRef.append(static_cast<int>(c.toInteger()));
+  }
+
+  fServer.LogCall(fOsUser, req.Method);
+  const TTestHooks::TTaken hook = fServer.Hooks().Take(req.Method);
+  if (hook.Drop) return Drop();
+  if (hook.Silence) return BeginBusy(false);  // never answered; the client gives up by itself
+
+  if (hook.Callback) {
+    if (!fAcceptsCallbacks) {
+      Log(QStringLiteral("%1: обратный вызов %2 не отправлен: сеанс %3 не принимает обратных вызовов")
+              .arg(req.Method, hook.Callback->Op, fOsUser));
+    } else {
+      BeginBusy(true);
+      const int delay = hook.DelayMs;
+      SendCallback(*hook.Callback, [this, req, delay](bool ok, int, const QString& error) {
+        if (!ok) Log(QStringLiteral("%1: обратный вызов не выполнен: %2").arg(req.Method, error));
+        if (fClosing || fFinished) return;
+        AfterCallback(req, delay);
+      });
+      return;
+    }
+  }
+  AfterCallback(req, hook.DelayMs);
+}
+
+void TSession::AfterCallback(const TCallRequest& req, int delayMs) {
+  if (delayMs <= 0) return Execute(req);
+  BeginBusy(true);
+  QTimer::singleShot(delayMs, this, [this, req] {
+    if (!fClosing && !fFinished) Execute(req);
+  });
+}
+
+void TSession::Execute(const TCallRequest& req) {
+  const TMethodDef* def = fServer.Handlers().Find(req.Method);
+  if (!def) return AnswerError(req.Id, QStringLiteral("Неизвестный метод: %1").arg(req.Method));
+  const QString bad = THandlerTable::CheckArgs(*def, req.Args, req.ByRef);
+  if (!bad.isEmpty()) return AnswerError(req.Id, bad);
+
+  TCallContext ctx(fServer, *this, req.Id, def->Name, req.Args, req.ByRef);
+  TRemoteValue v;
+  QString error;
+  try {
+    v = def->Fn(ctx);
+  } catch (const EDevServerError& e) {
+    error = e.Message();
+  } catch (const std::exception& e) {
+    error = QStringLiteral("Внутренняя ошибка сервера: %1").arg(QString::fromLocal8Bit(e.what()));
+  }
+  if (error.isEmpty() && ctx.Deferred()) {
+    if (!ctx.Deferred()->Done()) BeginBusy(true);
+    return;  // answered through the deferred answer
+  }
+  if (ctx.Deferred()) ctx.Deferred()->fDone = true;  // the error answers the call
+  AnswerCall(req.Id, v, ctx.Refs(), error);
+}
+
+void TSession::AnswerCall(qint64 id, const TRemoteValue& v, const QMap<int, TRemoteValue>& refs, const QString& error) {
+  QCborMap ans;
+  ans.insert(K("k"), K("result"));
+  ans.insert(K("id"), id);
+  if (!error.isEmpty()) {
+    ans.insert(K("e"), error);
+  } else {
+    ans.insert(K("v"), v.ToCbor());
+    if (!refs.isEmpty()) {
+      QCborArray r;
+      for (auto it = refs.cbegin(); it != refs.cend(); ++it) r.append(QCborArray{it.key(), it.value().ToCbor()});
+      ans.insert(K("r"), r);
+    }
+  }
+  Send(ans);
+  EndBusy();
+}
+
+void TSession::AnswerError(qint64 id, const QString& error) { AnswerCall(id, {}, {}, error); }
+
+void TSession::HandleOpen(const QCborMap& f) {
+  const QCborValue id = f.value(K("id"));
+  const QCborValue p = f.value(K("p"));
+  if (!id.isInteger() || id.toInteger() <= 0) return ProtocolError(K("запрос без номера"));
+  if (!p.isString()) return ProtocolError(K("открытие без имени провайдера"));
+  const QString name = p.toString();
+  if (!IsKnownProvider(name)) return AnswerError(id.toInteger(), QStringLiteral("Неизвестный провайдер: %1").arg(name));
+  const TPreparedProvider prepared = fPrepared.value(name.toLower());
+  fLastSent.insert(name.toLower(), prepared);
+  QCborMap rows = EncodeDataPacket(prepared.Packet);
+  rows.insert(K("k"), K("rows"));
+  rows.insert(K("id"), id);
+  rows.insert(K("p"), name);
+  Send(rows);
+}
+
+void TSession::HandleApply(const QCborMap& f) {
+  const QCborValue idv = f.value(K("id"));
+  const QCborValue p = f.value(K("p"));
+  const QCborValue max = f.value(K("max"));
+  if (!idv.isInteger() || idv.toInteger() <= 0) return ProtocolError(K("запрос без номера"));
+  if (!p.isString()) return ProtocolError(K("запись без имени провайдера"));
+  if (!max.isUndefined() && !max.isInteger()) return ProtocolError(K("неверный предел ошибок записи"));
+  const qint64 id = idv.toInteger();
+  const QString name = p.toString();
+  if (!IsKnownProvider(name)) return AnswerError(id, QStringLiteral("Неизвестный провайдер: %1").arg(name));
+  const auto sent = fLastSent.constFind(name.toLower());
+  if (sent == fLastSent.constEnd() || sent->Packet.Fields.isEmpty())
+    return AnswerError(id, QStringLiteral("Провайдер %1 не открыт: записывать нечего").arg(name));
+  const TPreparedProvider& prov = *sent;
+
+  // The rows follow the fields of the last rows frame of this provider.
+  TDelta delta;
+  const QList<TFieldDef>& fields = prov.Packet.Fields;
+  auto decodeList = [&](const char* key, QList<TRow>& out, QString& err) {
+    const QCborValue v = f.value(K(key));
+    if (v.isUndefined()) return true;
+    if (!v.isArray()) {
+      err = QStringLiteral("%1 не массив").arg(K(key));
+      return false;
+    }
+    for (const QCborValue& c : v.toArray()) {
+      TRow row;
+      if (!DecodeRow(fields, c, row, err)) return false;
+      out.append(row);
+    }
+    return true;
+  };
+  QString err;
+  bool ok = decodeList("ins", delta.Inserted, err) && decodeList("del", delta.Deleted, err);
+  const QCborValue upd = f.value(K("upd"));
+  if (ok && !upd.isUndefined()) {
+    if (!upd.isArray()) {
+      ok = false;
+      err = K("upd не массив");
+    }
+    for (const QCborValue& c : upd.toArray()) {
+      if (!ok) break;
+      TRow o, n;
+      ok = c.isMap() && DecodeRow(fields, c.toMap().value(K("o")), o, err) && DecodeRow(fields, c.toMap().value(K("n")), n, err);
+      if (!ok && err.isEmpty()) err = K("изменённая строка без o и n");
+      if (ok) delta.Modified.append({o, n});
+    }
+  }
+  if (!ok) return AnswerError(id, QStringLiteral("Изменения не соответствуют полям провайдера %1: %2").arg(name, err));
+
+  if (!prov.Writable() && !fReadOnly)
+    return AnswerError(id, QStringLiteral("Провайдер %1 доступен только для чтения").arg(name));
+
+  TApplyResult res;
+  try {
+    res = ApplyDelta(fServer.Db(), prov, delta, max.isUndefined() ? -1 : static_cast<int>(max.toInteger()), fReadOnly);
+  } catch (const EDevServerError& e) {
+    return AnswerError(id, QStringLiteral("Ошибка записи провайдера %1: %2").arg(name, e.Message()));
+  }
+
+  QCborMap ans;
+  ans.insert(K("k"), K("result"));
+  ans.insert(K("id"), id);
+  ans.insert(K("v"), TRemoteValue::Int32(res.ErrorCount).ToCbor());
+  QCborArray msgs;
+  for (const TApplyError& e : res.Errors) {
+    QCborMap m;
+    m.insert(K("kind"), e.Kind);
+    m.insert(K("row"), e.Row);
+    m.insert(K("e"), e.Message);
+    msgs.append(m);
+  }
+  ans.insert(K("msgs"), msgs);
+  QCborArray ins;
+  for (const TRow& r : res.InsertedRows) ins.append(EncodeRow(fields, r));
+  ans.insert(K("ins"), ins);
+  Send(ans);
+}
+
+// ---- call-backs ----
+
+void TSession::SendCallback(const TCallbackCall& call, TCallbackDone done) {
+  QString why;
+  if (!Open()) why = QStringLiteral("сеанс %1 закрыт").arg(fOsUser);
+  else if (!fAcceptsCallbacks) why = QStringLiteral("сеанс %1 не принимает обратных вызовов").arg(fOsUser);
+  else why = CheckCallback(call);
+  if (!why.isEmpty()) {
+    if (done) done(false, 0, why);
+    return;
+  }
+  const qint64 id = fNextCallbackId++;
+  QCborArray a;
+  for (const TRemoteValue& v : call.Args) a.append(v.ToCbor());
+  QCborMap f;
+  f.insert(K("k"), K("callback"));
+  f.insert(K("id"), id);
+  f.insert(K("op"), call.Op);
+  f.insert(K("a"), a);
+  Send(f);
+  if (!done) return;
+  fCallbackWaits.insert(id, std::move(done));
+  QTimer::singleShot(kCallbackTimeoutMs, this, [this, id] {
+    const TCallbackDone d = fCallbackWaits.take(id);
+    if (d) d(false, 0, QStringLiteral("Клиент не ответил на обратный вызов за %1 с").arg(kCallbackTimeoutMs / 1000));
+  });
+}
+
+void TSession::HandleCallbackResult(const QCborMap& f) {
+  const QCborValue id = f.value(K("id"));
+  if (!id.isInteger()) return ProtocolError(K("результат обратного вызова без номера"));
+  TRemoteValue v;
+  QString err;
+  if (!f.value(K("v")).isUndefined() && !TRemoteValue::FromCbor(f.value(K("v")), v, &err))
+    return ProtocolError(QStringLiteral("результат обратного вызова: %1").arg(err));
+  // A result nobody waits for (fire-and-forget call-backs, late answers) is dropped.
+  const TCallbackDone d = fCallbackWaits.take(id.toInteger());
+  if (d) d(true, v.ToInt(), {});
+}
+
+// ---- state ----
+
+void TSession::BeginBusy(bool pings) {
+  fBusy = true;
+  if (pings) fPingTimer->start();
+  else fPingTimer->stop();
+}
+
+void TSession::EndBusy() {
+  fPingTimer->stop();
+  if (!fBusy) return;
+  fBusy = false;
+  // Frames that waited are taken up from the event loop, not from inside
+  // whatever finished the call.
+  QTimer::singleShot(0, this, &TSession::Pump);
+}
+
+void TSession::Send(const QCborMap& f) {
+  if (fFinished || fSocket->state() != QAbstractSocket::ConnectedState) return;
+  fSocket->write(EncodeFrame(f));
+}
+
+void TSession::ProtocolError(const QString& what) {
+  Log(QStringLiteral("ошибка протокола (%1): %2").arg(fOsUser.isEmpty() ? fSocket->peerAddress().toString() : fOsUser, what));
+  SendByeAndClose(QStringLiteral("Ошибка протокола обмена: %1").arg(what));
+}
+
+void TSession::SendByeAndClose(const QString& reason) {
+  if (fClosing || fFinished) return;
+  QCborMap bye;
+  bye.insert(K("k"), K("bye"));
+  bye.insert(K("reason"), reason);
+  Send(bye);
+  fClosing = true;
+  fPingTimer->stop();
+  fQueue.clear();
+  fSocket->disconnectFromHost();  // writes what is pending, then closes
+  if (fSocket->state() == QAbstractSocket::UnconnectedState) Finish();
+}
+
+void TSession::Drop() {
+  if (fFinished) return;
+  fClosing = true;
+  fSocket->abort();
+  Finish();
+}
+
+void TSession::Finish() {
+  if (fFinished) return;
+  fFinished = true;
+  fClosing = true;
+  fPingTimer->stop();
+  fQueue.clear();
+  LogOut();
+  const auto waits = std::exchange(fCallbackWaits, {});
+  for (const TCallbackDone& d : waits) d(false, 0, QStringLiteral("Сеанс %1 закрыт до ответа на обратный вызов").arg(fOsUser));
+  emit Finished(this);
+}
+
+// ---- deferred answers ----
+
+void TDeferredAnswer::Resolve(const TRemoteValue& v) {
+  if (fDone) return;
+  fDone = true;
+  if (fSession && !fSession->fFinished) fSession->AnswerCall(fCallId, v, fRefs, {});
+}
+
+void TDeferredAnswer::Reject(const QString& error) {
+  if (fDone) return;
+  fDone = true;
+  if (fSession && !fSession->fFinished) fSession->AnswerError(fCallId, error);
+}

@@ -1,0 +1,118 @@
+#pragma once
+// One client connection: hello, then calls, opens and applies answered in
+// order, and call-backs sent to the client.
+
+#include "Callbacks.h"
+#include "Provider.h"
+
+#include "platform/remote/Frame.h"
+#include "platform/remote/RemoteValue.h"
+
+#include <QCborMap>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QTcpSocket;
+class QTimer;
+class TServer;
+
+// Result of a call-back: ok with the client's code, or not ok with why.
+using TCallbackDone = std::function<void(bool ok, int code, const QString& error)>;
+
+class TSession : public QObject {
+  Q_OBJECT
+public:
+  TSession(QTcpSocket* socket, TServer& server);
+  ~TSession() override;
+
+  static constexpr int kCallbackTimeoutMs = 30000;
+
+  const QString& OsUser() const { return fOsUser; }
+  const QString& ClientVersion() const { return fClientVersion; }
+  bool Open() const;  // connected and not closing
+
+  // Login state.
+  bool LoggedIn() const { return fLoggedIn; }
+  int UserId() const { return fUserId; }
+  int RoleId() const { return fRoleId; }
+  bool ReadOnly() const { return fReadOnly; }
+  void Admit(int userId, int roleId, bool readOnly);
+  void LogOut();
+  QString DbName;
+
+  bool AcceptsCallbacks() const { return fAcceptsCallbacks; }
+  void SetAcceptsCallbacks(bool on) { fAcceptsCallbacks = on; }
+
+  void Prepare(const QString& provider, TPreparedProvider p);
+
+  // Sends a call-back to the client. Refused (done gets not ok) when the
+  // session did not register for call-backs or the arguments do not fit the
+  // operation. done, when given, waits for the client's callback-result.
+  void SendCallback(const TCallbackCall& call, TCallbackDone done = {});
+
+signals:
+  void Finished(TSession* s);
+
+private:
+  friend class TDeferredAnswer;
+
+  struct TCallRequest {
+    qint64 Id = 0;
+    QString Method;
+    QList<TRemoteValue> Args;
+    QList<int> ByRef;
+  };
+
+  void OnReadyRead();
+  void Pump();
+  void Dispatch(const QCborMap& f);
+  void HandleHello(const QCborMap& f);
+  void HandleCall(const QCborMap& f);
+  void HandleOpen(const QCborMap& f);
+  void HandleApply(const QCborMap& f);
+  void HandleCallbackResult(const QCborMap& f);
+
+  void AfterCallback(const TCallRequest& req, int delayMs);
+  void Execute(const TCallRequest& req);
+  void AnswerCall(qint64 id, const TRemoteValue& v, const QMap<int, TRemoteValue>& refs, const QString& error);
+  void AnswerError(qint64 id, const QString& error);
+
+  // While busy, frames other than call-back results and bye wait in order.
+  void BeginBusy(bool pings);
+  void EndBusy();
+
+  void Send(const QCborMap& f);
+  void ProtocolError(const QString& what);
+  void SendByeAndClose(const QString& reason);
+  void Drop();
+  void Finish();
+
+  TServer& fServer;
+  QTcpSocket* fSocket;
+  TFrameReader fReader;
+  QList<QCborMap> fQueue;
+  QTimer* fPingTimer;
+  bool fHelloDone = false;
+  bool fBusy = false;
+  bool fPumping = false;
+  bool fClosing = false;
+  bool fFinished = false;
+
+  QString fOsUser;
+  QString fClientVersion;
+  bool fLoggedIn = false;
+  int fUserId = 0;
+  int fRoleId = 0;
+  bool fReadOnly = false;
+  bool fAcceptsCallbacks = false;
+
+  QHash<QString, TPreparedProvider> fPrepared;  // by lower-case provider name
+  QHash<QString, TPreparedProvider> fLastSent;  // what the last rows frame of each provider carried
+  qint64 fNextCallbackId = 1;
+  QHash<qint64, TCallbackDone> fCallbackWaits;
+};

@@ -1,0 +1,52 @@
+#pragma once
+// The server's SQLite file. Every statement is parameterised; identifiers come
+// only from the declared schema (Schema.h).
+
+#include "Errors.h"
+#include "Schema.h"
+
+#include "platform/remote/DataPacket.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+class TStorage {
+public:
+  TStorage();
+  ~TStorage();
+  TStorage(const TStorage&) = delete;
+  TStorage& operator=(const TStorage&) = delete;
+
+  // Opens (creating when missing) the file and brings its tables up to the
+  // declared schema. False with a message when the file cannot be used.
+  bool Open(const QString& file, QString& error);
+  // The file had no tables of ours before Open.
+  bool IsNew() const { return fIsNew; }
+
+  // Runs one statement with positional parameters; throws EStorageError.
+  QSqlQuery Exec(const QString& sql, const QVariantList& params = {});
+  // Runs a query and builds a packet: each field is read from the result
+  // column of the same name and converted to the field's wire type.
+  TDataPacket Select(const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields);
+
+  void Begin();
+  void Commit();
+  void Rollback();
+
+  QString Setting(const QString& name, const QString& defaultValue = {});
+  void SetSetting(const QString& name, const QString& value);
+
+  // Conversions between a database value and the payload of a wire type.
+  static QVariant ToPayload(TValueType t, const QVariant& sqlValue);
+  static QVariant ToSql(TValueType t, const QVariant& payload);
+
+private:
+  void CreateSchema();
+
+  QString fConnectionName;
+  QSqlDatabase fDb;
+  bool fIsNew = false;
+};

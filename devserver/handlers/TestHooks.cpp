@@ -1,0 +1,113 @@
+// Methods for tests only (devserver --test-hooks): any connection may call
+// them, logged in or not. They arrange what the next call of a method does,
+// send call-backs, and make fixture rows.
+
+#include "Handlers.h"
+#include "Server.h"
+#include "Session.h"
+#include "Storage.h"
+
+namespace {
+
+using T = TValueType;
+
+constexpr int kMaxDelayMs = 10 * 60 * 1000;
+
+TCallbackCall ReadCallback(const TCallContext& c, int opArg, int jsonArg) {
+  TCallbackCall call;
+  call.Op = c.Str(opArg);
+  QString err;
+  if (!ParseTypedValuesJson(c.Str(jsonArg), call.Args, err)) throw EHandlerError(err);
+  err = CheckCallback(call);
+  if (!err.isEmpty()) throw EHandlerError(err);
+  return call;
+}
+
+void EnsureRole(TStorage& db, int roleId) {
+  db.Exec(QStringLiteral("INSERT OR IGNORE INTO roles (Id, Caption) VALUES (?, ?)"),
+          {roleId, QStringLiteral("Роль %1").arg(roleId)});
+}
+
+TRemoteValue SetNextLogin(TCallContext& c) {
+  c.Server.Hooks().SetNextLogin(c.Int(0));
+  return {};
+}
+
+TRemoteValue DelayNext(TCallContext& c) {
+  const int ms = c.Int(1);
+  if (ms < 0 || ms > kMaxDelayMs) throw EHandlerError(QStringLiteral("Задержка должна быть от 0 до %1 мс").arg(kMaxDelayMs));
+  c.Server.Hooks().DelayNext(c.Str(0), ms);
+  return {};
+}
+
+TRemoteValue DropNext(TCallContext& c) {
+  c.Server.Hooks().DropNext(c.Str(0));
+  return {};
+}
+
+TRemoteValue SilenceNext(TCallContext& c) {
+  c.Server.Hooks().SilenceNext(c.Str(0));
+  return {};
+}
+
+TRemoteValue CallbackDuring(TCallContext& c) {
+  c.Server.Hooks().CallbackDuring(c.Str(0), ReadCallback(c, 1, 2));
+  return {};
+}
+
+// Sends the call-back to the session of that OS user at once and answers with
+// the client's callback-result code once it arrives.
+TRemoteValue SendCallback(TCallContext& c) {
+  const TCallbackCall call = ReadCallback(c, 1, 2);
+  TSession* target = c.Server.CallbackSession(c.Str(0));
+  if (!target)
+    throw EHandlerError(QStringLiteral("Нет сеанса пользователя %1, принимающего обратные вызовы").arg(c.Str(0)));
+  std::shared_ptr<TDeferredAnswer> answer = c.Defer();
+  target->SendCallback(call, [answer](bool ok, int code, const QString& error) {
+    if (ok) answer->Resolve(TRemoteValue::Int32(code));
+    else answer->Reject(error);
+  });
+  return {};
+}
+
+// Test_AddUser(osLogin, id, roleId, readOnly, pingInterval, idUserRes): adds
+// or replaces the user; the role is created when missing.
+TRemoteValue AddUser(TCallContext& c) {
+  const QString login = c.Str(0);
+  if (login.isEmpty() || c.Int(1) <= 0) throw EHandlerError(QStringLiteral("Нужны имя пользователя и код больше 0"));
+  EnsureRole(c.Db, c.Int(2));
+  c.Db.Exec(QStringLiteral("INSERT OR REPLACE INTO users (Id, OsLogin, FIO, RoleId, ReadOnly, PingInterval, IdUserRes) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {c.Int(1), login, login, c.Int(2), c.Bool(3) ? 1 : 0, c.Int(4), c.Int(5)});
+  return {};
+}
+
+// Test_SetAccess(roleId, objName, accessType)
+TRemoteValue SetAccess(TCallContext& c) {
+  if (c.Str(1).isEmpty() || c.Int(2) < 0 || c.Int(2) > 255)
+    throw EHandlerError(QStringLiteral("Нужны имя правила и уровень доступа от 0 до 255"));
+  EnsureRole(c.Db, c.Int(0));
+  c.Db.Exec(QStringLiteral("INSERT INTO access_rules (RoleId, ObjName, AccessType) VALUES (?, ?, ?) "
+                           "ON CONFLICT(RoleId, ObjName) DO UPDATE SET AccessType = excluded.AccessType"),
+            {c.Int(0), c.Str(1), c.Int(2)});
+  return {};
+}
+
+TRemoteValue CallLog(TCallContext& c) {
+  return TRemoteValue::WideString(c.Server.CallLog(c.Str(0)).join(QLatin1Char(',')));
+}
+
+}  // namespace
+
+void RegisterTestHooks(THandlerTable& t) {
+  t.Add(QStringLiteral("Test_SetNextLogin"), {In(T::Int32)}, SetNextLogin);
+  t.Add(QStringLiteral("Test_DelayNext"), {In(T::WideString), In(T::Int32)}, DelayNext);
+  t.Add(QStringLiteral("Test_DropNext"), {In(T::WideString)}, DropNext);
+  t.Add(QStringLiteral("Test_SilenceNext"), {In(T::WideString)}, SilenceNext);
+  t.Add(QStringLiteral("Test_CallbackDuring"), {In(T::WideString), In(T::WideString), In(T::WideString)}, CallbackDuring);
+  t.Add(QStringLiteral("Test_SendCallback"), {In(T::WideString), In(T::WideString), In(T::WideString)}, SendCallback);
+  t.Add(QStringLiteral("Test_AddUser"),
+        {In(T::WideString), In(T::Int32), In(T::Int32), In(T::Bool16), In(T::Int32), In(T::Int32)}, AddUser);
+  t.Add(QStringLiteral("Test_SetAccess"), {In(T::Int32), In(T::WideString), In(T::Int32)}, SetAccess);
+  t.Add(QStringLiteral("Test_CallLog"), {In(T::WideString)}, CallLog);
+}

@@ -1,0 +1,80 @@
+// devserver: the stand-in application server. Usage:
+//   devserver --db FILE [--port 211] [--listen 127.0.0.1] [--demo] [--demo-user NAME]
+//             [--test-hooks] [--ping-ms 5000]
+// Prints "listening on PORT" once it accepts connections (--port 0 picks a free port).
+
+#include "Demo.h"
+#include "Server.h"
+#include "Storage.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHostAddress>
+
+#include <cstdio>
+
+namespace {
+
+int Fail(const QString& msg, int code = 1) {
+  std::fprintf(stderr, "devserver: %s\n", msg.toLocal8Bit().constData());
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("devserver"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Учебный сервер приложений \"Ведомир\" (SQLite)"));
+  parser.addHelpOption();
+  const QCommandLineOption dbOpt(QStringLiteral("db"), QStringLiteral("Файл базы SQLite (создаётся при отсутствии)."),
+                                 QStringLiteral("FILE"));
+  const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Порт TCP (0 - любой свободный)."),
+                                   QStringLiteral("PORT"), QStringLiteral("211"));
+  const QCommandLineOption listenOpt(QStringLiteral("listen"), QStringLiteral("Адрес, на котором принимать соединения."),
+                                     QStringLiteral("ADDRESS"), QStringLiteral("127.0.0.1"));
+  const QCommandLineOption demoOpt(QStringLiteral("demo"), QStringLiteral("Заполнить новую базу демонстрационными данными."));
+  const QCommandLineOption demoUserOpt(QStringLiteral("demo-user"),
+                                       QStringLiteral("Пользователь ОС, которому дать роль администратора."),
+                                       QStringLiteral("NAME"));
+  const QCommandLineOption hooksOpt(QStringLiteral("test-hooks"), QStringLiteral("Включить методы Test_* для тестов."));
+  const QCommandLineOption pingOpt(QStringLiteral("ping-ms"), QStringLiteral("Период ping при задержанном ответе, мс."),
+                                   QStringLiteral("MS"), QStringLiteral("5000"));
+  parser.addOptions({dbOpt, portOpt, listenOpt, demoOpt, demoUserOpt, hooksOpt, pingOpt});
+  parser.process(app);
+
+  if (!parser.isSet(dbOpt) || parser.value(dbOpt).isEmpty()) return Fail(QStringLiteral("не указан файл базы (--db FILE)"), 2);
+  bool ok = false;
+  const uint port = parser.value(portOpt).toUInt(&ok);
+  if (!ok || port > 65535) return Fail(QStringLiteral("неверный порт: %1").arg(parser.value(portOpt)), 2);
+  TServerOptions options;
+  options.PingMs = parser.value(pingOpt).toInt(&ok);
+  if (!ok || options.PingMs < 1) return Fail(QStringLiteral("неверный период ping: %1").arg(parser.value(pingOpt)), 2);
+  options.TestHooks = parser.isSet(hooksOpt);
+  QHostAddress address;
+  if (!address.setAddress(parser.value(listenOpt)))
+    return Fail(QStringLiteral("неверный адрес: %1").arg(parser.value(listenOpt)), 2);
+
+  TStorage storage;
+  QString error;
+  if (!storage.Open(parser.value(dbOpt), error)) return Fail(error);
+  try {
+    if (parser.isSet(demoOpt) && storage.IsNew()) CreateDemoData(storage);
+    if (parser.isSet(demoUserOpt) && !parser.value(demoUserOpt).isEmpty()) MapDemoUser(storage, parser.value(demoUserOpt));
+  } catch (const EStorageError& e) {
+    return Fail(QStringLiteral("не удалось создать демонстрационные данные: %1").arg(e.Message()));
+  }
+
+  TServer server(storage, options);
+  if (!server.Listen(address, static_cast<quint16>(port), error))
+    return Fail(QStringLiteral("не удалось открыть порт %1 на %2: %3").arg(port).arg(address.toString(), error));
+  if (!address.isLoopback())
+    Fail(QStringLiteral("внимание: сервер принимает соединения не только с этой машины, а пользователь определяется "
+                        "по имени, которое сообщает клиент"));
+
+  std::printf("listening on %u\n", static_cast<unsigned>(server.Port()));
+  std::fflush(stdout);
+  return QCoreApplication::exec();
+}

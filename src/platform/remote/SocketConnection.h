@@ -1,0 +1,104 @@
+#pragma once
+// The client's one connection to the application server: late-bound calls by
+// method name, provider data sets and call-backs (docs/protocol.md).
+
+#include "platform/remote/DataPacket.h"
+#include "platform/remote/Frame.h"
+#include "platform/remote/RemoteError.h"
+#include "platform/remote/RemoteValue.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QTcpSocket;
+class QEventLoop;
+
+// What the server's call-backs reach. Runs on the UI thread; returns 0 on
+// success or an error code that goes back to the server. Must not call the
+// server.
+class ICallbackHandler {
+public:
+  virtual ~ICallbackHandler() = default;
+  virtual int Invoke(const QString& op, const QList<TRemoteValue>& args) = 0;
+};
+
+class TSocketConnection : public QObject {
+  Q_OBJECT
+public:
+  explicit TSocketConnection(QObject* parent = nullptr);
+  ~TSocketConnection() override;
+
+  static constexpr int kDefaultPort = 211;
+  static constexpr int kConnectTimeoutMs = 10000;
+  static constexpr int kIdleTimeoutMs = 30000;
+
+  QString Host = QStringLiteral("127.0.0.1");
+  int Port = kDefaultPort;
+  QString ServerName = QStringLiteral("VDserver.vdRDM");
+  QString ServerGUID;
+  // The operating-system user of this process; the server decides who the
+  // user is from it.
+  QString UserName;
+  QString ClientVersion = QStringLiteral("1.0.0");
+
+  void SetConnectTimeout(int ms) { fConnectTimeout = ms; }
+  void SetIdleTimeout(int ms) { fIdleTimeout = ms; }
+  int IdleTimeout() const { return fIdleTimeout; }
+
+  // Connects and exchanges hello frames; throws EConnectionError on failure.
+  void Open();
+  void Close();
+  bool Connected() const;
+
+  // Synchronous late-bound call. Waits in a local event loop that keeps
+  // painting and runs call-backs but blocks user input. By-reference
+  // arguments get the server's values. Throws EServerError for a method error
+  // (connection stays usable) and EConnectionError when the connection fails.
+  TRemoteValue Call(const QString& method, const TArgs& args = {});
+
+  TDataPacket OpenProvider(const QString& provider);
+  TApplyResult ApplyProvider(const QString& provider, const QList<TFieldDef>& fields, const TDelta& delta,
+                             int maxErrors);
+
+  void SetCallbackHandler(ICallbackHandler* h) { fCallbacks = h; }
+  ICallbackHandler* CallbackHandler() const { return fCallbacks; }
+  bool InCall() const { return fWaiting; }
+
+signals:
+  // The connection closed by itself (server gone, protocol error, time-out).
+  void Lost(const QString& reason);
+
+private:
+  QCborMap Request(QCborMap frame);  // sends, waits for the answer with the same id
+  void WaitFor(const std::function<bool()>& done, int timeoutMs, bool idleTimeout);
+  void OnReadyRead();
+  void OnDisconnected();
+  void HandleFrame(const QCborMap& f);
+  void RunCallback(const QCborMap& f);
+  void Fail(const QString& reason);
+  void Send(const QCborMap& f);
+  void CheckUsable(const char* what);
+  [[noreturn]] void ProtocolError(const QString& what);
+
+  QTcpSocket* fSocket = nullptr;
+  TFrameReader fReader;
+  ICallbackHandler* fCallbacks = nullptr;
+  int fConnectTimeout = kConnectTimeoutMs;
+  int fIdleTimeout = kIdleTimeoutMs;
+  qint64 fNextId = 1;
+  int fWaitDepth = 0;
+  bool fWaiting = false;
+  bool fInCallback = false;
+  bool fDispatching = false;
+  QHash<qint64, QCborMap> fAnswers;
+  QString fFailure;  // why the connection was lost; empty while it is up
+  bool fHelloDone = false;
+  QCborMap fHello;
+  qint64 fLastFrameMs = 0;
+  QList<QEventLoop*> fLoops;
+};

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "platform/ui/BusyCursor.h"
+
+#include <QString>
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+// The one way the client shows a message box, asks a question, opens a file dialog or runs a
+// modal form. Everything that would block on the user goes through here, so that an answerer
+// (tests, or a script given to the real program) can take the user's place.
+
+// The title of every box: the application title, "Ведомир - Клиент" unless set otherwise.
+QString ApplicationTitle();
+void SetApplicationTitle(const QString &title);
+
+enum class TMsgDlgType { Information, Warning, Error, Confirmation };
+enum class TMsgDlgButtons { OK, YesNo, YesNoCancel, OKCancel };
+
+// OK / Yes / Accept are the positive answers, No / Cancel / Reject the negative ones; FileName
+// answers a file dialog with a path.
+enum class TAnswer { OK, Yes, No, Cancel, Accept, Reject, FileName };
+
+struct TDialogAnswer
+{
+    TDialogAnswer() = default;
+    TDialogAnswer(TAnswer answer) : Answer(answer) {}
+
+    static TDialogAnswer OK() { return TAnswer::OK; }
+    static TDialogAnswer Yes() { return TAnswer::Yes; }
+    static TDialogAnswer No() { return TAnswer::No; }
+    static TDialogAnswer Cancel() { return TAnswer::Cancel; }
+    static TDialogAnswer Accept() { return TAnswer::Accept; }
+    static TDialogAnswer Reject() { return TAnswer::Reject; }
+    static TDialogAnswer File(const QString &fileName)
+    {
+        TDialogAnswer a(TAnswer::FileName);
+        a.FileName = fileName;
+        return a;
+    }
+
+    bool IsPositive() const { return Answer == TAnswer::OK || Answer == TAnswer::Yes || Answer == TAnswer::Accept; }
+    bool operator==(const TDialogAnswer &) const = default;
+
+    TAnswer Answer = TAnswer::OK;
+    QString FileName;
+};
+
+enum class TDialogKind { Message, MessageDlg, Modal, OpenFile, SaveFile };
+
+// What the user would have seen.
+struct TDialogEvent
+{
+    TDialogKind Kind = TDialogKind::Message;
+    QString Title;
+    QString Text;      // the message; for a modal form the text its caller gives; for a file
+                       // dialog the folder or file name it opens at
+    TMsgDlgType Type = TMsgDlgType::Information;      // MessageDlg only
+    TMsgDlgButtons Buttons = TMsgDlgButtons::OK;      // Message and MessageDlg
+    QString Filter;    // file dialogs, as the caller gave it
+    QDialog *Dialog = nullptr;  // Modal only: the form, shown (not modally) while the answerer runs
+};
+
+using TDialogAnswerer = std::function<TDialogAnswer(const TDialogEvent &)>;
+
+// With an answerer set, no box or dialog waits for the user: the answerer gets each event and
+// its answer is taken as the user's (see NormalizeAnswer). An empty function brings back the
+// real dialogs. Returns the answerer that was set before.
+TDialogAnswerer SetDialogAnswerer(TDialogAnswerer answerer);
+bool HasDialogAnswerer();
+
+// The answer as the box can give it: an answer that is not among the box's buttons becomes the
+// nearest one that is (positive to OK or Yes; No and Cancel to each other; Reject to Cancel,
+// else No). A message box only says OK. A modal form knows Accept and Reject (OK and Yes count
+// as Accept, No and Cancel as Reject). A file dialog takes a path; any other answer cancels it.
+TDialogAnswer NormalizeAnswer(const TDialogEvent &event, const TDialogAnswer &answer);
+
+// "message", "information", "warning", "error", "confirmation", "modal", "open", "save".
+QString DialogKindName(const TDialogEvent &event);
+// "OK", "Yes", "No", "Cancel", "Accept", "Reject", or the path ("Cancel" for an empty one).
+QString AnswerText(const TDialogAnswer &answer);
+
+// A modal box with the text, the application title and an OK button.
+void ShowMessageBox(const QString &text, QWidget *parent = nullptr);
+
+// A modal box with an icon of the type and the buttons; returns the button pressed (OK, Yes,
+// No or Cancel). Closing the box by Esc or its title bar gives Cancel, or No without Cancel.
+TAnswer MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, QWidget *parent = nullptr);
+
+// Runs the form modally and returns its result (QDialog::DialogCode or whatever it passed to
+// done()). With an answerer, the form is shown without blocking, the answerer may fill it in or
+// press its buttons through event.Dialog; if it did not close the form, a positive answer calls
+// accept() and a negative one reject() (so the form's own checks run), and the form is hidden.
+// `text` tells what the form asks, for the record (a question's text, for instance).
+int ExecModal(QDialog &dialog, const QString &text = QString());
+
+// File dialogs, arguments as QFileDialog takes them; `filter` in the form
+// "Description|*.a;*.b|Other|*.c" (that of the client's forms) or in Qt's
+// "Description (*.a *.b);;Other (*.c)". An empty result means cancelled.
+QString GetOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+QString GetSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+// The filter in Qt's form.
+QString ToQtFileFilter(const QString &filter);
+
+// When the environment names a script file in VD_SCRIPT, installs an answerer that gives its
+// answers, one per line (OK, Yes, No, Cancel, Accept, Reject, or a path for file dialogs; blank
+// lines are skipped; once the lines run out every box gets a positive answer), and appends each
+// box met, with the answer given, to VD_SCRIPT + ".log": one line per box, tab-separated: kind,
+// title, text (line breaks written as \n, tabs as \t), answer. A script file that cannot be read
+// gives positive answers throughout. Returns whether a script was installed.
+bool InstallScriptFromEnvironment();

@@ -1,0 +1,298 @@
+#include "shell/MainCForm.h"
+
+#include "platform/ini/IniFile.h"
+#include "platform/ui/Dialogs.h"
+#include "scheme/objects/EditorState.h"
+#include "shell/ClientDataModul.h"
+#include "shell/LogoForm.h"
+#include "shell/MsgForm.h"
+#include "shell/ParamSet.h"
+#include "shell/ProgressForm.h"
+#include "shell/SrvMsgForm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMdiArea>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+TMainCForm* MainCForm = nullptr;
+
+namespace {
+QString gProgramDir;
+ISelfUpdate* gSelfUpdate = nullptr;
+
+const QString kIniName = QStringLiteral("VDclient.ini");
+const QString kTempBtnHint = QStringLiteral("Температура воздуха в точке излома (для нижней срезки)");
+}  // namespace
+
+void RegisterSelfUpdate(ISelfUpdate* updater) { gSelfUpdate = updater; }
+
+QString TMainCForm::ProgramDir() {
+  return gProgramDir.isEmpty() ? QCoreApplication::applicationDirPath() : gProgramDir;
+}
+void TMainCForm::SetProgramDir(const QString& dir) { gProgramDir = dir; }
+
+TMainCForm::TMainCForm(QWidget* parent) : QMainWindow(parent) {
+  MainCForm = this;
+  BuildWindow();
+}
+
+TMainCForm::~TMainCForm() {
+  if (MainCForm == this) MainCForm = nullptr;
+}
+
+void TMainCForm::BuildWindow() {
+  setWindowTitle(QStringLiteral("Ведомир - Клиент"));
+  MdiArea = new QMdiArea(this);
+  setCentralWidget(MdiArea);
+  for (auto& p : StatusPanels) {
+    p = new QLabel(this);
+    statusBar()->addWidget(p, 1);
+  }
+  auto* bar = addToolBar(QStringLiteral("Основная"));
+  bar->setObjectName(QStringLiteral("MainToolBar"));
+  TempBtn = new QToolButton(this);
+  TempBtn->setObjectName(QStringLiteral("TempBtn"));
+  bar->addWidget(TempBtn);
+  LayerCB = new QComboBox(this);
+  LayerCB->setObjectName(QStringLiteral("LayerCB"));
+  bar->addWidget(LayerCB);
+
+  MsgFrame = new TMsgForm(this);
+  MsgFrame->setObjectName(QStringLiteral("MsgForm"));
+  MsgDock = new QDockWidget(QStringLiteral("Окно сообщений"), this);
+  MsgDock->setObjectName(QStringLiteral("MsgDock"));
+  MsgDock->setWidget(MsgFrame);
+  addDockWidget(Qt::BottomDockWidgetArea, MsgDock);
+  MsgDock->hide();
+  acMsgForm = MsgDock->toggleViewAction();
+  acMsgForm->setObjectName(QStringLiteral("acMsgForm"));
+
+  PingTimer = new QTimer(this);
+  connect(PingTimer, &QTimer::timeout, this, &TMainCForm::PingTimerTimer);
+  ShutDownTimer = new QTimer(this);
+  ShutDownTimer->setInterval(1000);
+  connect(ShutDownTimer, &QTimer::timeout, this, &TMainCForm::ShutDownTimerTimer);
+}
+
+void TMainCForm::EndAfterMessage(const QString& text) {
+  ShowMessageBox(text);
+  throw EProgramEnd(0);
+}
+
+// After an admitting login the server is told that this client leaves, so
+// that the next start is not refused as "already connected".
+void TMainCForm::EndAfterLogin(const QString& text) {
+  if (!text.isEmpty()) ShowMessageBox(text);
+  try {
+    Dm->SConnection1->Call(QStringLiteral("ShutDownClient"));
+  } catch (const ERemoteError&) {
+    // Leaving anyway.
+  }
+  Dm->SConnection1->Close();
+  throw EProgramEnd(0);
+}
+
+void TMainCForm::FormCreate() {
+  const QString dir = ProgramDir();
+  // 1. Help file.
+  HelpFile = QDir(dir).filePath(QStringLiteral("Help/VD_HELP_PROG.chm"));
+
+  // 2. The settings file beside the program.
+  fIniFileName = QDir(dir).filePath(kIniName);
+  fIni = std::make_unique<TIniFile>(fIniFileName);
+
+  // 3. Self-update; either path may end the program.
+  if (gSelfUpdate) {
+    if (gSelfUpdate->UpdateFromFolder(*fIni)) throw EProgramEnd(0);
+    if (gSelfUpdate->UpdateOverFtp(*fIni)) throw EProgramEnd(0);
+  }
+
+  // 4.
+  UserId = 0;
+  ResUserId = 0;
+
+  // 5. Connection keys.
+  const int port = fIni->ReadInteger(QStringLiteral("Connection"), QStringLiteral("VDServerPort"), 211);
+  DBName = fIni->ReadString(QStringLiteral("Connection"), QStringLiteral("DB_Name"), QString());
+  if (DBName.isEmpty()) EndAfterMessage(QStringLiteral("Не указан параметр DB_Name\nПриложение будет закрыто!"));
+
+  // 6. Type library path.
+  QString tlbPath = fIni->ReadString(QStringLiteral("Connection"), QStringLiteral("Server_TLB_Path"), QString());
+  if (tlbPath.isEmpty()) tlbPath = QDir(dir).filePath(QStringLiteral("VDserverN.tlb"));
+
+  // 7. The data module.
+  if (!Dm) Dm = new TDm(qApp);
+  Dm->SConnection1->ServerGUID = kServerGuid;
+  Dm->SConnection1->Port = port;
+
+  // 8. ServerMsgLock is a global that exists from program start.
+
+  // 9. Type library and the call-back object.
+  TTypeLibrary lib;
+  QString err;
+  if (!LoadTypeLibrary(tlbPath, lib, err)) {
+    ShowMessageBox(QStringLiteral("Ошибка загрузки библиотеки TLB"));
+    fTerminate = true;
+  } else {
+    fClient = TClient::Create(lib, this, err);
+    if (!fClient) ShowMessageBox(QStringLiteral("Ошибка загрузки TLB! Проверьте версию библиотеки TLB!"));
+  }
+  Dm->SConnection1->SetCallbackHandler(fClient.get());
+
+  // 10. Connect.
+  Dm->SConnection1->Host = kDefaultServerHost;
+  try {
+    Dm->SConnection1->Open();
+  } catch (const ERemoteError&) {
+    EndAfterMessage(QStringLiteral("Не удалось установить соединение с сервером!"));
+  }
+
+  // 11. Register the call-back object (none when the library did not give one).
+  Dm->SConnection1->Call(QStringLiteral("SetCallback"),
+                         {fClient ? TRemoteValue::Dispatch(kCallbackInterfaceGuid) : TRemoteValue::Null()});
+
+  // 12. Log in.
+  const int result = Dm->SConnection1
+                         ->Call(QStringLiteral("Login"),
+                                {DBName, 48, 48, TArg::Ref(UserId), TArg::Ref(UserRoleId),
+                                 TArg::RefBool16(AllKontursAllowed), TArg::RefBool16(DynamicLoading),
+                                 TArg::RefBool16(CanEditBase), TArg::Ref(PingInterval), 1, 1})
+                         .ToInt();
+  bool admitted = false;
+  switch (result) {
+    case 1:
+    case 10:
+      ReadOnlyMode = result == 10;
+      admitted = true;
+      break;
+    case -1:
+    case -2:
+    case -10: {
+      const QString text =
+          result == -1 ? QStringLiteral("Внимание! Вы ошиблись при вводе имени или пароля.")
+          : result == -2
+              ? QStringLiteral("Внимание! Пользователь с таким именем уже подключен. Введите другие имя и пароль или "
+                               "нажмите кнопку \"Отмена\"")
+              : QStringLiteral("Версия клиентской части \"Ведомир\" не соответсвует серверной - необходимо обновление!");
+      ShowMessageBox(text);
+      Dm->SConnection1->Close();
+      throw EProgramEnd(0);
+    }
+    default:
+      break;  // no message; the start-up goes on without the admitting steps
+  }
+  if (admitted) {
+    EditorState.Init();
+    EditorState.SetModeFlags(TEditModes{emInfo});
+    PingTimer->setInterval(PingInterval > 0 ? PingInterval : 30000);
+    PingTimer->start();
+  }
+
+  // 13. Per-user settings file.
+  IniOnServer = fIni->ReadBool(QStringLiteral("IniPath"), QStringLiteral("OnServer"), false);
+  IniPath = fIni->ReadString(QStringLiteral("IniPath"), QStringLiteral("Path"), QString());
+  if (IniOnServer) {
+    fIni.reset();
+    if (IniPath.isEmpty()) {
+      const QString text =
+          QStringLiteral("Не верно задана директория расположения INI-файла клиента! Приложение будет закрыто!");
+      if (admitted) EndAfterLogin(text);
+      EndAfterMessage(text);
+    }
+    // The folder is used as it stands; it ends with its separator.
+    fIniFileName = IniPath + QStringLiteral("VDclient") + QString::number(UserId) + QStringLiteral(".ini");
+    fIni = std::make_unique<TIniFile>(fIniFileName);
+  }
+
+  // 14. The message log of this window becomes the client's log.
+  MsgFrame->Init();
+  MsgFrame->SetViewAction(acMsgForm);
+
+  // 15. Splash window, until the first showing closes it.
+  if (!LogoForm) LogoForm = new TLogoForm();
+  LogoForm->setAttribute(Qt::WA_DeleteOnClose);
+  LogoForm->PacketLab->clear();
+  LogoForm->Label1->setText(QStringLiteral("Загрузка - Настройки пользователя..."));
+  LogoForm->ProcLabel->clear();
+  LogoForm->show();
+  LogoForm->repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+  // 16. The user's server record.
+  Dm->cdsPotrSystem->Close();
+  Dm->SConnection1->Call(QStringLiteral("EditUser"),
+                         {TArg::Ref(UserId), QString(), QString(), QString(), QString(), QString(), 0, 0, 0, QString(),
+                          QString(), QString()});
+  Dm->cdsPotrSystem->Open();
+  const int idUserRes = Dm->cdsPotrSystem->IsEmpty() ? 0 : Dm->cdsPotrSystem->FieldByName(QStringLiteral("IdUserRes"))->AsInteger();
+  ResUserId = idUserRes != 0 ? idUserRes : UserId;
+
+  // 17.
+  ResetViewModes();
+  KoefTolerance = 0.02;
+
+  // 18. The user's settings; the file is closed once they are read. The tool
+  // bar buttons that mirror some of them come with the tool bars.
+  ReadParamSet(*fIni);
+  fIni.reset();
+
+  // 19. Temperature button.
+  TempBtnTag = 0;
+  TempBtn->setToolTip(kTempBtnHint);
+
+  if (fTerminate && admitted) EndAfterLogin(QString());
+}
+
+void TMainCForm::PingTimerTimer() {
+  // A call in progress keeps the session alive by itself; never nest a second one.
+  if (!Dm || Dm->SConnection1->InCall()) return;
+  try {
+    Dm->SConnection1->Call(QStringLiteral("IamLive"));
+  } catch (const ERemoteError&) {
+    PingTimer->stop();
+    ShowMessageBox(QStringLiteral("Связь с сервером прервана! Необходимо перезапустить \"Ведомир\""));
+  }
+}
+
+void TMainCForm::ShutDownTimerTimer() {
+  // The countdown belongs to the stop sequence of the main window.
+  --ShutDownTimerTag;
+  setWindowTitle(QStringLiteral("Ведомир - ВНИМАНИЕ! До автоматического завершения работы осталось: ") +
+                 QString::number(ShutDownTimerTag));
+  if (ShutDownTimerTag <= 0) {
+    ShutDownTimer->stop();
+    try {
+      if (Dm) Dm->SConnection1->Call(QStringLiteral("ShutDownClient"));
+    } catch (const ERemoteError&) {
+    }
+    if (Dm) Dm->SConnection1->Close();
+    close();
+  }
+}
+
+void TMainCForm::ClientShowProgress(const QString& text, const QString& dopText, bool show) {
+  ShowProgressForm(this, text, dopText, show);
+}
+
+void TMainCForm::ClientAddToMessages(const QString& msg, const QString& idObj, const QString& objType) {
+  if (MsgForm) MsgForm->AddMsg(msg, idObj, objType, QString(), true);
+}
+
+void TMainCForm::ClientShowServerMessage(const QString& text) { ShowServerMessageForm(text); }
+
+void TMainCForm::ClientShutDownNotice(int seconds) {
+  if (seconds != 0) {
+    ShutDownTimerTag = seconds;
+    ShutDownTimer->start();
+  } else {
+    ShutDownTimerTag = -1000;
+    ShutDownTimer->stop();
+  }
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The main window: a multi-document frame whose creation starts the client —
+// settings file, self-update, connection, call-back registration and login.
+
+#include "shell/Client.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <stdexcept>
+
+class QComboBox;
+class QLabel;
+class QMdiArea;
+class QTimer;
+class QToolButton;
+class TIniFile;
+class TMsgForm;
+class QDockWidget;
+
+// Where the start-up says that the program ends: it stops at once with this
+// exit code, saving nothing.
+class EProgramEnd : public std::runtime_error {
+public:
+  explicit EProgramEnd(int code = 0) : std::runtime_error("program end"), Code(code) {}
+  int Code;
+};
+
+// Self-update at start, from the shared folder and then over FTP. Each answers
+// true when the program must end (it replaced itself and asked for a restart).
+class ISelfUpdate {
+public:
+  virtual ~ISelfUpdate() = default;
+  virtual bool UpdateFromFolder(TIniFile& ini) = 0;
+  virtual bool UpdateOverFtp(TIniFile& ini) = 0;
+};
+void RegisterSelfUpdate(ISelfUpdate* updater);
+
+// The address of the application server; no settings key names it.
+inline const QString kDefaultServerHost = QStringLiteral("127.0.0.1");
+inline const QString kServerGuid = QStringLiteral("{7C773C6E-639A-444C-804E-090029AE17C1}");
+
+class TMainCForm : public QMainWindow, public IClientHost {
+  Q_OBJECT
+public:
+  explicit TMainCForm(QWidget* parent = nullptr);
+  ~TMainCForm() override;
+
+  // The start-up, in its fixed order. Throws EProgramEnd where the program ends.
+  void FormCreate();
+  // The type library did not load: the program closes once the start-up has run.
+  bool TerminateRequested() const { return fTerminate; }
+
+  // The program's folder (tests point it elsewhere).
+  static QString ProgramDir();
+  static void SetProgramDir(const QString& dir);
+
+  QString HelpFile;
+  // The settings file in use during the start-up; null once it is closed.
+  TIniFile* Ini() const { return fIni.get(); }
+  QString IniFileName() const { return fIniFileName; }
+
+  TClient* Client() const { return fClient.get(); }
+  QMdiArea* MdiArea = nullptr;
+  QTimer* PingTimer = nullptr;
+  QTimer* ShutDownTimer = nullptr;
+  int ShutDownTimerTag = 0;
+  QToolButton* TempBtn = nullptr;
+  int TempBtnTag = 0;
+  QComboBox* LayerCB = nullptr;
+  std::array<QLabel*, 3> StatusPanels{};
+  // The message log frame, docked at the bottom; shown by acMsgForm.
+  TMsgForm* MsgFrame = nullptr;
+  QDockWidget* MsgDock = nullptr;
+  QAction* acMsgForm = nullptr;
+
+  void PingTimerTimer();
+  void ShutDownTimerTimer();
+
+  // IClientHost
+  void ClientShowProgress(const QString& text, const QString& dopText, bool show) override;
+  void ClientAddToMessages(const QString& msg, const QString& idObj, const QString& objType) override;
+  void ClientShowServerMessage(const QString& text) override;
+  void ClientShutDownNotice(int seconds) override;
+
+private:
+  [[noreturn]] void EndAfterMessage(const QString& text);
+  [[noreturn]] void EndAfterLogin(const QString& text);
+  void BuildWindow();
+
+  std::unique_ptr<TIniFile> fIni;
+  QString fIniFileName;
+  std::unique_ptr<TClient> fClient;
+  bool fTerminate = false;
+};
+
+extern TMainCForm* MainCForm;

@@ -1,0 +1,34 @@
+#pragma once
+// A place for secrets (the self-update's FTP password) outside the settings
+// file: the system key store through QtKeychain where the client is built with
+// it. Callers that get no store, or a store that cannot be used, keep the
+// secret in the settings file and write that file readable by its owner only.
+//
+// Secrets are never logged; the status values carry no text of the secret.
+
+#include <QString>
+
+class ISecretStore {
+public:
+  enum TStatus {
+    ssOk,
+    ssNotFound,     // nothing stored under the key
+    ssUnavailable,  // no key store on this machine or session
+    ssFailed,       // the store refused or failed
+  };
+
+  virtual ~ISecretStore() = default;
+  virtual TStatus Read(const QString& key, QString& secret) = 0;
+  virtual TStatus Write(const QString& key, const QString& secret) = 0;
+  // Removing a key that is not there answers ssOk or ssNotFound.
+  virtual TStatus Remove(const QString& key) = 0;
+};
+
+// Registers the store to use (not owned); nullptr means no store at all.
+void SetSecretStore(ISecretStore* store);
+// Back to the default, the system key store.
+void ResetSecretStore();
+// The registered store; until one is registered, the system key store.
+ISecretStore* SecretStore();
+// The system key store, or nullptr when the client is built without one.
+ISecretStore* SystemSecretStore();

@@ -1,0 +1,244 @@
+// The start-up of the main window against the stand-in server: settings keys,
+// type library, connection, call-back registration, login results, the
+// per-user settings file and the user's server record.
+
+#include "DevServer.h"
+#include "DialogRecorder.h"
+
+#include "platform/ini/IniFile.h"
+#include "scheme/objects/EditorState.h"
+#include "shell/ClientDataModul.h"
+#include "shell/LogoForm.h"
+#include "shell/MainCForm.h"
+#include "shell/ParamSet.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QFile>
+#include <QMutexLocker>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+const QString kShippedTlb = QStringLiteral(VD_SOURCE_DIR "/src/app/VDserverN.tlb");
+const QString kUser = QStringLiteral("ivanov");
+
+std::string S(const QString& s) { return s.toStdString(); }
+
+class StartupTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(fServer.Started()) << S(fServer.Error());
+    ASSERT_TRUE(fDir.isValid());
+    fServer.AddUser(kUser, 17, 2, false, 30000, 0);
+    QFile::copy(kShippedTlb, Path(QStringLiteral("VDserverN.tlb")));
+    TMainCForm::SetProgramDir(fDir.path());
+    Ini().WriteString(QStringLiteral("Connection"), QStringLiteral("DB_Name"), QStringLiteral("vedomir"));
+    Ini().WriteInteger(QStringLiteral("Connection"), QStringLiteral("VDServerPort"), fServer.Port());
+    qputenv("USER", kUser.toUtf8());
+  }
+  void TearDown() override {
+    fForm.reset();
+    if (Dm) {
+      Dm->SConnection1->Close();
+      delete Dm;
+    }
+    if (LogoForm) delete LogoForm;
+    UserId = ResUserId = 0;
+    PingInterval = 0;
+    ReadOnlyMode = false;
+  }
+
+  QString Path(const QString& name) const { return QDir(fDir.path()).filePath(name); }
+  TIniFile& Ini() {
+    if (!fIni) fIni = std::make_unique<TIniFile>(Path(QStringLiteral("VDclient.ini")));
+    return *fIni;
+  }
+
+  // Runs the start-up; the exit code when it ended the program.
+  std::optional<int> Start() {
+    fForm = std::make_unique<TMainCForm>();
+    try {
+      fForm->FormCreate();
+    } catch (const EProgramEnd& e) {
+      return e.Code;
+    }
+    return std::nullopt;
+  }
+
+  TDevServer fServer;
+  QTemporaryDir fDir;
+  std::unique_ptr<TIniFile> fIni;
+  std::unique_ptr<TMainCForm> fForm;
+  TDialogRecorder fBoxes;
+};
+}  // namespace
+
+TEST_F(StartupTest, AdmittedUserGetsTheSessionFromTheServer) {
+  const auto end = Start();
+  ASSERT_FALSE(end.has_value());
+  EXPECT_TRUE(fBoxes.Texts.isEmpty()) << S(fBoxes.Texts.join(QLatin1Char('|')));
+  EXPECT_EQ(fServer.CallLog(kUser).split(QLatin1Char(',')).mid(0, 3),
+            (QStringList{QStringLiteral("SetCallback"), QStringLiteral("Login"), QStringLiteral("EditUser")}));
+  EXPECT_EQ(UserId, 17);
+  EXPECT_EQ(UserRoleId, 2);
+  EXPECT_EQ(PingInterval, 30000);
+  EXPECT_EQ(ResUserId, 17);  // "IdUserRes" 0 reads the user's own results
+  EXPECT_FALSE(ReadOnlyMode);
+  EXPECT_TRUE(fForm->PingTimer->isActive());
+  EXPECT_EQ(fForm->PingTimer->interval(), 30000);
+  EXPECT_EQ(EditorState.ModeFlags(), TEditModes{emInfo});
+  EXPECT_EQ(KoefTolerance, 0.02);
+  EXPECT_EQ(DBName, QStringLiteral("vedomir"));
+  ASSERT_NE(LogoForm, nullptr);
+  EXPECT_EQ(LogoForm->Label1->text(), QStringLiteral("Загрузка - Настройки пользователя..."));
+  EXPECT_TRUE(Dm->SConnection1->Connected());
+  EXPECT_EQ(fForm->Ini(), nullptr);  // the settings file is closed after the start-up
+}
+
+TEST_F(StartupTest, EachLoginResultHasItsOwnOutcome) {
+  const struct {
+    int result;
+    bool ends;
+    const char* message;  // empty: none
+    bool readOnly;
+    bool pingRuns;
+  } cases[] = {
+      {1, false, "", false, true},
+      {10, false, "", true, true},
+      {-1, true, "Внимание! Вы ошиблись при вводе имени или пароля.", false, false},
+      {-2, true,
+       "Внимание! Пользователь с таким именем уже подключен. Введите другие имя и пароль или нажмите кнопку \"Отмена\"",
+       false, false},
+      {-10, true, "Версия клиентской части \"Ведомир\" не соответсвует серверной - необходимо обновление!", false, false},
+      {5, false, "", false, false},  // no message, and none of the admitting steps
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.result);
+    fBoxes.Texts.clear();
+    fServer.Hook(QStringLiteral("Test_SetNextLogin"), {tc.result});
+    const auto end = Start();
+    EXPECT_EQ(end.has_value(), tc.ends);
+    if (end) EXPECT_EQ(*end, 0);
+    if (*tc.message) {
+      EXPECT_EQ(fBoxes.Texts, QStringList{QString::fromUtf8(tc.message)});
+      EXPECT_FALSE(Dm->SConnection1->Connected());
+    } else {
+      EXPECT_TRUE(fBoxes.Texts.isEmpty()) << S(fBoxes.Texts.join(QLatin1Char('|')));
+      EXPECT_EQ(ReadOnlyMode, tc.readOnly);
+      EXPECT_EQ(fForm->PingTimer->isActive(), tc.pingRuns);
+    }
+    TearDown();
+  }
+}
+
+TEST_F(StartupTest, MissingDatabaseNameEndsBeforeAnyConnection) {
+  Ini().DeleteKey(QStringLiteral("Connection"), QStringLiteral("DB_Name"));
+  Ini().WriteInteger(QStringLiteral("Connection"), QStringLiteral("VDServerPort"), 1);  // nothing listens there
+  EXPECT_EQ(Start(), 0);
+  EXPECT_EQ(fBoxes.Texts, QStringList{QStringLiteral("Не указан параметр DB_Name\nПриложение будет закрыто!")});
+}
+
+TEST_F(StartupTest, RefusedConnectionEndsTheProgram) {
+  Ini().WriteInteger(QStringLiteral("Connection"), QStringLiteral("VDServerPort"), 1);
+  EXPECT_EQ(Start(), 0);
+  EXPECT_EQ(fBoxes.Texts, QStringList{QStringLiteral("Не удалось установить соединение с сервером!")});
+}
+
+TEST_F(StartupTest, PerUserSettingsFile) {
+  // An empty folder ends the program after the login, telling the server first.
+  Ini().WriteBool(QStringLiteral("IniPath"), QStringLiteral("OnServer"), true);
+  EXPECT_EQ(Start(), 0);
+  EXPECT_EQ(fBoxes.Texts, QStringList{QStringLiteral(
+                              "Не верно задана директория расположения INI-файла клиента! Приложение будет закрыто!")});
+  EXPECT_TRUE(fServer.CallLog(kUser).endsWith(QStringLiteral("ShutDownClient")));
+  EXPECT_FALSE(Dm->SConnection1->Connected());
+  TearDown();
+
+  // With a folder, user 17 reads VDclient17.ini there, while the connection
+  // keys keep coming from the file beside the program.
+  QTemporaryDir userDir;
+  const QString folder = userDir.path() + QLatin1Char('/');
+  Ini().WriteString(QStringLiteral("IniPath"), QStringLiteral("Path"), folder);
+  Ini().WriteInteger(QStringLiteral("Navigation"), QStringLiteral("NavSize"), 111);
+  TIniFile userIni(folder + QStringLiteral("VDclient17.ini"));
+  userIni.WriteInteger(QStringLiteral("Navigation"), QStringLiteral("NavSize"), 222);
+  fBoxes.Texts.clear();
+  ASSERT_FALSE(Start().has_value()) << S(fBoxes.Texts.join(QLatin1Char('|')));
+  EXPECT_EQ(fForm->IniFileName(), folder + QStringLiteral("VDclient17.ini"));
+  EXPECT_EQ(ParamSet.Navigation.NavSize, 222);
+  EXPECT_EQ(Dm->SConnection1->Port, fServer.Port());
+}
+
+TEST_F(StartupTest, TypeLibraryProblems) {
+  // A library of another version: no call-back object, and the start-up goes on.
+  QFile tlb(Path(QStringLiteral("VDserverN.tlb")));
+  ASSERT_TRUE(tlb.open(QIODevice::ReadOnly));
+  QString text = QString::fromUtf8(tlb.readAll());
+  tlb.close();
+  text.replace(QStringLiteral("Seconds: Integer"), QStringLiteral("Seconds: SmallInt"));
+  const QString other = Path(QStringLiteral("other.tlb"));
+  QFile o(other);
+  ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+  o.write(text.toUtf8());
+  o.close();
+  Ini().WriteString(QStringLiteral("Connection"), QStringLiteral("Server_TLB_Path"), other);
+  ASSERT_FALSE(Start().has_value());
+  EXPECT_EQ(fBoxes.Texts, QStringList{QStringLiteral("Ошибка загрузки TLB! Проверьте версию библиотеки TLB!")});
+  EXPECT_EQ(fForm->Client(), nullptr);
+  EXPECT_FALSE(fForm->TerminateRequested());
+  TearDown();
+
+  // A missing library: the start-up runs to its end, then the program closes
+  // after telling the server.
+  Ini().WriteString(QStringLiteral("Connection"), QStringLiteral("Server_TLB_Path"), Path(QStringLiteral("none.tlb")));
+  fBoxes.Texts.clear();
+  EXPECT_EQ(Start(), 0);
+  EXPECT_EQ(fBoxes.Texts, QStringList{QStringLiteral("Ошибка загрузки библиотеки TLB")});
+  EXPECT_TRUE(fServer.CallLog(kUser).contains(QStringLiteral("EditUser,ShutDownClient")));
+}
+
+TEST_F(StartupTest, ResultsOfAnotherUserAndACallbackDuringTheStart) {
+  fServer.AddUser(QStringLiteral("petrov"), 21, 2, false, 20000, 17);
+  qputenv("USER", "petrov");
+  fServer.Hook(QStringLiteral("Test_CallbackDuring"),
+               {QStringLiteral("EditUser"), QStringLiteral("ShutDownNotice"), QStringLiteral("[[2, \"Сервер будет остановлен\"], [1, 0]]")});
+  ASSERT_FALSE(Start().has_value());
+  EXPECT_EQ(UserId, 21);
+  EXPECT_EQ(ResUserId, 17);
+  EXPECT_EQ(PingInterval, 20000);
+  // The notice ran inside the waiting call: no countdown, closing without the question.
+  EXPECT_EQ(fForm->ShutDownTimerTag, -1000);
+  EXPECT_FALSE(fForm->ShutDownTimer->isActive());
+}
+
+TEST_F(StartupTest, TheProgramItselfEndsWithItsMessageAndExitCode) {
+  // The real binary, driven by a script file, against the same server.
+  fServer.Hook(QStringLiteral("Test_SetNextLogin"), {-1});
+  // A copy of the program in the test's folder finds the settings file and
+  // the type library there, beside itself.
+  const QString bin = Path(QStringLiteral("VDclient"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(VD_CLIENT_PATH), bin));
+  const QString script = Path(QStringLiteral("script.txt"));
+  QFile(script).open(QIODevice::WriteOnly);
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("VD_SCRIPT"), script);
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("USER"), kUser);
+  p.setProcessEnvironment(env);
+  p.start(bin, {});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0);
+  QFile log(script + QStringLiteral(".log"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString logged = QString::fromUtf8(log.readAll());
+  EXPECT_TRUE(logged.contains(QStringLiteral("Внимание! Вы ошиблись при вводе имени или пароля."))) << S(logged);
+  EXPECT_TRUE(logged.contains(QStringLiteral("Ведомир - Клиент"))) << S(logged);
+}

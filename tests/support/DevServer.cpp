@@ -1,0 +1,129 @@
+#include "DevServer.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+const QString TDevServer::kServerGuid = QStringLiteral("{7C773C6E-639A-444C-804E-090029AE17C1}");
+const QString TDevServer::kCallbackGuid = QStringLiteral("{915C3A80-E9E8-4CFD-9B69-5452E96B5213}");
+const QString TDevServer::kControlUser = QStringLiteral("test-control");
+
+namespace {
+constexpr int kStartTimeoutMs = 15000;
+constexpr int kStopTimeoutMs = 5000;
+}  // namespace
+
+TDevServer::TDevServer() { Start(TOptions()); }
+
+TDevServer::TDevServer(const TOptions& options) { Start(options); }
+
+TDevServer::~TDevServer() {
+  fControl.reset();
+  if (fProcess.state() == QProcess::NotRunning) return;
+  fProcess.terminate();
+  if (!fProcess.waitForFinished(kStopTimeoutMs)) {
+    fProcess.kill();
+    fProcess.waitForFinished(kStopTimeoutMs);
+  }
+}
+
+QString TDevServer::DbPath() const { return fDir.filePath(QStringLiteral("devserver.db")); }
+
+void TDevServer::Start(const TOptions& options) {
+  const QString program = qEnvironmentVariable("VD_DEVSERVER");
+  if (program.isEmpty()) {
+    fError = QStringLiteral("VD_DEVSERVER is not set (path of the devserver program)");
+    return;
+  }
+  if (!fDir.isValid()) {
+    fError = QStringLiteral("no temporary folder: %1").arg(fDir.errorString());
+    return;
+  }
+  QStringList args = {QStringLiteral("--db"),     DbPath(),
+                      QStringLiteral("--port"),   QStringLiteral("0"),
+                      QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
+                      QStringLiteral("--test-hooks"),
+                      QStringLiteral("--ping-ms"), QString::number(options.PingMs)};
+  args += options.ExtraArgs;
+  // The server's own messages go to the test's output.
+  fProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // A test program that crashes runs no destructor; the server must not
+  // outlive it (it would keep the test's output open and hang the run).
+  const pid_t parent = getpid();
+  fProcess.setChildProcessModifier([parent] {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(1);
+  });
+  fProcess.start(program, args);
+  if (!fProcess.waitForStarted(kStartTimeoutMs)) {
+    fError = QStringLiteral("devserver did not start: %1").arg(fProcess.errorString());
+    return;
+  }
+  static const QRegularExpression line(QStringLiteral("^listening on (\\d+)\\s*$"));
+  QDeadlineTimer deadline(kStartTimeoutMs);
+  QByteArray seen;
+  while (!deadline.hasExpired()) {
+    while (fProcess.canReadLine()) {
+      const QByteArray l = fProcess.readLine();
+      seen += l;
+      const auto m = line.match(QString::fromUtf8(l));
+      if (m.hasMatch()) {
+        fPort = m.captured(1).toInt();
+        return;
+      }
+    }
+    if (fProcess.state() == QProcess::NotRunning) break;
+    fProcess.waitForReadyRead(static_cast<int>(qMin<qint64>(deadline.remainingTime(), 200)));
+  }
+  fError = QStringLiteral("devserver did not report its port (exit code %1, output \"%2\")")
+               .arg(fProcess.state() == QProcess::NotRunning ? QString::number(fProcess.exitCode()) : QStringLiteral("-"),
+                    QString::fromUtf8(seen));
+}
+
+std::unique_ptr<TSocketConnection> TDevServer::NewConnection(const QString& osUser) const {
+  auto c = std::make_unique<TSocketConnection>();
+  c->Host = QStringLiteral("127.0.0.1");
+  c->Port = fPort;
+  c->ServerGUID = kServerGuid;
+  c->UserName = osUser;
+  return c;
+}
+
+std::unique_ptr<TSocketConnection> TDevServer::Connect(const QString& osUser) const {
+  auto c = NewConnection(osUser);
+  c->Open();
+  return c;
+}
+
+TDevServer::TLogin TDevServer::Login(TSocketConnection& c, const QString& dbName) {
+  TLogin l;
+  c.Call(QStringLiteral("SetCallback"), {TRemoteValue::Dispatch(kCallbackGuid)});
+  l.Result = c.Call(QStringLiteral("Login"),
+                    {dbName, 48, 48, TArg::Ref(l.UserId), TArg::Ref(l.UserRoleId), TArg::RefBool16(l.AllKontursAllowed),
+                     TArg::RefBool16(l.DynamicLoading), TArg::RefBool16(l.CanEditBase), TArg::Ref(l.PingInterval), 1, 1})
+                 .ToInt();
+  return l;
+}
+
+TSocketConnection& TDevServer::Control() {
+  if (!fControl || !fControl->Connected()) fControl = Connect(kControlUser);
+  return *fControl;
+}
+
+TRemoteValue TDevServer::Hook(const QString& method, const TArgs& args) { return Control().Call(method, args); }
+
+void TDevServer::AddUser(const QString& osLogin, int id, int roleId, bool readOnly, int pingInterval, int idUserRes) {
+  Hook(QStringLiteral("Test_AddUser"),
+       {osLogin, id, roleId, TRemoteValue::Bool16(readOnly), pingInterval, idUserRes});
+}
+
+void TDevServer::SetAccess(int roleId, const QString& objName, int accessType) {
+  Hook(QStringLiteral("Test_SetAccess"), {roleId, objName, accessType});
+}
+
+QString TDevServer::CallLog(const QString& osUser) {
+  return Hook(QStringLiteral("Test_CallLog"), {osUser}).ToString();
+}

@@ -1,0 +1,76 @@
+#pragma once
+// Runs the stand-in server (the devserver program named by VD_DEVSERVER) for
+// a test: a fresh database in a temporary folder, a free loopback port, test
+// hooks on. The server stops when the object dies.
+
+#include "platform/remote/RemoteValue.h"
+#include "platform/remote/SocketConnection.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class TDevServer {
+public:
+  struct TOptions {
+    int PingMs = 5000;      // interval of pings while an answer is delayed
+    QStringList ExtraArgs;  // e.g. {"--demo"}
+  };
+
+  // What Login returns by reference.
+  struct TLogin {
+    int Result = 0;
+    int UserId = 0;
+    int UserRoleId = 0;
+    bool AllKontursAllowed = false;
+    bool DynamicLoading = false;
+    bool CanEditBase = false;
+    int PingInterval = 0;
+  };
+
+  static const QString kServerGuid;
+  static const QString kCallbackGuid;
+  static const QString kControlUser;  // "test-control": calls hooks without logging in
+
+  TDevServer();
+  explicit TDevServer(const TOptions& options);
+  ~TDevServer();
+  TDevServer(const TDevServer&) = delete;
+  TDevServer& operator=(const TDevServer&) = delete;
+
+  // False with Error() when the server did not come up.
+  bool Started() const { return fPort > 0; }
+  const QString& Error() const { return fError; }
+  int Port() const { return fPort; }
+  QString DbPath() const;
+
+  // A connection to this server as the given OS user, set up but not opened.
+  std::unique_ptr<TSocketConnection> NewConnection(const QString& osUser) const;
+  // The same, opened (throws EConnectionError).
+  std::unique_ptr<TSocketConnection> Connect(const QString& osUser) const;
+
+  // The start-up sequence of the client: SetCallback, then Login with the
+  // given database name and the numbers 48, 48, 1, 1.
+  static TLogin Login(TSocketConnection& c, const QString& dbName = QStringLiteral("vedomir"));
+
+  // The control connection, opened on first use.
+  TSocketConnection& Control();
+  // Calls a Test_* method on the control connection.
+  TRemoteValue Hook(const QString& method, const TArgs& args = {});
+  void AddUser(const QString& osLogin, int id, int roleId, bool readOnly = false, int pingInterval = 30000,
+               int idUserRes = 0);
+  void SetAccess(int roleId, const QString& objName, int accessType);
+  QString CallLog(const QString& osUser);
+
+private:
+  void Start(const TOptions& options);
+
+  QTemporaryDir fDir;
+  QProcess fProcess;
+  int fPort = 0;
+  QString fError;
+  std::unique_ptr<TSocketConnection> fControl;
+};

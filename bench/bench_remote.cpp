@@ -32,7 +32,7 @@ void BM_OpenDataSet(benchmark::State& state) {
   TClientDataSet ds(QStringLiteral("dspSchema"), gConn.get());
   for (auto _ : state) {
     state.PauseTiming();
-    gServer->Hook(QStringLiteral("Test_PrepareRows"), {QStringLiteral("dspSchema"), rows});
+    gConn->Call(QStringLiteral("Test_PrepareRows"), {QStringLiteral("dspSchema"), rows});
     ds.Close();
     state.ResumeTiming();
     ds.Open();

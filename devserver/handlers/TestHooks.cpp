@@ -93,6 +93,23 @@ TRemoteValue SetAccess(TCallContext& c) {
   return {};
 }
 
+// Test_PrepareRows(provider, count): prepares that many scheme-like rows
+// (with an 8-vertex blob each) for the calling session, for throughput runs.
+TRemoteValue PrepareRows(TCallContext& c) {
+  const int count = c.Int(1);
+  if (count < 0 || count > 5'000'000) throw EHandlerError(QStringLiteral("Число строк должно быть от 0 до 5000000"));
+  TDataPacket p;
+  p.Fields = {{QStringLiteral("Id"), T::Int32, 0, true},     {QStringLiteral("Tip"), T::Int32, 0, false},
+              {QStringLiteral("X"), T::Single, 0, false},     {QStringLiteral("Y"), T::Single, 0, false},
+              {QStringLiteral("Caption"), T::WideString, 50, false}, {QStringLiteral("Pix"), T::Bytes, 0, false}};
+  p.Rows.reserve(count);
+  const QByteArray blob(8 * 8, '\x01');
+  for (int i = 1; i <= count; ++i)
+    p.Rows.append({i, 2, static_cast<float>(i % 1000), static_cast<float>(i / 1000), QStringLiteral("Уч-%1").arg(i), blob});
+  c.Prepare(c.Str(0), TPreparedProvider::ReadOnly(std::move(p)));
+  return {};
+}
+
 TRemoteValue CallLog(TCallContext& c) {
   return TRemoteValue::WideString(c.Server.CallLog(c.Str(0)).join(QLatin1Char(',')));
 }
@@ -110,4 +127,5 @@ void RegisterTestHooks(THandlerTable& t) {
         {In(T::WideString), In(T::Int32), In(T::Int32), In(T::Bool16), In(T::Int32), In(T::Int32)}, AddUser);
   t.Add(QStringLiteral("Test_SetAccess"), {In(T::Int32), In(T::WideString), In(T::Int32)}, SetAccess);
   t.Add(QStringLiteral("Test_CallLog"), {In(T::WideString)}, CallLog);
+  t.Add(QStringLiteral("Test_PrepareRows"), {In(T::WideString), In(T::Int32)}, PrepareRows);
 }

@@ -2,8 +2,7 @@
 // type library, connection, call-back registration, login results, the
 // per-user settings file and the user's server record.
 
-#include "DevServer.h"
-#include "DialogRecorder.h"
+#include "ClientStart.h"
 
 #include "platform/ini/IniFile.h"
 #include "scheme/objects/EditorState.h"
@@ -25,7 +24,6 @@
 #include <optional>
 
 namespace {
-const QString kShippedTlb = QStringLiteral(VD_SOURCE_DIR "/src/app/VDserverN.tlb");
 const QString kUser = QStringLiteral("ivanov");
 
 std::string S(const QString& s) { return s.toStdString(); }
@@ -34,48 +32,18 @@ class StartupTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(fServer.Started()) << S(fServer.Error());
-    ASSERT_TRUE(fDir.isValid());
     fServer.AddUser(kUser, 17, 2, false, 30000, 0);
-    QFile::copy(kShippedTlb, Path(QStringLiteral("VDserverN.tlb")));
-    TMainCForm::SetProgramDir(fDir.path());
-    Ini().WriteString(QStringLiteral("Connection"), QStringLiteral("DB_Name"), QStringLiteral("vedomir"));
-    Ini().WriteInteger(QStringLiteral("Connection"), QStringLiteral("VDServerPort"), fServer.Port());
-    qputenv("USER", kUser.toUtf8());
   }
-  void TearDown() override {
-    fForm.reset();
-    if (Dm) {
-      Dm->SConnection1->Close();
-      delete Dm;
-    }
-    if (LogoForm) delete LogoForm;
-    UserId = ResUserId = 0;
-    PingInterval = 0;
-    ReadOnlyMode = false;
-  }
+  void TearDown() override { fClient.Stop(); }
 
-  QString Path(const QString& name) const { return QDir(fDir.path()).filePath(name); }
-  TIniFile& Ini() {
-    if (!fIni) fIni = std::make_unique<TIniFile>(Path(QStringLiteral("VDclient.ini")));
-    return *fIni;
-  }
-
-  // Runs the start-up; the exit code when it ended the program.
-  std::optional<int> Start() {
-    fForm = std::make_unique<TMainCForm>();
-    try {
-      fForm->FormCreate();
-    } catch (const EProgramEnd& e) {
-      return e.Code;
-    }
-    return std::nullopt;
-  }
+  QString Path(const QString& name) const { return fClient.Path(name); }
+  TIniFile& Ini() { return fClient.Ini(); }
+  std::optional<int> Start() { return fClient.Start(); }
 
   TDevServer fServer;
-  QTemporaryDir fDir;
-  std::unique_ptr<TIniFile> fIni;
-  std::unique_ptr<TMainCForm> fForm;
-  TDialogRecorder fBoxes;
+  TClientStart fClient{fServer, kUser};
+  TDialogRecorder& fBoxes = fClient.Boxes;
+  TMainCForm* Form() const { return fClient.Form(); }
 };
 }  // namespace
 
@@ -90,15 +58,15 @@ TEST_F(StartupTest, AdmittedUserGetsTheSessionFromTheServer) {
   EXPECT_EQ(PingInterval, 30000);
   EXPECT_EQ(ResUserId, 17);  // "IdUserRes" 0 reads the user's own results
   EXPECT_FALSE(ReadOnlyMode);
-  EXPECT_TRUE(fForm->PingTimer->isActive());
-  EXPECT_EQ(fForm->PingTimer->interval(), 30000);
+  EXPECT_TRUE(Form()->PingTimer->isActive());
+  EXPECT_EQ(Form()->PingTimer->interval(), 30000);
   EXPECT_EQ(EditorState.ModeFlags(), TEditModes{emInfo});
   EXPECT_EQ(KoefTolerance, 0.02);
   EXPECT_EQ(DBName, QStringLiteral("vedomir"));
   ASSERT_NE(LogoForm, nullptr);
   EXPECT_EQ(LogoForm->Label1->text(), QStringLiteral("Загрузка - Настройки пользователя..."));
   EXPECT_TRUE(Dm->SConnection1->Connected());
-  EXPECT_EQ(fForm->Ini(), nullptr);  // the settings file is closed after the start-up
+  EXPECT_EQ(Form()->Ini(), nullptr);  // the settings file is closed after the start-up
 }
 
 TEST_F(StartupTest, EachLoginResultHasItsOwnOutcome) {
@@ -131,7 +99,7 @@ TEST_F(StartupTest, EachLoginResultHasItsOwnOutcome) {
     } else {
       EXPECT_TRUE(fBoxes.Texts.isEmpty()) << S(fBoxes.Texts.join(QLatin1Char('|')));
       EXPECT_EQ(ReadOnlyMode, tc.readOnly);
-      EXPECT_EQ(fForm->PingTimer->isActive(), tc.pingRuns);
+      EXPECT_EQ(Form()->PingTimer->isActive(), tc.pingRuns);
     }
     TearDown();
   }
@@ -170,7 +138,7 @@ TEST_F(StartupTest, PerUserSettingsFile) {
   userIni.WriteInteger(QStringLiteral("Navigation"), QStringLiteral("NavSize"), 222);
   fBoxes.Texts.clear();
   ASSERT_FALSE(Start().has_value()) << S(fBoxes.Texts.join(QLatin1Char('|')));
-  EXPECT_EQ(fForm->IniFileName(), folder + QStringLiteral("VDclient17.ini"));
+  EXPECT_EQ(Form()->IniFileName(), folder + QStringLiteral("VDclient17.ini"));
   EXPECT_EQ(ParamSet.Navigation.NavSize, 222);
   EXPECT_EQ(Dm->SConnection1->Port, fServer.Port());
 }
@@ -190,8 +158,8 @@ TEST_F(StartupTest, TypeLibraryProblems) {
   Ini().WriteString(QStringLiteral("Connection"), QStringLiteral("Server_TLB_Path"), other);
   ASSERT_FALSE(Start().has_value());
   EXPECT_EQ(fBoxes.Texts, QStringList{QStringLiteral("Ошибка загрузки TLB! Проверьте версию библиотеки TLB!")});
-  EXPECT_EQ(fForm->Client(), nullptr);
-  EXPECT_FALSE(fForm->TerminateRequested());
+  EXPECT_EQ(Form()->Client(), nullptr);
+  EXPECT_FALSE(Form()->TerminateRequested());
   TearDown();
 
   // A missing library: the start-up runs to its end, then the program closes
@@ -213,8 +181,8 @@ TEST_F(StartupTest, ResultsOfAnotherUserAndACallbackDuringTheStart) {
   EXPECT_EQ(ResUserId, 17);
   EXPECT_EQ(PingInterval, 20000);
   // The notice ran inside the waiting call: no countdown, closing without the question.
-  EXPECT_EQ(fForm->ShutDownTimerTag, -1000);
-  EXPECT_FALSE(fForm->ShutDownTimer->isActive());
+  EXPECT_EQ(Form()->ShutDownTimerTag, -1000);
+  EXPECT_FALSE(Form()->ShutDownTimer->isActive());
 }
 
 TEST_F(StartupTest, TheProgramItselfEndsWithItsMessageAndExitCode) {

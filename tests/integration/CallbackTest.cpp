@@ -120,3 +120,27 @@ TEST_F(CallbackTest, EachServerMessageOpensANewWindowAndShutdownNoticesSetTheTim
   for (QWidget* w : QApplication::topLevelWidgets())
     if (qobject_cast<TSrvMsgForm*>(w)) w->close();
 }
+
+// The access rules come from the user's role on the server; full rights on a
+// base model that the user may not change become read rights, except for the
+// three model rules.
+TEST_F(CallbackTest, AccessRulesOfTheRoleWithTheBaseModelRule) {
+  fServer.SetAccess(2, QStringLiteral("fn_Edit"), 2);
+  fServer.SetAccess(2, QStringLiteral("Dat_Obj_Edit"), 2);
+  fServer.SetAccess(2, QStringLiteral("Dat_Potr_Caption"), 1);
+  const struct {
+    bool canEditBase;
+    bool isBase;
+    int fnEdit;
+    int objEdit;
+  } cases[] = {{true, true, 2, 2}, {false, false, 2, 2}, {false, true, 1, 2}};
+  for (const auto& tc : cases) {
+    CanEditBase = tc.canEditBase;
+    IsBaseObject = tc.isBase;
+    LoadAccessRules();
+    EXPECT_EQ(GetAccess(QStringLiteral("fn_Edit")), tc.fnEdit);
+    EXPECT_EQ(GetAccess(QStringLiteral("Dat_Obj_Edit")), tc.objEdit);
+    EXPECT_EQ(GetAccess(QStringLiteral("Dat_Potr_Caption")), 1);
+    EXPECT_EQ(GetAccess(QStringLiteral("Spravochnik_Diams")), 0);  // not in the role's list
+  }
+}

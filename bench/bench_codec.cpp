@@ -19,18 +19,12 @@ TDataPacket Rows(int n) {
   return p;
 }
 
-QByteArray RowsFrame(int n) {
-  QCborMap m = EncodeDataPacket(Rows(n));
-  m.insert(QStringLiteral("k"), QStringLiteral("rows"));
-  m.insert(QStringLiteral("id"), 1);
-  return EncodeFrame(m);
-}
+QByteArray RowsFrame(int n) { return EncodeRowsFrame(1, QStringLiteral("dspSchema"), Rows(n)); }
 
 void BM_EncodeRows(benchmark::State& state) {
   const TDataPacket p = Rows(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    QCborMap m = EncodeDataPacket(p);
-    benchmark::DoNotOptimize(EncodeFrame(m).size());
+    benchmark::DoNotOptimize(EncodeRowsFrame(1, QStringLiteral("dspSchema"), p).size());
   }
   state.counters["rows/s"] = benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
 }
@@ -43,9 +37,9 @@ void BM_DecodeRows(benchmark::State& state) {
     r.Append(frame);
     QCborMap f;
     QString err;
-    r.Next(f, err);
     TDataPacket p;
-    DecodeDataPacket(f, p, err);
+    bool hasRows = false;
+    r.Next(f, err, &p, &hasRows);
     benchmark::DoNotOptimize(p.Rows.size());
   }
   state.counters["rows/s"] = benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);

@@ -249,11 +249,8 @@ void TSession::HandleOpen(const QCborMap& f) {
   if (!IsKnownProvider(name)) return AnswerError(id.toInteger(), QStringLiteral("Неизвестный провайдер: %1").arg(name));
   const TPreparedProvider prepared = fPrepared.value(name.toLower());
   fLastSent.insert(name.toLower(), prepared);
-  QCborMap rows = EncodeDataPacket(prepared.Packet);
-  rows.insert(K("k"), K("rows"));
-  rows.insert(K("id"), id);
-  rows.insert(K("p"), name);
-  Send(rows);
+  // Written straight to bytes: a large packet never becomes a CBOR tree.
+  SendBytes(EncodeRowsFrame(id.toInteger(), name, prepared.Packet));
 }
 
 void TSession::HandleApply(const QCborMap& f) {
@@ -392,9 +389,11 @@ void TSession::EndBusy() {
   QTimer::singleShot(0, this, &TSession::Pump);
 }
 
-void TSession::Send(const QCborMap& f) {
+void TSession::Send(const QCborMap& f) { SendBytes(EncodeFrame(f)); }
+
+void TSession::SendBytes(const QByteArray& frame) {
   if (fFinished || fSocket->state() != QAbstractSocket::ConnectedState) return;
-  fSocket->write(EncodeFrame(f));
+  fSocket->write(frame);
 }
 
 void TSession::ProtocolError(const QString& what) {

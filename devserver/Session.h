@@ -87,6 +87,7 @@ private:
   void EndBusy();
 
   void Send(const QCborMap& f);
+  void SendBytes(const QByteArray& frame);  // a frame already encoded, length included
   void ProtocolError(const QString& what);
   void SendByeAndClose(const QString& reason);
   void Drop();

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the frame reader as a server stream would arrive,
 // and every decoded frame's values to the typed-value decoder.
+#include "platform/remote/DataPacket.h"
 #include "platform/remote/Frame.h"
 #include "platform/remote/RemoteValue.h"
 
@@ -18,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int pass = 0; pass < 2; ++pass) {
     QCborMap frame;
     QString err;
-    while (reader.Next(frame, err) == TFrameReader::Status::Frame) {
+    TDataPacket rows;  // "rows" frames are decoded while they stream by
+    bool hasRows = false;
+    while (reader.Next(frame, err, &rows, &hasRows) == TFrameReader::Status::Frame) {
       for (const QString& key : {QStringLiteral("v"), QStringLiteral("a"), QStringLiteral("r")}) {
         const QCborValue v = frame.value(key);
         TRemoteValue out;

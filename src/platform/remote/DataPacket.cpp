@@ -1,6 +1,9 @@
 #include "platform/remote/DataPacket.h"
 
+#include <QBuffer>
+#include <QCborStreamWriter>
 #include <QSet>
+#include <QtEndian>
 
 int TDataPacket::FieldIndex(const QString& name) const {
   for (int i = 0; i < Fields.size(); ++i)
@@ -101,4 +104,66 @@ bool DecodeDataPacket(const QCborMap& m, TDataPacket& out, QString& error) {
     out.Rows.append(std::move(row));
   }
   return true;
+}
+
+namespace {
+void WritePayload(QCborStreamWriter& w, TValueType t, const QVariant& v) {
+  if (!v.isValid() || v.isNull()) {
+    w.append(nullptr);
+    return;
+  }
+  switch (t) {
+    case TValueType::Int32: w.append(static_cast<qint64>(v.toInt())); return;
+    case TValueType::Int16: w.append(static_cast<qint64>(static_cast<short>(v.toInt()))); return;
+    case TValueType::Byte: w.append(static_cast<qint64>(static_cast<uchar>(v.toUInt()))); return;
+    case TValueType::WideString:
+    case TValueType::Dispatch: w.append(v.toString()); return;
+    case TValueType::Bool16: w.append(v.toBool()); return;
+    case TValueType::Single: w.append(static_cast<double>(v.toFloat())); return;
+    case TValueType::Double: w.append(v.toDouble()); return;
+    case TValueType::DateTime: w.append(static_cast<qint64>(v.toDateTime().toMSecsSinceEpoch())); return;
+    case TValueType::Bytes: w.append(v.toByteArray()); return;
+    case TValueType::Null: break;
+  }
+  w.append(nullptr);
+}
+}  // namespace
+
+QByteArray EncodeRowsFrame(qint64 id, const QString& provider, const TDataPacket& p) {
+  QByteArray out(4, '\0');
+  {
+    // Written after the room left for the length.
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly | QIODevice::Append);
+    QCborStreamWriter w(&buf);
+    w.startMap(5);
+    w.append(QLatin1String("k"));
+    w.append(QLatin1String("rows"));
+    w.append(QLatin1String("id"));
+    w.append(id);
+    w.append(QLatin1String("p"));
+    w.append(provider);
+    w.append(QLatin1String("f"));
+    w.startArray(static_cast<quint64>(p.Fields.size()));
+    for (const TFieldDef& d : p.Fields) {
+      w.startArray(4);
+      w.append(d.Name);
+      w.append(static_cast<qint64>(d.Type));
+      w.append(static_cast<qint64>(d.Size));
+      w.append(static_cast<qint64>(d.Key ? 1 : 0));
+      w.endArray();
+    }
+    w.endArray();
+    w.append(QLatin1String("d"));
+    w.startArray(static_cast<quint64>(p.Rows.size()));
+    for (const TRow& r : p.Rows) {
+      w.startArray(static_cast<quint64>(p.Fields.size()));
+      for (int i = 0; i < p.Fields.size(); ++i) WritePayload(w, p.Fields[i].Type, i < r.size() ? r[i] : QVariant());
+      w.endArray();
+    }
+    w.endArray();
+    w.endMap();
+  }
+  qToBigEndian<quint32>(static_cast<quint32>(out.size() - 4), out.data());
+  return out;
 }

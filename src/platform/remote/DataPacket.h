@@ -29,6 +29,11 @@ struct TDataPacket {
 QCborMap EncodeDataPacket(const TDataPacket& p);  // members "f" and "d"
 bool DecodeDataPacket(const QCborMap& m, TDataPacket& out, QString& error);
 
+// A whole "rows" frame (length prefix included), written straight from the
+// packet without building a CBOR tree: fields come before rows, so that the
+// reader can decode the rows as they stream by.
+QByteArray EncodeRowsFrame(qint64 id, const QString& provider, const TDataPacket& p);
+
 QCborArray EncodeRow(const QList<TFieldDef>& fields, const TRow& row);
 bool DecodeRow(const QList<TFieldDef>& fields, const QCborValue& c, TRow& out, QString& error);
 

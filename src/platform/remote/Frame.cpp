@@ -1,8 +1,12 @@
 #include "platform/remote/Frame.h"
 
+#include "platform/remote/DataPacket.h"
+
 #include <QCborStreamReader>
 #include <QCborValue>
 #include <QtEndian>
+
+#include <limits>
 
 QByteArray EncodeFrame(const QCborMap& frame) {
   const QByteArray payload = frame.toCborValue().toCbor();
@@ -13,23 +17,169 @@ QByteArray EncodeFrame(const QCborMap& frame) {
   return out;
 }
 
-bool DecodeFramePayload(const QByteArray& payload, QCborMap& frame, QString& error) {
-  QCborStreamReader reader(payload);
-  // fromCbor on a reader stops after one item, so trailing bytes can be detected.
+namespace {
+bool ReadError(QCborStreamReader& reader, QString& error) {
+  if (reader.lastError() == QCborError::NoError) return false;
+  error = QStringLiteral("неверный формат кадра (%1)").arg(reader.lastError().toString());
+  return true;
+}
+
+// One cell of a row, read from the stream and checked against its field type.
+bool ReadCell(QCborStreamReader& reader, TValueType type, QVariant& out, QString& error) {
+  if (reader.isString()) {
+    if (type != TValueType::WideString && type != TValueType::Dispatch) {
+      error = QStringLiteral("значение не соответствует типу %1").arg(ValueTypeName(type));
+      return false;
+    }
+    QString s;
+    auto r = reader.readString();
+    while (r.status == QCborStreamReader::Ok) {
+      s += r.data;
+      r = reader.readString();
+    }
+    if (r.status == QCborStreamReader::Error) return !ReadError(reader, error) && false;
+    out = s;
+    return true;
+  }
+  if (reader.isByteArray()) {
+    if (type != TValueType::Bytes) {
+      error = QStringLiteral("значение не соответствует типу %1").arg(ValueTypeName(type));
+      return false;
+    }
+    QByteArray b;
+    auto r = reader.readByteArray();
+    while (r.status == QCborStreamReader::Ok) {
+      b += r.data;
+      r = reader.readByteArray();
+    }
+    if (r.status == QCborStreamReader::Error) return !ReadError(reader, error) && false;
+    out = b;
+    return true;
+  }
+  // The common scalars are read directly; their ranges are checked as everywhere.
+  if (reader.isUnsignedInteger() || reader.isNegativeInteger() || reader.isDouble() || reader.isFloat() ||
+      reader.isBool() || reader.isNull()) {
+    QCborValue v;
+    if (reader.isUnsignedInteger()) {
+      const quint64 u = reader.toUnsignedInteger();
+      v = u > static_cast<quint64>(std::numeric_limits<qint64>::max()) ? QCborValue(static_cast<double>(u))
+                                                                        : QCborValue(static_cast<qint64>(u));
+    } else if (reader.isNegativeInteger()) {
+      // The value is -n, n at least 1.
+      const quint64 n = static_cast<quint64>(reader.toNegativeInteger());
+      v = n - 1 > static_cast<quint64>(std::numeric_limits<qint64>::max()) ? QCborValue(-static_cast<double>(n))
+                                                                            : QCborValue(-static_cast<qint64>(n - 1) - 1);
+    } else if (reader.isDouble()) {
+      v = QCborValue(reader.toDouble());
+    } else if (reader.isFloat()) {
+      v = QCborValue(static_cast<double>(reader.toFloat()));
+    } else if (reader.isBool()) {
+      v = QCborValue(reader.toBool());
+    } else {
+      v = QCborValue(QCborValue::Null);
+    }
+    reader.next();
+    if (ReadError(reader, error)) return false;
+    QString e;
+    if (!TRemoteValue::PayloadFromCbor(type, v, out, &e)) {
+      error = e;
+      return false;
+    }
+    return true;
+  }
+  // Anything else goes through the general decoder and its checks.
   const QCborValue v = QCborValue::fromCbor(reader);
-  if (reader.lastError() != QCborError::NoError) {
-    error = QStringLiteral("неверный формат кадра (%1)").arg(reader.lastError().toString());
+  if (ReadError(reader, error)) return false;
+  QString e;
+  if (!TRemoteValue::PayloadFromCbor(type, v, out, &e)) {
+    error = e;
+    return false;
+  }
+  return true;
+}
+
+bool ReadRows(QCborStreamReader& reader, TDataPacket& p, QString& error) {
+  if (!reader.isArray()) {
+    error = QStringLiteral("строки набора данных не являются массивом");
+    return false;
+  }
+  // The count is announced before the rows; a false one only costs a reallocation.
+  if (reader.isLengthKnown() && reader.length() < (1u << 20)) p.Rows.reserve(static_cast<qsizetype>(reader.length()));
+  if (!reader.enterContainer()) return !ReadError(reader, error) && false;
+  const int n = static_cast<int>(p.Fields.size());
+  while (reader.hasNext()) {
+    if (!reader.isArray() || !reader.enterContainer()) {
+      error = QStringLiteral("строка данных не является массивом");
+      return false;
+    }
+    TRow row;
+    row.reserve(n);
+    while (reader.hasNext()) {
+      if (row.size() == n) {
+        error = QStringLiteral("в строке больше %1 значений").arg(n);
+        return false;
+      }
+      QVariant cell;
+      QString e;
+      if (!ReadCell(reader, p.Fields[row.size()].Type, cell, e)) {
+        error = QStringLiteral("поле %1: %2").arg(p.Fields[row.size()].Name, e.isEmpty() ? QStringLiteral("ошибка") : e);
+        return false;
+      }
+      row.append(std::move(cell));
+    }
+    if (!reader.leaveContainer() || ReadError(reader, error)) return false;
+    if (row.size() != n) {
+      error = QStringLiteral("в строке %1 значений вместо %2").arg(row.size()).arg(n);
+      return false;
+    }
+    p.Rows.append(std::move(row));
+  }
+  if (!reader.leaveContainer()) return !ReadError(reader, error) && false;
+  return !ReadError(reader, error);
+}
+}  // namespace
+
+bool DecodeFramePayload(const QByteArray& payload, QCborMap& frame, QString& error, TDataPacket* rows, bool* hasRows) {
+  if (hasRows) *hasRows = false;
+  frame = QCborMap();
+  QCborStreamReader reader(payload);
+  if (!reader.isMap() || !reader.enterContainer()) {
+    if (ReadError(reader, error)) return false;
+    error = QStringLiteral("кадр не является словарём");
+    return false;
+  }
+  while (reader.hasNext()) {
+    const QCborValue key = QCborValue::fromCbor(reader);
+    if (ReadError(reader, error)) return false;
+    if (!reader.hasNext()) {
+      error = QStringLiteral("неверный формат кадра (ключ без значения)");
+      return false;
+    }
+    if (rows && key.isString() && key.toString() == QLatin1String("d") && frame.contains(QStringLiteral("f")) &&
+        !(hasRows && *hasRows)) {
+      // The field list has been seen: check it, then stream the rows.
+      QCborMap head;
+      head.insert(QStringLiteral("f"), frame.value(QStringLiteral("f")));
+      head.insert(QStringLiteral("d"), QCborArray());
+      TDataPacket p;
+      if (!DecodeDataPacket(head, p, error)) return false;
+      if (!ReadRows(reader, p, error)) return false;
+      *rows = std::move(p);
+      if (hasRows) *hasRows = true;
+      continue;
+    }
+    const QCborValue value = QCborValue::fromCbor(reader);
+    if (ReadError(reader, error)) return false;
+    frame.insert(key, value);
+  }
+  if (!reader.leaveContainer() || ReadError(reader, error)) {
+    if (error.isEmpty()) error = QStringLiteral("неверный формат кадра");
     return false;
   }
   if (reader.currentOffset() != payload.size()) {
     error = QStringLiteral("лишние данные после кадра");
     return false;
   }
-  if (!v.isMap()) {
-    error = QStringLiteral("кадр не является словарём");
-    return false;
-  }
-  frame = v.toMap();
   if (!frame.value(QStringLiteral("k")).isString()) {
     error = QStringLiteral("в кадре нет вида");
     return false;
@@ -37,22 +187,31 @@ bool DecodeFramePayload(const QByteArray& payload, QCborMap& frame, QString& err
   return true;
 }
 
-TFrameReader::Status TFrameReader::Next(QCborMap& frame, QString& error) {
+TFrameReader::Status TFrameReader::Next(QCborMap& frame, QString& error, TDataPacket* rows, bool* hasRows) {
   if (fFailed) {
     error = QStringLiteral("поток кадров повреждён");
     return Status::Error;
   }
-  if (fBuffer.size() < 4) return Status::NeedMore;
-  const quint32 len = qFromBigEndian<quint32>(fBuffer.constData());
+  if (fBuffer.size() - fPos < 4) return Status::NeedMore;
+  const quint32 len = qFromBigEndian<quint32>(fBuffer.constData() + fPos);
   if (len == 0 || static_cast<qint64>(len) > fMax) {
     fFailed = true;
     error = QStringLiteral("недопустимая длина кадра: %1 байт").arg(len);
     return Status::Error;
   }
-  if (fBuffer.size() - 4 < static_cast<qsizetype>(len)) return Status::NeedMore;
-  const QByteArray payload = fBuffer.mid(4, len);
-  fBuffer.remove(0, 4 + static_cast<qsizetype>(len));
-  if (!DecodeFramePayload(payload, frame, error)) {
+  if (fBuffer.size() - fPos - 4 < static_cast<qsizetype>(len)) return Status::NeedMore;
+  const QByteArray payload = QByteArray::fromRawData(fBuffer.constData() + fPos + 4, len);
+  const bool ok = DecodeFramePayload(payload, frame, error, rows, hasRows);
+  fPos += 4 + static_cast<qsizetype>(len);
+  // Drop consumed bytes once they make up most of the buffer, not on every frame.
+  if (fPos == fBuffer.size()) {
+    fBuffer.clear();
+    fPos = 0;
+  } else if (fPos > (1 << 20) && fPos * 2 > fBuffer.size()) {
+    fBuffer.remove(0, fPos);
+    fPos = 0;
+  }
+  if (!ok) {
     fFailed = true;
     return Status::Error;
   }

@@ -5,6 +5,8 @@
 #include <QCborMap>
 #include <QString>
 
+struct TDataPacket;
+
 constexpr qsizetype kMaxFrameSize = 64 * 1024 * 1024;
 
 QByteArray EncodeFrame(const QCborMap& frame);
@@ -17,17 +19,22 @@ public:
   void Append(const QByteArray& bytes) { fBuffer.append(bytes); }
   // Takes the next whole frame out of the buffer. On Error the reader stays
   // in error; the connection is to be closed.
-  Status Next(QCborMap& frame, QString& error);
-  void Clear() { fBuffer.clear(); fFailed = false; }
-  qsizetype Buffered() const { return fBuffer.size(); }
+  Status Next(QCborMap& frame, QString& error, TDataPacket* rows = nullptr, bool* hasRows = nullptr);
+  void Clear() { fBuffer.clear(); fPos = 0; fFailed = false; }
+  qsizetype Buffered() const { return fBuffer.size() - fPos; }
 
   void SetMaxFrameSize(qsizetype n) { fMax = n; }
 
 private:
   QByteArray fBuffer;
+  qsizetype fPos = 0;  // start of the first unread frame in fBuffer
   qsizetype fMax = kMaxFrameSize;
   bool fFailed = false;
 };
 
-// Decodes one frame payload (the CBOR bytes without the length).
-bool DecodeFramePayload(const QByteArray& payload, QCborMap& frame, QString& error);
+// Decodes one frame payload (the CBOR bytes without the length). With rows
+// given, a "d" member that follows an "f" member is decoded straight into
+// rows (fields and rows) and left out of the map; hasRows tells whether that
+// happened.
+bool DecodeFramePayload(const QByteArray& payload, QCborMap& frame, QString& error, TDataPacket* rows = nullptr,
+                        bool* hasRows = nullptr);

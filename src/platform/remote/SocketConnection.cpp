@@ -138,7 +138,9 @@ void TSocketConnection::OnReadyRead() {
     fReader.Append(fSocket->readAll());
     QCborMap f;
     QString err;
-    const auto st = fReader.Next(f, err);
+    TDataPacket rows;
+    bool hasRows = false;
+    const auto st = fReader.Next(f, err, &rows, &hasRows);
     if (st == TFrameReader::Status::NeedMore) break;
     if (st == TFrameReader::Status::Error) {
       fDispatching = false;
@@ -146,12 +148,12 @@ void TSocketConnection::OnReadyRead() {
       return;
     }
     fLastFrameMs = NowMs();
-    HandleFrame(f);
+    HandleFrame(f, &rows, hasRows);
   }
   fDispatching = false;
 }
 
-void TSocketConnection::HandleFrame(const QCborMap& f) {
+void TSocketConnection::HandleFrame(const QCborMap& f, TDataPacket* rows, bool hasRows) {
   const QString kind = f.value(QStringLiteral("k")).toString();
   if (kind == QLatin1String("hello")) {
     if (fHelloDone) return Fail(kProtoError.arg(QStringLiteral("повторное приветствие")));
@@ -163,7 +165,13 @@ void TSocketConnection::HandleFrame(const QCborMap& f) {
   } else if (kind == QLatin1String("result") || kind == QLatin1String("rows")) {
     const QCborValue id = f.value(QStringLiteral("id"));
     if (!id.isInteger()) return Fail(kProtoError.arg(QStringLiteral("ответ без номера запроса")));
-    fAnswers.insert(id.toInteger(), f);  // answers to calls that were given up are dropped with the map
+    TAnswer a;
+    a.Frame = f;
+    if (hasRows && rows) {
+      a.Rows = std::move(*rows);
+      a.HasRows = true;
+    }
+    fAnswers.insert(id.toInteger(), std::move(a));  // answers to calls that were given up are dropped with the map
     for (QEventLoop* l : fLoops) l->quit();
   } else if (kind == QLatin1String("callback")) {
     RunCallback(f);
@@ -250,7 +258,7 @@ void TSocketConnection::CheckUsable(const char* what) {
   if (!fSocket || !fHelloDone || !fFailure.isEmpty()) throw EConnectionError(fFailure.isEmpty() ? kNoConnection : fFailure);
 }
 
-QCborMap TSocketConnection::Request(QCborMap frame) {
+TSocketConnection::TAnswer TSocketConnection::Request(QCborMap frame) {
   const qint64 id = fNextId++;
   frame.insert(QStringLiteral("id"), id);
   Send(frame);
@@ -278,7 +286,7 @@ TRemoteValue TSocketConnection::Call(const QString& method, const TArgs& args) {
   }
   f.insert(QStringLiteral("a"), a);
   f.insert(QStringLiteral("r"), refs);
-  const QCborMap ans = Request(f);
+  const QCborMap ans = Request(f).Frame;
   if (ans.value(QStringLiteral("k")).toString() != QLatin1String("result"))
     ProtocolError(QStringLiteral("на вызов %1 пришёл не результат").arg(method));
   if (ans.contains(QStringLiteral("e"))) throw EServerError(ans.value(QStringLiteral("e")).toString());
@@ -312,11 +320,13 @@ TDataPacket TSocketConnection::OpenProvider(const QString& provider) {
   QCborMap f;
   f.insert(QStringLiteral("k"), QStringLiteral("open"));
   f.insert(QStringLiteral("p"), provider);
-  const QCborMap ans = Request(f);
+  TAnswer a = Request(f);
+  const QCborMap& ans = a.Frame;
   const QString kind = ans.value(QStringLiteral("k")).toString();
   if (kind == QLatin1String("result") && ans.contains(QStringLiteral("e")))
     throw EServerError(ans.value(QStringLiteral("e")).toString());
   if (kind != QLatin1String("rows")) ProtocolError(QStringLiteral("на открытие %1 пришли не строки").arg(provider));
+  if (a.HasRows) return std::move(a.Rows);
   TDataPacket p;
   QString err;
   if (!DecodeDataPacket(ans, p, err)) ProtocolError(QStringLiteral("%1: %2").arg(provider, err));
@@ -342,7 +352,7 @@ TApplyResult TSocketConnection::ApplyProvider(const QString& provider, const QLi
   f.insert(QStringLiteral("ins"), ins);
   f.insert(QStringLiteral("upd"), upd);
   f.insert(QStringLiteral("del"), del);
-  const QCborMap ans = Request(f);
+  const QCborMap ans = Request(f).Frame;
   if (ans.value(QStringLiteral("k")).toString() != QLatin1String("result"))
     ProtocolError(QStringLiteral("на запись %1 пришёл не результат").arg(provider));
   if (ans.contains(QStringLiteral("e"))) throw EServerError(ans.value(QStringLiteral("e")).toString());

@@ -74,11 +74,16 @@ signals:
   void Lost(const QString& reason);
 
 private:
-  QCborMap Request(QCborMap frame);  // sends, waits for the answer with the same id
+  struct TAnswer {
+    QCborMap Frame;
+    TDataPacket Rows;  // a "rows" answer, already decoded
+    bool HasRows = false;
+  };
+  TAnswer Request(QCborMap frame);  // sends, waits for the answer with the same id
   void WaitFor(const std::function<bool()>& done, int timeoutMs, bool idleTimeout);
   void OnReadyRead();
   void OnDisconnected();
-  void HandleFrame(const QCborMap& f);
+  void HandleFrame(const QCborMap& f, TDataPacket* rows = nullptr, bool hasRows = false);
   void RunCallback(const QCborMap& f);
   void Fail(const QString& reason);
   void Send(const QCborMap& f);
@@ -95,7 +100,7 @@ private:
   bool fWaiting = false;
   bool fInCallback = false;
   bool fDispatching = false;
-  QHash<qint64, QCborMap> fAnswers;
+  QHash<qint64, TAnswer> fAnswers;
   QString fFailure;  // why the connection was lost; empty while it is up
   bool fHelloDone = false;
   QCborMap fHello;

@@ -177,3 +177,65 @@ TEST(DataPacket, RoundTripAndStrictDecoding) {
     m.insert(QStringLiteral("f"), f);
   }));
 }
+
+TEST(DataPacket, RowsFramesAreStreamedBothWays) {
+  TDataPacket p;
+  p.Fields = {{QStringLiteral("Id"), TValueType::Int32, 0, true},
+              {QStringLiteral("Cap"), TValueType::WideString, 20, false},
+              {QStringLiteral("X"), TValueType::Single, 0, false},
+              {QStringLiteral("Pix"), TValueType::Bytes, 0, false},
+              {QStringLiteral("On"), TValueType::Bool16, 0, false}};
+  p.Rows = {{-2147483647 - 1, QStringLiteral("ТК-1"), 1.5f, QByteArray("\x00\x00\xc0\x3f", 4), true},
+            {7, QVariant(), QVariant(), QVariant(), QVariant()}};
+  const QByteArray frame = EncodeRowsFrame(9, QStringLiteral("dspSchema"), p);
+  for (bool stream : {true, false}) {
+    TFrameReader r;
+    r.Append(frame);
+    QCborMap f;
+    QString err;
+    TDataPacket rows;
+    bool hasRows = false;
+    ASSERT_EQ(r.Next(f, err, stream ? &rows : nullptr, &hasRows), TFrameReader::Status::Frame) << err.toStdString();
+    EXPECT_EQ(f.value(QStringLiteral("k")).toString(), QStringLiteral("rows"));
+    EXPECT_EQ(f.value(QStringLiteral("id")).toInteger(), 9);
+    EXPECT_EQ(hasRows, stream);
+    if (!stream) ASSERT_TRUE(DecodeDataPacket(f, rows, err)) << err.toStdString();
+    ASSERT_EQ(rows.Rows.size(), 2);
+    EXPECT_EQ(rows.Rows[0], p.Rows[0]);
+    EXPECT_FALSE(rows.Rows[1][1].isValid());
+    EXPECT_TRUE(rows.Fields[0].Key);
+  }
+  // A provider that nothing prepared: no fields, no rows.
+  {
+    TFrameReader r;
+    r.Append(EncodeRowsFrame(3, QStringLiteral("dspBuilding"), TDataPacket()));
+    QCborMap f;
+    QString err;
+    TDataPacket rows;
+    bool hasRows = false;
+    ASSERT_EQ(r.Next(f, err, &rows, &hasRows), TFrameReader::Status::Frame) << err.toStdString();
+    EXPECT_TRUE(hasRows);
+    EXPECT_TRUE(rows.Fields.isEmpty());
+  }
+  // A cell of the wrong kind spoils the whole frame, streamed or not.
+  QCborMap m;
+  m.insert(QStringLiteral("k"), QStringLiteral("rows"));
+  m.insert(QStringLiteral("id"), 9);
+  m.insert(QStringLiteral("f"), QCborArray{QCborArray{QStringLiteral("Id"), 1, 0, 1}});
+  m.insert(QStringLiteral("d"), QCborArray{QCborArray{QStringLiteral("пять")}});
+  for (bool stream : {true, false}) {
+    TFrameReader r;
+    r.Append(EncodeFrame(m));
+    QCborMap f;
+    QString err;
+    TDataPacket rows;
+    bool hasRows = false;
+    const auto st = r.Next(f, err, stream ? &rows : nullptr, &hasRows);
+    if (stream) {
+      EXPECT_EQ(st, TFrameReader::Status::Error);
+    } else {
+      ASSERT_EQ(st, TFrameReader::Status::Frame);
+      EXPECT_FALSE(DecodeDataPacket(f, rows, err));
+    }
+  }
+}

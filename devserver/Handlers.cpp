@@ -51,7 +51,7 @@ QString THandlerTable::CheckArgs(const TMethodDef& m, const QList<TRemoteValue>&
           .arg(m.Name)
           .arg(i + 1)
           .arg(ValueTypeName(p.Type), ValueTypeName(args[i].Type()));
-    if (p.ByRef != byRef.contains(i))
+    if (!p.EitherWay && p.ByRef != byRef.contains(i))
       return QStringLiteral("Метод %1: аргумент %2 должен передаваться %3")
           .arg(m.Name)
           .arg(i + 1)

@@ -25,11 +25,13 @@ struct TParamSpec {
   TValueType Type;
   bool ByRef = false;
   bool Nullable = false;  // a null may stand for the value (a nil interface)
+  bool EitherWay = false;  // callers pass it by value or by reference
 };
 
 inline TParamSpec In(TValueType t) { return {t, false}; }
 inline TParamSpec Ref(TValueType t) { return {t, true}; }
 inline TParamSpec InOrNull(TValueType t) { return {t, false, true}; }
+inline TParamSpec InOrRef(TValueType t) { return {t, false, false, true}; }
 
 // An answer that a handler gives later (it waits for something else, such as
 // a call-back of another session). Until it is given the caller gets pings.
@@ -112,3 +114,10 @@ private:
 void RegisterSessionHandlers(THandlerTable& t);
 void RegisterSettingsHandlers(THandlerTable& t);
 void RegisterTestHooks(THandlerTable& t);  // only with --test-hooks
+void RegisterRegimeHandlers(THandlerTable& t);
+void RegisterSchemeHandlers(THandlerTable& t);
+
+// DoQuery(var id, var model, contour, tip, code) serves many subsystems by its
+// code; each group adds the codes it answers (RegisterSchemeHandlers adds the
+// method itself; codes may be added before or after it).
+void AddDoQueryCode(int code, THandlerFn fn);

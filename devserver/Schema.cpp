@@ -54,6 +54,57 @@ QList<TTableDef> MakeTables() {
              {QStringLiteral("cdVvod"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
             {}});
 
+  // Scheme rows: one row per object drawn on a network scheme (all but texts), with the
+  // vertex list of line and area objects in XY (XYCount single-precision X, Y pairs relative
+  // to the origin, little-endian). Nusel/Kusel (pipes) and UNusel/UKusel (channels) are the
+  // bound line ends, a negative value standing for the outlet of an equipment object.
+  t.append({QStringLiteral("scheme_rows"),
+            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+             {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Tip"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Xo"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Yo"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("XY"), T::Bytes, 0, QString()},
+             {QStringLiteral("XYCount"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Xcap"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Ycap"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("CapAng"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("IsCapVisible"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
+             {QStringLiteral("Cod"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+             {QStringLiteral("Vid"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Color"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("ColorBorder"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("IdKontur"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT -1")},
+             {QStringLiteral("IdLayer"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("IdNetwork"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("zBuf"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 100000")},
+             {QStringLiteral("Nusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Kusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("UNusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("UKusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+            {}});
+
+  // The regime of a source on one network type: the design values of its
+  // temperature schedule, the recorded actual supply temperature ("Tfact" at
+  // outdoor "Tnfact") and the break and cut-off outdoor temperatures that the
+  // client computes and writes back ("Tnvoz_ns", "Tnvoz_vs").
+  t.append({QStringLiteral("istok_networks"),
+            {{QStringLiteral("IdIstok"), T::Int32, 0, QStringLiteral("NOT NULL")},
+             {QStringLiteral("IdNetwork"), T::Int32, 0, QStringLiteral("NOT NULL")},
+             {QStringLiteral("Tnvoz"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Tvvoz"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Tvod_p"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Tvod_o"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Tvod_vhod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Tvod_vs"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Tvod_ns"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("UseTfact"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Tfact"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Tnfact"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Tnvoz_ns"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Tnvoz_vs"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+            {QStringLiteral("PRIMARY KEY (IdIstok, IdNetwork)")}});
+
   return t;
 }
 

@@ -24,6 +24,8 @@ TServer::TServer(TStorage& db, const TServerOptions& options, QObject* parent)
     : QObject(parent), fDb(db), fOptions(options), fListener(new QTcpServer(this)) {
   RegisterSessionHandlers(fHandlers);
   RegisterSettingsHandlers(fHandlers);
+  RegisterRegimeHandlers(fHandlers);
+  RegisterSchemeHandlers(fHandlers);
   if (fOptions.TestHooks) RegisterTestHooks(fHandlers);
   connect(fListener, &QTcpServer::newConnection, this, &TServer::OnNewConnection);
 }

@@ -1,0 +1,61 @@
+// The regime of a source on one network type (table istok_networks): the
+// design temperatures of its temperature schedule, the recorded actual supply
+// temperature, and the break and cut-off outdoor temperatures that the client
+// computes and writes back.
+
+#include "Apply.h"
+#include "Handlers.h"
+#include "Session.h"
+#include "Storage.h"
+
+namespace {
+
+using T = TValueType;
+
+const QString kTable = QStringLiteral("istok_networks");
+
+// IstokNetworkParams(var source, network, op):
+//   op 1 creates the source's record for the network type (nothing when it exists);
+//   op 2 prepares that record in dspUchastki, writable in place: apply may
+//        change its values but neither its keys nor any other record.
+TRemoteValue IstokNetworkParams(TCallContext& c) {
+  c.RequireUser();
+  const int istok = c.Int(0);
+  const int network = c.Int(1);
+  switch (c.Int(2)) {
+    case 1: {
+      if (c.Session.ReadOnly()) throw EHandlerError(kReadOnlySessionMessage);
+      if (istok <= 0 || network <= 0)
+        throw EHandlerError(QStringLiteral("IstokNetworkParams: неверный источник %1 или тип сетей %2").arg(istok).arg(network));
+      c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO istok_networks (IdIstok, IdNetwork) VALUES (?, ?)"), {istok, network});
+      return {};
+    }
+    case 2: {
+      const QStringList keys = {QStringLiteral("IdIstok"), QStringLiteral("IdNetwork")};
+      TPreparedProvider p;
+      const QList<TFieldDef> fields = AllTableFields(kTable, keys);
+      QStringList cols;
+      for (const TFieldDef& f : fields) cols.append(QuoteIdent(f.Name));
+      p.Packet = c.Db.Select(QStringLiteral("SELECT %1 FROM istok_networks WHERE IdIstok = ? AND IdNetwork = ?")
+                                 .arg(cols.join(QStringLiteral(", "))),
+                             {istok, network}, fields);
+      p.Table = kTable;
+      p.KeyFields = keys;
+      p.CanInsert = false;
+      p.CanDelete = false;
+      p.FixedFields = keys;
+      p.Scope = {{QStringLiteral("IdIstok"), istok}, {QStringLiteral("IdNetwork"), network}};
+      c.Prepare(QStringLiteral("dspUchastki"), std::move(p));
+      return {};
+    }
+    default:
+      throw EHandlerError(QStringLiteral("IstokNetworkParams: неизвестный режим %1").arg(c.Int(2)));
+  }
+}
+
+}  // namespace
+
+void RegisterRegimeHandlers(THandlerTable& t) {
+  // Callers pass the network by value or by reference alike.
+  t.Add(QStringLiteral("IstokNetworkParams"), {Ref(T::Int32), InOrRef(T::Int32), In(T::Int32)}, IstokNetworkParams);
+}

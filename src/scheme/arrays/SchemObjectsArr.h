@@ -1,0 +1,873 @@
+#pragma once
+
+// TSchemObjectsArr<T>: every scheme object of one class while a scheme is loaded, in drawing
+// order (ascending zBuf: later elements are painted over earlier ones), with an index by id,
+// the operation buffer (the elements a group operation acts on, normally the selected ones)
+// and the copy buffer (ids of copied elements for a later paste). There is one global array
+// per object class.
+//
+// Ownership: the array holds the one reference an element's constructor hands out and gives
+// it back through the element's KillMe. The id index and the operation buffer only point at
+// elements the array owns; an element leaving the array leaves the operation buffer too. The
+// copy buffer holds ids, not elements.
+//
+// Every element's ArrayId equals its position. Slots reserved with SetLength stay empty
+// (nullptr) until Add fills them; every operation skips empty slots.
+//
+// Used only on the user-interface thread.
+
+#include "scheme/arrays/SchemArrayRegistry.h"
+#include "scheme/objects/SchemObjTypes.h"
+#include "scheme/objects/SchemObject.h"
+#include "scheme/objects/SchemServices.h"
+#include "shell/ClientDataModul.h"
+#include "shell/ParamSet.h"
+
+#include <QPainter>
+#include <QString>
+
+#include <algorithm>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+// Appends "," and the id in decimal: the element of every id list that callers send to the
+// server.
+void AppendIdToList(QString& list, int id);
+
+template <class T>
+class TSchemObjectsArr
+{
+    static_assert(std::is_base_of_v<TSchemObject, T>, "the elements are scheme objects");
+
+public:
+    // One record of the copy buffer.
+    struct TCopyElement
+    {
+        int Id = 0;          // the copied element's id
+        int IdObject = 0;    // the network model it comes from (ActiveObjectId when copied)
+        int IdNetwork = 0;   // its network
+        int IntParam = 0;    // sources: the source kind (IstokType); 0 for every other class
+    };
+
+    TSchemObjectsArr() = default;
+    TSchemObjectsArr(const TSchemObjectsArr&) = delete;
+    TSchemObjectsArr& operator=(const TSchemObjectsArr&) = delete;
+    ~TSchemObjectsArr() { Clear(); }
+
+    // -- size -----------------------------------------------------------------------------
+    // The fill position: where the loader places its next element.
+    int Capacity() const { return fCapacity; }
+    void SetCapacity(int value) { fCapacity = value; }
+    int Length() const { return static_cast<int>(ObjsArr.size()); }
+    // Reserves slots for a load: a value above 0 resizes the array (new slots empty, the fill
+    // position unchanged); 0 or less empties it and sets the fill position to 0. Elements
+    // that a smaller size cuts off are released.
+    void SetLength(int Value);
+    int OperLength() const { return static_cast<int>(OperElemsArr.size()); }
+    int CopyLength() const { return static_cast<int>(CopyElems.size()); }
+    // Resizes the copy buffer (a negative value counts as 0); 0 empties it.
+    void SetCopyLength(int Value);
+
+    // -- single entries -------------------------------------------------------------------
+    T* GetObj(int Index) const { return InRange(Index) ? ObjsArr[std::size_t(Index)] : nullptr; }
+    T* GetOperObj(int Index) const
+    {
+        return Index >= 0 && Index < OperLength() ? OperElemsArr[std::size_t(Index)] : nullptr;
+    }
+    // A copy of the record; all fields 0 outside the buffer.
+    TCopyElement GetCopyElem(int Index) const
+    {
+        return Index >= 0 && Index < CopyLength() ? CopyElems[std::size_t(Index)] : TCopyElement{};
+    }
+
+    // -- adding and removing --------------------------------------------------------------
+    // Releases every element in array order and empties the array, the index and the
+    // operation buffer; the fill position becomes 0. The copy buffer stays.
+    void Clear();
+    // Creates a new element. Index -1 (any negative value, or one past the end) appends it:
+    // it gets the zBuf of the element before it plus 1 (a lone element keeps its own), and
+    // the fill position becomes the new length. An Index inside the array fills that reserved
+    // slot (zBuf untouched: the loader reads it) and advances the fill position by one; an
+    // element already in the slot is released.
+    T* Add(int Index);
+    // Releases the element at Index and closes the gap; nothing for a position outside the
+    // array. The fill position goes down by one.
+    void Del(int Index);
+    // Drops the element's unsaved edits (its Cancel); when the editor's object id is negative
+    // (a new element that was never saved), the element is removed from the array as well.
+    void CancelChange(int Index);
+    // Deletes every selected element on the server without asking (DeleteObj(false)); the
+    // elements stay in the array, marked deleted.
+    void DeleteSelected();
+
+    // -- lookup ---------------------------------------------------------------------------
+    // The element with that id, by binary search over the id index, or nullptr.
+    T* Find(int Id);
+    // Linear scan: the position of the first element with that id, or -1.
+    int GetIndexById(int Id) const;
+    // Id < 0: whether any element is selected; else whether the first element with that id is.
+    bool IsSelected(int Id) const;
+    bool HasElementByLayer(int _idLayer) const;
+    // Opens the passport of the first element with that id, when its class has one.
+    void InfoById(int Id);
+
+    // -- drawing order --------------------------------------------------------------------
+    void Sort() { SortByZBuf(); }
+    // Moves the element to the bottom of the drawing order, below the current first one,
+    // and saves its new zBuf.
+    void DoFirst(int Index);
+    // Moves the element to the top of the drawing order, above the current last one, and
+    // saves its new zBuf.
+    void DoLast(int Index);
+    // Orders the elements by ascending zBuf; elements with equal zBuf keep their order.
+    void SortByZBuf();
+    // Rebuilds the id index now (Find rebuilds it by itself when it is out of date).
+    void RebuildIdIndex();
+
+    // -- selection ------------------------------------------------------------------------
+    // Index inside the array: deselects that element; Index < 0: deselects every element;
+    // then the operation buffer is refilled from the selection. Nothing is invalidated.
+    void UnSelect(int Index);
+    // Selects every visible element and invalidates its place.
+    void SelectAllVision();
+    void SelectByLayer(int _IdLayer);
+    void SelectByKontur(int _IdKontur);
+    // Visible elements lying in R (scheme units), of the active contour only while
+    // ParamSet.SelCurrKont is on.
+    void SelectInRect(const TIntRect& R);
+    // Selects the first element with that id (an invisible one stays unselected but still
+    // counts as found); refills the operation buffer; false when no element has the id.
+    bool SelectById(int Id);
+    void SetLayerForSelected(int IdLayer);
+
+    // -- operation buffer -----------------------------------------------------------------
+    void ClearOper() { OperElemsArr.clear(); }
+    // The selected elements in array order.
+    void FillOpers();
+    // Appends the element at Index; its position in the buffer, -1 outside the array.
+    int ElementToOper(int Index);
+    void OffsetOpers(float dX, float dY);
+    void ScaleOpers(double dX, double dY, TRealPoint LP);
+    void SaveOpers();
+    void CancelOpers();
+    void PaintAllOpers(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
+                       TObjPaintMode ObjPaintMode);
+    // P lowered to the smallest origin coordinates of the operation elements.
+    TRealPoint SetMinOperPoint(TRealPoint P) const;
+    // Lowers delX and delY to the left point and the caption corner of one operation element.
+    void GetOperLeftMin(int Index, float& delX, float& delY);
+    // Widens the box to cover the rectangles of the operation elements.
+    void ChangeGlobBorder(int& MinX, int& MinY, int& MaxX, int& MaxY);
+
+    // -- copy buffer ----------------------------------------------------------------------
+    // Appends a record for the element at Index; its position in the buffer, -1 outside the
+    // array.
+    int ElementToCopy(int Index);
+
+    // -- id lists: ",12,345,-1" (array order) ---------------------------------------------
+    QString GetSelectIds(bool _IsTrim) const;
+    // Also moves the listed elements to the contour (in memory).
+    QString GetSelectIds_SetKontur(int _IdKont);
+    // Only selected elements of a network (IdNetwork > 0), which move to _IdNet (in memory).
+    QString GetSelectIds_SetNetwork(int _IdNet);
+    QString GetIdsInKontur(int IdKont);
+    // Without the leading comma.
+    QString GetStrByPriznak(int Value) const;
+    QString GetIds() const;
+    QString GetOperIds() const;
+
+    // -- attributes over all elements -----------------------------------------------------
+    // Marks each element with the id of the area polygon of the layer that contains it (the
+    // last one in the areas' order), 0 when none does. Areas are the closed polygons of the
+    // line array.
+    template <class TArea>
+    void UpdatePriznak(int _IdLayer, TSchemObjectsArr<TArea>& Areas);
+    void UpdateColors(TColor Border, TColor Bgnd, TColor EDITBorder, TColor EDITBgnd);
+    // Takes every element off the piezometric route.
+    void UncheckPezoWay();
+    // Paints every element on the window's canvas at the zoom factor, with the window's
+    // scroll positions and clip rectangle.
+    void PaintAll(ISchemWindow& Sender, QPainter& Cnv, float _Sc);
+
+private:
+    // One entry of the id index.
+    struct TIdEntry
+    {
+        int Id;
+        int Pos;
+    };
+
+    bool InRange(int Index) const { return Index >= 0 && Index < Length(); }
+    // Releases an element that has left the array (after the array is consistent again).
+    static void ReleaseElement(T* obj)
+    {
+        if (obj)
+            obj->KillMe();
+    }
+    void ForgetOper(const T* obj)
+    {
+        OperElemsArr.erase(std::remove(OperElemsArr.begin(), OperElemsArr.end(), obj), OperElemsArr.end());
+    }
+    void RenumberFrom(int first)
+    {
+        for (int i = std::max(first, 0); i < Length(); ++i) {
+            if (T* o = ObjsArr[std::size_t(i)])
+                o->SetArrayId(i);
+        }
+    }
+    // Removes the element at Index, closing the gap; returns it (to be released by the caller).
+    T* TakeOut(int Index);
+    void InvalidateIdIndex()
+    {
+        fIdsValid = false;
+        fUnindexed.clear();
+    }
+    T* SearchIdIndex(int Id) const;
+    static int IntParamOf(T& obj)
+    {
+        if constexpr (requires(T& t) { t.IstokType(); })
+            return static_cast<int>(obj.IstokType());
+        else
+            return 0;
+    }
+    template <class Pred>
+    QString IdList(Pred pred) const
+    {
+        QString s;
+        for (T* o : ObjsArr) {
+            if (o && pred(*o))
+                AppendIdToList(s, o->Id());
+        }
+        return s;
+    }
+    template <class Pred>
+    void SelectWhere(Pred pred)
+    {
+        for (std::size_t i = 0; i < ObjsArr.size(); ++i) {
+            T* o = ObjsArr[i];
+            if (o && o->IsVisible() && pred(*o)) {
+                o->SetIsSelected(true);
+                o->ClearPlace(nullptr);
+            }
+        }
+        FillOpers();
+    }
+    // A snapshot of elements, each kept alive while the operation runs over them: the
+    // elements' own operations may show dialogs or reach the arrays again.
+    static std::vector<TObjRef> Keep(const std::vector<T*>& objs)
+    {
+        std::vector<TObjRef> refs;
+        refs.reserve(objs.size());
+        for (T* o : objs) {
+            if (o)
+                refs.emplace_back(o);
+        }
+        return refs;
+    }
+
+    int fCapacity = 0;
+    std::vector<T*> ObjsArr;
+    // The id index: elements with an id of 0 or more, ordered by id. An element's id changes
+    // only once, from -1 to the server's id at its first save; so elements whose id was
+    // negative when the index was built, and elements added since, are kept apart in
+    // fUnindexed (positions) and searched one by one. Moving elements makes the index out of
+    // date (fIdsValid false); Find rebuilds it then.
+    static constexpr std::size_t kMaxUnindexed = 32;
+    std::vector<TIdEntry> IdsArr;
+    std::vector<int> fUnindexed;
+    bool fIdsValid = true;
+    std::vector<T*> OperElemsArr;
+    std::vector<TCopyElement> CopyElems;
+};
+
+// Registers a global array under its kind (see SchemArrayRegistry.h). The array must outlive
+// its registration: unregister it before it is destroyed.
+template <class T>
+void RegisterSchemArray(TObjType kind, TSchemObjectsArr<T>& arr)
+{
+    TSchemArrayAccess access;
+    access.Length = [&arr] { return arr.Length(); };
+    access.ObjectAt = [&arr](int index) -> TSchemObject* { return arr.GetObj(index); };
+    access.FindById = [&arr](int id) -> TSchemObject* { return arr.Find(id); };
+    RegisterSchemArray(kind, std::move(access));
+}
+
+// =======================================================================================
+// Implementation
+
+template <class T>
+void TSchemObjectsArr<T>::SetLength(int Value)
+{
+    if (Value == Length())
+        return;
+    const int n = std::max(Value, 0);
+    std::vector<T*> cut(ObjsArr.begin() + std::min<std::ptrdiff_t>(n, Length()), ObjsArr.end());
+    ObjsArr.resize(std::size_t(n), nullptr);
+    if (Value <= 0)
+        fCapacity = 0;
+    InvalidateIdIndex();
+    for (T* o : cut)
+        ForgetOper(o);
+    for (T* o : cut)
+        ReleaseElement(o);
+}
+
+template <class T>
+void TSchemObjectsArr<T>::SetCopyLength(int Value)
+{
+    const int n = std::max(Value, 0);
+    if (n != CopyLength())
+        CopyElems.resize(std::size_t(n));
+}
+
+template <class T>
+void TSchemObjectsArr<T>::Clear()
+{
+    // The array is emptied before the elements go, so that nothing their release triggers
+    // finds a half-cleared array.
+    std::vector<T*> objs;
+    objs.swap(ObjsArr);
+    IdsArr.clear();
+    fUnindexed.clear();
+    fIdsValid = true;
+    OperElemsArr.clear();
+    fCapacity = 0;
+    for (T* o : objs)
+        ReleaseElement(o);
+}
+
+template <class T>
+T* TSchemObjectsArr<T>::Add(int Index)
+{
+    T* obj = new T();
+    if (!InRange(Index)) {
+        const int pos = Length();
+        ObjsArr.push_back(obj);
+        obj->SetArrayId(pos);
+        if (pos > 0) {
+            if (const T* prev = ObjsArr[std::size_t(pos - 1)])
+                obj->SetzBuf(prev->zBuf() + 1);
+        }
+        if (fIdsValid) {
+            // A few new elements are searched one by one; after many, Find rebuilds the index.
+            if (fUnindexed.size() < kMaxUnindexed)
+                fUnindexed.push_back(pos);
+            else
+                InvalidateIdIndex();
+        }
+        fCapacity = Length();
+        return obj;
+    }
+    T* old = ObjsArr[std::size_t(Index)];
+    ObjsArr[std::size_t(Index)] = obj;
+    obj->SetArrayId(Index);
+    ++fCapacity;
+    InvalidateIdIndex();
+    if (old) {
+        ForgetOper(old);
+        ReleaseElement(old);
+    }
+    return obj;
+}
+
+template <class T>
+T* TSchemObjectsArr<T>::TakeOut(int Index)
+{
+    T* obj = ObjsArr[std::size_t(Index)];
+    ObjsArr.erase(ObjsArr.begin() + Index);
+    RenumberFrom(Index);
+    InvalidateIdIndex();
+    ForgetOper(obj);
+    --fCapacity;
+    return obj;
+}
+
+template <class T>
+void TSchemObjectsArr<T>::Del(int Index)
+{
+    if (!InRange(Index))
+        return;
+    ReleaseElement(TakeOut(Index));
+}
+
+template <class T>
+void TSchemObjectsArr<T>::CancelChange(int Index)
+{
+    T* obj = GetObj(Index);
+    if (!obj)
+        return;
+    TObjRef keep(obj);
+    obj->Cancel();
+    if (EditorState.ObjId >= 0)
+        return;
+    // The cancel may have changed the array; remove the element only where it still is.
+    if (GetObj(Index) != obj)
+        return;
+    if (Index == Length() - 1) {
+        // The usual case: a new element is the last one, and its index entry is one of the
+        // entries kept apart, so the index stays valid.
+        ObjsArr.pop_back();
+        auto it = std::find(fUnindexed.begin(), fUnindexed.end(), Index);
+        if (it != fUnindexed.end())
+            fUnindexed.erase(it);
+        else
+            InvalidateIdIndex();
+        ForgetOper(obj);
+        --fCapacity;
+        ReleaseElement(obj);
+    } else {
+        ReleaseElement(TakeOut(Index));
+    }
+}
+
+template <class T>
+void TSchemObjectsArr<T>::DeleteSelected()
+{
+    for (int i = 0; i < Length(); ++i) {
+        T* o = ObjsArr[std::size_t(i)];
+        if (o && o->IsSelected()) {
+            TObjRef keep(o);
+            o->DeleteObj(false);
+        }
+    }
+}
+
+template <class T>
+void TSchemObjectsArr<T>::RebuildIdIndex()
+{
+    IdsArr.clear();
+    fUnindexed.clear();
+    IdsArr.reserve(ObjsArr.size());
+    for (int p = 0; p < Length(); ++p) {
+        const T* o = ObjsArr[std::size_t(p)];
+        if (!o)
+            continue;
+        if (o->Id() < 0)
+            fUnindexed.push_back(p);
+        else
+            IdsArr.push_back(TIdEntry{o->Id(), p});
+    }
+    std::stable_sort(IdsArr.begin(), IdsArr.end(), [](const TIdEntry& a, const TIdEntry& b) { return a.Id < b.Id; });
+    fIdsValid = true;
+}
+
+template <class T>
+T* TSchemObjectsArr<T>::SearchIdIndex(int Id) const
+{
+    auto it = std::lower_bound(IdsArr.begin(), IdsArr.end(), Id, [](const TIdEntry& e, int id) { return e.Id < id; });
+    for (; it != IdsArr.end() && it->Id == Id; ++it) {
+        T* o = GetObj(it->Pos);
+        if (o && o->Id() == Id)
+            return o;
+    }
+    for (int p : fUnindexed) {
+        T* o = GetObj(p);
+        if (o && o->Id() == Id)
+            return o;
+    }
+    return nullptr;
+}
+
+template <class T>
+T* TSchemObjectsArr<T>::Find(int Id)
+{
+    if (!fIdsValid)
+        RebuildIdIndex();
+    return SearchIdIndex(Id);
+}
+
+template <class T>
+int TSchemObjectsArr<T>::GetIndexById(int Id) const
+{
+    for (const T* o : ObjsArr) {
+        if (o && o->Id() == Id)
+            return o->ArrayId();
+    }
+    return -1;
+}
+
+template <class T>
+bool TSchemObjectsArr<T>::IsSelected(int Id) const
+{
+    for (const T* o : ObjsArr) {
+        if (!o)
+            continue;
+        if (Id < 0) {
+            if (o->IsSelected())
+                return true;
+        } else if (o->Id() == Id) {
+            return o->IsSelected();
+        }
+    }
+    return false;
+}
+
+template <class T>
+bool TSchemObjectsArr<T>::HasElementByLayer(int _idLayer) const
+{
+    return std::any_of(ObjsArr.begin(), ObjsArr.end(), [_idLayer](const T* o) { return o && o->IdLayer() == _idLayer; });
+}
+
+template <class T>
+void TSchemObjectsArr<T>::InfoById(int Id)
+{
+    for (T* o : ObjsArr) {
+        if (!o || o->Id() != Id)
+            continue;
+        if (auto* info = dynamic_cast<IObjInfo*>(o)) {
+            TObjRef keep(o);
+            info->GetInfo();
+        }
+        return;
+    }
+}
+
+template <class T>
+void TSchemObjectsArr<T>::SortByZBuf()
+{
+    // Empty slots (a load that delivered fewer rows than announced) go to the end.
+    std::stable_sort(ObjsArr.begin(), ObjsArr.end(), [](const T* a, const T* b) {
+        if (!a || !b)
+            return a && !b;
+        return a->zBuf() < b->zBuf();
+    });
+    RenumberFrom(0);
+    RebuildIdIndex();
+}
+
+template <class T>
+void TSchemObjectsArr<T>::DoFirst(int Index)
+{
+    if (Length() < 2 || Index <= 0 || Index >= Length())
+        return;
+    T* obj = ObjsArr[std::size_t(Index)];
+    std::move_backward(ObjsArr.begin(), ObjsArr.begin() + Index, ObjsArr.begin() + Index + 1);
+    ObjsArr[0] = obj;
+    RenumberFrom(0);
+    InvalidateIdIndex();
+    if (!obj)
+        return;
+    if (const T* next = ObjsArr[1])
+        obj->SetzBuf(next->zBuf() - 1);
+    TObjRef keep(obj);
+    obj->SaveToBase(false);
+}
+
+template <class T>
+void TSchemObjectsArr<T>::DoLast(int Index)
+{
+    const int last = Length() - 1;
+    if (Length() < 2 || Index < 0 || Index >= last)
+        return;
+    T* obj = ObjsArr[std::size_t(Index)];
+    std::move(ObjsArr.begin() + Index + 1, ObjsArr.end(), ObjsArr.begin() + Index);
+    ObjsArr[std::size_t(last)] = obj;
+    RenumberFrom(Index);
+    InvalidateIdIndex();
+    if (!obj)
+        return;
+    if (const T* prev = ObjsArr[std::size_t(last - 1)])
+        obj->SetzBuf(prev->zBuf() + 1);
+    TObjRef keep(obj);
+    obj->SaveToBase(false);
+}
+
+template <class T>
+void TSchemObjectsArr<T>::UnSelect(int Index)
+{
+    if (InRange(Index)) {
+        if (T* o = ObjsArr[std::size_t(Index)])
+            o->SetIsSelected(false);
+    } else if (Index < 0) {
+        for (T* o : ObjsArr) {
+            if (o && o->IsSelected())
+                o->SetIsSelected(false);
+        }
+        OperElemsArr.clear();
+    }
+    FillOpers();
+}
+
+template <class T>
+void TSchemObjectsArr<T>::SelectAllVision()
+{
+    SelectWhere([](T&) { return true; });
+}
+
+template <class T>
+void TSchemObjectsArr<T>::SelectByLayer(int _IdLayer)
+{
+    SelectWhere([_IdLayer](T& o) { return o.IdLayer() == _IdLayer; });
+}
+
+template <class T>
+void TSchemObjectsArr<T>::SelectByKontur(int _IdKontur)
+{
+    SelectWhere([_IdKontur](T& o) { return o.IdKontur() == _IdKontur; });
+}
+
+template <class T>
+void TSchemObjectsArr<T>::SelectInRect(const TIntRect& R)
+{
+    const bool currentOnly = ParamSet.SelCurrKont;
+    const int kontur = ActiveKontur.Id;
+    SelectWhere([&](T& o) { return (!currentOnly || o.IdKontur() == kontur) && o.InSelectionRect(R); });
+}
+
+template <class T>
+bool TSchemObjectsArr<T>::SelectById(int Id)
+{
+    bool found = false;
+    for (T* o : ObjsArr) {
+        if (o && o->Id() == Id) {
+            o->SetIsSelected(true);
+            found = true;
+            break;
+        }
+    }
+    FillOpers();
+    return found;
+}
+
+template <class T>
+void TSchemObjectsArr<T>::SetLayerForSelected(int IdLayer)
+{
+    for (T* o : ObjsArr) {
+        if (o && o->IsSelected())
+            o->SetIdLayer(IdLayer);
+    }
+}
+
+template <class T>
+void TSchemObjectsArr<T>::FillOpers()
+{
+    OperElemsArr.clear();
+    for (T* o : ObjsArr) {
+        if (o && o->IsSelected())
+            OperElemsArr.push_back(o);
+    }
+}
+
+template <class T>
+int TSchemObjectsArr<T>::ElementToOper(int Index)
+{
+    T* o = GetObj(Index);
+    if (!o)
+        return -1;
+    OperElemsArr.push_back(o);
+    return OperLength() - 1;
+}
+
+template <class T>
+void TSchemObjectsArr<T>::OffsetOpers(float dX, float dY)
+{
+    for (const TObjRef& r : Keep(OperElemsArr))
+        r->OffsetObj(dX, dY);
+}
+
+template <class T>
+void TSchemObjectsArr<T>::ScaleOpers(double dX, double dY, TRealPoint LP)
+{
+    for (const TObjRef& r : Keep(OperElemsArr))
+        r->ScaleObjLeftPoint(static_cast<float>(dX), static_cast<float>(dY), LP);
+}
+
+template <class T>
+void TSchemObjectsArr<T>::SaveOpers()
+{
+    for (const TObjRef& r : Keep(OperElemsArr))
+        r->SaveToBase(false);
+}
+
+template <class T>
+void TSchemObjectsArr<T>::CancelOpers()
+{
+    for (const TObjRef& r : Keep(OperElemsArr))
+        r->Cancel();
+}
+
+template <class T>
+void TSchemObjectsArr<T>::PaintAllOpers(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
+                                        TObjPaintMode ObjPaintMode)
+{
+    for (T* o : OperElemsArr)
+        o->Paint(Cnv, Scale, HorzPos, VertPos, ClipR, ObjPaintMode);
+}
+
+template <class T>
+TRealPoint TSchemObjectsArr<T>::SetMinOperPoint(TRealPoint P) const
+{
+    for (const T* o : OperElemsArr) {
+        P.X = std::min(P.X, o->Xo());
+        P.Y = std::min(P.Y, o->Yo());
+    }
+    return P;
+}
+
+template <class T>
+void TSchemObjectsArr<T>::GetOperLeftMin(int Index, float& delX, float& delY)
+{
+    T* o = GetOperObj(Index);
+    if (!o)
+        return;
+    const TRealPoint p = o->LeftPoint();
+    if (p.X < delX)
+        delX = p.X;
+    if (p.Y < delY)
+        delY = p.Y;
+    if (const auto* cap = dynamic_cast<const ICapObject*>(o)) {
+        const double xCap = cap->GetxCap();
+        const double yCap = cap->GetyCap();
+        if (xCap < 0 && double(o->Xo()) + xCap < delX)
+            delX = static_cast<float>(double(o->Xo()) + xCap);
+        if (yCap < 0 && double(o->Yo()) + yCap < delY)
+            delY = static_cast<float>(double(o->Yo()) + yCap);
+    }
+}
+
+template <class T>
+void TSchemObjectsArr<T>::ChangeGlobBorder(int& MinX, int& MinY, int& MaxX, int& MaxY)
+{
+    for (T* o : OperElemsArr) {
+        const TIntRect r = o->GetRect();
+        MinX = std::min(MinX, r.Left);
+        MinY = std::min(MinY, r.Top);
+        MaxX = std::max(MaxX, r.Right);
+        MaxY = std::max(MaxY, r.Bottom);
+    }
+}
+
+template <class T>
+int TSchemObjectsArr<T>::ElementToCopy(int Index)
+{
+    T* o = GetObj(Index);
+    if (!o)
+        return -1;
+    CopyElems.push_back(TCopyElement{o->Id(), ActiveObjectId, o->IdNetwork(), IntParamOf(*o)});
+    return CopyLength() - 1;
+}
+
+template <class T>
+QString TSchemObjectsArr<T>::GetSelectIds(bool _IsTrim) const
+{
+    QString s = IdList([](const T& o) { return o.IsSelected(); });
+    if (_IsTrim && !s.isEmpty())
+        s.remove(0, 1);
+    return s;
+}
+
+template <class T>
+QString TSchemObjectsArr<T>::GetSelectIds_SetKontur(int _IdKont)
+{
+    QString s;
+    for (T* o : ObjsArr) {
+        if (o && o->IsSelected()) {
+            AppendIdToList(s, o->Id());
+            o->SetIdKontur(_IdKont);
+        }
+    }
+    return s;
+}
+
+template <class T>
+QString TSchemObjectsArr<T>::GetSelectIds_SetNetwork(int _IdNet)
+{
+    QString s;
+    for (T* o : ObjsArr) {
+        if (o && o->IsSelected() && o->IdNetwork() > 0) {
+            AppendIdToList(s, o->Id());
+            o->SetIdNetwork(_IdNet);
+        }
+    }
+    return s;
+}
+
+template <class T>
+QString TSchemObjectsArr<T>::GetIdsInKontur(int IdKont)
+{
+    QString s;
+    for (T* o : ObjsArr) {
+        if (o && o->IdKontur() == IdKont && o->IsVisible())
+            AppendIdToList(s, o->Id());
+    }
+    return s;
+}
+
+template <class T>
+QString TSchemObjectsArr<T>::GetStrByPriznak(int Value) const
+{
+    QString s = IdList([Value](const T& o) { return o.Priznak() == Value; });
+    if (!s.isEmpty())
+        s.remove(0, 1);
+    return s;
+}
+
+template <class T>
+QString TSchemObjectsArr<T>::GetIds() const
+{
+    return IdList([](const T&) { return true; });
+}
+
+template <class T>
+QString TSchemObjectsArr<T>::GetOperIds() const
+{
+    QString s;
+    for (const T* o : OperElemsArr)
+        AppendIdToList(s, o->Id());
+    return s;
+}
+
+template <class T>
+template <class TArea>
+void TSchemObjectsArr<T>::UpdatePriznak(int _IdLayer, TSchemObjectsArr<TArea>& Areas)
+{
+    static_assert(requires(TArea& a) { bool(a.IsPolygon()); }, "areas are line objects that can be closed polygons");
+    for (T* o : ObjsArr) {
+        if (o)
+            o->SetPriznak(0);
+    }
+    for (int a = 0; a < Areas.Length(); ++a) {
+        TArea* area = Areas.GetObj(a);
+        if (!area || area->IdLayer() != _IdLayer || !area->IsPolygon())
+            continue;
+        for (T* o : ObjsArr) {
+            if (!o)
+                continue;
+            // An element outside this area keeps the area it was found in before.
+            const int before = o->Priznak();
+            if (!o->GetPriznak(*area))
+                o->SetPriznak(before);
+        }
+    }
+}
+
+template <class T>
+void TSchemObjectsArr<T>::UpdateColors(TColor Border, TColor Bgnd, TColor EDITBorder, TColor EDITBgnd)
+{
+    for (T* o : ObjsArr) {
+        if (o)
+            o->UpdateColors(Border, Bgnd, EDITBorder, EDITBgnd);
+    }
+}
+
+template <class T>
+void TSchemObjectsArr<T>::UncheckPezoWay()
+{
+    for (T* o : ObjsArr) {
+        if (o)
+            o->SetOnWay(false);
+    }
+}
+
+template <class T>
+void TSchemObjectsArr<T>::PaintAll(ISchemWindow& Sender, QPainter& Cnv, float _Sc)
+{
+    const int horz = Sender.HorzPos();
+    const int vert = Sender.VertPos();
+    const TIntRect clip = Sender.ClipR();
+    for (T* o : ObjsArr) {
+        if (o)
+            o->Paint(Cnv, _Sc, horz, vert, clip, opmScreen);
+    }
+}

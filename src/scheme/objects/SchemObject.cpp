@@ -1,0 +1,914 @@
+#include "scheme/objects/SchemObject.h"
+
+#include "platform/core/Rounding.h"
+#include "platform/remote/ClientDataSet.h"
+#include "platform/remote/RemoteError.h"
+#include "platform/ui/Dialogs.h"
+#include "scheme/objects/EditorState.h"
+#include "scheme/objects/FoundMarker.h"
+#include "scheme/objects/SchemRow.h"
+#include "shell/ClientDataModul.h"
+#include "shell/ParamSet.h"
+#include "shell/RequestForm.h"
+#include "shell/WaitForm.h"
+
+#include <QPainter>
+#include <QPen>
+#include <QPolygon>
+#include <QStringList>
+#include <QtDebug>
+
+#include <exception>
+
+namespace {
+
+// Virtual-key codes of the keys that move an object.
+enum : quint16 {
+    VK_LEFT = 37,
+    VK_UP = 38,
+    VK_RIGHT = 39,
+    VK_DOWN = 40,
+    VK_A = 65,
+    VK_D = 68,
+    VK_S = 83,
+    VK_W = 87,
+};
+
+const QString kSaveDependsError = QStringLiteral("Ошибка сохранения! Необходимо перезагрузить комплекс!");
+const QString kCancelDependsError = QStringLiteral("Ошибка отмены изменений! Необходимо перезагрузить комплекс!");
+
+QList<ISchemWindow*> OpenWindows()
+{
+    if (ISchemWindows* w = SchemWindowsService())
+        return w->OpenWindows();
+    return {};
+}
+
+TDm* DataModule()
+{
+    if (!Dm)
+        throw EDataSetError(QStringLiteral("Модуль данных не создан"));
+    return Dm;
+}
+
+// A scheme rectangle scaled by a zoom factor and shifted by scroll positions, each side
+// rounded.
+TIntRect ScreenRect(const TIntRect& r, double s, int h, int v)
+{
+    return {RoundHalfEven(r.Left * s - h), RoundHalfEven(r.Top * s - v), RoundHalfEven(r.Right * s - h),
+            RoundHalfEven(r.Bottom * s - v)};
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Messages
+
+quint32 KeyStateFromQt(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+{
+    quint32 k = 0;
+    if (buttons & Qt::LeftButton)
+        k |= MK_LBUTTON;
+    if (buttons & Qt::RightButton)
+        k |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton)
+        k |= MK_MBUTTON;
+    if (modifiers & Qt::ShiftModifier)
+        k |= MK_SHIFT;
+    if (modifiers & Qt::ControlModifier)
+        k |= MK_CONTROL;
+    return k;
+}
+
+qint32 TObjMessage::LParam() const
+{
+    return static_cast<qint32>(quint32(quint16(X)) | (quint32(quint16(Y)) << 16));
+}
+
+void TObjMessage::SplitLParam(qint32 lParam, int& x, int& y)
+{
+    x = qint16(quint32(lParam) & 0xFFFF);
+    y = qint16(quint32(lParam) >> 16);
+}
+
+// ---------------------------------------------------------------------------------------
+// Life
+
+TSchemObject::TSchemObject()
+    : fIdKontur(ActiveKontur.Id), fIdLayer(ActiveLayerId), fMUID(QStringLiteral("0")), fIdNetwork(ActiveNetwork.Id)
+{
+}
+
+TSchemObject::~TSchemObject() = default;
+
+void TSchemObject::AddRef()
+{
+    ++fRefCount;
+}
+
+void TSchemObject::Release()
+{
+    if (fRefCount <= 0) {
+        qWarning("Scheme object %d released once too often", fId);
+        return;
+    }
+    if (--fRefCount == 0)
+        delete this;
+}
+
+void TSchemObject::KillMe()
+{
+    EditorState.SetCurIndex(-1);
+    Release();
+}
+
+const TDependsArr& TSchemObject::depends() const
+{
+    static const TDependsArr empty;
+    return fDepends ? *fDepends : empty;
+}
+
+TDependsArr& TSchemObject::MutableDepends()
+{
+    if (!fDepends)
+        fDepends = std::make_unique<TDependsArr>();
+    return *fDepends;
+}
+
+bool TSchemObject::StillLoaded() const
+{
+    if (fIsDeleted)
+        return false;
+    // A new object has no id to be found by; the caller's reference keeps it alive.
+    if (fId < 0)
+        return true;
+    ISchemArrays* arrays = SchemArraysService();
+    if (!arrays)
+        return true;
+    return arrays->FindObject(fObjType, fId) == this;
+}
+
+// ---------------------------------------------------------------------------------------
+// Repainting
+
+void TSchemObject::Erase()
+{
+    fCanPaint = false;
+    ClearPlace(nullptr);
+}
+
+void TSchemObject::Repaint()
+{
+    fCanPaint = true;
+    PaintAllWindows(nullptr);
+}
+
+void TSchemObject::PaintOnWindow(ISchemWindow* Form)
+{
+    if (!Form || !fCanPaint)
+        return;
+    PaintIntoWindow(Form, [&](QPainter& p) {
+        Paint(p, Form->dScale(), Form->HorzPos(), Form->VertPos(), Form->ClipR(), opmScreen);
+    });
+}
+
+void TSchemObject::ClearPlace(ISchemWindow* Sender)
+{
+    if (Sender) {
+        InvalidateOnForm(Sender);
+        return;
+    }
+    for (ISchemWindow* w : OpenWindows())
+        InvalidateOnForm(w);
+}
+
+void TSchemObject::PaintAllWindows(ISchemWindow* Sender)
+{
+    for (ISchemWindow* w : OpenWindows())
+        if (w != Sender)
+            PaintOnWindow(w);
+}
+
+void TSchemObject::UpdateAllWindows(ISchemWindow* Sender)
+{
+    for (ISchemWindow* w : OpenWindows()) {
+        if (w == Sender)
+            continue;
+        fCanPaint = false;
+        InvalidateOnForm(w);
+        fCanPaint = true;
+        w->UpdateNow();
+    }
+}
+
+void TSchemObject::InvalidateOnForm(ISchemWindow* Form)
+{
+    if (!Form)
+        return;
+    TIntRect r = ScreenRect(GetRect(), Form->dScale(), Form->HorzPos(), Form->VertPos());
+    r.Left -= 2;
+    r.Top -= 2;
+    r.Right += 2;
+    r.Bottom += 2;
+    Form->Invalidate(r, true);
+}
+
+bool TSchemObject::IsInView(int HorzPos, int VertPos, const TIntRect& ClipR, float Scale)
+{
+    if (!fIsReady)
+        return true;
+    return RectsOverlap(ScreenRect(GetRect(), Scale, HorzPos, VertPos), ClipR);
+}
+
+void TSchemObject::DrawSelFrame(ISchemWindow* Form)
+{
+    if (!Form)
+        return;
+    const TIntRect r = GetRect();
+    const int h = Form->HorzPos();
+    const int v = Form->VertPos();
+    PaintIntoWindow(Form, [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        QPen pen(QColor(255, 255, 0), 0, Qt::DotLine);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);   // a black brush leaves everything as it is in XOR
+        // The outline runs from Left to Right - 1 and from Top to Bottom - 1.
+        p.drawRect(QRect(r.Left - h, r.Top - v, r.Right - r.Left - 1, r.Bottom - r.Top - 1));
+    });
+}
+
+void TSchemObject::ShowMe(ISchemWindow* Sender)
+{
+    TObjPoint::Start(Sender, GetRect(), 5, 2);
+}
+
+// ---------------------------------------------------------------------------------------
+// Setters
+
+void TSchemObject::SetAngle(double Value)
+{
+    Erase();
+    if (Value > 360)
+        Value -= 360;
+    else if (Value < -360)
+        Value += 360;
+    fAngle = Value;
+    Repaint();
+}
+
+void TSchemObject::SetInEdit(bool Value)
+{
+    fInEdit = Value;
+    FindDepends();
+}
+
+void TSchemObject::SetObjMode(TObjMode Value)
+{
+    if (Value == fObjMode)
+        return;
+    Erase();
+    fObjMode = Value;
+    Repaint();
+}
+
+void TSchemObject::SetIsSelected(bool Value)
+{
+    if (Value == fIsSelected)
+        return;
+    if (!Value || IsVisible())
+        fIsSelected = Value;
+}
+
+void TSchemObject::UpdateColors(TColor Border, TColor Bgnd, TColor EDITBorder, TColor EDITBgnd)
+{
+    if (Border >= 0)
+        fColBorder = Border;
+    if (Bgnd >= 0)
+        fColBgnd = Bgnd;
+    if (EDITBorder >= 0)
+        fColEditBorder = EDITBorder;
+    if (EDITBgnd >= 0)
+        fColEditBgnd = EDITBgnd;
+}
+
+void TSchemObject::FindDepends()
+{
+    fDepends.reset();
+    if (!ParamSet.AutoUsels || !NodeTypes.Contains(fObjType))
+        return;
+    ISchemArrays* arrays = SchemArraysService();
+    if (!arrays)
+        return;
+    TDependsArr found = arrays->FindDepends(*this);
+    if (!found.isEmpty())
+        MutableDepends() = std::move(found);
+}
+
+// ---------------------------------------------------------------------------------------
+// Geometry
+
+void TSchemObject::OffsetObj(float X, float Y)
+{
+    ClearPlace(nullptr);
+    fXo += X;
+    fYo += Y;
+    PaintAllWindows(nullptr);
+}
+
+void TSchemObject::MoveWithDepends(double dX, double dY)
+{
+    fXo = float(fXo + dX);
+    fYo = float(fYo + dY);
+    if (depends().isEmpty())
+        return;
+    ISchemArrays* arrays = SchemArraysService();
+    if (!arrays)
+        return;
+    ISchemWindows* windows = SchemWindowsService();
+    ISchemWindow* form = windows ? windows->SchemForm() : nullptr;
+    for (const TDepend& d : depends()) {
+        TSchemObject* line = arrays->DependLine(d);
+        if (!line)
+            continue;
+        line->InvalidateOnForm(form);
+        arrays->MoveDependVertex(d, dX, dY);
+        line->PaintAllWindows(form);
+    }
+}
+
+void TSchemObject::ScaleObjLeftPoint(float sX, float sY, TRealPoint LeftPoint)
+{
+    fXo = LeftPoint.X + (fXo - LeftPoint.X) * sX;
+    fYo = LeftPoint.Y + (fYo - LeftPoint.Y) * sY;
+}
+
+TRealPoint TSchemObject::LeftPoint()
+{
+    return {fXo, fYo};
+}
+
+bool TSchemObject::InSelectionRect(const TIntRect& R)
+{
+    const TIntRect r = GetRect();
+    auto inside = [&R](int x, int y) { return R.Left <= x && x <= R.Right && R.Top <= y && y <= R.Bottom; };
+    return inside(r.Left, r.Top) && inside(r.Right, r.Bottom);
+}
+
+bool TSchemObject::HitTest(int X, int Y, int Scale)
+{
+    const TIntRect r = ScreenRect(GetRect(), Scale / 100.0, 0, 0);
+    return X >= r.Left && X < r.Right && Y >= r.Top && Y < r.Bottom;
+}
+
+bool TSchemObject::IsVisible()
+{
+    ISchemWindows* windows = SchemWindowsService();
+    const bool layerVisible = windows ? windows->IsLayerVisible(fIdLayer) : true;
+    return layerVisible && (AlwaysVisibleTypes.Contains(fObjType) || fIdNetwork == ActiveNetwork.Id);
+}
+
+bool TSchemObject::IsLocked()
+{
+    ISchemWindows* windows = SchemWindowsService();
+    return windows ? windows->IsLayerUnlocked(fIdLayer) : true;
+}
+
+bool TSchemObject::GetPriznak(TSchemObject& _Area)
+{
+    fPriznak = 0;
+    ISchemWindows* windows = SchemWindowsService();
+    ISchemWindow* form = windows ? windows->SchemForm() : nullptr;
+    const double sc = form ? form->dScale() : 1.0;
+    const QRegion area = _Area.GetRegion(sc);
+    const QRegion own = GetRegion(sc);
+    if (area.united(own) != area)
+        return false;
+    fPriznak = _Area.Id();
+    return true;
+}
+
+int TSchemObject::GetTip() const
+{
+    const auto i = static_cast<std::size_t>(fObjType);
+    return i < ObjTypeTips.size() ? ObjTypeTips[i] : 0;
+}
+
+void TSchemObject::AddVertex(ISchemWindow*, float, float, quint8) {}
+
+void TSchemObject::KeyPress(ISchemWindow*, quint16 Key, float Param)
+{
+    switch (Key) {
+    case VK_LEFT:
+    case VK_A:
+        OffsetObj(-Param, 0);
+        break;
+    case VK_RIGHT:
+    case VK_D:
+        OffsetObj(Param, 0);
+        break;
+    case VK_UP:
+    case VK_W:
+        OffsetObj(0, -Param);
+        break;
+    case VK_DOWN:
+    case VK_S:
+        OffsetObj(0, Param);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Piezometric route
+
+void TSchemObject::ToggleOnWay()
+{
+    QString cap;
+    if (auto* c = dynamic_cast<ICapObject*>(this))
+        cap = c->GetCaption();
+    cap = TPezoWay::CutCap(cap);
+    Erase();
+    if (fOnWay) {
+        for (qsizetype i = 0; i < PezoWay.size(); ++i) {
+            const TPezoWay& e = PezoWay[i];
+            if (e.idObj != fId || e.IdInArr != fArrayId || e.Tip != fObjType || e.Cap() != cap)
+                continue;
+            if (i == PezoWay.size() - 1)
+                PezoWay.removeLast();
+            else
+                PezoWay[i] = TPezoWay(0, 0, QString(), obNil);
+            break;
+        }
+    } else {
+        PezoWay.append(TPezoWay(fId, fArrayId, cap, fObjType));
+    }
+    fOnWay = !fOnWay;
+    Repaint();
+}
+
+void TSchemObject::DrawWayFlag(QPainter& Cnv, double X, double Y)
+{
+    const int x = RoundHalfEven(X);
+    const int y = RoundHalfEven(Y);
+    Cnv.save();
+    Cnv.setPen(QPen(QColor(255, 0, 0), 1));
+    Cnv.setBrush(QColor(255, 0, 0));
+    const QPoint pts[4] = {{x, y}, {x, y - 20}, {x + 10, y - 14}, {x, y - 8}};
+    Cnv.drawPolygon(pts, 4);
+    Cnv.restore();
+}
+
+// ---------------------------------------------------------------------------------------
+// Mouse dispatch
+
+bool TSchemObject::MessageHandler(ISchemWindow* Sender, TObjMessage& Message)
+{
+    if (Message.Result > 0 || fIsDeleted || !IsVisible())
+        return false;
+    const TEditModes modes = EditorState.ModeFlags();
+    if ((modes.Contains(emMUID) && fObjType != obNil) || modes.Contains(emMoveScreen))
+        return false;
+    // While one object is edited only it, and the underlay objects, get messages.
+    if (EditorState.ObjId > 0 && EditorState.ObjId != fId && fObjType != obNil)
+        return false;
+    const int x = Message.X;
+    const int y = Message.Y;
+    // While an object is current it gets the messages without a hit test, so that a drag
+    // continues off its outline.
+    if (EditorState.ObjIndex() < 0 || (modes.Contains(emMUID) && fObjType == obNil)) {
+        if (!Sender || !HitTest(x + Sender->HorzPos(), y + Sender->VertPos(), Sender->Scale()))
+            return false;
+    }
+    if (EditorState.Operation() == opGetGeom)
+        return true;
+
+    // A passport or a question may run inside; the object outlives it whatever the arrays do.
+    TObjRef self(this);
+    const bool selecting = modes.Contains(emSelect) || modes.Contains(emGroupEdit);
+    auto pickVertex = [&] {
+        if (!HasVisibleVertices() || EditorState.ObjType() == obTxt)
+            return;
+        CurVertex = InVertex(Sender, x, y);
+        if (Sender)
+            Sender->SetCursor(CurVertex >= 0 ? Qt::CrossCursor : Qt::ArrowCursor);
+    };
+
+    switch (Message.Msg) {
+    case TMouseMsg::MouseMove:
+        if (fIsReady && !selecting) {
+            DoMouseMove(Sender, Message);
+            Message.Result = 1;
+            Message.Msg = TMouseMsg::Null;
+        }
+        break;
+    case TMouseMsg::LButtonDown: {
+        Message.Result = 1;
+        const TOper op = EditorState.Operation();
+        if (op == opAddPointE || op == opAddPointB || op == opAddPointEdge)
+            AddVertex(Sender, float(x), float(y), quint8(Message.WParam & 0xFF));
+        if (op == opDevideUch && modes.Contains(emEditor) && (fObjType == obTruba || fObjType == obKanal)) {
+            DevideByPress(Sender, Message.LParam(), DevideTip);
+            if (ISchemEditorTools* tools = SchemEditorToolsService())
+                tools->PaletteUpdateStatus();
+            break;
+        }
+        if (Message.WParam == (MK_LBUTTON | MK_CONTROL) && WayTypes.Contains(fObjType)) {
+            ISchemEditorTools* tools = SchemEditorToolsService();
+            if (tools && tools->RouteBuildingOn()) {
+                ToggleOnWay();
+                break;
+            }
+        }
+        LastMouseX = x;
+        LastMouseY = y;
+        pickVertex();
+        DoLButtonDown(Sender, Message);
+        break;
+    }
+    case TMouseMsg::LButtonUp:
+        Message.Result = 1;
+        pickVertex();
+        if ((fIsReady || fObjType == obTruba || fObjType == obKanal) && !selecting)
+            DoLButtonUp(Sender);
+        fIsReady = true;
+        break;
+    case TMouseMsg::RButtonDown:
+        DoRButtonDown(Sender, Message);
+        break;
+    case TMouseMsg::RButtonUp:
+        DoRButtonUp(Sender, Message);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void TSchemObject::DoLButtonDown(ISchemWindow* Sender, TObjMessage Message)
+{
+    const TEditModes modes = EditorState.ModeFlags();
+    if (modes.Contains(emInfo)) {
+        if (IsVisible())
+            EditorState.SetCurIndex(fArrayId);
+        if (auto* info = dynamic_cast<IObjInfo*>(this)) {
+            TObjRef self(this);
+            info->GetInfo();
+        }
+        EditorState.SetCurIndex(-1);
+        return;
+    }
+    if (modes.Contains(emDelete)) {
+        if (fObjType == obPotr || fObjType == obKotel || fObjType == obCTP || fObjType == obReservuar)
+            return;
+        DeleteObj(true);
+        return;
+    }
+    if (!modes.Contains(emEditor))
+        return;
+
+    if (EditorState.ObjIndex() < 0) {
+        if (fObjType == obPotr || fObjType == obKotel || fObjType == obCTP)
+            return;
+        fIsReady = false;
+        EditorState.ObjId = fId;
+        EditorState.SetObjType(fObjType);
+        EditorState.SetCurIndex(fArrayId);
+        fObjMode = omMove;
+        fIsReady = true;
+        SetInEdit(true);
+        PaintOnWindow(Sender);
+        UpdateAllWindows(Sender);
+    }
+    if (fObjMode < omDevide) {
+        if (fIsReady) {
+            // The rubber band: the object leaves the scheme image and is drawn in XOR over it,
+            // so that the moves can erase and redraw it.
+            fXorPaint = true;
+            fCanPaint = false;
+            ClearPlace(Sender);
+            if (Sender)
+                Sender->UpdateNow();
+            fCanPaint = true;
+        }
+        PaintOnWindow(Sender);
+    } else if (fObjMode == omDevide && EditorState.ObjType() == obPotr) {
+        if (Sender)
+            Sender->DevideLine() = {Message.X, Message.Y, Message.X, Message.Y};
+    }
+}
+
+void TSchemObject::DoLButtonUp(ISchemWindow* Sender)
+{
+    if (!EditorState.ModeFlags().Contains(emEditor) || EditorState.ObjIndex() < 0 || fObjMode >= omDevide)
+        return;
+    fXorPaint = false;
+    fCanPaint = false;
+    ClearPlace(Sender);
+    if (Sender)
+        Sender->UpdateNow();
+    fCanPaint = true;
+    PaintOnWindow(Sender);
+}
+
+void TSchemObject::DoRButtonDown(ISchemWindow* Sender, TObjMessage& Message)
+{
+    const TEditModes modes = EditorState.ModeFlags();
+    if (modes.Contains(emSelect) && Message.WParam == (MK_RBUTTON | MK_CONTROL)) {
+        if (modes.Contains(emGroupEdit)) {
+            ISchemEditorTools* tools = SchemEditorToolsService();
+            if (tools && tools->GroupOperationsPending()) {
+                ShowMessageBox(QStringLiteral("Сперва завершите операции группового редактирования!"));
+                return;
+            }
+        }
+        bool toggled = false;
+        if (fIsSelected) {
+            SetIsSelected(false);
+            toggled = true;
+        } else if (!ParamSet.SelCurrKont || fIdKontur == ActiveKontur.Id) {
+            SetIsSelected(true);
+            toggled = true;
+        }
+        if (toggled)
+            Message.Result = 1;
+        ClearPlace(nullptr);
+        if (ISchemArrays* arrays = SchemArraysService())
+            arrays->FillOpersAll();
+        return;
+    }
+    Message.Result = 1;
+    if (modes.Contains(emInfo)) {
+        if (auto* info = dynamic_cast<IObjInfo*>(this)) {
+            TObjRef self(this);
+            info->GetHintInfo();
+        }
+        return;
+    }
+    LastMouseX = Message.X;
+    LastMouseY = Message.Y;
+}
+
+void TSchemObject::DoRButtonUp(ISchemWindow* Sender, TObjMessage& Message)
+{
+    Message.Result = 1;
+    if (EditorState.ModeFlags().Contains(emEditor) && EditorState.ObjIndex() < 0 && Message.WParam == 0 && Sender)
+        Sender->PopupZBufMenu(fArrayId, fObjType);
+}
+
+void TSchemObject::DoMouseMove(ISchemWindow* Sender, TObjMessage Message)
+{
+    const quint32 k = Message.WParam;
+    const bool left = k == MK_LBUTTON;
+    const bool shift = k == (MK_LBUTTON | MK_SHIFT);
+    const bool ctrl = k == (MK_LBUTTON | MK_CONTROL);
+    if (!left && !shift && !ctrl)
+        return;
+    const int x = Message.X;
+    const int y = Message.Y;
+    const double dx = x - LastMouseX;
+    const double dy = y - LastMouseY;
+    const double s = Sender ? Sender->Scale() : 100;
+    if (fObjMode == omMove || fObjMode == omVertex) {
+        PaintOnWindow(Sender);   // XOR: off
+        if (left)
+            MoveWithDepends(dx / s * 100, dy / s * 100);
+        else if (shift)
+            MoveWithDepends(dx / s * 100, 0);
+        else
+            MoveWithDepends(0, dy / s * 100);
+        PaintOnWindow(Sender);   // XOR: on at the new place
+    } else if (fObjMode == omRotate) {
+        SetAngle(fAngle + (left ? dy : shift ? dy / 10 : dy / 2));
+        if (ISchemEditorTools* tools = SchemEditorToolsService())
+            tools->PaletteShowAngle(fAngle);
+    }
+    LastMouseX = x;
+    LastMouseY = y;
+}
+
+// ---------------------------------------------------------------------------------------
+// Server
+
+void TSchemObject::DoQuery(int& id, int& second, const TArg& kontur, int tip, int code)
+{
+    DataModule()->SConnection1->Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(second), kontur, tip, code});
+}
+
+bool TSchemObject::DeleteObj(bool NeedConfirm)
+{
+    TObjRef self(this);
+    if (NeedConfirm) {
+        if (ParamSet.SafeDelete && (fObjType == obTKam || fObjType == obKotel || fObjType == obCTP)) {
+            TClientDataSet& dop = *DataModule()->cdsDop;
+            dop.Close();
+            int id = fId;
+            DoQuery(id, ActiveNetwork.Id, 0, 0, 11);
+            dop.Open();
+            const int bound = dop.IsEmpty() || dop.FieldCount() == 0 ? 0 : dop.Fields(0)->AsInteger();
+            if (bound >= 1) {
+                if (!Request(QStringLiteral("К данному элементу привязаны трубопроводы в других коммуникационных "
+                                            "сетях! Продолжить удаление?")))
+                    return false;
+                if (!StillLoaded())
+                    return false;
+            }
+        }
+        if (!Request(QStringLiteral("Удаление \"%1\". Продолжить?").arg(ObjTypeCaption(fObjType))))
+            return false;
+        // The question ran the event loop: the object may have gone meanwhile.
+        if (!StillLoaded())
+            return false;
+        int id = fId;
+        DoQuery(id, ActiveObjectId, fIdKontur, GetTip(), 10);
+        fIsDeleted = true;
+        fCanPaint = false;
+        ClearPlace(nullptr);
+        return true;
+    }
+    bool deleted = false;
+    if (!fIsDeleted) {
+        int id = fId;
+        DoQuery(id, ActiveObjectId, fIdKontur, GetTip(), 10);
+        deleted = true;
+    }
+    fIsDeleted = true;
+    fCanPaint = false;
+    ClearPlace(nullptr);
+    return deleted;
+}
+
+void TSchemObject::Cancel()
+{
+    fCanPaint = false;
+    ClearPlace(nullptr);
+    if (fId < 0)
+        return;   // a new object: its array removes it
+    TObjRef self(this);
+    SetInEdit(false);
+    TClientDataSet& ds = *DataModule()->cdsSchema;
+    ds.Close();
+    int id = fId;
+    DoQuery(id, ActiveObjectId, fIdKontur, GetTip(), 1);
+    ds.Open();
+    if (ds.IsEmpty())
+        qWarning("Scheme object %d: the server has no row for it; the edits are dropped, nothing is reloaded", fId);
+    else
+        LoadFromBase(ds);
+    ds.Close();
+    CancelDepends();
+}
+
+void TSchemObject::CancelDepends()
+{
+    ShowWait();
+    SchemPaintOn = false;
+    try {
+        QStringList ids;
+        if (!depends().isEmpty()) {
+            if (ISchemArrays* arrays = SchemArraysService()) {
+                for (const TDepend& d : depends())
+                    if (TSchemObject* line = arrays->DependLine(d))
+                        ids << QString::number(line->Id());
+                if (!ids.isEmpty())
+                    arrays->LoadObjectsInfo(QLatin1Char('(') + ids.join(QLatin1Char(',')) + QLatin1Char(')'));
+            }
+        }
+    } catch (const std::exception& e) {
+        qWarning("Cancel: reloading the bound lines failed: %s", e.what());
+        ShowMessageBox(kCancelDependsError);
+    }
+    HideWait();
+    SchemPaintOn = true;
+    if (ISchemWindows* windows = SchemWindowsService())
+        windows->UpdateSchemWindows();
+}
+
+void TSchemObject::SaveToBase(bool)
+{
+    SaveDepends();
+}
+
+void TSchemObject::SaveDepends()
+{
+    if (depends().isEmpty())
+        return;
+    ShowWait();
+    try {
+        ISchemEditorTools* tools = SchemEditorToolsService();
+        QString text = tools ? tools->ElemsToJson(depends()) : QString();
+        if (!text.isEmpty()) {
+            TDm* dm = DataModule();
+            dm->cdsDop->Close();
+            const TRemoteValue r = dm->SConnection1->Call(QStringLiteral("SaveElements"), {TArg::Ref(text), 0});
+            if (r.ToInt() == 1)
+                ShowMessageBox(kSaveDependsError);
+        }
+    } catch (const std::exception& e) {
+        qWarning("Saving the bound lines failed: %s", e.what());
+        ShowMessageBox(kSaveDependsError);
+    }
+    HideWait();
+}
+
+void TSchemObject::LoadGraphicFromBase(TClientDataSet& cdsGraph)
+{
+    fXo = float(RowWhole(cdsGraph, QStringLiteral("Xo")));
+    fYo = float(RowWhole(cdsGraph, QStringLiteral("Yo")));
+}
+
+int TSchemObject::LoadRowHead(TClientDataSet& ds)
+{
+    const int remembered = fId;
+    fIsReady = true;
+    fId = ds.FieldByName(QStringLiteral("Id"))->AsInteger();
+    fXo = float(RowWhole(ds, QStringLiteral("Xo")));
+    fYo = float(RowWhole(ds, QStringLiteral("Yo")));
+    fzBuf = ds.FieldByName(QStringLiteral("zBuf"))->AsInteger();
+    return remembered;
+}
+
+void TSchemObject::LoadRowPlace(TClientDataSet& ds, bool readNetwork)
+{
+    fIdKontur = ds.FieldByName(QStringLiteral("IdKontur"))->AsInteger();
+    fIdLayer = ds.FieldByName(QStringLiteral("IdLayer"))->AsInteger();
+    if (readNetwork)
+        fIdNetwork = std::max(0, ds.FieldByName(QStringLiteral("IdNetwork"))->AsInteger());
+}
+
+void TSchemObject::LoadRowTail(int rememberedId)
+{
+    fOnWay = false;
+    if (rememberedId > 0)
+        UpdateAllWindows(nullptr);
+}
+
+bool TSchemObject::SaveSchemRow(const TSchemRowSave& spec)
+{
+    TObjRef self(this);
+    TDm* dm = DataModule();
+    TClientDataSet& ds = *dm->cdsSchema;
+    const bool wasNew = fId == -1;
+    int id = fId;
+    try {
+        ds.Close();
+        int& second = spec.Second == TSchemRowSave::TSecond::ActiveNetwork ? ActiveNetwork.Id : ActiveObjectId;
+        const TArg kontur = spec.Kontur == TSchemRowSave::TKontur::OwnByValue ? TArg(fIdKontur)
+                            : spec.Kontur == TSchemRowSave::TKontur::OwnByRef ? TArg::Ref(fIdKontur)
+                                                                               : TArg::Ref(ActiveKontur.Id);
+        DoQuery(id, second, kontur, spec.Tip, 1);
+        ds.Open();
+        ds.Edit();
+        if (spec.WriteVertices && !spec.WriteVertices(ds))
+            throw ESchemSaveAbort(spec.VertexError);
+        ds.FieldByName(QStringLiteral("Xo"))->SetAsFloat(fXo);
+        ds.FieldByName(QStringLiteral("Yo"))->SetAsFloat(fYo);
+        if (spec.WriteFields)
+            spec.WriteFields(ds);
+        ds.FieldByName(QStringLiteral("IdObject"))->SetAsInteger(ActiveObjectId);
+        ds.FieldByName(QStringLiteral("IdKontur"))->SetAsInteger(fIdKontur);
+        ds.FieldByName(QStringLiteral("IdLayer"))->SetAsInteger(fIdLayer);
+        ds.FieldByName(QStringLiteral("IdNetwork"))->SetAsInteger(spec.NetworkValue ? spec.NetworkValue() : fIdNetwork);
+        ds.FieldByName(QStringLiteral("zBuf"))->SetAsInteger(fzBuf);
+        ds.Post();
+        if (ds.ApplyUpdates(-1) > 0) {
+            // Nothing was stored: the object stays in edit, as it was, so that the user can
+            // save again or cancel; it is never shown as saved.
+            ds.Close();
+            ShowMessageBox(spec.RowError);
+            return false;
+        }
+    } catch (const ESchemSaveAbort& e) {
+        ShowMessageBox(e.Message());
+        return false;
+    }
+    ds.Close();
+
+    Erase();
+    fInEdit = false;
+    if (spec.AfterErase)
+        spec.AfterErase();
+    Repaint();
+
+    bool passportShown = false;
+    if (wasNew) {
+        fId = id;
+        fArrayId = EditorState.ObjIndex();
+        EditorState.ObjId = id;
+        if (EditorState.Operation() != opFastElems) {
+            if (auto* info = dynamic_cast<IObjInfo*>(this)) {
+                passportShown = true;
+                info->GetInfo();
+            }
+        }
+    }
+    EditorState.SetCurIndex(-1);
+    EditorState.ObjId = -1;
+    EditorState.SetObjType(obNil);
+
+    // After the passport the object is trusted only when its array still holds it.
+    if (spec.SaveDependsAfter && (!passportShown || StillLoaded()))
+        TSchemObject::SaveToBase(false);
+    return true;
+}

@@ -1,0 +1,113 @@
+#include "scheme/objects/SchemRow.h"
+
+#include "platform/core/Rounding.h"
+#include "platform/remote/ClientDataSet.h"
+
+#include <QtDebug>
+#include <QtEndian>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace {
+
+constexpr int kVertexBytes = 8;
+
+void PutFloat(char* out, float v)
+{
+    qToLittleEndian(std::bit_cast<quint32>(v), out);
+}
+
+float GetFloat(const char* in)
+{
+    return std::bit_cast<float>(qFromLittleEndian<quint32>(in));
+}
+
+float GetIntAsFloat(const char* in)
+{
+    return static_cast<float>(qFromLittleEndian<qint32>(in));
+}
+
+} // namespace
+
+QByteArray EncodeVertices(const QList<TRealPoint>& pix)
+{
+    QByteArray blob(pix.size() * kVertexBytes, Qt::Uninitialized);
+    char* out = blob.data();
+    for (const TRealPoint& p : pix) {
+        PutFloat(out, p.X);
+        PutFloat(out + 4, p.Y);
+        out += kVertexBytes;
+    }
+    return blob;
+}
+
+QList<TRealPoint> DecodeVertices(const QByteArray& blob, int count, bool isInteger, bool* matched)
+{
+    const qsizetype whole = blob.size() / kVertexBytes;
+    const bool match = count >= 0 && blob.size() == qsizetype(count) * kVertexBytes;
+    if (matched)
+        *matched = match;
+    if (!match)
+        qWarning("Vertex list: the count %d does not match the blob of %lld bytes; %lld whole vertices are read",
+                 count, static_cast<long long>(blob.size()),
+                 static_cast<long long>(std::clamp<qsizetype>(count, 0, whole)));
+    const qsizetype n = std::clamp<qsizetype>(count, 0, whole);
+    QList<TRealPoint> pix;
+    pix.reserve(n);
+    const char* in = blob.constData();
+    for (qsizetype i = 0; i < n; ++i, in += kVertexBytes) {
+        if (isInteger)
+            pix.append({GetIntAsFloat(in), GetIntAsFloat(in + 4)});
+        else
+            pix.append({GetFloat(in), GetFloat(in + 4)});
+    }
+    return pix;
+}
+
+bool NeedsRebase(const QList<TRealPoint>& pix)
+{
+    return !pix.isEmpty() && (pix.first().X != 0 || pix.first().Y != 0);
+}
+
+TRealPoint RebaseOrigin(float& xo, float& yo, QList<TRealPoint>& pix)
+{
+    if (pix.isEmpty())
+        return {};
+    TRealPoint m = pix.first();
+    for (const TRealPoint& p : pix) {
+        m.X = std::min(m.X, p.X);
+        m.Y = std::min(m.Y, p.Y);
+    }
+    for (TRealPoint& p : pix) {
+        p.X -= m.X;
+        p.Y -= m.Y;
+    }
+    xo += m.X;
+    yo += m.Y;
+    return m;
+}
+
+void WriteVertexFields(TClientDataSet& ds, const QList<TRealPoint>& pix)
+{
+    TField* xy = ds.FieldByName(QStringLiteral("XY"));
+    xy->Clear();
+    xy->SetAsBytes(EncodeVertices(pix));
+    ds.FieldByName(QStringLiteral("XYCount"))->SetAsInteger(static_cast<int>(pix.size()));
+}
+
+QList<TRealPoint> ReadVertexFields(TClientDataSet& ds, bool isInteger)
+{
+    const QByteArray blob = ds.FieldByName(QStringLiteral("XY"))->AsBytes();
+    const int count = ds.FieldByName(QStringLiteral("XYCount"))->AsInteger();
+    return DecodeVertices(blob, count, isInteger);
+}
+
+int RowWhole(TClientDataSet& ds, const QString& field)
+{
+    TField* f = ds.FieldByName(field);
+    if (f->DataType() == TValueType::Single || f->DataType() == TValueType::Double)
+        return f->IsNull() ? 0 : RoundHalfEven(f->AsFloat());
+    return f->AsInteger();
+}

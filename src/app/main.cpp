@@ -2,9 +2,27 @@
 // window, whose creation starts the session.
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
+#include "scheme/arrays/SchemArrayRegistry.h"
+#include "scheme/arrays/SelObjectsTable.h"
+#include "scheme/objects/EditorState.h"
 #include "shell/MainCForm.h"
 
 #include <QApplication>
+#include <QLabel>
+
+namespace {
+// The editor state writes the main window's status bar and finds its current
+// object in the arrays; the editor palette joins when it exists.
+class TEditorStateHost : public TArraysEditorStateHost {
+public:
+  explicit TEditorStateHost(TMainCForm& form) : fForm(form) {}
+  void SetStatusPanel1(const QString& text) override { fForm.StatusPanels[1]->setText(text); }
+  void RefreshPalette() override {}
+
+private:
+  TMainCForm& fForm;
+};
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -12,7 +30,17 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("Ведомир - Клиент"));
   InstallScriptFromEnvironment();
 
+  InitSelObjects();
   TMainCForm form;
+  TEditorStateHost editorHost(form);
+  SetEditorStateHost(&editorHost);
+  // Unregistered on every way out, before the host itself goes.
+  struct TUnregister {
+    ~TUnregister() {
+      SetEditorStateHost(nullptr);
+      DoneSelObjects();
+    }
+  } unregister;
   try {
     form.FormCreate();
   } catch (const EProgramEnd& e) {

@@ -24,38 +24,36 @@ bool ReadError(QCborStreamReader& reader, QString& error) {
   return true;
 }
 
+// A text or byte string read whole, chunk by chunk, when its field takes one.
+template <typename TString, typename TReadChunk>
+bool ReadStringCell(QCborStreamReader& reader, bool fits, TValueType type, TReadChunk readChunk, QVariant& out,
+                    QString& error) {
+  if (!fits) {
+    error = QStringLiteral("значение не соответствует типу %1").arg(ValueTypeName(type));
+    return false;
+  }
+  TString s;
+  auto r = readChunk();
+  while (r.status == QCborStreamReader::Ok) {
+    s += r.data;
+    r = readChunk();
+  }
+  if (r.status == QCborStreamReader::Error) {
+    if (!ReadError(reader, error)) error = QStringLiteral("неверный формат кадра");
+    return false;
+  }
+  out = s;
+  return true;
+}
+
 // One cell of a row, read from the stream and checked against its field type.
 bool ReadCell(QCborStreamReader& reader, TValueType type, QVariant& out, QString& error) {
-  if (reader.isString()) {
-    if (type != TValueType::WideString && type != TValueType::Dispatch) {
-      error = QStringLiteral("значение не соответствует типу %1").arg(ValueTypeName(type));
-      return false;
-    }
-    QString s;
-    auto r = reader.readString();
-    while (r.status == QCborStreamReader::Ok) {
-      s += r.data;
-      r = reader.readString();
-    }
-    if (r.status == QCborStreamReader::Error) return !ReadError(reader, error) && false;
-    out = s;
-    return true;
-  }
-  if (reader.isByteArray()) {
-    if (type != TValueType::Bytes) {
-      error = QStringLiteral("значение не соответствует типу %1").arg(ValueTypeName(type));
-      return false;
-    }
-    QByteArray b;
-    auto r = reader.readByteArray();
-    while (r.status == QCborStreamReader::Ok) {
-      b += r.data;
-      r = reader.readByteArray();
-    }
-    if (r.status == QCborStreamReader::Error) return !ReadError(reader, error) && false;
-    out = b;
-    return true;
-  }
+  if (reader.isString())
+    return ReadStringCell<QString>(reader, type == TValueType::WideString || type == TValueType::Dispatch, type,
+                                   [&] { return reader.readString(); }, out, error);
+  if (reader.isByteArray())
+    return ReadStringCell<QByteArray>(reader, type == TValueType::Bytes, type, [&] { return reader.readByteArray(); },
+                                      out, error);
   // The common scalars are read directly; their ranges are checked as everywhere.
   if (reader.isUnsignedInteger() || reader.isNegativeInteger() || reader.isDouble() || reader.isFloat() ||
       reader.isBool() || reader.isNull()) {

@@ -1,0 +1,749 @@
+#include "scheme/objects/PolyPixObject.h"
+
+#include "platform/core/Rounding.h"
+#include "platform/remote/ClientDataSet.h"
+#include "platform/ui/Dialogs.h"
+#include "scheme/objects/EditorState.h"
+#include "scheme/objects/SchemRow.h"
+#include "shell/ParamSet.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPolygon>
+#include <QtDebug>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+const QString kMin3Points = QStringLiteral("Объект должен содержать не менее 3-х точек!");
+const QString kMin2Points = QStringLiteral("Объект должен содержать не менее 2-х точек!");
+const QString kDelVertexMin = QStringLiteral("Объект должен состоять как минимум из 2-х точек!");
+const QString kOtherTypePaste = QStringLiteral("Нельзя скопировать информацию из объекта другого типа!");
+
+double Dist(double ax, double ay, double bx, double by)
+{
+    return std::hypot(ax - bx, ay - by);
+}
+
+// Distance from P to the edge AB: the perpendicular distance when P projects inside the edge,
+// else the distance to the nearer end. An edge without length measures the distance to its
+// point.
+double EdgeDistance(const TRealPoint& P, const TRealPoint& A, const TRealPoint& B)
+{
+    const double px = P.X, py = P.Y, ax = A.X, ay = A.Y, bx = B.X, by = B.Y;
+    const double len = Dist(ax, ay, bx, by);
+    if (len == 0)
+        return Dist(px, py, ax, ay);
+    const bool inside = (px - ax) * (bx - ax) + (py - ay) * (by - ay) >= 0
+                        && (px - bx) * (ax - bx) + (py - by) * (ay - by) >= 0;
+    if (inside)
+        return std::abs((px - ax) * (by - ay) - (py - ay) * (bx - ax)) / len;
+    return std::min(Dist(px, py, ax, ay), Dist(px, py, bx, by));
+}
+
+// The smallest X and the smallest Y of a non-empty list.
+TRealPoint MinXY(const QList<TRealPoint>& pts)
+{
+    TRealPoint m = pts.first();
+    for (const TRealPoint& p : pts) {
+        m.X = std::min(m.X, p.X);
+        m.Y = std::min(m.Y, p.Y);
+    }
+    return m;
+}
+
+QPolygon ToPolygon(const QPolygonF& poly)
+{
+    QPolygon out;
+    out.reserve(poly.size());
+    for (const QPointF& p : poly)
+        out << QPoint(RoundHalfEven(p.x()), RoundHalfEven(p.y()));
+    return out;
+}
+
+double WrapAngle(double Value)
+{
+    if (Value > 360)
+        return Value - 360;
+    if (Value < -360)
+        return Value + 360;
+    return Value;
+}
+
+} // namespace
+
+TPolyPixObject::TPolyPixObject() = default;
+
+TPolyPixObject::~TPolyPixObject() = default;
+
+// ---------------------------------------------------------------------------------------
+// Properties
+
+void TPolyPixObject::EraseIfReady()
+{
+    if (fIsReady)
+        Erase();
+}
+
+void TPolyPixObject::RepaintIfReady()
+{
+    if (fIsReady)
+        Repaint();
+}
+
+void TPolyPixObject::SetIsPolygon(bool Value)
+{
+    if (Value == fIsPolygon)
+        return;
+    EraseIfReady();
+    fIsPolygon = Value;
+    RepaintIfReady();
+}
+
+void TPolyPixObject::SetTol(int Value)
+{
+    if (Value == fTol)
+        return;
+    EraseIfReady();
+    fTol = Value;
+    RepaintIfReady();
+}
+
+void TPolyPixObject::SetPixCount(int Value)
+{
+    fPix.resize(std::max(0, Value));
+}
+
+// ---------------------------------------------------------------------------------------
+// Vertices
+
+QPoint TPolyPixObject::GetVertex(int i) const
+{
+    if (i < 0 || i >= fPix.size())
+        return {};
+    return {RoundHalfEven(fPix[i].X), RoundHalfEven(fPix[i].Y)};
+}
+
+TRealPoint TPolyPixObject::GetRVertex(int i) const
+{
+    if (i < 0 || i >= fPix.size())
+        return {};
+    return fPix[i];
+}
+
+void TPolyPixObject::UpdateVertex(int Ind, TRealPoint newP)
+{
+    if (Ind >= 0 && Ind < fPix.size())
+        fPix[Ind] = newP;
+}
+
+void TPolyPixObject::SetVertexArray(const QList<TRealPoint>& pts)
+{
+    fPix = pts;
+}
+
+void TPolyPixObject::ConvertPix()
+{
+    std::reverse(fPix.begin(), fPix.end());
+}
+
+void TPolyPixObject::SavePixTemp()
+{
+    fPix_temp = fPix;
+}
+
+void TPolyPixObject::ApplySize()
+{
+    // Without a saved shape of the same length the current one is the base, so that a size
+    // applied outside the size mode never wipes the vertices.
+    if (fPix_temp.size() != fPix.size())
+        SavePixTemp();
+    for (qsizetype i = 0; i < fPix.size(); ++i)
+        fPix[i] = {float(fPix_temp[i].X * fHSize / 100), float(fPix_temp[i].Y * fVSize / 100)};
+}
+
+void TPolyPixObject::NormalizeOrigin()
+{
+    if (fPix.isEmpty())
+        return;
+    const TRealPoint m = RebaseOrigin(fXo, fYo, fPix);
+    if (m.X == 0 && m.Y == 0)
+        return;
+    if (auto* cap = dynamic_cast<ICapObject*>(this)) {
+        cap->SetxCap(cap->GetxCap() - m.X);
+        cap->SetyCap(cap->GetyCap() - m.Y);
+    }
+}
+
+void TPolyPixObject::DelVertex(int index)
+{
+    if (fPix.size() <= 2) {
+        ShowMessageBox(kDelVertexMin);
+        return;
+    }
+    if (index < 0 || index >= fPix.size())
+        return;
+    fPix.removeAt(index);
+    CurVertex = -1;
+}
+
+void TPolyPixObject::MoveVertexBy(int index, double dX, double dY)
+{
+    if (index < 0 || index >= fPix.size())
+        return;
+    fPix[index].X = float(fPix[index].X + dX);
+    fPix[index].Y = float(fPix[index].Y + dY);
+}
+
+void TPolyPixObject::MoveVertexTo(int index, int X, int Y, float k)
+{
+    if (index < 0 || index >= fPix.size())
+        return;
+    TRealPoint& p = fPix[index];
+    if (X != 0)
+        p.X = X * k - fXo;
+    if (Y != 0)
+        p.Y = Y * k - fYo;
+    if (!ParamSet.Privyazka)
+        return;
+    ISchemArrays* arrays = SchemArraysService();
+    float nx = 0;
+    float ny = 0;
+    if (arrays && arrays->FindNearObject(fObjType, fArrayId, nx, ny, fXo + p.X, fYo + p.Y)) {
+        p.X = nx - fXo;
+        p.Y = ny - fYo;
+    }
+}
+
+void TPolyPixObject::AddPenPoint(float X, float Y)
+{
+    if (fPix.isEmpty()) {
+        fXo = X;
+        fYo = Y;
+        fPix = {TRealPoint{0, 0}};
+        return;
+    }
+    const TRealPoint P{X - fXo, Y - fYo};
+    TRealPoint& L = fPix.last();
+    const float ax = std::abs(L.X - P.X);
+    const float ay = std::abs(L.Y - P.Y);
+    if (ax <= 5 && ay <= 5)
+        return;   // too close to the last vertex
+    if (ax < 2 && fPix.size() >= 2)
+        L.Y = P.Y;   // a vertical run is extended
+    else if (ay < 2 && fPix.size() >= 2)
+        L.X = P.X;   // a horizontal run is extended
+    else
+        fPix.append(P);
+}
+
+void TPolyPixObject::LoadXY(TClientDataSet& ds, bool IsInteger)
+{
+    fPix = ReadVertexFields(ds, IsInteger);
+}
+
+bool TPolyPixObject::SaveXY(TClientDataSet& ds)
+{
+    try {
+        if (fObjType != obPipeLab && fObjType != obUchLab && NeedsRebase(fPix))
+            NormalizeOrigin();
+        WriteVertexFields(ds, fPix);
+        return true;
+    } catch (const std::exception& e) {
+        qWarning("Writing the vertices of object %d failed: %s", fId, e.what());
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Adding vertices
+
+TRealPoint TPolyPixObject::PressPoint(ISchemWindow* Sender, float X, float Y) const
+{
+    const double s = Sender ? Sender->Scale() : 100;
+    const double h = Sender ? Sender->HorzPos() : 0;
+    const double v = Sender ? Sender->VertPos() : 0;
+    return {float((X + h) / s * 100 - fXo), float((Y + v) / s * 100 - fYo)};
+}
+
+void TPolyPixObject::AfterVertexAdded(bool repaint)
+{
+    if (!fPix.isEmpty() && (fPix.first().X != 0 || fPix.first().Y != 0))
+        NormalizeOrigin();
+    if (!fPix.isEmpty())
+        fIsReady = false;   // the object is being drawn
+    if (!repaint)
+        return;
+    fCanPaint = true;
+    PaintAllWindows(nullptr);
+    ClearPlace(nullptr);
+    PaintAllWindows(nullptr);
+}
+
+void TPolyPixObject::AddVertex(ISchemWindow* Sender, float X, float Y, quint8 Tip)
+{
+    const TOper op = EditorState.Operation();
+    if (op == opAddPointEdge) {
+        AddVertexInEdge(Sender, X, Y, AddFree);
+        return;
+    }
+    if (op != opAddPointE && op != opAddPointB)
+        return;
+    quint8 constraint;
+    if (Tip == MK_LBUTTON)
+        constraint = AddFree;
+    else if (Tip == (MK_LBUTTON | MK_SHIFT))
+        constraint = AddHorizontal;
+    else if (Tip == (MK_LBUTTON | MK_CONTROL))
+        constraint = AddVertical;
+    else
+        return;
+    if (op == opAddPointE)
+        AddVertexToEnd(Sender, X, Y, constraint);
+    else
+        AddVertexToBegin(Sender, X, Y, constraint);
+}
+
+void TPolyPixObject::AddVertexToEnd(ISchemWindow* Sender, float X, float Y, quint8 Tip)
+{
+    if (InVertex(Sender, RoundHalfEven(X), RoundHalfEven(Y)) >= 0)
+        return;
+    Erase();
+    TRealPoint p = PressPoint(Sender, X, Y);
+    // A constrained vertex copies one coordinate of the previous one; the first vertex has
+    // none to copy and is added where the press was.
+    if (!fPix.isEmpty()) {
+        if (Tip == AddHorizontal)
+            p.Y = fPix.last().Y;
+        else if (Tip == AddVertical)
+            p.X = fPix.last().X;
+    }
+    fPix.append(p);
+    AfterVertexAdded(true);
+}
+
+void TPolyPixObject::AddVertexToBegin(ISchemWindow* Sender, float X, float Y, quint8)
+{
+    Erase();
+    fPix.prepend(PressPoint(Sender, X, Y));
+    AfterVertexAdded(true);
+}
+
+void TPolyPixObject::AddVertexInEdge(ISchemWindow* Sender, float X, float Y, quint8)
+{
+    if (InVertex(Sender, RoundHalfEven(X), RoundHalfEven(Y)) >= 0)
+        return;
+    const TRealPoint P = PressPoint(Sender, X, Y);
+    const qsizetype n = fPix.size();
+    if (n < 2) {
+        fPix.append(P);
+        AfterVertexAdded(false);
+        return;
+    }
+    // Edges in the order 0-1, the closing edge of a polygon, then 1-2, 2-3, ...; a later
+    // edge wins only when strictly nearer. insertAt is the index the new vertex takes.
+    double best = EdgeDistance(P, fPix[0], fPix[1]);
+    qsizetype insertAt = 1;
+    if (fIsPolygon && n >= 3) {
+        const double d = EdgeDistance(P, fPix[n - 1], fPix[0]);
+        if (d < best) {
+            best = d;
+            insertAt = n;
+        }
+    }
+    for (qsizetype i = 1; i + 1 < n; ++i) {
+        const double d = EdgeDistance(P, fPix[i], fPix[i + 1]);
+        if (d < best) {
+            best = d;
+            insertAt = i + 1;
+        }
+    }
+    Erase();
+    fPix.insert(insertAt, P);
+    AfterVertexAdded(true);
+}
+
+int TPolyPixObject::InVertex(ISchemWindow* Sender, int X, int Y)
+{
+    if (!Sender)
+        return -1;
+    const double s = Sender->dScale();
+    const double h = Sender->HorzPos();
+    const double v = Sender->VertPos();
+    const float t = float(std::min(2 * s, 2.0));
+    const TRealPoint pt{float(X), float(Y)};
+    for (qsizetype i = 0; i < fPix.size(); ++i) {
+        const float cx = float((fXo + fPix[i].X) * s - h);
+        const float cy = float((fYo + fPix[i].Y) * s - v);
+        if (PtInRealRect(TRealRect{cx - t, cx + t, cy - t, cy + t}, pt))
+            return int(i);
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Modes and mouse
+
+void TPolyPixObject::SetAngle(double Value)
+{
+    fCanPaint = false;
+    ClearPlace(nullptr);
+    if (ISchemEditorTools* tools = SchemEditorToolsService())
+        tools->SetStatusPanel2(QString::number(Value));
+    fAngle = WrapAngle(Value);
+    if (!fPix.isEmpty()) {
+        // The angle is absolute: the shape saved when the rotate mode began is rotated. Without
+        // a saved shape of the same length the current one is taken, so that a rotation set
+        // outside the rotate mode never loses vertices.
+        if (fPix_temp.size() != fPix.size())
+            SavePixTemp();
+        const TRealPoint m0 = MinXY(fPix);
+        const double a = Value * std::numbers::pi / 180;
+        const double c = std::cos(a);
+        const double s = std::sin(a);
+        for (qsizetype i = 0; i < fPix.size(); ++i) {
+            const double tx = fPix_temp[i].X;
+            const double ty = fPix_temp[i].Y;
+            fPix[i] = {float(c * tx - s * ty), float(s * tx + c * ty)};
+        }
+        const TRealPoint m1 = MinXY(fPix);
+        for (TRealPoint& p : fPix) {
+            p.X = p.X - m1.X + m0.X;
+            p.Y = p.Y - m1.Y + m0.Y;
+        }
+    }
+    Repaint();
+}
+
+void TPolyPixObject::SetInEdit(bool Value)
+{
+    TSchemObject::SetInEdit(Value);
+    CurVertex = -1;
+    if (!Value)
+        fIsVisibleVertex = false;
+}
+
+void TPolyPixObject::SetObjMode(TObjMode Value)
+{
+    if (Value == fObjMode)
+        return;
+    fObjMode = Value;
+    CurVertex = -1;
+    switch (Value) {
+    case omRotate:
+        fAngle = 0;
+        SavePixTemp();
+        break;
+    case omSize:
+        fHSize = 100;
+        fVSize = 100;
+        SavePixTemp();
+        break;
+    case omVertex:
+        fIsVisibleVertex = true;
+        if (fIsReady)
+            UpdateAllWindows(nullptr);
+        return;
+    case omDevide:
+        return;
+    case omMove:
+        break;
+    }
+    Erase();
+    fIsVisibleVertex = false;
+    Repaint();
+}
+
+void TPolyPixObject::DoLButtonDown(ISchemWindow* Sender, TObjMessage Message)
+{
+    if (EditorState.Operation() == opDelPoint && CurVertex >= 0) {
+        if (fIsPolygon && fPix.size() <= 3) {
+            ShowMessageBox(kMin3Points);
+            return;
+        }
+        if (!fIsPolygon && fPix.size() <= 2) {
+            ShowMessageBox(kMin2Points);
+            return;
+        }
+        Erase();
+        DelVertex(CurVertex);
+        Repaint();
+    }
+    TSchemObject::DoLButtonDown(Sender, Message);
+}
+
+void TPolyPixObject::DoMouseMove(ISchemWindow* Sender, TObjMessage Message)
+{
+    const quint32 k = Message.WParam;
+    const int x = Message.X;
+    const int y = Message.Y;
+    if (k == 0) {
+        if (fIsVisibleVertex && EditorState.ObjType() != obTxt && Sender)
+            Sender->SetCursor(InVertex(Sender, x, y) >= 0 ? Qt::CrossCursor : Qt::ArrowCursor);
+        return;
+    }
+    const bool left = k == MK_LBUTTON;
+    const bool shift = k == (MK_LBUTTON | MK_SHIFT);
+    const bool ctrl = k == (MK_LBUTTON | MK_CONTROL);
+    if (!left && !shift && !ctrl)
+        return;
+    const double dx = x - LastMouseX;
+    const double dy = y - LastMouseY;
+    const double s = Sender ? Sender->Scale() : 100;
+    const int h = Sender ? Sender->HorzPos() : 0;
+    const int v = Sender ? Sender->VertPos() : 0;
+    const float kScale = float(100 / s);
+
+    if (left && EditorState.Operation() == opPenVertext) {
+        PaintOnWindow(Sender);   // XOR: off
+        if (CurVertex < 0)
+            AddPenPoint(float((x + h) / s * 100), float((y + v) / s * 100));
+        else
+            MoveVertexTo(CurVertex, x + h, y + v, kScale);
+        PaintOnWindow(Sender);   // XOR: on
+    } else if (fObjMode == omMove || fObjMode == omVertex) {
+        PaintOnWindow(Sender);
+        if (CurVertex < 0) {
+            if (left)
+                MoveWithDepends(dx / s * 100, dy / s * 100);
+            else if (shift)
+                MoveWithDepends(dx / s * 100, 0);
+            else
+                MoveWithDepends(0, dy / s * 100);
+        } else {
+            MoveVertexTo(CurVertex, ctrl ? 0 : x + h, shift ? 0 : y + v, kScale);
+        }
+        PaintOnWindow(Sender);
+    } else if (fObjMode == omRotate) {
+        SetAngle(fAngle + (left ? dy : shift ? dy / 10 : dy / 2));
+        if (ISchemEditorTools* tools = SchemEditorToolsService())
+            tools->PaletteShowAngle(fAngle);
+    } else if (fObjMode == omSize) {
+        PaintOnWindow(Sender);
+        if (left) {
+            if (fHSize + dy > 3 && fVSize + dy > 3) {
+                fHSize += dy;
+                fVSize += dy;
+            }
+        } else if (shift) {
+            if (fHSize + dx > 3)
+                fHSize += dx;
+        } else if (fVSize + dy > 3) {
+            fVSize += dy;
+        }
+        ApplySize();
+        PaintOnWindow(Sender);
+    } else if (fObjMode == omDevide && left && EditorState.ObjType() == obPotr && Sender) {
+        ISchemWindow::TDevideLine& line = Sender->DevideLine();
+        Sender->DrawDevideLine(line.fXpos, line.fYpos, line.fXposOld, line.fYposOld);
+        Sender->DrawDevideLine(line.fXpos, line.fYpos, x, y);
+        line.fXposOld = x;
+        line.fYposOld = y;
+    }
+    LastMouseX = x;
+    LastMouseY = y;
+}
+
+// ---------------------------------------------------------------------------------------
+// Geometry
+
+void TPolyPixObject::ScaleObjLeftPoint(float sX, float sY, TRealPoint LeftPoint)
+{
+    TSchemObject::ScaleObjLeftPoint(sX, sY, LeftPoint);
+    if (fObjType == obZad) {
+        // A valve keeps its size: its origin moves by half the size change.
+        const TRealPoint p0 = GetRVertex(0);
+        fXo -= (GetRVertex(2).X - p0.X) * (1 - sX) / 2;
+        fYo -= (GetRVertex(1).Y - p0.Y) * (1 - sY) / 2;
+        return;
+    }
+    for (TRealPoint& p : fPix) {
+        p.X *= sX;
+        p.Y *= sY;
+    }
+}
+
+TRealPoint TPolyPixObject::LeftPoint()
+{
+    if (fPix.isEmpty())
+        return {fXo, fYo};
+    const TRealPoint m = MinXY(fPix);
+    return {std::min(fXo, fXo + m.X), std::min(fYo, fYo + m.Y)};
+}
+
+TIntRect TPolyPixObject::GetRect()
+{
+    if (fPix.size() < 2)
+        return {};
+    double minX = std::numeric_limits<double>::max();
+    double minY = minX;
+    double maxX = std::numeric_limits<double>::lowest();
+    double maxY = maxX;
+    for (const TRealPoint& p : fPix) {
+        minX = std::min(minX, double(p.X));
+        minY = std::min(minY, double(p.Y));
+        maxX = std::max(maxX, double(p.X));
+        maxY = std::max(maxY, double(p.Y));
+    }
+    TIntRect r{RoundHalfEven(minX + fXo), RoundHalfEven(minY + fYo), RoundHalfEven(maxX + fXo),
+               RoundHalfEven(maxY + fYo)};
+    if (!fIsPolygon) {
+        // A straight horizontal or vertical line would have no area to hit or invalidate.
+        const int g = std::max(fTol / 2, 2);
+        if (std::abs(r.Right - r.Left) <= 1) {
+            r.Left -= g;
+            r.Right += g;
+        }
+        if (std::abs(r.Bottom - r.Top) <= 1) {
+            r.Top -= g;
+            r.Bottom += g;
+        }
+    }
+    return r;
+}
+
+QRegion TPolyPixObject::GetRegion(double sc)
+{
+    if (fPix.isEmpty())
+        return {};
+    QPolygon pts;
+    pts.reserve(fPix.size());
+    for (const TRealPoint& p : fPix)
+        pts << QPoint(RoundHalfEven((p.X + fXo) * sc), RoundHalfEven((p.Y + fYo) * sc));
+    if (fIsPolygon)
+        return QRegion(pts, Qt::OddEvenFill);
+
+    // A polyline: its path widened by the drawn width, at least 2 pixels.
+    QPainterPath path;
+    path.moveTo(pts.first());
+    for (qsizetype i = 1; i < pts.size(); ++i)
+        path.lineTo(pts[i]);
+    QPainterPathStroker stroker;
+    stroker.setWidth(std::max(RoundHalfEven(sc * fTol), 2));
+    stroker.setJoinStyle(Qt::MiterJoin);
+    stroker.setCapStyle(Qt::SquareCap);
+    const QPainterPath band = stroker.createStroke(path);
+    QRegion region;
+    for (const QPolygonF& poly : band.toFillPolygons())
+        region += QRegion(ToPolygon(poly), Qt::WindingFill);
+    return region;
+}
+
+bool TPolyPixObject::HitTest(int X, int Y, int Scale)
+{
+    if (!TSchemObject::HitTest(X, Y, Scale))
+        return false;
+    return GetRegion(Scale / 100.0).contains(QPoint(X, Y));
+}
+
+bool TPolyPixObject::Intersect(TSchemObject& aObj)
+{
+    try {
+        return RectsOverlap(GetRect(), aObj.GetRect());
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TPolyPixObject::IntersectPoly(TSchemObject& aObj)
+{
+    ISchemWindows* windows = SchemWindowsService();
+    ISchemWindow* form = windows ? windows->SchemForm() : nullptr;
+    const double sc = form ? form->dScale() : 1.0;
+    const QRegion area = aObj.GetRegion(sc);
+    for (const TRealPoint& p : fPix)
+        if (area.contains(QPoint(RoundHalfEven((p.X + fXo) * sc), RoundHalfEven((p.Y + fYo) * sc))))
+            return true;
+    return false;
+}
+
+double TPolyPixObject::GetPixAngle() const
+{
+    if (fPix.size() < 3)
+        return 0;
+    const double X0 = fPix[0].X, Y0 = fPix[0].Y;
+    const double X1 = fPix[1].X, Y1 = fPix[1].Y;
+    const double X2 = fPix[2].X, Y2 = fPix[2].Y;
+    const double dY12 = Y2 - Y1;
+    const double dY01 = Y0 - Y1;
+    constexpr double deg = 180 / std::numbers::pi;
+    if (dY12 >= 0 && dY01 > 0)
+        return std::atan((X1 - X0) / (Y1 - Y0)) * deg + 90;
+    if (dY12 < 0 && dY01 >= 0)
+        return std::atan((X2 - X1) / dY12) * deg + 180;
+    if (dY12 > 0 && dY01 <= 0)
+        return std::atan((X2 - X1) / dY12) * deg;
+    if (dY12 <= 0 && dY01 < 0)
+        return std::atan((X1 - X0) / (Y1 - Y0)) * deg - 90;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Painting, copying, loading
+
+void TPolyPixObject::DrawVertices(QPainter& Cnv, int HorzPos, int VertPos, float Scale)
+{
+    Cnv.save();
+    Cnv.setRenderHint(QPainter::Antialiasing, false);
+    Cnv.setCompositionMode(fXorPaint ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
+    Cnv.setBrush(fXorPaint ? QColor(0, 128, 0) : QColor(0, 0, 255));
+    const int g = Scale >= 0.75f ? 2 : 1;
+    for (qsizetype i = 0; i < fPix.size(); ++i) {
+        const int x = RoundHalfEven((fXo + fPix[i].X) * Scale - HorzPos);
+        const int y = RoundHalfEven((fYo + fPix[i].Y) * Scale - VertPos);
+        QColor pen;
+        if (i == 0)
+            pen = fXorPaint ? QColor(0, 255, 0) : QColor(255, 0, 0);
+        else
+            pen = fXorPaint ? QColor(255, 255, 0) : QColor(0, 0, 128);
+        Cnv.setPen(QPen(pen, 1, Qt::SolidLine));
+        // A square of 2g pixels from (x - g, y - g), right and bottom edges excluded.
+        Cnv.drawRect(QRect(x - g, y - g, 2 * g - 1, 2 * g - 1));
+    }
+    Cnv.restore();
+}
+
+void TPolyPixObject::CopyObject()
+{
+    ObjClipBoard.ObjType = EditorState.ObjType();
+    ObjClipBoard.Pix = fPix;
+}
+
+void TPolyPixObject::PastObject()
+{
+    if (ObjClipBoard.ObjType != EditorState.ObjType()) {
+        ShowMessageBox(kOtherTypePaste);
+        return;
+    }
+    Erase();
+    fPix = ObjClipBoard.Pix;
+    Repaint();
+}
+
+void TPolyPixObject::Cancel()
+{
+    TObjRef self(this);
+    TSchemObject::Cancel();
+    if (fId < 0)
+        return;
+    fIsVisibleVertex = false;
+    fCanPaint = true;
+    if (ISchemArrays* arrays = SchemArraysService())
+        arrays->RefreshSchemForms();
+}
+
+void TPolyPixObject::LoadGraphicFromBase(TClientDataSet& cdsGraph)
+{
+    TSchemObject::LoadGraphicFromBase(cdsGraph);
+    if (fObjType == obLine) {
+        fColBgnd = cdsGraph.FieldByName(QStringLiteral("Color"))->AsInteger();
+        fColBorder = cdsGraph.FieldByName(QStringLiteral("ColorBorder"))->AsInteger();
+    }
+    LoadXY(cdsGraph, false);
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+// TPolyPixObject: the base of every scheme object whose shape is a list of vertices (pipes,
+// channels, lines and polygons, texts, labels, underlay objects and, through the captioned
+// class, consumers, sources, valves, treatment facilities and cadastral plots). The vertices
+// are kept relative to the origin, in scheme units, single precision. The class edits them
+// with the mouse (add at either end, insert on the nearest edge, delete, drag, freehand
+// drawing), rotates and resizes the shape, tests hits against the painted outline and copies
+// a shape from one object to another of the same type. Painting is left to the leaves.
+
+#include "scheme/objects/SchemObject.h"
+
+#include <QList>
+#include <QPoint>
+
+class QPainter;
+
+class TPolyPixObject : public TSchemObject
+{
+public:
+    // The constraint of an added vertex.
+    enum : quint8 { AddFree = 0, AddHorizontal = 1, AddVertical = 2 };
+
+    TPolyPixObject();
+
+    // -- properties ----------------------------------------------------------------------
+    bool IsPolygon() const { return fIsPolygon; }
+    // When changed: erase (when ready), store, repaint (when ready).
+    void SetIsPolygon(bool Value);
+    // Line width in scheme units.
+    int Tol() const { return fTol; }
+    void SetTol(int Value);
+    bool IsVisibleVertex() const { return fIsVisibleVertex; }
+    void SetIsVisibleVertex(bool Value) { fIsVisibleVertex = Value; }
+    int PixCount() const { return int(fPix.size()); }
+    // A negative count gives 0; new vertices are (0, 0).
+    void SetPixCount(int Value);
+    double HSize() const { return fHSize; }
+    double VSize() const { return fVSize; }
+    void SetHSize(double Value) { fHSize = Value; }
+    void SetVSize(double Value) { fVSize = Value; }
+    const QList<TRealPoint>& Pix() const { return fPix; }
+
+    // -- virtual operations added by the line classes ------------------------------------
+    // Reverses the order of the vertices.
+    virtual void ConvertPix();
+    // Add a vertex at a press (client pixels X, Y); Tip AddFree, AddHorizontal, AddVertical.
+    virtual void AddVertexToEnd(ISchemWindow* Sender, float X, float Y, quint8 Tip);
+    virtual void AddVertexToBegin(ISchemWindow* Sender, float X, float Y, quint8 Tip);
+    virtual void AddVertexInEdge(ISchemWindow* Sender, float X, float Y, quint8 Tip);
+    // Copy the shape into ObjClipBoard; take it from there (same object type only).
+    virtual void CopyObject();
+    virtual void PastObject();
+    // Index of the first vertex whose pick box holds the client point, -1 none.
+    int InVertex(ISchemWindow* Sender, int X, int Y) override;
+
+    // -- overrides -----------------------------------------------------------------------
+    // Rotates fPix_temp to the absolute angle, keeping the top-left corner of the shape.
+    void SetAngle(double Value) override;
+    void SetInEdit(bool Value) override;
+    void SetObjMode(TObjMode Value) override;
+    void DoLButtonDown(ISchemWindow* Sender, TObjMessage Message) override;
+    void DoMouseMove(ISchemWindow* Sender, TObjMessage Message) override;
+    // By the editor operation: add at the end or the beginning (left alone free, with Shift
+    // horizontal, with Ctrl vertical, other keys nothing), or insert on the nearest edge.
+    void AddVertex(ISchemWindow* Sender, float X, float Y, quint8 Tip) override;
+    void LoadGraphicFromBase(TClientDataSet& cdsGraph) override;
+    void ScaleObjLeftPoint(float sX, float sY, TRealPoint LeftPoint) override;
+    void Cancel() override;
+    TRealPoint LeftPoint() override;
+    TIntRect GetRect() override;
+    QRegion GetRegion(double sc) override;
+    bool HitTest(int X, int Y, int Scale) override;
+    bool HasVisibleVertices() const override { return fIsVisibleVertex; }
+
+    // -- vertex operations ---------------------------------------------------------------
+    // Vertex i relative to the origin, rounded; (0, 0) for an index out of range.
+    QPoint GetVertex(int i) const;
+    TRealPoint GetRVertex(int i) const;
+    void UpdateVertex(int Ind, TRealPoint newP);
+    void SetVertexArray(const QList<TRealPoint>& pts);
+    // Read and write "XY" and "XYCount" of the current row. SaveXY re-bases the origin first
+    // (never for pipe and section labels, whose first vertex is their anchor); any error
+    // answers false.
+    void LoadXY(TClientDataSet& ds, bool IsInteger = false);
+    bool SaveXY(TClientDataSet& ds);
+    // The smallest X and Y of the vertices become 0, the origin moves by the same amounts and
+    // a caption is moved back so that it stays in place.
+    void NormalizeOrigin();
+    // Refuses a list of 2 vertices or fewer; CurVertex := -1 after a deletion.
+    void DelVertex(int index);
+    // X, Y: client point plus scroll; k: 100 / zoom percentage. A zero coordinate is kept.
+    // Snaps to a near object when ParamSet.Privyazka is on.
+    void MoveVertexTo(int index, int X, int Y, float k);
+    void MoveVertexBy(int index, double dX, double dY);
+    // Freehand drawing step at a scheme point.
+    void AddPenPoint(float X, float Y);
+    // Vertices := fPix_temp scaled by fHSize, fVSize percent about the origin.
+    void ApplySize();
+    void SavePixTemp();
+    // The vertex marks; called by a leaf's Paint when the vertices are shown.
+    void DrawVertices(QPainter& Cnv, int HorzPos, int VertPos, float Scale);
+    // Direction of a text box (vertices 0, 1, 2) in degrees.
+    double GetPixAngle() const;
+    // The rectangles of the two objects meet; false on any error.
+    bool Intersect(TSchemObject& aObj);
+    // A vertex of this object lies in aObj's region (at the current scheme window's zoom).
+    bool IntersectPoly(TSchemObject& aObj);
+
+protected:
+    ~TPolyPixObject() override;
+
+    // The scheme point (relative to the origin) of a press at client point (X, Y).
+    TRealPoint PressPoint(ISchemWindow* Sender, float X, float Y) const;
+    // After an added vertex: re-base, not ready, repaint.
+    void AfterVertexAdded(bool repaint);
+    // Erase when ready, repaint when ready (the setters of IsPolygon and Tol).
+    void EraseIfReady();
+    void RepaintIfReady();
+
+    QList<TRealPoint> fPix;        // the vertices, relative to the origin
+    QList<TRealPoint> fPix_temp;   // the shape when rotating or resizing began
+    bool fIsPolygon = true;
+    int fTol = 1;
+    bool fIsVisibleVertex = false;
+    double fHSize = 100;
+    double fVSize = 100;
+};

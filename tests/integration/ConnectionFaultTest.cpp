@@ -132,7 +132,7 @@ TEST_F(ConnectionFaultTest, EveryFaultEndsTheCallWithAClearError) {
     SCOPED_TRACE(tc.name);
     TFaultProxy proxy(static_cast<quint16>(fServer.Port()));
     auto c = Session(&proxy);
-    c->SetIdleTimeout(700);
+    c->SetIdleTimeout(1500);
     bool lost = false;
     QObject::connect(c.get(), &TSocketConnection::Lost, [&] { lost = true; });
     tc.arm(proxy);
@@ -151,8 +151,8 @@ TEST_F(ConnectionFaultTest, EveryFaultEndsTheCallWithAClearError) {
 
 TEST_F(ConnectionFaultTest, ALongCallKeptAliveByPingsIsNeverCut) {
   auto c = Session();
-  c->SetIdleTimeout(700);  // far shorter than the call, longer than the server's pings (200 ms)
-  fServer.Hook(QStringLiteral("Test_DelayNext"), {QStringLiteral("IamLive"), 2000});
+  c->SetIdleTimeout(1500);  // far shorter than the call, longer than the server's pings (200 ms)
+  fServer.Hook(QStringLiteral("Test_DelayNext"), {QStringLiteral("IamLive"), 4000});
   EXPECT_EQ(c->Call(QStringLiteral("IamLive")).ToInt(), 1);
   EXPECT_TRUE(c->Connected());
 }

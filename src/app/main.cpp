@@ -5,6 +5,8 @@
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SelObjectsTable.h"
 #include "scheme/objects/EditorState.h"
+#include "scheme/objects/ObjFonts.h"
+#include "scheme/objects/SchemAppearance.h"
 #include "shell/MainCForm.h"
 
 #include <QApplication>
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
   InstallScriptFromEnvironment();
 
   InitSelObjects();
+  SetSchemAppearanceService(&SchemTablesAppearance());
   TMainCForm form;
   TEditorStateHost editorHost(form);
   SetEditorStateHost(&editorHost);
@@ -38,6 +41,7 @@ int main(int argc, char** argv) {
   struct TUnregister {
     ~TUnregister() {
       SetEditorStateHost(nullptr);
+      SetSchemAppearanceService(nullptr);
       DoneSelObjects();
     }
   } unregister;

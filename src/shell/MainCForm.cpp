@@ -3,6 +3,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/objects/EditorState.h"
+#include "scheme/objects/SchemColors.h"
 #include "shell/ClientDataModul.h"
 #include "shell/LogoForm.h"
 #include "shell/MsgForm.h"
@@ -241,6 +242,8 @@ void TMainCForm::FormCreate() {
   // 18. The user's settings; the file is closed once they are read. The tool
   // bar buttons that mirror some of them come with the tool bars.
   ReadParamSet(*fIni);
+  if (SchemColorCount() == 0) InitColElements();
+  LoadSchemColors(fIniFileName);
   fIni.reset();
 
   // 19. Temperature button.

@@ -1,13 +1,29 @@
 #pragma once
-// The demo data set of `devserver --demo`.
+// The demo data set of `devserver --demo` and the generated towns of
+// `devserver --generate-town N`.
 
 #include <QString>
 
 class TStorage;
 
-// Fills a new database with demo roles, access rules and users.
+// Fills a new database with demo roles, access rules and users, the demo
+// town (a base model and two variants) and the users' last model and contour.
 void CreateDemoData(TStorage& db);
+
+// Only the demo roles, access rules and users.
+void CreateDemoAccounts(TStorage& db);
 
 // Maps an operating-system user to the demo administrator (role 1, keep-alive
 // every 30 s), adding the user when missing.
 void MapDemoUser(TStorage& db, const QString& osLogin);
+
+// Generates a town as a new base model open to every role and answers its id:
+// exactly `elements` scheme elements (sources, CTPs, consumers, pipes,
+// chambers, valves, channel sections, nodes), with pipe and section labels
+// and texts besides, in districts (top-level contours) of quarters (nested
+// contours). The same arguments give the same town.
+int GenerateTown(TStorage& db, int elements, const QString& caption);
+
+// Gives every user who has no last model the first base model and its first
+// top-level contour, so that the client opens it.
+void SetDemoPlace(TStorage& db);

@@ -46,7 +46,8 @@ QString THandlerTable::CheckArgs(const TMethodDef& m, const QList<TRemoteValue>&
     return QStringLiteral("Метод %1: ожидается аргументов %2, передано %3").arg(m.Name).arg(m.Params.size()).arg(args.size());
   for (int i = 0; i < args.size(); ++i) {
     const TParamSpec& p = m.Params[i];
-    if (args[i].Type() != p.Type && !(p.Nullable && args[i].IsNull()))
+    if (args[i].Type() != p.Type && !(p.Nullable && args[i].IsNull()) &&
+        !(p.OrType != TValueType::Null && args[i].Type() == p.OrType))
       return QStringLiteral("Метод %1: аргумент %2 должен быть %3, передан %4")
           .arg(m.Name)
           .arg(i + 1)

@@ -26,12 +26,16 @@ struct TParamSpec {
   bool ByRef = false;
   bool Nullable = false;  // a null may stand for the value (a nil interface)
   bool EitherWay = false;  // callers pass it by value or by reference
+  // A second type that callers may pass in this place (Null: none), as where
+  // one caller passes a number and another a boolean.
+  TValueType OrType = TValueType::Null;
 };
 
 inline TParamSpec In(TValueType t) { return {t, false}; }
 inline TParamSpec Ref(TValueType t) { return {t, true}; }
 inline TParamSpec InOrNull(TValueType t) { return {t, false, true}; }
 inline TParamSpec InOrRef(TValueType t) { return {t, false, false, true}; }
+inline TParamSpec InEither(TValueType t, TValueType other) { return {t, false, false, false, other}; }
 
 // An answer that a handler gives later (it waits for something else, such as
 // a call-back of another session). Until it is given the caller gets pings.
@@ -116,6 +120,9 @@ void RegisterSettingsHandlers(THandlerTable& t);
 void RegisterTestHooks(THandlerTable& t);  // only with --test-hooks
 void RegisterRegimeHandlers(THandlerTable& t);
 void RegisterSchemeHandlers(THandlerTable& t);
+void RegisterViewHandlers(THandlerTable& t);
+void RegisterModelHandlers(THandlerTable& t);
+void RegisterLoadHandlers(THandlerTable& t);
 
 // DoQuery(var id, var model, contour, tip, code) serves many subsystems by its
 // code; each group adds the codes it answers (RegisterSchemeHandlers adds the

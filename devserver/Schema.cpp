@@ -34,6 +34,16 @@ QList<TTableDef> MakeTables() {
              {QStringLiteral("IdUserRes"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
             {}});
 
+  // Caption fonts of the scheme objects, one group per object kind: face, size and the
+  // largest size on screen, in points (0: the client's default).
+  for (const char* kind : {"Potr", "Ist", "Zad", "Reg", "TKUzel", "Shaiba", "UchLab", "Perem", "Schet", "PozhGidr",
+                           "GeoLab", "Kadastr", "DrainKolodec", "DrainClear"}) {
+    const QString f = QStringLiteral("Font_") + QLatin1String(kind);
+    t.last().Columns.append({f + QStringLiteral("_Name"), T::WideString, 50, QStringLiteral("NOT NULL DEFAULT ''")});
+    t.last().Columns.append({f + QStringLiteral("_Size"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+    t.last().Columns.append({f + QStringLiteral("_MaxSize"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+  }
+
   // Access rules of a role: 0 closed, 1 read, 2 full.
   t.append({QStringLiteral("access_rules"),
             {{QStringLiteral("RoleId"), T::Int32, 0, QStringLiteral("NOT NULL")},
@@ -81,7 +91,20 @@ QList<TTableDef> MakeTables() {
              {QStringLiteral("Nusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
              {QStringLiteral("Kusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
              {QStringLiteral("UNusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("UKusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+             {QStringLiteral("UKusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             // Consumers: the address parts and the subscriber number.
+             {QStringLiteral("Structure"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+             {QStringLiteral("VvodNumber"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+             {QStringLiteral("Block"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+             {QStringLiteral("Number"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+             {QStringLiteral("ShortCap"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+             {QStringLiteral("Cap"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+             {QStringLiteral("AbonNumber"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+             // Heat chambers: sign, fill colour, shape and side length of the chamber's type.
+             {QStringLiteral("TkSign"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+             {QStringLiteral("TkColor"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("TkGeom"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("TkSize"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
             {}});
 
   // The regime of a source on one network type: the design values of its
@@ -104,6 +127,118 @@ QList<TTableDef> MakeTables() {
              {QStringLiteral("Tnvoz_ns"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
              {QStringLiteral("Tnvoz_vs"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
             {QStringLiteral("PRIMARY KEY (IdIstok, IdNetwork)")}});
+
+  // Caption fonts of the contour tree, per user and nesting level.
+  t.append({QStringLiteral("kontur_views"),
+            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+             {QStringLiteral("UserId"), T::Int32, 0, QStringLiteral("NOT NULL")},
+             {QStringLiteral("KontLevel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("FontColor"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("FontSize"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 10")},
+             {QStringLiteral("FontName"), T::WideString, 50, QStringLiteral("NOT NULL DEFAULT ''")}},
+            {}});
+
+  // Network models: base objects (IdFrom 0) and their variants, one tree.
+  // AccessScope 0 and 1 show the model to the role IdRole only (the stand-in
+  // has no nesting of roles), 2 to every role.
+  t.append({QStringLiteral("models"),
+            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+             {QStringLiteral("IdFrom"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Caption"), T::WideString, 255, QStringLiteral("NOT NULL")},
+             {QStringLiteral("Atribut"), T::Byte, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("IdCity"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("DopInfo"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+             {QStringLiteral("IsNoDelete"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("AccessScope"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 2")},
+             {QStringLiteral("IdRole"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+            {}});
+
+  t.append({QStringLiteral("cities"),
+            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+             {QStringLiteral("Caption"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")}},
+            {}});
+
+  // Network types: IdBase is the kind (0 and 1 heat, 2 water, 3 wastewater),
+  // Sign the short sign shown on section labels.
+  t.append({QStringLiteral("network_types"),
+            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+             {QStringLiteral("Caption"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")},
+             {QStringLiteral("IdBase"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Sign"), T::WideString, 10, QStringLiteral("NOT NULL DEFAULT ''")}},
+            {}});
+
+  // Contours of a model, a tree by IdFrom (0: top level). AccessScope as for models.
+  t.append({QStringLiteral("konturs"),
+            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+             {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL")},
+             {QStringLiteral("IdFrom"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Caption"), T::WideString, 255, QStringLiteral("NOT NULL DEFAULT ''")},
+             {QStringLiteral("IdLayer"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("AccessScope"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 2")},
+             {QStringLiteral("IdRole"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+            {}});
+
+  // Free texts of a model (kept apart from the scheme rows): origin, the four
+  // corners relative to it, caption and font.
+  t.append({QStringLiteral("texts"),
+            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+             {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("X"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Y"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("X0"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Y0"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("X1"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Y1"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("X2"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Y2"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("X3"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Y3"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Cap"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+             {QStringLiteral("FontName"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT 'Arial'")},
+             {QStringLiteral("FontHeight"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 10")},
+             {QStringLiteral("FontColor"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("FontBold"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("FontItalic"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("FontUnderline"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("IdLayer"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("IdNetwork"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+            {}});
+
+  // Hydraulic data of a pipe or channel section (by its scheme row id): the
+  // diameters as inner (V), nominal (U) and outer (N) of supply (P) and return
+  // (O), lengths, flows and the repair date text. A channel keeps its length in DlinaP.
+  t.append({QStringLiteral("section_params"),
+            {{QStringLiteral("IdSection"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+             {QStringLiteral("DiamV_P"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("DiamV_O"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("DiamU_P"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("DiamU_O"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("DiamN_P"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("DiamN_O"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("DlinaP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("DlinaO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("RashodP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("RashodO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("DataRem"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
+            {}});
+
+  // The pipes laid in a channel section.
+  t.append({QStringLiteral("kanal_pipes"),
+            {{QStringLiteral("IdKanal"), T::Int32, 0, QStringLiteral("NOT NULL")},
+             {QStringLiteral("IdPipe"), T::Int32, 0, QStringLiteral("NOT NULL")}},
+            {QStringLiteral("PRIMARY KEY (IdKanal, IdPipe)")}});
+
+  // A valve (scheme row of type 10) on the supply and/or return pipe, its
+  // closure (0 open) and the heat chamber it stands in (0 none). A pipe whose
+  // end is bound to the valve shows it as an end mark.
+  t.append({QStringLiteral("valve_params"),
+            {{QStringLiteral("IdValve"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+             {QStringLiteral("IdTKam"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Pod"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
+             {QStringLiteral("Obr"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
+             {QStringLiteral("StepP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("StepO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+            {}});
 
   return t;
 }

@@ -26,6 +26,9 @@ TServer::TServer(TStorage& db, const TServerOptions& options, QObject* parent)
   RegisterSettingsHandlers(fHandlers);
   RegisterRegimeHandlers(fHandlers);
   RegisterSchemeHandlers(fHandlers);
+  RegisterViewHandlers(fHandlers);
+  RegisterModelHandlers(fHandlers);
+  RegisterLoadHandlers(fHandlers);
   if (fOptions.TestHooks) RegisterTestHooks(fHandlers);
   connect(fListener, &QTcpServer::newConnection, this, &TServer::OnNewConnection);
 }

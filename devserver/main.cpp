@@ -1,6 +1,6 @@
 // devserver: the stand-in application server. Usage:
 //   devserver --db FILE [--port 211] [--listen 127.0.0.1] [--demo] [--demo-user NAME]
-//             [--test-hooks] [--ping-ms 5000]
+//             [--test-hooks] [--ping-ms 5000] [--generate-town N]
 // Prints "listening on PORT" once it accepts connections (--port 0 picks a free port).
 
 #include "Demo.h"
@@ -42,7 +42,10 @@ int main(int argc, char** argv) {
   const QCommandLineOption hooksOpt(QStringLiteral("test-hooks"), QStringLiteral("Включить методы Test_* для тестов."));
   const QCommandLineOption pingOpt(QStringLiteral("ping-ms"), QStringLiteral("Период ping при задержанном ответе, мс."),
                                    QStringLiteral("MS"), QStringLiteral("5000"));
-  parser.addOptions({dbOpt, portOpt, listenOpt, demoOpt, demoUserOpt, hooksOpt, pingOpt});
+  const QCommandLineOption townOpt(QStringLiteral("generate-town"),
+                                   QStringLiteral("Добавить сгенерированный город из N элементов схемы; без --port затем завершиться."),
+                                   QStringLiteral("N"));
+  parser.addOptions({dbOpt, portOpt, listenOpt, demoOpt, demoUserOpt, hooksOpt, pingOpt, townOpt});
   parser.process(app);
 
   if (!parser.isSet(dbOpt) || parser.value(dbOpt).isEmpty()) return Fail(QStringLiteral("не указан файл базы (--db FILE)"), 2);
@@ -53,6 +56,11 @@ int main(int argc, char** argv) {
   options.PingMs = parser.value(pingOpt).toInt(&ok);
   if (!ok || options.PingMs < 1) return Fail(QStringLiteral("неверный период ping: %1").arg(parser.value(pingOpt)), 2);
   options.TestHooks = parser.isSet(hooksOpt);
+  int townSize = 0;
+  if (parser.isSet(townOpt)) {
+    townSize = parser.value(townOpt).toInt(&ok);
+    if (!ok || townSize < 1) return Fail(QStringLiteral("неверный размер города: %1").arg(parser.value(townOpt)), 2);
+  }
   QHostAddress address;
   if (!address.setAddress(parser.value(listenOpt)))
     return Fail(QStringLiteral("неверный адрес: %1").arg(parser.value(listenOpt)), 2);
@@ -62,10 +70,17 @@ int main(int argc, char** argv) {
   if (!storage.Open(parser.value(dbOpt), error)) return Fail(error);
   try {
     if (parser.isSet(demoOpt) && storage.IsNew()) CreateDemoData(storage);
+    if (townSize > 0) {
+      if (storage.IsNew() && !parser.isSet(demoOpt)) CreateDemoAccounts(storage);
+      const int model = GenerateTown(storage, townSize, QStringLiteral("Город %1").arg(townSize));
+      SetDemoPlace(storage);
+      std::fprintf(stderr, "devserver: town of %d elements generated as model %d\n", townSize, model);
+    }
     if (parser.isSet(demoUserOpt) && !parser.value(demoUserOpt).isEmpty()) MapDemoUser(storage, parser.value(demoUserOpt));
-  } catch (const EStorageError& e) {
+  } catch (const EDevServerError& e) {
     return Fail(QStringLiteral("не удалось создать демонстрационные данные: %1").arg(e.Message()));
   }
+  if (townSize > 0 && !parser.isSet(portOpt)) return 0;
 
   TServer server(storage, options);
   if (!server.Listen(address, static_cast<quint16>(port), error))

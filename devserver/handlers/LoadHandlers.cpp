@@ -1,0 +1,316 @@
+// Loading a model's scheme: the scheme rows in packets by kind (LoadSchem),
+// the texts (EditTxt), the diameters of section labels (GetUchParams), the
+// end valves of the pipes at a chamber (TKarm) and the graphics of listed
+// objects (LoadInfo).
+//
+// A packet request answers the next rows of its kind after the last id
+// given, in ascending id order, at most the packet size (never more than
+// kMaxPacket); the client asks again with the id of the last row until an
+// answer is empty. A contour id above 0 limits the rows to that contour and
+// its nested contours at every depth; 0 is the whole model.
+
+#include "Handlers.h"
+#include "Models.h"
+#include "Session.h"
+#include "Storage.h"
+
+namespace {
+
+using T = TValueType;
+
+constexpr int kMaxPacket = 15000;
+constexpr int kIdChunk = 500;  // ids bound per statement of LoadInfo
+
+// Kinds of LoadSchem rows.
+constexpr int kElements = 0;
+constexpr int kPipeLabels = SchemTip::PipeLab;
+constexpr int kCounts = 10;
+constexpr int kPipeValves = 15;
+constexpr int kUchLabels = SchemTip::UchLab;
+
+QString Cols(const QList<TFieldDef>& fields, const QString& alias) {
+  QStringList cols;
+  for (const TFieldDef& f : fields) cols.append(alias + QLatin1Char('.') + QuoteIdent(f.Name));
+  return cols.join(QStringLiteral(", "));
+}
+
+// The scheme rows (alias) of a model, or of a contour with its nested contours.
+struct TScope {
+  QString With;   // goes before SELECT
+  QString Where;  // a condition on the alias
+  QVariantList Params;
+};
+
+TScope SchemeScope(TCallContext& c, const QString& alias, int model, int kontur) {
+  if (kontur < 0) throw EHandlerError(QStringLiteral("%1: неверный контур %2").arg(c.Method).arg(kontur));
+  TScope s;
+  s.Where = alias + QStringLiteral(".IdObject = ?");
+  if (kontur > 0) {
+    if (!c.Db.Exec(QStringLiteral("SELECT 1 FROM konturs WHERE Id = ? AND IdObject = ?"), {kontur, model}).next())
+      throw EHandlerError(QStringLiteral("Контур %1 не найден в объекте %2").arg(kontur).arg(model));
+    s.With = kKonturSubtreeCte;
+    s.Params = {kontur, model};
+    s.Where += QStringLiteral(" AND %1.IdKontur IN (SELECT Id FROM sub)").arg(alias);
+  }
+  s.Params.append(model);
+  return s;
+}
+
+// The valve marks of pipes: the valve (a row of type 10) that each end is
+// bound to, with its state. A valve without a state row counts as being on
+// both pipes and open.
+QList<TFieldDef> ValveFields() {
+  QList<TFieldDef> f = {TFieldDef{QStringLiteral("Id"), T::Int32, 0, true}};
+  for (const QString& end : {QStringLiteral("N"), QStringLiteral("K")}) {
+    f.append(TFieldDef{end + QStringLiteral("Id"), T::Int32, 0, false});
+    f.append(TFieldDef{end + QStringLiteral("Pod"), T::Bool16, 0, false});
+    f.append(TFieldDef{end + QStringLiteral("Obr"), T::Bool16, 0, false});
+    f.append(TFieldDef{end + QStringLiteral("StepP"), T::Double, 0, false});
+    f.append(TFieldDef{end + QStringLiteral("StepO"), T::Double, 0, false});
+  }
+  return f;
+}
+
+const QString kValveSelect = QStringLiteral(
+    "SELECT r.Id AS Id, "
+    "COALESCE(nv.Id, 0) AS NId, COALESCE(np.Pod, 1) AS NPod, COALESCE(np.Obr, 1) AS NObr, "
+    "COALESCE(np.StepP, 0) AS NStepP, COALESCE(np.StepO, 0) AS NStepO, "
+    "COALESCE(kv.Id, 0) AS KId, COALESCE(kp.Pod, 1) AS KPod, COALESCE(kp.Obr, 1) AS KObr, "
+    "COALESCE(kp.StepP, 0) AS KStepP, COALESCE(kp.StepO, 0) AS KStepO "
+    "FROM scheme_rows r "
+    "LEFT JOIN scheme_rows nv ON r.Nusel <> 0 AND nv.Id = abs(r.Nusel) AND nv.Tip = 10 "
+    "LEFT JOIN valve_params np ON np.IdValve = nv.Id "
+    "LEFT JOIN scheme_rows kv ON r.Kusel <> 0 AND kv.Id = abs(r.Kusel) AND kv.Tip = 10 "
+    "LEFT JOIN valve_params kp ON kp.IdValve = kv.Id "
+    "WHERE r.Tip = 2 AND ");
+
+const QStringList kSectionColumns = {QStringLiteral("DiamV_P"), QStringLiteral("DiamV_O"), QStringLiteral("DiamU_P"),
+                                     QStringLiteral("DiamU_O"), QStringLiteral("DiamN_P"), QStringLiteral("DiamN_O")};
+
+// LoadSchem(var model, kind, packet size, last id, var contour, flag). The
+// flag asks for consumers' full names; the rows always carry both the short
+// and the full street name, so it changes nothing here.
+TRemoteValue LoadSchem(TCallContext& c) {
+  c.RequireUser();
+  const int model = c.Int(0);
+  RequireModel(c, model);
+  SetSessionModel(c.Session, model);
+  const int kind = c.Int(1);
+  const TScope scope = SchemeScope(c, QStringLiteral("r"), model, c.Int(4));
+
+  if (kind == kCounts) {
+    const QList<TFieldDef> fields = {TFieldDef{QStringLiteral("elTip"), T::Int32, 0, true},
+                                     TFieldDef{QStringLiteral("cnt"), T::Int32, 0, false}};
+    TDataPacket rows = c.Db.Select(scope.With + QStringLiteral("SELECT r.Tip AS elTip, count(*) AS cnt FROM scheme_rows r "
+                                                              "WHERE %1 GROUP BY r.Tip ORDER BY r.Tip")
+                                                    .arg(scope.Where),
+                                   scope.Params, fields);
+    c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(std::move(rows)));
+    return {};
+  }
+  if (kind == kPipeValves) {
+    TDataPacket rows = c.Db.Select(scope.With + kValveSelect + scope.Where +
+                                       QStringLiteral(" AND (nv.Id IS NOT NULL OR kv.Id IS NOT NULL) ORDER BY r.Id"),
+                                   scope.Params, ValveFields());
+    c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(std::move(rows)));
+    return {};
+  }
+
+  QList<TFieldDef> fields = AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
+  QString select = Cols(fields, QStringLiteral("r"));
+  QString join;
+  QString tips;
+  switch (kind) {
+    case kElements: tips = QStringLiteral("r.Tip NOT IN (5, 51)"); break;
+    case kPipeLabels:
+      // A pipe label shows the data of the pipe it labels (its "Cod").
+      tips = QStringLiteral("r.Tip = 5");
+      fields += TableFields(QStringLiteral("section_params"),
+                            kSectionColumns + QStringList{QStringLiteral("DlinaP"), QStringLiteral("RashodP"), QStringLiteral("DlinaO"),
+                                                          QStringLiteral("RashodO"), QStringLiteral("DataRem")});
+      select.clear();
+      for (const TFieldDef& f : fields)
+        select += (select.isEmpty() ? QString() : QStringLiteral(", ")) +
+                  (FindTable(QStringLiteral("scheme_rows"))->Column(f.Name) ? QStringLiteral("r.") : QStringLiteral("s.")) +
+                  QuoteIdent(f.Name);
+      join = QStringLiteral("LEFT JOIN section_params s ON s.IdSection = CAST(r.Cod AS INTEGER)");
+      break;
+    case kUchLabels:
+      // A section label shows the length of the channel section it labels.
+      tips = QStringLiteral("r.Tip = 51");
+      fields.append(TFieldDef{QStringLiteral("Dlina"), T::Double, 0, false});
+      select += QStringLiteral(", s.DlinaP AS Dlina");
+      join = QStringLiteral("LEFT JOIN section_params s ON s.IdSection = CAST(r.Cod AS INTEGER)");
+      break;
+    default: throw EHandlerError(QStringLiteral("LoadSchem: неизвестный вид строк %1").arg(kind));
+  }
+  const int size = c.Int(2);
+  if (size < 1) throw EHandlerError(QStringLiteral("LoadSchem: неверный размер пакета %1").arg(size));
+  QVariantList params = scope.Params;
+  params << c.Int(3) << qMin(size, kMaxPacket);
+  TDataPacket rows = c.Db.Select(scope.With + QStringLiteral("SELECT %1 FROM scheme_rows r %2 WHERE %3 AND %4 AND r.Id > ? "
+                                                            "ORDER BY r.Id LIMIT ?")
+                                                  .arg(select, join, scope.Where, tips),
+                                 params, fields);
+  c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(std::move(rows)));
+  return {};
+}
+
+// EditTxt(id, var network, op): 0 every text of the session's model for the
+// network (0: all networks; texts of no network always) in dspPotrInfo;
+// 1 prepares one text's row for writing, creating it for an id <= 0; 2 deletes it.
+TRemoteValue EditTxt(TCallContext& c) {
+  c.RequireUser();
+  const QList<TFieldDef> fields = AllTableFields(QStringLiteral("texts"), {QStringLiteral("Id")});
+  const QString select = QStringLiteral("SELECT %1 FROM texts t ").arg(Cols(fields, QStringLiteral("t")));
+  const int op = c.Int(2);
+  const int network = c.Int(1);
+  int id = c.Int(0);
+  switch (op) {
+    case 0: {
+      int model = SessionModel(c);
+      if (!ModelVisible(c.Db, model, c.Session.RoleId())) model = 0;
+      c.Prepare(QStringLiteral("dspPotrInfo"),
+                TPreparedProvider::ReadOnly(c.Db.Select(
+                    select + QStringLiteral("WHERE t.IdObject = ? AND (? = 0 OR t.IdNetwork <= 0 OR t.IdNetwork = ?) ORDER BY t.Id"),
+                    {model, network, network}, fields)));
+      return {};
+    }
+    case 1:
+    case 2: {
+      if (id <= 0) {
+        if (op == 2) return {};
+        RequireWritable(c);
+        const int model = SessionModel(c);
+        RequireModel(c, model);
+        id = c.Db.Exec(QStringLiteral("INSERT INTO texts (IdObject, IdNetwork) VALUES (?, ?)"), {model, network}).lastInsertId().toInt();
+        c.SetRef(0, id);
+      } else {
+        QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT IdObject FROM texts WHERE Id = ?"), {id});
+        if (!q.next()) {
+          if (op == 2) return {};  // gone already: deleted either way
+          throw EHandlerError(QStringLiteral("Надпись %1 не найдена").arg(id));
+        }
+        RequireModel(c, q.value(0).toInt());
+      }
+      if (op == 2) {
+        RequireWritable(c);
+        c.Db.Exec(QStringLiteral("DELETE FROM texts WHERE Id = ?"), {id});
+        return {};
+      }
+      TPreparedProvider p;
+      p.Packet = c.Db.Select(select + QStringLiteral("WHERE t.Id = ?"), {id}, fields);
+      p.Table = QStringLiteral("texts");
+      p.KeyFields = {QStringLiteral("Id")};
+      p.CanInsert = false;
+      p.CanDelete = false;
+      p.FixedFields = {QStringLiteral("Id"), QStringLiteral("IdObject")};
+      p.Scope = {{QStringLiteral("Id"), id}};
+      c.Prepare(QStringLiteral("dspPotrInfo"), std::move(p));
+      return {};
+    }
+    default: throw EHandlerError(QStringLiteral("EditTxt: неизвестная операция %1").arg(op));
+  }
+}
+
+// GetUchParams(0, var contour, 0, 0, 0, 0, 0, 0, '', 15): the pipes laid in
+// each channel section of the session's model, grouped by section ("LinkId")
+// and within it by network, with the network's sign and the diameters.
+TRemoteValue GetUchParams(TCallContext& c) {
+  c.RequireUser();
+  const int code = c.Int(9);
+  if (code != 15) throw EHandlerError(QStringLiteral("GetUchParams: неизвестный код %1").arg(code));
+  const int model = SessionModel(c);
+  RequireModel(c, model);
+  const TScope scope = SchemeScope(c, QStringLiteral("ch"), model, c.Int(1));
+  QList<TFieldDef> fields = {TFieldDef{QStringLiteral("LinkId"), T::Int32, 0, false},
+                             TFieldDef{QStringLiteral("IdNetwork"), T::Int32, 0, false},
+                             TFieldDef{QStringLiteral("cSign"), T::WideString, 10, false},
+                             TFieldDef{QStringLiteral("PipeId"), T::Int32, 0, false}};
+  fields += TableFields(QStringLiteral("section_params"), kSectionColumns);
+  QStringList diams;
+  for (const QString& d : kSectionColumns) diams.append(QStringLiteral("COALESCE(s.%1, 0) AS %1").arg(QuoteIdent(d)));
+  TDataPacket rows = c.Db.Select(
+      scope.With + QStringLiteral("SELECT ch.Id AS LinkId, p.IdNetwork AS IdNetwork, COALESCE(n.Sign, '') AS cSign, p.Id AS PipeId, %1 "
+                                  "FROM scheme_rows ch JOIN kanal_pipes kp ON kp.IdKanal = ch.Id "
+                                  "JOIN scheme_rows p ON p.Id = kp.IdPipe "
+                                  "LEFT JOIN network_types n ON n.Id = p.IdNetwork "
+                                  "LEFT JOIN section_params s ON s.IdSection = p.Id "
+                                  "WHERE ch.Tip = 20 AND %2 ORDER BY ch.Id, p.IdNetwork, p.Id")
+                       .arg(diams.join(QStringLiteral(", ")), scope.Where),
+      scope.Params, fields);
+  c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
+  return {};
+}
+
+// TKarm(var chamber, 0, 6): the valve marks of every pipe joined at the
+// chamber, directly or through a valve that stands in it (dspSpisok).
+TRemoteValue TKarm(TCallContext& c) {
+  c.RequireUser();
+  const int op = c.Int(2);
+  if (op != 6) throw EHandlerError(QStringLiteral("TKarm: неизвестная операция %1").arg(op));
+  const int chamber = c.Int(0);
+  TDataPacket rows = c.Db.Select(
+      kValveSelect + QStringLiteral("(abs(r.Nusel) = ? OR abs(r.Kusel) = ? OR np.IdTKam = ? OR kp.IdTKam = ?) "
+                                    "AND r.IdObject IN (SELECT m.Id FROM models m WHERE %1) ORDER BY r.Id")
+                         .arg(OpenToRoleSql(QStringLiteral("m"))),
+      {chamber, chamber, chamber, chamber, c.Session.RoleId()}, ValveFields());
+  c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(std::move(rows)));
+  return {};
+}
+
+// LoadInfo(id list, mode): the stored graphics of the listed objects in
+// dspDop; mode 0 scheme rows ("(12,34)"), mode 1 texts.
+TRemoteValue LoadInfo(TCallContext& c) {
+  c.RequireUser();
+  const std::optional<QList<int>> ids = ParseIdList(c.Str(0));
+  if (!ids) throw EHandlerError(QStringLiteral("LoadInfo: неверный список идентификаторов"));
+  const int mode = c.Int(1);
+  QString table;
+  QStringList columns;
+  switch (mode) {
+    case 0:
+      table = QStringLiteral("scheme_rows");
+      columns = QStringList{QStringLiteral("Id"), QStringLiteral("Tip"), QStringLiteral("Xo"), QStringLiteral("Yo"), QStringLiteral("XY"),
+                            QStringLiteral("XYCount"), QStringLiteral("Color"), QStringLiteral("ColorBorder")};
+      break;
+    case 1:
+      table = QStringLiteral("texts");
+      columns = FindTable(table)->ColumnNames();
+      columns.removeAll(QStringLiteral("IdObject"));
+      break;
+    default: throw EHandlerError(QStringLiteral("LoadInfo: неизвестный режим %1").arg(mode));
+  }
+  const QList<TFieldDef> fields = TableFields(table, columns, {QStringLiteral("Id")});
+  TDataPacket all;
+  all.Fields = fields;
+  for (qsizetype from = 0; from < ids->size(); from += kIdChunk) {
+    const QList<int> chunk = ids->mid(from, kIdChunk);
+    QVariantList params;
+    for (int id : chunk) params.append(id);
+    params.append(c.Session.RoleId());
+    const QString marks = QStringList(chunk.size(), QStringLiteral("?")).join(QLatin1Char(','));
+    TDataPacket part = c.Db.Select(QStringLiteral("SELECT %1 FROM %2 o WHERE o.Id IN (%3) "
+                                                  "AND o.IdObject IN (SELECT m.Id FROM models m WHERE %4) ORDER BY o.Id")
+                                       .arg(Cols(fields, QStringLiteral("o")), QuoteIdent(table), marks, OpenToRoleSql(QStringLiteral("m"))),
+                                   params, fields);
+    all.Rows += part.Rows;
+  }
+  c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(all)));
+  return {};
+}
+
+}  // namespace
+
+void RegisterLoadHandlers(THandlerTable& t) {
+  t.Add(QStringLiteral("LoadSchem"),
+        {Ref(T::Int32), In(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), Ref(T::Int32), In(T::Int32)}, LoadSchem);
+  t.Add(QStringLiteral("EditTxt"), {InOrRef(T::Int32), Ref(T::Int32), In(T::Int32)}, EditTxt);
+  QList<TParamSpec> uch;
+  for (int i = 0; i < 8; ++i) uch.append(InOrRef(T::Int32));
+  uch.append(InOrRef(T::WideString));
+  uch.append(In(T::Int32));
+  t.Add(QStringLiteral("GetUchParams"), uch, GetUchParams);
+  t.Add(QStringLiteral("TKarm"), {Ref(T::Int32), In(T::Int32), In(T::Int32)}, TKarm);
+  t.Add(QStringLiteral("LoadInfo"), {InOrRef(T::WideString), In(T::Int32)}, LoadInfo);
+}

@@ -20,7 +20,7 @@ constexpr TColor RGBToColor(int r, int g, int b)
   return static_cast<TColor>(clamp(r) | (clamp(g) << 8) | (clamp(b) << 16));
 }
 
-// The high byte (system-colour and palette flags on the original platform) is
+// The high byte (system-colour and palette flags under Windows) is
 // ignored: only the three components are taken. The result is always opaque.
 QColor ColorToQColor(TColor c);
 

@@ -844,7 +844,7 @@ void TSchemObject::LoadRowTail(int rememberedId)
         UpdateAllWindows(nullptr);
 }
 
-bool TSchemObject::SaveSchemRow(const TSchemRowSave& spec)
+bool TSchemObject::SaveSchemRow(const TSchemRowSave& how)
 {
     TObjRef self(this);
     TDm* dm = DataModule();
@@ -853,30 +853,30 @@ bool TSchemObject::SaveSchemRow(const TSchemRowSave& spec)
     int id = fId;
     try {
         ds.Close();
-        int& second = spec.Second == TSchemRowSave::TSecond::ActiveNetwork ? ActiveNetwork.Id : ActiveObjectId;
-        const TArg kontur = spec.Kontur == TSchemRowSave::TKontur::OwnByValue ? TArg(fIdKontur)
-                            : spec.Kontur == TSchemRowSave::TKontur::OwnByRef ? TArg::Ref(fIdKontur)
+        int& second = how.Second == TSchemRowSave::TSecond::ActiveNetwork ? ActiveNetwork.Id : ActiveObjectId;
+        const TArg kontur = how.Kontur == TSchemRowSave::TKontur::OwnByValue ? TArg(fIdKontur)
+                            : how.Kontur == TSchemRowSave::TKontur::OwnByRef ? TArg::Ref(fIdKontur)
                                                                                : TArg::Ref(ActiveKontur.Id);
-        DoQuery(id, second, kontur, spec.Tip, 1);
+        DoQuery(id, second, kontur, how.Tip, 1);
         ds.Open();
         ds.Edit();
-        if (spec.WriteVertices && !spec.WriteVertices(ds))
-            throw ESchemSaveAbort(spec.VertexError);
+        if (how.WriteVertices && !how.WriteVertices(ds))
+            throw ESchemSaveAbort(how.VertexError);
         ds.FieldByName(QStringLiteral("Xo"))->SetAsFloat(fXo);
         ds.FieldByName(QStringLiteral("Yo"))->SetAsFloat(fYo);
-        if (spec.WriteFields)
-            spec.WriteFields(ds);
+        if (how.WriteFields)
+            how.WriteFields(ds);
         ds.FieldByName(QStringLiteral("IdObject"))->SetAsInteger(ActiveObjectId);
         ds.FieldByName(QStringLiteral("IdKontur"))->SetAsInteger(fIdKontur);
         ds.FieldByName(QStringLiteral("IdLayer"))->SetAsInteger(fIdLayer);
-        ds.FieldByName(QStringLiteral("IdNetwork"))->SetAsInteger(spec.NetworkValue ? spec.NetworkValue() : fIdNetwork);
+        ds.FieldByName(QStringLiteral("IdNetwork"))->SetAsInteger(how.NetworkValue ? how.NetworkValue() : fIdNetwork);
         ds.FieldByName(QStringLiteral("zBuf"))->SetAsInteger(fzBuf);
         ds.Post();
         if (ds.ApplyUpdates(-1) > 0) {
             // Nothing was stored: the object stays in edit, as it was, so that the user can
             // save again or cancel; it is never shown as saved.
             ds.Close();
-            ShowMessageBox(spec.RowError);
+            ShowMessageBox(how.RowError);
             return false;
         }
     } catch (const ESchemSaveAbort& e) {
@@ -887,8 +887,8 @@ bool TSchemObject::SaveSchemRow(const TSchemRowSave& spec)
 
     Erase();
     fInEdit = false;
-    if (spec.AfterErase)
-        spec.AfterErase();
+    if (how.AfterErase)
+        how.AfterErase();
     Repaint();
 
     bool passportShown = false;
@@ -908,7 +908,7 @@ bool TSchemObject::SaveSchemRow(const TSchemRowSave& spec)
     EditorState.SetObjType(obNil);
 
     // After the passport the object is trusted only when its array still holds it.
-    if (spec.SaveDependsAfter && (!passportShown || StillLoaded()))
+    if (how.SaveDependsAfter && (!passportShown || StillLoaded()))
         TSchemObject::SaveToBase(false);
     return true;
 }

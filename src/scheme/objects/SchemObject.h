@@ -284,9 +284,9 @@ protected:
     // Writes the object's row in the common sequence of a leaf save (close cdsSchema, DoQuery
     // code 1, edit, vertices, fields, post and apply, repaint out of edit, a new object's id
     // and passport, the editor state cleared, the dependents). A refused row shows
-    // spec.RowError and leaves the object in edit: false. A silent abort shows its message and
+    // how.RowError and leaves the object in edit: false. A silent abort shows its message and
     // stops: false. Other errors propagate.
-    bool SaveSchemRow(const TSchemRowSave& spec);
+    bool SaveSchemRow(const TSchemRowSave& how);
 
     // The common start and end of reading a row: the remembered id, IsReady, "Id", "Xo" and
     // "Yo" as whole numbers, "zBuf" (LoadRowHead); "IdKontur", "IdLayer" and, when

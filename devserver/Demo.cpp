@@ -441,19 +441,6 @@ int FirstTopKontur(TStorage& db, int model) {
   return q.next() ? q.value(0).toInt() : 0;
 }
 
-template <typename F>
-auto InTransaction(TStorage& db, F&& f) {
-  db.Begin();
-  try {
-    auto r = f();
-    db.Commit();
-    return r;
-  } catch (...) {
-    db.Rollback();
-    throw;
-  }
-}
-
 }  // namespace
 
 void CreateDemoAccounts(TStorage& db) {

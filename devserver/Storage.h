@@ -50,3 +50,18 @@ private:
   QSqlDatabase fDb;
   bool fIsNew = false;
 };
+
+// Runs f inside one transaction: committed when f returns, rolled back when it throws.
+template <typename F>
+auto InTransaction(TStorage& db, F&& f) {
+  db.Begin();
+  try {
+    auto r = f();
+    db.Commit();
+    return r;
+  } catch (...) {
+    db.Rollback();
+    throw;
+  }
+}
+

@@ -65,19 +65,6 @@ QString RequireCaption(const QString& caption) {
   return caption;
 }
 
-template <typename F>
-auto InTransaction(TStorage& db, F&& f) {
-  db.Begin();
-  try {
-    auto r = f();
-    db.Commit();
-    return r;
-  } catch (...) {
-    db.Rollback();
-    throw;
-  }
-}
-
 // ---- DB_Objects(var id, town or var parent, access item or true, name, note or role text, no-delete flag, op)
 
 TRemoteValue ListModels(TCallContext& c, bool tree) {

@@ -50,15 +50,8 @@ protected:
 
     void OpenDm(const QString& osUser, int expected = 1)
     {
-        fDm = std::make_unique<TDm>();
-        Dm = fDm.get();
-        TSocketConnection& c = *Dm->SConnection1;
-        c.Host = QStringLiteral("127.0.0.1");
-        c.Port = fServer.Port();
-        c.ServerGUID = TDevServer::kServerGuid;
-        c.UserName = osUser;
-        c.Open();
-        const TDevServer::TLogin login = TDevServer::Login(c);
+        TDevServer::TLogin login;
+        fDm = fServer.OpenDm(osUser, &login);
         ASSERT_EQ(login.Result, expected);
         UserId = login.UserId;
     }

@@ -73,15 +73,9 @@ protected:
 
   // The client's data module, logged in as osUser.
   void OpenDm(const QString& osUser) {
-    fDm = std::make_unique<TDm>();
-    Dm = fDm.get();
-    TSocketConnection& c = *Dm->SConnection1;
-    c.Host = QStringLiteral("127.0.0.1");
-    c.Port = fServer.Port();
-    c.ServerGUID = TDevServer::kServerGuid;
-    c.UserName = osUser;
-    c.Open();
-    ASSERT_GT(TDevServer::Login(c).Result, 0);
+    TDevServer::TLogin login;
+    fDm = fServer.OpenDm(osUser, &login);
+    ASSERT_GT(login.Result, 0);
   }
 
   // What the main window does before computing the schedule.

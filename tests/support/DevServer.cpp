@@ -1,5 +1,7 @@
 #include "DevServer.h"
 
+#include "shell/ClientDataModul.h"
+
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
@@ -126,4 +128,18 @@ void TDevServer::SetAccess(int roleId, const QString& objName, int accessType) {
 
 QString TDevServer::CallLog(const QString& osUser) {
   return Hook(QStringLiteral("Test_CallLog"), {osUser}).ToString();
+}
+
+std::unique_ptr<TDm> TDevServer::OpenDm(const QString& osUser, TLogin* login) const {
+  auto dm = std::make_unique<TDm>();
+  Dm = dm.get();
+  TSocketConnection& c = *dm->SConnection1;
+  c.Host = QStringLiteral("127.0.0.1");
+  c.Port = fPort;
+  c.ServerGUID = kServerGuid;
+  c.UserName = osUser;
+  c.Open();
+  const TLogin l = Login(c);
+  if (login) *login = l;
+  return dm;
 }

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+class TDm;
+
 class TDevServer {
 public:
   struct TOptions {
@@ -55,6 +57,10 @@ public:
   // The start-up sequence of the client: SetCallback, then Login with the
   // given database name and the numbers 48, 48, 1, 1.
   static TLogin Login(TSocketConnection& c, const QString& dbName = QStringLiteral("vedomir"));
+
+  // The client's data module connected to this server as osUser and logged
+  // in; it becomes the global Dm until the returned object goes.
+  std::unique_ptr<TDm> OpenDm(const QString& osUser, TLogin* login = nullptr) const;
 
   // The control connection, opened on first use.
   TSocketConnection& Control();

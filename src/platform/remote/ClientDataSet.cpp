@@ -242,7 +242,8 @@ TField* TClientDataSet::Fields(int i) const {
 
 TField* TClientDataSet::FindField(const QString& name) const {
   for (const auto& f : fFields)
-    if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
+    // Names of other lengths never match; skipping them halves the cost of a lookup.
+    if (f->FieldName().size() == name.size() && f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
   return nullptr;
 }
 

@@ -1,0 +1,185 @@
+// Loading a large scheme into an object array: a million scheme rows with vertex blobs, as a
+// packet of cdsSchema holds them, each turned into one line object read from its row, and the
+// memory a loaded object costs beyond its vertices. Printed, not asserted.
+//
+// Find by id over a loaded array is measured in bench_arrays.cpp.
+
+#include "platform/remote/ClientDataSet.h"
+#include "scheme/arrays/SchemObjectsArr.h"
+#include "scheme/objects/PolyPixObject.h"
+#include "scheme/objects/SchemRow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A line object read from its row the way the leaf classes read theirs (head, place, vertex
+// list, tail); it paints nothing.
+class TBenchLine : public TPolyPixObject
+{
+public:
+    TBenchLine() { fObjType = obTruba; }
+
+    void LoadFromBase(TClientDataSet& ds) override
+    {
+        const int remembered = LoadRowHead(ds);
+        LoadRowPlace(ds);
+        LoadXY(ds);
+        LoadRowTail(remembered);
+    }
+    bool Paint(QPainter&, float, int, int, const TIntRect&, TObjPaintMode) override { return false; }
+
+protected:
+    ~TBenchLine() override = default;
+};
+
+using TBenchArr = TSchemObjectsArr<TBenchLine>;
+
+constexpr int kRows = 1'000'000;
+
+// 2 to 8 vertices, 5 on average, as pipes and contours of a town's network have.
+int VertexCount(int row)
+{
+    return 2 + row % 7;
+}
+
+QList<TRealPoint> RowVertices(int row)
+{
+    QList<TRealPoint> pix;
+    const int n = VertexCount(row);
+    for (int v = 0; v < n; ++v)
+        pix.append({float(v * 12.5), float((row + v) % 97) * 0.75f});
+    return pix;
+}
+
+// The rows in the column order of the scheme table of the stand-in server, up to the last
+// column a line object reads, so that every lookup by name walks as far as it does there.
+TDataPacket SchemePacket()
+{
+    using T = TValueType;
+    TDataPacket p;
+    const auto field = [&p](const char* name, T type) { p.Fields.append(TFieldDef{QString::fromLatin1(name), type, 0, false}); };
+    field("Id", T::Int32);
+    field("IdObject", T::Int32);
+    field("Tip", T::Int32);
+    field("Xo", T::Double);
+    field("Yo", T::Double);
+    field("XY", T::Bytes);
+    field("XYCount", T::Int32);
+    field("Xcap", T::Double);
+    field("Ycap", T::Double);
+    field("CapAng", T::Int32);
+    field("IsCapVisible", T::Bool16);
+    field("Cod", T::WideString);
+    field("Vid", T::Int32);
+    field("Color", T::Int32);
+    field("ColorBorder", T::Int32);
+    field("IdKontur", T::Int32);
+    field("IdLayer", T::Int32);
+    field("IdNetwork", T::Int32);
+    field("zBuf", T::Int32);
+    field("Nusel", T::Int32);
+    field("Kusel", T::Int32);
+    field("UNusel", T::Int32);
+    field("UKusel", T::Int32);
+
+    const QString cod = QStringLiteral("Уч-1");
+    p.Rows.reserve(kRows);
+    for (int i = 0; i < kRows; ++i) {
+        const QList<TRealPoint> pix = RowVertices(i);
+        TRow r;
+        r.reserve(p.Fields.size());
+        r << (3 * i + 1) << 7 << 2 << (double(i % 5000) * 4.2) << (double(i / 5000) * 3.7) << EncodeVertices(pix)
+          << int(pix.size()) << -10.0 << -10.0 << 0 << true << cod << 0 << 0 << 0 << (i % 40) << (i % 6)
+          << (1 + i % 3) << i << (i + 5) << (i + 6) << 0 << 0;
+        p.Rows.append(std::move(r));
+    }
+    return p;
+}
+
+TClientDataSet& SchemeRows()
+{
+    static std::unique_ptr<TClientDataSet> ds;
+    if (!ds) {
+        ds = std::make_unique<TClientDataSet>(QStringLiteral("dspSchema"), nullptr);
+        ds->LoadPacket(SchemePacket());
+    }
+    return *ds;
+}
+
+// The loader's pass over one packet: the slots reserved for the announced rows, then one
+// object per row, created in the next slot and loaded from the row.
+void LoadRows(TClientDataSet& ds, TBenchArr& arr)
+{
+    arr.SetLength(ds.RecordCount());
+    arr.SetCapacity(0);
+    for (ds.First(); !ds.Eof(); ds.Next())
+        arr.Add(arr.Capacity())->LoadFromBase(ds);
+}
+
+void BM_LoadSchemeRows(benchmark::State& state)
+{
+    TClientDataSet& ds = SchemeRows();
+    TBenchArr arr;
+    for (auto _ : state) {
+        state.PauseTiming();
+        arr.Clear();
+        state.ResumeTiming();
+        LoadRows(ds, arr);
+        benchmark::DoNotOptimize(arr.GetObj(arr.Length() - 1));
+    }
+    if (arr.Length() != kRows || arr.GetObj(kRows - 1)->PixCount() != VertexCount(kRows - 1))
+        state.SkipWithError("the rows were not all loaded");
+    state.counters["rows"] = kRows;
+    state.counters["rows/s"] = benchmark::Counter(double(state.iterations()) * kRows, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LoadSchemeRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+size_t HeapInUse()
+{
+    const struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd;
+}
+
+// Memory of a loaded array (objects, their slots, the id index that the sort after a load
+// builds) less what the same vertex lists cost on their own.
+void BM_BytesPerObject(benchmark::State& state)
+{
+    TClientDataSet& ds = SchemeRows();
+    double total = 0;
+    double vertices = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const size_t base = HeapInUse();
+        {
+            std::vector<QList<TRealPoint>> lists;
+            lists.reserve(kRows);
+            for (ds.First(); !ds.Eof(); ds.Next())
+                lists.push_back(ReadVertexFields(ds));
+            vertices = double(HeapInUse() - base) - double(lists.capacity() * sizeof(QList<TRealPoint>));
+        }
+        malloc_trim(0);
+        const size_t before = HeapInUse();
+        TBenchArr arr;
+        LoadRows(ds, arr);
+        arr.Sort();
+        total = double(HeapInUse() - before);
+        arr.Clear();
+    }
+    state.counters["objects"] = kRows;
+    state.counters["sizeof"] = sizeof(TBenchLine);
+    state.counters["vertex B/obj"] = vertices / kRows;
+    state.counters["total B/obj"] = total / kRows;
+    state.counters["beyond vertices B/obj"] = (total - vertices) / kRows;
+}
+BENCHMARK(BM_BytesPerObject)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();

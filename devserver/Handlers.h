@@ -123,6 +123,7 @@ void RegisterSchemeHandlers(THandlerTable& t);
 void RegisterViewHandlers(THandlerTable& t);
 void RegisterModelHandlers(THandlerTable& t);
 void RegisterLoadHandlers(THandlerTable& t);
+void RegisterChamberHandlers(THandlerTable& t);
 
 // DoQuery(var id, var model, contour, tip, code) serves many subsystems by its
 // code; each group adds the codes it answers (RegisterSchemeHandlers adds the

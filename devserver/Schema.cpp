@@ -240,6 +240,17 @@ QList<TTableDef> MakeTables() {
              {QStringLiteral("StepO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
             {}});
 
+  // The chamber type directory: the sign drawn inside a chamber, its fill colour
+  // (0 none), its shape (0 rectangle, 1 ellipse) and its side length.
+  t.append({QStringLiteral("tk_types"),
+            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+             {QStringLiteral("Caption"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")},
+             {QStringLiteral("Sign"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+             {QStringLiteral("Color"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Geom"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Size"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 10")}},
+            {}});
+
   return t;
 }
 

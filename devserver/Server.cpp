@@ -29,6 +29,7 @@ TServer::TServer(TStorage& db, const TServerOptions& options, QObject* parent)
   RegisterViewHandlers(fHandlers);
   RegisterModelHandlers(fHandlers);
   RegisterLoadHandlers(fHandlers);
+  RegisterChamberHandlers(fHandlers);
   if (fOptions.TestHooks) RegisterTestHooks(fHandlers);
   connect(fListener, &QTcpServer::newConnection, this, &TServer::OnNewConnection);
 }

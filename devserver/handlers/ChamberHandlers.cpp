@@ -1,0 +1,53 @@
+// The chamber type directory (table tk_types):
+//   TKTypes(var Id, 2) prepares the type's row in dspDop with the fields
+//   "Sign", "Color", "Geom" and "Size"; an unknown type gives no row.
+// And the passport data of chambers and nodes through DoQuery:
+//   DoQuery(var Id, var model, var contour, 0, 300 chamber / 400 node) prepares
+//   the object's scheme row in dspSchema and in dspUchInfo; no row when the id
+//   is not a chamber (node) of the model.
+
+#include "Handlers.h"
+#include "Session.h"
+#include "Storage.h"
+
+namespace {
+
+const QString kTable = QStringLiteral("tk_types");
+constexpr int kModeOneType = 2;
+
+TRemoteValue TKTypes(TCallContext& c) {
+  c.RequireUser();
+  const int mode = c.Int(1);
+  if (mode != kModeOneType) throw EHandlerError(QStringLiteral("TKTypes: неизвестный режим %1").arg(mode));
+  const QList<TFieldDef> fields = TableFields(
+      kTable, {QStringLiteral("Sign"), QStringLiteral("Color"), QStringLiteral("Geom"), QStringLiteral("Size")}, {});
+  TDataPacket rows = c.Db.Select(QStringLiteral("SELECT Sign, Color, Geom, Size FROM tk_types WHERE Id = ?"),
+                                 {c.Int(0)}, fields);
+  c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
+  return {};
+}
+
+QList<TFieldDef> SchemeFields() { return AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")}); }
+
+THandlerFn PassportRows(int tip) {
+  return [tip](TCallContext& c) -> TRemoteValue {
+    const QList<TFieldDef> fields = SchemeFields();
+    QStringList cols;
+    for (const TFieldDef& f : fields) cols.append(QuoteIdent(f.Name));
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM scheme_rows WHERE Id = ? AND Tip = ? AND IdObject = ?").arg(cols.join(QStringLiteral(", ")));
+    c.Prepare(QStringLiteral("dspSchema"),
+              TPreparedProvider::ReadOnly(c.Db.Select(sql, {c.Int(0), tip, c.Int(1)}, fields)));
+    c.Prepare(QStringLiteral("dspUchInfo"),
+              TPreparedProvider::ReadOnly(c.Db.Select(sql, {c.Int(0), tip, c.Int(1)}, fields)));
+    return {};
+  };
+}
+
+}  // namespace
+
+void RegisterChamberHandlers(THandlerTable& t) {
+  t.Add(QStringLiteral("TKTypes"), {Ref(TValueType::Int32), In(TValueType::Int32)}, TKTypes);
+  AddDoQueryCode(300, PassportRows(3));
+  AddDoQueryCode(400, PassportRows(4));
+}

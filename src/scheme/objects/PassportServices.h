@@ -1,0 +1,50 @@
+#pragma once
+
+// The element passports and result windows that scheme objects open, as the objects see
+// them. The objects do their own part of a request (the server query, the checks, the
+// messages) and hand the form's fields over; the layer that owns the forms registers one
+// implementation at start. Without a registration the request shows that the window is not
+// available and nothing else happens.
+//
+// Everything here runs on the user-interface thread.
+
+#include <QString>
+
+// One network element passport shown modally: what the caller sets before and reads after.
+struct TElemPassport
+{
+    enum class TKind { TkDat, UselDat };   // TTkDatForm, TUselDatForm
+
+    TKind Kind = TKind::TkDat;
+    // Set before showing.
+    int CurrObjId = -1;
+    int IdObject = -1;          // nodes only: the active model
+    int IdKontur = -1;
+    QString NameEdit;           // the object's caption
+    QString WindowCaption;
+    bool HideCancelBtn = false;
+    // Read after it closed.
+    int ModalResult = 0;        // 6: the passport saved the element
+    bool CapVis = true;
+    int NewType = 0;            // chambers: the chosen chamber type, 0 or below when unchanged
+};
+
+class IPassportService
+{
+public:
+    virtual ~IPassportService() = default;
+    // Creates the passport, shows it modally and fills in what it read back; false when the
+    // form could not be shown (nothing was read back).
+    virtual bool ShowElementPassport(TElemPassport& p) = 0;
+    // The chamber and node result window (TTkUzHintForm), owned by the main window: its Id,
+    // window caption, UpdateData, shown without waiting.
+    virtual void ShowTkUzHint(int id, const QString& caption) = 0;
+};
+
+void SetPassportService(IPassportService* service);
+IPassportService* PassportService();
+
+// Through the registered service; without one, a message that the window is not available
+// yet, and false.
+bool ShowElementPassport(TElemPassport& p);
+void ShowTkUzHint(int id, const QString& caption);

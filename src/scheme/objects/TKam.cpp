@@ -1,0 +1,352 @@
+#include "scheme/objects/TKam.h"
+
+#include "platform/core/Rounding.h"
+#include "platform/remote/ClientDataSet.h"
+#include "platform/remote/RemoteError.h"
+#include "platform/ui/Dialogs.h"
+#include "scheme/objects/EditorState.h"
+#include "scheme/objects/PassportServices.h"
+#include "scheme/objects/SchemRow.h"
+#include "shell/ClientDataModul.h"
+#include "shell/ParamSet.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPen>
+
+namespace {
+
+const QString kElement = QStringLiteral("Тепловые камеры и узлы");
+const QString kCommon = QStringLiteral("Общие");
+
+// Rows of the chamber and node element and of the common element.
+enum : int { rowBorder = 0, rowBgnd, rowBorderEdit, rowBgndEdit, rowBorderBW, rowBgndBW };
+enum : int { rowOutBorder = 0, rowOutBgnd, rowSelBorder, rowSelBgnd };
+
+constexpr double kCaptionMinScale = 0.6;
+constexpr int kTipTKam = 3;
+constexpr int kTipUsel = 4;
+constexpr int kPassportTKam = 300;
+constexpr int kPassportUsel = 400;
+constexpr int kWaterBase = 2;
+
+TDm* DataModuleOrThrow()
+{
+    if (!Dm)
+        throw EDataSetError(QStringLiteral("Модуль данных не создан"));
+    return Dm;
+}
+
+void TakeElementColors(TSchemObject& o)
+{
+    o.UpdateColors(SchemElementColor(kElement, rowBorder), SchemElementColor(kElement, rowBgnd),
+                   SchemElementColor(kElement, rowBorderEdit), SchemElementColor(kElement, rowBgndEdit));
+}
+
+// The caption part of a row, shared by both classes.
+void ReadCaptionFields(TClientDataSet& ds, double& xCap, double& yCap, qint16& angle, QString& cap, bool& vis)
+{
+    xCap = ds.FieldByName(QStringLiteral("Xcap"))->AsFloat();
+    yCap = ds.FieldByName(QStringLiteral("Ycap"))->AsFloat();
+    angle = qint16(ds.FieldByName(QStringLiteral("CapAng"))->AsInteger());
+    cap = ds.FieldByName(QStringLiteral("Cod"))->AsString();
+    vis = ds.FieldByName(QStringLiteral("IsCapVisible"))->AsBoolean();
+}
+
+std::function<void(TClientDataSet&)> CaptionWriter(const TCapFixedObject& o)
+{
+    return [&o](TClientDataSet& ds) {
+        ds.FieldByName(QStringLiteral("Cod"))->SetAsString(o.GetCaption());
+        ds.FieldByName(QStringLiteral("XYCount"))->SetAsInteger(0);
+        ds.FieldByName(QStringLiteral("Xcap"))->SetAsFloat(o.GetxCap());
+        ds.FieldByName(QStringLiteral("Ycap"))->SetAsFloat(o.GetyCap());
+        ds.FieldByName(QStringLiteral("CapAng"))->SetAsInteger(o.GetCapAngle());
+    };
+}
+
+void SetSchemCursors(Qt::CursorShape shape)
+{
+    if (ISchemWindows* w = SchemWindowsService())
+        for (ISchemWindow* win : w->OpenWindows())
+            win->SetCursor(shape);
+}
+
+// Busy cursor on the scheme windows for the life of the object.
+class TSchemBusy
+{
+public:
+    TSchemBusy() { SetSchemCursors(Qt::WaitCursor); }
+    ~TSchemBusy() { SetSchemCursors(Qt::ArrowCursor); }
+    TSchemBusy(const TSchemBusy&) = delete;
+    TSchemBusy& operator=(const TSchemBusy&) = delete;
+};
+
+// The passport request both classes share: the server prepares the passport's rows, an
+// empty answer ends the request with the kind's message, the form is shown and what it
+// saved is taken back. afterSave runs, with painting off, when the passport saved.
+void RunPassport(TCapFixedObject& o, TElemPassport p, int code, const QString& noData,
+                 const std::function<void(const TElemPassport&)>& afterSave)
+{
+    TObjRef self(&o);
+    TDm* dm = nullptr;
+    try {
+        dm = DataModuleOrThrow();
+        {
+            TSchemBusy busy;
+            dm->cdsSchema->Close();
+            dm->cdsUchInfo->Close();
+            int id = o.Id();
+            int kontur = o.IdKontur();
+            TSchemObject::DoQuery(id, ActiveObjectId, TArg::Ref(kontur), 0, code);
+            dm->cdsSchema->Open();
+            dm->cdsUchInfo->Open();
+        }
+        if (dm->cdsUchInfo->IsEmpty())
+            throw ESchemSaveAbort(noData);
+
+        p.CurrObjId = o.Id() == -1 ? EditorState.ObjId : o.Id();
+        p.IdKontur = o.IdKontur();
+        p.NameEdit = o.GetCaption();
+        p.HideCancelBtn = EditorState.Operation() == opDevideUch;
+        if (ShowElementPassport(p) && (p.ModalResult == 6 || o.Id() == -1)) {
+            o.SetCanPaint(false);
+            o.ClearPlace(nullptr);
+            o.SetCapVis(p.CapVis);
+            if (p.NameEdit != o.GetCaption())
+                o.SetCaption(p.NameEdit);
+            if (afterSave)
+                afterSave(p);
+            o.SetCanPaint(true);
+            o.PaintAllWindows(nullptr);
+        }
+    } catch (const ESchemSaveAbort& e) {
+        ShowMessageBox(e.Message());
+    }
+    if (dm) {
+        dm->cdsUchInfo->Close();
+        dm->cdsSchema->Close();
+    }
+    EditorState.ObjId = -1;
+}
+
+}   // namespace
+
+TTkColors TkPaintColors(const TSchemObject& o, TObjPaintMode mode, TColor ownBgnd)
+{
+    if (mode == opmPrintBW)
+        return {SchemElementColor(kElement, rowBorderBW), SchemElementColor(kElement, rowBgndBW)};
+    if (o.InEdit())
+        return {o.ColEditBorder(), o.ColEditBgnd()};
+    if (o.IsSelected() && !(mode == opmPrint && ParamSet.PrintOpt.PrintSel))
+        return {SchemElementColor(kCommon, rowSelBorder), SchemElementColor(kCommon, rowSelBgnd)};
+    if (o.IdKontur() == ActiveKontur.Id || ParamSet.ViewAllKonturs)
+        return {o.ColBorder(), ownBgnd};
+    return {SchemElementColor(kCommon, rowOutBorder), SchemElementColor(kCommon, rowOutBgnd)};
+}
+
+// ---------------------------------------------------------------------------------------
+// TTKam
+
+TTKam::TTKam()
+{
+    fObjType = obTKam;
+    aWidth = 10;
+    aHeight = 10;
+    fIdNetwork = 0;
+    fSign = QStringLiteral("ТК");
+    TakeElementColors(*this);
+}
+
+TTKam::~TTKam() = default;
+
+TColor TTKam::GetBgndColor() const
+{
+    return fFillColor != 0 ? fFillColor : fColBgnd;
+}
+
+void TTKam::LoadFromBase(TClientDataSet& ds)
+{
+    const int remembered = LoadRowHead(ds);
+    ReadCaptionFields(ds, fXcap, fYcap, fCapAngle, fCap, fCapVis);
+    LoadRowPlace(ds, false);
+    fIdNetwork = 0;   // a chamber belongs to no network, whatever the row says
+    fSign = ds.FieldByName(QStringLiteral("TkSign"))->AsString().trimmed();
+    fFillColor = TColor(ds.FieldByName(QStringLiteral("TkColor"))->AsInteger());
+    const int geom = ds.FieldByName(QStringLiteral("TkGeom"))->AsInteger();
+    if (geom >= 0)
+        fGeom = geom;
+    const int size = ds.FieldByName(QStringLiteral("TkSize"))->AsInteger();
+    if (size >= 4)
+        aWidth = aHeight = size;
+    MeasureCaption();
+    LoadRowTail(remembered);
+}
+
+void TTKam::SaveToBase(bool)
+{
+    TSchemRowSave how;
+    how.Tip = kTipTKam;
+    how.Second = TSchemRowSave::TSecond::ActiveObject;
+    how.Kontur = TSchemRowSave::TKontur::ActiveByRef;
+    how.RowError = QStringLiteral("Проблемы при записи ТК");
+    how.WriteFields = CaptionWriter(*this);
+    how.NetworkValue = [] { return 0; };
+    how.SaveDependsAfter = true;
+    fIdNetwork = 0;
+    SaveSchemRow(how);
+}
+
+bool TTKam::LoadType(int typeId)
+{
+    TDm* dm = DataModuleOrThrow();
+    TClientDataSet& dop = *dm->cdsDop;
+    dop.Close();
+    int type = typeId;
+    dm->SConnection1->Call(QStringLiteral("TKTypes"), {TArg::Ref(type), 2});
+    dop.Open();
+    const bool found = !dop.IsEmpty();
+    if (found) {
+        fSign = dop.FieldByName(QStringLiteral("Sign"))->AsString().trimmed();
+        fFillColor = TColor(dop.FieldByName(QStringLiteral("Color"))->AsInteger());
+        fGeom = dop.FieldByName(QStringLiteral("Geom"))->AsInteger();
+        aWidth = aHeight = dop.FieldByName(QStringLiteral("Size"))->AsInteger();
+    }
+    dop.Close();
+    return found;
+}
+
+bool TTKam::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
+                  TObjPaintMode ObjPaintMode)
+{
+    if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
+        return false;
+    const double s = Scale;
+    const int left = RoundHalfEven(s * fXo) - HorzPos;
+    const int top = RoundHalfEven(s * fYo) - VertPos;
+    const int right = RoundHalfEven(s * (aWidth + fXo)) - HorzPos;
+    const int bottom = RoundHalfEven(s * (aHeight + fYo)) - VertPos;
+
+    const TTkColors c = TkPaintColors(*this, ObjPaintMode, GetBgndColor());
+    Cnv.save();
+    Cnv.setCompositionMode(fXorPaint ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
+    Cnv.setPen(QPen(ColorToQColor(c.Pen), 1, Qt::SolidLine));
+    Cnv.setBrush(ColorToQColor(c.Brush));
+    // The box includes its left and top edges and excludes the right and bottom ones.
+    const QRect box(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    if (fGeom == geomRect)
+        Cnv.drawRect(box.adjusted(0, 0, -1, -1));
+    else if (fGeom == geomEllipse)
+        Cnv.drawEllipse(box.adjusted(0, 0, -1, -1));
+
+    const QString sign = fSign.trimmed();
+    if (!fXorPaint && Scale > 0.8f && !sign.isEmpty()) {
+        QFont f = Cnv.font();
+        f.setPixelSize(std::max(1, RoundHalfEven(s * (aWidth - 2))));
+        Cnv.setFont(f);
+        Cnv.setBackgroundMode(Qt::TransparentMode);
+        Cnv.drawText(box.adjusted(1, 1, -1, -1), Qt::AlignCenter | Qt::TextSingleLine, sign.left(2));
+        Cnv.setBackgroundMode(Qt::OpaqueMode);
+    }
+    Cnv.restore();
+
+    if (!fXorPaint && ParamSet.ViewObj.TkUzCap)
+        PaintCaption(Cnv, HorzPos, kCaptionMinScale, ObjPaintMode, ClipR, VertPos, Scale);
+    if (fOnWay)
+        DrawWayFlag(Cnv, left, top);
+    return true;
+}
+
+void TTKam::GetInfo()
+{
+    TElemPassport p;
+    p.Kind = TElemPassport::TKind::TkDat;
+    p.WindowCaption = (ActiveNetwork.Base == kWaterBase ? QStringLiteral("Камера: ") : QStringLiteral("Тепловая камера: "))
+                      + fCap;
+    RunPassport(*this, p, kPassportTKam, QStringLiteral("Не удалось найти данные по ТК"),
+                [this](const TElemPassport& r) {
+                    if (r.NewType > 0)
+                        LoadType(r.NewType);
+                });
+}
+
+void TTKam::GetHintInfo()
+{
+    if (ActiveNetwork.Id > 0)
+        ShowTkUzHint(fId, fCap);
+}
+
+// ---------------------------------------------------------------------------------------
+// TUsel
+
+TUsel::TUsel()
+{
+    fObjType = obUsel;
+    aWidth = 7;
+    aHeight = 7;
+    fIdNetwork = ActiveNetwork.Id;
+    TakeElementColors(*this);
+}
+
+TUsel::~TUsel() = default;
+
+void TUsel::LoadFromBase(TClientDataSet& ds)
+{
+    const int remembered = LoadRowHead(ds);
+    ReadCaptionFields(ds, fXcap, fYcap, fCapAngle, fCap, fCapVis);
+    LoadRowPlace(ds, true);
+    MeasureCaption();
+    LoadRowTail(remembered);
+}
+
+void TUsel::SaveToBase(bool)
+{
+    TSchemRowSave how;
+    how.Tip = kTipUsel;
+    how.Second = TSchemRowSave::TSecond::ActiveObject;
+    how.Kontur = TSchemRowSave::TKontur::ActiveByRef;
+    how.RowError = QStringLiteral("Проблемы при записи Узла");
+    how.WriteFields = CaptionWriter(*this);
+    how.SaveDependsAfter = true;
+    SaveSchemRow(how);
+}
+
+bool TUsel::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
+                  TObjPaintMode ObjPaintMode)
+{
+    if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
+        return false;
+    const double s = Scale;
+    const int left = RoundHalfEven(s * fXo - HorzPos);
+    const int top = RoundHalfEven(s * fYo - VertPos);
+    const int right = left + RoundHalfEven(s * aWidth);
+    const int bottom = top + RoundHalfEven(s * aHeight);
+
+    const TTkColors c = TkPaintColors(*this, ObjPaintMode, fColBgnd);
+    Cnv.save();
+    Cnv.setCompositionMode(fXorPaint ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
+    Cnv.setPen(QPen(ColorToQColor(c.Pen), 1, Qt::SolidLine));
+    Cnv.setBrush(ColorToQColor(c.Brush));
+    Cnv.drawEllipse(QRect(QPoint(left, top), QPoint(right - 2, bottom - 2)));
+    Cnv.restore();
+
+    if (!fXorPaint && ParamSet.ViewObj.TkUzCap)
+        PaintCaption(Cnv, HorzPos, kCaptionMinScale, ObjPaintMode, ClipR, VertPos, Scale);
+    if (fOnWay)
+        DrawWayFlag(Cnv, left, top);
+    return true;
+}
+
+void TUsel::GetInfo()
+{
+    TElemPassport p;
+    p.Kind = TElemPassport::TKind::UselDat;
+    p.IdObject = ActiveObjectId;
+    p.WindowCaption = QStringLiteral("Узел: ") + fCap;
+    RunPassport(*this, p, kPassportUsel, QStringLiteral("Не удалось найти данные по Узлу"), nullptr);
+}
+
+void TUsel::GetHintInfo()
+{
+    if (ActiveNetwork.Id > 0)
+        ShowTkUzHint(fId, fCap);
+}

@@ -37,3 +37,18 @@ void ShowTkUzHint(int id, const QString& caption)
     }
     gPassports->ShowTkUzHint(id, caption);
 }
+
+bool IPassportService::ShowSurveyPassport(TSurveyPassport&)
+{
+    ShowMessageBox(kNotAvailable);
+    return false;
+}
+
+bool ShowSurveyPassport(TSurveyPassport& p)
+{
+    if (!gPassports) {
+        ShowMessageBox(kNotAvailable);
+        return false;
+    }
+    return gPassports->ShowSurveyPassport(p);
+}

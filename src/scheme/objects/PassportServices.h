@@ -29,6 +29,23 @@ struct TElemPassport
     int NewType = 0;            // chambers: the chosen chamber type, 0 or below when unchanged
 };
 
+// The passport of a geodetic mark (TGeoLabDatForm) or a cadastral plot (TKadastrDatForm),
+// shown modally over the cdsSchema row that the caller's DoQuery prepared.
+struct TSurveyPassport
+{
+    enum class TKind { GeoLabDat, KadastrDat };
+
+    TKind Kind = TKind::GeoLabDat;
+    // Set before showing.
+    int CurrObjId = -1;
+    int IdObject = -1;          // the active model
+    int IdKontur = -1;          // marks only
+    QString WindowCaption;      // marks only
+    // Read after it closed.
+    int ModalResult = 0;        // 6: the passport saved the row
+    QString Caption;            // the mark's elevation ("Geo") or the plot's caption ("Cod") edit
+};
+
 class IPassportService
 {
 public:
@@ -39,6 +56,9 @@ public:
     // The chamber and node result window (TTkUzHintForm), owned by the main window: its Id,
     // window caption, UpdateData, shown without waiting.
     virtual void ShowTkUzHint(int id, const QString& caption) = 0;
+    // The mark or plot passport, as ShowElementPassport. Layers that do not offer it answer
+    // that the window is not available.
+    virtual bool ShowSurveyPassport(TSurveyPassport& p);
 };
 
 void SetPassportService(IPassportService* service);
@@ -48,3 +68,4 @@ IPassportService* PassportService();
 // yet, and false.
 bool ShowElementPassport(TElemPassport& p);
 void ShowTkUzHint(int id, const QString& caption);
+bool ShowSurveyPassport(TSurveyPassport& p);

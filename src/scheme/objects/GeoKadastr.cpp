@@ -1,0 +1,348 @@
+#include "scheme/objects/GeoKadastr.h"
+
+#include "platform/core/Rounding.h"
+#include "platform/remote/ClientDataSet.h"
+#include "platform/remote/RemoteError.h"
+#include "platform/ui/Dialogs.h"
+#include "scheme/objects/EditorState.h"
+#include "scheme/objects/PassportServices.h"
+#include "scheme/objects/SchemRow.h"
+#include "shell/ClientDataModul.h"
+#include "shell/ParamSet.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPen>
+#include <QPolygon>
+
+#include <algorithm>
+
+namespace {
+
+const QString kGeoElement = QStringLiteral("Геодезические отметки");
+const QString kKadastrElement = QStringLiteral("Кадастровые участки");
+const QString kCommon = QStringLiteral("Общие");
+const QString kNoDesignation = QStringLiteral("Не задан");
+
+// Rows of the mark element, of the plot element and of the common element.
+enum : int { geoBorder = 0, geoBgnd, geoBorderEdit, geoBgndEdit, geoBorderBW, geoBgndBW };
+enum : int { kadOutline = 0, kadOutlineEdit, kadOutlineBW };
+enum : int { rowOutBorder = 0, rowOutBgnd, rowSelBorder, rowSelBgnd };
+
+constexpr int kTipGeo = 50;
+constexpr int kTipKadastr = 60;
+constexpr int kPassportGeo = 500;
+constexpr int kPassportKadastr = 600;
+constexpr double kGeoCaptionMinScale = 0.6;
+constexpr double kKadastrCaptionMinScale = 0.2;
+
+TDm* DataModuleOrThrow()
+{
+    if (!Dm)
+        throw EDataSetError(QStringLiteral("Модуль данных не создан"));
+    return Dm;
+}
+
+void SetSchemCursors(Qt::CursorShape shape)
+{
+    if (ISchemWindows* w = SchemWindowsService())
+        for (ISchemWindow* win : w->OpenWindows())
+            win->SetCursor(shape);
+}
+
+// Busy cursor on the scheme windows for the life of the object.
+class TSchemBusy
+{
+public:
+    TSchemBusy() { SetSchemCursors(Qt::WaitCursor); }
+    ~TSchemBusy() { SetSchemCursors(Qt::ArrowCursor); }
+    TSchemBusy(const TSchemBusy&) = delete;
+    TSchemBusy& operator=(const TSchemBusy&) = delete;
+};
+
+// Selection shows unless printing with the setting that leaves it out.
+bool ShowsSelection(const TSchemObject& o, TObjPaintMode mode)
+{
+    return o.IsSelected() && !(mode == opmPrint && ParamSet.PrintOpt.PrintSel);
+}
+
+// The caption part of a row.
+template <class TObj>
+void ReadCaptionFields(TObj& o, TClientDataSet& ds, double& xCap, double& yCap, qint16& angle, bool& vis)
+{
+    o.SetCaption(ds.FieldByName(QStringLiteral("Cod"))->AsString());
+    xCap = ds.FieldByName(QStringLiteral("Xcap"))->AsFloat();
+    yCap = ds.FieldByName(QStringLiteral("Ycap"))->AsFloat();
+    angle = qint16(ds.FieldByName(QStringLiteral("CapAng"))->AsInteger());
+    vis = ds.FieldByName(QStringLiteral("IsCapVisible"))->AsBoolean();
+}
+
+// The passport request both classes share: the server prepares the row, the form edits it,
+// and what it saved (or anything, for an object not yet stored) becomes the caption.
+template <class TObj>
+void RunSurveyPassport(TObj& o, TSurveyPassport p, int code)
+{
+    TObjRef self(&o);
+    TDm* dm = nullptr;
+    try {
+        dm = DataModuleOrThrow();
+        {
+            TSchemBusy busy;
+            dm->cdsSchema->Close();
+            int id = o.Id();
+            int kontur = o.IdKontur();
+            TSchemObject::DoQuery(id, ActiveObjectId, TArg::Ref(kontur), 0, code);
+            dm->cdsSchema->Open();
+            dm->cdsSchema->Edit();
+        }
+        p.CurrObjId = o.Id() == -1 ? EditorState.ObjId : o.Id();
+        p.IdObject = ActiveObjectId;
+        if (ShowSurveyPassport(p) && (p.ModalResult == 6 || o.Id() == -1)) {
+            o.SetCanPaint(false);
+            o.ClearPlace(nullptr);
+            o.SetCaption(p.Caption);
+            o.SetCanPaint(true);
+            o.PaintAllWindows(nullptr);
+        }
+    } catch (const ESchemSaveAbort& e) {
+        ShowMessageBox(e.Message());
+    }
+    if (dm)
+        dm->cdsSchema->Close();
+    EditorState.ObjId = -1;
+}
+
+}   // namespace
+
+// ---------------------------------------------------------------------------------------
+// TGeoLabel
+
+TGeoLabel::TGeoLabel()
+{
+    fObjType = obGeoLab;
+    aWidth = 7;
+    aHeight = 7;
+    fIdNetwork = 0;
+    UpdateColors(SchemElementColor(kGeoElement, geoBorder), SchemElementColor(kGeoElement, geoBgnd),
+                 SchemElementColor(kGeoElement, geoBorderEdit), SchemElementColor(kGeoElement, geoBgndEdit));
+}
+
+TGeoLabel::~TGeoLabel() = default;
+
+void TGeoLabel::LoadFromBase(TClientDataSet& ds)
+{
+    const int remembered = LoadRowHead(ds);   // ready before the caption is read
+    LoadRowPlace(ds, false);
+    ReadCaptionFields(*this, ds, fXcap, fYcap, fCapAngle, fCapVis);
+    fIdNetwork = 0;
+    MeasureCaption();
+    LoadRowTail(remembered);
+}
+
+void TGeoLabel::SaveToBase(bool)
+{
+    TSchemRowSave how;
+    how.Tip = kTipGeo;
+    how.Second = TSchemRowSave::TSecond::ActiveObject;
+    how.Kontur = TSchemRowSave::TKontur::ActiveByRef;
+    how.RowError = QStringLiteral("Проблемы при записи Геодезической отметки");
+    how.WriteFields = [this](TClientDataSet& ds) {
+        ds.FieldByName(QStringLiteral("Cod"))->SetAsString(fCap);
+        ds.FieldByName(QStringLiteral("XYCount"))->SetAsInteger(0);
+        ds.FieldByName(QStringLiteral("Xcap"))->SetAsFloat(fXcap);
+        ds.FieldByName(QStringLiteral("Ycap"))->SetAsFloat(fYcap);
+        ds.FieldByName(QStringLiteral("CapAng"))->SetAsInteger(fCapAngle);
+    };
+    how.NetworkValue = [] { return 0; };
+    how.SaveDependsAfter = true;
+    fIdNetwork = 0;
+    SaveSchemRow(how);
+}
+
+bool TGeoLabel::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
+                      TObjPaintMode ObjPaintMode)
+{
+    if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
+        return false;
+    TColor pen = 0;
+    TColor brush = 0;
+    if (ObjPaintMode == opmPrintBW) {
+        pen = SchemElementColor(kGeoElement, geoBorderBW);
+        brush = SchemElementColor(kGeoElement, geoBgndBW);
+    } else if (fInEdit) {
+        pen = fColEditBorder;
+        brush = fColEditBgnd;
+    } else if (ShowsSelection(*this, ObjPaintMode)) {
+        pen = SchemElementColor(kCommon, rowSelBorder);
+        brush = SchemElementColor(kCommon, rowSelBgnd);
+    } else if (fIdKontur == ActiveKontur.Id || ParamSet.ViewAllKonturs) {
+        pen = fColBorder;
+        brush = fColBgnd;
+    } else {
+        pen = SchemElementColor(kCommon, rowOutBorder);
+        brush = SchemElementColor(kCommon, rowOutBgnd);
+    }
+
+    const double s = Scale;
+    const int left = RoundHalfEven(s * fXo - HorzPos);
+    const int top = RoundHalfEven(s * fYo - VertPos);
+    const int right = left + RoundHalfEven(s * aWidth);
+    const int bottom = top + RoundHalfEven(s * aHeight);
+
+    Cnv.save();
+    Cnv.setCompositionMode(fXorPaint ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
+    Cnv.setPen(QPen(ColorToQColor(pen), 1, Qt::SolidLine));
+    Cnv.setBrush(ColorToQColor(brush));
+    // The ellipse fills its box without the right and bottom edges, pen included.
+    Cnv.drawEllipse(QRect(QPoint(left, top), QPoint(right - 2, bottom - 2)));
+    Cnv.restore();
+
+    if (!fXorPaint)
+        PaintCaption(Cnv, HorzPos, kGeoCaptionMinScale, ObjPaintMode, ClipR, VertPos, Scale);
+    return true;
+}
+
+void TGeoLabel::GetInfo()
+{
+    TSurveyPassport p;
+    p.Kind = TSurveyPassport::TKind::GeoLabDat;
+    p.IdKontur = fIdKontur;
+    p.WindowCaption = QStringLiteral("Геодезическая отметка");
+    RunSurveyPassport(*this, p, kPassportGeo);
+}
+
+// ---------------------------------------------------------------------------------------
+// TKadastrObj
+
+TKadastrObj::TKadastrObj()
+{
+    fObjType = obKadastr;
+    fIsPolygon = true;
+    fTol = 4;
+    fIdNetwork = 0;
+    const TColor outline = SchemElementColor(kKadastrElement, kadOutline);
+    const TColor edit = SchemElementColor(kKadastrElement, kadOutlineEdit);
+    UpdateColors(outline, outline, edit, edit);
+}
+
+TKadastrObj::~TKadastrObj() = default;
+
+void TKadastrObj::SetCaption(const QString& Value)
+{
+    if (Value == fCap && !fCap.trimmed().isEmpty())
+        return;
+    const bool blank = std::all_of(Value.cbegin(), Value.cend(), [](QChar c) { return c == QLatin1Char(' '); });
+    TCapPolyPixObject::SetCaption(blank ? kNoDesignation : Value);
+}
+
+void TKadastrObj::LoadFromBase(TClientDataSet& ds)
+{
+    const int remembered = LoadRowHead(ds);
+    fIsReady = false;   // ready once the outline is read
+    LoadRowPlace(ds, false);
+    ReadCaptionFields(*this, ds, fXcap, fYcap, fCapAngle, fCapVis);
+    fIdNetwork = 0;
+    LoadXY(ds);
+    fIsReady = true;
+    MeasureCaption();
+    LoadRowTail(remembered);
+}
+
+void TKadastrObj::SaveToBase(bool DoVertex)
+{
+    TSchemRowSave how;
+    how.Tip = kTipKadastr;
+    how.Second = TSchemRowSave::TSecond::ActiveObject;
+    how.Kontur = TSchemRowSave::TKontur::OwnByRef;
+    how.RowError = QStringLiteral("Проблемы при записи объекта Кадастровый участок");
+    how.WriteVertices = [this](TClientDataSet& ds) { return SaveXY(ds); };
+    how.VertexError = QStringLiteral("Ошибка при записи вершин объекта Кадастровый участок!");
+    how.WriteFields = [this](TClientDataSet& ds) {
+        ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(kTipKadastr);
+        ds.FieldByName(QStringLiteral("Cod"))->SetAsString(fCap);
+        ds.FieldByName(QStringLiteral("Xcap"))->SetAsFloat(fXcap);
+        ds.FieldByName(QStringLiteral("Ycap"))->SetAsFloat(fYcap);
+        ds.FieldByName(QStringLiteral("CapAng"))->SetAsInteger(fCapAngle);
+        ds.FieldByName(QStringLiteral("Color"))->SetAsInteger(int(fColBgnd));
+        ds.FieldByName(QStringLiteral("ColorBorder"))->SetAsInteger(int(fColBorder));
+    };
+    how.AfterErase = [this] { fIsVisibleVertex = false; };
+    // The base opens a new object's passport; a plot saved with its vertices opens none.
+    fNoPassport = DoVertex;
+    SaveSchemRow(how);
+    fNoPassport = false;
+}
+
+bool TKadastrObj::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
+                        TObjPaintMode ObjPaintMode)
+{
+    if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
+        return false;
+    const double s = Scale;
+    QPolygon pts;
+    pts.reserve(fPix.size());
+    for (const TRealPoint& v : fPix)
+        pts.append(QPoint(RoundHalfEven(s * (fXo + v.X)) - HorzPos, RoundHalfEven(s * (fYo + v.Y)) - VertPos));
+
+    QColor colour;
+    if (fXorPaint)
+        colour = Qt::yellow;
+    else if (fInEdit)
+        colour = ColorToQColor(fColEditBorder);
+    else if (ObjPaintMode == opmPrintBW)
+        colour = ColorToQColor(SchemElementColor(kKadastrElement, kadOutlineBW));
+    else if (ShowsSelection(*this, ObjPaintMode))
+        colour = ColorToQColor(SchemElementColor(kCommon, rowSelBorder));
+    else
+        colour = ColorToQColor(fColBgnd);
+
+    QPen pen(colour, std::max(1, RoundHalfEven(s * fTol)), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    pen.setMiterLimit(1);
+    Cnv.save();
+    Cnv.setCompositionMode(fXorPaint ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
+    Cnv.setPen(pen);
+    Cnv.setBrush(Qt::NoBrush);
+    if (fIsPolygon)
+        Cnv.drawPolygon(pts);
+    else
+        Cnv.drawPolyline(pts);
+    Cnv.restore();
+
+    if (fIsVisibleVertex)
+        DrawVertices(Cnv, HorzPos, VertPos, Scale);
+    if (!fXorPaint)
+        PaintCaption(Cnv, HorzPos, kKadastrCaptionMinScale, ObjPaintMode, ClipR, VertPos, Scale);
+    return true;
+}
+
+bool TKadastrObj::HitTest(int X, int Y, int Scale)
+{
+    if (fCap.isEmpty())
+        return false;
+    const double s = Scale / 100.0;
+    const TObjFont lf = LabelFont(fObjType);
+    int height = RoundHalfEven(lf.fSize * s);
+    if (lf.fMaxSize > 0)
+        height = std::min(height, lf.fMaxSize);
+    if (height <= 0)
+        return false;
+    QFont f;
+    if (!lf.fName.isEmpty())
+        f.setFamily(lf.fName);
+    f.setPixelSize(height);
+    const QFontMetrics fm(f);
+    const int left = RoundHalfEven((fXcap + fXo) * s);
+    const int top = RoundHalfEven((fYcap + fYo) * s);
+    const QRect cap(left, top, fm.horizontalAdvance(fCap), fm.height());
+    return cap.contains(X, Y);
+}
+
+void TKadastrObj::GetInfo()
+{
+    if (fNoPassport)
+        return;
+    TSurveyPassport p;
+    p.Kind = TSurveyPassport::TKind::KadastrDat;
+    RunSurveyPassport(*this, p, kPassportKadastr);
+}

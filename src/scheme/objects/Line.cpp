@@ -1,0 +1,248 @@
+#include "scheme/objects/Line.h"
+
+#include "platform/core/Rounding.h"
+#include "platform/remote/ClientDataSet.h"
+#include "scheme/objects/SchemAppearance.h"
+#include "scheme/objects/SchemRow.h"
+#include "shell/ParamSet.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPolygon>
+#include <QRegion>
+
+#include <algorithm>
+
+namespace {
+
+const QString kElement = QStringLiteral("Линии и полигоны");
+const QString kCommon = QStringLiteral("Общие");
+
+// Rows of the line element and of the common element.
+enum : int { rowBorder = 0, rowBgnd, rowBorderEdit, rowBgndEdit, rowBorderBW, rowBgndBW };
+enum : int { rowSelBorder = 2, rowSelBgnd = 3 };
+
+constexpr int kTipLine = 6;
+
+Qt::PenStyle StyleOf(quint8 lineType)
+{
+    switch (lineType) {
+    case TLine::ltDot:
+        return Qt::DotLine;
+    case TLine::ltDash:
+        return Qt::DashLine;
+    case TLine::ltDashDot:
+        return Qt::DashDotLine;
+    case TLine::ltDashDotDot:
+        return Qt::DashDotDotLine;
+    default:
+        return Qt::SolidLine;
+    }
+}
+
+QPolygon ScreenPoints(const QList<TRealPoint>& pix, double s, double xo, double yo, int h, int v)
+{
+    QPolygon poly;
+    poly.reserve(pix.size());
+    for (const TRealPoint& p : pix)
+        poly << QPoint(RoundHalfEven(s * (xo + p.X)) - h, RoundHalfEven(s * (yo + p.Y)) - v);
+    return poly;
+}
+
+QRegion RegionOf(const QPainterPath& path)
+{
+    QRegion r;
+    for (const QPolygonF& poly : path.toFillPolygons())
+        r += QRegion(poly.toPolygon(), path.fillRule());
+    return r;
+}
+
+void InvalidateRegion(ISchemWindow* Form, const QRegion& r)
+{
+    for (const QRect& rect : r)
+        Form->Invalidate(TIntRect::FromQRect(rect), true);
+}
+
+}   // namespace
+
+TLine::TLine()
+{
+    fObjType = obLine;
+    fIsPolygon = false;
+    fIsRounded = false;
+    UpdateColors(SchemElementColor(kElement, rowBorder), SchemElementColor(kElement, rowBgnd),
+                 SchemElementColor(kElement, rowBorderEdit), SchemElementColor(kElement, rowBgndEdit));
+}
+
+TLine::~TLine() = default;
+
+void TLine::SetLineType(quint8 Value)
+{
+    if (Value == fLineType)
+        return;
+    EraseIfReady();
+    fLineType = Value;
+    RepaintIfReady();
+}
+
+void TLine::SetIsRoundEnd(bool Value)
+{
+    if (Value == fIsRounded)
+        return;
+    EraseIfReady();
+    fIsRounded = Value;
+    RepaintIfReady();
+}
+
+int TLine::PenWidth(int Tol, double Scale)
+{
+    return std::max(1, RoundHalfEven(Scale * Tol));
+}
+
+QPen TLine::MakePen(const QColor& color, int width, quint8 lineType, bool rounded)
+{
+    QPen pen(QBrush(color), width, StyleOf(lineType), rounded ? Qt::RoundCap : Qt::SquareCap,
+             rounded ? Qt::RoundJoin : Qt::MiterJoin);
+    if (!rounded)
+        pen.setMiterLimit(1);
+    return pen;
+}
+
+void TLine::SetInEdit(bool Value)
+{
+    TPolyPixObject::SetInEdit(Value);
+    // A line in edit shows its vertices either way; saving hides them.
+    fIsVisibleVertex = true;
+}
+
+bool TLine::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
+                  TObjPaintMode ObjPaintMode)
+{
+    if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
+        return false;
+    const QPolygon pts = ScreenPoints(fPix, Scale, fXo, fYo, HorzPos, VertPos);
+    const int w = PenWidth(fTol, Scale);
+
+    Cnv.save();
+    if (fXorPaint) {
+        Cnv.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        if (pts.size() >= 2) {
+            Cnv.setBrush(QColor(Qt::yellow));
+            Cnv.setPen(MakePen(ColorToQColor(fColEditBorder), w, ltSolid, fIsRounded));
+            if (fIsPolygon)
+                Cnv.drawPolygon(pts);
+            else
+                Cnv.drawPolyline(pts);
+        }
+        Cnv.restore();
+        if (fIsVisibleVertex)
+            DrawVertices(Cnv, HorzPos, VertPos, Scale);
+        return true;
+    }
+
+    TColor fill = fColBgnd;
+    TColor line = fIsPolygon ? fColBorder : fColBgnd;
+    if (fInEdit) {
+        fill = fColEditBgnd;
+        line = fColEditBorder;
+    } else if (ObjPaintMode == opmPrintBW) {
+        fill = SchemElementColor(kElement, rowBgndBW);
+        line = SchemElementColor(kElement, rowBorderBW);
+    } else if (fIsSelected && !(ObjPaintMode == opmPrint && ParamSet.PrintOpt.PrintSel)) {
+        fill = SchemElementColor(kCommon, rowSelBgnd);
+        line = SchemElementColor(kCommon, rowSelBorder);
+    }
+
+    QPen pen;
+    if (ObjPaintMode == opmNavigation)
+        pen = MakePen(ColorToQColor(fIsPolygon ? fill : line), w, ltSolid, false);
+    else
+        pen = MakePen(ColorToQColor(line), w, fLineType, fIsRounded);
+    Cnv.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    Cnv.setPen(pen);
+    Cnv.setBrush(ColorToQColor(fill));
+    if (fIsPolygon)
+        Cnv.drawPolygon(pts);
+    else
+        Cnv.drawPolyline(pts);
+    Cnv.restore();
+
+    if (fIsVisibleVertex)
+        DrawVertices(Cnv, HorzPos, VertPos, Scale);
+    return true;
+}
+
+void TLine::InvalidateOnForm(ISchemWindow* Form)
+{
+    if (!Form)
+        return;
+    const double s = Form->dScale();
+    const int h = Form->HorzPos();
+    const int v = Form->VertPos();
+    const QPolygon pts = ScreenPoints(fPix, s, 0, 0, 0, 0);
+    const QPoint shift(RoundHalfEven(fXo * s - h), RoundHalfEven(fYo * s - v));
+
+    if (pts.size() >= 2) {
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        path.addPolygon(QPolygonF(pts));
+        // A polygon's outline is closed; a polyline's stays open, so that the stroke keeps the
+        // square or round caps the painted line has (closing it would leave the caps unerased).
+        if (fIsPolygon) {
+            InvalidateRegion(Form, RegionOf(path).translated(shift));
+            path.closeSubpath();
+        }
+
+        // The outline as wide as the pen plus a pixel either side.
+        const QPen pen = MakePen(Qt::black, RoundHalfEven(fTol * s) + 2, ltSolid, fIsRounded);
+        QPainterPathStroker stroker(pen);
+        QPainterPath outline = stroker.createStroke(path);
+        outline.setFillRule(Qt::WindingFill);
+        InvalidateRegion(Form, RegionOf(outline).translated(shift));
+    }
+
+    if (fIsVisibleVertex) {
+        const int d = std::clamp(RoundHalfEven(2 * s), 1, 2);
+        for (const QPoint& p : ScreenPoints(fPix, s, fXo, fYo, h, v))
+            Form->Invalidate(TIntRect{p.x() - d, p.y() - d, p.x() + d, p.y() + d}, true);
+    }
+}
+
+void TLine::LoadFromBase(TClientDataSet& ds)
+{
+    const int remembered = LoadRowHead(ds);
+    LoadRowPlace(ds, true);
+    fTol = RowWhole(ds, QStringLiteral("XCap"));
+    fIsPolygon = RowWhole(ds, QStringLiteral("YCap")) == 1;
+    fIsRounded = ds.FieldByName(QStringLiteral("CapAng"))->AsInteger() == 1;
+    fColBgnd = TColor(ds.FieldByName(QStringLiteral("Color"))->AsInteger());
+    fColBorder = TColor(ds.FieldByName(QStringLiteral("ColorBorder"))->AsInteger());
+    const int vid = ds.FieldByName(QStringLiteral("Vid"))->AsInteger();
+    // An unknown style is drawn solid.
+    fLineType = vid >= ltSolid && vid <= ltDashDotDot ? quint8(vid) : ltSolid;
+    LoadXY(ds);
+    LoadRowTail(remembered);
+}
+
+void TLine::SaveToBase(bool)
+{
+    TSchemRowSave how;
+    how.Tip = kTipLine;
+    how.Second = TSchemRowSave::TSecond::ActiveObject;
+    how.Kontur = TSchemRowSave::TKontur::OwnByValue;
+    how.RowError = QStringLiteral("Проблемы при записи объекта Линия/Полигон");
+    how.VertexError = QStringLiteral("Ошибка при записи вершин объекта Линия/Полигон!");
+    how.WriteVertices = [this](TClientDataSet& ds) { return SaveXY(ds); };
+    how.WriteFields = [this](TClientDataSet& ds) {
+        ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(kTipLine);
+        ds.FieldByName(QStringLiteral("XCap"))->SetAsFloat(fTol);
+        ds.FieldByName(QStringLiteral("YCap"))->SetAsFloat(fIsPolygon ? 1 : 0);
+        ds.FieldByName(QStringLiteral("CapAng"))->SetAsInteger(fIsRounded ? 1 : 0);
+        ds.FieldByName(QStringLiteral("Color"))->SetAsInteger(int(fColBgnd));
+        ds.FieldByName(QStringLiteral("ColorBorder"))->SetAsInteger(int(fColBorder));
+        ds.FieldByName(QStringLiteral("Vid"))->SetAsInteger(fLineType);
+    };
+    how.AfterErase = [this] { fIsVisibleVertex = false; };
+    SaveSchemRow(how);
+}

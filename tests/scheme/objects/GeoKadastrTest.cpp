@@ -1,0 +1,291 @@
+// Geodetic marks and cadastral plots: their defaults, colours by state and paint mode on
+// offscreen images, sizes, the plot's caption-only hit and blank designation, and the row
+// fields they read from a scheme data set.
+
+#include "ShapeTestKit.h"
+
+#include "platform/remote/ClientDataSet.h"
+#include "scheme/objects/GeoKadastr.h"
+#include "scheme/objects/SchemRow.h"
+#include "shell/ClientDataModul.h"
+#include "shell/ParamSet.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kGeo = QStringLiteral("Геодезические отметки");
+const QString kKadastr = QStringLiteral("Кадастровые участки");
+const QString kCommon = QStringLiteral("Общие");
+
+const TColor kBorder = RGBToColor(10, 20, 30);
+const TColor kBgnd = RGBToColor(200, 180, 40);
+const TColor kEditBorder = RGBToColor(0, 120, 0);
+const TColor kEditBgnd = RGBToColor(180, 250, 180);
+const TColor kBwBorder = RGBToColor(1, 1, 1);
+const TColor kBwBgnd = RGBToColor(230, 230, 230);
+const TColor kOutline = RGBToColor(160, 40, 40);
+const TColor kOutlineEdit = RGBToColor(40, 160, 40);
+const TColor kOutlineBw = RGBToColor(2, 2, 2);
+const TColor kOutBorder = RGBToColor(150, 150, 150);
+const TColor kOutBgnd = RGBToColor(210, 210, 210);
+const TColor kSelBorder = RGBToColor(0, 0, 255);
+const TColor kSelBgnd = RGBToColor(166, 202, 240);
+
+class GeoKadastrTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EditorState.Init();
+        Services.Windows = {&Win};
+        ActiveKontur.Id = 7;
+        ParamSet.PrintOpt.PrintSel = false;
+        ParamSet.ViewAllKonturs = false;
+        const TColor geo[] = {kBorder, kBgnd, kEditBorder, kEditBgnd, kBwBorder, kBwBgnd};
+        for (int i = 0; i < 6; ++i)
+            Look.Colors[{kGeo, i}] = geo[i];
+        const TColor kad[] = {kOutline, kOutlineEdit, kOutlineBw};
+        for (int i = 0; i < 3; ++i)
+            Look.Colors[{kKadastr, i}] = kad[i];
+        const TColor common[] = {kOutBorder, kOutBgnd, kSelBorder, kSelBgnd};
+        for (int i = 0; i < 4; ++i)
+            Look.Colors[{kCommon, i}] = common[i];
+        for (TObjType t : {obGeoLab, obKadastr})
+            Look.Fonts[t] = TObjFont{12, 16, QStringLiteral("DejaVu Sans"), {}, true};
+    }
+    void TearDown() override
+    {
+        EditorState.Init();
+        ActiveKontur.Id = -1;
+        ParamSet.ViewAllKonturs = false;
+    }
+
+    static void Place(TSchemObject* o, float xo, float yo, int kontur = 7)
+    {
+        o->SetXo(xo);
+        o->SetYo(yo);
+        o->SetIdKontur(kontur);
+        o->SetIsReady(true);
+    }
+
+    // A 100 x 60 rectangle at (20, 20), its caption far below the outline.
+    static void MakePlot(TKadastrObj* k, int kontur = 7)
+    {
+        k->SetVertexArray({{0, 0}, {100, 0}, {100, 60}, {0, 60}});
+        Place(k, 20, 20, kontur);
+        k->SetxCap(0);
+        k->SetyCap(120);
+    }
+
+    static QImage Painted(TSchemObject* o, float scale, TObjPaintMode mode = opmScreen, int h = 0, int v = 0)
+    {
+        QImage img(300, 200, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        o->Paint(p, scale, h, v, TIntRect{0, 0, 300, 200}, mode);
+        p.end();
+        return img;
+    }
+
+    // The common scheme row, one row, with the given code, vertices and network.
+    static TDataPacket Row(const QString& cod, const QList<TRealPoint>& pix)
+    {
+        TDataPacket p;
+        p.Fields = {{QStringLiteral("Id"), TValueType::Int32, 0, true},
+                    {QStringLiteral("Xo"), TValueType::Double, 0, false},
+                    {QStringLiteral("Yo"), TValueType::Double, 0, false},
+                    {QStringLiteral("zBuf"), TValueType::Int32, 0, false},
+                    {QStringLiteral("IdKontur"), TValueType::Int32, 0, false},
+                    {QStringLiteral("IdLayer"), TValueType::Int32, 0, false},
+                    {QStringLiteral("IdNetwork"), TValueType::Int32, 0, false},
+                    {QStringLiteral("Cod"), TValueType::WideString, 40, false},
+                    {QStringLiteral("Xcap"), TValueType::Double, 0, false},
+                    {QStringLiteral("Ycap"), TValueType::Double, 0, false},
+                    {QStringLiteral("CapAng"), TValueType::Int32, 0, false},
+                    {QStringLiteral("IsCapVisible"), TValueType::Bool16, 0, false},
+                    {QStringLiteral("XYCount"), TValueType::Int32, 0, false},
+                    {QStringLiteral("XY"), TValueType::Bytes, 0, false},
+                    {QStringLiteral("Color"), TValueType::Int32, 0, false},
+                    {QStringLiteral("ColorBorder"), TValueType::Int32, 0, false}};
+        p.Rows = {{31, 10.5, 13.5, 250, 7, 3, 5, cod, -4.5, 12.25, 90, false, int(pix.size()),
+                   EncodeVertices(pix), 12345, 54321}};
+        return p;
+    }
+
+    TFakeAppearance Look;   // before the objects: they take their colours when created
+    TFakeWindow Win{300, 200};
+    TFakeServices Services;
+};
+
+TEST_F(GeoKadastrTest, NewObjectsTakeTheirKindsDefaults)
+{
+    ActiveNetwork.Id = 5;
+    TOwned<TGeoLabel> geo;
+    TOwned<TKadastrObj> plot;
+    ActiveNetwork.Id = 0;
+    EXPECT_EQ(geo->ObjType(), obGeoLab);
+    EXPECT_EQ(geo->IdNetwork(), 0);
+    EXPECT_EQ(geo->Width(), 7);
+    EXPECT_EQ(geo->Height(), 7);
+    EXPECT_EQ(geo->ColBorder(), kBorder);
+    EXPECT_EQ(geo->ColBgnd(), kBgnd);
+    EXPECT_EQ(geo->ColEditBorder(), kEditBorder);
+    EXPECT_EQ(geo->ColEditBgnd(), kEditBgnd);
+    EXPECT_EQ(plot->ObjType(), obKadastr);
+    EXPECT_EQ(plot->IdNetwork(), 0);
+    EXPECT_TRUE(plot->IsPolygon());
+    EXPECT_EQ(plot->Tol(), 4);
+    // Border and fill are both the outline colour; both edit colours the edit outline.
+    EXPECT_EQ(plot->ColBorder(), kOutline);
+    EXPECT_EQ(plot->ColBgnd(), kOutline);
+    EXPECT_EQ(plot->ColEditBorder(), kOutlineEdit);
+    EXPECT_EQ(plot->ColEditBgnd(), kOutlineEdit);
+}
+
+TEST_F(GeoKadastrTest, ColoursByStateAndPaintMode)
+{
+    struct TCase
+    {
+        const char* name;
+        TObjPaintMode mode;
+        bool inEdit, selected, printSel, inKontur, viewAll;
+        TColor geoPen, geoBrush, plotPen;
+    } cases[] = {
+        {"bw print", opmPrintBW, false, true, false, true, false, kBwBorder, kBwBgnd, kOutlineBw},
+        // A plot in edit keeps its edit outline even in black-and-white print.
+        {"edit in bw print", opmPrintBW, true, false, false, true, false, kBwBorder, kBwBgnd, kOutlineEdit},
+        {"edit", opmScreen, true, true, false, true, false, kEditBorder, kEditBgnd, kOutlineEdit},
+        {"selected", opmScreen, false, true, false, false, false, kSelBorder, kSelBgnd, kSelBorder},
+        {"selected in print", opmPrint, false, true, false, true, false, kSelBorder, kSelBgnd, kSelBorder},
+        {"selection not printed", opmPrint, false, true, true, true, false, kBorder, kBgnd, kOutline},
+        {"own contour", opmScreen, false, false, false, true, false, kBorder, kBgnd, kOutline},
+        {"all contours", opmScreen, false, false, false, false, true, kBorder, kBgnd, kOutline},
+        // Out of the contour a plot keeps its own outline.
+        {"out of contour", opmScreen, false, false, false, false, false, kOutBorder, kOutBgnd, kOutline},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParamSet.PrintOpt.PrintSel = c.printSel;
+        ParamSet.ViewAllKonturs = c.viewAll;
+        TOwned<TGeoLabel> geo;
+        TOwned<TKadastrObj> plot;
+        Place(geo.get(), 10, 10, c.inKontur ? 7 : 8);
+        MakePlot(plot.get(), c.inKontur ? 7 : 8);
+        for (TSchemObject* o : {static_cast<TSchemObject*>(geo.get()), static_cast<TSchemObject*>(plot.get())}) {
+            o->SetInEdit(c.inEdit);
+            o->SetIsSelected(c.selected);
+        }
+        const QImage g = Painted(geo.get(), 4.0f, c.mode);
+        EXPECT_TRUE(InkColours(g).contains(ColorToQColor(c.geoPen).rgb()));
+        EXPECT_EQ(g.pixel(54, 54), ColorToQColor(c.geoBrush).rgb());   // the circle's centre
+        const QImage k = Painted(plot.get(), 1.0f, c.mode);
+        EXPECT_EQ(k.pixel(20, 50), ColorToQColor(c.plotPen).rgb());     // the left edge
+        EXPECT_EQ(k.pixel(70, 50), qRgb(255, 255, 255));                 // never filled
+    }
+}
+
+TEST_F(GeoKadastrTest, SizesFollowTheScaleOriginAndScroll)
+{
+    TOwned<TGeoLabel> geo;
+    Place(geo.get(), 10, 20);
+    // A mark 7 units wide is 14 pixels wide at scale 2; left rnd(20 - 5), top rnd(40 - 7).
+    EXPECT_EQ(InkRect(Painted(geo.get(), 2.0f, opmScreen, 5, 7)), QRect(15, 33, 14, 14));
+
+    TOwned<TKadastrObj> plot;
+    plot->SetVertexArray({{0, 0}, {40, 0}, {40, 30}, {0, 30}});
+    Place(plot.get(), 10, 10);
+    plot->SetTol(1);
+    const QRect thin = InkRect(Painted(plot.get(), 2.0f, opmScreen, 5, 5));
+    EXPECT_TRUE(thin.contains(QRect(QPoint(15, 15), QPoint(95, 75)))) << thin.x() << "," << thin.y();
+    EXPECT_LE(thin.width(), 83);
+    // The outline width is Tol scaled.
+    plot->SetTol(4);
+    const QImage wide = Painted(plot.get(), 2.0f, opmScreen, 5, 5);
+    int inked = 0;
+    for (int x = 5; x < 30; ++x)
+        inked += wide.pixel(x, 45) != qRgb(255, 255, 255);
+    EXPECT_EQ(inked, 8);
+}
+
+TEST_F(GeoKadastrTest, PlotIsHitOnlyByItsCaption)
+{
+    TOwned<TKadastrObj> plot;
+    MakePlot(plot.get());
+    plot->SetCaption(QStringLiteral("66:41:0101"));
+    // Caption box from (20, 140) at scale 100 and from (40, 280) at scale 200.
+    struct TCase
+    {
+        int x, y, scale;
+        bool hit;
+    } cases[] = {
+        {22, 142, 100, true}, {70, 50, 100, false}, {20, 20, 100, false}, {19, 142, 100, false},
+        {42, 282, 200, true}, {22, 142, 200, false}, {400, 142, 100, false},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(plot->HitTest(c.x, c.y, c.scale), c.hit) << c.x << "," << c.y << " at " << c.scale;
+}
+
+TEST_F(GeoKadastrTest, BlankPlotDesignationIsNotSet)
+{
+    TOwned<TKadastrObj> plot;
+    for (const QString& blank : {QString(), QStringLiteral("   ")}) {
+        plot->SetCaption(QStringLiteral("12"));
+        plot->SetCaption(blank);
+        EXPECT_EQ(plot->GetCaption(), QStringLiteral("Не задан"));
+    }
+    plot->SetCaption(QStringLiteral(" 7 "));
+    EXPECT_EQ(plot->GetCaption(), QStringLiteral(" 7 "));
+    // Through the caption interface as well.
+    ICapObject* cap = plot.get();
+    cap->SetCaption(QString());
+    EXPECT_EQ(plot->GetCaption(), QStringLiteral("Не задан"));
+
+    // A mark keeps whatever elevation text it gets.
+    TOwned<TGeoLabel> geo;
+    geo->SetCaption(QString());
+    EXPECT_EQ(geo->GetCaption(), QString());
+}
+
+TEST_F(GeoKadastrTest, LoadingReadsTheSchemeRow)
+{
+    const QList<TRealPoint> pix{{0, 0}, {50.5f, 0}, {50.5f, 20.25f}};
+    TClientDataSet ds(QStringLiteral("dspSchema"), nullptr);
+
+    ds.LoadPacket(Row(QStringLiteral("154,7"), pix));
+    TOwned<TGeoLabel> geo;
+    geo->LoadFromBase(ds);
+    EXPECT_EQ(geo->Id(), 31);
+    EXPECT_EQ(geo->Xo(), 10.0f);   // whole numbers, halves to even
+    EXPECT_EQ(geo->Yo(), 14.0f);
+    EXPECT_EQ(geo->zBuf(), 250);
+    EXPECT_EQ(geo->IdKontur(), 7);
+    EXPECT_EQ(geo->IdLayer(), 3);
+    EXPECT_EQ(geo->IdNetwork(), 0);   // whatever the row says
+    EXPECT_EQ(geo->GetCaption(), QStringLiteral("154,7"));
+    EXPECT_EQ(geo->GetxCap(), -4.5);
+    EXPECT_EQ(geo->GetyCap(), 12.25);
+    EXPECT_EQ(geo->GetCapAngle(), 90);
+    EXPECT_FALSE(geo->CapVis());
+    EXPECT_TRUE(geo->IsReady());
+    EXPECT_EQ(geo->Width(), 7);
+
+    ds.LoadPacket(Row(QStringLiteral("  "), pix));
+    TOwned<TKadastrObj> plot;
+    plot->LoadFromBase(ds);
+    EXPECT_EQ(plot->Id(), 31);
+    EXPECT_EQ(plot->Xo(), 10.0f);
+    EXPECT_EQ(plot->IdKontur(), 7);
+    EXPECT_EQ(plot->IdNetwork(), 0);
+    EXPECT_EQ(plot->GetCaption(), QStringLiteral("Не задан"));
+    EXPECT_EQ(plot->GetCapAngle(), 90);
+    ASSERT_EQ(plot->PixCount(), 3);
+    EXPECT_EQ(plot->Pix()[2].X, 50.5f);
+    EXPECT_EQ(plot->Pix()[2].Y, 20.25f);
+    EXPECT_TRUE(plot->IsReady());
+    // The row's colours are written on save but never read.
+    EXPECT_EQ(plot->ColBgnd(), kOutline);
+    EXPECT_EQ(plot->ColBorder(), kOutline);
+}
+
+}   // namespace

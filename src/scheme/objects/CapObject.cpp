@@ -217,7 +217,7 @@ void TCaptioned<TBase>::PaintCaption(QPainter& Cnv, int HorzPos, double MinScale
     TColor colour = 0;
     if (ObjPaintMode == opmPrintBW)
         colour = 0;
-    else if (this->fIsSelected && !(ObjPaintMode == opmPrint && ParamSet.PrintOpt.PrintSel))
+    else if (this->ShowsSelection(ObjPaintMode))
         colour = SchemElementColor(QStringLiteral("Общие"), 2);   // "Выделенный (граница)"
     else if (this->fObjType == obKadastr)
         colour = SchemElementColor(QStringLiteral("Кадастровые участки"), 0);   // "Обводка"

@@ -37,36 +37,6 @@ constexpr int kPassportKadastr = 600;
 constexpr double kGeoCaptionMinScale = 0.6;
 constexpr double kKadastrCaptionMinScale = 0.2;
 
-TDm* DataModuleOrThrow()
-{
-    if (!Dm)
-        throw EDataSetError(QStringLiteral("Модуль данных не создан"));
-    return Dm;
-}
-
-void SetSchemCursors(Qt::CursorShape shape)
-{
-    if (ISchemWindows* w = SchemWindowsService())
-        for (ISchemWindow* win : w->OpenWindows())
-            win->SetCursor(shape);
-}
-
-// Busy cursor on the scheme windows for the life of the object.
-class TSchemBusy
-{
-public:
-    TSchemBusy() { SetSchemCursors(Qt::WaitCursor); }
-    ~TSchemBusy() { SetSchemCursors(Qt::ArrowCursor); }
-    TSchemBusy(const TSchemBusy&) = delete;
-    TSchemBusy& operator=(const TSchemBusy&) = delete;
-};
-
-// Selection shows unless printing with the setting that leaves it out.
-bool ShowsSelection(const TSchemObject& o, TObjPaintMode mode)
-{
-    return o.IsSelected() && !(mode == opmPrint && ParamSet.PrintOpt.PrintSel);
-}
-
 // The caption part of a row.
 template <class TObj>
 void ReadCaptionFields(TObj& o, TClientDataSet& ds, double& xCap, double& yCap, qint16& angle, bool& vis)
@@ -86,7 +56,7 @@ void RunSurveyPassport(TObj& o, TSurveyPassport p, int code)
     TObjRef self(&o);
     TDm* dm = nullptr;
     try {
-        dm = DataModuleOrThrow();
+        dm = RequireDataModule();
         {
             TSchemBusy busy;
             dm->cdsSchema->Close();
@@ -173,7 +143,7 @@ bool TGeoLabel::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, cons
     } else if (fInEdit) {
         pen = fColEditBorder;
         brush = fColEditBgnd;
-    } else if (ShowsSelection(*this, ObjPaintMode)) {
+    } else if (ShowsSelection(ObjPaintMode)) {
         pen = SchemElementColor(kCommon, rowSelBorder);
         brush = SchemElementColor(kCommon, rowSelBgnd);
     } else if (fIdKontur == ActiveKontur.Id || ParamSet.ViewAllKonturs) {
@@ -292,7 +262,7 @@ bool TKadastrObj::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, co
         colour = ColorToQColor(fColEditBorder);
     else if (ObjPaintMode == opmPrintBW)
         colour = ColorToQColor(SchemElementColor(kKadastrElement, kadOutlineBW));
-    else if (ShowsSelection(*this, ObjPaintMode))
+    else if (ShowsSelection(ObjPaintMode))
         colour = ColorToQColor(SchemElementColor(kCommon, rowSelBorder));
     else
         colour = ColorToQColor(fColBgnd);

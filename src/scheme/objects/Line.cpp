@@ -149,7 +149,7 @@ bool TLine::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TI
     } else if (ObjPaintMode == opmPrintBW) {
         fill = SchemElementColor(kElement, rowBgndBW);
         line = SchemElementColor(kElement, rowBorderBW);
-    } else if (fIsSelected && !(ObjPaintMode == opmPrint && ParamSet.PrintOpt.PrintSel)) {
+    } else if (ShowsSelection(ObjPaintMode)) {
         fill = SchemElementColor(kCommon, rowSelBgnd);
         line = SchemElementColor(kCommon, rowSelBorder);
     }

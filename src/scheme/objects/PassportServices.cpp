@@ -1,6 +1,9 @@
 #include "scheme/objects/PassportServices.h"
 
+#include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
+#include "scheme/objects/SchemServices.h"
+#include "shell/ClientDataModul.h"
 
 namespace {
 
@@ -51,4 +54,23 @@ bool ShowSurveyPassport(TSurveyPassport& p)
         return false;
     }
     return gPassports->ShowSurveyPassport(p);
+}
+
+namespace {
+void SetSchemCursors(Qt::CursorShape shape)
+{
+    if (ISchemWindows* w = SchemWindowsService())
+        for (ISchemWindow* win : w->OpenWindows())
+            win->SetCursor(shape);
+}
+} // namespace
+
+TSchemBusy::TSchemBusy() { SetSchemCursors(Qt::WaitCursor); }
+TSchemBusy::~TSchemBusy() { SetSchemCursors(Qt::ArrowCursor); }
+
+TDm* RequireDataModule()
+{
+    if (!Dm)
+        throw EDataSetError(QStringLiteral("Модуль данных не создан"));
+    return Dm;
 }

@@ -61,6 +61,20 @@ public:
     virtual bool ShowSurveyPassport(TSurveyPassport& p);
 };
 
+// The busy cursor on every open scheme window while a passport request runs.
+class TSchemBusy
+{
+public:
+    TSchemBusy();
+    ~TSchemBusy();
+    TSchemBusy(const TSchemBusy&) = delete;
+    TSchemBusy& operator=(const TSchemBusy&) = delete;
+};
+
+class TDm;
+// The data module a passport request reads; an error when none has been created.
+TDm* RequireDataModule();
+
 void SetPassportService(IPassportService* service);
 IPassportService* PassportService();
 

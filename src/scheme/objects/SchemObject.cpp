@@ -257,6 +257,11 @@ void TSchemObject::SetAngle(double Value)
     Repaint();
 }
 
+bool TSchemObject::ShowsSelection(TObjPaintMode mode) const
+{
+    return fIsSelected && !(mode == opmPrint && ParamSet.PrintOpt.PrintSel);
+}
+
 void TSchemObject::SetInEdit(bool Value)
 {
     fInEdit = Value;

@@ -163,6 +163,8 @@ public:
     double Angle() const { return fAngle; }
     bool InEdit() const { return fInEdit; }
     bool IsSelected() const { return fIsSelected; }
+    // Selected, and painted so: not when printing with the setting that leaves selection out.
+    bool ShowsSelection(TObjPaintMode mode) const;
     bool IsDeleted() const { return fIsDeleted; }
     // The line ends bound to this object while it is edited.
     const TDependsArr& depends() const;

@@ -30,13 +30,6 @@ constexpr int kPassportTKam = 300;
 constexpr int kPassportUsel = 400;
 constexpr int kWaterBase = 2;
 
-TDm* DataModuleOrThrow()
-{
-    if (!Dm)
-        throw EDataSetError(QStringLiteral("Модуль данных не создан"));
-    return Dm;
-}
-
 void TakeElementColors(TSchemObject& o)
 {
     o.UpdateColors(SchemElementColor(kElement, rowBorder), SchemElementColor(kElement, rowBgnd),
@@ -64,23 +57,6 @@ std::function<void(TClientDataSet&)> CaptionWriter(const TCapFixedObject& o)
     };
 }
 
-void SetSchemCursors(Qt::CursorShape shape)
-{
-    if (ISchemWindows* w = SchemWindowsService())
-        for (ISchemWindow* win : w->OpenWindows())
-            win->SetCursor(shape);
-}
-
-// Busy cursor on the scheme windows for the life of the object.
-class TSchemBusy
-{
-public:
-    TSchemBusy() { SetSchemCursors(Qt::WaitCursor); }
-    ~TSchemBusy() { SetSchemCursors(Qt::ArrowCursor); }
-    TSchemBusy(const TSchemBusy&) = delete;
-    TSchemBusy& operator=(const TSchemBusy&) = delete;
-};
-
 // The passport request both classes share: the server prepares the passport's rows, an
 // empty answer ends the request with the kind's message, the form is shown and what it
 // saved is taken back. afterSave runs, with painting off, when the passport saved.
@@ -90,7 +66,7 @@ void RunPassport(TCapFixedObject& o, TElemPassport p, int code, const QString& n
     TObjRef self(&o);
     TDm* dm = nullptr;
     try {
-        dm = DataModuleOrThrow();
+        dm = RequireDataModule();
         {
             TSchemBusy busy;
             dm->cdsSchema->Close();
@@ -137,7 +113,7 @@ TTkColors TkPaintColors(const TSchemObject& o, TObjPaintMode mode, TColor ownBgn
         return {SchemElementColor(kElement, rowBorderBW), SchemElementColor(kElement, rowBgndBW)};
     if (o.InEdit())
         return {o.ColEditBorder(), o.ColEditBgnd()};
-    if (o.IsSelected() && !(mode == opmPrint && ParamSet.PrintOpt.PrintSel))
+    if (o.ShowsSelection(mode))
         return {SchemElementColor(kCommon, rowSelBorder), SchemElementColor(kCommon, rowSelBgnd)};
     if (o.IdKontur() == ActiveKontur.Id || ParamSet.ViewAllKonturs)
         return {o.ColBorder(), ownBgnd};
@@ -198,7 +174,7 @@ void TTKam::SaveToBase(bool)
 
 bool TTKam::LoadType(int typeId)
 {
-    TDm* dm = DataModuleOrThrow();
+    TDm* dm = RequireDataModule();
     TClientDataSet& dop = *dm->cdsDop;
     dop.Close();
     int type = typeId;

@@ -42,10 +42,7 @@ template <class TObj>
 void ReadCaptionFields(TObj& o, TClientDataSet& ds, double& xCap, double& yCap, qint16& angle, bool& vis)
 {
     o.SetCaption(ds.FieldByName(QStringLiteral("Cod"))->AsString());
-    xCap = ds.FieldByName(QStringLiteral("Xcap"))->AsFloat();
-    yCap = ds.FieldByName(QStringLiteral("Ycap"))->AsFloat();
-    angle = qint16(ds.FieldByName(QStringLiteral("CapAng"))->AsInteger());
-    vis = ds.FieldByName(QStringLiteral("IsCapVisible"))->AsBoolean();
+    ReadCaptionPlace(ds, xCap, yCap, angle, vis);
 }
 
 // The passport request both classes share: the server prepares the row, the form edits it,
@@ -117,13 +114,7 @@ void TGeoLabel::SaveToBase(bool)
     how.Second = TSchemRowSave::TSecond::ActiveObject;
     how.Kontur = TSchemRowSave::TKontur::ActiveByRef;
     how.RowError = QStringLiteral("Проблемы при записи Геодезической отметки");
-    how.WriteFields = [this](TClientDataSet& ds) {
-        ds.FieldByName(QStringLiteral("Cod"))->SetAsString(fCap);
-        ds.FieldByName(QStringLiteral("XYCount"))->SetAsInteger(0);
-        ds.FieldByName(QStringLiteral("Xcap"))->SetAsFloat(fXcap);
-        ds.FieldByName(QStringLiteral("Ycap"))->SetAsFloat(fYcap);
-        ds.FieldByName(QStringLiteral("CapAng"))->SetAsInteger(fCapAngle);
-    };
+    how.WriteFields = [this](TClientDataSet& ds) { WriteCaptionRow(ds, fCap, fXcap, fYcap, fCapAngle, true); };
     how.NetworkValue = [] { return 0; };
     how.SaveDependsAfter = true;
     fIdNetwork = 0;
@@ -230,10 +221,7 @@ void TKadastrObj::SaveToBase(bool DoVertex)
     how.VertexError = QStringLiteral("Ошибка при записи вершин объекта Кадастровый участок!");
     how.WriteFields = [this](TClientDataSet& ds) {
         ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(kTipKadastr);
-        ds.FieldByName(QStringLiteral("Cod"))->SetAsString(fCap);
-        ds.FieldByName(QStringLiteral("Xcap"))->SetAsFloat(fXcap);
-        ds.FieldByName(QStringLiteral("Ycap"))->SetAsFloat(fYcap);
-        ds.FieldByName(QStringLiteral("CapAng"))->SetAsInteger(fCapAngle);
+        WriteCaptionRow(ds, fCap, fXcap, fYcap, fCapAngle, false);
         ds.FieldByName(QStringLiteral("Color"))->SetAsInteger(int(fColBgnd));
         ds.FieldByName(QStringLiteral("ColorBorder"))->SetAsInteger(int(fColBorder));
     };

@@ -111,3 +111,21 @@ int RowWhole(TClientDataSet& ds, const QString& field)
         return f->IsNull() ? 0 : RoundHalfEven(f->AsFloat());
     return f->AsInteger();
 }
+
+void ReadCaptionPlace(TClientDataSet& ds, double& xCap, double& yCap, qint16& angle, bool& vis)
+{
+    xCap = ds.FieldByName(QStringLiteral("Xcap"))->AsFloat();
+    yCap = ds.FieldByName(QStringLiteral("Ycap"))->AsFloat();
+    angle = qint16(ds.FieldByName(QStringLiteral("CapAng"))->AsInteger());
+    vis = ds.FieldByName(QStringLiteral("IsCapVisible"))->AsBoolean();
+}
+
+void WriteCaptionRow(TClientDataSet& ds, const QString& cap, double xCap, double yCap, qint16 angle, bool noVertices)
+{
+    ds.FieldByName(QStringLiteral("Cod"))->SetAsString(cap);
+    if (noVertices)
+        ds.FieldByName(QStringLiteral("XYCount"))->SetAsInteger(0);
+    ds.FieldByName(QStringLiteral("Xcap"))->SetAsFloat(xCap);
+    ds.FieldByName(QStringLiteral("Ycap"))->SetAsFloat(yCap);
+    ds.FieldByName(QStringLiteral("CapAng"))->SetAsInteger(angle);
+}

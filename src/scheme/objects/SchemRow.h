@@ -37,3 +37,8 @@ QList<TRealPoint> ReadVertexFields(TClientDataSet& ds, bool isInteger = false);
 
 // Field readers of a row. A float field read "as a whole number" is rounded half to even.
 int RowWhole(TClientDataSet& ds, const QString& field);
+
+// The place of a row's caption: offsets, angle and visibility.
+void ReadCaptionPlace(TClientDataSet& ds, double& xCap, double& yCap, qint16& angle, bool& vis);
+// The caption text and place; a row that carries no vertices also gets a vertex count of 0.
+void WriteCaptionRow(TClientDataSet& ds, const QString& cap, double xCap, double yCap, qint16 angle, bool noVertices);

@@ -39,21 +39,14 @@ void TakeElementColors(TSchemObject& o)
 // The caption part of a row, shared by both classes.
 void ReadCaptionFields(TClientDataSet& ds, double& xCap, double& yCap, qint16& angle, QString& cap, bool& vis)
 {
-    xCap = ds.FieldByName(QStringLiteral("Xcap"))->AsFloat();
-    yCap = ds.FieldByName(QStringLiteral("Ycap"))->AsFloat();
-    angle = qint16(ds.FieldByName(QStringLiteral("CapAng"))->AsInteger());
+    ReadCaptionPlace(ds, xCap, yCap, angle, vis);
     cap = ds.FieldByName(QStringLiteral("Cod"))->AsString();
-    vis = ds.FieldByName(QStringLiteral("IsCapVisible"))->AsBoolean();
 }
 
 std::function<void(TClientDataSet&)> CaptionWriter(const TCapFixedObject& o)
 {
     return [&o](TClientDataSet& ds) {
-        ds.FieldByName(QStringLiteral("Cod"))->SetAsString(o.GetCaption());
-        ds.FieldByName(QStringLiteral("XYCount"))->SetAsInteger(0);
-        ds.FieldByName(QStringLiteral("Xcap"))->SetAsFloat(o.GetxCap());
-        ds.FieldByName(QStringLiteral("Ycap"))->SetAsFloat(o.GetyCap());
-        ds.FieldByName(QStringLiteral("CapAng"))->SetAsInteger(o.GetCapAngle());
+        WriteCaptionRow(ds, o.GetCaption(), o.GetxCap(), o.GetyCap(), o.GetCapAngle(), true);
     };
 }
 

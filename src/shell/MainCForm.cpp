@@ -243,7 +243,7 @@ void TMainCForm::FormCreate() {
   // bar buttons that mirror some of them come with the tool bars.
   ReadParamSet(*fIni);
   if (SchemColorCount() == 0) InitColElements();
-  LoadSchemColors(fIniFileName);
+  LoadSchemColors(*fIni);
   fIni.reset();
 
   // 19. Temperature button.

@@ -166,7 +166,11 @@ void InitColElements()
 
 void LoadSchemColors(const QString& fileName)
 {
-    const TIniFile ini(fileName);
+    LoadSchemColors(TIniFile(fileName));
+}
+
+void LoadSchemColors(const TIniFile& ini)
+{
     const QString section = QString::fromLatin1(SchemColorsSection);
     for (TColElement& e : ColElements)
         for (TParColor& c : e.ColorsArr)

@@ -1,5 +1,7 @@
 #pragma once
 
+class TIniFile;
+
 // The scheme colour table: for every kind of scheme object (and a few general uses: objects
 // outside the active contour, selected objects, the work field, the rulers, the grid, the
 // underlay kinds) a list of colours, each with its caption in the settings dialog, its key in
@@ -48,6 +50,8 @@ void InitColElements();
 // that is not an integer, or one that is not a colour (below 0 or above 0xFFFFFF) gives the
 // row's default.
 void LoadSchemColors(const QString& fileName);
+// The same from a settings file already open.
+void LoadSchemColors(const TIniFile& ini);
 
 // Writes every current colour as a decimal integer under its key. Stops at the first write
 // that fails and returns false, with the reason in *error when given.

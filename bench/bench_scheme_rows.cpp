@@ -123,30 +123,14 @@ void LoadRows(TClientDataSet& ds, TBenchArr& arr)
         arr.Add(arr.Capacity())->LoadFromBase(ds);
 }
 
-void BM_LoadSchemeRows(benchmark::State& state)
-{
-    TClientDataSet& ds = SchemeRows();
-    TBenchArr arr;
-    for (auto _ : state) {
-        state.PauseTiming();
-        arr.Clear();
-        state.ResumeTiming();
-        LoadRows(ds, arr);
-        benchmark::DoNotOptimize(arr.GetObj(arr.Length() - 1));
-    }
-    if (arr.Length() != kRows || arr.GetObj(kRows - 1)->PixCount() != VertexCount(kRows - 1))
-        state.SkipWithError("the rows were not all loaded");
-    state.counters["rows"] = kRows;
-    state.counters["rows/s"] = benchmark::Counter(double(state.iterations()) * kRows, benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_LoadSchemeRows)->Unit(benchmark::kMillisecond)->Iterations(3);
-
 size_t HeapInUse()
 {
     const struct mallinfo2 mi = mallinfo2();
     return mi.uordblks + mi.hblkhd;
 }
 
+// Runs first: the objects' pools keep their blocks for the next load, so only a process
+// that has loaded nothing yet shows what a load costs.
 // Memory of a loaded array (objects, their slots, the id index that the sort after a load
 // builds) less what the same vertex lists cost on their own.
 void BM_BytesPerObject(benchmark::State& state)
@@ -179,6 +163,24 @@ void BM_BytesPerObject(benchmark::State& state)
     state.counters["beyond vertices B/obj"] = (total - vertices) / kRows;
 }
 BENCHMARK(BM_BytesPerObject)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_LoadSchemeRows(benchmark::State& state)
+{
+    TClientDataSet& ds = SchemeRows();
+    TBenchArr arr;
+    for (auto _ : state) {
+        state.PauseTiming();
+        arr.Clear();
+        state.ResumeTiming();
+        LoadRows(ds, arr);
+        benchmark::DoNotOptimize(arr.GetObj(arr.Length() - 1));
+    }
+    if (arr.Length() != kRows || arr.GetObj(kRows - 1)->PixCount() != VertexCount(kRows - 1))
+        state.SkipWithError("the rows were not all loaded");
+    state.counters["rows"] = kRows;
+    state.counters["rows/s"] = benchmark::Counter(double(state.iterations()) * kRows, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LoadSchemeRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

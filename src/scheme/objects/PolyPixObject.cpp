@@ -155,17 +155,20 @@ void TPolyPixObject::ConvertPix()
 
 void TPolyPixObject::SavePixTemp()
 {
-    fPix_temp = fPix;
+    if (fPix_temp)
+        *fPix_temp = fPix;
+    else
+        fPix_temp = std::make_unique<QList<TRealPoint>>(fPix);
 }
 
 void TPolyPixObject::ApplySize()
 {
     // Without a saved shape of the same length the current one is the base, so that a size
     // applied outside the size mode never wipes the vertices.
-    if (fPix_temp.size() != fPix.size())
+    if (!fPix_temp || fPix_temp->size() != fPix.size())
         SavePixTemp();
     for (qsizetype i = 0; i < fPix.size(); ++i)
-        fPix[i] = {float(fPix_temp[i].X * fHSize / 100), float(fPix_temp[i].Y * fVSize / 100)};
+        fPix[i] = {float((*fPix_temp)[i].X * fHSize / 100), float((*fPix_temp)[i].Y * fVSize / 100)};
 }
 
 void TPolyPixObject::NormalizeOrigin()
@@ -401,15 +404,15 @@ void TPolyPixObject::SetAngle(double Value)
         // The angle is absolute: the shape saved when the rotate mode began is rotated. Without
         // a saved shape of the same length the current one is taken, so that a rotation set
         // outside the rotate mode never loses vertices.
-        if (fPix_temp.size() != fPix.size())
+        if (!fPix_temp || fPix_temp->size() != fPix.size())
             SavePixTemp();
         const TRealPoint m0 = MinXY(fPix);
         const double a = Value * std::numbers::pi / 180;
         const double c = std::cos(a);
         const double s = std::sin(a);
         for (qsizetype i = 0; i < fPix.size(); ++i) {
-            const double tx = fPix_temp[i].X;
-            const double ty = fPix_temp[i].Y;
+            const double tx = (*fPix_temp)[i].X;
+            const double ty = (*fPix_temp)[i].Y;
             fPix[i] = {float(c * tx - s * ty), float(s * tx + c * ty)};
         }
         const TRealPoint m1 = MinXY(fPix);

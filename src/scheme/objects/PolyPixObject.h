@@ -11,6 +11,8 @@
 #include "scheme/objects/SchemObject.h"
 
 #include <QList>
+
+#include <memory>
 #include <QPoint>
 
 class QPainter;
@@ -119,10 +121,12 @@ protected:
     void RepaintIfReady();
 
     QList<TRealPoint> fPix;        // the vertices, relative to the origin
-    QList<TRealPoint> fPix_temp;   // the shape when rotating or resizing began
-    bool fIsPolygon = true;
-    int fTol = 1;
-    bool fIsVisibleVertex = false;
+    // The shape when rotating or resizing began; made only for objects being rotated or
+    // resized, so that a loaded scheme does not carry an empty list per object.
+    std::unique_ptr<QList<TRealPoint>> fPix_temp;
     double fHSize = 100;
     double fVSize = 100;
+    int fTol = 1;
+    bool fIsPolygon = true;
+    bool fIsVisibleVertex = false;
 };

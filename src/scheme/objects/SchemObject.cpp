@@ -19,8 +19,76 @@
 #include <QtDebug>
 
 #include <exception>
+#include <mutex>
+#include <new>
 
 namespace {
+
+// Blocks of the objects' sizes rounded up to 16 bytes, carved from 64 KiB chunks and kept on
+// one free list per size. A scheme holds objects of a couple of dozen classes, so a handful
+// of lists serve every load; freed blocks wait for the next load instead of going back to
+// the heap. Larger sizes go to the heap directly.
+class TObjectPool
+{
+public:
+    static constexpr std::size_t kGrain = 16;
+    static constexpr std::size_t kMaxPooled = 1024;
+
+    void* Allocate(std::size_t size)
+    {
+        if (size > kMaxPooled)
+            return ::operator new(size);
+        const std::size_t cls = (size + kGrain - 1) / kGrain;
+        std::lock_guard lock(fMutex);
+        TFree*& head = fFree[cls];
+        if (!head)
+            Refill(cls);
+        TFree* block = head;
+        head = block->Next;
+        return block;
+    }
+
+    void Deallocate(void* p, std::size_t size)
+    {
+        if (size > kMaxPooled) {
+            ::operator delete(p);
+            return;
+        }
+        const std::size_t cls = (size + kGrain - 1) / kGrain;
+        std::lock_guard lock(fMutex);
+        auto* block = static_cast<TFree*>(p);
+        block->Next = fFree[cls];
+        fFree[cls] = block;
+    }
+
+private:
+    struct TFree
+    {
+        TFree* Next;
+    };
+    static constexpr std::size_t kChunk = 64 * 1024;
+
+    void Refill(std::size_t cls)
+    {
+        const std::size_t blockSize = cls * kGrain;
+        auto* chunk = static_cast<char*>(::operator new(kChunk, std::align_val_t(kGrain)));
+        for (std::size_t off = 0; off + blockSize <= kChunk; off += blockSize) {
+            auto* block = reinterpret_cast<TFree*>(chunk + off);
+            block->Next = fFree[cls];
+            fFree[cls] = block;
+        }
+    }
+
+    std::mutex fMutex;
+    TFree* fFree[kMaxPooled / kGrain + 1] = {};
+};
+
+TObjectPool& ObjectPool()
+{
+    // Never destroyed: objects released during static destruction still return here.
+    static auto* pool = new TObjectPool();
+    return *pool;
+}
 
 // Virtual-key codes of the keys that move an object.
 enum : quint16 {
@@ -95,7 +163,7 @@ void TObjMessage::SplitLParam(qint32 lParam, int& x, int& y)
 // Life
 
 TSchemObject::TSchemObject()
-    : fIdKontur(ActiveKontur.Id), fIdLayer(ActiveLayerId), fMUID(QStringLiteral("0")), fIdNetwork(ActiveNetwork.Id)
+    : fIdKontur(ActiveKontur.Id), fIdLayer(ActiveLayerId), fIdNetwork(ActiveNetwork.Id)
 {
 }
 
@@ -114,6 +182,30 @@ void TSchemObject::Release()
     }
     if (--fRefCount == 0)
         delete this;
+}
+
+const QString& TSchemObject::MUID() const
+{
+    static const QString none = QStringLiteral("0");
+    return fMUID ? *fMUID : none;
+}
+
+void TSchemObject::SetMUID(const QString& v)
+{
+    if (v == QLatin1String("0"))
+        fMUID.reset();
+    else
+        fMUID = std::make_unique<QString>(v);
+}
+
+void* TSchemObject::operator new(std::size_t size)
+{
+    return ObjectPool().Allocate(size);
+}
+
+void TSchemObject::operator delete(void* p, std::size_t size)
+{
+    ObjectPool().Deallocate(p, size);
 }
 
 void TSchemObject::KillMe()

@@ -115,6 +115,11 @@ public:
     TSchemObject(const TSchemObject&) = delete;
     TSchemObject& operator=(const TSchemObject&) = delete;
 
+    // A loaded town holds a million objects of a few sizes: they come from size-class pools,
+    // which saves the general heap's per-block overhead and its search on every load.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
+
     // Reference counting. A new object holds one reference, its creator's.
     void AddRef();
     void Release();
@@ -142,8 +147,8 @@ public:
     void SetArrayId(int v) { fArrayId = v; }
     int zBuf() const { return fzBuf; }
     void SetzBuf(int v) { fzBuf = v; }
-    const QString& MUID() const { return fMUID; }
-    void SetMUID(const QString& v) { fMUID = v; }
+    const QString& MUID() const;
+    void SetMUID(const QString& v);
     TColor ColBorder() const { return fColBorder; }
     void SetColBorder(TColor v) { fColBorder = v; }
     TColor ColBgnd() const { return fColBgnd; }
@@ -308,35 +313,37 @@ protected:
     // modal dialog instead of trusting the pointer kept across it.
     bool StillLoaded() const;
 
+    // Ordered by size so that a million loaded objects waste no padding.
     int fId = -1;
     int fIdKontur = -1;
     int fIdLayer = 0;
     float fXo = 0;
     float fYo = 0;
-    TObjType fObjType = obNil;
     int fArrayId = -1;
-    bool fXorPaint = false;
-    bool fInEdit = false;
-    TObjMode fObjMode = omMove;
-    bool fCanPaint = true;
-    double fAngle = 0;
-    bool fIsDeleted = false;
-    bool fIsReady = false;
-    bool fIsSelected = false;
     int fzBuf = 100000;
-    QString fMUID;
+    int fIdNetwork = 0;
+    int fPriznak = 0;
     TColor fColBorder = 0;
     TColor fColBgnd = 0;
     TColor fColEditBorder = 0;
     TColor fColEditBgnd = 0;
+    double fAngle = 0;
+    TObjType fObjType = obNil;
+    TObjMode fObjMode = omMove;
+    bool fXorPaint = false;
+    bool fInEdit = false;
+    bool fCanPaint = true;
+    bool fIsDeleted = false;
+    bool fIsReady = false;
+    bool fIsSelected = false;
     bool fOnWay = false;
-    int fIdNetwork = 0;
-    int fPriznak = 0;
 
 private:
+    int fRefCount = 1;
+    // Few objects carry a MUID; the text is kept only for those.
+    std::unique_ptr<QString> fMUID;
     // Only objects being edited have dependents; the list is made on demand.
     std::unique_ptr<TDependsArr> fDepends;
-    int fRefCount = 1;
 };
 
 // A counted reference to a scheme object.

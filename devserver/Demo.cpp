@@ -65,6 +65,9 @@ void AddDirectories(TStorage& db) {
   db.Exec(net, {1, QStringLiteral("Отопление"), 0, QStringLiteral("Т")});
   db.Exec(net, {2, QStringLiteral("ГВС"), 1, QStringLiteral("Г")});
   db.Exec(net, {3, QStringLiteral("Водопровод"), 2, QStringLiteral("В")});
+  const QString koef = QStringLiteral("INSERT OR IGNORE INTO teplo_koef (Id, IdObject, Caption) VALUES (?, 0, ?)");
+  db.Exec(koef, {1, QStringLiteral("Рабочие дни")});
+  db.Exec(koef, {2, QStringLiteral("Выходные дни")});
 }
 
 constexpr int kHeat = 1;

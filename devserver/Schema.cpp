@@ -128,6 +128,13 @@ QList<TTableDef> MakeTables() {
              {QStringLiteral("Tnvoz_vs"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
             {QStringLiteral("PRIMARY KEY (IdIstok, IdNetwork)")}});
 
+  // Heat-use regimes of a model (IdObject 0: offered in every model).
+  t.append({QStringLiteral("teplo_koef"),
+            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+             {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Caption"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")}},
+            {}});
+
   // Caption fonts of the contour tree, per user and nesting level.
   t.append({QStringLiteral("kontur_views"),
             {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},

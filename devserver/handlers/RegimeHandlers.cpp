@@ -53,9 +53,23 @@ TRemoteValue IstokNetworkParams(TCallContext& c) {
   }
 }
 
+// TeploKoef(var model, 0, 0): the heat-use regimes of the model in dspSpisok.
+TRemoteValue TeploKoef(TCallContext& c) {
+  c.RequireUser();
+  if (c.Int(1) != 0 || c.Int(2) != 0)
+    throw EHandlerError(QStringLiteral("TeploKoef: неизвестная операция %1").arg(c.Int(2)));
+  const QList<TFieldDef> fields = {{QStringLiteral("Id"), T::Int32, 0, false},
+                                   {QStringLiteral("Caption"), T::WideString, 100, false}};
+  c.Prepare(QStringLiteral("dspSpisok"),
+            TPreparedProvider::ReadOnly(c.Db.Select(
+                QStringLiteral("SELECT Id, Caption FROM teplo_koef WHERE IdObject IN (0, ?) ORDER BY Id"), {c.Int(0)}, fields)));
+  return {};
+}
+
 }  // namespace
 
 void RegisterRegimeHandlers(THandlerTable& t) {
   // Callers pass the network by value or by reference alike.
   t.Add(QStringLiteral("IstokNetworkParams"), {Ref(T::Int32), InOrRef(T::Int32), In(T::Int32)}, IstokNetworkParams);
+  t.Add(QStringLiteral("TeploKoef"), {Ref(T::Int32), In(T::Int32), In(T::Int32)}, TeploKoef);
 }

@@ -1,5 +1,6 @@
 // The main program: the application titled "Ведомир - Клиент" with its main
 // window, whose creation starts the session.
+#include "losses/TempRegimeService.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   InstallScriptFromEnvironment();
 
   InitSelObjects();
+  RegisterLiveTempRegime();
   SetSchemAppearanceService(&SchemTablesAppearance());
   TMainCForm form;
   TEditorStateHost editorHost(form);

@@ -56,14 +56,7 @@ void TMainCForm::BuildWindow() {
     p = new QLabel(this);
     statusBar()->addWidget(p, 1);
   }
-  auto* bar = addToolBar(QStringLiteral("Основная"));
-  bar->setObjectName(QStringLiteral("MainToolBar"));
-  TempBtn = new QToolButton(this);
-  TempBtn->setObjectName(QStringLiteral("TempBtn"));
-  bar->addWidget(TempBtn);
-  LayerCB = new QComboBox(this);
-  LayerCB->setObjectName(QStringLiteral("LayerCB"));
-  bar->addWidget(LayerCB);
+  BuildStateControls();
 
   MsgFrame = new TMsgForm(this);
   MsgFrame->setObjectName(QStringLiteral("MsgForm"));

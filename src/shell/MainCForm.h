@@ -3,6 +3,7 @@
 // settings file, self-update, connection, call-back registration and login.
 
 #include "shell/Client.h"
+#include "scheme/objects/SchemObjTypes.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -11,8 +12,12 @@
 #include <memory>
 #include <stdexcept>
 
+class QAction;
 class QComboBox;
 class QLabel;
+class QLineEdit;
+class QSpinBox;
+class ISchemWindow;
 class QMdiArea;
 class QTimer;
 class QToolButton;
@@ -70,7 +75,41 @@ public:
   QToolButton* TempBtn = nullptr;
   int TempBtnTag = 0;
   QComboBox* LayerCB = nullptr;
-  std::array<QLabel*, 3> StatusPanels{};
+  // MainSBar: 0 cursor position, 1 editor mode, 2 free, 3 active source.
+  std::array<QLabel*, 4> StatusPanels{};
+  QComboBox* NetworksCB = nullptr;
+  QLineEdit* TempEdit = nullptr;
+  QComboBox* TeploKoefCBox = nullptr;
+  QSpinBox* ScaleUpDown = nullptr;
+  // 0 while a scheme window sets the scale box itself, so the change does not
+  // come back to it.
+  int ScaleUpDownTag = 1;
+  QAction* InfoObjMode = nullptr;
+  QAction* acEditObjMode = nullptr;
+  QAction* acChangeMode = nullptr;
+
+  // -- the current choices (network type, source, temperature, mode) --------
+  void LoadNetworkTypes(int a);
+  void NetworksCBChange();
+  void UpdateKoefTeplo(int CurrItemID);
+  void SetActiveIstok(int index, TObjType kind);
+  void UpdateTempRegime();
+  // Enter in the temperature edit and leaving it.
+  void TempEditCommit();
+  void TempBtnClick();
+  void InfoObjModeExecute();
+  void acEditObjModeExecute();
+  void acChangeModeExecute();
+  void ScaleEditChange();
+  // The active-source panel: a double click shows the source on the scheme.
+  void MainSBarDblClick(int x);
+  // Enables, shows or hides every command by the current choices.
+  void UpdateActions();
+  // A command of the main window by its name; nullptr when none has it.
+  QAction* Action(const QString& name) const;
+  void UpdateSchemWindows();
+  ISchemWindow* GetActiveSchemForm();
+  void SetSchemWindowsCursor(bool busy);
   // The message log frame, docked at the bottom; shown by acMsgForm.
   TMsgForm* MsgFrame = nullptr;
   QDockWidget* MsgDock = nullptr;
@@ -89,7 +128,16 @@ private:
   [[noreturn]] void EndAfterMessage(const QString& text);
   [[noreturn]] void EndAfterLogin(const QString& text);
   void BuildWindow();
+  void BuildStateControls();
+  void AddTempRegimeFailure();
+  // Opens cdsUchastki with the source's regime on the chosen network type.
+  void OpenIstokNetworkParams();
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
+  // The tool bar's holders of the temperature controls, shown and hidden by
+  // the command table.
+  QAction* fTempEditAction = nullptr;
+  QAction* fTempBtnAction = nullptr;
   std::unique_ptr<TIniFile> fIni;
   QString fIniFileName;
   std::unique_ptr<TClient> fClient;

@@ -37,6 +37,9 @@ public:
 
     // Zoom in percent (5 to 500).
     virtual int Scale() const = 0;
+    // Sets the zoom (5 to 500; other values change nothing). Windows without a zoom of their
+    // own ignore it.
+    virtual void SetScale(int value) { (void)value; }
     // Zoom as a factor: Scale / 100.
     virtual float dScale() const = 0;
     // Scroll positions of the drawing area, in scheme pixels.

@@ -1,0 +1,105 @@
+#include "shell/CommandState.h"
+
+#include "shell/ClientDataModul.h"
+
+#include <QHash>
+
+#include <functional>
+
+namespace {
+
+using TCond = std::function<bool(const TCommandContext&)>;
+
+struct TRule {
+  TCond Cond;
+  bool ShownOnly = false;
+};
+
+void AddAll(QHash<QString, TRule>& t, std::initializer_list<const char*> names, const TCond& cond, bool shown = false) {
+  for (const char* n : names) t.insert(QString::fromLatin1(n), TRule{cond, shown});
+}
+
+const QHash<QString, TRule>& Rules() {
+  static const QHash<QString, TRule> table = [] {
+    QHash<QString, TRule> t;
+    using C = const TCommandContext&;
+    AddAll(t, {"acSource_Uch", "acSource_PotrVvod", "acSource_PotrMain", "acUchClosed", "acObjectsQuery"},
+           [](C c) { return c.K && c.N; });
+    AddAll(t,
+           {"acSource_PotrZSO", "acSource_PotrNZSO", "acSource_PotrGVSpar", "acSource_PotrGVS2stup",
+            "acSource_PotrGVSposlZSO", "acSource_PotrVnv", "acSource_PotrVvv", "acSource_PotrGVSPred", "acSource_CTPZSO",
+            "acSource_CTPNZSO", "acSource_CTPGVSpar", "acSource_CTPGVS2stup", "acSource_CTPGVSposlZSO", "acSource_CTPVnv",
+            "acSource_CTPVvv", "acSource_CTPGVSPred"},
+           [](C c) { return c.K && c.B == 0; });
+    AddAll(t, {"acSource_Kadastr", "acSource_PotrGVSdros", "acSource_CTPGVSdros", "acSource_TeploPoteri"},
+           [](C c) { return c.K && (c.B == 0 || c.B == 1); });
+    AddAll(t, {"acSource_HolPotr"}, [](C c) { return c.K && c.B == 2; });
+    AddAll(t, {"acSource_CTP"}, [](C c) { return c.K; });
+    AddAll(t, {"acSource_Nagrs", "acSource_Layers", "acSource_Regul", "acSource_TK", "acSource_Zad"},
+           [](C c) { return c.K && c.B >= 0 && c.B <= 2; });
+    const TCond ksB0 = [](C c) { return c.K && c.S && c.B == 0; };
+    AddAll(t,
+           {"acResPotrZSO", "acResPotrNZSO", "acResPotrGVS", "acResGVS2Stup", "acResGVSposlZSO", "acResPredGVS",
+            "acResVentVV", "acResVentNV", "acResDrosElev", "acResDrosNez", "acResDrosGVSpred"},
+           ksB0);
+    AddAll(t, {"OtopItem", "GVSparItem", "GVS2smItem", "GVS2poslItem", "VentNVItem", "VentVVItem", "GVSPredItem", "TempBtn"},
+           ksB0, true);
+    const TCond ksB01 = [](C c) { return c.K && c.S && (c.B == 0 || c.B == 1); };
+    AddAll(t,
+           {"acResDros", "acDrossEl", "acResGVSdros", "acViewTeploZSO", "acViewPerepZSO", "acViewUrovenObr",
+            "TempRezhimBtn", "VKolPodvTeplo", "VPerepadTB", "VNaporObrTB"},
+           ksB01);
+    AddAll(t, {"GVSelevItem"}, ksB01, true);
+    const TCond ksB2 = [](C c) { return c.K && c.S && c.B == 2; };
+    AddAll(t, {"acResHolPotr"}, ksB2);
+    AddAll(t, {"HVSSystItem"}, ksB2, true);
+    AddAll(t, {"acResDrainPotr"}, [](C c) { return c.K && c.S && c.B == 3; });
+    AddAll(t,
+           {"acResUchastki", "acPezoWay", "acPezoByPoints", "acPezometr", "acUchDiam", "acViewNazn", "acSchemStat",
+            "acUslovya"},
+           [](C c) { return c.K && c.S && c.N; });
+    const TCond ksB02 = [](C c) { return c.K && c.S && c.B >= 0 && c.B <= 2; };
+    AddAll(t,
+           {"acDrossExport", "acUchHydroPoteri", "acViewUchProkladka", "acViewPeriods", "acViewPNS", "acViewZad",
+            "acViewRegul", "acShowDispPotr", "acShowDispIstok", "acViewBalTypes"},
+           ksB02);
+    AddAll(t, {"acRecDiams"}, ksB02, true);
+    AddAll(t, {"acTeploPoteriRaschet", "acRaschPoteri", "acSvPoteriTable", "acSrMounthTemps"},
+           [](C c) { return c.K && c.S && c.B >= -1 && c.B <= 1; });
+    AddAll(t, {"TempEdit"}, [](C c) { return c.K && c.S && c.B != 3; }, true);
+    AddAll(t, {"acViewAllPrin", "acViewPotrPrin", "acViewUchPrin"}, [](C c) { return c.K && c.S; });
+    AddAll(t, {"DoRaschetBtn"}, [](C c) { return c.K && c.S && !c.ReadOnly; });
+    AddAll(t, {"DoNaladkaBtn"}, [](C c) { return c.B != 2 && c.B != 3 && c.K && c.S && !c.ReadOnly; });
+    AddAll(t, {"acTPMenu"}, [](C) { return true; }, true);
+    AddAll(t, {"acEditObjMode"}, [](C c) { return !c.ReadOnly && GetAccess(QStringLiteral("fn_Edit")) == 2; });
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+TCommandContext TCommandContext::Current() {
+  TCommandContext c;
+  c.K = ActiveKontur.Id > 0;
+  c.N = ActiveNetwork.Id > 0;
+  c.S = ActiveIstok.Id > 0;
+  c.B = ActiveNetwork.Base;
+  c.ReadOnly = ReadOnlyMode;
+  return c;
+}
+
+bool IsStatefulCommand(const QString& name) { return Rules().contains(name); }
+
+bool CommandEnabled(const QString& name, const TCommandContext& ctx) {
+  const auto it = Rules().constFind(name);
+  if (it == Rules().cend()) return true;
+  return it->Cond(ctx);
+}
+
+bool CommandShownOnly(const QString& name) {
+  const auto it = Rules().constFind(name);
+  return it != Rules().cend() && it->ShownOnly;
+}
+
+bool EditorAllowed() { return CommandEnabled(QStringLiteral("acEditObjMode")); }

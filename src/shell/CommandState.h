@@ -1,0 +1,28 @@
+#pragma once
+// Whether a command of the main window may run now. Every path that reaches a
+// command (menu, tool bar, key, pop-up menu, dialog button) asks here, so that
+// the current contour, network type and source, the access rules and a
+// read-only session decide it in one place.
+
+#include <QString>
+
+// The current choices a command depends on.
+struct TCommandContext {
+  bool K = false;     // a contour is current
+  bool N = false;     // one network type is chosen
+  bool S = false;     // a source is active
+  int B = -1;         // base of the network type; -1 for all networks
+  bool ReadOnly = false;
+  // From the session's current state.
+  static TCommandContext Current();
+};
+
+// The command is known to the table: its state is computed here.
+bool IsStatefulCommand(const QString& name);
+// Enabled: the command's condition holds. Commands the table does not know are
+// enabled unless they write to the server in a read-only session.
+bool CommandEnabled(const QString& name, const TCommandContext& ctx = TCommandContext::Current());
+// For the items that are shown or hidden instead of being disabled.
+bool CommandShownOnly(const QString& name);
+// The editor may be entered: edit right "fn_Edit" = 2 and not read-only.
+bool EditorAllowed();

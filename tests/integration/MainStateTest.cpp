@@ -1,0 +1,223 @@
+// The main window's current choices against the stand-in server: the network
+// type box, the heat-use regimes, the temperature controls, the active-source
+// panel, the editor mode and the command table.
+
+#include "ClientStart.h"
+
+#include "losses/TempRegimeService.h"
+#include "losses/TempSchedule.h"
+#include "platform/remote/ClientDataSet.h"
+#include "scheme/objects/EditorState.h"
+#include "shell/ClientDataModul.h"
+#include "shell/CommandState.h"
+#include "shell/MainServices.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string S(const QString& s) { return s.toStdString(); }
+
+QStringList Items(const QComboBox* cb) {
+  QStringList out;
+  for (int i = 0; i < cb->count(); ++i) out << cb->itemText(i);
+  return out;
+}
+
+class MainStateTest : public ::testing::Test {
+protected:
+  static TDevServer::TOptions Town() {
+    TDevServer::TOptions o;
+    o.ExtraArgs = {QStringLiteral("--generate-town"), QStringLiteral("20")};
+    return o;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(fServer.Started()) << S(fServer.Error());
+    fServer.AddUser(QStringLiteral("ivanov"), 17, 2);
+    fServer.SetAccess(2, QStringLiteral("fn_Edit"), 2);
+    fServer.AddUser(QStringLiteral("sidorov"), 18, 2, /*readOnly=*/true);
+    fServer.AddUser(QStringLiteral("petrov"), 19, 2);
+    RegisterLiveTempRegime();
+    ActiveKontur = {};
+    ActiveIstok = {};
+    ActiveNetwork = {};
+  }
+  void TearDown() override {
+    if (fClient) fClient->Stop();
+    SetTempRegimeService(nullptr);
+    ActiveKontur = {};
+    ActiveIstok = {};
+    ActiveNetwork = {};
+  }
+  TMainCForm* Start(const QString& user) {
+    fClient = std::make_unique<TClientStart>(fServer, user);
+    EXPECT_FALSE(fClient->Start().has_value());
+    return fClient->Form();
+  }
+  // The worked regime (-26 / 18, 150 / 70, inlet 95, break 70, cut-off 130)
+  // of a source on a network type.
+  void SeedRegime(int istok, int network) {
+    auto c = fServer.Connect(QStringLiteral("petrov"));
+    ASSERT_EQ(TDevServer::Login(*c).Result, 1);
+    c->Call(QStringLiteral("IstokNetworkParams"), {TArg::Ref(istok), network, 1});
+    TClientDataSet ds(QStringLiteral("dspUchastki"), c.get());
+    c->Call(QStringLiteral("IstokNetworkParams"), {TArg::Ref(istok), network, 2});
+    ds.Open();
+    ASSERT_EQ(ds.RecordCount(), 1);
+    ds.Edit();
+    const std::pair<const char*, double> values[] = {{"Tnvoz", -26}, {"Tvvoz", 18},    {"Tvod_p", 150}, {"Tvod_o", 70},
+                                                     {"Tvod_vhod", 95}, {"Tvod_ns", 70}, {"Tvod_vs", 130}};
+    for (const auto& [name, v] : values) ds.FieldByName(QString::fromLatin1(name))->SetAsFloat(v);
+    ds.Post();
+    ASSERT_EQ(ds.ApplyUpdates(-1), 0);
+  }
+
+  TDevServer fServer{Town()};
+  std::unique_ptr<TClientStart> fClient;
+};
+
+TEST_F(MainStateTest, NetworkTypesAndRegimes) {
+  TMainCForm* f = Start(QStringLiteral("ivanov"));
+  ASSERT_NE(f, nullptr);
+  f->LoadNetworkTypes(2);
+  EXPECT_EQ(Items(f->NetworksCB),
+            (QStringList{"Все типы сетей", "Отопление", "ГВС", "Водопровод"}));
+  EXPECT_EQ(f->NetworksCB->currentIndex(), 2);
+  EXPECT_EQ(ActiveNetwork.Id, 2);
+  EXPECT_EQ(ActiveNetwork.Base, 1);
+  EXPECT_EQ(ActiveNetwork.Caption, QStringLiteral("ГВС"));
+
+  // An id the server does not know selects the first item: all networks.
+  f->LoadNetworkTypes(99);
+  EXPECT_EQ(f->NetworksCB->currentIndex(), 0);
+  EXPECT_EQ(ActiveNetwork.Id, 0);
+  EXPECT_EQ(ActiveNetwork.Base, -1);
+
+  f->NetworksCB->setCurrentIndex(3);
+  f->NetworksCBChange();
+  EXPECT_EQ(ActiveNetwork.Id, 3);
+  EXPECT_EQ(ActiveNetwork.Base, 2);
+
+  f->UpdateKoefTeplo(2);
+  EXPECT_EQ(Items(f->TeploKoefCBox), (QStringList{"не учитывать", "Рабочие дни", "Выходные дни"}));
+  EXPECT_EQ(f->TeploKoefCBox->currentIndex(), 2);
+  f->UpdateKoefTeplo(0);
+  EXPECT_EQ(f->TeploKoefCBox->currentIndex(), 0);
+}
+
+TEST_F(MainStateTest, TemperatureControls) {
+  TMainCForm* f = Start(QStringLiteral("ivanov"));
+  ASSERT_NE(f, nullptr);
+  TDialogRecorder& boxes = fClient->Boxes;
+  boxes.Texts.clear();
+
+  f->SetActiveIstok(-1, obNil);
+  EXPECT_EQ(f->StatusPanels[3]->text(), QStringLiteral("Активный источник: Не выбран источник"));
+  EXPECT_EQ(f->TempEdit->text(), QStringLiteral("0"));
+  f->TempBtnClick();
+  ASSERT_EQ(boxes.Texts.size(), 1);
+  EXPECT_EQ(boxes.Texts.last(), QStringLiteral("Нет активного источника!"));
+
+  // A source without its objects loaded: the routines only read its id.
+  ActiveIstok.Id = 501;
+  f->LoadNetworkTypes(0);
+  f->TempBtnClick();
+  EXPECT_EQ(boxes.Texts.last(), QStringLiteral("Необходимо перейти в один из коммуникационных слоев!"));
+
+  f->LoadNetworkTypes(1);
+  f->TempBtnClick();
+  EXPECT_EQ(boxes.Texts.last(), QStringLiteral("Для текущего источника не задан температурный график"));
+
+  SeedRegime(501, 1);
+  f->UpdateTempRegime();
+  EXPECT_EQ(f->TempEdit->text(), QLocale().toString(-26.0));
+  f->TempBtnClick();  // to the break point of the lower cut-off, which the schedule wrote back
+  EXPECT_EQ(f->TempBtnTag, 1);
+  EXPECT_NE(f->TempEdit->text(), QLocale().toString(0.0));
+  EXPECT_EQ(f->TempBtn->toolTip(), QStringLiteral("Перейти на температуру воздуха в крайней точке"));
+  f->TempBtnClick();
+  EXPECT_EQ(f->TempBtnTag, 0);
+  EXPECT_EQ(f->TempEdit->text(), QLocale().toString(-26.0));
+
+  const int before = int(boxes.Texts.size());
+  f->TempEdit->setText(QStringLiteral("-5.3"));
+  f->TempEditCommit();
+  EXPECT_EQ(boxes.Texts.size(), before);
+  EXPECT_EQ(UserTnv, -5.3f);
+  EXPECT_EQ(CurTnv, double(-5.3f)) << "the double copy takes the single-precision value";
+  f->TempEdit->setText(QStringLiteral("тепло"));
+  f->TempEditCommit();
+  EXPECT_EQ(boxes.Texts.last(), QStringLiteral("Некорректное значение текущей температуры окружающего воздуха"));
+}
+
+TEST_F(MainStateTest, CommandsFollowTheChoices) {
+  TMainCForm* f = Start(QStringLiteral("ivanov"));
+  ASSERT_NE(f, nullptr);
+  // Commands of the menus join the window by name; the table decides their state.
+  auto* heatLoss = new QAction(f);
+  heatLoss->setObjectName(QStringLiteral("acTeploPoteriRaschet"));
+  auto* pns = new QAction(f);
+  pns->setObjectName(QStringLiteral("acViewPNS"));
+  auto* calc = new QAction(f);
+  calc->setObjectName(QStringLiteral("DoRaschetBtn"));
+  auto* gvsItem = new QAction(f);
+  gvsItem->setObjectName(QStringLiteral("GVSelevItem"));
+
+  ActiveKontur.Id = 5;
+  ActiveIstok.Id = 501;
+  f->LoadNetworkTypes(0);  // all networks
+  f->UpdateActions();
+  EXPECT_TRUE(heatLoss->isEnabled());
+  EXPECT_FALSE(pns->isEnabled());
+  EXPECT_TRUE(calc->isEnabled());
+  EXPECT_FALSE(gvsItem->isVisible());
+
+  f->LoadNetworkTypes(2);  // hot water, base 1
+  f->UpdateActions();
+  EXPECT_TRUE(pns->isEnabled());
+  EXPECT_TRUE(gvsItem->isVisible());
+
+  ActiveIstok.Id = -1;
+  f->UpdateActions();
+  EXPECT_FALSE(heatLoss->isEnabled());
+  EXPECT_FALSE(calc->isEnabled());
+
+  // The editor and back, with the edit right loaded.
+  LoadAccessRules();
+  ASSERT_EQ(GetAccess(QStringLiteral("fn_Edit")), 2);
+  ASSERT_TRUE(EditorState.ModeFlags().Contains(emInfo));
+  f->acChangeModeExecute();
+  EXPECT_TRUE(EditorState.ModeFlags().Contains(emEditor));
+  EXPECT_TRUE(f->acEditObjMode->isChecked());
+  f->acChangeModeExecute();
+  EXPECT_TRUE(EditorState.ModeFlags().Contains(emInfo));
+  EXPECT_TRUE(f->InfoObjMode->isChecked());
+}
+
+TEST_F(MainStateTest, ReadOnlySessionNeverReachesTheEditorOrTheCalculation) {
+  TMainCForm* f = Start(QStringLiteral("sidorov"));
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(ReadOnlyMode);
+  auto* calc = new QAction(f);
+  calc->setObjectName(QStringLiteral("DoRaschetBtn"));
+  ActiveKontur.Id = 5;
+  ActiveIstok.Id = 501;
+  f->LoadNetworkTypes(1);
+  LoadAccessRules();
+  f->UpdateActions();
+  EXPECT_FALSE(calc->isEnabled());
+  EXPECT_FALSE(f->acEditObjMode->isEnabled());
+
+  f->acChangeModeExecute();
+  f->acEditObjModeExecute();
+  EXPECT_TRUE(EditorState.ModeFlags().Contains(emInfo));
+  EXPECT_FALSE(EditorState.ModeFlags().Contains(emEditor));
+}
+
+}  // namespace

@@ -260,8 +260,9 @@ void TMainCForm::PingTimerTimer() {
 void TMainCForm::ShutDownTimerTimer() {
   // The countdown belongs to the stop sequence of the main window.
   --ShutDownTimerTag;
-  setWindowTitle(QStringLiteral("Ведомир - ВНИМАНИЕ! До автоматического завершения работы осталось: ") +
-                 QString::number(ShutDownTimerTag));
+  if (ShutDownTimerTag >= 0)
+    setWindowTitle(QStringLiteral("Ведомир - ВНИМАНИЕ! До автоматического завершения работы осталось: ") +
+                   QString::number(ShutDownTimerTag));
   if (ShutDownTimerTag <= 0) {
     ShutDownTimer->stop();
     try {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -115,6 +116,13 @@ public:
   QDockWidget* MsgDock = nullptr;
   QAction* acMsgForm = nullptr;
 
+  // The exit: the question, the user's place, the layout, the session. True
+  // when the window may close.
+  bool FormCloseQuery();
+  // Writes the settings keys of the layout that later windows add (search
+  // panels, tool bars, bookmarks) besides the ones the main window has.
+  void SetLayoutWriter(std::function<void(TIniFile&)> writer) { fWriteLayoutExtra = std::move(writer); }
+
   void PingTimerTimer();
   void ShutDownTimerTimer();
 
@@ -133,6 +141,9 @@ private:
   // Opens cdsUchastki with the source's regime on the chosen network type.
   void OpenIstokNetworkParams();
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void WriteLayoutSettings();
+  std::function<void(TIniFile&)> fWriteLayoutExtra;
 
   // The tool bar's holders of the temperature controls, shown and hidden by
   // the command table.

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -218,6 +219,71 @@ TEST_F(MainStateTest, ReadOnlySessionNeverReachesTheEditorOrTheCalculation) {
   f->acEditObjModeExecute();
   EXPECT_TRUE(EditorState.ModeFlags().Contains(emInfo));
   EXPECT_FALSE(EditorState.ModeFlags().Contains(emEditor));
+}
+
+}  // namespace
+
+namespace {
+
+class MainExitTest : public MainStateTest {};
+
+TEST_F(MainExitTest, YesStoresThePlaceAndTheLayoutThenLeaves) {
+  TMainCForm* f = Start(QStringLiteral("ivanov"));
+  ASSERT_NE(f, nullptr);
+  f->LoadNetworkTypes(3);
+  ActiveObjectId = 1;
+  ActiveKontur.Id = 4;
+  fClient->Boxes.Script = {TDialogAnswer::No()};
+  EXPECT_FALSE(f->FormCloseQuery()) << "No keeps the window";
+  EXPECT_FALSE(fServer.CallLog(QStringLiteral("ivanov")).contains(QStringLiteral("SaveUserParams")));
+
+  fClient->Boxes.Script = {TDialogAnswer::Yes()};
+  EXPECT_TRUE(f->FormCloseQuery());
+  EXPECT_TRUE(fServer.CallLog(QStringLiteral("ivanov")).endsWith(QStringLiteral("SaveUserParams,SaveUserParams,ShutDownClient")))
+      << S(fServer.CallLog(QStringLiteral("ivanov")));
+  EXPECT_FALSE(Dm->SConnection1->Connected());
+  TIniFile ini(fClient->Path(QStringLiteral("VDclient.ini")));
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("WorkSpace"), QStringLiteral("LastNetwork"), 0), 3);
+  EXPECT_TRUE(ini.ValueExists(QStringLiteral("ViewParams"), QStringLiteral("VisZad")));
+
+  // The place went to the server: another session of the user reads it back.
+  auto c = fServer.Connect(QStringLiteral("ivanov"));
+  ASSERT_EQ(TDevServer::Login(*c).Result, 1);
+  TClientDataSet ds(QStringLiteral("dspPotrSystem"), c.get());
+  c->Call(QStringLiteral("GetUserParams"), {0});
+  ds.Open();
+  ASSERT_FALSE(ds.IsEmpty());
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("LastObject"))->AsInteger(), 1);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("LastKontur"))->AsInteger(), 4);
+}
+
+TEST_F(MainExitTest, ABrokenConnectionClosesWithoutSaving) {
+  TMainCForm* f = Start(QStringLiteral("ivanov"));
+  ASSERT_NE(f, nullptr);
+  Dm->SConnection1->Close();
+  fClient->Boxes.Texts.clear();
+  EXPECT_TRUE(f->FormCloseQuery());
+  ASSERT_EQ(fClient->Boxes.Texts.size(), 1);
+  EXPECT_EQ(fClient->Boxes.Texts[0], QStringLiteral("Соединение с сервером не установлено. Производится закрытие \"Ведомир\""));
+  EXPECT_FALSE(fServer.CallLog(QStringLiteral("ivanov")).contains(QStringLiteral("SaveUserParams")));
+  TIniFile ini(fClient->Path(QStringLiteral("VDclient.ini")));
+  EXPECT_FALSE(ini.ValueExists(QStringLiteral("WorkSpace"), QStringLiteral("LastNetwork")));
+}
+
+TEST_F(MainExitTest, ServerCountdownShowsEverySecondThenLeaves) {
+  TMainCForm* f = Start(QStringLiteral("ivanov"));
+  ASSERT_NE(f, nullptr);
+  f->ClientShutDownNotice(5);
+  QStringList captions;
+  for (int i = 0; i < 5; ++i) {
+    f->ShutDownTimerTimer();
+    captions << f->windowTitle();
+  }
+  EXPECT_EQ(captions.first(), QStringLiteral("Ведомир - ВНИМАНИЕ! До автоматического завершения работы осталось: 4"));
+  EXPECT_EQ(captions.last(), QStringLiteral("Ведомир - ВНИМАНИЕ! До автоматического завершения работы осталось: 0"));
+  EXPECT_FALSE(f->ShutDownTimer->isActive());
+  EXPECT_TRUE(fServer.CallLog(QStringLiteral("ivanov")).endsWith(QStringLiteral("ShutDownClient")));
+  EXPECT_FALSE(Dm->SConnection1->Connected());
 }
 
 }  // namespace

@@ -144,6 +144,8 @@ public:
     // A snapping point for a vertex of the object at arrayIndex of that type near (X, Y)
     // (absolute scheme units): true with the point in outX, outY (FindNearObject).
     virtual bool FindNearObject(TObjType type, int arrayIndex, float& outX, float& outY, float X, float Y) = 0;
+    // Empties every object array (the exit). The default does nothing.
+    virtual void ClearAllArrays() {}
 };
 
 void SetSchemArraysService(ISchemArrays* service);

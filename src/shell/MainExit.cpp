@@ -1,0 +1,81 @@
+// Leaving the client: the question, the user's place on the server, the
+// window layout in the settings file, and the session last.
+
+#include "shell/MainCForm.h"
+
+#include "platform/ini/IniFile.h"
+#include "platform/remote/RemoteError.h"
+#include "platform/ui/Dialogs.h"
+#include "scheme/objects/SchemServices.h"
+#include "shell/ClientDataModul.h"
+#include "shell/ParamSet.h"
+#include "shell/RequestForm.h"
+#include "shell/WaitForm.h"
+
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QMutexLocker>
+#include <QTimer>
+#include <QToolBar>
+
+void TMainCForm::closeEvent(QCloseEvent* event) {
+  if (FormCloseQuery())
+    event->accept();
+  else
+    event->ignore();
+}
+
+void TMainCForm::WriteLayoutSettings() {
+  TIniFile ini(ActiveSettingsFileName());
+  ini.WriteBool(QStringLiteral("ViewParams"), QStringLiteral("VisZad"), ParamSet.ViewObj.VisZad);
+  // The widths of the first three tool bars, as the layout had its bands.
+  const QList<QToolBar*> bars = findChildren<QToolBar*>();
+  for (int i = 0; i < 3; ++i)
+    ini.WriteInteger(QStringLiteral("MainCoolBarView"), QStringLiteral("Band_%1").arg(i),
+                     i < bars.size() ? bars[i]->width() : 0);
+  ini.WriteBool(QStringLiteral("MessagesWindow"), QStringLiteral("Active"), MsgDock && MsgDock->isVisible());
+  ini.WriteInteger(QStringLiteral("WorkSpace"), QStringLiteral("LastNetwork"), ActiveNetwork.Id);
+  if (fWriteLayoutExtra) fWriteLayoutExtra(ini);
+  ini.UpdateFile();
+}
+
+bool TMainCForm::FormCloseQuery() {
+  // The server told this client to go and the countdown already left: nothing
+  // more to ask or save.
+  if (ShutDownTimerTag == -1000) return true;
+  if (!Dm || !Dm->SConnection1->Connected()) {
+    ShowMessageBox(QStringLiteral("Соединение с сервером не установлено. Производится закрытие \"Ведомир\""));
+    return true;
+  }
+  if (!Request(QStringLiteral("Выйти из \"Ведомир\"?"))) return false;
+
+  PingTimer->stop();
+  try {
+    {
+      QMutexLocker lock(&ServerMsgLock);
+      ServerMsgs.clear();
+    }
+    ShowWait();
+    if (ISchemArrays* arrays = SchemArraysService()) arrays->ClearAllArrays();
+    try {
+      Dm->SConnection1->Call(QStringLiteral("SaveUserParams"), {1, TArg::Ref(ActiveObjectId)});
+      Dm->SConnection1->Call(QStringLiteral("SaveUserParams"), {2, TArg::Ref(ActiveKontur.Id)});
+    } catch (const std::exception&) {
+      // The user's place could not be stored: leave at once, as the session
+      // may be gone.
+      HideWait();
+      return true;
+    }
+    WriteLayoutSettings();
+    HideWait();
+  } catch (const std::exception&) {
+    HideWait();
+  }
+  try {
+    Dm->SConnection1->Call(QStringLiteral("ShutDownClient"));
+  } catch (const std::exception&) {
+    // Leaving anyway.
+  }
+  Dm->SConnection1->Close();
+  return true;
+}

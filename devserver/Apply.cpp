@@ -45,7 +45,7 @@ public:
       if (fP.FixedFields.contains(name, Qt::CaseInsensitive) || InScope(name))
         return QStringLiteral("Поле %1 изменять нельзя").arg(name);
       sets.append(QuoteIdent(name) + QStringLiteral(" = ?"));
-      params.append(TStorage::ToSql(fColumn[i]->Type, Cell(n, i)));
+      params.append(TStorage::ToSql(fColumn[i]->Type, Written(n, i)));
     }
     const QString where = Where(o, params);
     if (where.isEmpty()) return QStringLiteral("Нет ключевых полей для поиска записи");
@@ -65,7 +65,7 @@ public:
     QVariantList params;
     for (int i = 0; i < fColumn.size(); ++i) {
       if (!fColumn[i] || InScope(fColumn[i]->Name)) continue;
-      const QVariant v = Cell(r, i);
+      const QVariant v = Written(r, i);
       if (fP.AutoKey && fKeys.size() == 1 && fKeys[0] == i && (!v.isValid() || v.toLongLong() <= 0)) continue;
       cols.append(QuoteIdent(fColumn[i]->Name));
       params.append(TStorage::ToSql(fColumn[i]->Type, v));
@@ -108,6 +108,13 @@ public:
 
 private:
   static QVariant Cell(const TRow& r, int i) { return i < r.size() ? r[i] : QVariant(); }
+
+  // The value written for a cell: a null in a NullAsZero field is 0.
+  QVariant Written(const TRow& r, int i) const {
+    const QVariant v = Cell(r, i);
+    if (v.isNull() && fColumn[i] && fP.NullAsZero.contains(fColumn[i]->Name, Qt::CaseInsensitive)) return 0;
+    return v;
+  }
 
   bool InScope(const QString& column) const {
     for (const auto& s : fP.Scope)

@@ -1,5 +1,6 @@
 #include "Demo.h"
 
+#include "Handlers.h"
 #include "Models.h"
 #include "Storage.h"
 
@@ -23,6 +24,7 @@ constexpr int kViewerRole = 2;
 // viewer reads.
 const char* const kRules[] = {
     "fn_Edit",
+    "Layers",
     "Dat_Obj_Edit",
     "Dat_Obj_Versions",
     "Dat_Obj_Del",
@@ -65,6 +67,10 @@ void AddDirectories(TStorage& db) {
   db.Exec(net, {1, QStringLiteral("Отопление"), 0, QStringLiteral("Т")});
   db.Exec(net, {2, QStringLiteral("ГВС"), 1, QStringLiteral("Г")});
   db.Exec(net, {3, QStringLiteral("Водопровод"), 2, QStringLiteral("В")});
+  const QString tip = QStringLiteral("INSERT OR IGNORE INTO tips (Id, TipInfo) VALUES (?, ?)");
+  db.Exec(tip, {1, QStringLiteral("Колесо мыши меняет масштаб схемы вокруг курсора.")});
+  db.Exec(tip, {2, QStringLiteral("Ctrl+E переключает режимы Инфо и Редактор.")});
+  db.Exec(tip, {3, QStringLiteral("Двойной щелчок по панели активного источника показывает его на схеме.")});
   const QString koef = QStringLiteral("INSERT OR IGNORE INTO teplo_koef (Id, IdObject, Caption) VALUES (?, 0, ?)");
   db.Exec(koef, {1, QStringLiteral("Рабочие дни")});
   db.Exec(koef, {2, QStringLiteral("Выходные дни")});
@@ -494,12 +500,15 @@ void CreateDemoData(TStorage& db) {
     v.IdRole = kAdminRole;
     v.IdCity = 1;
     const int whole = CreateVariant(db, v, {0, 0, 0, networks});
+    CopyModelLayers(db, base, whole);
 
     TNewModel d = v;
     d.Parent = whole;
     d.Caption = QStringLiteral("Демоград (реконструкция) - Район 1");
     d.DopInfo = QStringLiteral("Район 1 с кварталами");
-    return CreateVariant(db, d, {2, FirstTopKontur(db, whole), 0, networks});
+    const int district = CreateVariant(db, d, {2, FirstTopKontur(db, whole), 0, networks});
+    CopyModelLayers(db, whole, district);
+    return district;
   });
   SetDemoPlace(db);
 }
@@ -514,6 +523,7 @@ int GenerateTown(TStorage& db, int elements, const QString& caption) {
     const int model = InsertModel(db, m);
     TTownBuilder b(db, model, elements);
     BuildTown(b, elements);
+    AddBaseLayer(db, model);
     return model;
   });
 }

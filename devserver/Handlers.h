@@ -124,8 +124,28 @@ void RegisterViewHandlers(THandlerTable& t);
 void RegisterModelHandlers(THandlerTable& t);
 void RegisterLoadHandlers(THandlerTable& t);
 void RegisterChamberHandlers(THandlerTable& t);
+void RegisterEquipmentHandlers(THandlerTable& t);
+void RegisterPipeHandlers(THandlerTable& t);  // after RegisterLoadHandlers: extends GetUchParams
+void RegisterSourceHandlers(THandlerTable& t);
+void RegisterPotrebHandlers(THandlerTable& t);
+void RegisterPotrebTestHooks(THandlerTable& t);  // only with --test-hooks
+void RegisterKanalHandlers(THandlerTable& t);  // last: extends DoQuery code 100 and CopyElement
+void RegisterLayerHandlers(THandlerTable& t);
+// The base layer (id 1) of a new model, taking the model's elements that have
+// no layer yet; the layers of a model copied into a variant.
+int AddBaseLayer(TStorage& db, int model);
+void CopyModelLayers(TStorage& db, int from, int to);
+// GetUchParams code 16 of the section labels; the loader's code 15 stays with the
+// load handlers, which hand every other code here.
+TRemoteValue LabelUchParams(TCallContext& c);
 
 // DoQuery(var id, var model, contour, tip, code) serves many subsystems by its
 // code; each group adds the codes it answers (RegisterSchemeHandlers adds the
 // method itself; codes may be added before or after it).
 void AddDoQueryCode(int code, THandlerFn fn);
+
+// SchemViewMode(kind, mode, var network, selector, ids) lists the objects of
+// a view mode by its kind and mode; each group adds the pairs it answers
+// (RegisterSourceHandlers adds the method itself; pairs may be added before or
+// after it).
+void AddSchemViewMode(int kind, int mode, THandlerFn fn);

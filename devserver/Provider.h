@@ -31,6 +31,9 @@ struct TPreparedProvider {
   // column = value conditions added to every update and delete, and forced
   // on every insert: what the session may touch at all.
   QList<QPair<QString, QVariant>> Scope;
+  // Fields whose null is stored as 0: columns where 0 means "none" (a line end bound to
+  // nothing) and the client writes none as an empty value.
+  QStringList NullAsZero;
 
   bool Writable() const { return !Table.isEmpty(); }
 

@@ -100,11 +100,15 @@ QList<TTableDef> MakeTables() {
              {QStringLiteral("ShortCap"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
              {QStringLiteral("Cap"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
              {QStringLiteral("AbonNumber"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+             // Consumers: the building's address (addresses.Id; 0 none).
+             {QStringLiteral("IdAddress"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
              // Heat chambers: sign, fill colour, shape and side length of the chamber's type.
              {QStringLiteral("TkSign"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
              {QStringLiteral("TkColor"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
              {QStringLiteral("TkGeom"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("TkSize"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+             {QStringLiteral("TkSize"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             // The external identifier carried over from the vector underlay ('' or "0": none).
+             {QStringLiteral("Muid"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
             {}});
 
   // The regime of a source on one network type: the design values of its
@@ -128,11 +132,35 @@ QList<TTableDef> MakeTables() {
              {QStringLiteral("Tnvoz_vs"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
             {QStringLiteral("PRIMARY KEY (IdIstok, IdNetwork)")}});
 
+  // Tips of the day shown after the start.
+  t.append({QStringLiteral("tips"),
+            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+             {QStringLiteral("TipInfo"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
+            {}});
+
   // Heat-use regimes of a model (IdObject 0: offered in every model).
   t.append({QStringLiteral("teplo_koef"),
             {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
              {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
              {QStringLiteral("Caption"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")}},
+            {}});
+
+  // Building addresses: the street's short and full name and the house parts.
+  t.append({QStringLiteral("addresses"),
+            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+             {QStringLiteral("ShortCap"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+             {QStringLiteral("Cap"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+             {QStringLiteral("Number"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+             {QStringLiteral("Block"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+             {QStringLiteral("Structure"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
+            {}});
+
+  // The heat-use or water-use systems of a consumer (IdPotr: its scheme row).
+  t.append({QStringLiteral("potr_systems"),
+            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+             {QStringLiteral("IdPotr"), T::Int32, 0, QStringLiteral("NOT NULL")},
+             {QStringLiteral("SysType"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Caption"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
             {}});
 
   // Caption fonts of the contour tree, per user and nesting level.
@@ -211,6 +239,24 @@ QList<TTableDef> MakeTables() {
              {QStringLiteral("IdNetwork"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
             {}});
 
+  // Layers of a model: ids count from 1 within each model, so that a variant
+  // keeps the ids its copied elements carry. The base layer cannot be deleted.
+  t.append({QStringLiteral("layers"),
+            {{QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL")},
+             {QStringLiteral("Id"), T::Int32, 0, QStringLiteral("NOT NULL")},
+             {QStringLiteral("Caption"), T::WideString, 255, QStringLiteral("NOT NULL DEFAULT ''")},
+             {QStringLiteral("IsBase"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("IsVisible"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 1")},
+             {QStringLiteral("IsLocked"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+            {QStringLiteral("PRIMARY KEY (IdObject, Id)")}});
+
+  // The user's own choice of hidden and locked layers: 10-byte entries (model
+  // id, layer id, visible, locked) as the client writes them.
+  t.append({QStringLiteral("user_layers"),
+            {{QStringLiteral("UserId"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+             {QStringLiteral("Layers"), T::Bytes, 0, QString()}},
+            {}});
+
   // Hydraulic data of a pipe or channel section (by its scheme row id): the
   // diameters as inner (V), nominal (U) and outer (N) of supply (P) and return
   // (O), lengths, flows and the repair date text. A channel keeps its length in DlinaP.
@@ -247,6 +293,18 @@ QList<TTableDef> MakeTables() {
              {QStringLiteral("StepO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
             {}});
 
+  // The passport data of the equipment on pipes and of the drainage objects, one row per
+  // scheme row (IdElem): a note (the information part) and the hydraulic values (the washer's
+  // orifice diameter, the regulator's fixed supply and return heads). Made with the first
+  // passport request of the element.
+  t.append({QStringLiteral("equip_params"),
+            {{QStringLiteral("IdElem"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+             {QStringLiteral("Note"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+             {QStringLiteral("DiamSh"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("FixNaporP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("FixNaporO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+            {}});
+
   // The chamber type directory: the sign drawn inside a chamber, its fill colour
   // (0 none), its shape (0 rectangle, 1 ellipse) and its side length.
   t.append({QStringLiteral("tk_types"),
@@ -256,6 +314,26 @@ QList<TTableDef> MakeTables() {
              {QStringLiteral("Color"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
              {QStringLiteral("Geom"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
              {QStringLiteral("Size"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 10")}},
+            {}});
+
+  // The section row of a pipe's end binding and of a channel while a client edits it: filled
+  // from scheme_rows, section_params and kanal_pipes when the row is prepared; triggers
+  // (made by the channel handlers) carry each written column back there.
+  t.append({QStringLiteral("pipe_section_edit"),
+            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+             {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Nusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Kusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("DlinaP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("DlinaO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("IdUch"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+            {}});
+  t.append({QStringLiteral("kanal_section_edit"),
+            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+             {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Nusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Kusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("Dlina"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
             {}});
 
   return t;

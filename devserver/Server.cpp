@@ -30,7 +30,14 @@ TServer::TServer(TStorage& db, const TServerOptions& options, QObject* parent)
   RegisterModelHandlers(fHandlers);
   RegisterLoadHandlers(fHandlers);
   RegisterChamberHandlers(fHandlers);
+  RegisterEquipmentHandlers(fHandlers);
+  RegisterPipeHandlers(fHandlers);
+  RegisterSourceHandlers(fHandlers);
+  RegisterPotrebHandlers(fHandlers);
+  RegisterKanalHandlers(fHandlers);
+  RegisterLayerHandlers(fHandlers);
   if (fOptions.TestHooks) RegisterTestHooks(fHandlers);
+  if (fOptions.TestHooks) RegisterPotrebTestHooks(fHandlers);
   connect(fListener, &QTcpServer::newConnection, this, &TServer::OnNewConnection);
 }
 

@@ -219,7 +219,7 @@ TRemoteValue EditTxt(TCallContext& c) {
 TRemoteValue GetUchParams(TCallContext& c) {
   c.RequireUser();
   const int code = c.Int(9);
-  if (code != 15) throw EHandlerError(QStringLiteral("GetUchParams: неизвестный код %1").arg(code));
+  if (code != 15) return LabelUchParams(c);
   const int model = SessionModel(c);
   RequireModel(c, model);
   const TScope scope = SchemeScope(c, QStringLiteral("ch"), model, c.Int(1));

@@ -105,7 +105,10 @@ TRemoteValue NewBaseModel(TCallContext& c) {
   m.IsNoDelete = c.Bool(5);
   return InTransaction(c.Db, [&] {
     if (ModelNameExists(c.Db, m.Caption)) return TRemoteValue::Int32(kNameExists);
-    return TRemoteValue::Int32(InsertModel(c.Db, m));
+    const int model = InsertModel(c.Db, m);
+    // Every model has its base layer, where its first elements go.
+    AddBaseLayer(c.Db, model);
+    return TRemoteValue::Int32(model);
   });
 }
 
@@ -180,7 +183,10 @@ TRemoteValue MakeVariant(TCallContext& c, bool byIstok) {
   what.Networks = *networks;
   return InTransaction(c.Db, [&] {
     if (ModelNameExists(c.Db, m.Caption)) return TRemoteValue::Int32(kNameExists);
-    return TRemoteValue::Int32(CreateVariant(c.Db, m, what));
+    const int variant = CreateVariant(c.Db, m, what);
+    // The variant's elements keep their layers.
+    CopyModelLayers(c.Db, m.Parent, variant);
+    return TRemoteValue::Int32(variant);
   });
 }
 

@@ -31,7 +31,9 @@ TRemoteValue GetUserParams(TCallContext& c) {
   TDataPacket rows = c.Db.Select(
       QStringLiteral("SELECT COALESCE(p.LastObject, -1) AS LastObject, COALESCE(p.LastKontur, -1) AS LastKontur, "
                      "COALESCE(p.cdNumber, '') AS cdNumber, COALESCE(p.cdBlock, '') AS cdBlock, "
-                     "COALESCE(p.cdStructure, '') AS cdStructure, COALESCE(p.cdVvod, '') AS cdVvod, 0 AS OPar "
+                     "COALESCE(p.cdStructure, '') AS cdStructure, COALESCE(p.cdVvod, '') AS cdVvod, "
+                     // OPar: the parent of the last model, 0 for a base model.
+                     "COALESCE((SELECT m.IdFrom FROM models m WHERE m.Id = p.LastObject), 0) AS OPar "
                      "FROM users u LEFT JOIN user_params p ON p.UserId = u.Id WHERE u.Id = ?"),
       {user}, fields);
   c.Prepare(QStringLiteral("dspPotrSystem"), TPreparedProvider::ReadOnly(std::move(rows)));
@@ -83,6 +85,16 @@ TRemoteValue CaptionDeviders(TCallContext& c) {
   return {};
 }
 
+// TipsInfo(0, 0): the tips of the day in dspDop ("Id", "TipInfo").
+TRemoteValue TipsInfo(TCallContext& c) {
+  c.RequireUser();
+  const QList<TFieldDef> fields = {{QStringLiteral("Id"), T::Int32, 0, false},
+                                   {QStringLiteral("TipInfo"), T::WideString, 0, false}};
+  c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(
+                                          c.Db.Select(QStringLiteral("SELECT Id, TipInfo FROM tips ORDER BY Id"), {}, fields)));
+  return {};
+}
+
 }  // namespace
 
 void RegisterSettingsHandlers(THandlerTable& t) {
@@ -91,4 +103,5 @@ void RegisterSettingsHandlers(THandlerTable& t) {
   t.Add(QStringLiteral("CaptionDeviders"),
         {In(T::Int32), Ref(T::WideString), Ref(T::WideString), Ref(T::WideString), Ref(T::WideString)},
         CaptionDeviders);
+  t.Add(QStringLiteral("TipsInfo"), {In(T::Int32), In(T::Int32)}, TipsInfo);
 }

@@ -1,31 +1,11 @@
 // The main program: the application titled "Ведомир - Клиент" with its main
 // window, whose creation starts the session.
-#include "losses/TempRegimeService.h"
+#include "app/wiring/Wiring.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
-#include "scheme/arrays/SchemArrayRegistry.h"
-#include "scheme/arrays/SelObjectsTable.h"
-#include "scheme/objects/EditorState.h"
-#include "scheme/objects/ObjFonts.h"
-#include "scheme/objects/SchemAppearance.h"
 #include "shell/MainCForm.h"
 
 #include <QApplication>
-#include <QLabel>
-
-namespace {
-// The editor state writes the main window's status bar and finds its current
-// object in the arrays; the editor palette joins when it exists.
-class TEditorStateHost : public TArraysEditorStateHost {
-public:
-  explicit TEditorStateHost(TMainCForm& form) : fForm(form) {}
-  void SetStatusPanel1(const QString& text) override { fForm.StatusPanels[1]->setText(text); }
-  void RefreshPalette() override {}
-
-private:
-  TMainCForm& fForm;
-};
-}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -33,20 +13,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("Ведомир - Клиент"));
   InstallScriptFromEnvironment();
 
-  InitSelObjects();
-  RegisterLiveTempRegime();
-  SetSchemAppearanceService(&SchemTablesAppearance());
+  // The arrays and services outlive the main window.
+  TAppWiring wiring;
   TMainCForm form;
-  TEditorStateHost editorHost(form);
-  SetEditorStateHost(&editorHost);
-  // Unregistered on every way out, before the host itself goes.
-  struct TUnregister {
-    ~TUnregister() {
-      SetEditorStateHost(nullptr);
-      SetSchemAppearanceService(nullptr);
-      DoneSelObjects();
-    }
-  } unregister;
+  const auto attached = wiring.Attach(form);
   try {
     form.FormCreate();
   } catch (const EProgramEnd& e) {
@@ -58,5 +28,11 @@ int main(int argc, char** argv) {
   }
   if (form.TerminateRequested()) return 0;
   form.show();
+  try {
+    if (!form.FormShow()) return 0;
+  } catch (const ERemoteError& e) {
+    ShowMessageBox(e.Message() + QStringLiteral("\nНеобходимо перезагрузить комплекс!"));
+    return 1;
+  }
   return app.exec();
 }

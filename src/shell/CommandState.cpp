@@ -72,6 +72,8 @@ const QHash<QString, TRule>& Rules() {
     AddAll(t, {"DoNaladkaBtn"}, [](C c) { return c.B != 2 && c.B != 3 && c.K && c.S && !c.ReadOnly; });
     AddAll(t, {"acTPMenu"}, [](C) { return true; }, true);
     AddAll(t, {"acEditObjMode"}, [](C c) { return !c.ReadOnly && GetAccess(QStringLiteral("fn_Edit")) == 2; });
+    // Moving the selected elements into another layer from the layer box writes the model.
+    AddAll(t, {"LayerMoveSelected"}, [](C c) { return !c.ReadOnly && GetAccess(QStringLiteral("fn_Edit")) == 2; });
     return t;
   }();
   return table;
@@ -103,3 +105,5 @@ bool CommandShownOnly(const QString& name) {
 }
 
 bool EditorAllowed() { return CommandEnabled(QStringLiteral("acEditObjMode")); }
+
+bool LayerMoveAllowed() { return CommandEnabled(QStringLiteral("LayerMoveSelected")); }

@@ -26,3 +26,6 @@ bool CommandEnabled(const QString& name, const TCommandContext& ctx = TCommandCo
 bool CommandShownOnly(const QString& name);
 // The editor may be entered: edit right "fn_Edit" = 2 and not read-only.
 bool EditorAllowed();
+// The layer box may offer to move the selected elements into the chosen
+// layer: edit right "fn_Edit" = 2 and not read-only.
+bool LayerMoveAllowed();

@@ -3,6 +3,7 @@
 // settings file, self-update, connection, call-back registration and login.
 
 #include "shell/Client.h"
+#include "shell/Kontur.h"
 #include "scheme/objects/SchemObjTypes.h"
 
 #include <QMainWindow>
@@ -48,7 +49,7 @@ void RegisterSelfUpdate(ISelfUpdate* updater);
 inline const QString kDefaultServerHost = QStringLiteral("127.0.0.1");
 inline const QString kServerGuid = QStringLiteral("{7C773C6E-639A-444C-804E-090029AE17C1}");
 
-class TMainCForm : public QMainWindow, public IClientHost {
+class TMainCForm : public QMainWindow, public IClientHost, public IKonturHost {
   Q_OBJECT
 public:
   explicit TMainCForm(QWidget* parent = nullptr);
@@ -76,6 +77,13 @@ public:
   QToolButton* TempBtn = nullptr;
   int TempBtnTag = 0;
   QComboBox* LayerCB = nullptr;
+  QToolButton* LayerSB = nullptr;
+  // The layer box: its drawing and open-list toggles (LayerBox.cpp).
+  void BuildLayerBox();
+  // "Редактировать слои": the layer window, then the layers again.
+  void LayerSBClick();
+  // The user picked a layer in the box.
+  void LayerCBChange(int index);
   // MainSBar: 0 cursor position, 1 editor mode, 2 free, 3 active source.
   std::array<QLabel*, 4> StatusPanels{};
   QComboBox* NetworksCB = nullptr;
@@ -108,13 +116,28 @@ public:
   void UpdateActions();
   // A command of the main window by its name; nullptr when none has it.
   QAction* Action(const QString& name) const;
-  void UpdateSchemWindows();
   ISchemWindow* GetActiveSchemForm();
   void SetSchemWindowsCursor(bool busy);
   // The message log frame, docked at the bottom; shown by acMsgForm.
   TMsgForm* MsgFrame = nullptr;
   QDockWidget* MsgDock = nullptr;
   QAction* acMsgForm = nullptr;
+
+  // The first showing, after the start-up: the user's last model and contour,
+  // access rules, layers, network types. False when the user chose no model
+  // and the program ends.
+  bool FormShow();
+  // The contour box (read-only) on the object panel.
+  QLineEdit* KonturEdit = nullptr;
+  // Selecting a contour's own layer in the layer box (the layer box's owner sets it).
+  void SetKonturLayerShower(std::function<void(int)> f) { fShowKonturLayer = std::move(f); }
+
+  // IKonturHost
+  void ShowKontur(const QString& caption, const QString& title, bool chosen) override;
+  QString KonturPath(int id) override;
+  void ShowKonturLayer(int idLayer) override;
+  void UpdateSchemWindows() override;
+  bool ObjectUnderEdit() override;
 
   // The exit: the question, the user's place, the layout, the session. True
   // when the window may close.
@@ -143,6 +166,11 @@ private:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void WriteLayoutSettings();
+  // A splash step: the step's text, the other labels emptied, repainted at once.
+  void SplashStep(const QString& text);
+  void ApplyAccessTable();
+  void SwitchOffForGood(std::initializer_list<const char*> hidden, std::initializer_list<const char*> disabled);
+  std::function<void(int)> fShowKonturLayer;
   std::function<void(TIniFile&)> fWriteLayoutExtra;
 
   // The tool bar's holders of the temperature controls, shown and hidden by
@@ -152,6 +180,7 @@ private:
   std::unique_ptr<TIniFile> fIni;
   QString fIniFileName;
   std::unique_ptr<TClient> fClient;
+  class TLayerBoxFilter* fLayerBox = nullptr;
   bool fTerminate = false;
 };
 

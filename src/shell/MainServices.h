@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 // What the main window needs of the subsystems above the shell: the live
 // temperature schedule and the editor palette. Each registers its
 // implementation at start; without one the main window leaves the step out
@@ -27,3 +29,18 @@ public:
 };
 void SetEditorPaletteService(IEditorPaletteService* service);
 IEditorPaletteService* EditorPaletteService();
+
+// The parts of the first showing that live above the shell: the first scheme
+// window, the model chooser, the label and contour fonts, the layers and the
+// underlay lists. Unset parts are left out.
+struct TFirstShowHooks {
+  std::function<void()> CreateSchemForm;
+  // Shows the model chooser modally; true when a model was chosen (and loaded).
+  std::function<bool()> ChooseModel;
+  std::function<void()> LoadLabelFonts;
+  std::function<void()> LoadLayers;
+  std::function<void()> ClearUnderlayLists;
+  std::function<void()> LoadContourFonts;
+};
+void SetFirstShowHooks(TFirstShowHooks hooks);
+const TFirstShowHooks& FirstShowHooks();

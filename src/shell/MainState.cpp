@@ -146,6 +146,21 @@ void TMainCForm::BuildStateControls() {
   LayerCB->setMaxVisibleItems(20);
   LayerCB->setToolTip(QStringLiteral("Текущий слой"));
   bar->addWidget(LayerCB);
+  BuildLayerBox();
+
+  KonturEdit = new QLineEdit(this);
+  KonturEdit->setObjectName(QStringLiteral("KonturEdit"));
+  KonturEdit->setReadOnly(true);
+  KonturEdit->setCursor(Qt::PointingHandCursor);
+  KonturEdit->setToolTip(QStringLiteral("Текущий контур. Щелкните мышкой для открытия переченя контуров"));
+  bar->addWidget(KonturEdit);
+  auto* parentBt = new QToolButton(this);
+  parentBt->setObjectName(QStringLiteral("GoToParentBt"));
+  parentBt->setAutoRaise(true);
+  parentBt->setText(QStringLiteral("↑"));
+  parentBt->setToolTip(QStringLiteral("Перейти в родительский контур"));
+  connect(parentBt, &QToolButton::clicked, this, [] { GoToParentKontur(); });
+  bar->addWidget(parentBt);
 
   ScaleUpDown = new QSpinBox(this);
   ScaleUpDown->setObjectName(QStringLiteral("ScaleUpDown"));

@@ -143,3 +143,9 @@ std::unique_ptr<TDm> TDevServer::OpenDm(const QString& osUser, TLogin* login) co
   if (login) *login = l;
   return dm;
 }
+
+bool TDevServer::Sql(const QString& sql) const {
+  QProcess p;
+  p.start(QStringLiteral("sqlite3"), {DbPath(), sql});
+  return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}

@@ -70,6 +70,9 @@ public:
                int idUserRes = 0);
   void SetAccess(int roleId, const QString& objName, int accessType);
   QString CallLog(const QString& osUser);
+  // Runs SQL on the server's database file with the sqlite3 program: for
+  // states no client call can make. False when it failed.
+  bool Sql(const QString& sql) const;
 
 private:
   void Start(const TOptions& options);

@@ -74,6 +74,11 @@ bool IsSchemArrayRegistered(TObjType kind)
     return IsArrayKind(kind) && Registry()[kind].registered;
 }
 
+const TSchemArrayAccess* RegisteredSchemArray(TObjType kind)
+{
+    return IsSchemArrayRegistered(kind) ? &Registry()[kind].access : nullptr;
+}
+
 int SchemArrayLength(TObjType kind)
 {
     TRegistryEntry* e = EntryOrReport(kind);

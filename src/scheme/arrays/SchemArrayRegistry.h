@@ -9,7 +9,31 @@
 #include "scheme/objects/EditorState.h"
 #include "scheme/objects/SchemObjTypes.h"
 
+#include <QString>
+
 #include <functional>
+#include <vector>
+
+class ISchemWindow;
+class QPainter;
+
+class TClientDataSet;
+
+// The diameters of one network of a channel section as the loader reads them for the section
+// labels (field for field the label's own diameter records).
+struct TLoadedUchPipe
+{
+    int Id = 0;
+    QString DiamP;   // supply diameter text
+    QString DiamO;   // return diameter text
+};
+struct TLoadedUchNet
+{
+    int Id = 0;      // network type
+    QString cSign;
+    std::vector<TLoadedUchPipe> Pipes;
+};
+using TLoadedUchNets = std::vector<TLoadedUchNet>;
 
 // What the registry can ask of one array.
 struct TSchemArrayAccess
@@ -17,6 +41,36 @@ struct TSchemArrayAccess
     std::function<int()> Length;                    // number of slots
     std::function<TSchemObject*(int index)> ObjectAt;   // nullptr outside the array
     std::function<TSchemObject*(int id)> FindById;      // nullptr when no element has the id
+    // The operations over all arrays (AllArrays.h); filled by the array template.
+    std::function<void(ISchemWindow& window, QPainter& cnv, float scale)> PaintAll;
+    std::function<void(int index)> Del;
+    std::function<void(const TIntRect& r)> SelectInRect;
+    std::function<void(int index)> UnSelect;            // -1: every element
+    std::function<bool(int id)> IsSelected;             // -1: any element
+    std::function<void()> Clear;
+    std::function<void()> ClearOper;
+    std::function<void()> FillOpers;
+    std::function<void()> Sort;
+    std::function<void(float dX, float dY)> OffsetOpers;
+    std::function<TRealPoint(TRealPoint p)> SetMinOperPoint;
+    // Pipes and channels: the start and end node ids of the element at index (as stored,
+    // signed); false for an empty slot. Empty for the other classes.
+    std::function<bool(int index, int& startNode, int& endNode)> EndNodes;
+    // Add(-1): a new element appended with the class's defaults.
+    std::function<TSchemObject*()> AddNew;
+    // Loading (SchemLoader.h); filled by the array template, empty for arrays registered by
+    // hand. Reserve: Length := n (slots for a load); FillPos / SetFillPos: the Capacity.
+    std::function<void(int n)> LoadReserve;
+    std::function<int()> LoadFillPos;
+    std::function<void(int pos)> LoadSetFillPos;
+    // Add(index), then the new element's LoadFromBase with the data set's current row.
+    std::function<TSchemObject*(int index, TClientDataSet& ds)> LoadAddFromRow;
+    // Pipes: the end valves of the element with the row's id from the current row
+    // (LoadZads); false when no such element is loaded.
+    std::function<bool(int id, TClientDataSet& ds)> LoadZads;
+    // Section labels: every element of the link gets the networks' diameters and rebuilds its
+    // captions; the number of elements changed.
+    std::function<int(int linkId, const TLoadedUchNets& nets)> LoadUchDiams;
 };
 
 // Registers the array of kind, replacing an earlier registration. obNil, values outside the
@@ -25,6 +79,9 @@ void RegisterSchemArray(TObjType kind, TSchemArrayAccess access);
 // Forgets the array of kind (an array that is being destroyed).
 void UnregisterSchemArray(TObjType kind);
 bool IsSchemArrayRegistered(TObjType kind);
+// The registered access of kind, or nullptr (quietly: the operations over all arrays skip the
+// kinds that have no array).
+const TSchemArrayAccess* RegisteredSchemArray(TObjType kind);
 
 // The following answer as an empty array when no array of kind is registered; the first
 // such question per kind is logged.

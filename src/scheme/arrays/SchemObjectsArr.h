@@ -281,6 +281,58 @@ private:
     std::vector<TCopyElement> CopyElems;
 };
 
+namespace SchemArrDetail {
+
+// Section labels carry the link id and the per-network diameter list that the loader fills.
+template <class T>
+int LinkIdOf(T& t)
+{
+    if constexpr (requires { t.LinkId(); })
+        return t.LinkId();
+    else
+        return t.fLinkId;
+}
+
+template <class D>
+concept LoadedUchDiamsTarget = requires(D d, typename D::value_type n,
+                                        typename decltype(std::declval<typename D::value_type&>().Pipes)::value_type p) {
+    n.Id = 0;
+    n.cSign = QString();
+    p.Id = 0;
+    p.DiamP = QString();
+    p.DiamO = QString();
+    n.Pipes.push_back(p);
+    d.push_back(n);
+};
+
+template <class T>
+concept HasLoadedUchDiams = requires(T& t) {
+    t.UpdateCaps();
+    requires LoadedUchDiamsTarget<std::remove_cvref_t<decltype(t.Diams)>>;
+} && (requires(T& t) { int(t.LinkId()); } || requires(T& t) { int(t.fLinkId); });
+
+template <class D>
+D ToDiams(const TLoadedUchNets& nets)
+{
+    D d;
+    for (const TLoadedUchNet& net : nets) {
+        typename D::value_type n;
+        n.Id = net.Id;
+        n.cSign = net.cSign;
+        for (const TLoadedUchPipe& pipe : net.Pipes) {
+            typename decltype(n.Pipes)::value_type p;
+            p.Id = pipe.Id;
+            p.DiamP = pipe.DiamP;
+            p.DiamO = pipe.DiamO;
+            n.Pipes.push_back(p);
+        }
+        d.push_back(n);
+    }
+    return d;
+}
+
+} // namespace SchemArrDetail
+
 // Registers a global array under its kind (see SchemArrayRegistry.h). The array must outlive
 // its registration: unregister it before it is destroyed.
 template <class T>
@@ -290,6 +342,69 @@ void RegisterSchemArray(TObjType kind, TSchemObjectsArr<T>& arr)
     access.Length = [&arr] { return arr.Length(); };
     access.ObjectAt = [&arr](int index) -> TSchemObject* { return arr.GetObj(index); };
     access.FindById = [&arr](int id) -> TSchemObject* { return arr.Find(id); };
+    access.PaintAll = [&arr](ISchemWindow& window, QPainter& cnv, float scale) { arr.PaintAll(window, cnv, scale); };
+    access.Del = [&arr](int index) { arr.Del(index); };
+    access.SelectInRect = [&arr](const TIntRect& r) { arr.SelectInRect(r); };
+    access.UnSelect = [&arr](int index) { arr.UnSelect(index); };
+    access.IsSelected = [&arr](int id) { return arr.IsSelected(id); };
+    access.Clear = [&arr] { arr.Clear(); };
+    access.ClearOper = [&arr] { arr.ClearOper(); };
+    access.FillOpers = [&arr] { arr.FillOpers(); };
+    access.Sort = [&arr] { arr.Sort(); };
+    access.OffsetOpers = [&arr](float dX, float dY) { arr.OffsetOpers(dX, dY); };
+    access.SetMinOperPoint = [&arr](TRealPoint p) { return arr.SetMinOperPoint(p); };
+    access.AddNew = [&arr]() -> TSchemObject* { return arr.Add(-1); };
+    if constexpr (requires(const T& t) { int(t.Nusel()) + int(t.Kusel()); }) {
+        access.EndNodes = [&arr](int index, int& startNode, int& endNode) {
+            const T* o = arr.GetObj(index);
+            if (!o)
+                return false;
+            startNode = o->Nusel();
+            endNode = o->Kusel();
+            return true;
+        };
+    } else if constexpr (requires(const T& t) { int(t.UNusel()) + int(t.UKusel()); }) {
+        access.EndNodes = [&arr](int index, int& startNode, int& endNode) {
+            const T* o = arr.GetObj(index);
+            if (!o)
+                return false;
+            startNode = o->UNusel();
+            endNode = o->UKusel();
+            return true;
+        };
+    }
+    access.LoadReserve = [&arr](int n) { arr.SetLength(n); };
+    access.LoadFillPos = [&arr] { return arr.Capacity(); };
+    access.LoadSetFillPos = [&arr](int pos) { arr.SetCapacity(pos); };
+    access.LoadAddFromRow = [&arr](int index, TClientDataSet& ds) -> TSchemObject* {
+        T* obj = arr.Add(index);
+        obj->LoadFromBase(ds);
+        return obj;
+    };
+    if constexpr (requires(T& t, TClientDataSet& ds) { t.LoadZads(ds); }) {
+        access.LoadZads = [&arr](int id, TClientDataSet& ds) {
+            T* pipe = arr.Find(id);
+            if (pipe)
+                pipe->LoadZads(ds);
+            return pipe != nullptr;
+        };
+    }
+    if constexpr (SchemArrDetail::HasLoadedUchDiams<T>) {
+        access.LoadUchDiams = [&arr](int linkId, const TLoadedUchNets& nets) {
+            using TDiams = std::remove_cvref_t<decltype(std::declval<T&>().Diams)>;
+            const TDiams diams = SchemArrDetail::ToDiams<TDiams>(nets);
+            int changed = 0;
+            for (int i = 0; i < arr.Length(); ++i) {
+                T* lab = arr.GetObj(i);
+                if (lab && SchemArrDetail::LinkIdOf(*lab) == linkId) {
+                    lab->Diams = diams;
+                    lab->UpdateCaps();
+                    ++changed;
+                }
+            }
+            return changed;
+        };
+    }
     RegisterSchemArray(kind, std::move(access));
 }
 

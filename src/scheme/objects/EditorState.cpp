@@ -14,6 +14,9 @@ int NewObjState = 0;
 QList<TPezoWay> PezoWay;
 TObjClipBoard ObjClipBoard;
 QList<TSelObjects> SelObjects;
+QSize PipeLabCharSize;
+QSize UchLabCharSize;
+QSize KadastrCapExtent;
 
 namespace {
 

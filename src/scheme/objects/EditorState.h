@@ -7,6 +7,7 @@
 #include "scheme/objects/SchemObjTypes.h"
 
 #include <QList>
+#include <QSize>
 #include <QString>
 
 // What the editor state needs from higher layers: the main window's status bar, the object
@@ -88,3 +89,9 @@ extern int NewObjState;         // -1 while a new element opens its first passpo
 extern QList<TPezoWay> PezoWay; // the piezometric route in the order the objects were picked
 extern TObjClipBoard ObjClipBoard;   // the copied shape
 extern QList<TSelObjects> SelObjects; // kinds a selection takes; filled by the scheme loader
+// Measurements shared for one paint or one dispatch instead of taken per object: the cell of
+// "0" in the label font while the pipe labels or the section labels are painted (empty
+// otherwise), and the caption size of the cadastral plots, reset before every dispatch.
+extern QSize PipeLabCharSize;
+extern QSize UchLabCharSize;
+extern QSize KadastrCapExtent;

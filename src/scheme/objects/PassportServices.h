@@ -8,6 +8,7 @@
 //
 // Everything here runs on the user-interface thread.
 
+#include <QList>
 #include <QString>
 
 // One network element passport shown modally: what the caller sets before and reads after.
@@ -46,6 +47,122 @@ struct TSurveyPassport
     QString Caption;            // the mark's elevation ("Geo") or the plot's caption ("Cod") edit
 };
 
+// The consumer passport of the active network's kind, created with the application as owner
+// and shown modally while the consumer is the editor's current object.
+struct TConsumerPassport
+{
+    // TPotrGlobalForm (all networks), TPotrForm (heat), TPotrHydroForm (water),
+    // TPotrDrainForm (wastewater).
+    enum class TKind { PotrGlobal, Potr, PotrHydro, PotrDrain };
+
+    TKind Kind = TKind::Potr;
+    // Set before showing.
+    int Tag = 0;                // 2; the wastewater passport's is not set
+    int CurrObjId = -1;
+    int IdObject = -1;          // water and wastewater: the active model
+    int IdKontur = -1;
+    // Read after it closed.
+    int ModalResult = 0;        // 1: OK
+    int IdAddress = 0;          // the building's address; 0 or below: none
+    bool CapVis = true;
+    QList<int> newPotrs;        // all networks: the consumers it created in other networks
+};
+
+// The passport of a pipe, shown modally over the cdsUchastki, cdsUchInfo and cdsPotrInfo
+// rows that the caller's DoQuery prepared: TPipeDatForm (heat networks), TUchHydroDatForm
+// (cold water) or TUchDrainDatForm (wastewater).
+struct TPipePassport
+{
+    enum class TKind { PipeDat, UchHydroDat, UchDrainDat };
+
+    TKind Kind = TKind::PipeDat;
+    // Set before showing.
+    int CurrObjId = -1;
+    int IdKontur = -1;
+    double AutoDlina = 0;   // drawn length in metres
+    QString NuselEdit;      // the start object's name
+    QString KuselEdit;      // the end object's name
+    QString NU_Name;        // a pipe being created: its start and end ids as written
+    QString KU_Name;
+    // Read after it closed.
+    int ModalResult = 0;
+};
+
+// The channel section passport (TKanalUchForm), shown modally over the cdsSchema and
+// cdsUchastki rows that the caller's DoQuery prepared.
+struct TKanalPassport
+{
+    // Set before showing.
+    int CurrObjId = -1;
+    int IdKontur = -1;
+    double AutoDlina = 0;   // drawn length in metres
+    QString NuselEdit;      // the start object's name
+    QString KuselEdit;      // the end object's name
+    QString NU_Name;        // a channel being created: its start and end ids as written
+    QString KU_Name;
+    // Read after it closed.
+    int ModalResult = 0;
+    QList<int> newPipes;    // the pipes the user created in the passport
+};
+
+// The passport of a piece of equipment on the pipes or of a drainage object, shown modally
+// over the data sets that the caller's DoQuery prepared.
+struct TEquipPassport
+{
+    enum class TKind {
+        ZadDat,          // TZadDatForm: valve, heat networks
+        ZadHydroDat,     // TZadHydroDatForm: valve, water network
+        RegulDat,        // TRegulDatForm: regulator, heat networks
+        RegulHydroDat,   // TRegulHydroDatForm: regulator, water network
+        ShaibaDat,       // TShaibaDatForm: trunk orifice washer
+        PeremDat,        // TPeremDatForm: jumper
+        SchetDat,        // TSchetDatForm: heat meter
+        HydroKolodec,    // THydroKolodecForm: water well
+        DrKolodec,       // TDrKolodecForm: drop well
+        ClearDat,        // TClearDatForm: treatment facility
+    };
+
+    TKind Kind = TKind::ZadDat;
+    // Set before showing.
+    int CurrObjId = -1;
+    int IdObject = -1;          // the active model (not for the treatment facility)
+    int IdKontur = -1;
+    QString NameEdit;           // the object's caption
+    QString WindowCaption;      // empty: the form keeps its own
+    // Read after it closed.
+    int ModalResult = 0;        // 6: the passport saved the element
+    bool CapVis = true;
+    bool InfoZad = false;       // valve: "Информация" ticked
+    int ZakrP = 0;              // valve: supply and return state, 0 "откр", 1 "закр"
+    int ZakrO = 0;
+    QString FixNaporP;          // regulator: the fixed heads as typed
+    QString FixNaporO;
+    int TypeIndex = -1;         // water well: the kind's item index, -1 none
+};
+
+// The passport of a source, shown modally over the rows that the caller's DoQuery prepared:
+// TIstKotelDatForm (boiler house), TCTPForm (CTP), TPNSDatForm (pump station) or
+// THydroRezervWhaterForm (reservoir).
+struct TSourcePassport
+{
+    enum class TKind { IstKotelDat, CTP, PNSDat, HydroRezervWhater };
+
+    TKind Kind = TKind::IstKotelDat;
+    // Set before showing.
+    int Tag = 0;                // CTP: 2
+    int CurrObjId = -1;
+    int IdObject = -1;          // pump station: the active model
+    int IdKontur = -1;
+    QString NameEdit;           // CTP: the caption
+    // Read after it closed.
+    int ModalResult = 0;        // 1: OK
+    bool CapVis = true;
+};
+
+// The result windows of sources: TIstokHintForm (a source's results) and TCTPHintForm (a CTP's
+// results per heat-use system).
+enum class TSourceHint { Istok, CTP };
+
 class IPassportService
 {
 public:
@@ -56,9 +173,37 @@ public:
     // The chamber and node result window (TTkUzHintForm), owned by the main window: its Id,
     // window caption, UpdateData, shown without waiting.
     virtual void ShowTkUzHint(int id, const QString& caption) = 0;
+    // The source passport, as ShowElementPassport. Layers that do not offer it answer that the
+    // window is not available.
+    virtual bool ShowSourcePassport(TSourcePassport& p);
+    // A source result window owned by the main window: its Id, UpdateDat, shown without
+    // waiting.
+    virtual void ShowSourceHint(TSourceHint kind, int id);
     // The mark or plot passport, as ShowElementPassport. Layers that do not offer it answer
     // that the window is not available.
     virtual bool ShowSurveyPassport(TSurveyPassport& p);
+    // An equipment or drainage passport, as ShowElementPassport. Layers that do not offer it
+    // answer that the window is not available.
+    virtual bool ShowEquipPassport(TEquipPassport& p);
+    // The pipe passport, as ShowElementPassport.
+    virtual bool ShowPipePassport(TPipePassport& p);
+    // The channel passport, as ShowElementPassport. Layers that do not offer it answer that the
+    // window is not available.
+    virtual bool ShowKanalPassport(TKanalPassport& p);
+    // The pipe result window of a network kind (TUchHintForm for heat networks (base 0 and 1),
+    // TUchHolHintForm for cold water (base 2)), owned by the main window: its Id, UpdateDat,
+    // shown without waiting.
+    virtual void ShowUchHint(int networkBase, int id);
+    // The accident window (ShowCommunTask): the pipe, source and network ids and the server's
+    // collection text kept for it, the outdoor temperature written into its edit, shown
+    // without waiting.
+    virtual void ShowCommunTask(int pipeId, int istokId, int networkId, const QString& text, double tnv);
+    // The consumer passport, as ShowElementPassport. Layers that do not offer it answer that
+    // the window is not available.
+    virtual bool ShowConsumerPassport(TConsumerPassport& p);
+    // The consumer result window (TPotrHintForm), owned by the main window: its Id, UpdateDat,
+    // shown without waiting; several may be open at once.
+    virtual void ShowPotrHint(int id);
 };
 
 // The busy cursor on every open scheme window while a passport request runs.
@@ -83,3 +228,12 @@ IPassportService* PassportService();
 bool ShowElementPassport(TElemPassport& p);
 void ShowTkUzHint(int id, const QString& caption);
 bool ShowSurveyPassport(TSurveyPassport& p);
+bool ShowEquipPassport(TEquipPassport& p);
+bool ShowPipePassport(TPipePassport& p);
+bool ShowKanalPassport(TKanalPassport& p);
+void ShowUchHint(int networkBase, int id);
+void ShowCommunTask(int pipeId, int istokId, int networkId, const QString& text, double tnv);
+bool ShowSourcePassport(TSourcePassport& p);
+void ShowSourceHint(TSourceHint kind, int id);
+bool ShowConsumerPassport(TConsumerPassport& p);
+void ShowPotrHint(int id);

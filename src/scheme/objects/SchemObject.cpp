@@ -165,9 +165,13 @@ void TObjMessage::SplitLParam(qint32 lParam, int& x, int& y)
 TSchemObject::TSchemObject()
     : fIdKontur(ActiveKontur.Id), fIdLayer(ActiveLayerId), fIdNetwork(ActiveNetwork.Id)
 {
+    NoteSchemGeometryChange();
 }
 
-TSchemObject::~TSchemObject() = default;
+TSchemObject::~TSchemObject()
+{
+    NoteSchemGeometryChange();
+}
 
 void TSchemObject::AddRef()
 {
@@ -266,6 +270,7 @@ void TSchemObject::PaintOnWindow(ISchemWindow* Form)
 
 void TSchemObject::ClearPlace(ISchemWindow* Sender)
 {
+    NoteSchemGeometryChange();
     if (Sender) {
         InvalidateOnForm(Sender);
         return;
@@ -283,6 +288,7 @@ void TSchemObject::PaintAllWindows(ISchemWindow* Sender)
 
 void TSchemObject::UpdateAllWindows(ISchemWindow* Sender)
 {
+    NoteSchemGeometryChange();
     for (ISchemWindow* w : OpenWindows()) {
         if (w == Sender)
             continue;
@@ -415,6 +421,7 @@ void TSchemObject::OffsetObj(float X, float Y)
 
 void TSchemObject::MoveWithDepends(double dX, double dY)
 {
+    NoteSchemGeometryChange();
     fXo = float(fXo + dX);
     fYo = float(fYo + dY);
     if (depends().isEmpty())
@@ -923,6 +930,7 @@ int TSchemObject::LoadRowHead(TClientDataSet& ds)
     fXo = float(RowWhole(ds, QStringLiteral("Xo")));
     fYo = float(RowWhole(ds, QStringLiteral("Yo")));
     fzBuf = ds.FieldByName(QStringLiteral("zBuf"))->AsInteger();
+    SetMUID(ReadMuidField(ds));
     return remembered;
 }
 
@@ -963,6 +971,7 @@ bool TSchemObject::SaveSchemRow(const TSchemRowSave& how)
         ds.FieldByName(QStringLiteral("Yo"))->SetAsFloat(fYo);
         if (how.WriteFields)
             how.WriteFields(ds);
+        WriteMuidField(ds, MUID());
         ds.FieldByName(QStringLiteral("IdObject"))->SetAsInteger(ActiveObjectId);
         ds.FieldByName(QStringLiteral("IdKontur"))->SetAsInteger(fIdKontur);
         ds.FieldByName(QStringLiteral("IdLayer"))->SetAsInteger(fIdLayer);
@@ -993,7 +1002,7 @@ bool TSchemObject::SaveSchemRow(const TSchemRowSave& how)
         fId = id;
         fArrayId = EditorState.ObjIndex();
         EditorState.ObjId = id;
-        if (EditorState.Operation() != opFastElems) {
+        if (how.PassportAlways || EditorState.Operation() != opFastElems) {
             if (auto* info = dynamic_cast<IObjInfo*>(this)) {
                 passportShown = true;
                 info->GetInfo();

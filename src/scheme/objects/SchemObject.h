@@ -106,6 +106,8 @@ struct TSchemRowSave
     std::function<void()> AfterErase;
     // Classes with bound line ends end with the base save (the dependents' geometry).
     bool SaveDependsAfter = false;
+    // A new object's passport opens also during the fast placement of elements.
+    bool PassportAlways = false;
 };
 
 class TSchemObject

@@ -129,3 +129,16 @@ void WriteCaptionRow(TClientDataSet& ds, const QString& cap, double xCap, double
     ds.FieldByName(QStringLiteral("Ycap"))->SetAsFloat(yCap);
     ds.FieldByName(QStringLiteral("CapAng"))->SetAsInteger(angle);
 }
+
+QString ReadMuidField(TClientDataSet& ds)
+{
+    const TField* f = ds.FindField(QStringLiteral("Muid"));
+    const QString v = f && !f->IsNull() ? f->AsString() : QString();
+    return v.isEmpty() ? QStringLiteral("0") : v;
+}
+
+void WriteMuidField(TClientDataSet& ds, const QString& muid)
+{
+    if (TField* f = ds.FindField(QStringLiteral("Muid")))
+        f->SetAsString(muid);
+}

@@ -42,3 +42,8 @@ int RowWhole(TClientDataSet& ds, const QString& field);
 void ReadCaptionPlace(TClientDataSet& ds, double& xCap, double& yCap, qint16& angle, bool& vis);
 // The caption text and place; a row that carries no vertices also gets a vertex count of 0.
 void WriteCaptionRow(TClientDataSet& ds, const QString& cap, double xCap, double yCap, qint16 angle, bool noVertices);
+
+// The external identifier (MUID) a scheme object carries, in field "Muid" of its row. A row
+// without the field, or with an empty one, gives "0" (none); writing skips a row without it.
+QString ReadMuidField(TClientDataSet& ds);
+void WriteMuidField(TClientDataSet& ds, const QString& muid);

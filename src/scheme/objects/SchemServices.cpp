@@ -65,6 +65,20 @@ ISchemArrays* SchemArraysService()
     return OrReport(gArrays, gArraysReported, "object array service");
 }
 
+namespace {
+quint64 gGeometryStamp = 0;
+} // namespace
+
+quint64 SchemGeometryStamp()
+{
+    return gGeometryStamp;
+}
+
+void NoteSchemGeometryChange()
+{
+    ++gGeometryStamp;
+}
+
 void SetSchemEditorToolsService(ISchemEditorTools* service)
 {
     gTools = service;
@@ -74,4 +88,108 @@ void SetSchemEditorToolsService(ISchemEditorTools* service)
 ISchemEditorTools* SchemEditorToolsService()
 {
     return OrReport(gTools, gToolsReported, "editing tools service");
+}
+
+// Defaults of the operations added after the first implementers: a safe "nothing".
+
+int ISchemWindow::PopupUselsMenu(int, int)
+{
+    return 0;
+}
+
+void ISchemArrays::FindUselAt(int, int, int&, QString& idText, int, int& index)
+{
+    idText.clear();
+    index = -1;
+}
+
+TSchemObject* ISchemArrays::ObjectAt(TObjType, int)
+{
+    return nullptr;
+}
+
+void ISchemArrays::UnSelectAll() {}
+
+void ISchemArrays::SelectFromDataset(TClientDataSet&) {}
+
+void ISchemArrays::RefreshPipeLabels(int, int, const TPipeLabCaps&) {}
+
+QString ISchemEditorTools::TempEditText()
+{
+    return {};
+}
+
+void ISchemWindow::SetCopyPasteMenuTag(int) {}
+
+TSchemObject* ISchemArrays::AddObject(TObjType)
+{
+    return nullptr;
+}
+
+void ISchemEditorTools::PaletteEndObjectEdit() {}
+
+void ISchemWindow::PopupIstokMenu(int, int, bool)
+{
+    qWarning("Scheme objects: this scheme window has no source menu");
+}
+
+void ISchemWindow::PopupDrClearMenu(int) {}
+
+bool ISchemEditorTools::PaletteCancelBtnEnabled()
+{
+    return false;
+}
+
+void ISchemEditorTools::PaletteChooseNewTool(TNewTool) {}
+
+bool ISchemEditorTools::PaletteSaveObjEnabled()
+{
+    return false;
+}
+
+void ISchemEditorTools::PaletteSaveObj() {}
+
+bool ISchemEditorTools::PaletteCancelObjEnabled()
+{
+    return false;
+}
+
+void ISchemEditorTools::PaletteCancelObj() {}
+
+void ISchemEditorTools::PaletteAddPointEDown() {}
+
+void ISchemEditorTools::PaletteAddPolyGeom(int) {}
+
+ISchemEditorTools::TNewLineParams ISchemEditorTools::PaletteNewLineParams()
+{
+    return {};
+}
+
+void ISchemWindow::ShowTextCaret(int, int) {}
+
+void ISchemWindow::SetTextCaretPos(int, int) {}
+
+void ISchemWindow::HideTextCaret() {}
+
+void ISchemEditorTools::PaletteShowTextFont(const TTextFont&) {}
+
+void ISchemEditorTools::PaletteSetSaveObjEnabled(bool) {}
+
+bool ISchemEditorTools::BgndToSchemeOn()
+{
+    return false;
+}
+
+void ISchemEditorTools::SetBgndToSchemeOn(bool) {}
+
+void ISchemEditorTools::PaletteContinuePipeAtEnd() {}
+
+ISchemEditorTools::TNewTextParams ISchemEditorTools::PaletteNewTextParams()
+{
+    return {};
+}
+
+bool ISchemArrays::RemoveObject(TObjType, int)
+{
+    return false;
 }

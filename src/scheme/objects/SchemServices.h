@@ -8,18 +8,31 @@
 //
 // Everything here runs on the user-interface thread.
 
+#include "platform/core/Color.h"
 #include "scheme/objects/SchemObjTypes.h"
 
 #include <QList>
 #include <QString>
 #include <Qt>
+#include <QtGlobal>
 
 #include <functional>
 
 class QImage;
 class QObject;
 class QPainter;
+class TClientDataSet;
 class TSchemObject;
+
+// The captions a pipe hands to its labels after its passport. With SetSizes false only the
+// repair date changes (all networks shown).
+struct TPipeLabCaps
+{
+    bool SetSizes = false;
+    QString CapDiam;
+    QString CapDlina;
+    QString CapDateRem;
+};
 
 // ---------------------------------------------------------------------------------------
 // One open scheme window as the objects see it. Coordinates: scheme units times the zoom
@@ -85,6 +98,26 @@ public:
     // Opens the drawing-order menu (zBufPopup) at the mouse cursor: the menu's tag := arrayId,
     // the tags of its first two items := type.
     virtual void PopupZBufMenu(int arrayId, TObjType type) = 0;
+    // Opens the treatment facility menu (DrClearPopMenu) at the mouse cursor with the menu's
+    // tag := arrayId. The default does nothing.
+    virtual void PopupDrClearMenu(int arrayId);
+    // Opens the inlet/outlet menu (UselsPopupMenu, items "Вход" and "Выход") at a client point
+    // of the drawing area, waits until it closes and processes the pending window messages;
+    // answers the menu's tag (0 dismissed, 1 inlet, 2 outlet) and resets it to 0. Without a
+    // menu the answer is 0.
+    virtual int PopupUselsMenu(int X, int Y);
+    // Sets the tag of the copy-and-paste menu (CopyPasteMenu); a consumer's split sets 0. The
+    // default does nothing.
+    virtual void SetCopyPasteMenuTag(int tag);
+    // Opens the source menu (IstokPopMenu) at the mouse cursor: the menu's tag := arrayId, the
+    // tags of its items := tip (the source's server type code, 71 to 74); the four items after
+    // the first are visible only when networkItems. The default logs that there is no menu.
+    virtual void PopupIstokMenu(int arrayId, int tip, bool networkItems);
+    // The text caret of the drawing area, for the text being typed: made w x h pixels and
+    // shown, moved to a client point, hidden. The defaults do nothing.
+    virtual void ShowTextCaret(int w, int h);
+    virtual void SetTextCaretPos(int X, int Y);
+    virtual void HideTextCaret();
 };
 
 // Draws into a window's back buffer at once, clipped to its clip rectangle, and shows that
@@ -146,10 +179,38 @@ public:
     virtual bool FindNearObject(TObjType type, int arrayIndex, float& outX, float& outY, float X, float Y) = 0;
     // Empties every object array (the exit). The default does nothing.
     virtual void ClearAllArrays() {}
+    // The object that a line end at a scheme point (whole units) is bound to (FindUselAt): the
+    // id text is emptied and the index set to -1, then the first hit in the given order sets
+    // the id text, the server type code and the array index. Nothing found leaves the code as
+    // it was. The default finds nothing.
+    virtual void FindUselAt(int X, int Y, int& tip, QString& idText, int network, int& index);
+    // The object at an array index of the kind's array; nullptr outside it (the default).
+    virtual TSchemObject* ObjectAt(TObjType type, int index);
+    // Unselects every object of every array (UnSelectAll). The default does nothing.
+    virtual void UnSelectAll();
+    // Selects the objects that the rows of the data set list ("Tip", "Id") and refreshes the
+    // scheme windows (SelectFromDataset). The default does nothing.
+    virtual void SelectFromDataset(TClientDataSet& ds);
+    // The pipe labels of a pipe on its network take the pipe's new captions: each is erased,
+    // given the texts, laid out again (UpdateLine) and painted. The default does nothing.
+    virtual void RefreshPipeLabels(int pipeId, int network, const TPipeLabCaps& caps);
+    // Appends a new object of the kind to its array (the array's Add with -1: the class's
+    // defaults, id -1, the next drawing order) and returns it; the caller sets its id and loads
+    // it. The default, and a kind without an array, give nullptr.
+    virtual TSchemObject* AddObject(TObjType type);
+    // Removes the object of the kind with that id from its array (GetIndexById, then Del);
+    // false when no such object is loaded (the default).
+    virtual bool RemoveObject(TObjType type, int id);
 };
 
 void SetSchemArraysService(ISchemArrays* service);
 ISchemArrays* SchemArraysService();
+
+// Goes up whenever an object may have changed its place on the scheme or its array: an
+// object is created or destroyed, erased for a change, moved with its line ends or reloaded.
+// Caches of object positions (the arrays' spatial index) compare it.
+quint64 SchemGeometryStamp();
+void NoteSchemGeometryChange();
 
 // ---------------------------------------------------------------------------------------
 // The editing tools: the editor palette, the group-operations window, the element JSON text
@@ -175,6 +236,77 @@ public:
     virtual QString ElemsToJson(const TDependsArr& depends) = 0;
     // The main window's route-building command is switched on.
     virtual bool RouteBuildingOn() = 0;
+    // The text of the main window's outdoor temperature edit (TempEdit); empty by default.
+    virtual QString TempEditText();
+    // The editor palette ends the edit of its current object: its pending operations end
+    // (KillOpers), its move button is pressed, its save and cancel commands are disabled and
+    // it refreshes its status. The default does nothing.
+    virtual void PaletteEndObjectEdit();
+    // -- what the scheme window's mouse and keys ask of the palette ------------------------
+    // The new-object tools that Ctrl+A, Ctrl+D and Ctrl+S choose.
+    enum class TNewTool { Pipe, Consumer, SectionLabel };
+    // The palette's cancel button is enabled (an object is being edited). Default: false.
+    virtual bool PaletteCancelBtnEnabled();
+    // Chooses the new-object tool as its tool buttons do (the group button down and clicked,
+    // then the tool's button); for the section label nothing while the new-pipe button is
+    // down. The default does nothing.
+    virtual void PaletteChooseNewTool(TNewTool tool);
+    // The palette's save ("Зафиксировать изменения") and cancel ("Отменить") commands:
+    // enabled, and executed. Defaults: disabled, nothing.
+    virtual bool PaletteSaveObjEnabled();
+    virtual void PaletteSaveObj();
+    virtual bool PaletteCancelObjEnabled();
+    virtual void PaletteCancelObj();
+    // The palette's add-vertex-at-the-end button goes down. The default does nothing.
+    virtual void PaletteAddPointEDown();
+    // Stores the outline of the consumer at that array index as a geometric configuration
+    // (AddPolyGeom). The default does nothing.
+    virtual void PaletteAddPolyGeom(int consumerIndex);
+    // The line tool's settings for a new line or polygon: width, pen and brush colours, line
+    // type. Defaults: 1, black, white, 0.
+    struct TNewLineParams
+    {
+        int Tol = 1;
+        TColor Border = 0;
+        TColor Bgnd = 0xFFFFFF;
+        int LineType = 0;
+    };
+    virtual TNewLineParams PaletteNewLineParams();
+    // The text tool's font for a new text: name, height in scheme units, colour, styles.
+    // Defaults: "Arial", 60, black, no style.
+    struct TNewTextParams
+    {
+        QString FontName = QStringLiteral("Arial");
+        int FontHeight = 60;
+        TColor FontColor = 0;
+        bool Bold = false;
+        bool Italic = false;
+        bool Underline = false;
+    };
+    virtual TNewTextParams PaletteNewTextParams();
+    // The palette's font controls (FontNameEdit, FontHeightEdit, ColFontShape, BoldBtn,
+    // ItalicBtn, UndBtn) show the font of the text being edited. The default does nothing.
+    struct TTextFont
+    {
+        QString Name;
+        int Height = 0;
+        TColor Color = 0;
+        bool Bold = false;
+        bool Italic = false;
+        bool Underline = false;
+    };
+    virtual void PaletteShowTextFont(const TTextFont& font);
+    // Enables or disables the palette's save command (acSaveObj). The default does nothing.
+    virtual void PaletteSetSaveObjEnabled(bool enabled);
+    // The main window's "Подложка -> Схема" action: its state, and switching it. Defaults: off,
+    // nothing.
+    virtual bool BgndToSchemeOn();
+    virtual void SetBgndToSchemeOn(bool on);
+    // The palette goes on adding points at the end of the new pipe: when its section tool
+    // button is up, that button and then the add-point-at-end button go down and are clicked;
+    // else, when its new-section button is up, only the add-point-at-end button. The default
+    // does nothing.
+    virtual void PaletteContinuePipeAtEnd();
 };
 
 void SetSchemEditorToolsService(ISchemEditorTools* service);

@@ -1,0 +1,160 @@
+// The object under the cursor in a large town: DispatchToObjects (a mouse move over the
+// scheme) and FindUselAt (a pipe end looking for its node), with the spatial index and with
+// the plain scan of the arrays. Printed, not asserted.
+
+#include "scheme/arrays/AllArrays.h"
+#include "scheme/arrays/SchemArrays.h"
+#include "scheme/arrays/SelObjectsTable.h"
+#include "scheme/arrays/SpatialIndex.h"
+#include "scheme/objects/EditorState.h"
+#include "shell/ClientDataModul.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+// A window at 100 % without scrolling; nothing is drawn.
+class TBenchWindow : public ISchemWindow
+{
+public:
+    QObject* WindowObject() override { return nullptr; }
+    int Scale() const override { return 100; }
+    float dScale() const override { return 1.0f; }
+    int HorzPos() const override { return 0; }
+    int VertPos() const override { return 0; }
+    TIntRect ClipR() const override { return {0, 0, 1000, 800}; }
+    void Invalidate(const TIntRect&, bool) override {}
+    void UpdateNow() override {}
+    QImage* BackBuffer() override { return nullptr; }
+    void ShowArea(const TIntRect&) override {}
+    int FontDpi() const override { return 96; }
+    void SetCursor(Qt::CursorShape) override {}
+    TDevideLine& DevideLine() override { return fDevide; }
+    void DrawDevideLine(int, int, int, int) override {}
+    void PopupZBufMenu(int, TObjType) override {}
+
+private:
+    TDevideLine fDevide;
+};
+
+// Every layer visible and unlocked.
+class TBenchWindows : public ISchemWindows
+{
+public:
+    QList<ISchemWindow*> OpenWindows() override { return {}; }
+    ISchemWindow* SchemForm() override { return nullptr; }
+    void UpdateSchemWindows() override {}
+    bool IsLayerVisible(int) override { return true; }
+    bool IsLayerUnlocked(int) override { return true; }
+};
+
+constexpr int kObjects = 200'000;
+constexpr int kSide = 200'000;
+
+// Chambers and nodes spread over the town, loaded once.
+void LoadTown()
+{
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    static TBenchWindows windows;
+    SetSchemWindowsService(&windows);
+    InitSelObjects();
+    InitSchemArrays();
+    ActiveNetwork.Id = 5;
+    ActiveNetwork.Base = 0;
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> coord(0, kSide);
+    for (int i = 0; i < kObjects; ++i) {
+        TSchemObject* o = i % 2 == 0 ? static_cast<TSchemObject*>(TKamArr->Add(-1)) : UselArr->Add(-1);
+        o->SetId(i + 1);
+        o->SetXo(float(coord(rng)));
+        o->SetYo(float(coord(rng)));
+        o->SetIdNetwork(5);
+        o->SetIsReady(true);
+    }
+    EditorState.Init();
+    EditorState.SetModeFlags(TEditModes{emEditor});
+}
+
+std::vector<std::pair<int, int>> Points()
+{
+    std::mt19937 rng(4);
+    std::uniform_int_distribution<int> coord(0, kSide);
+    std::vector<std::pair<int, int>> pts(256);
+    for (auto& p : pts)
+        p = {coord(rng), coord(rng)};
+    return pts;
+}
+
+void BM_DispatchMouseMove(benchmark::State& state)
+{
+    LoadTown();
+    SetSpatialIndexEnabled(state.range(0) != 0);
+    TBenchWindow window;
+    const auto pts = Points();
+    // The index is built by the first question, outside the timing (BM_RebuildIndex).
+    TObjMessage warm;
+    DispatchToObjects(&window, warm);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        TObjMessage m;
+        m.Msg = TMouseMsg::MouseMove;
+        m.X = pts[i].first;
+        m.Y = pts[i].second;
+        DispatchToObjects(&window, m);
+        benchmark::DoNotOptimize(m.Result);
+        i = (i + 1) % pts.size();
+    }
+    state.SetLabel(state.range(0) ? "index" : "scan");
+}
+BENCHMARK(BM_DispatchMouseMove)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_FindUselAt(benchmark::State& state)
+{
+    LoadTown();
+    SetSpatialIndexEnabled(state.range(0) != 0);
+    const auto pts = Points();
+    {
+        int code = 0;
+        QString id;
+        int index = -1;
+        FindUselAt(0, 0, 5, code, id, index);
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        int code = 0;
+        QString id;
+        int index = -1;
+        FindUselAt(pts[i].first, pts[i].second, 5, code, id, index);
+        benchmark::DoNotOptimize(index);
+        i = (i + 1) % pts.size();
+    }
+    state.SetLabel(state.range(0) ? "index" : "scan");
+}
+BENCHMARK(BM_FindUselAt)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// What the first question after a change pays: the index of both kinds rebuilt.
+void BM_RebuildIndex(benchmark::State& state)
+{
+    LoadTown();
+    SetSpatialIndexEnabled(true);
+    for (auto _ : state) {
+        InvalidateSpatialIndex();
+        int code = 0;
+        QString id;
+        int index = -1;
+        FindUselAt(1, 1, 5, code, id, index);
+        benchmark::DoNotOptimize(index);
+    }
+    state.counters["objects"] = kObjects;
+}
+BENCHMARK(BM_RebuildIndex)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,347 @@
+// Channel sections and the splitting of pipes and channels:
+//   DoQuery(var Id, var model, var contour, 0, 120) prepares the channel's scheme row in
+//     dspSchema and its section row in dspUchastki ("Id", "Nusel", "Kusel", "Dlina" writable;
+//     the end objects' names "SchemID", "Tip", "Cod", "ShortCap", "Number", "Block",
+//     "VvodNumber", "Structure" with the suffixes "_NU" and "_KU" read-only). The ends are the
+//     row's UNusel and UKusel, the length the section_params' DlinaP. No rows when the id is
+//     not a channel of the model.
+//   DoQuery(var Id, var model, var contour, 0, 100), the end binding of a pipe, carries also
+//     the pipe's lengths "DlinaP", "DlinaO" and its channel "IdUch" (null: none), all writable.
+//     The other kinds of code 100 stay with the pipe handlers.
+//   CopyElement(var Id, var model, var old network, var new network, var contour,
+//     "BaseOld=N, BaseNew=N", 2 | 20) copies a pipe (2) or a channel (20) of the model with its
+//     section data (a pipe also with its channel) into the new network and contour (its own
+//     when 0 or below); the copy's scheme row goes to dspSchema, its section row (as codes 100
+//     and 120 give it) to dspUchastki; the copy's id is the answer. Kind 1 stays with the
+//     consumer handlers.
+//   GetUchData(channel id as text, var n, kind) on the pipes laid in a channel (kanal_pipes):
+//     1 lists them in dspDop ("Id2D"); 5 makes one in every network type that has none yet,
+//     along the channel and between its ends, and lists the new ones ("Id"); 6 lists them
+//     ("Id"; the stand-in leaves their geometry as it is); 7 deletes them, also after the
+//     channel itself was deleted, and answers one row with their ids, comma-separated ("Ids").
+//
+// A section row is edited through a small table of its own (pipe_section_edit,
+// kanal_section_edit), filled from the stored data when the row is prepared; triggers carry
+// each written column to where it is kept (scheme_rows, section_params, kanal_pipes).
+
+#include "Apply.h"
+#include "Handlers.h"
+#include "Models.h"
+#include "Session.h"
+#include "Storage.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+using T = TValueType;
+
+constexpr int kTipPipe = 2;
+constexpr int kTipKanal = 20;
+constexpr int kCodePipeSection = 100;
+constexpr int kCodeKanalSection = 120;
+constexpr int kCopyPipe = 2;
+constexpr int kCopyKanal = 20;
+
+const QStringList kEndInfo = {QStringLiteral("Cod"),   QStringLiteral("ShortCap"),   QStringLiteral("Number"),
+                              QStringLiteral("Block"), QStringLiteral("VvodNumber"), QStringLiteral("Structure")};
+
+// The triggers that carry the edit tables' columns to their places.
+void EnsureTriggers(TStorage& db) {
+  static const char* const kTriggers[] = {
+      "CREATE TRIGGER IF NOT EXISTS pipe_section_edit_ends AFTER UPDATE OF Nusel, Kusel ON pipe_section_edit "
+      "BEGIN UPDATE scheme_rows SET Nusel = NEW.Nusel, Kusel = NEW.Kusel WHERE Id = NEW.Id AND Tip = 2; END",
+      "CREATE TRIGGER IF NOT EXISTS pipe_section_edit_lengths AFTER UPDATE OF DlinaP, DlinaO ON pipe_section_edit "
+      "BEGIN INSERT OR IGNORE INTO section_params (IdSection) VALUES (NEW.Id); "
+      "UPDATE section_params SET DlinaP = NEW.DlinaP, DlinaO = NEW.DlinaO WHERE IdSection = NEW.Id; END",
+      "CREATE TRIGGER IF NOT EXISTS pipe_section_edit_kanal AFTER UPDATE OF IdUch ON pipe_section_edit "
+      "BEGIN DELETE FROM kanal_pipes WHERE IdPipe = NEW.Id; "
+      "INSERT INTO kanal_pipes (IdKanal, IdPipe) SELECT NEW.IdUch, NEW.Id WHERE NEW.IdUch > 0; END",
+      "CREATE TRIGGER IF NOT EXISTS kanal_section_edit_ends AFTER UPDATE OF Nusel, Kusel ON kanal_section_edit "
+      "BEGIN UPDATE scheme_rows SET UNusel = NEW.Nusel, UKusel = NEW.Kusel WHERE Id = NEW.Id AND Tip = 20; END",
+      "CREATE TRIGGER IF NOT EXISTS kanal_section_edit_length AFTER UPDATE OF Dlina ON kanal_section_edit "
+      "BEGIN INSERT OR IGNORE INTO section_params (IdSection) VALUES (NEW.Id); "
+      "UPDATE section_params SET DlinaP = NEW.Dlina WHERE IdSection = NEW.Id; END",
+  };
+  for (const char* sql : kTriggers) db.Exec(QString::fromLatin1(sql));
+}
+
+TFieldDef Field(const QString& name, T type, bool key = false) { return TFieldDef{name, type, 0, key}; }
+
+// dspUchastki of a pipe's end binding with its lengths and channel.
+TPreparedProvider PipeSectionProvider(TCallContext& c, int id, int model) {
+  EnsureTriggers(c.Db);
+  c.Db.Exec(QStringLiteral("DELETE FROM pipe_section_edit WHERE Id = ?"), {id});
+  c.Db.Exec(QStringLiteral("INSERT INTO pipe_section_edit (Id, IdObject, Nusel, Kusel, DlinaP, DlinaO, IdUch) "
+                           "SELECT r.Id, r.IdObject, r.Nusel, r.Kusel, COALESCE(s.DlinaP, 0), COALESCE(s.DlinaO, 0), "
+                           "COALESCE((SELECT MIN(kp.IdKanal) FROM kanal_pipes kp WHERE kp.IdPipe = r.Id), 0) "
+                           "FROM scheme_rows r LEFT JOIN section_params s ON s.IdSection = r.Id "
+                           "WHERE r.Id = ? AND r.Tip = ? AND r.IdObject = ?"),
+            {id, kTipPipe, model});
+  const QList<TFieldDef> fields = {Field(QStringLiteral("Id"), T::Int32, true),   Field(QStringLiteral("Nusel"), T::Int32),
+                                   Field(QStringLiteral("Kusel"), T::Int32),      Field(QStringLiteral("DlinaP"), T::Double),
+                                   Field(QStringLiteral("DlinaO"), T::Double),    Field(QStringLiteral("IdUch"), T::Int32)};
+  TPreparedProvider p;
+  p.Packet = c.Db.Select(QStringLiteral("SELECT Id, NULLIF(Nusel, 0) AS Nusel, NULLIF(Kusel, 0) AS Kusel, DlinaP, DlinaO, "
+                                        "NULLIF(IdUch, 0) AS IdUch FROM pipe_section_edit WHERE Id = ? AND IdObject = ?"),
+                         {id, model}, fields);
+  p.Table = QStringLiteral("pipe_section_edit");
+  p.KeyFields = {QStringLiteral("Id")};
+  p.CanInsert = false;
+  p.CanDelete = false;
+  p.FixedFields = {QStringLiteral("Id")};
+  p.Scope = {{QStringLiteral("IdObject"), model}};
+  p.NullAsZero = {QStringLiteral("Nusel"), QStringLiteral("Kusel"), QStringLiteral("IdUch")};
+  return p;
+}
+
+// dspUchastki of a channel: its ends, its length and the names of its end objects.
+TPreparedProvider KanalSectionProvider(TCallContext& c, int id, int model) {
+  EnsureTriggers(c.Db);
+  c.Db.Exec(QStringLiteral("DELETE FROM kanal_section_edit WHERE Id = ?"), {id});
+  c.Db.Exec(QStringLiteral("INSERT INTO kanal_section_edit (Id, IdObject, Nusel, Kusel, Dlina) "
+                           "SELECT r.Id, r.IdObject, r.UNusel, r.UKusel, COALESCE(s.DlinaP, 0) "
+                           "FROM scheme_rows r LEFT JOIN section_params s ON s.IdSection = r.Id "
+                           "WHERE r.Id = ? AND r.Tip = ? AND r.IdObject = ?"),
+            {id, kTipKanal, model});
+  QList<TFieldDef> fields = {Field(QStringLiteral("Id"), T::Int32, true), Field(QStringLiteral("Nusel"), T::Int32),
+                             Field(QStringLiteral("Kusel"), T::Int32), Field(QStringLiteral("Dlina"), T::Double)};
+  QString select = QStringLiteral("SELECT e.Id AS Id, NULLIF(e.Nusel, 0) AS Nusel, NULLIF(e.Kusel, 0) AS Kusel, e.Dlina AS Dlina");
+  QString joins;
+  for (const QString& end : {QStringLiteral("NU"), QStringLiteral("KU")}) {
+    const QString a = end.toLower();
+    const QString col = end == QLatin1String("NU") ? QStringLiteral("Nusel") : QStringLiteral("Kusel");
+    fields.append(Field(QStringLiteral("SchemID_") + end, T::Int32));
+    fields.append(Field(QStringLiteral("Tip_") + end, T::Int32));
+    select += QStringLiteral(", COALESCE(%1.Id, 0) AS SchemID_%2, COALESCE(%1.Tip, 0) AS Tip_%2").arg(a, end);
+    for (const QString& f : kEndInfo) {
+      fields.append(Field(f + QLatin1Char('_') + end, T::WideString));
+      select += QStringLiteral(", COALESCE(%1.%2, '') AS %3").arg(a, QuoteIdent(f), QuoteIdent(f + QLatin1Char('_') + end));
+    }
+    joins += QStringLiteral(" LEFT JOIN scheme_rows %1 ON e.%2 <> 0 AND %1.Id = abs(e.%2) AND %1.IdObject = e.IdObject")
+                 .arg(a, col);
+  }
+  TPreparedProvider p;
+  p.Packet = c.Db.Select(select + QStringLiteral(" FROM kanal_section_edit e") + joins +
+                             QStringLiteral(" WHERE e.Id = ? AND e.IdObject = ?"),
+                         {id, model}, fields);
+  p.Table = QStringLiteral("kanal_section_edit");
+  p.KeyFields = {QStringLiteral("Id")};
+  p.CanInsert = false;
+  p.CanDelete = false;
+  p.FixedFields = {QStringLiteral("Id")};
+  p.Scope = {{QStringLiteral("IdObject"), model}};
+  p.NullAsZero = {QStringLiteral("Nusel"), QStringLiteral("Kusel")};
+  return p;
+}
+
+TDataPacket SchemeRow(TCallContext& c, int id, int tip, int model) {
+  const QList<TFieldDef> fields = AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
+  QStringList cols;
+  for (const TFieldDef& f : fields) cols.append(QuoteIdent(f.Name));
+  return c.Db.Select(QStringLiteral("SELECT %1 FROM scheme_rows WHERE Id = ? AND Tip = ? AND IdObject = ?")
+                         .arg(cols.join(QStringLiteral(", "))),
+                     {id, tip, model}, fields);
+}
+
+TPreparedProvider EmptyReadOnly() {
+  TDataPacket p;
+  p.Fields = {Field(QStringLiteral("Id"), T::Int32, true)};
+  return TPreparedProvider::ReadOnly(std::move(p));
+}
+
+// DoQuery(var Id, var model, var contour, 0, 120).
+TRemoteValue KanalRows(TCallContext& c) {
+  const int id = c.Int(0);
+  const int model = c.Int(1);
+  c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(SchemeRow(c, id, kTipKanal, model)));
+  c.Prepare(QStringLiteral("dspUchastki"), KanalSectionProvider(c, id, model));
+  c.Prepare(QStringLiteral("dspUchInfo"), EmptyReadOnly());
+  return {};
+}
+
+// DoQuery code 100 kind 0, with the lengths and the channel.
+TRemoteValue PipeEndRows(TCallContext& c) {
+  c.Prepare(QStringLiteral("dspUchastki"), PipeSectionProvider(c, c.Int(0), c.Int(1)));
+  c.Prepare(QStringLiteral("dspUchInfo"), EmptyReadOnly());
+  return {};
+}
+
+// A copy of a scheme row with its section data; network and contour changed when above 0.
+int CopySection(TCallContext& c, int id, int tip, int model, int network, int kontur) {
+  const QList<TFieldDef> fields = AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
+  QStringList cols;
+  for (const TFieldDef& f : fields)
+    if (f.Name.compare(QLatin1String("Id"), Qt::CaseInsensitive) != 0) cols.append(QuoteIdent(f.Name));
+  const QString list = cols.join(QStringLiteral(", "));
+  QSqlQuery q = c.Db.Exec(QStringLiteral("INSERT INTO scheme_rows (%1) SELECT %1 FROM scheme_rows WHERE Id = ? AND Tip = ? "
+                                         "AND IdObject = ?")
+                              .arg(list),
+                          {id, tip, model});
+  const int copy = q.numRowsAffected() > 0 ? q.lastInsertId().toInt() : 0;
+  if (copy <= 0) throw EHandlerError(QStringLiteral("CopyElement: элемент %1 не найден").arg(id));
+  if (network > 0) c.Db.Exec(QStringLiteral("UPDATE scheme_rows SET IdNetwork = ? WHERE Id = ?"), {network, copy});
+  if (kontur > 0) c.Db.Exec(QStringLiteral("UPDATE scheme_rows SET IdKontur = ? WHERE Id = ?"), {kontur, copy});
+  QStringList params;
+  for (const TFieldDef& f : AllTableFields(QStringLiteral("section_params")))
+    if (f.Name.compare(QLatin1String("IdSection"), Qt::CaseInsensitive) != 0) params.append(QuoteIdent(f.Name));
+  const QString plist = params.join(QStringLiteral(", "));
+  c.Db.Exec(QStringLiteral("INSERT INTO section_params (IdSection, %1) SELECT ?, %1 FROM section_params WHERE IdSection = ?")
+                .arg(plist),
+            {copy, id});
+  if (tip == kTipPipe)
+    c.Db.Exec(QStringLiteral("INSERT INTO kanal_pipes (IdKanal, IdPipe) SELECT IdKanal, ? FROM kanal_pipes WHERE IdPipe = ?"),
+              {copy, id});
+  return copy;
+}
+
+// CopyElement kinds 2 and 20; kind 1 goes to the earlier handler.
+TRemoteValue CopyLine(TCallContext& c, const THandlerFn& earlier) {
+  const int kind = c.Int(6);
+  if (kind != kCopyPipe && kind != kCopyKanal) {
+    if (!earlier) throw EHandlerError(QStringLiteral("CopyElement: вид %1 не поддерживается").arg(kind));
+    return earlier(c);
+  }
+  c.RequireUser();
+  RequireWritable(c);
+  static const QRegularExpression kOptions(QStringLiteral("^BaseOld=(-?[0-9]{1,2}), BaseNew=(-?[0-9]{1,2})$"));
+  if (!kOptions.match(c.Str(5)).hasMatch())
+    throw EHandlerError(QStringLiteral("CopyElement: неверные параметры копирования"));
+  const int id = c.Int(0);
+  const int model = c.Int(1);
+  const int tip = kind == kCopyPipe ? kTipPipe : kTipKanal;
+  const int copy = InTransaction(c.Db, [&] { return CopySection(c, id, tip, model, c.Int(3), c.Int(4)); });
+  c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(SchemeRow(c, copy, tip, model)));
+  c.Prepare(QStringLiteral("dspUchastki"),
+            tip == kTipPipe ? PipeSectionProvider(c, copy, model) : KanalSectionProvider(c, copy, model));
+  c.SetRef(0, copy);
+  return TRemoteValue(copy);
+}
+
+struct TKanalRow {
+  int Id = 0;
+  int IdObject = 0;
+};
+
+// The channel of the text; a channel already deleted (its pipes follow it) only when allowed,
+// with no model (IdObject 0).
+TKanalRow KanalOf(TCallContext& c, bool mayBeDeleted) {
+  bool ok = false;
+  const int id = c.Str(0).trimmed().toInt(&ok);
+  if (!ok) throw EHandlerError(QStringLiteral("GetUchData: неверный номер участка"));
+  QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT Id, IdObject FROM scheme_rows WHERE Id = ? AND Tip = ?"), {id, kTipKanal});
+  if (q.next()) return {q.value(0).toInt(), q.value(1).toInt()};
+  if (!mayBeDeleted) throw EHandlerError(QStringLiteral("GetUchData: участок %1 не найден").arg(id));
+  return {id, 0};
+}
+
+QList<int> CarriedPipes(TCallContext& c, const TKanalRow& k) {
+  // Only pipes of models open to the session's role, also when the channel is gone.
+  QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT kp.IdPipe FROM kanal_pipes kp JOIN scheme_rows p ON p.Id = kp.IdPipe "
+                                         "WHERE kp.IdKanal = ? AND p.Tip = ? AND (? = 0 OR p.IdObject = ?) "
+                                         "AND p.IdObject IN (SELECT m.Id FROM models m WHERE %1) ORDER BY kp.IdPipe")
+                              .arg(OpenToRoleSql(QStringLiteral("m"))),
+                          {k.Id, kTipPipe, k.IdObject, k.IdObject, c.Session.RoleId()});
+  QList<int> ids;
+  while (q.next()) ids << q.value(0).toInt();
+  return ids;
+}
+
+TDataPacket IdRows(const QString& name, const QList<int>& ids) {
+  TDataPacket p;
+  p.Fields = {Field(name, T::Int32)};
+  for (int id : ids) p.Rows.append(TRow{QVariant(id)});
+  return p;
+}
+
+// One pipe per network type that the channel does not carry yet, along the channel.
+QList<int> MakeChilds(TCallContext& c, const TKanalRow& k) {
+  QList<int> made;
+  QSqlQuery nets = c.Db.Exec(QStringLiteral("SELECT n.Id FROM network_types n WHERE NOT EXISTS (SELECT 1 FROM kanal_pipes kp "
+                                            "JOIN scheme_rows p ON p.Id = kp.IdPipe WHERE kp.IdKanal = ? AND p.IdNetwork = n.Id) "
+                                            "ORDER BY n.Id"),
+                             {k.Id});
+  QList<int> targets;
+  while (nets.next()) targets << nets.value(0).toInt();
+  for (int net : targets) {
+    QSqlQuery q = c.Db.Exec(QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, Xo, Yo, XY, XYCount, IdKontur, IdLayer, "
+                                           "IdNetwork, zBuf, Nusel, Kusel) SELECT IdObject, ?, Xo, Yo, XY, XYCount, IdKontur, "
+                                           "IdLayer, ?, zBuf, UNusel, UKusel FROM scheme_rows WHERE Id = ?"),
+                            {kTipPipe, net, k.Id});
+    const int pipe = q.lastInsertId().toInt();
+    if (pipe <= 0) throw EHandlerError(QStringLiteral("GetUchData: трубопровод не создан"));
+    c.Db.Exec(QStringLiteral("INSERT INTO section_params (IdSection, DlinaP, DlinaO) SELECT ?, COALESCE(s.DlinaP, 0), "
+                             "COALESCE(s.DlinaP, 0) FROM (SELECT 1) LEFT JOIN section_params s ON s.IdSection = ?"),
+              {pipe, k.Id});
+    c.Db.Exec(QStringLiteral("INSERT INTO kanal_pipes (IdKanal, IdPipe) VALUES (?, ?)"), {k.Id, pipe});
+    made << pipe;
+  }
+  return made;
+}
+
+QStringList DeletePipes(TCallContext& c, const TKanalRow& k) {
+  QStringList ids;
+  for (int id : CarriedPipes(c, k)) {
+    c.Db.Exec(QStringLiteral("DELETE FROM scheme_rows WHERE Id = ?"), {id});
+    c.Db.Exec(QStringLiteral("DELETE FROM section_params WHERE IdSection = ?"), {id});
+    c.Db.Exec(QStringLiteral("DELETE FROM kanal_pipes WHERE IdPipe = ?"), {id});
+    ids << QString::number(id);
+  }
+  return ids;
+}
+
+// GetUchData(channel id text, var n, kind).
+TRemoteValue GetUchData(TCallContext& c) {
+  c.RequireUser();
+  const int kind = c.Int(2);
+  const TKanalRow k = KanalOf(c, kind == 7);
+  TDataPacket rows;
+  switch (kind) {
+    case 1: rows = IdRows(QStringLiteral("Id2D"), CarriedPipes(c, k)); break;
+    case 6: rows = IdRows(QStringLiteral("Id"), CarriedPipes(c, k)); break;
+    case 5:
+      RequireWritable(c);
+      rows = IdRows(QStringLiteral("Id"), InTransaction(c.Db, [&] { return MakeChilds(c, k); }));
+      break;
+    case 7: {
+      RequireWritable(c);
+      const QStringList ids = InTransaction(c.Db, [&] { return DeletePipes(c, k); });
+      rows.Fields = {Field(QStringLiteral("Ids"), T::WideString)};
+      rows.Rows.append(TRow{QVariant(ids.join(QLatin1Char(',')))});
+      break;
+    }
+    default: throw EHandlerError(QStringLiteral("GetUchData: неизвестный вид %1").arg(kind));
+  }
+  c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
+  return {};
+}
+
+}  // namespace
+
+void RegisterKanalHandlers(THandlerTable& t) {
+  AddDoQueryCode(kCodeKanalSection, KanalRows);
+
+  // Code 100 kind 0 answers with the lengths and the channel as well; everything else goes
+  // where it went.
+  if (const TMethodDef* m = t.Find(QStringLiteral("DoQuery"))) {
+    const THandlerFn earlier = m->Fn;
+    const QList<TParamSpec> params = m->Params;
+    t.Add(QStringLiteral("DoQuery"), params, [earlier](TCallContext& c) -> TRemoteValue {
+      if (c.Int(4) == kCodePipeSection && c.Int(3) == 0) {
+        c.RequireUser();
+        return PipeEndRows(c);
+      }
+      return earlier(c);
+    });
+  }
+
+  // CopyElement: the consumers' kind stays; the pipe passes its id by reference.
+  THandlerFn earlierCopy;
+  if (const TMethodDef* m = t.Find(QStringLiteral("CopyElement"))) earlierCopy = m->Fn;
+  t.Add(QStringLiteral("CopyElement"),
+        {InOrRef(T::Int32), Ref(T::Int32), Ref(T::Int32), Ref(T::Int32), Ref(T::Int32), In(T::WideString), In(T::Int32)},
+        [earlierCopy](TCallContext& c) { return CopyLine(c, earlierCopy); });
+
+  t.Add(QStringLiteral("GetUchData"), {InOrRef(T::WideString), InOrRef(T::Int32), In(T::Int32)}, GetUchData);
+}

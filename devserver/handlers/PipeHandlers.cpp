@@ -1,0 +1,305 @@
+// Pipe sections: their section data, the disconnection at a node and the accident collection.
+//
+//   DoQuery(var Id, var model, var contour, kind, 100) prepares the pipe's section row in
+//     dspUchastki ("Id", "Nusel", "Kusel"; writable: only the two end ids, a null stored as 0).
+//     Kind 0 is the end binding; kinds 10, 11 and 12 (inner, nominal, outer diameters) are the
+//     passport: dspUchastki also carries "DiamP", "DiamO", "DlinaP", "DlinaO" and the names of
+//     the end objects ("SchemID", "Tip", "Cod", "ShortCap", "Number", "Block", "VvodNumber",
+//     "Structure" with the suffixes "_NU" and "_KU"), dspUchInfo the section_params row
+//     (writable) and dspPotrInfo the same row read-only (the heat-loss data stand in here).
+//     A writable session gets a section_params row made for a pipe that has none. No rows
+//     when the id is not a pipe of the model.
+//   GetUchParams(var Id, var network, var DiamP, var DiamO, var DlinaP, var DlinaO, var n1,
+//     var n2, var text, 10 | 11 | 12): the pipe's diameters of that kind, lengths and repair
+//     date text; code 15 is the section labels' own (LoadHandlers).
+//   GetUchPath(pipe, var network, 0, node, other node, '', 1): the part of the network cut
+//     off at the node, in dspSpisok ("Tip", "Id"): the pipe and everything reached from the
+//     other node over pipes of the network without passing the node. Returns "".
+//   CommunTasks(pipe, var network, var source, start node, var Tnv, var text, 0): -1 when
+//     the source is no source row of the model, -4 when the pipe is not one of the network;
+//     else 0 with the cut-off area (as GetUchPath at the start node) in dspSpisok and the
+//     collection text: "Pipe" (its "DlinaP") and "Potr" (the consumers of the area); the
+//     stand-in chooses no valves.
+
+#include "Handlers.h"
+#include "Models.h"
+#include "Session.h"
+#include "Storage.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <optional>
+
+namespace {
+
+using T = TValueType;
+
+constexpr int kCodeSection = 100;
+constexpr int kKindEnds = 0;
+
+const QStringList kEndInfo = {QStringLiteral("Cod"),   QStringLiteral("ShortCap"),   QStringLiteral("Number"),
+                              QStringLiteral("Block"), QStringLiteral("VvodNumber"), QStringLiteral("Structure")};
+
+// The diameter columns of a kind: 10 inner, 11 nominal, 12 outer.
+std::optional<QPair<QString, QString>> DiamColumns(int kind) {
+  switch (kind) {
+    case 10: return QPair<QString, QString>{QStringLiteral("DiamV_P"), QStringLiteral("DiamV_O")};
+    case 11: return QPair<QString, QString>{QStringLiteral("DiamU_P"), QStringLiteral("DiamU_O")};
+    case 12: return QPair<QString, QString>{QStringLiteral("DiamN_P"), QStringLiteral("DiamN_O")};
+    default: return std::nullopt;
+  }
+}
+
+bool IsPipeOfModel(TCallContext& c, int id, int model) {
+  return c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE Id = ? AND Tip = 2 AND IdObject = ?"), {id, model}).next();
+}
+
+TPreparedProvider EmptyReadOnly(const QList<TFieldDef>& fields) {
+  TDataPacket p;
+  p.Fields = fields;
+  return TPreparedProvider::ReadOnly(std::move(p));
+}
+
+// DoQuery(var Id, var model, var contour, kind, 100).
+TRemoteValue SectionRows(TCallContext& c) {
+  const int id = c.Int(0);
+  const int model = c.Int(1);
+  const int kind = c.Int(3);
+  const std::optional<QPair<QString, QString>> diams = DiamColumns(kind);
+  if (kind != kKindEnds && !diams)
+    throw EHandlerError(QStringLiteral("DoQuery: неизвестный вид данных участка %1").arg(kind));
+  const bool found = IsPipeOfModel(c, id, model);
+
+  QList<TFieldDef> fields = {TFieldDef{QStringLiteral("Id"), T::Int32, 0, true},
+                             TFieldDef{QStringLiteral("Nusel"), T::Int32, 0, false},
+                             TFieldDef{QStringLiteral("Kusel"), T::Int32, 0, false}};
+  QString select = QStringLiteral("SELECT r.Id AS Id, NULLIF(r.Nusel, 0) AS Nusel, NULLIF(r.Kusel, 0) AS Kusel");
+  QString joins;
+  if (diams) {
+    for (const QString& f : {QStringLiteral("DiamP"), QStringLiteral("DiamO"), QStringLiteral("DlinaP"), QStringLiteral("DlinaO")})
+      fields.append(TFieldDef{f, T::Double, 0, false});
+    select += QStringLiteral(", COALESCE(s.%1, 0) AS DiamP, COALESCE(s.%2, 0) AS DiamO, COALESCE(s.DlinaP, 0) AS DlinaP, "
+                              "COALESCE(s.DlinaO, 0) AS DlinaO")
+                  .arg(diams->first, diams->second);
+    joins += QStringLiteral(" LEFT JOIN section_params s ON s.IdSection = r.Id");
+    for (const QString& end : {QStringLiteral("NU"), QStringLiteral("KU")}) {
+      const QString a = end.toLower();
+      const QString col = end == QLatin1String("NU") ? QStringLiteral("Nusel") : QStringLiteral("Kusel");
+      fields.append(TFieldDef{QStringLiteral("SchemID_") + end, T::Int32, 0, false});
+      fields.append(TFieldDef{QStringLiteral("Tip_") + end, T::Int32, 0, false});
+      select += QStringLiteral(", COALESCE(%1.Id, 0) AS SchemID_%2, COALESCE(%1.Tip, 0) AS Tip_%2").arg(a, end);
+      for (const QString& f : kEndInfo) {
+        fields.append(TFieldDef{f + QLatin1Char('_') + end, T::WideString, 0, false});
+        select += QStringLiteral(", COALESCE(%1.%2, '') AS %3").arg(a, QuoteIdent(f), QuoteIdent(f + QLatin1Char('_') + end));
+      }
+      joins += QStringLiteral(" LEFT JOIN scheme_rows %1 ON r.%2 <> 0 AND %1.Id = abs(r.%2) AND %1.IdObject = r.IdObject")
+                   .arg(a, col);
+    }
+  }
+  TPreparedProvider uch;
+  uch.Packet = c.Db.Select(select + QStringLiteral(" FROM scheme_rows r") + joins +
+                               QStringLiteral(" WHERE r.Id = ? AND r.Tip = 2 AND r.IdObject = ?"),
+                           {id, model}, fields);
+  uch.Table = QStringLiteral("scheme_rows");
+  uch.KeyFields = {QStringLiteral("Id")};
+  uch.CanInsert = false;
+  uch.CanDelete = false;
+  uch.FixedFields = {QStringLiteral("Id")};
+  uch.Scope = {{QStringLiteral("Tip"), 2}, {QStringLiteral("IdObject"), model}};
+  uch.NullAsZero = {QStringLiteral("Nusel"), QStringLiteral("Kusel")};
+  c.Prepare(QStringLiteral("dspUchastki"), std::move(uch));
+  if (!diams) return {};
+
+  const QList<TFieldDef> params = AllTableFields(QStringLiteral("section_params"), {QStringLiteral("IdSection")});
+  if (found && !c.Session.ReadOnly())
+    c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO section_params (IdSection) VALUES (?)"), {id});
+  QStringList cols;
+  for (const TFieldDef& f : params) cols.append(QuoteIdent(f.Name));
+  const QString sql = QStringLiteral("SELECT %1 FROM section_params WHERE IdSection = ?").arg(cols.join(QStringLiteral(", ")));
+  if (!found) {
+    c.Prepare(QStringLiteral("dspUchInfo"), EmptyReadOnly(params));
+    c.Prepare(QStringLiteral("dspPotrInfo"), EmptyReadOnly(params));
+    return {};
+  }
+  TPreparedProvider info;
+  info.Packet = c.Db.Select(sql, {id}, params);
+  info.Table = QStringLiteral("section_params");
+  info.KeyFields = {QStringLiteral("IdSection")};
+  info.CanInsert = false;
+  info.CanDelete = false;
+  info.FixedFields = {QStringLiteral("IdSection")};
+  c.Prepare(QStringLiteral("dspUchInfo"), std::move(info));
+  c.Prepare(QStringLiteral("dspPotrInfo"), TPreparedProvider::ReadOnly(c.Db.Select(sql, {id}, params)));
+  return {};
+}
+
+// GetUchParams codes 10 to 12 (the section labels' code 15 goes to the earlier handler).
+TRemoteValue PipeParams(TCallContext& c, const THandlerFn& earlier) {
+  const int code = c.Int(9);
+  const std::optional<QPair<QString, QString>> diams = DiamColumns(code);
+  if (!diams) return earlier(c);
+  c.RequireUser();
+  const int id = c.Int(0);
+  QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT r.IdNetwork, COALESCE(s.%1, 0), COALESCE(s.%2, 0), COALESCE(s.DlinaP, 0), "
+                                         "COALESCE(s.DlinaO, 0), COALESCE(s.DataRem, '') FROM scheme_rows r "
+                                         "LEFT JOIN section_params s ON s.IdSection = r.Id WHERE r.Id = ? AND r.Tip = 2 "
+                                         "AND r.IdObject IN (SELECT m.Id FROM models m WHERE %3)")
+                              .arg(diams->first, diams->second, OpenToRoleSql(QStringLiteral("m"))),
+                          {id, c.Session.RoleId()});
+  if (!q.next()) throw EHandlerError(QStringLiteral("GetUchParams: участок %1 не найден").arg(id));
+  c.SetRef(1, q.value(0).toInt());
+  for (int i = 0; i < 4; ++i) c.SetRef(2 + i, q.value(1 + i).toDouble());
+  c.SetRef(8, q.value(5).toString());
+  return 0;
+}
+
+struct TPipeRow {
+  int Id = 0;
+  int IdObject = 0;
+  int Network = 0;
+  int Nusel = 0;
+  int Kusel = 0;
+};
+
+std::optional<TPipeRow> PipeRow(TCallContext& c, int id) {
+  QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT r.Id, r.IdObject, r.IdNetwork, r.Nusel, r.Kusel FROM scheme_rows r WHERE r.Id = ? "
+                                         "AND r.Tip = 2 AND r.IdObject IN (SELECT m.Id FROM models m WHERE %1)")
+                              .arg(OpenToRoleSql(QStringLiteral("m"))),
+                          {id, c.Session.RoleId()});
+  if (!q.next()) return std::nullopt;
+  return TPipeRow{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(), q.value(4).toInt()};
+}
+
+// A node id given as decimal text; refused otherwise.
+int NodeId(const QString& text, const QString& method) {
+  bool ok = false;
+  const int v = text.trimmed().toInt(&ok);
+  if (!ok) throw EHandlerError(QStringLiteral("%1: неверный номер узла").arg(method));
+  return std::abs(v);
+}
+
+// The pipe and what lies beyond it when it is cut at the node: every pipe of the network and
+// every end object reached from the pipe's other end without passing the node.
+struct TArea {
+  QList<int> Pipes;
+  QList<int> Nodes;
+};
+
+TArea CutOffArea(TCallContext& c, const TPipeRow& pipe, int network, int cutNode) {
+  TArea area;
+  area.Pipes.append(pipe.Id);
+  const int start = std::abs(pipe.Nusel) == cutNode ? std::abs(pipe.Kusel) : std::abs(pipe.Nusel);
+  QSet<int> seenPipes = {pipe.Id};
+  QSet<int> seenNodes = {cutNode};
+  QList<int> queue;
+  if (start != 0 && !seenNodes.contains(start)) {
+    seenNodes.insert(start);
+    area.Nodes.append(start);
+    queue.append(start);
+  }
+  while (!queue.isEmpty()) {
+    const int node = queue.takeFirst();
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT Id, Nusel, Kusel FROM scheme_rows WHERE Tip = 2 AND IdObject = ? AND IdNetwork = ? "
+                                           "AND (abs(Nusel) = ? OR abs(Kusel) = ?) ORDER BY Id"),
+                            {pipe.IdObject, network, node, node});
+    while (q.next()) {
+      const int id = q.value(0).toInt();
+      if (seenPipes.contains(id)) continue;
+      seenPipes.insert(id);
+      area.Pipes.append(id);
+      for (int end : {std::abs(q.value(1).toInt()), std::abs(q.value(2).toInt())}) {
+        if (end == 0 || seenNodes.contains(end)) continue;
+        seenNodes.insert(end);
+        area.Nodes.append(end);
+        queue.append(end);
+      }
+    }
+  }
+  return area;
+}
+
+// The area as dspSpisok rows ("Tip", "Id"): the pipes, then the end objects that exist.
+void PrepareArea(TCallContext& c, const TArea& area, int model) {
+  TDataPacket p;
+  p.Fields = {TFieldDef{QStringLiteral("Tip"), T::Int32, 0, false}, TFieldDef{QStringLiteral("Id"), T::Int32, 0, false}};
+  for (int id : area.Pipes) p.Rows.append({2, id});
+  for (int id : area.Nodes) {
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT Tip FROM scheme_rows WHERE Id = ? AND IdObject = ?"), {id, model});
+    if (q.next()) p.Rows.append({q.value(0).toInt(), id});
+  }
+  c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(std::move(p)));
+}
+
+// GetUchPath(pipe, var network, 0, node, other node, '', 1).
+TRemoteValue GetUchPath(TCallContext& c) {
+  c.RequireUser();
+  const int mode = c.Int(6);
+  if (mode != 1) throw EHandlerError(QStringLiteral("GetUchPath: неизвестный режим %1").arg(mode));
+  const std::optional<TPipeRow> pipe = PipeRow(c, c.Int(0));
+  if (!pipe) throw EHandlerError(QStringLiteral("GetUchPath: участок %1 не найден").arg(c.Int(0)));
+  const TArea area = CutOffArea(c, *pipe, c.Int(1), NodeId(c.Str(3), c.Method));
+  PrepareArea(c, area, pipe->IdObject);
+  return QString();
+}
+
+// CommunTasks(pipe, var network, var source, start node, var Tnv, var text, 0).
+TRemoteValue CommunTasks(TCallContext& c) {
+  c.RequireUser();
+  const int mode = c.Int(6);
+  if (mode != 0) throw EHandlerError(QStringLiteral("CommunTasks: неизвестный режим %1").arg(mode));
+  const int network = c.Int(1);
+  const std::optional<TPipeRow> pipe = PipeRow(c, c.Int(0));
+  if (!pipe || pipe->Network != network) return -4;
+  if (!c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE Id = ? AND IdObject = ? AND Tip BETWEEN 71 AND 74"),
+                 {c.Int(2), pipe->IdObject})
+           .next())
+    return -1;
+  const TArea area = CutOffArea(c, *pipe, network, NodeId(c.Str(3), c.Method));
+  PrepareArea(c, area, pipe->IdObject);
+
+  QJsonObject json;
+  QSqlQuery len = c.Db.Exec(QStringLiteral("SELECT COALESCE(DlinaP, 0) FROM section_params WHERE IdSection = ?"), {pipe->Id});
+  json.insert(QStringLiteral("Pipe"), QJsonObject{{QStringLiteral("DlinaP"), len.next() ? len.value(0).toDouble() : 0.0}});
+  QJsonArray potr;
+  for (int id : area.Nodes) {
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT Tip, Cap FROM scheme_rows WHERE Id = ? AND IdObject = ? AND Tip = 1"),
+                            {id, pipe->IdObject});
+    if (q.next())
+      potr.append(QJsonObject{{QStringLiteral("Id"), id}, {QStringLiteral("Tip"), q.value(0).toInt()},
+                              {QStringLiteral("Caption"), q.value(1).toString()}});
+  }
+  json.insert(QStringLiteral("Potr"), potr);
+  c.SetRef(5, QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
+  return 0;
+}
+
+}  // namespace
+
+void RegisterPipeHandlers(THandlerTable& t) {
+  AddDoQueryCode(kCodeSection, SectionRows);
+
+  // GetUchParams: the pipe codes join the section labels' code; the diameters and lengths
+  // travel as doubles, the labels' zeros as integers.
+  THandlerFn earlier;
+  if (const TMethodDef* m = t.Find(QStringLiteral("GetUchParams"))) earlier = m->Fn;
+  QList<TParamSpec> uch = {InOrRef(T::Int32), InOrRef(T::Int32)};
+  for (int i = 0; i < 6; ++i) uch.append(TParamSpec{T::Int32, false, false, true, T::Double});
+  uch.append(InOrRef(T::WideString));
+  uch.append(In(T::Int32));
+  t.Add(QStringLiteral("GetUchParams"), uch, [earlier](TCallContext& c) -> TRemoteValue {
+    if (!earlier && !DiamColumns(c.Int(9))) throw EHandlerError(QStringLiteral("GetUchParams: неизвестный код %1").arg(c.Int(9)));
+    return PipeParams(c, earlier);
+  });
+
+  t.Add(QStringLiteral("GetUchPath"),
+        {InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::WideString), InOrRef(T::WideString),
+         InOrRef(T::WideString), In(T::Int32)},
+        GetUchPath);
+  t.Add(QStringLiteral("CommunTasks"),
+        {InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::WideString), InOrRef(T::Double),
+         InOrRef(T::WideString), In(T::Int32)},
+        CommunTasks);
+}

@@ -1,0 +1,190 @@
+// Consumers and their buildings:
+//   DoQuery(var Id, var model, contour, 0, 201) prepares the consumer's passport data: its
+//     scheme row in dspSchema and dspPotrInfo, its systems (potr_systems) in dspPotrSystem; no
+//     rows when the id is not a consumer of the model.
+//   Streets(0, 6, var IdAddress, '', '') prepares the address record in dspDop ("ShortCap",
+//     "Cap", "Number", "Block", "Structure").
+//   CopyElement(Id, var model, var old network, var new network, var contour, options, 1)
+//     copies a consumer of the model (with its systems when the options say
+//     "withSystems=1") into the new network (its own when 0 or below) and the contour (its own
+//     when 0 or below); the copy's row goes to dspSchema and its id is the answer. Options are
+//     exactly "withSystems=N, BaseOld=N, BaseNew=N".
+//   BuildingInfo(var Id, 0, '', 5) makes the consumer's heirs: a copy of the consumer in every
+//     network type where the building has none yet; their ids go to dspBuilding ("Id").
+// With --test-hooks also Test_AddAddress and Test_AddPotrSystem, to set up addresses and
+// systems that only the passports (not the scheme) write.
+
+#include "Apply.h"
+#include "Handlers.h"
+#include "Session.h"
+#include "Storage.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+using T = TValueType;
+
+constexpr int kTipPotreb = 1;
+constexpr int kCopyConsumer = 1;
+constexpr int kStreetsAddress = 6;
+constexpr int kBuildingHeirs = 5;
+
+void RequireWritable(const TCallContext& c) {
+  if (c.Session.ReadOnly()) throw EHandlerError(kReadOnlySessionMessage);
+}
+
+QList<TFieldDef> SchemeFields() { return AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")}); }
+
+QString SchemeColumns(const QList<TFieldDef>& fields, bool withId) {
+  QStringList cols;
+  for (const TFieldDef& f : fields)
+    if (withId || f.Name.compare(QLatin1String("Id"), Qt::CaseInsensitive) != 0) cols.append(QuoteIdent(f.Name));
+  return cols.join(QStringLiteral(", "));
+}
+
+TDataPacket ConsumerRow(TCallContext& c, int id, int model) {
+  const QList<TFieldDef> fields = SchemeFields();
+  return c.Db.Select(QStringLiteral("SELECT %1 FROM scheme_rows WHERE Id = ? AND Tip = ? AND IdObject = ?")
+                         .arg(SchemeColumns(fields, true)),
+                     {id, kTipPotreb, model}, fields);
+}
+
+TRemoteValue PassportRows(TCallContext& c) {
+  const int id = c.Int(0);
+  const int model = c.Int(1);
+  c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(ConsumerRow(c, id, model)));
+  TDataPacket info = ConsumerRow(c, id, model);
+  const bool found = !info.Rows.isEmpty();
+  c.Prepare(QStringLiteral("dspPotrInfo"), TPreparedProvider::ReadOnly(std::move(info)));
+  const QList<TFieldDef> sys = AllTableFields(QStringLiteral("potr_systems"), {QStringLiteral("Id")});
+  c.Prepare(QStringLiteral("dspPotrSystem"),
+            TPreparedProvider::ReadOnly(c.Db.Select(
+                QStringLiteral("SELECT Id, IdPotr, SysType, Caption FROM potr_systems WHERE IdPotr = ? ORDER BY Id"),
+                {found ? id : 0}, sys)));
+  return {};
+}
+
+TRemoteValue Streets(TCallContext& c) {
+  c.RequireUser();
+  const int op = c.Int(1);
+  if (op != kStreetsAddress) throw EHandlerError(QStringLiteral("Streets: неизвестная операция %1").arg(op));
+  const QList<TFieldDef> fields = AllTableFields(QStringLiteral("addresses"), {QStringLiteral("Id")});
+  c.Prepare(QStringLiteral("dspDop"),
+            TPreparedProvider::ReadOnly(c.Db.Select(
+                QStringLiteral("SELECT Id, ShortCap, Cap, Number, Block, Structure FROM addresses WHERE Id = ?"),
+                {c.Int(2)}, fields)));
+  return {};
+}
+
+// A new row copied from a consumer's, with the network and contour given (0 or below keeps
+// the consumer's own); the systems are copied along when asked.
+int CopyConsumer(TCallContext& c, int id, int network, int kontur, bool withSystems) {
+  const QList<TFieldDef> fields = SchemeFields();
+  const QString cols = SchemeColumns(fields, false);
+  QSqlQuery q = c.Db.Exec(
+      QStringLiteral("INSERT INTO scheme_rows (%1) SELECT %1 FROM scheme_rows WHERE Id = ?").arg(cols), {id});
+  const int copy = q.lastInsertId().toInt();
+  if (copy <= 0) throw EHandlerError(QStringLiteral("CopyElement: копия не создана"));
+  if (network > 0) c.Db.Exec(QStringLiteral("UPDATE scheme_rows SET IdNetwork = ? WHERE Id = ?"), {network, copy});
+  if (kontur > 0) c.Db.Exec(QStringLiteral("UPDATE scheme_rows SET IdKontur = ? WHERE Id = ?"), {kontur, copy});
+  if (withSystems)
+    c.Db.Exec(QStringLiteral("INSERT INTO potr_systems (IdPotr, SysType, Caption) "
+                             "SELECT ?, SysType, Caption FROM potr_systems WHERE IdPotr = ? ORDER BY Id"),
+              {copy, id});
+  return copy;
+}
+
+TRemoteValue CopyElement(TCallContext& c) {
+  c.RequireUser();
+  RequireWritable(c);
+  const int id = c.Int(0);
+  const int model = c.Int(1);
+  const int kind = c.Int(6);
+  if (kind != kCopyConsumer) throw EHandlerError(QStringLiteral("CopyElement: вид %1 не поддерживается").arg(kind));
+  static const QRegularExpression kOptions(
+      QStringLiteral("^withSystems=([01]), BaseOld=(-?[0-9]{1,2}), BaseNew=(-?[0-9]{1,2})$"));
+  const QRegularExpressionMatch m = kOptions.match(c.Str(5));
+  if (!m.hasMatch()) throw EHandlerError(QStringLiteral("CopyElement: неверные параметры копирования"));
+  const bool withSystems = m.captured(1) == QLatin1String("1");
+
+  const int copy = InTransaction(c.Db, [&] {
+    if (ConsumerRow(c, id, model).Rows.isEmpty())
+      throw EHandlerError(QStringLiteral("CopyElement: потребитель %1 не найден").arg(id));
+    return CopyConsumer(c, id, c.Int(3), c.Int(4), withSystems);
+  });
+  c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(ConsumerRow(c, copy, model)));
+  return TRemoteValue(copy);
+}
+
+TRemoteValue BuildingInfo(TCallContext& c) {
+  c.RequireUser();
+  const int op = c.Int(3);
+  if (op != kBuildingHeirs) throw EHandlerError(QStringLiteral("BuildingInfo: неизвестная операция %1").arg(op));
+  RequireWritable(c);
+  const int id = c.Int(0);
+  const QList<TFieldDef> idField = {TFieldDef{QStringLiteral("Id"), T::Int32, 0, true}};
+  TDataPacket made;
+  made.Fields = idField;
+  InTransaction(c.Db, [&] {
+    QSqlQuery src = c.Db.Exec(
+        QStringLiteral("SELECT IdObject, IdNetwork, IdAddress FROM scheme_rows WHERE Id = ? AND Tip = ?"),
+        {id, kTipPotreb});
+    if (!src.next()) throw EHandlerError(QStringLiteral("BuildingInfo: потребитель %1 не найден").arg(id));
+    const int model = src.value(0).toInt();
+    const int network = src.value(1).toInt();
+    const int address = src.value(2).toInt();
+    // Network types where the building has no consumer yet: the consumer's own network and,
+    // for a building with an address, the networks of its other consumers are left out.
+    QSqlQuery nets = c.Db.Exec(
+        QStringLiteral("SELECT n.Id FROM network_types n WHERE n.Id <> ? AND NOT (? > 0 AND EXISTS ("
+                       "SELECT 1 FROM scheme_rows r WHERE r.Tip = ? AND r.IdObject = ? AND r.IdAddress = ? "
+                       "AND r.IdNetwork = n.Id)) ORDER BY n.Id"),
+        {network, address, kTipPotreb, model, address});
+    QList<int> targets;
+    while (nets.next()) targets << nets.value(0).toInt();
+    for (int net : targets) made.Rows.append(TRow{QVariant(CopyConsumer(c, id, net, 0, false))});
+    return 0;
+  });
+  c.Prepare(QStringLiteral("dspBuilding"), TPreparedProvider::ReadOnly(std::move(made)));
+  return {};
+}
+
+// An empty text arrives as a null string, which SQL would take as NULL.
+QString Text(const TCallContext& c, int i) {
+  const QString s = c.Str(i);
+  return s.isNull() ? QStringLiteral("") : s;
+}
+
+// Test_AddAddress(ShortCap, Cap, Number, Block, Structure): a new address; its id.
+TRemoteValue AddAddress(TCallContext& c) {
+  QSqlQuery q = c.Db.Exec(
+      QStringLiteral("INSERT INTO addresses (ShortCap, Cap, Number, Block, Structure) VALUES (?, ?, ?, ?, ?)"),
+      {Text(c, 0), Text(c, 1), Text(c, 2), Text(c, 3), Text(c, 4)});
+  return TRemoteValue(q.lastInsertId().toInt());
+}
+
+// Test_AddPotrSystem(IdPotr, SysType, Caption): a new system of a consumer; its id.
+TRemoteValue AddPotrSystem(TCallContext& c) {
+  QSqlQuery q = c.Db.Exec(QStringLiteral("INSERT INTO potr_systems (IdPotr, SysType, Caption) VALUES (?, ?, ?)"),
+                          {c.Int(0), c.Int(1), Text(c, 2)});
+  return TRemoteValue(q.lastInsertId().toInt());
+}
+
+}  // namespace
+
+void RegisterPotrebTestHooks(THandlerTable& t) {
+  t.Add(QStringLiteral("Test_AddAddress"),
+        {In(T::WideString), In(T::WideString), In(T::WideString), In(T::WideString), In(T::WideString)}, AddAddress);
+  t.Add(QStringLiteral("Test_AddPotrSystem"), {In(T::Int32), In(T::Int32), In(T::WideString)}, AddPotrSystem);
+}
+
+void RegisterPotrebHandlers(THandlerTable& t) {
+  AddDoQueryCode(201, PassportRows);
+  t.Add(QStringLiteral("Streets"), {In(T::Int32), In(T::Int32), Ref(T::Int32), In(T::WideString), In(T::WideString)},
+        Streets);
+  t.Add(QStringLiteral("CopyElement"),
+        {In(T::Int32), Ref(T::Int32), Ref(T::Int32), Ref(T::Int32), Ref(T::Int32), In(T::WideString), In(T::Int32)},
+        CopyElement);
+  t.Add(QStringLiteral("BuildingInfo"), {Ref(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)}, BuildingInfo);
+}

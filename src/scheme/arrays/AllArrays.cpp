@@ -1,0 +1,568 @@
+#include "scheme/arrays/AllArrays.h"
+
+#include "platform/core/Rounding.h"
+#include "platform/remote/ClientDataSet.h"
+#include "scheme/arrays/SchemArrayRegistry.h"
+#include "scheme/arrays/SchemArrays.h"
+#include "scheme/arrays/SpatialIndex.h"
+#include "scheme/objects/EditorState.h"
+#include "scheme/objects/PolyPixObject.h"
+#include "scheme/objects/SchemAppearance.h"
+#include "scheme/objects/SchemObject.h"
+#include "scheme/objects/SchemServices.h"
+#include "shell/ClientDataModul.h"
+#include "shell/ParamSet.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+namespace {
+
+// The network kind conditions of the visiting orders.
+bool BaseBelow2()
+{
+    return ActiveNetwork.Base < 2;
+}
+
+bool BaseIn0To2()
+{
+    return ActiveNetwork.Base >= 0 && ActiveNetwork.Base <= 2;
+}
+
+bool BaseIs(int base)
+{
+    return ActiveNetwork.Base == base;
+}
+
+// The combined view: channels and section labels stand for pipes and pipe labels.
+bool CombinedView()
+{
+    return ActiveNetwork.Id == 0;
+}
+
+template <class F>
+void ForEachArray(const std::vector<TObjType>& kinds, F f)
+{
+    for (TObjType kind : kinds) {
+        if (const TSchemArrayAccess* arr = RegisteredSchemArray(kind))
+            f(kind, *arr);
+    }
+}
+
+std::vector<TObjType> AllKinds()
+{
+    return {SchemArraysOrder.begin(), SchemArraysOrder.end()};
+}
+
+// The label font of the pipe labels at the window's zoom; the size of "0" in it.
+QSize SetLabelFont(ISchemWindow& window, QPainter& cnv)
+{
+    const TObjFont lf = LabelFont(obPipeLab);
+    int height = RoundHalfEven(lf.fSize * double(window.dScale()));
+    if (lf.fMaxSize < height)
+        height = lf.fMaxSize;
+    QFont f = cnv.font();
+    if (!lf.fName.isEmpty())
+        f.setFamily(lf.fName);
+    if (height > 0)
+        f.setPixelSize(height);
+    cnv.setFont(f);
+    const QFontMetrics fm(f);
+    return QSize(fm.horizontalAdvance(QStringLiteral("0")), fm.height());
+}
+
+// Steps of the dispatch: the kind, and whether an object its handler left deleted leaves the
+// array.
+struct TDispatchStep
+{
+    TObjType Kind;
+    bool Removable;
+};
+
+std::vector<TDispatchStep> DispatchSteps()
+{
+    std::vector<TDispatchStep> steps;
+    auto add = [&](TObjType kind, bool removable = true) { steps.push_back({kind, removable}); };
+    add(obGeoLab);
+    if (!CombinedView())
+        add(obPipeLab);
+    else
+        add(obUchLab);
+    if (BaseIn0To2()) {
+        add(obZad);
+        add(obSchetchik);
+        add(obRegul);
+        add(obShaiba);
+        add(obPeremuchka);
+    }
+    if (BaseIs(2))
+        add(obPozhGidr);
+    if (BaseIs(3))
+        add(obDrKolodec);
+    if (!BaseIs(3))
+        add(obTKam);
+    if (!CombinedView())
+        add(obUsel);
+    add(CombinedView() ? obKanal : obTruba);
+    if (BaseIs(3))
+        add(obDrClear);
+    if (BaseBelow2()) {
+        add(obKotel, false);
+        add(obCTP, false);
+    }
+    if (BaseIn0To2())
+        add(obPNS);
+    if (BaseIs(2))
+        add(obReservuar);
+    add(obPotr, false);
+    add(obKadastr);
+    add(obTxt);
+    add(obLine);
+    return steps;
+}
+
+// The array positions to offer a message to, from the top of the drawing order down: all of
+// them, or only those whose rectangle can hold the point when the objects would test the
+// point against their rectangle anyway.
+std::vector<int> DispatchCandidates(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow* window,
+                                    const TObjMessage& message)
+{
+    std::vector<int> order;
+    bool narrowed = false;
+    // Without a current object every object's handler starts with its hit test at the
+    // window's zoom; outside it the object ignores the message.
+    const bool hitTested = window && EditorState.ObjIndex() < 0 && !EditorState.ModeFlags().Contains(emMUID);
+    if (hitTested && window->Scale() > 0) {
+        const double s = window->Scale() / 100.0;
+        const double px = double(message.X) + window->HorzPos();
+        const double py = double(message.Y) + window->VertPos();
+        narrowed = SpatialRectCandidates(kind, (px - 1) / s, (py - 1) / s, (px + 1) / s, (py + 1) / s, order);
+    }
+    if (!narrowed) {
+        order.resize(std::size_t(std::max(arr.Length(), 0)));
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = int(i);
+    }
+    std::reverse(order.begin(), order.end());
+    return order;
+}
+
+// Positions of the array in ascending order whose rectangle can hold the scheme point.
+std::vector<int> PointCandidates(TObjType kind, const TSchemArrayAccess& arr, int X, int Y)
+{
+    std::vector<int> out;
+    if (SpatialRectCandidates(kind, X, Y, X, Y, out))
+        return out;
+    out.resize(std::size_t(std::max(arr.Length(), 0)));
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = int(i);
+    return out;
+}
+
+// Positions of the array in ascending order whose origin can lie within d of (X, Y).
+std::vector<int> NearCandidates(TObjType kind, const TSchemArrayAccess& arr, float X, float Y, float d)
+{
+    std::vector<int> out;
+    if (SpatialOriginCandidates(kind, double(X) - d, double(Y) - d, double(X) + d, double(Y) + d, out))
+        return out;
+    out.resize(std::size_t(std::max(arr.Length(), 0)));
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = int(i);
+    return out;
+}
+
+bool Within(float a, float b, float X, float Y, float d)
+{
+    return std::fabs(a - X) < d && std::fabs(b - Y) < d;
+}
+
+// The first vertex within 5 units among the objects of kind (other than exclude) whose origin
+// is within 1000 units.
+bool NearVertex(TObjType kind, int exclude, float X, float Y, float& NX, float& NY)
+{
+    const TSchemArrayAccess* arr = RegisteredSchemArray(kind);
+    if (!arr)
+        return false;
+    for (int i : NearCandidates(kind, *arr, X, Y, 1000)) {
+        if (i == exclude)
+            continue;
+        TSchemObject* o = arr->ObjectAt(i);
+        if (!o || !Within(o->Xo(), o->Yo(), X, Y, 1000))
+            continue;
+        const auto* poly = dynamic_cast<const TPolyPixObject*>(o);
+        if (!poly)
+            continue;
+        for (int v = 0; v < poly->PixCount(); ++v) {
+            const TRealPoint p = poly->GetRVertex(v);
+            const float vx = o->Xo() + p.X;
+            const float vy = o->Yo() + p.Y;
+            if (Within(vx, vy, X, Y, 5)) {
+                NX = vx;
+                NY = vy;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The first object of kind whose origin is within 5 units: true with its origin shifted by
+// offset.
+bool NearOrigin(TObjType kind, float offset, float X, float Y, float& NX, float& NY)
+{
+    const TSchemArrayAccess* arr = RegisteredSchemArray(kind);
+    if (!arr)
+        return false;
+    for (int i : NearCandidates(kind, *arr, X, Y, 5)) {
+        TSchemObject* o = arr->ObjectAt(i);
+        if (o && Within(o->Xo(), o->Yo(), X, Y, 5)) {
+            NX = o->Xo() + offset;
+            NY = o->Yo() + offset;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The kind of a server type code among the codes a routine handles; obNil otherwise.
+TObjType KindOfCode(int code, std::initializer_list<int> handled)
+{
+    if (std::find(handled.begin(), handled.end(), code) == handled.end())
+        return obNil;
+    for (int k = 1; k < ObjTypeCount; ++k) {
+        if (ObjTypeTips[std::size_t(k)] == code)
+            return TObjType(k);
+    }
+    return obNil;
+}
+
+} // namespace
+
+std::vector<TObjType> PaintKinds()
+{
+    std::vector<TObjType> kinds = {obLine, obTxt, obKadastr, obPotr};
+    if (BaseBelow2()) {
+        kinds.push_back(obKotel);
+        kinds.push_back(obCTP);
+    }
+    if (BaseIn0To2())
+        kinds.push_back(obPNS);
+    if (BaseIs(2))
+        kinds.push_back(obReservuar);
+    if (BaseIs(3))
+        kinds.push_back(obDrClear);
+    kinds.push_back(CombinedView() ? obKanal : obTruba);
+    if (!BaseIs(3))
+        kinds.push_back(obTKam);
+    if (!CombinedView())
+        kinds.push_back(obUsel);
+    if (BaseIn0To2()) {
+        for (TObjType k : {obZad, obSchetchik, obRegul, obShaiba, obPeremuchka})
+            kinds.push_back(k);
+    }
+    if (BaseIs(2))
+        kinds.push_back(obPozhGidr);
+    if (BaseIs(3))
+        kinds.push_back(obDrKolodec);
+    kinds.push_back(obGeoLab);
+    if (ParamSet.ViewObj.UchLab && !CombinedView())
+        kinds.push_back(obPipeLab);
+    if (CombinedView())
+        kinds.push_back(obUchLab);
+    return kinds;
+}
+
+std::vector<TObjType> DispatchKinds()
+{
+    std::vector<TObjType> kinds;
+    for (const TDispatchStep& s : DispatchSteps())
+        kinds.push_back(s.Kind);
+    return kinds;
+}
+
+void PaintAll(ISchemWindow* Window, QPainter& Cnv)
+{
+    if (!Window)
+        return;
+    const float sc = Window->dScale();
+    ForEachArray(PaintKinds(), [&](TObjType kind, const TSchemArrayAccess& arr) {
+        QSize* charSize = kind == obPipeLab ? &PipeLabCharSize : kind == obUchLab ? &UchLabCharSize : nullptr;
+        if (charSize)
+            *charSize = SetLabelFont(*Window, Cnv);
+        arr.PaintAll(*Window, Cnv, sc);
+        if (charSize)
+            *charSize = QSize();
+    });
+}
+
+void DispatchToObjects(ISchemWindow* Window, TObjMessage& Message)
+{
+    const TEditModes modes = EditorState.ModeFlags();
+    const bool info = modes.Contains(emInfo);
+    const bool deleting = modes.Contains(emDelete);
+    for (const TDispatchStep& step : DispatchSteps()) {
+        if (Message.Result != 0)
+            return;
+        if (step.Kind == obKadastr)
+            KadastrCapExtent = QSize();
+        const TSchemArrayAccess* arr = RegisteredSchemArray(step.Kind);
+        if (!arr)
+            continue;
+        for (int i : DispatchCandidates(step.Kind, *arr, Window, Message)) {
+            if (Message.Result != 0)
+                return;
+            TSchemObject* o = arr->ObjectAt(i);
+            if (!o || !(o->IsLocked() || info))
+                continue;
+            // The handler may show a dialog or reach the arrays; the object outlives it.
+            TObjRef keep(o);
+            const bool handled = o->MessageHandler(Window, Message);
+            if (handled && deleting && step.Removable && o->IsDeleted() && arr->ObjectAt(i) == o)
+                arr->Del(i);
+        }
+    }
+}
+
+void SelectInFrame(int X1, int Y1, int X2, int Y2)
+{
+    const TIntRect r{std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2)};
+    for (const TSelObjects& row : SelObjects) {
+        if (!row.IsSelected)
+            continue;
+        const TSchemArrayAccess* arr = RegisteredSchemArray(row.ObjType);
+        if (!arr)
+            continue;
+        if (row.ObjType != obLine && row.ObjType != obTxt) {
+            arr->SelectInRect(r);
+            continue;
+        }
+        for (int i = 0; i < arr->Length(); ++i) {
+            TSchemObject* o = arr->ObjectAt(i);
+            if (o && o->InSelectionRect(r)) {
+                o->SetIsSelected(true);
+                o->ClearPlace(nullptr);
+            }
+        }
+    }
+    FillOpersAll();
+}
+
+void SelectFromDataset(TClientDataSet& DataSet)
+{
+    struct TRedraw
+    {
+        ~TRedraw()
+        {
+            if (ISchemWindows* windows = SchemWindowsService())
+                windows->UpdateSchemWindows();
+        }
+    } redraw;
+    DataSet.Open();
+    DataSet.First();
+    while (!DataSet.Eof()) {
+        const int code = DataSet.FieldByName(QStringLiteral("Tip"))->AsInteger();
+        const TObjType kind = KindOfCode(code, {1, 2, 3, 4, 5, 10, 11, 12, 13, 14, 15, 71, 72, 73, 74, 101, 102});
+        if (kind != obNil && IsSchemArrayRegistered(kind)) {
+            const int id = DataSet.FieldByName(QStringLiteral("Id"))->AsInteger();
+            if (TSchemObject* o = SchemArrayFind(kind, id))
+                o->SetIsSelected(true);
+        }
+        DataSet.Next();
+    }
+}
+
+void UnSelectAll()
+{
+    ForEachArray(AllKinds(), [](TObjType, const TSchemArrayAccess& arr) { arr.UnSelect(-1); });
+    RefreshSchemForms();
+}
+
+bool IsAnySelected()
+{
+    static const std::vector<TObjType> order = {
+        obPotr,    obKanal,  obTruba, obTKam,       obUsel,   obZad,  obSchetchik, obKotel,
+        obCTP,     obPNS,    obReservuar, obRegul,  obShaiba, obPeremuchka, obPipeLab, obUchLab,
+        obLine,    obTxt,    obPozhGidr,  obDrKolodec, obDrClear, obGeoLab, obKadastr,
+    };
+    for (TObjType kind : order) {
+        const TSchemArrayAccess* arr = RegisteredSchemArray(kind);
+        if (arr && arr->IsSelected(-1))
+            return true;
+    }
+    return false;
+}
+
+bool IsObjectSelected(int Id, int Code)
+{
+    const TObjType kind = KindOfCode(Code, {1, 2, 3, 4, 11, 71, 72, 73, 74, 101, 102});
+    const TSchemArrayAccess* arr = kind != obNil ? RegisteredSchemArray(kind) : nullptr;
+    return arr && arr->IsSelected(Id);
+}
+
+void ClearAll()
+{
+    ForEachArray(AllKinds(), [](TObjType, const TSchemArrayAccess& arr) { arr.Clear(); });
+    InvalidateSpatialIndex();
+}
+
+void ClearOpersAll()
+{
+    ForEachArray(AllKinds(), [](TObjType, const TSchemArrayAccess& arr) { arr.ClearOper(); });
+}
+
+void FillOpersAll()
+{
+    ClearOpersAll();
+    ForEachArray(AllKinds(), [](TObjType, const TSchemArrayAccess& arr) { arr.FillOpers(); });
+}
+
+void SortAll()
+{
+    ForEachArray(AllKinds(), [](TObjType, const TSchemArrayAccess& arr) { arr.Sort(); });
+    InvalidateSpatialIndex();
+}
+
+void OffsetAll(float dX, float dY)
+{
+    static const std::vector<TObjType> order = {
+        obTruba,  obKanal, obKotel,  obCTP,    obPNS,    obReservuar,  obPotr,     obTKam,
+        obUsel,   obPipeLab, obUchLab, obLine, obTxt,    obZad,        obSchetchik, obRegul,
+        obPeremuchka, obShaiba, obPozhGidr, obDrKolodec, obDrClear, obGeoLab, obKadastr,
+    };
+    ForEachArray(order, [&](TObjType, const TSchemArrayAccess& arr) { arr.OffsetOpers(dX, dY); });
+    InvalidateSpatialIndex();
+}
+
+void GetMinOperPoint(TRealPoint& P)
+{
+    static const std::vector<TObjType> order = {
+        obPotr,   obKotel, obCTP,    obPNS,    obReservuar, obKanal,  obTruba,    obTKam,
+        obUsel,   obPipeLab, obUchLab, obLine, obTxt,       obZad,    obSchetchik, obRegul,
+        obShaiba, obPeremuchka, obPozhGidr, obDrKolodec, obDrClear, obGeoLab, obKadastr,
+    };
+    constexpr float kStart = 3.4e38f;
+    P = TRealPoint{kStart, kStart};
+    ForEachArray(order, [&](TObjType, const TSchemArrayAccess& arr) { P = arr.SetMinOperPoint(P); });
+    if (P.X == kStart)
+        P.X = -1;
+    if (P.Y == kStart)
+        P.Y = -1;
+}
+
+void RefreshSchemForms()
+{
+    ISchemWindows* windows = SchemWindowsService();
+    if (!windows)
+        return;
+    for (ISchemWindow* w : windows->OpenWindows()) {
+        w->Invalidate(w->ClipR(), true);
+        w->UpdateNow();
+    }
+}
+
+void FindUselAt(int X, int Y, int NetworkId, int& Code, QString& IdText, int& Index)
+{
+    IdText.clear();
+    Index = -1;
+    enum class TTest { Network, None, Visible };
+    struct TStep
+    {
+        TObjType Kind;
+        TTest Test;
+        int Code;
+        bool Takes;
+    };
+    const TStep steps[] = {
+        {obUsel, TTest::Network, 4, true},
+        {obTKam, TTest::None, 3, true},
+        {obZad, TTest::Network, 10, true},
+        {obSchetchik, TTest::Network, 14, true},
+        {obRegul, TTest::Network, 11, true},
+        {obShaiba, TTest::Network, 12, true},
+        {obPeremuchka, TTest::Network, 13, true},
+        {obPozhGidr, TTest::Network, 15, true},
+        {obDrKolodec, TTest::Network, 101, true},
+        {obDrClear, TTest::Network, 102, true},
+        {obKotel, TTest::Visible, 71, BaseBelow2()},
+        {obCTP, TTest::Visible, 72, BaseBelow2()},
+        {obPNS, TTest::Visible, 73, BaseIn0To2()},
+        {obReservuar, TTest::Visible, 74, BaseIs(2)},
+        {obPotr, TTest::Network, 1, true},
+    };
+    for (const TStep& step : steps) {
+        const TSchemArrayAccess* arr = step.Takes ? RegisteredSchemArray(step.Kind) : nullptr;
+        if (!arr)
+            continue;
+        std::vector<int> order = PointCandidates(step.Kind, *arr, X, Y);
+        // The consumers are asked from the top of the drawing order down.
+        if (step.Kind == obPotr)
+            std::reverse(order.begin(), order.end());
+        for (int i : order) {
+            TSchemObject* o = arr->ObjectAt(i);
+            if (!o)
+                continue;
+            if (step.Test == TTest::Network && o->IdNetwork() != NetworkId)
+                continue;
+            if (step.Test == TTest::Visible && !o->IsVisible())
+                continue;
+            if (!o->HitTest(X, Y, 100))
+                continue;
+            Code = step.Code;
+            IdText = QString::number(o->Id());
+            Index = o->ArrayId();
+            return;
+        }
+    }
+}
+
+bool FindNearObject(TObjType Kind, int Exclude, float X, float Y, float& NX, float& NY)
+{
+    switch (Kind) {
+    case obPotr:
+        return NearVertex(obPotr, Exclude, X, Y, NX, NY);
+    case obTruba:
+    case obKanal:
+        return NearOrigin(obTKam, 5.0f, X, Y, NX, NY) || NearOrigin(obUsel, 3.5f, X, Y, NX, NY);
+    case obLine:
+        return NearVertex(obLine, Exclude, X, Y, NX, NY);
+    default:
+        return false;
+    }
+}
+
+void TextOutAngle(QPainter& Canvas, int X, int Y, const QString& Text, double Angle)
+{
+    Canvas.setBackgroundMode(Qt::TransparentMode);
+    if (Angle == 0) {
+        // The point is the top left corner of the text's cell.
+        const QFontMetrics fm(Canvas.font());
+        Canvas.drawText(X, Y + fm.ascent(), Text);
+        return;
+    }
+    // The escapement in tenths of a degree, as the font keeps it.
+    const double angle = RoundHalfEven(Angle * 10) / 10.0;
+    QFont f = Canvas.font();
+    f.setFixedPitch(true);
+    f.setStyleStrategy(QFont::PreferQuality);
+    Canvas.setFont(f);
+    const QFontMetrics fm(f);
+    const QSize s(fm.horizontalAdvance(Text), fm.height());
+    const double r = Angle * std::numbers::pi / 180.0;
+    int x = X;
+    int y = Y;
+    if (Angle >= 0)
+        y = Y + RoundHalfEven(std::sin(r) * s.width());
+    else
+        x = X + RoundHalfEven(std::sin(r) * -s.height());
+    Canvas.save();
+    Canvas.translate(x, y);
+    // Counter-clockwise on the screen, whose y axis points down.
+    Canvas.rotate(-angle);
+    Canvas.drawText(0, fm.ascent(), Text);
+    Canvas.restore();
+}

@@ -1,0 +1,487 @@
+#include "scheme/arrays/SchemLoader.h"
+
+#include "platform/core/Rounding.h"
+#include "platform/remote/ClientDataSet.h"
+#include "platform/remote/SocketConnection.h"
+#include "scheme/arrays/AllArrays.h"
+#include "scheme/objects/SchemObject.h"
+#include "shell/ClientDataModul.h"
+#include "shell/LogoForm.h"
+#include "shell/ParamSet.h"
+#include "shell/WaitForm.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QtDebug>
+
+#include <array>
+
+namespace {
+
+std::function<void()>& UnderlayListsClearer()
+{
+    static std::function<void()> clearer;
+    return clearer;
+}
+
+// Pending window messages run while the scheme loads, so that the loading window and the
+// scheme windows paint; user input waits, so that no command starts on half-filled arrays.
+void ProcessPending()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool IsLoaderKind(TObjType kind)
+{
+    return kind != obNil && kind != obTxt;
+}
+
+// The registered array of kind that can take loaded rows, or nullptr; a kind without one is
+// logged once per load.
+class TLoadTargets
+{
+public:
+    const TSchemArrayAccess* Target(TObjType kind)
+    {
+        const TSchemArrayAccess* a = RegisteredSchemArray(kind);
+        if (a && a->LoadAddFromRow && a->LoadFillPos)
+            return a;
+        if (!fReported[kind]) {
+            fReported[kind] = true;
+            qInfo().noquote() << QStringLiteral("Scheme load: no array takes \"%1\"; its rows are skipped")
+                                     .arg(ObjTypeCaption(kind));
+        }
+        return nullptr;
+    }
+
+private:
+    std::array<bool, ObjTypeCount> fReported{};
+};
+
+TLoadTargets& Targets()
+{
+    static TLoadTargets t;
+    return t;
+}
+
+// The loading window: the splash window when it is up, else one made for this load and
+// released when the load ends, also when it fails.
+class TLoadingWindow
+{
+public:
+    TLoadingWindow()
+    {
+        if (!LogoForm) {
+            fCreated = new TLogoForm();
+            LogoForm = fCreated;
+            fCreated->show();
+        }
+        ProcessPending();
+    }
+    ~TLoadingWindow()
+    {
+        if (fCreated) {
+            if (LogoForm == fCreated.data())
+                LogoForm = nullptr;
+            delete fCreated.data();
+        }
+    }
+    TLoadingWindow(const TLoadingWindow&) = delete;
+    TLoadingWindow& operator=(const TLoadingWindow&) = delete;
+
+    // The window may be closed by a message processed meanwhile; the labels are then skipped.
+    void SetStep(const QString& text) { Set(&TLogoForm::Label1, text); }
+    void SetPercent(const QString& text) { Set(&TLogoForm::ProcLabel, text); }
+    void SetPacket(const QString& text) { Set(&TLogoForm::PacketLab, text); }
+    void RepaintWindow()
+    {
+        if (LogoForm)
+            LogoForm->repaint();
+    }
+    // The percentage redrawn at once, then pending messages.
+    void ShowPercent(const QString& text)
+    {
+        SetPercent(text);
+        if (LogoForm)
+            LogoForm->ProcLabel->repaint();
+        ProcessPending();
+    }
+
+private:
+    void Set(QLabel* TLogoForm::*label, const QString& text)
+    {
+        if (LogoForm && LogoForm->*label)
+            (LogoForm->*label)->setText(text);
+    }
+
+    // Guarded: a window closed by a message processed meanwhile is not released twice.
+    QPointer<TLogoForm> fCreated;
+};
+
+TClientDataSet& DataSet(TClientDataSet* TDm::*member)
+{
+    if (!Dm || !(Dm->*member))
+        throw EDataSetError(QStringLiteral("Нет соединения с сервером приложений"));
+    return *(Dm->*member);
+}
+
+TSocketConnection& Connection()
+{
+    if (!Dm || !Dm->SConnection1)
+        throw EDataSetError(QStringLiteral("Нет соединения с сервером приложений"));
+    return *Dm->SConnection1;
+}
+
+void SwitchFilterOff(TClientDataSet& ds)
+{
+    ds.SetFiltered(false);
+    ds.SetFilter(QString());
+}
+
+// One LoadSchem request into cdsSchema.
+void CallLoadSchem(int kind, int packetSize, int lastId, int konturId, int flag)
+{
+    TClientDataSet& ds = DataSet(&TDm::cdsSchema);
+    int model = ActiveObjectId;
+    int kontur = konturId;
+    ds.Close();
+    if (kind == 10 || kind == 15) {
+        Connection().Call(QStringLiteral("LoadSchem"), {TArg::Ref(model), kind, packetSize, lastId, TArg::Ref(kontur), flag});
+    } else {
+        int size = packetSize;
+        int last = lastId;
+        Connection().Call(QStringLiteral("LoadSchem"),
+                          {TArg::Ref(model), kind, TArg::Ref(size), TArg::Ref(last), TArg::Ref(kontur), flag});
+    }
+    ds.Open();
+}
+
+// The "Id" of the last row of the open packet.
+int LastRowId(TClientDataSet& ds)
+{
+    ds.Last();
+    const int id = ds.FieldByName(QStringLiteral("Id"))->AsInteger();
+    ds.First();
+    return id;
+}
+
+// Packets of one label kind into the array of kind (steps of the pipe and section labels).
+// Returns the packet number after the last request.
+int LoadLabelPackets(TLoadingWindow& win, int rowKind, TObjType kind, int konturId, int packetNo)
+{
+    TClientDataSet& ds = DataSet(&TDm::cdsSchema);
+    int last = 0;
+    for (;;) {
+        win.SetStep(QStringLiteral("Загрузка - Подготовка данных..."));
+        win.SetPercent(QString());
+        win.SetPacket(QStringLiteral("Пакет: ") + QString::number(packetNo));
+        win.RepaintWindow();
+        SwitchFilterOff(ds);
+        CallLoadSchem(rowKind, SchemPacketSize, last, konturId, 0);
+        if (ds.IsEmpty())
+            break;
+        const int next = LastRowId(ds);
+        const TSchemArrayAccess* target = Targets().Target(kind);
+        TLoadProgress progress(ds.RecordCount());
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            if (target)
+                target->LoadAddFromRow(target->LoadFillPos(), ds);
+            if (progress.Step())
+                win.ShowPercent(progress.Text());
+        }
+        ++packetNo;
+        // A server that does not move on would be asked for the same rows for ever.
+        if (next <= last)
+            break;
+        last = next;
+    }
+    return packetNo;
+}
+
+// Array lengths cut to the fill positions on every way out of a load.
+struct TTrimOnExit
+{
+    ~TTrimOnExit() { TrimArraysToFill(); }
+};
+
+} // namespace
+
+// -----------------------------------------------------------------------------------------
+
+TObjType LoaderKindOfTip(int tip)
+{
+    bool ok = false;
+    const TObjType kind = ObjTypeFromTip(tip, &ok);
+    return ok && IsLoaderKind(kind) ? kind : obNil;
+}
+
+TLoadProgress::TLoadProgress(int rowCount)
+    : fStep(rowCount > 0 ? 100.0 / rowCount : 0)
+{
+}
+
+bool TLoadProgress::Step()
+{
+    fSum += fStep;
+    if (fSum - fShown > 5) {
+        fShown = fSum;
+        return true;
+    }
+    return false;
+}
+
+QString TLoadProgress::Text() const
+{
+    return QString::number(RoundHalfEven(fShown)) + QLatin1Char('%');
+}
+
+void ReserveFromCounts(TClientDataSet& counts)
+{
+    TField* tip = counts.FieldByName(QStringLiteral("elTip"));
+    TField* cnt = counts.FieldByName(QStringLiteral("cnt"));
+    for (counts.First(); !counts.Eof(); counts.Next()) {
+        const TObjType kind = LoaderKindOfTip(tip->AsInteger());
+        if (kind == obNil)
+            continue;
+        const TSchemArrayAccess* a = Targets().Target(kind);
+        if (!a || !a->LoadReserve || !a->LoadSetFillPos)
+            continue;
+        a->LoadReserve(cnt->AsInteger());
+        a->LoadSetFillPos(0);
+    }
+}
+
+void LoadSchemElements(TClientDataSet& packet, const std::function<void(const QString&)>& onProgress)
+{
+    TField* tipField = packet.FieldByName(QStringLiteral("Tip"));
+    TLoadProgress progress(packet.RecordCount());
+    for (packet.First(); !packet.Eof(); packet.Next()) {
+        const int tip = tipField->AsInteger();
+        const TObjType kind = LoaderKindOfTip(tip);
+        if (kind != obNil && kind != obPipeLab && kind != obUchLab) {
+            if (const TSchemArrayAccess* a = Targets().Target(kind))
+                a->LoadAddFromRow(a->LoadFillPos(), packet);
+        }
+        if (progress.Step() && onProgress)
+            onProgress(progress.Text());
+    }
+}
+
+void TrimArraysToFill()
+{
+    for (int k = 1; k < ObjTypeCount; ++k) {
+        const TSchemArrayAccess* a = RegisteredSchemArray(TObjType(k));
+        if (!a || !a->LoadFillPos || !a->LoadReserve)
+            continue;
+        const int fill = a->LoadFillPos();
+        if (fill < a->Length())
+            a->LoadReserve(fill);
+    }
+}
+
+void LoadSchemFromServer(int KonturId)
+{
+    int last = 0;
+    int packetNo = 1;
+    Targets() = TLoadTargets{};
+    TLoadingWindow win;
+    win.SetStep(QStringLiteral("Загрузка - Подготовка данных..."));
+    win.SetPercent(QString());
+    win.SetPacket(QString());
+    TTrimOnExit trim;
+
+    TClientDataSet& schema = DataSet(&TDm::cdsSchema);
+
+    // Counts: the arrays are pre-sized, so that a row fills a slot instead of growing them.
+    CallLoadSchem(10, 0, 0, KonturId, 1);
+    ReserveFromCounts(schema);
+
+    // Scheme elements.
+    const int flag = ParamSet.ViewObj.PotrNameType == 1 ? 1 : 0;
+    for (;;) {
+        win.SetPacket(QStringLiteral("Пакет: ") + QString::number(packetNo));
+        win.RepaintWindow();
+        CallLoadSchem(0, SchemPacketSize, last, KonturId, flag);
+        if (schema.IsEmpty())
+            break;
+        const int next = LastRowId(schema);
+        win.SetStep(QStringLiteral("Загрузка - элементы схемы: "));
+        win.SetPercent(QStringLiteral("0%"));
+        ProcessPending();
+        LoadSchemElements(schema, [&win](const QString& text) { win.ShowPercent(text); });
+        ++packetNo;
+        if (next <= last)
+            break;
+        last = next;
+    }
+
+    // Pipe labels, then section labels; the packet number runs on.
+    win.SetStep(QStringLiteral("Загрузка - Метки: "));
+    win.SetPercent(QStringLiteral("0%"));
+    ProcessPending();
+    packetNo = LoadLabelPackets(win, 5, obPipeLab, KonturId, packetNo);
+
+    win.SetStep(QStringLiteral("Загрузка - Метки участков: "));
+    win.SetPercent(QStringLiteral("0%"));
+    ProcessPending();
+    packetNo = LoadLabelPackets(win, 51, obUchLab, KonturId, packetNo);
+
+    // Texts, in one answer.
+    {
+        TClientDataSet& info = DataSet(&TDm::cdsPotrInfo);
+        int network = ActiveNetwork.Id;
+        info.Close();
+        Connection().Call(QStringLiteral("EditTxt"), {0, TArg::Ref(network), 0});
+        info.Open();
+        if (const TSchemArrayAccess* texts = Targets().Target(obTxt)) {
+            int n = texts->Length();
+            if (texts->LoadReserve)
+                texts->LoadReserve(info.RecordCount() + n);
+            for (info.First(); !info.Eof(); info.Next())
+                texts->LoadAddFromRow(n++, info);
+        }
+        info.Close();
+    }
+
+    SwitchFilterOff(schema);
+    TrimArraysToFill();
+
+    // End valves of the pipes.
+    win.SetStep(QStringLiteral("Загрузка - Запорная арматура:"));
+    win.SetPercent(QStringLiteral("0%"));
+    win.SetPacket(QString());
+    win.RepaintWindow();
+    SwitchFilterOff(schema);
+    CallLoadSchem(15, 0, 0, KonturId, 0);
+    {
+        const TSchemArrayAccess* pipes = RegisteredSchemArray(obTruba);
+        if (!schema.IsEmpty() && !(pipes && pipes->LoadZads))
+            qInfo("Scheme load: no pipe array reads end valves; they are skipped");
+        TField* id = schema.FieldByName(QStringLiteral("Id"));
+        TLoadProgress progress(schema.RecordCount());
+        for (schema.First(); !schema.Eof(); schema.Next()) {
+            if (pipes && pipes->LoadZads)
+                pipes->LoadZads(id->AsInteger(), schema);
+            if (progress.Step())
+                win.ShowPercent(progress.Text());
+        }
+    }
+
+    if (SchemArrayLength(obUchLab) >= 1)
+        LoadUchParams(KonturId);
+
+    SortAll();
+}
+
+std::vector<TLinks> GroupUchParams(TClientDataSet& ds, int IspDiam)
+{
+    static const std::array<std::pair<const char*, const char*>, 3> kDiamFields = {
+        std::pair{"DiamV_P", "DiamV_O"}, std::pair{"DiamU_P", "DiamU_O"}, std::pair{"DiamN_P", "DiamN_O"}};
+    TField* link = ds.FieldByName(QStringLiteral("LinkId"));
+    TField* net = ds.FieldByName(QStringLiteral("IdNetwork"));
+    TField* sign = ds.FieldByName(QStringLiteral("cSign"));
+    TField* diamP = nullptr;
+    TField* diamO = nullptr;
+    if (IspDiam >= 0 && IspDiam <= 2) {
+        diamP = ds.FieldByName(QString::fromLatin1(kDiamFields[std::size_t(IspDiam)].first));
+        diamO = ds.FieldByName(QString::fromLatin1(kDiamFields[std::size_t(IspDiam)].second));
+    }
+
+    std::vector<TLinks> links;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        TLoadedUchPipe pipe;
+        if (diamP) {
+            pipe.DiamP = diamP->AsString();
+            pipe.DiamO = diamO->AsString();
+        }
+        const int linkId = link->AsInteger();
+        const int netId = net->AsInteger();
+        if (links.empty() || links.back().Id != linkId) {
+            links.push_back(TLinks{linkId, {}});
+        }
+        TLoadedUchNets& nets = links.back().Nets;
+        if (nets.empty() || nets.back().Id != netId)
+            nets.push_back(TLoadedUchNet{netId, sign->AsString(), {}});
+        nets.back().Pipes.push_back(pipe);
+    }
+    return links;
+}
+
+void LoadUchParams(int KonturId)
+{
+    TClientDataSet& dop = DataSet(&TDm::cdsDop);
+    int kontur = KonturId;
+    dop.Close();
+    Connection().Call(QStringLiteral("GetUchParams"), {0, TArg::Ref(kontur), 0, 0, 0, 0, 0, 0, QString(), 15});
+    dop.Open();
+    const std::vector<TLinks> links = GroupUchParams(dop, ParamSet.Tables.IspDiam);
+    const TSchemArrayAccess* labels = RegisteredSchemArray(obUchLab);
+    if (!labels || !labels->LoadUchDiams) {
+        if (!links.empty())
+            qInfo("Scheme load: no section-label array takes diameters; they are skipped");
+        return;
+    }
+    for (const TLinks& l : links)
+        labels->LoadUchDiams(l.Id, l.Nets);
+}
+
+void LoadPipeValves(int ChamberId)
+{
+    ShowWait();
+    struct THide
+    {
+        ~THide() { HideWait(); }
+    } hide;
+    TClientDataSet& ds = DataSet(&TDm::cdsSpisok);
+    int chamber = ChamberId;
+    ds.Close();
+    Connection().Call(QStringLiteral("TKarm"), {TArg::Ref(chamber), 0, 6});
+    ds.Open();
+    const TSchemArrayAccess* pipes = RegisteredSchemArray(obTruba);
+    if (!pipes || !pipes->LoadZads) {
+        if (!ds.IsEmpty())
+            qInfo("Valve reload: no pipe array reads end valves; nothing changes");
+        return;
+    }
+    TField* id = ds.FieldByName(QStringLiteral("Id"));
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        const int pipeId = id->AsInteger();
+        if (pipes->LoadZads(pipeId, ds)) {
+            if (TSchemObject* pipe = pipes->FindById(pipeId))
+                pipe->UpdateAllWindows(nullptr);
+        }
+    }
+}
+
+void LoadObjectsInfo(const QString& IdList)
+{
+    TClientDataSet& dop = DataSet(&TDm::cdsDop);
+    dop.Close();
+    Connection().Call(QStringLiteral("LoadInfo"), {IdList, 0});
+    dop.Open();
+    TField* tip = dop.FieldByName(QStringLiteral("Tip"));
+    TField* id = dop.FieldByName(QStringLiteral("Id"));
+    for (dop.First(); !dop.Eof(); dop.Next()) {
+        const TObjType kind = LoaderKindOfTip(tip->AsInteger());
+        if (kind == obNil || !IsSchemArrayRegistered(kind))
+            continue;
+        if (TSchemObject* obj = SchemArrayFind(kind, id->AsInteger()))
+            obj->LoadGraphicFromBase(dop);
+    }
+}
+
+void SetUnderlayListsClearer(std::function<void()> clearer)
+{
+    UnderlayListsClearer() = std::move(clearer);
+}
+
+void ShowLoading()
+{
+    if (const auto& clear = UnderlayListsClearer())
+        clear();
+    TLoadingWindow win;
+    win.SetPacket(QStringLiteral("Загрузка..."));
+    win.RepaintWindow();
+    ProcessPending();
+}

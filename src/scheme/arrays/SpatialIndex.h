@@ -1,0 +1,38 @@
+#pragma once
+
+// A grid index over the objects of the scheme's arrays, kept beside them to answer "which
+// objects can lie at this point" and "which origins lie near this point" without visiting
+// every object. It only narrows the choice: the callers still run the objects' own tests on
+// the candidates, in array order, so that they get the same answers as a scan of the whole
+// array.
+//
+// Only kinds whose objects are hit inside their rectangle (SchemArrayHitsInRect) are indexed;
+// for the others the index answers false and the caller scans.
+//
+// The index of a kind is rebuilt lazily, at the first question after anything that may have
+// moved, added, removed or reordered objects: the scheme's geometry stamp changed
+// (SchemGeometryStamp: objects created, destroyed, erased for a change, moved with their
+// line ends, reloaded), the array's length changed, a candidate's slot no longer holds the
+// object it held, or InvalidateSpatialIndex was called (loads, sorting, clearing).
+//
+// User-interface thread only.
+
+#include "scheme/objects/SchemObjTypes.h"
+
+#include <vector>
+
+// Makes every kind's index out of date.
+void InvalidateSpatialIndex();
+
+// Switches the index on or off (off: every question answers false, the callers scan). On by
+// default; comparisons and benchmarks switch it.
+void SetSpatialIndexEnabled(bool on);
+bool SpatialIndexEnabled();
+
+// Array indexes, ascending, of the objects of kind whose rectangle (GetRect, scheme units)
+// widened by one unit meets the box [x1, x2] x [y1, y2]. False when kind is not indexed.
+bool SpatialRectCandidates(TObjType kind, double x1, double y1, double x2, double y2, std::vector<int>& out);
+
+// Array indexes, ascending, of the objects of kind whose origin (Xo, Yo) lies in the box
+// [x1, x2] x [y1, y2], edges included. False when kind is not indexed.
+bool SpatialOriginCandidates(TObjType kind, double x1, double y1, double x2, double y2, std::vector<int>& out);

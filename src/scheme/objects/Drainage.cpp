@@ -1,0 +1,281 @@
+#include "scheme/objects/Drainage.h"
+
+#include "platform/core/Rounding.h"
+#include "platform/remote/ClientDataSet.h"
+#include "platform/remote/SocketConnection.h"
+#include "platform/ui/Dialogs.h"
+#include "scheme/objects/EditorState.h"
+#include "scheme/objects/Equipment.h"
+#include "scheme/objects/SchemRow.h"
+#include "shell/ClientDataModul.h"
+#include "shell/ParamSet.h"
+#include "shell/WaitForm.h"
+
+#include <QPainter>
+#include <QPen>
+#include <QPolygon>
+
+namespace {
+
+const QString kCommon = QStringLiteral("Общие");
+enum : int { rowOutBorder = 0, rowOutBgnd, rowSelBorder, rowSelBgnd };
+
+const QString kKolodecElement = QStringLiteral("Перепадные колодцы");
+const QString kClearElement = QStringLiteral("Очистные сооружения");
+enum : int { rowBorderBW = 4, rowBgndBW = 5 };
+
+constexpr int kTipKolodec = 101;
+constexpr int kTipClear = 102;
+constexpr int kPassportKolodec = 1101;
+constexpr int kPassportClear = 1102;
+constexpr double kCaptionMinScale = 0.6;
+constexpr int kDrainBase = 3;
+
+void TakeElementColors(TSchemObject& o, const QString& element)
+{
+    o.UpdateColors(SchemElementColor(element, 0), SchemElementColor(element, 1), SchemElementColor(element, 2),
+                   SchemElementColor(element, 3));
+}
+
+class TWaitScope
+{
+public:
+    TWaitScope() { ShowWait(); }
+    ~TWaitScope() { HideWait(); }
+    TWaitScope(const TWaitScope&) = delete;
+    TWaitScope& operator=(const TWaitScope&) = delete;
+};
+
+using TSet = TEquipPassportRun::TSet;
+
+}   // namespace
+
+// ---------------------------------------------------------------------------------------
+// TDrainKolodec
+
+TDrainKolodec::TDrainKolodec()
+{
+    fObjType = obDrKolodec;
+    aWidth = 10;
+    aHeight = 10;
+    fIdNetwork = ActiveNetwork.Id;
+    TakeElementColors(*this, kKolodecElement);
+}
+
+TDrainKolodec::~TDrainKolodec() = default;
+
+void TDrainKolodec::LoadFromBase(TClientDataSet& ds)
+{
+    const int remembered = LoadRowHead(ds);
+    ReadCaptionPlace(ds, fXcap, fYcap, fCapAngle, fCapVis);
+    fCap = ds.FieldByName(QStringLiteral("Cod"))->AsString();
+    LoadRowPlace(ds, false);
+    // A drop well keeps its network id as the row gives it, negative ones included.
+    fIdNetwork = ds.FieldByName(QStringLiteral("IdNetwork"))->AsInteger();
+    MeasureCaption();
+    LoadRowTail(remembered);
+}
+
+void TDrainKolodec::SaveToBase(bool)
+{
+    TSchemRowSave how;
+    how.Tip = kTipKolodec;
+    how.Second = TSchemRowSave::TSecond::ActiveObject;
+    how.Kontur = TSchemRowSave::TKontur::ActiveByRef;
+    how.RowError = QStringLiteral("Проблемы при записи Перепадного колодца");
+    how.WriteFields = [this](TClientDataSet& ds) {
+        ds.FieldByName(QStringLiteral("Cod"))->SetAsString(fCap);
+        ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(kTipKolodec);
+        ds.FieldByName(QStringLiteral("XYCount"))->SetAsInteger(0);
+        ds.FieldByName(QStringLiteral("Xcap"))->SetAsFloat(fXcap);
+        ds.FieldByName(QStringLiteral("Ycap"))->SetAsFloat(fYcap);
+        ds.FieldByName(QStringLiteral("CapAng"))->SetAsInteger(fCapAngle);
+    };
+    how.SaveDependsAfter = true;
+    SaveSchemRow(how);
+}
+
+bool TDrainKolodec::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
+                          TObjPaintMode ObjPaintMode)
+{
+    if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
+        return false;
+    const TEquipBox b = EquipBox(*this, Scale, HorzPos, VertPos);
+    const TEquipColors c = EquipPaintColors(*this, ObjPaintMode, kKolodecElement, rowBorderBW, rowBgndBW);
+    Cnv.save();
+    Cnv.setCompositionMode(fXorPaint ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
+    Cnv.setPen(QPen(ColorToQColor(c.Pen), 1, Qt::SolidLine));
+    Cnv.setBrush(ColorToQColor(c.Brush));
+    Cnv.drawRect(QRect(QPoint(b.Left, b.Top), QPoint(b.Right - 2, b.Bottom - 2)));
+    Cnv.restore();
+
+    if (!fXorPaint)
+        PaintCaption(Cnv, HorzPos, kCaptionMinScale, ObjPaintMode, ClipR, VertPos, Scale);
+    if (fOnWay)
+        DrawWayFlag(Cnv, b.Left, b.Top);
+    return true;
+}
+
+void TDrainKolodec::GetInfo()
+{
+    TEquipPassport p;
+    p.Kind = TEquipPassport::TKind::DrKolodec;
+    p.IdObject = ActiveObjectId;
+    TEquipPassportRun run;
+    run.Code = kPassportKolodec;
+    run.Closed = {TSet::Schema, TSet::PotrInfo};
+    const QString head = QStringLiteral("Не удалось найти данные по объекту Перепадный колодец");
+    run.Checks = {{TSet::Schema, head + QStringLiteral(" [Схема]")}, {TSet::PotrInfo, head + QStringLiteral(" [Инфо]")}};
+    RunEquipPassport(*this, p, run);
+}
+
+// ---------------------------------------------------------------------------------------
+// TDrainClear
+
+TDrainClear::TDrainClear()
+{
+    fObjType = obDrClear;
+    fXcap = 0;
+    fYcap = -5.0;
+    fIsPolygon = true;
+    fIdNetwork = ActiveNetwork.Id;
+    TakeElementColors(*this, kClearElement);
+}
+
+TDrainClear::~TDrainClear() = default;
+
+void TDrainClear::DoRButtonDown(ISchemWindow* Sender, TObjMessage& Message)
+{
+    const TEditModes modes = EditorState.ModeFlags();
+    if (modes.Contains(emInfo) && !modes.Contains(emSelect) && EditorState.ObjIndex() < 0) {
+        Message.Msg = TMouseMsg::Null;
+        Message.Result = 1;
+        if (ActiveNetwork.Base == kDrainBase && Sender)
+            Sender->PopupDrClearMenu(fArrayId);
+        return;
+    }
+    TCapPolyPixObject::DoRButtonDown(Sender, Message);
+}
+
+void TDrainClear::LoadFromBase(TClientDataSet& ds)
+{
+    const int remembered = fId;
+    fIsReady = true;
+    if (remembered > 0)
+        Erase();
+    LoadRowHead(ds);
+    fCapAngle = qint16(ds.FieldByName(QStringLiteral("CapAng"))->AsInteger());
+    fCap = ds.FieldByName(QStringLiteral("Cod"))->AsString();
+    fCapVis = ds.FieldByName(QStringLiteral("IsCapVisible"))->AsBoolean();
+    fXcap = RowWhole(ds, QStringLiteral("Xcap"));
+    fYcap = RowWhole(ds, QStringLiteral("Ycap"));
+    LoadRowPlace(ds, false);
+    fIdNetwork = ds.FieldByName(QStringLiteral("IdNetwork"))->AsInteger();
+    LoadXY(ds);
+    MeasureCaption();
+    if (remembered > 0)
+        Repaint();
+}
+
+void TDrainClear::SaveToBase(bool)
+{
+    TSchemRowSave how;
+    how.Tip = kTipClear;
+    how.Second = TSchemRowSave::TSecond::ActiveObject;
+    how.Kontur = TSchemRowSave::TKontur::OwnByValue;
+    how.RowError = QStringLiteral("Проблемы при записи Очистное сооружение -> ") + fCap;
+    how.WriteVertices = [this](TClientDataSet& ds) { return SaveXY(ds); };
+    how.VertexError = QStringLiteral("Ошибка при записи координат объекта Очистное сооружение!");
+    how.WriteFields = [this](TClientDataSet& ds) {
+        ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(kTipClear);
+        ds.FieldByName(QStringLiteral("Xcap"))->SetAsFloat(fXcap);
+        ds.FieldByName(QStringLiteral("Ycap"))->SetAsFloat(fYcap);
+        ds.FieldByName(QStringLiteral("Cod"))->SetAsString(fCap);
+        ds.FieldByName(QStringLiteral("CapAng"))->SetAsInteger(fCapAngle);
+    };
+    how.AfterErase = [this] { fIsVisibleVertex = false; };
+    how.SaveDependsAfter = true;
+    how.PassportAlways = true;
+    SaveSchemRow(how);
+}
+
+bool TDrainClear::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
+                        TObjPaintMode ObjPaintMode)
+{
+    if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
+        return false;
+    const double s = Scale;
+    QPolygon pts;
+    pts.reserve(fPix.size());
+    for (const TRealPoint& v : fPix)
+        pts.append(QPoint(RoundHalfEven((v.X + fXo) * s) - HorzPos, RoundHalfEven((v.Y + fYo) * s) - VertPos));
+
+    // An outline being edited is drawn in XOR, so that drawing it again takes it away.
+    bool xorMode = false;
+    QColor pen;
+    QColor brush;
+    if (fInEdit) {
+        xorMode = true;
+        pen = brush = QColor(Qt::yellow);
+    } else if (ObjPaintMode == opmPrintBW) {
+        pen = ColorToQColor(SchemElementColor(kClearElement, rowBorderBW));
+        brush = ColorToQColor(SchemElementColor(kClearElement, rowBgndBW));
+    } else if (ShowsSelection(ObjPaintMode)) {
+        pen = ColorToQColor(SchemElementColor(kCommon, rowSelBorder));
+        brush = ColorToQColor(SchemElementColor(kCommon, rowSelBgnd));
+    } else if (fIdKontur == ActiveKontur.Id || ParamSet.ViewAllKonturs) {
+        pen = ColorToQColor(fColBorder);
+        brush = ColorToQColor(fColBgnd);
+    } else {
+        pen = ColorToQColor(SchemElementColor(kCommon, rowOutBorder));
+        brush = ColorToQColor(SchemElementColor(kCommon, rowOutBgnd));
+    }
+    Cnv.save();
+    Cnv.setCompositionMode(xorMode ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
+    Cnv.setPen(QPen(pen, 1, Qt::SolidLine));
+    Cnv.setBrush(brush);
+    Cnv.drawPolygon(pts);
+    Cnv.restore();
+
+    if (ObjPaintMode != opmNavigation) {
+        if (fIsVisibleVertex)
+            DrawVertices(Cnv, HorzPos, VertPos, Scale);
+        PaintCaption(Cnv, HorzPos, kCaptionMinScale, ObjPaintMode, ClipR, VertPos, Scale);
+        if (fOnWay && !pts.isEmpty())
+            DrawWayFlag(Cnv, pts.first().x(), pts.first().y());
+    }
+    return true;
+}
+
+void TDrainClear::GetInfo()
+{
+    TEquipPassport p;
+    p.Kind = TEquipPassport::TKind::ClearDat;
+    TEquipPassportRun run;
+    run.Code = kPassportClear;
+    run.Closed = {TSet::Schema, TSet::UchInfo};
+    run.Checks = {{TSet::Schema, QStringLiteral("Не удалось найти данные (Схема)")},
+                  {TSet::UchInfo, QStringLiteral("Не удалось найти данные (Инфо)")}};
+    // The name and the caption's visibility come back only from a passport that saved.
+    run.TakeBackIfNew = false;
+    RunEquipPassport(*this, p, run);
+}
+
+void TDrainClear::ShowNet()
+{
+    if (ActiveNetwork.Id < 1) {
+        ShowMessageBox(QStringLiteral("Не выбран активный слой сетей!"));
+        return;
+    }
+    TDm* dm = RequireDataModule();
+    TObjRef self(this);
+    TWaitScope wait;
+    ISchemArrays* arrays = SchemArraysService();
+    if (arrays)
+        arrays->UnSelectAll();
+    dm->cdsSpisok->Close();
+    dm->SConnection1->Call(QStringLiteral("SchemViewMode"),
+                           {7, 2, TArg::Ref(ActiveNetwork.Id), 0, QString::number(fId)});
+    if (arrays)
+        arrays->SelectFromDataset(*dm->cdsSpisok);
+}

@@ -1,0 +1,574 @@
+#include "scheme/objects/Kanal.h"
+
+#include "platform/core/Rounding.h"
+#include "platform/remote/ClientDataSet.h"
+#include "platform/remote/RemoteError.h"
+#include "platform/ui/Dialogs.h"
+#include "scheme/objects/EditorState.h"
+#include "scheme/objects/LineEnds.h"
+#include "scheme/objects/PassportServices.h"
+#include "scheme/objects/Pipe.h"
+#include "scheme/objects/SchemAppearance.h"
+#include "shell/ClientDataModul.h"
+#include "shell/ParamSet.h"
+#include "shell/RequestForm.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPen>
+#include <QRegion>
+#include <QtDebug>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+namespace {
+
+const QString kElement = QStringLiteral("Участки");
+const QString kCommon = QStringLiteral("Общие");
+
+enum : int { rowMain = 0, rowEdit = 1, rowBW = 2 };
+enum : int { rowOutBorder = 0, rowSelBorder = 2 };
+
+constexpr int kTipKanal = 20;
+constexpr int kCodeKanal = 120;
+// GetUchData kinds.
+constexpr int kUchChilds = 5;     // the server makes the channel's pipes in every network type
+constexpr int kUchCarried = 6;    // the pipes the channel carries, moved with it
+constexpr int kUchDelPipes = 7;   // the server deletes the channel's pipes
+
+const QString kRowError = QStringLiteral("Проблемы при записи Участка!");
+const QString kVertexError = QStringLiteral("Ошибка при записи вершин объекта участка!");
+
+TDm* DataModule()
+{
+    return RequireDataModule();
+}
+
+QPen GeometricPen(const QColor& color, int width)
+{
+    QPen pen(QBrush(color), width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    pen.setMiterLimit(1);
+    return pen;
+}
+
+QRegion RegionOf(const QPainterPath& path)
+{
+    QRegion r;
+    for (const QPolygonF& poly : path.toFillPolygons())
+        r += QRegion(poly.toPolygon(), path.fillRule());
+    return r;
+}
+
+void SetEndField(TClientDataSet& ds, const QString& field, const QString& text)
+{
+    TField* f = ds.FieldByName(field);
+    if (text.trimmed().isEmpty())
+        f->Clear();
+    else
+        f->SetAsInteger(EndIdValue(text));
+}
+
+int EndFieldValue(TClientDataSet& ds, const QString& field)
+{
+    TField* f = ds.FieldByName(field);
+    return f->IsNull() ? 0 : f->AsInteger();
+}
+
+QString FieldText(TClientDataSet& ds, const QString& name)
+{
+    TField* f = ds.FindField(name);
+    return f ? f->AsString() : QString();
+}
+
+int FieldInt(TClientDataSet& ds, const QString& name)
+{
+    TField* f = ds.FindField(name);
+    return f && !f->IsNull() ? f->AsInteger() : 0;
+}
+
+// The name of an end object in the passport's edit, from the row's fields with the suffix
+// ("_NU" or "_KU"); unset (the form's own text) for the other kinds.
+QString EndName(TClientDataSet& ds, const QString& suffix, int storedEnd)
+{
+    if (std::abs(FieldInt(ds, QStringLiteral("SchemID") + suffix)) < 1)
+        return {};
+    const QString cod = FieldText(ds, QStringLiteral("Cod") + suffix);
+    switch (FieldInt(ds, QStringLiteral("Tip") + suffix)) {
+    case 1:
+        return MakeAddressCaption(FieldText(ds, QStringLiteral("ShortCap") + suffix).trimmed(),
+                                  FieldText(ds, QStringLiteral("Number") + suffix).trimmed(),
+                                  FieldText(ds, QStringLiteral("Block") + suffix).trimmed(),
+                                  FieldText(ds, QStringLiteral("Structure") + suffix).trimmed(),
+                                  FieldText(ds, QStringLiteral("VvodNumber") + suffix).trimmed());
+    case 3:
+    case 71:
+    case 72:
+        return cod;
+    case 73:
+        return cod + (storedEnd < 1 ? ParamSet.Usel_VhodVihod_Names.Vihod : ParamSet.Usel_VhodVihod_Names.Vhod);
+    default:
+        return {};
+    }
+}
+
+// The stored text of the end found in the edit state: empty when nothing was found; the
+// current text for a code a channel does not record.
+QString FoundEndText(int tip, int index, int sign, const QString& current)
+{
+    if (index < 0)
+        return {};
+    bool known = false;
+    const int id = EndObjectId(tip, index);
+    const QString text = KanalEndText(tip, id, sign, &known);
+    if (!known)
+        return current;
+    return id == 0 ? QString() : text;
+}
+
+void CallGetUchData(int id, int kind)
+{
+    DataModule()->SConnection1->Call(QStringLiteral("GetUchData"), {QString::number(id), 0, kind});
+}
+
+} // namespace
+
+QString KanalEndText(int tip, int id, int sign, bool* known)
+{
+    if (known)
+        *known = true;
+    switch (tip) {
+    case 1:
+    case 3:
+        return QString::number(id);
+    case 71:
+    case 72:
+        return QString::number(id * sign);
+    default:
+        if (known)
+            *known = false;
+        return {};
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Life and geometry
+
+TKanal::TKanal()
+{
+    fTol = 5;
+    fIsPolygon = false;
+    fObjType = obKanal;
+    const TColor edit = SchemElementColor(kElement, rowEdit);
+    UpdateColors(-1, SchemElementColor(kElement, rowMain), edit, edit);
+}
+
+TKanal::~TKanal() = default;
+
+double TKanal::GetDlina() const
+{
+    double sum = 0;
+    for (int i = 1; i < fPix.size(); ++i)
+        sum += std::hypot(double(fPix[i].X) - fPix[i - 1].X, double(fPix[i].Y) - fPix[i - 1].Y);
+    return sum;
+}
+
+QPolygon TKanal::ScreenPoints(float Scale, int HorzPos, int VertPos) const
+{
+    QPolygon poly;
+    poly.reserve(fPix.size());
+    for (const TRealPoint& p : fPix)
+        poly << QPoint(RoundHalfEven((double(p.X) + fXo) * Scale) - HorzPos,
+                       RoundHalfEven((double(p.Y) + fYo) * Scale) - VertPos);
+    return poly;
+}
+
+void TKanal::ConvertPix()
+{
+    TPolyPixObject::ConvertPix();
+    std::swap(fNusel, fKusel);
+}
+
+void TKanal::DevideByPress(ISchemWindow* Sender, qint32 LParam, int lTip)
+{
+    Devide(Sender, LParam, lTip, -1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Editing
+
+void TKanal::SetInEdit(bool Value)
+{
+    if (Value != fInEdit) {
+        TPolyPixObject::SetInEdit(Value);
+        if (!Value)
+            ReleaseLineEnds(TLineKind::Kanal);
+    }
+    fIsVisibleVertex = true;
+    LineEnds.NuselTip = EndTipResolve;
+}
+
+void TKanal::DoLButtonUp(ISchemWindow* Sender)
+{
+    TObjRef self(this);
+    TPolyPixObject::DoLButtonUp(Sender);
+    if (!EditorState.ModeFlags().Contains(emEditor) || EditorState.Operation() == opDevideUch)
+        return;
+    // Channels search their ends in network 0: chambers match in every network.
+    ResolveLineEnds(TLineKind::Kanal, Sender, *this, 0);
+}
+
+void TKanal::AddVertex(ISchemWindow* Sender, float X, float Y, quint8 Tip)
+{
+    TPolyPixObject::AddVertex(Sender, X, Y, Tip);
+    if (ISchemEditorTools* tools = SchemEditorToolsService())
+        tools->SetStatusPanel2(QStringLiteral("Длина : ") + QString::number(GetDlina() * ParamSet.Grid.Koef, 'f', 1)
+                               + QStringLiteral(" м"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Loading and saving
+
+void TKanal::LoadFromBase(TClientDataSet& ds)
+{
+    fIsReady = true;
+    const int remembered = fId;
+    if (remembered > 0)
+        ClearPlace(nullptr);
+    LoadRowHead(ds);
+    LoadRowPlace(ds, true);
+    fNusel = EndFieldValue(ds, QStringLiteral("UNusel"));
+    fKusel = EndFieldValue(ds, QStringLiteral("UKusel"));
+    LoadXY(ds, false);
+    LoadRowTail(remembered);
+}
+
+bool TKanal::WriteEnds(const QString& nText, const QString& kText, bool onlyWithRow)
+{
+    TDm* dm = DataModule();
+    TClientDataSet& ds = *dm->cdsUchastki;
+    ds.Close();
+    dm->cdsUchInfo->Close();
+    int id = fId;
+    int kontur = fIdKontur;
+    DoQuery(id, ActiveObjectId, TArg::Ref(kontur), 0, kCodeKanal);
+    ds.Open();
+    if (ds.IsEmpty()) {
+        ds.Close();
+        if (onlyWithRow)
+            return true;
+        ShowMessageBox(kRowError);
+        return false;
+    }
+    ds.Edit();
+    SetEndField(ds, QStringLiteral("Nusel"), nText);
+    SetEndField(ds, QStringLiteral("Kusel"), kText);
+    ds.Post();
+    const bool refused = ds.ApplyUpdates(-1) > 0;
+    ds.Close();
+    dm->cdsUchInfo->Close();
+    if (refused) {
+        // The server keeps the ids it had; so does the channel.
+        ShowMessageBox(kRowError);
+        return false;
+    }
+    fNusel = EndIdValue(nText);
+    fKusel = EndIdValue(kText);
+    return true;
+}
+
+void TKanal::WriteNewEnds()
+{
+    fEndsPending = false;
+    TLineEndState& s = LineEnds;
+    s.NuselIdText = FoundEndText(s.NuselTip, s.NuselIndex, s.NuselSign, QString());
+    s.KuselIdText = FoundEndText(s.KuselTip, s.KuselIndex, s.KuselSign, QString());
+    WriteEnds(s.NuselIdText, s.KuselIdText, false);
+}
+
+void TKanal::CreateChilds()
+{
+    if (!ParamSet.DoChilds || !Request(QStringLiteral("Создать наследников во всех типах сетей?")))
+        return;
+    if (!StillLoaded())
+        return;
+    TDm* dm = DataModule();
+    TClientDataSet& dop = *dm->cdsDop;
+    dop.Close();
+    DataModule()->SConnection1->Call(QStringLiteral("GetUchData"),
+                                     {QString::number(fId), TArg::Ref(ParamSet.Tables.IspDiam), kUchChilds});
+    dop.Open();
+    QList<int> ids;
+    for (dop.First(); !dop.Eof(); dop.Next())
+        ids << dop.FieldByName(QStringLiteral("Id"))->AsInteger();
+    dop.Close();
+    ISchemArrays* arrays = SchemArraysService();
+    if (!arrays)
+        return;
+    for (int id : ids) {
+        TSchemObject* pipe = arrays->AddObject(obTruba);
+        if (!pipe)
+            continue;
+        pipe->SetId(id);
+        pipe->Cancel();
+    }
+}
+
+void TKanal::ReloadCarriedPipes()
+{
+    TDm* dm = DataModule();
+    TClientDataSet& dop = *dm->cdsDop;
+    dop.Close();
+    CallGetUchData(fId, kUchCarried);
+    dop.Open();
+    QList<int> ids;
+    for (dop.First(); !dop.Eof(); dop.Next())
+        ids << dop.FieldByName(QStringLiteral("Id"))->AsInteger();
+    dop.Close();
+    ISchemArrays* arrays = SchemArraysService();
+    if (!arrays)
+        return;
+    for (int id : ids) {
+        if (TSchemObject* pipe = arrays->FindObject(obTruba, id))
+            pipe->Cancel();
+    }
+}
+
+void TKanal::SaveToBase(bool DoVertex)
+{
+    TObjRef self(this);
+    const bool wasNew = fId == -1;
+    const bool endsResolved = LineEnds.NuselTip != EndTipResolve;
+    const int nIndex = LineEnds.NuselIndex;
+    const int kIndex = LineEnds.KuselIndex;
+    const int nTip = LineEnds.NuselTip;
+    const int kTip = LineEnds.KuselTip;
+    const int nSign = LineEnds.NuselSign;
+    const int kSign = LineEnds.KuselSign;
+    const TEditModes modes = EditorState.ModeFlags();
+
+    TSchemRowSave how;
+    how.Tip = kTipKanal;
+    how.Second = TSchemRowSave::TSecond::ActiveObject;
+    how.Kontur = TSchemRowSave::TKontur::OwnByValue;
+    how.RowError = kRowError;
+    how.VertexError = kVertexError;
+    how.WriteVertices = [this](TClientDataSet& ds) { return SaveXY(ds); };
+    how.WriteFields = [](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(kTipKanal); };
+    how.AfterErase = [this] { fIsVisibleVertex = false; };
+
+    fEndsPending = wasNew;
+    const bool saved = SaveSchemRow(how);
+    if (!saved)
+        fEndsPending = false;
+    if (saved && wasNew && StillLoaded()) {
+        // Placed without a passport (fast placing): the ids are written all the same.
+        if (fEndsPending)
+            WriteNewEnds();
+        CreateChilds();
+        LineEnds.NuselIdText.clear();
+        LineEnds.KuselIdText.clear();
+    } else if (saved && !wasNew && DoVertex && endsResolved) {
+        if (nIndex >= 0 || kIndex >= 0) {
+            TSchemBusy busy;
+            WriteEnds(FoundEndText(nTip, nIndex, nSign, QString::number(fNusel)),
+                      FoundEndText(kTip, kIndex, kSign, QString::number(fKusel)), true);
+        } else if (!modes.Contains(emSelect) && !modes.Contains(emGroupEdit)) {
+            TSchemBusy busy;
+            WriteEnds(QString(), QString(), true);
+        }
+    }
+    // The carried pipes follow the channel's new geometry, also after a refused row.
+    if (DoVertex && fId > 0 && StillLoaded())
+        ReloadCarriedPipes();
+}
+
+bool TKanal::CheckTopology()
+{
+    TLineEndState& s = LineEnds;
+    QString nText;
+    QString kText;
+    FindEndAt(*this, 0, 0, s.NuselFoundTip, nText, s.NuselIndex);
+    FindEndAt(*this, std::max(0, PixCount() - 1), 0, s.KuselFoundTip, kText, s.KuselIndex);
+    WriteEnds(nText, kText, false);
+    return false;
+}
+
+bool TKanal::DeleteObj(bool NeedConfirm)
+{
+    TObjRef self(this);
+    const bool deleted = TPolyPixObject::DeleteObj(NeedConfirm);
+    if (!deleted || !NeedConfirm || !ParamSet.DelChilds
+        || !Request(QStringLiteral("Произвести удаление трубопроводов данного участка?")))
+        return false;
+    TDm* dm = DataModule();
+    TClientDataSet& dop = *dm->cdsDop;
+    dop.Close();
+    CallGetUchData(fId, kUchDelPipes);
+    dop.Open();
+    // Every listed pipe is gone on the server, whatever number of rows lists them.
+    QList<int> ids;
+    for (dop.First(); !dop.Eof(); dop.Next()) {
+        for (const QString& part : dop.FieldByName(QStringLiteral("Ids"))->AsString().split(QLatin1Char(','))) {
+            bool ok = false;
+            const int id = part.trimmed().toInt(&ok);
+            if (ok)
+                ids << id;
+        }
+    }
+    dop.Close();
+    if (ISchemArrays* arrays = SchemArraysService()) {
+        for (int id : ids)
+            arrays->RemoveObject(obTruba, id);
+    }
+    if (ISchemWindows* windows = SchemWindowsService())
+        windows->UpdateSchemWindows();
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Passport
+
+void TKanal::GetInfo()
+{
+    TObjRef self(this);
+    TDm* dm = DataModule();
+    if (std::exchange(fEndsPending, false))
+        WriteNewEnds();
+
+    TClientDataSet& schema = *dm->cdsSchema;
+    TClientDataSet& uch = *dm->cdsUchastki;
+    try {
+        {
+            TSchemBusy busy;
+            schema.Close();
+            uch.Close();
+            int id = fId;
+            int kontur = fIdKontur;
+            DoQuery(id, ActiveObjectId, TArg::Ref(kontur), 0, kCodeKanal);
+            schema.Open();
+            uch.Open();
+        }
+        if (uch.IsEmpty())
+            throw ESchemSaveAbort(QStringLiteral("Не удалось найти данные по участку (Основные)"));
+
+        TKanalPassport p;
+        p.CurrObjId = fId;
+        p.IdKontur = fIdKontur;
+        p.AutoDlina = GetDlina() * ParamSet.Grid.Koef;
+        p.NuselEdit = EndName(uch, QStringLiteral("_NU"), FieldInt(uch, QStringLiteral("Nusel")));
+        p.KuselEdit = EndName(uch, QStringLiteral("_KU"), FieldInt(uch, QStringLiteral("Kusel")));
+        if (!LineEnds.NuselIdText.isEmpty())
+            p.NU_Name = LineEnds.NuselIdText;
+        if (!LineEnds.KuselIdText.isEmpty())
+            p.KU_Name = LineEnds.KuselIdText;
+        ShowKanalPassport(p);
+
+        if (!p.newPipes.isEmpty()) {
+            try {
+                ISchemArrays* arrays = SchemArraysService();
+                for (int id : p.newPipes) {
+                    TSchemObject* pipe = arrays ? arrays->AddObject(obTruba) : nullptr;
+                    if (!pipe)
+                        throw std::runtime_error("no pipe array");
+                    pipe->SetId(id);
+                    pipe->Cancel();
+                }
+            } catch (const std::exception& e) {
+                qWarning("Channel %d: the pipes made in its passport were not loaded: %s", fId, e.what());
+                ShowMessageBox(
+                    QStringLiteral("Ошибка загрузки созданных трубопроводов! Необходимо перезагрузить комплекс!"));
+            }
+        }
+        // The passport ran the event loop: the channel may have gone meanwhile.
+        if (StillLoaded())
+            UpdateAllWindows(nullptr);
+    } catch (const ESchemSaveAbort& e) {
+        ShowMessageBox(e.Message());
+    }
+    schema.Close();
+    uch.Close();
+}
+
+// ---------------------------------------------------------------------------------------
+// Painting
+
+bool TKanal::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
+                   TObjPaintMode ObjPaintMode)
+{
+    if (!fCanPaint || !IsVisible())
+        return false;
+    if (!fXorPaint && !IsInView(HorzPos, VertPos, ClipR, Scale))
+        return false;
+    const QPolygon pts = ScreenPoints(Scale, HorzPos, VertPos);
+    const int w = TPipe::PenWidth(fTol, Scale, ObjPaintMode);
+
+    if (fXorPaint) {
+        if (pts.size() >= 2) {
+            Cnv.save();
+            Cnv.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            Cnv.setBrush(QColor(Qt::yellow));
+            Cnv.setPen(GeometricPen(QColor(Qt::yellow), w));
+            Cnv.drawPolyline(pts);
+            Cnv.restore();
+        }
+        return true;
+    }
+
+    TColor color;
+    if (fInEdit)
+        color = fColEditBgnd;
+    else if (ObjPaintMode == opmPrintBW)
+        color = SchemElementColor(kElement, rowBW);
+    else if (ShowsSelection(ObjPaintMode))
+        color = SchemElementColor(kCommon, rowSelBorder);
+    else if (fIdKontur == ActiveKontur.Id || ParamSet.ViewAllKonturs)
+        color = fColBgnd;
+    else
+        color = SchemElementColor(kCommon, rowOutBorder);
+
+    Cnv.save();
+    Cnv.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    Cnv.setBrush(Qt::NoBrush);
+    Cnv.setPen(GeometricPen(ColorToQColor(color), w));
+    Cnv.drawPolyline(pts);
+    Cnv.restore();
+
+    if (fIsVisibleVertex)
+        DrawVertices(Cnv, HorzPos, VertPos, Scale);
+    return true;
+}
+
+void TKanal::InvalidateOnForm(ISchemWindow* Form)
+{
+    if (!Form)
+        return;
+    const float s = Form->dScale();
+    const int h = Form->HorzPos();
+    const int v = Form->VertPos();
+    const QPolygon pts = ScreenPoints(s, 0, 0).translated(-RoundHalfEven(double(fXo) * s),
+                                                           -RoundHalfEven(double(fYo) * s));
+    if (!pts.isEmpty()) {
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        if (pts.size() == 1)
+            path.addRect(QRectF(pts[0], QSizeF(0.01, 0.01)));
+        else
+            path.addPolygon(QPolygonF(pts));
+        const int width = std::max(1, RoundHalfEven((fTol + 1) * double(s))) + 1;
+        QPainterPathStroker stroker(GeometricPen(Qt::black, width));
+        QPainterPath outline = stroker.createStroke(path);
+        outline.setFillRule(Qt::WindingFill);
+        const QPoint shift(RoundHalfEven(double(fXo) * s) - h, RoundHalfEven(double(fYo) * s) - v);
+        for (const QRect& rect : RegionOf(outline).translated(shift))
+            Form->Invalidate(TIntRect::FromQRect(rect), true);
+    }
+    if (fIsVisibleVertex) {
+        const int d = std::clamp(RoundHalfEven(2 * double(s)), 1, 2);
+        for (const QPoint& p : ScreenPoints(s, h, v))
+            Form->Invalidate(TIntRect{p.x() - d, p.y() - d, p.x() + d, p.y() + d}, true);
+    }
+}

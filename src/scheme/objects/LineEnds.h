@@ -1,0 +1,100 @@
+#pragma once
+
+// The binding of pipe and channel ends to the objects they start and end at. While a line is
+// edited, the object under its first vertex is its start ("Nusel") and the object under its
+// last vertex its end ("Kusel"); the found objects are highlighted and, for equipment, the user
+// says whether the line joins the inlet or the outlet. The result is kept in one module-level
+// state (only one line is edited at a time) that the line's save writes to the server and the
+// editing tools read and clear.
+//
+// A stored end id is the end object's id, multiplied by the end's sign for equipment and
+// sources (codes 10 to 14 and 71 to 74): a negative id stands for the outlet of the object
+// whose id is its absolute value.
+//
+// Everything here runs on the user-interface thread.
+
+#include "scheme/objects/SchemObjTypes.h"
+
+#include <QPoint>
+#include <QString>
+
+class ISchemWindow;
+class TPolyPixObject;
+
+// Values of NuselTip and KuselTip besides the server type codes.
+enum : int {
+    EndTipNone = 0,          // no object
+    EndTipNotFound = -1,     // not found yet
+    EndTipResolve = -10,     // editing has just begun: the ends are still to be resolved
+};
+
+// The end-binding state of the line being edited.
+struct TLineEndState
+{
+    int NuselIndex = -1;     // array index of the object found at the start; -1 none
+    int KuselIndex = -1;
+    int NuselTip = EndTipNone;
+    int KuselTip = EndTipNone;
+    int NuselSign = 1;       // +1 the start object's inlet, -1 its outlet
+    int KuselSign = 1;
+    QString NuselIdText;     // the ids the save of a new line wrote, while its passport is open
+    QString KuselIdText;
+    int NuselFoundTip = 0;   // codes found by the last topology check
+    int KuselFoundTip = 0;
+
+    // Back to idle: no indexes, no types, signs +1, no texts.
+    void Clear();
+};
+
+extern TLineEndState LineEnds;
+
+// Pipes and channels differ in the search network, the objects they highlight and the
+// inlet/outlet question.
+enum class TLineKind { Pipe, Kanal };
+
+// Consumers, chambers, nodes, jumpers, water wells, drop wells and treatment facilities: the
+// id is stored as it is.
+bool IsPlainEndTip(int tip);
+// Valves, regulators, washers, meters, sources, CTPs, pump stations and reservoirs: the id is
+// stored with the end's sign.
+bool IsSignedEndTip(int tip);
+// The equipment that asks for inlet or outlet: valves, regulators, washers, meters and pump
+// stations.
+bool AsksInletOutlet(int tip);
+
+// The kind of the array an end object of a server type code lives in; obNil for no such code.
+TObjType EndObjType(int tip);
+
+// The stored id text of an end found with that type code: the id for the plain codes, the id
+// times the sign for the signed ones, empty for no object. *known is false for a code that
+// is neither (the caller then leaves the stored value as it is).
+QString StoredEndText(int tip, int id, int sign, bool* known = nullptr);
+// The integer value of a stored id text; 0 for an empty (or not numeric) text.
+int EndIdValue(const QString& text);
+
+// The scheme point (whole units, each coordinate rounded) of a line's vertex.
+QPoint LineVertexPoint(const TPolyPixObject& line, int vertex);
+
+// The object lying at a vertex of the line, searched through the arrays within a network:
+// sets tip (left as it was when nothing is found), the id text (empty) and the index (-1).
+void FindEndAt(const TPolyPixObject& line, int vertex, int network, int& tip, QString& idText, int& index);
+
+// The id of the object at an index of the array of a type code; 0 when there is none.
+int EndObjectId(int tip, int index);
+
+// Highlights a found end object and, for a pipe ending at equipment, asks the inlet/outlet
+// question at the end vertex on the window (sign +1 for "Вход" or a dismissed menu, -1 for
+// "Выход"). Sources set the sign to +1.
+void MarkEndObject(TLineKind kind, ISchemWindow* Sender, const TPolyPixObject& line, int tip, int& sign, int vertex,
+                   int index);
+// Removes the highlight of a formerly found end object.
+void UnmarkEndObject(TLineKind kind, int tip, int index);
+
+// Resolves both ends after a left-button release on the line being edited: the first release
+// since editing began searches both ends and highlights them; later ones search again and move
+// the highlight when an end moved to another object.
+void ResolveLineEnds(TLineKind kind, ISchemWindow* Sender, const TPolyPixObject& line, int network);
+
+// Leaving edit: the found consumers, chambers and (pipes) nodes are unselected and repainted;
+// then the indexes become -1 and the types 0.
+void ReleaseLineEnds(TLineKind kind);

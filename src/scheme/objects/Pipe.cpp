@@ -1,0 +1,820 @@
+#include "scheme/objects/Pipe.h"
+
+#include "platform/core/Rounding.h"
+#include "platform/remote/ClientDataSet.h"
+#include "platform/remote/RemoteError.h"
+#include "platform/ui/Dialogs.h"
+#include "scheme/objects/EditorState.h"
+#include "scheme/objects/LineEnds.h"
+#include "scheme/objects/PassportServices.h"
+#include "scheme/objects/SchemAppearance.h"
+#include "scheme/objects/SchemRow.h"
+#include "shell/ClientDataModul.h"
+#include "shell/ParamSet.h"
+#include "shell/WaitForm.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPen>
+#include <QRegion>
+#include <QtDebug>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+namespace {
+
+const QString kElement = QStringLiteral("Трубопроводы");
+const QString kCommon = QStringLiteral("Общие");
+
+// Rows of the pipe element and of the common element.
+enum : int { rowMain = 0, rowEdit = 1, rowBW = 2 };
+enum : int { rowOutBorder = 0, rowSelBorder = 2 };
+
+constexpr int kTipPipe = 2;
+constexpr int kCodeSection = 100;
+constexpr int kFlowViewBit = 32;       // bit 5 of UchViewModes: flow direction
+constexpr double kMinArrowSegment = 15;
+constexpr int kArrowStep = 80;
+// Compared in single precision, as the windows give the zoom: 60 % (0.6f) hides the marks.
+constexpr float kZadMinScale = 0.6f;
+
+const QString kRowError = QStringLiteral("Проблемы при записи Участка!");
+const QString kVertexError = QStringLiteral("Ошибка при записи вершин объекта участка!");
+const QString kUnsavable =
+    QStringLiteral("Участок загружен с сервера не полностью; запись отменена. Перезагрузите схему.");
+
+// Runs a function when the scope ends, however it ends.
+template <typename F>
+class TFinally
+{
+public:
+    explicit TFinally(F f) : fF(std::move(f)) {}
+    ~TFinally() { fF(); }
+    TFinally(const TFinally&) = delete;
+    TFinally& operator=(const TFinally&) = delete;
+
+private:
+    F fF;
+};
+
+TDm* DataModule()
+{
+    return RequireDataModule();
+}
+
+Qt::PenStyle StyleOf(quint8 style)
+{
+    switch (style) {
+    case TPipe::psDot:
+        return Qt::DotLine;
+    case TPipe::psDash:
+        return Qt::DashLine;
+    case TPipe::psDashDot:
+        return Qt::DashDotLine;
+    case TPipe::psDashDotDot:
+        return Qt::DashDotDotLine;
+    default:
+        return Qt::SolidLine;
+    }
+}
+
+QPen GeometricPen(const QColor& color, int width, Qt::PenStyle style)
+{
+    QPen pen(QBrush(color), width, style, Qt::SquareCap, Qt::MiterJoin);
+    pen.setMiterLimit(1);
+    return pen;
+}
+
+void InvalidateRegion(ISchemWindow* Form, const QRegion& r)
+{
+    for (const QRect& rect : r)
+        Form->Invalidate(TIntRect::FromQRect(rect), true);
+}
+
+QRegion RegionOf(const QPainterPath& path)
+{
+    QRegion r;
+    for (const QPolygonF& poly : path.toFillPolygons())
+        r += QRegion(poly.toPolygon(), path.fillRule());
+    return r;
+}
+
+// An end text written into an id field: an empty text is no object (null).
+void SetEndField(TClientDataSet& ds, const QString& field, const QString& text)
+{
+    TField* f = ds.FieldByName(field);
+    if (text.trimmed().isEmpty())
+        f->Clear();
+    else
+        f->SetAsInteger(EndIdValue(text));
+}
+
+int EndFieldValue(TClientDataSet& ds, const QString& field)
+{
+    TField* f = ds.FieldByName(field);
+    return f->IsNull() ? 0 : f->AsInteger();
+}
+
+QString FieldText(TClientDataSet& ds, const QString& name)
+{
+    TField* f = ds.FindField(name);
+    return f ? f->AsString() : QString();
+}
+
+int FieldInt(TClientDataSet& ds, const QString& name)
+{
+    TField* f = ds.FindField(name);
+    return f && !f->IsNull() ? f->AsInteger() : 0;
+}
+
+// The name of an end object in the passport's edit, from the row's fields with the suffix
+// ("_NU" or "_KU"); the kind of network decides which objects are named.
+QString EndName(TClientDataSet& ds, const QString& suffix, TPipePassport::TKind kind, int storedEnd)
+{
+    if (std::abs(FieldInt(ds, QStringLiteral("SchemID") + suffix)) < 1)
+        return {};
+    const int tip = FieldInt(ds, QStringLiteral("Tip") + suffix);
+    const QString cod = FieldText(ds, QStringLiteral("Cod") + suffix);
+    const bool heat = kind == TPipePassport::TKind::PipeDat;
+    const bool water = kind == TPipePassport::TKind::UchHydroDat;
+    const bool drain = kind == TPipePassport::TKind::UchDrainDat;
+    switch (tip) {
+    case 1:
+        return MakeAddressCaption(FieldText(ds, QStringLiteral("ShortCap") + suffix).trimmed(),
+                                  FieldText(ds, QStringLiteral("Number") + suffix).trimmed(),
+                                  FieldText(ds, QStringLiteral("Block") + suffix).trimmed(),
+                                  FieldText(ds, QStringLiteral("Structure") + suffix).trimmed(),
+                                  FieldText(ds, QStringLiteral("VvodNumber") + suffix).trimmed());
+    case 3:
+    case 4:
+        return cod;
+    case 13:
+    case 15:
+        return drain ? QString() : cod;
+    case 10:
+    case 11:
+    case 12:
+    case 14:
+    case 73:
+        if (drain)
+            return {};
+        return cod + (storedEnd < 1 ? ParamSet.Usel_VhodVihod_Names.Vihod : ParamSet.Usel_VhodVihod_Names.Vhod);
+    case 71:
+    case 72:
+        return heat ? cod : QString();
+    case 74:
+        return water ? cod : QString();
+    case 101:
+    case 102:
+        return drain ? cod : QString();
+    default:
+        return {};
+    }
+}
+
+QString GeneralNumber(double v)
+{
+    return QString::number(v, 'g', 15);
+}
+
+QString LengthText(double v)
+{
+    return QString::number(v, 'f', ParamSet.ViewObj.UDlinaZnak);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Life
+
+TPipe::TPipe()
+{
+    fTol = 3;
+    fIsPolygon = false;
+    fObjType = obTruba;
+    const TColor edit = SchemElementColor(kElement, rowEdit);
+    UpdateColors(-1, SchemElementColor(kElement, rowMain), edit, edit);
+}
+
+TPipe::~TPipe() = default;
+
+// ---------------------------------------------------------------------------------------
+// Geometry
+
+double TPipe::GetDlina() const
+{
+    double sum = 0;
+    for (int i = 1; i < fPix.size(); ++i)
+        sum += std::hypot(double(fPix[i].X) - fPix[i - 1].X, double(fPix[i].Y) - fPix[i - 1].Y);
+    return sum;
+}
+
+int TPipe::PenWidth(int Tol, float Scale, TObjPaintMode mode)
+{
+    if (mode == opmScreen && Scale >= 1)
+        return Tol;
+    return std::max(1, RoundHalfEven(double(Tol) * Scale));
+}
+
+QPolygon TPipe::ScreenPoints(float Scale, int HorzPos, int VertPos) const
+{
+    QPolygon poly;
+    poly.reserve(fPix.size());
+    for (const TRealPoint& p : fPix)
+        poly << QPoint(RoundHalfEven((double(p.X) + fXo) * Scale) - HorzPos,
+                       RoundHalfEven((double(p.Y) + fYo) * Scale) - VertPos);
+    return poly;
+}
+
+bool TPipe::ShowsFlowArrows() const
+{
+    return (UchViewModes & kFlowViewBit) != 0 && !fInEdit
+           && ((StepP != 1 && RashodP != 0) || (StepO != 1 && RashodO != 0));
+}
+
+bool TPipe::ArrowsForward() const
+{
+    return (StepP != 1 && RashodP > 0) || (StepP == 1 && StepO != 1 && RashodO < 0);
+}
+
+QList<TPipe::TArrowPlace> TPipe::ArrowPlaces() const
+{
+    QList<TArrowPlace> r;
+    for (int i = 0; i + 1 < fPix.size(); ++i) {
+        const double dx = double(fPix[i + 1].X) - fPix[i].X;
+        const double dy = double(fPix[i + 1].Y) - fPix[i].Y;
+        const double L = std::hypot(dx, dy);
+        if (L <= kMinArrowSegment)
+            continue;
+        const int R = RoundHalfEven(L);
+        int n = R / kArrowStep;
+        if (R % kArrowStep < kMinArrowSegment)
+            --n;
+        n = std::max(n, 2);
+        const double a = std::atan2(dy, dx);
+        for (int k = 1; k < n; ++k) {
+            const double x = double(fXo) + fPix[i].X + k * dx / n;
+            const double y = double(fYo) + fPix[i].Y + k * dy / n;
+            r.append({QPoint(RoundHalfEven(x), RoundHalfEven(y)), a});
+        }
+    }
+    return r;
+}
+
+QPolygon TPipe::ArrowPolygon(const TArrowPlace& a, float Scale, int HorzPos, int VertPos) const
+{
+    const bool forward = ArrowsForward();
+    const double t = forward ? 6 : -6;
+    const double b = -t;
+    const double c = std::cos(a.Angle);
+    const double s = std::sin(a.Angle);
+    QPolygon poly;
+    for (const auto& [x, y] : {std::pair<double, double>{b, -4}, {t, 0}, {b, 4}}) {
+        const double tx = x * c - y * s;
+        const double ty = x * s + y * c;
+        if (Scale >= 1)
+            poly << QPoint(RoundHalfEven(tx + a.Anchor.x() * double(Scale)) - HorzPos,
+                           RoundHalfEven(ty + a.Anchor.y() * double(Scale)) - VertPos);
+        else
+            poly << QPoint(RoundHalfEven((tx + a.Anchor.x()) * Scale) - HorzPos,
+                           RoundHalfEven((ty + a.Anchor.y()) * Scale) - VertPos);
+    }
+    return poly;
+}
+
+void TPipe::ConvertPix()
+{
+    TPolyPixObject::ConvertPix();
+    std::swap(fNusel, fKusel);
+}
+
+// ---------------------------------------------------------------------------------------
+// Editing
+
+void TPipe::SetInEdit(bool Value)
+{
+    if (Value != fInEdit) {
+        TPolyPixObject::SetInEdit(Value);
+        if (!Value)
+            ReleaseLineEnds(TLineKind::Pipe);
+    }
+    fIsVisibleVertex = true;
+    LineEnds.NuselTip = EndTipResolve;
+}
+
+void TPipe::DoLButtonUp(ISchemWindow* Sender)
+{
+    TObjRef self(this);
+    TPolyPixObject::DoLButtonUp(Sender);
+    if (!EditorState.ModeFlags().Contains(emEditor) || EditorState.Operation() == opDevideUch)
+        return;
+    ResolveLineEnds(TLineKind::Pipe, Sender, *this, fIdNetwork);
+}
+
+void TPipe::AddVertex(ISchemWindow* Sender, float X, float Y, quint8 Tip)
+{
+    TPolyPixObject::AddVertex(Sender, X, Y, Tip);
+    if (ISchemEditorTools* tools = SchemEditorToolsService())
+        tools->SetStatusPanel2(QStringLiteral("Длина : ") + QString::number(GetDlina() * ParamSet.Grid.Koef, 'f', 1)
+                               + QStringLiteral(" м"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Loading and saving
+
+void TPipe::LoadFromBase(TClientDataSet& ds)
+{
+    fIsReady = true;
+    const int remembered = fId;
+    if (remembered > 0)
+        ClearPlace(nullptr);
+    try {
+        LoadRowHead(ds);
+        LoadRowPlace(ds, true);
+        fNusel = EndFieldValue(ds, QStringLiteral("Nusel"));
+        fKusel = EndFieldValue(ds, QStringLiteral("Kusel"));
+        bool whole = true;
+        fPix = DecodeVertices(ds.FieldByName(QStringLiteral("XY"))->AsBytes(),
+                              ds.FieldByName(QStringLiteral("XYCount"))->AsInteger(), false, &whole);
+        if (!whole)
+            throw EDataSetError(QStringLiteral("the vertex list does not match its count"));
+        fUnsavable = false;
+    } catch (const std::exception& e) {
+        // What was read stays, so that the pipe can be seen; it must not be written back.
+        fUnsavable = true;
+        qWarning("Pipe %d was not read whole and will not be saved: %s", fId, e.what());
+    }
+    LoadRowTail(remembered);
+}
+
+void TPipe::LoadZads(TClientDataSet& ds)
+{
+    fZadN.reset();
+    fZadK.reset();
+    auto make = [&ds](const QString& end) {
+        auto z = std::make_unique<TPipeZad>(ds.FieldByName(end + QStringLiteral("Id"))->AsInteger());
+        z->fPod = ds.FieldByName(end + QStringLiteral("Pod"))->AsBoolean();
+        z->fStepP = ds.FieldByName(end + QStringLiteral("StepP"))->AsFloat() == 0;
+        z->fObr = ds.FieldByName(end + QStringLiteral("Obr"))->AsBoolean();
+        z->fStepO = ds.FieldByName(end + QStringLiteral("StepO"))->AsFloat() == 0;
+        return z;
+    };
+    // A row without valve fields (a scheme packet that carries none) gives no marks.
+    const TField* nId = ds.FindField(QStringLiteral("NId"));
+    const TField* kId = ds.FindField(QStringLiteral("KId"));
+    if (nId && nId->AsInteger() > 0)
+        fZadN = make(QStringLiteral("N"));
+    if (kId && kId->AsInteger() >= 1)
+        fZadK = make(QStringLiteral("K"));
+}
+
+QString TPipe::FoundEndText(int tip, int index, int sign, const QString& current) const
+{
+    if (index < 0)
+        return {};
+    bool known = false;
+    const int id = EndObjectId(tip, index);
+    const QString text = StoredEndText(tip, id, sign, &known);
+    if (!known)
+        return current;
+    return id == 0 ? QString() : text;
+}
+
+bool TPipe::WriteEnds(const QString& nText, const QString& kText, bool onlyWithRow, bool closeAfter)
+{
+    TDm* dm = DataModule();
+    TClientDataSet& ds = *dm->cdsUchastki;
+    ds.Close();
+    dm->cdsUchInfo->Close();
+    int id = fId;
+    int kontur = fIdKontur;
+    DoQuery(id, ActiveObjectId, TArg::Ref(kontur), 0, kCodeSection);
+    ds.Open();
+    if (ds.IsEmpty()) {
+        ds.Close();
+        if (onlyWithRow)
+            return true;
+        ShowMessageBox(kRowError);
+        return false;
+    }
+    ds.Edit();
+    SetEndField(ds, QStringLiteral("Nusel"), nText);
+    SetEndField(ds, QStringLiteral("Kusel"), kText);
+    ds.Post();
+    if (ds.ApplyUpdates(-1) > 0) {
+        // The server keeps the ids it had; so does the pipe.
+        ds.Close();
+        ShowMessageBox(kRowError);
+        return false;
+    }
+    fNusel = EndIdValue(nText);
+    fKusel = EndIdValue(kText);
+    if (closeAfter)
+        ds.Close();
+    return true;
+}
+
+void TPipe::WriteNewEnds()
+{
+    fEndsPending = false;
+    TLineEndState& s = LineEnds;
+    s.NuselIdText = FoundEndText(s.NuselTip, s.NuselIndex, s.NuselSign, QString());
+    s.KuselIdText = FoundEndText(s.KuselTip, s.KuselIndex, s.KuselSign, QString());
+    WriteEnds(s.NuselIdText, s.KuselIdText, false, true);
+}
+
+void TPipe::SaveToBase(bool DoVertex)
+{
+    if (fUnsavable) {
+        qWarning("Pipe %d: the save was refused, its row was not read whole", fId);
+        ShowMessageBox(kUnsavable);
+        return;
+    }
+    TObjRef self(this);
+    const bool wasNew = fId == -1;
+    // Whether the editing resolved the ends at all: a line whose ends were never searched
+    // must not lose the ids it has.
+    const bool endsResolved = LineEnds.NuselTip != EndTipResolve;
+    const int nIndex = LineEnds.NuselIndex;
+    const int kIndex = LineEnds.KuselIndex;
+    const int nTip = LineEnds.NuselTip;
+    const int kTip = LineEnds.KuselTip;
+    const int nSign = LineEnds.NuselSign;
+    const int kSign = LineEnds.KuselSign;
+    const TEditModes modes = EditorState.ModeFlags();
+
+    TSchemRowSave how;
+    how.Tip = kTipPipe;
+    how.Second = TSchemRowSave::TSecond::ActiveObject;
+    how.Kontur = TSchemRowSave::TKontur::OwnByValue;
+    how.RowError = kRowError;
+    how.VertexError = kVertexError;
+    how.WriteVertices = [this](TClientDataSet& ds) { return SaveXY(ds); };
+    how.WriteFields = [](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(kTipPipe); };
+    how.AfterErase = [this] { fIsVisibleVertex = false; };
+
+    fEndsPending = wasNew;
+    const bool saved = SaveSchemRow(how);
+    if (!saved) {
+        fEndsPending = false;
+        return;
+    }
+    if (wasNew) {
+        // Placed without a passport (fast placing): the ids are written all the same.
+        if (fEndsPending && StillLoaded()) {
+            TFinally clear([] {
+                LineEnds.NuselIdText.clear();
+                LineEnds.KuselIdText.clear();
+            });
+            WriteNewEnds();
+        }
+        return;
+    }
+    if (!DoVertex || !endsResolved)
+        return;
+    if (nIndex >= 0 || kIndex >= 0) {
+        TSchemBusy busy;
+        WriteEnds(FoundEndText(nTip, nIndex, nSign, QString::number(fNusel)),
+                  FoundEndText(kTip, kIndex, kSign, QString::number(fKusel)), true, true);
+    } else if (!modes.Contains(emSelect) && !modes.Contains(emGroupEdit)) {
+        TSchemBusy busy;
+        WriteEnds(QString(), QString(), true, true);
+    }
+}
+
+bool TPipe::CheckTopology()
+{
+    TLineEndState& s = LineEnds;
+    const bool searchStart = fNusel == 0;
+    const bool searchEnd = fKusel == 0;
+    if (!searchStart && !searchEnd)
+        return false;
+    QString nText = QString::number(fNusel);
+    QString kText = QString::number(fKusel);
+    if (searchStart)
+        FindEndAt(*this, 0, fIdNetwork, s.NuselFoundTip, nText, s.NuselIndex);
+    if (searchEnd)
+        FindEndAt(*this, std::max(0, PixCount() - 1), fIdNetwork, s.KuselFoundTip, kText, s.KuselIndex);
+    WriteEnds(nText, kText, false, false);
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Painting
+
+bool TPipe::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
+                  TObjPaintMode ObjPaintMode)
+{
+    if (!fCanPaint || !IsVisible())
+        return false;
+    if (!fXorPaint && !IsInView(HorzPos, VertPos, ClipR, Scale))
+        return false;
+    const QPolygon pts = ScreenPoints(Scale, HorzPos, VertPos);
+    const int w = PenWidth(fTol, Scale, ObjPaintMode);
+
+    if (fXorPaint) {
+        if (pts.size() >= 2) {
+            Cnv.save();
+            Cnv.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            Cnv.setBrush(QColor(Qt::yellow));
+            Cnv.setPen(GeometricPen(QColor(Qt::yellow), w, Qt::SolidLine));
+            Cnv.drawPolyline(pts);
+            Cnv.restore();
+        }
+        return true;
+    }
+
+    const bool inKontur = fIdKontur == ActiveKontur.Id || ParamSet.ViewAllKonturs;
+    TColor color;
+    if (fInEdit)
+        color = fColEditBgnd;
+    else if (ObjPaintMode == opmPrintBW)
+        color = SchemElementColor(kElement, rowBW);
+    else if (ShowsSelection(ObjPaintMode))
+        color = SchemElementColor(kCommon, rowSelBorder);
+    else if (inKontur)
+        color = fColBgnd;
+    else
+        color = SchemElementColor(kCommon, rowOutBorder);
+
+    Cnv.save();
+    Cnv.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    Cnv.setBrush(Qt::NoBrush);
+    Cnv.setPen(GeometricPen(ColorToQColor(color), w, StyleOf(fPaintStyle)));
+    Cnv.drawPolyline(pts);
+    Cnv.restore();
+
+    if (ParamSet.ViewObj.VisZad && Scale > kZadMinScale && !pts.isEmpty()) {
+        const int last = int(pts.size()) - 1;
+        if (fZadN)
+            fZadN->Paint(Cnv, Scale, pts[0], pts[std::min(1, last)], ObjPaintMode, inKontur);
+        if (fZadK)
+            fZadK->Paint(Cnv, Scale, pts[last], pts[std::max(0, last - 1)], ObjPaintMode, inKontur);
+    }
+
+    if (fIsVisibleVertex)
+        DrawVertices(Cnv, HorzPos, VertPos, Scale);
+
+    if (ShowsFlowArrows()) {
+        TColor brush;
+        if (ObjPaintMode == opmPrintBW)
+            brush = SchemElementColor(kElement, rowBW);
+        else if (ShowsSelection(ObjPaintMode))
+            brush = SchemElementColor(kCommon, rowSelBorder);
+        else if (inKontur)
+            brush = fColBgnd;
+        else
+            brush = SchemElementColor(kCommon, rowOutBorder);
+        Cnv.save();
+        Cnv.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        Cnv.setPen(QPen(ColorToQColor(brush), 1));
+        Cnv.setBrush(ColorToQColor(brush));
+        for (const TArrowPlace& a : ArrowPlaces())
+            Cnv.drawPolygon(ArrowPolygon(a, Scale, HorzPos, VertPos));
+        Cnv.restore();
+    }
+    return true;
+}
+
+void TPipe::InvalidateOnForm(ISchemWindow* Form)
+{
+    if (!Form)
+        return;
+    const float s = Form->dScale();
+    const int h = Form->HorzPos();
+    const int v = Form->VertPos();
+    const QPolygon pts = ScreenPoints(s, 0, 0).translated(-RoundHalfEven(double(fXo) * s),
+                                                           -RoundHalfEven(double(fYo) * s));
+    if (!pts.isEmpty()) {
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        if (pts.size() == 1)
+            path.addRect(QRectF(pts[0], QSizeF(0.01, 0.01)));
+        else
+            path.addPolygon(QPolygonF(pts));
+        const int width = std::max(1, RoundHalfEven((fTol + 1) * double(s))) + 1;
+        QPainterPathStroker stroker(GeometricPen(Qt::black, width, Qt::SolidLine));
+        QPainterPath outline = stroker.createStroke(path);
+        outline.setFillRule(Qt::WindingFill);
+        const QPoint shift(RoundHalfEven(double(fXo) * s) - h, RoundHalfEven(double(fYo) * s) - v);
+        InvalidateRegion(Form, RegionOf(outline).translated(shift));
+    }
+    if (UchViewModes & kFlowViewBit)
+        ClearStreams(Form);
+    if (fIsVisibleVertex) {
+        const int d = std::clamp(RoundHalfEven(2 * double(s)), 1, 2);
+        for (const QPoint& p : ScreenPoints(s, h, v))
+            Form->Invalidate(TIntRect{p.x() - d, p.y() - d, p.x() + d, p.y() + d}, true);
+    }
+}
+
+void TPipe::ClearStreams(ISchemWindow* Sender)
+{
+    if (!Sender)
+        return;
+    // At 100 % and above the arrows keep their pixel size (ArrowPolygon compares the zoom
+    // factor with 1 as painting does).
+    const float s = Sender->dScale();
+    for (const TArrowPlace& a : ArrowPlaces()) {
+        const QRegion r(ArrowPolygon(a, s, Sender->HorzPos(), Sender->VertPos()));
+        // The outline of the triangle is drawn too: one pixel around it.
+        Sender->Invalidate(TIntRect::FromQRect(r.boundingRect().adjusted(-1, -1, 1, 1)), true);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Passport, information window, disconnection, accident
+
+void TPipe::RefreshLabels(double DiamP, double DiamO, double DlinaP, double DlinaO)
+{
+    TDm* dm = DataModule();
+    int id = fId;
+    int network = fIdNetwork;
+    double further1 = 0;
+    double further2 = 0;
+    QString dateRem;
+    dm->SConnection1->Call(QStringLiteral("GetUchParams"),
+                           {TArg::Ref(id), TArg::Ref(network), TArg::Ref(DiamP), TArg::Ref(DiamO), TArg::Ref(DlinaP),
+                            TArg::Ref(DlinaO), TArg::Ref(further1), TArg::Ref(further2), TArg::Ref(dateRem),
+                            ParamSet.Tables.IspDiam + 10});
+    TPipeLabCaps caps;
+    switch (ActiveNetwork.Base) {
+    case 2:
+    case 3:
+        caps.SetSizes = true;
+        caps.CapDiam = GeneralNumber(DiamP);
+        caps.CapDlina = LengthText(DlinaP);
+        break;
+    case 0:
+    case 1:
+        caps.SetSizes = true;
+        caps.CapDiam = DiamP == DiamO ? GeneralNumber(DiamP)
+                                      : GeneralNumber(DiamP) + QStringLiteral(" / ") + GeneralNumber(DiamO);
+        caps.CapDlina = DlinaP == DlinaO ? LengthText(DlinaP)
+                                         : LengthText(DlinaP) + QStringLiteral(" / ") + LengthText(DlinaO);
+        break;
+    default:
+        break;
+    }
+    caps.CapDateRem = dateRem;
+    if (ISchemArrays* arrays = SchemArraysService())
+        arrays->RefreshPipeLabels(fId, fIdNetwork, caps);
+}
+
+void TPipe::GetInfo()
+{
+    TObjRef self(this);
+    TDm* dm = DataModule();
+    const bool writeEnds = std::exchange(fEndsPending, false);
+    TFinally clearTexts([writeEnds] {
+        if (writeEnds) {
+            LineEnds.NuselIdText.clear();
+            LineEnds.KuselIdText.clear();
+        }
+    });
+    if (writeEnds)
+        WriteNewEnds();
+
+    TFinally closeSets([dm] {
+        dm->cdsUchastki->Close();
+        dm->cdsUchInfo->Close();
+        dm->cdsPotrInfo->Close();
+    });
+    try {
+        {
+            TSchemBusy busy;
+            dm->cdsUchastki->Close();
+            dm->cdsUchInfo->Close();
+            dm->cdsPotrInfo->Close();
+            int id = fId;
+            int kontur = fIdKontur;
+            DoQuery(id, ActiveObjectId, TArg::Ref(kontur), ParamSet.Tables.IspDiam + 10, kCodeSection);
+        }
+        TClientDataSet& uch = *dm->cdsUchastki;
+        uch.Open();
+        if (uch.IsEmpty())
+            throw ESchemSaveAbort(QStringLiteral("Не удалось найти данные по Трубопроводу (Основные)"));
+        dm->cdsUchInfo->Open();
+        if (dm->cdsUchInfo->IsEmpty())
+            throw ESchemSaveAbort(QStringLiteral("Не удалось найти данные по Трубопроводу (Дополнительные)"));
+        dm->cdsPotrInfo->Open();
+        if (dm->cdsPotrInfo->IsEmpty())
+            throw ESchemSaveAbort(QStringLiteral("Не удалось найти данные по Трубопроводу (Тепловые потери)"));
+
+        const double DiamP = uch.FieldByName(QStringLiteral("DiamP"))->AsFloat();
+        const double DiamO = uch.FieldByName(QStringLiteral("DiamO"))->AsFloat();
+        const double DlinaP = uch.FieldByName(QStringLiteral("DlinaP"))->AsFloat();
+        const double DlinaO = uch.FieldByName(QStringLiteral("DlinaO"))->AsFloat();
+
+        if (ActiveNetwork.Base >= 0 && ActiveNetwork.Base <= 3) {
+            TPipePassport p;
+            p.Kind = ActiveNetwork.Base == 2   ? TPipePassport::TKind::UchHydroDat
+                     : ActiveNetwork.Base == 3 ? TPipePassport::TKind::UchDrainDat
+                                               : TPipePassport::TKind::PipeDat;
+            p.CurrObjId = fId;
+            p.IdKontur = fIdKontur;
+            p.AutoDlina = GetDlina() * ParamSet.Grid.Koef;
+            const int storedN = uch.FindField(QStringLiteral("Nusel")) ? FieldInt(uch, QStringLiteral("Nusel")) : fNusel;
+            const int storedK = uch.FindField(QStringLiteral("Kusel")) ? FieldInt(uch, QStringLiteral("Kusel")) : fKusel;
+            p.NuselEdit = EndName(uch, QStringLiteral("_NU"), p.Kind, storedN);
+            p.KuselEdit = EndName(uch, QStringLiteral("_KU"), p.Kind, storedK);
+            if (!LineEnds.NuselIdText.isEmpty())
+                p.NU_Name = LineEnds.NuselIdText;
+            if (!LineEnds.KuselIdText.isEmpty())
+                p.KU_Name = LineEnds.KuselIdText;
+            ShowPipePassport(p);
+            // The passport ran the event loop: the pipe may have gone meanwhile.
+            if (!StillLoaded())
+                return;
+        }
+        UpdateAllWindows(nullptr);
+        RefreshLabels(DiamP, DiamO, DlinaP, DlinaO);
+    } catch (const ESchemSaveAbort& e) {
+        ShowMessageBox(e.Message());
+    }
+}
+
+void TPipe::GetHintInfo()
+{
+    const int base = ActiveNetwork.Base;
+    if (base == 0 || base == 1 || base == 2)
+        ShowUchHint(base, fId);
+}
+
+void TPipe::GetNetFromUsel(quint8 _NorK)
+{
+    TObjRef self(this);
+    TDm* dm = DataModule();
+    ShowWait();
+    TFinally hide([] { HideWait(); });
+    ISchemArrays* arrays = SchemArraysService();
+    if (arrays)
+        arrays->UnSelectAll();
+    TClientDataSet& list = *dm->cdsSpisok;
+    list.Close();
+    if (_NorK > 1)
+        return;
+    QString first = QString::number(_NorK == 0 ? fNusel : fKusel);
+    QString second = QString::number(_NorK == 0 ? fKusel : fNusel);
+    dm->SConnection1->Call(QStringLiteral("GetUchPath"),
+                           {fId, TArg::Ref(ActiveNetwork.Id), 0, first, second, QString(), 1});
+    if (arrays)
+        arrays->SelectFromDataset(list);
+    list.Close();
+}
+
+void TPipe::SetDamage()
+{
+    if (ActiveIstok.Id <= 0) {
+        ShowMessageBox(QStringLiteral("Не выбран активный источник!"));
+        return;
+    }
+    TObjRef self(this);
+    double Tnv = 0;
+    if (ActiveNetwork.Base != 3) {
+        ISchemEditorTools* tools = SchemEditorToolsService();
+        const QString text = tools ? tools->TempEditText().trimmed() : QString();
+        if (!text.isEmpty()) {
+            bool ok = false;
+            Tnv = CommaToPoint(text).toDouble(&ok);
+            if (!ok || !std::isfinite(Tnv)) {
+                ShowMessageBox(QStringLiteral("Некорректное значение температуры наружного воздуха!"));
+                return;
+            }
+        }
+    }
+    TDm* dm = DataModule();
+    QString result;
+    int r = 0;
+    try {
+        ShowWait();
+        TFinally hide([] { HideWait(); });
+        if (ISchemArrays* arrays = SchemArraysService())
+            arrays->UnSelectAll();
+        dm->cdsSpisok->Close();
+        r = dm->SConnection1
+                ->Call(QStringLiteral("CommunTasks"), {fId, TArg::Ref(ActiveNetwork.Id), TArg::Ref(ActiveIstok.Id),
+                                                       QString::number(fNusel), TArg::Ref(Tnv), TArg::Ref(result), 0})
+                .ToInt();
+    } catch (const ERemoteError& e) {
+        ShowMessageBox(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (r == 0) {
+        if (ISchemArrays* arrays = SchemArraysService())
+            arrays->SelectFromDataset(*dm->cdsSpisok);
+    } else {
+        static const char* const kMessages[] = {
+            "Не удалось определить сеть источника!",   "Не удалось подобрать подходящую арматуру!",
+            "Присутствуют пути без арматуры!",         "Не удалось получить отсекаемую область!",
+            "Не удалось посчитать температурный режим!", "Не удалось собрать данные по строениям!",
+        };
+        if (r <= -1 && r >= -6)
+            ShowMessageBox(QString::fromUtf8(kMessages[-r - 1]));
+    }
+    ShowCommunTask(fId, ActiveIstok.Id, ActiveNetwork.Id, result, Tnv);
+}

@@ -1,0 +1,593 @@
+#include "scheme/objects/Potreb.h"
+
+#include "platform/core/Rounding.h"
+#include "platform/remote/ClientDataSet.h"
+#include "platform/remote/RemoteError.h"
+#include "platform/ui/Dialogs.h"
+#include "scheme/objects/EditorState.h"
+#include "scheme/objects/PassportServices.h"
+#include "scheme/objects/SchemRow.h"
+#include "shell/ClientDataModul.h"
+#include "shell/ParamSet.h"
+#include "shell/RequestForm.h"
+
+#include <QPainter>
+#include <QPen>
+#include <QPolygon>
+#include <QtDebug>
+
+#include <exception>
+
+namespace {
+
+const QString kElement = QStringLiteral("Потребители");
+const QString kCommon = QStringLiteral("Общие");
+
+// Rows of the consumer element and of the common element.
+enum : int { rowBorder = 0, rowBgnd, rowBorderEdit, rowBgndEdit, rowBorderBW, rowBgndBW };
+enum : int { rowOutBorder = 0, rowOutBgnd, rowSelBorder, rowSelBgnd };
+
+constexpr int kTipPotreb = 1;
+constexpr int kSaveCode = 1;
+constexpr int kPassportCode = 201;
+constexpr int kCopyConsumer = 1;
+constexpr int kBuildingHeirs = 5;
+constexpr double kCaptionMinScale = 0.6;
+
+const QString kCutError = QStringLiteral("Ошибка при резке потребителя!");
+
+QString Text(TClientDataSet& ds, const char* field)
+{
+    return ds.FieldByName(QLatin1String(field))->AsString();
+}
+
+// A caption offset read as a whole number; a missing or unreadable field gives 0.
+double WholeOrZero(TClientDataSet& ds, const QString& field)
+{
+    try {
+        TField* f = ds.FindField(field);
+        if (!f || f->IsNull())
+            return 0;
+        return RowWhole(ds, field);
+    } catch (const std::exception& e) {
+        qWarning("Consumer row: field %s unreadable (%s), taken as 0", qPrintable(field), e.what());
+        return 0;
+    }
+}
+
+// Consumers the server made for the same building: each is appended to the consumer array,
+// takes its id and reads its row from the server.
+void AddServerConsumers(const QList<int>& ids)
+{
+    if (ids.isEmpty())
+        return;
+    ISchemArrays* arrays = SchemArraysService();
+    if (!arrays)
+        return;
+    for (int id : ids) {
+        TSchemObject* o = arrays->AddObject(obPotr);
+        if (!o) {
+            qWarning("Consumer %d: the consumer array takes no new object; it shows after the next load", id);
+            continue;
+        }
+        o->SetId(id);
+        o->Cancel();
+    }
+}
+
+bool SamePoint(const TRealPoint& a, const TRealPoint& b)
+{
+    return a.X == b.X && a.Y == b.Y;
+}
+
+// The second vertex of the first pair of equal neighbours goes (one pair at most), then a last
+// vertex equal to the first.
+void CleanOutline(QList<TRealPoint>& pts)
+{
+    for (qsizetype i = 0; i + 1 < pts.size(); ++i)
+        if (SamePoint(pts[i], pts[i + 1])) {
+            pts.removeAt(i + 1);
+            break;
+        }
+    if (pts.size() > 1 && SamePoint(pts.first(), pts.last()))
+        pts.removeLast();
+}
+
+}   // namespace
+
+// ---------------------------------------------------------------------------------------
+// Free routines
+
+QString PotrebCaption(const TPotrebCapParts& p, int nameType)
+{
+    if (nameType == 2)
+        return p.AbonNumber;
+    if (!p.HasAddress)
+        return p.VvodNumber.trimmed();
+    const QString& street = nameType == 1 ? p.Cap : p.ShortCap;
+    return MakeAddressCaption(street.trimmed(), p.Number.trimmed(), p.Block.trimmed(), p.Structure.trimmed(),
+                              p.VvodNumber.trimmed());
+}
+
+std::optional<TRealPoint> SegIntersection(int x1, int y1, int x2, int y2, int ax, int ay, int bx, int by)
+{
+    // Exact integer products: differences of 32-bit coordinates need 33 bits, their products 66.
+    __extension__ typedef __int128 TWide;
+    const TWide dx = TWide(x2) - x1;
+    const TWide dy = TWide(y2) - y1;
+    const TWide ex = TWide(bx) - ax;
+    const TWide ey = TWide(by) - ay;
+    const TWide d = ey * dx - ex * dy;
+    if (d == 0)
+        return std::nullopt;
+    const TWide na = ex * (TWide(y1) - ay) - ey * (TWide(x1) - ax);
+    const TWide nb = dx * (TWide(y1) - ay) - dy * (TWide(x1) - ax);
+    const double ua = double(na) / double(d);
+    const double ub = double(nb) / double(d);
+    if (ua < 0 || ua > 1 || ub < 0 || ub > 1)
+        return std::nullopt;
+    return TRealPoint{float(RoundHalfEven(x1 + ua * double(dx))), float(RoundHalfEven(y1 + ua * double(dy)))};
+}
+
+std::optional<TPotrebCut> CutOutline(const QList<TRealPoint>& pix, QPoint from, QPoint to)
+{
+    if (pix.isEmpty())
+        return std::nullopt;
+    QList<TRealPoint> ring = pix;
+    ring.append(pix.first());
+
+    qsizetype i1 = -1;
+    qsizetype i2 = -1;
+    TRealPoint c1;
+    TRealPoint c2;
+    for (qsizetype k = 0; k + 1 < ring.size(); ++k) {
+        const std::optional<TRealPoint> c =
+            SegIntersection(from.x(), from.y(), to.x(), to.y(), RoundHalfEven(ring[k].X), RoundHalfEven(ring[k].Y),
+                            RoundHalfEven(ring[k + 1].X), RoundHalfEven(ring[k + 1].Y));
+        if (!c)
+            continue;
+        if (i1 < 0) {
+            i1 = k + 1;
+            c1 = *c;
+        } else {
+            i2 = k + 1;
+            c2 = *c;
+        }
+    }
+    if (i2 < 0)
+        return std::nullopt;
+
+    TPotrebCut cut;
+    cut.A = ring.mid(0, i1);
+    cut.A << c1 << c2;
+    cut.A += ring.mid(i2);
+    cut.B << c1;
+    cut.B += ring.mid(i1, i2 - i1);
+    cut.B << c2;
+    CleanOutline(cut.A);
+    CleanOutline(cut.B);
+    // A cut along a diagonal through two corners gives the same point twice: one of the parts
+    // would be no area at all, and saving it would destroy the consumer's outline.
+    if (cut.A.size() < 3 || cut.B.size() < 3)
+        return std::nullopt;
+    return cut;
+}
+
+// ---------------------------------------------------------------------------------------
+// TPotreb
+
+TPotreb::TPotreb()
+{
+    SetCaption(QStringLiteral("Потреб."));
+    fXcap = 0;
+    fYcap = 0;
+    fIsPolygon = true;
+    fObjType = obPotr;
+    UpdateColors(SchemElementColor(kElement, rowBorder), SchemElementColor(kElement, rowBgnd),
+                 SchemElementColor(kElement, rowBorderEdit), SchemElementColor(kElement, rowBgndEdit));
+}
+
+TPotreb::~TPotreb() = default;
+
+void TPotreb::LoadFromBase(TClientDataSet& ds)
+{
+    fIsReady = true;
+    const int remembered = fId;
+    if (remembered > 0)
+        ClearPlace(nullptr);
+    try {
+        LoadRowHead(ds);
+        fCapAngle = qint16(ds.FieldByName(QStringLiteral("CapAng"))->AsInteger());
+        TPotrebCapParts parts;
+        parts.ShortCap = Text(ds, "ShortCap");
+        parts.Cap = Text(ds, "Cap");
+        parts.Number = Text(ds, "Number");
+        parts.Block = Text(ds, "Block");
+        parts.Structure = Text(ds, "Structure");
+        parts.VvodNumber = Text(ds, "VvodNumber");
+        parts.AbonNumber = Text(ds, "AbonNumber");
+        SetCaption(PotrebCaption(parts, ParamSet.ViewObj.PotrNameType));
+        fCapVis = ds.FieldByName(QStringLiteral("IsCapVisible"))->AsBoolean();
+        fXcap = WholeOrZero(ds, QStringLiteral("Xcap"));
+        fYcap = WholeOrZero(ds, QStringLiteral("Ycap"));
+        LoadRowPlace(ds, true);
+        LoadXY(ds);
+        MeasureCaption();
+    } catch (...) {
+        if (remembered > 0)
+            UpdateAllWindows(nullptr);
+        throw;
+    }
+    if (remembered > 0)
+        UpdateAllWindows(nullptr);
+}
+
+void TPotreb::SaveToBase(bool)
+{
+    SaveRow();
+}
+
+bool TPotreb::SaveRow()
+{
+    TObjRef self(this);
+    bool saved = false;
+    TClientDataSet* ds = nullptr;
+    try {
+        TDm* dm = RequireDataModule();
+        ds = dm->cdsSchema;
+        int id = fId;   // the server returns a new consumer's id here
+        ds->Close();
+        DoQuery(id, ActiveObjectId, fIdKontur, kTipPotreb, kSaveCode);
+        ds->Open();
+        ds->Edit();
+        if (!SaveXY(*ds))
+            throw ESchemSaveAbort(QStringLiteral("Ошибка при записи координат объекта потребителя!"));
+        // Neither the caption text nor its visibility: the caption follows from the address
+        // and the caption setting, and the passport stores the visibility.
+        ds->FieldByName(QStringLiteral("Tip"))->SetAsInteger(GetTip());
+        ds->FieldByName(QStringLiteral("Xo"))->SetAsFloat(fXo);
+        ds->FieldByName(QStringLiteral("Yo"))->SetAsFloat(fYo);
+        ds->FieldByName(QStringLiteral("Xcap"))->SetAsFloat(fXcap);
+        ds->FieldByName(QStringLiteral("Ycap"))->SetAsFloat(fYcap);
+        ds->FieldByName(QStringLiteral("CapAng"))->SetAsInteger(fCapAngle);
+        ds->FieldByName(QStringLiteral("IdObject"))->SetAsInteger(ActiveObjectId);
+        ds->FieldByName(QStringLiteral("IdKontur"))->SetAsInteger(fIdKontur);
+        ds->FieldByName(QStringLiteral("IdLayer"))->SetAsInteger(fIdLayer);
+        ds->FieldByName(QStringLiteral("IdNetwork"))->SetAsInteger(fIdNetwork);
+        ds->FieldByName(QStringLiteral("zBuf"))->SetAsInteger(fzBuf);
+        ds->Post();
+        if (ds->ApplyUpdates(-1) > 0) {
+            // Nothing was stored: the consumer stays in edit as it was, never shown as saved.
+            throw ESchemSaveAbort(QStringLiteral("Проблемы при записи потребителя -> ") + fCap);
+        }
+        ds->Close();
+
+        Erase();
+        fIsVisibleVertex = false;
+        fInEdit = false;
+        Repaint();
+
+        if (fId == -1) {
+            fId = id;
+            fArrayId = EditorState.ObjIndex();
+            EditorState.ObjId = id;
+            // Also while elements are placed fast: a consumer needs its building data.
+            GetInfo();
+            if (ParamSet.DoChilds && ActiveNetwork.Base == -1
+                && Request(QStringLiteral("Создать наследников во всех типах сетей?")))
+                MakeHeirs();
+        }
+        EditorState.SetCurIndex(-1);
+        EditorState.ObjId = -1;
+        EditorState.SetObjType(obNil);
+        TCapPolyPixObject::SaveToBase(false);
+        saved = true;
+    } catch (const ESchemSaveAbort& e) {
+        if (ds)
+            ds->Close();
+        ShowMessageBox(e.Message());
+    }
+    if (fId > 0)
+        SaveDepends();
+    return saved;
+}
+
+void TPotreb::MakeHeirs()
+{
+    TDm* dm = RequireDataModule();
+    TClientDataSet& b = *dm->cdsBuilding;
+    b.Close();
+    int id = fId;
+    dm->SConnection1->Call(QStringLiteral("BuildingInfo"), {TArg::Ref(id), 0, QString(), kBuildingHeirs});
+    b.Open();
+    QList<int> ids;
+    for (b.First(); !b.Eof(); b.Next())
+        ids << b.FieldByName(QStringLiteral("Id"))->AsInteger();
+    b.Close();
+    AddServerConsumers(ids);
+}
+
+bool TPotreb::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
+                    TObjPaintMode ObjPaintMode)
+{
+    if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
+        return false;
+    const double s = Scale;
+    QPolygon pts;
+    pts.reserve(fPix.size());
+    for (const TRealPoint& v : fPix)
+        pts.append(QPoint(RoundHalfEven((v.X + fXo) * s) - HorzPos, RoundHalfEven((v.Y + fYo) * s) - VertPos));
+
+    bool xorMode = false;
+    QColor pen;
+    QColor brush;
+    if (fInEdit) {
+        xorMode = true;
+        pen = brush = QColor(Qt::yellow);
+    } else if (ObjPaintMode == opmPrintBW) {
+        pen = ColorToQColor(SchemElementColor(kElement, rowBorderBW));
+        brush = ColorToQColor(SchemElementColor(kElement, rowBgndBW));
+    } else if (ShowsSelection(ObjPaintMode)) {
+        pen = ColorToQColor(SchemElementColor(kCommon, rowSelBorder));
+        brush = ColorToQColor(SchemElementColor(kCommon, rowSelBgnd));
+    } else if (fIdKontur == ActiveKontur.Id || ParamSet.ViewAllKonturs) {
+        pen = ColorToQColor(fColBorder);
+        brush = ColorToQColor(fColBgnd);
+    } else {
+        pen = ColorToQColor(SchemElementColor(kCommon, rowOutBorder));
+        brush = ColorToQColor(SchemElementColor(kCommon, rowOutBgnd));
+    }
+    const bool navigation = ObjPaintMode == opmNavigation;
+    if (navigation && !fInEdit)
+        pen = brush;
+
+    Cnv.save();
+    Cnv.setCompositionMode(xorMode ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
+    // In XOR the outline and the fill have one colour; the outline over the fill would XOR its
+    // pixels twice and leave a gap, so the shape is filled once.
+    if (xorMode)
+        Cnv.setPen(Qt::NoPen);
+    else
+        Cnv.setPen(QPen(pen, 1, Qt::SolidLine));
+    Cnv.setBrush(brush);
+    Cnv.drawPolygon(pts);
+    Cnv.restore();
+
+    if (!navigation) {
+        if (fIsVisibleVertex)
+            DrawVertices(Cnv, HorzPos, VertPos, Scale);
+        if (!fXorPaint)
+            PaintCaption(Cnv, HorzPos, kCaptionMinScale, ObjPaintMode, ClipR, VertPos, Scale);
+        if (fOnWay && !pts.isEmpty())
+            DrawWayFlag(Cnv, pts.first().x(), pts.first().y());
+    }
+    return true;
+}
+
+void TPotreb::GetInfo()
+{
+    TObjRef self(this);
+    TDm* dm = nullptr;
+    try {
+        dm = RequireDataModule();
+        {
+            TSchemBusy busy;
+            dm->cdsPotrSystem->Close();
+            dm->cdsSchema->Close();
+            dm->cdsPotrInfo->Close();
+            int id = fId;
+            DoQuery(id, ActiveObjectId, fIdKontur, 0, kPassportCode);
+            dm->cdsSchema->Open();
+            dm->cdsPotrInfo->Open();
+        }
+        if (dm->cdsPotrInfo->IsEmpty())
+            throw ESchemSaveAbort(QStringLiteral("Данные по потребителю ") + fCap + QStringLiteral(" не найдены!"));
+        EditorState.ObjId = fId;
+
+        TConsumerPassport p;
+        p.CurrObjId = fId;
+        p.IdKontur = fIdKontur;
+        bool known = true;
+        switch (ActiveNetwork.Base) {
+        case -1:
+            p.Kind = TConsumerPassport::TKind::PotrGlobal;
+            p.Tag = 2;
+            break;
+        case 0:
+        case 1:
+            p.Kind = TConsumerPassport::TKind::Potr;
+            p.Tag = 2;
+            break;
+        case 2:
+            p.Kind = TConsumerPassport::TKind::PotrHydro;
+            p.Tag = 2;
+            p.IdObject = ActiveObjectId;
+            break;
+        case 3:
+            p.Kind = TConsumerPassport::TKind::PotrDrain;
+            p.IdObject = ActiveObjectId;
+            break;
+        default:
+            known = false;
+            break;
+        }
+        if (known && ShowConsumerPassport(p)) {
+            // Whatever button closed it: the consumers it made in the other networks.
+            if (p.Kind == TConsumerPassport::TKind::PotrGlobal && p.IdAddress > 0)
+                AddServerConsumers(p.newPotrs);
+            if (p.ModalResult == 1) {
+                fCanPaint = false;
+                ClearPlace(nullptr);
+                fCapVis = p.CapVis;
+                TClientDataSet& info = *dm->cdsPotrInfo;
+                TPotrebCapParts parts;
+                parts.VvodNumber = Text(info, "VvodNumber");
+                parts.AbonNumber = Text(info, "AbonNumber");
+                parts.HasAddress = false;
+                if (p.IdAddress > 0) {
+                    TClientDataSet& dop = *dm->cdsDop;
+                    dop.Close();
+                    int address = p.IdAddress;
+                    dm->SConnection1->Call(QStringLiteral("Streets"),
+                                           {0, 6, TArg::Ref(address), QString(), QString()});
+                    dop.Open();
+                    // An address the directory no longer has counts as none.
+                    if (!dop.IsEmpty()) {
+                        parts.HasAddress = true;
+                        parts.ShortCap = Text(dop, "ShortCap");
+                        parts.Cap = Text(dop, "Cap");
+                        parts.Number = Text(dop, "Number");
+                        parts.Block = Text(dop, "Block");
+                        parts.Structure = Text(dop, "Structure");
+                    }
+                }
+                SetCaption(PotrebCaption(parts, ParamSet.ViewObj.PotrNameType));
+                dm->cdsDop->Close();
+                fCanPaint = true;
+                PaintAllWindows(nullptr);
+            }
+        }
+    } catch (const ESchemSaveAbort& e) {
+        ShowMessageBox(e.Message());
+    }
+    EditorState.ObjId = -1;
+    if (dm)
+        dm->cdsPotrInfo->Close();
+}
+
+void TPotreb::GetHintInfo()
+{
+    if (ActiveNetwork.Id > 0)
+        ShowPotrHint(fId);
+}
+
+void TPotreb::CopyObject()
+{
+    TCapPolyPixObject::CopyObject();
+    ObjClipBoard.xCap = fXcap;
+    ObjClipBoard.yCap = fYcap;
+}
+
+void TPotreb::PastObject()
+{
+    // A shape of another kind is refused with the base's message and changes nothing: the
+    // caption stays where it is and the consumer stays on the screen.
+    if (ObjClipBoard.ObjType != EditorState.ObjType()) {
+        TCapPolyPixObject::PastObject();
+        return;
+    }
+    Erase();
+    fXcap = ObjClipBoard.xCap;
+    fYcap = ObjClipBoard.yCap;
+    TCapPolyPixObject::PastObject();
+}
+
+// ---------------------------------------------------------------------------------------
+// Cutting
+
+void TPotreb::DoLButtonUp(ISchemWindow* Sender)
+{
+    if (!EditorState.ModeFlags().Contains(emEditor) || EditorState.ObjIndex() < 0)
+        return;
+    if (fObjMode != omDevide) {
+        TCapPolyPixObject::DoLButtonUp(Sender);
+        return;
+    }
+    if (!Sender)
+        return;
+    const ISchemWindow::TDevideLine line = Sender->DevideLine();
+    Sender->DrawDevideLine(line.fXpos, line.fYpos, line.fXposOld, line.fYposOld);
+    const double scale = Sender->Scale();
+    const auto units = [scale](int pixels) { return RoundHalfEven(pixels / scale * 100); };
+    Devide(units(line.fXpos), units(line.fYpos), units(line.fXposOld), units(line.fYposOld), units(Sender->HorzPos()),
+           units(Sender->VertPos()));
+}
+
+void TPotreb::Devide(int X1, int Y1, int X2, int Y2, int SBoxHorzSP, int SBoxVertSP)
+{
+    if (!Request(QStringLiteral("Деление потребителя. Продолжить?")))
+        return;
+    TObjRef self(this);
+    SetIsSelected(false);
+    const int ox = RoundHalfEven(fXo);
+    const int oy = RoundHalfEven(fYo);
+    const std::optional<TPotrebCut> cut =
+        CutOutline(fPix, QPoint(X1 + SBoxHorzSP - ox, Y1 + SBoxVertSP - oy), QPoint(X2 + SBoxHorzSP - ox, Y2 + SBoxVertSP - oy));
+    if (!cut) {
+        ShowMessageBox(kCutError);
+        EndDevide();
+        return;
+    }
+
+    const QList<TRealPoint> whole = fPix;
+    Erase();
+    SetVertexArray(cut->A);
+    Repaint();
+
+    // Until the server holds the copy and the copy is loaded, a failure puts the whole outline
+    // back: nothing of the cut has been written.
+    const auto restore = [&] {
+        Erase();
+        SetVertexArray(whole);
+        Repaint();
+        EndDevide();
+    };
+    TPotreb* copy = nullptr;
+    TClientDataSet* ds = nullptr;
+    try {
+        TDm* dm = RequireDataModule();
+        ds = dm->cdsSchema;
+        ds->Close();
+        const QString base = QString::number(ActiveNetwork.Base);
+        dm->SConnection1->Call(QStringLiteral("CopyElement"),
+                               {fId, TArg::Ref(ActiveObjectId), TArg::Ref(ActiveNetwork.Id), TArg::Ref(ActiveNetwork.Id),
+                                TArg::Ref(ActiveKontur.Id),
+                                QStringLiteral("withSystems=1, BaseOld=") + base + QStringLiteral(", BaseNew=") + base,
+                                kCopyConsumer});
+        ds->Open();
+        if (ds->IsEmpty())
+            throw ESchemSaveAbort(kCutError);
+        ISchemArrays* arrays = SchemArraysService();
+        copy = arrays ? dynamic_cast<TPotreb*>(arrays->AddObject(obPotr)) : nullptr;
+        if (!copy) {
+            qWarning("Consumer %d: the consumer array takes no new object; the copy shows after the next load", fId);
+            throw ESchemSaveAbort(kCutError);
+        }
+        copy->LoadFromBase(*ds);
+    } catch (const ESchemSaveAbort& e) {
+        if (ds)
+            ds->Close();
+        ShowMessageBox(e.Message());
+        restore();
+        return;
+    } catch (...) {
+        restore();
+        throw;
+    }
+
+    TObjRef copyRef(copy);
+    EditorState.ObjId = -1;
+    EditorState.SetCurIndex(copy->ArrayId());
+    copy->Erase();
+    copy->SetVertexArray(cut->B);
+    copy->Repaint();
+    // A write the server refused is not assumed: the object shows what the server holds.
+    if (!copy->SaveRow())
+        copy->Cancel();
+    if (ISchemWindows* windows = SchemWindowsService())
+        if (ISchemWindow* form = windows->SchemForm())
+            form->SetCopyPasteMenuTag(0);
+    if (!SaveRow())
+        Cancel();
+    EndDevide();
+}
+
+void TPotreb::EndDevide()
+{
+    Erase();
+    fIsVisibleVertex = false;
+    fInEdit = false;
+    Repaint();
+    if (ISchemEditorTools* tools = SchemEditorToolsService())
+        tools->PaletteEndObjectEdit();
+}

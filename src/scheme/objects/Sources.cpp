@@ -1,0 +1,490 @@
+#include "scheme/objects/Sources.h"
+
+#include "platform/core/Rounding.h"
+#include "platform/remote/ClientDataSet.h"
+#include "platform/ui/Dialogs.h"
+#include "scheme/objects/EditorState.h"
+#include "scheme/objects/SchemRow.h"
+#include "shell/ClientDataModul.h"
+#include "shell/ParamSet.h"
+#include "shell/WaitForm.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPen>
+#include <QPolygon>
+#include <QRegion>
+
+#include <algorithm>
+
+namespace {
+
+const QString kElement = QStringLiteral("Источники");
+const QString kCommon = QStringLiteral("Общие");
+
+// Rows of the source element and of the common element.
+enum : int { rowBorder = 0, rowBgnd, rowBorderEdit, rowBgndEdit, rowBorderBW, rowBgndBW };
+enum : int { rowOutBorder = 0, rowOutBgnd, rowSelBorder, rowSelBgnd };
+
+constexpr double kCaptionMinScale = 0.6;
+// Bit 0 of a view-mode set is its "none" mode.
+constexpr std::uint32_t kNoViewMode = 1u;
+
+QPolygon ScreenPoints(const QList<TRealPoint>& pix, double s, double xo, double yo, int h, int v)
+{
+    QPolygon poly;
+    poly.reserve(pix.size());
+    for (const TRealPoint& p : pix)
+        poly << QPoint(RoundHalfEven((p.X + xo) * s) - h, RoundHalfEven((p.Y + yo) * s) - v);
+    return poly;
+}
+
+// A geometric pen: mitred joins, square ends.
+QPen OutlinePen(const QColor& color, int width)
+{
+    QPen pen(QBrush(color), width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    pen.setMiterLimit(1);
+    return pen;
+}
+
+QRegion RegionOf(const QPainterPath& path)
+{
+    QRegion r;
+    for (const QPolygonF& poly : path.toFillPolygons())
+        r += QRegion(poly.toPolygon(), path.fillRule());
+    return r;
+}
+
+void InvalidateRegion(ISchemWindow* Form, const QRegion& r)
+{
+    for (const QRect& rect : r)
+        Form->Invalidate(TIntRect::FromQRect(rect), true);
+}
+
+// Opens and closes the wait window around a scope, on every path.
+class TWaitScope
+{
+public:
+    TWaitScope() { ShowWait(); }
+    ~TWaitScope() { HideWait(); }
+    TWaitScope(const TWaitScope&) = delete;
+    TWaitScope& operator=(const TWaitScope&) = delete;
+};
+
+void CloseAll(const QList<TClientDataSet*>& sets)
+{
+    for (TClientDataSet* ds : sets)
+        ds->Close();
+}
+
+TObjType KindOfTip(int tip)
+{
+    switch (tip) {
+    case 71:
+        return obKotel;
+    case 72:
+        return obCTP;
+    case 73:
+        return obPNS;
+    case 74:
+        return obReservuar;
+    default:
+        return obNil;
+    }
+}
+
+}   // namespace
+
+// ---------------------------------------------------------------------------------------
+// TIstok
+
+TIstok::TIstok()
+{
+    fXcap = 0;
+    fYcap = -5.0;
+    UpdateColors(SchemElementColor(kElement, rowBorder), SchemElementColor(kElement, rowBgnd),
+                 SchemElementColor(kElement, rowBorderEdit), SchemElementColor(kElement, rowBgndEdit));
+    fFillType = Qt::SolidPattern;
+}
+
+TIstok::~TIstok() = default;
+
+void TIstok::LoadFromBase(TClientDataSet& ds)
+{
+    const bool reload = fId > 0;
+    fIsReady = true;
+    if (reload)
+        ClearPlace(nullptr);
+    fId = ds.FieldByName(QStringLiteral("Id"))->AsInteger();
+    fXo = float(RowWhole(ds, QStringLiteral("Xo")));
+    fYo = float(RowWhole(ds, QStringLiteral("Yo")));
+    fzBuf = ds.FieldByName(QStringLiteral("zBuf"))->AsInteger();
+    fCapAngle = qint16(ds.FieldByName(QStringLiteral("CapAng"))->AsInteger());
+    SetCaption(ds.FieldByName(QStringLiteral("Cod"))->AsString());
+    fCapVis = ds.FieldByName(QStringLiteral("IsCapVisible"))->AsBoolean();
+    fXcap = RowWhole(ds, QStringLiteral("Xcap"));
+    fYcap = RowWhole(ds, QStringLiteral("Ycap"));
+    fIdKontur = ds.FieldByName(QStringLiteral("IdKontur"))->AsInteger();
+    fIdLayer = ds.FieldByName(QStringLiteral("IdLayer"))->AsInteger();
+    // Taken as it comes: a source may stand for no single network.
+    fIdNetwork = ds.FieldByName(QStringLiteral("IdNetwork"))->AsInteger();
+    fIstokType = quint8(ds.FieldByName(QStringLiteral("Vid"))->AsInteger());
+    LoadXY(ds, false);
+    if (reload)
+        PaintAllWindows(nullptr);
+}
+
+void TIstok::SaveToBase(bool)
+{
+    TSchemRowSave how;
+    how.Tip = SourceTip();
+    // Sources are asked for with the active network where other objects pass the model.
+    how.Second = TSchemRowSave::TSecond::ActiveNetwork;
+    how.Kontur = TSchemRowSave::TKontur::OwnByValue;
+    how.RowError = QStringLiteral("Проблемы при записи Источника -> ") + fCap;
+    how.VertexError = QStringLiteral("Ошибка при записи координат объекта источника!");
+    how.WriteVertices = [this](TClientDataSet& ds) { return SaveXY(ds); };
+    how.WriteFields = [this](TClientDataSet& ds) {
+        ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(GetTip());
+        ds.FieldByName(QStringLiteral("Xcap"))->SetAsFloat(fXcap);
+        ds.FieldByName(QStringLiteral("Ycap"))->SetAsFloat(fYcap);
+        ds.FieldByName(QStringLiteral("Cod"))->SetAsString(fCap);
+        ds.FieldByName(QStringLiteral("Vid"))->SetAsInteger(fIstokType);
+        ds.FieldByName(QStringLiteral("CapAng"))->SetAsInteger(fCapAngle);
+    };
+    how.AfterErase = [this] { fIsVisibleVertex = false; };
+    how.PassportAlways = true;
+    how.SaveDependsAfter = true;
+    SaveSchemRow(how);
+}
+
+TIstok::TPaintStyle TIstok::PaintStyle(TObjPaintMode mode) const
+{
+    const bool selected = ShowsSelection(mode);
+    const bool inKontur = fIdKontur == ActiveKontur.Id;
+    const bool inside = inKontur || ParamSet.ViewAllKonturs;
+    const bool ctp = fObjType == obCTP;
+    const bool hatchedPns = fObjType == obPNS && fFillType == Qt::BDiagPattern;
+    const bool noModesIn = (PotrViewModes & kNoViewMode) && (IstViewModes & kNoViewMode);
+    const bool noModesOut = PotrViewModes == kNoViewMode && IstViewModes == kNoViewMode;
+
+    TPaintStyle st;
+    if (fInEdit) {
+        st.Brush = fColEditBgnd;
+    } else if (mode == opmPrintBW) {
+        if (fFillType == Qt::BDiagPattern) {
+            st.Brush = SchemElementColor(kElement, rowBorderBW);
+            st.Style = Qt::BDiagPattern;
+        } else {
+            st.Brush = SchemElementColor(kElement, rowBgndBW);
+        }
+    } else if (inside) {
+        if (selected) {
+            st.Brush = SchemElementColor(kCommon, rowSelBgnd);
+        } else if (ctp && noModesIn) {
+            st.Brush = SchemElementColor(kElement, rowBgnd);
+        } else if (hatchedPns) {
+            st.Brush = fColBorder;
+            st.Style = Qt::BDiagPattern;
+        } else {
+            st.Brush = fColBgnd;
+        }
+    } else if (selected) {
+        st.Brush = SchemElementColor(kCommon, rowSelBgnd);
+    } else if (ctp) {
+        st.Brush = noModesOut ? SchemElementColor(kCommon, rowOutBgnd) : fColBgnd;
+    } else if (hatchedPns) {
+        st.Brush = SchemElementColor(kCommon, rowOutBorder);
+        st.Style = Qt::BDiagPattern;
+    } else {
+        st.Brush = SchemElementColor(kCommon, rowOutBgnd);
+    }
+
+    // The pen's contour test does not look at the all-contours setting.
+    if (mode == opmPrintBW)
+        st.Pen = SchemElementColor(kElement, rowBorderBW);
+    else if (selected)
+        st.Pen = SchemElementColor(kCommon, rowSelBorder);
+    else if (inKontur)
+        st.Pen = ctp ? SchemElementColor(kElement, rowBorder) : fColBorder;
+    else if (fId == ActiveIstok.Id)
+        st.Pen = SchemElementColor(kElement, rowBorder);
+    else
+        st.Pen = fColBorder;
+    return st;
+}
+
+bool TIstok::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
+                   TObjPaintMode ObjPaintMode)
+{
+    if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
+        return false;
+    const QPolygon pts = ScreenPoints(fPix, Scale, fXo, fYo, HorzPos, VertPos);
+
+    Cnv.save();
+    Cnv.setRenderHint(QPainter::Antialiasing, false);
+    if (fXorPaint) {
+        if (pts.size() >= 2) {
+            const QColor yellow(255, 255, 0);
+            Cnv.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            Cnv.setPen(OutlinePen(yellow, 1));
+            Cnv.setBrush(yellow);
+            Cnv.drawPolygon(pts);
+        }
+    } else {
+        const TPaintStyle st = PaintStyle(ObjPaintMode);
+        Cnv.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        Cnv.setPen(OutlinePen(ColorToQColor(st.Pen), 1));
+        Cnv.setBrush(QBrush(ColorToQColor(st.Brush), st.Style));
+        Cnv.drawPolygon(pts);
+    }
+    Cnv.restore();
+
+    if (fIsVisibleVertex)
+        DrawVertices(Cnv, HorzPos, VertPos, Scale);
+    PaintCaption(Cnv, HorzPos, kCaptionMinScale, ObjPaintMode, ClipR, VertPos, Scale);
+    if (fOnWay && !pts.isEmpty())
+        DrawWayFlag(Cnv, pts.first().x(), pts.first().y());
+    return true;
+}
+
+void TIstok::InvalidateOnForm(ISchemWindow* Form)
+{
+    if (!Form)
+        return;
+    const double s = Form->dScale();
+    const QPolygon pts = ScreenPoints(fPix, s, 0, 0, 0, 0);
+    const QPoint shift(RoundHalfEven(fXo * s - Form->HorzPos()), RoundHalfEven(fYo * s - Form->VertPos()));
+
+    if (pts.size() >= 3) {
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        path.addPolygon(QPolygonF(pts));
+        path.closeSubpath();
+        InvalidateRegion(Form, RegionOf(path).translated(shift));
+        const int width = std::max(2, RoundHalfEven(fTol * s) + 1);
+        QPainterPathStroker stroker(OutlinePen(Qt::black, width));
+        QPainterPath outline = stroker.createStroke(path);
+        outline.setFillRule(Qt::WindingFill);
+        InvalidateRegion(Form, RegionOf(outline).translated(shift));
+    }
+
+    if (fIsVisibleVertex) {
+        const int d = std::clamp(RoundHalfEven(2 * s), 1, 2);
+        for (const QPoint& p : pts) {
+            const QPoint c = p + shift;
+            Form->Invalidate(TIntRect{c.x() - d, c.y() - d, c.x() + d, c.y() + d}, true);
+        }
+    }
+
+    if (!fCap.trimmed().isEmpty())
+        ClearCaption(nullptr);
+}
+
+void TIstok::DoRButtonDown(ISchemWindow* Sender, TObjMessage& Message)
+{
+    const TEditModes modes = EditorState.ModeFlags();
+    const bool menuKind = fIstokType == itKotel || fIstokType == itCTP || fIstokType == itReservuar;
+    if (modes.Contains(emInfo) && !modes.Contains(emSelect) && EditorState.ObjIndex() < 0 && menuKind) {
+        Message.Msg = TMouseMsg::Null;
+        Message.Result = 1;
+        if (Sender)
+            Sender->PopupIstokMenu(fArrayId, SourceTip(), ActiveNetwork.Id > 0);
+        return;
+    }
+    TCapPolyPixObject::DoRButtonDown(Sender, Message);
+}
+
+void TIstok::ShowNet()
+{
+    if (ActiveNetwork.Id < 1) {
+        ShowMessageBox(QStringLiteral("Не выбран активный слой сетей!"));
+        return;
+    }
+    TDm* dm = RequireDataModule();
+    TWaitScope wait;
+    ISchemArrays* arrays = SchemArraysService();
+    if (arrays)
+        arrays->UnSelectAll();
+    dm->cdsSpisok->Close();
+    dm->SConnection1->Call(QStringLiteral("SchemViewMode"),
+                           {7, 1, TArg::Ref(ActiveNetwork.Id), 0, QString::number(fId)});
+    if (arrays)
+        arrays->SelectFromDataset(*dm->cdsSpisok);
+}
+
+void TIstok::RunPassport(TSourcePassport p, int& second, const QList<TClientDataSet*>& sets,
+                         const QList<TPassportCheck>& checks, const QList<TClientDataSet*>& closeBeforeForm,
+                         bool onlyOnOk)
+{
+    TObjRef self(this);
+    try {
+        {
+            TSchemBusy busy;
+            CloseAll(sets);
+            int id = fId;
+            DoQuery(id, second, fIdKontur, 0, PassportCode());
+            for (TClientDataSet* ds : sets)
+                ds->Open();
+        }
+        for (const TPassportCheck& c : checks)
+            if (c.ds->IsEmpty())
+                throw ESchemSaveAbort(c.message);
+        CloseAll(closeBeforeForm);
+
+        p.CurrObjId = fId;
+        p.IdKontur = fIdKontur;
+        // A form that leaves the name alone gives the caption back unchanged.
+        p.NameEdit = fCap;
+        if (ShowSourcePassport(p) && (!onlyOnOk || p.ModalResult == 1) && !fIsDeleted) {
+            fCanPaint = false;
+            ClearPlace(nullptr);
+            fCapVis = p.CapVis;
+            if (p.NameEdit != fCap)
+                SetCaption(p.NameEdit);
+            fCanPaint = true;
+            PaintAllWindows(nullptr);
+        }
+    } catch (const ESchemSaveAbort& e) {
+        ShowMessageBox(e.Message());
+    } catch (...) {
+        // A server failure goes on to the caller, with the request ended as on every path.
+        CloseAll(sets);
+        EditorState.ObjId = -1;
+        throw;
+    }
+    CloseAll(sets);
+    EditorState.ObjId = -1;
+}
+
+// ---------------------------------------------------------------------------------------
+// The kinds
+
+TKotel::TKotel()
+{
+    fIdNetwork = 0;
+    fObjType = obKotel;
+    fIstokType = itKotel;
+}
+
+TKotel::~TKotel() = default;
+
+void TKotel::GetInfo()
+{
+    TDm* dm = RequireDataModule();
+    TSourcePassport p;
+    p.Kind = TSourcePassport::TKind::IstKotelDat;
+    RunPassport(p, ActiveObjectId, {dm->cdsSchema, dm->cdsPotrSystem},
+                {{dm->cdsSchema, QStringLiteral("Не удалось найти данные по Источнику (Схема)")},
+                 {dm->cdsPotrSystem, QStringLiteral("Не удалось найти данные по Источнику (Инфо)")}},
+                {}, false);
+}
+
+void TKotel::GetHintInfo()
+{
+    if (ActiveNetwork.Base == 0 || ActiveNetwork.Base == 1)
+        ShowSourceHint(TSourceHint::Istok, fId);
+}
+
+TCTP::TCTP()
+{
+    fIdNetwork = 0;
+    fObjType = obCTP;
+    fIstokType = itCTP;
+}
+
+TCTP::~TCTP() = default;
+
+void TCTP::GetInfo()
+{
+    TDm* dm = RequireDataModule();
+    TSourcePassport p;
+    p.Kind = TSourcePassport::TKind::CTP;
+    p.Tag = 2;
+    RunPassport(p, ActiveObjectId, {dm->cdsSchema, dm->cdsPotrInfo},
+                {{dm->cdsSchema, QStringLiteral("Не удалось найти данные по ЦТП (Схема)")},
+                 {dm->cdsPotrInfo, QStringLiteral("Не удалось найти данные по ЦТП (Инфо)")}},
+                {dm->cdsPotrSystem}, true);
+}
+
+void TCTP::GetHintInfo()
+{
+    if (ActiveIstok.Id == fId && ActiveIstok.aType == obCTP)
+        ShowSourceHint(TSourceHint::Istok, fId);
+    else
+        ShowSourceHint(TSourceHint::CTP, fId);
+}
+
+TPNS::TPNS()
+{
+    fIdNetwork = ActiveNetwork.Id;
+    fObjType = obPNS;
+    fIstokType = itPNS;
+}
+
+TPNS::~TPNS() = default;
+
+void TPNS::GetInfo()
+{
+    TDm* dm = RequireDataModule();
+    TSourcePassport p;
+    p.Kind = TSourcePassport::TKind::PNSDat;
+    p.IdObject = ActiveObjectId;
+    RunPassport(p, ActiveObjectId, {dm->cdsSchema, dm->cdsPotrSystem, dm->cdsUchastki},
+                {{dm->cdsSchema, QStringLiteral("Не удалось найти данные по ПНС (Схема)")},
+                 {dm->cdsPotrSystem, QStringLiteral("Не удалось найти данные по ПНС (Инфо)")},
+                 {dm->cdsUchastki, QStringLiteral("Не удалось найти данные по ПНС (Гидравлика)")}},
+                {}, false);
+}
+
+TReservuar::TReservuar()
+{
+    fIdNetwork = ActiveNetwork.Id;
+    fObjType = obReservuar;
+    fIstokType = itReservuar;
+}
+
+TReservuar::~TReservuar() = default;
+
+void TReservuar::GetInfo()
+{
+    TDm* dm = RequireDataModule();
+    TSourcePassport p;
+    p.Kind = TSourcePassport::TKind::HydroRezervWhater;
+    RunPassport(p, ActiveNetwork.Id, {dm->cdsSchema, dm->cdsUchastki, dm->cdsPotrSystem},
+                {{dm->cdsSchema, QStringLiteral("Не удалось найти данные по Резервуар (Схема)")},
+                 {dm->cdsUchastki, QStringLiteral("Не удалось найти данные по Резервуар (Гидравлика)")},
+                 {dm->cdsPotrSystem, QStringLiteral("Не удалось найти данные по Резервуар (Инфо)")}},
+                {}, false);
+}
+
+// ---------------------------------------------------------------------------------------
+// The source menu
+
+TIstok* IstokOfMenu(int tip, int arrayIndex)
+{
+    const TObjType kind = KindOfTip(tip);
+    if (kind == obNil)
+        return nullptr;
+    ISchemArrays* arrays = SchemArraysService();
+    return arrays ? dynamic_cast<TIstok*>(arrays->ObjectAt(kind, arrayIndex)) : nullptr;
+}
+
+void IstokMenuShowNet(int tip, int arrayIndex)
+{
+    if (TIstok* s = IstokOfMenu(tip, arrayIndex)) {
+        TObjRef keep(s);
+        s->ShowNet();
+    }
+}
+
+void IstokMenuResults(int tip, int arrayIndex)
+{
+    if (ActiveNetwork.Id <= 0 || (tip != 71 && tip != 72))
+        return;
+    if (TIstok* s = IstokOfMenu(tip, arrayIndex)) {
+        TObjRef keep(s);
+        s->GetHintInfo();
+    }
+}

@@ -1,0 +1,559 @@
+#include "scheme/objects/Split.h"
+
+#include "platform/core/Rounding.h"
+#include "platform/remote/ClientDataSet.h"
+#include "platform/remote/RemoteError.h"
+#include "platform/ui/Dialogs.h"
+#include "scheme/objects/EditorState.h"
+#include "scheme/objects/Kanal.h"
+#include "scheme/objects/LineEnds.h"
+#include "scheme/objects/PassportServices.h"
+#include "scheme/objects/Pipe.h"
+#include "shell/ClientDataModul.h"
+#include "shell/ParamSet.h"
+#include "shell/RequestForm.h"
+
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPen>
+#include <QStringList>
+#include <QtDebug>
+
+#include <cmath>
+#include <exception>
+#include <utility>
+
+namespace {
+
+constexpr int kCodePipeSection = 100;
+constexpr int kCodeKanalSection = 120;
+constexpr int kCopyPipe = 2;
+constexpr int kCopyKanal = 20;
+constexpr int kUchCarriedForSplit = 1;
+
+const QString kPipeDataError = QStringLiteral("Проблемы при сохранении данных трубопровода");
+const QString kKanalDataError = QStringLiteral("Проблемы при записи Участка");
+
+// A step of the split that the server refused; the split stops and is reported.
+class ESplitFailed
+{
+public:
+    explicit ESplitFailed(QString message) : fMessage(std::move(message)) {}
+    const QString& Message() const { return fMessage; }
+
+private:
+    QString fMessage;
+};
+
+TDm* DataModule()
+{
+    return RequireDataModule();
+}
+
+// An end text written into an id field: an empty text is no object (null).
+void SetEndField(TClientDataSet& ds, const QString& field, const QString& text)
+{
+    TField* f = ds.FieldByName(field);
+    if (text.trimmed().isEmpty())
+        f->Clear();
+    else
+        f->SetAsInteger(EndIdValue(text));
+}
+
+QString EndFieldText(TClientDataSet& ds, const QString& field)
+{
+    TField* f = ds.FieldByName(field);
+    return f->IsNull() || f->AsInteger() == 0 ? QString() : QString::number(f->AsInteger());
+}
+
+// Posts and applies the edited row; a refusal stops the split with the message.
+void PostOrFail(TClientDataSet& ds, const QString& message)
+{
+    ds.Post();
+    if (ds.ApplyUpdates(-1) > 0) {
+        ds.Close();
+        throw ESplitFailed(message);
+    }
+}
+
+// Opens the section row that the previous query prepared for editing; no row stops the split.
+void OpenForEdit(TClientDataSet& ds, const QString& message)
+{
+    ds.Open();
+    if (ds.IsEmpty()) {
+        ds.Close();
+        throw ESplitFailed(message);
+    }
+    ds.Edit();
+}
+
+// The kind and default caption of the object inserted for a server type code; obNil for a
+// code that inserts nothing.
+TObjType InsertedType(int lTip, QString& caption, float& shift)
+{
+    switch (lTip) {
+    case 3:
+        caption = ParamSet.DefParams.TKname;
+        shift = 3;
+        return obTKam;
+    case 4:
+        caption = ParamSet.DefParams.UselName;
+        shift = 4;
+        return obUsel;
+    case 10:
+        caption = ParamSet.DefParams.ZadName;
+        shift = 4;
+        return obZad;
+    case 11:
+        caption = ParamSet.DefParams.RegName;
+        shift = 4;
+        return obRegul;
+    default:
+        return obNil;
+    }
+}
+
+// Creates, places and saves the object inserted at the point; its server id, or 0 when its
+// own save failed (it reported that itself).
+int InsertObject(int lTip, const TSchemObject& line, QPoint P, QList<std::pair<TObjType, int>>& touched)
+{
+    QString caption;
+    float shift = 0;
+    const TObjType type = InsertedType(lTip, caption, shift);
+    if (type == obNil)
+        return 0;
+    ISchemArrays* arrays = SchemArraysService();
+    TSchemObject* o = arrays ? arrays->AddObject(type) : nullptr;
+    if (!o)
+        throw ESplitFailed(QStringLiteral("Не удалось создать объект в точке разделения."));
+    TObjRef keep(o);
+    if (auto* cap = dynamic_cast<ICapObject*>(o))
+        cap->SetCaption(caption);
+    o->SetXo(line.Xo() + P.x() - shift);
+    o->SetYo(line.Yo() + P.y() - shift);
+    o->SetIdLayer(line.IdLayer());
+    EditorState.ObjId = -1;
+    EditorState.SetCurIndex(o->ArrayId());
+    o->SaveToBase(false);
+    if (o->Id() <= 0)
+        throw ESplitFailed(QStringLiteral("Объект в точке разделения не записан."));
+    touched.append({type, o->Id()});
+    return o->Id();
+}
+
+// Saves a line's row as the editor's current object; whether the save went through (a save
+// that went through leaves no current object).
+bool SaveLine(TSchemObject& line)
+{
+    EditorState.ObjId = line.Id();
+    EditorState.SetCurIndex(line.ArrayId());
+    line.SaveToBase(false);
+    return EditorState.ObjId == -1;
+}
+
+// Reloads what a failed split touched, after reporting the failure.
+void ReloadTouched(const QString& message, const QList<std::pair<TObjType, int>>& touched)
+{
+    ShowMessageBox(message);
+    QStringList ids;
+    for (const auto& t : touched) {
+        if (t.second > 0 && !ids.contains(QString::number(t.second)))
+            ids << QString::number(t.second);
+    }
+    ISchemArrays* arrays = SchemArraysService();
+    if (ids.isEmpty() || !arrays)
+        return;
+    try {
+        arrays->LoadObjectsInfo(QLatin1Char('(') + ids.join(QLatin1Char(',')) + QLatin1Char(')'));
+    } catch (const std::exception& e) {
+        qWarning("Split: reloading the touched objects failed: %s", e.what());
+    }
+    if (ISchemWindows* windows = SchemWindowsService())
+        windows->UpdateSchemWindows();
+}
+
+void ClearEndSearch()
+{
+    LineEnds.NuselIndex = -1;
+    LineEnds.KuselIndex = -1;
+    LineEnds.NuselTip = -1;
+    LineEnds.KuselTip = -1;
+}
+
+} // namespace
+
+TSplitPress SplitPressPoint(const ISchemWindow& Sender, qint32 LParam, float Xo, float Yo)
+{
+    int x = 0;
+    int y = 0;
+    TObjMessage::SplitLParam(LParam, x, y);
+    const double d = Sender.dScale();
+    const double h = Sender.HorzPos();
+    const double v = Sender.VertPos();
+    const double s = Sender.Scale();
+    TSplitPress r;
+    r.Pp = QPoint(RoundHalfEven(x + h - Xo * d), RoundHalfEven(y + v - Yo * d));
+    r.P = QPoint(RoundHalfEven((x + h) * 100 / s - Xo), RoundHalfEven((y + v) * 100 / s - Yo));
+    return r;
+}
+
+bool SplitSegmentHit(const QList<TRealPoint>& pix, int i, float dScale, int Tol, QPoint Pp)
+{
+    if (i < 1 || i >= pix.size())
+        return false;
+    const QPointF a(RoundHalfEven(pix[i - 1].X * double(dScale)), RoundHalfEven(pix[i - 1].Y * double(dScale)));
+    const QPointF b(RoundHalfEven(pix[i].X * double(dScale)), RoundHalfEven(pix[i].Y * double(dScale)));
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    path.moveTo(a);
+    path.lineTo(b);
+    QPen pen(Qt::black, Tol, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    pen.setMiterLimit(1);
+    QPainterPathStroker stroker(pen);
+    QPainterPath region = stroker.createStroke(path);
+    region.setFillRule(Qt::WindingFill);
+    return region.contains(QPointF(Pp));
+}
+
+QString SplitQuestion(bool kanal, int lTip)
+{
+    if (kanal)
+        return lTip == 3 ? QStringLiteral("Добавить ТК с разделением участка. Продолжить?") : QString();
+    switch (lTip) {
+    case 3:
+        return QStringLiteral("Добавить ТК с разделением трубопровода. Продолжить?");
+    case 4:
+        return QStringLiteral("Добавить Узел с разделением трубопровода. Продолжить?");
+    case 10:
+        return QStringLiteral("Добавить Задвижку с разделением трубопровода. Продолжить?");
+    case 11:
+        return QStringLiteral("Добавить Регулятор с разделением трубопровода. Продолжить?");
+    default:
+        return {};
+    }
+}
+
+QString SplitCopyOptions(int base)
+{
+    return QStringLiteral("BaseOld=%1, BaseNew=%1").arg(base);
+}
+
+// ---------------------------------------------------------------------------------------
+// Pipes
+
+void TPipe::DevideByPress(ISchemWindow* Sender, qint32 LParam, int lTip)
+{
+    Devide(Sender, LParam, lTip, -1, -1);
+}
+
+void TPipe::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _IdDev, int _NewUch)
+{
+    if (!Sender)
+        return;
+    TObjRef self(this);
+    const TObjType oldType = EditorState.ObjType();
+    const int oldObjId = EditorState.ObjId;
+    EditorState.SetObjType(obNil);
+    const TSplitPress press = SplitPressPoint(*Sender, LParam, fXo, fYo);
+    TDm* dm = DataModule();
+
+    for (int i = 1; i < fPix.size(); ++i) {
+        if (!SplitSegmentHit(fPix, i, Sender->dScale(), fTol, press.Pp))
+            continue;
+
+        EditorState.SetOperation(opNil);
+        const double L0 = GetDlina();
+        QList<TRealPoint> tail;
+        tail << TRealPoint{float(press.P.x()), float(press.P.y())};
+        tail << fPix.mid(i);
+        fPix = fPix.mid(0, i);
+        fPix << tail.first();
+        if (fPix_temp)
+            *fPix_temp = fPix;
+
+        if (_IdDev < 1 && !Request(SplitQuestion(false, lTip))) {
+            if (!StillLoaded())
+                break;
+            Cancel();
+            continue;
+        }
+        if (!StillLoaded())
+            break;
+
+        QList<std::pair<TObjType, int>> touched{{obTruba, fId}};
+        try {
+            const double k = L0 > 0 ? GetDlina() / L0 : 0;
+
+            // The first part's section data: its lengths in proportion to the drawn ones.
+            TClientDataSet& uch = *dm->cdsUchastki;
+            uch.Close();
+            dm->cdsUchInfo->Close();
+            int id = fId;
+            int kontur = fIdKontur;
+            DoQuery(id, ActiveObjectId, TArg::Ref(kontur), 0, kCodePipeSection);
+            OpenForEdit(uch, kPipeDataError);
+            const QString oldKusel = EndFieldText(uch, QStringLiteral("Kusel"));
+            const double D = uch.FieldByName(QStringLiteral("DlinaP"))->AsFloat();
+            uch.FieldByName(QStringLiteral("DlinaP"))->SetAsFloat(D * k);
+            uch.FieldByName(QStringLiteral("DlinaO"))->SetAsFloat(D * k);
+            TField* idUch = uch.FieldByName(QStringLiteral("IdUch"));
+            const int U = _NewUch >= 1 ? _NewUch : (idUch->IsNull() ? 0 : idUch->AsInteger());
+            const double D2 = (1 - k) * D;
+            PostOrFail(uch, kPipeDataError);
+            uch.Close();
+            dm->cdsUchInfo->Close();
+
+            // The object at the point.
+            QString N;
+            if (_IdDev < 1) {
+                if (const int made = InsertObject(lTip, *this, press.P, touched))
+                    N = QString::number(made);
+            } else {
+                N = QString::number(_IdDev);
+            }
+
+            // The first part's row with the shortened vertices, then its end.
+            EditorState.SetObjType(obNil);
+            ClearEndSearch();
+            if (!SaveLine(*this))
+                throw ESplitFailed(kPipeDataError);
+            uch.Close();
+            dm->cdsUchInfo->Close();
+            id = fId;
+            kontur = fIdKontur;
+            DoQuery(id, ActiveObjectId, TArg::Ref(kontur), 0, kCodePipeSection);
+            dm->cdsUchInfo->Open();
+            OpenForEdit(uch, kPipeDataError);
+            SetEndField(uch, QStringLiteral("Kusel"), N);
+            PostOrFail(uch, kPipeDataError);
+            uch.Close();
+            dm->cdsUchInfo->Close();
+            fKusel = EndIdValue(N);
+
+            // The second part: the server's copy of the pipe.
+            TClientDataSet& schema = *dm->cdsSchema;
+            schema.Close();
+            uch.Close();
+            int copyId = fId;
+            int network = fIdNetwork;
+            int network2 = fIdNetwork;
+            kontur = fIdKontur;
+            dm->SConnection1->Call(QStringLiteral("CopyElement"),
+                                   {TArg::Ref(copyId), TArg::Ref(ActiveObjectId), TArg::Ref(network),
+                                    TArg::Ref(network2), TArg::Ref(kontur), SplitCopyOptions(ActiveNetwork.Base),
+                                    kCopyPipe});
+            schema.Open();
+            ISchemArrays* arrays = SchemArraysService();
+            auto* second = arrays && !schema.IsEmpty() ? dynamic_cast<TPipe*>(arrays->AddObject(obTruba)) : nullptr;
+            if (!second) {
+                schema.Close();
+                throw ESplitFailed(kPipeDataError);
+            }
+            TObjRef keepSecond(second);
+            second->LoadFromBase(schema);
+            schema.Close();
+            touched.append({obTruba, second->Id()});
+
+            OpenForEdit(uch, kPipeDataError);
+            const bool plainEnd = lTip == 3 || lTip == 4;
+            const QString startText = plainEnd ? N : QStringLiteral("-") + N;
+            SetEndField(uch, QStringLiteral("Nusel"), startText);
+            SetEndField(uch, QStringLiteral("Kusel"), oldKusel);
+            uch.FieldByName(QStringLiteral("DlinaP"))->SetAsFloat(D2);
+            uch.FieldByName(QStringLiteral("DlinaO"))->SetAsFloat(D2);
+            if (U > 0)
+                uch.FieldByName(QStringLiteral("IdUch"))->SetAsInteger(U);
+            else
+                uch.FieldByName(QStringLiteral("IdUch"))->Clear();
+            PostOrFail(uch, kPipeDataError);
+            uch.Close();
+            second->SetNusel(EndIdValue(startText));
+            second->SetKusel(EndIdValue(oldKusel));
+
+            const double s = Sender->Scale();
+            int x = 0;
+            int y = 0;
+            TObjMessage::SplitLParam(LParam, x, y);
+            second->SetXo(float((x + Sender->HorzPos()) * 100 / s - press.P.x()));
+            second->SetYo(float((y + Sender->VertPos()) * 100 / s - press.P.y()));
+            second->SetVertexArray(tail);
+            second->SavePixTemp();
+            if (!SaveLine(*second))
+                throw ESplitFailed(kPipeDataError);
+        } catch (const ESplitFailed& e) {
+            ReloadTouched(e.Message(), touched);
+        } catch (const ERemoteError& e) {
+            ReloadTouched(QString::fromUtf8(e.what()), touched);
+        }
+        EditorState.SetCurIndex(-1);
+        break;
+    }
+
+    EditorState.SetOperation(opDevideUch);
+    EditorState.SetObjType(oldType);
+    EditorState.ObjId = oldObjId;
+}
+
+// ---------------------------------------------------------------------------------------
+// Channels
+
+void TKanal::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _Id)
+{
+    if (!Sender)
+        return;
+    TObjRef self(this);
+    EditorState.SetObjType(obNil);
+    const TSplitPress press = SplitPressPoint(*Sender, LParam, fXo, fYo);
+    TDm* dm = DataModule();
+    int newChamber = 0;
+    int newKanal = 0;
+
+    for (int i = 1; i < fPix.size(); ++i) {
+        if (!SplitSegmentHit(fPix, i, Sender->dScale(), fTol, press.Pp))
+            continue;
+
+        EditorState.SetOperation(opNil);
+        const double L0 = GetDlina();
+        QList<TRealPoint> tail;
+        tail << TRealPoint{float(press.P.x()), float(press.P.y())};
+        tail << fPix.mid(i);
+        fPix = fPix.mid(0, i);
+        fPix << tail.first();
+        if (fPix_temp)
+            *fPix_temp = fPix;
+
+        if (!Request(SplitQuestion(true, lTip))) {
+            if (!StillLoaded())
+                break;
+            Cancel();
+            continue;
+        }
+        if (!StillLoaded())
+            break;
+
+        QList<std::pair<TObjType, int>> touched{{obKanal, fId}};
+        try {
+            const double k = L0 > 0 ? GetDlina() / L0 : 0;
+
+            TClientDataSet& uch = *dm->cdsUchastki;
+            uch.Close();
+            dm->cdsUchInfo->Close();
+            int id = fId;
+            int kontur = fIdKontur;
+            DoQuery(id, ActiveObjectId, TArg::Ref(kontur), 0, kCodeKanalSection);
+            OpenForEdit(uch, kKanalDataError);
+            const QString oldKusel = EndFieldText(uch, QStringLiteral("Kusel"));
+            const double D = uch.FieldByName(QStringLiteral("Dlina"))->AsFloat();
+            uch.FieldByName(QStringLiteral("Dlina"))->SetAsFloat(D * k);
+            const double D2 = (1 - k) * D;
+            PostOrFail(uch, kKanalDataError);
+            uch.Close();
+            dm->cdsUchInfo->Close();
+
+            // Only a chamber is recorded as a channel end.
+            QString N;
+            if (_Id >= 1) {
+                N = QString::number(_Id);
+            } else if (lTip == 3) {
+                newChamber = InsertObject(lTip, *this, press.P, touched);
+                if (newChamber > 0)
+                    N = QString::number(newChamber);
+            }
+
+            EditorState.SetObjType(obNil);
+            ClearEndSearch();
+            if (!SaveLine(*this))
+                throw ESplitFailed(kKanalDataError);
+            uch.Close();
+            dm->cdsUchInfo->Close();
+            id = fId;
+            kontur = fIdKontur;
+            DoQuery(id, ActiveObjectId, TArg::Ref(kontur), 0, kCodeKanalSection);
+            dm->cdsUchInfo->Open();
+            OpenForEdit(uch, kKanalDataError);
+            SetEndField(uch, QStringLiteral("Kusel"), N);
+            PostOrFail(uch, kKanalDataError);
+            uch.Close();
+            dm->cdsUchInfo->Close();
+            fKusel = EndIdValue(N);
+
+            TClientDataSet& schema = *dm->cdsSchema;
+            schema.Close();
+            uch.Close();
+            int network = fIdNetwork;
+            int network2 = fIdNetwork;
+            kontur = fIdKontur;
+            dm->SConnection1->Call(QStringLiteral("CopyElement"),
+                                   {fId, TArg::Ref(ActiveObjectId), TArg::Ref(network), TArg::Ref(network2),
+                                    TArg::Ref(kontur), SplitCopyOptions(ActiveNetwork.Base), kCopyKanal});
+            schema.Open();
+            ISchemArrays* arrays = SchemArraysService();
+            auto* second = arrays && !schema.IsEmpty() ? dynamic_cast<TKanal*>(arrays->AddObject(obKanal)) : nullptr;
+            if (!second) {
+                schema.Close();
+                throw ESplitFailed(kKanalDataError);
+            }
+            TObjRef keepSecond(second);
+            second->LoadFromBase(schema);
+            schema.Close();
+            touched.append({obKanal, second->Id()});
+
+            OpenForEdit(uch, kKanalDataError);
+            const QString startText = lTip == 3 ? N : QString();
+            SetEndField(uch, QStringLiteral("Nusel"), startText);
+            SetEndField(uch, QStringLiteral("Kusel"), oldKusel);
+            uch.FieldByName(QStringLiteral("Dlina"))->SetAsFloat(D2);
+            PostOrFail(uch, kKanalDataError);
+            uch.Close();
+            second->SetNusel(EndIdValue(startText));
+            second->SetKusel(EndIdValue(oldKusel));
+
+            const double s = Sender->Scale();
+            int x = 0;
+            int y = 0;
+            TObjMessage::SplitLParam(LParam, x, y);
+            second->SetXo(float((x + Sender->HorzPos()) * 100 / s - press.P.x()));
+            second->SetYo(float((y + Sender->VertPos()) * 100 / s - press.P.y()));
+            second->SetVertexArray(tail);
+            second->SavePixTemp();
+            if (!SaveLine(*second))
+                throw ESplitFailed(kKanalDataError);
+            newKanal = second->Id();
+        } catch (const ESplitFailed& e) {
+            ReloadTouched(e.Message(), touched);
+            newChamber = 0;
+        } catch (const ERemoteError& e) {
+            ReloadTouched(QString::fromUtf8(e.what()), touched);
+            newChamber = 0;
+        }
+        EditorState.SetCurIndex(-1);
+        break;
+    }
+
+    // The pipes the channel carries are split at the new chamber too, where the same press
+    // touches them; their second parts belong to the new channel.
+    if (newChamber > 0 && newKanal > 0 && StillLoaded()) {
+        QList<int> carried;
+        try {
+            TClientDataSet& dop = *dm->cdsDop;
+            dop.Close();
+            dm->SConnection1->Call(QStringLiteral("GetUchData"), {QString::number(fId), 0, kUchCarriedForSplit});
+            dop.Open();
+            for (dop.First(); !dop.Eof(); dop.Next())
+                carried << dop.FieldByName(QStringLiteral("Id2D"))->AsInteger();
+            dop.Close();
+        } catch (const ERemoteError& e) {
+            ShowMessageBox(QString::fromUtf8(e.what()));
+            carried.clear();
+        }
+        ISchemArrays* arrays = SchemArraysService();
+        for (int pipeId : carried) {
+            auto* pipe = arrays ? dynamic_cast<TPipe*>(arrays->FindObject(obTruba, pipeId)) : nullptr;
+            if (pipe) {
+                TObjRef keep(pipe);
+                pipe->Devide(Sender, LParam, DevideTip, newChamber, newKanal);
+            }
+        }
+    }
+    EditorState.SetObjType(obTKam);
+}

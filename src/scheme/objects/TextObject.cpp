@@ -1,0 +1,550 @@
+#include "scheme/objects/TextObject.h"
+
+#include "platform/core/Rounding.h"
+#include "platform/remote/ClientDataSet.h"
+#include "platform/remote/SocketConnection.h"
+#include "platform/ui/Dialogs.h"
+#include "scheme/objects/EditorState.h"
+#include "scheme/objects/PassportServices.h"
+#include "scheme/objects/SchemAppearance.h"
+#include "scheme/objects/SchemRow.h"
+#include "shell/ClientDataModul.h"
+#include "shell/RequestForm.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPen>
+#include <QPolygon>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+const QString kElement = QStringLiteral("Надписи");
+const QString kCommon = QStringLiteral("Общие");
+
+// Rows of the text element and of the common element.
+enum : int { rowMain = 0, rowEdit = 1, rowBW = 2 };
+enum : int { rowSelBorder = 2 };
+
+// Virtual-key codes of the caret keys.
+enum : quint16 {
+    VK_BACK = 8,
+    VK_END = 35,
+    VK_HOME = 36,
+    VK_LEFT = 37,
+    VK_RIGHT = 39,
+    VK_DELETE = 46,
+};
+
+constexpr double kDeg = std::numbers::pi / 180;
+
+const QString kSaveError = QStringLiteral("Проблемы при сохранении объекта \"Надпись\"");
+const QString kDeleteQuestion = QStringLiteral("Удаление объекта \"Надпись\"! Продолжить?");
+
+const char* const kCornerX[4] = {"X0", "X1", "X2", "X3"};
+const char* const kCornerY[4] = {"Y0", "Y1", "Y2", "Y3"};
+
+ISchemWindow* ActiveSchemForm()
+{
+    ISchemWindows* windows = SchemWindowsService();
+    return windows ? windows->SchemForm() : nullptr;
+}
+
+} // namespace
+
+TTextObject::TTextObject()
+{
+    fObjType = obTxt;
+    fFontName = QStringLiteral("Arial");
+    fFontHeight = 60;
+    const TColor main = SchemElementColor(kElement, rowMain);
+    const TColor edit = SchemElementColor(kElement, rowEdit);
+    UpdateColors(main, main, edit, edit);
+    fFontColor = main;
+    SetPixCount(4);
+    SavePixTemp();
+}
+
+TTextObject::~TTextObject() = default;
+
+void TTextObject::EditTxt(int& id, int& network, int operation)
+{
+    TDm* dm = RequireDataModule();
+    dm->SConnection1->Call(QStringLiteral("EditTxt"), {TArg::Ref(id), TArg::Ref(network), operation});
+}
+
+// ---------------------------------------------------------------------------------------
+// Font and corners
+
+QFont TTextObject::TextFont(int pixelHeight) const
+{
+    QFont f(fFontName);
+    f.setPixelSize(std::max(1, pixelHeight));
+    f.setBold(fFontIsBold);
+    f.setItalic(fFontIsItalic);
+    f.setUnderline(fFontIsUnderline);
+    f.setStrikeOut(fFontIsStrikeOut);
+    return f;
+}
+
+void TTextObject::UpdateTxt()
+{
+    const QFontMetrics fm(TextFont(fFontHeight));
+    const double w = fm.horizontalAdvance(fCaption);
+    const double h = fm.height();
+    const double a = fAngle * kDeg;
+    const double c = std::cos(a);
+    const double s = std::sin(a);
+    const double rect[4][2] = {{0, 0}, {w + 2, 0}, {w + 2, h}, {0, h}};
+    QList<TRealPoint> pts;
+    double minX = 0;
+    double minY = 0;
+    for (int i = 0; i < 4; ++i) {
+        const double x = rect[i][0] * c - rect[i][1] * s;
+        const double y = rect[i][0] * s + rect[i][1] * c;
+        pts.append({float(x), float(y)});
+        minX = i == 0 ? x : std::min(minX, x);
+        minY = i == 0 ? y : std::min(minY, y);
+    }
+    for (TRealPoint& p : pts) {
+        p.X = float(p.X - minX);
+        p.Y = float(p.Y - minY);
+    }
+    fPix = pts;
+}
+
+// ---------------------------------------------------------------------------------------
+// Properties
+
+void TTextObject::SetCaption(const QString& Value)
+{
+    EraseIfReady();
+    // A caret at the end stays at the end of the new text.
+    if (fCaption.isEmpty() || fCursorPos >= fCaption.size())
+        fCursorPos = int(Value.size());
+    fCaption = Value;
+    fCursorPos = std::clamp(fCursorPos, 0, int(fCaption.size()));
+    UpdateTxt();
+    RepaintIfReady();
+}
+
+template <typename T>
+void TTextObject::ChangeFont(T& field, const T& value)
+{
+    if (field == value)
+        return;
+    EraseIfReady();
+    field = value;
+    if (fIsReady) {
+        UpdateTxt();
+        Repaint();
+    }
+}
+
+void TTextObject::SetFontName(const QString& Value)
+{
+    ChangeFont(fFontName, Value);
+}
+
+void TTextObject::SetFontHeight(int Value)
+{
+    ChangeFont(fFontHeight, Value);
+}
+
+void TTextObject::SetFontIsBold(bool Value)
+{
+    ChangeFont(fFontIsBold, Value);
+}
+
+void TTextObject::SetFontIsItalic(bool Value)
+{
+    ChangeFont(fFontIsItalic, Value);
+}
+
+void TTextObject::SetFontIsUnderline(bool Value)
+{
+    ChangeFont(fFontIsUnderline, Value);
+}
+
+void TTextObject::SetFontIsStrikeOut(bool Value)
+{
+    ChangeFont(fFontIsStrikeOut, Value);
+}
+
+void TTextObject::SetFontColor(TColor Value)
+{
+    fFontColor = Value;
+    RepaintIfReady();
+}
+
+void TTextObject::SetCursorPos(int Value)
+{
+    fCursorPos = std::clamp(Value, 0, int(fCaption.size()));
+}
+
+void TTextObject::SetAngle(double Value)
+{
+    Erase();
+    if (Value > 360)
+        Value -= 360;
+    else if (Value < -360)
+        Value += 360;
+    fAngle = Value;
+    UpdateTxt();
+    Repaint();
+}
+
+void TTextObject::SetObjMode(TObjMode Value)
+{
+    if (Value == fObjMode)
+        return;
+    CurVertex = -1;
+    fObjMode = Value;
+    if (Value == omMove) {
+        Erase();
+        Repaint();
+    } else if (Value == omRotate) {
+        fAngle = -GetPixAngle();
+        SavePixTemp();
+        Erase();
+        Repaint();
+    }
+}
+
+void TTextObject::SetInEdit(bool Value)
+{
+    if (Value == fInEdit)
+        return;
+    TSchemObject::SetInEdit(Value);
+    fIsVisibleVertex = Value;
+    fIsReady = false;
+    if (!Value)
+        return;
+    CurVertex = -1;
+    if (ISchemEditorTools* tools = SchemEditorToolsService())
+        tools->PaletteShowTextFont({fFontName, fFontHeight, fFontColor, fFontIsBold, fFontIsItalic, fFontIsUnderline});
+    if (ISchemWindow* form = ActiveSchemForm()) {
+        SetTxtCaretPos(form);
+        ShowTxtCaret(form);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Typing
+
+void TTextObject::InsertInCap(const QString& Value)
+{
+    if (Value == QStringLiteral("\b"))
+        return;
+    EraseIfReady();
+    fCursorPos = std::clamp(fCursorPos, 0, int(fCaption.size()));
+    fCaption.insert(fCursorPos, Value);
+    UpdateTxt();
+    RepaintIfReady();
+    fCursorPos = std::min(fCursorPos + int(Value.size()), int(fCaption.size()));
+}
+
+void TTextObject::BackSpace(bool Before)
+{
+    if (fCaption.isEmpty())
+        return;
+    fCursorPos = std::clamp(fCursorPos, 0, int(fCaption.size()));
+    EraseIfReady();
+    if (Before) {
+        if (fCursorPos > 0) {
+            fCaption.remove(fCursorPos - 1, 1);
+            --fCursorPos;
+        }
+    } else if (fCursorPos < fCaption.size()) {
+        fCaption.remove(fCursorPos, 1);
+    }
+    UpdateTxt();
+    RepaintIfReady();
+}
+
+void TTextObject::KeyPress(ISchemWindow* Sender, quint16 Key, float)
+{
+    switch (Key) {
+    case VK_BACK:
+        BackSpace(true);
+        break;
+    case VK_END:
+        SetCursorPos(int(fCaption.size()));
+        break;
+    case VK_HOME:
+        SetCursorPos(0);
+        break;
+    case VK_LEFT:
+        SetCursorPos(fCursorPos - 1);
+        break;
+    case VK_RIGHT:
+        SetCursorPos(fCursorPos + 1);
+        break;
+    case VK_DELETE:
+        BackSpace(false);
+        break;
+    default:
+        return;
+    }
+    SetTxtCaretPos(Sender);
+}
+
+void TTextObject::SetTxtCaretPos(ISchemWindow* Sender)
+{
+    if (!Sender)
+        return;
+    QFont f = TextFont(fFontHeight);
+    f.setStrikeOut(false);
+    const QFontMetrics fm(f);
+    const double p = fm.horizontalAdvance(fCaption.left(fCursorPos));
+    const double a = fAngle * kDeg;
+    const TRealPoint c3 = GetRVertex(3);
+    const double s = Sender->dScale();
+    Sender->SetTextCaretPos(RoundHalfEven((fXo + c3.X + p * std::cos(a)) * s) - Sender->HorzPos(),
+                            RoundHalfEven((fYo + c3.Y + p * std::sin(a)) * s) - Sender->VertPos());
+}
+
+void TTextObject::ShowTxtCaret(ISchemWindow* Sender)
+{
+    if (Sender)
+        Sender->ShowTextCaret(5, 5);
+}
+
+// ---------------------------------------------------------------------------------------
+// Mouse
+
+void TTextObject::DoLButtonDown(ISchemWindow* Sender, TObjMessage)
+{
+    TObjRef self(this);
+    const TEditModes modes = EditorState.ModeFlags();
+    if (modes.Contains(emDelete)) {
+        DeleteObj(true);
+    } else if (modes.Contains(emEditor)) {
+        if (EditorState.ObjIndex() < 0) {
+            EditorState.ObjId = fId;
+            EditorState.SetObjType(obTxt);
+            EditorState.SetCurIndex(fArrayId);
+            fObjMode = omMove;
+            SetInEdit(true);
+            PaintOnWindow(Sender);
+            PaintAllWindows(Sender);
+        }
+        if (fObjMode == omMove || fObjMode == omRotate) {
+            if (fIsReady) {
+                fCanPaint = false;
+                ClearPlace(Sender);
+                if (Sender)
+                    Sender->UpdateNow();
+                fCanPaint = true;
+                fXorPaint = true;
+            }
+            PaintOnWindow(Sender);
+        }
+    }
+    if (Sender)
+        Sender->HideTextCaret();
+}
+
+void TTextObject::DoLButtonUp(ISchemWindow* Sender)
+{
+    TPolyPixObject::DoLButtonUp(Sender);
+    if (fInEdit) {
+        SetTxtCaretPos(Sender);
+        ShowTxtCaret(Sender);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Painting
+
+TColor TTextObject::TextColor(TObjPaintMode mode) const
+{
+    if (fInEdit)
+        return fColEditBorder;
+    if (mode == opmPrintBW)
+        return SchemElementColor(kElement, rowBW);
+    if (ShowsSelection(mode))
+        return SchemElementColor(kCommon, rowSelBorder);
+    return fFontColor;
+}
+
+bool TTextObject::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
+                        TObjPaintMode ObjPaintMode)
+{
+    if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
+        return false;
+    auto screen = [&](const TRealPoint& p) {
+        return QPoint(RoundHalfEven(Scale * (fXo + p.X)) - HorzPos, RoundHalfEven(Scale * (fYo + p.Y)) - VertPos);
+    };
+
+    if (!fXorPaint) {
+        const QFont font = TextFont(RoundHalfEven(Scale * fFontHeight));
+        const QFontMetrics fm(font);
+        const double pixAngle = GetPixAngle();
+        Cnv.save();
+        Cnv.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        Cnv.setFont(font);
+        Cnv.setPen(ColorToQColor(TextColor(ObjPaintMode)));
+        Cnv.setBrush(Qt::NoBrush);
+        Cnv.translate(screen(GetRVertex(0)));
+        // The corners turn clockwise on the screen by Angle; the pixel angle is its opposite.
+        if (pixAngle != 0)
+            Cnv.rotate(-pixAngle);
+        Cnv.drawText(QPoint(0, fm.ascent()), fCaption);
+        Cnv.restore();
+    }
+
+    if (fIsVisibleVertex) {
+        QPolygon poly;
+        for (const TRealPoint& p : fPix)
+            poly << screen(p);
+        Cnv.save();
+        Cnv.setRenderHint(QPainter::Antialiasing, false);
+        QPen pen(QBrush(fXorPaint ? QColor(Qt::yellow) : QColor(192, 192, 192)), 1, Qt::DashLine, Qt::SquareCap,
+                 Qt::MiterJoin);
+        Cnv.setCompositionMode(fXorPaint ? QPainter::RasterOp_SourceXorDestination
+                                         : QPainter::CompositionMode_SourceOver);
+        Cnv.setPen(pen);
+        Cnv.setBrush(Qt::NoBrush);
+        Cnv.drawPolygon(poly);
+        Cnv.restore();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Server
+
+void TTextObject::ReadCorners(TClientDataSet& ds)
+{
+    fXo = float(ds.FieldByName(QStringLiteral("X"))->AsFloat());
+    fYo = float(ds.FieldByName(QStringLiteral("Y"))->AsFloat());
+    QList<TRealPoint> pts;
+    for (int i = 0; i < 4; ++i)
+        pts.append({float(ds.FieldByName(QLatin1String(kCornerX[i]))->AsFloat()),
+                    float(ds.FieldByName(QLatin1String(kCornerY[i]))->AsFloat())});
+    fPix = pts;
+}
+
+void TTextObject::LoadGraphicFromBase(TClientDataSet& cdsGraph)
+{
+    ReadCorners(cdsGraph);
+}
+
+void TTextObject::LoadFromBase(TClientDataSet& ds)
+{
+    const int had = fId;
+    fIsReady = true;
+    if (had > 0)
+        Erase();
+    if (const TField* f = ds.FindField(QStringLiteral("Id")))
+        fId = f->AsInteger();
+    ReadCorners(ds);
+    fCaption = ds.FieldByName(QStringLiteral("Cap"))->AsString();
+    fFontName = ds.FieldByName(QStringLiteral("FontName"))->AsString();
+    fFontHeight = RowWhole(ds, QStringLiteral("FontHeight"));
+    fFontColor = TColor(ds.FieldByName(QStringLiteral("FontColor"))->AsInteger());
+    fFontIsBold = ds.FieldByName(QStringLiteral("FontBold"))->AsBoolean();
+    fFontIsItalic = ds.FieldByName(QStringLiteral("FontItalic"))->AsBoolean();
+    fFontIsUnderline = ds.FieldByName(QStringLiteral("FontUnderline"))->AsBoolean();
+    // Strike-out is not stored: a loaded text has none.
+    fFontIsStrikeOut = false;
+    fIdLayer = ds.FieldByName(QStringLiteral("IdLayer"))->AsInteger();
+    fIdNetwork = std::max(0, ds.FieldByName(QStringLiteral("IdNetwork"))->AsInteger());
+    fCursorPos = int(fCaption.size());
+    fAngle = -GetPixAngle();
+    if (had > 0)
+        Repaint();
+}
+
+void TTextObject::SaveToBase(bool)
+{
+    TObjRef self(this);
+    TDm* dm = RequireDataModule();
+    TClientDataSet& ds = *dm->cdsPotrInfo;
+    const bool wasNew = fId == -1;
+    int id = fId;
+    ds.Close();
+    EditTxt(id, ActiveNetwork.Id, 1);
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("X"))->SetAsFloat(fXo);
+    ds.FieldByName(QStringLiteral("Y"))->SetAsFloat(fYo);
+    for (int i = 0; i < 4; ++i) {
+        const TRealPoint p = GetRVertex(i);
+        ds.FieldByName(QLatin1String(kCornerX[i]))->SetAsFloat(p.X);
+        ds.FieldByName(QLatin1String(kCornerY[i]))->SetAsFloat(p.Y);
+    }
+    ds.FieldByName(QStringLiteral("Cap"))->SetAsString(fCaption);
+    ds.FieldByName(QStringLiteral("FontName"))->SetAsString(fFontName);
+    ds.FieldByName(QStringLiteral("FontHeight"))->SetAsFloat(fFontHeight);
+    ds.FieldByName(QStringLiteral("FontColor"))->SetAsInteger(int(fFontColor));
+    ds.FieldByName(QStringLiteral("FontBold"))->SetAsBoolean(fFontIsBold);
+    ds.FieldByName(QStringLiteral("FontItalic"))->SetAsBoolean(fFontIsItalic);
+    ds.FieldByName(QStringLiteral("FontUnderline"))->SetAsBoolean(fFontIsUnderline);
+    ds.FieldByName(QStringLiteral("IdObject"))->SetAsInteger(ActiveObjectId);
+    ds.FieldByName(QStringLiteral("IdLayer"))->SetAsInteger(fIdLayer);
+    ds.Post();
+    if (ds.ApplyUpdates(-1) > 0) {
+        // Nothing was stored: the text stays in edit, so that it is never shown as saved.
+        ds.Close();
+        ShowMessageBox(kSaveError);
+        return;
+    }
+    ds.Close();
+
+    Erase();
+    fIsVisibleVertex = false;
+    fInEdit = false;
+    Repaint();
+
+    if (wasNew) {
+        fId = id;
+        fArrayId = EditorState.ObjIndex();
+        EditorState.ObjId = id;
+    }
+    EditorState.SetCurIndex(-1);
+    EditorState.ObjId = -1;
+    EditorState.SetObjType(obNil);
+    SaveDepends();
+}
+
+void TTextObject::Cancel()
+{
+    if (fId < 0) {
+        Erase();
+        return;
+    }
+    TObjRef self(this);
+    Erase();
+    SetInEdit(false);
+    TClientDataSet& ds = *RequireDataModule()->cdsPotrInfo;
+    ds.Close();
+    int id = fId;
+    EditTxt(id, ActiveNetwork.Id, 1);
+    ds.Open();
+    if (!ds.IsEmpty())
+        LoadFromBase(ds);
+    ds.Close();
+    Repaint();
+}
+
+bool TTextObject::DeleteObj(bool NeedConfirm)
+{
+    TObjRef self(this);
+    if (NeedConfirm) {
+        if (!Request(kDeleteQuestion))
+            return false;
+        // The question ran the event loop: the text may have gone meanwhile.
+        if (!StillLoaded())
+            return false;
+    }
+    int id = fId;
+    EditTxt(id, ActiveNetwork.Id, 2);
+    fIsDeleted = true;
+    Erase();
+    return true;
+}

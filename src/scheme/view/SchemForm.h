@@ -1,0 +1,289 @@
+#pragma once
+
+// TSchemForm: the scheme window. It shows the objects of the scheme arrays over the
+// underlays, with optional rulers and grid, at a zoom of 5 to 500 percent; owns the mapping
+// between window pixels and scheme units; paints through a back buffer; brings objects into
+// view with the found-object marker; and routes every mouse and key message of its drawing
+// area by the editor mode (SchemFormTools.cpp).
+//
+// Coordinates: with H and V the scroll positions, the window point (x, y) is the scheme point
+// ((H + x) * 100 / Scale, (V + y) * 100 / Scale), and the scheme point (X, Y) is the window
+// point (X * dScale - H, Y * dScale - V).
+//
+// Painting: the window keeps a 32-bit image of its drawing area. Invalidate marks an area to
+// be drawn again from the scheme; the paint event draws the marked area into the image and
+// copies it to the screen. XOR feedback (rubber frame, split line, marker) is drawn straight
+// into the image and shown with ShowArea, so drawing it twice restores the picture.
+//
+// User-interface thread only.
+
+#include "scheme/objects/SchemObject.h"
+#include "scheme/objects/SchemServices.h"
+#include "shell/SchemWindowService.h"
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QPoint>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+
+class QPainter;
+class QPaintEvent;
+class QWheelEvent;
+class QMouseEvent;
+class QKeyEvent;
+class TSchemForm;
+
+// What the scheme window needs of the main window and of the tools around it (underlays,
+// measuring line, bookmarks, group operations, navigator, layers). The program registers one
+// implementation; without one each hook does what its default says (mostly nothing), after
+// one warning in the log.
+class ISchemFormHost
+{
+public:
+    virtual ~ISchemFormHost() = default;
+
+    // The main window's pan command ("Перемещение схемы"): checked, and executed (toggles).
+    virtual bool MoveScreenChecked();
+    virtual void ExecuteMoveScreen();
+    // The main window's command that switches between the information and editor modes.
+    virtual void ExecuteChangeMode();
+    // A panel of the main window's status bar: its text and, when width >= 0, its width.
+    virtual void SetStatusPanel(int index, const QString& text, int width);
+    // The main window's zoom edit and up-down show the zoom, without calling back SetScale.
+    virtual void ShowZoom(int scale);
+    // The program's help, contents page.
+    virtual void ShowHelpContents();
+
+    // Layers: visible and unlocked. Default: every layer.
+    virtual bool IsLayerVisible(int layerId);
+    virtual bool IsLayerUnlocked(int layerId);
+
+    // Bookmarks 0 to 9.
+    virtual bool HotPointIsSet(int n);
+    virtual void SetHotPoint(int n, int horzPos, int vertPos, int scale);
+    virtual void GoToHotPoint(int n);
+
+    // The raster and then the vector underlay paint themselves into the window's image.
+    virtual void PaintUnderlays(TSchemForm& form, QPainter& cnv);
+    // The underlay objects (lists 0 to 10), while ParamSet.Bgnd.Vector is on.
+    virtual void PaintUnderlayObjects(TSchemForm& form, QPainter& cnv);
+    // The measuring line, while the ruler is on.
+    virtual void PaintMeasureLine(TSchemForm& form, QPainter& cnv);
+    // A mouse message for the measuring line, while the ruler is on.
+    virtual void MeasureLineMessage(TSchemForm& form, TObjMessage& msg);
+
+    // Raster underlay editing: a press in the underlay-editing mode (left: pick the cell and
+    // file to edit; right: its menu); a Ctrl drag by (dX, dY) scheme units; the left release
+    // (origin rounded); the zoom changed; Ctrl with the wheel (+1 up, -1 down) answers true
+    // when it changed the picked file's scale, false when it did not (the view scrolls then).
+    virtual void UnderlayPress(TSchemForm& form, const TObjMessage& msg);
+    virtual void UnderlayDrag(TSchemForm& form, float dX, float dY);
+    virtual void UnderlayRelease(TSchemForm& form);
+    virtual void UnderlayZoomChanged(int scale);
+    virtual bool UnderlayWheelScale(TSchemForm& form, int direction);
+    // One of the underlay adjustment panels is visible (bookmark keys are off then).
+    virtual bool UnderlayPanelVisible(TSchemForm& form);
+
+    // Group move of the group-operations window: its first page with the move page enabled;
+    // the drag starts (edits to "0" where their tag is 1); a step of (dX, dY) scheme units
+    // (edits add it, save/cancel panel enabled); the drag ends (tags 2, edits read-only).
+    virtual bool GroupMovePageActive();
+    virtual void GroupMoveStart();
+    virtual void GroupMoveStep(float dX, float dY);
+    virtual void GroupMoveEnd();
+
+    // The navigator of this window follows its view.
+    virtual void UpdateNavigation(TSchemForm& form);
+};
+
+void SetSchemFormHost(ISchemFormHost* host);
+// The registered host, or a default one that does nothing (after one warning).
+ISchemFormHost& SchemFormHost();
+
+// The editor command (and every key that reaches the editor) is enabled: full access to
+// "fn_Edit" and not a read-only session.
+bool EditorCommandEnabled();
+
+// The drawing area: a scroll area whose viewport the window paints and whose messages the
+// window routes.
+class TSchemBox : public QAbstractScrollArea
+{
+    Q_OBJECT
+public:
+    explicit TSchemBox(TSchemForm* form);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* e) override;
+    bool event(QEvent* e) override;
+
+private:
+    TSchemForm* fForm;
+};
+
+// A ruler: paints through the window.
+class TRulerBox : public QWidget
+{
+public:
+    TRulerBox(TSchemForm* form, bool horizontal);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    TSchemForm* fForm;
+    bool fHorizontal;
+};
+
+class TSchemForm : public QWidget, public ISchemWindow
+{
+    Q_OBJECT
+    friend class TSchemBox;
+
+public:
+    static constexpr int MinScale = 5;
+    static constexpr int MaxScale = 500;
+    static constexpr int ScrollIncrement = 5;
+    static inline const QString ViewSection = QStringLiteral("View");
+
+    explicit TSchemForm(QWidget* parent = nullptr);
+    ~TSchemForm() override;
+
+    // -- controls ------------------------------------------------------------------------
+    TRulerBox* HorzBox = nullptr;
+    TRulerBox* VertBox = nullptr;
+    TSchemBox* SBox = nullptr;
+
+    // -- zoom and view -------------------------------------------------------------------
+    // Zoom in percent; nothing happens unless the window is showing and 5 <= Value <= 500.
+    // The scheme point under the mouse cursor stays under it.
+    void SetScale(int Value) override;
+    // The same, keeping the scheme point under the window point P in place.
+    void SetScaleAt(int Value, QPoint P);
+    int ScalePct() const { return fScale; }
+    // Scroll positions (clamped by the scroll bars).
+    void SetHorzPos(int h);
+    void SetVertPos(int v);
+    // Both scroll ranges from the work space and the zoom.
+    void UpdateScrollRanges();
+    // The rulers shown or hidden by the settings.
+    void UpdateRulers();
+    QSize ClientSize() const;
+
+    // Scheme point of a window point, and window point of a scheme point.
+    TRealPoint SchemPointOf(int x, int y) const;
+    QPointF WindowPointOf(float X, float Y) const;
+
+    // Scrolls so that the object's origin is at the centre and marks it; the id, or -1 when no
+    // object of that id and kind is loaded (obNil and obLine are never looked up).
+    int ShowObject(int ObjId, TObjType ObjType);
+
+    // XOR feedback on the window's image, shown at once; a second call with the same corners
+    // restores the picture.
+    void DrawRubberFrame(int X1, int Y1, int X2, int Y2);
+    void DrawDevideLine(int X1, int Y1, int X2, int Y2) override;
+
+    // Repaints the whole drawing area from the scheme at once.
+    void RepaintAll();
+
+    // The grid and the rulers' painting (public for the ruler boxes).
+    void DrawGrid(QPainter& cnv);
+    void PaintRuler(QPainter& p, bool horizontal, const QSize& size);
+
+    // View settings in section "View" of the settings file.
+    void LoadView(const QString& iniFileName);
+    bool SaveView(const QString& iniFileName);
+
+    bool CanPaint() const { return fCanPaint; }
+    void SetCanPaint(bool v) { fCanPaint = v; }
+    bool CanSelect() const { return fCanSelect; }
+    void SetCanSelect(bool v) { fCanSelect = v; }
+
+    // Drag points (window pixels).
+    int fXpos = 0;
+    int fYpos = 0;
+    int fXposOld = 0;
+    int fYposOld = 0;
+
+    // -- ISchemWindow ----------------------------------------------------------------------
+    QObject* WindowObject() override { return this; }
+    int Scale() const override { return fScale; }
+    float dScale() const override { return fDScale; }
+    int HorzPos() const override;
+    int VertPos() const override;
+    TIntRect ClipR() const override;
+    void Invalidate(const TIntRect& r, bool erase) override;
+    void UpdateNow() override;
+    QImage* BackBuffer() override;
+    void ShowArea(const TIntRect& r) override;
+    int FontDpi() const override;
+    void SetCursor(Qt::CursorShape shape) override;
+    TDevideLine& DevideLine() override { return fDevide; }
+    void PopupZBufMenu(int arrayId, TObjType type) override;
+
+    // -- message routing (SchemFormTools.cpp) ------------------------------------------------
+    // A left or right button message; a mouse move; the middle button; a key.
+    void ButtonMessage(TObjMessage& msg);
+    void MouseMoveMessage(TObjMessage& msg);
+    void MiddleButton(bool press, int x, int y);
+    // True when the key was consumed (it does not reach the drawing area's own handling).
+    bool KeyDown(QKeyEvent* e);
+    void KeyUp(QKeyEvent* e);
+    bool CharMessage(QKeyEvent* e);
+    // The wheel; true when handled.
+    bool WheelMessage(QWheelEvent* e);
+
+    // The window's ordinary key code of a Qt key (letters, digits, arrows, Enter, Esc ...).
+    static quint16 VirtualKeyOf(int qtKey);
+
+signals:
+    void ScaleChanged(int scale);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void RenderArea(const QRegion& area);
+    void EnsureBuffer();
+    void CreateNewObject(TObjMessage& msg);
+    void StatusCoordinates(int x, int y);
+    void StatusLength(quint32 k);
+
+    QImage fBuffer;
+    QRegion fDirty;
+    bool fPainting = false;
+    TIntRect fClipR;
+    int fScale = 100;
+    float fDScale = 1.0f;
+    bool fCanPaint = true;
+    bool fCanSelect = false;
+    int fOldHPos = 0;
+    int fOldVPos = 0;
+    QRect fOldClientRect;
+    TDevideLine fDevide;
+    bool fFirstShow = true;
+};
+
+// The program's scheme window (the one every subsystem reaches), and the registration of
+// the scheme windows for the scheme objects and the shell.
+extern QPointer<TSchemForm> SchemForm;
+// Makes the windows' services known (ISchemWindows, ISchemWindowService); every scheme
+// window does so when it is made.
+void RegisterSchemWindows();
+void UnregisterSchemWindows();
+// Every scheme window that is open.
+QList<TSchemForm*> OpenSchemForms();
+
+// Shared state of all scheme windows.
+extern TRealPoint PastePoint;        // scheme point of the last right release in select mode
+extern bool CopyWithSystems;
+extern QPoint GroupMoveLast;
+extern QPoint GroupMoveCur;

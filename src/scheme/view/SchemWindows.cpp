@@ -1,0 +1,71 @@
+// The scheme windows as the scheme objects and the shell reach them.
+
+#include "scheme/view/SchemForm.h"
+
+#include "scheme/arrays/AllArrays.h"
+#include "shell/Layers.h"
+
+#include <QApplication>
+#include <QList>
+#include <QPointer>
+
+QPointer<TSchemForm> SchemForm;
+
+namespace {
+
+class TSchemWindowsService final : public ISchemWindows, public ISchemWindowService
+{
+public:
+    QList<ISchemWindow*> OpenWindows() override
+    {
+        QList<ISchemWindow*> list;
+        for (TSchemForm* f : OpenSchemForms())
+            list << f;
+        return list;
+    }
+    ISchemWindow* SchemForm() override { return ::SchemForm.data(); }
+    void UpdateSchemWindows() override
+    {
+        for (TSchemForm* f : OpenSchemForms())
+            f->RepaintAll();
+    }
+    bool IsLayerVisible(int layerId) override { return VisibleLayers.contains(layerId); }
+    bool IsLayerUnlocked(int layerId) override { return UnlockedLayers.contains(layerId); }
+
+    int ShowObject(int id, TObjType type) override
+    {
+        return ::SchemForm ? ::SchemForm->ShowObject(id, type) : -1;
+    }
+};
+
+TSchemWindowsService gService;
+bool gRegistered = false;
+
+} // namespace
+
+QList<TSchemForm*> OpenSchemForms()
+{
+    QList<TSchemForm*> list;
+    // Every scheme window is a top-level widget or lives inside the main window's frame.
+    const QWidgetList all = QApplication::allWidgets();
+    for (QWidget* w : all)
+        if (auto* f = qobject_cast<TSchemForm*>(w))
+            list << f;
+    return list;
+}
+
+void RegisterSchemWindows()
+{
+    gRegistered = true;
+    SetSchemWindowsService(&gService);
+    SetSchemWindowService(&gService);
+}
+
+void UnregisterSchemWindows()
+{
+    if (!gRegistered)
+        return;
+    gRegistered = false;
+    SetSchemWindowsService(nullptr);
+    SetSchemWindowService(nullptr);
+}

@@ -1,0 +1,240 @@
+// The main window's first showing, which turns a logged-in client into a
+// working one on the user's last model and contour, and the main window's side
+// of the current contour.
+
+#include "shell/MainCForm.h"
+
+#include "platform/ini/IniFile.h"
+#include "platform/remote/ClientDataSet.h"
+#include "platform/remote/RemoteError.h"
+#include "platform/ui/Dialogs.h"
+#include "scheme/objects/EditorState.h"
+#include "shell/ClientDataModul.h"
+#include "shell/CommandState.h"
+#include "shell/Kontur.h"
+#include "shell/LogoForm.h"
+#include "shell/MainServices.h"
+#include "shell/ParamSet.h"
+#include "shell/TipsForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+TFirstShowHooks gHooks;
+
+void Run(const std::function<void()>& f) {
+  if (f) f();
+}
+
+}  // namespace
+
+void SetFirstShowHooks(TFirstShowHooks hooks) { gHooks = std::move(hooks); }
+const TFirstShowHooks& FirstShowHooks() { return gHooks; }
+
+void TMainCForm::SplashStep(const QString& text) {
+  if (!LogoForm) return;
+  LogoForm->PacketLab->clear();
+  LogoForm->Label1->setText(text);
+  LogoForm->ProcLabel->clear();
+  LogoForm->repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TMainCForm::ApplyAccessTable() {
+  const auto enable = [this](const char* name, bool on) {
+    if (QAction* a = Action(QLatin1String(name))) a->setEnabled(on);
+  };
+  const std::pair<const char*, const char*> directories[] = {
+      {"Spravochnik_Elevators", "acElevators"},        {"Spravochnik_Prin", "acEditPrin"},
+      {"Spravochnik_Nazn", "acEditNazn"},              {"Spravochnik_Otvet", "acEditOtvet"},
+      {"Spravochnik_Armat", "acEditArmatur"},          {"Spravochnik_Isolation", "acEditIsols"},
+      {"Spravochnik_NormTempTepl", "acNormTemps"},     {"Spravochnik_NormTeplPoteri", "acNormPoteri"},
+      {"Spravochnik_Diams", "acDiamSprav"},            {"Spravochnik_TeploPribor", "acTeploPriborSprav"},
+      {"Spravochnik_Plotnost", "AcPlotnost"},          {"Spravochnik_SARZ", "acSARZ"},
+      {"Spravochnik_Periods", "acEditPeriods"}};
+  for (const auto& [rule, command] : directories) enable(command, GetAccess(QLatin1String(rule)) > 0);
+  acEditObjMode->setEnabled(EditorAllowed());
+  // The editor's button is there for users who may at least read the editor.
+  acEditObjMode->setVisible(GetAccess(QStringLiteral("fn_Edit")) > 0 && !ReadOnlyMode);
+  enable("acObjActions", GetAccess(QStringLiteral("Dat_Elems_GroupRed")) == 2);
+  if (QAction* a = Action(QStringLiteral("acImportExcel")))
+    a->setVisible(GetAccess(QStringLiteral("Ish_Import_Excel")) == 2);
+}
+
+void TMainCForm::SwitchOffForGood(std::initializer_list<const char*> hidden, std::initializer_list<const char*> disabled) {
+  for (const char* n : hidden)
+    if (QAction* a = Action(QLatin1String(n))) a->setVisible(false);
+  for (const char* n : disabled)
+    if (QAction* a = Action(QLatin1String(n))) a->setEnabled(false);
+}
+
+bool TMainCForm::FormShow() {
+  // 2.-4. The user's last place.
+  SplashStep(QStringLiteral("Загрузка - Настройки пользователя..."));
+  TIniFile ini(ActiveSettingsFileName());
+  ActiveObjectId = -1;
+  ActiveKontur.Id = -1;
+  IsBaseObject = true;
+  Dm->cdsPotrSystem->Close();
+  Dm->SConnection1->Call(QStringLiteral("GetUserParams"), {0});
+  Dm->cdsPotrSystem->Open();
+  if (!Dm->cdsPotrSystem->IsEmpty()) {
+    TClientDataSet& ds = *Dm->cdsPotrSystem;
+    ActiveObjectId = ds.FieldByName(QStringLiteral("LastObject"))->AsInteger();
+    ActiveKontur.Id = ds.FieldByName(QStringLiteral("LastKontur"))->AsInteger();
+    ParamSet.CaptionDeviders.House = ds.FieldByName(QStringLiteral("cdNumber"))->AsString();
+    ParamSet.CaptionDeviders.Block = ds.FieldByName(QStringLiteral("cdBlock"))->AsString();
+    ParamSet.CaptionDeviders.Structure = ds.FieldByName(QStringLiteral("cdStructure"))->AsString();
+    ParamSet.CaptionDeviders.Vvod = ds.FieldByName(QStringLiteral("cdVvod"))->AsString();
+    IsBaseObject = ds.FieldByName(QStringLiteral("OPar"))->AsInteger() == 0;
+  }
+  Dm->cdsPotrSystem->Close();
+
+  // 5.-6. Access rules and the commands this client does not offer.
+  SplashStep(QStringLiteral("Загрузка - Права доступа к функциям программы..."));
+  LoadAccessRules();
+  ApplyAccessTable();
+  SwitchOffForGood({"acBalanceTypes", "acSetMuids", "DispPotrtb", "DispIstokTB"},
+                   {"acDispParams", "acCTPDisp", "acPotrDisp", "Action2", "acImpSystemsParams", "acDrossExport",
+                    "acExcelImpTK"});
+
+  // 7.-8. The first scheme window and the message log.
+  Run(gHooks.CreateSchemForm);
+  acMsgForm->setChecked(ini.ReadBool(QStringLiteral("MessagesWindow"), QStringLiteral("Active"), true));
+  MsgDock->setVisible(acMsgForm->isChecked());
+
+  // 12.-13.
+  EditorState.ObjId = -2;
+  try {
+    Run(gHooks.LoadLabelFonts);
+  } catch (const std::exception&) {
+    // The default fonts stay.
+  }
+  LoadKonts.IdHigh = -1;
+
+  // 14. The scheme of the last model, when the user may still open it.
+  SplashStep(QStringLiteral("Загрузка - Элементы схемы..."));
+  UpdateKoefTeplo(0);
+  Dm->cdsPotrSystem->Close();
+  Dm->SConnection1->Call(QStringLiteral("DB_Objects"),
+                         {0, 0, 0, QString(), QString::number(UserRoleId), TRemoteValue::Bool16(true), 10});
+  Dm->cdsPotrSystem->Open();
+  bool found = false;
+  for (Dm->cdsPotrSystem->First(); !Dm->cdsPotrSystem->Eof(); Dm->cdsPotrSystem->Next())
+    if (Dm->cdsPotrSystem->FieldByName(QStringLiteral("Id"))->AsInteger() == ActiveObjectId) {
+      found = true;
+      break;
+    }
+  Dm->cdsPotrSystem->Close();
+  if (found) {
+    LoadKonts.ChildKonts.clear();
+    if (ActiveKontur.Id > 0 && DynamicLoading) {
+      LoadKonturTree();
+    } else if (!DynamicLoading) {
+      if (ISchemLoadService* loader = SchemLoadService()) loader->LoadSchemFromServer(0);
+    }
+  } else {
+    ActiveObjectId = -1;
+    ShowMessageBox(QStringLiteral("На прошлый объект был закрыт доступ! Пожалуйста, выберите новый!"));
+    const bool chosen = gHooks.ChooseModel && gHooks.ChooseModel();
+    if (!chosen) {
+      try {
+        Dm->SConnection1->Call(QStringLiteral("ShutDownClient"));
+      } catch (const ERemoteError&) {
+      }
+      Dm->SConnection1->Close();
+      fTerminate = true;
+      if (LogoForm) LogoForm->close();
+      return false;
+    }
+  }
+
+  // 15.-16.
+  SplashStep(QStringLiteral("Загрузка - Слои..."));
+  Run(gHooks.LoadLayers);
+  SplashStep(QStringLiteral("Загрузка - Типы сетей..."));
+  LoadNetworkTypes(ActiveNetwork.Id);
+
+  // 17. The current contour, when it is still open to the user.
+  const QString notFound = QStringLiteral("НЕ НАЙДЕН");
+  if (ActiveKontur.Id < 1) {
+    SetKontur(-1, notFound);
+  } else {
+    int id = -1;
+    QString caption = notFound;
+    for (const TKonturRow& r : ReadKonturList(1))
+      if (r.Id == ActiveKontur.Id) {
+        if (AllKontursAllowed || r.IdKon >= 0) {
+          id = r.Id;
+          caption = r.Caption;
+        }
+        break;
+      }
+    SetKontur(id, caption);
+  }
+
+  // 20.-21.
+  SplashStep(QStringLiteral("Загрузка - Элементы подложки..."));
+  try {
+    Run(gHooks.ClearUnderlayLists);
+  } catch (const std::exception&) {
+  }
+  SplashStep(QStringLiteral("Загрузка - Настройки шрифтов..."));
+  try {
+    Run(gHooks.LoadContourFonts);
+  } catch (const std::exception&) {
+  }
+
+  // 23.-24.
+  SwitchOffForGood({"acForum", "acDesk"}, {});
+  UpdateActions();
+  if (LogoForm) LogoForm->close();
+  // The tips are a courtesy: a server without them leaves the client working.
+  try {
+    ShowTips();
+  } catch (const std::exception&) {
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The current contour as the main window shows it
+
+void TMainCForm::ShowKontur(const QString& caption, const QString& title, bool chosen) {
+  KonturEdit->setText(caption);
+  setWindowTitle(title);
+  acEditObjMode->setEnabled(chosen && EditorAllowed());
+  for (const char* name : {"acSearch", "SearchBtn", "PezoToolBar"}) {
+    if (QAction* a = Action(QLatin1String(name))) a->setEnabled(chosen);
+    if (auto* w = findChild<QWidget*>(QLatin1String(name))) w->setEnabled(chosen);
+  }
+}
+
+QString TMainCForm::KonturPath(int id) {
+  const QList<TKonturRow> rows = ReadKonturList(1);
+  QStringList path;
+  QList<int> seen;
+  while (id > 0 && !seen.contains(id)) {
+    seen.append(id);
+    const auto it = std::find_if(rows.cbegin(), rows.cend(), [id](const TKonturRow& r) { return r.Id == id; });
+    if (it == rows.cend()) break;
+    path.prepend(it->Caption);
+    id = it->IdFrom;
+  }
+  return path.join(QStringLiteral(" > "));
+}
+
+void TMainCForm::ShowKonturLayer(int idLayer) {
+  if (fShowKonturLayer) fShowKonturLayer(idLayer);
+}
+
+bool TMainCForm::ObjectUnderEdit() {
+  return EditorState.ModeFlags().Contains(emEditor) && EditorState.ObjIndex() >= 0;
+}

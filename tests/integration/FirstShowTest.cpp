@@ -1,0 +1,108 @@
+// The first showing of the whole client, wired as the program wires it, on the
+// demo town: the user's last model and contour, the scheme in its window, the
+// network types; and a user whose last model is closed to him.
+
+#include "ClientStart.h"
+
+#include "app/wiring/Wiring.h"
+#include "scheme/arrays/SchemArrays.h"
+#include "shell/ClientDataModul.h"
+#include "shell/MainCForm.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string S(const QString& s) { return s.toStdString(); }
+
+class FirstShowTest : public ::testing::Test {
+protected:
+  static TDevServer::TOptions Demo() {
+    TDevServer::TOptions o;
+    o.ExtraArgs = {QStringLiteral("--demo"), QStringLiteral("--demo-user"), QStringLiteral("ivanov")};
+    return o;
+  }
+  void SetUp() override { ASSERT_TRUE(fServer.Started()) << S(fServer.Error()); }
+  void TearDown() override {
+    fAttached.reset();
+    fClient.Stop();
+    ActiveKontur = {};
+    ActiveIstok = {};
+    ActiveNetwork = {};
+    ActiveObjectId = -1;
+  }
+  TMainCForm* Start() {
+    EXPECT_FALSE(fClient.Start().has_value());
+    TMainCForm* f = fClient.Form();
+    if (f) fAttached = fWiring.Attach(*f);
+    return f;
+  }
+
+  TDevServer fServer{Demo()};
+  TAppWiring fWiring;
+  TClientStart fClient{fServer, QStringLiteral("ivanov")};
+  std::unique_ptr<TAppWiring::TAttachment> fAttached;
+};
+
+TEST_F(FirstShowTest, OpensTheLastModelAndContourWithItsScheme) {
+  TMainCForm* f = Start();
+  ASSERT_NE(f, nullptr);
+  f->resize(1280, 800);
+  f->show();
+  ASSERT_TRUE(f->FormShow());
+  EXPECT_GT(ActiveObjectId, 0);
+  EXPECT_GT(ActiveKontur.Id, 0);
+  EXPECT_EQ(f->KonturEdit->text(), ActiveKontur.Caption);
+  EXPECT_TRUE(f->windowTitle().startsWith(QStringLiteral("Ведомир [Б] "))) << S(f->windowTitle());
+  EXPECT_GT(PotrebArr->Length(), 1000);
+  EXPECT_GT(PipeArr->Length(), 1000);
+  EXPECT_GT(TKamArr->Length(), 0);
+  EXPECT_GT(f->NetworksCB->count(), 1);
+  EXPECT_EQ(f->MdiArea->subWindowList().size(), 1) << "the first scheme window";
+
+  // The heating network, so that its pipes and consumers show too.
+  f->NetworksCB->setCurrentIndex(1);
+  f->NetworksCBChange();
+  EXPECT_EQ(ActiveNetwork.Id, 1);
+
+  // The picture of the demo start, kept beside the build for whoever reviews it.
+  const QString dir = QDir(QStringLiteral(VD_BINARY_DIR)).filePath(QStringLiteral("artefacts"));
+  QDir().mkpath(dir);
+  EXPECT_TRUE(f->grab().save(QDir(dir).filePath(QStringLiteral("first-show.png"))));
+}
+
+TEST_F(FirstShowTest, AUserWithoutAnyOpenModelIsToldAndTheClientEnds) {
+  // A server without models; the user's last model is gone.
+  TDevServer empty;
+  ASSERT_TRUE(empty.Started()) << S(empty.Error());
+  empty.AddUser(QStringLiteral("petrov"), 41, 2);
+  {
+    auto c = empty.Connect(QStringLiteral("petrov"));
+    ASSERT_EQ(TDevServer::Login(*c).Result, 1);
+    int gone = 987654;
+    c->Call(QStringLiteral("SaveUserParams"), {1, TArg::Ref(gone)});
+    c->Call(QStringLiteral("ShutDownClient"));
+  }
+  TClientStart client{empty, QStringLiteral("petrov")};
+  ASSERT_FALSE(client.Start().has_value());
+  auto attached = fWiring.Attach(*client.Form());
+  // The message, then the chooser closed without a choice, then its own message.
+  client.Boxes.Script = {TDialogAnswer::OK(), TDialogAnswer::Reject(), TDialogAnswer::OK()};
+  EXPECT_FALSE(client.Form()->FormShow());
+  ASSERT_GE(client.Boxes.Texts.size(), 2);
+  EXPECT_EQ(client.Boxes.Texts[0], QStringLiteral("На прошлый объект был закрыт доступ! Пожалуйста, выберите новый!"));
+  EXPECT_TRUE(client.Boxes.Texts.contains(QStringLiteral("У Вас нет ни одного доступного объекта! Выход из программы!")));
+  EXPECT_TRUE(empty.CallLog(QStringLiteral("petrov")).endsWith(QStringLiteral("ShutDownClient")))
+      << S(empty.CallLog(QStringLiteral("petrov")));
+  EXPECT_FALSE(Dm->SConnection1->Connected());
+  attached.reset();
+  client.Stop();
+}
+
+}  // namespace

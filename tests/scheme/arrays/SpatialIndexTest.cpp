@@ -1,0 +1,205 @@
+// The spatial index beside the arrays gives the same answers as a scan of the arrays: on a
+// random town of chambers, nodes and lines, before and after objects move, come and go, or
+// the arrays are reordered.
+
+#include "AllArraysTestKit.h"
+
+#include <QRandomGenerator>
+
+namespace {
+
+class SpatialIndexTest : public AllArraysFixture
+{
+protected:
+    void SetUp() override
+    {
+        AllArraysFixture::SetUp();
+        BuildTown(3000);
+    }
+    void TearDown() override
+    {
+        SetSpatialIndexEnabled(true);
+        AllArraysFixture::TearDown();
+    }
+
+    // Chambers, nodes of two networks and lines, spread over 20000 x 20000 units, with
+    // clusters so that many objects overlap.
+    void BuildTown(int n)
+    {
+        QRandomGenerator rnd(20261214);
+        auto coord = [&] { return float(rnd.bounded(20000)); };
+        int id = 1;
+        for (int i = 0; i < n; ++i) {
+            const float x = i % 10 == 0 ? 5000 + float(rnd.bounded(40)) : coord();
+            const float y = i % 10 == 0 ? 5000 + float(rnd.bounded(40)) : coord();
+            switch (i % 3) {
+            case 0:
+                Put(*TKamArr, id++, x, y);
+                break;
+            case 1:
+                Put(*UselArr, id++, x, y)->SetIdNetwork(i % 2 == 0 ? 5 : 9);
+                break;
+            default: {
+                TLine* l = Put(*LineArr, id++, x, y);
+                QList<TRealPoint> pts;
+                const int count = 2 + int(rnd.bounded(4));
+                for (int v = 0; v < count; ++v)
+                    pts.append({float(rnd.bounded(200)) - 100, float(rnd.bounded(200)) - 100});
+                // A few long lines cross the whole town.
+                if (i % 997 == 2)
+                    pts.append({2500, 2200});
+                l->SetVertexArray(pts);
+                break;
+            }
+            }
+        }
+    }
+
+    // Query points: near existing origins and vertices, and anywhere.
+    std::vector<QPointF> Points(int n)
+    {
+        QRandomGenerator rnd(7);
+        std::vector<QPointF> pts;
+        for (int i = 0; i < n; ++i) {
+            if (i % 2 == 0) {
+                const TSchemObjectsArr<TUsel>* nodes = UselArr;
+                const TSchemObject* o = i % 4 == 0 ? static_cast<const TSchemObject*>(TKamArr->GetObj(int(rnd.bounded(TKamArr->Length()))))
+                                                   : nodes->GetObj(int(rnd.bounded(nodes->Length())));
+                pts.emplace_back(o->Xo() + float(rnd.bounded(12)) - 2, o->Yo() + float(rnd.bounded(12)) - 2);
+            } else {
+                pts.emplace_back(float(rnd.bounded(20000)), float(rnd.bounded(20000)));
+            }
+        }
+        return pts;
+    }
+
+    struct TUselAnswer
+    {
+        int code;
+        QString id;
+        int index;
+        bool operator==(const TUselAnswer&) const = default;
+    };
+    static TUselAnswer Usel(const QPointF& p, int network)
+    {
+        TUselAnswer a{-5, {}, 0};
+        FindUselAt(int(p.x()), int(p.y()), network, a.code, a.id, a.index);
+        return a;
+    }
+
+    struct TNearAnswer
+    {
+        bool found;
+        float x, y;
+        bool operator==(const TNearAnswer&) const = default;
+    };
+    static TNearAnswer Near(TObjType kind, int exclude, const QPointF& p)
+    {
+        TNearAnswer a{false, 0, 0};
+        a.found = FindNearObject(kind, exclude, float(p.x()), float(p.y()), a.x, a.y);
+        return a;
+    }
+
+    // Which object takes a left press in the editor mode at a client point: it becomes the
+    // current object. The editor is reset afterwards.
+    std::pair<TObjType, int> Taker(const QPointF& p)
+    {
+        EditorState.SetModeFlags(TEditModes{emEditor});
+        TObjMessage m = Press(TMouseMsg::LButtonDown, int(p.x()) - Windows.Window.Horz, int(p.y()) - Windows.Window.Vert);
+        DispatchToObjects(&Windows.Window, m);
+        std::pair<TObjType, int> taker{EditorState.ObjType(), EditorState.ObjIndex()};
+        if (TSchemObject* o = SchemArrayObjectAt(taker.first, taker.second))
+            o->SetInEdit(false);
+        EditorState.Init();
+        EditorState.ObjId = -1;
+        return taker;
+    }
+
+    // Every question answered with the index and by a scan, compared.
+    void ExpectSameAnswers(const std::vector<QPointF>& pts)
+    {
+        for (const QPointF& p : pts) {
+            SetSpatialIndexEnabled(false);
+            const TUselAnswer u5 = Usel(p, 5);
+            const TUselAnswer u9 = Usel(p, 9);
+            const TNearAnswer line = Near(obLine, 3, p);
+            const TNearAnswer pipe = Near(obTruba, -1, p);
+            SetSpatialIndexEnabled(true);
+            EXPECT_EQ(Usel(p, 5), u5) << p.x() << "," << p.y();
+            EXPECT_EQ(Usel(p, 9), u9) << p.x() << "," << p.y();
+            EXPECT_EQ(Near(obLine, 3, p), line) << p.x() << "," << p.y();
+            EXPECT_EQ(Near(obTruba, -1, p), pipe) << p.x() << "," << p.y();
+        }
+    }
+};
+
+TEST_F(SpatialIndexTest, AnswersAsTheScanDoesOnARandomTown)
+{
+    const std::vector<QPointF> pts = Points(400);
+    ExpectSameAnswers(pts);
+    // The questions found something: the comparison is not between two empty answers.
+    int hits = 0;
+    for (const QPointF& p : pts)
+        hits += Usel(p, 5).index >= 0 ? 1 : 0;
+    EXPECT_GT(hits, 50);
+}
+
+TEST_F(SpatialIndexTest, DispatchReachesTheSameObjectAtEveryZoom)
+{
+    const std::vector<QPointF> pts = Points(80);
+    int taken = 0;
+    for (int scale : {100, 37, 160}) {
+        Windows.Window.ScalePct = scale;
+        Windows.Window.Horz = 13;
+        Windows.Window.Vert = 29;
+        for (const QPointF& schemePoint : pts) {
+            const QPointF p(schemePoint.x() * scale / 100.0, schemePoint.y() * scale / 100.0);
+            SetSpatialIndexEnabled(false);
+            const auto scanned = Taker(p);
+            SetSpatialIndexEnabled(true);
+            EXPECT_EQ(Taker(p), scanned) << scale << ": " << p.x() << "," << p.y();
+            taken += scanned.second >= 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(taken, 30);
+}
+
+TEST_F(SpatialIndexTest, FollowsMovesAdditionsDeletionsAndReordering)
+{
+    // Each step is followed by questions around the objects' places after it; the index was
+    // last built before the step.
+    ExpectSameAnswers(Points(150));
+
+    // Moved as the group move does it.
+    for (int i = 0; i < TKamArr->Length(); i += 2)
+        TKamArr->GetObj(i)->SetIsSelected(true);
+    FillOpersAll();
+    OffsetAll(30, -40);
+    ExpectSameAnswers(Points(150));
+
+    // Moved by the objects themselves.
+    for (int i = 0; i < UselArr->Length(); i += 2)
+        UselArr->GetObj(i)->OffsetObj(-60, 20);
+    ExpectSameAnswers(Points(150));
+
+    // Taken out and added: the same length, other objects.
+    const std::vector<QPointF> around = Points(100);
+    for (int i = 0; i < 100; ++i)
+        UselArr->Del(UselArr->Length() - 1);
+    for (const QPointF& p : around)
+        Put(*UselArr, 100000 + UselArr->Length(), float(p.x()) + 1, float(p.y()) + 1)->SetIdNetwork(5);
+    ExpectSameAnswers(around);
+
+    // Reordered without any position changing.
+    for (int i = 0; i < UselArr->Length(); ++i)
+        UselArr->GetObj(i)->SetzBuf(UselArr->Length() - i);
+    UselArr->Sort();
+    ExpectSameAnswers(Points(150));
+
+    // The scheme emptied and reloaded.
+    ClearAll();
+    BuildTown(600);
+    ExpectSameAnswers(Points(150));
+}
+
+} // namespace

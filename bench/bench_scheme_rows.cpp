@@ -6,6 +6,7 @@
 
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/arrays/SchemObjectsArr.h"
+#include "scheme/objects/Pipe.h"
 #include "scheme/objects/PolyPixObject.h"
 #include "scheme/objects/SchemRow.h"
 
@@ -158,6 +159,8 @@ void BM_BytesPerObject(benchmark::State& state)
     }
     state.counters["objects"] = kRows;
     state.counters["sizeof"] = sizeof(TBenchLine);
+    // A real pipe carries its ends, valve marks and flows besides the line's data.
+    state.counters["sizeof TPipe"] = sizeof(TPipe);
     state.counters["vertex B/obj"] = vertices / kRows;
     state.counters["total B/obj"] = total / kRows;
     state.counters["beyond vertices B/obj"] = (total - vertices) / kRows;

@@ -287,3 +287,21 @@ TEST_F(MainExitTest, ServerCountdownShowsEverySecondThenLeaves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainStateTest, LosingTheServerStopsTheKeepAliveAndSaysSoOnce) {
+  TMainCForm* f = Start(QStringLiteral("ivanov"));
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->PingTimer->isActive());
+  f->PingTimerTimer();
+  EXPECT_TRUE(f->PingTimer->isActive()) << "an answered keep-alive changes nothing";
+  fClient->Boxes.Texts.clear();
+  fServer.Hook(QStringLiteral("Test_DropNext"), {QStringLiteral("IamLive")});
+  f->PingTimerTimer();
+  EXPECT_FALSE(f->PingTimer->isActive());
+  ASSERT_EQ(fClient->Boxes.Texts.size(), 1);
+  EXPECT_EQ(fClient->Boxes.Texts[0], QStringLiteral("Связь с сервером прервана! Необходимо перезапустить \"Ведомир\""));
+}
+
+}  // namespace

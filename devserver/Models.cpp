@@ -387,3 +387,105 @@ int CreateVariant(TStorage& db, const TNewModel& m, const TCopySpec& what) {
   }
   return variant;
 }
+
+QString ColumnList(const QList<TFieldDef>& fields, const QString& alias) {
+  QStringList cols;
+  for (const TFieldDef& f : fields) cols.append(alias.isEmpty() ? QuoteIdent(f.Name) : alias + QLatin1Char('.') + QuoteIdent(f.Name));
+  return cols.join(QStringLiteral(", "));
+}
+
+QString ColumnListWithout(const QList<TFieldDef>& fields, const QString& left) {
+  QStringList cols;
+  for (const TFieldDef& f : fields)
+    if (f.Name.compare(left, Qt::CaseInsensitive) != 0) cols.append(QuoteIdent(f.Name));
+  return cols.join(QStringLiteral(", "));
+}
+
+void AddLineEndColumns(const QString& alias, QList<TFieldDef>& fields, QString& select, QString& joins) {
+  static const QStringList kEndInfo = {QStringLiteral("Cod"),   QStringLiteral("ShortCap"),   QStringLiteral("Number"),
+                                       QStringLiteral("Block"), QStringLiteral("VvodNumber"), QStringLiteral("Structure")};
+  for (const QString& end : {QStringLiteral("NU"), QStringLiteral("KU")}) {
+    const QString a = end.toLower();
+    const QString col = end == QLatin1String("NU") ? QStringLiteral("Nusel") : QStringLiteral("Kusel");
+    fields.append(TFieldDef{QStringLiteral("SchemID_") + end, TValueType::Int32, 0, false});
+    fields.append(TFieldDef{QStringLiteral("Tip_") + end, TValueType::Int32, 0, false});
+    select += QStringLiteral(", COALESCE(%1.Id, 0) AS SchemID_%2, COALESCE(%1.Tip, 0) AS Tip_%2").arg(a, end);
+    for (const QString& f : kEndInfo) {
+      fields.append(TFieldDef{f + QLatin1Char('_') + end, TValueType::WideString, 0, false});
+      select += QStringLiteral(", COALESCE(%1.%2, '') AS %3").arg(a, QuoteIdent(f), QuoteIdent(f + QLatin1Char('_') + end));
+    }
+    joins += QStringLiteral(" LEFT JOIN scheme_rows %1 ON %3.%2 <> 0 AND %1.Id = abs(%3.%2) AND %1.IdObject = %3.IdObject")
+                 .arg(a, col, alias);
+  }
+}
+
+TDataPacket SchemeRowOf(TCallContext& c, int id, int tip, int model) {
+  const QList<TFieldDef> fields = AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
+  return c.Db.Select(
+      QStringLiteral("SELECT %1 FROM scheme_rows WHERE Id = ? AND Tip = ? AND IdObject = ?").arg(ColumnList(fields)),
+      {id, tip, model}, fields);
+}
+
+TPreparedProvider EditOnlyRow(TDataPacket packet, const QString& table, const QString& key, const QStringList& fixed) {
+  TPreparedProvider p;
+  p.Packet = std::move(packet);
+  p.Table = table;
+  p.KeyFields = {key};
+  p.CanInsert = false;
+  p.CanDelete = false;
+  p.FixedFields = fixed;
+  return p;
+}
+
+TRemoteValue NetworkReachedFrom(TCallContext& c, const QString& badIdMessage) {
+  const int network = c.Int(2);
+  const QString idText = c.Str(4);
+  bool ok = false;
+  const int start = idText.trimmed().toInt(&ok, 10);
+  if (!ok || start <= 0) throw EHandlerError(badIdMessage.arg(idText));
+  c.SetRef(2, network);
+
+  QSqlQuery model = c.Db.Exec(QStringLiteral("SELECT IdObject FROM scheme_rows WHERE Id = ?"), {start});
+  const int idObject = model.next() ? model.value(0).toInt() : 0;
+
+  // The pipes of the network by the objects at their ends (an outlet end is negative).
+  QHash<int, QList<QPair<int, int>>> pipesAt;   // object -> (pipe, object at the other end)
+  QSqlQuery pipes = c.Db.Exec(
+      QStringLiteral("SELECT Id, abs(Nusel), abs(Kusel) FROM scheme_rows WHERE Tip = ? AND IdNetwork = ? AND IdObject = ?"),
+      {SchemTip::Pipe, network, idObject});
+  while (pipes.next()) {
+    const int pipe = pipes.value(0).toInt();
+    const int n = pipes.value(1).toInt();
+    const int k = pipes.value(2).toInt();
+    if (n > 0) pipesAt[n].append({pipe, k});
+    if (k > 0) pipesAt[k].append({pipe, n});
+  }
+
+  QList<int> order;   // pipes and objects in the order they are reached
+  QSet<int> seen{start};
+  QList<int> queue{start};
+  while (!queue.isEmpty()) {
+    const int at = queue.takeFirst();
+    for (const auto& [pipe, other] : pipesAt.value(at)) {
+      if (!seen.contains(pipe)) {
+        seen.insert(pipe);
+        order.append(pipe);
+      }
+      if (other > 0 && !seen.contains(other)) {
+        seen.insert(other);
+        order.append(other);
+        queue.append(other);
+      }
+    }
+  }
+
+  TDataPacket rows;
+  rows.Fields = {TFieldDef{QStringLiteral("Tip"), TValueType::Int32, 0, false},
+                 TFieldDef{QStringLiteral("Id"), TValueType::Int32, 0, true}};
+  for (int id : order) {
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT Tip FROM scheme_rows WHERE Id = ?"), {id});
+    if (q.next()) rows.Rows.append(TRow{q.value(0).toInt(), id});
+  }
+  c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(std::move(rows)));
+  return {};
+}

@@ -4,7 +4,9 @@
 // subtree, the model a session works in, the role's access rules, strict id
 // lists, and copying (part of) a model into a new variant.
 
+#include "Provider.h"
 #include "Storage.h"
+#include "platform/remote/RemoteValue.h"
 
 #include <QList>
 #include <QSqlQuery>
@@ -74,6 +76,31 @@ bool UserAllKontursAllowed(TStorage& db, int user);
 void RequireWritable(const TCallContext& c);
 // A write that needs full access to a rule.
 void RequireAccess(TCallContext& c, const QString& rule, const QString& what);
+
+// The quoted column names of the fields, joined by ", " for a SELECT list,
+// each under the alias when one is given.
+QString ColumnList(const QList<TFieldDef>& fields, const QString& alias = {});
+// The same without one column (a key the database assigns to a copied row).
+QString ColumnListWithout(const QList<TFieldDef>& fields, const QString& left);
+
+// The objects at a line's two ends, joined on the line's Nusel and Kusel
+// under the alias: their ids, types and names as the columns "SchemID_NU",
+// "Tip_NU", "Cod_NU", "ShortCap_NU" ... and the same with "_KU".
+void AddLineEndColumns(const QString& alias, QList<TFieldDef>& fields, QString& select, QString& joins);
+
+// The scheme row of that id, type and model (all its columns), or no row.
+TDataPacket SchemeRowOf(TCallContext& c, int id, int tip, int model);
+
+// A row that the client may edit but neither add nor delete: its key
+// identifies it and the fixed fields do not change.
+TPreparedProvider EditOnlyRow(TDataPacket packet, const QString& table, const QString& key, const QStringList& fixed);
+
+// SchemViewMode(kind, mode, var network, selector, ids) rows of one network
+// reached from the object named by ids (one decimal id; anything else is
+// refused with badIdMessage, %1 the text): every pipe of that network
+// reachable through pipe ends and every object at their ends, the object
+// itself left out, as ("Tip", "Id") in dspSpisok in the order reached.
+TRemoteValue NetworkReachedFrom(TCallContext& c, const QString& badIdMessage);
 
 // "12,40,41" or "(12,40,41)": decimal integers joined by "," without blanks.
 // An empty text (or "()") is an empty list; anything else is no list.

@@ -7,6 +7,7 @@
 //   is not a chamber (node) of the model.
 
 #include "Handlers.h"
+#include "Models.h"
 #include "Session.h"
 #include "Storage.h"
 
@@ -27,19 +28,10 @@ TRemoteValue TKTypes(TCallContext& c) {
   return {};
 }
 
-QList<TFieldDef> SchemeFields() { return AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")}); }
-
 THandlerFn PassportRows(int tip) {
   return [tip](TCallContext& c) -> TRemoteValue {
-    const QList<TFieldDef> fields = SchemeFields();
-    QStringList cols;
-    for (const TFieldDef& f : fields) cols.append(QuoteIdent(f.Name));
-    const QString sql =
-        QStringLiteral("SELECT %1 FROM scheme_rows WHERE Id = ? AND Tip = ? AND IdObject = ?").arg(cols.join(QStringLiteral(", ")));
-    c.Prepare(QStringLiteral("dspSchema"),
-              TPreparedProvider::ReadOnly(c.Db.Select(sql, {c.Int(0), tip, c.Int(1)}, fields)));
-    c.Prepare(QStringLiteral("dspUchInfo"),
-              TPreparedProvider::ReadOnly(c.Db.Select(sql, {c.Int(0), tip, c.Int(1)}, fields)));
+    c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(SchemeRowOf(c, c.Int(0), tip, c.Int(1))));
+    c.Prepare(QStringLiteral("dspUchInfo"), TPreparedProvider::ReadOnly(SchemeRowOf(c, c.Int(0), tip, c.Int(1))));
     return {};
   };
 }

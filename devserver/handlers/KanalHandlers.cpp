@@ -44,9 +44,6 @@ constexpr int kCodeKanalSection = 120;
 constexpr int kCopyPipe = 2;
 constexpr int kCopyKanal = 20;
 
-const QStringList kEndInfo = {QStringLiteral("Cod"),   QStringLiteral("ShortCap"),   QStringLiteral("Number"),
-                              QStringLiteral("Block"), QStringLiteral("VvodNumber"), QStringLiteral("Structure")};
-
 // The triggers that carry the edit tables' columns to their places.
 void EnsureTriggers(TStorage& db) {
   static const char* const kTriggers[] = {
@@ -82,15 +79,11 @@ TPreparedProvider PipeSectionProvider(TCallContext& c, int id, int model) {
   const QList<TFieldDef> fields = {Field(QStringLiteral("Id"), T::Int32, true),   Field(QStringLiteral("Nusel"), T::Int32),
                                    Field(QStringLiteral("Kusel"), T::Int32),      Field(QStringLiteral("DlinaP"), T::Double),
                                    Field(QStringLiteral("DlinaO"), T::Double),    Field(QStringLiteral("IdUch"), T::Int32)};
-  TPreparedProvider p;
-  p.Packet = c.Db.Select(QStringLiteral("SELECT Id, NULLIF(Nusel, 0) AS Nusel, NULLIF(Kusel, 0) AS Kusel, DlinaP, DlinaO, "
-                                        "NULLIF(IdUch, 0) AS IdUch FROM pipe_section_edit WHERE Id = ? AND IdObject = ?"),
-                         {id, model}, fields);
-  p.Table = QStringLiteral("pipe_section_edit");
-  p.KeyFields = {QStringLiteral("Id")};
-  p.CanInsert = false;
-  p.CanDelete = false;
-  p.FixedFields = {QStringLiteral("Id")};
+  TPreparedProvider p = EditOnlyRow(
+      c.Db.Select(QStringLiteral("SELECT Id, NULLIF(Nusel, 0) AS Nusel, NULLIF(Kusel, 0) AS Kusel, DlinaP, DlinaO, "
+                                 "NULLIF(IdUch, 0) AS IdUch FROM pipe_section_edit WHERE Id = ? AND IdObject = ?"),
+                  {id, model}, fields),
+      QStringLiteral("pipe_section_edit"), QStringLiteral("Id"), {QStringLiteral("Id")});
   p.Scope = {{QStringLiteral("IdObject"), model}};
   p.NullAsZero = {QStringLiteral("Nusel"), QStringLiteral("Kusel"), QStringLiteral("IdUch")};
   return p;
@@ -109,40 +102,14 @@ TPreparedProvider KanalSectionProvider(TCallContext& c, int id, int model) {
                              Field(QStringLiteral("Kusel"), T::Int32), Field(QStringLiteral("Dlina"), T::Double)};
   QString select = QStringLiteral("SELECT e.Id AS Id, NULLIF(e.Nusel, 0) AS Nusel, NULLIF(e.Kusel, 0) AS Kusel, e.Dlina AS Dlina");
   QString joins;
-  for (const QString& end : {QStringLiteral("NU"), QStringLiteral("KU")}) {
-    const QString a = end.toLower();
-    const QString col = end == QLatin1String("NU") ? QStringLiteral("Nusel") : QStringLiteral("Kusel");
-    fields.append(Field(QStringLiteral("SchemID_") + end, T::Int32));
-    fields.append(Field(QStringLiteral("Tip_") + end, T::Int32));
-    select += QStringLiteral(", COALESCE(%1.Id, 0) AS SchemID_%2, COALESCE(%1.Tip, 0) AS Tip_%2").arg(a, end);
-    for (const QString& f : kEndInfo) {
-      fields.append(Field(f + QLatin1Char('_') + end, T::WideString));
-      select += QStringLiteral(", COALESCE(%1.%2, '') AS %3").arg(a, QuoteIdent(f), QuoteIdent(f + QLatin1Char('_') + end));
-    }
-    joins += QStringLiteral(" LEFT JOIN scheme_rows %1 ON e.%2 <> 0 AND %1.Id = abs(e.%2) AND %1.IdObject = e.IdObject")
-                 .arg(a, col);
-  }
-  TPreparedProvider p;
-  p.Packet = c.Db.Select(select + QStringLiteral(" FROM kanal_section_edit e") + joins +
-                             QStringLiteral(" WHERE e.Id = ? AND e.IdObject = ?"),
-                         {id, model}, fields);
-  p.Table = QStringLiteral("kanal_section_edit");
-  p.KeyFields = {QStringLiteral("Id")};
-  p.CanInsert = false;
-  p.CanDelete = false;
-  p.FixedFields = {QStringLiteral("Id")};
+  AddLineEndColumns(QStringLiteral("e"), fields, select, joins);
+  TPreparedProvider p = EditOnlyRow(
+      c.Db.Select(select + QStringLiteral(" FROM kanal_section_edit e") + joins + QStringLiteral(" WHERE e.Id = ? AND e.IdObject = ?"),
+                  {id, model}, fields),
+      QStringLiteral("kanal_section_edit"), QStringLiteral("Id"), {QStringLiteral("Id")});
   p.Scope = {{QStringLiteral("IdObject"), model}};
   p.NullAsZero = {QStringLiteral("Nusel"), QStringLiteral("Kusel")};
   return p;
-}
-
-TDataPacket SchemeRow(TCallContext& c, int id, int tip, int model) {
-  const QList<TFieldDef> fields = AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
-  QStringList cols;
-  for (const TFieldDef& f : fields) cols.append(QuoteIdent(f.Name));
-  return c.Db.Select(QStringLiteral("SELECT %1 FROM scheme_rows WHERE Id = ? AND Tip = ? AND IdObject = ?")
-                         .arg(cols.join(QStringLiteral(", "))),
-                     {id, tip, model}, fields);
 }
 
 TPreparedProvider EmptyReadOnly() {
@@ -155,7 +122,7 @@ TPreparedProvider EmptyReadOnly() {
 TRemoteValue KanalRows(TCallContext& c) {
   const int id = c.Int(0);
   const int model = c.Int(1);
-  c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(SchemeRow(c, id, kTipKanal, model)));
+  c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(SchemeRowOf(c, id, kTipKanal, model)));
   c.Prepare(QStringLiteral("dspUchastki"), KanalSectionProvider(c, id, model));
   c.Prepare(QStringLiteral("dspUchInfo"), EmptyReadOnly());
   return {};
@@ -171,10 +138,7 @@ TRemoteValue PipeEndRows(TCallContext& c) {
 // A copy of a scheme row with its section data; network and contour changed when above 0.
 int CopySection(TCallContext& c, int id, int tip, int model, int network, int kontur) {
   const QList<TFieldDef> fields = AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
-  QStringList cols;
-  for (const TFieldDef& f : fields)
-    if (f.Name.compare(QLatin1String("Id"), Qt::CaseInsensitive) != 0) cols.append(QuoteIdent(f.Name));
-  const QString list = cols.join(QStringLiteral(", "));
+  const QString list = ColumnListWithout(fields, QStringLiteral("Id"));
   QSqlQuery q = c.Db.Exec(QStringLiteral("INSERT INTO scheme_rows (%1) SELECT %1 FROM scheme_rows WHERE Id = ? AND Tip = ? "
                                          "AND IdObject = ?")
                               .arg(list),
@@ -183,10 +147,7 @@ int CopySection(TCallContext& c, int id, int tip, int model, int network, int ko
   if (copy <= 0) throw EHandlerError(QStringLiteral("CopyElement: элемент %1 не найден").arg(id));
   if (network > 0) c.Db.Exec(QStringLiteral("UPDATE scheme_rows SET IdNetwork = ? WHERE Id = ?"), {network, copy});
   if (kontur > 0) c.Db.Exec(QStringLiteral("UPDATE scheme_rows SET IdKontur = ? WHERE Id = ?"), {kontur, copy});
-  QStringList params;
-  for (const TFieldDef& f : AllTableFields(QStringLiteral("section_params")))
-    if (f.Name.compare(QLatin1String("IdSection"), Qt::CaseInsensitive) != 0) params.append(QuoteIdent(f.Name));
-  const QString plist = params.join(QStringLiteral(", "));
+  const QString plist = ColumnListWithout(AllTableFields(QStringLiteral("section_params")), QStringLiteral("IdSection"));
   c.Db.Exec(QStringLiteral("INSERT INTO section_params (IdSection, %1) SELECT ?, %1 FROM section_params WHERE IdSection = ?")
                 .arg(plist),
             {copy, id});
@@ -212,7 +173,7 @@ TRemoteValue CopyLine(TCallContext& c, const THandlerFn& earlier) {
   const int model = c.Int(1);
   const int tip = kind == kCopyPipe ? kTipPipe : kTipKanal;
   const int copy = InTransaction(c.Db, [&] { return CopySection(c, id, tip, model, c.Int(3), c.Int(4)); });
-  c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(SchemeRow(c, copy, tip, model)));
+  c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(SchemeRowOf(c, copy, tip, model)));
   c.Prepare(QStringLiteral("dspUchastki"),
             tip == kTipPipe ? PipeSectionProvider(c, copy, model) : KanalSectionProvider(c, copy, model));
   c.SetRef(0, copy);

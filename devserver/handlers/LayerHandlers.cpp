@@ -30,7 +30,7 @@ using T = TValueType;
 const QString kMethod = QStringLiteral("Layers");
 
 void RequireLayerRights(TCallContext& c, const QString& rule) {
-  if (c.Session.ReadOnly()) throw EHandlerError(kReadOnlySessionMessage);
+  RequireWritable(c);
   if (RoleAccess(c.Db, c.Session.RoleId(), rule) != 2)
     throw EHandlerError(QStringLiteral("Layers: нет прав (%1)").arg(rule));
 }
@@ -123,15 +123,10 @@ TRemoteValue Settings(TCallContext& c, int user) {
     c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO user_layers (UserId, Layers) VALUES (?, X'')"), {user});
   const QList<TFieldDef> fields = {TFieldDef{QStringLiteral("UserId"), T::Int32, 0, true},
                                    TFieldDef{QStringLiteral("Layers"), T::Bytes, 0, false}};
-  TPreparedProvider p;
-  p.Packet = c.Db.Select(QStringLiteral("SELECT u.Id AS UserId, COALESCE(l.Layers, X'') AS Layers FROM users u "
-                                        "LEFT JOIN user_layers l ON l.UserId = u.Id WHERE u.Id = ?"),
-                         {user}, fields);
-  p.Table = QStringLiteral("user_layers");
-  p.KeyFields = {QStringLiteral("UserId")};
-  p.CanInsert = false;
-  p.CanDelete = false;
-  p.FixedFields = {QStringLiteral("UserId")};
+  TPreparedProvider p = EditOnlyRow(c.Db.Select(QStringLiteral("SELECT u.Id AS UserId, COALESCE(l.Layers, X'') AS Layers FROM users u "
+                                                              "LEFT JOIN user_layers l ON l.UserId = u.Id WHERE u.Id = ?"),
+                                               {user}, fields),
+                                   QStringLiteral("user_layers"), QStringLiteral("UserId"), {QStringLiteral("UserId")});
   p.Scope = {{QStringLiteral("UserId"), user}};
   c.Prepare(QStringLiteral("dspDop"), std::move(p));
   return {};

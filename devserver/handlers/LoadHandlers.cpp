@@ -198,13 +198,8 @@ TRemoteValue EditTxt(TCallContext& c) {
         c.Db.Exec(QStringLiteral("DELETE FROM texts WHERE Id = ?"), {id});
         return {};
       }
-      TPreparedProvider p;
-      p.Packet = c.Db.Select(select + QStringLiteral("WHERE t.Id = ?"), {id}, fields);
-      p.Table = QStringLiteral("texts");
-      p.KeyFields = {QStringLiteral("Id")};
-      p.CanInsert = false;
-      p.CanDelete = false;
-      p.FixedFields = {QStringLiteral("Id"), QStringLiteral("IdObject")};
+      TPreparedProvider p = EditOnlyRow(c.Db.Select(select + QStringLiteral("WHERE t.Id = ?"), {id}, fields), QStringLiteral("texts"),
+                                        QStringLiteral("Id"), {QStringLiteral("Id"), QStringLiteral("IdObject")});
       p.Scope = {{QStringLiteral("Id"), id}};
       c.Prepare(QStringLiteral("dspPotrInfo"), std::move(p));
       return {};

@@ -22,12 +22,6 @@ constexpr int kNameExists = -1;
 constexpr int kForbidden = -1;
 constexpr int kHasDescendants = -2;
 
-QString Cols(const QList<TFieldDef>& fields, const QString& alias = {}) {
-  QStringList cols;
-  for (const TFieldDef& f : fields) cols.append(alias.isEmpty() ? QuoteIdent(f.Name) : alias + QLatin1Char('.') + QuoteIdent(f.Name));
-  return cols.join(QStringLiteral(", "));
-}
-
 struct TModelRow {
   int Id = 0;
   int IdFrom = 0;
@@ -75,7 +69,7 @@ TRemoteValue ListModels(TCallContext& c, bool tree) {
            : TableFields(QStringLiteral("models"), {QStringLiteral("Id"), QStringLiteral("Caption")}, {QStringLiteral("Id")});
   // Ascending parent order: the dialog finds the children by a binary search.
   TDataPacket rows = c.Db.Select(QStringLiteral("SELECT %1 FROM models m WHERE %2 ORDER BY m.IdFrom, m.Id")
-                                     .arg(Cols(fields, QStringLiteral("m")), OpenToRoleSql(QStringLiteral("m"))),
+                                     .arg(ColumnList(fields, QStringLiteral("m")), OpenToRoleSql(QStringLiteral("m"))),
                                  {c.Session.RoleId()}, fields);
   c.Prepare(QStringLiteral("dspPotrSystem"), TPreparedProvider::ReadOnly(std::move(rows)));
   return {};
@@ -85,7 +79,7 @@ TRemoteValue OneModel(TCallContext& c) {
   const QList<TFieldDef> fields = TableFields(
       QStringLiteral("models"), {QStringLiteral("Caption"), QStringLiteral("DopInfo"), QStringLiteral("IsNoDelete"), QStringLiteral("IdCity")});
   TDataPacket rows = c.Db.Select(QStringLiteral("SELECT %1 FROM models m WHERE m.Id = ? AND %2")
-                                     .arg(Cols(fields, QStringLiteral("m")), OpenToRoleSql(QStringLiteral("m"))),
+                                     .arg(ColumnList(fields, QStringLiteral("m")), OpenToRoleSql(QStringLiteral("m"))),
                                  {c.Int(0), c.Session.RoleId()}, fields);
   c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
   return {};
@@ -223,7 +217,7 @@ TRemoteValue Directory(TCallContext& c, const QString& table, const QStringList&
   const QList<TFieldDef> fields = TableFields(table, columns, {QStringLiteral("Id")});
   c.Prepare(QStringLiteral("dspDop"),
             TPreparedProvider::ReadOnly(c.Db.Select(
-                QStringLiteral("SELECT %1 FROM %2 ORDER BY Id").arg(Cols(fields), QuoteIdent(table)), {}, fields)));
+                QStringLiteral("SELECT %1 FROM %2 ORDER BY Id").arg(ColumnList(fields), QuoteIdent(table)), {}, fields)));
   return {};
 }
 
@@ -273,7 +267,7 @@ TRemoteValue ListKonturs(TCallContext& c, int model, const QString& where, const
 
 TRemoteValue KonturDop(TCallContext& c, const QStringList& columns, const QString& sql, const QVariantList& params) {
   const QList<TFieldDef> fields = TableFields(QStringLiteral("konturs"), columns, {QStringLiteral("Id")});
-  c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(c.Db.Select(sql.arg(Cols(fields, QStringLiteral("k"))), params, fields)));
+  c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(c.Db.Select(sql.arg(ColumnList(fields, QStringLiteral("k"))), params, fields)));
   return {};
 }
 
@@ -333,16 +327,13 @@ TRemoteValue Konturs(TCallContext& c) {
     case 20: {
       // The contour's parameter row; only its layer may be written back.
       RequireKontur(c, model, id);
-      TPreparedProvider p;
       const QList<TFieldDef> fields = TableFields(
           QStringLiteral("konturs"), {QStringLiteral("Id"), QStringLiteral("Caption"), QStringLiteral("IdLayer")}, {QStringLiteral("Id")});
-      p.Packet = c.Db.Select(QStringLiteral("SELECT %1 FROM konturs WHERE Id = ?").arg(Cols(fields)), {id}, fields);
-      p.Table = QStringLiteral("konturs");
-      p.KeyFields = {QStringLiteral("Id")};
-      p.CanInsert = false;
-      p.CanDelete = false;
-      p.FixedFields = {QStringLiteral("Id"), QStringLiteral("Caption"), QStringLiteral("IdObject"), QStringLiteral("IdFrom"),
-                       QStringLiteral("AccessScope"), QStringLiteral("IdRole")};
+      TPreparedProvider p = EditOnlyRow(
+          c.Db.Select(QStringLiteral("SELECT %1 FROM konturs WHERE Id = ?").arg(ColumnList(fields)), {id}, fields),
+          QStringLiteral("konturs"), QStringLiteral("Id"),
+          {QStringLiteral("Id"), QStringLiteral("Caption"), QStringLiteral("IdObject"), QStringLiteral("IdFrom"),
+           QStringLiteral("AccessScope"), QStringLiteral("IdRole")});
       p.Scope = {{QStringLiteral("Id"), id}, {QStringLiteral("IdObject"), model}};
       c.Prepare(QStringLiteral("dspSpisok"), std::move(p));
       return {};

@@ -40,9 +40,6 @@ using T = TValueType;
 constexpr int kCodeSection = 100;
 constexpr int kKindEnds = 0;
 
-const QStringList kEndInfo = {QStringLiteral("Cod"),   QStringLiteral("ShortCap"),   QStringLiteral("Number"),
-                              QStringLiteral("Block"), QStringLiteral("VvodNumber"), QStringLiteral("Structure")};
-
 // The diameter columns of a kind: 10 inner, 11 nominal, 12 outer.
 std::optional<QPair<QString, QString>> DiamColumns(int kind) {
   switch (kind) {
@@ -85,29 +82,12 @@ TRemoteValue SectionRows(TCallContext& c) {
                               "COALESCE(s.DlinaO, 0) AS DlinaO")
                   .arg(diams->first, diams->second);
     joins += QStringLiteral(" LEFT JOIN section_params s ON s.IdSection = r.Id");
-    for (const QString& end : {QStringLiteral("NU"), QStringLiteral("KU")}) {
-      const QString a = end.toLower();
-      const QString col = end == QLatin1String("NU") ? QStringLiteral("Nusel") : QStringLiteral("Kusel");
-      fields.append(TFieldDef{QStringLiteral("SchemID_") + end, T::Int32, 0, false});
-      fields.append(TFieldDef{QStringLiteral("Tip_") + end, T::Int32, 0, false});
-      select += QStringLiteral(", COALESCE(%1.Id, 0) AS SchemID_%2, COALESCE(%1.Tip, 0) AS Tip_%2").arg(a, end);
-      for (const QString& f : kEndInfo) {
-        fields.append(TFieldDef{f + QLatin1Char('_') + end, T::WideString, 0, false});
-        select += QStringLiteral(", COALESCE(%1.%2, '') AS %3").arg(a, QuoteIdent(f), QuoteIdent(f + QLatin1Char('_') + end));
-      }
-      joins += QStringLiteral(" LEFT JOIN scheme_rows %1 ON r.%2 <> 0 AND %1.Id = abs(r.%2) AND %1.IdObject = r.IdObject")
-                   .arg(a, col);
-    }
+    AddLineEndColumns(QStringLiteral("r"), fields, select, joins);
   }
-  TPreparedProvider uch;
-  uch.Packet = c.Db.Select(select + QStringLiteral(" FROM scheme_rows r") + joins +
-                               QStringLiteral(" WHERE r.Id = ? AND r.Tip = 2 AND r.IdObject = ?"),
-                           {id, model}, fields);
-  uch.Table = QStringLiteral("scheme_rows");
-  uch.KeyFields = {QStringLiteral("Id")};
-  uch.CanInsert = false;
-  uch.CanDelete = false;
-  uch.FixedFields = {QStringLiteral("Id")};
+  TPreparedProvider uch = EditOnlyRow(
+      c.Db.Select(select + QStringLiteral(" FROM scheme_rows r") + joins + QStringLiteral(" WHERE r.Id = ? AND r.Tip = 2 AND r.IdObject = ?"),
+                  {id, model}, fields),
+      QStringLiteral("scheme_rows"), QStringLiteral("Id"), {QStringLiteral("Id")});
   uch.Scope = {{QStringLiteral("Tip"), 2}, {QStringLiteral("IdObject"), model}};
   uch.NullAsZero = {QStringLiteral("Nusel"), QStringLiteral("Kusel")};
   c.Prepare(QStringLiteral("dspUchastki"), std::move(uch));
@@ -116,22 +96,14 @@ TRemoteValue SectionRows(TCallContext& c) {
   const QList<TFieldDef> params = AllTableFields(QStringLiteral("section_params"), {QStringLiteral("IdSection")});
   if (found && !c.Session.ReadOnly())
     c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO section_params (IdSection) VALUES (?)"), {id});
-  QStringList cols;
-  for (const TFieldDef& f : params) cols.append(QuoteIdent(f.Name));
-  const QString sql = QStringLiteral("SELECT %1 FROM section_params WHERE IdSection = ?").arg(cols.join(QStringLiteral(", ")));
+  const QString sql = QStringLiteral("SELECT %1 FROM section_params WHERE IdSection = ?").arg(ColumnList(params));
   if (!found) {
     c.Prepare(QStringLiteral("dspUchInfo"), EmptyReadOnly(params));
     c.Prepare(QStringLiteral("dspPotrInfo"), EmptyReadOnly(params));
     return {};
   }
-  TPreparedProvider info;
-  info.Packet = c.Db.Select(sql, {id}, params);
-  info.Table = QStringLiteral("section_params");
-  info.KeyFields = {QStringLiteral("IdSection")};
-  info.CanInsert = false;
-  info.CanDelete = false;
-  info.FixedFields = {QStringLiteral("IdSection")};
-  c.Prepare(QStringLiteral("dspUchInfo"), std::move(info));
+  c.Prepare(QStringLiteral("dspUchInfo"), EditOnlyRow(c.Db.Select(sql, {id}, params), QStringLiteral("section_params"),
+                                                      QStringLiteral("IdSection"), {QStringLiteral("IdSection")}));
   c.Prepare(QStringLiteral("dspPotrInfo"), TPreparedProvider::ReadOnly(c.Db.Select(sql, {id}, params)));
   return {};
 }

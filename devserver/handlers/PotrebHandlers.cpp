@@ -16,6 +16,7 @@
 
 #include "Apply.h"
 #include "Handlers.h"
+#include "Models.h"
 #include "Session.h"
 #include "Storage.h"
 
@@ -30,25 +31,9 @@ constexpr int kCopyConsumer = 1;
 constexpr int kStreetsAddress = 6;
 constexpr int kBuildingHeirs = 5;
 
-void RequireWritable(const TCallContext& c) {
-  if (c.Session.ReadOnly()) throw EHandlerError(kReadOnlySessionMessage);
-}
-
 QList<TFieldDef> SchemeFields() { return AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")}); }
 
-QString SchemeColumns(const QList<TFieldDef>& fields, bool withId) {
-  QStringList cols;
-  for (const TFieldDef& f : fields)
-    if (withId || f.Name.compare(QLatin1String("Id"), Qt::CaseInsensitive) != 0) cols.append(QuoteIdent(f.Name));
-  return cols.join(QStringLiteral(", "));
-}
-
-TDataPacket ConsumerRow(TCallContext& c, int id, int model) {
-  const QList<TFieldDef> fields = SchemeFields();
-  return c.Db.Select(QStringLiteral("SELECT %1 FROM scheme_rows WHERE Id = ? AND Tip = ? AND IdObject = ?")
-                         .arg(SchemeColumns(fields, true)),
-                     {id, kTipPotreb, model}, fields);
-}
+TDataPacket ConsumerRow(TCallContext& c, int id, int model) { return SchemeRowOf(c, id, kTipPotreb, model); }
 
 TRemoteValue PassportRows(TCallContext& c) {
   const int id = c.Int(0);
@@ -80,8 +65,7 @@ TRemoteValue Streets(TCallContext& c) {
 // A new row copied from a consumer's, with the network and contour given (0 or below keeps
 // the consumer's own); the systems are copied along when asked.
 int CopyConsumer(TCallContext& c, int id, int network, int kontur, bool withSystems) {
-  const QList<TFieldDef> fields = SchemeFields();
-  const QString cols = SchemeColumns(fields, false);
+  const QString cols = ColumnListWithout(SchemeFields(), QStringLiteral("Id"));
   QSqlQuery q = c.Db.Exec(
       QStringLiteral("INSERT INTO scheme_rows (%1) SELECT %1 FROM scheme_rows WHERE Id = ?").arg(cols), {id});
   const int copy = q.lastInsertId().toInt();

@@ -5,6 +5,7 @@
 
 #include "Apply.h"
 #include "Handlers.h"
+#include "Models.h"
 #include "Session.h"
 #include "Storage.h"
 
@@ -34,10 +35,8 @@ TRemoteValue IstokNetworkParams(TCallContext& c) {
       const QStringList keys = {QStringLiteral("IdIstok"), QStringLiteral("IdNetwork")};
       TPreparedProvider p;
       const QList<TFieldDef> fields = AllTableFields(kTable, keys);
-      QStringList cols;
-      for (const TFieldDef& f : fields) cols.append(QuoteIdent(f.Name));
       p.Packet = c.Db.Select(QStringLiteral("SELECT %1 FROM istok_networks WHERE IdIstok = ? AND IdNetwork = ?")
-                                 .arg(cols.join(QStringLiteral(", "))),
+                                 .arg(ColumnList(fields)),
                              {istok, network}, fields);
       p.Table = kTable;
       p.KeyFields = keys;

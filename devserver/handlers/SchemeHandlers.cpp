@@ -8,6 +8,7 @@
 
 #include "Apply.h"
 #include "Handlers.h"
+#include "Models.h"
 #include "Session.h"
 #include "Storage.h"
 
@@ -24,14 +25,8 @@ QHash<int, THandlerFn>& DoQueryCodes() {
   return codes;
 }
 
-void RequireWritable(const TCallContext& c) {
-  if (c.Session.ReadOnly()) throw EHandlerError(kReadOnlySessionMessage);
-}
-
 QString SelectSql(const QList<TFieldDef>& fields) {
-  QStringList cols;
-  for (const TFieldDef& f : fields) cols.append(QuoteIdent(f.Name));
-  return QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?").arg(cols.join(QStringLiteral(", ")), QuoteIdent(kTable));
+  return QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?").arg(ColumnList(fields), QuoteIdent(kTable));
 }
 
 // DoQuery(var Id, var model (the network for sources), contour, Tip, 1).

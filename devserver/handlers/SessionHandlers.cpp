@@ -2,6 +2,7 @@
 // access rules, keep-alive and leaving.
 
 #include "Handlers.h"
+#include "Models.h"
 #include "Server.h"
 #include "Session.h"
 #include "Storage.h"
@@ -61,9 +62,7 @@ bool VersionAccepted(TCallContext& c) {
 }
 
 QString SelectSql(const QString& table, const QList<TFieldDef>& fields, const QString& where) {
-  QStringList cols;
-  for (const TFieldDef& f : fields) cols.append(QuoteIdent(f.Name));
-  return QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(cols.join(QStringLiteral(", ")), QuoteIdent(table), where);
+  return QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(ColumnList(fields), QuoteIdent(table), where);
 }
 
 // A client without a call-back object registers a nil interface: it gets no call-backs.
@@ -124,16 +123,13 @@ TRemoteValue EditUser(TCallContext& c) {
     throw EHandlerError(QStringLiteral("Нет доступа к учётной записи пользователя %1").arg(c.Int(0)));
   c.SetRef(0, self);
 
-  TPreparedProvider p;
   const QList<TFieldDef> fields = AllTableFields(QStringLiteral("users"), {QStringLiteral("Id")});
-  p.Packet = c.Db.Select(SelectSql(QStringLiteral("users"), fields, QStringLiteral("Id = ?")), {self}, fields);
-  p.Table = QStringLiteral("users");
-  p.KeyFields = {QStringLiteral("Id")};
-  p.CanInsert = false;
-  p.CanDelete = false;
-  p.FixedFields = {QStringLiteral("Id"),           QStringLiteral("OsLogin"),        QStringLiteral("RoleId"),
-                   QStringLiteral("ReadOnly"),     QStringLiteral("AllKontursAllowed"), QStringLiteral("DynamicLoading"),
-                   QStringLiteral("CanEditBase"), QStringLiteral("PingInterval"),   QStringLiteral("IdUserRes")};
+  TPreparedProvider p = EditOnlyRow(
+      c.Db.Select(SelectSql(QStringLiteral("users"), fields, QStringLiteral("Id = ?")), {self}, fields), QStringLiteral("users"),
+      QStringLiteral("Id"),
+      {QStringLiteral("Id"), QStringLiteral("OsLogin"), QStringLiteral("RoleId"), QStringLiteral("ReadOnly"),
+       QStringLiteral("AllKontursAllowed"), QStringLiteral("DynamicLoading"), QStringLiteral("CanEditBase"),
+       QStringLiteral("PingInterval"), QStringLiteral("IdUserRes")});
   p.Scope = {{QStringLiteral("Id"), self}};
   c.Prepare(QStringLiteral("dspPotrSystem"), std::move(p));
   return {};

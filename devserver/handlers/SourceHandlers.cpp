@@ -14,18 +14,16 @@
 //     and every object at the ends of those pipes, the source itself left out.
 
 #include "Handlers.h"
+#include "Models.h"
 #include "Session.h"
 #include "Storage.h"
 
 #include <QHash>
-#include <QSet>
-#include <QSqlQuery>
 
 namespace {
 
 using T = TValueType;
 
-constexpr int kPipeTip = 2;
 constexpr int kViewSourceNetwork = 7;
 
 QHash<QPair<int, int>, THandlerFn>& ViewModes() {
@@ -34,9 +32,7 @@ QHash<QPair<int, int>, THandlerFn>& ViewModes() {
 }
 
 QString SchemeSelect(const QList<TFieldDef>& fields, const QString& where) {
-  QStringList cols;
-  for (const TFieldDef& f : fields) cols.append(QuoteIdent(f.Name));
-  return QStringLiteral("SELECT %1 FROM scheme_rows WHERE %2").arg(cols.join(QStringLiteral(", ")), where);
+  return QStringLiteral("SELECT %1 FROM scheme_rows WHERE %2").arg(ColumnList(fields), where);
 }
 
 THandlerFn SourcePassport(int kind) {
@@ -52,73 +48,16 @@ THandlerFn SourcePassport(int kind) {
 
     const QList<TFieldDef> regimes =
         AllTableFields(QStringLiteral("istok_networks"), {QStringLiteral("IdIstok"), QStringLiteral("IdNetwork")});
-    QStringList cols;
-    for (const TFieldDef& f : regimes) cols.append(QuoteIdent(f.Name));
-    const QString sql = QStringLiteral("SELECT %1 FROM istok_networks WHERE IdIstok = ? ORDER BY IdNetwork")
-                            .arg(cols.join(QStringLiteral(", ")));
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM istok_networks WHERE IdIstok = ? ORDER BY IdNetwork").arg(ColumnList(regimes));
     for (const char* provider : {"dspPotrSystem", "dspPotrInfo", "dspUchastki"})
       c.Prepare(QString::fromLatin1(provider), TPreparedProvider::ReadOnly(c.Db.Select(sql, {id}, regimes)));
     return {};
   };
 }
 
-// The one source id of the id text; anything but a plain decimal number is refused.
-int SourceIdOf(const QString& text) {
-  bool ok = false;
-  const int id = text.trimmed().toInt(&ok, 10);
-  if (!ok || id <= 0) throw EHandlerError(QStringLiteral("SchemViewMode: неверный код источника \"%1\"").arg(text));
-  return id;
-}
-
 TRemoteValue SourceNetwork(TCallContext& c) {
-  const int network = c.Int(2);
-  const int source = SourceIdOf(c.Str(4));
-  c.SetRef(2, network);
-
-  QSqlQuery model = c.Db.Exec(QStringLiteral("SELECT IdObject FROM scheme_rows WHERE Id = ?"), {source});
-  const int idObject = model.next() ? model.value(0).toInt() : 0;
-
-  // The pipes of the network by the objects at their ends (an outlet end is negative).
-  QHash<int, QList<QPair<int, int>>> pipesAt;   // object -> (pipe, object at the other end)
-  QSqlQuery pipes = c.Db.Exec(
-      QStringLiteral("SELECT Id, abs(Nusel), abs(Kusel) FROM scheme_rows WHERE Tip = ? AND IdNetwork = ? AND IdObject = ?"),
-      {kPipeTip, network, idObject});
-  while (pipes.next()) {
-    const int pipe = pipes.value(0).toInt();
-    const int n = pipes.value(1).toInt();
-    const int k = pipes.value(2).toInt();
-    if (n > 0) pipesAt[n].append({pipe, k});
-    if (k > 0) pipesAt[k].append({pipe, n});
-  }
-
-  QList<int> order;   // pipes and objects in the order they are reached
-  QSet<int> seen{source};
-  QList<int> queue{source};
-  while (!queue.isEmpty()) {
-    const int at = queue.takeFirst();
-    for (const auto& [pipe, other] : pipesAt.value(at)) {
-      if (!seen.contains(pipe)) {
-        seen.insert(pipe);
-        order.append(pipe);
-      }
-      if (other > 0 && !seen.contains(other)) {
-        seen.insert(other);
-        order.append(other);
-        queue.append(other);
-      }
-    }
-  }
-
-  const QList<TFieldDef> fields = {TFieldDef{QStringLiteral("Tip"), T::Int32, 0, false},
-                                   TFieldDef{QStringLiteral("Id"), T::Int32, 0, true}};
-  TDataPacket rows;
-  rows.Fields = fields;
-  for (int id : order) {
-    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT Tip FROM scheme_rows WHERE Id = ?"), {id});
-    if (q.next()) rows.Rows.append(TRow{q.value(0).toInt(), id});
-  }
-  c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(std::move(rows)));
-  return {};
+  return NetworkReachedFrom(c, QStringLiteral("SchemViewMode: неверный код источника \"%1\""));
 }
 
 TRemoteValue SchemViewMode(TCallContext& c) {

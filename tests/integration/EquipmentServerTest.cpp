@@ -5,8 +5,7 @@
 // valve's and regulator's state colours, the well's kind, the washer's own write of the
 // passport data), and the network that drains to a treatment facility.
 
-#include "DevServer.h"
-#include "DialogRecorder.h"
+#include "SchemeServerFixture.h"
 
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/objects/Drainage.h"
@@ -27,25 +26,13 @@
 
 namespace {
 
-std::string S(const QString& s) { return s.toStdString(); }
-
 const QString kUser = QStringLiteral("ivanov");
 
-struct TKill
-{
-    void operator()(TSchemObject* o) const { o->KillMe(); }
-};
-template <typename T>
-using TObjPtr = std::unique_ptr<T, TKill>;
-
 // Every passport shown, with the new-object state at that moment.
-class TRecordingPassports : public IPassportService
+class TRecordingPassports : public TRegisteredPassports
 {
 public:
-    TRecordingPassports() { SetPassportService(this); }
-    ~TRecordingPassports() override { SetPassportService(nullptr); }
     bool ShowElementPassport(TElemPassport&) override { return false; }
-    void ShowTkUzHint(int, const QString&) override {}
     bool ShowEquipPassport(TEquipPassport& p) override
     {
         Shown.push_back(p);
@@ -100,83 +87,24 @@ public:
     std::vector<std::pair<int, int>> Selected;
 };
 
-class EquipmentServerTest : public ::testing::Test
+class EquipmentServerTest : public TSchemeServerTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(fServer.Started()) << S(fServer.Error());
-        fServer.AddUser(kUser, 17, 2);
-        ActiveObjectId = 1;
-        ActiveNetwork = {3, 0, {}};
-        ActiveKontur.Id = 4;
-        EditorState.Init();
         ZadViewModes = 1;
         RegViewModes = 1;
         NewObjState = 0;
-        Dm = new TDm;
-        const auto c = fServer.NewConnection(kUser);
-        Dm->SConnection1->Host = c->Host;
-        Dm->SConnection1->Port = c->Port;
-        Dm->SConnection1->ServerGUID = c->ServerGUID;
-        Dm->SConnection1->UserName = kUser;
-        Dm->SConnection1->Open();
-        ASSERT_EQ(TDevServer::Login(*Dm->SConnection1).Result, 1);
+        OpenInModel1(kUser, 3);
     }
 
     void TearDown() override
     {
-        if (Dm) {
-            Dm->SConnection1->Close();
-            delete Dm;
-            Dm = nullptr;
-        }
-        EditorState.Init();
-        ActiveObjectId = -1;
-        ActiveNetwork = {};
-        ActiveKontur.Id = -1;
+        CloseAndReset();
         ZadViewModes = 1;
         RegViewModes = 1;
     }
 
-    // Places a new object and saves it with the editor's operation given.
-    template <typename T>
-    TObjPtr<T> SavedNew(const QString& cap, TOper op = opFastElems)
-    {
-        TObjPtr<T> o(new T);
-        o->SetXo(40);
-        o->SetYo(60);
-        o->SetIdKontur(4);
-        o->SetCaption(cap);
-        EditorState.SetOperation(op);
-        o->SaveToBase(false);
-        EditorState.SetOperation(opNil);
-        return o;
-    }
-
-    // The stored row of an id, opened in cdsSchema (DoQuery code 1).
-    TClientDataSet& Row(int id)
-    {
-        int model = ActiveObjectId;
-        TClientDataSet& ds = *Dm->cdsSchema;
-        ds.Close();
-        TSchemObject::DoQuery(id, model, 4, 0, 1);
-        ds.Open();
-        return ds;
-    }
-
-    void SetRow(int id, const std::function<void(TClientDataSet&)>& write)
-    {
-        TClientDataSet& ds = Row(id);
-        ds.Edit();
-        write(ds);
-        ds.Post();
-        ASSERT_EQ(ds.ApplyUpdates(-1), 0);
-        ds.Close();
-    }
-
-    TDevServer fServer;
-    TDialogRecorder fBoxes;
     TColours fColours;
 };
 

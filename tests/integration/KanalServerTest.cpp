@@ -6,8 +6,7 @@
 // touches; a new channel records only chambers and consumers as ends; deleting a channel may
 // take its pipes along.
 
-#include "DevServer.h"
-#include "DialogRecorder.h"
+#include "SchemeServerFixture.h"
 
 #include "scheme/objects/SchemTestKit.h"
 
@@ -29,21 +28,16 @@
 
 namespace {
 
-std::string S(const QString& s) { return s.toStdString(); }
-
 const QString kUser = QStringLiteral("ivanov");
 const QString kReader = QStringLiteral("reader");
 constexpr int kRole = 2;
 constexpr int kNetwork = 5;
 constexpr int kKontur = 4;
 
-class TPassports : public IPassportService
+class TPassports : public TRegisteredPassports
 {
 public:
-    TPassports() { SetPassportService(this); }
-    ~TPassports() override { SetPassportService(nullptr); }
     bool ShowElementPassport(TElemPassport&) override { return true; }
-    void ShowTkUzHint(int, const QString&) override {}
     bool ShowEquipPassport(TEquipPassport&) override { return true; }
     bool ShowPipePassport(TPipePassport&) override { return true; }
     bool ShowKanalPassport(TKanalPassport& p) override
@@ -109,15 +103,11 @@ public:
     std::vector<int> Removed;
 };
 
-class KanalServerTest : public ::testing::Test
+class KanalServerTest : public TSchemeServerTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(fServer.Started()) << S(fServer.Error());
-        fServer.SetAccess(kRole, QStringLiteral("Dat_Obj_New"), 2);
-        fServer.AddUser(kUser, 17, kRole);
-        fServer.AddUser(kReader, 18, kRole, /*readOnly=*/true);
         EditorState.Init();
         LineEnds.Clear();
         ActiveNetwork = {kNetwork, 0, {}};
@@ -126,12 +116,7 @@ protected:
         ParamSet.DefParams.ZadName = QStringLiteral("З");
         ParamSet.DoChilds = false;
         ParamSet.DelChilds = false;
-        Open(kUser, 1);
-        ActiveObjectId = Dm->SConnection1
-                             ->Call(QStringLiteral("DB_Objects"), {0, 1, 0, QStringLiteral("Город"), QString(),
-                                                                   TRemoteValue::Bool16(false), 1})
-                             .ToInt();
-        ASSERT_GT(ActiveObjectId, 0);
+        OpenInNewModel(kUser, kReader, kRole);
         Services.Windows = {&Win};
         EditorState.SetModeFlags({emEditor});
     }
@@ -141,53 +126,13 @@ protected:
         for (TSchemObject* o : Services.Loaded)
             o->KillMe();
         Services.Loaded.clear();
-        Close();
-        EditorState.Init();
+        CloseAndReset();
         LineEnds.Clear();
-        ActiveObjectId = -1;
-        ActiveNetwork = {};
-        ActiveKontur.Id = -1;
         ParamSet.DefParams = {};
         ParamSet.DoChilds = false;
         ParamSet.DelChilds = false;
     }
 
-    void Open(const QString& user, int wantLogin)
-    {
-        Dm = new TDm;
-        const auto c = fServer.NewConnection(user);
-        Dm->SConnection1->Host = c->Host;
-        Dm->SConnection1->Port = c->Port;
-        Dm->SConnection1->ServerGUID = c->ServerGUID;
-        Dm->SConnection1->UserName = user;
-        Dm->SConnection1->Open();
-        ASSERT_EQ(TDevServer::Login(*Dm->SConnection1).Result, wantLogin);
-    }
-    void Close()
-    {
-        if (Dm) {
-            Dm->SConnection1->Close();
-            delete Dm;
-            Dm = nullptr;
-        }
-    }
-
-    int NewRow(int tip, const std::function<void(TClientDataSet&)>& write)
-    {
-        int id = -1;
-        int model = ActiveObjectId;
-        TClientDataSet& ds = *Dm->cdsSchema;
-        ds.Close();
-        TSchemObject::DoQuery(id, model, kKontur, tip, 1);
-        ds.Open();
-        ds.Edit();
-        ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(tip);
-        write(ds);
-        ds.Post();
-        EXPECT_EQ(ds.ApplyUpdates(-1), 0);
-        ds.Close();
-        return id;
-    }
     int NewNode(int tip)
     {
         return NewRow(tip, [](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("IdNetwork"))->SetAsInteger(kNetwork); });
@@ -309,8 +254,6 @@ protected:
         return m.LParam();
     }
 
-    TDevServer fServer;
-    TDialogRecorder fBoxes;
     TPassports fPassports;
     TFakeWindow Win{300, 200};
     TKanalArrays Services;

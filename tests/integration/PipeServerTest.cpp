@@ -4,8 +4,7 @@
 // the passport names the end objects and refreshes the labels; the disconnection and the
 // accident select the cut-off area and open the accident window.
 
-#include "DevServer.h"
-#include "DialogRecorder.h"
+#include "SchemeServerFixture.h"
 
 #include "scheme/objects/SchemTestKit.h"
 
@@ -24,20 +23,15 @@
 
 namespace {
 
-std::string S(const QString& s) { return s.toStdString(); }
-
 const QString kUser = QStringLiteral("ivanov");
 const QString kReader = QStringLiteral("reader");
 constexpr int kRole = 2;
 constexpr int kNetwork = 5;
 
-class TRecordingPassports : public IPassportService
+class TRecordingPassports : public TRegisteredPassports
 {
 public:
-    TRecordingPassports() { SetPassportService(this); }
-    ~TRecordingPassports() override { SetPassportService(nullptr); }
     bool ShowElementPassport(TElemPassport&) override { return true; }
-    void ShowTkUzHint(int, const QString&) override {}
     bool ShowPipePassport(TPipePassport& p) override
     {
         Pipes.push_back(p);
@@ -111,15 +105,11 @@ public:
     QString Temp;
 };
 
-class PipeServerTest : public ::testing::Test
+class PipeServerTest : public TSchemeServerTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(fServer.Started()) << S(fServer.Error());
-        fServer.SetAccess(kRole, QStringLiteral("Dat_Obj_New"), 2);
-        fServer.AddUser(kUser, 17, kRole);
-        fServer.AddUser(kReader, 18, kRole, /*readOnly=*/true);
         EditorState.Init();
         LineEnds.Clear();
         ActiveNetwork = {kNetwork, 0, {}};
@@ -129,12 +119,7 @@ protected:
         ParamSet.ViewObj.UDlinaZnak = 1;
         ParamSet.Usel_VhodVihod_Names.Vhod = QStringLiteral(" (вход)");
         ParamSet.Usel_VhodVihod_Names.Vihod = QStringLiteral(" (выход)");
-        Open(kUser, 1);
-        ActiveObjectId = Dm->SConnection1
-                             ->Call(QStringLiteral("DB_Objects"), {0, 1, 0, QStringLiteral("Город"), QString(),
-                                                                   TRemoteValue::Bool16(false), 1})
-                             .ToInt();
-        ASSERT_GT(ActiveObjectId, 0);
+        OpenInNewModel(kUser, kReader, kRole);
         Services.Windows = {&Win};
     }
 
@@ -143,54 +128,13 @@ protected:
         for (TSchemObject* o : Services.Loaded)
             o->KillMe();
         Services.Loaded.clear();
-        Close();
-        EditorState.Init();
+        CloseAndReset();
         LineEnds.Clear();
-        ActiveObjectId = -1;
-        ActiveNetwork = {};
-        ActiveKontur.Id = -1;
         ActiveIstok = {};
         ParamSet.Usel_VhodVihod_Names = {};
         ParamSet.Grid.Koef = 0;
     }
 
-    void Open(const QString& user, int wantLogin)
-    {
-        Dm = new TDm;
-        const auto c = fServer.NewConnection(user);
-        Dm->SConnection1->Host = c->Host;
-        Dm->SConnection1->Port = c->Port;
-        Dm->SConnection1->ServerGUID = c->ServerGUID;
-        Dm->SConnection1->UserName = user;
-        Dm->SConnection1->Open();
-        ASSERT_EQ(TDevServer::Login(*Dm->SConnection1).Result, wantLogin);
-    }
-    void Close()
-    {
-        if (Dm) {
-            Dm->SConnection1->Close();
-            delete Dm;
-            Dm = nullptr;
-        }
-    }
-
-    // A new scheme row of a type with the fields written; its id.
-    int NewRow(int tip, const std::function<void(TClientDataSet&)>& write)
-    {
-        int id = -1;
-        int model = ActiveObjectId;
-        TClientDataSet& ds = *Dm->cdsSchema;
-        ds.Close();
-        TSchemObject::DoQuery(id, model, 4, tip, 1);
-        ds.Open();
-        ds.Edit();
-        ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(tip);
-        write(ds);
-        ds.Post();
-        EXPECT_EQ(ds.ApplyUpdates(-1), 0);
-        ds.Close();
-        return id;
-    }
     int NewNode(int tip, const QString& cod)
     {
         return NewRow(tip, [&](TClientDataSet& ds) {
@@ -269,8 +213,6 @@ protected:
         ds.Close();
     }
 
-    TDevServer fServer;
-    TDialogRecorder fBoxes;
     TRecordingPassports fPassports;
     TFakeWindow Win{300, 200};
     TPipeArrays Services;

@@ -5,8 +5,7 @@
 // in a scheme window splits the consumer into two stored consumers, the copy with the
 // original's systems; a refused write is never taken as stored.
 
-#include "DevServer.h"
-#include "DialogRecorder.h"
+#include "SchemeServerFixture.h"
 
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/objects/EditorState.h"
@@ -26,8 +25,6 @@
 
 namespace {
 
-std::string S(const QString& s) { return s.toStdString(); }
-
 const QString kUser = QStringLiteral("petrov");
 const QString kReader = QStringLiteral("sidorov");
 const QList<TRealPoint> kSquare{{0, 0}, {40, 0}, {40, 40}, {0, 40}};
@@ -40,19 +37,12 @@ QList<QPair<float, float>> Pairs(const QList<TRealPoint>& pts)
     return out;
 }
 
-struct TKill
-{
-    void operator()(TSchemObject* o) const { o->KillMe(); }
-};
-using TPotrPtr = std::unique_ptr<TPotreb, TKill>;
+using TPotrPtr = TObjPtr<TPotreb>;
 
-class TRecordingPassports : public IPassportService
+class TRecordingPassports : public TRegisteredPassports
 {
 public:
-    TRecordingPassports() { SetPassportService(this); }
-    ~TRecordingPassports() override { SetPassportService(nullptr); }
     bool ShowElementPassport(TElemPassport&) override { return false; }
-    void ShowTkUzHint(int, const QString&) override {}
     bool ShowConsumerPassport(TConsumerPassport& p) override
     {
         Shown.push_back(p);
@@ -156,7 +146,7 @@ public:
     int EditsEnded = 0;
 };
 
-class PotrebServerTest : public ::testing::Test
+class PotrebServerTest : public TSchemeServerTest
 {
 protected:
     void SetUp() override
@@ -171,40 +161,13 @@ protected:
         ParamSet.ViewObj.PotrNameType = 0;
         ParamSet.CaptionDeviders = {};
         ParamSet.DoChilds = false;
-        Connect(kUser, 1);
+        Open(kUser, 1);
     }
 
     void TearDown() override
     {
-        Disconnect();
-        EditorState.Init();
-        ActiveObjectId = -1;
-        ActiveNetwork = {};
-        ActiveKontur.Id = -1;
+        CloseAndReset();
         ParamSet.ViewObj.PotrNameType = 0;
-    }
-
-    void Connect(const QString& user, int wantLogin) { Connect(fServer, user, wantLogin); }
-    void Connect(TDevServer& server, const QString& user, int wantLogin)
-    {
-        Disconnect();
-        Dm = new TDm;
-        const auto c = server.NewConnection(user);
-        Dm->SConnection1->Host = c->Host;
-        Dm->SConnection1->Port = c->Port;
-        Dm->SConnection1->ServerGUID = c->ServerGUID;
-        Dm->SConnection1->UserName = user;
-        Dm->SConnection1->Open();
-        ASSERT_EQ(TDevServer::Login(*Dm->SConnection1).Result, wantLogin);
-    }
-
-    void Disconnect()
-    {
-        if (Dm) {
-            Dm->SConnection1->Close();
-            delete Dm;
-            Dm = nullptr;
-        }
     }
 
     // A consumer saved as a new one at (100, 100) with a square outline, passport answered
@@ -225,28 +188,6 @@ protected:
         return p;
     }
 
-    TClientDataSet& Row(int id)
-    {
-        int model = ActiveObjectId;
-        TClientDataSet& ds = *Dm->cdsSchema;
-        ds.Close();
-        TSchemObject::DoQuery(id, model, 4, 0, 1);
-        ds.Open();
-        return ds;
-    }
-
-    void SetRow(int id, const std::function<void(TClientDataSet&)>& write)
-    {
-        TClientDataSet& ds = Row(id);
-        ds.Edit();
-        write(ds);
-        ds.Post();
-        ASSERT_EQ(ds.ApplyUpdates(-1), 0);
-        ds.Close();
-    }
-
-    TDevServer fServer;
-    TDialogRecorder fBoxes;
     TServices fServices;
 };
 
@@ -442,7 +383,7 @@ TEST_F(PotrebServerTest, RefusedWritesAreNeverTakenAsStored)
     TPotrPtr p = SavedNew();
     ASSERT_GT(p->Id(), 0);
     const int id = p->Id();
-    Connect(kReader, 10);
+    Open(kReader, 10);
 
     // The row refused: the message, the consumer left in edit as it was.
     p->SetInEdit(true);
@@ -462,7 +403,7 @@ TEST_F(PotrebServerTest, RefusedWritesAreNeverTakenAsStored)
     EXPECT_TRUE(fServices.Potrebs.isEmpty());
 
     // The server still holds the square.
-    Connect(kUser, 1);
+    Open(kUser, 1);
     TClientDataSet& ds = Row(id);
     EXPECT_EQ(Pairs(ReadVertexFields(ds)), Pairs(kSquare));
     ds.Close();
@@ -474,7 +415,7 @@ TEST_F(PotrebServerTest, NewConsumerInAllNetworksGetsItsHeirsOnRequest)
     TDevServer demo(TDevServer::TOptions{5000, {QStringLiteral("--demo")}});
     ASSERT_TRUE(demo.Started()) << S(demo.Error());
     demo.AddUser(kUser, 21, 2);
-    Connect(demo, kUser, 1);
+    Open(demo, kUser, 1);
     ActiveNetwork = {0, -1, {}};
     ParamSet.DoChilds = true;
     TRecordingPassports passports;
@@ -502,7 +443,7 @@ TEST_F(PotrebServerTest, NewConsumerInAllNetworksGetsItsHeirsOnRequest)
         networks << heir->IdNetwork();
     }
     EXPECT_EQ(networks, (QList<int>{1, 3}));
-    Disconnect();
+    Close();
 }
 
 }   // namespace

@@ -4,8 +4,7 @@
 // id and passport code or ends with the kind's message; a chosen type the directory does not
 // know leaves the chamber's look as it was.
 
-#include "DevServer.h"
-#include "DialogRecorder.h"
+#include "SchemeServerFixture.h"
 
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/objects/EditorState.h"
@@ -21,22 +20,11 @@
 
 namespace {
 
-std::string S(const QString& s) { return s.toStdString(); }
-
 const QString kUser = QStringLiteral("ivanov");
 
-struct TKill
-{
-    void operator()(TSchemObject* o) const { o->KillMe(); }
-};
-template <typename T>
-using TObjPtr = std::unique_ptr<T, TKill>;
-
-class TRecordingPassports : public IPassportService
+class TRecordingPassports : public TRegisteredPassports
 {
 public:
-    TRecordingPassports() { SetPassportService(this); }
-    ~TRecordingPassports() override { SetPassportService(nullptr); }
     bool ShowElementPassport(TElemPassport& p) override
     {
         Shown.push_back(p);
@@ -44,83 +32,20 @@ public:
             Answer(p);
         return true;
     }
-    void ShowTkUzHint(int, const QString&) override {}
     std::vector<TElemPassport> Shown;
     std::function<void(TElemPassport&)> Answer;
 };
 
-class TKamServerTest : public ::testing::Test
+class TKamServerTest : public TSchemeServerTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(fServer.Started()) << S(fServer.Error());
-        fServer.AddUser(kUser, 17, 2);
-        ActiveObjectId = 1;
-        ActiveNetwork = {2, 0, {}};
-        ActiveKontur.Id = 4;
-        EditorState.Init();
-        Dm = new TDm;
-        const auto c = fServer.NewConnection(kUser);
-        Dm->SConnection1->Host = c->Host;
-        Dm->SConnection1->Port = c->Port;
-        Dm->SConnection1->ServerGUID = c->ServerGUID;
-        Dm->SConnection1->UserName = kUser;
-        Dm->SConnection1->Open();
-        ASSERT_EQ(TDevServer::Login(*Dm->SConnection1).Result, 1);
+        OpenInModel1(kUser, 2);
     }
 
-    void TearDown() override
-    {
-        if (Dm) {
-            Dm->SConnection1->Close();
-            delete Dm;
-        }
-        EditorState.Init();
-        ActiveObjectId = -1;
-        ActiveNetwork = {};
-        ActiveKontur.Id = -1;
-    }
+    void TearDown() override { CloseAndReset(); }
 
-    // Saves a new object without its passport (fast placement).
-    template <typename T>
-    TObjPtr<T> SavedNew(const QString& cap)
-    {
-        TObjPtr<T> o(new T);
-        o->SetXo(40);
-        o->SetYo(60);
-        o->SetIdKontur(4);
-        o->SetCaption(cap);
-        EditorState.SetOperation(opFastElems);
-        o->SaveToBase(false);
-        EditorState.SetOperation(opNil);
-        return o;
-    }
-
-    // The stored row of an id, opened in cdsSchema (DoQuery code 1).
-    TClientDataSet& Row(int id)
-    {
-        int model = ActiveObjectId;
-        TClientDataSet& ds = *Dm->cdsSchema;
-        ds.Close();
-        TSchemObject::DoQuery(id, model, 4, 0, 1);
-        ds.Open();
-        return ds;
-    }
-
-    // Writes fields of a stored row.
-    void SetRow(int id, const std::function<void(TClientDataSet&)>& write)
-    {
-        TClientDataSet& ds = Row(id);
-        ds.Edit();
-        write(ds);
-        ds.Post();
-        ASSERT_EQ(ds.ApplyUpdates(-1), 0);
-        ds.Close();
-    }
-
-    TDevServer fServer;
-    TDialogRecorder fBoxes;
 };
 
 TEST_F(TKamServerTest, NewObjectsSaveTheirRowsAndTakeTheServersId)

@@ -5,7 +5,6 @@
 #include "platform/remote/SocketConnection.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/objects/EditorState.h"
-#include "scheme/objects/Equipment.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -17,9 +16,6 @@
 
 namespace {
 
-const QString kCommon = QStringLiteral("Общие");
-enum : int { rowOutBorder = 0, rowOutBgnd, rowSelBorder, rowSelBgnd };
-
 const QString kKolodecElement = QStringLiteral("Перепадные колодцы");
 const QString kClearElement = QStringLiteral("Очистные сооружения");
 enum : int { rowBorderBW = 4, rowBgndBW = 5 };
@@ -28,14 +24,7 @@ constexpr int kTipKolodec = 101;
 constexpr int kTipClear = 102;
 constexpr int kPassportKolodec = 1101;
 constexpr int kPassportClear = 1102;
-constexpr double kCaptionMinScale = 0.6;
 constexpr int kDrainBase = 3;
-
-void TakeElementColors(TSchemObject& o, const QString& element)
-{
-    o.UpdateColors(SchemElementColor(element, 0), SchemElementColor(element, 1), SchemElementColor(element, 2),
-                   SchemElementColor(element, 3));
-}
 
 class TWaitScope
 {
@@ -53,14 +42,7 @@ using TSet = TEquipPassportRun::TSet;
 // ---------------------------------------------------------------------------------------
 // TDrainKolodec
 
-TDrainKolodec::TDrainKolodec()
-{
-    fObjType = obDrKolodec;
-    aWidth = 10;
-    aHeight = 10;
-    fIdNetwork = ActiveNetwork.Id;
-    TakeElementColors(*this, kKolodecElement);
-}
+TDrainKolodec::TDrainKolodec() : TEquipFixed(obDrKolodec, 10, 10, kKolodecElement) {}
 
 TDrainKolodec::~TDrainKolodec() = default;
 
@@ -78,11 +60,7 @@ void TDrainKolodec::LoadFromBase(TClientDataSet& ds)
 
 void TDrainKolodec::SaveToBase(bool)
 {
-    TSchemRowSave how;
-    how.Tip = kTipKolodec;
-    how.Second = TSchemRowSave::TSecond::ActiveObject;
-    how.Kontur = TSchemRowSave::TKontur::ActiveByRef;
-    how.RowError = QStringLiteral("Проблемы при записи Перепадного колодца");
+    TSchemRowSave how = EquipRowSave(kTipKolodec, QStringLiteral("Проблемы при записи Перепадного колодца"));
     how.WriteFields = [this](TClientDataSet& ds) {
         ds.FieldByName(QStringLiteral("Cod"))->SetAsString(fCap);
         ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(kTipKolodec);
@@ -91,29 +69,13 @@ void TDrainKolodec::SaveToBase(bool)
         ds.FieldByName(QStringLiteral("Ycap"))->SetAsFloat(fYcap);
         ds.FieldByName(QStringLiteral("CapAng"))->SetAsInteger(fCapAngle);
     };
-    how.SaveDependsAfter = true;
     SaveSchemRow(how);
 }
 
 bool TDrainKolodec::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
                           TObjPaintMode ObjPaintMode)
 {
-    if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
-        return false;
-    const TEquipBox b = EquipBox(*this, Scale, HorzPos, VertPos);
-    const TEquipColors c = EquipPaintColors(*this, ObjPaintMode, kKolodecElement, rowBorderBW, rowBgndBW);
-    Cnv.save();
-    Cnv.setCompositionMode(fXorPaint ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
-    Cnv.setPen(QPen(ColorToQColor(c.Pen), 1, Qt::SolidLine));
-    Cnv.setBrush(ColorToQColor(c.Brush));
-    Cnv.drawRect(QRect(QPoint(b.Left, b.Top), QPoint(b.Right - 2, b.Bottom - 2)));
-    Cnv.restore();
-
-    if (!fXorPaint)
-        PaintCaption(Cnv, HorzPos, kCaptionMinScale, ObjPaintMode, ClipR, VertPos, Scale);
-    if (fOnWay)
-        DrawWayFlag(Cnv, b.Left, b.Top);
-    return true;
+    return PaintEquipBox(Cnv, Scale, HorzPos, VertPos, ClipR, ObjPaintMode, {kKolodecElement, rowBorderBW, rowBgndBW});
 }
 
 void TDrainKolodec::GetInfo()
@@ -121,12 +83,10 @@ void TDrainKolodec::GetInfo()
     TEquipPassport p;
     p.Kind = TEquipPassport::TKind::DrKolodec;
     p.IdObject = ActiveObjectId;
-    TEquipPassportRun run;
-    run.Code = kPassportKolodec;
-    run.Closed = {TSet::Schema, TSet::PotrInfo};
-    const QString head = QStringLiteral("Не удалось найти данные по объекту Перепадный колодец");
-    run.Checks = {{TSet::Schema, head + QStringLiteral(" [Схема]")}, {TSet::PotrInfo, head + QStringLiteral(" [Инфо]")}};
-    RunEquipPassport(*this, p, run);
+    const QList<TSet> sets = {TSet::Schema, TSet::PotrInfo};
+    RunEquipPassport(*this, p,
+                     EquipPassportRun(kPassportKolodec, sets, sets,
+                                      QStringLiteral("Не удалось найти данные по объекту Перепадный колодец")));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -204,43 +164,22 @@ bool TDrainClear::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, co
 {
     if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
         return false;
-    const double s = Scale;
-    QPolygon pts;
-    pts.reserve(fPix.size());
-    for (const TRealPoint& v : fPix)
-        pts.append(QPoint(RoundHalfEven((v.X + fXo) * s) - HorzPos, RoundHalfEven((v.Y + fYo) * s) - VertPos));
+    const QPolygon pts = EquipScreenPolygon(fPix, fXo, fYo, Scale, HorzPos, VertPos);
 
-    // An outline being edited is drawn in XOR, so that drawing it again takes it away.
-    bool xorMode = false;
-    QColor pen;
-    QColor brush;
-    if (fInEdit) {
-        xorMode = true;
-        pen = brush = QColor(Qt::yellow);
-    } else if (ObjPaintMode == opmPrintBW) {
-        pen = ColorToQColor(SchemElementColor(kClearElement, rowBorderBW));
-        brush = ColorToQColor(SchemElementColor(kClearElement, rowBgndBW));
-    } else if (ShowsSelection(ObjPaintMode)) {
-        pen = ColorToQColor(SchemElementColor(kCommon, rowSelBorder));
-        brush = ColorToQColor(SchemElementColor(kCommon, rowSelBgnd));
-    } else if (fIdKontur == ActiveKontur.Id || ParamSet.ViewAllKonturs) {
-        pen = ColorToQColor(fColBorder);
-        brush = ColorToQColor(fColBgnd);
-    } else {
-        pen = ColorToQColor(SchemElementColor(kCommon, rowOutBorder));
-        brush = ColorToQColor(SchemElementColor(kCommon, rowOutBgnd));
+    // An outline being edited is drawn in yellow XOR, so that drawing it again takes it away.
+    QColor pen = QColor(Qt::yellow);
+    QColor brush = pen;
+    if (!fInEdit) {
+        const TEquipColors c = EquipPaintColors(*this, ObjPaintMode, kClearElement, rowBorderBW, rowBgndBW);
+        pen = ColorToQColor(c.Pen);
+        brush = ColorToQColor(c.Brush);
     }
-    Cnv.save();
-    Cnv.setCompositionMode(xorMode ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
-    Cnv.setPen(QPen(pen, 1, Qt::SolidLine));
-    Cnv.setBrush(brush);
-    Cnv.drawPolygon(pts);
-    Cnv.restore();
+    PaintEquipPolygon(Cnv, pts, fInEdit, pen, brush);
 
     if (ObjPaintMode != opmNavigation) {
         if (fIsVisibleVertex)
             DrawVertices(Cnv, HorzPos, VertPos, Scale);
-        PaintCaption(Cnv, HorzPos, kCaptionMinScale, ObjPaintMode, ClipR, VertPos, Scale);
+        PaintCaption(Cnv, HorzPos, kEquipCaptionMinScale, ObjPaintMode, ClipR, VertPos, Scale);
         if (fOnWay && !pts.isEmpty())
             DrawWayFlag(Cnv, pts.first().x(), pts.first().y());
     }

@@ -6,20 +6,17 @@
 // the information mode a right-button press offers its menu, and it can select the network
 // that drains to it.
 
-#include "scheme/objects/CapObject.h"
+#include "scheme/objects/EquipmentCommon.h"
 
-class TDrainKolodec : public TCapFixedObject, public IObjInfo
+class TDrainKolodec : public TEquipFixed
 {
 public:
     TDrainKolodec();
-
     void LoadFromBase(TClientDataSet& cdsGraph) override;
     void SaveToBase(bool DoVertex) override;
     bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
                TObjPaintMode ObjPaintMode) override;
-
     void GetInfo() override;
-    void GetHintInfo() override {}
 
 protected:
     ~TDrainKolodec() override;

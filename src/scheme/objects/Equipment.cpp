@@ -19,7 +19,7 @@
 namespace {
 
 const QString kCommon = QStringLiteral("Общие");
-enum : int { rowOutBorder = 0, rowOutBgnd, rowSelBorder, rowSelBgnd };
+enum : int { rowOutBorder = 0, rowSelBorder = 2 };
 
 const QString kZadElement = QStringLiteral("Задвижки");
 const QString kRegElement = QStringLiteral("Регуляторы");
@@ -47,54 +47,13 @@ constexpr int kPassportPerem = 113;
 constexpr int kPassportSchet = 114;
 constexpr int kPassportGidr = 115;
 
-constexpr double kCaptionMinScale = 0.6;
 constexpr int kWaterBase = 2;
-constexpr int kSaved = 6;
 // The view mode that recolours valves and regulators by their passports.
 constexpr TViewModes8 kStateViewMode = 1u << 1;
+// Below this scale the symbols inside the boxes of washers and jumpers, and their captions, are left out.
+constexpr float kLegibleScale = 0.6f;
 
 using TSet = TEquipPassportRun::TSet;
-
-void TakeElementColors(TSchemObject& o, const QString& element)
-{
-    o.UpdateColors(SchemElementColor(element, 0), SchemElementColor(element, 1), SchemElementColor(element, 2),
-                   SchemElementColor(element, 3));
-}
-
-TClientDataSet* DataSetOf(TDm& dm, TSet s)
-{
-    switch (s) {
-    case TSet::Schema:
-        return dm.cdsSchema;
-    case TSet::PotrInfo:
-        return dm.cdsPotrInfo;
-    case TSet::Uchastki:
-        return dm.cdsUchastki;
-    case TSet::UchInfo:
-        return dm.cdsUchInfo;
-    }
-    return dm.cdsSchema;
-}
-
-// The caption offsets and angle of a valve, regulator or washer row: a row of another view
-// ("Vid" not 0) keeps the offsets the object has.
-void ReadCaptionByVid(TClientDataSet& ds, double& xCap, double& yCap, qint16& angle)
-{
-    if (ds.FieldByName(QStringLiteral("Vid"))->AsInteger() != 0) {
-        angle = 0;
-        return;
-    }
-    xCap = ds.FieldByName(QStringLiteral("Xcap"))->AsFloat();
-    yCap = ds.FieldByName(QStringLiteral("Ycap"))->AsFloat();
-    angle = qint16(ds.FieldByName(QStringLiteral("CapAng"))->AsInteger());
-}
-
-void ReadCaptionAlways(TClientDataSet& ds, double& xCap, double& yCap, qint16& angle)
-{
-    xCap = ds.FieldByName(QStringLiteral("Xcap"))->AsFloat();
-    yCap = ds.FieldByName(QStringLiteral("Ycap"))->AsFloat();
-    angle = qint16(ds.FieldByName(QStringLiteral("CapAng"))->AsInteger());
-}
 
 // The fields of an equipment row from "Cod" on, in the family's order; vid < 0 writes no "Vid".
 void WriteEquipFields(TClientDataSet& ds, const ICapObject& o, int tip, int vid)
@@ -129,88 +88,27 @@ private:
     bool fOn;
 };
 
-QRect BoxRect(const TEquipBox& b)
+// The row save of an equipment row whose fields WriteEquipFields writes.
+TSchemRowSave EquipFieldsSave(const ICapObject& o, int tip, int vid, const QString& rowError)
 {
-    // The box includes its left and top edges and excludes the right and bottom ones.
-    return QRect(QPoint(b.Left, b.Top), QPoint(b.Right - 2, b.Bottom - 2));
-}
-
-void BeginPaint(QPainter& Cnv, bool xorPaint, const TEquipColors& c, int width, Qt::PenStyle style = Qt::SolidLine)
-{
-    Cnv.setCompositionMode(xorPaint ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
-    Cnv.setPen(QPen(ColorToQColor(c.Pen), width, style));
-    Cnv.setBrush(ColorToQColor(c.Brush));
-}
-
-template <class TObj>
-bool ShouldPaint(TObj& o, bool xorPaint, int HorzPos, int VertPos, const TIntRect& ClipR, float Scale)
-{
-    return o.CanPaint() && o.IsVisible() && (xorPaint || o.IsInView(HorzPos, VertPos, ClipR, Scale));
-}
-
-template <class TObj>
-void RunPassport(TObj& o, TEquipPassport p, const TEquipPassportRun& run)
-{
-    TObjRef self(&o);
-    TDm* dm = nullptr;
-    try {
-        dm = RequireDataModule();
-        {
-            TSchemBusy busy;
-            for (TSet s : run.Closed)
-                DataSetOf(*dm, s)->Close();
-            int id = o.Id();
-            int kontur = o.IdKontur();
-            TSchemObject::DoQuery(id, ActiveObjectId, TArg::Ref(kontur), 0, run.Code);
-            dm->cdsSchema->Open();
-        }
-        for (const TEquipPassportRun::TCheck& c : run.Checks) {
-            TClientDataSet* ds = DataSetOf(*dm, c.Set);
-            if (!ds->Active())
-                ds->Open();
-            if (ds->IsEmpty())
-                throw ESchemSaveAbort(c.NoData);
-            if (run.EditData)
-                ds->Edit();
-        }
-
-        const bool isNew = o.Id() == -1;
-        p.CurrObjId = isNew ? EditorState.ObjId : o.Id();
-        p.IdKontur = o.IdKontur();
-        p.NameEdit = o.GetCaption();
-        if (ShowEquipPassport(p) && (p.ModalResult == kSaved || (isNew && run.TakeBackIfNew))) {
-            o.SetCanPaint(false);
-            o.ClearPlace(nullptr);
-            o.SetCapVis(p.CapVis);
-            if (p.NameEdit != o.GetCaption())
-                o.SetCaption(p.NameEdit);
-            if (run.AfterSave)
-                run.AfterSave(p);
-            o.SetCanPaint(true);
-            o.PaintAllWindows(nullptr);
-        }
-    } catch (const ESchemSaveAbort& e) {
-        ShowMessageBox(e.Message());
-    }
-    if (dm) {
-        for (const TEquipPassportRun::TCheck& c : run.Checks)
-            DataSetOf(*dm, c.Set)->Close();
-        dm->cdsSchema->Close();
-    }
-    EditorState.ObjId = -1;
+    TSchemRowSave how = EquipRowSave(tip, rowError);
+    how.WriteFields = [&o, tip, vid](TClientDataSet& ds) { WriteEquipFields(ds, o, tip, vid); };
+    return how;
 }
 
 // The usual data of an equipment passport: the row, its information and its hydraulics.
 TEquipPassportRun ThreeSetRun(int code, const QString& kind, const QString& noun = QStringLiteral("объекту"))
 {
-    TEquipPassportRun run;
-    run.Code = code;
-    run.Closed = {TSet::Schema, TSet::PotrInfo, TSet::Uchastki};
-    const QString head = QStringLiteral("Не удалось найти данные по ") + noun + QLatin1Char(' ') + kind;
-    run.Checks = {{TSet::Schema, head + QStringLiteral(" [Схема]")},
-                  {TSet::PotrInfo, head + QStringLiteral(" [Инфо]")},
-                  {TSet::Uchastki, head + QStringLiteral(" [Гидравлика]")}};
-    return run;
+    const QList<TSet> sets = {TSet::Schema, TSet::PotrInfo, TSet::Uchastki};
+    return EquipPassportRun(code, sets, sets, QStringLiteral("Не удалось найти данные по ") + noun + QLatin1Char(' ') + kind);
+}
+
+TEquipPassport PassportOf(TEquipPassport::TKind kind)
+{
+    TEquipPassport p;
+    p.Kind = kind;
+    p.IdObject = ActiveObjectId;
+    return p;
 }
 
 bool HeadIsSet(const QString& text)
@@ -219,44 +117,6 @@ bool HeadIsSet(const QString& text)
 }
 
 }   // namespace
-
-// ---------------------------------------------------------------------------------------
-// Shared by the equipment and drainage objects
-
-TEquipColors EquipPaintColors(const TSchemObject& o, TObjPaintMode mode, const QString& element, int bwBorderRow,
-                              int bwBgndRow)
-{
-    if (mode == opmPrintBW)
-        return {SchemElementColor(element, bwBorderRow), SchemElementColor(element, bwBgndRow)};
-    if (o.InEdit())
-        return {o.ColEditBorder(), o.ColEditBgnd()};
-    if (o.ShowsSelection(mode))
-        return {SchemElementColor(kCommon, rowSelBorder), SchemElementColor(kCommon, rowSelBgnd)};
-    if (o.IdKontur() == ActiveKontur.Id || ParamSet.ViewAllKonturs)
-        return {o.ColBorder(), o.ColBgnd()};
-    return {SchemElementColor(kCommon, rowOutBorder), SchemElementColor(kCommon, rowOutBgnd)};
-}
-
-TEquipBox EquipBox(const TFixedObject& o, float Scale, int HorzPos, int VertPos)
-{
-    const double s = Scale;
-    TEquipBox b;
-    b.Left = RoundHalfEven(s * o.Xo() - HorzPos);
-    b.Top = RoundHalfEven(s * o.Yo() - VertPos);
-    b.Right = b.Left + RoundHalfEven(s * o.Width());
-    b.Bottom = b.Top + RoundHalfEven(s * o.Height());
-    return b;
-}
-
-void RunEquipPassport(TCapFixedObject& o, const TEquipPassport& p, const TEquipPassportRun& run)
-{
-    RunPassport(o, p, run);
-}
-
-void RunEquipPassport(TCapPolyPixObject& o, const TEquipPassport& p, const TEquipPassportRun& run)
-{
-    RunPassport(o, p, run);
-}
 
 // ---------------------------------------------------------------------------------------
 // TZadvizhka
@@ -289,7 +149,7 @@ void TZadvizhka::LoadFromBase(TClientDataSet& ds)
     LoadRowHead(ds);
     fCapVis = ds.FieldByName(QStringLiteral("IsCapVisible"))->AsBoolean();
     LoadRowPlace(ds, true);
-    ReadCaptionByVid(ds, fXcap, fYcap, fCapAngle);
+    ReadEquipCaption(ds, true, fXcap, fYcap, fCapAngle);
     fCap = ds.FieldByName(QStringLiteral("Cod"))->AsString();
     fIsPolygon = true;
     MeasureCaption();
@@ -299,16 +159,10 @@ void TZadvizhka::LoadFromBase(TClientDataSet& ds)
 
 void TZadvizhka::SaveToBase(bool)
 {
-    TSchemRowSave how;
-    how.Tip = kTipZad;
-    how.Second = TSchemRowSave::TSecond::ActiveObject;
-    how.Kontur = TSchemRowSave::TKontur::ActiveByRef;
-    how.RowError = QStringLiteral("Проблемы при записи объекта Задвижка");
+    TSchemRowSave how = EquipFieldsSave(*this, kTipZad, 0, QStringLiteral("Проблемы при записи объекта Задвижка"));
     how.WriteVertices = [this](TClientDataSet& ds) { return SaveXY(ds); };
     how.VertexError = QStringLiteral("Ошибка при записи координат объекта Задвижка!");
-    how.WriteFields = [this](TClientDataSet& ds) { WriteEquipFields(ds, *this, kTipZad, 0); };
     how.AfterErase = [this] { fIsVisibleVertex = false; };
-    how.SaveDependsAfter = true;
     TNewObjStateScope state(fId == -1);
     SaveSchemRow(how);
 }
@@ -316,33 +170,23 @@ void TZadvizhka::SaveToBase(bool)
 bool TZadvizhka::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
                        TObjPaintMode ObjPaintMode)
 {
-    if (!ShouldPaint(*this, fXorPaint, HorzPos, VertPos, ClipR, Scale))
+    if (!CanPaint() || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
         return false;
-    const double s = Scale;
-    QPolygon pts;
-    pts.reserve(fPix.size());
-    for (const TRealPoint& v : fPix)
-        pts.append(QPoint(RoundHalfEven((v.X + fXo) * s) - HorzPos, RoundHalfEven((v.Y + fYo) * s) - VertPos));
-
+    const QPolygon pts = EquipScreenPolygon(fPix, fXo, fYo, Scale, HorzPos, VertPos);
     const TEquipColors c = EquipPaintColors(*this, ObjPaintMode, kZadElement, zadBorderBW, zadBgndBW);
-    Cnv.save();
-    BeginPaint(Cnv, fXorPaint, c, 1);
-    Cnv.drawPolygon(pts);
-    Cnv.restore();
+    PaintEquipPolygon(Cnv, pts, fXorPaint, ColorToQColor(c.Pen), ColorToQColor(c.Brush));
 
     if (fOnWay && !pts.isEmpty())
         DrawWayFlag(Cnv, pts.first().x(), pts.first().y());
     if (!fXorPaint)
-        PaintCaption(Cnv, HorzPos, kCaptionMinScale, ObjPaintMode, ClipR, VertPos, Scale);
+        PaintCaption(Cnv, HorzPos, kEquipCaptionMinScale, ObjPaintMode, ClipR, VertPos, Scale);
     return true;
 }
 
 void TZadvizhka::GetInfo()
 {
     const bool heat = ActiveNetwork.Base != kWaterBase;
-    TEquipPassport p;
-    p.Kind = heat ? TEquipPassport::TKind::ZadDat : TEquipPassport::TKind::ZadHydroDat;
-    p.IdObject = ActiveObjectId;
+    const TEquipPassport p = PassportOf(heat ? TEquipPassport::TKind::ZadDat : TEquipPassport::TKind::ZadHydroDat);
     TEquipPassportRun run = ThreeSetRun(kPassportZad, QStringLiteral("Задвижка"));
     if (heat)
         run.AfterSave = [this](const TEquipPassport& r) {
@@ -365,90 +209,56 @@ void TZadvizhka::GetInfo()
 // ---------------------------------------------------------------------------------------
 // TRegul
 
-TRegul::TRegul()
-{
-    fObjType = obRegul;
-    aWidth = 20;
-    aHeight = 20;
-    fIdNetwork = ActiveNetwork.Id;
-    TakeElementColors(*this, kRegElement);
-}
+TRegul::TRegul() : TEquipFixed(obRegul, 20, 20, kRegElement) {}
 
 TRegul::~TRegul() = default;
 
 void TRegul::LoadFromBase(TClientDataSet& ds)
 {
-    const int remembered = LoadRowHead(ds);
-    fCapVis = ds.FieldByName(QStringLiteral("IsCapVisible"))->AsBoolean();
-    LoadRowPlace(ds, true);
-    ReadCaptionByVid(ds, fXcap, fYcap, fCapAngle);
+    const int remembered = LoadEquipRow(ds, true);
     // The angle always comes from the row, whatever its view.
     fCapAngle = qint16(ds.FieldByName(QStringLiteral("CapAng"))->AsInteger());
-    fCap = ds.FieldByName(QStringLiteral("Cod"))->AsString();
-    MeasureCaption();
-    if (remembered > 0)
-        UpdateAllWindows(nullptr);
+    EndEquipLoad(remembered);
 }
 
 void TRegul::SaveToBase(bool)
 {
-    TSchemRowSave how;
-    how.Tip = kTipRegul;
-    how.Second = TSchemRowSave::TSecond::ActiveObject;
-    how.Kontur = TSchemRowSave::TKontur::ActiveByRef;
-    how.RowError = QStringLiteral("Проблемы при записи объекта Регулятор");
-    how.WriteFields = [this](TClientDataSet& ds) { WriteEquipFields(ds, *this, kTipRegul, 0); };
-    how.SaveDependsAfter = true;
-    SaveSchemRow(how);
+    SaveSchemRow(EquipFieldsSave(*this, kTipRegul, 0, QStringLiteral("Проблемы при записи объекта Регулятор")));
 }
 
 bool TRegul::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
                    TObjPaintMode ObjPaintMode)
 {
-    if (!ShouldPaint(*this, fXorPaint, HorzPos, VertPos, ClipR, Scale))
-        return false;
-    const TEquipBox b = EquipBox(*this, Scale, HorzPos, VertPos);
-    const TEquipColors c = EquipPaintColors(*this, ObjPaintMode, kRegElement, regBorderBW, regBgndBW);
-    Cnv.save();
-    BeginPaint(Cnv, fXorPaint, c, 1);
-    Cnv.drawRect(BoxRect(b));
-
-    const int height = RoundHalfEven(Scale * 10.0);
-    if (!fXorPaint && Scale >= 0.6f && height > 0) {
-        TColor sign = 0;
-        if (ObjPaintMode == opmPrintBW)
-            sign = SchemElementColor(kRegElement, regBorderBW);
-        else if (ShowsSelection(ObjPaintMode))
-            sign = SchemElementColor(kCommon, rowSelBorder);
-        else if (fIdKontur == ActiveKontur.Id || ParamSet.ViewAllKonturs)
-            sign = SchemElementColor(kRegElement, regZnak);
-        else
-            sign = SchemElementColor(kCommon, rowOutBorder);
-        QFont f(QStringLiteral("Arial"));
-        f.setPixelSize(height);
-        f.setBold(false);
-        f.setItalic(false);
-        Cnv.setFont(f);
-        Cnv.setPen(ColorToQColor(sign));
-        Cnv.setBackgroundMode(Qt::TransparentMode);
-        Cnv.drawText(QRect(QPoint(b.Left, b.Top), QPoint(b.Right - 1, b.Bottom - 1)),
-                     Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("РД"));
-    }
-    Cnv.restore();
-
-    if (!fXorPaint)
-        PaintCaption(Cnv, HorzPos, kCaptionMinScale, ObjPaintMode, ClipR, VertPos, Scale);
-    if (fOnWay)
-        DrawWayFlag(Cnv, b.Left, b.Top);
-    return true;
+    return PaintEquipBox(Cnv, Scale, HorzPos, VertPos, ClipR, ObjPaintMode, {kRegElement, regBorderBW, regBgndBW},
+                         [&](const TEquipBox& b, const TEquipColors&) {
+                             const int height = RoundHalfEven(Scale * 10.0);
+                             if (fXorPaint || Scale < kLegibleScale || height <= 0)
+                                 return;
+                             TColor sign = 0;
+                             if (ObjPaintMode == opmPrintBW)
+                                 sign = SchemElementColor(kRegElement, regBorderBW);
+                             else if (ShowsSelection(ObjPaintMode))
+                                 sign = SchemElementColor(kCommon, rowSelBorder);
+                             else if (fIdKontur == ActiveKontur.Id || ParamSet.ViewAllKonturs)
+                                 sign = SchemElementColor(kRegElement, regZnak);
+                             else
+                                 sign = SchemElementColor(kCommon, rowOutBorder);
+                             QFont f(QStringLiteral("Arial"));
+                             f.setPixelSize(height);
+                             f.setBold(false);
+                             f.setItalic(false);
+                             Cnv.setFont(f);
+                             Cnv.setPen(ColorToQColor(sign));
+                             Cnv.setBackgroundMode(Qt::TransparentMode);
+                             Cnv.drawText(QRect(QPoint(b.Left, b.Top), QPoint(b.Right - 1, b.Bottom - 1)),
+                                          Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("РД"));
+                         });
 }
 
 void TRegul::GetInfo()
 {
     const bool heat = ActiveNetwork.Base != kWaterBase;
-    TEquipPassport p;
-    p.Kind = heat ? TEquipPassport::TKind::RegulDat : TEquipPassport::TKind::RegulHydroDat;
-    p.IdObject = ActiveObjectId;
+    const TEquipPassport p = PassportOf(heat ? TEquipPassport::TKind::RegulDat : TEquipPassport::TKind::RegulHydroDat);
     TEquipPassportRun run = ThreeSetRun(kPassportRegul, QStringLiteral("Регулятор"));
     run.AfterSave = [this, heat](const TEquipPassport& r) {
         if (!(RegViewModes & kStateViewMode))
@@ -463,38 +273,19 @@ void TRegul::GetInfo()
 // ---------------------------------------------------------------------------------------
 // TShaiba
 
-TShaiba::TShaiba()
-{
-    fObjType = obShaiba;
-    aWidth = 14;
-    aHeight = 15;
-    fIdNetwork = ActiveNetwork.Id;
-    TakeElementColors(*this, kShaibaElement);
-}
+TShaiba::TShaiba() : TEquipFixed(obShaiba, 14, 15, kShaibaElement) {}
 
 TShaiba::~TShaiba() = default;
 
 void TShaiba::LoadFromBase(TClientDataSet& ds)
 {
-    const int remembered = LoadRowHead(ds);
-    fCapVis = ds.FieldByName(QStringLiteral("IsCapVisible"))->AsBoolean();
-    LoadRowPlace(ds, true);
-    ReadCaptionByVid(ds, fXcap, fYcap, fCapAngle);
-    fCap = ds.FieldByName(QStringLiteral("Cod"))->AsString();
-    MeasureCaption();
-    if (remembered > 0)
-        UpdateAllWindows(nullptr);
+    EndEquipLoad(LoadEquipRow(ds, true));
 }
 
 void TShaiba::SaveToBase(bool)
 {
-    TSchemRowSave how;
-    how.Tip = kTipShaiba;
-    how.Second = TSchemRowSave::TSecond::ActiveObject;
-    how.Kontur = TSchemRowSave::TKontur::ActiveByRef;
-    how.RowError = QStringLiteral("Проблемы при записи объекта Магистральная шайба");
-    how.WriteFields = [this](TClientDataSet& ds) { WriteEquipFields(ds, *this, kTipShaiba, 0); };
-    how.SaveDependsAfter = true;
+    TSchemRowSave how =
+        EquipFieldsSave(*this, kTipShaiba, 0, QStringLiteral("Проблемы при записи объекта Магистральная шайба"));
     how.PassportAlways = true;
     TNewObjStateScope state(fId == -1);
     SaveSchemRow(how);
@@ -503,40 +294,28 @@ void TShaiba::SaveToBase(bool)
 bool TShaiba::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
                     TObjPaintMode ObjPaintMode)
 {
-    if (!ShouldPaint(*this, fXorPaint, HorzPos, VertPos, ClipR, Scale))
-        return false;
-    const TEquipBox b = EquipBox(*this, Scale, HorzPos, VertPos);
-    const TEquipColors c = EquipPaintColors(*this, ObjPaintMode, kShaibaElement, boxBorderBW, boxBgndBW);
-    const bool legible = Scale >= 0.6f;
-    Cnv.save();
-    BeginPaint(Cnv, fXorPaint, c, 1);
-    Cnv.drawRect(BoxRect(b));
-    if (!fXorPaint && legible) {
-        // Two triangles pointing at each other across the middle of the box.
-        Cnv.setBrush(ColorToQColor(c.Pen));
-        const double mid = (b.Top + b.Bottom) / 2.0;
-        const double tenth = (b.Bottom - b.Top) / 10.0;
-        const int cx = RoundHalfEven((b.Left + b.Right) / 2.0);
-        const int w = RoundHalfEven(3.0 * Scale);
-        const QPoint lower[] = {{cx, RoundHalfEven(mid + tenth) - 1}, {cx - w, b.Bottom - 1}, {cx + w, b.Bottom - 1}};
-        const QPoint upper[] = {{cx, RoundHalfEven(mid - tenth)}, {cx - w, b.Top}, {cx + w, b.Top}};
-        Cnv.drawPolygon(lower, 3);
-        Cnv.drawPolygon(upper, 3);
-    }
-    Cnv.restore();
-
-    if (!fXorPaint && legible)
-        PaintCaption(Cnv, HorzPos, kCaptionMinScale, ObjPaintMode, ClipR, VertPos, Scale);
-    if (fOnWay)
-        DrawWayFlag(Cnv, b.Left, b.Top);
-    return true;
+    const TFrame frame{kShaibaElement, boxBorderBW, boxBgndBW, 1, false, kLegibleScale};
+    return PaintEquipBox(Cnv, Scale, HorzPos, VertPos, ClipR, ObjPaintMode, frame,
+                         [&](const TEquipBox& b, const TEquipColors& c) {
+                             if (fXorPaint || Scale < kLegibleScale)
+                                 return;
+                             // Two triangles pointing at each other across the middle of the box.
+                             Cnv.setBrush(ColorToQColor(c.Pen));
+                             const double mid = (b.Top + b.Bottom) / 2.0;
+                             const double tenth = (b.Bottom - b.Top) / 10.0;
+                             const int cx = RoundHalfEven((b.Left + b.Right) / 2.0);
+                             const int w = RoundHalfEven(3.0 * Scale);
+                             const QPoint lower[] = {
+                                 {cx, RoundHalfEven(mid + tenth) - 1}, {cx - w, b.Bottom - 1}, {cx + w, b.Bottom - 1}};
+                             const QPoint upper[] = {{cx, RoundHalfEven(mid - tenth)}, {cx - w, b.Top}, {cx + w, b.Top}};
+                             Cnv.drawPolygon(lower, 3);
+                             Cnv.drawPolygon(upper, 3);
+                         });
 }
 
 void TShaiba::GetInfo()
 {
-    TEquipPassport p;
-    p.Kind = TEquipPassport::TKind::ShaibaDat;
-    p.IdObject = ActiveObjectId;
+    const TEquipPassport p = PassportOf(TEquipPassport::TKind::ShaibaDat);
     TEquipPassportRun run = ThreeSetRun(kPassportShaiba, QStringLiteral("Магистральная шайба"));
     // The passport edits the three data sets; the washer stores them itself after a save.
     run.EditData = true;
@@ -559,42 +338,24 @@ void TShaiba::GetInfo()
 // ---------------------------------------------------------------------------------------
 // TPeremuchka
 
-TPeremuchka::TPeremuchka()
-{
-    fObjType = obPeremuchka;
-    aWidth = 14;
-    aHeight = 14;
-    fIdNetwork = ActiveNetwork.Id;
-    TakeElementColors(*this, kPeremElement);
-}
+TPeremuchka::TPeremuchka() : TEquipFixed(obPeremuchka, 14, 14, kPeremElement) {}
 
 TPeremuchka::~TPeremuchka() = default;
 
 void TPeremuchka::LoadFromBase(TClientDataSet& ds)
 {
-    const int remembered = LoadRowHead(ds);
-    fCapVis = ds.FieldByName(QStringLiteral("IsCapVisible"))->AsBoolean();
-    LoadRowPlace(ds, true);
-    ReadCaptionAlways(ds, fXcap, fYcap, fCapAngle);
-    fCap = ds.FieldByName(QStringLiteral("Cod"))->AsString();
+    const int remembered = LoadEquipRow(ds, false);
     fOnWay = false;
-    MeasureCaption();
-    if (remembered > 0)
-        UpdateAllWindows(nullptr);
+    EndEquipLoad(remembered);
 }
 
 void TPeremuchka::SaveToBase(bool)
 {
-    TSchemRowSave how;
-    how.Tip = kTipPerem;
-    how.Second = TSchemRowSave::TSecond::ActiveObject;
-    how.Kontur = TSchemRowSave::TKontur::ActiveByRef;
-    how.RowError = QStringLiteral("Проблемы при записи данных элемента - Перемычка");
+    TSchemRowSave how = EquipRowSave(kTipPerem, QStringLiteral("Проблемы при записи данных элемента - Перемычка"));
     how.WriteFields = [this](TClientDataSet& ds) {
         ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(kTipPerem);
         WriteCaptionRow(ds, fCap, fXcap, fYcap, fCapAngle, true);
     };
-    how.SaveDependsAfter = true;
     how.PassportAlways = true;
     SaveSchemRow(how);
 }
@@ -602,43 +363,30 @@ void TPeremuchka::SaveToBase(bool)
 bool TPeremuchka::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
                         TObjPaintMode ObjPaintMode)
 {
-    if (!ShouldPaint(*this, fXorPaint, HorzPos, VertPos, ClipR, Scale))
-        return false;
-    const TEquipBox b = EquipBox(*this, Scale, HorzPos, VertPos);
-    const TEquipColors c = EquipPaintColors(*this, ObjPaintMode, kPeremElement, boxBorderBW, boxBgndBW);
-    const bool legible = Scale >= 0.6f;
-    Cnv.save();
-    BeginPaint(Cnv, fXorPaint, c, 1);
-    Cnv.drawRect(BoxRect(b));
-    if (!fXorPaint && legible) {
-        // Two bars across the box joined by a dashed line down its middle.
-        const double d = 3.0 * Scale;
-        const int w = std::max(1, RoundHalfEven(Scale));
-        const int cx = RoundHalfEven((b.Left + b.Right) / 2.0);
-        const int x1 = RoundHalfEven(b.Left + d);
-        const int x2 = RoundHalfEven(b.Right - d);
-        const int y1 = RoundHalfEven(b.Top + d);
-        const int y2 = RoundHalfEven(b.Bottom - d);
-        Cnv.setPen(QPen(ColorToQColor(c.Pen), w, Qt::SolidLine));
-        Cnv.drawLine(x1, y1, x2, y1);
-        Cnv.drawLine(x1, y2, x2, y2);
-        Cnv.setPen(QPen(ColorToQColor(c.Pen), w, Qt::DashLine));
-        Cnv.drawLine(cx, y1, cx, y2);
-    }
-    Cnv.restore();
-
-    if (!fXorPaint && legible)
-        PaintCaption(Cnv, HorzPos, kCaptionMinScale, ObjPaintMode, ClipR, VertPos, Scale);
-    if (fOnWay)
-        DrawWayFlag(Cnv, b.Left, b.Top);
-    return true;
+    const TFrame frame{kPeremElement, boxBorderBW, boxBgndBW, 1, false, kLegibleScale};
+    return PaintEquipBox(Cnv, Scale, HorzPos, VertPos, ClipR, ObjPaintMode, frame,
+                         [&](const TEquipBox& b, const TEquipColors& c) {
+                             if (fXorPaint || Scale < kLegibleScale)
+                                 return;
+                             // Two bars across the box joined by a dashed line down its middle.
+                             const double d = 3.0 * Scale;
+                             const int w = std::max(1, RoundHalfEven(Scale));
+                             const int cx = RoundHalfEven((b.Left + b.Right) / 2.0);
+                             const int x1 = RoundHalfEven(b.Left + d);
+                             const int x2 = RoundHalfEven(b.Right - d);
+                             const int y1 = RoundHalfEven(b.Top + d);
+                             const int y2 = RoundHalfEven(b.Bottom - d);
+                             Cnv.setPen(QPen(ColorToQColor(c.Pen), w, Qt::SolidLine));
+                             Cnv.drawLine(x1, y1, x2, y1);
+                             Cnv.drawLine(x1, y2, x2, y2);
+                             Cnv.setPen(QPen(ColorToQColor(c.Pen), w, Qt::DashLine));
+                             Cnv.drawLine(cx, y1, cx, y2);
+                         });
 }
 
 void TPeremuchka::GetInfo()
 {
-    TEquipPassport p;
-    p.Kind = TEquipPassport::TKind::PeremDat;
-    p.IdObject = ActiveObjectId;
+    TEquipPassport p = PassportOf(TEquipPassport::TKind::PeremDat);
     p.WindowCaption = QStringLiteral("Перемычка: ") + fCap;
     TEquipPassportRun run;
     run.Code = kPassportPerem;
@@ -651,38 +399,19 @@ void TPeremuchka::GetInfo()
 // ---------------------------------------------------------------------------------------
 // TSchetchik
 
-TSchetchik::TSchetchik()
-{
-    fObjType = obSchetchik;
-    aWidth = 12;
-    aHeight = 12;
-    fIdNetwork = ActiveNetwork.Id;
-    TakeElementColors(*this, kSchetElement);
-}
+TSchetchik::TSchetchik() : TEquipFixed(obSchetchik, 12, 12, kSchetElement) {}
 
 TSchetchik::~TSchetchik() = default;
 
 void TSchetchik::LoadFromBase(TClientDataSet& ds)
 {
-    const int remembered = LoadRowHead(ds);
-    fCapVis = ds.FieldByName(QStringLiteral("IsCapVisible"))->AsBoolean();
-    LoadRowPlace(ds, true);
-    ReadCaptionAlways(ds, fXcap, fYcap, fCapAngle);
-    fCap = ds.FieldByName(QStringLiteral("Cod"))->AsString();
-    MeasureCaption();
-    if (remembered > 0)
-        UpdateAllWindows(nullptr);
+    EndEquipLoad(LoadEquipRow(ds, false));
 }
 
 void TSchetchik::SaveToBase(bool)
 {
-    TSchemRowSave how;
-    how.Tip = kTipSchet;
-    how.Second = TSchemRowSave::TSecond::ActiveObject;
-    how.Kontur = TSchemRowSave::TKontur::ActiveByRef;
-    how.RowError = QStringLiteral("Проблемы при записи элемента Тепловой Счетчик");
-    how.WriteFields = [this](TClientDataSet& ds) { WriteEquipFields(ds, *this, kTipSchet, -1); };
-    how.SaveDependsAfter = true;
+    TSchemRowSave how =
+        EquipFieldsSave(*this, kTipSchet, -1, QStringLiteral("Проблемы при записи элемента Тепловой Счетчик"));
     how.PassportAlways = true;
     TNewObjStateScope state(fId == -1);
     SaveSchemRow(how);
@@ -691,38 +420,25 @@ void TSchetchik::SaveToBase(bool)
 bool TSchetchik::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
                        TObjPaintMode ObjPaintMode)
 {
-    if (!ShouldPaint(*this, fXorPaint, HorzPos, VertPos, ClipR, Scale))
-        return false;
-    const TEquipBox b = EquipBox(*this, Scale, HorzPos, VertPos);
-    const TEquipColors c = EquipPaintColors(*this, ObjPaintMode, kSchetElement, boxBorderBW, boxBgndBW);
-    Cnv.save();
-    BeginPaint(Cnv, fXorPaint, c, 1);
-    Cnv.drawEllipse(BoxRect(b));
-    if (Scale > 0.8f) {
-        // A chevron pointing along the pipe; drawn while rubber-banding too.
-        const int W = b.Right - b.Left;
-        const int H = b.Bottom - b.Top;
-        const int cw = RoundHalfEven(W / 3.0);
-        const int ch = RoundHalfEven(H / 3.0);
-        const QPoint chevron[] = {{b.Left + cw, b.Top + ch},
-                                  {b.Left + W - cw, RoundHalfEven(b.Top + H / 2.0)},
-                                  {b.Left + cw, b.Top + H - ch}};
-        Cnv.drawPolyline(chevron, 3);
-    }
-    Cnv.restore();
-
-    if (!fXorPaint)
-        PaintCaption(Cnv, HorzPos, kCaptionMinScale, ObjPaintMode, ClipR, VertPos, Scale);
-    if (fOnWay)
-        DrawWayFlag(Cnv, b.Left, b.Top);
-    return true;
+    return PaintEquipBox(Cnv, Scale, HorzPos, VertPos, ClipR, ObjPaintMode,
+                         {kSchetElement, boxBorderBW, boxBgndBW, 1, true}, [&](const TEquipBox& b, const TEquipColors&) {
+                             if (Scale <= 0.8f)
+                                 return;
+                             // A chevron pointing along the pipe; drawn while rubber-banding too.
+                             const int W = b.Right - b.Left;
+                             const int H = b.Bottom - b.Top;
+                             const int cw = RoundHalfEven(W / 3.0);
+                             const int ch = RoundHalfEven(H / 3.0);
+                             const QPoint chevron[] = {{b.Left + cw, b.Top + ch},
+                                                       {b.Left + W - cw, RoundHalfEven(b.Top + H / 2.0)},
+                                                       {b.Left + cw, b.Top + H - ch}};
+                             Cnv.drawPolyline(chevron, 3);
+                         });
 }
 
 void TSchetchik::GetInfo()
 {
-    TEquipPassport p;
-    p.Kind = TEquipPassport::TKind::SchetDat;
-    p.IdObject = ActiveObjectId;
+    const TEquipPassport p = PassportOf(TEquipPassport::TKind::SchetDat);
     TEquipPassportRun run = ThreeSetRun(kPassportSchet, QStringLiteral("Тепловой счетчик"), QStringLiteral("элементу"));
     // The meter's passport edits the data sets it is given open and in edit.
     run.EditData = true;
@@ -732,39 +448,21 @@ void TSchetchik::GetInfo()
 // ---------------------------------------------------------------------------------------
 // TPozhGidr
 
-TPozhGidr::TPozhGidr()
-{
-    fObjType = obPozhGidr;
-    aWidth = 14;
-    aHeight = 14;
-    fIdNetwork = ActiveNetwork.Id;
-    TakeElementColors(*this, kGidrantElement);
-}
+TPozhGidr::TPozhGidr() : TEquipFixed(obPozhGidr, 14, 14, kGidrantElement) {}
 
 TPozhGidr::~TPozhGidr() = default;
 
 void TPozhGidr::LoadFromBase(TClientDataSet& ds)
 {
-    const int remembered = LoadRowHead(ds);
-    fCapVis = ds.FieldByName(QStringLiteral("IsCapVisible"))->AsBoolean();
-    LoadRowPlace(ds, true);
-    ReadCaptionAlways(ds, fXcap, fYcap, fCapAngle);
+    const int remembered = LoadEquipRow(ds, false);
     fTip = quint8(ds.FieldByName(QStringLiteral("Vid"))->AsInteger());
-    fCap = ds.FieldByName(QStringLiteral("Cod"))->AsString();
-    MeasureCaption();
-    if (remembered > 0)
-        UpdateAllWindows(nullptr);
+    EndEquipLoad(remembered);
 }
 
 void TPozhGidr::SaveToBase(bool)
 {
-    TSchemRowSave how;
-    how.Tip = kTipGidr;
-    how.Second = TSchemRowSave::TSecond::ActiveObject;
-    how.Kontur = TSchemRowSave::TKontur::ActiveByRef;
-    how.RowError = QStringLiteral("Проблемы при записи объекта - Водопроводный колодец");
+    TSchemRowSave how = EquipRowSave(kTipGidr, QStringLiteral("Проблемы при записи объекта - Водопроводный колодец"));
     how.WriteFields = [this](TClientDataSet& ds) { WriteEquipFields(ds, *this, kTipGidr, fTip); };
-    how.SaveDependsAfter = true;
     how.PassportAlways = true;
     TNewObjStateScope state(fId == -1);
     SaveSchemRow(how);
@@ -773,49 +471,35 @@ void TPozhGidr::SaveToBase(bool)
 bool TPozhGidr::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
                       TObjPaintMode ObjPaintMode)
 {
-    if (!ShouldPaint(*this, fXorPaint, HorzPos, VertPos, ClipR, Scale))
-        return false;
-    const TEquipBox b = EquipBox(*this, Scale, HorzPos, VertPos);
-    const TEquipColors c = EquipPaintColors(*this, ObjPaintMode, kGidrantElement, boxBorderBW, boxBgndBW);
-    Cnv.save();
-    BeginPaint(Cnv, fXorPaint, c, 2);
-    Cnv.drawEllipse(BoxRect(b));
-    if (fTip == tipGidrant || fTip == tipKolonka) {
-        // The upright above the circle: a hydrant's cap or a standpipe's bar and spout.
-        const double s = Scale;
-        const int cx = (b.Left + b.Right) / 2;
-        const int a = RoundHalfEven(2 * s);
-        const int top = RoundHalfEven(b.Top - 10 * s);
-        const int mid = RoundHalfEven(b.Top - 7 * s);
-        Cnv.drawLine(cx, b.Top, cx, top);
-        if (fTip == tipGidrant) {
-            Cnv.setBrush(ColorToQColor(c.Pen));
-            const QPoint cap[] = {{cx - a, mid}, {cx, top}, {cx + a, mid}};
-            Cnv.drawPolygon(cap, 3);
-        } else {
-            Cnv.drawLine(cx - a, top, cx + a, top);
-            Cnv.drawLine(cx, mid, RoundHalfEven(cx + 4 * s), mid);
-        }
-    }
-    Cnv.restore();
-
-    if (!fXorPaint)
-        PaintCaption(Cnv, HorzPos, kCaptionMinScale, ObjPaintMode, ClipR, VertPos, Scale);
-    if (fOnWay)
-        DrawWayFlag(Cnv, b.Left, b.Top);
-    return true;
+    return PaintEquipBox(Cnv, Scale, HorzPos, VertPos, ClipR, ObjPaintMode,
+                         {kGidrantElement, boxBorderBW, boxBgndBW, 2, true},
+                         [&](const TEquipBox& b, const TEquipColors& c) {
+                             if (fTip != tipGidrant && fTip != tipKolonka)
+                                 return;
+                             // The upright above the circle: a hydrant's cap or a standpipe's bar and spout.
+                             const double s = Scale;
+                             const int cx = (b.Left + b.Right) / 2;
+                             const int a = RoundHalfEven(2 * s);
+                             const int top = RoundHalfEven(b.Top - 10 * s);
+                             const int mid = RoundHalfEven(b.Top - 7 * s);
+                             Cnv.drawLine(cx, b.Top, cx, top);
+                             if (fTip == tipGidrant) {
+                                 Cnv.setBrush(ColorToQColor(c.Pen));
+                                 const QPoint cap[] = {{cx - a, mid}, {cx, top}, {cx + a, mid}};
+                                 Cnv.drawPolygon(cap, 3);
+                             } else {
+                                 Cnv.drawLine(cx - a, top, cx + a, top);
+                                 Cnv.drawLine(cx, mid, RoundHalfEven(cx + 4 * s), mid);
+                             }
+                         });
 }
 
 void TPozhGidr::GetInfo()
 {
-    TEquipPassport p;
-    p.Kind = TEquipPassport::TKind::HydroKolodec;
-    p.IdObject = ActiveObjectId;
-    TEquipPassportRun run;
-    run.Code = kPassportGidr;
-    run.Closed = {TSet::Schema, TSet::PotrInfo, TSet::Uchastki};
-    const QString head = QStringLiteral("Не удалось найти данные по объекту Водопроводный колодец");
-    run.Checks = {{TSet::Schema, head + QStringLiteral(" [Схема]")}, {TSet::PotrInfo, head + QStringLiteral(" [Инфо]")}};
+    const TEquipPassport p = PassportOf(TEquipPassport::TKind::HydroKolodec);
+    TEquipPassportRun run =
+        EquipPassportRun(kPassportGidr, {TSet::Schema, TSet::PotrInfo, TSet::Uchastki}, {TSet::Schema, TSet::PotrInfo},
+                         QStringLiteral("Не удалось найти данные по объекту Водопроводный колодец"));
     run.AfterSave = [this](const TEquipPassport& r) {
         if (r.TypeIndex >= 0)
             fTip = quint8(r.TypeIndex + 1);

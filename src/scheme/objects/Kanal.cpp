@@ -14,10 +14,6 @@
 #include "shell/RequestForm.h"
 
 #include <QPainter>
-#include <QPainterPath>
-#include <QPainterPathStroker>
-#include <QPen>
-#include <QRegion>
 #include <QtDebug>
 
 #include <algorithm>
@@ -28,10 +24,8 @@
 namespace {
 
 const QString kElement = QStringLiteral("Участки");
-const QString kCommon = QStringLiteral("Общие");
 
-enum : int { rowMain = 0, rowEdit = 1, rowBW = 2 };
-enum : int { rowOutBorder = 0, rowSelBorder = 2 };
+enum : int { rowMain = 0, rowEdit = 1 };
 
 constexpr int kTipKanal = 20;
 constexpr int kCodeKanal = 120;
@@ -46,36 +40,6 @@ const QString kVertexError = QStringLiteral("Ошибка при записи в
 TDm* DataModule()
 {
     return RequireDataModule();
-}
-
-QPen GeometricPen(const QColor& color, int width)
-{
-    QPen pen(QBrush(color), width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
-    pen.setMiterLimit(1);
-    return pen;
-}
-
-QRegion RegionOf(const QPainterPath& path)
-{
-    QRegion r;
-    for (const QPolygonF& poly : path.toFillPolygons())
-        r += QRegion(poly.toPolygon(), path.fillRule());
-    return r;
-}
-
-void SetEndField(TClientDataSet& ds, const QString& field, const QString& text)
-{
-    TField* f = ds.FieldByName(field);
-    if (text.trimmed().isEmpty())
-        f->Clear();
-    else
-        f->SetAsInteger(EndIdValue(text));
-}
-
-int EndFieldValue(TClientDataSet& ds, const QString& field)
-{
-    TField* f = ds.FieldByName(field);
-    return f->IsNull() ? 0 : f->AsInteger();
 }
 
 QString FieldText(TClientDataSet& ds, const QString& name)
@@ -115,18 +79,9 @@ QString EndName(TClientDataSet& ds, const QString& suffix, int storedEnd)
     }
 }
 
-// The stored text of the end found in the edit state: empty when nothing was found; the
-// current text for a code a channel does not record.
 QString FoundEndText(int tip, int index, int sign, const QString& current)
 {
-    if (index < 0)
-        return {};
-    bool known = false;
-    const int id = EndObjectId(tip, index);
-    const QString text = KanalEndText(tip, id, sign, &known);
-    if (!known)
-        return current;
-    return id == 0 ? QString() : text;
+    return FoundLineEndText(TLineKind::Kanal, tip, index, sign, current);
 }
 
 void CallGetUchData(int id, int kind)
@@ -170,20 +125,12 @@ TKanal::~TKanal() = default;
 
 double TKanal::GetDlina() const
 {
-    double sum = 0;
-    for (int i = 1; i < fPix.size(); ++i)
-        sum += std::hypot(double(fPix[i].X) - fPix[i - 1].X, double(fPix[i].Y) - fPix[i - 1].Y);
-    return sum;
+    return LineLength(fPix);
 }
 
 QPolygon TKanal::ScreenPoints(float Scale, int HorzPos, int VertPos) const
 {
-    QPolygon poly;
-    poly.reserve(fPix.size());
-    for (const TRealPoint& p : fPix)
-        poly << QPoint(RoundHalfEven((double(p.X) + fXo) * Scale) - HorzPos,
-                       RoundHalfEven((double(p.Y) + fYo) * Scale) - VertPos);
-    return poly;
+    return LineScreenPoints(*this, Scale, HorzPos, VertPos);
 }
 
 void TKanal::ConvertPix()
@@ -240,37 +187,25 @@ void TKanal::LoadFromBase(TClientDataSet& ds)
         ClearPlace(nullptr);
     LoadRowHead(ds);
     LoadRowPlace(ds, true);
-    fNusel = EndFieldValue(ds, QStringLiteral("UNusel"));
-    fKusel = EndFieldValue(ds, QStringLiteral("UKusel"));
+    fNusel = EndIdFieldValue(ds, QStringLiteral("UNusel"));
+    fKusel = EndIdFieldValue(ds, QStringLiteral("UKusel"));
     LoadXY(ds, false);
     LoadRowTail(remembered);
 }
 
 bool TKanal::WriteEnds(const QString& nText, const QString& kText, bool onlyWithRow)
 {
-    TDm* dm = DataModule();
-    TClientDataSet& ds = *dm->cdsUchastki;
-    ds.Close();
-    dm->cdsUchInfo->Close();
-    int id = fId;
-    int kontur = fIdKontur;
-    DoQuery(id, ActiveObjectId, TArg::Ref(kontur), 0, kCodeKanal);
-    ds.Open();
-    if (ds.IsEmpty()) {
-        ds.Close();
+    const TEndsWrite written = WriteSectionEnds(kCodeKanal, fId, fIdKontur, nText, kText);
+    if (written == TEndsWrite::NoRow) {
         if (onlyWithRow)
             return true;
         ShowMessageBox(kRowError);
         return false;
     }
-    ds.Edit();
-    SetEndField(ds, QStringLiteral("Nusel"), nText);
-    SetEndField(ds, QStringLiteral("Kusel"), kText);
-    ds.Post();
-    const bool refused = ds.ApplyUpdates(-1) > 0;
-    ds.Close();
+    TDm* dm = DataModule();
+    dm->cdsUchastki->Close();
     dm->cdsUchInfo->Close();
-    if (refused) {
+    if (written == TEndsWrite::Refused) {
         // The server keeps the ids it had; so does the channel.
         ShowMessageBox(kRowError);
         return false;
@@ -341,27 +276,10 @@ void TKanal::SaveToBase(bool DoVertex)
 {
     TObjRef self(this);
     const bool wasNew = fId == -1;
-    const bool endsResolved = LineEnds.NuselTip != EndTipResolve;
-    const int nIndex = LineEnds.NuselIndex;
-    const int kIndex = LineEnds.KuselIndex;
-    const int nTip = LineEnds.NuselTip;
-    const int kTip = LineEnds.KuselTip;
-    const int nSign = LineEnds.NuselSign;
-    const int kSign = LineEnds.KuselSign;
-    const TEditModes modes = EditorState.ModeFlags();
-
-    TSchemRowSave how;
-    how.Tip = kTipKanal;
-    how.Second = TSchemRowSave::TSecond::ActiveObject;
-    how.Kontur = TSchemRowSave::TKontur::OwnByValue;
-    how.RowError = kRowError;
-    how.VertexError = kVertexError;
-    how.WriteVertices = [this](TClientDataSet& ds) { return SaveXY(ds); };
-    how.WriteFields = [](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(kTipKanal); };
-    how.AfterErase = [this] { fIsVisibleVertex = false; };
+    const TFoundEnds found = TakeFoundEnds();
 
     fEndsPending = wasNew;
-    const bool saved = SaveSchemRow(how);
+    const bool saved = SaveSchemRow(LineRowSave(*this, kTipKanal, kRowError, kVertexError));
     if (!saved)
         fEndsPending = false;
     if (saved && wasNew && StillLoaded()) {
@@ -371,15 +289,9 @@ void TKanal::SaveToBase(bool DoVertex)
         CreateChilds();
         LineEnds.NuselIdText.clear();
         LineEnds.KuselIdText.clear();
-    } else if (saved && !wasNew && DoVertex && endsResolved) {
-        if (nIndex >= 0 || kIndex >= 0) {
-            TSchemBusy busy;
-            WriteEnds(FoundEndText(nTip, nIndex, nSign, QString::number(fNusel)),
-                      FoundEndText(kTip, kIndex, kSign, QString::number(fKusel)), true);
-        } else if (!modes.Contains(emSelect) && !modes.Contains(emGroupEdit)) {
-            TSchemBusy busy;
-            WriteEnds(QString(), QString(), true);
-        }
+    } else if (saved && !wasNew && DoVertex) {
+        RewriteFoundEnds(TLineKind::Kanal, found, fNusel, fKusel,
+                         [this](const QString& n, const QString& k) { WriteEnds(n, k, true); });
     }
     // The carried pipes follow the channel's new geometry, also after a refused row.
     if (DoVertex && fId > 0 && StillLoaded())
@@ -507,35 +419,10 @@ bool TKanal::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const T
     const int w = TPipe::PenWidth(fTol, Scale, ObjPaintMode);
 
     if (fXorPaint) {
-        if (pts.size() >= 2) {
-            Cnv.save();
-            Cnv.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-            Cnv.setBrush(QColor(Qt::yellow));
-            Cnv.setPen(GeometricPen(QColor(Qt::yellow), w));
-            Cnv.drawPolyline(pts);
-            Cnv.restore();
-        }
+        DrawLinePolyline(Cnv, pts, w, true, QColor(), Qt::SolidLine);
         return true;
     }
-
-    TColor color;
-    if (fInEdit)
-        color = fColEditBgnd;
-    else if (ObjPaintMode == opmPrintBW)
-        color = SchemElementColor(kElement, rowBW);
-    else if (ShowsSelection(ObjPaintMode))
-        color = SchemElementColor(kCommon, rowSelBorder);
-    else if (fIdKontur == ActiveKontur.Id || ParamSet.ViewAllKonturs)
-        color = fColBgnd;
-    else
-        color = SchemElementColor(kCommon, rowOutBorder);
-
-    Cnv.save();
-    Cnv.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    Cnv.setBrush(Qt::NoBrush);
-    Cnv.setPen(GeometricPen(ColorToQColor(color), w));
-    Cnv.drawPolyline(pts);
-    Cnv.restore();
+    DrawLinePolyline(Cnv, pts, w, false, ColorToQColor(LineColor(*this, kElement, ObjPaintMode)), Qt::SolidLine);
 
     if (fIsVisibleVertex)
         DrawVertices(Cnv, HorzPos, VertPos, Scale);
@@ -546,29 +433,7 @@ void TKanal::InvalidateOnForm(ISchemWindow* Form)
 {
     if (!Form)
         return;
-    const float s = Form->dScale();
-    const int h = Form->HorzPos();
-    const int v = Form->VertPos();
-    const QPolygon pts = ScreenPoints(s, 0, 0).translated(-RoundHalfEven(double(fXo) * s),
-                                                           -RoundHalfEven(double(fYo) * s));
-    if (!pts.isEmpty()) {
-        QPainterPath path;
-        path.setFillRule(Qt::WindingFill);
-        if (pts.size() == 1)
-            path.addRect(QRectF(pts[0], QSizeF(0.01, 0.01)));
-        else
-            path.addPolygon(QPolygonF(pts));
-        const int width = std::max(1, RoundHalfEven((fTol + 1) * double(s))) + 1;
-        QPainterPathStroker stroker(GeometricPen(Qt::black, width));
-        QPainterPath outline = stroker.createStroke(path);
-        outline.setFillRule(Qt::WindingFill);
-        const QPoint shift(RoundHalfEven(double(fXo) * s) - h, RoundHalfEven(double(fYo) * s) - v);
-        for (const QRect& rect : RegionOf(outline).translated(shift))
-            Form->Invalidate(TIntRect::FromQRect(rect), true);
-    }
-    if (fIsVisibleVertex) {
-        const int d = std::clamp(RoundHalfEven(2 * double(s)), 1, 2);
-        for (const QPoint& p : ScreenPoints(s, h, v))
-            Form->Invalidate(TIntRect{p.x() - d, p.y() - d, p.x() + d, p.y() + d}, true);
-    }
+    InvalidateLineStroke(Form, *this);
+    if (fIsVisibleVertex)
+        InvalidateLineVertices(Form, *this);
 }

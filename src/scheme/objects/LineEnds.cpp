@@ -1,8 +1,23 @@
 #include "scheme/objects/LineEnds.h"
 
 #include "platform/core/Rounding.h"
+#include "platform/remote/ClientDataSet.h"
+#include "scheme/objects/Kanal.h"
+#include "scheme/objects/PassportServices.h"
 #include "scheme/objects/PolyPixObject.h"
+#include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemServices.h"
+#include "shell/ClientDataModul.h"
+#include "shell/ParamSet.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPen>
+#include <QRegion>
+
+#include <algorithm>
+#include <cmath>
 
 TLineEndState LineEnds;
 
@@ -234,4 +249,201 @@ void ReleaseLineEnds(TLineKind kind)
     s.KuselIndex = -1;
     s.NuselTip = EndTipNone;
     s.KuselTip = EndTipNone;
+}
+
+// ---------------------------------------------------------------------------------------
+// The section row and the drawing that pipes and channels share
+
+namespace {
+
+const QString kCommon = QStringLiteral("Общие");
+enum : int { rowBW = 2 };
+enum : int { rowOutBorder = 0, rowSelBorder = 2 };
+
+QPen GeometricPen(const QColor& color, int width, Qt::PenStyle style)
+{
+    QPen pen(QBrush(color), width, style, Qt::SquareCap, Qt::MiterJoin);
+    pen.setMiterLimit(1);
+    return pen;
+}
+
+QRegion RegionOf(const QPainterPath& path)
+{
+    QRegion r;
+    for (const QPolygonF& poly : path.toFillPolygons())
+        r += QRegion(poly.toPolygon(), path.fillRule());
+    return r;
+}
+
+} // namespace
+
+void WriteEndIdField(TClientDataSet& ds, const QString& field, const QString& text)
+{
+    TField* f = ds.FieldByName(field);
+    if (text.trimmed().isEmpty())
+        f->Clear();
+    else
+        f->SetAsInteger(EndIdValue(text));
+}
+
+int EndIdFieldValue(TClientDataSet& ds, const QString& field)
+{
+    TField* f = ds.FieldByName(field);
+    return f->IsNull() ? 0 : f->AsInteger();
+}
+
+QString FoundLineEndText(TLineKind kind, int tip, int index, int sign, const QString& current)
+{
+    if (index < 0)
+        return {};
+    bool known = false;
+    const int id = EndObjectId(tip, index);
+    const QString text =
+        kind == TLineKind::Kanal ? KanalEndText(tip, id, sign, &known) : StoredEndText(tip, id, sign, &known);
+    if (!known)
+        return current;
+    return id == 0 ? QString() : text;
+}
+
+TEndsWrite WriteSectionEnds(int code, int id, int kontur, const QString& nText, const QString& kText)
+{
+    TDm* dm = RequireDataModule();
+    TClientDataSet& ds = *dm->cdsUchastki;
+    ds.Close();
+    dm->cdsUchInfo->Close();
+    TSchemObject::DoQuery(id, ActiveObjectId, TArg::Ref(kontur), 0, code);
+    ds.Open();
+    if (ds.IsEmpty()) {
+        ds.Close();
+        return TEndsWrite::NoRow;
+    }
+    ds.Edit();
+    WriteEndIdField(ds, QStringLiteral("Nusel"), nText);
+    WriteEndIdField(ds, QStringLiteral("Kusel"), kText);
+    ds.Post();
+    return ds.ApplyUpdates(-1) > 0 ? TEndsWrite::Refused : TEndsWrite::Written;
+}
+
+double LineLength(const QList<TRealPoint>& pix)
+{
+    double sum = 0;
+    for (int i = 1; i < pix.size(); ++i)
+        sum += std::hypot(double(pix[i].X) - pix[i - 1].X, double(pix[i].Y) - pix[i - 1].Y);
+    return sum;
+}
+
+QPolygon LineScreenPoints(const TPolyPixObject& line, float Scale, int HorzPos, int VertPos)
+{
+    QPolygon poly;
+    poly.reserve(line.Pix().size());
+    for (const TRealPoint& p : line.Pix())
+        poly << QPoint(RoundHalfEven((double(p.X) + line.Xo()) * Scale) - HorzPos,
+                       RoundHalfEven((double(p.Y) + line.Yo()) * Scale) - VertPos);
+    return poly;
+}
+
+TColor LineColor(const TPolyPixObject& line, const QString& element, TObjPaintMode mode)
+{
+    if (line.InEdit())
+        return line.ColEditBgnd();
+    if (mode == opmPrintBW)
+        return SchemElementColor(element, rowBW);
+    if (line.ShowsSelection(mode))
+        return SchemElementColor(kCommon, rowSelBorder);
+    if (line.IdKontur() == ActiveKontur.Id || ParamSet.ViewAllKonturs)
+        return line.ColBgnd();
+    return SchemElementColor(kCommon, rowOutBorder);
+}
+
+void DrawLinePolyline(QPainter& Cnv, const QPolygon& pts, int width, bool xorPaint, const QColor& color,
+                      Qt::PenStyle style)
+{
+    if (xorPaint && pts.size() < 2)
+        return;
+    Cnv.save();
+    if (xorPaint) {
+        Cnv.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        Cnv.setBrush(QColor(Qt::yellow));
+        Cnv.setPen(GeometricPen(QColor(Qt::yellow), width, Qt::SolidLine));
+    } else {
+        Cnv.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        Cnv.setBrush(Qt::NoBrush);
+        Cnv.setPen(GeometricPen(color, width, style));
+    }
+    Cnv.drawPolyline(pts);
+    Cnv.restore();
+}
+
+void InvalidateLineStroke(ISchemWindow* Form, const TPolyPixObject& line)
+{
+    const float s = Form->dScale();
+    const QPolygon pts = LineScreenPoints(line, s, 0, 0).translated(-RoundHalfEven(double(line.Xo()) * s),
+                                                                      -RoundHalfEven(double(line.Yo()) * s));
+    if (pts.isEmpty())
+        return;
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    if (pts.size() == 1)
+        path.addRect(QRectF(pts[0], QSizeF(0.01, 0.01)));
+    else
+        path.addPolygon(QPolygonF(pts));
+    const int width = std::max(1, RoundHalfEven((line.Tol() + 1) * double(s))) + 1;
+    QPainterPathStroker stroker(GeometricPen(Qt::black, width, Qt::SolidLine));
+    QPainterPath outline = stroker.createStroke(path);
+    outline.setFillRule(Qt::WindingFill);
+    const QPoint shift(RoundHalfEven(double(line.Xo()) * s) - Form->HorzPos(),
+                       RoundHalfEven(double(line.Yo()) * s) - Form->VertPos());
+    for (const QRect& rect : RegionOf(outline).translated(shift))
+        Form->Invalidate(TIntRect::FromQRect(rect), true);
+}
+
+void InvalidateLineVertices(ISchemWindow* Form, const TPolyPixObject& line)
+{
+    const float s = Form->dScale();
+    const int d = std::clamp(RoundHalfEven(2 * double(s)), 1, 2);
+    for (const QPoint& p : LineScreenPoints(line, s, Form->HorzPos(), Form->VertPos()))
+        Form->Invalidate(TIntRect{p.x() - d, p.y() - d, p.x() + d, p.y() + d}, true);
+}
+
+TSchemRowSave LineRowSave(TPolyPixObject& line, int tip, const QString& rowError, const QString& vertexError)
+{
+    TSchemRowSave how;
+    how.Tip = tip;
+    how.Second = TSchemRowSave::TSecond::ActiveObject;
+    how.Kontur = TSchemRowSave::TKontur::OwnByValue;
+    how.RowError = rowError;
+    how.VertexError = vertexError;
+    how.WriteVertices = [&line](TClientDataSet& ds) { return line.SaveXY(ds); };
+    how.WriteFields = [tip](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(tip); };
+    how.AfterErase = [&line] { line.SetIsVisibleVertex(false); };
+    return how;
+}
+
+TFoundEnds TakeFoundEnds()
+{
+    TFoundEnds f;
+    f.Resolved = LineEnds.NuselTip != EndTipResolve;
+    f.NIndex = LineEnds.NuselIndex;
+    f.KIndex = LineEnds.KuselIndex;
+    f.NTip = LineEnds.NuselTip;
+    f.KTip = LineEnds.KuselTip;
+    f.NSign = LineEnds.NuselSign;
+    f.KSign = LineEnds.KuselSign;
+    f.Modes = EditorState.ModeFlags();
+    return f;
+}
+
+void RewriteFoundEnds(TLineKind kind, const TFoundEnds& found, int nusel, int kusel,
+                      const std::function<void(const QString&, const QString&)>& write)
+{
+    if (!found.Resolved)
+        return;
+    if (found.NIndex >= 0 || found.KIndex >= 0) {
+        TSchemBusy busy;
+        write(FoundLineEndText(kind, found.NTip, found.NIndex, found.NSign, QString::number(nusel)),
+              FoundLineEndText(kind, found.KTip, found.KIndex, found.KSign, QString::number(kusel)));
+    } else if (!found.Modes.Contains(emSelect) && !found.Modes.Contains(emGroupEdit)) {
+        TSchemBusy busy;
+        write(QString(), QString());
+    }
 }

@@ -13,12 +13,22 @@
 //
 // Everything here runs on the user-interface thread.
 
+#include "platform/core/Color.h"
+#include "scheme/objects/EditorState.h"
+#include "scheme/objects/SchemObject.h"
 #include "scheme/objects/SchemObjTypes.h"
 
+#include <QColor>
+#include <QList>
 #include <QPoint>
+#include <QPolygon>
 #include <QString>
 
+#include <functional>
+
 class ISchemWindow;
+class QPainter;
+class TClientDataSet;
 class TPolyPixObject;
 
 // Values of NuselTip and KuselTip besides the server type codes.
@@ -98,3 +108,60 @@ void ResolveLineEnds(TLineKind kind, ISchemWindow* Sender, const TPolyPixObject&
 // Leaving edit: the found consumers, chambers and (pipes) nodes are unselected and repainted;
 // then the indexes become -1 and the types 0.
 void ReleaseLineEnds(TLineKind kind);
+
+// -- the section row and the drawing that pipes and channels share -------------------------
+
+// An end text written into an id field: an empty text is no object (null).
+void WriteEndIdField(TClientDataSet& ds, const QString& field, const QString& text);
+// The id in an end field; 0 when null.
+int EndIdFieldValue(TClientDataSet& ds, const QString& field);
+
+// The stored text of the end found in the edit state: empty when nothing was found; the
+// current text for a code the kind of line does not record.
+QString FoundLineEndText(TLineKind kind, int tip, int index, int sign, const QString& current);
+
+// Writes two end texts into a line's section row (DoQuery with the section code) and applies
+// them. The section data set stays open after a write, refused or not; it is closed when the
+// server has no row.
+enum class TEndsWrite { NoRow, Refused, Written };
+TEndsWrite WriteSectionEnds(int code, int id, int kontur, const QString& nText, const QString& kText);
+
+// The drawn length of a polyline in scheme units; 0 with fewer than two vertices.
+double LineLength(const QList<TRealPoint>& pix);
+// The screen points of a line's vertices.
+QPolygon LineScreenPoints(const TPolyPixObject& line, float Scale, int HorzPos, int VertPos);
+// The colour a line is drawn in: the edit colour, black-and-white print, selection, its own
+// colour inside the shown contours, else the colour of other contours.
+TColor LineColor(const TPolyPixObject& line, const QString& element, TObjPaintMode mode);
+// Draws the polyline: under xor painting in yellow (only with two points or more), else in
+// the colour and style.
+void DrawLinePolyline(QPainter& Cnv, const QPolygon& pts, int width, bool xorPaint, const QColor& color,
+                      Qt::PenStyle style);
+// Invalidates the stroke of a line, one pixel wider than its tolerance.
+void InvalidateLineStroke(ISchemWindow* Form, const TPolyPixObject& line);
+// Invalidates the marks of a line's vertices.
+void InvalidateLineVertices(ISchemWindow* Form, const TPolyPixObject& line);
+
+// How a pipe or channel writes its scheme row: the type code as "Tip", the vertices, the
+// vertex marks hidden once the line is erased.
+TSchemRowSave LineRowSave(TPolyPixObject& line, int tip, const QString& rowError, const QString& vertexError);
+
+// The ends the editing found, taken when a line's save begins (the save clears them).
+struct TFoundEnds
+{
+    bool Resolved = false;   // the editing searched the ends at all
+    int NIndex = -1;
+    int KIndex = -1;
+    int NTip = EndTipNone;
+    int KTip = EndTipNone;
+    int NSign = 1;
+    int KSign = 1;
+    TEditModes Modes;
+};
+TFoundEnds TakeFoundEnds();
+
+// After the vertices of a stored line were saved: writes the ends found at its vertices (a
+// code the kind does not record keeps the stored id), or none when nothing was found outside
+// selection and group edit. A line whose ends were never searched keeps its ids.
+void RewriteFoundEnds(TLineKind kind, const TFoundEnds& found, int nusel, int kusel,
+                      const std::function<void(const QString&, const QString&)>& write);

@@ -14,8 +14,6 @@
 #include "shell/WaitForm.h"
 
 #include <QPainter>
-#include <QPainterPath>
-#include <QPainterPathStroker>
 #include <QPen>
 #include <QRegion>
 #include <QtDebug>
@@ -28,11 +26,9 @@
 namespace {
 
 const QString kElement = QStringLiteral("Трубопроводы");
-const QString kCommon = QStringLiteral("Общие");
 
-// Rows of the pipe element and of the common element.
-enum : int { rowMain = 0, rowEdit = 1, rowBW = 2 };
-enum : int { rowOutBorder = 0, rowSelBorder = 2 };
+// Rows of the pipe element.
+enum : int { rowMain = 0, rowEdit = 1 };
 
 constexpr int kTipPipe = 2;
 constexpr int kCodeSection = 100;
@@ -80,43 +76,6 @@ Qt::PenStyle StyleOf(quint8 style)
     default:
         return Qt::SolidLine;
     }
-}
-
-QPen GeometricPen(const QColor& color, int width, Qt::PenStyle style)
-{
-    QPen pen(QBrush(color), width, style, Qt::SquareCap, Qt::MiterJoin);
-    pen.setMiterLimit(1);
-    return pen;
-}
-
-void InvalidateRegion(ISchemWindow* Form, const QRegion& r)
-{
-    for (const QRect& rect : r)
-        Form->Invalidate(TIntRect::FromQRect(rect), true);
-}
-
-QRegion RegionOf(const QPainterPath& path)
-{
-    QRegion r;
-    for (const QPolygonF& poly : path.toFillPolygons())
-        r += QRegion(poly.toPolygon(), path.fillRule());
-    return r;
-}
-
-// An end text written into an id field: an empty text is no object (null).
-void SetEndField(TClientDataSet& ds, const QString& field, const QString& text)
-{
-    TField* f = ds.FieldByName(field);
-    if (text.trimmed().isEmpty())
-        f->Clear();
-    else
-        f->SetAsInteger(EndIdValue(text));
-}
-
-int EndFieldValue(TClientDataSet& ds, const QString& field)
-{
-    TField* f = ds.FieldByName(field);
-    return f->IsNull() ? 0 : f->AsInteger();
 }
 
 QString FieldText(TClientDataSet& ds, const QString& name)
@@ -207,10 +166,7 @@ TPipe::~TPipe() = default;
 
 double TPipe::GetDlina() const
 {
-    double sum = 0;
-    for (int i = 1; i < fPix.size(); ++i)
-        sum += std::hypot(double(fPix[i].X) - fPix[i - 1].X, double(fPix[i].Y) - fPix[i - 1].Y);
-    return sum;
+    return LineLength(fPix);
 }
 
 int TPipe::PenWidth(int Tol, float Scale, TObjPaintMode mode)
@@ -222,12 +178,7 @@ int TPipe::PenWidth(int Tol, float Scale, TObjPaintMode mode)
 
 QPolygon TPipe::ScreenPoints(float Scale, int HorzPos, int VertPos) const
 {
-    QPolygon poly;
-    poly.reserve(fPix.size());
-    for (const TRealPoint& p : fPix)
-        poly << QPoint(RoundHalfEven((double(p.X) + fXo) * Scale) - HorzPos,
-                       RoundHalfEven((double(p.Y) + fYo) * Scale) - VertPos);
-    return poly;
+    return LineScreenPoints(*this, Scale, HorzPos, VertPos);
 }
 
 bool TPipe::ShowsFlowArrows() const
@@ -335,8 +286,8 @@ void TPipe::LoadFromBase(TClientDataSet& ds)
     try {
         LoadRowHead(ds);
         LoadRowPlace(ds, true);
-        fNusel = EndFieldValue(ds, QStringLiteral("Nusel"));
-        fKusel = EndFieldValue(ds, QStringLiteral("Kusel"));
+        fNusel = EndIdFieldValue(ds, QStringLiteral("Nusel"));
+        fKusel = EndIdFieldValue(ds, QStringLiteral("Kusel"));
         bool whole = true;
         fPix = DecodeVertices(ds.FieldByName(QStringLiteral("XY"))->AsBytes(),
                               ds.FieldByName(QStringLiteral("XYCount"))->AsInteger(), false, &whole);
@@ -374,38 +325,20 @@ void TPipe::LoadZads(TClientDataSet& ds)
 
 QString TPipe::FoundEndText(int tip, int index, int sign, const QString& current) const
 {
-    if (index < 0)
-        return {};
-    bool known = false;
-    const int id = EndObjectId(tip, index);
-    const QString text = StoredEndText(tip, id, sign, &known);
-    if (!known)
-        return current;
-    return id == 0 ? QString() : text;
+    return FoundLineEndText(TLineKind::Pipe, tip, index, sign, current);
 }
 
 bool TPipe::WriteEnds(const QString& nText, const QString& kText, bool onlyWithRow, bool closeAfter)
 {
-    TDm* dm = DataModule();
-    TClientDataSet& ds = *dm->cdsUchastki;
-    ds.Close();
-    dm->cdsUchInfo->Close();
-    int id = fId;
-    int kontur = fIdKontur;
-    DoQuery(id, ActiveObjectId, TArg::Ref(kontur), 0, kCodeSection);
-    ds.Open();
-    if (ds.IsEmpty()) {
-        ds.Close();
+    const TEndsWrite written = WriteSectionEnds(kCodeSection, fId, fIdKontur, nText, kText);
+    if (written == TEndsWrite::NoRow) {
         if (onlyWithRow)
             return true;
         ShowMessageBox(kRowError);
         return false;
     }
-    ds.Edit();
-    SetEndField(ds, QStringLiteral("Nusel"), nText);
-    SetEndField(ds, QStringLiteral("Kusel"), kText);
-    ds.Post();
-    if (ds.ApplyUpdates(-1) > 0) {
+    TClientDataSet& ds = *DataModule()->cdsUchastki;
+    if (written == TEndsWrite::Refused) {
         // The server keeps the ids it had; so does the pipe.
         ds.Close();
         ShowMessageBox(kRowError);
@@ -436,29 +369,10 @@ void TPipe::SaveToBase(bool DoVertex)
     }
     TObjRef self(this);
     const bool wasNew = fId == -1;
-    // Whether the editing resolved the ends at all: a line whose ends were never searched
-    // must not lose the ids it has.
-    const bool endsResolved = LineEnds.NuselTip != EndTipResolve;
-    const int nIndex = LineEnds.NuselIndex;
-    const int kIndex = LineEnds.KuselIndex;
-    const int nTip = LineEnds.NuselTip;
-    const int kTip = LineEnds.KuselTip;
-    const int nSign = LineEnds.NuselSign;
-    const int kSign = LineEnds.KuselSign;
-    const TEditModes modes = EditorState.ModeFlags();
-
-    TSchemRowSave how;
-    how.Tip = kTipPipe;
-    how.Second = TSchemRowSave::TSecond::ActiveObject;
-    how.Kontur = TSchemRowSave::TKontur::OwnByValue;
-    how.RowError = kRowError;
-    how.VertexError = kVertexError;
-    how.WriteVertices = [this](TClientDataSet& ds) { return SaveXY(ds); };
-    how.WriteFields = [](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(kTipPipe); };
-    how.AfterErase = [this] { fIsVisibleVertex = false; };
+    const TFoundEnds found = TakeFoundEnds();
 
     fEndsPending = wasNew;
-    const bool saved = SaveSchemRow(how);
+    const bool saved = SaveSchemRow(LineRowSave(*this, kTipPipe, kRowError, kVertexError));
     if (!saved) {
         fEndsPending = false;
         return;
@@ -474,16 +388,9 @@ void TPipe::SaveToBase(bool DoVertex)
         }
         return;
     }
-    if (!DoVertex || !endsResolved)
-        return;
-    if (nIndex >= 0 || kIndex >= 0) {
-        TSchemBusy busy;
-        WriteEnds(FoundEndText(nTip, nIndex, nSign, QString::number(fNusel)),
-                  FoundEndText(kTip, kIndex, kSign, QString::number(fKusel)), true, true);
-    } else if (!modes.Contains(emSelect) && !modes.Contains(emGroupEdit)) {
-        TSchemBusy busy;
-        WriteEnds(QString(), QString(), true, true);
-    }
+    if (DoVertex)
+        RewriteFoundEnds(TLineKind::Pipe, found, fNusel, fKusel,
+                         [this](const QString& n, const QString& k) { WriteEnds(n, k, true, true); });
 }
 
 bool TPipe::CheckTopology()
@@ -517,36 +424,14 @@ bool TPipe::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TI
     const int w = PenWidth(fTol, Scale, ObjPaintMode);
 
     if (fXorPaint) {
-        if (pts.size() >= 2) {
-            Cnv.save();
-            Cnv.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-            Cnv.setBrush(QColor(Qt::yellow));
-            Cnv.setPen(GeometricPen(QColor(Qt::yellow), w, Qt::SolidLine));
-            Cnv.drawPolyline(pts);
-            Cnv.restore();
-        }
+        DrawLinePolyline(Cnv, pts, w, true, QColor(), Qt::SolidLine);
         return true;
     }
 
     const bool inKontur = fIdKontur == ActiveKontur.Id || ParamSet.ViewAllKonturs;
-    TColor color;
-    if (fInEdit)
-        color = fColEditBgnd;
-    else if (ObjPaintMode == opmPrintBW)
-        color = SchemElementColor(kElement, rowBW);
-    else if (ShowsSelection(ObjPaintMode))
-        color = SchemElementColor(kCommon, rowSelBorder);
-    else if (inKontur)
-        color = fColBgnd;
-    else
-        color = SchemElementColor(kCommon, rowOutBorder);
-
-    Cnv.save();
-    Cnv.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    Cnv.setBrush(Qt::NoBrush);
-    Cnv.setPen(GeometricPen(ColorToQColor(color), w, StyleOf(fPaintStyle)));
-    Cnv.drawPolyline(pts);
-    Cnv.restore();
+    // The arrows are drawn only outside edit, so they take the line's own colour.
+    const TColor color = LineColor(*this, kElement, ObjPaintMode);
+    DrawLinePolyline(Cnv, pts, w, false, ColorToQColor(color), StyleOf(fPaintStyle));
 
     if (ParamSet.ViewObj.VisZad && Scale > kZadMinScale && !pts.isEmpty()) {
         const int last = int(pts.size()) - 1;
@@ -560,19 +445,10 @@ bool TPipe::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TI
         DrawVertices(Cnv, HorzPos, VertPos, Scale);
 
     if (ShowsFlowArrows()) {
-        TColor brush;
-        if (ObjPaintMode == opmPrintBW)
-            brush = SchemElementColor(kElement, rowBW);
-        else if (ShowsSelection(ObjPaintMode))
-            brush = SchemElementColor(kCommon, rowSelBorder);
-        else if (inKontur)
-            brush = fColBgnd;
-        else
-            brush = SchemElementColor(kCommon, rowOutBorder);
         Cnv.save();
         Cnv.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        Cnv.setPen(QPen(ColorToQColor(brush), 1));
-        Cnv.setBrush(ColorToQColor(brush));
+        Cnv.setPen(QPen(ColorToQColor(color), 1));
+        Cnv.setBrush(ColorToQColor(color));
         for (const TArrowPlace& a : ArrowPlaces())
             Cnv.drawPolygon(ArrowPolygon(a, Scale, HorzPos, VertPos));
         Cnv.restore();
@@ -584,32 +460,11 @@ void TPipe::InvalidateOnForm(ISchemWindow* Form)
 {
     if (!Form)
         return;
-    const float s = Form->dScale();
-    const int h = Form->HorzPos();
-    const int v = Form->VertPos();
-    const QPolygon pts = ScreenPoints(s, 0, 0).translated(-RoundHalfEven(double(fXo) * s),
-                                                           -RoundHalfEven(double(fYo) * s));
-    if (!pts.isEmpty()) {
-        QPainterPath path;
-        path.setFillRule(Qt::WindingFill);
-        if (pts.size() == 1)
-            path.addRect(QRectF(pts[0], QSizeF(0.01, 0.01)));
-        else
-            path.addPolygon(QPolygonF(pts));
-        const int width = std::max(1, RoundHalfEven((fTol + 1) * double(s))) + 1;
-        QPainterPathStroker stroker(GeometricPen(Qt::black, width, Qt::SolidLine));
-        QPainterPath outline = stroker.createStroke(path);
-        outline.setFillRule(Qt::WindingFill);
-        const QPoint shift(RoundHalfEven(double(fXo) * s) - h, RoundHalfEven(double(fYo) * s) - v);
-        InvalidateRegion(Form, RegionOf(outline).translated(shift));
-    }
+    InvalidateLineStroke(Form, *this);
     if (UchViewModes & kFlowViewBit)
         ClearStreams(Form);
-    if (fIsVisibleVertex) {
-        const int d = std::clamp(RoundHalfEven(2 * double(s)), 1, 2);
-        for (const QPoint& p : ScreenPoints(s, h, v))
-            Form->Invalidate(TIntRect{p.x() - d, p.y() - d, p.x() + d, p.y() + d}, true);
-    }
+    if (fIsVisibleVertex)
+        InvalidateLineVertices(Form, *this);
 }
 
 void TPipe::ClearStreams(ISchemWindow* Sender)

@@ -50,16 +50,6 @@ TDm* DataModule()
     return RequireDataModule();
 }
 
-// An end text written into an id field: an empty text is no object (null).
-void SetEndField(TClientDataSet& ds, const QString& field, const QString& text)
-{
-    TField* f = ds.FieldByName(field);
-    if (text.trimmed().isEmpty())
-        f->Clear();
-    else
-        f->SetAsInteger(EndIdValue(text));
-}
-
 QString EndFieldText(TClientDataSet& ds, const QString& field)
 {
     TField* f = ds.FieldByName(field);
@@ -180,6 +170,101 @@ void ClearEndSearch()
     LineEnds.KuselTip = -1;
 }
 
+// Queries a line's section row (the section code) and opens it for editing; withInfo opens
+// the section's additional data first.
+void OpenSection(TDm* dm, const TSchemObject& line, int code, bool withInfo, const QString& message)
+{
+    dm->cdsUchastki->Close();
+    dm->cdsUchInfo->Close();
+    int id = line.Id();
+    int kontur = line.IdKontur();
+    TSchemObject::DoQuery(id, ActiveObjectId, TArg::Ref(kontur), 0, code);
+    if (withInfo)
+        dm->cdsUchInfo->Open();
+    OpenForEdit(*dm->cdsUchastki, message);
+}
+
+// Saves the shortened first part and ends it at the object at the point (N, empty for none).
+template <class TLine>
+void EndFirstPart(TDm* dm, TLine& line, int code, const QString& N, const QString& message)
+{
+    EditorState.SetObjType(obNil);
+    ClearEndSearch();
+    if (!SaveLine(line))
+        throw ESplitFailed(message);
+    OpenSection(dm, line, code, true, message);
+    WriteEndIdField(*dm->cdsUchastki, QStringLiteral("Kusel"), N);
+    PostOrFail(*dm->cdsUchastki, message);
+    dm->cdsUchastki->Close();
+    dm->cdsUchInfo->Close();
+    line.SetKusel(EndIdValue(N));
+}
+
+// Loads the server's copy of the line (opened in cdsSchema) as a new object of the array.
+template <class TLine>
+TLine* LoadSecondPart(TDm* dm, TObjType type, const QString& message, QList<std::pair<TObjType, int>>& touched)
+{
+    TClientDataSet& schema = *dm->cdsSchema;
+    schema.Open();
+    ISchemArrays* arrays = SchemArraysService();
+    auto* second = arrays && !schema.IsEmpty() ? dynamic_cast<TLine*>(arrays->AddObject(type)) : nullptr;
+    if (!second) {
+        schema.Close();
+        throw ESplitFailed(message);
+    }
+    TObjRef keepSecond(second);
+    second->LoadFromBase(schema);
+    schema.Close();
+    touched.append({type, second->Id()});
+    return second;
+}
+
+// Writes the second part's ends and lengths into its section row (opened by the copy).
+template <class TLine, class TLengths>
+void EndSecondPart(TDm* dm, TLine& second, const QString& startText, const QString& oldKusel, const QString& message,
+                   TLengths writeLengths)
+{
+    TClientDataSet& uch = *dm->cdsUchastki;
+    OpenForEdit(uch, message);
+    WriteEndIdField(uch, QStringLiteral("Nusel"), startText);
+    WriteEndIdField(uch, QStringLiteral("Kusel"), oldKusel);
+    writeLengths(uch);
+    PostOrFail(uch, message);
+    uch.Close();
+    second.SetNusel(EndIdValue(startText));
+    second.SetKusel(EndIdValue(oldKusel));
+}
+
+// Ends the vertices (and their unscaled copy, when there is one) at the press on the segment
+// before vertex i; the vertices of the second part, starting at the press.
+QList<TRealPoint> CutAtPress(QList<TRealPoint>& pix, QList<TRealPoint>* pixTemp, int i, QPoint P)
+{
+    QList<TRealPoint> tail;
+    tail << TRealPoint{float(P.x()), float(P.y())};
+    tail << pix.mid(i);
+    pix = pix.mid(0, i);
+    pix << tail.first();
+    if (pixTemp)
+        *pixTemp = pix;
+    return tail;
+}
+
+// Places the second part at the press with the vertices beyond it and saves it.
+void PlaceSecondPart(TPolyPixObject& second, const ISchemWindow& Sender, qint32 LParam, QPoint P,
+                     const QList<TRealPoint>& tail, const QString& message)
+{
+    const double s = Sender.Scale();
+    int x = 0;
+    int y = 0;
+    TObjMessage::SplitLParam(LParam, x, y);
+    second.SetXo(float((x + Sender.HorzPos()) * 100 / s - P.x()));
+    second.SetYo(float((y + Sender.VertPos()) * 100 / s - P.y()));
+    second.SetVertexArray(tail);
+    second.SavePixTemp();
+    if (!SaveLine(second))
+        throw ESplitFailed(message);
+}
+
 } // namespace
 
 TSplitPress SplitPressPoint(const ISchemWindow& Sender, qint32 LParam, float Xo, float Yo)
@@ -263,13 +348,7 @@ void TPipe::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _IdDev, in
 
         EditorState.SetOperation(opNil);
         const double L0 = GetDlina();
-        QList<TRealPoint> tail;
-        tail << TRealPoint{float(press.P.x()), float(press.P.y())};
-        tail << fPix.mid(i);
-        fPix = fPix.mid(0, i);
-        fPix << tail.first();
-        if (fPix_temp)
-            *fPix_temp = fPix;
+        const QList<TRealPoint> tail = CutAtPress(fPix, fPix_temp.get(), i, press.P);
 
         if (_IdDev < 1 && !Request(SplitQuestion(false, lTip))) {
             if (!StillLoaded())
@@ -286,12 +365,7 @@ void TPipe::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _IdDev, in
 
             // The first part's section data: its lengths in proportion to the drawn ones.
             TClientDataSet& uch = *dm->cdsUchastki;
-            uch.Close();
-            dm->cdsUchInfo->Close();
-            int id = fId;
-            int kontur = fIdKontur;
-            DoQuery(id, ActiveObjectId, TArg::Ref(kontur), 0, kCodePipeSection);
-            OpenForEdit(uch, kPipeDataError);
+            OpenSection(dm, *this, kCodePipeSection, false, kPipeDataError);
             const QString oldKusel = EndFieldText(uch, QStringLiteral("Kusel"));
             const double D = uch.FieldByName(QStringLiteral("DlinaP"))->AsFloat();
             uch.FieldByName(QStringLiteral("DlinaP"))->SetAsFloat(D * k);
@@ -313,22 +387,7 @@ void TPipe::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _IdDev, in
             }
 
             // The first part's row with the shortened vertices, then its end.
-            EditorState.SetObjType(obNil);
-            ClearEndSearch();
-            if (!SaveLine(*this))
-                throw ESplitFailed(kPipeDataError);
-            uch.Close();
-            dm->cdsUchInfo->Close();
-            id = fId;
-            kontur = fIdKontur;
-            DoQuery(id, ActiveObjectId, TArg::Ref(kontur), 0, kCodePipeSection);
-            dm->cdsUchInfo->Open();
-            OpenForEdit(uch, kPipeDataError);
-            SetEndField(uch, QStringLiteral("Kusel"), N);
-            PostOrFail(uch, kPipeDataError);
-            uch.Close();
-            dm->cdsUchInfo->Close();
-            fKusel = EndIdValue(N);
+            EndFirstPart(dm, *this, kCodePipeSection, N, kPipeDataError);
 
             // The second part: the server's copy of the pipe.
             TClientDataSet& schema = *dm->cdsSchema;
@@ -337,49 +396,25 @@ void TPipe::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _IdDev, in
             int copyId = fId;
             int network = fIdNetwork;
             int network2 = fIdNetwork;
-            kontur = fIdKontur;
+            int kontur = fIdKontur;
             dm->SConnection1->Call(QStringLiteral("CopyElement"),
                                    {TArg::Ref(copyId), TArg::Ref(ActiveObjectId), TArg::Ref(network),
                                     TArg::Ref(network2), TArg::Ref(kontur), SplitCopyOptions(ActiveNetwork.Base),
                                     kCopyPipe});
-            schema.Open();
-            ISchemArrays* arrays = SchemArraysService();
-            auto* second = arrays && !schema.IsEmpty() ? dynamic_cast<TPipe*>(arrays->AddObject(obTruba)) : nullptr;
-            if (!second) {
-                schema.Close();
-                throw ESplitFailed(kPipeDataError);
-            }
+            TPipe* second = LoadSecondPart<TPipe>(dm, obTruba, kPipeDataError, touched);
             TObjRef keepSecond(second);
-            second->LoadFromBase(schema);
-            schema.Close();
-            touched.append({obTruba, second->Id()});
 
-            OpenForEdit(uch, kPipeDataError);
             const bool plainEnd = lTip == 3 || lTip == 4;
             const QString startText = plainEnd ? N : QStringLiteral("-") + N;
-            SetEndField(uch, QStringLiteral("Nusel"), startText);
-            SetEndField(uch, QStringLiteral("Kusel"), oldKusel);
-            uch.FieldByName(QStringLiteral("DlinaP"))->SetAsFloat(D2);
-            uch.FieldByName(QStringLiteral("DlinaO"))->SetAsFloat(D2);
-            if (U > 0)
-                uch.FieldByName(QStringLiteral("IdUch"))->SetAsInteger(U);
-            else
-                uch.FieldByName(QStringLiteral("IdUch"))->Clear();
-            PostOrFail(uch, kPipeDataError);
-            uch.Close();
-            second->SetNusel(EndIdValue(startText));
-            second->SetKusel(EndIdValue(oldKusel));
-
-            const double s = Sender->Scale();
-            int x = 0;
-            int y = 0;
-            TObjMessage::SplitLParam(LParam, x, y);
-            second->SetXo(float((x + Sender->HorzPos()) * 100 / s - press.P.x()));
-            second->SetYo(float((y + Sender->VertPos()) * 100 / s - press.P.y()));
-            second->SetVertexArray(tail);
-            second->SavePixTemp();
-            if (!SaveLine(*second))
-                throw ESplitFailed(kPipeDataError);
+            EndSecondPart(dm, *second, startText, oldKusel, kPipeDataError, [D2, U](TClientDataSet& uch) {
+                uch.FieldByName(QStringLiteral("DlinaP"))->SetAsFloat(D2);
+                uch.FieldByName(QStringLiteral("DlinaO"))->SetAsFloat(D2);
+                if (U > 0)
+                    uch.FieldByName(QStringLiteral("IdUch"))->SetAsInteger(U);
+                else
+                    uch.FieldByName(QStringLiteral("IdUch"))->Clear();
+            });
+            PlaceSecondPart(*second, *Sender, LParam, press.P, tail, kPipeDataError);
         } catch (const ESplitFailed& e) {
             ReloadTouched(e.Message(), touched);
         } catch (const ERemoteError& e) {
@@ -414,13 +449,7 @@ void TKanal::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _Id)
 
         EditorState.SetOperation(opNil);
         const double L0 = GetDlina();
-        QList<TRealPoint> tail;
-        tail << TRealPoint{float(press.P.x()), float(press.P.y())};
-        tail << fPix.mid(i);
-        fPix = fPix.mid(0, i);
-        fPix << tail.first();
-        if (fPix_temp)
-            *fPix_temp = fPix;
+        const QList<TRealPoint> tail = CutAtPress(fPix, fPix_temp.get(), i, press.P);
 
         if (!Request(SplitQuestion(true, lTip))) {
             if (!StillLoaded())
@@ -436,12 +465,7 @@ void TKanal::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _Id)
             const double k = L0 > 0 ? GetDlina() / L0 : 0;
 
             TClientDataSet& uch = *dm->cdsUchastki;
-            uch.Close();
-            dm->cdsUchInfo->Close();
-            int id = fId;
-            int kontur = fIdKontur;
-            DoQuery(id, ActiveObjectId, TArg::Ref(kontur), 0, kCodeKanalSection);
-            OpenForEdit(uch, kKanalDataError);
+            OpenSection(dm, *this, kCodeKanalSection, false, kKanalDataError);
             const QString oldKusel = EndFieldText(uch, QStringLiteral("Kusel"));
             const double D = uch.FieldByName(QStringLiteral("Dlina"))->AsFloat();
             uch.FieldByName(QStringLiteral("Dlina"))->SetAsFloat(D * k);
@@ -460,64 +484,25 @@ void TKanal::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _Id)
                     N = QString::number(newChamber);
             }
 
-            EditorState.SetObjType(obNil);
-            ClearEndSearch();
-            if (!SaveLine(*this))
-                throw ESplitFailed(kKanalDataError);
-            uch.Close();
-            dm->cdsUchInfo->Close();
-            id = fId;
-            kontur = fIdKontur;
-            DoQuery(id, ActiveObjectId, TArg::Ref(kontur), 0, kCodeKanalSection);
-            dm->cdsUchInfo->Open();
-            OpenForEdit(uch, kKanalDataError);
-            SetEndField(uch, QStringLiteral("Kusel"), N);
-            PostOrFail(uch, kKanalDataError);
-            uch.Close();
-            dm->cdsUchInfo->Close();
-            fKusel = EndIdValue(N);
+            EndFirstPart(dm, *this, kCodeKanalSection, N, kKanalDataError);
 
             TClientDataSet& schema = *dm->cdsSchema;
             schema.Close();
             uch.Close();
             int network = fIdNetwork;
             int network2 = fIdNetwork;
-            kontur = fIdKontur;
+            int kontur = fIdKontur;
             dm->SConnection1->Call(QStringLiteral("CopyElement"),
                                    {fId, TArg::Ref(ActiveObjectId), TArg::Ref(network), TArg::Ref(network2),
                                     TArg::Ref(kontur), SplitCopyOptions(ActiveNetwork.Base), kCopyKanal});
-            schema.Open();
-            ISchemArrays* arrays = SchemArraysService();
-            auto* second = arrays && !schema.IsEmpty() ? dynamic_cast<TKanal*>(arrays->AddObject(obKanal)) : nullptr;
-            if (!second) {
-                schema.Close();
-                throw ESplitFailed(kKanalDataError);
-            }
+            TKanal* second = LoadSecondPart<TKanal>(dm, obKanal, kKanalDataError, touched);
             TObjRef keepSecond(second);
-            second->LoadFromBase(schema);
-            schema.Close();
-            touched.append({obKanal, second->Id()});
 
-            OpenForEdit(uch, kKanalDataError);
             const QString startText = lTip == 3 ? N : QString();
-            SetEndField(uch, QStringLiteral("Nusel"), startText);
-            SetEndField(uch, QStringLiteral("Kusel"), oldKusel);
-            uch.FieldByName(QStringLiteral("Dlina"))->SetAsFloat(D2);
-            PostOrFail(uch, kKanalDataError);
-            uch.Close();
-            second->SetNusel(EndIdValue(startText));
-            second->SetKusel(EndIdValue(oldKusel));
-
-            const double s = Sender->Scale();
-            int x = 0;
-            int y = 0;
-            TObjMessage::SplitLParam(LParam, x, y);
-            second->SetXo(float((x + Sender->HorzPos()) * 100 / s - press.P.x()));
-            second->SetYo(float((y + Sender->VertPos()) * 100 / s - press.P.y()));
-            second->SetVertexArray(tail);
-            second->SavePixTemp();
-            if (!SaveLine(*second))
-                throw ESplitFailed(kKanalDataError);
+            EndSecondPart(dm, *second, startText, oldKusel, kKanalDataError, [D2](TClientDataSet& uch) {
+                uch.FieldByName(QStringLiteral("Dlina"))->SetAsFloat(D2);
+            });
+            PlaceSecondPart(*second, *Sender, LParam, press.P, tail, kKanalDataError);
             newKanal = second->Id();
         } catch (const ESplitFailed& e) {
             ReloadTouched(e.Message(), touched);

@@ -1,0 +1,263 @@
+#include "scheme/objects/EquipmentCommon.h"
+
+#include "platform/core/Rounding.h"
+#include "platform/remote/ClientDataSet.h"
+#include "platform/ui/Dialogs.h"
+#include "scheme/objects/EditorState.h"
+#include "scheme/objects/SchemRow.h"
+#include "shell/ClientDataModul.h"
+#include "shell/ParamSet.h"
+
+#include <QPainter>
+#include <QPen>
+#include <QPolygon>
+
+namespace {
+
+const QString kCommon = QStringLiteral("Общие");
+enum : int { rowOutBorder = 0, rowOutBgnd, rowSelBorder, rowSelBgnd };
+
+constexpr int kSaved = 6;
+
+using TSet = TEquipPassportRun::TSet;
+
+TClientDataSet* DataSetOf(TDm& dm, TSet s)
+{
+    switch (s) {
+    case TSet::Schema:
+        return dm.cdsSchema;
+    case TSet::PotrInfo:
+        return dm.cdsPotrInfo;
+    case TSet::Uchastki:
+        return dm.cdsUchastki;
+    case TSet::UchInfo:
+        return dm.cdsUchInfo;
+    }
+    return dm.cdsSchema;
+}
+
+QString SetSuffix(TSet s)
+{
+    switch (s) {
+    case TSet::Schema:
+        return QStringLiteral(" [Схема]");
+    case TSet::PotrInfo:
+        return QStringLiteral(" [Инфо]");
+    case TSet::Uchastki:
+        return QStringLiteral(" [Гидравлика]");
+    case TSet::UchInfo:
+        break;
+    }
+    return QString();
+}
+
+template <class TObj>
+void RunPassport(TObj& o, TEquipPassport p, const TEquipPassportRun& run)
+{
+    TObjRef self(&o);
+    TDm* dm = nullptr;
+    try {
+        dm = RequireDataModule();
+        {
+            TSchemBusy busy;
+            for (TSet s : run.Closed)
+                DataSetOf(*dm, s)->Close();
+            int id = o.Id();
+            int kontur = o.IdKontur();
+            TSchemObject::DoQuery(id, ActiveObjectId, TArg::Ref(kontur), 0, run.Code);
+            dm->cdsSchema->Open();
+        }
+        for (const TEquipPassportRun::TCheck& c : run.Checks) {
+            TClientDataSet* ds = DataSetOf(*dm, c.Set);
+            if (!ds->Active())
+                ds->Open();
+            if (ds->IsEmpty())
+                throw ESchemSaveAbort(c.NoData);
+            if (run.EditData)
+                ds->Edit();
+        }
+
+        const bool isNew = o.Id() == -1;
+        p.CurrObjId = isNew ? EditorState.ObjId : o.Id();
+        p.IdKontur = o.IdKontur();
+        p.NameEdit = o.GetCaption();
+        if (ShowEquipPassport(p) && (p.ModalResult == kSaved || (isNew && run.TakeBackIfNew))) {
+            o.SetCanPaint(false);
+            o.ClearPlace(nullptr);
+            o.SetCapVis(p.CapVis);
+            if (p.NameEdit != o.GetCaption())
+                o.SetCaption(p.NameEdit);
+            if (run.AfterSave)
+                run.AfterSave(p);
+            o.SetCanPaint(true);
+            o.PaintAllWindows(nullptr);
+        }
+    } catch (const ESchemSaveAbort& e) {
+        ShowMessageBox(e.Message());
+    }
+    if (dm) {
+        for (const TEquipPassportRun::TCheck& c : run.Checks)
+            DataSetOf(*dm, c.Set)->Close();
+        dm->cdsSchema->Close();
+    }
+    EditorState.ObjId = -1;
+}
+
+QRect BoxRect(const TEquipBox& b)
+{
+    // The box includes its left and top edges and excludes the right and bottom ones.
+    return QRect(QPoint(b.Left, b.Top), QPoint(b.Right - 2, b.Bottom - 2));
+}
+
+}   // namespace
+
+TEquipColors EquipPaintColors(const TSchemObject& o, TObjPaintMode mode, const QString& element, int bwBorderRow,
+                              int bwBgndRow)
+{
+    if (mode == opmPrintBW)
+        return {SchemElementColor(element, bwBorderRow), SchemElementColor(element, bwBgndRow)};
+    if (o.InEdit())
+        return {o.ColEditBorder(), o.ColEditBgnd()};
+    if (o.ShowsSelection(mode))
+        return {SchemElementColor(kCommon, rowSelBorder), SchemElementColor(kCommon, rowSelBgnd)};
+    if (o.IdKontur() == ActiveKontur.Id || ParamSet.ViewAllKonturs)
+        return {o.ColBorder(), o.ColBgnd()};
+    return {SchemElementColor(kCommon, rowOutBorder), SchemElementColor(kCommon, rowOutBgnd)};
+}
+
+TEquipBox EquipBox(const TFixedObject& o, float Scale, int HorzPos, int VertPos)
+{
+    const double s = Scale;
+    TEquipBox b;
+    b.Left = RoundHalfEven(s * o.Xo() - HorzPos);
+    b.Top = RoundHalfEven(s * o.Yo() - VertPos);
+    b.Right = b.Left + RoundHalfEven(s * o.Width());
+    b.Bottom = b.Top + RoundHalfEven(s * o.Height());
+    return b;
+}
+
+void RunEquipPassport(TCapFixedObject& o, const TEquipPassport& p, const TEquipPassportRun& run)
+{
+    RunPassport(o, p, run);
+}
+
+void RunEquipPassport(TCapPolyPixObject& o, const TEquipPassport& p, const TEquipPassportRun& run)
+{
+    RunPassport(o, p, run);
+}
+
+TEquipPassportRun EquipPassportRun(int code, const QList<TSet>& closed, const QList<TSet>& checked,
+                                   const QString& head)
+{
+    TEquipPassportRun run;
+    run.Code = code;
+    run.Closed = closed;
+    for (TSet s : checked)
+        run.Checks.append({s, head + SetSuffix(s)});
+    return run;
+}
+
+void TakeElementColors(TSchemObject& o, const QString& element)
+{
+    o.UpdateColors(SchemElementColor(element, 0), SchemElementColor(element, 1), SchemElementColor(element, 2),
+                   SchemElementColor(element, 3));
+}
+
+TSchemRowSave EquipRowSave(int tip, const QString& rowError)
+{
+    TSchemRowSave how;
+    how.Tip = tip;
+    how.Second = TSchemRowSave::TSecond::ActiveObject;
+    how.Kontur = TSchemRowSave::TKontur::ActiveByRef;
+    how.RowError = rowError;
+    how.SaveDependsAfter = true;
+    return how;
+}
+
+void ReadEquipCaption(TClientDataSet& ds, bool byVid, double& xCap, double& yCap, qint16& angle)
+{
+    if (byVid && ds.FieldByName(QStringLiteral("Vid"))->AsInteger() != 0) {
+        angle = 0;
+        return;
+    }
+    xCap = ds.FieldByName(QStringLiteral("Xcap"))->AsFloat();
+    yCap = ds.FieldByName(QStringLiteral("Ycap"))->AsFloat();
+    angle = qint16(ds.FieldByName(QStringLiteral("CapAng"))->AsInteger());
+}
+
+QPolygon EquipScreenPolygon(const QList<TRealPoint>& pix, float xo, float yo, float Scale, int HorzPos, int VertPos)
+{
+    const double s = Scale;
+    QPolygon pts;
+    pts.reserve(pix.size());
+    for (const TRealPoint& v : pix)
+        pts.append(QPoint(RoundHalfEven((v.X + xo) * s) - HorzPos, RoundHalfEven((v.Y + yo) * s) - VertPos));
+    return pts;
+}
+
+void PaintEquipPolygon(QPainter& Cnv, const QPolygon& pts, bool xorPaint, const QColor& pen, const QColor& brush)
+{
+    Cnv.save();
+    Cnv.setCompositionMode(xorPaint ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
+    Cnv.setPen(QPen(pen, 1, Qt::SolidLine));
+    Cnv.setBrush(brush);
+    Cnv.drawPolygon(pts);
+    Cnv.restore();
+}
+
+// ---------------------------------------------------------------------------------------
+// TEquipFixed
+
+TEquipFixed::TEquipFixed(TObjType type, int width, int height, const QString& element)
+{
+    fObjType = type;
+    aWidth = width;
+    aHeight = height;
+    fIdNetwork = ActiveNetwork.Id;
+    TakeElementColors(*this, element);
+}
+
+TEquipFixed::~TEquipFixed() = default;
+
+int TEquipFixed::LoadEquipRow(TClientDataSet& ds, bool captionByVid)
+{
+    const int remembered = LoadRowHead(ds);
+    fCapVis = ds.FieldByName(QStringLiteral("IsCapVisible"))->AsBoolean();
+    LoadRowPlace(ds, true);
+    ReadEquipCaption(ds, captionByVid, fXcap, fYcap, fCapAngle);
+    fCap = ds.FieldByName(QStringLiteral("Cod"))->AsString();
+    return remembered;
+}
+
+void TEquipFixed::EndEquipLoad(int remembered)
+{
+    MeasureCaption();
+    if (remembered > 0)
+        UpdateAllWindows(nullptr);
+}
+
+bool TEquipFixed::PaintEquipBox(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
+                                TObjPaintMode ObjPaintMode, const TFrame& f, const TSymbol& symbol)
+{
+    if (!CanPaint() || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
+        return false;
+    const TEquipBox b = EquipBox(*this, Scale, HorzPos, VertPos);
+    const TEquipColors c = EquipPaintColors(*this, ObjPaintMode, f.Element, f.BwBorderRow, f.BwBgndRow);
+    Cnv.save();
+    Cnv.setCompositionMode(fXorPaint ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
+    Cnv.setPen(QPen(ColorToQColor(c.Pen), f.PenWidth, Qt::SolidLine));
+    Cnv.setBrush(ColorToQColor(c.Brush));
+    if (f.Round)
+        Cnv.drawEllipse(BoxRect(b));
+    else
+        Cnv.drawRect(BoxRect(b));
+    if (symbol)
+        symbol(b, c);
+    Cnv.restore();
+
+    if (!fXorPaint && Scale >= f.CaptionFrom)
+        PaintCaption(Cnv, HorzPos, kEquipCaptionMinScale, ObjPaintMode, ClipR, VertPos, Scale);
+    if (fOnWay)
+        DrawWayFlag(Cnv, b.Left, b.Top);
+    return true;
+}

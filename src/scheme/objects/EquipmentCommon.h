@@ -1,0 +1,128 @@
+#pragma once
+
+// What the equipment and the drainage objects share: the colour rule, the screen box, the
+// passport request, and TEquipFixed, the captioned fixed-size symbol most of them are.
+
+#include "scheme/objects/CapObject.h"
+#include "scheme/objects/PassportServices.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QColor;
+class QPolygon;
+
+// The pen and brush colours by the objects' colour rule: black-and-white print (the
+// element's rows given), editing, selection (not in print with the selection setting on),
+// inside the active contour or with all contours shown (own), else the out-of-contour colours.
+struct TEquipColors
+{
+    TColor Pen = 0;
+    TColor Brush = 0;
+};
+TEquipColors EquipPaintColors(const TSchemObject& o, TObjPaintMode mode, const QString& element, int bwBorderRow,
+                              int bwBgndRow);
+
+// The screen box of a fixed-size object: the scaled origin less the scroll positions, then
+// the scaled size; right and bottom are outside it.
+struct TEquipBox
+{
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+};
+TEquipBox EquipBox(const TFixedObject& o, float Scale, int HorzPos, int VertPos);
+
+// How a passport request of this family runs: the data sets closed before the server
+// prepares the passport's rows (DoQuery with the object's id, the active model and its
+// contour, 0 and Code), the data sets opened and tested for a row in order (an empty one ends
+// the request with its message), the form shown, and what it saved taken back.
+struct TEquipPassportRun
+{
+    enum class TSet { Schema, PotrInfo, Uchastki, UchInfo };
+    struct TCheck
+    {
+        TSet Set;
+        QString NoData;
+    };
+
+    int Code = 0;
+    QList<TSet> Closed;
+    QList<TCheck> Checks;
+    // Each tested data set is put into edit: the passport edits it.
+    bool EditData = false;
+    // An object without an id (not stored yet) takes the form's values whatever closed it.
+    bool TakeBackIfNew = true;
+    // Runs with painting off after the caption and its visibility were taken back.
+    std::function<void(const TEquipPassport&)> AfterSave;
+};
+
+// Busy cursor, the query and the checks, the form with CurrObjId (the id, or the editor
+// state's ObjId while the object has none), IdKontur and the caption set, then the caption,
+// its visibility and AfterSave when the form saved (modal result 6); the data sets closed
+// and the editor state's ObjId back to -1 at the end. A failed check shows its message.
+void RunEquipPassport(TCapFixedObject& o, const TEquipPassport& p, const TEquipPassportRun& run);
+void RunEquipPassport(TCapPolyPixObject& o, const TEquipPassport& p, const TEquipPassportRun& run);
+
+// A run whose checked data sets each report "<head> [Схема]", " [Инфо]" or " [Гидравлика]".
+TEquipPassportRun EquipPassportRun(int code, const QList<TEquipPassportRun::TSet>& closed,
+                                   const QList<TEquipPassportRun::TSet>& checked, const QString& head);
+
+// The four own colours (border, fill, edit border, edit fill) from the first rows of an element.
+void TakeElementColors(TSchemObject& o, const QString& element);
+
+// The row save common to the family: the active object as the second key, the active
+// contour by reference, the dependents saved after the row.
+TSchemRowSave EquipRowSave(int tip, const QString& rowError);
+
+// The caption's offsets and angle of a row; with byVid a row of another view ("Vid" not 0)
+// keeps the offsets given and gets angle 0.
+void ReadEquipCaption(TClientDataSet& ds, bool byVid, double& xCap, double& yCap, qint16& angle);
+
+// The outline of a polygon object on the screen.
+QPolygon EquipScreenPolygon(const QList<TRealPoint>& pix, float xo, float yo, float Scale, int HorzPos, int VertPos);
+
+// Draws a filled outline with a one-pixel pen, in XOR when asked (drawing it again takes it away).
+void PaintEquipPolygon(QPainter& Cnv, const QPolygon& pts, bool xorPaint, const QColor& pen, const QColor& brush);
+
+// The scale from which captions of the family are drawn.
+inline constexpr double kEquipCaptionMinScale = 0.6;
+
+// A captioned fixed-size symbol on a network that opens a passport: set up by its element's
+// colours and size, it reads its caption part of a row and paints its outlined box in one way.
+class TEquipFixed : public TCapFixedObject, public IObjInfo
+{
+public:
+    void GetHintInfo() override {}
+
+protected:
+    TEquipFixed(TObjType type, int width, int height, const QString& element);
+    ~TEquipFixed() override;
+
+    // The common start of reading a row: head, caption visibility, place with the network,
+    // the caption's offsets and angle (a row of another view, "Vid" not 0, keeps the offsets
+    // the object has when captionByVid) and "Cod". Returns the id the object had.
+    int LoadEquipRow(TClientDataSet& ds, bool captionByVid);
+    // Measures the caption and, for an object reloaded, repaints it in every window.
+    void EndEquipLoad(int remembered);
+
+    // How the box is drawn: the element and its black-and-white rows, the pen, a circle or a
+    // rectangle, and the scale from which the caption is shown.
+    struct TFrame
+    {
+        const QString& Element;
+        int BwBorderRow;
+        int BwBgndRow;
+        int PenWidth = 1;
+        bool Round = false;
+        float CaptionFrom = 0.0f;
+    };
+    using TSymbol = std::function<void(const TEquipBox&, const TEquipColors&)>;
+    // The visibility test, the box in the colour rule (XOR while rubber-banding), the symbol
+    // drawn inside it with the box's pen and brush, then the caption (not in XOR) and the way flag.
+    bool PaintEquipBox(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
+                       TObjPaintMode ObjPaintMode, const TFrame& f, const TSymbol& symbol = {});
+};

@@ -1,0 +1,164 @@
+#pragma once
+// What the tests of scheme objects against the stand-in server share: the
+// client's data module logged in as a user, objects that die with the test,
+// and the stored scheme rows of the active model in contour 4 as the editor
+// reads and writes them (DoQuery code 1 into cdsSchema).
+
+#include "DevServer.h"
+#include "DialogRecorder.h"
+
+#include "platform/remote/ClientDataSet.h"
+#include "scheme/objects/EditorState.h"
+#include "scheme/objects/PassportServices.h"
+#include "scheme/objects/SchemObject.h"
+#include "shell/ClientDataModul.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+inline std::string S(const QString& s) { return s.toStdString(); }
+
+struct TKill
+{
+    void operator()(TSchemObject* o) const { o->KillMe(); }
+};
+template <typename T>
+using TObjPtr = std::unique_ptr<T, TKill>;
+
+// The passport service of a test, registered while it lives; no chamber or node hint shows.
+class TRegisteredPassports : public IPassportService
+{
+public:
+    TRegisteredPassports() { SetPassportService(this); }
+    ~TRegisteredPassports() override { SetPassportService(nullptr); }
+    void ShowTkUzHint(int, const QString&) override {}
+};
+
+class TSchemeServerTest : public ::testing::Test
+{
+protected:
+    static constexpr int kRowKontur = 4;
+
+    // The server up and the user (id 17, role 2) logged in, the editor idle, working in
+    // model 1, the rows' contour and the network type given.
+    void OpenInModel1(const QString& user, int network)
+    {
+        ASSERT_TRUE(fServer.Started()) << S(fServer.Error());
+        fServer.AddUser(user, 17, 2);
+        ActiveObjectId = 1;
+        ActiveNetwork = {network, 0, {}};
+        ActiveKontur.Id = kRowKontur;
+        EditorState.Init();
+        Open(user, 1);
+    }
+
+    // The server up with an editor (id 17) and a read-only user (id 18) of a role that may
+    // create models; the editor logged in and working in a new model of its own.
+    void OpenInNewModel(const QString& editor, const QString& reader, int role)
+    {
+        ASSERT_TRUE(fServer.Started()) << S(fServer.Error());
+        fServer.SetAccess(role, QStringLiteral("Dat_Obj_New"), 2);
+        fServer.AddUser(editor, 17, role);
+        fServer.AddUser(reader, 18, role, /*readOnly=*/true);
+        Open(editor, 1);
+        ActiveObjectId = Dm->SConnection1
+                             ->Call(QStringLiteral("DB_Objects"), {0, 1, 0, QStringLiteral("Город"), QString(),
+                                                                   TRemoteValue::Bool16(false), 1})
+                             .ToInt();
+        ASSERT_GT(ActiveObjectId, 0);
+    }
+
+    // Logs out and leaves the editor and the active model, network and contour as unset.
+    void CloseAndReset()
+    {
+        Close();
+        EditorState.Init();
+        ActiveObjectId = -1;
+        ActiveNetwork = {};
+        ActiveKontur.Id = -1;
+    }
+
+    // Dm connected to the server as the user; the login must answer wantLogin.
+    void Open(const QString& user, int wantLogin) { Open(fServer, user, wantLogin); }
+    void Open(TDevServer& server, const QString& user, int wantLogin)
+    {
+        Close();
+        Dm = new TDm;
+        const auto c = server.NewConnection(user);
+        Dm->SConnection1->Host = c->Host;
+        Dm->SConnection1->Port = c->Port;
+        Dm->SConnection1->ServerGUID = c->ServerGUID;
+        Dm->SConnection1->UserName = user;
+        Dm->SConnection1->Open();
+        ASSERT_EQ(TDevServer::Login(*Dm->SConnection1).Result, wantLogin);
+    }
+    void Close()
+    {
+        if (Dm) {
+            Dm->SConnection1->Close();
+            delete Dm;
+            Dm = nullptr;
+        }
+    }
+
+    // A new object placed at (40, 60) and saved with the editor's operation given.
+    template <typename T>
+    TObjPtr<T> SavedNew(const QString& cap, TOper op = opFastElems)
+    {
+        TObjPtr<T> o(new T);
+        o->SetXo(40);
+        o->SetYo(60);
+        o->SetIdKontur(kRowKontur);
+        o->SetCaption(cap);
+        EditorState.SetOperation(op);
+        o->SaveToBase(false);
+        EditorState.SetOperation(opNil);
+        return o;
+    }
+
+    // The stored row of an id, opened in cdsSchema.
+    TClientDataSet& Row(int id)
+    {
+        int model = ActiveObjectId;
+        TClientDataSet& ds = *Dm->cdsSchema;
+        ds.Close();
+        TSchemObject::DoQuery(id, model, kRowKontur, 0, 1);
+        ds.Open();
+        return ds;
+    }
+
+    // Writes fields of a stored row.
+    void SetRow(int id, const std::function<void(TClientDataSet&)>& write)
+    {
+        TClientDataSet& ds = Row(id);
+        ds.Edit();
+        write(ds);
+        ds.Post();
+        ASSERT_EQ(ds.ApplyUpdates(-1), 0);
+        ds.Close();
+    }
+
+    // A new scheme row of a type with the fields written; its id.
+    int NewRow(int tip, const std::function<void(TClientDataSet&)>& write)
+    {
+        int id = -1;
+        int model = ActiveObjectId;
+        TClientDataSet& ds = *Dm->cdsSchema;
+        ds.Close();
+        TSchemObject::DoQuery(id, model, kRowKontur, tip, 1);
+        ds.Open();
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(tip);
+        write(ds);
+        ds.Post();
+        EXPECT_EQ(ds.ApplyUpdates(-1), 0);
+        ds.Close();
+        return id;
+    }
+
+    TDevServer fServer;
+    TDialogRecorder fBoxes;
+};

@@ -8,6 +8,7 @@
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/objects/SchemServices.h"
+#include "shell/ChoiceItem.h"
 #include "shell/ClientDataModul.h"
 #include "shell/CommandState.h"
 #include "shell/Layers.h"
@@ -44,15 +45,10 @@ public:
     const TLayerRec rec = index.data(Qt::UserRole).value<TLayerRec>();
     const QRect r = option.rect;
     p->save();
-    p->fillRect(r, selected ? QColor(159, 255, 215) : QColor(Qt::white));
+    PaintChoiceBackground(*p, r, selected);
     p->drawPixmap(r.left(), r.top(), fGlyphs[rec.IsVis ? 3 : 2]);
     p->drawPixmap(r.left() + kGlyph + 1, r.top(), fGlyphs[rec.IsLock ? 1 : 0]);
-    p->setPen(Qt::black);
-    p->drawText(r.adjusted(2 * kGlyph + 1 + 4, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, index.data().toString());
-    if (selected) {
-      p->setPen(Qt::gray);
-      p->drawRect(r.adjusted(0, 0, -1, -1));
-    }
+    PaintChoiceCaption(*p, r, selected, index.data().toString(), 2 * kGlyph + 1 + 4);
     p->restore();
   }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {

@@ -11,6 +11,7 @@
 #include "scheme/objects/SchemObject.h"
 #include "scheme/objects/SchemServices.h"
 #include "shell/ClientDataModul.h"
+#include "shell/ChoiceItem.h"
 #include "shell/CommandState.h"
 #include "shell/MainServices.h"
 #include "shell/MsgForm.h"
@@ -44,22 +45,15 @@ const QString kTempRegimeFailure =
     QStringLiteral("Ошибка вычисления параметров температурного режима для текущего источника!");
 const QString kNoIstok = QStringLiteral("Не выбран источник");
 
-// The heat-use regime and layer lists: a selected item on 159/255/215 with a
-// grey frame, any other on white; black text 4 pixels from the left edge and
-// 2 below the top.
+// The heat-use regime list: the caption 4 pixels from the left edge.
 class TChoiceItemDelegate : public QStyledItemDelegate {
 public:
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const bool selected = option.state & (QStyle::State_Selected | QStyle::State_HasFocus);
     p->save();
-    p->fillRect(option.rect, selected ? QColor(159, 255, 215) : QColor(Qt::white));
-    p->setPen(Qt::black);
-    p->drawText(option.rect.adjusted(4, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, index.data().toString());
-    if (selected) {
-      p->setPen(Qt::gray);
-      p->drawRect(option.rect.adjusted(0, 0, -1, -1));
-    }
+    PaintChoiceBackground(*p, option.rect, selected);
+    PaintChoiceCaption(*p, option.rect, selected, index.data().toString(), 4);
     p->restore();
   }
 };

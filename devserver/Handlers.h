@@ -131,6 +131,8 @@ void RegisterPotrebHandlers(THandlerTable& t);
 void RegisterPotrebTestHooks(THandlerTable& t);  // only with --test-hooks
 void RegisterKanalHandlers(THandlerTable& t);  // last: extends DoQuery code 100 and CopyElement
 void RegisterLayerHandlers(THandlerTable& t);
+void RegisterGeomHandlers(THandlerTable& t);     // DoQuery codes 2 and 3, GeomTypes
+void RegisterGeomTestHooks(THandlerTable& t);  // only with --test-hooks
 // The base layer (id 1) of a new model, taking the model's elements that have
 // no layer yet; the layers of a model copied into a variant.
 int AddBaseLayer(TStorage& db, int model);

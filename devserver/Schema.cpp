@@ -250,6 +250,18 @@ QList<TTableDef> MakeTables() {
              {QStringLiteral("IsLocked"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
             {QStringLiteral("PRIMARY KEY (IdObject, Id)")}});
 
+  // Geometric configurations: polygon outlines kept per model and contour, from
+  // which new consumers, sources and treatment facilities are made. XY holds
+  // XYCount vertices as 32-bit little-endian signed X, Y pairs, offsets from the
+  // outline's smallest X and Y.
+  t.append({QStringLiteral("geom_types"),
+            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+             {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL")},
+             {QStringLiteral("IdKontur"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT -1")},
+             {QStringLiteral("XYCount"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+             {QStringLiteral("XY"), T::Bytes, 0, QString()}},
+            {}});
+
   // The user's own choice of hidden and locked layers: 10-byte entries (model
   // id, layer id, visible, locked) as the client writes them.
   t.append({QStringLiteral("user_layers"),

@@ -36,8 +36,10 @@ TServer::TServer(TStorage& db, const TServerOptions& options, QObject* parent)
   RegisterPotrebHandlers(fHandlers);
   RegisterKanalHandlers(fHandlers);
   RegisterLayerHandlers(fHandlers);
+  RegisterGeomHandlers(fHandlers);
   if (fOptions.TestHooks) RegisterTestHooks(fHandlers);
   if (fOptions.TestHooks) RegisterPotrebTestHooks(fHandlers);
+  if (fOptions.TestHooks) RegisterGeomTestHooks(fHandlers);
   connect(fListener, &QTcpServer::newConnection, this, &TServer::OnNewConnection);
 }
 

@@ -21,6 +21,9 @@ struct TLoadKonts {
 };
 extern TLoadKonts LoadKonts;
 
+// The contour caption shown when the user's contour is gone or closed to the user.
+inline constexpr char kKonturNotFound[] = "НЕ НАЙДЕН";
+
 // IdHigh -1 and no nested contours (a model was chosen, or the first showing).
 void ResetLoadKonts();
 

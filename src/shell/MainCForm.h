@@ -96,6 +96,9 @@ public:
   QAction* InfoObjMode = nullptr;
   QAction* acEditObjMode = nullptr;
   QAction* acChangeMode = nullptr;
+  // Moving the scheme with the mouse, and the selection of elements.
+  QAction* acMoveScreen = nullptr;
+  QAction* acSelElems = nullptr;
 
   // -- the current choices (network type, source, temperature, mode) --------
   void LoadNetworkTypes(int a);
@@ -109,6 +112,9 @@ public:
   void InfoObjModeExecute();
   void acEditObjModeExecute();
   void acChangeModeExecute();
+  // Each runs after its action has toggled its checked state.
+  void acMoveScreenExecute();
+  void acSelElemsExecute();
   void ScaleEditChange();
   // The active-source panel: a double click shows the source on the scheme.
   void MainSBarDblClick(int x);
@@ -160,6 +166,10 @@ private:
   [[noreturn]] void EndAfterLogin(const QString& text);
   void BuildWindow();
   void BuildStateControls();
+  void BuildModeCommands();
+  // The editor command's state when a mode is left: by the edit right, and for
+  // the end of the move mode also only outside the select mode.
+  void ApplyEditorButtonRule(bool forMoveScreen);
   void AddTempRegimeFailure();
   // Opens cdsUchastki with the source's regime on the chosen network type.
   void OpenIstokNetworkParams();

@@ -163,7 +163,7 @@ bool TMainCForm::FormShow() {
   LoadNetworkTypes(ActiveNetwork.Id);
 
   // 17. The current contour, when it is still open to the user.
-  const QString notFound = QStringLiteral("НЕ НАЙДЕН");
+  const QString notFound = QString::fromUtf8(kKonturNotFound);
   if (ActiveKontur.Id < 1) {
     SetKontur(-1, notFound);
   } else {

@@ -106,6 +106,7 @@ void TMainCForm::BuildStateControls() {
   help->setShortcut(QKeySequence(Qt::Key_F1));
   connect(help, &QAction::triggered, this, [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFile)); });
   addAction(help);
+  BuildModeCommands();
 
   bar->addWidget(new QLabel(QStringLiteral("Сеть"), this));
   NetworksCB = new QComboBox(this);

@@ -2,6 +2,7 @@
 // chamber per click and stays in the creation state; the delete mode asks and deletes the
 // chamber under the cursor only when the user agrees.
 
+#include "SchemWorld.h"
 #include "DevServer.h"
 #include "DialogRecorder.h"
 
@@ -56,24 +57,11 @@ protected:
         ParamSet.Grid.VertRange = 5000;
         ParamSet.Bgnd.Schema = true;
         ParamSet.DefParams.TKname = QStringLiteral("ТК");
-        InitColElements();
-        ResetSchemColors();
-        InitSelObjects();
-        VisibleLayers = {0};
-        UnlockedLayers = {0};
-        InitSchemArrays();
-        SetSchemArraysService(&SchemArraysServiceInstance());
+        SetUpSchemWorld();
         SetEditorStateHost(&fStateHost);
         EditorState.Init();
 
-        Dm = new TDm;
-        const auto c = fServer.NewConnection(kUser);
-        Dm->SConnection1->Host = c->Host;
-        Dm->SConnection1->Port = c->Port;
-        Dm->SConnection1->ServerGUID = c->ServerGUID;
-        Dm->SConnection1->UserName = kUser;
-        Dm->SConnection1->Open();
-        ASSERT_EQ(TDevServer::Login(*Dm->SConnection1).Result, 1);
+        OpenDmSession(fServer, kUser);
 
         fForm = std::make_unique<TSchemForm>();
         fForm->resize(400, 300);
@@ -89,13 +77,8 @@ protected:
         fForm.reset();
         EditorState.Init();
         SetEditorStateHost(nullptr);
-        SetSchemArraysService(nullptr);
-        DoneSchemArrays();
-        if (Dm) {
-            Dm->SConnection1->Close();
-            delete Dm;
-            Dm = nullptr;
-        }
+        TearDownSchemWorld();
+        CloseDmSession();
         IniOnServer = false;
         ActiveObjectId = -1;
         ActiveNetwork = {};

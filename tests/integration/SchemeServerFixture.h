@@ -4,6 +4,7 @@
 // and the stored scheme rows of the active model in contour 4 as the editor
 // reads and writes them (DoQuery code 1 into cdsSchema).
 
+#include "SchemWorld.h"
 #include "DevServer.h"
 #include "DialogRecorder.h"
 
@@ -83,26 +84,8 @@ protected:
 
     // Dm connected to the server as the user; the login must answer wantLogin.
     void Open(const QString& user, int wantLogin) { Open(fServer, user, wantLogin); }
-    void Open(TDevServer& server, const QString& user, int wantLogin)
-    {
-        Close();
-        Dm = new TDm;
-        const auto c = server.NewConnection(user);
-        Dm->SConnection1->Host = c->Host;
-        Dm->SConnection1->Port = c->Port;
-        Dm->SConnection1->ServerGUID = c->ServerGUID;
-        Dm->SConnection1->UserName = user;
-        Dm->SConnection1->Open();
-        ASSERT_EQ(TDevServer::Login(*Dm->SConnection1).Result, wantLogin);
-    }
-    void Close()
-    {
-        if (Dm) {
-            Dm->SConnection1->Close();
-            delete Dm;
-            Dm = nullptr;
-        }
-    }
+    void Open(TDevServer& server, const QString& user, int wantLogin) { OpenDmSession(server, user, wantLogin); }
+    void Close() { CloseDmSession(); }
 
     // A new object placed at (40, 60) and saved with the editor's operation given.
     template <typename T>

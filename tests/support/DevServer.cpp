@@ -149,3 +149,10 @@ bool TDevServer::Sql(const QString& sql) const {
   p.start(QStringLiteral("sqlite3"), {DbPath(), sql});
   return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
+
+QStringList TDevServer::SqlRows(const QString& sql) const {
+  QProcess p;
+  p.start(QStringLiteral("sqlite3"), {DbPath(), sql});
+  if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
+  return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}

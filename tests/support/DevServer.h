@@ -73,6 +73,9 @@ public:
   // Runs SQL on the server's database file with the sqlite3 program: for
   // states no client call can make. False when it failed.
   bool Sql(const QString& sql) const;
+  // The rows a query finds, one text per row with its columns joined by "|";
+  // empty when it found none or failed.
+  QStringList SqlRows(const QString& sql) const;
 
 private:
   void Start(const TOptions& options);

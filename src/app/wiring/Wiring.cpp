@@ -11,6 +11,7 @@
 #include "scheme/objects/EditorState.h"
 #include "scheme/objects/ObjFonts.h"
 #include "scheme/objects/SchemAppearance.h"
+#include "scheme/view/EditorForm.h"
 #include "scheme/view/LayersForm.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/view/SchemForm.h"
@@ -33,7 +34,9 @@ class TEditorStateHost : public TArraysEditorStateHost {
 public:
   explicit TEditorStateHost(TMainCForm& form) : fForm(form) {}
   void SetStatusPanel1(const QString& text) override { fForm.StatusPanels[1]->setText(text); }
-  void RefreshPalette() override {}
+  void RefreshPalette() override {
+    if (EditorForm) EditorForm->UpdateStatus();
+  }
 
 private:
   TMainCForm& fForm;
@@ -44,6 +47,8 @@ class TMainSchemFormHost : public ISchemFormHost {
 public:
   explicit TMainSchemFormHost(TMainCForm& form) : fForm(form) {}
   void ExecuteChangeMode() override { fForm.acChangeModeExecute(); }
+  bool MoveScreenChecked() override { return fForm.acMoveScreen->isChecked(); }
+  void ExecuteMoveScreen() override { fForm.acMoveScreen->trigger(); }
   void SetStatusPanel(int index, const QString& text, int width) override {
     if (index < 0 || index >= int(fForm.StatusPanels.size())) return;
     fForm.StatusPanels[std::size_t(index)]->setText(text);
@@ -67,6 +72,7 @@ public:
     SetEditorStateHost(&fEditorHost);
     SetSchemFormHost(&fSchemFormHost);
     RegisterSchemWindows();
+    RegisterEditorPalette(&form);
     form.SetKonturLayerShower([](int idLayer) { SelectKonturLayer(idLayer); });
 
     TFirstShowHooks hooks;
@@ -93,6 +99,7 @@ public:
   ~TMainAttachment() override {
     SetModelChoiceHooks({});
     SetFirstShowHooks({});
+    UnregisterEditorPalette();
     UnregisterSchemWindows();
     SetSchemFormHost(nullptr);
     SetEditorStateHost(nullptr);

@@ -489,13 +489,13 @@ void TObjectsForm::acSelectExecute()
         LoadLayers();
         ActiveKontur.Id = wantedKontur;
         if (wantedKontur < 1 || konturs.empty()) {
-            SetKontur(0, QStringLiteral("НЕ НАЙДЕН"));
+            SetKontur(0, QString::fromUtf8(kKonturNotFound));
         } else {
             auto it = std::find_if(konturs.begin(), konturs.end(), [&](const TRow& r) { return r.Id == wantedKontur; });
             if (it != konturs.end())
                 SetKontur(it->Id, it->Caption);
             else
-                SetKontur(0, QStringLiteral("НЕ НАЙДЕН"));
+                SetKontur(0, QString::fromUtf8(kKonturNotFound));
             if (DynamicLoading) {
                 ResetLoadKonts();
                 LoadKonturTree();

@@ -1,6 +1,7 @@
 // The scheme window offscreen: coordinates, zoom, grid, view settings, key routing against
 // the access rules, and mouse tools over the real object arrays.
 
+#include "SchemWorld.h"
 #include "scheme/view/SchemForm.h"
 
 #include "platform/core/Color.h"
@@ -123,13 +124,7 @@ protected:
         ParamSet.Grid.VertRange = 10000;
         ParamSet.Bgnd.Schema = true;
         ParamSet.DefParams.TKname = QStringLiteral("ТК");
-        InitColElements();
-        ResetSchemColors();
-        InitSelObjects();
-        VisibleLayers = {0};
-        UnlockedLayers = {0};
-        InitSchemArrays();
-        SetSchemArraysService(&SchemArraysServiceInstance());
+        SetUpSchemWorld();
         SetSchemEditorToolsService(&fTools);
         SetEditorStateHost(&fStateHost);
         SetSchemFormHost(&fHost);
@@ -145,8 +140,7 @@ protected:
         SetSchemFormHost(nullptr);
         SetEditorStateHost(nullptr);
         SetSchemEditorToolsService(nullptr);
-        SetSchemArraysService(nullptr);
-        DoneSchemArrays();
+        TearDownSchemWorld();
         IniOnServer = false;
         AccRules.clear();
     }

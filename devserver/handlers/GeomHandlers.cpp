@@ -1,0 +1,150 @@
+// Geometric configurations (table geom_types): polygon outlines kept per model
+// and contour, from which the editor makes new polygon objects.
+//   DoQuery(0, var model, contour, 0, 2)  the configurations of the model and
+//           contour in dspPotrSystem ("Id", "XYCount", "XY"); the session
+//           remembers the pair as the place of the configurations it adds
+//   DoQuery(id, var model, contour, 0, 3) the configuration of that id
+//   GeomTypes(0, 1)       a new configuration in the remembered place: its row
+//           is created with a server id (sent back when passed by reference,
+//           and answered) and prepared in dspPotrSystem for the client to fill
+//           ("XYCount", "XY") and apply
+//   GeomTypes(var id, 0)  deletes the configuration
+// A row whose outline was never written (XYCount 0) is not listed. Writes are
+// refused in a read-only session and outside the models open to the role.
+
+#include "Apply.h"
+#include "Handlers.h"
+#include "Models.h"
+#include "Session.h"
+#include "Storage.h"
+
+#include <QHash>
+#include <QPair>
+
+#include <utility>
+
+namespace {
+
+using T = TValueType;
+
+const QString kProvider = QStringLiteral("dspPotrSystem");
+
+// Where each session adds its configurations: the model and contour it last
+// listed. An entry goes with its session.
+QHash<const TSession*, QPair<int, int>>& Places() {
+  static QHash<const TSession*, QPair<int, int>> places;
+  return places;
+}
+
+void RememberPlace(TSession& s, int model, int kontur) {
+  QHash<const TSession*, QPair<int, int>>& places = Places();
+  if (!places.contains(&s)) {
+    const TSession* key = &s;
+    QObject::connect(&s, &QObject::destroyed, [key] { Places().remove(key); });
+  }
+  places.insert(&s, {model, kontur});
+}
+
+// Test hook state: the next new configuration loses its row before the client
+// writes it (as when another session deletes it at that moment).
+bool& LoseNext() {
+  static bool lose = false;
+  return lose;
+}
+
+QList<TFieldDef> Fields() {
+  return {TFieldDef{QStringLiteral("Id"), T::Int32, 0, true}, TFieldDef{QStringLiteral("XYCount"), T::Int32, 0, false},
+          TFieldDef{QStringLiteral("XY"), T::Bytes, 0, false}};
+}
+
+// The model of a configuration, or 0 when there is none of that id.
+int ModelOf(TCallContext& c, int id) {
+  QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT IdObject FROM geom_types WHERE Id = ?"), {id});
+  return q.next() ? q.value(0).toInt() : 0;
+}
+
+// DoQuery(0, var model, contour, 0, 2)
+TRemoteValue List(TCallContext& c) {
+  const int model = c.Int(1);
+  const int kontur = c.Int(2);
+  RequireModel(c, model);
+  RememberPlace(c.Session, model, kontur);
+  TDataPacket rows = c.Db.Select(QStringLiteral("SELECT Id, XYCount, XY FROM geom_types "
+                                                "WHERE IdObject = ? AND IdKontur = ? AND XYCount > 0 ORDER BY Id"),
+                                 {model, kontur}, Fields());
+  c.Prepare(kProvider, TPreparedProvider::ReadOnly(std::move(rows)));
+  return {};
+}
+
+// DoQuery(id, var model, contour, 0, 3)
+TRemoteValue One(TCallContext& c) {
+  const int id = c.Int(0);
+  const int model = ModelOf(c, id);
+  if (model <= 0) throw EHandlerError(QStringLiteral("DoQuery: конфигурация %1 не найдена").arg(id));
+  RequireModel(c, model);
+  TDataPacket rows =
+      c.Db.Select(QStringLiteral("SELECT Id, XYCount, XY FROM geom_types WHERE Id = ?"), {id}, Fields());
+  c.Prepare(kProvider, TPreparedProvider::ReadOnly(std::move(rows)));
+  return {};
+}
+
+TRemoteValue AddNew(TCallContext& c) {
+  RequireWritable(c);
+  const auto place = Places().constFind(&c.Session);
+  if (place == Places().constEnd())
+    throw EHandlerError(QStringLiteral("GeomTypes: не выбраны модель и контур конфигураций"));
+  const int model = place->first;
+  RequireModel(c, model);
+  QSqlQuery q = c.Db.Exec(QStringLiteral("INSERT INTO geom_types (IdObject, IdKontur, XYCount) VALUES (?, ?, 0)"),
+                          {model, place->second});
+  const int id = q.lastInsertId().toInt();
+  if (id <= 0) throw EHandlerError(QStringLiteral("GeomTypes: конфигурация не создана"));
+  TPreparedProvider p;
+  p.Packet = c.Db.Select(QStringLiteral("SELECT Id, XYCount, XY FROM geom_types WHERE Id = ?"), {id}, Fields());
+  p.Table = QStringLiteral("geom_types");
+  p.KeyFields = {QStringLiteral("Id")};
+  p.CanInsert = false;
+  p.CanDelete = false;
+  p.FixedFields = {QStringLiteral("Id")};
+  p.Scope = {{QStringLiteral("IdObject"), model}};
+  c.Prepare(kProvider, std::move(p));
+  if (std::exchange(LoseNext(), false)) c.Db.Exec(QStringLiteral("DELETE FROM geom_types WHERE Id = ?"), {id});
+  c.SetRef(0, id);
+  return TRemoteValue(id);
+}
+
+// A configuration that is already gone is no error: it is deleted either way.
+TRemoteValue Delete(TCallContext& c) {
+  RequireWritable(c);
+  const int id = c.Int(0);
+  const int model = ModelOf(c, id);
+  if (model <= 0) return TRemoteValue(0);
+  RequireModel(c, model);
+  c.Db.Exec(QStringLiteral("DELETE FROM geom_types WHERE Id = ?"), {id});
+  return TRemoteValue(0);
+}
+
+// GeomTypes(var id, mode)
+TRemoteValue GeomTypes(TCallContext& c) {
+  c.RequireUser();
+  switch (c.Int(1)) {
+  case 1: return AddNew(c);
+  case 0: return Delete(c);
+  default: throw EHandlerError(QStringLiteral("GeomTypes: неизвестный режим %1").arg(c.Int(1)));
+  }
+}
+
+TRemoteValue LoseNextGeom(TCallContext&) {
+  LoseNext() = true;
+  return {};
+}
+
+}  // namespace
+
+void RegisterGeomHandlers(THandlerTable& t) {
+  t.Add(QStringLiteral("GeomTypes"), {InOrRef(T::Int32), In(T::Int32)}, GeomTypes);
+  AddDoQueryCode(2, List);
+  AddDoQueryCode(3, One);
+}
+
+void RegisterGeomTestHooks(THandlerTable& t) { t.Add(QStringLiteral("Test_LoseNextGeom"), {}, LoseNextGeom); }

@@ -1,0 +1,173 @@
+// The palette's registrations: the main window's palette service (create, show, close) and
+// the editing tools that the scheme objects and the scheme window ask for. The tools answer
+// from the live palette, and with the documented defaults while there is none.
+
+#include "scheme/view/EditorForm.h"
+
+#include "scheme/objects/SchemServices.h"
+#include "scheme/view/EditorConfigs.h"
+#include "shell/MainCForm.h"
+#include "shell/MainServices.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QToolButton>
+
+namespace {
+
+class TPaletteService : public IEditorPaletteService
+{
+public:
+    void ShowPalette() override
+    {
+        if (!EditorForm)
+            EditorForm = new TEditorForm(Owner);
+        EditorForm->show();
+        EditorForm->raise();
+    }
+    void ClosePalette() override
+    {
+        if (EditorForm)
+            EditorForm->CloseByMainWindow();
+    }
+    QPointer<QWidget> Owner;
+};
+
+class TEditorTools : public ISchemEditorTools
+{
+public:
+    void PaletteUpdateStatus() override
+    {
+        if (EditorForm)
+            EditorForm->UpdateStatus();
+    }
+    void PaletteShowAngle(double angle) override
+    {
+        if (EditorForm)
+            EditorForm->ShowAngle(angle);
+    }
+    void PaletteShowCaptionOffsets(int xCap, int yCap) override
+    {
+        if (EditorForm)
+            EditorForm->ShowCaptionOffsets(xCap, yCap);
+    }
+    void SetStatusPanel2(const QString& text) override
+    {
+        if (MainCForm && MainCForm->StatusPanels[2])
+            MainCForm->StatusPanels[2]->setText(text);
+    }
+    // No group-operations window here: nothing waits to be saved.
+    bool GroupOperationsPending() override { return false; }
+    QString ElemsToJson(const TDependsArr&) override { return {}; }
+    bool RouteBuildingOn() override { return false; }
+    QString TempEditText() override
+    {
+        return MainCForm && MainCForm->TempEdit ? MainCForm->TempEdit->text() : QString();
+    }
+    void PaletteEndObjectEdit() override
+    {
+        if (EditorForm)
+            EditorForm->EndObjectEdit();
+    }
+    bool PaletteCancelBtnEnabled() override { return EditorForm && EditorForm->CancelBtn->isEnabled(); }
+    void PaletteChooseNewTool(TNewTool tool) override
+    {
+        if (!EditorForm)
+            return;
+        EditorForm->ChooseNewTool(tool == TNewTool::Pipe       ? TEditorForm::TNewTool::Pipe
+                                  : tool == TNewTool::Consumer ? TEditorForm::TNewTool::Consumer
+                                                               : TEditorForm::TNewTool::SectionLabel);
+    }
+    bool PaletteSaveObjEnabled() override { return EditorForm && EditorForm->acSaveObj->isEnabled(); }
+    void PaletteSaveObj() override
+    {
+        if (EditorForm && EditorForm->acSaveObj->isEnabled())
+            EditorForm->acSaveObjExecute();
+    }
+    bool PaletteCancelObjEnabled() override { return EditorForm && EditorForm->acCancelObj->isEnabled(); }
+    void PaletteCancelObj() override
+    {
+        if (EditorForm && EditorForm->acCancelObj->isEnabled())
+            EditorForm->acCancelObjExecute();
+    }
+    void PaletteAddPointEDown() override
+    {
+        if (EditorForm)
+            EditorForm->AddPointEBtn->setChecked(true);
+    }
+    void PaletteAddPolyGeom(int consumerIndex) override
+    {
+        if (EditorForm)
+            EditorForm->Configs()->AddPolyGeom(consumerIndex);
+    }
+    TNewLineParams PaletteNewLineParams() override
+    {
+        if (!EditorForm)
+            return ISchemEditorTools::PaletteNewLineParams();
+        TNewLineParams p;
+        bool ok = false;
+        const int tol = EditorForm->LineTolEdit->text().trimmed().toInt(&ok);
+        p.Tol = ok ? tol : EditorForm->LineUpDown->value();
+        p.Border = EditorForm->ColLineShape->Border();
+        p.Bgnd = EditorForm->ColLineShape->Fill();
+        p.LineType = EditorForm->TypeLineCB->currentIndex();
+        return p;
+    }
+    TNewTextParams PaletteNewTextParams() override
+    {
+        if (!EditorForm)
+            return ISchemEditorTools::PaletteNewTextParams();
+        TNewTextParams p;
+        p.FontName = EditorForm->FontNameEdit->text();
+        bool ok = false;
+        const int h = EditorForm->FontHeightEdit->text().trimmed().toInt(&ok);
+        p.FontHeight = ok ? h : EditorForm->FontSizeUpDown->value();
+        p.FontColor = EditorForm->ColFontShape->Fill();
+        p.Bold = EditorForm->BoldBtn->isChecked();
+        p.Italic = EditorForm->ItalicBtn->isChecked();
+        p.Underline = EditorForm->UndBtn->isChecked();
+        return p;
+    }
+    void PaletteShowTextFont(const TTextFont& f) override
+    {
+        if (EditorForm)
+            EditorForm->ShowTextFont(f.Name, f.Height, f.Color, f.Bold, f.Italic, f.Underline);
+    }
+    void PaletteSetSaveObjEnabled(bool enabled) override
+    {
+        if (EditorForm)
+            EditorForm->acSaveObj->setEnabled(enabled);
+    }
+    void PaletteContinuePipeAtEnd() override
+    {
+        if (EditorForm)
+            EditorForm->ContinuePipeAtEnd();
+    }
+};
+
+TPaletteService gPaletteService;
+TEditorTools gEditorTools;
+
+} // namespace
+
+void RegisterEditorPalette(QWidget* owner)
+{
+    gPaletteService.Owner = owner;
+    SetEditorPaletteService(&gPaletteService);
+    SetSchemEditorToolsService(&gEditorTools);
+}
+
+void UnregisterEditorPalette()
+{
+    if (EditorForm)
+        delete EditorForm.data();
+    EditorForm = nullptr;
+    if (EditorPaletteService() == &gPaletteService)
+        SetEditorPaletteService(nullptr);
+    if (SchemEditorToolsService() == &gEditorTools)
+        SetSchemEditorToolsService(nullptr);
+    gPaletteService.Owner = nullptr;
+}

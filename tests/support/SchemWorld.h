@@ -1,0 +1,62 @@
+#pragma once
+// The scheme's module state as a freshly started client has it, for tests that
+// work on the real object arrays without the main window: the colour table,
+// the selectable kinds, layer 0 visible and open, the empty arrays registered.
+// Header only: the tests that include it link the scheme libraries.
+
+#include "DevServer.h"
+
+#include "scheme/arrays/SchemArrays.h"
+#include "scheme/arrays/SchemArraysService.h"
+#include "scheme/arrays/SelObjectsTable.h"
+#include "scheme/objects/SchemColors.h"
+#include "shell/ClientDataModul.h"
+#include "shell/Layers.h"
+
+#include <gtest/gtest.h>
+
+inline void SetUpSchemWorld()
+{
+    InitColElements();
+    ResetSchemColors();
+    InitSelObjects();
+    // New elements go to the base layer, whatever an earlier test left current.
+    ActiveLayerId = 0;
+    VisibleLayers = {0};
+    UnlockedLayers = {0};
+    InitSchemArrays();
+    SetSchemArraysService(&SchemArraysServiceInstance());
+}
+
+inline void TearDownSchemWorld()
+{
+    SetSchemArraysService(nullptr);
+    DoneSchemArrays();
+}
+
+// A new data module Dm connected to the server as the user; the login must
+// answer wantLogin. Any earlier Dm is closed first.
+inline void OpenDmSession(TDevServer& server, const QString& user, int wantLogin = 1)
+{
+    if (Dm) {
+        Dm->SConnection1->Close();
+        delete Dm;
+    }
+    Dm = new TDm;
+    const auto c = server.NewConnection(user);
+    Dm->SConnection1->Host = c->Host;
+    Dm->SConnection1->Port = c->Port;
+    Dm->SConnection1->ServerGUID = c->ServerGUID;
+    Dm->SConnection1->UserName = user;
+    Dm->SConnection1->Open();
+    ASSERT_EQ(TDevServer::Login(*Dm->SConnection1).Result, wantLogin);
+}
+
+inline void CloseDmSession()
+{
+    if (Dm) {
+        Dm->SConnection1->Close();
+        delete Dm;
+        Dm = nullptr;
+    }
+}

@@ -10,6 +10,8 @@
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/objects/EditorState.h"
+#include "scheme/objects/PolyPixObject.h"
+#include "scheme/view/EditorConfigs.h"
 #include "scheme/view/EditorForm.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ClientDataModul.h"
@@ -17,9 +19,11 @@
 #include "shell/MainCForm.h"
 #include "shell/ParamSet.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -393,3 +397,51 @@ TEST_F(EditingFlowTest, ReadOnlySessionReachesTheEditorByNoKey) {
 }
 
 }  // namespace
+
+TEST_F(EditingFlowTest, APressOnAConsumerStoresItsOutlineAsAConfiguration) {
+  TMainCForm* f = Start(QStringLiteral("admin"));
+  ASSERT_NE(f, nullptr);
+  TDialogRecorder& boxes = fClient->Boxes;
+  ASSERT_GT(PotrebArr->Length(), 0);
+  TSchemObject* consumer = SchemArrayObjectAt(obPotr, 0);
+  // The consumer in view, 100 pixels from the window's corner.
+  const TIntRect r = consumer->GetRect();
+  SchemForm->SetHorzPos(std::max(0, r.Left - 100));
+  SchemForm->SetVertPos(std::max(0, r.Top - 100));
+  const QPoint at = CentreOf(consumer);
+  ASSERT_TRUE(Area()->rect().contains(at));
+
+  Key(Qt::Key_E, Qt::ControlModifier);
+  ASSERT_TRUE(EditorForm);
+  auto* add = EditorForm->findChild<QAction*>(QStringLiteral("AddStylePop"));
+  ASSERT_NE(add, nullptr);
+  const QString stored = QStringLiteral("SELECT XYCount FROM geom_types WHERE XYCount > 0");
+  ASSERT_TRUE(fServer.SqlRows(stored).isEmpty());
+
+  // A consumer made current and let go shows the consumers' configurations. A press does not
+  // take a consumer into edit, so it is made current as its edit command does.
+  EditorState.ObjId = consumer->Id();
+  EditorState.SetObjType(obPotr);
+  EditorState.SetCurIndex(0);
+  ASSERT_TRUE(EditorForm->CancelBtn->isEnabled());
+  SchemForm->SBox->setFocus();
+  Key(Qt::Key_Escape);
+  ASSERT_EQ(EditorState.ObjIndex(), -1);
+  ASSERT_EQ(PotrebArr->Length() > 0 ? SchemArrayObjectAt(obPotr, 0) : nullptr, consumer) << "a stored consumer stays";
+  ASSERT_TRUE(EditorForm->Configs()->Scroller()->isVisible());
+
+  // "Добавить" of the bar's menu asks for a consumer; the next press on one takes its outline.
+  boxes.Texts.clear();
+  boxes.Script = {TDialogAnswer::OK(), TDialogAnswer::Yes()};
+  add->trigger();
+  EXPECT_EQ(EditorState.Operation(), opGetGeom);
+  SchemForm->SBox->setFocus();
+  Press(at);
+  ASSERT_EQ(boxes.Texts.size(), 2) << S(boxes.Texts.join('|'));
+  EXPECT_EQ(boxes.Texts[0], QStringLiteral("Щелкните на потребителе с необходимой конфигурацией!"));
+  EXPECT_EQ(boxes.Texts[1], QStringLiteral("Добавить геометрическую конфигурацию текущего объекта. Продолжить?"));
+  EXPECT_EQ(fServer.SqlRows(stored), QStringList{QString::number(dynamic_cast<TPolyPixObject*>(consumer)->PixCount())});
+  EXPECT_EQ(EditorState.Operation(), opNil);
+  EXPECT_EQ(EditorState.ObjIndex(), -1) << "the press only read the consumer";
+  EXPECT_NE(EditorForm->findChild<QWidget*>(QStringLiteral("ToolBtn0")), nullptr) << "its button is on the bar";
+}

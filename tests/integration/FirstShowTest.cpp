@@ -71,10 +71,14 @@ TEST_F(FirstShowTest, OpensTheLastModelAndContourWithItsScheme) {
   f->NetworksCBChange();
   EXPECT_EQ(ActiveNetwork.Id, 1);
 
-  // The picture of the demo start, kept beside the build for whoever reviews it.
+  // The picture of the demo start, kept beside the build for whoever reviews it. The run
+  // under a real X server names its own picture (VD_FIRST_SHOW_PNG).
   const QString dir = QDir(QStringLiteral(VD_BINARY_DIR)).filePath(QStringLiteral("artefacts"));
   QDir().mkpath(dir);
-  EXPECT_TRUE(f->grab().save(QDir(dir).filePath(QStringLiteral("first-show.png"))));
+  QString name = qEnvironmentVariable("VD_FIRST_SHOW_PNG");
+  if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+    name = QStringLiteral("first-show.png");
+  EXPECT_TRUE(f->grab().save(QDir(dir).filePath(name)));
 }
 
 TEST_F(FirstShowTest, AUserWithoutAnyOpenModelIsToldAndTheClientEnds) {

@@ -40,7 +40,7 @@ T RoundClamped(double v)
 
 }  // namespace
 
-int RoundHalfEven(double v)
+int RoundHalfEvenClamped(double v)
 {
   return RoundClamped<int>(v);
 }

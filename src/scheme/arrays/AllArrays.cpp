@@ -294,7 +294,11 @@ void PaintAll(ISchemWindow* Window, QPainter& Cnv)
         QSize* charSize = kind == obPipeLab ? &PipeLabCharSize : kind == obUchLab ? &UchLabCharSize : nullptr;
         if (charSize)
             *charSize = SetLabelFont(*Window, Cnv);
+        // Objects of one kind may hand their pen and brush on to the next (PaintState.h); the
+        // next kind starts from the painter as it was.
+        Cnv.save();
         arr.PaintAll(*Window, Cnv, sc);
+        Cnv.restore();
         if (charSize)
             *charSize = QSize();
     });

@@ -806,8 +806,11 @@ template <class T>
 void TSchemObjectsArr<T>::PaintAllOpers(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
                                         TObjPaintMode ObjPaintMode)
 {
+    // Objects may hand their pen and brush on to the next one (PaintState.h).
+    Cnv.save();
     for (T* o : OperElemsArr)
         o->Paint(Cnv, Scale, HorzPos, VertPos, ClipR, ObjPaintMode);
+    Cnv.restore();
 }
 
 template <class T>

@@ -209,8 +209,14 @@ template <class TBase>
 void TCaptioned<TBase>::PaintCaption(QPainter& Cnv, int HorzPos, double MinScale, TObjPaintMode ObjPaintMode,
                                      const TIntRect&, int VertPos, float Scale)
 {
-    if (!fCapVis || !this->IsVisible() || this->fXorPaint)
+    if (!fCapVis || this->fXorPaint)
         return;   // captions are not rubber-banded
+    // Too small to read on the screen (below): decided first, as it is at a small zoom for
+    // every object of the town.
+    if (Scale != 1.0f && Scale < MinScale && ObjPaintMode == opmScreen)
+        return;
+    if (!this->IsVisible())
+        return;
     const double ox = double(Scale) * this->fXo - HorzPos;
     const double oy = double(Scale) * this->fYo - VertPos;
 

@@ -3,6 +3,7 @@
 #include "platform/core/Rounding.h"
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/objects/Kanal.h"
+#include "scheme/objects/PaintState.h"
 #include "scheme/objects/PassportServices.h"
 #include "scheme/objects/PolyPixObject.h"
 #include "scheme/objects/SchemAppearance.h"
@@ -335,11 +336,17 @@ double LineLength(const QList<TRealPoint>& pix)
 QPolygon LineScreenPoints(const TPolyPixObject& line, float Scale, int HorzPos, int VertPos)
 {
     QPolygon poly;
-    poly.reserve(line.Pix().size());
-    for (const TRealPoint& p : line.Pix())
-        poly << QPoint(RoundHalfEven((double(p.X) + line.Xo()) * Scale) - HorzPos,
-                       RoundHalfEven((double(p.Y) + line.Yo()) * Scale) - VertPos);
+    LineScreenPointsInto(poly, line, Scale, HorzPos, VertPos);
     return poly;
+}
+
+void LineScreenPointsInto(QPolygon& Out, const TPolyPixObject& line, float Scale, int HorzPos, int VertPos)
+{
+    Out.clear();
+    Out.reserve(line.Pix().size());
+    for (const TRealPoint& p : line.Pix())
+        Out << QPoint(RoundHalfEven((double(p.X) + line.Xo()) * Scale) - HorzPos,
+                      RoundHalfEven((double(p.Y) + line.Yo()) * Scale) - VertPos);
 }
 
 TColor LineColor(const TPolyPixObject& line, const QString& element, TObjPaintMode mode)
@@ -360,18 +367,21 @@ void DrawLinePolyline(QPainter& Cnv, const QPolygon& pts, int width, bool xorPai
 {
     if (xorPaint && pts.size() < 2)
         return;
-    Cnv.save();
+    // Every pipe of a town passes here: the pen is made once for a run of lines of one colour
+    // and left on the painter (PaintState.h).
+    static TPenCache pens;
+    const QPainter::CompositionMode mode = Cnv.compositionMode();
     if (xorPaint) {
         Cnv.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         Cnv.setBrush(QColor(Qt::yellow));
-        Cnv.setPen(GeometricPen(QColor(Qt::yellow), width, Qt::SolidLine));
+        Cnv.setPen(pens.Pen(QColor(Qt::yellow), width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin, 1));
     } else {
         Cnv.setCompositionMode(QPainter::CompositionMode_SourceOver);
         Cnv.setBrush(Qt::NoBrush);
-        Cnv.setPen(GeometricPen(color, width, style));
+        Cnv.setPen(pens.Pen(color, width, style, Qt::SquareCap, Qt::MiterJoin, 1));
     }
     Cnv.drawPolyline(pts);
-    Cnv.restore();
+    Cnv.setCompositionMode(mode);
 }
 
 void InvalidateLineStroke(ISchemWindow* Form, const TPolyPixObject& line)

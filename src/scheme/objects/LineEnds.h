@@ -130,11 +130,13 @@ TEndsWrite WriteSectionEnds(int code, int id, int kontur, const QString& nText, 
 double LineLength(const QList<TRealPoint>& pix);
 // The screen points of a line's vertices.
 QPolygon LineScreenPoints(const TPolyPixObject& line, float Scale, int HorzPos, int VertPos);
+// The same into Out (emptied first), so that a painter of many lines can keep one buffer.
+void LineScreenPointsInto(QPolygon& Out, const TPolyPixObject& line, float Scale, int HorzPos, int VertPos);
 // The colour a line is drawn in: the edit colour, black-and-white print, selection, its own
 // colour inside the shown contours, else the colour of other contours.
 TColor LineColor(const TPolyPixObject& line, const QString& element, TObjPaintMode mode);
 // Draws the polyline: under xor painting in yellow (only with two points or more), else in
-// the colour and style.
+// the colour and style. Leaves the pen and brush it drew with on the painter (PaintState.h).
 void DrawLinePolyline(QPainter& Cnv, const QPolygon& pts, int width, bool xorPaint, const QColor& color,
                       Qt::PenStyle style);
 // Invalidates the stroke of a line, one pixel wider than its tolerance.

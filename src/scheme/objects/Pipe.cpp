@@ -420,7 +420,9 @@ bool TPipe::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TI
         return false;
     if (!fXorPaint && !IsInView(HorzPos, VertPos, ClipR, Scale))
         return false;
-    const QPolygon pts = ScreenPoints(Scale, HorzPos, VertPos);
+    // One buffer for the points of every pipe painted (painting is not re-entered).
+    static QPolygon pts;
+    LineScreenPointsInto(pts, *this, Scale, HorzPos, VertPos);
     const int w = PenWidth(fTol, Scale, ObjPaintMode);
 
     if (fXorPaint) {

@@ -5,6 +5,7 @@
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/objects/EditorState.h"
+#include "scheme/objects/PaintState.h"
 #include "scheme/objects/PassportServices.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
@@ -313,7 +314,9 @@ bool TPotreb::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const 
     if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
         return false;
     const double s = Scale;
-    QPolygon pts;
+    // One buffer for the outline of every consumer painted (painting is not re-entered).
+    static QPolygon pts;
+    pts.clear();
     pts.reserve(fPix.size());
     for (const TRealPoint& v : fPix)
         pts.append(QPoint(RoundHalfEven((v.X + fXo) * s) - HorzPos, RoundHalfEven((v.Y + fYo) * s) - VertPos));
@@ -341,17 +344,23 @@ bool TPotreb::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const 
     if (navigation && !fInEdit)
         pen = brush;
 
-    Cnv.save();
-    Cnv.setCompositionMode(xorMode ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
-    // In XOR the outline and the fill have one colour; the outline over the fill would XOR its
-    // pixels twice and leave a gap, so the shape is filled once.
-    if (xorMode)
-        Cnv.setPen(Qt::NoPen);
-    else
-        Cnv.setPen(QPen(pen, 1, Qt::SolidLine));
-    Cnv.setBrush(brush);
-    Cnv.drawPolygon(pts);
-    Cnv.restore();
+    {
+        // Every consumer of a town passes here: pen and brush are made once for a run of
+        // outlines of one colour and left on the painter (PaintState.h).
+        static TPenCache pens;
+        static TBrushCache brushes;
+        const QPainter::CompositionMode mode = Cnv.compositionMode();
+        Cnv.setCompositionMode(xorMode ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
+        // In XOR the outline and the fill have one colour; the outline over the fill would XOR
+        // its pixels twice and leave a gap, so the shape is filled once.
+        if (xorMode)
+            Cnv.setPen(Qt::NoPen);
+        else
+            Cnv.setPen(pens.Pen(pen, 1));
+        Cnv.setBrush(brushes.Brush(brush));
+        Cnv.drawPolygon(pts);
+        Cnv.setCompositionMode(mode);
+    }
 
     if (!navigation) {
         if (fIsVisibleVertex)

@@ -222,6 +222,8 @@ public:
     virtual bool IsVisible();
     // Paints the object; Scale is the zoom factor, HorzPos and VertPos are subtracted after
     // scaling. A leaf paints in XOR (RasterOp_SourceXorDestination) while XorPaint is on.
+    // Consumers, nodes, pipes and channels leave the pen and brush they drew with on the painter
+    // (PaintState.h): a run of objects on one painter is bracketed by save and restore.
     virtual bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
                        TObjPaintMode ObjPaintMode) = 0;
     // Both corners of GetRect lie in R (scheme units, edges included).

@@ -5,6 +5,7 @@
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/objects/EditorState.h"
+#include "scheme/objects/PaintState.h"
 #include "scheme/objects/PassportServices.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
@@ -291,12 +292,18 @@ bool TUsel::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TI
     const int bottom = top + RoundHalfEven(s * aHeight);
 
     const TTkColors c = TkPaintColors(*this, ObjPaintMode, fColBgnd);
-    Cnv.save();
-    Cnv.setCompositionMode(fXorPaint ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
-    Cnv.setPen(QPen(ColorToQColor(c.Pen), 1, Qt::SolidLine));
-    Cnv.setBrush(ColorToQColor(c.Brush));
-    Cnv.drawEllipse(QRect(QPoint(left, top), QPoint(right - 2, bottom - 2)));
-    Cnv.restore();
+    {
+        // A town has thousands of nodes: pen and brush are made once for a run of nodes of
+        // one colour and left on the painter (PaintState.h).
+        static TPenCache pens;
+        static TBrushCache brushes;
+        const QPainter::CompositionMode mode = Cnv.compositionMode();
+        Cnv.setCompositionMode(fXorPaint ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
+        Cnv.setPen(pens.Pen(ColorToQColor(c.Pen), 1));
+        Cnv.setBrush(brushes.Brush(ColorToQColor(c.Brush)));
+        Cnv.drawEllipse(QRect(QPoint(left, top), QPoint(right - 2, bottom - 2)));
+        Cnv.setCompositionMode(mode);
+    }
 
     if (!fXorPaint && ParamSet.ViewObj.TkUzCap)
         PaintCaption(Cnv, HorzPos, kCaptionMinScale, ObjPaintMode, ClipR, VertPos, Scale);

@@ -753,6 +753,10 @@ bool SaveObject(TSchemObject* o, bool doVertex, QWidget* parent)
 
 } // namespace
 
+// The end nodes of a channel that its save and cancel release: consumers, chambers, boiler
+// houses and CTPs.
+static bool KanalEndNode(int tip) { return tip == 1 || tip == 3 || tip == 71 || tip == 72; }
+
 void TEditorForm::acSaveObjExecute()
 {
     if (HasCurrent()) {
@@ -789,10 +793,9 @@ void TEditorForm::acSaveObjExecute()
                 const int kTip = LineEnds.KuselTip, kIndex = LineEnds.KuselIndex;
                 if (!SaveObject(o, true, this))
                     return;
-                auto kanalNode = [](int tip) { return tip == 1 || tip == 3 || tip == 71 || tip == 72; };
-                if (t == obTruba || kanalNode(nTip))
+                if (t == obTruba || KanalEndNode(nTip))
                     ReleaseNode(nTip, nIndex);
-                if (t == obTruba || kanalNode(kTip))
+                if (t == obTruba || KanalEndNode(kTip))
                     ReleaseNode(kTip, kIndex);
                 EditorState.SetObjType(t);
             } else {
@@ -818,7 +821,7 @@ void TEditorForm::acCancelObjExecute()
             break;
         case obKanal:
             for (auto [tip, index] : {std::pair{LineEnds.NuselTip, LineEnds.NuselIndex}, std::pair{LineEnds.KuselTip, LineEnds.KuselIndex}})
-                if (tip == 1 || tip == 3 || tip == 71 || tip == 72)
+                if (KanalEndNode(tip))
                     ReleaseNode(tip, index);
             CancelChangeOf(t, cur);
             break;

@@ -4,6 +4,7 @@
 
 #include "scheme/view/EditorForm.h"
 
+#include "platform/ui/Dialogs.h"
 #include "scheme/objects/SchemServices.h"
 #include "scheme/view/EditorConfigs.h"
 #include "shell/MainCForm.h"
@@ -17,6 +18,14 @@
 #include <QToolButton>
 
 namespace {
+
+// The whole number typed in the edit, or its up-down's position when the text is not one.
+int TypedOr(const QLineEdit* edit, const QSpinBox* upDown)
+{
+    bool ok = false;
+    const int v = edit->text().trimmed().toInt(&ok);
+    return ok ? v : upDown->value();
+}
 
 class TPaletteService : public IEditorPaletteService
 {
@@ -100,17 +109,22 @@ public:
     }
     void PaletteAddPolyGeom(int consumerIndex) override
     {
-        if (EditorForm)
+        if (!EditorForm)
+            return;
+        // It runs inside the scheme window's mouse handling: a server failure is reported there
+        // like any failed command (the addition has already disarmed itself).
+        try {
             EditorForm->Configs()->AddPolyGeom(consumerIndex);
+        } catch (const std::exception& ex) {
+            ShowMessageBox(QString::fromUtf8(ex.what()), EditorForm);
+        }
     }
     TNewLineParams PaletteNewLineParams() override
     {
         if (!EditorForm)
             return ISchemEditorTools::PaletteNewLineParams();
         TNewLineParams p;
-        bool ok = false;
-        const int tol = EditorForm->LineTolEdit->text().trimmed().toInt(&ok);
-        p.Tol = ok ? tol : EditorForm->LineUpDown->value();
+        p.Tol = TypedOr(EditorForm->LineTolEdit, EditorForm->LineUpDown);
         p.Border = EditorForm->ColLineShape->Border();
         p.Bgnd = EditorForm->ColLineShape->Fill();
         p.LineType = EditorForm->TypeLineCB->currentIndex();
@@ -122,9 +136,7 @@ public:
             return ISchemEditorTools::PaletteNewTextParams();
         TNewTextParams p;
         p.FontName = EditorForm->FontNameEdit->text();
-        bool ok = false;
-        const int h = EditorForm->FontHeightEdit->text().trimmed().toInt(&ok);
-        p.FontHeight = ok ? h : EditorForm->FontSizeUpDown->value();
+        p.FontHeight = TypedOr(EditorForm->FontHeightEdit, EditorForm->FontSizeUpDown);
         p.FontColor = EditorForm->ColFontShape->Fill();
         p.Bold = EditorForm->BoldBtn->isChecked();
         p.Italic = EditorForm->ItalicBtn->isChecked();

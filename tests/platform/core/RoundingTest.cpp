@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -50,6 +51,22 @@ TEST(RoundHalfEven, ClampsWhatIntCannotHold)
   };
   for (const auto& c : cases)
     EXPECT_EQ(RoundHalfEven(c.in), c.out) << "input " << c.in;
+}
+
+// The int rounding takes a shortcut inside the int range; the 64-bit one does not.
+TEST(RoundHalfEven, AgreesWithTheWideRoundingOverTheIntRange)
+{
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> any(-2147483649.0, 2147483648.0);
+  std::uniform_int_distribution<int> whole(std::numeric_limits<int>::min(), std::numeric_limits<int>::max() - 1);
+  for (int i = 0; i < 200000; ++i) {
+    const double v = i % 2 ? any(rng) : whole(rng) + 0.5;  // every other one a half
+    const std::int64_t wide = RoundHalfEven64(v);
+    const int expected = wide > std::numeric_limits<int>::max()   ? std::numeric_limits<int>::max()
+                         : wide < std::numeric_limits<int>::min() ? std::numeric_limits<int>::min()
+                                                                  : int(wide);
+    ASSERT_EQ(RoundHalfEven(v), expected) << "input " << v;
+  }
 }
 
 TEST(RoundHalfEven64, CoversTheWiderRangeAndClamps)

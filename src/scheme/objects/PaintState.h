@@ -1,0 +1,78 @@
+#pragma once
+
+// Painter state for the paint paths that run once per object of a loaded scheme (a town has a
+// hundred thousand consumers and pipes). QPainter::save and restore copy the painter's whole
+// state (pens, brushes, fonts, transforms, clip) on every call, and a painter that is handed a
+// pen or brush other than its own works it up again at the next drawing. So the outline of a
+// consumer, the ellipse of a node and the line of a pipe or channel are drawn with a pen and a
+// brush kept from one object to the next, and are left on the painter afterwards: such a Paint
+// puts back the composition mode it found but leaves the pen and the brush it drew with. The
+// next object of the same kind sets its own before drawing; whoever paints a run of objects on
+// one painter keeps its state around the run (the arrays' PaintAll does, per kind).
+//
+// User-interface thread only.
+
+#include <QBrush>
+#include <QColor>
+#include <QPainter>
+#include <QPen>
+
+// The last pen asked for, made again only when something in it changed. The reference is
+// good until the next call.
+class TPenCache
+{
+public:
+    const QPen& Pen(const QColor& color, int width, Qt::PenStyle style, Qt::PenCapStyle cap, Qt::PenJoinStyle join,
+                    qreal miterLimit)
+    {
+        if (!fValid || color != fColor || width != fWidth || style != fStyle || cap != fCap || join != fJoin ||
+            miterLimit != fMiter) {
+            fPen = QPen(QBrush(color), width, style, cap, join);
+            fPen.setMiterLimit(miterLimit);
+            fColor = color;
+            fWidth = width;
+            fStyle = style;
+            fCap = cap;
+            fJoin = join;
+            fMiter = miterLimit;
+            fValid = true;
+        }
+        return fPen;
+    }
+
+    // As QPen(color, width, style) makes it: square caps, bevel joins, miter limit 2.
+    const QPen& Pen(const QColor& color, int width, Qt::PenStyle style = Qt::SolidLine)
+    {
+        return Pen(color, width, style, Qt::SquareCap, Qt::BevelJoin, 2.0);
+    }
+
+private:
+    QPen fPen;
+    QColor fColor;
+    int fWidth = 0;
+    Qt::PenStyle fStyle = Qt::SolidLine;
+    Qt::PenCapStyle fCap = Qt::SquareCap;
+    Qt::PenJoinStyle fJoin = Qt::BevelJoin;
+    qreal fMiter = 2.0;
+    bool fValid = false;
+};
+
+// The last solid brush asked for, the same brush as long as its colour stays.
+class TBrushCache
+{
+public:
+    const QBrush& Brush(const QColor& color)
+    {
+        if (!fValid || color != fColor) {
+            fBrush = QBrush(color);
+            fColor = color;
+            fValid = true;
+        }
+        return fBrush;
+    }
+
+private:
+    QBrush fBrush;
+    QColor fColor;
+    bool fValid = false;
+};

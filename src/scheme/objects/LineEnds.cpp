@@ -342,11 +342,11 @@ QPolygon LineScreenPoints(const TPolyPixObject& line, float Scale, int HorzPos, 
 
 void LineScreenPointsInto(QPolygon& Out, const TPolyPixObject& line, float Scale, int HorzPos, int VertPos)
 {
-    Out.clear();
-    Out.reserve(line.Pix().size());
+    Out.resize(line.Pix().size());
+    QPoint* out = Out.data();
     for (const TRealPoint& p : line.Pix())
-        Out << QPoint(RoundHalfEven((double(p.X) + line.Xo()) * Scale) - HorzPos,
-                      RoundHalfEven((double(p.Y) + line.Yo()) * Scale) - VertPos);
+        *out++ = QPoint(RoundHalfEven((double(p.X) + line.Xo()) * Scale) - HorzPos,
+                        RoundHalfEven((double(p.Y) + line.Yo()) * Scale) - VertPos);
 }
 
 TColor LineColor(const TPolyPixObject& line, const QString& element, TObjPaintMode mode)

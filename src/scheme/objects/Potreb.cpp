@@ -316,10 +316,10 @@ bool TPotreb::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const 
     const double s = Scale;
     // One buffer for the outline of every consumer painted (painting is not re-entered).
     static QPolygon pts;
-    pts.clear();
-    pts.reserve(fPix.size());
+    pts.resize(fPix.size());
+    QPoint* out = pts.data();
     for (const TRealPoint& v : fPix)
-        pts.append(QPoint(RoundHalfEven((v.X + fXo) * s) - HorzPos, RoundHalfEven((v.Y + fYo) * s) - VertPos));
+        *out++ = QPoint(RoundHalfEven((v.X + fXo) * s) - HorzPos, RoundHalfEven((v.Y + fYo) * s) - VertPos);
 
     bool xorMode = false;
     QColor pen;

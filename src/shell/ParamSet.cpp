@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 TParamSet ParamSet;
 
@@ -59,6 +60,64 @@ private:
   const QString fSection;
 };
 
+// One key of the record: its section and name in the file, the default a
+// missing or malformed value gives, and the field. Start-up reads and the
+// settings pages write through the same description, so that no key is read
+// under one name and written under another. The field's type picks the value
+// form: bool, int, double, float (a single, written in its shortest form),
+// QString, or a narrower unsigned integer. Field is a generic lambda
+// returning a reference to the field, so one accessor serves the record
+// being filled and the const record being written.
+template <class T, class F, bool Typed = false>
+struct TKey {
+  const char* Section;
+  const char* Name;
+  T Default;
+  F Field;
+};
+
+template <class F>
+using TFieldOf = std::remove_cvref_t<std::invoke_result_t<F, TParamSet&>>;
+
+template <class F>
+TKey<TFieldOf<F>, F> Key(const char* section, const char* name, TFieldOf<F> def, F field) {
+  return {section, name, def, field};
+}
+
+// A number kept as the text typed in an edit box: the writer is given the
+// text, and a text that is not a number reads as the default.
+template <class F>
+TKey<TFieldOf<F>, F, true> TypedKey(const char* section, const char* name, TFieldOf<F> def, F field) {
+  return {section, name, def, field};
+}
+
+template <class T, class F, bool Typed>
+void ReadKey(const TIniFile& ini, TParamSet& ps, const TKey<T, F, Typed>& k) {
+  const TSectionReader s(ini, k.Section);
+  T& v = k.Field(ps);
+  if constexpr (Typed)
+    v = static_cast<T>(s.TypedNumber(k.Name, k.Default));
+  else if constexpr (std::is_same_v<T, bool>)
+    v = s.Bool(k.Name, k.Default);
+  else if constexpr (std::is_same_v<T, int>)
+    v = s.Int(k.Name, k.Default);
+  else if constexpr (std::is_same_v<T, double>)
+    v = s.Float(k.Name, k.Default);
+  else if constexpr (std::is_same_v<T, float>)
+    v = s.Single(k.Name, k.Default);
+  else if constexpr (std::is_same_v<T, QString>)
+    v = s.Str(k.Name, k.Default);
+  else {
+    static_assert(std::is_unsigned_v<T> && sizeof(T) < sizeof(int), "a field of a form no key has");
+    v = s.Small<T>(k.Name, k.Default);
+  }
+}
+
+template <class... K>
+void ReadKeys(const TIniFile& ini, TParamSet& ps, const K&... keys) {
+  (ReadKey(ini, ps, keys), ...);
+}
+
 // Shortest text that reads back as the same single-precision value (a float
 // widened to double would be written with its binary tail: 0.00100000004749745).
 QString FormatSingle(float v) {
@@ -90,9 +149,37 @@ public:
     return *this;
   }
 
+  // Keys of the record, in the order given.
+  template <class... K>
+  TKeyWriter& Values(const TParamSet& ps, const K&... keys) {
+    (Value(ps, keys), ...);
+    return *this;
+  }
+  // The text typed in the dialog for a key.
+  template <class T, class F, bool Typed>
+  TKeyWriter& Text(const TKey<T, F, Typed>& k, const QString& text) {
+    return Str(k.Section, k.Name, text);
+  }
+
   bool Ok() const { return fOk; }
 
 private:
+  // Typed keys are not taken here: their value is the text, given to Text.
+  template <class T, class F>
+  void Value(const TParamSet& ps, const TKey<T, F>& k) {
+    const T& v = k.Field(ps);
+    if constexpr (std::is_same_v<T, bool>)
+      Bool(k.Section, k.Name, v);
+    else if constexpr (std::is_same_v<T, double>)
+      Float(k.Section, k.Name, v);
+    else if constexpr (std::is_same_v<T, float>)
+      Single(k.Section, k.Name, v);
+    else if constexpr (std::is_same_v<T, QString>)
+      Str(k.Section, k.Name, v);
+    else
+      Int(k.Section, k.Name, v);
+  }
+
   TIniFile& fIni;
   bool fOk = true;
 };
@@ -100,6 +187,215 @@ private:
 QString FtpPasswordKey(const TIniFile& ini) {
   return QStringLiteral("FTPUpdate/password ") + QDir::cleanPath(QFileInfo(ini.FileName()).absoluteFilePath());
 }
+
+
+// ---------------------------------------------------------------------------
+// The keys of the record, section by section in the order start-up reads them
+
+const auto kBgndVector = Key("Bgnd", "Vector", true, [](auto& p) -> auto& { return p.Bgnd.Vector; });
+const auto kBgndSchema = Key("Bgnd", "Schema", true, [](auto& p) -> auto& { return p.Bgnd.Schema; });
+const auto kBgndRoad = Key("Bgnd", "Road", true, [](auto& p) -> auto& { return p.Bgnd.Road; });
+const auto kBgndPotr = Key("Bgnd", "Potr", true, [](auto& p) -> auto& { return p.Bgnd.Potr; });
+const auto kBgndUch = Key("Bgnd", "Uch", true, [](auto& p) -> auto& { return p.Bgnd.Uch; });
+const auto kBgndTK = Key("Bgnd", "TK", true, [](auto& p) -> auto& { return p.Bgnd.TK; });
+const auto kBgndGreen = Key("Bgnd", "Green", true, [](auto& p) -> auto& { return p.Bgnd.Green; });
+const auto kBgndWhater = Key("Bgnd", "Whater", true, [](auto& p) -> auto& { return p.Bgnd.Whater; });
+
+const auto kDispAgr = Key("Disp", "Agr", 1, [](auto& p) -> auto& { return p.Disp.Agr; });
+const auto kSaveEditorPos = Key("Editor", "SavePos", false, [](auto& p) -> auto& { return p.SaveEditorPos; });
+
+// The grid scale and steps are kept as typed in the dialog.
+const auto kGridScale = TypedKey("Grid", "Scale", 1, [](auto& p) -> auto& { return p.Grid.Koef; });
+const auto kGridStepX = TypedKey("Grid", "StepX", 10, [](auto& p) -> auto& { return p.Grid.StepX; });
+const auto kGridStepY = TypedKey("Grid", "StepY", 10, [](auto& p) -> auto& { return p.Grid.StepY; });
+const auto kGridLines = Key("Grid", "Lines", false, [](auto& p) -> auto& { return p.Grid.ShowLines; });
+const auto kGridKolZnak = Key("Grid", "KolZnak", 0, [](auto& p) -> auto& { return p.Grid.KolZnakov; });
+const auto kHorzRange = Key("WorkSpace", "HorzRange", 10000, [](auto& p) -> auto& { return p.Grid.HorzRange; });
+const auto kVertRange = Key("WorkSpace", "VertRange", 10000, [](auto& p) -> auto& { return p.Grid.VertRange; });
+const auto kNavSize = Key("Navigation", "NavSize", 200, [](auto& p) -> auto& { return p.Navigation.NavSize; });
+
+const auto kMonIsh = Key("WindMonitors", "Ish", 0, [](auto& p) -> auto& { return p.WindMonitors.Ish; });
+const auto kMonRes = Key("WindMonitors", "Res", 0, [](auto& p) -> auto& { return p.WindMonitors.Res; });
+const auto kMonPoteri = Key("WindMonitors", "Poteri", 0, [](auto& p) -> auto& { return p.WindMonitors.Poteri; });
+const auto kMonOtchetu = Key("WindMonitors", "Otchetu", 0, [](auto& p) -> auto& { return p.WindMonitors.Otchetu; });
+const auto kMonEnergy = Key("WindMonitors", "Energy", 0, [](auto& p) -> auto& { return p.WindMonitors.Energy; });
+const auto kMonParams = Key("WindMonitors", "Params", 0, [](auto& p) -> auto& { return p.WindMonitors.Params; });
+const auto kMonPezoGraf = Key("WindMonitors", "PezoGraf", 0, [](auto& p) -> auto& { return p.WindMonitors.PezoGraf; });
+const auto kMonTempGraf = Key("WindMonitors", "TempGraf", 0, [](auto& p) -> auto& { return p.WindMonitors.TempGraf; });
+const auto kMonPrint = Key("WindMonitors", "Print", 0, [](auto& p) -> auto& { return p.WindMonitors.Print; });
+const auto kMonKontObj = Key("WindMonitors", "KontObj", 0, [](auto& p) -> auto& { return p.WindMonitors.KontObj; });
+const auto kMonStIsh = Key("WindMonitors", "stIsh", false, [](auto& p) -> auto& { return p.WindMonitors.stIsh; });
+const auto kMonStRes = Key("WindMonitors", "stRes", false, [](auto& p) -> auto& { return p.WindMonitors.stRes; });
+const auto kMonStPoteri =
+    Key("WindMonitors", "stPoteri", false, [](auto& p) -> auto& { return p.WindMonitors.stPoteri; });
+const auto kMonStOtchetu =
+    Key("WindMonitors", "stOtchetu", false, [](auto& p) -> auto& { return p.WindMonitors.stOtchetu; });
+const auto kMonStEnergy =
+    Key("WindMonitors", "stEnergy", false, [](auto& p) -> auto& { return p.WindMonitors.stEnergy; });
+const auto kMonStParams =
+    Key("WindMonitors", "stParams", false, [](auto& p) -> auto& { return p.WindMonitors.stParams; });
+const auto kMonStPezoGraf =
+    Key("WindMonitors", "stPezoGraf", false, [](auto& p) -> auto& { return p.WindMonitors.stPezoGraf; });
+const auto kMonStTempGraf =
+    Key("WindMonitors", "stTempGraf", false, [](auto& p) -> auto& { return p.WindMonitors.stTempGraf; });
+const auto kMonStPrint = Key("WindMonitors", "stPrint", false, [](auto& p) -> auto& { return p.WindMonitors.stPrint; });
+const auto kMonStKontObj =
+    Key("WindMonitors", "stKontObj", false, [](auto& p) -> auto& { return p.WindMonitors.stKontObj; });
+
+const auto kTpVeter = Key("TeploPoteri", "UsrVeter", 3.5, [](auto& p) -> auto& { return p.TeploPoteri.Veter; });
+const auto kTpGruntKoef = Key("TeploPoteri", "Kgrunt", 1.75, [](auto& p) -> auto& { return p.TeploPoteri.GruntKoef; });
+const auto kTpGruntTemp = Key("TeploPoteri", "TempGrunt", 5, [](auto& p) -> auto& { return p.TeploPoteri.GruntTemp; });
+const auto kTpKanalShirina =
+    Key("TeploPoteri", "KanalShirina", 2.5, [](auto& p) -> auto& { return p.TeploPoteri.KanalShirina; });
+const auto kTpKanalVisota =
+    Key("TeploPoteri", "KanalVisota", 1, [](auto& p) -> auto& { return p.TeploPoteri.KanalVisota; });
+const auto kTpKanalGlubina =
+    Key("TeploPoteri", "KanalGlubina", 1.5, [](auto& p) -> auto& { return p.TeploPoteri.KanalGlubina; });
+const auto kTpKoefArm = Key("TeploPoteri", "PoteriArm", 0.2, [](auto& p) -> auto& { return p.TeploPoteri.KoefArm; });
+const auto kTpSredTempVozd =
+    Key("TeploPoteri", "SredTempVozd", 5, [](auto& p) -> auto& { return p.TeploPoteri.SredTempVozd; });
+const auto kTpTempVozdPomezh =
+    Key("TeploPoteri", "TempVozdPomezh", 20, [](auto& p) -> auto& { return p.TeploPoteri.TempVozdPomezh; });
+const auto kTpTempVozdPodval =
+    Key("TeploPoteri", "TempVozdPodval", 40, [](auto& p) -> auto& { return p.TeploPoteri.TempVozdPodval; });
+const auto kTpTempZap = Key("TeploPoteri", "TempZap", 45, [](auto& p) -> auto& { return p.TeploPoteri.TempZap; });
+const auto kTpTempIsp = Key("TeploPoteri", "TempIsp", 45, [](auto& p) -> auto& { return p.TeploPoteri.TempIsp; });
+const auto kTpPodPokr = Key("TeploPoteri", "PodPokr", 1, [](auto& p) -> auto& { return p.TeploPoteri.PodPokr; });
+const auto kTpObrPokr = Key("TeploPoteri", "ObrPokr", 1, [](auto& p) -> auto& { return p.TeploPoteri.ObrPokr; });
+const auto kTpDefIsol = Key("TeploPoteri", "DefIsol", -1, [](auto& p) -> auto& { return p.TeploPoteri.DefIsol; });
+const auto kTpPodTolIz = Key("TeploPoteri", "PodTolIz", 40, [](auto& p) -> auto& { return p.TeploPoteri.PodTolIz; });
+const auto kTpObrTolIz = Key("TeploPoteri", "ObrTolIz", 40, [](auto& p) -> auto& { return p.TeploPoteri.ObrTolIz; });
+const auto kTpPodStenka = Key("TeploPoteri", "PodStenka", 4, [](auto& p) -> auto& { return p.TeploPoteri.PodStenka; });
+const auto kTpObrStenka = Key("TeploPoteri", "ObrStenka", 4, [](auto& p) -> auto& { return p.TeploPoteri.ObrStenka; });
+const auto kTpCentr = Key("TeploPoteri", "Cent", 1, [](auto& p) -> auto& { return p.TeploPoteri.Centr; });
+const auto kTpDolMasRash =
+    Key("TeploPoteri", "DolMasRash", 0.5, [](auto& p) -> auto& { return p.TeploPoteri.DolMasRash; });
+const auto kTpUseType =
+    Key("TeploPoteri", "UseType", 0, [](auto& p) -> auto& { return p.TeploPoteri.TeploPoteriType; });
+
+const auto kPadTemp = Key("Raschet", "PadTemp", false, [](auto& p) -> auto& { return p.RasPoteri.PadTemp; });
+const auto kSetTemp = Key("Raschet", "SetTemp", false, [](auto& p) -> auto& { return p.RasPoteri.SetTemp; });
+const auto kIsAbonent = Key("ExpImp", "IsAbonent", false, [](auto& p) -> auto& { return p.ExpOpt.IsAbonent; });
+const auto kIsId = Key("ExpImp", "IsId", false, [](auto& p) -> auto& { return p.ExpOpt.IsId; });
+
+const auto kKPDIst = Key("Energy", "KPDIst", 0, [](auto& p) -> auto& { return p.Energy.KPDIst; });
+const auto kKPDNas = Key("Energy", "KPDNas", 0, [](auto& p) -> auto& { return p.Energy.KPDNas; });
+const auto kOtopSez = Key("Energy", "OtopSez", 0, [](auto& p) -> auto& { return p.Energy.OtopSez; });
+const auto kPriceTop = Key("Energy", "PriceTop", 0, [](auto& p) -> auto& { return p.Energy.PriceTop; });
+const auto kPriceEnergy = Key("Energy", "PriceEnergy", 0, [](auto& p) -> auto& { return p.Energy.PriceEnergy; });
+
+const auto kAskParams = Key("Raschet", "AskParams", false, [](auto& p) -> auto& { return p.AskParams; });
+const auto kDolPoter = Key("Raschet", "DolPoter", 20, [](auto& p) -> auto& { return p.Dol_Poter; });
+const auto kLetRezhim = Key("Raschet", "LetRezhim", false, [](auto& p) -> auto& { return p.LetRezhim; });
+const auto kMainAndPodpor = Key("Raschet", "MainAndPodpor", false, [](auto& p) -> auto& { return p.MainAndPodpor; });
+const auto kRasTochnost = Key("Raschet", "Tochnost", 0.001f, [](auto& p) -> auto& { return p.Ras_Tochnost; });
+const auto kCalcIsts = Key("Raschet", "CalcIsts", 0, [](auto& p) -> auto& { return p.CalcIsts; });
+const auto kMaxNapor = Key("Raschet", "MaxNapor", 25, [](auto& p) -> auto& { return p.MaxNapor; });
+const auto kMinSoplo = Key("Raschet", "MinSoplo", 3, [](auto& p) -> auto& { return p.MinSoplo; });
+const auto kMinShaiba = Key("Raschet", "MinShaiba", 3, [](auto& p) -> auto& { return p.MinShaiba; });
+const auto kTempHolZ = Key("Raschet", "TempHolZ", 5, [](auto& p) -> auto& { return p.TempHolZ; });
+const auto kTempHolL = Key("Raschet", "TempHolL", 15, [](auto& p) -> auto& { return p.TempHolL; });
+const auto kTempGVSparObr = Key("Raschet", "TempObrGVSpar", 30, [](auto& p) -> auto& { return p.TempGVSpar_obr; });
+const auto kUseTempGVSparObr =
+    Key("Raschet", "UseTempObrGVSpar", false, [](auto& p) -> auto& { return p.UseTempGVSpar_obr; });
+const auto kSolveNorm = Key("Raschet", "SolveNorm", false, [](auto& p) -> auto& { return p.RasPoteri.SolveNorm; });
+const auto kSolveRas = Key("Raschet", "SolveRas", false, [](auto& p) -> auto& { return p.RasPoteri.SolveRas; });
+const auto kUseDiams = Key("Raschet", "UseDiams", 1, [](auto& p) -> auto& { return p.RasPoteri.UseDiams; });
+const auto kTPNullRash = Key("Raschet", "TPNullRash", false, [](auto& p) -> auto& { return p.RasPoteri.TPNullRash; });
+const auto kParentKontParams =
+    Key("Raschet", "ParentKontParams", false, [](auto& p) -> auto& { return p.ParentKontParams; });
+const auto kTeploPoteriTochnost =
+    Key("Raschet", "TeploPoteriTochnost", 5, [](auto& p) -> auto& { return p.RasPoteri.RasTeploPoteri_Tochnost; });
+const auto kMaxNaporObr = Key("Raschet", "MaxNaporObr", 60, [](auto& p) -> auto& { return p.MaxNaporObr; });
+
+const auto kDrainTochnost =
+    Key("DrainRaschet", "Tochnost", 0.001, [](auto& p) -> auto& { return p.DrainRas_Tochnost; });
+const auto kDrainTemper = Key("DrainRaschet", "Temper", 15, [](auto& p) -> auto& { return p.DrainTemper; });
+const auto kDrainParts = Key("DrainRaschet", "Parts", 400, [](auto& p) -> auto& { return p.DrainParts; });
+const auto kDispOrRasch = Key("Raschet", "DispOrRasch", false, [](auto& p) -> auto& { return p.Disp.InRaschet; });
+
+const auto kFillUchDlina = Key("Editor", "FillUchDlina", false, [](auto& p) -> auto& { return p.FillUchDlina; });
+const auto kChangeKonturCTP =
+    Key("Editor", "ChangeKonturCTP", false, [](auto& p) -> auto& { return p.ChangeKonturCTP; });
+const auto kAutoActiveIstok =
+    Key("Editor", "AutoActiveIstok", false, [](auto& p) -> auto& { return p.AutoActiveIstok; });
+const auto kPrivyazka = Key("Editor", "Privyazka", false, [](auto& p) -> auto& { return p.Privyazka; });
+const auto kAutoUsels = Key("Editor", "AutoUsels", true, [](auto& p) -> auto& { return p.AutoUsels; });
+const auto kDoChilds = Key("Editor", "DoChilds", true, [](auto& p) -> auto& { return p.DoChilds; });
+const auto kDelChilds = Key("Editor", "DelChilds", true, [](auto& p) -> auto& { return p.DelChilds; });
+const auto kChangeLayer = Key("Editor", "ChangeLayer", true, [](auto& p) -> auto& { return p.ChangeLayer; });
+
+const auto kUpPot0 = Key("SchemView", "UpPot0", 5, [](auto& p) -> auto& { return p.UdPot0; });
+const auto kUpPot1 = Key("SchemView", "UpPot1", 8, [](auto& p) -> auto& { return p.UdPot1; });
+const auto kUpPot2 = Key("SchemView", "UpPot2", 25, [](auto& p) -> auto& { return p.UdPot2; });
+
+const auto kPrintBW = Key("Print", "BW", true, [](auto& p) -> auto& { return p.PrintOpt.BW; });
+const auto kPrintCurrentKontur =
+    Key("Print", "CurrentKontur", false, [](auto& p) -> auto& { return p.PrintOpt.PrintCurrentKontur; });
+const auto kPrintSel = Key("Print", "PrintSel", false, [](auto& p) -> auto& { return p.PrintOpt.PrintSel; });
+const auto kPrintFile = Key("Print", "PrintFile", false, [](auto& p) -> auto& { return p.PrintOpt.PrintFile; });
+const auto kPrintKontLevels = Key("Print", "KontLevels", false, [](auto& p) -> auto& { return p.PrintOpt.KontLevels; });
+const auto kPrintOnPages = Key("Print", "OnPages", true, [](auto& p) -> auto& { return p.PrintOpt.OnPages; });
+const auto kPrintPodl = Key("Print", "Podl", false, [](auto& p) -> auto& { return p.PrintOpt.Podl; });
+const auto kPrintSchem = Key("Print", "Schem", true, [](auto& p) -> auto& { return p.PrintOpt.Schem; });
+const auto kPrintRastr = Key("Print", "Rastr", false, [](auto& p) -> auto& { return p.PrintOpt.Rastr; });
+const auto kPrintVector = Key("Print", "Vector", false, [](auto& p) -> auto& { return p.PrintOpt.Vector; });
+const auto kPrintIsKontCap = Key("Print", "IsKontCap", false, [](auto& p) -> auto& { return p.PrintOpt.IsKontCap; });
+const auto kKontFName =
+    Key("Print", "KontFName", QStringLiteral("Arial"), [](auto& p) -> auto& { return p.PrintOpt.KontFont.Name; });
+const auto kKontFSize = Key("Print", "KontFSize", 10, [](auto& p) -> auto& { return p.PrintOpt.KontFont.Size; });
+const auto kKontFColor = Key("Print", "KontFColor", 0, [](auto& p) -> auto& { return p.PrintOpt.KontFont.Color; });
+
+const auto kCapBgnd = Key("DefParams", "CapBgnd", false, [](auto& p) -> auto& { return p.DefParams.CapBgnd; });
+const auto kTKname =
+    Key("DefParams", "TKname", QStringLiteral("ТК-"), [](auto& p) -> auto& { return p.DefParams.TKname; });
+const auto kUselname =
+    Key("DefParams", "Uselname", QStringLiteral("У-"), [](auto& p) -> auto& { return p.DefParams.UselName; });
+const auto kZadname =
+    Key("DefParams", "Zadname", QStringLiteral("З-"), [](auto& p) -> auto& { return p.DefParams.ZadName; });
+const auto kRegname =
+    Key("DefParams", "Regname", QStringLiteral("Р-"), [](auto& p) -> auto& { return p.DefParams.RegName; });
+const auto kShaibname =
+    Key("DefParams", "Shaibname", QStringLiteral("Ш-"), [](auto& p) -> auto& { return p.DefParams.ShaibName; });
+const auto kPeremname =
+    Key("DefParams", "Peremname", QStringLiteral("П-"), [](auto& p) -> auto& { return p.DefParams.PeremName; });
+const auto kSchetname =
+    Key("DefParams", "Schetname", QStringLiteral("Сч-"), [](auto& p) -> auto& { return p.DefParams.SchetName; });
+const auto kZadInf = Key("DefParams", "ZadInf", false, [](auto& p) -> auto& { return p.DefParams.ZadInf; });
+// The zoom step and the pipe diameter are written as typed but read as integers.
+const auto kDScale = Key("DefParams", "dScale", 30, [](auto& p) -> auto& { return p.DefParams.dScale; });
+const auto kPezoType = Key("DefParams", "PezoType", 1, [](auto& p) -> auto& { return p.DefParams.PezoType; });
+const auto kDiam = Key("DefParams", "Diam", 0, [](auto& p) -> auto& { return p.DefParams.Diam; });
+const auto kUchVvodDate = Key("DefParams", "UchVvodDate", 1980, [](auto& p) -> auto& { return p.RasPoteri.UchVvod; });
+
+const auto kDiamSoplo = Key("Tables", "DiamSoplo", 2, [](auto& p) -> auto& { return p.Tables.ZDiamSoplo; });
+const auto kDiamShaiba = Key("Tables", "DiamShaiba", 2, [](auto& p) -> auto& { return p.Tables.ZDiamShaiba; });
+const auto kZObem = Key("Tables", "ZObem", 3, [](auto& p) -> auto& { return p.Tables.ZObem; });
+const auto kZTeplPoteri = Key("Tables", "ZTeplPoteri", 6, [](auto& p) -> auto& { return p.Tables.ZTeplPoteri; });
+const auto kEdIzm = Key("Tables", "EdIzm", 0, [](auto& p) -> auto& { return p.Tables.EdIzm; });
+const auto kIspDiam = Key("Tables", "IspDiam", 0, [](auto& p) -> auto& { return p.Tables.IspDiam; });
+const auto kDiamDopParam = Key("Tables", "DiamDopParam", 0, [](auto& p) -> auto& { return p.Tables.DiamDopParam; });
+const auto kDopDiam = Key("Tables", "DopDiam", 0, [](auto& p) -> auto& { return p.Tables.DopDiam; });
+const auto kTipTrubu = Key("Tables", "TipTrubu", -1, [](auto& p) -> auto& { return p.Tables.TipTrubu; });
+const auto kRecDiams = Key("Tables", "RecDiams", false, [](auto& p) -> auto& { return p.Tables.RecDiams; });
+
+const auto kKonturAutoPos = Key("View", "KonturAutoPos", true, [](auto& p) -> auto& { return p.KonturAutoPos; });
+const auto kSetLoadRegims = Key("View", "SetLoadRegims", false, [](auto& p) -> auto& { return p.SetLoadRegims; });
+const auto kObjectViewMode = Key("View", "ObjectViewMode", false, [](auto& p) -> auto& { return p.ObjectViewMode; });
+const auto kCheckNames = Key("Elements", "CheckNames", false, [](auto& p) -> auto& { return p.CheckNames; });
+const auto kSafeDelete = Key("Elements", "SafeDelete", true, [](auto& p) -> auto& { return p.SafeDelete; });
+const auto kUchShowNorm = Key("Elements", "UchShowNorm", true, [](auto& p) -> auto& { return p.ViewObj.UchShowNorm; });
+const auto kUchShowRas = Key("Elements", "UchShowRas", true, [](auto& p) -> auto& { return p.ViewObj.UchShowRas; });
+const auto kViewAllKontur = Key("View", "ViewAllKontur", false, [](auto& p) -> auto& { return p.ViewAllKonturs; });
+
+const auto kVisZad = Key("ViewParams", "VisZad", true, [](auto& p) -> auto& { return p.ViewObj.VisZad; });
+const auto kPotrName = Key("ViewParams", "PotrName", 0, [](auto& p) -> auto& { return p.ViewObj.PotrNameType; });
+const auto kMDiam = Key("ViewParams", "MDiam", true, [](auto& p) -> auto& { return p.ViewObj.MDiam; });
+const auto kMDlina = Key("ViewParams", "MDlina", true, [](auto& p) -> auto& { return p.ViewObj.MDlina; });
+const auto kMRashod = Key("ViewParams", "MRashod", false, [](auto& p) -> auto& { return p.ViewObj.MRashod; });
+const auto kMDateRem = Key("ViewParams", "MDateRem", false, [](auto& p) -> auto& { return p.ViewObj.MDateRem; });
+const auto kUDlinaZnak = Key("ViewParams", "UDlinaZnak", 0, [](auto& p) -> auto& { return p.ViewObj.UDlinaZnak; });
+const auto kURashodZnak = Key("ViewParams", "URashodZnak", 1, [](auto& p) -> auto& { return p.ViewObj.URashodZnak; });
 
 }  // namespace
 
@@ -158,243 +454,55 @@ int MonitorCount() {
 TParamSetReadResult ReadParamSet(const TIniFile& ini, TParamSet& ps, int monitorCount) {
   TParamSetReadResult res;
 
-  {
-    const TSectionReader s(ini, "Bgnd");
-    ps.Bgnd.Vector = s.Bool("Vector", true);
-    ps.Bgnd.Schema = s.Bool("Schema", true);
-    ps.Bgnd.Road = s.Bool("Road", true);
-    ps.Bgnd.Potr = s.Bool("Potr", true);
-    ps.Bgnd.Uch = s.Bool("Uch", true);
-    ps.Bgnd.TK = s.Bool("TK", true);
-    ps.Bgnd.Green = s.Bool("Green", true);
-    ps.Bgnd.Whater = s.Bool("Whater", true);
-  }
+  ReadKeys(ini, ps, kBgndVector, kBgndSchema, kBgndRoad, kBgndPotr, kBgndUch, kBgndTK, kBgndGreen, kBgndWhater);
   // The button reads the key with its own default; the field reads it again
   // below with another.
-  res.VektorCapsTB = TSectionReader(ini, "DefParams").Bool("CapBgnd", true);
+  res.VektorCapsTB = TSectionReader(ini, kCapBgnd.Section).Bool(kCapBgnd.Name, true);
   res.SchemTB = ps.Bgnd.Schema;
   res.VektorTB = ps.Bgnd.Vector;
 
-  ps.Disp.Agr = TSectionReader(ini, "Disp").Small<std::uint8_t>("Agr", 1);
+  ReadKeys(ini, ps, kDispAgr);
   ps.SelCurrKont = true;
 
-  ps.SaveEditorPos = TSectionReader(ini, "Editor").Bool("SavePos", false);
+  ReadKeys(ini, ps, kSaveEditorPos, kGridScale, kGridStepX, kGridStepY, kGridLines, kGridKolZnak);
+  GridTypeFromIndex(TSectionReader(ini, "Grid").Int("Type", 0), ps.Grid.GType);  // another value keeps the field
+  ReadKeys(ini, ps, kHorzRange, kVertRange, kNavSize);
 
-  {
-    const TSectionReader s(ini, "Grid");
-    ps.Grid.Koef = s.TypedNumber("Scale", 1);
-    ps.Grid.StepX = static_cast<float>(s.TypedNumber("StepX", 10));
-    ps.Grid.StepY = static_cast<float>(s.TypedNumber("StepY", 10));
-    ps.Grid.ShowLines = s.Bool("Lines", false);
-    ps.Grid.KolZnakov = s.Small<std::uint8_t>("KolZnak", 0);
-    GridTypeFromIndex(s.Int("Type", 0), ps.Grid.GType);  // another value keeps the field
-  }
-  {
-    const TSectionReader s(ini, "WorkSpace");
-    ps.Grid.HorzRange = s.Int("HorzRange", 10000);
-    ps.Grid.VertRange = s.Int("VertRange", 10000);
-  }
-  ps.Navigation.NavSize = TSectionReader(ini, "Navigation").Int("NavSize", 200);
+  ReadKeys(ini, ps, kMonIsh, kMonRes, kMonPoteri, kMonOtchetu, kMonEnergy, kMonParams, kMonPezoGraf, kMonTempGraf,
+           kMonPrint, kMonKontObj, kMonStIsh, kMonStRes, kMonStPoteri, kMonStOtchetu, kMonStEnergy, kMonStParams,
+           kMonStPezoGraf, kMonStTempGraf, kMonStPrint, kMonStKontObj);
+  CheckWindMonitors(ps.WindMonitors, monitorCount);
 
-  {
-    const TSectionReader s(ini, "WindMonitors");
-    TWindMonitors& m = ps.WindMonitors;
-    m.Ish = s.Int("Ish", 0);
-    m.Res = s.Int("Res", 0);
-    m.Poteri = s.Int("Poteri", 0);
-    m.Otchetu = s.Int("Otchetu", 0);
-    m.Energy = s.Int("Energy", 0);
-    m.Params = s.Int("Params", 0);
-    m.PezoGraf = s.Int("PezoGraf", 0);
-    m.TempGraf = s.Int("TempGraf", 0);
-    m.Print = s.Int("Print", 0);
-    m.KontObj = s.Int("KontObj", 0);
-    m.stIsh = s.Bool("stIsh", false);
-    m.stRes = s.Bool("stRes", false);
-    m.stPoteri = s.Bool("stPoteri", false);
-    m.stOtchetu = s.Bool("stOtchetu", false);
-    m.stEnergy = s.Bool("stEnergy", false);
-    m.stParams = s.Bool("stParams", false);
-    m.stPezoGraf = s.Bool("stPezoGraf", false);
-    m.stTempGraf = s.Bool("stTempGraf", false);
-    m.stPrint = s.Bool("stPrint", false);
-    m.stKontObj = s.Bool("stKontObj", false);
-    CheckWindMonitors(m, monitorCount);
-  }
-  {
-    const TSectionReader s(ini, "TeploPoteri");
-    TTeploPoteri& t = ps.TeploPoteri;
-    t.Veter = s.Float("UsrVeter", 3.5);
-    t.GruntKoef = s.Float("Kgrunt", 1.75);
-    t.GruntTemp = s.Float("TempGrunt", 5);
-    t.KanalShirina = s.Float("KanalShirina", 2.5);
-    t.KanalVisota = s.Float("KanalVisota", 1);
-    t.KanalGlubina = s.Float("KanalGlubina", 1.5);
-    t.KoefArm = s.Float("PoteriArm", 0.2);
-    t.SredTempVozd = s.Float("SredTempVozd", 5);
-    t.TempVozdPomezh = s.Float("TempVozdPomezh", 20);
-    t.TempVozdPodval = s.Float("TempVozdPodval", 40);
-    t.TempZap = s.Float("TempZap", 45);
-    t.TempIsp = s.Float("TempIsp", 45);
-    t.PodPokr = s.Float("PodPokr", 1);
-    t.ObrPokr = s.Float("ObrPokr", 1);
-    t.DefIsol = s.Int("DefIsol", -1);
-    t.PodTolIz = s.Float("PodTolIz", 40);
-    t.ObrTolIz = s.Float("ObrTolIz", 40);
-    t.PodStenka = s.Float("PodStenka", 4);
-    t.ObrStenka = s.Float("ObrStenka", 4);
-    t.Centr = s.Float("Cent", 1);
-    t.DolMasRash = s.Float("DolMasRash", 0.5);
-    t.TeploPoteriType = s.Small<std::uint8_t>("UseType", 0);
-  }
-  {
-    const TSectionReader s(ini, "Raschet");
-    ps.RasPoteri.PadTemp = s.Bool("PadTemp", false);
-    ps.RasPoteri.SetTemp = s.Bool("SetTemp", false);
-  }
-  {
-    const TSectionReader s(ini, "ExpImp");
-    ps.ExpOpt.IsAbonent = s.Bool("IsAbonent", false);
-    ps.ExpOpt.IsId = s.Bool("IsId", false);
-  }
-  {
-    const TSectionReader s(ini, "Energy");
-    ps.Energy.KPDIst = s.Float("KPDIst", 0);
-    ps.Energy.KPDNas = s.Float("KPDNas", 0);
-    ps.Energy.OtopSez = s.Float("OtopSez", 0);
-    ps.Energy.PriceTop = s.Float("PriceTop", 0);
-    ps.Energy.PriceEnergy = s.Float("PriceEnergy", 0);
-  }
-  {
-    const TSectionReader s(ini, "Raschet");
-    ps.AskParams = s.Bool("AskParams", false);
-    ps.Dol_Poter = s.Float("DolPoter", 20);
-    ps.LetRezhim = s.Bool("LetRezhim", false);
-    ps.MainAndPodpor = s.Bool("MainAndPodpor", false);
-    ps.OldElevMethod = s.Bool("OldElevMethod", false) ? -1 : 0;
-    ps.Ras_Tochnost = s.Single("Tochnost", 0.001f);
-    ps.CalcIsts = s.Small<std::uint8_t>("CalcIsts", 0);
-    ps.MaxNapor = s.Single("MaxNapor", 25);
-    ps.MinSoplo = s.Single("MinSoplo", 3);
-    ps.MinShaiba = s.Single("MinShaiba", 3);
-    ps.TempHolZ = s.Single("TempHolZ", 5);
-    ps.TempHolL = s.Single("TempHolL", 15);
-    ps.TempGVSpar_obr = s.Single("TempObrGVSpar", 30);
-    ps.UseTempGVSpar_obr = s.Bool("UseTempObrGVSpar", false);
-    ps.RasPoteri.SolveNorm = s.Bool("SolveNorm", false);
-    ps.RasPoteri.SolveRas = s.Bool("SolveRas", false);
-    ps.RasPoteri.UseDiams = s.Small<std::uint8_t>("UseDiams", 1);
-    ps.RasPoteri.TPNullRash = s.Bool("TPNullRash", false);
-    ps.ParentKontParams = s.Bool("ParentKontParams", false);
-    ps.RasPoteri.RasTeploPoteri_Tochnost = s.Single("TeploPoteriTochnost", 5);
-    ps.MaxNaporObr = s.Float("MaxNaporObr", 60);
-  }
-  {
-    const TSectionReader s(ini, "DrainRaschet");
-    ps.DrainRas_Tochnost = s.Float("Tochnost", 0.001);
-    ps.DrainTemper = s.Small<std::uint8_t>("Temper", 15);
-    ps.DrainParts = s.Small<std::uint16_t>("Parts", 400);
-  }
-  ps.Disp.InRaschet = TSectionReader(ini, "Raschet").Bool("DispOrRasch", false);
-  {
-    const TSectionReader s(ini, "Editor");
-    ps.FillUchDlina = s.Bool("FillUchDlina", false);
-    ps.ChangeKonturCTP = s.Bool("ChangeKonturCTP", false);
-    ps.AutoActiveIstok = s.Bool("AutoActiveIstok", false);
-    ps.Privyazka = s.Bool("Privyazka", false);
-    ps.AutoUsels = s.Bool("AutoUsels", true);
-    ps.DoChilds = s.Bool("DoChilds", true);
-    ps.DelChilds = s.Bool("DelChilds", true);
-    ps.ChangeLayer = s.Bool("ChangeLayer", true);
-  }
-  {
-    const TSectionReader s(ini, "SchemView");
-    ps.UdPot0 = s.Single("UpPot0", 5);
-    ps.UdPot1 = s.Single("UpPot1", 8);
-    ps.UdPot2 = s.Single("UpPot2", 25);
-  }
-  {
-    const TSectionReader s(ini, "Print");
-    TPrintOpt& p = ps.PrintOpt;
-    p.BW = s.Bool("BW", true);
-    p.PrintCurrentKontur = s.Bool("CurrentKontur", false);
-    p.PrintSel = s.Bool("PrintSel", false);
-    p.PrintFile = s.Bool("PrintFile", false);
-    p.KontLevels = s.Bool("KontLevels", false);
-    p.OnPages = s.Bool("OnPages", true);
-    p.Podl = s.Bool("Podl", false);
-    p.Schem = s.Bool("Schem", true);
-    p.Rastr = s.Bool("Rastr", false);
-    p.Vector = s.Bool("Vector", false);
-    p.KontFont = TKontFont{};
-    p.IsKontCap = s.Bool("IsKontCap", false);
-    p.KontFont.Name = s.Str("KontFName", QStringLiteral("Arial"));
-    p.KontFont.Size = s.Int("KontFSize", 10);
-    p.KontFont.Color = s.Int("KontFColor", 0);
-  }
-  {
-    const TSectionReader s(ini, "DefParams");
-    TDefParams& d = ps.DefParams;
-    d.CapBgnd = s.Bool("CapBgnd", false);
-    d.TKname = s.Str("TKname", QStringLiteral("ТК-"));
-    d.UselName = s.Str("Uselname", QStringLiteral("У-"));
-    d.ZadName = s.Str("Zadname", QStringLiteral("З-"));
-    d.RegName = s.Str("Regname", QStringLiteral("Р-"));
-    d.ShaibName = s.Str("Shaibname", QStringLiteral("Ш-"));
-    d.PeremName = s.Str("Peremname", QStringLiteral("П-"));
-    d.SchetName = s.Str("Schetname", QStringLiteral("Сч-"));
-    d.ZadInf = s.Bool("ZadInf", false);
-    d.dScale = s.Int("dScale", 30);
-    d.PezoType = s.Small<std::uint8_t>("PezoType", 1);
-    d.Diam = s.Int("Diam", 0);
-    ps.RasPoteri.UchVvod = s.Int("UchVvodDate", 1980);
-  }
-  {
-    const TSectionReader s(ini, "Tables");
-    TTables& t = ps.Tables;
-    t.ZDiamSoplo = s.Int("DiamSoplo", 2);
-    t.ZDiamShaiba = s.Int("DiamShaiba", 2);
-    t.ZObem = s.Int("ZObem", 3);
-    t.ZTeplPoteri = s.Int("ZTeplPoteri", 6);
-    t.EdIzm = s.Small<std::uint8_t>("EdIzm", 0);
-    t.IspDiam = s.Int("IspDiam", 0);
-    t.DiamDopParam = s.Int("DiamDopParam", 0);
-    t.DopDiam = s.Int("DopDiam", 0);
-    t.TipTrubu = s.Int("TipTrubu", -1);
-    t.RecDiams = s.Bool("RecDiams", false);
-  }
-  {
-    const TSectionReader s(ini, "View");
-    ps.KonturAutoPos = s.Bool("KonturAutoPos", true);
-    ps.SetLoadRegims = s.Bool("SetLoadRegims", false);
-    ps.ObjectViewMode = s.Bool("ObjectViewMode", false);
-  }
-  {
-    const TSectionReader s(ini, "Elements");
-    ps.CheckNames = s.Bool("CheckNames", false);
-    ps.SafeDelete = s.Bool("SafeDelete", true);
-    ps.ViewObj.UchShowNorm = s.Bool("UchShowNorm", true);
-    ps.ViewObj.UchShowRas = s.Bool("UchShowRas", true);
-  }
-  ps.ViewAllKonturs = TSectionReader(ini, "View").Bool("ViewAllKontur", false);
+  ReadKeys(ini, ps, kTpVeter, kTpGruntKoef, kTpGruntTemp, kTpKanalShirina, kTpKanalVisota, kTpKanalGlubina, kTpKoefArm,
+           kTpSredTempVozd, kTpTempVozdPomezh, kTpTempVozdPodval, kTpTempZap, kTpTempIsp, kTpPodPokr, kTpObrPokr,
+           kTpDefIsol, kTpPodTolIz, kTpObrTolIz, kTpPodStenka, kTpObrStenka, kTpCentr, kTpDolMasRash, kTpUseType);
+  ReadKeys(ini, ps, kPadTemp, kSetTemp, kIsAbonent, kIsId, kKPDIst, kKPDNas, kOtopSez, kPriceTop, kPriceEnergy);
+
+  ReadKeys(ini, ps, kAskParams, kDolPoter, kLetRezhim, kMainAndPodpor);
+  // A 16-bit Boolean, kept as -1 for true.
+  ps.OldElevMethod = TSectionReader(ini, "Raschet").Bool("OldElevMethod", false) ? -1 : 0;
+  ReadKeys(ini, ps, kRasTochnost, kCalcIsts, kMaxNapor, kMinSoplo, kMinShaiba, kTempHolZ, kTempHolL, kTempGVSparObr,
+           kUseTempGVSparObr, kSolveNorm, kSolveRas, kUseDiams, kTPNullRash, kParentKontParams, kTeploPoteriTochnost,
+           kMaxNaporObr);
+  ReadKeys(ini, ps, kDrainTochnost, kDrainTemper, kDrainParts, kDispOrRasch);
+  ReadKeys(ini, ps, kFillUchDlina, kChangeKonturCTP, kAutoActiveIstok, kPrivyazka, kAutoUsels, kDoChilds, kDelChilds,
+           kChangeLayer, kUpPot0, kUpPot1, kUpPot2);
+  ReadKeys(ini, ps, kPrintBW, kPrintCurrentKontur, kPrintSel, kPrintFile, kPrintKontLevels, kPrintOnPages, kPrintPodl,
+           kPrintSchem, kPrintRastr, kPrintVector, kPrintIsKontCap, kKontFName, kKontFSize, kKontFColor);
+  ReadKeys(ini, ps, kCapBgnd, kTKname, kUselname, kZadname, kRegname, kShaibname, kPeremname, kSchetname, kZadInf,
+           kDScale, kPezoType, kDiam, kUchVvodDate);
+  ReadKeys(ini, ps, kDiamSoplo, kDiamShaiba, kZObem, kZTeplPoteri, kEdIzm, kIspDiam, kDiamDopParam, kDopDiam,
+           kTipTrubu, kRecDiams);
+  ReadKeys(ini, ps, kKonturAutoPos, kSetLoadRegims, kObjectViewMode, kCheckNames, kSafeDelete, kUchShowNorm,
+           kUchShowRas, kViewAllKontur);
   ps.Usel_VhodVihod_Names.Vhod = QStringLiteral("[вх]");
   ps.Usel_VhodVihod_Names.Vihod = QStringLiteral("[вых]");
   ps.ViewObj.UchLab = true;
   ps.ViewObj.TkUzCap = true;
-  {
-    const TSectionReader s(ini, "ViewParams");
-    TViewObj& v = ps.ViewObj;
-    v.VisZad = s.Bool("VisZad", true);
-    res.ViewTKZads = v.VisZad;
-    v.PotrNameType = s.Int("PotrName", 0);
-    v.MDiam = s.Bool("MDiam", true);
-    v.MDlina = s.Bool("MDlina", true);
-    v.MRashod = s.Bool("MRashod", false);
-    v.MDateRem = s.Bool("MDateRem", false);
-    v.UDlinaZnak = s.Small<std::uint8_t>("UDlinaZnak", 0);
-    v.URashodZnak = s.Small<std::uint8_t>("URashodZnak", 1);
-    v.MNumCaps = CalcMNumCaps(v);
-  }
+
+  ReadKeys(ini, ps, kVisZad, kPotrName, kMDiam, kMDlina, kMRashod, kMDateRem, kUDlinaZnak, kURashodZnak);
+  res.ViewTKZads = ps.ViewObj.VisZad;
+  ps.ViewObj.MNumCaps = CalcMNumCaps(ps.ViewObj);
   res.LastNetwork = TSectionReader(ini, "WorkSpace").Int("LastNetwork", 0);
 
   // Fixed values of every session.
@@ -415,153 +523,69 @@ TParamSetReadResult ReadParamSet(const TIniFile& ini) {
 bool WriteWorkSpacePage(TIniFile& ini, const TParamSet& ps, const QString& gridScaleText, const QString& stepXText,
                         const QString& stepYText) {
   return TKeyWriter(ini)
-      .Int("Navigation", "NavSize", ps.Navigation.NavSize)
-      .Int("WorkSpace", "HorzRange", ps.Grid.HorzRange)
-      .Int("WorkSpace", "VertRange", ps.Grid.VertRange)
-      .Str("Grid", "Scale", gridScaleText)
+      .Values(ps, kNavSize, kHorzRange, kVertRange)
+      .Text(kGridScale, gridScaleText)
       .Int("Grid", "Type", GridTypeIndex(ps.Grid.GType))
-      .Str("Grid", "StepX", stepXText)
-      .Str("Grid", "StepY", stepYText)
-      .Bool("Grid", "Lines", ps.Grid.ShowLines)
-      .Int("Grid", "KolZnak", ps.Grid.KolZnakov)
-      .Bool("Bgnd", "Vector", ps.Bgnd.Vector)
-      .Bool("Bgnd", "Schema", ps.Bgnd.Schema)
-      .Bool("Editor", "ChangeKonturCTP", ps.ChangeKonturCTP)
-      .Bool("Editor", "AutoActiveIstok", ps.AutoActiveIstok)
+      .Text(kGridStepX, stepXText)
+      .Text(kGridStepY, stepYText)
+      .Values(ps, kGridLines, kGridKolZnak, kBgndVector, kBgndSchema, kChangeKonturCTP, kAutoActiveIstok)
       .Ok();
 }
 
 bool WriteRaschetPage(TIniFile& ini, const TParamSet& ps) {
   return TKeyWriter(ini)
-      .Bool("Raschet", "LetRezhim", ps.LetRezhim)
-      .Int("Raschet", "CalcIsts", ps.CalcIsts)
+      .Values(ps, kLetRezhim, kCalcIsts)
       .Bool("Raschet", "OldElevMethod", ps.OldElevMethod != 0)
-      .Single("Raschet", "MaxNapor", ps.MaxNapor)
-      .Single("Raschet", "MinSoplo", ps.MinSoplo)
-      .Single("Raschet", "MinShaiba", ps.MinShaiba)
-      .Single("Raschet", "TempHolZ", ps.TempHolZ)
-      .Single("Raschet", "TempHolL", ps.TempHolL)
-      .Single("Raschet", "TempObrGVSpar", ps.TempGVSpar_obr)
-      .Bool("Raschet", "UseTempObrGVSpar", ps.UseTempGVSpar_obr)
-      .Bool("Raschet", "AskParams", ps.AskParams)
-      .Float("Raschet", "DolPoter", ps.Dol_Poter)
-      .Bool("Raschet", "ParentKontParams", ps.ParentKontParams)
-      .Single("Raschet", "Tochnost", ps.Ras_Tochnost)
-      .Bool("Raschet", "MainAndPodpor", ps.MainAndPodpor)
-      .Bool("Raschet", "DispOrRasch", ps.Disp.InRaschet)
-      .Float("Raschet", "MaxNaporObr", ps.MaxNaporObr)
+      .Values(ps, kMaxNapor, kMinSoplo, kMinShaiba, kTempHolZ, kTempHolL, kTempGVSparObr, kUseTempGVSparObr, kAskParams,
+              kDolPoter, kParentKontParams, kRasTochnost, kMainAndPodpor, kDispOrRasch, kMaxNaporObr)
       .Ok();
 }
 
 bool WriteTeploPoteriRaschetPage(TIniFile& ini, const TParamSet& ps) {
   return TKeyWriter(ini)
-      .Bool("Raschet", "SolveNorm", ps.RasPoteri.SolveNorm)
-      .Bool("Raschet", "SolveRas", ps.RasPoteri.SolveRas)
-      .Bool("Raschet", "SetTemp", ps.RasPoteri.SetTemp)
-      .Int("TeploPoteri", "UseType", ps.TeploPoteri.TeploPoteriType)
-      .Single("Raschet", "TeploPoteriTochnost", ps.RasPoteri.RasTeploPoteri_Tochnost)
-      .Bool("Raschet", "PadTemp", ps.RasPoteri.PadTemp)
-      .Int("DefParams", "UchVvodDate", ps.RasPoteri.UchVvod)
-      .Int("Raschet", "UseDiams", ps.RasPoteri.UseDiams)
-      .Float("TeploPoteri", "DolMasRash", ps.TeploPoteri.DolMasRash)
-      .Bool("Raschet", "TPNullRash", ps.RasPoteri.TPNullRash)
+      .Values(ps, kSolveNorm, kSolveRas, kSetTemp, kTpUseType, kTeploPoteriTochnost, kPadTemp, kUchVvodDate, kUseDiams,
+              kTpDolMasRash, kTPNullRash)
       .Ok();
 }
 
 bool WriteDrainPage(TIniFile& ini, const TParamSet& ps) {
-  return TKeyWriter(ini)
-      .Float("DrainRaschet", "Tochnost", ps.DrainRas_Tochnost)
-      .Int("DrainRaschet", "Temper", ps.DrainTemper)
-      .Int("DrainRaschet", "Parts", ps.DrainParts)
-      .Ok();
+  return TKeyWriter(ini).Values(ps, kDrainTochnost, kDrainTemper, kDrainParts).Ok();
 }
 
 bool WriteDisplayPage(TIniFile& ini, const TParamSet& ps) {
   return TKeyWriter(ini)
-      .Bool("View", "ViewAllKontur", ps.ViewAllKonturs)
-      .Single("SchemView", "UpPot0", ps.UdPot0)
-      .Single("SchemView", "UpPot1", ps.UdPot1)
-      .Single("SchemView", "UpPot2", ps.UdPot2)
-      .Int("ViewParams", "PotrName", ps.ViewObj.PotrNameType)
-      .Bool("View", "KonturAutoPos", ps.KonturAutoPos)
-      .Bool("View", "SetLoadRegims", ps.SetLoadRegims)
-      .Bool("View", "ObjectViewMode", ps.ObjectViewMode)
-      .Bool("Print", "KontLevels", ps.PrintOpt.KontLevels)
+      .Values(ps, kViewAllKontur, kUpPot0, kUpPot1, kUpPot2, kPotrName, kKonturAutoPos, kSetLoadRegims, kObjectViewMode,
+              kPrintKontLevels)
       .Ok();
 }
 
 bool WriteDefParamsPage(TIniFile& ini, const TParamSet& ps, const QString& dScaleText, const QString& diamText) {
-  const TDefParams& d = ps.DefParams;
   return TKeyWriter(ini)
-      .Bool("Editor", "FillUchDlina", ps.FillUchDlina)
-      .Str("DefParams", "TKname", d.TKname)
-      .Str("DefParams", "Uselname", d.UselName)
-      .Str("DefParams", "Zadname", d.ZadName)
-      .Str("DefParams", "Regname", d.RegName)
-      .Str("DefParams", "Shaibname", d.ShaibName)
-      .Str("DefParams", "Peremname", d.PeremName)
-      .Str("DefParams", "Schetname", d.SchetName)
-      .Bool("DefParams", "ZadInf", d.ZadInf)
-      .Str("DefParams", "dScale", dScaleText)
-      .Int("DefParams", "PezoType", d.PezoType)
-      .Str("DefParams", "Diam", diamText)
+      .Values(ps, kFillUchDlina, kTKname, kUselname, kZadname, kRegname, kShaibname, kPeremname, kSchetname, kZadInf)
+      .Text(kDScale, dScaleText)
+      .Values(ps, kPezoType)
+      .Text(kDiam, diamText)
       .Ok();
 }
 
 bool WriteTeploPoteriPage(TIniFile& ini, const TParamSet& ps) {
-  const TTeploPoteri& t = ps.TeploPoteri;
   return TKeyWriter(ini)
-      .Float("TeploPoteri", "UsrVeter", t.Veter)
-      .Float("TeploPoteri", "Kgrunt", t.GruntKoef)
-      .Float("TeploPoteri", "TempGrunt", t.GruntTemp)
-      .Float("TeploPoteri", "KanalShirina", t.KanalShirina)
-      .Float("TeploPoteri", "KanalVisota", t.KanalVisota)
-      .Float("TeploPoteri", "KanalGlubina", t.KanalGlubina)
-      .Float("TeploPoteri", "PoteriArm", t.KoefArm)
-      .Float("TeploPoteri", "SredTempVozd", t.SredTempVozd)
-      .Float("TeploPoteri", "TempVozdPomezh", t.TempVozdPomezh)
-      .Float("TeploPoteri", "TempVozdPodval", t.TempVozdPodval)
-      .Float("TeploPoteri", "PodPokr", t.PodPokr)
-      .Float("TeploPoteri", "ObrPokr", t.ObrPokr)
-      .Float("TeploPoteri", "TempZap", t.TempZap)
-      .Float("TeploPoteri", "TempIsp", t.TempIsp)
-      .Int("TeploPoteri", "DefIsol", t.DefIsol)
-      .Float("TeploPoteri", "PodTolIz", t.PodTolIz)
-      .Float("TeploPoteri", "ObrTolIz", t.ObrTolIz)
-      .Float("TeploPoteri", "PodStenka", t.PodStenka)
-      .Float("TeploPoteri", "ObrStenka", t.ObrStenka)
-      .Float("TeploPoteri", "Cent", t.Centr)
+      .Values(ps, kTpVeter, kTpGruntKoef, kTpGruntTemp, kTpKanalShirina, kTpKanalVisota, kTpKanalGlubina, kTpKoefArm,
+              kTpSredTempVozd, kTpTempVozdPomezh, kTpTempVozdPodval, kTpPodPokr, kTpObrPokr, kTpTempZap, kTpTempIsp,
+              kTpDefIsol, kTpPodTolIz, kTpObrTolIz, kTpPodStenka, kTpObrStenka, kTpCentr)
       .Ok();
 }
 
 bool WriteWindowsPage(TIniFile& ini, const TParamSet& ps, bool searchFormSavePos, bool objActionsSavePos,
                       bool navigationSavePos) {
-  const TWindMonitors& m = ps.WindMonitors;
   return TKeyWriter(ini)
-      .Bool("Editor", "SavePos", ps.SaveEditorPos)
+      .Values(ps, kSaveEditorPos)
       .Bool("SearchForm", "SavePos", searchFormSavePos)
       .Bool("ObjActionsForm", "SavePos", objActionsSavePos)
       .Bool("Navigation", "SavePos", navigationSavePos)
-      .Int("WindMonitors", "Ish", m.Ish)
-      .Int("WindMonitors", "Res", m.Res)
-      .Int("WindMonitors", "Poteri", m.Poteri)
-      .Int("WindMonitors", "Otchetu", m.Otchetu)
-      .Int("WindMonitors", "Energy", m.Energy)
-      .Int("WindMonitors", "Params", m.Params)
-      .Int("WindMonitors", "PezoGraf", m.PezoGraf)
-      .Int("WindMonitors", "TempGraf", m.TempGraf)
-      .Int("WindMonitors", "Print", m.Print)
-      .Int("WindMonitors", "KontObj", m.KontObj)
-      .Bool("WindMonitors", "stIsh", m.stIsh)
-      .Bool("WindMonitors", "stRes", m.stRes)
-      .Bool("WindMonitors", "stPoteri", m.stPoteri)
-      .Bool("WindMonitors", "stOtchetu", m.stOtchetu)
-      .Bool("WindMonitors", "stEnergy", m.stEnergy)
-      .Bool("WindMonitors", "stParams", m.stParams)
-      .Bool("WindMonitors", "stPezoGraf", m.stPezoGraf)
-      .Bool("WindMonitors", "stTempGraf", m.stTempGraf)
-      .Bool("WindMonitors", "stPrint", m.stPrint)
-      .Bool("WindMonitors", "stKontObj", m.stKontObj)
+      .Values(ps, kMonIsh, kMonRes, kMonPoteri, kMonOtchetu, kMonEnergy, kMonParams, kMonPezoGraf, kMonTempGraf,
+              kMonPrint, kMonKontObj, kMonStIsh, kMonStRes, kMonStPoteri, kMonStOtchetu, kMonStEnergy, kMonStParams,
+              kMonStPezoGraf, kMonStTempGraf, kMonStPrint, kMonStKontObj)
       .Ok();
 }
 
@@ -573,98 +597,45 @@ bool ResetWindowPositions(TIniFile& ini) {
 }
 
 bool WritePrintPage(TIniFile& ini, const TParamSet& ps) {
-  const TPrintOpt& p = ps.PrintOpt;
   return TKeyWriter(ini)
-      .Bool("Print", "BW", p.BW)
-      .Bool("Print", "CurrentKontur", p.PrintCurrentKontur)
-      .Bool("Print", "PrintSel", p.PrintSel)
-      .Bool("Print", "PrintFile", p.PrintFile)
-      .Bool("Print", "OnPages", p.OnPages)
-      .Bool("Print", "IsKontCap", p.IsKontCap)
-      .Str("Print", "KontFName", p.KontFont.Name)
-      .Int("Print", "KontFSize", p.KontFont.Size)
-      .Int("Print", "KontFColor", p.KontFont.Color)
+      .Values(ps, kPrintBW, kPrintCurrentKontur, kPrintSel, kPrintFile, kPrintOnPages, kPrintIsKontCap, kKontFName,
+              kKontFSize, kKontFColor)
       .Ok();
 }
 
 bool WritePrintLayers(TIniFile& ini, const TParamSet& ps) {
-  const TPrintOpt& p = ps.PrintOpt;
-  return TKeyWriter(ini)
-      .Bool("Print", "Podl", p.Podl)
-      .Bool("Print", "Schem", p.Schem)
-      .Bool("Print", "Rastr", p.Rastr)
-      .Bool("Print", "Vector", p.Vector)
-      .Ok();
+  return TKeyWriter(ini).Values(ps, kPrintPodl, kPrintSchem, kPrintRastr, kPrintVector).Ok();
 }
 
 bool WriteExpImpPage(TIniFile& ini, const TParamSet& ps) {
-  return TKeyWriter(ini)
-      .Bool("ExpImp", "IsAbonent", ps.ExpOpt.IsAbonent)
-      .Bool("ExpImp", "IsId", ps.ExpOpt.IsId)
-      .Ok();
+  return TKeyWriter(ini).Values(ps, kIsAbonent, kIsId).Ok();
 }
 
 bool WriteEnergyPage(TIniFile& ini, const TParamSet& ps) {
-  const TEnergy& e = ps.Energy;
-  return TKeyWriter(ini)
-      .Float("Energy", "KPDIst", e.KPDIst)
-      .Float("Energy", "KPDNas", e.KPDNas)
-      .Float("Energy", "OtopSez", e.OtopSez)
-      .Float("Energy", "PriceTop", e.PriceTop)
-      .Float("Energy", "PriceEnergy", e.PriceEnergy)
-      .Ok();
+  return TKeyWriter(ini).Values(ps, kKPDIst, kKPDNas, kOtopSez, kPriceTop, kPriceEnergy).Ok();
 }
 
 bool WriteElementsPage(TIniFile& ini, const TParamSet& ps) {
   return TKeyWriter(ini)
-      .Bool("Elements", "CheckNames", ps.CheckNames)
-      .Bool("Elements", "SafeDelete", ps.SafeDelete)
-      .Bool("ViewParams", "MDiam", ps.ViewObj.MDiam)
-      .Bool("ViewParams", "MDlina", ps.ViewObj.MDlina)
-      .Bool("ViewParams", "MRashod", ps.ViewObj.MRashod)
-      .Bool("ViewParams", "MDateRem", ps.ViewObj.MDateRem)
-      .Bool("Editor", "Privyazka", ps.Privyazka)
-      .Bool("Editor", "AutoUsels", ps.AutoUsels)
-      .Bool("Editor", "DoChilds", ps.DoChilds)
-      .Bool("Editor", "DelChilds", ps.DelChilds)
-      .Bool("Editor", "ChangeLayer", ps.ChangeLayer)
+      .Values(ps, kCheckNames, kSafeDelete, kMDiam, kMDlina, kMRashod, kMDateRem, kPrivyazka, kAutoUsels, kDoChilds,
+              kDelChilds, kChangeLayer)
       .Ok();
 }
 
 bool WriteLabelDecimals(TIniFile& ini, const TParamSet& ps) {
-  return TKeyWriter(ini)
-      .Int("ViewParams", "URashodZnak", ps.ViewObj.URashodZnak)
-      .Int("ViewParams", "UDlinaZnak", ps.ViewObj.UDlinaZnak)
-      .Ok();
+  return TKeyWriter(ini).Values(ps, kURashodZnak, kUDlinaZnak).Ok();
 }
 
 bool WriteTablesPage(TIniFile& ini, const TParamSet& ps) {
-  const TTables& t = ps.Tables;
   return TKeyWriter(ini)
-      .Int("Tables", "DiamSoplo", t.ZDiamSoplo)
-      .Int("Tables", "DiamShaiba", t.ZDiamShaiba)
-      .Int("Tables", "ZObem", t.ZObem)
-      .Int("Tables", "ZTeplPoteri", t.ZTeplPoteri)
-      .Int("Tables", "EdIzm", t.EdIzm)
-      .Int("Tables", "IspDiam", t.IspDiam)
-      .Int("Tables", "DiamDopParam", t.DiamDopParam)
-      .Int("Tables", "DopDiam", t.DopDiam)
-      .Int("Tables", "TipTrubu", t.TipTrubu)
-      .Bool("Tables", "RecDiams", t.RecDiams)
-      .Bool("Elements", "UchShowNorm", ps.ViewObj.UchShowNorm)
-      .Bool("Elements", "UchShowRas", ps.ViewObj.UchShowRas)
+      .Values(ps, kDiamSoplo, kDiamShaiba, kZObem, kZTeplPoteri, kEdIzm, kIspDiam, kDiamDopParam, kDopDiam, kTipTrubu,
+              kRecDiams, kUchShowNorm, kUchShowRas)
       .Ok();
 }
 
 bool WriteCalcParams(TIniFile& ini, const TParamSet& ps) {
   return TKeyWriter(ini)
-      .Single("Raschet", "Tochnost", ps.Ras_Tochnost)
-      .Single("Raschet", "TeploPoteriTochnost", ps.RasPoteri.RasTeploPoteri_Tochnost)
-      .Bool("Raschet", "SolveNorm", ps.RasPoteri.SolveNorm)
-      .Bool("Raschet", "SolveRas", ps.RasPoteri.SolveRas)
-      .Bool("Raschet", "PadTemp", ps.RasPoteri.PadTemp)
-      .Int("TeploPoteri", "UseType", ps.TeploPoteri.TeploPoteriType)
-      .Float("TeploPoteri", "TempGrunt", ps.TeploPoteri.GruntTemp)
+      .Values(ps, kRasTochnost, kTeploPoteriTochnost, kSolveNorm, kSolveRas, kPadTemp, kTpUseType, kTpGruntTemp)
       .Ok();
 }
 

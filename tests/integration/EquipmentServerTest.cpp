@@ -61,32 +61,6 @@ public:
     std::map<std::pair<QString, int>, TColor> Rows;
 };
 
-// The object arrays as ShowNet reaches them: what it unselected and selected.
-class TRecordingArrays : public ISchemArrays
-{
-public:
-    TRecordingArrays() { SetSchemArraysService(this); }
-    ~TRecordingArrays() override { SetSchemArraysService(nullptr); }
-    TSchemObject* FindObject(TObjType, int) override { return nullptr; }
-    void FillOpersAll() override {}
-    void LoadObjectsInfo(const QString&) override {}
-    void RefreshSchemForms() override {}
-    TDependsArr FindDepends(const TSchemObject&) override { return {}; }
-    TSchemObject* DependLine(const TDepend&) override { return nullptr; }
-    void MoveDependVertex(const TDepend&, double, double) override {}
-    bool FindNearObject(TObjType, int, float&, float&, float, float) override { return false; }
-    void UnSelectAll() override { ++Unselects; }
-    void SelectFromDataset(TClientDataSet& ds) override
-    {
-        ds.Open();
-        for (ds.First(); !ds.Eof(); ds.Next())
-            Selected.push_back({ds.FieldByName(QStringLiteral("Tip"))->AsInteger(),
-                                ds.FieldByName(QStringLiteral("Id"))->AsInteger()});
-    }
-    int Unselects = 0;
-    std::vector<std::pair<int, int>> Selected;
-};
-
 class EquipmentServerTest : public TSchemeServerTest
 {
 protected:
@@ -423,7 +397,7 @@ TEST_F(EquipmentServerTest, ShowNetSelectsTheNetworkDrainingToTheFacility)
     const int p2 = pipe(3, 0, well->Id());
     pipe(5, clear->Id(), 0);
 
-    TRecordingArrays arrays;
+    TSelectionArrays arrays;
     clear->ShowNet();
     EXPECT_TRUE(fBoxes.Texts.isEmpty()) << S(fBoxes.Texts.join(QLatin1Char('|')));
     EXPECT_EQ(arrays.Unselects, 1);

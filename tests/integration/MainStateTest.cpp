@@ -3,6 +3,7 @@
 // panel, the editor mode and the command table.
 
 #include "ClientStart.h"
+#include "WorkedRegime.h"
 
 #include "losses/TempRegimeService.h"
 #include "losses/TempSchedule.h"
@@ -61,23 +62,8 @@ protected:
     EXPECT_FALSE(fClient->Start().has_value());
     return fClient->Form();
   }
-  // The worked regime (-26 / 18, 150 / 70, inlet 95, break 70, cut-off 130)
-  // of a source on a network type.
-  void SeedRegime(int istok, int network) {
-    auto c = fServer.Connect(QStringLiteral("petrov"));
-    ASSERT_EQ(TDevServer::Login(*c).Result, 1);
-    c->Call(QStringLiteral("IstokNetworkParams"), {TArg::Ref(istok), network, 1});
-    TClientDataSet ds(QStringLiteral("dspUchastki"), c.get());
-    c->Call(QStringLiteral("IstokNetworkParams"), {TArg::Ref(istok), network, 2});
-    ds.Open();
-    ASSERT_EQ(ds.RecordCount(), 1);
-    ds.Edit();
-    const std::pair<const char*, double> values[] = {{"Tnvoz", -26}, {"Tvvoz", 18},    {"Tvod_p", 150}, {"Tvod_o", 70},
-                                                     {"Tvod_vhod", 95}, {"Tvod_ns", 70}, {"Tvod_vs", 130}};
-    for (const auto& [name, v] : values) ds.FieldByName(QString::fromLatin1(name))->SetAsFloat(v);
-    ds.Post();
-    ASSERT_EQ(ds.ApplyUpdates(-1), 0);
-  }
+  // The worked regime of a source on a network type.
+  void SeedRegime(int istok, int network) { SeedWorkedRegime(fServer, QStringLiteral("petrov"), istok, network); }
 
   TDevServer fServer{Town()};
   std::unique_ptr<TClientStart> fClient;

@@ -12,6 +12,7 @@
 #include "scheme/objects/EditorState.h"
 #include "scheme/objects/PassportServices.h"
 #include "scheme/objects/SchemObject.h"
+#include "scheme/objects/SchemServices.h"
 #include "shell/ClientDataModul.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 inline std::string S(const QString& s) { return s.toStdString(); }
 
@@ -36,6 +39,33 @@ public:
     TRegisteredPassports() { SetPassportService(this); }
     ~TRegisteredPassports() override { SetPassportService(nullptr); }
     void ShowTkUzHint(int, const QString&) override {}
+};
+
+// The object arrays as a network command reaches them, registered while they live: how often
+// it unselected and what it selected (type and id of each row).
+class TSelectionArrays : public ISchemArrays
+{
+public:
+    TSelectionArrays() { SetSchemArraysService(this); }
+    ~TSelectionArrays() override { SetSchemArraysService(nullptr); }
+    TSchemObject* FindObject(TObjType, int) override { return nullptr; }
+    void FillOpersAll() override {}
+    void LoadObjectsInfo(const QString&) override {}
+    void RefreshSchemForms() override {}
+    TDependsArr FindDepends(const TSchemObject&) override { return {}; }
+    TSchemObject* DependLine(const TDepend&) override { return nullptr; }
+    void MoveDependVertex(const TDepend&, double, double) override {}
+    bool FindNearObject(TObjType, int, float&, float&, float, float) override { return false; }
+    void UnSelectAll() override { ++Unselects; }
+    void SelectFromDataset(TClientDataSet& ds) override
+    {
+        ds.Open();
+        for (ds.First(); !ds.Eof(); ds.Next())
+            Selected.push_back({ds.FieldByName(QStringLiteral("Tip"))->AsInteger(),
+                                ds.FieldByName(QStringLiteral("Id"))->AsInteger()});
+    }
+    int Unselects = 0;
+    std::vector<std::pair<int, int>> Selected;
 };
 
 class TSchemeServerTest : public ::testing::Test

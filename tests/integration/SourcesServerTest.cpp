@@ -4,8 +4,7 @@
 // reservoir finding its data by the network, and takes the caption back by its own rule; the
 // network command selects what the source feeds on the active network.
 
-#include "DevServer.h"
-#include "DialogRecorder.h"
+#include "SchemeServerFixture.h"
 
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/objects/EditorState.h"
@@ -24,27 +23,15 @@
 
 namespace {
 
-std::string S(const QString& s) { return s.toStdString(); }
-
 const QString kUser = QStringLiteral("petrov");
 constexpr int kModel = 1;
 constexpr int kNetwork = 2;
 constexpr int kKontur = 4;
 
-struct TKill
-{
-    void operator()(TSchemObject* o) const { o->KillMe(); }
-};
-template <typename T>
-using TObjPtr = std::unique_ptr<T, TKill>;
-
-class TRecordingPassports : public IPassportService
+class TRecordingPassports : public TRegisteredPassports
 {
 public:
-    TRecordingPassports() { SetPassportService(this); }
-    ~TRecordingPassports() override { SetPassportService(nullptr); }
     bool ShowElementPassport(TElemPassport&) override { return false; }
-    void ShowTkUzHint(int, const QString&) override {}
     bool ShowSourcePassport(TSourcePassport& p) override
     {
         Shown.push_back(p);
@@ -56,39 +43,25 @@ public:
     std::function<void(TSourcePassport&)> Answer;
 };
 
-// The arrays as far as the network command uses them: what it unselects and selects.
-class TSelectingArrays : public ISchemArrays
+// The arrays as far as the network command uses them; an unselect empties what was selected,
+// and whether the wait window showed while selecting is kept.
+class TSelectingArrays : public TSelectionArrays
 {
 public:
-    TSelectingArrays() { SetSchemArraysService(this); }
-    ~TSelectingArrays() override { SetSchemArraysService(nullptr); }
-    TSchemObject* FindObject(TObjType, int) override { return nullptr; }
-    void FillOpersAll() override {}
-    void LoadObjectsInfo(const QString&) override {}
-    void RefreshSchemForms() override {}
-    TDependsArr FindDepends(const TSchemObject&) override { return {}; }
-    TSchemObject* DependLine(const TDepend&) override { return nullptr; }
-    void MoveDependVertex(const TDepend&, double, double) override {}
-    bool FindNearObject(TObjType, int, float&, float&, float, float) override { return false; }
     void UnSelectAll() override
     {
-        ++Unselects;
+        TSelectionArrays::UnSelectAll();
         Selected.clear();
     }
     void SelectFromDataset(TClientDataSet& ds) override
     {
-        ds.Open();
-        for (ds.First(); !ds.Eof(); ds.Next())
-            Selected.push_back({ds.FieldByName(QStringLiteral("Tip"))->AsInteger(),
-                                ds.FieldByName(QStringLiteral("Id"))->AsInteger()});
+        TSelectionArrays::SelectFromDataset(ds);
         WaitShownWhileSelecting = WaitForm != nullptr;
     }
-    int Unselects = 0;
-    std::vector<std::pair<int, int>> Selected;
     bool WaitShownWhileSelecting = false;
 };
 
-class TSourcesServerTest : public ::testing::Test
+class TSourcesServerTest : public TSchemeServerTest
 {
 protected:
     void SetUp() override
@@ -127,27 +100,6 @@ protected:
         return o;
     }
 
-    // The stored row of an id, opened in cdsSchema (DoQuery code 1).
-    TClientDataSet& Row(int id)
-    {
-        int model = kModel;
-        TClientDataSet& ds = *Dm->cdsSchema;
-        ds.Close();
-        TSchemObject::DoQuery(id, model, kKontur, 0, 1);
-        ds.Open();
-        return ds;
-    }
-
-    void SetRow(int id, const std::function<void(TClientDataSet&)>& write)
-    {
-        TClientDataSet& ds = Row(id);
-        ds.Edit();
-        write(ds);
-        ds.Post();
-        ASSERT_EQ(ds.ApplyUpdates(-1), 0);
-        ds.Close();
-    }
-
     // A new scheme row of the kind with the given ends and network.
     int NewRow(int tip, int network, int nusel = 0, int kusel = 0)
     {
@@ -173,9 +125,7 @@ protected:
         Dm->SConnection1->Call(QStringLiteral("IstokNetworkParams"), {TArg::Ref(id), network, 1});
     }
 
-    TDevServer fServer;
     std::unique_ptr<TDm> fDm;
-    TDialogRecorder fBoxes;
 };
 
 TEST_F(TSourcesServerTest, NewSourcesSaveTheirRowsAndAlwaysAskForTheirPassport)

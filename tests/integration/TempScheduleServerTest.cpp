@@ -4,6 +4,7 @@
 
 #include "DevServer.h"
 #include "DialogRecorder.h"
+#include "WorkedRegime.h"
 
 #include "losses/TempSchedule.h"
 #include "platform/remote/ClientDataSet.h"
@@ -41,23 +42,8 @@ protected:
     LiveTempScheduleState = TTempScheduleState();
   }
 
-  // Creates the source's record for the network and stores the worked regime
-  // (-26 / 18, 150 / 70, inlet 95, break 70, cut-off 130) in it.
-  void Seed(int istok, int network) {
-    auto c = fServer.Connect(QStringLiteral("ivanov"));
-    ASSERT_EQ(TDevServer::Login(*c).Result, 1);
-    c->Call(QStringLiteral("IstokNetworkParams"), {TArg::Ref(istok), network, 1});
-    TClientDataSet ds(QStringLiteral("dspUchastki"), c.get());
-    c->Call(QStringLiteral("IstokNetworkParams"), {TArg::Ref(istok), network, 2});
-    ds.Open();
-    ASSERT_EQ(ds.RecordCount(), 1);
-    ds.Edit();
-    const std::pair<const char*, double> values[] = {{"Tnvoz", -26}, {"Tvvoz", 18},    {"Tvod_p", 150}, {"Tvod_o", 70},
-                                                     {"Tvod_vhod", 95}, {"Tvod_ns", 70}, {"Tvod_vs", 130}};
-    for (const auto& [name, v] : values) ds.FieldByName(QString::fromLatin1(name))->SetAsFloat(v);
-    ds.Post();
-    ASSERT_EQ(ds.ApplyUpdates(-1), 0);
-  }
+  // The source's record for the network with the worked regime in it.
+  void Seed(int istok, int network) { SeedWorkedRegime(fServer, QStringLiteral("ivanov"), istok, network); }
 
   // The stored break and cut-off outdoor temperatures, read by another user.
   std::pair<double, double> Stored(int istok, int network) {

@@ -169,6 +169,17 @@ TEST_F(ParamSetTest, MissingFileGivesEveryDefault) {
 
 TEST_F(ParamSetTest, KeyFormsAndTheirFallbacks) {
   using Field = double (*)(const TParamSet&);
+  // Fields that several cases read.
+  const Field tipTrubu = [](const TParamSet& p) { return double(p.Tables.TipTrubu); };
+  const Field agr = [](const TParamSet& p) { return double(p.Disp.Agr); };
+  const Field drainParts = [](const TParamSet& p) { return double(p.DrainParts); };
+  const Field safeDelete = [](const TParamSet& p) { return double(p.SafeDelete); };
+  const Field oldElevMethod = [](const TParamSet& p) { return double(p.OldElevMethod); };
+  const Field veter = [](const TParamSet& p) { return p.TeploPoteri.Veter; };
+  const Field koef = [](const TParamSet& p) { return p.Grid.Koef; };
+  const Field dScale = [](const TParamSet& p) { return double(p.DefParams.dScale); };
+  const Field gType = [](const TParamSet& p) { return double(p.Grid.GType); };
+  const Field monitorRes = [](const TParamSet& p) { return double(p.WindMonitors.Res); };
   const struct {
     const char* section;
     const char* key;
@@ -177,45 +188,45 @@ TEST_F(ParamSetTest, KeyFormsAndTheirFallbacks) {
     double expected;
   } cases[] = {
       // Integers: decimal, hexadecimal, malformed, beyond a narrow field.
-      {"Tables", "TipTrubu", "17", [](const TParamSet& p) { return double(p.Tables.TipTrubu); }, 17},
-      {"Tables", "TipTrubu", "0x1F", [](const TParamSet& p) { return double(p.Tables.TipTrubu); }, 31},
-      {"Tables", "TipTrubu", "seven", [](const TParamSet& p) { return double(p.Tables.TipTrubu); }, -1},
-      {"Disp", "Agr", "3", [](const TParamSet& p) { return double(p.Disp.Agr); }, 3},
-      {"Disp", "Agr", "300", [](const TParamSet& p) { return double(p.Disp.Agr); }, 1},
-      {"DrainRaschet", "Parts", "65535", [](const TParamSet& p) { return double(p.DrainParts); }, 65535},
-      {"DrainRaschet", "Parts", "70000", [](const TParamSet& p) { return double(p.DrainParts); }, 400},
+      {"Tables", "TipTrubu", "17", tipTrubu, 17},
+      {"Tables", "TipTrubu", "0x1F", tipTrubu, 31},
+      {"Tables", "TipTrubu", "seven", tipTrubu, -1},
+      {"Disp", "Agr", "3", agr, 3},
+      {"Disp", "Agr", "300", agr, 1},
+      {"DrainRaschet", "Parts", "65535", drainParts, 65535},
+      {"DrainRaschet", "Parts", "70000", drainParts, 400},
       // Booleans: any integer other than 0 is true; a word is malformed.
       {"Elements", "CheckNames", "5", [](const TParamSet& p) { return double(p.CheckNames); }, 1},
-      {"Elements", "SafeDelete", "0", [](const TParamSet& p) { return double(p.SafeDelete); }, 0},
-      {"Elements", "SafeDelete", "no", [](const TParamSet& p) { return double(p.SafeDelete); }, 1},
-      {"Raschet", "OldElevMethod", "1", [](const TParamSet& p) { return double(p.OldElevMethod); }, -1},
-      {"Raschet", "OldElevMethod", "0", [](const TParamSet& p) { return double(p.OldElevMethod); }, 0},
+      {"Elements", "SafeDelete", "0", safeDelete, 0},
+      {"Elements", "SafeDelete", "no", safeDelete, 1},
+      {"Raschet", "OldElevMethod", "1", oldElevMethod, -1},
+      {"Raschet", "OldElevMethod", "0", oldElevMethod, 0},
       // Floats with either separator; malformed gives the default.
-      {"TeploPoteri", "UsrVeter", "4,25", [](const TParamSet& p) { return p.TeploPoteri.Veter; }, 4.25},
-      {"TeploPoteri", "UsrVeter", "4.75", [](const TParamSet& p) { return p.TeploPoteri.Veter; }, 4.75},
-      {"TeploPoteri", "UsrVeter", "4 m/s", [](const TParamSet& p) { return p.TeploPoteri.Veter; }, 3.5},
+      {"TeploPoteri", "UsrVeter", "4,25", veter, 4.25},
+      {"TeploPoteri", "UsrVeter", "4.75", veter, 4.75},
+      {"TeploPoteri", "UsrVeter", "4 m/s", veter, 3.5},
       {"Raschet", "Tochnost", "0,005", [](const TParamSet& p) { return double(p.Ras_Tochnost); }, double(0.005f)},
       {"Raschet", "MaxNapor", "1e60", [](const TParamSet& p) { return double(p.MaxNapor); }, 25},  // no single holds it
       // The grid keys hold the typed text.
-      {"Grid", "Scale", "2,5", [](const TParamSet& p) { return p.Grid.Koef; }, 2.5},
+      {"Grid", "Scale", "2,5", koef, 2.5},
       {"Grid", "StepX", "7.5", [](const TParamSet& p) { return double(p.Grid.StepX); }, 7.5},
       {"Grid", "StepY", "1-2", [](const TParamSet& p) { return double(p.Grid.StepY); }, 10},
-      {"Grid", "Scale", "", [](const TParamSet& p) { return p.Grid.Koef; }, 1},
+      {"Grid", "Scale", "", koef, 1},
       // The two DefParams keys written as typed text are read as integers.
-      {"DefParams", "dScale", "abc", [](const TParamSet& p) { return double(p.DefParams.dScale); }, 30},
-      {"DefParams", "dScale", "45", [](const TParamSet& p) { return double(p.DefParams.dScale); }, 45},
+      {"DefParams", "dScale", "abc", dScale, 30},
+      {"DefParams", "dScale", "45", dScale, 45},
       {"DefParams", "Diam", "2,5", [](const TParamSet& p) { return double(p.DefParams.Diam); }, 0},
       {"DefParams", "UchVvodDate", "1975", [](const TParamSet& p) { return double(p.RasPoteri.UchVvod); }, 1975},
       // Grid type: the combo's index, not the enumeration's order.
-      {"Grid", "Type", "1", [](const TParamSet& p) { return double(p.Grid.GType); }, gtMeters},
-      {"Grid", "Type", "2", [](const TParamSet& p) { return double(p.Grid.GType); }, gtPixels},
-      {"Grid", "Type", "5", [](const TParamSet& p) { return double(p.Grid.GType); }, gtNone},
+      {"Grid", "Type", "1", gType, gtMeters},
+      {"Grid", "Type", "2", gType, gtPixels},
+      {"Grid", "Type", "5", gType, gtNone},
       // Monitors of a machine with two: beyond the last or negative gives the primary one.
-      {"WindMonitors", "Res", "3", [](const TParamSet& p) { return double(p.WindMonitors.Res); }, 0},
-      {"WindMonitors", "Res", "1", [](const TParamSet& p) { return double(p.WindMonitors.Res); }, 1},
+      {"WindMonitors", "Res", "3", monitorRes, 0},
+      {"WindMonitors", "Res", "1", monitorRes, 1},
       {"WindMonitors", "KontObj", "-1", [](const TParamSet& p) { return double(p.WindMonitors.KontObj); }, 0},
       // Case does not matter in section and key names.
-      {"tables", "tiptrubu", "8", [](const TParamSet& p) { return double(p.Tables.TipTrubu); }, 8},
+      {"tables", "tiptrubu", "8", tipTrubu, 8},
   };
   for (const auto& c : cases) {
     WriteBytes(QByteArray("[") + c.section + "]\r\n" + c.key + "=" + c.value + "\r\n");

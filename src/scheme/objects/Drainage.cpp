@@ -2,13 +2,13 @@
 
 #include "platform/core/Rounding.h"
 #include "platform/remote/ClientDataSet.h"
-#include "platform/remote/SocketConnection.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/objects/EditorState.h"
+#include "scheme/objects/OutlineRowSave.h"
 #include "scheme/objects/SchemRow.h"
+#include "scheme/objects/Sources.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
-#include "shell/WaitForm.h"
 
 #include <QPainter>
 #include <QPen>
@@ -25,15 +25,6 @@ constexpr int kTipClear = 102;
 constexpr int kPassportKolodec = 1101;
 constexpr int kPassportClear = 1102;
 constexpr int kDrainBase = 3;
-
-class TWaitScope
-{
-public:
-    TWaitScope() { ShowWait(); }
-    ~TWaitScope() { HideWait(); }
-    TWaitScope(const TWaitScope&) = delete;
-    TWaitScope& operator=(const TWaitScope&) = delete;
-};
 
 using TSet = TEquipPassportRun::TSet;
 
@@ -139,24 +130,9 @@ void TDrainClear::LoadFromBase(TClientDataSet& ds)
 
 void TDrainClear::SaveToBase(bool)
 {
-    TSchemRowSave how;
-    how.Tip = kTipClear;
-    how.Second = TSchemRowSave::TSecond::ActiveObject;
-    how.Kontur = TSchemRowSave::TKontur::OwnByValue;
-    how.RowError = QStringLiteral("Проблемы при записи Очистное сооружение -> ") + fCap;
-    how.WriteVertices = [this](TClientDataSet& ds) { return SaveXY(ds); };
-    how.VertexError = QStringLiteral("Ошибка при записи координат объекта Очистное сооружение!");
-    how.WriteFields = [this](TClientDataSet& ds) {
-        ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(kTipClear);
-        ds.FieldByName(QStringLiteral("Xcap"))->SetAsFloat(fXcap);
-        ds.FieldByName(QStringLiteral("Ycap"))->SetAsFloat(fYcap);
-        ds.FieldByName(QStringLiteral("Cod"))->SetAsString(fCap);
-        ds.FieldByName(QStringLiteral("CapAng"))->SetAsInteger(fCapAngle);
-    };
-    how.AfterErase = [this] { fIsVisibleVertex = false; };
-    how.SaveDependsAfter = true;
-    how.PassportAlways = true;
-    SaveSchemRow(how);
+    SaveSchemRow(OutlineRowSave(*this, kTipClear, kTipClear, -1,
+                                QStringLiteral("Проблемы при записи Очистное сооружение -> ") + fCap,
+                                QStringLiteral("Ошибка при записи координат объекта Очистное сооружение!")));
 }
 
 bool TDrainClear::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
@@ -202,19 +178,6 @@ void TDrainClear::GetInfo()
 
 void TDrainClear::ShowNet()
 {
-    if (ActiveNetwork.Id < 1) {
-        ShowMessageBox(QStringLiteral("Не выбран активный слой сетей!"));
-        return;
-    }
-    TDm* dm = RequireDataModule();
     TObjRef self(this);
-    TWaitScope wait;
-    ISchemArrays* arrays = SchemArraysService();
-    if (arrays)
-        arrays->UnSelectAll();
-    dm->cdsSpisok->Close();
-    dm->SConnection1->Call(QStringLiteral("SchemViewMode"),
-                           {7, 2, TArg::Ref(ActiveNetwork.Id), 0, QString::number(fId)});
-    if (arrays)
-        arrays->SelectFromDataset(*dm->cdsSpisok);
+    SelectServedNetwork(2, fId);
 }

@@ -12,11 +12,7 @@ class TDrainKolodec : public TEquipFixed
 {
 public:
     TDrainKolodec();
-    void LoadFromBase(TClientDataSet& cdsGraph) override;
-    void SaveToBase(bool DoVertex) override;
-    bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-               TObjPaintMode ObjPaintMode) override;
-    void GetInfo() override;
+    VD_ROW_OBJECT_MEMBERS;
 
 protected:
     ~TDrainKolodec() override;
@@ -28,12 +24,7 @@ public:
     TDrainClear();
 
     void DoRButtonDown(ISchemWindow* Sender, TObjMessage& Message) override;
-    void LoadFromBase(TClientDataSet& cdsGraph) override;
-    void SaveToBase(bool DoVertex) override;
-    bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-               TObjPaintMode ObjPaintMode) override;
-
-    void GetInfo() override;
+    VD_ROW_OBJECT_MEMBERS;
     void GetHintInfo() override {}
 
     // Selects the elements of the network that drains to the facility (the server lists them).

@@ -14,12 +14,7 @@ class TZadvizhka : public TCapPolyPixObject, public IObjInfo
 public:
     TZadvizhka();
 
-    void LoadFromBase(TClientDataSet& cdsGraph) override;
-    void SaveToBase(bool DoVertex) override;
-    bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-               TObjPaintMode ObjPaintMode) override;
-
-    void GetInfo() override;
+    VD_ROW_OBJECT_MEMBERS;
     void GetHintInfo() override {}
 
 protected:
@@ -32,11 +27,7 @@ class TRegul : public TEquipFixed
 {
 public:
     TRegul();
-    void LoadFromBase(TClientDataSet& cdsGraph) override;
-    void SaveToBase(bool DoVertex) override;
-    bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-               TObjPaintMode ObjPaintMode) override;
-    void GetInfo() override;
+    VD_ROW_OBJECT_MEMBERS;
 
 protected:
     ~TRegul() override;
@@ -46,11 +37,7 @@ class TShaiba : public TEquipFixed
 {
 public:
     TShaiba();
-    void LoadFromBase(TClientDataSet& cdsGraph) override;
-    void SaveToBase(bool DoVertex) override;
-    bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-               TObjPaintMode ObjPaintMode) override;
-    void GetInfo() override;
+    VD_ROW_OBJECT_MEMBERS;
 
 protected:
     ~TShaiba() override;
@@ -60,11 +47,7 @@ class TPeremuchka : public TEquipFixed
 {
 public:
     TPeremuchka();
-    void LoadFromBase(TClientDataSet& cdsGraph) override;
-    void SaveToBase(bool DoVertex) override;
-    bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-               TObjPaintMode ObjPaintMode) override;
-    void GetInfo() override;
+    VD_ROW_OBJECT_MEMBERS;
 
 protected:
     ~TPeremuchka() override;
@@ -74,11 +57,7 @@ class TSchetchik : public TEquipFixed
 {
 public:
     TSchetchik();
-    void LoadFromBase(TClientDataSet& cdsGraph) override;
-    void SaveToBase(bool DoVertex) override;
-    bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-               TObjPaintMode ObjPaintMode) override;
-    void GetInfo() override;
+    VD_ROW_OBJECT_MEMBERS;
 
 protected:
     ~TSchetchik() override;
@@ -91,11 +70,7 @@ public:
     enum : quint8 { tipKolodec = 1, tipGidrant = 2, tipKolonka = 3 };
 
     TPozhGidr();
-    void LoadFromBase(TClientDataSet& cdsGraph) override;
-    void SaveToBase(bool DoVertex) override;
-    bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-               TObjPaintMode ObjPaintMode) override;
-    void GetInfo() override;
+    VD_ROW_OBJECT_MEMBERS;
 
     quint8 Tip() const { return fTip; }
     void SetTip(quint8 v) { fTip = v; }

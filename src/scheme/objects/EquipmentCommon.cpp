@@ -62,9 +62,7 @@ void RunPassport(TObj& o, TEquipPassport p, const TEquipPassportRun& run)
             TSchemBusy busy;
             for (TSet s : run.Closed)
                 DataSetOf(*dm, s)->Close();
-            int id = o.Id();
-            int kontur = o.IdKontur();
-            TSchemObject::DoQuery(id, ActiveObjectId, TArg::Ref(kontur), 0, run.Code);
+            o.QueryPassportRows(run.Code);
             dm->cdsSchema->Open();
         }
         for (const TEquipPassportRun::TCheck& c : run.Checks) {
@@ -82,15 +80,13 @@ void RunPassport(TObj& o, TEquipPassport p, const TEquipPassportRun& run)
         p.IdKontur = o.IdKontur();
         p.NameEdit = o.GetCaption();
         if (ShowEquipPassport(p) && (p.ModalResult == kSaved || (isNew && run.TakeBackIfNew))) {
-            o.SetCanPaint(false);
-            o.ClearPlace(nullptr);
-            o.SetCapVis(p.CapVis);
-            if (p.NameEdit != o.GetCaption())
-                o.SetCaption(p.NameEdit);
-            if (run.AfterSave)
-                run.AfterSave(p);
-            o.SetCanPaint(true);
-            o.PaintAllWindows(nullptr);
+            o.RedrawAround([&] {
+                o.SetCapVis(p.CapVis);
+                if (p.NameEdit != o.GetCaption())
+                    o.SetCaption(p.NameEdit);
+                if (run.AfterSave)
+                    run.AfterSave(p);
+            });
         }
     } catch (const ESchemSaveAbort& e) {
         ShowMessageBox(e.Message());

@@ -5,6 +5,7 @@
 
 #include "scheme/objects/CapObject.h"
 #include "scheme/objects/PassportServices.h"
+#include "scheme/objects/RowObjectMembers.h"
 
 #include <QList>
 #include <QString>

@@ -5,6 +5,8 @@
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/objects/EditorState.h"
+#include "scheme/objects/EquipmentCommon.h"
+#include "scheme/objects/LineEnds.h"
 #include "scheme/objects/PassportServices.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
@@ -57,20 +59,14 @@ void RunSurveyPassport(TObj& o, TSurveyPassport p, int code)
         {
             TSchemBusy busy;
             dm->cdsSchema->Close();
-            int id = o.Id();
-            int kontur = o.IdKontur();
-            TSchemObject::DoQuery(id, ActiveObjectId, TArg::Ref(kontur), 0, code);
+            o.QueryPassportRows(code);
             dm->cdsSchema->Open();
             dm->cdsSchema->Edit();
         }
         p.CurrObjId = o.Id() == -1 ? EditorState.ObjId : o.Id();
         p.IdObject = ActiveObjectId;
         if (ShowSurveyPassport(p) && (p.ModalResult == 6 || o.Id() == -1)) {
-            o.SetCanPaint(false);
-            o.ClearPlace(nullptr);
-            o.SetCaption(p.Caption);
-            o.SetCanPaint(true);
-            o.PaintAllWindows(nullptr);
+            o.RedrawAround([&] { o.SetCaption(p.Caption); });
         }
     } catch (const ESchemSaveAbort& e) {
         ShowMessageBox(e.Message());
@@ -109,14 +105,9 @@ void TGeoLabel::LoadFromBase(TClientDataSet& ds)
 
 void TGeoLabel::SaveToBase(bool)
 {
-    TSchemRowSave how;
-    how.Tip = kTipGeo;
-    how.Second = TSchemRowSave::TSecond::ActiveObject;
-    how.Kontur = TSchemRowSave::TKontur::ActiveByRef;
-    how.RowError = QStringLiteral("Проблемы при записи Геодезической отметки");
+    TSchemRowSave how = EquipRowSave(kTipGeo, QStringLiteral("Проблемы при записи Геодезической отметки"));
     how.WriteFields = [this](TClientDataSet& ds) { WriteCaptionRow(ds, fCap, fXcap, fYcap, fCapAngle, true); };
     how.NetworkValue = [] { return 0; };
-    how.SaveDependsAfter = true;
     fIdNetwork = 0;
     SaveSchemRow(how);
 }
@@ -212,20 +203,15 @@ void TKadastrObj::LoadFromBase(TClientDataSet& ds)
 
 void TKadastrObj::SaveToBase(bool DoVertex)
 {
-    TSchemRowSave how;
-    how.Tip = kTipKadastr;
-    how.Second = TSchemRowSave::TSecond::ActiveObject;
+    TSchemRowSave how = LineRowSave(*this, kTipKadastr, QStringLiteral("Проблемы при записи объекта Кадастровый участок"),
+                                    QStringLiteral("Ошибка при записи вершин объекта Кадастровый участок!"));
     how.Kontur = TSchemRowSave::TKontur::OwnByRef;
-    how.RowError = QStringLiteral("Проблемы при записи объекта Кадастровый участок");
-    how.WriteVertices = [this](TClientDataSet& ds) { return SaveXY(ds); };
-    how.VertexError = QStringLiteral("Ошибка при записи вершин объекта Кадастровый участок!");
     how.WriteFields = [this](TClientDataSet& ds) {
         ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(kTipKadastr);
         WriteCaptionRow(ds, fCap, fXcap, fYcap, fCapAngle, false);
         ds.FieldByName(QStringLiteral("Color"))->SetAsInteger(int(fColBgnd));
         ds.FieldByName(QStringLiteral("ColorBorder"))->SetAsInteger(int(fColBorder));
     };
-    how.AfterErase = [this] { fIsVisibleVertex = false; };
     // The base opens a new object's passport; a plot saved with its vertices opens none.
     fNoPassport = DoVertex;
     SaveSchemRow(how);

@@ -6,6 +6,7 @@
 // caption only. Neither carries network data; each has a passport of its own.
 
 #include "scheme/objects/CapObject.h"
+#include "scheme/objects/RowObjectMembers.h"
 
 #include <QString>
 
@@ -14,12 +15,7 @@ class TGeoLabel : public TCapFixedObject, public IObjInfo
 public:
     TGeoLabel();
 
-    void LoadFromBase(TClientDataSet& cdsGraph) override;
-    void SaveToBase(bool DoVertex) override;
-    bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-               TObjPaintMode ObjPaintMode) override;
-
-    void GetInfo() override;
+    VD_ROW_OBJECT_MEMBERS;
     void GetHintInfo() override {}
 
 protected:
@@ -31,17 +27,12 @@ class TKadastrObj : public TCapPolyPixObject, public IObjInfo
 public:
     TKadastrObj();
 
-    void LoadFromBase(TClientDataSet& cdsGraph) override;
-    void SaveToBase(bool DoVertex) override;
-    bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-               TObjPaintMode ObjPaintMode) override;
+    VD_ROW_OBJECT_MEMBERS;
+    void GetHintInfo() override {}
     // Only the caption is hit; X, Y are window pixels plus scroll, Scale in percent.
     bool HitTest(int X, int Y, int Scale) override;
     // A blank designation is stored as "Не задан".
     void SetCaption(const QString& Value) override;
-
-    void GetInfo() override;
-    void GetHintInfo() override {}
 
 protected:
     ~TKadastrObj() override;

@@ -42,32 +42,16 @@ TDm* DataModule()
     return RequireDataModule();
 }
 
-QString FieldText(TClientDataSet& ds, const QString& name)
-{
-    TField* f = ds.FindField(name);
-    return f ? f->AsString() : QString();
-}
-
-int FieldInt(TClientDataSet& ds, const QString& name)
-{
-    TField* f = ds.FindField(name);
-    return f && !f->IsNull() ? f->AsInteger() : 0;
-}
-
 // The name of an end object in the passport's edit, from the row's fields with the suffix
 // ("_NU" or "_KU"); unset (the form's own text) for the other kinds.
 QString EndName(TClientDataSet& ds, const QString& suffix, int storedEnd)
 {
-    if (std::abs(FieldInt(ds, QStringLiteral("SchemID") + suffix)) < 1)
+    if (std::abs(RowFieldInt(ds, QStringLiteral("SchemID") + suffix)) < 1)
         return {};
-    const QString cod = FieldText(ds, QStringLiteral("Cod") + suffix);
-    switch (FieldInt(ds, QStringLiteral("Tip") + suffix)) {
+    const QString cod = RowFieldText(ds, QStringLiteral("Cod") + suffix);
+    switch (RowFieldInt(ds, QStringLiteral("Tip") + suffix)) {
     case 1:
-        return MakeAddressCaption(FieldText(ds, QStringLiteral("ShortCap") + suffix).trimmed(),
-                                  FieldText(ds, QStringLiteral("Number") + suffix).trimmed(),
-                                  FieldText(ds, QStringLiteral("Block") + suffix).trimmed(),
-                                  FieldText(ds, QStringLiteral("Structure") + suffix).trimmed(),
-                                  FieldText(ds, QStringLiteral("VvodNumber") + suffix).trimmed());
+        return EndConsumerCaption(ds, suffix);
     case 3:
     case 71:
     case 72:
@@ -79,14 +63,23 @@ QString EndName(TClientDataSet& ds, const QString& suffix, int storedEnd)
     }
 }
 
-QString FoundEndText(int tip, int index, int sign, const QString& current)
-{
-    return FoundLineEndText(TLineKind::Kanal, tip, index, sign, current);
-}
-
 void CallGetUchData(int id, int kind)
 {
     DataModule()->SConnection1->Call(QStringLiteral("GetUchData"), {QString::number(id), 0, kind});
+}
+
+// The ids in the "Id" column of what GetUchData lists for a kind of request.
+QList<int> UchDataIds(int id, const TArg& second, int kind)
+{
+    TClientDataSet& dop = *DataModule()->cdsDop;
+    dop.Close();
+    DataModule()->SConnection1->Call(QStringLiteral("GetUchData"), {QString::number(id), second, kind});
+    dop.Open();
+    QList<int> ids;
+    for (dop.First(); !dop.Eof(); dop.Next())
+        ids << dop.FieldByName(QStringLiteral("Id"))->AsInteger();
+    dop.Close();
+    return ids;
 }
 
 } // namespace
@@ -112,7 +105,7 @@ QString KanalEndText(int tip, int id, int sign, bool* known)
 // ---------------------------------------------------------------------------------------
 // Life and geometry
 
-TKanal::TKanal()
+TKanal::TKanal() : TSectionLine(TLineKind::Kanal)
 {
     fTol = 5;
     fIsPolygon = false;
@@ -123,57 +116,9 @@ TKanal::TKanal()
 
 TKanal::~TKanal() = default;
 
-double TKanal::GetDlina() const
-{
-    return LineLength(fPix);
-}
-
-QPolygon TKanal::ScreenPoints(float Scale, int HorzPos, int VertPos) const
-{
-    return LineScreenPoints(*this, Scale, HorzPos, VertPos);
-}
-
-void TKanal::ConvertPix()
-{
-    TPolyPixObject::ConvertPix();
-    std::swap(fNusel, fKusel);
-}
-
 void TKanal::DevideByPress(ISchemWindow* Sender, qint32 LParam, int lTip)
 {
     Devide(Sender, LParam, lTip, -1);
-}
-
-// ---------------------------------------------------------------------------------------
-// Editing
-
-void TKanal::SetInEdit(bool Value)
-{
-    if (Value != fInEdit) {
-        TPolyPixObject::SetInEdit(Value);
-        if (!Value)
-            ReleaseLineEnds(TLineKind::Kanal);
-    }
-    fIsVisibleVertex = true;
-    LineEnds.NuselTip = EndTipResolve;
-}
-
-void TKanal::DoLButtonUp(ISchemWindow* Sender)
-{
-    TObjRef self(this);
-    TPolyPixObject::DoLButtonUp(Sender);
-    if (!EditorState.ModeFlags().Contains(emEditor) || EditorState.Operation() == opDevideUch)
-        return;
-    // Channels search their ends in network 0: chambers match in every network.
-    ResolveLineEnds(TLineKind::Kanal, Sender, *this, 0);
-}
-
-void TKanal::AddVertex(ISchemWindow* Sender, float X, float Y, quint8 Tip)
-{
-    TPolyPixObject::AddVertex(Sender, X, Y, Tip);
-    if (ISchemEditorTools* tools = SchemEditorToolsService())
-        tools->SetStatusPanel2(QStringLiteral("Длина : ") + QString::number(GetDlina() * ParamSet.Grid.Koef, 'f', 1)
-                               + QStringLiteral(" м"));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -217,11 +162,8 @@ bool TKanal::WriteEnds(const QString& nText, const QString& kText, bool onlyWith
 
 void TKanal::WriteNewEnds()
 {
-    fEndsPending = false;
-    TLineEndState& s = LineEnds;
-    s.NuselIdText = FoundEndText(s.NuselTip, s.NuselIndex, s.NuselSign, QString());
-    s.KuselIdText = FoundEndText(s.KuselTip, s.KuselIndex, s.KuselSign, QString());
-    WriteEnds(s.NuselIdText, s.KuselIdText, false);
+    TakeNewEndTexts();
+    WriteEnds(LineEnds.NuselIdText, LineEnds.KuselIdText, false);
 }
 
 void TKanal::CreateChilds()
@@ -230,16 +172,7 @@ void TKanal::CreateChilds()
         return;
     if (!StillLoaded())
         return;
-    TDm* dm = DataModule();
-    TClientDataSet& dop = *dm->cdsDop;
-    dop.Close();
-    DataModule()->SConnection1->Call(QStringLiteral("GetUchData"),
-                                     {QString::number(fId), TArg::Ref(ParamSet.Tables.IspDiam), kUchChilds});
-    dop.Open();
-    QList<int> ids;
-    for (dop.First(); !dop.Eof(); dop.Next())
-        ids << dop.FieldByName(QStringLiteral("Id"))->AsInteger();
-    dop.Close();
+    const QList<int> ids = UchDataIds(fId, TArg::Ref(ParamSet.Tables.IspDiam), kUchChilds);
     ISchemArrays* arrays = SchemArraysService();
     if (!arrays)
         return;
@@ -254,15 +187,7 @@ void TKanal::CreateChilds()
 
 void TKanal::ReloadCarriedPipes()
 {
-    TDm* dm = DataModule();
-    TClientDataSet& dop = *dm->cdsDop;
-    dop.Close();
-    CallGetUchData(fId, kUchCarried);
-    dop.Open();
-    QList<int> ids;
-    for (dop.First(); !dop.Eof(); dop.Next())
-        ids << dop.FieldByName(QStringLiteral("Id"))->AsInteger();
-    dop.Close();
+    const QList<int> ids = UchDataIds(fId, 0, kUchCarried);
     ISchemArrays* arrays = SchemArraysService();
     if (!arrays)
         return;
@@ -371,8 +296,8 @@ void TKanal::GetInfo()
         p.CurrObjId = fId;
         p.IdKontur = fIdKontur;
         p.AutoDlina = GetDlina() * ParamSet.Grid.Koef;
-        p.NuselEdit = EndName(uch, QStringLiteral("_NU"), FieldInt(uch, QStringLiteral("Nusel")));
-        p.KuselEdit = EndName(uch, QStringLiteral("_KU"), FieldInt(uch, QStringLiteral("Kusel")));
+        p.NuselEdit = EndName(uch, QStringLiteral("_NU"), RowFieldInt(uch, QStringLiteral("Nusel")));
+        p.KuselEdit = EndName(uch, QStringLiteral("_KU"), RowFieldInt(uch, QStringLiteral("Kusel")));
         if (!LineEnds.NuselIdText.isEmpty())
             p.NU_Name = LineEnds.NuselIdText;
         if (!LineEnds.KuselIdText.isEmpty())
@@ -427,13 +352,4 @@ bool TKanal::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const T
     if (fIsVisibleVertex)
         DrawVertices(Cnv, HorzPos, VertPos, Scale);
     return true;
-}
-
-void TKanal::InvalidateOnForm(ISchemWindow* Form)
-{
-    if (!Form)
-        return;
-    InvalidateLineStroke(Form, *this);
-    if (fIsVisibleVertex)
-        InvalidateLineVertices(Form, *this);
 }

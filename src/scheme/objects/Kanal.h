@@ -6,26 +6,18 @@
 // and CTPs only, opens the channel passport, may create its pipes in every network type after
 // its first save and delete them with it, and reloads the pipes it carries after it moved.
 
-#include "scheme/objects/PolyPixObject.h"
+#include "scheme/objects/LineEnds.h"
 
 #include <QPolygon>
 
-class TKanal : public TPolyPixObject, public IObjInfo
+class TKanal : public TSectionLine
 {
 public:
+    // The stored end ids (Nusel, Kusel) are 0 unbound; boiler houses and CTPs carry the sign
+    // (+1).
     TKanal();
 
-    // The stored end ids: 0 unbound; boiler houses and CTPs carry the sign (+1).
-    int Nusel() const { return fNusel; }
-    int Kusel() const { return fKusel; }
-    void SetNusel(int v) { fNusel = v; }
-    void SetKusel(int v) { fKusel = v; }
-
     // -- overrides -----------------------------------------------------------------------
-    void SetInEdit(bool Value) override;
-    void InvalidateOnForm(ISchemWindow* Form) override;
-    void DoLButtonUp(ISchemWindow* Sender) override;
-    void AddVertex(ISchemWindow* Sender, float X, float Y, quint8 Tip) override;
     // The inherited delete; a channel deleted with confirmation may take its pipes along.
     // The answer carries nothing (always false).
     bool DeleteObj(bool NeedConfirm) override;
@@ -33,8 +25,6 @@ public:
     void SaveToBase(bool DoVertex) override;
     bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
                TObjPaintMode ObjPaintMode) override;
-    // Reverses the vertices and exchanges the end ids.
-    void ConvertPix() override;
     void DevideByPress(ISchemWindow* Sender, qint32 LParam, int lTip) override;
 
     // The channel passport.
@@ -43,17 +33,12 @@ public:
     void GetHintInfo() override {}
 
     // -- public methods ------------------------------------------------------------------
-    // The drawn length in scheme units; 0 with fewer than two vertices.
-    double GetDlina() const;
     // Splits the channel at a press of the split operation (Split.cpp); _Id, when 1 or more,
     // is the object already standing at the point.
     void Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _Id);
     // Searches both ends again (network 0) and writes them to the server. The answer carries
     // nothing (always false).
     bool CheckTopology();
-
-    // The screen points of the vertices.
-    QPolygon ScreenPoints(float Scale, int HorzPos, int VertPos) const;
 
 protected:
     ~TKanal() override;
@@ -69,10 +54,6 @@ private:
     void CreateChilds();
     // The carried pipes reloaded after the channel moved.
     void ReloadCarriedPipes();
-
-    int fNusel = 0;
-    int fKusel = 0;
-    bool fEndsPending = false;   // a new channel's ids are still to be written
 };
 
 // The stored text of a channel end found with a server type code: the id for a consumer or a

@@ -2,6 +2,7 @@
 
 #include "platform/core/Rounding.h"
 #include "platform/remote/ClientDataSet.h"
+#include "scheme/objects/LineEnds.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ParamSet.h"
@@ -41,29 +42,6 @@ Qt::PenStyle StyleOf(quint8 lineType)
     }
 }
 
-QPolygon ScreenPoints(const QList<TRealPoint>& pix, double s, double xo, double yo, int h, int v)
-{
-    QPolygon poly;
-    poly.reserve(pix.size());
-    for (const TRealPoint& p : pix)
-        poly << QPoint(RoundHalfEven(s * (xo + p.X)) - h, RoundHalfEven(s * (yo + p.Y)) - v);
-    return poly;
-}
-
-QRegion RegionOf(const QPainterPath& path)
-{
-    QRegion r;
-    for (const QPolygonF& poly : path.toFillPolygons())
-        r += QRegion(poly.toPolygon(), path.fillRule());
-    return r;
-}
-
-void InvalidateRegion(ISchemWindow* Form, const QRegion& r)
-{
-    for (const QRect& rect : r)
-        Form->Invalidate(TIntRect::FromQRect(rect), true);
-}
-
 }   // namespace
 
 TLine::TLine()
@@ -79,20 +57,12 @@ TLine::~TLine() = default;
 
 void TLine::SetLineType(quint8 Value)
 {
-    if (Value == fLineType)
-        return;
-    EraseIfReady();
-    fLineType = Value;
-    RepaintIfReady();
+    ChangeShape(fLineType, Value);
 }
 
 void TLine::SetIsRoundEnd(bool Value)
 {
-    if (Value == fIsRounded)
-        return;
-    EraseIfReady();
-    fIsRounded = Value;
-    RepaintIfReady();
+    ChangeShape(fIsRounded, Value);
 }
 
 int TLine::PenWidth(int Tol, double Scale)
@@ -121,8 +91,22 @@ bool TLine::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TI
 {
     if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
         return false;
-    const QPolygon pts = ScreenPoints(fPix, Scale, fXo, fYo, HorzPos, VertPos);
+    const QPolygon pts = PixScreenPoints(fPix, Scale, fXo, fYo, HorzPos, VertPos);
     const int w = PenWidth(fTol, Scale);
+
+    // A polygon is drawn closed and filled, a polyline open; the vertex marks go on top.
+    const auto drawShape = [&] {
+        if (fIsPolygon)
+            Cnv.drawPolygon(pts);
+        else
+            Cnv.drawPolyline(pts);
+    };
+    const auto finish = [&] {
+        Cnv.restore();
+        if (fIsVisibleVertex)
+            DrawVertices(Cnv, HorzPos, VertPos, Scale);
+        return true;
+    };
 
     Cnv.save();
     if (fXorPaint) {
@@ -130,15 +114,9 @@ bool TLine::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TI
         if (pts.size() >= 2) {
             Cnv.setBrush(QColor(Qt::yellow));
             Cnv.setPen(MakePen(ColorToQColor(fColEditBorder), w, ltSolid, fIsRounded));
-            if (fIsPolygon)
-                Cnv.drawPolygon(pts);
-            else
-                Cnv.drawPolyline(pts);
+            drawShape();
         }
-        Cnv.restore();
-        if (fIsVisibleVertex)
-            DrawVertices(Cnv, HorzPos, VertPos, Scale);
-        return true;
+        return finish();
     }
 
     TColor fill = fColBgnd;
@@ -162,15 +140,8 @@ bool TLine::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TI
     Cnv.setCompositionMode(QPainter::CompositionMode_SourceOver);
     Cnv.setPen(pen);
     Cnv.setBrush(ColorToQColor(fill));
-    if (fIsPolygon)
-        Cnv.drawPolygon(pts);
-    else
-        Cnv.drawPolyline(pts);
-    Cnv.restore();
-
-    if (fIsVisibleVertex)
-        DrawVertices(Cnv, HorzPos, VertPos, Scale);
-    return true;
+    drawShape();
+    return finish();
 }
 
 void TLine::InvalidateOnForm(ISchemWindow* Form)
@@ -180,7 +151,7 @@ void TLine::InvalidateOnForm(ISchemWindow* Form)
     const double s = Form->dScale();
     const int h = Form->HorzPos();
     const int v = Form->VertPos();
-    const QPolygon pts = ScreenPoints(fPix, s, 0, 0, 0, 0);
+    const QPolygon pts = PixScreenPoints(fPix, s, 0, 0, 0, 0);
     const QPoint shift(RoundHalfEven(fXo * s - h), RoundHalfEven(fYo * s - v));
 
     if (pts.size() >= 2) {
@@ -190,7 +161,7 @@ void TLine::InvalidateOnForm(ISchemWindow* Form)
         // A polygon's outline is closed; a polyline's stays open, so that the stroke keeps the
         // square or round caps the painted line has (closing it would leave the caps unerased).
         if (fIsPolygon) {
-            InvalidateRegion(Form, RegionOf(path).translated(shift));
+            InvalidateRegionOn(Form, PathRegion(path).translated(shift));
             path.closeSubpath();
         }
 
@@ -199,12 +170,12 @@ void TLine::InvalidateOnForm(ISchemWindow* Form)
         QPainterPathStroker stroker(pen);
         QPainterPath outline = stroker.createStroke(path);
         outline.setFillRule(Qt::WindingFill);
-        InvalidateRegion(Form, RegionOf(outline).translated(shift));
+        InvalidateRegionOn(Form, PathRegion(outline).translated(shift));
     }
 
     if (fIsVisibleVertex) {
         const int d = std::clamp(RoundHalfEven(2 * s), 1, 2);
-        for (const QPoint& p : ScreenPoints(fPix, s, fXo, fYo, h, v))
+        for (const QPoint& p : PixScreenPoints(fPix, s, fXo, fYo, h, v))
             Form->Invalidate(TIntRect{p.x() - d, p.y() - d, p.x() + d, p.y() + d}, true);
     }
 }
@@ -227,13 +198,8 @@ void TLine::LoadFromBase(TClientDataSet& ds)
 
 void TLine::SaveToBase(bool)
 {
-    TSchemRowSave how;
-    how.Tip = kTipLine;
-    how.Second = TSchemRowSave::TSecond::ActiveObject;
-    how.Kontur = TSchemRowSave::TKontur::OwnByValue;
-    how.RowError = QStringLiteral("Проблемы при записи объекта Линия/Полигон");
-    how.VertexError = QStringLiteral("Ошибка при записи вершин объекта Линия/Полигон!");
-    how.WriteVertices = [this](TClientDataSet& ds) { return SaveXY(ds); };
+    TSchemRowSave how = LineRowSave(*this, kTipLine, QStringLiteral("Проблемы при записи объекта Линия/Полигон"),
+                                    QStringLiteral("Ошибка при записи вершин объекта Линия/Полигон!"));
     how.WriteFields = [this](TClientDataSet& ds) {
         ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(kTipLine);
         ds.FieldByName(QStringLiteral("XCap"))->SetAsFloat(fTol);
@@ -243,6 +209,5 @@ void TLine::SaveToBase(bool)
         ds.FieldByName(QStringLiteral("ColorBorder"))->SetAsInteger(int(fColBorder));
         ds.FieldByName(QStringLiteral("Vid"))->SetAsInteger(fLineType);
     };
-    how.AfterErase = [this] { fIsVisibleVertex = false; };
     SaveSchemRow(how);
 }

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 TLineEndState LineEnds;
 
@@ -268,14 +269,6 @@ QPen GeometricPen(const QColor& color, int width, Qt::PenStyle style)
     return pen;
 }
 
-QRegion RegionOf(const QPainterPath& path)
-{
-    QRegion r;
-    for (const QPolygonF& poly : path.toFillPolygons())
-        r += QRegion(poly.toPolygon(), path.fillRule());
-    return r;
-}
-
 } // namespace
 
 void WriteEndIdField(TClientDataSet& ds, const QString& field, const QString& text)
@@ -403,7 +396,7 @@ void InvalidateLineStroke(ISchemWindow* Form, const TPolyPixObject& line)
     outline.setFillRule(Qt::WindingFill);
     const QPoint shift(RoundHalfEven(double(line.Xo()) * s) - Form->HorzPos(),
                        RoundHalfEven(double(line.Yo()) * s) - Form->VertPos());
-    for (const QRect& rect : RegionOf(outline).translated(shift))
+    for (const QRect& rect : PathRegion(outline).translated(shift))
         Form->Invalidate(TIntRect::FromQRect(rect), true);
 }
 
@@ -456,4 +449,98 @@ void RewriteFoundEnds(TLineKind kind, const TFoundEnds& found, int nusel, int ku
         TSchemBusy busy;
         write(QString(), QString());
     }
+}
+
+// -- passport names ---------------------------------------------------------------------
+
+QString RowFieldText(TClientDataSet& ds, const QString& name)
+{
+    TField* f = ds.FindField(name);
+    return f ? f->AsString() : QString();
+}
+
+int RowFieldInt(TClientDataSet& ds, const QString& name)
+{
+    TField* f = ds.FindField(name);
+    return f && !f->IsNull() ? f->AsInteger() : 0;
+}
+
+QString EndConsumerCaption(TClientDataSet& ds, const QString& suffix)
+{
+    return MakeAddressCaption(RowFieldText(ds, QStringLiteral("ShortCap") + suffix).trimmed(),
+                              RowFieldText(ds, QStringLiteral("Number") + suffix).trimmed(),
+                              RowFieldText(ds, QStringLiteral("Block") + suffix).trimmed(),
+                              RowFieldText(ds, QStringLiteral("Structure") + suffix).trimmed(),
+                              RowFieldText(ds, QStringLiteral("VvodNumber") + suffix).trimmed());
+}
+
+// -- TSectionLine -------------------------------------------------------------------------
+
+TSectionLine::TSectionLine(TLineKind kind) : fKind(kind) {}
+
+TSectionLine::~TSectionLine() = default;
+
+double TSectionLine::GetDlina() const
+{
+    return LineLength(fPix);
+}
+
+QPolygon TSectionLine::ScreenPoints(float Scale, int HorzPos, int VertPos) const
+{
+    return LineScreenPoints(*this, Scale, HorzPos, VertPos);
+}
+
+void TSectionLine::ConvertPix()
+{
+    TPolyPixObject::ConvertPix();
+    std::swap(fNusel, fKusel);
+}
+
+void TSectionLine::SetInEdit(bool Value)
+{
+    if (Value != fInEdit) {
+        TPolyPixObject::SetInEdit(Value);
+        if (!Value)
+            ReleaseLineEnds(fKind);
+    }
+    fIsVisibleVertex = true;
+    LineEnds.NuselTip = EndTipResolve;
+}
+
+void TSectionLine::DoLButtonUp(ISchemWindow* Sender)
+{
+    TObjRef self(this);
+    TPolyPixObject::DoLButtonUp(Sender);
+    if (!EditorState.ModeFlags().Contains(emEditor) || EditorState.Operation() == opDevideUch)
+        return;
+    // Channels search their ends in network 0: chambers match in every network.
+    ResolveLineEnds(fKind, Sender, *this, fKind == TLineKind::Kanal ? 0 : fIdNetwork);
+}
+
+void TSectionLine::AddVertex(ISchemWindow* Sender, float X, float Y, quint8 Tip)
+{
+    TPolyPixObject::AddVertex(Sender, X, Y, Tip);
+    if (ISchemEditorTools* tools = SchemEditorToolsService())
+        tools->SetStatusPanel2(QStringLiteral("Длина : ") + QString::number(GetDlina() * ParamSet.Grid.Koef, 'f', 1)
+                               + QStringLiteral(" м"));
+}
+
+void TSectionLine::InvalidateOnForm(ISchemWindow* Form)
+{
+    if (!Form)
+        return;
+    InvalidateLineStroke(Form, *this);
+    InvalidateMarks(Form);
+    if (fIsVisibleVertex)
+        InvalidateLineVertices(Form, *this);
+}
+
+void TSectionLine::InvalidateMarks(ISchemWindow*) {}
+
+void TSectionLine::TakeNewEndTexts()
+{
+    fEndsPending = false;
+    TLineEndState& s = LineEnds;
+    s.NuselIdText = FoundLineEndText(fKind, s.NuselTip, s.NuselIndex, s.NuselSign, QString());
+    s.KuselIdText = FoundLineEndText(fKind, s.KuselTip, s.KuselIndex, s.KuselSign, QString());
 }

@@ -15,6 +15,7 @@
 
 #include "platform/core/Color.h"
 #include "scheme/objects/EditorState.h"
+#include "scheme/objects/PolyPixObject.h"
 #include "scheme/objects/SchemObject.h"
 #include "scheme/objects/SchemObjTypes.h"
 
@@ -25,6 +26,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class ISchemWindow;
 class QPainter;
@@ -167,3 +169,63 @@ TFoundEnds TakeFoundEnds();
 // selection and group edit. A line whose ends were never searched keeps its ids.
 void RewriteFoundEnds(TLineKind kind, const TFoundEnds& found, int nusel, int kusel,
                       const std::function<void(const QString&, const QString&)>& write);
+
+// The consumer caption of an end object in a passport's edit, from the row's address fields
+// with the suffix ("_NU" or "_KU").
+QString EndConsumerCaption(TClientDataSet& ds, const QString& suffix);
+// A field of a row that may lack it: its text, empty when missing.
+QString RowFieldText(TClientDataSet& ds, const QString& name);
+// Its integer value, 0 when missing or null.
+int RowFieldInt(TClientDataSet& ds, const QString& name);
+
+// What a pipe and a channel share as lines bound to two end objects: the stored end ids, the
+// editing that finds and highlights the ends, the length shown while drawing.
+class TSectionLine : public TPolyPixObject, public IObjInfo
+{
+public:
+    int Nusel() const { return fNusel; }
+    int Kusel() const { return fKusel; }
+    void SetNusel(int v) { fNusel = v; }
+    void SetKusel(int v) { fKusel = v; }
+
+    void SetInEdit(bool Value) override;
+    void InvalidateOnForm(ISchemWindow* Form) override;
+    void DoLButtonUp(ISchemWindow* Sender) override;
+    void AddVertex(ISchemWindow* Sender, float X, float Y, quint8 Tip) override;
+    // Reverses the vertices and exchanges the end ids.
+    void ConvertPix() override;
+
+    // The drawn length in scheme units; 0 with fewer than two vertices.
+    double GetDlina() const;
+    // The screen points of the vertices.
+    QPolygon ScreenPoints(float Scale, int HorzPos, int VertPos) const;
+
+protected:
+    explicit TSectionLine(TLineKind kind);
+    ~TSectionLine() override;
+
+    // What a kind of line invalidates besides its stroke and vertices; nothing here.
+    virtual void InvalidateMarks(ISchemWindow* Form);
+    // A new line's end texts, taken from the edit state into NuselIdText and KuselIdText
+    // before its passport opens; the caller writes them.
+    void TakeNewEndTexts();
+
+    // One step of a split: makes the two parts from the share k of the drawn length the first
+    // part keeps and the vertices of the second; touched lists what it changed on the server.
+    using TSplitStep =
+        std::function<void(double k, const QList<TRealPoint>& tail, QList<std::pair<TObjType, int>>& touched)>;
+    // The walk of a split (Split.cpp): the line is cut at the first segment the press hits
+    // (Pp in pixels, P in scheme units, both relative to the origin) and, once the question
+    // (asked only when ask) is answered yes, split makes the two parts. A declined question
+    // restores the line and the walk goes on. A step the server refused is reported and what
+    // the split touched reloaded; the answer is then false.
+    bool SplitAtHitSegment(const ISchemWindow& Sender, QPoint Pp, QPoint P, bool ask, const QString& question,
+                           const TSplitStep& split);
+
+    int fNusel = 0;
+    int fKusel = 0;
+    bool fEndsPending = false;   // a new line's ids are still to be written
+
+private:
+    const TLineKind fKind;
+};

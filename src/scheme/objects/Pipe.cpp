@@ -78,36 +78,20 @@ Qt::PenStyle StyleOf(quint8 style)
     }
 }
 
-QString FieldText(TClientDataSet& ds, const QString& name)
-{
-    TField* f = ds.FindField(name);
-    return f ? f->AsString() : QString();
-}
-
-int FieldInt(TClientDataSet& ds, const QString& name)
-{
-    TField* f = ds.FindField(name);
-    return f && !f->IsNull() ? f->AsInteger() : 0;
-}
-
 // The name of an end object in the passport's edit, from the row's fields with the suffix
 // ("_NU" or "_KU"); the kind of network decides which objects are named.
 QString EndName(TClientDataSet& ds, const QString& suffix, TPipePassport::TKind kind, int storedEnd)
 {
-    if (std::abs(FieldInt(ds, QStringLiteral("SchemID") + suffix)) < 1)
+    if (std::abs(RowFieldInt(ds, QStringLiteral("SchemID") + suffix)) < 1)
         return {};
-    const int tip = FieldInt(ds, QStringLiteral("Tip") + suffix);
-    const QString cod = FieldText(ds, QStringLiteral("Cod") + suffix);
+    const int tip = RowFieldInt(ds, QStringLiteral("Tip") + suffix);
+    const QString cod = RowFieldText(ds, QStringLiteral("Cod") + suffix);
     const bool heat = kind == TPipePassport::TKind::PipeDat;
     const bool water = kind == TPipePassport::TKind::UchHydroDat;
     const bool drain = kind == TPipePassport::TKind::UchDrainDat;
     switch (tip) {
     case 1:
-        return MakeAddressCaption(FieldText(ds, QStringLiteral("ShortCap") + suffix).trimmed(),
-                                  FieldText(ds, QStringLiteral("Number") + suffix).trimmed(),
-                                  FieldText(ds, QStringLiteral("Block") + suffix).trimmed(),
-                                  FieldText(ds, QStringLiteral("Structure") + suffix).trimmed(),
-                                  FieldText(ds, QStringLiteral("VvodNumber") + suffix).trimmed());
+        return EndConsumerCaption(ds, suffix);
     case 3:
     case 4:
         return cod;
@@ -150,7 +134,7 @@ QString LengthText(double v)
 // ---------------------------------------------------------------------------------------
 // Life
 
-TPipe::TPipe()
+TPipe::TPipe() : TSectionLine(TLineKind::Pipe)
 {
     fTol = 3;
     fIsPolygon = false;
@@ -164,21 +148,11 @@ TPipe::~TPipe() = default;
 // ---------------------------------------------------------------------------------------
 // Geometry
 
-double TPipe::GetDlina() const
-{
-    return LineLength(fPix);
-}
-
 int TPipe::PenWidth(int Tol, float Scale, TObjPaintMode mode)
 {
     if (mode == opmScreen && Scale >= 1)
         return Tol;
     return std::max(1, RoundHalfEven(double(Tol) * Scale));
-}
-
-QPolygon TPipe::ScreenPoints(float Scale, int HorzPos, int VertPos) const
-{
-    return LineScreenPoints(*this, Scale, HorzPos, VertPos);
 }
 
 bool TPipe::ShowsFlowArrows() const
@@ -237,43 +211,6 @@ QPolygon TPipe::ArrowPolygon(const TArrowPlace& a, float Scale, int HorzPos, int
     return poly;
 }
 
-void TPipe::ConvertPix()
-{
-    TPolyPixObject::ConvertPix();
-    std::swap(fNusel, fKusel);
-}
-
-// ---------------------------------------------------------------------------------------
-// Editing
-
-void TPipe::SetInEdit(bool Value)
-{
-    if (Value != fInEdit) {
-        TPolyPixObject::SetInEdit(Value);
-        if (!Value)
-            ReleaseLineEnds(TLineKind::Pipe);
-    }
-    fIsVisibleVertex = true;
-    LineEnds.NuselTip = EndTipResolve;
-}
-
-void TPipe::DoLButtonUp(ISchemWindow* Sender)
-{
-    TObjRef self(this);
-    TPolyPixObject::DoLButtonUp(Sender);
-    if (!EditorState.ModeFlags().Contains(emEditor) || EditorState.Operation() == opDevideUch)
-        return;
-    ResolveLineEnds(TLineKind::Pipe, Sender, *this, fIdNetwork);
-}
-
-void TPipe::AddVertex(ISchemWindow* Sender, float X, float Y, quint8 Tip)
-{
-    TPolyPixObject::AddVertex(Sender, X, Y, Tip);
-    if (ISchemEditorTools* tools = SchemEditorToolsService())
-        tools->SetStatusPanel2(QStringLiteral("Длина : ") + QString::number(GetDlina() * ParamSet.Grid.Koef, 'f', 1)
-                               + QStringLiteral(" м"));
-}
-
 // ---------------------------------------------------------------------------------------
 // Loading and saving
 
@@ -323,11 +260,6 @@ void TPipe::LoadZads(TClientDataSet& ds)
         fZadK = make(QStringLiteral("K"));
 }
 
-QString TPipe::FoundEndText(int tip, int index, int sign, const QString& current) const
-{
-    return FoundLineEndText(TLineKind::Pipe, tip, index, sign, current);
-}
-
 bool TPipe::WriteEnds(const QString& nText, const QString& kText, bool onlyWithRow, bool closeAfter)
 {
     const TEndsWrite written = WriteSectionEnds(kCodeSection, fId, fIdKontur, nText, kText);
@@ -353,11 +285,8 @@ bool TPipe::WriteEnds(const QString& nText, const QString& kText, bool onlyWithR
 
 void TPipe::WriteNewEnds()
 {
-    fEndsPending = false;
-    TLineEndState& s = LineEnds;
-    s.NuselIdText = FoundEndText(s.NuselTip, s.NuselIndex, s.NuselSign, QString());
-    s.KuselIdText = FoundEndText(s.KuselTip, s.KuselIndex, s.KuselSign, QString());
-    WriteEnds(s.NuselIdText, s.KuselIdText, false, true);
+    TakeNewEndTexts();
+    WriteEnds(LineEnds.NuselIdText, LineEnds.KuselIdText, false, true);
 }
 
 void TPipe::SaveToBase(bool DoVertex)
@@ -458,15 +387,10 @@ bool TPipe::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TI
     return true;
 }
 
-void TPipe::InvalidateOnForm(ISchemWindow* Form)
+void TPipe::InvalidateMarks(ISchemWindow* Form)
 {
-    if (!Form)
-        return;
-    InvalidateLineStroke(Form, *this);
     if (UchViewModes & kFlowViewBit)
         ClearStreams(Form);
-    if (fIsVisibleVertex)
-        InvalidateLineVertices(Form, *this);
 }
 
 void TPipe::ClearStreams(ISchemWindow* Sender)
@@ -575,8 +499,8 @@ void TPipe::GetInfo()
             p.CurrObjId = fId;
             p.IdKontur = fIdKontur;
             p.AutoDlina = GetDlina() * ParamSet.Grid.Koef;
-            const int storedN = uch.FindField(QStringLiteral("Nusel")) ? FieldInt(uch, QStringLiteral("Nusel")) : fNusel;
-            const int storedK = uch.FindField(QStringLiteral("Kusel")) ? FieldInt(uch, QStringLiteral("Kusel")) : fKusel;
+            const int storedN = uch.FindField(QStringLiteral("Nusel")) ? RowFieldInt(uch, QStringLiteral("Nusel")) : fNusel;
+            const int storedK = uch.FindField(QStringLiteral("Kusel")) ? RowFieldInt(uch, QStringLiteral("Kusel")) : fKusel;
             p.NuselEdit = EndName(uch, QStringLiteral("_NU"), p.Kind, storedN);
             p.KuselEdit = EndName(uch, QStringLiteral("_KU"), p.Kind, storedK);
             if (!LineEnds.NuselIdText.isEmpty())

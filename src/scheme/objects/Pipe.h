@@ -11,7 +11,7 @@
 // state back over the server's data.
 
 #include "scheme/objects/PipeZad.h"
-#include "scheme/objects/PolyPixObject.h"
+#include "scheme/objects/LineEnds.h"
 
 #include <QList>
 #include <QPoint>
@@ -19,7 +19,7 @@
 
 #include <memory>
 
-class TPipe : public TPolyPixObject, public IObjInfo
+class TPipe : public TSectionLine
 {
 public:
     // Line styles of PaintStyle.
@@ -31,11 +31,8 @@ public:
     void SetPaintStyle(quint8 v) { fPaintStyle = v; }
     TPipeZad* ZadN() const { return fZadN.get(); }
     TPipeZad* ZadK() const { return fZadK.get(); }
-    // The stored end ids: 0 unbound, minus the id for the outlet of equipment or a source.
-    int Nusel() const { return fNusel; }
-    int Kusel() const { return fKusel; }
-    void SetNusel(int v) { fNusel = v; }
-    void SetKusel(int v) { fKusel = v; }
+    // The stored end ids (Nusel, Kusel): 0 unbound, minus the id for the outlet of equipment or
+    // a source.
     // The last load could not read the row whole; saving is refused.
     bool Unsavable() const { return fUnsavable; }
 
@@ -46,23 +43,15 @@ public:
     double StepO = 0;
 
     // -- overrides -----------------------------------------------------------------------
-    void SetInEdit(bool Value) override;
-    void InvalidateOnForm(ISchemWindow* Form) override;
-    void DoLButtonUp(ISchemWindow* Sender) override;
-    void AddVertex(ISchemWindow* Sender, float X, float Y, quint8 Tip) override;
     void LoadFromBase(TClientDataSet& cdsGraph) override;
     void SaveToBase(bool DoVertex) override;
     bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
                TObjPaintMode ObjPaintMode) override;
-    // Reverses the vertices and exchanges the end ids.
-    void ConvertPix() override;
 
     void GetInfo() override;
     void GetHintInfo() override;
 
     // -- public methods ------------------------------------------------------------------
-    // The drawn length in scheme units; 0 with fewer than two vertices.
-    double GetDlina() const;
     // Rebuilds the valve marks from the row's "NId", "NPod", "NStepP", "NObr", "NStepO" and
     // the same fields with "K".
     void LoadZads(TClientDataSet& cdsGraph);
@@ -101,11 +90,12 @@ public:
     QList<TArrowPlace> ArrowPlaces() const;
     // One arrow's triangle on the screen: at a zoom of 1 or more of fixed pixel size.
     QPolygon ArrowPolygon(const TArrowPlace& a, float Scale, int HorzPos, int VertPos) const;
-    // The screen points of the vertices.
-    QPolygon ScreenPoints(float Scale, int HorzPos, int VertPos) const;
 
 protected:
     ~TPipe() override;
+
+    // The flow arrows, in the flow-direction view.
+    void InvalidateMarks(ISchemWindow* Form) override;
 
 private:
     // The end ids of a pipe being created, written before its passport opens.
@@ -114,16 +104,10 @@ private:
     // as the pipe's end ids; false (after a message, the ids as they were) when the server
     // refused them or has no row. onlyWithRow: an empty answer is no error.
     bool WriteEnds(const QString& nText, const QString& kText, bool onlyWithRow, bool closeAfter);
-    // The stored text of the end found in the edit state; unchanged for a type code that is
-    // not an end object.
-    QString FoundEndText(int tip, int index, int sign, const QString& current) const;
     void RefreshLabels(double DiamP, double DiamO, double DlinaP, double DlinaO);
 
     quint8 fPaintStyle = psSolid;
     std::unique_ptr<TPipeZad> fZadN;
     std::unique_ptr<TPipeZad> fZadK;
-    int fNusel = 0;
-    int fKusel = 0;
     bool fUnsavable = false;
-    bool fEndsPending = false;   // a new pipe's ids are still to be written
 };

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QPolygon>
+#include <QRegion>
 #include <QtDebug>
 
 #include <algorithm>
@@ -67,15 +68,6 @@ QPolygon ToPolygon(const QPolygonF& poly)
     return out;
 }
 
-double WrapAngle(double Value)
-{
-    if (Value > 360)
-        return Value - 360;
-    if (Value < -360)
-        return Value + 360;
-    return Value;
-}
-
 } // namespace
 
 TPolyPixObject::TPolyPixObject() = default;
@@ -99,20 +91,12 @@ void TPolyPixObject::RepaintIfReady()
 
 void TPolyPixObject::SetIsPolygon(bool Value)
 {
-    if (Value == fIsPolygon)
-        return;
-    EraseIfReady();
-    fIsPolygon = Value;
-    RepaintIfReady();
+    ChangeShape(fIsPolygon, Value);
 }
 
 void TPolyPixObject::SetTol(int Value)
 {
-    if (Value == fTol)
-        return;
-    EraseIfReady();
-    fTol = Value;
-    RepaintIfReady();
+    ChangeShape(fTol, Value);
 }
 
 void TPolyPixObject::SetPixCount(int Value)
@@ -399,7 +383,7 @@ void TPolyPixObject::SetAngle(double Value)
     ClearPlace(nullptr);
     if (ISchemEditorTools* tools = SchemEditorToolsService())
         tools->SetStatusPanel2(QString::number(Value));
-    fAngle = WrapAngle(Value);
+    fAngle = WrappedAngle(Value);
     if (!fPix.isEmpty()) {
         // The angle is absolute: the shape saved when the rotate mode began is rotated. Without
         // a saved shape of the same length the current one is taken, so that a rotation set
@@ -513,12 +497,7 @@ void TPolyPixObject::DoMouseMove(ISchemWindow* Sender, TObjMessage Message)
     } else if (fObjMode == omMove || fObjMode == omVertex) {
         PaintOnWindow(Sender);
         if (CurVertex < 0) {
-            if (left)
-                MoveWithDepends(dx / s * 100, dy / s * 100);
-            else if (shift)
-                MoveWithDepends(dx / s * 100, 0);
-            else
-                MoveWithDepends(0, dy / s * 100);
+            DragWithDepends(dx, dy, s, left, shift);
         } else {
             MoveVertexTo(CurVertex, ctrl ? 0 : x + h, shift ? 0 : y + v, kScale);
         }
@@ -749,4 +728,27 @@ void TPolyPixObject::LoadGraphicFromBase(TClientDataSet& cdsGraph)
         fColBorder = cdsGraph.FieldByName(QStringLiteral("ColorBorder"))->AsInteger();
     }
     LoadXY(cdsGraph, false);
+}
+
+QPolygon PixScreenPoints(const QList<TRealPoint>& pix, double s, double xo, double yo, int h, int v)
+{
+    QPolygon poly;
+    poly.reserve(pix.size());
+    for (const TRealPoint& p : pix)
+        poly << QPoint(RoundHalfEven((p.X + xo) * s) - h, RoundHalfEven((p.Y + yo) * s) - v);
+    return poly;
+}
+
+QRegion PathRegion(const QPainterPath& path)
+{
+    QRegion r;
+    for (const QPolygonF& poly : path.toFillPolygons())
+        r += QRegion(poly.toPolygon(), path.fillRule());
+    return r;
+}
+
+void InvalidateRegionOn(ISchemWindow* Form, const QRegion& r)
+{
+    for (const QRect& rect : r)
+        Form->Invalidate(TIntRect::FromQRect(rect), true);
 }

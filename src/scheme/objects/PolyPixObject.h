@@ -16,6 +16,9 @@
 #include <QPoint>
 
 class QPainter;
+class QPainterPath;
+class QPolygon;
+class QRegion;
 
 class TPolyPixObject : public TSchemObject
 {
@@ -119,6 +122,16 @@ protected:
     // Erase when ready, repaint when ready (the setters of IsPolygon and Tol).
     void EraseIfReady();
     void RepaintIfReady();
+    // A property setter's body: a changed value is stored between the two.
+    template <class T>
+    void ChangeShape(T& field, T value)
+    {
+        if (value == field)
+            return;
+        EraseIfReady();
+        field = value;
+        RepaintIfReady();
+    }
 
     QList<TRealPoint> fPix;        // the vertices, relative to the origin
     // The shape when rotating or resizing began; made only for objects being rotated or
@@ -130,3 +143,11 @@ protected:
     bool fIsPolygon = true;
     bool fIsVisibleVertex = false;
 };
+
+// The vertices on the screen: each one plus the origin (xo, yo), scaled by s, less the scroll
+// positions (h, v).
+QPolygon PixScreenPoints(const QList<TRealPoint>& pix, double s, double xo, double yo, int h, int v);
+
+// The pixels a painter path covers, for invalidating exactly what an outline painted.
+QRegion PathRegion(const QPainterPath& path);
+void InvalidateRegionOn(ISchemWindow* Form, const QRegion& r);

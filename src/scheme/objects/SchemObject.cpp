@@ -247,6 +247,41 @@ bool TSchemObject::StillLoaded() const
 // ---------------------------------------------------------------------------------------
 // Repainting
 
+void TSchemObject::ClearPlaceNow(ISchemWindow* Sender)
+{
+    fCanPaint = false;
+    ClearPlace(Sender);
+    if (Sender)
+        Sender->UpdateNow();
+    fCanPaint = true;
+}
+
+void TSchemObject::RedrawAround(const std::function<void()>& change)
+{
+    fCanPaint = false;
+    ClearPlace(nullptr);
+    change();
+    fCanPaint = true;
+    PaintAllWindows(nullptr);
+}
+
+void TSchemObject::QueryPassportRows(int code) const
+{
+    int id = fId;
+    int kontur = fIdKontur;
+    DoQuery(id, ActiveObjectId, TArg::Ref(kontur), 0, code);
+}
+
+void TSchemObject::DragWithDepends(double dx, double dy, double s, bool left, bool shift)
+{
+    if (left)
+        MoveWithDepends(dx / s * 100, dy / s * 100);
+    else if (shift)
+        MoveWithDepends(dx / s * 100, 0);
+    else
+        MoveWithDepends(0, dy / s * 100);
+}
+
 void TSchemObject::Erase()
 {
     fCanPaint = false;
@@ -347,12 +382,17 @@ void TSchemObject::ShowMe(ISchemWindow* Sender)
 void TSchemObject::SetAngle(double Value)
 {
     Erase();
-    if (Value > 360)
-        Value -= 360;
-    else if (Value < -360)
-        Value += 360;
-    fAngle = Value;
+    fAngle = WrappedAngle(Value);
     Repaint();
+}
+
+double TSchemObject::WrappedAngle(double Value)
+{
+    if (Value > 360)
+        return Value - 360;
+    if (Value < -360)
+        return Value + 360;
+    return Value;
 }
 
 bool TSchemObject::ShowsSelection(TObjPaintMode mode) const
@@ -690,11 +730,7 @@ void TSchemObject::DoLButtonDown(ISchemWindow* Sender, TObjMessage Message)
             // The rubber band: the object leaves the scheme image and is drawn in XOR over it,
             // so that the moves can erase and redraw it.
             fXorPaint = true;
-            fCanPaint = false;
-            ClearPlace(Sender);
-            if (Sender)
-                Sender->UpdateNow();
-            fCanPaint = true;
+            ClearPlaceNow(Sender);
         }
         PaintOnWindow(Sender);
     } else if (fObjMode == omDevide && EditorState.ObjType() == obPotr) {
@@ -708,11 +744,7 @@ void TSchemObject::DoLButtonUp(ISchemWindow* Sender)
     if (!EditorState.ModeFlags().Contains(emEditor) || EditorState.ObjIndex() < 0 || fObjMode >= omDevide)
         return;
     fXorPaint = false;
-    fCanPaint = false;
-    ClearPlace(Sender);
-    if (Sender)
-        Sender->UpdateNow();
-    fCanPaint = true;
+    ClearPlaceNow(Sender);
     PaintOnWindow(Sender);
 }
 
@@ -776,12 +808,7 @@ void TSchemObject::DoMouseMove(ISchemWindow* Sender, TObjMessage Message)
     const double s = Sender ? Sender->Scale() : 100;
     if (fObjMode == omMove || fObjMode == omVertex) {
         PaintOnWindow(Sender);   // XOR: off
-        if (left)
-            MoveWithDepends(dx / s * 100, dy / s * 100);
-        else if (shift)
-            MoveWithDepends(dx / s * 100, 0);
-        else
-            MoveWithDepends(0, dy / s * 100);
+        DragWithDepends(dx, dy, s, left, shift);
         PaintOnWindow(Sender);   // XOR: on at the new place
     } else if (fObjMode == omRotate) {
         SetAngle(fAngle + (left ? dy : shift ? dy / 10 : dy / 2));

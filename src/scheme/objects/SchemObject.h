@@ -254,6 +254,12 @@ public:
     // For every open window except Sender: invalidate the object (painting off meanwhile)
     // and repaint the invalid area at once.
     void UpdateAllWindows(ISchemWindow* Sender);
+    // Redraws the object around what a passport saved: painting off and the object's place
+    // cleared in every window while change runs, then painted in every window.
+    void RedrawAround(const std::function<void()>& change);
+    // Asks the server to prepare the rows of the object's passport: DoQuery with copies of its
+    // id and contour, the active model, 0 and code.
+    void QueryPassportRows(int code) const;
     // Erase, move the origin, repaint.
     void OffsetObj(float X, float Y);
     // Moves the origin without repainting and drags the bound line ends along.
@@ -291,6 +297,14 @@ protected:
     // Paints the object at once on one window with its zoom, scroll positions and clip
     // rectangle, in the screen mode.
     void PaintOnWindow(ISchemWindow* Form);
+    // Takes the object off Sender's image at once: its place cleared with painting held off,
+    // then the window updated before painting is allowed again.
+    void ClearPlaceNow(ISchemWindow* Sender);
+    // An angle beyond a full turn either way brought back by one turn.
+    static double WrappedAngle(double Value);
+    // A mouse drag of (dx, dy) window pixels at scale s percent moves the object with its
+    // bound line ends: both ways with the left button, else only across with Shift, else only down.
+    void DragWithDepends(double dx, double dy, double s, bool left, bool shift);
 
     // Writes the object's row in the common sequence of a leaf save (close cdsSchema, DoQuery
     // code 1, edit, vertices, fields, post and apply, repaint out of edit, a new object's id

@@ -4,6 +4,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/objects/EditorState.h"
+#include "scheme/objects/OutlineRowSave.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -31,35 +32,12 @@ constexpr double kCaptionMinScale = 0.6;
 // Bit 0 of a view-mode set is its "none" mode.
 constexpr std::uint32_t kNoViewMode = 1u;
 
-QPolygon ScreenPoints(const QList<TRealPoint>& pix, double s, double xo, double yo, int h, int v)
-{
-    QPolygon poly;
-    poly.reserve(pix.size());
-    for (const TRealPoint& p : pix)
-        poly << QPoint(RoundHalfEven((p.X + xo) * s) - h, RoundHalfEven((p.Y + yo) * s) - v);
-    return poly;
-}
-
 // A geometric pen: mitred joins, square ends.
 QPen OutlinePen(const QColor& color, int width)
 {
     QPen pen(QBrush(color), width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
     pen.setMiterLimit(1);
     return pen;
-}
-
-QRegion RegionOf(const QPainterPath& path)
-{
-    QRegion r;
-    for (const QPolygonF& poly : path.toFillPolygons())
-        r += QRegion(poly.toPolygon(), path.fillRule());
-    return r;
-}
-
-void InvalidateRegion(ISchemWindow* Form, const QRegion& r)
-{
-    for (const QRect& rect : r)
-        Form->Invalidate(TIntRect::FromQRect(rect), true);
 }
 
 // Opens and closes the wait window around a scope, on every path.
@@ -137,25 +115,11 @@ void TIstok::LoadFromBase(TClientDataSet& ds)
 
 void TIstok::SaveToBase(bool)
 {
-    TSchemRowSave how;
-    how.Tip = SourceTip();
+    TSchemRowSave how = OutlineRowSave(*this, SourceTip(), GetTip(), fIstokType,
+                                       QStringLiteral("Проблемы при записи Источника -> ") + fCap,
+                                       QStringLiteral("Ошибка при записи координат объекта источника!"));
     // Sources are asked for with the active network where other objects pass the model.
     how.Second = TSchemRowSave::TSecond::ActiveNetwork;
-    how.Kontur = TSchemRowSave::TKontur::OwnByValue;
-    how.RowError = QStringLiteral("Проблемы при записи Источника -> ") + fCap;
-    how.VertexError = QStringLiteral("Ошибка при записи координат объекта источника!");
-    how.WriteVertices = [this](TClientDataSet& ds) { return SaveXY(ds); };
-    how.WriteFields = [this](TClientDataSet& ds) {
-        ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(GetTip());
-        ds.FieldByName(QStringLiteral("Xcap"))->SetAsFloat(fXcap);
-        ds.FieldByName(QStringLiteral("Ycap"))->SetAsFloat(fYcap);
-        ds.FieldByName(QStringLiteral("Cod"))->SetAsString(fCap);
-        ds.FieldByName(QStringLiteral("Vid"))->SetAsInteger(fIstokType);
-        ds.FieldByName(QStringLiteral("CapAng"))->SetAsInteger(fCapAngle);
-    };
-    how.AfterErase = [this] { fIsVisibleVertex = false; };
-    how.PassportAlways = true;
-    how.SaveDependsAfter = true;
     SaveSchemRow(how);
 }
 
@@ -220,7 +184,7 @@ bool TIstok::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const T
 {
     if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
         return false;
-    const QPolygon pts = ScreenPoints(fPix, Scale, fXo, fYo, HorzPos, VertPos);
+    const QPolygon pts = PixScreenPoints(fPix, Scale, fXo, fYo, HorzPos, VertPos);
 
     Cnv.save();
     Cnv.setRenderHint(QPainter::Antialiasing, false);
@@ -254,7 +218,7 @@ void TIstok::InvalidateOnForm(ISchemWindow* Form)
     if (!Form)
         return;
     const double s = Form->dScale();
-    const QPolygon pts = ScreenPoints(fPix, s, 0, 0, 0, 0);
+    const QPolygon pts = PixScreenPoints(fPix, s, 0, 0, 0, 0);
     const QPoint shift(RoundHalfEven(fXo * s - Form->HorzPos()), RoundHalfEven(fYo * s - Form->VertPos()));
 
     if (pts.size() >= 3) {
@@ -262,12 +226,12 @@ void TIstok::InvalidateOnForm(ISchemWindow* Form)
         path.setFillRule(Qt::WindingFill);
         path.addPolygon(QPolygonF(pts));
         path.closeSubpath();
-        InvalidateRegion(Form, RegionOf(path).translated(shift));
+        InvalidateRegionOn(Form, PathRegion(path).translated(shift));
         const int width = std::max(2, RoundHalfEven(fTol * s) + 1);
         QPainterPathStroker stroker(OutlinePen(Qt::black, width));
         QPainterPath outline = stroker.createStroke(path);
         outline.setFillRule(Qt::WindingFill);
-        InvalidateRegion(Form, RegionOf(outline).translated(shift));
+        InvalidateRegionOn(Form, PathRegion(outline).translated(shift));
     }
 
     if (fIsVisibleVertex) {
@@ -298,6 +262,11 @@ void TIstok::DoRButtonDown(ISchemWindow* Sender, TObjMessage& Message)
 
 void TIstok::ShowNet()
 {
+    SelectServedNetwork(1, fId);
+}
+
+void SelectServedNetwork(int kind, int id)
+{
     if (ActiveNetwork.Id < 1) {
         ShowMessageBox(QStringLiteral("Не выбран активный слой сетей!"));
         return;
@@ -309,7 +278,7 @@ void TIstok::ShowNet()
         arrays->UnSelectAll();
     dm->cdsSpisok->Close();
     dm->SConnection1->Call(QStringLiteral("SchemViewMode"),
-                           {7, 1, TArg::Ref(ActiveNetwork.Id), 0, QString::number(fId)});
+                           {7, kind, TArg::Ref(ActiveNetwork.Id), 0, QString::number(id)});
     if (arrays)
         arrays->SelectFromDataset(*dm->cdsSpisok);
 }

@@ -12,6 +12,11 @@
 
 #include <Qt>
 
+// Selects on the scheme every element of the active network that the server lists for the
+// object id ("SchemViewMode" 7 with the kind: 1 what a source feeds, 2 what drains to a
+// treatment facility); without an active network it only says so.
+void SelectServedNetwork(int kind, int id);
+
 class TIstok : public TCapPolyPixObject, public IObjInfo
 {
 public:

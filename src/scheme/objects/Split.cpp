@@ -267,6 +267,43 @@ void PlaceSecondPart(TPolyPixObject& second, const ISchemWindow& Sender, qint32 
 
 } // namespace
 
+bool TSectionLine::SplitAtHitSegment(const ISchemWindow& Sender, QPoint Pp, QPoint P, bool ask,
+                                     const QString& question, const TSplitStep& split)
+{
+    for (int i = 1; i < fPix.size(); ++i) {
+        if (!SplitSegmentHit(fPix, i, Sender.dScale(), fTol, Pp))
+            continue;
+
+        EditorState.SetOperation(opNil);
+        const double L0 = GetDlina();
+        const QList<TRealPoint> tail = CutAtPress(fPix, fPix_temp.get(), i, P);
+
+        if (ask && !Request(question)) {
+            if (!StillLoaded())
+                break;
+            Cancel();
+            continue;
+        }
+        if (!StillLoaded())
+            break;
+
+        QList<std::pair<TObjType, int>> touched{{fObjType, fId}};
+        bool done = true;
+        try {
+            split(L0 > 0 ? GetDlina() / L0 : 0, tail, touched);
+        } catch (const ESplitFailed& e) {
+            ReloadTouched(e.Message(), touched);
+            done = false;
+        } catch (const ERemoteError& e) {
+            ReloadTouched(QString::fromUtf8(e.what()), touched);
+            done = false;
+        }
+        EditorState.SetCurIndex(-1);
+        return done;
+    }
+    return true;
+}
+
 TSplitPress SplitPressPoint(const ISchemWindow& Sender, qint32 LParam, float Xo, float Yo)
 {
     int x = 0;
@@ -342,27 +379,9 @@ void TPipe::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _IdDev, in
     const TSplitPress press = SplitPressPoint(*Sender, LParam, fXo, fYo);
     TDm* dm = DataModule();
 
-    for (int i = 1; i < fPix.size(); ++i) {
-        if (!SplitSegmentHit(fPix, i, Sender->dScale(), fTol, press.Pp))
-            continue;
-
-        EditorState.SetOperation(opNil);
-        const double L0 = GetDlina();
-        const QList<TRealPoint> tail = CutAtPress(fPix, fPix_temp.get(), i, press.P);
-
-        if (_IdDev < 1 && !Request(SplitQuestion(false, lTip))) {
-            if (!StillLoaded())
-                break;
-            Cancel();
-            continue;
-        }
-        if (!StillLoaded())
-            break;
-
-        QList<std::pair<TObjType, int>> touched{{obTruba, fId}};
-        try {
-            const double k = L0 > 0 ? GetDlina() / L0 : 0;
-
+    SplitAtHitSegment(
+        *Sender, press.Pp, press.P, _IdDev < 1, SplitQuestion(false, lTip),
+        [&](double k, const QList<TRealPoint>& tail, QList<std::pair<TObjType, int>>& touched) {
             // The first part's section data: its lengths in proportion to the drawn ones.
             TClientDataSet& uch = *dm->cdsUchastki;
             OpenSection(dm, *this, kCodePipeSection, false, kPipeDataError);
@@ -415,14 +434,7 @@ void TPipe::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _IdDev, in
                     uch.FieldByName(QStringLiteral("IdUch"))->Clear();
             });
             PlaceSecondPart(*second, *Sender, LParam, press.P, tail, kPipeDataError);
-        } catch (const ESplitFailed& e) {
-            ReloadTouched(e.Message(), touched);
-        } catch (const ERemoteError& e) {
-            ReloadTouched(QString::fromUtf8(e.what()), touched);
-        }
-        EditorState.SetCurIndex(-1);
-        break;
-    }
+        });
 
     EditorState.SetOperation(opDevideUch);
     EditorState.SetObjType(oldType);
@@ -443,27 +455,9 @@ void TKanal::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _Id)
     int newChamber = 0;
     int newKanal = 0;
 
-    for (int i = 1; i < fPix.size(); ++i) {
-        if (!SplitSegmentHit(fPix, i, Sender->dScale(), fTol, press.Pp))
-            continue;
-
-        EditorState.SetOperation(opNil);
-        const double L0 = GetDlina();
-        const QList<TRealPoint> tail = CutAtPress(fPix, fPix_temp.get(), i, press.P);
-
-        if (!Request(SplitQuestion(true, lTip))) {
-            if (!StillLoaded())
-                break;
-            Cancel();
-            continue;
-        }
-        if (!StillLoaded())
-            break;
-
-        QList<std::pair<TObjType, int>> touched{{obKanal, fId}};
-        try {
-            const double k = L0 > 0 ? GetDlina() / L0 : 0;
-
+    const bool split = SplitAtHitSegment(
+        *Sender, press.Pp, press.P, true, SplitQuestion(true, lTip),
+        [&](double k, const QList<TRealPoint>& tail, QList<std::pair<TObjType, int>>& touched) {
             TClientDataSet& uch = *dm->cdsUchastki;
             OpenSection(dm, *this, kCodeKanalSection, false, kKanalDataError);
             const QString oldKusel = EndFieldText(uch, QStringLiteral("Kusel"));
@@ -504,16 +498,9 @@ void TKanal::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _Id)
             });
             PlaceSecondPart(*second, *Sender, LParam, press.P, tail, kKanalDataError);
             newKanal = second->Id();
-        } catch (const ESplitFailed& e) {
-            ReloadTouched(e.Message(), touched);
-            newChamber = 0;
-        } catch (const ERemoteError& e) {
-            ReloadTouched(QString::fromUtf8(e.what()), touched);
-            newChamber = 0;
-        }
-        EditorState.SetCurIndex(-1);
-        break;
-    }
+        });
+    if (!split)
+        newChamber = 0;
 
     // The pipes the channel carries are split at the new chamber too, where the same press
     // touches them; their second parts belong to the new channel.

@@ -65,9 +65,7 @@ void RunPassport(TCapFixedObject& o, TElemPassport p, int code, const QString& n
             TSchemBusy busy;
             dm->cdsSchema->Close();
             dm->cdsUchInfo->Close();
-            int id = o.Id();
-            int kontur = o.IdKontur();
-            TSchemObject::DoQuery(id, ActiveObjectId, TArg::Ref(kontur), 0, code);
+            o.QueryPassportRows(code);
             dm->cdsSchema->Open();
             dm->cdsUchInfo->Open();
         }
@@ -79,15 +77,13 @@ void RunPassport(TCapFixedObject& o, TElemPassport p, int code, const QString& n
         p.NameEdit = o.GetCaption();
         p.HideCancelBtn = EditorState.Operation() == opDevideUch;
         if (ShowElementPassport(p) && (p.ModalResult == 6 || o.Id() == -1)) {
-            o.SetCanPaint(false);
-            o.ClearPlace(nullptr);
-            o.SetCapVis(p.CapVis);
-            if (p.NameEdit != o.GetCaption())
-                o.SetCaption(p.NameEdit);
-            if (afterSave)
-                afterSave(p);
-            o.SetCanPaint(true);
-            o.PaintAllWindows(nullptr);
+            o.RedrawAround([&] {
+                o.SetCapVis(p.CapVis);
+                if (p.NameEdit != o.GetCaption())
+                    o.SetCaption(p.NameEdit);
+                if (afterSave)
+                    afterSave(p);
+            });
         }
     } catch (const ESchemSaveAbort& e) {
         ShowMessageBox(e.Message());

@@ -7,6 +7,7 @@
 // their captions show only while the view command of chamber and node names is on.
 
 #include "scheme/objects/CapObject.h"
+#include "scheme/objects/RowObjectMembers.h"
 
 #include <QString>
 
@@ -27,12 +28,7 @@ public:
     // Shapes of the chamber types; any other value draws no shape.
     enum : int { geomRect = 0, geomEllipse = 1 };
 
-    void LoadFromBase(TClientDataSet& cdsGraph) override;
-    void SaveToBase(bool DoVertex) override;
-    bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-               TObjPaintMode ObjPaintMode) override;
-
-    void GetInfo() override;
+    VD_ROW_OBJECT_MEMBERS;
     void GetHintInfo() override;
 
     // The fill colour that print and drawing export use: the type's colour, else ColBgnd.
@@ -62,12 +58,7 @@ class TUsel : public TCapFixedObject, public IObjInfo
 public:
     TUsel();
 
-    void LoadFromBase(TClientDataSet& cdsGraph) override;
-    void SaveToBase(bool DoVertex) override;
-    bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-               TObjPaintMode ObjPaintMode) override;
-
-    void GetInfo() override;
+    VD_ROW_OBJECT_MEMBERS;
     void GetHintInfo() override;
 
 protected:

@@ -188,11 +188,7 @@ void TTextObject::SetCursorPos(int Value)
 void TTextObject::SetAngle(double Value)
 {
     Erase();
-    if (Value > 360)
-        Value -= 360;
-    else if (Value < -360)
-        Value += 360;
-    fAngle = Value;
+    fAngle = WrappedAngle(Value);
     UpdateTxt();
     Repaint();
 }
@@ -334,11 +330,7 @@ void TTextObject::DoLButtonDown(ISchemWindow* Sender, TObjMessage)
         }
         if (fObjMode == omMove || fObjMode == omRotate) {
             if (fIsReady) {
-                fCanPaint = false;
-                ClearPlace(Sender);
-                if (Sender)
-                    Sender->UpdateNow();
-                fCanPaint = true;
+                ClearPlaceNow(Sender);
                 fXorPaint = true;
             }
             PaintOnWindow(Sender);

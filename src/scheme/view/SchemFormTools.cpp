@@ -266,6 +266,19 @@ void TSchemForm::CreateNewObject(TObjMessage& msg)
         o->SetInEdit(true);
         o->MessageHandler(this, msg);
     };
+    // A line or outline drawn vertex by vertex becomes current, goes into edit with vertex
+    // adding on and takes the press; an outline (vertexMode) shows its vertices where a line
+    // presses the palette's add-point button.
+    auto drawByVertices = [&](TSchemObject* o, bool vertexMode) {
+        makeCurrent(o);
+        o->SetInEdit(true);
+        if (vertexMode)
+            o->SetObjMode(omVertex);
+        else if (tools)
+            tools->PaletteAddPointEDown();
+        EditorState.SetOperation(opAddPointE);
+        o->MessageHandler(this, msg);
+    };
     // Point elements: one object per left press, fast placement saves at once.
     auto placePoint = [&](const QString& caption, int sentinel) {
         if (!leftPress)
@@ -291,14 +304,8 @@ void TSchemForm::CreateNewObject(TObjMessage& msg)
     case obTruba:
     case obKanal:
         if (op == opNewByPix) {
-            if (TSchemObject* o = makeNew()) {
-                makeCurrent(o);
-                o->SetInEdit(true);
-                if (tools)
-                    tools->PaletteAddPointEDown();
-                EditorState.SetOperation(opAddPointE);
-                o->MessageHandler(this, msg);
-            }
+            if (TSchemObject* o = makeNew())
+                drawByVertices(o, false);
         }
         break;
     case obLine:
@@ -311,24 +318,14 @@ void TSchemForm::CreateNewObject(TObjMessage& msg)
                     line->UpdateColors(lp.Border, lp.Bgnd, -1, -1);
                     line->SetLineType(quint8(lp.LineType));
                 }
-                makeCurrent(o);
-                o->SetInEdit(true);
-                if (tools)
-                    tools->PaletteAddPointEDown();
-                EditorState.SetOperation(opAddPointE);
-                o->MessageHandler(this, msg);
+                drawByVertices(o, false);
             }
         }
         break;
     case obDrClear:
         if (op == opNewByPix) {
-            if (TSchemObject* o = makeNew()) {
-                makeCurrent(o);
-                o->SetInEdit(true);
-                o->SetObjMode(omVertex);
-                EditorState.SetOperation(opAddPointE);
-                o->MessageHandler(this, msg);
-            }
+            if (TSchemObject* o = makeNew())
+                drawByVertices(o, true);
         } else {
             // A treatment facility from stored outline n.
             int n = std::abs(EditorState.ObjId + 100);
@@ -359,11 +356,7 @@ void TSchemForm::CreateNewObject(TObjMessage& msg)
     case obKadastr:
         if (TSchemObject* o = makeNew()) {
             SetCaptionOf(o, QStringLiteral("Не задан"));
-            makeCurrent(o);
-            o->SetInEdit(true);
-            o->SetObjMode(omVertex);
-            EditorState.SetOperation(opAddPointE);
-            o->MessageHandler(this, msg);
+            drawByVertices(o, true);
         }
         break;
     case obTKam:

@@ -4,7 +4,7 @@
 // single active network.
 
 #include "DialogRecorder.h"
-#include "ShapeTestKit.h"
+#include "ObjectFixtureKit.h"
 
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/objects/Drainage.h"
@@ -18,12 +18,6 @@ namespace {
 
 const QString kKolodec = QStringLiteral("Перепадные колодцы");
 const QString kClear = QStringLiteral("Очистные сооружения");
-const QString kCommon = QStringLiteral("Общие");
-
-const TColor kOutBorder = RGBToColor(150, 150, 150);
-const TColor kOutBgnd = RGBToColor(210, 210, 210);
-const TColor kSelBorder = RGBToColor(0, 0, 255);
-const TColor kSelBgnd = RGBToColor(166, 202, 240);
 
 TColor RowColor(int element, int row)
 {
@@ -39,55 +33,19 @@ public:
     std::vector<int> Menus;
 };
 
-class DrainageTest : public testing::Test
+class DrainageTest : public TObjectTest<TMenuWindow>
 {
 protected:
     void SetUp() override
     {
-        EditorState.Init();
-        Services.Windows = {&Win};
-        ActiveNetwork = {};
-        ActiveKontur.Id = 7;
-        ParamSet.PrintOpt.PrintSel = false;
-        ParamSet.ViewAllKonturs = false;
+        TObjectTest<TMenuWindow>::SetUp();
         for (int r = 0; r < 6; ++r) {
             Look.Colors[{kKolodec, r}] = RowColor(0, r);
             Look.Colors[{kClear, r}] = RowColor(1, r);
         }
-        const TColor common[] = {kOutBorder, kOutBgnd, kSelBorder, kSelBgnd};
-        for (int i = 0; i < 4; ++i)
-            Look.Colors[{kCommon, i}] = common[i];
         for (TObjType t : {obDrKolodec, obDrClear})
             Look.Fonts[t] = TObjFont{12, 12, QStringLiteral("DejaVu Sans"), {}, true};
     }
-    void TearDown() override
-    {
-        EditorState.Init();
-        ActiveNetwork = {};
-        ActiveKontur.Id = -1;
-    }
-
-    static void Place(TSchemObject* o, float xo, float yo, int kontur = 7)
-    {
-        o->SetXo(xo);
-        o->SetYo(yo);
-        o->SetIdKontur(kontur);
-        o->SetIsReady(true);
-    }
-
-    static QImage Painted(TSchemObject* o, float scale, TObjPaintMode mode = opmScreen, const QImage* under = nullptr)
-    {
-        QImage img(300, 200, QImage::Format_RGB32);
-        if (under)
-            img = *under;
-        else
-            img.fill(Qt::white);
-        QPainter p(&img);
-        o->Paint(p, scale, 0, 0, TIntRect{0, 0, 300, 200}, mode);
-        p.end();
-        return img;
-    }
-
     // A 60 x 40 facility at (20, 20) with its caption well below it.
     static void MakeFacility(TDrainClear* c, int kontur = 7)
     {
@@ -102,28 +60,13 @@ protected:
     {
         const QList<TRealPoint> pix{{0, 0}, {30, 0}, {30, 20}};
         TDataPacket p;
-        p.Fields = {{QStringLiteral("Id"), TValueType::Int32, 0, true},
-                    {QStringLiteral("Xo"), TValueType::Double, 0, false},
-                    {QStringLiteral("Yo"), TValueType::Double, 0, false},
-                    {QStringLiteral("zBuf"), TValueType::Int32, 0, false},
-                    {QStringLiteral("IdKontur"), TValueType::Int32, 0, false},
-                    {QStringLiteral("IdLayer"), TValueType::Int32, 0, false},
-                    {QStringLiteral("IdNetwork"), TValueType::Int32, 0, false},
-                    {QStringLiteral("Cod"), TValueType::WideString, 40, false},
-                    {QStringLiteral("Xcap"), TValueType::Double, 0, false},
-                    {QStringLiteral("Ycap"), TValueType::Double, 0, false},
-                    {QStringLiteral("CapAng"), TValueType::Int32, 0, false},
-                    {QStringLiteral("IsCapVisible"), TValueType::Bool16, 0, false},
-                    {QStringLiteral("XYCount"), TValueType::Int32, 0, false},
-                    {QStringLiteral("XY"), TValueType::Bytes, 0, false}};
+        p.Fields = SchemRowFields({{QStringLiteral("XYCount"), TValueType::Int32, 0, false},
+                                   {QStringLiteral("XY"), TValueType::Bytes, 0, false}});
         p.Rows = {{44, 10.5, 13.5, 250, 7, 3, network, QStringLiteral("ПК-2"), -4.5, 12.5, 90, false,
                    int(pix.size()), EncodeVertices(pix)}};
         return p;
     }
 
-    TFakeAppearance Look;   // before the objects: they take their colours when created
-    TMenuWindow Win{300, 200};
-    TFakeServices Services;
 };
 
 TEST_F(DrainageTest, NewObjectsTakeTheirKindsDefaults)
@@ -189,7 +132,7 @@ TEST_F(DrainageTest, ColoursByStateAndPaintMode)
         EXPECT_EQ(f.pixel(50, 40), c.clearBrush);
         if (c.inEdit) {
             // In XOR: drawn a second time it is gone.
-            EXPECT_EQ(InkRect(Painted(clear.get(), 1.0f, c.mode, &f).copy(0, 0, 300, 90)), QRect());
+            EXPECT_EQ(InkRect(PaintedOver(f, clear.get(), 1.0f, c.mode).copy(0, 0, 300, 90)), QRect());
         } else {
             EXPECT_EQ(f.pixel(20, 20), c.clearPen);
         }

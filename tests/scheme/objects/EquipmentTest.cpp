@@ -2,7 +2,7 @@
 // family's colour rule with each kind's black-and-white rows, the boxes and the valve's
 // outline, the symbols by scale and kind, and the row fields each kind reads.
 
-#include "ShapeTestKit.h"
+#include "ObjectFixtureKit.h"
 
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/objects/Equipment.h"
@@ -16,12 +16,6 @@
 #include <memory>
 
 namespace {
-
-const QString kCommon = QStringLiteral("Общие");
-const TColor kOutBorder = RGBToColor(150, 150, 150);
-const TColor kOutBgnd = RGBToColor(210, 210, 210);
-const TColor kSelBorder = RGBToColor(0, 0, 255);
-const TColor kSelBgnd = RGBToColor(166, 202, 240);
 
 // One kind of the family as the tests see it.
 struct TKind
@@ -53,49 +47,21 @@ const QList<TKind>& Kinds()
     return kinds;
 }
 
-class EquipmentTest : public testing::Test
+class EquipmentTest : public TObjectTest<>
 {
 protected:
     void SetUp() override
     {
-        EditorState.Init();
-        Services.Windows = {&Win};
-        ActiveNetwork = {};
-        ActiveKontur.Id = 7;
-        ParamSet.PrintOpt.PrintSel = false;
-        ParamSet.ViewAllKonturs = false;
+        TObjectTest<>::SetUp();
         for (int e = 0; e < Kinds().size(); ++e)
             for (int r = 0; r < 10; ++r)
                 Look.Colors[{Kinds()[e].element, r}] = RowColor(e, r);
-        const TColor common[] = {kOutBorder, kOutBgnd, kSelBorder, kSelBgnd};
-        for (int i = 0; i < 4; ++i)
-            Look.Colors[{kCommon, i}] = common[i];
     }
     void TearDown() override
     {
-        EditorState.Init();
-        ActiveNetwork = {};
-        ActiveKontur.Id = -1;
+        TObjectTest<>::TearDown();
         ParamSet.ViewAllKonturs = false;
         ParamSet.PrintOpt.PrintSel = false;
-    }
-
-    static void Place(TSchemObject* o, float xo, float yo, int kontur = 7)
-    {
-        o->SetXo(xo);
-        o->SetYo(yo);
-        o->SetIdKontur(kontur);
-        o->SetIsReady(true);
-    }
-
-    static QImage Painted(TSchemObject* o, float scale, TObjPaintMode mode = opmScreen, int h = 0, int v = 0)
-    {
-        QImage img(300, 200, QImage::Format_RGB32);
-        img.fill(Qt::white);
-        QPainter p(&img);
-        o->Paint(p, scale, h, v, TIntRect{0, 0, 300, 200}, mode);
-        p.end();
-        return img;
     }
 
     // Pixels of a rectangle that differ from a colour.
@@ -112,29 +78,14 @@ protected:
     static TDataPacket Row(int vid, int network, const QList<TRealPoint>& pix = {})
     {
         TDataPacket p;
-        p.Fields = {{QStringLiteral("Id"), TValueType::Int32, 0, true},
-                    {QStringLiteral("Xo"), TValueType::Double, 0, false},
-                    {QStringLiteral("Yo"), TValueType::Double, 0, false},
-                    {QStringLiteral("zBuf"), TValueType::Int32, 0, false},
-                    {QStringLiteral("IdKontur"), TValueType::Int32, 0, false},
-                    {QStringLiteral("IdLayer"), TValueType::Int32, 0, false},
-                    {QStringLiteral("IdNetwork"), TValueType::Int32, 0, false},
-                    {QStringLiteral("Cod"), TValueType::WideString, 40, false},
-                    {QStringLiteral("Xcap"), TValueType::Double, 0, false},
-                    {QStringLiteral("Ycap"), TValueType::Double, 0, false},
-                    {QStringLiteral("CapAng"), TValueType::Int32, 0, false},
-                    {QStringLiteral("IsCapVisible"), TValueType::Bool16, 0, false},
-                    {QStringLiteral("Vid"), TValueType::Int32, 0, false},
-                    {QStringLiteral("XYCount"), TValueType::Int32, 0, false},
-                    {QStringLiteral("XY"), TValueType::Bytes, 0, false}};
+        p.Fields = SchemRowFields({{QStringLiteral("Vid"), TValueType::Int32, 0, false},
+                                   {QStringLiteral("XYCount"), TValueType::Int32, 0, false},
+                                   {QStringLiteral("XY"), TValueType::Bytes, 0, false}});
         p.Rows = {{31, 10.5, 13.5, 250, 7, 3, network, QStringLiteral("З-1"), -4.5, 12.25, 90, false, vid,
                    int(pix.size()), EncodeVertices(pix)}};
         return p;
     }
 
-    TFakeAppearance Look;   // before the objects: they take their colours when created
-    TFakeWindow Win{300, 200};
-    TFakeServices Services;
 };
 
 template <typename T>

@@ -2,7 +2,7 @@
 // offscreen images, sizes, the plot's caption-only hit and blank designation, and the row
 // fields they read from a scheme data set.
 
-#include "ShapeTestKit.h"
+#include "ObjectFixtureKit.h"
 
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/objects/GeoKadastr.h"
@@ -16,57 +16,28 @@ namespace {
 
 const QString kGeo = QStringLiteral("Геодезические отметки");
 const QString kKadastr = QStringLiteral("Кадастровые участки");
-const QString kCommon = QStringLiteral("Общие");
 
-const TColor kBorder = RGBToColor(10, 20, 30);
-const TColor kBgnd = RGBToColor(200, 180, 40);
-const TColor kEditBorder = RGBToColor(0, 120, 0);
-const TColor kEditBgnd = RGBToColor(180, 250, 180);
-const TColor kBwBorder = RGBToColor(1, 1, 1);
-const TColor kBwBgnd = RGBToColor(230, 230, 230);
 const TColor kOutline = RGBToColor(160, 40, 40);
 const TColor kOutlineEdit = RGBToColor(40, 160, 40);
 const TColor kOutlineBw = RGBToColor(2, 2, 2);
-const TColor kOutBorder = RGBToColor(150, 150, 150);
-const TColor kOutBgnd = RGBToColor(210, 210, 210);
-const TColor kSelBorder = RGBToColor(0, 0, 255);
-const TColor kSelBgnd = RGBToColor(166, 202, 240);
 
-class GeoKadastrTest : public testing::Test
+class GeoKadastrTest : public TObjectTest<>
 {
 protected:
     void SetUp() override
     {
-        EditorState.Init();
-        Services.Windows = {&Win};
-        ActiveKontur.Id = 7;
-        ParamSet.PrintOpt.PrintSel = false;
-        ParamSet.ViewAllKonturs = false;
-        const TColor geo[] = {kBorder, kBgnd, kEditBorder, kEditBgnd, kBwBorder, kBwBgnd};
-        for (int i = 0; i < 6; ++i)
-            Look.Colors[{kGeo, i}] = geo[i];
+        TObjectTest<>::SetUp();
+        SetElementColours(Look, kGeo);
         const TColor kad[] = {kOutline, kOutlineEdit, kOutlineBw};
         for (int i = 0; i < 3; ++i)
             Look.Colors[{kKadastr, i}] = kad[i];
-        const TColor common[] = {kOutBorder, kOutBgnd, kSelBorder, kSelBgnd};
-        for (int i = 0; i < 4; ++i)
-            Look.Colors[{kCommon, i}] = common[i];
         for (TObjType t : {obGeoLab, obKadastr})
             Look.Fonts[t] = TObjFont{12, 16, QStringLiteral("DejaVu Sans"), {}, true};
     }
     void TearDown() override
     {
-        EditorState.Init();
-        ActiveKontur.Id = -1;
+        TObjectTest<>::TearDown();
         ParamSet.ViewAllKonturs = false;
-    }
-
-    static void Place(TSchemObject* o, float xo, float yo, int kontur = 7)
-    {
-        o->SetXo(xo);
-        o->SetYo(yo);
-        o->SetIdKontur(kontur);
-        o->SetIsReady(true);
     }
 
     // A 100 x 60 rectangle at (20, 20), its caption far below the outline.
@@ -78,44 +49,19 @@ protected:
         k->SetyCap(120);
     }
 
-    static QImage Painted(TSchemObject* o, float scale, TObjPaintMode mode = opmScreen, int h = 0, int v = 0)
-    {
-        QImage img(300, 200, QImage::Format_RGB32);
-        img.fill(Qt::white);
-        QPainter p(&img);
-        o->Paint(p, scale, h, v, TIntRect{0, 0, 300, 200}, mode);
-        p.end();
-        return img;
-    }
-
     // The common scheme row, one row, with the given code, vertices and network.
     static TDataPacket Row(const QString& cod, const QList<TRealPoint>& pix)
     {
         TDataPacket p;
-        p.Fields = {{QStringLiteral("Id"), TValueType::Int32, 0, true},
-                    {QStringLiteral("Xo"), TValueType::Double, 0, false},
-                    {QStringLiteral("Yo"), TValueType::Double, 0, false},
-                    {QStringLiteral("zBuf"), TValueType::Int32, 0, false},
-                    {QStringLiteral("IdKontur"), TValueType::Int32, 0, false},
-                    {QStringLiteral("IdLayer"), TValueType::Int32, 0, false},
-                    {QStringLiteral("IdNetwork"), TValueType::Int32, 0, false},
-                    {QStringLiteral("Cod"), TValueType::WideString, 40, false},
-                    {QStringLiteral("Xcap"), TValueType::Double, 0, false},
-                    {QStringLiteral("Ycap"), TValueType::Double, 0, false},
-                    {QStringLiteral("CapAng"), TValueType::Int32, 0, false},
-                    {QStringLiteral("IsCapVisible"), TValueType::Bool16, 0, false},
-                    {QStringLiteral("XYCount"), TValueType::Int32, 0, false},
-                    {QStringLiteral("XY"), TValueType::Bytes, 0, false},
-                    {QStringLiteral("Color"), TValueType::Int32, 0, false},
-                    {QStringLiteral("ColorBorder"), TValueType::Int32, 0, false}};
+        p.Fields = SchemRowFields({{QStringLiteral("XYCount"), TValueType::Int32, 0, false},
+                                   {QStringLiteral("XY"), TValueType::Bytes, 0, false},
+                                   {QStringLiteral("Color"), TValueType::Int32, 0, false},
+                                   {QStringLiteral("ColorBorder"), TValueType::Int32, 0, false}});
         p.Rows = {{31, 10.5, 13.5, 250, 7, 3, 5, cod, -4.5, 12.25, 90, false, int(pix.size()),
                    EncodeVertices(pix), 12345, 54321}};
         return p;
     }
 
-    TFakeAppearance Look;   // before the objects: they take their colours when created
-    TFakeWindow Win{300, 200};
-    TFakeServices Services;
 };
 
 TEST_F(GeoKadastrTest, NewObjectsTakeTheirKindsDefaults)

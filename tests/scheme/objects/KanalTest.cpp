@@ -2,7 +2,7 @@
 // reversal with their ends, the drawn width by zoom and the colour rule, and which end
 // objects a channel records.
 
-#include "ShapeTestKit.h"
+#include "ObjectFixtureKit.h"
 
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/DataPacket.h"
@@ -17,13 +17,6 @@
 namespace {
 
 const QString kElement = QStringLiteral("Участки");
-const QString kCommon = QStringLiteral("Общие");
-
-const TColor kMain = RGBToColor(255, 100, 100);
-const TColor kEdit = RGBToColor(10, 140, 220);
-const TColor kBW = RGBToColor(1, 1, 1);
-const TColor kOut = RGBToColor(150, 150, 150);
-const TColor kSel = RGBToColor(0, 0, 255);
 
 class KanalTest : public testing::Test
 {
@@ -36,11 +29,7 @@ protected:
         ParamSet.ViewAllKonturs = false;
         ParamSet.PrintOpt.PrintSel = false;
         Services.Windows = {&Win};
-        Look.Colors[{kElement, 0}] = kMain;
-        Look.Colors[{kElement, 1}] = kEdit;
-        Look.Colors[{kElement, 2}] = kBW;
-        Look.Colors[{kCommon, 0}] = kOut;
-        Look.Colors[{kCommon, 2}] = kSel;
+        SetLineColours(Look, kElement);
     }
     void TearDown() override
     {
@@ -54,16 +43,6 @@ protected:
         k->SetVertexArray(pts);
         k->SetIdKontur(kontur);
         k->SetIsReady(true);
-    }
-
-    static QImage Painted(TKanal* k, float scale, TObjPaintMode mode = opmScreen)
-    {
-        QImage img(300, 200, QImage::Format_RGB32);
-        img.fill(Qt::white);
-        QPainter painter(&img);
-        k->Paint(painter, scale, 0, 0, TIntRect{0, 0, 300, 200}, mode);
-        painter.end();
-        return img;
     }
 
     // Pixels of a column that are not white.
@@ -87,8 +66,8 @@ TEST_F(KanalTest, NewChannelDefaults)
     EXPECT_EQ(k->GetTip(), 20);
     EXPECT_EQ(k->Tol(), 5);
     EXPECT_FALSE(k->IsPolygon());
-    EXPECT_EQ(k->ColBgnd(), kMain);
-    EXPECT_EQ(k->ColEditBgnd(), kEdit);
+    EXPECT_EQ(k->ColBgnd(), kLineMain);
+    EXPECT_EQ(k->ColEditBgnd(), kLineEdit);
     EXPECT_EQ(k->Nusel(), 0);
     EXPECT_EQ(k->Kusel(), 0);
 }
@@ -167,11 +146,11 @@ TEST_F(KanalTest, ColourByState)
         bool inEdit, selected, inKontur;
         TColor want;
     } cases[] = {
-        {"edit", opmScreen, true, true, true, kEdit},
-        {"bw print", opmPrintBW, false, true, true, kBW},
-        {"selected", opmScreen, false, true, false, kSel},
-        {"own contour", opmScreen, false, false, true, kMain},
-        {"other contour", opmScreen, false, false, false, kOut},
+        {"edit", opmScreen, true, true, true, kLineEdit},
+        {"bw print", opmPrintBW, false, true, true, kLineBw},
+        {"selected", opmScreen, false, true, false, kSelBorder},
+        {"own contour", opmScreen, false, false, true, kLineMain},
+        {"other contour", opmScreen, false, false, false, kOutBorder},
     };
     for (const TCase& c : cases) {
         TOwned<TKanal> k;

@@ -4,7 +4,7 @@
 
 #include "DevServer.h"
 #include "DialogRecorder.h"
-#include "ShapeTestKit.h"
+#include "ObjectFixtureKit.h"
 
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/DataPacket.h"
@@ -18,16 +18,6 @@
 namespace {
 
 const QString kElement = QStringLiteral("Линии и полигоны");
-const QString kCommon = QStringLiteral("Общие");
-
-const TColor kBorder = RGBToColor(10, 20, 30);
-const TColor kBgnd = RGBToColor(200, 180, 40);
-const TColor kEditBorder = RGBToColor(0, 120, 0);
-const TColor kEditBgnd = RGBToColor(180, 250, 180);
-const TColor kBwBorder = RGBToColor(1, 1, 1);
-const TColor kBwBgnd = RGBToColor(230, 230, 230);
-const TColor kSelBorder = RGBToColor(0, 0, 255);
-const TColor kSelBgnd = RGBToColor(166, 202, 240);
 
 using TPts = QList<TRealPoint>;
 
@@ -62,9 +52,7 @@ protected:
         Services.Windows = {&Win};
         ActiveKontur.Id = 7;
         ParamSet.PrintOpt.PrintSel = false;
-        const TColor rows[] = {kBorder, kBgnd, kEditBorder, kEditBgnd, kBwBorder, kBwBgnd};
-        for (int i = 0; i < 6; ++i)
-            Look.Colors[{kElement, i}] = rows[i];
+        SetElementColours(Look, kElement);
         Look.Colors[{kCommon, 2}] = kSelBorder;
         Look.Colors[{kCommon, 3}] = kSelBgnd;
     }

@@ -3,7 +3,7 @@
 // state, the flow arrows, the valve marks at the pipe's ends, and the status-bar length.
 
 #include "DialogRecorder.h"
-#include "ShapeTestKit.h"
+#include "ObjectFixtureKit.h"
 
 #include "platform/remote/DataPacket.h"
 #include "scheme/objects/LineEnds.h"
@@ -20,13 +20,7 @@ namespace {
 
 const QString kElement = QStringLiteral("Трубопроводы");
 const QString kZad = QStringLiteral("Задвижки");
-const QString kCommon = QStringLiteral("Общие");
 
-const TColor kMain = RGBToColor(255, 100, 100);
-const TColor kEdit = RGBToColor(10, 140, 220);
-const TColor kBW = RGBToColor(1, 1, 1);
-const TColor kOut = RGBToColor(150, 150, 150);
-const TColor kSel = RGBToColor(0, 0, 255);
 const TColor kZadBorder = RGBToColor(2, 2, 2);
 const TColor kZadClose = RGBToColor(138, 155, 155);
 const TColor kZadOpen = RGBToColor(28, 113, 36);
@@ -54,11 +48,7 @@ protected:
         ParamSet.PrintOpt.PrintSel = false;
         ParamSet.Grid.Koef = 0.5;
         Services.Windows = {&Win};
-        Look.Colors[{kElement, 0}] = kMain;
-        Look.Colors[{kElement, 1}] = kEdit;
-        Look.Colors[{kElement, 2}] = kBW;
-        Look.Colors[{kCommon, 0}] = kOut;
-        Look.Colors[{kCommon, 2}] = kSel;
+        SetLineColours(Look, kElement);
         Look.Colors[{kZad, 0}] = kZadBorder;
         Look.Colors[{kZad, 5}] = kZadClose;
         Look.Colors[{kZad, 6}] = kZadOpen;
@@ -82,16 +72,6 @@ protected:
         p->SetVertexArray(pts);
         p->SetIdKontur(kontur);
         p->SetIsReady(true);
-    }
-
-    static QImage Painted(TPipe* p, float scale, TObjPaintMode mode = opmScreen)
-    {
-        QImage img(300, 200, QImage::Format_RGB32);
-        img.fill(Qt::white);
-        QPainter painter(&img);
-        p->Paint(painter, scale, 0, 0, TIntRect{0, 0, 300, 200}, mode);
-        painter.end();
-        return img;
     }
 
     // A scheme row of a pipe: Nusel and Kusel null when given as empty texts.
@@ -120,9 +100,9 @@ TEST_F(PipeTest, NewPipeDefaults)
     EXPECT_EQ(p->ObjType(), obTruba);
     EXPECT_EQ(p->Tol(), 3);
     EXPECT_FALSE(p->IsPolygon());
-    EXPECT_EQ(p->ColBgnd(), kMain);
-    EXPECT_EQ(p->ColEditBgnd(), kEdit);
-    EXPECT_EQ(p->ColEditBorder(), kEdit);
+    EXPECT_EQ(p->ColBgnd(), kLineMain);
+    EXPECT_EQ(p->ColEditBgnd(), kLineEdit);
+    EXPECT_EQ(p->ColEditBorder(), kLineEdit);
     EXPECT_EQ(p->Nusel(), 0);
     EXPECT_EQ(p->PaintStyle(), 0);
     EXPECT_EQ(p->ZadN(), nullptr);
@@ -252,12 +232,12 @@ TEST_F(PipeTest, ColourByState)
         bool inEdit, selected, printSel, inKontur;
         TColor want;
     } cases[] = {
-        {"edit", opmScreen, true, true, false, true, kEdit},
-        {"bw", opmPrintBW, false, true, false, true, kBW},
-        {"selected", opmScreen, false, true, false, false, kSel},
-        {"selection not printed", opmPrint, false, true, true, true, kMain},
-        {"own contour", opmScreen, false, false, false, true, kMain},
-        {"outside", opmScreen, false, false, false, false, kOut},
+        {"edit", opmScreen, true, true, false, true, kLineEdit},
+        {"bw", opmPrintBW, false, true, false, true, kLineBw},
+        {"selected", opmScreen, false, true, false, false, kSelBorder},
+        {"selection not printed", opmPrint, false, true, true, true, kLineMain},
+        {"own contour", opmScreen, false, false, false, true, kLineMain},
+        {"outside", opmScreen, false, false, false, false, kOutBorder},
     };
     for (const TCase& c : cases) {
         ParamSet.PrintOpt.PrintSel = c.printSel;
@@ -346,7 +326,7 @@ TEST_F(PipeTest, ArrowsKeepTheirPixelSizeFromFullZoomUp)
     p->RashodP = 3;
     p->SetIsVisibleVertex(false);
     const QImage img = Painted(p.get(), 1);
-    EXPECT_EQ(img.pixel(45, 52), ColorToQColor(kMain).rgb()) << "inside the arrow, off the line";
+    EXPECT_EQ(img.pixel(45, 52), ColorToQColor(kLineMain).rgb()) << "inside the arrow, off the line";
     Win.Invalidated.clear();
     p->InvalidateOnForm(&Win);
     bool covered = false;

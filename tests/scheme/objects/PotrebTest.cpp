@@ -4,7 +4,7 @@
 // refusals (No to the question, a line that does not cross the outline twice).
 
 #include "DialogRecorder.h"
-#include "ShapeTestKit.h"
+#include "ObjectFixtureKit.h"
 
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/objects/PassportServices.h"
@@ -22,18 +22,6 @@ namespace {
 std::string S(const QString& s) { return s.toStdString(); }
 
 const QString kElement = QStringLiteral("Потребители");
-const QString kCommon = QStringLiteral("Общие");
-
-const TColor kBorder = RGBToColor(10, 20, 30);
-const TColor kBgnd = RGBToColor(200, 180, 40);
-const TColor kEditBorder = RGBToColor(0, 120, 0);
-const TColor kEditBgnd = RGBToColor(180, 250, 180);
-const TColor kBwBorder = RGBToColor(1, 1, 1);
-const TColor kBwBgnd = RGBToColor(230, 230, 230);
-const TColor kOutBorder = RGBToColor(150, 150, 150);
-const TColor kOutBgnd = RGBToColor(210, 210, 210);
-const TColor kSelBorder = RGBToColor(0, 0, 255);
-const TColor kSelBgnd = RGBToColor(166, 202, 240);
 
 const QList<TRealPoint> kSquare{{0, 0}, {40, 0}, {40, 40}, {0, 40}};
 
@@ -64,32 +52,22 @@ QList<QPair<float, float>> Pairs(const QList<TRealPoint>& pts)
     return out;
 }
 
-class PotrebTest : public testing::Test
+class PotrebTest : public TObjectTest<TFakeWindow, TPotrebServices>
 {
 protected:
+    PotrebTest() : TObjectTest<TFakeWindow, TPotrebServices>(100, 100) {}
+
     void SetUp() override
     {
-        EditorState.Init();
-        Services.Windows = {&Win};
-        ActiveNetwork = {};
-        ActiveKontur.Id = 7;
-        ParamSet.PrintOpt.PrintSel = false;
-        ParamSet.ViewAllKonturs = false;
+        TObjectTest<TFakeWindow, TPotrebServices>::SetUp();
         ParamSet.ViewObj.PotrNameType = 0;
         ParamSet.CaptionDeviders = {QStringLiteral(" д."), QStringLiteral(" к."), QStringLiteral(" стр."),
                                     QStringLiteral(" п.")};
-        const TColor rows[] = {kBorder, kBgnd, kEditBorder, kEditBgnd, kBwBorder, kBwBgnd};
-        for (int i = 0; i < 6; ++i)
-            Look.Colors[{kElement, i}] = rows[i];
-        const TColor common[] = {kOutBorder, kOutBgnd, kSelBorder, kSelBgnd};
-        for (int i = 0; i < 4; ++i)
-            Look.Colors[{kCommon, i}] = common[i];
+        SetElementColours(Look, kElement);
     }
     void TearDown() override
     {
-        EditorState.Init();
-        ActiveNetwork = {};
-        ActiveKontur.Id = -1;
+        TObjectTest<TFakeWindow, TPotrebServices>::TearDown();
         ParamSet.ViewObj.PotrNameType = 0;
         ParamSet.CaptionDeviders = {};
         ObjClipBoard = {};
@@ -116,9 +94,6 @@ protected:
         return img;
     }
 
-    TFakeAppearance Look;   // before the objects: they take their colours when created
-    TFakeWindow Win{100, 100};
-    TPotrebServices Services;
 };
 
 TEST(PotrebCaptionTest, CaptionFollowsTheSettingAndTheAddress)

@@ -4,7 +4,7 @@
 // a single network, and the object side of the source menu.
 
 #include "DialogRecorder.h"
-#include "ShapeTestKit.h"
+#include "ObjectFixtureKit.h"
 
 #include "scheme/objects/PassportServices.h"
 #include "scheme/objects/Sources.h"
@@ -21,18 +21,7 @@
 namespace {
 
 const QString kElement = QStringLiteral("Источники");
-const QString kCommon = QStringLiteral("Общие");
 
-const TColor kBorder = RGBToColor(10, 20, 30);
-const TColor kBgnd = RGBToColor(200, 180, 40);
-const TColor kEditBorder = RGBToColor(0, 120, 0);
-const TColor kEditBgnd = RGBToColor(180, 250, 180);
-const TColor kBwBorder = RGBToColor(1, 1, 1);
-const TColor kBwBgnd = RGBToColor(230, 230, 230);
-const TColor kOutBorder = RGBToColor(150, 150, 150);
-const TColor kOutBgnd = RGBToColor(210, 210, 210);
-const TColor kSelBorder = RGBToColor(0, 0, 255);
-const TColor kSelBgnd = RGBToColor(166, 202, 240);
 // Colours that a view mode gives a source in place of the table's.
 const TColor kModeBorder = RGBToColor(120, 0, 120);
 const TColor kModeBgnd = RGBToColor(255, 128, 0);
@@ -93,34 +82,22 @@ public:
     int Unselects = 0;
 };
 
-class TSourcesTest : public testing::Test
+class TSourcesTest : public TObjectTest<TMenuWindow, TIndexedServices>
 {
 protected:
     void SetUp() override
     {
-        EditorState.Init();
-        Services.Windows = {&Win};
-        ActiveNetwork = {};
-        ActiveKontur.Id = 7;
+        TObjectTest<TMenuWindow, TIndexedServices>::SetUp();
         ActiveIstok = {};
         PotrViewModes = 1;
         IstViewModes = 1;
-        ParamSet.PrintOpt.PrintSel = false;
-        ParamSet.ViewAllKonturs = false;
-        const TColor rows[] = {kBorder, kBgnd, kEditBorder, kEditBgnd, kBwBorder, kBwBgnd};
-        for (int i = 0; i < 6; ++i)
-            Look.Colors[{kElement, i}] = rows[i];
-        const TColor common[] = {kOutBorder, kOutBgnd, kSelBorder, kSelBgnd};
-        for (int i = 0; i < 4; ++i)
-            Look.Colors[{kCommon, i}] = common[i];
+        SetElementColours(Look, kElement);
         for (TObjType t : {obKotel, obCTP, obPNS, obReservuar})
             Look.Fonts[t] = TObjFont{12, 12, QStringLiteral("DejaVu Sans"), {}, true};
     }
     void TearDown() override
     {
-        EditorState.Init();
-        ActiveNetwork = {};
-        ActiveKontur.Id = -1;
+        TObjectTest<TMenuWindow, TIndexedServices>::TearDown();
         ActiveIstok = {};
         ResetViewModes();
         ParamSet.PrintOpt.PrintSel = false;
@@ -151,9 +128,6 @@ protected:
         }
     }
 
-    TFakeAppearance Look;   // before the objects: they take their colours when created
-    TMenuWindow Win{300, 200};
-    TIndexedServices Services;
     TFakePassports Passports;
 };
 

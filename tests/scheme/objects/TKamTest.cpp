@@ -3,7 +3,7 @@
 // result window request.
 
 #include "DialogRecorder.h"
-#include "ShapeTestKit.h"
+#include "ObjectFixtureKit.h"
 
 #include "scheme/objects/PassportServices.h"
 #include "scheme/objects/TKam.h"
@@ -15,18 +15,7 @@
 namespace {
 
 const QString kElement = QStringLiteral("Тепловые камеры и узлы");
-const QString kCommon = QStringLiteral("Общие");
 
-const TColor kBorder = RGBToColor(10, 20, 30);
-const TColor kBgnd = RGBToColor(200, 180, 40);
-const TColor kEditBorder = RGBToColor(0, 120, 0);
-const TColor kEditBgnd = RGBToColor(180, 250, 180);
-const TColor kBwBorder = RGBToColor(1, 1, 1);
-const TColor kBwBgnd = RGBToColor(230, 230, 230);
-const TColor kOutBorder = RGBToColor(150, 150, 150);
-const TColor kOutBgnd = RGBToColor(210, 210, 210);
-const TColor kSelBorder = RGBToColor(0, 0, 255);
-const TColor kSelBgnd = RGBToColor(166, 202, 240);
 const TColor kTypeFill = RGBToColor(250, 100, 100);
 
 class TFakePassports : public IPassportService
@@ -44,57 +33,23 @@ public:
     std::vector<std::pair<int, QString>> Hints;
 };
 
-class TKamTest : public testing::Test
+class TKamTest : public TObjectTest<>
 {
 protected:
     void SetUp() override
     {
-        EditorState.Init();
-        Services.Windows = {&Win};
-        ActiveNetwork = {};
-        ActiveKontur.Id = 7;
-        ParamSet.PrintOpt.PrintSel = false;
-        ParamSet.ViewAllKonturs = false;
+        TObjectTest<>::SetUp();
         ParamSet.ViewObj.TkUzCap = false;
-        const TColor rows[] = {kBorder, kBgnd, kEditBorder, kEditBgnd, kBwBorder, kBwBgnd};
-        for (int i = 0; i < 6; ++i)
-            Look.Colors[{kElement, i}] = rows[i];
-        const TColor common[] = {kOutBorder, kOutBgnd, kSelBorder, kSelBgnd};
-        for (int i = 0; i < 4; ++i)
-            Look.Colors[{kCommon, i}] = common[i];
+        SetElementColours(Look, kElement);
         for (TObjType t : {obTKam, obUsel})
             Look.Fonts[t] = TObjFont{12, 12, QStringLiteral("DejaVu Sans"), {}, true};
     }
     void TearDown() override
     {
-        EditorState.Init();
-        ActiveNetwork = {};
-        ActiveKontur.Id = -1;
+        TObjectTest<>::TearDown();
         ParamSet.ViewObj.TkUzCap = false;
     }
 
-    template <typename T>
-    void Place(T* o, float xo, float yo, int kontur = 7)
-    {
-        o->SetXo(xo);
-        o->SetYo(yo);
-        o->SetIdKontur(kontur);
-        o->SetIsReady(true);
-    }
-
-    static QImage Painted(TSchemObject* o, float scale, TObjPaintMode mode = opmScreen, int h = 0, int v = 0)
-    {
-        QImage img(300, 200, QImage::Format_RGB32);
-        img.fill(Qt::white);
-        QPainter p(&img);
-        o->Paint(p, scale, h, v, TIntRect{0, 0, 300, 200}, mode);
-        p.end();
-        return img;
-    }
-
-    TFakeAppearance Look;   // before the objects: they take their colours when created
-    TFakeWindow Win{300, 200};
-    TFakeServices Services;
 };
 
 TEST_F(TKamTest, NewObjectsTakeTheirKindsDefaults)

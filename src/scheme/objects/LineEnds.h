@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // The binding of pipe and channel ends to the objects they start and end at. While a line is
 // edited, the object under its first vertex is its start ("Nusel") and the object under its
 // last vertex its end ("Kusel"); the found objects are highlighted and, for equipment, the user
@@ -62,7 +64,7 @@ extern TLineEndState LineEnds;
 
 // Pipes and channels differ in the search network, the objects they highlight and the
 // inlet/outlet question.
-enum class TLineKind { Pipe, Kanal };
+enum class TLineKind : std::uint8_t { Pipe, Kanal };
 
 // Consumers, chambers, nodes, jumpers, water wells, drop wells and treatment facilities: the
 // id is stored as it is.
@@ -183,6 +185,8 @@ int RowFieldInt(TClientDataSet& ds, const QString& name);
 class TSectionLine : public TPolyPixObject, public IObjInfo
 {
 public:
+    // The stored end ids (Nusel, Kusel): 0 unbound, minus the id for the outlet of equipment or
+    // a source.
     int Nusel() const { return fNusel; }
     int Kusel() const { return fKusel; }
     void SetNusel(int v) { fNusel = v; }
@@ -227,5 +231,6 @@ protected:
     bool fEndsPending = false;   // a new line's ids are still to be written
 
 private:
+    // Beside the flag, so that a loaded town's pipes pay no padding for it.
     const TLineKind fKind;
 };

@@ -25,14 +25,19 @@ public:
     // Line styles of PaintStyle.
     enum : quint8 { psSolid = 0, psDot = 1, psSolid2 = 2, psDash = 3, psDashDot = 4, psDashDotDot = 5 };
 
+private:
+    // The small fields first: they take the room left at the end of the base instead of
+    // padding after the flows (a town holds hundreds of thousands of pipes).
+    quint8 fPaintStyle = psSolid;
+    bool fUnsavable = false;
+
+public:
     TPipe();
 
     quint8 PaintStyle() const { return fPaintStyle; }
     void SetPaintStyle(quint8 v) { fPaintStyle = v; }
     TPipeZad* ZadN() const { return fZadN.get(); }
     TPipeZad* ZadK() const { return fZadK.get(); }
-    // The stored end ids (Nusel, Kusel): 0 unbound, minus the id for the outlet of equipment or
-    // a source.
     // The last load could not read the row whole; saving is refused.
     bool Unsavable() const { return fUnsavable; }
 
@@ -106,8 +111,6 @@ private:
     bool WriteEnds(const QString& nText, const QString& kText, bool onlyWithRow, bool closeAfter);
     void RefreshLabels(double DiamP, double DiamO, double DlinaP, double DlinaO);
 
-    quint8 fPaintStyle = psSolid;
     std::unique_ptr<TPipeZad> fZadN;
     std::unique_ptr<TPipeZad> fZadK;
-    bool fUnsavable = false;
 };

@@ -171,6 +171,9 @@ private:
   // the end of the move mode also only outside the select mode.
   void ApplyEditorButtonRule(bool forMoveScreen);
   void AddTempRegimeFailure();
+  // Shows the outdoor temperature and computes the schedule at it from the row in
+  // cdsUchastki; a failed schedule is logged.
+  void ShowTemperatureSchedule(double t);
   // Opens cdsUchastki with the source's regime on the chosen network type.
   void OpenIstokNetworkParams();
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -307,12 +307,7 @@ void TMainCForm::UpdateTempRegime() {
     if (!Dm->cdsUchastki->IsEmpty()) {
       const char* field = TempBtnTag == 0 ? "Tnvoz" : TempBtnTag == 1 ? "Tnvoz_ns" : nullptr;
       const double t = field ? Dm->cdsUchastki->FieldByName(QLatin1String(field))->AsFloat() : 0.0;
-      TempEdit->setText(QLocale().toString(t));
-      try {
-        if (gTempRegime) gTempRegime->CalcTempSchedule(float(t));
-      } catch (const std::exception&) {
-        AddTempRegimeFailure();
-      }
+      ShowTemperatureSchedule(t);
     }
     Dm->cdsUchastki->Close();
   } catch (const std::exception&) {
@@ -369,13 +364,17 @@ void TMainCForm::TempBtnClick() {
     t = Dm->cdsUchastki->FieldByName(QStringLiteral("Tnvoz_ns"))->AsFloat();
     TempBtn->setToolTip(QStringLiteral("Перейти на температуру воздуха в крайней точке"));
   }
+  ShowTemperatureSchedule(t);
+  Dm->cdsUchastki->Close();
+}
+
+void TMainCForm::ShowTemperatureSchedule(double t) {
   TempEdit->setText(QLocale().toString(t));
   try {
     if (gTempRegime) gTempRegime->CalcTempSchedule(float(t));
   } catch (const std::exception&) {
     AddTempRegimeFailure();
   }
-  Dm->cdsUchastki->Close();
 }
 
 // ---------------------------------------------------------------------------

@@ -51,8 +51,11 @@ QString SetSuffix(TSet s)
     return QString();
 }
 
-template <class TObj>
-void RunPassport(TObj& o, TEquipPassport p, const TEquipPassportRun& run)
+// One engine for the passport requests that differ only in their tables: the data sets are
+// closed, prepared by the server and opened and tested under the wait cursor, the form is
+// shown and what it saved is taken back.
+template <class TObj, class TPassport>
+void RunPassport(TObj& o, TPassport p, const TPassportRun<TPassport>& run, bool (*show)(TPassport&))
 {
     TObjRef self(&o);
     TDm* dm = nullptr;
@@ -64,22 +67,22 @@ void RunPassport(TObj& o, TEquipPassport p, const TEquipPassportRun& run)
                 DataSetOf(*dm, s)->Close();
             o.QueryPassportRows(run.Code);
             dm->cdsSchema->Open();
-        }
-        for (const TEquipPassportRun::TCheck& c : run.Checks) {
-            TClientDataSet* ds = DataSetOf(*dm, c.Set);
-            if (!ds->Active())
-                ds->Open();
-            if (ds->IsEmpty())
-                throw ESchemSaveAbort(c.NoData);
-            if (run.EditData)
-                ds->Edit();
+            for (const TPassportSets::TCheck& c : run.Checks) {
+                TClientDataSet* ds = DataSetOf(*dm, c.Set);
+                if (!ds->Active())
+                    ds->Open();
+                if (ds->IsEmpty())
+                    throw ESchemSaveAbort(c.NoData);
+                if (run.EditData)
+                    ds->Edit();
+            }
         }
 
         const bool isNew = o.Id() == -1;
         p.CurrObjId = isNew ? EditorState.ObjId : o.Id();
         p.IdKontur = o.IdKontur();
         p.NameEdit = o.GetCaption();
-        if (ShowEquipPassport(p) && (p.ModalResult == kSaved || (isNew && run.TakeBackIfNew))) {
+        if (show(p) && (p.ModalResult == kSaved || (isNew && run.TakeBackIfNew))) {
             o.RedrawAround([&] {
                 o.SetCapVis(p.CapVis);
                 if (p.NameEdit != o.GetCaption())
@@ -92,7 +95,7 @@ void RunPassport(TObj& o, TEquipPassport p, const TEquipPassportRun& run)
         ShowMessageBox(e.Message());
     }
     if (dm) {
-        for (const TEquipPassportRun::TCheck& c : run.Checks)
+        for (const TPassportSets::TCheck& c : run.Checks)
             DataSetOf(*dm, c.Set)->Close();
         dm->cdsSchema->Close();
     }
@@ -134,12 +137,17 @@ TEquipBox EquipBox(const TFixedObject& o, float Scale, int HorzPos, int VertPos)
 
 void RunEquipPassport(TCapFixedObject& o, const TEquipPassport& p, const TEquipPassportRun& run)
 {
-    RunPassport(o, p, run);
+    RunPassport(o, p, run, &ShowEquipPassport);
 }
 
 void RunEquipPassport(TCapPolyPixObject& o, const TEquipPassport& p, const TEquipPassportRun& run)
 {
-    RunPassport(o, p, run);
+    RunPassport(o, p, run, &ShowEquipPassport);
+}
+
+void RunElemPassport(TCapFixedObject& o, const TElemPassport& p, const TPassportRun<TElemPassport>& run)
+{
+    RunPassport(o, p, run, &ShowElementPassport);
 }
 
 TEquipPassportRun EquipPassportRun(int code, const QList<TSet>& closed, const QList<TSet>& checked,

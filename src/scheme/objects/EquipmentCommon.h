@@ -41,7 +41,7 @@ TEquipBox EquipBox(const TFixedObject& o, float Scale, int HorzPos, int VertPos)
 // prepares the passport's rows (DoQuery with the object's id, the active model and its
 // contour, 0 and Code), the data sets opened and tested for a row in order (an empty one ends
 // the request with its message), the form shown, and what it saved taken back.
-struct TEquipPassportRun
+struct TPassportSets
 {
     enum class TSet { Schema, PotrInfo, Uchastki, UchInfo };
     struct TCheck
@@ -57,9 +57,16 @@ struct TEquipPassportRun
     bool EditData = false;
     // An object without an id (not stored yet) takes the form's values whatever closed it.
     bool TakeBackIfNew = true;
-    // Runs with painting off after the caption and its visibility were taken back.
-    std::function<void(const TEquipPassport&)> AfterSave;
 };
+
+// The table of one kind's passport request; AfterSave runs with painting off after the caption
+// and its visibility were taken back.
+template <class TPassport>
+struct TPassportRun : TPassportSets
+{
+    std::function<void(const TPassport&)> AfterSave;
+};
+using TEquipPassportRun = TPassportRun<TEquipPassport>;
 
 // Busy cursor, the query and the checks, the form with CurrObjId (the id, or the editor
 // state's ObjId while the object has none), IdKontur and the caption set, then the caption,
@@ -67,6 +74,8 @@ struct TEquipPassportRun
 // and the editor state's ObjId back to -1 at the end. A failed check shows its message.
 void RunEquipPassport(TCapFixedObject& o, const TEquipPassport& p, const TEquipPassportRun& run);
 void RunEquipPassport(TCapPolyPixObject& o, const TEquipPassport& p, const TEquipPassportRun& run);
+// The same request for the passport of a chamber or a node.
+void RunElemPassport(TCapFixedObject& o, const TElemPassport& p, const TPassportRun<TElemPassport>& run);
 
 // A run whose checked data sets each report "<head> [Схема]", " [Инфо]" or " [Гидравлика]".
 TEquipPassportRun EquipPassportRun(int code, const QList<TEquipPassportRun::TSet>& closed,

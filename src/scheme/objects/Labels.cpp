@@ -468,14 +468,7 @@ void TLabObject::AddVertexToEnd(ISchemWindow* Sender, float X, float Y, quint8 T
     // A point that is a vertex already, the attach point included, adds nothing.
     if (TPolyPixObject::InVertex(Sender, RoundHalfEven(X), RoundHalfEven(Y)) >= 0)
         return;
-    TRealPoint p = PressPoint(Sender, X, Y);
-    if (!fPix.isEmpty()) {
-        if (Tip == AddHorizontal)
-            p.Y = fPix.last().Y;
-        else if (Tip == AddVertical)
-            p.X = fPix.last().X;
-    }
-    fPix.append(p);
+    fPix.append(NextVertexPoint(Sender, X, Y, Tip));
     Erase();
     fIsReady = false;
 }

@@ -68,40 +68,36 @@ struct TConsumerPassport
     QList<int> newPotrs;        // all networks: the consumers it created in other networks
 };
 
-// The passport of a pipe, shown modally over the cdsUchastki, cdsUchInfo and cdsPotrInfo
-// rows that the caller's DoQuery prepared: TPipeDatForm (heat networks), TUchHydroDatForm
-// (cold water) or TUchDrainDatForm (wastewater).
-struct TPipePassport
+// What the passports of a pipe and of a channel section are given and give back alike.
+struct TSectionPassport
 {
-    enum class TKind { PipeDat, UchHydroDat, UchDrainDat };
-
-    TKind Kind = TKind::PipeDat;
     // Set before showing.
     int CurrObjId = -1;
     int IdKontur = -1;
     double AutoDlina = 0;   // drawn length in metres
     QString NuselEdit;      // the start object's name
     QString KuselEdit;      // the end object's name
-    QString NU_Name;        // a pipe being created: its start and end ids as written
+    QString NU_Name;        // a section being created: its start and end ids as written
     QString KU_Name;
     // Read after it closed.
     int ModalResult = 0;
 };
 
+// The passport of a pipe, shown modally over the cdsUchastki, cdsUchInfo and cdsPotrInfo
+// rows that the caller's DoQuery prepared: TPipeDatForm (heat networks), TUchHydroDatForm
+// (cold water) or TUchDrainDatForm (wastewater).
+struct TPipePassport : TSectionPassport
+{
+    enum class TKind { PipeDat, UchHydroDat, UchDrainDat };
+
+    TKind Kind = TKind::PipeDat;
+};
+
 // The channel section passport (TKanalUchForm), shown modally over the cdsSchema and
 // cdsUchastki rows that the caller's DoQuery prepared.
-struct TKanalPassport
+struct TKanalPassport : TSectionPassport
 {
-    // Set before showing.
-    int CurrObjId = -1;
-    int IdKontur = -1;
-    double AutoDlina = 0;   // drawn length in metres
-    QString NuselEdit;      // the start object's name
-    QString KuselEdit;      // the end object's name
-    QString NU_Name;        // a channel being created: its start and end ids as written
-    QString KU_Name;
     // Read after it closed.
-    int ModalResult = 0;
     QList<int> newPipes;    // the pipes the user created in the passport
 };
 

@@ -302,17 +302,20 @@ void TPolyPixObject::AddVertexToEnd(ISchemWindow* Sender, float X, float Y, quin
     if (InVertex(Sender, RoundHalfEven(X), RoundHalfEven(Y)) >= 0)
         return;
     Erase();
+    fPix.append(NextVertexPoint(Sender, X, Y, Tip));
+    AfterVertexAdded(true);
+}
+
+TRealPoint TPolyPixObject::NextVertexPoint(ISchemWindow* Sender, float X, float Y, quint8 Tip) const
+{
     TRealPoint p = PressPoint(Sender, X, Y);
-    // A constrained vertex copies one coordinate of the previous one; the first vertex has
-    // none to copy and is added where the press was.
     if (!fPix.isEmpty()) {
         if (Tip == AddHorizontal)
             p.Y = fPix.last().Y;
         else if (Tip == AddVertical)
             p.X = fPix.last().X;
     }
-    fPix.append(p);
-    AfterVertexAdded(true);
+    return p;
 }
 
 void TPolyPixObject::AddVertexToBegin(ISchemWindow* Sender, float X, float Y, quint8)

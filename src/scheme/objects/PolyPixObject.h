@@ -117,6 +117,10 @@ protected:
 
     // The scheme point (relative to the origin) of a press at client point (X, Y).
     TRealPoint PressPoint(ISchemWindow* Sender, float X, float Y) const;
+    // The press point of a vertex added after the last one: a constrained vertex (Tip
+    // AddHorizontal or AddVertical) copies one coordinate of the last vertex; the first vertex
+    // has none to copy and is taken where the press was.
+    TRealPoint NextVertexPoint(ISchemWindow* Sender, float X, float Y, quint8 Tip) const;
     // After an added vertex: re-base, not ready, repaint.
     void AfterVertexAdded(bool repaint);
     // Erase when ready, repaint when ready (the setters of IsPolygon and Tol).

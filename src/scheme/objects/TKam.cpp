@@ -5,6 +5,7 @@
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/objects/EditorState.h"
+#include "scheme/objects/EquipmentCommon.h"
 #include "scheme/objects/PaintState.h"
 #include "scheme/objects/PassportServices.h"
 #include "scheme/objects/SchemRow.h"
@@ -55,44 +56,15 @@ std::function<void(TClientDataSet&)> CaptionWriter(const TCapFixedObject& o)
 // empty answer ends the request with the kind's message, the form is shown and what it
 // saved is taken back. afterSave runs, with painting off, when the passport saved.
 void RunPassport(TCapFixedObject& o, TElemPassport p, int code, const QString& noData,
-                 const std::function<void(const TElemPassport&)>& afterSave)
+                 std::function<void(const TElemPassport&)> afterSave)
 {
-    TObjRef self(&o);
-    TDm* dm = nullptr;
-    try {
-        dm = RequireDataModule();
-        {
-            TSchemBusy busy;
-            dm->cdsSchema->Close();
-            dm->cdsUchInfo->Close();
-            o.QueryPassportRows(code);
-            dm->cdsSchema->Open();
-            dm->cdsUchInfo->Open();
-        }
-        if (dm->cdsUchInfo->IsEmpty())
-            throw ESchemSaveAbort(noData);
-
-        p.CurrObjId = o.Id() == -1 ? EditorState.ObjId : o.Id();
-        p.IdKontur = o.IdKontur();
-        p.NameEdit = o.GetCaption();
-        p.HideCancelBtn = EditorState.Operation() == opDevideUch;
-        if (ShowElementPassport(p) && (p.ModalResult == 6 || o.Id() == -1)) {
-            o.RedrawAround([&] {
-                o.SetCapVis(p.CapVis);
-                if (p.NameEdit != o.GetCaption())
-                    o.SetCaption(p.NameEdit);
-                if (afterSave)
-                    afterSave(p);
-            });
-        }
-    } catch (const ESchemSaveAbort& e) {
-        ShowMessageBox(e.Message());
-    }
-    if (dm) {
-        dm->cdsUchInfo->Close();
-        dm->cdsSchema->Close();
-    }
-    EditorState.ObjId = -1;
+    TPassportRun<TElemPassport> run;
+    run.Code = code;
+    run.Closed = {TPassportSets::TSet::Schema, TPassportSets::TSet::UchInfo};
+    run.Checks = {{TPassportSets::TSet::UchInfo, noData}};
+    run.AfterSave = std::move(afterSave);
+    p.HideCancelBtn = EditorState.Operation() == opDevideUch;
+    RunElemPassport(o, p, run);
 }
 
 }   // namespace

@@ -8,6 +8,7 @@
 #include "DialogRecorder.h"
 
 #include "platform/remote/ClientDataSet.h"
+#include "platform/ui/ImageList.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SchemArraysService.h"
@@ -15,7 +16,6 @@
 #include "scheme/objects/EditorState.h"
 #include "scheme/objects/SchemColors.h"
 #include "scheme/view/EditorConfigs.h"
-#include "scheme/view/ImageList.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Layers.h"

@@ -4,10 +4,10 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ImageList.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/objects/EditorState.h"
 #include "scheme/objects/PolyPixObject.h"
-#include "scheme/view/ImageList.h"
 #include "shell/ClientDataModul.h"
 #include "shell/RequestForm.h"
 

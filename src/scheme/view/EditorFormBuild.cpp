@@ -3,9 +3,9 @@
 
 #include "scheme/view/EditorForm.h"
 
+#include "platform/ui/FlatSpeedButton.h"
+#include "platform/ui/ImageList.h"
 #include "scheme/view/EditorConfigs.h"
-#include "scheme/view/FlatSpeedButton.h"
-#include "scheme/view/ImageList.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -9,6 +9,7 @@
 
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FlatSpeedButton.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SchemArraysService.h"
@@ -20,7 +21,6 @@
 #include "shell/Layers.h"
 #include "shell/MainServices.h"
 #include "shell/ParamSet.h"
-#include "scheme/view/FlatSpeedButton.h"
 #include "scheme/view/SchemForm.h"
 
 #include <gtest/gtest.h>

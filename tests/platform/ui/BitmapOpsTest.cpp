@@ -1,6 +1,6 @@
 // The pixel operations on 32-bit buffers, byte for byte.
 
-#include "scheme/view/BitmapOps.h"
+#include "platform/ui/BitmapOps.h"
 
 #include <gtest/gtest.h>
 

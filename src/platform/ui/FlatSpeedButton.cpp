@@ -1,6 +1,6 @@
-#include "scheme/view/FlatSpeedButton.h"
+#include "platform/ui/FlatSpeedButton.h"
 
-#include "scheme/view/ImageList.h"
+#include "platform/ui/ImageList.h"
 
 #include <QAction>
 #include <QCursor>

@@ -1,8 +1,8 @@
 // The face painter: layout, rendering of glyphs by state, the shared cache and drawing with
 // opacity.
 
-#include "scheme/view/BitmapOps.h"
-#include "scheme/view/ImageList.h"
+#include "platform/ui/BitmapOps.h"
+#include "platform/ui/ImageList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "scheme/view/BitmapOps.h"
+#include "platform/ui/BitmapOps.h"
 
-#include "scheme/view/ImageList.h"
+#include "platform/ui/ImageList.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

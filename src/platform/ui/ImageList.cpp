@@ -1,4 +1,4 @@
-#include "scheme/view/ImageList.h"
+#include "platform/ui/ImageList.h"
 
 #include <QPainter>
 

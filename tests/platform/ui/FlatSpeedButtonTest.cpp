@@ -1,8 +1,8 @@
 // The flat speed button driven by real mouse events on the offscreen platform: hot and pushed
 // states, the drop part, clicks, auto-check, the accelerating repeat and the hover watchdog.
 
-#include "scheme/view/FlatSpeedButton.h"
-#include "scheme/view/ImageList.h"
+#include "platform/ui/FlatSpeedButton.h"
+#include "platform/ui/ImageList.h"
 
 #include <gtest/gtest.h>
 

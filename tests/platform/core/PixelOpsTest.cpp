@@ -1,6 +1,6 @@
 // The pixel operations on 32-bit buffers, byte for byte.
 
-#include "platform/ui/BitmapOps.h"
+#include "platform/core/PixelOps.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ std::string Message(const std::function<void()>& f)
 
 }  // namespace
 
-TEST(BitmapOps, CheckBitmapHeaderAcceptsOnlyPlain32BitBottomUpHeaders)
+TEST(PixelOps, CheckBitmapHeaderAcceptsOnlyPlain32BitBottomUpHeaders)
 {
     const std::string badHeader = "Заголовочная информация имеет неверный формат";
     const std::string not32 = "Изображение должно иметь 32-битный формат";
@@ -83,7 +83,7 @@ TEST(BitmapOps, CheckBitmapHeaderAcceptsOnlyPlain32BitBottomUpHeaders)
     }
 }
 
-TEST(BitmapOps, BitmapBitsAreBottomUpAndWrittenBackWhole)
+TEST(PixelOps, BitmapBitsAreBottomUpAndWrittenBackWhole)
 {
     QImage image(3, 2, QImage::Format_ARGB32);
     image.setPixel(0, 0, 0x11223344);
@@ -118,7 +118,7 @@ TEST(BitmapOps, BitmapBitsAreBottomUpAndWrittenBackWhole)
     EXPECT_EQ(rgb.pixel(0, 1), 0xFFAABBCCu);
 }
 
-TEST(BitmapOps, BitmapBitsRefuseOtherFormatsAndAlwaysReleaseTheBuffer)
+TEST(PixelOps, BitmapBitsRefuseOtherFormatsAndAlwaysReleaseTheBuffer)
 {
     const std::string not32 = "Изображение должно иметь 32-битный формат";
     TPixelBuffer buffer;
@@ -132,7 +132,7 @@ TEST(BitmapOps, BitmapBitsRefuseOtherFormatsAndAlwaysReleaseTheBuffer)
     EXPECT_EQ(info.bmiHeader.biWidth, 0);
 }
 
-TEST(BitmapOps, PerPixelOperations)
+TEST(PixelOps, PerPixelOperations)
 {
     const std::uint32_t fuchsia = Px(255, 0, 255, 255);
     std::vector<std::uint32_t> px = {Px(10, 20, 40, 77), fuchsia, Px(255, 0, 254, 255), Px(9, 9, 9, 0)};
@@ -161,7 +161,7 @@ TEST(BitmapOps, PerPixelOperations)
     EXPECT_EQ(white[0], Px(255, 255, 255, 255));
 }
 
-TEST(BitmapOps, DesaturateHalvesSaturationAndKeepsKeyGreyAndAlpha)
+TEST(PixelOps, DesaturateHalvesSaturationAndKeepsKeyGreyAndAlpha)
 {
     TBuffer buf(2, {{Px(0, 0, 255, 90), Px(255, 0, 255, 255)}, {Px(128, 128, 128, 10), Px(0, 0, 0, 0)}});
     Desaturate(buf.Pixels.data(), buf.Info, clFuchsia);
@@ -175,25 +175,7 @@ TEST(BitmapOps, DesaturateHalvesSaturationAndKeepsKeyGreyAndAlpha)
     EXPECT_THROW(Desaturate(buf.Pixels.data(), bad, clFuchsia), EKruBitError);
 }
 
-TEST(BitmapOps, MixColors)
-{
-    struct TCase
-    {
-        TColor a, b, expected;
-    } cases[] = {
-        {clDefault, 0x0000FF, 0x0000FF},
-        {0x0000FF, clDefault, 0x0000FF},
-        {clBlack, clWhite, 0x808080},
-        {0x000001, 0x000002, 0x000002},
-        {0x102030, 0x000000, 0x081018},
-    };
-    for (const TCase& c : cases)
-        EXPECT_EQ(MixColors(c.a, c.b), c.expected) << std::hex << c.a << " " << c.b;
-    EXPECT_EQ(MixColors(clBtnFace, clBtnFace), ColorToRGB(clBtnFace));
-    EXPECT_GE(ColorToRGB(clBtnFace), 0);
-}
-
-TEST(BitmapOps, BlendLineModes)
+TEST(PixelOps, BlendLineModes)
 {
     struct TCase
     {
@@ -229,7 +211,7 @@ TEST(BitmapOps, BlendLineModes)
     EXPECT_EQ(dst[4999], Px(199, 100, 50, 255));
 }
 
-TEST(BitmapOps, BlurIsARoundedThreeTapBox)
+TEST(PixelOps, BlurIsARoundedThreeTapBox)
 {
     struct TCase
     {
@@ -252,7 +234,7 @@ TEST(BitmapOps, BlurIsARoundedThreeTapBox)
     EXPECT_EQ(out, (std::vector<std::uint8_t>{128, 1, 85, 1, 128, 1}));
 }
 
-TEST(BitmapOps, BlendRectClipsAndPlacesRowsFromTheTop)
+TEST(PixelOps, BlendRectClipsAndPlacesRowsFromTheTop)
 {
     const std::uint32_t none = Px(0, 0, 0, 0);
     // Source 5 x 2, each pixel opaque with its column in blue and its row in green; blended
@@ -294,7 +276,7 @@ TEST(BitmapOps, BlendRectClipsAndPlacesRowsFromTheTop)
     EXPECT_EQ(dst.At(0, 0), none);
 }
 
-TEST(BitmapOps, BlendImageClearsTheKeyInACopy)
+TEST(PixelOps, BlendImageClearsTheKeyInACopy)
 {
     const std::uint32_t fuchsia = Px(255, 0, 255, 255);
     const TBuffer src(2, {{fuchsia, Px(1, 2, 3, 255)}});
@@ -314,7 +296,7 @@ TEST(BitmapOps, BlendImageClearsTheKeyInACopy)
                  EKruBitError);
 }
 
-TEST(BitmapOps, ShadowMaskIsTheBlurredAlphaOnBlack)
+TEST(PixelOps, ShadowMaskIsTheBlurredAlphaOnBlack)
 {
     struct TCase
     {
@@ -339,7 +321,7 @@ TEST(BitmapOps, ShadowMaskIsTheBlurredAlphaOnBlack)
     EXPECT_EQ(untouched.At(0, 0), Px(1, 2, 3, 4));
 }
 
-TEST(BitmapOps, BlendWithShadowPlacesShadowAndImageByTheOffset)
+TEST(PixelOps, BlendWithShadowPlacesShadowAndImageByTheOffset)
 {
     const std::uint32_t white = Px(255, 255, 255, 255);
     const TBuffer src(1, {{Px(200, 0, 0, 255)}});
@@ -369,18 +351,4 @@ TEST(BitmapOps, BlendWithShadowPlacesShadowAndImageByTheOffset)
             changed += p != white;
         EXPECT_EQ(changed, 1) << "opacity " << c.opacity;
     }
-}
-
-TEST(BitmapOps, LuminanceShiftDarkensAndLightens)
-{
-    int h = 0, l = 0, s = 0;
-    ColorRGBToHLS(0x808080, h, l, s);
-    EXPECT_EQ(s, 0);
-    const TColor darker = ColorAdjustLuma(0x808080, -40);
-    const TColor lighter = ColorAdjustLuma(0x808080, 40);
-    EXPECT_LT(GetRValue(darker), 0x80);
-    EXPECT_GT(GetRValue(lighter), 0x80);
-    EXPECT_EQ(ColorAdjustLuma(clWhite, 50), clWhite);
-    EXPECT_EQ(GetShadowColor(clNone, -30), clNone);
-    EXPECT_EQ(GetHighLightColor(clDefault), clDefault);
 }

@@ -10,7 +10,7 @@
 // Companions: TGliphs (the seven per-state image indexes) and TInternalTimer (the timer of the
 // hover watchdog, which catches a mouse that left without a leave notice).
 
-#include "platform/ui/BitmapOps.h"
+#include "platform/ui/ButtonFace.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 // The face painter: layout, rendering of glyphs by state, the shared cache and drawing with
 // opacity.
 
-#include "platform/ui/BitmapOps.h"
+#include "platform/ui/ButtonFace.h"
 #include "platform/ui/ImageList.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/ui/BitmapOps.h"
+#include "platform/ui/ButtonFace.h"
 
 #include "platform/ui/ImageList.h"
 

@@ -42,6 +42,41 @@ void SetSize(TRichImageList& face, int w, int h)
     face.SetHeight(h);
 }
 
+// The colours of a one-pixel frame: the left and top edges, the right and bottom edges, and the
+// top-right and bottom-left corners where the two meet.
+struct TFrameColours
+{
+    QRgb first, second, corner;
+};
+
+QRgb PixelOf(TColor c) { return ColorToQColor(ColorToRGB(c)).rgb(); }
+
+TFrameColours Shaded(int amount, bool sunken, TColor base)
+{
+    int shadow = 0, highlight = 0;
+    TRichImageList::Frame3DAmounts(amount, shadow, highlight);
+    const TColor dark = ColorAdjustLuma(base, shadow), light = ColorAdjustLuma(base, highlight);
+    const TColor first = sunken ? dark : light, second = sunken ? light : dark;
+    return {PixelOf(first), PixelOf(second), PixelOf(MixColors(first, second))};
+}
+
+// Every pixel along the edges of R; a frame one pixel thin is its second colour but for the
+// corners. A plain frame mixes all four corners.
+void ExpectFrame(const QImage& image, const QRect& R, const TFrameColours& c, bool plain = false)
+{
+    const int l = R.left(), t = R.top(), r = R.right(), b = R.bottom();
+    const bool thin = R.width() < 2 || R.height() < 2;
+    for (int y = t; y <= b; ++y)
+        for (int x = l; x <= r; ++x) {
+            if (x != l && x != r && y != t && y != b)
+                continue;
+            const bool end = (x == l || x == r) && (y == t || y == b);
+            const bool corner = plain ? end : (x == r && y == t) || (x == l && y == b);
+            const QRgb expected = corner ? c.corner : (!thin && (x == l || y == t)) ? c.first : c.second;
+            EXPECT_EQ(image.pixel(x, y), expected) << x << "," << y << std::hex << " got " << image.pixel(x, y);
+        }
+}
+
 }  // namespace
 
 TEST_F(RichImageList, PlainFaceReservesTheGlyphPlaceAndDrawsSignsInIt)
@@ -135,6 +170,55 @@ TEST_F(RichImageList, Frame3DAmounts)
         TRichImageList::Frame3DAmounts(c.amount, shadow, highlight);
         EXPECT_EQ(shadow, c.shadow) << c.amount;
         EXPECT_EQ(highlight, c.highlight) << c.amount;
+    }
+}
+
+TEST_F(RichImageList, FramesAreShadedEdgesWithMixedCorners)
+{
+    const TColor base = 0x4080C0;
+    const TColor frame = 0xC66931;
+    struct TCase
+    {
+        TKruButtonBorder border;
+        bool hot, pushed, checked;
+        int w, h;
+    } cases[] = {
+        {KruFlatBorder, true, false, false, 6, 5},   {KruFlatBorder, false, false, true, 6, 5},
+        {KruFlatBorder, true, false, false, 2, 2},   {KruFlatBorder, true, false, false, 1, 5},
+        {KruFlatBorder, true, false, false, 5, 1},   {KruFlatBorder, true, false, false, 1, 1},
+        {KruSingleBorder, false, false, false, 12, 10}, {KruSingleBorder, false, true, false, 12, 10},
+        {KruSingleBorder, false, false, false, 6, 5},  {KruSingleBorder, false, false, false, 9, 1},
+        {KruXPBorder, true, false, false, 6, 5},     {KruXPBorder, false, false, true, 2, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "border " << int(c.border) << " hot " << c.hot << " pushed " << c.pushed
+                                          << " checked " << c.checked << " " << c.w << "x" << c.h);
+        TRichImageList face;
+        SetSize(face, c.w, c.h);
+        face.SetEnabled(true);
+        face.SetBorder(c.border);
+        face.SetBkColor(base);
+        face.SetBorderColor(frame);
+        face.SetHot(c.hot);
+        face.SetPushed(c.pushed);
+        face.SetChecked(c.checked);
+        QImage out;
+        const QRect R(0, 0, c.w, c.h);
+        face.DrawBorder(out, R);
+        ASSERT_EQ(out.size(), R.size());
+        const bool sunken = c.pushed || c.checked;
+        switch (c.border) {
+        case KruFlatBorder: ExpectFrame(out, R, Shaded(-1, sunken, base)); break;
+        case KruSingleBorder:
+            ExpectFrame(out, R, Shaded(190, sunken, base));
+            if (c.w > 8 && c.h > 8)
+                ExpectFrame(out, R.adjusted(1, 1, -1, -1), Shaded(120, sunken, base));
+            break;
+        default:
+            // One colour all round, every corner mixed with the background.
+            ExpectFrame(out, R, {PixelOf(frame), PixelOf(frame), PixelOf(MixColors(frame, base))}, true);
+            break;
+        }
     }
 }
 

@@ -4,8 +4,10 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPalette>
 #include <QPolygon>
 #include <QTextLayout>
+#include <qdrawutil.h>
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +71,10 @@ void FillRectPixels(QImage& image, const QRect& r, QRgb value)
 }
 
 QRgb OpaquePixel(TColor c) { return ToQColor(c).rgb(); }
+
+// Frames are drawn with the frame helpers of the styles, which leave out or overdraw a frame one
+// pixel thin; such a frame is a line of one colour, filled here instead.
+bool IsThin(const QRect& r) { return r.width() < 2 || r.height() < 2; }
 
 // ---- Drawn signs -----------------------------------------------------------------------------
 
@@ -431,7 +437,7 @@ void TRichImageList::Frame3DAmounts(int Amount, int& ShadowAmount, int& Highligh
 
 void TRichImageList::Frame3D(QImage& canvas, const QRect& R, int Amount, bool Sunken, TColor Base)
 {
-    if (Base == clDefault)
+    if (Base == clDefault || R.width() <= 0 || R.height() <= 0)
         return;
     int shadowAmount = 0, highlightAmount = 0;
     Frame3DAmounts(Amount, shadowAmount, highlightAmount);
@@ -439,20 +445,21 @@ void TRichImageList::Frame3D(QImage& canvas, const QRect& R, int Amount, bool Su
     const TColor highlight = ColorAdjustLuma(Base, highlightAmount);
     const TColor first = Sunken ? shadow : highlight;
     const TColor second = Sunken ? highlight : shadow;
-    const QRgb a = OpaquePixel(first), b = OpaquePixel(second), corner = OpaquePixel(MixColors(first, second));
-    const int l = R.left(), t = R.top(), r = RightOf(R) - 1, btm = BottomOf(R) - 1;
-    if (r < l || btm < t)
-        return;
-    for (int y = t; y <= btm; ++y)
-        SetPixelClipped(canvas, l, y, a);       // left edge, drawn upwards
-    for (int x = l; x < r; ++x)
-        SetPixelClipped(canvas, x, t, a);       // top edge
-    for (int y = t; y < btm; ++y)
-        SetPixelClipped(canvas, r, y, b);       // right edge, drawn downwards
-    for (int x = l + 1; x <= r; ++x)
-        SetPixelClipped(canvas, x, btm, b);     // bottom edge, back to the left
-    SetPixelClipped(canvas, r, t, corner);
-    SetPixelClipped(canvas, l, btm, corner);
+    if (IsThin(R)) {
+        FillRectPixels(canvas, R, OpaquePixel(second));
+    } else {
+        // The styles' shade panel: light colour on the left and top edges, dark on the right and
+        // bottom ones.
+        QPalette colours;
+        colours.setColor(QPalette::Light, ToQColor(first));
+        colours.setColor(QPalette::Dark, ToQColor(second));
+        QPainter p(&canvas);
+        qDrawShadePanel(&p, R, colours, false, 1);
+    }
+    // Where the two colours meet, their mixture.
+    const QRgb corner = OpaquePixel(MixColors(first, second));
+    SetPixelClipped(canvas, RightOf(R) - 1, R.top(), corner);
+    SetPixelClipped(canvas, R.left(), BottomOf(R) - 1, corner);
 }
 
 void TRichImageList::PrepareBitmap(QImage& bitmap, QRect& R)
@@ -503,17 +510,14 @@ TColor TRichImageList::DrawBorder(QImage& bitmap, const QRect& R)
             if (f != clNone) {
                 if (!h.Enabled && h.BkColor != clNone)
                     f = MixColors(f, h.BkColor);
-                const QRgb pen = OpaquePixel(f);
-                const int l = r2.left(), t = r2.top(), r = RightOf(r2) - 1, b = BottomOf(r2) - 1;
-                for (int x = l; x <= r; ++x) {
-                    SetPixelClipped(bitmap, x, t, pen);
-                    SetPixelClipped(bitmap, x, b, pen);
-                }
-                for (int y = t; y <= b; ++y) {
-                    SetPixelClipped(bitmap, l, y, pen);
-                    SetPixelClipped(bitmap, r, y, pen);
+                if (IsThin(r2)) {
+                    FillRectPixels(bitmap, r2, OpaquePixel(f));
+                } else {
+                    QPainter p(&bitmap);
+                    qDrawPlainRect(&p, r2, ToQColor(f));
                 }
                 if (h.BkColor != clNone) {
+                    const int l = r2.left(), t = r2.top(), r = RightOf(r2) - 1, b = BottomOf(r2) - 1;
                     const QRgb corner = OpaquePixel(MixColors(f, h.BkColor));
                     SetPixelClipped(bitmap, l, t, corner);
                     SetPixelClipped(bitmap, r, t, corner);

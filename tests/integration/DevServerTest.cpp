@@ -289,6 +289,59 @@ TEST_F(DevServerTest, MethodErrorsLeaveTheConnectionUsable) {
   EXPECT_TRUE(empty.Rows.isEmpty());
 }
 
+// A method with an operation code answers each code from the group that
+// registered it; a code no group answers is refused with the method's own
+// message, after the checks every code makes, and the session stays usable.
+TEST_F(DevServerTest, OperationCodesWithoutAnAnswerAreRefusedByTheMethod) {
+  fServer.AddUser(QStringLiteral("ivanov"), 17, 3);
+  auto c = LoggedIn(QStringLiteral("ivanov"));
+  int id = 0, second = 0, third = 0, fourth = 0, fifth = 0;
+  QString text;
+  auto uchParams = [&](int code) {
+    c->Call(QStringLiteral("GetUchParams"), {TArg::Ref(id), TArg::Ref(second), 0, 0, 0, 0, 0, 0, TArg::Ref(text), code});
+  };
+  const struct {
+    const char* what;
+    std::function<void()> call;
+    const char* message;
+  } cases[] = {
+      {"DoQuery", [&] { c->Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(second), 0, 0, 9999}); },
+       "DoQuery: неизвестный код запроса 9999"},
+      {"DoQuery arguments first",
+       [&] { c->Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(second), 0, 9999}); },
+       "Метод DoQuery: ожидается аргументов 5, передано 4"},
+      {"SchemViewMode",
+       [&] { c->Call(QStringLiteral("SchemViewMode"), {7, 99, TArg::Ref(second), 0, QString()}); },
+       "SchemViewMode: неизвестный режим 7, 99"},
+      {"GetUchParams", [&] { uchParams(99); }, "GetUchParams: неизвестный код 99"},
+      {"CopyElement",
+       [&] {
+         c->Call(QStringLiteral("CopyElement"), {id, TArg::Ref(second), TArg::Ref(third), TArg::Ref(fourth),
+                                                 TArg::Ref(fifth), QString(), 99});
+       },
+       "CopyElement: вид 99 не поддерживается"},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    try {
+      tc.call();
+      ADD_FAILURE() << "no error";
+    } catch (const EServerError& e) {
+      EXPECT_EQ(S(e.Message()), tc.message);
+    }
+    EXPECT_EQ(c->Call(QStringLiteral("IamLive")).ToInt(), 1);
+  }
+
+  // The login is checked before the code, as for the codes that are answered.
+  auto stranger = fServer.Connect(QStringLiteral("ivanov"));
+  try {
+    stranger->Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(second), 0, 0, 9999});
+    ADD_FAILURE() << "no error";
+  } catch (const EServerError& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("Login"))) << S(e.Message());
+  }
+}
+
 TEST_F(DevServerTest, WrongServerIdentityIsRefusedAtHello) {
   auto c = fServer.NewConnection(QStringLiteral("ivanov"));
   c->ServerGUID = QStringLiteral("{00000000-0000-0000-0000-000000000000}");

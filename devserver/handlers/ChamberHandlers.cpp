@@ -38,6 +38,7 @@ THandlerFn PassportRows(int tip) {
 
 }  // namespace
 
+// The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, ChamberType).
 void RegisterChamberHandlers(THandlerTable& t) {
   t.Add(QStringLiteral("TKTypes"), {Ref(TValueType::Int32), In(TValueType::Int32)}, TKTypes,
         QStringLiteral("mode 2: a chamber type's row in `dspDop` (`Sign`, `Color`, `Geom`, `Size`)"));

@@ -58,6 +58,7 @@ TRemoteValue DrainNetwork(TCallContext& c) {
 
 }  // namespace
 
+// The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, SchemViewMode).
 void RegisterEquipmentHandlers(THandlerTable& t) {
   static const char* const kKinds[] = {"a valve", "a regulator", "a washer", "a jumper", "a meter", "a water well"};
   for (int tip = 10; tip <= 15; ++tip)

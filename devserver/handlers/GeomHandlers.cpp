@@ -141,6 +141,7 @@ TRemoteValue LoseNextGeom(TCallContext&) {
 
 }  // namespace
 
+// The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, GeomTypes).
 void RegisterGeomHandlers(THandlerTable& t) {
   t.Add(QStringLiteral("GeomTypes"), {InOrRef(T::Int32), In(T::Int32)}, GeomTypes,
         QStringLiteral("(0, 1) a new geometric configuration with a server id in the place last listed, prepared in "

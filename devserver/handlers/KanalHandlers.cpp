@@ -278,6 +278,7 @@ QList<TParamSpec> CopyElementArgs() {
   return {InOrRef(T::Int32), Ref(T::Int32), Ref(T::Int32), Ref(T::Int32), Ref(T::Int32), In(T::WideString), In(T::Int32)};
 }
 
+// The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, CopyElement, GetUchData).
 void RegisterKanalHandlers(THandlerTable& t) {
   t.Add(QStringLiteral("DoQuery"), {kCodeKanalSection}, DoQueryArgs(), KanalRows,
         QStringLiteral("a channel's scheme row in `dspSchema` and its section row in `dspUchastki` (ends and `Dlina` "

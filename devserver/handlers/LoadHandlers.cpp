@@ -294,6 +294,7 @@ TRemoteValue LoadInfo(TCallContext& c) {
 
 }  // namespace
 
+// The client calls these through src/scheme/objects/SchemCalls.h (EditTxt of one text).
 void RegisterLoadHandlers(THandlerTable& t) {
   t.Add(QStringLiteral("LoadSchem"),
         {Ref(T::Int32), In(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), Ref(T::Int32), In(T::Int32)}, LoadSchem,

@@ -245,6 +245,7 @@ TRemoteValue CommunTasks(TCallContext& c) {
 
 }  // namespace
 
+// The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, PipeParams, CutOffPath, AccidentArea).
 void RegisterPipeHandlers(THandlerTable& t) {
   t.Add(QStringLiteral("DoQuery"), {kCodeSection}, DoQueryArgs(), SectionRows,
         QStringLiteral("a pipe's section row in `dspUchastki`: kind 0 the end binding with the lengths and the channel, "

@@ -163,6 +163,8 @@ void RegisterPotrebTestHooks(THandlerTable& t) {
         QStringLiteral("(IdPotr, SysType, Caption) a new system of a consumer; its id"));
 }
 
+// The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, CopyElement,
+// BuildingInfo, AddressRecord).
 void RegisterPotrebHandlers(THandlerTable& t) {
   t.Add(QStringLiteral("DoQuery"), {201}, DoQueryArgs(), PassportRows,
         QStringLiteral("a consumer's passport: scheme row in `dspSchema` and `dspPotrInfo`, its systems in `dspPotrSystem`"));

@@ -72,6 +72,7 @@ QList<TParamSpec> DoQueryArgs() {
   return {InOrRef(T::Int32), Ref(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::Int32)};
 }
 
+// The client calls these through src/scheme/objects/SchemCalls.h (DoQuery).
 void RegisterSchemeHandlers(THandlerTable& t) {
   t.Add(QStringLiteral("DoQuery"), {1}, DoQueryArgs(), PrepareRow,
         QStringLiteral("a scheme row for editing in `dspSchema`; a new one (id <= 0) is made first and its id sent back"));

@@ -59,6 +59,7 @@ QList<TParamSpec> SchemViewModeArgs() {
   return {In(T::Int32), In(T::Int32), Ref(T::Int32), In(T::Int32), In(T::WideString)};
 }
 
+// The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, SchemViewMode).
 void RegisterSourceHandlers(THandlerTable& t) {
   t.Add(QStringLiteral("SchemViewMode"), {kViewSourceNetwork, 1}, SchemViewModeArgs(), SourceNetwork,
         QStringLiteral("the elements that the source named by ids feeds on the network, in `dspSpisok` (`Tip`, `Id`)"));

@@ -50,6 +50,7 @@ TRemoteValue SectionPipes(TCallContext& c) {
 
 }  // namespace
 
+// The client calls these through src/scheme/objects/SchemCalls.h (SectionPipes).
 void RegisterTextHandlers(THandlerTable& t) {
   t.Add(QStringLiteral("GetUchParams"), {16}, UchParamsArgs(), SectionPipes,
         QStringLiteral("the pipes of one channel section for its label, in `dspPotrSystem` (`Dlina`, `IdNetwork`, `cSign`, "

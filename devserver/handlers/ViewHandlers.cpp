@@ -68,6 +68,7 @@ TRemoteValue KonturViews(TCallContext& c) {
 
 }  // namespace
 
+// The client calls these through src/scheme/objects/SchemCalls.h (KonturViews).
 void RegisterViewHandlers(THandlerTable& t) {
   t.Add(QStringLiteral("KonturViews"),
         {InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::Int32), InOrRef(T::Int32), In(T::WideString),

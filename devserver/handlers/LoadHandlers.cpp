@@ -294,7 +294,8 @@ TRemoteValue LoadInfo(TCallContext& c) {
 
 }  // namespace
 
-// The client calls these through src/scheme/objects/SchemCalls.h (EditTxt of one text).
+// The client calls these through src/scheme/arrays/LoadCalls.h (LoadSchem, the texts' list,
+// GetUchParams code 15) and src/scheme/objects/SchemCalls.h (EditTxt of one text).
 void RegisterLoadHandlers(THandlerTable& t) {
   t.Add(QStringLiteral("LoadSchem"),
         {Ref(T::Int32), In(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), Ref(T::Int32), In(T::Int32)}, LoadSchem,

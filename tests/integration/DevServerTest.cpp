@@ -49,6 +49,18 @@ protected:
 
 std::string S(const QString& s) { return s.toStdString(); }
 
+// The text of the error the server answered the call with; a call that
+// succeeds fails the test.
+QString ServerError(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const EServerError& e) {
+    return e.Message();
+  }
+  ADD_FAILURE() << "no error";
+  return {};
+}
+
 // ---------------------------------------------------------------------------
 // Login
 
@@ -275,12 +287,8 @@ TEST_F(DevServerTest, MethodErrorsLeaveTheConnectionUsable) {
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.what);
-    try {
-      tc.call();
-      ADD_FAILURE() << "no error";
-    } catch (const EServerError& e) {
-      EXPECT_TRUE(e.Message().contains(QString::fromUtf8(tc.message))) << S(e.Message());
-    }
+    const QString error = ServerError(tc.call);
+    EXPECT_TRUE(error.contains(QString::fromUtf8(tc.message))) << S(error);
     EXPECT_EQ(c->Call(QStringLiteral("IamLive")).ToInt(), 1);
   }
   // A known provider that nothing prepared opens empty.
@@ -323,23 +331,15 @@ TEST_F(DevServerTest, OperationCodesWithoutAnAnswerAreRefusedByTheMethod) {
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.what);
-    try {
-      tc.call();
-      ADD_FAILURE() << "no error";
-    } catch (const EServerError& e) {
-      EXPECT_EQ(S(e.Message()), tc.message);
-    }
+    EXPECT_EQ(S(ServerError(tc.call)), tc.message);
     EXPECT_EQ(c->Call(QStringLiteral("IamLive")).ToInt(), 1);
   }
 
   // The login is checked before the code, as for the codes that are answered.
   auto stranger = fServer.Connect(QStringLiteral("ivanov"));
-  try {
-    stranger->Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(second), 0, 0, 9999});
-    ADD_FAILURE() << "no error";
-  } catch (const EServerError& e) {
-    EXPECT_TRUE(e.Message().contains(QStringLiteral("Login"))) << S(e.Message());
-  }
+  const QString error =
+      ServerError([&] { stranger->Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(second), 0, 0, 9999}); });
+  EXPECT_TRUE(error.contains(QStringLiteral("Login"))) << S(error);
 }
 
 TEST_F(DevServerTest, WrongServerIdentityIsRefusedAtHello) {

@@ -1,7 +1,12 @@
 #include "Handlers.h"
 
+#include "Models.h"
 #include "Server.h"
 #include "Session.h"
+
+#include <QStringList>
+
+#include <algorithm>
 
 TCallContext::TCallContext(TServer& server, TSession& session, qint64 callId, const QString& method,
                            const QList<TRemoteValue>& args, const QList<int>& byRef)
@@ -32,13 +37,176 @@ int TCallContext::RequireUser() const {
   return Session.UserId();
 }
 
-void THandlerTable::Add(const QString& name, QList<TParamSpec> params, THandlerFn fn) {
-  fMethods.insert(name.toLower(), {name, std::move(params), std::move(fn)});
+namespace {
+
+// A method whose operation code picks the row: the argument positions that
+// hold the code, what every operation checks first (also before an unknown
+// code is refused), and the refusal of an unknown code (%1… the code values).
+struct TCodedMethod {
+  QList<int> CodeArgs;
+  void (*Guard)(TCallContext&);
+  QString Unknown;
+};
+
+void RequireUserGuard(TCallContext& c) { c.RequireUser(); }
+void RequireWritableUser(TCallContext& c) {
+  c.RequireUser();
+  RequireWritable(c);
 }
 
-const TMethodDef* THandlerTable::Find(const QString& name) const {
+const QHash<QString, TCodedMethod>& CodedMethods() {
+  static const QHash<QString, TCodedMethod> methods = {
+      {QStringLiteral("doquery"), {{4}, RequireUserGuard, QStringLiteral("DoQuery: неизвестный код запроса %1")}},
+      {QStringLiteral("schemviewmode"),
+       {{0, 1}, RequireUserGuard, QStringLiteral("SchemViewMode: неизвестный режим %1, %2")}},
+      {QStringLiteral("getuchparams"), {{9}, RequireUserGuard, QStringLiteral("GetUchParams: неизвестный код %1")}},
+      {QStringLiteral("copyelement"),
+       {{6}, RequireWritableUser, QStringLiteral("CopyElement: вид %1 не поддерживается")}},
+  };
+  return methods;
+}
+
+const TCodedMethod* CodedMethod(const QString& name) {
+  const auto it = CodedMethods().constFind(name.toLower());
+  return it == CodedMethods().constEnd() ? nullptr : &it.value();
+}
+
+QString RelativeFile(const char* file) {
+  const QString f = QString::fromUtf8(file).replace(QLatin1Char('\\'), QLatin1Char('/'));
+  const QString root = QStringLiteral("devserver/");
+  const qsizetype at = f.lastIndexOf(root);
+  return at < 0 ? f : f.mid(at + root.size());
+}
+
+void Fatal(const QString& what) { qFatal("devserver: %s", qUtf8Printable(what)); }
+
+QString CodeText(const QList<int>& code) {
+  QStringList parts;
+  for (int v : code) parts << QString::number(v);
+  return parts.join(QStringLiteral(", "));
+}
+
+QString ParamText(const TParamSpec& p) {
+  QString t = ValueTypeName(p.Type);
+  if (p.OrType != TValueType::Null) t += QStringLiteral(" | ") + ValueTypeName(p.OrType);
+  if (p.Nullable) t += QStringLiteral(" | null");
+  if (p.EitherWay) return QStringLiteral("[var] ") + t;
+  return p.ByRef ? QStringLiteral("var ") + t : t;
+}
+
+QString Cell(QString text) { return text.replace(QLatin1Char('|'), QStringLiteral("\\|")); }
+
+}  // namespace
+
+void THandlerTable::Add(const QString& name, QList<TParamSpec> params, THandlerFn fn, const QString& about,
+                        const char* file) {
+  if (CodedMethod(name)) Fatal(QStringLiteral("%1 takes an operation code").arg(name));
+  Insert({name, {}, std::move(params), std::move(fn), RelativeFile(file), about});
+}
+
+void THandlerTable::Add(const QString& name, QList<int> code, QList<TParamSpec> params, THandlerFn fn,
+                        const QString& about, const char* file) {
+  const TCodedMethod* coded = CodedMethod(name);
+  if (!coded || coded->CodeArgs.size() != code.size())
+    Fatal(QStringLiteral("%1 %2: not the method's operation code").arg(name, CodeText(code)));
+  Insert({name, std::move(code), std::move(params), std::move(fn), RelativeFile(file), about});
+}
+
+void THandlerTable::Insert(TMethodDef def) {
+  // Two rows for one operation would leave one of them silently unused.
+  QMap<QList<int>, TMethodDef>& rows = fMethods[def.Name.toLower()];
+  if (rows.contains(def.Code)) Fatal(QStringLiteral("%1 %2 registered twice").arg(def.Name, CodeText(def.Code)));
+  const QList<int> code = def.Code;
+  rows.insert(code, std::move(def));
+}
+
+std::optional<TMethodDef> THandlerTable::Resolve(const QString& name, const QList<TRemoteValue>& args) const {
   const auto it = fMethods.constFind(name.toLower());
-  return it == fMethods.constEnd() ? nullptr : &it.value();
+  if (it == fMethods.constEnd() || it->isEmpty()) return std::nullopt;
+  const TCodedMethod* coded = CodedMethod(name);
+  if (!coded) return it->first();
+
+  QList<int> code;
+  for (int pos : coded->CodeArgs) code << args.value(pos).ToInt();
+  const auto row = it->constFind(code);
+  const auto guard = coded->Guard;
+  if (row != it->constEnd()) {
+    TMethodDef def = *row;
+    def.Fn = [guard, fn = row->Fn](TCallContext& c) {
+      guard(c);
+      return fn(c);
+    };
+    return def;
+  }
+  // No row for the code: the arguments are checked as the method's first
+  // operation takes them, and a call that fits is refused for its code.
+  TMethodDef def = it->first();
+  def.Code = code;
+  def.Fn = [guard, unknown = coded->Unknown, code](TCallContext& c) -> TRemoteValue {
+    guard(c);
+    QString text = unknown;
+    for (int v : code) text = text.arg(v);
+    throw EHandlerError(text);
+  };
+  return def;
+}
+
+QList<TMethodDef> THandlerTable::Rows() const {
+  QList<TMethodDef> rows;
+  for (const auto& method : fMethods)
+    for (const TMethodDef& def : method) rows << def;
+  std::sort(rows.begin(), rows.end(), [](const TMethodDef& a, const TMethodDef& b) {
+    const int byName = a.Name.compare(b.Name, Qt::CaseInsensitive);
+    return byName != 0 ? byName < 0 : a.Code < b.Code;
+  });
+  return rows;
+}
+
+QString THandlerTable::Markdown() const {
+  QStringList lines;
+  QStringList coded;
+  for (const TMethodDef& def : Rows()) {
+    const TCodedMethod* m = def.Code.isEmpty() ? nullptr : CodedMethod(def.Name);
+    if (!m) continue;
+    QStringList positions;
+    for (int pos : m->CodeArgs) positions << QString::number(pos + 1);
+    const QString entry = QStringLiteral("`%1` (argument%2 %3)").arg(def.Name, positions.size() > 1 ? QStringLiteral("s") : QString(), positions.join(QStringLiteral(" and ")));
+    if (!coded.contains(entry)) coded << entry;
+  }
+  lines << QStringLiteral("The operation code picks the row of %1.").arg(coded.join(QStringLiteral(", ")));
+  lines << QString();
+  lines << QStringLiteral("| Method | Code | Arguments | File | What |");
+  lines << QStringLiteral("|---|---|---|---|---|");
+  for (const TMethodDef& def : Rows()) {
+    QStringList params;
+    for (const TParamSpec& p : def.Params) params << ParamText(p);
+    lines << QStringLiteral("| `%1` | %2 | %3 | `%4` | %5 |")
+                 .arg(def.Name, CodeText(def.Code), Cell(params.join(QStringLiteral(", "))), def.File, Cell(def.About));
+  }
+  return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+void RegisterAllHandlers(THandlerTable& t, bool testHooks) {
+  RegisterSessionHandlers(t);
+  RegisterSettingsHandlers(t);
+  RegisterRegimeHandlers(t);
+  RegisterSchemeHandlers(t);
+  RegisterViewHandlers(t);
+  RegisterModelHandlers(t);
+  RegisterLoadHandlers(t);
+  RegisterTextHandlers(t);
+  RegisterChamberHandlers(t);
+  RegisterEquipmentHandlers(t);
+  RegisterPipeHandlers(t);
+  RegisterSourceHandlers(t);
+  RegisterPotrebHandlers(t);
+  RegisterKanalHandlers(t);
+  RegisterLayerHandlers(t);
+  RegisterGeomHandlers(t);
+  if (!testHooks) return;
+  RegisterTestHooks(t);
+  RegisterPotrebTestHooks(t);
+  RegisterGeomTestHooks(t);
 }
 
 QString THandlerTable::CheckArgs(const TMethodDef& m, const QList<TRemoteValue>& args, const QList<int>& byRef) {

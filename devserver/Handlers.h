@@ -1,6 +1,8 @@
 #pragma once
-// Server methods: a table from method name to handler. Handlers are grouped
-// by subsystem (handlers/*.cpp); each group registers its methods at start.
+// Server methods: a table of rows, one per method or per operation of a method
+// (method name and operation code), each with its argument spec and handler.
+// Handlers are grouped by subsystem (handlers/*.cpp); each group registers its
+// rows at start, in any order.
 
 #include "Errors.h"
 #include "Provider.h"
@@ -15,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TServer;
 class TSession;
@@ -96,23 +99,49 @@ private:
 
 using THandlerFn = std::function<TRemoteValue(TCallContext&)>;
 
+// One row of the method table: a method, or one operation of a method whose
+// operation-code arguments pick the row (the positions are fixed per method in
+// Handlers.cpp). Each row carries its own argument spec and what the method
+// list says of it.
 struct TMethodDef {
   QString Name;
+  QList<int> Code;  // the values of the operation-code arguments; empty: the method has none
   QList<TParamSpec> Params;
   THandlerFn Fn;
+  QString File;   // the handler file, relative to devserver/
+  QString About;  // one line for the method list
 };
 
 class THandlerTable {
 public:
-  void Add(const QString& name, QList<TParamSpec> params, THandlerFn fn);
-  const TMethodDef* Find(const QString& name) const;  // case-insensitive, as late binding by name is
+  // A method without an operation code. The file defaults to the caller's.
+  void Add(const QString& name, QList<TParamSpec> params, THandlerFn fn, const QString& about,
+           const char* file = __builtin_FILE());
+  // One operation of a method with an operation code.
+  void Add(const QString& name, QList<int> code, QList<TParamSpec> params, THandlerFn fn, const QString& about,
+           const char* file = __builtin_FILE());
+
+  // The row that answers a call, by name (case-insensitive, as late binding by
+  // name is) and the values of the operation-code arguments; nothing for an
+  // unknown method. A code without a row gets a row that checks the arguments
+  // as the method's other rows do and then refuses the code.
+  std::optional<TMethodDef> Resolve(const QString& name, const QList<TRemoteValue>& args) const;
+
+  // Every row, ordered by name and code.
+  QList<TMethodDef> Rows() const;
+  // The method list as a markdown table (the section of devserver/README.md).
+  QString Markdown() const;
 
   // Empty when the arguments fit the method, else the refusal.
   static QString CheckArgs(const TMethodDef& m, const QList<TRemoteValue>& args, const QList<int>& byRef);
 
 private:
-  QHash<QString, TMethodDef> fMethods;  // by lower-case name
+  void Insert(TMethodDef def);
+  QHash<QString, QMap<QList<int>, TMethodDef>> fMethods;  // by lower-case name, then code
 };
+
+// Every method group; the test hooks only when asked for.
+void RegisterAllHandlers(THandlerTable& t, bool testHooks);
 
 // Method groups.
 void RegisterSessionHandlers(THandlerTable& t);
@@ -123,31 +152,33 @@ void RegisterSchemeHandlers(THandlerTable& t);
 void RegisterViewHandlers(THandlerTable& t);
 void RegisterModelHandlers(THandlerTable& t);
 void RegisterLoadHandlers(THandlerTable& t);
+void RegisterTextHandlers(THandlerTable& t);
 void RegisterChamberHandlers(THandlerTable& t);
 void RegisterEquipmentHandlers(THandlerTable& t);
-void RegisterPipeHandlers(THandlerTable& t);  // after RegisterLoadHandlers: extends GetUchParams
+void RegisterPipeHandlers(THandlerTable& t);
 void RegisterSourceHandlers(THandlerTable& t);
 void RegisterPotrebHandlers(THandlerTable& t);
 void RegisterPotrebTestHooks(THandlerTable& t);  // only with --test-hooks
-void RegisterKanalHandlers(THandlerTable& t);  // last: extends DoQuery code 100 and CopyElement
+void RegisterKanalHandlers(THandlerTable& t);
 void RegisterLayerHandlers(THandlerTable& t);
-void RegisterGeomHandlers(THandlerTable& t);     // DoQuery codes 2 and 3, GeomTypes
+void RegisterGeomHandlers(THandlerTable& t);
 void RegisterGeomTestHooks(THandlerTable& t);  // only with --test-hooks
 // The base layer (id 1) of a new model, taking the model's elements that have
 // no layer yet; the layers of a model copied into a variant.
 int AddBaseLayer(TStorage& db, int model);
 void CopyModelLayers(TStorage& db, int from, int to);
-// GetUchParams code 16 of the section labels; the loader's code 15 stays with the
-// load handlers, which hand every other code here.
-TRemoteValue LabelUchParams(TCallContext& c);
 
-// DoQuery(var id, var model, contour, tip, code) serves many subsystems by its
-// code; each group adds the codes it answers (RegisterSchemeHandlers adds the
-// method itself; codes may be added before or after it).
-void AddDoQueryCode(int code, THandlerFn fn);
+// The arguments that every operation of a method shares, where its groups
+// answer one client call shape: DoQuery(var id, var model, contour, tip, code),
+// GetUchParams(id, var network, six numbers, var text, code),
+// CopyElement(var id, var model, var old network, var new network, var contour,
+// options, kind).
+QList<TParamSpec> DoQueryArgs();
+QList<TParamSpec> UchParamsArgs();
+QList<TParamSpec> CopyElementArgs();
+// SchemViewMode(kind, mode, var network, selector, ids).
+QList<TParamSpec> SchemViewModeArgs();
 
-// SchemViewMode(kind, mode, var network, selector, ids) lists the objects of
-// a view mode by its kind and mode; each group adds the pairs it answers
-// (RegisterSourceHandlers adds the method itself; pairs may be added before or
-// after it).
-void AddSchemViewMode(int kind, int mode, THandlerFn fn);
+// DoQuery code 100 kind 0: a pipe's end binding with its lengths and channel
+// (the channel handlers); the other kinds stay with the pipe handlers.
+TRemoteValue PipeEndRows(TCallContext& c);

@@ -22,24 +22,7 @@ TTestHooks::TTaken TTestHooks::Take(const QString& method) {
 
 TServer::TServer(TStorage& db, const TServerOptions& options, QObject* parent)
     : QObject(parent), fDb(db), fOptions(options), fListener(new QTcpServer(this)) {
-  RegisterSessionHandlers(fHandlers);
-  RegisterSettingsHandlers(fHandlers);
-  RegisterRegimeHandlers(fHandlers);
-  RegisterSchemeHandlers(fHandlers);
-  RegisterViewHandlers(fHandlers);
-  RegisterModelHandlers(fHandlers);
-  RegisterLoadHandlers(fHandlers);
-  RegisterChamberHandlers(fHandlers);
-  RegisterEquipmentHandlers(fHandlers);
-  RegisterPipeHandlers(fHandlers);
-  RegisterSourceHandlers(fHandlers);
-  RegisterPotrebHandlers(fHandlers);
-  RegisterKanalHandlers(fHandlers);
-  RegisterLayerHandlers(fHandlers);
-  RegisterGeomHandlers(fHandlers);
-  if (fOptions.TestHooks) RegisterTestHooks(fHandlers);
-  if (fOptions.TestHooks) RegisterPotrebTestHooks(fHandlers);
-  if (fOptions.TestHooks) RegisterGeomTestHooks(fHandlers);
+  RegisterAllHandlers(fHandlers, fOptions.TestHooks);
   connect(fListener, &QTcpServer::newConnection, this, &TServer::OnNewConnection);
 }
 

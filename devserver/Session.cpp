@@ -197,7 +197,7 @@ void TSession::AfterCallback(const TCallRequest& req, int delayMs) {
 }
 
 void TSession::Execute(const TCallRequest& req) {
-  const TMethodDef* def = fServer.Handlers().Find(req.Method);
+  const std::optional<TMethodDef> def = fServer.Handlers().Resolve(req.Method, req.Args);
   if (!def) return AnswerError(req.Id, QStringLiteral("Неизвестный метод: %1").arg(req.Method));
   const QString bad = THandlerTable::CheckArgs(*def, req.Args, req.ByRef);
   if (!bad.isEmpty()) return AnswerError(req.Id, bad);

@@ -1,9 +1,13 @@
 // devserver: the stand-in application server. Usage:
 //   devserver --db FILE [--port 211] [--listen 127.0.0.1] [--demo] [--demo-user NAME]
 //             [--test-hooks] [--ping-ms 5000] [--generate-town N]
+//   devserver --list-methods
 // Prints "listening on PORT" once it accepts connections (--port 0 picks a free port).
+// --list-methods prints the method table (with the test hooks) as the markdown
+// section of README.md, and exits.
 
 #include "Demo.h"
+#include "Handlers.h"
 #include "Server.h"
 #include "Storage.h"
 
@@ -45,8 +49,17 @@ int main(int argc, char** argv) {
   const QCommandLineOption townOpt(QStringLiteral("generate-town"),
                                    QStringLiteral("Добавить сгенерированный город из N элементов схемы; без --port затем завершиться."),
                                    QStringLiteral("N"));
-  parser.addOptions({dbOpt, portOpt, listenOpt, demoOpt, demoUserOpt, hooksOpt, pingOpt, townOpt});
+  const QCommandLineOption listOpt(QStringLiteral("list-methods"),
+                                   QStringLiteral("Вывести таблицу методов (markdown) и завершиться."));
+  parser.addOptions({dbOpt, portOpt, listenOpt, demoOpt, demoUserOpt, hooksOpt, pingOpt, townOpt, listOpt});
   parser.process(app);
+
+  if (parser.isSet(listOpt)) {
+    THandlerTable table;
+    RegisterAllHandlers(table, true);
+    std::fputs(table.Markdown().toUtf8().constData(), stdout);
+    return 0;
+  }
 
   if (!parser.isSet(dbOpt) || parser.value(dbOpt).isEmpty()) return Fail(QStringLiteral("не указан файл базы (--db FILE)"), 2);
   bool ok = false;

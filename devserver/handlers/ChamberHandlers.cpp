@@ -38,8 +38,12 @@ THandlerFn PassportRows(int tip) {
 
 }  // namespace
 
+// The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, ChamberType).
 void RegisterChamberHandlers(THandlerTable& t) {
-  t.Add(QStringLiteral("TKTypes"), {Ref(TValueType::Int32), In(TValueType::Int32)}, TKTypes);
-  AddDoQueryCode(300, PassportRows(3));
-  AddDoQueryCode(400, PassportRows(4));
+  t.Add(QStringLiteral("TKTypes"), {Ref(TValueType::Int32), In(TValueType::Int32)}, TKTypes,
+        QStringLiteral("mode 2: a chamber type's row in `dspDop` (`Sign`, `Color`, `Geom`, `Size`)"));
+  t.Add(QStringLiteral("DoQuery"), {300}, DoQueryArgs(), PassportRows(3),
+        QStringLiteral("a chamber's scheme row for its passport in `dspSchema` and `dspUchInfo`"));
+  t.Add(QStringLiteral("DoQuery"), {400}, DoQueryArgs(), PassportRows(4),
+        QStringLiteral("a node's scheme row for its passport in `dspSchema` and `dspUchInfo`"));
 }

@@ -58,9 +58,18 @@ TRemoteValue DrainNetwork(TCallContext& c) {
 
 }  // namespace
 
-void RegisterEquipmentHandlers(THandlerTable&) {
-  for (int tip = 10; tip <= 15; ++tip) AddDoQueryCode(100 + tip, PassportRows(tip, QStringLiteral("dspPotrInfo")));
-  AddDoQueryCode(1101, PassportRows(101, QStringLiteral("dspPotrInfo")));
-  AddDoQueryCode(1102, PassportRows(102, QStringLiteral("dspUchInfo")));
-  AddSchemViewMode(kViewNetwork, kDrainsToFacility, DrainNetwork);
+// The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, SchemViewMode).
+void RegisterEquipmentHandlers(THandlerTable& t) {
+  static const char* const kKinds[] = {"a valve", "a regulator", "a washer", "a jumper", "a meter", "a water well"};
+  for (int tip = 10; tip <= 15; ++tip)
+    t.Add(QStringLiteral("DoQuery"), {100 + tip}, DoQueryArgs(), PassportRows(tip, QStringLiteral("dspPotrInfo")),
+          QStringLiteral("%1's passport: scheme row in `dspSchema`, `equip_params` in `dspPotrInfo` and `dspUchastki`")
+              .arg(QString::fromLatin1(kKinds[tip - 10])));
+  t.Add(QStringLiteral("DoQuery"), {1101}, DoQueryArgs(), PassportRows(101, QStringLiteral("dspPotrInfo")),
+        QStringLiteral("a drop well's passport: scheme row in `dspSchema`, `equip_params` in `dspPotrInfo` and `dspUchastki`"));
+  t.Add(QStringLiteral("DoQuery"), {1102}, DoQueryArgs(), PassportRows(102, QStringLiteral("dspUchInfo")),
+        QStringLiteral("a treatment facility's passport: scheme row in `dspSchema`, `equip_params` in `dspUchInfo` and "
+                       "`dspUchastki`"));
+  t.Add(QStringLiteral("SchemViewMode"), {kViewNetwork, kDrainsToFacility}, SchemViewModeArgs(), DrainNetwork,
+        QStringLiteral("the network draining to the treatment facility named by ids, in `dspSpisok` (`Tip`, `Id`)"));
 }

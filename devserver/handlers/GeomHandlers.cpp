@@ -141,10 +141,19 @@ TRemoteValue LoseNextGeom(TCallContext&) {
 
 }  // namespace
 
+// The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, GeomTypes).
 void RegisterGeomHandlers(THandlerTable& t) {
-  t.Add(QStringLiteral("GeomTypes"), {InOrRef(T::Int32), In(T::Int32)}, GeomTypes);
-  AddDoQueryCode(2, List);
-  AddDoQueryCode(3, One);
+  t.Add(QStringLiteral("GeomTypes"), {InOrRef(T::Int32), In(T::Int32)}, GeomTypes,
+        QStringLiteral("(0, 1) a new geometric configuration with a server id in the place last listed, prepared in "
+                       "`dspPotrSystem` to fill and apply; (var id, 0) deletes one"));
+  t.Add(QStringLiteral("DoQuery"), {2}, DoQueryArgs(), List,
+        QStringLiteral("the geometric configurations of the model and contour in `dspPotrSystem` (`Id`, `XYCount`, `XY`); "
+                       "an outline never written is not listed"));
+  t.Add(QStringLiteral("DoQuery"), {3}, DoQueryArgs(), One, QStringLiteral("one geometric configuration by id"));
 }
 
-void RegisterGeomTestHooks(THandlerTable& t) { t.Add(QStringLiteral("Test_LoseNextGeom"), {}, LoseNextGeom); }
+void RegisterGeomTestHooks(THandlerTable& t) {
+  t.Add(QStringLiteral("Test_LoseNextGeom"), {}, LoseNextGeom,
+        QStringLiteral("the next new geometric configuration loses its row right after it is prepared, so that the "
+                       "client's write of it is refused"));
+}

@@ -6,14 +6,14 @@
 //     row's UNusel and UKusel, the length the section_params' DlinaP. No rows when the id is
 //     not a channel of the model.
 //   DoQuery(var Id, var model, var contour, 0, 100), the end binding of a pipe, carries also
-//     the pipe's lengths "DlinaP", "DlinaO" and its channel "IdUch" (null: none), all writable.
-//     The other kinds of code 100 stay with the pipe handlers.
+//     the pipe's lengths "DlinaP", "DlinaO" and its channel "IdUch" (null: none), all writable
+//     (PipeEndRows, which the pipe handlers' code 100 calls for kind 0).
 //   CopyElement(var Id, var model, var old network, var new network, var contour,
 //     "BaseOld=N, BaseNew=N", 2 | 20) copies a pipe (2) or a channel (20) of the model with its
 //     section data (a pipe also with its channel) into the new network and contour (its own
 //     when 0 or below); the copy's scheme row goes to dspSchema, its section row (as codes 100
-//     and 120 give it) to dspUchastki; the copy's id is the answer. Kind 1 stays with the
-//     consumer handlers.
+//     and 120 give it) to dspUchastki; the copy's id is the answer. Kind 1 is the consumer
+//     handlers'.
 //   GetUchData(channel id as text, var n, kind) on the pipes laid in a channel (kanal_pipes):
 //     1 lists them in dspDop ("Id2D"); 5 makes one in every network type that has none yet,
 //     along the channel and between its ends, and lists the new ones ("Id"); 6 lists them
@@ -39,7 +39,6 @@ using T = TValueType;
 
 constexpr int kTipPipe = 2;
 constexpr int kTipKanal = 20;
-constexpr int kCodePipeSection = 100;
 constexpr int kCodeKanalSection = 120;
 constexpr int kCopyPipe = 2;
 constexpr int kCopyKanal = 20;
@@ -128,13 +127,6 @@ TRemoteValue KanalRows(TCallContext& c) {
   return {};
 }
 
-// DoQuery code 100 kind 0, with the lengths and the channel.
-TRemoteValue PipeEndRows(TCallContext& c) {
-  c.Prepare(QStringLiteral("dspUchastki"), PipeSectionProvider(c, c.Int(0), c.Int(1)));
-  c.Prepare(QStringLiteral("dspUchInfo"), EmptyReadOnly());
-  return {};
-}
-
 // A copy of a scheme row with its section data; network and contour changed when above 0.
 int CopySection(TCallContext& c, int id, int tip, int model, int network, int kontur) {
   const QList<TFieldDef> fields = AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
@@ -157,15 +149,9 @@ int CopySection(TCallContext& c, int id, int tip, int model, int network, int ko
   return copy;
 }
 
-// CopyElement kinds 2 and 20; kind 1 goes to the earlier handler.
-TRemoteValue CopyLine(TCallContext& c, const THandlerFn& earlier) {
+// CopyElement kinds 2 and 20.
+TRemoteValue CopyLine(TCallContext& c) {
   const int kind = c.Int(6);
-  if (kind != kCopyPipe && kind != kCopyKanal) {
-    if (!earlier) throw EHandlerError(QStringLiteral("CopyElement: вид %1 не поддерживается").arg(kind));
-    return earlier(c);
-  }
-  c.RequireUser();
-  RequireWritable(c);
   static const QRegularExpression kOptions(QStringLiteral("^BaseOld=(-?[0-9]{1,2}), BaseNew=(-?[0-9]{1,2})$"));
   if (!kOptions.match(c.Str(5)).hasMatch())
     throw EHandlerError(QStringLiteral("CopyElement: неверные параметры копирования"));
@@ -280,29 +266,28 @@ TRemoteValue GetUchData(TCallContext& c) {
 
 }  // namespace
 
+// DoQuery code 100 kind 0, with the lengths and the channel.
+TRemoteValue PipeEndRows(TCallContext& c) {
+  c.Prepare(QStringLiteral("dspUchastki"), PipeSectionProvider(c, c.Int(0), c.Int(1)));
+  c.Prepare(QStringLiteral("dspUchInfo"), EmptyReadOnly());
+  return {};
+}
+
+// The consumers pass the id by value, the pipes and channels by reference.
+QList<TParamSpec> CopyElementArgs() {
+  return {InOrRef(T::Int32), Ref(T::Int32), Ref(T::Int32), Ref(T::Int32), Ref(T::Int32), In(T::WideString), In(T::Int32)};
+}
+
+// The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, CopyElement, GetUchData).
 void RegisterKanalHandlers(THandlerTable& t) {
-  AddDoQueryCode(kCodeKanalSection, KanalRows);
-
-  // Code 100 kind 0 answers with the lengths and the channel as well; everything else goes
-  // where it went.
-  if (const TMethodDef* m = t.Find(QStringLiteral("DoQuery"))) {
-    const THandlerFn earlier = m->Fn;
-    const QList<TParamSpec> params = m->Params;
-    t.Add(QStringLiteral("DoQuery"), params, [earlier](TCallContext& c) -> TRemoteValue {
-      if (c.Int(4) == kCodePipeSection && c.Int(3) == 0) {
-        c.RequireUser();
-        return PipeEndRows(c);
-      }
-      return earlier(c);
-    });
-  }
-
-  // CopyElement: the consumers' kind stays; the pipe passes its id by reference.
-  THandlerFn earlierCopy;
-  if (const TMethodDef* m = t.Find(QStringLiteral("CopyElement"))) earlierCopy = m->Fn;
-  t.Add(QStringLiteral("CopyElement"),
-        {InOrRef(T::Int32), Ref(T::Int32), Ref(T::Int32), Ref(T::Int32), Ref(T::Int32), In(T::WideString), In(T::Int32)},
-        [earlierCopy](TCallContext& c) { return CopyLine(c, earlierCopy); });
-
-  t.Add(QStringLiteral("GetUchData"), {InOrRef(T::WideString), InOrRef(T::Int32), In(T::Int32)}, GetUchData);
+  t.Add(QStringLiteral("DoQuery"), {kCodeKanalSection}, DoQueryArgs(), KanalRows,
+        QStringLiteral("a channel's scheme row in `dspSchema` and its section row in `dspUchastki` (ends and `Dlina` "
+                       "writable, the end objects' names)"));
+  t.Add(QStringLiteral("CopyElement"), {kCopyPipe}, CopyElementArgs(), CopyLine,
+        QStringLiteral("the second part of a split pipe: a copy with its section data and channel; its id the answer"));
+  t.Add(QStringLiteral("CopyElement"), {kCopyKanal}, CopyElementArgs(), CopyLine,
+        QStringLiteral("the second part of a split channel: a copy with its section data; its id the answer"));
+  t.Add(QStringLiteral("GetUchData"), {InOrRef(T::WideString), InOrRef(T::Int32), In(T::Int32)}, GetUchData,
+        QStringLiteral("a channel's pipes: kind 1 list (`Id2D`), 5 make the missing heirs, 6 list (`Id`), 7 delete "
+                       "(`Ids`), in `dspDop`"));
 }

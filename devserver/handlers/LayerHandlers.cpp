@@ -207,5 +207,6 @@ void RegisterLayerHandlers(THandlerTable& t) {
   t.Add(kMethod,
         {InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32),
          InEither(T::Int32, T::Bool16), InEither(T::Int32, T::Bool16), In(T::WideString)},
-        Layers);
+        Layers,
+        QStringLiteral("a model's layers: op 1 list, 2 add, 4 store, 5 delete, 11 the user's layer settings, 12 and 13 move elements and texts into a layer"));
 }

@@ -212,9 +212,6 @@ TRemoteValue EditTxt(TCallContext& c) {
 // each channel section of the session's model, grouped by section ("LinkId")
 // and within it by network, with the network's sign and the diameters.
 TRemoteValue GetUchParams(TCallContext& c) {
-  c.RequireUser();
-  const int code = c.Int(9);
-  if (code != 15) return LabelUchParams(c);
   const int model = SessionModel(c);
   RequireModel(c, model);
   const TScope scope = SchemeScope(c, QStringLiteral("ch"), model, c.Int(1));
@@ -297,15 +294,31 @@ TRemoteValue LoadInfo(TCallContext& c) {
 
 }  // namespace
 
+// The client calls these through src/scheme/arrays/LoadCalls.h (LoadSchem, the texts' list,
+// GetUchParams code 15) and src/scheme/objects/SchemCalls.h (EditTxt of one text).
 void RegisterLoadHandlers(THandlerTable& t) {
   t.Add(QStringLiteral("LoadSchem"),
-        {Ref(T::Int32), In(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), Ref(T::Int32), In(T::Int32)}, LoadSchem);
-  t.Add(QStringLiteral("EditTxt"), {InOrRef(T::Int32), Ref(T::Int32), In(T::Int32)}, EditTxt);
-  QList<TParamSpec> uch;
-  for (int i = 0; i < 8; ++i) uch.append(InOrRef(T::Int32));
+        {Ref(T::Int32), In(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), Ref(T::Int32), In(T::Int32)}, LoadSchem,
+        QStringLiteral("the scheme rows of a model or contour in `dspSchema` by kind (10 counts, 0 elements, 5 pipe labels, "
+                       "51 section labels, 15 valve marks), in packets after the last id"));
+  t.Add(QStringLiteral("EditTxt"), {InOrRef(T::Int32), Ref(T::Int32), In(T::Int32)}, EditTxt,
+        QStringLiteral("the texts of the session's model: op 0 lists them in `dspPotrInfo`, 1 prepares (creates) one, "
+                       "2 deletes it"));
+  t.Add(QStringLiteral("GetUchParams"), {15}, UchParamsArgs(), GetUchParams,
+        QStringLiteral("the pipes laid in each channel section of the session's model, in `dspDop` (`LinkId`, "
+                       "`IdNetwork`, `cSign`, `PipeId`, the six diameters)"));
+  t.Add(QStringLiteral("TKarm"), {Ref(T::Int32), In(T::Int32), In(T::Int32)}, TKarm,
+        QStringLiteral("(var chamber, 0, 6): the valve marks of the pipes joined at the chamber, in `dspSpisok`"));
+  t.Add(QStringLiteral("LoadInfo"), {InOrRef(T::WideString), In(T::Int32)}, LoadInfo,
+        QStringLiteral("the graphics of the listed rows (\"(12,34)\") in `dspDop`; mode 1 those of texts"));
+}
+
+// The pipe codes pass the diameters and lengths as doubles, the labels' codes
+// their zeros as integers.
+QList<TParamSpec> UchParamsArgs() {
+  QList<TParamSpec> uch = {InOrRef(T::Int32), InOrRef(T::Int32)};
+  for (int i = 0; i < 6; ++i) uch.append(TParamSpec{T::Int32, false, false, true, T::Double});
   uch.append(InOrRef(T::WideString));
   uch.append(In(T::Int32));
-  t.Add(QStringLiteral("GetUchParams"), uch, GetUchParams);
-  t.Add(QStringLiteral("TKarm"), {Ref(T::Int32), In(T::Int32), In(T::Int32)}, TKarm);
-  t.Add(QStringLiteral("LoadInfo"), {InOrRef(T::WideString), In(T::Int32)}, LoadInfo);
+  return uch;
 }

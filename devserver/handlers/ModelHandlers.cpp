@@ -367,15 +367,20 @@ void RegisterModelHandlers(THandlerTable& t) {
   t.Add(QStringLiteral("DB_Objects"),
         {InOrRef(T::Int32), InOrRef(T::Int32), InEither(T::Int32, T::Bool16), In(T::WideString), In(T::WideString),
          In(T::Bool16), In(T::Int32)},
-        DB_Objects);
+        DB_Objects,
+        QStringLiteral("models: op 10 (0: short) the tree in `dspPotrSystem`, 3 one model in `dspDop`, 1 new base object, 4 edit, 14 move; -1 refused"));
   const QList<TParamSpec> variant = {Ref(T::Int32),  In(T::WideString), In(T::Int32), In(T::WideString), In(T::Int32),
                                      Ref(T::Int32),  In(T::Bool16),     In(T::Int32), Ref(T::WideString)};
-  t.Add(QStringLiteral("MakeNewObjectByKontur"), variant, MakeNewObjectByKontur);
-  t.Add(QStringLiteral("MakeNewObjectByIstok"), variant, MakeNewObjectByIstok);
-  t.Add(QStringLiteral("DeleteObject"), {Ref(T::Int32)}, DeleteObject);
-  t.Add(QStringLiteral("Cities"), {In(T::Int32), In(T::Int32)}, Cities);
-  t.Add(QStringLiteral("NetWorkTypes"), {In(T::Int32), In(T::Int32)}, NetWorkTypes);
+  t.Add(QStringLiteral("MakeNewObjectByKontur"), variant, MakeNewObjectByKontur,
+        QStringLiteral("a variant of a model: the whole model, a contour, or a contour with its nested contours; the variant's id"));
+  t.Add(QStringLiteral("MakeNewObjectByIstok"), variant, MakeNewObjectByIstok,
+        QStringLiteral("a variant of a model: the network a source feeds, up to the next source or through it; the variant's id"));
+  t.Add(QStringLiteral("DeleteObject"), {Ref(T::Int32)}, DeleteObject,
+        QStringLiteral("deletes a model with its rows, texts and contours: 0; -1 forbidden, -2 it has variants"));
+  t.Add(QStringLiteral("Cities"), {In(T::Int32), In(T::Int32)}, Cities, QStringLiteral("the towns in `dspDop` (`Id`, `Caption`)"));
+  t.Add(QStringLiteral("NetWorkTypes"), {In(T::Int32), In(T::Int32)}, NetWorkTypes, QStringLiteral("the network types in `dspDop` (`Id`, `Caption`, `IdBase`, `Sign`)"));
   t.Add(QStringLiteral("Konturs"),
         {Ref(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::WideString), Ref(T::Int32), In(T::Int32), In(T::Int32)},
-        Konturs);
+        Konturs,
+        QStringLiteral("a model's contours: op 0 and 5 list, 1 insert, 2 rename, 3 delete, 6 move, 15 check, 20 edit the layer, 31/32 previous/next, 40 and 41 the contours to go to"));
 }

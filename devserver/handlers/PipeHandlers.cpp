@@ -2,7 +2,8 @@
 //
 //   DoQuery(var Id, var model, var contour, kind, 100) prepares the pipe's section row in
 //     dspUchastki ("Id", "Nusel", "Kusel"; writable: only the two end ids, a null stored as 0).
-//     Kind 0 is the end binding; kinds 10, 11 and 12 (inner, nominal, outer diameters) are the
+//     Kind 0 is the end binding, answered with the lengths and the channel (PipeEndRows of the
+//     channel handlers); kinds 10, 11 and 12 (inner, nominal, outer diameters) are the
 //     passport: dspUchastki also carries "DiamP", "DiamO", "DlinaP", "DlinaO" and the names of
 //     the end objects ("SchemID", "Tip", "Cod", "ShortCap", "Number", "Block", "VvodNumber",
 //     "Structure" with the suffixes "_NU" and "_KU"), dspUchInfo the section_params row
@@ -11,7 +12,7 @@
 //     when the id is not a pipe of the model.
 //   GetUchParams(var Id, var network, var DiamP, var DiamO, var DlinaP, var DlinaO, var n1,
 //     var n2, var text, 10 | 11 | 12): the pipe's diameters of that kind, lengths and repair
-//     date text; code 15 is the section labels' own (LoadHandlers).
+//     date text; codes 15 and 16 are the section labels' own (LoadHandlers, TextHandlers).
 //   GetUchPath(pipe, var network, 0, node, other node, '', 1): the part of the network cut
 //     off at the node, in dspSpisok ("Tip", "Id"): the pipe and everything reached from the
 //     other node over pipes of the network without passing the node. Returns "".
@@ -39,6 +40,7 @@ using T = TValueType;
 
 constexpr int kCodeSection = 100;
 constexpr int kKindEnds = 0;
+constexpr int kDiamKinds[] = {10, 11, 12};
 
 // The diameter columns of a kind: 10 inner, 11 nominal, 12 outer.
 std::optional<QPair<QString, QString>> DiamColumns(int kind) {
@@ -65,25 +67,22 @@ TRemoteValue SectionRows(TCallContext& c) {
   const int id = c.Int(0);
   const int model = c.Int(1);
   const int kind = c.Int(3);
+  if (kind == kKindEnds) return PipeEndRows(c);
   const std::optional<QPair<QString, QString>> diams = DiamColumns(kind);
-  if (kind != kKindEnds && !diams)
-    throw EHandlerError(QStringLiteral("DoQuery: неизвестный вид данных участка %1").arg(kind));
+  if (!diams) throw EHandlerError(QStringLiteral("DoQuery: неизвестный вид данных участка %1").arg(kind));
   const bool found = IsPipeOfModel(c, id, model);
 
   QList<TFieldDef> fields = {TFieldDef{QStringLiteral("Id"), T::Int32, 0, true},
                              TFieldDef{QStringLiteral("Nusel"), T::Int32, 0, false},
                              TFieldDef{QStringLiteral("Kusel"), T::Int32, 0, false}};
   QString select = QStringLiteral("SELECT r.Id AS Id, NULLIF(r.Nusel, 0) AS Nusel, NULLIF(r.Kusel, 0) AS Kusel");
-  QString joins;
-  if (diams) {
-    for (const QString& f : {QStringLiteral("DiamP"), QStringLiteral("DiamO"), QStringLiteral("DlinaP"), QStringLiteral("DlinaO")})
-      fields.append(TFieldDef{f, T::Double, 0, false});
-    select += QStringLiteral(", COALESCE(s.%1, 0) AS DiamP, COALESCE(s.%2, 0) AS DiamO, COALESCE(s.DlinaP, 0) AS DlinaP, "
-                              "COALESCE(s.DlinaO, 0) AS DlinaO")
-                  .arg(diams->first, diams->second);
-    joins += QStringLiteral(" LEFT JOIN section_params s ON s.IdSection = r.Id");
-    AddLineEndColumns(QStringLiteral("r"), fields, select, joins);
-  }
+  QString joins = QStringLiteral(" LEFT JOIN section_params s ON s.IdSection = r.Id");
+  for (const QString& f : {QStringLiteral("DiamP"), QStringLiteral("DiamO"), QStringLiteral("DlinaP"), QStringLiteral("DlinaO")})
+    fields.append(TFieldDef{f, T::Double, 0, false});
+  select += QStringLiteral(", COALESCE(s.%1, 0) AS DiamP, COALESCE(s.%2, 0) AS DiamO, COALESCE(s.DlinaP, 0) AS DlinaP, "
+                            "COALESCE(s.DlinaO, 0) AS DlinaO")
+                .arg(diams->first, diams->second);
+  AddLineEndColumns(QStringLiteral("r"), fields, select, joins);
   TPreparedProvider uch = EditOnlyRow(
       c.Db.Select(select + QStringLiteral(" FROM scheme_rows r") + joins + QStringLiteral(" WHERE r.Id = ? AND r.Tip = 2 AND r.IdObject = ?"),
                   {id, model}, fields),
@@ -91,7 +90,6 @@ TRemoteValue SectionRows(TCallContext& c) {
   uch.Scope = {{QStringLiteral("Tip"), 2}, {QStringLiteral("IdObject"), model}};
   uch.NullAsZero = {QStringLiteral("Nusel"), QStringLiteral("Kusel")};
   c.Prepare(QStringLiteral("dspUchastki"), std::move(uch));
-  if (!diams) return {};
 
   const QList<TFieldDef> params = AllTableFields(QStringLiteral("section_params"), {QStringLiteral("IdSection")});
   if (found && !c.Session.ReadOnly())
@@ -108,12 +106,9 @@ TRemoteValue SectionRows(TCallContext& c) {
   return {};
 }
 
-// GetUchParams codes 10 to 12 (the section labels' code 15 goes to the earlier handler).
-TRemoteValue PipeParams(TCallContext& c, const THandlerFn& earlier) {
-  const int code = c.Int(9);
-  const std::optional<QPair<QString, QString>> diams = DiamColumns(code);
-  if (!diams) return earlier(c);
-  c.RequireUser();
+// GetUchParams codes 10 to 12.
+TRemoteValue PipeParams(TCallContext& c) {
+  const std::optional<QPair<QString, QString>> diams = DiamColumns(c.Int(9));
   const int id = c.Int(0);
   QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT r.IdNetwork, COALESCE(s.%1, 0), COALESCE(s.%2, 0), COALESCE(s.DlinaP, 0), "
                                          "COALESCE(s.DlinaO, 0), COALESCE(s.DataRem, '') FROM scheme_rows r "
@@ -250,28 +245,24 @@ TRemoteValue CommunTasks(TCallContext& c) {
 
 }  // namespace
 
+// The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, PipeParams, CutOffPath, AccidentArea).
 void RegisterPipeHandlers(THandlerTable& t) {
-  AddDoQueryCode(kCodeSection, SectionRows);
-
-  // GetUchParams: the pipe codes join the section labels' code; the diameters and lengths
-  // travel as doubles, the labels' zeros as integers.
-  THandlerFn earlier;
-  if (const TMethodDef* m = t.Find(QStringLiteral("GetUchParams"))) earlier = m->Fn;
-  QList<TParamSpec> uch = {InOrRef(T::Int32), InOrRef(T::Int32)};
-  for (int i = 0; i < 6; ++i) uch.append(TParamSpec{T::Int32, false, false, true, T::Double});
-  uch.append(InOrRef(T::WideString));
-  uch.append(In(T::Int32));
-  t.Add(QStringLiteral("GetUchParams"), uch, [earlier](TCallContext& c) -> TRemoteValue {
-    if (!earlier && !DiamColumns(c.Int(9))) throw EHandlerError(QStringLiteral("GetUchParams: неизвестный код %1").arg(c.Int(9)));
-    return PipeParams(c, earlier);
-  });
+  t.Add(QStringLiteral("DoQuery"), {kCodeSection}, DoQueryArgs(), SectionRows,
+        QStringLiteral("a pipe's section row in `dspUchastki`: kind 0 the end binding with the lengths and the channel, "
+                       "kinds 10 to 12 the passport with the diameters and the end objects' names, `section_params` in "
+                       "`dspUchInfo` and `dspPotrInfo`"));
+  for (int code : kDiamKinds)
+    t.Add(QStringLiteral("GetUchParams"), {code}, UchParamsArgs(), PipeParams,
+          QStringLiteral("a pipe's network, diameters (10 inner, 11 nominal, 12 outer), lengths and repair date"));
 
   t.Add(QStringLiteral("GetUchPath"),
         {InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::WideString), InOrRef(T::WideString),
          InOrRef(T::WideString), In(T::Int32)},
-        GetUchPath);
+        GetUchPath, QStringLiteral("mode 1: the part of the network cut off at a node, in `dspSpisok` (`Tip`, `Id`)"));
   t.Add(QStringLiteral("CommunTasks"),
         {InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::WideString), InOrRef(T::Double),
          InOrRef(T::WideString), In(T::Int32)},
-        CommunTasks);
+        CommunTasks,
+        QStringLiteral("mode 0: the area cut off at the start node in `dspSpisok` and the accident collection text "
+                       "(`Pipe`, `Potr`); -1 no source of the model, -4 the pipe is not of the network"));
 }

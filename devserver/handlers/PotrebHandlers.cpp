@@ -84,8 +84,6 @@ TRemoteValue CopyElement(TCallContext& c) {
   RequireWritable(c);
   const int id = c.Int(0);
   const int model = c.Int(1);
-  const int kind = c.Int(6);
-  if (kind != kCopyConsumer) throw EHandlerError(QStringLiteral("CopyElement: вид %1 не поддерживается").arg(kind));
   static const QRegularExpression kOptions(
       QStringLiteral("^withSystems=([01]), BaseOld=(-?[0-9]{1,2}), BaseNew=(-?[0-9]{1,2})$"));
   const QRegularExpressionMatch m = kOptions.match(c.Str(5));
@@ -159,16 +157,22 @@ TRemoteValue AddPotrSystem(TCallContext& c) {
 
 void RegisterPotrebTestHooks(THandlerTable& t) {
   t.Add(QStringLiteral("Test_AddAddress"),
-        {In(T::WideString), In(T::WideString), In(T::WideString), In(T::WideString), In(T::WideString)}, AddAddress);
-  t.Add(QStringLiteral("Test_AddPotrSystem"), {In(T::Int32), In(T::Int32), In(T::WideString)}, AddPotrSystem);
+        {In(T::WideString), In(T::WideString), In(T::WideString), In(T::WideString), In(T::WideString)}, AddAddress,
+        QStringLiteral("(ShortCap, Cap, Number, Block, Structure) a new address record; its id"));
+  t.Add(QStringLiteral("Test_AddPotrSystem"), {In(T::Int32), In(T::Int32), In(T::WideString)}, AddPotrSystem,
+        QStringLiteral("(IdPotr, SysType, Caption) a new system of a consumer; its id"));
 }
 
+// The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, CopyElement,
+// BuildingInfo, AddressRecord).
 void RegisterPotrebHandlers(THandlerTable& t) {
-  AddDoQueryCode(201, PassportRows);
+  t.Add(QStringLiteral("DoQuery"), {201}, DoQueryArgs(), PassportRows,
+        QStringLiteral("a consumer's passport: scheme row in `dspSchema` and `dspPotrInfo`, its systems in `dspPotrSystem`"));
   t.Add(QStringLiteral("Streets"), {In(T::Int32), In(T::Int32), Ref(T::Int32), In(T::WideString), In(T::WideString)},
-        Streets);
-  t.Add(QStringLiteral("CopyElement"),
-        {In(T::Int32), Ref(T::Int32), Ref(T::Int32), Ref(T::Int32), Ref(T::Int32), In(T::WideString), In(T::Int32)},
-        CopyElement);
-  t.Add(QStringLiteral("BuildingInfo"), {Ref(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)}, BuildingInfo);
+        Streets, QStringLiteral("op 6: an address record in `dspDop` (`ShortCap`, `Cap`, `Number`, `Block`, `Structure`)"));
+  t.Add(QStringLiteral("CopyElement"), {kCopyConsumer}, CopyElementArgs(), CopyElement,
+        QStringLiteral("a consumer copied (with its systems on \"withSystems=1\") into another network and contour; "
+                       "its row in `dspSchema`, its id the answer"));
+  t.Add(QStringLiteral("BuildingInfo"), {Ref(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)}, BuildingInfo,
+        QStringLiteral("op 5: the consumer's heirs in the network types that have none yet, in `dspBuilding` (`Id`)"));
 }

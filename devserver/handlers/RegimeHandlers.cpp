@@ -69,6 +69,7 @@ TRemoteValue TeploKoef(TCallContext& c) {
 
 void RegisterRegimeHandlers(THandlerTable& t) {
   // Callers pass the network by value or by reference alike.
-  t.Add(QStringLiteral("IstokNetworkParams"), {Ref(T::Int32), InOrRef(T::Int32), In(T::Int32)}, IstokNetworkParams);
-  t.Add(QStringLiteral("TeploKoef"), {Ref(T::Int32), In(T::Int32), In(T::Int32)}, TeploKoef);
+  t.Add(QStringLiteral("IstokNetworkParams"), {Ref(T::Int32), InOrRef(T::Int32), In(T::Int32)}, IstokNetworkParams,
+        QStringLiteral("a source's regime on a network type: op 1 creates it, 2 prepares it in `dspUchastki`, writable in place"));
+  t.Add(QStringLiteral("TeploKoef"), {Ref(T::Int32), In(T::Int32), In(T::Int32)}, TeploKoef, QStringLiteral("the heat-use regimes of the model in `dspSpisok`"));
 }

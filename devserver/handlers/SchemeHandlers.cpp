@@ -3,8 +3,8 @@
 //           object (id <= 0) it creates the row first and sends its id back;
 //   code 10 deletes an object's row;
 //   code 11 counts the pipes of other networks bound to a node (dspDop, "Cnt").
-// Other groups add their codes with AddDoQueryCode. Callers pass the id and the
-// contour by value or by reference, as each calling class does.
+// Other groups register their own codes. Callers pass the id and the contour by
+// value or by reference, as each calling class does.
 
 #include "Apply.h"
 #include "Handlers.h"
@@ -12,18 +12,11 @@
 #include "Session.h"
 #include "Storage.h"
 
-#include <QHash>
-
 namespace {
 
 using T = TValueType;
 
 const QString kTable = QStringLiteral("scheme_rows");
-
-QHash<int, THandlerFn>& DoQueryCodes() {
-  static QHash<int, THandlerFn> codes;
-  return codes;
-}
 
 QString SelectSql(const QList<TFieldDef>& fields) {
   return QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?").arg(ColumnList(fields), QuoteIdent(kTable));
@@ -73,22 +66,17 @@ TRemoteValue CountForeignPipes(TCallContext& c) {
   return {};
 }
 
-TRemoteValue DoQuery(TCallContext& c) {
-  c.RequireUser();
-  const int code = c.Int(4);
-  const auto it = DoQueryCodes().constFind(code);
-  if (it == DoQueryCodes().constEnd()) throw EHandlerError(QStringLiteral("DoQuery: неизвестный код запроса %1").arg(code));
-  return it.value()(c);
-}
-
 }  // namespace
 
-void AddDoQueryCode(int code, THandlerFn fn) { DoQueryCodes().insert(code, std::move(fn)); }
+QList<TParamSpec> DoQueryArgs() {
+  return {InOrRef(T::Int32), Ref(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::Int32)};
+}
 
+// The client calls these through src/scheme/objects/SchemCalls.h (DoQuery).
 void RegisterSchemeHandlers(THandlerTable& t) {
-  t.Add(QStringLiteral("DoQuery"),
-        {InOrRef(T::Int32), Ref(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::Int32)}, DoQuery);
-  AddDoQueryCode(1, PrepareRow);
-  AddDoQueryCode(10, DeleteRow);
-  AddDoQueryCode(11, CountForeignPipes);
+  t.Add(QStringLiteral("DoQuery"), {1}, DoQueryArgs(), PrepareRow,
+        QStringLiteral("a scheme row for editing in `dspSchema`; a new one (id <= 0) is made first and its id sent back"));
+  t.Add(QStringLiteral("DoQuery"), {10}, DoQueryArgs(), DeleteRow, QStringLiteral("deletes an object's scheme row"));
+  t.Add(QStringLiteral("DoQuery"), {11}, DoQueryArgs(), CountForeignPipes,
+        QStringLiteral("how many pipes of other networks end at the node (`dspDop`: `Cnt`)"));
 }

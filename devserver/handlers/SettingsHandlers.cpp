@@ -98,10 +98,10 @@ TRemoteValue TipsInfo(TCallContext& c) {
 }  // namespace
 
 void RegisterSettingsHandlers(THandlerTable& t) {
-  t.Add(QStringLiteral("GetUserParams"), {In(T::Int32)}, GetUserParams);
-  t.Add(QStringLiteral("SaveUserParams"), {In(T::Int32), Ref(T::Int32)}, SaveUserParams);
+  t.Add(QStringLiteral("GetUserParams"), {In(T::Int32)}, GetUserParams, QStringLiteral("mode 0: the user's row in `dspPotrSystem` (`LastObject`, `LastKontur`, the separators, `OPar`)"));
+  t.Add(QStringLiteral("SaveUserParams"), {In(T::Int32), Ref(T::Int32)}, SaveUserParams, QStringLiteral("mode 1 stores the user's last model, 2 the last contour"));
   t.Add(QStringLiteral("CaptionDeviders"),
         {In(T::Int32), Ref(T::WideString), Ref(T::WideString), Ref(T::WideString), Ref(T::WideString)},
-        CaptionDeviders);
-  t.Add(QStringLiteral("TipsInfo"), {In(T::Int32), In(T::Int32)}, TipsInfo);
+        CaptionDeviders, QStringLiteral("mode 2: stores the separators of address captions and gives them back"));
+  t.Add(QStringLiteral("TipsInfo"), {In(T::Int32), In(T::Int32)}, TipsInfo, QStringLiteral("the tips of the day in `dspDop` (`Id`, `TipInfo`)"));
 }

@@ -7,8 +7,8 @@
 //     no passport information; an id of another kind has no scheme row.
 // And the view modes of the scheme:
 //   SchemViewMode(kind, mode, var network, selector, ids) lists in dspSpisok
-//     ("Tip", "Id") the objects of a view mode; groups add the (kind, mode)
-//     pairs they answer with AddSchemViewMode. Kind 7, mode 1: the elements
+//     ("Tip", "Id") the objects of a view mode; groups register the (kind,
+//     mode) pairs they answer. Kind 7, mode 1: the elements
 //     that the source named by ids (one decimal id) feeds on the network:
 //     every pipe of that network reachable from the source through pipe ends,
 //     and every object at the ends of those pipes, the source itself left out.
@@ -18,18 +18,11 @@
 #include "Session.h"
 #include "Storage.h"
 
-#include <QHash>
-
 namespace {
 
 using T = TValueType;
 
 constexpr int kViewSourceNetwork = 7;
-
-QHash<QPair<int, int>, THandlerFn>& ViewModes() {
-  static QHash<QPair<int, int>, THandlerFn> modes;
-  return modes;
-}
 
 QString SchemeSelect(const QList<TFieldDef>& fields, const QString& where) {
   return QStringLiteral("SELECT %1 FROM scheme_rows WHERE %2").arg(ColumnList(fields), where);
@@ -60,21 +53,20 @@ TRemoteValue SourceNetwork(TCallContext& c) {
   return NetworkReachedFrom(c, QStringLiteral("SchemViewMode: неверный код источника \"%1\""));
 }
 
-TRemoteValue SchemViewMode(TCallContext& c) {
-  c.RequireUser();
-  const auto it = ViewModes().constFind({c.Int(0), c.Int(1)});
-  if (it == ViewModes().constEnd())
-    throw EHandlerError(QStringLiteral("SchemViewMode: неизвестный режим %1, %2").arg(c.Int(0)).arg(c.Int(1)));
-  return it.value()(c);
-}
-
 }  // namespace
 
-void AddSchemViewMode(int kind, int mode, THandlerFn fn) { ViewModes().insert({kind, mode}, std::move(fn)); }
+QList<TParamSpec> SchemViewModeArgs() {
+  return {In(T::Int32), In(T::Int32), Ref(T::Int32), In(T::Int32), In(T::WideString)};
+}
 
+// The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, SchemViewMode).
 void RegisterSourceHandlers(THandlerTable& t) {
-  t.Add(QStringLiteral("SchemViewMode"),
-        {In(T::Int32), In(T::Int32), Ref(T::Int32), In(T::Int32), In(T::WideString)}, SchemViewMode);
-  AddSchemViewMode(kViewSourceNetwork, 1, SourceNetwork);
-  for (int kind = 1; kind <= 4; ++kind) AddDoQueryCode(700 + kind, SourcePassport(kind));
+  t.Add(QStringLiteral("SchemViewMode"), {kViewSourceNetwork, 1}, SchemViewModeArgs(), SourceNetwork,
+        QStringLiteral("the elements that the source named by ids feeds on the network, in `dspSpisok` (`Tip`, `Id`)"));
+  static const char* const kKinds[] = {"a boiler house", "a CTP", "a pump station", "a reservoir (by its network)"};
+  for (int kind = 1; kind <= 4; ++kind)
+    t.Add(QStringLiteral("DoQuery"), {700 + kind}, DoQueryArgs(), SourcePassport(kind),
+          QStringLiteral("%1's passport: scheme row in `dspSchema`, its regimes in `dspPotrSystem`, `dspPotrInfo` and "
+                         "`dspUchastki`")
+              .arg(QString::fromLatin1(kKinds[kind - 1])));
 }

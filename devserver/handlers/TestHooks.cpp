@@ -117,15 +117,15 @@ TRemoteValue CallLog(TCallContext& c) {
 }  // namespace
 
 void RegisterTestHooks(THandlerTable& t) {
-  t.Add(QStringLiteral("Test_SetNextLogin"), {In(T::Int32)}, SetNextLogin);
-  t.Add(QStringLiteral("Test_DelayNext"), {In(T::WideString), In(T::Int32)}, DelayNext);
-  t.Add(QStringLiteral("Test_DropNext"), {In(T::WideString)}, DropNext);
-  t.Add(QStringLiteral("Test_SilenceNext"), {In(T::WideString)}, SilenceNext);
-  t.Add(QStringLiteral("Test_CallbackDuring"), {In(T::WideString), In(T::WideString), In(T::WideString)}, CallbackDuring);
-  t.Add(QStringLiteral("Test_SendCallback"), {In(T::WideString), In(T::WideString), In(T::WideString)}, SendCallback);
+  t.Add(QStringLiteral("Test_SetNextLogin"), {In(T::Int32)}, SetNextLogin, QStringLiteral("(result) the next `Login` answers that value; for 1 and 10 it still fills the by-reference values and admits the session when the user exists"));
+  t.Add(QStringLiteral("Test_DelayNext"), {In(T::WideString), In(T::Int32)}, DelayNext, QStringLiteral("(method, ms) the next call is answered after ms, with pings meanwhile"));
+  t.Add(QStringLiteral("Test_DropNext"), {In(T::WideString)}, DropNext, QStringLiteral("(method) the next call closes the connection without an answer"));
+  t.Add(QStringLiteral("Test_SilenceNext"), {In(T::WideString)}, SilenceNext, QStringLiteral("(method) the next call is never answered; no pings"));
+  t.Add(QStringLiteral("Test_CallbackDuring"), {In(T::WideString), In(T::WideString), In(T::WideString)}, CallbackDuring, QStringLiteral("(method, op, argsJson) when the method is next called, the call-back goes to the calling session first; the call is answered after its `callback-result`"));
+  t.Add(QStringLiteral("Test_SendCallback"), {In(T::WideString), In(T::WideString), In(T::WideString)}, SendCallback, QStringLiteral("(osUser, op, argsJson) sends the call-back now to the newest session of that user that called `SetCallback`; answers with the client's result code (error when there is no such session, it closes, or it does not answer within 30 s)"));
   t.Add(QStringLiteral("Test_AddUser"),
-        {In(T::WideString), In(T::Int32), In(T::Int32), In(T::Bool16), In(T::Int32), In(T::Int32)}, AddUser);
-  t.Add(QStringLiteral("Test_SetAccess"), {In(T::Int32), In(T::WideString), In(T::Int32)}, SetAccess);
-  t.Add(QStringLiteral("Test_CallLog"), {In(T::WideString)}, CallLog);
-  t.Add(QStringLiteral("Test_PrepareRows"), {In(T::WideString), In(T::Int32)}, PrepareRows);
+        {In(T::WideString), In(T::Int32), In(T::Int32), In(T::Bool16), In(T::Int32), In(T::Int32)}, AddUser, QStringLiteral("(osLogin, id, roleId, readOnly, pingInterval, idUserRes) adds or replaces the user (FIO = osLogin); creates the role when missing"));
+  t.Add(QStringLiteral("Test_SetAccess"), {In(T::Int32), In(T::WideString), In(T::Int32)}, SetAccess, QStringLiteral("(roleId, objName, accessType) sets one access rule"));
+  t.Add(QStringLiteral("Test_CallLog"), {In(T::WideString)}, CallLog, QStringLiteral("(osUser) the method names that user's sessions called, comma-separated, in order"));
+  t.Add(QStringLiteral("Test_PrepareRows"), {In(T::WideString), In(T::Int32)}, PrepareRows, QStringLiteral("(provider, count) prepares that many scheme-like rows for the calling session, for throughput runs"));
 }

@@ -50,9 +50,9 @@ TRemoteValue SectionPipes(TCallContext& c) {
 
 }  // namespace
 
-TRemoteValue LabelUchParams(TCallContext& c) {
-  c.RequireUser();
-  const int code = c.Int(9);
-  if (code == 16) return SectionPipes(c);
-  throw EHandlerError(QStringLiteral("GetUchParams: неизвестный код %1").arg(code));
+// The client calls these through src/scheme/objects/SchemCalls.h (SectionPipes).
+void RegisterTextHandlers(THandlerTable& t) {
+  t.Add(QStringLiteral("GetUchParams"), {16}, UchParamsArgs(), SectionPipes,
+        QStringLiteral("the pipes of one channel section for its label, in `dspPotrSystem` (`Dlina`, `IdNetwork`, `cSign`, "
+                       "`PipeId`, the six diameters)"));
 }

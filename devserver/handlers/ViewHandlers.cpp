@@ -68,9 +68,10 @@ TRemoteValue KonturViews(TCallContext& c) {
 
 }  // namespace
 
+// The client calls these through src/scheme/objects/SchemCalls.h (KonturViews).
 void RegisterViewHandlers(THandlerTable& t) {
   t.Add(QStringLiteral("KonturViews"),
         {InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::Int32), InOrRef(T::Int32), In(T::WideString),
          In(T::Int32)},
-        KonturViews);
+        KonturViews, QStringLiteral("the user's caption fonts of the contour tree per level: op 0 list in `dspDop`, 1 add, 2 delete, 3 change"));
 }

@@ -49,6 +49,18 @@ protected:
 
 std::string S(const QString& s) { return s.toStdString(); }
 
+// The text of the error the server answered the call with; a call that
+// succeeds fails the test.
+QString ServerError(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const EServerError& e) {
+    return e.Message();
+  }
+  ADD_FAILURE() << "no error";
+  return {};
+}
+
 // ---------------------------------------------------------------------------
 // Login
 
@@ -275,18 +287,59 @@ TEST_F(DevServerTest, MethodErrorsLeaveTheConnectionUsable) {
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.what);
-    try {
-      tc.call();
-      ADD_FAILURE() << "no error";
-    } catch (const EServerError& e) {
-      EXPECT_TRUE(e.Message().contains(QString::fromUtf8(tc.message))) << S(e.Message());
-    }
+    const QString error = ServerError(tc.call);
+    EXPECT_TRUE(error.contains(QString::fromUtf8(tc.message))) << S(error);
     EXPECT_EQ(c->Call(QStringLiteral("IamLive")).ToInt(), 1);
   }
   // A known provider that nothing prepared opens empty.
   const TDataPacket empty = c->OpenProvider(QStringLiteral("dspBuilding"));
   EXPECT_TRUE(empty.Fields.isEmpty());
   EXPECT_TRUE(empty.Rows.isEmpty());
+}
+
+// A method with an operation code answers each code from the group that
+// registered it; a code no group answers is refused with the method's own
+// message, after the checks every code makes, and the session stays usable.
+TEST_F(DevServerTest, OperationCodesWithoutAnAnswerAreRefusedByTheMethod) {
+  fServer.AddUser(QStringLiteral("ivanov"), 17, 3);
+  auto c = LoggedIn(QStringLiteral("ivanov"));
+  int id = 0, second = 0, third = 0, fourth = 0, fifth = 0;
+  QString text;
+  auto uchParams = [&](int code) {
+    c->Call(QStringLiteral("GetUchParams"), {TArg::Ref(id), TArg::Ref(second), 0, 0, 0, 0, 0, 0, TArg::Ref(text), code});
+  };
+  const struct {
+    const char* what;
+    std::function<void()> call;
+    const char* message;
+  } cases[] = {
+      {"DoQuery", [&] { c->Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(second), 0, 0, 9999}); },
+       "DoQuery: неизвестный код запроса 9999"},
+      {"DoQuery arguments first",
+       [&] { c->Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(second), 0, 9999}); },
+       "Метод DoQuery: ожидается аргументов 5, передано 4"},
+      {"SchemViewMode",
+       [&] { c->Call(QStringLiteral("SchemViewMode"), {7, 99, TArg::Ref(second), 0, QString()}); },
+       "SchemViewMode: неизвестный режим 7, 99"},
+      {"GetUchParams", [&] { uchParams(99); }, "GetUchParams: неизвестный код 99"},
+      {"CopyElement",
+       [&] {
+         c->Call(QStringLiteral("CopyElement"), {id, TArg::Ref(second), TArg::Ref(third), TArg::Ref(fourth),
+                                                 TArg::Ref(fifth), QString(), 99});
+       },
+       "CopyElement: вид 99 не поддерживается"},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    EXPECT_EQ(S(ServerError(tc.call)), tc.message);
+    EXPECT_EQ(c->Call(QStringLiteral("IamLive")).ToInt(), 1);
+  }
+
+  // The login is checked before the code, as for the codes that are answered.
+  auto stranger = fServer.Connect(QStringLiteral("ivanov"));
+  const QString error =
+      ServerError([&] { stranger->Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(second), 0, 0, 9999}); });
+  EXPECT_TRUE(error.contains(QStringLiteral("Login"))) << S(error);
 }
 
 TEST_F(DevServerTest, WrongServerIdentityIsRefusedAtHello) {

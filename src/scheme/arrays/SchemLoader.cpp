@@ -4,6 +4,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/SocketConnection.h"
 #include "scheme/arrays/AllArrays.h"
+#include "scheme/arrays/LoadCalls.h"
 #include "scheme/objects/SchemObject.h"
 #include "shell/ClientDataModul.h"
 #include "shell/LogoForm.h"
@@ -147,12 +148,11 @@ void CallLoadSchem(int kind, int packetSize, int lastId, int konturId, int flag)
     int kontur = konturId;
     ds.Close();
     if (kind == 10 || kind == 15) {
-        Connection().Call(QStringLiteral("LoadSchem"), {TArg::Ref(model), kind, packetSize, lastId, TArg::Ref(kontur), flag});
+        LoadCalls::LoadSchem(Connection(), model, kind, packetSize, lastId, kontur, flag);
     } else {
         int size = packetSize;
         int last = lastId;
-        Connection().Call(QStringLiteral("LoadSchem"),
-                          {TArg::Ref(model), kind, TArg::Ref(size), TArg::Ref(last), TArg::Ref(kontur), flag});
+        LoadCalls::LoadSchem(Connection(), model, kind, TArg::Ref(size), TArg::Ref(last), kontur, flag);
     }
     ds.Open();
 }
@@ -332,7 +332,7 @@ void LoadSchemFromServer(int KonturId)
         TClientDataSet& info = DataSet(&TDm::cdsPotrInfo);
         int network = ActiveNetwork.Id;
         info.Close();
-        Connection().Call(QStringLiteral("EditTxt"), {0, TArg::Ref(network), 0});
+        LoadCalls::ListTexts(Connection(), network);
         info.Open();
         if (const TSchemArrayAccess* texts = Targets().Target(obTxt)) {
             int n = texts->Length();
@@ -413,7 +413,7 @@ void LoadUchParams(int KonturId)
     TClientDataSet& dop = DataSet(&TDm::cdsDop);
     int kontur = KonturId;
     dop.Close();
-    Connection().Call(QStringLiteral("GetUchParams"), {0, TArg::Ref(kontur), 0, 0, 0, 0, 0, 0, QString(), 15});
+    LoadCalls::SectionLinks(Connection(), kontur);
     dop.Open();
     const std::vector<TLinks> links = GroupUchParams(dop, ParamSet.Tables.IspDiam);
     const TSchemArrayAccess* labels = RegisteredSchemArray(obUchLab);

@@ -9,6 +9,7 @@
 #include "scheme/objects/PassportServices.h"
 #include "scheme/objects/Pipe.h"
 #include "scheme/objects/SchemAppearance.h"
+#include "scheme/objects/SchemCalls.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 #include "shell/RequestForm.h"
@@ -65,7 +66,7 @@ QString EndName(TClientDataSet& ds, const QString& suffix, int storedEnd)
 
 void CallGetUchData(int id, int kind)
 {
-    DataModule()->SConnection1->Call(QStringLiteral("GetUchData"), {QString::number(id), 0, kind});
+    SchemCalls::GetUchData(id, 0, kind);
 }
 
 // The ids in the "Id" column of what GetUchData lists for a kind of request.
@@ -73,7 +74,7 @@ QList<int> UchDataIds(int id, const TArg& second, int kind)
 {
     TClientDataSet& dop = *DataModule()->cdsDop;
     dop.Close();
-    DataModule()->SConnection1->Call(QStringLiteral("GetUchData"), {QString::number(id), second, kind});
+    SchemCalls::GetUchData(id, second, kind);
     dop.Open();
     QList<int> ids;
     for (dop.First(); !dop.Eof(); dop.Next())

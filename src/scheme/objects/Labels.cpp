@@ -6,6 +6,7 @@
 #include "scheme/objects/EditorState.h"
 #include "scheme/objects/PassportServices.h"
 #include "scheme/objects/SchemAppearance.h"
+#include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -645,15 +646,12 @@ void TPipeLab::UpdateLine()
 
 void TPipeLab::FillParams()
 {
-    TDm* dm = RequireDataModule();
     int link = fLinkId;
     int network = fIdNetwork;
     double diamP = 0, diamO = 0, dlinaP = 0, dlinaO = 0, rashodP = 0, rashodO = 0;
     QString dateRem;
-    dm->SConnection1->Call(QStringLiteral("GetUchParams"),
-                           {TArg::Ref(link), TArg::Ref(network), TArg::Ref(diamP), TArg::Ref(diamO), TArg::Ref(dlinaP),
-                            TArg::Ref(dlinaO), TArg::Ref(rashodP), TArg::Ref(rashodO), TArg::Ref(dateRem),
-                            10 + ParamSet.Tables.IspDiam});
+    SchemCalls::PipeParams(link, network, diamP, diamO, dlinaP, dlinaO, rashodP, rashodO, dateRem,
+                           10 + ParamSet.Tables.IspDiam);
     const int dl = ParamSet.ViewObj.UDlinaZnak;
     const int rs = ParamSet.ViewObj.URashodZnak;
     fCapDiam = diamP == diamO ? FormatGeneral(diamP) : FormatGeneral(diamP) + QStringLiteral(" / ") + FormatGeneral(diamO);
@@ -771,7 +769,7 @@ void TUchLab::FillParams()
     TClientDataSet& ds = *dm->cdsPotrSystem;
     ds.Close();
     int link = fLinkId;
-    dm->SConnection1->Call(QStringLiteral("GetUchParams"), {TArg::Ref(link), 0, 0, 0, 0, 0, 0, 0, QString(), 16});
+    SchemCalls::SectionPipes(link);
     ds.Open();
     const auto [pField, oField] = DiamFields();
     for (ds.First(); !ds.Eof(); ds.Next()) {

@@ -4,6 +4,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
+#include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemColors.h"
 #include "scheme/objects/SchemServices.h"
 #include "shell/ClientDataModul.h"
@@ -177,7 +178,7 @@ void LoadKontViews()
     TDm& dm = DataModule();
     TClientDataSet& ds = *dm.cdsDop;
     ds.Close();
-    dm.SConnection1->Call(QStringLiteral("KonturViews"), {0, TArg::Ref(UserId), 0, 0, 0, QString(), 0});
+    SchemCalls::KonturViews(UserId);
     ds.Open();
     for (ds.First(); !ds.Eof(); ds.Next())
         AddKontView(ds.FieldByName(QStringLiteral("FontName"))->AsString(),

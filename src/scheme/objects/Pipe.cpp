@@ -8,6 +8,7 @@
 #include "scheme/objects/LineEnds.h"
 #include "scheme/objects/PassportServices.h"
 #include "scheme/objects/SchemAppearance.h"
+#include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -412,16 +413,13 @@ void TPipe::ClearStreams(ISchemWindow* Sender)
 
 void TPipe::RefreshLabels(double DiamP, double DiamO, double DlinaP, double DlinaO)
 {
-    TDm* dm = DataModule();
     int id = fId;
     int network = fIdNetwork;
     double further1 = 0;
     double further2 = 0;
     QString dateRem;
-    dm->SConnection1->Call(QStringLiteral("GetUchParams"),
-                           {TArg::Ref(id), TArg::Ref(network), TArg::Ref(DiamP), TArg::Ref(DiamO), TArg::Ref(DlinaP),
-                            TArg::Ref(DlinaO), TArg::Ref(further1), TArg::Ref(further2), TArg::Ref(dateRem),
-                            ParamSet.Tables.IspDiam + 10});
+    SchemCalls::PipeParams(id, network, DiamP, DiamO, DlinaP, DlinaO, further1, further2, dateRem,
+                           ParamSet.Tables.IspDiam + 10);
     TPipeLabCaps caps;
     switch (ActiveNetwork.Base) {
     case 2:
@@ -541,8 +539,7 @@ void TPipe::GetNetFromUsel(quint8 _NorK)
         return;
     QString first = QString::number(_NorK == 0 ? fNusel : fKusel);
     QString second = QString::number(_NorK == 0 ? fKusel : fNusel);
-    dm->SConnection1->Call(QStringLiteral("GetUchPath"),
-                           {fId, TArg::Ref(ActiveNetwork.Id), 0, first, second, QString(), 1});
+    SchemCalls::CutOffPath(fId, ActiveNetwork.Id, first, second);
     if (arrays)
         arrays->SelectFromDataset(list);
     list.Close();
@@ -577,10 +574,7 @@ void TPipe::SetDamage()
         if (ISchemArrays* arrays = SchemArraysService())
             arrays->UnSelectAll();
         dm->cdsSpisok->Close();
-        r = dm->SConnection1
-                ->Call(QStringLiteral("CommunTasks"), {fId, TArg::Ref(ActiveNetwork.Id), TArg::Ref(ActiveIstok.Id),
-                                                       QString::number(fNusel), TArg::Ref(Tnv), TArg::Ref(result), 0})
-                .ToInt();
+        r = SchemCalls::AccidentArea(fId, ActiveNetwork.Id, ActiveIstok.Id, QString::number(fNusel), Tnv, result);
     } catch (const ERemoteError& e) {
         ShowMessageBox(QString::fromUtf8(e.what()));
         return;

@@ -7,6 +7,7 @@
 #include "scheme/objects/EditorState.h"
 #include "scheme/objects/PaintState.h"
 #include "scheme/objects/PassportServices.h"
+#include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -299,7 +300,7 @@ void TPotreb::MakeHeirs()
     TClientDataSet& b = *dm->cdsBuilding;
     b.Close();
     int id = fId;
-    dm->SConnection1->Call(QStringLiteral("BuildingInfo"), {TArg::Ref(id), 0, QString(), kBuildingHeirs});
+    SchemCalls::BuildingInfo(id, kBuildingHeirs);
     b.Open();
     QList<int> ids;
     for (b.First(); !b.Eof(); b.Next())
@@ -437,8 +438,7 @@ void TPotreb::GetInfo()
                     TClientDataSet& dop = *dm->cdsDop;
                     dop.Close();
                     int address = p.IdAddress;
-                    dm->SConnection1->Call(QStringLiteral("Streets"),
-                                           {0, 6, TArg::Ref(address), QString(), QString()});
+                    SchemCalls::AddressRecord(address);
                     dop.Open();
                     // An address the directory no longer has counts as none.
                     if (!dop.IsEmpty()) {
@@ -548,11 +548,9 @@ void TPotreb::Devide(int X1, int Y1, int X2, int Y2, int SBoxHorzSP, int SBoxVer
         ds = dm->cdsSchema;
         ds->Close();
         const QString base = QString::number(ActiveNetwork.Base);
-        dm->SConnection1->Call(QStringLiteral("CopyElement"),
-                               {fId, TArg::Ref(ActiveObjectId), TArg::Ref(ActiveNetwork.Id), TArg::Ref(ActiveNetwork.Id),
-                                TArg::Ref(ActiveKontur.Id),
+        SchemCalls::CopyElement(fId, ActiveObjectId, ActiveNetwork.Id, ActiveNetwork.Id, ActiveKontur.Id,
                                 QStringLiteral("withSystems=1, BaseOld=") + base + QStringLiteral(", BaseNew=") + base,
-                                kCopyConsumer});
+                                kCopyConsumer);
         ds->Open();
         if (ds->IsEmpty())
             throw ESchemSaveAbort(kCutError);

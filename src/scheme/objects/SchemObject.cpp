@@ -6,6 +6,7 @@
 #include "platform/ui/Dialogs.h"
 #include "scheme/objects/EditorState.h"
 #include "scheme/objects/FoundMarker.h"
+#include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -824,7 +825,7 @@ void TSchemObject::DoMouseMove(ISchemWindow* Sender, TObjMessage Message)
 
 void TSchemObject::DoQuery(int& id, int& second, const TArg& kontur, int tip, int code)
 {
-    DataModule()->SConnection1->Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(second), kontur, tip, code});
+    SchemCalls::DoQuery(TArg::Ref(id), second, kontur, tip, code);
 }
 
 bool TSchemObject::DeleteObj(bool NeedConfirm)

@@ -5,6 +5,7 @@
 #include "platform/ui/Dialogs.h"
 #include "scheme/objects/EditorState.h"
 #include "scheme/objects/OutlineRowSave.h"
+#include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -277,8 +278,7 @@ void SelectServedNetwork(int kind, int id)
     if (arrays)
         arrays->UnSelectAll();
     dm->cdsSpisok->Close();
-    dm->SConnection1->Call(QStringLiteral("SchemViewMode"),
-                           {7, kind, TArg::Ref(ActiveNetwork.Id), 0, QString::number(id)});
+    SchemCalls::SchemViewMode(7, kind, ActiveNetwork.Id, QString::number(id));
     if (arrays)
         arrays->SelectFromDataset(*dm->cdsSpisok);
 }

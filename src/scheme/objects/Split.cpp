@@ -9,6 +9,7 @@
 #include "scheme/objects/LineEnds.h"
 #include "scheme/objects/PassportServices.h"
 #include "scheme/objects/Pipe.h"
+#include "scheme/objects/SchemCalls.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 #include "shell/RequestForm.h"
@@ -416,10 +417,8 @@ void TPipe::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _IdDev, in
             int network = fIdNetwork;
             int network2 = fIdNetwork;
             int kontur = fIdKontur;
-            dm->SConnection1->Call(QStringLiteral("CopyElement"),
-                                   {TArg::Ref(copyId), TArg::Ref(ActiveObjectId), TArg::Ref(network),
-                                    TArg::Ref(network2), TArg::Ref(kontur), SplitCopyOptions(ActiveNetwork.Base),
-                                    kCopyPipe});
+            SchemCalls::CopyElement(TArg::Ref(copyId), ActiveObjectId, network, network2, kontur,
+                                    SplitCopyOptions(ActiveNetwork.Base), kCopyPipe);
             TPipe* second = LoadSecondPart<TPipe>(dm, obTruba, kPipeDataError, touched);
             TObjRef keepSecond(second);
 
@@ -486,9 +485,8 @@ void TKanal::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _Id)
             int network = fIdNetwork;
             int network2 = fIdNetwork;
             int kontur = fIdKontur;
-            dm->SConnection1->Call(QStringLiteral("CopyElement"),
-                                   {fId, TArg::Ref(ActiveObjectId), TArg::Ref(network), TArg::Ref(network2),
-                                    TArg::Ref(kontur), SplitCopyOptions(ActiveNetwork.Base), kCopyKanal});
+            SchemCalls::CopyElement(fId, ActiveObjectId, network, network2, kontur, SplitCopyOptions(ActiveNetwork.Base),
+                                    kCopyKanal);
             TKanal* second = LoadSecondPart<TKanal>(dm, obKanal, kKanalDataError, touched);
             TObjRef keepSecond(second);
 
@@ -509,7 +507,7 @@ void TKanal::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _Id)
         try {
             TClientDataSet& dop = *dm->cdsDop;
             dop.Close();
-            dm->SConnection1->Call(QStringLiteral("GetUchData"), {QString::number(fId), 0, kUchCarriedForSplit});
+            SchemCalls::GetUchData(fId, 0, kUchCarriedForSplit);
             dop.Open();
             for (dop.First(); !dop.Eof(); dop.Next())
                 carried << dop.FieldByName(QStringLiteral("Id2D"))->AsInteger();

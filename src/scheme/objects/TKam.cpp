@@ -8,6 +8,7 @@
 #include "scheme/objects/EquipmentCommon.h"
 #include "scheme/objects/PaintState.h"
 #include "scheme/objects/PassportServices.h"
+#include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -140,7 +141,7 @@ bool TTKam::LoadType(int typeId)
     TClientDataSet& dop = *dm->cdsDop;
     dop.Close();
     int type = typeId;
-    dm->SConnection1->Call(QStringLiteral("TKTypes"), {TArg::Ref(type), 2});
+    SchemCalls::ChamberType(type);
     dop.Open();
     const bool found = !dop.IsEmpty();
     if (found) {

@@ -7,6 +7,7 @@
 #include "scheme/objects/EditorState.h"
 #include "scheme/objects/PassportServices.h"
 #include "scheme/objects/SchemAppearance.h"
+#include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/RequestForm.h"
@@ -72,8 +73,7 @@ TTextObject::~TTextObject() = default;
 
 void TTextObject::EditTxt(int& id, int& network, int operation)
 {
-    TDm* dm = RequireDataModule();
-    dm->SConnection1->Call(QStringLiteral("EditTxt"), {TArg::Ref(id), TArg::Ref(network), operation});
+    SchemCalls::EditTxt(id, network, operation);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/objects/EditorState.h"
 #include "scheme/objects/PolyPixObject.h"
+#include "scheme/objects/SchemCalls.h"
 #include "shell/ClientDataModul.h"
 #include "shell/RequestForm.h"
 
@@ -314,7 +315,7 @@ void TEditorConfigs::TImpl::DelStylePopClick()
     if (id <= 0 || !Request(kDelQuestion))
         return;
     int var = id;
-    DataModule().SConnection1->Call(QStringLiteral("GeomTypes"), {TArg::Ref(var), 0});
+    SchemCalls::DeleteGeomType(var);
     // Its thumbnails stay in the image lists: the other buttons keep their indexes.
     auto* btn = qobject_cast<QToolButton*>(control);
     if (btn && buttons.removeOne(btn)) {
@@ -399,8 +400,7 @@ void TEditorConfigs::LoadConfigs()
     TDm& dm = DataModule();
     TClientDataSet& ds = *dm.cdsPotrSystem;
     ds.Close();
-    dm.SConnection1->Call(QStringLiteral("DoQuery"),
-                          {0, TArg::Ref(ActiveObjectId), TArg::Ref(ActiveKontur.Id), 0, 2});
+    SchemCalls::DoQuery(0, ActiveObjectId, TArg::Ref(ActiveKontur.Id), 0, 2);
     ds.Open();
 
     d->images->Clear();
@@ -447,7 +447,7 @@ void TEditorConfigs::AddPolyGeom(int arrId)
     TDm& dm = DataModule();
     TClientDataSet& ds = *dm.cdsPotrSystem;
     ds.Close();
-    dm.SConnection1->Call(QStringLiteral("GeomTypes"), {0, 1});
+    SchemCalls::NewGeomType();
     ds.Open();
     ds.Edit();
     ds.FieldByName(QStringLiteral("XYCount"))->SetAsInteger(int(xy.size()));

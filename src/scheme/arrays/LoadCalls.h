@@ -1,0 +1,27 @@
+#pragma once
+// The server calls of loading a model's scheme: one function per call shape, so
+// that each call's argument list, types and by-reference flags live here. Each
+// runs on the given connection and throws as any server call does; the rows go
+// to the data module's data sets. Answered by devserver/handlers/LoadHandlers.cpp.
+
+#include "platform/remote/RemoteValue.h"
+
+class TSocketConnection;
+
+namespace LoadCalls {
+
+// LoadSchem(var model, kind, packet size, last id, var contour, flag): one
+// packet of the scheme rows of a kind in dspSchema. The size and the last id go
+// by value or by reference, as the kind's request does.
+void LoadSchem(TSocketConnection& c, int& model, int kind, const TArg& packetSize, const TArg& lastId, int& kontur,
+               int flag);
+
+// EditTxt(0, var network, 0): every text of the session's model for the network
+// in dspPotrInfo.
+void ListTexts(TSocketConnection& c, int& network);
+
+// GetUchParams(0, var contour, 0 ×6, '', 15): the pipes laid in each channel
+// section in dspDop.
+void SectionLinks(TSocketConnection& c, int& kontur);
+
+}  // namespace LoadCalls

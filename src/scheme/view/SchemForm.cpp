@@ -531,7 +531,9 @@ void TSchemForm::PaintRuler(QPainter& p, bool horizontal, const QSize& size)
             } else {
                 p.drawLine(th, mi, size.width(), mi);
                 p.setPen(textColor);
-                TextOutAngle(p, 0, RoundHalfEven(m + tw / 2.0), text, 90);
+                // The turned text reads upwards and fills rows y to y + tw: half its width above
+                // the mark centres it there.
+                TextOutAngle(p, 0, RoundHalfEven(m - tw / 2.0), text, 90);
             }
             p.setPen(markPen);
             freeSpace = pxStep;

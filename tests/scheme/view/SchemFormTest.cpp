@@ -608,4 +608,46 @@ TEST_F(SchemFormTest, RulersMarkEveryStepAndStayEmptyWithoutOne)
     }
 }
 
+TEST_F(SchemFormTest, VerticalRulerLabelsAreCentredOnTheirMarks)
+{
+    ParamSet.Grid.ShowLines = true;
+    ParamSet.Grid.GType = gtPixels;
+    ParamSet.Grid.StepY = 100;
+    ParamSet.Grid.KolZnakov = 0;
+    TSchemForm& f = Open(400, 320);
+    ASSERT_TRUE(f.VertBox->isVisible());
+    f.SetScaleAt(100, QPoint(0, 0));
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(7);
+    // The labels lie left of where the long marks start (at the text height).
+    const int textColumns = QFontMetrics(font).height() - 1;
+    const QRgb bg = ColorToQColor(SchemColor("FonGrid")).rgb();
+    struct Case {
+        int vpos;
+        std::vector<int> marks; // rows of labelled marks well inside the ruler
+    };
+    const Case cases[] = {
+        {0, {102, 202}},
+        {30, {72, 172}},
+    };
+    for (const Case& c : cases) {
+        f.SetVertPos(c.vpos);
+        ASSERT_EQ(f.VertPos(), c.vpos);
+        const QImage img = f.VertBox->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int mark : c.marks) {
+            ASSERT_LT(mark + 45, img.height());
+            int first = -1, last = -1;
+            for (int y = mark - 45; y <= mark + 45; ++y)
+                for (int x = 0; x < textColumns; ++x)
+                    if (img.pixel(x, y) != bg) {
+                        if (first < 0)
+                            first = y;
+                        last = y;
+                    }
+            ASSERT_GE(first, 0) << "no label near row " << mark;
+            EXPECT_NEAR((first + last) / 2.0, mark, 2.0) << "label rows " << first << ".." << last << " for mark " << mark;
+        }
+    }
+}
+
 } // namespace

@@ -33,6 +33,7 @@ class QPaintEvent;
 class QWheelEvent;
 class QMouseEvent;
 class QKeyEvent;
+class QTimer;
 class TSchemForm;
 
 // What the scheme window needs of the main window and of the tools around it (underlays,
@@ -224,6 +225,15 @@ public:
     void SetCursor(Qt::CursorShape shape) override;
     TDevideLine& DevideLine() override { return fDevide; }
     void PopupZBufMenu(int arrayId, TObjType type) override;
+    // The text caret: a block the window draws over its picture, blinking on a timer of its
+    // own, at a client point the text being typed gives. Showing creates it with its size;
+    // hiding keeps it for the next showing; leaving the window destroys it.
+    void ShowTextCaret(int w, int h) override;
+    void SetTextCaretPos(int X, int Y) override;
+    void HideTextCaret() override;
+    void DestroyTextCaret();
+    // The caret's place and size (client pixels) while it is shown, else an empty rectangle.
+    QRect TextCaretRect() const;
 
     // -- message routing (SchemFormTools.cpp) ------------------------------------------------
     // A left or right button message; a mouse move; the middle button; a key.
@@ -256,6 +266,11 @@ private:
     void CreateNewObject(TObjMessage& msg);
     void StatusCoordinates(int x, int y);
     void StatusLength(quint32 k);
+    // The window became active or stopped being so: the caret of a text under edit is placed
+    // and shown again, or destroyed.
+    void ActivationCaret(bool active);
+    void BlinkCaret();
+    void UpdateCaretArea();
 
     QImage fBuffer;
     QRegion fDirty;
@@ -270,6 +285,11 @@ private:
     QRect fOldClientRect;
     TDevideLine fDevide;
     bool fFirstShow = true;
+    QTimer* fCaretTimer = nullptr;
+    QRect fCaret;
+    bool fCaretCreated = false;
+    bool fCaretShown = false;
+    bool fCaretOn = false;
 };
 
 // The program's scheme window (the one every subsystem reaches), and the registration of

@@ -5,6 +5,7 @@
 #include "scheme/view/SchemForm.h"
 
 #include "platform/core/Color.h"
+#include "platform/core/Rounding.h"
 #include "platform/ini/IniFile.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemArrays.h"
@@ -23,6 +24,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <array>
@@ -648,6 +650,80 @@ TEST_F(SchemFormTest, VerticalRulerLabelsAreCentredOnTheirMarks)
             EXPECT_NEAR((first + last) / 2.0, mark, 2.0) << "label rows " << first << ".." << last << " for mark " << mark;
         }
     }
+}
+
+TEST_F(SchemFormTest, TextUnderEditShowsABlinkingCaretWhereTheTextPutsIt)
+{
+    TSchemForm& f = Open(400, 300);
+    f.SetScaleAt(100, QPoint(0, 0));
+    f.SetHorzPos(0);
+    f.SetVertPos(0);
+    QApplication::setActiveWindow(&f);
+    EditorState.SetModeFlags({emEditor});
+    TTextObject* t = TextObjectArr->Add(-1);
+    t->SetXo(40);
+    t->SetYo(60);
+    t->SetFontHeight(20);
+    t->SetCaption(QStringLiteral("Надпись"));
+    t->SetIsReady(true);
+    EXPECT_TRUE(f.TextCaretRect().isEmpty());
+    auto* timer = f.findChild<QTimer*>(QStringLiteral("CaretTimer"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->parent(), &f) << "the blinking dies with the window";
+
+    // The first click takes the text into edit; the release that follows the next press on
+    // it, once the text is ready, places and shows the caret. A press always hides it.
+    f.SBox->setFocus();
+    const QPoint inside(45, 65);
+    QTest::mouseClick(Area(), Qt::LeftButton, Qt::NoModifier, inside);
+    ASSERT_EQ(EditorState.ObjType(), obTxt);
+    ASSERT_EQ(EditorState.Obj(), t);
+    ASSERT_TRUE(t->InEdit());
+    QTest::mousePress(Area(), Qt::LeftButton, Qt::NoModifier, inside);
+    EXPECT_TRUE(f.TextCaretRect().isEmpty()) << "a press hides the caret";
+    EXPECT_FALSE(timer->isActive());
+    QTest::mouseRelease(Area(), Qt::LeftButton, Qt::NoModifier, inside);
+
+    // On the base line, after the last character (the caret stands at the end of the text).
+    const TRealPoint c2 = t->GetRVertex(2);
+    const QRect atEnd(RoundHalfEven(40 + c2.X - 2), RoundHalfEven(60 + c2.Y), 5, 5);
+    EXPECT_EQ(f.TextCaretRect(), atEnd);
+    EXPECT_TRUE(timer->isActive());
+
+    // One tick takes the block away, the next brings it back, and nothing else changes.
+    auto picture = [&] { return Area()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QImage on = picture();
+    QMetaObject::invokeMethod(timer, "timeout");
+    const QImage off = picture();
+    QRect changed;
+    for (int y = 0; y < on.height(); ++y)
+        for (int x = 0; x < on.width(); ++x)
+            if (on.pixel(x, y) != off.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+    EXPECT_EQ(changed, atEnd);
+    QMetaObject::invokeMethod(timer, "timeout");
+    EXPECT_EQ(picture(), on);
+
+    // Home takes the caret to the start of the text.
+    QTest::keyClick(f.SBox, Qt::Key_Home);
+    EXPECT_EQ(f.TextCaretRect(), atEnd.translated(40 - atEnd.left(), 0));
+
+    // Another window taking the activation destroys the caret; coming back shows it again.
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    EXPECT_TRUE(f.TextCaretRect().isEmpty());
+    EXPECT_FALSE(timer->isActive());
+    QApplication::setActiveWindow(&f);
+    EXPECT_EQ(f.TextCaretRect(), atEnd.translated(40 - atEnd.left(), 0));
+    EXPECT_TRUE(timer->isActive());
+
+    // Once no text is under edit the next tick takes the caret away for good.
+    EditorState.SetCurIndex(-1);
+    EditorState.SetObjType(obNil);
+    QMetaObject::invokeMethod(timer, "timeout");
+    EXPECT_TRUE(f.TextCaretRect().isEmpty());
+    EXPECT_FALSE(timer->isActive());
 }
 
 } // namespace

@@ -396,6 +396,11 @@ QPointF TSchemForm::WindowPointOf(float X, float Y) const
 
 void TSchemForm::SetScale(int Value)
 {
+    SetScaleAt(Value, SBox->viewport()->rect().center());
+}
+
+void TSchemForm::SetScaleAtCursor(int Value)
+{
     SetScaleAt(Value, SBox->viewport()->mapFromGlobal(QCursor::pos()));
 }
 

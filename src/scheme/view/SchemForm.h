@@ -161,8 +161,12 @@ public:
 
     // -- zoom and view -------------------------------------------------------------------
     // Zoom in percent; nothing happens unless the window is showing and 5 <= Value <= 500.
-    // The scheme point under the mouse cursor stays under it.
+    // The scheme point at the centre of the drawing area stays there: this is how the
+    // controls outside the window (the main window's scale box) zoom, while the mouse is over
+    // them and not over the scheme.
     void SetScale(int Value) override;
+    // The same around the mouse cursor, as the window's own zoom keys do.
+    void SetScaleAtCursor(int Value);
     // The same, keeping the scheme point under the window point P in place.
     void SetScaleAt(int Value, QPoint P);
     int ScalePct() const { return fScale; }

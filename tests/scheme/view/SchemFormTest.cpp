@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +29,7 @@
 #include <QWheelEvent>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -724,6 +726,82 @@ TEST_F(SchemFormTest, TextUnderEditShowsABlinkingCaretWhereTheTextPutsIt)
     QMetaObject::invokeMethod(timer, "timeout");
     EXPECT_TRUE(f.TextCaretRect().isEmpty());
     EXPECT_FALSE(timer->isActive());
+}
+
+TEST_F(SchemFormTest, ScaleSetFromOutsideKeepsTheCentreAndZoomKeysKeepThePointUnderTheCursor)
+{
+    TSchemForm& f = Open(400, 300);
+    const QPoint centre = Area()->rect().center();
+    const QPoint cursor(30, 40);
+    ParamSet.DefParams.dScale = 25;
+    f.SBox->setFocus();
+    struct Case {
+        const char* how;
+        std::function<void()> zoom;
+        QPoint kept;
+        int scale;
+    };
+    ISchemWindow& window = f; // as the main window's scale box reaches it
+    const Case cases[] = {
+        {"scale box", [&] { window.SetScale(200); }, centre, 200},
+        {"keypad plus", [&] { QTest::keyClick(f.SBox, Qt::Key_Plus, Qt::KeypadModifier); }, cursor, 125},
+        {"Alt+M", [&] { QTest::keyClick(f.SBox, Qt::Key_M, Qt::AltModifier); }, cursor, 100},
+    };
+    for (const Case& c : cases) {
+        f.SetScaleAt(c.scale == 100 ? 150 : 100, QPoint(0, 0));
+        f.SetHorzPos(600);
+        f.SetVertPos(500);
+        // The mouse rests over the drawing area, away from its centre.
+        QCursor::setPos(Area()->mapToGlobal(cursor));
+        ASSERT_EQ(Area()->mapFromGlobal(QCursor::pos()), cursor);
+        const TRealPoint before = f.SchemPointOf(c.kept.x(), c.kept.y());
+        c.zoom();
+        EXPECT_EQ(f.Scale(), c.scale) << c.how;
+        const TRealPoint after = f.SchemPointOf(c.kept.x(), c.kept.y());
+        EXPECT_NEAR(after.X, before.X, 1.0) << c.how;
+        EXPECT_NEAR(after.Y, before.Y, 1.0) << c.how;
+    }
+}
+
+TEST_F(SchemFormTest, ShiftWithTheWheelScrollsSidewaysWhileShiftHoldsThePan)
+{
+    ParamSet.Grid.GType = gtPixels;
+    ParamSet.Grid.StepX = 100;
+    ParamSet.Grid.StepY = 1000;
+    TSchemForm& f = Open(400, 300);
+    f.SetScaleAt(100, QPoint(0, 0));
+    f.SetHorzPos(0);
+    f.SetVertPos(100);
+    f.SBox->setFocus();
+    QTest::keyPress(f.SBox, Qt::Key_Shift);
+    ASSERT_TRUE(fHost.MoveChecked) << "Shift switches the pan mode on";
+    ASSERT_FALSE(f.CanPaint());
+
+    const QRgb line = ColorToQColor(SchemColor("LinesGrid")).rgb();
+    auto gridAt = [&](int x) {
+        const QImage img = Area()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return img.pixel(x, 150) == line;
+    };
+    Wheel(QPoint(50, 50), -120, Qt::ShiftModifier);
+    EXPECT_EQ(f.HorzPos(), 25);
+    EXPECT_EQ(f.VertPos(), 100);
+    EXPECT_TRUE(gridAt(75)) << "the picture follows the scroll";
+    EXPECT_FALSE(gridAt(100));
+    EXPECT_FALSE(f.CanPaint()) << "the pan still holds painting back";
+    Wheel(QPoint(50, 50), 120, Qt::ShiftModifier);
+    EXPECT_EQ(f.HorzPos(), 0);
+    Wheel(QPoint(50, 50), 120, Qt::ShiftModifier);
+    EXPECT_EQ(f.HorzPos(), 0) << "not before the work space";
+
+    // However often the wheel turns, the view stays inside the work space.
+    const int last = f.SBox->horizontalScrollBar()->maximum();
+    for (int i = 0; i < last / 25 + 5; ++i)
+        Wheel(QPoint(50, 50), -120, Qt::ShiftModifier);
+    EXPECT_EQ(f.HorzPos(), last);
+    EXPECT_EQ(f.VertPos(), 100);
+    QTest::keyRelease(f.SBox, Qt::Key_Shift);
+    EXPECT_FALSE(fHost.MoveChecked);
+    EXPECT_TRUE(f.CanPaint());
 }
 
 } // namespace

@@ -689,7 +689,7 @@ void TSchemForm::BlinkCaret()
     }
     // The caret belongs to the text being typed: once no text is under edit (saved,
     // cancelled, deleted) it goes.
-    if (EditorState.ObjType() != obTxt || EditorState.ObjIndex() < 0) {
+    if (!TextUnderEdit()) {
         HideTextCaret();
         return;
     }
@@ -699,9 +699,7 @@ void TSchemForm::BlinkCaret()
 
 void TSchemForm::ActivationCaret(bool active)
 {
-    if (EditorState.ObjType() != obTxt || EditorState.ObjIndex() < 0)
-        return;
-    auto* t = dynamic_cast<TTextObject*>(SchemArrayObjectAt(obTxt, EditorState.ObjIndex()));
+    TTextObject* t = TextUnderEdit();
     if (!t)
         return;
     if (active) {

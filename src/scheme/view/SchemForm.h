@@ -34,6 +34,7 @@ class QWheelEvent;
 class QMouseEvent;
 class QKeyEvent;
 class QTimer;
+class TTextObject;
 class TSchemForm;
 
 // What the scheme window needs of the main window and of the tools around it (underlays,
@@ -275,6 +276,8 @@ private:
     void ActivationCaret(bool active);
     void BlinkCaret();
     void UpdateCaretArea();
+    // The text the editor holds as its current object, being typed; nullptr when none.
+    static TTextObject* TextUnderEdit();
 
     QImage fBuffer;
     QRegion fDirty;

@@ -689,16 +689,21 @@ void TSchemForm::KeyUp(QKeyEvent* e)
     }
 }
 
+TTextObject* TSchemForm::TextUnderEdit()
+{
+    if (EditorState.ObjType() != obTxt || EditorState.ObjIndex() < 0)
+        return nullptr;
+    return dynamic_cast<TTextObject*>(SchemArrayObjectAt(obTxt, EditorState.ObjIndex()));
+}
+
 bool TSchemForm::CharMessage(QKeyEvent* e)
 {
     // A typed character goes into the text being edited, at its caret.
-    if (EditorState.ObjType() != obTxt || EditorState.ObjIndex() < 0)
+    TTextObject* t = TextUnderEdit();
+    if (!t)
         return false;
     const QString text = e->text();
     if (text.isEmpty() || !text.at(0).isPrint())
-        return false;
-    auto* t = dynamic_cast<TTextObject*>(SchemArrayObjectAt(obTxt, EditorState.ObjIndex()));
-    if (!t)
         return false;
     t->InsertInCap(text);
     t->SetTxtCaretPos(this);

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QCursor>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -802,6 +804,36 @@ TEST_F(SchemFormTest, ShiftWithTheWheelScrollsSidewaysWhileShiftHoldsThePan)
     QTest::keyRelease(f.SBox, Qt::Key_Shift);
     EXPECT_FALSE(fHost.MoveChecked);
     EXPECT_TRUE(f.CanPaint());
+}
+
+TEST_F(SchemFormTest, CaretGoesWhenAnotherChildWindowOfTheFrameIsActivated)
+{
+    QMdiArea frame;
+    frame.resize(600, 400);
+    auto* form = new TSchemForm();
+    QMdiSubWindow* schemSub = frame.addSubWindow(form);
+    QMdiSubWindow* otherSub = frame.addSubWindow(new QWidget());
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    frame.setActiveSubWindow(schemSub);
+    ASSERT_EQ(frame.activeSubWindow(), schemSub);
+    EditorState.SetModeFlags({emEditor});
+    TTextObject* t = TextObjectArr->Add(-1);
+    t->SetXo(10);
+    t->SetYo(20);
+    t->SetCaption(QStringLiteral("Т"));
+    t->SetIsReady(true);
+    EditorState.SetObjType(obTxt);
+    EditorState.SetCurIndex(t->ArrayId());
+    ASSERT_EQ(EditorState.Obj(), t);
+    t->SetTxtCaretPos(form);
+    t->ShowTxtCaret(form);
+    ASSERT_FALSE(form->TextCaretRect().isEmpty());
+
+    frame.setActiveSubWindow(otherSub);
+    EXPECT_TRUE(form->TextCaretRect().isEmpty());
+    frame.setActiveSubWindow(schemSub);
+    EXPECT_FALSE(form->TextCaretRect().isEmpty()) << "placed and shown again";
 }
 
 } // namespace

@@ -210,6 +210,9 @@ bool TMainCForm::FormShow() {
 void TMainCForm::ShowKontur(const QString& caption, const QString& title, bool chosen) {
   KonturEdit->setText(caption);
   setWindowTitle(title);
+  // The commands follow the new contour; the editor and the search, which the command
+  // table enables by the access rules alone, are then switched off without a contour.
+  UpdateActions();
   acEditObjMode->setEnabled(chosen && EditorAllowed());
   for (const char* name : {"acSearch", "SearchBtn", "PezoToolBar"}) {
     if (QAction* a = Action(QLatin1String(name))) a->setEnabled(chosen);

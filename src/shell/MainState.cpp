@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -428,7 +429,12 @@ bool TMainCForm::eventFilter(QObject* watched, QEvent* event) {
     MainSBarDblClick(static_cast<QMouseEvent*>(event)->position().toPoint().x());
     return true;
   }
-  if (watched == TempEdit && event->type() == QEvent::FocusOut) TempEditCommit();
+  // Leaving the edit for another control commits it; the window losing the activation (to
+  // the very message box that a bad value shows, or to another program) does not.
+  if (watched == TempEdit && event->type() == QEvent::FocusOut) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) TempEditCommit();
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 

@@ -5,15 +5,19 @@
 #include "ClientStart.h"
 
 #include "app/wiring/Wiring.h"
+#include "scheme/arrays/ModelsForm.h"
 #include "scheme/arrays/SchemArrays.h"
+#include "scheme/arrays/SchemLoader.h"
 #include "shell/ClientDataModul.h"
 #include "shell/MainCForm.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPixmap>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +83,44 @@ TEST_F(FirstShowTest, OpensTheLastModelAndContourWithItsScheme) {
   if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
     name = QStringLiteral("first-show.png");
   EXPECT_TRUE(f->grab().save(QDir(dir).filePath(name)));
+}
+
+TEST_F(FirstShowTest, EmptiesTheUnderlayListsOnTheSplash) {
+  int cleared = 0;
+  SetUnderlayListsClearer([&] { ++cleared; });
+  struct TForget {
+    ~TForget() { SetUnderlayListsClearer({}); }
+  } forget;
+  TMainCForm* f = Start();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->FormShow());
+  EXPECT_EQ(cleared, 1);
+}
+
+TEST_F(FirstShowTest, ChoosingAModelLeavesNoSourceActive) {
+  TMainCForm* f = Start();
+  ASSERT_NE(f, nullptr);
+  f->show();
+  ASSERT_TRUE(f->FormShow());
+  ASSERT_GT(ActiveKontur.Id, 0);
+  // A source of the model before, with its temperature in the box.
+  ActiveIstok.Id = 501;
+  ActiveIstok.Caption = QStringLiteral("Котельная №1");
+  f->TempEdit->setText(QStringLiteral("-12"));
+  f->StatusPanels[3]->setText(QStringLiteral("Активный источник: Котельная №1"));
+
+  TObjectsForm chooser(f);
+  chooser.show();
+  QTreeWidgetItem* node = chooser.FindNode(ActiveObjectId);
+  ASSERT_NE(node, nullptr);
+  chooser.ObjectsTView->clearSelection();
+  node->setSelected(true);
+  fClient.Boxes.Script = {TDialogAnswer::Yes()};
+  chooser.acSelect->trigger();
+  ASSERT_EQ(chooser.result(), mrOk);
+  EXPECT_EQ(ActiveIstok.Id, -1);
+  EXPECT_EQ(f->TempEdit->text(), QStringLiteral("0"));
+  EXPECT_EQ(f->StatusPanels[3]->text(), QStringLiteral("Активный источник: Не выбран источник"));
 }
 
 TEST_F(FirstShowTest, AUserWithoutAnyOpenModelIsToldAndTheClientEnds) {

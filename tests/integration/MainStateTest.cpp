@@ -11,14 +11,17 @@
 #include "scheme/objects/EditorState.h"
 #include "shell/ClientDataModul.h"
 #include "shell/CommandState.h"
+#include "shell/Kontur.h"
 #include "shell/MainServices.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +144,78 @@ TEST_F(MainStateTest, TemperatureControls) {
   f->TempEdit->setText(QStringLiteral("тепло"));
   f->TempEditCommit();
   EXPECT_EQ(boxes.Texts.last(), QStringLiteral("Некорректное значение текущей температуры окружающего воздуха"));
+}
+
+TEST_F(MainStateTest, OneEnterWithABadTemperatureShowsTheMessageOnce) {
+  TMainCForm* f = Start(QStringLiteral("ivanov"));
+  ASSERT_NE(f, nullptr);
+  // The temperature box shows with a contour, a source and a heat network.
+  ActiveKontur.Id = 5;
+  ActiveIstok.Id = 501;
+  f->LoadNetworkTypes(1);
+  f->UpdateActions();
+  f->show();
+  QApplication::setActiveWindow(f);
+  f->TempEdit->setFocus();
+  ASSERT_TRUE(f->TempEdit->hasFocus());
+
+  // Each box takes the activation as a real modal box does, and gives it back when it closes.
+  const TDialogAnswerer recorder = SetDialogAnswerer(nullptr);
+  struct TRestore {
+    TDialogAnswerer Previous;
+    ~TRestore() { SetDialogAnswerer(Previous); }
+  } restore{recorder};
+  SetDialogAnswerer([&](const TDialogEvent& e) {
+    QWidget box;
+    box.show();
+    QApplication::setActiveWindow(&box);
+    const TDialogAnswer a = recorder(e);
+    box.hide();
+    QApplication::setActiveWindow(f);
+    return a;
+  });
+  TDialogRecorder& boxes = fClient->Boxes;
+  boxes.Texts.clear();
+  f->TempEdit->setText(QStringLiteral("тепло"));
+  QTest::keyClick(f->TempEdit, Qt::Key_Return);
+  EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Некорректное значение текущей температуры окружающего воздуха")});
+  EXPECT_TRUE(f->TempEdit->hasFocus()) << "the focus goes back to the box";
+
+  // Leaving the box for another control still commits it.
+  auto* other = new QLineEdit(f);
+  other->show();
+  other->setFocus();
+  EXPECT_EQ(boxes.Texts.size(), 2);
+}
+
+TEST_F(MainStateTest, SetKonturUpdatesTheCommands) {
+  TMainCForm* f = Start(QStringLiteral("ivanov"));
+  ASSERT_NE(f, nullptr);
+  auto* results = new QAction(f);
+  results->setObjectName(QStringLiteral("acResUchastki"));  // needs a contour, a source and a network
+  auto* byContour = new QAction(f);
+  byContour->setObjectName(QStringLiteral("acSource_CTP"));  // needs a contour
+  f->LoadNetworkTypes(1);
+  ActiveObjectId = 1;  // the generated town
+  ActiveKontur.Id = -1;
+  ActiveIstok.Id = 501;
+  f->UpdateActions();
+  ASSERT_FALSE(results->isEnabled());
+  ASSERT_FALSE(byContour->isEnabled());
+
+  const QList<TKonturRow> konturs = ReadKonturList(0);
+  ASSERT_FALSE(konturs.isEmpty());
+  SetKontur(konturs.first().Id, konturs.first().Caption);
+  ASSERT_EQ(ActiveKontur.Id, konturs.first().Id);
+  EXPECT_TRUE(results->isEnabled());
+  EXPECT_TRUE(byContour->isEnabled());
+
+  LoadAccessRules();
+  ASSERT_TRUE(EditorAllowed());
+  SetKontur(-1, QStringLiteral("НЕ НАЙДЕН"));
+  EXPECT_FALSE(results->isEnabled());
+  EXPECT_FALSE(byContour->isEnabled());
+  EXPECT_FALSE(f->acEditObjMode->isEnabled()) << "no editing without a contour";
 }
 
 TEST_F(MainStateTest, CommandsFollowTheChoices) {

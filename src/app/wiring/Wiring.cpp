@@ -4,6 +4,7 @@
 #include "scheme/arrays/LayerMove.h"
 #include "scheme/arrays/ModelsForm.h"
 #include "scheme/arrays/SchemLoadService.h"
+#include "scheme/arrays/SchemLoader.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SchemArraysService.h"
@@ -88,13 +89,12 @@ public:
     };
     hooks.LoadLabelFonts = [] { LoadFonts(); };
     hooks.LoadLayers = [] { LoadLayers(); };
+    hooks.ClearUnderlayLists = [] { ShowLoading(); };
     hooks.LoadContourFonts = [] { LoadKontViews(); };
     SetFirstShowHooks(hooks);
-    SetModelChoiceHooks({[&form] {
-                           form.UpdateActions();
-                           form.StatusPanels[3]->setText(QStringLiteral("Активный источник: ") + ActiveIstok.Caption);
-                         },
-                         {}});
+    // No source is active in the model just chosen: the temperature box, the source panel and
+    // the commands say so.
+    SetModelChoiceHooks({[&form] { form.SetActiveIstok(-1, obNil); }, {}});
   }
   ~TMainAttachment() override {
     SetModelChoiceHooks({});

@@ -9,9 +9,11 @@
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/objects/EditorState.h"
 #include "scheme/objects/SchemColors.h"
+#include "scheme/objects/TextObject.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFontMetrics>
@@ -24,6 +26,7 @@
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QtDebug>
 
@@ -170,6 +173,12 @@ void TSchemBox::paintEvent(QPaintEvent* e)
     }
     QPainter p(viewport());
     p.drawImage(e->rect(), fForm->fBuffer, e->rect());
+    // The caret inverts what lies under it, so that it shows on any colour.
+    const QRect caret = fForm->TextCaretRect();
+    if (fForm->fCaretOn && caret.intersects(e->rect())) {
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p.fillRect(caret, Qt::white);
+    }
 }
 
 void TSchemBox::resizeEvent(QResizeEvent* e)
@@ -304,6 +313,10 @@ TSchemForm::TSchemForm(QWidget* parent) : QWidget(parent)
     if (!::SchemForm)
         ::SchemForm = this;
     RegisterSchemWindows();
+
+    fCaretTimer = new QTimer(this);
+    fCaretTimer->setObjectName(QStringLiteral("CaretTimer"));
+    connect(fCaretTimer, &QTimer::timeout, this, &TSchemForm::BlinkCaret);
 }
 
 TSchemForm::~TSchemForm() = default;
@@ -382,6 +395,11 @@ QPointF TSchemForm::WindowPointOf(float X, float Y) const
 }
 
 void TSchemForm::SetScale(int Value)
+{
+    SetScaleAt(Value, SBox->viewport()->rect().center());
+}
+
+void TSchemForm::SetScaleAtCursor(int Value)
 {
     SetScaleAt(Value, SBox->viewport()->mapFromGlobal(QCursor::pos()));
 }
@@ -531,7 +549,9 @@ void TSchemForm::PaintRuler(QPainter& p, bool horizontal, const QSize& size)
             } else {
                 p.drawLine(th, mi, size.width(), mi);
                 p.setPen(textColor);
-                TextOutAngle(p, 0, RoundHalfEven(m + tw / 2.0), text, 90);
+                // The turned text reads upwards and fills rows y to y + tw: half its width above
+                // the mark centres it there.
+                TextOutAngle(p, 0, RoundHalfEven(m - tw / 2.0), text, 90);
             }
             p.setPen(markPen);
             freeSpace = pxStep;
@@ -602,6 +622,92 @@ void TSchemForm::PopupZBufMenu(int, TObjType)
     // The drawing-order menu belongs to the window's context menus, which are not part of
     // this window yet.
     qWarning("Scheme window: the drawing-order menu is not available");
+}
+
+// ---------------------------------------------------------------------------------------
+// The text caret
+
+QRect TSchemForm::TextCaretRect() const
+{
+    return fCaretCreated && fCaretShown ? fCaret : QRect();
+}
+
+void TSchemForm::UpdateCaretArea()
+{
+    if (!fCaret.isEmpty())
+        SBox->viewport()->update(fCaret);
+}
+
+void TSchemForm::ShowTextCaret(int w, int h)
+{
+    UpdateCaretArea();
+    fCaret.setSize(QSize(qMax(1, w), qMax(1, h)));
+    fCaretCreated = true;
+    fCaretShown = true;
+    fCaretOn = true;
+    // A flash time of 0 means a caret that does not blink.
+    const int half = QApplication::cursorFlashTime() / 2;
+    if (half > 0)
+        fCaretTimer->start(half);
+    else
+        fCaretTimer->stop();
+    UpdateCaretArea();
+}
+
+void TSchemForm::SetTextCaretPos(int X, int Y)
+{
+    UpdateCaretArea();
+    fCaret.moveTopLeft(QPoint(X, Y));
+    if (fCaretShown) {
+        // A caret that moves is seen at once: the blinking starts over.
+        fCaretOn = true;
+        if (fCaretTimer->isActive())
+            fCaretTimer->start();
+    }
+    UpdateCaretArea();
+}
+
+void TSchemForm::HideTextCaret()
+{
+    fCaretShown = false;
+    fCaretOn = false;
+    fCaretTimer->stop();
+    UpdateCaretArea();
+}
+
+void TSchemForm::DestroyTextCaret()
+{
+    HideTextCaret();
+    fCaretCreated = false;
+}
+
+void TSchemForm::BlinkCaret()
+{
+    if (!fCaretCreated || !fCaretShown) {
+        fCaretTimer->stop();
+        return;
+    }
+    // The caret belongs to the text being typed: once no text is under edit (saved,
+    // cancelled, deleted) it goes.
+    if (!TextUnderEdit()) {
+        HideTextCaret();
+        return;
+    }
+    fCaretOn = !fCaretOn;
+    UpdateCaretArea();
+}
+
+void TSchemForm::ActivationCaret(bool active)
+{
+    TTextObject* t = TextUnderEdit();
+    if (!t)
+        return;
+    if (active) {
+        t->SetTxtCaretPos(this);
+        t->ShowTxtCaret(this);
+    } else {
+        DestroyTextCaret();
+    }
 }
 
 void TSchemForm::DrawRubberFrame(int X1, int Y1, int X2, int Y2)
@@ -691,8 +797,14 @@ void TSchemForm::showEvent(QShowEvent* e)
     if (fFirstShow && !e->spontaneous()) {
         fFirstShow = false;
         // Activating the window shows its zoom in the main window's zoom edit.
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
             connect(sub, &QMdiSubWindow::aboutToActivate, this, [this] { SchemFormHost().ShowZoom(fScale); });
+            connect(sub, &QMdiSubWindow::windowStateChanged, this,
+                    [this](Qt::WindowStates before, Qt::WindowStates now) {
+                        if ((before ^ now) & Qt::WindowActive)
+                            ActivationCaret(now & Qt::WindowActive);
+                    });
+        }
         SetScale(fScale);
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
             sub->showMaximized();
@@ -702,8 +814,11 @@ void TSchemForm::showEvent(QShowEvent* e)
 void TSchemForm::changeEvent(QEvent* e)
 {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow() && isWindow())
-        SchemFormHost().ShowZoom(fScale);
+    if (e->type() == QEvent::ActivationChange && isWindow()) {
+        if (isActiveWindow())
+            SchemFormHost().ShowZoom(fScale);
+        ActivationCaret(isActiveWindow());
+    }
 }
 
 void TSchemForm::closeEvent(QCloseEvent* e)

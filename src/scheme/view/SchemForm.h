@@ -33,6 +33,8 @@ class QPaintEvent;
 class QWheelEvent;
 class QMouseEvent;
 class QKeyEvent;
+class QTimer;
+class TTextObject;
 class TSchemForm;
 
 // What the scheme window needs of the main window and of the tools around it (underlays,
@@ -160,8 +162,12 @@ public:
 
     // -- zoom and view -------------------------------------------------------------------
     // Zoom in percent; nothing happens unless the window is showing and 5 <= Value <= 500.
-    // The scheme point under the mouse cursor stays under it.
+    // The scheme point at the centre of the drawing area stays there: this is how the
+    // controls outside the window (the main window's scale box) zoom, while the mouse is over
+    // them and not over the scheme.
     void SetScale(int Value) override;
+    // The same around the mouse cursor, as the window's own zoom keys do.
+    void SetScaleAtCursor(int Value);
     // The same, keeping the scheme point under the window point P in place.
     void SetScaleAt(int Value, QPoint P);
     int ScalePct() const { return fScale; }
@@ -224,6 +230,15 @@ public:
     void SetCursor(Qt::CursorShape shape) override;
     TDevideLine& DevideLine() override { return fDevide; }
     void PopupZBufMenu(int arrayId, TObjType type) override;
+    // The text caret: a block the window draws over its picture, blinking on a timer of its
+    // own, at a client point the text being typed gives. Showing creates it with its size;
+    // hiding keeps it for the next showing; leaving the window destroys it.
+    void ShowTextCaret(int w, int h) override;
+    void SetTextCaretPos(int X, int Y) override;
+    void HideTextCaret() override;
+    void DestroyTextCaret();
+    // The caret's place and size (client pixels) while it is shown, else an empty rectangle.
+    QRect TextCaretRect() const;
 
     // -- message routing (SchemFormTools.cpp) ------------------------------------------------
     // A left or right button message; a mouse move; the middle button; a key.
@@ -256,6 +271,13 @@ private:
     void CreateNewObject(TObjMessage& msg);
     void StatusCoordinates(int x, int y);
     void StatusLength(quint32 k);
+    // The window became active or stopped being so: the caret of a text under edit is placed
+    // and shown again, or destroyed.
+    void ActivationCaret(bool active);
+    void BlinkCaret();
+    void UpdateCaretArea();
+    // The text the editor holds as its current object, being typed; nullptr when none.
+    static TTextObject* TextUnderEdit();
 
     QImage fBuffer;
     QRegion fDirty;
@@ -270,6 +292,11 @@ private:
     QRect fOldClientRect;
     TDevideLine fDevide;
     bool fFirstShow = true;
+    QTimer* fCaretTimer = nullptr;
+    QRect fCaret;
+    bool fCaretCreated = false;
+    bool fCaretShown = false;
+    bool fCaretOn = false;
 };
 
 // The program's scheme window (the one every subsystem reaches), and the registration of

@@ -536,14 +536,26 @@ void TSchemForm::MiddleButton(bool press, int x, int y)
 bool TSchemForm::WheelMessage(QWheelEvent* e)
 {
     ISchemFormHost& host = SchemFormHost();
-    if (host.MoveScreenChecked())
-        return false;
     const int delta = e->angleDelta().y();
-    if (delta == 0)
-        return false;
     const bool up = delta > 0;
     const Qt::KeyboardModifiers m = ShiftState(e->modifiers());
     const int step = 5 * ScrollIncrement;
+    if (host.MoveScreenChecked()) {
+        // Holding Shift switches the pan mode on, which leaves the wheel alone; yet Shift with
+        // the wheel still scrolls sideways, by the scroll bar inside the work space, and the
+        // picture follows though the pan holds painting back.
+        if (m != Qt::ShiftModifier || delta == 0)
+            return false;
+        SetHorzPos(HorzPos() + (up ? -step : step));
+        const bool held = !fCanPaint;
+        fCanPaint = true;
+        RepaintAll();
+        fCanPaint = !held;
+        host.UpdateNavigation(*this);
+        return true;
+    }
+    if (delta == 0)
+        return false;
     bool handled = true;
     if (m == Qt::NoModifier) {
         SetScaleAt(fScale + (up ? 5 : -5), e->position().toPoint());
@@ -586,9 +598,9 @@ bool TSchemForm::KeyDown(QKeyEvent* e)
         else if (key == Qt::Key_L)
             ParamSet.Privyazka = !ParamSet.Privyazka;
         else if (IsKeypadPlus(e))
-            SetScale(fScale + ParamSet.DefParams.dScale);
+            SetScaleAtCursor(fScale + ParamSet.DefParams.dScale);
         else if (IsKeypadMinus(e))
-            SetScale(fScale - ParamSet.DefParams.dScale);
+            SetScaleAtCursor(fScale - ParamSet.DefParams.dScale);
     };
 
     if (!cur) {
@@ -620,7 +632,7 @@ bool TSchemForm::KeyDown(QKeyEvent* e)
                 }
             }
         } else if (key == Qt::Key_M && shift == Qt::AltModifier) {
-            SetScale(100);
+            SetScaleAtCursor(100);
         } else {
             switchSettings();
         }
@@ -677,16 +689,21 @@ void TSchemForm::KeyUp(QKeyEvent* e)
     }
 }
 
+TTextObject* TSchemForm::TextUnderEdit()
+{
+    if (EditorState.ObjType() != obTxt || EditorState.ObjIndex() < 0)
+        return nullptr;
+    return dynamic_cast<TTextObject*>(SchemArrayObjectAt(obTxt, EditorState.ObjIndex()));
+}
+
 bool TSchemForm::CharMessage(QKeyEvent* e)
 {
     // A typed character goes into the text being edited, at its caret.
-    if (EditorState.ObjType() != obTxt || EditorState.ObjIndex() < 0)
+    TTextObject* t = TextUnderEdit();
+    if (!t)
         return false;
     const QString text = e->text();
     if (text.isEmpty() || !text.at(0).isPrint())
-        return false;
-    auto* t = dynamic_cast<TTextObject*>(SchemArrayObjectAt(obTxt, EditorState.ObjIndex()));
-    if (!t)
         return false;
     t->InsertInCap(text);
     t->SetTxtCaretPos(this);

@@ -4,9 +4,11 @@
 #include "platform/ini/IniFile.h"
 #include "scheme/objects/ObjFonts.h"
 #include "scheme/objects/SchemColors.h"
+#include "scheme/objects/SchemColorCategories.h"
 
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +174,42 @@ TEST_F(SchemColorsTest, FailedSaveIsReported)
     QString error;
     EXPECT_FALSE(SaveSchemColors(fDir.filePath(QStringLiteral("missing/VDclient.ini")), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(SchemColorsTest, CategoryListHasOneCollapsedCategoryPerElementAndOneItemPerRow)
+{
+    QTreeWidget list;
+    new QTreeWidgetItem(&list, {QStringLiteral("старое")});
+    // Filled twice: the second filling replaces the first.
+    for (int round = 0; round < 2; ++round) {
+        FillColorCategories(&list);
+        ASSERT_EQ(list.topLevelItemCount(), ColElementCount) << round;
+        int rows = 0;
+        for (int e = 0; e < ColElementCount; ++e) {
+            const QTreeWidgetItem* cat = list.topLevelItem(e);
+            EXPECT_EQ(cat->text(0), ColElements[e].Cap);
+            EXPECT_FALSE(cat->isExpanded());
+            const QGradient* g = cat->background(0).gradient();
+            ASSERT_NE(g, nullptr) << e;
+            ASSERT_EQ(g->stops().size(), 2);
+            EXPECT_EQ(g->stops().first().second, QColor(199, 196, 208));
+            EXPECT_EQ(g->stops().last().second, list.palette().color(QPalette::Button));
+            ASSERT_EQ(cat->childCount(), ColElements[e].ColorsArr.size()) << S(cat->text(0));
+            for (int r = 0; r < cat->childCount(); ++r) {
+                EXPECT_EQ(cat->child(r)->text(0), ColElements[e].ColorsArr[r].aCap);
+                EXPECT_EQ(cat->child(r)->toolTip(0), ColElements[e].ColorsArr[r].aCap);
+                EXPECT_EQ(cat->child(r)->childCount(), 0);
+            }
+            rows += cat->childCount();
+        }
+        EXPECT_EQ(rows, SchemColorCount());
+    }
+    // A chosen item leads back to its colour by its position.
+    QTreeWidgetItem* picked = list.topLevelItem(5)->child(6);
+    EXPECT_EQ(picked->text(0), QStringLiteral("Открытая"));
+    EXPECT_EQ(ColElements[list.indexOfTopLevelItem(picked->parent())].ColorsArr[picked->parent()->indexOfChild(picked)].aIniName,
+              QStringLiteral("ZadOpen"));
+    FillColorCategories(nullptr); // nothing to fill, nothing happens
 }
 
 } // namespace

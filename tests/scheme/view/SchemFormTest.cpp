@@ -5,6 +5,7 @@
 #include "scheme/view/SchemForm.h"
 
 #include "platform/core/Color.h"
+#include "platform/core/Rounding.h"
 #include "platform/ini/IniFile.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemArrays.h"
@@ -20,12 +21,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QCursor>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -606,6 +612,228 @@ TEST_F(SchemFormTest, RulersMarkEveryStepAndStayEmptyWithoutOne)
         ParamSet.Grid.StepX = step;
         EXPECT_EQ(marks(), 0) << step;
     }
+}
+
+TEST_F(SchemFormTest, VerticalRulerLabelsAreCentredOnTheirMarks)
+{
+    ParamSet.Grid.ShowLines = true;
+    ParamSet.Grid.GType = gtPixels;
+    ParamSet.Grid.StepY = 100;
+    ParamSet.Grid.KolZnakov = 0;
+    TSchemForm& f = Open(400, 320);
+    ASSERT_TRUE(f.VertBox->isVisible());
+    f.SetScaleAt(100, QPoint(0, 0));
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(7);
+    // The labels lie left of where the long marks start (at the text height).
+    const int textColumns = QFontMetrics(font).height() - 1;
+    const QRgb bg = ColorToQColor(SchemColor("FonGrid")).rgb();
+    struct Case {
+        int vpos;
+        std::vector<int> marks; // rows of labelled marks well inside the ruler
+    };
+    const Case cases[] = {
+        {0, {102, 202}},
+        {30, {72, 172}},
+    };
+    for (const Case& c : cases) {
+        f.SetVertPos(c.vpos);
+        ASSERT_EQ(f.VertPos(), c.vpos);
+        const QImage img = f.VertBox->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int mark : c.marks) {
+            ASSERT_LT(mark + 45, img.height());
+            int first = -1, last = -1;
+            for (int y = mark - 45; y <= mark + 45; ++y)
+                for (int x = 0; x < textColumns; ++x)
+                    if (img.pixel(x, y) != bg) {
+                        if (first < 0)
+                            first = y;
+                        last = y;
+                    }
+            ASSERT_GE(first, 0) << "no label near row " << mark;
+            EXPECT_NEAR((first + last) / 2.0, mark, 2.0) << "label rows " << first << ".." << last << " for mark " << mark;
+        }
+    }
+}
+
+TEST_F(SchemFormTest, TextUnderEditShowsABlinkingCaretWhereTheTextPutsIt)
+{
+    TSchemForm& f = Open(400, 300);
+    f.SetScaleAt(100, QPoint(0, 0));
+    f.SetHorzPos(0);
+    f.SetVertPos(0);
+    QApplication::setActiveWindow(&f);
+    EditorState.SetModeFlags({emEditor});
+    TTextObject* t = TextObjectArr->Add(-1);
+    t->SetXo(40);
+    t->SetYo(60);
+    t->SetFontHeight(20);
+    t->SetCaption(QStringLiteral("Надпись"));
+    t->SetIsReady(true);
+    EXPECT_TRUE(f.TextCaretRect().isEmpty());
+    auto* timer = f.findChild<QTimer*>(QStringLiteral("CaretTimer"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->parent(), &f) << "the blinking dies with the window";
+
+    // The first click takes the text into edit; the release that follows the next press on
+    // it, once the text is ready, places and shows the caret. A press always hides it.
+    f.SBox->setFocus();
+    const QPoint inside(45, 65);
+    QTest::mouseClick(Area(), Qt::LeftButton, Qt::NoModifier, inside);
+    ASSERT_EQ(EditorState.ObjType(), obTxt);
+    ASSERT_EQ(EditorState.Obj(), t);
+    ASSERT_TRUE(t->InEdit());
+    QTest::mousePress(Area(), Qt::LeftButton, Qt::NoModifier, inside);
+    EXPECT_TRUE(f.TextCaretRect().isEmpty()) << "a press hides the caret";
+    EXPECT_FALSE(timer->isActive());
+    QTest::mouseRelease(Area(), Qt::LeftButton, Qt::NoModifier, inside);
+
+    // On the base line, after the last character (the caret stands at the end of the text).
+    const TRealPoint c2 = t->GetRVertex(2);
+    const QRect atEnd(RoundHalfEven(40 + c2.X - 2), RoundHalfEven(60 + c2.Y), 5, 5);
+    EXPECT_EQ(f.TextCaretRect(), atEnd);
+    EXPECT_TRUE(timer->isActive());
+
+    // One tick takes the block away, the next brings it back, and nothing else changes.
+    auto picture = [&] { return Area()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QImage on = picture();
+    QMetaObject::invokeMethod(timer, "timeout");
+    const QImage off = picture();
+    QRect changed;
+    for (int y = 0; y < on.height(); ++y)
+        for (int x = 0; x < on.width(); ++x)
+            if (on.pixel(x, y) != off.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+    EXPECT_EQ(changed, atEnd);
+    QMetaObject::invokeMethod(timer, "timeout");
+    EXPECT_EQ(picture(), on);
+
+    // Home takes the caret to the start of the text.
+    QTest::keyClick(f.SBox, Qt::Key_Home);
+    EXPECT_EQ(f.TextCaretRect(), atEnd.translated(40 - atEnd.left(), 0));
+
+    // Another window taking the activation destroys the caret; coming back shows it again.
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    EXPECT_TRUE(f.TextCaretRect().isEmpty());
+    EXPECT_FALSE(timer->isActive());
+    QApplication::setActiveWindow(&f);
+    EXPECT_EQ(f.TextCaretRect(), atEnd.translated(40 - atEnd.left(), 0));
+    EXPECT_TRUE(timer->isActive());
+
+    // Once no text is under edit the next tick takes the caret away for good.
+    EditorState.SetCurIndex(-1);
+    EditorState.SetObjType(obNil);
+    QMetaObject::invokeMethod(timer, "timeout");
+    EXPECT_TRUE(f.TextCaretRect().isEmpty());
+    EXPECT_FALSE(timer->isActive());
+}
+
+TEST_F(SchemFormTest, ScaleSetFromOutsideKeepsTheCentreAndZoomKeysKeepThePointUnderTheCursor)
+{
+    TSchemForm& f = Open(400, 300);
+    const QPoint centre = Area()->rect().center();
+    const QPoint cursor(30, 40);
+    ParamSet.DefParams.dScale = 25;
+    f.SBox->setFocus();
+    struct Case {
+        const char* how;
+        std::function<void()> zoom;
+        QPoint kept;
+        int scale;
+    };
+    ISchemWindow& window = f; // as the main window's scale box reaches it
+    const Case cases[] = {
+        {"scale box", [&] { window.SetScale(200); }, centre, 200},
+        {"keypad plus", [&] { QTest::keyClick(f.SBox, Qt::Key_Plus, Qt::KeypadModifier); }, cursor, 125},
+        {"Alt+M", [&] { QTest::keyClick(f.SBox, Qt::Key_M, Qt::AltModifier); }, cursor, 100},
+    };
+    for (const Case& c : cases) {
+        f.SetScaleAt(c.scale == 100 ? 150 : 100, QPoint(0, 0));
+        f.SetHorzPos(600);
+        f.SetVertPos(500);
+        // The mouse rests over the drawing area, away from its centre.
+        QCursor::setPos(Area()->mapToGlobal(cursor));
+        ASSERT_EQ(Area()->mapFromGlobal(QCursor::pos()), cursor);
+        const TRealPoint before = f.SchemPointOf(c.kept.x(), c.kept.y());
+        c.zoom();
+        EXPECT_EQ(f.Scale(), c.scale) << c.how;
+        const TRealPoint after = f.SchemPointOf(c.kept.x(), c.kept.y());
+        EXPECT_NEAR(after.X, before.X, 1.0) << c.how;
+        EXPECT_NEAR(after.Y, before.Y, 1.0) << c.how;
+    }
+}
+
+TEST_F(SchemFormTest, ShiftWithTheWheelScrollsSidewaysWhileShiftHoldsThePan)
+{
+    ParamSet.Grid.GType = gtPixels;
+    ParamSet.Grid.StepX = 100;
+    ParamSet.Grid.StepY = 1000;
+    TSchemForm& f = Open(400, 300);
+    f.SetScaleAt(100, QPoint(0, 0));
+    f.SetHorzPos(0);
+    f.SetVertPos(100);
+    f.SBox->setFocus();
+    QTest::keyPress(f.SBox, Qt::Key_Shift);
+    ASSERT_TRUE(fHost.MoveChecked) << "Shift switches the pan mode on";
+    ASSERT_FALSE(f.CanPaint());
+
+    const QRgb line = ColorToQColor(SchemColor("LinesGrid")).rgb();
+    auto gridAt = [&](int x) {
+        const QImage img = Area()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return img.pixel(x, 150) == line;
+    };
+    Wheel(QPoint(50, 50), -120, Qt::ShiftModifier);
+    EXPECT_EQ(f.HorzPos(), 25);
+    EXPECT_EQ(f.VertPos(), 100);
+    EXPECT_TRUE(gridAt(75)) << "the picture follows the scroll";
+    EXPECT_FALSE(gridAt(100));
+    EXPECT_FALSE(f.CanPaint()) << "the pan still holds painting back";
+    Wheel(QPoint(50, 50), 120, Qt::ShiftModifier);
+    EXPECT_EQ(f.HorzPos(), 0);
+    Wheel(QPoint(50, 50), 120, Qt::ShiftModifier);
+    EXPECT_EQ(f.HorzPos(), 0) << "not before the work space";
+
+    // However often the wheel turns, the view stays inside the work space.
+    const int last = f.SBox->horizontalScrollBar()->maximum();
+    for (int i = 0; i < last / 25 + 5; ++i)
+        Wheel(QPoint(50, 50), -120, Qt::ShiftModifier);
+    EXPECT_EQ(f.HorzPos(), last);
+    EXPECT_EQ(f.VertPos(), 100);
+    QTest::keyRelease(f.SBox, Qt::Key_Shift);
+    EXPECT_FALSE(fHost.MoveChecked);
+    EXPECT_TRUE(f.CanPaint());
+}
+
+TEST_F(SchemFormTest, CaretGoesWhenAnotherChildWindowOfTheFrameIsActivated)
+{
+    QMdiArea frame;
+    frame.resize(600, 400);
+    auto* form = new TSchemForm();
+    QMdiSubWindow* schemSub = frame.addSubWindow(form);
+    QMdiSubWindow* otherSub = frame.addSubWindow(new QWidget());
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    frame.setActiveSubWindow(schemSub);
+    ASSERT_EQ(frame.activeSubWindow(), schemSub);
+    EditorState.SetModeFlags({emEditor});
+    TTextObject* t = TextObjectArr->Add(-1);
+    t->SetXo(10);
+    t->SetYo(20);
+    t->SetCaption(QStringLiteral("Т"));
+    t->SetIsReady(true);
+    EditorState.SetObjType(obTxt);
+    EditorState.SetCurIndex(t->ArrayId());
+    ASSERT_EQ(EditorState.Obj(), t);
+    t->SetTxtCaretPos(form);
+    t->ShowTxtCaret(form);
+    ASSERT_FALSE(form->TextCaretRect().isEmpty());
+
+    frame.setActiveSubWindow(otherSub);
+    EXPECT_TRUE(form->TextCaretRect().isEmpty());
+    frame.setActiveSubWindow(schemSub);
+    EXPECT_FALSE(form->TextCaretRect().isEmpty()) << "placed and shown again";
 }
 
 } // namespace

@@ -125,6 +125,7 @@ void RegisterModelHandlers(THandlerTable& t);
 void RegisterLoadHandlers(THandlerTable& t);
 void RegisterChamberHandlers(THandlerTable& t);
 void RegisterEquipmentHandlers(THandlerTable& t);
+void RegisterSurveyHandlers(THandlerTable& t);  // DoQuery codes 500 and 600
 void RegisterPipeHandlers(THandlerTable& t);  // after RegisterLoadHandlers: extends GetUchParams
 void RegisterSourceHandlers(THandlerTable& t);
 void RegisterPotrebHandlers(THandlerTable& t);

@@ -31,6 +31,7 @@ TServer::TServer(TStorage& db, const TServerOptions& options, QObject* parent)
   RegisterLoadHandlers(fHandlers);
   RegisterChamberHandlers(fHandlers);
   RegisterEquipmentHandlers(fHandlers);
+  RegisterSurveyHandlers(fHandlers);
   RegisterPipeHandlers(fHandlers);
   RegisterSourceHandlers(fHandlers);
   RegisterPotrebHandlers(fHandlers);

@@ -197,6 +197,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks) {
   RegisterTextHandlers(t);
   RegisterChamberHandlers(t);
   RegisterEquipmentHandlers(t);
+  RegisterSurveyHandlers(t);
   RegisterPipeHandlers(t);
   RegisterSourceHandlers(t);
   RegisterPotrebHandlers(t);

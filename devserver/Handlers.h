@@ -155,6 +155,7 @@ void RegisterLoadHandlers(THandlerTable& t);
 void RegisterTextHandlers(THandlerTable& t);
 void RegisterChamberHandlers(THandlerTable& t);
 void RegisterEquipmentHandlers(THandlerTable& t);
+void RegisterSurveyHandlers(THandlerTable& t);  // DoQuery codes 500 and 600
 void RegisterPipeHandlers(THandlerTable& t);
 void RegisterSourceHandlers(THandlerTable& t);
 void RegisterPotrebHandlers(THandlerTable& t);

@@ -81,6 +81,8 @@ QList<TTableDef> MakeTables() {
              {QStringLiteral("CapAng"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
              {QStringLiteral("IsCapVisible"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
              {QStringLiteral("Cod"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+             // Geodetic marks: the ground elevation in metres that their passport edits.
+             {QStringLiteral("Geo"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
              {QStringLiteral("Vid"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
              {QStringLiteral("Color"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
              {QStringLiteral("ColorBorder"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},

@@ -1,14 +1,23 @@
 // The main program: the application titled "Ведомир - Клиент" with its main
 // window, whose creation starts the session.
+#include "app/wiring/ErrorBoundary.h"
 #include "app/wiring/Wiring.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/MainCForm.h"
 
-#include <QApplication>
+namespace {
+
+// A start-up that lost the server half-way, or failed otherwise, cannot go on.
+int StartFailed(const QString& text) {
+  ShowMessageBox(text + QStringLiteral("\nНеобходимо перезагрузить комплекс!"));
+  return kExitCouldNotStart;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  TGuardedApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("VDclient"));
   QApplication::setApplicationDisplayName(QStringLiteral("Ведомир - Клиент"));
   InstallScriptFromEnvironment();
@@ -19,20 +28,23 @@ int main(int argc, char** argv) {
   const auto attached = wiring.Attach(form);
   try {
     form.FormCreate();
+    if (form.TerminateRequested()) return kExitCouldNotStart;
+    form.show();
+    if (!form.FormShow()) return 0;
   } catch (const EProgramEnd& e) {
     return e.Code;
   } catch (const ERemoteError& e) {
-    // A start-up that lost the server half-way cannot go on.
-    ShowMessageBox(e.Message() + QStringLiteral("\nНеобходимо перезагрузить комплекс!"));
-    return 1;
+    return StartFailed(e.Message());
+  } catch (const std::exception& e) {
+    return StartFailed(QString::fromUtf8(e.what()));
   }
-  if (form.TerminateRequested()) return 0;
-  form.show();
+  // The program ends with its main window, whatever other windows are still open.
+  QObject::connect(&form, &TMainCForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
   try {
-    if (!form.FormShow()) return 0;
-  } catch (const ERemoteError& e) {
-    ShowMessageBox(e.Message() + QStringLiteral("\nНеобходимо перезагрузить комплекс!"));
+    return app.exec();
+  } catch (const std::exception&) {
+    // Only what the boundary of the events did not see: the loop itself failed.
+    ReportOperationError(std::current_exception(), "main program");
     return 1;
   }
-  return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "shell/LogoForm.h"
 
+#include "platform/ui/Dialogs.h"
 #include "shell/ProductPicture.h"
 
 #include <QGuiApplication>
@@ -50,6 +51,7 @@ TLogoForm::TLogoForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("LogoForm"));
     setWindowTitle(QStringLiteral("Ведомир"));
+    SetGivesWayToBoxes(this);
     setFixedSize(kWidth, kHeight);
 
     LogoImage = new QLabel(this);

@@ -79,7 +79,7 @@ void TMainCForm::BuildWindow() {
 
 void TMainCForm::EndAfterMessage(const QString& text) {
   ShowMessageBox(text);
-  throw EProgramEnd(0);
+  throw EProgramEnd(kExitCouldNotStart);
 }
 
 // After an admitting login the server is told that this client leaves, so
@@ -92,7 +92,7 @@ void TMainCForm::EndAfterLogin(const QString& text) {
     // Leaving anyway.
   }
   Dm->SConnection1->Close();
-  throw EProgramEnd(0);
+  throw EProgramEnd(kExitCouldNotStart);
 }
 
 void TMainCForm::FormCreate() {
@@ -142,12 +142,19 @@ void TMainCForm::FormCreate() {
   }
   Dm->SConnection1->SetCallbackHandler(fClient.get());
 
-  // 10. Connect.
+  // 10. Connect. The splash comes later: until the server answers, the busy
+  // cursor says that the program is at work. A failure names where it looked
+  // for the server and the key that sets it.
   Dm->SConnection1->Host = kDefaultServerHost;
   try {
+    TBusyCursor busy;
     Dm->SConnection1->Open();
-  } catch (const ERemoteError&) {
-    EndAfterMessage(QStringLiteral("Не удалось установить соединение с сервером!"));
+  } catch (const ERemoteError& e) {
+    qWarning("Start-up: %s", qPrintable(e.Message()));
+    EndAfterMessage(QStringLiteral("Не удалось установить соединение с сервером!\nСервер %1:%2 (%3, [Connection] VDServerPort)")
+                        .arg(Dm->SConnection1->Host)
+                        .arg(port)
+                        .arg(QDir::toNativeSeparators(fIniFileName)));
   }
 
   // 11. Register the call-back object (none when the library did not give one).
@@ -179,7 +186,7 @@ void TMainCForm::FormCreate() {
               : QStringLiteral("Версия клиентской части \"Ведомир\" не соответсвует серверной - необходимо обновление!");
       ShowMessageBox(text);
       Dm->SConnection1->Close();
-      throw EProgramEnd(0);
+      throw EProgramEnd(kExitCouldNotStart);
     }
     default:
       break;  // no message; the start-up goes on without the admitting steps
@@ -254,9 +261,13 @@ void TMainCForm::PingTimerTimer() {
   try {
     Dm->SConnection1->Call(QStringLiteral("IamLive"));
   } catch (const ERemoteError&) {
-    PingTimer->stop();
-    ShowMessageBox(QStringLiteral("Связь с сервером прервана! Необходимо перезапустить \"Ведомир\""));
+    ConnectionLost();
   }
+}
+
+void TMainCForm::ConnectionLost() {
+  PingTimer->stop();
+  ShowMessageBox(QStringLiteral("Связь с сервером прервана! Необходимо перезапустить \"Ведомир\""));
 }
 
 void TMainCForm::ShutDownTimerTimer() {

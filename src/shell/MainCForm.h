@@ -27,11 +27,16 @@ class TIniFile;
 class TMsgForm;
 class QDockWidget;
 
+// The exit code of a program that ended because it could not start (no
+// settings, no server, a refused login); 0 is left for ends the user or the
+// self-update chose.
+inline constexpr int kExitCouldNotStart = 1;
+
 // Where the start-up says that the program ends: it stops at once with this
 // exit code, saving nothing.
 class EProgramEnd : public std::runtime_error {
 public:
-  explicit EProgramEnd(int code = 0) : std::runtime_error("program end"), Code(code) {}
+  explicit EProgramEnd(int code) : std::runtime_error("program end"), Code(code) {}
   int Code;
 };
 
@@ -154,6 +159,9 @@ public:
 
   void PingTimerTimer();
   void ShutDownTimerTimer();
+  // The server is gone (the keep-alive or any other call lost the connection): the
+  // keep-alive stops, the user is told, and the client goes on without reconnecting.
+  void ConnectionLost();
 
   // IClientHost
   void ClientShowProgress(const QString& text, const QString& dopText, bool show) override;
@@ -161,7 +169,12 @@ public:
   void ClientShowServerMessage(const QString& text) override;
   void ClientShutDownNotice(int seconds) override;
 
+signals:
+  // The exit let the window close: the program ends with it.
+  void Closed();
+
 private:
+  // Both end the start-up as a program that could not start.
   [[noreturn]] void EndAfterMessage(const QString& text);
   [[noreturn]] void EndAfterLogin(const QString& text);
   void BuildWindow();

@@ -19,10 +19,12 @@
 #include <QToolBar>
 
 void TMainCForm::closeEvent(QCloseEvent* event) {
-  if (FormCloseQuery())
+  if (FormCloseQuery()) {
     event->accept();
-  else
+    emit Closed();
+  } else {
     event->ignore();
+  }
 }
 
 void TMainCForm::WriteLayoutSettings() {

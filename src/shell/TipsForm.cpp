@@ -1,6 +1,7 @@
 #include "shell/TipsForm.h"
 
 #include "platform/remote/ClientDataSet.h"
+#include "platform/ui/Dialogs.h"
 #include "shell/ClientDataModul.h"
 #include "shell/WaitForm.h"
 
@@ -18,6 +19,7 @@ TTipsForm::TTipsForm(QWidget* parent)
     setObjectName(QStringLiteral("TipsForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Подсказки"));
+    SetGivesWayToBoxes(this);
     setFixedSize(372, 153);
 
     TipsMemo = new QPlainTextEdit(this);

@@ -34,6 +34,7 @@ TWaitForm::TWaitForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("WaitForm"));
     setWindowTitle(ApplicationTitle());
+    SetGivesWayToBoxes(this);
     setFixedSize(231, 54);
 
     Image1 = new QLabel(this);
@@ -112,8 +113,9 @@ void HideWait()
         return;
     // The key handler of the window itself may be what closes it: free it
     // once control is back in the event loop, and forget it at once.
+    // Closed rather than hidden, so that a box that has it out of the way does not bring it back.
     WaitForm = nullptr;
-    form->hide();
+    form->close();
     form->deleteLater();
 }
 

@@ -3,6 +3,7 @@
 // per-user settings file and the user's server record.
 
 #include "ClientStart.h"
+#include "ProgramRun.h"
 
 #include "platform/ini/IniFile.h"
 #include "scheme/objects/EditorState.h"
@@ -11,11 +12,14 @@
 #include "shell/MainCForm.h"
 #include "shell/ParamSet.h"
 
+#include <QCursor>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QFile>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -92,7 +96,7 @@ TEST_F(StartupTest, EachLoginResultHasItsOwnOutcome) {
     fServer.Hook(QStringLiteral("Test_SetNextLogin"), {tc.result});
     const auto end = Start();
     EXPECT_EQ(end.has_value(), tc.ends);
-    if (end) EXPECT_EQ(*end, 0);
+    if (end) EXPECT_EQ(*end, kExitCouldNotStart);
     if (*tc.message) {
       EXPECT_EQ(fBoxes.Texts, QStringList{QString::fromUtf8(tc.message)});
       EXPECT_FALSE(Dm->SConnection1->Connected());
@@ -108,20 +112,40 @@ TEST_F(StartupTest, EachLoginResultHasItsOwnOutcome) {
 TEST_F(StartupTest, MissingDatabaseNameEndsBeforeAnyConnection) {
   Ini().DeleteKey(QStringLiteral("Connection"), QStringLiteral("DB_Name"));
   Ini().WriteInteger(QStringLiteral("Connection"), QStringLiteral("VDServerPort"), 1);  // nothing listens there
-  EXPECT_EQ(Start(), 0);
+  EXPECT_EQ(Start(), kExitCouldNotStart);
   EXPECT_EQ(fBoxes.Texts, QStringList{QStringLiteral("Не указан параметр DB_Name\nПриложение будет закрыто!")});
 }
 
-TEST_F(StartupTest, RefusedConnectionEndsTheProgram) {
+TEST_F(StartupTest, RefusedConnectionEndsTheProgramNamingWhereItLooked) {
   Ini().WriteInteger(QStringLiteral("Connection"), QStringLiteral("VDServerPort"), 1);
-  EXPECT_EQ(Start(), 0);
-  EXPECT_EQ(fBoxes.Texts, QStringList{QStringLiteral("Не удалось установить соединение с сервером!")});
+  EXPECT_EQ(Start(), kExitCouldNotStart);
+  EXPECT_EQ(fBoxes.Texts, QStringList{QStringLiteral("Не удалось установить соединение с сервером!\n"
+                                                     "Сервер 127.0.0.1:1 (%1, [Connection] VDServerPort)")
+                                          .arg(QDir::toNativeSeparators(Path(QStringLiteral("VDclient.ini"))))});
+}
+
+TEST_F(StartupTest, TheBusyCursorShowsWhileTheServerIsBeingReached) {
+  // A server that takes the connection and never answers its greeting.
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  Ini().WriteInteger(QStringLiteral("Connection"), QStringLiteral("VDServerPort"), silent.serverPort());
+  Dm = new TDm(qApp);
+  Dm->SConnection1->SetConnectTimeout(300);
+  std::optional<Qt::CursorShape> whileConnecting;
+  QTimer::singleShot(0, [&] {
+    if (const QCursor* c = QGuiApplication::overrideCursor()) whileConnecting = c->shape();
+  });
+  EXPECT_EQ(Start(), kExitCouldNotStart);
+  EXPECT_EQ(whileConnecting, Qt::WaitCursor);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the arrow is back for the message";
+  ASSERT_EQ(fBoxes.Texts.size(), 1);
+  EXPECT_TRUE(fBoxes.Texts[0].contains(QStringLiteral(":%1 (").arg(silent.serverPort()))) << S(fBoxes.Texts[0]);
 }
 
 TEST_F(StartupTest, PerUserSettingsFile) {
   // An empty folder ends the program after the login, telling the server first.
   Ini().WriteBool(QStringLiteral("IniPath"), QStringLiteral("OnServer"), true);
-  EXPECT_EQ(Start(), 0);
+  EXPECT_EQ(Start(), kExitCouldNotStart);
   EXPECT_EQ(fBoxes.Texts, QStringList{QStringLiteral(
                               "Не верно задана директория расположения INI-файла клиента! Приложение будет закрыто!")});
   EXPECT_TRUE(fServer.CallLog(kUser).endsWith(QStringLiteral("ShutDownClient")));
@@ -166,7 +190,7 @@ TEST_F(StartupTest, TypeLibraryProblems) {
   // after telling the server.
   Ini().WriteString(QStringLiteral("Connection"), QStringLiteral("Server_TLB_Path"), Path(QStringLiteral("none.tlb")));
   fBoxes.Texts.clear();
-  EXPECT_EQ(Start(), 0);
+  EXPECT_EQ(Start(), kExitCouldNotStart);
   EXPECT_EQ(fBoxes.Texts, QStringList{QStringLiteral("Ошибка загрузки библиотеки TLB")});
   EXPECT_TRUE(fServer.CallLog(kUser).contains(QStringLiteral("EditUser,ShutDownClient")));
 }
@@ -188,25 +212,25 @@ TEST_F(StartupTest, ResultsOfAnotherUserAndACallbackDuringTheStart) {
 TEST_F(StartupTest, TheProgramItselfEndsWithItsMessageAndExitCode) {
   // The real binary, driven by a script file, against the same server.
   fServer.Hook(QStringLiteral("Test_SetNextLogin"), {-1});
-  // A copy of the program in the test's folder finds the settings file and
-  // the type library there, beside itself.
-  const QString bin = Path(QStringLiteral("VDclient"));
-  ASSERT_TRUE(QFile::copy(QStringLiteral(VD_CLIENT_PATH), bin));
-  const QString script = Path(QStringLiteral("script.txt"));
-  QFile(script).open(QIODevice::WriteOnly);
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("VD_SCRIPT"), script);
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  env.insert(QStringLiteral("USER"), kUser);
-  p.setProcessEnvironment(env);
-  p.start(bin, {});
-  ASSERT_TRUE(p.waitForFinished(60000));
-  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), 0);
-  QFile log(script + QStringLiteral(".log"));
-  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-  const QString logged = QString::fromUtf8(log.readAll());
+  TProgramRun program(fClient, kUser);
+  ASSERT_TRUE(program.Start());
+  ASSERT_TRUE(program.WaitForFinished());
+  EXPECT_EQ(program.Process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.Process.exitCode(), kExitCouldNotStart);
+  const QString logged = program.Log();
   EXPECT_TRUE(logged.contains(QStringLiteral("Внимание! Вы ошиблись при вводе имени или пароля."))) << S(logged);
   EXPECT_TRUE(logged.contains(QStringLiteral("Ведомир - Клиент"))) << S(logged);
+}
+
+TEST_F(StartupTest, TheProgramThatFindsNoServerSaysWhereItLookedAndFails) {
+  Ini().WriteInteger(QStringLiteral("Connection"), QStringLiteral("VDServerPort"), 1);
+  TProgramRun program(fClient, kUser);
+  ASSERT_TRUE(program.Start());
+  ASSERT_TRUE(program.WaitForFinished());
+  EXPECT_EQ(program.Process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.Process.exitCode(), kExitCouldNotStart);
+  const QString logged = program.Log();
+  EXPECT_TRUE(logged.contains(QStringLiteral("Не удалось установить соединение с сервером!\\nСервер 127.0.0.1:1 (")))
+      << S(logged);
+  EXPECT_TRUE(logged.contains(QStringLiteral("VDclient.ini, [Connection] VDServerPort)"))) << S(logged);
 }

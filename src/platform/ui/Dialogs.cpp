@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QStringList>
 
 #include <memory>
@@ -51,6 +53,58 @@ public:
 
 private:
     bool fSet;
+};
+
+const char *const kGivesWay = "vdGivesWayToBoxes";
+
+// The windows that give way to boxes, hidden while the box is up. One that gets closed
+// meanwhile (the wait window of the work that raised the box, say) stays closed.
+class TStayOnTopAside : public QObject
+{
+public:
+    TStayOnTopAside()
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || !w->property(kGivesWay).toBool())
+                continue;
+            w->installEventFilter(this);
+            w->hide();
+            fAside.append(w);
+        }
+    }
+    ~TStayOnTopAside() override
+    {
+        for (const QPointer<QWidget> &w : fAside) {
+            if (!w)
+                continue;
+            w->removeEventFilter(this);
+            if (!fClosed.contains(w.data()) && w->property(kGivesWay).toBool())
+                w->show();
+        }
+    }
+    TStayOnTopAside(const TStayOnTopAside &) = delete;
+    TStayOnTopAside &operator=(const TStayOnTopAside &) = delete;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            fClosed.insert(watched);
+        return false;
+    }
+
+private:
+    QList<QPointer<QWidget>> fAside;
+    QSet<QObject *> fClosed;
+};
+
+// Everything a box does around the user's answer.
+struct TBoxShowing
+{
+    TStayOnTopAside aside;
+    TArrowWhileModal arrow;
 };
 
 QString escapeForLog(QString text)
@@ -117,6 +171,12 @@ QString ApplicationTitle()
 void SetApplicationTitle(const QString &title)
 {
     gTitle = title;
+}
+
+void SetGivesWayToBoxes(QWidget *window, bool givesWay)
+{
+    if (window)
+        window->setProperty(kGivesWay, givesWay);
 }
 
 TDialogAnswerer SetDialogAnswerer(TDialogAnswerer answerer)
@@ -213,11 +273,13 @@ void ShowMessageBox(const QString &text, QWidget *parent)
         event.Kind = TDialogKind::Message;
         event.Title = ApplicationTitle();
         event.Text = text;
+        TStayOnTopAside aside;
         ask(event);
         return;
     }
-    TArrowWhileModal arrow;
+    TBoxShowing showing;
     QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok, ownerOf(parent));
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
 }
 
@@ -230,6 +292,7 @@ TAnswer MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons
         event.Text = text;
         event.Type = type;
         event.Buttons = buttons;
+        TStayOnTopAside aside;
         return ask(event).Answer;
     }
 
@@ -263,8 +326,9 @@ TAnswer MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons
         standard = QMessageBox::Ok | QMessageBox::Cancel;
         break;
     }
-    TArrowWhileModal arrow;
+    TBoxShowing showing;
     QMessageBox box(icon, ApplicationTitle(), text, standard, ownerOf(parent));
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
     if (QAbstractButton *b = box.button(QMessageBox::Yes))
         b->setText(QStringLiteral("Да"));
     if (QAbstractButton *b = box.button(QMessageBox::No))
@@ -294,8 +358,10 @@ TAnswer MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons
 
 int ExecModal(QDialog &dialog, const QString &text)
 {
+    TStayOnTopAside aside;
     if (!gAnswerer) {
         TArrowWhileModal arrow;
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
         return dialog.exec();
     }
 
@@ -353,10 +419,11 @@ QString fileDialog(TDialogKind kind, QWidget *parent, const QString &caption, co
         event.Title = caption;
         event.Text = dir;
         event.Filter = filter;
+        TStayOnTopAside aside;
         const TDialogAnswer answer = ask(event);
         return answer.Answer == TAnswer::FileName ? answer.FileName : QString();
     }
-    TArrowWhileModal arrow;
+    TBoxShowing showing;
     return kind == TDialogKind::OpenFile
                ? QFileDialog::getOpenFileName(ownerOf(parent), caption, dir, ToQtFileFilter(filter))
                : QFileDialog::getSaveFileName(ownerOf(parent), caption, dir, ToQtFileFilter(filter));

@@ -83,6 +83,12 @@ QString DialogKindName(const TDialogEvent &event);
 // "OK", "Yes", "No", "Cancel", "Accept", "Reject", or the path ("Cancel" for an empty one).
 QString AnswerText(const TDialogAnswer &answer);
 
+// Windows that stay on top of the others (the wait window, the splash, the tips) step aside
+// while a box, question or modal form is up, so that the box the user must answer is never
+// hidden under them: they are hidden for the box's time and shown again after it, unless they
+// were closed meanwhile. Every box itself also stays on top.
+void SetGivesWayToBoxes(QWidget *window, bool givesWay = true);
+
 // A modal box with the text, the application title and an OK button.
 void ShowMessageBox(const QString &text, QWidget *parent = nullptr);
 

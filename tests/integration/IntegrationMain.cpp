@@ -1,0 +1,13 @@
+// The integration tests start whole clients, so they run under the program's own application:
+// an error that leaves an event handler meets the same boundary as in the program. Being
+// defined here, this main takes the place of the test support library's.
+#include "app/wiring/ErrorBoundary.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  TGuardedApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -7,9 +7,8 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
-#include "scheme/objects/EditorState.h"
-#include "scheme/objects/SchemObject.h"
-#include "scheme/objects/SchemServices.h"
+#include "scheme/model/EditorState.h"
+#include "scheme/model/SchemServices.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ChoiceItem.h"
 #include "shell/CommandState.h"
@@ -270,11 +269,12 @@ void TMainCForm::SetActiveIstok(int index, TObjType kind) {
       if (kind != obKotel && kind != obCTP && kind != obPNS && kind != obReservuar && kind != obDrClear)
         throw std::invalid_argument("not a source kind");
       IEditorStateHost* host = EditorStateHost();
-      TSchemObject* o = host ? host->ObjectAt(kind, index) : nullptr;
-      auto* cap = dynamic_cast<ICapObject*>(o);
-      if (!o || !cap) throw std::invalid_argument("no source at the index");
-      ActiveIstok.Id = o->Id();
-      ActiveIstok.Caption = cap->GetCaption();
+      int id = -1;
+      QString caption;
+      if (!host || !host->CaptionedObjectAt(kind, index, id, caption))
+        throw std::invalid_argument("no source at the index");
+      ActiveIstok.Id = id;
+      ActiveIstok.Caption = caption;
       ActiveIstok.aType = kind;
     }
     UpdateTempRegime();

@@ -4,7 +4,7 @@
 // its implementation at start; without one, callers tell the user that the
 // scheme window is not available.
 
-#include "scheme/objects/SchemObjTypes.h"
+#include "scheme/model/SchemObjTypes.h"
 
 class ISchemWindowService
 {

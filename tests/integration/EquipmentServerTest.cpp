@@ -9,9 +9,9 @@
 
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/objects/Drainage.h"
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "scheme/objects/Equipment.h"
-#include "scheme/objects/PassportServices.h"
+#include "scheme/model/PassportServices.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"

@@ -8,8 +8,8 @@
 #include "SchemeServerFixture.h"
 
 #include "platform/remote/ClientDataSet.h"
-#include "scheme/objects/EditorState.h"
-#include "scheme/objects/PassportServices.h"
+#include "scheme/model/EditorState.h"
+#include "scheme/model/PassportServices.h"
 #include "scheme/objects/Potreb.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"

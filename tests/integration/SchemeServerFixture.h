@@ -9,10 +9,10 @@
 #include "DialogRecorder.h"
 
 #include "platform/remote/ClientDataSet.h"
-#include "scheme/objects/EditorState.h"
-#include "scheme/objects/PassportServices.h"
+#include "scheme/model/EditorState.h"
+#include "scheme/model/PassportServices.h"
 #include "scheme/objects/SchemObject.h"
-#include "scheme/objects/SchemServices.h"
+#include "scheme/model/SchemServices.h"
 #include "shell/ClientDataModul.h"
 
 #include <gtest/gtest.h>

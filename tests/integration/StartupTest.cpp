@@ -5,7 +5,7 @@
 #include "ClientStart.h"
 
 #include "platform/ini/IniFile.h"
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "shell/ClientDataModul.h"
 #include "shell/LogoForm.h"
 #include "shell/MainCForm.h"

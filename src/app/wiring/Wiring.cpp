@@ -8,7 +8,7 @@
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SchemArraysService.h"
 #include "scheme/arrays/SelObjectsTable.h"
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "scheme/objects/ObjFonts.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/view/EditorForm.h"

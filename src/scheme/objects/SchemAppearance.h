@@ -7,7 +7,7 @@
 // colour of the table is black.
 
 #include "platform/core/Color.h"
-#include "scheme/objects/SchemObjTypes.h"
+#include "scheme/model/SchemObjTypes.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "scheme/objects/PolyPixObject.h"
 #include "scheme/view/ImageList.h"
 #include "shell/ClientDataModul.h"

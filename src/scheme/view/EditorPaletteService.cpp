@@ -5,7 +5,7 @@
 #include "scheme/view/EditorForm.h"
 
 #include "platform/ui/Dialogs.h"
-#include "scheme/objects/SchemServices.h"
+#include "scheme/model/SchemServices.h"
 #include "scheme/view/EditorConfigs.h"
 #include "shell/MainCForm.h"
 #include "shell/MainServices.h"

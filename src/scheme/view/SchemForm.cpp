@@ -7,8 +7,8 @@
 #include "platform/ini/IniFile.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
-#include "scheme/objects/EditorState.h"
-#include "scheme/objects/SchemColors.h"
+#include "scheme/model/EditorState.h"
+#include "scheme/model/SchemColors.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 

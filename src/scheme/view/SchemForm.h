@@ -18,7 +18,7 @@
 // User-interface thread only.
 
 #include "scheme/objects/SchemObject.h"
-#include "scheme/objects/SchemServices.h"
+#include "scheme/model/SchemServices.h"
 #include "shell/SchemWindowService.h"
 
 #include <QAbstractScrollArea>

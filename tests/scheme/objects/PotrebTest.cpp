@@ -7,7 +7,7 @@
 #include "ObjectFixtureKit.h"
 
 #include "platform/remote/ClientDataSet.h"
-#include "scheme/objects/PassportServices.h"
+#include "scheme/model/PassportServices.h"
 #include "scheme/objects/Potreb.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"

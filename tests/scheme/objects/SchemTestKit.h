@@ -3,9 +3,9 @@
 // paint into a real back-buffer image, the object arrays and the editing tools. And a small
 // fixed-size test object that paints a filled rectangle.
 
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "scheme/objects/SchemObject.h"
-#include "scheme/objects/SchemServices.h"
+#include "scheme/model/SchemServices.h"
 
 #include "platform/core/Rounding.h"
 

@@ -4,7 +4,7 @@
 // commands and the scheme objects, and the other module state of the scheme objects. All of
 // it lives on the user-interface thread.
 
-#include "scheme/objects/SchemObjTypes.h"
+#include "scheme/model/SchemObjTypes.h"
 
 #include <QList>
 #include <QSize>
@@ -22,6 +22,10 @@ public:
     virtual TSchemObject* ObjectAt(TObjType kind, int index) = 0;
     // Lets the editor palette refresh its controls from the editor state.
     virtual void RefreshPalette() = 0;
+    // The id and caption of the object at index of the array of kind when it carries a
+    // caption; false when there is none there or it has no caption. May throw, as ObjectAt.
+    // The default finds none.
+    virtual bool CaptionedObjectAt(TObjType kind, int index, int& id, QString& caption);
 };
 
 // Registers the host (not owned); nullptr unregisters it. Without a host the status text

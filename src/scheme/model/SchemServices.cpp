@@ -1,4 +1,4 @@
-#include "scheme/objects/SchemServices.h"
+#include "scheme/model/SchemServices.h"
 
 #include <QImage>
 #include <QPainter>

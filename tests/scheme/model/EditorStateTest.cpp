@@ -1,4 +1,4 @@
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 
 #include <gtest/gtest.h>
 

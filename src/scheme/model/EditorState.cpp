@@ -1,4 +1,4 @@
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 
 #include <QtDebug>
 
@@ -34,6 +34,11 @@ IEditorStateHost* HostOrReport()
 }
 
 } // namespace
+
+bool IEditorStateHost::CaptionedObjectAt(TObjType, int, int&, QString&)
+{
+    return false;
+}
 
 void SetEditorStateHost(IEditorStateHost* host)
 {

@@ -212,10 +212,6 @@ public:
     TSchemBusy& operator=(const TSchemBusy&) = delete;
 };
 
-class TDm;
-// The data module a passport request reads; an error when none has been created.
-TDm* RequireDataModule();
-
 void SetPassportService(IPassportService* service);
 IPassportService* PassportService();
 

@@ -1,9 +1,7 @@
-#include "scheme/objects/PassportServices.h"
+#include "scheme/model/PassportServices.h"
 
-#include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
-#include "scheme/objects/SchemServices.h"
-#include "shell/ClientDataModul.h"
+#include "scheme/model/SchemServices.h"
 
 namespace {
 
@@ -183,13 +181,6 @@ void SetSchemCursors(Qt::CursorShape shape)
 
 TSchemBusy::TSchemBusy() { SetSchemCursors(Qt::WaitCursor); }
 TSchemBusy::~TSchemBusy() { SetSchemCursors(Qt::ArrowCursor); }
-
-TDm* RequireDataModule()
-{
-    if (!Dm)
-        throw EDataSetError(QStringLiteral("Модуль данных не создан"));
-    return Dm;
-}
 
 bool IPassportService::ShowKanalPassport(TKanalPassport&)
 {

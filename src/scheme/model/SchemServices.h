@@ -1,15 +1,15 @@
 #pragma once
 
-// What the scheme objects need of the layers above them: the open scheme windows, the
-// object arrays and the editing tools. Each higher layer registers its implementation at
-// start (app/main.cpp wires them); the objects reach them only through these interfaces.
+// What the shell and the scheme objects need of the layers above them: the open scheme
+// windows, the object arrays and the editing tools. Each higher layer registers its
+// implementation at start (app/wiring); callers reach them only through these interfaces.
 // Without a registration the accessor returns nullptr after one warning in the log, and the
-// object leaves out the step that needed it: nothing crashes.
+// caller leaves out the step that needed it: nothing crashes.
 //
 // Everything here runs on the user-interface thread.
 
 #include "platform/core/Color.h"
-#include "scheme/objects/SchemObjTypes.h"
+#include "scheme/model/SchemObjTypes.h"
 
 #include <QList>
 #include <QString>

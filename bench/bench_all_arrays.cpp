@@ -62,7 +62,7 @@ void LoadTown()
         return;
     loaded = true;
     static TBenchWindows windows;
-    SetSchemWindowsService(&windows);
+    RegisterService<ISchemWindows>(&windows);
     InitSelObjects();
     InitSchemArrays();
     ActiveNetwork.Id = 5;

@@ -187,7 +187,7 @@ void Setup()
     ActiveKontur.Id = 1;
     EditorState.Init();
     EditorState.SetModeFlags(TEditModes{emInfo});
-    SetSchemAppearanceService(&SchemTablesAppearance());
+    RegisterService<ISchemAppearance>(&SchemTablesAppearance());
     for (TObjType kind : {obPotr, obTKam, obUsel, obPipeLab}) {
         ObjFonts[kind].fSize = 13;
         ObjFonts[kind].fMaxSize = 16;
@@ -310,7 +310,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     gForm.reset();
     DoneSchemArrays();
-    SetSchemAppearanceService(nullptr);
+    RegisterService<ISchemAppearance>(nullptr);
     delete gDir;
     return 0;
 }

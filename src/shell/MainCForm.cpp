@@ -41,13 +41,11 @@ void TMainCForm::SetProgramDir(const QString& dir) { gProgramDir = dir; }
 
 TMainCForm::TMainCForm(QWidget* parent) : QMainWindow(parent) {
   MainCForm = this;
-  SetKonturHost(this);
   BuildWindow();
 }
 
 TMainCForm::~TMainCForm() {
   if (MainCForm == this) MainCForm = nullptr;
-  if (KonturHost() == this) SetKonturHost(nullptr);
 }
 
 void TMainCForm::BuildWindow() {

@@ -82,7 +82,7 @@ protected:
         ParamSet.Grid.VertRange = 5000;
         ParamSet.Bgnd.Schema = true;
         SetUpSchemWorld();
-        SetEditorStateHost(&fStateHost);
+        RegisterService<IEditorStateHost>(&fStateHost);
         EditorState.Init();
         EditorState.SetModeFlags({emEditor});
 
@@ -104,7 +104,7 @@ protected:
         fForm.reset();
         fPalette.reset();
         EditorState.Init();
-        SetEditorStateHost(nullptr);
+        RegisterService<IEditorStateHost>(nullptr);
         TearDownSchemWorld();
         CloseDmSession();
         IniOnServer = false;

@@ -50,8 +50,8 @@ public:
 class TColours : public ISchemAppearance
 {
 public:
-    TColours() { SetSchemAppearanceService(this); }
-    ~TColours() override { SetSchemAppearanceService(nullptr); }
+    TColours() { RegisterService<ISchemAppearance>(this); }
+    ~TColours() override { RegisterService<ISchemAppearance>(nullptr); }
     TObjFont ObjFont(TObjType) override { return {}; }
     TColor ElementColor(const QString& element, int pos) override
     {

@@ -64,9 +64,9 @@ protected:
     }
     // The services of the whole client go back as they were afterwards.
     fPrevWindows = SchemWindowsService();
-    fPrevMove = LayerMoveService();
-    SetSchemWindowsService(&fWindows);
-    SetLayerMoveService(&LayerMoveServiceInstance());
+    fPrevMove = FindService<ILayerMoveService>();
+    RegisterService<ISchemWindows>(&fWindows);
+    RegisterService<ILayerMoveService>(&LayerMoveServiceInstance());
     fClient = std::make_unique<TClientStart>(fServer, QStringLiteral("ivanov"));
     ASSERT_FALSE(fClient->Start().has_value());
     fForm = fClient->Form();
@@ -79,8 +79,8 @@ protected:
   }
   void TearDown() override {
     if (fClient) fClient->Stop();
-    SetLayerMoveService(fPrevMove);
-    SetSchemWindowsService(fPrevWindows);
+    RegisterService<ILayerMoveService>(fPrevMove);
+    RegisterService<ISchemWindows>(fPrevWindows);
     if (fOwnTexts) {
       fTexts.Clear();
       UnregisterSchemArray(obTxt);

@@ -89,15 +89,15 @@ class TServices : public ISchemWindows, public ISchemArrays, public ISchemEditor
 public:
     TServices()
     {
-        SetSchemWindowsService(this);
-        SetSchemArraysService(this);
-        SetSchemEditorToolsService(this);
+        RegisterService<ISchemWindows>(this);
+        RegisterService<ISchemArrays>(this);
+        RegisterService<ISchemEditorTools>(this);
     }
     ~TServices() override
     {
-        SetSchemWindowsService(nullptr);
-        SetSchemArraysService(nullptr);
-        SetSchemEditorToolsService(nullptr);
+        RegisterService<ISchemWindows>(nullptr);
+        RegisterService<ISchemArrays>(nullptr);
+        RegisterService<ISchemEditorTools>(nullptr);
         for (TSchemObject* o : Potrebs)
             o->KillMe();
     }

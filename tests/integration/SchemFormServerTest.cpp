@@ -58,7 +58,7 @@ protected:
         ParamSet.Bgnd.Schema = true;
         ParamSet.DefParams.TKname = QStringLiteral("ТК");
         SetUpSchemWorld();
-        SetEditorStateHost(&fStateHost);
+        RegisterService<IEditorStateHost>(&fStateHost);
         EditorState.Init();
 
         OpenDmSession(fServer, kUser);
@@ -76,7 +76,7 @@ protected:
     {
         fForm.reset();
         EditorState.Init();
-        SetEditorStateHost(nullptr);
+        RegisterService<IEditorStateHost>(nullptr);
         TearDownSchemWorld();
         CloseDmSession();
         IniOnServer = false;

@@ -25,12 +25,12 @@ inline void SetUpSchemWorld()
     VisibleLayers = {0};
     UnlockedLayers = {0};
     InitSchemArrays();
-    SetSchemArraysService(&SchemArraysServiceInstance());
+    RegisterService<ISchemArrays>(&SchemArraysServiceInstance());
 }
 
 inline void TearDownSchemWorld()
 {
-    SetSchemArraysService(nullptr);
+    RegisterService<ISchemArrays>(nullptr);
     DoneSchemArrays();
 }
 

@@ -20,17 +20,17 @@ QSize KadastrCapExtent;
 
 namespace {
 
-IEditorStateHost* gHost = nullptr;
 bool gMissingHostReported = false;
 
 IEditorStateHost* HostOrReport()
 {
-    if (!gHost && !gMissingHostReported) {
+    IEditorStateHost* host = FindService<IEditorStateHost>();
+    if (!host && !gMissingHostReported) {
         gMissingHostReported = true;
         qWarning("Editor state: no host registered; the status bar, the object lookup and "
                  "the editor palette are not reached");
     }
-    return gHost;
+    return host;
 }
 
 } // namespace
@@ -38,16 +38,6 @@ IEditorStateHost* HostOrReport()
 bool IEditorStateHost::CaptionedObjectAt(TObjType, int, int&, QString&)
 {
     return false;
-}
-
-void SetEditorStateHost(IEditorStateHost* host)
-{
-    gHost = host;
-}
-
-IEditorStateHost* EditorStateHost()
-{
-    return gHost;
 }
 
 void TEditorState::Init()

@@ -4,6 +4,7 @@
 // commands and the scheme objects, and the other module state of the scheme objects. All of
 // it lives on the user-interface thread.
 
+#include "platform/core/ServiceRegistry.h"
 #include "scheme/model/SchemObjTypes.h"
 
 #include <QList>
@@ -11,7 +12,9 @@
 #include <QString>
 
 // What the editor state needs from higher layers: the main window's status bar, the object
-// arrays and the editor palette. The main program registers one implementation at start.
+// arrays and the editor palette, registered in the service registry at start. Without a host
+// the status text is only kept in the state, the current object is always none and the
+// palette is not refreshed; the first such use logs a warning.
 class IEditorStateHost
 {
 public:
@@ -27,12 +30,6 @@ public:
     // The default finds none.
     virtual bool CaptionedObjectAt(TObjType kind, int index, int& id, QString& caption);
 };
-
-// Registers the host (not owned); nullptr unregisters it. Without a host the status text
-// is only kept in the state, the current object is always none and the palette is not
-// refreshed; the first such use logs a warning.
-void SetEditorStateHost(IEditorStateHost* host);
-IEditorStateHost* EditorStateHost();
 
 class TEditorState
 {

@@ -82,22 +82,15 @@ void ISchemFormHost::UpdateNavigation(TSchemForm&) {}
 
 namespace {
 
-ISchemFormHost* gHost = nullptr;
 bool gHostReported = false;
 
 } // namespace
 
-void SetSchemFormHost(ISchemFormHost* host)
-{
-    gHost = host;
-    gHostReported = false;
-}
-
 ISchemFormHost& SchemFormHost()
 {
     static ISchemFormHost none;
-    if (gHost)
-        return *gHost;
+    if (ISchemFormHost* host = FindService<ISchemFormHost>())
+        return *host;
     if (!gHostReported) {
         gHostReported = true;
         qWarning("Scheme window: no main-window host registered; its commands, underlays and "

@@ -98,8 +98,8 @@ public:
     virtual void UpdateNavigation(TSchemForm& form);
 };
 
-void SetSchemFormHost(ISchemFormHost* host);
-// The registered host, or a default one that does nothing (after one warning).
+// The host registered in the service registry, or a default one that does nothing (after one
+// warning).
 ISchemFormHost& SchemFormHost();
 
 // The editor command (and every key that reaches the editor) is enabled: full access to

@@ -124,8 +124,8 @@ protected:
         TAskElem::Asked.clear();
         InitSelObjects();
         InitSchemArrays();
-        SetSchemWindowsService(&Windows);
-        SetSchemArraysService(&SchemArraysServiceInstance());
+        RegisterService<ISchemWindows>(&Windows);
+        RegisterService<ISchemArrays>(&SchemArraysServiceInstance());
         SetSpatialIndexEnabled(true);
     }
     void TearDown() override
@@ -134,8 +134,8 @@ protected:
             UnregisterSchemArray(kind);
         DoneSchemArrays();
         DoneSelObjects();
-        SetSchemArraysService(nullptr);
-        SetSchemWindowsService(nullptr);
+        RegisterService<ISchemArrays>(nullptr);
+        RegisterService<ISchemWindows>(nullptr);
         EditorState.Init();
         EditorState.ObjId = -1;
         ActiveNetwork = {};

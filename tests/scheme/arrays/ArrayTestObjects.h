@@ -179,9 +179,9 @@ protected:
         ActiveNetwork.Id = 0;
         ActiveLayerId = 0;
         ActiveObjectId = 77;
-        SetSchemWindowsService(&Windows);
+        RegisterService<ISchemWindows>(&Windows);
     }
-    void TearDown() override { SetSchemWindowsService(nullptr); }
+    void TearDown() override { RegisterService<ISchemWindows>(nullptr); }
 
     // Appends one element per id (array order = the list's order).
     template <class T = TTestElem>

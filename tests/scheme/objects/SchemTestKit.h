@@ -62,15 +62,15 @@ class TFakeServices : public ISchemWindows, public ISchemArrays, public ISchemEd
 public:
     TFakeServices()
     {
-        SetSchemWindowsService(this);
-        SetSchemArraysService(this);
-        SetSchemEditorToolsService(this);
+        RegisterService<ISchemWindows>(this);
+        RegisterService<ISchemArrays>(this);
+        RegisterService<ISchemEditorTools>(this);
     }
     ~TFakeServices() override
     {
-        SetSchemWindowsService(nullptr);
-        SetSchemArraysService(nullptr);
-        SetSchemEditorToolsService(nullptr);
+        RegisterService<ISchemWindows>(nullptr);
+        RegisterService<ISchemArrays>(nullptr);
+        RegisterService<ISchemEditorTools>(nullptr);
     }
 
     // Windows

@@ -21,8 +21,8 @@ const TColor kTypeFill = RGBToColor(250, 100, 100);
 class TFakePassports : public IPassportService
 {
 public:
-    TFakePassports() { SetPassportService(this); }
-    ~TFakePassports() override { SetPassportService(nullptr); }
+    TFakePassports() { RegisterService<IPassportService>(this); }
+    ~TFakePassports() override { RegisterService<IPassportService>(nullptr); }
     bool ShowElementPassport(TElemPassport& p) override
     {
         Shown.push_back(p);

@@ -61,7 +61,7 @@ protected:
         UserId = 7;
         ParamSet.SaveEditorPos = true;
         SetUpSchemWorld();
-        SetEditorStateHost(&fHost);
+        RegisterService<IEditorStateHost>(&fHost);
         RegisterEditorPalette(nullptr);
         EditorState.Init();
         LineEnds.Clear();
@@ -74,7 +74,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EditorState.Init();
         LineEnds.Clear();
-        SetEditorStateHost(nullptr);
+        RegisterService<IEditorStateHost>(nullptr);
         TearDownSchemWorld();
         IniOnServer = false;
         ParamSet.SaveEditorPos = false;
@@ -85,7 +85,7 @@ protected:
     TEditorForm& Open()
     {
         EditorState.SetModeFlags(TEditModes{emEditor});
-        EditorPaletteService()->ShowPalette();
+        FindService<IEditorPaletteService>()->ShowPalette();
         EXPECT_TRUE(EditorForm);
         return *EditorForm;
     }

@@ -125,9 +125,9 @@ protected:
         ParamSet.Bgnd.Schema = true;
         ParamSet.DefParams.TKname = QStringLiteral("ТК");
         SetUpSchemWorld();
-        SetSchemEditorToolsService(&fTools);
-        SetEditorStateHost(&fStateHost);
-        SetSchemFormHost(&fHost);
+        RegisterService<ISchemEditorTools>(&fTools);
+        RegisterService<IEditorStateHost>(&fStateHost);
+        RegisterService<ISchemFormHost>(&fHost);
         EditorState.Init();
         SchemPaintOn = true;
         ParamSet.SelCurrKont = false;
@@ -137,9 +137,9 @@ protected:
     {
         fForm.reset();
         EditorState.Init();
-        SetSchemFormHost(nullptr);
-        SetEditorStateHost(nullptr);
-        SetSchemEditorToolsService(nullptr);
+        RegisterService<ISchemFormHost>(nullptr);
+        RegisterService<IEditorStateHost>(nullptr);
+        RegisterService<ISchemEditorTools>(nullptr);
         TearDownSchemWorld();
         IniOnServer = false;
         AccRules.clear();

@@ -6,7 +6,7 @@
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SelObjectsTable.h"
 #include "scheme/arrays/SpatialIndex.h"
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "shell/ClientDataModul.h"
 
 #include <benchmark/benchmark.h>
@@ -62,7 +62,7 @@ void LoadTown()
         return;
     loaded = true;
     static TBenchWindows windows;
-    SetSchemWindowsService(&windows);
+    RegisterService<ISchemWindows>(&windows);
     InitSelObjects();
     InitSchemArrays();
     ActiveNetwork.Id = 5;

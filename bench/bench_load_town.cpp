@@ -12,7 +12,7 @@
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SchemLoadService.h"
 #include "scheme/arrays/SchemLoader.h"
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Kontur.h"
 
@@ -45,7 +45,7 @@ void Setup() {
   DynamicLoading = false;
   EditorState.Init();
   InitSchemArrays();
-  InstallSchemLoadService();
+  RegisterService<ISchemLoadService>(&SchemLoadServiceInstance());
   ResetLoadKonts();
   // The first model open to the user: the generated town.
   Dm->cdsPotrSystem->Close();
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   DoneSchemArrays();
-  SetSchemLoadService(nullptr);
+  RegisterService<ISchemLoadService>(nullptr);
   if (gDm) gDm->SConnection1->Close();
   gDm.reset();
   Dm = nullptr;

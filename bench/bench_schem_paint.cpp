@@ -13,9 +13,9 @@
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SelObjectsTable.h"
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "scheme/objects/ObjFonts.h"
-#include "scheme/objects/SchemColors.h"
+#include "scheme/model/SchemColors.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Layers.h"
@@ -187,7 +187,7 @@ void Setup()
     ActiveKontur.Id = 1;
     EditorState.Init();
     EditorState.SetModeFlags(TEditModes{emInfo});
-    SetSchemAppearanceService(&SchemTablesAppearance());
+    RegisterService<ISchemAppearance>(&SchemTablesAppearance());
     for (TObjType kind : {obPotr, obTKam, obUsel, obPipeLab}) {
         ObjFonts[kind].fSize = 13;
         ObjFonts[kind].fMaxSize = 16;
@@ -310,7 +310,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     gForm.reset();
     DoneSchemArrays();
-    SetSchemAppearanceService(nullptr);
+    RegisterService<ISchemAppearance>(nullptr);
     delete gDir;
     return 0;
 }

@@ -21,7 +21,7 @@ public:
 
 }  // namespace
 
-void RegisterLiveTempRegime() {
+ITempRegimeService& LiveTempRegime() {
   static TLiveTempRegime live;
-  SetTempRegimeService(&live);
+  return live;
 }

@@ -9,6 +9,13 @@
 
 TDm* Dm = nullptr;
 
+TDm* RequireDataModule()
+{
+    if (!Dm)
+        throw EDataSetError(QStringLiteral("Модуль данных не создан"));
+    return Dm;
+}
+
 TDm::TDm(QObject* parent) : QObject(parent)
 {
   SConnection1 = new TSocketConnection(this);

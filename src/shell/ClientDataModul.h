@@ -9,7 +9,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/DataSource.h"
 #include "platform/remote/SocketConnection.h"
-#include "scheme/objects/SchemObjTypes.h"
+#include "scheme/model/SchemObjTypes.h"
 #include "shell/ParamSet.h"
 
 #include <QChar>
@@ -67,6 +67,9 @@ private:
 
 // Null until the main window creates it, and again once it is destroyed.
 extern TDm* Dm;
+
+// The data module a server request reads; an error when none has been created.
+TDm* RequireDataModule();
 
 // ---------------------------------------------------------------------------
 // Records

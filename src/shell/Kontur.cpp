@@ -15,22 +15,21 @@ TLoadKonts LoadKonts;
 
 namespace {
 
-ISchemLoadService* gLoadService = nullptr;
-IKonturHost* gKonturHost = nullptr;
-
 IKonturHost* HostOrReport() {
   static bool reported = false;
-  if (!gKonturHost && !reported) {
+  IKonturHost* host = FindService<IKonturHost>();
+  if (!host && !reported) {
     reported = true;
     qWarning("Contours: no main window is registered to show the current contour");
   }
-  return gKonturHost;
+  return host;
 }
 
 ISchemLoadService& LoadServiceOrThrow() {
-  if (!gLoadService)
+  ISchemLoadService* service = FindService<ISchemLoadService>();
+  if (!service)
     throw EDataSetError(QStringLiteral("Загрузка схемы недоступна: объектные массивы не подключены"));
-  return *gLoadService;
+  return *service;
 }
 
 TSocketConnection& Connection() {
@@ -119,10 +118,6 @@ void ResetLoadKonts() {
   LoadKonts.ChildKonts.clear();
 }
 
-void SetSchemLoadService(ISchemLoadService* service) { gLoadService = service; }
-ISchemLoadService* SchemLoadService() { return gLoadService; }
-void SetKonturHost(IKonturHost* host) { gKonturHost = host; }
-IKonturHost* KonturHost() { return gKonturHost; }
 
 QString KonturTitle(bool isBase, const QString& modelCaption, int konturId, const QString& path) {
   QString title = isBase ? QStringLiteral("Ведомир [Б] ") : QStringLiteral("Ведомир [В] ");

@@ -4,11 +4,13 @@
 // deciding which contours' elements are loaded (LoadKonturTree).
 //
 // The object arrays and the loader live in a higher layer; they are reached through
-// ISchemLoadService, which the arrays register at start. The main window's parts that show the
-// contour (the contour box, the caption, the tools that need a contour, the layer box, the
-// scheme windows) are reached through IKonturHost. Without a registration the state still
-// changes, and the missing part is logged.
+// ISchemLoadService. The main window's parts that show the contour (the contour box, the
+// caption, the tools that need a contour, the layer box, the scheme windows) are reached
+// through IKonturHost. Both are registered in the service registry at start; without a
+// registration the state still changes, and the missing part is logged.
 // User-interface thread only.
+
+#include "platform/core/ServiceRegistry.h"
 
 #include <QList>
 #include <QString>
@@ -36,9 +38,6 @@ public:
   // that contour with its nested contours. Server errors propagate.
   virtual void LoadSchemFromServer(int konturId) = 0;
 };
-// Registers the service (not owned); nullptr unregisters it.
-void SetSchemLoadService(ISchemLoadService* service);
-ISchemLoadService* SchemLoadService();
 
 class IKonturHost {
 public:
@@ -54,8 +53,6 @@ public:
   // The editor holds an element under edit: contour changes are refused then.
   virtual bool ObjectUnderEdit() = 0;
 };
-void SetKonturHost(IKonturHost* host);
-IKonturHost* KonturHost();
 
 // Makes the contour current: an id below 1 means no contour (ActiveKontur.Id -1, no active
 // source). Reads the model's name for the title and the contour's layer from the server.

@@ -7,7 +7,7 @@
 
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
-#include "scheme/objects/SchemServices.h"
+#include "scheme/model/SchemServices.h"
 #include "shell/ChoiceItem.h"
 #include "shell/ClientDataModul.h"
 #include "shell/CommandState.h"
@@ -200,13 +200,8 @@ void TMainCForm::BuildLayerBox() {
 }
 
 void TMainCForm::LayerSBClick() {
-  ILayersFormService* forms = LayersFormService();
-  if (!forms) {
-    ShowMessageBox(QStringLiteral("Окно слоев недоступно"));
-    return;
-  }
   try {
-    forms->ShowLayersForm();
+    if (!Service<ILayersFormService>().ShowLayersForm()) return;
     LoadLayers(*LayerCB);
   } catch (const ERemoteError& e) {
     ShowMessageBox(e.Message());
@@ -223,8 +218,7 @@ void TMainCForm::LayerCBChange(int index) {
   const int id = LayerRecAt(*LayerCB, index).Id;
   if (id == ActiveLayerId) return;
   ActiveLayerId = id;
-  ILayerMoveService* arrays = LayerMoveService();
-  if (ParamSet.ChangeLayer || !LayerMoveAllowed() || !arrays || !arrays->AnySelected()) return;
+  if (ParamSet.ChangeLayer || !LayerMoveAllowed() || !Service<ILayerMoveService>().AnySelected()) return;
   if (Request(QStringLiteral("Перенести выделенные элементы в выбранный слой?"))) {
     QString failure;
     ShowWait();

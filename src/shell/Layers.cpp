@@ -21,8 +21,6 @@ namespace {
 constexpr int kEntrySize = 10;
 constexpr int kRecRole = Qt::UserRole;
 
-ILayerMoveService* gMoveService = nullptr;
-ILayersFormService* gFormService = nullptr;
 
 TSocketConnection& Connection() {
   if (!Dm || !Dm->SConnection1) throw EDataSetError(QStringLiteral("Нет соединения с сервером приложений"));
@@ -241,15 +239,34 @@ void SaveLayerSettings() {
 // ---------------------------------------------------------------------------
 // Services
 
-void SetLayerMoveService(ILayerMoveService* service) { gMoveService = service; }
-ILayerMoveService* LayerMoveService() { return gMoveService; }
-void SetLayersFormService(ILayersFormService* service) { gFormService = service; }
-ILayersFormService* LayersFormService() { return gFormService; }
+namespace {
 
-void MoveSelectedToLayer() {
-  if (!gMoveService) {
+class TNoLayerMove : public ILayerMoveService {
+public:
+  bool AnySelected() override { return false; }
+  void MoveSelectedToLayer() override {
     ShowMessageBox(QStringLiteral("Перенос элементов в слой недоступен: объектные массивы не подключены"));
-    return;
   }
-  gMoveService->MoveSelectedToLayer();
+};
+
+class TNoLayersForm : public ILayersFormService {
+public:
+  bool ShowLayersForm() override {
+    ShowMessageBox(QStringLiteral("Окно слоев недоступно"));
+    return false;
+  }
+};
+
+}  // namespace
+
+ILayerMoveService& ILayerMoveService::NotRegistered() {
+  static TNoLayerMove none;
+  return none;
 }
+
+ILayersFormService& ILayersFormService::NotRegistered() {
+  static TNoLayersForm none;
+  return none;
+}
+
+void MoveSelectedToLayer() { Service<ILayerMoveService>().MoveSelectedToLayer(); }

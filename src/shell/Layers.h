@@ -7,6 +7,7 @@
 // Everything here runs on the user-interface thread; server calls are
 // synchronous.
 
+#include "platform/core/ServiceRegistry.h"
 #include <QByteArray>
 #include <QList>
 #include <QMetaType>
@@ -84,23 +85,26 @@ QPixmap LayerGlyph(int n);
 class ILayerMoveService {
 public:
   virtual ~ILayerMoveService() = default;
+  // The stand-in while none is registered: nothing is selected, and moving
+  // says that it is not available.
+  static ILayerMoveService& NotRegistered();
   virtual bool AnySelected() = 0;
   // Moves every selected element into ActiveLayerId on the server and in
   // memory. Throws when a server call failed (the memory is changed anyway).
   virtual void MoveSelectedToLayer() = 0;
 };
-void SetLayerMoveService(ILayerMoveService* service);
-ILayerMoveService* LayerMoveService();
 
 // The layer window, shown modally.
 class ILayersFormService {
 public:
   virtual ~ILayersFormService() = default;
-  virtual void ShowLayersForm() = 0;
+  // The stand-in while none is registered: it says that the window is not
+  // available.
+  static ILayersFormService& NotRegistered();
+  // False when no window was shown.
+  virtual bool ShowLayersForm() = 0;
 };
-void SetLayersFormService(ILayersFormService* service);
-ILayersFormService* LayersFormService();
 
 // Moves the selected elements into the current layer through the registered
-// service; without one it tells the user and moves nothing.
+// service; without one the stand-in tells the user and moves nothing.
 void MoveSelectedToLayer();

@@ -2,8 +2,8 @@
 
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
-#include "scheme/objects/EditorState.h"
-#include "scheme/objects/SchemColors.h"
+#include "scheme/model/EditorState.h"
+#include "scheme/model/SchemColors.h"
 #include "shell/ClientDataModul.h"
 #include "shell/LogoForm.h"
 #include "shell/MsgForm.h"
@@ -41,13 +41,11 @@ void TMainCForm::SetProgramDir(const QString& dir) { gProgramDir = dir; }
 
 TMainCForm::TMainCForm(QWidget* parent) : QMainWindow(parent) {
   MainCForm = this;
-  SetKonturHost(this);
   BuildWindow();
 }
 
 TMainCForm::~TMainCForm() {
   if (MainCForm == this) MainCForm = nullptr;
-  if (KonturHost() == this) SetKonturHost(nullptr);
 }
 
 void TMainCForm::BuildWindow() {

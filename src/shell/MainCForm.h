@@ -4,7 +4,7 @@
 
 #include "shell/Client.h"
 #include "shell/Kontur.h"
-#include "scheme/objects/SchemObjTypes.h"
+#include "scheme/model/SchemObjTypes.h"
 
 #include <QMainWindow>
 #include <QString>

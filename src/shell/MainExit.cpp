@@ -6,7 +6,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
-#include "scheme/objects/SchemServices.h"
+#include "scheme/model/SchemServices.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 #include "shell/RequestForm.h"

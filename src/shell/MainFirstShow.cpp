@@ -8,7 +8,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "shell/ClientDataModul.h"
 #include "shell/CommandState.h"
 #include "shell/Kontur.h"
@@ -27,16 +27,14 @@
 
 namespace {
 
-TFirstShowHooks gHooks;
-
-void Run(const std::function<void()>& f) {
-  if (f) f();
-}
+IFirstShowHooks& Hooks() { return Service<IFirstShowHooks>(); }
 
 }  // namespace
 
-void SetFirstShowHooks(TFirstShowHooks hooks) { gHooks = std::move(hooks); }
-const TFirstShowHooks& FirstShowHooks() { return gHooks; }
+IFirstShowHooks& IFirstShowHooks::NotRegistered() {
+  static IFirstShowHooks none;
+  return none;
+}
 
 void TMainCForm::SplashStep(const QString& text) {
   if (!LogoForm) return;
@@ -106,14 +104,14 @@ bool TMainCForm::FormShow() {
                     "acExcelImpTK"});
 
   // 7.-8. The first scheme window and the message log.
-  Run(gHooks.CreateSchemForm);
+  Hooks().CreateSchemForm();
   acMsgForm->setChecked(ini.ReadBool(QStringLiteral("MessagesWindow"), QStringLiteral("Active"), true));
   MsgDock->setVisible(acMsgForm->isChecked());
 
   // 12.-13.
   EditorState.ObjId = -2;
   try {
-    Run(gHooks.LoadLabelFonts);
+    Hooks().LoadLabelFonts();
   } catch (const std::exception&) {
     // The default fonts stay.
   }
@@ -138,12 +136,12 @@ bool TMainCForm::FormShow() {
     if (ActiveKontur.Id > 0 && DynamicLoading) {
       LoadKonturTree();
     } else if (!DynamicLoading) {
-      if (ISchemLoadService* loader = SchemLoadService()) loader->LoadSchemFromServer(0);
+      if (ISchemLoadService* loader = FindService<ISchemLoadService>()) loader->LoadSchemFromServer(0);
     }
   } else {
     ActiveObjectId = -1;
     ShowMessageBox(QStringLiteral("На прошлый объект был закрыт доступ! Пожалуйста, выберите новый!"));
-    const bool chosen = gHooks.ChooseModel && gHooks.ChooseModel();
+    const bool chosen = Hooks().ChooseModel();
     if (!chosen) {
       try {
         Dm->SConnection1->Call(QStringLiteral("ShutDownClient"));
@@ -158,7 +156,7 @@ bool TMainCForm::FormShow() {
 
   // 15.-16.
   SplashStep(QStringLiteral("Загрузка - Слои..."));
-  Run(gHooks.LoadLayers);
+  Hooks().LoadLayers();
   SplashStep(QStringLiteral("Загрузка - Типы сетей..."));
   LoadNetworkTypes(ActiveNetwork.Id);
 
@@ -183,12 +181,12 @@ bool TMainCForm::FormShow() {
   // 20.-21.
   SplashStep(QStringLiteral("Загрузка - Элементы подложки..."));
   try {
-    Run(gHooks.ClearUnderlayLists);
+    Hooks().ClearUnderlayLists();
   } catch (const std::exception&) {
   }
   SplashStep(QStringLiteral("Загрузка - Настройки шрифтов..."));
   try {
-    Run(gHooks.LoadContourFonts);
+    Hooks().LoadContourFonts();
   } catch (const std::exception&) {
   }
 

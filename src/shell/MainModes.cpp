@@ -3,8 +3,8 @@
 // modes, which the scheme windows and the scheme objects act on.
 
 #include "platform/ui/Dialogs.h"
-#include "scheme/objects/EditorState.h"
-#include "scheme/objects/SchemServices.h"
+#include "scheme/model/EditorState.h"
+#include "scheme/model/SchemServices.h"
 #include "shell/CommandState.h"
 #include "shell/Kontur.h"
 #include "shell/MainCForm.h"

@@ -1,10 +1,11 @@
 #pragma once
-#include <functional>
+#include "platform/core/ServiceRegistry.h"
 
 // What the main window needs of the subsystems above the shell: the live
-// temperature schedule and the editor palette. Each registers its
-// implementation at start; without one the main window leaves the step out
-// (the schedule) or says that the window is not available (the palette).
+// temperature schedule, the editor palette and the parts of the first showing.
+// Each has its implementation registered in the service registry at start;
+// without one the main window leaves the step out (the schedule, the first
+// showing's parts) or says that the window is not available (the palette).
 
 class ITempRegimeService {
 public:
@@ -16,31 +17,32 @@ public:
   // The schedule's current outdoor temperature and its single-precision copy.
   virtual void SetCurrentTemperature(float t) = 0;
 };
-void SetTempRegimeService(ITempRegimeService* service);
-ITempRegimeService* TempRegimeService();
 
 class IEditorPaletteService {
 public:
   virtual ~IEditorPaletteService() = default;
+  // The stand-in while none is registered: showing says that the window is not
+  // available, closing does nothing.
+  static IEditorPaletteService& NotRegistered();
   // Creates the floating palette when needed and shows it.
   virtual void ShowPalette() = 0;
   // Closes and releases the palette; nothing when there is none.
   virtual void ClosePalette() = 0;
 };
-void SetEditorPaletteService(IEditorPaletteService* service);
-IEditorPaletteService* EditorPaletteService();
 
 // The parts of the first showing that live above the shell: the first scheme
 // window, the model chooser, the label and contour fonts, the layers and the
-// underlay lists. Unset parts are left out.
-struct TFirstShowHooks {
-  std::function<void()> CreateSchemForm;
+// underlay lists. Each does nothing by default.
+class IFirstShowHooks {
+public:
+  virtual ~IFirstShowHooks() = default;
+  // The stand-in while none is registered: every part is left out.
+  static IFirstShowHooks& NotRegistered();
+  virtual void CreateSchemForm() {}
   // Shows the model chooser modally; true when a model was chosen (and loaded).
-  std::function<bool()> ChooseModel;
-  std::function<void()> LoadLabelFonts;
-  std::function<void()> LoadLayers;
-  std::function<void()> ClearUnderlayLists;
-  std::function<void()> LoadContourFonts;
+  virtual bool ChooseModel() { return false; }
+  virtual void LoadLabelFonts() {}
+  virtual void LoadLayers() {}
+  virtual void ClearUnderlayLists() {}
+  virtual void LoadContourFonts() {}
 };
-void SetFirstShowHooks(TFirstShowHooks hooks);
-const TFirstShowHooks& FirstShowHooks();

@@ -7,9 +7,8 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
-#include "scheme/objects/EditorState.h"
-#include "scheme/objects/SchemObject.h"
-#include "scheme/objects/SchemServices.h"
+#include "scheme/model/EditorState.h"
+#include "scheme/model/SchemServices.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ChoiceItem.h"
 #include "shell/CommandState.h"
@@ -39,9 +38,6 @@
 
 namespace {
 
-ITempRegimeService* gTempRegime = nullptr;
-IEditorPaletteService* gPalette = nullptr;
-
 const QString kTempRegimeFailure =
     QStringLiteral("Ошибка вычисления параметров температурного режима для текущего источника!");
 const QString kNoIstok = QStringLiteral("Не выбран источник");
@@ -61,10 +57,17 @@ public:
 
 }  // namespace
 
-void SetTempRegimeService(ITempRegimeService* service) { gTempRegime = service; }
-ITempRegimeService* TempRegimeService() { return gTempRegime; }
-void SetEditorPaletteService(IEditorPaletteService* service) { gPalette = service; }
-IEditorPaletteService* EditorPaletteService() { return gPalette; }
+// The palette's stand-in: the editor mode without its palette says so.
+class TNoEditorPalette : public IEditorPaletteService {
+public:
+  void ShowPalette() override { ShowMessageBox(QStringLiteral("Это окно пока недоступно.")); }
+  void ClosePalette() override {}
+};
+
+IEditorPaletteService& IEditorPaletteService::NotRegistered() {
+  static TNoEditorPalette none;
+  return none;
+}
 
 void TMainCForm::BuildStateControls() {
   const std::array<int, 4> widths = {120, 150, 250, 50};
@@ -270,12 +273,13 @@ void TMainCForm::SetActiveIstok(int index, TObjType kind) {
     } else {
       if (kind != obKotel && kind != obCTP && kind != obPNS && kind != obReservuar && kind != obDrClear)
         throw std::invalid_argument("not a source kind");
-      IEditorStateHost* host = EditorStateHost();
-      TSchemObject* o = host ? host->ObjectAt(kind, index) : nullptr;
-      auto* cap = dynamic_cast<ICapObject*>(o);
-      if (!o || !cap) throw std::invalid_argument("no source at the index");
-      ActiveIstok.Id = o->Id();
-      ActiveIstok.Caption = cap->GetCaption();
+      IEditorStateHost* host = FindService<IEditorStateHost>();
+      int id = -1;
+      QString caption;
+      if (!host || !host->CaptionedObjectAt(kind, index, id, caption))
+        throw std::invalid_argument("no source at the index");
+      ActiveIstok.Id = id;
+      ActiveIstok.Caption = caption;
       ActiveIstok.aType = kind;
     }
     UpdateTempRegime();
@@ -322,10 +326,10 @@ void TMainCForm::TempEditCommit() {
     const double t = QLocale().toDouble(TempEdit->text().trimmed(), &ok);
     const double t2 = ok ? t : TempEdit->text().trimmed().toDouble(&ok);
     if (!ok) throw std::invalid_argument("not a number");
-    if (gTempRegime) gTempRegime->SetCurrentTemperature(float(t2));
+    if (ITempRegimeService* regime = FindService<ITempRegimeService>()) regime->SetCurrentTemperature(float(t2));
     if (ActiveNetwork.Base >= 0) {
       OpenIstokNetworkParams();
-      if (gTempRegime) gTempRegime->CalcTempSchedule(float(t2));
+      if (ITempRegimeService* regime = FindService<ITempRegimeService>()) regime->CalcTempSchedule(float(t2));
     }
   } catch (const std::exception&) {
     ShowMessageBox(QStringLiteral("Некорректное значение текущей температуры окружающего воздуха"));
@@ -372,7 +376,7 @@ void TMainCForm::TempBtnClick() {
 void TMainCForm::ShowTemperatureSchedule(double t) {
   TempEdit->setText(QLocale().toString(t));
   try {
-    if (gTempRegime) gTempRegime->CalcTempSchedule(float(t));
+    if (ITempRegimeService* regime = FindService<ITempRegimeService>()) regime->CalcTempSchedule(float(t));
   } catch (const std::exception&) {
     AddTempRegimeFailure();
   }
@@ -389,10 +393,7 @@ void TMainCForm::acEditObjModeExecute() {
   if (!EditorState.ModeFlags().Contains(emInfo)) return;
   acEditObjMode->setChecked(true);
   EditorState.SetModeFlags(TEditModes{emEditor});
-  if (gPalette)
-    gPalette->ShowPalette();
-  else
-    ShowMessageBox(QStringLiteral("Это окно пока недоступно."));
+  Service<IEditorPaletteService>().ShowPalette();
 }
 
 void TMainCForm::InfoObjModeExecute() {
@@ -404,7 +405,7 @@ void TMainCForm::InfoObjModeExecute() {
     return;
   }
   InfoObjMode->setChecked(true);
-  if ((flags.Contains(emEditor) || flags.Contains(emDelete)) && gPalette) gPalette->ClosePalette();
+  if (flags.Contains(emEditor) || flags.Contains(emDelete)) Service<IEditorPaletteService>().ClosePalette();
   EditorState.SetModeFlags(TEditModes{emInfo});
   EditorState.SetObjType(obNil);
 }
@@ -421,7 +422,7 @@ void TMainCForm::acChangeModeExecute() {
 
 void TMainCForm::MainSBarDblClick(int) {
   if (ActiveIstok.Id < 1) return;
-  if (ISchemWindowService* s = SchemWindowService()) s->ShowObject(ActiveIstok.Id, ActiveIstok.aType);
+  if (ISchemWindowService* s = FindService<ISchemWindowService>()) s->ShowObject(ActiveIstok.Id, ActiveIstok.aType);
 }
 
 bool TMainCForm::eventFilter(QObject* watched, QEvent* event) {

@@ -197,16 +197,12 @@ void TMsgForm::ShowObject()
     TObjType type = obNil;
     if (!MsgObjTypeToObjType(node->ObjType, type))
         return;
-    ISchemWindowService* scheme = SchemWindowService();
-    if (!scheme) {
-        ShowMessageBox(QStringLiteral("Окно схемы недоступно: объект нельзя показать на схеме."));
-        return;
-    }
     // Code 17 names a consumer or, when no consumer has that id, a central heat
     // point. An object that is not loaded is not shown, silently.
-    const int shown = scheme->ShowObject(node->IdObj, type);
+    ISchemWindowService& scheme = Service<ISchemWindowService>();
+    const int shown = scheme.ShowObject(node->IdObj, type);
     if (shown == -1 && node->ObjType == 17)
-        scheme->ShowObject(node->IdObj, obCTP);
+        scheme.ShowObject(node->IdObj, obCTP);
 }
 
 void TMsgForm::SaveMsgs()
@@ -232,10 +228,5 @@ bool TMsgForm::SaveToFile(const QString& fileName)
 
 void TMsgForm::ExportMsgs()
 {
-    ITreeExportService* exporter = TreeExportService();
-    if (!exporter) {
-        ShowMessageBox(QStringLiteral("Экспорт в Excel недоступен."));
-        return;
-    }
-    exporter->ExportTreeToExcel(MsgTree, {TMsgTreeModel::ColTime, TMsgTreeModel::ColMsg}, true);
+    Service<ITreeExportService>().ExportTreeToExcel(MsgTree, {TMsgTreeModel::ColTime, TMsgTreeModel::ColMsg}, true);
 }

@@ -1,15 +1,23 @@
 #include "shell/SchemWindowService.h"
 
+#include "platform/ui/Dialogs.h"
+
 namespace {
-ISchemWindowService* gSchemWindowService = nullptr;
-}
 
-void SetSchemWindowService(ISchemWindowService* service)
+class TNoSchemWindow : public ISchemWindowService
 {
-    gSchemWindowService = service;
-}
+public:
+    int ShowObject(int, TObjType) override
+    {
+        ShowMessageBox(QStringLiteral("Окно схемы недоступно: объект нельзя показать на схеме."));
+        return kNotAvailable;
+    }
+};
 
-ISchemWindowService* SchemWindowService()
+} // namespace
+
+ISchemWindowService& ISchemWindowService::NotRegistered()
 {
-    return gSchemWindowService;
+    static TNoSchemWindow none;
+    return none;
 }

@@ -1,15 +1,22 @@
 #include "shell/TreeExportService.h"
 
+#include "platform/ui/Dialogs.h"
+
 namespace {
-ITreeExportService* gTreeExportService = nullptr;
-}
 
-void SetTreeExportService(ITreeExportService* service)
+class TNoTreeExport : public ITreeExportService
 {
-    gTreeExportService = service;
-}
+public:
+    void ExportTreeToExcel(QTreeView*, const QList<int>&, bool) override
+    {
+        ShowMessageBox(QStringLiteral("Экспорт в Excel недоступен."));
+    }
+};
 
-ITreeExportService* TreeExportService()
+} // namespace
+
+ITreeExportService& ITreeExportService::NotRegistered()
 {
-    return gTreeExportService;
+    static TNoTreeExport none;
+    return none;
 }

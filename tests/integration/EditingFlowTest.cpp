@@ -9,7 +9,7 @@
 #include "app/wiring/Wiring.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemArrays.h"
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "scheme/objects/PolyPixObject.h"
 #include "scheme/view/EditorConfigs.h"
 #include "scheme/view/EditorForm.h"

@@ -13,8 +13,8 @@
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SchemArraysService.h"
 #include "scheme/arrays/SelObjectsTable.h"
-#include "scheme/objects/EditorState.h"
-#include "scheme/objects/SchemColors.h"
+#include "scheme/model/EditorState.h"
+#include "scheme/model/SchemColors.h"
 #include "scheme/view/EditorConfigs.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ClientDataModul.h"
@@ -82,7 +82,7 @@ protected:
         ParamSet.Grid.VertRange = 5000;
         ParamSet.Bgnd.Schema = true;
         SetUpSchemWorld();
-        SetEditorStateHost(&fStateHost);
+        RegisterService<IEditorStateHost>(&fStateHost);
         EditorState.Init();
         EditorState.SetModeFlags({emEditor});
 
@@ -104,7 +104,7 @@ protected:
         fForm.reset();
         fPalette.reset();
         EditorState.Init();
-        SetEditorStateHost(nullptr);
+        RegisterService<IEditorStateHost>(nullptr);
         TearDownSchemWorld();
         CloseDmSession();
         IniOnServer = false;

@@ -10,9 +10,9 @@
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SchemArraysService.h"
 #include "scheme/arrays/SelObjectsTable.h"
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "scheme/objects/Potreb.h"
-#include "scheme/objects/SchemColors.h"
+#include "scheme/model/SchemColors.h"
 #include "scheme/view/EditorForm.h"
 #include "shell/Layers.h"
 #include "shell/MainServices.h"
@@ -62,7 +62,7 @@ protected:
         IniPath = fDir.path() + "/";
         UserId = 17;
         SetUpSchemWorld();
-        SetEditorStateHost(&fHost);
+        RegisterService<IEditorStateHost>(&fHost);
         RegisterEditorPalette(nullptr);
         ParamSet.ViewObj.PotrNameType = 0;
         // A model of the user's own, so that the palette's stored outlines can be read.
@@ -71,7 +71,7 @@ protected:
         ActiveKontur.Id = kRowKontur;
         EditorState.Init();
         EditorState.SetModeFlags(TEditModes{emEditor});
-        EditorPaletteService()->ShowPalette();
+        FindService<IEditorPaletteService>()->ShowPalette();
         ASSERT_TRUE(EditorForm);
     }
 
@@ -79,7 +79,7 @@ protected:
     {
         UnregisterEditorPalette();
         CloseAndReset();
-        SetEditorStateHost(nullptr);
+        RegisterService<IEditorStateHost>(nullptr);
         TearDownSchemWorld();
         IniOnServer = false;
     }

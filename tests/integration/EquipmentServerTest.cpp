@@ -9,9 +9,9 @@
 
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/objects/Drainage.h"
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "scheme/objects/Equipment.h"
-#include "scheme/objects/PassportServices.h"
+#include "scheme/model/PassportServices.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
@@ -50,8 +50,8 @@ public:
 class TColours : public ISchemAppearance
 {
 public:
-    TColours() { SetSchemAppearanceService(this); }
-    ~TColours() override { SetSchemAppearanceService(nullptr); }
+    TColours() { RegisterService<ISchemAppearance>(this); }
+    ~TColours() override { RegisterService<ISchemAppearance>(nullptr); }
     TObjFont ObjFont(TObjType) override { return {}; }
     TColor ElementColor(const QString& element, int pos) override
     {

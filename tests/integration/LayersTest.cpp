@@ -10,7 +10,7 @@
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/objects/SchemObject.h"
-#include "scheme/objects/SchemServices.h"
+#include "scheme/model/SchemServices.h"
 #include "scheme/objects/TextObject.h"
 #include "scheme/view/LayersForm.h"
 #include "shell/ClientDataModul.h"
@@ -64,9 +64,9 @@ protected:
     }
     // The services of the whole client go back as they were afterwards.
     fPrevWindows = SchemWindowsService();
-    fPrevMove = LayerMoveService();
-    SetSchemWindowsService(&fWindows);
-    SetLayerMoveService(&LayerMoveServiceInstance());
+    fPrevMove = FindService<ILayerMoveService>();
+    RegisterService<ISchemWindows>(&fWindows);
+    RegisterService<ILayerMoveService>(&LayerMoveServiceInstance());
     fClient = std::make_unique<TClientStart>(fServer, QStringLiteral("ivanov"));
     ASSERT_FALSE(fClient->Start().has_value());
     fForm = fClient->Form();
@@ -79,8 +79,8 @@ protected:
   }
   void TearDown() override {
     if (fClient) fClient->Stop();
-    SetLayerMoveService(fPrevMove);
-    SetSchemWindowsService(fPrevWindows);
+    RegisterService<ILayerMoveService>(fPrevMove);
+    RegisterService<ISchemWindows>(fPrevWindows);
     if (fOwnTexts) {
       fTexts.Clear();
       UnregisterSchemArray(obTxt);

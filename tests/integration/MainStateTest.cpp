@@ -8,7 +8,7 @@
 #include "losses/TempRegimeService.h"
 #include "losses/TempSchedule.h"
 #include "platform/remote/ClientDataSet.h"
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "shell/ClientDataModul.h"
 #include "shell/CommandState.h"
 #include "shell/Kontur.h"
@@ -48,14 +48,14 @@ protected:
     fServer.SetAccess(2, QStringLiteral("fn_Edit"), 2);
     fServer.AddUser(QStringLiteral("sidorov"), 18, 2, /*readOnly=*/true);
     fServer.AddUser(QStringLiteral("petrov"), 19, 2);
-    RegisterLiveTempRegime();
+    RegisterService<ITempRegimeService>(&LiveTempRegime());
     ActiveKontur = {};
     ActiveIstok = {};
     ActiveNetwork = {};
   }
   void TearDown() override {
     if (fClient) fClient->Stop();
-    SetTempRegimeService(nullptr);
+    RegisterService<ITempRegimeService>(nullptr);
     ActiveKontur = {};
     ActiveIstok = {};
     ActiveNetwork = {};

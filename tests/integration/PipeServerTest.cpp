@@ -9,9 +9,9 @@
 #include "scheme/objects/SchemTestKit.h"
 
 #include "platform/remote/ClientDataSet.h"
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "scheme/objects/LineEnds.h"
-#include "scheme/objects/PassportServices.h"
+#include "scheme/model/PassportServices.h"
 #include "scheme/objects/Pipe.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"

@@ -8,8 +8,8 @@
 #include "SchemeServerFixture.h"
 
 #include "platform/remote/ClientDataSet.h"
-#include "scheme/objects/EditorState.h"
-#include "scheme/objects/PassportServices.h"
+#include "scheme/model/EditorState.h"
+#include "scheme/model/PassportServices.h"
 #include "scheme/objects/Potreb.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
@@ -89,15 +89,15 @@ class TServices : public ISchemWindows, public ISchemArrays, public ISchemEditor
 public:
     TServices()
     {
-        SetSchemWindowsService(this);
-        SetSchemArraysService(this);
-        SetSchemEditorToolsService(this);
+        RegisterService<ISchemWindows>(this);
+        RegisterService<ISchemArrays>(this);
+        RegisterService<ISchemEditorTools>(this);
     }
     ~TServices() override
     {
-        SetSchemWindowsService(nullptr);
-        SetSchemArraysService(nullptr);
-        SetSchemEditorToolsService(nullptr);
+        RegisterService<ISchemWindows>(nullptr);
+        RegisterService<ISchemArrays>(nullptr);
+        RegisterService<ISchemEditorTools>(nullptr);
         for (TSchemObject* o : Potrebs)
             o->KillMe();
     }

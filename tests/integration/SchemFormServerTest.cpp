@@ -11,8 +11,8 @@
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SchemArraysService.h"
 #include "scheme/arrays/SelObjectsTable.h"
-#include "scheme/objects/EditorState.h"
-#include "scheme/objects/SchemColors.h"
+#include "scheme/model/EditorState.h"
+#include "scheme/model/SchemColors.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Layers.h"
@@ -58,7 +58,7 @@ protected:
         ParamSet.Bgnd.Schema = true;
         ParamSet.DefParams.TKname = QStringLiteral("ТК");
         SetUpSchemWorld();
-        SetEditorStateHost(&fStateHost);
+        RegisterService<IEditorStateHost>(&fStateHost);
         EditorState.Init();
 
         OpenDmSession(fServer, kUser);
@@ -76,7 +76,7 @@ protected:
     {
         fForm.reset();
         EditorState.Init();
-        SetEditorStateHost(nullptr);
+        RegisterService<IEditorStateHost>(nullptr);
         TearDownSchemWorld();
         CloseDmSession();
         IniOnServer = false;

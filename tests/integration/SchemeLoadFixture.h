@@ -12,7 +12,7 @@
 #include "platform/remote/SocketConnection.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SchemLoadService.h"
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Kontur.h"
 #include "shell/ParamSet.h"
@@ -47,7 +47,7 @@ protected:
     ActiveIstok = {};
     EditorState.Init();
     InitSchemArrays();
-    InstallSchemLoadService();
+    RegisterService<ISchemLoadService>(&SchemLoadServiceInstance());
     ResetLoadKonts();
     ActiveObjectId = ModelId(0);
     IsBaseObject = true;
@@ -56,8 +56,8 @@ protected:
 
   void TearDown() override {
     DoneSchemArrays();
-    SetSchemLoadService(nullptr);
-    SetKonturHost(nullptr);
+    RegisterService<ISchemLoadService>(nullptr);
+    RegisterService<IKonturHost>(nullptr);
     EditorState.Init();
     if (fDm) fDm->SConnection1->Close();
     fDm.reset();
@@ -159,8 +159,8 @@ protected:
 // Records what the contour functions show on the main window.
 class TRecordingKonturHost : public IKonturHost {
 public:
-  TRecordingKonturHost() { SetKonturHost(this); }
-  ~TRecordingKonturHost() override { SetKonturHost(nullptr); }
+  TRecordingKonturHost() { RegisterService<IKonturHost>(this); }
+  ~TRecordingKonturHost() override { RegisterService<IKonturHost>(nullptr); }
   void ShowKontur(const QString& caption, const QString& title, bool chosen) override {
     Caption = caption;
     Title = title;

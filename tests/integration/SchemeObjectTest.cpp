@@ -8,7 +8,7 @@
 
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "scheme/objects/SchemObject.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"

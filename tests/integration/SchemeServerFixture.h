@@ -9,10 +9,10 @@
 #include "DialogRecorder.h"
 
 #include "platform/remote/ClientDataSet.h"
-#include "scheme/objects/EditorState.h"
-#include "scheme/objects/PassportServices.h"
+#include "scheme/model/EditorState.h"
+#include "scheme/model/PassportServices.h"
 #include "scheme/objects/SchemObject.h"
-#include "scheme/objects/SchemServices.h"
+#include "scheme/model/SchemServices.h"
 #include "shell/ClientDataModul.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +36,8 @@ using TObjPtr = std::unique_ptr<T, TKill>;
 class TRegisteredPassports : public IPassportService
 {
 public:
-    TRegisteredPassports() { SetPassportService(this); }
-    ~TRegisteredPassports() override { SetPassportService(nullptr); }
+    TRegisteredPassports() { RegisterService<IPassportService>(this); }
+    ~TRegisteredPassports() override { RegisterService<IPassportService>(nullptr); }
     void ShowTkUzHint(int, const QString&) override {}
 };
 
@@ -46,8 +46,8 @@ public:
 class TSelectionArrays : public ISchemArrays
 {
 public:
-    TSelectionArrays() { SetSchemArraysService(this); }
-    ~TSelectionArrays() override { SetSchemArraysService(nullptr); }
+    TSelectionArrays() { RegisterService<ISchemArrays>(this); }
+    ~TSelectionArrays() override { RegisterService<ISchemArrays>(nullptr); }
     TSchemObject* FindObject(TObjType, int) override { return nullptr; }
     void FillOpersAll() override {}
     void LoadObjectsInfo(const QString&) override {}

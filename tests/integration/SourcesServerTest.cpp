@@ -7,9 +7,9 @@
 #include "SchemeServerFixture.h"
 
 #include "platform/remote/ClientDataSet.h"
-#include "scheme/objects/EditorState.h"
-#include "scheme/objects/PassportServices.h"
-#include "scheme/objects/SchemServices.h"
+#include "scheme/model/EditorState.h"
+#include "scheme/model/PassportServices.h"
+#include "scheme/model/SchemServices.h"
 #include "scheme/objects/Sources.h"
 #include "scheme/objects/TKam.h"
 #include "shell/ClientDataModul.h"

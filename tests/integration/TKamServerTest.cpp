@@ -7,8 +7,8 @@
 #include "SchemeServerFixture.h"
 
 #include "platform/remote/ClientDataSet.h"
-#include "scheme/objects/EditorState.h"
-#include "scheme/objects/PassportServices.h"
+#include "scheme/model/EditorState.h"
+#include "scheme/model/PassportServices.h"
 #include "scheme/objects/TKam.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"

@@ -116,8 +116,8 @@ protected:
     void TearDown() override
     {
         SetDialogAnswerer(nullptr);
-        SetSchemWindowService(nullptr);
-        SetTreeExportService(nullptr);
+        RegisterService<ISchemWindowService>(nullptr);
+        RegisterService<ITreeExportService>(nullptr);
     }
 
     // Selects the entry at row (of the top level, or of parentRow's children).
@@ -279,7 +279,7 @@ TEST_F(MsgFormTest, ShowObjectPicksTheSchemeType)
         {"negative id", "-3", "2", {}, {}},
     };
     FakeSchemWindow scheme;
-    SetSchemWindowService(&scheme);
+    RegisterService<ISchemWindowService>(&scheme);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         form.ClearMsg();
@@ -303,7 +303,7 @@ TEST_F(MsgFormTest, ShowObjectPicksTheSchemeType)
 TEST_F(MsgFormTest, DoubleClickShowsTheObject)
 {
     FakeSchemWindow scheme;
-    SetSchemWindowService(&scheme);
+    RegisterService<ISchemWindowService>(&scheme);
     form.resize(400, 200);
     form.show();
     form.AddMsg(QStringLiteral("Потребитель"), QStringLiteral("21"), QStringLiteral("1"), {}, false);
@@ -420,7 +420,7 @@ TEST_F(MsgFormTest, ExportGoesToTheRegisteredExporter)
     EXPECT_TRUE(boxes[0].Text.contains(QStringLiteral("Экспорт в Excel")));
 
     FakeExporter exporter;
-    SetTreeExportService(&exporter);
+    RegisterService<ITreeExportService>(&exporter);
     boxes.clear();
     form.ExportItem->trigger();
     EXPECT_TRUE(boxes.isEmpty());

@@ -24,7 +24,9 @@ TIniFile& TClientStart::Ini() {
 }
 
 std::optional<int> TClientStart::Start() {
+  fKonturHost.reset();
   fForm = std::make_unique<TMainCForm>();
+  fKonturHost = std::make_unique<TServiceRegistration<IKonturHost>>(fForm.get());
   try {
     fForm->FormCreate();
   } catch (const EProgramEnd& e) {
@@ -34,6 +36,7 @@ std::optional<int> TClientStart::Start() {
 }
 
 void TClientStart::Stop() {
+  fKonturHost.reset();
   fForm.reset();
   if (Dm) {
     Dm->SConnection1->Close();

@@ -37,4 +37,6 @@ private:
   QTemporaryDir fDir;
   std::unique_ptr<TIniFile> fIni;
   std::unique_ptr<TMainCForm> fForm;
+  // The window shows the current contour, as the program's wiring registers it.
+  std::unique_ptr<TServiceRegistration<IKonturHost>> fKonturHost;
 };

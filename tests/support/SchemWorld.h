@@ -9,7 +9,7 @@
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SchemArraysService.h"
 #include "scheme/arrays/SelObjectsTable.h"
-#include "scheme/objects/SchemColors.h"
+#include "scheme/model/SchemColors.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Layers.h"
 
@@ -25,12 +25,12 @@ inline void SetUpSchemWorld()
     VisibleLayers = {0};
     UnlockedLayers = {0};
     InitSchemArrays();
-    SetSchemArraysService(&SchemArraysServiceInstance());
+    RegisterService<ISchemArrays>(&SchemArraysServiceInstance());
 }
 
 inline void TearDownSchemWorld()
 {
-    SetSchemArraysService(nullptr);
+    RegisterService<ISchemArrays>(nullptr);
     DoneSchemArrays();
 }
 

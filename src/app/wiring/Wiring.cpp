@@ -9,7 +9,7 @@
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SchemArraysService.h"
 #include "scheme/arrays/SelObjectsTable.h"
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "scheme/objects/ObjFonts.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/view/EditorForm.h"
@@ -17,6 +17,7 @@
 #include "platform/ui/Dialogs.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ClientDataModul.h"
+#include "shell/Kontur.h"
 #include "shell/Layers.h"
 #include "shell/MainCForm.h"
 #include "shell/MainServices.h"
@@ -67,47 +68,72 @@ private:
   TMainCForm& fForm;
 };
 
+// The parts of the first showing that live above the shell.
+class TMainFirstShow : public IFirstShowHooks {
+public:
+  explicit TMainFirstShow(TMainCForm& form) : fForm(form) {}
+  void CreateSchemForm() override {
+    auto* w = new TSchemForm();
+    SchemForm = w;
+    fForm.MdiArea->addSubWindow(w)->showMaximized();
+  }
+  bool ChooseModel() override {
+    TObjectsForm chooser(&fForm);
+    // Without a model the client cannot go on, however the chooser closed.
+    return ExecModal(chooser) != mrNo && ActiveObjectId > 0;
+  }
+  void LoadLabelFonts() override { LoadFonts(); }
+  void LoadLayers() override { ::LoadLayers(); }
+  void ClearUnderlayLists() override { ShowLoading(); }
+  void LoadContourFonts() override { LoadKontViews(); }
+
+private:
+  TMainCForm& fForm;
+};
+
+// No source is active in the model just chosen: the temperature box, the source panel and the
+// commands say so.
+class TMainModelChoice : public IModelChoiceHooks {
+public:
+  explicit TMainModelChoice(TMainCForm& form) : fForm(form) {}
+  void AfterChoice() override { fForm.SetActiveIstok(-1, obNil); }
+
+private:
+  TMainCForm& fForm;
+};
+
 class TMainAttachment : public TAppWiring::TAttachment {
 public:
-  explicit TMainAttachment(TMainCForm& form) : fEditorHost(form), fSchemFormHost(form) {
-    SetEditorStateHost(&fEditorHost);
-    SetSchemFormHost(&fSchemFormHost);
+  explicit TMainAttachment(TMainCForm& form)
+      : fEditorHost(form),
+        fSchemFormHost(form),
+        fFirstShow(form),
+        fModelChoice(form),
+        fKonturHostReg(&form),
+        fEditorHostReg(&fEditorHost),
+        fSchemFormHostReg(&fSchemFormHost),
+        fFirstShowReg(&fFirstShow),
+        fModelChoiceReg(&fModelChoice) {
     RegisterSchemWindows();
     RegisterEditorPalette(&form);
     form.SetKonturLayerShower([](int idLayer) { SelectKonturLayer(idLayer); });
-
-    TFirstShowHooks hooks;
-    hooks.CreateSchemForm = [&form] {
-      auto* w = new TSchemForm();
-      SchemForm = w;
-      form.MdiArea->addSubWindow(w)->showMaximized();
-    };
-    hooks.ChooseModel = [&form] {
-      TObjectsForm chooser(&form);
-      // Without a model the client cannot go on, however the chooser closed.
-      return ExecModal(chooser) != mrNo && ActiveObjectId > 0;
-    };
-    hooks.LoadLabelFonts = [] { LoadFonts(); };
-    hooks.LoadLayers = [] { LoadLayers(); };
-    hooks.ClearUnderlayLists = [] { ShowLoading(); };
-    hooks.LoadContourFonts = [] { LoadKontViews(); };
-    SetFirstShowHooks(hooks);
-    // No source is active in the model just chosen: the temperature box, the source panel and
-    // the commands say so.
-    SetModelChoiceHooks({[&form] { form.SetActiveIstok(-1, obNil); }, {}});
   }
   ~TMainAttachment() override {
-    SetModelChoiceHooks({});
-    SetFirstShowHooks({});
     UnregisterEditorPalette();
     UnregisterSchemWindows();
-    SetSchemFormHost(nullptr);
-    SetEditorStateHost(nullptr);
   }
 
 private:
   TEditorStateHost fEditorHost;
   TMainSchemFormHost fSchemFormHost;
+  TMainFirstShow fFirstShow;
+  TMainModelChoice fModelChoice;
+  // Undone in the reverse order, each putting back what was registered before.
+  TServiceRegistration<IKonturHost> fKonturHostReg;
+  TServiceRegistration<IEditorStateHost> fEditorHostReg;
+  TServiceRegistration<ISchemFormHost> fSchemFormHostReg;
+  TServiceRegistration<IFirstShowHooks> fFirstShowReg;
+  TServiceRegistration<IModelChoiceHooks> fModelChoiceReg;
 };
 
 }  // namespace
@@ -115,21 +141,21 @@ private:
 TAppWiring::TAppWiring() {
   InitSelObjects();
   InitSchemArrays();
-  InstallSchemLoadService();
-  SetSchemArraysService(&SchemArraysServiceInstance());
-  RegisterLiveTempRegime();
-  SetSchemAppearanceService(&SchemTablesAppearance());
-  SetLayerMoveService(&LayerMoveServiceInstance());
-  RegisterLayersForm();
+  RegisterService<ISchemLoadService>(&SchemLoadServiceInstance());
+  RegisterService<ISchemArrays>(&SchemArraysServiceInstance());
+  RegisterService<ITempRegimeService>(&LiveTempRegime());
+  RegisterService<ISchemAppearance>(&SchemTablesAppearance());
+  RegisterService<ILayerMoveService>(&LayerMoveServiceInstance());
+  RegisterService<ILayersFormService>(&LayersFormServiceInstance());
 }
 
 TAppWiring::~TAppWiring() {
-  SetLayersFormService(nullptr);
-  SetLayerMoveService(nullptr);
-  SetSchemAppearanceService(nullptr);
-  SetTempRegimeService(nullptr);
-  SetSchemArraysService(nullptr);
-  SetSchemLoadService(nullptr);
+  RegisterService<ILayersFormService>(nullptr);
+  RegisterService<ILayerMoveService>(nullptr);
+  RegisterService<ISchemAppearance>(nullptr);
+  RegisterService<ITempRegimeService>(nullptr);
+  RegisterService<ISchemArrays>(nullptr);
+  RegisterService<ISchemLoadService>(nullptr);
   DoneSchemArrays();
   DoneSelObjects();
 }

@@ -8,7 +8,7 @@
 #include "platform/ui/Dialogs.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemLoader.h"
-#include "scheme/objects/SchemServices.h"
+#include "scheme/model/SchemServices.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Layers.h"
 #include "shell/Kontur.h"
@@ -47,10 +47,9 @@ TObjectsForm* ObjectsForm = nullptr;
 
 namespace {
 
-TModelChoiceHooks& Hooks()
+IModelChoiceHooks& Hooks()
 {
-    static TModelChoiceHooks hooks;
-    return hooks;
+    return Service<IModelChoiceHooks>();
 }
 
 enum TNodeRole { rId = Qt::UserRole + 1, rIdFrom, rAttr, rIdCity };
@@ -141,9 +140,10 @@ private:
     TObjectsForm* fForm;
 };
 
-void SetModelChoiceHooks(TModelChoiceHooks hooks)
+IModelChoiceHooks& IModelChoiceHooks::NotRegistered()
 {
-    Hooks() = std::move(hooks);
+    static IModelChoiceHooks none;
+    return none;
 }
 
 int FindFirstChild(const std::vector<TNodeRec>& list, int Key)
@@ -507,8 +507,7 @@ void TObjectsForm::acSelectExecute()
             ActiveIstok.Id = -1;
             ActiveIstok.Caption = QStringLiteral("Не выбран источник");
             ActiveIstok.aType = obNil;
-            if (Hooks().AfterChoice)
-                Hooks().AfterChoice();
+            Hooks().AfterChoice();
         }
         if (ISchemWindows* windows = SchemWindowsService())
             windows->UpdateSchemWindows();
@@ -545,8 +544,7 @@ void TObjectsForm::acSelectExecute()
         }
     }
     fTag = ActiveObjectId;
-    if (Hooks().ReloadUnderlay)
-        Hooks().ReloadUnderlay();
+    Hooks().ReloadUnderlay();
     if (ok) {
         fCloseResult = mrOk;
         QDialog::done(mrOk);

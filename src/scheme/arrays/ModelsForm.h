@@ -9,6 +9,8 @@
 // A read-only session changes nothing here: every command that writes is off for it.
 // User-interface thread only.
 
+#include "platform/core/ServiceRegistry.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -51,13 +53,17 @@ struct TNodeRec
 int FindFirstChild(const std::vector<TNodeRec>& list, int Key);
 
 // What the main window and the scheme view do once a model was chosen (the editor command
-// by the rule "fn_Edit", the active-source panel, the user's raster underlay). Optional.
-struct TModelChoiceHooks
+// by the rule "fn_Edit", the active-source panel, the user's raster underlay), registered in
+// the service registry. Each part does nothing by default.
+class IModelChoiceHooks
 {
-    std::function<void()> AfterChoice;       // after the contour was set again
-    std::function<void()> ReloadUnderlay;    // always, at the end of "Выбрать"
+public:
+    virtual ~IModelChoiceHooks() = default;
+    // The stand-in while none is registered: every part is left out.
+    static IModelChoiceHooks& NotRegistered();
+    virtual void AfterChoice() {}      // after the contour was set again
+    virtual void ReloadUnderlay() {}   // always, at the end of "Выбрать"
 };
-void SetModelChoiceHooks(TModelChoiceHooks hooks);
 
 class TObjectsTree;
 

@@ -1,5 +1,7 @@
 #include "scheme/arrays/SchemArrayRegistry.h"
 
+#include "scheme/objects/SchemObject.h"
+
 #include <QtDebug>
 
 #include <array>
@@ -100,4 +102,15 @@ TSchemObject* SchemArrayFind(TObjType kind, int id)
 TSchemObject* TArraysEditorStateHost::ObjectAt(TObjType kind, int index)
 {
     return SchemArrayObjectAt(kind, index);
+}
+
+bool TArraysEditorStateHost::CaptionedObjectAt(TObjType kind, int index, int& id, QString& caption)
+{
+    TSchemObject* o = ObjectAt(kind, index);
+    auto* cap = dynamic_cast<ICapObject*>(o);
+    if (!o || !cap)
+        return false;
+    id = o->Id();
+    caption = cap->GetCaption();
+    return true;
 }

@@ -6,8 +6,8 @@
 // TArraysEditorStateHost) and anything else that only has a kind resolve objects through it.
 // All of it lives on the user-interface thread.
 
-#include "scheme/objects/EditorState.h"
-#include "scheme/objects/SchemObjTypes.h"
+#include "scheme/model/EditorState.h"
+#include "scheme/model/SchemObjTypes.h"
 
 #include <QString>
 
@@ -98,4 +98,5 @@ class TArraysEditorStateHost : public IEditorStateHost
 {
 public:
     TSchemObject* ObjectAt(TObjType kind, int index) override;
+    bool CaptionedObjectAt(TObjType kind, int index, int& id, QString& caption) override;
 };

@@ -7,7 +7,7 @@
 // User-interface thread only.
 
 #include "platform/core/Color.h"
-#include "scheme/objects/SchemObjTypes.h"
+#include "scheme/model/SchemObjTypes.h"
 
 #include <QString>
 

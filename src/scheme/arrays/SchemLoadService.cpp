@@ -15,8 +15,8 @@ public:
 
 } // namespace
 
-void InstallSchemLoadService()
+ISchemLoadService& SchemLoadServiceInstance()
 {
     static TSchemLoadService service;
-    SetSchemLoadService(&service);
+    return service;
 }

@@ -17,9 +17,9 @@
 // Used only on the user-interface thread.
 
 #include "scheme/arrays/SchemArrayRegistry.h"
-#include "scheme/objects/SchemObjTypes.h"
+#include "scheme/model/SchemObjTypes.h"
 #include "scheme/objects/SchemObject.h"
-#include "scheme/objects/SchemServices.h"
+#include "scheme/model/SchemServices.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 

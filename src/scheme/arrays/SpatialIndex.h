@@ -17,7 +17,7 @@
 //
 // User-interface thread only.
 
-#include "scheme/objects/SchemObjTypes.h"
+#include "scheme/model/SchemObjTypes.h"
 
 #include <vector>
 

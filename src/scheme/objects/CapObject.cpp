@@ -1,7 +1,7 @@
 #include "scheme/objects/CapObject.h"
 
 #include "platform/core/Rounding.h"
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "shell/ParamSet.h"
 
 #include <QFont>

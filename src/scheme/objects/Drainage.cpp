@@ -3,7 +3,7 @@
 #include "platform/core/Rounding.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "scheme/objects/OutlineRowSave.h"
 #include "scheme/objects/SchemRow.h"
 #include "scheme/objects/Sources.h"

@@ -4,7 +4,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"

@@ -4,7 +4,7 @@
 // passport request, and TEquipFixed, the captioned fixed-size symbol most of them are.
 
 #include "scheme/objects/CapObject.h"
-#include "scheme/objects/PassportServices.h"
+#include "scheme/model/PassportServices.h"
 #include "scheme/objects/RowObjectMembers.h"
 
 #include <QList>

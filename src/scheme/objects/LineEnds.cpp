@@ -4,10 +4,10 @@
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/objects/Kanal.h"
 #include "scheme/objects/PaintState.h"
-#include "scheme/objects/PassportServices.h"
+#include "scheme/model/PassportServices.h"
 #include "scheme/objects/PolyPixObject.h"
 #include "scheme/objects/SchemAppearance.h"
-#include "scheme/objects/SchemServices.h"
+#include "scheme/model/SchemServices.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 

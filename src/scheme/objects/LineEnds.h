@@ -16,10 +16,10 @@
 // Everything here runs on the user-interface thread.
 
 #include "platform/core/Color.h"
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "scheme/objects/PolyPixObject.h"
 #include "scheme/objects/SchemObject.h"
-#include "scheme/objects/SchemObjTypes.h"
+#include "scheme/model/SchemObjTypes.h"
 
 #include <QColor>
 #include <QList>

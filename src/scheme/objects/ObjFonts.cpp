@@ -4,9 +4,9 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
+#include "scheme/model/SchemColors.h"
+#include "scheme/model/SchemServices.h"
 #include "scheme/objects/SchemCalls.h"
-#include "scheme/objects/SchemColors.h"
-#include "scheme/objects/SchemServices.h"
 #include "shell/ClientDataModul.h"
 
 #include <QHash>

@@ -4,24 +4,18 @@
 
 namespace {
 
-ISchemAppearance* gAppearance = nullptr;
 bool gReported = false;
 
 } // namespace
 
-void SetSchemAppearanceService(ISchemAppearance* service)
-{
-    gAppearance = service;
-    gReported = false;
-}
-
 ISchemAppearance* SchemAppearanceService()
 {
-    if (!gAppearance && !gReported) {
+    ISchemAppearance* appearance = FindService<ISchemAppearance>();
+    if (!appearance && !gReported) {
         gReported = true;
         qWarning("Scheme objects: no label font and colour service registered; captions are not drawn");
     }
-    return gAppearance;
+    return appearance;
 }
 
 TObjFont LabelFont(TObjType type)

@@ -2,12 +2,13 @@
 
 // What the captioned objects read of the scheme window layer's look: the label font of each
 // object type (ObjFonts, loaded per user) and the scheme colour table (ColElements). The
-// scheme window layer owns both and registers one implementation at start; without it a
+// scheme window layer owns both; its implementation is registered at start; without it a
 // caption has an empty face and zero sizes (and so is neither measured nor drawn) and a
 // colour of the table is black.
 
 #include "platform/core/Color.h"
-#include "scheme/objects/SchemObjTypes.h"
+#include "platform/core/ServiceRegistry.h"
+#include "scheme/model/SchemObjTypes.h"
 
 #include <QString>
 
@@ -33,7 +34,6 @@ public:
     virtual TColor ElementColor(const QString& element, int pos) = 0;
 };
 
-void SetSchemAppearanceService(ISchemAppearance* service);
 // The registered service; nullptr (after one warning) when none is registered.
 ISchemAppearance* SchemAppearanceService();
 

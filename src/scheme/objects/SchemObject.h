@@ -16,8 +16,8 @@
 
 #include "platform/core/Color.h"
 #include "platform/remote/RemoteValue.h"
-#include "scheme/objects/SchemObjTypes.h"
-#include "scheme/objects/SchemServices.h"
+#include "scheme/model/SchemObjTypes.h"
+#include "scheme/model/SchemServices.h"
 
 #include <QRegion>
 #include <QString>

@@ -8,7 +8,7 @@
 // its defaults.
 
 #include "scheme/objects/CapObject.h"
-#include "scheme/objects/PassportServices.h"
+#include "scheme/model/PassportServices.h"
 
 #include <Qt>
 

@@ -5,7 +5,7 @@
 #include "scheme/view/EditorForm.h"
 
 #include "platform/ui/Dialogs.h"
-#include "scheme/objects/SchemServices.h"
+#include "scheme/model/SchemServices.h"
 #include "scheme/view/EditorConfigs.h"
 #include "shell/MainCForm.h"
 #include "shell/MainServices.h"
@@ -168,8 +168,8 @@ TEditorTools gEditorTools;
 void RegisterEditorPalette(QWidget* owner)
 {
     gPaletteService.Owner = owner;
-    SetEditorPaletteService(&gPaletteService);
-    SetSchemEditorToolsService(&gEditorTools);
+    RegisterService<IEditorPaletteService>(&gPaletteService);
+    RegisterService<ISchemEditorTools>(&gEditorTools);
 }
 
 void UnregisterEditorPalette()
@@ -177,9 +177,9 @@ void UnregisterEditorPalette()
     if (EditorForm)
         delete EditorForm.data();
     EditorForm = nullptr;
-    if (EditorPaletteService() == &gPaletteService)
-        SetEditorPaletteService(nullptr);
+    if (FindService<IEditorPaletteService>() == &gPaletteService)
+        RegisterService<IEditorPaletteService>(nullptr);
     if (SchemEditorToolsService() == &gEditorTools)
-        SetSchemEditorToolsService(nullptr);
+        RegisterService<ISchemEditorTools>(nullptr);
     gPaletteService.Owner = nullptr;
 }

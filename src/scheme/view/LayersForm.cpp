@@ -43,9 +43,10 @@ struct TWaitScope {
 
 class TLayersFormService final : public ILayersFormService {
 public:
-  void ShowLayersForm() override {
+  bool ShowLayersForm() override {
     TLayersForm form;
     form.exec();
+    return true;
   }
 };
 
@@ -233,7 +234,7 @@ bool TLayersForm::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void RegisterLayersForm() {
+ILayersFormService& LayersFormServiceInstance() {
   static TLayersFormService service;
-  SetLayersFormService(&service);
+  return service;
 }

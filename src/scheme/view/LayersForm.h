@@ -7,6 +7,8 @@
 #include <QMetaType>
 #include <QString>
 
+class ILayersFormService;
+
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -53,5 +55,5 @@ private:
   bool fPressOnFocused = false;
 };
 
-// Registers the layer window with the shell (main.cpp).
-void RegisterLayersForm();
+// The layer window as the shell opens it (registered by app/wiring).
+ILayersFormService& LayersFormServiceInstance();

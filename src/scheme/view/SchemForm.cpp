@@ -7,8 +7,8 @@
 #include "platform/ini/IniFile.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
-#include "scheme/objects/EditorState.h"
-#include "scheme/objects/SchemColors.h"
+#include "scheme/model/EditorState.h"
+#include "scheme/model/SchemColors.h"
 #include "scheme/objects/TextObject.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -85,22 +85,15 @@ void ISchemFormHost::UpdateNavigation(TSchemForm&) {}
 
 namespace {
 
-ISchemFormHost* gHost = nullptr;
 bool gHostReported = false;
 
 } // namespace
 
-void SetSchemFormHost(ISchemFormHost* host)
-{
-    gHost = host;
-    gHostReported = false;
-}
-
 ISchemFormHost& SchemFormHost()
 {
     static ISchemFormHost none;
-    if (gHost)
-        return *gHost;
+    if (ISchemFormHost* host = FindService<ISchemFormHost>())
+        return *host;
     if (!gHostReported) {
         gHostReported = true;
         qWarning("Scheme window: no main-window host registered; its commands, underlays and "

@@ -18,7 +18,7 @@
 // User-interface thread only.
 
 #include "scheme/objects/SchemObject.h"
-#include "scheme/objects/SchemServices.h"
+#include "scheme/model/SchemServices.h"
 #include "shell/SchemWindowService.h"
 
 #include <QAbstractScrollArea>
@@ -100,8 +100,8 @@ public:
     virtual void UpdateNavigation(TSchemForm& form);
 };
 
-void SetSchemFormHost(ISchemFormHost* host);
-// The registered host, or a default one that does nothing (after one warning).
+// The host registered in the service registry, or a default one that does nothing (after one
+// warning).
 ISchemFormHost& SchemFormHost();
 
 // The editor command (and every key that reaches the editor) is enabled: full access to

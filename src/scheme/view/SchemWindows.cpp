@@ -57,8 +57,8 @@ QList<TSchemForm*> OpenSchemForms()
 void RegisterSchemWindows()
 {
     gRegistered = true;
-    SetSchemWindowsService(&gService);
-    SetSchemWindowService(&gService);
+    RegisterService<ISchemWindows>(&gService);
+    RegisterService<ISchemWindowService>(&gService);
 }
 
 void UnregisterSchemWindows()
@@ -66,6 +66,6 @@ void UnregisterSchemWindows()
     if (!gRegistered)
         return;
     gRegistered = false;
-    SetSchemWindowsService(nullptr);
-    SetSchemWindowService(nullptr);
+    RegisterService<ISchemWindows>(nullptr);
+    RegisterService<ISchemWindowService>(nullptr);
 }

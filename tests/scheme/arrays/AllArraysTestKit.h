@@ -10,9 +10,9 @@
 #include "scheme/arrays/SchemArraysService.h"
 #include "scheme/arrays/SelObjectsTable.h"
 #include "scheme/arrays/SpatialIndex.h"
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "scheme/objects/SchemObject.h"
-#include "scheme/objects/SchemServices.h"
+#include "scheme/model/SchemServices.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 
@@ -124,8 +124,8 @@ protected:
         TAskElem::Asked.clear();
         InitSelObjects();
         InitSchemArrays();
-        SetSchemWindowsService(&Windows);
-        SetSchemArraysService(&SchemArraysServiceInstance());
+        RegisterService<ISchemWindows>(&Windows);
+        RegisterService<ISchemArrays>(&SchemArraysServiceInstance());
         SetSpatialIndexEnabled(true);
     }
     void TearDown() override
@@ -134,8 +134,8 @@ protected:
             UnregisterSchemArray(kind);
         DoneSchemArrays();
         DoneSelObjects();
-        SetSchemArraysService(nullptr);
-        SetSchemWindowsService(nullptr);
+        RegisterService<ISchemArrays>(nullptr);
+        RegisterService<ISchemWindows>(nullptr);
         EditorState.Init();
         EditorState.ObjId = -1;
         ActiveNetwork = {};

@@ -5,9 +5,9 @@
 // the array asked for them.
 
 #include "scheme/arrays/SchemObjectsArr.h"
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "scheme/objects/SchemObject.h"
-#include "scheme/objects/SchemServices.h"
+#include "scheme/model/SchemServices.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 
@@ -179,9 +179,9 @@ protected:
         ActiveNetwork.Id = 0;
         ActiveLayerId = 0;
         ActiveObjectId = 77;
-        SetSchemWindowsService(&Windows);
+        RegisterService<ISchemWindows>(&Windows);
     }
-    void TearDown() override { SetSchemWindowsService(nullptr); }
+    void TearDown() override { RegisterService<ISchemWindows>(nullptr); }
 
     // Appends one element per id (array order = the list's order).
     template <class T = TTestElem>

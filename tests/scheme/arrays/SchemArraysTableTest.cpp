@@ -53,13 +53,13 @@ protected:
     void SetUp() override
     {
         ArraysTest::SetUp();
-        SetEditorStateHost(&Host);
+        RegisterService<IEditorStateHost>(&Host);
     }
     void TearDown() override
     {
         UnregisterSchemArray(obUsel);
         UnregisterSchemArray(obPNS);
-        SetEditorStateHost(nullptr);
+        RegisterService<IEditorStateHost>(nullptr);
         EditorState.Init();
         ArraysTest::TearDown();
     }

@@ -32,8 +32,8 @@ std::string S(const QString& s)
 class THost : public IEditorStateHost
 {
 public:
-    THost() { SetEditorStateHost(this); }
-    ~THost() override { SetEditorStateHost(nullptr); }
+    THost() { RegisterService<IEditorStateHost>(this); }
+    ~THost() override { RegisterService<IEditorStateHost>(nullptr); }
     void SetStatusPanel1(const QString&) override {}
     TSchemObject* ObjectAt(TObjType, int index) override { return index == 0 ? Current : nullptr; }
     void RefreshPalette() override {}

@@ -7,7 +7,7 @@
 #include "ObjectFixtureKit.h"
 
 #include "platform/remote/ClientDataSet.h"
-#include "scheme/objects/PassportServices.h"
+#include "scheme/model/PassportServices.h"
 #include "scheme/objects/Potreb.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
@@ -28,8 +28,8 @@ const QList<TRealPoint> kSquare{{0, 0}, {40, 0}, {40, 40}, {0, 40}};
 class TRecordingPassports : public IPassportService
 {
 public:
-    TRecordingPassports() { SetPassportService(this); }
-    ~TRecordingPassports() override { SetPassportService(nullptr); }
+    TRecordingPassports() { RegisterService<IPassportService>(this); }
+    ~TRecordingPassports() override { RegisterService<IPassportService>(nullptr); }
     bool ShowElementPassport(TElemPassport&) override { return false; }
     void ShowTkUzHint(int, const QString&) override {}
     void ShowPotrHint(int id) override { Hints.push_back(id); }
@@ -345,11 +345,11 @@ TEST_F(PotrebTest, ResultWindowOnlyForASingleNetwork)
     EXPECT_EQ(passports.Hints, (std::vector<int>{31, 31}));
 
     // Without a registered service: a message, nothing else.
-    SetPassportService(nullptr);
+    RegisterService<IPassportService>(nullptr);
     TDialogRecorder boxes;
     p->GetHintInfo();
     EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Это окно пока недоступно.")});
-    SetPassportService(&passports);
+    RegisterService<IPassportService>(&passports);
 }
 
 TEST_F(PotrebTest, CopyAndPasteCarryShapeAndCaptionOffsets)

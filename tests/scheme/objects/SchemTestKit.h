@@ -3,9 +3,9 @@
 // paint into a real back-buffer image, the object arrays and the editing tools. And a small
 // fixed-size test object that paints a filled rectangle.
 
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "scheme/objects/SchemObject.h"
-#include "scheme/objects/SchemServices.h"
+#include "scheme/model/SchemServices.h"
 
 #include "platform/core/Rounding.h"
 
@@ -62,15 +62,15 @@ class TFakeServices : public ISchemWindows, public ISchemArrays, public ISchemEd
 public:
     TFakeServices()
     {
-        SetSchemWindowsService(this);
-        SetSchemArraysService(this);
-        SetSchemEditorToolsService(this);
+        RegisterService<ISchemWindows>(this);
+        RegisterService<ISchemArrays>(this);
+        RegisterService<ISchemEditorTools>(this);
     }
     ~TFakeServices() override
     {
-        SetSchemWindowsService(nullptr);
-        SetSchemArraysService(nullptr);
-        SetSchemEditorToolsService(nullptr);
+        RegisterService<ISchemWindows>(nullptr);
+        RegisterService<ISchemArrays>(nullptr);
+        RegisterService<ISchemEditorTools>(nullptr);
     }
 
     // Windows

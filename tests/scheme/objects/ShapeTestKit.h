@@ -97,8 +97,8 @@ protected:
 class TFakeAppearance : public ISchemAppearance
 {
 public:
-    TFakeAppearance() { SetSchemAppearanceService(this); }
-    ~TFakeAppearance() override { SetSchemAppearanceService(nullptr); }
+    TFakeAppearance() { RegisterService<ISchemAppearance>(this); }
+    ~TFakeAppearance() override { RegisterService<ISchemAppearance>(nullptr); }
     TObjFont ObjFont(TObjType type) override { return Fonts[type]; }
     TColor ElementColor(const QString& element, int pos) override
     {

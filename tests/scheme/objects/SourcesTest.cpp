@@ -6,7 +6,7 @@
 #include "DialogRecorder.h"
 #include "ObjectFixtureKit.h"
 
-#include "scheme/objects/PassportServices.h"
+#include "scheme/model/PassportServices.h"
 #include "scheme/objects/Sources.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -29,8 +29,8 @@ const TColor kModeBgnd = RGBToColor(255, 128, 0);
 class TFakePassports : public IPassportService
 {
 public:
-    TFakePassports() { SetPassportService(this); }
-    ~TFakePassports() override { SetPassportService(nullptr); }
+    TFakePassports() { RegisterService<IPassportService>(this); }
+    ~TFakePassports() override { RegisterService<IPassportService>(nullptr); }
     bool ShowElementPassport(TElemPassport&) override { return false; }
     void ShowTkUzHint(int, const QString&) override {}
     void ShowSourceHint(TSourceHint kind, int id) override { Hints.push_back({kind, id}); }

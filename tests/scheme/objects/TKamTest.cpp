@@ -5,7 +5,7 @@
 #include "DialogRecorder.h"
 #include "ObjectFixtureKit.h"
 
-#include "scheme/objects/PassportServices.h"
+#include "scheme/model/PassportServices.h"
 #include "scheme/objects/TKam.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -21,8 +21,8 @@ const TColor kTypeFill = RGBToColor(250, 100, 100);
 class TFakePassports : public IPassportService
 {
 public:
-    TFakePassports() { SetPassportService(this); }
-    ~TFakePassports() override { SetPassportService(nullptr); }
+    TFakePassports() { RegisterService<IPassportService>(this); }
+    ~TFakePassports() override { RegisterService<IPassportService>(nullptr); }
     bool ShowElementPassport(TElemPassport& p) override
     {
         Shown.push_back(p);

@@ -14,9 +14,9 @@
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SchemArraysService.h"
 #include "scheme/arrays/SelObjectsTable.h"
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "scheme/objects/LineEnds.h"
-#include "scheme/objects/SchemColors.h"
+#include "scheme/model/SchemColors.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Layers.h"
 #include "shell/MainServices.h"
@@ -61,7 +61,7 @@ protected:
         UserId = 7;
         ParamSet.SaveEditorPos = true;
         SetUpSchemWorld();
-        SetEditorStateHost(&fHost);
+        RegisterService<IEditorStateHost>(&fHost);
         RegisterEditorPalette(nullptr);
         EditorState.Init();
         LineEnds.Clear();
@@ -74,7 +74,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EditorState.Init();
         LineEnds.Clear();
-        SetEditorStateHost(nullptr);
+        RegisterService<IEditorStateHost>(nullptr);
         TearDownSchemWorld();
         IniOnServer = false;
         ParamSet.SaveEditorPos = false;
@@ -85,7 +85,7 @@ protected:
     TEditorForm& Open()
     {
         EditorState.SetModeFlags(TEditModes{emEditor});
-        EditorPaletteService()->ShowPalette();
+        FindService<IEditorPaletteService>()->ShowPalette();
         EXPECT_TRUE(EditorForm);
         return *EditorForm;
     }

@@ -11,9 +11,9 @@
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SchemArraysService.h"
 #include "scheme/arrays/SelObjectsTable.h"
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 #include "scheme/objects/FoundMarker.h"
-#include "scheme/objects/SchemColors.h"
+#include "scheme/model/SchemColors.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Layers.h"
 #include "shell/ParamSet.h"
@@ -131,9 +131,9 @@ protected:
         ParamSet.Bgnd.Schema = true;
         ParamSet.DefParams.TKname = QStringLiteral("ТК");
         SetUpSchemWorld();
-        SetSchemEditorToolsService(&fTools);
-        SetEditorStateHost(&fStateHost);
-        SetSchemFormHost(&fHost);
+        RegisterService<ISchemEditorTools>(&fTools);
+        RegisterService<IEditorStateHost>(&fStateHost);
+        RegisterService<ISchemFormHost>(&fHost);
         EditorState.Init();
         SchemPaintOn = true;
         ParamSet.SelCurrKont = false;
@@ -143,9 +143,9 @@ protected:
     {
         fForm.reset();
         EditorState.Init();
-        SetSchemFormHost(nullptr);
-        SetEditorStateHost(nullptr);
-        SetSchemEditorToolsService(nullptr);
+        RegisterService<ISchemFormHost>(nullptr);
+        RegisterService<IEditorStateHost>(nullptr);
+        RegisterService<ISchemEditorTools>(nullptr);
         TearDownSchemWorld();
         IniOnServer = false;
         AccRules.clear();

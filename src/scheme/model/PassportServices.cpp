@@ -1,44 +1,40 @@
-#include "scheme/objects/PassportServices.h"
+#include "scheme/model/PassportServices.h"
 
-#include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
-#include "scheme/objects/SchemServices.h"
-#include "shell/ClientDataModul.h"
+#include "scheme/model/SchemServices.h"
 
 namespace {
 
-IPassportService* gPassports = nullptr;
-
 const QString kNotAvailable = QStringLiteral("Это окно пока недоступно.");
+
+// Every window of the stand-in answers that it is not available.
+class TNoPassports : public IPassportService
+{
+public:
+    bool ShowElementPassport(TElemPassport&) override
+    {
+        ShowMessageBox(kNotAvailable);
+        return false;
+    }
+    void ShowTkUzHint(int, const QString&) override { ShowMessageBox(kNotAvailable); }
+};
 
 }   // namespace
 
-void SetPassportService(IPassportService* service)
+IPassportService& IPassportService::NotRegistered()
 {
-    gPassports = service;
-}
-
-IPassportService* PassportService()
-{
-    return gPassports;
+    static TNoPassports none;
+    return none;
 }
 
 bool ShowElementPassport(TElemPassport& p)
 {
-    if (!gPassports) {
-        ShowMessageBox(kNotAvailable);
-        return false;
-    }
-    return gPassports->ShowElementPassport(p);
+    return Service<IPassportService>().ShowElementPassport(p);
 }
 
 void ShowTkUzHint(int id, const QString& caption)
 {
-    if (!gPassports) {
-        ShowMessageBox(kNotAvailable);
-        return;
-    }
-    gPassports->ShowTkUzHint(id, caption);
+    Service<IPassportService>().ShowTkUzHint(id, caption);
 }
 
 bool IPassportService::ShowSurveyPassport(TSurveyPassport&)
@@ -49,11 +45,7 @@ bool IPassportService::ShowSurveyPassport(TSurveyPassport&)
 
 bool ShowSurveyPassport(TSurveyPassport& p)
 {
-    if (!gPassports) {
-        ShowMessageBox(kNotAvailable);
-        return false;
-    }
-    return gPassports->ShowSurveyPassport(p);
+    return Service<IPassportService>().ShowSurveyPassport(p);
 }
 
 bool IPassportService::ShowConsumerPassport(TConsumerPassport&)
@@ -69,20 +61,12 @@ void IPassportService::ShowPotrHint(int)
 
 bool ShowConsumerPassport(TConsumerPassport& p)
 {
-    if (!gPassports) {
-        ShowMessageBox(kNotAvailable);
-        return false;
-    }
-    return gPassports->ShowConsumerPassport(p);
+    return Service<IPassportService>().ShowConsumerPassport(p);
 }
 
 void ShowPotrHint(int id)
 {
-    if (!gPassports) {
-        ShowMessageBox(kNotAvailable);
-        return;
-    }
-    gPassports->ShowPotrHint(id);
+    Service<IPassportService>().ShowPotrHint(id);
 }
 
 bool IPassportService::ShowPipePassport(TPipePassport&)
@@ -103,29 +87,17 @@ void IPassportService::ShowCommunTask(int, int, int, const QString&, double)
 
 bool ShowPipePassport(TPipePassport& p)
 {
-    if (!gPassports) {
-        ShowMessageBox(kNotAvailable);
-        return false;
-    }
-    return gPassports->ShowPipePassport(p);
+    return Service<IPassportService>().ShowPipePassport(p);
 }
 
 void ShowUchHint(int networkBase, int id)
 {
-    if (!gPassports) {
-        ShowMessageBox(kNotAvailable);
-        return;
-    }
-    gPassports->ShowUchHint(networkBase, id);
+    Service<IPassportService>().ShowUchHint(networkBase, id);
 }
 
 void ShowCommunTask(int pipeId, int istokId, int networkId, const QString& text, double tnv)
 {
-    if (!gPassports) {
-        ShowMessageBox(kNotAvailable);
-        return;
-    }
-    gPassports->ShowCommunTask(pipeId, istokId, networkId, text, tnv);
+    Service<IPassportService>().ShowCommunTask(pipeId, istokId, networkId, text, tnv);
 }
 
 bool IPassportService::ShowEquipPassport(TEquipPassport&)
@@ -136,11 +108,7 @@ bool IPassportService::ShowEquipPassport(TEquipPassport&)
 
 bool ShowEquipPassport(TEquipPassport& p)
 {
-    if (!gPassports) {
-        ShowMessageBox(kNotAvailable);
-        return false;
-    }
-    return gPassports->ShowEquipPassport(p);
+    return Service<IPassportService>().ShowEquipPassport(p);
 }
 
 bool IPassportService::ShowSourcePassport(TSourcePassport&)
@@ -156,20 +124,12 @@ void IPassportService::ShowSourceHint(TSourceHint, int)
 
 bool ShowSourcePassport(TSourcePassport& p)
 {
-    if (!gPassports) {
-        ShowMessageBox(kNotAvailable);
-        return false;
-    }
-    return gPassports->ShowSourcePassport(p);
+    return Service<IPassportService>().ShowSourcePassport(p);
 }
 
 void ShowSourceHint(TSourceHint kind, int id)
 {
-    if (!gPassports) {
-        ShowMessageBox(kNotAvailable);
-        return;
-    }
-    gPassports->ShowSourceHint(kind, id);
+    Service<IPassportService>().ShowSourceHint(kind, id);
 }
 
 namespace {
@@ -184,13 +144,6 @@ void SetSchemCursors(Qt::CursorShape shape)
 TSchemBusy::TSchemBusy() { SetSchemCursors(Qt::WaitCursor); }
 TSchemBusy::~TSchemBusy() { SetSchemCursors(Qt::ArrowCursor); }
 
-TDm* RequireDataModule()
-{
-    if (!Dm)
-        throw EDataSetError(QStringLiteral("Модуль данных не создан"));
-    return Dm;
-}
-
 bool IPassportService::ShowKanalPassport(TKanalPassport&)
 {
     ShowMessageBox(kNotAvailable);
@@ -199,9 +152,5 @@ bool IPassportService::ShowKanalPassport(TKanalPassport&)
 
 bool ShowKanalPassport(TKanalPassport& p)
 {
-    if (!gPassports) {
-        ShowMessageBox(kNotAvailable);
-        return false;
-    }
-    return gPassports->ShowKanalPassport(p);
+    return Service<IPassportService>().ShowKanalPassport(p);
 }

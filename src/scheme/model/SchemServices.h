@@ -1,15 +1,16 @@
 #pragma once
 
-// What the scheme objects need of the layers above them: the open scheme windows, the
-// object arrays and the editing tools. Each higher layer registers its implementation at
-// start (app/main.cpp wires them); the objects reach them only through these interfaces.
-// Without a registration the accessor returns nullptr after one warning in the log, and the
-// object leaves out the step that needed it: nothing crashes.
+// What the shell and the scheme objects need of the layers above them: the open scheme
+// windows, the object arrays and the editing tools. Each higher layer registers its
+// implementation in the service registry at start (app/wiring); callers reach them only
+// through these interfaces. Without a registration the accessor returns nullptr after one
+// warning in the log, and the caller leaves out the step that needed it: nothing crashes.
 //
 // Everything here runs on the user-interface thread.
 
 #include "platform/core/Color.h"
-#include "scheme/objects/SchemObjTypes.h"
+#include "platform/core/ServiceRegistry.h"
+#include "scheme/model/SchemObjTypes.h"
 
 #include <QList>
 #include <QString>
@@ -144,7 +145,6 @@ public:
     virtual bool IsLayerUnlocked(int layerId) = 0;
 };
 
-void SetSchemWindowsService(ISchemWindows* service);
 // The registered service; nullptr (after one warning) when none is registered.
 ISchemWindows* SchemWindowsService();
 
@@ -203,7 +203,7 @@ public:
     virtual bool RemoveObject(TObjType type, int id);
 };
 
-void SetSchemArraysService(ISchemArrays* service);
+// The registered service; nullptr (after one warning) when none is registered.
 ISchemArrays* SchemArraysService();
 
 // Goes up whenever an object may have changed its place on the scheme or its array: an
@@ -309,5 +309,5 @@ public:
     virtual void PaletteContinuePipeAtEnd();
 };
 
-void SetSchemEditorToolsService(ISchemEditorTools* service);
+// The registered service; nullptr (after one warning) when none is registered.
 ISchemEditorTools* SchemEditorToolsService();

@@ -1,4 +1,4 @@
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 
 #include <QtDebug>
 
@@ -20,29 +20,24 @@ QSize KadastrCapExtent;
 
 namespace {
 
-IEditorStateHost* gHost = nullptr;
 bool gMissingHostReported = false;
 
 IEditorStateHost* HostOrReport()
 {
-    if (!gHost && !gMissingHostReported) {
+    IEditorStateHost* host = FindService<IEditorStateHost>();
+    if (!host && !gMissingHostReported) {
         gMissingHostReported = true;
         qWarning("Editor state: no host registered; the status bar, the object lookup and "
                  "the editor palette are not reached");
     }
-    return gHost;
+    return host;
 }
 
 } // namespace
 
-void SetEditorStateHost(IEditorStateHost* host)
+bool IEditorStateHost::CaptionedObjectAt(TObjType, int, int&, QString&)
 {
-    gHost = host;
-}
-
-IEditorStateHost* EditorStateHost()
-{
-    return gHost;
+    return false;
 }
 
 void TEditorState::Init()

@@ -2,11 +2,13 @@
 
 // The element passports and result windows that scheme objects open, as the objects see
 // them. The objects do their own part of a request (the server query, the checks, the
-// messages) and hand the form's fields over; the layer that owns the forms registers one
-// implementation at start. Without a registration the request shows that the window is not
-// available and nothing else happens.
+// messages) and hand the form's fields over; the layer that owns the forms has one
+// implementation registered in the service registry at start. Without a registration the
+// request shows that the window is not available and nothing else happens.
 //
 // Everything here runs on the user-interface thread.
+
+#include "platform/core/ServiceRegistry.h"
 
 #include <QList>
 #include <QString>
@@ -163,6 +165,8 @@ class IPassportService
 {
 public:
     virtual ~IPassportService() = default;
+    // The stand-in while none is registered: every window says that it is not available.
+    static IPassportService& NotRegistered();
     // Creates the passport, shows it modally and fills in what it read back; false when the
     // form could not be shown (nothing was read back).
     virtual bool ShowElementPassport(TElemPassport& p) = 0;
@@ -211,13 +215,6 @@ public:
     TSchemBusy(const TSchemBusy&) = delete;
     TSchemBusy& operator=(const TSchemBusy&) = delete;
 };
-
-class TDm;
-// The data module a passport request reads; an error when none has been created.
-TDm* RequireDataModule();
-
-void SetPassportService(IPassportService* service);
-IPassportService* PassportService();
 
 // Through the registered service; without one, a message that the window is not available
 // yet, and false.

@@ -1,4 +1,4 @@
-#include "scheme/objects/EditorState.h"
+#include "scheme/model/EditorState.h"
 
 #include <gtest/gtest.h>
 
@@ -49,10 +49,10 @@ protected:
     void SetUp() override
     {
         Host.Counts = {{obTKam, 3}, {obTruba, 2}};
-        SetEditorStateHost(&Host);
+        RegisterService<IEditorStateHost>(&Host);
         State.Init();
     }
-    void TearDown() override { SetEditorStateHost(nullptr); }
+    void TearDown() override { RegisterService<IEditorStateHost>(nullptr); }
 
     TFakeHost Host;
     TEditorState State;
@@ -177,7 +177,7 @@ TEST_F(EditorStateTest, PaletteRefreshesOnlyForAnEditedObject)
 
 TEST_F(EditorStateTest, WithoutAHostNothingBreaks)
 {
-    SetEditorStateHost(nullptr);
+    RegisterService<IEditorStateHost>(nullptr);
     State.SetModeFlags({emEditor, emRuler});
     State.SetObjType(obTKam);
     EXPECT_EQ(State.StatusText(), "РЕД -> Тепловая камера");

@@ -1,4 +1,4 @@
-#include "scheme/objects/SchemColors.h"
+#include "scheme/model/SchemColors.h"
 
 #include "platform/ini/IniFile.h"
 

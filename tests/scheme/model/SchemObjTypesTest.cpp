@@ -1,4 +1,4 @@
-#include "scheme/objects/SchemObjTypes.h"
+#include "scheme/model/SchemObjTypes.h"
 
 #include <gtest/gtest.h>
 

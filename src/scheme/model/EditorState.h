@@ -4,14 +4,17 @@
 // commands and the scheme objects, and the other module state of the scheme objects. All of
 // it lives on the user-interface thread.
 
-#include "scheme/objects/SchemObjTypes.h"
+#include "platform/core/ServiceRegistry.h"
+#include "scheme/model/SchemObjTypes.h"
 
 #include <QList>
 #include <QSize>
 #include <QString>
 
 // What the editor state needs from higher layers: the main window's status bar, the object
-// arrays and the editor palette. The main program registers one implementation at start.
+// arrays and the editor palette, registered in the service registry at start. Without a host
+// the status text is only kept in the state, the current object is always none and the
+// palette is not refreshed; the first such use logs a warning.
 class IEditorStateHost
 {
 public:
@@ -22,13 +25,11 @@ public:
     virtual TSchemObject* ObjectAt(TObjType kind, int index) = 0;
     // Lets the editor palette refresh its controls from the editor state.
     virtual void RefreshPalette() = 0;
+    // The id and caption of the object at index of the array of kind when it carries a
+    // caption; false when there is none there or it has no caption. May throw, as ObjectAt.
+    // The default finds none.
+    virtual bool CaptionedObjectAt(TObjType kind, int index, int& id, QString& caption);
 };
-
-// Registers the host (not owned); nullptr unregisters it. Without a host the status text
-// is only kept in the state, the current object is always none and the palette is not
-// refreshed; the first such use logs a warning.
-void SetEditorStateHost(IEditorStateHost* host);
-IEditorStateHost* EditorStateHost();
 
 class TEditorState
 {

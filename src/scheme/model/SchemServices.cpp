@@ -1,4 +1,4 @@
-#include "scheme/objects/SchemServices.h"
+#include "scheme/model/SchemServices.h"
 
 #include <QImage>
 #include <QPainter>
@@ -6,14 +6,11 @@
 
 namespace {
 
-ISchemWindows* gWindows = nullptr;
-ISchemArrays* gArrays = nullptr;
-ISchemEditorTools* gTools = nullptr;
-
 // One warning per missing service, so that a log is not flooded by every mouse move.
 template <typename T>
-T* OrReport(T* service, bool& reported, const char* what)
+T* OrReport(bool& reported, const char* what)
 {
+    T* service = FindService<T>();
     if (!service && !reported) {
         reported = true;
         qWarning("Scheme objects: no %s registered; the steps that need it are left out", what);
@@ -43,26 +40,14 @@ void PaintIntoWindow(ISchemWindow* window, const std::function<void(QPainter&)>&
     window->ShowArea(clip);
 }
 
-void SetSchemWindowsService(ISchemWindows* service)
-{
-    gWindows = service;
-    gWindowsReported = false;
-}
-
 ISchemWindows* SchemWindowsService()
 {
-    return OrReport(gWindows, gWindowsReported, "scheme window service");
-}
-
-void SetSchemArraysService(ISchemArrays* service)
-{
-    gArrays = service;
-    gArraysReported = false;
+    return OrReport<ISchemWindows>(gWindowsReported, "scheme window service");
 }
 
 ISchemArrays* SchemArraysService()
 {
-    return OrReport(gArrays, gArraysReported, "object array service");
+    return OrReport<ISchemArrays>(gArraysReported, "object array service");
 }
 
 namespace {
@@ -79,15 +64,9 @@ void NoteSchemGeometryChange()
     ++gGeometryStamp;
 }
 
-void SetSchemEditorToolsService(ISchemEditorTools* service)
-{
-    gTools = service;
-    gToolsReported = false;
-}
-
 ISchemEditorTools* SchemEditorToolsService()
 {
-    return OrReport(gTools, gToolsReported, "editing tools service");
+    return OrReport<ISchemEditorTools>(gToolsReported, "editing tools service");
 }
 
 // Defaults of the operations added after the first implementers: a safe "nothing".

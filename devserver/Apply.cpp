@@ -109,10 +109,14 @@ public:
 private:
   static QVariant Cell(const TRow& r, int i) { return i < r.size() ? r[i] : QVariant(); }
 
-  // The value written for a cell: a null in a NullAsZero field is 0.
+  // The value written for a cell: a null in a NullAsZero field is 0, and a
+  // null text is the empty text, since a cleared text field arrives as null and
+  // every text column holds '' for "nothing".
   QVariant Written(const TRow& r, int i) const {
     const QVariant v = Cell(r, i);
-    if (v.isNull() && fColumn[i] && fP.NullAsZero.contains(fColumn[i]->Name, Qt::CaseInsensitive)) return 0;
+    if (!v.isNull() || !fColumn[i]) return v;
+    if (fP.NullAsZero.contains(fColumn[i]->Name, Qt::CaseInsensitive)) return 0;
+    if (fColumn[i]->Type == TValueType::WideString) return QString(QLatin1String(""));
     return v;
   }
 

@@ -71,6 +71,39 @@ void TSession::LogOut() {
 
 void TSession::Prepare(const QString& provider, TPreparedProvider p) { fPrepared.insert(provider.toLower(), std::move(p)); }
 
+void TSession::AddBlankRow(const QString& table, int id) { fBlankRows[table].insert(id); }
+
+void TSession::ForgetWrittenBlankRows(const TPreparedProvider& prov, const TDelta& delta, const TApplyResult& res) {
+  const auto blanks = fBlankRows.find(prov.Table);
+  if (blanks == fBlankRows.end() || prov.KeyFields.size() != 1) return;
+  const int key = prov.Packet.FieldIndex(prov.KeyFields[0]);
+  if (key < 0) return;
+  QSet<QPair<QString, int>> refused;
+  for (const TApplyError& e : res.Errors) refused.insert({e.Kind, e.Row});
+  auto forget = [&](const char* kind, const QList<TRow>& rows) {
+    for (int i = 0; i < rows.size(); ++i)
+      if (!refused.contains({K(kind), i})) blanks->remove(rows[i].value(key).toInt());
+  };
+  QList<TRow> modified;
+  for (const auto& m : delta.Modified) modified.append(m.first);
+  forget("upd", modified);
+  forget("del", delta.Deleted);
+}
+
+void TSession::RemoveBlankRows() {
+  const auto blanks = std::exchange(fBlankRows, {});
+  for (auto it = blanks.cbegin(); it != blanks.cend(); ++it) {
+    if (!FindTable(it.key())) continue;
+    for (int id : it.value()) {
+      try {
+        fServer.Db().Exec(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(QuoteIdent(it.key())), {id});
+      } catch (const EDevServerError& e) {
+        Log(QStringLiteral("пустая строка %1 %2 сеанса %3 не удалена: %4").arg(it.key()).arg(id).arg(fOsUser, e.Message()));
+      }
+    }
+  }
+}
+
 // ---- frames in ----
 
 void TSession::OnReadyRead() {
@@ -312,6 +345,7 @@ void TSession::HandleApply(const QCborMap& f) {
   } catch (const EDevServerError& e) {
     return AnswerError(id, QStringLiteral("Ошибка записи провайдера %1: %2").arg(name, e.Message()));
   }
+  ForgetWrittenBlankRows(prov, delta, res);
 
   QCborMap ans;
   ans.insert(K("k"), K("result"));
@@ -428,6 +462,7 @@ void TSession::Finish() {
   fPingTimer->stop();
   fQueue.clear();
   LogOut();
+  RemoveBlankRows();
   const auto waits = std::exchange(fCallbackWaits, {});
   for (const TCallbackDone& d : waits) d(false, 0, QStringLiteral("Сеанс %1 закрыт до ответа на обратный вызов").arg(fOsUser));
   emit Finished(this);

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QObject>
 #include <QString>
 
@@ -49,6 +50,12 @@ public:
   void SetAcceptsCallbacks(bool on) { fAcceptsCallbacks = on; }
 
   void Prepare(const QString& provider, TPreparedProvider p);
+
+  // A row that a call created empty, with its server id, for the client to
+  // fill with its next apply. Rows that no apply of this session has written
+  // when the connection ends are removed: a client that drops in between
+  // leaves no blank objects behind.
+  void AddBlankRow(const QString& table, int id);
 
   // Sends a call-back to the client. Refused (done gets not ok) when the
   // session did not register for call-backs or the arguments do not fit the
@@ -92,6 +99,8 @@ private:
   void SendByeAndClose(const QString& reason);
   void Drop();
   void Finish();
+  void ForgetWrittenBlankRows(const TPreparedProvider& prov, const TDelta& delta, const TApplyResult& res);
+  void RemoveBlankRows();
 
   TServer& fServer;
   QTcpSocket* fSocket;
@@ -114,6 +123,7 @@ private:
 
   QHash<QString, TPreparedProvider> fPrepared;  // by lower-case provider name
   QHash<QString, TPreparedProvider> fLastSent;  // what the last rows frame of each provider carried
+  QHash<QString, QSet<int>> fBlankRows;          // by table: rows created empty, not written yet
   qint64 fNextCallbackId = 1;
   QHash<qint64, TCallbackDone> fCallbackWaits;
 };

@@ -185,6 +185,7 @@ TRemoteValue EditTxt(TCallContext& c) {
         RequireModel(c, model);
         id = c.Db.Exec(QStringLiteral("INSERT INTO texts (IdObject, IdNetwork) VALUES (?, ?)"), {model, network}).lastInsertId().toInt();
         c.SetRef(0, id);
+        c.Session.AddBlankRow(QStringLiteral("texts"), id);
       } else {
         QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT IdObject FROM texts WHERE Id = ?"), {id});
         if (!q.next()) {

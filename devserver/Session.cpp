@@ -267,7 +267,7 @@ void TSession::AnswerCall(qint64 id, const TRemoteValue& v, const QMap<int, TRem
       ans.insert(K("r"), r);
     }
   }
-  Send(ans);
+  SendAnswer(id, EncodeFrame(ans));
   EndBusy();
 }
 
@@ -283,7 +283,7 @@ void TSession::HandleOpen(const QCborMap& f) {
   const TPreparedProvider prepared = fPrepared.value(name.toLower());
   fLastSent.insert(name.toLower(), prepared);
   // Written straight to bytes: a large packet never becomes a CBOR tree.
-  SendBytes(EncodeRowsFrame(id.toInteger(), name, prepared.Packet));
+  SendAnswer(id.toInteger(), EncodeRowsFrame(id.toInteger(), name, prepared.Packet));
 }
 
 void TSession::HandleApply(const QCborMap& f) {
@@ -363,7 +363,7 @@ void TSession::HandleApply(const QCborMap& f) {
   QCborArray ins;
   for (const TRow& r : res.InsertedRows) ins.append(EncodeRow(fields, r));
   ans.insert(K("ins"), ins);
-  Send(ans);
+  SendAnswer(id, EncodeFrame(ans));
 }
 
 // ---- call-backs ----
@@ -427,7 +427,23 @@ void TSession::Send(const QCborMap& f) { SendBytes(EncodeFrame(f)); }
 
 void TSession::SendBytes(const QByteArray& frame) {
   if (fFinished || fSocket->state() != QAbstractSocket::ConnectedState) return;
+  if (frame.size() - 4 > kMaxFrameSize) {
+    // The peer would refuse it and close: nothing goes out instead.
+    Log(QStringLiteral("кадр %1 байт для %2 не отправлен: больше предела протокола").arg(frame.size()).arg(fOsUser));
+    return;
+  }
   fSocket->write(frame);
+}
+
+void TSession::SendAnswer(qint64 id, const QByteArray& frame) {
+  if (frame.size() - 4 <= kMaxFrameSize) return SendBytes(frame);
+  QCborMap ans;
+  ans.insert(K("k"), K("result"));
+  ans.insert(K("id"), id);
+  ans.insert(K("e"), QStringLiteral("Ответ сервера (%1 МБ) больше предельного размера кадра (%2 МБ)")
+                         .arg((frame.size() + (1 << 20) - 1) >> 20)
+                         .arg(kMaxFrameSize >> 20));
+  SendBytes(EncodeFrame(ans));
 }
 
 void TSession::ProtocolError(const QString& what) {

@@ -95,6 +95,8 @@ private:
 
   void Send(const QCborMap& f);
   void SendBytes(const QByteArray& frame);  // a frame already encoded, length included
+  // The answer to a request; one above the protocol's frame limit becomes an error answer.
+  void SendAnswer(qint64 id, const QByteArray& frame);
   void ProtocolError(const QString& what);
   void SendByeAndClose(const QString& reason);
   void Drop();

@@ -36,7 +36,13 @@ void Log(const QString& msg) {
 TSession::TSession(QTcpSocket* socket, TServer& server)
     : QObject(&server), fServer(server), fSocket(socket), fPingTimer(new QTimer(this)) {
   fSocket->setParent(this);
+  fPeer = fSocket->peerAddress();
   fPingTimer->setInterval(server.Options().PingMs);
+  // A connection that never says hello holds a descriptor for nothing.
+  QTimer::singleShot(server.Options().HelloTimeoutMs, this, [this] {
+    if (!fHelloDone && !fClosing && !fFinished)
+      SendByeAndClose(QStringLiteral("Нет приветствия за %1 мс").arg(fServer.Options().HelloTimeoutMs));
+  });
   connect(fPingTimer, &QTimer::timeout, this, [this] {
     QCborMap ping;
     ping.insert(K("k"), K("ping"));
@@ -117,6 +123,11 @@ void TSession::OnReadyRead() {
     if (st == TFrameReader::Status::Error) return ProtocolError(err);
     const QString kind = f.value(K("k")).toString();
     if (kind == QLatin1String("bye")) return Drop();
+    if (!fHelloSeen) {
+      // Nothing is taken from a client before its hello, not even a call-back result.
+      if (kind != QLatin1String("hello")) return ProtocolError(K("первым кадром должно быть приветствие"));
+      fHelloSeen = true;
+    }
     if (kind == QLatin1String("callback-result")) {
       HandleCallbackResult(f);
       if (fClosing || fFinished) return;

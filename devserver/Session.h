@@ -10,6 +10,7 @@
 
 #include <QCborMap>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -35,6 +36,7 @@ public:
 
   const QString& OsUser() const { return fOsUser; }
   const QString& ClientVersion() const { return fClientVersion; }
+  const QHostAddress& PeerAddress() const { return fPeer; }
   bool Open() const;  // connected and not closing
 
   // Login state.
@@ -109,7 +111,9 @@ private:
   TFrameReader fReader;
   QList<QCborMap> fQueue;
   QTimer* fPingTimer;
+  QHostAddress fPeer;
   bool fHelloDone = false;
+  bool fHelloSeen = false;  // the first frame read was a hello
   bool fBusy = false;
   bool fPumping = false;
   bool fClosing = false;

@@ -1,6 +1,7 @@
 // devserver: the stand-in application server. Usage:
 //   devserver --db FILE [--port 211] [--listen 127.0.0.1] [--demo] [--demo-user NAME]
-//             [--test-hooks] [--ping-ms 5000] [--generate-town N]
+//             [--test-hooks] [--ping-ms 5000] [--generate-town N] [--max-connections 500]
+//             [--max-per-address 100] [--hello-timeout-ms 10000]
 // Prints "listening on PORT" once it accepts connections (--port 0 picks a free port).
 
 #include "Demo.h"
@@ -45,7 +46,16 @@ int main(int argc, char** argv) {
   const QCommandLineOption townOpt(QStringLiteral("generate-town"),
                                    QStringLiteral("Добавить сгенерированный город из N элементов схемы; без --port затем завершиться."),
                                    QStringLiteral("N"));
-  parser.addOptions({dbOpt, portOpt, listenOpt, demoOpt, demoUserOpt, hooksOpt, pingOpt, townOpt});
+  const QCommandLineOption maxConnOpt(QStringLiteral("max-connections"), QStringLiteral("Наибольшее число соединений."),
+                                      QStringLiteral("N"), QString::number(TServerOptions().MaxConnections));
+  const QCommandLineOption maxPerAddrOpt(QStringLiteral("max-per-address"),
+                                         QStringLiteral("Наибольшее число соединений с одного адреса."), QStringLiteral("N"),
+                                         QString::number(TServerOptions().MaxPerAddress));
+  const QCommandLineOption helloOpt(QStringLiteral("hello-timeout-ms"),
+                                    QStringLiteral("Срок приветствия нового соединения, мс."), QStringLiteral("MS"),
+                                    QString::number(TServerOptions().HelloTimeoutMs));
+  parser.addOptions({dbOpt, portOpt, listenOpt, demoOpt, demoUserOpt, hooksOpt, pingOpt, townOpt, maxConnOpt, maxPerAddrOpt,
+                     helloOpt});
   parser.process(app);
 
   if (!parser.isSet(dbOpt) || parser.value(dbOpt).isEmpty()) return Fail(QStringLiteral("не указан файл базы (--db FILE)"), 2);
@@ -56,6 +66,15 @@ int main(int argc, char** argv) {
   options.PingMs = parser.value(pingOpt).toInt(&ok);
   if (!ok || options.PingMs < 1) return Fail(QStringLiteral("неверный период ping: %1").arg(parser.value(pingOpt)), 2);
   options.TestHooks = parser.isSet(hooksOpt);
+  const struct {
+    const QCommandLineOption& option;
+    int& value;
+  } positives[] = {{maxConnOpt, options.MaxConnections}, {maxPerAddrOpt, options.MaxPerAddress}, {helloOpt, options.HelloTimeoutMs}};
+  for (const auto& p : positives) {
+    p.value = parser.value(p.option).toInt(&ok);
+    if (!ok || p.value < 1)
+      return Fail(QStringLiteral("неверное значение --%1: %2").arg(p.option.names().constFirst(), parser.value(p.option)), 2);
+  }
   int townSize = 0;
   if (parser.isSet(townOpt)) {
     townSize = parser.value(townOpt).toInt(&ok);

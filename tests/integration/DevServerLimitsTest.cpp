@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCborMap>
 #include <QStringList>
+#include <QTcpSocket>
 
 #include <memory>
 
@@ -106,6 +108,109 @@ TEST_F(DevServerLimitsTest, ABlobAboveTheStatedSizeIsRefusedAtApply) {
     EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT length(XY) FROM scheme_rows WHERE Id = %1").arg(id)).value(0),
               tc.stored ? QString::number(tc.bytes) : QString());
   }
+}
+
+// ---------------------------------------------------------------------------
+// Connections: caps in all and per address, hello within its time
+
+QByteArray Hello(const QString& user) {
+  QCborMap hello;
+  hello.insert(QStringLiteral("k"), QStringLiteral("hello"));
+  hello.insert(QStringLiteral("proto"), 1);
+  hello.insert(QStringLiteral("user"), user);
+  hello.insert(QStringLiteral("server"), QStringLiteral("VDserver.vdRDM"));
+  hello.insert(QStringLiteral("guid"), TDevServer::kServerGuid);
+  return EncodeFrame(hello);
+}
+
+// A raw connection from a loopback address of its own choice.
+struct TRawClient {
+  QTcpSocket Socket;
+  QByteArray Got;
+
+  bool Connect(const QString& from, int port, bool hello) {
+    if (!Socket.bind(QHostAddress(from))) return false;
+    Socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+    if (!Socket.waitForConnected(5000)) return false;
+    if (hello) Socket.write(Hello(QStringLiteral("raw")));
+    return Socket.flush() || !hello;
+  }
+  // The kind of the first frame the server sends (empty when it closes without one).
+  QString FirstKind() {
+    TFrameReader reader;
+    for (int i = 0; i < 100; ++i) {
+      reader.Append(Socket.readAll());
+      QCborMap f;
+      QString err;
+      if (reader.Next(f, err) == TFrameReader::Status::Frame) {
+        Reason = f.value(QStringLiteral("reason")).toString();
+        return f.value(QStringLiteral("k")).toString();
+      }
+      if (Socket.state() != QAbstractSocket::ConnectedState && Socket.bytesAvailable() == 0) return {};
+      Socket.waitForReadyRead(1000);
+    }
+    return {};
+  }
+  bool ClosedByServer() { return Socket.state() == QAbstractSocket::UnconnectedState || Socket.waitForDisconnected(30000); }
+  QString Reason;
+};
+
+TEST(DevServerConnectionsTest, ConnectionsOverTheCapsAreRefusedWithTheReason) {
+  const struct {
+    const char* what;
+    int total, perAddress;
+    const char* refusedFrom;  // the third connection's address; the first two come from 127.0.0.1
+    const char* reason;
+  } cases[] = {
+      {"per address", 10, 2, "127.0.0.1", "С адреса 127.0.0.1"},
+      {"in all", 2, 10, "127.0.0.2", "Сервер перегружен"},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    TDevServer server(TDevServer::TOptions{5000,
+                                           {QStringLiteral("--max-connections"), QString::number(tc.total),
+                                            QStringLiteral("--max-per-address"), QString::number(tc.perAddress)}});
+    ASSERT_TRUE(server.Started()) << S(server.Error());
+    TRawClient a, b, c;
+    ASSERT_TRUE(a.Connect(QStringLiteral("127.0.0.1"), server.Port(), true));
+    ASSERT_TRUE(b.Connect(QStringLiteral("127.0.0.1"), server.Port(), true));
+    EXPECT_EQ(S(a.FirstKind()), "hello");
+    EXPECT_EQ(S(b.FirstKind()), "hello");
+    ASSERT_TRUE(c.Connect(QString::fromLatin1(tc.refusedFrom), server.Port(), true));
+    EXPECT_EQ(S(c.FirstKind()), "bye");
+    EXPECT_TRUE(c.Reason.contains(QString::fromUtf8(tc.reason))) << S(c.Reason);
+    EXPECT_TRUE(c.ClosedByServer());
+
+    // Another address still has room under the per-address cap; a freed place is taken again.
+    if (tc.perAddress < tc.total) {
+      TRawClient d;
+      ASSERT_TRUE(d.Connect(QStringLiteral("127.0.0.2"), server.Port(), true));
+      EXPECT_EQ(S(d.FirstKind()), "hello");
+    }
+    a.Socket.abort();
+    bool admitted = false;
+    for (int i = 0; i < 200 && !admitted; ++i) {
+      TRawClient e;
+      ASSERT_TRUE(e.Connect(QStringLiteral("127.0.0.1"), server.Port(), true));
+      admitted = e.FirstKind() == QLatin1String("hello");
+    }
+    EXPECT_TRUE(admitted);
+  }
+}
+
+TEST(DevServerConnectionsTest, AConnectionWithoutHelloIsClosed) {
+  TDevServer server(TDevServer::TOptions{5000, {QStringLiteral("--hello-timeout-ms"), QStringLiteral("50")}});
+  ASSERT_TRUE(server.Started()) << S(server.Error());
+  server.AddUser(QStringLiteral("ivanov"), 17, 1);
+  auto client = server.Connect(QStringLiteral("ivanov"));
+  TRawClient silent;
+  ASSERT_TRUE(silent.Connect(QStringLiteral("127.0.0.1"), server.Port(), false));
+  EXPECT_EQ(S(silent.FirstKind()), "bye");
+  EXPECT_TRUE(silent.Reason.contains(QStringLiteral("приветствия"))) << S(silent.Reason);
+  EXPECT_TRUE(silent.ClosedByServer());
+  // The client that said hello, connected before it, lives on.
+  EXPECT_EQ(TDevServer::Login(*client).Result, 1);
+  EXPECT_EQ(client->Call(QStringLiteral("IamLive")).ToInt(), 1);
 }
 
 }  // namespace

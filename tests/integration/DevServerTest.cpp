@@ -346,6 +346,10 @@ TEST_F(DevServerTest, MalformedInputClosesOnlyThatConnection) {
   badArgs.append(QCborArray{1, QStringLiteral("not an int")});
   QCborMap badValue = call;
   badValue.insert(QStringLiteral("a"), badArgs);
+  QCborMap callbackResult;
+  callbackResult.insert(QStringLiteral("k"), QStringLiteral("callback-result"));
+  callbackResult.insert(QStringLiteral("id"), 1);
+  callbackResult.insert(QStringLiteral("v"), QCborArray{1, 0});
 
   const struct {
     const char* what;
@@ -356,6 +360,7 @@ TEST_F(DevServerTest, MalformedInputClosesOnlyThatConnection) {
       {"not CBOR", frame(QByteArray::fromHex("ff ff ff"))},
       {"not a map", frame(QCborValue(QCborArray{1, 2}).toCbor())},
       {"first frame is no hello", EncodeFrame(call)},
+      {"call-back result before hello", EncodeFrame(callbackResult)},
       {"typed value that does not fit", QByteArray()},  // sent after a good hello, below
   };
   for (const auto& tc : cases) {

@@ -1,5 +1,6 @@
 #include "Server.h"
 
+#include "Limits.h"
 #include "Session.h"
 #include "Storage.h"
 
@@ -129,4 +130,9 @@ TSession* TServer::CallbackSession(const QString& osUser) const {
   return nullptr;
 }
 
-void TServer::LogCall(const QString& osUser, const QString& method) { fCallLog[osUser].append(method); }
+void TServer::LogCall(const QString& osUser, const QString& method) {
+  if (!fCallLog.contains(osUser) && fCallLog.size() >= Limits::kCallLogUsers) fCallLog.erase(fCallLog.begin());
+  QStringList& log = fCallLog[osUser];
+  log.append(method);
+  if (log.size() > Limits::kCallLogPerUser) log.remove(0, log.size() - Limits::kCallLogPerUser);
+}

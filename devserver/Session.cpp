@@ -1,7 +1,9 @@
 #include "Session.h"
 
 #include "Apply.h"
+#include "FrameCheck.h"
 #include "Handlers.h"
+#include "Limits.h"
 #include "Server.h"
 #include "Storage.h"
 
@@ -11,6 +13,7 @@
 #include <QSet>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QtEndian>
 
 #include <cstdio>
 #include <utility>
@@ -49,6 +52,13 @@ TSession::TSession(QTcpSocket* socket, TServer& server)
     Send(ping);
   });
   connect(fSocket, &QTcpSocket::readyRead, this, &TSession::OnReadyRead);
+  connect(fSocket, &QTcpSocket::bytesWritten, this, [this] {
+    OnBytesWritten();
+    if (!Congested() && !fQueue.isEmpty()) Pump();
+  });
+  // Unread bytes stay with the system (and the client waits) rather than in
+  // an ever larger buffer here.
+  fSocket->setReadBufferSize(1 << 20);
   connect(fSocket, &QTcpSocket::disconnected, this, &TSession::Finish);
   connect(fSocket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
     if (fSocket->state() != QAbstractSocket::ConnectedState) Finish();
@@ -112,15 +122,56 @@ void TSession::RemoveBlankRows() {
 
 // ---- frames in ----
 
+bool TSession::Congested() const { return fSocket->bytesToWrite() > Limits::kMaxUnsent; }
+
+void TSession::OnBytesWritten() {
+  if (!fReadPaused || Congested() || fClosing || fFinished) return;
+  fReadPaused = false;
+  OnReadyRead();
+}
+
+int TSession::NextFrame(QCborMap& f, qint64& bytes) {
+  if (fIn.size() - fInPos < 4) return 0;
+  const quint32 len = qFromBigEndian<quint32>(fIn.constData() + fInPos);
+  if (len == 0 || static_cast<qint64>(len) > kMaxFrameSize) {
+    ProtocolError(QStringLiteral("недопустимая длина кадра: %1 байт").arg(len));
+    return -1;
+  }
+  if (fIn.size() - fInPos - 4 < static_cast<qsizetype>(len)) return 0;
+  const QByteArray payload = QByteArray::fromRawData(fIn.constData() + fInPos + 4, len);
+  QString err = CheckFrameShape(payload, Limits::kMaxFrameItems);
+  if (err.isEmpty()) DecodeFramePayload(payload, f, err);
+  fInPos += 4 + static_cast<qsizetype>(len);
+  if (fInPos == fIn.size()) {
+    fIn.clear();
+    fInPos = 0;
+  } else if (fInPos * 2 > fIn.size()) {
+    fIn.remove(0, fInPos);
+    fInPos = 0;
+  }
+  if (!err.isEmpty()) {
+    ProtocolError(err);
+    return -1;
+  }
+  bytes = len;
+  return 1;
+}
+
 void TSession::OnReadyRead() {
   if (fClosing || fFinished) return;
-  fReader.Append(fSocket->readAll());
+  // A client that sends and never reads would make the answers pile up here;
+  // it is not read until it takes them.
+  if (Congested()) {
+    fReadPaused = true;
+    return;
+  }
+  fIn.append(fSocket->readAll());
   for (;;) {
     QCborMap f;
-    QString err;
-    const auto st = fReader.Next(f, err);
-    if (st == TFrameReader::Status::NeedMore) break;
-    if (st == TFrameReader::Status::Error) return ProtocolError(err);
+    qint64 bytes = 0;
+    const int st = NextFrame(f, bytes);
+    if (st == 0) break;
+    if (st < 0) return;
     const QString kind = f.value(K("k")).toString();
     if (kind == QLatin1String("bye")) return Drop();
     if (!fHelloSeen) {
@@ -133,8 +184,10 @@ void TSession::OnReadyRead() {
       if (fClosing || fFinished) return;
       continue;
     }
-    if (fQueue.size() >= kMaxQueuedFrames) return ProtocolError(K("слишком много запросов без ответа"));
-    fQueue.append(f);
+    if (fQueue.size() >= kMaxQueuedFrames || (!fQueue.isEmpty() && fQueuedBytes + bytes > Limits::kMaxQueuedBytes))
+      return ProtocolError(K("слишком много запросов без ответа"));
+    fQueue.append({f, bytes});
+    fQueuedBytes += bytes;
   }
   Pump();
 }
@@ -142,7 +195,12 @@ void TSession::OnReadyRead() {
 void TSession::Pump() {
   if (fPumping) return;
   fPumping = true;
-  while (!fClosing && !fFinished && !fBusy && !fQueue.isEmpty()) Dispatch(fQueue.takeFirst());
+  while (!fClosing && !fFinished && !fBusy && !fQueue.isEmpty()) {
+    if (Congested()) break;  // taken up again once the client reads
+    TQueued q = fQueue.takeFirst();
+    fQueuedBytes -= q.Bytes;
+    Dispatch(q.Frame);
+  }
   fPumping = false;
 }
 
@@ -195,6 +253,8 @@ void TSession::HandleCall(const QCborMap& f) {
   TCallRequest req;
   req.Id = id.toInteger();
   req.Method = m.toString();
+  if (a.toArray().size() > Limits::kMaxCallArgs)
+    return AnswerError(req.Id, QStringLiteral("%1: больше %2 аргументов").arg(req.Method).arg(Limits::kMaxCallArgs));
   for (const QCborValue& c : a.toArray()) {
     TRemoteValue v;
     QString err;
@@ -311,6 +371,14 @@ void TSession::HandleApply(const QCborMap& f) {
   if (sent == fLastSent.constEnd() || sent->Packet.Fields.isEmpty())
     return AnswerError(id, QStringLiteral("Провайдер %1 не открыт: записывать нечего").arg(name));
   const TPreparedProvider& prov = *sent;
+
+  qsizetype rowCount = 0;
+  for (const char* key : {"ins", "upd", "del"}) rowCount += f.value(K(key)).toArray().size();
+  if (rowCount > Limits::kMaxApplyRows)
+    return AnswerError(id, QStringLiteral("Запись провайдера %1: %2 строк, допускается не более %3 за один раз")
+                               .arg(name)
+                               .arg(rowCount)
+                               .arg(Limits::kMaxApplyRows));
 
   // The rows follow the fields of the last rows frame of this provider.
   TDelta delta;
@@ -471,6 +539,7 @@ void TSession::SendByeAndClose(const QString& reason) {
   fClosing = true;
   fPingTimer->stop();
   fQueue.clear();
+  fQueuedBytes = 0;
   fSocket->disconnectFromHost();  // writes what is pending, then closes
   if (fSocket->state() == QAbstractSocket::UnconnectedState) Finish();
 }
@@ -488,6 +557,7 @@ void TSession::Finish() {
   fClosing = true;
   fPingTimer->stop();
   fQueue.clear();
+  fQueuedBytes = 0;
   LogOut();
   RemoveBlankRows();
   const auto waits = std::exchange(fCallbackWaits, {});

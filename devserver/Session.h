@@ -78,6 +78,10 @@ private:
   };
 
   void OnReadyRead();
+  // Takes the next whole frame out of fIn: 1 a frame, 0 more bytes needed, -1 closed for a protocol error.
+  int NextFrame(QCborMap& f, qint64& bytes);
+  bool Congested() const;
+  void OnBytesWritten();
   void Pump();
   void Dispatch(const QCborMap& f);
   void HandleHello(const QCborMap& f);
@@ -108,8 +112,16 @@ private:
 
   TServer& fServer;
   QTcpSocket* fSocket;
-  TFrameReader fReader;
-  QList<QCborMap> fQueue;
+  // Bytes read and not yet taken as frames, from fInPos on.
+  QByteArray fIn;
+  qsizetype fInPos = 0;
+  struct TQueued {
+    QCborMap Frame;
+    qint64 Bytes = 0;
+  };
+  QList<TQueued> fQueue;
+  qint64 fQueuedBytes = 0;
+  bool fReadPaused = false;  // too much unsent: the client is not read until it takes its answers
   QTimer* fPingTimer;
   QHostAddress fPeer;
   bool fHelloDone = false;

@@ -14,6 +14,8 @@
 #include <QCborMap>
 #include <QStringList>
 #include <QTcpSocket>
+#include <QtEndian>
+#include <QCborArray>
 
 #include <memory>
 
@@ -117,6 +119,7 @@ QByteArray Hello(const QString& user) {
   QCborMap hello;
   hello.insert(QStringLiteral("k"), QStringLiteral("hello"));
   hello.insert(QStringLiteral("proto"), 1);
+  hello.insert(QStringLiteral("client"), QStringLiteral("1.0.0"));
   hello.insert(QStringLiteral("user"), user);
   hello.insert(QStringLiteral("server"), QStringLiteral("VDserver.vdRDM"));
   hello.insert(QStringLiteral("guid"), TDevServer::kServerGuid);
@@ -144,6 +147,7 @@ struct TRawClient {
       QString err;
       if (reader.Next(f, err) == TFrameReader::Status::Frame) {
         Reason = f.value(QStringLiteral("reason")).toString();
+        Error = f.value(QStringLiteral("e")).toString();
         return f.value(QStringLiteral("k")).toString();
       }
       if (Socket.state() != QAbstractSocket::ConnectedState && Socket.bytesAvailable() == 0) return {};
@@ -153,6 +157,7 @@ struct TRawClient {
   }
   bool ClosedByServer() { return Socket.state() == QAbstractSocket::UnconnectedState || Socket.waitForDisconnected(30000); }
   QString Reason;
+  QString Error;
 };
 
 TEST(DevServerConnectionsTest, ConnectionsOverTheCapsAreRefusedWithTheReason) {
@@ -211,6 +216,160 @@ TEST(DevServerConnectionsTest, AConnectionWithoutHelloIsClosed) {
   // The client that said hello, connected before it, lives on.
   EXPECT_EQ(TDevServer::Login(*client).Result, 1);
   EXPECT_EQ(client->Call(QStringLiteral("IamLive")).ToInt(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Memory: values per frame, arguments, rows, unsent answers, the call log
+
+QByteArray Frame(const QByteArray& payload) {
+  QByteArray b(4, '\0');
+  qToBigEndian<quint32>(static_cast<quint32>(payload.size()), b.data());
+  return b + payload;
+}
+
+// The head of a CBOR array of n items.
+QByteArray ArrayHead(quint32 n) {
+  QByteArray b(1, '\x9a');
+  b.resize(5);
+  qToBigEndian<quint32>(n, b.data() + 1);
+  return b;
+}
+
+// A call frame of IamLive whose "a" member is the given CBOR.
+QByteArray CallWithArgs(const QByteArray& args) {
+  QCborMap head;
+  head.insert(QStringLiteral("k"), QStringLiteral("call"));
+  head.insert(QStringLiteral("id"), 1);
+  head.insert(QStringLiteral("m"), QStringLiteral("IamLive"));
+  QByteArray map = head.toCborValue().toCbor();
+  map[0] = static_cast<char>(0xa4);  // the same map with a fourth member
+  return Frame(map + QCborValue(QStringLiteral("a")).toCbor() + args);
+}
+
+TEST_F(DevServerLimitsTest, FramesThatWouldCostFarMoreThanTheirSizeAreRefused) {
+  QByteArray many = ArrayHead(2000000);
+  for (int i = 0; i < 2000000; ++i) many += QByteArray::fromHex("820100");  // [1, 0]
+  const struct {
+    const char* what;
+    QByteArray frame;
+    const char* reason;  // in the bye; empty: an error answer and the session goes on
+  } cases[] = {
+      {"an array announcing more than the frame holds", CallWithArgs(ArrayHead(0x7fffffff)), "объявлено"},
+      {"millions of small values", CallWithArgs(many), "значений"},
+      {"too many arguments", QByteArray(), ""},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    TRawClient raw;
+    ASSERT_TRUE(raw.Connect(QStringLiteral("127.0.0.1"), fServer.Port(), true));
+    ASSERT_EQ(S(raw.FirstKind()), "hello");
+    if (tc.frame.isEmpty()) {
+      QCborArray args;
+      for (int i = 0; i < 65; ++i) args.append(QCborArray{1, i});
+      raw.Socket.write(CallWithArgs(QCborValue(args).toCbor()));
+      EXPECT_EQ(S(raw.FirstKind()), "result");
+      EXPECT_TRUE(raw.Error.contains(QStringLiteral("больше 64 аргументов"))) << S(raw.Error);
+      EXPECT_EQ(raw.Socket.state(), QAbstractSocket::ConnectedState);
+      continue;
+    }
+    raw.Socket.write(tc.frame);
+    EXPECT_EQ(S(raw.FirstKind()), "bye");
+    EXPECT_TRUE(raw.Reason.contains(QString::fromUtf8(tc.reason))) << S(raw.Reason);
+    EXPECT_TRUE(raw.ClosedByServer());
+  }
+  EXPECT_EQ(fClient->Call(QStringLiteral("IamLive")).ToInt(), 1) << "everybody else is served";
+}
+
+TEST_F(DevServerLimitsTest, AnApplyOfTooManyRowsIsRefusedWhole) {
+  const struct {
+    int rows;
+    const char* error;
+  } cases[] = {{50000, "только для чтения"}, {50001, "не более 50000"}};
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.rows);
+    int model = kModel, kontur = 0;
+    fClient->Call(QStringLiteral("LoadSchem"), {TArg::Ref(model), 10, 0, 0, TArg::Ref(kontur), 0});
+    TClientDataSet ds(QStringLiteral("dspSchema"), fClient.get());
+    ds.Open();
+    for (int i = 0; i < tc.rows; ++i) {
+      ds.Append();
+      ds.FieldByName(QStringLiteral("elTip"))->SetAsInteger(i);
+      ds.Post();
+    }
+    try {
+      ds.ApplyUpdates(-1);
+      ADD_FAILURE() << "applied";
+    } catch (const EServerError& e) {
+      EXPECT_TRUE(e.Message().contains(QString::fromUtf8(tc.error))) << S(e.Message());
+    }
+    EXPECT_EQ(fClient->Call(QStringLiteral("IamLive")).ToInt(), 1);
+  }
+}
+
+// A client that sends requests and never reads its answers is not read either
+// until it takes them; then it is served to the end.
+TEST_F(DevServerLimitsTest, AClientThatDoesNotReadIsNotServedFurther) {
+  const QStringList big = AddBigRows(1, 1536 * 1024);
+  ASSERT_EQ(big.size(), 1);
+  fServer.AddUser(QStringLiteral("raw"), 40, 1);
+  auto call = [](int id, const QString& method, const QCborArray& args, const QCborArray& byRef = {}) {
+    QCborMap f;
+    f.insert(QStringLiteral("k"), QStringLiteral("call"));
+    f.insert(QStringLiteral("id"), id);
+    f.insert(QStringLiteral("m"), method);
+    f.insert(QStringLiteral("a"), args);
+    if (!byRef.isEmpty()) f.insert(QStringLiteral("r"), byRef);
+    return EncodeFrame(f);
+  };
+  QByteArray requests = call(1, QStringLiteral("Login"),
+                             {QCborArray{2, QStringLiteral("vedomir")}, QCborArray{1, 48}, QCborArray{1, 48}, QCborArray{1, 0},
+                              QCborArray{1, 0}, QCborArray{3, false}, QCborArray{3, false}, QCborArray{3, false},
+                              QCborArray{1, 0}, QCborArray{1, 1}, QCborArray{1, 1}},
+                             {3, 4, 5, 6, 7, 8});
+  constexpr int kRequests = 40;
+  for (int i = 0; i < kRequests; ++i) {
+    requests += call(10 + 2 * i, QStringLiteral("LoadInfo"), {QCborArray{2, QStringLiteral("(%1)").arg(big[0])}, QCborArray{1, 0}});
+    QCborMap open;
+    open.insert(QStringLiteral("k"), QStringLiteral("open"));
+    open.insert(QStringLiteral("id"), 11 + 2 * i);
+    open.insert(QStringLiteral("p"), QStringLiteral("dspDop"));
+    requests += EncodeFrame(open);
+  }
+  TRawClient raw;
+  raw.Socket.setReadBufferSize(64 * 1024);  // what it does not read stays with the system
+  ASSERT_TRUE(raw.Connect(QStringLiteral("127.0.0.1"), fServer.Port(), true));
+  ASSERT_EQ(S(raw.FirstKind()), "hello");
+  raw.Socket.write(requests);
+  raw.Socket.flush();
+  auto taken = [&] { return fServer.CallLog(QStringLiteral("raw")).count(QStringLiteral("LoadInfo")); };
+
+  // Asked many times, the server has not taken every request.
+  int before = 0;
+  for (int i = 0; i < 100 && before < kRequests; ++i) before = taken();
+  EXPECT_LT(before, kRequests);
+
+  // Once the client reads, every answer comes.
+  TFrameReader reader;
+  int rows = 0;
+  for (int i = 0; i < 100000 && rows < kRequests; ++i) {
+    if (!raw.Socket.waitForReadyRead(1000) && raw.Socket.state() != QAbstractSocket::ConnectedState) break;
+    reader.Append(raw.Socket.readAll());
+    QCborMap f;
+    QString err;
+    while (reader.Next(f, err) == TFrameReader::Status::Frame)
+      rows += f.value(QStringLiteral("k")).toString() == QLatin1String("rows");
+  }
+  EXPECT_EQ(rows, kRequests);
+  EXPECT_EQ(taken(), kRequests);
+}
+
+TEST_F(DevServerLimitsTest, TheCallLogKeepsTheLastThousandCalls) {
+  for (int i = 0; i < 1100; ++i) fClient->Call(QStringLiteral("IamLive"));
+  fClient->Call(QStringLiteral("GetMyAccRules"), {1});
+  const QStringList log = fServer.CallLog(QStringLiteral("admin")).split(QLatin1Char(','));
+  EXPECT_EQ(log.size(), 1000);
+  EXPECT_EQ(S(log.value(998)), "IamLive");
+  EXPECT_EQ(S(log.value(999)), "GetMyAccRules");
 }
 
 }  // namespace

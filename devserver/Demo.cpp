@@ -261,16 +261,7 @@ public:
     fNewBuild = fB.Kontur(fKontur, QStringLiteral("Район %1: квартал новой застройки").arg(fD + 1));
     fB.Text(40, fY - 150, QStringLiteral("Район %1, ул. %2").arg(fD + 1).arg(fStreet), 14, true);
 
-    TRowSpec s;
-    s.Tip = SchemTip::Kotel;
-    s.Vid = 1;
-    s.Points = Rect(40, fY - 50, 120, 100);
-    s.Cod = QStringLiteral("Котельная №%1").arg(fD + 1);
-    s.Ycap = -20;
-    s.Kontur = fKontur;
-    s.Network = kHeat;
-    s.ZBuf = kZArea;
-    int prev = fB.Element(s);
+    int prev = Area(SchemTip::Kotel, 1, Rect(40, fY - 50, 120, 100), QStringLiteral("Котельная №%1").arg(fD + 1), -20, kHeat);
     QPointF from(160, fY);
     for (int c = 0; c < fCols && fB.Budget() > 0; ++c) {
       const QPointF chamber(kFirstCross + c * kBlockW, fY);
@@ -292,30 +283,17 @@ private:
   // junction's chamber: a valve before the chamber, the hot-water pipe beside it,
   // both in one channel section; labels on the main and the channel. The chamber's id.
   int Main(int c, int prev, QPointF from, QPointF chamber) {
-    TRowSpec tk;
-    tk.Tip = SchemTip::TKam;
-    tk.Xo = chamber.x();
-    tk.Yo = chamber.y();
+    TRowSpec tk = Point(SchemTip::TKam, chamber, QStringLiteral("ТК-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kNoNetwork);
     tk.Xcap = 8;
     tk.Ycap = -34;
-    tk.Cod = QStringLiteral("ТК-%1-%2").arg(fD + 1).arg(c + 1);
-    tk.Kontur = fKontur;
     tk.TkSign = QStringLiteral("ТК");
     tk.TkColor = 0xC0C0C0;
     tk.TkSize = 12;
-    tk.ZBuf = kZPoint;
     const int kam = fB.Element(tk);
 
     const QPointF valveAt(chamber.x() - 40, chamber.y());
-    TRowSpec zd;
-    zd.Tip = SchemTip::Zadvizhka;
-    zd.Xo = valveAt.x();
-    zd.Yo = valveAt.y();
+    TRowSpec zd = Point(SchemTip::Zadvizhka, valveAt, QStringLiteral("З-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kHeat);
     zd.Points = {QPointF(valveAt.x() - 6, valveAt.y() - 6), QPointF(valveAt.x() + 6, valveAt.y() + 6)};
-    zd.Cod = QStringLiteral("З-%1-%2").arg(fD + 1).arg(c + 1);
-    zd.Kontur = fKontur;
-    zd.Network = kHeat;
-    zd.ZBuf = kZPoint;
     const int valve = fB.Element(zd);
     if (valve > 0 && kam > 0) fB.Valve(valve, kam, fB.Rand(10) == 0);
 
@@ -376,14 +354,7 @@ private:
     QPointF at(x, fY);
     for (int j = 1; j <= kNodesPerBranch && fB.Budget() > 0; ++j) {
       const QPointF node(x, fY + dir * j * kNodeStep);
-      TRowSpec u;
-      u.Tip = SchemTip::Usel;
-      u.Xo = node.x();
-      u.Yo = node.y();
-      u.Kontur = kontur;
-      u.Network = kHeat;
-      u.ZBuf = kZPoint;
-      const int id = fB.Element(u);
+      const int id = fB.Element(Point(SchemTip::Usel, node, QString(), kontur, kHeat));
       Pipe({at, node}, prev, id, kHeat, j < 3 ? 4 : 5, 1970 + fB.Rand(50), kontur);
       // Along the street from the north end of the town.
       const int place = fD * 2 * kNodesPerBranch + (dir < 0 ? kNodesPerBranch - j : kNodesPerBranch + j - 1);
@@ -419,16 +390,8 @@ private:
   void Ctp(int c, int kam) {
     if (fB.Budget() < 2) return;
     const double x = kFirstCross + c * kBlockW;
-    TRowSpec t;
-    t.Tip = SchemTip::CTP;
-    t.Vid = 2;
-    t.Points = Rect(x + 110, fY + 40, 70, 44);
-    t.Cod = QStringLiteral("ЦТП-%1-%2").arg(fD + 1).arg(c + 1);
-    t.Ycap = -16;
-    t.Kontur = fKontur;
-    t.Network = kHeat;
-    t.ZBuf = kZArea;
-    const int ctp = fB.Element(t);
+    const int ctp =
+        Area(SchemTip::CTP, 2, Rect(x + 110, fY + 40, 70, 44), QStringLiteral("ЦТП-%1-%2").arg(fD + 1).arg(c + 1), -16, kHeat);
     Pipe({QPointF(x, fY), QPointF(x + 14, fY + 22), QPointF(x + 145, fY + 22), QPointF(x + 145, fY + 40)}, kam, ctp, kHeat, 3,
          1990 + fB.Rand(30));
   }
@@ -437,28 +400,11 @@ private:
   // west end, a well at every cross street.
   void WaterMain() {
     if (fB.Budget() <= 0) return;
-    TRowSpec p;
-    p.Tip = SchemTip::PNS;
-    p.Vid = 3;
-    p.Points = Rect(60, fY - 120, 90, 50);
-    p.Cod = QStringLiteral("ВНС-%1").arg(fD + 1);
-    p.Ycap = -16;
-    p.Kontur = fKontur;
-    p.Network = kColdWater;
-    p.ZBuf = kZArea;
-    int prev = fB.Element(p);
+    int prev = Area(SchemTip::PNS, 3, Rect(60, fY - 120, 90, 50), QStringLiteral("ВНС-%1").arg(fD + 1), -16, kColdWater);
     QPointF from(150, fY - 95);
     for (int c = 0; c < fCols && fB.Budget() > 0; ++c) {
       const QPointF well(kFirstCross + c * kBlockW - 16, fY - 24);
-      TRowSpec w;
-      w.Tip = kTipWaterWell;
-      w.Xo = well.x();
-      w.Yo = well.y();
-      w.Cod = QStringLiteral("ВК-%1-%2").arg(fD + 1).arg(c + 1);
-      w.Kontur = fKontur;
-      w.Network = kColdWater;
-      w.ZBuf = kZPoint;
-      const int id = fB.Element(w);
+      const int id = fB.Element(Point(kTipWaterWell, well, QStringLiteral("ВК-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kColdWater));
       const QList<QPointF> pts = c == 0 ? QList<QPointF>{from, QPointF(from.x() + 40, well.y()), well} : QList<QPointF>{from, well};
       Pipe(pts, prev, id, kColdWater, std::min(3 + c / 3, kSizeCount - 1), 1960 + fB.Rand(60));
       prev = id;
@@ -473,32 +419,43 @@ private:
     QPointF from;
     for (int c = 0; c < fCols && fB.Budget() > 0; ++c) {
       const QPointF well(kFirstCross + c * kBlockW + 16, fY + 28);
-      TRowSpec w;
-      w.Tip = kTipDrainWell;
-      w.Xo = well.x();
-      w.Yo = well.y();
-      w.Cod = QStringLiteral("КК-%1-%2").arg(fD + 1).arg(c + 1);
-      w.Kontur = fKontur;
-      w.Network = kNoNetwork;
-      w.ZBuf = kZPoint;
-      const int id = fB.Element(w);
+      const int id = fB.Element(Point(kTipDrainWell, well, QStringLiteral("КК-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kNoNetwork));
       if (prev > 0) Pipe({from, well}, prev, id, kNoNetwork, std::min(2 + c / 4, kSizeCount - 1), 1960 + fB.Rand(60));
       prev = id;
       from = well;
     }
     if (prev <= 0 || fB.Budget() <= 0) return;
     const double x = kFirstCross + fCols * kBlockW;
-    TRowSpec t;
-    t.Tip = SchemTip::DrainClear;
-    t.Vid = 1;
-    t.Points = Rect(x - 40, fY + 40, 110, 60);
-    t.Cod = QStringLiteral("Очистные сооружения №%1").arg(fD + 1);
-    t.Ycap = -16;
-    t.Kontur = fKontur;
-    t.Network = kNoNetwork;
-    t.ZBuf = kZArea;
-    const int plant = fB.Element(t);
+    const int plant =
+        Area(SchemTip::DrainClear, 1, Rect(x - 40, fY + 40, 110, 60), QStringLiteral("Очистные сооружения №%1").arg(fD + 1), -16, kNoNetwork);
     Pipe({from, QPointF(x - 40, from.y())}, prev, plant, kNoNetwork, 2, 1960 + fB.Rand(60));
+  }
+
+  // An area object of the district (a source, CTP, treatment plant), its caption above it.
+  int Area(int tip, int vid, const QList<QPointF>& outline, const QString& cod, double ycap, int network) {
+    TRowSpec r;
+    r.Tip = tip;
+    r.Vid = vid;
+    r.Points = outline;
+    r.Cod = cod;
+    r.Ycap = ycap;
+    r.Kontur = fKontur;
+    r.Network = network;
+    r.ZBuf = kZArea;
+    return fB.Element(r);
+  }
+
+  // A point object (chamber, valve, node, well) at its place.
+  static TRowSpec Point(int tip, QPointF at, const QString& cod, int kontur, int network) {
+    TRowSpec r;
+    r.Tip = tip;
+    r.Xo = at.x();
+    r.Yo = at.y();
+    r.Cod = cod;
+    r.Kontur = kontur;
+    r.Network = network;
+    r.ZBuf = kZPoint;
+    return r;
   }
 
   // A pipe between two bound ends with its section data; its id (0 when the budget is spent).

@@ -1,5 +1,7 @@
 #include "Apply.h"
 
+#include "Limits.h"
+
 #include <QSqlQuery>
 
 #include <optional>
@@ -37,6 +39,7 @@ public:
 
   QString Update(const TRow& o, const TRow& n) {
     if (!fP.CanUpdate) return QStringLiteral("Изменение записей запрещено");
+    if (const QString big = TooLarge(n); !big.isEmpty()) return big;
     QStringList sets;
     QVariantList params;
     for (int i = 0; i < fColumn.size(); ++i) {
@@ -61,6 +64,7 @@ public:
 
   QString Insert(const TRow& r, TRow& stored) {
     if (!fP.CanInsert) return QStringLiteral("Добавление записей запрещено");
+    if (const QString big = TooLarge(r); !big.isEmpty()) return big;
     QStringList cols;
     QVariantList params;
     for (int i = 0; i < fColumn.size(); ++i) {
@@ -109,11 +113,30 @@ public:
 private:
   static QVariant Cell(const TRow& r, int i) { return i < r.size() ? r[i] : QVariant(); }
 
-  // The value written for a cell: a null in a NullAsZero field is 0.
+  // The value written for a cell: a null in a NullAsZero field is 0, and a
+  // null text is the empty text, since a cleared text field arrives as null and
+  // every text column holds '' for "nothing".
   QVariant Written(const TRow& r, int i) const {
     const QVariant v = Cell(r, i);
-    if (v.isNull() && fColumn[i] && fP.NullAsZero.contains(fColumn[i]->Name, Qt::CaseInsensitive)) return 0;
+    if (!v.isNull() || !fColumn[i]) return v;
+    if (fP.NullAsZero.contains(fColumn[i]->Name, Qt::CaseInsensitive)) return 0;
+    if (fColumn[i]->Type == TValueType::WideString) return QString(QLatin1String(""));
     return v;
+  }
+
+  // A blob above the stored limit would make every later load of the row too
+  // large to send; it is refused here with its size.
+  QString TooLarge(const TRow& r) const {
+    for (int i = 0; i < fColumn.size(); ++i) {
+      if (!fColumn[i] || fColumn[i]->Type != TValueType::Bytes) continue;
+      const qint64 size = Cell(r, i).toByteArray().size();
+      if (size > Limits::kMaxBlobBytes)
+        return QStringLiteral("Значение поля %1 слишком велико: %2 байт (допускается не более %3 байт)")
+            .arg(fColumn[i]->Name)
+            .arg(size)
+            .arg(Limits::kMaxBlobBytes);
+    }
+    return {};
   }
 
   bool InScope(const QString& column) const {

@@ -79,8 +79,9 @@ void AddDirectories(TStorage& db) {
 constexpr int kHeat = 1;
 constexpr int kHotWater = 2;
 
-const char* const kStreets[] = {"Садовая", "Лесная",     "Заводская", "Школьная", "Молодёжная",
-                                "Центральная", "Полевая", "Набережная", "Советская", "Мира"};
+// Main streets, one to a district, with the heat main in each.
+const char* const kStreets[] = {"Садовая",    "Заводская",    "Центральная",   "Советская", "Октябрьская",
+                                "Первомайская", "Ленина", "Комсомольская", "Победы",    "Вокзальная"};
 
 // Standard pipe sizes: inner, nominal, outer diameter, mm.
 const double kSizes[][3] = {{309, 300, 325}, {259, 250, 273}, {207, 200, 219}, {150, 150, 159},
@@ -149,6 +150,7 @@ public:
   int Label(const TRowSpec& r) { return Write(r); }
 
   void Section(int id, int size, double length, int year) {
+    if (id <= 0) return;
     const double* d = kSizes[std::clamp(size, 0, kSizeCount - 1)];
     const double flow = 5 + Rand(1200) / 10.0;
     fSection.Run({id, d[0], d[0], d[1], d[1], d[2], d[2], length, length, flow, flow, QString::number(year)});
@@ -202,242 +204,291 @@ private:
 // Drawing orders: areas under lines under point objects under labels.
 constexpr int kZArea = 1000, kZChannel = 1500, kZPipe = 2000, kZPoint = 3000, kZLabel = 4000;
 
-struct TQuarter {
-  int Kontur = 0;
-  double X0 = 0, Y0 = 0;  // top-left corner of the built-up area
-  QPointF Chamber;        // the chamber at the street corner before the quarter
-  int ChamberId = 0;
-  QString Street;
-  int Houses = 0;
-  int Slots = 0;
-};
+// Scheme codes of the water and wastewater objects.
+constexpr int kTipWaterWell = 15;  // a water-supply well
+constexpr int kTipDrainWell = 101;
+constexpr int kColdWater = 3;
+// Wastewater has no network type of its own in the directories: its objects carry
+// no network, and the demo gives them a layer of their own.
+constexpr int kNoNetwork = 0;
 
-constexpr double kQuarter = 1000;  // side of a quarter
-constexpr double kStep = 1200;     // quarter plus street
-constexpr int kSlotCols = 12, kSlotRows = 22;
+// The plan of a town: districts one under another, each along its street with
+// the heat main in it; cross streets every kBlockW with the branches to the
+// houses, north and south of the main street.
+constexpr double kBlockW = 360;     // between two cross streets
+constexpr double kBand = 760;       // height of a district
+constexpr double kFirstStreet = 380;
+constexpr double kFirstCross = 400;
+constexpr double kNodeStep = 64;    // between two houses along a branch
+constexpr int kNodesPerBranch = 5;  // two houses at each
+constexpr double kHouseW = 64, kHouseH = 28, kHouseGap = 30;
 
-void BuildTown(TTownBuilder& b, int elements) {
-  const int quarters = std::max(1, (elements + 399) / 400);
-  const int cols = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(quarters)))));
-  const int rows = (quarters + cols - 1) / cols;
+const char* const kCrossStreets[] = {"Лесная", "Школьная", "Молодёжная", "Полевая", "Набережная", "Мира",
+                                     "Гагарина", "Пушкина", "Кирова", "Строителей", "Луговая", "Южная",
+                                     "Северная", "Парковая", "Солнечная", "Речная"};
+constexpr int kCrossCount = sizeof(kCrossStreets) / sizeof(kCrossStreets[0]);
+constexpr int kStreetCount = sizeof(kStreets) / sizeof(kStreets[0]);
 
-  // Contours: a district per row of quarters, a quarter contour inside it.
-  QList<int> districts;
-  QList<TQuarter> q(quarters);
-  for (int r = 0; r < rows; ++r) districts.append(b.Kontur(0, QStringLiteral("Район %1").arg(r + 1)));
-  for (int i = 0; i < quarters; ++i) {
-    const int r = i / cols, col = i % cols;
-    q[i].Kontur = b.Kontur(districts[r], QStringLiteral("Квартал %1").arg(i + 1));
-    q[i].X0 = 400 + col * kStep;
-    q[i].Y0 = 300 + r * kStep;
-    q[i].Chamber = QPointF(q[i].X0 - 100, q[i].Y0 - 100);
-    q[i].Street = QString::fromUtf8(kStreets[r % (sizeof(kStreets) / sizeof(kStreets[0]))]);
+QString CrossStreet(int c) {
+  if (c < kCrossCount) return QString::fromUtf8(kCrossStreets[c]);
+  return QStringLiteral("%1-я линия").arg(c + 1);
+}
+
+QString MainStreet(int d) {
+  if (d < kStreetCount) return QString::fromUtf8(kStreets[d]);
+  return QStringLiteral("%1-й проезд").arg(d + 1);
+}
+
+// Elements a block (a cross street's piece of a district) takes, about: the main's
+// section with its valve, chamber, hot-water pipe and channel, two branches with their
+// houses, and the water and wastewater mains.
+constexpr int kPerBlock = 6 + 2 * kNodesPerBranch * 6 + 4;
+
+// Columns of blocks in a district, so that a town of that many elements is about square.
+int BlockColumns(int elements) {
+  const double blocks = std::max(1.0, static_cast<double>(elements) / kPerBlock);
+  return std::max(1, static_cast<int>(std::lround(std::sqrt(blocks * kBand / kBlockW))));
+}
+
+class TDistrictBuilder {
+public:
+  TDistrictBuilder(TTownBuilder& b, int district, int columns)
+      : fB(b), fD(district), fCols(columns), fY(kFirstStreet + district * kBand), fStreet(MainStreet(district)) {}
+
+  void Build() {
+    fKontur = fB.Kontur(0, QStringLiteral("Район %1").arg(fD + 1));
+    fRenewal = fB.Kontur(fKontur, QStringLiteral("Район %1: квартал реконструкции").arg(fD + 1));
+    fNewBuild = fB.Kontur(fKontur, QStringLiteral("Район %1: квартал новой застройки").arg(fD + 1));
+    fB.Text(40, fY - 150, QStringLiteral("Район %1, ул. %2").arg(fD + 1).arg(fStreet), 14, true);
+
+    int prev = Area(SchemTip::Kotel, 1, Rect(40, fY - 50, 120, 100), QStringLiteral("Котельная №%1").arg(fD + 1), -20, kHeat);
+    QPointF from(160, fY);
+    for (int c = 0; c < fCols && fB.Budget() > 0; ++c) {
+      const QPointF chamber(kFirstCross + c * kBlockW, fY);
+      prev = Main(c, prev, from, chamber);
+      from = chamber;
+      if (prev <= 0) return;
+      fB.Text(chamber.x() - 36, fY - kNodesPerBranch * kNodeStep - 46, QStringLiteral("ул. %1").arg(CrossStreet(c)), 11, false);
+      Branch(c, prev, -1, fKontur);
+      // The south side of the last two cross streets is planned apart, as quarters of their own.
+      Branch(c, prev, +1, c == fCols - 1 ? fNewBuild : c == fCols - 2 ? fRenewal : fKontur);
+      if (c % 3 == 1) Ctp(c, prev);
+    }
+    WaterMain();
+    DrainMain();
   }
 
-  // A boiler house at the start of every row feeds the row's main line.
-  QList<int> boilers;
-  for (int r = 0; r < rows; ++r) {
-    const double y = 300 + r * kStep - 100;
-    TRowSpec s;
-    s.Tip = SchemTip::Kotel;
-    s.Vid = 1;
-    s.Points = Rect(60, y - 40, 100, 80);
-    s.Cod = QStringLiteral("Котельная №%1").arg(r + 1);
-    s.Ycap = -20;
-    s.Kontur = districts[r];
-    s.Network = kHeat;
-    s.ZBuf = kZArea;
-    boilers.append(b.Element(s));
-    b.Text(60, y - 120, QStringLiteral("ул. %1").arg(q[r * cols].Street), 14, true);
-  }
-
-  // Main lines: boiler -> valve -> chamber, quarter after quarter; a hot-water
-  // line beside it in the same channel section.
-  for (int i = 0; i < quarters; ++i) {
-    const int r = i / cols, col = i % cols;
-    TQuarter& qu = q[i];
-    const int prev = col == 0 ? boilers[r] : q[i - 1].ChamberId;
-    const QPointF from = col == 0 ? QPointF(160, qu.Chamber.y()) : q[i - 1].Chamber;
-    const QPointF valveAt(qu.Chamber.x() - 40, qu.Chamber.y());
-
-    TRowSpec tk;
-    tk.Tip = SchemTip::TKam;
-    tk.Xo = qu.Chamber.x();
-    tk.Yo = qu.Chamber.y();
-    tk.Xcap = 10;
-    tk.Ycap = -16;
-    tk.Cod = QStringLiteral("ТК-%1").arg(i + 1);
-    tk.Kontur = qu.Kontur;
+private:
+  // The heat main from the previous chamber (or the boiler house) to this
+  // junction's chamber: a valve before the chamber, the hot-water pipe beside it,
+  // both in one channel section; labels on the main and the channel. The chamber's id.
+  int Main(int c, int prev, QPointF from, QPointF chamber) {
+    TRowSpec tk = Point(SchemTip::TKam, chamber, QStringLiteral("ТК-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kNoNetwork);
+    tk.Xcap = 8;
+    tk.Ycap = -34;
     tk.TkSign = QStringLiteral("ТК");
     tk.TkColor = 0xC0C0C0;
     tk.TkSize = 12;
-    tk.ZBuf = kZPoint;
-    qu.ChamberId = b.Element(tk);
+    const int kam = fB.Element(tk);
 
-    TRowSpec zd;
-    zd.Tip = SchemTip::Zadvizhka;
-    zd.Xo = valveAt.x();
-    zd.Yo = valveAt.y();
+    const QPointF valveAt(chamber.x() - 40, chamber.y());
+    TRowSpec zd = Point(SchemTip::Zadvizhka, valveAt, QStringLiteral("З-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kHeat);
     zd.Points = {QPointF(valveAt.x() - 6, valveAt.y() - 6), QPointF(valveAt.x() + 6, valveAt.y() + 6)};
-    zd.Cod = QStringLiteral("З-%1").arg(i + 1);
-    zd.Kontur = qu.Kontur;
-    zd.Network = kHeat;
-    zd.ZBuf = kZPoint;
-    const int valve = b.Element(zd);
-    if (valve > 0) b.Valve(valve, qu.ChamberId, b.Rand(10) == 0);
+    const int valve = fB.Element(zd);
+    if (valve > 0 && kam > 0) fB.Valve(valve, kam, fB.Rand(10) == 0);
 
-    const int size = std::min(col, kSizeCount - 2);
-    const int year = 1975 + b.Rand(48);
-    int main = 0;
-    if (prev > 0 && valve > 0) {
-      TRowSpec p;
-      p.Tip = SchemTip::Pipe;
-      p.Points = {from, valveAt};
-      p.Kontur = qu.Kontur;
-      p.Network = kHeat;
-      p.ZBuf = kZPipe;
-      p.Nusel = prev;
-      p.Kusel = valve;
-      main = b.Element(p);
-      if (main > 0) b.Section(main, size, Length(p.Points), year);
-    }
-    if (valve > 0 && qu.ChamberId > 0) {
-      TRowSpec p;
-      p.Tip = SchemTip::Pipe;
-      p.Points = {valveAt, qu.Chamber};
-      p.Kontur = qu.Kontur;
-      p.Network = kHeat;
-      p.ZBuf = kZPipe;
-      p.Nusel = -valve;  // from the valve's outlet
-      p.Kusel = qu.ChamberId;
-      const int id = b.Element(p);
-      if (id > 0) b.Section(id, size, Length(p.Points), year);
-    }
-    int hot = 0;
+    const int size = std::min(c / 2, kSizeCount - 3);
+    const int year = 1975 + fB.Rand(48);
+    const int main = Pipe({from, valveAt}, prev, valve, kHeat, size, year);
+    Pipe({valveAt, chamber}, -valve, kam, kHeat, size, year);  // from the valve's outlet
+    const int hot = Pipe({from + QPointF(0, 10), chamber + QPointF(0, 10)}, prev, kam, kHotWater, size + 2, year);
+
     int kanal = 0;
-    if (prev > 0 && qu.ChamberId > 0) {
-      TRowSpec p;
-      p.Tip = SchemTip::Pipe;
-      p.Points = {from + QPointF(0, 10), qu.Chamber + QPointF(0, 10)};
-      p.Kontur = qu.Kontur;
-      p.Network = kHotWater;
-      p.ZBuf = kZPipe;
-      p.Nusel = prev;
-      p.Kusel = qu.ChamberId;
-      hot = b.Element(p);
-      if (hot > 0) b.Section(hot, size + 2, Length(p.Points), year);
-
+    if (prev > 0 && kam > 0) {
       TRowSpec k;
       k.Tip = SchemTip::Kanal;
-      k.Points = {from + QPointF(0, -8), qu.Chamber + QPointF(0, 18)};
-      k.Kontur = qu.Kontur;
+      k.Points = {from + QPointF(0, 5), chamber + QPointF(0, 5)};
+      k.Kontur = fKontur;
       k.ZBuf = kZChannel;
       k.UNusel = prev;
-      k.UKusel = qu.ChamberId;
-      kanal = b.Element(k);
+      k.UKusel = kam;
+      kanal = fB.Element(k);
       if (kanal > 0) {
-        b.Section(kanal, size, Length({from, qu.Chamber}), year);
-        b.KanalPipe(kanal, main);
-        b.KanalPipe(kanal, hot);
+        fB.Section(kanal, size, Length({from, chamber}), year);
+        fB.KanalPipe(kanal, main);
+        fB.KanalPipe(kanal, hot);
       }
     }
-    const QPointF mid((from.x() + qu.Chamber.x()) / 2, qu.Chamber.y());
+    const QPointF mid((from.x() + chamber.x()) / 2, chamber.y());
     if (main > 0) {
       TRowSpec l;
       l.Tip = SchemTip::PipeLab;
       l.Anchored = true;
-      l.Points = {mid, mid + QPointF(40, -60)};
+      l.Points = {mid + QPointF(-60, 0), mid + QPointF(-30, -24)};
       l.Cod = QString::number(main);
-      l.Kontur = qu.Kontur;
+      l.Kontur = fKontur;
       l.Network = kHeat;
       l.ZBuf = kZLabel;
-      b.Label(l);
+      fB.Label(l);
     }
     if (kanal > 0) {
       TRowSpec l;
       l.Tip = SchemTip::UchLab;
       l.Anchored = true;
-      l.Points = {mid + QPointF(0, 18), mid + QPointF(40, 70)};
+      l.Points = {mid + QPointF(30, 5), mid + QPointF(50, 40)};
       l.Cod = QString::number(kanal);
-      l.Kontur = qu.Kontur;
+      l.Kontur = fKontur;
       l.ZBuf = kZLabel;
-      b.Label(l);
+      fB.Label(l);
     }
-    b.Text(qu.X0 + 10, qu.Y0 - 40, QStringLiteral("Квартал %1").arg(i + 1), 10, false);
+    return kam;
   }
 
-  // A CTP in every fourth quarter, fed from the quarter's chamber.
-  for (int i = 1; i < quarters && b.Budget() >= 2; i += 4) {
-    TQuarter& qu = q[i];
-    if (qu.ChamberId <= 0) continue;
-    TRowSpec c;
-    c.Tip = SchemTip::CTP;
-    c.Vid = 2;
-    c.Points = Rect(qu.X0 + kQuarter - 90, qu.Y0 - 80, 70, 50);
-    c.Cod = QStringLiteral("ЦТП-%1").arg(i + 1);
-    c.Ycap = -16;
-    c.Kontur = qu.Kontur;
-    c.Network = kHeat;
-    c.ZBuf = kZArea;
-    const int ctp = b.Element(c);
-    TRowSpec p;
-    p.Tip = SchemTip::Pipe;
-    p.Points = {qu.Chamber, QPointF(qu.X0 + kQuarter - 90, qu.Chamber.y()), QPointF(qu.X0 + kQuarter - 90, qu.Y0 - 55)};
-    p.Kontur = qu.Kontur;
-    p.Network = kHeat;
-    p.ZBuf = kZPipe;
-    p.Nusel = qu.ChamberId;
-    p.Kusel = ctp;
-    const int pipe = b.Element(p);
-    b.Section(pipe, 3, Length(p.Points), 1990 + b.Rand(30));
+  // A branch along the cross street from the main's chamber, north (dir -1) or
+  // south (+1): nodes with a house on each side of the street, each house fed by
+  // its own service pipe. Houses are numbered along the street, odd on the west side.
+  void Branch(int c, int kam, int dir, int kontur) {
+    const double x = kFirstCross + c * kBlockW;
+    const QString street = CrossStreet(c);
+    int prev = kam;
+    QPointF at(x, fY);
+    for (int j = 1; j <= kNodesPerBranch && fB.Budget() > 0; ++j) {
+      const QPointF node(x, fY + dir * j * kNodeStep);
+      const int id = fB.Element(Point(SchemTip::Usel, node, QString(), kontur, kHeat));
+      Pipe({at, node}, prev, id, kHeat, j < 3 ? 4 : 5, 1970 + fB.Rand(50), kontur);
+      // Along the street from the north end of the town.
+      const int place = fD * 2 * kNodesPerBranch + (dir < 0 ? kNodesPerBranch - j : kNodesPerBranch + j - 1);
+      House(street, 2 * place + 1, QPointF(x - kHouseGap - kHouseW, node.y() - kHouseH / 2), node, QPointF(x - kHouseGap, node.y()),
+            id, kontur);
+      House(street, 2 * place + 2, QPointF(x + kHouseGap, node.y() - kHouseH / 2), node, QPointF(x + kHouseGap, node.y()), id,
+            kontur);
+      prev = id;
+      at = node;
+    }
   }
 
-  // Consumers, one quarter after another, each with its branch from the
-  // quarter's chamber; what the budget leaves over becomes nodes.
-  for (int k = 0; b.Budget() > 0; ++k) {
-    TQuarter& qu = q[k % quarters];
-    const int slot = qu.Slots++;
-    const bool room = slot < kSlotCols * kSlotRows && qu.ChamberId > 0;
-    const double x = qu.X0 + 40 + (slot % kSlotCols) * 78;
-    const double y = qu.Y0 + 40 + ((slot / kSlotCols) % kSlotRows) * 42;
-    if (!room || b.Budget() < 2) {
-      TRowSpec u;
-      u.Tip = SchemTip::Usel;
-      u.Xo = x + b.Rand(50);
-      u.Yo = y + b.Rand(30);
-      u.Cod = QStringLiteral("У-%1").arg(k + 1);
-      u.Kontur = qu.Kontur;
-      u.Network = kHeat;
-      u.ZBuf = kZPoint;
-      b.Element(u);
-      continue;
+  void House(const QString& street, int number, QPointF corner, QPointF node, QPointF entry, int nodeId, int kontur) {
+    if (fB.Budget() <= 0) return;
+    TRowSpec h;
+    h.Tip = SchemTip::Potreb;
+    h.Points = Rect(corner.x(), corner.y(), kHouseW, kHouseH);
+    h.Cod = QStringLiteral("%1, %2").arg(street).arg(number);
+    h.Kontur = kontur;
+    h.Network = kHeat;
+    h.ZBuf = kZArea;
+    h.ShortCap = QStringLiteral("ул. ") + street;
+    h.Cap = QStringLiteral("улица ") + street;
+    h.Number = QString::number(number);
+    h.Block = number % 7 == 0 ? QStringLiteral("2") : QString();
+    h.VvodNumber = QStringLiteral("1");
+    h.AbonNumber = QString::number(100000 + fD * 10000 + number);
+    const int house = fB.Element(h);
+    Pipe({node, entry}, nodeId, house, kHeat, 6, 1970 + fB.Rand(50), kontur);
+  }
+
+  // A CTP beside the junction, fed from the main's chamber.
+  void Ctp(int c, int kam) {
+    if (fB.Budget() < 2) return;
+    const double x = kFirstCross + c * kBlockW;
+    const int ctp =
+        Area(SchemTip::CTP, 2, Rect(x + 110, fY + 40, 70, 44), QStringLiteral("ЦТП-%1-%2").arg(fD + 1).arg(c + 1), -16, kHeat);
+    Pipe({QPointF(x, fY), QPointF(x + 14, fY + 22), QPointF(x + 145, fY + 22), QPointF(x + 145, fY + 40)}, kam, ctp, kHeat, 3,
+         1990 + fB.Rand(30));
+  }
+
+  // The cold-water main on the north side of the street: a pumping station at the
+  // west end, a well at every cross street.
+  void WaterMain() {
+    if (fB.Budget() <= 0) return;
+    int prev = Area(SchemTip::PNS, 3, Rect(60, fY - 120, 90, 50), QStringLiteral("ВНС-%1").arg(fD + 1), -16, kColdWater);
+    QPointF from(150, fY - 95);
+    for (int c = 0; c < fCols && fB.Budget() > 0; ++c) {
+      const QPointF well(kFirstCross + c * kBlockW - 16, fY - 24);
+      const int id = fB.Element(Point(kTipWaterWell, well, QStringLiteral("ВК-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kColdWater));
+      const QList<QPointF> pts = c == 0 ? QList<QPointF>{from, QPointF(from.x() + 40, well.y()), well} : QList<QPointF>{from, well};
+      Pipe(pts, prev, id, kColdWater, std::min(3 + c / 3, kSizeCount - 1), 1960 + fB.Rand(60));
+      prev = id;
+      from = well;
     }
-    const int house = ++qu.Houses;
-    TRowSpec c;
-    c.Tip = SchemTip::Potreb;
-    c.Points = Rect(x, y, 56, 30);
-    c.Cod = QStringLiteral("%1, %2").arg(qu.Street).arg(house);
-    c.Kontur = qu.Kontur;
-    c.Network = kHeat;
-    c.ZBuf = kZArea;
-    c.ShortCap = QStringLiteral("ул. ") + qu.Street;
-    c.Cap = QStringLiteral("улица ") + qu.Street;
-    c.Number = QString::number(house);
-    c.Block = house % 7 == 0 ? QStringLiteral("2") : QString();
-    c.VvodNumber = QStringLiteral("1");
-    c.AbonNumber = QString::number(100000 + k);
-    const int potr = b.Element(c);
+  }
+
+  // The wastewater main on the south side of the street, falling east to the
+  // district's treatment plant.
+  void DrainMain() {
+    int prev = 0;
+    QPointF from;
+    for (int c = 0; c < fCols && fB.Budget() > 0; ++c) {
+      const QPointF well(kFirstCross + c * kBlockW + 16, fY + 28);
+      const int id = fB.Element(Point(kTipDrainWell, well, QStringLiteral("КК-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kNoNetwork));
+      if (prev > 0) Pipe({from, well}, prev, id, kNoNetwork, std::min(2 + c / 4, kSizeCount - 1), 1960 + fB.Rand(60));
+      prev = id;
+      from = well;
+    }
+    if (prev <= 0 || fB.Budget() <= 0) return;
+    const double x = kFirstCross + fCols * kBlockW;
+    const int plant =
+        Area(SchemTip::DrainClear, 1, Rect(x - 40, fY + 40, 110, 60), QStringLiteral("Очистные сооружения №%1").arg(fD + 1), -16, kNoNetwork);
+    Pipe({from, QPointF(x - 40, from.y())}, prev, plant, kNoNetwork, 2, 1960 + fB.Rand(60));
+  }
+
+  // An area object of the district (a source, CTP, treatment plant), its caption above it.
+  int Area(int tip, int vid, const QList<QPointF>& outline, const QString& cod, double ycap, int network) {
+    TRowSpec r;
+    r.Tip = tip;
+    r.Vid = vid;
+    r.Points = outline;
+    r.Cod = cod;
+    r.Ycap = ycap;
+    r.Kontur = fKontur;
+    r.Network = network;
+    r.ZBuf = kZArea;
+    return fB.Element(r);
+  }
+
+  // A point object (chamber, valve, node, well) at its place.
+  static TRowSpec Point(int tip, QPointF at, const QString& cod, int kontur, int network) {
+    TRowSpec r;
+    r.Tip = tip;
+    r.Xo = at.x();
+    r.Yo = at.y();
+    r.Cod = cod;
+    r.Kontur = kontur;
+    r.Network = network;
+    r.ZBuf = kZPoint;
+    return r;
+  }
+
+  // A pipe between two bound ends with its section data; its id (0 when the budget is spent).
+  int Pipe(const QList<QPointF>& pts, int nusel, int kusel, int network, int size, int year, int kontur = 0) {
+    if (fB.Budget() <= 0) return 0;
     TRowSpec p;
     p.Tip = SchemTip::Pipe;
-    p.Points = {qu.Chamber, QPointF(qu.Chamber.x() + 40, y + 15), QPointF(x, y + 15)};
-    p.Kontur = qu.Kontur;
-    p.Network = kHeat;
+    p.Points = pts;
+    p.Kontur = kontur > 0 ? kontur : fKontur;
+    p.Network = network;
     p.ZBuf = kZPipe;
-    p.Nusel = qu.ChamberId;
-    p.Kusel = potr;
-    const int pipe = b.Element(p);
-    b.Section(pipe, 5 + b.Rand(2), Length(p.Points), 1970 + b.Rand(50));
+    p.Nusel = nusel;
+    p.Kusel = kusel;
+    const int id = fB.Element(p);
+    fB.Section(id, size, Length(pts), year);
+    return id;
   }
+
+  TTownBuilder& fB;
+  int fD;
+  int fCols;
+  double fY;
+  QString fStreet;
+  int fKontur = 0;
+  int fRenewal = 0;
+  int fNewBuild = 0;
+};
+
+// Districts one after another until the elements are spent; a district is
+// complete before the next begins, so that a small town is the start of a big one.
+void BuildTown(TTownBuilder& b, int elements) {
+  const int columns = BlockColumns(elements);
+  for (int d = 0; b.Budget() > 0; ++d) TDistrictBuilder(b, d, columns).Build();
 }
 
 int FirstBaseModel(TStorage& db) {
@@ -488,6 +539,17 @@ void MapDemoUser(TStorage& db, const QString& osLogin) {
 void CreateDemoData(TStorage& db) {
   CreateDemoAccounts(db);
   const int base = GenerateTown(db, 8000, QStringLiteral("Демоград"));
+  InTransaction(db, [&] {
+    // The water and wastewater networks each in a layer of their own, so that
+    // they can be hidden or locked apart from the heat network.
+    const QString layer = QStringLiteral("INSERT OR IGNORE INTO layers (IdObject, Id, Caption) VALUES (?, ?, ?)");
+    db.Exec(layer, {base, 2, QStringLiteral("Водопровод")});
+    db.Exec(layer, {base, 3, QStringLiteral("Канализация")});
+    db.Exec(QStringLiteral("UPDATE scheme_rows SET IdLayer = 2 WHERE IdObject = ? AND IdNetwork = ?"), {base, kColdWater});
+    db.Exec(QStringLiteral("UPDATE scheme_rows SET IdLayer = 3 WHERE IdObject = ? AND IdNetwork = ? AND Tip IN (?, ?, ?)"),
+            {base, kNoNetwork, SchemTip::Pipe, kTipDrainWell, SchemTip::DrainClear});
+    return 0;
+  });
   InTransaction(db, [&] {
     QList<int> networks;
     QSqlQuery q = db.Exec(QStringLiteral("SELECT Id FROM network_types ORDER BY Id"));

@@ -18,10 +18,11 @@ void CreateDemoAccounts(TStorage& db);
 void MapDemoUser(TStorage& db, const QString& osLogin);
 
 // Generates a town as a new base model open to every role and answers its id:
-// exactly `elements` scheme elements (sources, CTPs, consumers, pipes,
-// chambers, valves, channel sections, nodes), with pipe and section labels
-// and texts besides, in districts (top-level contours) of quarters (nested
-// contours). The same arguments give the same town.
+// exactly `elements` scheme elements (boiler houses, CTPs, consumers, pipes,
+// chambers, valves, channel sections, nodes, water and wastewater wells,
+// pumping stations, treatment plants), with pipe and section labels and texts
+// besides, in districts (top-level contours holding their own elements, each
+// with two nested quarters). The same arguments give the same town.
 int GenerateTown(TStorage& db, int elements, const QString& caption);
 
 // Gives every user who has no last model the first base model and its first

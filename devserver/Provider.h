@@ -43,3 +43,9 @@ struct TPreparedProvider {
     return r;
   }
 };
+
+// About how many bytes the values of a row take on the wire.
+qint64 RowWireBytes(const TRow& row);
+// Leaves the first rows of the packet whose values take at most `bytes`, and
+// at least one row.
+void TrimToBytes(TDataPacket& p, qint64 bytes);

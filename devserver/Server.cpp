@@ -1,10 +1,17 @@
 #include "Server.h"
 
+#include "Limits.h"
 #include "Session.h"
 #include "Storage.h"
 
+#include "platform/remote/Frame.h"
+
+#include <QCborMap>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <cstdio>
 
 #include <utility>
 
@@ -24,6 +31,7 @@ TServer::TServer(TStorage& db, const TServerOptions& options, QObject* parent)
     : QObject(parent), fDb(db), fOptions(options), fListener(new QTcpServer(this)) {
   RegisterAllHandlers(fHandlers, fOptions.TestHooks);
   connect(fListener, &QTcpServer::newConnection, this, &TServer::OnNewConnection);
+  connect(fListener, &QTcpServer::acceptError, this, &TServer::OnAcceptError);
 }
 
 TServer::~TServer() = default;
@@ -40,13 +48,57 @@ quint16 TServer::Port() const { return fListener->serverPort(); }
 
 void TServer::OnNewConnection() {
   while (QTcpSocket* socket = fListener->nextPendingConnection()) {
+    const QString refusal = Refusal(socket->peerAddress());
+    if (!refusal.isEmpty()) {
+      Refuse(socket, refusal);
+      continue;
+    }
     auto* s = new TSession(socket, *this);
     fSessions.append(s);
     connect(s, &TSession::Finished, this, [this](TSession* done) {
       fSessions.removeOne(done);
       done->deleteLater();
+      ResumeAccepting();
     });
   }
+}
+
+QString TServer::Refusal(const QHostAddress& peer) const {
+  if (fSessions.size() >= fOptions.MaxConnections)
+    return QStringLiteral("Сервер перегружен: открыто %1 соединений, больше не принимается").arg(fSessions.size());
+  int fromPeer = 0;
+  for (const TSession* s : fSessions) fromPeer += s->PeerAddress().isEqual(peer);
+  if (fromPeer >= fOptions.MaxPerAddress)
+    return QStringLiteral("С адреса %1 открыто %2 соединений, больше не принимается").arg(peer.toString()).arg(fromPeer);
+  return {};
+}
+
+void TServer::Refuse(QTcpSocket* socket, const QString& reason) {
+  socket->setParent(this);
+  connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+  QCborMap bye;
+  bye.insert(QStringLiteral("k"), QStringLiteral("bye"));
+  bye.insert(QStringLiteral("reason"), reason);
+  socket->write(EncodeFrame(bye));
+  socket->disconnectFromHost();  // once the bye is written
+  if (socket->state() == QAbstractSocket::UnconnectedState) socket->deleteLater();
+}
+
+void TServer::OnAcceptError() {
+  // With no descriptor left the listening socket stays readable; accepting
+  // again at once would only spin.
+  fListener->pauseAccepting();
+  if (fAcceptPaused) return;
+  fAcceptPaused = true;
+  std::fprintf(stderr, "devserver: новые соединения не принимаются: %s\n", fListener->errorString().toLocal8Bit().constData());
+  std::fflush(stderr);
+  QTimer::singleShot(1000, this, &TServer::ResumeAccepting);
+}
+
+void TServer::ResumeAccepting() {
+  if (!fAcceptPaused) return;
+  fAcceptPaused = false;
+  fListener->resumeAccepting();
 }
 
 TSession* TServer::LoggedInSession(int userId, const TSession* except) const {
@@ -61,4 +113,9 @@ TSession* TServer::CallbackSession(const QString& osUser) const {
   return nullptr;
 }
 
-void TServer::LogCall(const QString& osUser, const QString& method) { fCallLog[osUser].append(method); }
+void TServer::LogCall(const QString& osUser, const QString& method) {
+  if (!fCallLog.contains(osUser) && fCallLog.size() >= Limits::kCallLogUsers) fCallLog.erase(fCallLog.begin());
+  QStringList& log = fCallLog[osUser];
+  log.append(method);
+  if (log.size() > Limits::kCallLogPerUser) log.remove(0, log.size() - Limits::kCallLogPerUser);
+}

@@ -16,12 +16,16 @@
 #include <optional>
 
 class QTcpServer;
+class QTcpSocket;
 class TSession;
 class TStorage;
 
 struct TServerOptions {
   int PingMs = 5000;       // interval of pings while an answer is delayed
   bool TestHooks = false;  // the Test_* methods exist
+  int MaxConnections = 500;      // open connections in all
+  int MaxPerAddress = 100;       // open connections from one address
+  int HelloTimeoutMs = 10000;    // a connection without hello for this long is closed
 };
 
 // What the Test_* methods arranged for the next call of a method.
@@ -77,6 +81,12 @@ public:
 
 private:
   void OnNewConnection();
+  // Over a cap the connection gets a bye with the reason and is closed.
+  QString Refusal(const QHostAddress& peer) const;
+  void Refuse(QTcpSocket* socket, const QString& reason);
+  // Out of descriptors: accepting pauses until a connection ends or a while passes.
+  void OnAcceptError();
+  void ResumeAccepting();
 
   TStorage& fDb;
   TServerOptions fOptions;
@@ -85,4 +95,5 @@ private:
   QTcpServer* fListener = nullptr;
   QList<TSession*> fSessions;
   QHash<QString, QStringList> fCallLog;  // by OS user, over all of the user's sessions
+  bool fAcceptPaused = false;
 };

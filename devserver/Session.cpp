@@ -1,7 +1,9 @@
 #include "Session.h"
 
 #include "Apply.h"
+#include "FrameCheck.h"
 #include "Handlers.h"
+#include "Limits.h"
 #include "Server.h"
 #include "Storage.h"
 
@@ -11,6 +13,7 @@
 #include <QSet>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QtEndian>
 
 #include <cstdio>
 #include <utility>
@@ -36,13 +39,26 @@ void Log(const QString& msg) {
 TSession::TSession(QTcpSocket* socket, TServer& server)
     : QObject(&server), fServer(server), fSocket(socket), fPingTimer(new QTimer(this)) {
   fSocket->setParent(this);
+  fPeer = fSocket->peerAddress();
   fPingTimer->setInterval(server.Options().PingMs);
+  // A connection that never says hello holds a descriptor for nothing.
+  QTimer::singleShot(server.Options().HelloTimeoutMs, this, [this] {
+    if (!fHelloDone && !fClosing && !fFinished)
+      SendByeAndClose(QStringLiteral("Нет приветствия за %1 мс").arg(fServer.Options().HelloTimeoutMs));
+  });
   connect(fPingTimer, &QTimer::timeout, this, [this] {
     QCborMap ping;
     ping.insert(K("k"), K("ping"));
     Send(ping);
   });
   connect(fSocket, &QTcpSocket::readyRead, this, &TSession::OnReadyRead);
+  connect(fSocket, &QTcpSocket::bytesWritten, this, [this] {
+    OnBytesWritten();
+    if (!Congested() && !fQueue.isEmpty()) Pump();
+  });
+  // Unread bytes stay with the system (and the client waits) rather than in
+  // an ever larger buffer here.
+  fSocket->setReadBufferSize(1 << 20);
   connect(fSocket, &QTcpSocket::disconnected, this, &TSession::Finish);
   connect(fSocket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
     if (fSocket->state() != QAbstractSocket::ConnectedState) Finish();
@@ -71,26 +87,107 @@ void TSession::LogOut() {
 
 void TSession::Prepare(const QString& provider, TPreparedProvider p) { fPrepared.insert(provider.toLower(), std::move(p)); }
 
+void TSession::AddBlankRow(const QString& table, int id) { fBlankRows[table].insert(id); }
+
+void TSession::ForgetWrittenBlankRows(const TPreparedProvider& prov, const TDelta& delta, const TApplyResult& res) {
+  const auto blanks = fBlankRows.find(prov.Table);
+  if (blanks == fBlankRows.end() || prov.KeyFields.size() != 1) return;
+  const int key = prov.Packet.FieldIndex(prov.KeyFields[0]);
+  if (key < 0) return;
+  QSet<QPair<QString, int>> refused;
+  for (const TApplyError& e : res.Errors) refused.insert({e.Kind, e.Row});
+  auto forget = [&](const char* kind, const QList<TRow>& rows) {
+    for (int i = 0; i < rows.size(); ++i)
+      if (!refused.contains({K(kind), i})) blanks->remove(rows[i].value(key).toInt());
+  };
+  QList<TRow> modified;
+  for (const auto& m : delta.Modified) modified.append(m.first);
+  forget("upd", modified);
+  forget("del", delta.Deleted);
+}
+
+void TSession::RemoveBlankRows() {
+  const auto blanks = std::exchange(fBlankRows, {});
+  for (auto it = blanks.cbegin(); it != blanks.cend(); ++it) {
+    if (!FindTable(it.key())) continue;
+    for (int id : it.value()) {
+      try {
+        fServer.Db().Exec(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(QuoteIdent(it.key())), {id});
+      } catch (const EDevServerError& e) {
+        Log(QStringLiteral("пустая строка %1 %2 сеанса %3 не удалена: %4").arg(it.key()).arg(id).arg(fOsUser, e.Message()));
+      }
+    }
+  }
+}
+
 // ---- frames in ----
+
+bool TSession::Congested() const { return fSocket->bytesToWrite() > Limits::kMaxUnsent; }
+
+void TSession::OnBytesWritten() {
+  if (!fReadPaused || Congested() || fClosing || fFinished) return;
+  fReadPaused = false;
+  OnReadyRead();
+}
+
+int TSession::NextFrame(QCborMap& f, qint64& bytes) {
+  if (fIn.size() - fInPos < 4) return 0;
+  const quint32 len = qFromBigEndian<quint32>(fIn.constData() + fInPos);
+  if (len == 0 || static_cast<qint64>(len) > kMaxFrameSize) {
+    ProtocolError(QStringLiteral("недопустимая длина кадра: %1 байт").arg(len));
+    return -1;
+  }
+  if (fIn.size() - fInPos - 4 < static_cast<qsizetype>(len)) return 0;
+  const QByteArray payload = QByteArray::fromRawData(fIn.constData() + fInPos + 4, len);
+  QString err = CheckFrameShape(payload, Limits::kMaxFrameItems);
+  if (err.isEmpty()) DecodeFramePayload(payload, f, err);
+  fInPos += 4 + static_cast<qsizetype>(len);
+  if (fInPos == fIn.size()) {
+    fIn.clear();
+    fInPos = 0;
+  } else if (fInPos * 2 > fIn.size()) {
+    fIn.remove(0, fInPos);
+    fInPos = 0;
+  }
+  if (!err.isEmpty()) {
+    ProtocolError(err);
+    return -1;
+  }
+  bytes = len;
+  return 1;
+}
 
 void TSession::OnReadyRead() {
   if (fClosing || fFinished) return;
-  fReader.Append(fSocket->readAll());
+  // A client that sends and never reads would make the answers pile up here;
+  // it is not read until it takes them.
+  if (Congested()) {
+    fReadPaused = true;
+    return;
+  }
+  fIn.append(fSocket->readAll());
   for (;;) {
     QCborMap f;
-    QString err;
-    const auto st = fReader.Next(f, err);
-    if (st == TFrameReader::Status::NeedMore) break;
-    if (st == TFrameReader::Status::Error) return ProtocolError(err);
+    qint64 bytes = 0;
+    const int st = NextFrame(f, bytes);
+    if (st == 0) break;
+    if (st < 0) return;
     const QString kind = f.value(K("k")).toString();
     if (kind == QLatin1String("bye")) return Drop();
+    if (!fHelloSeen) {
+      // Nothing is taken from a client before its hello, not even a call-back result.
+      if (kind != QLatin1String("hello")) return ProtocolError(K("первым кадром должно быть приветствие"));
+      fHelloSeen = true;
+    }
     if (kind == QLatin1String("callback-result")) {
       HandleCallbackResult(f);
       if (fClosing || fFinished) return;
       continue;
     }
-    if (fQueue.size() >= kMaxQueuedFrames) return ProtocolError(K("слишком много запросов без ответа"));
-    fQueue.append(f);
+    if (fQueue.size() >= kMaxQueuedFrames || (!fQueue.isEmpty() && fQueuedBytes + bytes > Limits::kMaxQueuedBytes))
+      return ProtocolError(K("слишком много запросов без ответа"));
+    fQueue.append({f, bytes});
+    fQueuedBytes += bytes;
   }
   Pump();
 }
@@ -98,7 +195,12 @@ void TSession::OnReadyRead() {
 void TSession::Pump() {
   if (fPumping) return;
   fPumping = true;
-  while (!fClosing && !fFinished && !fBusy && !fQueue.isEmpty()) Dispatch(fQueue.takeFirst());
+  while (!fClosing && !fFinished && !fBusy && !fQueue.isEmpty()) {
+    if (Congested()) break;  // taken up again once the client reads
+    TQueued q = fQueue.takeFirst();
+    fQueuedBytes -= q.Bytes;
+    Dispatch(q.Frame);
+  }
   fPumping = false;
 }
 
@@ -151,6 +253,8 @@ void TSession::HandleCall(const QCborMap& f) {
   TCallRequest req;
   req.Id = id.toInteger();
   req.Method = m.toString();
+  if (a.toArray().size() > Limits::kMaxCallArgs)
+    return AnswerError(req.Id, QStringLiteral("%1: больше %2 аргументов").arg(req.Method).arg(Limits::kMaxCallArgs));
   for (const QCborValue& c : a.toArray()) {
     TRemoteValue v;
     QString err;
@@ -234,7 +338,7 @@ void TSession::AnswerCall(qint64 id, const TRemoteValue& v, const QMap<int, TRem
       ans.insert(K("r"), r);
     }
   }
-  Send(ans);
+  SendAnswer(id, EncodeFrame(ans));
   EndBusy();
 }
 
@@ -250,7 +354,7 @@ void TSession::HandleOpen(const QCborMap& f) {
   const TPreparedProvider prepared = fPrepared.value(name.toLower());
   fLastSent.insert(name.toLower(), prepared);
   // Written straight to bytes: a large packet never becomes a CBOR tree.
-  SendBytes(EncodeRowsFrame(id.toInteger(), name, prepared.Packet));
+  SendAnswer(id.toInteger(), EncodeRowsFrame(id.toInteger(), name, prepared.Packet));
 }
 
 void TSession::HandleApply(const QCborMap& f) {
@@ -267,6 +371,14 @@ void TSession::HandleApply(const QCborMap& f) {
   if (sent == fLastSent.constEnd() || sent->Packet.Fields.isEmpty())
     return AnswerError(id, QStringLiteral("Провайдер %1 не открыт: записывать нечего").arg(name));
   const TPreparedProvider& prov = *sent;
+
+  qsizetype rowCount = 0;
+  for (const char* key : {"ins", "upd", "del"}) rowCount += f.value(K(key)).toArray().size();
+  if (rowCount > Limits::kMaxApplyRows)
+    return AnswerError(id, QStringLiteral("Запись провайдера %1: %2 строк, допускается не более %3 за один раз")
+                               .arg(name)
+                               .arg(rowCount)
+                               .arg(Limits::kMaxApplyRows));
 
   // The rows follow the fields of the last rows frame of this provider.
   TDelta delta;
@@ -312,6 +424,7 @@ void TSession::HandleApply(const QCborMap& f) {
   } catch (const EDevServerError& e) {
     return AnswerError(id, QStringLiteral("Ошибка записи провайдера %1: %2").arg(name, e.Message()));
   }
+  ForgetWrittenBlankRows(prov, delta, res);
 
   QCborMap ans;
   ans.insert(K("k"), K("result"));
@@ -329,7 +442,7 @@ void TSession::HandleApply(const QCborMap& f) {
   QCborArray ins;
   for (const TRow& r : res.InsertedRows) ins.append(EncodeRow(fields, r));
   ans.insert(K("ins"), ins);
-  Send(ans);
+  SendAnswer(id, EncodeFrame(ans));
 }
 
 // ---- call-backs ----
@@ -393,7 +506,23 @@ void TSession::Send(const QCborMap& f) { SendBytes(EncodeFrame(f)); }
 
 void TSession::SendBytes(const QByteArray& frame) {
   if (fFinished || fSocket->state() != QAbstractSocket::ConnectedState) return;
+  if (frame.size() - 4 > kMaxFrameSize) {
+    // The peer would refuse it and close: nothing goes out instead.
+    Log(QStringLiteral("кадр %1 байт для %2 не отправлен: больше предела протокола").arg(frame.size()).arg(fOsUser));
+    return;
+  }
   fSocket->write(frame);
+}
+
+void TSession::SendAnswer(qint64 id, const QByteArray& frame) {
+  if (frame.size() - 4 <= kMaxFrameSize) return SendBytes(frame);
+  QCborMap ans;
+  ans.insert(K("k"), K("result"));
+  ans.insert(K("id"), id);
+  ans.insert(K("e"), QStringLiteral("Ответ сервера (%1 МБ) больше предельного размера кадра (%2 МБ)")
+                         .arg((frame.size() + (1 << 20) - 1) >> 20)
+                         .arg(kMaxFrameSize >> 20));
+  SendBytes(EncodeFrame(ans));
 }
 
 void TSession::ProtocolError(const QString& what) {
@@ -410,6 +539,7 @@ void TSession::SendByeAndClose(const QString& reason) {
   fClosing = true;
   fPingTimer->stop();
   fQueue.clear();
+  fQueuedBytes = 0;
   fSocket->disconnectFromHost();  // writes what is pending, then closes
   if (fSocket->state() == QAbstractSocket::UnconnectedState) Finish();
 }
@@ -427,7 +557,9 @@ void TSession::Finish() {
   fClosing = true;
   fPingTimer->stop();
   fQueue.clear();
+  fQueuedBytes = 0;
   LogOut();
+  RemoveBlankRows();
   const auto waits = std::exchange(fCallbackWaits, {});
   for (const TCallbackDone& d : waits) d(false, 0, QStringLiteral("Сеанс %1 закрыт до ответа на обратный вызов").arg(fOsUser));
   emit Finished(this);

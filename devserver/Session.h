@@ -10,8 +10,10 @@
 
 #include <QCborMap>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QObject>
 #include <QString>
 
@@ -34,6 +36,7 @@ public:
 
   const QString& OsUser() const { return fOsUser; }
   const QString& ClientVersion() const { return fClientVersion; }
+  const QHostAddress& PeerAddress() const { return fPeer; }
   bool Open() const;  // connected and not closing
 
   // Login state.
@@ -49,6 +52,12 @@ public:
   void SetAcceptsCallbacks(bool on) { fAcceptsCallbacks = on; }
 
   void Prepare(const QString& provider, TPreparedProvider p);
+
+  // A row that a call created empty, with its server id, for the client to
+  // fill with its next apply. Rows that no apply of this session has written
+  // when the connection ends are removed: a client that drops in between
+  // leaves no blank objects behind.
+  void AddBlankRow(const QString& table, int id);
 
   // Sends a call-back to the client. Refused (done gets not ok) when the
   // session did not register for call-backs or the arguments do not fit the
@@ -69,6 +78,10 @@ private:
   };
 
   void OnReadyRead();
+  // Takes the next whole frame out of fIn: 1 a frame, 0 more bytes needed, -1 closed for a protocol error.
+  int NextFrame(QCborMap& f, qint64& bytes);
+  bool Congested() const;
+  void OnBytesWritten();
   void Pump();
   void Dispatch(const QCborMap& f);
   void HandleHello(const QCborMap& f);
@@ -88,17 +101,31 @@ private:
 
   void Send(const QCborMap& f);
   void SendBytes(const QByteArray& frame);  // a frame already encoded, length included
+  // The answer to a request; one above the protocol's frame limit becomes an error answer.
+  void SendAnswer(qint64 id, const QByteArray& frame);
   void ProtocolError(const QString& what);
   void SendByeAndClose(const QString& reason);
   void Drop();
   void Finish();
+  void ForgetWrittenBlankRows(const TPreparedProvider& prov, const TDelta& delta, const TApplyResult& res);
+  void RemoveBlankRows();
 
   TServer& fServer;
   QTcpSocket* fSocket;
-  TFrameReader fReader;
-  QList<QCborMap> fQueue;
+  // Bytes read and not yet taken as frames, from fInPos on.
+  QByteArray fIn;
+  qsizetype fInPos = 0;
+  struct TQueued {
+    QCborMap Frame;
+    qint64 Bytes = 0;
+  };
+  QList<TQueued> fQueue;
+  qint64 fQueuedBytes = 0;
+  bool fReadPaused = false;  // too much unsent: the client is not read until it takes its answers
   QTimer* fPingTimer;
+  QHostAddress fPeer;
   bool fHelloDone = false;
+  bool fHelloSeen = false;  // the first frame read was a hello
   bool fBusy = false;
   bool fPumping = false;
   bool fClosing = false;
@@ -114,6 +141,7 @@ private:
 
   QHash<QString, TPreparedProvider> fPrepared;  // by lower-case provider name
   QHash<QString, TPreparedProvider> fLastSent;  // what the last rows frame of each provider carried
+  QHash<QString, QSet<int>> fBlankRows;          // by table: rows created empty, not written yet
   qint64 fNextCallbackId = 1;
   QHash<qint64, TCallbackDone> fCallbackWaits;
 };

@@ -143,7 +143,11 @@ QVariant TStorage::ToSql(TValueType t, const QVariant& v) {
     case TValueType::DateTime: return static_cast<qlonglong>(v.toDateTime().toMSecsSinceEpoch());
     case TValueType::Bytes: return v.toByteArray();
     case TValueType::WideString:
-    case TValueType::Dispatch: return v.toString();
+    case TValueType::Dispatch: {
+      // The SQLite driver binds a null QString as NULL; an empty text must stay ''.
+      const QString s = v.toString();
+      return s.isNull() ? QString(QLatin1String("")) : s;
+    }
     case TValueType::Null: return {};
   }
   return {};

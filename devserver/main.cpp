@@ -1,6 +1,7 @@
 // devserver: the stand-in application server. Usage:
 //   devserver --db FILE [--port 211] [--listen 127.0.0.1] [--demo] [--demo-user NAME]
-//             [--test-hooks] [--ping-ms 5000] [--generate-town N]
+//             [--test-hooks] [--ping-ms 5000] [--generate-town N] [--max-connections 500]
+//             [--max-per-address 100] [--hello-timeout-ms 10000]
 //   devserver --list-methods
 // Prints "listening on PORT" once it accepts connections (--port 0 picks a free port).
 // --list-methods prints the method table (with the test hooks) as the markdown
@@ -51,7 +52,16 @@ int main(int argc, char** argv) {
                                    QStringLiteral("N"));
   const QCommandLineOption listOpt(QStringLiteral("list-methods"),
                                    QStringLiteral("Вывести таблицу методов (markdown) и завершиться."));
-  parser.addOptions({dbOpt, portOpt, listenOpt, demoOpt, demoUserOpt, hooksOpt, pingOpt, townOpt, listOpt});
+  const QCommandLineOption maxConnOpt(QStringLiteral("max-connections"), QStringLiteral("Наибольшее число соединений."),
+                                      QStringLiteral("N"), QString::number(TServerOptions().MaxConnections));
+  const QCommandLineOption maxPerAddrOpt(QStringLiteral("max-per-address"),
+                                         QStringLiteral("Наибольшее число соединений с одного адреса."), QStringLiteral("N"),
+                                         QString::number(TServerOptions().MaxPerAddress));
+  const QCommandLineOption helloOpt(QStringLiteral("hello-timeout-ms"),
+                                    QStringLiteral("Срок приветствия нового соединения, мс."), QStringLiteral("MS"),
+                                    QString::number(TServerOptions().HelloTimeoutMs));
+  parser.addOptions({dbOpt, portOpt, listenOpt, demoOpt, demoUserOpt, hooksOpt, pingOpt, townOpt, maxConnOpt, maxPerAddrOpt,
+                     helloOpt, listOpt});
   parser.process(app);
 
   if (parser.isSet(listOpt)) {
@@ -69,6 +79,15 @@ int main(int argc, char** argv) {
   options.PingMs = parser.value(pingOpt).toInt(&ok);
   if (!ok || options.PingMs < 1) return Fail(QStringLiteral("неверный период ping: %1").arg(parser.value(pingOpt)), 2);
   options.TestHooks = parser.isSet(hooksOpt);
+  const struct {
+    const QCommandLineOption& option;
+    int& value;
+  } positives[] = {{maxConnOpt, options.MaxConnections}, {maxPerAddrOpt, options.MaxPerAddress}, {helloOpt, options.HelloTimeoutMs}};
+  for (const auto& p : positives) {
+    p.value = parser.value(p.option).toInt(&ok);
+    if (!ok || p.value < 1)
+      return Fail(QStringLiteral("неверное значение --%1: %2").arg(p.option.names().constFirst(), parser.value(p.option)), 2);
+  }
   int townSize = 0;
   if (parser.isSet(townOpt)) {
     townSize = parser.value(townOpt).toInt(&ok);

@@ -99,6 +99,7 @@ TRemoteValue AddNew(TCallContext& c) {
                           {model, place->second});
   const int id = q.lastInsertId().toInt();
   if (id <= 0) throw EHandlerError(QStringLiteral("GeomTypes: конфигурация не создана"));
+  c.Session.AddBlankRow(QStringLiteral("geom_types"), id);
   TPreparedProvider p;
   p.Packet = c.Db.Select(QStringLiteral("SELECT Id, XYCount, XY FROM geom_types WHERE Id = ?"), {id}, Fields());
   p.Table = QStringLiteral("geom_types");

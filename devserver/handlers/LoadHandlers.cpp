@@ -5,11 +5,13 @@
 //
 // A packet request answers the next rows of its kind after the last id
 // given, in ascending id order, at most the packet size (never more than
-// kMaxPacket); the client asks again with the id of the last row until an
+// kMaxPacket) and no more than Limits::kPacketBytes of values (but at least
+// one row); the client asks again with the id of the last row until an
 // answer is empty. A contour id above 0 limits the rows to that contour and
 // its nested contours at every depth; 0 is the whole model.
 
 #include "Handlers.h"
+#include "Limits.h"
 #include "Models.h"
 #include "Session.h"
 #include "Storage.h"
@@ -152,6 +154,8 @@ TRemoteValue LoadSchem(TCallContext& c) {
                                                             "ORDER BY r.Id LIMIT ?")
                                                   .arg(select, join, scope.Where, tips),
                                  params, fields);
+  // Large vertex lists end a packet early; the client goes on from its last row.
+  TrimToBytes(rows, Limits::kPacketBytes);
   c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(std::move(rows)));
   return {};
 }
@@ -185,6 +189,7 @@ TRemoteValue EditTxt(TCallContext& c) {
         RequireModel(c, model);
         id = c.Db.Exec(QStringLiteral("INSERT INTO texts (IdObject, IdNetwork) VALUES (?, ?)"), {model, network}).lastInsertId().toInt();
         c.SetRef(0, id);
+        c.Session.AddBlankRow(QStringLiteral("texts"), id);
       } else {
         QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT IdObject FROM texts WHERE Id = ?"), {id});
         if (!q.next()) {

@@ -32,6 +32,7 @@ TRemoteValue PrepareRow(TCallContext& c) {
     id = q.lastInsertId().toInt();
     if (id <= 0) throw EHandlerError(QStringLiteral("DoQuery: строка схемы не создана"));
     c.SetRef(0, id);
+    c.Session.AddBlankRow(kTable, id);
   }
   TPreparedProvider p;
   const QList<TFieldDef> fields = AllTableFields(kTable, {QStringLiteral("Id")});

@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
+
+#include <functional>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -176,4 +178,89 @@ TEST_F(ConnectionFaultTest, ARefusedConnectionIsAClearError) {
   c->Port = 1;  // nothing listens on port 1 of loopback
   EXPECT_THROW(c->Open(), EConnectionError);
   EXPECT_FALSE(c->Connected());
+}
+
+// A new object gets its server id before the client fills its row. A
+// connection dropped in between leaves no empty row behind; a row the client
+// wrote stays.
+TEST_F(ConnectionFaultTest, ADroppedConnectionLeavesNoBlankObjects) {
+  for (const char* rule : {"Dat_Obj_New", "Dat_Obj_Edit", "Dat_Kont_New", "Dat_Kont_Edit"})
+    fServer.SetAccess(1, QString::fromLatin1(rule), 2);
+  int model = 0;
+  {
+    fServer.AddUser(QStringLiteral("maker"), 18, 1);
+    auto maker = fServer.Connect(QStringLiteral("maker"));
+    ASSERT_EQ(TDevServer::Login(*maker).Result, 1);
+    model = maker->Call(QStringLiteral("DB_Objects"), {0, 1, 0, QStringLiteral("Город"), QString(),
+                                                       TRemoteValue::Bool16(false), 1})
+                .ToInt();
+    ASSERT_GT(model, 0);
+  }
+
+  const struct {
+    const char* what;
+    const char* table;
+    std::function<int(TSocketConnection&)> create;
+    const char* provider;
+    std::function<void(TClientDataSet&)> fill;
+  } cases[] = {
+      {"scheme row", "scheme_rows",
+       [&](TSocketConnection& c) {
+         int id = -1, m = model;
+         c.Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(m), 0, 3, 1});
+         return id;
+       },
+       "dspSchema", [](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("Xo"))->SetAsFloat(12.5); }},
+      {"text", "texts",
+       [&](TSocketConnection& c) {
+         int m = model, k = 0, id = 0, network = 0;
+         c.Call(QStringLiteral("LoadSchem"), {TArg::Ref(m), 10, 0, 0, TArg::Ref(k), 0});
+         c.Call(QStringLiteral("EditTxt"), {TArg::Ref(id), TArg::Ref(network), 1});
+         return id;
+       },
+       "dspPotrInfo", [](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("Cap"))->SetAsString(QStringLiteral("Надпись")); }},
+      {"geometric configuration", "geom_types",
+       [&](TSocketConnection& c) {
+         int m = model, id = 0;
+         c.Call(QStringLiteral("DoQuery"), {0, TArg::Ref(m), 0, 0, 2});
+         c.Call(QStringLiteral("GeomTypes"), {TArg::Ref(id), 1});
+         return id;
+       },
+       "dspPotrSystem",
+       [](TClientDataSet& ds) {
+         ds.FieldByName(QStringLiteral("XYCount"))->SetAsInteger(1);
+         ds.FieldByName(QStringLiteral("XY"))->SetAsBytes(QByteArray(8, '\1'));
+       }},
+  };
+  for (const auto& tc : cases) {
+    for (const bool written : {false, true}) {
+      SCOPED_TRACE(std::string(tc.what) + (written ? " written" : " left blank"));
+      TFaultProxy proxy(static_cast<quint16>(fServer.Port()));
+      auto c = Session(&proxy);
+      const int id = tc.create(*c);
+      ASSERT_GT(id, 0);
+      if (written) {
+        TClientDataSet ds(QString::fromLatin1(tc.provider), c.get());
+        ds.Open();
+        ASSERT_EQ(ds.RecordCount(), 1);
+        ds.Edit();
+        tc.fill(ds);
+        ds.Post();
+        ASSERT_EQ(ds.ApplyUpdates(-1), 0);
+      }
+      proxy.DropOnNextRequest();
+      EXPECT_THROW(c->Call(QStringLiteral("IamLive")), EConnectionError);
+
+      // The server has ended the dropped session once the user may log in again.
+      bool ended = false;
+      for (int i = 0; i < 2000 && !ended; ++i) {
+        auto again = fServer.Connect(kUser);
+        ended = TDevServer::Login(*again).Result == 1;
+        if (ended) again->Call(QStringLiteral("ShutDownClient"));
+      }
+      ASSERT_TRUE(ended);
+      EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT count(*) FROM %1 WHERE Id = %2").arg(QLatin1String(tc.table)).arg(id)),
+                QStringList{written ? QStringLiteral("1") : QStringLiteral("0")});
+    }
+  }
 }

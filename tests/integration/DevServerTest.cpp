@@ -249,6 +249,42 @@ TEST_F(DevServerTest, ApplyWritesTheUserRowAndKeepsRightsFields) {
   EXPECT_EQ(UserRecord(*c, id)->RecordCount(), 1);
 }
 
+// Clearing a text field in a form writes an empty text; the not-null text
+// columns must take it as '' instead of refusing it as a null.
+TEST_F(DevServerTest, ClearedTextFieldIsStoredAsAnEmptyText) {
+  fServer.AddUser(QStringLiteral("ivanov"), 17, 3);
+  auto c = LoggedIn(QStringLiteral("ivanov"));
+  int id = 17;
+  const struct {
+    const char* field;
+    bool clear;  // Clear() instead of an empty string
+  } cases[] = {
+      {"FIO", false},
+      {"Font_Potr_Name", false},
+      {"Font_Ist_Name", true},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.field);
+    const QString field = QString::fromUtf8(tc.field);
+    {
+      auto ds = UserRecord(*c, id);
+      ds->Edit();
+      ds->FieldByName(field)->SetAsString(QStringLiteral("Было"));
+      ds->Post();
+      ASSERT_EQ(ds->ApplyUpdates(-1), 0);
+    }
+    auto ds = UserRecord(*c, id);
+    ds->Edit();
+    if (tc.clear) ds->FieldByName(field)->Clear();
+    else ds->FieldByName(field)->SetAsString(QString());
+    ds->Post();
+    EXPECT_EQ(ds->ApplyUpdates(-1), 0) << (ds->LastApplyErrors().isEmpty() ? std::string() : S(ds->LastApplyErrors()[0].Message));
+    EXPECT_EQ(S(UserRecord(*c, id)->FieldByName(field)->AsString()), "");
+    EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT quote(%1) FROM users WHERE Id = 17").arg(field)),
+              QStringList{QStringLiteral("''")});
+  }
+}
+
 TEST_F(DevServerTest, ReadOnlySessionHasEveryApplyRefused) {
   fServer.AddUser(QStringLiteral("reader"), 18, 4, true);
   auto c = LoggedIn(QStringLiteral("reader"), 10);
@@ -363,6 +399,10 @@ TEST_F(DevServerTest, MalformedInputClosesOnlyThatConnection) {
   badArgs.append(QCborArray{1, QStringLiteral("not an int")});
   QCborMap badValue = call;
   badValue.insert(QStringLiteral("a"), badArgs);
+  QCborMap callbackResult;
+  callbackResult.insert(QStringLiteral("k"), QStringLiteral("callback-result"));
+  callbackResult.insert(QStringLiteral("id"), 1);
+  callbackResult.insert(QStringLiteral("v"), QCborArray{1, 0});
 
   const struct {
     const char* what;
@@ -373,6 +413,7 @@ TEST_F(DevServerTest, MalformedInputClosesOnlyThatConnection) {
       {"not CBOR", frame(QByteArray::fromHex("ff ff ff"))},
       {"not a map", frame(QCborValue(QCborArray{1, 2}).toCbor())},
       {"first frame is no hello", EncodeFrame(call)},
+      {"call-back result before hello", EncodeFrame(callbackResult)},
       {"typed value that does not fit", QByteArray()},  // sent after a good hello, below
   };
   for (const auto& tc : cases) {

@@ -6,8 +6,10 @@
 
 #include "app/wiring/Wiring.h"
 #include "scheme/arrays/ModelsForm.h"
+#include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SchemLoader.h"
+#include "scheme/objects/SchemObject.h"
 #include "shell/ClientDataModul.h"
 #include "shell/MainCForm.h"
 
@@ -121,6 +123,37 @@ TEST_F(FirstShowTest, ChoosingAModelLeavesNoSourceActive) {
   EXPECT_EQ(ActiveIstok.Id, -1);
   EXPECT_EQ(f->TempEdit->text(), QStringLiteral("0"));
   EXPECT_EQ(f->StatusPanels[3]->text(), QStringLiteral("Активный источник: Не выбран источник"));
+}
+
+// The demo opens on a district that holds its own network, so that it is drawn
+// in colour and can be selected: the boiler house, the main's chambers and
+// valves, the branches and the houses along the streets.
+TEST_F(FirstShowTest, TheOpeningContourHoldsItsOwnNetwork) {
+  TMainCForm* f = Start();
+  ASSERT_NE(f, nullptr);
+  f->resize(1280, 800);
+  f->show();
+  ASSERT_TRUE(f->FormShow());
+  ASSERT_GT(ActiveKontur.Id, 0);
+  const struct {
+    TObjType kind;
+    int atLeast;
+  } cases[] = {{obKotel, 1}, {obTKam, 5}, {obZad, 5}, {obUsel, 20}, {obPotr, 100}, {obTruba, 200},
+               {obKanal, 5}, {obPozhGidr, 5}, {obDrKolodec, 5}, {obDrClear, 1}};
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(ObjTypeCaption(tc.kind).toStdString());
+    int own = 0;
+    for (int i = 0; i < SchemArrayLength(tc.kind); ++i) own += SchemArrayObjectAt(tc.kind, i)->IdKontur() == ActiveKontur.Id;
+    EXPECT_GE(own, tc.atLeast);
+  }
+  // Houses carry their address; the water mains have their own network and layer.
+  EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT count(*) FROM scheme_rows WHERE Tip = 1 AND (ShortCap = '' OR Number = '')")),
+            QStringList{QStringLiteral("0")});
+  EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT DISTINCT IdLayer FROM scheme_rows WHERE IdObject = %1 AND IdNetwork = 3")
+                                .arg(ActiveObjectId)),
+            QStringList{QStringLiteral("2")});
+  EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT Caption FROM layers WHERE IdObject = %1 ORDER BY Id").arg(ActiveObjectId)),
+            (QStringList{QStringLiteral("Базовый слой"), QStringLiteral("Водопровод"), QStringLiteral("Канализация")}));
 }
 
 TEST_F(FirstShowTest, AUserWithoutAnyOpenModelIsToldAndTheClientEnds) {

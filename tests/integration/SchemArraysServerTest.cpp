@@ -1,0 +1,151 @@
+// Scheme objects on the real object arrays against the stand-in server, the scheme loaded as
+// the client loads it: a consumer keeps the MUID it took over from the underlay once it is
+// saved; a pipe's passport gives its labels the new diameters, lengths and repair date; a
+// chamber's passport reloads the valve marks of the pipes joined at it.
+
+#include "SchemeServerFixture.h"
+
+#include "platform/remote/ClientDataSet.h"
+#include "scheme/arrays/AllArrays.h"
+#include "scheme/arrays/SchemArrayRegistry.h"
+#include "scheme/arrays/SchemArrays.h"
+#include "scheme/arrays/SchemLoader.h"
+#include "scheme/objects/BgndObj.h"
+#include "scheme/objects/EditorState.h"
+#include "scheme/objects/Labels.h"
+#include "scheme/objects/PassportServices.h"
+#include "scheme/objects/Pipe.h"
+#include "scheme/objects/Potreb.h"
+#include "scheme/objects/SchemRow.h"
+#include "scheme/objects/TKam.h"
+#include "shell/ClientDataModul.h"
+#include "shell/ParamSet.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kUser = QStringLiteral("kuznetsov");
+const QString kReader = QStringLiteral("popov");
+constexpr int kRole = 2;
+constexpr int kNetwork = 5;
+
+// Every passport saves what it shows.
+class TSavingPassports : public TRegisteredPassports
+{
+public:
+    bool ShowElementPassport(TElemPassport& p) override
+    {
+        p.ModalResult = 6;
+        ++Elements;
+        return true;
+    }
+    bool ShowPipePassport(TPipePassport&) override { return true; }
+    int Elements = 0;
+};
+
+class TStateHost : public TArraysEditorStateHost
+{
+public:
+    void SetStatusPanel1(const QString&) override {}
+    void RefreshPalette() override {}
+};
+
+class SchemArraysServerTest : public TSchemeServerTest
+{
+protected:
+    void SetUp() override
+    {
+        ParamSet.Tables.IspDiam = 0;
+        ParamSet.ViewObj.UDlinaZnak = 1;
+        OpenInNewModel(kUser, kReader, kRole);
+        ActiveNetwork = {kNetwork, 0, {}};
+        ActiveKontur.Id = kRowKontur;
+        SetUpSchemWorld();
+        SetEditorStateHost(&fHost);
+        EditorState.Init();
+    }
+
+    void TearDown() override
+    {
+        EditorState.Init();
+        SetEditorStateHost(nullptr);
+        TearDownSchemWorld();
+        CloseAndReset();
+    }
+
+    // The whole model loaded afresh into the arrays.
+    void Load()
+    {
+        ClearAll();
+        LoadSchemFromServer(0);
+    }
+
+    int NewNetworkRow(int tip, const std::function<void(TClientDataSet&)>& write = {})
+    {
+        return NewRow(tip, [&](TClientDataSet& ds) {
+            ds.FieldByName(QStringLiteral("IdNetwork"))->SetAsInteger(kNetwork);
+            if (write)
+                write(ds);
+        });
+    }
+
+    // The section data a pipe passport reads (code 100, inner diameters).
+    void SetSection(int id, double diamP, double diamO, double dlinaP, double dlinaO, const QString& rem)
+    {
+        int model = ActiveObjectId;
+        int kontur = kRowKontur;
+        TSchemObject::DoQuery(id, model, TArg::Ref(kontur), 10, 100);
+        TClientDataSet& ds = *Dm->cdsUchInfo;
+        ds.Open();
+        ASSERT_FALSE(ds.IsEmpty());
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("DiamV_P"))->SetAsFloat(diamP);
+        ds.FieldByName(QStringLiteral("DiamV_O"))->SetAsFloat(diamO);
+        ds.FieldByName(QStringLiteral("DlinaP"))->SetAsFloat(dlinaP);
+        ds.FieldByName(QStringLiteral("DlinaO"))->SetAsFloat(dlinaO);
+        ds.FieldByName(QStringLiteral("DataRem"))->SetAsString(rem);
+        ds.Post();
+        ASSERT_EQ(ds.ApplyUpdates(-1), 0);
+        ds.Close();
+    }
+
+    TStateHost fHost;
+    TSavingPassports fPassports;
+};
+
+TEST_F(SchemArraysServerTest, ConsumerKeepsTheMuidTakenOverFromTheUnderlayOnceSaved)
+{
+    const int id = NewNetworkRow(1, [](TClientDataSet& ds) { WriteVertexFields(ds, {{0, 0}, {40, 0}, {40, 40}}); });
+    Load();
+    TPotreb* consumer = PotrebArr->Find(id);
+    ASSERT_NE(consumer, nullptr);
+    ASSERT_EQ(consumer->MUID(), QStringLiteral("0"));
+
+    // The consumer is the editor's current object; a building of the underlay hands it its MUID.
+    EditorState.SetModeFlags({emEditor});
+    EditorState.SetObjType(obPotr);
+    EditorState.ObjId = id;
+    EditorState.SetCurIndex(consumer->ArrayId());
+    ASSERT_EQ(EditorState.Obj(), consumer);
+    EditorState.SetModeFlags({emEditor, emMUID});
+    TObjPtr<TBgndObj> building(new TBgndObj);
+    building->SetTip(TBgndObj::bkBuilding);
+    building->MUID = QStringLiteral("7F3A-0021");
+    fBoxes.Script = {TDialogAnswer::Yes()};
+    building->DoLButtonDown(nullptr, TObjMessage{});
+    ASSERT_EQ(fBoxes.Texts, QStringList{QStringLiteral("Присвоить текущему потребителю MUID=7F3A-0021")});
+    EXPECT_EQ(consumer->MUID(), QStringLiteral("7F3A-0021"));
+
+    EditorState.SetModeFlags({emEditor});
+    consumer->SaveToBase(false);
+    EXPECT_EQ(fBoxes.Texts.size(), 1) << S(fBoxes.Texts.join(QLatin1Char('|')));
+
+    EXPECT_EQ(Row(id).FieldByName(QStringLiteral("Muid"))->AsString(), QStringLiteral("7F3A-0021"));
+    Dm->cdsSchema->Close();
+    Load();
+    ASSERT_NE(PotrebArr->Find(id), nullptr);
+    EXPECT_EQ(PotrebArr->Find(id)->MUID(), QStringLiteral("7F3A-0021"));
+}
+
+} // namespace

@@ -148,4 +148,52 @@ TEST_F(SchemArraysServerTest, ConsumerKeepsTheMuidTakenOverFromTheUnderlayOnceSa
     EXPECT_EQ(PotrebArr->Find(id)->MUID(), QStringLiteral("7F3A-0021"));
 }
 
+TEST_F(SchemArraysServerTest, PipePassportGivesItsLabelsTheNewCaptions)
+{
+    const int pipeId = NewNetworkRow(2, [](TClientDataSet& ds) { WriteVertexFields(ds, {{0, 0}, {60, 0}}); });
+    const int otherPipe = NewNetworkRow(2, [](TClientDataSet& ds) { WriteVertexFields(ds, {{0, 0}, {0, 60}}); });
+    SetSection(pipeId, 100, 100, 10, 10, QStringLiteral("2001"));
+    SetSection(otherPipe, 100, 100, 10, 10, QStringLiteral("2001"));
+    auto label = [&](int pipe) {
+        return NewNetworkRow(5, [&](TClientDataSet& ds) {
+            ds.FieldByName(QStringLiteral("Cod"))->SetAsString(QString::number(pipe));
+            WriteVertexFields(ds, {{10, 0}, {0, 0}});
+        });
+    };
+    const int own = label(pipeId);
+    const int foreign = label(otherPipe);
+
+    struct TCase
+    {
+        const char* what;
+        int base;
+        QString diam, dlina, date;
+    } cases[] = {
+        {"heat network: sizes and date", 0, QStringLiteral("150 / 125"), QStringLiteral("33.3 / 35.0"),
+         QStringLiteral("2024")},
+        {"all networks: only the date", -1, QStringLiteral("100"), QStringLiteral("10.0"), QStringLiteral("2025")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ActiveNetwork.Base = 0;
+        SetSection(pipeId, 100, 100, 10, 10, QStringLiteral("2001"));
+        Load();
+        const QString loadedDiam = PipeLabArr->Find(foreign)->CapDiam();
+        ASSERT_EQ(PipeLabArr->Find(own)->CapDiam(), QStringLiteral("100"));
+
+        ActiveNetwork.Base = c.base;
+        SetSection(pipeId, 150, 125, 33.33, 35, c.date);
+        PipeArr->Find(pipeId)->GetInfo();
+
+        const TPipeLab* lab = PipeLabArr->Find(own);
+        ASSERT_NE(lab, nullptr);
+        EXPECT_EQ(lab->CapDiam(), c.diam);
+        EXPECT_EQ(lab->CapDlina(), c.dlina);
+        EXPECT_EQ(lab->CapDateRem(), c.date);
+        EXPECT_EQ(PipeLabArr->Find(foreign)->CapDiam(), loadedDiam) << "another pipe's label";
+        EXPECT_EQ(PipeLabArr->Find(foreign)->CapDateRem(), QStringLiteral("2001"));
+    }
+    EXPECT_TRUE(fBoxes.Texts.isEmpty()) << S(fBoxes.Texts.join(QLatin1Char('|')));
+}
+
 } // namespace

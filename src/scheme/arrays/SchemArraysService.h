@@ -24,6 +24,7 @@ public:
     TSchemObject* AddObject(TObjType type) override;
     bool RemoveObject(TObjType type, int id) override;
     void ClearAllArrays() override;
+    void RefreshPipeLabels(int pipeId, int network, const TPipeLabCaps& caps) override;
 };
 
 // The program's instance.

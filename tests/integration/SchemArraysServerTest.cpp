@@ -196,4 +196,34 @@ TEST_F(SchemArraysServerTest, PipePassportGivesItsLabelsTheNewCaptions)
     EXPECT_TRUE(fBoxes.Texts.isEmpty()) << S(fBoxes.Texts.join(QLatin1Char('|')));
 }
 
+TEST_F(SchemArraysServerTest, ChamberPassportReloadsTheValveMarksOfItsPipes)
+{
+    const int kam = NewRow(3, [](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("Cod"))->SetAsString(QStringLiteral("ТК-9")); });
+    const int valve = NewNetworkRow(10);
+    const int pipeId = NewNetworkRow(2, [&](TClientDataSet& ds) {
+        ds.FieldByName(QStringLiteral("Nusel"))->SetAsInteger(valve);
+        WriteVertexFields(ds, {{0, 0}, {60, 0}});
+    });
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO valve_params (IdValve, IdTKam, Pod, Obr) VALUES (%1, %2, 1, 1)")
+                                .arg(valve)
+                                .arg(kam)));
+    Load();
+    TPipe* pipe = PipeArr->Find(pipeId);
+    ASSERT_NE(pipe, nullptr);
+    ASSERT_NE(pipe->ZadN(), nullptr);
+    ASSERT_TRUE(pipe->ZadN()->fObr);
+
+    // The valve in the chamber is taken off the return pipe and half closed on the supply one.
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE valve_params SET Obr = 0, StepP = 0.5 WHERE IdValve = %1").arg(valve)));
+    TKamArr->Find(kam)->GetInfo();
+
+    ASSERT_EQ(fPassports.Elements, 1);
+    EXPECT_TRUE(fBoxes.Texts.isEmpty()) << S(fBoxes.Texts.join(QLatin1Char('|')));
+    ASSERT_NE(pipe->ZadN(), nullptr);
+    EXPECT_EQ(pipe->ZadN()->Id, valve);
+    EXPECT_TRUE(pipe->ZadN()->fPod);
+    EXPECT_FALSE(pipe->ZadN()->fObr);
+    EXPECT_FALSE(pipe->ZadN()->fStepP) << "no longer open";
+}
+
 } // namespace

@@ -144,6 +144,11 @@ void TSchemArraysService::RefreshPipeLabels(int pipeId, int network, const TPipe
     }
 }
 
+void TSchemArraysService::LoadPipeValves(int chamberId)
+{
+    ::LoadPipeValves(chamberId);
+}
+
 TSchemArraysService& SchemArraysServiceInstance()
 {
     static TSchemArraysService service;

@@ -25,6 +25,7 @@ public:
     bool RemoveObject(TObjType type, int id) override;
     void ClearAllArrays() override;
     void RefreshPipeLabels(int pipeId, int network, const TPipeLabCaps& caps) override;
+    void LoadPipeValves(int chamberId) override;
 };
 
 // The program's instance.

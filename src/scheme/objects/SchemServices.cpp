@@ -114,6 +114,8 @@ void ISchemArrays::SelectFromDataset(TClientDataSet&) {}
 
 void ISchemArrays::RefreshPipeLabels(int, int, const TPipeLabCaps&) {}
 
+void ISchemArrays::LoadPipeValves(int) {}
+
 QString ISchemEditorTools::TempEditText()
 {
     return {};

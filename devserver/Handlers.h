@@ -133,6 +133,7 @@ void RegisterKanalHandlers(THandlerTable& t);  // last: extends DoQuery code 100
 void RegisterLayerHandlers(THandlerTable& t);
 void RegisterGeomHandlers(THandlerTable& t);     // DoQuery codes 2 and 3, GeomTypes
 void RegisterGeomTestHooks(THandlerTable& t);  // only with --test-hooks
+void RegisterElemsHandlers(THandlerTable& t);    // SaveElements
 // The base layer (id 1) of a new model, taking the model's elements that have
 // no layer yet; the layers of a model copied into a variant.
 int AddBaseLayer(TStorage& db, int model);

@@ -37,6 +37,7 @@ TServer::TServer(TStorage& db, const TServerOptions& options, QObject* parent)
   RegisterKanalHandlers(fHandlers);
   RegisterLayerHandlers(fHandlers);
   RegisterGeomHandlers(fHandlers);
+  RegisterElemsHandlers(fHandlers);
   if (fOptions.TestHooks) RegisterTestHooks(fHandlers);
   if (fOptions.TestHooks) RegisterPotrebTestHooks(fHandlers);
   if (fOptions.TestHooks) RegisterGeomTestHooks(fHandlers);

@@ -1,7 +1,8 @@
 // Scheme objects on the real object arrays against the stand-in server, the scheme loaded as
 // the client loads it: a consumer keeps the MUID it took over from the underlay once it is
 // saved; a pipe's passport gives its labels the new diameters, lengths and repair date; a
-// chamber's passport reloads the valve marks of the pipes joined at it.
+// chamber's passport reloads the valve marks of the pipes joined at it; the pipe ends a moved
+// chamber dragged along, refused by a read-only session, are reported and shown as stored.
 
 #include "SchemeServerFixture.h"
 
@@ -19,6 +20,7 @@
 #include "scheme/objects/SchemRow.h"
 #include "scheme/objects/TKam.h"
 #include "shell/ClientDataModul.h"
+#include "scheme/view/ElemJson.h"
 #include "shell/ParamSet.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +44,21 @@ public:
     }
     bool ShowPipePassport(TPipePassport&) override { return true; }
     int Elements = 0;
+};
+
+// The editing tools as far as the objects' saves reach them: the element JSON text.
+class TJsonTools : public ISchemEditorTools
+{
+public:
+    TJsonTools() { SetSchemEditorToolsService(this); }
+    ~TJsonTools() override { SetSchemEditorToolsService(nullptr); }
+    void PaletteUpdateStatus() override {}
+    void PaletteShowAngle(double) override {}
+    void PaletteShowCaptionOffsets(int, int) override {}
+    void SetStatusPanel2(const QString&) override {}
+    bool GroupOperationsPending() override { return false; }
+    QString ElemsToJson(const TDependsArr& depends) override { return ::ElemsToJson(depends); }
+    bool RouteBuildingOn() override { return false; }
 };
 
 class TStateHost : public TArraysEditorStateHost
@@ -88,26 +105,6 @@ protected:
             if (write)
                 write(ds);
         });
-    }
-
-    // The section data a pipe passport reads (code 100, inner diameters).
-    void SetSection(int id, double diamP, double diamO, double dlinaP, double dlinaO, const QString& rem)
-    {
-        int model = ActiveObjectId;
-        int kontur = kRowKontur;
-        TSchemObject::DoQuery(id, model, TArg::Ref(kontur), 10, 100);
-        TClientDataSet& ds = *Dm->cdsUchInfo;
-        ds.Open();
-        ASSERT_FALSE(ds.IsEmpty());
-        ds.Edit();
-        ds.FieldByName(QStringLiteral("DiamV_P"))->SetAsFloat(diamP);
-        ds.FieldByName(QStringLiteral("DiamV_O"))->SetAsFloat(diamO);
-        ds.FieldByName(QStringLiteral("DlinaP"))->SetAsFloat(dlinaP);
-        ds.FieldByName(QStringLiteral("DlinaO"))->SetAsFloat(dlinaO);
-        ds.FieldByName(QStringLiteral("DataRem"))->SetAsString(rem);
-        ds.Post();
-        ASSERT_EQ(ds.ApplyUpdates(-1), 0);
-        ds.Close();
     }
 
     TStateHost fHost;
@@ -224,6 +221,50 @@ TEST_F(SchemArraysServerTest, ChamberPassportReloadsTheValveMarksOfItsPipes)
     EXPECT_TRUE(pipe->ZadN()->fPod);
     EXPECT_FALSE(pipe->ZadN()->fObr);
     EXPECT_FALSE(pipe->ZadN()->fStepP) << "no longer open";
+}
+
+TEST_F(SchemArraysServerTest, EndsRefusedToAReadOnlySessionAreReportedAndShownAsStored)
+{
+    const int kam = NewRow(3, [](TClientDataSet& ds) {
+        ds.FieldByName(QStringLiteral("Xo"))->SetAsFloat(100);
+        ds.FieldByName(QStringLiteral("Yo"))->SetAsFloat(100);
+    });
+    auto pipe = [&](QList<TRealPoint> pix) {
+        return NewNetworkRow(2, [&](TClientDataSet& ds) {
+            ds.FieldByName(QStringLiteral("Xo"))->SetAsFloat(105);
+            ds.FieldByName(QStringLiteral("Yo"))->SetAsFloat(105);
+            ds.FieldByName(QStringLiteral("Nusel"))->SetAsInteger(kam);
+            WriteVertexFields(ds, pix);
+        });
+    };
+    const int east = pipe({{0, 0}, {80, 0}});
+    const int south = pipe({{0, 0}, {0, 80}});
+    Close();
+    Open(kReader, 10);
+    TJsonTools tools;
+    ParamSet.AutoUsels = true;
+    Load();
+    TTKam* chamber = TKamArr->Find(kam);
+    ASSERT_NE(chamber, nullptr);
+
+    chamber->SetInEdit(true);
+    ASSERT_EQ(chamber->depends().size(), 2);
+    chamber->MoveWithDepends(10, 5);
+    ASSERT_FLOAT_EQ(PipeArr->Find(east)->Pix().first().X, 10);
+    // The dependents' save that ends every element's own save.
+    chamber->TSchemObject::SaveToBase(false);
+    ParamSet.AutoUsels = false;
+
+    EXPECT_EQ(fBoxes.Texts, QStringList{QStringLiteral("Ошибка сохранения! Необходимо перезагрузить комплекс!")});
+    for (int id : {east, south}) {
+        const TPipe* p = PipeArr->Find(id);
+        ASSERT_NE(p, nullptr);
+        EXPECT_FLOAT_EQ(p->Xo() + p->Pix().first().X, 105) << "reloaded as stored";
+        EXPECT_FLOAT_EQ(p->Yo() + p->Pix().first().Y, 105);
+        TClientDataSet& ds = Row(id);
+        EXPECT_FLOAT_EQ(ReadVertexFields(ds).first().X, 0) << "the server kept its end";
+        ds.Close();
+    }
 }
 
 } // namespace

@@ -164,6 +164,7 @@ void RegisterKanalHandlers(THandlerTable& t);
 void RegisterLayerHandlers(THandlerTable& t);
 void RegisterGeomHandlers(THandlerTable& t);
 void RegisterGeomTestHooks(THandlerTable& t);  // only with --test-hooks
+void RegisterElemsHandlers(THandlerTable& t);    // SaveElements
 // The base layer (id 1) of a new model, taking the model's elements that have
 // no layer yet; the layers of a model copied into a variant.
 int AddBaseLayer(TStorage& db, int model);

@@ -2,7 +2,8 @@
 // by mouse presses and keys on the scheme window and by the editor palette's buttons:
 // a user with full edit rights builds a valve, a chamber and a pipe between them,
 // selects them by a frame and deletes the chamber; the view is panned by a drag; the
-// keys that lead to the editor open it for that user and never for a read-only one.
+// keys that lead to the editor open it for that user and never for a read-only one; a
+// dragged chamber takes the ends of its pipes along, on the screen and on the server.
 
 #include "ClientStart.h"
 
@@ -10,7 +11,11 @@
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/objects/Pipe.h"
 #include "scheme/objects/PolyPixObject.h"
+#include "scheme/objects/SchemRow.h"
+#include "scheme/model/SchemServices.h"
+#include "scheme/objects/TKam.h"
 #include "scheme/view/EditorConfigs.h"
 #include "scheme/view/EditorForm.h"
 #include "scheme/view/SchemForm.h"
@@ -445,3 +450,102 @@ TEST_F(EditingFlowTest, APressOnAConsumerStoresItsOutlineAsAConfiguration) {
   EXPECT_EQ(EditorState.ObjIndex(), -1) << "the press only read the consumer";
   EXPECT_NE(EditorForm->findChild<QWidget*>(QStringLiteral("ToolBtn0")), nullptr) << "its button is on the bar";
 }
+
+// A chamber with two pipes joined at it, dragged in the editor and fixed with Enter: the
+// pipes' ends follow it on the screen and on the server, so that a reload shows them where
+// they were dropped; when the server refuses the ends (the edit right withdrawn after the
+// editor opened, so that only the write of the ends meets it) the user is told and the pipes
+// show the ends the server kept.
+class BoundEndsSaveCase : public EditingFlowTest, public ::testing::WithParamInterface<bool> {
+protected:
+  static constexpr int kAdminRole = 1;  // the role of the town's administrator
+
+  // A scheme row in the model and contour the administrator opens, on the base layer; its id.
+  int AddRow(const QString& columns, const QString& values) {
+    const QStringList place = fServer.SqlRows(QStringLiteral("SELECT LastObject || ', ' || LastKontur FROM user_params "
+                                                             "WHERE UserId = (SELECT Id FROM users WHERE OsLogin = 'admin')"));
+    EXPECT_EQ(place.size(), 1);
+    EXPECT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO scheme_rows (IdObject, IdKontur, IdLayer, %1) VALUES (%2, 1, %3)")
+                                .arg(columns, place.value(0), values)));
+    return fServer.SqlRows(QStringLiteral("SELECT max(Id) FROM scheme_rows")).value(0).toInt();
+  }
+  int AddPipe(int start, QPointF from, QPointF to) {
+    const QByteArray xy = EncodeVertices({{0, 0}, {float(to.x() - from.x()), float(to.y() - from.y())}});
+    return AddRow(QStringLiteral("Tip, IdNetwork, Xo, Yo, XY, XYCount, Nusel"),
+                  QStringLiteral("2, %1, %2, %3, X'%4', 2, %5")
+                      .arg(kHeating)
+                      .arg(from.x())
+                      .arg(from.y())
+                      .arg(QString::fromLatin1(xy.toHex()))
+                      .arg(start));
+  }
+  // A pipe's first vertex in scheme units: loaded, and as the server holds it.
+  static QPointF StartOf(const TPipe& p) { return {p.Xo() + p.Pix().first().X, p.Yo() + p.Pix().first().Y}; }
+  QPointF StoredStartOf(int pipe) const {
+    const QStringList row = Row(QStringLiteral("Xo, Yo, hex(XY), XYCount"), pipe).split(QLatin1Char('|'));
+    if (row.size() != 4) return {};
+    const QList<TRealPoint> pix = DecodeVertices(QByteArray::fromHex(row[2].toLatin1()), row[3].toInt());
+    return pix.isEmpty() ? QPointF() : QPointF(row[0].toDouble() + pix[0].X, row[1].toDouble() + pix[0].Y);
+  }
+};
+
+TEST_P(BoundEndsSaveCase, DraggedChamberTakesItsPipeEndsAlongOrTheServerKeepsThem) {
+  const bool refuse = GetParam();
+  // A chamber in an empty corner of the view and two pipes starting at its centre.
+  const int kam = AddRow(QStringLiteral("Tip, Xo, Yo, Cod"), QStringLiteral("3, 1030, 80, 'ТК-99'"));
+  const QPointF centre(1035, 85);
+  const int east = AddPipe(kam, centre, {1180, 85});
+  const int south = AddPipe(kam, centre, {1035, 260});
+
+  TMainCForm* f = Start(QStringLiteral("admin"));
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(ParamSet.AutoUsels) << "bound ends move with their object";
+  ASSERT_EQ(SchemForm->ScalePct(), 100);
+  ASSERT_EQ(QPoint(SchemForm->HorzPos(), SchemForm->VertPos()), QPoint(0, 0));
+  TTKam* chamber = TKamArr->Find(kam);
+  TPipe* eastPipe = PipeArr->Find(east);
+  TPipe* southPipe = PipeArr->Find(south);
+  ASSERT_TRUE(chamber && eastPipe && southPipe);
+  TDialogRecorder& boxes = fClient->Boxes;
+
+  Key(Qt::Key_E, Qt::ControlModifier);
+  ASSERT_TRUE(EditorState.ModeFlags().Contains(emEditor));
+  if (refuse) fServer.SetAccess(kAdminRole, QStringLiteral("fn_Edit"), 1);
+
+  // Pressed, dragged by (40, 30) in two steps, released and fixed with Enter.
+  const QPoint from = CentreOf(chamber);
+  ASSERT_EQ(from, centre.toPoint());
+  QTest::mousePress(Area(), Qt::LeftButton, Qt::NoModifier, from);
+  QTest::mouseMove(Area(), from + QPoint(20, 10));
+  QTest::mouseMove(Area(), from + QPoint(40, 30));
+  QTest::mouseRelease(Area(), Qt::LeftButton, Qt::NoModifier, from + QPoint(40, 30));
+  const QPointF dropped = centre + QPointF(40, 30);
+  EXPECT_EQ(StartOf(*eastPipe), dropped) << "the ends follow on the screen";
+  EXPECT_EQ(StartOf(*southPipe), dropped);
+  boxes.Texts.clear();
+  Key(Qt::Key_Return);
+
+  EXPECT_EQ(Row(QStringLiteral("CAST(Xo AS INTEGER), CAST(Yo AS INTEGER)"), kam), QStringLiteral("1070|110"))
+      << "the chamber's own row is stored either way";
+  const QPointF kept = refuse ? centre : dropped;
+  if (refuse) {
+    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Ошибка сохранения! Необходимо перезагрузить комплекс!")});
+  } else {
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << S(boxes.Texts.join('|'));
+  }
+  EXPECT_EQ(StartOf(*eastPipe), kept) << "the screen shows what the server holds";
+  EXPECT_EQ(StartOf(*southPipe), kept);
+  EXPECT_EQ(StoredStartOf(east), kept);
+  EXPECT_EQ(StoredStartOf(south), kept);
+  // The pipes as the server holds them: reloaded, their ends are where they were dropped.
+  SchemArraysService()->LoadObjectsInfo(QStringLiteral("(%1,%2)").arg(east).arg(south));
+  EXPECT_EQ(StartOf(*eastPipe), kept);
+  EXPECT_EQ(StartOf(*southPipe), kept);
+  EXPECT_EQ(eastPipe->Xo() + eastPipe->Pix().last().X, 1180) << "the far ends stay";
+  EXPECT_EQ(southPipe->Yo() + southPipe->Pix().last().Y, 260);
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredOrRefused, BoundEndsSaveCase, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "RefusedByTheServer" : "Stored");
+                         });

@@ -540,4 +540,37 @@ TEST_F(KanalServerTest, MovedChannelReloadsTheCarriedPipes)
     EXPECT_EQ(q->PixCount(), 2) << "not carried: untouched";
 }
 
+TEST_F(KanalServerTest, RefusedChannelSplitLeavesEveryObjectToTheMouse)
+{
+    const int a = NewNode(3);
+    const int b = NewNode(3);
+    const int kanalId = NewLineRow(20, a, b);
+    const int pipeId = NewLineRow(2, a, b);
+    auto* k = Line<TKanal>(obKanal, kanalId, {20, 50}, {120, 50});
+    auto* p = Line<TPipe>(obTruba, pipeId, {20, 120}, {120, 120});
+    // The server refuses the shortened channel's row, as when another user holds it.
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("CREATE TRIGGER refuse_kanal BEFORE UPDATE OF XY ON scheme_rows "
+                                           "WHEN OLD.Id = %1 BEGIN SELECT RAISE(ABORT, 'занято'); END")
+                                .arg(kanalId)));
+    // The split tool as the palette arms it.
+    EditorState.SetOperation(opDevideUch);
+    EditorState.SetObjType(obNil);
+    EditorState.ObjId = -2;
+    DevideTip = 3;
+
+    k->DevideByPress(&Win, Press(60, 50), 3);
+
+    EXPECT_TRUE(fBoxes.Texts.contains(QStringLiteral("Проблемы при записи Участка")))
+        << S(fBoxes.Texts.join(QLatin1Char('|')));
+    EXPECT_EQ(Services.OfType(obKanal).size(), 1) << "no second part";
+    EXPECT_EQ(EditorState.ObjId, -2);
+    EXPECT_EQ(EditorState.ObjIndex(), -1);
+    // The mouse over another object reaches it, not only the channel.
+    TObjMessage press;
+    press.Msg = TMouseMsg::MouseMove;
+    press.X = 60;
+    press.Y = 120;
+    EXPECT_TRUE(p->MessageHandler(&Win, press));
+}
+
 } // namespace

@@ -172,6 +172,26 @@ protected:
         return id;
     }
 
+    // Section data of a pipe through its passport rows (code 100, inner diameters).
+    void SetSection(int id, double diamP, double diamO, double dlinaP, double dlinaO, const QString& rem)
+    {
+        int model = ActiveObjectId;
+        int kontur = kRowKontur;
+        TSchemObject::DoQuery(id, model, TArg::Ref(kontur), 10, 100);
+        TClientDataSet& ds = *Dm->cdsUchInfo;
+        ds.Open();
+        ASSERT_FALSE(ds.IsEmpty());
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("DiamV_P"))->SetAsFloat(diamP);
+        ds.FieldByName(QStringLiteral("DiamV_O"))->SetAsFloat(diamO);
+        ds.FieldByName(QStringLiteral("DlinaP"))->SetAsFloat(dlinaP);
+        ds.FieldByName(QStringLiteral("DlinaO"))->SetAsFloat(dlinaO);
+        ds.FieldByName(QStringLiteral("DataRem"))->SetAsString(rem);
+        ds.Post();
+        ASSERT_EQ(ds.ApplyUpdates(-1), 0);
+        ds.Close();
+    }
+
     TDevServer fServer;
     TDialogRecorder fBoxes;
 };

@@ -2,6 +2,7 @@
 
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
+#include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SchemLoader.h"
 #include "scheme/arrays/SpatialIndex.h"
 #include "scheme/objects/PolyPixObject.h"
@@ -119,6 +120,33 @@ bool TSchemArraysService::RemoveObject(TObjType type, int id)
         }
     }
     return false;
+}
+
+void TSchemArraysService::RefreshPipeLabels(int pipeId, int network, const TPipeLabCaps& caps)
+{
+    if (!PipeLabArr)
+        return;
+    for (int i = 0; i < PipeLabArr->Length(); ++i) {
+        TPipeLab* lab = PipeLabArr->GetObj(i);
+        if (!lab || lab->LinkId() != pipeId || lab->IdNetwork() != network)
+            continue;
+        // Erased with its old texts: the new ones may take another place.
+        lab->SetCanPaint(false);
+        lab->ClearPlace(nullptr);
+        if (caps.SetSizes) {
+            lab->SetCapDiam(caps.CapDiam);
+            lab->SetCapDlina(caps.CapDlina);
+        }
+        lab->SetCapDateRem(caps.CapDateRem);
+        lab->UpdateLine();
+        lab->SetCanPaint(true);
+        lab->PaintAllWindows(nullptr);
+    }
+}
+
+void TSchemArraysService::LoadPipeValves(int chamberId)
+{
+    ::LoadPipeValves(chamberId);
 }
 
 TSchemArraysService& SchemArraysServiceInstance()

@@ -24,6 +24,8 @@ public:
     TSchemObject* AddObject(TObjType type) override;
     bool RemoveObject(TObjType type, int id) override;
     void ClearAllArrays() override;
+    void RefreshPipeLabels(int pipeId, int network, const TPipeLabCaps& caps) override;
+    void LoadPipeValves(int chamberId) override;
 };
 
 // The program's instance.

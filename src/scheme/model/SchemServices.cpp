@@ -93,6 +93,8 @@ void ISchemArrays::SelectFromDataset(TClientDataSet&) {}
 
 void ISchemArrays::RefreshPipeLabels(int, int, const TPipeLabCaps&) {}
 
+void ISchemArrays::LoadPipeValves(int) {}
+
 QString ISchemEditorTools::TempEditText()
 {
     return {};

@@ -194,6 +194,9 @@ public:
     // The pipe labels of a pipe on its network take the pipe's new captions: each is erased,
     // given the texts, laid out again (UpdateLine) and painted. The default does nothing.
     virtual void RefreshPipeLabels(int pipeId, int network, const TPipeLabCaps& caps);
+    // Reloads from the server the valve marks of the pipes joined at the chamber (directly or
+    // through a valve standing in it) and repaints those pipes. The default does nothing.
+    virtual void LoadPipeValves(int chamberId);
     // Appends a new object of the kind to its array (the array's Add with -1: the class's
     // defaults, id -1, the next drawing order) and returns it; the caller sets its id and loads
     // it. The default, and a kind without an array, give nullptr.

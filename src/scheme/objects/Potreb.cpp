@@ -257,6 +257,8 @@ bool TPotreb::SaveRow()
         ds->FieldByName(QStringLiteral("IdLayer"))->SetAsInteger(fIdLayer);
         ds->FieldByName(QStringLiteral("IdNetwork"))->SetAsInteger(fIdNetwork);
         ds->FieldByName(QStringLiteral("zBuf"))->SetAsInteger(fzBuf);
+        // A MUID taken over from the underlay is kept only in memory until this save.
+        WriteMuidField(*ds, MUID());
         ds->Post();
         if (ds->ApplyUpdates(-1) > 0) {
             // Nothing was stored: the consumer stays in edit as it was, never shown as saved.

@@ -113,6 +113,27 @@ QList<ISchemWindow*> OpenWindows()
     return {};
 }
 
+// The ids of the dependents' lines as the reload of listed objects takes them, "(12,40)";
+// empty without lines.
+QString DependLineIds(const TDependsArr& depends)
+{
+    QStringList ids;
+    if (ISchemArrays* arrays = SchemArraysService()) {
+        for (const TDepend& d : depends)
+            if (TSchemObject* line = arrays->DependLine(d))
+                ids << QString::number(line->Id());
+    }
+    return ids.isEmpty() ? QString() : QLatin1Char('(') + ids.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+// Reloads the listed lines from the server; throws as the server call does.
+void ReloadLines(const QString& ids)
+{
+    ISchemArrays* arrays = SchemArraysService();
+    if (arrays && !ids.isEmpty())
+        arrays->LoadObjectsInfo(ids);
+}
+
 TDm* DataModule()
 {
     if (!Dm)
@@ -897,16 +918,7 @@ void TSchemObject::CancelDepends()
     ShowWait();
     SchemPaintOn = false;
     try {
-        QStringList ids;
-        if (!depends().isEmpty()) {
-            if (ISchemArrays* arrays = SchemArraysService()) {
-                for (const TDepend& d : depends())
-                    if (TSchemObject* line = arrays->DependLine(d))
-                        ids << QString::number(line->Id());
-                if (!ids.isEmpty())
-                    arrays->LoadObjectsInfo(QLatin1Char('(') + ids.join(QLatin1Char(',')) + QLatin1Char(')'));
-            }
-        }
+        ReloadLines(DependLineIds(depends()));
     } catch (const std::exception& e) {
         qWarning("Cancel: reloading the bound lines failed: %s", e.what());
         ShowMessageBox(kCancelDependsError);
@@ -926,6 +938,9 @@ void TSchemObject::SaveDepends()
 {
     if (depends().isEmpty())
         return;
+    // Taken before any box: the lines are found again by id afterwards.
+    const QString lineIds = DependLineIds(depends());
+    bool refused = false;
     ShowWait();
     try {
         ISchemEditorTools* tools = SchemEditorToolsService();
@@ -934,14 +949,24 @@ void TSchemObject::SaveDepends()
             TDm* dm = DataModule();
             dm->cdsDop->Close();
             const TRemoteValue r = dm->SConnection1->Call(QStringLiteral("SaveElements"), {TArg::Ref(text), 0});
-            if (r.ToInt() == 1)
-                ShowMessageBox(kSaveDependsError);
+            refused = r.ToInt() == 1;
         }
     } catch (const std::exception& e) {
         qWarning("Saving the bound lines failed: %s", e.what());
-        ShowMessageBox(kSaveDependsError);
+        refused = true;
     }
     HideWait();
+    if (!refused)
+        return;
+    ShowMessageBox(kSaveDependsError);
+    // The server kept the ends it had: the lines show them again, never the unsaved ones.
+    try {
+        ReloadLines(lineIds);
+    } catch (const std::exception& e) {
+        qWarning("Reloading the bound lines after a refused save failed: %s", e.what());
+    }
+    if (ISchemWindows* windows = SchemWindowsService())
+        windows->UpdateSchemWindows();
 }
 
 void TSchemObject::LoadGraphicFromBase(TClientDataSet& cdsGraph)

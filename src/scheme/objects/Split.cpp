@@ -448,6 +448,9 @@ void TKanal::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _Id)
     if (!Sender)
         return;
     TObjRef self(this);
+    // The saves of the split make each object current in turn; a refused one would leave this
+    // channel the only object that takes the mouse.
+    const int oldObjId = EditorState.ObjId;
     EditorState.SetObjType(obNil);
     const TSplitPress press = SplitPressPoint(*Sender, LParam, fXo, fYo);
     TDm* dm = DataModule();
@@ -526,4 +529,5 @@ void TKanal::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _Id)
         }
     }
     EditorState.SetObjType(obTKam);
+    EditorState.ObjId = oldObjId;
 }

@@ -205,6 +205,9 @@ void TTKam::GetInfo()
                 [this](const TElemPassport& r) {
                     if (r.NewType > 0)
                         LoadType(r.NewType);
+                    // The passport may have changed the valves standing in the chamber.
+                    if (ISchemArrays* arrays = SchemArraysService())
+                        arrays->LoadPipeValves(fId);
                 });
 }
 

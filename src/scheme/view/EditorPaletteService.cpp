@@ -7,6 +7,7 @@
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/SchemServices.h"
 #include "scheme/view/EditorConfigs.h"
+#include "scheme/view/ElemJson.h"
 #include "shell/MainCForm.h"
 #include "shell/MainServices.h"
 
@@ -70,7 +71,7 @@ public:
     }
     // No group-operations window here: nothing waits to be saved.
     bool GroupOperationsPending() override { return false; }
-    QString ElemsToJson(const TDependsArr&) override { return {}; }
+    QString ElemsToJson(const TDependsArr& depends) override { return ::ElemsToJson(depends); }
     bool RouteBuildingOn() override { return false; }
     QString TempEditText() override
     {

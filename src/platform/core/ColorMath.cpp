@@ -20,6 +20,7 @@ TColor ColorToRGB(TColor c)
     case 17: colour = palette.color(QPalette::Disabled, QPalette::Text); break;
     case 18: colour = palette.color(QPalette::Active, QPalette::ButtonText); break;
     case 20: colour = palette.color(QPalette::Active, QPalette::Light); break;
+    case 24: colour = palette.color(QPalette::Active, QPalette::ToolTipBase); break;
     case 26: colour = palette.color(QPalette::Active, QPalette::Link); break;
     case 5: colour = palette.color(QPalette::Active, QPalette::Base); break;
     case 8: colour = palette.color(QPalette::Active, QPalette::Text); break;

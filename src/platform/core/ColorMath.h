@@ -14,14 +14,21 @@ constexpr TColor clDefault = 0x20000000;   // the default colour of whoever draw
 constexpr TColor clFuchsia = 0x00FF00FF;   // the transparent key of work bitmaps and faces
 constexpr TColor clBlack = 0x00000000;
 constexpr TColor clWhite = 0x00FFFFFF;
+constexpr TColor clNavy = 0x00800000;
+constexpr TColor clBlue = 0x00FF0000;
+constexpr TColor clGray = 0x00808080;
+constexpr TColor clSilver = 0x00C0C0C0;
 
 constexpr TColor SystemColor(int index) { return static_cast<TColor>(0x80000000u | static_cast<unsigned>(index)); }
+constexpr TColor clWindow = SystemColor(5);
+constexpr TColor clWindowText = SystemColor(8);
 constexpr TColor clHighlight = SystemColor(13);
 constexpr TColor clBtnFace = SystemColor(15);
 constexpr TColor clBtnShadow = SystemColor(16);
 constexpr TColor clGrayText = SystemColor(17);
 constexpr TColor clBtnText = SystemColor(18);
 constexpr TColor clBtnHighlight = SystemColor(20);
+constexpr TColor clInfoBk = SystemColor(24);
 constexpr TColor clHotLight = SystemColor(26);
 
 // A system colour resolved to 0x00BBGGRR from the application palette; any other value as it is.

@@ -222,6 +222,7 @@ void TClientDataSet::LoadPacket(const TDataPacket& p) {
 }
 
 void TClientDataSet::Close() {
+  const bool wasActive = Active();
   fState = TDataSetState::dsInactive;
   fRecords.clear();
   fView.clear();
@@ -233,6 +234,7 @@ void TClientDataSet::Close() {
   fEditBuffer.clear();
   fEditRecord = -1;
   fCompiled.reset();
+  if (wasActive) emit RecordsChanged();
 }
 
 TField* TClientDataSet::Fields(int i) const {
@@ -283,6 +285,7 @@ void TClientDataSet::SetCurrentValue(int field, const QVariant& v) {
   if (fState != TDataSetState::dsEdit && fState != TDataSetState::dsInsert)
     throw EDataSetError(QStringLiteral("Набор данных %1 не находится в режиме редактирования").arg(ProviderName));
   fEditBuffer[field] = v;
+  if (fState == TDataSetState::dsEdit) emit RecordChanged(RecNo());
 }
 
 bool TClientDataSet::Matches(const Record& r) const {
@@ -322,6 +325,7 @@ void TClientDataSet::Refilter() {
   for (int i = 0; i < static_cast<int>(fRecords.size()); ++i)
     if (Matches(fRecords[i])) fView.push_back(i);
   First();
+  emit RecordsChanged();
 }
 
 void TClientDataSet::SetFiltered(bool on) {
@@ -340,6 +344,13 @@ void TClientDataSet::SetFilter(const QString& f) {
     fCompiled = CompileFilter(Filter, fDefs);
     Refilter();
   }
+}
+
+QVariant TClientDataSet::RecordValue(int recNo, int field) const {
+  if (!Active() || recNo < 1 || recNo > static_cast<int>(fView.size()) || field < 0 || field >= fDefs.size()) return {};
+  const int rec = fView[recNo - 1];
+  if (fState == TDataSetState::dsEdit && rec == fEditRecord) return fEditBuffer[field];
+  return fRecords[rec].Values[field];
 }
 
 int TClientDataSet::RecordCount() const { return Active() ? static_cast<int>(fView.size()) : 0; }
@@ -430,6 +441,10 @@ void TClientDataSet::Post() {
       r.Values = fEditBuffer;
     }
     fState = TDataSetState::dsBrowse;
+    fEditBuffer.clear();
+    fEditRecord = -1;
+    emit RecordChanged(RecNo());
+    return;
   } else if (fState == TDataSetState::dsInsert) {
     Record r;
     r.Values = fEditBuffer;
@@ -442,15 +457,21 @@ void TClientDataSet::Post() {
       fCursor = static_cast<int>(fView.size()) - 1;
       fEofFlag = fBofFlag = false;
     }
+    fEditBuffer.clear();
+    fEditRecord = -1;
+    emit RecordsChanged();
+    return;
   }
   fEditBuffer.clear();
   fEditRecord = -1;
 }
 
 void TClientDataSet::Cancel() {
+  const bool wasEditing = fState == TDataSetState::dsEdit;
   if (fState == TDataSetState::dsEdit || fState == TDataSetState::dsInsert) fState = TDataSetState::dsBrowse;
   fEditBuffer.clear();
   fEditRecord = -1;
+  if (wasEditing) emit RecordChanged(RecNo());
 }
 
 void TClientDataSet::Delete() {
@@ -476,6 +497,7 @@ void TClientDataSet::Delete() {
     fCursor = std::min(keep, static_cast<int>(fView.size()) - 1);
     fEofFlag = fBofFlag = false;
   }
+  emit RecordsChanged();
 }
 
 int TClientDataSet::ChangeCount() const {
@@ -529,6 +551,8 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
   for (int k = 0; k < static_cast<int>(fDeleted.size()); ++k)
     if (failed(QStringLiteral("del"), k)) stillDeleted.push_back(fDeleted[k]);
   fDeleted.swap(stillDeleted);
+  // The server may have filled in keys of inserted rows.
+  if (!insIdx.empty()) emit RecordsChanged();
   return res.ErrorCount;
 }
 

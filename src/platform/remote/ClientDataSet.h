@@ -108,6 +108,17 @@ public:
   // Loads a packet directly (used by tests and by code that builds data sets locally).
   void LoadPacket(const TDataPacket& p);
 
+  // A value of a visible record without moving the cursor (recNo 1-based, as RecNo), so that
+  // views can read any row on demand; the record being edited shows its edit buffer. Null
+  // outside the records or fields.
+  QVariant RecordValue(int recNo, int field) const;
+
+signals:
+  // The records or the fields changed as a whole (open, close, filter, insert, delete, apply).
+  void RecordsChanged();
+  // The values of one visible record changed (an edit or its post); recNo as RecNo.
+  void RecordChanged(int recNo);
+
 private:
   friend class TField;
   enum class RowStatus { Unmodified, Modified, Inserted };

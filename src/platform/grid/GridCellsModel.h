@@ -1,0 +1,45 @@
+#pragma once
+// The cells of a string grid: texts by column and row, as the windows fill them cell by cell.
+// A row costs nothing until one of its cells is written, so that a grid of a hundred thousand
+// rows is sized at once and filled as the owner goes.
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+#include <vector>
+
+class TGridCellsModel : public QAbstractTableModel {
+  Q_OBJECT
+public:
+  explicit TGridCellsModel(QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  void SetRowCount(int n);
+  void SetColCount(int n);
+
+  // Empty outside the grid.
+  QString Cell(int col, int row) const;
+  void SetCell(int col, int row, const QString& text);
+
+  // A whole row, one text per column (short rows padded with empty texts).
+  QStringList Row(int row) const;
+  void SetRow(int row, const QStringList& texts);
+  // Exchanges two rows without copying their texts.
+  void SwapRows(int a, int b);
+  // Puts rows in a new order: the row at first + i becomes the one that was at order[i]; the
+  // texts are moved, not copied.
+  void ReorderRows(int first, const std::vector<int>& order);
+  // Tells the views that rows first..last changed (after a run of SwapRows).
+  void RowsChanged(int first, int last);
+  // Moves the texts of one column to another position, the others closing up.
+  void MoveColumn(int from, int to);
+
+private:
+  std::vector<QStringList> fRows;
+  int fColCount = 0;
+};

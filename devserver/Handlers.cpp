@@ -204,6 +204,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks) {
   RegisterKanalHandlers(t);
   RegisterLayerHandlers(t);
   RegisterGeomHandlers(t);
+  RegisterToolHandlers(t);
   if (!testHooks) return;
   RegisterTestHooks(t);
   RegisterPotrebTestHooks(t);

@@ -205,6 +205,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks) {
   RegisterLayerHandlers(t);
   RegisterGeomHandlers(t);
   RegisterElemsHandlers(t);
+  RegisterToolHandlers(t);
   if (!testHooks) return;
   RegisterTestHooks(t);
   RegisterPotrebTestHooks(t);

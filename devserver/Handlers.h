@@ -163,6 +163,7 @@ void RegisterPotrebTestHooks(THandlerTable& t);  // only with --test-hooks
 void RegisterKanalHandlers(THandlerTable& t);
 void RegisterLayerHandlers(THandlerTable& t);
 void RegisterGeomHandlers(THandlerTable& t);
+void RegisterToolHandlers(THandlerTable& t);  // ClientQuery of the maintenance tools
 void RegisterGeomTestHooks(THandlerTable& t);  // only with --test-hooks
 void RegisterElemsHandlers(THandlerTable& t);    // SaveElements
 // The base layer (id 1) of a new model, taking the model's elements that have

@@ -5,6 +5,7 @@
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/MainCForm.h"
+#include "shell/SelfUpdate.h"
 
 namespace {
 
@@ -21,6 +22,11 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("VDclient"));
   QApplication::setApplicationDisplayName(QStringLiteral("Ведомир - Клиент"));
   InstallScriptFromEnvironment();
+
+  // The self-update runs first in the main window's creation, before the
+  // server is reached, and brings the running program's folder up to date.
+  TSelfUpdate selfUpdate(QCoreApplication::applicationFilePath());
+  RegisterSelfUpdate(&selfUpdate);
 
   // The arrays and services outlive the main window.
   TAppWiring wiring;

@@ -1,0 +1,57 @@
+// SQL text for the server is made only of constants and formatted values.
+#include "shell/SqlFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+TEST(SqlFormatTest, TypedNumbersBecomeNumbersOrNothing) {
+  const struct {
+    const char* typed;
+    const char* sql;  // nullptr: no statement
+  } cases[] = {
+      {"12,5", "12.5"},   {" 12.5 ", "12.5"},      {"-3", "-3"},         {"1e3", "1000"},
+      {"0", "0"},         {"1; DROP TABLE x", nullptr}, {"", nullptr},    {"12,5,1", nullptr},
+      {"abc", nullptr},   {"12.5' OR '1'='1", nullptr}, {"inf", nullptr}, {"nan", nullptr},
+      {"1e999", nullptr}, {"0x1A", nullptr},       {"١٢", nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::optional<QString> sql = SqlNumberFromText(QString::fromUtf8(c.typed));
+    if (c.sql) {
+      ASSERT_TRUE(sql.has_value()) << c.typed;
+      EXPECT_EQ(sql->toStdString(), c.sql) << c.typed;
+    } else {
+      EXPECT_FALSE(sql.has_value()) << c.typed << " gave " << sql->toStdString();
+    }
+  }
+  EXPECT_FALSE(SqlNumber(std::numeric_limits<double>::infinity()));
+  EXPECT_EQ(*SqlNumber(0.1), QStringLiteral("0.1"));
+}
+
+TEST(SqlFormatTest, TextsAreOneLiteralOrNothing) {
+  EXPECT_EQ(*SqlText(QStringLiteral("O'Brien")), QStringLiteral("'O''Brien'"));
+  EXPECT_EQ(*SqlText(QStringLiteral("Улица")), QStringLiteral("'Улица'"));
+  EXPECT_FALSE(SqlText(QStringLiteral("a\rUPDATE x")));
+}
+
+TEST(SqlFormatTest, GeodesyTakesTheNearestMarkAndSkipsCaptionsThatAreNoNumbers) {
+  const QList<TGeoTarget> objects = {{7, 0, 0}, {8, 100, 100}, {9, 50, 50}, {10, 300, 300}};
+  const QList<TGeoMark> marks = {
+      {1, 1, QStringLiteral("12,5")},
+      {99, 99, QStringLiteral("1; DROP TABLE x")},
+      {49, 49, QStringLiteral("7")},
+      {51, 51, QStringLiteral("8")},  // as near to object 9 as the mark before: the first wins
+      {301, 301, QStringLiteral(" 130.25 ")},
+  };
+  QStringList skipped;
+  const TSqlBatch batch = BuildGeodesyBatch(objects, marks, 3, &skipped);
+  EXPECT_EQ(batch.Text(), QStringLiteral("UPDATE Schem SET Geo=12.5 WHERE Geo=0 and IdObject=3 AND Id=7\r"
+                                         "UPDATE Schem SET Geo=7 WHERE Geo=0 and IdObject=3 AND Id=9\r"
+                                         "UPDATE Schem SET Geo=130.25 WHERE Geo=0 and IdObject=3 AND Id=10\r"));
+  EXPECT_EQ(skipped, QStringList{QStringLiteral("1; DROP TABLE x")});
+  EXPECT_TRUE(BuildGeodesyBatch(objects, {}, 3).IsEmpty());
+}
+
+}  // namespace

@@ -1,8 +1,8 @@
 #pragma once
-// What the shell needs from the spreadsheet export of the results subsystem,
-// which lives in a higher layer: writing a tree list to a spreadsheet file.
-// The exporter registers its implementation at start; without one, callers
-// tell the user that the export is not available.
+// What the windows need from the spreadsheet export: writing a tree list to a
+// spreadsheet file. The wiring registers the exporter at start
+// (SheetTreeExport); without one, callers tell the user that the export is
+// not available.
 
 #include <QList>
 

@@ -19,6 +19,7 @@
 #include "shell/Layers.h"
 #include "shell/MainCForm.h"
 #include "shell/MainServices.h"
+#include "shell/SheetTreeExport.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -121,9 +122,11 @@ TAppWiring::TAppWiring() {
   SetSchemAppearanceService(&SchemTablesAppearance());
   SetLayerMoveService(&LayerMoveServiceInstance());
   RegisterLayersForm();
+  SetTreeExportService(&SheetTreeExport());
 }
 
 TAppWiring::~TAppWiring() {
+  SetTreeExportService(nullptr);
   SetLayersFormService(nullptr);
   SetLayerMoveService(nullptr);
   SetSchemAppearanceService(nullptr);

@@ -233,13 +233,17 @@ TEST(SheetNumberTest, OnlyWholeNumbersReadAsNumbers) {
   for (const auto& c : cases) EXPECT_EQ(SheetNumber(QString::fromUtf8(c.text)), c.number) << c.text;
 }
 
-TEST(ExportTreeToExcelTest, AsksForTheFileAndWritesWhatTheNameAsks) {
-  if (PythonWith(QStringLiteral("xlrd")).isEmpty()) GTEST_SKIP() << "no independent reader for xls";
+class ExportTreeToExcelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { view.setModel(&tree.Model); }
   QTemporaryDir dir;
   TTree tree;
   QTreeView view;
-  view.setModel(&tree.Model);
   TDialogRecorder dialogs;
+};
+
+TEST_F(ExportTreeToExcelTest, AsksForTheFileAndWritesWhatTheNameAsks) {
+  if (PythonWith(QStringLiteral("xlrd")).isEmpty()) GTEST_SKIP() << "no independent reader for xls";
   dialogs.Script.push_back(TDialogAnswer::File(dir.filePath(QStringLiteral("журнал"))));
   TNoProgress none;
   ExportTreeToExcel(&view, {0, 1}, true, none);
@@ -249,12 +253,7 @@ TEST(ExportTreeToExcelTest, AsksForTheFileAndWritesWhatTheNameAsks) {
   EXPECT_EQ(s->RowCount(), 6);
 }
 
-TEST(ExportTreeToExcelTest, CancellingTheDialogWritesNothing) {
-  QTemporaryDir dir;
-  TTree tree;
-  QTreeView view;
-  view.setModel(&tree.Model);
-  TDialogRecorder dialogs;
+TEST_F(ExportTreeToExcelTest, CancellingTheDialogWritesNothing) {
   dialogs.Script.push_back(TDialogAnswer::Cancel());
   Counter progress;
   ExportTreeToExcel(&view, {0}, true, progress);
@@ -262,12 +261,7 @@ TEST(ExportTreeToExcelTest, CancellingTheDialogWritesNothing) {
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
-TEST(ExportTreeToExcelTest, AFailedWriteIsShownToTheUser) {
-  QTemporaryDir dir;
-  TTree tree;
-  QTreeView view;
-  view.setModel(&tree.Model);
-  TDialogRecorder dialogs;
+TEST_F(ExportTreeToExcelTest, AFailedWriteIsShownToTheUser) {
   dialogs.Script.push_back(TDialogAnswer::File(dir.filePath(QStringLiteral("нет/файл.xlsx"))));
   TNoProgress none;
   ExportTreeToExcel(&view, {0}, true, none);

@@ -98,11 +98,6 @@ void TReportView::Relayout()
     fPageWidget->update();
 }
 
-void TReportView::resizeEvent(QResizeEvent *event)
-{
-    QScrollArea::resizeEvent(event);
-}
-
 bool PrintReport(const TReportPages &pages, QPrinter &printer, int first, int last)
 {
     printer.setFullPage(true);

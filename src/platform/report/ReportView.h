@@ -35,9 +35,6 @@ signals:
     void PageChanged(int page);
     void ZoomChanged(int percent);
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     class TPageWidget;
     void Relayout();

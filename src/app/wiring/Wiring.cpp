@@ -21,6 +21,7 @@
 #include "shell/Layers.h"
 #include "shell/MainCForm.h"
 #include "shell/MainServices.h"
+#include "shell/SheetTreeExport.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -147,9 +148,11 @@ TAppWiring::TAppWiring() {
   RegisterService<ISchemAppearance>(&SchemTablesAppearance());
   RegisterService<ILayerMoveService>(&LayerMoveServiceInstance());
   RegisterService<ILayersFormService>(&LayersFormServiceInstance());
+  RegisterService<ITreeExportService>(&SheetTreeExport());
 }
 
 TAppWiring::~TAppWiring() {
+  RegisterService<ITreeExportService>(nullptr);
   RegisterService<ILayersFormService>(nullptr);
   RegisterService<ILayerMoveService>(nullptr);
   RegisterService<ISchemAppearance>(nullptr);

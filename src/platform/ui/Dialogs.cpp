@@ -411,8 +411,10 @@ QString ToQtFileFilter(const QString &filter)
 namespace {
 
 QString fileDialog(TDialogKind kind, QWidget *parent, const QString &caption, const QString &dir,
-                   const QString &filter)
+                   const QString &filter, int *filterIndex = nullptr)
 {
+    if (filterIndex)
+        *filterIndex = 0;
     if (gAnswerer) {
         TDialogEvent event;
         event.Kind = kind;
@@ -421,12 +423,21 @@ QString fileDialog(TDialogKind kind, QWidget *parent, const QString &caption, co
         event.Filter = filter;
         TStayOnTopAside aside;
         const TDialogAnswer answer = ask(event);
-        return answer.Answer == TAnswer::FileName ? answer.FileName : QString();
+        if (answer.Answer != TAnswer::FileName)
+            return QString();
+        if (filterIndex)
+            *filterIndex = answer.FilterIndex;
+        return answer.FileName;
     }
     TBoxShowing showing;
-    return kind == TDialogKind::OpenFile
-               ? QFileDialog::getOpenFileName(ownerOf(parent), caption, dir, ToQtFileFilter(filter))
-               : QFileDialog::getSaveFileName(ownerOf(parent), caption, dir, ToQtFileFilter(filter));
+    const QString qtFilter = ToQtFileFilter(filter);
+    QString selected;
+    const QString name = kind == TDialogKind::OpenFile
+                             ? QFileDialog::getOpenFileName(ownerOf(parent), caption, dir, qtFilter, &selected)
+                             : QFileDialog::getSaveFileName(ownerOf(parent), caption, dir, qtFilter, &selected);
+    if (filterIndex)
+        *filterIndex = std::max<int>(0, int(qtFilter.split(QStringLiteral(";;")).indexOf(selected)));
+    return name;
 }
 
 } // namespace
@@ -439,6 +450,12 @@ QString GetOpenFileName(QWidget *parent, const QString &caption, const QString &
 QString GetSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     return fileDialog(TDialogKind::SaveFile, parent, caption, dir, filter);
+}
+
+QString GetSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                        int *filterIndex)
+{
+    return fileDialog(TDialogKind::SaveFile, parent, caption, dir, filter, filterIndex);
 }
 
 bool InstallScriptFromEnvironment()

@@ -35,10 +35,11 @@ struct TDialogAnswer
     static TDialogAnswer Cancel() { return TAnswer::Cancel; }
     static TDialogAnswer Accept() { return TAnswer::Accept; }
     static TDialogAnswer Reject() { return TAnswer::Reject; }
-    static TDialogAnswer File(const QString &fileName)
+    static TDialogAnswer File(const QString &fileName, int filterIndex = 0)
     {
         TDialogAnswer a(TAnswer::FileName);
         a.FileName = fileName;
+        a.FilterIndex = filterIndex;
         return a;
     }
 
@@ -47,6 +48,7 @@ struct TDialogAnswer
 
     TAnswer Answer = TAnswer::OK;
     QString FileName;
+    int FilterIndex = 0; // a file dialog's chosen filter, from 0
 };
 
 enum class TDialogKind { Message, MessageDlg, Modal, OpenFile, SaveFile };
@@ -108,6 +110,9 @@ int ExecModal(QDialog &dialog, const QString &text = QString());
 // "Description (*.a *.b);;Other (*.c)". An empty result means cancelled.
 QString GetOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 QString GetSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+// The same, also telling which filter (from 0) was chosen when the dialog was closed.
+QString GetSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                        int *filterIndex);
 // The filter in Qt's form.
 QString ToQtFileFilter(const QString &filter);
 

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPageLayout>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class IProgress;
+class QPainter;
+class QPaintDevice;
+
+// A printed report as bands on pages, the way every printed form of the client declares it:
+// a title on the first page, a column header repeated at the top of every page, one detail band
+// per row that grows with its wrapped text, a summary after the last row, and a footer at the
+// bottom of every page. The same pages go to the preview, the printer, PDF and the other export
+// formats.
+
+// Lengths in a report are millimetres; pages are laid out in units of 1/720 inch, fine enough
+// that text measured once wraps the same on the screen, the printer and in a PDF.
+inline constexpr double kReportUnitsPerInch = 720.0;
+inline double MmToUnits(double mm) { return mm / 25.4 * kReportUnitsPerInch; }
+
+struct TReportCell
+{
+    double Left = 0;  // mm from the left margin
+    double Width = 0; // mm
+    QString Text;
+    Qt::Alignment Align = Qt::AlignLeft | Qt::AlignVCenter;
+    bool Bold = false;
+    double FontSize = 9; // points
+    bool Frame = false;  // a thin line around the cell
+    // Footer cells with PageNumber show Text with %1 the page and %2 the number of pages.
+    bool PageNumber = false;
+};
+
+struct TReportBand
+{
+    double MinHeight = 0; // mm; the band grows to hold its texts
+    QList<TReportCell> Cells;
+    std::optional<QRgb> Fill;
+    bool IsEmpty() const { return Cells.isEmpty(); }
+};
+
+struct TReportColumn
+{
+    double Left = 0;
+    double Width = 0;
+    Qt::Alignment Align = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+struct TReportRowStyle
+{
+    bool Bold = false;
+    std::optional<QRgb> Fill;
+};
+
+struct TReport
+{
+    QString Title;
+    QPageLayout Page{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                     QPageLayout::Millimeter};
+    TReportBand TitleBand;
+    TReportBand ColumnHeader;
+    // The detail band: one per row, its cells the columns, its texts asked for when needed, so
+    // that a long table is not held twice.
+    QList<TReportColumn> Columns;
+    double DetailFontSize = 9;
+    double DetailMinHeight = 0; // mm
+    bool DetailFrame = true;
+    int RowCount = 0;
+    std::function<QString(int row, int col)> Text;
+    std::function<TReportRowStyle(int row)> RowStyle; // may be empty
+    TReportBand Summary;
+    TReportBand PageFooter;
+
+    // The detail band of a row.
+    TReportBand DetailBand(int row) const;
+};
+
+// Where each band stands on each page.
+struct TPlacedBand
+{
+    enum TKind { Title, ColumnHeader, Detail, Summary, PageFooter } Kind;
+    int Row = -1;       // Detail only
+    double Top = 0;     // units from the top of the paper
+    double Height = 0;  // units
+};
+
+struct TReportPage
+{
+    QList<TPlacedBand> Bands;
+};
+
+class TReportPages
+{
+public:
+    // Lays the report out on pages; progress gets a step per row and may stop the work, which
+    // leaves no pages (Cancelled()).
+    TReportPages(const TReport &report, IProgress &progress);
+    explicit TReportPages(const TReport &report);
+
+    const TReport &Report() const { return fReport; }
+    int Count() const { return int(fPages.size()); }
+    const TReportPage &Page(int index) const { return fPages.at(index); }
+    bool Cancelled() const { return fCancelled; }
+
+    // The band of a placed band.
+    TReportBand BandOf(const TPlacedBand &placed) const;
+    // The texts a band shows on a page (page numbers filled in).
+    QString CellText(const TReportCell &cell, int page) const;
+
+    // Paints one page (0-based); the painter's unit is 1/720 inch from the paper's corner
+    // (see BeginReportPage).
+    void Paint(QPainter &painter, int page) const;
+
+    // Paper size in units.
+    QSizeF PaperSize() const;
+
+private:
+    void Layout(IProgress &progress);
+
+    TReport fReport;
+    QList<TReportPage> fPages;
+    bool fCancelled = false;
+};
+
+// Sets the painter so that one unit is 1/720 inch from the paper's top-left corner of a device
+// whose origin is that corner.
+void BeginReportPage(QPainter &painter, const QPaintDevice &device);
+
+// The font of a cell, sized in units.
+class QFont;
+QFont ReportFont(double points, bool bold);
+// The height in units that text needs in a cell of width units.
+double ReportTextHeight(const QString &text, double width, double points, bool bold);

@@ -1,4 +1,5 @@
 #include "app/wiring/Wiring.h"
+#include "passports/elements/ElementPassports.h"
 
 #include "losses/TempRegimeService.h"
 #include "scheme/arrays/LayerMove.h"
@@ -147,9 +148,11 @@ TAppWiring::TAppWiring() {
   RegisterService<ISchemAppearance>(&SchemTablesAppearance());
   RegisterService<ILayerMoveService>(&LayerMoveServiceInstance());
   RegisterService<ILayersFormService>(&LayersFormServiceInstance());
+  RegisterService<IPassportService>(&ElementPassportService());
 }
 
 TAppWiring::~TAppWiring() {
+  RegisterService<IPassportService>(nullptr);
   RegisterService<ILayersFormService>(nullptr);
   RegisterService<ILayerMoveService>(nullptr);
   RegisterService<ISchemAppearance>(nullptr);

@@ -152,7 +152,8 @@ THandlerFn Directory(const QString& kind, const QString& capName)
                                          {capName, T::WideString, 100, false}};
         c.Prepare(QStringLiteral("dspDop"),
                   TPreparedProvider::ReadOnly(c.Db.Select(
-                      QStringLiteral("SELECT Id, Cap FROM directories WHERE Kind = ? ORDER BY Cap, Id"), {kind}, fields)));
+                      QStringLiteral("SELECT Id, Cap AS %1 FROM directories WHERE Kind = ? ORDER BY Cap, Id").arg(capName), {kind},
+                      fields)));
         return {};
     };
 }

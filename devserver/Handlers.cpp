@@ -206,10 +206,12 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks) {
   RegisterGeomHandlers(t);
   RegisterElemsHandlers(t);
   RegisterToolHandlers(t);
+  RegisterPassportHandlers(t);
   if (!testHooks) return;
   RegisterTestHooks(t);
   RegisterPotrebTestHooks(t);
   RegisterGeomTestHooks(t);
+  RegisterPassportTestHooks(t);
 }
 
 QString THandlerTable::CheckArgs(const TMethodDef& m, const QList<TRemoteValue>& args, const QList<int>& byRef) {

@@ -165,7 +165,12 @@ void RegisterLayerHandlers(THandlerTable& t);
 void RegisterGeomHandlers(THandlerTable& t);
 void RegisterToolHandlers(THandlerTable& t);  // ClientQuery of the maintenance tools
 void RegisterGeomTestHooks(THandlerTable& t);  // only with --test-hooks
-void RegisterElemsHandlers(THandlerTable& t);    // SaveElements
+void RegisterElemsHandlers(THandlerTable& t);
+void RegisterPassportHandlers(THandlerTable& t);   // element passports and their lists
+void RegisterPassportTestHooks(THandlerTable& t);
+// BuildingInfo op 6 and Streets op 1, answered beside the passports.
+TRemoteValue AssignBuildingPlot(TCallContext& c);
+TRemoteValue StreetList(TCallContext& c);    // SaveElements
 // The base layer (id 1) of a new model, taking the model's elements that have
 // no layer yet; the layers of a model copied into a variant.
 int AddBaseLayer(TStorage& db, int model);

@@ -17,6 +17,15 @@
 
 std::optional<int> TTestHooks::TakeNextLogin() { return std::exchange(fNextLogin, std::nullopt); }
 
+bool TTestHooks::TakeApplyRefusal(const QString& provider) {
+  const QString p = provider.toLower();
+  auto it = fRefuse.find(p);
+  if (it == fRefuse.end()) return false;
+  if (--*it > 0) return false;
+  fRefuse.erase(it);
+  return true;
+}
+
 TTestHooks::TTaken TTestHooks::Take(const QString& method) {
   const QString m = method.toLower();
   TTaken t;

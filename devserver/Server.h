@@ -45,6 +45,11 @@ public:
   void SilenceNext(const QString& method) { fSilence.insert(method.toLower()); }
   void CallbackDuring(const QString& method, const TCallbackCall& c) { fCallback.insert(method.toLower(), c); }
 
+  // The n-th write of the provider from now on (1: the next) is refused.
+  void RefuseApply(const QString& provider, int n) { fRefuse.insert(provider.toLower(), n); }
+  // Whether this write of the provider is the one to refuse; counts it.
+  bool TakeApplyRefusal(const QString& provider);
+
   // Everything arranged for this method, removed from the arrangements.
   TTaken Take(const QString& method);
 
@@ -54,6 +59,7 @@ private:
   QSet<QString> fDrop;
   QSet<QString> fSilence;
   QHash<QString, TCallbackCall> fCallback;
+  QHash<QString, int> fRefuse;   // by provider: writes to go until the refused one
 };
 
 class TServer : public QObject {

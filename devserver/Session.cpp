@@ -419,7 +419,16 @@ void TSession::HandleApply(const QCborMap& f) {
     return AnswerError(id, QStringLiteral("Провайдер %1 доступен только для чтения").arg(name));
 
   TApplyResult res;
-  try {
+  if (fServer.Options().TestHooks && fServer.Hooks().TakeApplyRefusal(name)) {
+    // A refusal arranged by a test: every row refused, nothing written.
+    auto refuse = [&](const char* kind, qsizetype n) {
+      for (int r = 0; r < n; ++r) res.Errors.append({QString::fromLatin1(kind), r, QStringLiteral("Запись отклонена сервером")});
+    };
+    refuse("del", delta.Deleted.size());
+    refuse("upd", delta.Modified.size());
+    refuse("ins", delta.Inserted.size());
+    res.ErrorCount = static_cast<int>(res.Errors.size());
+  } else try {
     res = ApplyDelta(fServer.Db(), prov, delta, max.isUndefined() ? -1 : static_cast<int>(max.toInteger()), fReadOnly);
   } catch (const EDevServerError& e) {
     return AnswerError(id, QStringLiteral("Ошибка записи провайдера %1: %2").arg(name, e.Message()));

@@ -2,9 +2,9 @@
 //   TKTypes(var Id, 2) prepares the type's row in dspDop with the fields
 //   "Sign", "Color", "Geom" and "Size"; an unknown type gives no row.
 // And the passport data of chambers and nodes through DoQuery:
-//   DoQuery(var Id, var model, var contour, 0, 300 chamber / 400 node) prepares
-//   the object's scheme row in dspSchema and in dspUchInfo; no row when the id
-//   is not a chamber (node) of the model.
+//   DoQuery(var Id, var model, var contour, 0, 300) prepares the chamber's scheme
+//   row in dspSchema and in dspUchInfo; no row when the id is not a chamber of
+//   the model. (Nodes: PassportHandlers.cpp.)
 
 #include "Handlers.h"
 #include "Models.h"
@@ -44,6 +44,4 @@ void RegisterChamberHandlers(THandlerTable& t) {
         QStringLiteral("mode 2: a chamber type's row in `dspDop` (`Sign`, `Color`, `Geom`, `Size`)"));
   t.Add(QStringLiteral("DoQuery"), {300}, DoQueryArgs(), PassportRows(3),
         QStringLiteral("a chamber's scheme row for its passport in `dspSchema` and `dspUchInfo`"));
-  t.Add(QStringLiteral("DoQuery"), {400}, DoQueryArgs(), PassportRows(4),
-        QStringLiteral("a node's scheme row for its passport in `dspSchema` and `dspUchInfo`"));
 }

@@ -2,13 +2,14 @@
 //   DoQuery(var Id, var model, contour, 0, 201) prepares the consumer's passport data: its
 //     scheme row in dspSchema and dspPotrInfo, its systems (potr_systems) in dspPotrSystem; no
 //     rows when the id is not a consumer of the model.
-//   Streets(0, 6, var IdAddress, '', '') prepares the address record in dspDop ("ShortCap",
+//   Streets(0, 1, ...) lists the streets (PassportHandlers.cpp); Streets(0, 6, var IdAddress, '', '') prepares the address record in dspDop ("ShortCap",
 //     "Cap", "Number", "Block", "Structure").
 //   CopyElement(Id, var model, var old network, var new network, var contour, options, 1)
 //     copies a consumer of the model (with its systems when the options say
 //     "withSystems=1") into the new network (its own when 0 or below) and the contour (its own
 //     when 0 or below); the copy's row goes to dspSchema and its id is the answer. Options are
 //     exactly "withSystems=N, BaseOld=N, BaseNew=N".
+//   BuildingInfo(var Id, plot, '', 6) assigns the building to a plot (PassportHandlers.cpp);
 //   BuildingInfo(var Id, 0, '', 5) makes the consumer's heirs: a copy of the consumer in every
 //     network type where the building has none yet; their ids go to dspBuilding ("Id").
 // With --test-hooks also Test_AddAddress and Test_AddPotrSystem, to set up addresses and
@@ -53,6 +54,7 @@ TRemoteValue PassportRows(TCallContext& c) {
 TRemoteValue Streets(TCallContext& c) {
   c.RequireUser();
   const int op = c.Int(1);
+  if (op == 1) return StreetList(c);
   if (op != kStreetsAddress) throw EHandlerError(QStringLiteral("Streets: неизвестная операция %1").arg(op));
   const QList<TFieldDef> fields = AllTableFields(QStringLiteral("addresses"), {QStringLiteral("Id")});
   c.Prepare(QStringLiteral("dspDop"),
@@ -102,6 +104,7 @@ TRemoteValue CopyElement(TCallContext& c) {
 TRemoteValue BuildingInfo(TCallContext& c) {
   c.RequireUser();
   const int op = c.Int(3);
+  if (op == 6) return AssignBuildingPlot(c);
   if (op != kBuildingHeirs) throw EHandlerError(QStringLiteral("BuildingInfo: неизвестная операция %1").arg(op));
   RequireWritable(c);
   const int id = c.Int(0);

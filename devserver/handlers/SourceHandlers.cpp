@@ -64,7 +64,8 @@ void RegisterSourceHandlers(THandlerTable& t) {
   t.Add(QStringLiteral("SchemViewMode"), {kViewSourceNetwork, 1}, SchemViewModeArgs(), SourceNetwork,
         QStringLiteral("the elements that the source named by ids feeds on the network, in `dspSpisok` (`Tip`, `Id`)"));
   static const char* const kKinds[] = {"a boiler house", "a CTP", "a pump station", "a reservoir (by its network)"};
-  for (int kind = 1; kind <= 4; ++kind)
+  // Pump stations and reservoirs: PassportHandlers.cpp.
+  for (int kind = 1; kind <= 2; ++kind)
     t.Add(QStringLiteral("DoQuery"), {700 + kind}, DoQueryArgs(), SourcePassport(kind),
           QStringLiteral("%1's passport: scheme row in `dspSchema`, its regimes in `dspPotrSystem`, `dspPotrInfo` and "
                          "`dspUchastki`")

@@ -1,4 +1,5 @@
 #include "app/wiring/Wiring.h"
+#include "passports/elements/ElementPassports.h"
 
 #include "losses/TempRegimeService.h"
 #include "scheme/arrays/LayerMove.h"
@@ -149,9 +150,11 @@ TAppWiring::TAppWiring() {
   RegisterService<ILayerMoveService>(&LayerMoveServiceInstance());
   RegisterService<ILayersFormService>(&LayersFormServiceInstance());
   RegisterService<ITreeExportService>(&SheetTreeExport());
+  RegisterService<IPassportService>(&ElementPassportService());
 }
 
 TAppWiring::~TAppWiring() {
+  RegisterService<IPassportService>(nullptr);
   RegisterService<ITreeExportService>(nullptr);
   RegisterService<ILayersFormService>(nullptr);
   RegisterService<ILayerMoveService>(nullptr);

@@ -1,0 +1,251 @@
+// The passport data of point elements and the small calls their passports make:
+//   DoQuery(var Id, var second, contour, 0, code) prepares the element's scheme row in
+//     dspSchema (editable; the row of that id, kind and model, for a reservoir of that id,
+//     kind and network) and its passport values (table equip_params, made on the first
+//     request) in the providers the code names, each with its own columns. An id of another
+//     kind or model has no rows at all.
+//   CheckName(name, var network, contour, kind): how many objects of the network carry that
+//     name; kind 1 counts point objects, 2 pipe and channel sections.
+//   Schetchik / Organiz / Mater / Armatura (0, 1): a directory in dspDop ("Id" and "Marka"
+//     for meter brands, "Id" and "Cap" for the others).
+//   Streets(0, 1, 0, '', ''): the streets in dspDop ("Id", "Cap").
+//   BuildingInfo(var consumer, plot, '', 6): the building is assigned to the plot.
+//   GetDispValues(1, identifier, var state, date text): the last readings of a device in
+//     dspSpisok.
+
+#include "Handlers.h"
+#include "Models.h"
+#include "Server.h"
+#include "Session.h"
+#include "Storage.h"
+
+namespace {
+
+using T = TValueType;
+
+const QString kParams = QStringLiteral("equip_params");
+const QString kKey = QStringLiteral("IdElem");
+
+struct TPart
+{
+    const char* Provider;
+    QStringList Columns;
+};
+
+struct TPassportRows
+{
+    int Code;
+    int Tip;
+    bool ByNetwork;   // the second argument is the network, not the model
+    bool NeedsRegime = false;   // a source without a regime on a network has no passport values
+    const char* About;
+    QList<TPart> Parts;
+};
+
+QStringList L(std::initializer_list<const char*> names)
+{
+    QStringList r;
+    for (const char* n : names)
+        r << QString::fromLatin1(n);
+    return r;
+}
+
+// What each passport code prepares; the columns are equip_params columns.
+const QList<TPassportRows>& PassportTable()
+{
+    static const QList<TPassportRows> t = {
+        {400, 4, false, false, "a node's passport", {{"dspUchInfo", L({"Glubina", "DopInfo"})}}},
+        {110, 10, false, false, "a valve's passport",
+         {{"dspPotrInfo", L({"Note"})}, {"dspUchastki", L({"DiamSh", "FixNaporP", "FixNaporO"})}}},
+        {111, 11, false, false, "a regulator's passport",
+         {{"dspPotrInfo", L({"Note", "MarkaP", "MarkaO", "DataP", "DataO", "DataRemP", "DataRemO", "DopInfoP", "DopInfoO"})},
+          {"dspUchastki", L({"FixNaporP", "FixNaporO"})}}},
+        {112, 12, false, false, "a washer's passport",
+         {{"dspPotrInfo", L({"Note", "DataUst", "DataRem", "DopInfo"})},
+          {"dspUchastki", L({"DiamSh", "DiamP", "DiamO", "SoprP", "SoprO", "TipReg"})}}},
+        {113, 13, false, false, "a jumper's passport",
+         {{"dspPotrInfo", L({"Note", "Diam", "Dlina", "Sher", "Skms", "InWork", "IsRegul", "Rashod", "DopInfo"})},
+          {"dspUchastki", {}}}},
+        {114, 14, false, false, "a meter's passport",
+         {{"dspPotrInfo", L({"Note", "IdMarka", "DataVvoda", "DataPoverki", "DataRemonta", "DopInfo"})},
+          {"dspUchastki", L({"DiamP"})}}},
+        {115, 15, false, false, "a water well's passport",
+         {{"dspPotrInfo", L({"Note", "Tip", "UseNapor", "MinNapor", "UseRashod", "Rashod", "Prin", "Material", "Mode",
+                             "DataVvoda", "VerhKrishki", "DopInfo"})},
+          {"dspUchastki", {}}}},
+        {1101, 101, false, false, "a drop well's passport",
+         {{"dspPotrInfo", L({"Note", "IsNas", "Rashod", "Napor", "MarkaNas", "DopInfo"})}, {"dspUchastki", {}}}},
+        {1102, 102, false, false, "a treatment facility's passport",
+         {{"dspUchInfo", L({"Note", "Vupusk", "DopInfo"})}, {"dspUchastki", {}}}},
+        {703, 73, false, true, "a pump station's passport",
+         {{"dspPotrSystem", L({"Napor", "Sopr", "Kol", "Schem", "Mesto", "IsDopNapor", "DopNapor", "IsDogrev", "DopInfo"})},
+          {"dspUchastki", L({"StepP", "StepO"})}}},
+        {704, 74, true, true, "a reservoir's passport (by its network)",
+         {{"dspPotrSystem", L({"Street", "Home", "VisotaVoda", "ProizvSkvazh", "OutDiam", "OutVisota", "NasosMarka",
+                               "NasosKol", "NasosMotor", "NasosSposob", "DopInfo"})},
+          {"dspUchastki", L({"InWork", "UseNaporP", "NaporP", "UseFixRashod", "FixRashod"})}}},
+    };
+    return t;
+}
+
+TPreparedProvider ParamsRow(TCallContext& c, int id, const QStringList& columns)
+{
+    QStringList all = {kKey};
+    all << columns;
+    const QList<TFieldDef> fields = TableFields(kParams, all, {kKey});
+    return EditOnlyRow(c.Db.Select(QStringLiteral("SELECT %1 FROM equip_params WHERE IdElem = ?").arg(ColumnList(fields)),
+                                   {id}, fields),
+                       kParams, kKey, {kKey});
+}
+
+THandlerFn PassportRows(const TPassportRows& def)
+{
+    return [def](TCallContext& c) -> TRemoteValue {
+        const int id = c.Int(0);
+        const QList<TFieldDef> scheme = AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
+        const QString where = def.ByNetwork ? QStringLiteral("Id = ? AND Tip = ? AND IdNetwork = ?")
+                                            : QStringLiteral("Id = ? AND Tip = ? AND IdObject = ?");
+        TDataPacket row = c.Db.Select(
+            QStringLiteral("SELECT %1 FROM scheme_rows WHERE %2").arg(ColumnList(scheme), where), {id, def.Tip, c.Int(1)},
+            scheme);
+        bool found = !row.Rows.isEmpty();
+        if (found && def.NeedsRegime) {
+            QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT 1 FROM istok_networks WHERE IdIstok = ? LIMIT 1"), {id});
+            found = q.next();
+        }
+        c.Prepare(QStringLiteral("dspSchema"),
+                  EditOnlyRow(std::move(row), QStringLiteral("scheme_rows"), QStringLiteral("Id"),
+                              {QStringLiteral("Id"), QStringLiteral("IdObject"), QStringLiteral("Tip"),
+                               QStringLiteral("IdNetwork")}));
+        // Only an element of the model has passport values.
+        const int elem = found ? id : 0;
+        if (found)
+            c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO equip_params (IdElem) VALUES (?)"), {id});
+        for (const TPart& p : def.Parts)
+            c.Prepare(QString::fromLatin1(p.Provider), ParamsRow(c, elem, p.Columns));
+        return {};
+    };
+}
+
+// Tips of scheme rows that are pipe or channel sections.
+const QString kSectionTips = QStringLiteral("(2, 20)");
+
+TRemoteValue CheckName(TCallContext& c)
+{
+    c.RequireUser();
+    const int kind = c.Int(3);
+    if (kind != 1 && kind != 2)
+        throw EHandlerError(QStringLiteral("CheckName: неизвестный вид объектов %1").arg(kind));
+    const QString tips = (kind == 2 ? QStringLiteral("Tip IN ") : QStringLiteral("Tip NOT IN ")) + kSectionTips;
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT COUNT(*) FROM scheme_rows WHERE Cod = ? AND IdNetwork = ? AND ") + tips,
+                            {c.Str(0), c.Int(1)});
+    return TRemoteValue(q.next() ? q.value(0).toInt() : 0);
+}
+
+THandlerFn Directory(const QString& kind, const QString& capName)
+{
+    return [kind, capName](TCallContext& c) -> TRemoteValue {
+        c.RequireUser();
+        if (c.Int(1) != 1)
+            throw EHandlerError(QStringLiteral("%1: неизвестный режим %2").arg(kind).arg(c.Int(1)));
+        const QList<TFieldDef> fields = {{QStringLiteral("Id"), T::Int32, 0, true},
+                                         {capName, T::WideString, 100, false}};
+        c.Prepare(QStringLiteral("dspDop"),
+                  TPreparedProvider::ReadOnly(c.Db.Select(
+                      QStringLiteral("SELECT Id, Cap AS %1 FROM directories WHERE Kind = ? ORDER BY Cap, Id").arg(capName), {kind},
+                      fields)));
+        return {};
+    };
+}
+
+TRemoteValue GetDispValues(TCallContext& c)
+{
+    c.RequireUser();
+    if (c.Int(0) != 1)
+        throw EHandlerError(QStringLiteral("GetDispValues: неизвестный режим %1").arg(c.Int(0)));
+    const TTableDef* t = FindTable(QStringLiteral("disp_values"));
+    QStringList cols = t->ColumnNames();
+    cols.removeAll(QStringLiteral("Muid"));
+    const QList<TFieldDef> fields = TableFields(QStringLiteral("disp_values"), cols, {});
+    c.Prepare(QStringLiteral("dspSpisok"),
+              TPreparedProvider::ReadOnly(c.Db.Select(
+                  QStringLiteral("SELECT %1 FROM disp_values WHERE Muid = ?").arg(ColumnList(fields)), {c.Str(1)}, fields)));
+    return {};
+}
+
+// Test_AddDirectoryItem(kind, caption): a new item of a directory; its id.
+TRemoteValue AddDirectoryItem(TCallContext& c)
+{
+    const QString kind = c.Str(0);
+    if (kind.isEmpty())
+        throw EHandlerError(QStringLiteral("Нужен вид справочника"));
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT COALESCE(MAX(Id), 0) + 1 FROM directories WHERE Kind = ?"), {kind});
+    const int id = q.next() ? q.value(0).toInt() : 1;
+    c.Db.Exec(QStringLiteral("INSERT INTO directories (Kind, Id, Cap) VALUES (?, ?, ?)"), {kind, id, c.Str(1)});
+    return TRemoteValue(id);
+}
+
+// Test_RefuseApply(provider, n): the n-th write of that provider from now on (1: the next)
+// refuses every row and writes nothing.
+TRemoteValue RefuseApply(TCallContext& c)
+{
+    if (c.Str(0).isEmpty() || c.Int(1) < 1)
+        throw EHandlerError(QStringLiteral("Нужны имя провайдера и номер записи от 1"));
+    c.Server.Hooks().RefuseApply(c.Str(0), c.Int(1));
+    return {};
+}
+
+}   // namespace
+
+// A building's plot (BuildingInfo op 6): the consumer row of the id is assigned to the plot.
+TRemoteValue AssignBuildingPlot(TCallContext& c)
+{
+    RequireWritable(c);
+    c.Db.Exec(QStringLiteral("INSERT INTO building_plots (IdPotr, IdKadastr) VALUES (?, ?) "
+                             "ON CONFLICT(IdPotr) DO UPDATE SET IdKadastr = excluded.IdKadastr"),
+              {c.Int(0), c.Int(1)});
+    return {};
+}
+
+// The streets (Streets op 1) in dspDop.
+TRemoteValue StreetList(TCallContext& c)
+{
+    const QList<TFieldDef> fields = {{QStringLiteral("Id"), T::Int32, 0, true},
+                                     {QStringLiteral("Cap"), T::WideString, 100, false}};
+    c.Prepare(QStringLiteral("dspDop"),
+              TPreparedProvider::ReadOnly(c.Db.Select(
+                  QStringLiteral("SELECT Id, Cap FROM directories WHERE Kind = 'Streets' ORDER BY Cap, Id"), {}, fields)));
+    return {};
+}
+
+// The client calls these through src/passports/engine/PassportCalls.h and, for the opening
+// codes, src/scheme/objects/SchemCalls.h (DoQuery).
+void RegisterPassportHandlers(THandlerTable& t)
+{
+    for (const TPassportRows& def : PassportTable()) {
+        QStringList parts;
+        for (const TPart& p : def.Parts)
+            parts << QStringLiteral("`%1`").arg(QString::fromLatin1(p.Provider));
+        t.Add(QStringLiteral("DoQuery"), {def.Code}, DoQueryArgs(), PassportRows(def),
+              QStringLiteral("%1: scheme row in `dspSchema`, `equip_params` in %2")
+                  .arg(QString::fromLatin1(def.About), parts.join(QStringLiteral(", "))));
+    }
+    t.Add(QStringLiteral("CheckName"), {In(T::WideString), Ref(T::Int32), InOrRef(T::Int32), In(T::Int32)}, CheckName,
+          QStringLiteral("(name, var network, contour, kind) how many objects of the network carry the name (kind 1 points, 2 sections)"));
+    const QList<TParamSpec> listArgs = {In(T::Int32), In(T::Int32)};
+    t.Add(QStringLiteral("Schetchik"), listArgs, Directory(QStringLiteral("Schetchik"), QStringLiteral("Marka")),
+          QStringLiteral("(0, 1) meter brands in `dspDop` (`Id`, `Marka`)"));
+    for (const char* kind : {"Organiz", "Mater", "Armatura"})
+        t.Add(QString::fromLatin1(kind), listArgs, Directory(QString::fromLatin1(kind), QStringLiteral("Cap")),
+              QStringLiteral("(0, 1) the directory in `dspDop` (`Id`, `Cap`)"));
+    t.Add(QStringLiteral("GetDispValues"), {In(T::Int32), In(T::WideString), Ref(T::Int32), In(T::WideString)},
+          GetDispValues, QStringLiteral("(1, identifier, var state, date) a device's last readings in `dspSpisok`"));
+}
+
+void RegisterPassportTestHooks(THandlerTable& t)
+{
+    t.Add(QStringLiteral("Test_AddDirectoryItem"), {In(T::WideString), In(T::WideString)}, AddDirectoryItem,
+          QStringLiteral("(kind, caption) a new item of a directory (`Schetchik`, `Organiz`, `Mater`, `Armatura`, `Streets`); its id"));
+    t.Add(QStringLiteral("Test_RefuseApply"), {In(T::WideString), In(T::Int32)}, RefuseApply,
+          QStringLiteral("(provider, n) the n-th write of the provider from now on refuses every row and writes nothing"));
+}

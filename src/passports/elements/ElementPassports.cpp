@@ -1,0 +1,833 @@
+#include "passports/elements/ElementPassports.h"
+
+#include "passports/engine/FieldBinder.h"
+#include "passports/engine/PassportCalls.h"
+#include "passports/engine/PassportForm.h"
+#include "platform/remote/ClientDataSet.h"
+#include "platform/ui/Dialogs.h"
+#include "scheme/model/EditorState.h"
+#include "shell/ParamSet.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+using S = TPassSet;
+
+const QString kNotAvailable = QStringLiteral("Это окно пока недоступно.");
+const QString kObjectExists = QStringLiteral("Объект с таким наименованием уже существует!");
+const QString kElementExists = QStringLiteral("Элемент с таким наименованием уже существует!");
+const QString kSchemaRefused = QStringLiteral("Ошибка записи данных (Схема)");
+const QString kInfoRefused = QStringLiteral("Ошибка записи данных (Инфо)");
+
+TControlDecl C(const QString& name, const QString& caption, TCtl kind, S set, const QString& field,
+               const QString& rule = {})
+{
+    TControlDecl c;
+    c.Name = name;
+    c.Caption = caption;
+    c.Kind = kind;
+    c.Set = set;
+    c.Field = field;
+    c.Rule = rule;
+    return c;
+}
+
+TControlDecl Name(const QString& rule, const QString& caption = QStringLiteral("Наименование"))
+{
+    return C(QStringLiteral("NameEdit"), caption, TCtl::Text, S::Schema, QStringLiteral("Cod"), rule);
+}
+
+TControlDecl WithGroup(TControlDecl c, const QString& group)
+{
+    c.Group = group;
+    return c;
+}
+
+TControlDecl Items(const QString& name, const QString& caption, S set, const QString& field, const QStringList& items,
+                   const QString& rule = {}, int base = 0)
+{
+    TControlDecl c = C(name, caption, TCtl::Items, set, field, rule);
+    c.Items = items;
+    c.IndexBase = base;
+    c.WriteOnOk = true;
+    return c;
+}
+
+TControlDecl Lookup(const QString& name, const QString& caption, S set, const QString& field,
+                    std::function<void()> fill, const QString& rule, const QString& capField = QStringLiteral("Cap"))
+{
+    TControlDecl c = C(name, caption, TCtl::Lookup, set, field, rule);
+    c.Lookup = {std::move(fill), capField};
+    c.WriteOnOk = true;
+    return c;
+}
+
+// A directory button: the directory's own window comes later; the list is filled again and
+// keeps its position, as after editing the directory.
+TControlDecl DirectoryButton(const QString& name, const QString& hint, const QString& list, const QString& rule = {})
+{
+    TControlDecl c = C(name, QString(), TCtl::Button, S::Schema, QString(), rule);
+    c.Hint = hint;
+    c.Changed = [list](TPassportForm& f) {
+        QComboBox* cb = f.Combo(list);
+        const int index = cb ? cb->currentIndex() : -1;
+        ShowMessageBox(kNotAvailable, &f);
+        f.FillLookup(list);
+        if (cb)
+            cb->setCurrentIndex(index < cb->count() ? index : -1);
+    };
+    return c;
+}
+
+TWriteStep Step(S set, const QString& refused, const QList<S>& back, bool stop = true)
+{
+    TWriteStep s;
+    s.Set = set;
+    s.Refused = refused;
+    s.BackToEdit = back;
+    s.StopOnRefusal = stop;
+    return s;
+}
+
+double NumberOf(QLineEdit* e, bool* ok = nullptr)
+{
+    QVariant v;
+    const bool good = e && TFieldBinder::ParseNumber(e->text(), v) && !v.isNull();
+    if (ok)
+        *ok = good;
+    return good ? v.toDouble() : 0.0;
+}
+
+void SetField(S set, const QString& field, const QVariant& v)
+{
+    TClientDataSet& ds = PassSet(set);
+    if (ds.State() == TDataSetState::dsBrowse)
+        ds.Edit();
+    ds.FieldByName(field)->SetValue(v);
+}
+
+void EnableWithLabel(TPassportForm& f, const QString& name, bool on)
+{
+    if (QWidget* w = f.Control(name))
+        w->setEnabled(on);
+    if (QWidget* l = f.Label(name))
+        l->setEnabled(on);
+}
+
+// Two check boxes that exclude each other: a click on one clears the other when it is set.
+std::function<void(TPassportForm&)> Exclusive(const QString& partner)
+{
+    return [partner](TPassportForm& f) {
+        if (QCheckBox* other = f.CheckBox(partner); other && other->isChecked())
+            other->setChecked(false);
+    };
+}
+
+// ------------------------------------------------------------------ node
+
+TPassportDecl Node()
+{
+    TPassportDecl d;
+    d.Key = QStringLiteral("TUselDatForm");
+    d.Caption = QStringLiteral("Узел");
+    TControlDecl muid = C(QStringLiteral("MuidEdit"), QStringLiteral("MUID"), TCtl::Text, S::Schema,
+                          QStringLiteral("Muid"), QStringLiteral("Dat_TK_Cap"));
+    muid.Hidden = true;
+    d.Controls = {Name(QStringLiteral("Dat_TK_Cap")),
+                  muid,
+                  C(QStringLiteral("GeoEdit"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema,
+                    QStringLiteral("Geo"), QStringLiteral("Dat_TK_Params")),
+                  C(QStringLiteral("GlubinaEdit"), QStringLiteral("Глубина заложения, м"), TCtl::Number, S::UchInfo,
+                    QStringLiteral("Glubina"), QStringLiteral("Dat_TK_Params")),
+                  C(QStringLiteral("DopInfoMemo"), QStringLiteral("Дополнительная информация"), TCtl::Memo,
+                    S::UchInfo, QStringLiteral("DopInfo"), QStringLiteral("Dat_TK_DopInfo"))};
+    d.PrintBtn = false;
+    d.EditAtShow = {S::Schema, S::UchInfo};
+    d.Duplicate = kElementExists;
+    d.LengthCheck = true;
+    d.Steps = {Step(S::Schema, kSchemaRefused, {S::Schema}), Step(S::UchInfo, kInfoRefused, {S::Schema, S::UchInfo})};
+    d.CancelSets = {S::Schema, S::UchInfo};
+    return d;
+}
+
+// ------------------------------------------------------------------ regulators
+
+// The gauge head beside an absolute set head: the mark plus the head, "0" when either is
+// not a number.
+void GaugeHead(TPassportForm& f, const QString& head, const QString& gauge)
+{
+    QLineEdit* out = f.Edit(gauge);
+    if (!out)
+        return;
+    bool okGeo = false, okHead = false;
+    const double geo = NumberOf(f.Edit(QStringLiteral("DBEdit11")), &okGeo);
+    const double h = NumberOf(f.Edit(head), &okHead);
+    out->setText(okGeo && okHead ? TFieldBinder::NumberText(geo + h) : QStringLiteral("0"));
+}
+
+bool SetHeadsAreNumbers(TPassportForm& f, bool withReturn, double& p, double& o)
+{
+    QLineEdit* pe = f.Edit(QStringLiteral("DBEdit3"));
+    bool ok = false;
+    p = NumberOf(pe, &ok);
+    if (!ok) {
+        ShowMessageBox(TFieldBinder::NotANumber(pe->text()), &f);
+        return false;
+    }
+    o = 0;
+    if (withReturn && p != 0) {
+        QLineEdit* oe = f.Edit(QStringLiteral("DBEdit4"));
+        o = NumberOf(oe, &ok);
+        if (!ok) {
+            ShowMessageBox(TFieldBinder::NotANumber(oe->text()), &f);
+            return false;
+        }
+    }
+    return true;
+}
+
+TPassportDecl Regulator(bool heat)
+{
+    TPassportDecl d;
+    d.Key = heat ? QStringLiteral("TRegulDatForm") : QStringLiteral("TRegulHydroDatForm");
+    d.Caption = QStringLiteral("Регулятор");
+    const QString info = QStringLiteral("Dat_Reg_DopInfo");
+    const QString napor = QStringLiteral("Dat_Reg_Napor");
+    const QString group = QStringLiteral(" Задание регулятора ");
+    TControlDecl geo = C(QStringLiteral("DBEdit11"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema,
+                         QStringLiteral("Geo"), info);
+    d.Controls = {Name(QStringLiteral("Dat_Reg_Cap"), QStringLiteral("Код")), geo};
+    if (heat) {
+        d.Controls[1].Changed = [](TPassportForm& f) {
+            GaugeHead(f, QStringLiteral("DBEdit3"), QStringLiteral("NaporPIzbEdit"));
+            GaugeHead(f, QStringLiteral("DBEdit4"), QStringLiteral("NaporOIzbEdit"));
+        };
+        d.Controls << WithGroup(C(QStringLiteral("NaporPIzbEdit"), QStringLiteral("Напор в подающей изб., м"),
+                                  TCtl::Computed, S::Uchastki, {}), group)
+                   << WithGroup(C(QStringLiteral("NaporOIzbEdit"), QStringLiteral("Напор в обратной изб., м"),
+                                  TCtl::Computed, S::Uchastki, {}), group);
+        TControlDecl p = WithGroup(C(QStringLiteral("DBEdit3"), QStringLiteral("Напор в подающей абс., м"),
+                                     TCtl::Number, S::Uchastki, QStringLiteral("FixNaporP"), napor), group);
+        p.Changed = [](TPassportForm& f) {
+            GaugeHead(f, QStringLiteral("DBEdit3"), QStringLiteral("NaporPIzbEdit"));
+        };
+        TControlDecl o = WithGroup(C(QStringLiteral("DBEdit4"), QStringLiteral("Напор в обратной абс., м "),
+                                     TCtl::Number, S::Uchastki, QStringLiteral("FixNaporO"), napor), group);
+        o.Changed = [](TPassportForm& f) {
+            GaugeHead(f, QStringLiteral("DBEdit4"), QStringLiteral("NaporOIzbEdit"));
+        };
+        d.Controls << p << o;
+    } else {
+        d.Controls << WithGroup(C(QStringLiteral("DBEdit3"), QStringLiteral("Напор в подающей, м"), TCtl::Number,
+                                  S::Uchastki, QStringLiteral("FixNaporP"), napor), group);
+    }
+    auto pipe = [&](const QString& suffix, const QString& page) {
+        const QString pageName = heat ? page : QString();
+        auto c = [&](const QString& name, const QString& caption, TCtl kind, const QString& field) {
+            TControlDecl x = C(name + suffix, caption, kind, S::PotrInfo, field + suffix, info);
+            x.Group = pageName;
+            return x;
+        };
+        d.Controls << c(QStringLiteral("MarkaEdit"), QStringLiteral("Марка"), TCtl::Text, QStringLiteral("Marka"))
+                   << c(QStringLiteral("DataEdit"), QStringLiteral("Дата установки"), TCtl::Date, QStringLiteral("Data"))
+                   << c(QStringLiteral("DataRemEdit"), QStringLiteral("Дата посл. ремонта"), TCtl::Date,
+                        QStringLiteral("DataRem"))
+                   << c(QStringLiteral("DopInfoMemo"), QStringLiteral("Дополнительная информация"), TCtl::Memo,
+                        QStringLiteral("DopInfo"));
+    };
+    pipe(QStringLiteral("P"), QStringLiteral("Подающая"));
+    if (heat)
+        pipe(QStringLiteral("O"), QStringLiteral("Обратная"));
+    d.GoToKonturBtn = heat;
+    d.PrintHint = QStringLiteral("Распечатать паспорт");
+    d.PrintCaption = heat ? QStringLiteral("Печать паспорта - Регулятор") : QStringLiteral("Паспорт - регулятор");
+    d.EditAtShow = {S::Uchastki, S::Schema};
+    d.Duplicate = kObjectExists;
+    d.BeforeWrite = [heat](TPassportForm& f) {
+        double p = 0, o = 0;
+        if (!SetHeadsAreNumbers(f, heat, p, o))
+            return false;
+        if (heat && p != 0 && o != 0 && !(p > o)) {
+            ShowMessageBox(QStringLiteral("Заданное давление на подающей магистрали должно быть выше, чем на обратной!"), &f);
+            if (QWidget* pe = f.Control(QStringLiteral("DBEdit3")); pe->isEnabled())
+                pe->setFocus();
+            return false;
+        }
+        return true;
+    };
+    const QString head = QStringLiteral("Ошибка записи данных объекта\n{name}\n");
+    TWriteStep hydro = Step(S::Uchastki, head + QStringLiteral("(гидравлика)"), {S::Uchastki});
+    if (!heat)
+        hydro.Skip = [](TPassportForm& f) { return NumberOf(f.Edit(QStringLiteral("DBEdit3"))) == 0; };
+    d.Steps = {hydro, Step(S::PotrInfo, head + QStringLiteral("(инфо)"), {S::Uchastki, S::PotrInfo}),
+               Step(S::Schema, head + QStringLiteral("(схема)"), {S::Uchastki, S::PotrInfo, S::Schema})};
+    d.CancelSets = {S::Uchastki, S::PotrInfo, S::Schema};
+    d.CancelResult = 2;
+    return d;
+}
+
+// ------------------------------------------------------------------ washer
+
+constexpr double kWasherSide = 100.0;
+constexpr double kOpenSide = 2500.0;
+
+TPassportDecl Washer()
+{
+    TPassportDecl d;
+    d.Key = QStringLiteral("TShaibaDatForm");
+    d.Caption = QStringLiteral("Магистральная шайба");
+    const QString techn = QStringLiteral("Dat_Shaiba_Techn");
+    const QString info = QStringLiteral("Dat_Shaiba_DopInfo");
+    TControlDecl side = C(QStringLiteral("CBox2"), QStringLiteral("Место установки"), TCtl::Items, S::Uchastki, {}, techn);
+    side.Items = {QStringLiteral("под."), QStringLiteral("обр.")};
+    d.Controls = {Name(QStringLiteral("Dat_Shaiba_Cap"), QStringLiteral("Наименование:")),
+                  C(QStringLiteral("DiamSEdit"), QStringLiteral("Диаметр, мм"), TCtl::Number, S::Uchastki,
+                    QStringLiteral("DiamSh"), techn),
+                  side,
+                  C(QStringLiteral("CBox1"), QStringLiteral("Не учитывать в наладке"), TCtl::Check, S::Uchastki, {}),
+                  C(QStringLiteral("GeoEdit"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema,
+                    QStringLiteral("Geo")),
+                  C(QStringLiteral("DataUstEdit"), QStringLiteral("Дата установки"), TCtl::Date, S::PotrInfo,
+                    QStringLiteral("DataUst"), info),
+                  C(QStringLiteral("DataRemEdit"), QStringLiteral("Дата посл. ремонта"), TCtl::Date, S::PotrInfo,
+                    QStringLiteral("DataRem"), info),
+                  C(QStringLiteral("DopInfoMemo"), QStringLiteral("Дополнительная информация"), TCtl::Memo,
+                    S::PotrInfo, QStringLiteral("DopInfo"), info)};
+    d.PrintHint = QStringLiteral("Распечатать паспорт");
+    d.PrintCaption = QStringLiteral("Предварительный просмотр - Паспортные данные магистральной шайбы");
+    d.Duplicate = kObjectExists;
+    d.Shown = [](TPassportForm& f) {
+        TClientDataSet& u = PassSet(S::Uchastki);
+        if (NewObjState == -1) {
+            SetField(S::Uchastki, QStringLiteral("DiamSh"), ParamSet.DefParams.Diam);
+            f.Edit(QStringLiteral("DiamSEdit"))->setText(TFieldBinder::NumberText(ParamSet.DefParams.Diam));
+        }
+        const bool back = qRound(u.FieldByName(QStringLiteral("DiamO"))->AsFloat()) == int(kWasherSide);
+        f.Combo(QStringLiteral("CBox2"))->setCurrentIndex(back ? 1 : 0);
+        f.CheckBox(QStringLiteral("CBox1"))->setChecked(u.FieldByName(QStringLiteral("TipReg"))->AsInteger() == 10);
+    };
+    // The washer stores its rows itself once the passport closed with a save.
+    d.BeforeWrite = [](TPassportForm& f) {
+        try {
+            SetField(S::Uchastki, QStringLiteral("TipReg"), f.CheckBox(QStringLiteral("CBox1"))->isChecked() ? 10 : 0);
+            const bool back = f.Combo(QStringLiteral("CBox2"))->currentIndex() == 1;
+            SetField(S::Uchastki, QStringLiteral("DiamP"), back ? kOpenSide : kWasherSide);
+            SetField(S::Uchastki, QStringLiteral("DiamO"), back ? kWasherSide : kOpenSide);
+            SetField(S::Uchastki, QStringLiteral("SoprP"), 0.0);
+            SetField(S::Uchastki, QStringLiteral("SoprO"), 0.0);
+        } catch (const std::exception&) {
+            ShowMessageBox(QStringLiteral("Неправильные данные по диаметру участка или диаметру шайбы!"), &f);
+            return false;
+        }
+        return true;
+    };
+    return d;
+}
+
+// ------------------------------------------------------------------ jumper
+
+TPassportDecl Jumper()
+{
+    TPassportDecl d;
+    d.Key = QStringLiteral("TPeremDatForm");
+    d.Caption = QStringLiteral("Перемычка");
+    TControlDecl state = Items(QStringLiteral("SostCBox"), QStringLiteral("Состояние"), S::PotrInfo,
+                               QStringLiteral("InWork"), {QStringLiteral("Откр"), QStringLiteral("Закр")});
+    // The colour tells the state only once the user changed it.
+    state.Changed = [](TPassportForm& f) {
+        QComboBox* cb = f.Combo(QStringLiteral("SostCBox"));
+        QPalette p = cb->palette();
+        const QColor c = cb->currentIndex() == 0 ? QColor(Qt::green) : QColor(Qt::red);
+        p.setColor(QPalette::Text, c);
+        p.setColor(QPalette::ButtonText, c);
+        cb->setPalette(p);
+    };
+    TControlDecl regul = C(QStringLiteral("IsRegulCB"), QStringLiteral("Регулятор"), TCtl::Check, S::PotrInfo,
+                           QStringLiteral("IsRegul"));
+    auto flowFollows = [](TPassportForm& f) {
+        EnableWithLabel(f, QStringLiteral("RashodEdit"), f.CheckBox(QStringLiteral("IsRegulCB"))->isChecked());
+    };
+    regul.Changed = flowFollows;
+    TControlDecl flow = C(QStringLiteral("RashodEdit"), QStringLiteral("Расход, т/ч:"), TCtl::Number, S::PotrInfo,
+                          QStringLiteral("Rashod"));
+    flow.DesignDisabled = true;
+    auto n = [](const QString& name, const QString& caption, const QString& field) {
+        return C(name, caption, TCtl::Number, S::PotrInfo, field);
+    };
+    d.Controls = {Name({}),
+                  C(QStringLiteral("GeoEdit"), QStringLiteral("Геодезия, м:"), TCtl::Number, S::Schema,
+                    QStringLiteral("Geo")),
+                  n(QStringLiteral("DiamEdit"), QStringLiteral("Диаметр, мм "), QStringLiteral("Diam")),
+                  n(QStringLiteral("DlinaEdit"), QStringLiteral("Длина, м"), QStringLiteral("Dlina")),
+                  n(QStringLiteral("SherEdit"), QStringLiteral("Шерох., мм"), QStringLiteral("Sher")),
+                  n(QStringLiteral("SkmsEdit"), QStringLiteral("СКМС"), QStringLiteral("Skms")),
+                  state,
+                  regul,
+                  flow,
+                  C(QStringLiteral("DopInfoMemo"), QStringLiteral("Дополнительная информация"), TCtl::Memo,
+                    S::PotrInfo, QStringLiteral("DopInfo"))};
+    d.PrintCaption = QStringLiteral("Предварительный просмотр - Паспортные данные Перемычки");
+    d.EditAtShow = {S::Schema, S::PotrInfo};
+    d.Duplicate = QStringLiteral("Переноска с таким наименованием уже существует!");
+    d.LengthCheck = true;
+    d.Steps = {Step(S::Schema, kSchemaRefused, {S::Schema}), Step(S::PotrInfo, kInfoRefused, {S::Schema, S::PotrInfo})};
+    d.CancelSets = {S::Schema, S::PotrInfo};
+    d.Shown = [flowFollows](TPassportForm& f) {
+        flowFollows(f);
+        f.Label(QStringLiteral("RashodEdit"))->setEnabled(f.Control(QStringLiteral("RashodEdit"))->isEnabled());
+    };
+    return d;
+}
+
+// ------------------------------------------------------------------ pump station
+
+// With the head change set, the pump count and the connection are locked and the change is
+// editable; without it the other way round. Only at full access to the technical data.
+void HeadChange(TPassportForm& f)
+{
+    if (TPassportForm::Level(QStringLiteral("Dat_PNS_Tehn")) != 2)
+        return;
+    const bool on = f.CheckBox(QStringLiteral("DBCheckBox1"))->isChecked();
+    TPassportForm::SetLook(f.Control(QStringLiteral("DBEdit3")), on, !on, !on);
+    TPassportForm::SetLook(f.Control(QStringLiteral("DBEdit5")), !on, on, on);
+    TPassportForm::SetLook(f.Control(QStringLiteral("SchemCBox")), !on, false, on);
+}
+
+TPassportDecl PumpStation()
+{
+    TPassportDecl d;
+    d.Key = QStringLiteral("TPNSDatForm");
+    d.Caption = QStringLiteral("Подкачивающая насосная станция");
+    const QString t = QStringLiteral("Dat_PNS_Tehn");
+    TControlDecl change = C(QStringLiteral("DBCheckBox1"), QStringLiteral("Изменение приходящего напора, м"),
+                            TCtl::Check, S::PotrSystem, QStringLiteral("IsDopNapor"), t);
+    change.Changed = HeadChange;
+    d.Controls = {Name(QStringLiteral("Dat_PNS_Cap")),
+                  C(QStringLiteral("DBEdit4"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema,
+                    QStringLiteral("Geo"), t),
+                  C(QStringLiteral("DBEdit1"), QStringLiteral("Напор на холостом ходу, м"), TCtl::Number,
+                    S::PotrSystem, QStringLiteral("Napor"), t),
+                  C(QStringLiteral("DBEdit2"), QStringLiteral("Сопротивление рабочего колеса, м*ч²/т"), TCtl::Number,
+                    S::PotrSystem, QStringLiteral("Sopr"), t),
+                  C(QStringLiteral("DBEdit5"), QStringLiteral("Количество насосов"), TCtl::Number, S::PotrSystem,
+                    QStringLiteral("Kol"), t),
+                  Items(QStringLiteral("SchemCBox"), QStringLiteral("Схема включения"), S::PotrSystem,
+                        QStringLiteral("Schem"), {QStringLiteral("ПАР"), QStringLiteral("ПОСЛ")}, t),
+                  Items(QStringLiteral("MestoCBox"), QStringLiteral("Установлен"), S::PotrSystem,
+                        QStringLiteral("Mesto"),
+                        {QStringLiteral("на подающей"), QStringLiteral("на обратной"),
+                         QStringLiteral("из обратной в подающую")},
+                        t),
+                  change,
+                  C(QStringLiteral("DBEdit3"), QStringLiteral("Изменение напора, м"), TCtl::Number, S::PotrSystem,
+                    QStringLiteral("DopNapor"), t),
+                  C(QStringLiteral("DBCheckBox2"), QStringLiteral("Догревать температуру в подающ. магистрали"),
+                    TCtl::Check, S::PotrSystem, QStringLiteral("IsDogrev"), t),
+                  C(QStringLiteral("DBMemo1"), QStringLiteral("Дополнительная информация"), TCtl::Memo, S::PotrSystem,
+                    QStringLiteral("DopInfo"), QStringLiteral("Dat_PNS_DopInfo"))};
+    d.PrintCaption = QStringLiteral("Предварительный просмотр - Паспортные данные ПНС");
+    d.EditAtShow = {S::Schema, S::PotrSystem, S::Uchastki};
+    d.Duplicate = kObjectExists;
+    d.LengthCheck = true;
+    d.Shown = HeadChange;
+    d.BeforeWrite = [](TPassportForm& f) {
+        const int step = f.Combo(QStringLiteral("MestoCBox"))->currentIndex() < 2 ? 0 : 1;
+        SetField(S::Uchastki, QStringLiteral("StepP"), step);
+        SetField(S::Uchastki, QStringLiteral("StepO"), step);
+        return true;
+    };
+    d.Steps = {Step(S::Schema, kSchemaRefused, {S::Schema}),
+               Step(S::PotrSystem, kInfoRefused, {S::Schema, S::PotrSystem}),
+               Step(S::Uchastki, QStringLiteral("Ошибка записи данных (Гидравлика)"),
+                    {S::Schema, S::PotrSystem, S::Uchastki})};
+    d.SuccessResult = 2;
+    d.CancelSets = {S::Schema, S::PotrSystem, S::Uchastki};
+    d.CancelResult = 2;
+    return d;
+}
+
+// ------------------------------------------------------------------ meter
+
+TPassportDecl Meter()
+{
+    TPassportDecl d;
+    d.Key = QStringLiteral("TSchetDatForm");
+    d.Caption = QStringLiteral("Тепловой счетчик");
+    const QString t = QStringLiteral("Dat_Schetchik_Tehn");
+    TControlDecl dir = DirectoryButton(QStringLiteral("PrinBtn"),
+                                       QStringLiteral("Редактирование справочника марок приборов учета"),
+                                       QStringLiteral("MarkaCBox"), t);
+    dir.HideAtLevel0 = true;
+    d.Controls = {Name(QStringLiteral("Dat_Schetchik_Cap")),
+                  Lookup(QStringLiteral("MarkaCBox"), QStringLiteral("Марка"), S::PotrInfo, QStringLiteral("IdMarka"),
+                         &PassportCalls::MeterBrands, t, QStringLiteral("Marka")),
+                  dir,
+                  C(QStringLiteral("DBEdit6"), QStringLiteral("Диаметр, мм"), TCtl::Number, S::Uchastki,
+                    QStringLiteral("DiamP"), t),
+                  C(QStringLiteral("DBEdit2"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema,
+                    QStringLiteral("Geo")),
+                  C(QStringLiteral("DBEdit4"), QStringLiteral("Дата установки"), TCtl::Date, S::PotrInfo,
+                    QStringLiteral("DataVvoda"), t),
+                  C(QStringLiteral("DBEdit5"), QStringLiteral("Дата поверки"), TCtl::Date, S::PotrInfo,
+                    QStringLiteral("DataPoverki"), t),
+                  C(QStringLiteral("DBEdit1"), QStringLiteral("Дата посл. ремонта"), TCtl::Date, S::PotrInfo,
+                    QStringLiteral("DataRemonta"), t),
+                  C(QStringLiteral("DBMemo2"), QStringLiteral("Дополнительная информация"), TCtl::Memo, S::PotrInfo,
+                    QStringLiteral("DopInfo"), QStringLiteral("Dat_Schetchik_DopInfo"))};
+    d.PrintCaption = QStringLiteral("Предварительный просмотр печати паспорта");
+    d.EditAtShow = {S::Schema, S::PotrInfo, S::Uchastki};
+    d.Duplicate = kObjectExists;
+    const QString head = QStringLiteral("Проблемы с записью данных по счетчику ");
+    d.Steps = {Step(S::Uchastki, head + QStringLiteral("(Гидравлика)"), {}, false),
+               Step(S::PotrInfo, head + QStringLiteral("(Доп. Инфо)"), {}, false),
+               Step(S::Schema, head + QStringLiteral("(Схема)"), {}, false)};
+    d.CloseAnyway = true;
+    d.CancelSets = {S::PotrInfo, S::Schema};
+    d.CancelResult = 2;
+    return d;
+}
+
+// ------------------------------------------------------------------ reservoir
+
+TPassportDecl Reservoir()
+{
+    TPassportDecl d;
+    d.Key = QStringLiteral("THydroRezervWhaterForm");
+    d.Caption = QStringLiteral("Резервуар чистой воды");
+    const QString m = QStringLiteral("Dat_ReservClear_Main");
+    auto n = [&](const QString& name, const QString& caption, S set, const QString& field, int maxLength = 0) {
+        TControlDecl c = C(name, caption, TCtl::Number, set, field, m);
+        c.MaxLength = maxLength;
+        return c;
+    };
+    TControlDecl home = C(QStringLiteral("DBEdit14"), QStringLiteral("Дом"), TCtl::Text, S::PotrSystem,
+                          QStringLiteral("Home"), m);
+    home.MaxLength = 250;
+    TControlDecl napor = C(QStringLiteral("UseNaporPCBox"), QStringLiteral("Напор на выходе, м"), TCtl::Check,
+                           S::Uchastki, QStringLiteral("UseNaporP"), m);
+    napor.Changed = Exclusive(QStringLiteral("FixRashodCBox"));
+    TControlDecl flow = C(QStringLiteral("FixRashodCBox"), QStringLiteral("Расход воды, м3/ч"), TCtl::Check,
+                          S::Uchastki, QStringLiteral("UseFixRashod"), m);
+    flow.Changed = Exclusive(QStringLiteral("UseNaporPCBox"));
+    const QString pumps = QStringLiteral("Насосная группа");
+    TControlDecl scheme = Items(QStringLiteral("SchemCBox"), QStringLiteral("Схема включения"), S::PotrSystem,
+                                QStringLiteral("NasosSposob"), {QStringLiteral("ПАР"), QStringLiteral("ПОСЛ")}, m);
+    scheme.Group = pumps;
+    d.Controls = {Name(m),
+                  C(QStringLiteral("DBCheckBox1"), QStringLiteral("Участвует в расчете"), TCtl::Check, S::Uchastki,
+                    QStringLiteral("InWork")),
+                  WithGroup(Lookup(QStringLiteral("StreetsCBox"), QStringLiteral("Улица"), S::PotrSystem,
+                                   QStringLiteral("Street"), &PassportCalls::StreetList, m),
+                            QStringLiteral("Адрес ")),
+                  WithGroup(DirectoryButton(QStringLiteral("StreetsBtn"), QStringLiteral("Редактирование списка улиц"),
+                                            QStringLiteral("StreetsCBox"), m),
+                            QStringLiteral("Адрес ")),
+                  WithGroup(home, QStringLiteral("Адрес ")),
+                  n(QStringLiteral("DBEdit5"), QStringLiteral("Геодезия"), S::Schema, QStringLiteral("Geo")),
+                  n(QStringLiteral("DBEdit1"), QStringLiteral("Высота воды в резервуаре, м"), S::PotrSystem,
+                    QStringLiteral("VisotaVoda")),
+                  n(QStringLiteral("DBEdit4"), QStringLiteral("Произв-ть скважины, м3/ч"), S::PotrSystem,
+                    QStringLiteral("ProizvSkvazh")),
+                  WithGroup(n(QStringLiteral("DBEdit2"), QStringLiteral("Диаметр, м"), S::PotrSystem,
+                              QStringLiteral("OutDiam"), 250),
+                            QStringLiteral("Выходное отверстие")),
+                  WithGroup(n(QStringLiteral("DBEdit3"), QStringLiteral("Длина, м"), S::PotrSystem,
+                              QStringLiteral("OutVisota"), 250),
+                            QStringLiteral("Выходное отверстие")),
+                  napor,
+                  n(QStringLiteral("NaporPEdit"), QStringLiteral("Напор на выходе, м"), S::Uchastki,
+                    QStringLiteral("NaporP")),
+                  flow,
+                  n(QStringLiteral("FixRashodEdit"), QStringLiteral("Расход воды, м3/ч"), S::Uchastki,
+                    QStringLiteral("FixRashod")),
+                  WithGroup(C(QStringLiteral("DBEdit8"), QStringLiteral("Марка насоса"), TCtl::Text, S::PotrSystem,
+                              QStringLiteral("NasosMarka"), m),
+                            pumps),
+                  WithGroup(n(QStringLiteral("DBEdit6"), QStringLiteral("Количество насосов"), S::PotrSystem,
+                              QStringLiteral("NasosKol")),
+                            pumps),
+                  WithGroup(n(QStringLiteral("DBEdit7"), QStringLiteral("Мощность электромотора, кВт"), S::PotrSystem,
+                              QStringLiteral("NasosMotor")),
+                            pumps),
+                  scheme,
+                  C(QStringLiteral("DBMemo3"), QStringLiteral("Дополнительная информация"), TCtl::Memo, S::PotrSystem,
+                    QStringLiteral("DopInfo"), m)};
+    d.NameMaxLength = 250;
+    d.GoToKonturBtn = false;
+    d.PrintBtn = false;
+    d.EditAtShow = {S::PotrSystem, S::Uchastki, S::Schema};
+    const QString head = QStringLiteral("Проблемы с записью данных по Резервуару ");
+    d.Steps = {Step(S::PotrSystem, head + QStringLiteral("(Гидравлика)"), {}, false),
+               Step(S::Uchastki, head + QStringLiteral("(Гидравлика)"), {}, false),
+               Step(S::Schema, head + QStringLiteral("(Схема)"), {}, false)};
+    d.SuccessResult = 1;
+    d.CloseAnyway = true;
+    d.CancelSets = {S::Schema, S::Uchastki, S::PotrSystem};
+    d.CancelResult = 2;
+    return d;
+}
+
+// ------------------------------------------------------------------ water well
+
+void WellPanel(TPassportForm& f)
+{
+    const int kind = f.Combo(QStringLiteral("TypeCBox"))->currentIndex();
+    const bool on = (kind == 1 || kind == 2) && TPassportForm::Level(QStringLiteral("Dat_HydroKolodec_Main")) == 2;
+    for (const char* name : {"UseNaporPCBox", "DBEdit4", "FixRashodCBox", "DBEdit6"})
+        EnableWithLabel(f, QString::fromLatin1(name), on);
+}
+
+TPassportDecl WaterWell()
+{
+    TPassportDecl d;
+    d.Key = QStringLiteral("THydroKolodecForm");
+    d.Caption = QStringLiteral("Водопроводный колодец");
+    d.FirstPage = QStringLiteral("Общие данные");
+    const QString m = QStringLiteral("Dat_HydroKolodec_Main");
+    TControlDecl kind = Items(QStringLiteral("TypeCBox"), QStringLiteral("Тип"), S::PotrInfo, QStringLiteral("Tip"),
+                              {QStringLiteral("Колодец"), QStringLiteral("С пож. гидрантом"),
+                               QStringLiteral("Водопроводная колонка")},
+                              m);
+    kind.Changed = WellPanel;
+    const QString panel = QStringLiteral("Расчетные параметры");
+    TControlDecl napor = C(QStringLiteral("UseNaporPCBox"), QStringLiteral("Минимальное давление, м"), TCtl::Check,
+                           S::PotrInfo, QStringLiteral("UseNapor"), m);
+    napor.Changed = Exclusive(QStringLiteral("FixRashodCBox"));
+    TControlDecl flow = C(QStringLiteral("FixRashodCBox"), QStringLiteral("Расчетный расход, т/ч"), TCtl::Check,
+                          S::PotrInfo, QStringLiteral("UseRashod"), m);
+    flow.Changed = Exclusive(QStringLiteral("UseNaporPCBox"));
+    TControlDecl top = C(QStringLiteral("DBEdit2"), QStringLiteral("верх крышки"), TCtl::Number, S::PotrInfo,
+                         QStringLiteral("VerhKrishki"), m);
+    top.MaxLength = 250;
+    TControlDecl pipe = C(QStringLiteral("DBEdit3"), QStringLiteral("верх трубы"), TCtl::Number, S::Schema,
+                          QStringLiteral("Geo"), m);
+    pipe.MaxLength = 250;
+    d.Controls = {Name(m),
+                  kind,
+                  WithGroup(napor, panel),
+                  WithGroup(C(QStringLiteral("DBEdit4"), QStringLiteral("Минимальное давление, м"), TCtl::Number,
+                              S::PotrInfo, QStringLiteral("MinNapor"), m),
+                            panel),
+                  WithGroup(flow, panel),
+                  WithGroup(C(QStringLiteral("DBEdit6"), QStringLiteral("Расчетный расход, т/ч"), TCtl::Number,
+                              S::PotrInfo, QStringLiteral("Rashod"), m),
+                            panel),
+                  Lookup(QStringLiteral("PrinCBox"), QStringLiteral("Принадлежность"), S::PotrInfo,
+                         QStringLiteral("Prin"), &PassportCalls::Organizations, m),
+                  DirectoryButton(QStringLiteral("PrinBtn"), QStringLiteral("Редактирование списка"),
+                                  QStringLiteral("PrinCBox"), m),
+                  Lookup(QStringLiteral("MatCBox"), QStringLiteral("Материал"), S::PotrInfo, QStringLiteral("Material"),
+                         &PassportCalls::Materials, m),
+                  DirectoryButton(QStringLiteral("MaterBtn"), QStringLiteral("Редактирование списка материалов"),
+                                  QStringLiteral("MatCBox"), m),
+                  Items(QStringLiteral("SostCBox"), QStringLiteral("Состояние"), S::PotrInfo, QStringLiteral("Mode"),
+                        {QStringLiteral("Исправен"), QStringLiteral("Неисправен")}, m, 1),
+                  C(QStringLiteral("DBEdit16"), QStringLiteral("Дата ввода"), TCtl::Date, S::PotrInfo,
+                    QStringLiteral("DataVvoda"), m),
+                  WithGroup(top, QStringLiteral("Высотные отметки, м")),
+                  WithGroup(pipe, QStringLiteral("Высотные отметки, м")),
+                  C(QStringLiteral("DBMemo3"), QStringLiteral("Дополнительная информация"), TCtl::Memo, S::PotrInfo,
+                    QStringLiteral("DopInfo"), m)};
+    d.Controls[0].MaxLength = 250;
+    d.GoToKonturBtn = false;
+    d.PrintBtn = false;
+    d.EditAtShow = {S::Schema, S::PotrInfo};
+    d.Shown = WellPanel;
+    d.BeforeWrite = [](TPassportForm& f) {
+        SetField(S::Schema, QStringLiteral("Vid"), f.Combo(QStringLiteral("TypeCBox"))->currentIndex() + 1);
+        return true;
+    };
+    d.Steps = {Step(S::PotrInfo, QStringLiteral("Проблемы с записью данных!"), {}, false),
+               Step(S::Schema, QStringLiteral("Проблемы с записью данных (Схема)"), {}, false)};
+    d.CloseAnyway = true;
+    d.CancelSets = {S::Schema};
+    d.CancelResult = 2;
+    return d;
+}
+
+// ------------------------------------------------------------------ mark and plot
+
+TPassportDecl Survey(bool mark)
+{
+    TPassportDecl d;
+    d.Key = mark ? QStringLiteral("TGeoLabDatForm") : QStringLiteral("TKadastrDatForm");
+    d.Caption = mark ? QStringLiteral("Геодезическая отметка") : QStringLiteral("Кадастровый участок");
+    d.Controls = {mark ? C(QStringLiteral("DBEdit4"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema,
+                           QStringLiteral("Geo"))
+                       : C(QStringLiteral("CapEdit"), QStringLiteral("Номер"), TCtl::Text, S::Schema,
+                           QStringLiteral("Cod"))};
+    d.CapVisBtn = false;
+    d.GoToKonturBtn = false;
+    d.PrintBtn = false;
+    d.ImagesPage = false;
+    d.BeforeWrite = [mark](TPassportForm& f) {
+        SetField(S::Schema, QStringLiteral("Cod"),
+                 f.Edit(mark ? QStringLiteral("DBEdit4") : QStringLiteral("CapEdit"))->text());
+        return true;
+    };
+    d.Steps = {Step(S::Schema, kSchemaRefused, {S::Schema})};
+    d.CancelSets = {S::Schema};
+    return d;
+}
+
+// ------------------------------------------------------------------ drainage
+
+TPassportDecl DrainObject(bool dropWell)
+{
+    TPassportDecl d;
+    const S info = dropWell ? S::PotrInfo : S::UchInfo;
+    d.Key = dropWell ? QStringLiteral("TDrKolodecForm") : QStringLiteral("TClearDatForm");
+    d.Caption = dropWell ? QStringLiteral("Перепадный колодец") : QStringLiteral("Очистное сооружение");
+    const QString p = dropWell ? QStringLiteral("Dat_DrKolodec_") : QStringLiteral("Dat_DrainClear_");
+    d.Controls = {Name(p + QStringLiteral("Cap")),
+                  C(QStringLiteral("DBEdit4"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema,
+                    QStringLiteral("Geo"), p + (dropWell ? QStringLiteral("Tehn") : QStringLiteral("Params")))};
+    if (dropWell) {
+        auto groupFollows = [](TPassportForm& f) {
+            const bool on = f.CheckBox(QStringLiteral("IsNasosCB"))->isChecked();
+            for (const char* name : {"DBEdit3", "DBEdit1", "DBEdit2"})
+                EnableWithLabel(f, QString::fromLatin1(name), on);
+        };
+        TControlDecl pumps = C(QStringLiteral("IsNasosCB"), QStringLiteral("Повысительная насосная станция"),
+                               TCtl::Check, S::PotrInfo, QStringLiteral("IsNas"), p + QStringLiteral("Tehn"));
+        pumps.Changed = groupFollows;
+        const QString g = QStringLiteral("ПНС");
+        d.Controls << pumps
+                   << WithGroup(C(QStringLiteral("DBEdit3"), QStringLiteral("Расход, л/с"), TCtl::Number, info,
+                                  QStringLiteral("Rashod")), g)
+                   << WithGroup(C(QStringLiteral("DBEdit1"), QStringLiteral("Напор, м"), TCtl::Number, info,
+                                  QStringLiteral("Napor")), g)
+                   << WithGroup(C(QStringLiteral("DBEdit2"), QStringLiteral("Марка"), TCtl::Text, info,
+                                  QStringLiteral("MarkaNas")), g);
+        d.Shown = groupFollows;
+        d.ContourByRef = true;
+    } else {
+        d.Controls << C(QStringLiteral("DBEdit1"), QStringLiteral("Глубина выпуска, м"), TCtl::Number, info,
+                        QStringLiteral("Vupusk"));
+    }
+    d.Controls << C(QStringLiteral("DBMemo1"), QStringLiteral("Дополнительная информация"), TCtl::Memo, info,
+                    QStringLiteral("DopInfo"), p + QStringLiteral("DopInfo"));
+    d.PrintBtn = false;
+    d.EditAtShow = {S::Schema, info};
+    d.Duplicate = kElementExists;
+    d.Steps = {Step(S::Schema, kSchemaRefused, {S::Schema}), Step(info, kInfoRefused, {S::Schema, info})};
+    d.CancelSets = {S::Schema, info};
+    return d;
+}
+
+// ------------------------------------------------------------------ the service
+
+// Creates the passport of the key, shows it and reads back what every opener reads; the
+// extra read-back reads the form's own controls before it goes.
+bool ShowDeclared(const QString& key, int currObjId, int idObject, int idKontur, const QString& caption,
+                  int& modalResult, bool& capVis, QString& name,
+                  const std::function<void(TPassportForm&)>& readBack = {})
+{
+    const TPassportDecl* decl = FindElementPassport(key);
+    if (!decl) {
+        ShowMessageBox(kNotAvailable);
+        return false;
+    }
+    TPassportForm form(*decl, QApplication::activeWindow());
+    form.CurrObjId = currObjId;
+    form.IdObject = idObject;
+    form.IdKontur = idKontur;
+    if (!caption.isEmpty())
+        form.setWindowTitle(caption);
+    modalResult = form.RunModal();
+    capVis = form.CapVis;
+    if (QLineEdit* n = form.NameEdit())
+        name = n->text();
+    if (readBack)
+        readBack(form);
+    return true;
+}
+
+QString EquipKey(TEquipPassport::TKind k)
+{
+    using K = TEquipPassport::TKind;
+    switch (k) {
+    case K::RegulDat: return QStringLiteral("TRegulDatForm");
+    case K::RegulHydroDat: return QStringLiteral("TRegulHydroDatForm");
+    case K::ShaibaDat: return QStringLiteral("TShaibaDatForm");
+    case K::PeremDat: return QStringLiteral("TPeremDatForm");
+    case K::SchetDat: return QStringLiteral("TSchetDatForm");
+    case K::HydroKolodec: return QStringLiteral("THydroKolodecForm");
+    case K::DrKolodec: return QStringLiteral("TDrKolodecForm");
+    case K::ClearDat: return QStringLiteral("TClearDatForm");
+    default: return {};
+    }
+}
+
+class TElementPassports : public IPassportService {
+public:
+    bool ShowElementPassport(TElemPassport& p) override
+    {
+        const QString key = p.Kind == TElemPassport::TKind::UselDat ? QStringLiteral("TUselDatForm") : QString();
+        return ShowDeclared(key, p.CurrObjId, p.IdObject, p.IdKontur, p.WindowCaption, p.ModalResult, p.CapVis,
+                            p.NameEdit);
+    }
+    void ShowTkUzHint(int, const QString&) override { ShowMessageBox(kNotAvailable); }
+    bool ShowEquipPassport(TEquipPassport& p) override
+    {
+        return ShowDeclared(EquipKey(p.Kind), p.CurrObjId, p.IdObject, p.IdKontur, p.WindowCaption, p.ModalResult,
+                            p.CapVis, p.NameEdit, [&p](TPassportForm& f) {
+                                if (QLineEdit* e = f.Edit(QStringLiteral("DBEdit3")))
+                                    p.FixNaporP = e->text();
+                                if (QLineEdit* e = f.Edit(QStringLiteral("DBEdit4")))
+                                    p.FixNaporO = e->text();
+                                if (QComboBox* c = f.Combo(QStringLiteral("TypeCBox")))
+                                    p.TypeIndex = c->currentIndex();
+                            });
+    }
+    bool ShowSourcePassport(TSourcePassport& p) override
+    {
+        QString key;
+        if (p.Kind == TSourcePassport::TKind::PNSDat)
+            key = QStringLiteral("TPNSDatForm");
+        else if (p.Kind == TSourcePassport::TKind::HydroRezervWhater)
+            key = QStringLiteral("THydroRezervWhaterForm");
+        return ShowDeclared(key, p.CurrObjId, p.IdObject, p.IdKontur, {}, p.ModalResult, p.CapVis, p.NameEdit);
+    }
+    bool ShowSurveyPassport(TSurveyPassport& p) override
+    {
+        const bool mark = p.Kind == TSurveyPassport::TKind::GeoLabDat;
+        bool capVis = true;
+        QString name;
+        return ShowDeclared(mark ? QStringLiteral("TGeoLabDatForm") : QStringLiteral("TKadastrDatForm"), p.CurrObjId,
+                            p.IdObject, p.IdKontur, p.WindowCaption, p.ModalResult, capVis, name,
+                            [&p, mark](TPassportForm& f) {
+                                p.Caption = f.Edit(mark ? QStringLiteral("DBEdit4") : QStringLiteral("CapEdit"))->text();
+                            });
+    }
+};
+
+}   // namespace
+
+const QList<TPassportDecl>& ElementPassports()
+{
+    static const QList<TPassportDecl> all = {Node(),          Regulator(true),  Regulator(false), Washer(),
+                                             Jumper(),        PumpStation(),    Meter(),          Reservoir(),
+                                             WaterWell(),     Survey(true),     Survey(false),    DrainObject(true),
+                                             DrainObject(false)};
+    return all;
+}
+
+const TPassportDecl* FindElementPassport(const QString& key)
+{
+    for (const TPassportDecl& d : ElementPassports())
+        if (d.Key == key)
+            return &d;
+    return nullptr;
+}
+
+IPassportService& ElementPassportService()
+{
+    static TElementPassports service;
+    return service;
+}

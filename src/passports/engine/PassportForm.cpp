@@ -1,0 +1,555 @@
+#include "passports/engine/PassportForm.h"
+
+#include "passports/engine/GoToKontur.h"
+#include "passports/engine/PassportCalls.h"
+#include "passports/engine/PassportPrint.h"
+#include "platform/remote/ClientDataSet.h"
+#include "platform/ui/Dialogs.h"
+#include "shell/ClientDataModul.h"
+#include "shell/ParamSet.h"
+#include "shell/RequestForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TPassportForm* OpenPassport = nullptr;
+
+namespace {
+
+const QColor kGrey = QColor(0xEB, 0xEB, 0xEB);
+
+TBindKind BindKindOf(TCtl k)
+{
+    switch (k) {
+    case TCtl::Number: return TBindKind::Number;
+    case TCtl::Date: return TBindKind::Date;
+    case TCtl::Check: return TBindKind::Check;
+    case TCtl::Items: return TBindKind::Index;
+    case TCtl::Lookup: return TBindKind::Id;
+    default: return TBindKind::Text;
+    }
+}
+
+// The two glyphs of the caption-visibility button: 0 the caption hidden, 1 shown.
+QIcon CapVisGlyph(int index)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(Qt::black);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(13);
+    p.setFont(f);
+    p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("A"));
+    if (index == 0) {
+        p.setPen(QPen(Qt::red, 2));
+        p.drawLine(2, 14, 14, 2);
+    }
+    return QIcon(pm);
+}
+
+QToolButton* BottomButton(const QString& name, const QString& text, const QString& hint, QStyle::StandardPixmap icon)
+{
+    auto* b = new QToolButton;
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    b->setIcon(QApplication::style()->standardIcon(icon));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return b;
+}
+
+}   // namespace
+
+TClientDataSet& PassSet(TPassSet s)
+{
+    TDm* dm = RequireDataModule();
+    switch (s) {
+    case TPassSet::Schema: return *dm->cdsSchema;
+    case TPassSet::PotrInfo: return *dm->cdsPotrInfo;
+    case TPassSet::PotrSystem: return *dm->cdsPotrSystem;
+    case TPassSet::Uchastki: return *dm->cdsUchastki;
+    case TPassSet::UchInfo: return *dm->cdsUchInfo;
+    }
+    return *dm->cdsSchema;
+}
+
+TPassportForm::TPassportForm(const TPassportDecl& decl, QWidget* parent) : QDialog(parent), fDecl(decl)
+{
+    setObjectName(decl.Key);
+    setWindowTitle(decl.Caption);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    Build();
+    OpenPassport = this;
+}
+
+TPassportForm::~TPassportForm()
+{
+    if (OpenPassport == this)
+        OpenPassport = nullptr;
+}
+
+QWidget* TPassportForm::MakeControl(const TControlDecl& c)
+{
+    QWidget* w = nullptr;
+    switch (c.Kind) {
+    case TCtl::Text:
+    case TCtl::Number:
+    case TCtl::Date:
+    case TCtl::Computed: {
+        auto* e = new QLineEdit;
+        if (c.MaxLength > 0)
+            e->setMaxLength(c.MaxLength);
+        if (c.Kind == TCtl::Computed) {
+            e->setReadOnly(true);
+            e->setText(QStringLiteral("0"));
+        }
+        w = e;
+        break;
+    }
+    case TCtl::Memo: {
+        auto* m = new QPlainTextEdit;
+        m->setTabChangesFocus(true);
+        m->setFixedHeight(60);
+        w = m;
+        break;
+    }
+    case TCtl::Check:
+        w = new QCheckBox(c.Caption);
+        break;
+    case TCtl::Items:
+    case TCtl::Lookup: {
+        auto* cb = new QComboBox;
+        cb->addItems(c.Items);
+        cb->setCurrentIndex(-1);
+        cb->setMinimumContentsLength(12);
+        w = cb;
+        break;
+    }
+    case TCtl::Button: {
+        auto* b = new QPushButton(c.Caption.isEmpty() ? QStringLiteral("...") : c.Caption);
+        b->setAutoDefault(false);
+        w = b;
+        break;
+    }
+    }
+    w->setObjectName(c.Name);
+    if (!c.Hint.isEmpty())
+        w->setToolTip(c.Hint);
+    if (c.DesignDisabled)
+        w->setEnabled(false);
+    fControls.insert(c.Name, w);
+    if (c.Changed) {
+        auto hook = c.Changed;
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            connect(e, &QLineEdit::textChanged, this, [this, hook] { hook(*this); });
+        else if (auto* cb = qobject_cast<QCheckBox*>(w))
+            connect(cb, &QCheckBox::clicked, this, [this, hook] { hook(*this); });
+        else if (auto* co = qobject_cast<QComboBox*>(w))
+            connect(co, &QComboBox::activated, this, [this, hook] { hook(*this); });
+        else if (auto* b = qobject_cast<QPushButton*>(w))
+            connect(b, &QPushButton::clicked, this, [this, hook] { hook(*this); });
+    }
+    return w;
+}
+
+void TPassportForm::Build()
+{
+    auto* top = new QVBoxLayout(this);
+    fPages = new QTabWidget;
+    top->addWidget(fPages);
+
+    QHash<QString, QFormLayout*> pageForms;
+    QHash<QString, QFormLayout*> groupForms;
+    auto pageForm = [&](const QString& page) {
+        const QString name = page.isEmpty() ? fDecl.FirstPage : page;
+        if (QFormLayout* f = pageForms.value(name))
+            return f;
+        auto* w = new QWidget;
+        auto* v = new QVBoxLayout(w);
+        auto* f = new QFormLayout;
+        f->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        v->addLayout(f);
+        v->addStretch();
+        fPages->addTab(w, name);
+        pageForms.insert(name, f);
+        return f;
+    };
+    pageForm(fDecl.FirstPage);
+
+    for (const TControlDecl& c : fDecl.Controls) {
+        QFormLayout* form = pageForm(c.Page);
+        if (!c.Group.isEmpty()) {
+            const QString key = c.Page + QLatin1Char('/') + c.Group;
+            QFormLayout* g = groupForms.value(key);
+            if (!g) {
+                auto* box = new QGroupBox(c.Group);
+                g = new QFormLayout(box);
+                form->addRow(box);
+                groupForms.insert(key, g);
+            }
+            form = g;
+        }
+        QWidget* w = MakeControl(c);
+        QWidget* field = w;
+        if (c.Name == QLatin1String("NameEdit") && (fDecl.CapVisBtn || fDecl.GoToKonturBtn)) {
+            field = new QWidget;
+            auto* h = new QHBoxLayout(field);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->addWidget(w, 1);
+            if (fDecl.CapVisBtn) {
+                fCapVisBtn = new QToolButton;
+                fCapVisBtn->setObjectName(QStringLiteral("CapVisBtn"));
+                fCapVisBtn->setAutoRaise(true);
+                fCapVisBtn->setToolTip(QStringLiteral("Отображать/не отображать наименование на схеме"));
+                connect(fCapVisBtn, &QToolButton::clicked, this, &TPassportForm::CapVisBtnClick);
+                h->addWidget(fCapVisBtn);
+            }
+            if (fDecl.GoToKonturBtn) {
+                auto* go = new QToolButton;
+                go->setObjectName(QStringLiteral("GoToPlaceKonturSB"));
+                go->setAutoRaise(true);
+                go->setIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowRight));
+                go->setToolTip(QStringLiteral("Перейти в контур, где расположен данный элемента"));
+                connect(go, &QToolButton::clicked, this, &TPassportForm::GoToPlaceKonturSBClick);
+                fControls.insert(go->objectName(), go);
+                h->addWidget(go);
+            }
+        }
+        if (c.Kind == TCtl::Check || c.Caption.isEmpty()) {
+            form->addRow(field);
+        } else {
+            auto* label = new QLabel(c.Caption);
+            label->setBuddy(w);
+            form->addRow(label, field);
+            fLabels.insert(c.Name, label);
+            if (c.Hidden)
+                label->hide();
+        }
+        if (c.Hidden)
+            w->hide();
+    }
+
+    if (fDecl.ImagesPage) {
+        auto* images = new QWidget;
+        images->setObjectName(QStringLiteral("PassImagesFrame1"));
+        auto* v = new QVBoxLayout(images);
+        auto* note = new QLabel(QStringLiteral("Изображения паспорта пока недоступны: эта страница появится в одной из следующих версий."));
+        note->setWordWrap(true);
+        v->addWidget(note);
+        v->addStretch();
+        fPages->addTab(images, QStringLiteral("Изображения"));
+    }
+
+    auto* bottom = new QHBoxLayout;
+    auto* ok = BottomButton(QStringLiteral("OkBtn"), QStringLiteral("Готово"),
+                            QStringLiteral("Записать изменения и закрыть форму"), QStyle::SP_DialogApplyButton);
+    auto* print = BottomButton(QStringLiteral("PrintBtn"), QStringLiteral("Печать"), fDecl.PrintHint,
+                               QStyle::SP_FileDialogDetailedView);
+    auto* cancel = BottomButton(QStringLiteral("CancelBtn"), QStringLiteral("Отмена"),
+                                QStringLiteral("Отменить изменения и закрыть форму"), QStyle::SP_DialogCancelButton);
+    connect(ok, &QToolButton::clicked, this, &TPassportForm::OkBtnClick);
+    connect(print, &QToolButton::clicked, this, &TPassportForm::PrintBtnClick);
+    connect(cancel, &QToolButton::clicked, this, &TPassportForm::CancelBtnClick);
+    print->setVisible(fDecl.PrintBtn);
+    for (QToolButton* b : {ok, print, cancel})
+        fControls.insert(b->objectName(), b);
+    bottom->addWidget(ok);
+    bottom->addWidget(print);
+    bottom->addStretch();
+    bottom->addWidget(cancel);
+    top->addLayout(bottom);
+
+    if (QLineEdit* name = NameEdit(); name && fDecl.NameMaxLength > 0)
+        name->setMaxLength(fDecl.NameMaxLength);
+    InstallKeyFilter(this);
+}
+
+void TPassportForm::InstallKeyFilter(QWidget* w)
+{
+    for (QWidget* child : w->findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+QWidget* TPassportForm::Control(const QString& name) const { return fControls.value(name); }
+QLineEdit* TPassportForm::Edit(const QString& name) const { return qobject_cast<QLineEdit*>(Control(name)); }
+QComboBox* TPassportForm::Combo(const QString& name) const { return qobject_cast<QComboBox*>(Control(name)); }
+QCheckBox* TPassportForm::CheckBox(const QString& name) const { return qobject_cast<QCheckBox*>(Control(name)); }
+
+int TPassportForm::Level(const QString& rule)
+{
+    const int level = rule.isEmpty() ? 2 : GetAccess(rule);
+    return ReadOnlyMode ? std::min(level, 1) : level;
+}
+
+bool TPassportForm::IsGrey(const QWidget* w)
+{
+    return w->palette().color(QPalette::Base) == kGrey;
+}
+
+void TPassportForm::SetLook(QWidget* w, bool enabled, bool readOnly, bool grey)
+{
+    w->setEnabled(enabled);
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setReadOnly(readOnly);
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+        m->setReadOnly(readOnly);
+    if (grey) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Base, kGrey);
+        p.setColor(QPalette::Button, kGrey);
+        w->setPalette(p);
+    } else {
+        w->setPalette(QPalette());
+    }
+}
+
+void TPassportForm::ApplyLevel(QWidget* w, int level)
+{
+    const bool hasReadOnly = qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w);
+    if (level <= 0)
+        SetLook(w, false, false, true);
+    else if (level == 1)
+        SetLook(w, hasReadOnly, hasReadOnly, true);
+    else {
+        w->setEnabled(true);
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->setReadOnly(false);
+        else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+            m->setReadOnly(false);
+    }
+}
+
+void TPassportForm::FillLookup(const QString& name)
+{
+    const TControlDecl* decl = nullptr;
+    for (const TControlDecl& c : fDecl.Controls)
+        if (c.Name == name)
+            decl = &c;
+    QComboBox* cb = Combo(name);
+    if (!decl || !cb || !decl->Lookup.Fill)
+        return;
+    const QSignalBlocker block(cb);
+    cb->clear();
+    TClientDataSet& dop = *RequireDataModule()->cdsDop;
+    dop.Close();
+    decl->Lookup.Fill();
+    dop.Open();
+    TField* id = dop.FieldByName(QStringLiteral("Id"));
+    TField* cap = dop.FieldByName(decl->Lookup.CapField);
+    for (dop.First(); !dop.Eof(); dop.Next())
+        cb->addItem(cap->AsString(), id->AsInteger());
+    dop.Close();
+    cb->setCurrentIndex(-1);
+}
+
+void TPassportForm::FormShow()
+{
+    // The directories first, then the values: a list shows its field's item.
+    for (const TControlDecl& c : fDecl.Controls)
+        if (c.Kind == TCtl::Lookup)
+            FillLookup(c.Name);
+    for (const TControlDecl& c : fDecl.Controls) {
+        QWidget* w = Control(c.Name);
+        if (!c.Field.isEmpty()) {
+            TBinding b;
+            b.Widget = w;
+            b.DataSet = &PassSet(c.Set);
+            b.Field = c.Field;
+            b.Kind = BindKindOf(c.Kind);
+            b.Factor = c.Factor;
+            b.IndexBase = c.IndexBase;
+            b.WriteOnEdit = !c.WriteOnOk;
+            fBinder.Bind(b);
+        }
+        // Every control that writes is governed: by its rule, or by the session alone.
+        if (c.Kind != TCtl::Computed && (c.Kind != TCtl::Button || !c.Rule.isEmpty())) {
+            const int level = Level(c.Rule);
+            if (!(c.DesignDisabled && level == 2))
+                ApplyLevel(w, level);
+            if (c.HideAtLevel0 && level == 0)
+                w->hide();
+        }
+    }
+    for (TPassSet s : fDecl.EditAtShow) {
+        TClientDataSet& ds = PassSet(s);
+        if (ds.State() == TDataSetState::dsBrowse)
+            ds.Edit();
+    }
+    if (QLineEdit* name = NameEdit())
+        Name_old = name->text();
+    if (fCapVisBtn) {
+        fCapVisBtn->setEnabled(!ReadOnlyMode);
+        fCapVisTag = PassSet(TPassSet::Schema).FieldByName(QStringLiteral("IsCapVisible"))->AsBoolean() ? 0 : 1;
+        CapVisBtnClick();
+    }
+    if (QWidget* ok = Control(QStringLiteral("OkBtn")))
+        ok->setEnabled(!ReadOnlyMode);
+    if (fDecl.Shown)
+        fDecl.Shown(*this);
+}
+
+int TPassportForm::RunModal()
+{
+    FormShow();
+    return ExecModal(*this, windowTitle());
+}
+
+void TPassportForm::CapVisBtnClick()
+{
+    TClientDataSet& ds = PassSet(TPassSet::Schema);
+    const bool show = fCapVisTag == 0;
+    fCapVisTag = show ? 1 : 0;
+    if (fCapVisBtn)
+        fCapVisBtn->setToolTip(show ? QStringLiteral("Отображать наименование на схеме")
+                                    : QStringLiteral("Не отображать наименование на схеме"));
+    TField* f = ds.FieldByName(QStringLiteral("IsCapVisible"));
+    if (f->AsBoolean() != show || f->IsNull()) {
+        if (ds.State() == TDataSetState::dsBrowse)
+            ds.Edit();
+        f->SetAsBoolean(show);
+    }
+    CapVis = show;
+    if (fCapVisBtn)
+        fCapVisBtn->setIcon(CapVisGlyph(fCapVisTag));
+}
+
+bool TPassportForm::NameChecks()
+{
+    QLineEdit* name = NameEdit();
+    if (!name)
+        return true;
+    const QString text = name->text();
+    if (!fDecl.Duplicate.isEmpty() && ParamSet.CheckNames) {
+        const int count = PassportCalls::CheckName(text, ActiveNetwork.Id, IdKontur, fDecl.ContourByRef, 1);
+        if (text != Name_old ? count > 0 : count > 1) {
+            Request(fDecl.Duplicate, true, false);
+            name->setFocus();
+            return false;
+        }
+    }
+    if (fDecl.LengthCheck && text.size() >= 16) {
+        ShowMessageBox(QStringLiteral("Длина наименования не должна превышать 15 символов"), this);
+        name->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TPassportForm::OkBtnClick()
+{
+    // A read-only session writes nothing, whichever way OK was reached.
+    if (ReadOnlyMode)
+        return;
+    QString message;
+    if (QWidget* bad = fBinder.Check(message)) {
+        ShowMessageBox(message, this);
+        bad->setFocus();
+        return;
+    }
+    if (!NameChecks())
+        return;
+    if (fDecl.BeforeWrite && !fDecl.BeforeWrite(*this))
+        return;
+    fBinder.Store();
+    bool allWritten = true;
+    const QString name = NameEdit() ? NameEdit()->text() : QString();
+    for (const TWriteStep& step : fDecl.Steps) {
+        if (step.Skip && step.Skip(*this))
+            continue;
+        TClientDataSet& ds = PassSet(step.Set);
+        if (ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert)
+            ds.Post();
+        if (ds.ApplyUpdates(-1) < 1)
+            continue;
+        allWritten = false;
+        QString text = step.Refused;
+        text.replace(QStringLiteral("{name}"), name);
+        ShowMessageBox(text, this);
+        for (TPassSet s : step.BackToEdit) {
+            TClientDataSet& back = PassSet(s);
+            if (back.State() == TDataSetState::dsBrowse && !back.IsEmpty())
+                back.Edit();
+        }
+        if (step.StopOnRefusal)
+            return;
+    }
+    if (allWritten || fDecl.CloseAnyway)
+        done(fDecl.SuccessResult);
+}
+
+void TPassportForm::CancelBtnClick()
+{
+    for (TPassSet s : fDecl.CancelSets) {
+        TClientDataSet& ds = PassSet(s);
+        if (!ds.Active())
+            continue;
+        if (ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert)
+            ds.Cancel();
+        ds.CancelUpdates();
+    }
+    done(fDecl.CancelResult);
+}
+
+void TPassportForm::GoToPlaceKonturSBClick()
+{
+    if (GoToKontur(IdKontur))
+        OkBtnClick();
+}
+
+void TPassportForm::PrintBtnClick()
+{
+    if (fDecl.PrintBtn)
+        Service<IPassportPrint>().Preview(fDecl.PrintCaption, *this);
+}
+
+bool TPassportForm::DialogKey(QKeyEvent* e)
+{
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (enter && mods == Qt::ControlModifier) {
+        OkBtnClick();
+        return true;
+    }
+    if (e->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+        CancelBtnClick();
+        return true;
+    }
+    // Enter alone and the other dialog keys do not close the passport.
+    return enter || e->key() == Qt::Key_Escape;
+}
+
+bool TPassportForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* e = static_cast<QKeyEvent*>(event);
+        const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        // A memo takes Enter for a new line; the combo boxes' pop-ups take their own keys.
+        if (enter && e->modifiers() == Qt::NoModifier && qobject_cast<QPlainTextEdit*>(watched))
+            return false;
+        if (enter || e->key() == Qt::Key_Escape)
+            return DialogKey(e);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TPassportForm::keyPressEvent(QKeyEvent* e)
+{
+    if (!DialogKey(e))
+        QDialog::keyPressEvent(e);
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+// The one passport form: built from a TPassportDecl, it shows the object's rows that the
+// opening prepared in the data module, governs each control by its access rule, keeps the
+// caption visibility, checks the name and writes its data sets in the declared order.
+//
+// Access levels: 0 disables a control and paints it light grey (#EBEBEB); 1 paints it grey
+// and makes edits read-only (other controls disabled); 2 leaves it editable as designed. In a
+// read-only session every control that writes counts as level 1 at most and OK writes
+// nothing, whichever way it is reached (button, Ctrl+Enter, the go-to-contour button).
+//
+// Keys: Ctrl+Enter (exactly Ctrl) runs OK, Esc (no modifier) runs Cancel; nothing else does.
+
+#include "passports/engine/FieldBinder.h"
+#include "passports/engine/PassportDecl.h"
+
+#include <QDialog>
+#include <QHash>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QTabWidget;
+class QToolButton;
+
+inline constexpr unsigned kPassportGrey = 0xEBEBEB;
+
+class TPassportForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TPassportForm(const TPassportDecl& decl, QWidget* parent = nullptr);
+    ~TPassportForm() override;
+
+    const TPassportDecl& Decl() const { return fDecl; }
+
+    // Set by the opener before showing.
+    int CurrObjId = -1;
+    int IdObject = -1;
+    int IdKontur = -1;
+    // Read by the opener after closing.
+    bool CapVis = true;
+    QString Name_old;
+
+    // The first showing, then the modal run through the dialogs' one place; the modal result.
+    int RunModal();
+
+    // The controls by name; nullptr when the form has none of that name or kind.
+    QWidget* Control(const QString& name) const;
+    QLineEdit* Edit(const QString& name) const;
+    QComboBox* Combo(const QString& name) const;
+    QCheckBox* CheckBox(const QString& name) const;
+    QLineEdit* NameEdit() const { return Edit(QStringLiteral("NameEdit")); }
+    QToolButton* CapVisBtn() const { return fCapVisBtn; }
+    QWidget* Label(const QString& controlName) const { return fLabels.value(controlName); }
+
+    // The level a rule gives this user, lowered to 1 in a read-only session.
+    static int Level(const QString& rule);
+    // Algorithm of the levels for one control.
+    static void ApplyLevel(QWidget* w, int level);
+    // Enabled, read-only and painted: the building blocks of the levels, for bespoke rules.
+    static void SetLook(QWidget* w, bool enabled, bool readOnly, bool grey);
+    static bool IsGrey(const QWidget* w);
+
+    // Fills a directory list (items with their ids) through its declaration.
+    void FillLookup(const QString& name);
+
+    // The handlers.
+    void FormShow();
+    void OkBtnClick();
+    void CancelBtnClick();
+    void CapVisBtnClick();
+    void GoToPlaceKonturSBClick();
+    void PrintBtnClick();
+
+    void accept() override { OkBtnClick(); }
+    void reject() override { CancelBtnClick(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void Build();
+    QWidget* MakeControl(const TControlDecl& c);
+    bool DialogKey(QKeyEvent* e);
+    bool NameChecks();
+    void InstallKeyFilter(QWidget* w);
+
+    const TPassportDecl& fDecl;
+    TFieldBinder fBinder;
+    QTabWidget* fPages = nullptr;
+    QToolButton* fCapVisBtn = nullptr;
+    int fCapVisTag = 1;
+    QHash<QString, QWidget*> fControls;
+    QHash<QString, QWidget*> fLabels;
+};
+
+// The global of the open passport: from its creation to its end; the print forms and the
+// child dialogs read its controls through it.
+extern TPassportForm* OpenPassport;

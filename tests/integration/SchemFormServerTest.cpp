@@ -2,6 +2,7 @@
 // chamber per click and stays in the creation state; the delete mode asks and deletes the
 // chamber under the cursor only when the user agrees.
 
+#include "SchemViewServices.h"
 #include "SchemWorld.h"
 #include "DevServer.h"
 #include "DialogRecorder.h"
@@ -109,6 +110,7 @@ protected:
     QTemporaryDir fDir;
     TDialogRecorder fBoxes;
     TStateHost fStateHost;
+    TSchemWindowsRegistration fWindows;
     std::unique_ptr<TSchemForm> fForm;
 };
 

@@ -27,13 +27,10 @@ TMainCForm* MainCForm = nullptr;
 
 namespace {
 QString gProgramDir;
-ISelfUpdate* gSelfUpdate = nullptr;
 
 const QString kIniName = QStringLiteral("VDclient.ini");
 const QString kTempBtnHint = QStringLiteral("Температура воздуха в точке излома (для нижней срезки)");
 }  // namespace
-
-void RegisterSelfUpdate(ISelfUpdate* updater) { gSelfUpdate = updater; }
 
 QString TMainCForm::ProgramDir() {
   return gProgramDir.isEmpty() ? QCoreApplication::applicationDirPath() : gProgramDir;
@@ -104,9 +101,9 @@ void TMainCForm::FormCreate() {
   fIni = std::make_unique<TIniFile>(fIniFileName);
 
   // 3. Self-update; either path may end the program.
-  if (gSelfUpdate) {
-    if (gSelfUpdate->UpdateFromFolder(*fIni)) throw EProgramEnd(0);
-    if (gSelfUpdate->UpdateOverFtp(*fIni)) throw EProgramEnd(0);
+  if (ISelfUpdate* update = FindService<ISelfUpdate>()) {
+    if (update->UpdateFromFolder(*fIni)) throw EProgramEnd(0);
+    if (update->UpdateOverFtp(*fIni)) throw EProgramEnd(0);
   }
 
   // 4.

@@ -38,7 +38,7 @@ void TMainCForm::WriteLayoutSettings() {
                      i < bars.size() ? bars[i]->width() : 0);
   ini.WriteBool(QStringLiteral("MessagesWindow"), QStringLiteral("Active"), MsgDock && MsgDock->isVisible());
   ini.WriteInteger(QStringLiteral("WorkSpace"), QStringLiteral("LastNetwork"), ActiveNetwork.Id);
-  if (fWriteLayoutExtra) fWriteLayoutExtra(ini);
+  if (ILayoutWriter* writer = FindService<ILayoutWriter>()) writer->WriteLayout(ini);
   ini.UpdateFile();
 }
 

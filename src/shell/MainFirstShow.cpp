@@ -12,6 +12,7 @@
 #include "shell/ClientDataModul.h"
 #include "shell/CommandState.h"
 #include "shell/Kontur.h"
+#include "shell/Layers.h"
 #include "shell/LogoForm.h"
 #include "shell/MainServices.h"
 #include "shell/ParamSet.h"
@@ -232,9 +233,7 @@ QString TMainCForm::KonturPath(int id) {
   return path.join(QStringLiteral(" > "));
 }
 
-void TMainCForm::ShowKonturLayer(int idLayer) {
-  if (fShowKonturLayer) fShowKonturLayer(idLayer);
-}
+void TMainCForm::ShowKonturLayer(int idLayer) { SelectKonturLayer(idLayer); }
 
 bool TMainCForm::ObjectUnderEdit() {
   return EditorState.ModeFlags().Contains(emEditor) && EditorState.ObjIndex() >= 0;

@@ -118,9 +118,7 @@ public:
         fSchemWindowsReg(&SchemWindowsInstance()),
         fSchemWindowServiceReg(&SchemWindowServiceInstance()),
         fPaletteReg(fPalette.get()),
-        fEditorToolsReg(&EditorToolsInstance()) {
-    form.SetKonturLayerShower([](int idLayer) { SelectKonturLayer(idLayer); });
-  }
+        fEditorToolsReg(&EditorToolsInstance()) {}
   // The palette goes before the registrations are undone.
   ~TMainAttachment() override { DestroyEditorPalette(); }
 

@@ -58,6 +58,8 @@ protected:
         ParamSet.Grid.VertRange = 5000;
         ParamSet.Bgnd.Schema = true;
         ParamSet.DefParams.TKname = QStringLiteral("ТК");
+        // A whole client read earlier leaves the check of pipes in other networks on.
+        ParamSet.SafeDelete = false;
         SetUpSchemWorld();
         RegisterService<IEditorStateHost>(&fStateHost);
         EditorState.Init();

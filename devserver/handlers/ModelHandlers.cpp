@@ -289,12 +289,17 @@ TRemoteValue RenameKontur(TCallContext& c) {
   return {};
 }
 
+// The contour an operation changes, once the session may write and the role
+// has the operation's rule.
+int KonturToChange(TCallContext& c, const QString& rule, const QString& what) {
+  RequireWritable(c);
+  RequireAccess(c, rule, what);
+  return RequireKontur(c, Model(c), KonturId(c));
+}
+
 TRemoteValue DeleteKontur(TCallContext& c) {
   const int model = Model(c);
-  const int id = KonturId(c);
-  RequireWritable(c);
-  RequireAccess(c, QStringLiteral("Dat_Kont_Del"), QStringLiteral("Удаление контура"));
-  RequireKontur(c, model, id);
+  const int id = KonturToChange(c, QStringLiteral("Dat_Kont_Del"), QStringLiteral("Удаление контура"));
   // Deleting a contour that still holds elements or contours would leave them nowhere.
   if (c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE IdObject = ? AND IdKontur = ?"), {model, id}).next())
     throw EHandlerError(QStringLiteral("Данный контур содержит элементы схемы! Удаление не возможно!"));
@@ -306,10 +311,7 @@ TRemoteValue DeleteKontur(TCallContext& c) {
 
 TRemoteValue MoveKontur(TCallContext& c) {
   const int model = Model(c);
-  const int id = KonturId(c);
-  RequireWritable(c);
-  RequireAccess(c, QStringLiteral("Dat_Kont_Edit"), QStringLiteral("Перемещение контура"));
-  RequireKontur(c, model, id);
+  const int id = KonturToChange(c, QStringLiteral("Dat_Kont_Edit"), QStringLiteral("Перемещение контура"));
   const int parent = RequireParentKontur(c, model, c.Int(2));
   if (parent != 0 && InSubtree(c.Db, QStringLiteral("konturs"), id, parent))
     throw EHandlerError(QStringLiteral("Перемещение в дочерний контур запрещено ввиду нарушения структуры дерева контуров!"));

@@ -54,6 +54,15 @@ void RequireWritableUser(TCallContext& c) {
   RequireWritable(c);
 }
 
+// Every operation on contours works in a model the role sees, which becomes
+// the session's model.
+void KontursGuard(TCallContext& c) {
+  c.RequireUser();
+  const int model = c.Int(0);
+  RequireModel(c, model);
+  SetSessionModel(c.Session, model);
+}
+
 const QHash<QString, TCodedMethod>& CodedMethods() {
   static const QHash<QString, TCodedMethod> methods = {
       {QStringLiteral("doquery"), {{4}, RequireUserGuard, QStringLiteral("DoQuery: неизвестный код запроса %1")}},
@@ -62,6 +71,19 @@ const QHash<QString, TCodedMethod>& CodedMethods() {
       {QStringLiteral("getuchparams"), {{9}, RequireUserGuard, QStringLiteral("GetUchParams: неизвестный код %1")}},
       {QStringLiteral("copyelement"),
        {{6}, RequireWritableUser, QStringLiteral("CopyElement: вид %1 не поддерживается")}},
+      {QStringLiteral("layers"), {{2}, RequireUserGuard, QStringLiteral("Layers: неизвестная операция %1")}},
+      {QStringLiteral("konturs"), {{5}, KontursGuard, QStringLiteral("Konturs: неизвестная операция %1")}},
+      {QStringLiteral("db_objects"), {{6}, RequireUserGuard, QStringLiteral("DB_Objects: неизвестная операция %1")}},
+      {QStringLiteral("edittxt"), {{2}, RequireUserGuard, QStringLiteral("EditTxt: неизвестная операция %1")}},
+      {QStringLiteral("loadschem"), {{1}, LoadSchemGuard, QStringLiteral("LoadSchem: неизвестный вид строк %1")}},
+      {QStringLiteral("loadinfo"), {{1}, LoadInfoGuard, QStringLiteral("LoadInfo: неизвестный режим %1")}},
+      {QStringLiteral("getuchdata"), {{2}, GetUchDataGuard, QStringLiteral("GetUchData: неизвестный вид %1")}},
+      {QStringLiteral("geomtypes"), {{1}, RequireUserGuard, QStringLiteral("GeomTypes: неизвестный режим %1")}},
+      {QStringLiteral("konturviews"), {{6}, KonturViewsGuard, QStringLiteral("KonturViews: неизвестный режим %1")}},
+      {QStringLiteral("istoknetworkparams"),
+       {{2}, RequireUserGuard, QStringLiteral("IstokNetworkParams: неизвестный режим %1")}},
+      {QStringLiteral("saveuserparams"),
+       {{0}, RequireUserGuard, QStringLiteral("SaveUserParams: неизвестный режим %1")}},
   };
   return methods;
 }

@@ -187,6 +187,15 @@ QList<TParamSpec> CopyElementArgs();
 // SchemViewMode(kind, mode, var network, selector, ids).
 QList<TParamSpec> SchemViewModeArgs();
 
+// What every operation of a method checks before its own row runs, and before
+// a code without a row is refused, where that is more than a logged-in user:
+// LoadSchem's model and contour, LoadInfo's id list, GetUchData's channel,
+// KonturViews' user (and the read-only session for its writes).
+void LoadSchemGuard(TCallContext& c);
+void LoadInfoGuard(TCallContext& c);
+void GetUchDataGuard(TCallContext& c);
+void KonturViewsGuard(TCallContext& c);
+
 // DoQuery code 100 kind 0: a pipe's end binding with its lengths and channel
 // (the channel handlers); the other kinds stay with the pipe handlers.
 TRemoteValue PipeEndRows(TCallContext& c);

@@ -125,16 +125,6 @@ TRemoteValue Delete(TCallContext& c) {
   return TRemoteValue(0);
 }
 
-// GeomTypes(var id, mode)
-TRemoteValue GeomTypes(TCallContext& c) {
-  c.RequireUser();
-  switch (c.Int(1)) {
-  case 1: return AddNew(c);
-  case 0: return Delete(c);
-  default: throw EHandlerError(QStringLiteral("GeomTypes: неизвестный режим %1").arg(c.Int(1)));
-  }
-}
-
 TRemoteValue LoseNextGeom(TCallContext&) {
   LoseNext() = true;
   return {};
@@ -144,9 +134,12 @@ TRemoteValue LoseNextGeom(TCallContext&) {
 
 // The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, GeomTypes).
 void RegisterGeomHandlers(THandlerTable& t) {
-  t.Add(QStringLiteral("GeomTypes"), {InOrRef(T::Int32), In(T::Int32)}, GeomTypes,
+  // GeomTypes(var id, mode)
+  const QList<TParamSpec> args = {InOrRef(T::Int32), In(T::Int32)};
+  t.Add(QStringLiteral("GeomTypes"), {0}, args, Delete, QStringLiteral("(var id, 0) deletes a geometric configuration"));
+  t.Add(QStringLiteral("GeomTypes"), {1}, args, AddNew,
         QStringLiteral("(0, 1) a new geometric configuration with a server id in the place last listed, prepared in "
-                       "`dspPotrSystem` to fill and apply; (var id, 0) deletes one"));
+                       "`dspPotrSystem` to fill and apply"));
   t.Add(QStringLiteral("DoQuery"), {2}, DoQueryArgs(), List,
         QStringLiteral("the geometric configurations of the model and contour in `dspPotrSystem` (`Id`, `XYCount`, `XY`); "
                        "an outline never written is not listed"));

@@ -238,30 +238,35 @@ QStringList DeletePipes(TCallContext& c, const TKanalRow& k) {
   return ids;
 }
 
-// GetUchData(channel id text, var n, kind).
-TRemoteValue GetUchData(TCallContext& c) {
-  c.RequireUser();
-  const int kind = c.Int(2);
-  const TKanalRow k = KanalOf(c, kind == 7);
-  TDataPacket rows;
-  switch (kind) {
-    case 1: rows = IdRows(QStringLiteral("Id2D"), CarriedPipes(c, k)); break;
-    case 6: rows = IdRows(QStringLiteral("Id"), CarriedPipes(c, k)); break;
-    case 5:
-      RequireWritable(c);
-      rows = IdRows(QStringLiteral("Id"), InTransaction(c.Db, [&] { return MakeChilds(c, k); }));
-      break;
-    case 7: {
-      RequireWritable(c);
-      const QStringList ids = InTransaction(c.Db, [&] { return DeletePipes(c, k); });
-      rows.Fields = {Field(QStringLiteral("Ids"), T::WideString)};
-      rows.Rows.append(TRow{QVariant(ids.join(QLatin1Char(',')))});
-      break;
-    }
-    default: throw EHandlerError(QStringLiteral("GetUchData: неизвестный вид %1").arg(kind));
-  }
+// GetUchData(channel id text, var n, kind): the rows go to dspDop. Only the
+// deleting kind finds a channel already deleted.
+constexpr int kDeleteChilds = 7;
+
+TKanalRow UchDataKanal(TCallContext& c) { return KanalOf(c, c.Int(2) == kDeleteChilds); }
+
+TRemoteValue UchDataRows(TCallContext& c, TDataPacket rows) {
   c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
   return {};
+}
+
+TRemoteValue ListChilds(TCallContext& c, const QString& field) {
+  return UchDataRows(c, IdRows(field, CarriedPipes(c, UchDataKanal(c))));
+}
+
+TRemoteValue AddChilds(TCallContext& c) {
+  const TKanalRow k = UchDataKanal(c);
+  RequireWritable(c);
+  return UchDataRows(c, IdRows(QStringLiteral("Id"), InTransaction(c.Db, [&] { return MakeChilds(c, k); })));
+}
+
+TRemoteValue DeleteChilds(TCallContext& c) {
+  const TKanalRow k = UchDataKanal(c);
+  RequireWritable(c);
+  const QStringList ids = InTransaction(c.Db, [&] { return DeletePipes(c, k); });
+  TDataPacket rows;
+  rows.Fields = {Field(QStringLiteral("Ids"), T::WideString)};
+  rows.Rows.append(TRow{QVariant(ids.join(QLatin1Char(',')))});
+  return UchDataRows(c, std::move(rows));
 }
 
 }  // namespace
@@ -278,6 +283,11 @@ QList<TParamSpec> CopyElementArgs() {
   return {InOrRef(T::Int32), Ref(T::Int32), Ref(T::Int32), Ref(T::Int32), Ref(T::Int32), In(T::WideString), In(T::Int32)};
 }
 
+void GetUchDataGuard(TCallContext& c) {
+  c.RequireUser();
+  UchDataKanal(c);
+}
+
 // The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, CopyElement, GetUchData).
 void RegisterKanalHandlers(THandlerTable& t) {
   t.Add(QStringLiteral("DoQuery"), {kCodeKanalSection}, DoQueryArgs(), KanalRows,
@@ -287,7 +297,14 @@ void RegisterKanalHandlers(THandlerTable& t) {
         QStringLiteral("the second part of a split pipe: a copy with its section data and channel; its id the answer"));
   t.Add(QStringLiteral("CopyElement"), {kCopyKanal}, CopyElementArgs(), CopyLine,
         QStringLiteral("the second part of a split channel: a copy with its section data; its id the answer"));
-  t.Add(QStringLiteral("GetUchData"), {InOrRef(T::WideString), InOrRef(T::Int32), In(T::Int32)}, GetUchData,
-        QStringLiteral("a channel's pipes: kind 1 list (`Id2D`), 5 make the missing heirs, 6 list (`Id`), 7 delete "
-                       "(`Ids`), in `dspDop`"));
+  const QString uchData = QStringLiteral("GetUchData");
+  const QList<TParamSpec> uchDataArgs = {InOrRef(T::WideString), InOrRef(T::Int32), In(T::Int32)};
+  t.Add(uchData, {1}, uchDataArgs, [](TCallContext& c) { return ListChilds(c, QStringLiteral("Id2D")); },
+        QStringLiteral("the pipes laid in a channel in `dspDop` (`Id2D`)"));
+  t.Add(uchData, {5}, uchDataArgs, AddChilds,
+        QStringLiteral("makes a pipe in every network type the channel carries none of yet; the new ones in `dspDop` (`Id`)"));
+  t.Add(uchData, {6}, uchDataArgs, [](TCallContext& c) { return ListChilds(c, QStringLiteral("Id")); },
+        QStringLiteral("the pipes laid in a channel in `dspDop` (`Id`)"));
+  t.Add(uchData, {kDeleteChilds}, uchDataArgs, DeleteChilds,
+        QStringLiteral("deletes the pipes laid in a channel, also one already deleted; their ids in one row (`Ids`)"));
 }

@@ -170,22 +170,9 @@ TRemoteValue Move(TCallContext& c, int model, int layer, const QString& table) {
   return {};
 }
 
-TRemoteValue Layers(TCallContext& c) {
-  const int user = c.RequireUser();
-  const int op = c.Int(2);
-  const int model = c.Int(0);
-  const int layer = c.Int(1);
-  switch (op) {
-    case 1: return List(c, user, model);
-    case 2: return Add(c, model);
-    case 4: return Store(c, model, layer);
-    case 5: return Delete(c, model, layer);
-    case 11: return Settings(c, user);
-    case 12: return Move(c, model, layer, QStringLiteral("scheme_rows"));
-    case 13: return Move(c, model, layer, QStringLiteral("texts"));
-    default: throw EHandlerError(QStringLiteral("Layers: неизвестная операция %1").arg(op));
-  }
-}
+// The arguments every operation takes.
+int Model(TCallContext& c) { return c.Int(0); }
+int Layer(TCallContext& c) { return c.Int(1); }
 
 }  // namespace
 
@@ -203,10 +190,25 @@ void CopyModelLayers(TStorage& db, int from, int to) {
           {to, from});
 }
 
+// The client calls these through src/shell/ServerCalls.h (the layer calls).
 void RegisterLayerHandlers(THandlerTable& t) {
-  t.Add(kMethod,
-        {InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32),
-         InEither(T::Int32, T::Bool16), InEither(T::Int32, T::Bool16), In(T::WideString)},
-        Layers,
-        QStringLiteral("a model's layers: op 1 list, 2 add, 4 store, 5 delete, 11 the user's layer settings, 12 and 13 move elements and texts into a layer"));
+  // Layers(var model, var layer, op, text, 0, locked, visible, ''); the flags
+  // come as numbers or booleans.
+  const QList<TParamSpec> args = {InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32),
+                                  InEither(T::Int32, T::Bool16), InEither(T::Int32, T::Bool16), In(T::WideString)};
+  t.Add(kMethod, {1}, args, [](TCallContext& c) { return List(c, c.Session.UserId(), Model(c)); },
+        QStringLiteral("a model's layers in `dspDop` (`Id`, `Cap`, `IsVisible`, `IsLocked`), the user's settings over the layers' own flags"));
+  t.Add(kMethod, {2}, args, [](TCallContext& c) { return Add(c, Model(c)); },
+        QStringLiteral("adds a layer with the caption and flags; its id"));
+  t.Add(kMethod, {4}, args, [](TCallContext& c) { return Store(c, Model(c), Layer(c)); },
+        QStringLiteral("stores a layer's caption and flags"));
+  t.Add(kMethod, {5}, args, [](TCallContext& c) { return Delete(c, Model(c), Layer(c)); },
+        QStringLiteral("deletes a layer: 0; 1 the base layer, 2 it holds elements, 10 failed"));
+  t.Add(kMethod, {11}, args, [](TCallContext& c) { return Settings(c, c.Session.UserId()); },
+        QStringLiteral("the user's layer settings row in `dspDop` (`UserId`, `Layers`), written back by apply"));
+  t.Add(kMethod, {12}, args,
+        [](TCallContext& c) { return Move(c, Model(c), Layer(c), QStringLiteral("scheme_rows")); },
+        QStringLiteral("moves the scheme elements \"(id,id,...)\" of the model into the layer"));
+  t.Add(kMethod, {13}, args, [](TCallContext& c) { return Move(c, Model(c), Layer(c), QStringLiteral("texts")); },
+        QStringLiteral("moves the texts \"(id,id,...)\" of the model into the layer"));
 }

@@ -91,33 +91,35 @@ const QStringList kSectionColumns = {QStringLiteral("DiamV_P"), QStringLiteral("
 
 // LoadSchem(var model, kind, packet size, last id, var contour, flag). The
 // flag asks for consumers' full names; the rows always carry both the short
-// and the full street name, so it changes nothing here.
-TRemoteValue LoadSchem(TCallContext& c) {
-  c.RequireUser();
-  const int model = c.Int(0);
-  RequireModel(c, model);
-  SetSessionModel(c.Session, model);
-  const int kind = c.Int(1);
-  const TScope scope = SchemeScope(c, QStringLiteral("r"), model, c.Int(4));
+// and the full street name, so it changes nothing here. The scheme rows of the
+// model, or of the contour with its nested contours; every kind checks them
+// before its own row runs.
+TScope LoadScope(TCallContext& c) { return SchemeScope(c, QStringLiteral("r"), c.Int(0), c.Int(4)); }
 
-  if (kind == kCounts) {
-    const QList<TFieldDef> fields = {TFieldDef{QStringLiteral("elTip"), T::Int32, 0, true},
-                                     TFieldDef{QStringLiteral("cnt"), T::Int32, 0, false}};
-    TDataPacket rows = c.Db.Select(scope.With + QStringLiteral("SELECT r.Tip AS elTip, count(*) AS cnt FROM scheme_rows r "
-                                                              "WHERE %1 GROUP BY r.Tip ORDER BY r.Tip")
-                                                    .arg(scope.Where),
-                                   scope.Params, fields);
-    c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(std::move(rows)));
-    return {};
-  }
-  if (kind == kPipeValves) {
-    TDataPacket rows = c.Db.Select(scope.With + kValveSelect + scope.Where +
-                                       QStringLiteral(" AND (nv.Id IS NOT NULL OR kv.Id IS NOT NULL) ORDER BY r.Id"),
-                                   scope.Params, ValveFields());
-    c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(std::move(rows)));
-    return {};
-  }
+TRemoteValue LoadCounts(TCallContext& c) {
+  const TScope scope = LoadScope(c);
+  const QList<TFieldDef> fields = {TFieldDef{QStringLiteral("elTip"), T::Int32, 0, true},
+                                   TFieldDef{QStringLiteral("cnt"), T::Int32, 0, false}};
+  TDataPacket rows = c.Db.Select(scope.With + QStringLiteral("SELECT r.Tip AS elTip, count(*) AS cnt FROM scheme_rows r "
+                                                            "WHERE %1 GROUP BY r.Tip ORDER BY r.Tip")
+                                                  .arg(scope.Where),
+                                 scope.Params, fields);
+  c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(std::move(rows)));
+  return {};
+}
 
+TRemoteValue LoadValveMarks(TCallContext& c) {
+  const TScope scope = LoadScope(c);
+  TDataPacket rows = c.Db.Select(scope.With + kValveSelect + scope.Where +
+                                     QStringLiteral(" AND (nv.Id IS NOT NULL OR kv.Id IS NOT NULL) ORDER BY r.Id"),
+                                 scope.Params, ValveFields());
+  c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(std::move(rows)));
+  return {};
+}
+
+// A packet of the rows of one kind after the last id.
+TRemoteValue LoadPacket(TCallContext& c, int kind) {
+  const TScope scope = LoadScope(c);
   QList<TFieldDef> fields = AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
   QString select = Cols(fields, QStringLiteral("r"));
   QString join;
@@ -160,57 +162,60 @@ TRemoteValue LoadSchem(TCallContext& c) {
   return {};
 }
 
-// EditTxt(id, var network, op): 0 every text of the session's model for the
-// network (0: all networks; texts of no network always) in dspPotrInfo;
-// 1 prepares one text's row for writing, creating it for an id <= 0; 2 deletes it.
-TRemoteValue EditTxt(TCallContext& c) {
-  c.RequireUser();
-  const QList<TFieldDef> fields = AllTableFields(QStringLiteral("texts"), {QStringLiteral("Id")});
-  const QString select = QStringLiteral("SELECT %1 FROM texts t ").arg(Cols(fields, QStringLiteral("t")));
-  const int op = c.Int(2);
+// EditTxt(id, var network, op) on the texts (table texts).
+QList<TFieldDef> TextFields() { return AllTableFields(QStringLiteral("texts"), {QStringLiteral("Id")}); }
+QString TextSelect(const QList<TFieldDef>& fields) {
+  return QStringLiteral("SELECT %1 FROM texts t ").arg(Cols(fields, QStringLiteral("t")));
+}
+
+// Op 0: every text of the session's model for the network (0: all networks;
+// texts of no network always) in dspPotrInfo.
+TRemoteValue ListTexts(TCallContext& c) {
+  const QList<TFieldDef> fields = TextFields();
+  const int network = c.Int(1);
+  int model = SessionModel(c);
+  if (!ModelVisible(c.Db, model, c.Session.RoleId())) model = 0;
+  c.Prepare(QStringLiteral("dspPotrInfo"),
+            TPreparedProvider::ReadOnly(c.Db.Select(
+                TextSelect(fields) +
+                    QStringLiteral("WHERE t.IdObject = ? AND (? = 0 OR t.IdNetwork <= 0 OR t.IdNetwork = ?) ORDER BY t.Id"),
+                {model, network, network}, fields)));
+  return {};
+}
+
+// Op 1 prepares one text's row for writing, creating it for an id <= 0; op 2
+// deletes it.
+TRemoteValue OneText(TCallContext& c, bool remove) {
+  const QList<TFieldDef> fields = TextFields();
   const int network = c.Int(1);
   int id = c.Int(0);
-  switch (op) {
-    case 0: {
-      int model = SessionModel(c);
-      if (!ModelVisible(c.Db, model, c.Session.RoleId())) model = 0;
-      c.Prepare(QStringLiteral("dspPotrInfo"),
-                TPreparedProvider::ReadOnly(c.Db.Select(
-                    select + QStringLiteral("WHERE t.IdObject = ? AND (? = 0 OR t.IdNetwork <= 0 OR t.IdNetwork = ?) ORDER BY t.Id"),
-                    {model, network, network}, fields)));
-      return {};
+  if (id <= 0) {
+    if (remove) return {};
+    RequireWritable(c);
+    const int model = SessionModel(c);
+    RequireModel(c, model);
+    id = c.Db.Exec(QStringLiteral("INSERT INTO texts (IdObject, IdNetwork) VALUES (?, ?)"), {model, network}).lastInsertId().toInt();
+    c.SetRef(0, id);
+    c.Session.AddBlankRow(QStringLiteral("texts"), id);
+  } else {
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT IdObject FROM texts WHERE Id = ?"), {id});
+    if (!q.next()) {
+      if (remove) return {};  // gone already: deleted either way
+      throw EHandlerError(QStringLiteral("Надпись %1 не найдена").arg(id));
     }
-    case 1:
-    case 2: {
-      if (id <= 0) {
-        if (op == 2) return {};
-        RequireWritable(c);
-        const int model = SessionModel(c);
-        RequireModel(c, model);
-        id = c.Db.Exec(QStringLiteral("INSERT INTO texts (IdObject, IdNetwork) VALUES (?, ?)"), {model, network}).lastInsertId().toInt();
-        c.SetRef(0, id);
-        c.Session.AddBlankRow(QStringLiteral("texts"), id);
-      } else {
-        QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT IdObject FROM texts WHERE Id = ?"), {id});
-        if (!q.next()) {
-          if (op == 2) return {};  // gone already: deleted either way
-          throw EHandlerError(QStringLiteral("Надпись %1 не найдена").arg(id));
-        }
-        RequireModel(c, q.value(0).toInt());
-      }
-      if (op == 2) {
-        RequireWritable(c);
-        c.Db.Exec(QStringLiteral("DELETE FROM texts WHERE Id = ?"), {id});
-        return {};
-      }
-      TPreparedProvider p = EditOnlyRow(c.Db.Select(select + QStringLiteral("WHERE t.Id = ?"), {id}, fields), QStringLiteral("texts"),
-                                        QStringLiteral("Id"), {QStringLiteral("Id"), QStringLiteral("IdObject")});
-      p.Scope = {{QStringLiteral("Id"), id}};
-      c.Prepare(QStringLiteral("dspPotrInfo"), std::move(p));
-      return {};
-    }
-    default: throw EHandlerError(QStringLiteral("EditTxt: неизвестная операция %1").arg(op));
+    RequireModel(c, q.value(0).toInt());
   }
+  if (remove) {
+    RequireWritable(c);
+    c.Db.Exec(QStringLiteral("DELETE FROM texts WHERE Id = ?"), {id});
+    return {};
+  }
+  TPreparedProvider p = EditOnlyRow(c.Db.Select(TextSelect(fields) + QStringLiteral("WHERE t.Id = ?"), {id}, fields),
+                                    QStringLiteral("texts"), QStringLiteral("Id"),
+                                    {QStringLiteral("Id"), QStringLiteral("IdObject")});
+  p.Scope = {{QStringLiteral("Id"), id}};
+  c.Prepare(QStringLiteral("dspPotrInfo"), std::move(p));
+  return {};
 }
 
 // GetUchParams(0, var contour, 0, 0, 0, 0, 0, 0, '', 15): the pipes laid in
@@ -258,31 +263,19 @@ TRemoteValue TKarm(TCallContext& c) {
 
 // LoadInfo(id list, mode): the stored graphics of the listed objects in
 // dspDop; mode 0 scheme rows ("(12,34)"), mode 1 texts.
-TRemoteValue LoadInfo(TCallContext& c) {
-  c.RequireUser();
+QList<int> InfoIds(TCallContext& c) {
   const std::optional<QList<int>> ids = ParseIdList(c.Str(0));
   if (!ids) throw EHandlerError(QStringLiteral("LoadInfo: неверный список идентификаторов"));
-  const int mode = c.Int(1);
-  QString table;
-  QStringList columns;
-  switch (mode) {
-    case 0:
-      table = QStringLiteral("scheme_rows");
-      columns = QStringList{QStringLiteral("Id"), QStringLiteral("Tip"), QStringLiteral("Xo"), QStringLiteral("Yo"), QStringLiteral("XY"),
-                            QStringLiteral("XYCount"), QStringLiteral("Color"), QStringLiteral("ColorBorder")};
-      break;
-    case 1:
-      table = QStringLiteral("texts");
-      columns = FindTable(table)->ColumnNames();
-      columns.removeAll(QStringLiteral("IdObject"));
-      break;
-    default: throw EHandlerError(QStringLiteral("LoadInfo: неизвестный режим %1").arg(mode));
-  }
+  return *ids;
+}
+
+TRemoteValue LoadInfo(TCallContext& c, const QString& table, const QStringList& columns) {
+  const QList<int> ids = InfoIds(c);
   const QList<TFieldDef> fields = TableFields(table, columns, {QStringLiteral("Id")});
   TDataPacket all;
   all.Fields = fields;
-  for (qsizetype from = 0; from < ids->size(); from += kIdChunk) {
-    const QList<int> chunk = ids->mid(from, kIdChunk);
+  for (qsizetype from = 0; from < ids.size(); from += kIdChunk) {
+    const QList<int> chunk = ids.mid(from, kIdChunk);
     QVariantList params;
     for (int id : chunk) params.append(id);
     params.append(c.Session.RoleId());
@@ -297,25 +290,65 @@ TRemoteValue LoadInfo(TCallContext& c) {
   return {};
 }
 
+TRemoteValue LoadRowsInfo(TCallContext& c) {
+  return LoadInfo(c, QStringLiteral("scheme_rows"),
+                  {QStringLiteral("Id"), QStringLiteral("Tip"), QStringLiteral("Xo"), QStringLiteral("Yo"),
+                   QStringLiteral("XY"), QStringLiteral("XYCount"), QStringLiteral("Color"), QStringLiteral("ColorBorder")});
+}
+
+TRemoteValue LoadTextsInfo(TCallContext& c) {
+  const QString table = QStringLiteral("texts");
+  QStringList columns = FindTable(table)->ColumnNames();
+  columns.removeAll(QStringLiteral("IdObject"));
+  return LoadInfo(c, table, columns);
+}
+
 }  // namespace
 
+void LoadSchemGuard(TCallContext& c) {
+  c.RequireUser();
+  const int model = c.Int(0);
+  RequireModel(c, model);
+  SetSessionModel(c.Session, model);
+  LoadScope(c);
+}
+
+void LoadInfoGuard(TCallContext& c) {
+  c.RequireUser();
+  InfoIds(c);
+}
+
 // The client calls these through src/scheme/arrays/LoadCalls.h (LoadSchem, the texts' list,
-// GetUchParams code 15) and src/scheme/objects/SchemCalls.h (EditTxt of one text).
+// GetUchParams code 15, TKarm, LoadInfo) and src/scheme/objects/SchemCalls.h (EditTxt of one text).
 void RegisterLoadHandlers(THandlerTable& t) {
-  t.Add(QStringLiteral("LoadSchem"),
-        {Ref(T::Int32), In(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), Ref(T::Int32), In(T::Int32)}, LoadSchem,
-        QStringLiteral("the scheme rows of a model or contour in `dspSchema` by kind (10 counts, 0 elements, 5 pipe labels, "
-                       "51 section labels, 15 valve marks), in packets after the last id"));
-  t.Add(QStringLiteral("EditTxt"), {InOrRef(T::Int32), Ref(T::Int32), In(T::Int32)}, EditTxt,
-        QStringLiteral("the texts of the session's model: op 0 lists them in `dspPotrInfo`, 1 prepares (creates) one, "
-                       "2 deletes it"));
+  const QString load = QStringLiteral("LoadSchem");
+  const QList<TParamSpec> loadArgs = {Ref(T::Int32),     In(T::Int32),  InOrRef(T::Int32),
+                                      InOrRef(T::Int32), Ref(T::Int32), In(T::Int32)};
+  t.Add(load, {kElements}, loadArgs, [](TCallContext& c) { return LoadPacket(c, kElements); },
+        QStringLiteral("a packet of the scheme elements of a model or contour in `dspSchema`, after the last id"));
+  t.Add(load, {kPipeLabels}, loadArgs, [](TCallContext& c) { return LoadPacket(c, kPipeLabels); },
+        QStringLiteral("a packet of the pipe labels, with the data of the pipe each labels"));
+  t.Add(load, {kCounts}, loadArgs, LoadCounts, QStringLiteral("the count of the scheme rows per kind (`elTip`, `cnt`)"));
+  t.Add(load, {kPipeValves}, loadArgs, LoadValveMarks, QStringLiteral("the valve marks of the pipes' ends"));
+  t.Add(load, {kUchLabels}, loadArgs, [](TCallContext& c) { return LoadPacket(c, kUchLabels); },
+        QStringLiteral("a packet of the section labels, with the length of the section each labels"));
+  const QString texts = QStringLiteral("EditTxt");
+  const QList<TParamSpec> textArgs = {InOrRef(T::Int32), Ref(T::Int32), In(T::Int32)};
+  t.Add(texts, {0}, textArgs, ListTexts, QStringLiteral("the texts of the session's model for the network in `dspPotrInfo`"));
+  t.Add(texts, {1}, textArgs, [](TCallContext& c) { return OneText(c, false); },
+        QStringLiteral("prepares one text's row in `dspPotrInfo`, creating it for an id <= 0"));
+  t.Add(texts, {2}, textArgs, [](TCallContext& c) { return OneText(c, true); },
+        QStringLiteral("deletes a text; one already gone is no error"));
   t.Add(QStringLiteral("GetUchParams"), {15}, UchParamsArgs(), GetUchParams,
         QStringLiteral("the pipes laid in each channel section of the session's model, in `dspDop` (`LinkId`, "
                        "`IdNetwork`, `cSign`, `PipeId`, the six diameters)"));
   t.Add(QStringLiteral("TKarm"), {Ref(T::Int32), In(T::Int32), In(T::Int32)}, TKarm,
         QStringLiteral("(var chamber, 0, 6): the valve marks of the pipes joined at the chamber, in `dspSpisok`"));
-  t.Add(QStringLiteral("LoadInfo"), {InOrRef(T::WideString), In(T::Int32)}, LoadInfo,
-        QStringLiteral("the graphics of the listed rows (\"(12,34)\") in `dspDop`; mode 1 those of texts"));
+  const QList<TParamSpec> infoArgs = {InOrRef(T::WideString), In(T::Int32)};
+  t.Add(QStringLiteral("LoadInfo"), {0}, infoArgs, LoadRowsInfo,
+        QStringLiteral("the graphics of the listed scheme rows (\"(12,34)\") in `dspDop`"));
+  t.Add(QStringLiteral("LoadInfo"), {1}, infoArgs, LoadTextsInfo,
+        QStringLiteral("the graphics of the listed texts in `dspDop`"));
 }
 
 // The pipe codes pass the diameters and lengths as doubles, the labels' codes

@@ -135,20 +135,6 @@ TRemoteValue MoveModel(TCallContext& c) {
   return TRemoteValue::Int32(0);
 }
 
-TRemoteValue DB_Objects(TCallContext& c) {
-  c.RequireUser();
-  const int op = c.Int(6);
-  switch (op) {
-    case 0: return ListModels(c, false);
-    case 10: return ListModels(c, true);
-    case 3: return OneModel(c);
-    case 1: return NewBaseModel(c);
-    case 4: return EditModel(c);
-    case 14: return MoveModel(c);
-    default: throw EHandlerError(QStringLiteral("DB_Objects: неизвестная операция %1").arg(op));
-  }
-}
-
 // ---- MakeNewObjectByKontur / MakeNewObjectByIstok(var parent, name, access
 // item, note, copy item, var contour or source, no-delete flag, town, var network list)
 
@@ -271,104 +257,140 @@ TRemoteValue KonturDop(TCallContext& c, const QStringList& columns, const QStrin
   return {};
 }
 
-TRemoteValue Konturs(TCallContext& c) {
-  c.RequireUser();
-  const int model = c.Int(0);
-  RequireModel(c, model);
-  SetSessionModel(c.Session, model);
-  const int id = c.Int(1);
-  const int op = c.Int(5);
-  const int mode = c.Int(6);
-  switch (op) {
-    case 0: return ListKonturs(c, model, {}, {}, QStringLiteral("dspPotrSystem"));
-    case 5: return ListKonturs(c, model, QStringLiteral("AND k.IdFrom = ?"), {c.Int(2)}, QStringLiteral("dspPotrSystem"));
-    case 1: {
-      RequireWritable(c);
-      RequireAccess(c, QStringLiteral("Dat_Kont_New"), QStringLiteral("Новый контур"));
-      const int parent = RequireParentKontur(c, model, c.Int(2));
-      const int scope = AccessScope(c, mode, QStringLiteral("Dat_Kont_New_Acc"));
-      QSqlQuery q = c.Db.Exec(QStringLiteral("INSERT INTO konturs (IdObject, IdFrom, Caption, AccessScope, IdRole) VALUES (?, ?, ?, ?, ?)"),
-                              {model, parent, RequireCaption(c.Str(3)), scope, c.Session.RoleId()});
-      return TRemoteValue::Int32(q.lastInsertId().toInt());
-    }
-    case 2:
-      RequireWritable(c);
-      RequireAccess(c, QStringLiteral("Dat_Kont_Edit"), QStringLiteral("Редактирование контура"));
-      c.Db.Exec(QStringLiteral("UPDATE konturs SET Caption = ? WHERE Id = ?"), {RequireCaption(c.Str(3)), RequireKontur(c, model, id)});
-      return {};
-    case 3: {
-      RequireWritable(c);
-      RequireAccess(c, QStringLiteral("Dat_Kont_Del"), QStringLiteral("Удаление контура"));
-      RequireKontur(c, model, id);
-      // Deleting a contour that still holds elements or contours would leave them nowhere.
-      if (c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE IdObject = ? AND IdKontur = ?"), {model, id}).next())
-        throw EHandlerError(QStringLiteral("Данный контур содержит элементы схемы! Удаление не возможно!"));
-      if (c.Db.Exec(QStringLiteral("SELECT 1 FROM konturs WHERE IdFrom = ?"), {id}).next())
-        throw EHandlerError(QStringLiteral("Данный контур содержит вложенные контура! Удаление невозможно!"));
-      c.Db.Exec(QStringLiteral("DELETE FROM konturs WHERE Id = ?"), {id});
-      return {};
-    }
-    case 6: {
-      RequireWritable(c);
-      RequireAccess(c, QStringLiteral("Dat_Kont_Edit"), QStringLiteral("Перемещение контура"));
-      RequireKontur(c, model, id);
-      const int parent = RequireParentKontur(c, model, c.Int(2));
-      if (parent != 0 && InSubtree(c.Db, QStringLiteral("konturs"), id, parent))
-        throw EHandlerError(QStringLiteral("Перемещение в дочерний контур запрещено ввиду нарушения структуры дерева контуров!"));
-      c.Db.Exec(QStringLiteral("UPDATE konturs SET IdFrom = ? WHERE Id = ?"), {parent, id});
-      return {};
-    }
-    case 15:
-      if (c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE IdObject = ? AND IdKontur = ?"), {model, id}).next())
-        return TRemoteValue::Int32(1);
-      if (c.Db.Exec(QStringLiteral("SELECT 1 FROM konturs WHERE IdFrom = ? AND IdObject = ?"), {id, model}).next())
-        return TRemoteValue::Int32(2);
-      return TRemoteValue::Int32(0);
-    case 20: {
-      // The contour's parameter row; only its layer may be written back.
-      RequireKontur(c, model, id);
-      const QList<TFieldDef> fields = TableFields(
-          QStringLiteral("konturs"), {QStringLiteral("Id"), QStringLiteral("Caption"), QStringLiteral("IdLayer")}, {QStringLiteral("Id")});
-      TPreparedProvider p = EditOnlyRow(
-          c.Db.Select(QStringLiteral("SELECT %1 FROM konturs WHERE Id = ?").arg(ColumnList(fields)), {id}, fields),
-          QStringLiteral("konturs"), QStringLiteral("Id"),
-          {QStringLiteral("Id"), QStringLiteral("Caption"), QStringLiteral("IdObject"), QStringLiteral("IdFrom"),
-           QStringLiteral("AccessScope"), QStringLiteral("IdRole")});
-      p.Scope = {{QStringLiteral("Id"), id}, {QStringLiteral("IdObject"), model}};
-      c.Prepare(QStringLiteral("dspSpisok"), std::move(p));
-      return {};
-    }
-    case 31:
-      return KonturDop(c, {QStringLiteral("Id"), QStringLiteral("Caption")},
-                       QStringLiteral("SELECT %1 FROM konturs k WHERE k.IdObject = ? AND k.Id < ? ORDER BY k.Id DESC LIMIT 1"), {model, id});
-    case 32:
-      return KonturDop(c, {QStringLiteral("Id"), QStringLiteral("Caption")},
-                       QStringLiteral("SELECT %1 FROM konturs k WHERE k.IdObject = ? AND k.Id > ? ORDER BY k.Id LIMIT 1"), {model, id});
-    case 40:
-      // The contours the user may go to: all of them for a user allowed all contours.
-      if (UserAllKontursAllowed(c.Db, c.Session.UserId()))
-        return KonturDop(c, {QStringLiteral("Id"), QStringLiteral("Caption")},
-                         QStringLiteral("SELECT %1 FROM konturs k WHERE k.IdObject = ? ORDER BY k.Id"), {model});
-      return KonturDop(c, {QStringLiteral("Id"), QStringLiteral("Caption")},
-                       QStringLiteral("SELECT %1 FROM konturs k WHERE k.IdObject = ? AND ") + OpenToRoleSql(QStringLiteral("k")) +
-                           QStringLiteral(" ORDER BY k.Id"),
-                       {model, c.Session.RoleId()});
-    case 41:
-      return KonturDop(c, {QStringLiteral("Id"), QStringLiteral("IdFrom"), QStringLiteral("Caption")},
-                       QStringLiteral("SELECT %1 FROM konturs k WHERE k.IdObject = ? ORDER BY k.IdFrom, k.Id"), {model});
-    default:
-      throw EHandlerError(QStringLiteral("Konturs: неизвестная операция %1").arg(op));
-  }
+// Every operation's model (checked and made the session's model before the
+// operation runs) and contour.
+int Model(TCallContext& c) { return c.Int(0); }
+int KonturId(TCallContext& c) { return c.Int(1); }
+
+TRemoteValue AllKonturs(TCallContext& c) {
+  return ListKonturs(c, Model(c), {}, {}, QStringLiteral("dspPotrSystem"));
+}
+
+TRemoteValue ChildKonturs(TCallContext& c) {
+  return ListKonturs(c, Model(c), QStringLiteral("AND k.IdFrom = ?"), {c.Int(2)}, QStringLiteral("dspPotrSystem"));
+}
+
+TRemoteValue NewKontur(TCallContext& c) {
+  const int model = Model(c);
+  RequireWritable(c);
+  RequireAccess(c, QStringLiteral("Dat_Kont_New"), QStringLiteral("Новый контур"));
+  const int parent = RequireParentKontur(c, model, c.Int(2));
+  const int scope = AccessScope(c, c.Int(6), QStringLiteral("Dat_Kont_New_Acc"));
+  QSqlQuery q = c.Db.Exec(QStringLiteral("INSERT INTO konturs (IdObject, IdFrom, Caption, AccessScope, IdRole) VALUES (?, ?, ?, ?, ?)"),
+                          {model, parent, RequireCaption(c.Str(3)), scope, c.Session.RoleId()});
+  return TRemoteValue::Int32(q.lastInsertId().toInt());
+}
+
+TRemoteValue RenameKontur(TCallContext& c) {
+  RequireWritable(c);
+  RequireAccess(c, QStringLiteral("Dat_Kont_Edit"), QStringLiteral("Редактирование контура"));
+  c.Db.Exec(QStringLiteral("UPDATE konturs SET Caption = ? WHERE Id = ?"),
+            {RequireCaption(c.Str(3)), RequireKontur(c, Model(c), KonturId(c))});
+  return {};
+}
+
+// The contour an operation changes, once the session may write and the role
+// has the operation's rule.
+int KonturToChange(TCallContext& c, const QString& rule, const QString& what) {
+  RequireWritable(c);
+  RequireAccess(c, rule, what);
+  return RequireKontur(c, Model(c), KonturId(c));
+}
+
+TRemoteValue DeleteKontur(TCallContext& c) {
+  const int model = Model(c);
+  const int id = KonturToChange(c, QStringLiteral("Dat_Kont_Del"), QStringLiteral("Удаление контура"));
+  // Deleting a contour that still holds elements or contours would leave them nowhere.
+  if (c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE IdObject = ? AND IdKontur = ?"), {model, id}).next())
+    throw EHandlerError(QStringLiteral("Данный контур содержит элементы схемы! Удаление не возможно!"));
+  if (c.Db.Exec(QStringLiteral("SELECT 1 FROM konturs WHERE IdFrom = ?"), {id}).next())
+    throw EHandlerError(QStringLiteral("Данный контур содержит вложенные контура! Удаление невозможно!"));
+  c.Db.Exec(QStringLiteral("DELETE FROM konturs WHERE Id = ?"), {id});
+  return {};
+}
+
+TRemoteValue MoveKontur(TCallContext& c) {
+  const int model = Model(c);
+  const int id = KonturToChange(c, QStringLiteral("Dat_Kont_Edit"), QStringLiteral("Перемещение контура"));
+  const int parent = RequireParentKontur(c, model, c.Int(2));
+  if (parent != 0 && InSubtree(c.Db, QStringLiteral("konturs"), id, parent))
+    throw EHandlerError(QStringLiteral("Перемещение в дочерний контур запрещено ввиду нарушения структуры дерева контуров!"));
+  c.Db.Exec(QStringLiteral("UPDATE konturs SET IdFrom = ? WHERE Id = ?"), {parent, id});
+  return {};
+}
+
+TRemoteValue CheckKonturEmpty(TCallContext& c) {
+  const int model = Model(c);
+  const int id = KonturId(c);
+  if (c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE IdObject = ? AND IdKontur = ?"), {model, id}).next())
+    return TRemoteValue::Int32(1);
+  if (c.Db.Exec(QStringLiteral("SELECT 1 FROM konturs WHERE IdFrom = ? AND IdObject = ?"), {id, model}).next())
+    return TRemoteValue::Int32(2);
+  return TRemoteValue::Int32(0);
+}
+
+// The contour's parameter row; only its layer may be written back.
+TRemoteValue KonturParams(TCallContext& c) {
+  const int model = Model(c);
+  const int id = KonturId(c);
+  RequireKontur(c, model, id);
+  const QList<TFieldDef> fields = TableFields(
+      QStringLiteral("konturs"), {QStringLiteral("Id"), QStringLiteral("Caption"), QStringLiteral("IdLayer")}, {QStringLiteral("Id")});
+  TPreparedProvider p = EditOnlyRow(
+      c.Db.Select(QStringLiteral("SELECT %1 FROM konturs WHERE Id = ?").arg(ColumnList(fields)), {id}, fields),
+      QStringLiteral("konturs"), QStringLiteral("Id"),
+      {QStringLiteral("Id"), QStringLiteral("Caption"), QStringLiteral("IdObject"), QStringLiteral("IdFrom"),
+       QStringLiteral("AccessScope"), QStringLiteral("IdRole")});
+  p.Scope = {{QStringLiteral("Id"), id}, {QStringLiteral("IdObject"), model}};
+  c.Prepare(QStringLiteral("dspSpisok"), std::move(p));
+  return {};
+}
+
+TRemoteValue PreviousKontur(TCallContext& c) {
+  return KonturDop(c, {QStringLiteral("Id"), QStringLiteral("Caption")},
+                   QStringLiteral("SELECT %1 FROM konturs k WHERE k.IdObject = ? AND k.Id < ? ORDER BY k.Id DESC LIMIT 1"),
+                   {Model(c), KonturId(c)});
+}
+
+TRemoteValue NextKontur(TCallContext& c) {
+  return KonturDop(c, {QStringLiteral("Id"), QStringLiteral("Caption")},
+                   QStringLiteral("SELECT %1 FROM konturs k WHERE k.IdObject = ? AND k.Id > ? ORDER BY k.Id LIMIT 1"),
+                   {Model(c), KonturId(c)});
+}
+
+// The contours the user may go to: all of them for a user allowed all contours.
+TRemoteValue KontursToGo(TCallContext& c) {
+  const int model = Model(c);
+  if (UserAllKontursAllowed(c.Db, c.Session.UserId()))
+    return KonturDop(c, {QStringLiteral("Id"), QStringLiteral("Caption")},
+                     QStringLiteral("SELECT %1 FROM konturs k WHERE k.IdObject = ? ORDER BY k.Id"), {model});
+  return KonturDop(c, {QStringLiteral("Id"), QStringLiteral("Caption")},
+                   QStringLiteral("SELECT %1 FROM konturs k WHERE k.IdObject = ? AND ") + OpenToRoleSql(QStringLiteral("k")) +
+                       QStringLiteral(" ORDER BY k.Id"),
+                   {model, c.Session.RoleId()});
+}
+
+TRemoteValue KonturTree(TCallContext& c) {
+  return KonturDop(c, {QStringLiteral("Id"), QStringLiteral("IdFrom"), QStringLiteral("Caption")},
+                   QStringLiteral("SELECT %1 FROM konturs k WHERE k.IdObject = ? ORDER BY k.IdFrom, k.Id"), {Model(c)});
 }
 
 }  // namespace
 
+// The client calls these through src/shell/ServerCalls.h (the models, the directories and
+// the contours).
 void RegisterModelHandlers(THandlerTable& t) {
-  t.Add(QStringLiteral("DB_Objects"),
-        {InOrRef(T::Int32), InOrRef(T::Int32), InEither(T::Int32, T::Bool16), In(T::WideString), In(T::WideString),
-         In(T::Bool16), In(T::Int32)},
-        DB_Objects,
-        QStringLiteral("models: op 10 (0: short) the tree in `dspPotrSystem`, 3 one model in `dspDop`, 1 new base object, 4 edit, 14 move; -1 refused"));
+  const QString models = QStringLiteral("DB_Objects");
+  const QList<TParamSpec> modelArgs = {InOrRef(T::Int32),  InOrRef(T::Int32), InEither(T::Int32, T::Bool16),
+                                       In(T::WideString), In(T::WideString), In(T::Bool16), In(T::Int32)};
+  t.Add(models, {0}, modelArgs, [](TCallContext& c) { return ListModels(c, false); },
+        QStringLiteral("the models open to the role in `dspPotrSystem` (`Id`, `Caption`)"));
+  t.Add(models, {1}, modelArgs, NewBaseModel, QStringLiteral("a new base model; its id, -1 when the name is taken"));
+  t.Add(models, {3}, modelArgs, OneModel, QStringLiteral("one model in `dspDop`"));
+  t.Add(models, {4}, modelArgs, EditModel, QStringLiteral("changes a model; its id, -1 when the name is taken"));
+  t.Add(models, {10}, modelArgs, [](TCallContext& c) { return ListModels(c, true); },
+        QStringLiteral("the tree of the models open to the role in `dspPotrSystem`, by parent"));
+  t.Add(models, {14}, modelArgs, MoveModel, QStringLiteral("moves a model under another one or to the root: 0; -1 refused"));
   const QList<TParamSpec> variant = {Ref(T::Int32),  In(T::WideString), In(T::Int32), In(T::WideString), In(T::Int32),
                                      Ref(T::Int32),  In(T::Bool16),     In(T::Int32), Ref(T::WideString)};
   t.Add(QStringLiteral("MakeNewObjectByKontur"), variant, MakeNewObjectByKontur,
@@ -379,8 +401,22 @@ void RegisterModelHandlers(THandlerTable& t) {
         QStringLiteral("deletes a model with its rows, texts and contours: 0; -1 forbidden, -2 it has variants"));
   t.Add(QStringLiteral("Cities"), {In(T::Int32), In(T::Int32)}, Cities, QStringLiteral("the towns in `dspDop` (`Id`, `Caption`)"));
   t.Add(QStringLiteral("NetWorkTypes"), {In(T::Int32), In(T::Int32)}, NetWorkTypes, QStringLiteral("the network types in `dspDop` (`Id`, `Caption`, `IdBase`, `Sign`)"));
-  t.Add(QStringLiteral("Konturs"),
-        {Ref(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::WideString), Ref(T::Int32), In(T::Int32), In(T::Int32)},
-        Konturs,
-        QStringLiteral("a model's contours: op 0 and 5 list, 1 insert, 2 rename, 3 delete, 6 move, 15 check, 20 edit the layer, 31/32 previous/next, 40 and 41 the contours to go to"));
+  // Konturs(var model, contour or var contour, parent or var parent, caption, var role, op, mode).
+  const QString konturs = QStringLiteral("Konturs");
+  const QList<TParamSpec> konturArgs = {Ref(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::WideString),
+                                        Ref(T::Int32), In(T::Int32),      In(T::Int32)};
+  t.Add(konturs, {0}, konturArgs, AllKonturs,
+        QStringLiteral("a model's contours in `dspPotrSystem` (`Id`, `IdFrom`, `IdKon`, `Caption`, `IdLayer`; `IdKon` "
+                       "negative where the role may not work)"));
+  t.Add(konturs, {1}, konturArgs, NewKontur, QStringLiteral("a new contour under the parent; its id"));
+  t.Add(konturs, {2}, konturArgs, RenameKontur, QStringLiteral("renames a contour"));
+  t.Add(konturs, {3}, konturArgs, DeleteKontur, QStringLiteral("deletes a contour that holds no elements and no contours"));
+  t.Add(konturs, {5}, konturArgs, ChildKonturs, QStringLiteral("the contours under the parent, as op 0 lists them"));
+  t.Add(konturs, {6}, konturArgs, MoveKontur, QStringLiteral("moves a contour under another one"));
+  t.Add(konturs, {15}, konturArgs, CheckKonturEmpty, QStringLiteral("0 an empty contour, 1 it holds elements, 2 contours"));
+  t.Add(konturs, {20}, konturArgs, KonturParams, QStringLiteral("a contour's row in `dspSpisok`; only its layer may be written back"));
+  t.Add(konturs, {31}, konturArgs, PreviousKontur, QStringLiteral("the contour before this one in `dspDop`"));
+  t.Add(konturs, {32}, konturArgs, NextKontur, QStringLiteral("the contour after this one in `dspDop`"));
+  t.Add(konturs, {40}, konturArgs, KontursToGo, QStringLiteral("the contours the user may go to in `dspDop`"));
+  t.Add(konturs, {41}, konturArgs, KonturTree, QStringLiteral("every contour of the model in `dspDop`, by parent"));
 }

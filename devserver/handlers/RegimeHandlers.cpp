@@ -15,41 +15,37 @@ using T = TValueType;
 
 const QString kTable = QStringLiteral("istok_networks");
 
-// IstokNetworkParams(var source, network, op):
-//   op 1 creates the source's record for the network type (nothing when it exists);
-//   op 2 prepares that record in dspUchastki, writable in place: apply may
-//        change its values but neither its keys nor any other record.
-TRemoteValue IstokNetworkParams(TCallContext& c) {
-  c.RequireUser();
+// IstokNetworkParams(var source, network, op), op 1: creates the source's
+// record for the network type (nothing when it exists).
+TRemoteValue NewIstokNetwork(TCallContext& c) {
   const int istok = c.Int(0);
   const int network = c.Int(1);
-  switch (c.Int(2)) {
-    case 1: {
-      if (c.Session.ReadOnly()) throw EHandlerError(kReadOnlySessionMessage);
-      if (istok <= 0 || network <= 0)
-        throw EHandlerError(QStringLiteral("IstokNetworkParams: неверный источник %1 или тип сетей %2").arg(istok).arg(network));
-      c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO istok_networks (IdIstok, IdNetwork) VALUES (?, ?)"), {istok, network});
-      return {};
-    }
-    case 2: {
-      const QStringList keys = {QStringLiteral("IdIstok"), QStringLiteral("IdNetwork")};
-      TPreparedProvider p;
-      const QList<TFieldDef> fields = AllTableFields(kTable, keys);
-      p.Packet = c.Db.Select(QStringLiteral("SELECT %1 FROM istok_networks WHERE IdIstok = ? AND IdNetwork = ?")
-                                 .arg(ColumnList(fields)),
-                             {istok, network}, fields);
-      p.Table = kTable;
-      p.KeyFields = keys;
-      p.CanInsert = false;
-      p.CanDelete = false;
-      p.FixedFields = keys;
-      p.Scope = {{QStringLiteral("IdIstok"), istok}, {QStringLiteral("IdNetwork"), network}};
-      c.Prepare(QStringLiteral("dspUchastki"), std::move(p));
-      return {};
-    }
-    default:
-      throw EHandlerError(QStringLiteral("IstokNetworkParams: неизвестный режим %1").arg(c.Int(2)));
-  }
+  if (c.Session.ReadOnly()) throw EHandlerError(kReadOnlySessionMessage);
+  if (istok <= 0 || network <= 0)
+    throw EHandlerError(QStringLiteral("IstokNetworkParams: неверный источник %1 или тип сетей %2").arg(istok).arg(network));
+  c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO istok_networks (IdIstok, IdNetwork) VALUES (?, ?)"), {istok, network});
+  return {};
+}
+
+// Op 2: prepares that record in dspUchastki, writable in place: apply may
+// change its values but neither its keys nor any other record.
+TRemoteValue IstokNetworkRow(TCallContext& c) {
+  const int istok = c.Int(0);
+  const int network = c.Int(1);
+  const QStringList keys = {QStringLiteral("IdIstok"), QStringLiteral("IdNetwork")};
+  TPreparedProvider p;
+  const QList<TFieldDef> fields = AllTableFields(kTable, keys);
+  p.Packet = c.Db.Select(QStringLiteral("SELECT %1 FROM istok_networks WHERE IdIstok = ? AND IdNetwork = ?")
+                             .arg(ColumnList(fields)),
+                         {istok, network}, fields);
+  p.Table = kTable;
+  p.KeyFields = keys;
+  p.CanInsert = false;
+  p.CanDelete = false;
+  p.FixedFields = keys;
+  p.Scope = {{QStringLiteral("IdIstok"), istok}, {QStringLiteral("IdNetwork"), network}};
+  c.Prepare(QStringLiteral("dspUchastki"), std::move(p));
+  return {};
 }
 
 // TeploKoef(var model, 0, 0): the heat-use regimes of the model in dspSpisok.
@@ -67,9 +63,13 @@ TRemoteValue TeploKoef(TCallContext& c) {
 
 }  // namespace
 
+// The client calls these through src/shell/ServerCalls.h (TeploKoef, the regime's row).
 void RegisterRegimeHandlers(THandlerTable& t) {
   // Callers pass the network by value or by reference alike.
-  t.Add(QStringLiteral("IstokNetworkParams"), {Ref(T::Int32), InOrRef(T::Int32), In(T::Int32)}, IstokNetworkParams,
-        QStringLiteral("a source's regime on a network type: op 1 creates it, 2 prepares it in `dspUchastki`, writable in place"));
+  const QList<TParamSpec> istokArgs = {Ref(T::Int32), InOrRef(T::Int32), In(T::Int32)};
+  t.Add(QStringLiteral("IstokNetworkParams"), {1}, istokArgs, NewIstokNetwork,
+        QStringLiteral("creates a source's regime on a network type"));
+  t.Add(QStringLiteral("IstokNetworkParams"), {2}, istokArgs, IstokNetworkRow,
+        QStringLiteral("a source's regime on a network type in `dspUchastki`, writable in place"));
   t.Add(QStringLiteral("TeploKoef"), {Ref(T::Int32), In(T::Int32), In(T::Int32)}, TeploKoef, QStringLiteral("the heat-use regimes of the model in `dspSpisok`"));
 }

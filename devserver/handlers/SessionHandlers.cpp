@@ -155,6 +155,7 @@ TRemoteValue ShutDownClient(TCallContext& c) {
 
 }  // namespace
 
+// The client calls these through src/shell/ServerCalls.h (the session).
 void RegisterSessionHandlers(THandlerTable& t) {
   t.Add(QStringLiteral("SetCallback"), {InOrNull(T::Dispatch)}, SetCallback, QStringLiteral("registers the session for call-backs (null: none)"));
   t.Add(QStringLiteral("Login"),

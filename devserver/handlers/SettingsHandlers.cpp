@@ -4,6 +4,7 @@
 // refusing them would stop a read-only user's exit before it saves anything.
 
 #include "Handlers.h"
+#include "Session.h"
 #include "Storage.h"
 
 namespace {
@@ -42,14 +43,8 @@ TRemoteValue GetUserParams(TCallContext& c) {
 
 // SaveUserParams(1, var model) stores the last model, (2, var contour) the
 // last contour.
-TRemoteValue SaveUserParams(TCallContext& c) {
-  const int user = c.RequireUser();
-  QString column;
-  switch (c.Int(0)) {
-    case 1: column = QStringLiteral("LastObject"); break;
-    case 2: column = QStringLiteral("LastKontur"); break;
-    default: throw EHandlerError(QStringLiteral("SaveUserParams: неизвестный режим %1").arg(c.Int(0)));
-  }
+TRemoteValue SaveUserParam(TCallContext& c, const QString& column) {
+  const int user = c.Session.UserId();
   c.Db.Begin();
   try {
     EnsureRow(c.Db, user);
@@ -97,9 +92,16 @@ TRemoteValue TipsInfo(TCallContext& c) {
 
 }  // namespace
 
+// The client calls these through src/shell/ServerCalls.h (the user's settings).
 void RegisterSettingsHandlers(THandlerTable& t) {
   t.Add(QStringLiteral("GetUserParams"), {In(T::Int32)}, GetUserParams, QStringLiteral("mode 0: the user's row in `dspPotrSystem` (`LastObject`, `LastKontur`, the separators, `OPar`)"));
-  t.Add(QStringLiteral("SaveUserParams"), {In(T::Int32), Ref(T::Int32)}, SaveUserParams, QStringLiteral("mode 1 stores the user's last model, 2 the last contour"));
+  const QList<TParamSpec> saveArgs = {In(T::Int32), Ref(T::Int32)};
+  t.Add(QStringLiteral("SaveUserParams"), {1}, saveArgs,
+        [](TCallContext& c) { return SaveUserParam(c, QStringLiteral("LastObject")); },
+        QStringLiteral("stores the user's last model"));
+  t.Add(QStringLiteral("SaveUserParams"), {2}, saveArgs,
+        [](TCallContext& c) { return SaveUserParam(c, QStringLiteral("LastKontur")); },
+        QStringLiteral("stores the user's last contour"));
   t.Add(QStringLiteral("CaptionDeviders"),
         {In(T::Int32), Ref(T::WideString), Ref(T::WideString), Ref(T::WideString), Ref(T::WideString)},
         CaptionDeviders, QStringLiteral("mode 2: stores the separators of address captions and gives them back"));

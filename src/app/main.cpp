@@ -2,6 +2,7 @@
 // window, whose creation starts the session.
 #include "app/wiring/ErrorBoundary.h"
 #include "app/wiring/Wiring.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/MainCForm.h"
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
   // The self-update runs first in the main window's creation, before the
   // server is reached, and brings the running program's folder up to date.
   TSelfUpdate selfUpdate(QCoreApplication::applicationFilePath());
-  RegisterSelfUpdate(&selfUpdate);
+  const TServiceRegistration<ISelfUpdate> selfUpdateReg(&selfUpdate);
 
   // The arrays and services outlive the main window.
   TAppWiring wiring;

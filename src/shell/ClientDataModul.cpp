@@ -1,5 +1,7 @@
 #include "shell/ClientDataModul.h"
 
+#include "shell/ServerCalls.h"
+
 #include <QLocale>
 
 #include <utility>
@@ -149,7 +151,7 @@ void LoadAccessRules()
     throw EDataSetError(QStringLiteral("Модуль данных не создан."));
   TClientDataSet* ds = Dm->cdsPotrSystem;
   ds->Close();
-  Dm->SConnection1->Call(QStringLiteral("GetMyAccRules"), {TArg(1)});
+  ServerCalls::GetMyAccRules(*Dm->SConnection1);
   ds->Open();
   AccRules = ReadAccessRules(*ds, CanEditBase, IsBaseObject);
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/Dialogs.h"
 #include "shell/ClientDataModul.h"
 #include "shell/RequestForm.h"
+#include "shell/ServerCalls.h"
 #include "shell/WaitForm.h"
 
 #include <QSet>
@@ -45,8 +46,7 @@ QString ModelCaption() {
   dop.SetFiltered(false);
   dop.SetFilter(QString());
   int model = ActiveObjectId;
-  conn.Call(QStringLiteral("DB_Objects"),
-                    {TArg::Ref(model), 0, 0, QString(), QString(), TRemoteValue::Bool16(true), 3});
+  ServerCalls::ModelRow(conn, model);
   dop.Open();
   QString caption;
   if (!dop.IsEmpty()) {
@@ -65,7 +65,7 @@ int KonturLayer(int id) {
   int model = ActiveObjectId;
   int kontur = id;
   int role = UserRoleId;
-  conn.Call(QStringLiteral("Konturs"), {TArg::Ref(model), TArg::Ref(kontur), 0, QString(), TArg::Ref(role), 20, 0});
+  ServerCalls::KonturRow(conn, model, kontur, role);
   spisok.Open();
   if (spisok.IsEmpty()) return 0;
   spisok.First();
@@ -156,7 +156,7 @@ QList<TKonturRow> ReadKonturList(int mode) {
   ds.Close();
   int model = ActiveObjectId;
   int role = UserRoleId;
-  conn.Call(QStringLiteral("Konturs"), {TArg::Ref(model), 0, 0, QString(), TArg::Ref(role), 0, mode});
+  ServerCalls::KonturList(conn, model, role, mode);
   ds.Open();
   ds.SetFiltered(false);
   QList<TKonturRow> list;

@@ -6,6 +6,7 @@
 #include "platform/ui/Dialogs.h"
 #include "shell/ClientDataModul.h"
 #include "shell/MainCForm.h"
+#include "shell/ServerCalls.h"
 #include "shell/WaitForm.h"
 
 #include <QAbstractItemView>
@@ -117,7 +118,7 @@ void LoadLayers(QComboBox& box) {
   TClientDataSet& ds = *Dm->cdsDop;
   ds.Close();
   int model = ActiveObjectId;
-  Connection().Call(QStringLiteral("Layers"), {TArg::Ref(model), 0, 1, QString(), 0, 0, 0, QString()});
+  ServerCalls::LayerList(Connection(), model);
   ds.Open();
   {
     const QSignalBlocker block(box);
@@ -220,7 +221,7 @@ void SaveLayerSettings(const QComboBox& box) {
   {
     const TWaitScope wait;
     ds.Close();
-    Connection().Call(QStringLiteral("Layers"), {0, 0, 11, QString(), 0, 0, 0, QString()});
+    ServerCalls::LayerSettings(Connection());
     ds.Open();
     ds.Edit();
     TField* field = ds.FieldByName(QStringLiteral("Layers"));

@@ -9,6 +9,7 @@
 #include "shell/MsgForm.h"
 #include "shell/ParamSet.h"
 #include "shell/ProgressForm.h"
+#include "shell/ServerCalls.h"
 #include "shell/SrvMsgForm.h"
 
 #include <QApplication>
@@ -26,13 +27,10 @@ TMainCForm* MainCForm = nullptr;
 
 namespace {
 QString gProgramDir;
-ISelfUpdate* gSelfUpdate = nullptr;
 
 const QString kIniName = QStringLiteral("VDclient.ini");
 const QString kTempBtnHint = QStringLiteral("Температура воздуха в точке излома (для нижней срезки)");
 }  // namespace
-
-void RegisterSelfUpdate(ISelfUpdate* updater) { gSelfUpdate = updater; }
 
 QString TMainCForm::ProgramDir() {
   return gProgramDir.isEmpty() ? QCoreApplication::applicationDirPath() : gProgramDir;
@@ -85,7 +83,7 @@ void TMainCForm::EndAfterMessage(const QString& text) {
 void TMainCForm::EndAfterLogin(const QString& text) {
   if (!text.isEmpty()) ShowMessageBox(text);
   try {
-    Dm->SConnection1->Call(QStringLiteral("ShutDownClient"));
+    ServerCalls::ShutDownClient(*Dm->SConnection1);
   } catch (const ERemoteError&) {
     // Leaving anyway.
   }
@@ -103,9 +101,9 @@ void TMainCForm::FormCreate() {
   fIni = std::make_unique<TIniFile>(fIniFileName);
 
   // 3. Self-update; either path may end the program.
-  if (gSelfUpdate) {
-    if (gSelfUpdate->UpdateFromFolder(*fIni)) throw EProgramEnd(0);
-    if (gSelfUpdate->UpdateOverFtp(*fIni)) throw EProgramEnd(0);
+  if (ISelfUpdate* update = FindService<ISelfUpdate>()) {
+    if (update->UpdateFromFolder(*fIni)) throw EProgramEnd(0);
+    if (update->UpdateOverFtp(*fIni)) throw EProgramEnd(0);
   }
 
   // 4.
@@ -156,16 +154,11 @@ void TMainCForm::FormCreate() {
   }
 
   // 11. Register the call-back object (none when the library did not give one).
-  Dm->SConnection1->Call(QStringLiteral("SetCallback"),
-                         {fClient ? TRemoteValue::Dispatch(kCallbackInterfaceGuid) : TRemoteValue::Null()});
+  ServerCalls::SetCallback(*Dm->SConnection1, fClient != nullptr);
 
   // 12. Log in.
-  const int result = Dm->SConnection1
-                         ->Call(QStringLiteral("Login"),
-                                {DBName, 48, 48, TArg::Ref(UserId), TArg::Ref(UserRoleId),
-                                 TArg::RefBool16(AllKontursAllowed), TArg::RefBool16(DynamicLoading),
-                                 TArg::RefBool16(CanEditBase), TArg::Ref(PingInterval), 1, 1})
-                         .ToInt();
+  const int result = ServerCalls::Login(*Dm->SConnection1, DBName, UserId, UserRoleId, AllKontursAllowed,
+                                        DynamicLoading, CanEditBase, PingInterval);
   bool admitted = false;
   switch (result) {
     case 1:
@@ -228,9 +221,7 @@ void TMainCForm::FormCreate() {
 
   // 16. The user's server record.
   Dm->cdsPotrSystem->Close();
-  Dm->SConnection1->Call(QStringLiteral("EditUser"),
-                         {TArg::Ref(UserId), QString(), QString(), QString(), QString(), QString(), 0, 0, 0, QString(),
-                          QString(), QString()});
+  ServerCalls::EditUser(*Dm->SConnection1, UserId);
   Dm->cdsPotrSystem->Open();
   const int idUserRes = Dm->cdsPotrSystem->IsEmpty() ? 0 : Dm->cdsPotrSystem->FieldByName(QStringLiteral("IdUserRes"))->AsInteger();
   ResUserId = idUserRes != 0 ? idUserRes : UserId;
@@ -257,7 +248,7 @@ void TMainCForm::PingTimerTimer() {
   // A call in progress keeps the session alive by itself; never nest a second one.
   if (!Dm || Dm->SConnection1->InCall()) return;
   try {
-    Dm->SConnection1->Call(QStringLiteral("IamLive"));
+    ServerCalls::IamLive(*Dm->SConnection1);
   } catch (const ERemoteError&) {
     ConnectionLost();
   }
@@ -277,7 +268,7 @@ void TMainCForm::ShutDownTimerTimer() {
   if (ShutDownTimerTag <= 0) {
     ShutDownTimer->stop();
     try {
-      if (Dm) Dm->SConnection1->Call(QStringLiteral("ShutDownClient"));
+      if (Dm) ServerCalls::ShutDownClient(*Dm->SConnection1);
     } catch (const ERemoteError&) {
     }
     if (Dm) Dm->SConnection1->Close();

@@ -42,13 +42,22 @@ public:
 
 // Self-update at start, from the shared folder and then over FTP. Each answers
 // true when the program must end (it replaced itself and asked for a restart).
+// A service of the registry; without one the step is left out.
 class ISelfUpdate {
 public:
   virtual ~ISelfUpdate() = default;
   virtual bool UpdateFromFolder(TIniFile& ini) = 0;
   virtual bool UpdateOverFtp(TIniFile& ini) = 0;
 };
-void RegisterSelfUpdate(ISelfUpdate* updater);
+
+// The settings keys of the layout that later windows add (search panels, tool
+// bars, bookmarks) besides the ones the main window has, written at the exit.
+// A service of the registry; without one nothing more is written.
+class ILayoutWriter {
+public:
+  virtual ~ILayoutWriter() = default;
+  virtual void WriteLayout(TIniFile& ini) = 0;
+};
 
 // The address of the application server; no settings key names it.
 inline const QString kDefaultServerHost = QStringLiteral("127.0.0.1");
@@ -140,8 +149,6 @@ public:
   bool FormShow();
   // The contour box (read-only) on the object panel.
   QLineEdit* KonturEdit = nullptr;
-  // Selecting a contour's own layer in the layer box (the layer box's owner sets it).
-  void SetKonturLayerShower(std::function<void(int)> f) { fShowKonturLayer = std::move(f); }
 
   // IKonturHost
   void ShowKontur(const QString& caption, const QString& title, bool chosen) override;
@@ -153,9 +160,6 @@ public:
   // The exit: the question, the user's place, the layout, the session. True
   // when the window may close.
   bool FormCloseQuery();
-  // Writes the settings keys of the layout that later windows add (search
-  // panels, tool bars, bookmarks) besides the ones the main window has.
-  void SetLayoutWriter(std::function<void(TIniFile&)> writer) { fWriteLayoutExtra = std::move(writer); }
 
   void PingTimerTimer();
   void ShutDownTimerTimer();
@@ -196,8 +200,6 @@ private:
   void SplashStep(const QString& text);
   void ApplyAccessTable();
   void SwitchOffForGood(std::initializer_list<const char*> hidden, std::initializer_list<const char*> disabled);
-  std::function<void(int)> fShowKonturLayer;
-  std::function<void(TIniFile&)> fWriteLayoutExtra;
 
   // The tool bar's holders of the temperature controls, shown and hidden by
   // the command table.

@@ -10,6 +10,7 @@
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 #include "shell/RequestForm.h"
+#include "shell/ServerCalls.h"
 #include "shell/WaitForm.h"
 
 #include <QCloseEvent>
@@ -37,7 +38,7 @@ void TMainCForm::WriteLayoutSettings() {
                      i < bars.size() ? bars[i]->width() : 0);
   ini.WriteBool(QStringLiteral("MessagesWindow"), QStringLiteral("Active"), MsgDock && MsgDock->isVisible());
   ini.WriteInteger(QStringLiteral("WorkSpace"), QStringLiteral("LastNetwork"), ActiveNetwork.Id);
-  if (fWriteLayoutExtra) fWriteLayoutExtra(ini);
+  if (ILayoutWriter* writer = FindService<ILayoutWriter>()) writer->WriteLayout(ini);
   ini.UpdateFile();
 }
 
@@ -60,8 +61,8 @@ bool TMainCForm::FormCloseQuery() {
     ShowWait();
     if (ISchemArrays* arrays = SchemArraysService()) arrays->ClearAllArrays();
     try {
-      Dm->SConnection1->Call(QStringLiteral("SaveUserParams"), {1, TArg::Ref(ActiveObjectId)});
-      Dm->SConnection1->Call(QStringLiteral("SaveUserParams"), {2, TArg::Ref(ActiveKontur.Id)});
+      ServerCalls::SaveUserParams(*Dm->SConnection1, 1, ActiveObjectId);
+      ServerCalls::SaveUserParams(*Dm->SConnection1, 2, ActiveKontur.Id);
     } catch (const std::exception&) {
       // The user's place could not be stored: leave at once, as the session
       // may be gone.
@@ -74,7 +75,7 @@ bool TMainCForm::FormCloseQuery() {
     HideWait();
   }
   try {
-    Dm->SConnection1->Call(QStringLiteral("ShutDownClient"));
+    ServerCalls::ShutDownClient(*Dm->SConnection1);
   } catch (const std::exception&) {
     // Leaving anyway.
   }

@@ -12,9 +12,11 @@
 #include "shell/ClientDataModul.h"
 #include "shell/CommandState.h"
 #include "shell/Kontur.h"
+#include "shell/Layers.h"
 #include "shell/LogoForm.h"
 #include "shell/MainServices.h"
 #include "shell/ParamSet.h"
+#include "shell/ServerCalls.h"
 #include "shell/TipsForm.h"
 
 #include <QAction>
@@ -81,7 +83,7 @@ bool TMainCForm::FormShow() {
   ActiveKontur.Id = -1;
   IsBaseObject = true;
   Dm->cdsPotrSystem->Close();
-  Dm->SConnection1->Call(QStringLiteral("GetUserParams"), {0});
+  ServerCalls::GetUserParams(*Dm->SConnection1);
   Dm->cdsPotrSystem->Open();
   if (!Dm->cdsPotrSystem->IsEmpty()) {
     TClientDataSet& ds = *Dm->cdsPotrSystem;
@@ -121,8 +123,7 @@ bool TMainCForm::FormShow() {
   SplashStep(QStringLiteral("Загрузка - Элементы схемы..."));
   UpdateKoefTeplo(0);
   Dm->cdsPotrSystem->Close();
-  Dm->SConnection1->Call(QStringLiteral("DB_Objects"),
-                         {0, 0, 0, QString(), QString::number(UserRoleId), TRemoteValue::Bool16(true), 10});
+  ServerCalls::ModelTree(*Dm->SConnection1, QString::number(UserRoleId));
   Dm->cdsPotrSystem->Open();
   bool found = false;
   for (Dm->cdsPotrSystem->First(); !Dm->cdsPotrSystem->Eof(); Dm->cdsPotrSystem->Next())
@@ -144,7 +145,7 @@ bool TMainCForm::FormShow() {
     const bool chosen = Hooks().ChooseModel();
     if (!chosen) {
       try {
-        Dm->SConnection1->Call(QStringLiteral("ShutDownClient"));
+        ServerCalls::ShutDownClient(*Dm->SConnection1);
       } catch (const ERemoteError&) {
       }
       Dm->SConnection1->Close();
@@ -232,9 +233,7 @@ QString TMainCForm::KonturPath(int id) {
   return path.join(QStringLiteral(" > "));
 }
 
-void TMainCForm::ShowKonturLayer(int idLayer) {
-  if (fShowKonturLayer) fShowKonturLayer(idLayer);
-}
+void TMainCForm::ShowKonturLayer(int idLayer) { SelectKonturLayer(idLayer); }
 
 bool TMainCForm::ObjectUnderEdit() {
   return EditorState.ModeFlags().Contains(emEditor) && EditorState.ObjIndex() >= 0;

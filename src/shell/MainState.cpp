@@ -15,6 +15,7 @@
 #include "shell/MainServices.h"
 #include "shell/MsgForm.h"
 #include "shell/SchemWindowService.h"
+#include "shell/ServerCalls.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -214,7 +215,7 @@ void TMainCForm::LoadNetworkTypes(int a) {
   NetworksCB->addItem(QStringLiteral("Все типы сетей"), 0);
   int select = 0;
   Dm->cdsDop->Close();
-  Dm->SConnection1->Call(QStringLiteral("NetWorkTypes"), {0, 0});
+  ServerCalls::NetWorkTypes(*Dm->SConnection1);
   Dm->cdsDop->Open();
   for (Dm->cdsDop->First(); !Dm->cdsDop->Eof(); Dm->cdsDop->Next()) {
     const int id = Dm->cdsDop->FieldByName(QStringLiteral("Id"))->AsInteger();
@@ -244,7 +245,7 @@ void TMainCForm::NetworksCBChange() {
 
 void TMainCForm::UpdateKoefTeplo(int CurrItemID) {
   Dm->cdsSpisok->Close();
-  Dm->SConnection1->Call(QStringLiteral("TeploKoef"), {TArg::Ref(ActiveObjectId), 0, 0});
+  ServerCalls::TeploKoef(*Dm->SConnection1, ActiveObjectId);
   Dm->cdsSpisok->Open();
   TeploKoefCBox->clear();
   TeploKoefCBox->addItem(QStringLiteral("не учитывать"), 0);
@@ -297,8 +298,7 @@ void TMainCForm::AddTempRegimeFailure() {
 void TMainCForm::OpenIstokNetworkParams() {
   Dm->cdsUchastki->Close();
   int network = NetworksCB->currentData().toInt();
-  Dm->SConnection1->Call(QStringLiteral("IstokNetworkParams"),
-                         {TArg::Ref(ActiveIstok.Id), TArg::Ref(network), 2});
+  ServerCalls::IstokRegimeRow(*Dm->SConnection1, ActiveIstok.Id, network);
   Dm->cdsUchastki->Open();
 }
 

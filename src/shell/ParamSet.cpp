@@ -6,6 +6,7 @@
 #include "shell/ClientDataModul.h"
 #include "shell/MainCForm.h"
 #include "shell/SecretStore.h"
+#include "shell/ServerCalls.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -705,6 +706,5 @@ bool WriteFtpUpdateParams(TIniFile& ini, const TFtpUpdateParams& p) {
 // Server
 
 void SaveCaptionDeviders(TSocketConnection& connection, TCaptionDeviders& d) {
-  connection.Call(QStringLiteral("CaptionDeviders"),
-                  {2, TArg::Ref(d.House), TArg::Ref(d.Block), TArg::Ref(d.Structure), TArg::Ref(d.Vvod)});
+  ServerCalls::CaptionDeviders(connection, d.House, d.Block, d.Structure, d.Vvod);
 }

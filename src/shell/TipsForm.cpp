@@ -3,6 +3,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ClientDataModul.h"
+#include "shell/ServerCalls.h"
 #include "shell/WaitForm.h"
 
 #include <QGuiApplication>
@@ -116,7 +117,7 @@ void ShowTips()
         TWaitGuard wait;
         TClientDataSet* ds = Dm->cdsDop;
         ds->Close();
-        Dm->SConnection1->Call(QStringLiteral("TipsInfo"), {0, 0});
+        ServerCalls::TipsInfo(*Dm->SConnection1);
         ds->Open();
         tips = ReadTips(*ds);
         ds->Close();

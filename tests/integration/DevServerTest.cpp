@@ -378,6 +378,51 @@ TEST_F(DevServerTest, OperationCodesWithoutAnAnswerAreRefusedByTheMethod) {
   EXPECT_TRUE(error.contains(QStringLiteral("Login"))) << S(error);
 }
 
+// The methods whose operation code picks the row refuse a code without a row
+// with their own message, and only after what every operation checks first:
+// the model of the contours and the loading, the id list of LoadInfo, the
+// channel of GetUchData, the user of KonturViews.
+TEST_F(DevServerTest, OperationRowsKeepTheChecksEveryOperationMakes) {
+  fServer.AddUser(QStringLiteral("ivanov"), 17, 3);
+  auto c = LoggedIn(QStringLiteral("ivanov"));
+  int model = 424242, second = 0, third = 0, fourth = 0;
+  const QString none;
+  const struct {
+    const char* what;
+    QString method;
+    TArgs args;
+    const char* message;
+  } cases[] = {
+      {"Layers", QStringLiteral("Layers"), {TArg::Ref(model), TArg::Ref(second), 99, none, 0, 0, 0, none},
+       "Layers: неизвестная операция 99"},
+      {"Konturs: the model first", QStringLiteral("Konturs"),
+       {TArg::Ref(model), 0, 0, none, TArg::Ref(second), 99, 0},
+       "Объект/вариант 424242 не найден или закрыт для роли"},
+      {"DB_Objects", QStringLiteral("DB_Objects"), {0, 0, 0, none, none, TRemoteValue::Bool16(true), 99},
+       "DB_Objects: неизвестная операция 99"},
+      {"EditTxt", QStringLiteral("EditTxt"), {0, TArg::Ref(second), 99}, "EditTxt: неизвестная операция 99"},
+      {"LoadSchem: the model first", QStringLiteral("LoadSchem"), {TArg::Ref(model), 99, 10, 0, TArg::Ref(third), 0},
+       "Объект/вариант 424242 не найден или закрыт для роли"},
+      {"LoadInfo", QStringLiteral("LoadInfo"), {QStringLiteral("(1,2)"), 9}, "LoadInfo: неизвестный режим 9"},
+      {"LoadInfo: the list first", QStringLiteral("LoadInfo"), {QStringLiteral("1;2"), 9},
+       "LoadInfo: неверный список идентификаторов"},
+      {"GetUchData: the channel first", QStringLiteral("GetUchData"), {QStringLiteral("x"), TArg::Ref(fourth), 99},
+       "GetUchData: неверный номер участка"},
+      {"GeomTypes", QStringLiteral("GeomTypes"), {0, 9}, "GeomTypes: неизвестный режим 9"},
+      {"KonturViews", QStringLiteral("KonturViews"), {0, 0, 0, 0, 0, none, 9}, "KonturViews: неизвестный режим 9"},
+      {"KonturViews: the user first", QStringLiteral("KonturViews"), {0, 18, 0, 0, 0, none, 9},
+       "Нет доступа к настройкам пользователя 18"},
+      {"IstokNetworkParams", QStringLiteral("IstokNetworkParams"), {TArg::Ref(third), 0, 9},
+       "IstokNetworkParams: неизвестный режим 9"},
+      {"SaveUserParams", QStringLiteral("SaveUserParams"), {9, TArg::Ref(fourth)}, "SaveUserParams: неизвестный режим 9"},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    EXPECT_EQ(S(ServerError([&] { c->Call(tc.method, tc.args); })), tc.message);
+    EXPECT_EQ(c->Call(QStringLiteral("IamLive")).ToInt(), 1);
+  }
+}
+
 TEST_F(DevServerTest, WrongServerIdentityIsRefusedAtHello) {
   auto c = fServer.NewConnection(QStringLiteral("ivanov"));
   c->ServerGUID = QStringLiteral("{00000000-0000-0000-0000-000000000000}");

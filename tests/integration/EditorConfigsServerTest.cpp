@@ -3,6 +3,7 @@
 // outline of a consumer, deletes from its menu; the scheme window makes a treatment
 // facility from a stored outline.
 
+#include "SchemViewServices.h"
 #include "SchemWorld.h"
 #include "DevServer.h"
 #include "DialogRecorder.h"
@@ -199,6 +200,7 @@ protected:
     TStateHost fStateHost;
     std::unique_ptr<QWidget> fPalette;
     TEditorConfigs* fConfigs = nullptr;  // owned by fPalette
+    TSchemWindowsRegistration fWindows;
     std::unique_ptr<TSchemForm> fForm;
     int fKillOpers = 0;
     int fSourceKind = 0;

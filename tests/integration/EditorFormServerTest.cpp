@@ -3,6 +3,7 @@
 // stored consumer reloads it and keeps it; after the save the palette closes into the
 // information mode.
 
+#include "SchemViewServices.h"
 #include "SchemWorld.h"
 #include "SchemeServerFixture.h"
 
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -63,7 +65,7 @@ protected:
         UserId = 17;
         SetUpSchemWorld();
         RegisterService<IEditorStateHost>(&fHost);
-        RegisterEditorPalette(nullptr);
+        fPalette.emplace();
         ParamSet.ViewObj.PotrNameType = 0;
         // A model of the user's own, so that the palette's stored outlines can be read.
         OpenInNewModel(kUser, kReader, 5);
@@ -77,7 +79,7 @@ protected:
 
     void TearDown() override
     {
-        UnregisterEditorPalette();
+        fPalette.reset();
         CloseAndReset();
         RegisterService<IEditorStateHost>(nullptr);
         TearDownSchemWorld();
@@ -103,6 +105,7 @@ protected:
 
     QTemporaryDir fDir;
     TStateHost fHost;
+    std::optional<TEditorPaletteRegistration> fPalette;
     TPassports fPassports;
 };
 

@@ -2,6 +2,7 @@
 // chamber per click and stays in the creation state; the delete mode asks and deletes the
 // chamber under the cursor only when the user agrees.
 
+#include "SchemViewServices.h"
 #include "SchemWorld.h"
 #include "DevServer.h"
 #include "DialogRecorder.h"
@@ -57,6 +58,8 @@ protected:
         ParamSet.Grid.VertRange = 5000;
         ParamSet.Bgnd.Schema = true;
         ParamSet.DefParams.TKname = QStringLiteral("ТК");
+        // A whole client read earlier leaves the check of pipes in other networks on.
+        ParamSet.SafeDelete = false;
         SetUpSchemWorld();
         RegisterService<IEditorStateHost>(&fStateHost);
         EditorState.Init();
@@ -109,6 +112,7 @@ protected:
     QTemporaryDir fDir;
     TDialogRecorder fBoxes;
     TStateHost fStateHost;
+    TSchemWindowsRegistration fWindows;
     std::unique_ptr<TSchemForm> fForm;
 };
 

@@ -111,31 +111,35 @@ public:
         fSchemFormHost(form),
         fFirstShow(form),
         fModelChoice(form),
+        fPalette(MakeEditorPaletteService(&form)),
         fKonturHostReg(&form),
         fEditorHostReg(&fEditorHost),
         fSchemFormHostReg(&fSchemFormHost),
         fFirstShowReg(&fFirstShow),
-        fModelChoiceReg(&fModelChoice) {
-    RegisterSchemWindows();
-    RegisterEditorPalette(&form);
-    form.SetKonturLayerShower([](int idLayer) { SelectKonturLayer(idLayer); });
-  }
-  ~TMainAttachment() override {
-    UnregisterEditorPalette();
-    UnregisterSchemWindows();
-  }
+        fModelChoiceReg(&fModelChoice),
+        fSchemWindowsReg(&SchemWindowsInstance()),
+        fSchemWindowServiceReg(&SchemWindowServiceInstance()),
+        fPaletteReg(fPalette.get()),
+        fEditorToolsReg(&EditorToolsInstance()) {}
+  // The palette goes before the registrations are undone.
+  ~TMainAttachment() override { DestroyEditorPalette(); }
 
 private:
   TEditorStateHost fEditorHost;
   TMainSchemFormHost fSchemFormHost;
   TMainFirstShow fFirstShow;
   TMainModelChoice fModelChoice;
+  std::unique_ptr<IEditorPaletteService> fPalette;
   // Undone in the reverse order, each putting back what was registered before.
   TServiceRegistration<IKonturHost> fKonturHostReg;
   TServiceRegistration<IEditorStateHost> fEditorHostReg;
   TServiceRegistration<ISchemFormHost> fSchemFormHostReg;
   TServiceRegistration<IFirstShowHooks> fFirstShowReg;
   TServiceRegistration<IModelChoiceHooks> fModelChoiceReg;
+  TServiceRegistration<ISchemWindows> fSchemWindowsReg;
+  TServiceRegistration<ISchemWindowService> fSchemWindowServiceReg;
+  TServiceRegistration<IEditorPaletteService> fPaletteReg;
+  TServiceRegistration<ISchemEditorTools> fEditorToolsReg;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/objects/SchemObject.h"
 #include "shell/ClientDataModul.h"
+#include "shell/ServerCalls.h"
 
 #include <array>
 #include <exception>
@@ -47,8 +48,7 @@ void CallLayers(int operation, QString ids) {
   if (!Dm || !Dm->SConnection1) throw EDataSetError(QStringLiteral("Нет соединения с сервером приложений"));
   int model = ActiveObjectId;
   int layer = ActiveLayerId;
-  Dm->SConnection1->Call(QStringLiteral("Layers"),
-                         {TArg::Ref(model), TArg::Ref(layer), operation, ids, 0, 0, 0, QString()});
+  ServerCalls::MoveToLayer(*Dm->SConnection1, model, layer, operation, ids);
 }
 
 class TLayerMoveService final : public ILayerMoveService {

@@ -20,4 +20,14 @@ void SectionLinks(TSocketConnection& c, int& kontur)
     c.Call(QStringLiteral("GetUchParams"), {0, TArg::Ref(kontur), 0, 0, 0, 0, 0, 0, QString(), 15});
 }
 
+void ChamberValves(TSocketConnection& c, int& chamber)
+{
+    c.Call(QStringLiteral("TKarm"), {TArg::Ref(chamber), 0, 6});
+}
+
+void ObjectsGraphics(TSocketConnection& c, const QString& ids)
+{
+    c.Call(QStringLiteral("LoadInfo"), {ids, 0});
+}
+
 }  // namespace LoadCalls

@@ -6,6 +6,8 @@
 
 #include "platform/remote/RemoteValue.h"
 
+#include <QString>
+
 class TSocketConnection;
 
 namespace LoadCalls {
@@ -23,5 +25,13 @@ void ListTexts(TSocketConnection& c, int& network);
 // GetUchParams(0, var contour, 0 ×6, '', 15): the pipes laid in each channel
 // section in dspDop.
 void SectionLinks(TSocketConnection& c, int& kontur);
+
+// TKarm(var chamber, 0, 6): the valve marks of the pipes joined at the chamber
+// in dspSpisok.
+void ChamberValves(TSocketConnection& c, int& chamber);
+
+// LoadInfo(id list, 0): the stored graphics of the listed scheme rows
+// ("(12,34)") in dspDop.
+void ObjectsGraphics(TSocketConnection& c, const QString& ids);
 
 }  // namespace LoadCalls

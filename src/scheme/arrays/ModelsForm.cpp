@@ -14,6 +14,7 @@
 #include "shell/Kontur.h"
 #include "shell/ParamSet.h"
 #include "shell/RequestForm.h"
+#include "shell/ServerCalls.h"
 #include "shell/WaitForm.h"
 
 #include <QButtonGroup>
@@ -61,8 +62,6 @@ TSocketConnection& Conn()
     return *Dm->SConnection1;
 }
 
-TRemoteValue True16() { return TRemoteValue::Bool16(true); }
-
 QTreeWidgetItem* MakeNode(const TNodeRec& r)
 {
     auto* item = new QTreeWidgetItem(QStringList{r.Cap});
@@ -79,7 +78,7 @@ void ReadOneNode(int id)
     TSocketConnection& conn = Conn();
     Dm->cdsDop->Close();
     int node = id;
-    conn.Call(QStringLiteral("DB_Objects"), {TArg::Ref(node), 0, 0, QString(), QString(), True16(), 3});
+    ServerCalls::ModelRow(conn, node);
     Dm->cdsDop->Open();
     Dm->cdsDop->First();
 }
@@ -348,7 +347,7 @@ void FillObjectsTree()
     TSocketConnection& conn = Conn();
     TClientDataSet& ds = *Dm->cdsPotrSystem;
     ds.Close();
-    conn.Call(QStringLiteral("DB_Objects"), {0, 0, 0, QString(), QString::number(UserRoleId), True16(), 10});
+    ServerCalls::ModelTree(conn, QString::number(UserRoleId));
     ds.Open();
     std::vector<TNodeRec> list;
     TField* fId = ds.FieldByName(QStringLiteral("Id"));
@@ -469,7 +468,7 @@ void TObjectsForm::acSelectExecute()
         ds.Close();
         int model = ActiveObjectId;
         int role = UserRoleId;
-        conn.Call(QStringLiteral("Konturs"), {TArg::Ref(model), 0, 0, QString(), TArg::Ref(role), 0, 0});
+        ServerCalls::KonturList(conn, model, role, 0);
         ds.Open();
         struct TRow
         {
@@ -649,7 +648,7 @@ void TObjectsForm::acDelKonExecute()
         {
             ~THide() { HideWait(); }
         } hide;
-        result = Conn().Call(QStringLiteral("DeleteObject"), {TArg::Ref(id)}).ToInt();
+        result = ServerCalls::DeleteObject(Conn(), id);
     }
     if (result == -1) {
         ShowMessageBox(QStringLiteral("Удаление данного объекта/варианта запрещено! Обратитесь к администратору!"), this);
@@ -692,10 +691,7 @@ void TObjectsForm::ObjectsTViewEndDrag(QTreeWidgetItem* drag, QTreeWidgetItem* d
     try {
         int id = NodeRec(drag).Id;
         int parent = NodeRec(drop).Id;
-        const int result = Conn()
-                               .Call(QStringLiteral("DB_Objects"),
-                                     {TArg::Ref(id), TArg::Ref(parent), 0, QString(), QString(), True16(), 14})
-                               .ToInt();
+        const int result = ServerCalls::MoveModel(Conn(), id, TArg::Ref(parent));
         if (result == -1)
             ShowMessageBox(QStringLiteral("Данный объект нельзя переносить! Обратитесь к администратору!"), this);
         else
@@ -719,8 +715,7 @@ void TObjectsForm::MoveToRootItemClick()
         return;
     try {
         int id = NodeRec(node).Id;
-        const int result =
-            Conn().Call(QStringLiteral("DB_Objects"), {TArg::Ref(id), 0, 0, QString(), QString(), True16(), 14}).ToInt();
+        const int result = ServerCalls::MoveModel(Conn(), id, 0);
         if (result == -1)
             ShowMessageBox(QStringLiteral("Данный объект нельзя переносить! Обратитесь к администратору!"), this);
         else
@@ -879,7 +874,7 @@ void TObjEditForm::FillNetworks()
     TSocketConnection& conn = Conn();
     TClientDataSet& dop = *Dm->cdsDop;
     dop.Close();
-    conn.Call(QStringLiteral("NetWorkTypes"), {0, 0});
+    ServerCalls::NetWorkTypes(conn);
     dop.Open();
     NetworksCheckLB->clear();
     for (dop.First(); !dop.Eof(); dop.Next()) {
@@ -896,7 +891,7 @@ void TObjEditForm::FillCities(int Id)
     TSocketConnection& conn = Conn();
     TClientDataSet& dop = *Dm->cdsDop;
     dop.Close();
-    conn.Call(QStringLiteral("Cities"), {0, 0});
+    ServerCalls::Cities(conn);
     dop.Open();
     CityCB->clear();
     int chosen = 0;
@@ -938,10 +933,7 @@ void TObjEditForm::OkBtnClick()
     };
 
     if (Tag == 20) {
-        const int r = Conn()
-                          .Call(QStringLiteral("DB_Objects"),
-                                {0, town, access, name, note, TRemoteValue::Bool16(noDelete), 1})
-                          .ToInt();
+        const int r = ServerCalls::NewBaseModel(Conn(), town, access, name, note, noDelete);
         if (r == -1)
             nameExists();
         else
@@ -958,18 +950,12 @@ void TObjEditForm::OkBtnClick()
         try {
             if (copy <= 2) {
                 int kontur = ActiveKontur.Id;
-                result = Conn()
-                             .Call(QStringLiteral("MakeNewObjectByKontur"),
-                                   {TArg::Ref(parent), name, access, note, copy, TArg::Ref(kontur),
-                                    TRemoteValue::Bool16(noDelete), town, TArg::Ref(L)})
-                             .ToInt();
+                result = ServerCalls::MakeVariantByKontur(Conn(), parent, name, access, note, copy, kontur, noDelete,
+                                                          town, L);
             } else {
                 int istok = ActiveIstok.Id;
-                result = Conn()
-                             .Call(QStringLiteral("MakeNewObjectByIstok"),
-                                   {TArg::Ref(parent), name, access, note, copy, TArg::Ref(istok),
-                                    TRemoteValue::Bool16(noDelete), town, TArg::Ref(L)})
-                             .ToInt();
+                result = ServerCalls::MakeVariantByIstok(Conn(), parent, name, access, note, copy, istok, noDelete,
+                                                         town, L);
             }
             HideWait();
         } catch (const ERemoteError& e) {
@@ -988,10 +974,7 @@ void TObjEditForm::OkBtnClick()
         if (!node)
             return;
         int id = TObjectsForm::NodeRec(node).Id;
-        const int r = Conn()
-                          .Call(QStringLiteral("DB_Objects"),
-                                {TArg::Ref(id), town, True16(), name, note, TRemoteValue::Bool16(noDelete), 4})
-                          .ToInt();
+        const int r = ServerCalls::EditModel(Conn(), id, town, name, note, noDelete);
         if (r == -1)
             nameExists();
         else

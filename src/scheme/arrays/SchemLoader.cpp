@@ -436,7 +436,7 @@ void LoadPipeValves(int ChamberId)
     TClientDataSet& ds = DataSet(&TDm::cdsSpisok);
     int chamber = ChamberId;
     ds.Close();
-    Connection().Call(QStringLiteral("TKarm"), {TArg::Ref(chamber), 0, 6});
+    LoadCalls::ChamberValves(Connection(), chamber);
     ds.Open();
     const TSchemArrayAccess* pipes = RegisteredSchemArray(obTruba);
     if (!pipes || !pipes->LoadZads) {
@@ -458,7 +458,7 @@ void LoadObjectsInfo(const QString& IdList)
 {
     TClientDataSet& dop = DataSet(&TDm::cdsDop);
     dop.Close();
-    Connection().Call(QStringLiteral("LoadInfo"), {IdList, 0});
+    LoadCalls::ObjectsGraphics(Connection(), IdList);
     dop.Open();
     TField* tip = dop.FieldByName(QStringLiteral("Tip"));
     TField* id = dop.FieldByName(QStringLiteral("Id"));

@@ -8,6 +8,7 @@
 #include "scheme/model/SchemServices.h"
 #include "scheme/objects/SchemCalls.h"
 #include "shell/ClientDataModul.h"
+#include "shell/ServerCalls.h"
 
 #include <QHash>
 
@@ -45,9 +46,7 @@ TClientDataSet& OpenUserRecord()
     TDm& dm = DataModule();
     TClientDataSet& ds = *dm.cdsPotrSystem;
     ds.Close();
-    const QString none;
-    dm.SConnection1->Call(QStringLiteral("EditUser"),
-                          {TArg::Ref(UserId), none, none, none, none, none, 0, 0, 0, none, none, none});
+    ServerCalls::EditUser(*dm.SConnection1, UserId);
     ds.Open();
     return ds;
 }

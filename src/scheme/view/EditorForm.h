@@ -19,7 +19,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+class IEditorPaletteService;
+class ISchemEditorTools;
 class QAction;
 class QComboBox;
 class QFrame;
@@ -283,8 +286,12 @@ private:
 // The one palette; null while the editor mode is off.
 extern QPointer<TEditorForm> EditorForm;
 
-// Registers the palette service of the main window and the editing tools of the scheme objects
-// (the palette's parts answer from the live palette, the defaults without one). The owner
-// becomes the parent of each new palette.
-void RegisterEditorPalette(QWidget* owner);
-void UnregisterEditorPalette();
+// The palette service of the main window: makes, shows and closes the one palette, whose
+// parent is the owner. app/wiring registers it.
+std::unique_ptr<IEditorPaletteService> MakeEditorPaletteService(QWidget* owner);
+// The editing tools that the scheme objects and the scheme window ask for: they answer from
+// the live palette, and with the documented defaults while there is none. app/wiring
+// registers them.
+ISchemEditorTools& EditorToolsInstance();
+// The palette goes with the main window it belongs to.
+void DestroyEditorPalette();

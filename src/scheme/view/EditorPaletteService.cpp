@@ -1,6 +1,6 @@
-// The palette's registrations: the main window's palette service (create, show, close) and
-// the editing tools that the scheme objects and the scheme window ask for. The tools answer
-// from the live palette, and with the documented defaults while there is none.
+// The palette's services: the main window's palette service (create, show, close) and the
+// editing tools that the scheme objects and the scheme window ask for. The tools answer from
+// the live palette, and with the documented defaults while there is none.
 
 #include "scheme/view/EditorForm.h"
 
@@ -31,10 +31,11 @@ int TypedOr(const QLineEdit* edit, const QSpinBox* upDown)
 class TPaletteService : public IEditorPaletteService
 {
 public:
+    explicit TPaletteService(QWidget* owner) : fOwner(owner) {}
     void ShowPalette() override
     {
         if (!EditorForm)
-            EditorForm = new TEditorForm(Owner);
+            EditorForm = new TEditorForm(fOwner);
         EditorForm->show();
         EditorForm->raise();
     }
@@ -43,7 +44,9 @@ public:
         if (EditorForm)
             EditorForm->CloseByMainWindow();
     }
-    QPointer<QWidget> Owner;
+
+private:
+    QPointer<QWidget> fOwner;
 };
 
 class TEditorTools : public ISchemEditorTools
@@ -161,26 +164,23 @@ public:
     }
 };
 
-TPaletteService gPaletteService;
 TEditorTools gEditorTools;
 
 } // namespace
 
-void RegisterEditorPalette(QWidget* owner)
+std::unique_ptr<IEditorPaletteService> MakeEditorPaletteService(QWidget* owner)
 {
-    gPaletteService.Owner = owner;
-    RegisterService<IEditorPaletteService>(&gPaletteService);
-    RegisterService<ISchemEditorTools>(&gEditorTools);
+    return std::make_unique<TPaletteService>(owner);
 }
 
-void UnregisterEditorPalette()
+ISchemEditorTools& EditorToolsInstance()
+{
+    return gEditorTools;
+}
+
+void DestroyEditorPalette()
 {
     if (EditorForm)
         delete EditorForm.data();
     EditorForm = nullptr;
-    if (FindService<IEditorPaletteService>() == &gPaletteService)
-        RegisterService<IEditorPaletteService>(nullptr);
-    if (SchemEditorToolsService() == &gEditorTools)
-        RegisterService<ISchemEditorTools>(nullptr);
-    gPaletteService.Owner = nullptr;
 }

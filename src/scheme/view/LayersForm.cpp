@@ -7,6 +7,7 @@
 #include "shell/ClientDataModul.h"
 #include "shell/Layers.h"
 #include "shell/RequestForm.h"
+#include "shell/ServerCalls.h"
 #include "shell/WaitForm.h"
 
 #include <QGuiApplication>
@@ -30,8 +31,7 @@ TRemoteValue CallLayers(int& layer, int operation, const QString& text, const TR
                         const TRemoteValue& visible) {
   if (!Dm || !Dm->SConnection1) throw EDataSetError(QStringLiteral("Нет соединения с сервером приложений"));
   int model = ActiveObjectId;
-  return Dm->SConnection1->Call(QStringLiteral("Layers"),
-                                {TArg::Ref(model), TArg::Ref(layer), operation, text, 0, locked, visible, QString()});
+  return ServerCalls::EditLayer(*Dm->SConnection1, model, layer, operation, text, locked, visible);
 }
 
 struct TWaitScope {

@@ -305,7 +305,6 @@ TSchemForm::TSchemForm(QWidget* parent) : QWidget(parent)
 
     if (!::SchemForm)
         ::SchemForm = this;
-    RegisterSchemWindows();
 
     fCaretTimer = new QTimer(this);
     fCaretTimer->setObjectName(QStringLiteral("CaretTimer"));

@@ -299,13 +299,13 @@ private:
     bool fCaretOn = false;
 };
 
-// The program's scheme window (the one every subsystem reaches), and the registration of
-// the scheme windows for the scheme objects and the shell.
+// The program's scheme window (the one every subsystem reaches), and the scheme windows as
+// the scheme objects and the shell reach them.
 extern QPointer<TSchemForm> SchemForm;
-// Makes the windows' services known (ISchemWindows, ISchemWindowService); every scheme
-// window does so when it is made.
-void RegisterSchemWindows();
-void UnregisterSchemWindows();
+// The windows' services (ISchemWindows, ISchemWindowService), answering from the windows
+// open at the time of each call; app/wiring registers them.
+ISchemWindows& SchemWindowsInstance();
+ISchemWindowService& SchemWindowServiceInstance();
 // Every scheme window that is open.
 QList<TSchemForm*> OpenSchemForms();
 

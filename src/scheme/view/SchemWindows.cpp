@@ -39,9 +39,18 @@ public:
 };
 
 TSchemWindowsService gService;
-bool gRegistered = false;
 
 } // namespace
+
+ISchemWindows& SchemWindowsInstance()
+{
+    return gService;
+}
+
+ISchemWindowService& SchemWindowServiceInstance()
+{
+    return gService;
+}
 
 QList<TSchemForm*> OpenSchemForms()
 {
@@ -52,20 +61,4 @@ QList<TSchemForm*> OpenSchemForms()
         if (auto* f = qobject_cast<TSchemForm*>(w))
             list << f;
     return list;
-}
-
-void RegisterSchemWindows()
-{
-    gRegistered = true;
-    RegisterService<ISchemWindows>(&gService);
-    RegisterService<ISchemWindowService>(&gService);
-}
-
-void UnregisterSchemWindows()
-{
-    if (!gRegistered)
-        return;
-    gRegistered = false;
-    RegisterService<ISchemWindows>(nullptr);
-    RegisterService<ISchemWindowService>(nullptr);
 }

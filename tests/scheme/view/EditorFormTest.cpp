@@ -2,6 +2,7 @@
 // new object, kind groups and new-object tools by network, the element buttons' modes, the
 // delete tool, closing and its stored position, caption auto-repeat and the line swatch.
 
+#include "SchemViewServices.h"
 #include "SchemWorld.h"
 #include "scheme/view/EditorForm.h"
 
@@ -24,6 +25,8 @@
 #include "scheme/view/SchemForm.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <QAction>
 #include <QGuiApplication>
@@ -62,7 +65,7 @@ protected:
         ParamSet.SaveEditorPos = true;
         SetUpSchemWorld();
         RegisterService<IEditorStateHost>(&fHost);
-        RegisterEditorPalette(nullptr);
+        fPalette.emplace();
         EditorState.Init();
         LineEnds.Clear();
         ActiveNetwork = {1, 0, {}};
@@ -70,7 +73,7 @@ protected:
 
     void TearDown() override
     {
-        UnregisterEditorPalette();
+        fPalette.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EditorState.Init();
         LineEnds.Clear();
@@ -112,6 +115,8 @@ protected:
 
     QTemporaryDir fDir;
     TStateHost fHost;
+    TSchemWindowsRegistration fWindows;
+    std::optional<TEditorPaletteRegistration> fPalette;
     TDialogRecorder fBoxes;
 };
 

@@ -1,6 +1,7 @@
 // The scheme window offscreen: coordinates, zoom, grid, view settings, key routing against
 // the access rules, and mouse tools over the real object arrays.
 
+#include "SchemViewServices.h"
 #include "SchemWorld.h"
 #include "scheme/view/SchemForm.h"
 
@@ -174,6 +175,7 @@ protected:
     THost fHost;
     TTools fTools;
     TStateHost fStateHost;
+    TSchemWindowsRegistration fWindows;
     std::unique_ptr<TSchemForm> fForm;
 };
 

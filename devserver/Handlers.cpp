@@ -60,6 +60,11 @@ const QHash<QString, TCodedMethod>& CodedMethods() {
       {QStringLiteral("schemviewmode"),
        {{0, 1}, RequireUserGuard, QStringLiteral("SchemViewMode: неизвестный режим %1, %2")}},
       {QStringLiteral("getuchparams"), {{9}, RequireUserGuard, QStringLiteral("GetUchParams: неизвестный код %1")}},
+      {QStringLiteral("getproblemelements"),
+       {{3}, RequireUserGuard, QStringLiteral("GetProblemElements: неизвестная категория %1")}},
+      {QStringLiteral("utochnenie"), {{2}, RequireUserGuard, QStringLiteral("Utochnenie: неизвестный список %1")}},
+      {QStringLiteral("buildinginfo"), {{3}, RequireUserGuard, QStringLiteral("BuildingInfo: неизвестная операция %1")}},
+      {QStringLiteral("kadastr"), {{3}, RequireUserGuard, QStringLiteral("Kadastr: неизвестная операция %1")}},
       {QStringLiteral("copyelement"),
        {{6}, RequireWritableUser, QStringLiteral("CopyElement: вид %1 не поддерживается")}},
   };

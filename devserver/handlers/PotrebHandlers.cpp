@@ -101,8 +101,6 @@ TRemoteValue CopyElement(TCallContext& c) {
 
 TRemoteValue BuildingInfo(TCallContext& c) {
   c.RequireUser();
-  const int op = c.Int(3);
-  if (op != kBuildingHeirs) throw EHandlerError(QStringLiteral("BuildingInfo: неизвестная операция %1").arg(op));
   RequireWritable(c);
   const int id = c.Int(0);
   const QList<TFieldDef> idField = {TFieldDef{QStringLiteral("Id"), T::Int32, 0, true}};
@@ -173,6 +171,6 @@ void RegisterPotrebHandlers(THandlerTable& t) {
   t.Add(QStringLiteral("CopyElement"), {kCopyConsumer}, CopyElementArgs(), CopyElement,
         QStringLiteral("a consumer copied (with its systems on \"withSystems=1\") into another network and contour; "
                        "its row in `dspSchema`, its id the answer"));
-  t.Add(QStringLiteral("BuildingInfo"), {Ref(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)}, BuildingInfo,
+  t.Add(QStringLiteral("BuildingInfo"), {kBuildingHeirs}, {Ref(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)}, BuildingInfo,
         QStringLiteral("op 5: the consumer's heirs in the network types that have none yet, in `dspBuilding` (`Id`)"));
 }

@@ -37,6 +37,7 @@ TSqlBatch BuildGeodesyBatch(const QList<TGeoTarget>& objects, const QList<TGeoMa
                             QStringList* skipped) {
   TSqlBatch batch;
   for (const TGeoTarget& o : objects) {
+    if (o.Id <= 0) continue;
     const TGeoMark* nearest = nullptr;
     double best = std::numeric_limits<double>::max();
     for (const TGeoMark& m : marks) {
@@ -54,6 +55,35 @@ TSqlBatch BuildGeodesyBatch(const QList<TGeoTarget>& objects, const QList<TGeoMa
     }
     batch.Add(QStringLiteral("UPDATE Schem SET Geo=") + *height + QStringLiteral(" WHERE Geo=0 and IdObject=") +
               SqlInt(model) + QStringLiteral(" AND Id=") + SqlInt(o.Id));
+  }
+  return batch;
+}
+
+TSqlBatch BuildChannelBatch(const QList<TLineEnds>& pipes, const QList<TLineEnds>& channels, int model) {
+  const auto dist = [](double x1, double y1, double x2, double y2) { return (x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2); };
+  constexpr double kNear = 100.0 * 100.0;
+  TSqlBatch batch;
+  for (const TLineEnds& p : pipes) {
+    if (p.Id <= 0) continue;
+    const TLineEnds* best = nullptr;
+    double d1 = std::numeric_limits<double>::max();
+    double d2 = d1;
+    for (const TLineEnds& k : channels) {
+      const double same1 = dist(p.X1, p.Y1, k.X1, k.Y1), same2 = dist(p.X2, p.Y2, k.X2, k.Y2);
+      const double back1 = dist(p.X1, p.Y1, k.X2, k.Y2), back2 = dist(p.X2, p.Y2, k.X1, k.Y1);
+      if (same1 < d1 && same2 < d2) {
+        best = &k;
+        d1 = same1;
+        d2 = same2;
+      } else if (back1 < d1 && back2 < d2) {
+        best = &k;
+        d1 = back1;
+        d2 = back2;
+      }
+    }
+    if (!best || best->Id <= 0 || d1 > kNear || d2 > kNear) continue;
+    batch.Add(QStringLiteral("UPDATE Pipes SET IdUch=") + SqlInt(best->Id) + QStringLiteral(" WHERE IdObject=") +
+              SqlInt(model) + QStringLiteral(" AND Id2d=") + SqlInt(p.Id));
   }
   return batch;
 }

@@ -1,6 +1,7 @@
 #include "app/wiring/Wiring.h"
 
 #include "losses/TempRegimeService.h"
+#include "scheme/arrays/DataToolsArrays.h"
 #include "scheme/arrays/LayerMove.h"
 #include "scheme/arrays/ModelsForm.h"
 #include "scheme/arrays/SchemLoadService.h"
@@ -147,9 +148,11 @@ TAppWiring::TAppWiring() {
   RegisterService<ISchemAppearance>(&SchemTablesAppearance());
   RegisterService<ILayerMoveService>(&LayerMoveServiceInstance());
   RegisterService<ILayersFormService>(&LayersFormServiceInstance());
+  RegisterService<IDataToolsService>(&ArraysDataToolsInstance());
 }
 
 TAppWiring::~TAppWiring() {
+  RegisterService<IDataToolsService>(nullptr);
   RegisterService<ILayersFormService>(nullptr);
   RegisterService<ILayerMoveService>(nullptr);
   RegisterService<ISchemAppearance>(nullptr);

@@ -69,16 +69,18 @@ TSqlBatch BuildChannelBatch(const QList<TLineEnds>& pipes, const QList<TLineEnds
     double d1 = std::numeric_limits<double>::max();
     double d2 = d1;
     for (const TLineEnds& k : channels) {
-      const double same1 = dist(p.X1, p.Y1, k.X1, k.Y1), same2 = dist(p.X2, p.Y2, k.X2, k.Y2);
+      double e1 = dist(p.X1, p.Y1, k.X1, k.Y1), e2 = dist(p.X2, p.Y2, k.X2, k.Y2);
       const double back1 = dist(p.X1, p.Y1, k.X2, k.Y2), back2 = dist(p.X2, p.Y2, k.X1, k.Y1);
-      if (same1 < d1 && same2 < d2) {
+      // A section drawn the other way round is measured that way, so that a pipe lying in it
+      // is not measured against its far ends.
+      if (back1 + back2 < e1 + e2) {
+        e1 = back1;
+        e2 = back2;
+      }
+      if (e1 < d1 && e2 < d2) {
         best = &k;
-        d1 = same1;
-        d2 = same2;
-      } else if (back1 < d1 && back2 < d2) {
-        best = &k;
-        d1 = back1;
-        d2 = back2;
+        d1 = e1;
+        d2 = e2;
       }
     }
     if (!best || best->Id <= 0 || d1 > kNear || d2 > kNear) continue;

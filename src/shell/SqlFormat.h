@@ -60,8 +60,9 @@ struct TLineEnds {
 };
 
 // For each pipe in order, the channel section whose ends are nearest to its
-// ends, either way round (the first taken of equally near ones), gives
-// "UPDATE Pipes SET IdUch=<channel> WHERE IdObject=<model> AND Id2d=<pipe>"
+// ends (each section measured the way round that fits the pipe better; a
+// section is taken when both ends are nearer than with the one taken so far),
+// gives "UPDATE Pipes SET IdUch=<channel> WHERE IdObject=<model> AND Id2d=<pipe>"
 // when both ends lie within 100 scheme units. Unsaved pipes and channels
 // (id 0 or below) give no statement.
 TSqlBatch BuildChannelBatch(const QList<TLineEnds>& pipes, const QList<TLineEnds>& channels, int model);

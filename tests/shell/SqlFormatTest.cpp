@@ -72,6 +72,7 @@ TEST(SqlFormatTest, ChannelBatchTakesTheNearestSectionEitherWayWithin100Units) {
       {"the nearer of two", {1, 0, 11, 1000, 11}, QStringLiteral("UPDATE Pipes SET IdUch=21 WHERE IdObject=3 AND Id2d=1\r")},
       {"reversed", {2, 900, 900, 500, 500}, QStringLiteral("UPDATE Pipes SET IdUch=22 WHERE IdObject=3 AND Id2d=2\r")},
       {"100 units exactly", {4, 0, 110, 1000, 110}, QStringLiteral("UPDATE Pipes SET IdUch=21 WHERE IdObject=3 AND Id2d=4\r")},
+      {"the first section, drawn the other way", {6, 1000, 0, 0, 0}, QStringLiteral("UPDATE Pipes SET IdUch=20 WHERE IdObject=3 AND Id2d=6\r")},
       {"one end beyond 100 units", {3, 0, 0, 0, 101}, QString()},
       {"unsaved channel", {5, 2000, 2000, 2100, 2100}, QString()},
       {"unsaved pipe", {-1, 0, 11, 1000, 11}, QString()},

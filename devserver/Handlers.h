@@ -169,7 +169,6 @@ void RegisterElemsHandlers(THandlerTable& t);
 void RegisterPassportHandlers(THandlerTable& t);   // element passports and their lists
 void RegisterPassportTestHooks(THandlerTable& t);
 // BuildingInfo op 6 and Streets op 1, answered beside the passports.
-TRemoteValue AssignBuildingPlot(TCallContext& c);
 TRemoteValue StreetList(TCallContext& c);    // SaveElements
 // The base layer (id 1) of a new model, taking the model's elements that have
 // no layer yet; the layers of a model copied into a variant.

@@ -444,6 +444,21 @@ QList<TTableDef> MakeTables() {
              {QStringLiteral("Dlina"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
             {}});
 
+  // The cadastral plot of a building (a consumer's scheme row), as the tool that assigns
+  // plots to buildings stores it: one plot per building.
+  t.append({QStringLiteral("building_kadastr"),
+            {{QStringLiteral("IdPotr"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+             {QStringLiteral("IdKadastr"), T::Int32, 0, QStringLiteral("NOT NULL")}},
+            {}});
+
+  // The city's register of cadastral plots: the designation and the outline as
+  // "POLYGON ((x y, x y, ...))".
+  t.append({QStringLiteral("kadastr_register"),
+            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+             {QStringLiteral("Cap"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+             {QStringLiteral("PolyArr"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
+            {}});
+
   return t;
 }
 

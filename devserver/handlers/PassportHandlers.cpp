@@ -9,7 +9,6 @@
 //   Schetchik / Organiz / Mater / Armatura (0, 1): a directory in dspDop ("Id" and "Marka"
 //     for meter brands, "Id" and "Cap" for the others).
 //   Streets(0, 1, 0, '', ''): the streets in dspDop ("Id", "Cap").
-//   BuildingInfo(var consumer, plot, '', 6): the building is assigned to the plot.
 //   GetDispValues(1, identifier, var state, date text): the last readings of a device in
 //     dspSpisok.
 
@@ -196,16 +195,6 @@ TRemoteValue RefuseApply(TCallContext& c)
 }
 
 }   // namespace
-
-// A building's plot (BuildingInfo op 6): the consumer row of the id is assigned to the plot.
-TRemoteValue AssignBuildingPlot(TCallContext& c)
-{
-    RequireWritable(c);
-    c.Db.Exec(QStringLiteral("INSERT INTO building_plots (IdPotr, IdKadastr) VALUES (?, ?) "
-                             "ON CONFLICT(IdPotr) DO UPDATE SET IdKadastr = excluded.IdKadastr"),
-              {c.Int(0), c.Int(1)});
-    return {};
-}
 
 // The streets (Streets op 1) in dspDop.
 TRemoteValue StreetList(TCallContext& c)

@@ -9,7 +9,7 @@
 //     "withSystems=1") into the new network (its own when 0 or below) and the contour (its own
 //     when 0 or below); the copy's row goes to dspSchema and its id is the answer. Options are
 //     exactly "withSystems=N, BaseOld=N, BaseNew=N".
-//   BuildingInfo(var Id, plot, '', 6) assigns the building to a plot (PassportHandlers.cpp);
+//   BuildingInfo(var Id, plot, '', 6) assigns the building to a plot (ToolHandlers.cpp);
 //   BuildingInfo(var Id, 0, '', 5) makes the consumer's heirs: a copy of the consumer in every
 //     network type where the building has none yet; their ids go to dspBuilding ("Id").
 // With --test-hooks also Test_AddAddress and Test_AddPotrSystem, to set up addresses and
@@ -103,9 +103,6 @@ TRemoteValue CopyElement(TCallContext& c) {
 
 TRemoteValue BuildingInfo(TCallContext& c) {
   c.RequireUser();
-  const int op = c.Int(3);
-  if (op == 6) return AssignBuildingPlot(c);
-  if (op != kBuildingHeirs) throw EHandlerError(QStringLiteral("BuildingInfo: неизвестная операция %1").arg(op));
   RequireWritable(c);
   const int id = c.Int(0);
   const QList<TFieldDef> idField = {TFieldDef{QStringLiteral("Id"), T::Int32, 0, true}};
@@ -176,6 +173,6 @@ void RegisterPotrebHandlers(THandlerTable& t) {
   t.Add(QStringLiteral("CopyElement"), {kCopyConsumer}, CopyElementArgs(), CopyElement,
         QStringLiteral("a consumer copied (with its systems on \"withSystems=1\") into another network and contour; "
                        "its row in `dspSchema`, its id the answer"));
-  t.Add(QStringLiteral("BuildingInfo"), {Ref(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)}, BuildingInfo,
+  t.Add(QStringLiteral("BuildingInfo"), {kBuildingHeirs}, {Ref(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)}, BuildingInfo,
         QStringLiteral("op 5: the consumer's heirs in the network types that have none yet, in `dspBuilding` (`Id`)"));
 }

@@ -48,6 +48,21 @@ struct TGeoMark {
 // origins; the first of equally near marks wins) gives
 // "UPDATE Schem SET Geo=<height> WHERE Geo=0 and IdObject=<model> AND Id=<id>".
 // A mark whose caption is not a number gives no statement; its caption is
-// added to skipped.
+// added to skipped. An object not saved yet (id 0 or below) gives none either.
 TSqlBatch BuildGeodesyBatch(const QList<TGeoTarget>& objects, const QList<TGeoMark>& marks, int model,
                             QStringList* skipped = nullptr);
+
+// A pipe or channel section by its two ends in scheme coordinates.
+struct TLineEnds {
+  int Id = 0;
+  double X1 = 0, Y1 = 0;  // first vertex
+  double X2 = 0, Y2 = 0;  // last vertex
+};
+
+// For each pipe in order, the channel section whose ends are nearest to its
+// ends (each section measured the way round that fits the pipe better; a
+// section is taken when both ends are nearer than with the one taken so far),
+// gives "UPDATE Pipes SET IdUch=<channel> WHERE IdObject=<model> AND Id2d=<pipe>"
+// when both ends lie within 100 scheme units. Unsaved pipes and channels
+// (id 0 or below) give no statement.
+TSqlBatch BuildChannelBatch(const QList<TLineEnds>& pipes, const QList<TLineEnds>& channels, int model);

@@ -52,6 +52,35 @@ TEST(SqlFormatTest, GeodesyTakesTheNearestMarkAndSkipsCaptionsThatAreNoNumbers) 
                                          "UPDATE Schem SET Geo=130.25 WHERE Geo=0 and IdObject=3 AND Id=10\r"));
   EXPECT_EQ(skipped, QStringList{QStringLiteral("1; DROP TABLE x")});
   EXPECT_TRUE(BuildGeodesyBatch(objects, {}, 3).IsEmpty());
+  EXPECT_TRUE(BuildGeodesyBatch({{-1, 1, 1}}, marks, 3).IsEmpty()) << "an unsaved object";
+}
+
+TEST(SqlFormatTest, ChannelBatchTakesTheNearestSectionEitherWayWithin100Units) {
+  const QList<TLineEnds> channels = {
+      {20, 0, 0, 1000, 0},
+      {21, 0, 10, 1000, 10},     // nearer to pipe 1 at both ends
+      {24, 700, 700, 700, 700},  // nearer to pipe 2 than 22 taken the same way round
+      {22, 500, 500, 900, 900},  // pipe 2 runs the other way
+      {23, 0, 0, 0, 0},
+      {-1, 2000, 2000, 2100, 2100},
+  };
+  struct TCase {
+    const char* what;
+    TLineEnds pipe;
+    QString statement;
+  } cases[] = {
+      {"the nearer of two", {1, 0, 11, 1000, 11}, QStringLiteral("UPDATE Pipes SET IdUch=21 WHERE IdObject=3 AND Id2d=1\r")},
+      {"reversed", {2, 900, 900, 500, 500}, QStringLiteral("UPDATE Pipes SET IdUch=22 WHERE IdObject=3 AND Id2d=2\r")},
+      {"100 units exactly", {4, 0, 110, 1000, 110}, QStringLiteral("UPDATE Pipes SET IdUch=21 WHERE IdObject=3 AND Id2d=4\r")},
+      {"the first section, drawn the other way", {6, 1000, 0, 0, 0}, QStringLiteral("UPDATE Pipes SET IdUch=20 WHERE IdObject=3 AND Id2d=6\r")},
+      {"one end beyond 100 units", {3, 0, 0, 0, 101}, QString()},
+      {"unsaved channel", {5, 2000, 2000, 2100, 2100}, QString()},
+      {"unsaved pipe", {-1, 0, 11, 1000, 11}, QString()},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(BuildChannelBatch({c.pipe}, channels, 3).Text(), c.statement);
+  }
 }
 
 }  // namespace

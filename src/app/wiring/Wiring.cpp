@@ -2,6 +2,7 @@
 #include "passports/elements/ElementPassports.h"
 
 #include "losses/TempRegimeService.h"
+#include "scheme/arrays/DataToolsArrays.h"
 #include "scheme/arrays/LayerMove.h"
 #include "scheme/arrays/ModelsForm.h"
 #include "scheme/arrays/SchemLoadService.h"
@@ -155,9 +156,11 @@ TAppWiring::TAppWiring() {
   RegisterService<ILayersFormService>(&LayersFormServiceInstance());
   RegisterService<ITreeExportService>(&SheetTreeExport());
   RegisterService<IPassportService>(&ElementPassportService());
+  RegisterService<IDataToolsService>(&ArraysDataToolsInstance());
 }
 
 TAppWiring::~TAppWiring() {
+  RegisterService<IDataToolsService>(nullptr);
   RegisterService<IPassportService>(nullptr);
   RegisterService<ITreeExportService>(nullptr);
   RegisterService<ILayersFormService>(nullptr);

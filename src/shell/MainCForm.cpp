@@ -50,6 +50,9 @@ TMainCForm::~TMainCForm() {
 
 void TMainCForm::BuildWindow() {
   setWindowTitle(QStringLiteral("Ведомир - Клиент"));
+  // The frame's size before it is shown maximised or where the user left it: room for the
+  // tool bars of the first row.
+  resize(1280, 800);
   MdiArea = new QMdiArea(this);
   setCentralWidget(MdiArea);
   for (auto& p : StatusPanels) {
@@ -67,6 +70,7 @@ void TMainCForm::BuildWindow() {
   MsgDock->hide();
   acMsgForm = MsgDock->toggleViewAction();
   acMsgForm->setObjectName(QStringLiteral("acMsgForm"));
+  BuildCommands();
 
   PingTimer = new QTimer(this);
   connect(PingTimer, &QTimer::timeout, this, &TMainCForm::PingTimerTimer);

@@ -13,6 +13,7 @@
 #include "shell/CommandState.h"
 #include "shell/Kontur.h"
 #include "shell/LogoForm.h"
+#include "shell/MainCommands.h"
 #include "shell/MainServices.h"
 #include "shell/ParamSet.h"
 #include "shell/TipsForm.h"
@@ -46,24 +47,12 @@ void TMainCForm::SplashStep(const QString& text) {
 }
 
 void TMainCForm::ApplyAccessTable() {
-  const auto enable = [this](const char* name, bool on) {
-    if (QAction* a = Action(QLatin1String(name))) a->setEnabled(on);
-  };
-  const std::pair<const char*, const char*> directories[] = {
-      {"Spravochnik_Elevators", "acElevators"},        {"Spravochnik_Prin", "acEditPrin"},
-      {"Spravochnik_Nazn", "acEditNazn"},              {"Spravochnik_Otvet", "acEditOtvet"},
-      {"Spravochnik_Armat", "acEditArmatur"},          {"Spravochnik_Isolation", "acEditIsols"},
-      {"Spravochnik_NormTempTepl", "acNormTemps"},     {"Spravochnik_NormTeplPoteri", "acNormPoteri"},
-      {"Spravochnik_Diams", "acDiamSprav"},            {"Spravochnik_TeploPribor", "acTeploPriborSprav"},
-      {"Spravochnik_Plotnost", "AcPlotnost"},          {"Spravochnik_SARZ", "acSARZ"},
-      {"Spravochnik_Periods", "acEditPeriods"}};
-  for (const auto& [rule, command] : directories) enable(command, GetAccess(QLatin1String(rule)) > 0);
+  // The directories, the group operations and the import follow their access rules in
+  // the command state with every other command.
+  UpdateActions();
   acEditObjMode->setEnabled(EditorAllowed());
   // The editor's button is there for users who may at least read the editor.
   acEditObjMode->setVisible(GetAccess(QStringLiteral("fn_Edit")) > 0 && !ReadOnlyMode);
-  enable("acObjActions", GetAccess(QStringLiteral("Dat_Elems_GroupRed")) == 2);
-  if (QAction* a = Action(QStringLiteral("acImportExcel")))
-    a->setVisible(GetAccess(QStringLiteral("Ish_Import_Excel")) == 2);
 }
 
 void TMainCForm::SwitchOffForGood(std::initializer_list<const char*> hidden, std::initializer_list<const char*> disabled) {
@@ -74,6 +63,8 @@ void TMainCForm::SwitchOffForGood(std::initializer_list<const char*> hidden, std
 }
 
 bool TMainCForm::FormShow() {
+  // 1. The heating items of the systems pop-up.
+  AddHeatingSystemItems();
   // 2.-4. The user's last place.
   SplashStep(QStringLiteral("Загрузка - Настройки пользователя..."));
   TIniFile ini(ActiveSettingsFileName());
@@ -107,6 +98,11 @@ bool TMainCForm::FormShow() {
   Hooks().CreateSchemForm();
   acMsgForm->setChecked(ini.ReadBool(QStringLiteral("MessagesWindow"), QStringLiteral("Active"), true));
   MsgDock->setVisible(acMsgForm->isChecked());
+  // 9.-10. The find window's pages and the tool bars as the user left them.
+  for (const TSwitchRow& r : SearchPageTable())
+    if (r.Key) Action(QLatin1String(r.Name))->setChecked(ini.ReadBool(QStringLiteral("SearchForm"), QLatin1String(r.Key), true));
+  for (const TSwitchRow& r : PanelSwitchTable())
+    if (!ini.ReadBool(QStringLiteral("MainCoolBarView"), QLatin1String(r.Key), true)) Action(QLatin1String(r.Name))->trigger();
 
   // 12.-13.
   EditorState.ObjId = -2;
@@ -177,6 +173,9 @@ bool TMainCForm::FormShow() {
       }
     SetKontur(id, caption);
   }
+
+  // 18. The saved view modes, when the user wants them at the start.
+  if (ParamSet.SetLoadRegims) Service<ISchemViewModes>().LoadSavedViews();
 
   // 20.-21.
   SplashStep(QStringLiteral("Загрузка - Элементы подложки..."));

@@ -24,6 +24,9 @@ public:
     TSchemObject* AddObject(TObjType type) override;
     bool RemoveObject(TObjType type, int id) override;
     void ClearAllArrays() override;
+    bool SelectAt(TObjType type, int index) override;
+    bool SelectById(TObjType type, int id) override;
+    void ClearRouteMarks() override;
 };
 
 // The program's instance.

@@ -60,6 +60,7 @@ const QHash<QString, TCodedMethod>& CodedMethods() {
       {QStringLiteral("schemviewmode"),
        {{0, 1}, RequireUserGuard, QStringLiteral("SchemViewMode: неизвестный режим %1, %2")}},
       {QStringLiteral("getuchparams"), {{9}, RequireUserGuard, QStringLiteral("GetUchParams: неизвестный код %1")}},
+      {QStringLiteral("getuchpath"), {{6}, RequireUserGuard, QStringLiteral("GetUchPath: неизвестный режим %1")}},
       {QStringLiteral("copyelement"),
        {{6}, RequireWritableUser, QStringLiteral("CopyElement: вид %1 не поддерживается")}},
   };

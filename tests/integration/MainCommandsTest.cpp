@@ -6,6 +6,10 @@
 
 #include "app/wiring/Wiring.h"
 #include "scheme/arrays/ModelsForm.h"
+#include "scheme/arrays/SchemArrays.h"
+#include "scheme/model/EditorState.h"
+#include "scheme/objects/TKam.h"
+#include "scheme/objects/Pipe.h"
 #include "shell/ClientDataModul.h"
 #include "shell/CommandState.h"
 #include "shell/MainCommands.h"
@@ -390,6 +394,50 @@ TEST_F(MainCommandsTest, ChoosingAnotherModelThroughTheButtonLoadsIt) {
   SetDialogAnswerer(previous);
   ASSERT_GT(chosen, 0) << "the demo has a second model";
   EXPECT_EQ(ActiveObjectId, chosen);
+}
+
+TEST_F(MainCommandsTest, RouteOfOnePointSelectsItAndThePipesTheServerNames) {
+  TMainCForm* f = Start(QStringLiteral("ivanov"));
+  ASSERT_NE(f, nullptr);
+  Choose(f, 1);
+  // A chamber of the loaded scheme with pipes of the heating network joined at it.
+  // The server's answer for the chamber, asked on the session's own connection.
+  const auto path = [&](int id) {
+    int model = ActiveObjectId, network = 1, istok = ActiveIstok.Id;
+    return Dm->SConnection1->Call(QStringLiteral("GetUchPath"), {TArg::Ref(model), TArg::Ref(network), TArg::Ref(istok), QString(),
+                                                  QString(), QString::number(id), 0})
+        .ToString();
+  };
+  int index = -1;
+  QString expected;
+  for (int i = 0; i < TKamArr->Length() && index < 0; ++i)
+    if (TKamArr->GetObj(i)->Id() > 0 && !(expected = path(TKamArr->GetObj(i)->Id())).isEmpty()) index = i;
+  ASSERT_GE(index, 0) << "the demo town has chambers on the heating network";
+  const TTKam* chamber = TKamArr->GetObj(index);
+
+  PezoWay = {TPezoWay(chamber->Id(), index, QStringLiteral("ТК"), obTKam), TPezoWay(0, -1, QString(), obNil)};
+  f->RunCommand(QStringLiteral("acSelMarshrut"));
+  EXPECT_TRUE(fServer.CallLog(QStringLiteral("ivanov")).endsWith(QStringLiteral("GetUchPath")))
+      << S(fServer.CallLog(QStringLiteral("ivanov")));
+  EXPECT_TRUE(TKamArr->GetObj(index)->IsSelected());
+  QStringList selected;
+  for (int i = 0; i < PipeArr->Length(); ++i)
+    if (PipeArr->GetObj(i)->IsSelected()) selected << QString::number(PipeArr->GetObj(i)->Id());
+  QStringList wanted = expected.split(QLatin1Char(','));
+  selected.sort();
+  wanted.sort();
+  EXPECT_EQ(selected, wanted);
+
+  // Route picking empties the route and holds the route tools back until it ends.
+  f->Action(QStringLiteral("acPezoWay"))->trigger();
+  EXPECT_TRUE(PezoWay.isEmpty());
+  EXPECT_FALSE(f->Action(QStringLiteral("acSelMarshrut"))->isEnabled());
+  EXPECT_FALSE(f->Action(QStringLiteral("acPezoByPoints"))->isEnabled());
+  f->Action(QStringLiteral("acPezoWay"))->trigger();
+  EXPECT_TRUE(f->Action(QStringLiteral("acSelMarshrut"))->isEnabled());
+  fClient->Boxes.Texts.clear();
+  f->RunCommand(QStringLiteral("acPezoByPoints"));
+  EXPECT_EQ(fClient->Boxes.Texts, QStringList{QStringLiteral("Не задан маршрут!")});
 }
 
 }  // namespace

@@ -273,6 +273,10 @@ private:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void WriteLayoutSettings();
+  // The frame's place in section "MainWindow" of the settings file: "Left", "Top", "Width",
+  // "Height" of the normal window and "Maximized".
+  void RestoreWindowPlace(const TIniFile& ini);
+  void SaveWindowPlace(TIniFile& ini) const;
   // A splash step: the step's text, the other labels emptied, repainted at once.
   void SplashStep(const QString& text);
   void ApplyAccessTable();

@@ -43,6 +43,7 @@ void TMainCForm::WriteLayoutSettings() {
   for (const TSwitchRow& r : PanelSwitchTable())
     ini.WriteBool(QStringLiteral("MainCoolBarView"), QLatin1String(r.Key), Action(QLatin1String(r.Name))->isChecked());
   ini.WriteInteger(QStringLiteral("WorkSpace"), QStringLiteral("LastNetwork"), ActiveNetwork.Id);
+  SaveWindowPlace(ini);
   if (fWriteLayoutExtra) fWriteLayoutExtra(ini);
   ini.UpdateFile();
 }

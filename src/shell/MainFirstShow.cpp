@@ -68,6 +68,7 @@ bool TMainCForm::FormShow() {
   // 2.-4. The user's last place.
   SplashStep(QStringLiteral("Загрузка - Настройки пользователя..."));
   TIniFile ini(ActiveSettingsFileName());
+  RestoreWindowPlace(ini);
   ActiveObjectId = -1;
   ActiveKontur.Id = -1;
   IsBaseObject = true;
@@ -199,6 +200,37 @@ bool TMainCForm::FormShow() {
   } catch (const std::exception&) {
   }
   return true;
+}
+
+namespace {
+const QString kPlaceSection = QStringLiteral("MainWindow");
+}  // namespace
+
+void TMainCForm::RestoreWindowPlace(const TIniFile& ini) {
+  // The first start opens maximised; later ones where the user left the window.
+  if (!ini.ValueExists(kPlaceSection, QStringLiteral("Maximized"))) {
+    if (isVisible()) showMaximized();
+    else setWindowState(windowState() | Qt::WindowMaximized);
+    return;
+  }
+  const QRect r(ini.ReadInteger(kPlaceSection, QStringLiteral("Left"), x()),
+                ini.ReadInteger(kPlaceSection, QStringLiteral("Top"), y()),
+                ini.ReadInteger(kPlaceSection, QStringLiteral("Width"), width()),
+                ini.ReadInteger(kPlaceSection, QStringLiteral("Height"), height()));
+  if (r.width() >= 200 && r.height() >= 150) setGeometry(r);
+  if (ini.ReadBool(kPlaceSection, QStringLiteral("Maximized"), true)) {
+    if (isVisible()) showMaximized();
+    else setWindowState(windowState() | Qt::WindowMaximized);
+  }
+}
+
+void TMainCForm::SaveWindowPlace(TIniFile& ini) const {
+  const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
+  ini.WriteInteger(kPlaceSection, QStringLiteral("Left"), r.x());
+  ini.WriteInteger(kPlaceSection, QStringLiteral("Top"), r.y());
+  ini.WriteInteger(kPlaceSection, QStringLiteral("Width"), r.width());
+  ini.WriteInteger(kPlaceSection, QStringLiteral("Height"), r.height());
+  ini.WriteBool(kPlaceSection, QStringLiteral("Maximized"), isMaximized());
 }
 
 // ---------------------------------------------------------------------------

@@ -440,4 +440,29 @@ TEST_F(MainCommandsTest, RouteOfOnePointSelectsItAndThePipesTheServerNames) {
   EXPECT_EQ(fClient->Boxes.Texts, QStringList{QStringLiteral("Не задан маршрут!")});
 }
 
+TEST_F(MainCommandsTest, TheWindowOpensMaximisedFirstThenWhereTheUserLeftIt) {
+  TMainCForm* f = Start(QStringLiteral("ivanov"));
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->windowState() & Qt::WindowMaximized) << "nothing kept yet: maximised";
+  f->showNormal();
+  f->setGeometry(40, 50, 900, 700);
+  const QRect normal = f->geometry();
+  fClient->Boxes.Script = {TDialogAnswer::Yes()};
+  ASSERT_TRUE(f->FormCloseQuery());
+  TIniFile ini(fClient->Path(QStringLiteral("VDclient.ini")));
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("MainWindow"), QStringLiteral("Width"), 0), normal.width());
+  EXPECT_FALSE(ini.ReadBool(QStringLiteral("MainWindow"), QStringLiteral("Maximized"), true));
+
+  // The next start of the same program folder.
+  fAttached.reset();
+  fClient->Stop();
+  ASSERT_FALSE(fClient->Start().has_value());
+  f = fClient->Form();
+  fAttached = fWiring.Attach(*f);
+  f->show();
+  ASSERT_TRUE(f->FormShow());
+  EXPECT_FALSE(f->windowState() & Qt::WindowMaximized);
+  EXPECT_EQ(f->size(), normal.size());
+}
+
 }  // namespace

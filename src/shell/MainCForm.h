@@ -220,7 +220,7 @@ private:
   void acResGVSExecute();
   void acResVentExecute();
   void acSaveRegimsExecute();
-  void DisplaySwitchExecute();
+  void SettingSwitchClick();
   void acObjActionsExecute();
   void acUnselectExecute();
   void DataToolExecute();
@@ -244,7 +244,6 @@ private:
   void EditTeploKoefBtnClick();
   void PanelSwitchExecute(const TSwitchRow& r);
   void SearchPageExecute();
-  void SchemSwitchClick();
   void HotPointsTBClick();
   void UnderlayButtonClick();
   void SelRegimBtnRightClick();

@@ -367,9 +367,9 @@ void TMainCForm::RunOwnCommand(const QString& n) {
       {"acResVentVV", &TMainCForm::acResVentExecute},
       {"acResVentNV", &TMainCForm::acResVentExecute},
       {"acSaveRegims", &TMainCForm::acSaveRegimsExecute},
-      {"acViewUchLab", &TMainCForm::DisplaySwitchExecute},
-      {"acViewTkUzCap", &TMainCForm::DisplaySwitchExecute},
-      {"acViewTKZads", &TMainCForm::DisplaySwitchExecute},
+      {"acViewUchLab", &TMainCForm::SettingSwitchClick},
+      {"acViewTkUzCap", &TMainCForm::SettingSwitchClick},
+      {"acViewTKZads", &TMainCForm::SettingSwitchClick},
       {"acObjActions", &TMainCForm::acObjActionsExecute},
       {"acUnselect", &TMainCForm::acUnselectExecute},
       {"acMesgProblemUch", &TMainCForm::DataToolExecute},
@@ -399,9 +399,9 @@ void TMainCForm::RunOwnCommand(const QString& n) {
       {"NavigationBtn", &TMainCForm::NavigationBtnClick},
       {"ObjectsBtn", &TMainCForm::ObjectsBtnClick},
       {"EditTeploKoefBtn", &TMainCForm::EditTeploKoefBtnClick},
-      {"SchemTB", &TMainCForm::SchemSwitchClick},
-      {"VektorTB", &TMainCForm::SchemSwitchClick},
-      {"VektorCapsTB", &TMainCForm::SchemSwitchClick},
+      {"SchemTB", &TMainCForm::SettingSwitchClick},
+      {"VektorTB", &TMainCForm::SettingSwitchClick},
+      {"VektorCapsTB", &TMainCForm::SettingSwitchClick},
       {"HotPointsTB", &TMainCForm::HotPointsTBClick},
       {"RastrModeBtn", &TMainCForm::UnderlayButtonClick},
       {"ShowRastrBtn", &TMainCForm::UnderlayButtonClick},
@@ -508,11 +508,16 @@ void TMainCForm::acResVentExecute() {
 
 void TMainCForm::acSaveRegimsExecute() { Service<ISchemViewModes>().SaveViews(); }
 
-void TMainCForm::DisplaySwitchExecute() {
-  const bool on = Action(fCommand)->isChecked();
-  if (fCommand == QLatin1String("acViewUchLab")) ParamSet.ViewObj.UchLab = on;
-  if (fCommand == QLatin1String("acViewTkUzCap")) ParamSet.ViewObj.TkUzCap = on;
-  if (fCommand == QLatin1String("acViewTKZads")) ParamSet.ViewObj.VisZad = on;
+void TMainCForm::SettingSwitchClick() {
+  // The display switches and the scheme's tool buttons each mirror one flag of the settings.
+  bool* flag = fCommand == QLatin1String("acViewUchLab")    ? &ParamSet.ViewObj.UchLab
+               : fCommand == QLatin1String("acViewTkUzCap") ? &ParamSet.ViewObj.TkUzCap
+               : fCommand == QLatin1String("acViewTKZads")  ? &ParamSet.ViewObj.VisZad
+               : fCommand == QLatin1String("SchemTB")       ? &ParamSet.Bgnd.Schema
+               : fCommand == QLatin1String("VektorTB")      ? &ParamSet.Bgnd.Vector
+               : fCommand == QLatin1String("VektorCapsTB")  ? &ParamSet.DefParams.CapBgnd
+                                                            : nullptr;
+  if (flag) *flag = Action(fCommand)->isChecked();
   UpdateSchemWindows();
 }
 
@@ -699,14 +704,6 @@ void TMainCForm::SearchPageExecute() {
   }
 }
 
-void TMainCForm::SchemSwitchClick() {
-  const bool down = Action(fCommand)->isChecked();
-  if (fCommand == QLatin1String("SchemTB")) ParamSet.Bgnd.Schema = down;
-  if (fCommand == QLatin1String("VektorTB")) ParamSet.Bgnd.Vector = down;
-  if (fCommand == QLatin1String("VektorCapsTB")) ParamSet.DefParams.CapBgnd = down;
-  UpdateSchemWindows();
-}
-
 void TMainCForm::HotPointsTBClick() {
   QWidget* w = FindWindow(QStringLiteral("THotPointsForm"));
   if (!w) {
@@ -728,14 +725,8 @@ void TMainCForm::RunViewSteps(const std::function<QList<TViewStep>(TViewModeStat
   for (const TViewStep& step : steps) {
     switch (step.Kind) {
       case TViewStep::Routine: {
-        ShowWait();
-        try {
-          ok = view.RunRoutine(step.Name);
-        } catch (...) {
-          HideWait();
-          throw;
-        }
-        HideWait();
+        TWaitScope wait;
+        ok = view.RunRoutine(step.Name);
         break;
       }
       case TViewStep::Defaults: view.RestoreDefaults(step.Of); break;
@@ -836,17 +827,11 @@ void TMainCForm::UnderlayButtonClick() {
     ApplyEditorButtonRule(false);
     // Leaving the raster editing keeps what was changed, where the session may write.
     if (!CommandEnabled(QStringLiteral("SaveRastBtn"))) return;
-    ShowWait();
-    struct THide {
-      ~THide() { HideWait(); }
-    } hide;
+    TWaitScope wait;
     return u.SaveRasterFiles();
   }
   if (c == QLatin1String("SaveRastBtn")) {
-    ShowWait();
-    struct THide {
-      ~THide() { HideWait(); }
-    } hide;
+    TWaitScope wait;
     return u.SaveRasterFiles();
   }
   if (c == QLatin1String("ShowVectorBtn")) {

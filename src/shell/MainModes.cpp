@@ -167,10 +167,7 @@ void TMainCForm::acPezoWayExecute() {
 }
 
 void TMainCForm::acSelMarshrutExecute() {
-  ShowWait();
-  struct THide {
-    ~THide() { HideWait(); }
-  } hide;
+  TWaitScope wait;
   QStringList ids;
   QList<TPezoWay> points;
   for (const TPezoWay& p : PezoWay)

@@ -34,12 +34,6 @@ TRemoteValue CallLayers(int& layer, int operation, const QString& text, const TR
                                 {TArg::Ref(model), TArg::Ref(layer), operation, text, 0, locked, visible, QString()});
 }
 
-struct TWaitScope {
-  TWaitScope() { ShowWait(); }
-  ~TWaitScope() { HideWait(); }
-  TWaitScope(const TWaitScope&) = delete;
-  TWaitScope& operator=(const TWaitScope&) = delete;
-};
 
 class TLayersFormService final : public ILayersFormService {
 public:

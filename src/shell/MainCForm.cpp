@@ -11,6 +11,7 @@
 #include "shell/ProgressForm.h"
 #include "shell/SrvMsgForm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -245,7 +246,14 @@ void TMainCForm::FormCreate() {
 
   // 18. The user's settings; the file is closed once they are read. The tool
   // bar buttons that mirror some of them come with the tool bars.
-  ReadParamSet(*fIni);
+  const TParamSetReadResult mirrored = ReadParamSet(*fIni);
+  // The tool buttons and the display switch that mirror settings.
+  const std::pair<const char*, bool> mirrors[] = {{"SchemTB", mirrored.SchemTB},
+                                                  {"VektorTB", mirrored.VektorTB},
+                                                  {"VektorCapsTB", mirrored.VektorCapsTB},
+                                                  {"acViewTKZads", mirrored.ViewTKZads}};
+  for (const auto& [name, on] : mirrors)
+    if (QAction* a = Action(QLatin1String(name))) a->setChecked(on);
   if (SchemColorCount() == 0) InitColElements();
   LoadSchemColors(*fIni);
   fIni.reset();

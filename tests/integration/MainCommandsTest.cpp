@@ -26,7 +26,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 #include <QTreeWidget>
+#include "shell/ParamSet.h"
 
 #include <gtest/gtest.h>
 
@@ -463,6 +465,34 @@ TEST_F(MainCommandsTest, TheWindowOpensMaximisedFirstThenWhereTheUserLeftIt) {
   ASSERT_TRUE(f->FormShow());
   EXPECT_FALSE(f->windowState() & Qt::WindowMaximized);
   EXPECT_EQ(f->size(), normal.size());
+}
+
+TEST_F(MainCommandsTest, ToolBarSwitchesMirrorTheSettings) {
+  fClient = std::make_unique<TClientStart>(fServer, QStringLiteral("ivanov"));
+  fClient->Ini().WriteBool(QStringLiteral("Bgnd"), QStringLiteral("Schema"), false);
+  fClient->Ini().WriteBool(QStringLiteral("Bgnd"), QStringLiteral("Vector"), true);
+  fClient->Ini().WriteBool(QStringLiteral("ViewParams"), QStringLiteral("VisZad"), false);
+  fClient->Ini().WriteBool(QStringLiteral("MainCoolBarView"), QStringLiteral("Views"), false);
+  ASSERT_FALSE(fClient->Start().has_value());
+  TMainCForm* f = fClient->Form();
+  fAttached = fWiring.Attach(*f);
+  EXPECT_FALSE(f->Action(QStringLiteral("SchemTB"))->isChecked());
+  EXPECT_TRUE(f->Action(QStringLiteral("VektorTB"))->isChecked());
+  EXPECT_FALSE(f->Action(QStringLiteral("acViewTKZads"))->isChecked());
+  f->show();
+  ASSERT_TRUE(f->FormShow());
+  EXPECT_FALSE(f->findChild<QToolBar*>(QStringLiteral("ViewsToolBar"))->isVisible()) << "a bar the user hid stays hidden";
+  EXPECT_FALSE(f->Action(QStringLiteral("acViewsPanel"))->isChecked());
+
+  // A press of the button changes the setting it mirrors.
+  f->Action(QStringLiteral("SchemTB"))->trigger();
+  EXPECT_TRUE(ParamSet.Bgnd.Schema);
+  f->Action(QStringLiteral("acViewsPanel"))->trigger();
+  EXPECT_TRUE(f->findChild<QToolBar*>(QStringLiteral("ViewsToolBar"))->isVisible());
+  fClient->Boxes.Script = {TDialogAnswer::Yes()};
+  ASSERT_TRUE(f->FormCloseQuery());
+  TIniFile ini(fClient->Path(QStringLiteral("VDclient.ini")));
+  EXPECT_TRUE(ini.ReadBool(QStringLiteral("MainCoolBarView"), QStringLiteral("Views"), false));
 }
 
 }  // namespace

@@ -34,7 +34,6 @@ TRemoteValue CallLayers(int& layer, int operation, const QString& text, const TR
                                 {TArg::Ref(model), TArg::Ref(layer), operation, text, 0, locked, visible, QString()});
 }
 
-
 class TLayersFormService final : public ILayersFormService {
 public:
   bool ShowLayersForm() override {

@@ -113,6 +113,8 @@ void TMainCForm::BuildStateControls() {
   NetworksCB = new QComboBox(this);
   NetworksCB->setObjectName(QStringLiteral("NetworksCB"));
   NetworksCB->setMaxVisibleItems(10);
+  // The boxes on the tool bars grow with their longest item, so that no caption is cut.
+  NetworksCB->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   NetworksCB->setToolTip(QStringLiteral("Текущий тип сетей"));
   connect(NetworksCB, QOverload<int>::of(&QComboBox::activated), this, [this] { NetworksCBChange(); });
 
@@ -134,6 +136,7 @@ void TMainCForm::BuildStateControls() {
   TeploKoefCBox->setObjectName(QStringLiteral("TeploKoefCBox"));
   TeploKoefCBox->setToolTip(QStringLiteral("Режим теплопотребления"));
   TeploKoefCBox->setItemDelegate(new TChoiceItemDelegate(TeploKoefCBox));
+  TeploKoefCBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
   LayerCB = new QComboBox(this);
   LayerCB->setObjectName(QStringLiteral("LayerCB"));

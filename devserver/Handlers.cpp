@@ -74,6 +74,7 @@ const QHash<QString, TCodedMethod>& CodedMethods() {
       {QStringLiteral("utochnenie"), {{2}, RequireUserGuard, QStringLiteral("Utochnenie: неизвестный список %1")}},
       {QStringLiteral("buildinginfo"), {{3}, RequireUserGuard, QStringLiteral("BuildingInfo: неизвестная операция %1")}},
       {QStringLiteral("kadastr"), {{3}, RequireUserGuard, QStringLiteral("Kadastr: неизвестная операция %1")}},
+      {QStringLiteral("getuchpath"), {{6}, RequireUserGuard, QStringLiteral("GetUchPath: неизвестный режим %1")}},
       {QStringLiteral("copyelement"),
        {{6}, RequireWritableUser, QStringLiteral("CopyElement: вид %1 не поддерживается")}},
       {QStringLiteral("layers"), {{2}, RequireUserGuard, QStringLiteral("Layers: неизвестная операция %1")}},

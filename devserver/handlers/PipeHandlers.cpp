@@ -16,6 +16,11 @@
 //   GetUchPath(pipe, var network, 0, node, other node, '', 1): the part of the network cut
 //     off at the node, in dspSpisok ("Tip", "Id"): the pipe and everything reached from the
 //     other node over pipes of the network without passing the node. Returns "".
+//   GetUchPath(var model, var network, var source, '', '', ids, 0 | 100): the route through the
+//     listed objects (0 heat and water networks, 100 wastewater) as the comma-separated ids of
+//     its pipes: between each two neighbouring points the shortest chain of pipes of the
+//     network; a route of one point gives the pipes of the network joined at it. Points that
+//     no pipe joins add nothing; the ids are checked strictly.
 //   CommunTasks(pipe, var network, var source, start node, var Tnv, var text, 0): -1 when
 //     the source is no source row of the model, -4 when the pipe is not one of the network;
 //     else 0 with the cut-off area (as GetUchPath at the start node) in dspSpisok and the
@@ -203,13 +208,68 @@ void PrepareArea(TCallContext& c, const TArea& area, int model) {
 // GetUchPath(pipe, var network, 0, node, other node, '', 1).
 TRemoteValue GetUchPath(TCallContext& c) {
   c.RequireUser();
-  const int mode = c.Int(6);
-  if (mode != 1) throw EHandlerError(QStringLiteral("GetUchPath: неизвестный режим %1").arg(mode));
   const std::optional<TPipeRow> pipe = PipeRow(c, c.Int(0));
   if (!pipe) throw EHandlerError(QStringLiteral("GetUchPath: участок %1 не найден").arg(c.Int(0)));
   const TArea area = CutOffArea(c, *pipe, c.Int(1), NodeId(c.Str(3), c.Method));
   PrepareArea(c, area, pipe->IdObject);
   return QString();
+}
+
+// The pipes of a network as an undirected graph: node -> (pipe, other node).
+QHash<int, QList<QPair<int, int>>> PipeGraph(TCallContext& c, int model, int network) {
+  QHash<int, QList<QPair<int, int>>> g;
+  QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT Id, abs(Nusel), abs(Kusel) FROM scheme_rows WHERE Tip = 2 AND IdObject = ? "
+                                         "AND IdNetwork = ? ORDER BY Id"),
+                          {model, network});
+  while (q.next()) {
+    const int id = q.value(0).toInt();
+    const int a = q.value(1).toInt();
+    const int b = q.value(2).toInt();
+    if (a != 0) g[a].append({id, b});
+    if (b != 0) g[b].append({id, a});
+  }
+  return g;
+}
+
+// The pipes of the shortest chain from one node to another (breadth first, pipes in id order).
+QList<int> ShortestChain(const QHash<int, QList<QPair<int, int>>>& g, int from, int to) {
+  QHash<int, QPair<int, int>> came;  // node -> (pipe, previous node)
+  QList<int> queue = {from};
+  QSet<int> seen = {from};
+  while (!queue.isEmpty() && !seen.contains(to)) {
+    const int node = queue.takeFirst();
+    for (const auto& [pipe, next] : g.value(node)) {
+      if (next == 0 || seen.contains(next)) continue;
+      seen.insert(next);
+      came.insert(next, {pipe, node});
+      queue.append(next);
+    }
+  }
+  QList<int> chain;
+  if (!seen.contains(to)) return chain;
+  for (int node = to; node != from; node = came.value(node).second) chain.prepend(came.value(node).first);
+  return chain;
+}
+
+// GetUchPath(var model, var network, var source, '', '', ids, 0 | 100).
+TRemoteValue RoutePath(TCallContext& c) {
+  c.RequireUser();
+  const int model = c.Int(0);
+  RequireModel(c, model);
+  const std::optional<QList<int>> points = ParseIdList(c.Str(5));
+  if (!points) throw EHandlerError(QStringLiteral("GetUchPath: неверный список объектов \"%1\"").arg(c.Str(5)));
+  const auto graph = PipeGraph(c, model, c.Int(1));
+  QList<int> pipes;
+  const auto add = [&](int pipe) {
+    if (!pipes.contains(pipe)) pipes.append(pipe);
+  };
+  if (points->size() == 1)
+    for (const auto& [pipe, other] : graph.value(points->first())) add(pipe);
+  for (int i = 1; i < points->size(); ++i)
+    for (int pipe : ShortestChain(graph, points->at(i - 1), points->at(i))) add(pipe);
+  QStringList ids;
+  for (int pipe : pipes) ids << QString::number(pipe);
+  return ids.join(QLatin1Char(','));
 }
 
 // CommunTasks(pipe, var network, var source, start node, var Tnv, var text, 0).
@@ -255,10 +315,14 @@ void RegisterPipeHandlers(THandlerTable& t) {
     t.Add(QStringLiteral("GetUchParams"), {code}, UchParamsArgs(), PipeParams,
           QStringLiteral("a pipe's network, diameters (10 inner, 11 nominal, 12 outer), lengths and repair date"));
 
-  t.Add(QStringLiteral("GetUchPath"),
-        {InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::WideString), InOrRef(T::WideString),
-         InOrRef(T::WideString), In(T::Int32)},
-        GetUchPath, QStringLiteral("mode 1: the part of the network cut off at a node, in `dspSpisok` (`Tip`, `Id`)"));
+  const QList<TParamSpec> pathArgs = {InOrRef(T::Int32),      InOrRef(T::Int32),      InOrRef(T::Int32), InOrRef(T::WideString),
+                                      InOrRef(T::WideString), InOrRef(T::WideString), In(T::Int32)};
+  t.Add(QStringLiteral("GetUchPath"), {1}, pathArgs, GetUchPath,
+        QStringLiteral("mode 1: the part of the network cut off at a node, in `dspSpisok` (`Tip`, `Id`)"));
+  for (int mode : {0, 100})
+    t.Add(QStringLiteral("GetUchPath"), {mode}, pathArgs, RoutePath,
+          QStringLiteral("modes 0 and 100 (wastewater): the pipe ids of the route through the listed objects, "
+                         "comma-separated"));
   t.Add(QStringLiteral("CommunTasks"),
         {InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::WideString), InOrRef(T::Double),
          InOrRef(T::WideString), In(T::Int32)},

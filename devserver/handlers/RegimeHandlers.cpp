@@ -71,5 +71,10 @@ void RegisterRegimeHandlers(THandlerTable& t) {
         QStringLiteral("creates a source's regime on a network type"));
   t.Add(QStringLiteral("IstokNetworkParams"), {2}, istokArgs, IstokNetworkRow,
         QStringLiteral("a source's regime on a network type in `dspUchastki`, writable in place"));
+  // The usage counter of the client's commands: nothing is kept.
+  t.Add(QStringLiteral("AddToStatTable"), {In(T::Int32)}, [](TCallContext& c) -> TRemoteValue {
+    c.RequireUser();
+    return 0;
+  }, QStringLiteral("a use of a command (2300 the temperature regime); counted nowhere"));
   t.Add(QStringLiteral("TeploKoef"), {Ref(T::Int32), In(T::Int32), In(T::Int32)}, TeploKoef, QStringLiteral("the heat-use regimes of the model in `dspSpisok`"));
 }

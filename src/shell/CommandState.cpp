@@ -1,12 +1,26 @@
 #include "shell/CommandState.h"
 
+#include "scheme/model/EditorState.h"
+#include "scheme/model/SchemServices.h"
 #include "shell/ClientDataModul.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <functional>
 
 namespace {
+
+bool gRoutePicking = false;
+
+// Commands that write to the server: off in a read-only session on every path.
+const QSet<QString>& WritingCommands() {
+  static const QSet<QString> names = {
+      "acDoRaschet", "DoRaschetBtn", "acDoNaladka", "DoNaladkaBtn", "acEditObjMode", "acObjActions",
+      "acSetKadastrs", "acDrossExport", "acImportExcel", "acImpSystemsParams", "acSetMuids", "LayerMoveSelected",
+      "SaveRastBtn", "SaveVectFileParamsBtn"};
+  return names;
+}
 
 using TCond = std::function<bool(const TCommandContext&)>;
 
@@ -68,8 +82,30 @@ const QHash<QString, TRule>& Rules() {
            [](C c) { return c.K && c.S && c.B >= -1 && c.B <= 1; });
     AddAll(t, {"TempEdit"}, [](C c) { return c.K && c.S && c.B != 3; }, true);
     AddAll(t, {"acViewAllPrin", "acViewPotrPrin", "acViewUchPrin"}, [](C c) { return c.K && c.S; });
-    AddAll(t, {"DoRaschetBtn"}, [](C c) { return c.K && c.S && !c.ReadOnly; });
-    AddAll(t, {"DoNaladkaBtn"}, [](C c) { return c.B != 2 && c.B != 3 && c.K && c.S && !c.ReadOnly; });
+    AddAll(t, {"DoRaschetBtn", "acDoRaschet"}, [](C c) { return c.K && c.S && !c.ReadOnly; });
+    AddAll(t, {"DoNaladkaBtn", "acDoNaladka"}, [](C c) { return c.B != 2 && c.B != 3 && c.K && c.S && !c.ReadOnly; });
+    AddAll(t, {"acTempRezhim"}, ksB01);
+    // Route picking holds the graph and the route selection back until it ends.
+    AddAll(t, {"acPezoByPoints"}, [](C c) { return c.K && c.S && c.N && !c.RoutePicking; });
+    AddAll(t, {"acSelMarshrut"}, [](C c) { return !c.RoutePicking; });
+    // The directories by their access rules.
+    const std::pair<const char*, const char*> directories[] = {
+        {"Spravochnik_Elevators", "acElevators"},    {"Spravochnik_Prin", "acEditPrin"},
+        {"Spravochnik_Nazn", "acEditNazn"},          {"Spravochnik_Otvet", "acEditOtvet"},
+        {"Spravochnik_Armat", "acEditArmatur"},      {"Spravochnik_Isolation", "acEditIsols"},
+        {"Spravochnik_NormTempTepl", "acNormTemps"}, {"Spravochnik_NormTeplPoteri", "acNormPoteri"},
+        {"Spravochnik_Diams", "acDiamSprav"},        {"Spravochnik_TeploPribor", "acTeploPriborSprav"},
+        {"Spravochnik_Plotnost", "AcPlotnost"},      {"Spravochnik_SARZ", "acSARZ"},
+        {"Spravochnik_Periods", "acEditPeriods"}};
+    for (const auto& [rule, command] : directories) {
+      const QString r = QString::fromLatin1(rule);
+      AddAll(t, {command}, [r](C) { return GetAccess(r) > 0; });
+    }
+    AddAll(t, {"acObjActions"}, [](C) { return GetAccess(QStringLiteral("Dat_Elems_GroupRed")) == 2; });
+    AddAll(t, {"acImportExcel"}, [](C) { return GetAccess(QStringLiteral("Ish_Import_Excel")) == 2; }, true);
+    // Switched off for good in this client.
+    AddAll(t, {"acDispParams", "acCTPDisp", "acPotrDisp", "Action2", "acImpSystemsParams", "acExcelImpTK"},
+           [](C) { return false; });
     AddAll(t, {"acTPMenu"}, [](C) { return true; }, true);
     AddAll(t, {"acEditObjMode"}, [](C c) { return !c.ReadOnly && GetAccess(QStringLiteral("fn_Edit")) == 2; });
     // Moving the selected elements into another layer from the layer box writes the model.
@@ -88,15 +124,27 @@ TCommandContext TCommandContext::Current() {
   c.S = ActiveIstok.Id > 0;
   c.B = ActiveNetwork.Base;
   c.ReadOnly = ReadOnlyMode;
+  c.RoutePicking = gRoutePicking;
   return c;
 }
 
-bool IsStatefulCommand(const QString& name) { return Rules().contains(name); }
+bool IsStatefulCommand(const QString& name) { return Rules().contains(name) || WritingCommands().contains(name); }
+
+bool CommandWrites(const QString& name) { return WritingCommands().contains(name); }
 
 bool CommandEnabled(const QString& name, const TCommandContext& ctx) {
+  if (ctx.ReadOnly && WritingCommands().contains(name)) return false;
   const auto it = Rules().constFind(name);
   if (it == Rules().cend()) return true;
   return it->Cond(ctx);
+}
+
+void SetRoutePicking(bool on) { gRoutePicking = on; }
+
+bool EditorBusy() {
+  if (!EditorState.ModeFlags().Contains(emEditor)) return false;
+  ISchemEditorTools* tools = SchemEditorToolsService();
+  return tools && tools->PaletteCancelBtnEnabled();
 }
 
 bool CommandShownOnly(const QString& name) {

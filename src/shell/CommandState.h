@@ -13,6 +13,7 @@ struct TCommandContext {
   bool S = false;     // a source is active
   int B = -1;         // base of the network type; -1 for all networks
   bool ReadOnly = false;
+  bool RoutePicking = false;  // the route of a piezometric graph is being picked
   // From the session's current state.
   static TCommandContext Current();
 };
@@ -24,6 +25,13 @@ bool IsStatefulCommand(const QString& name);
 bool CommandEnabled(const QString& name, const TCommandContext& ctx = TCommandContext::Current());
 // For the items that are shown or hidden instead of being disabled.
 bool CommandShownOnly(const QString& name);
+// The route picking of the main window is on or off (acPezoWay).
+void SetRoutePicking(bool on);
+// An object is being edited: the editor mode is on and the palette's cancel command is
+// enabled. The mode commands refuse then.
+bool EditorBusy();
+// The command writes to the server: it is off in a read-only session.
+bool CommandWrites(const QString& name);
 // The editor may be entered: edit right "fn_Edit" = 2 and not read-only.
 bool EditorAllowed();
 // The layer box may offer to move the selected elements into the chosen

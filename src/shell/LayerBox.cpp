@@ -195,8 +195,6 @@ void TMainCForm::BuildLayerBox() {
   LayerSB->setText(QStringLiteral("..."));
   LayerSB->setToolTip(QStringLiteral("Редактировать слои"));
   connect(LayerSB, &QToolButton::clicked, this, &TMainCForm::LayerSBClick);
-  if (auto* bar = findChild<QToolBar*>(QStringLiteral("MainToolBar")))
-    bar->addWidget(LayerSB);
 }
 
 void TMainCForm::LayerSBClick() {

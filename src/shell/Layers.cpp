@@ -28,14 +28,6 @@ TSocketConnection& Connection() {
   return *Dm->SConnection1;
 }
 
-// Opens and closes the wait window around a scope, also when it throws.
-struct TWaitScope {
-  TWaitScope() { ShowWait(); }
-  ~TWaitScope() { HideWait(); }
-  TWaitScope(const TWaitScope&) = delete;
-  TWaitScope& operator=(const TWaitScope&) = delete;
-};
-
 void RepaintBox(QComboBox& box) {
   box.update();
   if (QAbstractItemView* v = box.view()) v->viewport()->update();

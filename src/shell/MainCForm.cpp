@@ -12,6 +12,7 @@
 #include "shell/ServerCalls.h"
 #include "shell/SrvMsgForm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -48,6 +49,9 @@ TMainCForm::~TMainCForm() {
 
 void TMainCForm::BuildWindow() {
   setWindowTitle(QStringLiteral("Ведомир - Клиент"));
+  // The frame's size before it is shown maximised or where the user left it: room for the
+  // tool bars of the first row.
+  resize(1280, 800);
   MdiArea = new QMdiArea(this);
   setCentralWidget(MdiArea);
   for (auto& p : StatusPanels) {
@@ -65,6 +69,7 @@ void TMainCForm::BuildWindow() {
   MsgDock->hide();
   acMsgForm = MsgDock->toggleViewAction();
   acMsgForm->setObjectName(QStringLiteral("acMsgForm"));
+  BuildCommands();
 
   PingTimer = new QTimer(this);
   connect(PingTimer, &QTimer::timeout, this, &TMainCForm::PingTimerTimer);
@@ -232,7 +237,14 @@ void TMainCForm::FormCreate() {
 
   // 18. The user's settings; the file is closed once they are read. The tool
   // bar buttons that mirror some of them come with the tool bars.
-  ReadParamSet(*fIni);
+  const TParamSetReadResult mirrored = ReadParamSet(*fIni);
+  // The tool buttons and the display switch that mirror settings.
+  const std::pair<const char*, bool> mirrors[] = {{"SchemTB", mirrored.SchemTB},
+                                                  {"VektorTB", mirrored.VektorTB},
+                                                  {"VektorCapsTB", mirrored.VektorCapsTB},
+                                                  {"acViewTKZads", mirrored.ViewTKZads}};
+  for (const auto& [name, on] : mirrors)
+    if (QAction* a = Action(QLatin1String(name))) a->setChecked(on);
   if (SchemColorCount() == 0) InitColElements();
   LoadSchemColors(*fIni);
   fIni.reset();

@@ -4,8 +4,10 @@
 
 #include "shell/Client.h"
 #include "shell/Kontur.h"
+#include "shell/ViewModeState.h"
 #include "scheme/model/SchemObjTypes.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QString>
 
@@ -26,6 +28,8 @@ class QToolButton;
 class TIniFile;
 class TMsgForm;
 class QDockWidget;
+class QMenu;
+struct TSwitchRow;
 
 // The exit code of a program that ended because it could not start (no
 // settings, no server, a refused login); 0 is left for ends the user or the
@@ -134,6 +138,17 @@ public:
   void MainSBarDblClick(int x);
   // Enables, shows or hides every command by the current choices.
   void UpdateActions();
+  // Runs a command of the command table by its name, as its menu item, key or button does;
+  // nothing when the command state has it off.
+  void RunCommand(const QString& name);
+  // The scheme view modes that are on, with the checked commands and pressed buttons.
+  const TViewModeState& ViewModes() const { return fViewModes; }
+  // The systems pop-up of the consumer view buttons.
+  QMenu* SystemsPopupMenu = nullptr;
+  // The first showing's items of "Система отопления" in the systems pop-up.
+  void AddHeatingSystemItems();
+  // Empties the picked route: the route marks of the objects and the route itself.
+  void ClearPezoWay();
   // A command of the main window by its name; nullptr when none has it.
   QAction* Action(const QString& name) const;
   ISchemWindow* GetActiveSchemForm();
@@ -184,6 +199,71 @@ private:
   void BuildWindow();
   void BuildStateControls();
   void BuildModeCommands();
+  // The actions, menus and tool bars of the command table (MainCommands.cpp).
+  void BuildCommands();
+  void BuildToolBars();
+  void BuildSystemsPopup();
+  void RunOwnCommand(const QString& name);
+  // The ways of opening a window; nullptr (after the message) when the build has none.
+  QWidget* FindWindow(const QString& className) const;
+  QWidget* CreateChildWindow(const QString& className, bool appOwned);
+  void ShowWindowNormal(QWidget* w, bool front);
+  int OpenModal(const QString& className, bool appOwned);
+  QWidget* OpenSingle(const QString& className, bool front);
+  QWidget* OpenGrid(const QString& className, int type, bool switchFound);
+  QWidget* OpenNew(const QString& className, bool appOwned);
+  int SelectedRegime() const;
+  // An object is being edited: says so and answers true.
+  bool RefuseWhileEditing();
+  // Commands with logic of their own; fCommand names the one that runs.
+  void acSource_UchExecute();
+  void acImportExcelExecute();
+  void acImpSystemsParamsExecute();
+  void acResUchastkiExecute();
+  void acRecDiamsExecute();
+  void acResGVSExecute();
+  void acResVentExecute();
+  void acSaveRegimsExecute();
+  void SettingSwitchClick();
+  void acObjActionsExecute();
+  void acUnselectExecute();
+  void DataToolExecute();
+  void acNetWorkTypesExecute();
+  void acParamsExecute();
+  void acNewWindowExecute();
+  void WindowCommandExecute();
+  void acHelpShowExecute();
+  void acQuestShowExecute();
+  void Action5Execute();
+  void acDoRaschetExecute();
+  void acDoNaladkaExecute();
+  void acTempRezhimExecute();
+  void acPezometrExecute();
+  void acPezoByPointsExecute();
+  void acPezoWayExecute();
+  void acSelMarshrutExecute();
+  void acMeasureLineExecute();
+  void NavigationBtnClick();
+  void ObjectsBtnClick();
+  void EditTeploKoefBtnClick();
+  void PanelSwitchExecute(const TSwitchRow& r);
+  void SearchPageExecute();
+  void HotPointsTBClick();
+  void UnderlayButtonClick();
+  void SelRegimBtnRightClick();
+  // View modes: the command runs on a copy of the state, its steps are carried out, and the
+  // copy becomes the state when they all succeeded.
+  void RunViewSteps(const std::function<QList<TViewStep>(TViewModeState&)>& command);
+  void SyncViewState();
+  void ShowSystemsPopup(const QString& button, bool connected);
+  void SystemsPopupChoose(const QString& caption, int tag);
+  QString fCommand;
+  TViewModeState fViewModes;
+  QMenu* fOtopMenu = nullptr;
+  QString fSystemsButton;
+  bool fSystemsConnected = false;
+  // The tool-bar holders of the controls placed on the bars, by control name.
+  QHash<QString, QAction*> fWidgetHolders;
   // The editor command's state when a mode is left: by the edit right, and for
   // the end of the move mode also only outside the select mode.
   void ApplyEditorButtonRule(bool forMoveScreen);
@@ -196,15 +276,15 @@ private:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void WriteLayoutSettings();
+  // The frame's place in section "MainWindow" of the settings file: "Left", "Top", "Width",
+  // "Height" of the normal window and "Maximized".
+  void RestoreWindowPlace(const TIniFile& ini);
+  void SaveWindowPlace(TIniFile& ini) const;
   // A splash step: the step's text, the other labels emptied, repainted at once.
   void SplashStep(const QString& text);
   void ApplyAccessTable();
   void SwitchOffForGood(std::initializer_list<const char*> hidden, std::initializer_list<const char*> disabled);
 
-  // The tool bar's holders of the temperature controls, shown and hidden by
-  // the command table.
-  QAction* fTempEditAction = nullptr;
-  QAction* fTempBtnAction = nullptr;
   std::unique_ptr<TIniFile> fIni;
   QString fIniFileName;
   std::unique_ptr<TClient> fClient;

@@ -8,11 +8,13 @@
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/SchemServices.h"
 #include "shell/ClientDataModul.h"
+#include "shell/MainCommands.h"
 #include "shell/ParamSet.h"
 #include "shell/RequestForm.h"
 #include "shell/ServerCalls.h"
 #include "shell/WaitForm.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QMutexLocker>
@@ -37,7 +39,12 @@ void TMainCForm::WriteLayoutSettings() {
     ini.WriteInteger(QStringLiteral("MainCoolBarView"), QStringLiteral("Band_%1").arg(i),
                      i < bars.size() ? bars[i]->width() : 0);
   ini.WriteBool(QStringLiteral("MessagesWindow"), QStringLiteral("Active"), MsgDock && MsgDock->isVisible());
+  for (const TSwitchRow& r : SearchPageTable())
+    if (r.Key) ini.WriteBool(QStringLiteral("SearchForm"), QLatin1String(r.Key), Action(QLatin1String(r.Name))->isChecked());
+  for (const TSwitchRow& r : PanelSwitchTable())
+    ini.WriteBool(QStringLiteral("MainCoolBarView"), QLatin1String(r.Key), Action(QLatin1String(r.Name))->isChecked());
   ini.WriteInteger(QStringLiteral("WorkSpace"), QStringLiteral("LastNetwork"), ActiveNetwork.Id);
+  SaveWindowPlace(ini);
   if (ILayoutWriter* writer = FindService<ILayoutWriter>()) writer->WriteLayout(ini);
   ini.UpdateFile();
 }

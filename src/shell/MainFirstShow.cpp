@@ -14,6 +14,7 @@
 #include "shell/Kontur.h"
 #include "shell/Layers.h"
 #include "shell/LogoForm.h"
+#include "shell/MainCommands.h"
 #include "shell/MainServices.h"
 #include "shell/ParamSet.h"
 #include "shell/ServerCalls.h"
@@ -48,24 +49,12 @@ void TMainCForm::SplashStep(const QString& text) {
 }
 
 void TMainCForm::ApplyAccessTable() {
-  const auto enable = [this](const char* name, bool on) {
-    if (QAction* a = Action(QLatin1String(name))) a->setEnabled(on);
-  };
-  const std::pair<const char*, const char*> directories[] = {
-      {"Spravochnik_Elevators", "acElevators"},        {"Spravochnik_Prin", "acEditPrin"},
-      {"Spravochnik_Nazn", "acEditNazn"},              {"Spravochnik_Otvet", "acEditOtvet"},
-      {"Spravochnik_Armat", "acEditArmatur"},          {"Spravochnik_Isolation", "acEditIsols"},
-      {"Spravochnik_NormTempTepl", "acNormTemps"},     {"Spravochnik_NormTeplPoteri", "acNormPoteri"},
-      {"Spravochnik_Diams", "acDiamSprav"},            {"Spravochnik_TeploPribor", "acTeploPriborSprav"},
-      {"Spravochnik_Plotnost", "AcPlotnost"},          {"Spravochnik_SARZ", "acSARZ"},
-      {"Spravochnik_Periods", "acEditPeriods"}};
-  for (const auto& [rule, command] : directories) enable(command, GetAccess(QLatin1String(rule)) > 0);
+  // The directories, the group operations and the import follow their access rules in
+  // the command state with every other command.
+  UpdateActions();
   acEditObjMode->setEnabled(EditorAllowed());
   // The editor's button is there for users who may at least read the editor.
   acEditObjMode->setVisible(GetAccess(QStringLiteral("fn_Edit")) > 0 && !ReadOnlyMode);
-  enable("acObjActions", GetAccess(QStringLiteral("Dat_Elems_GroupRed")) == 2);
-  if (QAction* a = Action(QStringLiteral("acImportExcel")))
-    a->setVisible(GetAccess(QStringLiteral("Ish_Import_Excel")) == 2);
 }
 
 void TMainCForm::SwitchOffForGood(std::initializer_list<const char*> hidden, std::initializer_list<const char*> disabled) {
@@ -76,9 +65,12 @@ void TMainCForm::SwitchOffForGood(std::initializer_list<const char*> hidden, std
 }
 
 bool TMainCForm::FormShow() {
+  // 1. The heating items of the systems pop-up.
+  AddHeatingSystemItems();
   // 2.-4. The user's last place.
   SplashStep(QStringLiteral("Загрузка - Настройки пользователя..."));
   TIniFile ini(ActiveSettingsFileName());
+  RestoreWindowPlace(ini);
   ActiveObjectId = -1;
   ActiveKontur.Id = -1;
   IsBaseObject = true;
@@ -109,6 +101,11 @@ bool TMainCForm::FormShow() {
   Hooks().CreateSchemForm();
   acMsgForm->setChecked(ini.ReadBool(QStringLiteral("MessagesWindow"), QStringLiteral("Active"), true));
   MsgDock->setVisible(acMsgForm->isChecked());
+  // 9.-10. The find window's pages and the tool bars as the user left them.
+  for (const TSwitchRow& r : SearchPageTable())
+    if (r.Key) Action(QLatin1String(r.Name))->setChecked(ini.ReadBool(QStringLiteral("SearchForm"), QLatin1String(r.Key), true));
+  for (const TSwitchRow& r : PanelSwitchTable())
+    if (!ini.ReadBool(QStringLiteral("MainCoolBarView"), QLatin1String(r.Key), true)) Action(QLatin1String(r.Name))->trigger();
 
   // 12.-13.
   EditorState.ObjId = -2;
@@ -179,6 +176,9 @@ bool TMainCForm::FormShow() {
     SetKontur(id, caption);
   }
 
+  // 18. The saved view modes, when the user wants them at the start.
+  if (ParamSet.SetLoadRegims) Service<ISchemViewModes>().LoadSavedViews();
+
   // 20.-21.
   SplashStep(QStringLiteral("Загрузка - Элементы подложки..."));
   try {
@@ -201,6 +201,37 @@ bool TMainCForm::FormShow() {
   } catch (const std::exception&) {
   }
   return true;
+}
+
+namespace {
+const QString kPlaceSection = QStringLiteral("MainWindow");
+}  // namespace
+
+void TMainCForm::RestoreWindowPlace(const TIniFile& ini) {
+  // The first start opens maximised; later ones where the user left the window.
+  if (!ini.ValueExists(kPlaceSection, QStringLiteral("Maximized"))) {
+    if (isVisible()) showMaximized();
+    else setWindowState(windowState() | Qt::WindowMaximized);
+    return;
+  }
+  const QRect r(ini.ReadInteger(kPlaceSection, QStringLiteral("Left"), x()),
+                ini.ReadInteger(kPlaceSection, QStringLiteral("Top"), y()),
+                ini.ReadInteger(kPlaceSection, QStringLiteral("Width"), width()),
+                ini.ReadInteger(kPlaceSection, QStringLiteral("Height"), height()));
+  if (r.width() >= 200 && r.height() >= 150) setGeometry(r);
+  if (ini.ReadBool(kPlaceSection, QStringLiteral("Maximized"), true)) {
+    if (isVisible()) showMaximized();
+    else setWindowState(windowState() | Qt::WindowMaximized);
+  }
+}
+
+void TMainCForm::SaveWindowPlace(TIniFile& ini) const {
+  const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
+  ini.WriteInteger(kPlaceSection, QStringLiteral("Left"), r.x());
+  ini.WriteInteger(kPlaceSection, QStringLiteral("Top"), r.y());
+  ini.WriteInteger(kPlaceSection, QStringLiteral("Width"), r.width());
+  ini.WriteInteger(kPlaceSection, QStringLiteral("Height"), r.height());
+  ini.WriteBool(kPlaceSection, QStringLiteral("Maximized"), isMaximized());
 }
 
 // ---------------------------------------------------------------------------

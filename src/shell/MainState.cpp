@@ -85,9 +85,7 @@ void TMainCForm::BuildStateControls() {
   }
   StatusPanels[3]->installEventFilter(this);
 
-  auto* bar = addToolBar(QStringLiteral("Основная"));
-  bar->setObjectName(QStringLiteral("MainToolBar"));
-
+  // The controls go on the tool bars of the command table (BuildToolBars).
   auto* modes = new QActionGroup(this);
   InfoObjMode = new QAction(QStringLiteral("Инфо"), modes);
   InfoObjMode->setObjectName(QStringLiteral("InfoObjMode"));
@@ -98,8 +96,6 @@ void TMainCForm::BuildStateControls() {
   acEditObjMode->setCheckable(true);
   connect(InfoObjMode, &QAction::triggered, this, &TMainCForm::InfoObjModeExecute);
   connect(acEditObjMode, &QAction::triggered, this, &TMainCForm::acEditObjModeExecute);
-  bar->addAction(InfoObjMode);
-  bar->addAction(acEditObjMode);
   acChangeMode = new QAction(this);
   acChangeMode->setObjectName(QStringLiteral("acChangeMode"));
   acChangeMode->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -113,12 +109,14 @@ void TMainCForm::BuildStateControls() {
   addAction(help);
   BuildModeCommands();
 
-  bar->addWidget(new QLabel(QStringLiteral("Сеть"), this));
+  auto* networksLabel = new QLabel(QStringLiteral("Сеть"), this);
+  networksLabel->setObjectName(QStringLiteral("NetworksLabel"));
   NetworksCB = new QComboBox(this);
   NetworksCB->setObjectName(QStringLiteral("NetworksCB"));
   NetworksCB->setMaxVisibleItems(10);
+  // The boxes on the tool bars grow with their longest item, so that no caption is cut.
+  NetworksCB->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   NetworksCB->setToolTip(QStringLiteral("Текущий тип сетей"));
-  bar->addWidget(NetworksCB);
   connect(NetworksCB, QOverload<int>::of(&QComboBox::activated), this, [this] { NetworksCBChange(); });
 
   TempEdit = new QLineEdit(this);
@@ -127,25 +125,24 @@ void TMainCForm::BuildStateControls() {
   TempEdit->setMaximumWidth(60);
   TempEdit->installEventFilter(this);
   connect(TempEdit, &QLineEdit::returnPressed, this, &TMainCForm::TempEditCommit);
-  fTempEditAction = bar->addWidget(TempEdit);
+
   TempBtn = new QToolButton(this);
   TempBtn->setObjectName(QStringLiteral("TempBtn"));
   TempBtn->setAutoRaise(true);
   TempBtn->setText(QStringLiteral("t"));
   connect(TempBtn, &QToolButton::clicked, this, &TMainCForm::TempBtnClick);
-  fTempBtnAction = bar->addWidget(TempBtn);
+
 
   TeploKoefCBox = new QComboBox(this);
   TeploKoefCBox->setObjectName(QStringLiteral("TeploKoefCBox"));
   TeploKoefCBox->setToolTip(QStringLiteral("Режим теплопотребления"));
   TeploKoefCBox->setItemDelegate(new TChoiceItemDelegate(TeploKoefCBox));
-  bar->addWidget(TeploKoefCBox);
+  TeploKoefCBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
   LayerCB = new QComboBox(this);
   LayerCB->setObjectName(QStringLiteral("LayerCB"));
   LayerCB->setMaxVisibleItems(20);
   LayerCB->setToolTip(QStringLiteral("Текущий слой"));
-  bar->addWidget(LayerCB);
   BuildLayerBox();
 
   KonturEdit = new QLineEdit(this);
@@ -153,14 +150,12 @@ void TMainCForm::BuildStateControls() {
   KonturEdit->setReadOnly(true);
   KonturEdit->setCursor(Qt::PointingHandCursor);
   KonturEdit->setToolTip(QStringLiteral("Текущий контур. Щелкните мышкой для открытия переченя контуров"));
-  bar->addWidget(KonturEdit);
   auto* parentBt = new QToolButton(this);
   parentBt->setObjectName(QStringLiteral("GoToParentBt"));
   parentBt->setAutoRaise(true);
   parentBt->setText(QStringLiteral("↑"));
   parentBt->setToolTip(QStringLiteral("Перейти в родительский контур"));
   connect(parentBt, &QToolButton::clicked, this, [] { GoToParentKontur(); });
-  bar->addWidget(parentBt);
 
   ScaleUpDown = new QSpinBox(this);
   ScaleUpDown->setObjectName(QStringLiteral("ScaleUpDown"));
@@ -169,7 +164,6 @@ void TMainCForm::BuildStateControls() {
   ScaleUpDown->setValue(5);
   ScaleUpDown->setToolTip(QStringLiteral("Масштаб отображения схемы для текущего окна"));
   connect(ScaleUpDown, QOverload<int>::of(&QSpinBox::valueChanged), this, [this] { ScaleEditChange(); });
-  bar->addWidget(ScaleUpDown);
 }
 
 QAction* TMainCForm::Action(const QString& name) const { return findChild<QAction*>(name); }
@@ -426,6 +420,12 @@ void TMainCForm::MainSBarDblClick(int) {
 }
 
 bool TMainCForm::eventFilter(QObject* watched, QEvent* event) {
+  // The right button on the select button chooses the kinds of elements it selects.
+  if (event->type() == QEvent::MouseButtonPress && watched->objectName() == QLatin1String("SelRegimBtn") &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+    SelRegimBtnRightClick();
+    return true;
+  }
   if (watched == StatusPanels[3] && event->type() == QEvent::MouseButtonDblClick) {
     MainSBarDblClick(static_cast<QMouseEvent*>(event)->position().toPoint().x());
     return true;
@@ -457,9 +457,7 @@ void TMainCForm::UpdateActions() {
     const QString name = w->objectName();
     if (name.isEmpty() || !IsStatefulCommand(name)) continue;
     if (CommandShownOnly(name)) {
-      if (QAction* holder = name == QLatin1String("TempEdit") ? fTempEditAction
-                            : name == QLatin1String("TempBtn") ? fTempBtnAction
-                                                                : nullptr)
+      if (QAction* holder = fWidgetHolders.value(name))
         holder->setVisible(CommandEnabled(name, ctx));
       else
         w->setVisible(CommandEnabled(name, ctx));

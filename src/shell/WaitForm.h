@@ -43,6 +43,13 @@ void ShowWait();
 // Lowers the count and frees the window when it reaches 0; without a window,
 // nothing.
 void HideWait();
+// The wait window for the life of the object, hidden again on every path out.
+struct TWaitScope {
+  TWaitScope() { ShowWait(); }
+  ~TWaitScope() { HideWait(); }
+  TWaitScope(const TWaitScope&) = delete;
+  TWaitScope& operator=(const TWaitScope&) = delete;
+};
 
 // These act on the window only while it exists.
 void SetWaitMax(int n);  // progress maximum n, position 0

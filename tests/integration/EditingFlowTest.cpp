@@ -72,6 +72,10 @@ protected:
   TMainCForm* Start(const QString& user) {
     fClient = std::make_unique<TClientStart>(fServer, user);
     fClient->Ini().WriteInteger(QStringLiteral("WorkSpace"), QStringLiteral("LastNetwork"), kHeating);
+    // The frame where the user left it, at the size the work area below needs.
+    fClient->Ini().WriteInteger(QStringLiteral("MainWindow"), QStringLiteral("Width"), 1280);
+    fClient->Ini().WriteInteger(QStringLiteral("MainWindow"), QStringLiteral("Height"), 800);
+    fClient->Ini().WriteBool(QStringLiteral("MainWindow"), QStringLiteral("Maximized"), false);
     if (fClient->Start().has_value()) return nullptr;
     TMainCForm* f = fClient->Form();
     fAttached = fWiring.Attach(*f);

@@ -149,6 +149,42 @@ void TSchemArraysService::LoadPipeValves(int chamberId)
     ::LoadPipeValves(chamberId);
 }
 
+bool TSchemArraysService::SelectAt(TObjType type, int index)
+{
+    const TSchemArrayAccess* arr = RegisteredSchemArray(type);
+    TSchemObject* o = arr ? arr->ObjectAt(index) : nullptr;
+    if (!o)
+        return false;
+    o->SetIsSelected(true);
+    arr->FillOpers();
+    return true;
+}
+
+bool TSchemArraysService::SelectById(TObjType type, int id)
+{
+    const TSchemArrayAccess* arr = RegisteredSchemArray(type);
+    if (!arr)
+        return false;
+    for (int i = 0; i < arr->Length(); ++i) {
+        if (TSchemObject* o = arr->ObjectAt(i); o && o->Id() == id) {
+            o->SetIsSelected(true);
+            arr->FillOpers();
+            return true;
+        }
+    }
+    arr->FillOpers();
+    return false;
+}
+
+void TSchemArraysService::ClearRouteMarks()
+{
+    for (int k = 0; k < ObjTypeCount; ++k)
+        if (const TSchemArrayAccess* arr = RegisteredSchemArray(TObjType(k)))
+            for (int i = 0; i < arr->Length(); ++i)
+                if (TSchemObject* o = arr->ObjectAt(i))
+                    o->SetOnWay(false);
+}
+
 TSchemArraysService& SchemArraysServiceInstance()
 {
     static TSchemArraysService service;

@@ -26,6 +26,9 @@ public:
     void ClearAllArrays() override;
     void RefreshPipeLabels(int pipeId, int network, const TPipeLabCaps& caps) override;
     void LoadPipeValves(int chamberId) override;
+    bool SelectAt(TObjType type, int index) override;
+    bool SelectById(TObjType type, int id) override;
+    void ClearRouteMarks() override;
 };
 
 // The program's instance.

@@ -174,3 +174,17 @@ bool ISchemArrays::RemoveObject(TObjType, int)
 {
     return false;
 }
+
+bool ISchemArrays::SelectAt(TObjType, int)
+{
+    return false;
+}
+
+bool ISchemArrays::SelectById(TObjType, int)
+{
+    return false;
+}
+
+void ISchemArrays::ClearRouteMarks() {}
+
+void ISchemWindow::SetMeasurePanelVisible(bool) {}

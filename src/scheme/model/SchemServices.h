@@ -119,6 +119,9 @@ public:
     virtual void ShowTextCaret(int w, int h);
     virtual void SetTextCaretPos(int X, int Y);
     virtual void HideTextCaret();
+    // The measuring panel of the ruler (MeasLinePanel) shown or hidden. The default does
+    // nothing.
+    virtual void SetMeasurePanelVisible(bool visible);
 };
 
 // Draws into a window's back buffer at once, clipped to its clip rectangle, and shows that
@@ -204,6 +207,15 @@ public:
     // Removes the object of the kind with that id from its array (GetIndexById, then Del);
     // false when no such object is loaded (the default).
     virtual bool RemoveObject(TObjType type, int id);
+    // Selects the object at an array index of the kind's array (and rebuilds that array's
+    // operation buffer); false when there is none (the default).
+    virtual bool SelectAt(TObjType type, int index);
+    // Selects the first object of the kind with that id (SelectById); false when none is
+    // loaded (the default).
+    virtual bool SelectById(TObjType type, int id);
+    // Clears the route marks of every object (the piezometric route is emptied). The default
+    // does nothing.
+    virtual void ClearRouteMarks();
 };
 
 // The registered service; nullptr (after one warning) when none is registered.

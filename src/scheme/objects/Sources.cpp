@@ -41,16 +41,6 @@ QPen OutlinePen(const QColor& color, int width)
     return pen;
 }
 
-// Opens and closes the wait window around a scope, on every path.
-class TWaitScope
-{
-public:
-    TWaitScope() { ShowWait(); }
-    ~TWaitScope() { HideWait(); }
-    TWaitScope(const TWaitScope&) = delete;
-    TWaitScope& operator=(const TWaitScope&) = delete;
-};
-
 void CloseAll(const QList<TClientDataSet*>& sets)
 {
     for (TClientDataSet* ds : sets)

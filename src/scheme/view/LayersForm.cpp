@@ -34,13 +34,6 @@ TRemoteValue CallLayers(int& layer, int operation, const QString& text, const TR
   return ServerCalls::EditLayer(*Dm->SConnection1, model, layer, operation, text, locked, visible);
 }
 
-struct TWaitScope {
-  TWaitScope() { ShowWait(); }
-  ~TWaitScope() { HideWait(); }
-  TWaitScope(const TWaitScope&) = delete;
-  TWaitScope& operator=(const TWaitScope&) = delete;
-};
-
 class TLayersFormService final : public ILayersFormService {
 public:
   bool ShowLayersForm() override {

@@ -263,6 +263,27 @@ TEST_F(LayersTest, OpenListTogglesStayOpenEscRestoresAndSavesOnce) {
   EXPECT_EQ(ActiveLayerId, third);
 }
 
+// The main window goes while its layer list is open with a switched glyph:
+// nothing of the window is reached once it is being taken apart, so the
+// pending switch is not stored and the repaint is not asked for.
+TEST_F(LayersTest, AWindowClosedWithItsListOpenStoresNothingOnTheWay) {
+  AddLayer(QStringLiteral("Проект"));
+  LoadLayers();
+  QComboBox* cb = fForm->LayerCB;
+  fForm->show();
+  cb->showPopup();
+  QAbstractItemView* view = cb->view();
+  ASSERT_TRUE(view->isVisible());
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, ItemPoint(1, 8));
+  ASSERT_TRUE(view->isVisible());
+  const int calls = LayerCalls();
+  const int repaints = fWindows.Repaints;
+
+  fClient->Stop();
+  EXPECT_EQ(LayerCalls(), calls);
+  EXPECT_EQ(fWindows.Repaints, repaints);
+}
+
 TEST_F(LayersTest, MovingTheSelectionCallsOnlyWhatIsSelected) {
   const int target = AddLayer(QStringLiteral("Проект"));
   LoadLayers();

@@ -2,6 +2,7 @@
 
 #include "shell/ClientDataModul.h"
 #include "shell/LogoForm.h"
+#include "shell/ParamSet.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,7 +41,24 @@ void TClientStart::Stop() {
     delete Dm;
   }
   delete LogoForm;
-  UserId = ResUserId = 0;
+  // What the start-up read or was given goes back to what a process starts
+  // with, so that a later test in this process meets no user's settings and no
+  // login of this one.
+  UserId = ResUserId = UserRoleId = 0;
+  AllKontursAllowed = DynamicLoading = CanEditBase = false;
   PingInterval = 0;
   ReadOnlyMode = false;
+  ActiveObjectId = -1;
+  IsBaseObject = false;
+  ActiveLayerId = 0;
+  ActiveIstok = {-1, QStringLiteral("Не выбран источник"), obNil};
+  ActiveNetwork = {};
+  ActiveKontur = {};
+  ActiveIstokSchem = {};
+  NetworkBases.clear();
+  AccRules.clear();
+  IniOnServer = false;
+  IniPath.clear();
+  ResetViewModes();
+  ParamSet = TParamSet{};
 }

@@ -3,7 +3,9 @@
 #include "shell/ClientDataModul.h"
 #include "shell/LogoForm.h"
 #include "shell/ParamSet.h"
+#include "shell/TipsForm.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 
@@ -41,6 +43,10 @@ void TClientStart::Stop() {
     delete Dm;
   }
   delete LogoForm;
+  // The tips window of the first showing stands beside the main window, owned
+  // by nobody; a test never closes it, and it would stay for the next test.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<TTipsForm*>(w)) delete w;
   // What the start-up read or was given goes back to what a process starts
   // with, so that a later test in this process meets no user's settings and no
   // login of this one.

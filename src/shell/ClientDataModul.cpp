@@ -3,6 +3,7 @@
 #include "shell/ServerCalls.h"
 
 #include <QLocale>
+#include <QStringList>
 
 #include <utility>
 
@@ -330,7 +331,12 @@ int CompareBools(bool a, bool b)
 
 bool ProgIDRegistered(const QString& className)
 {
-  return className.compare(QLatin1String("Excel.Application"), Qt::CaseInsensitive) == 0;
+  // The automation classes this client carries an implementation of, looked up case-insensitively
+  // as class names are. None yet: "Excel.Application" joins them together with the spreadsheet
+  // reading and writing it stands for, and until then every caller takes its path for a machine
+  // without the class instead of failing half-way through an export.
+  static const QStringList builtIn;
+  return builtIn.contains(className, Qt::CaseInsensitive);
 }
 
 // ---------------------------------------------------------------------------

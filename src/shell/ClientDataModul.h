@@ -234,8 +234,8 @@ int CompareBools(bool a, bool b);
 
 // Whether an automation class of the Windows platform is available. The only
 // one the client asks about is "Excel.Application", which stands for the
-// built-in spreadsheet reading and writing: it answers true for that name
-// (case-insensitively, as class names are looked up) and false for any other.
+// built-in spreadsheet reading and writing; as long as the client has none,
+// every name answers false.
 bool ProgIDRegistered(const QString& className);
 
 // ---------------------------------------------------------------------------

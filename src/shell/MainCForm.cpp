@@ -45,6 +45,11 @@ TMainCForm::TMainCForm(QWidget* parent) : QMainWindow(parent) {
 
 TMainCForm::~TMainCForm() {
   if (MainCForm == this) MainCForm = nullptr;
+  // The layer box's watcher reaches the box and this window from the events
+  // of its open list; taking the widgets apart sends such events (the list
+  // hides, its children leave), so it goes before them.
+  delete fLayerBox;
+  fLayerBox = nullptr;
 }
 
 void TMainCForm::BuildWindow() {

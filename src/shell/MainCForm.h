@@ -288,7 +288,7 @@ private:
   std::unique_ptr<TIniFile> fIni;
   QString fIniFileName;
   std::unique_ptr<TClient> fClient;
-  class TLayerBoxFilter* fLayerBox = nullptr;
+  QObject* fLayerBox = nullptr;  // the watcher of the layer box's open list (LayerBox.cpp)
   bool fTerminate = false;
 };
 

@@ -20,19 +20,22 @@
 #include <limits>
 #include <type_traits>
 
-TParamSet ParamSet;
-
 namespace {
 
-// Reads one section. Keys and section names are ASCII.
+// Reads one section. Keys and section names are ASCII. Without a file every
+// key gives its default, as from an empty file.
 class TSectionReader {
 public:
-  TSectionReader(const TIniFile& ini, const char* section) : fIni(ini), fSection(QLatin1String(section)) {}
+  TSectionReader(const TIniFile* ini, const char* section) : fIni(ini), fSection(QLatin1String(section)) {}
 
-  bool Bool(const char* key, bool def) const { return fIni.ReadBool(fSection, QLatin1String(key), def); }
-  int Int(const char* key, int def) const { return fIni.ReadInteger(fSection, QLatin1String(key), def); }
-  double Float(const char* key, double def) const { return fIni.ReadFloat(fSection, QLatin1String(key), def); }
-  QString Str(const char* key, const QString& def) const { return fIni.ReadString(fSection, QLatin1String(key), def); }
+  bool Bool(const char* key, bool def) const { return fIni ? fIni->ReadBool(fSection, QLatin1String(key), def) : def; }
+  int Int(const char* key, int def) const { return fIni ? fIni->ReadInteger(fSection, QLatin1String(key), def) : def; }
+  double Float(const char* key, double def) const {
+    return fIni ? fIni->ReadFloat(fSection, QLatin1String(key), def) : def;
+  }
+  QString Str(const char* key, const QString& def) const {
+    return fIni ? fIni->ReadString(fSection, QLatin1String(key), def) : def;
+  }
 
   // An integer key of a narrower field: a value the field cannot hold counts
   // as malformed.
@@ -57,7 +60,7 @@ public:
   }
 
 private:
-  const TIniFile& fIni;
+  const TIniFile* fIni;
   const QString fSection;
 };
 
@@ -93,7 +96,7 @@ TKey<TFieldOf<F>, F, true> TypedKey(const char* section, const char* name, TFiel
 }
 
 template <class T, class F, bool Typed>
-void ReadKey(const TIniFile& ini, TParamSet& ps, const TKey<T, F, Typed>& k) {
+void ReadKey(const TIniFile* ini, TParamSet& ps, const TKey<T, F, Typed>& k) {
   const TSectionReader s(ini, k.Section);
   T& v = k.Field(ps);
   if constexpr (Typed)
@@ -115,7 +118,7 @@ void ReadKey(const TIniFile& ini, TParamSet& ps, const TKey<T, F, Typed>& k) {
 }
 
 template <class... K>
-void ReadKeys(const TIniFile& ini, TParamSet& ps, const K&... keys) {
+void ReadKeys(const TIniFile* ini, TParamSet& ps, const K&... keys) {
   (ReadKey(ini, ps, keys), ...);
 }
 
@@ -400,6 +403,9 @@ const auto kURashodZnak = Key("ViewParams", "URashodZnak", 1, [](auto& p) -> aut
 
 }  // namespace
 
+// Defined after the keys, whose defaults its constructor takes.
+TParamSet ParamSet;
+
 // ---------------------------------------------------------------------------
 // The settings files
 
@@ -452,7 +458,10 @@ int MonitorCount() {
 // ---------------------------------------------------------------------------
 // Reading
 
-TParamSetReadResult ReadParamSet(const TIniFile& ini, TParamSet& ps, int monitorCount) {
+namespace {
+
+// Start-up's reading of the record; without a file, the record of an empty one.
+TParamSetReadResult ReadRecord(const TIniFile* ini, TParamSet& ps, int monitorCount) {
   TParamSetReadResult res;
 
   ReadKeys(ini, ps, kBgndVector, kBgndSchema, kBgndRoad, kBgndPotr, kBgndUch, kBgndTK, kBgndGreen, kBgndWhater);
@@ -510,6 +519,14 @@ TParamSetReadResult ReadParamSet(const TIniFile& ini, TParamSet& ps, int monitor
   ps.AutoChangeNames = true;
   ps.MaxKolShaib = 2;
   return res;
+}
+
+}  // namespace
+
+TParamSet::TParamSet() { ReadRecord(nullptr, *this, 1); }
+
+TParamSetReadResult ReadParamSet(const TIniFile& ini, TParamSet& ps, int monitorCount) {
+  return ReadRecord(&ini, ps, monitorCount);
 }
 
 TParamSetReadResult ReadParamSet(const TIniFile& ini) {
@@ -641,7 +658,7 @@ bool WriteCalcParams(TIniFile& ini, const TParamSet& ps) {
 }
 
 TVectorParams ReadVectorParams(const TIniFile& ini) {
-  const TSectionReader s(ini, "Vector");
+  const TSectionReader s(&ini, "Vector");
   TVectorParams v;
   v.Visible = s.Bool("Visible", false);
   v.ActiveFile = s.Int("ActiveFile", -1);
@@ -657,7 +674,7 @@ bool WriteVectorParams(TIniFile& ini, const TVectorParams& v) {
 
 TFtpUpdateParams ReadFtpUpdateParams(const TIniFile& ini, TFtpDefaults defaults) {
   const bool dialog = defaults == TFtpDefaults::Dialog;
-  const TSectionReader s(ini, "FTPUpdate");
+  const TSectionReader s(&ini, "FTPUpdate");
   TFtpUpdateParams p;
   p.DoUpdate = s.Bool("DoUpdate", false);
   p.Host = s.Str("host", dialog ? QStringLiteral("0.0.0.0") : QString());

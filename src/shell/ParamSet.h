@@ -23,11 +23,15 @@ class TSocketConnection;
 
 struct TNavigationSet {
   int NavSize = 0;
+
+  bool operator==(const TNavigationSet&) const = default;
 };
 
 struct TDispParams {
   std::uint8_t Agr = 0;  // aggregation of dispatch data: 0 hourly, 1 daily, 2 monthly, 3 yearly
   bool InRaschet = false;  // the calculation takes actual data (true) or design data
+
+  bool operator==(const TDispParams&) const = default;
 };
 
 enum TGridType { gtNone, gtPixels, gtMeters };
@@ -42,6 +46,8 @@ struct TGridParams {
   std::uint8_t KolZnakov = 0;
   int HorzRange = 0;
   int VertRange = 0;
+
+  bool operator==(const TGridParams&) const = default;
 };
 
 // Nothing fills or reads the source-scheme records below; they are kept so that
@@ -49,6 +55,8 @@ struct TGridParams {
 struct TIstParams {
   bool DopPanel = false;
   bool ShowNames = false;
+
+  bool operator==(const TIstParams&) const = default;
 };
 
 struct TTables {
@@ -63,11 +71,15 @@ struct TTables {
   int DiamDopParam = 0;
   int DopDiam = 0;
   int LastStreet = 0;  // no key: the street chosen last in the address dialog, -1 none
+
+  bool operator==(const TTables&) const = default;
 };
 
 struct TExportOpt {
   bool IsId = false;
   bool IsAbonent = false;
+
+  bool operator==(const TExportOpt&) const = default;
 };
 
 struct TBgnd {
@@ -79,6 +91,8 @@ struct TBgnd {
   bool TK = false;
   bool Green = false;
   bool Whater = false;
+
+  bool operator==(const TBgnd&) const = default;
 };
 
 // The font of the contour name on printed sheets. Color is the stored colour
@@ -87,6 +101,8 @@ struct TKontFont {
   QString Name;
   int Size = 0;  // points
   int Color = 0;
+
+  bool operator==(const TKontFont&) const = default;
 };
 
 struct TPrintOpt {
@@ -102,10 +118,14 @@ struct TPrintOpt {
   bool KontLevels = false;
   TKontFont KontFont;
   bool IsKontCap = false;
+
+  bool operator==(const TPrintOpt&) const = default;
 };
 
 struct TIstDefault {
   QString UselName;
+
+  bool operator==(const TIstDefault&) const = default;
 };
 
 struct TIstPrintOpt {
@@ -113,6 +133,8 @@ struct TIstPrintOpt {
   bool PrintSel = false;
   bool PrintFile = false;
   bool OnPages = false;
+
+  bool operator==(const TIstPrintOpt&) const = default;
 };
 
 struct TTeploPoteri {
@@ -138,6 +160,8 @@ struct TTeploPoteri {
   int DefIsol = 0;  // default insulation id, -1 none
   double TempZap = 0;
   double TempIsp = 0;
+
+  bool operator==(const TTeploPoteri&) const = default;
 };
 
 struct TViewObj {
@@ -154,6 +178,8 @@ struct TViewObj {
   std::uint8_t URashodZnak = 0;
   bool UchShowNorm = false;
   bool UchShowRas = false;
+
+  bool operator==(const TViewObj&) const = default;
 };
 
 struct TDefParams {
@@ -169,6 +195,8 @@ struct TDefParams {
   int dScale = 0;
   bool CapBgnd = false;
   int Diam = 0;
+
+  bool operator==(const TDefParams&) const = default;
 };
 
 struct TEnergy {
@@ -177,6 +205,8 @@ struct TEnergy {
   double OtopSez = 0;
   double PriceTop = 0;
   double PriceEnergy = 0;
+
+  bool operator==(const TEnergy&) const = default;
 };
 
 struct TWindMonitors {
@@ -200,6 +230,8 @@ struct TWindMonitors {
   bool stTempGraf = false;
   bool stPrint = false;
   bool stKontObj = false;
+
+  bool operator==(const TWindMonitors&) const = default;
 };
 
 // Separators put before each part of an address caption (MakeAddressCaption);
@@ -209,11 +241,15 @@ struct TCaptionDeviders {
   QString Block;
   QString Structure;
   QString Vvod;
+
+  bool operator==(const TCaptionDeviders&) const = default;
 };
 
 struct TUsel_VhodVihod_Names {
   QString Vhod;
   QString Vihod;
+
+  bool operator==(const TUsel_VhodVihod_Names&) const = default;
 };
 
 struct TRasPoteri {
@@ -225,12 +261,18 @@ struct TRasPoteri {
   int UchVvod = 0;  // default year a pipe was laid
   std::uint8_t UseDiams = 0;
   bool TPNullRash = false;
+
+  bool operator==(const TRasPoteri&) const = default;
 };
 
 // ---------------------------------------------------------------------------
-// The record. Zero until start-up reads it.
+// The record. A new one holds what start-up reads from an empty settings file:
+// the table of keys gives every default, and the zeros below stand only for
+// the fields that have no key.
 
 struct TParamSet {
+  TParamSet();
+
   TNavigationSet Navigation;
   TDispParams Disp;
   TGridParams Grid;
@@ -290,6 +332,8 @@ struct TParamSet {
   bool DoChilds = false;
   bool DelChilds = false;
   bool ChangeLayer = false;
+
+  bool operator==(const TParamSet&) const = default;
 };
 
 extern TParamSet ParamSet;

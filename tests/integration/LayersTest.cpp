@@ -126,6 +126,13 @@ protected:
     ds.Close();
   }
   int LayerCalls() { return fServer.CallLog(QStringLiteral("ivanov")).split(QLatin1Char(',')).count(QStringLiteral("Layers")); }
+  // The layers loaded into the box of the shown window, its list open.
+  QAbstractItemView* OpenLayerList() {
+    LoadLayers();
+    fForm->show();
+    fForm->LayerCB->showPopup();
+    return fForm->LayerCB->view();
+  }
   QPoint ItemPoint(int row, int x) {
     QAbstractItemView* v = fForm->LayerCB->view();
     const QRect r = v->visualRect(v->model()->index(row, 0));
@@ -224,11 +231,8 @@ TEST_F(LayersTest, SavingKeepsOtherModelsEntriesAndTheServerAppliesThem) {
 TEST_F(LayersTest, OpenListTogglesStayOpenEscRestoresAndSavesOnce) {
   const int second = AddLayer(QStringLiteral("Проект"));
   const int third = AddLayer(QStringLiteral("Реконструкция"));
-  LoadLayers();
   QComboBox* cb = fForm->LayerCB;
-  fForm->show();
-  cb->showPopup();
-  QAbstractItemView* view = cb->view();
+  QAbstractItemView* view = OpenLayerList();
   ASSERT_TRUE(view->isVisible());
   const int callsBefore = LayerCalls();
   const int repaintsBefore = fWindows.Repaints;
@@ -261,6 +265,23 @@ TEST_F(LayersTest, OpenListTogglesStayOpenEscRestoresAndSavesOnce) {
   QTest::keyClick(cb->view(), Qt::Key_Return);
   EXPECT_EQ(cb->currentIndex(), 2);
   EXPECT_EQ(ActiveLayerId, third);
+}
+
+// The main window goes while its layer list is open with a switched glyph:
+// nothing of the window is reached once it is being taken apart, so the
+// pending switch is not stored and the repaint is not asked for.
+TEST_F(LayersTest, AWindowClosedWithItsListOpenStoresNothingOnTheWay) {
+  AddLayer(QStringLiteral("Проект"));
+  QAbstractItemView* view = OpenLayerList();
+  ASSERT_TRUE(view->isVisible());
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, ItemPoint(1, 8));
+  ASSERT_TRUE(view->isVisible());
+  const int calls = LayerCalls();
+  const int repaints = fWindows.Repaints;
+
+  fClient->Stop();
+  EXPECT_EQ(LayerCalls(), calls);
+  EXPECT_EQ(fWindows.Repaints, repaints);
 }
 
 TEST_F(LayersTest, MovingTheSelectionCallsOnlyWhatIsSelected) {

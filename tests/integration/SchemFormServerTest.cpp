@@ -53,6 +53,10 @@ protected:
         ActiveObjectId = 1;
         ActiveNetwork = {2, 0, {}};
         ActiveKontur.Id = 4;
+        ParamSet = TParamSet{};
+        // A chamber's delete asks no more than its one question: the check for pipes of
+        // other networks bound to it is tested with the scheme objects.
+        ParamSet.SafeDelete = false;
         ParamSet.Grid = TGridParams{};
         ParamSet.Grid.HorzRange = 5000;
         ParamSet.Grid.VertRange = 5000;
@@ -86,6 +90,7 @@ protected:
         ActiveObjectId = -1;
         ActiveNetwork = {};
         ActiveKontur.Id = -1;
+        ParamSet = TParamSet{};
     }
 
     QWidget* Area() { return fForm->SBox->viewport(); }

@@ -351,13 +351,13 @@ TEST(DmComparisons, CompareBoolsNeverAnswersEqual)
     EXPECT_EQ(CompareBools(c.a, c.b), c.r) << c.a << " " << c.b;
 }
 
-TEST(DmTextHelpers, ProgIDRegisteredKnowsOnlyTheSpreadsheetClass)
+// No spreadsheet support is built in, so not even the spreadsheet class is
+// claimed: a caller that trusted the answer would start an export nothing
+// can write.
+TEST(DmTextHelpers, ProgIDRegisteredClaimsNoClassWithoutItsSupport)
 {
-  EXPECT_TRUE(ProgIDRegistered("Excel.Application"));
-  EXPECT_TRUE(ProgIDRegistered("excel.application"));
-  EXPECT_FALSE(ProgIDRegistered("Word.Application"));
-  EXPECT_FALSE(ProgIDRegistered("Excel.Application.16"));
-  EXPECT_FALSE(ProgIDRegistered(""));
+  for (const char* name : {"Excel.Application", "excel.application", "Word.Application", "Excel.Application.16", ""})
+    EXPECT_FALSE(ProgIDRegistered(QString::fromLatin1(name))) << name;
 }
 
 }  // namespace

@@ -164,6 +164,27 @@ TEST_F(ParamSetTest, MissingFileGivesEveryDefault) {
   EXPECT_TRUE(res.ViewTKZads);
 }
 
+// A record made anywhere (a test's clean session, a dialog's copy) starts from
+// the defaults of the keys, never from zeros of its own.
+TEST_F(ParamSetTest, ANewRecordIsTheRecordOfAnEmptyFile) {
+  WriteBytes(QByteArray());
+  const TParamSet fresh{};
+  const TParamSet read = ReadFrom(Path());
+  EXPECT_TRUE(fresh == read);
+  EXPECT_TRUE(fresh.Grid == read.Grid);
+  EXPECT_TRUE(fresh.DefParams == read.DefParams);
+  EXPECT_TRUE(fresh.PrintOpt == read.PrintOpt);
+
+  EXPECT_TRUE(fresh.SafeDelete);
+  EXPECT_TRUE(fresh.DoChilds);
+  EXPECT_EQ(fresh.Grid.HorzRange, 10000);
+  EXPECT_EQ(fresh.TeploPoteri.DefIsol, -1);
+  EXPECT_EQ(S(fresh.DefParams.TKname), "ТК-");
+  EXPECT_EQ(S(fresh.PrintOpt.KontFont.Name), "Arial");
+  EXPECT_EQ(fresh.ViewObj.MNumCaps, 2);
+  EXPECT_EQ(fresh.MaxKolShaib, 2);
+}
+
 // ---------------------------------------------------------------------------
 // Value forms, one key at a time
 

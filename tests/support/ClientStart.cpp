@@ -2,7 +2,10 @@
 
 #include "shell/ClientDataModul.h"
 #include "shell/LogoForm.h"
+#include "shell/ParamSet.h"
+#include "shell/TipsForm.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 
@@ -43,7 +46,28 @@ void TClientStart::Stop() {
     delete Dm;
   }
   delete LogoForm;
-  UserId = ResUserId = 0;
+  // The tips window of the first showing stands beside the main window, owned
+  // by nobody; a test never closes it, and it would stay for the next test.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<TTipsForm*>(w)) delete w;
+  // What the start-up read or was given goes back to what a process starts
+  // with, so that a later test in this process meets no user's settings and no
+  // login of this one.
+  UserId = ResUserId = UserRoleId = 0;
+  AllKontursAllowed = DynamicLoading = CanEditBase = false;
   PingInterval = 0;
   ReadOnlyMode = false;
+  ActiveObjectId = -1;
+  IsBaseObject = false;
+  ActiveLayerId = 0;
+  ActiveIstok = {-1, QStringLiteral("Не выбран источник"), obNil};
+  ActiveNetwork = {};
+  ActiveKontur = {};
+  ActiveIstokSchem = {};
+  NetworkBases.clear();
+  AccRules.clear();
+  IniOnServer = false;
+  IniPath.clear();
+  ResetViewModes();
+  ParamSet = TParamSet{};
 }

@@ -37,8 +37,8 @@ QRect InkBox(const QImage& img)
 std::vector<TObjType> AskedKinds()
 {
     std::vector<TObjType> kinds;
-    for (TAskElem* e : TAskElem::Asked)
-        kinds.push_back(e->ObjType());
+    for (const TAskElem::TAsked& e : TAskElem::Asked)
+        kinds.push_back(e.Kind);
     return kinds;
 }
 
@@ -83,8 +83,8 @@ TEST_F(AllArraysTest, DispatchAsksTheTopmostFirstAndStopsAtTheTaker)
     TObjMessage m = Press(TMouseMsg::LButtonDown, 5, 5);
     DispatchToObjects(&Windows.Window, m);
     ASSERT_EQ(TAskElem::Asked.size(), 2u);
-    EXPECT_EQ(TAskElem::Asked[0]->Id(), 3);
-    EXPECT_EQ(TAskElem::Asked[1]->Id(), 2);
+    EXPECT_EQ(TAskElem::Asked[0].Id, 3);
+    EXPECT_EQ(TAskElem::Asked[1].Id, 2);
     EXPECT_EQ(m.Result, 1);
 }
 

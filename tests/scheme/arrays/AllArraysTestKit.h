@@ -93,7 +93,7 @@ public:
     QRegion GetRegion(double) override { return {}; }
     bool MessageHandler(ISchemWindow*, TObjMessage& Message) override
     {
-        Asked.push_back(this);
+        Asked.push_back({fObjType, fId});
         if (DeleteOnAsk)
             fIsDeleted = true;
         if (Takes)
@@ -104,7 +104,14 @@ public:
     bool Takes = false;
     bool Handles = true;
     bool DeleteOnAsk = false;
-    inline static std::vector<TAskElem*> Asked;
+    // Who was asked, kept by value: an element deleted while the dispatch runs leaves its
+    // array and is freed before the test looks.
+    struct TAsked
+    {
+        TObjType Kind;
+        int Id;
+    };
+    inline static std::vector<TAsked> Asked;
 };
 
 class AllArraysFixture : public testing::Test

@@ -12,6 +12,7 @@
 //     that network reachable from the facility through pipe ends, and every object at their
 //     ends, the facility itself left out.
 
+#include "Gate.h"
 #include "Handlers.h"
 #include "Models.h"
 #include "Session.h"
@@ -24,30 +25,39 @@ constexpr int kDrainsToFacility = 2;
 
 // One row of equip_params with the given columns, editable but neither added nor deleted.
 TPreparedProvider ParamsProvider(TCallContext& c, int id, const QStringList& columns) {
-  const QList<TFieldDef> fields = TableFields(QStringLiteral("equip_params"), columns, {QStringLiteral("IdElem")});
-  return EditOnlyRow(
-      c.Db.Select(QStringLiteral("SELECT %1 FROM equip_params WHERE IdElem = ?").arg(ColumnList(fields)), {id}, fields),
-      QStringLiteral("equip_params"), QStringLiteral("IdElem"), {QStringLiteral("IdElem")});
+  const QString table = QStringLiteral("equip_params");
+  const QString key = QStringLiteral("IdElem");
+  TPreparedProvider p = EditOnlyRow(ElementRowOrDefaults(c.Db, table, TableFields(table, columns, {key}), key, id),
+                                    table, key, {key});
+  p.Scope = {{key, id}};
+  return p;
 }
 
 THandlerFn PassportRows(int tip, const QString& infoProvider) {
   return [tip, infoProvider](TCallContext& c) -> TRemoteValue {
     const int id = c.Int(0);
-    const int model = c.Int(1);
+    const int model = ModelForRead(c, c.Int(1));
     TDataPacket row = SchemeRowOf(c, id, tip, model);
     const bool found = !row.Rows.isEmpty();
-    c.Prepare(QStringLiteral("dspSchema"),
-              EditOnlyRow(std::move(row), QStringLiteral("scheme_rows"), QStringLiteral("Id"),
-                          {QStringLiteral("Id"), QStringLiteral("IdObject"), QStringLiteral("Tip")}));
+    TPreparedProvider scheme = EditOnlyRow(std::move(row), QStringLiteral("scheme_rows"), QStringLiteral("Id"),
+                                           {QStringLiteral("Id"), QStringLiteral("IdObject"), QStringLiteral("Tip")});
+    scheme.Scope = {{QStringLiteral("Tip"), tip}};
+    GateProvider(c, scheme, model, tip, TSchemeWrite::Passport);
+    c.Prepare(QStringLiteral("dspSchema"), std::move(scheme));
 
-    // Only an element of the model has passport data.
+    // Only an element of the model has passport data; its row is made for a
+    // session that may write it, for the apply to find.
     const int elem = found ? id : 0;
-    if (found) c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO equip_params (IdElem) VALUES (?)"), {id});
-    c.Prepare(infoProvider, ParamsProvider(c, elem, {QStringLiteral("IdElem"), QStringLiteral("Note")}));
-    c.Prepare(QStringLiteral("dspUchastki"),
-              ParamsProvider(c, elem,
-                             {QStringLiteral("IdElem"), QStringLiteral("DiamSh"), QStringLiteral("FixNaporP"),
-                              QStringLiteral("FixNaporO")}));
+    if (found && MayWrite(c, model, tip, TSchemeWrite::Passport))
+      c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO equip_params (IdElem) VALUES (?)"), {id});
+    TPreparedProvider info = ParamsProvider(c, elem, {QStringLiteral("IdElem"), QStringLiteral("Note")});
+    GateProvider(c, info, model, tip, TSchemeWrite::Passport);
+    c.Prepare(infoProvider, std::move(info));
+    TPreparedProvider hydraulic = ParamsProvider(
+        c, elem,
+        {QStringLiteral("IdElem"), QStringLiteral("DiamSh"), QStringLiteral("FixNaporP"), QStringLiteral("FixNaporO")});
+    GateProvider(c, hydraulic, model, tip, TSchemeWrite::Passport);
+    c.Prepare(QStringLiteral("dspUchastki"), std::move(hydraulic));
     return {};
   };
 }

@@ -126,6 +126,22 @@ void TDevServer::SetAccess(int roleId, const QString& objName, int accessType) {
   Hook(QStringLiteral("Test_SetAccess"), {roleId, objName, accessType});
 }
 
+const QStringList TDevServer::kEditingRules = {
+    QStringLiteral("fn_Edit"),           QStringLiteral("Dat_Potr_Caption"),      QStringLiteral("Dat_Uch_DopInfo"),
+    QStringLiteral("Dat_TK_Cap"),        QStringLiteral("Dat_Zad_Cap"),           QStringLiteral("Dat_Reg_Cap"),
+    QStringLiteral("Dat_Shaiba_Cap"),    QStringLiteral("Dat_Schetchik_Cap"),     QStringLiteral("Dat_HydroKolodec_Main"),
+    QStringLiteral("Kot_Dat_Tehn"),      QStringLiteral("Dat_CTP_Cap"),           QStringLiteral("Dat_PNS_Cap"),
+    QStringLiteral("Dat_ReservClear_Main"), QStringLiteral("Dat_DrKolodec_Cap"), QStringLiteral("Dat_DrainClear_Cap")};
+
+bool TDevServer::AllowEditing(int roleId, int model) {
+  for (const QString& rule : kEditingRules) SetAccess(roleId, rule, 2);
+  if (model > 0 && !Sql(QStringLiteral("INSERT OR IGNORE INTO models (Id, IdFrom, Caption, AccessScope, IdRole) "
+                                       "VALUES (%1, 0, 'Модель %1', 2, 0)")
+                            .arg(model)))
+    return false;
+  return Sql(QStringLiteral("UPDATE users SET CanEditBase = 1 WHERE RoleId = %1").arg(roleId));
+}
+
 QString TDevServer::CallLog(const QString& osUser) {
   return Hook(QStringLiteral("Test_CallLog"), {osUser}).ToString();
 }

@@ -69,6 +69,14 @@ public:
   void AddUser(const QString& osLogin, int id, int roleId, bool readOnly = false, int pingInterval = 30000,
                int idUserRes = 0);
   void SetAccess(int roleId, const QString& objName, int accessType);
+  // For tests of editing rather than of rights: the model (a base object open
+  // to every role, made when missing), full access of the role to the scheme
+  // editor and to a passport rule of every kind, and CanEditBase for the
+  // role's users added so far. Model 0: no model is made. False when a step
+  // failed.
+  bool AllowEditing(int roleId, int model = 1);
+  // The passport rule of each kind that AllowEditing grants.
+  static const QStringList kEditingRules;
   QString CallLog(const QString& osUser);
   // Runs SQL on the server's database file with the sqlite3 program: for
   // states no client call can make. False when it failed.

@@ -26,6 +26,8 @@ struct TServerOptions {
   int MaxConnections = 500;      // open connections in all
   int MaxPerAddress = 100;       // open connections from one address
   int HelloTimeoutMs = 10000;    // a connection without hello for this long is closed
+  // A hello must prove its user with that user's secret (always so beyond loopback).
+  bool RequireCredentials = false;
 };
 
 // What the Test_* methods arranged for the next call of a method.

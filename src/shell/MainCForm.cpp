@@ -9,6 +9,7 @@
 #include "shell/MsgForm.h"
 #include "shell/ParamSet.h"
 #include "shell/ProgressForm.h"
+#include "shell/SecretStore.h"
 #include "shell/SrvMsgForm.h"
 
 #include <QApplication>
@@ -146,6 +147,8 @@ void TMainCForm::FormCreate() {
   Dm->SConnection1->Host = kDefaultServerHost;
   try {
     TBusyCursor busy;
+    // A server beyond this machine admits the user only with the secret kept for it.
+    Dm->SConnection1->Credential = StoredServerCredential(Dm->SConnection1->Host, port, Dm->SConnection1->UserName);
     Dm->SConnection1->Open();
   } catch (const ERemoteError& e) {
     qWarning("Start-up: %s", qPrintable(e.Message()));

@@ -6,6 +6,7 @@
 #include "platform/remote/RemoteValue.h"
 #include "platform/remote/SocketConnection.h"
 
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,10 @@ public:
 
   TDevServer();
   explicit TDevServer(const TOptions& options);
+  // With users' secrets (OS user -> secret) set up (devserver --set-secret)
+  // before the server starts; connections of those users send them with their
+  // hello.
+  TDevServer(const TOptions& options, const QMap<QString, QString>& secrets);
   ~TDevServer();
   TDevServer(const TDevServer&) = delete;
   TDevServer& operator=(const TDevServer&) = delete;
@@ -86,9 +91,10 @@ public:
   QStringList SqlRows(const QString& sql) const;
 
 private:
-  void Start(const TOptions& options);
+  void Start(const TOptions& options, const QMap<QString, QString>& secrets = {});
 
   QTemporaryDir fDir;
+  QMap<QString, QString> fSecrets;
   QProcess fProcess;
   int fPort = 0;
   QString fError;

@@ -198,8 +198,9 @@ TApplyResult ApplyDelta(TStorage& db, const TPreparedProvider& provider, const T
     res.Errors.append({op.Kind, op.Row, msg});
   };
 
-  if (readOnlySession) {
-    for (const TOp& op : ops) refuse(op, kReadOnlySessionMessage);
+  if (readOnlySession || !provider.WriteRefusal.isEmpty()) {
+    const QString why = readOnlySession ? kReadOnlySessionMessage : provider.WriteRefusal;
+    for (const TOp& op : ops) refuse(op, why);
     return res;
   }
 

@@ -11,7 +11,7 @@
 // is reported and counted. When the count exceeds maxErrors (maxErrors >= 0)
 // the rest is not attempted and every row left is reported as refused too, so
 // that the client keeps it pending instead of taking it as stored.
-// A read-only session gets every row refused.
+// A read-only session, and a provider with a WriteRefusal, get every row refused.
 TApplyResult ApplyDelta(TStorage& db, const TPreparedProvider& provider, const TDelta& delta, int maxErrors,
                         bool readOnlySession);
 

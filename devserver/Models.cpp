@@ -1,6 +1,7 @@
 #include "Models.h"
 
 #include "Apply.h"
+#include "Gate.h"
 #include "Handlers.h"
 #include "Session.h"
 
@@ -426,6 +427,27 @@ TDataPacket SchemeRowOf(TCallContext& c, int id, int tip, int model) {
       {id, tip, model}, fields);
 }
 
+TDataPacket ElementRowOrDefaults(TStorage& db, const QString& table, const QList<TFieldDef>& fields, const QString& key,
+                                 int id) {
+  const TTableDef* def = FindTable(table);
+  if (!def) throw EStorageError(QStringLiteral("Нет таблицы %1").arg(table));
+  static const QRegularExpression kDefault(QStringLiteral("DEFAULT\\s+('[^']*'|[-0-9.]+)"));
+  QStringList cols;
+  for (const TFieldDef& f : fields) {
+    const QString name = QuoteIdent(f.Name);
+    if (f.Name.compare(key, Qt::CaseInsensitive) == 0) {
+      cols << QStringLiteral("x.ElemId AS %1").arg(name);
+      continue;
+    }
+    const TColumnDef* col = def->Column(f.Name);
+    const QRegularExpressionMatch m = kDefault.match(col ? col->Constraint : QString());
+    cols << QStringLiteral("COALESCE(t.%1, %2) AS %1").arg(name, m.hasMatch() ? m.captured(1) : QStringLiteral("NULL"));
+  }
+  return db.Select(QStringLiteral("SELECT %1 FROM (SELECT ? AS ElemId) x LEFT JOIN %2 t ON t.%3 = x.ElemId WHERE x.ElemId > 0")
+                       .arg(cols.join(QStringLiteral(", ")), QuoteIdent(table), QuoteIdent(key)),
+                   {id}, fields);
+}
+
 TPreparedProvider EditOnlyRow(TDataPacket packet, const QString& table, const QString& key, const QStringList& fixed) {
   TPreparedProvider p;
   p.Packet = std::move(packet);
@@ -445,8 +467,8 @@ TRemoteValue NetworkReachedFrom(TCallContext& c, const QString& badIdMessage) {
   if (!ok || start <= 0) throw EHandlerError(badIdMessage.arg(idText));
   c.SetRef(2, network);
 
-  QSqlQuery model = c.Db.Exec(QStringLiteral("SELECT IdObject FROM scheme_rows WHERE Id = ?"), {start});
-  const int idObject = model.next() ? model.value(0).toInt() : 0;
+  const std::optional<TSchemeRowRef> startRow = GateReadRow(c, start);
+  const int idObject = startRow ? startRow->Model : 0;
 
   // The pipes of the network by the objects at their ends (an outlet end is negative).
   QHash<int, QList<QPair<int, int>>> pipesAt;   // object -> (pipe, object at the other end)

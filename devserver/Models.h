@@ -91,6 +91,12 @@ void AddLineEndColumns(const QString& alias, QList<TFieldDef>& fields, QString& 
 // The scheme row of that id, type and model (all its columns), or no row.
 TDataPacket SchemeRowOf(TCallContext& c, int id, int tip, int model);
 
+// The row of a per-element table (key = the element's id) with the fields given;
+// while the element has no row yet it reads as the columns' defaults, so that
+// reading writes nothing. No row for an id <= 0.
+TDataPacket ElementRowOrDefaults(TStorage& db, const QString& table, const QList<TFieldDef>& fields, const QString& key,
+                                 int id);
+
 // A row that the client may edit but neither add nor delete: its key
 // identifies it and the fixed fields do not change.
 TPreparedProvider EditOnlyRow(TDataPacket packet, const QString& table, const QString& key, const QStringList& fixed);

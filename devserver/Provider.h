@@ -34,6 +34,9 @@ struct TPreparedProvider {
   // Fields whose null is stored as 0: columns where 0 means "none" (a line end bound to
   // nothing) and the client writes none as an empty value.
   QStringList NullAsZero;
+  // When not empty, why the session may not write these rows: every row of an
+  // apply is refused with it.
+  QString WriteRefusal;
 
   bool Writable() const { return !Table.isEmpty(); }
 

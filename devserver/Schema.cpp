@@ -44,6 +44,13 @@ QList<TTableDef> MakeTables() {
     t.last().Columns.append({f + QStringLiteral("_MaxSize"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")});
   }
 
+  // The password hashes (libsodium) of the per-user secrets that prove a
+  // hello's user name; apart from users, so that no user record carries them.
+  t.append({QStringLiteral("user_secrets"),
+            {{QStringLiteral("OsLogin"), T::WideString, 50, QStringLiteral("PRIMARY KEY")},
+             {QStringLiteral("Hash"), T::WideString, 0, QStringLiteral("NOT NULL")}},
+            {}});
+
   // Access rules of a role: 0 closed, 1 read, 2 full.
   t.append({QStringLiteral("access_rules"),
             {{QStringLiteral("RoleId"), T::Int32, 0, QStringLiteral("NOT NULL")},

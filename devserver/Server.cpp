@@ -31,6 +31,7 @@ TTestHooks::TTaken TTestHooks::Take(const QString& method) {
   TTaken t;
   t.Drop = fDrop.remove(m);
   t.Silence = fSilence.remove(m);
+  t.Fail = fFail.remove(m);
   t.DelayMs = fDelay.take(m);
   if (fCallback.contains(m)) t.Callback = fCallback.take(m);
   return t;

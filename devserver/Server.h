@@ -26,6 +26,8 @@ struct TServerOptions {
   int MaxConnections = 500;      // open connections in all
   int MaxPerAddress = 100;       // open connections from one address
   int HelloTimeoutMs = 10000;    // a connection without hello for this long is closed
+  // A hello must prove its user with that user's secret (always so beyond loopback).
+  bool RequireCredentials = false;
 };
 
 // What the Test_* methods arranged for the next call of a method.
@@ -34,6 +36,7 @@ public:
   struct TTaken {
     bool Drop = false;
     bool Silence = false;
+    bool Fail = false;
     int DelayMs = 0;
     std::optional<TCallbackCall> Callback;
   };
@@ -43,6 +46,7 @@ public:
   void DelayNext(const QString& method, int ms) { fDelay.insert(method.toLower(), ms); }
   void DropNext(const QString& method) { fDrop.insert(method.toLower()); }
   void SilenceNext(const QString& method) { fSilence.insert(method.toLower()); }
+  void FailNext(const QString& method) { fFail.insert(method.toLower()); }
   void CallbackDuring(const QString& method, const TCallbackCall& c) { fCallback.insert(method.toLower(), c); }
 
   // The n-th write of the provider from now on (1: the next) is refused.
@@ -58,6 +62,7 @@ private:
   QHash<QString, int> fDelay;
   QSet<QString> fDrop;
   QSet<QString> fSilence;
+  QSet<QString> fFail;
   QHash<QString, TCallbackCall> fCallback;
   QHash<QString, int> fRefuse;   // by provider: writes to go until the refused one
 };

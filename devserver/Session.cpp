@@ -1,6 +1,7 @@
 #include "Session.h"
 
 #include "Apply.h"
+#include "Credentials.h"
 #include "FrameCheck.h"
 #include "Handlers.h"
 #include "Limits.h"
@@ -230,6 +231,13 @@ void TSession::HandleHello(const QCborMap& f) {
   if (server.toString().compare(kServerName, Qt::CaseInsensitive) != 0 ||
       guid.toString().compare(kServerGuid, Qt::CaseInsensitive) != 0)
     return SendByeAndClose(QStringLiteral("Сервер %1 %2 здесь не обслуживается").arg(server.toString(), guid.toString()));
+  // Where the server asks for it, the name counts only with its user's secret;
+  // a hello that cannot show it is turned away before it can log in, so it can
+  // never stand in the way of the real user.
+  const QCborValue secret = f.value(K("secret"));
+  if (fServer.Options().RequireCredentials &&
+      (!secret.isString() || !VerifyUserSecret(fServer.Db(), user.toString(), secret.toString())))
+    return SendByeAndClose(QStringLiteral("Пользователь %1 не подтверждён: неверный или отсутствующий пароль").arg(user.toString()));
   fOsUser = user.toString();
   fClientVersion = client.toString();
   fHelloDone = true;
@@ -273,6 +281,7 @@ void TSession::HandleCall(const QCborMap& f) {
   const TTestHooks::TTaken hook = fServer.Hooks().Take(req.Method);
   if (hook.Drop) return Drop();
   if (hook.Silence) return BeginBusy(false);  // never answered; the client gives up by itself
+  if (hook.Fail) return AnswerError(req.Id, QStringLiteral("%1: отказано сервером").arg(req.Method));
 
   if (hook.Callback) {
     if (!fAcceptsCallbacks) {

@@ -1,12 +1,14 @@
 // devserver: the stand-in application server. Usage:
 //   devserver --db FILE [--port 211] [--listen 127.0.0.1] [--demo] [--demo-user NAME]
 //             [--test-hooks] [--ping-ms 5000] [--generate-town N] [--max-connections 500]
-//             [--max-per-address 100] [--hello-timeout-ms 10000]
+//             [--max-per-address 100] [--hello-timeout-ms 10000] [--require-credentials]
+//   devserver --db FILE --set-secret USER   (the secret on standard input)
 //   devserver --list-methods
 // Prints "listening on PORT" once it accepts connections (--port 0 picks a free port).
 // --list-methods prints the method table (with the test hooks) as the markdown
 // section of README.md, and exits.
 
+#include "Credentials.h"
 #include "Demo.h"
 #include "Handlers.h"
 #include "Server.h"
@@ -15,6 +17,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
+
+#include <QTextStream>
 
 #include <cstdio>
 
@@ -60,8 +64,15 @@ int main(int argc, char** argv) {
   const QCommandLineOption helloOpt(QStringLiteral("hello-timeout-ms"),
                                     QStringLiteral("Срок приветствия нового соединения, мс."), QStringLiteral("MS"),
                                     QString::number(TServerOptions().HelloTimeoutMs));
+  const QCommandLineOption credentialsOpt(
+      QStringLiteral("require-credentials"),
+      QStringLiteral("Требовать в приветствии секрет пользователя (вне loopback требуется всегда)."));
+  const QCommandLineOption setSecretOpt(
+      QStringLiteral("set-secret"),
+      QStringLiteral("Задать секрет пользователя ОС (читается из стандартного ввода, хранится только хеш) и завершиться."),
+      QStringLiteral("USER"));
   parser.addOptions({dbOpt, portOpt, listenOpt, demoOpt, demoUserOpt, hooksOpt, pingOpt, townOpt, maxConnOpt, maxPerAddrOpt,
-                     helloOpt, listOpt});
+                     helloOpt, listOpt, credentialsOpt, setSecretOpt});
   parser.process(app);
 
   if (parser.isSet(listOpt)) {
@@ -96,6 +107,12 @@ int main(int argc, char** argv) {
   QHostAddress address;
   if (!address.setAddress(parser.value(listenOpt)))
     return Fail(QStringLiteral("неверный адрес: %1").arg(parser.value(listenOpt)), 2);
+  // Beyond this machine a hello's user name proves nothing: the user must show
+  // a secret, and test controls (which need no login) are not offered at all.
+  if (!address.isLoopback() && options.TestHooks)
+    return Fail(QStringLiteral("--test-hooks допускается только на адресе loopback, не на %1").arg(address.toString()), 2);
+  options.RequireCredentials = parser.isSet(credentialsOpt) || !address.isLoopback();
+  if (!InitCredentials()) return Fail(QStringLiteral("библиотека libsodium недоступна"));
 
   TStorage storage;
   QString error;
@@ -114,12 +131,27 @@ int main(int argc, char** argv) {
   }
   if (townSize > 0 && !parser.isSet(portOpt)) return 0;
 
+  if (parser.isSet(setSecretOpt)) {
+    // One line of standard input, never echoed or logged.
+    QTextStream in(stdin);
+    QString secret = in.readLine();
+    bool stored = false;
+    try {
+      stored = SetUserSecret(storage, parser.value(setSecretOpt), secret, error);
+    } catch (const EDevServerError& e) {
+      error = e.Message();
+    }
+    secret.fill(QLatin1Char(' '));
+    if (!stored) return Fail(QStringLiteral("секрет не сохранён: %1").arg(error));
+    std::fprintf(stderr, "devserver: secret of %s stored\n", parser.value(setSecretOpt).toLocal8Bit().constData());
+    return 0;
+  }
+
   TServer server(storage, options);
   if (!server.Listen(address, static_cast<quint16>(port), error))
     return Fail(QStringLiteral("не удалось открыть порт %1 на %2: %3").arg(port).arg(address.toString(), error));
-  if (!address.isLoopback())
-    Fail(QStringLiteral("внимание: сервер принимает соединения не только с этой машины, а пользователь определяется "
-                        "по имени, которое сообщает клиент"));
+  if (options.RequireCredentials)
+    Fail(QStringLiteral("пользователи подтверждают себя секретом (devserver --set-secret USER)"));
 
   std::printf("listening on %u\n", static_cast<unsigned>(server.Port()));
   std::fflush(stdout);

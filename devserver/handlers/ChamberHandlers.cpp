@@ -6,6 +6,7 @@
 //   row in dspSchema and in dspUchInfo; no row when the id is not a chamber of
 //   the model. (Nodes: PassportHandlers.cpp.)
 
+#include "Gate.h"
 #include "Handlers.h"
 #include "Models.h"
 #include "Session.h"
@@ -30,8 +31,9 @@ TRemoteValue TKTypes(TCallContext& c) {
 
 THandlerFn PassportRows(int tip) {
   return [tip](TCallContext& c) -> TRemoteValue {
-    c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(SchemeRowOf(c, c.Int(0), tip, c.Int(1))));
-    c.Prepare(QStringLiteral("dspUchInfo"), TPreparedProvider::ReadOnly(SchemeRowOf(c, c.Int(0), tip, c.Int(1))));
+    const int model = ModelForRead(c, c.Int(1));
+    c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(SchemeRowOf(c, c.Int(0), tip, model)));
+    c.Prepare(QStringLiteral("dspUchInfo"), TPreparedProvider::ReadOnly(SchemeRowOf(c, c.Int(0), tip, model)));
     return {};
   };
 }

@@ -7,6 +7,7 @@
 //     that network reachable from the facility through pipe ends, and every object at their
 //     ends, the facility itself left out.
 
+#include "Gate.h"
 #include "Handlers.h"
 #include "Models.h"
 #include "Session.h"

@@ -25,6 +25,7 @@
 // each written column to where it is kept (scheme_rows, section_params, kanal_pipes).
 
 #include "Apply.h"
+#include "Gate.h"
 #include "Handlers.h"
 #include "Models.h"
 #include "Session.h"
@@ -65,49 +66,63 @@ void EnsureTriggers(TStorage& db) {
 
 TFieldDef Field(const QString& name, T type, bool key = false) { return TFieldDef{name, type, 0, key}; }
 
+// The rows of an edit table: filled from the stored data for a session that
+// may write them (its triggers carry an apply to where the data are kept);
+// for any other session the same data are read in place and nothing is written.
+QString EditRowsSource(TCallContext& c, const QString& editTable, const QString& fill, int id, int model, int tip,
+                       TSchemeWrite how) {
+  if (!MayWrite(c, model, tip, how)) return QStringLiteral("(%1)").arg(fill);
+  EnsureTriggers(c.Db);
+  c.Db.Exec(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(editTable), {id});
+  c.Db.Exec(QStringLiteral("INSERT INTO %1 %2").arg(editTable, fill), {id, tip, model});
+  return editTable;
+}
+
 // dspUchastki of a pipe's end binding with its lengths and channel.
 TPreparedProvider PipeSectionProvider(TCallContext& c, int id, int model) {
-  EnsureTriggers(c.Db);
-  c.Db.Exec(QStringLiteral("DELETE FROM pipe_section_edit WHERE Id = ?"), {id});
-  c.Db.Exec(QStringLiteral("INSERT INTO pipe_section_edit (Id, IdObject, Nusel, Kusel, DlinaP, DlinaO, IdUch) "
-                           "SELECT r.Id, r.IdObject, r.Nusel, r.Kusel, COALESCE(s.DlinaP, 0), COALESCE(s.DlinaO, 0), "
-                           "COALESCE((SELECT MIN(kp.IdKanal) FROM kanal_pipes kp WHERE kp.IdPipe = r.Id), 0) "
-                           "FROM scheme_rows r LEFT JOIN section_params s ON s.IdSection = r.Id "
-                           "WHERE r.Id = ? AND r.Tip = ? AND r.IdObject = ?"),
-            {id, kTipPipe, model});
+  const QString source = EditRowsSource(
+      c, QStringLiteral("pipe_section_edit"),
+      QStringLiteral("SELECT r.Id AS Id, r.IdObject AS IdObject, r.Nusel AS Nusel, r.Kusel AS Kusel, "
+                     "COALESCE(s.DlinaP, 0) AS DlinaP, COALESCE(s.DlinaO, 0) AS DlinaO, "
+                     "COALESCE((SELECT MIN(kp.IdKanal) FROM kanal_pipes kp WHERE kp.IdPipe = r.Id), 0) AS IdUch "
+                     "FROM scheme_rows r LEFT JOIN section_params s ON s.IdSection = r.Id "
+                     "WHERE r.Id = ? AND r.Tip = ? AND r.IdObject = ?"),
+      id, model, kTipPipe, TSchemeWrite::Editor);
   const QList<TFieldDef> fields = {Field(QStringLiteral("Id"), T::Int32, true),   Field(QStringLiteral("Nusel"), T::Int32),
                                    Field(QStringLiteral("Kusel"), T::Int32),      Field(QStringLiteral("DlinaP"), T::Double),
                                    Field(QStringLiteral("DlinaO"), T::Double),    Field(QStringLiteral("IdUch"), T::Int32)};
+  const bool inPlace = source.startsWith(QLatin1Char('('));
   TPreparedProvider p = EditOnlyRow(
       c.Db.Select(QStringLiteral("SELECT Id, NULLIF(Nusel, 0) AS Nusel, NULLIF(Kusel, 0) AS Kusel, DlinaP, DlinaO, "
-                                 "NULLIF(IdUch, 0) AS IdUch FROM pipe_section_edit WHERE Id = ? AND IdObject = ?"),
-                  {id, model}, fields),
+                                 "NULLIF(IdUch, 0) AS IdUch FROM %1 e WHERE Id = ? AND IdObject = ?")
+                      .arg(source),
+                  inPlace ? QVariantList{id, kTipPipe, model, id, model} : QVariantList{id, model}, fields),
       QStringLiteral("pipe_section_edit"), QStringLiteral("Id"), {QStringLiteral("Id")});
-  p.Scope = {{QStringLiteral("IdObject"), model}};
   p.NullAsZero = {QStringLiteral("Nusel"), QStringLiteral("Kusel"), QStringLiteral("IdUch")};
+  GateProvider(c, p, model, kTipPipe, TSchemeWrite::Editor);
   return p;
 }
 
 // dspUchastki of a channel: its ends, its length and the names of its end objects.
-TPreparedProvider KanalSectionProvider(TCallContext& c, int id, int model) {
-  EnsureTriggers(c.Db);
-  c.Db.Exec(QStringLiteral("DELETE FROM kanal_section_edit WHERE Id = ?"), {id});
-  c.Db.Exec(QStringLiteral("INSERT INTO kanal_section_edit (Id, IdObject, Nusel, Kusel, Dlina) "
-                           "SELECT r.Id, r.IdObject, r.UNusel, r.UKusel, COALESCE(s.DlinaP, 0) "
-                           "FROM scheme_rows r LEFT JOIN section_params s ON s.IdSection = r.Id "
-                           "WHERE r.Id = ? AND r.Tip = ? AND r.IdObject = ?"),
-            {id, kTipKanal, model});
+TPreparedProvider KanalSectionProvider(TCallContext& c, int id, int model, TSchemeWrite how) {
+  const QString source = EditRowsSource(
+      c, QStringLiteral("kanal_section_edit"),
+      QStringLiteral("SELECT r.Id AS Id, r.IdObject AS IdObject, r.UNusel AS Nusel, r.UKusel AS Kusel, "
+                     "COALESCE(s.DlinaP, 0) AS Dlina FROM scheme_rows r LEFT JOIN section_params s ON s.IdSection = r.Id "
+                     "WHERE r.Id = ? AND r.Tip = ? AND r.IdObject = ?"),
+      id, model, kTipKanal, how);
   QList<TFieldDef> fields = {Field(QStringLiteral("Id"), T::Int32, true), Field(QStringLiteral("Nusel"), T::Int32),
                              Field(QStringLiteral("Kusel"), T::Int32), Field(QStringLiteral("Dlina"), T::Double)};
   QString select = QStringLiteral("SELECT e.Id AS Id, NULLIF(e.Nusel, 0) AS Nusel, NULLIF(e.Kusel, 0) AS Kusel, e.Dlina AS Dlina");
   QString joins;
   AddLineEndColumns(QStringLiteral("e"), fields, select, joins);
+  const bool inPlace = source.startsWith(QLatin1Char('('));
   TPreparedProvider p = EditOnlyRow(
-      c.Db.Select(select + QStringLiteral(" FROM kanal_section_edit e") + joins + QStringLiteral(" WHERE e.Id = ? AND e.IdObject = ?"),
-                  {id, model}, fields),
+      c.Db.Select(select + QStringLiteral(" FROM %1 e").arg(source) + joins + QStringLiteral(" WHERE e.Id = ? AND e.IdObject = ?"),
+                  inPlace ? QVariantList{id, kTipKanal, model, id, model} : QVariantList{id, model}, fields),
       QStringLiteral("kanal_section_edit"), QStringLiteral("Id"), {QStringLiteral("Id")});
-  p.Scope = {{QStringLiteral("IdObject"), model}};
   p.NullAsZero = {QStringLiteral("Nusel"), QStringLiteral("Kusel")};
+  GateProvider(c, p, model, kTipKanal, how);
   return p;
 }
 
@@ -120,9 +135,9 @@ TPreparedProvider EmptyReadOnly() {
 // DoQuery(var Id, var model, var contour, 0, 120).
 TRemoteValue KanalRows(TCallContext& c) {
   const int id = c.Int(0);
-  const int model = c.Int(1);
+  const int model = ModelForRead(c, c.Int(1));
   c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(SchemeRowOf(c, id, kTipKanal, model)));
-  c.Prepare(QStringLiteral("dspUchastki"), KanalSectionProvider(c, id, model));
+  c.Prepare(QStringLiteral("dspUchastki"), KanalSectionProvider(c, id, model, TSchemeWrite::Passport));
   c.Prepare(QStringLiteral("dspUchInfo"), EmptyReadOnly());
   return {};
 }
@@ -158,10 +173,12 @@ TRemoteValue CopyLine(TCallContext& c) {
   const int id = c.Int(0);
   const int model = c.Int(1);
   const int tip = kind == kCopyPipe ? kTipPipe : kTipKanal;
+  GateWrite(c, model, tip, TSchemeWrite::Editor);
   const int copy = InTransaction(c.Db, [&] { return CopySection(c, id, tip, model, c.Int(3), c.Int(4)); });
   c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(SchemeRowOf(c, copy, tip, model)));
   c.Prepare(QStringLiteral("dspUchastki"),
-            tip == kTipPipe ? PipeSectionProvider(c, copy, model) : KanalSectionProvider(c, copy, model));
+            tip == kTipPipe ? PipeSectionProvider(c, copy, model)
+                            : KanalSectionProvider(c, copy, model, TSchemeWrite::Editor));
   c.SetRef(0, copy);
   return TRemoteValue(copy);
 }
@@ -242,7 +259,12 @@ QStringList DeletePipes(TCallContext& c, const TKanalRow& k) {
 // deleting kind finds a channel already deleted.
 constexpr int kDeleteChilds = 7;
 
-TKanalRow UchDataKanal(TCallContext& c) { return KanalOf(c, c.Int(2) == kDeleteChilds); }
+// A channel of a model is read only where the model is open to the role.
+TKanalRow UchDataKanal(TCallContext& c) {
+  const TKanalRow k = KanalOf(c, c.Int(2) == kDeleteChilds);
+  if (k.IdObject > 0) GateRead(c, k.IdObject);
+  return k;
+}
 
 TRemoteValue UchDataRows(TCallContext& c, TDataPacket rows) {
   c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
@@ -255,13 +277,14 @@ TRemoteValue ListChilds(TCallContext& c, const QString& field) {
 
 TRemoteValue AddChilds(TCallContext& c) {
   const TKanalRow k = UchDataKanal(c);
-  RequireWritable(c);
+  GateWrite(c, k.IdObject, kTipKanal, TSchemeWrite::Editor);
   return UchDataRows(c, IdRows(QStringLiteral("Id"), InTransaction(c.Db, [&] { return MakeChilds(c, k); })));
 }
 
 TRemoteValue DeleteChilds(TCallContext& c) {
   const TKanalRow k = UchDataKanal(c);
-  RequireWritable(c);
+  if (k.IdObject > 0) GateWrite(c, k.IdObject, kTipKanal, TSchemeWrite::Editor);
+  else RequireWritable(c);
   const QStringList ids = InTransaction(c.Db, [&] { return DeletePipes(c, k); });
   TDataPacket rows;
   rows.Fields = {Field(QStringLiteral("Ids"), T::WideString)};
@@ -273,7 +296,7 @@ TRemoteValue DeleteChilds(TCallContext& c) {
 
 // DoQuery code 100 kind 0, with the lengths and the channel.
 TRemoteValue PipeEndRows(TCallContext& c) {
-  c.Prepare(QStringLiteral("dspUchastki"), PipeSectionProvider(c, c.Int(0), c.Int(1)));
+  c.Prepare(QStringLiteral("dspUchastki"), PipeSectionProvider(c, c.Int(0), ModelForRead(c, c.Int(1))));
   c.Prepare(QStringLiteral("dspUchInfo"), EmptyReadOnly());
   return {};
 }

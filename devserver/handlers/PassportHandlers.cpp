@@ -12,6 +12,7 @@
 //   GetDispValues(1, identifier, var state, date text): the last readings of a device in
 //     dspSpisok.
 
+#include "Gate.h"
 #include "Handlers.h"
 #include "Models.h"
 #include "Server.h"
@@ -92,36 +93,48 @@ TPreparedProvider ParamsRow(TCallContext& c, int id, const QStringList& columns)
     QStringList all = {kKey};
     all << columns;
     const QList<TFieldDef> fields = TableFields(kParams, all, {kKey});
-    return EditOnlyRow(c.Db.Select(QStringLiteral("SELECT %1 FROM equip_params WHERE IdElem = ?").arg(ColumnList(fields)),
-                                   {id}, fields),
-                       kParams, kKey, {kKey});
+    // Read in place, with the columns' defaults while the element has no row yet, so that
+    // reading writes nothing; the apply reaches this element's row only.
+    TPreparedProvider p = EditOnlyRow(ElementRowOrDefaults(c.Db, kParams, fields, kKey, id), kParams, kKey, {kKey});
+    p.Scope = {{kKey, id}};
+    return p;
 }
 
 THandlerFn PassportRows(const TPassportRows& def)
 {
     return [def](TCallContext& c) -> TRemoteValue {
-        const int id = c.Int(0);
+        // A model closed to the role, or a row of one, reads as no row.
+        const int id = def.ByNetwork ? RowForRead(c, c.Int(0)) : c.Int(0);
+        const int key = def.ByNetwork ? c.Int(1) : ModelForRead(c, c.Int(1));
         const QList<TFieldDef> scheme = AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
         const QString where = def.ByNetwork ? QStringLiteral("Id = ? AND Tip = ? AND IdNetwork = ?")
                                             : QStringLiteral("Id = ? AND Tip = ? AND IdObject = ?");
         TDataPacket row = c.Db.Select(
-            QStringLiteral("SELECT %1 FROM scheme_rows WHERE %2").arg(ColumnList(scheme), where), {id, def.Tip, c.Int(1)},
+            QStringLiteral("SELECT %1 FROM scheme_rows WHERE %2").arg(ColumnList(scheme), where), {id, def.Tip, key},
             scheme);
         bool found = !row.Rows.isEmpty();
+        const std::optional<TSchemeRowRef> ref = found ? FindSchemeRow(c.Db, id) : std::nullopt;
+        const int model = ref ? ref->Model : kNoRow;
         if (found && def.NeedsRegime) {
             QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT 1 FROM istok_networks WHERE IdIstok = ? LIMIT 1"), {id});
             found = q.next();
         }
-        c.Prepare(QStringLiteral("dspSchema"),
-                  EditOnlyRow(std::move(row), QStringLiteral("scheme_rows"), QStringLiteral("Id"),
-                              {QStringLiteral("Id"), QStringLiteral("IdObject"), QStringLiteral("Tip"),
-                               QStringLiteral("IdNetwork")}));
-        // Only an element of the model has passport values.
+        TPreparedProvider schemeRow =
+            EditOnlyRow(std::move(row), QStringLiteral("scheme_rows"), QStringLiteral("Id"),
+                        {QStringLiteral("Id"), QStringLiteral("IdObject"), QStringLiteral("Tip"), QStringLiteral("IdNetwork")});
+        schemeRow.Scope = {{QStringLiteral("Tip"), def.Tip}};
+        GateProvider(c, schemeRow, model, def.Tip, TSchemeWrite::Passport);
+        c.Prepare(QStringLiteral("dspSchema"), std::move(schemeRow));
+        // Only an element of the model has passport values; its row is made only for a
+        // session that may write it, for the apply to find.
         const int elem = found ? id : 0;
-        if (found)
+        if (found && MayWrite(c, model, def.Tip, TSchemeWrite::Passport))
             c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO equip_params (IdElem) VALUES (?)"), {id});
-        for (const TPart& p : def.Parts)
-            c.Prepare(QString::fromLatin1(p.Provider), ParamsRow(c, elem, p.Columns));
+        for (const TPart& p : def.Parts) {
+            TPreparedProvider params = ParamsRow(c, elem, p.Columns);
+            GateProvider(c, params, model, def.Tip, TSchemeWrite::Passport);
+            c.Prepare(QString::fromLatin1(p.Provider), std::move(params));
+        }
         return {};
     };
 }

@@ -27,6 +27,7 @@
 //     collection text: "Pipe" (its "DlinaP") and "Potr" (the consumers of the area); the
 //     stand-in chooses no valves.
 
+#include "Gate.h"
 #include "Handlers.h"
 #include "Models.h"
 #include "Session.h"
@@ -70,7 +71,7 @@ TPreparedProvider EmptyReadOnly(const QList<TFieldDef>& fields) {
 // DoQuery(var Id, var model, var contour, kind, 100).
 TRemoteValue SectionRows(TCallContext& c) {
   const int id = c.Int(0);
-  const int model = c.Int(1);
+  const int model = ModelForRead(c, c.Int(1));
   const int kind = c.Int(3);
   if (kind == kKindEnds) return PipeEndRows(c);
   const std::optional<QPair<QString, QString>> diams = DiamColumns(kind);
@@ -94,20 +95,26 @@ TRemoteValue SectionRows(TCallContext& c) {
       QStringLiteral("scheme_rows"), QStringLiteral("Id"), {QStringLiteral("Id")});
   uch.Scope = {{QStringLiteral("Tip"), 2}, {QStringLiteral("IdObject"), model}};
   uch.NullAsZero = {QStringLiteral("Nusel"), QStringLiteral("Kusel")};
+  GateProvider(c, uch, model, SchemTip::Pipe, TSchemeWrite::Passport);
   c.Prepare(QStringLiteral("dspUchastki"), std::move(uch));
 
   const QList<TFieldDef> params = AllTableFields(QStringLiteral("section_params"), {QStringLiteral("IdSection")});
-  if (found && !c.Session.ReadOnly())
+  // The row is made for a session that may write it, for the apply to find.
+  if (found && MayWrite(c, model, SchemTip::Pipe, TSchemeWrite::Passport))
     c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO section_params (IdSection) VALUES (?)"), {id});
-  const QString sql = QStringLiteral("SELECT %1 FROM section_params WHERE IdSection = ?").arg(ColumnList(params));
   if (!found) {
     c.Prepare(QStringLiteral("dspUchInfo"), EmptyReadOnly(params));
     c.Prepare(QStringLiteral("dspPotrInfo"), EmptyReadOnly(params));
     return {};
   }
-  c.Prepare(QStringLiteral("dspUchInfo"), EditOnlyRow(c.Db.Select(sql, {id}, params), QStringLiteral("section_params"),
-                                                      QStringLiteral("IdSection"), {QStringLiteral("IdSection")}));
-  c.Prepare(QStringLiteral("dspPotrInfo"), TPreparedProvider::ReadOnly(c.Db.Select(sql, {id}, params)));
+  const QString key = QStringLiteral("IdSection");
+  TPreparedProvider info = EditOnlyRow(ElementRowOrDefaults(c.Db, QStringLiteral("section_params"), params, key, id),
+                                       QStringLiteral("section_params"), key, {key});
+  info.Scope = {{key, id}};
+  GateProvider(c, info, model, SchemTip::Pipe, TSchemeWrite::Passport);
+  c.Prepare(QStringLiteral("dspUchInfo"), std::move(info));
+  c.Prepare(QStringLiteral("dspPotrInfo"),
+            TPreparedProvider::ReadOnly(ElementRowOrDefaults(c.Db, QStringLiteral("section_params"), params, key, id)));
   return {};
 }
 

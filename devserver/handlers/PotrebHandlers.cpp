@@ -16,6 +16,7 @@
 // systems that only the passports (not the scheme) write.
 
 #include "Apply.h"
+#include "Gate.h"
 #include "Handlers.h"
 #include "Models.h"
 #include "Session.h"
@@ -38,7 +39,7 @@ TDataPacket ConsumerRow(TCallContext& c, int id, int model) { return SchemeRowOf
 
 TRemoteValue PassportRows(TCallContext& c) {
   const int id = c.Int(0);
-  const int model = c.Int(1);
+  const int model = ModelForRead(c, c.Int(1));
   c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(ConsumerRow(c, id, model)));
   TDataPacket info = ConsumerRow(c, id, model);
   const bool found = !info.Rows.isEmpty();
@@ -82,10 +83,9 @@ int CopyConsumer(TCallContext& c, int id, int network, int kontur, bool withSyst
 }
 
 TRemoteValue CopyElement(TCallContext& c) {
-  c.RequireUser();
-  RequireWritable(c);
   const int id = c.Int(0);
   const int model = c.Int(1);
+  GateWrite(c, model, kTipPotreb, TSchemeWrite::Editor);
   static const QRegularExpression kOptions(
       QStringLiteral("^withSystems=([01]), BaseOld=(-?[0-9]{1,2}), BaseNew=(-?[0-9]{1,2})$"));
   const QRegularExpressionMatch m = kOptions.match(c.Str(5));
@@ -114,6 +114,7 @@ TRemoteValue BuildingInfo(TCallContext& c) {
         {id, kTipPotreb});
     if (!src.next()) throw EHandlerError(QStringLiteral("BuildingInfo: потребитель %1 не найден").arg(id));
     const int model = src.value(0).toInt();
+    GateWrite(c, model, kTipPotreb, TSchemeWrite::Editor);
     const int network = src.value(1).toInt();
     const int address = src.value(2).toInt();
     // Network types where the building has no consumer yet: the consumer's own network and,

@@ -13,6 +13,7 @@
 //     every pipe of that network reachable from the source through pipe ends,
 //     and every object at the ends of those pipes, the source itself left out.
 
+#include "Gate.h"
 #include "Handlers.h"
 #include "Models.h"
 #include "Session.h"
@@ -30,14 +31,16 @@ QString SchemeSelect(const QList<TFieldDef>& fields, const QString& where) {
 
 THandlerFn SourcePassport(int kind) {
   return [kind](TCallContext& c) -> TRemoteValue {
-    const int id = c.Int(0);
+    // The regimes are read by the id alone: its own model must be open too.
+    const int id = RowForRead(c, c.Int(0));
     const int tip = 70 + kind;
     // A reservoir is asked for with the network, the other kinds with the model.
     const QString where = kind == 4 ? QStringLiteral("Id = ? AND Tip = ? AND IdNetwork = ?")
                                     : QStringLiteral("Id = ? AND Tip = ? AND IdObject = ?");
     const QList<TFieldDef> scheme = AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
     c.Prepare(QStringLiteral("dspSchema"),
-              TPreparedProvider::ReadOnly(c.Db.Select(SchemeSelect(scheme, where), {id, tip, c.Int(1)}, scheme)));
+              TPreparedProvider::ReadOnly(c.Db.Select(SchemeSelect(scheme, where),
+                                                      {id, tip, kind == 4 ? c.Int(1) : ModelForRead(c, c.Int(1))}, scheme)));
 
     const QList<TFieldDef> regimes =
         AllTableFields(QStringLiteral("istok_networks"), {QStringLiteral("IdIstok"), QStringLiteral("IdNetwork")});

@@ -5,6 +5,7 @@
 //     and the caption in "Cod"; its id, model and type do not change. An id of another type
 //     or model has no row.
 
+#include "Gate.h"
 #include "Handlers.h"
 #include "Models.h"
 
@@ -15,12 +16,13 @@ constexpr int kTipKadastr = 60;
 
 THandlerFn PassportRow(int tip) {
   return [tip](TCallContext& c) -> TRemoteValue {
-    const int model = c.Int(1);
+    const int model = ModelForRead(c, c.Int(1));
     TPreparedProvider p =
         EditOnlyRow(SchemeRowOf(c, c.Int(0), tip, model), QStringLiteral("scheme_rows"), QStringLiteral("Id"),
                     {QStringLiteral("Id"), QStringLiteral("IdObject"), QStringLiteral("Tip")});
     // The write reaches only an object of this type in this model, whatever key comes back.
     p.Scope = {{QStringLiteral("Tip"), tip}, {QStringLiteral("IdObject"), model}};
+    GateProvider(c, p, model, tip, TSchemeWrite::Passport);
     c.Prepare(QStringLiteral("dspSchema"), std::move(p));
     return {};
   };

@@ -45,6 +45,11 @@ TRemoteValue DropNext(TCallContext& c) {
   return {};
 }
 
+TRemoteValue FailNext(TCallContext& c) {
+  c.Server.Hooks().FailNext(c.Str(0));
+  return {};
+}
+
 TRemoteValue SilenceNext(TCallContext& c) {
   c.Server.Hooks().SilenceNext(c.Str(0));
   return {};
@@ -120,6 +125,7 @@ void RegisterTestHooks(THandlerTable& t) {
   t.Add(QStringLiteral("Test_SetNextLogin"), {In(T::Int32)}, SetNextLogin, QStringLiteral("(result) the next `Login` answers that value; for 1 and 10 it still fills the by-reference values and admits the session when the user exists"));
   t.Add(QStringLiteral("Test_DelayNext"), {In(T::WideString), In(T::Int32)}, DelayNext, QStringLiteral("(method, ms) the next call is answered after ms, with pings meanwhile"));
   t.Add(QStringLiteral("Test_DropNext"), {In(T::WideString)}, DropNext, QStringLiteral("(method) the next call closes the connection without an answer"));
+  t.Add(QStringLiteral("Test_FailNext"), {In(T::WideString)}, FailNext, QStringLiteral("(method) the next call is answered with an error and does nothing"));
   t.Add(QStringLiteral("Test_SilenceNext"), {In(T::WideString)}, SilenceNext, QStringLiteral("(method) the next call is never answered; no pings"));
   t.Add(QStringLiteral("Test_CallbackDuring"), {In(T::WideString), In(T::WideString), In(T::WideString)}, CallbackDuring, QStringLiteral("(method, op, argsJson) when the method is next called, the call-back goes to the calling session first; the call is answered after its `callback-result`"));
   t.Add(QStringLiteral("Test_SendCallback"), {In(T::WideString), In(T::WideString), In(T::WideString)}, SendCallback, QStringLiteral("(osUser, op, argsJson) sends the call-back now to the newest session of that user that called `SetCallback`; answers with the client's result code (error when there is no such session, it closes, or it does not answer within 30 s)"));

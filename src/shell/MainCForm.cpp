@@ -10,6 +10,7 @@
 #include "shell/ParamSet.h"
 #include "shell/ProgressForm.h"
 #include "shell/ServerCalls.h"
+#include "shell/SecretStore.h"
 #include "shell/SrvMsgForm.h"
 
 #include <QAction>
@@ -154,6 +155,8 @@ void TMainCForm::FormCreate() {
   Dm->SConnection1->Host = kDefaultServerHost;
   try {
     TBusyCursor busy;
+    // A server beyond this machine admits the user only with the secret kept for it.
+    Dm->SConnection1->Credential = StoredServerCredential(Dm->SConnection1->Host, port, Dm->SConnection1->UserName);
     Dm->SConnection1->Open();
   } catch (const ERemoteError& e) {
     qWarning("Start-up: %s", qPrintable(e.Message()));

@@ -89,3 +89,14 @@ void ResetSecretStore() {
 }
 
 ISecretStore* SecretStore() { return gRegistered ? gStore : SystemSecretStore(); }
+
+QString ServerCredentialKey(const QString& host, int port, const QString& user) {
+  return QStringLiteral("VDserver/%1:%2/%3").arg(host).arg(port).arg(user);
+}
+
+QString StoredServerCredential(const QString& host, int port, const QString& user) {
+  QString secret;
+  ISecretStore* store = SecretStore();
+  if (!store || store->Read(ServerCredentialKey(host, port, user), secret) != ISecretStore::ssOk) return {};
+  return secret;
+}

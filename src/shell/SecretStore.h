@@ -32,3 +32,9 @@ void ResetSecretStore();
 ISecretStore* SecretStore();
 // The system key store, or nullptr when the client is built without one.
 ISecretStore* SystemSecretStore();
+
+// The key of the user's secret for the application server at host:port (a
+// server reached beyond its own machine admits a user only with it).
+QString ServerCredentialKey(const QString& host, int port, const QString& user);
+// That secret from the store in use; empty when there is none.
+QString StoredServerCredential(const QString& host, int port, const QString& user);

@@ -184,7 +184,7 @@ TEST_F(ConnectionFaultTest, ARefusedConnectionIsAClearError) {
 // connection dropped in between leaves no empty row behind; a row the client
 // wrote stays.
 TEST_F(ConnectionFaultTest, ADroppedConnectionLeavesNoBlankObjects) {
-  for (const char* rule : {"Dat_Obj_New", "Dat_Obj_Edit", "Dat_Kont_New", "Dat_Kont_Edit"})
+  for (const char* rule : {"Dat_Obj_New", "Dat_Obj_Edit", "Dat_Kont_New", "Dat_Kont_Edit", "fn_Edit"})
     fServer.SetAccess(1, QString::fromLatin1(rule), 2);
   int model = 0;
   {

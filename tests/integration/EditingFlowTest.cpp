@@ -514,7 +514,8 @@ TEST_P(BoundEndsSaveCase, DraggedChamberTakesItsPipeEndsAlongOrTheServerKeepsThe
 
   Key(Qt::Key_E, Qt::ControlModifier);
   ASSERT_TRUE(EditorState.ModeFlags().Contains(emEditor));
-  if (refuse) fServer.SetAccess(kAdminRole, QStringLiteral("fn_Edit"), 1);
+  // The chamber's own row is stored; the server refuses the moved ends alone.
+  if (refuse) fServer.Hook(QStringLiteral("Test_FailNext"), {QStringLiteral("SaveElements")});
 
   // Pressed, dragged by (40, 30) in two steps, released and fixed with Enter.
   const QPoint from = CentreOf(chamber);

@@ -13,6 +13,7 @@
 #include "scheme/objects/Sources.h"
 #include "scheme/objects/TKam.h"
 #include "shell/ClientDataModul.h"
+#include "shell/ServerCalls.h"
 #include "shell/ParamSet.h"
 
 #include <QCheckBox>
@@ -59,6 +60,10 @@ protected:
     void SetUp() override
     {
         OpenInModel1(kUser, kNetwork);
+        // The server learns the model the client works in as the real program tells it, so
+        // that a source named by its network is made in that model.
+        int model = ActiveObjectId;
+        ServerCalls::SaveUserParams(*Dm->SConnection1, 1, model);
         ParamSet.CheckNames = false;
         fPrevious = SetDialogAnswerer([this](const TDialogEvent& e) { return Answer(e); });
     }

@@ -328,7 +328,7 @@ class ModelTreeTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(fServer.Started()) << S(fServer.Error());
-    for (const char* rule : {"Dat_Obj_New", "Dat_Obj_Versions", "Dat_Obj_Edit", "Dat_Obj_Del", "Dat_Kont_New"})
+    for (const char* rule : {"Dat_Obj_New", "Dat_Obj_Versions", "Dat_Obj_Edit", "Dat_Obj_Del", "Dat_Kont_New", "fn_Edit"})
       fServer.SetAccess(kRole, QString::fromLatin1(rule), 2);
     fServer.AddUser(QStringLiteral("ivanov"), 17, kRole);
     c = LoggedIn(fServer, QStringLiteral("ivanov"));

@@ -154,6 +154,7 @@ protected:
         ASSERT_TRUE(fServer.Started()) << S(fServer.Error());
         fServer.AddUser(kUser, 21, 2);
         fServer.AddUser(kReader, 22, 2, true);
+        ASSERT_TRUE(fServer.AllowEditing(2));
         ActiveObjectId = 1;
         ActiveNetwork = {2, 0, {}};
         ActiveKontur.Id = 4;
@@ -415,6 +416,7 @@ TEST_F(PotrebServerTest, NewConsumerInAllNetworksGetsItsHeirsOnRequest)
     TDevServer demo(TDevServer::TOptions{5000, {QStringLiteral("--demo")}});
     ASSERT_TRUE(demo.Started()) << S(demo.Error());
     demo.AddUser(kUser, 21, 2);
+    ASSERT_TRUE(demo.AllowEditing(2));
     Open(demo, kUser, 1);
     ActiveNetwork = {0, -1, {}};
     ParamSet.DoChilds = true;

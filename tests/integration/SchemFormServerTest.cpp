@@ -47,6 +47,7 @@ protected:
         ASSERT_TRUE(fServer.Started()) << S(fServer.Error());
         ASSERT_TRUE(fDir.isValid());
         fServer.AddUser(kUser, 21, 2);
+        ASSERT_TRUE(fServer.AllowEditing(2));
         IniOnServer = true;
         IniPath = fDir.path() + "/";
         UserId = 21;

@@ -93,6 +93,7 @@ protected:
         ASSERT_TRUE(fServer.Started()) << S(fServer.Error());
         fServer.AddUser(kUser, 17, 2);
         fServer.AddUser(kReader, 18, 2, /*readOnly*/ true);
+        ASSERT_TRUE(fServer.AllowEditing(2));
         ActiveObjectId = 1;
         ActiveNetwork.Id = 2;
         ActiveKontur.Id = 4;

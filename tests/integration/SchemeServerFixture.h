@@ -79,6 +79,7 @@ protected:
     {
         ASSERT_TRUE(fServer.Started()) << S(fServer.Error());
         fServer.AddUser(user, 17, 2);
+        ASSERT_TRUE(fServer.AllowEditing(2));
         ActiveObjectId = 1;
         ActiveNetwork = {network, 0, {}};
         ActiveKontur.Id = kRowKontur;
@@ -94,6 +95,7 @@ protected:
         fServer.SetAccess(role, QStringLiteral("Dat_Obj_New"), 2);
         fServer.AddUser(editor, 17, role);
         fServer.AddUser(reader, 18, role, /*readOnly=*/true);
+        ASSERT_TRUE(fServer.AllowEditing(role, 0));
         Open(editor, 1);
         ActiveObjectId = Dm->SConnection1
                              ->Call(QStringLiteral("DB_Objects"), {0, 1, 0, QStringLiteral("Город"), QString(),

@@ -68,12 +68,16 @@ protected:
     {
         ASSERT_TRUE(fServer.Started()) << S(fServer.Error());
         fServer.AddUser(kUser, 21, 2);
+        ASSERT_TRUE(fServer.AllowEditing(2, kModel));
         ActiveObjectId = kModel;
         ActiveNetwork = {kNetwork, 0, {}};
         ActiveKontur.Id = kKontur;
         EditorState.Init();
         fDm = fServer.OpenDm(kUser);
         ASSERT_TRUE(fDm);
+        // The client works in the model it loaded; sources are named by their network.
+        int model = kModel, kontur = 0;
+        Dm->SConnection1->Call(QStringLiteral("LoadSchem"), {TArg::Ref(model), 10, 0, 0, TArg::Ref(kontur), 0});
     }
 
     void TearDown() override

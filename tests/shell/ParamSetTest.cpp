@@ -10,6 +10,8 @@
 #include "shell/MainCForm.h"
 #include "shell/SecretStore.h"
 
+#include "MemorySecretStore.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -568,29 +570,6 @@ TEST_F(ParamSetTest, ActiveSettingsFileFollowsIniPath) {
 
 // ---------------------------------------------------------------------------
 // The FTP password
-
-// A key store in memory; it can be switched to answer that it is not there.
-class TMemorySecretStore : public ISecretStore {
-public:
-  bool Available = true;
-  QMap<QString, QString> Secrets;
-
-  TStatus Read(const QString& key, QString& secret) override {
-    if (!Available) return ssUnavailable;
-    if (!Secrets.contains(key)) return ssNotFound;
-    secret = Secrets.value(key);
-    return ssOk;
-  }
-  TStatus Write(const QString& key, const QString& secret) override {
-    if (!Available) return ssUnavailable;
-    Secrets.insert(key, secret);
-    return ssOk;
-  }
-  TStatus Remove(const QString& key) override {
-    if (!Available) return ssUnavailable;
-    return Secrets.remove(key) ? ssOk : ssNotFound;
-  }
-};
 
 class FtpPasswordTest : public ParamSetTest {
 protected:

@@ -22,6 +22,8 @@ TDevServer::TDevServer() { Start(TOptions()); }
 
 TDevServer::TDevServer(const TOptions& options) { Start(options); }
 
+TDevServer::TDevServer(const TOptions& options, const QMap<QString, QString>& secrets) { Start(options, secrets); }
+
 TDevServer::~TDevServer() {
   fControl.reset();
   if (fProcess.state() == QProcess::NotRunning) return;
@@ -34,7 +36,7 @@ TDevServer::~TDevServer() {
 
 QString TDevServer::DbPath() const { return fDir.filePath(QStringLiteral("devserver.db")); }
 
-void TDevServer::Start(const TOptions& options) {
+void TDevServer::Start(const TOptions& options, const QMap<QString, QString>& secrets) {
   const QString program = qEnvironmentVariable("VD_DEVSERVER");
   if (program.isEmpty()) {
     fError = QStringLiteral("VD_DEVSERVER is not set (path of the devserver program)");
@@ -43,6 +45,18 @@ void TDevServer::Start(const TOptions& options) {
   if (!fDir.isValid()) {
     fError = QStringLiteral("no temporary folder: %1").arg(fDir.errorString());
     return;
+  }
+  fSecrets = secrets;
+  for (auto it = fSecrets.cbegin(); it != fSecrets.cend(); ++it) {
+    QProcess set;
+    set.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    set.start(program, {QStringLiteral("--db"), DbPath(), QStringLiteral("--set-secret"), it.key()});
+    set.write(it.value().toUtf8() + '\n');
+    set.closeWriteChannel();
+    if (!set.waitForFinished(kStartTimeoutMs) || set.exitStatus() != QProcess::NormalExit || set.exitCode() != 0) {
+      fError = QStringLiteral("devserver --set-secret %1 failed").arg(it.key());
+      return;
+    }
   }
   QStringList args = {QStringLiteral("--db"),     DbPath(),
                       QStringLiteral("--port"),   QStringLiteral("0"),
@@ -91,6 +105,7 @@ std::unique_ptr<TSocketConnection> TDevServer::NewConnection(const QString& osUs
   c->Port = fPort;
   c->ServerGUID = kServerGuid;
   c->UserName = osUser;
+  c->Credential = fSecrets.value(osUser);
   return c;
 }
 
@@ -124,6 +139,22 @@ void TDevServer::AddUser(const QString& osLogin, int id, int roleId, bool readOn
 
 void TDevServer::SetAccess(int roleId, const QString& objName, int accessType) {
   Hook(QStringLiteral("Test_SetAccess"), {roleId, objName, accessType});
+}
+
+const QStringList TDevServer::kEditingRules = {
+    QStringLiteral("fn_Edit"),           QStringLiteral("Dat_Potr_Caption"),      QStringLiteral("Dat_Uch_DopInfo"),
+    QStringLiteral("Dat_TK_Cap"),        QStringLiteral("Dat_Zad_Cap"),           QStringLiteral("Dat_Reg_Cap"),
+    QStringLiteral("Dat_Shaiba_Cap"),    QStringLiteral("Dat_Schetchik_Cap"),     QStringLiteral("Dat_HydroKolodec_Main"),
+    QStringLiteral("Kot_Dat_Tehn"),      QStringLiteral("Dat_CTP_Cap"),           QStringLiteral("Dat_PNS_Cap"),
+    QStringLiteral("Dat_ReservClear_Main"), QStringLiteral("Dat_DrKolodec_Cap"), QStringLiteral("Dat_DrainClear_Cap")};
+
+bool TDevServer::AllowEditing(int roleId, int model) {
+  for (const QString& rule : kEditingRules) SetAccess(roleId, rule, 2);
+  if (model > 0 && !Sql(QStringLiteral("INSERT OR IGNORE INTO models (Id, IdFrom, Caption, AccessScope, IdRole) "
+                                       "VALUES (%1, 0, 'Модель %1', 2, 0)")
+                            .arg(model)))
+    return false;
+  return Sql(QStringLiteral("UPDATE users SET CanEditBase = 1 WHERE RoleId = %1").arg(roleId));
 }
 
 QString TDevServer::CallLog(const QString& osUser) {

@@ -6,6 +6,7 @@
 #include "platform/remote/RemoteValue.h"
 #include "platform/remote/SocketConnection.h"
 
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,10 @@ public:
 
   TDevServer();
   explicit TDevServer(const TOptions& options);
+  // With users' secrets (OS user -> secret) set up (devserver --set-secret)
+  // before the server starts; connections of those users send them with their
+  // hello.
+  TDevServer(const TOptions& options, const QMap<QString, QString>& secrets);
   ~TDevServer();
   TDevServer(const TDevServer&) = delete;
   TDevServer& operator=(const TDevServer&) = delete;
@@ -69,6 +74,14 @@ public:
   void AddUser(const QString& osLogin, int id, int roleId, bool readOnly = false, int pingInterval = 30000,
                int idUserRes = 0);
   void SetAccess(int roleId, const QString& objName, int accessType);
+  // For tests of editing rather than of rights: the model (a base object open
+  // to every role, made when missing), full access of the role to the scheme
+  // editor and to a passport rule of every kind, and CanEditBase for the
+  // role's users added so far. Model 0: no model is made. False when a step
+  // failed.
+  bool AllowEditing(int roleId, int model = 1);
+  // The passport rule of each kind that AllowEditing grants.
+  static const QStringList kEditingRules;
   QString CallLog(const QString& osUser);
   // Runs SQL on the server's database file with the sqlite3 program: for
   // states no client call can make. False when it failed.
@@ -78,9 +91,10 @@ public:
   QStringList SqlRows(const QString& sql) const;
 
 private:
-  void Start(const TOptions& options);
+  void Start(const TOptions& options, const QMap<QString, QString>& secrets = {});
 
   QTemporaryDir fDir;
+  QMap<QString, QString> fSecrets;
   QProcess fProcess;
   int fPort = 0;
   QString fError;

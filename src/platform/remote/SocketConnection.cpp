@@ -73,6 +73,7 @@ void TSocketConnection::Open() {
     hello.insert(QStringLiteral("proto"), kProtocolVersion);
     hello.insert(QStringLiteral("client"), ClientVersion);
     hello.insert(QStringLiteral("user"), UserName);
+    if (!Credential.isEmpty()) hello.insert(QStringLiteral("secret"), Credential);
     hello.insert(QStringLiteral("server"), ServerName);
     hello.insert(QStringLiteral("guid"), ServerGUID);
     Send(hello);

@@ -44,6 +44,9 @@ public:
   // The operating-system user of this process; the server decides who the
   // user is from it.
   QString UserName;
+  // The user's secret, sent with the hello when not empty: a server reached
+  // beyond this machine admits the user name only with it. Never logged.
+  QString Credential;
   QString ClientVersion = QStringLiteral("1.0.0");
 
   void SetConnectTimeout(int ms) { fConnectTimeout = ms; }

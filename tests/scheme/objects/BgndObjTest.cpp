@@ -284,6 +284,7 @@ TEST_F(BgndObjTest, AChamberStoresItsMuidAtOnce)
     TDevServer server;
     ASSERT_TRUE(server.Started()) << S(server.Error());
     server.AddUser(QStringLiteral("ivanov"), 17, 2);
+    ASSERT_TRUE(server.AllowEditing(2));
     std::unique_ptr<TDm> dm = server.OpenDm(QStringLiteral("ivanov"));
     ActiveObjectId = 1;
     ActiveKontur.Id = 4;

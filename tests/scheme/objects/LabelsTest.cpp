@@ -314,6 +314,7 @@ protected:
         LabelsTest::SetUp();
         ASSERT_TRUE(fServer.Started()) << S(fServer.Error());
         fServer.AddUser(QStringLiteral("ivanov"), 17, 2);
+        ASSERT_TRUE(fServer.AllowEditing(2));
         fDm = fServer.OpenDm(QStringLiteral("ivanov"));
         ActiveObjectId = 1;
     }

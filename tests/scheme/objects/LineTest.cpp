@@ -364,6 +364,7 @@ protected:
         LineTest::SetUp();
         ASSERT_TRUE(fServer.Started()) << fServer.Error().toStdString();
         fServer.AddUser(QStringLiteral("ivanov"), 17, 2);
+        ASSERT_TRUE(fServer.AllowEditing(2));
         ActiveObjectId = 1;
         Dm = new TDm;
         const auto c = fServer.NewConnection(QStringLiteral("ivanov"));

@@ -1,0 +1,68 @@
+#pragma once
+// The one gate that the element-level calls pass: every read of a model's rows
+// by id and every write of them.
+//
+//   read   the model exists and is open to the session's role;
+//   write  the same, and a session that is not read-only, full access (2) to
+//          the rule that governs the write, and CanEditBase when the model is
+//          a base object (a root of the model tree).
+//
+// The rule: creating, deleting, copying, moving and redrawing elements is the
+// scheme editor's work, governed by "fn_Edit". Writing an object's own data
+// (its passport) is governed by the rules of its kind, one per passport
+// section ("Dat_Zad_Cap", "Dat_Zad_DopInfo", ... for a valve): the write needs
+// one of them at full access, since a passport with every section at read
+// level writes nothing. Kinds whose passport has no rules of its own take
+// "fn_Edit".
+//
+// A writable provider of a model's rows is confined to that model (its scope),
+// so that an apply can neither move a row into another model nor reach a row
+// of another model, whatever keys come back.
+
+#include "Provider.h"
+
+#include <QString>
+
+#include <optional>
+
+class TCallContext;
+class TStorage;
+
+enum class TSchemeWrite {
+  Editor,    // create, delete, copy, move, redraw
+  Passport,  // the object's own data
+};
+
+struct TSchemeRowRef {
+  int Id = 0;
+  int Model = 0;
+  int Tip = 0;
+};
+
+// The scheme row of that id, or nothing.
+std::optional<TSchemeRowRef> FindSchemeRow(TStorage& db, int id);
+
+// A read by id: throws EHandlerError unless the model exists and is open to
+// the session's role.
+void GateRead(TCallContext& c, int model);
+// The same for the model of a scheme row; nothing when there is no such row.
+std::optional<TSchemeRowRef> GateReadRow(TCallContext& c, int id);
+
+// A passport read names a model and an id and answers no rows for an object
+// not of that model; a model closed to the role reads the same way, as one
+// without rows, and a row of a closed model as no row, telling nothing of what
+// they hold. Each gives kNoRow (an id no row has) for what may not be read.
+constexpr int kNoRow = -1;
+int ModelForRead(TCallContext& c, int model);
+int RowForRead(TCallContext& c, int id);
+
+// Why the session may not write rows of that kind in that model; empty when it may.
+QString WriteRefusal(TCallContext& c, int model, int tip, TSchemeWrite how);
+bool MayWrite(TCallContext& c, int model, int tip, TSchemeWrite how);
+// Throws EHandlerError with the refusal.
+void GateWrite(TCallContext& c, int model, int tip, TSchemeWrite how);
+
+// Confines a writable provider to the model (a table with IdObject gets it in
+// its scope) and, when the session may not write there, has every row of its
+// apply refused with the reason.
+void GateProvider(TCallContext& c, TPreparedProvider& p, int model, int tip, TSchemeWrite how);

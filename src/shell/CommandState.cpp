@@ -74,6 +74,8 @@ const QHash<QString, TRule>& Rules() {
     AddAll(t, {"acEditObjMode"}, [](C c) { return !c.ReadOnly && GetAccess(QStringLiteral("fn_Edit")) == 2; });
     // Moving the selected elements into another layer from the layer box writes the model.
     AddAll(t, {"LayerMoveSelected"}, [](C c) { return !c.ReadOnly && GetAccess(QStringLiteral("fn_Edit")) == 2; });
+    // The layer window's add, delete, rename and flag edits write the model's layers.
+    AddAll(t, {"LayersEdit"}, [](C c) { return !c.ReadOnly && GetAccess(QStringLiteral("Layers")) == 2; });
     return t;
   }();
   return table;
@@ -107,3 +109,5 @@ bool CommandShownOnly(const QString& name) {
 bool EditorAllowed() { return CommandEnabled(QStringLiteral("acEditObjMode")); }
 
 bool LayerMoveAllowed() { return CommandEnabled(QStringLiteral("LayerMoveSelected")); }
+
+bool LayersEditAllowed() { return CommandEnabled(QStringLiteral("LayersEdit")); }

@@ -76,6 +76,13 @@ const QHash<QString, TRule>& Rules() {
     AddAll(t, {"LayerMoveSelected"}, [](C c) { return !c.ReadOnly && GetAccess(QStringLiteral("fn_Edit")) == 2; });
     // The layer window's add, delete, rename and flag edits write the model's layers.
     AddAll(t, {"LayersEdit"}, [](C c) { return !c.ReadOnly && GetAccess(QStringLiteral("Layers")) == 2; });
+    // The contour window's commands and the group operations' pages write the model.
+    for (const char* rule : {"Dat_Kont_New", "Dat_Kont_Del", "Dat_Kont_Edit", "Dat_Kont_New_Acc", "Dat_Elems_GroupMove",
+                             "Dat_Elems_GroupScale", "Dat_Elems_GroupToKontur", "Dat_Elems_GroupToNetwork",
+                             "Dat_Elems_GroupColor", "Dat_Elems_GroupDelete"}) {
+      const QString name = QString::fromLatin1(rule);
+      t.insert(name, TRule{[name](C c) { return !c.ReadOnly && GetAccess(name) == 2; }, false});
+    }
     return t;
   }();
   return table;

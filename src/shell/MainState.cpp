@@ -152,6 +152,7 @@ void TMainCForm::BuildStateControls() {
   KonturEdit->setReadOnly(true);
   KonturEdit->setCursor(Qt::PointingHandCursor);
   KonturEdit->setToolTip(QStringLiteral("Текущий контур. Щелкните мышкой для открытия переченя контуров"));
+  KonturEdit->installEventFilter(this);
   bar->addWidget(KonturEdit);
   auto* parentBt = new QToolButton(this);
   parentBt->setObjectName(QStringLiteral("GoToParentBt"));
@@ -426,6 +427,11 @@ void TMainCForm::MainSBarDblClick(int) {
 }
 
 bool TMainCForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == KonturEdit && event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    KonturEditClick();
+    return true;
+  }
   if (watched == StatusPanels[3] && event->type() == QEvent::MouseButtonDblClick) {
     MainSBarDblClick(static_cast<QMouseEvent*>(event)->position().toPoint().x());
     return true;

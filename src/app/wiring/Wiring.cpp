@@ -13,6 +13,7 @@
 #include "scheme/objects/ObjFonts.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/view/EditorForm.h"
+#include "scheme/view/KontursForm.h"
 #include "scheme/view/LayersForm.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/view/SchemForm.h"
@@ -147,9 +148,11 @@ TAppWiring::TAppWiring() {
   RegisterService<ISchemAppearance>(&SchemTablesAppearance());
   RegisterService<ILayerMoveService>(&LayerMoveServiceInstance());
   RegisterService<ILayersFormService>(&LayersFormServiceInstance());
+  RegisterService<IKontursFormService>(&KontursFormServiceInstance());
 }
 
 TAppWiring::~TAppWiring() {
+  RegisterService<IKontursFormService>(nullptr);
   RegisterService<ILayersFormService>(nullptr);
   RegisterService<ILayerMoveService>(nullptr);
   RegisterService<ISchemAppearance>(nullptr);

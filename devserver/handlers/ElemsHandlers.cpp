@@ -186,9 +186,59 @@ TRemoteValue SaveElements(TCallContext& c) {
   }
 }
 
+// MoveSchemElems(0, 0, var target, "(id,...)", mode): mode 0 puts the listed elements of the
+// target contour's model into that contour, mode 1 puts those of the session's model that
+// belong to a network into the network type target. Texts are not scheme rows and stay.
+TRemoteValue MoveSchemElems(TCallContext& c) {
+  c.RequireUser();
+  RequireWritable(c);
+  const int target = c.Int(2);
+  const int mode = c.Int(4);
+  const std::optional<QList<int>> ids = ParseIdList(c.Str(3));
+  if (!ids || ids->isEmpty()) throw EHandlerError(QStringLiteral("MoveSchemElems: неверный список элементов"));
+  int model = 0;
+  QString set;
+  if (mode == 0) {
+    RequireAccess(c, QStringLiteral("Dat_Elems_GroupToKontur"), QStringLiteral("Перенос элементов в контур"));
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT IdObject FROM konturs WHERE Id = ?"), {target});
+    if (!q.next()) throw EHandlerError(QStringLiteral("Контур %1 не найден").arg(target));
+    model = q.value(0).toInt();
+    set = QStringLiteral("IdKontur = ?");
+  } else if (mode == 1) {
+    RequireAccess(c, QStringLiteral("Dat_Elems_GroupToNetwork"), QStringLiteral("Перенос элементов в сеть"));
+    if (!c.Db.Exec(QStringLiteral("SELECT 1 FROM network_types WHERE Id = ?"), {target}).next())
+      throw EHandlerError(QStringLiteral("Тип сети %1 не найден").arg(target));
+    model = SessionModel(c);
+    set = QStringLiteral("IdNetwork = ?");
+  } else {
+    throw EHandlerError(QStringLiteral("MoveSchemElems: неизвестный режим %1").arg(mode));
+  }
+  RequireModel(c, model);
+  InTransaction(c.Db, [&] {
+    // SQLite limits the parameters of one statement; a selection may be large.
+    constexpr int kChunk = 500;
+    for (int from = 0; from < ids->size(); from += kChunk) {
+      const QList<int> part = ids->mid(from, kChunk);
+      QStringList marks;
+      QVariantList params = {target, model};
+      for (int id : part) {
+        marks.append(QStringLiteral("?"));
+        params.append(id);
+      }
+      c.Db.Exec(QStringLiteral("UPDATE scheme_rows SET %1 WHERE IdObject = ? AND Id IN (%2)%3")
+                    .arg(set, marks.join(QLatin1Char(',')), mode == 1 ? QStringLiteral(" AND IdNetwork > 0") : QString()),
+                params);
+    }
+    return 0;
+  });
+  return {};
+}
+
 }  // namespace
 
 void RegisterElemsHandlers(THandlerTable& t) {
+  t.Add(QStringLiteral("MoveSchemElems"), {In(T::Int32), In(T::Int32), Ref(T::Int32), In(T::WideString), In(T::Int32)}, MoveSchemElems,
+        QStringLiteral("selected elements into a contour (mode 0) or a network type (mode 1)"));
   t.Add(QStringLiteral("SaveElements"), {Ref(T::WideString), In(T::Int32)}, SaveElements,
         QStringLiteral("moved elements (JSON text): origin, vertices, colours, a text's corners; answers 0, or 1 when nothing was written"));
 }

@@ -110,6 +110,15 @@ const QHash<QString, TRule>& Rules() {
     AddAll(t, {"acEditObjMode"}, [](C c) { return !c.ReadOnly && GetAccess(QStringLiteral("fn_Edit")) == 2; });
     // Moving the selected elements into another layer from the layer box writes the model.
     AddAll(t, {"LayerMoveSelected"}, [](C c) { return !c.ReadOnly && GetAccess(QStringLiteral("fn_Edit")) == 2; });
+    // The layer window's add, delete, rename and flag edits write the model's layers.
+    AddAll(t, {"LayersEdit"}, [](C c) { return !c.ReadOnly && GetAccess(QStringLiteral("Layers")) == 2; });
+    // The contour window's commands and the group operations' pages write the model.
+    for (const char* rule : {"Dat_Kont_New", "Dat_Kont_Del", "Dat_Kont_Edit", "Dat_Kont_New_Acc", "Dat_Elems_GroupMove",
+                             "Dat_Elems_GroupScale", "Dat_Elems_GroupToKontur", "Dat_Elems_GroupToNetwork",
+                             "Dat_Elems_GroupColor", "Dat_Elems_GroupDelete"}) {
+      const QString name = QString::fromLatin1(rule);
+      t.insert(name, TRule{[name](C c) { return !c.ReadOnly && GetAccess(name) == 2; }, false});
+    }
     return t;
   }();
   return table;
@@ -155,3 +164,5 @@ bool CommandShownOnly(const QString& name) {
 bool EditorAllowed() { return CommandEnabled(QStringLiteral("acEditObjMode")); }
 
 bool LayerMoveAllowed() { return CommandEnabled(QStringLiteral("LayerMoveSelected")); }
+
+bool LayersEditAllowed() { return CommandEnabled(QStringLiteral("LayersEdit")); }

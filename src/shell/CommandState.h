@@ -37,3 +37,6 @@ bool EditorAllowed();
 // The layer box may offer to move the selected elements into the chosen
 // layer: edit right "fn_Edit" = 2 and not read-only.
 bool LayerMoveAllowed();
+// The layer window may add, delete, rename, hide and lock layers: rule
+// "Layers" = 2 and not read-only.
+bool LayersEditAllowed();

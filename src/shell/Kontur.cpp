@@ -5,6 +5,7 @@
 #include "platform/remote/SocketConnection.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ClientDataModul.h"
+#include "shell/KonturCalls.h"
 #include "shell/RequestForm.h"
 #include "shell/ServerCalls.h"
 #include "shell/WaitForm.h"
@@ -227,4 +228,77 @@ void GoToParentKontur() {
   SetKontur(parent->Id, parent->Caption);
   if (DynamicLoading) LoadKonturTree();
   if (host) host->UpdateSchemWindows();
+}
+
+bool GoToKontur(int id) {
+  if (id <= 0 && id == ActiveKontur.Id) return false;
+  if (DynamicLoading && !Request(QStringLiteral("Вы находитесь в режиме динамической загрузки. Продолжить переход?"))) return false;
+  ShowWait();
+  THideWait hide;
+  TClientDataSet& dop = *Dm->cdsDop;
+  dop.Close();
+  KonturCalls::GoList(id);
+  dop.Open();
+  dop.SetFiltered(false);
+  QString caption;
+  bool found = false;
+  for (dop.First(); !dop.Eof(); dop.Next()) {
+    if (dop.FieldByName(QStringLiteral("Id"))->AsInteger() != id) continue;
+    caption = dop.FieldByName(QStringLiteral("Caption"))->AsString();
+    found = true;
+    break;
+  }
+  dop.Close();
+  if (!found) return false;
+  if (!AllKontursAllowed && id < 0) return false;
+  SetKontur(id, caption);
+  if (IKonturHost* host = HostOrReport()) host->UpdateSchemWindows();
+  return true;
+}
+
+QString GetKonturPath(int id) {
+  try {
+    TClientDataSet& dop = *Dm->cdsDop;
+    dop.Close();
+    KonturCalls::PathList();
+    dop.Open();
+    dop.SetFiltered(false);
+    dop.SetFilter(QString());
+    QList<TKonturRow> rows;
+    TField* fId = dop.FieldByName(QStringLiteral("Id"));
+    TField* fFrom = dop.FieldByName(QStringLiteral("IdFrom"));
+    TField* fCap = dop.FieldByName(QStringLiteral("Caption"));
+    for (dop.First(); !dop.Eof(); dop.Next()) rows.append(TKonturRow{fId->AsInteger(), fFrom->AsInteger(), 0, fCap->AsString()});
+    dop.Close();
+    const TKonturRow* row = FindRow(rows, id);
+    if (!row) return {};
+    QString path = row->Caption;
+    QSet<int> seen{row->Id};
+    while (row->IdFrom > 0 && !seen.contains(row->IdFrom)) {
+      seen.insert(row->IdFrom);
+      row = FindRow(rows, row->IdFrom);
+      if (!row) break;
+      path = row->Caption + QStringLiteral(" > ") + path;
+    }
+    return path;
+  } catch (const std::exception&) {
+    return QStringLiteral("Ошибка получения полного пути!");
+  }
+}
+
+namespace {
+
+class TNoKontursForm : public IKontursFormService {
+public:
+  bool ShowKontursForm() override {
+    ShowMessageBox(QStringLiteral("Окно контуров недоступно"));
+    return false;
+  }
+};
+
+}  // namespace
+
+IKontursFormService& IKontursFormService::NotRegistered() {
+  static TNoKontursForm none;
+  return none;
 }

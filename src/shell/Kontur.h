@@ -86,3 +86,25 @@ void LoadKonturTree();
 
 // The parent-contour command: asks in dynamic loading, refuses under edit and at the top.
 void GoToParentKontur();
+
+// Makes the contour current after the server's check that the user may go there (Konturs
+// operation 40): false for an id of 0 or less that is the current one already, when the user
+// declines the question of dynamic loading, when the contour is not offered or is closed to
+// the user. Does not reload the scheme; the caller does in dynamic loading.
+bool GoToKontur(int id);
+
+// The contour's captions from its top-level ancestor down, joined by " > " (Konturs operation
+// 41); empty for a contour the server does not list. Never throws: a failure gives
+// "Ошибка получения полного пути!". A cyclic parent chain ends at the first contour met again.
+QString GetKonturPath(int id);
+
+// The contour window as the main window's contour box opens it, shown modally; its select
+// command makes the chosen contour current.
+class IKontursFormService {
+public:
+  virtual ~IKontursFormService() = default;
+  // The stand-in while none is registered: it says that the window is not available.
+  static IKontursFormService& NotRegistered();
+  // False when no window was shown.
+  virtual bool ShowKontursForm() = 0;
+};

@@ -216,8 +216,10 @@ void TMainCForm::LayerCBChange(int index) {
   const int id = LayerRecAt(*LayerCB, index).Id;
   if (id == ActiveLayerId) return;
   ActiveLayerId = id;
-  if (ParamSet.ChangeLayer || !LayerMoveAllowed() || !Service<ILayerMoveService>().AnySelected()) return;
-  if (Request(QStringLiteral("Перенести выделенные элементы в выбранный слой?"))) {
+  const bool offer = !ParamSet.ChangeLayer && LayerMoveAllowed() && Service<ILayerMoveService>().AnySelected();
+  // The windows are repainted whether or not the move is offered: the new
+  // current layer may change what the scheme shows.
+  if (offer && Request(QStringLiteral("Перенести выделенные элементы в выбранный слой?"))) {
     QString failure;
     ShowWait();
     try {

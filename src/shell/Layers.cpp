@@ -131,6 +131,19 @@ void LoadLayers(QComboBox& box) {
   ds.Close();
 }
 
+QList<QPair<int, QString>> ReadLayerCaptions() {
+  TClientDataSet& ds = *Dm->cdsDop;
+  ds.Close();
+  int model = ActiveObjectId;
+  Connection().Call(QStringLiteral("Layers"), {TArg::Ref(model), 0, 1, QString(), 0, 0, 0, QString()});
+  ds.Open();
+  QList<QPair<int, QString>> list;
+  for (ds.First(); !ds.Eof(); ds.Next())
+    list.append({ds.FieldByName(QStringLiteral("Id"))->AsInteger(), ds.FieldByName(QStringLiteral("Cap"))->AsString()});
+  ds.Close();
+  return list;
+}
+
 void LoadLayers() {
   if (QComboBox* box = MainLayerBox()) LoadLayers(*box);
 }

@@ -10,6 +10,8 @@
 #include "platform/core/ServiceRegistry.h"
 #include <QByteArray>
 #include <QList>
+#include <QPair>
+#include <QString>
 #include <QMetaType>
 #include <QtGlobal>
 
@@ -59,6 +61,9 @@ QComboBox* MainLayerBox();
 // works on the main window's one.
 void LoadLayers(QComboBox& box);
 void LoadLayers();
+// The active model's layers as (id, caption) in the server's order (Layers operation 1), for
+// the lists that offer a layer.
+QList<QPair<int, QString>> ReadLayerCaptions();
 // Adds the id to VisibleLayers (when missing) and marks its item visible.
 void ShowLayer(int layerId);
 // Removes the id from VisibleLayers and marks its item hidden.

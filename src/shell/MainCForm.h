@@ -100,6 +100,8 @@ public:
   void BuildLayerBox();
   // "Редактировать слои": the layer window, then the layers again.
   void LayerSBClick();
+  // The contour box: the contour window, then the scheme of a new contour in dynamic loading.
+  void KonturEditClick();
   // The user picked a layer in the box.
   void LayerCBChange(int index);
   // MainSBar: 0 cursor position, 1 editor mode, 2 free, 3 active source.

@@ -250,19 +250,7 @@ void TMainCForm::ShowKontur(const QString& caption, const QString& title, bool c
   }
 }
 
-QString TMainCForm::KonturPath(int id) {
-  const QList<TKonturRow> rows = ReadKonturList(1);
-  QStringList path;
-  QList<int> seen;
-  while (id > 0 && !seen.contains(id)) {
-    seen.append(id);
-    const auto it = std::find_if(rows.cbegin(), rows.cend(), [id](const TKonturRow& r) { return r.Id == id; });
-    if (it == rows.cend()) break;
-    path.prepend(it->Caption);
-    id = it->IdFrom;
-  }
-  return path.join(QStringLiteral(" > "));
-}
+QString TMainCForm::KonturPath(int id) { return GetKonturPath(id); }
 
 void TMainCForm::ShowKonturLayer(int idLayer) { SelectKonturLayer(idLayer); }
 

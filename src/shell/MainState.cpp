@@ -150,6 +150,7 @@ void TMainCForm::BuildStateControls() {
   KonturEdit->setReadOnly(true);
   KonturEdit->setCursor(Qt::PointingHandCursor);
   KonturEdit->setToolTip(QStringLiteral("Текущий контур. Щелкните мышкой для открытия переченя контуров"));
+  KonturEdit->installEventFilter(this);
   auto* parentBt = new QToolButton(this);
   parentBt->setObjectName(QStringLiteral("GoToParentBt"));
   parentBt->setAutoRaise(true);
@@ -420,6 +421,11 @@ void TMainCForm::MainSBarDblClick(int) {
 }
 
 bool TMainCForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == KonturEdit && event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    KonturEditClick();
+    return true;
+  }
   // The right button on the select button chooses the kinds of elements it selects.
   if (event->type() == QEvent::MouseButtonPress && watched->objectName() == QLatin1String("SelRegimBtn") &&
       static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {

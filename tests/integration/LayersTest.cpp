@@ -20,6 +20,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -377,6 +378,64 @@ TEST_F(LayersTest, LayerWindowAddsAndRefusesDeletes) {
   EXPECT_EQ(tree->topLevelItemCount(), 1);
 }
 
+// Picking a layer makes it current and repaints the scheme windows, also
+// when no move is offered.
+TEST_F(LayersTest, PickingALayerRepaintsWhetherOrNotTheMoveIsOffered) {
+  const int second = AddLayer(QStringLiteral("Проект"));
+  const int third = AddLayer(QStringLiteral("Реконструкция"));
+  LoadLayers();
+  struct TCase {
+    const char* Name;
+    bool ChangeLayer;
+    bool Selected;
+    bool Asked;
+  } cases[] = {{"nothing selected", false, false, false},
+               {"moving switched off", true, true, false},
+               {"selection offered and declined", false, true, true}};
+  TDialogRecorder& boxes = fClient->Boxes;
+  const QString question = QStringLiteral("Перенести выделенные элементы в выбранный слой?");
+  TSchemObject* text = nullptr;
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Name);
+    ParamSet.ChangeLayer = k.ChangeLayer;
+    if (k.Selected && !text) text = AddSelected(obTxt, 1);
+    if (text) text->SetIsSelected(k.Selected);
+    const int asked = boxes.Texts.count(question);
+    const int calls = LayerCalls();
+    const int repaints = fWindows.Repaints;
+    const int index = fForm->LayerCB->currentIndex() == 1 ? 2 : 1;
+    boxes.Script.push_back(TDialogAnswer::No());
+    fForm->LayerCB->setCurrentIndex(index);
+    fForm->LayerCBChange(index);
+    boxes.Script.clear();
+    EXPECT_EQ(ActiveLayerId, index == 1 ? second : third);
+    EXPECT_EQ(boxes.Texts.count(question), asked + (k.Asked ? 1 : 0));
+    EXPECT_EQ(LayerCalls(), calls);
+    EXPECT_GT(fWindows.Repaints, repaints);
+  }
+}
+
+// A caption typed over the focused node is stored with the node's flags.
+TEST_F(LayersTest, LayerWindowStoresATypedCaption) {
+  const int second = AddLayer(QStringLiteral("Проект"));
+  TLayersForm form;
+  form.show();
+  QTreeWidget* tree = form.LayersTree;
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  tree->setCurrentItem(tree->topLevelItem(1));
+  form.StartEdit(1);  // hidden first, so that the stored flags show
+  form.StartEdit(0);
+  auto* editor = tree->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  editor->insert(QStringLiteral("Перспектива"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents();  // the delegate commits on a queued call
+  EXPECT_EQ(TLayersForm::Node(tree->topLevelItem(1)).Cap, QStringLiteral("Перспектива"));
+  EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT Caption, IsVisible, IsLocked FROM layers WHERE IdObject = 1 AND Id = %1").arg(second)),
+            QStringList{QStringLiteral("Перспектива|0|0")});
+}
+
 }  // namespace
 
 // A read-only session lists the layers but changes nothing on the server.
@@ -404,4 +463,36 @@ TEST(LayersReadOnlyTest, WritesAreRefused) {
   c->Call(QStringLiteral("Layers"), {TArg::Ref(model), 0, 1, QString(), 0, 0, 0, QString()});
   ds.Open();
   EXPECT_EQ(ds.RecordCount(), 1);
+}
+
+// In a read-only session the layer window offers no writing at all.
+TEST(LayersReadOnlyTest, LayerWindowOffersNoWrites) {
+  TDevServer server{{5000, {QStringLiteral("--generate-town"), QStringLiteral("10")}}};
+  ASSERT_TRUE(server.Started()) << S(server.Error());
+  server.AddUser(QStringLiteral("sidorov"), 18, 2, /*readOnly=*/true);
+  server.SetAccess(2, QStringLiteral("Layers"), 2);
+  TClientStart client(server, QStringLiteral("sidorov"));
+  ASSERT_FALSE(client.Start().has_value());
+  ASSERT_TRUE(ReadOnlyMode);
+  ActiveObjectId = 1;
+  LoadAccessRules();
+  {
+    TLayersForm form;
+    form.show();
+    QTreeWidget* tree = form.LayersTree;
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_FALSE(form.AddBtn->isEnabled());
+    EXPECT_FALSE(form.DelBtn->isEnabled());
+    const auto calls = [&] { return server.CallLog(QStringLiteral("sidorov")).split(QLatin1Char(',')).count(QStringLiteral("Layers")); };
+    const int before = calls();
+    tree->setCurrentItem(tree->topLevelItem(0));
+    form.StartEdit(2);
+    form.AddBtnClick();
+    EXPECT_FALSE(TLayersForm::Node(tree->topLevelItem(0)).IsLock);
+    EXPECT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(calls(), before);
+  }
+  client.Stop();
+  ActiveObjectId = -1;
+  AccRules.clear();
 }

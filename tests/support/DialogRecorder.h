@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 class TDialogRecorder {
 public:
@@ -14,6 +15,8 @@ public:
     fPrevious = SetDialogAnswerer([this](const TDialogEvent& e) {
       Texts << e.Text;
       Titles << e.Title;
+      // A test fills in a modal form and presses its buttons itself.
+      if (e.Kind == TDialogKind::Modal && OnModal) OnModal(*e.Dialog);
       if (!Script.empty()) {
         TDialogAnswer a = Script.front();
         Script.pop_front();
@@ -29,6 +32,7 @@ public:
   QStringList Texts;
   QStringList Titles;
   std::deque<TDialogAnswer> Script;
+  std::function<void(QDialog&)> OnModal;
 
 private:
   TDialogAnswerer fPrevious;

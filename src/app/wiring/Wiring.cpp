@@ -15,6 +15,7 @@
 #include "scheme/objects/ObjFonts.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/view/EditorForm.h"
+#include "scheme/view/KontursForm.h"
 #include "scheme/view/LayersForm.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/view/SchemForm.h"
@@ -157,9 +158,11 @@ TAppWiring::TAppWiring() {
   RegisterService<ITreeExportService>(&SheetTreeExport());
   RegisterService<IPassportService>(&ElementPassportService());
   RegisterService<IDataToolsService>(&ArraysDataToolsInstance());
+  RegisterService<IKontursFormService>(&KontursFormServiceInstance());
 }
 
 TAppWiring::~TAppWiring() {
+  RegisterService<IKontursFormService>(nullptr);
   RegisterService<IDataToolsService>(nullptr);
   RegisterService<IPassportService>(nullptr);
   RegisterService<ITreeExportService>(nullptr);

@@ -1,11 +1,11 @@
 #include "passports/engine/PassportForm.h"
 
-#include "passports/engine/GoToKontur.h"
 #include "passports/engine/PassportCalls.h"
 #include "passports/engine/PassportPrint.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ClientDataModul.h"
+#include "shell/Kontur.h"
 #include "shell/ParamSet.h"
 #include "shell/RequestForm.h"
 
@@ -508,8 +508,12 @@ void TPassportForm::CancelBtnClick()
 
 void TPassportForm::GoToPlaceKonturSBClick()
 {
-    if (GoToKontur(IdKontur))
-        OkBtnClick();
+    if (!GoToKontur(IdKontur))
+        return;
+    // In dynamic loading the scheme holds only the contour shown: the new one is loaded.
+    if (DynamicLoading)
+        LoadKonturTree();
+    OkBtnClick();
 }
 
 void TPassportForm::PrintBtnClick()

@@ -97,4 +97,24 @@ void KonturViews(int& user)
     Call(QStringLiteral("KonturViews"), {0, TArg::Ref(user), 0, 0, 0, QString(), 0});
 }
 
+int SaveElements(QString& json)
+{
+    return Call(QStringLiteral("SaveElements"), {TArg::Ref(json), 0}).ToInt();
+}
+
+void MoveSchemElems(int& target, const QString& ids, int mode)
+{
+    Call(QStringLiteral("MoveSchemElems"), {0, 0, TArg::Ref(target), ids, mode});
+}
+
+void NetWorkTypes()
+{
+    Call(QStringLiteral("NetWorkTypes"), {0, 0});
+}
+
+void LoadInfo(const QString& ids, int mode)
+{
+    Call(QStringLiteral("LoadInfo"), {ids, mode});
+}
+
 }  // namespace SchemCalls

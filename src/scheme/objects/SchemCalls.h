@@ -80,4 +80,20 @@ void DeleteGeomType(int& id);
 // contour tree in dspDop. Answered by devserver/handlers/ViewHandlers.cpp.
 void KonturViews(int& user);
 
+// SaveElements(var element JSON text, 0): 0 saved, 1 nothing written. Answered by
+// devserver/handlers/ElemsHandlers.cpp.
+int SaveElements(QString& json);
+
+// MoveSchemElems(0, 0, var target, "(id,...)", mode): the listed elements into the contour
+// (mode 0) or the network type (mode 1). Answered by devserver/handlers/ElemsHandlers.cpp.
+void MoveSchemElems(int& target, const QString& ids, int mode);
+
+// NetWorkTypes(0, 0): the network types in dspDop. Answered by
+// devserver/handlers/ModelHandlers.cpp.
+void NetWorkTypes();
+
+// LoadInfo(ids, mode): the stored graphics of the listed objects in dspDop, mode 1 for
+// texts. Answered by devserver/handlers/LoadHandlers.cpp.
+void LoadInfo(const QString& ids, int mode);
+
 }  // namespace SchemCalls

@@ -5,6 +5,7 @@
 #include "platform/remote/SocketConnection.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ClientDataModul.h"
+#include "shell/CommandState.h"
 #include "shell/Layers.h"
 #include "shell/RequestForm.h"
 #include "shell/ServerCalls.h"
@@ -67,7 +68,7 @@ TLayersForm::TLayersForm(QWidget* parent) : QDialog(parent) {
   DelBtn = new QPushButton(QStringLiteral("Удалить"), this);
   DelBtn->setObjectName(QStringLiteral("DelBtn"));
   DelBtn->setToolTip(QStringLiteral("Удалить текущий слой"));
-  AccLayers = GetAccess(QStringLiteral("Layers")) == 2;
+  AccLayers = LayersEditAllowed();
   AddBtn->setEnabled(AccLayers);
   DelBtn->setEnabled(AccLayers);
 

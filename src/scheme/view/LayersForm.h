@@ -1,7 +1,8 @@
 #pragma once
 // The layer window "Слои": the layers of the active model with their
 // captions, visibility and lock, edited on the server. Adding and deleting
-// need the access rule "Layers" = 2, and so does any editing.
+// need the access rule "Layers" = 2 in a session that may write, and so does
+// any editing.
 
 #include <QDialog>
 #include <QMetaType>

@@ -10,6 +10,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/objects/Drainage.h"
 #include "scheme/objects/Equipment.h"
+#include "scheme/objects/GeoKadastr.h"
 #include "scheme/objects/Sources.h"
 #include "scheme/objects/TKam.h"
 #include "shell/ClientDataModul.h"
@@ -100,6 +101,8 @@ protected:
             {QStringLiteral("TClearDatForm"), {[](ElementPassportsTest& t) { return t.Make<TDrainClear>(QStringLiteral("ОС-1")); }, 3, 1102}},
             {QStringLiteral("TPNSDatForm"), {[](ElementPassportsTest& t) { return t.Make<TPNS>(QStringLiteral("ПНС-1")); }, 0, 703, true}},
             {QStringLiteral("THydroRezervWhaterForm"), {[](ElementPassportsTest& t) { return t.Make<TReservuar>(QStringLiteral("РЧВ-1")); }, 2, 704, true}},
+            {QStringLiteral("TGeoLabDatForm"), {[](ElementPassportsTest& t) { return t.Make<TGeoLabel>(QStringLiteral("12,5")); }, 0, 500}},
+            {QStringLiteral("TKadastrDatForm"), {[](ElementPassportsTest& t) { return t.Make<TKadastrObj>(QStringLiteral("КУ-1")); }, 0, 600}},
         };
         return m;
     }
@@ -369,8 +372,7 @@ INSTANTIATE_TEST_SUITE_P(Declared, ElementPassportsTest,
                          ::testing::ValuesIn([] {
                              std::vector<QString> keys;
                              for (const TPassportDecl& d : ElementPassports())
-                                 if (d.Key != QLatin1String("TGeoLabDatForm") && d.Key != QLatin1String("TKadastrDatForm"))
-                                     keys.push_back(d.Key);
+                                 keys.push_back(d.Key);
                              return keys;
                          }()),
                          [](const ::testing::TestParamInfo<QString>& i) { return i.param.toStdString(); });

@@ -20,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -227,6 +228,8 @@ protected:
     {
         QWidget* w = f.Control(name);
         ASSERT_TRUE(w) << S(name);
+        // The form is laid out as on the screen, so that the press lands inside the control.
+        f.layout()->activate();
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2));
     }
 

@@ -5,8 +5,10 @@
 #include "PassportFixture.h"
 
 #include "passports/engine/FieldBinder.h"
+#include "scheme/arrays/SchemArrays.h"
 
 #include <QPalette>
+#include <QTabWidget>
 
 using namespace passport_test;
 
@@ -580,4 +582,136 @@ TEST_F(PassportRulesTest, SourceWithoutARegimeOpensNoPassport)
         EXPECT_EQ(Shown, 0);
         EXPECT_EQ(Boxes, QStringList({c.message}));
     }
+}
+
+// The plot's "Строения" assigns the plot on the server to every building with a vertex of its
+// outline inside the plot, at once; No to the question assigns nothing.
+TEST_F(PassportRulesTest, PlotBuildingsAreTheConsumersInsideIt)
+{
+    Use(QStringLiteral("TKadastrDatForm"));
+    TSchemObject* stored = Object();
+    InitSchemArrays();
+    struct TDone {
+        ~TDone() { DoneSchemArrays(); }
+    } done;
+    // The plot as loaded: a quadrangle about 100 scheme units wide, drawn freehand.
+    TKadastrObj* plot = KadastrObjArr->Add(-1);
+    plot->SetId(stored->Id());
+    for (auto [x, y] : {std::pair{0.f, 0.f}, {100.f, 10.f}, {90.f, 100.f}, {-5.f, 95.f}})
+        plot->AddPenPoint(x, y);
+    ASSERT_EQ(plot->PixCount(), 4);
+    const struct {
+        int id;
+        float x, y;
+    } consumers[] = {{9001, 50, 50}, {9002, 150, 50}, {9003, 80, 20}, {9004, -20, 120}};
+    for (const auto& c : consumers) {
+        TPotreb* p = PotrebArr->Add(-1);
+        p->SetId(c.id);
+        p->AddPenPoint(c.x, c.y);
+    }
+    const QString plotId = QString::number(stored->Id());
+
+    const struct {
+        TDialogAnswer answer;
+        bool cancel;
+        QStringList rows;
+    } cases[] = {
+        {TDialogAnswer::No(), false, {}},
+        {TDialogAnswer::Yes(), true, {QStringLiteral("9001|") + plotId, QStringLiteral("9003|") + plotId}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cancel ? "yes, then cancel" : "no");
+        Boxes.clear();
+        Answers = {c.answer};
+        OnForm = [&](TPassportForm& f) {
+            EXPECT_EQ(f.Control(QStringLiteral("GetBuildingsBtn"))->toolTip(),
+                      QStringLiteral("Назначить данный кадастр для строений находящихся в его области"));
+            Click(f, QStringLiteral("GetBuildingsBtn"));
+            QTest::keyClick(&f, c.cancel ? Qt::Key_Escape : Qt::Key_Return, c.cancel ? Qt::NoModifier : Qt::ControlModifier);
+        };
+        Open(stored);
+        EXPECT_EQ(Boxes, QStringList({QStringLiteral("Назначить данный кадастр строениям?")}));
+        EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT IdPotr, IdKadastr FROM building_plots ORDER BY IdPotr")), c.rows);
+    }
+}
+
+// A plot with no building inside makes no server call after the question.
+TEST_F(PassportRulesTest, EmptyPlotAssignsNothing)
+{
+    Use(QStringLiteral("TKadastrDatForm"));
+    TSchemObject* stored = Object();
+    InitSchemArrays();
+    struct TDone {
+        ~TDone() { DoneSchemArrays(); }
+    } done;
+    TKadastrObj* plot = KadastrObjArr->Add(-1);
+    plot->SetId(stored->Id());
+    for (auto [x, y] : {std::pair{0.f, 0.f}, {10.f, 3.f}, {4.f, 10.f}})
+        plot->AddPenPoint(x, y);
+    ASSERT_EQ(plot->PixCount(), 3);
+    TPotreb* far = PotrebArr->Add(-1);
+    far->SetId(9100);
+    far->AddPenPoint(500, 500);
+    Answers = {TDialogAnswer::Yes()};
+    OnForm = [&](TPassportForm& f) {
+        Click(f, QStringLiteral("GetBuildingsBtn"));
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    Open(stored);
+    EXPECT_FALSE(fServer.CallLog(kUser).contains(QStringLiteral("BuildingInfo")));
+    EXPECT_TRUE(fServer.SqlRows(QStringLiteral("SELECT IdPotr FROM building_plots")).isEmpty());
+}
+
+// The meter's readings page stays hidden; its "Обновить" asks for the readings of the device
+// by its identifier and the picked hour, and refuses to ask without an identifier.
+TEST_F(PassportRulesTest, MeterReadingsPageAsksByIdentifier)
+{
+    Use(QStringLiteral("TSchetDatForm"));
+    SetAllRules(2);
+    TSchemObject* obj = Object();
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO disp_values (Muid, p_Otop_pod, p_Otop_obr, p_GVS_pod, p_GVS_obr, "
+                                           "t_Otop_pod, t_Otop_obr, t_GVS_pod, t_GVS_obr, g_Otop_pod, g_GVS_pod) "
+                                           "VALUES ('M-77', 53.5, 31, 44, 40, 95, 70, 60, 45, 12.25, 3)")));
+    const struct {
+        const char* ident;
+        QString message;   // empty: the readings show
+        QString supply;    // "подающая:" of heating
+    } cases[] = {
+        {"", QStringLiteral("Отсутствует идентификатор (MUID)"), {}},
+        {" 0 ", QStringLiteral("Отсутствует идентификатор (MUID)"), {}},
+        {"M-77", {}, Num(53.5)},
+        {"M-78", {}, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ident);
+        Boxes.clear();
+        bool pageVisible = true;
+        int pagesFound = 0;
+        QString supply = QStringLiteral("-"), flow;
+        OnForm = [&](TPassportForm& f) {
+            auto* pages = f.findChild<QTabWidget*>();
+            for (int i = 0; i < pages->count(); ++i)
+                if (pages->tabText(i) == QStringLiteral("С приборов")) {
+                    pageVisible = pages->isTabVisible(i);
+                    ++pagesFound;
+                }
+            f.Edit(QStringLiteral("IdentDBEdit"))->setText(QString::fromLatin1(c.ident));
+            Click(f, QStringLiteral("RefreshDispValuesBtn"));
+            supply = f.Edit(QStringLiteral("PNaporOtopEdit"))->text();
+            flow = f.Edit(QStringLiteral("rOtopPEdit"))->text();
+            QTest::keyClick(&f, Qt::Key_Escape);
+        };
+        Open(obj);
+        EXPECT_EQ(pagesFound, 1);
+        EXPECT_FALSE(pageVisible);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
+            EXPECT_EQ(supply, c.supply);
+            EXPECT_EQ(flow, c.supply.isEmpty() ? QString() : Num(12.25));
+        } else {
+            EXPECT_EQ(Boxes, QStringList({c.message}));
+            EXPECT_EQ(supply, QString());
+        }
+    }
+    EXPECT_EQ(fServer.CallLog(kUser).count(QStringLiteral("GetDispValues")), 2);
 }

@@ -401,8 +401,11 @@ void TPassportForm::FormShow()
     }
     for (const QString& page : fDecl.HiddenPages)
         for (int i = 0; i < fPages->count(); ++i)
-            if (fPages->tabText(i) == page)
+            if (fPages->tabText(i) == page) {
                 fPages->setTabVisible(i, false);
+                // A hidden page does not size the form.
+                fPages->widget(i)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+            }
     if (QLineEdit* name = NameEdit())
         Name_old = name->text();
     if (fCapVisBtn) {

@@ -92,8 +92,11 @@ QString WriteRefusal(TCallContext& c, int model, int tip, TSchemeWrite how) {
   if (prefix.isEmpty()) {
     if (RoleAccess(c.Db, role, kEditorRule) != 2)
       return QStringLiteral("Изменение элементов схемы запрещено: нет права \"%1\"").arg(kEditorRule);
-  } else if (!RoleHasFullRuleStartingWith(c.Db, role, prefix)) {
-    return QStringLiteral("Изменение паспорта запрещено: нет полного доступа ни к одному из правил \"%1...\"").arg(prefix);
+  } else if (!RoleHasFullRuleStartingWith(c.Db, role, prefix) && RoleAccess(c.Db, role, kEditorRule) != 2) {
+    // A passport's fields under no rule of their own are editable in every form, so an editor
+    // (full "fn_Edit") may write them even with every section rule of the kind closed.
+    return QStringLiteral("Изменение паспорта запрещено: нет полного доступа ни к одному из правил \"%1...\" "
+                          "и к правилу \"%2\"").arg(prefix, kEditorRule);
   }
   if (IsBaseModel(c.Db, model) && !UserCanEditBase(c.Db, c.Session.UserId()))
     return QStringLiteral("Базовый объект %1 изменять запрещено: нет права изменять базовые объекты").arg(model);

@@ -11,9 +11,9 @@
 // scheme editor's work, governed by "fn_Edit". Writing an object's own data
 // (its passport) is governed by the rules of its kind, one per passport
 // section ("Dat_Zad_Cap", "Dat_Zad_DopInfo", ... for a valve): the write needs
-// one of them at full access, since a passport with every section at read
-// level writes nothing. Kinds whose passport has no rules of its own take
-// "fn_Edit".
+// one of them at full access, or "fn_Edit" at full access, since the fields
+// under no rule are editable in every passport. Kinds whose passport has no
+// rules of their own take "fn_Edit".
 //
 // A writable provider of a model's rows is confined to that model (its scope),
 // so that an apply can neither move a row into another model nor reach a row

@@ -399,12 +399,6 @@ QList<TTableDef> MakeTables() {
              {QStringLiteral("Cap"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")}},
             {QStringLiteral("PRIMARY KEY (Kind, Id)")}});
 
-  // The cadastral plot a building (consumer row) was assigned to.
-  t.append({QStringLiteral("building_plots"),
-            {{QStringLiteral("IdPotr"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("IdKadastr"), T::Int32, 0, QStringLiteral("NOT NULL")}},
-            {}});
-
   // The last dispatcher readings of a metering device, by its external identifier.
   t.append({QStringLiteral("disp_values"),
             {{QStringLiteral("Muid"), T::WideString, 50, QStringLiteral("PRIMARY KEY")},

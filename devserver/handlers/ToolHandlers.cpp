@@ -340,7 +340,7 @@ void RegisterToolHandlers(THandlerTable& t) {
         QStringLiteral("list 1: consumers without an address in `dspDop`"));
   t.Add(QStringLiteral("Utochnenie"), {2}, unrefinedArgs, Unrefined,
         QStringLiteral("list 2: pipes without diameters or length in `dspDop`"));
-  t.Add(QStringLiteral("BuildingInfo"), {kBuildingKadastr}, {In(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)},
+  t.Add(QStringLiteral("BuildingInfo"), {kBuildingKadastr}, {InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)},
         BuildingKadastr, QStringLiteral("op 6: the building (consumer) gets the cadastral plot"));
   t.Add(QStringLiteral("Kadastr"), {kKadastrRegister}, {In(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)},
         KadastrRegister, QStringLiteral("op 100: the register of cadastral plots in `dspDop` (`Id`, `Cap`, `PolyArr`)"));

@@ -3,145 +3,17 @@
 // controls by its rules, answers the dialog keys, refuses a long or duplicate name and
 // reports a refused write at each of its steps with what stayed written.
 
-#include "SchemeServerFixture.h"
+#include "PassportFixture.h"
 
-#include "passports/elements/ElementPassports.h"
-#include "passports/engine/PassportForm.h"
-#include "platform/remote/ClientDataSet.h"
-#include "scheme/objects/Drainage.h"
-#include "scheme/objects/Equipment.h"
-#include "scheme/objects/Sources.h"
-#include "scheme/objects/TKam.h"
-#include "shell/ClientDataModul.h"
-#include "shell/ServerCalls.h"
-#include "shell/ParamSet.h"
+using namespace passport_test;
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTest>
-
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <map>
-#include <set>
-
-class ElementPassportsTest;
-
-namespace {
-
-const QString kUser = QStringLiteral("sidorov");
-constexpr int kRole = 2;
-constexpr int kNetwork = 3;
-
-// How the test reaches a passport: the object that opens it, the network base it needs and
-// its opening code (to read back what was stored).
-struct TOpener {
-    std::function<TSchemObject*(ElementPassportsTest&)> Make;
-    int Base = 0;
-    int Code = 0;
-    bool Source = false;   // a source needs a regime to have passport data
-};
-
-}   // namespace
-
-class ElementPassportsTest : public TSchemeServerTest, public ::testing::WithParamInterface<QString>
+class ElementPassportsTest : public TPassportServerTest, public ::testing::WithParamInterface<QString>
 {
-public:
-    template <typename T>
-    TSchemObject* Make(const QString& cap)
-    {
-        return SavedNew<T>(cap, opNil).release();
-    }
-
 protected:
     void SetUp() override
     {
-        OpenInModel1(kUser, kNetwork);
-        // The server learns the model the client works in as the real program tells it, so
-        // that a source named by its network is made in that model.
-        int model = ActiveObjectId;
-        ServerCalls::SaveUserParams(*Dm->SConnection1, 1, model);
-        ParamSet.CheckNames = false;
-        fPrevious = SetDialogAnswerer([this](const TDialogEvent& e) { return Answer(e); });
-    }
-    void TearDown() override
-    {
-        SetDialogAnswerer(fPrevious);
-        ParamSet.CheckNames = false;
-        ActiveNetwork.Base = 0;
-        CloseAndReset();
-    }
-
-    TDialogAnswer Answer(const TDialogEvent& e)
-    {
-        if (e.Kind == TDialogKind::Modal) {
-            if (auto* f = qobject_cast<TPassportForm*>(e.Dialog)) {
-                ++Shown;
-                if (OnForm)
-                    OnForm(*f);
-                return TDialogAnswer::Reject();
-            }
-        }
-        Boxes << e.Text;
-        return TDialogAnswer::OK();
-    }
-
-    const TPassportDecl& Decl() const { return *FindElementPassport(GetParam()); }
-
-    static const std::map<QString, TOpener>& Openers()
-    {
-        static const std::map<QString, TOpener> m = {
-            {QStringLiteral("TUselDatForm"), {[](ElementPassportsTest& t) { return t.Make<TUsel>(QStringLiteral("У-1")); }, 0, 400}},
-            {QStringLiteral("TRegulDatForm"), {[](ElementPassportsTest& t) { return t.Make<TRegul>(QStringLiteral("Р-1")); }, 0, 111}},
-            {QStringLiteral("TRegulHydroDatForm"), {[](ElementPassportsTest& t) { return t.Make<TRegul>(QStringLiteral("Р-2")); }, 2, 111}},
-            {QStringLiteral("TShaibaDatForm"), {[](ElementPassportsTest& t) { return t.Make<TShaiba>(QStringLiteral("Ш-1")); }, 0, 112}},
-            {QStringLiteral("TPeremDatForm"), {[](ElementPassportsTest& t) { return t.Make<TPeremuchka>(QStringLiteral("П-1")); }, 0, 113}},
-            {QStringLiteral("TSchetDatForm"), {[](ElementPassportsTest& t) { return t.Make<TSchetchik>(QStringLiteral("С-1")); }, 0, 114}},
-            {QStringLiteral("THydroKolodecForm"), {[](ElementPassportsTest& t) { return t.Make<TPozhGidr>(QStringLiteral("К-1")); }, 2, 115}},
-            {QStringLiteral("TDrKolodecForm"), {[](ElementPassportsTest& t) { return t.Make<TDrainKolodec>(QStringLiteral("ПК-1")); }, 3, 1101}},
-            {QStringLiteral("TClearDatForm"), {[](ElementPassportsTest& t) { return t.Make<TDrainClear>(QStringLiteral("ОС-1")); }, 3, 1102}},
-            {QStringLiteral("TPNSDatForm"), {[](ElementPassportsTest& t) { return t.Make<TPNS>(QStringLiteral("ПНС-1")); }, 0, 703, true}},
-            {QStringLiteral("THydroRezervWhaterForm"), {[](ElementPassportsTest& t) { return t.Make<TReservuar>(QStringLiteral("РЧВ-1")); }, 2, 704, true}},
-        };
-        return m;
-    }
-
-    // The object of the passport, stored, with its passport data ready.
-    TSchemObject* Object()
-    {
-        const TOpener& o = Openers().at(GetParam());
-        ActiveNetwork.Base = o.Base;
-        TSchemObject* obj = o.Make(*this);
-        if (o.Source) {
-            int id = obj->Id();
-            Dm->SConnection1->Call(QStringLiteral("IstokNetworkParams"), {TArg::Ref(id), kNetwork, 1});
-        }
-        fObjects.emplace_back(obj);
-        // A new object's first save may ask for its passport before the service is there.
-        Boxes.clear();
-        return obj;
-    }
-
-    void Open(TSchemObject* obj)
-    {
-        auto* info = dynamic_cast<IObjInfo*>(obj);
-        ASSERT_TRUE(info);
-        TServiceRegistration<IPassportService> reg(&ElementPassportService());
-        info->GetInfo();
-    }
-
-    void SetAllRules(int level)
-    {
-        std::set<QString> rules;
-        for (const TControlDecl& c : Decl().Controls)
-            if (!c.Rule.isEmpty())
-                rules.insert(c.Rule);
-        for (const QString& r : rules)
-            fServer.SetAccess(kRole, r, level);
-        LoadAccessRules();
+        Use(GetParam());
+        TPassportServerTest::SetUp();
     }
 
     // The first control of the data set that the user can type into on this form.
@@ -163,49 +35,13 @@ protected:
         std::map<TPassSet, const TControlDecl*> typed;
         for (const TWriteStep& s : Decl().Steps)
             if (const TControlDecl* c = TypedControl(s.Set, f)) {
-                Type(f, *c, text(*c));
+                Type(f, c->Name, text(*c));
                 typed[s.Set] = c;
             }
         return typed;
     }
 
-    static void Type(TPassportForm& f, const TControlDecl& c, const QString& text)
-    {
-        QWidget* w = f.Control(c.Name);
-        if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            e->clear();
-            QTest::keyClicks(e, text);
-        } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
-            m->setPlainText(text);
-        }
-    }
-
     static QString TypedText(const TControlDecl& c) { return c.Kind == TCtl::Number ? QStringLiteral("7,5") : QStringLiteral("pravka"); }
-
-    // The stored value of a field, read through the opening code.
-    QVariant Stored(TSchemObject* obj, TPassSet set, const QString& field)
-    {
-        const TOpener& o = Openers().at(GetParam());
-        for (TPassSet s : {TPassSet::Schema, TPassSet::PotrInfo, TPassSet::PotrSystem, TPassSet::Uchastki, TPassSet::UchInfo})
-            PassSet(s).Close();
-        int id = obj->Id();
-        int second = o.Code == 704 ? ActiveNetwork.Id : ActiveObjectId;
-        int kontur = kRowKontur;
-        TSchemObject::DoQuery(id, second, TArg::Ref(kontur), 0, o.Code);
-        TClientDataSet& ds = PassSet(set);
-        ds.Open();
-        const QVariant v = ds.IsEmpty() ? QVariant() : ds.FieldByName(field)->Value();
-        ds.Close();
-        return v;
-    }
-
-    int Shown = 0;
-    QStringList Boxes;
-    std::function<void(TPassportForm&)> OnForm;
-
-private:
-    TDialogAnswerer fPrevious;
-    std::vector<TObjPtr<TSchemObject>> fObjects;
 };
 
 TEST_P(ElementPassportsTest, OpensWithItsRowsAndEscDiscards)
@@ -227,6 +63,20 @@ TEST_P(ElementPassportsTest, OpensWithItsRowsAndEscDiscards)
     EXPECT_EQ(Shown, 1);
     EXPECT_EQ(result, Decl().CancelResult);
     EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
+}
+
+// An element whose rows are gone (deleted by another user) opens no form: the opening says
+// which data it did not find.
+TEST_P(ElementPassportsTest, WithoutItsRowsTheOpeningSaysSoAndShowsNoForm)
+{
+    if (Opener().NoRows.isEmpty())
+        GTEST_SKIP() << "this kind opens on an empty row";
+    SetAllRules(2);
+    TSchemObject* obj = Object();
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("DELETE FROM scheme_rows WHERE Id = %1").arg(obj->Id())));
+    Open(obj);
+    EXPECT_EQ(Shown, 0);
+    EXPECT_EQ(Boxes, QStringList({Opener().NoRows}));
 }
 
 TEST_P(ElementPassportsTest, EveryRuledControlFollowsItsLevel)
@@ -374,8 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Declared, ElementPassportsTest,
                          ::testing::ValuesIn([] {
                              std::vector<QString> keys;
                              for (const TPassportDecl& d : ElementPassports())
-                                 if (d.Key != QLatin1String("TGeoLabDatForm") && d.Key != QLatin1String("TKadastrDatForm"))
-                                     keys.push_back(d.Key);
+                                 keys.push_back(d.Key);
                              return keys;
                          }()),
                          [](const ::testing::TestParamInfo<QString>& i) { return i.param.toStdString(); });

@@ -4,13 +4,18 @@
 #include "passports/engine/PassportCalls.h"
 #include "passports/engine/PassportForm.h"
 #include "platform/remote/ClientDataSet.h"
+#include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
+#include "scheme/arrays/SchemArrays.h"
 #include "scheme/model/EditorState.h"
 #include "shell/ParamSet.h"
+#include "shell/RequestForm.h"
+#include "shell/WaitForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -45,6 +50,14 @@ TControlDecl Name(const QString& rule, const QString& caption = QStringLiteral("
 TControlDecl WithGroup(TControlDecl c, const QString& group)
 {
     c.Group = group;
+    return c;
+}
+
+// A read-only text that a hook fills.
+TControlDecl Computed(const QString& name, const QString& caption, const QString& text = {})
+{
+    TControlDecl c = C(name, caption, TCtl::Computed, S::Schema, {});
+    c.Text = text;
     return c;
 }
 
@@ -118,6 +131,14 @@ void EnableWithLabel(TPassportForm& f, const QString& name, bool on)
     if (QWidget* l = f.Label(name))
         l->setEnabled(on);
 }
+
+// The wait window for the length of a scope, also when a step throws.
+struct TWaitScope {
+    TWaitScope() { ShowWait(); }
+    ~TWaitScope() { HideWait(); }
+    TWaitScope(const TWaitScope&) = delete;
+    TWaitScope& operator=(const TWaitScope&) = delete;
+};
 
 // Two check boxes that exclude each other: a click on one clears the other when it is set.
 std::function<void(TPassportForm&)> Exclusive(const QString& partner)
@@ -207,10 +228,10 @@ TPassportDecl Regulator(bool heat)
             GaugeHead(f, QStringLiteral("DBEdit3"), QStringLiteral("NaporPIzbEdit"));
             GaugeHead(f, QStringLiteral("DBEdit4"), QStringLiteral("NaporOIzbEdit"));
         };
-        d.Controls << WithGroup(C(QStringLiteral("NaporPIzbEdit"), QStringLiteral("Напор в подающей изб., м"),
-                                  TCtl::Computed, S::Uchastki, {}), group)
-                   << WithGroup(C(QStringLiteral("NaporOIzbEdit"), QStringLiteral("Напор в обратной изб., м"),
-                                  TCtl::Computed, S::Uchastki, {}), group);
+        d.Controls << WithGroup(Computed(QStringLiteral("NaporPIzbEdit"), QStringLiteral("Напор в подающей изб., м"),
+                                         QStringLiteral("0")), group)
+                   << WithGroup(Computed(QStringLiteral("NaporOIzbEdit"), QStringLiteral("Напор в обратной изб., м"),
+                                         QStringLiteral("0")), group);
         TControlDecl p = WithGroup(C(QStringLiteral("DBEdit3"), QStringLiteral("Напор в подающей абс., м"),
                                      TCtl::Number, S::Uchastki, QStringLiteral("FixNaporP"), napor), group);
         p.Changed = [](TPassportForm& f) {
@@ -453,6 +474,81 @@ TPassportDecl PumpStation()
 
 // ------------------------------------------------------------------ meter
 
+const QString kReadingsPage = QStringLiteral("С приборов");
+
+// The readings' edits with the fields of the readings row they show.
+struct TReading {
+    const char* Edit;
+    const char* Field;
+    const char* Group;
+    const char* Caption;
+};
+
+const TReading kReadings[] = {
+    {"PNaporOtopEdit", "p_Otop_pod", "Напоры - отопление (м):", "подающая:"},
+    {"ONaporOtopEdit", "p_Otop_obr", "Напоры - отопление (м):", "обратная:"},
+    {"PNaporGVSEdit", "p_GVS_pod", "Напоры - ГВС (м):", "подающая:"},
+    {"ONaporGVSEdit", "p_GVS_obr", "Напоры - ГВС (м):", "обратная:"},
+    {"rOtopPEdit", "g_Otop_pod", "Расход в подающей магистрали: т/ч:", "отопление:"},
+    {"rGVSPEdit", "g_GVS_pod", "Расход в подающей магистрали: т/ч:", "ГВС:"},
+    {"VhTempOtopEdit", "t_Otop_pod", "Температуры - отопление (°С):", "на входе:"},
+    {"VihTempOtopEdit", "t_Otop_obr", "Температуры - отопление (°С):", "на выходе:"},
+    {"VhTempGVSEdit", "t_GVS_pod", "Температуры - ГВС (°С):", "на входе:"},
+    {"VihTempGVSEdit", "t_GVS_obr", "Температуры - ГВС (°С):", "на выходе:"},
+};
+
+// The device's last readings for the picked hour, asked by its identifier. The aggregate
+// state goes to the server and comes back with the answer; it lives as long as the form.
+void RefreshDispValues(TPassportForm& f)
+{
+    const TWaitScope wait;
+    const QString date = f.findChild<QDateTimeEdit*>(QStringLiteral("DispDatePic"))->dateTime().toString(
+        QStringLiteral("dd-MM-yyyy hh"));
+    const QString ident = f.Edit(QStringLiteral("IdentDBEdit"))->text().trimmed();
+    if (ident.isEmpty() || ident == QLatin1String("0")) {
+        ShowMessageBox(QStringLiteral("Отсутствует идентификатор (MUID)"), &f);
+        return;
+    }
+    try {
+        TClientDataSet& list = *RequireDataModule()->cdsSpisok;
+        list.Close();
+        int state = f.property("Agregat").toInt();
+        PassportCalls::DispValues(ident, state, date);
+        f.setProperty("Agregat", state);
+        list.Open();
+        for (const TReading& r : kReadings)
+            f.Edit(QString::fromLatin1(r.Edit))
+                ->setText(list.IsEmpty() ? QString()
+                                         : TFieldBinder::NumberText(list.FieldByName(QString::fromLatin1(r.Field))->Value()));
+        list.Close();
+    } catch (const EServerError&) {
+        ShowMessageBox(QStringLiteral("Ошибка выполнения запроса на интеграционной шине"), &f);
+    } catch (const EConnectionError&) {
+        ShowMessageBox(QStringLiteral("Не удается подключиться к Веб Сервису"), &f);
+    } catch (const std::exception&) {
+        ShowMessageBox(QStringLiteral("Ошибка обработки данных \"Ведомир\""), &f);
+    }
+}
+
+QList<TControlDecl> Readings()
+{
+    auto onPage = [](TControlDecl c) {
+        c.Page = kReadingsPage;
+        return c;
+    };
+    TControlDecl date = C(QStringLiteral("DispDatePic"), {}, TCtl::DateTime, S::Schema, {});
+    date.Format = QStringLiteral("dd-MM-yyyy hh");
+    TControlDecl refresh = C(QStringLiteral("RefreshDispValuesBtn"), QStringLiteral("Обновить"), TCtl::Button, S::Schema, {});
+    refresh.Hint = QStringLiteral("Обновить показания с приборов");
+    refresh.Changed = RefreshDispValues;
+    QList<TControlDecl> r = {onPage(Computed(QStringLiteral("IdentDBEdit"), QStringLiteral("Идентификатор:"))),
+                             onPage(date), onPage(refresh),
+                             onPage(Computed(QStringLiteral("AgrSostEdit"), QStringLiteral("Агрегатное состояние:")))};
+    for (const TReading& x : kReadings)
+        r << onPage(WithGroup(Computed(QString::fromLatin1(x.Edit), QString::fromUtf8(x.Caption)), QString::fromUtf8(x.Group)));
+    return r;
+}
+
 TPassportDecl Meter()
 {
     TPassportDecl d;
@@ -479,6 +575,8 @@ TPassportDecl Meter()
                     QStringLiteral("DataRemonta"), t),
                   C(QStringLiteral("DBMemo2"), QStringLiteral("Дополнительная информация"), TCtl::Memo, S::PotrInfo,
                     QStringLiteral("DopInfo"), QStringLiteral("Dat_Schetchik_DopInfo"))};
+    d.Controls << Readings();
+    d.HiddenPages = {kReadingsPage};
     d.PrintCaption = QStringLiteral("Предварительный просмотр печати паспорта");
     d.EditAtShow = {S::Schema, S::PotrInfo, S::Uchastki};
     d.Duplicate = kObjectExists;
@@ -652,6 +750,27 @@ TPassportDecl WaterWell()
 
 // ------------------------------------------------------------------ mark and plot
 
+// Assigns the plot to every building whose outline has a vertex inside the plot, one server
+// call per building, at once (a later Cancel of the passport does not take it back). A plot
+// that is not among the loaded ones yet has no outline to look into: nothing is assigned.
+void AssignPlotBuildings(TPassportForm& f)
+{
+    if (!Request(QStringLiteral("Назначить данный кадастр строениям?"), true, true))
+        return;
+    const TWaitScope wait;
+    TKadastrObj* plot = KadastrObjArr ? KadastrObjArr->Find(f.CurrObjId) : nullptr;
+    if (!plot || !PotrebArr)
+        return;
+    TClientDataSet& building = *RequireDataModule()->cdsBuilding;
+    for (int i = 0; i < PotrebArr->Length(); ++i) {
+        TPotreb* consumer = PotrebArr->GetObj(i);
+        if (!consumer || !consumer->IntersectPoly(*plot))
+            continue;
+        building.Close();
+        PassportCalls::AssignBuildingPlot(consumer->Id(), plot->Id());
+    }
+}
+
 TPassportDecl Survey(bool mark)
 {
     TPassportDecl d;
@@ -661,6 +780,15 @@ TPassportDecl Survey(bool mark)
                            QStringLiteral("Geo"))
                        : C(QStringLiteral("CapEdit"), QStringLiteral("Номер"), TCtl::Text, S::Schema,
                            QStringLiteral("Cod"))};
+    if (!mark) {
+        TControlDecl buildings = C(QStringLiteral("GetBuildingsBtn"), QStringLiteral("Строения"), TCtl::Button,
+                                   S::Schema, {});
+        buildings.Hint = QStringLiteral("Назначить данный кадастр для строений находящихся в его области");
+        buildings.Changed = AssignPlotBuildings;
+        d.Controls << buildings;
+        // The assignment writes to the server, which a read-only session does not.
+        d.Shown = [](TPassportForm& f) { f.Control(QStringLiteral("GetBuildingsBtn"))->setEnabled(!ReadOnlyMode); };
+    }
     d.CapVisBtn = false;
     d.GoToKonturBtn = false;
     d.PrintBtn = false;

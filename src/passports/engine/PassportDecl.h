@@ -28,6 +28,7 @@ enum class TCtl {
     Items,      // fixed list: the field holds the item index plus IndexBase
     Lookup,     // directory list: the field holds the chosen item's id
     Computed,   // read-only text a hook fills
+    DateTime,   // unbound date and time picker shown in Format
     Button,     // a push button with a hook
 };
 
@@ -54,6 +55,8 @@ struct TControlDecl {
     TLookupDecl Lookup;         // TCtl::Lookup
     double Factor = 1.0;        // TCtl::Number: shown value = stored value × Factor
     int MaxLength = 0;          // 0: no limit
+    QString Format;             // TCtl::DateTime: the picker's display format
+    QString Text;               // TCtl::Computed: the text until a hook fills it
     bool Hidden = false;
     bool DesignDisabled = false;    // disabled until a hook enables it
     bool HideAtLevel0 = false;      // the rule at level 0 hides it
@@ -84,6 +87,7 @@ struct TPassportDecl {
     QString PrintHint = QStringLiteral("Распечатать данные паспорта");
     QString PrintCaption;           // the preview's caption
     bool ImagesPage = true;
+    QStringList HiddenPages;        // pages built but hidden at every showing
 
     // Data sets put into edit at the first showing.
     QList<TPassSet> EditAtShow;

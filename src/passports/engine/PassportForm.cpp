@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -117,7 +118,7 @@ QWidget* TPassportForm::MakeControl(const TControlDecl& c)
             e->setMaxLength(c.MaxLength);
         if (c.Kind == TCtl::Computed) {
             e->setReadOnly(true);
-            e->setText(QStringLiteral("0"));
+            e->setText(c.Text);
         }
         w = e;
         break;
@@ -139,6 +140,13 @@ QWidget* TPassportForm::MakeControl(const TControlDecl& c)
         cb->setCurrentIndex(-1);
         cb->setMinimumContentsLength(12);
         w = cb;
+        break;
+    }
+    case TCtl::DateTime: {
+        auto* d = new QDateTimeEdit(QDateTime::currentDateTime());
+        d->setDisplayFormat(c.Format);
+        d->setCalendarPopup(true);
+        w = d;
         break;
     }
     case TCtl::Button: {
@@ -231,7 +239,7 @@ void TPassportForm::Build()
                 h->addWidget(go);
             }
         }
-        if (c.Kind == TCtl::Check || c.Caption.isEmpty()) {
+        if (c.Kind == TCtl::Check || c.Kind == TCtl::Button || c.Caption.isEmpty()) {
             form->addRow(field);
         } else {
             auto* label = new QLabel(c.Caption);
@@ -378,7 +386,7 @@ void TPassportForm::FormShow()
             fBinder.Bind(b);
         }
         // Every control that writes is governed: by its rule, or by the session alone.
-        if (c.Kind != TCtl::Computed && (c.Kind != TCtl::Button || !c.Rule.isEmpty())) {
+        if (c.Kind != TCtl::Computed && c.Kind != TCtl::DateTime && (c.Kind != TCtl::Button || !c.Rule.isEmpty())) {
             const int level = Level(c.Rule);
             if (!(c.DesignDisabled && level == 2))
                 ApplyLevel(w, level);
@@ -391,6 +399,13 @@ void TPassportForm::FormShow()
         if (ds.State() == TDataSetState::dsBrowse)
             ds.Edit();
     }
+    for (const QString& page : fDecl.HiddenPages)
+        for (int i = 0; i < fPages->count(); ++i)
+            if (fPages->tabText(i) == page) {
+                fPages->setTabVisible(i, false);
+                // A hidden page does not size the form.
+                fPages->widget(i)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+            }
     if (QLineEdit* name = NameEdit())
         Name_old = name->text();
     if (fCapVisBtn) {

@@ -230,6 +230,7 @@ private:
   void acObjActionsExecute();
   void acUnselectExecute();
   void DataToolExecute();
+  void BuildMaintenanceBar();
   void acNetWorkTypesExecute();
   void acParamsExecute();
   void acNewWindowExecute();

@@ -10,6 +10,7 @@
 #include "shell/AboutForm.h"
 #include "shell/ClientDataModul.h"
 #include "shell/CommandState.h"
+#include "shell/DataTools.h"
 #include "shell/MainCForm.h"
 #include "shell/MainServices.h"
 #include "shell/MainWindows.h"
@@ -62,10 +63,6 @@ public:
   void ShowRezhimGVS(bool) override { SayWindowNotAvailable(); }
 };
 
-class TNoDataTools : public IDataTools {
-public:
-  void Run(const QString&) override { ShowMessageBox(QStringLiteral("Эта команда пока недоступна.")); }
-};
 
 
 // A number typed with either decimal separator.
@@ -89,11 +86,6 @@ ICalcLaunch& ICalcLaunch::NotRegistered() {
 
 ITempRegimeWindows& ITempRegimeWindows::NotRegistered() {
   static TNoTempRegimeWindows none;
-  return none;
-}
-
-IDataTools& IDataTools::NotRegistered() {
-  static TNoDataTools none;
   return none;
 }
 
@@ -191,9 +183,33 @@ void TMainCForm::BuildToolBars() {
       }
     }
   }
+  BuildMaintenanceBar();
   if (QWidget* sel = findChild<QWidget*>(QStringLiteral("SelRegimBtn"))) sel->installEventFilter(this);
   for (const char* hidden : {"VStreamTB"})
     if (QAction* a = Action(QLatin1String(hidden))) a->setVisible(false);
+}
+
+// The maintenance tools lie in a band that is kept hidden and that no command shows; of its
+// buttons only "Магистральные участки" is visible on it.
+void TMainCForm::BuildMaintenanceBar() {
+  auto* bar = addToolBar(QStringLiteral("Обслуживание данных"));
+  bar->setObjectName(QStringLiteral("DopFunctionsToolBar"));
+  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  const auto button = [this, bar](const char* name, const QString& caption, bool visible, auto run) {
+    auto* a = new QAction(caption, bar);
+    a->setObjectName(QLatin1String(name));
+    connect(a, &QAction::triggered, this, run);
+    bar->addAction(a);
+    a->setVisible(visible);
+  };
+  button("ToolButton15", QStringLiteral("Выровнять по MUID"), false, [] { SayWindowNotAvailable(); });
+  button("ToolButton3", QStringLiteral("Топология"), false, [] { Service<IDataToolsService>().AnalyseTopology(); });
+  button("ToolButton4", QStringLiteral("Магистральные участки"), true, [] { Service<IDataToolsService>().MakeTrunkPipes(); });
+  button("ToolButton5", QStringLiteral("Геодезия"), false, [] { Service<IDataToolsService>().AssignGeodesy(); });
+  button("ToolButton7", QStringLiteral("Считать кадастры"), false, [] { Service<IDataToolsService>().ReadKadastrs(); });
+  button("ToolButton2", QStringLiteral("Трубы автоматом"), false, [] { Service<IDataToolsService>().BindPipesToChannels(); });
+  button("ToolButton16", QStringLiteral("Назначить потр МУИДЫ"), false, [] {});
+  bar->hide();
 }
 
 void TMainCForm::BuildSystemsPopup() {
@@ -531,7 +547,13 @@ void TMainCForm::acUnselectExecute() {
   if (ISchemArrays* arrays = SchemArraysService()) arrays->UnSelectAll();
 }
 
-void TMainCForm::DataToolExecute() { Service<IDataTools>().Run(fCommand); }
+void TMainCForm::DataToolExecute() {
+  if (fCommand == QLatin1String("acMesgProblemUch")) return WriteProblemElementsToLog();
+  if (fCommand == QLatin1String("acGetUtochElems")) return WriteUnrefinedToLog();
+  IDataToolsService& tools = Service<IDataToolsService>();
+  if (fCommand == QLatin1String("acSelectProblemUch")) return tools.SelectProblemPipes();
+  if (fCommand == QLatin1String("acSetKadastrs")) return tools.AssignKadastrs();
+}
 
 void TMainCForm::acNetWorkTypesExecute() {
   OpenModal(QStringLiteral("TNetWorkTypesForm"), false);

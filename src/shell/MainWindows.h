@@ -83,15 +83,6 @@ public:
   virtual void ShowRezhimGVS(bool readOnly) = 0;
 };
 
-// The data tools of the main window's menus (problem elements, unrefined data, cadastral
-// plots), by command name.
-class IDataTools {
-public:
-  virtual ~IDataTools() = default;
-  static IDataTools& NotRegistered();
-  virtual void Run(const QString& command) = 0;
-};
-
 // The raster and vector underlays as the main window's buttons switch them.
 class IUnderlayTools {
 public:

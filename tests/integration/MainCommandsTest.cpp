@@ -15,8 +15,11 @@
 #include "shell/MainCommands.h"
 #include "shell/MainServices.h"
 #include "shell/MainWindows.h"
+#include "shell/MsgForm.h"
+#include "shell/MsgTreeModel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -496,3 +499,39 @@ TEST_F(MainCommandsTest, ToolBarSwitchesMirrorTheSettings) {
 }
 
 }  // namespace
+
+// The data commands of the menus reach the maintenance tools; the maintenance bar stays hidden
+// with only "Магистральные участки" visible on it.
+TEST_F(MainCommandsTest, DataCommandsReachTheMaintenanceTools) {
+  TMainCForm* f = Start(QStringLiteral("ivanov"));
+  ASSERT_NE(f, nullptr);
+  Choose(f, 1);
+  ASSERT_NE(MsgForm, nullptr);
+  f->RunCommand(QStringLiteral("acMesgProblemUch"));
+  const QList<TMsgNode> e = MsgForm->Model()->Entries();
+  ASSERT_FALSE(e.isEmpty());
+  EXPECT_TRUE(e.last().Msg.startsWith(QStringLiteral("Всего проблемных элементов: "))) << S(e.last().Msg);
+
+  auto* bar = f->findChild<QToolBar*>(QStringLiteral("DopFunctionsToolBar"));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isHidden());
+  QStringList visible;
+  for (QAction* a : bar->actions())
+    if (a->isVisible()) visible << a->text();
+  EXPECT_EQ(visible, QStringList{QStringLiteral("Магистральные участки")});
+}
+
+// "Элементы схемы" opens the group operations window of the program itself.
+TEST_F(MainCommandsTest, SchemeElementsOpensTheGroupOperationsWindow) {
+  TMainCForm* f = Start(QStringLiteral("ivanov"));
+  ASSERT_NE(f, nullptr);
+  Choose(f, 1);
+  fClient->Boxes.Texts.clear();
+  f->RunCommand(QStringLiteral("acObjActions"));
+  EXPECT_TRUE(fClient->Boxes.Texts.isEmpty()) << S(fClient->Boxes.Texts.join('|'));
+  QWidget* window = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->metaObject()->className() == QByteArray("TObjActionsForm")) window = w;
+  ASSERT_NE(window, nullptr);
+  window->close();
+}

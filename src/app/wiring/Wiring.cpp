@@ -17,6 +17,7 @@
 #include "scheme/view/EditorForm.h"
 #include "scheme/view/KontursForm.h"
 #include "scheme/view/LayersForm.h"
+#include "scheme/view/ObjActionsForm.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ClientDataModul.h"
@@ -24,6 +25,7 @@
 #include "shell/Layers.h"
 #include "shell/MainCForm.h"
 #include "shell/MainServices.h"
+#include "shell/MainWindows.h"
 #include "shell/SheetTreeExport.h"
 
 #include <QDesktopServices>
@@ -106,6 +108,16 @@ private:
   TMainCForm& fForm;
 };
 
+// The windows that the main window's commands open by class name; a class not built here
+// stays with the factory's stand-in message.
+class TAppWindowFactory : public IMainWindowFactory {
+public:
+  QWidget* CreateWindow(const QString& className, QWidget* owner) override {
+    if (className == QLatin1String("TObjActionsForm")) return new TObjActionsForm(owner);
+    return nullptr;
+  }
+};
+
 class TMainAttachment : public TAppWiring::TAttachment {
 public:
   explicit TMainAttachment(TMainCForm& form)
@@ -159,9 +171,12 @@ TAppWiring::TAppWiring() {
   RegisterService<IPassportService>(&ElementPassportService());
   RegisterService<IDataToolsService>(&ArraysDataToolsInstance());
   RegisterService<IKontursFormService>(&KontursFormServiceInstance());
+  static TAppWindowFactory windows;
+  RegisterService<IMainWindowFactory>(&windows);
 }
 
 TAppWiring::~TAppWiring() {
+  RegisterService<IMainWindowFactory>(nullptr);
   RegisterService<IKontursFormService>(nullptr);
   RegisterService<IDataToolsService>(nullptr);
   RegisterService<IPassportService>(nullptr);

@@ -1,6 +1,7 @@
 // The integration tests start whole clients, so they run under the program's own application:
 // an error that leaves an event handler meets the same boundary as in the program. Being
 // defined here, this main takes the place of the test support library's.
+#include "LeakSuppressions.h"
 #include "app/wiring/ErrorBoundary.h"
 
 #include <gtest/gtest.h>

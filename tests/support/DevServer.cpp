@@ -3,6 +3,7 @@
 #include "shell/ClientDataModul.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <csignal>
@@ -42,6 +43,10 @@ void TDevServer::Start(const TOptions& options) {
   }
   if (!fDir.isValid()) {
     fError = QStringLiteral("no temporary folder: %1").arg(fDir.errorString());
+    return;
+  }
+  if (!options.SeedDb.isEmpty() && !QFile::copy(options.SeedDb, DbPath())) {
+    fError = QStringLiteral("cannot copy the database %1").arg(options.SeedDb);
     return;
   }
   QStringList args = {QStringLiteral("--db"),     DbPath(),

@@ -20,6 +20,9 @@ public:
   struct TOptions {
     int PingMs = 5000;      // interval of pings while an answer is delayed
     QStringList ExtraArgs;  // e.g. {"--demo"}
+    // A database file the server starts from (copied, the file itself stays as it is):
+    // large data made once and used by many runs.
+    QString SeedDb;
   };
 
   // What Login returns by reference.
@@ -47,6 +50,8 @@ public:
   bool Started() const { return fPort > 0; }
   const QString& Error() const { return fError; }
   int Port() const { return fPort; }
+  // The server's process id, 0 when it is not running.
+  qint64 ProcessId() const { return fProcess.processId(); }
   QString DbPath() const;
 
   // A connection to this server as the given OS user, set up but not opened.

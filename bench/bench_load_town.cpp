@@ -79,9 +79,7 @@ double ServerCpu() {
 
 void Setup() {
   if (gServer) return;
-  TDevServer::TOptions o;
-  o.SeedDb = TownDb();
-  gServer = new TDevServer(o);
+  gServer = new TDevServer(TDevServer::TOptions(), TownDb());
   if (!gServer->Started()) {
     fprintf(stderr, "devserver did not start: %s\n", qPrintable(gServer->Error()));
     std::exit(1);

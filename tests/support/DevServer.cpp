@@ -23,6 +23,8 @@ TDevServer::TDevServer() { Start(TOptions()); }
 
 TDevServer::TDevServer(const TOptions& options) { Start(options); }
 
+TDevServer::TDevServer(const TOptions& options, const QString& seedDb) { Start(options, seedDb); }
+
 TDevServer::~TDevServer() {
   fControl.reset();
   if (fProcess.state() == QProcess::NotRunning) return;
@@ -35,7 +37,7 @@ TDevServer::~TDevServer() {
 
 QString TDevServer::DbPath() const { return fDir.filePath(QStringLiteral("devserver.db")); }
 
-void TDevServer::Start(const TOptions& options) {
+void TDevServer::Start(const TOptions& options, const QString& seedDb) {
   const QString program = qEnvironmentVariable("VD_DEVSERVER");
   if (program.isEmpty()) {
     fError = QStringLiteral("VD_DEVSERVER is not set (path of the devserver program)");
@@ -45,8 +47,8 @@ void TDevServer::Start(const TOptions& options) {
     fError = QStringLiteral("no temporary folder: %1").arg(fDir.errorString());
     return;
   }
-  if (!options.SeedDb.isEmpty() && !QFile::copy(options.SeedDb, DbPath())) {
-    fError = QStringLiteral("cannot copy the database %1").arg(options.SeedDb);
+  if (!seedDb.isEmpty() && !QFile::copy(seedDb, DbPath())) {
+    fError = QStringLiteral("cannot copy the database %1").arg(seedDb);
     return;
   }
   QStringList args = {QStringLiteral("--db"),     DbPath(),

@@ -20,9 +20,6 @@ public:
   struct TOptions {
     int PingMs = 5000;      // interval of pings while an answer is delayed
     QStringList ExtraArgs;  // e.g. {"--demo"}
-    // A database file the server starts from (copied, the file itself stays as it is):
-    // large data made once and used by many runs.
-    QString SeedDb;
   };
 
   // What Login returns by reference.
@@ -42,6 +39,9 @@ public:
 
   TDevServer();
   explicit TDevServer(const TOptions& options);
+  // Starts from a copy of the database file seedDb (the file itself stays as it
+  // is): large data made once and used by many runs.
+  TDevServer(const TOptions& options, const QString& seedDb);
   ~TDevServer();
   TDevServer(const TDevServer&) = delete;
   TDevServer& operator=(const TDevServer&) = delete;
@@ -83,7 +83,7 @@ public:
   QStringList SqlRows(const QString& sql) const;
 
 private:
-  void Start(const TOptions& options);
+  void Start(const TOptions& options, const QString& seedDb = {});
 
   QTemporaryDir fDir;
   QProcess fProcess;

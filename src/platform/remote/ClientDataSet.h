@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -136,6 +137,18 @@ private:
   bool Matches(const Record& r) const;
   Record* CurrentRecord();
   const Record* CurrentRecord() const;
+
+  void ForgetNames();
+
+  // Names found by FindField, by where their characters lie: rows are read by the same
+  // literal names over and over, and a hit costs no comparison of names. An entry keeps
+  // its name, so that no other string can take its place in memory while it is cached.
+  struct TNameHit {
+    QString Name;
+    TField* Field = nullptr;
+  };
+  static constexpr int kNameCache = 64;
+  mutable std::array<TNameHit, kNameCache> fNameHits;
 
   TDataSetState fState = TDataSetState::dsInactive;
   QList<TFieldDef> fDefs;

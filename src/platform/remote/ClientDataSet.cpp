@@ -256,7 +256,27 @@ TField* TClientDataSet::FindField(const QString& name) const {
   return nullptr;
 }
 
-void TClientDataSet::ForgetNames() { fNameHits.fill(TNameHit()); }
+TField* TClientDataSet::FindField(QLatin1String name) const {
+  TLatin1Hit& hit = fLatin1Hits[(reinterpret_cast<quintptr>(name.data()) >> 3) % kNameCache];
+  if (hit.Field && hit.At == name.data() && QLatin1String(hit.Name) == name) return hit.Field;
+  for (const auto& f : fFields)
+    if (f->FieldName().size() == name.size() && f->FieldName().compare(name, Qt::CaseInsensitive) == 0) {
+      hit = {name.data(), QByteArray(name.data(), name.size()), f.get()};
+      return f.get();
+    }
+  return nullptr;
+}
+
+TField* TClientDataSet::FieldByName(QLatin1String name) const {
+  TField* f = FindField(name);
+  if (!f) throw EDataSetError(QStringLiteral("%1: поле '%2' не найдено").arg(ProviderName, name));
+  return f;
+}
+
+void TClientDataSet::ForgetNames() {
+  fNameHits.fill(TNameHit());
+  fLatin1Hits.fill(TLatin1Hit());
+}
 
 TField* TClientDataSet::FieldByName(const QString& name) const {
   TField* f = FindField(name);

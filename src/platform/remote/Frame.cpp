@@ -94,12 +94,38 @@ bool ReadPlainScalar(QCborStreamReader& reader, TValueType type, QVariant& out) 
   return false;
 }
 
+// A short text read whole into a buffer on the stack: rows carry many of them, most empty.
+// False (nothing read) when the general path is to read it.
+bool ReadShortText(QCborStreamReader& reader, TValueType type, QVariant& out, QString& error, bool& ok) {
+  constexpr qsizetype kShort = 256;
+  if (!reader.isString() || !reader.isLengthKnown() || reader.length() >= quint64(kShort) ||
+      (type != TValueType::WideString && type != TValueType::Dispatch))
+    return false;
+  char buf[kShort];
+  qsizetype n = 0;
+  auto r = reader.readStringChunk(buf, kShort);
+  while (r.status == QCborStreamReader::Ok) {
+    n += r.data;
+    r = reader.readStringChunk(buf + n, kShort - n);
+  }
+  if (r.status == QCborStreamReader::Error || !QByteArrayView(buf, n).isValidUtf8()) {
+    if (!ReadError(reader, error)) error = QStringLiteral("неверный формат кадра (%1)").arg(QCborError{QCborError::InvalidUtf8String}.toString());
+    ok = false;
+    return true;
+  }
+  // As the general path: an empty text is a null string.
+  out = n == 0 ? QString() : QString::fromUtf8(buf, n);
+  ok = true;
+  return true;
+}
+
 // One cell of a row, read from the stream and checked against its field type.
 bool ReadCell(QCborStreamReader& reader, TValueType type, QVariant& out, QString& error) {
   if (ReadPlainScalar(reader, type, out)) {
     reader.next();
     return !ReadError(reader, error);
   }
+  if (bool ok = false; ReadShortText(reader, type, out, error, ok)) return ok;
   if (reader.isString())
     return ReadStringCell<QString>(reader, type == TValueType::WideString || type == TValueType::Dispatch, type,
                                    [&] { return reader.readString(); }, out, error);

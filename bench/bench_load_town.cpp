@@ -1,13 +1,16 @@
 // Loading a generated town from the stand-in server over loopback, end to end:
 // the scheme rows of every kind in packets into the arrays, as choosing a model
-// loads them. Rows per second of the whole load, and the client's share of the
-// time (its own thread's CPU time against the wall clock; the rest is the
-// server and the wire). The town's size comes from VD_BENCH_TOWN (elements,
-// 200000 unless set). Printed, not asserted.
+// loads them. Rows per second of the whole load, and the CPU time each side
+// spent on it: the client process (all its threads) and the server process,
+// each also as a share of the wall clock. The town's size comes from
+// VD_BENCH_TOWN (elements, 200000 unless set); the town is generated once into
+// a file in the temporary folder and each run's server starts from a copy.
+// Printed, not asserted.
 
 #include "DevServer.h"
 
 #include "platform/remote/ClientDataSet.h"
+#include "scheme/arrays/AllArrays.h"
 #include "platform/remote/RemoteValue.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SchemLoadService.h"
@@ -17,9 +20,16 @@
 #include "shell/Kontur.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -29,11 +39,47 @@ TDevServer* gServer = nullptr;
 std::unique_ptr<TDm> gDm;
 int gTown = 200000;
 
+// The town's database, generated on first use: a large town takes longer to
+// generate than a server may take to start.
+QString TownDb() {
+  const QString file = QDir::temp().filePath(QStringLiteral("vd-bench-town-%1.db").arg(gTown));
+  if (QFile::exists(file)) return file;
+  const QString part = file + QStringLiteral(".part");
+  QFile::remove(part);
+  fprintf(stderr, "generating a town of %d elements into %s\n", gTown, qPrintable(file));
+  QProcess p;
+  p.setProcessChannelMode(QProcess::ForwardedChannels);
+  p.start(QString::fromLocal8Bit(qgetenv("VD_DEVSERVER")),
+          {QStringLiteral("--db"), part, QStringLiteral("--generate-town"), QString::number(gTown)});
+  if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !QFile::rename(part, file)) {
+    fprintf(stderr, "the town was not generated\n");
+    std::exit(1);
+  }
+  return file;
+}
+
+// CPU seconds (user and system) of this process, all threads.
+double ClientCpu() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds (user and system) of the server process, from its /proc stat line.
+double ServerCpu() {
+  QFile f(QStringLiteral("/proc/%1/stat").arg(gServer->ProcessId()));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray line = f.readAll();
+  // The fields after the command name, which is in parentheses and may hold spaces:
+  // state is field 3, utime 14 and stime 15.
+  const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  if (rest.size() < 13) return 0;
+  return double(rest[11].toLongLong() + rest[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
 void Setup() {
   if (gServer) return;
-  TDevServer::TOptions o;
-  o.ExtraArgs = {QStringLiteral("--generate-town"), QString::number(gTown)};
-  gServer = new TDevServer(o);
+  gServer = new TDevServer(TDevServer::TOptions(), TownDb());
   if (!gServer->Started()) {
     fprintf(stderr, "devserver did not start: %s\n", qPrintable(gServer->Error()));
     std::exit(1);
@@ -69,15 +115,34 @@ int Loaded() {
 void BM_LoadTownOverLoopback(benchmark::State& state) {
   Setup();
   int rows = 0;
+  double client = 0;
+  double server = 0;
+  double wall = 0;
   for (auto _ : state) {
+    // Each load starts from empty arrays, as choosing a model does.
+    state.PauseTiming();
+    ClearAll();
+    state.ResumeTiming();
+    const double c0 = ClientCpu();
+    const double s0 = ServerCpu();
+    const auto t0 = std::chrono::steady_clock::now();
     LoadSchemFromServer(0);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    client += ClientCpu() - c0;
+    server += ServerCpu() - s0;
     rows = Loaded();
   }
+  const double n = double(state.iterations());
   state.counters["objects"] = rows;
-  state.counters["rows/s"] = benchmark::Counter(double(state.iterations()) * rows, benchmark::Counter::kIsRate);
+  state.counters["rows/s"] = benchmark::Counter(n * rows, benchmark::Counter::kIsRate);
+  state.counters["client CPU s"] = client / n;
+  state.counters["server CPU s"] = server / n;
+  state.counters["client CPU %"] = 100 * client / wall;
+  state.counters["server CPU %"] = 100 * server / wall;
 }
-// Real time is the user's wait; CPU time is the client's own share of it.
-BENCHMARK(BM_LoadTownOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Real time is the user's wait; the counters give each side's CPU time of one load.
+// Three loads, each reported, with their median.
+BENCHMARK(BM_LoadTownOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 }  // namespace
 

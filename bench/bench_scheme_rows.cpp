@@ -1,13 +1,14 @@
-// Loading a large scheme into an object array: a million scheme rows with vertex blobs, as a
-// packet of cdsSchema holds them, each turned into one line object read from its row, and the
-// memory a loaded object costs beyond its vertices. Printed, not asserted.
+// Loading a large scheme into an object array: a million pipe rows with vertex blobs, in every
+// column the scheme table of the stand-in server sends and decoded from a rows frame as the
+// connection decodes it, each turned into one pipe read from its row, and the memory a loaded
+// pipe costs beyond its vertices. Printed, not asserted.
 //
 // Find by id over a loaded array is measured in bench_arrays.cpp.
 
 #include "platform/remote/ClientDataSet.h"
+#include "platform/remote/Frame.h"
 #include "scheme/arrays/SchemObjectsArr.h"
 #include "scheme/objects/Pipe.h"
-#include "scheme/objects/PolyPixObject.h"
 #include "scheme/objects/SchemRow.h"
 
 #include <benchmark/benchmark.h>
@@ -15,32 +16,14 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// A line object read from its row the way the leaf classes read theirs (head, place, vertex
-// list, tail); it paints nothing.
-class TBenchLine : public TPolyPixObject
-{
-public:
-    TBenchLine() { fObjType = obTruba; }
-
-    void LoadFromBase(TClientDataSet& ds) override
-    {
-        const int remembered = LoadRowHead(ds);
-        LoadRowPlace(ds);
-        LoadXY(ds);
-        LoadRowTail(remembered);
-    }
-    bool Paint(QPainter&, float, int, int, const TIntRect&, TObjPaintMode) override { return false; }
-
-protected:
-    ~TBenchLine() override = default;
-};
-
-using TBenchArr = TSchemObjectsArr<TBenchLine>;
+using TBenchArr = TSchemObjectsArr<TPipe>;
 
 constexpr int kRows = 1'000'000;
 
@@ -59,8 +42,8 @@ QList<TRealPoint> RowVertices(int row)
     return pix;
 }
 
-// The rows in the column order of the scheme table of the stand-in server, up to the last
-// column a line object reads, so that every lookup by name walks as far as it does there.
+// Pipe rows in the column order of the scheme table of the stand-in server, so that every
+// lookup by name walks as far as it does there.
 TDataPacket SchemePacket()
 {
     using T = TValueType;
@@ -78,6 +61,7 @@ TDataPacket SchemePacket()
     field("CapAng", T::Int32);
     field("IsCapVisible", T::Bool16);
     field("Cod", T::WideString);
+    field("Geo", T::Double);
     field("Vid", T::Int32);
     field("Color", T::Int32);
     field("ColorBorder", T::Int32);
@@ -89,19 +73,51 @@ TDataPacket SchemePacket()
     field("Kusel", T::Int32);
     field("UNusel", T::Int32);
     field("UKusel", T::Int32);
+    for (const char* text : {"Structure", "VvodNumber", "Block", "Number", "ShortCap", "Cap", "AbonNumber"})
+        field(text, T::WideString);
+    field("IdAddress", T::Int32);
+    field("TkSign", T::WideString);
+    field("TkColor", T::Int32);
+    field("TkGeom", T::Int32);
+    field("TkSize", T::Int32);
+    field("Muid", T::WideString);
 
     const QString cod = QStringLiteral("Уч-1");
+    const QString none;
     p.Rows.reserve(kRows);
     for (int i = 0; i < kRows; ++i) {
         const QList<TRealPoint> pix = RowVertices(i);
         TRow r;
         r.reserve(p.Fields.size());
         r << (3 * i + 1) << 7 << 2 << (double(i % 5000) * 4.2) << (double(i / 5000) * 3.7) << EncodeVertices(pix)
-          << int(pix.size()) << -10.0 << -10.0 << 0 << true << cod << 0 << 0 << 0 << (i % 40) << (i % 6)
+          << int(pix.size()) << -10.0 << -10.0 << 0 << true << cod << 0.0 << 0 << 0 << 0 << (i % 40) << (i % 6)
           << (1 + i % 3) << i << (i + 5) << (i + 6) << 0 << 0;
+        for (int t = 0; t < 7; ++t)
+            r << none;
+        r << 0 << none << 0 << 0 << 0 << none;
         p.Rows.append(std::move(r));
     }
     return p;
+}
+
+// The rows as the connection gets them: one rows frame written as the server writes it and
+// decoded as the client decodes it.
+TDataPacket ReceivedPacket()
+{
+    TFrameReader reader;
+    // A million rows in one frame is far beyond a frame of the protocol (the server sends
+    // them in packets); the decoding of each row is the same.
+    reader.SetMaxFrameSize(std::numeric_limits<qsizetype>::max());
+    reader.Append(EncodeRowsFrame(1, QStringLiteral("dspSchema"), SchemePacket()));
+    QCborMap frame;
+    QString error;
+    TDataPacket rows;
+    bool hasRows = false;
+    if (reader.Next(frame, error, &rows, &hasRows) != TFrameReader::Status::Frame || !hasRows) {
+        fprintf(stderr, "the rows frame was not decoded: %s\n", qPrintable(error));
+        std::exit(1);
+    }
+    return rows;
 }
 
 TClientDataSet& SchemeRows()
@@ -109,7 +125,7 @@ TClientDataSet& SchemeRows()
     static std::unique_ptr<TClientDataSet> ds;
     if (!ds) {
         ds = std::make_unique<TClientDataSet>(QStringLiteral("dspSchema"), nullptr);
-        ds->LoadPacket(SchemePacket());
+        ds->LoadPacket(ReceivedPacket());
     }
     return *ds;
 }
@@ -158,8 +174,6 @@ void BM_BytesPerObject(benchmark::State& state)
         arr.Clear();
     }
     state.counters["objects"] = kRows;
-    state.counters["sizeof"] = sizeof(TBenchLine);
-    // A real pipe carries its ends, valve marks and flows besides the line's data.
     state.counters["sizeof TPipe"] = sizeof(TPipe);
     state.counters["vertex B/obj"] = vertices / kRows;
     state.counters["total B/obj"] = total / kRows;

@@ -16,6 +16,11 @@ bool IsKnownProvider(const QString& name);
 
 struct TPreparedProvider {
   TDataPacket Packet;
+  // Rows already in their wire form (Packet then holds only the fields): a
+  // large read-only answer is encoded once, as it is read.
+  bool Encoded = false;
+  QByteArray EncodedRows;
+  qsizetype EncodedCount = 0;
 
   // Writing. An empty Table makes the provider read-only.
   QString Table;
@@ -43,6 +48,14 @@ struct TPreparedProvider {
   static TPreparedProvider ReadOnly(TDataPacket p) {
     TPreparedProvider r;
     r.Packet = std::move(p);
+    return r;
+  }
+  static TPreparedProvider ReadOnlyEncoded(QList<TFieldDef> fields, QByteArray rows, qsizetype count) {
+    TPreparedProvider r;
+    r.Packet.Fields = std::move(fields);
+    r.Encoded = true;
+    r.EncodedRows = std::move(rows);
+    r.EncodedCount = count;
     return r;
   }
 };

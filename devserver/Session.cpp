@@ -363,7 +363,9 @@ void TSession::HandleOpen(const QCborMap& f) {
   const TPreparedProvider prepared = fPrepared.value(name.toLower());
   fLastSent.insert(name.toLower(), prepared);
   // Written straight to bytes: a large packet never becomes a CBOR tree.
-  SendAnswer(id.toInteger(), EncodeRowsFrame(id.toInteger(), name, prepared.Packet));
+  SendAnswer(id.toInteger(), prepared.Encoded ? EncodeRowsFrame(id.toInteger(), name, prepared.Packet.Fields,
+                                                                 prepared.EncodedCount, prepared.EncodedRows)
+                                              : EncodeRowsFrame(id.toInteger(), name, prepared.Packet));
 }
 
 void TSession::HandleApply(const QCborMap& f) {

@@ -1,9 +1,17 @@
 #include "Storage.h"
 
+#include "platform/remote/CborBytes.h"
+
 #include <QDateTime>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUuid>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <memory>
 
 TStorage::TStorage() : fConnectionName(QStringLiteral("devserver-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
 
@@ -93,6 +101,108 @@ TDataPacket TStorage::Select(const QString& sql, const QVariantList& params, con
     p.Rows.append(std::move(row));
   }
   return p;
+}
+
+namespace {
+
+// A whole-number column value as the driver gives it to Select: a real is rounded.
+qint64 WholeValue(sqlite3_stmt* st, int c) {
+  return sqlite3_column_type(st, c) == SQLITE_FLOAT ? qRound64(sqlite3_column_double(st, c)) : sqlite3_column_int64(st, c);
+}
+
+// One column of the current row in the payload form of its field (as ToPayload).
+void AppendColumn(QByteArray& out, sqlite3_stmt* st, int c, TValueType t) {
+  using namespace CborBytes;
+  if (sqlite3_column_type(st, c) == SQLITE_NULL) return AppendNull(out);
+  switch (t) {
+    case TValueType::Int32: return AppendInt(out, static_cast<int>(WholeValue(st, c)));
+    case TValueType::Int16: return AppendInt(out, static_cast<short>(WholeValue(st, c)));
+    case TValueType::Byte: return AppendInt(out, static_cast<uchar>(WholeValue(st, c)));
+    case TValueType::Bool16: return AppendBool(out, WholeValue(st, c) != 0);
+    case TValueType::Single: return AppendDouble(out, static_cast<double>(static_cast<float>(sqlite3_column_double(st, c))));
+    case TValueType::Double: return AppendDouble(out, sqlite3_column_double(st, c));
+    case TValueType::DateTime: return AppendInt(out, sqlite3_column_int64(st, c));
+    case TValueType::Bytes: {
+      const void* data = sqlite3_column_blob(st, c);
+      return AppendBytes(out, data, sqlite3_column_bytes(st, c));
+    }
+    case TValueType::WideString:
+    case TValueType::Dispatch: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+      return AppendUtf8(out, text, sqlite3_column_bytes(st, c));
+    }
+    case TValueType::Null: break;
+  }
+  AppendNull(out);
+}
+
+void Bind(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v) {
+  int rc = SQLITE_OK;
+  if (!v.isValid() || v.isNull()) {
+    rc = sqlite3_bind_null(st, i);
+  } else {
+    switch (v.typeId()) {
+      case QMetaType::Bool:
+      case QMetaType::Int:
+      case QMetaType::UInt:
+      case QMetaType::Short:
+      case QMetaType::UShort:
+      case QMetaType::UChar:
+      case QMetaType::LongLong:
+      case QMetaType::ULongLong: rc = sqlite3_bind_int64(st, i, v.toLongLong()); break;
+      case QMetaType::Float:
+      case QMetaType::Double: rc = sqlite3_bind_double(st, i, v.toDouble()); break;
+      case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        rc = sqlite3_bind_blob64(st, i, b.constData(), static_cast<sqlite3_uint64>(b.size()), SQLITE_TRANSIENT);
+        break;
+      }
+      default: {
+        const QByteArray u = v.toString().toUtf8();
+        rc = sqlite3_bind_text64(st, i, u.constData(), static_cast<sqlite3_uint64>(u.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+      }
+    }
+  }
+  if (rc != SQLITE_OK) throw EStorageError(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+}  // namespace
+
+TStorage::TEncodedRows TStorage::SelectEncoded(const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields,
+                                               qint64 maxBytes) {
+  const QVariant h = fDb.driver()->handle();
+  if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) throw EStorageError(QStringLiteral("Нет соединения SQLite"));
+  sqlite3* db = *static_cast<sqlite3* const*>(h.constData());
+  sqlite3_stmt* raw = nullptr;
+  const QByteArray text = sql.toUtf8();
+  if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &raw, nullptr) != SQLITE_OK)
+    throw EStorageError(QString::fromUtf8(sqlite3_errmsg(db)));
+  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(raw, sqlite3_finalize);
+  for (int i = 0; i < params.size(); ++i) Bind(db, raw, i + 1, params[i]);
+
+  QList<int> columns;
+  for (const TFieldDef& f : fields) {
+    int found = -1;
+    for (int c = 0; c < sqlite3_column_count(raw) && found < 0; ++c)
+      if (QString::fromUtf8(sqlite3_column_name(raw, c)).compare(f.Name, Qt::CaseInsensitive) == 0) found = c;
+    if (found < 0) throw EStorageError(QStringLiteral("Запрос не вернул поле %1").arg(f.Name));
+    columns.append(found);
+  }
+  TEncodedRows r;
+  for (;;) {
+    const int rc = sqlite3_step(raw);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) throw EStorageError(QString::fromUtf8(sqlite3_errmsg(db)));
+    const qsizetype rowStart = r.Bytes.size();
+    CborBytes::AppendHead(r.Bytes, CborBytes::Array, static_cast<quint64>(fields.size()));
+    for (int i = 0; i < fields.size(); ++i) AppendColumn(r.Bytes, raw, columns[i], fields[i].Type);
+    if (r.Bytes.size() > maxBytes && r.Count > 0) {
+      r.Bytes.truncate(rowStart);
+      break;
+    }
+    ++r.Count;
+  }
+  return r;
 }
 
 void TStorage::Begin() {

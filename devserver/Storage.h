@@ -32,6 +32,17 @@ public:
   // column of the same name and converted to the field's wire type.
   TDataPacket Select(const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields);
 
+  // The rows of a query as the CBOR of a rows frame (one array per row, see
+  // EncodeRowsFrame), read column by column from the SQLite statement: a large
+  // answer never becomes variants. Fields and conversions as Select. The rows
+  // stop before the one that takes the encoded bytes past maxBytes, keeping at
+  // least one row.
+  struct TEncodedRows {
+    QByteArray Bytes;
+    qsizetype Count = 0;
+  };
+  TEncodedRows SelectEncoded(const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields, qint64 maxBytes);
+
   void Begin();
   void Commit();
   void Rollback();

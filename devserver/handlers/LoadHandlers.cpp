@@ -152,13 +152,13 @@ TRemoteValue LoadPacket(TCallContext& c, int kind) {
   if (size < 1) throw EHandlerError(QStringLiteral("LoadSchem: неверный размер пакета %1").arg(size));
   QVariantList params = scope.Params;
   params << c.Int(3) << qMin(size, kMaxPacket);
-  TDataPacket rows = c.Db.Select(scope.With + QStringLiteral("SELECT %1 FROM scheme_rows r %2 WHERE %3 AND %4 AND r.Id > ? "
-                                                            "ORDER BY r.Id LIMIT ?")
-                                                  .arg(select, join, scope.Where, tips),
-                                 params, fields);
   // Large vertex lists end a packet early; the client goes on from its last row.
-  TrimToBytes(rows, Limits::kPacketBytes);
-  c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(std::move(rows)));
+  TStorage::TEncodedRows rows =
+      c.Db.SelectEncoded(scope.With + QStringLiteral("SELECT %1 FROM scheme_rows r %2 WHERE %3 AND %4 AND r.Id > ? "
+                                                     "ORDER BY r.Id LIMIT ?")
+                                          .arg(select, join, scope.Where, tips),
+                         params, fields, Limits::kPacketBytes);
+  c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnlyEncoded(fields, std::move(rows.Bytes), rows.Count));
   return {};
 }
 

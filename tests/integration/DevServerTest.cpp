@@ -301,6 +301,33 @@ TEST_F(DevServerTest, ReadOnlySessionHasEveryApplyRefused) {
   EXPECT_EQ(S(UserRecord(*c, id)->FieldByName(QStringLiteral("FIO"))->AsString()), "reader");
 }
 
+// Requests sent ahead are answered in the order they were sent and taken in any order; an
+// answer given up (also a refusal) does not stand in for a later one.
+TEST_F(DevServerTest, RequestsSentAheadAreTakenByTheirOwnAnswers) {
+  fServer.AddUser(QStringLiteral("ivanov"), 17, 3);
+  fServer.SetAccess(3, QStringLiteral("fn_Edit"), 2);
+  auto c = LoggedIn(QStringLiteral("ivanov"));
+
+  const qint64 rules = c->PostCall(QStringLiteral("GetMyAccRules"), {1});
+  const qint64 open = c->PostOpen(kDs);
+  const qint64 refused = c->PostCall(QStringLiteral("NoSuchMethod"), {1});
+  const qint64 given = c->PostOpen(kDs);
+  const qint64 live = c->PostCall(QStringLiteral("IamLive"), {});
+  c->Forget(given);
+  EXPECT_EQ(c->TakeCall(live, QStringLiteral("IamLive")).ToInt(), 1);
+  const TDataPacket p = c->TakeOpen(open, kDs);
+  ASSERT_EQ(p.Rows.size(), 1);
+  EXPECT_EQ(S(p.Rows[0][p.FieldIndex(QStringLiteral("ObjName"))].toString()), "fn_Edit");
+  EXPECT_NO_THROW(c->TakeCall(rules, QStringLiteral("GetMyAccRules")));
+  const QString error = ServerError([&] { c->TakeCall(refused, QStringLiteral("NoSuchMethod")); });
+  EXPECT_TRUE(error.contains(QStringLiteral("NoSuchMethod"))) << S(error);
+  // The connection goes on answering each request by its own answer.
+  TClientDataSet ds(kDs, c.get());
+  ds.Open();
+  EXPECT_EQ(ds.RecordCount(), 1);
+  EXPECT_EQ(c->Call(QStringLiteral("IamLive")).ToInt(), 1);
+}
+
 // ---------------------------------------------------------------------------
 // Errors that leave the session usable
 

@@ -3,6 +3,7 @@
 #include "shell/ClientDataModul.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <csignal>
@@ -24,6 +25,8 @@ TDevServer::TDevServer(const TOptions& options) { Start(options); }
 
 TDevServer::TDevServer(const TOptions& options, const QMap<QString, QString>& secrets) { Start(options, secrets); }
 
+TDevServer::TDevServer(const TOptions& options, const QString& seedDb) { Start(options, {}, seedDb); }
+
 TDevServer::~TDevServer() {
   fControl.reset();
   if (fProcess.state() == QProcess::NotRunning) return;
@@ -36,7 +39,7 @@ TDevServer::~TDevServer() {
 
 QString TDevServer::DbPath() const { return fDir.filePath(QStringLiteral("devserver.db")); }
 
-void TDevServer::Start(const TOptions& options, const QMap<QString, QString>& secrets) {
+void TDevServer::Start(const TOptions& options, const QMap<QString, QString>& secrets, const QString& seedDb) {
   const QString program = qEnvironmentVariable("VD_DEVSERVER");
   if (program.isEmpty()) {
     fError = QStringLiteral("VD_DEVSERVER is not set (path of the devserver program)");
@@ -44,6 +47,10 @@ void TDevServer::Start(const TOptions& options, const QMap<QString, QString>& se
   }
   if (!fDir.isValid()) {
     fError = QStringLiteral("no temporary folder: %1").arg(fDir.errorString());
+    return;
+  }
+  if (!seedDb.isEmpty() && !QFile::copy(seedDb, DbPath())) {
+    fError = QStringLiteral("cannot copy the database %1").arg(seedDb);
     return;
   }
   fSecrets = secrets;

@@ -44,6 +44,9 @@ public:
   // before the server starts; connections of those users send them with their
   // hello.
   TDevServer(const TOptions& options, const QMap<QString, QString>& secrets);
+  // Starts from a copy of the database file seedDb (the file itself stays as it
+  // is): large data made once and used by many runs.
+  TDevServer(const TOptions& options, const QString& seedDb);
   ~TDevServer();
   TDevServer(const TDevServer&) = delete;
   TDevServer& operator=(const TDevServer&) = delete;
@@ -52,6 +55,8 @@ public:
   bool Started() const { return fPort > 0; }
   const QString& Error() const { return fError; }
   int Port() const { return fPort; }
+  // The server's process id, 0 when it is not running.
+  qint64 ProcessId() const { return fProcess.processId(); }
   QString DbPath() const;
 
   // A connection to this server as the given OS user, set up but not opened.
@@ -91,7 +96,7 @@ public:
   QStringList SqlRows(const QString& sql) const;
 
 private:
-  void Start(const TOptions& options, const QMap<QString, QString>& secrets = {});
+  void Start(const TOptions& options, const QMap<QString, QString>& secrets = {}, const QString& seedDb = {});
 
   QTemporaryDir fDir;
   QMap<QString, QString> fSecrets;

@@ -208,6 +208,7 @@ void TClientDataSet::LoadPacket(const TDataPacket& p) {
   Close();
   fDefs = p.Fields;
   fFields.clear();
+  ForgetNames();
   for (int i = 0; i < fDefs.size(); ++i) fFields.emplace_back(new TField(this, fDefs[i], i));
   fRecords.reserve(p.Rows.size());
   for (const TRow& r : p.Rows) {
@@ -228,6 +229,7 @@ void TClientDataSet::Close() {
   fView.clear();
   fDeleted.clear();
   fFields.clear();
+  ForgetNames();
   fDefs.clear();
   fCursor = -1;
   fEofFlag = fBofFlag = true;
@@ -243,10 +245,37 @@ TField* TClientDataSet::Fields(int i) const {
 }
 
 TField* TClientDataSet::FindField(const QString& name) const {
+  TNameHit& hit = fNameHits[(reinterpret_cast<quintptr>(name.constData()) >> 3) % kNameCache];
+  if (hit.Field && hit.Name.constData() == name.constData() && hit.Name == name) return hit.Field;
   for (const auto& f : fFields)
     // Names of other lengths never match; skipping them halves the cost of a lookup.
-    if (f->FieldName().size() == name.size() && f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
+    if (f->FieldName().size() == name.size() && f->FieldName().compare(name, Qt::CaseInsensitive) == 0) {
+      hit = {name, f.get()};
+      return f.get();
+    }
   return nullptr;
+}
+
+TField* TClientDataSet::FindField(QLatin1String name) const {
+  TLatin1Hit& hit = fLatin1Hits[(reinterpret_cast<quintptr>(name.data()) >> 3) % kNameCache];
+  if (hit.Field && hit.At == name.data() && QLatin1String(hit.Name) == name) return hit.Field;
+  for (const auto& f : fFields)
+    if (f->FieldName().size() == name.size() && f->FieldName().compare(name, Qt::CaseInsensitive) == 0) {
+      hit = {name.data(), QByteArray(name.data(), name.size()), f.get()};
+      return f.get();
+    }
+  return nullptr;
+}
+
+TField* TClientDataSet::FieldByName(QLatin1String name) const {
+  TField* f = FindField(name);
+  if (!f) throw EDataSetError(QStringLiteral("%1: поле '%2' не найдено").arg(ProviderName, name));
+  return f;
+}
+
+void TClientDataSet::ForgetNames() {
+  fNameHits.fill(TNameHit());
+  fLatin1Hits.fill(TLatin1Hit());
 }
 
 TField* TClientDataSet::FieldByName(const QString& name) const {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,9 @@ public:
   TField* Fields(int i) const;
   TField* FindField(const QString& name) const;  // nullptr when absent
   TField* FieldByName(const QString& name) const;  // throws EDataSetError when absent
+  // The same for names given as Latin-1 literals.
+  TField* FindField(QLatin1String name) const;
+  TField* FieldByName(QLatin1String name) const;
 
   // Navigation over the visible (filtered) records; RecNo is 1-based, 0 when empty.
   int RecordCount() const;
@@ -136,6 +140,26 @@ private:
   bool Matches(const Record& r) const;
   Record* CurrentRecord();
   const Record* CurrentRecord() const;
+
+  void ForgetNames();
+
+  // Names found by FindField, by where their characters lie: rows are read by the same
+  // literal names over and over, and a hit costs no comparison of names. An entry keeps
+  // its name, so that no other string can take its place in memory while it is cached.
+  struct TNameHit {
+    QString Name;
+    TField* Field = nullptr;
+  };
+  static constexpr int kNameCache = 64;
+  mutable std::array<TNameHit, kNameCache> fNameHits;
+  // Latin-1 names by where they lie; a hit also compares the bytes, since such a name need
+  // not outlive the call.
+  struct TLatin1Hit {
+    const char* At = nullptr;
+    QByteArray Name;
+    TField* Field = nullptr;
+  };
+  mutable std::array<TLatin1Hit, kNameCache> fLatin1Hits;
 
   TDataSetState fState = TDataSetState::dsInactive;
   QList<TFieldDef> fDefs;

@@ -1,7 +1,7 @@
 #include "platform/remote/DataPacket.h"
 
-#include <QBuffer>
-#include <QCborStreamWriter>
+#include "platform/remote/CborBytes.h"
+
 #include <QSet>
 #include <QtEndian>
 
@@ -107,63 +107,74 @@ bool DecodeDataPacket(const QCborMap& m, TDataPacket& out, QString& error) {
 }
 
 namespace {
-void WritePayload(QCborStreamWriter& w, TValueType t, const QVariant& v) {
-  if (!v.isValid() || v.isNull()) {
-    w.append(nullptr);
-    return;
-  }
+void WritePayload(QByteArray& out, TValueType t, const QVariant& v) {
+  using namespace CborBytes;
+  if (!v.isValid() || v.isNull()) return AppendNull(out);
   switch (t) {
-    case TValueType::Int32: w.append(static_cast<qint64>(v.toInt())); return;
-    case TValueType::Int16: w.append(static_cast<qint64>(static_cast<short>(v.toInt()))); return;
-    case TValueType::Byte: w.append(static_cast<qint64>(static_cast<uchar>(v.toUInt()))); return;
+    case TValueType::Int32: return AppendInt(out, v.toInt());
+    case TValueType::Int16: return AppendInt(out, static_cast<short>(v.toInt()));
+    case TValueType::Byte: return AppendInt(out, static_cast<uchar>(v.toUInt()));
     case TValueType::WideString:
-    case TValueType::Dispatch: w.append(v.toString()); return;
-    case TValueType::Bool16: w.append(v.toBool()); return;
-    case TValueType::Single: w.append(static_cast<double>(v.toFloat())); return;
-    case TValueType::Double: w.append(v.toDouble()); return;
-    case TValueType::DateTime: w.append(static_cast<qint64>(v.toDateTime().toMSecsSinceEpoch())); return;
-    case TValueType::Bytes: w.append(v.toByteArray()); return;
+    case TValueType::Dispatch: return AppendText(out, v.toString());
+    case TValueType::Bool16: return AppendBool(out, v.toBool());
+    case TValueType::Single: return AppendDouble(out, static_cast<double>(v.toFloat()));
+    case TValueType::Double: return AppendDouble(out, v.toDouble());
+    case TValueType::DateTime: return AppendInt(out, v.toDateTime().toMSecsSinceEpoch());
+    case TValueType::Bytes: {
+      const QByteArray b = v.toByteArray();
+      return AppendBytes(out, b.constData(), b.size());
+    }
     case TValueType::Null: break;
   }
-  w.append(nullptr);
+  AppendNull(out);
+}
+
+// The frame up to the head of its row array; the length prefix is left as room.
+QByteArray RowsFrameHead(qint64 id, const QString& provider, const QList<TFieldDef>& fields, qsizetype rowCount,
+                         qsizetype reserve) {
+  using namespace CborBytes;
+  QByteArray out;
+  out.reserve(reserve + 64 + 32 * fields.size());
+  out.append(4, '\0');
+  AppendHead(out, Map, 5);
+  AppendLatin1(out, "k");
+  AppendLatin1(out, "rows");
+  AppendLatin1(out, "id");
+  AppendInt(out, id);
+  AppendLatin1(out, "p");
+  AppendText(out, provider);
+  AppendLatin1(out, "f");
+  AppendHead(out, Array, static_cast<quint64>(fields.size()));
+  for (const TFieldDef& d : fields) {
+    AppendHead(out, Array, 4);
+    AppendText(out, d.Name);
+    AppendInt(out, static_cast<qint64>(d.Type));
+    AppendInt(out, d.Size);
+    AppendInt(out, d.Key ? 1 : 0);
+  }
+  AppendLatin1(out, "d");
+  AppendHead(out, Array, static_cast<quint64>(rowCount));
+  return out;
+}
+
+QByteArray Sealed(QByteArray out) {
+  qToBigEndian<quint32>(static_cast<quint32>(out.size() - 4), out.data());
+  return out;
 }
 }  // namespace
 
 QByteArray EncodeRowsFrame(qint64 id, const QString& provider, const TDataPacket& p) {
-  QByteArray out(4, '\0');
-  {
-    // Written after the room left for the length.
-    QBuffer buf(&out);
-    buf.open(QIODevice::WriteOnly | QIODevice::Append);
-    QCborStreamWriter w(&buf);
-    w.startMap(5);
-    w.append(QLatin1String("k"));
-    w.append(QLatin1String("rows"));
-    w.append(QLatin1String("id"));
-    w.append(id);
-    w.append(QLatin1String("p"));
-    w.append(provider);
-    w.append(QLatin1String("f"));
-    w.startArray(static_cast<quint64>(p.Fields.size()));
-    for (const TFieldDef& d : p.Fields) {
-      w.startArray(4);
-      w.append(d.Name);
-      w.append(static_cast<qint64>(d.Type));
-      w.append(static_cast<qint64>(d.Size));
-      w.append(static_cast<qint64>(d.Key ? 1 : 0));
-      w.endArray();
-    }
-    w.endArray();
-    w.append(QLatin1String("d"));
-    w.startArray(static_cast<quint64>(p.Rows.size()));
-    for (const TRow& r : p.Rows) {
-      w.startArray(static_cast<quint64>(p.Fields.size()));
-      for (int i = 0; i < p.Fields.size(); ++i) WritePayload(w, p.Fields[i].Type, i < r.size() ? r[i] : QVariant());
-      w.endArray();
-    }
-    w.endArray();
-    w.endMap();
+  QByteArray out = RowsFrameHead(id, provider, p.Fields, p.Rows.size(), 0);
+  for (const TRow& r : p.Rows) {
+    CborBytes::AppendHead(out, CborBytes::Array, static_cast<quint64>(p.Fields.size()));
+    for (int i = 0; i < p.Fields.size(); ++i) WritePayload(out, p.Fields[i].Type, i < r.size() ? r[i] : QVariant());
   }
-  qToBigEndian<quint32>(static_cast<quint32>(out.size() - 4), out.data());
-  return out;
+  return Sealed(std::move(out));
+}
+
+QByteArray EncodeRowsFrame(qint64 id, const QString& provider, const QList<TFieldDef>& fields, qsizetype rowCount,
+                           const QByteArray& encodedRows) {
+  QByteArray out = RowsFrameHead(id, provider, fields, rowCount, encodedRows.size());
+  out.append(encodedRows);
+  return Sealed(std::move(out));
 }

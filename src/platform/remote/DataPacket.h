@@ -33,6 +33,10 @@ bool DecodeDataPacket(const QCborMap& m, TDataPacket& out, QString& error);
 // packet without building a CBOR tree: fields come before rows, so that the
 // reader can decode the rows as they stream by.
 QByteArray EncodeRowsFrame(qint64 id, const QString& provider, const TDataPacket& p);
+// The same with rows encoded beforehand: encodedRows holds rowCount CBOR arrays
+// one after another, each with one payload per field.
+QByteArray EncodeRowsFrame(qint64 id, const QString& provider, const QList<TFieldDef>& fields, qsizetype rowCount,
+                           const QByteArray& encodedRows);
 
 QCborArray EncodeRow(const QList<TFieldDef>& fields, const TRow& row);
 bool DecodeRow(const QList<TFieldDef>& fields, const QCborValue& c, TRow& out, QString& error);

@@ -46,8 +46,86 @@ bool ReadStringCell(QCborStreamReader& reader, bool fits, TValueType type, TRead
   return true;
 }
 
+// A whole-number or real scalar of the usual field types, read straight into the cell; false
+// (nothing read) for anything the general path must check and report.
+bool ReadPlainScalar(QCborStreamReader& reader, TValueType type, QVariant& out) {
+  if (reader.isNull()) {
+    out = QVariant();
+    return true;
+  }
+  if (reader.isUnsignedInteger() || reader.isNegativeInteger()) {
+    qint64 i = 0;
+    if (reader.isUnsignedInteger()) {
+      const quint64 u = reader.toUnsignedInteger();
+      if (u > quint64(std::numeric_limits<qint64>::max())) return false;
+      i = qint64(u);
+    } else {
+      const quint64 n = quint64(reader.toNegativeInteger());  // the value is -n
+      if (n - 1 > quint64(std::numeric_limits<qint64>::max())) return false;
+      i = -qint64(n - 1) - 1;
+    }
+    switch (type) {
+      case TValueType::Int32:
+        if (i < std::numeric_limits<qint32>::min() || i > std::numeric_limits<qint32>::max()) return false;
+        out = int(i);
+        return true;
+      case TValueType::Int16:
+        if (i < -32768 || i > 32767) return false;
+        out = QVariant::fromValue<short>(short(i));
+        return true;
+      case TValueType::Byte:
+        if (i < 0 || i > 255) return false;
+        out = QVariant::fromValue<uchar>(uchar(i));
+        return true;
+      case TValueType::Double:
+        out = double(i);
+        return true;
+      default: return false;
+    }
+  }
+  if (reader.isDouble() && type == TValueType::Double) {
+    out = reader.toDouble();
+    return true;
+  }
+  if (reader.isBool() && type == TValueType::Bool16) {
+    out = reader.toBool();
+    return true;
+  }
+  return false;
+}
+
+// A short text read whole into a buffer on the stack: rows carry many of them, most empty.
+// False (nothing read) when the general path is to read it.
+bool ReadShortText(QCborStreamReader& reader, TValueType type, QVariant& out, QString& error, bool& ok) {
+  constexpr qsizetype kShort = 256;
+  if (!reader.isString() || !reader.isLengthKnown() || reader.length() >= quint64(kShort) ||
+      (type != TValueType::WideString && type != TValueType::Dispatch))
+    return false;
+  char buf[kShort];
+  qsizetype n = 0;
+  auto r = reader.readStringChunk(buf, kShort);
+  while (r.status == QCborStreamReader::Ok) {
+    n += r.data;
+    r = reader.readStringChunk(buf + n, kShort - n);
+  }
+  if (r.status == QCborStreamReader::Error || !QByteArrayView(buf, n).isValidUtf8()) {
+    if (!ReadError(reader, error)) error = QStringLiteral("неверный формат кадра (%1)").arg(QCborError{QCborError::InvalidUtf8String}.toString());
+    ok = false;
+    return true;
+  }
+  // As the general path: an empty text is a null string.
+  out = n == 0 ? QString() : QString::fromUtf8(buf, n);
+  ok = true;
+  return true;
+}
+
 // One cell of a row, read from the stream and checked against its field type.
 bool ReadCell(QCborStreamReader& reader, TValueType type, QVariant& out, QString& error) {
+  if (ReadPlainScalar(reader, type, out)) {
+    reader.next();
+    return !ReadError(reader, error);
+  }
+  if (bool ok = false; ReadShortText(reader, type, out, error, ok)) return ok;
   if (reader.isString())
     return ReadStringCell<QString>(reader, type == TValueType::WideString || type == TValueType::Dispatch, type,
                                    [&] { return reader.readString(); }, out, error);

@@ -137,28 +137,29 @@ bool TRemoteValue::PayloadFromCbor(TValueType t, const QCborValue& c, QVariant& 
     return true;
   }
   qint64 i = 0;
-  const QString bad = QStringLiteral("значение не соответствует типу %1").arg(ValueTypeName(t));
+  // Made only when a value is refused: most packets refuse none of their cells.
+  const auto bad = [t] { return QStringLiteral("значение не соответствует типу %1").arg(ValueTypeName(t)); };
   switch (t) {
-    case TValueType::Null: return Fail(err, bad);
+    case TValueType::Null: return Fail(err, bad());
     case TValueType::Int32:
-      if (!IntIn(c, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), i)) return Fail(err, bad);
+      if (!IntIn(c, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), i)) return Fail(err, bad());
       out = static_cast<int>(i);
       return true;
     case TValueType::Int16:
-      if (!IntIn(c, -32768, 32767, i)) return Fail(err, bad);
+      if (!IntIn(c, -32768, 32767, i)) return Fail(err, bad());
       out = QVariant::fromValue<short>(static_cast<short>(i));
       return true;
     case TValueType::Byte:
-      if (!IntIn(c, 0, 255, i)) return Fail(err, bad);
+      if (!IntIn(c, 0, 255, i)) return Fail(err, bad());
       out = QVariant::fromValue<uchar>(static_cast<uchar>(i));
       return true;
     case TValueType::WideString:
     case TValueType::Dispatch:
-      if (!c.isString()) return Fail(err, bad);
+      if (!c.isString()) return Fail(err, bad());
       out = c.toString();
       return true;
     case TValueType::Bool16:
-      if (!c.isBool()) return Fail(err, bad);
+      if (!c.isBool()) return Fail(err, bad());
       out = c.toBool();
       return true;
     case TValueType::Single:
@@ -166,9 +167,9 @@ bool TRemoteValue::PayloadFromCbor(TValueType t, const QCborValue& c, QVariant& 
       double d = 0;
       if (c.isDouble()) d = c.toDouble();
       else if (c.isInteger()) d = static_cast<double>(c.toInteger());
-      else return Fail(err, bad);
+      else return Fail(err, bad());
       if (t == TValueType::Single) {
-        if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) return Fail(err, bad);
+        if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) return Fail(err, bad());
         out = static_cast<float>(d);
       } else {
         out = d;
@@ -177,15 +178,15 @@ bool TRemoteValue::PayloadFromCbor(TValueType t, const QCborValue& c, QVariant& 
     }
     case TValueType::DateTime:
       // Years 1..9999 at most; anything beyond is not a date the client can hold.
-      if (!IntIn(c, -62135596800000LL, 253402300799999LL, i)) return Fail(err, bad);
+      if (!IntIn(c, -62135596800000LL, 253402300799999LL, i)) return Fail(err, bad());
       out = QDateTime::fromMSecsSinceEpoch(i, Qt::UTC);
       return true;
     case TValueType::Bytes:
-      if (!c.isByteArray()) return Fail(err, bad);
+      if (!c.isByteArray()) return Fail(err, bad());
       out = c.toByteArray();
       return true;
   }
-  return Fail(err, bad);
+  return Fail(err, bad());
 }
 
 QCborValue TRemoteValue::ToCbor() const {

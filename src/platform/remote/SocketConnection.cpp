@@ -51,6 +51,7 @@ void TSocketConnection::Open() {
   fSocket = new QTcpSocket(this);
   fReader.Clear();
   fAnswers.clear();
+  fForgotten.clear();
   fFailure.clear();
   fHelloDone = false;
   fHello = QCborMap();
@@ -172,6 +173,7 @@ void TSocketConnection::HandleFrame(const QCborMap& f, TDataPacket* rows, bool h
       a.Rows = std::move(*rows);
       a.HasRows = true;
     }
+    if (fForgotten.remove(id.toInteger())) return;
     fAnswers.insert(id.toInteger(), std::move(a));  // answers to calls that were given up are dropped with the map
     for (QEventLoop* l : fLoops) l->quit();
   } else if (kind == QLatin1String("callback")) {
@@ -259,10 +261,14 @@ void TSocketConnection::CheckUsable(const char* what) {
   if (!fSocket || !fHelloDone || !fFailure.isEmpty()) throw EConnectionError(fFailure.isEmpty() ? kNoConnection : fFailure);
 }
 
-TSocketConnection::TAnswer TSocketConnection::Request(QCborMap frame) {
+qint64 TSocketConnection::SendRequest(QCborMap frame) {
   const qint64 id = fNextId++;
   frame.insert(QStringLiteral("id"), id);
   Send(frame);
+  return id;
+}
+
+TSocketConnection::TAnswer TSocketConnection::Await(qint64 id) {
   ++fWaitDepth;
   fWaiting = true;
   try {
@@ -275,8 +281,9 @@ TSocketConnection::TAnswer TSocketConnection::Request(QCborMap frame) {
   return fAnswers.take(id);
 }
 
-TRemoteValue TSocketConnection::Call(const QString& method, const TArgs& args) {
-  CheckUsable("call");
+TSocketConnection::TAnswer TSocketConnection::Request(QCborMap frame) { return Await(SendRequest(std::move(frame))); }
+
+QCborMap TSocketConnection::CallFrame(const QString& method, const TArgs& args) {
   QCborMap f;
   f.insert(QStringLiteral("k"), QStringLiteral("call"));
   f.insert(QStringLiteral("m"), method);
@@ -287,13 +294,40 @@ TRemoteValue TSocketConnection::Call(const QString& method, const TArgs& args) {
   }
   f.insert(QStringLiteral("a"), a);
   f.insert(QStringLiteral("r"), refs);
-  const QCborMap ans = Request(f).Frame;
+  return f;
+}
+
+QCborMap TSocketConnection::OpenFrame(const QString& provider) {
+  QCborMap f;
+  f.insert(QStringLiteral("k"), QStringLiteral("open"));
+  f.insert(QStringLiteral("p"), provider);
+  return f;
+}
+
+TRemoteValue TSocketConnection::Call(const QString& method, const TArgs& args) {
+  CheckUsable("call");
+  return CallResult(Request(CallFrame(method, args)).Frame, method, &args);
+}
+
+qint64 TSocketConnection::PostCall(const QString& method, const TArgs& args) {
+  CheckUsable("call");
+  return SendRequest(CallFrame(method, args));
+}
+
+TRemoteValue TSocketConnection::TakeCall(qint64 id, const QString& method) {
+  CheckUsable("call");
+  return CallResult(Await(id).Frame, method, nullptr);
+}
+
+// The answer to a call; by-reference values are checked, and written back when args are given.
+TRemoteValue TSocketConnection::CallResult(const QCborMap& ans, const QString& method, const TArgs* args) {
   if (ans.value(QStringLiteral("k")).toString() != QLatin1String("result"))
     ProtocolError(QStringLiteral("на вызов %1 пришёл не результат").arg(method));
   if (ans.contains(QStringLiteral("e"))) throw EServerError(ans.value(QStringLiteral("e")).toString());
   TRemoteValue result;
   QString err;
   if (!TRemoteValue::FromCbor(ans.value(QStringLiteral("v")), result, &err)) ProtocolError(err);
+  if (!args) return result;
   // Check every by-reference value before writing any of them back.
   QList<QPair<int, TRemoteValue>> back;
   const QCborValue rv = ans.value(QStringLiteral("r"));
@@ -303,25 +337,39 @@ TRemoteValue TSocketConnection::Call(const QString& method, const TArgs& args) {
       const QCborArray pair = c.toArray();
       if (!c.isArray() || pair.size() != 2 || !pair.at(0).isInteger()) ProtocolError(QStringLiteral("неверное значение по ссылке"));
       const qint64 idx = pair.at(0).toInteger();
-      if (idx < 0 || idx >= args.size() || !args[idx].IsByRef())
+      if (idx < 0 || idx >= args->size() || !(*args)[idx].IsByRef())
         ProtocolError(QStringLiteral("значение по ссылке для аргумента %1, переданного по значению").arg(idx));
       TRemoteValue v;
       if (!TRemoteValue::FromCbor(pair.at(1), v, &err)) ProtocolError(err);
-      if (!v.IsNull() && v.Type() != args[idx].Value().Type())
+      if (!v.IsNull() && v.Type() != (*args)[idx].Value().Type())
         ProtocolError(QStringLiteral("тип значения по ссылке %1 изменён").arg(idx));
       back.append({static_cast<int>(idx), v});
     }
   }
-  for (const auto& [idx, v] : back) args[idx].WriteBack(v);
+  for (const auto& [idx, v] : back) (*args)[idx].WriteBack(v);
   return result;
 }
 
 TDataPacket TSocketConnection::OpenProvider(const QString& provider) {
   CheckUsable("open");
-  QCborMap f;
-  f.insert(QStringLiteral("k"), QStringLiteral("open"));
-  f.insert(QStringLiteral("p"), provider);
-  TAnswer a = Request(f);
+  return OpenResult(Request(OpenFrame(provider)), provider);
+}
+
+qint64 TSocketConnection::PostOpen(const QString& provider) {
+  CheckUsable("open");
+  return SendRequest(OpenFrame(provider));
+}
+
+TDataPacket TSocketConnection::TakeOpen(qint64 id, const QString& provider) {
+  CheckUsable("open");
+  return OpenResult(Await(id), provider);
+}
+
+void TSocketConnection::Forget(qint64 id) {
+  if (fAnswers.remove(id) == 0 && id > 0 && id < fNextId) fForgotten.insert(id);
+}
+
+TDataPacket TSocketConnection::OpenResult(TAnswer a, const QString& provider) {
   const QCborMap& ans = a.Frame;
   const QString kind = ans.value(QStringLiteral("k")).toString();
   if (kind == QLatin1String("result") && ans.contains(QStringLiteral("e")))

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -65,6 +66,16 @@ public:
   TRemoteValue Call(const QString& method, const TArgs& args = {});
 
   TDataPacket OpenProvider(const QString& provider);
+
+  // Requests sent ahead: the frame goes out now and the answer is taken later, so that the
+  // server prepares the next answer while this side works on the last one. The server
+  // answers in the order it was asked; by-reference values of a posted call are not
+  // written back. An answer that will not be taken is given up with Forget.
+  qint64 PostCall(const QString& method, const TArgs& args);
+  qint64 PostOpen(const QString& provider);
+  TRemoteValue TakeCall(qint64 id, const QString& method);
+  TDataPacket TakeOpen(qint64 id, const QString& provider);
+  void Forget(qint64 id);
   TApplyResult ApplyProvider(const QString& provider, const QList<TFieldDef>& fields, const TDelta& delta,
                              int maxErrors);
 
@@ -83,6 +94,12 @@ private:
     bool HasRows = false;
   };
   TAnswer Request(QCborMap frame);  // sends, waits for the answer with the same id
+  qint64 SendRequest(QCborMap frame);
+  TAnswer Await(qint64 id);
+  static QCborMap CallFrame(const QString& method, const TArgs& args);
+  static QCborMap OpenFrame(const QString& provider);
+  TRemoteValue CallResult(const QCborMap& ans, const QString& method, const TArgs* args);
+  TDataPacket OpenResult(TAnswer a, const QString& provider);
   void WaitFor(const std::function<bool()>& done, int timeoutMs, bool idleTimeout);
   void OnReadyRead();
   void OnDisconnected();
@@ -104,6 +121,7 @@ private:
   bool fInCallback = false;
   bool fDispatching = false;
   QHash<qint64, TAnswer> fAnswers;
+  QSet<qint64> fForgotten;  // answers given up before they came
   QString fFailure;  // why the connection was lost; empty while it is up
   bool fHelloDone = false;
   QCborMap fHello;

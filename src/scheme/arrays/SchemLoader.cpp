@@ -17,6 +17,7 @@
 #include <QtDebug>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -157,6 +158,47 @@ void CallLoadSchem(int kind, int packetSize, int lastId, int konturId, int flag)
     ds.Open();
 }
 
+// The next packet of a row kind, asked for before the rows of the last one are read, so that
+// the server reads and sends it meanwhile; the same call and open as CallLoadSchem, taken into
+// cdsSchema with Take. A packet not taken (the load ended or failed) is given up.
+class TPacketAhead
+{
+public:
+    TPacketAhead(int kind, int packetSize, int lastId, int konturId, int flag)
+    {
+        TSocketConnection& c = Connection();
+        int model = ActiveObjectId;
+        int size = packetSize;
+        int last = lastId;
+        int kontur = konturId;
+        fCall = c.PostCall(QStringLiteral("LoadSchem"),
+                           {TArg::Ref(model), kind, TArg::Ref(size), TArg::Ref(last), TArg::Ref(kontur), flag});
+        fOpen = c.PostOpen(DataSet(&TDm::cdsSchema).ProviderName);
+    }
+    ~TPacketAhead()
+    {
+        if (Dm && Dm->SConnection1) {
+            Dm->SConnection1->Forget(fCall);
+            Dm->SConnection1->Forget(fOpen);
+        }
+    }
+    TPacketAhead(const TPacketAhead&) = delete;
+    TPacketAhead& operator=(const TPacketAhead&) = delete;
+
+    void Take()
+    {
+        TClientDataSet& ds = DataSet(&TDm::cdsSchema);
+        TSocketConnection& c = Connection();
+        ds.Close();
+        c.TakeCall(std::exchange(fCall, 0), QStringLiteral("LoadSchem"));
+        ds.LoadPacket(c.TakeOpen(std::exchange(fOpen, 0), ds.ProviderName));
+    }
+
+private:
+    qint64 fCall = 0;
+    qint64 fOpen = 0;
+};
+
 // The "Id" of the last row of the open packet.
 int LastRowId(TClientDataSet& ds)
 {
@@ -172,16 +214,20 @@ int LoadLabelPackets(TLoadingWindow& win, int rowKind, TObjType kind, int kontur
 {
     TClientDataSet& ds = DataSet(&TDm::cdsSchema);
     int last = 0;
-    for (;;) {
+    const auto showPacket = [&win, &ds, &packetNo] {
         win.SetStep(QStringLiteral("Загрузка - Подготовка данных..."));
         win.SetPercent(QString());
         win.SetPacket(QStringLiteral("Пакет: ") + QString::number(packetNo));
         win.RepaintWindow();
         SwitchFilterOff(ds);
-        CallLoadSchem(rowKind, SchemPacketSize, last, konturId, 0);
+    };
+    showPacket();
+    CallLoadSchem(rowKind, SchemPacketSize, last, konturId, 0);
+    for (;;) {
         if (ds.IsEmpty())
             break;
         const int next = LastRowId(ds);
+        TPacketAhead ahead(rowKind, SchemPacketSize, next, konturId, 0);
         const TSchemArrayAccess* target = Targets().Target(kind);
         TLoadProgress progress(ds.RecordCount());
         for (ds.First(); !ds.Eof(); ds.Next()) {
@@ -195,6 +241,8 @@ int LoadLabelPackets(TLoadingWindow& win, int rowKind, TObjType kind, int kontur
         if (next <= last)
             break;
         last = next;
+        showPacket();
+        ahead.Take();
     }
     return packetNo;
 }
@@ -299,13 +347,14 @@ void LoadSchemFromServer(int KonturId)
 
     // Scheme elements.
     const int flag = ParamSet.ViewObj.PotrNameType == 1 ? 1 : 0;
+    win.SetPacket(QStringLiteral("Пакет: ") + QString::number(packetNo));
+    win.RepaintWindow();
+    CallLoadSchem(0, SchemPacketSize, last, KonturId, flag);
     for (;;) {
-        win.SetPacket(QStringLiteral("Пакет: ") + QString::number(packetNo));
-        win.RepaintWindow();
-        CallLoadSchem(0, SchemPacketSize, last, KonturId, flag);
         if (schema.IsEmpty())
             break;
         const int next = LastRowId(schema);
+        TPacketAhead ahead(0, SchemPacketSize, next, KonturId, flag);
         win.SetStep(QStringLiteral("Загрузка - элементы схемы: "));
         win.SetPercent(QStringLiteral("0%"));
         ProcessPending();
@@ -314,6 +363,9 @@ void LoadSchemFromServer(int KonturId)
         if (next <= last)
             break;
         last = next;
+        win.SetPacket(QStringLiteral("Пакет: ") + QString::number(packetNo));
+        win.RepaintWindow();
+        ahead.Take();
     }
 
     // Pipe labels, then section labels; the packet number runs on.

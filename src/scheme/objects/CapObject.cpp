@@ -63,8 +63,11 @@ template <class TBase>
 TCaptioned<TBase>::~TCaptioned() = default;
 
 template <class TBase>
-void TCaptioned<TBase>::MeasureCaption()
+void TCaptioned<TBase>::MeasureIfStale() const
 {
+    if (!fCapStale)
+        return;
+    fCapStale = false;
     fCapRect = {};
     fCapMaxRect = {};
     if (fCap.isEmpty())
@@ -133,6 +136,7 @@ void TCaptioned<TBase>::SetCapAngle(qint16 Value)
 template <class TBase>
 void TCaptioned<TBase>::GetCapScreenRect(int HorzPos, int VertPos, TIntRect& R, float Scale)
 {
+    MeasureIfStale();
     R.Left = RoundHalfEven((this->fXo + fXcap) * Scale) - HorzPos;
     R.Top = RoundHalfEven((this->fYo + fYcap) * Scale) - VertPos;
     const TObjFont lf = LabelFont(this->fObjType);

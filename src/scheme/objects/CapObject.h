@@ -40,8 +40,16 @@ public:
 
     bool CapVis() const { return fCapVis; }
     void SetCapVis(bool v) { fCapVis = v; }
-    const TRealRect& CapRect() const { return fCapRect; }
-    const TRealRect& CapMaxRect() const { return fCapMaxRect; }
+    const TRealRect& CapRect() const
+    {
+        MeasureIfStale();
+        return fCapRect;
+    }
+    const TRealRect& CapMaxRect() const
+    {
+        MeasureIfStale();
+        return fCapMaxRect;
+    }
 
     // -- overrides -----------------------------------------------------------------------
     // The object, or above zoom 0.6 its caption, meets the clip rectangle.
@@ -61,8 +69,10 @@ public:
     // InvalidateCaption in Sender, or with nullptr in every scheme window.
     void ClearCaption(ISchemWindow* Sender);
     void InvalidateCaption(ISchemWindow* Form);
-    // Recomputes fCapRect (normal height) and fCapMaxRect (largest height).
-    void MeasureCaption();
+    // The caption's text or angle changed: fCapRect (normal height) and fCapMaxRect (largest
+    // height) are measured again when next asked for. Measuring takes fonts, and a loaded
+    // scheme has far more captions than are ever shown or tested.
+    void MeasureCaption() { fCapStale = true; }
     // Draws the text at (X, Y) with the painter's font and pen, rotated by Angle degrees
     // counter-clockwise about that point, so that the rotated text lies in the box that
     // MeasureCaption gives.
@@ -76,8 +86,13 @@ protected:
     double fXcap = -10;
     double fYcap = -10;
     bool fCapVis = true;
-    TRealRect fCapRect;
-    TRealRect fCapMaxRect;
+
+private:
+    void MeasureIfStale() const;
+
+    mutable TRealRect fCapRect;
+    mutable TRealRect fCapMaxRect;
+    mutable bool fCapStale = true;
 };
 
 extern template class TCaptioned<TPolyPixObject>;

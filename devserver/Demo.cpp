@@ -50,6 +50,30 @@ const char* const kRules[] = {
     "Spravochnik_Plotnost",
     "Spravochnik_SARZ",
     "Spravochnik_Periods",
+    // The sections of the element passports.
+    "Dat_TK_Cap",
+    "Dat_TK_Params",
+    "Dat_TK_DopInfo",
+    "Dat_Reg_Cap",
+    "Dat_Reg_DopInfo",
+    "Dat_Reg_Napor",
+    "Dat_Shaiba_Cap",
+    "Dat_Shaiba_Techn",
+    "Dat_Shaiba_DopInfo",
+    "Dat_Schetchik_Cap",
+    "Dat_Schetchik_Tehn",
+    "Dat_Schetchik_DopInfo",
+    "Dat_HydroKolodec_Main",
+    "Dat_PNS_Cap",
+    "Dat_PNS_Tehn",
+    "Dat_PNS_DopInfo",
+    "Dat_ReservClear_Main",
+    "Dat_DrKolodec_Cap",
+    "Dat_DrKolodec_Tehn",
+    "Dat_DrKolodec_DopInfo",
+    "Dat_DrainClear_Cap",
+    "Dat_DrainClear_Params",
+    "Dat_DrainClear_DopInfo",
 };
 
 void AddRole(TStorage& db, int id, const QString& caption) {
@@ -501,6 +525,85 @@ int FirstTopKontur(TStorage& db, int model) {
   return q.next() ? q.value(0).toInt() : 0;
 }
 
+// The lists the passports choose from, so that their forms show real items.
+void AddPassportDirectories(TStorage& db) {
+  const struct {
+    const char* Kind;
+    QStringList Items;
+  } lists[] = {
+      {"Schetchik", {QStringLiteral("ВКТ-7"), QStringLiteral("ТЭМ-104"), QStringLiteral("СПТ-961")}},
+      {"Organiz", {QStringLiteral("МУП \"Теплосеть\""), QStringLiteral("ООО \"Водоканал\""),
+                   QStringLiteral("ТСЖ \"Садовая\"")}},
+      {"Mater", {QStringLiteral("Сталь"), QStringLiteral("Чугун"), QStringLiteral("Полиэтилен"), QStringLiteral("Бетон")}},
+      {"Armatura", {QStringLiteral("Задвижка"), QStringLiteral("Затвор дисковый"), QStringLiteral("Кран шаровой")}},
+  };
+  const QString insert = QStringLiteral("INSERT OR IGNORE INTO directories (Kind, Id, Cap) VALUES (?, ?, ?)");
+  for (const auto& l : lists)
+    for (int i = 0; i < l.Items.size(); ++i) db.Exec(insert, {QString::fromLatin1(l.Kind), i + 1, l.Items[i]});
+  // The town's own streets.
+  int id = 0;
+  for (const char* const* names : {kStreets, kCrossStreets}) {
+    const int count = names == kStreets ? kStreetCount : kCrossCount;
+    for (int i = 0; i < count; ++i) db.Exec(insert, {QStringLiteral("Streets"), ++id, QString::fromUtf8(names[i])});
+  }
+}
+
+constexpr int kTipRegul = 11;
+
+// A regulator on the feed of the first district's first CTP and a clean-water reservoir
+// beside its pumping station, which the reservoir feeds through a water pipe; the reservoir has its regime
+// on the water network, without which it has no passport.
+void AddDistrictEquipment(TStorage& db, int model) {
+  const int kontur = FirstTopKontur(db, model);
+  QSqlQuery ctp = db.Exec(QStringLiteral("SELECT Xo, Yo FROM scheme_rows WHERE IdObject = ? AND IdKontur = ? AND Tip = ? "
+                                         "ORDER BY Id LIMIT 1"),
+                          {model, kontur, SchemTip::CTP});
+  QSqlQuery pns = db.Exec(QStringLiteral("SELECT Id, Xo, Yo FROM scheme_rows WHERE IdObject = ? AND IdKontur = ? AND Tip = ? "
+                                         "ORDER BY Id LIMIT 1"),
+                          {model, kontur, SchemTip::PNS});
+  if (!ctp.next() || !pns.next()) return;
+  TTownBuilder b(db, model, 3);
+  // The CTP's feed runs along its top edge, 18 above it; the regulator (20 by 20) sits on it.
+  TRowSpec reg;
+  reg.Tip = kTipRegul;
+  reg.Xo = ctp.value(0).toDouble() - 40;
+  reg.Yo = ctp.value(1).toDouble() - 28;
+  reg.Xcap = -4;
+  reg.Ycap = -22;
+  reg.Cod = QStringLiteral("РД-1");
+  reg.Kontur = kontur;
+  reg.Network = kHeat;
+  reg.ZBuf = kZPoint;
+  b.Element(reg);
+
+  const QPointF station(pns.value(1).toDouble(), pns.value(2).toDouble());
+  TRowSpec tank;
+  tank.Tip = SchemTip::Reservuar;
+  tank.Vid = 4;  // the kind of source, as the boiler house, CTP and pump station carry theirs
+  tank.Points = Rect(station.x() + 140, station.y() - 110, 80, 50);
+  tank.Cod = QStringLiteral("РЧВ-1");
+  tank.Ycap = -16;
+  tank.Kontur = kontur;
+  tank.Network = kColdWater;
+  tank.ZBuf = kZArea;
+  const int reservoir = b.Element(tank);
+  db.Exec(QStringLiteral("INSERT OR IGNORE INTO istok_networks (IdIstok, IdNetwork) VALUES (?, ?)"), {reservoir, kColdWater});
+
+  TRowSpec pipe;
+  pipe.Tip = SchemTip::Pipe;
+  // Down from the tank and along into the station's side, clear of the district's title.
+  pipe.Points = {station + QPointF(180, -60), station + QPointF(180, 12), station + QPointF(90, 12)};
+  pipe.Kontur = kontur;
+  pipe.Network = kColdWater;
+  pipe.ZBuf = kZPipe;
+  pipe.Nusel = reservoir;
+  pipe.Kusel = pns.value(0).toInt();
+  const int id = b.Element(pipe);
+  b.Section(id, 3, Length(pipe.Points), 2005);
+  // Into the base layer with the rest of the town.
+  AddBaseLayer(db, model);
+}
+
 }  // namespace
 
 void CreateDemoAccounts(TStorage& db) {
@@ -540,6 +643,8 @@ void CreateDemoData(TStorage& db) {
   CreateDemoAccounts(db);
   const int base = GenerateTown(db, 8000, QStringLiteral("Демоград"));
   InTransaction(db, [&] {
+    AddPassportDirectories(db);
+    AddDistrictEquipment(db, base);
     // The water and wastewater networks each in a layer of their own, so that
     // they can be hidden or locked apart from the heat network.
     const QString layer = QStringLiteral("INSERT OR IGNORE INTO layers (IdObject, Id, Caption) VALUES (?, ?, ?)");

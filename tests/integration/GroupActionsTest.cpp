@@ -1,8 +1,9 @@
 // The group operations window against the stand-in server's demo town: a thousand selected
 // elements moved as a preview, saved in one call and loaded again stand where the preview
-// showed them, pipe ends included; a save the server refuses leaves the scheme as the server
-// has it.
+// showed them, pipe ends included; a Ctrl-drag on a scheme window moves them the same way;
+// a save the server refuses leaves the scheme as the server has it.
 
+#include "SchemViewServices.h"
 #include "SchemeLoadFixture.h"
 
 #include "scheme/arrays/AllArrays.h"
@@ -10,11 +11,15 @@
 #include "scheme/arrays/SchemLoader.h"
 #include "scheme/objects/PolyPixObject.h"
 #include "scheme/view/ObjActionsForm.h"
+#include "scheme/view/SchemForm.h"
 #include "shell/Layers.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -92,6 +97,31 @@ protected:
     }
     form.DoMoveBtn->click();
   }
+  // Saves the pending preview, loads the scheme again from the server and counts the
+  // elements that stand where the preview showed them.
+  int SaveReloadAndCountUnmoved(TObjActionsForm& form, const QHash<QPair<int, int>, TPlace>& preview) {
+    form.SaveBtn->click();
+    EXPECT_EQ(fBoxes.Texts.last(), QStringLiteral("Сохранение прошло успешно!"));
+    EXPECT_FALSE(form.Pending());
+    form.close();
+    ClearAll();
+    LoadSchemFromServer(0);
+    const QHash<QPair<int, int>, TPlace> reloaded = Places(preview);
+    EXPECT_EQ(reloaded.size(), preview.size());
+    int same = 0;
+    for (auto it = preview.cbegin(); it != preview.cend(); ++it) same += reloaded.value(it.key()) == it.value() ? 1 : 0;
+    return same;
+  }
+  // A scheme window at 100 percent scrolled to the origin: window pixels are scheme units.
+  static std::unique_ptr<TSchemForm> OpenSchemeWindow() {
+    auto scheme = std::make_unique<TSchemForm>();
+    scheme->resize(400, 300);
+    scheme->show();
+    scheme->SetScaleAt(100, QPoint(0, 0));
+    scheme->SetHorzPos(0);
+    scheme->SetVertPos(0);
+    return scheme;
+  }
   TDialogRecorder fBoxes;
 };
 
@@ -112,18 +142,77 @@ TEST_F(GroupActionsTest, AThousandMovedElementsSaveAndReloadWhereThePreviewShowe
   fBoxes.Script = {TDialogAnswer::No()};
   form.SaveBtn->click();
   EXPECT_TRUE(form.Pending());
-  form.SaveBtn->click();
-  EXPECT_EQ(fBoxes.Texts.last(), QStringLiteral("Сохранение прошло успешно!"));
-  EXPECT_FALSE(form.Pending());
-  form.close();
+  EXPECT_EQ(SaveReloadAndCountUnmoved(form, preview), 1000);
+}
 
-  ClearAll();
-  LoadSchemFromServer(0);
-  const QHash<QPair<int, int>, TPlace> reloaded = Places(before);
-  ASSERT_EQ(reloaded.size(), 1000);
-  int same = 0;
-  for (auto it = preview.cbegin(); it != preview.cend(); ++it) same += reloaded[it.key()] == it.value() ? 1 : 0;
-  EXPECT_EQ(same, 1000);
+TEST_F(GroupActionsTest, ACtrlDragOnTheSchemeMovesTheSelectionAndSavesWhereItShowed) {
+  const QHash<QPair<int, int>, TPlace> before = SelectElements(200);
+  ASSERT_EQ(before.size(), 200);
+  TSchemWindowsRegistration windows;
+  const std::unique_ptr<TSchemForm> scheme = OpenSchemeWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(scheme.get()));
+  TObjActionsForm form;
+  form.show();
+  ASSERT_EQ(form.GroupElemsPG->currentWidget(), form.MoveTS);
+  // A typed value is dropped when the drag starts.
+  form.XMoveEdit->clear();
+  QTest::keyClicks(form.XMoveEdit, QStringLiteral("5"));
+  ASSERT_EQ(form.XMoveMark, 1);
+
+  QWidget* area = scheme->SBox->viewport();
+  QTest::mousePress(area, Qt::LeftButton, Qt::ControlModifier, QPoint(100, 100));
+  EXPECT_EQ(form.XMoveEdit->text(), QStringLiteral("0"));
+  EXPECT_EQ(form.YMoveEdit->text(), QStringLiteral("0"));
+  EXPECT_FALSE(form.Pending());
+  // Mouse moves with the left button and Ctrl held: 100 percent, so pixels are scheme units.
+  QTest::mouseEvent(QTest::MouseMove, area, Qt::NoButton, Qt::ControlModifier, QPoint(120, 95));
+  EXPECT_TRUE(form.Pending());
+  QTest::mouseEvent(QTest::MouseMove, area, Qt::NoButton, Qt::ControlModifier, QPoint(137, 88));
+  QTest::mouseRelease(area, Qt::LeftButton, Qt::ControlModifier, QPoint(137, 88));
+  EXPECT_EQ(form.XMoveEdit->text(), QStringLiteral("37"));
+  EXPECT_EQ(form.YMoveEdit->text(), QStringLiteral("-12"));
+  EXPECT_EQ(form.XMoveMark, 2);
+  EXPECT_EQ(form.YMoveMark, 2);
+  EXPECT_TRUE(form.XMoveEdit->isReadOnly());
+  EXPECT_TRUE(form.YMoveEdit->isReadOnly());
+
+  // Every element but the pipes, whose ends follow what they are bound to, moved by the drag
+  // exactly once.
+  const QHash<QPair<int, int>, TPlace> preview = Places(before);
+  ASSERT_EQ(preview.size(), 200);
+  int points = 0, shifted = 0;
+  for (auto it = before.cbegin(); it != before.cend(); ++it) {
+    if (it.key().first == int(obTruba)) continue;
+    ++points;
+    const TPlace& now = preview[it.key()];
+    shifted += now.Xo == it.value().Xo + 37 && now.Yo == it.value().Yo - 12 ? 1 : 0;
+  }
+  ASSERT_GT(points, 0);
+  EXPECT_EQ(shifted, points);
+
+  // The button's reset gives the fields back to typing.
+  form.DoMoveBtn->click();
+  EXPECT_FALSE(form.XMoveEdit->isReadOnly());
+  EXPECT_FALSE(form.YMoveEdit->isReadOnly());
+  EXPECT_EQ(SaveReloadAndCountUnmoved(form, preview), 200);
+}
+
+TEST_F(GroupActionsTest, ACtrlDragMovesNothingOffTheMovePage) {
+  const QHash<QPair<int, int>, TPlace> before = SelectElements(20);
+  TSchemWindowsRegistration windows;
+  const std::unique_ptr<TSchemForm> scheme = OpenSchemeWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(scheme.get()));
+  TObjActionsForm form;
+  form.show();
+  form.GroupElemsPG->setCurrentWidget(form.ScaleTS);
+  QWidget* area = scheme->SBox->viewport();
+  QTest::mousePress(area, Qt::LeftButton, Qt::ControlModifier, QPoint(100, 100));
+  QTest::mouseEvent(QTest::MouseMove, area, Qt::NoButton, Qt::ControlModifier, QPoint(137, 88));
+  QTest::mouseRelease(area, Qt::LeftButton, Qt::ControlModifier, QPoint(137, 88));
+  EXPECT_FALSE(form.Pending());
+  EXPECT_EQ(form.XMoveMark, 0);
+  EXPECT_EQ(Places(before), before);
+  form.close();
 }
 
 TEST_F(GroupActionsTest, ARefusedSaveLeavesTheSchemeAsTheServerHasIt) {

@@ -300,6 +300,9 @@ void TObjActionsForm::DoMoveBtnClick() {
     XMoveEdit->setText(QStringLiteral("0"));
     YMoveEdit->setText(QStringLiteral("0"));
     XMoveMark = YMoveMark = 1;
+    // A drag left the fields read-only; a reset hands them back to typing.
+    XMoveEdit->setReadOnly(false);
+    YMoveEdit->setReadOnly(false);
     return;
   }
   {
@@ -517,4 +520,9 @@ void TObjActionsForm::DragStep(float dX, float dY) {
   Repaint();
 }
 
-void TObjActionsForm::DragEnd() { XMoveMark = YMoveMark = 2; }
+void TObjActionsForm::DragEnd() {
+  XMoveMark = YMoveMark = 2;
+  // The fields now show what the drag did; typing starts again from the button's reset.
+  XMoveEdit->setReadOnly(true);
+  YMoveEdit->setReadOnly(true);
+}

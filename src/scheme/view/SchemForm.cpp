@@ -74,13 +74,6 @@ bool ISchemFormHost::UnderlayPanelVisible(TSchemForm&)
 {
     return false;
 }
-bool ISchemFormHost::GroupMovePageActive()
-{
-    return false;
-}
-void ISchemFormHost::GroupMoveStart() {}
-void ISchemFormHost::GroupMoveStep(float, float) {}
-void ISchemFormHost::GroupMoveEnd() {}
 void ISchemFormHost::UpdateNavigation(TSchemForm&) {}
 
 namespace {

@@ -38,7 +38,7 @@ class TTextObject;
 class TSchemForm;
 
 // What the scheme window needs of the main window and of the tools around it (underlays,
-// measuring line, bookmarks, group operations, navigator, layers). The program registers one
+// measuring line, bookmarks, navigator, layers). The program registers one
 // implementation; without one each hook does what its default says (mostly nothing), after
 // one warning in the log.
 class ISchemFormHost
@@ -87,14 +87,6 @@ public:
     virtual bool UnderlayWheelScale(TSchemForm& form, int direction);
     // One of the underlay adjustment panels is visible (bookmark keys are off then).
     virtual bool UnderlayPanelVisible(TSchemForm& form);
-
-    // Group move of the group-operations window: its first page with the move page enabled;
-    // the drag starts (edits to "0" where their tag is 1); a step of (dX, dY) scheme units
-    // (edits add it, save/cancel panel enabled); the drag ends (tags 2, edits read-only).
-    virtual bool GroupMovePageActive();
-    virtual void GroupMoveStart();
-    virtual void GroupMoveStep(float dX, float dY);
-    virtual void GroupMoveEnd();
 
     // The navigator of this window follows its view.
     virtual void UpdateNavigation(TSchemForm& form);

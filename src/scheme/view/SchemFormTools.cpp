@@ -5,6 +5,8 @@
 
 #include "scheme/view/SchemForm.h"
 
+#include "scheme/view/ObjActionsForm.h"
+
 #include "platform/core/Rounding.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/arrays/AllArrays.h"
@@ -73,6 +75,12 @@ void SetCaptionOf(TSchemObject* obj, const QString& caption)
         c->SetCaption(caption);
     else if (auto* t = dynamic_cast<TTextObject*>(obj))
         t->SetCaption(caption);
+}
+
+// The group operations window while its move page takes Ctrl-drags, else nullptr.
+TObjActionsForm* GroupMoveForm()
+{
+    return ObjActionsForm && ObjActionsForm->DragMoveAllowed() ? ObjActionsForm : nullptr;
 }
 
 ISchemEditorTools* Tools()
@@ -183,15 +191,17 @@ void TSchemForm::ButtonMessage(TObjMessage& msg)
             fCanSelect = true;
             fXpos = fXposOld = x;
             fYpos = fYposOld = y;
-            if (Mode(emGroupEdit) && k == (MK_LBUTTON | MK_CONTROL) && host.GroupMovePageActive()) {
+            TObjActionsForm* group = GroupMoveForm();
+            if (group && k == (MK_LBUTTON | MK_CONTROL)) {
                 SetCursor(Qt::SizeAllCursor);
-                host.GroupMoveStart();
+                group->DragStart();
                 GroupMoveLast = QPoint(x, y);
             }
         } else if (leftUp) {
-            if (Mode(emGroupEdit) && k == MK_CONTROL && host.GroupMovePageActive()) {
+            TObjActionsForm* group = GroupMoveForm();
+            if (group && k == MK_CONTROL) {
                 SetCursor(Qt::ArrowCursor);
-                host.GroupMoveEnd();
+                group->DragEnd();
             }
             if (Mode(emSelect) && x != fXpos && y != fYpos && fCanSelect) {
                 DrawRubberFrame(fXpos, fYpos, x, y);
@@ -504,12 +514,13 @@ void TSchemForm::MouseMoveMessage(TObjMessage& msg)
         fYposOld = y;
         RepaintSchemForm(this);
     }
-    if (Mode(emGroupEdit) && k == (MK_LBUTTON | MK_CONTROL) && host.GroupMovePageActive()) {
+    TObjActionsForm* group = k == (MK_LBUTTON | MK_CONTROL) ? GroupMoveForm() : nullptr;
+    if (group) {
         GroupMoveCur = QPoint(x, y);
         const float dX = float((GroupMoveCur.x() - GroupMoveLast.x()) * 100.0 / fScale);
         const float dY = float((GroupMoveCur.y() - GroupMoveLast.y()) * 100.0 / fScale);
-        host.GroupMoveStep(dX, dY);
-        OffsetAll(dX, dY);
+        // The window moves the operation elements and keeps its fields and panel in step.
+        group->DragStep(dX, dY);
         GroupMoveLast = GroupMoveCur;
     }
     if (TSchemObject* o = EditorState.Obj())

@@ -2,7 +2,7 @@
 // on a node, a regulator or a reservoir of the opening contour opens its passport; the new
 // name written with Ctrl+Enter reaches the server and the scheme object shows it.
 
-#include "ClientStart.h"
+#include "DemoClientFixture.h"
 
 #include "app/wiring/Wiring.h"
 #include "passports/engine/PassportForm.h"
@@ -29,28 +29,11 @@ std::string S(const QString& s) { return s.toStdString(); }
 constexpr int kHeating = 1;
 constexpr int kWater = 3;
 
-class DemoPassportsTest : public ::testing::Test {
+class DemoPassportsTest : public TDemoClientTest {
 protected:
-  static TDevServer::TOptions Demo() {
-    TDevServer::TOptions o;
-    o.ExtraArgs = {QStringLiteral("--demo"), QStringLiteral("--demo-user"), QStringLiteral("ivanov")};
-    return o;
-  }
-  void SetUp() override { ASSERT_TRUE(fServer.Started()) << S(fServer.Error()); }
-  void TearDown() override {
-    fAttached.reset();
-    fClient.Stop();
-    EditorState.Init();
-    ActiveKontur = {};
-    ActiveIstok = {};
-    ActiveNetwork = {};
-    ActiveObjectId = -1;
-  }
-
   TMainCForm* Start() {
-    if (fClient.Start().has_value()) return nullptr;
-    TMainCForm* f = fClient.Form();
-    fAttached = fWiring.Attach(*f);
+    TMainCForm* f = StartClient();
+    if (!f) return nullptr;
     f->resize(1280, 800);
     f->show();
     if (!f->FormShow() || !SchemForm) return nullptr;
@@ -90,11 +73,6 @@ protected:
     const QStringList rows = fServer.SqlRows(QStringLiteral("SELECT Cod FROM scheme_rows WHERE Id = %1").arg(id));
     return rows.size() == 1 ? rows[0] : QStringLiteral("<%1 rows>").arg(rows.size());
   }
-
-  TDevServer fServer{Demo()};
-  TAppWiring fWiring;
-  TClientStart fClient{fServer, QStringLiteral("ivanov")};
-  std::unique_ptr<TAppWiring::TAttachment> fAttached;
 };
 
 TEST_F(DemoPassportsTest, AnInformationClickOpensThePassportAndOkRenamesTheObject) {

@@ -2,7 +2,7 @@
 // demo town: the user's last model and contour, the scheme in its window, the
 // network types; and a user whose last model is closed to him.
 
-#include "ClientStart.h"
+#include "DemoClientFixture.h"
 
 #include "app/wiring/Wiring.h"
 #include "scheme/arrays/ModelsForm.h"
@@ -27,33 +27,13 @@ namespace {
 
 std::string S(const QString& s) { return s.toStdString(); }
 
-class FirstShowTest : public ::testing::Test {
+class FirstShowTest : public TDemoClientTest {
 protected:
-  static TDevServer::TOptions Demo() {
-    TDevServer::TOptions o;
-    o.ExtraArgs = {QStringLiteral("--demo"), QStringLiteral("--demo-user"), QStringLiteral("ivanov")};
-    return o;
-  }
-  void SetUp() override { ASSERT_TRUE(fServer.Started()) << S(fServer.Error()); }
-  void TearDown() override {
-    fAttached.reset();
-    fClient.Stop();
-    ActiveKontur = {};
-    ActiveIstok = {};
-    ActiveNetwork = {};
-    ActiveObjectId = -1;
-  }
   TMainCForm* Start() {
-    EXPECT_FALSE(fClient.Start().has_value());
-    TMainCForm* f = fClient.Form();
-    if (f) fAttached = fWiring.Attach(*f);
+    TMainCForm* f = StartClient();
+    EXPECT_NE(f, nullptr);
     return f;
   }
-
-  TDevServer fServer{Demo()};
-  TAppWiring fWiring;
-  TClientStart fClient{fServer, QStringLiteral("ivanov")};
-  std::unique_ptr<TAppWiring::TAttachment> fAttached;
 };
 
 TEST_F(FirstShowTest, OpensTheLastModelAndContourWithItsScheme) {

@@ -1,0 +1,46 @@
+#pragma once
+// A whole client started as the program starts it (the wiring attached to the main window),
+// against a stand-in server holding the demo town, for the user "ivanov".
+
+#include "ClientStart.h"
+#include "DevServer.h"
+
+#include "app/wiring/Wiring.h"
+#include "scheme/model/EditorState.h"
+#include "shell/ClientDataModul.h"
+#include "shell/MainCForm.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class TDemoClientTest : public ::testing::Test {
+protected:
+  static TDevServer::TOptions Demo() {
+    TDevServer::TOptions o;
+    o.ExtraArgs = {QStringLiteral("--demo"), QStringLiteral("--demo-user"), QStringLiteral("ivanov")};
+    return o;
+  }
+  void SetUp() override { ASSERT_TRUE(fServer.Started()) << fServer.Error().toStdString(); }
+  void TearDown() override {
+    fAttached.reset();
+    fClient.Stop();
+    EditorState.Init();
+    ActiveKontur = {};
+    ActiveIstok = {};
+    ActiveNetwork = {};
+    ActiveObjectId = -1;
+  }
+  // The main window created and wired, not yet shown; nullptr when the start failed.
+  TMainCForm* StartClient() {
+    if (fClient.Start().has_value()) return nullptr;
+    TMainCForm* f = fClient.Form();
+    if (f) fAttached = fWiring.Attach(*f);
+    return f;
+  }
+
+  TDevServer fServer{Demo()};
+  TAppWiring fWiring;
+  TClientStart fClient{fServer, QStringLiteral("ivanov")};
+  std::unique_ptr<TAppWiring::TAttachment> fAttached;
+};

@@ -138,6 +138,7 @@ public:
   void ScaleEditChange();
   // The active-source panel: a double click shows the source on the scheme.
   void MainSBarDblClick(int x);
+  void MainSBarMouseDown(Qt::MouseButton button, QPoint globalPos);
   // Enables, shows or hides every command by the current choices.
   void UpdateActions();
   // Runs a command of the command table by its name, as its menu item, key or button does;

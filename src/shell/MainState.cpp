@@ -420,6 +420,13 @@ void TMainCForm::MainSBarDblClick(int) {
   if (ISchemWindowService* s = FindService<ISchemWindowService>()) s->ShowObject(ActiveIstok.Id, ActiveIstok.aType);
 }
 
+// The right button on the source panel pops up the active source's own menu of the scheme
+// window, as a right press on the source itself does.
+void TMainCForm::MainSBarMouseDown(Qt::MouseButton button, QPoint globalPos) {
+  if (button != Qt::RightButton || ActiveIstok.Id < 1) return;
+  Service<ISchemWindowService>().PopupSourceMenu(ActiveIstok.Id, ActiveIstok.aType, globalPos);
+}
+
 bool TMainCForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == KonturEdit && event->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
@@ -431,6 +438,10 @@ bool TMainCForm::eventFilter(QObject* watched, QEvent* event) {
       static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
     SelRegimBtnRightClick();
     return true;
+  }
+  if (watched == StatusPanels[3] && event->type() == QEvent::MouseButtonPress) {
+    auto* me = static_cast<QMouseEvent*>(event);
+    MainSBarMouseDown(me->button(), me->globalPosition().toPoint());
   }
   if (watched == StatusPanels[3] && event->type() == QEvent::MouseButtonDblClick) {
     MainSBarDblClick(static_cast<QMouseEvent*>(event)->position().toPoint().x());

@@ -16,6 +16,12 @@ public:
 
 } // namespace
 
+void ISchemWindowService::PopupSourceMenu(int, TObjType type, QPoint)
+{
+    if (type == obKotel || type == obCTP || type == obDrClear)
+        ShowMessageBox(QStringLiteral("Это окно пока недоступно."));
+}
+
 ISchemWindowService& ISchemWindowService::NotRegistered()
 {
     static TNoSchemWindow none;

@@ -7,6 +7,8 @@
 #include "platform/core/ServiceRegistry.h"
 #include "scheme/model/SchemObjTypes.h"
 
+#include <QPoint>
+
 class ISchemWindowService
 {
 public:
@@ -19,4 +21,9 @@ public:
     // marks it. Returns the id, or -1 when no such object is loaded (nothing
     // changes then).
     virtual int ShowObject(int id, TObjType type) = 0;
+    // Pops up, at the screen point, the scheme window's own menu of a source: the source menu
+    // for a boiler house or a central heat point, the treatment facility's menu for one;
+    // other kinds have none. Until the scheme window's menus exist, the kinds that have one
+    // say that it is not available.
+    virtual void PopupSourceMenu(int id, TObjType type, QPoint globalPos);
 };

@@ -14,6 +14,7 @@
 #include "shell/Kontur.h"
 #include "shell/MainServices.h"
 
+#include <QTest>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -366,3 +367,30 @@ TEST_F(MainStateTest, LosingTheServerStopsTheKeepAliveAndSaysSoOnce) {
 }
 
 }  // namespace
+
+// A right press on the source panel reaches the scheme window's menu of the active source:
+// only boiler houses, central heat points and treatment facilities have one, and only with a
+// source active.
+TEST_F(MainStateTest, RightPressOnTheSourcePanelAsksForTheSourceMenu) {
+  TMainCForm* f = Start(QStringLiteral("ivanov"));
+  ASSERT_NE(f, nullptr);
+  f->show();
+  struct TCase {
+    int Id;
+    TObjType Type;
+    Qt::MouseButton Button;
+    bool Asked;
+  };
+  const TCase cases[] = {{501, obKotel, Qt::RightButton, true},   {502, obCTP, Qt::RightButton, true},
+                         {503, obDrClear, Qt::RightButton, true}, {504, obPNS, Qt::RightButton, false},
+                         {501, obKotel, Qt::LeftButton, false},   {-1, obKotel, Qt::RightButton, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Id << " " << int(c.Type) << " " << int(c.Button));
+    ActiveIstok.Id = c.Id;
+    ActiveIstok.aType = c.Type;
+    fClient->Boxes.Texts.clear();
+    QTest::mousePress(f->StatusPanels[3], c.Button);
+    EXPECT_EQ(fClient->Boxes.Texts.size(), c.Asked ? 1 : 0);
+  }
+  ActiveIstok = {};
+}

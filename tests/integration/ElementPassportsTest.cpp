@@ -79,6 +79,21 @@ TEST_P(ElementPassportsTest, WithoutItsRowsTheOpeningSaysSoAndShowsNoForm)
     EXPECT_EQ(Boxes, QStringList({Opener().NoRows}));
 }
 
+// The kinds whose opening does not stop on a missing row show their form on no row, with
+// no error.
+TEST_P(ElementPassportsTest, WithoutItsRowsAKindThatDoesNotStopOpensEmpty)
+{
+    if (!Opener().NoRows.isEmpty())
+        GTEST_SKIP() << "this kind stops without its rows";
+    SetAllRules(2);
+    TSchemObject* obj = Object();
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("DELETE FROM scheme_rows WHERE Id = %1").arg(obj->Id())));
+    OnForm = [](TPassportForm& f) { QTest::keyClick(&f, Qt::Key_Escape); };
+    Open(obj);
+    EXPECT_EQ(Shown, 1);
+    EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
+}
+
 TEST_P(ElementPassportsTest, EveryRuledControlFollowsItsLevel)
 {
     TSchemObject* obj = Object();

@@ -61,7 +61,9 @@ void RunSurveyPassport(TObj& o, TSurveyPassport p, int code)
             dm->cdsSchema->Close();
             o.QueryPassportRows(code);
             dm->cdsSchema->Open();
-            dm->cdsSchema->Edit();
+            // A row gone meanwhile (another user deleted it) still opens the form, on no row.
+            if (!dm->cdsSchema->IsEmpty())
+                dm->cdsSchema->Edit();
         }
         p.CurrObjId = o.Id() == -1 ? EditorState.ObjId : o.Id();
         p.IdObject = ActiveObjectId;

@@ -72,6 +72,11 @@ void CaptionDeviders(TSocketConnection& c, QString& house, QString& block, QStri
 
 void TipsInfo(TSocketConnection& c) { c.Call(QStringLiteral("TipsInfo"), {0, 0}); }
 
+void ModelList(TSocketConnection& c, const QString& role)
+{
+    c.Call(QStringLiteral("DB_Objects"), {0, 0, 0, QString(), role, TRemoteValue::Bool16(true), 0});
+}
+
 void ModelTree(TSocketConnection& c, const QString& role)
 {
     c.Call(QStringLiteral("DB_Objects"), {0, 0, 0, QString(), role, TRemoteValue::Bool16(true), 10});

@@ -58,6 +58,9 @@ void TipsInfo(TSocketConnection& c);
 
 // ---- Models and their directories: devserver/handlers/ModelHandlers.cpp
 
+// DB_Objects(0, 0, 0, '', role, true, 0): the models open to the role in
+// dspPotrSystem ("Id", "Caption").
+void ModelList(TSocketConnection& c, const QString& role);
 // DB_Objects(0, 0, 0, '', role, true, 10): the tree of the models open to the
 // role in dspPotrSystem.
 void ModelTree(TSocketConnection& c, const QString& role);

@@ -11,11 +11,15 @@
 #include "shell/ClientDataModul.h"
 #include "shell/CommandState.h"
 #include "shell/Kontur.h"
+#include "shell/PreviewForm.h"
 
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -260,6 +264,45 @@ TEST_F(KontursFormTest, PathsAndGoingToAContour) {
   EXPECT_FALSE(GoToKontur(kDistrict));
   EXPECT_EQ(fClient->Boxes.Texts.last(), QStringLiteral("Вы находитесь в режиме динамической загрузки. Продолжить переход?"));
   EXPECT_EQ(ActiveKontur.Id, kQuarter3);
+}
+
+TEST_F(KontursFormTest, PrintShowsTheTreeDepthFirstInThePreview) {
+  TKontursForm form;
+  form.show();
+  form.PrintBtn->click();
+  QPointer<TPreviewForm> preview = PreviewForm;
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(preview->windowTitle(), QStringLiteral("Структура контуров"));
+  EXPECT_TRUE(preview->isVisible());
+  EXPECT_EQ(preview->PageCount(), 1);
+
+  // The pages read back as text: the title with the model, then every contour the list holds
+  // in tree order (a contour before its nested ones), indented by its level; the orphan,
+  // whose parent is not listed, is left out.
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("konturs.txt"));
+  ASSERT_TRUE(preview->SaveTo(path, 5));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(file.readAll());
+  EXPECT_TRUE(text.contains(QStringLiteral("СТРУКТУРА КОНТУРОВ"))) << S(text);
+  EXPECT_TRUE(text.contains(QStringLiteral("Наименование объекта:"))) << S(text);
+  EXPECT_TRUE(text.contains(QStringLiteral("Контуры"))) << S(text);
+  EXPECT_TRUE(text.contains(QStringLiteral("Распечатано:"))) << S(text);
+  EXPECT_TRUE(text.contains(QStringLiteral("ВЕЛТ \"Ведомир\""))) << S(text);
+  EXPECT_TRUE(text.contains(QStringLiteral("Страница: 1"))) << S(text);
+  EXPECT_FALSE(text.contains(QStringLiteral("Сирота"))) << S(text);
+  const QStringList expected = {QStringLiteral("   | Район 1"), QStringLiteral("   |    | Квартал 3"),
+                                QStringLiteral("   |    | Квартал 4"), QStringLiteral("   | Район 2")};
+  QStringList lines;
+  for (const QString& line : text.split(QLatin1Char('\n')))
+    if (line.contains(QLatin1Char('|'))) lines.append(line.trimmed());
+  QStringList trimmed;
+  for (const QString& e : expected) trimmed.append(e.trimmed());
+  EXPECT_EQ(lines, trimmed) << S(text);
+  preview->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(preview.isNull());
 }
 
 TEST_F(KontursFormTest, ContourBoxOpensTheWindowAndTheChoiceBecomesCurrent) {

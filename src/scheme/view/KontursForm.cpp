@@ -6,16 +6,19 @@
 #include "platform/ui/Dialogs.h"
 #include "scheme/objects/ObjFonts.h"
 #include "scheme/view/KonEditForm.h"
+#include "scheme/view/KontPrintForm.h"
 #include "shell/ClientDataModul.h"
 #include "shell/CommandState.h"
 #include "shell/Kontur.h"
 #include "shell/KonturCalls.h"
 #include "shell/Layers.h"
 #include "shell/ParamSet.h"
+#include "shell/PreviewForm.h"
 #include "shell/RequestForm.h"
 #include "shell/WaitForm.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QGroupBox>
@@ -428,8 +431,20 @@ void TKontursForm::DeleteKontur() {
 }
 
 void TKontursForm::PrintKonturs() {
-  // Printing waits for the report engine of the client.
-  ShowMessageBox(QStringLiteral("Печать пока недоступна."), this);
+  // The preview stays open over the contour window and frees itself when closed.
+  auto* preview = new TPreviewForm(this);
+  preview->setWindowFlag(Qt::Window);
+  preview->setWindowModality(Qt::WindowModal);
+  preview->setAttribute(Qt::WA_DeleteOnClose);
+  preview->setWindowTitle(QStringLiteral("Структура контуров"));
+  preview->show();
+  TKontPrintForm print(MaxFontSize);
+  {
+    const TWaitScope wait;
+    QCoreApplication::processEvents();
+    print.Build();
+  }
+  preview->Preview(print.Report());
 }
 
 bool TKontursForm::CanDrag(const QTreeWidgetItem* item) const { return item && accEdit == 2 && Node(item).IsEnabled; }

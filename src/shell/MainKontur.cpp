@@ -1,11 +1,25 @@
 // The main window's contour box opens the contour window; a contour chosen there is loaded
-// in dynamic loading once the window is closed.
+// in dynamic loading once the window is closed, the scheme window goes to the new contour's
+// first object and its first source may become the active one.
 
 #include "shell/MainCForm.h"
 
 #include "platform/ui/Dialogs.h"
+#include "scheme/model/SchemServices.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Kontur.h"
+#include "shell/ParamSet.h"
+#include "shell/SchemWindowService.h"
+
+namespace {
+
+// The first object of the kind in the active contour: its array index and id, -1 for none.
+int FirstInActiveKontur(TObjType kind, int& id) {
+  ISchemArrays* arrays = FindService<ISchemArrays>();
+  return arrays ? arrays->FirstInKontur(kind, ActiveKontur.Id, id) : -1;
+}
+
+}  // namespace
 
 void TMainCForm::KonturEditClick() {
   if (ObjectUnderEdit()) {
@@ -17,4 +31,20 @@ void TMainCForm::KonturEditClick() {
   if (ActiveKontur.Id == before) return;
   if (DynamicLoading) LoadKonturTree();
   UpdateSchemWindows();
+  if (ParamSet.KonturAutoPos) {
+    // The source is what the user looks for first in a contour; a contour without one shows
+    // its heat point, its consumer or at least a pipe label.
+    for (TObjType kind : {obKotel, obCTP, obPotr, obPipeLab}) {
+      int id = -1;
+      if (FirstInActiveKontur(kind, id) < 0) continue;
+      Service<ISchemWindowService>().ShowObject(id, kind);
+      break;
+    }
+  }
+  if (ParamSet.AutoActiveIstok) {
+    int id = -1;
+    const int index = FirstInActiveKontur(obKotel, id);
+    if (index >= 0) SetActiveIstok(index, obKotel);
+  }
+  Service<ISchemViewModes>().ReapplyViewModes();
 }

@@ -86,6 +86,19 @@ TSchemObject* TSchemArraysService::ObjectAt(TObjType type, int index)
     return arr ? arr->ObjectAt(index) : nullptr;
 }
 
+int TSchemArraysService::FirstInKontur(TObjType type, int kontur, int& id)
+{
+    const TSchemArrayAccess* arr = RegisteredSchemArray(type);
+    for (int i = 0; arr && i < arr->Length(); ++i) {
+        const TSchemObject* obj = arr->ObjectAt(i);
+        if (obj && obj->IdKontur() == kontur) {
+            id = obj->Id();
+            return i;
+        }
+    }
+    return -1;
+}
+
 void TSchemArraysService::UnSelectAll()
 {
     ::UnSelectAll();

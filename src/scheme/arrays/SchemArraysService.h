@@ -19,6 +19,7 @@ public:
     bool FindNearObject(TObjType type, int arrayIndex, float& outX, float& outY, float X, float Y) override;
     void FindUselAt(int X, int Y, int& tip, QString& idText, int network, int& index) override;
     TSchemObject* ObjectAt(TObjType type, int index) override;
+    int FirstInKontur(TObjType type, int kontur, int& id) override;
     void UnSelectAll() override;
     void SelectFromDataset(TClientDataSet& ds) override;
     TSchemObject* AddObject(TObjType type) override;

@@ -87,6 +87,11 @@ TSchemObject* ISchemArrays::ObjectAt(TObjType, int)
     return nullptr;
 }
 
+int ISchemArrays::FirstInKontur(TObjType, int, int&)
+{
+    return -1;
+}
+
 void ISchemArrays::UnSelectAll() {}
 
 void ISchemArrays::SelectFromDataset(TClientDataSet&) {}

@@ -189,6 +189,9 @@ public:
     virtual void FindUselAt(int X, int Y, int& tip, QString& idText, int network, int& index);
     // The object at an array index of the kind's array; nullptr outside it (the default).
     virtual TSchemObject* ObjectAt(TObjType type, int index);
+    // The first object of the kind's array that belongs to the contour: its array index, and
+    // its id in id; -1 when there is none (the default).
+    virtual int FirstInKontur(TObjType type, int kontur, int& id);
     // Unselects every object of every array (UnSelectAll). The default does nothing.
     virtual void UnSelectAll();
     // Selects the objects that the rows of the data set list ("Tip", "Id") and refreshes the

@@ -213,6 +213,7 @@ void BM_PressAfterEdit(benchmark::State& state)
     PressAt(window, 0, 0);
     std::size_t i = 0;
     int id = kObjects + 1;
+    const quint64 builds = SpatialIndexBuilds();
     for (auto _ : state) {
         TUsel* node = UselArr->GetObj(int(i * 7919 % std::size_t(UselArr->Length())));
         // Pressed where the node stood (the node itself may be the one taken out).
@@ -245,6 +246,8 @@ void BM_PressAfterEdit(benchmark::State& state)
     static const char* const kEdits[] = {"moved", "colour", "taken out and added"};
     state.SetLabel(kEdits[state.range(0)]);
     state.counters["objects"] = kObjects;
+    // Indexes of a kind built whole during the run (0: every edit was followed in place).
+    state.counters["builds"] = double(SpatialIndexBuilds() - builds);
 }
 BENCHMARK(BM_PressAfterEdit)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 

@@ -52,8 +52,8 @@ ISchemArrays* SchemArraysService()
 
 namespace {
 quint64 gGeometryStamp = 0;
-// The notes since gNotesFrom, one per stamp after it; bounded, so that a load of many
-// objects costs no memory here.
+// The notes since gNotesFrom, one per stamp after it (gNotes[k] was noted at stamp
+// gNotesFrom + k + 1); bounded, so that a load of many objects costs no memory here.
 constexpr std::size_t kMaxGeometryNotes = 1 << 14;
 std::vector<TSchemGeometryNote> gNotes;
 quint64 gNotesFrom = 0;
@@ -67,10 +67,16 @@ quint64 SchemGeometryStamp()
 void NoteSchemGeometryChange(const void* obj, int arrayIndex)
 {
     ++gGeometryStamp;
-    if (!obj || gNotes.size() >= kMaxGeometryNotes) {
+    if (!obj) {
         gNotes.clear();
         gNotesFrom = gGeometryStamp;
         return;
+    }
+    if (gNotes.size() >= kMaxGeometryNotes) {
+        // The older half goes: a cache asked since then keeps following one object at a time.
+        const std::size_t drop = gNotes.size() / 2;
+        gNotes.erase(gNotes.begin(), gNotes.begin() + std::ptrdiff_t(drop));
+        gNotesFrom += drop;
     }
     gNotes.push_back(TSchemGeometryNote{obj, arrayIndex});
 }

@@ -42,8 +42,12 @@ struct TKindIndex
     quint64 Generation = 0;
     quint64 Reorders = 0;
     std::size_t TakenOut = 0;
-    int Length = 0;
-    std::vector<TSchemObject*> Objs;   // by array index, as the index last saw them
+    int Length = 0;                    // the array's length when last current
+    // The grids hold slots: a slot is the array index an object had when filed, less nothing
+    // for the elements taken out since, which are listed in Gone (ascending) instead of
+    // renumbering every cell; Compact renumbers once Gone grows.
+    std::vector<int> Gone;
+    std::vector<TSchemObject*> Objs;   // by slot, as the index last saw them
     std::vector<TIntRect> Rects;
     std::vector<TRealPoint> Origins;
     std::vector<char> Far;             // in Everywhere rather than in the rectangle grid
@@ -145,27 +149,71 @@ void Resize(TKindIndex& ix, int n)
     ix.Far.resize(std::size_t(n), 0);
 }
 
-// The array index i taken out: the entries after it move down by one, as the array did.
-void TakeOut(TKindIndex& ix, int i)
+constexpr std::size_t kMaxGone = 64;
+
+// The array index of a slot that is not gone.
+int IndexOfSlot(const TKindIndex& ix, int slot)
 {
-    Remove(ix, i);
-    auto renumber = [i](std::vector<int>& v) {
-        for (int& k : v) {
-            if (k > i)
-                --k;
-        }
+    return slot - int(std::lower_bound(ix.Gone.begin(), ix.Gone.end(), slot) - ix.Gone.begin());
+}
+
+// The slot of an array index below the length when last current.
+int SlotOfIndex(const TKindIndex& ix, int index)
+{
+    int slot = index;
+    for (int g : ix.Gone) {
+        if (g <= slot)
+            ++slot;
+        else
+            break;
+    }
+    return slot;
+}
+
+// Renumbers the slots to the array indexes and forgets the gone ones.
+void Compact(TKindIndex& ix)
+{
+    if (ix.Gone.empty())
+        return;
+    auto renumber = [&ix](std::vector<int>& v) {
+        for (int& k : v)
+            k = IndexOfSlot(ix, k);
     };
     for (auto& [key, cell] : ix.RectGrid)
         renumber(cell);
     for (auto& [key, cell] : ix.OriginGrid)
         renumber(cell);
     renumber(ix.Everywhere);
-    const auto at = std::ptrdiff_t(i);
-    ix.Objs.erase(ix.Objs.begin() + at);
-    ix.Rects.erase(ix.Rects.begin() + at);
-    ix.Origins.erase(ix.Origins.begin() + at);
-    ix.Far.erase(ix.Far.begin() + at);
+    auto squeeze = [&ix](auto& v) {
+        std::size_t to = 0;
+        std::size_t g = 0;
+        for (std::size_t from = 0; from < v.size(); ++from) {
+            if (g < ix.Gone.size() && std::size_t(ix.Gone[g]) == from) {
+                ++g;
+                continue;
+            }
+            v[to++] = v[from];
+        }
+        v.resize(to);
+    };
+    squeeze(ix.Objs);
+    squeeze(ix.Rects);
+    squeeze(ix.Origins);
+    squeeze(ix.Far);
+    ix.Gone.clear();
+}
+
+// The element at array index i taken out: its slot is emptied and listed as gone, so that
+// the slots after it stand for one index lower.
+void TakeOut(TKindIndex& ix, int i)
+{
+    const int slot = SlotOfIndex(ix, i);
+    Remove(ix, slot);
+    ix.Objs[std::size_t(slot)] = nullptr;
+    ix.Gone.insert(std::upper_bound(ix.Gone.begin(), ix.Gone.end(), slot), slot);
     --ix.Length;
+    if (ix.Gone.size() > kMaxGone)
+        Compact(ix);
 }
 
 // The object at i stands where the index filed it (a change of look only): nothing to move.
@@ -230,10 +278,11 @@ bool Follow(TKindIndex& ix, const TSchemArrayAccess& arr)
     if (n < ix.Length)
         return false;
     const int old = ix.Length;
-    Resize(ix, n);
+    const int gone = int(ix.Gone.size());
+    Resize(ix, n + gone);
     ix.Length = n;
     for (int i = old; i < n; ++i)
-        Insert(ix, i, arr.ObjectAt(i));
+        Insert(ix, i + gone, arr.ObjectAt(i));
     // A noted object is looked for at the place it had when noted, or where the elements
     // taken out since have moved it; one not found there is not in this array (or was taken
     // out) and is left alone.
@@ -246,9 +295,10 @@ bool Follow(TKindIndex& ix, const TSchemArrayAccess& arr)
             TSchemObject* o = arr.ObjectAt(i);
             if (static_cast<const void*>(o) != note.Obj)
                 continue;
-            if (!Unchanged(ix, i, *o)) {
-                Remove(ix, i);
-                Insert(ix, i, o);
+            const int slot = SlotOfIndex(ix, i);
+            if (!Unchanged(ix, slot, *o)) {
+                Remove(ix, slot);
+                Insert(ix, slot, o);
             }
             break;
         }
@@ -324,7 +374,12 @@ bool Answer(TObjType kind, std::vector<int>& out, Ask ask)
         ask(ix, out);
         std::sort(out.begin(), out.end());
         out.erase(std::unique(out.begin(), out.end()), out.end());
-        const bool intact = std::all_of(out.begin(), out.end(), [&](int i) { return arr->ObjectAt(i) == ix.Objs[std::size_t(i)]; });
+        bool intact = true;
+        for (int& i : out) {
+            const TSchemObject* filed = ix.Objs[std::size_t(i)];
+            i = IndexOfSlot(ix, i);
+            intact = intact && arr->ObjectAt(i) == filed;
+        }
         if (intact)
             return true;
     }

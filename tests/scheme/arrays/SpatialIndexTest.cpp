@@ -208,7 +208,8 @@ TEST_F(SpatialIndexTest, FollowsSingleEditsWithoutBuildingTheIndexAgain)
     const quint64 builds = SpatialIndexBuilds();
     QRandomGenerator rnd(99);
     auto place = [](const TSchemObject* o) { return QPointF(o->Xo() + 1, o->Yo() + 1); };
-    for (int step = 0; step < 30; ++step) {
+    // Enough steps that the taken-out places are compacted on the way.
+    for (int step = 0; step < 200; ++step) {
         std::vector<QPointF> around;
         TUsel* node = UselArr->GetObj(int(rnd.bounded(UselArr->Length())));
         TTKam* kam = TKamArr->GetObj(int(rnd.bounded(TKamArr->Length())));

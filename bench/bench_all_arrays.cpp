@@ -1,12 +1,14 @@
-// The object under the cursor in a large town: DispatchToObjects (a mouse move over the
-// scheme) and FindUselAt (a pipe end looking for its node), with the spatial index and with
-// the plain scan of the arrays. Printed, not asserted.
+// The object under the cursor in a large mixed town (chambers, nodes and lines):
+// DispatchToObjects (a mouse move over the scheme, a press in the editor), FindUselAt (a pipe
+// end looking for its node), with the spatial index and with the plain scan of the arrays,
+// and a press right after an edit. Printed, not asserted.
 
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SelObjectsTable.h"
 #include "scheme/arrays/SpatialIndex.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/objects/Line.h"
 #include "shell/ClientDataModul.h"
 
 #include <benchmark/benchmark.h>
@@ -51,10 +53,10 @@ public:
     bool IsLayerUnlocked(int) override { return true; }
 };
 
-constexpr int kObjects = 200'000;
-constexpr int kSide = 200'000;
+constexpr int kObjects = 1'000'000;
+constexpr int kSide = 450'000;
 
-// Chambers and nodes spread over the town, loaded once.
+// Chambers, nodes and short lines spread over the town, loaded once.
 void LoadTown()
 {
     static bool loaded = false;
@@ -69,8 +71,18 @@ void LoadTown()
     ActiveNetwork.Base = 0;
     std::mt19937 rng(3);
     std::uniform_int_distribution<int> coord(0, kSide);
+    std::uniform_real_distribution<float> step(-150, 150);
     for (int i = 0; i < kObjects; ++i) {
-        TSchemObject* o = i % 2 == 0 ? static_cast<TSchemObject*>(TKamArr->Add(-1)) : UselArr->Add(-1);
+        TSchemObject* o = nullptr;
+        if (i % 5 == 4) {
+            TLine* line = LineArr->Add(-1);
+            line->SetVertexArray({{0, 0}, {step(rng), step(rng)}, {step(rng), step(rng)}});
+            o = line;
+        } else if (i % 5 < 2) {
+            o = TKamArr->Add(-1);
+        } else {
+            o = UselArr->Add(-1);
+        }
         o->SetId(i + 1);
         o->SetXo(float(coord(rng)));
         o->SetYo(float(coord(rng)));
@@ -154,6 +166,90 @@ void BM_RebuildIndex(benchmark::State& state)
     state.counters["objects"] = kObjects;
 }
 BENCHMARK(BM_RebuildIndex)->Unit(benchmark::kMillisecond);
+
+// A left press in the editor: the object under it becomes the current one; the editor is
+// reset for the next press.
+void PressAt(TBenchWindow& window, int x, int y)
+{
+    TObjMessage m;
+    m.Msg = TMouseMsg::LButtonDown;
+    m.WParam = MK_LBUTTON;
+    m.X = x;
+    m.Y = y;
+    DispatchToObjects(&window, m);
+    benchmark::DoNotOptimize(m.Result);
+    if (TSchemObject* o = SchemArrayObjectAt(EditorState.ObjType(), EditorState.ObjIndex()))
+        o->SetInEdit(false);
+    EditorState.Init();
+    EditorState.ObjId = -1;
+    EditorState.SetModeFlags(TEditModes{emEditor});
+}
+
+void BM_Press(benchmark::State& state)
+{
+    LoadTown();
+    SetSpatialIndexEnabled(state.range(0) != 0);
+    TBenchWindow window;
+    const auto pts = Points();
+    PressAt(window, 0, 0);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        PressAt(window, pts[i].first, pts[i].second);
+        i = (i + 1) % pts.size();
+    }
+    state.SetLabel(state.range(0) ? "index" : "scan");
+    state.counters["objects"] = kObjects;
+}
+BENCHMARK(BM_Press)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// An edit, then a press at once (the first question after it): 0 a node moved, 1 a node's
+// colour changed, 2 a node taken out of the middle of its array and a new one appended.
+void BM_PressAfterEdit(benchmark::State& state)
+{
+    LoadTown();
+    SetSpatialIndexEnabled(true);
+    TBenchWindow window;
+    const auto pts = Points();
+    PressAt(window, 0, 0);
+    std::size_t i = 0;
+    int id = kObjects + 1;
+    const quint64 builds = SpatialIndexBuilds();
+    for (auto _ : state) {
+        TUsel* node = UselArr->GetObj(int(i * 7919 % std::size_t(UselArr->Length())));
+        // Pressed where the node stood (the node itself may be the one taken out).
+        const int px = int(node->Xo());
+        const int py = int(node->Yo());
+        switch (state.range(0)) {
+        case 0:
+            node->OffsetObj(i % 2 == 0 ? 40 : -40, 25);
+            break;
+        case 1:
+            node->SetColBorder(TColor(i * 0x10101 % 0xffffff));
+            node->UpdateAllWindows(nullptr);
+            break;
+        default: {
+            const float x = node->Xo();
+            const float y = node->Yo();
+            UselArr->Del(UselArr->Length() / 2);
+            TUsel* added = UselArr->Add(-1);
+            added->SetId(id++);
+            added->SetXo(x + 5);
+            added->SetYo(y);
+            added->SetIdNetwork(5);
+            added->SetIsReady(true);
+            break;
+        }
+        }
+        PressAt(window, px, py);
+        i = (i + 1) % pts.size();
+    }
+    static const char* const kEdits[] = {"moved", "colour", "taken out and added"};
+    state.SetLabel(kEdits[state.range(0)]);
+    state.counters["objects"] = kObjects;
+    // Indexes of a kind built whole during the run (0: every edit was followed in place).
+    state.counters["builds"] = double(SpatialIndexBuilds() - builds);
+}
+BENCHMARK(BM_PressAfterEdit)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -58,6 +58,10 @@ struct TSchemArrayAccess
     std::function<bool(int index, int& startNode, int& endNode)> EndNodes;
     // Add(-1): a new element appended with the class's defaults.
     std::function<TSchemObject*()> AddNew;
+    // How the order changed (TSchemObjectsArr::Reorders, TakenOut); may be empty, and the
+    // caches of positions then rebuild after any change of length.
+    std::function<quint64()> Reorders;
+    std::function<const std::vector<int>&()> TakenOut;
     // Loading (SchemLoader.h); filled by the array template, empty for arrays registered by
     // hand. Reserve: Length := n (slots for a load); FillPos / SetFillPos: the Capacity.
     std::function<void(int n)> LoadReserve;

@@ -67,7 +67,7 @@ void TSchemArraysService::MoveDependVertex(const TDepend& d, double dX, double d
     if (!d.obj)
         return;
     d.obj->MoveVertexBy(d.nVert, dX, dY);
-    NoteSchemGeometryChange();
+    NoteSchemGeometryChange(d.obj, d.obj->ArrayId());
 }
 
 bool TSchemArraysService::FindNearObject(TObjType type, int arrayIndex, float& outX, float& outY, float X, float Y)

@@ -124,6 +124,11 @@ public:
     void SortByZBuf();
     // Rebuilds the id index now (Find rebuilds it by itself when it is out of date).
     void RebuildIdIndex();
+    // How the order changed, for caches of positions (the spatial index): Reorders goes up
+    // on anything but appending at the end or taking single elements out; TakenOut lists the
+    // positions taken out, in order, since it last went up.
+    quint64 Reorders() const { return fReorders; }
+    const std::vector<int>& TakenOut() const { return fTakenOut; }
 
     // -- selection ------------------------------------------------------------------------
     // Index inside the array: deselects that element; Index < 0: deselects every element;
@@ -199,6 +204,18 @@ private:
     };
 
     bool InRange(int Index) const { return Index >= 0 && Index < Length(); }
+    void NoteReorder()
+    {
+        ++fReorders;
+        fTakenOut.clear();
+    }
+    void NoteTakenOut(int Index)
+    {
+        if (fTakenOut.size() >= kMaxTakenOut)
+            NoteReorder();
+        else
+            fTakenOut.push_back(Index);
+    }
     // Releases an element that has left the array (after the array is consistent again).
     static void ReleaseElement(T* obj)
     {
@@ -224,6 +241,23 @@ private:
         fUnindexed.clear();
     }
     T* SearchIdIndex(int Id) const;
+    // The element at Index left the array and the ones after it moved down: their entries
+    // follow, in their order, so that the index needs no new sort.
+    void TakeOutOfIdIndex(int Index)
+    {
+        if (!fIdsValid)
+            return;
+        IdsArr.erase(std::remove_if(IdsArr.begin(), IdsArr.end(), [Index](const TIdEntry& e) { return e.Pos == Index; }), IdsArr.end());
+        for (TIdEntry& e : IdsArr) {
+            if (e.Pos > Index)
+                --e.Pos;
+        }
+        fUnindexed.erase(std::remove(fUnindexed.begin(), fUnindexed.end(), Index), fUnindexed.end());
+        for (int& p : fUnindexed) {
+            if (p > Index)
+                --p;
+        }
+    }
     static int IntParamOf(T& obj)
     {
         if constexpr (requires(T& t) { t.IstokType(); })
@@ -277,6 +311,10 @@ private:
     std::vector<TIdEntry> IdsArr;
     std::vector<int> fUnindexed;
     bool fIdsValid = true;
+    // For caches of positions: see Reorders and TakenOut.
+    static constexpr std::size_t kMaxTakenOut = 1024;
+    quint64 fReorders = 0;
+    std::vector<int> fTakenOut;
     std::vector<T*> OperElemsArr;
     std::vector<TCopyElement> CopyElems;
 };
@@ -354,6 +392,8 @@ void RegisterSchemArray(TObjType kind, TSchemObjectsArr<T>& arr)
     access.OffsetOpers = [&arr](float dX, float dY) { arr.OffsetOpers(dX, dY); };
     access.SetMinOperPoint = [&arr](TRealPoint p) { return arr.SetMinOperPoint(p); };
     access.AddNew = [&arr]() -> TSchemObject* { return arr.Add(-1); };
+    access.Reorders = [&arr] { return arr.Reorders(); };
+    access.TakenOut = [&arr]() -> const std::vector<int>& { return arr.TakenOut(); };
     if constexpr (requires(const T& t) { int(t.Nusel()) + int(t.Kusel()); }) {
         access.EndNodes = [&arr](int index, int& startNode, int& endNode) {
             const T* o = arr.GetObj(index);
@@ -422,6 +462,7 @@ void TSchemObjectsArr<T>::SetLength(int Value)
     if (Value <= 0)
         fCapacity = 0;
     InvalidateIdIndex();
+    NoteReorder();
     for (T* o : cut)
         ForgetOper(o);
     for (T* o : cut)
@@ -448,6 +489,7 @@ void TSchemObjectsArr<T>::Clear()
     fIdsValid = true;
     OperElemsArr.clear();
     fCapacity = 0;
+    NoteReorder();
     for (T* o : objs)
         ReleaseElement(o);
 }
@@ -479,6 +521,7 @@ T* TSchemObjectsArr<T>::Add(int Index)
     obj->SetArrayId(Index);
     ++fCapacity;
     InvalidateIdIndex();
+    NoteReorder();
     if (old) {
         ForgetOper(old);
         ReleaseElement(old);
@@ -491,8 +534,9 @@ T* TSchemObjectsArr<T>::TakeOut(int Index)
 {
     T* obj = ObjsArr[std::size_t(Index)];
     ObjsArr.erase(ObjsArr.begin() + Index);
+    NoteTakenOut(Index);
     RenumberFrom(Index);
-    InvalidateIdIndex();
+    TakeOutOfIdIndex(Index);
     ForgetOper(obj);
     --fCapacity;
     return obj;
@@ -523,6 +567,7 @@ void TSchemObjectsArr<T>::CancelChange(int Index)
         // The usual case: a new element is the last one, and its index entry is one of the
         // entries kept apart, so the index stays valid.
         ObjsArr.pop_back();
+        NoteTakenOut(Index);
         auto it = std::find(fUnindexed.begin(), fUnindexed.end(), Index);
         if (it != fUnindexed.end())
             fUnindexed.erase(it);
@@ -648,6 +693,7 @@ void TSchemObjectsArr<T>::SortByZBuf()
         return a->zBuf() < b->zBuf();
     });
     RenumberFrom(0);
+    NoteReorder();
     RebuildIdIndex();
 }
 
@@ -659,6 +705,7 @@ void TSchemObjectsArr<T>::DoFirst(int Index)
     T* obj = ObjsArr[std::size_t(Index)];
     std::move_backward(ObjsArr.begin(), ObjsArr.begin() + Index, ObjsArr.begin() + Index + 1);
     ObjsArr[0] = obj;
+    NoteReorder();
     RenumberFrom(0);
     InvalidateIdIndex();
     if (!obj)
@@ -678,6 +725,7 @@ void TSchemObjectsArr<T>::DoLast(int Index)
     T* obj = ObjsArr[std::size_t(Index)];
     std::move(ObjsArr.begin() + Index + 1, ObjsArr.end(), ObjsArr.begin() + Index);
     ObjsArr[std::size_t(last)] = obj;
+    NoteReorder();
     RenumberFrom(Index);
     InvalidateIdIndex();
     if (!obj)

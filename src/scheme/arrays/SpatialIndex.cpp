@@ -40,10 +40,17 @@ struct TKindIndex
     bool Built = false;
     quint64 Stamp = 0;
     quint64 Generation = 0;
-    int Length = 0;
-    std::vector<TSchemObject*> Objs;   // by array index at the last build
+    quint64 Reorders = 0;
+    std::size_t TakenOut = 0;
+    int Length = 0;                    // the array's length when last current
+    // The grids hold slots: a slot is the array index an object had when filed, less nothing
+    // for the elements taken out since, which are listed in Gone (ascending) instead of
+    // renumbering every cell; Compact renumbers once Gone grows.
+    std::vector<int> Gone;
+    std::vector<TSchemObject*> Objs;   // by slot, as the index last saw them
     std::vector<TIntRect> Rects;
     std::vector<TRealPoint> Origins;
+    std::vector<char> Far;             // in Everywhere rather than in the rectangle grid
     std::vector<int> Everywhere;       // rectangles too large for the grid, or unknown
     TGrid RectGrid;
     TGrid OriginGrid;
@@ -54,6 +61,7 @@ struct TIndexState
     bool Enabled = true;
     quint64 Generation = 1;
     std::array<TKindIndex, ObjTypeCount> Kinds;
+    std::vector<TSchemGeometryNote> Notes;   // reused between questions
 };
 
 TIndexState& State()
@@ -62,51 +70,248 @@ TIndexState& State()
     return state;
 }
 
-void Build(TKindIndex& ix, const TSchemArrayAccess& arr)
+struct TCellRange
 {
-    ix = TKindIndex{};
-    const int n = arr.Length();
-    ix.Length = n;
-    ix.Objs.assign(std::size_t(n), nullptr);
-    ix.Rects.assign(std::size_t(n), TIntRect{});
-    ix.Origins.assign(std::size_t(n), TRealPoint{});
-    for (int i = 0; i < n; ++i) {
-        TSchemObject* o = arr.ObjectAt(i);
-        if (!o)
-            continue;
-        ix.Objs[std::size_t(i)] = o;
-        ix.Origins[std::size_t(i)] = TRealPoint{o->Xo(), o->Yo()};
-        ix.OriginGrid[Key(CellOf(o->Xo()), CellOf(o->Yo()))].push_back(i);
-        TIntRect r;
-        try {
-            r = o->GetRect();
-        } catch (...) {
-            ix.Everywhere.push_back(i);
-            continue;
-        }
-        ix.Rects[std::size_t(i)] = r;
-        const long long cx1 = CellOf(double(r.Left) - 1);
-        const long long cx2 = CellOf(double(r.Right) + 1);
-        const long long cy1 = CellOf(double(r.Top) - 1);
-        const long long cy2 = CellOf(double(r.Bottom) + 1);
-        if ((cx2 - cx1 + 1) * (cy2 - cy1 + 1) > kMaxCellsPerObject) {
-            ix.Everywhere.push_back(i);
-            continue;
-        }
-        for (long long cx = cx1; cx <= cx2; ++cx) {
-            for (long long cy = cy1; cy <= cy2; ++cy)
-                ix.RectGrid[Key(cx, cy)].push_back(i);
-        }
+    long long X1, Y1, X2, Y2;
+};
+
+TCellRange RectCells(const TIntRect& r)
+{
+    return {CellOf(double(r.Left) - 1), CellOf(double(r.Top) - 1), CellOf(double(r.Right) + 1), CellOf(double(r.Bottom) + 1)};
+}
+
+void Unlist(TGrid& grid, quint64 key, int i)
+{
+    auto it = grid.find(key);
+    if (it == grid.end())
+        return;
+    std::vector<int>& cell = it->second;
+    cell.erase(std::remove(cell.begin(), cell.end(), i), cell.end());
+    if (cell.empty())
+        grid.erase(it);
+}
+
+// Files the object at array index i into the grids, as it stands now.
+void Insert(TKindIndex& ix, int i, TSchemObject* o)
+{
+    const std::size_t s = std::size_t(i);
+    ix.Objs[s] = o;
+    ix.Far[s] = 0;
+    if (!o)
+        return;
+    ix.Origins[s] = TRealPoint{o->Xo(), o->Yo()};
+    ix.OriginGrid[Key(CellOf(o->Xo()), CellOf(o->Yo()))].push_back(i);
+    TIntRect r;
+    try {
+        r = o->GetRect();
+    } catch (...) {
+        ix.Far[s] = 1;
+        ix.Everywhere.push_back(i);
+        return;
     }
+    ix.Rects[s] = r;
+    const TCellRange c = RectCells(r);
+    if ((c.X2 - c.X1 + 1) * (c.Y2 - c.Y1 + 1) > kMaxCellsPerObject) {
+        ix.Far[s] = 1;
+        ix.Everywhere.push_back(i);
+        return;
+    }
+    for (long long cx = c.X1; cx <= c.X2; ++cx) {
+        for (long long cy = c.Y1; cy <= c.Y2; ++cy)
+            ix.RectGrid[Key(cx, cy)].push_back(i);
+    }
+}
+
+// Takes the entries of array index i out of the grids, as they were filed.
+void Remove(TKindIndex& ix, int i)
+{
+    const std::size_t s = std::size_t(i);
+    if (!ix.Objs[s])
+        return;
+    const TRealPoint& p = ix.Origins[s];
+    Unlist(ix.OriginGrid, Key(CellOf(p.X), CellOf(p.Y)), i);
+    if (ix.Far[s]) {
+        ix.Everywhere.erase(std::remove(ix.Everywhere.begin(), ix.Everywhere.end(), i), ix.Everywhere.end());
+        return;
+    }
+    const TCellRange c = RectCells(ix.Rects[s]);
+    for (long long cx = c.X1; cx <= c.X2; ++cx) {
+        for (long long cy = c.Y1; cy <= c.Y2; ++cy)
+            Unlist(ix.RectGrid, Key(cx, cy), i);
+    }
+}
+
+void Resize(TKindIndex& ix, int n)
+{
+    ix.Objs.resize(std::size_t(n), nullptr);
+    ix.Rects.resize(std::size_t(n), TIntRect{});
+    ix.Origins.resize(std::size_t(n), TRealPoint{});
+    ix.Far.resize(std::size_t(n), 0);
+}
+
+constexpr std::size_t kMaxGone = 64;
+
+// The array index of a slot that is not gone.
+int IndexOfSlot(const TKindIndex& ix, int slot)
+{
+    return slot - int(std::lower_bound(ix.Gone.begin(), ix.Gone.end(), slot) - ix.Gone.begin());
+}
+
+// The slot of an array index below the length when last current.
+int SlotOfIndex(const TKindIndex& ix, int index)
+{
+    int slot = index;
+    for (int g : ix.Gone) {
+        if (g <= slot)
+            ++slot;
+        else
+            break;
+    }
+    return slot;
+}
+
+// Renumbers the slots to the array indexes and forgets the gone ones.
+void Compact(TKindIndex& ix)
+{
+    if (ix.Gone.empty())
+        return;
+    auto renumber = [&ix](std::vector<int>& v) {
+        for (int& k : v)
+            k = IndexOfSlot(ix, k);
+    };
+    for (auto& [key, cell] : ix.RectGrid)
+        renumber(cell);
+    for (auto& [key, cell] : ix.OriginGrid)
+        renumber(cell);
+    renumber(ix.Everywhere);
+    auto squeeze = [&ix](auto& v) {
+        std::size_t to = 0;
+        std::size_t g = 0;
+        for (std::size_t from = 0; from < v.size(); ++from) {
+            if (g < ix.Gone.size() && std::size_t(ix.Gone[g]) == from) {
+                ++g;
+                continue;
+            }
+            v[to++] = v[from];
+        }
+        v.resize(to);
+    };
+    squeeze(ix.Objs);
+    squeeze(ix.Rects);
+    squeeze(ix.Origins);
+    squeeze(ix.Far);
+    ix.Gone.clear();
+}
+
+// The element at array index i taken out: its slot is emptied and listed as gone, so that
+// the slots after it stand for one index lower.
+void TakeOut(TKindIndex& ix, int i)
+{
+    const int slot = SlotOfIndex(ix, i);
+    Remove(ix, slot);
+    ix.Objs[std::size_t(slot)] = nullptr;
+    ix.Gone.insert(std::upper_bound(ix.Gone.begin(), ix.Gone.end(), slot), slot);
+    --ix.Length;
+    if (ix.Gone.size() > kMaxGone)
+        Compact(ix);
+}
+
+// The object at i stands where the index filed it (a change of look only): nothing to move.
+bool Unchanged(const TKindIndex& ix, int i, TSchemObject& o)
+{
+    const std::size_t s = std::size_t(i);
+    if (ix.Objs[s] != &o || ix.Far[s] || ix.Origins[s].X != o.Xo() || ix.Origins[s].Y != o.Yo())
+        return false;
+    try {
+        const TIntRect r = o.GetRect();
+        const TIntRect& was = ix.Rects[s];
+        return r.Left == was.Left && r.Top == was.Top && r.Right == was.Right && r.Bottom == was.Bottom;
+    } catch (...) {
+        return false;
+    }
+}
+
+void MarkCurrent(TKindIndex& ix, const TSchemArrayAccess& arr)
+{
     ix.Built = true;
     ix.Stamp = SchemGeometryStamp();
     ix.Generation = State().Generation;
+    ix.Reorders = arr.Reorders ? arr.Reorders() : 0;
+    ix.TakenOut = arr.TakenOut ? arr.TakenOut().size() : 0;
+}
+
+quint64 gBuilds = 0;
+
+void Build(TKindIndex& ix, const TSchemArrayAccess& arr)
+{
+    ++gBuilds;
+    ix = TKindIndex{};
+    const int n = arr.Length();
+    ix.Length = n;
+    Resize(ix, n);
+    for (int i = 0; i < n; ++i)
+        Insert(ix, i, arr.ObjectAt(i));
+    MarkCurrent(ix, arr);
+}
+
+// Brings the index up to date with the changes since it was last current, one object at a
+// time: elements taken out, appended, and the objects noted as changed. False when that is
+// not possible (the array reordered, the notes lost): the caller rebuilds.
+bool Follow(TKindIndex& ix, const TSchemArrayAccess& arr)
+{
+    if (!ix.Built || ix.Generation != State().Generation || !arr.Reorders || !arr.TakenOut)
+        return false;
+    if (arr.Reorders() != ix.Reorders)
+        return false;
+    std::vector<TSchemGeometryNote>& notes = State().Notes;
+    if (!SchemGeometryNotesSince(ix.Stamp, notes))
+        return false;
+    const std::vector<int>& taken = arr.TakenOut();
+    if (taken.size() < ix.TakenOut)
+        return false;
+    for (std::size_t k = ix.TakenOut; k < taken.size(); ++k) {
+        if (taken[k] < 0 || taken[k] >= ix.Length)
+            return false;
+        TakeOut(ix, taken[k]);
+    }
+    const int n = arr.Length();
+    if (n < ix.Length)
+        return false;
+    const int old = ix.Length;
+    const int gone = int(ix.Gone.size());
+    Resize(ix, n + gone);
+    ix.Length = n;
+    for (int i = old; i < n; ++i)
+        Insert(ix, i + gone, arr.ObjectAt(i));
+    // A noted object is looked for at the place it had when noted, or where the elements
+    // taken out since have moved it; one not found there is not in this array (or was taken
+    // out) and is left alone.
+    const int shift = int(taken.size() - ix.TakenOut);
+    for (const TSchemGeometryNote& note : notes) {
+        for (int d = 0; d <= shift; ++d) {
+            const int i = note.ArrayIndex - d;
+            if (i < 0 || i >= old)
+                continue;
+            TSchemObject* o = arr.ObjectAt(i);
+            if (static_cast<const void*>(o) != note.Obj)
+                continue;
+            const int slot = SlotOfIndex(ix, i);
+            if (!Unchanged(ix, slot, *o)) {
+                Remove(ix, slot);
+                Insert(ix, slot, o);
+            }
+            break;
+        }
+    }
+    MarkCurrent(ix, arr);
+    return true;
 }
 
 bool UpToDate(const TKindIndex& ix, const TSchemArrayAccess& arr)
 {
     return ix.Built && ix.Generation == State().Generation && ix.Stamp == SchemGeometryStamp() &&
-           ix.Length == arr.Length();
+           ix.Length == arr.Length() && (!arr.Reorders || arr.Reorders() == ix.Reorders) &&
+           (!arr.TakenOut || arr.TakenOut().size() == ix.TakenOut);
 }
 
 // The index of kind, current; nullptr when kind is not indexed.
@@ -163,13 +368,18 @@ bool Answer(TObjType kind, std::vector<int>& out, Ask ask)
         return false;
     TKindIndex& ix = State().Kinds[kind];
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (attempt > 0 || !UpToDate(ix, *arr))
+        if (attempt > 0 || (!UpToDate(ix, *arr) && !Follow(ix, *arr)))
             Build(ix, *arr);
         out.clear();
         ask(ix, out);
         std::sort(out.begin(), out.end());
         out.erase(std::unique(out.begin(), out.end()), out.end());
-        const bool intact = std::all_of(out.begin(), out.end(), [&](int i) { return arr->ObjectAt(i) == ix.Objs[std::size_t(i)]; });
+        bool intact = true;
+        for (int& i : out) {
+            const TSchemObject* filed = ix.Objs[std::size_t(i)];
+            i = IndexOfSlot(ix, i);
+            intact = intact && arr->ObjectAt(i) == filed;
+        }
         if (intact)
             return true;
     }
@@ -183,6 +393,11 @@ bool Answer(TObjType kind, std::vector<int>& out, Ask ask)
 void InvalidateSpatialIndex()
 {
     ++State().Generation;
+}
+
+quint64 SpatialIndexBuilds()
+{
+    return gBuilds;
 }
 
 void SetSpatialIndexEnabled(bool on)

@@ -9,11 +9,12 @@
 // Only kinds whose objects are hit inside their rectangle (SchemArrayHitsInRect) are indexed;
 // for the others the index answers false and the caller scans.
 //
-// The index of a kind is rebuilt lazily, at the first question after anything that may have
-// moved, added, removed or reordered objects: the scheme's geometry stamp changed
-// (SchemGeometryStamp: objects created, destroyed, erased for a change, moved with their
-// line ends, reloaded), the array's length changed, a candidate's slot no longer holds the
-// object it held, or InvalidateSpatialIndex was called (loads, sorting, clearing).
+// The index of a kind follows the changes at the first question after them: elements taken
+// out of the array or appended to it, and the objects noted as changed (SchemGeometryNotesSince:
+// moved, reloaded, repainted after a change of look) are refiled one by one; an object whose
+// place did not change is left where it is. It is rebuilt whole when that cannot be done: the
+// array reordered (TSchemObjectsArr::Reorders), the notes lost, a candidate's slot no longer
+// holding the object it held, or InvalidateSpatialIndex called (loads, sorting, clearing).
 //
 // User-interface thread only.
 
@@ -28,6 +29,9 @@ void InvalidateSpatialIndex();
 // default; comparisons and benchmarks switch it.
 void SetSpatialIndexEnabled(bool on);
 bool SpatialIndexEnabled();
+
+// How many times an index of a kind was built whole, since the start.
+quint64 SpatialIndexBuilds();
 
 // Array indexes, ascending, of the objects of kind whose rectangle (GetRect, scheme units)
 // widened by one unit meets the box [x1, x2] x [y1, y2]. False when kind is not indexed.

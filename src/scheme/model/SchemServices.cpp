@@ -52,6 +52,11 @@ ISchemArrays* SchemArraysService()
 
 namespace {
 quint64 gGeometryStamp = 0;
+// The notes since gNotesFrom, one per stamp after it (gNotes[k] was noted at stamp
+// gNotesFrom + k + 1); bounded, so that a load of many objects costs no memory here.
+constexpr std::size_t kMaxGeometryNotes = 1 << 14;
+std::vector<TSchemGeometryNote> gNotes;
+quint64 gNotesFrom = 0;
 } // namespace
 
 quint64 SchemGeometryStamp()
@@ -59,9 +64,30 @@ quint64 SchemGeometryStamp()
     return gGeometryStamp;
 }
 
-void NoteSchemGeometryChange()
+void NoteSchemGeometryChange(const void* obj, int arrayIndex)
 {
     ++gGeometryStamp;
+    if (!obj) {
+        gNotes.clear();
+        gNotesFrom = gGeometryStamp;
+        return;
+    }
+    if (gNotes.size() >= kMaxGeometryNotes) {
+        // The older half goes: a cache asked since then keeps following one object at a time.
+        const std::size_t drop = gNotes.size() / 2;
+        gNotes.erase(gNotes.begin(), gNotes.begin() + std::ptrdiff_t(drop));
+        gNotesFrom += drop;
+    }
+    gNotes.push_back(TSchemGeometryNote{obj, arrayIndex});
+}
+
+bool SchemGeometryNotesSince(quint64 stamp, std::vector<TSchemGeometryNote>& out)
+{
+    out.clear();
+    if (stamp < gNotesFrom || stamp > gGeometryStamp)
+        return false;
+    out.assign(gNotes.begin() + std::ptrdiff_t(stamp - gNotesFrom), gNotes.end());
+    return true;
 }
 
 ISchemEditorTools* SchemEditorToolsService()

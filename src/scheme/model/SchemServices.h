@@ -18,6 +18,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <vector>
 
 class QImage;
 class QObject;
@@ -228,7 +229,17 @@ ISchemArrays* SchemArraysService();
 // object is created or destroyed, erased for a change, moved with its line ends or reloaded.
 // Caches of object positions (the arrays' spatial index) compare it.
 quint64 SchemGeometryStamp();
-void NoteSchemGeometryChange();
+// obj: the object concerned and arrayIndex its place in its array when known, so that the
+// caches can follow that one object; nullptr: anything may have changed.
+void NoteSchemGeometryChange(const void* obj = nullptr, int arrayIndex = -1);
+struct TSchemGeometryNote
+{
+    const void* Obj;
+    int ArrayIndex;
+};
+// The objects noted after stamp, oldest first (an object may repeat); false when the notes
+// since then are no longer all kept (too many, or one without an object): rebuild then.
+bool SchemGeometryNotesSince(quint64 stamp, std::vector<TSchemGeometryNote>& out);
 
 // ---------------------------------------------------------------------------------------
 // The editing tools: the editor palette, the group-operations window, the element JSON text

@@ -620,9 +620,55 @@ QRegion TPolyPixObject::GetRegion(double sc)
     return region;
 }
 
+namespace {
+
+// Squared distance from p to the segment [a, b].
+double SegmentDistance2(double px, double py, double ax, double ay, double bx, double by)
+{
+    const double dx = bx - ax;
+    const double dy = by - ay;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double ex = ax + t * dx - px;
+    const double ey = ay + t * dy - py;
+    return ex * ex + ey * ey;
+}
+
+} // namespace
+
+bool TPolyPixObject::FarFromLine(int X, int Y, double sc) const
+{
+    if (fIsPolygon || fPix.isEmpty())
+        return false;
+    // The band of GetRegion reaches from the line at most its miter limit (twice the width)
+    // at a sharp join; the square caps and the rounding to whole pixels stay well inside
+    // that plus a few pixels.
+    const double width = std::max(RoundHalfEven(sc * fTol), 2);
+    const double reach = 2 * width + 3;
+    const double reach2 = reach * reach;
+    double ax = RoundHalfEven((fPix[0].X + fXo) * sc);
+    double ay = RoundHalfEven((fPix[0].Y + fYo) * sc);
+    if (fPix.size() == 1)
+        return SegmentDistance2(X, Y, ax, ay, ax, ay) > reach2;
+    for (qsizetype i = 1; i < fPix.size(); ++i) {
+        const double bx = RoundHalfEven((fPix[i].X + fXo) * sc);
+        const double by = RoundHalfEven((fPix[i].Y + fYo) * sc);
+        if (SegmentDistance2(X, Y, ax, ay, bx, by) <= reach2)
+            return false;
+        ax = bx;
+        ay = by;
+    }
+    return true;
+}
+
 bool TPolyPixObject::HitTest(int X, int Y, int Scale)
 {
     if (!TSchemObject::HitTest(X, Y, Scale))
+        return false;
+    // Most candidates of a press lie in a line's rectangle but away from the line: they are
+    // told apart by arithmetic, and only the points near the line need its drawn band.
+    if (FarFromLine(X, Y, Scale / 100.0))
         return false;
     return GetRegion(Scale / 100.0).contains(QPoint(X, Y));
 }

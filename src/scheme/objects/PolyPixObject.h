@@ -76,6 +76,9 @@ public:
     TIntRect GetRect() override;
     QRegion GetRegion(double sc) override;
     bool HitTest(int X, int Y, int Scale) override;
+    // True when the client point (X, Y) at scale sc lies surely outside the band of a
+    // polyline's region; false for polygons and points near the line.
+    bool FarFromLine(int X, int Y, double sc) const;
     bool HasVisibleVertices() const override { return fIsVisibleVertex; }
 
     // -- vertex operations ---------------------------------------------------------------

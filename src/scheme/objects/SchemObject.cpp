@@ -187,12 +187,12 @@ void TObjMessage::SplitLParam(qint32 lParam, int& x, int& y)
 TSchemObject::TSchemObject()
     : fIdKontur(ActiveKontur.Id), fIdLayer(ActiveLayerId), fIdNetwork(ActiveNetwork.Id)
 {
-    NoteSchemGeometryChange();
+    NoteSchemGeometryChange(this, fArrayId);
 }
 
 TSchemObject::~TSchemObject()
 {
-    NoteSchemGeometryChange();
+    NoteSchemGeometryChange(this, fArrayId);
 }
 
 void TSchemObject::AddRef()
@@ -327,7 +327,7 @@ void TSchemObject::PaintOnWindow(ISchemWindow* Form)
 
 void TSchemObject::ClearPlace(ISchemWindow* Sender)
 {
-    NoteSchemGeometryChange();
+    NoteSchemGeometryChange(this, fArrayId);
     if (Sender) {
         InvalidateOnForm(Sender);
         return;
@@ -345,7 +345,7 @@ void TSchemObject::PaintAllWindows(ISchemWindow* Sender)
 
 void TSchemObject::UpdateAllWindows(ISchemWindow* Sender)
 {
-    NoteSchemGeometryChange();
+    NoteSchemGeometryChange(this, fArrayId);
     for (ISchemWindow* w : OpenWindows()) {
         if (w == Sender)
             continue;
@@ -483,7 +483,7 @@ void TSchemObject::OffsetObj(float X, float Y)
 
 void TSchemObject::MoveWithDepends(double dX, double dY)
 {
-    NoteSchemGeometryChange();
+    NoteSchemGeometryChange(this, fArrayId);
     fXo = float(fXo + dX);
     fYo = float(fYo + dY);
     if (depends().isEmpty())

@@ -778,3 +778,33 @@ TEST_F(ArraysTest, PaintAllPaintsFilledSlotsWithTheWindowsView)
 }
 
 } // namespace
+
+TEST_F(ArraysTest, FindFollowsElementsTakenOutAndAdded)
+{
+    TArr arr;
+    // Duplicate ids and new objects (id -1, then given an id) among them, as after edits.
+    for (int i = 0; i < 60; ++i)
+        arr.Add(-1)->Set(i % 7 == 0 ? 5 : 100 + i, i);
+    arr.Find(5);
+    std::mt19937 rnd(11);
+    for (int step = 0; step < 40; ++step) {
+        if (step % 3 == 0) {
+            TTestElem* o = arr.Add(-1);
+            o->Set(-1, 1000 + step);
+            if (step % 2 == 0)
+                o->Set(500 + step, 1000 + step);
+        } else {
+            arr.Del(int(rnd() % unsigned(arr.Length())));
+        }
+        // Every id answers the first element that carries it, as a scan does.
+        for (int id : {5, -1, 100, 120, 159, 500, 518, 539, 777}) {
+            TTestElem* scanned = nullptr;
+            for (int i = 0; i < arr.Length() && !scanned; ++i) {
+                if (arr.GetObj(i)->Id() == id)
+                    scanned = arr.GetObj(i);
+            }
+            EXPECT_EQ(arr.Find(id), scanned) << step << ": " << id;
+        }
+        ExpectPositionsConsistent(arr);
+    }
+}

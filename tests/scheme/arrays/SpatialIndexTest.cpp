@@ -202,4 +202,54 @@ TEST_F(SpatialIndexTest, FollowsMovesAdditionsDeletionsAndReordering)
     ExpectSameAnswers(Points(150));
 }
 
+TEST_F(SpatialIndexTest, FollowsSingleEditsWithoutBuildingTheIndexAgain)
+{
+    ExpectSameAnswers(Points(60));
+    const quint64 builds = SpatialIndexBuilds();
+    QRandomGenerator rnd(99);
+    auto place = [](const TSchemObject* o) { return QPointF(o->Xo() + 1, o->Yo() + 1); };
+    // Enough steps that the taken-out places are compacted on the way.
+    for (int step = 0; step < 200; ++step) {
+        std::vector<QPointF> around;
+        TUsel* node = UselArr->GetObj(int(rnd.bounded(UselArr->Length())));
+        TTKam* kam = TKamArr->GetObj(int(rnd.bounded(TKamArr->Length())));
+        around.push_back(place(node));
+        around.push_back(place(kam));
+        switch (step % 5) {
+        case 0:
+            node->OffsetObj(float(rnd.bounded(600)) - 300, float(rnd.bounded(600)) - 300);
+            kam->MoveWithDepends(-120, 75);
+            break;
+        case 1:
+            // A change of look only.
+            node->SetColBorder(TColor(rnd.bounded(0xffffff)));
+            node->ClearPlace(nullptr);
+            node->UpdateAllWindows(nullptr);
+            break;
+        case 2: {
+            // Moved, then an element before it taken out: it now stands one place lower.
+            const int at = node->ArrayId();
+            node->OffsetObj(45, 45);
+            if (at > 0)
+                UselArr->Del(int(rnd.bounded(at)));
+            break;
+        }
+        case 3:
+            UselArr->Del(node->ArrayId());
+            TKamArr->Del(kam->ArrayId());
+            break;
+        default:
+            Put(*UselArr, 200000 + step, float(around[0].x()) + 3, float(around[0].y()))->SetIdNetwork(step % 2 == 0 ? 5 : 9);
+            Put(*TKamArr, 200100 + step, float(around[1].x()), float(around[1].y()) + 2);
+            break;
+        }
+        if (UselArr->GetObj(node->ArrayId()) == node)
+            around.push_back(place(node));
+        const std::vector<QPointF> more = Points(20);
+        around.insert(around.end(), more.begin(), more.end());
+        ExpectSameAnswers(around);
+    }
+    EXPECT_EQ(SpatialIndexBuilds(), builds);
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -636,6 +637,46 @@ TEST_F(PolyPixObjectTest, VertexFieldsOfARow)
         EXPECT_EQ(back->ColBgnd(), c.type == obLine ? 0xFF : 0);
         EXPECT_EQ(back->ColBorder(), c.type == obLine ? 0xFF00 : 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Random polylines with sharp turns, of several widths, at several scales: the press answers
+// exactly what the drawn band's region answers, at a pixel in four of the rectangle, and the
+// arithmetic alone settles most of them.
+TEST_F(PolyPixObjectTest, HitTestAnswersAsTheBandRegionOnRandomLines)
+{
+    std::mt19937 rng(20261214);
+    std::uniform_real_distribution<float> coord(-120, 120);
+    int settled = 0;
+    int hits = 0;
+    for (int shape = 0; shape < 12; ++shape) {
+        TOwned<TShape> o;
+        TPts pts;
+        const int count = 2 + int(rng() % 5);
+        for (int v = 0; v < count; ++v)
+            pts.append({coord(rng), coord(rng)});
+        Shape(o, pts, false, 200 + coord(rng), 200 + coord(rng));
+        o->SetTol(int(rng() % 6) + 1);
+        for (int scale : {37, 100, 160}) {
+            const double sc = scale / 100.0;
+            const QRegion band = o->GetRegion(sc);
+            const TIntRect r = o->GetRect();
+            for (int x = int(r.Left * sc) - 3; x <= int(r.Right * sc) + 3; x += 2) {
+                for (int y = int(r.Top * sc) - 3 + shape % 2; y <= int(r.Bottom * sc) + 3; y += 2) {
+                    const bool inRect = o->TSchemObject::HitTest(x, y, scale);
+                    const bool want = inRect && band.contains(QPoint(x, y));
+                    ASSERT_EQ(o->HitTest(x, y, scale), want) << shape << " at " << scale << "%: " << x << "," << y;
+                    hits += want ? 1 : 0;
+                    settled += inRect && o->FarFromLine(x, y, sc) ? 1 : 0;
+                }
+            }
+        }
+    }
+    EXPECT_GT(hits, 1000);
+    EXPECT_GT(settled, 5 * hits);
 }
 
 } // namespace

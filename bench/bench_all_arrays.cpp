@@ -90,7 +90,7 @@ void LoadTown()
         o->SetIsReady(true);
     }
     EditorState.Init();
-    EditorState.SetModeFlags(TEditModes{emEditor});
+    EditorState.SetModeFlags(TEditModes {emEditor});
 }
 
 std::vector<std::pair<int, int>> Points()
@@ -182,7 +182,7 @@ void PressAt(TBenchWindow& window, int x, int y)
         o->SetInEdit(false);
     EditorState.Init();
     EditorState.ObjId = -1;
-    EditorState.SetModeFlags(TEditModes{emEditor});
+    EditorState.SetModeFlags(TEditModes {emEditor});
 }
 
 void BM_Press(benchmark::State& state)

@@ -18,107 +18,119 @@ namespace {
 
 constexpr int kCols = 6;
 
-std::unique_ptr<TXSGridPro> NewGrid() {
-  auto g = std::make_unique<TXSGridPro>();
-  g->SetColCount(kCols);
-  g->SetCaptions({QStringLiteral("Наименование"), QStringLiteral("Адрес"), QStringLiteral("Нагрузка"),
-                  QStringLiteral("Расход"), QStringLiteral("Напор"), QStringLiteral("Отметка")});
-  g->ColAttr(3)->SetColType(ctNumeric);
-  g->ColAttr(3)->SetConditions(true);
-  g->resize(900, 700);
-  g->show();
-  return g;
+std::unique_ptr<TXSGridPro> NewGrid()
+{
+    auto g = std::make_unique<TXSGridPro>();
+    g->SetColCount(kCols);
+    g->SetCaptions({QStringLiteral("Наименование"), QStringLiteral("Адрес"), QStringLiteral("Нагрузка"),
+        QStringLiteral("Расход"), QStringLiteral("Напор"), QStringLiteral("Отметка")});
+    g->ColAttr(3)->SetColType(ctNumeric);
+    g->ColAttr(3)->SetConditions(true);
+    g->resize(900, 700);
+    g->show();
+    return g;
 }
 
-void Fill(TXSGridPro& g, int rows) {
-  g.SetRowCount(rows + 1);
-  for (int r = 1; r <= rows; ++r) {
-    g.SetCells(0, r, QStringLiteral("Потребитель %1").arg(r));
-    g.SetCells(1, r, QStringLiteral("ул. Садовая, %1").arg(r % 300));
-    g.SetCells(2, r, QString::number(r * 0.37, 'f', 3));
-    g.SetCells(3, r, QString::number((r % 200) - 100));
-    g.SetCells(4, r, QString::number(r % 57));
-    g.SetCells(5, r, QString::number(100 + r % 13));
-  }
+void Fill(TXSGridPro& g, int rows)
+{
+    g.SetRowCount(rows + 1);
+    for (int r = 1; r <= rows; ++r) {
+        g.SetCells(0, r, QStringLiteral("Потребитель %1").arg(r));
+        g.SetCells(1, r, QStringLiteral("ул. Садовая, %1").arg(r % 300));
+        g.SetCells(2, r, QString::number(r * 0.37, 'f', 3));
+        g.SetCells(3, r, QString::number((r % 200) - 100));
+        g.SetCells(4, r, QString::number(r % 57));
+        g.SetCells(5, r, QString::number(100 + r % 13));
+    }
 }
 
-void Paint(TXSGridPro& g) {
-  QImage img(g.Grid->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-  g.Grid->viewport()->render(&img);
-  benchmark::DoNotOptimize(img.constBits());
+void Paint(TXSGridPro& g)
+{
+    QImage img(g.Grid->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    g.Grid->viewport()->render(&img);
+    benchmark::DoNotOptimize(img.constBits());
 }
 
-void BM_FillRows(benchmark::State& state) {
-  const int rows = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    auto g = NewGrid();
-    Fill(*g, rows);
-    benchmark::DoNotOptimize(g->RowCount());
-  }
-  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(state.iterations() * rows), benchmark::Counter::kIsRate);
+void BM_FillRows(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        auto g = NewGrid();
+        Fill(*g, rows);
+        benchmark::DoNotOptimize(g->RowCount());
+    }
+    state.counters["rows/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * rows), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FillRows)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_FirstPaintAfterFill(benchmark::State& state) {
-  auto g = NewGrid();
-  Fill(*g, static_cast<int>(state.range(0)));
-  for (auto _ : state) Paint(*g);
+void BM_FirstPaintAfterFill(benchmark::State& state)
+{
+    auto g = NewGrid();
+    Fill(*g, static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        Paint(*g);
 }
 BENCHMARK(BM_FirstPaintAfterFill)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // One step of the scroll bar further down, with the repaint it causes.
-void BM_ScrollStep(benchmark::State& state) {
-  auto g = NewGrid();
-  const int rows = static_cast<int>(state.range(0));
-  Fill(*g, rows);
-  int top = 1;
-  for (auto _ : state) {
-    top = top + 1 < rows - 30 ? top + 1 : 1;
-    g->SetTopRow(top);
-    Paint(*g);
-  }
+void BM_ScrollStep(benchmark::State& state)
+{
+    auto g = NewGrid();
+    const int rows = static_cast<int>(state.range(0));
+    Fill(*g, rows);
+    int top = 1;
+    for (auto _ : state) {
+        top = top + 1 < rows - 30 ? top + 1 : 1;
+        g->SetTopRow(top);
+        Paint(*g);
+    }
 }
 BENCHMARK(BM_ScrollStep)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // Heap per filled row: six short texts and the row's own list.
-void BM_MemoryPerRow(benchmark::State& state) {
-  const int rows = static_cast<int>(state.range(0));
-  double perRow = 0, perEmptyRow = 0;
-  for (auto _ : state) {
-    auto g = NewGrid();
-    const auto before = mallinfo2().uordblks;
-    g->SetRowCount(rows + 1);
-    const auto sized = mallinfo2().uordblks;
-    Fill(*g, rows);
-    const auto filled = mallinfo2().uordblks;
-    perEmptyRow = static_cast<double>(sized - before) / rows;
-    perRow = static_cast<double>(filled - before) / rows;
-  }
-  state.counters["bytes/empty row"] = perEmptyRow;
-  state.counters["bytes/filled row"] = perRow;
+void BM_MemoryPerRow(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    double perRow = 0, perEmptyRow = 0;
+    for (auto _ : state) {
+        auto g = NewGrid();
+        const auto before = mallinfo2().uordblks;
+        g->SetRowCount(rows + 1);
+        const auto sized = mallinfo2().uordblks;
+        Fill(*g, rows);
+        const auto filled = mallinfo2().uordblks;
+        perEmptyRow = static_cast<double>(sized - before) / rows;
+        perRow = static_cast<double>(filled - before) / rows;
+    }
+    state.counters["bytes/empty row"] = perEmptyRow;
+    state.counters["bytes/filled row"] = perRow;
 }
 BENCHMARK(BM_MemoryPerRow)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_SortByNumber(benchmark::State& state) {
-  auto g = NewGrid();
-  const int rows = static_cast<int>(state.range(0));
-  Fill(*g, rows);
-  for (auto _ : state) {
-    SortGrid(g.get(), 3, 1, rows, QStringLiteral("n"));
-    state.PauseTiming();
-    SortGrid(g.get(), 0, 1, rows, QStringLiteral("s"));  // back to a mixed order
-    state.ResumeTiming();
-  }
+void BM_SortByNumber(benchmark::State& state)
+{
+    auto g = NewGrid();
+    const int rows = static_cast<int>(state.range(0));
+    Fill(*g, rows);
+    for (auto _ : state) {
+        SortGrid(g.get(), 3, 1, rows, QStringLiteral("n"));
+        state.PauseTiming();
+        SortGrid(g.get(), 0, 1, rows, QStringLiteral("s")); // back to a mixed order
+        state.ResumeTiming();
+    }
 }
 BENCHMARK(BM_SortByNumber)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

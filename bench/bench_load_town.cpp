@@ -41,124 +41,141 @@ int gTown = 200000;
 
 // The town's database, generated on first use: a large town takes longer to
 // generate than a server may take to start.
-QString TownDb() {
-  const QString file = QDir::temp().filePath(QStringLiteral("vd-bench-town-%1.db").arg(gTown));
-  if (QFile::exists(file)) return file;
-  const QString part = file + QStringLiteral(".part");
-  QFile::remove(part);
-  fprintf(stderr, "generating a town of %d elements into %s\n", gTown, qPrintable(file));
-  QProcess p;
-  p.setProcessChannelMode(QProcess::ForwardedChannels);
-  p.start(QString::fromLocal8Bit(qgetenv("VD_DEVSERVER")),
-          {QStringLiteral("--db"), part, QStringLiteral("--generate-town"), QString::number(gTown)});
-  if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !QFile::rename(part, file)) {
-    fprintf(stderr, "the town was not generated\n");
-    std::exit(1);
-  }
-  return file;
+QString TownDb()
+{
+    const QString file = QDir::temp().filePath(QStringLiteral("vd-bench-town-%1.db").arg(gTown));
+    if (QFile::exists(file))
+        return file;
+    const QString part = file + QStringLiteral(".part");
+    QFile::remove(part);
+    fprintf(stderr, "generating a town of %d elements into %s\n", gTown, qPrintable(file));
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QString::fromLocal8Bit(qgetenv("VD_DEVSERVER")),
+        {QStringLiteral("--db"), part, QStringLiteral("--generate-town"), QString::number(gTown)});
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 ||
+        !QFile::rename(part, file)) {
+        fprintf(stderr, "the town was not generated\n");
+        std::exit(1);
+    }
+    return file;
 }
 
 // CPU seconds (user and system) of this process, all threads.
-double ClientCpu() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+double ClientCpu()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // CPU seconds (user and system) of the server process, from its /proc stat line.
-double ServerCpu() {
-  QFile f(QStringLiteral("/proc/%1/stat").arg(gServer->ProcessId()));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray line = f.readAll();
-  // The fields after the command name, which is in parentheses and may hold spaces:
-  // state is field 3, utime 14 and stime 15.
-  const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
-  if (rest.size() < 13) return 0;
-  return double(rest[11].toLongLong() + rest[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+double ServerCpu()
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(gServer->ProcessId()));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = f.readAll();
+    // The fields after the command name, which is in parentheses and may hold spaces:
+    // state is field 3, utime 14 and stime 15.
+    const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (rest.size() < 13)
+        return 0;
+    return double(rest[11].toLongLong() + rest[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
-void Setup() {
-  if (gServer) return;
-  gServer = new TDevServer(TDevServer::TOptions(), TownDb());
-  if (!gServer->Started()) {
-    fprintf(stderr, "devserver did not start: %s\n", qPrintable(gServer->Error()));
-    std::exit(1);
-  }
-  gServer->AddUser(QStringLiteral("bench"), 1, 1);
-  TDevServer::TLogin login;
-  gDm = gServer->OpenDm(QStringLiteral("bench"), &login);
-  UserRoleId = login.UserRoleId;
-  DynamicLoading = false;
-  EditorState.Init();
-  InitSchemArrays();
-  RegisterService<ISchemLoadService>(&SchemLoadServiceInstance());
-  ResetLoadKonts();
-  // The first model open to the user: the generated town.
-  Dm->cdsPotrSystem->Close();
-  Dm->SConnection1->Call(QStringLiteral("DB_Objects"),
-                         {0, 0, 0, QString(), QString::number(UserRoleId), TRemoteValue::Bool16(true), 10});
-  Dm->cdsPotrSystem->Open();
-  ActiveObjectId = Dm->cdsPotrSystem->IsEmpty() ? -1 : Dm->cdsPotrSystem->FieldByName(QStringLiteral("Id"))->AsInteger();
-  Dm->cdsPotrSystem->Close();
-  if (ActiveObjectId < 1) {
-    fprintf(stderr, "the generated town is not open to the bench user\n");
-    std::exit(1);
-  }
+void Setup()
+{
+    if (gServer)
+        return;
+    gServer = new TDevServer(TDevServer::TOptions(), TownDb());
+    if (!gServer->Started()) {
+        fprintf(stderr, "devserver did not start: %s\n", qPrintable(gServer->Error()));
+        std::exit(1);
+    }
+    gServer->AddUser(QStringLiteral("bench"), 1, 1);
+    TDevServer::TLogin login;
+    gDm = gServer->OpenDm(QStringLiteral("bench"), &login);
+    UserRoleId = login.UserRoleId;
+    DynamicLoading = false;
+    EditorState.Init();
+    InitSchemArrays();
+    RegisterService<ISchemLoadService>(&SchemLoadServiceInstance());
+    ResetLoadKonts();
+    // The first model open to the user: the generated town.
+    Dm->cdsPotrSystem->Close();
+    Dm->SConnection1->Call(QStringLiteral("DB_Objects"),
+        {0, 0, 0, QString(), QString::number(UserRoleId), TRemoteValue::Bool16(true), 10});
+    Dm->cdsPotrSystem->Open();
+    ActiveObjectId =
+        Dm->cdsPotrSystem->IsEmpty() ? -1 : Dm->cdsPotrSystem->FieldByName(QStringLiteral("Id"))->AsInteger();
+    Dm->cdsPotrSystem->Close();
+    if (ActiveObjectId < 1) {
+        fprintf(stderr, "the generated town is not open to the bench user\n");
+        std::exit(1);
+    }
 }
 
-int Loaded() {
-  int n = 0;
-  for (TObjType kind : SchemArraysOrder) n += SchemArrayLength(kind);
-  return n;
+int Loaded()
+{
+    int n = 0;
+    for (TObjType kind : SchemArraysOrder)
+        n += SchemArrayLength(kind);
+    return n;
 }
 
-void BM_LoadTownOverLoopback(benchmark::State& state) {
-  Setup();
-  int rows = 0;
-  double client = 0;
-  double server = 0;
-  double wall = 0;
-  for (auto _ : state) {
-    // Each load starts from empty arrays, as choosing a model does.
-    state.PauseTiming();
-    ClearAll();
-    state.ResumeTiming();
-    const double c0 = ClientCpu();
-    const double s0 = ServerCpu();
-    const auto t0 = std::chrono::steady_clock::now();
-    LoadSchemFromServer(0);
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    client += ClientCpu() - c0;
-    server += ServerCpu() - s0;
-    rows = Loaded();
-  }
-  const double n = double(state.iterations());
-  state.counters["objects"] = rows;
-  state.counters["rows/s"] = benchmark::Counter(n * rows, benchmark::Counter::kIsRate);
-  state.counters["client CPU s"] = client / n;
-  state.counters["server CPU s"] = server / n;
-  state.counters["client CPU %"] = 100 * client / wall;
-  state.counters["server CPU %"] = 100 * server / wall;
+void BM_LoadTownOverLoopback(benchmark::State& state)
+{
+    Setup();
+    int rows = 0;
+    double client = 0;
+    double server = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        // Each load starts from empty arrays, as choosing a model does.
+        state.PauseTiming();
+        ClearAll();
+        state.ResumeTiming();
+        const double c0 = ClientCpu();
+        const double s0 = ServerCpu();
+        const auto t0 = std::chrono::steady_clock::now();
+        LoadSchemFromServer(0);
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        client += ClientCpu() - c0;
+        server += ServerCpu() - s0;
+        rows = Loaded();
+    }
+    const double n = double(state.iterations());
+    state.counters["objects"] = rows;
+    state.counters["rows/s"] = benchmark::Counter(n * rows, benchmark::Counter::kIsRate);
+    state.counters["client CPU s"] = client / n;
+    state.counters["server CPU s"] = server / n;
+    state.counters["client CPU %"] = 100 * client / wall;
+    state.counters["server CPU %"] = 100 * server / wall;
 }
 // Real time is the user's wait; the counters give each side's CPU time of one load.
 // Three loads, each reported, with their median.
 BENCHMARK(BM_LoadTownOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  if (qEnvironmentVariableIsEmpty("VD_DEVSERVER")) qputenv("VD_DEVSERVER", VD_DEVSERVER_PATH);
-  bool ok = false;
-  const int town = qEnvironmentVariableIntValue("VD_BENCH_TOWN", &ok);
-  if (ok && town > 0) gTown = town;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  DoneSchemArrays();
-  RegisterService<ISchemLoadService>(nullptr);
-  if (gDm) gDm->SConnection1->Close();
-  gDm.reset();
-  Dm = nullptr;
-  delete gServer;
-  return 0;
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("VD_DEVSERVER"))
+        qputenv("VD_DEVSERVER", VD_DEVSERVER_PATH);
+    bool ok = false;
+    const int town = qEnvironmentVariableIntValue("VD_BENCH_TOWN", &ok);
+    if (ok && town > 0)
+        gTown = town;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    DoneSchemArrays();
+    RegisterService<ISchemLoadService>(nullptr);
+    if (gDm)
+        gDm->SConnection1->Close();
+    gDm.reset();
+    Dm = nullptr;
+    delete gServer;
+    return 0;
 }

@@ -14,49 +14,58 @@ namespace {
 TDevServer* gServer = nullptr;
 std::unique_ptr<TSocketConnection> gConn;
 
-void Setup() {
-  if (gServer) return;
-  gServer = new TDevServer();
-  if (!gServer->Started()) {
-    fprintf(stderr, "devserver did not start: %s\n", qPrintable(gServer->Error()));
-    std::exit(1);
-  }
-  gServer->AddUser(QStringLiteral("bench"), 1, 1);
-  gConn = gServer->Connect(QStringLiteral("bench"));
-  TDevServer::Login(*gConn);
+void Setup()
+{
+    if (gServer)
+        return;
+    gServer = new TDevServer();
+    if (!gServer->Started()) {
+        fprintf(stderr, "devserver did not start: %s\n", qPrintable(gServer->Error()));
+        std::exit(1);
+    }
+    gServer->AddUser(QStringLiteral("bench"), 1, 1);
+    gConn = gServer->Connect(QStringLiteral("bench"));
+    TDevServer::Login(*gConn);
 }
 
-void BM_OpenDataSet(benchmark::State& state) {
-  Setup();
-  const int rows = static_cast<int>(state.range(0));
-  TClientDataSet ds(QStringLiteral("dspSchema"), gConn.get());
-  for (auto _ : state) {
-    state.PauseTiming();
-    gConn->Call(QStringLiteral("Test_PrepareRows"), {QStringLiteral("dspSchema"), rows});
-    ds.Close();
-    state.ResumeTiming();
-    ds.Open();
-    benchmark::DoNotOptimize(ds.RecordCount());
-  }
-  state.SetItemsProcessed(state.iterations() * rows);
-  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * rows, benchmark::Counter::kIsRate);
+void BM_OpenDataSet(benchmark::State& state)
+{
+    Setup();
+    const int rows = static_cast<int>(state.range(0));
+    TClientDataSet ds(QStringLiteral("dspSchema"), gConn.get());
+    for (auto _ : state) {
+        state.PauseTiming();
+        gConn->Call(QStringLiteral("Test_PrepareRows"), {QStringLiteral("dspSchema"), rows});
+        ds.Close();
+        state.ResumeTiming();
+        ds.Open();
+        benchmark::DoNotOptimize(ds.RecordCount());
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["rows/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * rows, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_OpenDataSet)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_SmallCall(benchmark::State& state) {
-  Setup();
-  for (auto _ : state) benchmark::DoNotOptimize(gConn->Call(QStringLiteral("IamLive")).ToInt());
-  state.counters["calls/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+void BM_SmallCall(benchmark::State& state)
+{
+    Setup();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gConn->Call(QStringLiteral("IamLive")).ToInt());
+    state.counters["calls/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SmallCall)->UseRealTime();
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  if (qEnvironmentVariableIsEmpty("VD_DEVSERVER")) qputenv("VD_DEVSERVER", VD_DEVSERVER_PATH);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  gConn.reset();
-  delete gServer;
-  return 0;
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("VD_DEVSERVER"))
+        qputenv("VD_DEVSERVER", VD_DEVSERVER_PATH);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    gConn.reset();
+    delete gServer;
+    return 0;
 }

@@ -50,8 +50,7 @@ std::unique_ptr<TSchemForm> gForm;
 QTemporaryDir* gDir = nullptr;
 int gTownSide = 0;
 
-template <class T>
-T* Add(TSchemObjectsArr<T>* arr, int id, float x, float y)
+template <class T> T* Add(TSchemObjectsArr<T>* arr, int id, float x, float y)
 {
     T* o = arr->Add(-1);
     o->SetId(id);
@@ -101,7 +100,7 @@ void BuildTown(int objects)
         auto take = [&budget] { return budget-- > 0; };
 
         // Four chambers along the street; the main and hot-water lines between them.
-        const TRealPoint corner{x0 - 100, y0 - 100};
+        const TRealPoint corner {x0 - 100, y0 - 100};
         for (int k = 0; k < 4 && take(); ++k) {
             TTKam* tk = Add(TKamArr, ++id, corner.X + k * 300, corner.Y);
             tk->SetSign(QStringLiteral("ТК"));
@@ -174,7 +173,7 @@ void Setup()
     IniOnServer = true;
     IniPath = gDir->path() + "/";
     UserId = 1;
-    ParamSet.Grid = TGridParams{};
+    ParamSet.Grid = TGridParams {};
     ParamSet.Bgnd.Schema = true;
     ParamSet.ViewObj.TkUzCap = true;
     InitColElements();
@@ -186,7 +185,7 @@ void Setup()
     ActiveNetwork.Base = 0;
     ActiveKontur.Id = 1;
     EditorState.Init();
-    EditorState.SetModeFlags(TEditModes{emInfo});
+    EditorState.SetModeFlags(TEditModes {emInfo});
     RegisterService<ISchemAppearance>(&SchemTablesAppearance());
     for (TObjType kind : {obPotr, obTKam, obUsel, obPipeLab}) {
         ObjFonts[kind].fSize = 13;
@@ -236,7 +235,8 @@ void SavePicture(const char* name, benchmark::State& state)
     const QString dir = qEnvironmentVariable("VD_BENCH_SAVE_DIR");
     if (dir.isEmpty())
         return;
-    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(dir, QLatin1String(name)).arg(state.range(0)).arg(state.range(1));
+    const QString file =
+        QStringLiteral("%1/%2-%3-%4.png").arg(dir, QLatin1String(name)).arg(state.range(0)).arg(state.range(1));
     if (!gForm->BackBuffer()->save(file))
         std::fprintf(stderr, "could not write %s\n", qPrintable(file));
 }

@@ -48,7 +48,9 @@ TDataPacket SchemePacket()
 {
     using T = TValueType;
     TDataPacket p;
-    const auto field = [&p](const char* name, T type) { p.Fields.append(TFieldDef{QString::fromLatin1(name), type, 0, false}); };
+    const auto field = [&p](const char* name, T type) {
+        p.Fields.append(TFieldDef {QString::fromLatin1(name), type, 0, false});
+    };
     field("Id", T::Int32);
     field("IdObject", T::Int32);
     field("Tip", T::Int32);

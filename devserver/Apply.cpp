@@ -12,219 +12,265 @@ namespace {
 
 const QString kNotFound = QStringLiteral("Запись не найдена");
 
-class TWriter {
+class TWriter
+{
 public:
-  TWriter(TStorage& db, const TPreparedProvider& p) : fDb(db), fP(p) {
-    fTable = FindTable(p.Table);
-    if (!fTable) throw EStorageError(QStringLiteral("Нет таблицы %1").arg(p.Table));
-    const QList<TFieldDef>& fields = p.Packet.Fields;
-    for (const TFieldDef& f : fields) fColumn.append(fTable->Column(f.Name));
-    for (const QString& k : p.KeyFields) {
-      const int i = p.Packet.FieldIndex(k);
-      if (i < 0 || !fColumn[i]) throw EStorageError(QStringLiteral("Ключевое поле %1 не записывается в %2").arg(k, p.Table));
-      fKeys.append(i);
+    TWriter(TStorage& db, const TPreparedProvider& p) : fDb(db), fP(p)
+    {
+        fTable = FindTable(p.Table);
+        if (!fTable)
+            throw EStorageError(QStringLiteral("Нет таблицы %1").arg(p.Table));
+        const QList<TFieldDef>& fields = p.Packet.Fields;
+        for (const TFieldDef& f : fields)
+            fColumn.append(fTable->Column(f.Name));
+        for (const QString& k : p.KeyFields) {
+            const int i = p.Packet.FieldIndex(k);
+            if (i < 0 || !fColumn[i])
+                throw EStorageError(QStringLiteral("Ключевое поле %1 не записывается в %2").arg(k, p.Table));
+            fKeys.append(i);
+        }
+        for (const auto& s : p.Scope)
+            if (!fTable->Column(s.first))
+                throw EStorageError(QStringLiteral("Нет поля %1 в таблице %2").arg(s.first, p.Table));
     }
-    for (const auto& s : p.Scope)
-      if (!fTable->Column(s.first)) throw EStorageError(QStringLiteral("Нет поля %1 в таблице %2").arg(s.first, p.Table));
-  }
 
-  // Each returns an empty string on success, else the refusal.
-  QString Delete(const TRow& o) {
-    if (!fP.CanDelete) return QStringLiteral("Удаление записей запрещено");
-    QVariantList params;
-    const QString where = Where(o, params);
-    if (where.isEmpty()) return QStringLiteral("Нет ключевых полей для поиска записи");
-    return Run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QuoteIdent(fTable->Name), where), params, true);
-  }
+    // Each returns an empty string on success, else the refusal.
+    QString Delete(const TRow& o)
+    {
+        if (!fP.CanDelete)
+            return QStringLiteral("Удаление записей запрещено");
+        QVariantList params;
+        const QString where = Where(o, params);
+        if (where.isEmpty())
+            return QStringLiteral("Нет ключевых полей для поиска записи");
+        return Run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QuoteIdent(fTable->Name), where), params, true);
+    }
 
-  QString Update(const TRow& o, const TRow& n) {
-    if (!fP.CanUpdate) return QStringLiteral("Изменение записей запрещено");
-    if (const QString big = TooLarge(n); !big.isEmpty()) return big;
-    QStringList sets;
-    QVariantList params;
-    for (int i = 0; i < fColumn.size(); ++i) {
-      if (!fColumn[i] || Cell(o, i) == Cell(n, i)) continue;
-      const QString& name = fColumn[i]->Name;
-      if (fP.FixedFields.contains(name, Qt::CaseInsensitive) || InScope(name))
-        return QStringLiteral("Поле %1 изменять нельзя").arg(name);
-      sets.append(QuoteIdent(name) + QStringLiteral(" = ?"));
-      params.append(TStorage::ToSql(fColumn[i]->Type, Written(n, i)));
+    QString Update(const TRow& o, const TRow& n)
+    {
+        if (!fP.CanUpdate)
+            return QStringLiteral("Изменение записей запрещено");
+        if (const QString big = TooLarge(n); !big.isEmpty())
+            return big;
+        QStringList sets;
+        QVariantList params;
+        for (int i = 0; i < fColumn.size(); ++i) {
+            if (!fColumn[i] || Cell(o, i) == Cell(n, i))
+                continue;
+            const QString& name = fColumn[i]->Name;
+            if (fP.FixedFields.contains(name, Qt::CaseInsensitive) || InScope(name))
+                return QStringLiteral("Поле %1 изменять нельзя").arg(name);
+            sets.append(QuoteIdent(name) + QStringLiteral(" = ?"));
+            params.append(TStorage::ToSql(fColumn[i]->Type, Written(n, i)));
+        }
+        const QString where = Where(o, params);
+        if (where.isEmpty())
+            return QStringLiteral("Нет ключевых полей для поиска записи");
+        if (sets.isEmpty()) {
+            // Nothing changed: the row only has to exist.
+            QSqlQuery q =
+                fDb.Exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(QuoteIdent(fTable->Name), where), params);
+            return q.next() ? QString() : kNotFound;
+        }
+        return Run(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                       .arg(QuoteIdent(fTable->Name), sets.join(QStringLiteral(", ")), where),
+            params, true);
     }
-    const QString where = Where(o, params);
-    if (where.isEmpty()) return QStringLiteral("Нет ключевых полей для поиска записи");
-    if (sets.isEmpty()) {
-      // Nothing changed: the row only has to exist.
-      QSqlQuery q = fDb.Exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(QuoteIdent(fTable->Name), where), params);
-      return q.next() ? QString() : kNotFound;
-    }
-    return Run(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                   .arg(QuoteIdent(fTable->Name), sets.join(QStringLiteral(", ")), where),
-               params, true);
-  }
 
-  QString Insert(const TRow& r, TRow& stored) {
-    if (!fP.CanInsert) return QStringLiteral("Добавление записей запрещено");
-    if (const QString big = TooLarge(r); !big.isEmpty()) return big;
-    QStringList cols;
-    QVariantList params;
-    for (int i = 0; i < fColumn.size(); ++i) {
-      if (!fColumn[i] || InScope(fColumn[i]->Name)) continue;
-      const QVariant v = Written(r, i);
-      if (fP.AutoKey && fKeys.size() == 1 && fKeys[0] == i && (!v.isValid() || v.toLongLong() <= 0)) continue;
-      cols.append(QuoteIdent(fColumn[i]->Name));
-      params.append(TStorage::ToSql(fColumn[i]->Type, v));
+    QString Insert(const TRow& r, TRow& stored)
+    {
+        if (!fP.CanInsert)
+            return QStringLiteral("Добавление записей запрещено");
+        if (const QString big = TooLarge(r); !big.isEmpty())
+            return big;
+        QStringList cols;
+        QVariantList params;
+        for (int i = 0; i < fColumn.size(); ++i) {
+            if (!fColumn[i] || InScope(fColumn[i]->Name))
+                continue;
+            const QVariant v = Written(r, i);
+            if (fP.AutoKey && fKeys.size() == 1 && fKeys[0] == i && (!v.isValid() || v.toLongLong() <= 0))
+                continue;
+            cols.append(QuoteIdent(fColumn[i]->Name));
+            params.append(TStorage::ToSql(fColumn[i]->Type, v));
+        }
+        for (const auto& s : fP.Scope) {
+            cols.append(QuoteIdent(fTable->Column(s.first)->Name));
+            params.append(s.second);
+        }
+        const QString sql = cols.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuoteIdent(fTable->Name))
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(QuoteIdent(fTable->Name), cols.join(QStringLiteral(", ")),
+                      QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+        std::optional<QSqlQuery> q;
+        try {
+            q.emplace(fDb.Exec(sql, params));
+        } catch (const EStorageError& e) {
+            return QStringLiteral("Ошибка записи: %1").arg(e.Message());
+        }
+        // Read back what was stored (keys and defaults the database assigned).
+        stored = r;
+        QStringList readCols;
+        QList<int> readIdx;
+        for (int i = 0; i < fColumn.size(); ++i) {
+            if (!fColumn[i])
+                continue;
+            readCols.append(QuoteIdent(fColumn[i]->Name));
+            readIdx.append(i);
+        }
+        if (readCols.isEmpty())
+            return {};
+        QSqlQuery back = fDb.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                                      .arg(readCols.join(QStringLiteral(", ")), QuoteIdent(fTable->Name)),
+            {q->lastInsertId()});
+        if (back.next()) {
+            while (stored.size() < fColumn.size())
+                stored.append(QVariant());
+            for (int j = 0; j < readIdx.size(); ++j)
+                stored[readIdx[j]] = TStorage::ToPayload(fColumn[readIdx[j]]->Type, back.value(j));
+        }
+        return {};
     }
-    for (const auto& s : fP.Scope) {
-      cols.append(QuoteIdent(fTable->Column(s.first)->Name));
-      params.append(s.second);
-    }
-    const QString sql = cols.isEmpty()
-        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuoteIdent(fTable->Name))
-        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-              .arg(QuoteIdent(fTable->Name), cols.join(QStringLiteral(", ")),
-                   QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
-    std::optional<QSqlQuery> q;
-    try {
-      q.emplace(fDb.Exec(sql, params));
-    } catch (const EStorageError& e) {
-      return QStringLiteral("Ошибка записи: %1").arg(e.Message());
-    }
-    // Read back what was stored (keys and defaults the database assigned).
-    stored = r;
-    QStringList readCols;
-    QList<int> readIdx;
-    for (int i = 0; i < fColumn.size(); ++i) {
-      if (!fColumn[i]) continue;
-      readCols.append(QuoteIdent(fColumn[i]->Name));
-      readIdx.append(i);
-    }
-    if (readCols.isEmpty()) return {};
-    QSqlQuery back = fDb.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                                  .arg(readCols.join(QStringLiteral(", ")), QuoteIdent(fTable->Name)),
-                              {q->lastInsertId()});
-    if (back.next()) {
-      while (stored.size() < fColumn.size()) stored.append(QVariant());
-      for (int j = 0; j < readIdx.size(); ++j)
-        stored[readIdx[j]] = TStorage::ToPayload(fColumn[readIdx[j]]->Type, back.value(j));
-    }
-    return {};
-  }
 
 private:
-  static QVariant Cell(const TRow& r, int i) { return i < r.size() ? r[i] : QVariant(); }
+    static QVariant Cell(const TRow& r, int i) { return i < r.size() ? r[i] : QVariant(); }
 
-  // The value written for a cell: a null in a NullAsZero field is 0, and a
-  // null text is the empty text, since a cleared text field arrives as null and
-  // every text column holds '' for "nothing".
-  QVariant Written(const TRow& r, int i) const {
-    const QVariant v = Cell(r, i);
-    if (!v.isNull() || !fColumn[i]) return v;
-    if (fP.NullAsZero.contains(fColumn[i]->Name, Qt::CaseInsensitive)) return 0;
-    if (fColumn[i]->Type == TValueType::WideString) return QString(QLatin1String(""));
-    return v;
-  }
-
-  // A blob above the stored limit would make every later load of the row too
-  // large to send; it is refused here with its size.
-  QString TooLarge(const TRow& r) const {
-    for (int i = 0; i < fColumn.size(); ++i) {
-      if (!fColumn[i] || fColumn[i]->Type != TValueType::Bytes) continue;
-      const qint64 size = Cell(r, i).toByteArray().size();
-      if (size > Limits::kMaxBlobBytes)
-        return QStringLiteral("Значение поля %1 слишком велико: %2 байт (допускается не более %3 байт)")
-            .arg(fColumn[i]->Name)
-            .arg(size)
-            .arg(Limits::kMaxBlobBytes);
+    // The value written for a cell: a null in a NullAsZero field is 0, and a
+    // null text is the empty text, since a cleared text field arrives as null and
+    // every text column holds '' for "nothing".
+    QVariant Written(const TRow& r, int i) const
+    {
+        const QVariant v = Cell(r, i);
+        if (!v.isNull() || !fColumn[i])
+            return v;
+        if (fP.NullAsZero.contains(fColumn[i]->Name, Qt::CaseInsensitive))
+            return 0;
+        if (fColumn[i]->Type == TValueType::WideString)
+            return QString(QLatin1String(""));
+        return v;
     }
-    return {};
-  }
 
-  bool InScope(const QString& column) const {
-    for (const auto& s : fP.Scope)
-      if (s.first.compare(column, Qt::CaseInsensitive) == 0) return true;
-    return false;
-  }
-
-  // Conditions on the original key values and the scope; appends their parameters.
-  QString Where(const TRow& original, QVariantList& params) const {
-    if (fKeys.isEmpty()) return {};
-    QStringList conds;
-    for (int i : fKeys) {
-      conds.append(QuoteIdent(fColumn[i]->Name) + QStringLiteral(" = ?"));
-      params.append(TStorage::ToSql(fColumn[i]->Type, Cell(original, i)));
+    // A blob above the stored limit would make every later load of the row too
+    // large to send; it is refused here with its size.
+    QString TooLarge(const TRow& r) const
+    {
+        for (int i = 0; i < fColumn.size(); ++i) {
+            if (!fColumn[i] || fColumn[i]->Type != TValueType::Bytes)
+                continue;
+            const qint64 size = Cell(r, i).toByteArray().size();
+            if (size > Limits::kMaxBlobBytes)
+                return QStringLiteral("Значение поля %1 слишком велико: %2 байт (допускается не более %3 байт)")
+                    .arg(fColumn[i]->Name)
+                    .arg(size)
+                    .arg(Limits::kMaxBlobBytes);
+        }
+        return {};
     }
-    for (const auto& s : fP.Scope) {
-      conds.append(QuoteIdent(fTable->Column(s.first)->Name) + QStringLiteral(" = ?"));
-      params.append(s.second);
-    }
-    return conds.join(QStringLiteral(" AND "));
-  }
 
-  QString Run(const QString& sql, const QVariantList& params, bool mustTouch) {
-    try {
-      QSqlQuery q = fDb.Exec(sql, params);
-      if (mustTouch && q.numRowsAffected() < 1) return kNotFound;
-      return {};
-    } catch (const EStorageError& e) {
-      return QStringLiteral("Ошибка записи: %1").arg(e.Message());
+    bool InScope(const QString& column) const
+    {
+        for (const auto& s : fP.Scope)
+            if (s.first.compare(column, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
     }
-  }
 
-  TStorage& fDb;
-  const TPreparedProvider& fP;
-  const TTableDef* fTable = nullptr;
-  QList<const TColumnDef*> fColumn;  // per packet field: its table column, or nullptr
-  QList<int> fKeys;                  // packet indices of the key fields
+    // Conditions on the original key values and the scope; appends their parameters.
+    QString Where(const TRow& original, QVariantList& params) const
+    {
+        if (fKeys.isEmpty())
+            return {};
+        QStringList conds;
+        for (int i : fKeys) {
+            conds.append(QuoteIdent(fColumn[i]->Name) + QStringLiteral(" = ?"));
+            params.append(TStorage::ToSql(fColumn[i]->Type, Cell(original, i)));
+        }
+        for (const auto& s : fP.Scope) {
+            conds.append(QuoteIdent(fTable->Column(s.first)->Name) + QStringLiteral(" = ?"));
+            params.append(s.second);
+        }
+        return conds.join(QStringLiteral(" AND "));
+    }
+
+    QString Run(const QString& sql, const QVariantList& params, bool mustTouch)
+    {
+        try {
+            QSqlQuery q = fDb.Exec(sql, params);
+            if (mustTouch && q.numRowsAffected() < 1)
+                return kNotFound;
+            return {};
+        } catch (const EStorageError& e) {
+            return QStringLiteral("Ошибка записи: %1").arg(e.Message());
+        }
+    }
+
+    TStorage& fDb;
+    const TPreparedProvider& fP;
+    const TTableDef* fTable = nullptr;
+    QList<const TColumnDef*> fColumn; // per packet field: its table column, or nullptr
+    QList<int> fKeys; // packet indices of the key fields
 };
 
-}  // namespace
+} // namespace
 
-TApplyResult ApplyDelta(TStorage& db, const TPreparedProvider& provider, const TDelta& delta, int maxErrors,
-                        bool readOnlySession) {
-  TApplyResult res;
-  res.InsertedRows = delta.Inserted;  // a refused insert answers with the row as sent
+TApplyResult ApplyDelta(
+    TStorage& db, const TPreparedProvider& provider, const TDelta& delta, int maxErrors, bool readOnlySession)
+{
+    TApplyResult res;
+    res.InsertedRows = delta.Inserted; // a refused insert answers with the row as sent
 
-  struct TOp {
-    QString Kind;
-    int Row;
-  };
-  QList<TOp> ops;
-  for (int i = 0; i < delta.Deleted.size(); ++i) ops.append({QStringLiteral("del"), i});
-  for (int i = 0; i < delta.Modified.size(); ++i) ops.append({QStringLiteral("upd"), i});
-  for (int i = 0; i < delta.Inserted.size(); ++i) ops.append({QStringLiteral("ins"), i});
+    struct TOp
+    {
+        QString Kind;
+        int Row;
+    };
+    QList<TOp> ops;
+    for (int i = 0; i < delta.Deleted.size(); ++i)
+        ops.append({QStringLiteral("del"), i});
+    for (int i = 0; i < delta.Modified.size(); ++i)
+        ops.append({QStringLiteral("upd"), i});
+    for (int i = 0; i < delta.Inserted.size(); ++i)
+        ops.append({QStringLiteral("ins"), i});
 
-  auto refuse = [&res](const TOp& op, const QString& msg) {
-    ++res.ErrorCount;
-    res.Errors.append({op.Kind, op.Row, msg});
-  };
+    auto refuse = [&res](const TOp& op, const QString& msg) {
+        ++res.ErrorCount;
+        res.Errors.append({op.Kind, op.Row, msg});
+    };
 
-  if (readOnlySession || !provider.WriteRefusal.isEmpty()) {
-    const QString why = readOnlySession ? kReadOnlySessionMessage : provider.WriteRefusal;
-    for (const TOp& op : ops) refuse(op, why);
-    return res;
-  }
-
-  TWriter w(db, provider);
-  db.Begin();
-  try {
-    bool stopped = false;
-    for (const TOp& op : ops) {
-      if (stopped) {
-        refuse(op, QStringLiteral("Не выполнено: превышено допустимое число ошибок (%1)").arg(maxErrors));
-        continue;
-      }
-      QString err;
-      if (op.Kind == QLatin1String("del")) err = w.Delete(delta.Deleted[op.Row]);
-      else if (op.Kind == QLatin1String("upd")) err = w.Update(delta.Modified[op.Row].first, delta.Modified[op.Row].second);
-      else err = w.Insert(delta.Inserted[op.Row], res.InsertedRows[op.Row]);
-      if (err.isEmpty()) continue;
-      refuse(op, err);
-      if (maxErrors >= 0 && res.ErrorCount > maxErrors) stopped = true;
+    if (readOnlySession || !provider.WriteRefusal.isEmpty()) {
+        const QString why = readOnlySession ? kReadOnlySessionMessage : provider.WriteRefusal;
+        for (const TOp& op : ops)
+            refuse(op, why);
+        return res;
     }
-    db.Commit();
-  } catch (...) {
-    db.Rollback();
-    throw;
-  }
-  return res;
+
+    TWriter w(db, provider);
+    db.Begin();
+    try {
+        bool stopped = false;
+        for (const TOp& op : ops) {
+            if (stopped) {
+                refuse(op, QStringLiteral("Не выполнено: превышено допустимое число ошибок (%1)").arg(maxErrors));
+                continue;
+            }
+            QString err;
+            if (op.Kind == QLatin1String("del"))
+                err = w.Delete(delta.Deleted[op.Row]);
+            else if (op.Kind == QLatin1String("upd"))
+                err = w.Update(delta.Modified[op.Row].first, delta.Modified[op.Row].second);
+            else
+                err = w.Insert(delta.Inserted[op.Row], res.InsertedRows[op.Row]);
+            if (err.isEmpty())
+                continue;
+            refuse(op, err);
+            if (maxErrors >= 0 && res.ErrorCount > maxErrors)
+                stopped = true;
+        }
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+    return res;
 }

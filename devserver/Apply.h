@@ -12,7 +12,7 @@
 // the rest is not attempted and every row left is reported as refused too, so
 // that the client keeps it pending instead of taking it as stored.
 // A read-only session, and a provider with a WriteRefusal, get every row refused.
-TApplyResult ApplyDelta(TStorage& db, const TPreparedProvider& provider, const TDelta& delta, int maxErrors,
-                        bool readOnlySession);
+TApplyResult ApplyDelta(
+    TStorage& db, const TPreparedProvider& provider, const TDelta& delta, int maxErrors, bool readOnlySession);
 
 extern const QString kReadOnlySessionMessage;

@@ -6,9 +6,10 @@
 #include <QList>
 #include <QString>
 
-struct TCallbackCall {
-  QString Op;
-  QList<TRemoteValue> Args;
+struct TCallbackCall
+{
+    QString Op;
+    QList<TRemoteValue> Args;
 };
 
 // Argument types of a call-back operation; nullptr for an unknown name.

@@ -76,160 +76,189 @@ const char* const kRules[] = {
     "Dat_DrainClear_DopInfo",
 };
 
-void AddRole(TStorage& db, int id, const QString& caption) {
-  db.Exec(QStringLiteral("INSERT OR IGNORE INTO roles (Id, Caption) VALUES (?, ?)"), {id, caption});
+void AddRole(TStorage& db, int id, const QString& caption)
+{
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO roles (Id, Caption) VALUES (?, ?)"), {id, caption});
 }
 
 // ---- Generated towns
 
 // Directories the towns refer to.
-void AddDirectories(TStorage& db) {
-  const QString city = QStringLiteral("INSERT OR IGNORE INTO cities (Id, Caption) VALUES (?, ?)");
-  db.Exec(city, {1, QStringLiteral("Демоград")});
-  db.Exec(city, {2, QStringLiteral("пос. Северный")});
-  const QString net = QStringLiteral("INSERT OR IGNORE INTO network_types (Id, Caption, IdBase, Sign) VALUES (?, ?, ?, ?)");
-  db.Exec(net, {1, QStringLiteral("Отопление"), 0, QStringLiteral("Т")});
-  db.Exec(net, {2, QStringLiteral("ГВС"), 1, QStringLiteral("Г")});
-  db.Exec(net, {3, QStringLiteral("Водопровод"), 2, QStringLiteral("В")});
-  const QString tip = QStringLiteral("INSERT OR IGNORE INTO tips (Id, TipInfo) VALUES (?, ?)");
-  db.Exec(tip, {1, QStringLiteral("Колесо мыши меняет масштаб схемы вокруг курсора.")});
-  db.Exec(tip, {2, QStringLiteral("Ctrl+E переключает режимы Инфо и Редактор.")});
-  db.Exec(tip, {3, QStringLiteral("Двойной щелчок по панели активного источника показывает его на схеме.")});
-  const QString koef = QStringLiteral("INSERT OR IGNORE INTO teplo_koef (Id, IdObject, Caption) VALUES (?, 0, ?)");
-  db.Exec(koef, {1, QStringLiteral("Рабочие дни")});
-  db.Exec(koef, {2, QStringLiteral("Выходные дни")});
+void AddDirectories(TStorage& db)
+{
+    const QString city = QStringLiteral("INSERT OR IGNORE INTO cities (Id, Caption) VALUES (?, ?)");
+    db.Exec(city, {1, QStringLiteral("Демоград")});
+    db.Exec(city, {2, QStringLiteral("пос. Северный")});
+    const QString net =
+        QStringLiteral("INSERT OR IGNORE INTO network_types (Id, Caption, IdBase, Sign) VALUES (?, ?, ?, ?)");
+    db.Exec(net, {1, QStringLiteral("Отопление"), 0, QStringLiteral("Т")});
+    db.Exec(net, {2, QStringLiteral("ГВС"), 1, QStringLiteral("Г")});
+    db.Exec(net, {3, QStringLiteral("Водопровод"), 2, QStringLiteral("В")});
+    const QString tip = QStringLiteral("INSERT OR IGNORE INTO tips (Id, TipInfo) VALUES (?, ?)");
+    db.Exec(tip, {1, QStringLiteral("Колесо мыши меняет масштаб схемы вокруг курсора.")});
+    db.Exec(tip, {2, QStringLiteral("Ctrl+E переключает режимы Инфо и Редактор.")});
+    db.Exec(tip, {3, QStringLiteral("Двойной щелчок по панели активного источника показывает его на схеме.")});
+    const QString koef = QStringLiteral("INSERT OR IGNORE INTO teplo_koef (Id, IdObject, Caption) VALUES (?, 0, ?)");
+    db.Exec(koef, {1, QStringLiteral("Рабочие дни")});
+    db.Exec(koef, {2, QStringLiteral("Выходные дни")});
 }
 
 constexpr int kHeat = 1;
 constexpr int kHotWater = 2;
 
 // Main streets, one to a district, with the heat main in each.
-const char* const kStreets[] = {"Садовая",    "Заводская",    "Центральная",   "Советская", "Октябрьская",
-                                "Первомайская", "Ленина", "Комсомольская", "Победы",    "Вокзальная"};
+const char* const kStreets[] = {"Садовая", "Заводская", "Центральная", "Советская", "Октябрьская", "Первомайская",
+    "Ленина", "Комсомольская", "Победы", "Вокзальная"};
 
 // Standard pipe sizes: inner, nominal, outer diameter, mm.
-const double kSizes[][3] = {{309, 300, 325}, {259, 250, 273}, {207, 200, 219}, {150, 150, 159},
-                            {100, 100, 108}, {82, 80, 89},    {51, 50, 57}};
+const double kSizes[][3] = {
+    {309, 300, 325}, {259, 250, 273}, {207, 200, 219}, {150, 150, 159}, {100, 100, 108}, {82, 80, 89}, {51, 50, 57}};
 constexpr int kSizeCount = sizeof(kSizes) / sizeof(kSizes[0]);
 
 // One scheme row to write; points are absolute scheme coordinates.
-struct TRowSpec {
-  int Tip = 0;
-  QList<QPointF> Points;  // none: a point object at Xo, Yo
-  double Xo = 0, Yo = 0;
-  bool Anchored = false;  // labels: the first point is the origin (never re-based)
-  double Xcap = 0, Ycap = 0;
-  QString Cod;
-  int Vid = 0;
-  int Kontur = -1;
-  int Network = 0;
-  int ZBuf = 100000;
-  int Nusel = 0, Kusel = 0, UNusel = 0, UKusel = 0;
-  QString Structure, VvodNumber, Block, Number, ShortCap, Cap, AbonNumber;
-  QString TkSign;
-  int TkColor = 0, TkGeom = 0, TkSize = 0;
+struct TRowSpec
+{
+    int Tip = 0;
+    QList<QPointF> Points; // none: a point object at Xo, Yo
+    double Xo = 0, Yo = 0;
+    bool Anchored = false; // labels: the first point is the origin (never re-based)
+    double Xcap = 0, Ycap = 0;
+    QString Cod;
+    int Vid = 0;
+    int Kontur = -1;
+    int Network = 0;
+    int ZBuf = 100000;
+    int Nusel = 0, Kusel = 0, UNusel = 0, UKusel = 0;
+    QString Structure, VvodNumber, Block, Number, ShortCap, Cap, AbonNumber;
+    QString TkSign;
+    int TkColor = 0, TkGeom = 0, TkSize = 0;
 };
 
-double Length(const QList<QPointF>& pts) {
-  double l = 0;
-  for (int i = 1; i < pts.size(); ++i) l += std::hypot(pts[i].x() - pts[i - 1].x(), pts[i].y() - pts[i - 1].y());
-  return l;
+double Length(const QList<QPointF>& pts)
+{
+    double l = 0;
+    for (int i = 1; i < pts.size(); ++i)
+        l += std::hypot(pts[i].x() - pts[i - 1].x(), pts[i].y() - pts[i - 1].y());
+    return l;
 }
 
-QList<QPointF> Rect(double x, double y, double w, double h) {
-  return {QPointF(x, y), QPointF(x + w, y), QPointF(x + w, y + h), QPointF(x, y + h)};
+QList<QPointF> Rect(double x, double y, double w, double h)
+{
+    return {QPointF(x, y), QPointF(x + w, y), QPointF(x + w, y + h), QPointF(x, y + h)};
 }
 
-class TTownBuilder {
+class TTownBuilder
+{
 public:
-  TTownBuilder(TStorage& db, int model, int budget)
-      : fModel(model), fBudget(budget), fRng(20240611u + static_cast<unsigned>(budget)),
-        fRow(db, QStringLiteral(
-                     "INSERT INTO scheme_rows (IdObject, Tip, Xo, Yo, XY, XYCount, Xcap, Ycap, Cod, Vid, IdKontur, IdNetwork, "
-                     "zBuf, Nusel, Kusel, UNusel, UKusel, Structure, VvodNumber, Block, Number, ShortCap, Cap, AbonNumber, "
-                     "TkSign, TkColor, TkGeom, TkSize) VALUES (?, ?, ?, ?, ?, ?, ?, ?, COALESCE(?, ''), ?, ?, ?, ?, ?, ?, ?, ?, "
-                     // an empty text may bind as NULL
-                     "COALESCE(?, ''), COALESCE(?, ''), COALESCE(?, ''), COALESCE(?, ''), COALESCE(?, ''), COALESCE(?, ''), "
-                     "COALESCE(?, ''), COALESCE(?, ''), ?, ?, ?)")),
-        fSection(db, QStringLiteral("INSERT INTO section_params (IdSection, DiamV_P, DiamV_O, DiamU_P, DiamU_O, DiamN_P, "
-                                    "DiamN_O, DlinaP, DlinaO, RashodP, RashodO, DataRem) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")),
-        fValve(db, QStringLiteral("INSERT INTO valve_params (IdValve, IdTKam, Pod, Obr, StepP, StepO) VALUES (?, ?, 1, 1, ?, ?)")),
-        fKanalPipe(db, QStringLiteral("INSERT INTO kanal_pipes (IdKanal, IdPipe) VALUES (?, ?)")),
-        fText(db, QStringLiteral("INSERT INTO texts (IdObject, X, Y, X0, Y0, X1, Y1, X2, Y2, X3, Y3, Cap, FontName, "
-                                 "FontHeight, FontColor, FontBold, IdNetwork) VALUES (?, ?, ?, 0, 0, ?, 0, ?, ?, 0, ?, ?, "
-                                 "'Arial', ?, 0, ?, 0)")),
-        fKontur(db, QStringLiteral("INSERT INTO konturs (IdObject, IdFrom, Caption, AccessScope) VALUES (?, ?, ?, 2)")) {}
+    TTownBuilder(TStorage& db, int model, int budget)
+        : fModel(model),
+          fBudget(budget),
+          fRng(20240611u + static_cast<unsigned>(budget)),
+          fRow(db,
+              QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, Xo, Yo, XY, XYCount, Xcap, Ycap, Cod, Vid, "
+                             "IdKontur, IdNetwork, "
+                             "zBuf, Nusel, Kusel, UNusel, UKusel, Structure, VvodNumber, Block, Number, ShortCap, Cap, "
+                             "AbonNumber, "
+                             "TkSign, TkColor, TkGeom, TkSize) VALUES (?, ?, ?, ?, ?, ?, ?, ?, COALESCE(?, ''), ?, ?, "
+                             "?, ?, ?, ?, ?, ?, "
+                             // an empty text may bind as NULL
+                             "COALESCE(?, ''), COALESCE(?, ''), COALESCE(?, ''), COALESCE(?, ''), COALESCE(?, ''), "
+                             "COALESCE(?, ''), "
+                             "COALESCE(?, ''), COALESCE(?, ''), ?, ?, ?)")),
+          fSection(db,
+              QStringLiteral(
+                  "INSERT INTO section_params (IdSection, DiamV_P, DiamV_O, DiamU_P, DiamU_O, DiamN_P, "
+                  "DiamN_O, DlinaP, DlinaO, RashodP, RashodO, DataRem) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")),
+          fValve(db,
+              QStringLiteral(
+                  "INSERT INTO valve_params (IdValve, IdTKam, Pod, Obr, StepP, StepO) VALUES (?, ?, 1, 1, ?, ?)")),
+          fKanalPipe(db, QStringLiteral("INSERT INTO kanal_pipes (IdKanal, IdPipe) VALUES (?, ?)")),
+          fText(db,
+              QStringLiteral("INSERT INTO texts (IdObject, X, Y, X0, Y0, X1, Y1, X2, Y2, X3, Y3, Cap, FontName, "
+                             "FontHeight, FontColor, FontBold, IdNetwork) VALUES (?, ?, ?, 0, 0, ?, 0, ?, ?, 0, ?, ?, "
+                             "'Arial', ?, 0, ?, 0)")),
+          fKontur(
+              db, QStringLiteral("INSERT INTO konturs (IdObject, IdFrom, Caption, AccessScope) VALUES (?, ?, ?, 2)"))
+    {}
 
-  int Budget() const { return fBudget; }
-  int Rand(int n) { return static_cast<int>(fRng() % static_cast<unsigned>(n)); }
+    int Budget() const { return fBudget; }
+    int Rand(int n) { return static_cast<int>(fRng() % static_cast<unsigned>(n)); }
 
-  int Kontur(int parent, const QString& caption) { return fKontur.RunInsert({fModel, parent, caption}); }
+    int Kontur(int parent, const QString& caption) { return fKontur.RunInsert({fModel, parent, caption}); }
 
-  // An element counted against the budget (labels are not); 0 when it is spent.
-  int Element(const TRowSpec& r) {
-    if (fBudget <= 0) return 0;
-    --fBudget;
-    return Write(r);
-  }
-  int Label(const TRowSpec& r) { return Write(r); }
+    // An element counted against the budget (labels are not); 0 when it is spent.
+    int Element(const TRowSpec& r)
+    {
+        if (fBudget <= 0)
+            return 0;
+        --fBudget;
+        return Write(r);
+    }
+    int Label(const TRowSpec& r) { return Write(r); }
 
-  void Section(int id, int size, double length, int year) {
-    if (id <= 0) return;
-    const double* d = kSizes[std::clamp(size, 0, kSizeCount - 1)];
-    const double flow = 5 + Rand(1200) / 10.0;
-    fSection.Run({id, d[0], d[0], d[1], d[1], d[2], d[2], length, length, flow, flow, QString::number(year)});
-  }
-  void Valve(int id, int chamber, bool closed) { fValve.Run({id, chamber, closed ? 1.0 : 0.0, 0.0}); }
-  void KanalPipe(int kanal, int pipe) {
-    if (kanal > 0 && pipe > 0) fKanalPipe.Run({kanal, pipe});
-  }
-  void Text(double x, double y, const QString& cap, int height, bool bold) {
-    const double w = cap.size() * height * 0.6 + 2;
-    fText.Run({fModel, x, y, w, w, height, height, cap, height, bold ? 1 : 0});
-  }
+    void Section(int id, int size, double length, int year)
+    {
+        if (id <= 0)
+            return;
+        const double* d = kSizes[std::clamp(size, 0, kSizeCount - 1)];
+        const double flow = 5 + Rand(1200) / 10.0;
+        fSection.Run({id, d[0], d[0], d[1], d[1], d[2], d[2], length, length, flow, flow, QString::number(year)});
+    }
+    void Valve(int id, int chamber, bool closed) { fValve.Run({id, chamber, closed ? 1.0 : 0.0, 0.0}); }
+    void KanalPipe(int kanal, int pipe)
+    {
+        if (kanal > 0 && pipe > 0)
+            fKanalPipe.Run({kanal, pipe});
+    }
+    void Text(double x, double y, const QString& cap, int height, bool bold)
+    {
+        const double w = cap.size() * height * 0.6 + 2;
+        fText.Run({fModel, x, y, w, w, height, height, cap, height, bold ? 1 : 0});
+    }
 
 private:
-  int Write(const TRowSpec& r) {
-    double xo = r.Xo, yo = r.Yo;
-    QByteArray blob;
-    if (!r.Points.isEmpty()) {
-      if (r.Anchored) {
-        xo = r.Points.first().x();
-        yo = r.Points.first().y();
-      } else {
-        xo = r.Points.first().x();
-        yo = r.Points.first().y();
-        for (const QPointF& p : r.Points) {
-          xo = std::min(xo, p.x());
-          yo = std::min(yo, p.y());
+    int Write(const TRowSpec& r)
+    {
+        double xo = r.Xo, yo = r.Yo;
+        QByteArray blob;
+        if (!r.Points.isEmpty()) {
+            if (r.Anchored) {
+                xo = r.Points.first().x();
+                yo = r.Points.first().y();
+            } else {
+                xo = r.Points.first().x();
+                yo = r.Points.first().y();
+                for (const QPointF& p : r.Points) {
+                    xo = std::min(xo, p.x());
+                    yo = std::min(yo, p.y());
+                }
+            }
+            blob.reserve(8 * r.Points.size());
+            for (const QPointF& p : r.Points)
+                for (const float v : {static_cast<float>(p.x() - xo), static_cast<float>(p.y() - yo)}) {
+                    quint32 bits = 0;
+                    std::memcpy(&bits, &v, sizeof bits);
+                    const quint32 le = qToLittleEndian(bits);
+                    blob.append(reinterpret_cast<const char*>(&le), sizeof le);
+                }
         }
-      }
-      blob.reserve(8 * r.Points.size());
-      for (const QPointF& p : r.Points)
-        for (const float v : {static_cast<float>(p.x() - xo), static_cast<float>(p.y() - yo)}) {
-          quint32 bits = 0;
-          std::memcpy(&bits, &v, sizeof bits);
-          const quint32 le = qToLittleEndian(bits);
-          blob.append(reinterpret_cast<const char*>(&le), sizeof le);
-        }
+        return fRow.RunInsert({fModel, r.Tip, xo, yo, r.Points.isEmpty() ? QVariant() : QVariant(blob),
+            static_cast<int>(r.Points.size()), r.Xcap, r.Ycap, r.Cod, r.Vid, r.Kontur, r.Network, r.ZBuf, r.Nusel,
+            r.Kusel, r.UNusel, r.UKusel, r.Structure, r.VvodNumber, r.Block, r.Number, r.ShortCap, r.Cap, r.AbonNumber,
+            r.TkSign, r.TkColor, r.TkGeom, r.TkSize});
     }
-    return fRow.RunInsert({fModel, r.Tip, xo, yo, r.Points.isEmpty() ? QVariant() : QVariant(blob),
-                           static_cast<int>(r.Points.size()), r.Xcap, r.Ycap, r.Cod, r.Vid, r.Kontur, r.Network, r.ZBuf,
-                           r.Nusel, r.Kusel, r.UNusel, r.UKusel, r.Structure, r.VvodNumber, r.Block, r.Number, r.ShortCap,
-                           r.Cap, r.AbonNumber, r.TkSign, r.TkColor, r.TkGeom, r.TkSize});
-  }
 
-  int fModel;
-  int fBudget;
-  std::mt19937 fRng;  // its sequence is fixed by the standard: the same town on every platform
-  TReusedStatement fRow, fSection, fValve, fKanalPipe, fText, fKontur;
+    int fModel;
+    int fBudget;
+    std::mt19937 fRng; // its sequence is fixed by the standard: the same town on every platform
+    TReusedStatement fRow, fSection, fValve, fKanalPipe, fText, fKontur;
 };
 
 // Drawing orders: areas under lines under point objects under labels.
 constexpr int kZArea = 1000, kZChannel = 1500, kZPipe = 2000, kZPoint = 3000, kZLabel = 4000;
 
 // Scheme codes of the water and wastewater objects.
-constexpr int kTipWaterWell = 15;  // a water-supply well
+constexpr int kTipWaterWell = 15; // a water-supply well
 constexpr int kTipDrainWell = 101;
 constexpr int kColdWater = 3;
 // Wastewater has no network type of its own in the directories: its objects carry
@@ -239,28 +268,31 @@ constexpr int kNoNetwork = 0;
 // The plan of a town: districts one under another, each along its street with
 // the heat main in it; cross streets every kBlockW with the branches to the
 // houses, north and south of the main street.
-constexpr double kBlockW = 360;     // between two cross streets
-constexpr double kBand = 760;       // height of a district
+constexpr double kBlockW = 360; // between two cross streets
+constexpr double kBand = 760; // height of a district
 constexpr double kFirstStreet = 380;
 constexpr double kFirstCross = 400;
-constexpr double kNodeStep = 64;    // between two houses along a branch
-constexpr int kNodesPerBranch = 5;  // two houses at each
+constexpr double kNodeStep = 64; // between two houses along a branch
+constexpr int kNodesPerBranch = 5; // two houses at each
 constexpr double kHouseW = 64, kHouseH = 28, kHouseGap = 30;
 
-const char* const kCrossStreets[] = {"Лесная", "Школьная", "Молодёжная", "Полевая", "Набережная", "Мира",
-                                     "Гагарина", "Пушкина", "Кирова", "Строителей", "Луговая", "Южная",
-                                     "Северная", "Парковая", "Солнечная", "Речная"};
+const char* const kCrossStreets[] = {"Лесная", "Школьная", "Молодёжная", "Полевая", "Набережная", "Мира", "Гагарина",
+    "Пушкина", "Кирова", "Строителей", "Луговая", "Южная", "Северная", "Парковая", "Солнечная", "Речная"};
 constexpr int kCrossCount = sizeof(kCrossStreets) / sizeof(kCrossStreets[0]);
 constexpr int kStreetCount = sizeof(kStreets) / sizeof(kStreets[0]);
 
-QString CrossStreet(int c) {
-  if (c < kCrossCount) return QString::fromUtf8(kCrossStreets[c]);
-  return QStringLiteral("%1-я линия").arg(c + 1);
+QString CrossStreet(int c)
+{
+    if (c < kCrossCount)
+        return QString::fromUtf8(kCrossStreets[c]);
+    return QStringLiteral("%1-я линия").arg(c + 1);
 }
 
-QString MainStreet(int d) {
-  if (d < kStreetCount) return QString::fromUtf8(kStreets[d]);
-  return QStringLiteral("%1-й проезд").arg(d + 1);
+QString MainStreet(int d)
+{
+    if (d < kStreetCount)
+        return QString::fromUtf8(kStreets[d]);
+    return QStringLiteral("%1-й проезд").arg(d + 1);
 }
 
 // Elements a block (a cross street's piece of a district) takes, about: the main's
@@ -269,283 +301,324 @@ QString MainStreet(int d) {
 constexpr int kPerBlock = 6 + 2 * kNodesPerBranch * 6 + 4;
 
 // Columns of blocks in a district, so that a town of that many elements is about square.
-int BlockColumns(int elements) {
-  const double blocks = std::max(1.0, static_cast<double>(elements) / kPerBlock);
-  return std::max(1, static_cast<int>(std::lround(std::sqrt(blocks * kBand / kBlockW))));
+int BlockColumns(int elements)
+{
+    const double blocks = std::max(1.0, static_cast<double>(elements) / kPerBlock);
+    return std::max(1, static_cast<int>(std::lround(std::sqrt(blocks * kBand / kBlockW))));
 }
 
-class TDistrictBuilder {
+class TDistrictBuilder
+{
 public:
-  TDistrictBuilder(TTownBuilder& b, int district, int columns)
-      : fB(b), fD(district), fCols(columns), fY(kFirstStreet + district * kBand), fStreet(MainStreet(district)) {}
+    TDistrictBuilder(TTownBuilder& b, int district, int columns)
+        : fB(b), fD(district), fCols(columns), fY(kFirstStreet + district * kBand), fStreet(MainStreet(district))
+    {}
 
-  void Build() {
-    fKontur = fB.Kontur(0, QStringLiteral("Район %1").arg(fD + 1));
-    fRenewal = fB.Kontur(fKontur, QStringLiteral("Район %1: квартал реконструкции").arg(fD + 1));
-    fNewBuild = fB.Kontur(fKontur, QStringLiteral("Район %1: квартал новой застройки").arg(fD + 1));
-    fB.Text(40, fY - 150, QStringLiteral("Район %1, ул. %2").arg(fD + 1).arg(fStreet), 14, true);
+    void Build()
+    {
+        fKontur = fB.Kontur(0, QStringLiteral("Район %1").arg(fD + 1));
+        fRenewal = fB.Kontur(fKontur, QStringLiteral("Район %1: квартал реконструкции").arg(fD + 1));
+        fNewBuild = fB.Kontur(fKontur, QStringLiteral("Район %1: квартал новой застройки").arg(fD + 1));
+        fB.Text(40, fY - 150, QStringLiteral("Район %1, ул. %2").arg(fD + 1).arg(fStreet), 14, true);
 
-    int prev = Area(SchemTip::Kotel, 1, Rect(40, fY - 50, 120, 100), QStringLiteral("Котельная №%1").arg(fD + 1), -20, kHeat);
-    QPointF from(160, fY);
-    for (int c = 0; c < fCols && fB.Budget() > 0; ++c) {
-      const QPointF chamber(kFirstCross + c * kBlockW, fY);
-      prev = Main(c, prev, from, chamber);
-      from = chamber;
-      if (prev <= 0) return;
-      fB.Text(chamber.x() - 36, fY - kNodesPerBranch * kNodeStep - 46, QStringLiteral("ул. %1").arg(CrossStreet(c)), 11, false);
-      Branch(c, prev, -1, fKontur);
-      // The south side of the last two cross streets is planned apart, as quarters of their own.
-      Branch(c, prev, +1, c == fCols - 1 ? fNewBuild : c == fCols - 2 ? fRenewal : fKontur);
-      if (c % 3 == 1) Ctp(c, prev);
+        int prev = Area(
+            SchemTip::Kotel, 1, Rect(40, fY - 50, 120, 100), QStringLiteral("Котельная №%1").arg(fD + 1), -20, kHeat);
+        QPointF from(160, fY);
+        for (int c = 0; c < fCols && fB.Budget() > 0; ++c) {
+            const QPointF chamber(kFirstCross + c * kBlockW, fY);
+            prev = Main(c, prev, from, chamber);
+            from = chamber;
+            if (prev <= 0)
+                return;
+            fB.Text(chamber.x() - 36, fY - kNodesPerBranch * kNodeStep - 46,
+                QStringLiteral("ул. %1").arg(CrossStreet(c)), 11, false);
+            Branch(c, prev, -1, fKontur);
+            // The south side of the last two cross streets is planned apart, as quarters of their own.
+            Branch(c, prev, +1, c == fCols - 1 ? fNewBuild : c == fCols - 2 ? fRenewal : fKontur);
+            if (c % 3 == 1)
+                Ctp(c, prev);
+        }
+        WaterMain();
+        DrainMain();
     }
-    WaterMain();
-    DrainMain();
-  }
 
 private:
-  // The heat main from the previous chamber (or the boiler house) to this
-  // junction's chamber: a valve before the chamber, the hot-water pipe beside it,
-  // both in one channel section; labels on the main and the channel. The chamber's id.
-  int Main(int c, int prev, QPointF from, QPointF chamber) {
-    TRowSpec tk = Point(SchemTip::TKam, chamber, QStringLiteral("ТК-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kNoNetwork);
-    tk.Xcap = 8;
-    tk.Ycap = -34;
-    tk.TkSign = QStringLiteral("ТК");
-    tk.TkColor = 0xC0C0C0;
-    tk.TkSize = 12;
-    const int kam = fB.Element(tk);
+    // The heat main from the previous chamber (or the boiler house) to this
+    // junction's chamber: a valve before the chamber, the hot-water pipe beside it,
+    // both in one channel section; labels on the main and the channel. The chamber's id.
+    int Main(int c, int prev, QPointF from, QPointF chamber)
+    {
+        TRowSpec tk =
+            Point(SchemTip::TKam, chamber, QStringLiteral("ТК-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kNoNetwork);
+        tk.Xcap = 8;
+        tk.Ycap = -34;
+        tk.TkSign = QStringLiteral("ТК");
+        tk.TkColor = 0xC0C0C0;
+        tk.TkSize = 12;
+        const int kam = fB.Element(tk);
 
-    const QPointF valveAt(chamber.x() - 40, chamber.y());
-    TRowSpec zd = Point(SchemTip::Zadvizhka, valveAt, QStringLiteral("З-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kHeat);
-    zd.Points = {QPointF(valveAt.x() - 6, valveAt.y() - 6), QPointF(valveAt.x() + 6, valveAt.y() + 6)};
-    const int valve = fB.Element(zd);
-    if (valve > 0 && kam > 0) fB.Valve(valve, kam, fB.Rand(10) == 0);
+        const QPointF valveAt(chamber.x() - 40, chamber.y());
+        TRowSpec zd =
+            Point(SchemTip::Zadvizhka, valveAt, QStringLiteral("З-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kHeat);
+        zd.Points = {QPointF(valveAt.x() - 6, valveAt.y() - 6), QPointF(valveAt.x() + 6, valveAt.y() + 6)};
+        const int valve = fB.Element(zd);
+        if (valve > 0 && kam > 0)
+            fB.Valve(valve, kam, fB.Rand(10) == 0);
 
-    const int size = std::min(c / 2, kSizeCount - 3);
-    const int year = 1975 + fB.Rand(48);
-    const int main = Pipe({from, valveAt}, prev, valve, kHeat, size, year);
-    Pipe({valveAt, chamber}, -valve, kam, kHeat, size, year);  // from the valve's outlet
-    const int hot = Pipe({from + QPointF(0, 10), chamber + QPointF(0, 10)}, prev, kam, kHotWater, size + 2, year);
+        const int size = std::min(c / 2, kSizeCount - 3);
+        const int year = 1975 + fB.Rand(48);
+        const int main = Pipe({from, valveAt}, prev, valve, kHeat, size, year);
+        Pipe({valveAt, chamber}, -valve, kam, kHeat, size, year); // from the valve's outlet
+        const int hot = Pipe({from + QPointF(0, 10), chamber + QPointF(0, 10)}, prev, kam, kHotWater, size + 2, year);
 
-    int kanal = 0;
-    if (prev > 0 && kam > 0) {
-      TRowSpec k;
-      k.Tip = SchemTip::Kanal;
-      k.Points = {from + QPointF(0, 5), chamber + QPointF(0, 5)};
-      k.Kontur = fKontur;
-      k.ZBuf = kZChannel;
-      k.UNusel = prev;
-      k.UKusel = kam;
-      kanal = fB.Element(k);
-      if (kanal > 0) {
-        fB.Section(kanal, size, Length({from, chamber}), year);
-        fB.KanalPipe(kanal, main);
-        fB.KanalPipe(kanal, hot);
-      }
+        int kanal = 0;
+        if (prev > 0 && kam > 0) {
+            TRowSpec k;
+            k.Tip = SchemTip::Kanal;
+            k.Points = {from + QPointF(0, 5), chamber + QPointF(0, 5)};
+            k.Kontur = fKontur;
+            k.ZBuf = kZChannel;
+            k.UNusel = prev;
+            k.UKusel = kam;
+            kanal = fB.Element(k);
+            if (kanal > 0) {
+                fB.Section(kanal, size, Length({from, chamber}), year);
+                fB.KanalPipe(kanal, main);
+                fB.KanalPipe(kanal, hot);
+            }
+        }
+        const QPointF mid((from.x() + chamber.x()) / 2, chamber.y());
+        if (main > 0) {
+            TRowSpec l;
+            l.Tip = SchemTip::PipeLab;
+            l.Anchored = true;
+            l.Points = {mid + QPointF(-60, 0), mid + QPointF(-30, -24)};
+            l.Cod = QString::number(main);
+            l.Kontur = fKontur;
+            l.Network = kHeat;
+            l.ZBuf = kZLabel;
+            fB.Label(l);
+        }
+        if (kanal > 0) {
+            TRowSpec l;
+            l.Tip = SchemTip::UchLab;
+            l.Anchored = true;
+            l.Points = {mid + QPointF(30, 5), mid + QPointF(50, 40)};
+            l.Cod = QString::number(kanal);
+            l.Kontur = fKontur;
+            l.ZBuf = kZLabel;
+            fB.Label(l);
+        }
+        return kam;
     }
-    const QPointF mid((from.x() + chamber.x()) / 2, chamber.y());
-    if (main > 0) {
-      TRowSpec l;
-      l.Tip = SchemTip::PipeLab;
-      l.Anchored = true;
-      l.Points = {mid + QPointF(-60, 0), mid + QPointF(-30, -24)};
-      l.Cod = QString::number(main);
-      l.Kontur = fKontur;
-      l.Network = kHeat;
-      l.ZBuf = kZLabel;
-      fB.Label(l);
+
+    // A branch along the cross street from the main's chamber, north (dir -1) or
+    // south (+1): nodes with a house on each side of the street, each house fed by
+    // its own service pipe. Houses are numbered along the street, odd on the west side.
+    void Branch(int c, int kam, int dir, int kontur)
+    {
+        const double x = kFirstCross + c * kBlockW;
+        const QString street = CrossStreet(c);
+        int prev = kam;
+        QPointF at(x, fY);
+        for (int j = 1; j <= kNodesPerBranch && fB.Budget() > 0; ++j) {
+            const QPointF node(x, fY + dir * j * kNodeStep);
+            const int id = fB.Element(Point(SchemTip::Usel, node, QString(), kontur, kHeat));
+            Pipe({at, node}, prev, id, kHeat, j < 3 ? 4 : 5, 1970 + fB.Rand(50), kontur);
+            // Along the street from the north end of the town.
+            const int place = fD * 2 * kNodesPerBranch + (dir < 0 ? kNodesPerBranch - j : kNodesPerBranch + j - 1);
+            House(street, 2 * place + 1, QPointF(x - kHouseGap - kHouseW, node.y() - kHouseH / 2), node,
+                QPointF(x - kHouseGap, node.y()), id, kontur);
+            House(street, 2 * place + 2, QPointF(x + kHouseGap, node.y() - kHouseH / 2), node,
+                QPointF(x + kHouseGap, node.y()), id, kontur);
+            prev = id;
+            at = node;
+        }
     }
-    if (kanal > 0) {
-      TRowSpec l;
-      l.Tip = SchemTip::UchLab;
-      l.Anchored = true;
-      l.Points = {mid + QPointF(30, 5), mid + QPointF(50, 40)};
-      l.Cod = QString::number(kanal);
-      l.Kontur = fKontur;
-      l.ZBuf = kZLabel;
-      fB.Label(l);
+
+    void House(const QString& street, int number, QPointF corner, QPointF node, QPointF entry, int nodeId, int kontur)
+    {
+        if (fB.Budget() <= 0)
+            return;
+        TRowSpec h;
+        h.Tip = SchemTip::Potreb;
+        h.Points = Rect(corner.x(), corner.y(), kHouseW, kHouseH);
+        h.Cod = QStringLiteral("%1, %2").arg(street).arg(number);
+        h.Kontur = kontur;
+        h.Network = kHeat;
+        h.ZBuf = kZArea;
+        h.ShortCap = QStringLiteral("ул. ") + street;
+        h.Cap = QStringLiteral("улица ") + street;
+        h.Number = QString::number(number);
+        h.Block = number % 7 == 0 ? QStringLiteral("2") : QString();
+        h.VvodNumber = QStringLiteral("1");
+        h.AbonNumber = QString::number(100000 + fD * 10000 + number);
+        const int house = fB.Element(h);
+        Pipe({node, entry}, nodeId, house, kHeat, 6, 1970 + fB.Rand(50), kontur);
     }
-    return kam;
-  }
 
-  // A branch along the cross street from the main's chamber, north (dir -1) or
-  // south (+1): nodes with a house on each side of the street, each house fed by
-  // its own service pipe. Houses are numbered along the street, odd on the west side.
-  void Branch(int c, int kam, int dir, int kontur) {
-    const double x = kFirstCross + c * kBlockW;
-    const QString street = CrossStreet(c);
-    int prev = kam;
-    QPointF at(x, fY);
-    for (int j = 1; j <= kNodesPerBranch && fB.Budget() > 0; ++j) {
-      const QPointF node(x, fY + dir * j * kNodeStep);
-      const int id = fB.Element(Point(SchemTip::Usel, node, QString(), kontur, kHeat));
-      Pipe({at, node}, prev, id, kHeat, j < 3 ? 4 : 5, 1970 + fB.Rand(50), kontur);
-      // Along the street from the north end of the town.
-      const int place = fD * 2 * kNodesPerBranch + (dir < 0 ? kNodesPerBranch - j : kNodesPerBranch + j - 1);
-      House(street, 2 * place + 1, QPointF(x - kHouseGap - kHouseW, node.y() - kHouseH / 2), node, QPointF(x - kHouseGap, node.y()),
-            id, kontur);
-      House(street, 2 * place + 2, QPointF(x + kHouseGap, node.y() - kHouseH / 2), node, QPointF(x + kHouseGap, node.y()), id,
-            kontur);
-      prev = id;
-      at = node;
+    // A CTP beside the junction, fed from the main's chamber.
+    void Ctp(int c, int kam)
+    {
+        if (fB.Budget() < 2)
+            return;
+        const double x = kFirstCross + c * kBlockW;
+        const int ctp = Area(SchemTip::CTP, 2, Rect(x + 110, fY + 40, 70, 44),
+            QStringLiteral("ЦТП-%1-%2").arg(fD + 1).arg(c + 1), -16, kHeat);
+        Pipe({QPointF(x, fY), QPointF(x + 14, fY + 22), QPointF(x + 145, fY + 22), QPointF(x + 145, fY + 40)}, kam, ctp,
+            kHeat, 3, 1990 + fB.Rand(30));
     }
-  }
 
-  void House(const QString& street, int number, QPointF corner, QPointF node, QPointF entry, int nodeId, int kontur) {
-    if (fB.Budget() <= 0) return;
-    TRowSpec h;
-    h.Tip = SchemTip::Potreb;
-    h.Points = Rect(corner.x(), corner.y(), kHouseW, kHouseH);
-    h.Cod = QStringLiteral("%1, %2").arg(street).arg(number);
-    h.Kontur = kontur;
-    h.Network = kHeat;
-    h.ZBuf = kZArea;
-    h.ShortCap = QStringLiteral("ул. ") + street;
-    h.Cap = QStringLiteral("улица ") + street;
-    h.Number = QString::number(number);
-    h.Block = number % 7 == 0 ? QStringLiteral("2") : QString();
-    h.VvodNumber = QStringLiteral("1");
-    h.AbonNumber = QString::number(100000 + fD * 10000 + number);
-    const int house = fB.Element(h);
-    Pipe({node, entry}, nodeId, house, kHeat, 6, 1970 + fB.Rand(50), kontur);
-  }
-
-  // A CTP beside the junction, fed from the main's chamber.
-  void Ctp(int c, int kam) {
-    if (fB.Budget() < 2) return;
-    const double x = kFirstCross + c * kBlockW;
-    const int ctp =
-        Area(SchemTip::CTP, 2, Rect(x + 110, fY + 40, 70, 44), QStringLiteral("ЦТП-%1-%2").arg(fD + 1).arg(c + 1), -16, kHeat);
-    Pipe({QPointF(x, fY), QPointF(x + 14, fY + 22), QPointF(x + 145, fY + 22), QPointF(x + 145, fY + 40)}, kam, ctp, kHeat, 3,
-         1990 + fB.Rand(30));
-  }
-
-  // The cold-water main on the north side of the street: a pumping station at the
-  // west end, a well at every cross street.
-  void WaterMain() {
-    if (fB.Budget() <= 0) return;
-    int prev = Area(SchemTip::PNS, 3, Rect(60, fY - 120, 90, 50), QStringLiteral("ВНС-%1").arg(fD + 1), -16, kColdWater);
-    QPointF from(150, fY - 95);
-    for (int c = 0; c < fCols && fB.Budget() > 0; ++c) {
-      const QPointF well(kFirstCross + c * kBlockW - 16, fY - 24);
-      const int id = fB.Element(Point(kTipWaterWell, well, QStringLiteral("ВК-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kColdWater));
-      const QList<QPointF> pts = c == 0 ? QList<QPointF>{from, QPointF(from.x() + 40, well.y()), well} : QList<QPointF>{from, well};
-      Pipe(pts, prev, id, kColdWater, std::min(3 + c / 3, kSizeCount - 1), 1960 + fB.Rand(60));
-      prev = id;
-      from = well;
+    // The cold-water main on the north side of the street: a pumping station at the
+    // west end, a well at every cross street.
+    void WaterMain()
+    {
+        if (fB.Budget() <= 0)
+            return;
+        int prev =
+            Area(SchemTip::PNS, 3, Rect(60, fY - 120, 90, 50), QStringLiteral("ВНС-%1").arg(fD + 1), -16, kColdWater);
+        QPointF from(150, fY - 95);
+        for (int c = 0; c < fCols && fB.Budget() > 0; ++c) {
+            const QPointF well(kFirstCross + c * kBlockW - 16, fY - 24);
+            const int id = fB.Element(
+                Point(kTipWaterWell, well, QStringLiteral("ВК-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kColdWater));
+            const QList<QPointF> pts =
+                c == 0 ? QList<QPointF> {from, QPointF(from.x() + 40, well.y()), well} : QList<QPointF> {from, well};
+            Pipe(pts, prev, id, kColdWater, std::min(3 + c / 3, kSizeCount - 1), 1960 + fB.Rand(60));
+            prev = id;
+            from = well;
+        }
     }
-  }
 
-  // The wastewater main on the south side of the street, falling east to the
-  // district's treatment plant.
-  void DrainMain() {
-    int prev = 0;
-    QPointF from;
-    for (int c = 0; c < fCols && fB.Budget() > 0; ++c) {
-      const QPointF well(kFirstCross + c * kBlockW + 16, fY + 28);
-      const int id = fB.Element(Point(kTipDrainWell, well, QStringLiteral("КК-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kNoNetwork));
-      if (prev > 0) Pipe({from, well}, prev, id, kNoNetwork, std::min(2 + c / 4, kSizeCount - 1), 1960 + fB.Rand(60));
-      prev = id;
-      from = well;
+    // The wastewater main on the south side of the street, falling east to the
+    // district's treatment plant.
+    void DrainMain()
+    {
+        int prev = 0;
+        QPointF from;
+        for (int c = 0; c < fCols && fB.Budget() > 0; ++c) {
+            const QPointF well(kFirstCross + c * kBlockW + 16, fY + 28);
+            const int id = fB.Element(
+                Point(kTipDrainWell, well, QStringLiteral("КК-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kNoNetwork));
+            if (prev > 0)
+                Pipe({from, well}, prev, id, kNoNetwork, std::min(2 + c / 4, kSizeCount - 1), 1960 + fB.Rand(60));
+            prev = id;
+            from = well;
+        }
+        if (prev <= 0 || fB.Budget() <= 0)
+            return;
+        const double x = kFirstCross + fCols * kBlockW;
+        const int plant = Area(SchemTip::DrainClear, 1, Rect(x - 40, fY + 40, 110, 60),
+            QStringLiteral("Очистные сооружения №%1").arg(fD + 1), -16, kNoNetwork);
+        Pipe({from, QPointF(x - 40, from.y())}, prev, plant, kNoNetwork, 2, 1960 + fB.Rand(60));
     }
-    if (prev <= 0 || fB.Budget() <= 0) return;
-    const double x = kFirstCross + fCols * kBlockW;
-    const int plant =
-        Area(SchemTip::DrainClear, 1, Rect(x - 40, fY + 40, 110, 60), QStringLiteral("Очистные сооружения №%1").arg(fD + 1), -16, kNoNetwork);
-    Pipe({from, QPointF(x - 40, from.y())}, prev, plant, kNoNetwork, 2, 1960 + fB.Rand(60));
-  }
 
-  // An area object of the district (a source, CTP, treatment plant), its caption above it.
-  int Area(int tip, int vid, const QList<QPointF>& outline, const QString& cod, double ycap, int network) {
-    TRowSpec r;
-    r.Tip = tip;
-    r.Vid = vid;
-    r.Points = outline;
-    r.Cod = cod;
-    r.Ycap = ycap;
-    r.Kontur = fKontur;
-    r.Network = network;
-    r.ZBuf = kZArea;
-    return fB.Element(r);
-  }
+    // An area object of the district (a source, CTP, treatment plant), its caption above it.
+    int Area(int tip, int vid, const QList<QPointF>& outline, const QString& cod, double ycap, int network)
+    {
+        TRowSpec r;
+        r.Tip = tip;
+        r.Vid = vid;
+        r.Points = outline;
+        r.Cod = cod;
+        r.Ycap = ycap;
+        r.Kontur = fKontur;
+        r.Network = network;
+        r.ZBuf = kZArea;
+        return fB.Element(r);
+    }
 
-  // A point object (chamber, valve, node, well) at its place.
-  static TRowSpec Point(int tip, QPointF at, const QString& cod, int kontur, int network) {
-    TRowSpec r;
-    r.Tip = tip;
-    r.Xo = at.x();
-    r.Yo = at.y();
-    r.Cod = cod;
-    r.Kontur = kontur;
-    r.Network = network;
-    r.ZBuf = kZPoint;
-    return r;
-  }
+    // A point object (chamber, valve, node, well) at its place.
+    static TRowSpec Point(int tip, QPointF at, const QString& cod, int kontur, int network)
+    {
+        TRowSpec r;
+        r.Tip = tip;
+        r.Xo = at.x();
+        r.Yo = at.y();
+        r.Cod = cod;
+        r.Kontur = kontur;
+        r.Network = network;
+        r.ZBuf = kZPoint;
+        return r;
+    }
 
-  // A pipe between two bound ends with its section data; its id (0 when the budget is spent).
-  int Pipe(const QList<QPointF>& pts, int nusel, int kusel, int network, int size, int year, int kontur = 0) {
-    if (fB.Budget() <= 0) return 0;
-    TRowSpec p;
-    p.Tip = SchemTip::Pipe;
-    p.Points = pts;
-    p.Kontur = kontur > 0 ? kontur : fKontur;
-    p.Network = network;
-    p.ZBuf = kZPipe;
-    p.Nusel = nusel;
-    p.Kusel = kusel;
-    const int id = fB.Element(p);
-    fB.Section(id, size, Length(pts), year);
-    return id;
-  }
+    // A pipe between two bound ends with its section data; its id (0 when the budget is spent).
+    int Pipe(const QList<QPointF>& pts, int nusel, int kusel, int network, int size, int year, int kontur = 0)
+    {
+        if (fB.Budget() <= 0)
+            return 0;
+        TRowSpec p;
+        p.Tip = SchemTip::Pipe;
+        p.Points = pts;
+        p.Kontur = kontur > 0 ? kontur : fKontur;
+        p.Network = network;
+        p.ZBuf = kZPipe;
+        p.Nusel = nusel;
+        p.Kusel = kusel;
+        const int id = fB.Element(p);
+        fB.Section(id, size, Length(pts), year);
+        return id;
+    }
 
-  TTownBuilder& fB;
-  int fD;
-  int fCols;
-  double fY;
-  QString fStreet;
-  int fKontur = 0;
-  int fRenewal = 0;
-  int fNewBuild = 0;
+    TTownBuilder& fB;
+    int fD;
+    int fCols;
+    double fY;
+    QString fStreet;
+    int fKontur = 0;
+    int fRenewal = 0;
+    int fNewBuild = 0;
 };
 
 // Districts one after another until the elements are spent; a district is
 // complete before the next begins, so that a small town is the start of a big one.
-void BuildTown(TTownBuilder& b, int elements) {
-  const int columns = BlockColumns(elements);
-  for (int d = 0; b.Budget() > 0; ++d) TDistrictBuilder(b, d, columns).Build();
+void BuildTown(TTownBuilder& b, int elements)
+{
+    const int columns = BlockColumns(elements);
+    for (int d = 0; b.Budget() > 0; ++d)
+        TDistrictBuilder(b, d, columns).Build();
 }
 
-int FirstBaseModel(TStorage& db) {
-  QSqlQuery q = db.Exec(QStringLiteral("SELECT Id FROM models WHERE IdFrom = 0 ORDER BY Id LIMIT 1"));
-  return q.next() ? q.value(0).toInt() : 0;
+int FirstBaseModel(TStorage& db)
+{
+    QSqlQuery q = db.Exec(QStringLiteral("SELECT Id FROM models WHERE IdFrom = 0 ORDER BY Id LIMIT 1"));
+    return q.next() ? q.value(0).toInt() : 0;
 }
 
-int FirstTopKontur(TStorage& db, int model) {
-  QSqlQuery q = db.Exec(QStringLiteral("SELECT Id FROM konturs WHERE IdObject = ? AND IdFrom = 0 ORDER BY Id LIMIT 1"), {model});
-  return q.next() ? q.value(0).toInt() : 0;
+int FirstTopKontur(TStorage& db, int model)
+{
+    QSqlQuery q = db.Exec(
+        QStringLiteral("SELECT Id FROM konturs WHERE IdObject = ? AND IdFrom = 0 ORDER BY Id LIMIT 1"), {model});
+    return q.next() ? q.value(0).toInt() : 0;
 }
 
 // The lists the passports choose from, so that their forms show real items.
-void AddPassportDirectories(TStorage& db) {
-  const struct {
-    const char* Kind;
-    QStringList Items;
-  } lists[] = {
-      {"Schetchik", {QStringLiteral("ВКТ-7"), QStringLiteral("ТЭМ-104"), QStringLiteral("СПТ-961")}},
-      {"Organiz", {QStringLiteral("МУП \"Теплосеть\""), QStringLiteral("ООО \"Водоканал\""),
-                   QStringLiteral("ТСЖ \"Садовая\"")}},
-      {"Mater", {QStringLiteral("Сталь"), QStringLiteral("Чугун"), QStringLiteral("Полиэтилен"), QStringLiteral("Бетон")}},
-      {"Armatura", {QStringLiteral("Задвижка"), QStringLiteral("Затвор дисковый"), QStringLiteral("Кран шаровой")}},
-  };
-  const QString insert = QStringLiteral("INSERT OR IGNORE INTO directories (Kind, Id, Cap) VALUES (?, ?, ?)");
-  for (const auto& l : lists)
-    for (int i = 0; i < l.Items.size(); ++i) db.Exec(insert, {QString::fromLatin1(l.Kind), i + 1, l.Items[i]});
-  // The town's own streets.
-  int id = 0;
-  for (const char* const* names : {kStreets, kCrossStreets}) {
-    const int count = names == kStreets ? kStreetCount : kCrossCount;
-    for (int i = 0; i < count; ++i) db.Exec(insert, {QStringLiteral("Streets"), ++id, QString::fromUtf8(names[i])});
-  }
+void AddPassportDirectories(TStorage& db)
+{
+    const struct
+    {
+        const char* Kind;
+        QStringList Items;
+    } lists[] = {
+        {"Schetchik", {QStringLiteral("ВКТ-7"), QStringLiteral("ТЭМ-104"), QStringLiteral("СПТ-961")}},
+        {"Organiz",
+            {QStringLiteral("МУП \"Теплосеть\""), QStringLiteral("ООО \"Водоканал\""),
+                QStringLiteral("ТСЖ \"Садовая\"")}},
+        {"Mater",
+            {QStringLiteral("Сталь"), QStringLiteral("Чугун"), QStringLiteral("Полиэтилен"), QStringLiteral("Бетон")}},
+        {"Armatura", {QStringLiteral("Задвижка"), QStringLiteral("Затвор дисковый"), QStringLiteral("Кран шаровой")}},
+    };
+    const QString insert = QStringLiteral("INSERT OR IGNORE INTO directories (Kind, Id, Cap) VALUES (?, ?, ?)");
+    for (const auto& l : lists)
+        for (int i = 0; i < l.Items.size(); ++i)
+            db.Exec(insert, {QString::fromLatin1(l.Kind), i + 1, l.Items[i]});
+    // The town's own streets.
+    int id = 0;
+    for (const char* const* names : {kStreets, kCrossStreets}) {
+        const int count = names == kStreets ? kStreetCount : kCrossCount;
+        for (int i = 0; i < count; ++i)
+            db.Exec(insert, {QStringLiteral("Streets"), ++id, QString::fromUtf8(names[i])});
+    }
 }
 
 constexpr int kTipRegul = 11;
@@ -553,154 +626,174 @@ constexpr int kTipRegul = 11;
 // A regulator on the feed of the first district's first CTP and a clean-water reservoir
 // beside its pumping station, which the reservoir feeds through a water pipe; the reservoir has its regime
 // on the water network, without which it has no passport.
-void AddDistrictEquipment(TStorage& db, int model) {
-  const int kontur = FirstTopKontur(db, model);
-  QSqlQuery ctp = db.Exec(QStringLiteral("SELECT Xo, Yo FROM scheme_rows WHERE IdObject = ? AND IdKontur = ? AND Tip = ? "
-                                         "ORDER BY Id LIMIT 1"),
-                          {model, kontur, SchemTip::CTP});
-  QSqlQuery pns = db.Exec(QStringLiteral("SELECT Id, Xo, Yo FROM scheme_rows WHERE IdObject = ? AND IdKontur = ? AND Tip = ? "
-                                         "ORDER BY Id LIMIT 1"),
-                          {model, kontur, SchemTip::PNS});
-  if (!ctp.next() || !pns.next()) return;
-  TTownBuilder b(db, model, 3);
-  // The CTP's feed runs along its top edge, 18 above it; the regulator (20 by 20) sits on it.
-  TRowSpec reg;
-  reg.Tip = kTipRegul;
-  reg.Xo = ctp.value(0).toDouble() - 40;
-  reg.Yo = ctp.value(1).toDouble() - 28;
-  reg.Xcap = -4;
-  reg.Ycap = -22;
-  reg.Cod = QStringLiteral("РД-1");
-  reg.Kontur = kontur;
-  reg.Network = kHeat;
-  reg.ZBuf = kZPoint;
-  b.Element(reg);
+void AddDistrictEquipment(TStorage& db, int model)
+{
+    const int kontur = FirstTopKontur(db, model);
+    QSqlQuery ctp =
+        db.Exec(QStringLiteral("SELECT Xo, Yo FROM scheme_rows WHERE IdObject = ? AND IdKontur = ? AND Tip = ? "
+                               "ORDER BY Id LIMIT 1"),
+            {model, kontur, SchemTip::CTP});
+    QSqlQuery pns =
+        db.Exec(QStringLiteral("SELECT Id, Xo, Yo FROM scheme_rows WHERE IdObject = ? AND IdKontur = ? AND Tip = ? "
+                               "ORDER BY Id LIMIT 1"),
+            {model, kontur, SchemTip::PNS});
+    if (!ctp.next() || !pns.next())
+        return;
+    TTownBuilder b(db, model, 3);
+    // The CTP's feed runs along its top edge, 18 above it; the regulator (20 by 20) sits on it.
+    TRowSpec reg;
+    reg.Tip = kTipRegul;
+    reg.Xo = ctp.value(0).toDouble() - 40;
+    reg.Yo = ctp.value(1).toDouble() - 28;
+    reg.Xcap = -4;
+    reg.Ycap = -22;
+    reg.Cod = QStringLiteral("РД-1");
+    reg.Kontur = kontur;
+    reg.Network = kHeat;
+    reg.ZBuf = kZPoint;
+    b.Element(reg);
 
-  const QPointF station(pns.value(1).toDouble(), pns.value(2).toDouble());
-  TRowSpec tank;
-  tank.Tip = SchemTip::Reservuar;
-  tank.Vid = 4;  // the kind of source, as the boiler house, CTP and pump station carry theirs
-  tank.Points = Rect(station.x() + 140, station.y() - 110, 80, 50);
-  tank.Cod = QStringLiteral("РЧВ-1");
-  tank.Ycap = -16;
-  tank.Kontur = kontur;
-  tank.Network = kColdWater;
-  tank.ZBuf = kZArea;
-  const int reservoir = b.Element(tank);
-  db.Exec(QStringLiteral("INSERT OR IGNORE INTO istok_networks (IdIstok, IdNetwork) VALUES (?, ?)"), {reservoir, kColdWater});
+    const QPointF station(pns.value(1).toDouble(), pns.value(2).toDouble());
+    TRowSpec tank;
+    tank.Tip = SchemTip::Reservuar;
+    tank.Vid = 4; // the kind of source, as the boiler house, CTP and pump station carry theirs
+    tank.Points = Rect(station.x() + 140, station.y() - 110, 80, 50);
+    tank.Cod = QStringLiteral("РЧВ-1");
+    tank.Ycap = -16;
+    tank.Kontur = kontur;
+    tank.Network = kColdWater;
+    tank.ZBuf = kZArea;
+    const int reservoir = b.Element(tank);
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO istok_networks (IdIstok, IdNetwork) VALUES (?, ?)"),
+        {reservoir, kColdWater});
 
-  TRowSpec pipe;
-  pipe.Tip = SchemTip::Pipe;
-  // Down from the tank and along into the station's side, clear of the district's title.
-  pipe.Points = {station + QPointF(180, -60), station + QPointF(180, 12), station + QPointF(90, 12)};
-  pipe.Kontur = kontur;
-  pipe.Network = kColdWater;
-  pipe.ZBuf = kZPipe;
-  pipe.Nusel = reservoir;
-  pipe.Kusel = pns.value(0).toInt();
-  const int id = b.Element(pipe);
-  b.Section(id, 3, Length(pipe.Points), 2005);
-  // Into the base layer with the rest of the town.
-  AddBaseLayer(db, model);
-}
-
-}  // namespace
-
-void CreateDemoAccounts(TStorage& db) {
-  db.Begin();
-  try {
-    AddRole(db, kAdminRole, QStringLiteral("Администратор"));
-    AddRole(db, kViewerRole, QStringLiteral("Просмотр"));
-    for (const char* rule : kRules) {
-      const QString name = QString::fromLatin1(rule);
-      db.Exec(QStringLiteral("INSERT OR IGNORE INTO access_rules (RoleId, ObjName, AccessType) VALUES (?, ?, 2)"),
-              {kAdminRole, name});
-      db.Exec(QStringLiteral("INSERT OR IGNORE INTO access_rules (RoleId, ObjName, AccessType) VALUES (?, ?, 1)"),
-              {kViewerRole, name});
-    }
-    const QString insertUser = QStringLiteral(
-        "INSERT OR IGNORE INTO users (Id, OsLogin, FIO, RoleId, ReadOnly, AllKontursAllowed, DynamicLoading, "
-        "CanEditBase, PingInterval, IdUserRes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    db.Exec(insertUser, {1, QStringLiteral("admin"), QStringLiteral("Иванов Иван Иванович"), kAdminRole, 0, 1, 0, 1, 30000, 0});
-    db.Exec(insertUser, {2, QStringLiteral("engineer"), QStringLiteral("Петров Пётр Петрович"), kAdminRole, 0, 1, 1, 0, 30000, 1});
-    db.Exec(insertUser, {3, QStringLiteral("viewer"), QStringLiteral("Сидорова Анна Сергеевна"), kViewerRole, 1, 0, 0, 0, 60000, 0});
-    db.Commit();
-  } catch (...) {
-    db.Rollback();
-    throw;
-  }
-}
-
-void MapDemoUser(TStorage& db, const QString& osLogin) {
-  AddRole(db, kAdminRole, QStringLiteral("Администратор"));
-  db.Exec(QStringLiteral("INSERT INTO users (OsLogin, FIO, RoleId, ReadOnly, PingInterval) VALUES (?, ?, ?, 0, 30000) "
-                         "ON CONFLICT(OsLogin) DO UPDATE SET RoleId = excluded.RoleId, ReadOnly = 0, PingInterval = 30000"),
-          {osLogin, osLogin, kAdminRole});
-  SetDemoPlace(db);
-}
-
-void CreateDemoData(TStorage& db) {
-  CreateDemoAccounts(db);
-  const int base = GenerateTown(db, 8000, QStringLiteral("Демоград"));
-  InTransaction(db, [&] {
-    AddPassportDirectories(db);
-    AddDistrictEquipment(db, base);
-    // The water and wastewater networks each in a layer of their own, so that
-    // they can be hidden or locked apart from the heat network.
-    const QString layer = QStringLiteral("INSERT OR IGNORE INTO layers (IdObject, Id, Caption) VALUES (?, ?, ?)");
-    db.Exec(layer, {base, 2, QStringLiteral("Водопровод")});
-    db.Exec(layer, {base, 3, QStringLiteral("Канализация")});
-    db.Exec(QStringLiteral("UPDATE scheme_rows SET IdLayer = 2 WHERE IdObject = ? AND IdNetwork = ?"), {base, kColdWater});
-    db.Exec(QStringLiteral("UPDATE scheme_rows SET IdLayer = 3 WHERE IdObject = ? AND IdNetwork = ? AND Tip IN (?, ?, ?)"),
-            {base, kNoNetwork, SchemTip::Pipe, kTipDrainWell, SchemTip::DrainClear});
-    return 0;
-  });
-  InTransaction(db, [&] {
-    QList<int> networks;
-    QSqlQuery q = db.Exec(QStringLiteral("SELECT Id FROM network_types ORDER BY Id"));
-    while (q.next()) networks.append(q.value(0).toInt());
-
-    TNewModel v;
-    v.Parent = base;
-    v.Caption = QStringLiteral("Демоград (реконструкция)");
-    v.DopInfo = QStringLiteral("Вариант реконструкции всей сети");
-    v.IdRole = kAdminRole;
-    v.IdCity = 1;
-    const int whole = CreateVariant(db, v, {0, 0, 0, networks});
-    CopyModelLayers(db, base, whole);
-
-    TNewModel d = v;
-    d.Parent = whole;
-    d.Caption = QStringLiteral("Демоград (реконструкция) - Район 1");
-    d.DopInfo = QStringLiteral("Район 1 с кварталами");
-    const int district = CreateVariant(db, d, {2, FirstTopKontur(db, whole), 0, networks});
-    CopyModelLayers(db, whole, district);
-    return district;
-  });
-  SetDemoPlace(db);
-}
-
-int GenerateTown(TStorage& db, int elements, const QString& caption) {
-  return InTransaction(db, [&] {
-    AddDirectories(db);
-    TNewModel m;
-    m.Caption = caption;
-    m.IdCity = 1;
-    m.DopInfo = QStringLiteral("Сгенерированный город: %1 элементов схемы").arg(elements);
-    const int model = InsertModel(db, m);
-    TTownBuilder b(db, model, elements);
-    BuildTown(b, elements);
+    TRowSpec pipe;
+    pipe.Tip = SchemTip::Pipe;
+    // Down from the tank and along into the station's side, clear of the district's title.
+    pipe.Points = {station + QPointF(180, -60), station + QPointF(180, 12), station + QPointF(90, 12)};
+    pipe.Kontur = kontur;
+    pipe.Network = kColdWater;
+    pipe.ZBuf = kZPipe;
+    pipe.Nusel = reservoir;
+    pipe.Kusel = pns.value(0).toInt();
+    const int id = b.Element(pipe);
+    b.Section(id, 3, Length(pipe.Points), 2005);
+    // Into the base layer with the rest of the town.
     AddBaseLayer(db, model);
-    return model;
-  });
 }
 
-void SetDemoPlace(TStorage& db) {
-  const int model = FirstBaseModel(db);
-  if (model <= 0) return;
-  const int kontur = FirstTopKontur(db, model);
-  db.Exec(QStringLiteral("INSERT INTO user_params (UserId, LastObject, LastKontur) SELECT Id, ?, ? FROM users WHERE true "
-                         "ON CONFLICT(UserId) DO UPDATE SET LastObject = excluded.LastObject, LastKontur = excluded.LastKontur "
-                         "WHERE LastObject <= 0"),
-          {model, kontur > 0 ? kontur : -1});
+} // namespace
+
+void CreateDemoAccounts(TStorage& db)
+{
+    db.Begin();
+    try {
+        AddRole(db, kAdminRole, QStringLiteral("Администратор"));
+        AddRole(db, kViewerRole, QStringLiteral("Просмотр"));
+        for (const char* rule : kRules) {
+            const QString name = QString::fromLatin1(rule);
+            db.Exec(QStringLiteral("INSERT OR IGNORE INTO access_rules (RoleId, ObjName, AccessType) VALUES (?, ?, 2)"),
+                {kAdminRole, name});
+            db.Exec(QStringLiteral("INSERT OR IGNORE INTO access_rules (RoleId, ObjName, AccessType) VALUES (?, ?, 1)"),
+                {kViewerRole, name});
+        }
+        const QString insertUser = QStringLiteral(
+            "INSERT OR IGNORE INTO users (Id, OsLogin, FIO, RoleId, ReadOnly, AllKontursAllowed, DynamicLoading, "
+            "CanEditBase, PingInterval, IdUserRes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        db.Exec(insertUser,
+            {1, QStringLiteral("admin"), QStringLiteral("Иванов Иван Иванович"), kAdminRole, 0, 1, 0, 1, 30000, 0});
+        db.Exec(insertUser,
+            {2, QStringLiteral("engineer"), QStringLiteral("Петров Пётр Петрович"), kAdminRole, 0, 1, 1, 0, 30000, 1});
+        db.Exec(insertUser,
+            {3, QStringLiteral("viewer"), QStringLiteral("Сидорова Анна Сергеевна"), kViewerRole, 1, 0, 0, 0, 60000,
+                0});
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
+
+void MapDemoUser(TStorage& db, const QString& osLogin)
+{
+    AddRole(db, kAdminRole, QStringLiteral("Администратор"));
+    db.Exec(QStringLiteral(
+                "INSERT INTO users (OsLogin, FIO, RoleId, ReadOnly, PingInterval) VALUES (?, ?, ?, 0, 30000) "
+                "ON CONFLICT(OsLogin) DO UPDATE SET RoleId = excluded.RoleId, ReadOnly = 0, PingInterval = 30000"),
+        {osLogin, osLogin, kAdminRole});
+    SetDemoPlace(db);
+}
+
+void CreateDemoData(TStorage& db)
+{
+    CreateDemoAccounts(db);
+    const int base = GenerateTown(db, 8000, QStringLiteral("Демоград"));
+    InTransaction(db, [&] {
+        AddPassportDirectories(db);
+        AddDistrictEquipment(db, base);
+        // The water and wastewater networks each in a layer of their own, so that
+        // they can be hidden or locked apart from the heat network.
+        const QString layer = QStringLiteral("INSERT OR IGNORE INTO layers (IdObject, Id, Caption) VALUES (?, ?, ?)");
+        db.Exec(layer, {base, 2, QStringLiteral("Водопровод")});
+        db.Exec(layer, {base, 3, QStringLiteral("Канализация")});
+        db.Exec(QStringLiteral("UPDATE scheme_rows SET IdLayer = 2 WHERE IdObject = ? AND IdNetwork = ?"),
+            {base, kColdWater});
+        db.Exec(QStringLiteral(
+                    "UPDATE scheme_rows SET IdLayer = 3 WHERE IdObject = ? AND IdNetwork = ? AND Tip IN (?, ?, ?)"),
+            {base, kNoNetwork, SchemTip::Pipe, kTipDrainWell, SchemTip::DrainClear});
+        return 0;
+    });
+    InTransaction(db, [&] {
+        QList<int> networks;
+        QSqlQuery q = db.Exec(QStringLiteral("SELECT Id FROM network_types ORDER BY Id"));
+        while (q.next())
+            networks.append(q.value(0).toInt());
+
+        TNewModel v;
+        v.Parent = base;
+        v.Caption = QStringLiteral("Демоград (реконструкция)");
+        v.DopInfo = QStringLiteral("Вариант реконструкции всей сети");
+        v.IdRole = kAdminRole;
+        v.IdCity = 1;
+        const int whole = CreateVariant(db, v, {0, 0, 0, networks});
+        CopyModelLayers(db, base, whole);
+
+        TNewModel d = v;
+        d.Parent = whole;
+        d.Caption = QStringLiteral("Демоград (реконструкция) - Район 1");
+        d.DopInfo = QStringLiteral("Район 1 с кварталами");
+        const int district = CreateVariant(db, d, {2, FirstTopKontur(db, whole), 0, networks});
+        CopyModelLayers(db, whole, district);
+        return district;
+    });
+    SetDemoPlace(db);
+}
+
+int GenerateTown(TStorage& db, int elements, const QString& caption)
+{
+    return InTransaction(db, [&] {
+        AddDirectories(db);
+        TNewModel m;
+        m.Caption = caption;
+        m.IdCity = 1;
+        m.DopInfo = QStringLiteral("Сгенерированный город: %1 элементов схемы").arg(elements);
+        const int model = InsertModel(db, m);
+        TTownBuilder b(db, model, elements);
+        BuildTown(b, elements);
+        AddBaseLayer(db, model);
+        return model;
+    });
+}
+
+void SetDemoPlace(TStorage& db)
+{
+    const int model = FirstBaseModel(db);
+    if (model <= 0)
+        return;
+    const int kontur = FirstTopKontur(db, model);
+    db.Exec(QStringLiteral(
+                "INSERT INTO user_params (UserId, LastObject, LastKontur) SELECT Id, ?, ? FROM users WHERE true "
+                "ON CONFLICT(UserId) DO UPDATE SET LastObject = excluded.LastObject, LastKontur = excluded.LastKontur "
+                "WHERE LastObject <= 0"),
+        {model, kontur > 0 ? kontur : -1});
 }

@@ -5,23 +5,26 @@
 #include <QString>
 #include <stdexcept>
 
-class EDevServerError : public std::runtime_error {
+class EDevServerError : public std::runtime_error
+{
 public:
-  explicit EDevServerError(const QString& msg) : std::runtime_error(msg.toStdString()), fMessage(msg) {}
-  const QString& Message() const { return fMessage; }
+    explicit EDevServerError(const QString& msg) : std::runtime_error(msg.toStdString()), fMessage(msg) {}
+    const QString& Message() const { return fMessage; }
 
 private:
-  QString fMessage;
+    QString fMessage;
 };
 
 // A method refused the call (bad arguments, no rights, no such record).
-class EHandlerError : public EDevServerError {
+class EHandlerError : public EDevServerError
+{
 public:
-  using EDevServerError::EDevServerError;
+    using EDevServerError::EDevServerError;
 };
 
 // The database refused a statement.
-class EStorageError : public EDevServerError {
+class EStorageError : public EDevServerError
+{
 public:
-  using EDevServerError::EDevServerError;
+    using EDevServerError::EDevServerError;
 };

@@ -15,114 +15,155 @@ const QString kEditorRule = QStringLiteral("fn_Edit");
 
 // The start of the names of the passport rules of a kind; empty: the kind's
 // passport has no rules of its own.
-QString PassportRulePrefix(int tip) {
-  switch (tip) {
-    case SchemTip::Potreb: return QStringLiteral("Dat_Potr");  // also the water consumer's "Dat_PotrHydro_..."
+QString PassportRulePrefix(int tip)
+{
+    switch (tip) {
+    case SchemTip::Potreb:
+        return QStringLiteral("Dat_Potr"); // also the water consumer's "Dat_PotrHydro_..."
     case SchemTip::Pipe:
-    case SchemTip::Kanal: return QStringLiteral("Dat_Uch_");
+    case SchemTip::Kanal:
+        return QStringLiteral("Dat_Uch_");
     case SchemTip::TKam:
-    case SchemTip::Usel: return QStringLiteral("Dat_TK_");  // a node's passport shares the chamber's rules
-    case SchemTip::Zadvizhka: return QStringLiteral("Dat_Zad_");
-    case 11: return QStringLiteral("Dat_Reg_");
-    case 12: return QStringLiteral("Dat_Shaiba_");
-    case 14: return QStringLiteral("Dat_Schetchik_");
-    case 15: return QStringLiteral("Dat_HydroKolodec_");
-    case SchemTip::Kotel: return QStringLiteral("Kot_Dat_");
-    case SchemTip::CTP: return QStringLiteral("Dat_CTP_");
-    case SchemTip::PNS: return QStringLiteral("Dat_PNS_");
-    case SchemTip::Reservuar: return QStringLiteral("Dat_ReservClear_");
-    case 101: return QStringLiteral("Dat_DrKolodec_");
-    case SchemTip::DrainClear: return QStringLiteral("Dat_DrainClear_");
-    default: return {};
-  }
+    case SchemTip::Usel:
+        return QStringLiteral("Dat_TK_"); // a node's passport shares the chamber's rules
+    case SchemTip::Zadvizhka:
+        return QStringLiteral("Dat_Zad_");
+    case 11:
+        return QStringLiteral("Dat_Reg_");
+    case 12:
+        return QStringLiteral("Dat_Shaiba_");
+    case 14:
+        return QStringLiteral("Dat_Schetchik_");
+    case 15:
+        return QStringLiteral("Dat_HydroKolodec_");
+    case SchemTip::Kotel:
+        return QStringLiteral("Kot_Dat_");
+    case SchemTip::CTP:
+        return QStringLiteral("Dat_CTP_");
+    case SchemTip::PNS:
+        return QStringLiteral("Dat_PNS_");
+    case SchemTip::Reservuar:
+        return QStringLiteral("Dat_ReservClear_");
+    case 101:
+        return QStringLiteral("Dat_DrKolodec_");
+    case SchemTip::DrainClear:
+        return QStringLiteral("Dat_DrainClear_");
+    default:
+        return {};
+    }
 }
 
-bool RoleHasFullRuleStartingWith(TStorage& db, int role, const QString& prefix) {
-  QSqlQuery q = db.Exec(QStringLiteral("SELECT ObjName FROM access_rules WHERE RoleId = ? AND AccessType = 2"), {role});
-  while (q.next())
-    if (q.value(0).toString().startsWith(prefix)) return true;
-  return false;
+bool RoleHasFullRuleStartingWith(TStorage& db, int role, const QString& prefix)
+{
+    QSqlQuery q =
+        db.Exec(QStringLiteral("SELECT ObjName FROM access_rules WHERE RoleId = ? AND AccessType = 2"), {role});
+    while (q.next())
+        if (q.value(0).toString().startsWith(prefix))
+            return true;
+    return false;
 }
 
-bool IsBaseModel(TStorage& db, int model) {
-  QSqlQuery q = db.Exec(QStringLiteral("SELECT IdFrom FROM models WHERE Id = ?"), {model});
-  return q.next() && q.value(0).toInt() == 0;
+bool IsBaseModel(TStorage& db, int model)
+{
+    QSqlQuery q = db.Exec(QStringLiteral("SELECT IdFrom FROM models WHERE Id = ?"), {model});
+    return q.next() && q.value(0).toInt() == 0;
 }
 
-QString ModelClosed(int model) {
-  return QStringLiteral("Объект/вариант %1 не найден или закрыт для роли").arg(model);
+QString ModelClosed(int model)
+{
+    return QStringLiteral("Объект/вариант %1 не найден или закрыт для роли").arg(model);
 }
 
-}  // namespace
+} // namespace
 
-std::optional<TSchemeRowRef> FindSchemeRow(TStorage& db, int id) {
-  QSqlQuery q = db.Exec(QStringLiteral("SELECT IdObject, Tip FROM scheme_rows WHERE Id = ?"), {id});
-  if (!q.next()) return std::nullopt;
-  return TSchemeRowRef{id, q.value(0).toInt(), q.value(1).toInt()};
+std::optional<TSchemeRowRef> FindSchemeRow(TStorage& db, int id)
+{
+    QSqlQuery q = db.Exec(QStringLiteral("SELECT IdObject, Tip FROM scheme_rows WHERE Id = ?"), {id});
+    if (!q.next())
+        return std::nullopt;
+    return TSchemeRowRef {id, q.value(0).toInt(), q.value(1).toInt()};
 }
 
-void GateRead(TCallContext& c, int model) {
-  c.RequireUser();
-  if (!ModelVisible(c.Db, model, c.Session.RoleId())) throw EHandlerError(ModelClosed(model));
+void GateRead(TCallContext& c, int model)
+{
+    c.RequireUser();
+    if (!ModelVisible(c.Db, model, c.Session.RoleId()))
+        throw EHandlerError(ModelClosed(model));
 }
 
-std::optional<TSchemeRowRef> GateReadRow(TCallContext& c, int id) {
-  const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, id);
-  if (row) GateRead(c, row->Model);
-  return row;
+std::optional<TSchemeRowRef> GateReadRow(TCallContext& c, int id)
+{
+    const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, id);
+    if (row)
+        GateRead(c, row->Model);
+    return row;
 }
 
-int ModelForRead(TCallContext& c, int model) {
-  c.RequireUser();
-  return ModelVisible(c.Db, model, c.Session.RoleId()) ? model : kNoRow;
+int ModelForRead(TCallContext& c, int model)
+{
+    c.RequireUser();
+    return ModelVisible(c.Db, model, c.Session.RoleId()) ? model : kNoRow;
 }
 
-int RowForRead(TCallContext& c, int id) {
-  c.RequireUser();
-  const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, id);
-  return row && !ModelVisible(c.Db, row->Model, c.Session.RoleId()) ? kNoRow : id;
+int RowForRead(TCallContext& c, int id)
+{
+    c.RequireUser();
+    const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, id);
+    return row && !ModelVisible(c.Db, row->Model, c.Session.RoleId()) ? kNoRow : id;
 }
 
-QString WriteRefusal(TCallContext& c, int model, int tip, TSchemeWrite how) {
-  if (!c.Session.LoggedIn()) return QStringLiteral("Сеанс не прошёл регистрацию (Login)");
-  if (c.Session.ReadOnly()) return kReadOnlySessionMessage;
-  if (!ModelVisible(c.Db, model, c.Session.RoleId())) return ModelClosed(model);
-  const int role = c.Session.RoleId();
-  const QString prefix = how == TSchemeWrite::Passport ? PassportRulePrefix(tip) : QString();
-  if (prefix.isEmpty()) {
-    if (RoleAccess(c.Db, role, kEditorRule) != 2)
-      return QStringLiteral("Изменение элементов схемы запрещено: нет права \"%1\"").arg(kEditorRule);
-  } else if (!RoleHasFullRuleStartingWith(c.Db, role, prefix) && RoleAccess(c.Db, role, kEditorRule) != 2) {
-    // A passport's fields under no rule of their own are editable in every form, so an editor
-    // (full "fn_Edit") may write them even with every section rule of the kind closed.
-    return QStringLiteral("Изменение паспорта запрещено: нет полного доступа ни к одному из правил \"%1...\" "
-                          "и к правилу \"%2\"").arg(prefix, kEditorRule);
-  }
-  if (IsBaseModel(c.Db, model) && !UserCanEditBase(c.Db, c.Session.UserId()))
-    return QStringLiteral("Базовый объект %1 изменять запрещено: нет права изменять базовые объекты").arg(model);
-  return {};
+QString WriteRefusal(TCallContext& c, int model, int tip, TSchemeWrite how)
+{
+    if (!c.Session.LoggedIn())
+        return QStringLiteral("Сеанс не прошёл регистрацию (Login)");
+    if (c.Session.ReadOnly())
+        return kReadOnlySessionMessage;
+    if (!ModelVisible(c.Db, model, c.Session.RoleId()))
+        return ModelClosed(model);
+    const int role = c.Session.RoleId();
+    const QString prefix = how == TSchemeWrite::Passport ? PassportRulePrefix(tip) : QString();
+    if (prefix.isEmpty()) {
+        if (RoleAccess(c.Db, role, kEditorRule) != 2)
+            return QStringLiteral("Изменение элементов схемы запрещено: нет права \"%1\"").arg(kEditorRule);
+    } else if (!RoleHasFullRuleStartingWith(c.Db, role, prefix) && RoleAccess(c.Db, role, kEditorRule) != 2) {
+        // A passport's fields under no rule of their own are editable in every form, so an editor
+        // (full "fn_Edit") may write them even with every section rule of the kind closed.
+        return QStringLiteral("Изменение паспорта запрещено: нет полного доступа ни к одному из правил \"%1...\" "
+                              "и к правилу \"%2\"")
+            .arg(prefix, kEditorRule);
+    }
+    if (IsBaseModel(c.Db, model) && !UserCanEditBase(c.Db, c.Session.UserId()))
+        return QStringLiteral("Базовый объект %1 изменять запрещено: нет права изменять базовые объекты").arg(model);
+    return {};
 }
 
-bool MayWrite(TCallContext& c, int model, int tip, TSchemeWrite how) {
-  return WriteRefusal(c, model, tip, how).isEmpty();
+bool MayWrite(TCallContext& c, int model, int tip, TSchemeWrite how)
+{
+    return WriteRefusal(c, model, tip, how).isEmpty();
 }
 
-void GateWrite(TCallContext& c, int model, int tip, TSchemeWrite how) {
-  const QString refusal = WriteRefusal(c, model, tip, how);
-  if (!refusal.isEmpty()) throw EHandlerError(refusal);
+void GateWrite(TCallContext& c, int model, int tip, TSchemeWrite how)
+{
+    const QString refusal = WriteRefusal(c, model, tip, how);
+    if (!refusal.isEmpty())
+        throw EHandlerError(refusal);
 }
 
-void GateProvider(TCallContext& c, TPreparedProvider& p, int model, int tip, TSchemeWrite how) {
-  if (!p.Writable()) return;
-  const TTableDef* table = FindTable(p.Table);
-  const QString objectColumn = QStringLiteral("IdObject");
-  bool scoped = false;
-  for (const auto& s : p.Scope)
-    if (s.first.compare(objectColumn, Qt::CaseInsensitive) == 0) scoped = s.second.toInt() == model;
-  if (table && table->Column(objectColumn) && !scoped) {
-    for (qsizetype i = p.Scope.size() - 1; i >= 0; --i)
-      if (p.Scope[i].first.compare(objectColumn, Qt::CaseInsensitive) == 0) p.Scope.removeAt(i);
-    p.Scope.append({objectColumn, model});
-  }
-  p.WriteRefusal = WriteRefusal(c, model, tip, how);
+void GateProvider(TCallContext& c, TPreparedProvider& p, int model, int tip, TSchemeWrite how)
+{
+    if (!p.Writable())
+        return;
+    const TTableDef* table = FindTable(p.Table);
+    const QString objectColumn = QStringLiteral("IdObject");
+    bool scoped = false;
+    for (const auto& s : p.Scope)
+        if (s.first.compare(objectColumn, Qt::CaseInsensitive) == 0)
+            scoped = s.second.toInt() == model;
+    if (table && table->Column(objectColumn) && !scoped) {
+        for (qsizetype i = p.Scope.size() - 1; i >= 0; --i)
+            if (p.Scope[i].first.compare(objectColumn, Qt::CaseInsensitive) == 0)
+                p.Scope.removeAt(i);
+        p.Scope.append({objectColumn, model});
+    }
+    p.WriteRefusal = WriteRefusal(c, model, tip, how);
 }

@@ -29,14 +29,15 @@ class TCallContext;
 class TStorage;
 
 enum class TSchemeWrite {
-  Editor,    // create, delete, copy, move, redraw
-  Passport,  // the object's own data
+    Editor, // create, delete, copy, move, redraw
+    Passport, // the object's own data
 };
 
-struct TSchemeRowRef {
-  int Id = 0;
-  int Model = 0;
-  int Tip = 0;
+struct TSchemeRowRef
+{
+    int Id = 0;
+    int Model = 0;
+    int Tip = 0;
 };
 
 // The scheme row of that id, or nothing.

@@ -9,32 +9,42 @@
 #include <algorithm>
 
 TCallContext::TCallContext(TServer& server, TSession& session, qint64 callId, const QString& method,
-                           const QList<TRemoteValue>& args, const QList<int>& byRef)
-    : Server(server), Session(session), Db(server.Db()), Method(method), Args(args), fCallId(callId), fByRef(byRef) {}
+    const QList<TRemoteValue>& args, const QList<int>& byRef)
+    : Server(server), Session(session), Db(server.Db()), Method(method), Args(args), fCallId(callId), fByRef(byRef)
+{}
 
-void TCallContext::SetRef(int i, const QVariant& payload) {
-  if (!IsByRef(i)) return;
-  // The client requires the type it passed.
-  const TRemoteValue v = TRemoteValue::FromVariant(Args.value(i).Type(), payload);
-  fRefs.insert(i, v);
-  if (fDeferred) fDeferred->fRefs = fRefs;
+void TCallContext::SetRef(int i, const QVariant& payload)
+{
+    if (!IsByRef(i))
+        return;
+    // The client requires the type it passed.
+    const TRemoteValue v = TRemoteValue::FromVariant(Args.value(i).Type(), payload);
+    fRefs.insert(i, v);
+    if (fDeferred)
+        fDeferred->fRefs = fRefs;
 }
 
-void TCallContext::Prepare(const QString& provider, TPreparedProvider p) { Session.Prepare(provider, std::move(p)); }
-
-std::shared_ptr<TDeferredAnswer> TCallContext::Defer() {
-  if (!fDeferred) {
-    fDeferred = std::make_shared<TDeferredAnswer>();
-    fDeferred->fSession = &Session;
-    fDeferred->fCallId = fCallId;
-    fDeferred->fRefs = fRefs;
-  }
-  return fDeferred;
+void TCallContext::Prepare(const QString& provider, TPreparedProvider p)
+{
+    Session.Prepare(provider, std::move(p));
 }
 
-int TCallContext::RequireUser() const {
-  if (!Session.LoggedIn()) throw EHandlerError(QStringLiteral("Сеанс не прошёл регистрацию (Login)"));
-  return Session.UserId();
+std::shared_ptr<TDeferredAnswer> TCallContext::Defer()
+{
+    if (!fDeferred) {
+        fDeferred = std::make_shared<TDeferredAnswer>();
+        fDeferred->fSession = &Session;
+        fDeferred->fCallId = fCallId;
+        fDeferred->fRefs = fRefs;
+    }
+    return fDeferred;
+}
+
+int TCallContext::RequireUser() const
+{
+    if (!Session.LoggedIn())
+        throw EHandlerError(QStringLiteral("Сеанс не прошёл регистрацию (Login)"));
+    return Session.UserId();
 }
 
 namespace {
@@ -42,222 +52,270 @@ namespace {
 // A method whose operation code picks the row: the argument positions that
 // hold the code, what every operation checks first (also before an unknown
 // code is refused), and the refusal of an unknown code (%1… the code values).
-struct TCodedMethod {
-  QList<int> CodeArgs;
-  void (*Guard)(TCallContext&);
-  QString Unknown;
+struct TCodedMethod
+{
+    QList<int> CodeArgs;
+    void (*Guard)(TCallContext&);
+    QString Unknown;
 };
 
-void RequireUserGuard(TCallContext& c) { c.RequireUser(); }
-void RequireWritableUser(TCallContext& c) {
-  c.RequireUser();
-  RequireWritable(c);
+void RequireUserGuard(TCallContext& c)
+{
+    c.RequireUser();
+}
+void RequireWritableUser(TCallContext& c)
+{
+    c.RequireUser();
+    RequireWritable(c);
 }
 
 // Every operation on contours works in a model the role sees, which becomes
 // the session's model.
-void KontursGuard(TCallContext& c) {
-  c.RequireUser();
-  const int model = c.Int(0);
-  RequireModel(c, model);
-  SetSessionModel(c.Session, model);
+void KontursGuard(TCallContext& c)
+{
+    c.RequireUser();
+    const int model = c.Int(0);
+    RequireModel(c, model);
+    SetSessionModel(c.Session, model);
 }
 
-const QHash<QString, TCodedMethod>& CodedMethods() {
-  static const QHash<QString, TCodedMethod> methods = {
-      {QStringLiteral("doquery"), {{4}, RequireUserGuard, QStringLiteral("DoQuery: неизвестный код запроса %1")}},
-      {QStringLiteral("schemviewmode"),
-       {{0, 1}, RequireUserGuard, QStringLiteral("SchemViewMode: неизвестный режим %1, %2")}},
-      {QStringLiteral("getuchparams"), {{9}, RequireUserGuard, QStringLiteral("GetUchParams: неизвестный код %1")}},
-      {QStringLiteral("getproblemelements"),
-       {{3}, RequireUserGuard, QStringLiteral("GetProblemElements: неизвестная категория %1")}},
-      {QStringLiteral("utochnenie"), {{2}, RequireUserGuard, QStringLiteral("Utochnenie: неизвестный список %1")}},
-      {QStringLiteral("buildinginfo"), {{3}, RequireUserGuard, QStringLiteral("BuildingInfo: неизвестная операция %1")}},
-      {QStringLiteral("kadastr"), {{3}, RequireUserGuard, QStringLiteral("Kadastr: неизвестная операция %1")}},
-      {QStringLiteral("getuchpath"), {{6}, RequireUserGuard, QStringLiteral("GetUchPath: неизвестный режим %1")}},
-      {QStringLiteral("copyelement"),
-       {{6}, RequireWritableUser, QStringLiteral("CopyElement: вид %1 не поддерживается")}},
-      {QStringLiteral("layers"), {{2}, RequireUserGuard, QStringLiteral("Layers: неизвестная операция %1")}},
-      {QStringLiteral("konturs"), {{5}, KontursGuard, QStringLiteral("Konturs: неизвестная операция %1")}},
-      {QStringLiteral("db_objects"), {{6}, RequireUserGuard, QStringLiteral("DB_Objects: неизвестная операция %1")}},
-      {QStringLiteral("edittxt"), {{2}, RequireUserGuard, QStringLiteral("EditTxt: неизвестная операция %1")}},
-      {QStringLiteral("loadschem"), {{1}, LoadSchemGuard, QStringLiteral("LoadSchem: неизвестный вид строк %1")}},
-      {QStringLiteral("loadinfo"), {{1}, LoadInfoGuard, QStringLiteral("LoadInfo: неизвестный режим %1")}},
-      {QStringLiteral("getuchdata"), {{2}, GetUchDataGuard, QStringLiteral("GetUchData: неизвестный вид %1")}},
-      {QStringLiteral("geomtypes"), {{1}, RequireUserGuard, QStringLiteral("GeomTypes: неизвестный режим %1")}},
-      {QStringLiteral("konturviews"), {{6}, KonturViewsGuard, QStringLiteral("KonturViews: неизвестный режим %1")}},
-      {QStringLiteral("istoknetworkparams"),
-       {{2}, RequireUserGuard, QStringLiteral("IstokNetworkParams: неизвестный режим %1")}},
-      {QStringLiteral("saveuserparams"),
-       {{0}, RequireUserGuard, QStringLiteral("SaveUserParams: неизвестный режим %1")}},
-  };
-  return methods;
+const QHash<QString, TCodedMethod>& CodedMethods()
+{
+    static const QHash<QString, TCodedMethod> methods = {
+        {QStringLiteral("doquery"), {{4}, RequireUserGuard, QStringLiteral("DoQuery: неизвестный код запроса %1")}},
+        {QStringLiteral("schemviewmode"),
+            {{0, 1}, RequireUserGuard, QStringLiteral("SchemViewMode: неизвестный режим %1, %2")}},
+        {QStringLiteral("getuchparams"), {{9}, RequireUserGuard, QStringLiteral("GetUchParams: неизвестный код %1")}},
+        {QStringLiteral("getproblemelements"),
+            {{3}, RequireUserGuard, QStringLiteral("GetProblemElements: неизвестная категория %1")}},
+        {QStringLiteral("utochnenie"), {{2}, RequireUserGuard, QStringLiteral("Utochnenie: неизвестный список %1")}},
+        {QStringLiteral("buildinginfo"),
+            {{3}, RequireUserGuard, QStringLiteral("BuildingInfo: неизвестная операция %1")}},
+        {QStringLiteral("kadastr"), {{3}, RequireUserGuard, QStringLiteral("Kadastr: неизвестная операция %1")}},
+        {QStringLiteral("getuchpath"), {{6}, RequireUserGuard, QStringLiteral("GetUchPath: неизвестный режим %1")}},
+        {QStringLiteral("copyelement"),
+            {{6}, RequireWritableUser, QStringLiteral("CopyElement: вид %1 не поддерживается")}},
+        {QStringLiteral("layers"), {{2}, RequireUserGuard, QStringLiteral("Layers: неизвестная операция %1")}},
+        {QStringLiteral("konturs"), {{5}, KontursGuard, QStringLiteral("Konturs: неизвестная операция %1")}},
+        {QStringLiteral("db_objects"), {{6}, RequireUserGuard, QStringLiteral("DB_Objects: неизвестная операция %1")}},
+        {QStringLiteral("edittxt"), {{2}, RequireUserGuard, QStringLiteral("EditTxt: неизвестная операция %1")}},
+        {QStringLiteral("loadschem"), {{1}, LoadSchemGuard, QStringLiteral("LoadSchem: неизвестный вид строк %1")}},
+        {QStringLiteral("loadinfo"), {{1}, LoadInfoGuard, QStringLiteral("LoadInfo: неизвестный режим %1")}},
+        {QStringLiteral("getuchdata"), {{2}, GetUchDataGuard, QStringLiteral("GetUchData: неизвестный вид %1")}},
+        {QStringLiteral("geomtypes"), {{1}, RequireUserGuard, QStringLiteral("GeomTypes: неизвестный режим %1")}},
+        {QStringLiteral("konturviews"), {{6}, KonturViewsGuard, QStringLiteral("KonturViews: неизвестный режим %1")}},
+        {QStringLiteral("istoknetworkparams"),
+            {{2}, RequireUserGuard, QStringLiteral("IstokNetworkParams: неизвестный режим %1")}},
+        {QStringLiteral("saveuserparams"),
+            {{0}, RequireUserGuard, QStringLiteral("SaveUserParams: неизвестный режим %1")}},
+    };
+    return methods;
 }
 
-const TCodedMethod* CodedMethod(const QString& name) {
-  const auto it = CodedMethods().constFind(name.toLower());
-  return it == CodedMethods().constEnd() ? nullptr : &it.value();
+const TCodedMethod* CodedMethod(const QString& name)
+{
+    const auto it = CodedMethods().constFind(name.toLower());
+    return it == CodedMethods().constEnd() ? nullptr : &it.value();
 }
 
-QString RelativeFile(const char* file) {
-  const QString f = QString::fromUtf8(file).replace(QLatin1Char('\\'), QLatin1Char('/'));
-  const QString root = QStringLiteral("devserver/");
-  const qsizetype at = f.lastIndexOf(root);
-  return at < 0 ? f : f.mid(at + root.size());
+QString RelativeFile(const char* file)
+{
+    const QString f = QString::fromUtf8(file).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString root = QStringLiteral("devserver/");
+    const qsizetype at = f.lastIndexOf(root);
+    return at < 0 ? f : f.mid(at + root.size());
 }
 
-void Fatal(const QString& what) { qFatal("devserver: %s", qUtf8Printable(what)); }
-
-QString CodeText(const QList<int>& code) {
-  QStringList parts;
-  for (int v : code) parts << QString::number(v);
-  return parts.join(QStringLiteral(", "));
+void Fatal(const QString& what)
+{
+    qFatal("devserver: %s", qUtf8Printable(what));
 }
 
-QString ParamText(const TParamSpec& p) {
-  QString t = ValueTypeName(p.Type);
-  if (p.OrType != TValueType::Null) t += QStringLiteral(" | ") + ValueTypeName(p.OrType);
-  if (p.Nullable) t += QStringLiteral(" | null");
-  if (p.EitherWay) return QStringLiteral("[var] ") + t;
-  return p.ByRef ? QStringLiteral("var ") + t : t;
+QString CodeText(const QList<int>& code)
+{
+    QStringList parts;
+    for (int v : code)
+        parts << QString::number(v);
+    return parts.join(QStringLiteral(", "));
 }
 
-QString Cell(QString text) { return text.replace(QLatin1Char('|'), QStringLiteral("\\|")); }
+QString ParamText(const TParamSpec& p)
+{
+    QString t = ValueTypeName(p.Type);
+    if (p.OrType != TValueType::Null)
+        t += QStringLiteral(" | ") + ValueTypeName(p.OrType);
+    if (p.Nullable)
+        t += QStringLiteral(" | null");
+    if (p.EitherWay)
+        return QStringLiteral("[var] ") + t;
+    return p.ByRef ? QStringLiteral("var ") + t : t;
+}
 
-}  // namespace
+QString Cell(QString text)
+{
+    return text.replace(QLatin1Char('|'), QStringLiteral("\\|"));
+}
 
-void THandlerTable::Add(const QString& name, QList<TParamSpec> params, THandlerFn fn, const QString& about,
-                        const char* file) {
-  if (CodedMethod(name)) Fatal(QStringLiteral("%1 takes an operation code").arg(name));
-  Insert({name, {}, std::move(params), std::move(fn), RelativeFile(file), about});
+} // namespace
+
+void THandlerTable::Add(
+    const QString& name, QList<TParamSpec> params, THandlerFn fn, const QString& about, const char* file)
+{
+    if (CodedMethod(name))
+        Fatal(QStringLiteral("%1 takes an operation code").arg(name));
+    Insert({name, {}, std::move(params), std::move(fn), RelativeFile(file), about});
 }
 
 void THandlerTable::Add(const QString& name, QList<int> code, QList<TParamSpec> params, THandlerFn fn,
-                        const QString& about, const char* file) {
-  const TCodedMethod* coded = CodedMethod(name);
-  if (!coded || coded->CodeArgs.size() != code.size())
-    Fatal(QStringLiteral("%1 %2: not the method's operation code").arg(name, CodeText(code)));
-  Insert({name, std::move(code), std::move(params), std::move(fn), RelativeFile(file), about});
+    const QString& about, const char* file)
+{
+    const TCodedMethod* coded = CodedMethod(name);
+    if (!coded || coded->CodeArgs.size() != code.size())
+        Fatal(QStringLiteral("%1 %2: not the method's operation code").arg(name, CodeText(code)));
+    Insert({name, std::move(code), std::move(params), std::move(fn), RelativeFile(file), about});
 }
 
-void THandlerTable::Insert(TMethodDef def) {
-  // Two rows for one operation would leave one of them silently unused.
-  QMap<QList<int>, TMethodDef>& rows = fMethods[def.Name.toLower()];
-  if (rows.contains(def.Code)) Fatal(QStringLiteral("%1 %2 registered twice").arg(def.Name, CodeText(def.Code)));
-  const QList<int> code = def.Code;
-  rows.insert(code, std::move(def));
+void THandlerTable::Insert(TMethodDef def)
+{
+    // Two rows for one operation would leave one of them silently unused.
+    QMap<QList<int>, TMethodDef>& rows = fMethods[def.Name.toLower()];
+    if (rows.contains(def.Code))
+        Fatal(QStringLiteral("%1 %2 registered twice").arg(def.Name, CodeText(def.Code)));
+    const QList<int> code = def.Code;
+    rows.insert(code, std::move(def));
 }
 
-std::optional<TMethodDef> THandlerTable::Resolve(const QString& name, const QList<TRemoteValue>& args) const {
-  const auto it = fMethods.constFind(name.toLower());
-  if (it == fMethods.constEnd() || it->isEmpty()) return std::nullopt;
-  const TCodedMethod* coded = CodedMethod(name);
-  if (!coded) return it->first();
+std::optional<TMethodDef> THandlerTable::Resolve(const QString& name, const QList<TRemoteValue>& args) const
+{
+    const auto it = fMethods.constFind(name.toLower());
+    if (it == fMethods.constEnd() || it->isEmpty())
+        return std::nullopt;
+    const TCodedMethod* coded = CodedMethod(name);
+    if (!coded)
+        return it->first();
 
-  QList<int> code;
-  for (int pos : coded->CodeArgs) code << args.value(pos).ToInt();
-  const auto row = it->constFind(code);
-  const auto guard = coded->Guard;
-  if (row != it->constEnd()) {
-    TMethodDef def = *row;
-    def.Fn = [guard, fn = row->Fn](TCallContext& c) {
-      guard(c);
-      return fn(c);
+    QList<int> code;
+    for (int pos : coded->CodeArgs)
+        code << args.value(pos).ToInt();
+    const auto row = it->constFind(code);
+    const auto guard = coded->Guard;
+    if (row != it->constEnd()) {
+        TMethodDef def = *row;
+        def.Fn = [guard, fn = row->Fn](TCallContext& c) {
+            guard(c);
+            return fn(c);
+        };
+        return def;
+    }
+    // No row for the code: the arguments are checked as the method's first
+    // operation takes them, and a call that fits is refused for its code.
+    TMethodDef def = it->first();
+    def.Code = code;
+    def.Fn = [guard, unknown = coded->Unknown, code](TCallContext& c) -> TRemoteValue {
+        guard(c);
+        QString text = unknown;
+        for (int v : code)
+            text = text.arg(v);
+        throw EHandlerError(text);
     };
     return def;
-  }
-  // No row for the code: the arguments are checked as the method's first
-  // operation takes them, and a call that fits is refused for its code.
-  TMethodDef def = it->first();
-  def.Code = code;
-  def.Fn = [guard, unknown = coded->Unknown, code](TCallContext& c) -> TRemoteValue {
-    guard(c);
-    QString text = unknown;
-    for (int v : code) text = text.arg(v);
-    throw EHandlerError(text);
-  };
-  return def;
 }
 
-QList<TMethodDef> THandlerTable::Rows() const {
-  QList<TMethodDef> rows;
-  for (const auto& method : fMethods)
-    for (const TMethodDef& def : method) rows << def;
-  std::sort(rows.begin(), rows.end(), [](const TMethodDef& a, const TMethodDef& b) {
-    const int byName = a.Name.compare(b.Name, Qt::CaseInsensitive);
-    return byName != 0 ? byName < 0 : a.Code < b.Code;
-  });
-  return rows;
+QList<TMethodDef> THandlerTable::Rows() const
+{
+    QList<TMethodDef> rows;
+    for (const auto& method : fMethods)
+        for (const TMethodDef& def : method)
+            rows << def;
+    std::sort(rows.begin(), rows.end(), [](const TMethodDef& a, const TMethodDef& b) {
+        const int byName = a.Name.compare(b.Name, Qt::CaseInsensitive);
+        return byName != 0 ? byName < 0 : a.Code < b.Code;
+    });
+    return rows;
 }
 
-QString THandlerTable::Markdown() const {
-  QStringList lines;
-  QStringList coded;
-  for (const TMethodDef& def : Rows()) {
-    const TCodedMethod* m = def.Code.isEmpty() ? nullptr : CodedMethod(def.Name);
-    if (!m) continue;
-    QStringList positions;
-    for (int pos : m->CodeArgs) positions << QString::number(pos + 1);
-    const QString entry = QStringLiteral("`%1` (argument%2 %3)").arg(def.Name, positions.size() > 1 ? QStringLiteral("s") : QString(), positions.join(QStringLiteral(" and ")));
-    if (!coded.contains(entry)) coded << entry;
-  }
-  lines << QStringLiteral("The operation code picks the row of %1.").arg(coded.join(QStringLiteral(", ")));
-  lines << QString();
-  lines << QStringLiteral("| Method | Code | Arguments | File | What |");
-  lines << QStringLiteral("|---|---|---|---|---|");
-  for (const TMethodDef& def : Rows()) {
-    QStringList params;
-    for (const TParamSpec& p : def.Params) params << ParamText(p);
-    lines << QStringLiteral("| `%1` | %2 | %3 | `%4` | %5 |")
-                 .arg(def.Name, CodeText(def.Code), Cell(params.join(QStringLiteral(", "))), def.File, Cell(def.About));
-  }
-  return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+QString THandlerTable::Markdown() const
+{
+    QStringList lines;
+    QStringList coded;
+    for (const TMethodDef& def : Rows()) {
+        const TCodedMethod* m = def.Code.isEmpty() ? nullptr : CodedMethod(def.Name);
+        if (!m)
+            continue;
+        QStringList positions;
+        for (int pos : m->CodeArgs)
+            positions << QString::number(pos + 1);
+        const QString entry = QStringLiteral("`%1` (argument%2 %3)")
+                                  .arg(def.Name, positions.size() > 1 ? QStringLiteral("s") : QString(),
+                                      positions.join(QStringLiteral(" and ")));
+        if (!coded.contains(entry))
+            coded << entry;
+    }
+    lines << QStringLiteral("The operation code picks the row of %1.").arg(coded.join(QStringLiteral(", ")));
+    lines << QString();
+    lines << QStringLiteral("| Method | Code | Arguments | File | What |");
+    lines << QStringLiteral("|---|---|---|---|---|");
+    for (const TMethodDef& def : Rows()) {
+        QStringList params;
+        for (const TParamSpec& p : def.Params)
+            params << ParamText(p);
+        lines << QStringLiteral("| `%1` | %2 | %3 | `%4` | %5 |")
+                     .arg(def.Name, CodeText(def.Code), Cell(params.join(QStringLiteral(", "))), def.File,
+                         Cell(def.About));
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-void RegisterAllHandlers(THandlerTable& t, bool testHooks) {
-  RegisterSessionHandlers(t);
-  RegisterSettingsHandlers(t);
-  RegisterRegimeHandlers(t);
-  RegisterSchemeHandlers(t);
-  RegisterViewHandlers(t);
-  RegisterModelHandlers(t);
-  RegisterLoadHandlers(t);
-  RegisterTextHandlers(t);
-  RegisterChamberHandlers(t);
-  RegisterEquipmentHandlers(t);
-  RegisterSurveyHandlers(t);
-  RegisterPipeHandlers(t);
-  RegisterSourceHandlers(t);
-  RegisterPotrebHandlers(t);
-  RegisterKanalHandlers(t);
-  RegisterLayerHandlers(t);
-  RegisterGeomHandlers(t);
-  RegisterElemsHandlers(t);
-  RegisterToolHandlers(t);
-  RegisterPassportHandlers(t);
-  if (!testHooks) return;
-  RegisterTestHooks(t);
-  RegisterPotrebTestHooks(t);
-  RegisterGeomTestHooks(t);
-  RegisterPassportTestHooks(t);
+void RegisterAllHandlers(THandlerTable& t, bool testHooks)
+{
+    RegisterSessionHandlers(t);
+    RegisterSettingsHandlers(t);
+    RegisterRegimeHandlers(t);
+    RegisterSchemeHandlers(t);
+    RegisterViewHandlers(t);
+    RegisterModelHandlers(t);
+    RegisterLoadHandlers(t);
+    RegisterTextHandlers(t);
+    RegisterChamberHandlers(t);
+    RegisterEquipmentHandlers(t);
+    RegisterSurveyHandlers(t);
+    RegisterPipeHandlers(t);
+    RegisterSourceHandlers(t);
+    RegisterPotrebHandlers(t);
+    RegisterKanalHandlers(t);
+    RegisterLayerHandlers(t);
+    RegisterGeomHandlers(t);
+    RegisterElemsHandlers(t);
+    RegisterToolHandlers(t);
+    RegisterPassportHandlers(t);
+    if (!testHooks)
+        return;
+    RegisterTestHooks(t);
+    RegisterPotrebTestHooks(t);
+    RegisterGeomTestHooks(t);
+    RegisterPassportTestHooks(t);
 }
 
-QString THandlerTable::CheckArgs(const TMethodDef& m, const QList<TRemoteValue>& args, const QList<int>& byRef) {
-  if (args.size() != m.Params.size())
-    return QStringLiteral("Метод %1: ожидается аргументов %2, передано %3").arg(m.Name).arg(m.Params.size()).arg(args.size());
-  for (int i = 0; i < args.size(); ++i) {
-    const TParamSpec& p = m.Params[i];
-    if (args[i].Type() != p.Type && !(p.Nullable && args[i].IsNull()) &&
-        !(p.OrType != TValueType::Null && args[i].Type() == p.OrType))
-      return QStringLiteral("Метод %1: аргумент %2 должен быть %3, передан %4")
-          .arg(m.Name)
-          .arg(i + 1)
-          .arg(ValueTypeName(p.Type), ValueTypeName(args[i].Type()));
-    if (!p.EitherWay && p.ByRef != byRef.contains(i))
-      return QStringLiteral("Метод %1: аргумент %2 должен передаваться %3")
-          .arg(m.Name)
-          .arg(i + 1)
-          .arg(p.ByRef ? QStringLiteral("по ссылке") : QStringLiteral("по значению"));
-  }
-  return {};
+QString THandlerTable::CheckArgs(const TMethodDef& m, const QList<TRemoteValue>& args, const QList<int>& byRef)
+{
+    if (args.size() != m.Params.size())
+        return QStringLiteral("Метод %1: ожидается аргументов %2, передано %3")
+            .arg(m.Name)
+            .arg(m.Params.size())
+            .arg(args.size());
+    for (int i = 0; i < args.size(); ++i) {
+        const TParamSpec& p = m.Params[i];
+        if (args[i].Type() != p.Type && !(p.Nullable && args[i].IsNull()) &&
+            !(p.OrType != TValueType::Null && args[i].Type() == p.OrType))
+            return QStringLiteral("Метод %1: аргумент %2 должен быть %3, передан %4")
+                .arg(m.Name)
+                .arg(i + 1)
+                .arg(ValueTypeName(p.Type), ValueTypeName(args[i].Type()));
+        if (!p.EitherWay && p.ByRef != byRef.contains(i))
+            return QStringLiteral("Метод %1: аргумент %2 должен передаваться %3")
+                .arg(m.Name)
+                .arg(i + 1)
+                .arg(p.ByRef ? QStringLiteral("по ссылке") : QStringLiteral("по значению"));
+    }
+    return {};
 }

@@ -24,77 +24,95 @@ class TSession;
 class TStorage;
 
 // One expected argument of a method.
-struct TParamSpec {
-  TValueType Type;
-  bool ByRef = false;
-  bool Nullable = false;  // a null may stand for the value (a nil interface)
-  bool EitherWay = false;  // callers pass it by value or by reference
-  // A second type that callers may pass in this place (Null: none), as where
-  // one caller passes a number and another a boolean.
-  TValueType OrType = TValueType::Null;
+struct TParamSpec
+{
+    TValueType Type;
+    bool ByRef = false;
+    bool Nullable = false; // a null may stand for the value (a nil interface)
+    bool EitherWay = false; // callers pass it by value or by reference
+    // A second type that callers may pass in this place (Null: none), as where
+    // one caller passes a number and another a boolean.
+    TValueType OrType = TValueType::Null;
 };
 
-inline TParamSpec In(TValueType t) { return {t, false}; }
-inline TParamSpec Ref(TValueType t) { return {t, true}; }
-inline TParamSpec InOrNull(TValueType t) { return {t, false, true}; }
-inline TParamSpec InOrRef(TValueType t) { return {t, false, false, true}; }
-inline TParamSpec InEither(TValueType t, TValueType other) { return {t, false, false, false, other}; }
+inline TParamSpec In(TValueType t)
+{
+    return {t, false};
+}
+inline TParamSpec Ref(TValueType t)
+{
+    return {t, true};
+}
+inline TParamSpec InOrNull(TValueType t)
+{
+    return {t, false, true};
+}
+inline TParamSpec InOrRef(TValueType t)
+{
+    return {t, false, false, true};
+}
+inline TParamSpec InEither(TValueType t, TValueType other)
+{
+    return {t, false, false, false, other};
+}
 
 // An answer that a handler gives later (it waits for something else, such as
 // a call-back of another session). Until it is given the caller gets pings.
-class TDeferredAnswer {
+class TDeferredAnswer
+{
 public:
-  void Resolve(const TRemoteValue& v);
-  void Reject(const QString& error);
-  bool Done() const { return fDone; }
+    void Resolve(const TRemoteValue& v);
+    void Reject(const QString& error);
+    bool Done() const { return fDone; }
 
 private:
-  friend class TSession;
-  friend class TCallContext;
-  QPointer<TSession> fSession;
-  qint64 fCallId = 0;
-  QMap<int, TRemoteValue> fRefs;
-  bool fDone = false;
+    friend class TSession;
+    friend class TCallContext;
+    QPointer<TSession> fSession;
+    qint64 fCallId = 0;
+    QMap<int, TRemoteValue> fRefs;
+    bool fDone = false;
 };
 
-class TCallContext {
+class TCallContext
+{
 public:
-  TCallContext(TServer& server, TSession& session, qint64 callId, const QString& method,
-               const QList<TRemoteValue>& args, const QList<int>& byRef);
+    TCallContext(TServer& server, TSession& session, qint64 callId, const QString& method,
+        const QList<TRemoteValue>& args, const QList<int>& byRef);
 
-  TServer& Server;
-  TSession& Session;
-  TStorage& Db;
-  const QString Method;
-  const QList<TRemoteValue> Args;
+    TServer& Server;
+    TSession& Session;
+    TStorage& Db;
+    const QString Method;
+    const QList<TRemoteValue> Args;
 
-  int Int(int i) const { return Args.value(i).ToInt(); }
-  QString Str(int i) const { return Args.value(i).ToString(); }
-  bool Bool(int i) const { return Args.value(i).ToBool(); }
-  bool IsByRef(int i) const { return fByRef.contains(i); }
+    int Int(int i) const { return Args.value(i).ToInt(); }
+    QString Str(int i) const { return Args.value(i).ToString(); }
+    bool Bool(int i) const { return Args.value(i).ToBool(); }
+    bool IsByRef(int i) const { return fByRef.contains(i); }
 
-  // New value of a by-reference argument, sent back with the answer in the
-  // type the client passed. Ignored for arguments passed by value.
-  void SetRef(int i, const QVariant& payload);
-  const QMap<int, TRemoteValue>& Refs() const { return fRefs; }
+    // New value of a by-reference argument, sent back with the answer in the
+    // type the client passed. Ignored for arguments passed by value.
+    void SetRef(int i, const QVariant& payload);
+    const QMap<int, TRemoteValue>& Refs() const { return fRefs; }
 
-  // Rows for the next `open` of the provider on this session.
-  void Prepare(const QString& provider, TPreparedProvider p);
+    // Rows for the next `open` of the provider on this session.
+    void Prepare(const QString& provider, TPreparedProvider p);
 
-  // The answer is given later through the returned object (with the
-  // by-reference values set so far); the handler's return value is ignored.
-  std::shared_ptr<TDeferredAnswer> Defer();
-  const std::shared_ptr<TDeferredAnswer>& Deferred() const { return fDeferred; }
+    // The answer is given later through the returned object (with the
+    // by-reference values set so far); the handler's return value is ignored.
+    std::shared_ptr<TDeferredAnswer> Defer();
+    const std::shared_ptr<TDeferredAnswer>& Deferred() const { return fDeferred; }
 
-  // The logged-in user of the session; throws EHandlerError when the session
-  // has not been admitted by Login.
-  int RequireUser() const;
+    // The logged-in user of the session; throws EHandlerError when the session
+    // has not been admitted by Login.
+    int RequireUser() const;
 
 private:
-  qint64 fCallId;
-  QList<int> fByRef;
-  QMap<int, TRemoteValue> fRefs;
-  std::shared_ptr<TDeferredAnswer> fDeferred;
+    qint64 fCallId;
+    QList<int> fByRef;
+    QMap<int, TRemoteValue> fRefs;
+    std::shared_ptr<TDeferredAnswer> fDeferred;
 };
 
 using THandlerFn = std::function<TRemoteValue(TCallContext&)>;
@@ -103,41 +121,43 @@ using THandlerFn = std::function<TRemoteValue(TCallContext&)>;
 // operation-code arguments pick the row (the positions are fixed per method in
 // Handlers.cpp). Each row carries its own argument spec and what the method
 // list says of it.
-struct TMethodDef {
-  QString Name;
-  QList<int> Code;  // the values of the operation-code arguments; empty: the method has none
-  QList<TParamSpec> Params;
-  THandlerFn Fn;
-  QString File;   // the handler file, relative to devserver/
-  QString About;  // one line for the method list
+struct TMethodDef
+{
+    QString Name;
+    QList<int> Code; // the values of the operation-code arguments; empty: the method has none
+    QList<TParamSpec> Params;
+    THandlerFn Fn;
+    QString File; // the handler file, relative to devserver/
+    QString About; // one line for the method list
 };
 
-class THandlerTable {
+class THandlerTable
+{
 public:
-  // A method without an operation code. The file defaults to the caller's.
-  void Add(const QString& name, QList<TParamSpec> params, THandlerFn fn, const QString& about,
-           const char* file = __builtin_FILE());
-  // One operation of a method with an operation code.
-  void Add(const QString& name, QList<int> code, QList<TParamSpec> params, THandlerFn fn, const QString& about,
-           const char* file = __builtin_FILE());
+    // A method without an operation code. The file defaults to the caller's.
+    void Add(const QString& name, QList<TParamSpec> params, THandlerFn fn, const QString& about,
+        const char* file = __builtin_FILE());
+    // One operation of a method with an operation code.
+    void Add(const QString& name, QList<int> code, QList<TParamSpec> params, THandlerFn fn, const QString& about,
+        const char* file = __builtin_FILE());
 
-  // The row that answers a call, by name (case-insensitive, as late binding by
-  // name is) and the values of the operation-code arguments; nothing for an
-  // unknown method. A code without a row gets a row that checks the arguments
-  // as the method's other rows do and then refuses the code.
-  std::optional<TMethodDef> Resolve(const QString& name, const QList<TRemoteValue>& args) const;
+    // The row that answers a call, by name (case-insensitive, as late binding by
+    // name is) and the values of the operation-code arguments; nothing for an
+    // unknown method. A code without a row gets a row that checks the arguments
+    // as the method's other rows do and then refuses the code.
+    std::optional<TMethodDef> Resolve(const QString& name, const QList<TRemoteValue>& args) const;
 
-  // Every row, ordered by name and code.
-  QList<TMethodDef> Rows() const;
-  // The method list as a markdown table (the section of devserver/README.md).
-  QString Markdown() const;
+    // Every row, ordered by name and code.
+    QList<TMethodDef> Rows() const;
+    // The method list as a markdown table (the section of devserver/README.md).
+    QString Markdown() const;
 
-  // Empty when the arguments fit the method, else the refusal.
-  static QString CheckArgs(const TMethodDef& m, const QList<TRemoteValue>& args, const QList<int>& byRef);
+    // Empty when the arguments fit the method, else the refusal.
+    static QString CheckArgs(const TMethodDef& m, const QList<TRemoteValue>& args, const QList<int>& byRef);
 
 private:
-  void Insert(TMethodDef def);
-  QHash<QString, QMap<QList<int>, TMethodDef>> fMethods;  // by lower-case name, then code
+    void Insert(TMethodDef def);
+    QHash<QString, QMap<QList<int>, TMethodDef>> fMethods; // by lower-case name, then code
 };
 
 // Every method group; the test hooks only when asked for.
@@ -146,7 +166,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks);
 // Method groups.
 void RegisterSessionHandlers(THandlerTable& t);
 void RegisterSettingsHandlers(THandlerTable& t);
-void RegisterTestHooks(THandlerTable& t);  // only with --test-hooks
+void RegisterTestHooks(THandlerTable& t); // only with --test-hooks
 void RegisterRegimeHandlers(THandlerTable& t);
 void RegisterSchemeHandlers(THandlerTable& t);
 void RegisterViewHandlers(THandlerTable& t);
@@ -155,21 +175,21 @@ void RegisterLoadHandlers(THandlerTable& t);
 void RegisterTextHandlers(THandlerTable& t);
 void RegisterChamberHandlers(THandlerTable& t);
 void RegisterEquipmentHandlers(THandlerTable& t);
-void RegisterSurveyHandlers(THandlerTable& t);  // DoQuery codes 500 and 600
+void RegisterSurveyHandlers(THandlerTable& t); // DoQuery codes 500 and 600
 void RegisterPipeHandlers(THandlerTable& t);
 void RegisterSourceHandlers(THandlerTable& t);
 void RegisterPotrebHandlers(THandlerTable& t);
-void RegisterPotrebTestHooks(THandlerTable& t);  // only with --test-hooks
+void RegisterPotrebTestHooks(THandlerTable& t); // only with --test-hooks
 void RegisterKanalHandlers(THandlerTable& t);
 void RegisterLayerHandlers(THandlerTable& t);
 void RegisterGeomHandlers(THandlerTable& t);
-void RegisterToolHandlers(THandlerTable& t);  // ClientQuery of the maintenance tools
-void RegisterGeomTestHooks(THandlerTable& t);  // only with --test-hooks
+void RegisterToolHandlers(THandlerTable& t); // ClientQuery of the maintenance tools
+void RegisterGeomTestHooks(THandlerTable& t); // only with --test-hooks
 void RegisterElemsHandlers(THandlerTable& t);
-void RegisterPassportHandlers(THandlerTable& t);   // element passports and their lists
+void RegisterPassportHandlers(THandlerTable& t); // element passports and their lists
 void RegisterPassportTestHooks(THandlerTable& t);
 // BuildingInfo op 6 and Streets op 1, answered beside the passports.
-TRemoteValue StreetList(TCallContext& c);    // SaveElements
+TRemoteValue StreetList(TCallContext& c); // SaveElements
 // The base layer (id 1) of a new model, taking the model's elements that have
 // no layer yet; the layers of a model copied into a variant.
 int AddBaseLayer(TStorage& db, int model);

@@ -17,7 +17,7 @@ constexpr qint64 kPacketBytes = 24 * 1024 * 1024;
 // The largest blob (vertex list, settings blob) an apply may store.
 constexpr qint64 kMaxBlobBytes = 16 * 1024 * 1024;
 
-}  // namespace Limits
+} // namespace Limits
 
 namespace Limits {
 
@@ -35,4 +35,4 @@ constexpr qint64 kMaxQueuedBytes = 16 * 1024 * 1024;
 constexpr int kCallLogPerUser = 1000;
 constexpr int kCallLogUsers = 1000;
 
-}  // namespace Limits
+} // namespace Limits

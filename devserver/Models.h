@@ -33,22 +33,23 @@ constexpr int CTP = 72;
 constexpr int PNS = 73;
 constexpr int Reservuar = 74;
 constexpr int DrainClear = 102;
-bool IsSource(int tip);  // boiler house, CTP, pump station, reservoir, treatment facility
-}  // namespace SchemTip
+bool IsSource(int tip); // boiler house, CTP, pump station, reservoir, treatment facility
+} // namespace SchemTip
 
 // One statement prepared once and run many times with new values (bulk
 // inserts of the generator and of copies).
-class TReusedStatement {
+class TReusedStatement
+{
 public:
-  TReusedStatement(TStorage& db, QString sql) : fDb(db), fSql(std::move(sql)) {}
-  QSqlQuery& Run(const QVariantList& params);
-  int RunInsert(const QVariantList& params);  // the new row's id
+    TReusedStatement(TStorage& db, QString sql) : fDb(db), fSql(std::move(sql)) {}
+    QSqlQuery& Run(const QVariantList& params);
+    int RunInsert(const QVariantList& params); // the new row's id
 
 private:
-  TStorage& fDb;
-  QString fSql;
-  QSqlQuery fQuery;
-  bool fPrepared = false;
+    TStorage& fDb;
+    QString fSql;
+    QSqlQuery fQuery;
+    bool fPrepared = false;
 };
 
 // SQL condition (one parameter: the role) that a row of models or konturs,
@@ -94,8 +95,8 @@ TDataPacket SchemeRowOf(TCallContext& c, int id, int tip, int model);
 // The row of a per-element table (key = the element's id) with the fields given;
 // while the element has no row yet it reads as the columns' defaults, so that
 // reading writes nothing. No row for an id <= 0.
-TDataPacket ElementRowOrDefaults(TStorage& db, const QString& table, const QList<TFieldDef>& fields, const QString& key,
-                                 int id);
+TDataPacket ElementRowOrDefaults(
+    TStorage& db, const QString& table, const QList<TFieldDef>& fields, const QString& key, int id);
 
 // A row that the client may edit but neither add nor delete: its key
 // identifies it and the fixed fields do not change.
@@ -114,14 +115,15 @@ std::optional<QList<int>> ParseIdList(const QString& text);
 
 bool ModelNameExists(TStorage& db, const QString& caption, int except = 0);
 
-struct TNewModel {
-  int Parent = 0;  // 0: a base object
-  QString Caption;
-  int AccessScope = 2;
-  int IdRole = 0;
-  QString DopInfo;
-  bool IsNoDelete = false;
-  int IdCity = 0;
+struct TNewModel
+{
+    int Parent = 0; // 0: a base object
+    QString Caption;
+    int AccessScope = 2;
+    int IdRole = 0;
+    QString DopInfo;
+    bool IsNoDelete = false;
+    int IdCity = 0;
 };
 int InsertModel(TStorage& db, const TNewModel& m);
 
@@ -131,11 +133,12 @@ int InsertModel(TStorage& db, const TNewModel& m);
 //   4 the same with the sources it feeds and their networks.
 // Only rows of the listed network types (and rows of no network) are copied;
 // labels go with the section they label, texts with the whole model only.
-struct TCopySpec {
-  int CopyItem = 0;
-  int Kontur = 0;
-  int Istok = 0;
-  QList<int> Networks;
+struct TCopySpec
+{
+    int CopyItem = 0;
+    int Kontur = 0;
+    int Istok = 0;
+    QList<int> Networks;
 };
 // Creates the variant and copies into it, in the caller's transaction.
 // Throws EHandlerError when the contour or source is not the parent's.

@@ -14,50 +14,53 @@
 const QStringList& KnownProviders();
 bool IsKnownProvider(const QString& name);
 
-struct TPreparedProvider {
-  TDataPacket Packet;
-  // Rows already in their wire form (Packet then holds only the fields): a
-  // large read-only answer is encoded once, as it is read.
-  bool Encoded = false;
-  QByteArray EncodedRows;
-  qsizetype EncodedCount = 0;
+struct TPreparedProvider
+{
+    TDataPacket Packet;
+    // Rows already in their wire form (Packet then holds only the fields): a
+    // large read-only answer is encoded once, as it is read.
+    bool Encoded = false;
+    QByteArray EncodedRows;
+    qsizetype EncodedCount = 0;
 
-  // Writing. An empty Table makes the provider read-only.
-  QString Table;
-  QStringList KeyFields;  // fields whose original values identify the row
-  // A single integer key that the server assigns when an inserted row holds
-  // null or a value <= 0 there.
-  bool AutoKey = false;
-  bool CanInsert = true;
-  bool CanUpdate = true;
-  bool CanDelete = true;
-  // Fields that an update may not change (rights, identity).
-  QStringList FixedFields;
-  // column = value conditions added to every update and delete, and forced
-  // on every insert: what the session may touch at all.
-  QList<QPair<QString, QVariant>> Scope;
-  // Fields whose null is stored as 0: columns where 0 means "none" (a line end bound to
-  // nothing) and the client writes none as an empty value.
-  QStringList NullAsZero;
-  // When not empty, why the session may not write these rows: every row of an
-  // apply is refused with it.
-  QString WriteRefusal;
+    // Writing. An empty Table makes the provider read-only.
+    QString Table;
+    QStringList KeyFields; // fields whose original values identify the row
+    // A single integer key that the server assigns when an inserted row holds
+    // null or a value <= 0 there.
+    bool AutoKey = false;
+    bool CanInsert = true;
+    bool CanUpdate = true;
+    bool CanDelete = true;
+    // Fields that an update may not change (rights, identity).
+    QStringList FixedFields;
+    // column = value conditions added to every update and delete, and forced
+    // on every insert: what the session may touch at all.
+    QList<QPair<QString, QVariant>> Scope;
+    // Fields whose null is stored as 0: columns where 0 means "none" (a line end bound to
+    // nothing) and the client writes none as an empty value.
+    QStringList NullAsZero;
+    // When not empty, why the session may not write these rows: every row of an
+    // apply is refused with it.
+    QString WriteRefusal;
 
-  bool Writable() const { return !Table.isEmpty(); }
+    bool Writable() const { return !Table.isEmpty(); }
 
-  static TPreparedProvider ReadOnly(TDataPacket p) {
-    TPreparedProvider r;
-    r.Packet = std::move(p);
-    return r;
-  }
-  static TPreparedProvider ReadOnlyEncoded(QList<TFieldDef> fields, QByteArray rows, qsizetype count) {
-    TPreparedProvider r;
-    r.Packet.Fields = std::move(fields);
-    r.Encoded = true;
-    r.EncodedRows = std::move(rows);
-    r.EncodedCount = count;
-    return r;
-  }
+    static TPreparedProvider ReadOnly(TDataPacket p)
+    {
+        TPreparedProvider r;
+        r.Packet = std::move(p);
+        return r;
+    }
+    static TPreparedProvider ReadOnlyEncoded(QList<TFieldDef> fields, QByteArray rows, qsizetype count)
+    {
+        TPreparedProvider r;
+        r.Packet.Fields = std::move(fields);
+        r.Encoded = true;
+        r.EncodedRows = std::move(rows);
+        r.EncodedCount = count;
+        return r;
+    }
 };
 
 // About how many bytes the values of a row take on the wire.

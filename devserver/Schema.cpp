@@ -6,519 +6,538 @@ namespace {
 
 using T = TValueType;
 
-QList<TTableDef> MakeTables() {
-  QList<TTableDef> t;
+QList<TTableDef> MakeTables()
+{
+    QList<TTableDef> t;
 
-  // Server settings (policy values such as the client version the server requires).
-  t.append({QStringLiteral("settings"),
-            {{QStringLiteral("Name"), T::WideString, 50, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("Value"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
-            {}});
+    // Server settings (policy values such as the client version the server requires).
+    t.append({QStringLiteral("settings"),
+        {{QStringLiteral("Name"), T::WideString, 50, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("Value"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
 
-  t.append({QStringLiteral("roles"),
-            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("Caption"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")}},
-            {}});
+    t.append({QStringLiteral("roles"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("Caption"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
 
-  // One row per user; the user is found by the operating-system login of the client.
-  t.append({QStringLiteral("users"),
-            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("OsLogin"), T::WideString, 50, QStringLiteral("NOT NULL UNIQUE")},
-             {QStringLiteral("FIO"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("RoleId"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("ReadOnly"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("AllKontursAllowed"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
-             {QStringLiteral("DynamicLoading"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("CanEditBase"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
-             {QStringLiteral("PingInterval"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 30000")},
-             {QStringLiteral("IdUserRes"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
-            {}});
+    // One row per user; the user is found by the operating-system login of the client.
+    t.append({QStringLiteral("users"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("OsLogin"), T::WideString, 50, QStringLiteral("NOT NULL UNIQUE")},
+            {QStringLiteral("FIO"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("RoleId"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("ReadOnly"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("AllKontursAllowed"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
+            {QStringLiteral("DynamicLoading"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("CanEditBase"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
+            {QStringLiteral("PingInterval"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 30000")},
+            {QStringLiteral("IdUserRes"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {}});
 
-  // Caption fonts of the scheme objects, one group per object kind: face, size and the
-  // largest size on screen, in points (0: the client's default).
-  for (const char* kind : {"Potr", "Ist", "Zad", "Reg", "TKUzel", "Shaiba", "UchLab", "Perem", "Schet", "PozhGidr",
-                           "GeoLab", "Kadastr", "DrainKolodec", "DrainClear"}) {
-    const QString f = QStringLiteral("Font_") + QLatin1String(kind);
-    t.last().Columns.append({f + QStringLiteral("_Name"), T::WideString, 50, QStringLiteral("NOT NULL DEFAULT ''")});
-    t.last().Columns.append({f + QStringLiteral("_Size"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")});
-    t.last().Columns.append({f + QStringLiteral("_MaxSize"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")});
-  }
+    // Caption fonts of the scheme objects, one group per object kind: face, size and the
+    // largest size on screen, in points (0: the client's default).
+    for (const char* kind : {"Potr", "Ist", "Zad", "Reg", "TKUzel", "Shaiba", "UchLab", "Perem", "Schet", "PozhGidr",
+             "GeoLab", "Kadastr", "DrainKolodec", "DrainClear"}) {
+        const QString f = QStringLiteral("Font_") + QLatin1String(kind);
+        t.last().Columns.append(
+            {f + QStringLiteral("_Name"), T::WideString, 50, QStringLiteral("NOT NULL DEFAULT ''")});
+        t.last().Columns.append({f + QStringLiteral("_Size"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+        t.last().Columns.append({f + QStringLiteral("_MaxSize"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+    }
 
-  // The password hashes (libsodium) of the per-user secrets that prove a
-  // hello's user name; apart from users, so that no user record carries them.
-  t.append({QStringLiteral("user_secrets"),
-            {{QStringLiteral("OsLogin"), T::WideString, 50, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("Hash"), T::WideString, 0, QStringLiteral("NOT NULL")}},
-            {}});
+    // The password hashes (libsodium) of the per-user secrets that prove a
+    // hello's user name; apart from users, so that no user record carries them.
+    t.append({QStringLiteral("user_secrets"),
+        {{QStringLiteral("OsLogin"), T::WideString, 50, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("Hash"), T::WideString, 0, QStringLiteral("NOT NULL")}},
+        {}});
 
-  // Access rules of a role: 0 closed, 1 read, 2 full.
-  t.append({QStringLiteral("access_rules"),
-            {{QStringLiteral("RoleId"), T::Int32, 0, QStringLiteral("NOT NULL")},
-             {QStringLiteral("ObjName"), T::WideString, 50, QStringLiteral("NOT NULL")},
-             {QStringLiteral("AccessType"), T::Byte, 0,
-              QStringLiteral("NOT NULL DEFAULT 0 CHECK (AccessType BETWEEN 0 AND 255)")}},
-            {QStringLiteral("PRIMARY KEY (RoleId, ObjName)")}});
+    // Access rules of a role: 0 closed, 1 read, 2 full.
+    t.append({QStringLiteral("access_rules"),
+        {{QStringLiteral("RoleId"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("ObjName"), T::WideString, 50, QStringLiteral("NOT NULL")},
+            {QStringLiteral("AccessType"), T::Byte, 0,
+                QStringLiteral("NOT NULL DEFAULT 0 CHECK (AccessType BETWEEN 0 AND 255)")}},
+        {QStringLiteral("PRIMARY KEY (RoleId, ObjName)")}});
 
-  // Settings that follow a user between machines: the last model and contour
-  // and the separators of address captions. A user without a row has the defaults.
-  t.append({QStringLiteral("user_params"),
-            {{QStringLiteral("UserId"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("LastObject"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT -1")},
-             {QStringLiteral("LastKontur"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT -1")},
-             {QStringLiteral("cdNumber"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("cdBlock"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("cdStructure"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("cdVvod"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
-            {}});
+    // Settings that follow a user between machines: the last model and contour
+    // and the separators of address captions. A user without a row has the defaults.
+    t.append({QStringLiteral("user_params"),
+        {{QStringLiteral("UserId"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("LastObject"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT -1")},
+            {QStringLiteral("LastKontur"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT -1")},
+            {QStringLiteral("cdNumber"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("cdBlock"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("cdStructure"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("cdVvod"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
 
-  // Scheme rows: one row per object drawn on a network scheme (all but texts), with the
-  // vertex list of line and area objects in XY (XYCount single-precision X, Y pairs relative
-  // to the origin, little-endian). Nusel/Kusel (pipes) and UNusel/UKusel (channels) are the
-  // bound line ends, a negative value standing for the outlet of an equipment object.
-  t.append({QStringLiteral("scheme_rows"),
-            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Tip"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Xo"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Yo"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("XY"), T::Bytes, 0, QString()},
-             {QStringLiteral("XYCount"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Xcap"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Ycap"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("CapAng"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("IsCapVisible"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
-             {QStringLiteral("Cod"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             // Geodetic marks: the ground elevation in metres that their passport edits.
-             {QStringLiteral("Geo"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Vid"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Color"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("ColorBorder"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("IdKontur"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT -1")},
-             {QStringLiteral("IdLayer"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("IdNetwork"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("zBuf"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 100000")},
-             {QStringLiteral("Nusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Kusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("UNusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("UKusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             // Consumers: the address parts and the subscriber number.
-             {QStringLiteral("Structure"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("VvodNumber"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("Block"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("Number"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("ShortCap"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("Cap"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("AbonNumber"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             // Consumers: the building's address (addresses.Id; 0 none).
-             {QStringLiteral("IdAddress"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             // Heat chambers: sign, fill colour, shape and side length of the chamber's type.
-             {QStringLiteral("TkSign"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("TkColor"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("TkGeom"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("TkSize"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             // The external identifier carried over from the vector underlay ('' or "0": none).
-             {QStringLiteral("Muid"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
-            {}});
+    // Scheme rows: one row per object drawn on a network scheme (all but texts), with the
+    // vertex list of line and area objects in XY (XYCount single-precision X, Y pairs relative
+    // to the origin, little-endian). Nusel/Kusel (pipes) and UNusel/UKusel (channels) are the
+    // bound line ends, a negative value standing for the outlet of an equipment object.
+    t.append({QStringLiteral("scheme_rows"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Tip"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Xo"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Yo"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("XY"), T::Bytes, 0, QString()},
+            {QStringLiteral("XYCount"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Xcap"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Ycap"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("CapAng"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("IsCapVisible"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
+            {QStringLiteral("Cod"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            // Geodetic marks: the ground elevation in metres that their passport edits.
+            {QStringLiteral("Geo"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Vid"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Color"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("ColorBorder"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("IdKontur"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT -1")},
+            {QStringLiteral("IdLayer"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("IdNetwork"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("zBuf"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 100000")},
+            {QStringLiteral("Nusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Kusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("UNusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("UKusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            // Consumers: the address parts and the subscriber number.
+            {QStringLiteral("Structure"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("VvodNumber"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("Block"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("Number"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("ShortCap"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("Cap"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("AbonNumber"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            // Consumers: the building's address (addresses.Id; 0 none).
+            {QStringLiteral("IdAddress"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            // Heat chambers: sign, fill colour, shape and side length of the chamber's type.
+            {QStringLiteral("TkSign"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("TkColor"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("TkGeom"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("TkSize"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            // The external identifier carried over from the vector underlay ('' or "0": none).
+            {QStringLiteral("Muid"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
 
-  // The regime of a source on one network type: the design values of its
-  // temperature schedule, the recorded actual supply temperature ("Tfact" at
-  // outdoor "Tnfact") and the break and cut-off outdoor temperatures that the
-  // client computes and writes back ("Tnvoz_ns", "Tnvoz_vs").
-  t.append({QStringLiteral("istok_networks"),
-            {{QStringLiteral("IdIstok"), T::Int32, 0, QStringLiteral("NOT NULL")},
-             {QStringLiteral("IdNetwork"), T::Int32, 0, QStringLiteral("NOT NULL")},
-             {QStringLiteral("Tnvoz"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Tvvoz"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Tvod_p"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Tvod_o"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Tvod_vhod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Tvod_vs"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Tvod_ns"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("UseTfact"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Tfact"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Tnfact"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Tnvoz_ns"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Tnvoz_vs"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
-            {QStringLiteral("PRIMARY KEY (IdIstok, IdNetwork)")}});
+    // The regime of a source on one network type: the design values of its
+    // temperature schedule, the recorded actual supply temperature ("Tfact" at
+    // outdoor "Tnfact") and the break and cut-off outdoor temperatures that the
+    // client computes and writes back ("Tnvoz_ns", "Tnvoz_vs").
+    t.append({QStringLiteral("istok_networks"),
+        {{QStringLiteral("IdIstok"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("IdNetwork"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("Tnvoz"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Tvvoz"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Tvod_p"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Tvod_o"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Tvod_vhod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Tvod_vs"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Tvod_ns"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("UseTfact"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Tfact"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Tnfact"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Tnvoz_ns"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Tnvoz_vs"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {QStringLiteral("PRIMARY KEY (IdIstok, IdNetwork)")}});
 
-  // Tips of the day shown after the start.
-  t.append({QStringLiteral("tips"),
-            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("TipInfo"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
-            {}});
+    // Tips of the day shown after the start.
+    t.append({QStringLiteral("tips"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("TipInfo"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
 
-  // Heat-use regimes of a model (IdObject 0: offered in every model).
-  t.append({QStringLiteral("teplo_koef"),
-            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Caption"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")}},
-            {}});
+    // Heat-use regimes of a model (IdObject 0: offered in every model).
+    t.append({QStringLiteral("teplo_koef"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Caption"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
 
-  // Building addresses: the street's short and full name and the house parts.
-  t.append({QStringLiteral("addresses"),
-            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("ShortCap"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("Cap"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("Number"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("Block"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("Structure"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
-            {}});
+    // Building addresses: the street's short and full name and the house parts.
+    t.append({QStringLiteral("addresses"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("ShortCap"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("Cap"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("Number"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("Block"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("Structure"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
 
-  // The heat-use or water-use systems of a consumer (IdPotr: its scheme row).
-  t.append({QStringLiteral("potr_systems"),
-            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("IdPotr"), T::Int32, 0, QStringLiteral("NOT NULL")},
-             {QStringLiteral("SysType"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Caption"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
-            {}});
+    // The heat-use or water-use systems of a consumer (IdPotr: its scheme row).
+    t.append({QStringLiteral("potr_systems"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdPotr"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("SysType"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Caption"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
 
-  // Caption fonts of the contour tree, per user and nesting level.
-  t.append({QStringLiteral("kontur_views"),
-            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("UserId"), T::Int32, 0, QStringLiteral("NOT NULL")},
-             {QStringLiteral("KontLevel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("FontColor"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("FontSize"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 10")},
-             {QStringLiteral("FontName"), T::WideString, 50, QStringLiteral("NOT NULL DEFAULT ''")}},
-            {}});
+    // Caption fonts of the contour tree, per user and nesting level.
+    t.append({QStringLiteral("kontur_views"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("UserId"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("KontLevel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("FontColor"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("FontSize"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 10")},
+            {QStringLiteral("FontName"), T::WideString, 50, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
 
-  // Network models: base objects (IdFrom 0) and their variants, one tree.
-  // AccessScope 0 and 1 show the model to the role IdRole only (the stand-in
-  // has no nesting of roles), 2 to every role.
-  t.append({QStringLiteral("models"),
-            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("IdFrom"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Caption"), T::WideString, 255, QStringLiteral("NOT NULL")},
-             {QStringLiteral("Atribut"), T::Byte, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("IdCity"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("DopInfo"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("IsNoDelete"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("AccessScope"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 2")},
-             {QStringLiteral("IdRole"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
-            {}});
+    // Network models: base objects (IdFrom 0) and their variants, one tree.
+    // AccessScope 0 and 1 show the model to the role IdRole only (the stand-in
+    // has no nesting of roles), 2 to every role.
+    t.append({QStringLiteral("models"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdFrom"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Caption"), T::WideString, 255, QStringLiteral("NOT NULL")},
+            {QStringLiteral("Atribut"), T::Byte, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("IdCity"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DopInfo"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("IsNoDelete"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("AccessScope"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 2")},
+            {QStringLiteral("IdRole"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {}});
 
-  t.append({QStringLiteral("cities"),
-            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("Caption"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")}},
-            {}});
+    t.append({QStringLiteral("cities"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("Caption"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
 
-  // Network types: IdBase is the kind (0 and 1 heat, 2 water, 3 wastewater),
-  // Sign the short sign shown on section labels.
-  t.append({QStringLiteral("network_types"),
-            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("Caption"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("IdBase"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Sign"), T::WideString, 10, QStringLiteral("NOT NULL DEFAULT ''")}},
-            {}});
+    // Network types: IdBase is the kind (0 and 1 heat, 2 water, 3 wastewater),
+    // Sign the short sign shown on section labels.
+    t.append({QStringLiteral("network_types"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("Caption"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("IdBase"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Sign"), T::WideString, 10, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
 
-  // Contours of a model, a tree by IdFrom (0: top level). AccessScope as for models.
-  t.append({QStringLiteral("konturs"),
-            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL")},
-             {QStringLiteral("IdFrom"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Caption"), T::WideString, 255, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("IdLayer"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("AccessScope"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 2")},
-             {QStringLiteral("IdRole"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
-            {}});
+    // Contours of a model, a tree by IdFrom (0: top level). AccessScope as for models.
+    t.append({QStringLiteral("konturs"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("IdFrom"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Caption"), T::WideString, 255, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("IdLayer"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("AccessScope"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 2")},
+            {QStringLiteral("IdRole"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {}});
 
-  // Free texts of a model (kept apart from the scheme rows): origin, the four
-  // corners relative to it, caption and font.
-  t.append({QStringLiteral("texts"),
-            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("X"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Y"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("X0"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Y0"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("X1"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Y1"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("X2"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Y2"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("X3"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Y3"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Cap"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("FontName"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT 'Arial'")},
-             {QStringLiteral("FontHeight"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 10")},
-             {QStringLiteral("FontColor"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("FontBold"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("FontItalic"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("FontUnderline"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("IdLayer"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("IdNetwork"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
-            {}});
+    // Free texts of a model (kept apart from the scheme rows): origin, the four
+    // corners relative to it, caption and font.
+    t.append({QStringLiteral("texts"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("X"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Y"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("X0"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Y0"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("X1"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Y1"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("X2"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Y2"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("X3"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Y3"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Cap"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("FontName"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT 'Arial'")},
+            {QStringLiteral("FontHeight"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 10")},
+            {QStringLiteral("FontColor"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("FontBold"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("FontItalic"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("FontUnderline"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("IdLayer"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("IdNetwork"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {}});
 
-  // Layers of a model: ids count from 1 within each model, so that a variant
-  // keeps the ids its copied elements carry. The base layer cannot be deleted.
-  t.append({QStringLiteral("layers"),
-            {{QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL")},
-             {QStringLiteral("Id"), T::Int32, 0, QStringLiteral("NOT NULL")},
-             {QStringLiteral("Caption"), T::WideString, 255, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("IsBase"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("IsVisible"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 1")},
-             {QStringLiteral("IsLocked"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
-            {QStringLiteral("PRIMARY KEY (IdObject, Id)")}});
+    // Layers of a model: ids count from 1 within each model, so that a variant
+    // keeps the ids its copied elements carry. The base layer cannot be deleted.
+    t.append({QStringLiteral("layers"),
+        {{QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("Id"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("Caption"), T::WideString, 255, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("IsBase"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("IsVisible"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 1")},
+            {QStringLiteral("IsLocked"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {QStringLiteral("PRIMARY KEY (IdObject, Id)")}});
 
-  // Geometric configurations: polygon outlines kept per model and contour, from
-  // which new consumers, sources and treatment facilities are made. XY holds
-  // XYCount vertices as 32-bit little-endian signed X, Y pairs, offsets from the
-  // outline's smallest X and Y.
-  t.append({QStringLiteral("geom_types"),
-            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL")},
-             {QStringLiteral("IdKontur"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT -1")},
-             {QStringLiteral("XYCount"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("XY"), T::Bytes, 0, QString()}},
-            {}});
+    // Geometric configurations: polygon outlines kept per model and contour, from
+    // which new consumers, sources and treatment facilities are made. XY holds
+    // XYCount vertices as 32-bit little-endian signed X, Y pairs, offsets from the
+    // outline's smallest X and Y.
+    t.append({QStringLiteral("geom_types"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("IdKontur"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT -1")},
+            {QStringLiteral("XYCount"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("XY"), T::Bytes, 0, QString()}},
+        {}});
 
-  // The user's own choice of hidden and locked layers: 10-byte entries (model
-  // id, layer id, visible, locked) as the client writes them.
-  t.append({QStringLiteral("user_layers"),
-            {{QStringLiteral("UserId"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("Layers"), T::Bytes, 0, QString()}},
-            {}});
+    // The user's own choice of hidden and locked layers: 10-byte entries (model
+    // id, layer id, visible, locked) as the client writes them.
+    t.append({QStringLiteral("user_layers"),
+        {{QStringLiteral("UserId"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("Layers"), T::Bytes, 0, QString()}},
+        {}});
 
-  // Hydraulic data of a pipe or channel section (by its scheme row id): the
-  // diameters as inner (V), nominal (U) and outer (N) of supply (P) and return
-  // (O), lengths, flows and the repair date text. A channel keeps its length in DlinaP.
-  t.append({QStringLiteral("section_params"),
-            {{QStringLiteral("IdSection"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("DiamV_P"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("DiamV_O"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("DiamU_P"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("DiamU_O"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("DiamN_P"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("DiamN_O"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("DlinaP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("DlinaO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("RashodP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("RashodO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("DataRem"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
-            {}});
+    // Hydraulic data of a pipe or channel section (by its scheme row id): the
+    // diameters as inner (V), nominal (U) and outer (N) of supply (P) and return
+    // (O), lengths, flows and the repair date text. A channel keeps its length in DlinaP.
+    t.append({QStringLiteral("section_params"),
+        {{QStringLiteral("IdSection"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("DiamV_P"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DiamV_O"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DiamU_P"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DiamU_O"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DiamN_P"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DiamN_O"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DlinaP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DlinaO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("RashodP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("RashodO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DataRem"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
 
-  // The pipes laid in a channel section.
-  t.append({QStringLiteral("kanal_pipes"),
-            {{QStringLiteral("IdKanal"), T::Int32, 0, QStringLiteral("NOT NULL")},
-             {QStringLiteral("IdPipe"), T::Int32, 0, QStringLiteral("NOT NULL")}},
-            {QStringLiteral("PRIMARY KEY (IdKanal, IdPipe)")}});
+    // The pipes laid in a channel section.
+    t.append({QStringLiteral("kanal_pipes"),
+        {{QStringLiteral("IdKanal"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("IdPipe"), T::Int32, 0, QStringLiteral("NOT NULL")}},
+        {QStringLiteral("PRIMARY KEY (IdKanal, IdPipe)")}});
 
-  // A valve (scheme row of type 10) on the supply and/or return pipe, its
-  // closure (0 open) and the heat chamber it stands in (0 none). A pipe whose
-  // end is bound to the valve shows it as an end mark.
-  t.append({QStringLiteral("valve_params"),
-            {{QStringLiteral("IdValve"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("IdTKam"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Pod"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
-             {QStringLiteral("Obr"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
-             {QStringLiteral("StepP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("StepO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
-            {}});
+    // A valve (scheme row of type 10) on the supply and/or return pipe, its
+    // closure (0 open) and the heat chamber it stands in (0 none). A pipe whose
+    // end is bound to the valve shows it as an end mark.
+    t.append({QStringLiteral("valve_params"),
+        {{QStringLiteral("IdValve"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdTKam"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Pod"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
+            {QStringLiteral("Obr"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
+            {QStringLiteral("StepP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("StepO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {}});
 
-  // The passport data of the equipment on pipes and of the drainage objects, one row per
-  // scheme row (IdElem): a note (the information part) and the hydraulic values (the washer's
-  // orifice diameter, the regulator's fixed supply and return heads). Made with the first
-  // passport request of the element.
-  t.append({QStringLiteral("equip_params"),
-            {{QStringLiteral("IdElem"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("Note"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("DiamSh"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("FixNaporP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("FixNaporO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             // The other passport values of point elements (nodes, equipment, drainage objects,
-             // pump stations, reservoirs); each passport reads its own columns. Dates may be empty.
-             {QStringLiteral("Glubina"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("DopInfo"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("MarkaP"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("MarkaO"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("DataP"), T::DateTime, 0, QString()},
-             {QStringLiteral("DataO"), T::DateTime, 0, QString()},
-             {QStringLiteral("DataRemP"), T::DateTime, 0, QString()},
-             {QStringLiteral("DataRemO"), T::DateTime, 0, QString()},
-             {QStringLiteral("DopInfoP"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("DopInfoO"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("DiamP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("DiamO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("SoprP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("SoprO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("TipReg"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("DataUst"), T::DateTime, 0, QString()},
-             {QStringLiteral("DataRem"), T::DateTime, 0, QString()},
-             {QStringLiteral("Diam"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Dlina"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Sher"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Skms"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("InWork"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("IsRegul"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Rashod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("IdMarka"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("DataVvoda"), T::DateTime, 0, QString()},
-             {QStringLiteral("DataPoverki"), T::DateTime, 0, QString()},
-             {QStringLiteral("DataRemonta"), T::DateTime, 0, QString()},
-             {QStringLiteral("Tip"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("UseNapor"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("MinNapor"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("UseRashod"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Prin"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Material"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Mode"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("VerhKrishki"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("IsNas"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Napor"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("MarkaNas"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("Vupusk"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Sopr"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Kol"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Schem"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Mesto"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("IsDopNapor"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("DopNapor"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("IsDogrev"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("StepP"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("StepO"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Street"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Home"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("VisotaVoda"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("ProizvSkvazh"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("OutDiam"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("OutVisota"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("NasosMarka"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("NasosKol"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("NasosMotor"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("NasosSposob"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("UseNaporP"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("NaporP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("UseFixRashod"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("FixRashod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
-            {}});
+    // The passport data of the equipment on pipes and of the drainage objects, one row per
+    // scheme row (IdElem): a note (the information part) and the hydraulic values (the washer's
+    // orifice diameter, the regulator's fixed supply and return heads). Made with the first
+    // passport request of the element.
+    t.append({QStringLiteral("equip_params"),
+        {{QStringLiteral("IdElem"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("Note"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("DiamSh"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("FixNaporP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("FixNaporO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            // The other passport values of point elements (nodes, equipment, drainage objects,
+            // pump stations, reservoirs); each passport reads its own columns. Dates may be empty.
+            {QStringLiteral("Glubina"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DopInfo"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("MarkaP"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("MarkaO"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("DataP"), T::DateTime, 0, QString()}, {QStringLiteral("DataO"), T::DateTime, 0, QString()},
+            {QStringLiteral("DataRemP"), T::DateTime, 0, QString()},
+            {QStringLiteral("DataRemO"), T::DateTime, 0, QString()},
+            {QStringLiteral("DopInfoP"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("DopInfoO"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("DiamP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DiamO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("SoprP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("SoprO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("TipReg"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DataUst"), T::DateTime, 0, QString()},
+            {QStringLiteral("DataRem"), T::DateTime, 0, QString()},
+            {QStringLiteral("Diam"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Dlina"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Sher"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Skms"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("InWork"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("IsRegul"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Rashod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("IdMarka"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DataVvoda"), T::DateTime, 0, QString()},
+            {QStringLiteral("DataPoverki"), T::DateTime, 0, QString()},
+            {QStringLiteral("DataRemonta"), T::DateTime, 0, QString()},
+            {QStringLiteral("Tip"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("UseNapor"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("MinNapor"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("UseRashod"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Prin"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Material"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Mode"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("VerhKrishki"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("IsNas"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Napor"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("MarkaNas"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("Vupusk"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Sopr"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Kol"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Schem"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Mesto"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("IsDopNapor"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DopNapor"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("IsDogrev"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("StepP"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("StepO"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Street"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Home"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("VisotaVoda"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("ProizvSkvazh"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("OutDiam"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("OutVisota"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("NasosMarka"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("NasosKol"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("NasosMotor"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("NasosSposob"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("UseNaporP"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("NaporP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("UseFixRashod"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("FixRashod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {}});
 
-  // The small directories the passports choose from (brands of meters, owners, materials,
-  // fittings, streets), one list per Kind.
-  t.append({QStringLiteral("directories"),
-            {{QStringLiteral("Kind"), T::WideString, 20, QStringLiteral("NOT NULL")},
-             {QStringLiteral("Id"), T::Int32, 0, QStringLiteral("NOT NULL")},
-             {QStringLiteral("Cap"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")}},
-            {QStringLiteral("PRIMARY KEY (Kind, Id)")}});
+    // The small directories the passports choose from (brands of meters, owners, materials,
+    // fittings, streets), one list per Kind.
+    t.append({QStringLiteral("directories"),
+        {{QStringLiteral("Kind"), T::WideString, 20, QStringLiteral("NOT NULL")},
+            {QStringLiteral("Id"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("Cap"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {QStringLiteral("PRIMARY KEY (Kind, Id)")}});
 
-  // The last dispatcher readings of a metering device, by its external identifier.
-  t.append({QStringLiteral("disp_values"),
-            {{QStringLiteral("Muid"), T::WideString, 50, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("p_Otop_pod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("p_Otop_obr"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("p_GVS_pod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("p_GVS_obr"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("t_Otop_pod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("t_Otop_obr"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("t_GVS_pod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("t_GVS_obr"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("g_Otop_pod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("g_GVS_pod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
-            {}});
+    // The last dispatcher readings of a metering device, by its external identifier.
+    t.append({QStringLiteral("disp_values"),
+        {{QStringLiteral("Muid"), T::WideString, 50, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("p_Otop_pod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("p_Otop_obr"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("p_GVS_pod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("p_GVS_obr"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("t_Otop_pod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("t_Otop_obr"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("t_GVS_pod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("t_GVS_obr"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("g_Otop_pod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("g_GVS_pod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {}});
 
-  // The chamber type directory: the sign drawn inside a chamber, its fill colour
-  // (0 none), its shape (0 rectangle, 1 ellipse) and its side length.
-  t.append({QStringLiteral("tk_types"),
-            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("Caption"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("Sign"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("Color"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Geom"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Size"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 10")}},
-            {}});
+    // The chamber type directory: the sign drawn inside a chamber, its fill colour
+    // (0 none), its shape (0 rectangle, 1 ellipse) and its side length.
+    t.append({QStringLiteral("tk_types"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("Caption"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("Sign"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("Color"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Geom"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Size"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 10")}},
+        {}});
 
-  // The section row of a pipe's end binding and of a channel while a client edits it: filled
-  // from scheme_rows, section_params and kanal_pipes when the row is prepared; triggers
-  // (made by the channel handlers) carry each written column back there.
-  t.append({QStringLiteral("pipe_section_edit"),
-            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Nusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Kusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("DlinaP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("DlinaO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("IdUch"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
-            {}});
-  t.append({QStringLiteral("kanal_section_edit"),
-            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Nusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Kusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-             {QStringLiteral("Dlina"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
-            {}});
+    // The section row of a pipe's end binding and of a channel while a client edits it: filled
+    // from scheme_rows, section_params and kanal_pipes when the row is prepared; triggers
+    // (made by the channel handlers) carry each written column back there.
+    t.append({QStringLiteral("pipe_section_edit"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Nusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Kusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DlinaP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DlinaO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("IdUch"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {}});
+    t.append({QStringLiteral("kanal_section_edit"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Nusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Kusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Dlina"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {}});
 
-  // The cadastral plot of a building (a consumer's scheme row), as the tool that assigns
-  // plots to buildings stores it: one plot per building.
-  t.append({QStringLiteral("building_kadastr"),
-            {{QStringLiteral("IdPotr"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("IdKadastr"), T::Int32, 0, QStringLiteral("NOT NULL")}},
-            {}});
+    // The cadastral plot of a building (a consumer's scheme row), as the tool that assigns
+    // plots to buildings stores it: one plot per building.
+    t.append({QStringLiteral("building_kadastr"),
+        {{QStringLiteral("IdPotr"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdKadastr"), T::Int32, 0, QStringLiteral("NOT NULL")}},
+        {}});
 
-  // The city's register of cadastral plots: the designation and the outline as
-  // "POLYGON ((x y, x y, ...))".
-  t.append({QStringLiteral("kadastr_register"),
-            {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-             {QStringLiteral("Cap"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-             {QStringLiteral("PolyArr"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
-            {}});
+    // The city's register of cadastral plots: the designation and the outline as
+    // "POLYGON ((x y, x y, ...))".
+    t.append({QStringLiteral("kadastr_register"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("Cap"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("PolyArr"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
 
-  return t;
+    return t;
 }
 
-}  // namespace
+} // namespace
 
-const TColumnDef* TTableDef::Column(const QString& name) const {
-  for (const TColumnDef& c : Columns)
-    if (c.Name.compare(name, Qt::CaseInsensitive) == 0) return &c;
-  return nullptr;
+const TColumnDef* TTableDef::Column(const QString& name) const
+{
+    for (const TColumnDef& c : Columns)
+        if (c.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
 }
 
-QStringList TTableDef::ColumnNames() const {
-  QStringList r;
-  for (const TColumnDef& c : Columns) r.append(c.Name);
-  return r;
+QStringList TTableDef::ColumnNames() const
+{
+    QStringList r;
+    for (const TColumnDef& c : Columns)
+        r.append(c.Name);
+    return r;
 }
 
-const QList<TTableDef>& SchemaTables() {
-  static const QList<TTableDef> tables = MakeTables();
-  return tables;
+const QList<TTableDef>& SchemaTables()
+{
+    static const QList<TTableDef> tables = MakeTables();
+    return tables;
 }
 
-const TTableDef* FindTable(const QString& name) {
-  for (const TTableDef& t : SchemaTables())
-    if (t.Name.compare(name, Qt::CaseInsensitive) == 0) return &t;
-  return nullptr;
+const TTableDef* FindTable(const QString& name)
+{
+    for (const TTableDef& t : SchemaTables())
+        if (t.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
 }
 
-QString SqlTypeOf(TValueType t) {
-  switch (t) {
+QString SqlTypeOf(TValueType t)
+{
+    switch (t) {
     case T::WideString:
-    case T::Dispatch: return QStringLiteral("TEXT");
+    case T::Dispatch:
+        return QStringLiteral("TEXT");
     case T::Single:
-    case T::Double: return QStringLiteral("REAL");
-    case T::Bytes: return QStringLiteral("BLOB");
-    default: return QStringLiteral("INTEGER");  // integers, booleans, bytes, dates (ms since 1970 UTC)
-  }
+    case T::Double:
+        return QStringLiteral("REAL");
+    case T::Bytes:
+        return QStringLiteral("BLOB");
+    default:
+        return QStringLiteral("INTEGER"); // integers, booleans, bytes, dates (ms since 1970 UTC)
+    }
 }
 
-QList<TFieldDef> TableFields(const QString& table, const QStringList& columns, const QStringList& keys) {
-  const TTableDef* t = FindTable(table);
-  if (!t) throw EStorageError(QStringLiteral("Нет таблицы %1").arg(table));
-  QList<TFieldDef> r;
-  for (const QString& name : columns) {
-    const TColumnDef* c = t->Column(name);
-    if (!c) throw EStorageError(QStringLiteral("Нет поля %1 в таблице %2").arg(name, table));
-    r.append({c->Name, c->Type, c->Size, keys.contains(c->Name, Qt::CaseInsensitive)});
-  }
-  return r;
+QList<TFieldDef> TableFields(const QString& table, const QStringList& columns, const QStringList& keys)
+{
+    const TTableDef* t = FindTable(table);
+    if (!t)
+        throw EStorageError(QStringLiteral("Нет таблицы %1").arg(table));
+    QList<TFieldDef> r;
+    for (const QString& name : columns) {
+        const TColumnDef* c = t->Column(name);
+        if (!c)
+            throw EStorageError(QStringLiteral("Нет поля %1 в таблице %2").arg(name, table));
+        r.append({c->Name, c->Type, c->Size, keys.contains(c->Name, Qt::CaseInsensitive)});
+    }
+    return r;
 }
 
-QList<TFieldDef> AllTableFields(const QString& table, const QStringList& keys) {
-  const TTableDef* t = FindTable(table);
-  if (!t) throw EStorageError(QStringLiteral("Нет таблицы %1").arg(table));
-  return TableFields(table, t->ColumnNames(), keys);
+QList<TFieldDef> AllTableFields(const QString& table, const QStringList& keys)
+{
+    const TTableDef* t = FindTable(table);
+    if (!t)
+        throw EStorageError(QStringLiteral("Нет таблицы %1").arg(table));
+    return TableFields(table, t->ColumnNames(), keys);
 }
 
-QString QuoteIdent(const QString& name) {
-  QString s = name;
-  s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-  return QLatin1Char('"') + s + QLatin1Char('"');
+QString QuoteIdent(const QString& name)
+{
+    QString s = name;
+    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
 }

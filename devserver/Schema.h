@@ -9,25 +9,27 @@
 #include <QString>
 #include <QStringList>
 
-struct TColumnDef {
-  QString Name;
-  TValueType Type = TValueType::Int32;
-  int Size = 0;        // declared width of a text column (0: free)
-  QString Constraint;  // SQL after the type: "NOT NULL DEFAULT 0", "PRIMARY KEY", ...
+struct TColumnDef
+{
+    QString Name;
+    TValueType Type = TValueType::Int32;
+    int Size = 0; // declared width of a text column (0: free)
+    QString Constraint; // SQL after the type: "NOT NULL DEFAULT 0", "PRIMARY KEY", ...
 };
 
-struct TTableDef {
-  QString Name;
-  QList<TColumnDef> Columns;
-  QStringList TableConstraints;  // "PRIMARY KEY (RoleId, ObjName)", ...
+struct TTableDef
+{
+    QString Name;
+    QList<TColumnDef> Columns;
+    QStringList TableConstraints; // "PRIMARY KEY (RoleId, ObjName)", ...
 
-  const TColumnDef* Column(const QString& name) const;  // case-insensitive; nullptr when absent
-  QStringList ColumnNames() const;
+    const TColumnDef* Column(const QString& name) const; // case-insensitive; nullptr when absent
+    QStringList ColumnNames() const;
 };
 
 // All tables, in creation order. Later subsystems append theirs.
 const QList<TTableDef>& SchemaTables();
-const TTableDef* FindTable(const QString& name);  // case-insensitive
+const TTableDef* FindTable(const QString& name); // case-insensitive
 
 // The SQLite storage class of a wire type.
 QString SqlTypeOf(TValueType t);

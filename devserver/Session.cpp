@@ -28,573 +28,718 @@ constexpr qint64 kProtocolVersion = 1;
 // a client that does not wait for answers.
 constexpr int kMaxQueuedFrames = 1000;
 
-QString K(const char* s) { return QString::fromUtf8(s); }
-
-void Log(const QString& msg) {
-  std::fprintf(stderr, "devserver: %s\n", msg.toLocal8Bit().constData());
-  std::fflush(stderr);
+QString K(const char* s)
+{
+    return QString::fromUtf8(s);
 }
 
-}  // namespace
+void Log(const QString& msg)
+{
+    std::fprintf(stderr, "devserver: %s\n", msg.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+} // namespace
 
 TSession::TSession(QTcpSocket* socket, TServer& server)
-    : QObject(&server), fServer(server), fSocket(socket), fPingTimer(new QTimer(this)) {
-  fSocket->setParent(this);
-  fPeer = fSocket->peerAddress();
-  fPingTimer->setInterval(server.Options().PingMs);
-  // A connection that never says hello holds a descriptor for nothing.
-  QTimer::singleShot(server.Options().HelloTimeoutMs, this, [this] {
-    if (!fHelloDone && !fClosing && !fFinished)
-      SendByeAndClose(QStringLiteral("Нет приветствия за %1 мс").arg(fServer.Options().HelloTimeoutMs));
-  });
-  connect(fPingTimer, &QTimer::timeout, this, [this] {
-    QCborMap ping;
-    ping.insert(K("k"), K("ping"));
-    Send(ping);
-  });
-  connect(fSocket, &QTcpSocket::readyRead, this, &TSession::OnReadyRead);
-  connect(fSocket, &QTcpSocket::bytesWritten, this, [this] {
-    OnBytesWritten();
-    if (!Congested() && !fQueue.isEmpty()) Pump();
-  });
-  // Unread bytes stay with the system (and the client waits) rather than in
-  // an ever larger buffer here.
-  fSocket->setReadBufferSize(1 << 20);
-  connect(fSocket, &QTcpSocket::disconnected, this, &TSession::Finish);
-  connect(fSocket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-    if (fSocket->state() != QAbstractSocket::ConnectedState) Finish();
-  });
+    : QObject(&server), fServer(server), fSocket(socket), fPingTimer(new QTimer(this))
+{
+    fSocket->setParent(this);
+    fPeer = fSocket->peerAddress();
+    fPingTimer->setInterval(server.Options().PingMs);
+    // A connection that never says hello holds a descriptor for nothing.
+    QTimer::singleShot(server.Options().HelloTimeoutMs, this, [this] {
+        if (!fHelloDone && !fClosing && !fFinished)
+            SendByeAndClose(QStringLiteral("Нет приветствия за %1 мс").arg(fServer.Options().HelloTimeoutMs));
+    });
+    connect(fPingTimer, &QTimer::timeout, this, [this] {
+        QCborMap ping;
+        ping.insert(K("k"), K("ping"));
+        Send(ping);
+    });
+    connect(fSocket, &QTcpSocket::readyRead, this, &TSession::OnReadyRead);
+    connect(fSocket, &QTcpSocket::bytesWritten, this, [this] {
+        OnBytesWritten();
+        if (!Congested() && !fQueue.isEmpty())
+            Pump();
+    });
+    // Unread bytes stay with the system (and the client waits) rather than in
+    // an ever larger buffer here.
+    fSocket->setReadBufferSize(1 << 20);
+    connect(fSocket, &QTcpSocket::disconnected, this, &TSession::Finish);
+    connect(fSocket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        if (fSocket->state() != QAbstractSocket::ConnectedState)
+            Finish();
+    });
 }
 
 TSession::~TSession() = default;
 
-bool TSession::Open() const {
-  return !fClosing && !fFinished && fSocket->state() == QAbstractSocket::ConnectedState;
+bool TSession::Open() const
+{
+    return !fClosing && !fFinished && fSocket->state() == QAbstractSocket::ConnectedState;
 }
 
-void TSession::Admit(int userId, int roleId, bool readOnly) {
-  fLoggedIn = true;
-  fUserId = userId;
-  fRoleId = roleId;
-  fReadOnly = readOnly;
+void TSession::Admit(int userId, int roleId, bool readOnly)
+{
+    fLoggedIn = true;
+    fUserId = userId;
+    fRoleId = roleId;
+    fReadOnly = readOnly;
 }
 
-void TSession::LogOut() {
-  fLoggedIn = false;
-  fUserId = 0;
-  fRoleId = 0;
-  fReadOnly = false;
+void TSession::LogOut()
+{
+    fLoggedIn = false;
+    fUserId = 0;
+    fRoleId = 0;
+    fReadOnly = false;
 }
 
-void TSession::Prepare(const QString& provider, TPreparedProvider p) { fPrepared.insert(provider.toLower(), std::move(p)); }
-
-void TSession::AddBlankRow(const QString& table, int id) { fBlankRows[table].insert(id); }
-
-void TSession::ForgetWrittenBlankRows(const TPreparedProvider& prov, const TDelta& delta, const TApplyResult& res) {
-  const auto blanks = fBlankRows.find(prov.Table);
-  if (blanks == fBlankRows.end() || prov.KeyFields.size() != 1) return;
-  const int key = prov.Packet.FieldIndex(prov.KeyFields[0]);
-  if (key < 0) return;
-  QSet<QPair<QString, int>> refused;
-  for (const TApplyError& e : res.Errors) refused.insert({e.Kind, e.Row});
-  auto forget = [&](const char* kind, const QList<TRow>& rows) {
-    for (int i = 0; i < rows.size(); ++i)
-      if (!refused.contains({K(kind), i})) blanks->remove(rows[i].value(key).toInt());
-  };
-  QList<TRow> modified;
-  for (const auto& m : delta.Modified) modified.append(m.first);
-  forget("upd", modified);
-  forget("del", delta.Deleted);
+void TSession::Prepare(const QString& provider, TPreparedProvider p)
+{
+    fPrepared.insert(provider.toLower(), std::move(p));
 }
 
-void TSession::RemoveBlankRows() {
-  const auto blanks = std::exchange(fBlankRows, {});
-  for (auto it = blanks.cbegin(); it != blanks.cend(); ++it) {
-    if (!FindTable(it.key())) continue;
-    for (int id : it.value()) {
-      try {
-        fServer.Db().Exec(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(QuoteIdent(it.key())), {id});
-      } catch (const EDevServerError& e) {
-        Log(QStringLiteral("пустая строка %1 %2 сеанса %3 не удалена: %4").arg(it.key()).arg(id).arg(fOsUser, e.Message()));
-      }
+void TSession::AddBlankRow(const QString& table, int id)
+{
+    fBlankRows[table].insert(id);
+}
+
+void TSession::ForgetWrittenBlankRows(const TPreparedProvider& prov, const TDelta& delta, const TApplyResult& res)
+{
+    const auto blanks = fBlankRows.find(prov.Table);
+    if (blanks == fBlankRows.end() || prov.KeyFields.size() != 1)
+        return;
+    const int key = prov.Packet.FieldIndex(prov.KeyFields[0]);
+    if (key < 0)
+        return;
+    QSet<QPair<QString, int>> refused;
+    for (const TApplyError& e : res.Errors)
+        refused.insert({e.Kind, e.Row});
+    auto forget = [&](const char* kind, const QList<TRow>& rows) {
+        for (int i = 0; i < rows.size(); ++i)
+            if (!refused.contains({K(kind), i}))
+                blanks->remove(rows[i].value(key).toInt());
+    };
+    QList<TRow> modified;
+    for (const auto& m : delta.Modified)
+        modified.append(m.first);
+    forget("upd", modified);
+    forget("del", delta.Deleted);
+}
+
+void TSession::RemoveBlankRows()
+{
+    const auto blanks = std::exchange(fBlankRows, {});
+    for (auto it = blanks.cbegin(); it != blanks.cend(); ++it) {
+        if (!FindTable(it.key()))
+            continue;
+        for (int id : it.value()) {
+            try {
+                fServer.Db().Exec(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(QuoteIdent(it.key())), {id});
+            } catch (const EDevServerError& e) {
+                Log(QStringLiteral("пустая строка %1 %2 сеанса %3 не удалена: %4")
+                        .arg(it.key())
+                        .arg(id)
+                        .arg(fOsUser, e.Message()));
+            }
+        }
     }
-  }
 }
 
 // ---- frames in ----
 
-bool TSession::Congested() const { return fSocket->bytesToWrite() > Limits::kMaxUnsent; }
-
-void TSession::OnBytesWritten() {
-  if (!fReadPaused || Congested() || fClosing || fFinished) return;
-  fReadPaused = false;
-  OnReadyRead();
+bool TSession::Congested() const
+{
+    return fSocket->bytesToWrite() > Limits::kMaxUnsent;
 }
 
-int TSession::NextFrame(QCborMap& f, qint64& bytes) {
-  if (fIn.size() - fInPos < 4) return 0;
-  const quint32 len = qFromBigEndian<quint32>(fIn.constData() + fInPos);
-  if (len == 0 || static_cast<qint64>(len) > kMaxFrameSize) {
-    ProtocolError(QStringLiteral("недопустимая длина кадра: %1 байт").arg(len));
-    return -1;
-  }
-  if (fIn.size() - fInPos - 4 < static_cast<qsizetype>(len)) return 0;
-  const QByteArray payload = QByteArray::fromRawData(fIn.constData() + fInPos + 4, len);
-  QString err = CheckFrameShape(payload, Limits::kMaxFrameItems);
-  if (err.isEmpty()) DecodeFramePayload(payload, f, err);
-  fInPos += 4 + static_cast<qsizetype>(len);
-  if (fInPos == fIn.size()) {
-    fIn.clear();
-    fInPos = 0;
-  } else if (fInPos * 2 > fIn.size()) {
-    fIn.remove(0, fInPos);
-    fInPos = 0;
-  }
-  if (!err.isEmpty()) {
-    ProtocolError(err);
-    return -1;
-  }
-  bytes = len;
-  return 1;
+void TSession::OnBytesWritten()
+{
+    if (!fReadPaused || Congested() || fClosing || fFinished)
+        return;
+    fReadPaused = false;
+    OnReadyRead();
 }
 
-void TSession::OnReadyRead() {
-  if (fClosing || fFinished) return;
-  // A client that sends and never reads would make the answers pile up here;
-  // it is not read until it takes them.
-  if (Congested()) {
-    fReadPaused = true;
-    return;
-  }
-  fIn.append(fSocket->readAll());
-  for (;;) {
-    QCborMap f;
-    qint64 bytes = 0;
-    const int st = NextFrame(f, bytes);
-    if (st == 0) break;
-    if (st < 0) return;
+int TSession::NextFrame(QCborMap& f, qint64& bytes)
+{
+    if (fIn.size() - fInPos < 4)
+        return 0;
+    const quint32 len = qFromBigEndian<quint32>(fIn.constData() + fInPos);
+    if (len == 0 || static_cast<qint64>(len) > kMaxFrameSize) {
+        ProtocolError(QStringLiteral("недопустимая длина кадра: %1 байт").arg(len));
+        return -1;
+    }
+    if (fIn.size() - fInPos - 4 < static_cast<qsizetype>(len))
+        return 0;
+    const QByteArray payload = QByteArray::fromRawData(fIn.constData() + fInPos + 4, len);
+    QString err = CheckFrameShape(payload, Limits::kMaxFrameItems);
+    if (err.isEmpty())
+        DecodeFramePayload(payload, f, err);
+    fInPos += 4 + static_cast<qsizetype>(len);
+    if (fInPos == fIn.size()) {
+        fIn.clear();
+        fInPos = 0;
+    } else if (fInPos * 2 > fIn.size()) {
+        fIn.remove(0, fInPos);
+        fInPos = 0;
+    }
+    if (!err.isEmpty()) {
+        ProtocolError(err);
+        return -1;
+    }
+    bytes = len;
+    return 1;
+}
+
+void TSession::OnReadyRead()
+{
+    if (fClosing || fFinished)
+        return;
+    // A client that sends and never reads would make the answers pile up here;
+    // it is not read until it takes them.
+    if (Congested()) {
+        fReadPaused = true;
+        return;
+    }
+    fIn.append(fSocket->readAll());
+    for (;;) {
+        QCborMap f;
+        qint64 bytes = 0;
+        const int st = NextFrame(f, bytes);
+        if (st == 0)
+            break;
+        if (st < 0)
+            return;
+        const QString kind = f.value(K("k")).toString();
+        if (kind == QLatin1String("bye"))
+            return Drop();
+        if (!fHelloSeen) {
+            // Nothing is taken from a client before its hello, not even a call-back result.
+            if (kind != QLatin1String("hello"))
+                return ProtocolError(K("первым кадром должно быть приветствие"));
+            fHelloSeen = true;
+        }
+        if (kind == QLatin1String("callback-result")) {
+            HandleCallbackResult(f);
+            if (fClosing || fFinished)
+                return;
+            continue;
+        }
+        if (fQueue.size() >= kMaxQueuedFrames || (!fQueue.isEmpty() && fQueuedBytes + bytes > Limits::kMaxQueuedBytes))
+            return ProtocolError(K("слишком много запросов без ответа"));
+        fQueue.append({f, bytes});
+        fQueuedBytes += bytes;
+    }
+    Pump();
+}
+
+void TSession::Pump()
+{
+    if (fPumping)
+        return;
+    fPumping = true;
+    while (!fClosing && !fFinished && !fBusy && !fQueue.isEmpty()) {
+        if (Congested())
+            break; // taken up again once the client reads
+        TQueued q = fQueue.takeFirst();
+        fQueuedBytes -= q.Bytes;
+        Dispatch(q.Frame);
+    }
+    fPumping = false;
+}
+
+void TSession::Dispatch(const QCborMap& f)
+{
     const QString kind = f.value(K("k")).toString();
-    if (kind == QLatin1String("bye")) return Drop();
-    if (!fHelloSeen) {
-      // Nothing is taken from a client before its hello, not even a call-back result.
-      if (kind != QLatin1String("hello")) return ProtocolError(K("первым кадром должно быть приветствие"));
-      fHelloSeen = true;
+    if (!fHelloDone) {
+        if (kind != QLatin1String("hello"))
+            return ProtocolError(K("первым кадром должно быть приветствие"));
+        return HandleHello(f);
     }
-    if (kind == QLatin1String("callback-result")) {
-      HandleCallbackResult(f);
-      if (fClosing || fFinished) return;
-      continue;
+    if (kind == QLatin1String("call"))
+        return HandleCall(f);
+    if (kind == QLatin1String("open"))
+        return HandleOpen(f);
+    if (kind == QLatin1String("apply"))
+        return HandleApply(f);
+    if (kind == QLatin1String("hello"))
+        return ProtocolError(K("повторное приветствие"));
+    ProtocolError(QStringLiteral("неизвестный вид кадра \"%1\"").arg(kind));
+}
+
+void TSession::HandleHello(const QCborMap& f)
+{
+    const QCborValue proto = f.value(K("proto"));
+    const QCborValue server = f.value(K("server"));
+    const QCborValue guid = f.value(K("guid"));
+    const QCborValue user = f.value(K("user"));
+    const QCborValue client = f.value(K("client"));
+    if (!user.isString() || (!client.isUndefined() && !client.isString()))
+        return ProtocolError(K("в приветствии нет имени пользователя"));
+    if (!proto.isInteger() || proto.toInteger() != kProtocolVersion)
+        return SendByeAndClose(QStringLiteral("Сервер поддерживает только версию протокола %1").arg(kProtocolVersion));
+    if (server.toString().compare(kServerName, Qt::CaseInsensitive) != 0 ||
+        guid.toString().compare(kServerGuid, Qt::CaseInsensitive) != 0)
+        return SendByeAndClose(
+            QStringLiteral("Сервер %1 %2 здесь не обслуживается").arg(server.toString(), guid.toString()));
+    // Where the server asks for it, the name counts only with its user's secret;
+    // a hello that cannot show it is turned away before it can log in, so it can
+    // never stand in the way of the real user.
+    const QCborValue secret = f.value(K("secret"));
+    if (fServer.Options().RequireCredentials &&
+        (!secret.isString() || !VerifyUserSecret(fServer.Db(), user.toString(), secret.toString())))
+        return SendByeAndClose(
+            QStringLiteral("Пользователь %1 не подтверждён: неверный или отсутствующий пароль").arg(user.toString()));
+    fOsUser = user.toString();
+    fClientVersion = client.toString();
+    fHelloDone = true;
+    QCborMap hello;
+    hello.insert(K("k"), K("hello"));
+    hello.insert(K("proto"), kProtocolVersion);
+    hello.insert(K("server"), kServerName);
+    Send(hello);
+}
+
+void TSession::HandleCall(const QCborMap& f)
+{
+    const QCborValue id = f.value(K("id"));
+    const QCborValue m = f.value(K("m"));
+    const QCborValue a = f.value(K("a"));
+    const QCborValue r = f.value(K("r"));
+    if (!id.isInteger() || id.toInteger() <= 0)
+        return ProtocolError(K("запрос без номера"));
+    if (!m.isString() || m.toString().isEmpty())
+        return ProtocolError(K("вызов без имени метода"));
+    if (!a.isUndefined() && !a.isArray())
+        return ProtocolError(K("аргументы вызова не массив"));
+    if (!r.isUndefined() && !r.isArray())
+        return ProtocolError(K("список аргументов по ссылке не массив"));
+
+    TCallRequest req;
+    req.Id = id.toInteger();
+    req.Method = m.toString();
+    if (a.toArray().size() > Limits::kMaxCallArgs)
+        return AnswerError(
+            req.Id, QStringLiteral("%1: больше %2 аргументов").arg(req.Method).arg(Limits::kMaxCallArgs));
+    for (const QCborValue& c : a.toArray()) {
+        TRemoteValue v;
+        QString err;
+        if (!TRemoteValue::FromCbor(c, v, &err))
+            return ProtocolError(QStringLiteral("%1: %2").arg(req.Method, err));
+        req.Args.append(v);
     }
-    if (fQueue.size() >= kMaxQueuedFrames || (!fQueue.isEmpty() && fQueuedBytes + bytes > Limits::kMaxQueuedBytes))
-      return ProtocolError(K("слишком много запросов без ответа"));
-    fQueue.append({f, bytes});
-    fQueuedBytes += bytes;
-  }
-  Pump();
+    QSet<qint64> seen;
+    for (const QCborValue& c : r.toArray()) {
+        if (!c.isInteger() || c.toInteger() < 0 || c.toInteger() >= req.Args.size() || seen.contains(c.toInteger()))
+            return ProtocolError(QStringLiteral("%1: неверный номер аргумента по ссылке").arg(req.Method));
+        seen.insert(c.toInteger());
+        req.ByRef.append(static_cast<int>(c.toInteger()));
+    }
+
+    fServer.LogCall(fOsUser, req.Method);
+    const TTestHooks::TTaken hook = fServer.Hooks().Take(req.Method);
+    if (hook.Drop)
+        return Drop();
+    if (hook.Silence)
+        return BeginBusy(false); // never answered; the client gives up by itself
+    if (hook.Fail)
+        return AnswerError(req.Id, QStringLiteral("%1: отказано сервером").arg(req.Method));
+
+    if (hook.Callback) {
+        if (!fAcceptsCallbacks) {
+            Log(QStringLiteral("%1: обратный вызов %2 не отправлен: сеанс %3 не принимает обратных вызовов")
+                    .arg(req.Method, hook.Callback->Op, fOsUser));
+        } else {
+            BeginBusy(true);
+            const int delay = hook.DelayMs;
+            SendCallback(*hook.Callback, [this, req, delay](bool ok, int, const QString& error) {
+                if (!ok)
+                    Log(QStringLiteral("%1: обратный вызов не выполнен: %2").arg(req.Method, error));
+                if (fClosing || fFinished)
+                    return;
+                AfterCallback(req, delay);
+            });
+            return;
+        }
+    }
+    AfterCallback(req, hook.DelayMs);
 }
 
-void TSession::Pump() {
-  if (fPumping) return;
-  fPumping = true;
-  while (!fClosing && !fFinished && !fBusy && !fQueue.isEmpty()) {
-    if (Congested()) break;  // taken up again once the client reads
-    TQueued q = fQueue.takeFirst();
-    fQueuedBytes -= q.Bytes;
-    Dispatch(q.Frame);
-  }
-  fPumping = false;
+void TSession::AfterCallback(const TCallRequest& req, int delayMs)
+{
+    if (delayMs <= 0)
+        return Execute(req);
+    BeginBusy(true);
+    QTimer::singleShot(delayMs, this, [this, req] {
+        if (!fClosing && !fFinished)
+            Execute(req);
+    });
 }
 
-void TSession::Dispatch(const QCborMap& f) {
-  const QString kind = f.value(K("k")).toString();
-  if (!fHelloDone) {
-    if (kind != QLatin1String("hello")) return ProtocolError(K("первым кадром должно быть приветствие"));
-    return HandleHello(f);
-  }
-  if (kind == QLatin1String("call")) return HandleCall(f);
-  if (kind == QLatin1String("open")) return HandleOpen(f);
-  if (kind == QLatin1String("apply")) return HandleApply(f);
-  if (kind == QLatin1String("hello")) return ProtocolError(K("повторное приветствие"));
-  ProtocolError(QStringLiteral("неизвестный вид кадра \"%1\"").arg(kind));
-}
+void TSession::Execute(const TCallRequest& req)
+{
+    const std::optional<TMethodDef> def = fServer.Handlers().Resolve(req.Method, req.Args);
+    if (!def)
+        return AnswerError(req.Id, QStringLiteral("Неизвестный метод: %1").arg(req.Method));
+    const QString bad = THandlerTable::CheckArgs(*def, req.Args, req.ByRef);
+    if (!bad.isEmpty())
+        return AnswerError(req.Id, bad);
 
-void TSession::HandleHello(const QCborMap& f) {
-  const QCborValue proto = f.value(K("proto"));
-  const QCborValue server = f.value(K("server"));
-  const QCborValue guid = f.value(K("guid"));
-  const QCborValue user = f.value(K("user"));
-  const QCborValue client = f.value(K("client"));
-  if (!user.isString() || (!client.isUndefined() && !client.isString()))
-    return ProtocolError(K("в приветствии нет имени пользователя"));
-  if (!proto.isInteger() || proto.toInteger() != kProtocolVersion)
-    return SendByeAndClose(QStringLiteral("Сервер поддерживает только версию протокола %1").arg(kProtocolVersion));
-  if (server.toString().compare(kServerName, Qt::CaseInsensitive) != 0 ||
-      guid.toString().compare(kServerGuid, Qt::CaseInsensitive) != 0)
-    return SendByeAndClose(QStringLiteral("Сервер %1 %2 здесь не обслуживается").arg(server.toString(), guid.toString()));
-  // Where the server asks for it, the name counts only with its user's secret;
-  // a hello that cannot show it is turned away before it can log in, so it can
-  // never stand in the way of the real user.
-  const QCborValue secret = f.value(K("secret"));
-  if (fServer.Options().RequireCredentials &&
-      (!secret.isString() || !VerifyUserSecret(fServer.Db(), user.toString(), secret.toString())))
-    return SendByeAndClose(QStringLiteral("Пользователь %1 не подтверждён: неверный или отсутствующий пароль").arg(user.toString()));
-  fOsUser = user.toString();
-  fClientVersion = client.toString();
-  fHelloDone = true;
-  QCborMap hello;
-  hello.insert(K("k"), K("hello"));
-  hello.insert(K("proto"), kProtocolVersion);
-  hello.insert(K("server"), kServerName);
-  Send(hello);
-}
-
-void TSession::HandleCall(const QCborMap& f) {
-  const QCborValue id = f.value(K("id"));
-  const QCborValue m = f.value(K("m"));
-  const QCborValue a = f.value(K("a"));
-  const QCborValue r = f.value(K("r"));
-  if (!id.isInteger() || id.toInteger() <= 0) return ProtocolError(K("запрос без номера"));
-  if (!m.isString() || m.toString().isEmpty()) return ProtocolError(K("вызов без имени метода"));
-  if (!a.isUndefined() && !a.isArray()) return ProtocolError(K("аргументы вызова не массив"));
-  if (!r.isUndefined() && !r.isArray()) return ProtocolError(K("список аргументов по ссылке не массив"));
-
-  TCallRequest req;
-  req.Id = id.toInteger();
-  req.Method = m.toString();
-  if (a.toArray().size() > Limits::kMaxCallArgs)
-    return AnswerError(req.Id, QStringLiteral("%1: больше %2 аргументов").arg(req.Method).arg(Limits::kMaxCallArgs));
-  for (const QCborValue& c : a.toArray()) {
+    TCallContext ctx(fServer, *this, req.Id, def->Name, req.Args, req.ByRef);
     TRemoteValue v;
-    QString err;
-    if (!TRemoteValue::FromCbor(c, v, &err)) return ProtocolError(QStringLiteral("%1: %2").arg(req.Method, err));
-    req.Args.append(v);
-  }
-  QSet<qint64> seen;
-  for (const QCborValue& c : r.toArray()) {
-    if (!c.isInteger() || c.toInteger() < 0 || c.toInteger() >= req.Args.size() || seen.contains(c.toInteger()))
-      return ProtocolError(QStringLiteral("%1: неверный номер аргумента по ссылке").arg(req.Method));
-    seen.insert(c.toInteger());
-    req.ByRef.append(static_cast<int>(c.toInteger()));
-  }
+    QString error;
+    try {
+        v = def->Fn(ctx);
+    } catch (const EDevServerError& e) {
+        error = e.Message();
+    } catch (const std::exception& e) {
+        error = QStringLiteral("Внутренняя ошибка сервера: %1").arg(QString::fromLocal8Bit(e.what()));
+    }
+    if (error.isEmpty() && ctx.Deferred()) {
+        if (!ctx.Deferred()->Done())
+            BeginBusy(true);
+        return; // answered through the deferred answer
+    }
+    if (ctx.Deferred())
+        ctx.Deferred()->fDone = true; // the error answers the call
+    AnswerCall(req.Id, v, ctx.Refs(), error);
+}
 
-  fServer.LogCall(fOsUser, req.Method);
-  const TTestHooks::TTaken hook = fServer.Hooks().Take(req.Method);
-  if (hook.Drop) return Drop();
-  if (hook.Silence) return BeginBusy(false);  // never answered; the client gives up by itself
-  if (hook.Fail) return AnswerError(req.Id, QStringLiteral("%1: отказано сервером").arg(req.Method));
-
-  if (hook.Callback) {
-    if (!fAcceptsCallbacks) {
-      Log(QStringLiteral("%1: обратный вызов %2 не отправлен: сеанс %3 не принимает обратных вызовов")
-              .arg(req.Method, hook.Callback->Op, fOsUser));
+void TSession::AnswerCall(qint64 id, const TRemoteValue& v, const QMap<int, TRemoteValue>& refs, const QString& error)
+{
+    QCborMap ans;
+    ans.insert(K("k"), K("result"));
+    ans.insert(K("id"), id);
+    if (!error.isEmpty()) {
+        ans.insert(K("e"), error);
     } else {
-      BeginBusy(true);
-      const int delay = hook.DelayMs;
-      SendCallback(*hook.Callback, [this, req, delay](bool ok, int, const QString& error) {
-        if (!ok) Log(QStringLiteral("%1: обратный вызов не выполнен: %2").arg(req.Method, error));
-        if (fClosing || fFinished) return;
-        AfterCallback(req, delay);
-      });
-      return;
+        ans.insert(K("v"), v.ToCbor());
+        if (!refs.isEmpty()) {
+            QCborArray r;
+            for (auto it = refs.cbegin(); it != refs.cend(); ++it)
+                r.append(QCborArray {it.key(), it.value().ToCbor()});
+            ans.insert(K("r"), r);
+        }
     }
-  }
-  AfterCallback(req, hook.DelayMs);
+    SendAnswer(id, EncodeFrame(ans));
+    EndBusy();
 }
 
-void TSession::AfterCallback(const TCallRequest& req, int delayMs) {
-  if (delayMs <= 0) return Execute(req);
-  BeginBusy(true);
-  QTimer::singleShot(delayMs, this, [this, req] {
-    if (!fClosing && !fFinished) Execute(req);
-  });
+void TSession::AnswerError(qint64 id, const QString& error)
+{
+    AnswerCall(id, {}, {}, error);
 }
 
-void TSession::Execute(const TCallRequest& req) {
-  const std::optional<TMethodDef> def = fServer.Handlers().Resolve(req.Method, req.Args);
-  if (!def) return AnswerError(req.Id, QStringLiteral("Неизвестный метод: %1").arg(req.Method));
-  const QString bad = THandlerTable::CheckArgs(*def, req.Args, req.ByRef);
-  if (!bad.isEmpty()) return AnswerError(req.Id, bad);
-
-  TCallContext ctx(fServer, *this, req.Id, def->Name, req.Args, req.ByRef);
-  TRemoteValue v;
-  QString error;
-  try {
-    v = def->Fn(ctx);
-  } catch (const EDevServerError& e) {
-    error = e.Message();
-  } catch (const std::exception& e) {
-    error = QStringLiteral("Внутренняя ошибка сервера: %1").arg(QString::fromLocal8Bit(e.what()));
-  }
-  if (error.isEmpty() && ctx.Deferred()) {
-    if (!ctx.Deferred()->Done()) BeginBusy(true);
-    return;  // answered through the deferred answer
-  }
-  if (ctx.Deferred()) ctx.Deferred()->fDone = true;  // the error answers the call
-  AnswerCall(req.Id, v, ctx.Refs(), error);
+void TSession::HandleOpen(const QCborMap& f)
+{
+    const QCborValue id = f.value(K("id"));
+    const QCborValue p = f.value(K("p"));
+    if (!id.isInteger() || id.toInteger() <= 0)
+        return ProtocolError(K("запрос без номера"));
+    if (!p.isString())
+        return ProtocolError(K("открытие без имени провайдера"));
+    const QString name = p.toString();
+    if (!IsKnownProvider(name))
+        return AnswerError(id.toInteger(), QStringLiteral("Неизвестный провайдер: %1").arg(name));
+    const TPreparedProvider prepared = fPrepared.value(name.toLower());
+    fLastSent.insert(name.toLower(), prepared);
+    // Written straight to bytes: a large packet never becomes a CBOR tree.
+    SendAnswer(id.toInteger(),
+        prepared.Encoded
+            ? EncodeRowsFrame(id.toInteger(), name, prepared.Packet.Fields, prepared.EncodedCount, prepared.EncodedRows)
+            : EncodeRowsFrame(id.toInteger(), name, prepared.Packet));
 }
 
-void TSession::AnswerCall(qint64 id, const TRemoteValue& v, const QMap<int, TRemoteValue>& refs, const QString& error) {
-  QCborMap ans;
-  ans.insert(K("k"), K("result"));
-  ans.insert(K("id"), id);
-  if (!error.isEmpty()) {
-    ans.insert(K("e"), error);
-  } else {
-    ans.insert(K("v"), v.ToCbor());
-    if (!refs.isEmpty()) {
-      QCborArray r;
-      for (auto it = refs.cbegin(); it != refs.cend(); ++it) r.append(QCborArray{it.key(), it.value().ToCbor()});
-      ans.insert(K("r"), r);
-    }
-  }
-  SendAnswer(id, EncodeFrame(ans));
-  EndBusy();
-}
+void TSession::HandleApply(const QCborMap& f)
+{
+    const QCborValue idv = f.value(K("id"));
+    const QCborValue p = f.value(K("p"));
+    const QCborValue max = f.value(K("max"));
+    if (!idv.isInteger() || idv.toInteger() <= 0)
+        return ProtocolError(K("запрос без номера"));
+    if (!p.isString())
+        return ProtocolError(K("запись без имени провайдера"));
+    if (!max.isUndefined() && !max.isInteger())
+        return ProtocolError(K("неверный предел ошибок записи"));
+    const qint64 id = idv.toInteger();
+    const QString name = p.toString();
+    if (!IsKnownProvider(name))
+        return AnswerError(id, QStringLiteral("Неизвестный провайдер: %1").arg(name));
+    const auto sent = fLastSent.constFind(name.toLower());
+    if (sent == fLastSent.constEnd() || sent->Packet.Fields.isEmpty())
+        return AnswerError(id, QStringLiteral("Провайдер %1 не открыт: записывать нечего").arg(name));
+    const TPreparedProvider& prov = *sent;
 
-void TSession::AnswerError(qint64 id, const QString& error) { AnswerCall(id, {}, {}, error); }
+    qsizetype rowCount = 0;
+    for (const char* key : {"ins", "upd", "del"})
+        rowCount += f.value(K(key)).toArray().size();
+    if (rowCount > Limits::kMaxApplyRows)
+        return AnswerError(id,
+            QStringLiteral("Запись провайдера %1: %2 строк, допускается не более %3 за один раз")
+                .arg(name)
+                .arg(rowCount)
+                .arg(Limits::kMaxApplyRows));
 
-void TSession::HandleOpen(const QCborMap& f) {
-  const QCborValue id = f.value(K("id"));
-  const QCborValue p = f.value(K("p"));
-  if (!id.isInteger() || id.toInteger() <= 0) return ProtocolError(K("запрос без номера"));
-  if (!p.isString()) return ProtocolError(K("открытие без имени провайдера"));
-  const QString name = p.toString();
-  if (!IsKnownProvider(name)) return AnswerError(id.toInteger(), QStringLiteral("Неизвестный провайдер: %1").arg(name));
-  const TPreparedProvider prepared = fPrepared.value(name.toLower());
-  fLastSent.insert(name.toLower(), prepared);
-  // Written straight to bytes: a large packet never becomes a CBOR tree.
-  SendAnswer(id.toInteger(), prepared.Encoded ? EncodeRowsFrame(id.toInteger(), name, prepared.Packet.Fields,
-                                                                 prepared.EncodedCount, prepared.EncodedRows)
-                                              : EncodeRowsFrame(id.toInteger(), name, prepared.Packet));
-}
-
-void TSession::HandleApply(const QCborMap& f) {
-  const QCborValue idv = f.value(K("id"));
-  const QCborValue p = f.value(K("p"));
-  const QCborValue max = f.value(K("max"));
-  if (!idv.isInteger() || idv.toInteger() <= 0) return ProtocolError(K("запрос без номера"));
-  if (!p.isString()) return ProtocolError(K("запись без имени провайдера"));
-  if (!max.isUndefined() && !max.isInteger()) return ProtocolError(K("неверный предел ошибок записи"));
-  const qint64 id = idv.toInteger();
-  const QString name = p.toString();
-  if (!IsKnownProvider(name)) return AnswerError(id, QStringLiteral("Неизвестный провайдер: %1").arg(name));
-  const auto sent = fLastSent.constFind(name.toLower());
-  if (sent == fLastSent.constEnd() || sent->Packet.Fields.isEmpty())
-    return AnswerError(id, QStringLiteral("Провайдер %1 не открыт: записывать нечего").arg(name));
-  const TPreparedProvider& prov = *sent;
-
-  qsizetype rowCount = 0;
-  for (const char* key : {"ins", "upd", "del"}) rowCount += f.value(K(key)).toArray().size();
-  if (rowCount > Limits::kMaxApplyRows)
-    return AnswerError(id, QStringLiteral("Запись провайдера %1: %2 строк, допускается не более %3 за один раз")
-                               .arg(name)
-                               .arg(rowCount)
-                               .arg(Limits::kMaxApplyRows));
-
-  // The rows follow the fields of the last rows frame of this provider.
-  TDelta delta;
-  const QList<TFieldDef>& fields = prov.Packet.Fields;
-  auto decodeList = [&](const char* key, QList<TRow>& out, QString& err) {
-    const QCborValue v = f.value(K(key));
-    if (v.isUndefined()) return true;
-    if (!v.isArray()) {
-      err = QStringLiteral("%1 не массив").arg(K(key));
-      return false;
-    }
-    for (const QCborValue& c : v.toArray()) {
-      TRow row;
-      if (!DecodeRow(fields, c, row, err)) return false;
-      out.append(row);
-    }
-    return true;
-  };
-  QString err;
-  bool ok = decodeList("ins", delta.Inserted, err) && decodeList("del", delta.Deleted, err);
-  const QCborValue upd = f.value(K("upd"));
-  if (ok && !upd.isUndefined()) {
-    if (!upd.isArray()) {
-      ok = false;
-      err = K("upd не массив");
-    }
-    for (const QCborValue& c : upd.toArray()) {
-      if (!ok) break;
-      TRow o, n;
-      ok = c.isMap() && DecodeRow(fields, c.toMap().value(K("o")), o, err) && DecodeRow(fields, c.toMap().value(K("n")), n, err);
-      if (!ok && err.isEmpty()) err = K("изменённая строка без o и n");
-      if (ok) delta.Modified.append({o, n});
-    }
-  }
-  if (!ok) return AnswerError(id, QStringLiteral("Изменения не соответствуют полям провайдера %1: %2").arg(name, err));
-
-  if (!prov.Writable() && !fReadOnly)
-    return AnswerError(id, QStringLiteral("Провайдер %1 доступен только для чтения").arg(name));
-
-  TApplyResult res;
-  if (fServer.Options().TestHooks && fServer.Hooks().TakeApplyRefusal(name)) {
-    // A refusal arranged by a test: every row refused, nothing written.
-    auto refuse = [&](const char* kind, qsizetype n) {
-      for (int r = 0; r < n; ++r) res.Errors.append({QString::fromLatin1(kind), r, QStringLiteral("Запись отклонена сервером")});
+    // The rows follow the fields of the last rows frame of this provider.
+    TDelta delta;
+    const QList<TFieldDef>& fields = prov.Packet.Fields;
+    auto decodeList = [&](const char* key, QList<TRow>& out, QString& err) {
+        const QCborValue v = f.value(K(key));
+        if (v.isUndefined())
+            return true;
+        if (!v.isArray()) {
+            err = QStringLiteral("%1 не массив").arg(K(key));
+            return false;
+        }
+        for (const QCborValue& c : v.toArray()) {
+            TRow row;
+            if (!DecodeRow(fields, c, row, err))
+                return false;
+            out.append(row);
+        }
+        return true;
     };
-    refuse("del", delta.Deleted.size());
-    refuse("upd", delta.Modified.size());
-    refuse("ins", delta.Inserted.size());
-    res.ErrorCount = static_cast<int>(res.Errors.size());
-  } else try {
-    res = ApplyDelta(fServer.Db(), prov, delta, max.isUndefined() ? -1 : static_cast<int>(max.toInteger()), fReadOnly);
-  } catch (const EDevServerError& e) {
-    return AnswerError(id, QStringLiteral("Ошибка записи провайдера %1: %2").arg(name, e.Message()));
-  }
-  ForgetWrittenBlankRows(prov, delta, res);
+    QString err;
+    bool ok = decodeList("ins", delta.Inserted, err) && decodeList("del", delta.Deleted, err);
+    const QCborValue upd = f.value(K("upd"));
+    if (ok && !upd.isUndefined()) {
+        if (!upd.isArray()) {
+            ok = false;
+            err = K("upd не массив");
+        }
+        for (const QCborValue& c : upd.toArray()) {
+            if (!ok)
+                break;
+            TRow o, n;
+            ok = c.isMap() && DecodeRow(fields, c.toMap().value(K("o")), o, err) &&
+                DecodeRow(fields, c.toMap().value(K("n")), n, err);
+            if (!ok && err.isEmpty())
+                err = K("изменённая строка без o и n");
+            if (ok)
+                delta.Modified.append({o, n});
+        }
+    }
+    if (!ok)
+        return AnswerError(id, QStringLiteral("Изменения не соответствуют полям провайдера %1: %2").arg(name, err));
 
-  QCborMap ans;
-  ans.insert(K("k"), K("result"));
-  ans.insert(K("id"), id);
-  ans.insert(K("v"), TRemoteValue::Int32(res.ErrorCount).ToCbor());
-  QCborArray msgs;
-  for (const TApplyError& e : res.Errors) {
-    QCborMap m;
-    m.insert(K("kind"), e.Kind);
-    m.insert(K("row"), e.Row);
-    m.insert(K("e"), e.Message);
-    msgs.append(m);
-  }
-  ans.insert(K("msgs"), msgs);
-  QCborArray ins;
-  for (const TRow& r : res.InsertedRows) ins.append(EncodeRow(fields, r));
-  ans.insert(K("ins"), ins);
-  SendAnswer(id, EncodeFrame(ans));
+    if (!prov.Writable() && !fReadOnly)
+        return AnswerError(id, QStringLiteral("Провайдер %1 доступен только для чтения").arg(name));
+
+    TApplyResult res;
+    if (fServer.Options().TestHooks && fServer.Hooks().TakeApplyRefusal(name)) {
+        // A refusal arranged by a test: every row refused, nothing written.
+        auto refuse = [&](const char* kind, qsizetype n) {
+            for (int r = 0; r < n; ++r)
+                res.Errors.append({QString::fromLatin1(kind), r, QStringLiteral("Запись отклонена сервером")});
+        };
+        refuse("del", delta.Deleted.size());
+        refuse("upd", delta.Modified.size());
+        refuse("ins", delta.Inserted.size());
+        res.ErrorCount = static_cast<int>(res.Errors.size());
+    } else
+        try {
+            res = ApplyDelta(
+                fServer.Db(), prov, delta, max.isUndefined() ? -1 : static_cast<int>(max.toInteger()), fReadOnly);
+        } catch (const EDevServerError& e) {
+            return AnswerError(id, QStringLiteral("Ошибка записи провайдера %1: %2").arg(name, e.Message()));
+        }
+    ForgetWrittenBlankRows(prov, delta, res);
+
+    QCborMap ans;
+    ans.insert(K("k"), K("result"));
+    ans.insert(K("id"), id);
+    ans.insert(K("v"), TRemoteValue::Int32(res.ErrorCount).ToCbor());
+    QCborArray msgs;
+    for (const TApplyError& e : res.Errors) {
+        QCborMap m;
+        m.insert(K("kind"), e.Kind);
+        m.insert(K("row"), e.Row);
+        m.insert(K("e"), e.Message);
+        msgs.append(m);
+    }
+    ans.insert(K("msgs"), msgs);
+    QCborArray ins;
+    for (const TRow& r : res.InsertedRows)
+        ins.append(EncodeRow(fields, r));
+    ans.insert(K("ins"), ins);
+    SendAnswer(id, EncodeFrame(ans));
 }
 
 // ---- call-backs ----
 
-void TSession::SendCallback(const TCallbackCall& call, TCallbackDone done) {
-  QString why;
-  if (!Open()) why = QStringLiteral("сеанс %1 закрыт").arg(fOsUser);
-  else if (!fAcceptsCallbacks) why = QStringLiteral("сеанс %1 не принимает обратных вызовов").arg(fOsUser);
-  else why = CheckCallback(call);
-  if (!why.isEmpty()) {
-    if (done) done(false, 0, why);
-    return;
-  }
-  const qint64 id = fNextCallbackId++;
-  QCborArray a;
-  for (const TRemoteValue& v : call.Args) a.append(v.ToCbor());
-  QCborMap f;
-  f.insert(K("k"), K("callback"));
-  f.insert(K("id"), id);
-  f.insert(K("op"), call.Op);
-  f.insert(K("a"), a);
-  Send(f);
-  if (!done) return;
-  fCallbackWaits.insert(id, std::move(done));
-  QTimer::singleShot(kCallbackTimeoutMs, this, [this, id] {
-    const TCallbackDone d = fCallbackWaits.take(id);
-    if (d) d(false, 0, QStringLiteral("Клиент не ответил на обратный вызов за %1 с").arg(kCallbackTimeoutMs / 1000));
-  });
+void TSession::SendCallback(const TCallbackCall& call, TCallbackDone done)
+{
+    QString why;
+    if (!Open())
+        why = QStringLiteral("сеанс %1 закрыт").arg(fOsUser);
+    else if (!fAcceptsCallbacks)
+        why = QStringLiteral("сеанс %1 не принимает обратных вызовов").arg(fOsUser);
+    else
+        why = CheckCallback(call);
+    if (!why.isEmpty()) {
+        if (done)
+            done(false, 0, why);
+        return;
+    }
+    const qint64 id = fNextCallbackId++;
+    QCborArray a;
+    for (const TRemoteValue& v : call.Args)
+        a.append(v.ToCbor());
+    QCborMap f;
+    f.insert(K("k"), K("callback"));
+    f.insert(K("id"), id);
+    f.insert(K("op"), call.Op);
+    f.insert(K("a"), a);
+    Send(f);
+    if (!done)
+        return;
+    fCallbackWaits.insert(id, std::move(done));
+    QTimer::singleShot(kCallbackTimeoutMs, this, [this, id] {
+        const TCallbackDone d = fCallbackWaits.take(id);
+        if (d)
+            d(false, 0, QStringLiteral("Клиент не ответил на обратный вызов за %1 с").arg(kCallbackTimeoutMs / 1000));
+    });
 }
 
-void TSession::HandleCallbackResult(const QCborMap& f) {
-  const QCborValue id = f.value(K("id"));
-  if (!id.isInteger()) return ProtocolError(K("результат обратного вызова без номера"));
-  TRemoteValue v;
-  QString err;
-  if (!f.value(K("v")).isUndefined() && !TRemoteValue::FromCbor(f.value(K("v")), v, &err))
-    return ProtocolError(QStringLiteral("результат обратного вызова: %1").arg(err));
-  // A result nobody waits for (fire-and-forget call-backs, late answers) is dropped.
-  const TCallbackDone d = fCallbackWaits.take(id.toInteger());
-  if (d) d(true, v.ToInt(), {});
+void TSession::HandleCallbackResult(const QCborMap& f)
+{
+    const QCborValue id = f.value(K("id"));
+    if (!id.isInteger())
+        return ProtocolError(K("результат обратного вызова без номера"));
+    TRemoteValue v;
+    QString err;
+    if (!f.value(K("v")).isUndefined() && !TRemoteValue::FromCbor(f.value(K("v")), v, &err))
+        return ProtocolError(QStringLiteral("результат обратного вызова: %1").arg(err));
+    // A result nobody waits for (fire-and-forget call-backs, late answers) is dropped.
+    const TCallbackDone d = fCallbackWaits.take(id.toInteger());
+    if (d)
+        d(true, v.ToInt(), {});
 }
 
 // ---- state ----
 
-void TSession::BeginBusy(bool pings) {
-  fBusy = true;
-  if (pings) fPingTimer->start();
-  else fPingTimer->stop();
+void TSession::BeginBusy(bool pings)
+{
+    fBusy = true;
+    if (pings)
+        fPingTimer->start();
+    else
+        fPingTimer->stop();
 }
 
-void TSession::EndBusy() {
-  fPingTimer->stop();
-  if (!fBusy) return;
-  fBusy = false;
-  // Frames that waited are taken up from the event loop, not from inside
-  // whatever finished the call.
-  QTimer::singleShot(0, this, &TSession::Pump);
+void TSession::EndBusy()
+{
+    fPingTimer->stop();
+    if (!fBusy)
+        return;
+    fBusy = false;
+    // Frames that waited are taken up from the event loop, not from inside
+    // whatever finished the call.
+    QTimer::singleShot(0, this, &TSession::Pump);
 }
 
-void TSession::Send(const QCborMap& f) { SendBytes(EncodeFrame(f)); }
-
-void TSession::SendBytes(const QByteArray& frame) {
-  if (fFinished || fSocket->state() != QAbstractSocket::ConnectedState) return;
-  if (frame.size() - 4 > kMaxFrameSize) {
-    // The peer would refuse it and close: nothing goes out instead.
-    Log(QStringLiteral("кадр %1 байт для %2 не отправлен: больше предела протокола").arg(frame.size()).arg(fOsUser));
-    return;
-  }
-  fSocket->write(frame);
+void TSession::Send(const QCborMap& f)
+{
+    SendBytes(EncodeFrame(f));
 }
 
-void TSession::SendAnswer(qint64 id, const QByteArray& frame) {
-  if (frame.size() - 4 <= kMaxFrameSize) return SendBytes(frame);
-  QCborMap ans;
-  ans.insert(K("k"), K("result"));
-  ans.insert(K("id"), id);
-  ans.insert(K("e"), QStringLiteral("Ответ сервера (%1 МБ) больше предельного размера кадра (%2 МБ)")
-                         .arg((frame.size() + (1 << 20) - 1) >> 20)
-                         .arg(kMaxFrameSize >> 20));
-  SendBytes(EncodeFrame(ans));
+void TSession::SendBytes(const QByteArray& frame)
+{
+    if (fFinished || fSocket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (frame.size() - 4 > kMaxFrameSize) {
+        // The peer would refuse it and close: nothing goes out instead.
+        Log(QStringLiteral("кадр %1 байт для %2 не отправлен: больше предела протокола")
+                .arg(frame.size())
+                .arg(fOsUser));
+        return;
+    }
+    fSocket->write(frame);
 }
 
-void TSession::ProtocolError(const QString& what) {
-  Log(QStringLiteral("ошибка протокола (%1): %2").arg(fOsUser.isEmpty() ? fSocket->peerAddress().toString() : fOsUser, what));
-  SendByeAndClose(QStringLiteral("Ошибка протокола обмена: %1").arg(what));
+void TSession::SendAnswer(qint64 id, const QByteArray& frame)
+{
+    if (frame.size() - 4 <= kMaxFrameSize)
+        return SendBytes(frame);
+    QCborMap ans;
+    ans.insert(K("k"), K("result"));
+    ans.insert(K("id"), id);
+    ans.insert(K("e"),
+        QStringLiteral("Ответ сервера (%1 МБ) больше предельного размера кадра (%2 МБ)")
+            .arg((frame.size() + (1 << 20) - 1) >> 20)
+            .arg(kMaxFrameSize >> 20));
+    SendBytes(EncodeFrame(ans));
 }
 
-void TSession::SendByeAndClose(const QString& reason) {
-  if (fClosing || fFinished) return;
-  QCborMap bye;
-  bye.insert(K("k"), K("bye"));
-  bye.insert(K("reason"), reason);
-  Send(bye);
-  fClosing = true;
-  fPingTimer->stop();
-  fQueue.clear();
-  fQueuedBytes = 0;
-  fSocket->disconnectFromHost();  // writes what is pending, then closes
-  if (fSocket->state() == QAbstractSocket::UnconnectedState) Finish();
+void TSession::ProtocolError(const QString& what)
+{
+    Log(QStringLiteral("ошибка протокола (%1): %2")
+            .arg(fOsUser.isEmpty() ? fSocket->peerAddress().toString() : fOsUser, what));
+    SendByeAndClose(QStringLiteral("Ошибка протокола обмена: %1").arg(what));
 }
 
-void TSession::Drop() {
-  if (fFinished) return;
-  fClosing = true;
-  fSocket->abort();
-  Finish();
+void TSession::SendByeAndClose(const QString& reason)
+{
+    if (fClosing || fFinished)
+        return;
+    QCborMap bye;
+    bye.insert(K("k"), K("bye"));
+    bye.insert(K("reason"), reason);
+    Send(bye);
+    fClosing = true;
+    fPingTimer->stop();
+    fQueue.clear();
+    fQueuedBytes = 0;
+    fSocket->disconnectFromHost(); // writes what is pending, then closes
+    if (fSocket->state() == QAbstractSocket::UnconnectedState)
+        Finish();
 }
 
-void TSession::Finish() {
-  if (fFinished) return;
-  fFinished = true;
-  fClosing = true;
-  fPingTimer->stop();
-  fQueue.clear();
-  fQueuedBytes = 0;
-  LogOut();
-  RemoveBlankRows();
-  const auto waits = std::exchange(fCallbackWaits, {});
-  for (const TCallbackDone& d : waits) d(false, 0, QStringLiteral("Сеанс %1 закрыт до ответа на обратный вызов").arg(fOsUser));
-  emit Finished(this);
+void TSession::Drop()
+{
+    if (fFinished)
+        return;
+    fClosing = true;
+    fSocket->abort();
+    Finish();
+}
+
+void TSession::Finish()
+{
+    if (fFinished)
+        return;
+    fFinished = true;
+    fClosing = true;
+    fPingTimer->stop();
+    fQueue.clear();
+    fQueuedBytes = 0;
+    LogOut();
+    RemoveBlankRows();
+    const auto waits = std::exchange(fCallbackWaits, {});
+    for (const TCallbackDone& d : waits)
+        d(false, 0, QStringLiteral("Сеанс %1 закрыт до ответа на обратный вызов").arg(fOsUser));
+    emit Finished(this);
 }
 
 // ---- deferred answers ----
 
-void TDeferredAnswer::Resolve(const TRemoteValue& v) {
-  if (fDone) return;
-  fDone = true;
-  if (fSession && !fSession->fFinished) fSession->AnswerCall(fCallId, v, fRefs, {});
+void TDeferredAnswer::Resolve(const TRemoteValue& v)
+{
+    if (fDone)
+        return;
+    fDone = true;
+    if (fSession && !fSession->fFinished)
+        fSession->AnswerCall(fCallId, v, fRefs, {});
 }
 
-void TDeferredAnswer::Reject(const QString& error) {
-  if (fDone) return;
-  fDone = true;
-  if (fSession && !fSession->fFinished) fSession->AnswerError(fCallId, error);
+void TDeferredAnswer::Reject(const QString& error)
+{
+    if (fDone)
+        return;
+    fDone = true;
+    if (fSession && !fSession->fFinished)
+        fSession->AnswerError(fCallId, error);
 }

@@ -26,122 +26,125 @@ class TServer;
 // Result of a call-back: ok with the client's code, or not ok with why.
 using TCallbackDone = std::function<void(bool ok, int code, const QString& error)>;
 
-class TSession : public QObject {
-  Q_OBJECT
+class TSession : public QObject
+{
+    Q_OBJECT
 public:
-  TSession(QTcpSocket* socket, TServer& server);
-  ~TSession() override;
+    TSession(QTcpSocket* socket, TServer& server);
+    ~TSession() override;
 
-  static constexpr int kCallbackTimeoutMs = 30000;
+    static constexpr int kCallbackTimeoutMs = 30000;
 
-  const QString& OsUser() const { return fOsUser; }
-  const QString& ClientVersion() const { return fClientVersion; }
-  const QHostAddress& PeerAddress() const { return fPeer; }
-  bool Open() const;  // connected and not closing
+    const QString& OsUser() const { return fOsUser; }
+    const QString& ClientVersion() const { return fClientVersion; }
+    const QHostAddress& PeerAddress() const { return fPeer; }
+    bool Open() const; // connected and not closing
 
-  // Login state.
-  bool LoggedIn() const { return fLoggedIn; }
-  int UserId() const { return fUserId; }
-  int RoleId() const { return fRoleId; }
-  bool ReadOnly() const { return fReadOnly; }
-  void Admit(int userId, int roleId, bool readOnly);
-  void LogOut();
-  QString DbName;
+    // Login state.
+    bool LoggedIn() const { return fLoggedIn; }
+    int UserId() const { return fUserId; }
+    int RoleId() const { return fRoleId; }
+    bool ReadOnly() const { return fReadOnly; }
+    void Admit(int userId, int roleId, bool readOnly);
+    void LogOut();
+    QString DbName;
 
-  bool AcceptsCallbacks() const { return fAcceptsCallbacks; }
-  void SetAcceptsCallbacks(bool on) { fAcceptsCallbacks = on; }
+    bool AcceptsCallbacks() const { return fAcceptsCallbacks; }
+    void SetAcceptsCallbacks(bool on) { fAcceptsCallbacks = on; }
 
-  void Prepare(const QString& provider, TPreparedProvider p);
+    void Prepare(const QString& provider, TPreparedProvider p);
 
-  // A row that a call created empty, with its server id, for the client to
-  // fill with its next apply. Rows that no apply of this session has written
-  // when the connection ends are removed: a client that drops in between
-  // leaves no blank objects behind.
-  void AddBlankRow(const QString& table, int id);
+    // A row that a call created empty, with its server id, for the client to
+    // fill with its next apply. Rows that no apply of this session has written
+    // when the connection ends are removed: a client that drops in between
+    // leaves no blank objects behind.
+    void AddBlankRow(const QString& table, int id);
 
-  // Sends a call-back to the client. Refused (done gets not ok) when the
-  // session did not register for call-backs or the arguments do not fit the
-  // operation. done, when given, waits for the client's callback-result.
-  void SendCallback(const TCallbackCall& call, TCallbackDone done = {});
+    // Sends a call-back to the client. Refused (done gets not ok) when the
+    // session did not register for call-backs or the arguments do not fit the
+    // operation. done, when given, waits for the client's callback-result.
+    void SendCallback(const TCallbackCall& call, TCallbackDone done = {});
 
 signals:
-  void Finished(TSession* s);
+    void Finished(TSession* s);
 
 private:
-  friend class TDeferredAnswer;
+    friend class TDeferredAnswer;
 
-  struct TCallRequest {
-    qint64 Id = 0;
-    QString Method;
-    QList<TRemoteValue> Args;
-    QList<int> ByRef;
-  };
+    struct TCallRequest
+    {
+        qint64 Id = 0;
+        QString Method;
+        QList<TRemoteValue> Args;
+        QList<int> ByRef;
+    };
 
-  void OnReadyRead();
-  // Takes the next whole frame out of fIn: 1 a frame, 0 more bytes needed, -1 closed for a protocol error.
-  int NextFrame(QCborMap& f, qint64& bytes);
-  bool Congested() const;
-  void OnBytesWritten();
-  void Pump();
-  void Dispatch(const QCborMap& f);
-  void HandleHello(const QCborMap& f);
-  void HandleCall(const QCborMap& f);
-  void HandleOpen(const QCborMap& f);
-  void HandleApply(const QCborMap& f);
-  void HandleCallbackResult(const QCborMap& f);
+    void OnReadyRead();
+    // Takes the next whole frame out of fIn: 1 a frame, 0 more bytes needed, -1 closed for a protocol error.
+    int NextFrame(QCborMap& f, qint64& bytes);
+    bool Congested() const;
+    void OnBytesWritten();
+    void Pump();
+    void Dispatch(const QCborMap& f);
+    void HandleHello(const QCborMap& f);
+    void HandleCall(const QCborMap& f);
+    void HandleOpen(const QCborMap& f);
+    void HandleApply(const QCborMap& f);
+    void HandleCallbackResult(const QCborMap& f);
 
-  void AfterCallback(const TCallRequest& req, int delayMs);
-  void Execute(const TCallRequest& req);
-  void AnswerCall(qint64 id, const TRemoteValue& v, const QMap<int, TRemoteValue>& refs, const QString& error);
-  void AnswerError(qint64 id, const QString& error);
+    void AfterCallback(const TCallRequest& req, int delayMs);
+    void Execute(const TCallRequest& req);
+    void AnswerCall(qint64 id, const TRemoteValue& v, const QMap<int, TRemoteValue>& refs, const QString& error);
+    void AnswerError(qint64 id, const QString& error);
 
-  // While busy, frames other than call-back results and bye wait in order.
-  void BeginBusy(bool pings);
-  void EndBusy();
+    // While busy, frames other than call-back results and bye wait in order.
+    void BeginBusy(bool pings);
+    void EndBusy();
 
-  void Send(const QCborMap& f);
-  void SendBytes(const QByteArray& frame);  // a frame already encoded, length included
-  // The answer to a request; one above the protocol's frame limit becomes an error answer.
-  void SendAnswer(qint64 id, const QByteArray& frame);
-  void ProtocolError(const QString& what);
-  void SendByeAndClose(const QString& reason);
-  void Drop();
-  void Finish();
-  void ForgetWrittenBlankRows(const TPreparedProvider& prov, const TDelta& delta, const TApplyResult& res);
-  void RemoveBlankRows();
+    void Send(const QCborMap& f);
+    void SendBytes(const QByteArray& frame); // a frame already encoded, length included
+    // The answer to a request; one above the protocol's frame limit becomes an error answer.
+    void SendAnswer(qint64 id, const QByteArray& frame);
+    void ProtocolError(const QString& what);
+    void SendByeAndClose(const QString& reason);
+    void Drop();
+    void Finish();
+    void ForgetWrittenBlankRows(const TPreparedProvider& prov, const TDelta& delta, const TApplyResult& res);
+    void RemoveBlankRows();
 
-  TServer& fServer;
-  QTcpSocket* fSocket;
-  // Bytes read and not yet taken as frames, from fInPos on.
-  QByteArray fIn;
-  qsizetype fInPos = 0;
-  struct TQueued {
-    QCborMap Frame;
-    qint64 Bytes = 0;
-  };
-  QList<TQueued> fQueue;
-  qint64 fQueuedBytes = 0;
-  bool fReadPaused = false;  // too much unsent: the client is not read until it takes its answers
-  QTimer* fPingTimer;
-  QHostAddress fPeer;
-  bool fHelloDone = false;
-  bool fHelloSeen = false;  // the first frame read was a hello
-  bool fBusy = false;
-  bool fPumping = false;
-  bool fClosing = false;
-  bool fFinished = false;
+    TServer& fServer;
+    QTcpSocket* fSocket;
+    // Bytes read and not yet taken as frames, from fInPos on.
+    QByteArray fIn;
+    qsizetype fInPos = 0;
+    struct TQueued
+    {
+        QCborMap Frame;
+        qint64 Bytes = 0;
+    };
+    QList<TQueued> fQueue;
+    qint64 fQueuedBytes = 0;
+    bool fReadPaused = false; // too much unsent: the client is not read until it takes its answers
+    QTimer* fPingTimer;
+    QHostAddress fPeer;
+    bool fHelloDone = false;
+    bool fHelloSeen = false; // the first frame read was a hello
+    bool fBusy = false;
+    bool fPumping = false;
+    bool fClosing = false;
+    bool fFinished = false;
 
-  QString fOsUser;
-  QString fClientVersion;
-  bool fLoggedIn = false;
-  int fUserId = 0;
-  int fRoleId = 0;
-  bool fReadOnly = false;
-  bool fAcceptsCallbacks = false;
+    QString fOsUser;
+    QString fClientVersion;
+    bool fLoggedIn = false;
+    int fUserId = 0;
+    int fRoleId = 0;
+    bool fReadOnly = false;
+    bool fAcceptsCallbacks = false;
 
-  QHash<QString, TPreparedProvider> fPrepared;  // by lower-case provider name
-  QHash<QString, TPreparedProvider> fLastSent;  // what the last rows frame of each provider carried
-  QHash<QString, QSet<int>> fBlankRows;          // by table: rows created empty, not written yet
-  qint64 fNextCallbackId = 1;
-  QHash<qint64, TCallbackDone> fCallbackWaits;
+    QHash<QString, TPreparedProvider> fPrepared; // by lower-case provider name
+    QHash<QString, TPreparedProvider> fLastSent; // what the last rows frame of each provider carried
+    QHash<QString, QSet<int>> fBlankRows; // by table: rows created empty, not written yet
+    qint64 fNextCallbackId = 1;
+    QHash<qint64, TCallbackDone> fCallbackWaits;
 };

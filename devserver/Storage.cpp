@@ -13,252 +13,327 @@
 #include <cmath>
 #include <memory>
 
-TStorage::TStorage() : fConnectionName(QStringLiteral("devserver-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+TStorage::TStorage()
+    : fConnectionName(QStringLiteral("devserver-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{}
 
-TStorage::~TStorage() {
-  if (fDb.isValid()) {
-    fDb.close();
-    fDb = QSqlDatabase();
-    QSqlDatabase::removeDatabase(fConnectionName);
-  }
-}
-
-bool TStorage::Open(const QString& file, QString& error) {
-  fDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), fConnectionName);
-  if (!fDb.isValid()) {
-    error = QStringLiteral("Драйвер SQLite недоступен");
-    return false;
-  }
-  fDb.setDatabaseName(file);
-  if (!fDb.open()) {
-    error = QStringLiteral("Не удалось открыть базу %1: %2").arg(file, fDb.lastError().text());
-    return false;
-  }
-  try {
-    QSqlQuery q = Exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"));
-    fIsNew = q.next() && q.value(0).toLongLong() == 0;
-    Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-    CreateSchema();
-  } catch (const EStorageError& e) {
-    error = QStringLiteral("База %1 непригодна: %2").arg(file, e.Message());
-    return false;
-  }
-  return true;
-}
-
-void TStorage::CreateSchema() {
-  Begin();
-  try {
-    for (const TTableDef& t : SchemaTables()) {
-      QStringList parts;
-      for (const TColumnDef& c : t.Columns)
-        parts.append(QStringLiteral("%1 %2 %3").arg(QuoteIdent(c.Name), SqlTypeOf(c.Type), c.Constraint).trimmed());
-      parts.append(t.TableConstraints);
-      Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(QuoteIdent(t.Name), parts.join(QStringLiteral(", "))));
-
-      // A file made by an older build lacks the columns added since; add them.
-      QStringList present;
-      QSqlQuery info = Exec(QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdent(t.Name)));
-      while (info.next()) present.append(info.value(1).toString());
-      for (const TColumnDef& c : t.Columns) {
-        if (present.contains(c.Name, Qt::CaseInsensitive)) continue;
-        Exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3 %4")
-                 .arg(QuoteIdent(t.Name), QuoteIdent(c.Name), SqlTypeOf(c.Type), c.Constraint)
-                 .trimmed());
-      }
+TStorage::~TStorage()
+{
+    if (fDb.isValid()) {
+        fDb.close();
+        fDb = QSqlDatabase();
+        QSqlDatabase::removeDatabase(fConnectionName);
     }
-    Commit();
-  } catch (...) {
-    Rollback();
-    throw;
-  }
 }
 
-QSqlQuery TStorage::Exec(const QString& sql, const QVariantList& params) {
-  QSqlQuery q(fDb);
-  q.setForwardOnly(true);
-  if (!q.prepare(sql)) throw EStorageError(q.lastError().text());
-  for (const QVariant& p : params) q.addBindValue(p);
-  if (!q.exec()) throw EStorageError(q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText());
-  return q;
+bool TStorage::Open(const QString& file, QString& error)
+{
+    fDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), fConnectionName);
+    if (!fDb.isValid()) {
+        error = QStringLiteral("Драйвер SQLite недоступен");
+        return false;
+    }
+    fDb.setDatabaseName(file);
+    if (!fDb.open()) {
+        error = QStringLiteral("Не удалось открыть базу %1: %2").arg(file, fDb.lastError().text());
+        return false;
+    }
+    try {
+        QSqlQuery q = Exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"));
+        fIsNew = q.next() && q.value(0).toLongLong() == 0;
+        Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        CreateSchema();
+    } catch (const EStorageError& e) {
+        error = QStringLiteral("База %1 непригодна: %2").arg(file, e.Message());
+        return false;
+    }
+    return true;
 }
 
-TDataPacket TStorage::Select(const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields) {
-  QSqlQuery q = Exec(sql, params);
-  TDataPacket p;
-  p.Fields = fields;
-  const QSqlRecord rec = q.record();
-  QList<int> columns;
-  for (const TFieldDef& f : fields) {
-    const int c = rec.indexOf(f.Name);
-    if (c < 0) throw EStorageError(QStringLiteral("Запрос не вернул поле %1").arg(f.Name));
-    columns.append(c);
-  }
-  while (q.next()) {
-    TRow row;
-    row.reserve(fields.size());
-    for (int i = 0; i < fields.size(); ++i) row.append(ToPayload(fields[i].Type, q.value(columns[i])));
-    p.Rows.append(std::move(row));
-  }
-  return p;
+void TStorage::CreateSchema()
+{
+    Begin();
+    try {
+        for (const TTableDef& t : SchemaTables()) {
+            QStringList parts;
+            for (const TColumnDef& c : t.Columns)
+                parts.append(
+                    QStringLiteral("%1 %2 %3").arg(QuoteIdent(c.Name), SqlTypeOf(c.Type), c.Constraint).trimmed());
+            parts.append(t.TableConstraints);
+            Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+                     .arg(QuoteIdent(t.Name), parts.join(QStringLiteral(", "))));
+
+            // A file made by an older build lacks the columns added since; add them.
+            QStringList present;
+            QSqlQuery info = Exec(QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdent(t.Name)));
+            while (info.next())
+                present.append(info.value(1).toString());
+            for (const TColumnDef& c : t.Columns) {
+                if (present.contains(c.Name, Qt::CaseInsensitive))
+                    continue;
+                Exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3 %4")
+                         .arg(QuoteIdent(t.Name), QuoteIdent(c.Name), SqlTypeOf(c.Type), c.Constraint)
+                         .trimmed());
+            }
+        }
+        Commit();
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+}
+
+QSqlQuery TStorage::Exec(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q(fDb);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw EStorageError(q.lastError().text());
+    for (const QVariant& p : params)
+        q.addBindValue(p);
+    if (!q.exec())
+        throw EStorageError(
+            q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText());
+    return q;
+}
+
+TDataPacket TStorage::Select(const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields)
+{
+    QSqlQuery q = Exec(sql, params);
+    TDataPacket p;
+    p.Fields = fields;
+    const QSqlRecord rec = q.record();
+    QList<int> columns;
+    for (const TFieldDef& f : fields) {
+        const int c = rec.indexOf(f.Name);
+        if (c < 0)
+            throw EStorageError(QStringLiteral("Запрос не вернул поле %1").arg(f.Name));
+        columns.append(c);
+    }
+    while (q.next()) {
+        TRow row;
+        row.reserve(fields.size());
+        for (int i = 0; i < fields.size(); ++i)
+            row.append(ToPayload(fields[i].Type, q.value(columns[i])));
+        p.Rows.append(std::move(row));
+    }
+    return p;
 }
 
 namespace {
 
 // A whole-number column value as the driver gives it to Select: a real is rounded.
-qint64 WholeValue(sqlite3_stmt* st, int c) {
-  return sqlite3_column_type(st, c) == SQLITE_FLOAT ? qRound64(sqlite3_column_double(st, c)) : sqlite3_column_int64(st, c);
+qint64 WholeValue(sqlite3_stmt* st, int c)
+{
+    return sqlite3_column_type(st, c) == SQLITE_FLOAT ? qRound64(sqlite3_column_double(st, c))
+                                                      : sqlite3_column_int64(st, c);
 }
 
 // One column of the current row in the payload form of its field (as ToPayload).
-void AppendColumn(QByteArray& out, sqlite3_stmt* st, int c, TValueType t) {
-  using namespace CborBytes;
-  if (sqlite3_column_type(st, c) == SQLITE_NULL) return AppendNull(out);
-  switch (t) {
-    case TValueType::Int32: return AppendInt(out, static_cast<int>(WholeValue(st, c)));
-    case TValueType::Int16: return AppendInt(out, static_cast<short>(WholeValue(st, c)));
-    case TValueType::Byte: return AppendInt(out, static_cast<uchar>(WholeValue(st, c)));
-    case TValueType::Bool16: return AppendBool(out, WholeValue(st, c) != 0);
-    case TValueType::Single: return AppendDouble(out, static_cast<double>(static_cast<float>(sqlite3_column_double(st, c))));
-    case TValueType::Double: return AppendDouble(out, sqlite3_column_double(st, c));
-    case TValueType::DateTime: return AppendInt(out, sqlite3_column_int64(st, c));
-    case TValueType::Bytes: {
-      const void* data = sqlite3_column_blob(st, c);
-      return AppendBytes(out, data, sqlite3_column_bytes(st, c));
-    }
-    case TValueType::WideString:
-    case TValueType::Dispatch: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-      return AppendUtf8(out, text, sqlite3_column_bytes(st, c));
-    }
-    case TValueType::Null: break;
-  }
-  AppendNull(out);
-}
-
-void Bind(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v) {
-  int rc = SQLITE_OK;
-  if (!v.isValid() || v.isNull()) {
-    rc = sqlite3_bind_null(st, i);
-  } else {
-    switch (v.typeId()) {
-      case QMetaType::Bool:
-      case QMetaType::Int:
-      case QMetaType::UInt:
-      case QMetaType::Short:
-      case QMetaType::UShort:
-      case QMetaType::UChar:
-      case QMetaType::LongLong:
-      case QMetaType::ULongLong: rc = sqlite3_bind_int64(st, i, v.toLongLong()); break;
-      case QMetaType::Float:
-      case QMetaType::Double: rc = sqlite3_bind_double(st, i, v.toDouble()); break;
-      case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        rc = sqlite3_bind_blob64(st, i, b.constData(), static_cast<sqlite3_uint64>(b.size()), SQLITE_TRANSIENT);
-        break;
-      }
-      default: {
-        const QByteArray u = v.toString().toUtf8();
-        rc = sqlite3_bind_text64(st, i, u.constData(), static_cast<sqlite3_uint64>(u.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-      }
-    }
-  }
-  if (rc != SQLITE_OK) throw EStorageError(QString::fromUtf8(sqlite3_errmsg(db)));
-}
-
-}  // namespace
-
-TStorage::TEncodedRows TStorage::SelectEncoded(const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields,
-                                               qint64 maxBytes) {
-  const QVariant h = fDb.driver()->handle();
-  if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) throw EStorageError(QStringLiteral("Нет соединения SQLite"));
-  sqlite3* db = *static_cast<sqlite3* const*>(h.constData());
-  sqlite3_stmt* raw = nullptr;
-  const QByteArray text = sql.toUtf8();
-  if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &raw, nullptr) != SQLITE_OK)
-    throw EStorageError(QString::fromUtf8(sqlite3_errmsg(db)));
-  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(raw, sqlite3_finalize);
-  for (int i = 0; i < params.size(); ++i) Bind(db, raw, i + 1, params[i]);
-
-  QList<int> columns;
-  for (const TFieldDef& f : fields) {
-    int found = -1;
-    for (int c = 0; c < sqlite3_column_count(raw) && found < 0; ++c)
-      if (QString::fromUtf8(sqlite3_column_name(raw, c)).compare(f.Name, Qt::CaseInsensitive) == 0) found = c;
-    if (found < 0) throw EStorageError(QStringLiteral("Запрос не вернул поле %1").arg(f.Name));
-    columns.append(found);
-  }
-  TEncodedRows r;
-  for (;;) {
-    const int rc = sqlite3_step(raw);
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) throw EStorageError(QString::fromUtf8(sqlite3_errmsg(db)));
-    const qsizetype rowStart = r.Bytes.size();
-    CborBytes::AppendHead(r.Bytes, CborBytes::Array, static_cast<quint64>(fields.size()));
-    for (int i = 0; i < fields.size(); ++i) AppendColumn(r.Bytes, raw, columns[i], fields[i].Type);
-    if (r.Bytes.size() > maxBytes && r.Count > 0) {
-      r.Bytes.truncate(rowStart);
-      break;
-    }
-    ++r.Count;
-  }
-  return r;
-}
-
-void TStorage::Begin() {
-  if (!fDb.transaction()) throw EStorageError(fDb.lastError().text());
-}
-void TStorage::Commit() {
-  if (!fDb.commit()) throw EStorageError(fDb.lastError().text());
-}
-void TStorage::Rollback() { fDb.rollback(); }
-
-QString TStorage::Setting(const QString& name, const QString& defaultValue) {
-  QSqlQuery q = Exec(QStringLiteral("SELECT Value FROM settings WHERE Name = ?"), {name});
-  return q.next() ? q.value(0).toString() : defaultValue;
-}
-
-void TStorage::SetSetting(const QString& name, const QString& value) {
-  Exec(QStringLiteral("INSERT INTO settings (Name, Value) VALUES (?, ?) ON CONFLICT(Name) DO UPDATE SET Value = excluded.Value"),
-       {name, value});
-}
-
-QVariant TStorage::ToPayload(TValueType t, const QVariant& v) {
-  if (!v.isValid() || v.isNull()) return {};
-  switch (t) {
-    case TValueType::Int32: return static_cast<int>(v.toLongLong());
-    case TValueType::Int16: return QVariant::fromValue<short>(static_cast<short>(v.toLongLong()));
-    case TValueType::Byte: return QVariant::fromValue<uchar>(static_cast<uchar>(v.toLongLong()));
-    case TValueType::Bool16: return v.toLongLong() != 0;
-    case TValueType::Single: return v.toFloat();
-    case TValueType::Double: return v.toDouble();
-    case TValueType::DateTime: return QDateTime::fromMSecsSinceEpoch(v.toLongLong(), Qt::UTC);
-    case TValueType::Bytes: return v.toByteArray();
-    case TValueType::WideString:
-    case TValueType::Dispatch: return v.toString();
-    case TValueType::Null: return {};
-  }
-  return {};
-}
-
-QVariant TStorage::ToSql(TValueType t, const QVariant& v) {
-  if (!v.isValid() || v.isNull()) return {};
-  switch (t) {
+void AppendColumn(QByteArray& out, sqlite3_stmt* st, int c, TValueType t)
+{
+    using namespace CborBytes;
+    if (sqlite3_column_type(st, c) == SQLITE_NULL)
+        return AppendNull(out);
+    switch (t) {
     case TValueType::Int32:
-    case TValueType::Int16: return static_cast<qlonglong>(v.toInt());
-    case TValueType::Byte: return static_cast<qlonglong>(v.toUInt() & 0xFF);
-    case TValueType::Bool16: return static_cast<qlonglong>(v.toBool() ? 1 : 0);
+        return AppendInt(out, static_cast<int>(WholeValue(st, c)));
+    case TValueType::Int16:
+        return AppendInt(out, static_cast<short>(WholeValue(st, c)));
+    case TValueType::Byte:
+        return AppendInt(out, static_cast<uchar>(WholeValue(st, c)));
+    case TValueType::Bool16:
+        return AppendBool(out, WholeValue(st, c) != 0);
     case TValueType::Single:
-    case TValueType::Double: return v.toDouble();
-    case TValueType::DateTime: return static_cast<qlonglong>(v.toDateTime().toMSecsSinceEpoch());
-    case TValueType::Bytes: return v.toByteArray();
+        return AppendDouble(out, static_cast<double>(static_cast<float>(sqlite3_column_double(st, c))));
+    case TValueType::Double:
+        return AppendDouble(out, sqlite3_column_double(st, c));
+    case TValueType::DateTime:
+        return AppendInt(out, sqlite3_column_int64(st, c));
+    case TValueType::Bytes: {
+        const void* data = sqlite3_column_blob(st, c);
+        return AppendBytes(out, data, sqlite3_column_bytes(st, c));
+    }
     case TValueType::WideString:
     case TValueType::Dispatch: {
-      // The SQLite driver binds a null QString as NULL; an empty text must stay ''.
-      const QString s = v.toString();
-      return s.isNull() ? QString(QLatin1String("")) : s;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        return AppendUtf8(out, text, sqlite3_column_bytes(st, c));
     }
-    case TValueType::Null: return {};
-  }
-  return {};
+    case TValueType::Null:
+        break;
+    }
+    AppendNull(out);
+}
+
+void Bind(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v)
+{
+    int rc = SQLITE_OK;
+    if (!v.isValid() || v.isNull()) {
+        rc = sqlite3_bind_null(st, i);
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::UChar:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            rc = sqlite3_bind_int64(st, i, v.toLongLong());
+            break;
+        case QMetaType::Float:
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(st, i, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob64(st, i, b.constData(), static_cast<sqlite3_uint64>(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray u = v.toString().toUtf8();
+            rc = sqlite3_bind_text64(
+                st, i, u.constData(), static_cast<sqlite3_uint64>(u.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        throw EStorageError(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+} // namespace
+
+TStorage::TEncodedRows TStorage::SelectEncoded(
+    const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields, qint64 maxBytes)
+{
+    const QVariant h = fDb.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        throw EStorageError(QStringLiteral("Нет соединения SQLite"));
+    sqlite3* db = *static_cast<sqlite3* const*>(h.constData());
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &raw, nullptr) != SQLITE_OK)
+        throw EStorageError(QString::fromUtf8(sqlite3_errmsg(db)));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(raw, sqlite3_finalize);
+    for (int i = 0; i < params.size(); ++i)
+        Bind(db, raw, i + 1, params[i]);
+
+    QList<int> columns;
+    for (const TFieldDef& f : fields) {
+        int found = -1;
+        for (int c = 0; c < sqlite3_column_count(raw) && found < 0; ++c)
+            if (QString::fromUtf8(sqlite3_column_name(raw, c)).compare(f.Name, Qt::CaseInsensitive) == 0)
+                found = c;
+        if (found < 0)
+            throw EStorageError(QStringLiteral("Запрос не вернул поле %1").arg(f.Name));
+        columns.append(found);
+    }
+    TEncodedRows r;
+    for (;;) {
+        const int rc = sqlite3_step(raw);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            throw EStorageError(QString::fromUtf8(sqlite3_errmsg(db)));
+        const qsizetype rowStart = r.Bytes.size();
+        CborBytes::AppendHead(r.Bytes, CborBytes::Array, static_cast<quint64>(fields.size()));
+        for (int i = 0; i < fields.size(); ++i)
+            AppendColumn(r.Bytes, raw, columns[i], fields[i].Type);
+        if (r.Bytes.size() > maxBytes && r.Count > 0) {
+            r.Bytes.truncate(rowStart);
+            break;
+        }
+        ++r.Count;
+    }
+    return r;
+}
+
+void TStorage::Begin()
+{
+    if (!fDb.transaction())
+        throw EStorageError(fDb.lastError().text());
+}
+void TStorage::Commit()
+{
+    if (!fDb.commit())
+        throw EStorageError(fDb.lastError().text());
+}
+void TStorage::Rollback()
+{
+    fDb.rollback();
+}
+
+QString TStorage::Setting(const QString& name, const QString& defaultValue)
+{
+    QSqlQuery q = Exec(QStringLiteral("SELECT Value FROM settings WHERE Name = ?"), {name});
+    return q.next() ? q.value(0).toString() : defaultValue;
+}
+
+void TStorage::SetSetting(const QString& name, const QString& value)
+{
+    Exec(QStringLiteral(
+             "INSERT INTO settings (Name, Value) VALUES (?, ?) ON CONFLICT(Name) DO UPDATE SET Value = excluded.Value"),
+        {name, value});
+}
+
+QVariant TStorage::ToPayload(TValueType t, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (t) {
+    case TValueType::Int32:
+        return static_cast<int>(v.toLongLong());
+    case TValueType::Int16:
+        return QVariant::fromValue<short>(static_cast<short>(v.toLongLong()));
+    case TValueType::Byte:
+        return QVariant::fromValue<uchar>(static_cast<uchar>(v.toLongLong()));
+    case TValueType::Bool16:
+        return v.toLongLong() != 0;
+    case TValueType::Single:
+        return v.toFloat();
+    case TValueType::Double:
+        return v.toDouble();
+    case TValueType::DateTime:
+        return QDateTime::fromMSecsSinceEpoch(v.toLongLong(), Qt::UTC);
+    case TValueType::Bytes:
+        return v.toByteArray();
+    case TValueType::WideString:
+    case TValueType::Dispatch:
+        return v.toString();
+    case TValueType::Null:
+        return {};
+    }
+    return {};
+}
+
+QVariant TStorage::ToSql(TValueType t, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (t) {
+    case TValueType::Int32:
+    case TValueType::Int16:
+        return static_cast<qlonglong>(v.toInt());
+    case TValueType::Byte:
+        return static_cast<qlonglong>(v.toUInt() & 0xFF);
+    case TValueType::Bool16:
+        return static_cast<qlonglong>(v.toBool() ? 1 : 0);
+    case TValueType::Single:
+    case TValueType::Double:
+        return v.toDouble();
+    case TValueType::DateTime:
+        return static_cast<qlonglong>(v.toDateTime().toMSecsSinceEpoch());
+    case TValueType::Bytes:
+        return v.toByteArray();
+    case TValueType::WideString:
+    case TValueType::Dispatch: {
+        // The SQLite driver binds a null QString as NULL; an empty text must stay ''.
+        const QString s = v.toString();
+        return s.isNull() ? QString(QLatin1String("")) : s;
+    }
+    case TValueType::Null:
+        return {};
+    }
+    return {};
 }

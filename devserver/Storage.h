@@ -13,66 +13,68 @@
 #include <QVariant>
 #include <QVariantList>
 
-class TStorage {
+class TStorage
+{
 public:
-  TStorage();
-  ~TStorage();
-  TStorage(const TStorage&) = delete;
-  TStorage& operator=(const TStorage&) = delete;
+    TStorage();
+    ~TStorage();
+    TStorage(const TStorage&) = delete;
+    TStorage& operator=(const TStorage&) = delete;
 
-  // Opens (creating when missing) the file and brings its tables up to the
-  // declared schema. False with a message when the file cannot be used.
-  bool Open(const QString& file, QString& error);
-  // The file had no tables of ours before Open.
-  bool IsNew() const { return fIsNew; }
+    // Opens (creating when missing) the file and brings its tables up to the
+    // declared schema. False with a message when the file cannot be used.
+    bool Open(const QString& file, QString& error);
+    // The file had no tables of ours before Open.
+    bool IsNew() const { return fIsNew; }
 
-  // Runs one statement with positional parameters; throws EStorageError.
-  QSqlQuery Exec(const QString& sql, const QVariantList& params = {});
-  // Runs a query and builds a packet: each field is read from the result
-  // column of the same name and converted to the field's wire type.
-  TDataPacket Select(const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields);
+    // Runs one statement with positional parameters; throws EStorageError.
+    QSqlQuery Exec(const QString& sql, const QVariantList& params = {});
+    // Runs a query and builds a packet: each field is read from the result
+    // column of the same name and converted to the field's wire type.
+    TDataPacket Select(const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields);
 
-  // The rows of a query as the CBOR of a rows frame (one array per row, see
-  // EncodeRowsFrame), read column by column from the SQLite statement: a large
-  // answer never becomes variants. Fields and conversions as Select. The rows
-  // stop before the one that takes the encoded bytes past maxBytes, keeping at
-  // least one row.
-  struct TEncodedRows {
-    QByteArray Bytes;
-    qsizetype Count = 0;
-  };
-  TEncodedRows SelectEncoded(const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields, qint64 maxBytes);
+    // The rows of a query as the CBOR of a rows frame (one array per row, see
+    // EncodeRowsFrame), read column by column from the SQLite statement: a large
+    // answer never becomes variants. Fields and conversions as Select. The rows
+    // stop before the one that takes the encoded bytes past maxBytes, keeping at
+    // least one row.
+    struct TEncodedRows
+    {
+        QByteArray Bytes;
+        qsizetype Count = 0;
+    };
+    TEncodedRows SelectEncoded(
+        const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields, qint64 maxBytes);
 
-  void Begin();
-  void Commit();
-  void Rollback();
+    void Begin();
+    void Commit();
+    void Rollback();
 
-  QString Setting(const QString& name, const QString& defaultValue = {});
-  void SetSetting(const QString& name, const QString& value);
+    QString Setting(const QString& name, const QString& defaultValue = {});
+    void SetSetting(const QString& name, const QString& value);
 
-  // Conversions between a database value and the payload of a wire type.
-  static QVariant ToPayload(TValueType t, const QVariant& sqlValue);
-  static QVariant ToSql(TValueType t, const QVariant& payload);
+    // Conversions between a database value and the payload of a wire type.
+    static QVariant ToPayload(TValueType t, const QVariant& sqlValue);
+    static QVariant ToSql(TValueType t, const QVariant& payload);
 
 private:
-  void CreateSchema();
+    void CreateSchema();
 
-  QString fConnectionName;
-  QSqlDatabase fDb;
-  bool fIsNew = false;
+    QString fConnectionName;
+    QSqlDatabase fDb;
+    bool fIsNew = false;
 };
 
 // Runs f inside one transaction: committed when f returns, rolled back when it throws.
-template <typename F>
-auto InTransaction(TStorage& db, F&& f) {
-  db.Begin();
-  try {
-    auto r = f();
-    db.Commit();
-    return r;
-  } catch (...) {
-    db.Rollback();
-    throw;
-  }
+template <typename F> auto InTransaction(TStorage& db, F&& f)
+{
+    db.Begin();
+    try {
+        auto r = f();
+        db.Commit();
+        return r;
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
 }
-

@@ -17,33 +17,37 @@ namespace {
 const QString kTable = QStringLiteral("tk_types");
 constexpr int kModeOneType = 2;
 
-TRemoteValue TKTypes(TCallContext& c) {
-  c.RequireUser();
-  const int mode = c.Int(1);
-  if (mode != kModeOneType) throw EHandlerError(QStringLiteral("TKTypes: неизвестный режим %1").arg(mode));
-  const QList<TFieldDef> fields = TableFields(
-      kTable, {QStringLiteral("Sign"), QStringLiteral("Color"), QStringLiteral("Geom"), QStringLiteral("Size")}, {});
-  TDataPacket rows = c.Db.Select(QStringLiteral("SELECT Sign, Color, Geom, Size FROM tk_types WHERE Id = ?"),
-                                 {c.Int(0)}, fields);
-  c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
-  return {};
-}
-
-THandlerFn PassportRows(int tip) {
-  return [tip](TCallContext& c) -> TRemoteValue {
-    const int model = ModelForRead(c, c.Int(1));
-    c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(SchemeRowOf(c, c.Int(0), tip, model)));
-    c.Prepare(QStringLiteral("dspUchInfo"), TPreparedProvider::ReadOnly(SchemeRowOf(c, c.Int(0), tip, model)));
+TRemoteValue TKTypes(TCallContext& c)
+{
+    c.RequireUser();
+    const int mode = c.Int(1);
+    if (mode != kModeOneType)
+        throw EHandlerError(QStringLiteral("TKTypes: неизвестный режим %1").arg(mode));
+    const QList<TFieldDef> fields = TableFields(
+        kTable, {QStringLiteral("Sign"), QStringLiteral("Color"), QStringLiteral("Geom"), QStringLiteral("Size")}, {});
+    TDataPacket rows =
+        c.Db.Select(QStringLiteral("SELECT Sign, Color, Geom, Size FROM tk_types WHERE Id = ?"), {c.Int(0)}, fields);
+    c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
     return {};
-  };
 }
 
-}  // namespace
+THandlerFn PassportRows(int tip)
+{
+    return [tip](TCallContext& c) -> TRemoteValue {
+        const int model = ModelForRead(c, c.Int(1));
+        c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(SchemeRowOf(c, c.Int(0), tip, model)));
+        c.Prepare(QStringLiteral("dspUchInfo"), TPreparedProvider::ReadOnly(SchemeRowOf(c, c.Int(0), tip, model)));
+        return {};
+    };
+}
+
+} // namespace
 
 // The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, ChamberType).
-void RegisterChamberHandlers(THandlerTable& t) {
-  t.Add(QStringLiteral("TKTypes"), {Ref(TValueType::Int32), In(TValueType::Int32)}, TKTypes,
+void RegisterChamberHandlers(THandlerTable& t)
+{
+    t.Add(QStringLiteral("TKTypes"), {Ref(TValueType::Int32), In(TValueType::Int32)}, TKTypes,
         QStringLiteral("mode 2: a chamber type's row in `dspDop` (`Sign`, `Color`, `Geom`, `Size`)"));
-  t.Add(QStringLiteral("DoQuery"), {300}, DoQueryArgs(), PassportRows(3),
+    t.Add(QStringLiteral("DoQuery"), {300}, DoQueryArgs(), PassportRows(3),
         QStringLiteral("a chamber's scheme row for its passport in `dspSchema` and `dspUchInfo`"));
 }

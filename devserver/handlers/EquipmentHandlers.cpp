@@ -18,14 +18,16 @@ namespace {
 constexpr int kViewNetwork = 7;
 constexpr int kDrainsToFacility = 2;
 
-TRemoteValue DrainNetwork(TCallContext& c) {
-  return NetworkReachedFrom(c, QStringLiteral("SchemViewMode: неверный код очистного сооружения \"%1\""));
+TRemoteValue DrainNetwork(TCallContext& c)
+{
+    return NetworkReachedFrom(c, QStringLiteral("SchemViewMode: неверный код очистного сооружения \"%1\""));
 }
 
-}  // namespace
+} // namespace
 
 // The client calls this through src/scheme/objects/SchemCalls.h (SchemViewMode).
-void RegisterEquipmentHandlers(THandlerTable& t) {
-  t.Add(QStringLiteral("SchemViewMode"), {kViewNetwork, kDrainsToFacility}, SchemViewModeArgs(), DrainNetwork,
+void RegisterEquipmentHandlers(THandlerTable& t)
+{
+    t.Add(QStringLiteral("SchemViewMode"), {kViewNetwork, kDrainsToFacility}, SchemViewModeArgs(), DrainNetwork,
         QStringLiteral("the network draining to the treatment facility named by ids, in `dspSpisok` (`Tip`, `Id`)"));
 }

@@ -31,123 +31,142 @@ const QString kProvider = QStringLiteral("dspPotrSystem");
 
 // Where each session adds its configurations: the model and contour it last
 // listed. An entry goes with its session.
-QHash<const TSession*, QPair<int, int>>& Places() {
-  static QHash<const TSession*, QPair<int, int>> places;
-  return places;
+QHash<const TSession*, QPair<int, int>>& Places()
+{
+    static QHash<const TSession*, QPair<int, int>> places;
+    return places;
 }
 
-void RememberPlace(TSession& s, int model, int kontur) {
-  QHash<const TSession*, QPair<int, int>>& places = Places();
-  if (!places.contains(&s)) {
-    const TSession* key = &s;
-    QObject::connect(&s, &QObject::destroyed, [key] { Places().remove(key); });
-  }
-  places.insert(&s, {model, kontur});
+void RememberPlace(TSession& s, int model, int kontur)
+{
+    QHash<const TSession*, QPair<int, int>>& places = Places();
+    if (!places.contains(&s)) {
+        const TSession* key = &s;
+        QObject::connect(&s, &QObject::destroyed, [key] { Places().remove(key); });
+    }
+    places.insert(&s, {model, kontur});
 }
 
 // Test hook state: the next new configuration loses its row before the client
 // writes it (as when another session deletes it at that moment).
-bool& LoseNext() {
-  static bool lose = false;
-  return lose;
+bool& LoseNext()
+{
+    static bool lose = false;
+    return lose;
 }
 
-QList<TFieldDef> Fields() {
-  return {TFieldDef{QStringLiteral("Id"), T::Int32, 0, true}, TFieldDef{QStringLiteral("XYCount"), T::Int32, 0, false},
-          TFieldDef{QStringLiteral("XY"), T::Bytes, 0, false}};
+QList<TFieldDef> Fields()
+{
+    return {TFieldDef {QStringLiteral("Id"), T::Int32, 0, true},
+        TFieldDef {QStringLiteral("XYCount"), T::Int32, 0, false},
+        TFieldDef {QStringLiteral("XY"), T::Bytes, 0, false}};
 }
 
 // The model of a configuration, or 0 when there is none of that id.
-int ModelOf(TCallContext& c, int id) {
-  QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT IdObject FROM geom_types WHERE Id = ?"), {id});
-  return q.next() ? q.value(0).toInt() : 0;
+int ModelOf(TCallContext& c, int id)
+{
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT IdObject FROM geom_types WHERE Id = ?"), {id});
+    return q.next() ? q.value(0).toInt() : 0;
 }
 
 // DoQuery(0, var model, contour, 0, 2)
-TRemoteValue List(TCallContext& c) {
-  const int model = c.Int(1);
-  const int kontur = c.Int(2);
-  RequireModel(c, model);
-  RememberPlace(c.Session, model, kontur);
-  TDataPacket rows = c.Db.Select(QStringLiteral("SELECT Id, XYCount, XY FROM geom_types "
-                                                "WHERE IdObject = ? AND IdKontur = ? AND XYCount > 0 ORDER BY Id"),
-                                 {model, kontur}, Fields());
-  c.Prepare(kProvider, TPreparedProvider::ReadOnly(std::move(rows)));
-  return {};
+TRemoteValue List(TCallContext& c)
+{
+    const int model = c.Int(1);
+    const int kontur = c.Int(2);
+    RequireModel(c, model);
+    RememberPlace(c.Session, model, kontur);
+    TDataPacket rows = c.Db.Select(QStringLiteral("SELECT Id, XYCount, XY FROM geom_types "
+                                                  "WHERE IdObject = ? AND IdKontur = ? AND XYCount > 0 ORDER BY Id"),
+        {model, kontur}, Fields());
+    c.Prepare(kProvider, TPreparedProvider::ReadOnly(std::move(rows)));
+    return {};
 }
 
 // DoQuery(id, var model, contour, 0, 3)
-TRemoteValue One(TCallContext& c) {
-  const int id = c.Int(0);
-  const int model = ModelOf(c, id);
-  if (model <= 0) throw EHandlerError(QStringLiteral("DoQuery: конфигурация %1 не найдена").arg(id));
-  RequireModel(c, model);
-  TDataPacket rows =
-      c.Db.Select(QStringLiteral("SELECT Id, XYCount, XY FROM geom_types WHERE Id = ?"), {id}, Fields());
-  c.Prepare(kProvider, TPreparedProvider::ReadOnly(std::move(rows)));
-  return {};
+TRemoteValue One(TCallContext& c)
+{
+    const int id = c.Int(0);
+    const int model = ModelOf(c, id);
+    if (model <= 0)
+        throw EHandlerError(QStringLiteral("DoQuery: конфигурация %1 не найдена").arg(id));
+    RequireModel(c, model);
+    TDataPacket rows =
+        c.Db.Select(QStringLiteral("SELECT Id, XYCount, XY FROM geom_types WHERE Id = ?"), {id}, Fields());
+    c.Prepare(kProvider, TPreparedProvider::ReadOnly(std::move(rows)));
+    return {};
 }
 
-TRemoteValue AddNew(TCallContext& c) {
-  RequireWritable(c);
-  const auto place = Places().constFind(&c.Session);
-  if (place == Places().constEnd())
-    throw EHandlerError(QStringLiteral("GeomTypes: не выбраны модель и контур конфигураций"));
-  const int model = place->first;
-  RequireModel(c, model);
-  QSqlQuery q = c.Db.Exec(QStringLiteral("INSERT INTO geom_types (IdObject, IdKontur, XYCount) VALUES (?, ?, 0)"),
-                          {model, place->second});
-  const int id = q.lastInsertId().toInt();
-  if (id <= 0) throw EHandlerError(QStringLiteral("GeomTypes: конфигурация не создана"));
-  c.Session.AddBlankRow(QStringLiteral("geom_types"), id);
-  TPreparedProvider p;
-  p.Packet = c.Db.Select(QStringLiteral("SELECT Id, XYCount, XY FROM geom_types WHERE Id = ?"), {id}, Fields());
-  p.Table = QStringLiteral("geom_types");
-  p.KeyFields = {QStringLiteral("Id")};
-  p.CanInsert = false;
-  p.CanDelete = false;
-  p.FixedFields = {QStringLiteral("Id")};
-  p.Scope = {{QStringLiteral("IdObject"), model}};
-  c.Prepare(kProvider, std::move(p));
-  if (std::exchange(LoseNext(), false)) c.Db.Exec(QStringLiteral("DELETE FROM geom_types WHERE Id = ?"), {id});
-  c.SetRef(0, id);
-  return TRemoteValue(id);
+TRemoteValue AddNew(TCallContext& c)
+{
+    RequireWritable(c);
+    const auto place = Places().constFind(&c.Session);
+    if (place == Places().constEnd())
+        throw EHandlerError(QStringLiteral("GeomTypes: не выбраны модель и контур конфигураций"));
+    const int model = place->first;
+    RequireModel(c, model);
+    QSqlQuery q = c.Db.Exec(QStringLiteral("INSERT INTO geom_types (IdObject, IdKontur, XYCount) VALUES (?, ?, 0)"),
+        {model, place->second});
+    const int id = q.lastInsertId().toInt();
+    if (id <= 0)
+        throw EHandlerError(QStringLiteral("GeomTypes: конфигурация не создана"));
+    c.Session.AddBlankRow(QStringLiteral("geom_types"), id);
+    TPreparedProvider p;
+    p.Packet = c.Db.Select(QStringLiteral("SELECT Id, XYCount, XY FROM geom_types WHERE Id = ?"), {id}, Fields());
+    p.Table = QStringLiteral("geom_types");
+    p.KeyFields = {QStringLiteral("Id")};
+    p.CanInsert = false;
+    p.CanDelete = false;
+    p.FixedFields = {QStringLiteral("Id")};
+    p.Scope = {{QStringLiteral("IdObject"), model}};
+    c.Prepare(kProvider, std::move(p));
+    if (std::exchange(LoseNext(), false))
+        c.Db.Exec(QStringLiteral("DELETE FROM geom_types WHERE Id = ?"), {id});
+    c.SetRef(0, id);
+    return TRemoteValue(id);
 }
 
 // A configuration that is already gone is no error: it is deleted either way.
-TRemoteValue Delete(TCallContext& c) {
-  RequireWritable(c);
-  const int id = c.Int(0);
-  const int model = ModelOf(c, id);
-  if (model <= 0) return TRemoteValue(0);
-  RequireModel(c, model);
-  c.Db.Exec(QStringLiteral("DELETE FROM geom_types WHERE Id = ?"), {id});
-  return TRemoteValue(0);
+TRemoteValue Delete(TCallContext& c)
+{
+    RequireWritable(c);
+    const int id = c.Int(0);
+    const int model = ModelOf(c, id);
+    if (model <= 0)
+        return TRemoteValue(0);
+    RequireModel(c, model);
+    c.Db.Exec(QStringLiteral("DELETE FROM geom_types WHERE Id = ?"), {id});
+    return TRemoteValue(0);
 }
 
-TRemoteValue LoseNextGeom(TCallContext&) {
-  LoseNext() = true;
-  return {};
+TRemoteValue LoseNextGeom(TCallContext&)
+{
+    LoseNext() = true;
+    return {};
 }
 
-}  // namespace
+} // namespace
 
 // The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, GeomTypes).
-void RegisterGeomHandlers(THandlerTable& t) {
-  // GeomTypes(var id, mode)
-  const QList<TParamSpec> args = {InOrRef(T::Int32), In(T::Int32)};
-  t.Add(QStringLiteral("GeomTypes"), {0}, args, Delete, QStringLiteral("(var id, 0) deletes a geometric configuration"));
-  t.Add(QStringLiteral("GeomTypes"), {1}, args, AddNew,
+void RegisterGeomHandlers(THandlerTable& t)
+{
+    // GeomTypes(var id, mode)
+    const QList<TParamSpec> args = {InOrRef(T::Int32), In(T::Int32)};
+    t.Add(QStringLiteral("GeomTypes"), {0}, args, Delete,
+        QStringLiteral("(var id, 0) deletes a geometric configuration"));
+    t.Add(QStringLiteral("GeomTypes"), {1}, args, AddNew,
         QStringLiteral("(0, 1) a new geometric configuration with a server id in the place last listed, prepared in "
                        "`dspPotrSystem` to fill and apply"));
-  t.Add(QStringLiteral("DoQuery"), {2}, DoQueryArgs(), List,
-        QStringLiteral("the geometric configurations of the model and contour in `dspPotrSystem` (`Id`, `XYCount`, `XY`); "
-                       "an outline never written is not listed"));
-  t.Add(QStringLiteral("DoQuery"), {3}, DoQueryArgs(), One, QStringLiteral("one geometric configuration by id"));
+    t.Add(QStringLiteral("DoQuery"), {2}, DoQueryArgs(), List,
+        QStringLiteral(
+            "the geometric configurations of the model and contour in `dspPotrSystem` (`Id`, `XYCount`, `XY`); "
+            "an outline never written is not listed"));
+    t.Add(QStringLiteral("DoQuery"), {3}, DoQueryArgs(), One, QStringLiteral("one geometric configuration by id"));
 }
 
-void RegisterGeomTestHooks(THandlerTable& t) {
-  t.Add(QStringLiteral("Test_LoseNextGeom"), {}, LoseNextGeom,
+void RegisterGeomTestHooks(THandlerTable& t)
+{
+    t.Add(QStringLiteral("Test_LoseNextGeom"), {}, LoseNextGeom,
         QStringLiteral("the next new geometric configuration loses its row right after it is prepared, so that the "
                        "client's write of it is refused"));
 }

@@ -45,214 +45,254 @@ constexpr int kCopyPipe = 2;
 constexpr int kCopyKanal = 20;
 
 // The triggers that carry the edit tables' columns to their places.
-void EnsureTriggers(TStorage& db) {
-  static const char* const kTriggers[] = {
-      "CREATE TRIGGER IF NOT EXISTS pipe_section_edit_ends AFTER UPDATE OF Nusel, Kusel ON pipe_section_edit "
-      "BEGIN UPDATE scheme_rows SET Nusel = NEW.Nusel, Kusel = NEW.Kusel WHERE Id = NEW.Id AND Tip = 2; END",
-      "CREATE TRIGGER IF NOT EXISTS pipe_section_edit_lengths AFTER UPDATE OF DlinaP, DlinaO ON pipe_section_edit "
-      "BEGIN INSERT OR IGNORE INTO section_params (IdSection) VALUES (NEW.Id); "
-      "UPDATE section_params SET DlinaP = NEW.DlinaP, DlinaO = NEW.DlinaO WHERE IdSection = NEW.Id; END",
-      "CREATE TRIGGER IF NOT EXISTS pipe_section_edit_kanal AFTER UPDATE OF IdUch ON pipe_section_edit "
-      "BEGIN DELETE FROM kanal_pipes WHERE IdPipe = NEW.Id; "
-      "INSERT INTO kanal_pipes (IdKanal, IdPipe) SELECT NEW.IdUch, NEW.Id WHERE NEW.IdUch > 0; END",
-      "CREATE TRIGGER IF NOT EXISTS kanal_section_edit_ends AFTER UPDATE OF Nusel, Kusel ON kanal_section_edit "
-      "BEGIN UPDATE scheme_rows SET UNusel = NEW.Nusel, UKusel = NEW.Kusel WHERE Id = NEW.Id AND Tip = 20; END",
-      "CREATE TRIGGER IF NOT EXISTS kanal_section_edit_length AFTER UPDATE OF Dlina ON kanal_section_edit "
-      "BEGIN INSERT OR IGNORE INTO section_params (IdSection) VALUES (NEW.Id); "
-      "UPDATE section_params SET DlinaP = NEW.Dlina WHERE IdSection = NEW.Id; END",
-  };
-  for (const char* sql : kTriggers) db.Exec(QString::fromLatin1(sql));
+void EnsureTriggers(TStorage& db)
+{
+    static const char* const kTriggers[] = {
+        "CREATE TRIGGER IF NOT EXISTS pipe_section_edit_ends AFTER UPDATE OF Nusel, Kusel ON pipe_section_edit "
+        "BEGIN UPDATE scheme_rows SET Nusel = NEW.Nusel, Kusel = NEW.Kusel WHERE Id = NEW.Id AND Tip = 2; END",
+        "CREATE TRIGGER IF NOT EXISTS pipe_section_edit_lengths AFTER UPDATE OF DlinaP, DlinaO ON pipe_section_edit "
+        "BEGIN INSERT OR IGNORE INTO section_params (IdSection) VALUES (NEW.Id); "
+        "UPDATE section_params SET DlinaP = NEW.DlinaP, DlinaO = NEW.DlinaO WHERE IdSection = NEW.Id; END",
+        "CREATE TRIGGER IF NOT EXISTS pipe_section_edit_kanal AFTER UPDATE OF IdUch ON pipe_section_edit "
+        "BEGIN DELETE FROM kanal_pipes WHERE IdPipe = NEW.Id; "
+        "INSERT INTO kanal_pipes (IdKanal, IdPipe) SELECT NEW.IdUch, NEW.Id WHERE NEW.IdUch > 0; END",
+        "CREATE TRIGGER IF NOT EXISTS kanal_section_edit_ends AFTER UPDATE OF Nusel, Kusel ON kanal_section_edit "
+        "BEGIN UPDATE scheme_rows SET UNusel = NEW.Nusel, UKusel = NEW.Kusel WHERE Id = NEW.Id AND Tip = 20; END",
+        "CREATE TRIGGER IF NOT EXISTS kanal_section_edit_length AFTER UPDATE OF Dlina ON kanal_section_edit "
+        "BEGIN INSERT OR IGNORE INTO section_params (IdSection) VALUES (NEW.Id); "
+        "UPDATE section_params SET DlinaP = NEW.Dlina WHERE IdSection = NEW.Id; END",
+    };
+    for (const char* sql : kTriggers)
+        db.Exec(QString::fromLatin1(sql));
 }
 
-TFieldDef Field(const QString& name, T type, bool key = false) { return TFieldDef{name, type, 0, key}; }
+TFieldDef Field(const QString& name, T type, bool key = false)
+{
+    return TFieldDef {name, type, 0, key};
+}
 
 // The rows of an edit table: filled from the stored data for a session that
 // may write them (its triggers carry an apply to where the data are kept);
 // for any other session the same data are read in place and nothing is written.
-QString EditRowsSource(TCallContext& c, const QString& editTable, const QString& fill, int id, int model, int tip,
-                       TSchemeWrite how) {
-  if (!MayWrite(c, model, tip, how)) return QStringLiteral("(%1)").arg(fill);
-  EnsureTriggers(c.Db);
-  c.Db.Exec(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(editTable), {id});
-  c.Db.Exec(QStringLiteral("INSERT INTO %1 %2").arg(editTable, fill), {id, tip, model});
-  return editTable;
+QString EditRowsSource(
+    TCallContext& c, const QString& editTable, const QString& fill, int id, int model, int tip, TSchemeWrite how)
+{
+    if (!MayWrite(c, model, tip, how))
+        return QStringLiteral("(%1)").arg(fill);
+    EnsureTriggers(c.Db);
+    c.Db.Exec(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(editTable), {id});
+    c.Db.Exec(QStringLiteral("INSERT INTO %1 %2").arg(editTable, fill), {id, tip, model});
+    return editTable;
 }
 
 // dspUchastki of a pipe's end binding with its lengths and channel.
-TPreparedProvider PipeSectionProvider(TCallContext& c, int id, int model) {
-  const QString source = EditRowsSource(
-      c, QStringLiteral("pipe_section_edit"),
-      QStringLiteral("SELECT r.Id AS Id, r.IdObject AS IdObject, r.Nusel AS Nusel, r.Kusel AS Kusel, "
-                     "COALESCE(s.DlinaP, 0) AS DlinaP, COALESCE(s.DlinaO, 0) AS DlinaO, "
-                     "COALESCE((SELECT MIN(kp.IdKanal) FROM kanal_pipes kp WHERE kp.IdPipe = r.Id), 0) AS IdUch "
-                     "FROM scheme_rows r LEFT JOIN section_params s ON s.IdSection = r.Id "
-                     "WHERE r.Id = ? AND r.Tip = ? AND r.IdObject = ?"),
-      id, model, kTipPipe, TSchemeWrite::Editor);
-  const QList<TFieldDef> fields = {Field(QStringLiteral("Id"), T::Int32, true),   Field(QStringLiteral("Nusel"), T::Int32),
-                                   Field(QStringLiteral("Kusel"), T::Int32),      Field(QStringLiteral("DlinaP"), T::Double),
-                                   Field(QStringLiteral("DlinaO"), T::Double),    Field(QStringLiteral("IdUch"), T::Int32)};
-  const bool inPlace = source.startsWith(QLatin1Char('('));
-  TPreparedProvider p = EditOnlyRow(
-      c.Db.Select(QStringLiteral("SELECT Id, NULLIF(Nusel, 0) AS Nusel, NULLIF(Kusel, 0) AS Kusel, DlinaP, DlinaO, "
-                                 "NULLIF(IdUch, 0) AS IdUch FROM %1 e WHERE Id = ? AND IdObject = ?")
-                      .arg(source),
-                  inPlace ? QVariantList{id, kTipPipe, model, id, model} : QVariantList{id, model}, fields),
-      QStringLiteral("pipe_section_edit"), QStringLiteral("Id"), {QStringLiteral("Id")});
-  p.NullAsZero = {QStringLiteral("Nusel"), QStringLiteral("Kusel"), QStringLiteral("IdUch")};
-  GateProvider(c, p, model, kTipPipe, TSchemeWrite::Editor);
-  return p;
+TPreparedProvider PipeSectionProvider(TCallContext& c, int id, int model)
+{
+    const QString source = EditRowsSource(c, QStringLiteral("pipe_section_edit"),
+        QStringLiteral("SELECT r.Id AS Id, r.IdObject AS IdObject, r.Nusel AS Nusel, r.Kusel AS Kusel, "
+                       "COALESCE(s.DlinaP, 0) AS DlinaP, COALESCE(s.DlinaO, 0) AS DlinaO, "
+                       "COALESCE((SELECT MIN(kp.IdKanal) FROM kanal_pipes kp WHERE kp.IdPipe = r.Id), 0) AS IdUch "
+                       "FROM scheme_rows r LEFT JOIN section_params s ON s.IdSection = r.Id "
+                       "WHERE r.Id = ? AND r.Tip = ? AND r.IdObject = ?"),
+        id, model, kTipPipe, TSchemeWrite::Editor);
+    const QList<TFieldDef> fields = {Field(QStringLiteral("Id"), T::Int32, true),
+        Field(QStringLiteral("Nusel"), T::Int32), Field(QStringLiteral("Kusel"), T::Int32),
+        Field(QStringLiteral("DlinaP"), T::Double), Field(QStringLiteral("DlinaO"), T::Double),
+        Field(QStringLiteral("IdUch"), T::Int32)};
+    const bool inPlace = source.startsWith(QLatin1Char('('));
+    TPreparedProvider p = EditOnlyRow(
+        c.Db.Select(QStringLiteral("SELECT Id, NULLIF(Nusel, 0) AS Nusel, NULLIF(Kusel, 0) AS Kusel, DlinaP, DlinaO, "
+                                   "NULLIF(IdUch, 0) AS IdUch FROM %1 e WHERE Id = ? AND IdObject = ?")
+                        .arg(source),
+            inPlace ? QVariantList {id, kTipPipe, model, id, model} : QVariantList {id, model}, fields),
+        QStringLiteral("pipe_section_edit"), QStringLiteral("Id"), {QStringLiteral("Id")});
+    p.NullAsZero = {QStringLiteral("Nusel"), QStringLiteral("Kusel"), QStringLiteral("IdUch")};
+    GateProvider(c, p, model, kTipPipe, TSchemeWrite::Editor);
+    return p;
 }
 
 // dspUchastki of a channel: its ends, its length and the names of its end objects.
-TPreparedProvider KanalSectionProvider(TCallContext& c, int id, int model, TSchemeWrite how) {
-  const QString source = EditRowsSource(
-      c, QStringLiteral("kanal_section_edit"),
-      QStringLiteral("SELECT r.Id AS Id, r.IdObject AS IdObject, r.UNusel AS Nusel, r.UKusel AS Kusel, "
-                     "COALESCE(s.DlinaP, 0) AS Dlina FROM scheme_rows r LEFT JOIN section_params s ON s.IdSection = r.Id "
-                     "WHERE r.Id = ? AND r.Tip = ? AND r.IdObject = ?"),
-      id, model, kTipKanal, how);
-  QList<TFieldDef> fields = {Field(QStringLiteral("Id"), T::Int32, true), Field(QStringLiteral("Nusel"), T::Int32),
-                             Field(QStringLiteral("Kusel"), T::Int32), Field(QStringLiteral("Dlina"), T::Double)};
-  QString select = QStringLiteral("SELECT e.Id AS Id, NULLIF(e.Nusel, 0) AS Nusel, NULLIF(e.Kusel, 0) AS Kusel, e.Dlina AS Dlina");
-  QString joins;
-  AddLineEndColumns(QStringLiteral("e"), fields, select, joins);
-  const bool inPlace = source.startsWith(QLatin1Char('('));
-  TPreparedProvider p = EditOnlyRow(
-      c.Db.Select(select + QStringLiteral(" FROM %1 e").arg(source) + joins + QStringLiteral(" WHERE e.Id = ? AND e.IdObject = ?"),
-                  inPlace ? QVariantList{id, kTipKanal, model, id, model} : QVariantList{id, model}, fields),
-      QStringLiteral("kanal_section_edit"), QStringLiteral("Id"), {QStringLiteral("Id")});
-  p.NullAsZero = {QStringLiteral("Nusel"), QStringLiteral("Kusel")};
-  GateProvider(c, p, model, kTipKanal, how);
-  return p;
+TPreparedProvider KanalSectionProvider(TCallContext& c, int id, int model, TSchemeWrite how)
+{
+    const QString source = EditRowsSource(c, QStringLiteral("kanal_section_edit"),
+        QStringLiteral(
+            "SELECT r.Id AS Id, r.IdObject AS IdObject, r.UNusel AS Nusel, r.UKusel AS Kusel, "
+            "COALESCE(s.DlinaP, 0) AS Dlina FROM scheme_rows r LEFT JOIN section_params s ON s.IdSection = r.Id "
+            "WHERE r.Id = ? AND r.Tip = ? AND r.IdObject = ?"),
+        id, model, kTipKanal, how);
+    QList<TFieldDef> fields = {Field(QStringLiteral("Id"), T::Int32, true), Field(QStringLiteral("Nusel"), T::Int32),
+        Field(QStringLiteral("Kusel"), T::Int32), Field(QStringLiteral("Dlina"), T::Double)};
+    QString select =
+        QStringLiteral("SELECT e.Id AS Id, NULLIF(e.Nusel, 0) AS Nusel, NULLIF(e.Kusel, 0) AS Kusel, e.Dlina AS Dlina");
+    QString joins;
+    AddLineEndColumns(QStringLiteral("e"), fields, select, joins);
+    const bool inPlace = source.startsWith(QLatin1Char('('));
+    TPreparedProvider p =
+        EditOnlyRow(c.Db.Select(select + QStringLiteral(" FROM %1 e").arg(source) + joins +
+                            QStringLiteral(" WHERE e.Id = ? AND e.IdObject = ?"),
+                        inPlace ? QVariantList {id, kTipKanal, model, id, model} : QVariantList {id, model}, fields),
+            QStringLiteral("kanal_section_edit"), QStringLiteral("Id"), {QStringLiteral("Id")});
+    p.NullAsZero = {QStringLiteral("Nusel"), QStringLiteral("Kusel")};
+    GateProvider(c, p, model, kTipKanal, how);
+    return p;
 }
 
-TPreparedProvider EmptyReadOnly() {
-  TDataPacket p;
-  p.Fields = {Field(QStringLiteral("Id"), T::Int32, true)};
-  return TPreparedProvider::ReadOnly(std::move(p));
+TPreparedProvider EmptyReadOnly()
+{
+    TDataPacket p;
+    p.Fields = {Field(QStringLiteral("Id"), T::Int32, true)};
+    return TPreparedProvider::ReadOnly(std::move(p));
 }
 
 // DoQuery(var Id, var model, var contour, 0, 120).
-TRemoteValue KanalRows(TCallContext& c) {
-  const int id = c.Int(0);
-  const int model = ModelForRead(c, c.Int(1));
-  c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(SchemeRowOf(c, id, kTipKanal, model)));
-  c.Prepare(QStringLiteral("dspUchastki"), KanalSectionProvider(c, id, model, TSchemeWrite::Passport));
-  c.Prepare(QStringLiteral("dspUchInfo"), EmptyReadOnly());
-  return {};
+TRemoteValue KanalRows(TCallContext& c)
+{
+    const int id = c.Int(0);
+    const int model = ModelForRead(c, c.Int(1));
+    c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(SchemeRowOf(c, id, kTipKanal, model)));
+    c.Prepare(QStringLiteral("dspUchastki"), KanalSectionProvider(c, id, model, TSchemeWrite::Passport));
+    c.Prepare(QStringLiteral("dspUchInfo"), EmptyReadOnly());
+    return {};
 }
 
 // A copy of a scheme row with its section data; network and contour changed when above 0.
-int CopySection(TCallContext& c, int id, int tip, int model, int network, int kontur) {
-  const QList<TFieldDef> fields = AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
-  const QString list = ColumnListWithout(fields, QStringLiteral("Id"));
-  QSqlQuery q = c.Db.Exec(QStringLiteral("INSERT INTO scheme_rows (%1) SELECT %1 FROM scheme_rows WHERE Id = ? AND Tip = ? "
-                                         "AND IdObject = ?")
-                              .arg(list),
-                          {id, tip, model});
-  const int copy = q.numRowsAffected() > 0 ? q.lastInsertId().toInt() : 0;
-  if (copy <= 0) throw EHandlerError(QStringLiteral("CopyElement: элемент %1 не найден").arg(id));
-  if (network > 0) c.Db.Exec(QStringLiteral("UPDATE scheme_rows SET IdNetwork = ? WHERE Id = ?"), {network, copy});
-  if (kontur > 0) c.Db.Exec(QStringLiteral("UPDATE scheme_rows SET IdKontur = ? WHERE Id = ?"), {kontur, copy});
-  const QString plist = ColumnListWithout(AllTableFields(QStringLiteral("section_params")), QStringLiteral("IdSection"));
-  c.Db.Exec(QStringLiteral("INSERT INTO section_params (IdSection, %1) SELECT ?, %1 FROM section_params WHERE IdSection = ?")
-                .arg(plist),
+int CopySection(TCallContext& c, int id, int tip, int model, int network, int kontur)
+{
+    const QList<TFieldDef> fields = AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
+    const QString list = ColumnListWithout(fields, QStringLiteral("Id"));
+    QSqlQuery q =
+        c.Db.Exec(QStringLiteral("INSERT INTO scheme_rows (%1) SELECT %1 FROM scheme_rows WHERE Id = ? AND Tip = ? "
+                                 "AND IdObject = ?")
+                      .arg(list),
+            {id, tip, model});
+    const int copy = q.numRowsAffected() > 0 ? q.lastInsertId().toInt() : 0;
+    if (copy <= 0)
+        throw EHandlerError(QStringLiteral("CopyElement: элемент %1 не найден").arg(id));
+    if (network > 0)
+        c.Db.Exec(QStringLiteral("UPDATE scheme_rows SET IdNetwork = ? WHERE Id = ?"), {network, copy});
+    if (kontur > 0)
+        c.Db.Exec(QStringLiteral("UPDATE scheme_rows SET IdKontur = ? WHERE Id = ?"), {kontur, copy});
+    const QString plist =
+        ColumnListWithout(AllTableFields(QStringLiteral("section_params")), QStringLiteral("IdSection"));
+    c.Db.Exec(QStringLiteral(
+                  "INSERT INTO section_params (IdSection, %1) SELECT ?, %1 FROM section_params WHERE IdSection = ?")
+                  .arg(plist),
+        {copy, id});
+    if (tip == kTipPipe)
+        c.Db.Exec(QStringLiteral(
+                      "INSERT INTO kanal_pipes (IdKanal, IdPipe) SELECT IdKanal, ? FROM kanal_pipes WHERE IdPipe = ?"),
             {copy, id});
-  if (tip == kTipPipe)
-    c.Db.Exec(QStringLiteral("INSERT INTO kanal_pipes (IdKanal, IdPipe) SELECT IdKanal, ? FROM kanal_pipes WHERE IdPipe = ?"),
-              {copy, id});
-  return copy;
+    return copy;
 }
 
 // CopyElement kinds 2 and 20.
-TRemoteValue CopyLine(TCallContext& c) {
-  const int kind = c.Int(6);
-  static const QRegularExpression kOptions(QStringLiteral("^BaseOld=(-?[0-9]{1,2}), BaseNew=(-?[0-9]{1,2})$"));
-  if (!kOptions.match(c.Str(5)).hasMatch())
-    throw EHandlerError(QStringLiteral("CopyElement: неверные параметры копирования"));
-  const int id = c.Int(0);
-  const int model = c.Int(1);
-  const int tip = kind == kCopyPipe ? kTipPipe : kTipKanal;
-  GateWrite(c, model, tip, TSchemeWrite::Editor);
-  const int copy = InTransaction(c.Db, [&] { return CopySection(c, id, tip, model, c.Int(3), c.Int(4)); });
-  c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(SchemeRowOf(c, copy, tip, model)));
-  c.Prepare(QStringLiteral("dspUchastki"),
-            tip == kTipPipe ? PipeSectionProvider(c, copy, model)
-                            : KanalSectionProvider(c, copy, model, TSchemeWrite::Editor));
-  c.SetRef(0, copy);
-  return TRemoteValue(copy);
+TRemoteValue CopyLine(TCallContext& c)
+{
+    const int kind = c.Int(6);
+    static const QRegularExpression kOptions(QStringLiteral("^BaseOld=(-?[0-9]{1,2}), BaseNew=(-?[0-9]{1,2})$"));
+    if (!kOptions.match(c.Str(5)).hasMatch())
+        throw EHandlerError(QStringLiteral("CopyElement: неверные параметры копирования"));
+    const int id = c.Int(0);
+    const int model = c.Int(1);
+    const int tip = kind == kCopyPipe ? kTipPipe : kTipKanal;
+    GateWrite(c, model, tip, TSchemeWrite::Editor);
+    const int copy = InTransaction(c.Db, [&] { return CopySection(c, id, tip, model, c.Int(3), c.Int(4)); });
+    c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(SchemeRowOf(c, copy, tip, model)));
+    c.Prepare(QStringLiteral("dspUchastki"),
+        tip == kTipPipe ? PipeSectionProvider(c, copy, model)
+                        : KanalSectionProvider(c, copy, model, TSchemeWrite::Editor));
+    c.SetRef(0, copy);
+    return TRemoteValue(copy);
 }
 
-struct TKanalRow {
-  int Id = 0;
-  int IdObject = 0;
+struct TKanalRow
+{
+    int Id = 0;
+    int IdObject = 0;
 };
 
 // The channel of the text; a channel already deleted (its pipes follow it) only when allowed,
 // with no model (IdObject 0).
-TKanalRow KanalOf(TCallContext& c, bool mayBeDeleted) {
-  bool ok = false;
-  const int id = c.Str(0).trimmed().toInt(&ok);
-  if (!ok) throw EHandlerError(QStringLiteral("GetUchData: неверный номер участка"));
-  QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT Id, IdObject FROM scheme_rows WHERE Id = ? AND Tip = ?"), {id, kTipKanal});
-  if (q.next()) return {q.value(0).toInt(), q.value(1).toInt()};
-  if (!mayBeDeleted) throw EHandlerError(QStringLiteral("GetUchData: участок %1 не найден").arg(id));
-  return {id, 0};
+TKanalRow KanalOf(TCallContext& c, bool mayBeDeleted)
+{
+    bool ok = false;
+    const int id = c.Str(0).trimmed().toInt(&ok);
+    if (!ok)
+        throw EHandlerError(QStringLiteral("GetUchData: неверный номер участка"));
+    QSqlQuery q =
+        c.Db.Exec(QStringLiteral("SELECT Id, IdObject FROM scheme_rows WHERE Id = ? AND Tip = ?"), {id, kTipKanal});
+    if (q.next())
+        return {q.value(0).toInt(), q.value(1).toInt()};
+    if (!mayBeDeleted)
+        throw EHandlerError(QStringLiteral("GetUchData: участок %1 не найден").arg(id));
+    return {id, 0};
 }
 
-QList<int> CarriedPipes(TCallContext& c, const TKanalRow& k) {
-  // Only pipes of models open to the session's role, also when the channel is gone.
-  QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT kp.IdPipe FROM kanal_pipes kp JOIN scheme_rows p ON p.Id = kp.IdPipe "
-                                         "WHERE kp.IdKanal = ? AND p.Tip = ? AND (? = 0 OR p.IdObject = ?) "
-                                         "AND p.IdObject IN (SELECT m.Id FROM models m WHERE %1) ORDER BY kp.IdPipe")
-                              .arg(OpenToRoleSql(QStringLiteral("m"))),
-                          {k.Id, kTipPipe, k.IdObject, k.IdObject, c.Session.RoleId()});
-  QList<int> ids;
-  while (q.next()) ids << q.value(0).toInt();
-  return ids;
+QList<int> CarriedPipes(TCallContext& c, const TKanalRow& k)
+{
+    // Only pipes of models open to the session's role, also when the channel is gone.
+    QSqlQuery q =
+        c.Db.Exec(QStringLiteral("SELECT kp.IdPipe FROM kanal_pipes kp JOIN scheme_rows p ON p.Id = kp.IdPipe "
+                                 "WHERE kp.IdKanal = ? AND p.Tip = ? AND (? = 0 OR p.IdObject = ?) "
+                                 "AND p.IdObject IN (SELECT m.Id FROM models m WHERE %1) ORDER BY kp.IdPipe")
+                      .arg(OpenToRoleSql(QStringLiteral("m"))),
+            {k.Id, kTipPipe, k.IdObject, k.IdObject, c.Session.RoleId()});
+    QList<int> ids;
+    while (q.next())
+        ids << q.value(0).toInt();
+    return ids;
 }
 
-TDataPacket IdRows(const QString& name, const QList<int>& ids) {
-  TDataPacket p;
-  p.Fields = {Field(name, T::Int32)};
-  for (int id : ids) p.Rows.append(TRow{QVariant(id)});
-  return p;
+TDataPacket IdRows(const QString& name, const QList<int>& ids)
+{
+    TDataPacket p;
+    p.Fields = {Field(name, T::Int32)};
+    for (int id : ids)
+        p.Rows.append(TRow {QVariant(id)});
+    return p;
 }
 
 // One pipe per network type that the channel does not carry yet, along the channel.
-QList<int> MakeChilds(TCallContext& c, const TKanalRow& k) {
-  QList<int> made;
-  QSqlQuery nets = c.Db.Exec(QStringLiteral("SELECT n.Id FROM network_types n WHERE NOT EXISTS (SELECT 1 FROM kanal_pipes kp "
-                                            "JOIN scheme_rows p ON p.Id = kp.IdPipe WHERE kp.IdKanal = ? AND p.IdNetwork = n.Id) "
-                                            "ORDER BY n.Id"),
-                             {k.Id});
-  QList<int> targets;
-  while (nets.next()) targets << nets.value(0).toInt();
-  for (int net : targets) {
-    QSqlQuery q = c.Db.Exec(QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, Xo, Yo, XY, XYCount, IdKontur, IdLayer, "
-                                           "IdNetwork, zBuf, Nusel, Kusel) SELECT IdObject, ?, Xo, Yo, XY, XYCount, IdKontur, "
-                                           "IdLayer, ?, zBuf, UNusel, UKusel FROM scheme_rows WHERE Id = ?"),
-                            {kTipPipe, net, k.Id});
-    const int pipe = q.lastInsertId().toInt();
-    if (pipe <= 0) throw EHandlerError(QStringLiteral("GetUchData: трубопровод не создан"));
-    c.Db.Exec(QStringLiteral("INSERT INTO section_params (IdSection, DlinaP, DlinaO) SELECT ?, COALESCE(s.DlinaP, 0), "
-                             "COALESCE(s.DlinaP, 0) FROM (SELECT 1) LEFT JOIN section_params s ON s.IdSection = ?"),
-              {pipe, k.Id});
-    c.Db.Exec(QStringLiteral("INSERT INTO kanal_pipes (IdKanal, IdPipe) VALUES (?, ?)"), {k.Id, pipe});
-    made << pipe;
-  }
-  return made;
+QList<int> MakeChilds(TCallContext& c, const TKanalRow& k)
+{
+    QList<int> made;
+    QSqlQuery nets =
+        c.Db.Exec(QStringLiteral("SELECT n.Id FROM network_types n WHERE NOT EXISTS (SELECT 1 FROM kanal_pipes kp "
+                                 "JOIN scheme_rows p ON p.Id = kp.IdPipe WHERE kp.IdKanal = ? AND p.IdNetwork = n.Id) "
+                                 "ORDER BY n.Id"),
+            {k.Id});
+    QList<int> targets;
+    while (nets.next())
+        targets << nets.value(0).toInt();
+    for (int net : targets) {
+        QSqlQuery q = c.Db.Exec(
+            QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, Xo, Yo, XY, XYCount, IdKontur, IdLayer, "
+                           "IdNetwork, zBuf, Nusel, Kusel) SELECT IdObject, ?, Xo, Yo, XY, XYCount, IdKontur, "
+                           "IdLayer, ?, zBuf, UNusel, UKusel FROM scheme_rows WHERE Id = ?"),
+            {kTipPipe, net, k.Id});
+        const int pipe = q.lastInsertId().toInt();
+        if (pipe <= 0)
+            throw EHandlerError(QStringLiteral("GetUchData: трубопровод не создан"));
+        c.Db.Exec(
+            QStringLiteral("INSERT INTO section_params (IdSection, DlinaP, DlinaO) SELECT ?, COALESCE(s.DlinaP, 0), "
+                           "COALESCE(s.DlinaP, 0) FROM (SELECT 1) LEFT JOIN section_params s ON s.IdSection = ?"),
+            {pipe, k.Id});
+        c.Db.Exec(QStringLiteral("INSERT INTO kanal_pipes (IdKanal, IdPipe) VALUES (?, ?)"), {k.Id, pipe});
+        made << pipe;
+    }
+    return made;
 }
 
-QStringList DeletePipes(TCallContext& c, const TKanalRow& k) {
-  QStringList ids;
-  for (int id : CarriedPipes(c, k)) {
-    c.Db.Exec(QStringLiteral("DELETE FROM scheme_rows WHERE Id = ?"), {id});
-    c.Db.Exec(QStringLiteral("DELETE FROM section_params WHERE IdSection = ?"), {id});
-    c.Db.Exec(QStringLiteral("DELETE FROM kanal_pipes WHERE IdPipe = ?"), {id});
-    ids << QString::number(id);
-  }
-  return ids;
+QStringList DeletePipes(TCallContext& c, const TKanalRow& k)
+{
+    QStringList ids;
+    for (int id : CarriedPipes(c, k)) {
+        c.Db.Exec(QStringLiteral("DELETE FROM scheme_rows WHERE Id = ?"), {id});
+        c.Db.Exec(QStringLiteral("DELETE FROM section_params WHERE IdSection = ?"), {id});
+        c.Db.Exec(QStringLiteral("DELETE FROM kanal_pipes WHERE IdPipe = ?"), {id});
+        ids << QString::number(id);
+    }
+    return ids;
 }
 
 // GetUchData(channel id text, var n, kind): the rows go to dspDop. Only the
@@ -260,74 +300,90 @@ QStringList DeletePipes(TCallContext& c, const TKanalRow& k) {
 constexpr int kDeleteChilds = 7;
 
 // A channel of a model is read only where the model is open to the role.
-TKanalRow UchDataKanal(TCallContext& c) {
-  const TKanalRow k = KanalOf(c, c.Int(2) == kDeleteChilds);
-  if (k.IdObject > 0) GateRead(c, k.IdObject);
-  return k;
+TKanalRow UchDataKanal(TCallContext& c)
+{
+    const TKanalRow k = KanalOf(c, c.Int(2) == kDeleteChilds);
+    if (k.IdObject > 0)
+        GateRead(c, k.IdObject);
+    return k;
 }
 
-TRemoteValue UchDataRows(TCallContext& c, TDataPacket rows) {
-  c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
-  return {};
+TRemoteValue UchDataRows(TCallContext& c, TDataPacket rows)
+{
+    c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
+    return {};
 }
 
-TRemoteValue ListChilds(TCallContext& c, const QString& field) {
-  return UchDataRows(c, IdRows(field, CarriedPipes(c, UchDataKanal(c))));
+TRemoteValue ListChilds(TCallContext& c, const QString& field)
+{
+    return UchDataRows(c, IdRows(field, CarriedPipes(c, UchDataKanal(c))));
 }
 
-TRemoteValue AddChilds(TCallContext& c) {
-  const TKanalRow k = UchDataKanal(c);
-  GateWrite(c, k.IdObject, kTipKanal, TSchemeWrite::Editor);
-  return UchDataRows(c, IdRows(QStringLiteral("Id"), InTransaction(c.Db, [&] { return MakeChilds(c, k); })));
+TRemoteValue AddChilds(TCallContext& c)
+{
+    const TKanalRow k = UchDataKanal(c);
+    GateWrite(c, k.IdObject, kTipKanal, TSchemeWrite::Editor);
+    return UchDataRows(c, IdRows(QStringLiteral("Id"), InTransaction(c.Db, [&] { return MakeChilds(c, k); })));
 }
 
-TRemoteValue DeleteChilds(TCallContext& c) {
-  const TKanalRow k = UchDataKanal(c);
-  if (k.IdObject > 0) GateWrite(c, k.IdObject, kTipKanal, TSchemeWrite::Editor);
-  else RequireWritable(c);
-  const QStringList ids = InTransaction(c.Db, [&] { return DeletePipes(c, k); });
-  TDataPacket rows;
-  rows.Fields = {Field(QStringLiteral("Ids"), T::WideString)};
-  rows.Rows.append(TRow{QVariant(ids.join(QLatin1Char(',')))});
-  return UchDataRows(c, std::move(rows));
+TRemoteValue DeleteChilds(TCallContext& c)
+{
+    const TKanalRow k = UchDataKanal(c);
+    if (k.IdObject > 0)
+        GateWrite(c, k.IdObject, kTipKanal, TSchemeWrite::Editor);
+    else
+        RequireWritable(c);
+    const QStringList ids = InTransaction(c.Db, [&] { return DeletePipes(c, k); });
+    TDataPacket rows;
+    rows.Fields = {Field(QStringLiteral("Ids"), T::WideString)};
+    rows.Rows.append(TRow {QVariant(ids.join(QLatin1Char(',')))});
+    return UchDataRows(c, std::move(rows));
 }
 
-}  // namespace
+} // namespace
 
 // DoQuery code 100 kind 0, with the lengths and the channel.
-TRemoteValue PipeEndRows(TCallContext& c) {
-  c.Prepare(QStringLiteral("dspUchastki"), PipeSectionProvider(c, c.Int(0), ModelForRead(c, c.Int(1))));
-  c.Prepare(QStringLiteral("dspUchInfo"), EmptyReadOnly());
-  return {};
+TRemoteValue PipeEndRows(TCallContext& c)
+{
+    c.Prepare(QStringLiteral("dspUchastki"), PipeSectionProvider(c, c.Int(0), ModelForRead(c, c.Int(1))));
+    c.Prepare(QStringLiteral("dspUchInfo"), EmptyReadOnly());
+    return {};
 }
 
 // The consumers pass the id by value, the pipes and channels by reference.
-QList<TParamSpec> CopyElementArgs() {
-  return {InOrRef(T::Int32), Ref(T::Int32), Ref(T::Int32), Ref(T::Int32), Ref(T::Int32), In(T::WideString), In(T::Int32)};
+QList<TParamSpec> CopyElementArgs()
+{
+    return {
+        InOrRef(T::Int32), Ref(T::Int32), Ref(T::Int32), Ref(T::Int32), Ref(T::Int32), In(T::WideString), In(T::Int32)};
 }
 
-void GetUchDataGuard(TCallContext& c) {
-  c.RequireUser();
-  UchDataKanal(c);
+void GetUchDataGuard(TCallContext& c)
+{
+    c.RequireUser();
+    UchDataKanal(c);
 }
 
 // The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, CopyElement, GetUchData).
-void RegisterKanalHandlers(THandlerTable& t) {
-  t.Add(QStringLiteral("DoQuery"), {kCodeKanalSection}, DoQueryArgs(), KanalRows,
+void RegisterKanalHandlers(THandlerTable& t)
+{
+    t.Add(QStringLiteral("DoQuery"), {kCodeKanalSection}, DoQueryArgs(), KanalRows,
         QStringLiteral("a channel's scheme row in `dspSchema` and its section row in `dspUchastki` (ends and `Dlina` "
                        "writable, the end objects' names)"));
-  t.Add(QStringLiteral("CopyElement"), {kCopyPipe}, CopyElementArgs(), CopyLine,
+    t.Add(QStringLiteral("CopyElement"), {kCopyPipe}, CopyElementArgs(), CopyLine,
         QStringLiteral("the second part of a split pipe: a copy with its section data and channel; its id the answer"));
-  t.Add(QStringLiteral("CopyElement"), {kCopyKanal}, CopyElementArgs(), CopyLine,
+    t.Add(QStringLiteral("CopyElement"), {kCopyKanal}, CopyElementArgs(), CopyLine,
         QStringLiteral("the second part of a split channel: a copy with its section data; its id the answer"));
-  const QString uchData = QStringLiteral("GetUchData");
-  const QList<TParamSpec> uchDataArgs = {InOrRef(T::WideString), InOrRef(T::Int32), In(T::Int32)};
-  t.Add(uchData, {1}, uchDataArgs, [](TCallContext& c) { return ListChilds(c, QStringLiteral("Id2D")); },
+    const QString uchData = QStringLiteral("GetUchData");
+    const QList<TParamSpec> uchDataArgs = {InOrRef(T::WideString), InOrRef(T::Int32), In(T::Int32)};
+    t.Add(
+        uchData, {1}, uchDataArgs, [](TCallContext& c) { return ListChilds(c, QStringLiteral("Id2D")); },
         QStringLiteral("the pipes laid in a channel in `dspDop` (`Id2D`)"));
-  t.Add(uchData, {5}, uchDataArgs, AddChilds,
-        QStringLiteral("makes a pipe in every network type the channel carries none of yet; the new ones in `dspDop` (`Id`)"));
-  t.Add(uchData, {6}, uchDataArgs, [](TCallContext& c) { return ListChilds(c, QStringLiteral("Id")); },
+    t.Add(uchData, {5}, uchDataArgs, AddChilds,
+        QStringLiteral(
+            "makes a pipe in every network type the channel carries none of yet; the new ones in `dspDop` (`Id`)"));
+    t.Add(
+        uchData, {6}, uchDataArgs, [](TCallContext& c) { return ListChilds(c, QStringLiteral("Id")); },
         QStringLiteral("the pipes laid in a channel in `dspDop` (`Id`)"));
-  t.Add(uchData, {kDeleteChilds}, uchDataArgs, DeleteChilds,
+    t.Add(uchData, {kDeleteChilds}, uchDataArgs, DeleteChilds,
         QStringLiteral("deletes the pipes laid in a channel, also one already deleted; their ids in one row (`Ids`)"));
 }

@@ -21,7 +21,7 @@ namespace {
 using T = TValueType;
 
 constexpr int kMaxPacket = 15000;
-constexpr int kIdChunk = 500;  // ids bound per statement of LoadInfo
+constexpr int kIdChunk = 500; // ids bound per statement of LoadInfo
 
 // Kinds of LoadSchem rows.
 constexpr int kElements = 0;
@@ -30,333 +30,386 @@ constexpr int kCounts = 10;
 constexpr int kPipeValves = 15;
 constexpr int kUchLabels = SchemTip::UchLab;
 
-QString Cols(const QList<TFieldDef>& fields, const QString& alias) {
-  QStringList cols;
-  for (const TFieldDef& f : fields) cols.append(alias + QLatin1Char('.') + QuoteIdent(f.Name));
-  return cols.join(QStringLiteral(", "));
+QString Cols(const QList<TFieldDef>& fields, const QString& alias)
+{
+    QStringList cols;
+    for (const TFieldDef& f : fields)
+        cols.append(alias + QLatin1Char('.') + QuoteIdent(f.Name));
+    return cols.join(QStringLiteral(", "));
 }
 
 // The scheme rows (alias) of a model, or of a contour with its nested contours.
-struct TScope {
-  QString With;   // goes before SELECT
-  QString Where;  // a condition on the alias
-  QVariantList Params;
+struct TScope
+{
+    QString With; // goes before SELECT
+    QString Where; // a condition on the alias
+    QVariantList Params;
 };
 
-TScope SchemeScope(TCallContext& c, const QString& alias, int model, int kontur) {
-  if (kontur < 0) throw EHandlerError(QStringLiteral("%1: неверный контур %2").arg(c.Method).arg(kontur));
-  TScope s;
-  s.Where = alias + QStringLiteral(".IdObject = ?");
-  if (kontur > 0) {
-    if (!c.Db.Exec(QStringLiteral("SELECT 1 FROM konturs WHERE Id = ? AND IdObject = ?"), {kontur, model}).next())
-      throw EHandlerError(QStringLiteral("Контур %1 не найден в объекте %2").arg(kontur).arg(model));
-    s.With = kKonturSubtreeCte;
-    s.Params = {kontur, model};
-    s.Where += QStringLiteral(" AND %1.IdKontur IN (SELECT Id FROM sub)").arg(alias);
-  }
-  s.Params.append(model);
-  return s;
+TScope SchemeScope(TCallContext& c, const QString& alias, int model, int kontur)
+{
+    if (kontur < 0)
+        throw EHandlerError(QStringLiteral("%1: неверный контур %2").arg(c.Method).arg(kontur));
+    TScope s;
+    s.Where = alias + QStringLiteral(".IdObject = ?");
+    if (kontur > 0) {
+        if (!c.Db.Exec(QStringLiteral("SELECT 1 FROM konturs WHERE Id = ? AND IdObject = ?"), {kontur, model}).next())
+            throw EHandlerError(QStringLiteral("Контур %1 не найден в объекте %2").arg(kontur).arg(model));
+        s.With = kKonturSubtreeCte;
+        s.Params = {kontur, model};
+        s.Where += QStringLiteral(" AND %1.IdKontur IN (SELECT Id FROM sub)").arg(alias);
+    }
+    s.Params.append(model);
+    return s;
 }
 
 // The valve marks of pipes: the valve (a row of type 10) that each end is
 // bound to, with its state. A valve without a state row counts as being on
 // both pipes and open.
-QList<TFieldDef> ValveFields() {
-  QList<TFieldDef> f = {TFieldDef{QStringLiteral("Id"), T::Int32, 0, true}};
-  for (const QString& end : {QStringLiteral("N"), QStringLiteral("K")}) {
-    f.append(TFieldDef{end + QStringLiteral("Id"), T::Int32, 0, false});
-    f.append(TFieldDef{end + QStringLiteral("Pod"), T::Bool16, 0, false});
-    f.append(TFieldDef{end + QStringLiteral("Obr"), T::Bool16, 0, false});
-    f.append(TFieldDef{end + QStringLiteral("StepP"), T::Double, 0, false});
-    f.append(TFieldDef{end + QStringLiteral("StepO"), T::Double, 0, false});
-  }
-  return f;
+QList<TFieldDef> ValveFields()
+{
+    QList<TFieldDef> f = {TFieldDef {QStringLiteral("Id"), T::Int32, 0, true}};
+    for (const QString& end : {QStringLiteral("N"), QStringLiteral("K")}) {
+        f.append(TFieldDef {end + QStringLiteral("Id"), T::Int32, 0, false});
+        f.append(TFieldDef {end + QStringLiteral("Pod"), T::Bool16, 0, false});
+        f.append(TFieldDef {end + QStringLiteral("Obr"), T::Bool16, 0, false});
+        f.append(TFieldDef {end + QStringLiteral("StepP"), T::Double, 0, false});
+        f.append(TFieldDef {end + QStringLiteral("StepO"), T::Double, 0, false});
+    }
+    return f;
 }
 
-const QString kValveSelect = QStringLiteral(
-    "SELECT r.Id AS Id, "
-    "COALESCE(nv.Id, 0) AS NId, COALESCE(np.Pod, 1) AS NPod, COALESCE(np.Obr, 1) AS NObr, "
-    "COALESCE(np.StepP, 0) AS NStepP, COALESCE(np.StepO, 0) AS NStepO, "
-    "COALESCE(kv.Id, 0) AS KId, COALESCE(kp.Pod, 1) AS KPod, COALESCE(kp.Obr, 1) AS KObr, "
-    "COALESCE(kp.StepP, 0) AS KStepP, COALESCE(kp.StepO, 0) AS KStepO "
-    "FROM scheme_rows r "
-    "LEFT JOIN scheme_rows nv ON r.Nusel <> 0 AND nv.Id = abs(r.Nusel) AND nv.Tip = 10 "
-    "LEFT JOIN valve_params np ON np.IdValve = nv.Id "
-    "LEFT JOIN scheme_rows kv ON r.Kusel <> 0 AND kv.Id = abs(r.Kusel) AND kv.Tip = 10 "
-    "LEFT JOIN valve_params kp ON kp.IdValve = kv.Id "
-    "WHERE r.Tip = 2 AND ");
+const QString kValveSelect =
+    QStringLiteral("SELECT r.Id AS Id, "
+                   "COALESCE(nv.Id, 0) AS NId, COALESCE(np.Pod, 1) AS NPod, COALESCE(np.Obr, 1) AS NObr, "
+                   "COALESCE(np.StepP, 0) AS NStepP, COALESCE(np.StepO, 0) AS NStepO, "
+                   "COALESCE(kv.Id, 0) AS KId, COALESCE(kp.Pod, 1) AS KPod, COALESCE(kp.Obr, 1) AS KObr, "
+                   "COALESCE(kp.StepP, 0) AS KStepP, COALESCE(kp.StepO, 0) AS KStepO "
+                   "FROM scheme_rows r "
+                   "LEFT JOIN scheme_rows nv ON r.Nusel <> 0 AND nv.Id = abs(r.Nusel) AND nv.Tip = 10 "
+                   "LEFT JOIN valve_params np ON np.IdValve = nv.Id "
+                   "LEFT JOIN scheme_rows kv ON r.Kusel <> 0 AND kv.Id = abs(r.Kusel) AND kv.Tip = 10 "
+                   "LEFT JOIN valve_params kp ON kp.IdValve = kv.Id "
+                   "WHERE r.Tip = 2 AND ");
 
 const QStringList kSectionColumns = {QStringLiteral("DiamV_P"), QStringLiteral("DiamV_O"), QStringLiteral("DiamU_P"),
-                                     QStringLiteral("DiamU_O"), QStringLiteral("DiamN_P"), QStringLiteral("DiamN_O")};
+    QStringLiteral("DiamU_O"), QStringLiteral("DiamN_P"), QStringLiteral("DiamN_O")};
 
 // LoadSchem(var model, kind, packet size, last id, var contour, flag). The
 // flag asks for consumers' full names; the rows always carry both the short
 // and the full street name, so it changes nothing here. The scheme rows of the
 // model, or of the contour with its nested contours; every kind checks them
 // before its own row runs.
-TScope LoadScope(TCallContext& c) { return SchemeScope(c, QStringLiteral("r"), c.Int(0), c.Int(4)); }
-
-TRemoteValue LoadCounts(TCallContext& c) {
-  const TScope scope = LoadScope(c);
-  const QList<TFieldDef> fields = {TFieldDef{QStringLiteral("elTip"), T::Int32, 0, true},
-                                   TFieldDef{QStringLiteral("cnt"), T::Int32, 0, false}};
-  TDataPacket rows = c.Db.Select(scope.With + QStringLiteral("SELECT r.Tip AS elTip, count(*) AS cnt FROM scheme_rows r "
-                                                            "WHERE %1 GROUP BY r.Tip ORDER BY r.Tip")
-                                                  .arg(scope.Where),
-                                 scope.Params, fields);
-  c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(std::move(rows)));
-  return {};
+TScope LoadScope(TCallContext& c)
+{
+    return SchemeScope(c, QStringLiteral("r"), c.Int(0), c.Int(4));
 }
 
-TRemoteValue LoadValveMarks(TCallContext& c) {
-  const TScope scope = LoadScope(c);
-  TDataPacket rows = c.Db.Select(scope.With + kValveSelect + scope.Where +
-                                     QStringLiteral(" AND (nv.Id IS NOT NULL OR kv.Id IS NOT NULL) ORDER BY r.Id"),
-                                 scope.Params, ValveFields());
-  c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(std::move(rows)));
-  return {};
+TRemoteValue LoadCounts(TCallContext& c)
+{
+    const TScope scope = LoadScope(c);
+    const QList<TFieldDef> fields = {
+        TFieldDef {QStringLiteral("elTip"), T::Int32, 0, true}, TFieldDef {QStringLiteral("cnt"), T::Int32, 0, false}};
+    TDataPacket rows = c.Db.Select(scope.With +
+            QStringLiteral("SELECT r.Tip AS elTip, count(*) AS cnt FROM scheme_rows r "
+                           "WHERE %1 GROUP BY r.Tip ORDER BY r.Tip")
+                .arg(scope.Where),
+        scope.Params, fields);
+    c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(std::move(rows)));
+    return {};
+}
+
+TRemoteValue LoadValveMarks(TCallContext& c)
+{
+    const TScope scope = LoadScope(c);
+    TDataPacket rows = c.Db.Select(scope.With + kValveSelect + scope.Where +
+            QStringLiteral(" AND (nv.Id IS NOT NULL OR kv.Id IS NOT NULL) ORDER BY r.Id"),
+        scope.Params, ValveFields());
+    c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(std::move(rows)));
+    return {};
 }
 
 // A packet of the rows of one kind after the last id.
-TRemoteValue LoadPacket(TCallContext& c, int kind) {
-  const TScope scope = LoadScope(c);
-  QList<TFieldDef> fields = AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
-  QString select = Cols(fields, QStringLiteral("r"));
-  QString join;
-  QString tips;
-  switch (kind) {
-    case kElements: tips = QStringLiteral("r.Tip NOT IN (5, 51)"); break;
+TRemoteValue LoadPacket(TCallContext& c, int kind)
+{
+    const TScope scope = LoadScope(c);
+    QList<TFieldDef> fields = AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
+    QString select = Cols(fields, QStringLiteral("r"));
+    QString join;
+    QString tips;
+    switch (kind) {
+    case kElements:
+        tips = QStringLiteral("r.Tip NOT IN (5, 51)");
+        break;
     case kPipeLabels:
-      // A pipe label shows the data of the pipe it labels (its "Cod").
-      tips = QStringLiteral("r.Tip = 5");
-      fields += TableFields(QStringLiteral("section_params"),
-                            kSectionColumns + QStringList{QStringLiteral("DlinaP"), QStringLiteral("RashodP"), QStringLiteral("DlinaO"),
-                                                          QStringLiteral("RashodO"), QStringLiteral("DataRem")});
-      select.clear();
-      for (const TFieldDef& f : fields)
-        select += (select.isEmpty() ? QString() : QStringLiteral(", ")) +
-                  (FindTable(QStringLiteral("scheme_rows"))->Column(f.Name) ? QStringLiteral("r.") : QStringLiteral("s.")) +
-                  QuoteIdent(f.Name);
-      join = QStringLiteral("LEFT JOIN section_params s ON s.IdSection = CAST(r.Cod AS INTEGER)");
-      break;
+        // A pipe label shows the data of the pipe it labels (its "Cod").
+        tips = QStringLiteral("r.Tip = 5");
+        fields += TableFields(QStringLiteral("section_params"),
+            kSectionColumns +
+                QStringList {QStringLiteral("DlinaP"), QStringLiteral("RashodP"), QStringLiteral("DlinaO"),
+                    QStringLiteral("RashodO"), QStringLiteral("DataRem")});
+        select.clear();
+        for (const TFieldDef& f : fields)
+            select += (select.isEmpty() ? QString() : QStringLiteral(", ")) +
+                (FindTable(QStringLiteral("scheme_rows"))->Column(f.Name) ? QStringLiteral("r.")
+                                                                          : QStringLiteral("s.")) +
+                QuoteIdent(f.Name);
+        join = QStringLiteral("LEFT JOIN section_params s ON s.IdSection = CAST(r.Cod AS INTEGER)");
+        break;
     case kUchLabels:
-      // A section label shows the length of the channel section it labels.
-      tips = QStringLiteral("r.Tip = 51");
-      fields.append(TFieldDef{QStringLiteral("Dlina"), T::Double, 0, false});
-      select += QStringLiteral(", s.DlinaP AS Dlina");
-      join = QStringLiteral("LEFT JOIN section_params s ON s.IdSection = CAST(r.Cod AS INTEGER)");
-      break;
-    default: throw EHandlerError(QStringLiteral("LoadSchem: неизвестный вид строк %1").arg(kind));
-  }
-  const int size = c.Int(2);
-  if (size < 1) throw EHandlerError(QStringLiteral("LoadSchem: неверный размер пакета %1").arg(size));
-  QVariantList params = scope.Params;
-  params << c.Int(3) << qMin(size, kMaxPacket);
-  // Large vertex lists end a packet early; the client goes on from its last row.
-  TStorage::TEncodedRows rows =
-      c.Db.SelectEncoded(scope.With + QStringLiteral("SELECT %1 FROM scheme_rows r %2 WHERE %3 AND %4 AND r.Id > ? "
-                                                     "ORDER BY r.Id LIMIT ?")
-                                          .arg(select, join, scope.Where, tips),
-                         params, fields, Limits::kPacketBytes);
-  c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnlyEncoded(fields, std::move(rows.Bytes), rows.Count));
-  return {};
+        // A section label shows the length of the channel section it labels.
+        tips = QStringLiteral("r.Tip = 51");
+        fields.append(TFieldDef {QStringLiteral("Dlina"), T::Double, 0, false});
+        select += QStringLiteral(", s.DlinaP AS Dlina");
+        join = QStringLiteral("LEFT JOIN section_params s ON s.IdSection = CAST(r.Cod AS INTEGER)");
+        break;
+    default:
+        throw EHandlerError(QStringLiteral("LoadSchem: неизвестный вид строк %1").arg(kind));
+    }
+    const int size = c.Int(2);
+    if (size < 1)
+        throw EHandlerError(QStringLiteral("LoadSchem: неверный размер пакета %1").arg(size));
+    QVariantList params = scope.Params;
+    params << c.Int(3) << qMin(size, kMaxPacket);
+    // Large vertex lists end a packet early; the client goes on from its last row.
+    TStorage::TEncodedRows rows = c.Db.SelectEncoded(scope.With +
+            QStringLiteral("SELECT %1 FROM scheme_rows r %2 WHERE %3 AND %4 AND r.Id > ? "
+                           "ORDER BY r.Id LIMIT ?")
+                .arg(select, join, scope.Where, tips),
+        params, fields, Limits::kPacketBytes);
+    c.Prepare(
+        QStringLiteral("dspSchema"), TPreparedProvider::ReadOnlyEncoded(fields, std::move(rows.Bytes), rows.Count));
+    return {};
 }
 
 // EditTxt(id, var network, op) on the texts (table texts).
-QList<TFieldDef> TextFields() { return AllTableFields(QStringLiteral("texts"), {QStringLiteral("Id")}); }
-QString TextSelect(const QList<TFieldDef>& fields) {
-  return QStringLiteral("SELECT %1 FROM texts t ").arg(Cols(fields, QStringLiteral("t")));
+QList<TFieldDef> TextFields()
+{
+    return AllTableFields(QStringLiteral("texts"), {QStringLiteral("Id")});
+}
+QString TextSelect(const QList<TFieldDef>& fields)
+{
+    return QStringLiteral("SELECT %1 FROM texts t ").arg(Cols(fields, QStringLiteral("t")));
 }
 
 // Op 0: every text of the session's model for the network (0: all networks;
 // texts of no network always) in dspPotrInfo.
-TRemoteValue ListTexts(TCallContext& c) {
-  const QList<TFieldDef> fields = TextFields();
-  const int network = c.Int(1);
-  int model = SessionModel(c);
-  if (!ModelVisible(c.Db, model, c.Session.RoleId())) model = 0;
-  c.Prepare(QStringLiteral("dspPotrInfo"),
-            TPreparedProvider::ReadOnly(c.Db.Select(
-                TextSelect(fields) +
-                    QStringLiteral("WHERE t.IdObject = ? AND (? = 0 OR t.IdNetwork <= 0 OR t.IdNetwork = ?) ORDER BY t.Id"),
-                {model, network, network}, fields)));
-  return {};
+TRemoteValue ListTexts(TCallContext& c)
+{
+    const QList<TFieldDef> fields = TextFields();
+    const int network = c.Int(1);
+    int model = SessionModel(c);
+    if (!ModelVisible(c.Db, model, c.Session.RoleId()))
+        model = 0;
+    c.Prepare(QStringLiteral("dspPotrInfo"),
+        TPreparedProvider::ReadOnly(c.Db.Select(TextSelect(fields) +
+                QStringLiteral("WHERE t.IdObject = ? AND (? = 0 OR t.IdNetwork <= 0 OR t.IdNetwork = ?) ORDER BY t.Id"),
+            {model, network, network}, fields)));
+    return {};
 }
 
 // Op 1 prepares one text's row for writing, creating it for an id <= 0; op 2
 // deletes it.
-TRemoteValue OneText(TCallContext& c, bool remove) {
-  const QList<TFieldDef> fields = TextFields();
-  const int network = c.Int(1);
-  int id = c.Int(0);
-  if (id <= 0) {
-    if (remove) return {};
-    RequireWritable(c);
-    const int model = SessionModel(c);
-    RequireModel(c, model);
-    id = c.Db.Exec(QStringLiteral("INSERT INTO texts (IdObject, IdNetwork) VALUES (?, ?)"), {model, network}).lastInsertId().toInt();
-    c.SetRef(0, id);
-    c.Session.AddBlankRow(QStringLiteral("texts"), id);
-  } else {
-    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT IdObject FROM texts WHERE Id = ?"), {id});
-    if (!q.next()) {
-      if (remove) return {};  // gone already: deleted either way
-      throw EHandlerError(QStringLiteral("Надпись %1 не найдена").arg(id));
+TRemoteValue OneText(TCallContext& c, bool remove)
+{
+    const QList<TFieldDef> fields = TextFields();
+    const int network = c.Int(1);
+    int id = c.Int(0);
+    if (id <= 0) {
+        if (remove)
+            return {};
+        RequireWritable(c);
+        const int model = SessionModel(c);
+        RequireModel(c, model);
+        id = c.Db.Exec(QStringLiteral("INSERT INTO texts (IdObject, IdNetwork) VALUES (?, ?)"), {model, network})
+                 .lastInsertId()
+                 .toInt();
+        c.SetRef(0, id);
+        c.Session.AddBlankRow(QStringLiteral("texts"), id);
+    } else {
+        QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT IdObject FROM texts WHERE Id = ?"), {id});
+        if (!q.next()) {
+            if (remove)
+                return {}; // gone already: deleted either way
+            throw EHandlerError(QStringLiteral("Надпись %1 не найдена").arg(id));
+        }
+        RequireModel(c, q.value(0).toInt());
     }
-    RequireModel(c, q.value(0).toInt());
-  }
-  if (remove) {
-    RequireWritable(c);
-    c.Db.Exec(QStringLiteral("DELETE FROM texts WHERE Id = ?"), {id});
+    if (remove) {
+        RequireWritable(c);
+        c.Db.Exec(QStringLiteral("DELETE FROM texts WHERE Id = ?"), {id});
+        return {};
+    }
+    TPreparedProvider p = EditOnlyRow(c.Db.Select(TextSelect(fields) + QStringLiteral("WHERE t.Id = ?"), {id}, fields),
+        QStringLiteral("texts"), QStringLiteral("Id"), {QStringLiteral("Id"), QStringLiteral("IdObject")});
+    p.Scope = {{QStringLiteral("Id"), id}};
+    c.Prepare(QStringLiteral("dspPotrInfo"), std::move(p));
     return {};
-  }
-  TPreparedProvider p = EditOnlyRow(c.Db.Select(TextSelect(fields) + QStringLiteral("WHERE t.Id = ?"), {id}, fields),
-                                    QStringLiteral("texts"), QStringLiteral("Id"),
-                                    {QStringLiteral("Id"), QStringLiteral("IdObject")});
-  p.Scope = {{QStringLiteral("Id"), id}};
-  c.Prepare(QStringLiteral("dspPotrInfo"), std::move(p));
-  return {};
 }
 
 // GetUchParams(0, var contour, 0, 0, 0, 0, 0, 0, '', 15): the pipes laid in
 // each channel section of the session's model, grouped by section ("LinkId")
 // and within it by network, with the network's sign and the diameters.
-TRemoteValue GetUchParams(TCallContext& c) {
-  const int model = SessionModel(c);
-  RequireModel(c, model);
-  const TScope scope = SchemeScope(c, QStringLiteral("ch"), model, c.Int(1));
-  QList<TFieldDef> fields = {TFieldDef{QStringLiteral("LinkId"), T::Int32, 0, false},
-                             TFieldDef{QStringLiteral("IdNetwork"), T::Int32, 0, false},
-                             TFieldDef{QStringLiteral("cSign"), T::WideString, 10, false},
-                             TFieldDef{QStringLiteral("PipeId"), T::Int32, 0, false}};
-  fields += TableFields(QStringLiteral("section_params"), kSectionColumns);
-  QStringList diams;
-  for (const QString& d : kSectionColumns) diams.append(QStringLiteral("COALESCE(s.%1, 0) AS %1").arg(QuoteIdent(d)));
-  TDataPacket rows = c.Db.Select(
-      scope.With + QStringLiteral("SELECT ch.Id AS LinkId, p.IdNetwork AS IdNetwork, COALESCE(n.Sign, '') AS cSign, p.Id AS PipeId, %1 "
-                                  "FROM scheme_rows ch JOIN kanal_pipes kp ON kp.IdKanal = ch.Id "
-                                  "JOIN scheme_rows p ON p.Id = kp.IdPipe "
-                                  "LEFT JOIN network_types n ON n.Id = p.IdNetwork "
-                                  "LEFT JOIN section_params s ON s.IdSection = p.Id "
-                                  "WHERE ch.Tip = 20 AND %2 ORDER BY ch.Id, p.IdNetwork, p.Id")
-                       .arg(diams.join(QStringLiteral(", ")), scope.Where),
-      scope.Params, fields);
-  c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
-  return {};
+TRemoteValue GetUchParams(TCallContext& c)
+{
+    const int model = SessionModel(c);
+    RequireModel(c, model);
+    const TScope scope = SchemeScope(c, QStringLiteral("ch"), model, c.Int(1));
+    QList<TFieldDef> fields = {TFieldDef {QStringLiteral("LinkId"), T::Int32, 0, false},
+        TFieldDef {QStringLiteral("IdNetwork"), T::Int32, 0, false},
+        TFieldDef {QStringLiteral("cSign"), T::WideString, 10, false},
+        TFieldDef {QStringLiteral("PipeId"), T::Int32, 0, false}};
+    fields += TableFields(QStringLiteral("section_params"), kSectionColumns);
+    QStringList diams;
+    for (const QString& d : kSectionColumns)
+        diams.append(QStringLiteral("COALESCE(s.%1, 0) AS %1").arg(QuoteIdent(d)));
+    TDataPacket rows = c.Db.Select(scope.With +
+            QStringLiteral(
+                "SELECT ch.Id AS LinkId, p.IdNetwork AS IdNetwork, COALESCE(n.Sign, '') AS cSign, p.Id AS PipeId, %1 "
+                "FROM scheme_rows ch JOIN kanal_pipes kp ON kp.IdKanal = ch.Id "
+                "JOIN scheme_rows p ON p.Id = kp.IdPipe "
+                "LEFT JOIN network_types n ON n.Id = p.IdNetwork "
+                "LEFT JOIN section_params s ON s.IdSection = p.Id "
+                "WHERE ch.Tip = 20 AND %2 ORDER BY ch.Id, p.IdNetwork, p.Id")
+                .arg(diams.join(QStringLiteral(", ")), scope.Where),
+        scope.Params, fields);
+    c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
+    return {};
 }
 
 // TKarm(var chamber, 0, 6): the valve marks of every pipe joined at the
 // chamber, directly or through a valve that stands in it (dspSpisok).
-TRemoteValue TKarm(TCallContext& c) {
-  c.RequireUser();
-  const int op = c.Int(2);
-  if (op != 6) throw EHandlerError(QStringLiteral("TKarm: неизвестная операция %1").arg(op));
-  const int chamber = c.Int(0);
-  TDataPacket rows = c.Db.Select(
-      kValveSelect + QStringLiteral("(abs(r.Nusel) = ? OR abs(r.Kusel) = ? OR np.IdTKam = ? OR kp.IdTKam = ?) "
-                                    "AND r.IdObject IN (SELECT m.Id FROM models m WHERE %1) ORDER BY r.Id")
-                         .arg(OpenToRoleSql(QStringLiteral("m"))),
-      {chamber, chamber, chamber, chamber, c.Session.RoleId()}, ValveFields());
-  c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(std::move(rows)));
-  return {};
+TRemoteValue TKarm(TCallContext& c)
+{
+    c.RequireUser();
+    const int op = c.Int(2);
+    if (op != 6)
+        throw EHandlerError(QStringLiteral("TKarm: неизвестная операция %1").arg(op));
+    const int chamber = c.Int(0);
+    TDataPacket rows = c.Db.Select(kValveSelect +
+            QStringLiteral("(abs(r.Nusel) = ? OR abs(r.Kusel) = ? OR np.IdTKam = ? OR kp.IdTKam = ?) "
+                           "AND r.IdObject IN (SELECT m.Id FROM models m WHERE %1) ORDER BY r.Id")
+                .arg(OpenToRoleSql(QStringLiteral("m"))),
+        {chamber, chamber, chamber, chamber, c.Session.RoleId()}, ValveFields());
+    c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(std::move(rows)));
+    return {};
 }
 
 // LoadInfo(id list, mode): the stored graphics of the listed objects in
 // dspDop; mode 0 scheme rows ("(12,34)"), mode 1 texts.
-QList<int> InfoIds(TCallContext& c) {
-  const std::optional<QList<int>> ids = ParseIdList(c.Str(0));
-  if (!ids) throw EHandlerError(QStringLiteral("LoadInfo: неверный список идентификаторов"));
-  return *ids;
+QList<int> InfoIds(TCallContext& c)
+{
+    const std::optional<QList<int>> ids = ParseIdList(c.Str(0));
+    if (!ids)
+        throw EHandlerError(QStringLiteral("LoadInfo: неверный список идентификаторов"));
+    return *ids;
 }
 
-TRemoteValue LoadInfo(TCallContext& c, const QString& table, const QStringList& columns) {
-  const QList<int> ids = InfoIds(c);
-  const QList<TFieldDef> fields = TableFields(table, columns, {QStringLiteral("Id")});
-  TDataPacket all;
-  all.Fields = fields;
-  for (qsizetype from = 0; from < ids.size(); from += kIdChunk) {
-    const QList<int> chunk = ids.mid(from, kIdChunk);
-    QVariantList params;
-    for (int id : chunk) params.append(id);
-    params.append(c.Session.RoleId());
-    const QString marks = QStringList(chunk.size(), QStringLiteral("?")).join(QLatin1Char(','));
-    TDataPacket part = c.Db.Select(QStringLiteral("SELECT %1 FROM %2 o WHERE o.Id IN (%3) "
-                                                  "AND o.IdObject IN (SELECT m.Id FROM models m WHERE %4) ORDER BY o.Id")
-                                       .arg(Cols(fields, QStringLiteral("o")), QuoteIdent(table), marks, OpenToRoleSql(QStringLiteral("m"))),
-                                   params, fields);
-    all.Rows += part.Rows;
-  }
-  c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(all)));
-  return {};
+TRemoteValue LoadInfo(TCallContext& c, const QString& table, const QStringList& columns)
+{
+    const QList<int> ids = InfoIds(c);
+    const QList<TFieldDef> fields = TableFields(table, columns, {QStringLiteral("Id")});
+    TDataPacket all;
+    all.Fields = fields;
+    for (qsizetype from = 0; from < ids.size(); from += kIdChunk) {
+        const QList<int> chunk = ids.mid(from, kIdChunk);
+        QVariantList params;
+        for (int id : chunk)
+            params.append(id);
+        params.append(c.Session.RoleId());
+        const QString marks = QStringList(chunk.size(), QStringLiteral("?")).join(QLatin1Char(','));
+        TDataPacket part = c.Db.Select(
+            QStringLiteral("SELECT %1 FROM %2 o WHERE o.Id IN (%3) "
+                           "AND o.IdObject IN (SELECT m.Id FROM models m WHERE %4) ORDER BY o.Id")
+                .arg(Cols(fields, QStringLiteral("o")), QuoteIdent(table), marks, OpenToRoleSql(QStringLiteral("m"))),
+            params, fields);
+        all.Rows += part.Rows;
+    }
+    c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(all)));
+    return {};
 }
 
-TRemoteValue LoadRowsInfo(TCallContext& c) {
-  return LoadInfo(c, QStringLiteral("scheme_rows"),
-                  {QStringLiteral("Id"), QStringLiteral("Tip"), QStringLiteral("Xo"), QStringLiteral("Yo"),
-                   QStringLiteral("XY"), QStringLiteral("XYCount"), QStringLiteral("Color"), QStringLiteral("ColorBorder")});
+TRemoteValue LoadRowsInfo(TCallContext& c)
+{
+    return LoadInfo(c, QStringLiteral("scheme_rows"),
+        {QStringLiteral("Id"), QStringLiteral("Tip"), QStringLiteral("Xo"), QStringLiteral("Yo"), QStringLiteral("XY"),
+            QStringLiteral("XYCount"), QStringLiteral("Color"), QStringLiteral("ColorBorder")});
 }
 
-TRemoteValue LoadTextsInfo(TCallContext& c) {
-  const QString table = QStringLiteral("texts");
-  QStringList columns = FindTable(table)->ColumnNames();
-  columns.removeAll(QStringLiteral("IdObject"));
-  return LoadInfo(c, table, columns);
+TRemoteValue LoadTextsInfo(TCallContext& c)
+{
+    const QString table = QStringLiteral("texts");
+    QStringList columns = FindTable(table)->ColumnNames();
+    columns.removeAll(QStringLiteral("IdObject"));
+    return LoadInfo(c, table, columns);
 }
 
-}  // namespace
+} // namespace
 
-void LoadSchemGuard(TCallContext& c) {
-  c.RequireUser();
-  const int model = c.Int(0);
-  RequireModel(c, model);
-  SetSessionModel(c.Session, model);
-  LoadScope(c);
+void LoadSchemGuard(TCallContext& c)
+{
+    c.RequireUser();
+    const int model = c.Int(0);
+    RequireModel(c, model);
+    SetSessionModel(c.Session, model);
+    LoadScope(c);
 }
 
-void LoadInfoGuard(TCallContext& c) {
-  c.RequireUser();
-  InfoIds(c);
+void LoadInfoGuard(TCallContext& c)
+{
+    c.RequireUser();
+    InfoIds(c);
 }
 
 // The client calls these through src/scheme/arrays/LoadCalls.h (LoadSchem, the texts' list,
 // GetUchParams code 15, TKarm, LoadInfo) and src/scheme/objects/SchemCalls.h (EditTxt of one text).
-void RegisterLoadHandlers(THandlerTable& t) {
-  const QString load = QStringLiteral("LoadSchem");
-  const QList<TParamSpec> loadArgs = {Ref(T::Int32),     In(T::Int32),  InOrRef(T::Int32),
-                                      InOrRef(T::Int32), Ref(T::Int32), In(T::Int32)};
-  t.Add(load, {kElements}, loadArgs, [](TCallContext& c) { return LoadPacket(c, kElements); },
+void RegisterLoadHandlers(THandlerTable& t)
+{
+    const QString load = QStringLiteral("LoadSchem");
+    const QList<TParamSpec> loadArgs = {
+        Ref(T::Int32), In(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), Ref(T::Int32), In(T::Int32)};
+    t.Add(
+        load, {kElements}, loadArgs, [](TCallContext& c) { return LoadPacket(c, kElements); },
         QStringLiteral("a packet of the scheme elements of a model or contour in `dspSchema`, after the last id"));
-  t.Add(load, {kPipeLabels}, loadArgs, [](TCallContext& c) { return LoadPacket(c, kPipeLabels); },
+    t.Add(
+        load, {kPipeLabels}, loadArgs, [](TCallContext& c) { return LoadPacket(c, kPipeLabels); },
         QStringLiteral("a packet of the pipe labels, with the data of the pipe each labels"));
-  t.Add(load, {kCounts}, loadArgs, LoadCounts, QStringLiteral("the count of the scheme rows per kind (`elTip`, `cnt`)"));
-  t.Add(load, {kPipeValves}, loadArgs, LoadValveMarks, QStringLiteral("the valve marks of the pipes' ends"));
-  t.Add(load, {kUchLabels}, loadArgs, [](TCallContext& c) { return LoadPacket(c, kUchLabels); },
+    t.Add(load, {kCounts}, loadArgs, LoadCounts,
+        QStringLiteral("the count of the scheme rows per kind (`elTip`, `cnt`)"));
+    t.Add(load, {kPipeValves}, loadArgs, LoadValveMarks, QStringLiteral("the valve marks of the pipes' ends"));
+    t.Add(
+        load, {kUchLabels}, loadArgs, [](TCallContext& c) { return LoadPacket(c, kUchLabels); },
         QStringLiteral("a packet of the section labels, with the length of the section each labels"));
-  const QString texts = QStringLiteral("EditTxt");
-  const QList<TParamSpec> textArgs = {InOrRef(T::Int32), Ref(T::Int32), In(T::Int32)};
-  t.Add(texts, {0}, textArgs, ListTexts, QStringLiteral("the texts of the session's model for the network in `dspPotrInfo`"));
-  t.Add(texts, {1}, textArgs, [](TCallContext& c) { return OneText(c, false); },
+    const QString texts = QStringLiteral("EditTxt");
+    const QList<TParamSpec> textArgs = {InOrRef(T::Int32), Ref(T::Int32), In(T::Int32)};
+    t.Add(texts, {0}, textArgs, ListTexts,
+        QStringLiteral("the texts of the session's model for the network in `dspPotrInfo`"));
+    t.Add(
+        texts, {1}, textArgs, [](TCallContext& c) { return OneText(c, false); },
         QStringLiteral("prepares one text's row in `dspPotrInfo`, creating it for an id <= 0"));
-  t.Add(texts, {2}, textArgs, [](TCallContext& c) { return OneText(c, true); },
+    t.Add(
+        texts, {2}, textArgs, [](TCallContext& c) { return OneText(c, true); },
         QStringLiteral("deletes a text; one already gone is no error"));
-  t.Add(QStringLiteral("GetUchParams"), {15}, UchParamsArgs(), GetUchParams,
+    t.Add(QStringLiteral("GetUchParams"), {15}, UchParamsArgs(), GetUchParams,
         QStringLiteral("the pipes laid in each channel section of the session's model, in `dspDop` (`LinkId`, "
                        "`IdNetwork`, `cSign`, `PipeId`, the six diameters)"));
-  t.Add(QStringLiteral("TKarm"), {Ref(T::Int32), In(T::Int32), In(T::Int32)}, TKarm,
+    t.Add(QStringLiteral("TKarm"), {Ref(T::Int32), In(T::Int32), In(T::Int32)}, TKarm,
         QStringLiteral("(var chamber, 0, 6): the valve marks of the pipes joined at the chamber, in `dspSpisok`"));
-  const QList<TParamSpec> infoArgs = {InOrRef(T::WideString), In(T::Int32)};
-  t.Add(QStringLiteral("LoadInfo"), {0}, infoArgs, LoadRowsInfo,
+    const QList<TParamSpec> infoArgs = {InOrRef(T::WideString), In(T::Int32)};
+    t.Add(QStringLiteral("LoadInfo"), {0}, infoArgs, LoadRowsInfo,
         QStringLiteral("the graphics of the listed scheme rows (\"(12,34)\") in `dspDop`"));
-  t.Add(QStringLiteral("LoadInfo"), {1}, infoArgs, LoadTextsInfo,
+    t.Add(QStringLiteral("LoadInfo"), {1}, infoArgs, LoadTextsInfo,
         QStringLiteral("the graphics of the listed texts in `dspDop`"));
 }
 
 // The pipe codes pass the diameters and lengths as doubles, the labels' codes
 // their zeros as integers.
-QList<TParamSpec> UchParamsArgs() {
-  QList<TParamSpec> uch = {InOrRef(T::Int32), InOrRef(T::Int32)};
-  for (int i = 0; i < 6; ++i) uch.append(TParamSpec{T::Int32, false, false, true, T::Double});
-  uch.append(InOrRef(T::WideString));
-  uch.append(In(T::Int32));
-  return uch;
+QList<TParamSpec> UchParamsArgs()
+{
+    QList<TParamSpec> uch = {InOrRef(T::Int32), InOrRef(T::Int32)};
+    for (int i = 0; i < 6; ++i)
+        uch.append(TParamSpec {T::Int32, false, false, true, T::Double});
+    uch.append(InOrRef(T::WideString));
+    uch.append(In(T::Int32));
+    return uch;
 }

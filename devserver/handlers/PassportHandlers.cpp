@@ -36,8 +36,8 @@ struct TPassportRows
 {
     int Code;
     int Tip;
-    bool ByNetwork;   // the second argument is the network, not the model
-    bool NeedsRegime = false;   // a source without a regime on a network has no passport values
+    bool ByNetwork; // the second argument is the network, not the model
+    bool NeedsRegime = false; // a source without a regime on a network has no passport values
     const char* About;
     QList<TPart> Parts;
 };
@@ -56,34 +56,38 @@ const QList<TPassportRows>& PassportTable()
     static const QList<TPassportRows> t = {
         {400, 4, false, false, "a node's passport", {{"dspUchInfo", L({"Glubina", "DopInfo"})}}},
         {110, 10, false, false, "a valve's passport",
-         {{"dspPotrInfo", L({"Note"})}, {"dspUchastki", L({"DiamSh", "FixNaporP", "FixNaporO"})}}},
+            {{"dspPotrInfo", L({"Note"})}, {"dspUchastki", L({"DiamSh", "FixNaporP", "FixNaporO"})}}},
         {111, 11, false, false, "a regulator's passport",
-         {{"dspPotrInfo", L({"Note", "MarkaP", "MarkaO", "DataP", "DataO", "DataRemP", "DataRemO", "DopInfoP", "DopInfoO"})},
-          {"dspUchastki", L({"FixNaporP", "FixNaporO"})}}},
+            {{"dspPotrInfo",
+                 L({"Note", "MarkaP", "MarkaO", "DataP", "DataO", "DataRemP", "DataRemO", "DopInfoP", "DopInfoO"})},
+                {"dspUchastki", L({"FixNaporP", "FixNaporO"})}}},
         {112, 12, false, false, "a washer's passport",
-         {{"dspPotrInfo", L({"Note", "DataUst", "DataRem", "DopInfo"})},
-          {"dspUchastki", L({"DiamSh", "DiamP", "DiamO", "SoprP", "SoprO", "TipReg"})}}},
+            {{"dspPotrInfo", L({"Note", "DataUst", "DataRem", "DopInfo"})},
+                {"dspUchastki", L({"DiamSh", "DiamP", "DiamO", "SoprP", "SoprO", "TipReg"})}}},
         {113, 13, false, false, "a jumper's passport",
-         {{"dspPotrInfo", L({"Note", "Diam", "Dlina", "Sher", "Skms", "InWork", "IsRegul", "Rashod", "DopInfo"})},
-          {"dspUchastki", {}}}},
+            {{"dspPotrInfo", L({"Note", "Diam", "Dlina", "Sher", "Skms", "InWork", "IsRegul", "Rashod", "DopInfo"})},
+                {"dspUchastki", {}}}},
         {114, 14, false, false, "a meter's passport",
-         {{"dspPotrInfo", L({"Note", "IdMarka", "DataVvoda", "DataPoverki", "DataRemonta", "DopInfo"})},
-          {"dspUchastki", L({"DiamP"})}}},
+            {{"dspPotrInfo", L({"Note", "IdMarka", "DataVvoda", "DataPoverki", "DataRemonta", "DopInfo"})},
+                {"dspUchastki", L({"DiamP"})}}},
         {115, 15, false, false, "a water well's passport",
-         {{"dspPotrInfo", L({"Note", "Tip", "UseNapor", "MinNapor", "UseRashod", "Rashod", "Prin", "Material", "Mode",
-                             "DataVvoda", "VerhKrishki", "DopInfo"})},
-          {"dspUchastki", {}}}},
+            {{"dspPotrInfo",
+                 L({"Note", "Tip", "UseNapor", "MinNapor", "UseRashod", "Rashod", "Prin", "Material", "Mode",
+                     "DataVvoda", "VerhKrishki", "DopInfo"})},
+                {"dspUchastki", {}}}},
         {1101, 101, false, false, "a drop well's passport",
-         {{"dspPotrInfo", L({"Note", "IsNas", "Rashod", "Napor", "MarkaNas", "DopInfo"})}, {"dspUchastki", {}}}},
+            {{"dspPotrInfo", L({"Note", "IsNas", "Rashod", "Napor", "MarkaNas", "DopInfo"})}, {"dspUchastki", {}}}},
         {1102, 102, false, false, "a treatment facility's passport",
-         {{"dspUchInfo", L({"Note", "Vupusk", "DopInfo"})}, {"dspUchastki", {}}}},
+            {{"dspUchInfo", L({"Note", "Vupusk", "DopInfo"})}, {"dspUchastki", {}}}},
         {703, 73, false, true, "a pump station's passport",
-         {{"dspPotrSystem", L({"Napor", "Sopr", "Kol", "Schem", "Mesto", "IsDopNapor", "DopNapor", "IsDogrev", "DopInfo"})},
-          {"dspUchastki", L({"StepP", "StepO"})}}},
+            {{"dspPotrSystem",
+                 L({"Napor", "Sopr", "Kol", "Schem", "Mesto", "IsDopNapor", "DopNapor", "IsDogrev", "DopInfo"})},
+                {"dspUchastki", L({"StepP", "StepO"})}}},
         {704, 74, true, true, "a reservoir's passport (by its network)",
-         {{"dspPotrSystem", L({"Street", "Home", "VisotaVoda", "ProizvSkvazh", "OutDiam", "OutVisota", "NasosMarka",
-                               "NasosKol", "NasosMotor", "NasosSposob", "DopInfo"})},
-          {"dspUchastki", L({"InWork", "UseNaporP", "NaporP", "UseFixRashod", "FixRashod"})}}},
+            {{"dspPotrSystem",
+                 L({"Street", "Home", "VisotaVoda", "ProizvSkvazh", "OutDiam", "OutVisota", "NasosMarka", "NasosKol",
+                     "NasosMotor", "NasosSposob", "DopInfo"})},
+                {"dspUchastki", L({"InWork", "UseNaporP", "NaporP", "UseFixRashod", "FixRashod"})}}},
     };
     return t;
 }
@@ -109,9 +113,9 @@ THandlerFn PassportRows(const TPassportRows& def)
         const QList<TFieldDef> scheme = AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
         const QString where = def.ByNetwork ? QStringLiteral("Id = ? AND Tip = ? AND IdNetwork = ?")
                                             : QStringLiteral("Id = ? AND Tip = ? AND IdObject = ?");
-        TDataPacket row = c.Db.Select(
-            QStringLiteral("SELECT %1 FROM scheme_rows WHERE %2").arg(ColumnList(scheme), where), {id, def.Tip, key},
-            scheme);
+        TDataPacket row =
+            c.Db.Select(QStringLiteral("SELECT %1 FROM scheme_rows WHERE %2").arg(ColumnList(scheme), where),
+                {id, def.Tip, key}, scheme);
         bool found = !row.Rows.isEmpty();
         const std::optional<TSchemeRowRef> ref = found ? FindSchemeRow(c.Db, id) : std::nullopt;
         const int model = ref ? ref->Model : kNoRow;
@@ -119,9 +123,8 @@ THandlerFn PassportRows(const TPassportRows& def)
             QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT 1 FROM istok_networks WHERE IdIstok = ? LIMIT 1"), {id});
             found = q.next();
         }
-        TPreparedProvider schemeRow =
-            EditOnlyRow(std::move(row), QStringLiteral("scheme_rows"), QStringLiteral("Id"),
-                        {QStringLiteral("Id"), QStringLiteral("IdObject"), QStringLiteral("Tip"), QStringLiteral("IdNetwork")});
+        TPreparedProvider schemeRow = EditOnlyRow(std::move(row), QStringLiteral("scheme_rows"), QStringLiteral("Id"),
+            {QStringLiteral("Id"), QStringLiteral("IdObject"), QStringLiteral("Tip"), QStringLiteral("IdNetwork")});
         schemeRow.Scope = {{QStringLiteral("Tip"), def.Tip}};
         GateProvider(c, schemeRow, model, def.Tip, TSchemeWrite::Passport);
         c.Prepare(QStringLiteral("dspSchema"), std::move(schemeRow));
@@ -149,8 +152,9 @@ TRemoteValue CheckName(TCallContext& c)
     if (kind != 1 && kind != 2)
         throw EHandlerError(QStringLiteral("CheckName: неизвестный вид объектов %1").arg(kind));
     const QString tips = (kind == 2 ? QStringLiteral("Tip IN ") : QStringLiteral("Tip NOT IN ")) + kSectionTips;
-    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT COUNT(*) FROM scheme_rows WHERE Cod = ? AND IdNetwork = ? AND ") + tips,
-                            {c.Str(0), c.Int(1)});
+    QSqlQuery q =
+        c.Db.Exec(QStringLiteral("SELECT COUNT(*) FROM scheme_rows WHERE Cod = ? AND IdNetwork = ? AND ") + tips,
+            {c.Str(0), c.Int(1)});
     return TRemoteValue(q.next() ? q.value(0).toInt() : 0);
 }
 
@@ -160,12 +164,12 @@ THandlerFn Directory(const QString& kind, const QString& capName)
         c.RequireUser();
         if (c.Int(1) != 1)
             throw EHandlerError(QStringLiteral("%1: неизвестный режим %2").arg(kind).arg(c.Int(1)));
-        const QList<TFieldDef> fields = {{QStringLiteral("Id"), T::Int32, 0, true},
-                                         {capName, T::WideString, 100, false}};
+        const QList<TFieldDef> fields = {
+            {QStringLiteral("Id"), T::Int32, 0, true}, {capName, T::WideString, 100, false}};
         c.Prepare(QStringLiteral("dspDop"),
-                  TPreparedProvider::ReadOnly(c.Db.Select(
-                      QStringLiteral("SELECT Id, Cap AS %1 FROM directories WHERE Kind = ? ORDER BY Cap, Id").arg(capName), {kind},
-                      fields)));
+            TPreparedProvider::ReadOnly(c.Db.Select(
+                QStringLiteral("SELECT Id, Cap AS %1 FROM directories WHERE Kind = ? ORDER BY Cap, Id").arg(capName),
+                {kind}, fields)));
         return {};
     };
 }
@@ -180,8 +184,8 @@ TRemoteValue GetDispValues(TCallContext& c)
     cols.removeAll(QStringLiteral("Muid"));
     const QList<TFieldDef> fields = TableFields(QStringLiteral("disp_values"), cols, {});
     c.Prepare(QStringLiteral("dspSpisok"),
-              TPreparedProvider::ReadOnly(c.Db.Select(
-                  QStringLiteral("SELECT %1 FROM disp_values WHERE Muid = ?").arg(ColumnList(fields)), {c.Str(1)}, fields)));
+        TPreparedProvider::ReadOnly(c.Db.Select(
+            QStringLiteral("SELECT %1 FROM disp_values WHERE Muid = ?").arg(ColumnList(fields)), {c.Str(1)}, fields)));
     return {};
 }
 
@@ -207,16 +211,16 @@ TRemoteValue RefuseApply(TCallContext& c)
     return {};
 }
 
-}   // namespace
+} // namespace
 
 // The streets (Streets op 1) in dspDop.
 TRemoteValue StreetList(TCallContext& c)
 {
-    const QList<TFieldDef> fields = {{QStringLiteral("Id"), T::Int32, 0, true},
-                                     {QStringLiteral("Cap"), T::WideString, 100, false}};
+    const QList<TFieldDef> fields = {
+        {QStringLiteral("Id"), T::Int32, 0, true}, {QStringLiteral("Cap"), T::WideString, 100, false}};
     c.Prepare(QStringLiteral("dspDop"),
-              TPreparedProvider::ReadOnly(c.Db.Select(
-                  QStringLiteral("SELECT Id, Cap FROM directories WHERE Kind = 'Streets' ORDER BY Cap, Id"), {}, fields)));
+        TPreparedProvider::ReadOnly(c.Db.Select(
+            QStringLiteral("SELECT Id, Cap FROM directories WHERE Kind = 'Streets' ORDER BY Cap, Id"), {}, fields)));
     return {};
 }
 
@@ -229,25 +233,28 @@ void RegisterPassportHandlers(THandlerTable& t)
         for (const TPart& p : def.Parts)
             parts << QStringLiteral("`%1`").arg(QString::fromLatin1(p.Provider));
         t.Add(QStringLiteral("DoQuery"), {def.Code}, DoQueryArgs(), PassportRows(def),
-              QStringLiteral("%1: scheme row in `dspSchema`, `equip_params` in %2")
-                  .arg(QString::fromLatin1(def.About), parts.join(QStringLiteral(", "))));
+            QStringLiteral("%1: scheme row in `dspSchema`, `equip_params` in %2")
+                .arg(QString::fromLatin1(def.About), parts.join(QStringLiteral(", "))));
     }
     t.Add(QStringLiteral("CheckName"), {In(T::WideString), Ref(T::Int32), InOrRef(T::Int32), In(T::Int32)}, CheckName,
-          QStringLiteral("(name, var network, contour, kind) how many objects of the network carry the name (kind 1 points, 2 sections)"));
+        QStringLiteral("(name, var network, contour, kind) how many objects of the network carry the name (kind 1 "
+                       "points, 2 sections)"));
     const QList<TParamSpec> listArgs = {In(T::Int32), In(T::Int32)};
     t.Add(QStringLiteral("Schetchik"), listArgs, Directory(QStringLiteral("Schetchik"), QStringLiteral("Marka")),
-          QStringLiteral("(0, 1) meter brands in `dspDop` (`Id`, `Marka`)"));
+        QStringLiteral("(0, 1) meter brands in `dspDop` (`Id`, `Marka`)"));
     for (const char* kind : {"Organiz", "Mater", "Armatura"})
         t.Add(QString::fromLatin1(kind), listArgs, Directory(QString::fromLatin1(kind), QStringLiteral("Cap")),
-              QStringLiteral("(0, 1) the directory in `dspDop` (`Id`, `Cap`)"));
+            QStringLiteral("(0, 1) the directory in `dspDop` (`Id`, `Cap`)"));
     t.Add(QStringLiteral("GetDispValues"), {In(T::Int32), In(T::WideString), Ref(T::Int32), In(T::WideString)},
-          GetDispValues, QStringLiteral("(1, identifier, var state, date) a device's last readings in `dspSpisok`"));
+        GetDispValues, QStringLiteral("(1, identifier, var state, date) a device's last readings in `dspSpisok`"));
 }
 
 void RegisterPassportTestHooks(THandlerTable& t)
 {
     t.Add(QStringLiteral("Test_AddDirectoryItem"), {In(T::WideString), In(T::WideString)}, AddDirectoryItem,
-          QStringLiteral("(kind, caption) a new item of a directory (`Schetchik`, `Organiz`, `Mater`, `Armatura`, `Streets`); its id"));
+        QStringLiteral("(kind, caption) a new item of a directory (`Schetchik`, `Organiz`, `Mater`, `Armatura`, "
+                       "`Streets`); its id"));
     t.Add(QStringLiteral("Test_RefuseApply"), {In(T::WideString), In(T::Int32)}, RefuseApply,
-          QStringLiteral("(provider, n) the n-th write of the provider from now on refuses every row and writes nothing"));
+        QStringLiteral(
+            "(provider, n) the n-th write of the provider from now on refuses every row and writes nothing"));
 }

@@ -49,290 +49,348 @@ constexpr int kKindEnds = 0;
 constexpr int kDiamKinds[] = {10, 11, 12};
 
 // The diameter columns of a kind: 10 inner, 11 nominal, 12 outer.
-std::optional<QPair<QString, QString>> DiamColumns(int kind) {
-  switch (kind) {
-    case 10: return QPair<QString, QString>{QStringLiteral("DiamV_P"), QStringLiteral("DiamV_O")};
-    case 11: return QPair<QString, QString>{QStringLiteral("DiamU_P"), QStringLiteral("DiamU_O")};
-    case 12: return QPair<QString, QString>{QStringLiteral("DiamN_P"), QStringLiteral("DiamN_O")};
-    default: return std::nullopt;
-  }
+std::optional<QPair<QString, QString>> DiamColumns(int kind)
+{
+    switch (kind) {
+    case 10:
+        return QPair<QString, QString> {QStringLiteral("DiamV_P"), QStringLiteral("DiamV_O")};
+    case 11:
+        return QPair<QString, QString> {QStringLiteral("DiamU_P"), QStringLiteral("DiamU_O")};
+    case 12:
+        return QPair<QString, QString> {QStringLiteral("DiamN_P"), QStringLiteral("DiamN_O")};
+    default:
+        return std::nullopt;
+    }
 }
 
-bool IsPipeOfModel(TCallContext& c, int id, int model) {
-  return c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE Id = ? AND Tip = 2 AND IdObject = ?"), {id, model}).next();
+bool IsPipeOfModel(TCallContext& c, int id, int model)
+{
+    return c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE Id = ? AND Tip = 2 AND IdObject = ?"), {id, model})
+        .next();
 }
 
-TPreparedProvider EmptyReadOnly(const QList<TFieldDef>& fields) {
-  TDataPacket p;
-  p.Fields = fields;
-  return TPreparedProvider::ReadOnly(std::move(p));
+TPreparedProvider EmptyReadOnly(const QList<TFieldDef>& fields)
+{
+    TDataPacket p;
+    p.Fields = fields;
+    return TPreparedProvider::ReadOnly(std::move(p));
 }
 
 // DoQuery(var Id, var model, var contour, kind, 100).
-TRemoteValue SectionRows(TCallContext& c) {
-  const int id = c.Int(0);
-  const int model = ModelForRead(c, c.Int(1));
-  const int kind = c.Int(3);
-  if (kind == kKindEnds) return PipeEndRows(c);
-  const std::optional<QPair<QString, QString>> diams = DiamColumns(kind);
-  if (!diams) throw EHandlerError(QStringLiteral("DoQuery: неизвестный вид данных участка %1").arg(kind));
-  const bool found = IsPipeOfModel(c, id, model);
+TRemoteValue SectionRows(TCallContext& c)
+{
+    const int id = c.Int(0);
+    const int model = ModelForRead(c, c.Int(1));
+    const int kind = c.Int(3);
+    if (kind == kKindEnds)
+        return PipeEndRows(c);
+    const std::optional<QPair<QString, QString>> diams = DiamColumns(kind);
+    if (!diams)
+        throw EHandlerError(QStringLiteral("DoQuery: неизвестный вид данных участка %1").arg(kind));
+    const bool found = IsPipeOfModel(c, id, model);
 
-  QList<TFieldDef> fields = {TFieldDef{QStringLiteral("Id"), T::Int32, 0, true},
-                             TFieldDef{QStringLiteral("Nusel"), T::Int32, 0, false},
-                             TFieldDef{QStringLiteral("Kusel"), T::Int32, 0, false}};
-  QString select = QStringLiteral("SELECT r.Id AS Id, NULLIF(r.Nusel, 0) AS Nusel, NULLIF(r.Kusel, 0) AS Kusel");
-  QString joins = QStringLiteral(" LEFT JOIN section_params s ON s.IdSection = r.Id");
-  for (const QString& f : {QStringLiteral("DiamP"), QStringLiteral("DiamO"), QStringLiteral("DlinaP"), QStringLiteral("DlinaO")})
-    fields.append(TFieldDef{f, T::Double, 0, false});
-  select += QStringLiteral(", COALESCE(s.%1, 0) AS DiamP, COALESCE(s.%2, 0) AS DiamO, COALESCE(s.DlinaP, 0) AS DlinaP, "
-                            "COALESCE(s.DlinaO, 0) AS DlinaO")
-                .arg(diams->first, diams->second);
-  AddLineEndColumns(QStringLiteral("r"), fields, select, joins);
-  TPreparedProvider uch = EditOnlyRow(
-      c.Db.Select(select + QStringLiteral(" FROM scheme_rows r") + joins + QStringLiteral(" WHERE r.Id = ? AND r.Tip = 2 AND r.IdObject = ?"),
-                  {id, model}, fields),
-      QStringLiteral("scheme_rows"), QStringLiteral("Id"), {QStringLiteral("Id")});
-  uch.Scope = {{QStringLiteral("Tip"), 2}, {QStringLiteral("IdObject"), model}};
-  uch.NullAsZero = {QStringLiteral("Nusel"), QStringLiteral("Kusel")};
-  GateProvider(c, uch, model, SchemTip::Pipe, TSchemeWrite::Passport);
-  c.Prepare(QStringLiteral("dspUchastki"), std::move(uch));
+    QList<TFieldDef> fields = {TFieldDef {QStringLiteral("Id"), T::Int32, 0, true},
+        TFieldDef {QStringLiteral("Nusel"), T::Int32, 0, false},
+        TFieldDef {QStringLiteral("Kusel"), T::Int32, 0, false}};
+    QString select = QStringLiteral("SELECT r.Id AS Id, NULLIF(r.Nusel, 0) AS Nusel, NULLIF(r.Kusel, 0) AS Kusel");
+    QString joins = QStringLiteral(" LEFT JOIN section_params s ON s.IdSection = r.Id");
+    for (const QString& f :
+        {QStringLiteral("DiamP"), QStringLiteral("DiamO"), QStringLiteral("DlinaP"), QStringLiteral("DlinaO")})
+        fields.append(TFieldDef {f, T::Double, 0, false});
+    select +=
+        QStringLiteral(", COALESCE(s.%1, 0) AS DiamP, COALESCE(s.%2, 0) AS DiamO, COALESCE(s.DlinaP, 0) AS DlinaP, "
+                       "COALESCE(s.DlinaO, 0) AS DlinaO")
+            .arg(diams->first, diams->second);
+    AddLineEndColumns(QStringLiteral("r"), fields, select, joins);
+    TPreparedProvider uch = EditOnlyRow(c.Db.Select(select + QStringLiteral(" FROM scheme_rows r") + joins +
+                                                QStringLiteral(" WHERE r.Id = ? AND r.Tip = 2 AND r.IdObject = ?"),
+                                            {id, model}, fields),
+        QStringLiteral("scheme_rows"), QStringLiteral("Id"), {QStringLiteral("Id")});
+    uch.Scope = {{QStringLiteral("Tip"), 2}, {QStringLiteral("IdObject"), model}};
+    uch.NullAsZero = {QStringLiteral("Nusel"), QStringLiteral("Kusel")};
+    GateProvider(c, uch, model, SchemTip::Pipe, TSchemeWrite::Passport);
+    c.Prepare(QStringLiteral("dspUchastki"), std::move(uch));
 
-  const QList<TFieldDef> params = AllTableFields(QStringLiteral("section_params"), {QStringLiteral("IdSection")});
-  // The row is made for a session that may write it, for the apply to find.
-  if (found && MayWrite(c, model, SchemTip::Pipe, TSchemeWrite::Passport))
-    c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO section_params (IdSection) VALUES (?)"), {id});
-  if (!found) {
-    c.Prepare(QStringLiteral("dspUchInfo"), EmptyReadOnly(params));
-    c.Prepare(QStringLiteral("dspPotrInfo"), EmptyReadOnly(params));
+    const QList<TFieldDef> params = AllTableFields(QStringLiteral("section_params"), {QStringLiteral("IdSection")});
+    // The row is made for a session that may write it, for the apply to find.
+    if (found && MayWrite(c, model, SchemTip::Pipe, TSchemeWrite::Passport))
+        c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO section_params (IdSection) VALUES (?)"), {id});
+    if (!found) {
+        c.Prepare(QStringLiteral("dspUchInfo"), EmptyReadOnly(params));
+        c.Prepare(QStringLiteral("dspPotrInfo"), EmptyReadOnly(params));
+        return {};
+    }
+    const QString key = QStringLiteral("IdSection");
+    TPreparedProvider info = EditOnlyRow(ElementRowOrDefaults(c.Db, QStringLiteral("section_params"), params, key, id),
+        QStringLiteral("section_params"), key, {key});
+    info.Scope = {{key, id}};
+    GateProvider(c, info, model, SchemTip::Pipe, TSchemeWrite::Passport);
+    c.Prepare(QStringLiteral("dspUchInfo"), std::move(info));
+    c.Prepare(QStringLiteral("dspPotrInfo"),
+        TPreparedProvider::ReadOnly(ElementRowOrDefaults(c.Db, QStringLiteral("section_params"), params, key, id)));
     return {};
-  }
-  const QString key = QStringLiteral("IdSection");
-  TPreparedProvider info = EditOnlyRow(ElementRowOrDefaults(c.Db, QStringLiteral("section_params"), params, key, id),
-                                       QStringLiteral("section_params"), key, {key});
-  info.Scope = {{key, id}};
-  GateProvider(c, info, model, SchemTip::Pipe, TSchemeWrite::Passport);
-  c.Prepare(QStringLiteral("dspUchInfo"), std::move(info));
-  c.Prepare(QStringLiteral("dspPotrInfo"),
-            TPreparedProvider::ReadOnly(ElementRowOrDefaults(c.Db, QStringLiteral("section_params"), params, key, id)));
-  return {};
 }
 
 // GetUchParams codes 10 to 12.
-TRemoteValue PipeParams(TCallContext& c) {
-  const std::optional<QPair<QString, QString>> diams = DiamColumns(c.Int(9));
-  const int id = c.Int(0);
-  QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT r.IdNetwork, COALESCE(s.%1, 0), COALESCE(s.%2, 0), COALESCE(s.DlinaP, 0), "
-                                         "COALESCE(s.DlinaO, 0), COALESCE(s.DataRem, '') FROM scheme_rows r "
-                                         "LEFT JOIN section_params s ON s.IdSection = r.Id WHERE r.Id = ? AND r.Tip = 2 "
-                                         "AND r.IdObject IN (SELECT m.Id FROM models m WHERE %3)")
-                              .arg(diams->first, diams->second, OpenToRoleSql(QStringLiteral("m"))),
-                          {id, c.Session.RoleId()});
-  if (!q.next()) throw EHandlerError(QStringLiteral("GetUchParams: участок %1 не найден").arg(id));
-  c.SetRef(1, q.value(0).toInt());
-  for (int i = 0; i < 4; ++i) c.SetRef(2 + i, q.value(1 + i).toDouble());
-  c.SetRef(8, q.value(5).toString());
-  return 0;
+TRemoteValue PipeParams(TCallContext& c)
+{
+    const std::optional<QPair<QString, QString>> diams = DiamColumns(c.Int(9));
+    const int id = c.Int(0);
+    QSqlQuery q =
+        c.Db.Exec(QStringLiteral("SELECT r.IdNetwork, COALESCE(s.%1, 0), COALESCE(s.%2, 0), COALESCE(s.DlinaP, 0), "
+                                 "COALESCE(s.DlinaO, 0), COALESCE(s.DataRem, '') FROM scheme_rows r "
+                                 "LEFT JOIN section_params s ON s.IdSection = r.Id WHERE r.Id = ? AND r.Tip = 2 "
+                                 "AND r.IdObject IN (SELECT m.Id FROM models m WHERE %3)")
+                      .arg(diams->first, diams->second, OpenToRoleSql(QStringLiteral("m"))),
+            {id, c.Session.RoleId()});
+    if (!q.next())
+        throw EHandlerError(QStringLiteral("GetUchParams: участок %1 не найден").arg(id));
+    c.SetRef(1, q.value(0).toInt());
+    for (int i = 0; i < 4; ++i)
+        c.SetRef(2 + i, q.value(1 + i).toDouble());
+    c.SetRef(8, q.value(5).toString());
+    return 0;
 }
 
-struct TPipeRow {
-  int Id = 0;
-  int IdObject = 0;
-  int Network = 0;
-  int Nusel = 0;
-  int Kusel = 0;
+struct TPipeRow
+{
+    int Id = 0;
+    int IdObject = 0;
+    int Network = 0;
+    int Nusel = 0;
+    int Kusel = 0;
 };
 
-std::optional<TPipeRow> PipeRow(TCallContext& c, int id) {
-  QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT r.Id, r.IdObject, r.IdNetwork, r.Nusel, r.Kusel FROM scheme_rows r WHERE r.Id = ? "
-                                         "AND r.Tip = 2 AND r.IdObject IN (SELECT m.Id FROM models m WHERE %1)")
-                              .arg(OpenToRoleSql(QStringLiteral("m"))),
-                          {id, c.Session.RoleId()});
-  if (!q.next()) return std::nullopt;
-  return TPipeRow{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(), q.value(4).toInt()};
+std::optional<TPipeRow> PipeRow(TCallContext& c, int id)
+{
+    QSqlQuery q = c.Db.Exec(
+        QStringLiteral("SELECT r.Id, r.IdObject, r.IdNetwork, r.Nusel, r.Kusel FROM scheme_rows r WHERE r.Id = ? "
+                       "AND r.Tip = 2 AND r.IdObject IN (SELECT m.Id FROM models m WHERE %1)")
+            .arg(OpenToRoleSql(QStringLiteral("m"))),
+        {id, c.Session.RoleId()});
+    if (!q.next())
+        return std::nullopt;
+    return TPipeRow {
+        q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(), q.value(4).toInt()};
 }
 
 // A node id given as decimal text; refused otherwise.
-int NodeId(const QString& text, const QString& method) {
-  bool ok = false;
-  const int v = text.trimmed().toInt(&ok);
-  if (!ok) throw EHandlerError(QStringLiteral("%1: неверный номер узла").arg(method));
-  return std::abs(v);
+int NodeId(const QString& text, const QString& method)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw EHandlerError(QStringLiteral("%1: неверный номер узла").arg(method));
+    return std::abs(v);
 }
 
 // The pipe and what lies beyond it when it is cut at the node: every pipe of the network and
 // every end object reached from the pipe's other end without passing the node.
-struct TArea {
-  QList<int> Pipes;
-  QList<int> Nodes;
+struct TArea
+{
+    QList<int> Pipes;
+    QList<int> Nodes;
 };
 
-TArea CutOffArea(TCallContext& c, const TPipeRow& pipe, int network, int cutNode) {
-  TArea area;
-  area.Pipes.append(pipe.Id);
-  const int start = std::abs(pipe.Nusel) == cutNode ? std::abs(pipe.Kusel) : std::abs(pipe.Nusel);
-  QSet<int> seenPipes = {pipe.Id};
-  QSet<int> seenNodes = {cutNode};
-  QList<int> queue;
-  if (start != 0 && !seenNodes.contains(start)) {
-    seenNodes.insert(start);
-    area.Nodes.append(start);
-    queue.append(start);
-  }
-  while (!queue.isEmpty()) {
-    const int node = queue.takeFirst();
-    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT Id, Nusel, Kusel FROM scheme_rows WHERE Tip = 2 AND IdObject = ? AND IdNetwork = ? "
-                                           "AND (abs(Nusel) = ? OR abs(Kusel) = ?) ORDER BY Id"),
-                            {pipe.IdObject, network, node, node});
-    while (q.next()) {
-      const int id = q.value(0).toInt();
-      if (seenPipes.contains(id)) continue;
-      seenPipes.insert(id);
-      area.Pipes.append(id);
-      for (int end : {std::abs(q.value(1).toInt()), std::abs(q.value(2).toInt())}) {
-        if (end == 0 || seenNodes.contains(end)) continue;
-        seenNodes.insert(end);
-        area.Nodes.append(end);
-        queue.append(end);
-      }
+TArea CutOffArea(TCallContext& c, const TPipeRow& pipe, int network, int cutNode)
+{
+    TArea area;
+    area.Pipes.append(pipe.Id);
+    const int start = std::abs(pipe.Nusel) == cutNode ? std::abs(pipe.Kusel) : std::abs(pipe.Nusel);
+    QSet<int> seenPipes = {pipe.Id};
+    QSet<int> seenNodes = {cutNode};
+    QList<int> queue;
+    if (start != 0 && !seenNodes.contains(start)) {
+        seenNodes.insert(start);
+        area.Nodes.append(start);
+        queue.append(start);
     }
-  }
-  return area;
+    while (!queue.isEmpty()) {
+        const int node = queue.takeFirst();
+        QSqlQuery q = c.Db.Exec(
+            QStringLiteral("SELECT Id, Nusel, Kusel FROM scheme_rows WHERE Tip = 2 AND IdObject = ? AND IdNetwork = ? "
+                           "AND (abs(Nusel) = ? OR abs(Kusel) = ?) ORDER BY Id"),
+            {pipe.IdObject, network, node, node});
+        while (q.next()) {
+            const int id = q.value(0).toInt();
+            if (seenPipes.contains(id))
+                continue;
+            seenPipes.insert(id);
+            area.Pipes.append(id);
+            for (int end : {std::abs(q.value(1).toInt()), std::abs(q.value(2).toInt())}) {
+                if (end == 0 || seenNodes.contains(end))
+                    continue;
+                seenNodes.insert(end);
+                area.Nodes.append(end);
+                queue.append(end);
+            }
+        }
+    }
+    return area;
 }
 
 // The area as dspSpisok rows ("Tip", "Id"): the pipes, then the end objects that exist.
-void PrepareArea(TCallContext& c, const TArea& area, int model) {
-  TDataPacket p;
-  p.Fields = {TFieldDef{QStringLiteral("Tip"), T::Int32, 0, false}, TFieldDef{QStringLiteral("Id"), T::Int32, 0, false}};
-  for (int id : area.Pipes) p.Rows.append({2, id});
-  for (int id : area.Nodes) {
-    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT Tip FROM scheme_rows WHERE Id = ? AND IdObject = ?"), {id, model});
-    if (q.next()) p.Rows.append({q.value(0).toInt(), id});
-  }
-  c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(std::move(p)));
+void PrepareArea(TCallContext& c, const TArea& area, int model)
+{
+    TDataPacket p;
+    p.Fields = {
+        TFieldDef {QStringLiteral("Tip"), T::Int32, 0, false}, TFieldDef {QStringLiteral("Id"), T::Int32, 0, false}};
+    for (int id : area.Pipes)
+        p.Rows.append({2, id});
+    for (int id : area.Nodes) {
+        QSqlQuery q =
+            c.Db.Exec(QStringLiteral("SELECT Tip FROM scheme_rows WHERE Id = ? AND IdObject = ?"), {id, model});
+        if (q.next())
+            p.Rows.append({q.value(0).toInt(), id});
+    }
+    c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(std::move(p)));
 }
 
 // GetUchPath(pipe, var network, 0, node, other node, '', 1).
-TRemoteValue GetUchPath(TCallContext& c) {
-  c.RequireUser();
-  const std::optional<TPipeRow> pipe = PipeRow(c, c.Int(0));
-  if (!pipe) throw EHandlerError(QStringLiteral("GetUchPath: участок %1 не найден").arg(c.Int(0)));
-  const TArea area = CutOffArea(c, *pipe, c.Int(1), NodeId(c.Str(3), c.Method));
-  PrepareArea(c, area, pipe->IdObject);
-  return QString();
+TRemoteValue GetUchPath(TCallContext& c)
+{
+    c.RequireUser();
+    const std::optional<TPipeRow> pipe = PipeRow(c, c.Int(0));
+    if (!pipe)
+        throw EHandlerError(QStringLiteral("GetUchPath: участок %1 не найден").arg(c.Int(0)));
+    const TArea area = CutOffArea(c, *pipe, c.Int(1), NodeId(c.Str(3), c.Method));
+    PrepareArea(c, area, pipe->IdObject);
+    return QString();
 }
 
 // The pipes of a network as an undirected graph: node -> (pipe, other node).
-QHash<int, QList<QPair<int, int>>> PipeGraph(TCallContext& c, int model, int network) {
-  QHash<int, QList<QPair<int, int>>> g;
-  QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT Id, abs(Nusel), abs(Kusel) FROM scheme_rows WHERE Tip = 2 AND IdObject = ? "
-                                         "AND IdNetwork = ? ORDER BY Id"),
-                          {model, network});
-  while (q.next()) {
-    const int id = q.value(0).toInt();
-    const int a = q.value(1).toInt();
-    const int b = q.value(2).toInt();
-    if (a != 0) g[a].append({id, b});
-    if (b != 0) g[b].append({id, a});
-  }
-  return g;
+QHash<int, QList<QPair<int, int>>> PipeGraph(TCallContext& c, int model, int network)
+{
+    QHash<int, QList<QPair<int, int>>> g;
+    QSqlQuery q =
+        c.Db.Exec(QStringLiteral("SELECT Id, abs(Nusel), abs(Kusel) FROM scheme_rows WHERE Tip = 2 AND IdObject = ? "
+                                 "AND IdNetwork = ? ORDER BY Id"),
+            {model, network});
+    while (q.next()) {
+        const int id = q.value(0).toInt();
+        const int a = q.value(1).toInt();
+        const int b = q.value(2).toInt();
+        if (a != 0)
+            g[a].append({id, b});
+        if (b != 0)
+            g[b].append({id, a});
+    }
+    return g;
 }
 
 // The pipes of the shortest chain from one node to another (breadth first, pipes in id order).
-QList<int> ShortestChain(const QHash<int, QList<QPair<int, int>>>& g, int from, int to) {
-  QHash<int, QPair<int, int>> came;  // node -> (pipe, previous node)
-  QList<int> queue = {from};
-  QSet<int> seen = {from};
-  while (!queue.isEmpty() && !seen.contains(to)) {
-    const int node = queue.takeFirst();
-    for (const auto& [pipe, next] : g.value(node)) {
-      if (next == 0 || seen.contains(next)) continue;
-      seen.insert(next);
-      came.insert(next, {pipe, node});
-      queue.append(next);
+QList<int> ShortestChain(const QHash<int, QList<QPair<int, int>>>& g, int from, int to)
+{
+    QHash<int, QPair<int, int>> came; // node -> (pipe, previous node)
+    QList<int> queue = {from};
+    QSet<int> seen = {from};
+    while (!queue.isEmpty() && !seen.contains(to)) {
+        const int node = queue.takeFirst();
+        for (const auto& [pipe, next] : g.value(node)) {
+            if (next == 0 || seen.contains(next))
+                continue;
+            seen.insert(next);
+            came.insert(next, {pipe, node});
+            queue.append(next);
+        }
     }
-  }
-  QList<int> chain;
-  if (!seen.contains(to)) return chain;
-  for (int node = to; node != from; node = came.value(node).second) chain.prepend(came.value(node).first);
-  return chain;
+    QList<int> chain;
+    if (!seen.contains(to))
+        return chain;
+    for (int node = to; node != from; node = came.value(node).second)
+        chain.prepend(came.value(node).first);
+    return chain;
 }
 
 // GetUchPath(var model, var network, var source, '', '', ids, 0 | 100).
-TRemoteValue RoutePath(TCallContext& c) {
-  c.RequireUser();
-  const int model = c.Int(0);
-  RequireModel(c, model);
-  const std::optional<QList<int>> points = ParseIdList(c.Str(5));
-  if (!points) throw EHandlerError(QStringLiteral("GetUchPath: неверный список объектов \"%1\"").arg(c.Str(5)));
-  const auto graph = PipeGraph(c, model, c.Int(1));
-  QList<int> pipes;
-  const auto add = [&](int pipe) {
-    if (!pipes.contains(pipe)) pipes.append(pipe);
-  };
-  if (points->size() == 1)
-    for (const auto& [pipe, other] : graph.value(points->first())) add(pipe);
-  for (int i = 1; i < points->size(); ++i)
-    for (int pipe : ShortestChain(graph, points->at(i - 1), points->at(i))) add(pipe);
-  QStringList ids;
-  for (int pipe : pipes) ids << QString::number(pipe);
-  return ids.join(QLatin1Char(','));
+TRemoteValue RoutePath(TCallContext& c)
+{
+    c.RequireUser();
+    const int model = c.Int(0);
+    RequireModel(c, model);
+    const std::optional<QList<int>> points = ParseIdList(c.Str(5));
+    if (!points)
+        throw EHandlerError(QStringLiteral("GetUchPath: неверный список объектов \"%1\"").arg(c.Str(5)));
+    const auto graph = PipeGraph(c, model, c.Int(1));
+    QList<int> pipes;
+    const auto add = [&](int pipe) {
+        if (!pipes.contains(pipe))
+            pipes.append(pipe);
+    };
+    if (points->size() == 1)
+        for (const auto& [pipe, other] : graph.value(points->first()))
+            add(pipe);
+    for (int i = 1; i < points->size(); ++i)
+        for (int pipe : ShortestChain(graph, points->at(i - 1), points->at(i)))
+            add(pipe);
+    QStringList ids;
+    for (int pipe : pipes)
+        ids << QString::number(pipe);
+    return ids.join(QLatin1Char(','));
 }
 
 // CommunTasks(pipe, var network, var source, start node, var Tnv, var text, 0).
-TRemoteValue CommunTasks(TCallContext& c) {
-  c.RequireUser();
-  const int mode = c.Int(6);
-  if (mode != 0) throw EHandlerError(QStringLiteral("CommunTasks: неизвестный режим %1").arg(mode));
-  const int network = c.Int(1);
-  const std::optional<TPipeRow> pipe = PipeRow(c, c.Int(0));
-  if (!pipe || pipe->Network != network) return -4;
-  if (!c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE Id = ? AND IdObject = ? AND Tip BETWEEN 71 AND 74"),
+TRemoteValue CommunTasks(TCallContext& c)
+{
+    c.RequireUser();
+    const int mode = c.Int(6);
+    if (mode != 0)
+        throw EHandlerError(QStringLiteral("CommunTasks: неизвестный режим %1").arg(mode));
+    const int network = c.Int(1);
+    const std::optional<TPipeRow> pipe = PipeRow(c, c.Int(0));
+    if (!pipe || pipe->Network != network)
+        return -4;
+    if (!c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE Id = ? AND IdObject = ? AND Tip BETWEEN 71 AND 74"),
                  {c.Int(2), pipe->IdObject})
-           .next())
-    return -1;
-  const TArea area = CutOffArea(c, *pipe, network, NodeId(c.Str(3), c.Method));
-  PrepareArea(c, area, pipe->IdObject);
+             .next())
+        return -1;
+    const TArea area = CutOffArea(c, *pipe, network, NodeId(c.Str(3), c.Method));
+    PrepareArea(c, area, pipe->IdObject);
 
-  QJsonObject json;
-  QSqlQuery len = c.Db.Exec(QStringLiteral("SELECT COALESCE(DlinaP, 0) FROM section_params WHERE IdSection = ?"), {pipe->Id});
-  json.insert(QStringLiteral("Pipe"), QJsonObject{{QStringLiteral("DlinaP"), len.next() ? len.value(0).toDouble() : 0.0}});
-  QJsonArray potr;
-  for (int id : area.Nodes) {
-    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT Tip, Cap FROM scheme_rows WHERE Id = ? AND IdObject = ? AND Tip = 1"),
-                            {id, pipe->IdObject});
-    if (q.next())
-      potr.append(QJsonObject{{QStringLiteral("Id"), id}, {QStringLiteral("Tip"), q.value(0).toInt()},
-                              {QStringLiteral("Caption"), q.value(1).toString()}});
-  }
-  json.insert(QStringLiteral("Potr"), potr);
-  c.SetRef(5, QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
-  return 0;
+    QJsonObject json;
+    QSqlQuery len =
+        c.Db.Exec(QStringLiteral("SELECT COALESCE(DlinaP, 0) FROM section_params WHERE IdSection = ?"), {pipe->Id});
+    json.insert(
+        QStringLiteral("Pipe"), QJsonObject {{QStringLiteral("DlinaP"), len.next() ? len.value(0).toDouble() : 0.0}});
+    QJsonArray potr;
+    for (int id : area.Nodes) {
+        QSqlQuery q =
+            c.Db.Exec(QStringLiteral("SELECT Tip, Cap FROM scheme_rows WHERE Id = ? AND IdObject = ? AND Tip = 1"),
+                {id, pipe->IdObject});
+        if (q.next())
+            potr.append(QJsonObject {{QStringLiteral("Id"), id}, {QStringLiteral("Tip"), q.value(0).toInt()},
+                {QStringLiteral("Caption"), q.value(1).toString()}});
+    }
+    json.insert(QStringLiteral("Potr"), potr);
+    c.SetRef(5, QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
+    return 0;
 }
 
-}  // namespace
+} // namespace
 
 // The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, PipeParams, CutOffPath, AccidentArea).
-void RegisterPipeHandlers(THandlerTable& t) {
-  t.Add(QStringLiteral("DoQuery"), {kCodeSection}, DoQueryArgs(), SectionRows,
-        QStringLiteral("a pipe's section row in `dspUchastki`: kind 0 the end binding with the lengths and the channel, "
-                       "kinds 10 to 12 the passport with the diameters and the end objects' names, `section_params` in "
-                       "`dspUchInfo` and `dspPotrInfo`"));
-  for (int code : kDiamKinds)
-    t.Add(QStringLiteral("GetUchParams"), {code}, UchParamsArgs(), PipeParams,
-          QStringLiteral("a pipe's network, diameters (10 inner, 11 nominal, 12 outer), lengths and repair date"));
+void RegisterPipeHandlers(THandlerTable& t)
+{
+    t.Add(QStringLiteral("DoQuery"), {kCodeSection}, DoQueryArgs(), SectionRows,
+        QStringLiteral(
+            "a pipe's section row in `dspUchastki`: kind 0 the end binding with the lengths and the channel, "
+            "kinds 10 to 12 the passport with the diameters and the end objects' names, `section_params` in "
+            "`dspUchInfo` and `dspPotrInfo`"));
+    for (int code : kDiamKinds)
+        t.Add(QStringLiteral("GetUchParams"), {code}, UchParamsArgs(), PipeParams,
+            QStringLiteral("a pipe's network, diameters (10 inner, 11 nominal, 12 outer), lengths and repair date"));
 
-  const QList<TParamSpec> pathArgs = {InOrRef(T::Int32),      InOrRef(T::Int32),      InOrRef(T::Int32), InOrRef(T::WideString),
-                                      InOrRef(T::WideString), InOrRef(T::WideString), In(T::Int32)};
-  t.Add(QStringLiteral("GetUchPath"), {1}, pathArgs, GetUchPath,
+    const QList<TParamSpec> pathArgs = {InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::WideString),
+        InOrRef(T::WideString), InOrRef(T::WideString), In(T::Int32)};
+    t.Add(QStringLiteral("GetUchPath"), {1}, pathArgs, GetUchPath,
         QStringLiteral("mode 1: the part of the network cut off at a node, in `dspSpisok` (`Tip`, `Id`)"));
-  for (int mode : {0, 100})
-    t.Add(QStringLiteral("GetUchPath"), {mode}, pathArgs, RoutePath,
-          QStringLiteral("modes 0 and 100 (wastewater): the pipe ids of the route through the listed objects, "
-                         "comma-separated"));
-  t.Add(QStringLiteral("CommunTasks"),
+    for (int mode : {0, 100})
+        t.Add(QStringLiteral("GetUchPath"), {mode}, pathArgs, RoutePath,
+            QStringLiteral("modes 0 and 100 (wastewater): the pipe ids of the route through the listed objects, "
+                           "comma-separated"));
+    t.Add(QStringLiteral("CommunTasks"),
         {InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::WideString), InOrRef(T::Double),
-         InOrRef(T::WideString), In(T::Int32)},
+            InOrRef(T::WideString), In(T::Int32)},
         CommunTasks,
         QStringLiteral("mode 0: the area cut off at the start node in `dspSpisok` and the accident collection text "
                        "(`Pipe`, `Potr`); -1 no source of the model, -4 the pipe is not of the network"));

@@ -2,7 +2,8 @@
 //   DoQuery(var Id, var model, contour, 0, 201) prepares the consumer's passport data: its
 //     scheme row in dspSchema and dspPotrInfo, its systems (potr_systems) in dspPotrSystem; no
 //     rows when the id is not a consumer of the model.
-//   Streets(0, 1, ...) lists the streets (PassportHandlers.cpp); Streets(0, 6, var IdAddress, '', '') prepares the address record in dspDop ("ShortCap",
+//   Streets(0, 1, ...) lists the streets (PassportHandlers.cpp); Streets(0, 6, var IdAddress, '', '') prepares the
+//   address record in dspDop ("ShortCap",
 //     "Cap", "Number", "Block", "Structure").
 //   CopyElement(Id, var model, var old network, var new network, var contour, options, 1)
 //     copies a consumer of the model (with its systems when the options say
@@ -33,147 +34,175 @@ constexpr int kCopyConsumer = 1;
 constexpr int kStreetsAddress = 6;
 constexpr int kBuildingHeirs = 5;
 
-QList<TFieldDef> SchemeFields() { return AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")}); }
-
-TDataPacket ConsumerRow(TCallContext& c, int id, int model) { return SchemeRowOf(c, id, kTipPotreb, model); }
-
-TRemoteValue PassportRows(TCallContext& c) {
-  const int id = c.Int(0);
-  const int model = ModelForRead(c, c.Int(1));
-  c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(ConsumerRow(c, id, model)));
-  TDataPacket info = ConsumerRow(c, id, model);
-  const bool found = !info.Rows.isEmpty();
-  c.Prepare(QStringLiteral("dspPotrInfo"), TPreparedProvider::ReadOnly(std::move(info)));
-  const QList<TFieldDef> sys = AllTableFields(QStringLiteral("potr_systems"), {QStringLiteral("Id")});
-  c.Prepare(QStringLiteral("dspPotrSystem"),
-            TPreparedProvider::ReadOnly(c.Db.Select(
-                QStringLiteral("SELECT Id, IdPotr, SysType, Caption FROM potr_systems WHERE IdPotr = ? ORDER BY Id"),
-                {found ? id : 0}, sys)));
-  return {};
+QList<TFieldDef> SchemeFields()
+{
+    return AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
 }
 
-TRemoteValue Streets(TCallContext& c) {
-  c.RequireUser();
-  const int op = c.Int(1);
-  if (op == 1) return StreetList(c);
-  if (op != kStreetsAddress) throw EHandlerError(QStringLiteral("Streets: неизвестная операция %1").arg(op));
-  const QList<TFieldDef> fields = AllTableFields(QStringLiteral("addresses"), {QStringLiteral("Id")});
-  c.Prepare(QStringLiteral("dspDop"),
-            TPreparedProvider::ReadOnly(c.Db.Select(
-                QStringLiteral("SELECT Id, ShortCap, Cap, Number, Block, Structure FROM addresses WHERE Id = ?"),
-                {c.Int(2)}, fields)));
-  return {};
+TDataPacket ConsumerRow(TCallContext& c, int id, int model)
+{
+    return SchemeRowOf(c, id, kTipPotreb, model);
+}
+
+TRemoteValue PassportRows(TCallContext& c)
+{
+    const int id = c.Int(0);
+    const int model = ModelForRead(c, c.Int(1));
+    c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(ConsumerRow(c, id, model)));
+    TDataPacket info = ConsumerRow(c, id, model);
+    const bool found = !info.Rows.isEmpty();
+    c.Prepare(QStringLiteral("dspPotrInfo"), TPreparedProvider::ReadOnly(std::move(info)));
+    const QList<TFieldDef> sys = AllTableFields(QStringLiteral("potr_systems"), {QStringLiteral("Id")});
+    c.Prepare(QStringLiteral("dspPotrSystem"),
+        TPreparedProvider::ReadOnly(c.Db.Select(
+            QStringLiteral("SELECT Id, IdPotr, SysType, Caption FROM potr_systems WHERE IdPotr = ? ORDER BY Id"),
+            {found ? id : 0}, sys)));
+    return {};
+}
+
+TRemoteValue Streets(TCallContext& c)
+{
+    c.RequireUser();
+    const int op = c.Int(1);
+    if (op == 1)
+        return StreetList(c);
+    if (op != kStreetsAddress)
+        throw EHandlerError(QStringLiteral("Streets: неизвестная операция %1").arg(op));
+    const QList<TFieldDef> fields = AllTableFields(QStringLiteral("addresses"), {QStringLiteral("Id")});
+    c.Prepare(QStringLiteral("dspDop"),
+        TPreparedProvider::ReadOnly(c.Db.Select(
+            QStringLiteral("SELECT Id, ShortCap, Cap, Number, Block, Structure FROM addresses WHERE Id = ?"),
+            {c.Int(2)}, fields)));
+    return {};
 }
 
 // A new row copied from a consumer's, with the network and contour given (0 or below keeps
 // the consumer's own); the systems are copied along when asked.
-int CopyConsumer(TCallContext& c, int id, int network, int kontur, bool withSystems) {
-  const QString cols = ColumnListWithout(SchemeFields(), QStringLiteral("Id"));
-  QSqlQuery q = c.Db.Exec(
-      QStringLiteral("INSERT INTO scheme_rows (%1) SELECT %1 FROM scheme_rows WHERE Id = ?").arg(cols), {id});
-  const int copy = q.lastInsertId().toInt();
-  if (copy <= 0) throw EHandlerError(QStringLiteral("CopyElement: копия не создана"));
-  if (network > 0) c.Db.Exec(QStringLiteral("UPDATE scheme_rows SET IdNetwork = ? WHERE Id = ?"), {network, copy});
-  if (kontur > 0) c.Db.Exec(QStringLiteral("UPDATE scheme_rows SET IdKontur = ? WHERE Id = ?"), {kontur, copy});
-  if (withSystems)
-    c.Db.Exec(QStringLiteral("INSERT INTO potr_systems (IdPotr, SysType, Caption) "
-                             "SELECT ?, SysType, Caption FROM potr_systems WHERE IdPotr = ? ORDER BY Id"),
-              {copy, id});
-  return copy;
+int CopyConsumer(TCallContext& c, int id, int network, int kontur, bool withSystems)
+{
+    const QString cols = ColumnListWithout(SchemeFields(), QStringLiteral("Id"));
+    QSqlQuery q = c.Db.Exec(
+        QStringLiteral("INSERT INTO scheme_rows (%1) SELECT %1 FROM scheme_rows WHERE Id = ?").arg(cols), {id});
+    const int copy = q.lastInsertId().toInt();
+    if (copy <= 0)
+        throw EHandlerError(QStringLiteral("CopyElement: копия не создана"));
+    if (network > 0)
+        c.Db.Exec(QStringLiteral("UPDATE scheme_rows SET IdNetwork = ? WHERE Id = ?"), {network, copy});
+    if (kontur > 0)
+        c.Db.Exec(QStringLiteral("UPDATE scheme_rows SET IdKontur = ? WHERE Id = ?"), {kontur, copy});
+    if (withSystems)
+        c.Db.Exec(QStringLiteral("INSERT INTO potr_systems (IdPotr, SysType, Caption) "
+                                 "SELECT ?, SysType, Caption FROM potr_systems WHERE IdPotr = ? ORDER BY Id"),
+            {copy, id});
+    return copy;
 }
 
-TRemoteValue CopyElement(TCallContext& c) {
-  const int id = c.Int(0);
-  const int model = c.Int(1);
-  GateWrite(c, model, kTipPotreb, TSchemeWrite::Editor);
-  static const QRegularExpression kOptions(
-      QStringLiteral("^withSystems=([01]), BaseOld=(-?[0-9]{1,2}), BaseNew=(-?[0-9]{1,2})$"));
-  const QRegularExpressionMatch m = kOptions.match(c.Str(5));
-  if (!m.hasMatch()) throw EHandlerError(QStringLiteral("CopyElement: неверные параметры копирования"));
-  const bool withSystems = m.captured(1) == QLatin1String("1");
-
-  const int copy = InTransaction(c.Db, [&] {
-    if (ConsumerRow(c, id, model).Rows.isEmpty())
-      throw EHandlerError(QStringLiteral("CopyElement: потребитель %1 не найден").arg(id));
-    return CopyConsumer(c, id, c.Int(3), c.Int(4), withSystems);
-  });
-  c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(ConsumerRow(c, copy, model)));
-  return TRemoteValue(copy);
-}
-
-TRemoteValue BuildingInfo(TCallContext& c) {
-  c.RequireUser();
-  RequireWritable(c);
-  const int id = c.Int(0);
-  const QList<TFieldDef> idField = {TFieldDef{QStringLiteral("Id"), T::Int32, 0, true}};
-  TDataPacket made;
-  made.Fields = idField;
-  InTransaction(c.Db, [&] {
-    QSqlQuery src = c.Db.Exec(
-        QStringLiteral("SELECT IdObject, IdNetwork, IdAddress FROM scheme_rows WHERE Id = ? AND Tip = ?"),
-        {id, kTipPotreb});
-    if (!src.next()) throw EHandlerError(QStringLiteral("BuildingInfo: потребитель %1 не найден").arg(id));
-    const int model = src.value(0).toInt();
+TRemoteValue CopyElement(TCallContext& c)
+{
+    const int id = c.Int(0);
+    const int model = c.Int(1);
     GateWrite(c, model, kTipPotreb, TSchemeWrite::Editor);
-    const int network = src.value(1).toInt();
-    const int address = src.value(2).toInt();
-    // Network types where the building has no consumer yet: the consumer's own network and,
-    // for a building with an address, the networks of its other consumers are left out.
-    QSqlQuery nets = c.Db.Exec(
-        QStringLiteral("SELECT n.Id FROM network_types n WHERE n.Id <> ? AND NOT (? > 0 AND EXISTS ("
-                       "SELECT 1 FROM scheme_rows r WHERE r.Tip = ? AND r.IdObject = ? AND r.IdAddress = ? "
-                       "AND r.IdNetwork = n.Id)) ORDER BY n.Id"),
-        {network, address, kTipPotreb, model, address});
-    QList<int> targets;
-    while (nets.next()) targets << nets.value(0).toInt();
-    for (int net : targets) made.Rows.append(TRow{QVariant(CopyConsumer(c, id, net, 0, false))});
-    return 0;
-  });
-  c.Prepare(QStringLiteral("dspBuilding"), TPreparedProvider::ReadOnly(std::move(made)));
-  return {};
+    static const QRegularExpression kOptions(
+        QStringLiteral("^withSystems=([01]), BaseOld=(-?[0-9]{1,2}), BaseNew=(-?[0-9]{1,2})$"));
+    const QRegularExpressionMatch m = kOptions.match(c.Str(5));
+    if (!m.hasMatch())
+        throw EHandlerError(QStringLiteral("CopyElement: неверные параметры копирования"));
+    const bool withSystems = m.captured(1) == QLatin1String("1");
+
+    const int copy = InTransaction(c.Db, [&] {
+        if (ConsumerRow(c, id, model).Rows.isEmpty())
+            throw EHandlerError(QStringLiteral("CopyElement: потребитель %1 не найден").arg(id));
+        return CopyConsumer(c, id, c.Int(3), c.Int(4), withSystems);
+    });
+    c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(ConsumerRow(c, copy, model)));
+    return TRemoteValue(copy);
+}
+
+TRemoteValue BuildingInfo(TCallContext& c)
+{
+    c.RequireUser();
+    RequireWritable(c);
+    const int id = c.Int(0);
+    const QList<TFieldDef> idField = {TFieldDef {QStringLiteral("Id"), T::Int32, 0, true}};
+    TDataPacket made;
+    made.Fields = idField;
+    InTransaction(c.Db, [&] {
+        QSqlQuery src =
+            c.Db.Exec(QStringLiteral("SELECT IdObject, IdNetwork, IdAddress FROM scheme_rows WHERE Id = ? AND Tip = ?"),
+                {id, kTipPotreb});
+        if (!src.next())
+            throw EHandlerError(QStringLiteral("BuildingInfo: потребитель %1 не найден").arg(id));
+        const int model = src.value(0).toInt();
+        GateWrite(c, model, kTipPotreb, TSchemeWrite::Editor);
+        const int network = src.value(1).toInt();
+        const int address = src.value(2).toInt();
+        // Network types where the building has no consumer yet: the consumer's own network and,
+        // for a building with an address, the networks of its other consumers are left out.
+        QSqlQuery nets = c.Db.Exec(
+            QStringLiteral("SELECT n.Id FROM network_types n WHERE n.Id <> ? AND NOT (? > 0 AND EXISTS ("
+                           "SELECT 1 FROM scheme_rows r WHERE r.Tip = ? AND r.IdObject = ? AND r.IdAddress = ? "
+                           "AND r.IdNetwork = n.Id)) ORDER BY n.Id"),
+            {network, address, kTipPotreb, model, address});
+        QList<int> targets;
+        while (nets.next())
+            targets << nets.value(0).toInt();
+        for (int net : targets)
+            made.Rows.append(TRow {QVariant(CopyConsumer(c, id, net, 0, false))});
+        return 0;
+    });
+    c.Prepare(QStringLiteral("dspBuilding"), TPreparedProvider::ReadOnly(std::move(made)));
+    return {};
 }
 
 // An empty text arrives as a null string, which SQL would take as NULL.
-QString Text(const TCallContext& c, int i) {
-  const QString s = c.Str(i);
-  return s.isNull() ? QStringLiteral("") : s;
+QString Text(const TCallContext& c, int i)
+{
+    const QString s = c.Str(i);
+    return s.isNull() ? QStringLiteral("") : s;
 }
 
 // Test_AddAddress(ShortCap, Cap, Number, Block, Structure): a new address; its id.
-TRemoteValue AddAddress(TCallContext& c) {
-  QSqlQuery q = c.Db.Exec(
-      QStringLiteral("INSERT INTO addresses (ShortCap, Cap, Number, Block, Structure) VALUES (?, ?, ?, ?, ?)"),
-      {Text(c, 0), Text(c, 1), Text(c, 2), Text(c, 3), Text(c, 4)});
-  return TRemoteValue(q.lastInsertId().toInt());
+TRemoteValue AddAddress(TCallContext& c)
+{
+    QSqlQuery q = c.Db.Exec(
+        QStringLiteral("INSERT INTO addresses (ShortCap, Cap, Number, Block, Structure) VALUES (?, ?, ?, ?, ?)"),
+        {Text(c, 0), Text(c, 1), Text(c, 2), Text(c, 3), Text(c, 4)});
+    return TRemoteValue(q.lastInsertId().toInt());
 }
 
 // Test_AddPotrSystem(IdPotr, SysType, Caption): a new system of a consumer; its id.
-TRemoteValue AddPotrSystem(TCallContext& c) {
-  QSqlQuery q = c.Db.Exec(QStringLiteral("INSERT INTO potr_systems (IdPotr, SysType, Caption) VALUES (?, ?, ?)"),
-                          {c.Int(0), c.Int(1), Text(c, 2)});
-  return TRemoteValue(q.lastInsertId().toInt());
+TRemoteValue AddPotrSystem(TCallContext& c)
+{
+    QSqlQuery q = c.Db.Exec(QStringLiteral("INSERT INTO potr_systems (IdPotr, SysType, Caption) VALUES (?, ?, ?)"),
+        {c.Int(0), c.Int(1), Text(c, 2)});
+    return TRemoteValue(q.lastInsertId().toInt());
 }
 
-}  // namespace
+} // namespace
 
-void RegisterPotrebTestHooks(THandlerTable& t) {
-  t.Add(QStringLiteral("Test_AddAddress"),
+void RegisterPotrebTestHooks(THandlerTable& t)
+{
+    t.Add(QStringLiteral("Test_AddAddress"),
         {In(T::WideString), In(T::WideString), In(T::WideString), In(T::WideString), In(T::WideString)}, AddAddress,
         QStringLiteral("(ShortCap, Cap, Number, Block, Structure) a new address record; its id"));
-  t.Add(QStringLiteral("Test_AddPotrSystem"), {In(T::Int32), In(T::Int32), In(T::WideString)}, AddPotrSystem,
+    t.Add(QStringLiteral("Test_AddPotrSystem"), {In(T::Int32), In(T::Int32), In(T::WideString)}, AddPotrSystem,
         QStringLiteral("(IdPotr, SysType, Caption) a new system of a consumer; its id"));
 }
 
 // The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, CopyElement,
 // BuildingInfo, AddressRecord).
-void RegisterPotrebHandlers(THandlerTable& t) {
-  t.Add(QStringLiteral("DoQuery"), {201}, DoQueryArgs(), PassportRows,
-        QStringLiteral("a consumer's passport: scheme row in `dspSchema` and `dspPotrInfo`, its systems in `dspPotrSystem`"));
-  t.Add(QStringLiteral("Streets"), {In(T::Int32), In(T::Int32), Ref(T::Int32), In(T::WideString), In(T::WideString)},
-        Streets, QStringLiteral("op 6: an address record in `dspDop` (`ShortCap`, `Cap`, `Number`, `Block`, `Structure`)"));
-  t.Add(QStringLiteral("CopyElement"), {kCopyConsumer}, CopyElementArgs(), CopyElement,
+void RegisterPotrebHandlers(THandlerTable& t)
+{
+    t.Add(QStringLiteral("DoQuery"), {201}, DoQueryArgs(), PassportRows,
+        QStringLiteral(
+            "a consumer's passport: scheme row in `dspSchema` and `dspPotrInfo`, its systems in `dspPotrSystem`"));
+    t.Add(QStringLiteral("Streets"), {In(T::Int32), In(T::Int32), Ref(T::Int32), In(T::WideString), In(T::WideString)},
+        Streets,
+        QStringLiteral("op 6: an address record in `dspDop` (`ShortCap`, `Cap`, `Number`, `Block`, `Structure`)"));
+    t.Add(QStringLiteral("CopyElement"), {kCopyConsumer}, CopyElementArgs(), CopyElement,
         QStringLiteral("a consumer copied (with its systems on \"withSystems=1\") into another network and contour; "
                        "its row in `dspSchema`, its id the answer"));
-  t.Add(QStringLiteral("BuildingInfo"), {kBuildingHeirs}, {Ref(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)}, BuildingInfo,
+    t.Add(QStringLiteral("BuildingInfo"), {kBuildingHeirs},
+        {Ref(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)}, BuildingInfo,
         QStringLiteral("op 5: the consumer's heirs in the network types that have none yet, in `dspBuilding` (`Id`)"));
 }

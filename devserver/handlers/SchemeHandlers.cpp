@@ -19,85 +19,93 @@ using T = TValueType;
 
 const QString kTable = QStringLiteral("scheme_rows");
 
-QString SelectSql(const QList<TFieldDef>& fields) {
-  return QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?").arg(ColumnList(fields), QuoteIdent(kTable));
+QString SelectSql(const QList<TFieldDef>& fields)
+{
+    return QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?").arg(ColumnList(fields), QuoteIdent(kTable));
 }
 
 // DoQuery(var Id, var model (the network for sources), contour, Tip, 1). An
 // existing row is edited in its own model; a new one is made in the model
 // named. The client names a source by its network: a new source goes into the
 // model the session works in, when it has one.
-TRemoteValue PrepareRow(TCallContext& c) {
-  int id = c.Int(0);
-  const bool namedByNetwork = c.Int(3) >= SchemTip::Kotel && c.Int(3) <= SchemTip::Reservuar;
-  const int sessionModel = namedByNetwork ? SessionModel(c) : 0;
-  int model = sessionModel > 0 ? sessionModel : c.Int(1);
-  int tip = c.Int(3);
-  if (id <= 0) {
-    GateWrite(c, model, tip, TSchemeWrite::Editor);
-    QSqlQuery q = c.Db.Exec(QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, IdKontur) VALUES (?, ?, ?)"),
-                            {model, tip, c.Int(2)});
-    id = q.lastInsertId().toInt();
-    if (id <= 0) throw EHandlerError(QStringLiteral("DoQuery: строка схемы не создана"));
-    c.SetRef(0, id);
-    c.Session.AddBlankRow(kTable, id);
-  } else if (const std::optional<TSchemeRowRef> row = GateReadRow(c, id)) {
-    model = row->Model;
-    tip = row->Tip;
-  } else {
-    GateRead(c, model);
-  }
-  TPreparedProvider p;
-  const QList<TFieldDef> fields = AllTableFields(kTable, {QStringLiteral("Id")});
-  p.Packet = c.Db.Select(SelectSql(fields), {id}, fields);
-  p.Table = kTable;
-  p.KeyFields = {QStringLiteral("Id")};
-  p.AutoKey = true;
-  p.CanDelete = false;
-  p.FixedFields = {QStringLiteral("Id")};
-  GateProvider(c, p, model, tip, TSchemeWrite::Editor);
-  c.Prepare(QStringLiteral("dspSchema"), std::move(p));
-  return {};
+TRemoteValue PrepareRow(TCallContext& c)
+{
+    int id = c.Int(0);
+    const bool namedByNetwork = c.Int(3) >= SchemTip::Kotel && c.Int(3) <= SchemTip::Reservuar;
+    const int sessionModel = namedByNetwork ? SessionModel(c) : 0;
+    int model = sessionModel > 0 ? sessionModel : c.Int(1);
+    int tip = c.Int(3);
+    if (id <= 0) {
+        GateWrite(c, model, tip, TSchemeWrite::Editor);
+        QSqlQuery q = c.Db.Exec(QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, IdKontur) VALUES (?, ?, ?)"),
+            {model, tip, c.Int(2)});
+        id = q.lastInsertId().toInt();
+        if (id <= 0)
+            throw EHandlerError(QStringLiteral("DoQuery: строка схемы не создана"));
+        c.SetRef(0, id);
+        c.Session.AddBlankRow(kTable, id);
+    } else if (const std::optional<TSchemeRowRef> row = GateReadRow(c, id)) {
+        model = row->Model;
+        tip = row->Tip;
+    } else {
+        GateRead(c, model);
+    }
+    TPreparedProvider p;
+    const QList<TFieldDef> fields = AllTableFields(kTable, {QStringLiteral("Id")});
+    p.Packet = c.Db.Select(SelectSql(fields), {id}, fields);
+    p.Table = kTable;
+    p.KeyFields = {QStringLiteral("Id")};
+    p.AutoKey = true;
+    p.CanDelete = false;
+    p.FixedFields = {QStringLiteral("Id")};
+    GateProvider(c, p, model, tip, TSchemeWrite::Editor);
+    c.Prepare(QStringLiteral("dspSchema"), std::move(p));
+    return {};
 }
 
 // DoQuery(var Id, var model, contour, Tip, 10). A row that is already gone
 // is no error: the object is deleted either way.
-TRemoteValue DeleteRow(TCallContext& c) {
-  const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, c.Int(0));
-  if (!row) {
-    RequireWritable(c);
+TRemoteValue DeleteRow(TCallContext& c)
+{
+    const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, c.Int(0));
+    if (!row) {
+        RequireWritable(c);
+        return {};
+    }
+    GateWrite(c, row->Model, row->Tip, TSchemeWrite::Editor);
+    c.Db.Exec(QStringLiteral("DELETE FROM scheme_rows WHERE Id = ?"), {row->Id});
     return {};
-  }
-  GateWrite(c, row->Model, row->Tip, TSchemeWrite::Editor);
-  c.Db.Exec(QStringLiteral("DELETE FROM scheme_rows WHERE Id = ?"), {row->Id});
-  return {};
 }
 
 // DoQuery(var Id, var network, 0, 0, 11): how many pipes of networks other
 // than the given one have an end bound to the node.
-TRemoteValue CountForeignPipes(TCallContext& c) {
-  const int id = c.Int(0);
-  const std::optional<TSchemeRowRef> node = GateReadRow(c, id);
-  QList<TFieldDef> fields = {TFieldDef{QStringLiteral("Cnt"), T::Int32, 0, false}};
-  TDataPacket rows = c.Db.Select(
-      QStringLiteral("SELECT count(*) AS Cnt FROM scheme_rows WHERE Tip = 2 AND IdNetwork <> ? "
-                     "AND (abs(Nusel) = ? OR abs(Kusel) = ?) AND IdObject = ?"),
-      {c.Int(1), id, id, node ? node->Model : 0}, fields);
-  c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
-  return {};
+TRemoteValue CountForeignPipes(TCallContext& c)
+{
+    const int id = c.Int(0);
+    const std::optional<TSchemeRowRef> node = GateReadRow(c, id);
+    QList<TFieldDef> fields = {TFieldDef {QStringLiteral("Cnt"), T::Int32, 0, false}};
+    TDataPacket rows =
+        c.Db.Select(QStringLiteral("SELECT count(*) AS Cnt FROM scheme_rows WHERE Tip = 2 AND IdNetwork <> ? "
+                                   "AND (abs(Nusel) = ? OR abs(Kusel) = ?) AND IdObject = ?"),
+            {c.Int(1), id, id, node ? node->Model : 0}, fields);
+    c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
+    return {};
 }
 
-}  // namespace
+} // namespace
 
-QList<TParamSpec> DoQueryArgs() {
-  return {InOrRef(T::Int32), Ref(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::Int32)};
+QList<TParamSpec> DoQueryArgs()
+{
+    return {InOrRef(T::Int32), Ref(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::Int32)};
 }
 
 // The client calls these through src/scheme/objects/SchemCalls.h (DoQuery).
-void RegisterSchemeHandlers(THandlerTable& t) {
-  t.Add(QStringLiteral("DoQuery"), {1}, DoQueryArgs(), PrepareRow,
-        QStringLiteral("a scheme row for editing in `dspSchema`; a new one (id <= 0) is made first and its id sent back"));
-  t.Add(QStringLiteral("DoQuery"), {10}, DoQueryArgs(), DeleteRow, QStringLiteral("deletes an object's scheme row"));
-  t.Add(QStringLiteral("DoQuery"), {11}, DoQueryArgs(), CountForeignPipes,
+void RegisterSchemeHandlers(THandlerTable& t)
+{
+    t.Add(QStringLiteral("DoQuery"), {1}, DoQueryArgs(), PrepareRow,
+        QStringLiteral(
+            "a scheme row for editing in `dspSchema`; a new one (id <= 0) is made first and its id sent back"));
+    t.Add(QStringLiteral("DoQuery"), {10}, DoQueryArgs(), DeleteRow, QStringLiteral("deletes an object's scheme row"));
+    t.Add(QStringLiteral("DoQuery"), {11}, DoQueryArgs(), CountForeignPipes,
         QStringLiteral("how many pipes of other networks end at the node (`dspDop`: `Cnt`)"));
 }

@@ -25,52 +25,58 @@ using T = TValueType;
 
 constexpr int kViewSourceNetwork = 7;
 
-QString SchemeSelect(const QList<TFieldDef>& fields, const QString& where) {
-  return QStringLiteral("SELECT %1 FROM scheme_rows WHERE %2").arg(ColumnList(fields), where);
+QString SchemeSelect(const QList<TFieldDef>& fields, const QString& where)
+{
+    return QStringLiteral("SELECT %1 FROM scheme_rows WHERE %2").arg(ColumnList(fields), where);
 }
 
-THandlerFn SourcePassport(int kind) {
-  return [kind](TCallContext& c) -> TRemoteValue {
-    // The regimes are read by the id alone: its own model must be open too.
-    const int id = RowForRead(c, c.Int(0));
-    const int tip = 70 + kind;
-    // A reservoir is asked for with the network, the other kinds with the model.
-    const QString where = kind == 4 ? QStringLiteral("Id = ? AND Tip = ? AND IdNetwork = ?")
-                                    : QStringLiteral("Id = ? AND Tip = ? AND IdObject = ?");
-    const QList<TFieldDef> scheme = AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
-    c.Prepare(QStringLiteral("dspSchema"),
-              TPreparedProvider::ReadOnly(c.Db.Select(SchemeSelect(scheme, where),
-                                                      {id, tip, kind == 4 ? c.Int(1) : ModelForRead(c, c.Int(1))}, scheme)));
+THandlerFn SourcePassport(int kind)
+{
+    return [kind](TCallContext& c) -> TRemoteValue {
+        // The regimes are read by the id alone: its own model must be open too.
+        const int id = RowForRead(c, c.Int(0));
+        const int tip = 70 + kind;
+        // A reservoir is asked for with the network, the other kinds with the model.
+        const QString where = kind == 4 ? QStringLiteral("Id = ? AND Tip = ? AND IdNetwork = ?")
+                                        : QStringLiteral("Id = ? AND Tip = ? AND IdObject = ?");
+        const QList<TFieldDef> scheme = AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
+        c.Prepare(QStringLiteral("dspSchema"),
+            TPreparedProvider::ReadOnly(c.Db.Select(
+                SchemeSelect(scheme, where), {id, tip, kind == 4 ? c.Int(1) : ModelForRead(c, c.Int(1))}, scheme)));
 
-    const QList<TFieldDef> regimes =
-        AllTableFields(QStringLiteral("istok_networks"), {QStringLiteral("IdIstok"), QStringLiteral("IdNetwork")});
-    const QString sql =
-        QStringLiteral("SELECT %1 FROM istok_networks WHERE IdIstok = ? ORDER BY IdNetwork").arg(ColumnList(regimes));
-    for (const char* provider : {"dspPotrSystem", "dspPotrInfo", "dspUchastki"})
-      c.Prepare(QString::fromLatin1(provider), TPreparedProvider::ReadOnly(c.Db.Select(sql, {id}, regimes)));
-    return {};
-  };
+        const QList<TFieldDef> regimes =
+            AllTableFields(QStringLiteral("istok_networks"), {QStringLiteral("IdIstok"), QStringLiteral("IdNetwork")});
+        const QString sql = QStringLiteral("SELECT %1 FROM istok_networks WHERE IdIstok = ? ORDER BY IdNetwork")
+                                .arg(ColumnList(regimes));
+        for (const char* provider : {"dspPotrSystem", "dspPotrInfo", "dspUchastki"})
+            c.Prepare(QString::fromLatin1(provider), TPreparedProvider::ReadOnly(c.Db.Select(sql, {id}, regimes)));
+        return {};
+    };
 }
 
-TRemoteValue SourceNetwork(TCallContext& c) {
-  return NetworkReachedFrom(c, QStringLiteral("SchemViewMode: неверный код источника \"%1\""));
+TRemoteValue SourceNetwork(TCallContext& c)
+{
+    return NetworkReachedFrom(c, QStringLiteral("SchemViewMode: неверный код источника \"%1\""));
 }
 
-}  // namespace
+} // namespace
 
-QList<TParamSpec> SchemViewModeArgs() {
-  return {In(T::Int32), In(T::Int32), Ref(T::Int32), In(T::Int32), In(T::WideString)};
+QList<TParamSpec> SchemViewModeArgs()
+{
+    return {In(T::Int32), In(T::Int32), Ref(T::Int32), In(T::Int32), In(T::WideString)};
 }
 
 // The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, SchemViewMode).
-void RegisterSourceHandlers(THandlerTable& t) {
-  t.Add(QStringLiteral("SchemViewMode"), {kViewSourceNetwork, 1}, SchemViewModeArgs(), SourceNetwork,
+void RegisterSourceHandlers(THandlerTable& t)
+{
+    t.Add(QStringLiteral("SchemViewMode"), {kViewSourceNetwork, 1}, SchemViewModeArgs(), SourceNetwork,
         QStringLiteral("the elements that the source named by ids feeds on the network, in `dspSpisok` (`Tip`, `Id`)"));
-  static const char* const kKinds[] = {"a boiler house", "a CTP", "a pump station", "a reservoir (by its network)"};
-  // Pump stations and reservoirs: PassportHandlers.cpp.
-  for (int kind = 1; kind <= 2; ++kind)
-    t.Add(QStringLiteral("DoQuery"), {700 + kind}, DoQueryArgs(), SourcePassport(kind),
-          QStringLiteral("%1's passport: scheme row in `dspSchema`, its regimes in `dspPotrSystem`, `dspPotrInfo` and "
-                         "`dspUchastki`")
-              .arg(QString::fromLatin1(kKinds[kind - 1])));
+    static const char* const kKinds[] = {"a boiler house", "a CTP", "a pump station", "a reservoir (by its network)"};
+    // Pump stations and reservoirs: PassportHandlers.cpp.
+    for (int kind = 1; kind <= 2; ++kind)
+        t.Add(QStringLiteral("DoQuery"), {700 + kind}, DoQueryArgs(), SourcePassport(kind),
+            QStringLiteral(
+                "%1's passport: scheme row in `dspSchema`, its regimes in `dspPotrSystem`, `dspPotrInfo` and "
+                "`dspUchastki`")
+                .arg(QString::fromLatin1(kKinds[kind - 1])));
 }

@@ -14,26 +14,27 @@ namespace {
 constexpr int kTipGeoLabel = 50;
 constexpr int kTipKadastr = 60;
 
-THandlerFn PassportRow(int tip) {
-  return [tip](TCallContext& c) -> TRemoteValue {
-    const int model = ModelForRead(c, c.Int(1));
-    TPreparedProvider p =
-        EditOnlyRow(SchemeRowOf(c, c.Int(0), tip, model), QStringLiteral("scheme_rows"), QStringLiteral("Id"),
-                    {QStringLiteral("Id"), QStringLiteral("IdObject"), QStringLiteral("Tip")});
-    // The write reaches only an object of this type in this model, whatever key comes back.
-    p.Scope = {{QStringLiteral("Tip"), tip}, {QStringLiteral("IdObject"), model}};
-    GateProvider(c, p, model, tip, TSchemeWrite::Passport);
-    c.Prepare(QStringLiteral("dspSchema"), std::move(p));
-    return {};
-  };
+THandlerFn PassportRow(int tip)
+{
+    return [tip](TCallContext& c) -> TRemoteValue {
+        const int model = ModelForRead(c, c.Int(1));
+        TPreparedProvider p = EditOnlyRow(SchemeRowOf(c, c.Int(0), tip, model), QStringLiteral("scheme_rows"),
+            QStringLiteral("Id"), {QStringLiteral("Id"), QStringLiteral("IdObject"), QStringLiteral("Tip")});
+        // The write reaches only an object of this type in this model, whatever key comes back.
+        p.Scope = {{QStringLiteral("Tip"), tip}, {QStringLiteral("IdObject"), model}};
+        GateProvider(c, p, model, tip, TSchemeWrite::Passport);
+        c.Prepare(QStringLiteral("dspSchema"), std::move(p));
+        return {};
+    };
 }
 
-}  // namespace
+} // namespace
 
 // The client calls these through src/scheme/objects/SchemCalls.h (DoQuery).
-void RegisterSurveyHandlers(THandlerTable& t) {
-  t.Add(QStringLiteral("DoQuery"), {kTipGeoLabel * 10}, DoQueryArgs(), PassportRow(kTipGeoLabel),
+void RegisterSurveyHandlers(THandlerTable& t)
+{
+    t.Add(QStringLiteral("DoQuery"), {kTipGeoLabel * 10}, DoQueryArgs(), PassportRow(kTipGeoLabel),
         QStringLiteral("a geodetic mark's scheme row for its passport (dspSchema)"));
-  t.Add(QStringLiteral("DoQuery"), {kTipKadastr * 10}, DoQueryArgs(), PassportRow(kTipKadastr),
+    t.Add(QStringLiteral("DoQuery"), {kTipKadastr * 10}, DoQueryArgs(), PassportRow(kTipKadastr),
         QStringLiteral("a cadastral plot's scheme row for its passport (dspSchema)"));
 }

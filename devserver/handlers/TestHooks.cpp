@@ -13,125 +13,166 @@ using T = TValueType;
 
 constexpr int kMaxDelayMs = 10 * 60 * 1000;
 
-TCallbackCall ReadCallback(const TCallContext& c, int opArg, int jsonArg) {
-  TCallbackCall call;
-  call.Op = c.Str(opArg);
-  QString err;
-  if (!ParseTypedValuesJson(c.Str(jsonArg), call.Args, err)) throw EHandlerError(err);
-  err = CheckCallback(call);
-  if (!err.isEmpty()) throw EHandlerError(err);
-  return call;
+TCallbackCall ReadCallback(const TCallContext& c, int opArg, int jsonArg)
+{
+    TCallbackCall call;
+    call.Op = c.Str(opArg);
+    QString err;
+    if (!ParseTypedValuesJson(c.Str(jsonArg), call.Args, err))
+        throw EHandlerError(err);
+    err = CheckCallback(call);
+    if (!err.isEmpty())
+        throw EHandlerError(err);
+    return call;
 }
 
-void EnsureRole(TStorage& db, int roleId) {
-  db.Exec(QStringLiteral("INSERT OR IGNORE INTO roles (Id, Caption) VALUES (?, ?)"),
-          {roleId, QStringLiteral("Роль %1").arg(roleId)});
+void EnsureRole(TStorage& db, int roleId)
+{
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO roles (Id, Caption) VALUES (?, ?)"),
+        {roleId, QStringLiteral("Роль %1").arg(roleId)});
 }
 
-TRemoteValue SetNextLogin(TCallContext& c) {
-  c.Server.Hooks().SetNextLogin(c.Int(0));
-  return {};
+TRemoteValue SetNextLogin(TCallContext& c)
+{
+    c.Server.Hooks().SetNextLogin(c.Int(0));
+    return {};
 }
 
-TRemoteValue DelayNext(TCallContext& c) {
-  const int ms = c.Int(1);
-  if (ms < 0 || ms > kMaxDelayMs) throw EHandlerError(QStringLiteral("Задержка должна быть от 0 до %1 мс").arg(kMaxDelayMs));
-  c.Server.Hooks().DelayNext(c.Str(0), ms);
-  return {};
+TRemoteValue DelayNext(TCallContext& c)
+{
+    const int ms = c.Int(1);
+    if (ms < 0 || ms > kMaxDelayMs)
+        throw EHandlerError(QStringLiteral("Задержка должна быть от 0 до %1 мс").arg(kMaxDelayMs));
+    c.Server.Hooks().DelayNext(c.Str(0), ms);
+    return {};
 }
 
-TRemoteValue DropNext(TCallContext& c) {
-  c.Server.Hooks().DropNext(c.Str(0));
-  return {};
+TRemoteValue DropNext(TCallContext& c)
+{
+    c.Server.Hooks().DropNext(c.Str(0));
+    return {};
 }
 
-TRemoteValue FailNext(TCallContext& c) {
-  c.Server.Hooks().FailNext(c.Str(0));
-  return {};
+TRemoteValue FailNext(TCallContext& c)
+{
+    c.Server.Hooks().FailNext(c.Str(0));
+    return {};
 }
 
-TRemoteValue SilenceNext(TCallContext& c) {
-  c.Server.Hooks().SilenceNext(c.Str(0));
-  return {};
+TRemoteValue SilenceNext(TCallContext& c)
+{
+    c.Server.Hooks().SilenceNext(c.Str(0));
+    return {};
 }
 
-TRemoteValue CallbackDuring(TCallContext& c) {
-  c.Server.Hooks().CallbackDuring(c.Str(0), ReadCallback(c, 1, 2));
-  return {};
+TRemoteValue CallbackDuring(TCallContext& c)
+{
+    c.Server.Hooks().CallbackDuring(c.Str(0), ReadCallback(c, 1, 2));
+    return {};
 }
 
 // Sends the call-back to the session of that OS user at once and answers with
 // the client's callback-result code once it arrives.
-TRemoteValue SendCallback(TCallContext& c) {
-  const TCallbackCall call = ReadCallback(c, 1, 2);
-  TSession* target = c.Server.CallbackSession(c.Str(0));
-  if (!target)
-    throw EHandlerError(QStringLiteral("Нет сеанса пользователя %1, принимающего обратные вызовы").arg(c.Str(0)));
-  std::shared_ptr<TDeferredAnswer> answer = c.Defer();
-  target->SendCallback(call, [answer](bool ok, int code, const QString& error) {
-    if (ok) answer->Resolve(TRemoteValue::Int32(code));
-    else answer->Reject(error);
-  });
-  return {};
+TRemoteValue SendCallback(TCallContext& c)
+{
+    const TCallbackCall call = ReadCallback(c, 1, 2);
+    TSession* target = c.Server.CallbackSession(c.Str(0));
+    if (!target)
+        throw EHandlerError(QStringLiteral("Нет сеанса пользователя %1, принимающего обратные вызовы").arg(c.Str(0)));
+    std::shared_ptr<TDeferredAnswer> answer = c.Defer();
+    target->SendCallback(call, [answer](bool ok, int code, const QString& error) {
+        if (ok)
+            answer->Resolve(TRemoteValue::Int32(code));
+        else
+            answer->Reject(error);
+    });
+    return {};
 }
 
 // Test_AddUser(osLogin, id, roleId, readOnly, pingInterval, idUserRes): adds
 // or replaces the user; the role is created when missing.
-TRemoteValue AddUser(TCallContext& c) {
-  const QString login = c.Str(0);
-  if (login.isEmpty() || c.Int(1) <= 0) throw EHandlerError(QStringLiteral("Нужны имя пользователя и код больше 0"));
-  EnsureRole(c.Db, c.Int(2));
-  c.Db.Exec(QStringLiteral("INSERT OR REPLACE INTO users (Id, OsLogin, FIO, RoleId, ReadOnly, PingInterval, IdUserRes) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            {c.Int(1), login, login, c.Int(2), c.Bool(3) ? 1 : 0, c.Int(4), c.Int(5)});
-  return {};
+TRemoteValue AddUser(TCallContext& c)
+{
+    const QString login = c.Str(0);
+    if (login.isEmpty() || c.Int(1) <= 0)
+        throw EHandlerError(QStringLiteral("Нужны имя пользователя и код больше 0"));
+    EnsureRole(c.Db, c.Int(2));
+    c.Db.Exec(
+        QStringLiteral("INSERT OR REPLACE INTO users (Id, OsLogin, FIO, RoleId, ReadOnly, PingInterval, IdUserRes) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        {c.Int(1), login, login, c.Int(2), c.Bool(3) ? 1 : 0, c.Int(4), c.Int(5)});
+    return {};
 }
 
 // Test_SetAccess(roleId, objName, accessType)
-TRemoteValue SetAccess(TCallContext& c) {
-  if (c.Str(1).isEmpty() || c.Int(2) < 0 || c.Int(2) > 255)
-    throw EHandlerError(QStringLiteral("Нужны имя правила и уровень доступа от 0 до 255"));
-  EnsureRole(c.Db, c.Int(0));
-  c.Db.Exec(QStringLiteral("INSERT INTO access_rules (RoleId, ObjName, AccessType) VALUES (?, ?, ?) "
-                           "ON CONFLICT(RoleId, ObjName) DO UPDATE SET AccessType = excluded.AccessType"),
-            {c.Int(0), c.Str(1), c.Int(2)});
-  return {};
+TRemoteValue SetAccess(TCallContext& c)
+{
+    if (c.Str(1).isEmpty() || c.Int(2) < 0 || c.Int(2) > 255)
+        throw EHandlerError(QStringLiteral("Нужны имя правила и уровень доступа от 0 до 255"));
+    EnsureRole(c.Db, c.Int(0));
+    c.Db.Exec(QStringLiteral("INSERT INTO access_rules (RoleId, ObjName, AccessType) VALUES (?, ?, ?) "
+                             "ON CONFLICT(RoleId, ObjName) DO UPDATE SET AccessType = excluded.AccessType"),
+        {c.Int(0), c.Str(1), c.Int(2)});
+    return {};
 }
 
 // Test_PrepareRows(provider, count): prepares that many scheme-like rows
 // (with an 8-vertex blob each) for the calling session, for throughput runs.
-TRemoteValue PrepareRows(TCallContext& c) {
-  const int count = c.Int(1);
-  if (count < 0 || count > 5'000'000) throw EHandlerError(QStringLiteral("Число строк должно быть от 0 до 5000000"));
-  TDataPacket p;
-  p.Fields = {{QStringLiteral("Id"), T::Int32, 0, true},     {QStringLiteral("Tip"), T::Int32, 0, false},
-              {QStringLiteral("X"), T::Single, 0, false},     {QStringLiteral("Y"), T::Single, 0, false},
-              {QStringLiteral("Caption"), T::WideString, 50, false}, {QStringLiteral("Pix"), T::Bytes, 0, false}};
-  p.Rows.reserve(count);
-  const QByteArray blob(8 * 8, '\x01');
-  for (int i = 1; i <= count; ++i)
-    p.Rows.append({i, 2, static_cast<float>(i % 1000), static_cast<float>(i / 1000), QStringLiteral("Уч-%1").arg(i), blob});
-  c.Prepare(c.Str(0), TPreparedProvider::ReadOnly(std::move(p)));
-  return {};
+TRemoteValue PrepareRows(TCallContext& c)
+{
+    const int count = c.Int(1);
+    if (count < 0 || count > 5'000'000)
+        throw EHandlerError(QStringLiteral("Число строк должно быть от 0 до 5000000"));
+    TDataPacket p;
+    p.Fields = {{QStringLiteral("Id"), T::Int32, 0, true}, {QStringLiteral("Tip"), T::Int32, 0, false},
+        {QStringLiteral("X"), T::Single, 0, false}, {QStringLiteral("Y"), T::Single, 0, false},
+        {QStringLiteral("Caption"), T::WideString, 50, false}, {QStringLiteral("Pix"), T::Bytes, 0, false}};
+    p.Rows.reserve(count);
+    const QByteArray blob(8 * 8, '\x01');
+    for (int i = 1; i <= count; ++i)
+        p.Rows.append(
+            {i, 2, static_cast<float>(i % 1000), static_cast<float>(i / 1000), QStringLiteral("Уч-%1").arg(i), blob});
+    c.Prepare(c.Str(0), TPreparedProvider::ReadOnly(std::move(p)));
+    return {};
 }
 
-TRemoteValue CallLog(TCallContext& c) {
-  return TRemoteValue::WideString(c.Server.CallLog(c.Str(0)).join(QLatin1Char(',')));
+TRemoteValue CallLog(TCallContext& c)
+{
+    return TRemoteValue::WideString(c.Server.CallLog(c.Str(0)).join(QLatin1Char(',')));
 }
 
-}  // namespace
+} // namespace
 
-void RegisterTestHooks(THandlerTable& t) {
-  t.Add(QStringLiteral("Test_SetNextLogin"), {In(T::Int32)}, SetNextLogin, QStringLiteral("(result) the next `Login` answers that value; for 1 and 10 it still fills the by-reference values and admits the session when the user exists"));
-  t.Add(QStringLiteral("Test_DelayNext"), {In(T::WideString), In(T::Int32)}, DelayNext, QStringLiteral("(method, ms) the next call is answered after ms, with pings meanwhile"));
-  t.Add(QStringLiteral("Test_DropNext"), {In(T::WideString)}, DropNext, QStringLiteral("(method) the next call closes the connection without an answer"));
-  t.Add(QStringLiteral("Test_FailNext"), {In(T::WideString)}, FailNext, QStringLiteral("(method) the next call is answered with an error and does nothing"));
-  t.Add(QStringLiteral("Test_SilenceNext"), {In(T::WideString)}, SilenceNext, QStringLiteral("(method) the next call is never answered; no pings"));
-  t.Add(QStringLiteral("Test_CallbackDuring"), {In(T::WideString), In(T::WideString), In(T::WideString)}, CallbackDuring, QStringLiteral("(method, op, argsJson) when the method is next called, the call-back goes to the calling session first; the call is answered after its `callback-result`"));
-  t.Add(QStringLiteral("Test_SendCallback"), {In(T::WideString), In(T::WideString), In(T::WideString)}, SendCallback, QStringLiteral("(osUser, op, argsJson) sends the call-back now to the newest session of that user that called `SetCallback`; answers with the client's result code (error when there is no such session, it closes, or it does not answer within 30 s)"));
-  t.Add(QStringLiteral("Test_AddUser"),
-        {In(T::WideString), In(T::Int32), In(T::Int32), In(T::Bool16), In(T::Int32), In(T::Int32)}, AddUser, QStringLiteral("(osLogin, id, roleId, readOnly, pingInterval, idUserRes) adds or replaces the user (FIO = osLogin); creates the role when missing"));
-  t.Add(QStringLiteral("Test_SetAccess"), {In(T::Int32), In(T::WideString), In(T::Int32)}, SetAccess, QStringLiteral("(roleId, objName, accessType) sets one access rule"));
-  t.Add(QStringLiteral("Test_CallLog"), {In(T::WideString)}, CallLog, QStringLiteral("(osUser) the method names that user's sessions called, comma-separated, in order"));
-  t.Add(QStringLiteral("Test_PrepareRows"), {In(T::WideString), In(T::Int32)}, PrepareRows, QStringLiteral("(provider, count) prepares that many scheme-like rows for the calling session, for throughput runs"));
+void RegisterTestHooks(THandlerTable& t)
+{
+    t.Add(QStringLiteral("Test_SetNextLogin"), {In(T::Int32)}, SetNextLogin,
+        QStringLiteral("(result) the next `Login` answers that value; for 1 and 10 it still fills the by-reference "
+                       "values and admits the session when the user exists"));
+    t.Add(QStringLiteral("Test_DelayNext"), {In(T::WideString), In(T::Int32)}, DelayNext,
+        QStringLiteral("(method, ms) the next call is answered after ms, with pings meanwhile"));
+    t.Add(QStringLiteral("Test_DropNext"), {In(T::WideString)}, DropNext,
+        QStringLiteral("(method) the next call closes the connection without an answer"));
+    t.Add(QStringLiteral("Test_FailNext"), {In(T::WideString)}, FailNext,
+        QStringLiteral("(method) the next call is answered with an error and does nothing"));
+    t.Add(QStringLiteral("Test_SilenceNext"), {In(T::WideString)}, SilenceNext,
+        QStringLiteral("(method) the next call is never answered; no pings"));
+    t.Add(QStringLiteral("Test_CallbackDuring"), {In(T::WideString), In(T::WideString), In(T::WideString)},
+        CallbackDuring,
+        QStringLiteral("(method, op, argsJson) when the method is next called, the call-back goes to the calling "
+                       "session first; the call is answered after its `callback-result`"));
+    t.Add(QStringLiteral("Test_SendCallback"), {In(T::WideString), In(T::WideString), In(T::WideString)}, SendCallback,
+        QStringLiteral("(osUser, op, argsJson) sends the call-back now to the newest session of that user that called "
+                       "`SetCallback`; answers with the client's result code (error when there is no such session, it "
+                       "closes, or it does not answer within 30 s)"));
+    t.Add(QStringLiteral("Test_AddUser"),
+        {In(T::WideString), In(T::Int32), In(T::Int32), In(T::Bool16), In(T::Int32), In(T::Int32)}, AddUser,
+        QStringLiteral("(osLogin, id, roleId, readOnly, pingInterval, idUserRes) adds or replaces the user (FIO = "
+                       "osLogin); creates the role when missing"));
+    t.Add(QStringLiteral("Test_SetAccess"), {In(T::Int32), In(T::WideString), In(T::Int32)}, SetAccess,
+        QStringLiteral("(roleId, objName, accessType) sets one access rule"));
+    t.Add(QStringLiteral("Test_CallLog"), {In(T::WideString)}, CallLog,
+        QStringLiteral("(osUser) the method names that user's sessions called, comma-separated, in order"));
+    t.Add(QStringLiteral("Test_PrepareRows"), {In(T::WideString), In(T::Int32)}, PrepareRows,
+        QStringLiteral(
+            "(provider, count) prepares that many scheme-like rows for the calling session, for throughput runs"));
 }

@@ -26,16 +26,15 @@ QPixmap AboutPicture()
     QPainter p(&pm);
     DrawProductTitle(p, QRect(0, 90, kWidth, 50), 36, QRect(0, 140, kWidth, 24), 16);
     p.drawText(QRect(0, 170, kWidth, 24), Qt::AlignCenter,
-               QStringLiteral("Версия %1").arg(QCoreApplication::applicationVersion().isEmpty()
-                                                   ? QStringLiteral("1.0.0")
-                                                   : QCoreApplication::applicationVersion()));
+        QStringLiteral("Версия %1")
+            .arg(QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral("1.0.0")
+                                                                  : QCoreApplication::applicationVersion()));
     return pm;
 }
 
 } // namespace
 
-TAboutForm::TAboutForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("AboutForm"));
     setFixedSize(kWidth, kHeight);

@@ -8,15 +8,17 @@
 #include <QRect>
 #include <QString>
 
-inline void PaintChoiceBackground(QPainter& p, const QRect& r, bool selected) {
-  p.fillRect(r, selected ? QColor(159, 255, 215) : QColor(Qt::white));
+inline void PaintChoiceBackground(QPainter& p, const QRect& r, bool selected)
+{
+    p.fillRect(r, selected ? QColor(159, 255, 215) : QColor(Qt::white));
 }
 
-inline void PaintChoiceCaption(QPainter& p, const QRect& r, bool selected, const QString& text, int textLeft) {
-  p.setPen(Qt::black);
-  p.drawText(r.adjusted(textLeft, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
-  if (selected) {
-    p.setPen(Qt::gray);
-    p.drawRect(r.adjusted(0, 0, -1, -1));
-  }
+inline void PaintChoiceCaption(QPainter& p, const QRect& r, bool selected, const QString& text, int textLeft)
+{
+    p.setPen(Qt::black);
+    p.drawText(r.adjusted(textLeft, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
+    if (selected) {
+        p.setPen(Qt::gray);
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+    }
 }

@@ -28,41 +28,42 @@
 // needs, calls the server method on SConnection1, opens the data set and reads
 // its fields by name.
 
-class TDm : public QObject {
-  Q_OBJECT
+class TDm : public QObject
+{
+    Q_OBJECT
 public:
-  explicit TDm(QObject* parent = nullptr);
-  ~TDm() override;
+    explicit TDm(QObject* parent = nullptr);
+    ~TDm() override;
 
-  TSocketConnection* SConnection1;
+    TSocketConnection* SConnection1;
 
-  TClientDataSet* cdsSchema;  // scheme rows; always fetched whole
-  TClientDataSet* cdsUchastki;
-  TClientDataSet* cdsUchInfo;
-  TClientDataSet* cdsPotrInfo;
-  TClientDataSet* cdsPotrSystem;
-  TClientDataSet* cdsDop;
-  TClientDataSet* cdsSpisok;
-  TClientDataSet* cdsUpdateObj;
-  TClientDataSet* cdsIst_Spisok;
-  TClientDataSet* cdsIst_Dop;
-  TClientDataSet* cdsMySQL;
-  TClientDataSet* cdsBuilding;
+    TClientDataSet* cdsSchema; // scheme rows; always fetched whole
+    TClientDataSet* cdsUchastki;
+    TClientDataSet* cdsUchInfo;
+    TClientDataSet* cdsPotrInfo;
+    TClientDataSet* cdsPotrSystem;
+    TClientDataSet* cdsDop;
+    TClientDataSet* cdsSpisok;
+    TClientDataSet* cdsUpdateObj;
+    TClientDataSet* cdsIst_Spisok;
+    TClientDataSet* cdsIst_Dop;
+    TClientDataSet* cdsMySQL;
+    TClientDataSet* cdsBuilding;
 
-  TDataSource* dsSchema;
-  TDataSource* dsUchastki;
-  TDataSource* dsUchInfo;
-  TDataSource* dsPotrInfo;
-  TDataSource* dsPotrSystem;
-  TDataSource* dsDop;
-  TDataSource* dsSpisok;
-  TDataSource* dsIst_Spisok;
-  TDataSource* dsIst_Dop;
-  TDataSource* dsBuilding;
+    TDataSource* dsSchema;
+    TDataSource* dsUchastki;
+    TDataSource* dsUchInfo;
+    TDataSource* dsPotrInfo;
+    TDataSource* dsPotrSystem;
+    TDataSource* dsDop;
+    TDataSource* dsSpisok;
+    TDataSource* dsIst_Spisok;
+    TDataSource* dsIst_Dop;
+    TDataSource* dsBuilding;
 
 private:
-  TClientDataSet* MakeDataSet(const char* provider);
-  TDataSource* MakeSource(TClientDataSet* ds);
+    TClientDataSet* MakeDataSet(const char* provider);
+    TDataSource* MakeSource(TClientDataSet* ds);
 };
 
 // Null until the main window creates it, and again once it is destroyed.
@@ -74,64 +75,71 @@ TDm* RequireDataModule();
 // ---------------------------------------------------------------------------
 // Records
 
-struct TAccRules {
-  QString RuleName;
-  std::uint8_t AccType = 0;  // 0 no access, 1 read, 2 full
+struct TAccRules
+{
+    QString RuleName;
+    std::uint8_t AccType = 0; // 0 no access, 1 read, 2 full
 };
 
 // A server message queued by the call-back object.
-struct TServerMsg {
-  std::int32_t Msg = 0;
-  std::int32_t IdUser = 0;
-  std::int32_t IdObject = 0;
-  std::int32_t ObjId = 0;
-  std::uint8_t ObjType = 0;
+struct TServerMsg
+{
+    std::int32_t Msg = 0;
+    std::int32_t IdUser = 0;
+    std::int32_t IdObject = 0;
+    std::int32_t ObjId = 0;
+    std::uint8_t ObjType = 0;
 };
 
 // Start and end node names of the piezometric route.
-struct TPezoPoints {
-  QString Nusel;
-  QString Kusel;
+struct TPezoPoints
+{
+    QString Nusel;
+    QString Kusel;
 };
 
-struct TActiveIstokRec {
-  int Id = -1;
-  QString Caption;
-  TObjType aType = obNil;
+struct TActiveIstokRec
+{
+    int Id = -1;
+    QString Caption;
+    TObjType aType = obNil;
 };
 
-struct TActiveNetworkRec {
-  int Id = 0;    // 0: all networks
-  int Base = 0;  // -1 all networks, 0 central heating, 1 hot water, 2 cold water, 3 wastewater
-  QString Caption;
+struct TActiveNetworkRec
+{
+    int Id = 0; // 0: all networks
+    int Base = 0; // -1 all networks, 0 central heating, 1 hot water, 2 cold water, 3 wastewater
+    QString Caption;
 };
 
-struct TActiveKonturRec {
-  int Id = -1;  // -1: none
-  QString Caption;
+struct TActiveKonturRec
+{
+    int Id = -1; // -1: none
+    QString Caption;
 };
 
-struct TActiveIstokSchemRec {
-  int Id = 0;
-  QString Caption;
+struct TActiveIstokSchemRec
+{
+    int Id = 0;
+    QString Caption;
 };
 
 // ---------------------------------------------------------------------------
 // Session variables
 
-extern QString DBName;       // key "DB_Name" of section "Connection"; sent with Login
-extern int UserId;           // from Login; 0 before
-extern int ResUserId;        // whose calculation results this user reads; 0 before the login
-extern int UserRoleId;       // from Login; passed by reference to every Konturs call
+extern QString DBName; // key "DB_Name" of section "Connection"; sent with Login
+extern int UserId; // from Login; 0 before
+extern int ResUserId; // whose calculation results this user reads; 0 before the login
+extern int UserRoleId; // from Login; passed by reference to every Konturs call
 extern bool AllKontursAllowed;
-extern bool DynamicLoading;  // the scheme is loaded contour by contour
-extern bool CanEditBase;     // the user may change the base model
-extern int PingInterval;     // keep-alive interval, ms
-extern bool ReadOnlyMode;    // Login answered 10
-extern int ActiveObjectId;   // the loaded model (object or variant); -1 until one is chosen
-extern bool IsBaseObject;    // the current model is the base model, not a variant
+extern bool DynamicLoading; // the scheme is loaded contour by contour
+extern bool CanEditBase; // the user may change the base model
+extern int PingInterval; // keep-alive interval, ms
+extern bool ReadOnlyMode; // Login answered 10
+extern int ActiveObjectId; // the loaded model (object or variant); -1 until one is chosen
+extern bool IsBaseObject; // the current model is the base model, not a variant
 extern int ActiveLayerId;
-extern TActiveIstokRec ActiveIstok;  // starts as Id -1, "Не выбран источник"
+extern TActiveIstokRec ActiveIstok; // starts as Id -1, "Не выбран источник"
 extern TActiveNetworkRec ActiveNetwork;
 extern TActiveKonturRec ActiveKontur;
 extern TActiveIstokSchemRec ActiveIstokSchem;
@@ -142,10 +150,10 @@ extern QList<TAccRules> AccRules;
 // A consumer's heat coefficient counts as normal within 1 ± this value.
 extern double KoefTolerance;
 extern TPezoPoints PezoPoints;
-extern QList<TServerMsg> ServerMsgs;  // guarded by ServerMsgLock
+extern QList<TServerMsg> ServerMsgs; // guarded by ServerMsgLock
 extern QMutex ServerMsgLock;
-extern bool IniOnServer;  // the per-user settings file is in use
-extern QString IniPath;   // its folder
+extern bool IniOnServer; // the per-user settings file is in use
+extern QString IniPath; // its folder
 
 // Active scheme view modes per object kind: bit n set means mode n is on; bit
 // 0 is the "no mode" member.
@@ -211,7 +219,7 @@ QString SystemSuffix(const QString& nodeCode);
 // entrance when neither empty nor "0", each preceded by its separator of
 // ParamSet.CaptionDeviders (or "," when that separator is empty).
 QString MakeAddressCaption(const QString& shortName, const QString& number, const QString& block,
-                           const QString& structure, const QString& entrance);
+    const QString& structure, const QString& entrance);
 
 // Captions of the start and end node of the current row of a data set that
 // describes a pipe (fields with the suffixes "_NU" and "_KU"). A missing field

@@ -14,155 +14,189 @@ namespace {
 bool gRoutePicking = false;
 
 // Commands that write to the server: off in a read-only session on every path.
-const QSet<QString>& WritingCommands() {
-  static const QSet<QString> names = {
-      "acDoRaschet", "DoRaschetBtn", "acDoNaladka", "DoNaladkaBtn", "acEditObjMode", "acObjActions",
-      "acSetKadastrs", "acDrossExport", "acImportExcel", "acImpSystemsParams", "acSetMuids", "LayerMoveSelected",
-      "SaveRastBtn", "SaveVectFileParamsBtn"};
-  return names;
+const QSet<QString>& WritingCommands()
+{
+    static const QSet<QString> names = {"acDoRaschet", "DoRaschetBtn", "acDoNaladka", "DoNaladkaBtn", "acEditObjMode",
+        "acObjActions", "acSetKadastrs", "acDrossExport", "acImportExcel", "acImpSystemsParams", "acSetMuids",
+        "LayerMoveSelected", "SaveRastBtn", "SaveVectFileParamsBtn"};
+    return names;
 }
 
 using TCond = std::function<bool(const TCommandContext&)>;
 
-struct TRule {
-  TCond Cond;
-  bool ShownOnly = false;
+struct TRule
+{
+    TCond Cond;
+    bool ShownOnly = false;
 };
 
-void AddAll(QHash<QString, TRule>& t, std::initializer_list<const char*> names, const TCond& cond, bool shown = false) {
-  for (const char* n : names) t.insert(QString::fromLatin1(n), TRule{cond, shown});
+void AddAll(QHash<QString, TRule>& t, std::initializer_list<const char*> names, const TCond& cond, bool shown = false)
+{
+    for (const char* n : names)
+        t.insert(QString::fromLatin1(n), TRule {cond, shown});
 }
 
-const QHash<QString, TRule>& Rules() {
-  static const QHash<QString, TRule> table = [] {
-    QHash<QString, TRule> t;
-    using C = const TCommandContext&;
-    AddAll(t, {"acSource_Uch", "acSource_PotrVvod", "acSource_PotrMain", "acUchClosed", "acObjectsQuery"},
-           [](C c) { return c.K && c.N; });
-    AddAll(t,
-           {"acSource_PotrZSO", "acSource_PotrNZSO", "acSource_PotrGVSpar", "acSource_PotrGVS2stup",
-            "acSource_PotrGVSposlZSO", "acSource_PotrVnv", "acSource_PotrVvv", "acSource_PotrGVSPred", "acSource_CTPZSO",
-            "acSource_CTPNZSO", "acSource_CTPGVSpar", "acSource_CTPGVS2stup", "acSource_CTPGVSposlZSO", "acSource_CTPVnv",
-            "acSource_CTPVvv", "acSource_CTPGVSPred"},
-           [](C c) { return c.K && c.B == 0; });
-    AddAll(t, {"acSource_Kadastr", "acSource_PotrGVSdros", "acSource_CTPGVSdros", "acSource_TeploPoteri"},
-           [](C c) { return c.K && (c.B == 0 || c.B == 1); });
-    AddAll(t, {"acSource_HolPotr"}, [](C c) { return c.K && c.B == 2; });
-    AddAll(t, {"acSource_CTP"}, [](C c) { return c.K; });
-    AddAll(t, {"acSource_Nagrs", "acSource_Layers", "acSource_Regul", "acSource_TK", "acSource_Zad"},
-           [](C c) { return c.K && c.B >= 0 && c.B <= 2; });
-    const TCond ksB0 = [](C c) { return c.K && c.S && c.B == 0; };
-    AddAll(t,
-           {"acResPotrZSO", "acResPotrNZSO", "acResPotrGVS", "acResGVS2Stup", "acResGVSposlZSO", "acResPredGVS",
-            "acResVentVV", "acResVentNV", "acResDrosElev", "acResDrosNez", "acResDrosGVSpred"},
-           ksB0);
-    AddAll(t, {"OtopItem", "GVSparItem", "GVS2smItem", "GVS2poslItem", "VentNVItem", "VentVVItem", "GVSPredItem", "TempBtn"},
-           ksB0, true);
-    const TCond ksB01 = [](C c) { return c.K && c.S && (c.B == 0 || c.B == 1); };
-    AddAll(t,
-           {"acResDros", "acDrossEl", "acResGVSdros", "acViewTeploZSO", "acViewPerepZSO", "acViewUrovenObr",
-            "TempRezhimBtn", "VKolPodvTeplo", "VPerepadTB", "VNaporObrTB"},
-           ksB01);
-    AddAll(t, {"GVSelevItem"}, ksB01, true);
-    const TCond ksB2 = [](C c) { return c.K && c.S && c.B == 2; };
-    AddAll(t, {"acResHolPotr"}, ksB2);
-    AddAll(t, {"HVSSystItem"}, ksB2, true);
-    AddAll(t, {"acResDrainPotr"}, [](C c) { return c.K && c.S && c.B == 3; });
-    AddAll(t,
-           {"acResUchastki", "acPezoWay", "acPezoByPoints", "acPezometr", "acUchDiam", "acViewNazn", "acSchemStat",
-            "acUslovya"},
-           [](C c) { return c.K && c.S && c.N; });
-    const TCond ksB02 = [](C c) { return c.K && c.S && c.B >= 0 && c.B <= 2; };
-    AddAll(t,
-           {"acDrossExport", "acUchHydroPoteri", "acViewUchProkladka", "acViewPeriods", "acViewPNS", "acViewZad",
-            "acViewRegul", "acShowDispPotr", "acShowDispIstok", "acViewBalTypes"},
-           ksB02);
-    AddAll(t, {"acRecDiams"}, ksB02, true);
-    AddAll(t, {"acTeploPoteriRaschet", "acRaschPoteri", "acSvPoteriTable", "acSrMounthTemps"},
-           [](C c) { return c.K && c.S && c.B >= -1 && c.B <= 1; });
-    AddAll(t, {"TempEdit"}, [](C c) { return c.K && c.S && c.B != 3; }, true);
-    AddAll(t, {"acViewAllPrin", "acViewPotrPrin", "acViewUchPrin"}, [](C c) { return c.K && c.S; });
-    AddAll(t, {"DoRaschetBtn", "acDoRaschet"}, [](C c) { return c.K && c.S && !c.ReadOnly; });
-    AddAll(t, {"DoNaladkaBtn", "acDoNaladka"}, [](C c) { return c.B != 2 && c.B != 3 && c.K && c.S && !c.ReadOnly; });
-    AddAll(t, {"acTempRezhim"}, ksB01);
-    // Route picking holds the graph and the route selection back until it ends.
-    AddAll(t, {"acPezoByPoints"}, [](C c) { return c.K && c.S && c.N && !c.RoutePicking; });
-    AddAll(t, {"acSelMarshrut"}, [](C c) { return !c.RoutePicking; });
-    // The directories by their access rules.
-    const std::pair<const char*, const char*> directories[] = {
-        {"Spravochnik_Elevators", "acElevators"},    {"Spravochnik_Prin", "acEditPrin"},
-        {"Spravochnik_Nazn", "acEditNazn"},          {"Spravochnik_Otvet", "acEditOtvet"},
-        {"Spravochnik_Armat", "acEditArmatur"},      {"Spravochnik_Isolation", "acEditIsols"},
-        {"Spravochnik_NormTempTepl", "acNormTemps"}, {"Spravochnik_NormTeplPoteri", "acNormPoteri"},
-        {"Spravochnik_Diams", "acDiamSprav"},        {"Spravochnik_TeploPribor", "acTeploPriborSprav"},
-        {"Spravochnik_Plotnost", "AcPlotnost"},      {"Spravochnik_SARZ", "acSARZ"},
-        {"Spravochnik_Periods", "acEditPeriods"}};
-    for (const auto& [rule, command] : directories) {
-      const QString r = QString::fromLatin1(rule);
-      AddAll(t, {command}, [r](C) { return GetAccess(r) > 0; });
-    }
-    AddAll(t, {"acObjActions"}, [](C) { return GetAccess(QStringLiteral("Dat_Elems_GroupRed")) == 2; });
-    AddAll(t, {"acImportExcel"}, [](C) { return GetAccess(QStringLiteral("Ish_Import_Excel")) == 2; }, true);
-    // Switched off for good in this client.
-    AddAll(t, {"acDispParams", "acCTPDisp", "acPotrDisp", "Action2", "acImpSystemsParams", "acExcelImpTK"},
-           [](C) { return false; });
-    AddAll(t, {"acTPMenu"}, [](C) { return true; }, true);
-    AddAll(t, {"acEditObjMode"}, [](C c) { return !c.ReadOnly && GetAccess(QStringLiteral("fn_Edit")) == 2; });
-    // Moving the selected elements into another layer from the layer box writes the model.
-    AddAll(t, {"LayerMoveSelected"}, [](C c) { return !c.ReadOnly && GetAccess(QStringLiteral("fn_Edit")) == 2; });
-    // The layer window's add, delete, rename and flag edits write the model's layers.
-    AddAll(t, {"LayersEdit"}, [](C c) { return !c.ReadOnly && GetAccess(QStringLiteral("Layers")) == 2; });
-    // The contour window's commands and the group operations' pages write the model.
-    for (const char* rule : {"Dat_Kont_New", "Dat_Kont_Del", "Dat_Kont_Edit", "Dat_Kont_New_Acc", "Dat_Elems_GroupMove",
-                             "Dat_Elems_GroupScale", "Dat_Elems_GroupToKontur", "Dat_Elems_GroupToNetwork",
-                             "Dat_Elems_GroupColor", "Dat_Elems_GroupDelete"}) {
-      const QString name = QString::fromLatin1(rule);
-      t.insert(name, TRule{[name](C c) { return !c.ReadOnly && GetAccess(name) == 2; }, false});
-    }
-    return t;
-  }();
-  return table;
+const QHash<QString, TRule>& Rules()
+{
+    static const QHash<QString, TRule> table = [] {
+        QHash<QString, TRule> t;
+        using C = const TCommandContext&;
+        AddAll(t, {"acSource_Uch", "acSource_PotrVvod", "acSource_PotrMain", "acUchClosed", "acObjectsQuery"},
+            [](C c) { return c.K && c.N; });
+        AddAll(t,
+            {"acSource_PotrZSO", "acSource_PotrNZSO", "acSource_PotrGVSpar", "acSource_PotrGVS2stup",
+                "acSource_PotrGVSposlZSO", "acSource_PotrVnv", "acSource_PotrVvv", "acSource_PotrGVSPred",
+                "acSource_CTPZSO", "acSource_CTPNZSO", "acSource_CTPGVSpar", "acSource_CTPGVS2stup",
+                "acSource_CTPGVSposlZSO", "acSource_CTPVnv", "acSource_CTPVvv", "acSource_CTPGVSPred"},
+            [](C c) { return c.K && c.B == 0; });
+        AddAll(t, {"acSource_Kadastr", "acSource_PotrGVSdros", "acSource_CTPGVSdros", "acSource_TeploPoteri"},
+            [](C c) { return c.K && (c.B == 0 || c.B == 1); });
+        AddAll(t, {"acSource_HolPotr"}, [](C c) { return c.K && c.B == 2; });
+        AddAll(t, {"acSource_CTP"}, [](C c) { return c.K; });
+        AddAll(t, {"acSource_Nagrs", "acSource_Layers", "acSource_Regul", "acSource_TK", "acSource_Zad"},
+            [](C c) { return c.K && c.B >= 0 && c.B <= 2; });
+        const TCond ksB0 = [](C c) { return c.K && c.S && c.B == 0; };
+        AddAll(t,
+            {"acResPotrZSO", "acResPotrNZSO", "acResPotrGVS", "acResGVS2Stup", "acResGVSposlZSO", "acResPredGVS",
+                "acResVentVV", "acResVentNV", "acResDrosElev", "acResDrosNez", "acResDrosGVSpred"},
+            ksB0);
+        AddAll(t,
+            {"OtopItem", "GVSparItem", "GVS2smItem", "GVS2poslItem", "VentNVItem", "VentVVItem", "GVSPredItem",
+                "TempBtn"},
+            ksB0, true);
+        const TCond ksB01 = [](C c) { return c.K && c.S && (c.B == 0 || c.B == 1); };
+        AddAll(t,
+            {"acResDros", "acDrossEl", "acResGVSdros", "acViewTeploZSO", "acViewPerepZSO", "acViewUrovenObr",
+                "TempRezhimBtn", "VKolPodvTeplo", "VPerepadTB", "VNaporObrTB"},
+            ksB01);
+        AddAll(t, {"GVSelevItem"}, ksB01, true);
+        const TCond ksB2 = [](C c) { return c.K && c.S && c.B == 2; };
+        AddAll(t, {"acResHolPotr"}, ksB2);
+        AddAll(t, {"HVSSystItem"}, ksB2, true);
+        AddAll(t, {"acResDrainPotr"}, [](C c) { return c.K && c.S && c.B == 3; });
+        AddAll(t,
+            {"acResUchastki", "acPezoWay", "acPezoByPoints", "acPezometr", "acUchDiam", "acViewNazn", "acSchemStat",
+                "acUslovya"},
+            [](C c) { return c.K && c.S && c.N; });
+        const TCond ksB02 = [](C c) { return c.K && c.S && c.B >= 0 && c.B <= 2; };
+        AddAll(t,
+            {"acDrossExport", "acUchHydroPoteri", "acViewUchProkladka", "acViewPeriods", "acViewPNS", "acViewZad",
+                "acViewRegul", "acShowDispPotr", "acShowDispIstok", "acViewBalTypes"},
+            ksB02);
+        AddAll(t, {"acRecDiams"}, ksB02, true);
+        AddAll(t, {"acTeploPoteriRaschet", "acRaschPoteri", "acSvPoteriTable", "acSrMounthTemps"},
+            [](C c) { return c.K && c.S && c.B >= -1 && c.B <= 1; });
+        AddAll(
+            t, {"TempEdit"}, [](C c) { return c.K && c.S && c.B != 3; }, true);
+        AddAll(t, {"acViewAllPrin", "acViewPotrPrin", "acViewUchPrin"}, [](C c) { return c.K && c.S; });
+        AddAll(t, {"DoRaschetBtn", "acDoRaschet"}, [](C c) { return c.K && c.S && !c.ReadOnly; });
+        AddAll(
+            t, {"DoNaladkaBtn", "acDoNaladka"}, [](C c) { return c.B != 2 && c.B != 3 && c.K && c.S && !c.ReadOnly; });
+        AddAll(t, {"acTempRezhim"}, ksB01);
+        // Route picking holds the graph and the route selection back until it ends.
+        AddAll(t, {"acPezoByPoints"}, [](C c) { return c.K && c.S && c.N && !c.RoutePicking; });
+        AddAll(t, {"acSelMarshrut"}, [](C c) { return !c.RoutePicking; });
+        // The directories by their access rules.
+        const std::pair<const char*, const char*> directories[] = {{"Spravochnik_Elevators", "acElevators"},
+            {"Spravochnik_Prin", "acEditPrin"}, {"Spravochnik_Nazn", "acEditNazn"},
+            {"Spravochnik_Otvet", "acEditOtvet"}, {"Spravochnik_Armat", "acEditArmatur"},
+            {"Spravochnik_Isolation", "acEditIsols"}, {"Spravochnik_NormTempTepl", "acNormTemps"},
+            {"Spravochnik_NormTeplPoteri", "acNormPoteri"}, {"Spravochnik_Diams", "acDiamSprav"},
+            {"Spravochnik_TeploPribor", "acTeploPriborSprav"}, {"Spravochnik_Plotnost", "AcPlotnost"},
+            {"Spravochnik_SARZ", "acSARZ"}, {"Spravochnik_Periods", "acEditPeriods"}};
+        for (const auto& [rule, command] : directories) {
+            const QString r = QString::fromLatin1(rule);
+            AddAll(t, {command}, [r](C) { return GetAccess(r) > 0; });
+        }
+        AddAll(t, {"acObjActions"}, [](C) { return GetAccess(QStringLiteral("Dat_Elems_GroupRed")) == 2; });
+        AddAll(
+            t, {"acImportExcel"}, [](C) { return GetAccess(QStringLiteral("Ish_Import_Excel")) == 2; }, true);
+        // Switched off for good in this client.
+        AddAll(t, {"acDispParams", "acCTPDisp", "acPotrDisp", "Action2", "acImpSystemsParams", "acExcelImpTK"},
+            [](C) { return false; });
+        AddAll(
+            t, {"acTPMenu"}, [](C) { return true; }, true);
+        AddAll(t, {"acEditObjMode"}, [](C c) { return !c.ReadOnly && GetAccess(QStringLiteral("fn_Edit")) == 2; });
+        // Moving the selected elements into another layer from the layer box writes the model.
+        AddAll(t, {"LayerMoveSelected"}, [](C c) { return !c.ReadOnly && GetAccess(QStringLiteral("fn_Edit")) == 2; });
+        // The layer window's add, delete, rename and flag edits write the model's layers.
+        AddAll(t, {"LayersEdit"}, [](C c) { return !c.ReadOnly && GetAccess(QStringLiteral("Layers")) == 2; });
+        // The contour window's commands and the group operations' pages write the model.
+        for (const char* rule : {"Dat_Kont_New", "Dat_Kont_Del", "Dat_Kont_Edit", "Dat_Kont_New_Acc",
+                 "Dat_Elems_GroupMove", "Dat_Elems_GroupScale", "Dat_Elems_GroupToKontur", "Dat_Elems_GroupToNetwork",
+                 "Dat_Elems_GroupColor", "Dat_Elems_GroupDelete"}) {
+            const QString name = QString::fromLatin1(rule);
+            t.insert(name, TRule {[name](C c) { return !c.ReadOnly && GetAccess(name) == 2; }, false});
+        }
+        return t;
+    }();
+    return table;
 }
 
-}  // namespace
+} // namespace
 
-TCommandContext TCommandContext::Current() {
-  TCommandContext c;
-  c.K = ActiveKontur.Id > 0;
-  c.N = ActiveNetwork.Id > 0;
-  c.S = ActiveIstok.Id > 0;
-  c.B = ActiveNetwork.Base;
-  c.ReadOnly = ReadOnlyMode;
-  c.RoutePicking = gRoutePicking;
-  return c;
+TCommandContext TCommandContext::Current()
+{
+    TCommandContext c;
+    c.K = ActiveKontur.Id > 0;
+    c.N = ActiveNetwork.Id > 0;
+    c.S = ActiveIstok.Id > 0;
+    c.B = ActiveNetwork.Base;
+    c.ReadOnly = ReadOnlyMode;
+    c.RoutePicking = gRoutePicking;
+    return c;
 }
 
-bool IsStatefulCommand(const QString& name) { return Rules().contains(name) || WritingCommands().contains(name); }
-
-bool CommandWrites(const QString& name) { return WritingCommands().contains(name); }
-
-bool CommandEnabled(const QString& name, const TCommandContext& ctx) {
-  if (ctx.ReadOnly && WritingCommands().contains(name)) return false;
-  const auto it = Rules().constFind(name);
-  if (it == Rules().cend()) return true;
-  return it->Cond(ctx);
+bool IsStatefulCommand(const QString& name)
+{
+    return Rules().contains(name) || WritingCommands().contains(name);
 }
 
-void SetRoutePicking(bool on) { gRoutePicking = on; }
-
-bool EditorBusy() {
-  if (!EditorState.ModeFlags().Contains(emEditor)) return false;
-  ISchemEditorTools* tools = SchemEditorToolsService();
-  return tools && tools->PaletteCancelBtnEnabled();
+bool CommandWrites(const QString& name)
+{
+    return WritingCommands().contains(name);
 }
 
-bool CommandShownOnly(const QString& name) {
-  const auto it = Rules().constFind(name);
-  return it != Rules().cend() && it->ShownOnly;
+bool CommandEnabled(const QString& name, const TCommandContext& ctx)
+{
+    if (ctx.ReadOnly && WritingCommands().contains(name))
+        return false;
+    const auto it = Rules().constFind(name);
+    if (it == Rules().cend())
+        return true;
+    return it->Cond(ctx);
 }
 
-bool EditorAllowed() { return CommandEnabled(QStringLiteral("acEditObjMode")); }
+void SetRoutePicking(bool on)
+{
+    gRoutePicking = on;
+}
 
-bool LayerMoveAllowed() { return CommandEnabled(QStringLiteral("LayerMoveSelected")); }
+bool EditorBusy()
+{
+    if (!EditorState.ModeFlags().Contains(emEditor))
+        return false;
+    ISchemEditorTools* tools = SchemEditorToolsService();
+    return tools && tools->PaletteCancelBtnEnabled();
+}
 
-bool LayersEditAllowed() { return CommandEnabled(QStringLiteral("LayersEdit")); }
+bool CommandShownOnly(const QString& name)
+{
+    const auto it = Rules().constFind(name);
+    return it != Rules().cend() && it->ShownOnly;
+}
+
+bool EditorAllowed()
+{
+    return CommandEnabled(QStringLiteral("acEditObjMode"));
+}
+
+bool LayerMoveAllowed()
+{
+    return CommandEnabled(QStringLiteral("LayerMoveSelected"));
+}
+
+bool LayersEditAllowed()
+{
+    return CommandEnabled(QStringLiteral("LayersEdit"));
+}

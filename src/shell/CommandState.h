@@ -7,15 +7,16 @@
 #include <QString>
 
 // The current choices a command depends on.
-struct TCommandContext {
-  bool K = false;     // a contour is current
-  bool N = false;     // one network type is chosen
-  bool S = false;     // a source is active
-  int B = -1;         // base of the network type; -1 for all networks
-  bool ReadOnly = false;
-  bool RoutePicking = false;  // the route of a piezometric graph is being picked
-  // From the session's current state.
-  static TCommandContext Current();
+struct TCommandContext
+{
+    bool K = false; // a contour is current
+    bool N = false; // one network type is chosen
+    bool S = false; // a source is active
+    int B = -1; // base of the network type; -1 for all networks
+    bool ReadOnly = false;
+    bool RoutePicking = false; // the route of a piezometric graph is being picked
+    // From the session's current state.
+    static TCommandContext Current();
 };
 
 // The command is known to the table: its state is computed here.

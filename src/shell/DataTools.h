@@ -8,12 +8,13 @@
 #include "shell/SqlFormat.h"
 
 // Keeps the wait window up while it lives.
-class TWaitGuard {
+class TWaitGuard
+{
 public:
-  TWaitGuard();
-  ~TWaitGuard();
-  TWaitGuard(const TWaitGuard&) = delete;
-  TWaitGuard& operator=(const TWaitGuard&) = delete;
+    TWaitGuard();
+    ~TWaitGuard();
+    TWaitGuard(const TWaitGuard&) = delete;
+    TWaitGuard& operator=(const TWaitGuard&) = delete;
 };
 
 // A writing tool may run: not read-only and full access to "fn_Edit".
@@ -52,24 +53,25 @@ void RunGeodesy(const QList<TGeoTarget>& objects, const QList<TGeoMark>& marks, 
 // The tools that work on the loaded object arrays, which live above the shell;
 // the arrays register the implementation at start. Each writing tool checks
 // CheckWritingTool first.
-class IDataToolsService {
+class IDataToolsService
+{
 public:
-  virtual ~IDataToolsService() = default;
-  // "Выделить проблемные трубопроводы".
-  virtual void SelectProblemPipes() = 0;
-  // "Назначить кадастры".
-  virtual void AssignKadastrs() = 0;
-  // "Топология".
-  virtual void AnalyseTopology() = 0;
-  // "Магистральные участки".
-  virtual void MakeTrunkPipes() = 0;
-  // "Геодезия" over the loaded consumers, chambers, nodes, boiler houses, CTPs
-  // and pump stations and the geodetic marks.
-  virtual void AssignGeodesy() = 0;
-  // "Считать кадастры".
-  virtual void ReadKadastrs() = 0;
-  // "Трубы автоматом".
-  virtual void BindPipesToChannels() = 0;
-  // Without the arrays every tool says that it is not available.
-  static IDataToolsService& NotRegistered();
+    virtual ~IDataToolsService() = default;
+    // "Выделить проблемные трубопроводы".
+    virtual void SelectProblemPipes() = 0;
+    // "Назначить кадастры".
+    virtual void AssignKadastrs() = 0;
+    // "Топология".
+    virtual void AnalyseTopology() = 0;
+    // "Магистральные участки".
+    virtual void MakeTrunkPipes() = 0;
+    // "Геодезия" over the loaded consumers, chambers, nodes, boiler houses, CTPs
+    // and pump stations and the geodetic marks.
+    virtual void AssignGeodesy() = 0;
+    // "Считать кадастры".
+    virtual void ReadKadastrs() = 0;
+    // "Трубы автоматом".
+    virtual void BindPipesToChannels() = 0;
+    // Without the arrays every tool says that it is not available.
+    static IDataToolsService& NotRegistered();
 };

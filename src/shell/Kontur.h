@@ -17,9 +17,10 @@
 
 // The top contour whose subtree is loaded in dynamic loading, and the nested contours loaded
 // with it.
-struct TLoadKonts {
-  int IdHigh = -1;  // -1: none
-  QList<int> ChildKonts;
+struct TLoadKonts
+{
+    int IdHigh = -1; // -1: none
+    QList<int> ChildKonts;
 };
 extern TLoadKonts LoadKonts;
 
@@ -29,29 +30,31 @@ inline constexpr char kKonturNotFound[] = "НЕ НАЙДЕН";
 // IdHigh -1 and no nested contours (a model was chosen, or the first showing).
 void ResetLoadKonts();
 
-class ISchemLoadService {
+class ISchemLoadService
+{
 public:
-  virtual ~ISchemLoadService() = default;
-  // Empties every object array.
-  virtual void ClearAll() = 0;
-  // Loads the scheme of ActiveObjectId into the emptied arrays: 0 the whole model, above 0
-  // that contour with its nested contours. Server errors propagate.
-  virtual void LoadSchemFromServer(int konturId) = 0;
+    virtual ~ISchemLoadService() = default;
+    // Empties every object array.
+    virtual void ClearAll() = 0;
+    // Loads the scheme of ActiveObjectId into the emptied arrays: 0 the whole model, above 0
+    // that contour with its nested contours. Server errors propagate.
+    virtual void LoadSchemFromServer(int konturId) = 0;
 };
 
-class IKonturHost {
+class IKonturHost
+{
 public:
-  virtual ~IKonturHost() = default;
-  // The contour box shows caption, the main window's caption becomes title; chosen says
-  // whether a contour is current (editing, search and the piezometric tools need one).
-  virtual void ShowKontur(const QString& caption, const QString& title, bool chosen) = 0;
-  // The full path of the contour from its top-level ancestor.
-  virtual QString KonturPath(int id) = 0;
-  // The contour's own layer (not 0) becomes the current layer when the layer box holds it.
-  virtual void ShowKonturLayer(int idLayer) = 0;
-  virtual void UpdateSchemWindows() = 0;
-  // The editor holds an element under edit: contour changes are refused then.
-  virtual bool ObjectUnderEdit() = 0;
+    virtual ~IKonturHost() = default;
+    // The contour box shows caption, the main window's caption becomes title; chosen says
+    // whether a contour is current (editing, search and the piezometric tools need one).
+    virtual void ShowKontur(const QString& caption, const QString& title, bool chosen) = 0;
+    // The full path of the contour from its top-level ancestor.
+    virtual QString KonturPath(int id) = 0;
+    // The contour's own layer (not 0) becomes the current layer when the layer box holds it.
+    virtual void ShowKonturLayer(int idLayer) = 0;
+    virtual void UpdateSchemWindows() = 0;
+    // The editor holds an element under edit: contour changes are refused then.
+    virtual bool ObjectUnderEdit() = 0;
 };
 
 // Makes the contour current: an id below 1 means no contour (ActiveKontur.Id -1, no active
@@ -63,11 +66,12 @@ void SetKontur(int id, const QString& caption);
 QString KonturTitle(bool isBase, const QString& modelCaption, int konturId, const QString& path);
 
 // One row of the contour list (Konturs operation 0).
-struct TKonturRow {
-  int Id = 0;
-  int IdFrom = 0;  // the parent, 0 at the top
-  int IdKon = 0;   // negative: not open to the user's role
-  QString Caption;
+struct TKonturRow
+{
+    int Id = 0;
+    int IdFrom = 0; // the parent, 0 at the top
+    int IdKon = 0; // negative: not open to the user's role
+    QString Caption;
 };
 // The contour list of ActiveObjectId for the user's role (Konturs operation 0 with mode),
 // read from cdsPotrSystem, which is left closed.
@@ -100,11 +104,12 @@ QString GetKonturPath(int id);
 
 // The contour window as the main window's contour box opens it, shown modally; its select
 // command makes the chosen contour current.
-class IKontursFormService {
+class IKontursFormService
+{
 public:
-  virtual ~IKontursFormService() = default;
-  // The stand-in while none is registered: it says that the window is not available.
-  static IKontursFormService& NotRegistered();
-  // False when no window was shown.
-  virtual bool ShowKontursForm() = 0;
+    virtual ~IKontursFormService() = default;
+    // The stand-in while none is registered: it says that the window is not available.
+    static IKontursFormService& NotRegistered();
+    // False when no window was shown.
+    virtual bool ShowKontursForm() = 0;
 };

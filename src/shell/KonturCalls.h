@@ -27,4 +27,4 @@ void GoList(int id);
 // Operation 41: every contour with its parent, in cdsDop ("Id", "IdFrom", "Caption").
 void PathList();
 
-}  // namespace KonturCalls
+} // namespace KonturCalls

@@ -19,20 +19,22 @@ class QComboBox;
 class QPixmap;
 
 // The object of one item of the layer box; the item's text is the caption.
-struct TLayerRec {
-  int Id = 0;
-  bool IsVis = true;
-  bool IsLock = false;
+struct TLayerRec
+{
+    int Id = 0;
+    bool IsVis = true;
+    bool IsLock = false;
 };
 Q_DECLARE_METATYPE(TLayerRec)
 
 // One entry of the layer settings blob.
-struct TLayerDop {
-  int IdObject = 0;
-  int Id = 0;
-  quint8 IsVis = 1;
-  quint8 IsLock = 0;
-  bool operator==(const TLayerDop&) const = default;
+struct TLayerDop
+{
+    int IdObject = 0;
+    int Id = 0;
+    quint8 IsVis = 1;
+    quint8 IsLock = 0;
+    bool operator==(const TLayerDop&) const = default;
 };
 
 // Ids of the visible layers and of the layers that are not locked.
@@ -87,27 +89,29 @@ QPixmap LayerGlyph(int n);
 // -- what the shell needs from the layers above it ---------------------------
 // The object arrays: whether anything is selected, and moving the selection
 // into the current layer.
-class ILayerMoveService {
+class ILayerMoveService
+{
 public:
-  virtual ~ILayerMoveService() = default;
-  // The stand-in while none is registered: nothing is selected, and moving
-  // says that it is not available.
-  static ILayerMoveService& NotRegistered();
-  virtual bool AnySelected() = 0;
-  // Moves every selected element into ActiveLayerId on the server and in
-  // memory. Throws when a server call failed (the memory is changed anyway).
-  virtual void MoveSelectedToLayer() = 0;
+    virtual ~ILayerMoveService() = default;
+    // The stand-in while none is registered: nothing is selected, and moving
+    // says that it is not available.
+    static ILayerMoveService& NotRegistered();
+    virtual bool AnySelected() = 0;
+    // Moves every selected element into ActiveLayerId on the server and in
+    // memory. Throws when a server call failed (the memory is changed anyway).
+    virtual void MoveSelectedToLayer() = 0;
 };
 
 // The layer window, shown modally.
-class ILayersFormService {
+class ILayersFormService
+{
 public:
-  virtual ~ILayersFormService() = default;
-  // The stand-in while none is registered: it says that the window is not
-  // available.
-  static ILayersFormService& NotRegistered();
-  // False when no window was shown.
-  virtual bool ShowLayersForm() = 0;
+    virtual ~ILayersFormService() = default;
+    // The stand-in while none is registered: it says that the window is not
+    // available.
+    static ILayersFormService& NotRegistered();
+    // False when no window was shown.
+    virtual bool ShowLayersForm() = 0;
 };
 
 // Moves the selected elements into the current layer through the registered

@@ -46,8 +46,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int y)
 
 } // namespace
 
-TLogoForm::TLogoForm(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+TLogoForm::TLogoForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("LogoForm"));
     setWindowTitle(QStringLiteral("Ведомир"));

@@ -32,286 +32,320 @@ QString gProgramDir;
 
 const QString kIniName = QStringLiteral("VDclient.ini");
 const QString kTempBtnHint = QStringLiteral("Температура воздуха в точке излома (для нижней срезки)");
-}  // namespace
+} // namespace
 
-QString TMainCForm::ProgramDir() {
-  return gProgramDir.isEmpty() ? QCoreApplication::applicationDirPath() : gProgramDir;
+QString TMainCForm::ProgramDir()
+{
+    return gProgramDir.isEmpty() ? QCoreApplication::applicationDirPath() : gProgramDir;
 }
-void TMainCForm::SetProgramDir(const QString& dir) { gProgramDir = dir; }
-
-TMainCForm::TMainCForm(QWidget* parent) : QMainWindow(parent) {
-  MainCForm = this;
-  BuildWindow();
-}
-
-TMainCForm::~TMainCForm() {
-  if (MainCForm == this) MainCForm = nullptr;
-  // The layer box's watcher reaches the box and this window from the events
-  // of its open list; taking the widgets apart sends such events (the list
-  // hides, its children leave), so it goes before them.
-  delete fLayerBox;
-  fLayerBox = nullptr;
+void TMainCForm::SetProgramDir(const QString& dir)
+{
+    gProgramDir = dir;
 }
 
-void TMainCForm::BuildWindow() {
-  setWindowTitle(QStringLiteral("Ведомир - Клиент"));
-  // The frame's size before it is shown maximised or where the user left it: room for the
-  // tool bars of the first row.
-  resize(1280, 800);
-  MdiArea = new QMdiArea(this);
-  setCentralWidget(MdiArea);
-  for (auto& p : StatusPanels) {
-    p = new QLabel(this);
-    statusBar()->addWidget(p, 1);
-  }
-  BuildStateControls();
-
-  MsgFrame = new TMsgForm(this);
-  MsgFrame->setObjectName(QStringLiteral("MsgForm"));
-  MsgDock = new QDockWidget(QStringLiteral("Окно сообщений"), this);
-  MsgDock->setObjectName(QStringLiteral("MsgDock"));
-  MsgDock->setWidget(MsgFrame);
-  addDockWidget(Qt::BottomDockWidgetArea, MsgDock);
-  MsgDock->hide();
-  acMsgForm = MsgDock->toggleViewAction();
-  acMsgForm->setObjectName(QStringLiteral("acMsgForm"));
-  BuildCommands();
-
-  PingTimer = new QTimer(this);
-  connect(PingTimer, &QTimer::timeout, this, &TMainCForm::PingTimerTimer);
-  ShutDownTimer = new QTimer(this);
-  ShutDownTimer->setInterval(1000);
-  connect(ShutDownTimer, &QTimer::timeout, this, &TMainCForm::ShutDownTimerTimer);
+TMainCForm::TMainCForm(QWidget* parent) : QMainWindow(parent)
+{
+    MainCForm = this;
+    BuildWindow();
 }
 
-void TMainCForm::EndAfterMessage(const QString& text) {
-  ShowMessageBox(text);
-  throw EProgramEnd(kExitCouldNotStart);
+TMainCForm::~TMainCForm()
+{
+    if (MainCForm == this)
+        MainCForm = nullptr;
+    // The layer box's watcher reaches the box and this window from the events
+    // of its open list; taking the widgets apart sends such events (the list
+    // hides, its children leave), so it goes before them.
+    delete fLayerBox;
+    fLayerBox = nullptr;
+}
+
+void TMainCForm::BuildWindow()
+{
+    setWindowTitle(QStringLiteral("Ведомир - Клиент"));
+    // The frame's size before it is shown maximised or where the user left it: room for the
+    // tool bars of the first row.
+    resize(1280, 800);
+    MdiArea = new QMdiArea(this);
+    setCentralWidget(MdiArea);
+    for (auto& p : StatusPanels) {
+        p = new QLabel(this);
+        statusBar()->addWidget(p, 1);
+    }
+    BuildStateControls();
+
+    MsgFrame = new TMsgForm(this);
+    MsgFrame->setObjectName(QStringLiteral("MsgForm"));
+    MsgDock = new QDockWidget(QStringLiteral("Окно сообщений"), this);
+    MsgDock->setObjectName(QStringLiteral("MsgDock"));
+    MsgDock->setWidget(MsgFrame);
+    addDockWidget(Qt::BottomDockWidgetArea, MsgDock);
+    MsgDock->hide();
+    acMsgForm = MsgDock->toggleViewAction();
+    acMsgForm->setObjectName(QStringLiteral("acMsgForm"));
+    BuildCommands();
+
+    PingTimer = new QTimer(this);
+    connect(PingTimer, &QTimer::timeout, this, &TMainCForm::PingTimerTimer);
+    ShutDownTimer = new QTimer(this);
+    ShutDownTimer->setInterval(1000);
+    connect(ShutDownTimer, &QTimer::timeout, this, &TMainCForm::ShutDownTimerTimer);
+}
+
+void TMainCForm::EndAfterMessage(const QString& text)
+{
+    ShowMessageBox(text);
+    throw EProgramEnd(kExitCouldNotStart);
 }
 
 // After an admitting login the server is told that this client leaves, so
 // that the next start is not refused as "already connected".
-void TMainCForm::EndAfterLogin(const QString& text) {
-  if (!text.isEmpty()) ShowMessageBox(text);
-  try {
-    ServerCalls::ShutDownClient(*Dm->SConnection1);
-  } catch (const ERemoteError&) {
-    // Leaving anyway.
-  }
-  Dm->SConnection1->Close();
-  throw EProgramEnd(kExitCouldNotStart);
+void TMainCForm::EndAfterLogin(const QString& text)
+{
+    if (!text.isEmpty())
+        ShowMessageBox(text);
+    try {
+        ServerCalls::ShutDownClient(*Dm->SConnection1);
+    } catch (const ERemoteError&) {
+        // Leaving anyway.
+    }
+    Dm->SConnection1->Close();
+    throw EProgramEnd(kExitCouldNotStart);
 }
 
-void TMainCForm::FormCreate() {
-  const QString dir = ProgramDir();
-  // 1. Help file.
-  HelpFile = QDir(dir).filePath(QStringLiteral("Help/VD_HELP_PROG.chm"));
+void TMainCForm::FormCreate()
+{
+    const QString dir = ProgramDir();
+    // 1. Help file.
+    HelpFile = QDir(dir).filePath(QStringLiteral("Help/VD_HELP_PROG.chm"));
 
-  // 2. The settings file beside the program.
-  fIniFileName = QDir(dir).filePath(kIniName);
-  fIni = std::make_unique<TIniFile>(fIniFileName);
+    // 2. The settings file beside the program.
+    fIniFileName = QDir(dir).filePath(kIniName);
+    fIni = std::make_unique<TIniFile>(fIniFileName);
 
-  // 3. Self-update; either path may end the program.
-  if (ISelfUpdate* update = FindService<ISelfUpdate>()) {
-    if (update->UpdateFromFolder(*fIni)) throw EProgramEnd(0);
-    if (update->UpdateOverFtp(*fIni)) throw EProgramEnd(0);
-  }
+    // 3. Self-update; either path may end the program.
+    if (ISelfUpdate* update = FindService<ISelfUpdate>()) {
+        if (update->UpdateFromFolder(*fIni))
+            throw EProgramEnd(0);
+        if (update->UpdateOverFtp(*fIni))
+            throw EProgramEnd(0);
+    }
 
-  // 4.
-  UserId = 0;
-  ResUserId = 0;
+    // 4.
+    UserId = 0;
+    ResUserId = 0;
 
-  // 5. Connection keys.
-  const int port = fIni->ReadInteger(QStringLiteral("Connection"), QStringLiteral("VDServerPort"), 211);
-  DBName = fIni->ReadString(QStringLiteral("Connection"), QStringLiteral("DB_Name"), QString());
-  if (DBName.isEmpty()) EndAfterMessage(QStringLiteral("Не указан параметр DB_Name\nПриложение будет закрыто!"));
+    // 5. Connection keys.
+    const int port = fIni->ReadInteger(QStringLiteral("Connection"), QStringLiteral("VDServerPort"), 211);
+    DBName = fIni->ReadString(QStringLiteral("Connection"), QStringLiteral("DB_Name"), QString());
+    if (DBName.isEmpty())
+        EndAfterMessage(QStringLiteral("Не указан параметр DB_Name\nПриложение будет закрыто!"));
 
-  // 6. Type library path.
-  QString tlbPath = fIni->ReadString(QStringLiteral("Connection"), QStringLiteral("Server_TLB_Path"), QString());
-  if (tlbPath.isEmpty()) tlbPath = QDir(dir).filePath(QStringLiteral("VDserverN.tlb"));
+    // 6. Type library path.
+    QString tlbPath = fIni->ReadString(QStringLiteral("Connection"), QStringLiteral("Server_TLB_Path"), QString());
+    if (tlbPath.isEmpty())
+        tlbPath = QDir(dir).filePath(QStringLiteral("VDserverN.tlb"));
 
-  // 7. The data module.
-  if (!Dm) Dm = new TDm(qApp);
-  Dm->SConnection1->ServerGUID = kServerGuid;
-  Dm->SConnection1->Port = port;
+    // 7. The data module.
+    if (!Dm)
+        Dm = new TDm(qApp);
+    Dm->SConnection1->ServerGUID = kServerGuid;
+    Dm->SConnection1->Port = port;
 
-  // 8. ServerMsgLock is a global that exists from program start.
+    // 8. ServerMsgLock is a global that exists from program start.
 
-  // 9. Type library and the call-back object.
-  TTypeLibrary lib;
-  QString err;
-  if (!LoadTypeLibrary(tlbPath, lib, err)) {
-    ShowMessageBox(QStringLiteral("Ошибка загрузки библиотеки TLB"));
-    fTerminate = true;
-  } else {
-    fClient = TClient::Create(lib, this, err);
-    if (!fClient) ShowMessageBox(QStringLiteral("Ошибка загрузки TLB! Проверьте версию библиотеки TLB!"));
-  }
-  Dm->SConnection1->SetCallbackHandler(fClient.get());
+    // 9. Type library and the call-back object.
+    TTypeLibrary lib;
+    QString err;
+    if (!LoadTypeLibrary(tlbPath, lib, err)) {
+        ShowMessageBox(QStringLiteral("Ошибка загрузки библиотеки TLB"));
+        fTerminate = true;
+    } else {
+        fClient = TClient::Create(lib, this, err);
+        if (!fClient)
+            ShowMessageBox(QStringLiteral("Ошибка загрузки TLB! Проверьте версию библиотеки TLB!"));
+    }
+    Dm->SConnection1->SetCallbackHandler(fClient.get());
 
-  // 10. Connect. The splash comes later: until the server answers, the busy
-  // cursor says that the program is at work. A failure names where it looked
-  // for the server and the key that sets it.
-  Dm->SConnection1->Host = kDefaultServerHost;
-  try {
-    TBusyCursor busy;
-    // A server beyond this machine admits the user only with the secret kept for it.
-    Dm->SConnection1->Credential = StoredServerCredential(Dm->SConnection1->Host, port, Dm->SConnection1->UserName);
-    Dm->SConnection1->Open();
-  } catch (const ERemoteError& e) {
-    qWarning("Start-up: %s", qPrintable(e.Message()));
-    EndAfterMessage(QStringLiteral("Не удалось установить соединение с сервером!\nСервер %1:%2 (%3, [Connection] VDServerPort)")
-                        .arg(Dm->SConnection1->Host)
-                        .arg(port)
-                        .arg(QDir::toNativeSeparators(fIniFileName)));
-  }
+    // 10. Connect. The splash comes later: until the server answers, the busy
+    // cursor says that the program is at work. A failure names where it looked
+    // for the server and the key that sets it.
+    Dm->SConnection1->Host = kDefaultServerHost;
+    try {
+        TBusyCursor busy;
+        // A server beyond this machine admits the user only with the secret kept for it.
+        Dm->SConnection1->Credential = StoredServerCredential(Dm->SConnection1->Host, port, Dm->SConnection1->UserName);
+        Dm->SConnection1->Open();
+    } catch (const ERemoteError& e) {
+        qWarning("Start-up: %s", qPrintable(e.Message()));
+        EndAfterMessage(
+            QStringLiteral("Не удалось установить соединение с сервером!\nСервер %1:%2 (%3, [Connection] VDServerPort)")
+                .arg(Dm->SConnection1->Host)
+                .arg(port)
+                .arg(QDir::toNativeSeparators(fIniFileName)));
+    }
 
-  // 11. Register the call-back object (none when the library did not give one).
-  ServerCalls::SetCallback(*Dm->SConnection1, fClient != nullptr);
+    // 11. Register the call-back object (none when the library did not give one).
+    ServerCalls::SetCallback(*Dm->SConnection1, fClient != nullptr);
 
-  // 12. Log in.
-  const int result = ServerCalls::Login(*Dm->SConnection1, DBName, UserId, UserRoleId, AllKontursAllowed,
-                                        DynamicLoading, CanEditBase, PingInterval);
-  bool admitted = false;
-  switch (result) {
+    // 12. Log in.
+    const int result = ServerCalls::Login(
+        *Dm->SConnection1, DBName, UserId, UserRoleId, AllKontursAllowed, DynamicLoading, CanEditBase, PingInterval);
+    bool admitted = false;
+    switch (result) {
     case 1:
     case 10:
-      ReadOnlyMode = result == 10;
-      admitted = true;
-      break;
+        ReadOnlyMode = result == 10;
+        admitted = true;
+        break;
     case -1:
     case -2:
     case -10: {
-      const QString text =
-          result == -1 ? QStringLiteral("Внимание! Вы ошиблись при вводе имени или пароля.")
-          : result == -2
-              ? QStringLiteral("Внимание! Пользователь с таким именем уже подключен. Введите другие имя и пароль или "
-                               "нажмите кнопку \"Отмена\"")
-              : QStringLiteral("Версия клиентской части \"Ведомир\" не соответсвует серверной - необходимо обновление!");
-      ShowMessageBox(text);
-      Dm->SConnection1->Close();
-      throw EProgramEnd(kExitCouldNotStart);
+        const QString text = result == -1 ? QStringLiteral("Внимание! Вы ошиблись при вводе имени или пароля.")
+            : result == -2
+            ? QStringLiteral("Внимание! Пользователь с таким именем уже подключен. Введите другие имя и пароль или "
+                             "нажмите кнопку \"Отмена\"")
+            : QStringLiteral("Версия клиентской части \"Ведомир\" не соответсвует серверной - необходимо обновление!");
+        ShowMessageBox(text);
+        Dm->SConnection1->Close();
+        throw EProgramEnd(kExitCouldNotStart);
     }
     default:
-      break;  // no message; the start-up goes on without the admitting steps
-  }
-  if (admitted) {
-    EditorState.Init();
-    EditorState.SetModeFlags(TEditModes{emInfo});
-    PingTimer->setInterval(PingInterval > 0 ? PingInterval : 30000);
-    PingTimer->start();
-  }
+        break; // no message; the start-up goes on without the admitting steps
+    }
+    if (admitted) {
+        EditorState.Init();
+        EditorState.SetModeFlags(TEditModes {emInfo});
+        PingTimer->setInterval(PingInterval > 0 ? PingInterval : 30000);
+        PingTimer->start();
+    }
 
-  // 13. Per-user settings file.
-  IniOnServer = fIni->ReadBool(QStringLiteral("IniPath"), QStringLiteral("OnServer"), false);
-  IniPath = fIni->ReadString(QStringLiteral("IniPath"), QStringLiteral("Path"), QString());
-  if (IniOnServer) {
+    // 13. Per-user settings file.
+    IniOnServer = fIni->ReadBool(QStringLiteral("IniPath"), QStringLiteral("OnServer"), false);
+    IniPath = fIni->ReadString(QStringLiteral("IniPath"), QStringLiteral("Path"), QString());
+    if (IniOnServer) {
+        fIni.reset();
+        if (IniPath.isEmpty()) {
+            const QString text =
+                QStringLiteral("Не верно задана директория расположения INI-файла клиента! Приложение будет закрыто!");
+            if (admitted)
+                EndAfterLogin(text);
+            EndAfterMessage(text);
+        }
+        // The folder is used as it stands; it ends with its separator.
+        fIniFileName = IniPath + QStringLiteral("VDclient") + QString::number(UserId) + QStringLiteral(".ini");
+        fIni = std::make_unique<TIniFile>(fIniFileName);
+    }
+
+    // 14. The message log of this window becomes the client's log.
+    MsgFrame->Init();
+    MsgFrame->SetViewAction(acMsgForm);
+
+    // 15. Splash window, until the first showing closes it.
+    if (!LogoForm)
+        LogoForm = new TLogoForm();
+    LogoForm->setAttribute(Qt::WA_DeleteOnClose);
+    LogoForm->PacketLab->clear();
+    LogoForm->Label1->setText(QStringLiteral("Загрузка - Настройки пользователя..."));
+    LogoForm->ProcLabel->clear();
+    LogoForm->show();
+    LogoForm->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    // 16. The user's server record.
+    Dm->cdsPotrSystem->Close();
+    ServerCalls::EditUser(*Dm->SConnection1, UserId);
+    Dm->cdsPotrSystem->Open();
+    const int idUserRes =
+        Dm->cdsPotrSystem->IsEmpty() ? 0 : Dm->cdsPotrSystem->FieldByName(QStringLiteral("IdUserRes"))->AsInteger();
+    ResUserId = idUserRes != 0 ? idUserRes : UserId;
+
+    // 17.
+    ResetViewModes();
+    KoefTolerance = 0.02;
+
+    // 18. The user's settings; the file is closed once they are read. The tool
+    // bar buttons that mirror some of them come with the tool bars.
+    const TParamSetReadResult mirrored = ReadParamSet(*fIni);
+    // The tool buttons and the display switch that mirror settings.
+    const std::pair<const char*, bool> mirrors[] = {{"SchemTB", mirrored.SchemTB}, {"VektorTB", mirrored.VektorTB},
+        {"VektorCapsTB", mirrored.VektorCapsTB}, {"acViewTKZads", mirrored.ViewTKZads}};
+    for (const auto& [name, on] : mirrors)
+        if (QAction* a = Action(QLatin1String(name)))
+            a->setChecked(on);
+    if (SchemColorCount() == 0)
+        InitColElements();
+    LoadSchemColors(*fIni);
     fIni.reset();
-    if (IniPath.isEmpty()) {
-      const QString text =
-          QStringLiteral("Не верно задана директория расположения INI-файла клиента! Приложение будет закрыто!");
-      if (admitted) EndAfterLogin(text);
-      EndAfterMessage(text);
-    }
-    // The folder is used as it stands; it ends with its separator.
-    fIniFileName = IniPath + QStringLiteral("VDclient") + QString::number(UserId) + QStringLiteral(".ini");
-    fIni = std::make_unique<TIniFile>(fIniFileName);
-  }
 
-  // 14. The message log of this window becomes the client's log.
-  MsgFrame->Init();
-  MsgFrame->SetViewAction(acMsgForm);
+    // 19. Temperature button.
+    TempBtnTag = 0;
+    TempBtn->setToolTip(kTempBtnHint);
 
-  // 15. Splash window, until the first showing closes it.
-  if (!LogoForm) LogoForm = new TLogoForm();
-  LogoForm->setAttribute(Qt::WA_DeleteOnClose);
-  LogoForm->PacketLab->clear();
-  LogoForm->Label1->setText(QStringLiteral("Загрузка - Настройки пользователя..."));
-  LogoForm->ProcLabel->clear();
-  LogoForm->show();
-  LogoForm->repaint();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-
-  // 16. The user's server record.
-  Dm->cdsPotrSystem->Close();
-  ServerCalls::EditUser(*Dm->SConnection1, UserId);
-  Dm->cdsPotrSystem->Open();
-  const int idUserRes = Dm->cdsPotrSystem->IsEmpty() ? 0 : Dm->cdsPotrSystem->FieldByName(QStringLiteral("IdUserRes"))->AsInteger();
-  ResUserId = idUserRes != 0 ? idUserRes : UserId;
-
-  // 17.
-  ResetViewModes();
-  KoefTolerance = 0.02;
-
-  // 18. The user's settings; the file is closed once they are read. The tool
-  // bar buttons that mirror some of them come with the tool bars.
-  const TParamSetReadResult mirrored = ReadParamSet(*fIni);
-  // The tool buttons and the display switch that mirror settings.
-  const std::pair<const char*, bool> mirrors[] = {{"SchemTB", mirrored.SchemTB},
-                                                  {"VektorTB", mirrored.VektorTB},
-                                                  {"VektorCapsTB", mirrored.VektorCapsTB},
-                                                  {"acViewTKZads", mirrored.ViewTKZads}};
-  for (const auto& [name, on] : mirrors)
-    if (QAction* a = Action(QLatin1String(name))) a->setChecked(on);
-  if (SchemColorCount() == 0) InitColElements();
-  LoadSchemColors(*fIni);
-  fIni.reset();
-
-  // 19. Temperature button.
-  TempBtnTag = 0;
-  TempBtn->setToolTip(kTempBtnHint);
-
-  if (fTerminate && admitted) EndAfterLogin(QString());
+    if (fTerminate && admitted)
+        EndAfterLogin(QString());
 }
 
-void TMainCForm::PingTimerTimer() {
-  // A call in progress keeps the session alive by itself; never nest a second one.
-  if (!Dm || Dm->SConnection1->InCall()) return;
-  try {
-    ServerCalls::IamLive(*Dm->SConnection1);
-  } catch (const ERemoteError&) {
-    ConnectionLost();
-  }
-}
-
-void TMainCForm::ConnectionLost() {
-  PingTimer->stop();
-  ShowMessageBox(QStringLiteral("Связь с сервером прервана! Необходимо перезапустить \"Ведомир\""));
-}
-
-void TMainCForm::ShutDownTimerTimer() {
-  // The countdown belongs to the stop sequence of the main window.
-  --ShutDownTimerTag;
-  if (ShutDownTimerTag >= 0)
-    setWindowTitle(QStringLiteral("Ведомир - ВНИМАНИЕ! До автоматического завершения работы осталось: ") +
-                   QString::number(ShutDownTimerTag));
-  if (ShutDownTimerTag <= 0) {
-    ShutDownTimer->stop();
+void TMainCForm::PingTimerTimer()
+{
+    // A call in progress keeps the session alive by itself; never nest a second one.
+    if (!Dm || Dm->SConnection1->InCall())
+        return;
     try {
-      if (Dm) ServerCalls::ShutDownClient(*Dm->SConnection1);
+        ServerCalls::IamLive(*Dm->SConnection1);
     } catch (const ERemoteError&) {
+        ConnectionLost();
     }
-    if (Dm) Dm->SConnection1->Close();
-    close();
-  }
 }
 
-void TMainCForm::ClientShowProgress(const QString& text, const QString& dopText, bool show) {
-  ShowProgressForm(this, text, dopText, show);
+void TMainCForm::ConnectionLost()
+{
+    PingTimer->stop();
+    ShowMessageBox(QStringLiteral("Связь с сервером прервана! Необходимо перезапустить \"Ведомир\""));
 }
 
-void TMainCForm::ClientAddToMessages(const QString& msg, const QString& idObj, const QString& objType) {
-  if (MsgForm) MsgForm->AddMsg(msg, idObj, objType, QString(), true);
+void TMainCForm::ShutDownTimerTimer()
+{
+    // The countdown belongs to the stop sequence of the main window.
+    --ShutDownTimerTag;
+    if (ShutDownTimerTag >= 0)
+        setWindowTitle(QStringLiteral("Ведомир - ВНИМАНИЕ! До автоматического завершения работы осталось: ") +
+            QString::number(ShutDownTimerTag));
+    if (ShutDownTimerTag <= 0) {
+        ShutDownTimer->stop();
+        try {
+            if (Dm)
+                ServerCalls::ShutDownClient(*Dm->SConnection1);
+        } catch (const ERemoteError&) {}
+        if (Dm)
+            Dm->SConnection1->Close();
+        close();
+    }
 }
 
-void TMainCForm::ClientShowServerMessage(const QString& text) { ShowServerMessageForm(text); }
+void TMainCForm::ClientShowProgress(const QString& text, const QString& dopText, bool show)
+{
+    ShowProgressForm(this, text, dopText, show);
+}
 
-void TMainCForm::ClientShutDownNotice(int seconds) {
-  if (seconds != 0) {
-    ShutDownTimerTag = seconds;
-    ShutDownTimer->start();
-  } else {
-    ShutDownTimerTag = -1000;
-    ShutDownTimer->stop();
-  }
+void TMainCForm::ClientAddToMessages(const QString& msg, const QString& idObj, const QString& objType)
+{
+    if (MsgForm)
+        MsgForm->AddMsg(msg, idObj, objType, QString(), true);
+}
+
+void TMainCForm::ClientShowServerMessage(const QString& text)
+{
+    ShowServerMessageForm(text);
+}
+
+void TMainCForm::ClientShutDownNotice(int seconds)
+{
+    if (seconds != 0) {
+        ShutDownTimerTag = seconds;
+        ShutDownTimer->start();
+    } else {
+        ShutDownTimerTag = -1000;
+        ShutDownTimer->stop();
+    }
 }

@@ -30,230 +30,261 @@
 
 namespace {
 
-IFirstShowHooks& Hooks() { return Service<IFirstShowHooks>(); }
-
-}  // namespace
-
-IFirstShowHooks& IFirstShowHooks::NotRegistered() {
-  static IFirstShowHooks none;
-  return none;
+IFirstShowHooks& Hooks()
+{
+    return Service<IFirstShowHooks>();
 }
 
-void TMainCForm::SplashStep(const QString& text) {
-  if (!LogoForm) return;
-  LogoForm->PacketLab->clear();
-  LogoForm->Label1->setText(text);
-  LogoForm->ProcLabel->clear();
-  LogoForm->repaint();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+} // namespace
+
+IFirstShowHooks& IFirstShowHooks::NotRegistered()
+{
+    static IFirstShowHooks none;
+    return none;
 }
 
-void TMainCForm::ApplyAccessTable() {
-  // The directories, the group operations and the import follow their access rules in
-  // the command state with every other command.
-  UpdateActions();
-  acEditObjMode->setEnabled(EditorAllowed());
-  // The editor's button is there for users who may at least read the editor.
-  acEditObjMode->setVisible(GetAccess(QStringLiteral("fn_Edit")) > 0 && !ReadOnlyMode);
+void TMainCForm::SplashStep(const QString& text)
+{
+    if (!LogoForm)
+        return;
+    LogoForm->PacketLab->clear();
+    LogoForm->Label1->setText(text);
+    LogoForm->ProcLabel->clear();
+    LogoForm->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TMainCForm::SwitchOffForGood(std::initializer_list<const char*> hidden, std::initializer_list<const char*> disabled) {
-  for (const char* n : hidden)
-    if (QAction* a = Action(QLatin1String(n))) a->setVisible(false);
-  for (const char* n : disabled)
-    if (QAction* a = Action(QLatin1String(n))) a->setEnabled(false);
+void TMainCForm::ApplyAccessTable()
+{
+    // The directories, the group operations and the import follow their access rules in
+    // the command state with every other command.
+    UpdateActions();
+    acEditObjMode->setEnabled(EditorAllowed());
+    // The editor's button is there for users who may at least read the editor.
+    acEditObjMode->setVisible(GetAccess(QStringLiteral("fn_Edit")) > 0 && !ReadOnlyMode);
 }
 
-bool TMainCForm::FormShow() {
-  // 1. The heating items of the systems pop-up.
-  AddHeatingSystemItems();
-  // 2.-4. The user's last place.
-  SplashStep(QStringLiteral("Загрузка - Настройки пользователя..."));
-  TIniFile ini(ActiveSettingsFileName());
-  RestoreWindowPlace(ini);
-  ActiveObjectId = -1;
-  ActiveKontur.Id = -1;
-  IsBaseObject = true;
-  Dm->cdsPotrSystem->Close();
-  ServerCalls::GetUserParams(*Dm->SConnection1);
-  Dm->cdsPotrSystem->Open();
-  if (!Dm->cdsPotrSystem->IsEmpty()) {
-    TClientDataSet& ds = *Dm->cdsPotrSystem;
-    ActiveObjectId = ds.FieldByName(QStringLiteral("LastObject"))->AsInteger();
-    ActiveKontur.Id = ds.FieldByName(QStringLiteral("LastKontur"))->AsInteger();
-    ParamSet.CaptionDeviders.House = ds.FieldByName(QStringLiteral("cdNumber"))->AsString();
-    ParamSet.CaptionDeviders.Block = ds.FieldByName(QStringLiteral("cdBlock"))->AsString();
-    ParamSet.CaptionDeviders.Structure = ds.FieldByName(QStringLiteral("cdStructure"))->AsString();
-    ParamSet.CaptionDeviders.Vvod = ds.FieldByName(QStringLiteral("cdVvod"))->AsString();
-    IsBaseObject = ds.FieldByName(QStringLiteral("OPar"))->AsInteger() == 0;
-  }
-  Dm->cdsPotrSystem->Close();
+void TMainCForm::SwitchOffForGood(
+    std::initializer_list<const char*> hidden, std::initializer_list<const char*> disabled)
+{
+    for (const char* n : hidden)
+        if (QAction* a = Action(QLatin1String(n)))
+            a->setVisible(false);
+    for (const char* n : disabled)
+        if (QAction* a = Action(QLatin1String(n)))
+            a->setEnabled(false);
+}
 
-  // 5.-6. Access rules and the commands this client does not offer.
-  SplashStep(QStringLiteral("Загрузка - Права доступа к функциям программы..."));
-  LoadAccessRules();
-  ApplyAccessTable();
-  SwitchOffForGood({"acBalanceTypes", "acSetMuids", "DispPotrtb", "DispIstokTB"},
-                   {"acDispParams", "acCTPDisp", "acPotrDisp", "Action2", "acImpSystemsParams", "acDrossExport",
-                    "acExcelImpTK"});
-
-  // 7.-8. The first scheme window and the message log.
-  Hooks().CreateSchemForm();
-  acMsgForm->setChecked(ini.ReadBool(QStringLiteral("MessagesWindow"), QStringLiteral("Active"), true));
-  MsgDock->setVisible(acMsgForm->isChecked());
-  // 9.-10. The find window's pages and the tool bars as the user left them.
-  for (const TSwitchRow& r : SearchPageTable())
-    if (r.Key) Action(QLatin1String(r.Name))->setChecked(ini.ReadBool(QStringLiteral("SearchForm"), QLatin1String(r.Key), true));
-  for (const TSwitchRow& r : PanelSwitchTable())
-    if (!ini.ReadBool(QStringLiteral("MainCoolBarView"), QLatin1String(r.Key), true)) Action(QLatin1String(r.Name))->trigger();
-
-  // 12.-13.
-  EditorState.ObjId = -2;
-  try {
-    Hooks().LoadLabelFonts();
-  } catch (const std::exception&) {
-    // The default fonts stay.
-  }
-  LoadKonts.IdHigh = -1;
-
-  // 14. The scheme of the last model, when the user may still open it.
-  SplashStep(QStringLiteral("Загрузка - Элементы схемы..."));
-  UpdateKoefTeplo(0);
-  Dm->cdsPotrSystem->Close();
-  ServerCalls::ModelTree(*Dm->SConnection1, QString::number(UserRoleId));
-  Dm->cdsPotrSystem->Open();
-  bool found = false;
-  for (Dm->cdsPotrSystem->First(); !Dm->cdsPotrSystem->Eof(); Dm->cdsPotrSystem->Next())
-    if (Dm->cdsPotrSystem->FieldByName(QStringLiteral("Id"))->AsInteger() == ActiveObjectId) {
-      found = true;
-      break;
-    }
-  Dm->cdsPotrSystem->Close();
-  if (found) {
-    LoadKonts.ChildKonts.clear();
-    if (ActiveKontur.Id > 0 && DynamicLoading) {
-      LoadKonturTree();
-    } else if (!DynamicLoading) {
-      if (ISchemLoadService* loader = FindService<ISchemLoadService>()) loader->LoadSchemFromServer(0);
-    }
-  } else {
+bool TMainCForm::FormShow()
+{
+    // 1. The heating items of the systems pop-up.
+    AddHeatingSystemItems();
+    // 2.-4. The user's last place.
+    SplashStep(QStringLiteral("Загрузка - Настройки пользователя..."));
+    TIniFile ini(ActiveSettingsFileName());
+    RestoreWindowPlace(ini);
     ActiveObjectId = -1;
-    ShowMessageBox(QStringLiteral("На прошлый объект был закрыт доступ! Пожалуйста, выберите новый!"));
-    const bool chosen = Hooks().ChooseModel();
-    if (!chosen) {
-      try {
-        ServerCalls::ShutDownClient(*Dm->SConnection1);
-      } catch (const ERemoteError&) {
-      }
-      Dm->SConnection1->Close();
-      fTerminate = true;
-      if (LogoForm) LogoForm->close();
-      return false;
+    ActiveKontur.Id = -1;
+    IsBaseObject = true;
+    Dm->cdsPotrSystem->Close();
+    ServerCalls::GetUserParams(*Dm->SConnection1);
+    Dm->cdsPotrSystem->Open();
+    if (!Dm->cdsPotrSystem->IsEmpty()) {
+        TClientDataSet& ds = *Dm->cdsPotrSystem;
+        ActiveObjectId = ds.FieldByName(QStringLiteral("LastObject"))->AsInteger();
+        ActiveKontur.Id = ds.FieldByName(QStringLiteral("LastKontur"))->AsInteger();
+        ParamSet.CaptionDeviders.House = ds.FieldByName(QStringLiteral("cdNumber"))->AsString();
+        ParamSet.CaptionDeviders.Block = ds.FieldByName(QStringLiteral("cdBlock"))->AsString();
+        ParamSet.CaptionDeviders.Structure = ds.FieldByName(QStringLiteral("cdStructure"))->AsString();
+        ParamSet.CaptionDeviders.Vvod = ds.FieldByName(QStringLiteral("cdVvod"))->AsString();
+        IsBaseObject = ds.FieldByName(QStringLiteral("OPar"))->AsInteger() == 0;
     }
-  }
+    Dm->cdsPotrSystem->Close();
 
-  // 15.-16.
-  SplashStep(QStringLiteral("Загрузка - Слои..."));
-  Hooks().LoadLayers();
-  SplashStep(QStringLiteral("Загрузка - Типы сетей..."));
-  LoadNetworkTypes(ActiveNetwork.Id);
+    // 5.-6. Access rules and the commands this client does not offer.
+    SplashStep(QStringLiteral("Загрузка - Права доступа к функциям программы..."));
+    LoadAccessRules();
+    ApplyAccessTable();
+    SwitchOffForGood({"acBalanceTypes", "acSetMuids", "DispPotrtb", "DispIstokTB"},
+        {"acDispParams", "acCTPDisp", "acPotrDisp", "Action2", "acImpSystemsParams", "acDrossExport", "acExcelImpTK"});
 
-  // 17. The current contour, when it is still open to the user.
-  const QString notFound = QString::fromUtf8(kKonturNotFound);
-  if (ActiveKontur.Id < 1) {
-    SetKontur(-1, notFound);
-  } else {
-    int id = -1;
-    QString caption = notFound;
-    for (const TKonturRow& r : ReadKonturList(1))
-      if (r.Id == ActiveKontur.Id) {
-        if (AllKontursAllowed || r.IdKon >= 0) {
-          id = r.Id;
-          caption = r.Caption;
+    // 7.-8. The first scheme window and the message log.
+    Hooks().CreateSchemForm();
+    acMsgForm->setChecked(ini.ReadBool(QStringLiteral("MessagesWindow"), QStringLiteral("Active"), true));
+    MsgDock->setVisible(acMsgForm->isChecked());
+    // 9.-10. The find window's pages and the tool bars as the user left them.
+    for (const TSwitchRow& r : SearchPageTable())
+        if (r.Key)
+            Action(QLatin1String(r.Name))
+                ->setChecked(ini.ReadBool(QStringLiteral("SearchForm"), QLatin1String(r.Key), true));
+    for (const TSwitchRow& r : PanelSwitchTable())
+        if (!ini.ReadBool(QStringLiteral("MainCoolBarView"), QLatin1String(r.Key), true))
+            Action(QLatin1String(r.Name))->trigger();
+
+    // 12.-13.
+    EditorState.ObjId = -2;
+    try {
+        Hooks().LoadLabelFonts();
+    } catch (const std::exception&) {
+        // The default fonts stay.
+    }
+    LoadKonts.IdHigh = -1;
+
+    // 14. The scheme of the last model, when the user may still open it.
+    SplashStep(QStringLiteral("Загрузка - Элементы схемы..."));
+    UpdateKoefTeplo(0);
+    Dm->cdsPotrSystem->Close();
+    ServerCalls::ModelTree(*Dm->SConnection1, QString::number(UserRoleId));
+    Dm->cdsPotrSystem->Open();
+    bool found = false;
+    for (Dm->cdsPotrSystem->First(); !Dm->cdsPotrSystem->Eof(); Dm->cdsPotrSystem->Next())
+        if (Dm->cdsPotrSystem->FieldByName(QStringLiteral("Id"))->AsInteger() == ActiveObjectId) {
+            found = true;
+            break;
         }
-        break;
-      }
-    SetKontur(id, caption);
-  }
+    Dm->cdsPotrSystem->Close();
+    if (found) {
+        LoadKonts.ChildKonts.clear();
+        if (ActiveKontur.Id > 0 && DynamicLoading) {
+            LoadKonturTree();
+        } else if (!DynamicLoading) {
+            if (ISchemLoadService* loader = FindService<ISchemLoadService>())
+                loader->LoadSchemFromServer(0);
+        }
+    } else {
+        ActiveObjectId = -1;
+        ShowMessageBox(QStringLiteral("На прошлый объект был закрыт доступ! Пожалуйста, выберите новый!"));
+        const bool chosen = Hooks().ChooseModel();
+        if (!chosen) {
+            try {
+                ServerCalls::ShutDownClient(*Dm->SConnection1);
+            } catch (const ERemoteError&) {}
+            Dm->SConnection1->Close();
+            fTerminate = true;
+            if (LogoForm)
+                LogoForm->close();
+            return false;
+        }
+    }
 
-  // 18. The saved view modes, when the user wants them at the start.
-  if (ParamSet.SetLoadRegims) Service<ISchemViewModes>().LoadSavedViews();
+    // 15.-16.
+    SplashStep(QStringLiteral("Загрузка - Слои..."));
+    Hooks().LoadLayers();
+    SplashStep(QStringLiteral("Загрузка - Типы сетей..."));
+    LoadNetworkTypes(ActiveNetwork.Id);
 
-  // 20.-21.
-  SplashStep(QStringLiteral("Загрузка - Элементы подложки..."));
-  try {
-    Hooks().ClearUnderlayLists();
-  } catch (const std::exception&) {
-  }
-  SplashStep(QStringLiteral("Загрузка - Настройки шрифтов..."));
-  try {
-    Hooks().LoadContourFonts();
-  } catch (const std::exception&) {
-  }
+    // 17. The current contour, when it is still open to the user.
+    const QString notFound = QString::fromUtf8(kKonturNotFound);
+    if (ActiveKontur.Id < 1) {
+        SetKontur(-1, notFound);
+    } else {
+        int id = -1;
+        QString caption = notFound;
+        for (const TKonturRow& r : ReadKonturList(1))
+            if (r.Id == ActiveKontur.Id) {
+                if (AllKontursAllowed || r.IdKon >= 0) {
+                    id = r.Id;
+                    caption = r.Caption;
+                }
+                break;
+            }
+        SetKontur(id, caption);
+    }
 
-  // 23.-24.
-  SwitchOffForGood({"acForum", "acDesk"}, {});
-  UpdateActions();
-  if (LogoForm) LogoForm->close();
-  // The tips are a courtesy: a server without them leaves the client working.
-  try {
-    ShowTips();
-  } catch (const std::exception&) {
-  }
-  return true;
+    // 18. The saved view modes, when the user wants them at the start.
+    if (ParamSet.SetLoadRegims)
+        Service<ISchemViewModes>().LoadSavedViews();
+
+    // 20.-21.
+    SplashStep(QStringLiteral("Загрузка - Элементы подложки..."));
+    try {
+        Hooks().ClearUnderlayLists();
+    } catch (const std::exception&) {}
+    SplashStep(QStringLiteral("Загрузка - Настройки шрифтов..."));
+    try {
+        Hooks().LoadContourFonts();
+    } catch (const std::exception&) {}
+
+    // 23.-24.
+    SwitchOffForGood({"acForum", "acDesk"}, {});
+    UpdateActions();
+    if (LogoForm)
+        LogoForm->close();
+    // The tips are a courtesy: a server without them leaves the client working.
+    try {
+        ShowTips();
+    } catch (const std::exception&) {}
+    return true;
 }
 
 namespace {
 const QString kPlaceSection = QStringLiteral("MainWindow");
-}  // namespace
+} // namespace
 
-void TMainCForm::RestoreWindowPlace(const TIniFile& ini) {
-  // The first start opens maximised; later ones where the user left the window.
-  if (!ini.ValueExists(kPlaceSection, QStringLiteral("Maximized"))) {
-    if (isVisible()) showMaximized();
-    else setWindowState(windowState() | Qt::WindowMaximized);
-    return;
-  }
-  const QRect r(ini.ReadInteger(kPlaceSection, QStringLiteral("Left"), x()),
-                ini.ReadInteger(kPlaceSection, QStringLiteral("Top"), y()),
-                ini.ReadInteger(kPlaceSection, QStringLiteral("Width"), width()),
-                ini.ReadInteger(kPlaceSection, QStringLiteral("Height"), height()));
-  if (r.width() >= 200 && r.height() >= 150) setGeometry(r);
-  if (ini.ReadBool(kPlaceSection, QStringLiteral("Maximized"), true)) {
-    if (isVisible()) showMaximized();
-    else setWindowState(windowState() | Qt::WindowMaximized);
-  }
+void TMainCForm::RestoreWindowPlace(const TIniFile& ini)
+{
+    // The first start opens maximised; later ones where the user left the window.
+    if (!ini.ValueExists(kPlaceSection, QStringLiteral("Maximized"))) {
+        if (isVisible())
+            showMaximized();
+        else
+            setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    const QRect r(ini.ReadInteger(kPlaceSection, QStringLiteral("Left"), x()),
+        ini.ReadInteger(kPlaceSection, QStringLiteral("Top"), y()),
+        ini.ReadInteger(kPlaceSection, QStringLiteral("Width"), width()),
+        ini.ReadInteger(kPlaceSection, QStringLiteral("Height"), height()));
+    if (r.width() >= 200 && r.height() >= 150)
+        setGeometry(r);
+    if (ini.ReadBool(kPlaceSection, QStringLiteral("Maximized"), true)) {
+        if (isVisible())
+            showMaximized();
+        else
+            setWindowState(windowState() | Qt::WindowMaximized);
+    }
 }
 
-void TMainCForm::SaveWindowPlace(TIniFile& ini) const {
-  const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
-  ini.WriteInteger(kPlaceSection, QStringLiteral("Left"), r.x());
-  ini.WriteInteger(kPlaceSection, QStringLiteral("Top"), r.y());
-  ini.WriteInteger(kPlaceSection, QStringLiteral("Width"), r.width());
-  ini.WriteInteger(kPlaceSection, QStringLiteral("Height"), r.height());
-  ini.WriteBool(kPlaceSection, QStringLiteral("Maximized"), isMaximized());
+void TMainCForm::SaveWindowPlace(TIniFile& ini) const
+{
+    const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
+    ini.WriteInteger(kPlaceSection, QStringLiteral("Left"), r.x());
+    ini.WriteInteger(kPlaceSection, QStringLiteral("Top"), r.y());
+    ini.WriteInteger(kPlaceSection, QStringLiteral("Width"), r.width());
+    ini.WriteInteger(kPlaceSection, QStringLiteral("Height"), r.height());
+    ini.WriteBool(kPlaceSection, QStringLiteral("Maximized"), isMaximized());
 }
 
 // ---------------------------------------------------------------------------
 // The current contour as the main window shows it
 
-void TMainCForm::ShowKontur(const QString& caption, const QString& title, bool chosen) {
-  KonturEdit->setText(caption);
-  setWindowTitle(title);
-  // The commands follow the new contour; the editor and the search, which the command
-  // table enables by the access rules alone, are then switched off without a contour.
-  UpdateActions();
-  acEditObjMode->setEnabled(chosen && EditorAllowed());
-  for (const char* name : {"acSearch", "SearchBtn", "PezoToolBar"}) {
-    if (QAction* a = Action(QLatin1String(name))) a->setEnabled(chosen);
-    if (auto* w = findChild<QWidget*>(QLatin1String(name))) w->setEnabled(chosen);
-  }
+void TMainCForm::ShowKontur(const QString& caption, const QString& title, bool chosen)
+{
+    KonturEdit->setText(caption);
+    setWindowTitle(title);
+    // The commands follow the new contour; the editor and the search, which the command
+    // table enables by the access rules alone, are then switched off without a contour.
+    UpdateActions();
+    acEditObjMode->setEnabled(chosen && EditorAllowed());
+    for (const char* name : {"acSearch", "SearchBtn", "PezoToolBar"}) {
+        if (QAction* a = Action(QLatin1String(name)))
+            a->setEnabled(chosen);
+        if (auto* w = findChild<QWidget*>(QLatin1String(name)))
+            w->setEnabled(chosen);
+    }
 }
 
-QString TMainCForm::KonturPath(int id) { return GetKonturPath(id); }
+QString TMainCForm::KonturPath(int id)
+{
+    return GetKonturPath(id);
+}
 
-void TMainCForm::ShowKonturLayer(int idLayer) { SelectKonturLayer(idLayer); }
+void TMainCForm::ShowKonturLayer(int idLayer)
+{
+    SelectKonturLayer(idLayer);
+}
 
-bool TMainCForm::ObjectUnderEdit() {
-  return EditorState.ModeFlags().Contains(emEditor) && EditorState.ObjIndex() >= 0;
+bool TMainCForm::ObjectUnderEdit()
+{
+    return EditorState.ModeFlags().Contains(emEditor) && EditorState.ObjIndex() >= 0;
 }

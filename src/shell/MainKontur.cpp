@@ -14,37 +14,44 @@
 namespace {
 
 // The first object of the kind in the active contour: its array index and id, -1 for none.
-int FirstInActiveKontur(TObjType kind, int& id) {
-  ISchemArrays* arrays = FindService<ISchemArrays>();
-  return arrays ? arrays->FirstInKontur(kind, ActiveKontur.Id, id) : -1;
+int FirstInActiveKontur(TObjType kind, int& id)
+{
+    ISchemArrays* arrays = FindService<ISchemArrays>();
+    return arrays ? arrays->FirstInKontur(kind, ActiveKontur.Id, id) : -1;
 }
 
-}  // namespace
+} // namespace
 
-void TMainCForm::KonturEditClick() {
-  if (ObjectUnderEdit()) {
-    ShowMessageBox(QStringLiteral("Вы не можете перейти в другой контур в режиме редактирования!"));
-    return;
-  }
-  const int before = ActiveKontur.Id;
-  if (!Service<IKontursFormService>().ShowKontursForm()) return;
-  if (ActiveKontur.Id == before) return;
-  if (DynamicLoading) LoadKonturTree();
-  UpdateSchemWindows();
-  if (ParamSet.KonturAutoPos) {
-    // The source is what the user looks for first in a contour; a contour without one shows
-    // its heat point, its consumer or at least a pipe label.
-    for (TObjType kind : {obKotel, obCTP, obPotr, obPipeLab}) {
-      int id = -1;
-      if (FirstInActiveKontur(kind, id) < 0) continue;
-      Service<ISchemWindowService>().ShowObject(id, kind);
-      break;
+void TMainCForm::KonturEditClick()
+{
+    if (ObjectUnderEdit()) {
+        ShowMessageBox(QStringLiteral("Вы не можете перейти в другой контур в режиме редактирования!"));
+        return;
     }
-  }
-  if (ParamSet.AutoActiveIstok) {
-    int id = -1;
-    const int index = FirstInActiveKontur(obKotel, id);
-    if (index >= 0) SetActiveIstok(index, obKotel);
-  }
-  Service<ISchemViewModes>().ReapplyViewModes();
+    const int before = ActiveKontur.Id;
+    if (!Service<IKontursFormService>().ShowKontursForm())
+        return;
+    if (ActiveKontur.Id == before)
+        return;
+    if (DynamicLoading)
+        LoadKonturTree();
+    UpdateSchemWindows();
+    if (ParamSet.KonturAutoPos) {
+        // The source is what the user looks for first in a contour; a contour without one shows
+        // its heat point, its consumer or at least a pipe label.
+        for (TObjType kind : {obKotel, obCTP, obPotr, obPipeLab}) {
+            int id = -1;
+            if (FirstInActiveKontur(kind, id) < 0)
+                continue;
+            Service<ISchemWindowService>().ShowObject(id, kind);
+            break;
+        }
+    }
+    if (ParamSet.AutoActiveIstok) {
+        int id = -1;
+        const int index = FirstInActiveKontur(obKotel, id);
+        if (index >= 0)
+            SetActiveIstok(index, obKotel);
+    }
+    Service<ISchemViewModes>().ReapplyViewModes();
 }

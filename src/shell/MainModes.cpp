@@ -20,210 +20,235 @@ namespace {
 const QString kEditorBusy =
     QStringLiteral("Вы находитесь в режиме редактирования объекта. Нажмите кнопку записи или отмены изменеий.");
 
-void SetSchemCursor(Qt::CursorShape shape) {
-  if (ISchemWindows* windows = SchemWindowsService())
-    for (ISchemWindow* w : windows->OpenWindows()) w->SetCursor(shape);
+void SetSchemCursor(Qt::CursorShape shape)
+{
+    if (ISchemWindows* windows = SchemWindowsService())
+        for (ISchemWindow* w : windows->OpenWindows())
+            w->SetCursor(shape);
 }
 
-}  // namespace
+} // namespace
 
-void TMainCForm::BuildModeCommands() {
-  acMoveScreen = new QAction(QStringLiteral("Перемещение схемы"), this);
-  acMoveScreen->setObjectName(QStringLiteral("acMoveScreen"));
-  acMoveScreen->setToolTip(QStringLiteral("Перемещение схемы"));
-  acMoveScreen->setCheckable(true);
-  connect(acMoveScreen, &QAction::triggered, this, &TMainCForm::acMoveScreenExecute);
+void TMainCForm::BuildModeCommands()
+{
+    acMoveScreen = new QAction(QStringLiteral("Перемещение схемы"), this);
+    acMoveScreen->setObjectName(QStringLiteral("acMoveScreen"));
+    acMoveScreen->setToolTip(QStringLiteral("Перемещение схемы"));
+    acMoveScreen->setCheckable(true);
+    connect(acMoveScreen, &QAction::triggered, this, &TMainCForm::acMoveScreenExecute);
 
-  acSelElems = new QAction(QStringLiteral("Выделение"), this);
-  acSelElems->setObjectName(QStringLiteral("acSelElems"));
-  acSelElems->setToolTip(QStringLiteral("Режим выделения элементов схемы"));
-  acSelElems->setCheckable(true);
-  connect(acSelElems, &QAction::triggered, this, &TMainCForm::acSelElemsExecute);
+    acSelElems = new QAction(QStringLiteral("Выделение"), this);
+    acSelElems->setObjectName(QStringLiteral("acSelElems"));
+    acSelElems->setToolTip(QStringLiteral("Режим выделения элементов схемы"));
+    acSelElems->setCheckable(true);
+    connect(acSelElems, &QAction::triggered, this, &TMainCForm::acSelElemsExecute);
 }
 
-void TMainCForm::ApplyEditorButtonRule(bool forMoveScreen) {
-  if (KonturEdit && KonturEdit->text() == QString::fromUtf8(kKonturNotFound)) return;
-  bool on = EditorAllowed();
-  if (forMoveScreen && EditorState.ModeFlags().Contains(emSelect)) on = false;
-  acEditObjMode->setEnabled(on);
+void TMainCForm::ApplyEditorButtonRule(bool forMoveScreen)
+{
+    if (KonturEdit && KonturEdit->text() == QString::fromUtf8(kKonturNotFound))
+        return;
+    bool on = EditorAllowed();
+    if (forMoveScreen && EditorState.ModeFlags().Contains(emSelect))
+        on = false;
+    acEditObjMode->setEnabled(on);
 }
 
-void TMainCForm::acMoveScreenExecute() {
-  // While an editor operation is under way only the checked state changes.
-  if (EditorState.Operation() != opNil) return;
-  if (acMoveScreen->isChecked()) {
-    EditorState.SavedModeFlags = EditorState.ModeFlags();
-    EditorState.SetModeFlags(TEditModes{emMoveScreen});
-    InfoObjMode->setEnabled(false);
-    acEditObjMode->setEnabled(false);
-    acSelElems->setEnabled(false);
-    Action(QStringLiteral("acMeasureLine"))->setEnabled(false);
-    SetSchemCursor(Qt::SizeAllCursor);
-  } else {
-    SetSchemCursor(Qt::ArrowCursor);
-    EditorState.SetModeFlags(EditorState.SavedModeFlags);
-    InfoObjMode->setEnabled(true);
-    acSelElems->setEnabled(true);
-    Action(QStringLiteral("acMeasureLine"))->setEnabled(true);
-    ApplyEditorButtonRule(true);
-  }
-}
-
-bool TMainCForm::RefuseWhileEditing() {
-  if (!EditorBusy()) return false;
-  ShowMessageBox(kEditorBusy);
-  return true;
-}
-
-void TMainCForm::acSelElemsExecute() {
-  if (RefuseWhileEditing()) {
-    acSelElems->setChecked(false);
-    return;
-  }
-  TEditModes flags = EditorState.ModeFlags();
-  if (acSelElems->isChecked()) {
-    flags.Exclude(emRuler);
-    flags.Include(emSelect);
-    EditorState.SetModeFlags(flags);
-    InfoObjMode->setEnabled(false);
-    acEditObjMode->setEnabled(false);
-    acMoveScreen->setEnabled(false);
-    if (QAction* ruler = Action(QStringLiteral("acMeasureLine")); ruler && ruler->isChecked()) {
-      ruler->setChecked(false);
-      if (ISchemWindows* windows = SchemWindowsService())
-        if (ISchemWindow* w = windows->SchemForm()) w->SetMeasurePanelVisible(false);
+void TMainCForm::acMoveScreenExecute()
+{
+    // While an editor operation is under way only the checked state changes.
+    if (EditorState.Operation() != opNil)
+        return;
+    if (acMoveScreen->isChecked()) {
+        EditorState.SavedModeFlags = EditorState.ModeFlags();
+        EditorState.SetModeFlags(TEditModes {emMoveScreen});
+        InfoObjMode->setEnabled(false);
+        acEditObjMode->setEnabled(false);
+        acSelElems->setEnabled(false);
+        Action(QStringLiteral("acMeasureLine"))->setEnabled(false);
+        SetSchemCursor(Qt::SizeAllCursor);
+    } else {
+        SetSchemCursor(Qt::ArrowCursor);
+        EditorState.SetModeFlags(EditorState.SavedModeFlags);
+        InfoObjMode->setEnabled(true);
+        acSelElems->setEnabled(true);
+        Action(QStringLiteral("acMeasureLine"))->setEnabled(true);
+        ApplyEditorButtonRule(true);
     }
-  } else {
-    flags.Exclude(emSelect);
-    EditorState.SetModeFlags(flags);
-    InfoObjMode->setEnabled(true);
-    acMoveScreen->setEnabled(true);
-    ApplyEditorButtonRule(false);
-  }
+}
+
+bool TMainCForm::RefuseWhileEditing()
+{
+    if (!EditorBusy())
+        return false;
+    ShowMessageBox(kEditorBusy);
+    return true;
+}
+
+void TMainCForm::acSelElemsExecute()
+{
+    if (RefuseWhileEditing()) {
+        acSelElems->setChecked(false);
+        return;
+    }
+    TEditModes flags = EditorState.ModeFlags();
+    if (acSelElems->isChecked()) {
+        flags.Exclude(emRuler);
+        flags.Include(emSelect);
+        EditorState.SetModeFlags(flags);
+        InfoObjMode->setEnabled(false);
+        acEditObjMode->setEnabled(false);
+        acMoveScreen->setEnabled(false);
+        if (QAction* ruler = Action(QStringLiteral("acMeasureLine")); ruler && ruler->isChecked()) {
+            ruler->setChecked(false);
+            if (ISchemWindows* windows = SchemWindowsService())
+                if (ISchemWindow* w = windows->SchemForm())
+                    w->SetMeasurePanelVisible(false);
+        }
+    } else {
+        flags.Exclude(emSelect);
+        EditorState.SetModeFlags(flags);
+        InfoObjMode->setEnabled(true);
+        acMoveScreen->setEnabled(true);
+        ApplyEditorButtonRule(false);
+    }
 }
 
 // ---------------------------------------------------------------------------
 // Ruler, route picking and the route, navigation
 
-void TMainCForm::acMeasureLineExecute() {
-  QAction* ruler = Action(QStringLiteral("acMeasureLine"));
-  if (EditorBusy()) {
-    ShowMessageBox(QStringLiteral(
-        "Вы находитесь в режиме редактирования объекта. Нажмите кнопку записи или отмены изменений."));
-    ruler->setChecked(false);
-    return;
-  }
-  TEditModes flags = EditorState.ModeFlags();
-  ISchemWindows* windows = SchemWindowsService();
-  ISchemWindow* w = windows ? windows->SchemForm() : nullptr;
-  if (ruler->isChecked()) {
-    flags.Exclude(emSelect);
-    flags.Include(emRuler);
-    EditorState.SetModeFlags(flags);
-    InfoObjMode->setEnabled(false);
-    acEditObjMode->setEnabled(false);
-    acMoveScreen->setEnabled(false);
-    acSelElems->setChecked(false);
-    if (w) w->SetMeasurePanelVisible(true);
-  } else {
-    flags.Exclude(emRuler);
-    EditorState.SetModeFlags(flags);
-    InfoObjMode->setEnabled(true);
-    acMoveScreen->setEnabled(true);
-    ApplyEditorButtonRule(false);
-    if (w) w->SetMeasurePanelVisible(false);
-  }
-  UpdateSchemWindows();
-}
-
-void TMainCForm::ClearPezoWay() {
-  if (ISchemArrays* arrays = SchemArraysService()) arrays->ClearRouteMarks();
-  PezoWay.clear();
-}
-
-void TMainCForm::acPezoWayExecute() {
-  QAction* way = Action(QStringLiteral("acPezoWay"));
-  SetRoutePicking(way->isChecked());
-  if (way->isChecked()) {
-    if (EditorState.ModeFlags().Contains(emSelect)) {
-      acSelElems->setChecked(false);
-      acSelElems->setEnabled(false);
-      Action(QStringLiteral("acMeasureLine"))->setChecked(false);
-      Action(QStringLiteral("acMeasureLine"))->setEnabled(false);
-      TEditModes flags = EditorState.ModeFlags();
-      flags.Exclude(emSelect);
-      EditorState.SetModeFlags(flags);
-      InfoObjMode->setEnabled(true);
-      acMoveScreen->setEnabled(true);
-      ApplyEditorButtonRule(false);
+void TMainCForm::acMeasureLineExecute()
+{
+    QAction* ruler = Action(QStringLiteral("acMeasureLine"));
+    if (EditorBusy()) {
+        ShowMessageBox(QStringLiteral(
+            "Вы находитесь в режиме редактирования объекта. Нажмите кнопку записи или отмены изменений."));
+        ruler->setChecked(false);
+        return;
     }
-    ClearPezoWay();
-  } else {
-    acSelElems->setEnabled(true);
-    Action(QStringLiteral("acMeasureLine"))->setEnabled(true);
-  }
-  UpdateActions();
-  UpdateSchemWindows();
-}
-
-void TMainCForm::acSelMarshrutExecute() {
-  TWaitScope wait;
-  QStringList ids;
-  QList<TPezoWay> points;
-  for (const TPezoWay& p : PezoWay)
-    if (p.Tip != obNil) {
-      points << p;
-      ids << QString::number(p.idObj);
+    TEditModes flags = EditorState.ModeFlags();
+    ISchemWindows* windows = SchemWindowsService();
+    ISchemWindow* w = windows ? windows->SchemForm() : nullptr;
+    if (ruler->isChecked()) {
+        flags.Exclude(emSelect);
+        flags.Include(emRuler);
+        EditorState.SetModeFlags(flags);
+        InfoObjMode->setEnabled(false);
+        acEditObjMode->setEnabled(false);
+        acMoveScreen->setEnabled(false);
+        acSelElems->setChecked(false);
+        if (w)
+            w->SetMeasurePanelVisible(true);
+    } else {
+        flags.Exclude(emRuler);
+        EditorState.SetModeFlags(flags);
+        InfoObjMode->setEnabled(true);
+        acMoveScreen->setEnabled(true);
+        ApplyEditorButtonRule(false);
+        if (w)
+            w->SetMeasurePanelVisible(false);
     }
-  if (points.isEmpty()) return;
-  ISchemArrays* arrays = SchemArraysService();
-  static const QList<TObjType> selectable = {obPotr,   obTKam,      obKotel,   obShaiba, obRegul,
-                                             obZad,    obSchetchik, obPozhGidr, obUsel,  obDrKolodec,
-                                             obDrClear, obCTP,      obPNS,     obReservuar};
-  for (const TPezoWay& p : points)
-    if (arrays && selectable.contains(p.Tip)) arrays->SelectAt(p.Tip, p.IdInArr);
-  Dm->cdsSpisok->Close();
-  int model = ActiveObjectId;
-  int network = ActiveNetwork.Id;
-  int istok = ActiveIstok.Id;
-  const QString path = Dm->SConnection1
-                           ->Call(QStringLiteral("GetUchPath"),
-                                  {TArg::Ref(model), TArg::Ref(network), TArg::Ref(istok), QString(), QString(),
-                                   ids.join(QLatin1Char(',')), ActiveNetwork.Base == 3 ? 100 : 0})
-                           .ToString();
-  for (const QString& id : path.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-    bool ok = false;
-    const int pipe = id.trimmed().toInt(&ok);
-    if (ok && arrays) arrays->SelectById(obTruba, pipe);
-  }
-  UpdateSchemWindows();
+    UpdateSchemWindows();
 }
 
-void TMainCForm::NavigationBtnClick() {
-  ISchemWindows* windows = SchemWindowsService();
-  ISchemWindow* w = windows ? windows->SchemForm() : nullptr;
-  auto* host = w ? qobject_cast<QWidget*>(w->WindowObject()) : nullptr;
-  if (!host) return;
-  if (auto* nav = host->findChild<QWidget*>(QStringLiteral("NavigationForm"))) {
-    if (!Action(QStringLiteral("NavigationBtn"))->isChecked()) {
-      nav->close();
-      delete nav;
+void TMainCForm::ClearPezoWay()
+{
+    if (ISchemArrays* arrays = SchemArraysService())
+        arrays->ClearRouteMarks();
+    PezoWay.clear();
+}
+
+void TMainCForm::acPezoWayExecute()
+{
+    QAction* way = Action(QStringLiteral("acPezoWay"));
+    SetRoutePicking(way->isChecked());
+    if (way->isChecked()) {
+        if (EditorState.ModeFlags().Contains(emSelect)) {
+            acSelElems->setChecked(false);
+            acSelElems->setEnabled(false);
+            Action(QStringLiteral("acMeasureLine"))->setChecked(false);
+            Action(QStringLiteral("acMeasureLine"))->setEnabled(false);
+            TEditModes flags = EditorState.ModeFlags();
+            flags.Exclude(emSelect);
+            EditorState.SetModeFlags(flags);
+            InfoObjMode->setEnabled(true);
+            acMoveScreen->setEnabled(true);
+            ApplyEditorButtonRule(false);
+        }
+        ClearPezoWay();
+    } else {
+        acSelElems->setEnabled(true);
+        Action(QStringLiteral("acMeasureLine"))->setEnabled(true);
     }
-    return;
-  }
-  if (!Action(QStringLiteral("NavigationBtn"))->isChecked()) return;
-  QWidget* nav = Service<IMainWindowFactory>().CreateWindow(QStringLiteral("TNavigationForm"), host);
-  if (!nav) {
-    Action(QStringLiteral("NavigationBtn"))->setChecked(false);
-    return SayWindowNotAvailable();
-  }
-  nav->setObjectName(QStringLiteral("NavigationForm"));
-  nav->setParent(host);
-  nav->move(0, 0);
-  nav->show();
+    UpdateActions();
+    UpdateSchemWindows();
 }
 
-void TMainCForm::SelRegimBtnRightClick() {
-  OpenModal(QStringLiteral("TSelObjForm"), false);
-  UpdateSchemWindows();
+void TMainCForm::acSelMarshrutExecute()
+{
+    TWaitScope wait;
+    QStringList ids;
+    QList<TPezoWay> points;
+    for (const TPezoWay& p : PezoWay)
+        if (p.Tip != obNil) {
+            points << p;
+            ids << QString::number(p.idObj);
+        }
+    if (points.isEmpty())
+        return;
+    ISchemArrays* arrays = SchemArraysService();
+    static const QList<TObjType> selectable = {obPotr, obTKam, obKotel, obShaiba, obRegul, obZad, obSchetchik,
+        obPozhGidr, obUsel, obDrKolodec, obDrClear, obCTP, obPNS, obReservuar};
+    for (const TPezoWay& p : points)
+        if (arrays && selectable.contains(p.Tip))
+            arrays->SelectAt(p.Tip, p.IdInArr);
+    Dm->cdsSpisok->Close();
+    int model = ActiveObjectId;
+    int network = ActiveNetwork.Id;
+    int istok = ActiveIstok.Id;
+    const QString path = Dm->SConnection1
+                             ->Call(QStringLiteral("GetUchPath"),
+                                 {TArg::Ref(model), TArg::Ref(network), TArg::Ref(istok), QString(), QString(),
+                                     ids.join(QLatin1Char(',')), ActiveNetwork.Base == 3 ? 100 : 0})
+                             .ToString();
+    for (const QString& id : path.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int pipe = id.trimmed().toInt(&ok);
+        if (ok && arrays)
+            arrays->SelectById(obTruba, pipe);
+    }
+    UpdateSchemWindows();
+}
+
+void TMainCForm::NavigationBtnClick()
+{
+    ISchemWindows* windows = SchemWindowsService();
+    ISchemWindow* w = windows ? windows->SchemForm() : nullptr;
+    auto* host = w ? qobject_cast<QWidget*>(w->WindowObject()) : nullptr;
+    if (!host)
+        return;
+    if (auto* nav = host->findChild<QWidget*>(QStringLiteral("NavigationForm"))) {
+        if (!Action(QStringLiteral("NavigationBtn"))->isChecked()) {
+            nav->close();
+            delete nav;
+        }
+        return;
+    }
+    if (!Action(QStringLiteral("NavigationBtn"))->isChecked())
+        return;
+    QWidget* nav = Service<IMainWindowFactory>().CreateWindow(QStringLiteral("TNavigationForm"), host);
+    if (!nav) {
+        Action(QStringLiteral("NavigationBtn"))->setChecked(false);
+        return SayWindowNotAvailable();
+    }
+    nav->setObjectName(QStringLiteral("NavigationForm"));
+    nav->setParent(host);
+    nav->move(0, 0);
+    nav->show();
+}
+
+void TMainCForm::SelRegimBtnRightClick()
+{
+    OpenModal(QStringLiteral("TSelObjForm"), false);
+    UpdateSchemWindows();
 }

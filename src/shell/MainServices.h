@@ -7,42 +7,45 @@
 // without one the main window leaves the step out (the schedule, the first
 // showing's parts) or says that the window is not available (the palette).
 
-class ITempRegimeService {
+class ITempRegimeService
+{
 public:
-  virtual ~ITempRegimeService() = default;
-  // The schedule at outdoor temperature t from the row that IstokNetworkParams
-  // left in cdsUchastki, with the break and cut-off points written back.
-  // Throws when it cannot be computed.
-  virtual void CalcTempSchedule(float t) = 0;
-  // The schedule's current outdoor temperature and its single-precision copy.
-  virtual void SetCurrentTemperature(float t) = 0;
+    virtual ~ITempRegimeService() = default;
+    // The schedule at outdoor temperature t from the row that IstokNetworkParams
+    // left in cdsUchastki, with the break and cut-off points written back.
+    // Throws when it cannot be computed.
+    virtual void CalcTempSchedule(float t) = 0;
+    // The schedule's current outdoor temperature and its single-precision copy.
+    virtual void SetCurrentTemperature(float t) = 0;
 };
 
-class IEditorPaletteService {
+class IEditorPaletteService
+{
 public:
-  virtual ~IEditorPaletteService() = default;
-  // The stand-in while none is registered: showing says that the window is not
-  // available, closing does nothing.
-  static IEditorPaletteService& NotRegistered();
-  // Creates the floating palette when needed and shows it.
-  virtual void ShowPalette() = 0;
-  // Closes and releases the palette; nothing when there is none.
-  virtual void ClosePalette() = 0;
+    virtual ~IEditorPaletteService() = default;
+    // The stand-in while none is registered: showing says that the window is not
+    // available, closing does nothing.
+    static IEditorPaletteService& NotRegistered();
+    // Creates the floating palette when needed and shows it.
+    virtual void ShowPalette() = 0;
+    // Closes and releases the palette; nothing when there is none.
+    virtual void ClosePalette() = 0;
 };
 
 // The parts of the first showing that live above the shell: the first scheme
 // window, the model chooser, the label and contour fonts, the layers and the
 // underlay lists. Each does nothing by default.
-class IFirstShowHooks {
+class IFirstShowHooks
+{
 public:
-  virtual ~IFirstShowHooks() = default;
-  // The stand-in while none is registered: every part is left out.
-  static IFirstShowHooks& NotRegistered();
-  virtual void CreateSchemForm() {}
-  // Shows the model chooser modally; true when a model was chosen (and loaded).
-  virtual bool ChooseModel() { return false; }
-  virtual void LoadLabelFonts() {}
-  virtual void LoadLayers() {}
-  virtual void ClearUnderlayLists() {}
-  virtual void LoadContourFonts() {}
+    virtual ~IFirstShowHooks() = default;
+    // The stand-in while none is registered: every part is left out.
+    static IFirstShowHooks& NotRegistered();
+    virtual void CreateSchemForm() {}
+    // Shows the model chooser modally; true when a model was chosen (and loaded).
+    virtual bool ChooseModel() { return false; }
+    virtual void LoadLabelFonts() {}
+    virtual void LoadLayers() {}
+    virtual void ClearUnderlayLists() {}
+    virtual void LoadContourFonts() {}
 };

@@ -78,8 +78,7 @@ QByteArray FormatMsgLog(const QList<TMsgNode>& entries)
     return text.toUtf8();
 }
 
-TMsgForm::TMsgForm(QWidget* parent)
-    : QFrame(parent)
+TMsgForm::TMsgForm(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("MsgForm"));
 
@@ -153,8 +152,8 @@ void TMsgForm::SetViewAction(QAction* action)
     fViewAction = action;
 }
 
-void TMsgForm::AddMsg(const QString& Msg, const QString& IdObj, const QString& ObjType, const QString& Mode,
-                      bool ToParent)
+void TMsgForm::AddMsg(
+    const QString& Msg, const QString& IdObj, const QString& ObjType, const QString& Mode, bool ToParent)
 {
     TMsgNode node;
     node.Msg = Msg;
@@ -207,8 +206,8 @@ void TMsgForm::ShowObject()
 
 void TMsgForm::SaveMsgs()
 {
-    const QString fileName = GetSaveFileName(this, QString(), QCoreApplication::applicationDirPath(),
-                                             QStringLiteral("TXT|*.txt"));
+    const QString fileName =
+        GetSaveFileName(this, QString(), QCoreApplication::applicationDirPath(), QStringLiteral("TXT|*.txt"));
     if (fileName.isEmpty())
         return;
     SaveToFile(fileName);

@@ -33,8 +33,7 @@ public:
     // blank text (and, rather than losing the message, any text that is not a
     // number) reads as 0. With ToParent the entry becomes the last child of
     // the last top-level entry (a top-level entry when there is none).
-    void AddMsg(const QString& Msg, const QString& IdObj, const QString& ObjType, const QString& Mode,
-                bool ToParent);
+    void AddMsg(const QString& Msg, const QString& IdObj, const QString& ObjType, const QString& Mode, bool ToParent);
     // Removes every entry.
     void ClearMsg();
 

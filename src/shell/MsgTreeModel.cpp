@@ -3,10 +3,7 @@
 #include <QColor>
 #include <QFont>
 
-TMsgTreeModel::TMsgTreeModel(QObject* parent)
-    : QAbstractItemModel(parent)
-{
-}
+TMsgTreeModel::TMsgTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
 QModelIndex TMsgTreeModel::Append(const TMsgNode& node, bool toParent)
 {

@@ -10,10 +10,10 @@
 struct TMsgNode
 {
     QString Msg;
-    qint32 IdObj = 0;   // the scheme object the message concerns; 0 for none
+    qint32 IdObj = 0; // the scheme object the message concerns; 0 for none
     qint32 ObjType = 0; // the object's server type code; 0 for none
-    qint32 Mode = 0;    // 2 error, 3 heading, anything else ordinary (1 success)
-    QString aDate;      // "[hh:mm:ss]"
+    qint32 Mode = 0; // 2 error, 3 heading, anything else ordinary (1 success)
+    QString aDate; // "[hh:mm:ss]"
 
     bool operator==(const TMsgNode&) const = default;
 };

@@ -21,248 +21,267 @@ class TSocketConnection;
 // ---------------------------------------------------------------------------
 // Sub-records, in the order of the record
 
-struct TNavigationSet {
-  int NavSize = 0;
+struct TNavigationSet
+{
+    int NavSize = 0;
 
-  bool operator==(const TNavigationSet&) const = default;
+    bool operator==(const TNavigationSet&) const = default;
 };
 
-struct TDispParams {
-  std::uint8_t Agr = 0;  // aggregation of dispatch data: 0 hourly, 1 daily, 2 monthly, 3 yearly
-  bool InRaschet = false;  // the calculation takes actual data (true) or design data
+struct TDispParams
+{
+    std::uint8_t Agr = 0; // aggregation of dispatch data: 0 hourly, 1 daily, 2 monthly, 3 yearly
+    bool InRaschet = false; // the calculation takes actual data (true) or design data
 
-  bool operator==(const TDispParams&) const = default;
+    bool operator==(const TDispParams&) const = default;
 };
 
 enum TGridType { gtNone, gtPixels, gtMeters };
 
-struct TGridParams {
-  bool ShowLines = false;
-  bool AutoLink = false;  // nothing fills or reads it
-  float StepX = 0;
-  float StepY = 0;
-  TGridType GType = gtNone;
-  double Koef = 0;  // metres per pixel
-  std::uint8_t KolZnakov = 0;
-  int HorzRange = 0;
-  int VertRange = 0;
+struct TGridParams
+{
+    bool ShowLines = false;
+    bool AutoLink = false; // nothing fills or reads it
+    float StepX = 0;
+    float StepY = 0;
+    TGridType GType = gtNone;
+    double Koef = 0; // metres per pixel
+    std::uint8_t KolZnakov = 0;
+    int HorzRange = 0;
+    int VertRange = 0;
 
-  bool operator==(const TGridParams&) const = default;
+    bool operator==(const TGridParams&) const = default;
 };
 
 // Nothing fills or reads the source-scheme records below; they are kept so that
 // the record has the shape its readers know.
-struct TIstParams {
-  bool DopPanel = false;
-  bool ShowNames = false;
+struct TIstParams
+{
+    bool DopPanel = false;
+    bool ShowNames = false;
 
-  bool operator==(const TIstParams&) const = default;
+    bool operator==(const TIstParams&) const = default;
 };
 
-struct TTables {
-  int ZObem = 0;
-  int ZTeplPoteri = 0;
-  int ZDiamSoplo = 0;
-  int ZDiamShaiba = 0;
-  std::uint8_t EdIzm = 0;  // 0 "МКал/ч", 1 "ГКал/ч"
-  bool RecDiams = false;
-  int IspDiam = 0;  // 0 inner, 1 nominal, 2 outer
-  int TipTrubu = 0;  // default pipe type id, -1 none
-  int DiamDopParam = 0;
-  int DopDiam = 0;
-  int LastStreet = 0;  // no key: the street chosen last in the address dialog, -1 none
+struct TTables
+{
+    int ZObem = 0;
+    int ZTeplPoteri = 0;
+    int ZDiamSoplo = 0;
+    int ZDiamShaiba = 0;
+    std::uint8_t EdIzm = 0; // 0 "МКал/ч", 1 "ГКал/ч"
+    bool RecDiams = false;
+    int IspDiam = 0; // 0 inner, 1 nominal, 2 outer
+    int TipTrubu = 0; // default pipe type id, -1 none
+    int DiamDopParam = 0;
+    int DopDiam = 0;
+    int LastStreet = 0; // no key: the street chosen last in the address dialog, -1 none
 
-  bool operator==(const TTables&) const = default;
+    bool operator==(const TTables&) const = default;
 };
 
-struct TExportOpt {
-  bool IsId = false;
-  bool IsAbonent = false;
+struct TExportOpt
+{
+    bool IsId = false;
+    bool IsAbonent = false;
 
-  bool operator==(const TExportOpt&) const = default;
+    bool operator==(const TExportOpt&) const = default;
 };
 
-struct TBgnd {
-  bool Vector = false;
-  bool Schema = false;
-  bool Road = false;
-  bool Potr = false;
-  bool Uch = false;
-  bool TK = false;
-  bool Green = false;
-  bool Whater = false;
+struct TBgnd
+{
+    bool Vector = false;
+    bool Schema = false;
+    bool Road = false;
+    bool Potr = false;
+    bool Uch = false;
+    bool TK = false;
+    bool Green = false;
+    bool Whater = false;
 
-  bool operator==(const TBgnd&) const = default;
+    bool operator==(const TBgnd&) const = default;
 };
 
 // The font of the contour name on printed sheets. Color is the stored colour
 // integer (0x00BBGGRR).
-struct TKontFont {
-  QString Name;
-  int Size = 0;  // points
-  int Color = 0;
+struct TKontFont
+{
+    QString Name;
+    int Size = 0; // points
+    int Color = 0;
 
-  bool operator==(const TKontFont&) const = default;
+    bool operator==(const TKontFont&) const = default;
 };
 
-struct TPrintOpt {
-  bool BW = false;
-  bool PrintCurrentKontur = false;
-  bool PrintSel = false;
-  bool PrintFile = false;
-  bool OnPages = false;
-  bool Podl = false;
-  bool Schem = false;
-  bool Rastr = false;
-  bool Vector = false;
-  bool KontLevels = false;
-  TKontFont KontFont;
-  bool IsKontCap = false;
+struct TPrintOpt
+{
+    bool BW = false;
+    bool PrintCurrentKontur = false;
+    bool PrintSel = false;
+    bool PrintFile = false;
+    bool OnPages = false;
+    bool Podl = false;
+    bool Schem = false;
+    bool Rastr = false;
+    bool Vector = false;
+    bool KontLevels = false;
+    TKontFont KontFont;
+    bool IsKontCap = false;
 
-  bool operator==(const TPrintOpt&) const = default;
+    bool operator==(const TPrintOpt&) const = default;
 };
 
-struct TIstDefault {
-  QString UselName;
+struct TIstDefault
+{
+    QString UselName;
 
-  bool operator==(const TIstDefault&) const = default;
+    bool operator==(const TIstDefault&) const = default;
 };
 
-struct TIstPrintOpt {
-  bool BW = false;
-  bool PrintSel = false;
-  bool PrintFile = false;
-  bool OnPages = false;
+struct TIstPrintOpt
+{
+    bool BW = false;
+    bool PrintSel = false;
+    bool PrintFile = false;
+    bool OnPages = false;
 
-  bool operator==(const TIstPrintOpt&) const = default;
+    bool operator==(const TIstPrintOpt&) const = default;
 };
 
-struct TTeploPoteri {
-  double Veter = 0;
-  double GruntTemp = 0;
-  double GruntKoef = 0;
-  double KanalShirina = 0;
-  double KanalVisota = 0;
-  double KanalGlubina = 0;
-  double KoefArm = 0;
-  double Centr = 0;
-  double SredTempVozd = 0;
-  double TempVozdPomezh = 0;
-  double TempVozdPodval = 0;
-  double DolMasRash = 0;
-  double PodPokr = 0;
-  double PodTolIz = 0;
-  double PodStenka = 0;
-  double ObrPokr = 0;
-  double ObrTolIz = 0;
-  double ObrStenka = 0;
-  std::uint8_t TeploPoteriType = 0;  // 0 normative, 1 calculated, 2 actual
-  int DefIsol = 0;  // default insulation id, -1 none
-  double TempZap = 0;
-  double TempIsp = 0;
+struct TTeploPoteri
+{
+    double Veter = 0;
+    double GruntTemp = 0;
+    double GruntKoef = 0;
+    double KanalShirina = 0;
+    double KanalVisota = 0;
+    double KanalGlubina = 0;
+    double KoefArm = 0;
+    double Centr = 0;
+    double SredTempVozd = 0;
+    double TempVozdPomezh = 0;
+    double TempVozdPodval = 0;
+    double DolMasRash = 0;
+    double PodPokr = 0;
+    double PodTolIz = 0;
+    double PodStenka = 0;
+    double ObrPokr = 0;
+    double ObrTolIz = 0;
+    double ObrStenka = 0;
+    std::uint8_t TeploPoteriType = 0; // 0 normative, 1 calculated, 2 actual
+    int DefIsol = 0; // default insulation id, -1 none
+    double TempZap = 0;
+    double TempIsp = 0;
 
-  bool operator==(const TTeploPoteri&) const = default;
+    bool operator==(const TTeploPoteri&) const = default;
 };
 
-struct TViewObj {
-  bool UchLab = false;
-  bool VisZad = false;
-  bool MDiam = false;
-  bool MDlina = false;
-  bool MRashod = false;
-  bool MDateRem = false;
-  std::uint8_t MNumCaps = 0;  // lines of a pipe label, see CalcMNumCaps
-  bool TkUzCap = false;
-  int PotrNameType = 0;  // 0 short name, 1 full name, 2 subscriber number
-  std::uint8_t UDlinaZnak = 0;
-  std::uint8_t URashodZnak = 0;
-  bool UchShowNorm = false;
-  bool UchShowRas = false;
+struct TViewObj
+{
+    bool UchLab = false;
+    bool VisZad = false;
+    bool MDiam = false;
+    bool MDlina = false;
+    bool MRashod = false;
+    bool MDateRem = false;
+    std::uint8_t MNumCaps = 0; // lines of a pipe label, see CalcMNumCaps
+    bool TkUzCap = false;
+    int PotrNameType = 0; // 0 short name, 1 full name, 2 subscriber number
+    std::uint8_t UDlinaZnak = 0;
+    std::uint8_t URashodZnak = 0;
+    bool UchShowNorm = false;
+    bool UchShowRas = false;
 
-  bool operator==(const TViewObj&) const = default;
+    bool operator==(const TViewObj&) const = default;
 };
 
-struct TDefParams {
-  std::uint8_t PezoType = 0;
-  QString TKname;
-  QString UselName;
-  QString ZadName;
-  QString RegName;
-  QString ShaibName;
-  QString PeremName;
-  QString SchetName;
-  bool ZadInf = false;
-  int dScale = 0;
-  bool CapBgnd = false;
-  int Diam = 0;
+struct TDefParams
+{
+    std::uint8_t PezoType = 0;
+    QString TKname;
+    QString UselName;
+    QString ZadName;
+    QString RegName;
+    QString ShaibName;
+    QString PeremName;
+    QString SchetName;
+    bool ZadInf = false;
+    int dScale = 0;
+    bool CapBgnd = false;
+    int Diam = 0;
 
-  bool operator==(const TDefParams&) const = default;
+    bool operator==(const TDefParams&) const = default;
 };
 
-struct TEnergy {
-  double KPDIst = 0;
-  double KPDNas = 0;
-  double OtopSez = 0;
-  double PriceTop = 0;
-  double PriceEnergy = 0;
+struct TEnergy
+{
+    double KPDIst = 0;
+    double KPDNas = 0;
+    double OtopSez = 0;
+    double PriceTop = 0;
+    double PriceEnergy = 0;
 
-  bool operator==(const TEnergy&) const = default;
+    bool operator==(const TEnergy&) const = default;
 };
 
-struct TWindMonitors {
-  int Ish = 0;
-  int Res = 0;
-  int Poteri = 0;
-  int Otchetu = 0;
-  int Energy = 0;
-  int Params = 0;
-  int PezoGraf = 0;
-  int TempGraf = 0;
-  int Print = 0;
-  int KontObj = 0;
-  bool stIsh = false;
-  bool stRes = false;
-  bool stPoteri = false;
-  bool stOtchetu = false;
-  bool stEnergy = false;
-  bool stParams = false;
-  bool stPezoGraf = false;
-  bool stTempGraf = false;
-  bool stPrint = false;
-  bool stKontObj = false;
+struct TWindMonitors
+{
+    int Ish = 0;
+    int Res = 0;
+    int Poteri = 0;
+    int Otchetu = 0;
+    int Energy = 0;
+    int Params = 0;
+    int PezoGraf = 0;
+    int TempGraf = 0;
+    int Print = 0;
+    int KontObj = 0;
+    bool stIsh = false;
+    bool stRes = false;
+    bool stPoteri = false;
+    bool stOtchetu = false;
+    bool stEnergy = false;
+    bool stParams = false;
+    bool stPezoGraf = false;
+    bool stTempGraf = false;
+    bool stPrint = false;
+    bool stKontObj = false;
 
-  bool operator==(const TWindMonitors&) const = default;
+    bool operator==(const TWindMonitors&) const = default;
 };
 
 // Separators put before each part of an address caption (MakeAddressCaption);
 // loaded from the user's parameter row on the server at the first showing.
-struct TCaptionDeviders {
-  QString House;
-  QString Block;
-  QString Structure;
-  QString Vvod;
+struct TCaptionDeviders
+{
+    QString House;
+    QString Block;
+    QString Structure;
+    QString Vvod;
 
-  bool operator==(const TCaptionDeviders&) const = default;
+    bool operator==(const TCaptionDeviders&) const = default;
 };
 
-struct TUsel_VhodVihod_Names {
-  QString Vhod;
-  QString Vihod;
+struct TUsel_VhodVihod_Names
+{
+    QString Vhod;
+    QString Vihod;
 
-  bool operator==(const TUsel_VhodVihod_Names&) const = default;
+    bool operator==(const TUsel_VhodVihod_Names&) const = default;
 };
 
-struct TRasPoteri {
-  float RasTeploPoteri_Tochnost = 0;
-  bool SolveNorm = false;
-  bool SolveRas = false;
-  bool PadTemp = false;
-  bool SetTemp = false;
-  int UchVvod = 0;  // default year a pipe was laid
-  std::uint8_t UseDiams = 0;
-  bool TPNullRash = false;
+struct TRasPoteri
+{
+    float RasTeploPoteri_Tochnost = 0;
+    bool SolveNorm = false;
+    bool SolveRas = false;
+    bool PadTemp = false;
+    bool SetTemp = false;
+    int UchVvod = 0; // default year a pipe was laid
+    std::uint8_t UseDiams = 0;
+    bool TPNullRash = false;
 
-  bool operator==(const TRasPoteri&) const = default;
+    bool operator==(const TRasPoteri&) const = default;
 };
 
 // ---------------------------------------------------------------------------
@@ -270,70 +289,71 @@ struct TRasPoteri {
 // the table of keys gives every default, and the zeros below stand only for
 // the fields that have no key.
 
-struct TParamSet {
-  TParamSet();
+struct TParamSet
+{
+    TParamSet();
 
-  TNavigationSet Navigation;
-  TDispParams Disp;
-  TGridParams Grid;
-  TGridParams IstGrid;
-  TIstParams IstParams;
-  TTables Tables;
-  TExportOpt ExpOpt;
-  TBgnd Bgnd;
-  TPrintOpt PrintOpt;
-  TIstDefault IstDefault;
-  TIstPrintOpt IstPrintOpt;
-  TTeploPoteri TeploPoteri;
-  TViewObj ViewObj;
-  TDefParams DefParams;
-  TEnergy Energy;
-  TWindMonitors WindMonitors;
-  TCaptionDeviders CaptionDeviders;
-  bool SetLoadRegims = false;
-  bool ObjectViewMode = false;
-  bool SaveEditorPos = false;
-  bool AutoChangeNames = false;
-  std::uint8_t MaxKolShaib = 0;
-  double Dol_Poter = 0;
-  float Ras_Tochnost = 0;
-  double DrainRas_Tochnost = 0;
-  std::uint8_t DrainTemper = 0;
-  std::uint16_t DrainParts = 0;
-  bool LetRezhim = false;
-  bool MainAndPodpor = false;
-  std::uint8_t CalcIsts = 0;
-  std::int16_t OldElevMethod = 0;  // a 16-bit Boolean: -1 true, 0 false
-  float MaxNapor = 0;
-  float MinSoplo = 0;
-  float MinShaiba = 0;
-  float UdPot0 = 0;
-  float UdPot1 = 0;
-  float UdPot2 = 0;
-  bool FillUchDlina = false;
-  bool CheckNames = false;
-  bool SafeDelete = false;
-  bool ChangeKonturCTP = false;
-  bool AutoActiveIstok = false;
-  bool ViewAllKonturs = false;
-  TUsel_VhodVihod_Names Usel_VhodVihod_Names;
-  bool KonturAutoPos = false;
-  float TempGVSpar_obr = 0;
-  bool UseTempGVSpar_obr = false;
-  bool AskParams = false;
-  TRasPoteri RasPoteri;
-  bool ParentKontParams = false;
-  bool SelCurrKont = false;
-  float TempHolZ = 0;
-  float TempHolL = 0;
-  bool Privyazka = false;
-  bool AutoUsels = false;
-  double MaxNaporObr = 0;
-  bool DoChilds = false;
-  bool DelChilds = false;
-  bool ChangeLayer = false;
+    TNavigationSet Navigation;
+    TDispParams Disp;
+    TGridParams Grid;
+    TGridParams IstGrid;
+    TIstParams IstParams;
+    TTables Tables;
+    TExportOpt ExpOpt;
+    TBgnd Bgnd;
+    TPrintOpt PrintOpt;
+    TIstDefault IstDefault;
+    TIstPrintOpt IstPrintOpt;
+    TTeploPoteri TeploPoteri;
+    TViewObj ViewObj;
+    TDefParams DefParams;
+    TEnergy Energy;
+    TWindMonitors WindMonitors;
+    TCaptionDeviders CaptionDeviders;
+    bool SetLoadRegims = false;
+    bool ObjectViewMode = false;
+    bool SaveEditorPos = false;
+    bool AutoChangeNames = false;
+    std::uint8_t MaxKolShaib = 0;
+    double Dol_Poter = 0;
+    float Ras_Tochnost = 0;
+    double DrainRas_Tochnost = 0;
+    std::uint8_t DrainTemper = 0;
+    std::uint16_t DrainParts = 0;
+    bool LetRezhim = false;
+    bool MainAndPodpor = false;
+    std::uint8_t CalcIsts = 0;
+    std::int16_t OldElevMethod = 0; // a 16-bit Boolean: -1 true, 0 false
+    float MaxNapor = 0;
+    float MinSoplo = 0;
+    float MinShaiba = 0;
+    float UdPot0 = 0;
+    float UdPot1 = 0;
+    float UdPot2 = 0;
+    bool FillUchDlina = false;
+    bool CheckNames = false;
+    bool SafeDelete = false;
+    bool ChangeKonturCTP = false;
+    bool AutoActiveIstok = false;
+    bool ViewAllKonturs = false;
+    TUsel_VhodVihod_Names Usel_VhodVihod_Names;
+    bool KonturAutoPos = false;
+    float TempGVSpar_obr = 0;
+    bool UseTempGVSpar_obr = false;
+    bool AskParams = false;
+    TRasPoteri RasPoteri;
+    bool ParentKontParams = false;
+    bool SelCurrKont = false;
+    float TempHolZ = 0;
+    float TempHolL = 0;
+    bool Privyazka = false;
+    bool AutoUsels = false;
+    double MaxNaporObr = 0;
+    bool DoChilds = false;
+    bool DelChilds = false;
+    bool ChangeLayer = false;
 
-  bool operator==(const TParamSet&) const = default;
+    bool operator==(const TParamSet&) const = default;
 };
 
 extern TParamSet ParamSet;
@@ -353,12 +373,13 @@ QString ActiveSettingsFileName();
 
 // What start-up sets outside the record from the same reading: the main
 // window's controls that mirror settings, and the active network.
-struct TParamSetReadResult {
-  bool SchemTB = true;       // "Отображать схему": Bgnd.Schema
-  bool VektorTB = true;      // "Отображать векторную подложку": Bgnd.Vector
-  bool VektorCapsTB = true;  // "Отображать наименования на векторной подложке": the first read of CapBgnd
-  bool ViewTKZads = true;    // display switch of shut-off valves: ViewObj.VisZad
-  int LastNetwork = 0;       // "WorkSpace" "LastNetwork": the id of the active network
+struct TParamSetReadResult
+{
+    bool SchemTB = true; // "Отображать схему": Bgnd.Schema
+    bool VektorTB = true; // "Отображать векторную подложку": Bgnd.Vector
+    bool VektorCapsTB = true; // "Отображать наименования на векторной подложке": the first read of CapBgnd
+    bool ViewTKZads = true; // display switch of shut-off valves: ViewObj.VisZad
+    int LastNetwork = 0; // "WorkSpace" "LastNetwork": the id of the active network
 };
 
 // Fills ps key by key from the open active settings file, in the order of
@@ -398,7 +419,7 @@ void CheckWindMonitors(TWindMonitors& m, int monitorCount);
 
 // "Рабочее поле". The grid scale and steps are written as typed.
 bool WriteWorkSpacePage(TIniFile& ini, const TParamSet& ps, const QString& gridScaleText, const QString& stepXText,
-                        const QString& stepYText);
+    const QString& stepYText);
 // "Расчет".
 bool WriteRaschetPage(TIniFile& ini, const TParamSet& ps);
 // "Теплoвые пoтери" (heat-loss calculation).
@@ -413,8 +434,8 @@ bool WriteDefParamsPage(TIniFile& ini, const TParamSet& ps, const QString& dScal
 bool WriteTeploPoteriPage(TIniFile& ini, const TParamSet& ps);
 // "Окна": "SavePos" of the editor (ps.SaveEditorPos), the find window, the
 // group-operations window and the navigator, then the monitor of each window.
-bool WriteWindowsPage(TIniFile& ini, const TParamSet& ps, bool searchFormSavePos, bool objActionsSavePos,
-                      bool navigationSavePos);
+bool WriteWindowsPage(
+    TIniFile& ini, const TParamSet& ps, bool searchFormSavePos, bool objActionsSavePos, bool navigationSavePos);
 // "Обнулить координаты окон": Left and Top 0 for the editor, the find window,
 // the group-operations window and the navigator.
 bool ResetWindowPositions(TIniFile& ini);
@@ -438,9 +459,10 @@ bool WriteCalcParams(TIniFile& ini, const TParamSet& ps);
 
 // Section "Vector": the vector underlay's visibility and current file, read at
 // the first showing and written by the settings dialog.
-struct TVectorParams {
-  bool Visible = false;
-  int ActiveFile = -1;
+struct TVectorParams
+{
+    bool Visible = false;
+    int ActiveFile = -1;
 };
 TVectorParams ReadVectorParams(const TIniFile& ini);
 bool WriteVectorParams(TIniFile& ini, const TVectorParams& v);
@@ -455,19 +477,20 @@ bool WriteVectorParams(TIniFile& ini, const TVectorParams& v);
 // the next save moves it. Without a key store it is kept in the file, which is
 // then written readable by its owner only.
 
-struct TFtpUpdateParams {
-  bool DoUpdate = false;
-  QString Host;
-  QString User;
-  QString Password;
-  QString Path;
-  QString FileName;
-  int Port = 21;
+struct TFtpUpdateParams
+{
+    bool DoUpdate = false;
+    QString Host;
+    QString User;
+    QString Password;
+    QString Path;
+    QString FileName;
+    int Port = 21;
 };
 
 enum class TFtpDefaults {
-  SelfUpdate,  // every text empty
-  Dialog,      // host "0.0.0.0" and the running program's file; no user or password of our own
+    SelfUpdate, // every text empty
+    Dialog, // host "0.0.0.0" and the running program's file; no user or password of our own
 };
 
 TFtpUpdateParams ReadFtpUpdateParams(const TIniFile& ini, TFtpDefaults defaults);

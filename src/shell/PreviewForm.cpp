@@ -74,8 +74,9 @@ QString PreviewFilterExtension(int filterIndex)
 }
 
 TPreviewForm::TPreviewForm(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                          Qt::WindowCloseButtonHint),
+    : QWidget(parent,
+          Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+              Qt::WindowCloseButtonHint),
       fPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     setObjectName(QStringLiteral("PreviewForm"));
@@ -89,31 +90,36 @@ TPreviewForm::TPreviewForm(QWidget* parent)
     FuncPanel->setFixedHeight(37);
     DocPrintBtn = FlatButton(FuncPanel, "DocPrintBtn", QStyle::SP_DialogOkButton, QStringLiteral("Печать документа"));
 
-    ToFirstPageBtn = FlatButton(this, "ToFirstPageBtn", QStyle::SP_MediaSkipBackward,
-                                QStringLiteral("Перейти к первой странице документа"));
+    ToFirstPageBtn = FlatButton(
+        this, "ToFirstPageBtn", QStyle::SP_MediaSkipBackward, QStringLiteral("Перейти к первой странице документа"));
     PrivientPageDocBtn = FlatButton(this, "PrivientPageDocBtn", QStyle::SP_MediaSeekBackward,
-                                    QStringLiteral("Перейти к предыдущей странице документа"));
+        QStringLiteral("Перейти к предыдущей странице документа"));
     PageNumberEdit = DigitEdit(this, "PageNumberEdit", QStringLiteral("1"), QStringLiteral("Номер текущей страницы"));
     PageCountLab = new QLabel(QStringLiteral("/ 1"), this);
     PageCountLab->setObjectName(QStringLiteral("PageCountLab"));
-    NextPageDocBtn = FlatButton(this, "NextPageDocBtn", QStyle::SP_MediaSeekForward,
-                                QStringLiteral("Перейти к следующей странице документа"));
-    ToLastPageBtn = FlatButton(this, "ToLastPageBtn", QStyle::SP_MediaSkipForward,
-                               QStringLiteral("Перейти к последней странице документа"));
+    NextPageDocBtn = FlatButton(
+        this, "NextPageDocBtn", QStyle::SP_MediaSeekForward, QStringLiteral("Перейти к следующей странице документа"));
+    ToLastPageBtn = FlatButton(
+        this, "ToLastPageBtn", QStyle::SP_MediaSkipForward, QStringLiteral("Перейти к последней странице документа"));
     PagesPanel = Group(FuncPanel, "PagesPanel",
-                       {ToFirstPageBtn, PrivientPageDocBtn, PageNumberEdit, PageCountLab, NextPageDocBtn, ToLastPageBtn});
+        {ToFirstPageBtn, PrivientPageDocBtn, PageNumberEdit, PageCountLab, NextPageDocBtn, ToLastPageBtn});
 
-    FitPageBtn = FlatButton(this, "FitPageBtn", QStyle::SP_TitleBarNormalButton, QStringLiteral("Показать страницу целиком"));
-    FitWidthPageBtn = FlatButton(this, "FitWidthPageBtn", QStyle::SP_TitleBarMaxButton,
-                                 QStringLiteral("Подогнать страницу по ширине"));
-    Zoom_plusBtn = FlatButton(this, "Zoom_plusBtn", QStyle::SP_ArrowUp, QStringLiteral("Увеличить масштаб отображения"));
-    Zoom_minusBtn = FlatButton(this, "Zoom_minusBtn", QStyle::SP_ArrowDown, QStringLiteral("Уменьшить масштаб отображения"));
+    FitPageBtn =
+        FlatButton(this, "FitPageBtn", QStyle::SP_TitleBarNormalButton, QStringLiteral("Показать страницу целиком"));
+    FitWidthPageBtn = FlatButton(
+        this, "FitWidthPageBtn", QStyle::SP_TitleBarMaxButton, QStringLiteral("Подогнать страницу по ширине"));
+    Zoom_plusBtn =
+        FlatButton(this, "Zoom_plusBtn", QStyle::SP_ArrowUp, QStringLiteral("Увеличить масштаб отображения"));
+    Zoom_minusBtn =
+        FlatButton(this, "Zoom_minusBtn", QStyle::SP_ArrowDown, QStringLiteral("Уменьшить масштаб отображения"));
     ScaleEdit = DigitEdit(this, "ScaleEdit", QStringLiteral("100"), QStringLiteral("Текущий масштаб отображения"));
     ScaleBtn = FlatButton(this, "ScaleBtn", QStyle::SP_ToolBarVerticalExtensionButton,
-                          QStringLiteral("Выбрать масштаб отображения из списка"));
-    ZoomPanel = Group(FuncPanel, "ZoomPanel", {FitPageBtn, FitWidthPageBtn, Zoom_plusBtn, Zoom_minusBtn, ScaleEdit, ScaleBtn});
+        QStringLiteral("Выбрать масштаб отображения из списка"));
+    ZoomPanel =
+        Group(FuncPanel, "ZoomPanel", {FitPageBtn, FitWidthPageBtn, Zoom_plusBtn, Zoom_minusBtn, ScaleEdit, ScaleBtn});
 
-    SaveBtn = FlatButton(FuncPanel, "SaveBtn", QStyle::SP_DialogSaveButton, QStringLiteral("Сохранить документ в файл"));
+    SaveBtn =
+        FlatButton(FuncPanel, "SaveBtn", QStyle::SP_DialogSaveButton, QStringLiteral("Сохранить документ в файл"));
 
     auto* strip = new QHBoxLayout(FuncPanel);
     strip->setContentsMargins(4, 2, 4, 2);
@@ -159,7 +165,7 @@ TPreviewForm::TPreviewForm(QWidget* parent)
     connect(FitPageBtn, &QToolButton::clicked, this, &TPreviewForm::FitPage);
     connect(FitWidthPageBtn, &QToolButton::clicked, this, &TPreviewForm::FitWidth);
     connect(ScaleBtn, &QToolButton::clicked, this,
-            [this] { ScalePopMenu->popup(ScaleBtn->mapToGlobal(ScaleBtn->rect().bottomLeft())); });
+        [this] { ScalePopMenu->popup(ScaleBtn->mapToGlobal(ScaleBtn->rect().bottomLeft())); });
     connect(DocPrintBtn, &QToolButton::clicked, this, &TPreviewForm::DocPrint);
     connect(SaveBtn, &QToolButton::clicked, this, &TPreviewForm::SaveDocument);
     PageNumberEdit->installEventFilter(this);

@@ -42,9 +42,9 @@ public:
     // beyond the last to the last.
     void GoToTypedPage();
 
-    void ZoomMinus();  // by 50 while above 50
-    void ZoomPlus();   // by 50
-    void GoToTypedZoom();  // Enter in ScaleEdit; unreadable text gives 100
+    void ZoomMinus(); // by 50 while above 50
+    void ZoomPlus(); // by 50
+    void GoToTypedZoom(); // Enter in ScaleEdit; unreadable text gives 100
     void SetZoom(int percent);
     void FitPage();
     void FitWidth();

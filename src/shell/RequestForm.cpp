@@ -12,8 +12,7 @@
 
 #include <memory>
 
-TRequestForm::TRequestForm(QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TRequestForm::TRequestForm(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("RequestForm"));
     setWindowTitle(QStringLiteral("Внимание!"));
@@ -54,9 +53,11 @@ TRequestForm::TRequestForm(QWidget* parent)
         b->installEventFilter(this);
         return b;
     };
-    OkBtn = makeButton(QStringLiteral("OkBtn"), QStringLiteral("Да"), QStringLiteral("Ответить на вопрос положительно"));
+    OkBtn =
+        makeButton(QStringLiteral("OkBtn"), QStringLiteral("Да"), QStringLiteral("Ответить на вопрос положительно"));
     OkBtn->setGeometry(8, 74, 90, 22);
-    CancelBtn = makeButton(QStringLiteral("CancelBtn"), QStringLiteral("Нет"), QStringLiteral("Ответить на вопрос отрицательно"));
+    CancelBtn = makeButton(
+        QStringLiteral("CancelBtn"), QStringLiteral("Нет"), QStringLiteral("Ответить на вопрос отрицательно"));
     CancelBtn->setGeometry(274, 74, 90, 22);
 
     connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);

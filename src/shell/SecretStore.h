@@ -8,20 +8,21 @@
 
 #include <QString>
 
-class ISecretStore {
+class ISecretStore
+{
 public:
-  enum TStatus {
-    ssOk,
-    ssNotFound,     // nothing stored under the key
-    ssUnavailable,  // no key store on this machine or session
-    ssFailed,       // the store refused or failed
-  };
+    enum TStatus {
+        ssOk,
+        ssNotFound, // nothing stored under the key
+        ssUnavailable, // no key store on this machine or session
+        ssFailed, // the store refused or failed
+    };
 
-  virtual ~ISecretStore() = default;
-  virtual TStatus Read(const QString& key, QString& secret) = 0;
-  virtual TStatus Write(const QString& key, const QString& secret) = 0;
-  // Removing a key that is not there answers ssOk or ssNotFound.
-  virtual TStatus Remove(const QString& key) = 0;
+    virtual ~ISecretStore() = default;
+    virtual TStatus Read(const QString& key, QString& secret) = 0;
+    virtual TStatus Write(const QString& key, const QString& secret) = 0;
+    // Removing a key that is not there answers ssOk or ssNotFound.
+    virtual TStatus Remove(const QString& key) = 0;
 };
 
 // Registers the store to use (not owned); nullptr means no store at all.

@@ -24,16 +24,17 @@ QString ProgramFileSuffix();
 // suffix added where the name has none): "VDserverN.tlb" gives "VDserverN.old".
 QString SiblingWithSuffix(const QString& path, const QString& suffix);
 
-class TSelfUpdate : public ISelfUpdate {
+class TSelfUpdate : public ISelfUpdate
+{
 public:
-  // programFile: the running program, in the folder that is brought up to
-  // date.
-  explicit TSelfUpdate(QString programFile);
+    // programFile: the running program, in the folder that is brought up to
+    // date.
+    explicit TSelfUpdate(QString programFile);
 
-  bool UpdateFromFolder(TIniFile& ini) override;
-  bool UpdateOverFtp(TIniFile& ini) override;
+    bool UpdateFromFolder(TIniFile& ini) override;
+    bool UpdateOverFtp(TIniFile& ini) override;
 
 private:
-  QString fProgramFile;
-  QString fDir;
+    QString fProgramFile;
+    QString fDir;
 };

@@ -12,36 +12,37 @@ namespace {
 constexpr int kLoginInterface = 48;
 
 TRemoteValue Layers(TSocketConnection& c, const TArg& model, const TArg& layer, int op, const QString& text,
-                    const TArg& locked, const TArg& visible)
+    const TArg& locked, const TArg& visible)
 {
     return c.Call(QStringLiteral("Layers"), {model, layer, op, text, 0, locked, visible, QString()});
 }
 
 int MakeVariant(TSocketConnection& c, const QString& method, int& parent, const QString& name, int access,
-                const QString& note, int copyItem, int& place, bool noDelete, int town, QString& networks)
+    const QString& note, int copyItem, int& place, bool noDelete, int town, QString& networks)
 {
     return c
-        .Call(method, {TArg::Ref(parent), name, access, note, copyItem, TArg::Ref(place), TRemoteValue::Bool16(noDelete),
-                       town, TArg::Ref(networks)})
+        .Call(method,
+            {TArg::Ref(parent), name, access, note, copyItem, TArg::Ref(place), TRemoteValue::Bool16(noDelete), town,
+                TArg::Ref(networks)})
         .ToInt();
 }
 
-}  // namespace
+} // namespace
 
 void SetCallback(TSocketConnection& c, bool withCallbacks)
 {
     c.Call(QStringLiteral("SetCallback"),
-           {withCallbacks ? TRemoteValue::Dispatch(kCallbackInterfaceGuid) : TRemoteValue::Null()});
+        {withCallbacks ? TRemoteValue::Dispatch(kCallbackInterfaceGuid) : TRemoteValue::Null()});
 }
 
 int Login(TSocketConnection& c, const QString& dbName, int& userId, int& roleId, bool& allKontursAllowed,
-          bool& dynamicLoading, bool& canEditBase, int& pingInterval)
+    bool& dynamicLoading, bool& canEditBase, int& pingInterval)
 {
     return c
         .Call(QStringLiteral("Login"),
-              {dbName, kLoginInterface, kLoginInterface, TArg::Ref(userId), TArg::Ref(roleId),
-               TArg::RefBool16(allKontursAllowed), TArg::RefBool16(dynamicLoading), TArg::RefBool16(canEditBase),
-               TArg::Ref(pingInterval), 1, 1})
+            {dbName, kLoginInterface, kLoginInterface, TArg::Ref(userId), TArg::Ref(roleId),
+                TArg::RefBool16(allKontursAllowed), TArg::RefBool16(dynamicLoading), TArg::RefBool16(canEditBase),
+                TArg::Ref(pingInterval), 1, 1})
         .ToInt();
 }
 
@@ -51,13 +52,25 @@ void EditUser(TSocketConnection& c, int& userId)
     c.Call(QStringLiteral("EditUser"), {TArg::Ref(userId), none, none, none, none, none, 0, 0, 0, none, none, none});
 }
 
-void GetMyAccRules(TSocketConnection& c) { c.Call(QStringLiteral("GetMyAccRules"), {1}); }
+void GetMyAccRules(TSocketConnection& c)
+{
+    c.Call(QStringLiteral("GetMyAccRules"), {1});
+}
 
-void IamLive(TSocketConnection& c) { c.Call(QStringLiteral("IamLive")); }
+void IamLive(TSocketConnection& c)
+{
+    c.Call(QStringLiteral("IamLive"));
+}
 
-void ShutDownClient(TSocketConnection& c) { c.Call(QStringLiteral("ShutDownClient")); }
+void ShutDownClient(TSocketConnection& c)
+{
+    c.Call(QStringLiteral("ShutDownClient"));
+}
 
-void GetUserParams(TSocketConnection& c) { c.Call(QStringLiteral("GetUserParams"), {0}); }
+void GetUserParams(TSocketConnection& c)
+{
+    c.Call(QStringLiteral("GetUserParams"), {0});
+}
 
 void SaveUserParams(TSocketConnection& c, int mode, int& value)
 {
@@ -67,10 +80,13 @@ void SaveUserParams(TSocketConnection& c, int mode, int& value)
 void CaptionDeviders(TSocketConnection& c, QString& house, QString& block, QString& structure, QString& vvod)
 {
     c.Call(QStringLiteral("CaptionDeviders"),
-           {2, TArg::Ref(house), TArg::Ref(block), TArg::Ref(structure), TArg::Ref(vvod)});
+        {2, TArg::Ref(house), TArg::Ref(block), TArg::Ref(structure), TArg::Ref(vvod)});
 }
 
-void TipsInfo(TSocketConnection& c) { c.Call(QStringLiteral("TipsInfo"), {0, 0}); }
+void TipsInfo(TSocketConnection& c)
+{
+    c.Call(QStringLiteral("TipsInfo"), {0, 0});
+}
 
 void ModelList(TSocketConnection& c, const QString& role)
 {
@@ -96,8 +112,8 @@ int NewBaseModel(TSocketConnection& c, int town, int access, const QString& name
 int EditModel(TSocketConnection& c, int& id, int town, const QString& name, const QString& note, bool noDelete)
 {
     return c
-        .Call(QStringLiteral("DB_Objects"), {TArg::Ref(id), town, TRemoteValue::Bool16(true), name, note,
-                                             TRemoteValue::Bool16(noDelete), 4})
+        .Call(QStringLiteral("DB_Objects"),
+            {TArg::Ref(id), town, TRemoteValue::Bool16(true), name, note, TRemoteValue::Bool16(noDelete), 4})
         .ToInt();
 }
 
@@ -105,29 +121,38 @@ int MoveModel(TSocketConnection& c, int& id, const TArg& parent)
 {
     return c
         .Call(QStringLiteral("DB_Objects"),
-              {TArg::Ref(id), parent, 0, QString(), QString(), TRemoteValue::Bool16(true), 14})
+            {TArg::Ref(id), parent, 0, QString(), QString(), TRemoteValue::Bool16(true), 14})
         .ToInt();
 }
 
 int MakeVariantByKontur(TSocketConnection& c, int& parent, const QString& name, int access, const QString& note,
-                        int copyItem, int& kontur, bool noDelete, int town, QString& networks)
+    int copyItem, int& kontur, bool noDelete, int town, QString& networks)
 {
     return MakeVariant(c, QStringLiteral("MakeNewObjectByKontur"), parent, name, access, note, copyItem, kontur,
-                       noDelete, town, networks);
+        noDelete, town, networks);
 }
 
 int MakeVariantByIstok(TSocketConnection& c, int& parent, const QString& name, int access, const QString& note,
-                       int copyItem, int& istok, bool noDelete, int town, QString& networks)
+    int copyItem, int& istok, bool noDelete, int town, QString& networks)
 {
-    return MakeVariant(c, QStringLiteral("MakeNewObjectByIstok"), parent, name, access, note, copyItem, istok,
-                       noDelete, town, networks);
+    return MakeVariant(c, QStringLiteral("MakeNewObjectByIstok"), parent, name, access, note, copyItem, istok, noDelete,
+        town, networks);
 }
 
-int DeleteObject(TSocketConnection& c, int& id) { return c.Call(QStringLiteral("DeleteObject"), {TArg::Ref(id)}).ToInt(); }
+int DeleteObject(TSocketConnection& c, int& id)
+{
+    return c.Call(QStringLiteral("DeleteObject"), {TArg::Ref(id)}).ToInt();
+}
 
-void NetWorkTypes(TSocketConnection& c) { c.Call(QStringLiteral("NetWorkTypes"), {0, 0}); }
+void NetWorkTypes(TSocketConnection& c)
+{
+    c.Call(QStringLiteral("NetWorkTypes"), {0, 0});
+}
 
-void Cities(TSocketConnection& c) { c.Call(QStringLiteral("Cities"), {0, 0}); }
+void Cities(TSocketConnection& c)
+{
+    c.Call(QStringLiteral("Cities"), {0, 0});
+}
 
 void KonturList(TSocketConnection& c, int& model, int& role, int mode)
 {
@@ -139,19 +164,28 @@ void KonturRow(TSocketConnection& c, int& model, int& kontur, int& role)
     c.Call(QStringLiteral("Konturs"), {TArg::Ref(model), TArg::Ref(kontur), 0, QString(), TArg::Ref(role), 20, 0});
 }
 
-void TeploKoef(TSocketConnection& c, int& model) { c.Call(QStringLiteral("TeploKoef"), {TArg::Ref(model), 0, 0}); }
+void TeploKoef(TSocketConnection& c, int& model)
+{
+    c.Call(QStringLiteral("TeploKoef"), {TArg::Ref(model), 0, 0});
+}
 
 void IstokRegimeRow(TSocketConnection& c, int& istok, int& network)
 {
     c.Call(QStringLiteral("IstokNetworkParams"), {TArg::Ref(istok), TArg::Ref(network), 2});
 }
 
-void LayerList(TSocketConnection& c, int& model) { Layers(c, TArg::Ref(model), 0, 1, QString(), 0, 0); }
+void LayerList(TSocketConnection& c, int& model)
+{
+    Layers(c, TArg::Ref(model), 0, 1, QString(), 0, 0);
+}
 
-void LayerSettings(TSocketConnection& c) { Layers(c, 0, 0, 11, QString(), 0, 0); }
+void LayerSettings(TSocketConnection& c)
+{
+    Layers(c, 0, 0, 11, QString(), 0, 0);
+}
 
 TRemoteValue EditLayer(TSocketConnection& c, int& model, int& layer, int op, const QString& caption,
-                       const TRemoteValue& locked, const TRemoteValue& visible)
+    const TRemoteValue& locked, const TRemoteValue& visible)
 {
     return Layers(c, TArg::Ref(model), TArg::Ref(layer), op, caption, locked, visible);
 }
@@ -161,4 +195,4 @@ void MoveToLayer(TSocketConnection& c, int& model, int& layer, int op, const QSt
     Layers(c, TArg::Ref(model), TArg::Ref(layer), op, ids, 0, 0);
 }
 
-}  // namespace ServerCalls
+} // namespace ServerCalls

@@ -24,7 +24,7 @@ void SetCallback(TSocketConnection& c, bool withCallbacks);
 // var dynamic loading, var may edit base models, var ping interval, 1, 1): the
 // login's result code; the user's settings come back by reference.
 int Login(TSocketConnection& c, const QString& dbName, int& userId, int& roleId, bool& allKontursAllowed,
-          bool& dynamicLoading, bool& canEditBase, int& pingInterval);
+    bool& dynamicLoading, bool& canEditBase, int& pingInterval);
 
 // EditUser(var user, '' ×5, 0 ×3, '' ×3): the user's own record in dspPotrSystem.
 void EditUser(TSocketConnection& c, int& userId);
@@ -81,9 +81,9 @@ int MoveModel(TSocketConnection& c, int& id, const TArg& parent);
 // copy item, var contour or source, no-delete, town, var network list): a
 // variant of the parent model; its id, -1 when the name is taken.
 int MakeVariantByKontur(TSocketConnection& c, int& parent, const QString& name, int access, const QString& note,
-                        int copyItem, int& kontur, bool noDelete, int town, QString& networks);
+    int copyItem, int& kontur, bool noDelete, int town, QString& networks);
 int MakeVariantByIstok(TSocketConnection& c, int& parent, const QString& name, int access, const QString& note,
-                       int copyItem, int& istok, bool noDelete, int town, QString& networks);
+    int copyItem, int& istok, bool noDelete, int town, QString& networks);
 
 // DeleteObject(var id): 0, -1 refused, -2 the model has variants.
 int DeleteObject(TSocketConnection& c, int& id);
@@ -118,9 +118,9 @@ void LayerSettings(TSocketConnection& c);
 // a layer (its id), 4 stores one, 5 deletes one (0 deleted, 1 the base layer,
 // 2 it holds elements, 10 failed). The flags go as numbers or booleans.
 TRemoteValue EditLayer(TSocketConnection& c, int& model, int& layer, int op, const QString& caption,
-                       const TRemoteValue& locked, const TRemoteValue& visible);
+    const TRemoteValue& locked, const TRemoteValue& visible);
 // Layers(var model, var layer, op, ids, 0, 0, 0, ''): op 12 moves the scheme
 // elements "(id,id,...)" into the layer, 13 the texts.
 void MoveToLayer(TSocketConnection& c, int& model, int& layer, int op, const QString& ids);
 
-}  // namespace ServerCalls
+} // namespace ServerCalls

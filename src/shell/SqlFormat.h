@@ -21,27 +21,30 @@ std::optional<QString> SqlNumberFromText(const QString& text);
 std::optional<QString> SqlText(const QString& text);
 
 // Statements for the server's ClientQuery, each ended by one carriage return.
-class TSqlBatch {
+class TSqlBatch
+{
 public:
-  void Add(const QString& statement) { fText += statement + QLatin1Char('\r'); }
-  bool IsEmpty() const { return fText.isEmpty(); }
-  const QString& Text() const { return fText; }
+    void Add(const QString& statement) { fText += statement + QLatin1Char('\r'); }
+    bool IsEmpty() const { return fText.isEmpty(); }
+    const QString& Text() const { return fText; }
 
 private:
-  QString fText;
+    QString fText;
 };
 
 // One scheme object that gets the height of the nearest geodetic mark.
-struct TGeoTarget {
-  int Id = 0;
-  double X = 0;
-  double Y = 0;
+struct TGeoTarget
+{
+    int Id = 0;
+    double X = 0;
+    double Y = 0;
 };
 // A geodetic mark: where it stands and its caption, the height as typed.
-struct TGeoMark {
-  double X = 0;
-  double Y = 0;
-  QString Caption;
+struct TGeoMark
+{
+    double X = 0;
+    double Y = 0;
+    QString Caption;
 };
 
 // For each object in order, the mark nearest to it (squared distance of the
@@ -49,14 +52,15 @@ struct TGeoMark {
 // "UPDATE Schem SET Geo=<height> WHERE Geo=0 and IdObject=<model> AND Id=<id>".
 // A mark whose caption is not a number gives no statement; its caption is
 // added to skipped. An object not saved yet (id 0 or below) gives none either.
-TSqlBatch BuildGeodesyBatch(const QList<TGeoTarget>& objects, const QList<TGeoMark>& marks, int model,
-                            QStringList* skipped = nullptr);
+TSqlBatch BuildGeodesyBatch(
+    const QList<TGeoTarget>& objects, const QList<TGeoMark>& marks, int model, QStringList* skipped = nullptr);
 
 // A pipe or channel section by its two ends in scheme coordinates.
-struct TLineEnds {
-  int Id = 0;
-  double X1 = 0, Y1 = 0;  // first vertex
-  double X2 = 0, Y2 = 0;  // last vertex
+struct TLineEnds
+{
+    int Id = 0;
+    double X1 = 0, Y1 = 0; // first vertex
+    double X2 = 0, Y2 = 0; // last vertex
 };
 
 // For each pipe in order, the channel section whose ends are nearest to its

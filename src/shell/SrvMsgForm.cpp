@@ -9,8 +9,9 @@
 TSrvMsgForm* SrvMsgForm = nullptr;
 
 TSrvMsgForm::TSrvMsgForm(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                          | Qt::WindowStaysOnTopHint)
+    : QWidget(parent,
+          Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+              Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("SrvMsgForm"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -13,13 +13,13 @@ class TClientDataSet;
 
 struct TTip
 {
-    int Id = 0;   // the tip's id on the server
+    int Id = 0; // the tip's id on the server
     QString Info; // the tip's text
 };
 
 struct TTipsArr
 {
-    int Curr = 0;     // index of the shown tip, from 0
+    int Curr = 0; // index of the shown tip, from 0
     QList<TTip> Tips; // in the order the server returned them
 };
 

@@ -7,26 +7,29 @@
 #include <QList>
 #include <QString>
 
-struct TTypeLibMethod {
-  QString Name;
-  QList<TValueType> Params;
-  TValueType Result = TValueType::Null;
+struct TTypeLibMethod
+{
+    QString Name;
+    QList<TValueType> Params;
+    TValueType Result = TValueType::Null;
 };
 
-struct TTypeLibInterface {
-  QString Name;
-  QString Guid;  // upper case, with braces
-  bool IsDispatch = false;
-  QList<TTypeLibMethod> Methods;
+struct TTypeLibInterface
+{
+    QString Name;
+    QString Guid; // upper case, with braces
+    bool IsDispatch = false;
+    QList<TTypeLibMethod> Methods;
 
-  const TTypeLibMethod* Method(const QString& name) const;
+    const TTypeLibMethod* Method(const QString& name) const;
 };
 
-struct TTypeLibrary {
-  QString Name;
-  QList<TTypeLibInterface> Interfaces;
+struct TTypeLibrary
+{
+    QString Name;
+    QList<TTypeLibInterface> Interfaces;
 
-  const TTypeLibInterface* Interface(const QString& guid) const;
+    const TTypeLibInterface* Interface(const QString& guid) const;
 };
 
 // Reads and checks a type library file. A missing, oversized or malformed file

@@ -25,28 +25,29 @@ inline const QString kUpdateSignatureName = QStringLiteral("VDupdate.manifest.si
 // The longest list read; a longer one is refused before it is parsed.
 inline constexpr qint64 kUpdateManifestMaxSize = 1 << 20;
 
-struct TUpdateManifestEntry {
-  QString Path;       // relative to the program's folder
-  qint64 Size = 0;
-  QByteArray Sha256;  // 32 bytes
+struct TUpdateManifestEntry
+{
+    QString Path; // relative to the program's folder
+    qint64 Size = 0;
+    QByteArray Sha256; // 32 bytes
 };
 
-class TUpdateManifest {
+class TUpdateManifest
+{
 public:
-  // Checks the signature first and parses only a signed list. A list with
-  // any line that is not well formed, a path that leaves the program's folder
-  // or a path named twice is refused whole. False with a reason in error.
-  bool Load(const QByteArray& text, const QByteArray& signatureFile, const QByteArray& publicKey,
-            QString& error);
+    // Checks the signature first and parses only a signed list. A list with
+    // any line that is not well formed, a path that leaves the program's folder
+    // or a path named twice is refused whole. False with a reason in error.
+    bool Load(const QByteArray& text, const QByteArray& signatureFile, const QByteArray& publicKey, QString& error);
 
-  // The entry for a path, compared as written in the list; nullptr when the
-  // list does not name it.
-  const TUpdateManifestEntry* Find(const QString& path) const;
+    // The entry for a path, compared as written in the list; nullptr when the
+    // list does not name it.
+    const TUpdateManifestEntry* Find(const QString& path) const;
 
-  const std::vector<TUpdateManifestEntry>& Entries() const { return fEntries; }
+    const std::vector<TUpdateManifestEntry>& Entries() const { return fEntries; }
 
 private:
-  std::vector<TUpdateManifestEntry> fEntries;
+    std::vector<TUpdateManifestEntry> fEntries;
 };
 
 // True when the path stays inside the folder it is relative to: not empty,
@@ -63,16 +64,17 @@ QByteArray UpdatePublicKey(const TIniFile& ini);
 // SHA-256 of a whole buffer, and an incremental one for files read in pieces.
 QByteArray Sha256(const QByteArray& data);
 
-class TSha256 {
+class TSha256
+{
 public:
-  TSha256();
-  ~TSha256();
-  TSha256(const TSha256&) = delete;
-  TSha256& operator=(const TSha256&) = delete;
-  void Add(const char* data, qint64 size);
-  QByteArray Final();
+    TSha256();
+    ~TSha256();
+    TSha256(const TSha256&) = delete;
+    TSha256& operator=(const TSha256&) = delete;
+    void Add(const char* data, qint64 size);
+    QByteArray Final();
 
 private:
-  struct TState;
-  std::unique_ptr<TState> fState;
+    struct TState;
+    std::unique_ptr<TState> fState;
 };

@@ -17,31 +17,33 @@
 // The object kinds whose colours a view mode changes.
 enum class TViewKind { Potr, Uch, PNS, Zad, Reg, Ist };
 
-struct TViewModeState {
-  // Bit n set: mode n is on; bit 0 alone: no mode.
-  std::uint32_t Potr = 1;
-  std::uint8_t Uch = 1;
-  std::uint8_t PNS = 1;
-  std::uint8_t Zad = 1;
-  std::uint8_t Reg = 1;
-  std::uint8_t Ist = 1;
-  QSet<QString> Checked;  // view-mode commands that are checked
-  QSet<QString> Down;     // view buttons that are down
+struct TViewModeState
+{
+    // Bit n set: mode n is on; bit 0 alone: no mode.
+    std::uint32_t Potr = 1;
+    std::uint8_t Uch = 1;
+    std::uint8_t PNS = 1;
+    std::uint8_t Zad = 1;
+    std::uint8_t Reg = 1;
+    std::uint8_t Ist = 1;
+    QSet<QString> Checked; // view-mode commands that are checked
+    QSet<QString> Down; // view buttons that are down
 };
 
-struct TViewStep {
-  enum TKind {
-    Routine,     // run the colouring routine Name ("ViewNazn", "ViewUchDiam" ...)
-    Defaults,    // give the objects of Kind their default colours
-    FreeLegend,  // free the laying-type legend window
-    Repaint,     // repaint every scheme window
-    Popup,       // drop the systems pop-up down at button Name (Connected: connected systems)
-  };
-  TKind Kind = Repaint;
-  QString Name;
-  TViewKind Of = TViewKind::Potr;
-  bool Connected = false;
-  bool operator==(const TViewStep&) const = default;
+struct TViewStep
+{
+    enum TKind {
+        Routine, // run the colouring routine Name ("ViewNazn", "ViewUchDiam" ...)
+        Defaults, // give the objects of Kind their default colours
+        FreeLegend, // free the laying-type legend window
+        Repaint, // repaint every scheme window
+        Popup, // drop the systems pop-up down at button Name (Connected: connected systems)
+    };
+    TKind Kind = Repaint;
+    QString Name;
+    TViewKind Of = TViewKind::Potr;
+    bool Connected = false;
+    bool operator==(const TViewStep&) const = default;
 };
 
 // The command is one of the view-mode commands or view buttons handled here.
@@ -62,18 +64,19 @@ QString SystemsPopupCommand(int tag, bool connected);
 // The colouring routines of the scheme view and what goes with them. Without a registration
 // the routines say that the mode is not available yet, and the default colours, the legend
 // and the saved modes are left alone.
-class ISchemViewModes {
+class ISchemViewModes
+{
 public:
-  virtual ~ISchemViewModes() = default;
-  static ISchemViewModes& NotRegistered();
-  // Asks the server and colours the objects; false when the routine is not there.
-  virtual bool RunRoutine(const QString& routine) = 0;
-  virtual void RestoreDefaults(TViewKind kind) = 0;
-  virtual void FreeProklLegend() = 0;
-  // Writes the active flag sets to section "SaveViews" of the settings file.
-  virtual void SaveViews() = 0;
-  // Reads the saved modes and applies them.
-  virtual void LoadSavedViews() = 0;
-  // Applies again every mode of the flag sets (a model or contour change).
-  virtual void ReapplyViewModes() = 0;
+    virtual ~ISchemViewModes() = default;
+    static ISchemViewModes& NotRegistered();
+    // Asks the server and colours the objects; false when the routine is not there.
+    virtual bool RunRoutine(const QString& routine) = 0;
+    virtual void RestoreDefaults(TViewKind kind) = 0;
+    virtual void FreeProklLegend() = 0;
+    // Writes the active flag sets to section "SaveViews" of the settings file.
+    virtual void SaveViews() = 0;
+    // Reads the saved modes and applies them.
+    virtual void LoadSavedViews() = 0;
+    // Applies again every mode of the flag sets (a model or contour change).
+    virtual void ReapplyViewModes() = 0;
 };

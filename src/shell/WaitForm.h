@@ -44,15 +44,16 @@ void ShowWait();
 // nothing.
 void HideWait();
 // The wait window for the life of the object, hidden again on every path out.
-struct TWaitScope {
-  TWaitScope() { ShowWait(); }
-  ~TWaitScope() { HideWait(); }
-  TWaitScope(const TWaitScope&) = delete;
-  TWaitScope& operator=(const TWaitScope&) = delete;
+struct TWaitScope
+{
+    TWaitScope() { ShowWait(); }
+    ~TWaitScope() { HideWait(); }
+    TWaitScope(const TWaitScope&) = delete;
+    TWaitScope& operator=(const TWaitScope&) = delete;
 };
 
 // These act on the window only while it exists.
-void SetWaitMax(int n);  // progress maximum n, position 0
-void ResetWait();        // position 0
-void StepWait(int n);    // advances the position by n and repaints
-void SetWaitPos(int n);  // sets the position and repaints
+void SetWaitMax(int n); // progress maximum n, position 0
+void ResetWait(); // position 0
+void StepWait(int n); // advances the position by n and repaints
+void SetWaitPos(int n); // sets the position and repaints

@@ -15,7 +15,7 @@ void check(bool condition)
 
 // The nameless section (keys before the first header, or a "[]" header) is always written
 // first, and without keys it is not written at all: its place in the order does not count.
-bool sameContent(const TIniDocument &a, const TIniDocument &b)
+bool sameContent(const TIniDocument& a, const TIniDocument& b)
 {
     QStringList named = a.Sections();
     named.removeAll(QString());
@@ -23,11 +23,11 @@ bool sameContent(const TIniDocument &a, const TIniDocument &b)
     namedB.removeAll(QString());
     if (named != namedB)
         return false;
-    for (const QString &section : named + QStringList{QString()}) {
+    for (const QString& section : named + QStringList {QString()}) {
         const QStringList keys = a.Keys(section);
         if (keys != b.Keys(section))
             return false;
-        for (const QString &key : keys) {
+        for (const QString& key : keys) {
             if (a.Value(section, key) != b.Value(section, key))
                 return false;
         }
@@ -37,15 +37,15 @@ bool sameContent(const TIniDocument &a, const TIniDocument &b)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     TIniDocument doc;
     if (!doc.Parse(QByteArrayView(data, qsizetype(size))))
         return 0;
 
     QString firstSection, firstKey;
-    for (const QString &section : doc.Sections()) {
-        for (const QString &key : doc.Keys(section)) {
+    for (const QString& section : doc.Sections()) {
+        for (const QString& key : doc.Keys(section)) {
             check(doc.ValueExists(section, key));
             doc.Value(section, key);
             if (firstKey.isEmpty() && TIniDocument::IsValidSection(section) && TIniDocument::IsValidKey(key)) {

@@ -90,9 +90,9 @@ protected:
 
 TEST_F(DataToolsArraysServerTest, ProblemElementsLogWritesOnlyFilledCategoriesAndTheTotal)
 {
-    Load();  // the server works in this model from now on
+    Load(); // the server works in this model from now on
     WriteProblemElementsToLog();
-    EXPECT_EQ(LogTexts(), QStringList{QStringLiteral("Всего проблемных элементов: 0")});
+    EXPECT_EQ(LogTexts(), QStringList {QStringLiteral("Всего проблемных элементов: 0")});
 
     const int boiler = Row(71, QStringLiteral("К-1"), 0, 0);
     const int tk = Row(3, QStringLiteral("ТК-1"), 100, 0);
@@ -107,12 +107,12 @@ TEST_F(DataToolsArraysServerTest, ProblemElementsLogWritesOnlyFilledCategoriesAn
     EXPECT_EQ(e[0].Msg, QStringLiteral("Трубопроводы с проблемными узлами"));
     EXPECT_EQ(e[0].Mode, 3);
     EXPECT_TRUE(e[1].Msg.startsWith(QStringLiteral("1: ТК-1"))) << S(e[1].Msg);
-    EXPECT_EQ((std::tuple{e[1].IdObj, e[1].ObjType, e[1].Mode}), (std::tuple{loose, 2, 1}));
+    EXPECT_EQ((std::tuple {e[1].IdObj, e[1].ObjType, e[1].Mode}), (std::tuple {loose, 2, 1}));
     EXPECT_EQ(e[2].Msg, QStringLiteral("Источники с более чем одним не транзитным трубопроводом"));
-    EXPECT_EQ((std::tuple{e[3].Msg, e[3].IdObj, e[3].ObjType}), (std::tuple{QStringLiteral("1: К-1"), boiler, 7}));
+    EXPECT_EQ((std::tuple {e[3].Msg, e[3].IdObj, e[3].ObjType}), (std::tuple {QStringLiteral("1: К-1"), boiler, 7}));
     EXPECT_EQ(e[4].Msg, QStringLiteral("ТК и Узлы"));
-    EXPECT_EQ((std::tuple{e[5].Msg, e[5].IdObj, e[5].ObjType}), (std::tuple{QStringLiteral("1: ТК-2"), lone, 3}));
-    EXPECT_EQ((std::tuple{e[6].Msg, e[6].IdObj}), (std::tuple{QStringLiteral("2: У-3"), lone2})) << "numbered on";
+    EXPECT_EQ((std::tuple {e[5].Msg, e[5].IdObj, e[5].ObjType}), (std::tuple {QStringLiteral("1: ТК-2"), lone, 3}));
+    EXPECT_EQ((std::tuple {e[6].Msg, e[6].IdObj}), (std::tuple {QStringLiteral("2: У-3"), lone2})) << "numbered on";
     EXPECT_EQ(e[7].Msg, QStringLiteral("Всего проблемных элементов: 4"));
     EXPECT_EQ(fLog.Model()->rowCount(), 4) << "headers and the total are top-level entries";
     EXPECT_FALSE(WaitForm);
@@ -123,13 +123,12 @@ TEST_F(DataToolsArraysServerTest, UnrefinedLogListsConsumersThenPipesUnderOneHea
     const int consumer = Row(1, QStringLiteral("Аб-7"), 0, 0, {{0, 0}, {10, 0}, {10, 10}});
     const int pipe = Pipe(0, 0, 0, 0);
     WriteUnrefinedToLog();
-    EXPECT_EQ(LogTexts(), (QStringList{QStringLiteral("Не уточненные элементы:"),
-                                       QStringLiteral("1: Аб-7: Не задан адрес"),
-                                       QStringLiteral("1: 0 - 0: Не заданы диаметр или длина"),
-                                       QStringLiteral("ВСЕГО ОШИБОК: 2")}));
+    EXPECT_EQ(LogTexts(),
+        (QStringList {QStringLiteral("Не уточненные элементы:"), QStringLiteral("1: Аб-7: Не задан адрес"),
+            QStringLiteral("1: 0 - 0: Не заданы диаметр или длина"), QStringLiteral("ВСЕГО ОШИБОК: 2")}));
     const QList<TMsgNode> e = fLog.Model()->Entries();
-    EXPECT_EQ((std::tuple{e[1].IdObj, e[1].ObjType, e[1].Mode}), (std::tuple{consumer, 1, 2}));
-    EXPECT_EQ((std::tuple{e[2].IdObj, e[2].ObjType, e[2].Mode}), (std::tuple{pipe, 2, 2}));
+    EXPECT_EQ((std::tuple {e[1].IdObj, e[1].ObjType, e[1].Mode}), (std::tuple {consumer, 1, 2}));
+    EXPECT_EQ((std::tuple {e[2].IdObj, e[2].ObjType, e[2].Mode}), (std::tuple {pipe, 2, 2}));
     EXPECT_EQ(fLog.Model()->rowCount(), 2);
     EXPECT_FALSE(WaitForm);
 }
@@ -153,19 +152,20 @@ TEST_F(DataToolsArraysServerTest, TrunkPipesJoinTheEnterpriseChamberAndARefusedO
     const int first = Row(3, QStringLiteral("ТК-1"), 300, 100);
     const int second = Row(3, QStringLiteral("ТК-2"), 100, 400);
     // The server refuses the geometry of the pipe to the first chamber.
-    ASSERT_TRUE(fServer.Sql(QStringLiteral("CREATE TRIGGER refuse_first BEFORE UPDATE ON scheme_rows "
-                                           "WHEN NEW.Tip = 2 AND NEW.XY = X'%1' BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                                .arg(QString::fromLatin1(EncodeVertices({{0, 0}, {200, 0}}).toHex()))));
+    ASSERT_TRUE(
+        fServer.Sql(QStringLiteral("CREATE TRIGGER refuse_first BEFORE UPDATE ON scheme_rows "
+                                   "WHEN NEW.Tip = 2 AND NEW.XY = X'%1' BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                        .arg(QString::fromLatin1(EncodeVertices({{0, 0}, {200, 0}}).toHex()))));
     Load();
     fBoxes.Script = {TDialogAnswer::OK(), TDialogAnswer::OK()};
     fTools.MakeTrunkPipes();
-    EXPECT_EQ(fBoxes.Texts, (QStringList{QStringLiteral("Проблемы при записи Участка!"), QStringLiteral("Конец!")}));
+    EXPECT_EQ(fBoxes.Texts, (QStringList {QStringLiteral("Проблемы при записи Участка!"), QStringLiteral("Конец!")}));
     EXPECT_EQ(Sql(QStringLiteral("SELECT Nusel, Kusel, Xo, Yo, XYCount, zBuf FROM scheme_rows WHERE Tip = 2")),
-              QStringList{QStringLiteral("%1|%2|100.0|100.0|2|1000").arg(hub).arg(second)});
+        QStringList {QStringLiteral("%1|%2|100.0|100.0|2|1000").arg(hub).arg(second)});
     ASSERT_EQ(PipeArr->Length(), 1) << "the refused pipe is not kept";
     const TPipe* p = PipeArr->GetObj(0);
     EXPECT_GT(p->Id(), 0);
-    EXPECT_EQ((std::tuple{p->Nusel(), p->Kusel()}), (std::tuple{hub, second}));
+    EXPECT_EQ((std::tuple {p->Nusel(), p->Kusel()}), (std::tuple {hub, second}));
     (void)first;
     EXPECT_FALSE(WaitForm);
 }
@@ -176,32 +176,32 @@ TEST_F(DataToolsArraysServerTest, TrunkPipesNeedTheEnterpriseChamberOfTheContour
     Row(3, QStringLiteral("ТК-2"), 100, 400);
     Load();
     fTools.MakeTrunkPipes();
-    EXPECT_EQ(fBoxes.Texts, QStringList{QStringLiteral("Конец!")});
+    EXPECT_EQ(fBoxes.Texts, QStringList {QStringLiteral("Конец!")});
     EXPECT_EQ(PipeArr->Length(), 0);
     EXPECT_TRUE(Sql(QStringLiteral("SELECT Id FROM scheme_rows WHERE Tip = 2")).isEmpty());
 }
 
 TEST_F(DataToolsArraysServerTest, PlotReaderSkipsShortAndUnreadablePlotsAndAddsNoPlotTwice)
 {
-    ASSERT_TRUE(fServer.Sql(QStringLiteral(
-        "INSERT INTO kadastr_register (Cap, PolyArr) VALUES "
-        "('77:01:1', 'POLYGON ((10 10, 110 10, 110 70, 10 70))'), "
-        "('77:01:2', 'POLYGON ((0 0, 5 5))'), "
-        "('77:01:3', 'POLYGON ((0 0, x 5, 9 9))'), "
-        "('77:01:4', 'POLYGON ((200.5 0, 260 0, 260 40))')")));
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO kadastr_register (Cap, PolyArr) VALUES "
+                                           "('77:01:1', 'POLYGON ((10 10, 110 10, 110 70, 10 70))'), "
+                                           "('77:01:2', 'POLYGON ((0 0, 5 5))'), "
+                                           "('77:01:3', 'POLYGON ((0 0, x 5, 9 9))'), "
+                                           "('77:01:4', 'POLYGON ((200.5 0, 260 0, 260 40))')")));
     Load();
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         fTools.ReadKadastrs();
         EXPECT_EQ(Sql(QStringLiteral("SELECT Cod, XYCount FROM scheme_rows WHERE Tip = 60 ORDER BY Cod")),
-                  (QStringList{QStringLiteral("77:01:1|4"), QStringLiteral("77:01:4|3")}));
+            (QStringList {QStringLiteral("77:01:1|4"), QStringLiteral("77:01:4|3")}));
         EXPECT_EQ(KadastrObjArr->Length(), 2);
         EXPECT_FALSE(WaitForm);
     }
     Load();
     ASSERT_EQ(KadastrObjArr->Length(), 2);
     fTools.ReadKadastrs();
-    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM scheme_rows WHERE Tip = 60")), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(
+        Sql(QStringLiteral("SELECT COUNT(*) FROM scheme_rows WHERE Tip = 60")), QStringList {QStringLiteral("2")});
 }
 
 TEST_F(DataToolsArraysServerTest, BuildingsTakeTheFirstPlotTheyMeet)
@@ -213,10 +213,11 @@ TEST_F(DataToolsArraysServerTest, BuildingsTakeTheFirstPlotTheyMeet)
     Load();
     fBoxes.Script = {TDialogAnswer::Yes(), TDialogAnswer::OK()};
     fTools.AssignKadastrs();
-    EXPECT_EQ(fBoxes.Texts, (QStringList{QStringLiteral("Назначить кадастры строениям?"),
-                                         QStringLiteral("Кадастры назначены строениям!")}));
+    EXPECT_EQ(fBoxes.Texts,
+        (QStringList {
+            QStringLiteral("Назначить кадастры строениям?"), QStringLiteral("Кадастры назначены строениям!")}));
     EXPECT_EQ(Sql(QStringLiteral("SELECT IdPotr, IdKadastr FROM building_kadastr")),
-              QStringList{QStringLiteral("%1|%2").arg(building).arg(plot1)});
+        QStringList {QStringLiteral("%1|%2").arg(building).arg(plot1)});
     (void)far;
     EXPECT_FALSE(WaitForm);
 }
@@ -234,13 +235,13 @@ TEST_F(DataToolsArraysServerTest, PipesGoIntoTheChannelAlongThemAndMarksGiveHeig
     fTools.BindPipesToChannels();
     EXPECT_TRUE(fBoxes.Texts.isEmpty()) << S(fBoxes.Texts.join(QLatin1Char('|')));
     EXPECT_EQ(Sql(QStringLiteral("SELECT IdKanal, IdPipe FROM kanal_pipes")),
-              QStringList{QStringLiteral("%1|%2").arg(channel).arg(along)});
+        QStringList {QStringLiteral("%1|%2").arg(channel).arg(along)});
     (void)away;
 
     fBoxes.Script = {TDialogAnswer::Yes(), TDialogAnswer::OK()};
     fTools.AssignGeodesy();
     EXPECT_EQ(Sql(QStringLiteral("SELECT Geo FROM scheme_rows WHERE Id = %1").arg(chamber)),
-              QStringList{QStringLiteral("12.5")});
+        QStringList {QStringLiteral("12.5")});
     EXPECT_FALSE(WaitForm);
 }
 
@@ -256,9 +257,9 @@ TEST_F(DataToolsArraysServerTest, TopologyBindsLooseEndsOnYesAndEndsWithItsMessa
         TDialogRecorder boxes;
         boxes.Script = {yes ? TDialogAnswer::Yes() : TDialogAnswer::No(), TDialogAnswer::OK()};
         fTools.AnalyseTopology();
-        EXPECT_EQ(boxes.Texts, (QStringList{QStringLiteral("Анализ топологии. Продолжить?"),
-                                            QStringLiteral("Анализ закончен!")}));
-        EXPECT_EQ(Sql(ends), QStringList{yes ? QStringLiteral("%1|%2").arg(a).arg(b) : QStringLiteral("0|0")});
+        EXPECT_EQ(boxes.Texts,
+            (QStringList {QStringLiteral("Анализ топологии. Продолжить?"), QStringLiteral("Анализ закончен!")}));
+        EXPECT_EQ(Sql(ends), QStringList {yes ? QStringLiteral("%1|%2").arg(a).arg(b) : QStringLiteral("0|0")});
         EXPECT_FALSE(WaitForm);
     }
 }
@@ -287,14 +288,14 @@ TEST_F(DataToolsArraysServerTest, WritingToolsAreRefusedWithoutTheEditRightOrRea
             SCOPED_TRACE(what);
             TDialogRecorder boxes;
             run();
-            EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Недостаточно прав для изменения данных!")});
+            EXPECT_EQ(boxes.Texts, QStringList {QStringLiteral("Недостаточно прав для изменения данных!")});
             EXPECT_FALSE(WaitForm);
         }
     }
     ReadOnlyMode = false;
     EXPECT_TRUE(Sql(QStringLiteral("SELECT Id FROM scheme_rows WHERE Tip IN (2, 60) AND XYCount = 3")).isEmpty());
     EXPECT_TRUE(Sql(QStringLiteral("SELECT IdPipe FROM kanal_pipes WHERE IdKanal = %1").arg(channel)).isEmpty());
-    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM scheme_rows WHERE Tip = 2")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM scheme_rows WHERE Tip = 2")), QStringList {QStringLiteral("1")});
 }
 
-}  // namespace
+} // namespace

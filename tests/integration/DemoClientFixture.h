@@ -14,33 +14,39 @@
 
 #include <memory>
 
-class TDemoClientTest : public ::testing::Test {
+class TDemoClientTest : public ::testing::Test
+{
 protected:
-  static TDevServer::TOptions Demo() {
-    TDevServer::TOptions o;
-    o.ExtraArgs = {QStringLiteral("--demo"), QStringLiteral("--demo-user"), QStringLiteral("ivanov")};
-    return o;
-  }
-  void SetUp() override { ASSERT_TRUE(fServer.Started()) << fServer.Error().toStdString(); }
-  void TearDown() override {
-    fAttached.reset();
-    fClient.Stop();
-    EditorState.Init();
-    ActiveKontur = {};
-    ActiveIstok = {};
-    ActiveNetwork = {};
-    ActiveObjectId = -1;
-  }
-  // The main window created and wired, not yet shown; nullptr when the start failed.
-  TMainCForm* StartClient() {
-    if (fClient.Start().has_value()) return nullptr;
-    TMainCForm* f = fClient.Form();
-    if (f) fAttached = fWiring.Attach(*f);
-    return f;
-  }
+    static TDevServer::TOptions Demo()
+    {
+        TDevServer::TOptions o;
+        o.ExtraArgs = {QStringLiteral("--demo"), QStringLiteral("--demo-user"), QStringLiteral("ivanov")};
+        return o;
+    }
+    void SetUp() override { ASSERT_TRUE(fServer.Started()) << fServer.Error().toStdString(); }
+    void TearDown() override
+    {
+        fAttached.reset();
+        fClient.Stop();
+        EditorState.Init();
+        ActiveKontur = {};
+        ActiveIstok = {};
+        ActiveNetwork = {};
+        ActiveObjectId = -1;
+    }
+    // The main window created and wired, not yet shown; nullptr when the start failed.
+    TMainCForm* StartClient()
+    {
+        if (fClient.Start().has_value())
+            return nullptr;
+        TMainCForm* f = fClient.Form();
+        if (f)
+            fAttached = fWiring.Attach(*f);
+        return f;
+    }
 
-  TDevServer fServer{Demo()};
-  TAppWiring fWiring;
-  TClientStart fClient{fServer, QStringLiteral("ivanov")};
-  std::unique_ptr<TAppWiring::TAttachment> fAttached;
+    TDevServer fServer {Demo()};
+    TAppWiring fWiring;
+    TClientStart fClient {fServer, QStringLiteral("ivanov")};
+    std::unique_ptr<TAppWiring::TAttachment> fAttached;
 };

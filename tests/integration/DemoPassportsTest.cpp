@@ -24,121 +24,142 @@
 
 namespace {
 
-std::string S(const QString& s) { return s.toStdString(); }
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
 
 constexpr int kHeating = 1;
 constexpr int kWater = 3;
 
-class DemoPassportsTest : public TDemoClientTest {
+class DemoPassportsTest : public TDemoClientTest
+{
 protected:
-  TMainCForm* Start() {
-    TMainCForm* f = StartClient();
-    if (!f) return nullptr;
-    f->resize(1280, 800);
-    f->show();
-    if (!f->FormShow() || !SchemForm) return nullptr;
-    f->activateWindow();
-    if (!QTest::qWaitForWindowActive(f)) return nullptr;
-    return f;
-  }
-
-  // The network as the user picks it in the main window's box.
-  static void ChooseNetwork(TMainCForm* f, int id) {
-    f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(id));
-    f->NetworksCBChange();
-  }
-
-  static QString CaptionOf(TSchemObject* o) {
-    auto* c = dynamic_cast<ICapObject*>(o);
-    return c ? c->GetCaption() : QStringLiteral("<no caption>");
-  }
-
-  // The first object of the kind in the opening contour that carries the caption (any
-  // caption when it is empty).
-  static TSchemObject* InContour(TObjType kind, const QString& caption) {
-    for (int i = 0; i < SchemArrayLength(kind); ++i) {
-      TSchemObject* o = SchemArrayObjectAt(kind, i);
-      if (o && o->Id() > 0 && o->IdKontur() == ActiveKontur.Id && (caption.isEmpty() || CaptionOf(o) == caption)) return o;
+    TMainCForm* Start()
+    {
+        TMainCForm* f = StartClient();
+        if (!f)
+            return nullptr;
+        f->resize(1280, 800);
+        f->show();
+        if (!f->FormShow() || !SchemForm)
+            return nullptr;
+        f->activateWindow();
+        if (!QTest::qWaitForWindowActive(f))
+            return nullptr;
+        return f;
     }
-    return nullptr;
-  }
 
-  // The window point at the centre of an object.
-  static QPoint CentreOf(TSchemObject* o) {
-    const TIntRect r = o->GetRect();
-    return SchemForm->WindowPointOf(float(r.Left + r.Right) / 2, float(r.Top + r.Bottom) / 2).toPoint();
-  }
+    // The network as the user picks it in the main window's box.
+    static void ChooseNetwork(TMainCForm* f, int id)
+    {
+        f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(id));
+        f->NetworksCBChange();
+    }
 
-  QString Cod(int id) const {
-    const QStringList rows = fServer.SqlRows(QStringLiteral("SELECT Cod FROM scheme_rows WHERE Id = %1").arg(id));
-    return rows.size() == 1 ? rows[0] : QStringLiteral("<%1 rows>").arg(rows.size());
-  }
+    static QString CaptionOf(TSchemObject* o)
+    {
+        auto* c = dynamic_cast<ICapObject*>(o);
+        return c ? c->GetCaption() : QStringLiteral("<no caption>");
+    }
+
+    // The first object of the kind in the opening contour that carries the caption (any
+    // caption when it is empty).
+    static TSchemObject* InContour(TObjType kind, const QString& caption)
+    {
+        for (int i = 0; i < SchemArrayLength(kind); ++i) {
+            TSchemObject* o = SchemArrayObjectAt(kind, i);
+            if (o && o->Id() > 0 && o->IdKontur() == ActiveKontur.Id && (caption.isEmpty() || CaptionOf(o) == caption))
+                return o;
+        }
+        return nullptr;
+    }
+
+    // The window point at the centre of an object.
+    static QPoint CentreOf(TSchemObject* o)
+    {
+        const TIntRect r = o->GetRect();
+        return SchemForm->WindowPointOf(float(r.Left + r.Right) / 2, float(r.Top + r.Bottom) / 2).toPoint();
+    }
+
+    QString Cod(int id) const
+    {
+        const QStringList rows = fServer.SqlRows(QStringLiteral("SELECT Cod FROM scheme_rows WHERE Id = %1").arg(id));
+        return rows.size() == 1 ? rows[0] : QStringLiteral("<%1 rows>").arg(rows.size());
+    }
 };
 
-TEST_F(DemoPassportsTest, AnInformationClickOpensThePassportAndOkRenamesTheObject) {
-  TMainCForm* f = Start();
-  ASSERT_NE(f, nullptr);
-  ASSERT_GT(ActiveKontur.Id, 0);
-  f->InfoObjMode->trigger();
-  ASSERT_TRUE(EditorState.ModeFlags().Contains(emInfo));
+TEST_F(DemoPassportsTest, AnInformationClickOpensThePassportAndOkRenamesTheObject)
+{
+    TMainCForm* f = Start();
+    ASSERT_NE(f, nullptr);
+    ASSERT_GT(ActiveKontur.Id, 0);
+    f->InfoObjMode->trigger();
+    ASSERT_TRUE(EditorState.ModeFlags().Contains(emInfo));
 
-  const struct {
-    TObjType Kind;
-    int Network;
-    QString Caption;  // empty: any object of the kind
-    QString Form;
-    QString NewName;
-    QString List;     // a directory list of the form, with an item it shows
-    QString Item;
-  } cases[] = {
-      {obUsel, kHeating, {}, QStringLiteral("TUselDatForm"), QStringLiteral("Узел Садовый"), {}, {}},
-      {obRegul, kHeating, QStringLiteral("РД-1"), QStringLiteral("TRegulDatForm"), QStringLiteral("РД-ЦТП-1"), {}, {}},
-      {obReservuar, kWater, QStringLiteral("РЧВ-1"), QStringLiteral("THydroRezervWhaterForm"),
-       QStringLiteral("РЧВ Северный"), QStringLiteral("StreetsCBox"), QStringLiteral("Садовая")},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(S(c.Form));
-    ChooseNetwork(f, c.Network);
-    ASSERT_EQ(ActiveNetwork.Id, c.Network);
-    TSchemObject* o = InContour(c.Kind, c.Caption);
-    ASSERT_NE(o, nullptr) << "the opening contour holds one";
-    const int id = o->Id();
-    ASSERT_EQ(SchemForm->ShowObject(id, c.Kind), id);
-    const QPoint at = CentreOf(o);
-    ASSERT_TRUE(SchemForm->SBox->viewport()->rect().contains(at));
-
-    QString opened;
-    QStringList items;
-    int result = -1;
-    fClient.Boxes.Texts.clear();
-    fClient.Boxes.OnModal = [&](QDialog& d) {
-      auto* form = qobject_cast<TPassportForm*>(&d);
-      if (!form) return;
-      opened = form->objectName();
-      if (!c.List.isEmpty())
-        if (QComboBox* list = form->Combo(c.List))
-          for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
-      QLineEdit* name = form->NameEdit();
-      ASSERT_NE(name, nullptr);
-      name->selectAll();
-      name->insert(c.NewName);
-      QTest::keyClick(form, Qt::Key_Return, Qt::ControlModifier);
-      result = form->result();
-      if (form->isVisible()) QTest::keyClick(form, Qt::Key_Escape);
+    const struct
+    {
+        TObjType Kind;
+        int Network;
+        QString Caption; // empty: any object of the kind
+        QString Form;
+        QString NewName;
+        QString List; // a directory list of the form, with an item it shows
+        QString Item;
+    } cases[] = {
+        {obUsel, kHeating, {}, QStringLiteral("TUselDatForm"), QStringLiteral("Узел Садовый"), {}, {}},
+        {obRegul, kHeating, QStringLiteral("РД-1"), QStringLiteral("TRegulDatForm"), QStringLiteral("РД-ЦТП-1"), {},
+            {}},
+        {obReservuar, kWater, QStringLiteral("РЧВ-1"), QStringLiteral("THydroRezervWhaterForm"),
+            QStringLiteral("РЧВ Северный"), QStringLiteral("StreetsCBox"), QStringLiteral("Садовая")},
     };
-    QTest::mouseClick(SchemForm->SBox->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    fClient.Boxes.OnModal = nullptr;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(S(c.Form));
+        ChooseNetwork(f, c.Network);
+        ASSERT_EQ(ActiveNetwork.Id, c.Network);
+        TSchemObject* o = InContour(c.Kind, c.Caption);
+        ASSERT_NE(o, nullptr) << "the opening contour holds one";
+        const int id = o->Id();
+        ASSERT_EQ(SchemForm->ShowObject(id, c.Kind), id);
+        const QPoint at = CentreOf(o);
+        ASSERT_TRUE(SchemForm->SBox->viewport()->rect().contains(at));
 
-    EXPECT_EQ(S(opened), S(c.Form)) << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
-    EXPECT_GT(result, 0);
-    // The form itself is the only window that came up: no refusal, no error.
-    EXPECT_EQ(fClient.Boxes.Texts.size(), 1) << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
-    if (!c.List.isEmpty()) EXPECT_TRUE(items.contains(c.Item)) << S(items.join(QLatin1Char('|')));
-    EXPECT_EQ(S(Cod(id)), S(c.NewName));
-    TSchemObject* shown = SchemArrayFind(c.Kind, id);
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(S(CaptionOf(shown)), S(c.NewName));
-  }
+        QString opened;
+        QStringList items;
+        int result = -1;
+        fClient.Boxes.Texts.clear();
+        fClient.Boxes.OnModal = [&](QDialog& d) {
+            auto* form = qobject_cast<TPassportForm*>(&d);
+            if (!form)
+                return;
+            opened = form->objectName();
+            if (!c.List.isEmpty())
+                if (QComboBox* list = form->Combo(c.List))
+                    for (int i = 0; i < list->count(); ++i)
+                        items << list->itemText(i);
+            QLineEdit* name = form->NameEdit();
+            ASSERT_NE(name, nullptr);
+            name->selectAll();
+            name->insert(c.NewName);
+            QTest::keyClick(form, Qt::Key_Return, Qt::ControlModifier);
+            result = form->result();
+            if (form->isVisible())
+                QTest::keyClick(form, Qt::Key_Escape);
+        };
+        QTest::mouseClick(SchemForm->SBox->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        fClient.Boxes.OnModal = nullptr;
+
+        EXPECT_EQ(S(opened), S(c.Form)) << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
+        EXPECT_GT(result, 0);
+        // The form itself is the only window that came up: no refusal, no error.
+        EXPECT_EQ(fClient.Boxes.Texts.size(), 1) << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
+        if (!c.List.isEmpty())
+            EXPECT_TRUE(items.contains(c.Item)) << S(items.join(QLatin1Char('|')));
+        EXPECT_EQ(S(Cod(id)), S(c.NewName));
+        TSchemObject* shown = SchemArrayFind(c.Kind, id);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(S(CaptionOf(shown)), S(c.NewName));
+    }
 }
 
-}  // namespace
+} // namespace

@@ -18,87 +18,100 @@
 
 namespace {
 
-std::string S(const QString& s) { return s.toStdString(); }
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
 
 constexpr int kFullRole = 1;
-constexpr int kReaderRole = 2;  // every rule at read level
-constexpr int kOtherRole = 3;   // full rules, but model 3 is closed to it
+constexpr int kReaderRole = 2; // every rule at read level
+constexpr int kOtherRole = 3; // full rules, but model 3 is closed to it
 
-constexpr int kBase = 1;     // a base object open to every role
-constexpr int kVariant = 2;  // a variant of it
-constexpr int kClosed = 3;   // a base object of the full role only
+constexpr int kBase = 1; // a base object open to every role
+constexpr int kVariant = 2; // a variant of it
+constexpr int kClosed = 3; // a base object of the full role only
 
 constexpr int kTipTKam = 3;
 constexpr int kTipValve = 10;
 constexpr int kTipPipe = 2;
 
-class DevServerRightsTest : public ::testing::Test {
+class DevServerRightsTest : public ::testing::Test
+{
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(fServer.Started()) << S(fServer.Error());
-    for (const QString& rule : TDevServer::kEditingRules) {
-      fServer.SetAccess(kFullRole, rule, 2);
-      fServer.SetAccess(kReaderRole, rule, 1);
-      fServer.SetAccess(kOtherRole, rule, 2);
+    void SetUp() override
+    {
+        ASSERT_TRUE(fServer.Started()) << S(fServer.Error());
+        for (const QString& rule : TDevServer::kEditingRules) {
+            fServer.SetAccess(kFullRole, rule, 2);
+            fServer.SetAccess(kReaderRole, rule, 1);
+            fServer.SetAccess(kOtherRole, rule, 2);
+        }
+        fServer.AddUser(QStringLiteral("editor"), 11, kFullRole);
+        fServer.AddUser(QStringLiteral("viewer"), 12, kReaderRole);
+        fServer.AddUser(QStringLiteral("nobase"), 13, kFullRole);
+        fServer.AddUser(QStringLiteral("stranger"), 14, kOtherRole);
+        fServer.AddUser(QStringLiteral("ro"), 15, kFullRole, /*readOnly=*/true);
+        ASSERT_TRUE(
+            fServer.Sql(QStringLiteral("INSERT INTO models (Id, IdFrom, Caption, AccessScope, IdRole) VALUES "
+                                       "(1, 0, 'База', 2, 0), (2, 1, 'Вариант', 2, 0), (3, 0, 'Закрытая', 1, 1);"
+                                       "UPDATE users SET CanEditBase = 0 WHERE OsLogin = 'nobase';")));
     }
-    fServer.AddUser(QStringLiteral("editor"), 11, kFullRole);
-    fServer.AddUser(QStringLiteral("viewer"), 12, kReaderRole);
-    fServer.AddUser(QStringLiteral("nobase"), 13, kFullRole);
-    fServer.AddUser(QStringLiteral("stranger"), 14, kOtherRole);
-    fServer.AddUser(QStringLiteral("ro"), 15, kFullRole, /*readOnly=*/true);
-    ASSERT_TRUE(fServer.Sql(QStringLiteral(
-        "INSERT INTO models (Id, IdFrom, Caption, AccessScope, IdRole) VALUES "
-        "(1, 0, 'База', 2, 0), (2, 1, 'Вариант', 2, 0), (3, 0, 'Закрытая', 1, 1);"
-        "UPDATE users SET CanEditBase = 0 WHERE OsLogin = 'nobase';")));
-  }
 
-  // A new scheme row of that kind in the model, made behind the server's back.
-  int NewRow(int model, int tip) {
-    EXPECT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, IdKontur, Cod) VALUES (%1, %2, 0, 'до')")
-                                .arg(model)
-                                .arg(tip)));
-    const QStringList id = fServer.SqlRows(QStringLiteral("SELECT max(Id) FROM scheme_rows"));
-    return id.isEmpty() ? 0 : id[0].toInt();
-  }
+    // A new scheme row of that kind in the model, made behind the server's back.
+    int NewRow(int model, int tip)
+    {
+        EXPECT_TRUE(fServer.Sql(
+            QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, IdKontur, Cod) VALUES (%1, %2, 0, 'до')")
+                .arg(model)
+                .arg(tip)));
+        const QStringList id = fServer.SqlRows(QStringLiteral("SELECT max(Id) FROM scheme_rows"));
+        return id.isEmpty() ? 0 : id[0].toInt();
+    }
 
-  std::unique_ptr<TSocketConnection> LoggedIn(const QString& user) {
-    auto c = fServer.Connect(user);
-    const int result = TDevServer::Login(*c).Result;
-    EXPECT_TRUE(result == 1 || result == 10) << S(user);
-    return c;
-  }
+    std::unique_ptr<TSocketConnection> LoggedIn(const QString& user)
+    {
+        auto c = fServer.Connect(user);
+        const int result = TDevServer::Login(*c).Result;
+        EXPECT_TRUE(result == 1 || result == 10) << S(user);
+        return c;
+    }
 
-  TDevServer fServer;
+    TDevServer fServer;
 };
 
 // The text the call or the apply was refused with; empty when it went through.
-QString Refusal(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const EServerError& e) {
-    return e.Message();
-  }
-  return {};
+QString Refusal(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const EServerError& e) {
+        return e.Message();
+    }
+    return {};
 }
 
 // Opens the provider and writes one changed field of its single row back; the refusal of the
 // row or of the call, empty when stored. No row to write counts as refused.
-QString EditField(TSocketConnection& c, const QString& provider, const QString& field, const QVariant& value) {
-  const TDataPacket p = c.OpenProvider(provider);
-  if (p.Rows.size() != 1) return QStringLiteral("нет строки");
-  const int i = p.FieldIndex(field);
-  if (i < 0) return QStringLiteral("нет поля ") + field;
-  TRow changed = p.Rows[0];
-  changed[i] = value;
-  TDelta d;
-  d.Modified.append({p.Rows[0], changed});
-  const TApplyResult r = c.ApplyProvider(provider, p.Fields, d, 0);
-  return r.ErrorCount == 0 ? QString() : r.Errors.value(0).Message;
+QString EditField(TSocketConnection& c, const QString& provider, const QString& field, const QVariant& value)
+{
+    const TDataPacket p = c.OpenProvider(provider);
+    if (p.Rows.size() != 1)
+        return QStringLiteral("нет строки");
+    const int i = p.FieldIndex(field);
+    if (i < 0)
+        return QStringLiteral("нет поля ") + field;
+    TRow changed = p.Rows[0];
+    changed[i] = value;
+    TDelta d;
+    d.Modified.append({p.Rows[0], changed});
+    const TApplyResult r = c.ApplyProvider(provider, p.Fields, d, 0);
+    return r.ErrorCount == 0 ? QString() : r.Errors.value(0).Message;
 }
 
-QString StoredCod(TDevServer& s, int id) {
-  const QStringList r = s.SqlRows(QStringLiteral("SELECT Cod FROM scheme_rows WHERE Id = %1").arg(id));
-  return r.isEmpty() ? QStringLiteral("<нет строки>") : r[0];
+QString StoredCod(TDevServer& s, int id)
+{
+    const QStringList r = s.SqlRows(QStringLiteral("SELECT Cod FROM scheme_rows WHERE Id = %1").arg(id));
+    return r.isEmpty() ? QStringLiteral("<нет строки>") : r[0];
 }
 
 const QString kNoEditor = QStringLiteral("нет права \"fn_Edit\"");
@@ -109,195 +122,221 @@ const QString kReadOnly = QStringLiteral("Сеанс открыт только �
 
 // One call of the table on a fresh row of the model; the refusal, empty when it went through,
 // and whether the stored data show the call's effect.
-struct TOutcome {
-  QString Refusal;
-  bool Done = false;
+struct TOutcome
+{
+    QString Refusal;
+    bool Done = false;
 };
 
-struct TCase {
-  const char* Call;
-  const char* User;
-  int Model;
-  QString Expected;  // empty: allowed
+struct TCase
+{
+    const char* Call;
+    const char* User;
+    int Model;
+    QString Expected; // empty: allowed
 };
 
-}  // namespace
+} // namespace
 
 // Helpers that need the fixture's NewRow.
-class DevServerRightsTableTest : public DevServerRightsTest {
+class DevServerRightsTableTest : public DevServerRightsTest
+{
 protected:
-  TOutcome Create(TSocketConnection& c, int model) {
-    int id = -1, m = model;
-    const QString why = Refusal([&] { c.Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(m), 0, kTipTKam, 1}); });
-    const QStringList rows =
-        fServer.SqlRows(QStringLiteral("SELECT count(*) FROM scheme_rows WHERE Id = %1 AND IdObject = %2").arg(id).arg(model));
-    return {why, id > 0 && rows.value(0) == QLatin1String("1")};
-  }
-  TOutcome Edit(TSocketConnection& c, int model) {
-    int id = NewRow(model, kTipTKam), m = model;
-    QString why = Refusal([&] { c.Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(m), 0, 0, 1}); });
-    if (why.isEmpty()) why = EditField(c, QStringLiteral("dspSchema"), QStringLiteral("Cod"), QStringLiteral("после"));
-    return {why, StoredCod(fServer, id) == QStringLiteral("после")};
-  }
-  TOutcome Delete(TSocketConnection& c, int model) {
-    int id = NewRow(model, kTipTKam), m = model;
-    const QString why = Refusal([&] { c.Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(m), 0, kTipTKam, 10}); });
-    return {why, StoredCod(fServer, id) == QStringLiteral("<нет строки>")};
-  }
-  int Pipes(int model) {
-    return fServer.SqlRows(QStringLiteral("SELECT count(*) FROM scheme_rows WHERE Tip = 2 AND IdObject = %1").arg(model))
-        .value(0)
-        .toInt();
-  }
-  TOutcome Copy(TSocketConnection& c, int model) {
-    int id = NewRow(model, kTipPipe), m = model, oldNet = 0, newNet = 0, kontur = 0;
-    const int before = Pipes(model);
-    const QString why = Refusal([&] {
-      c.Call(QStringLiteral("CopyElement"), {TArg::Ref(id), TArg::Ref(m), TArg::Ref(oldNet), TArg::Ref(newNet),
-                                             TArg::Ref(kontur), QStringLiteral("BaseOld=0, BaseNew=0"), 2});
-    });
-    return {why, Pipes(model) == before + 1};
-  }
-  TOutcome Passport(TSocketConnection& c, int model) {
-    int id = NewRow(model, kTipValve), m = model, kontur = 0;
-    QString why =
-        Refusal([&] { c.Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(m), TArg::Ref(kontur), 0, 110}); });
-    if (why.isEmpty()) why = EditField(c, QStringLiteral("dspSchema"), QStringLiteral("Cod"), QStringLiteral("после"));
-    return {why, StoredCod(fServer, id) == QStringLiteral("после")};
-  }
+    TOutcome Create(TSocketConnection& c, int model)
+    {
+        int id = -1, m = model;
+        const QString why = Refusal([&] {
+            c.Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(m), 0, kTipTKam, 1});
+        });
+        const QStringList rows = fServer.SqlRows(
+            QStringLiteral("SELECT count(*) FROM scheme_rows WHERE Id = %1 AND IdObject = %2").arg(id).arg(model));
+        return {why, id > 0 && rows.value(0) == QLatin1String("1")};
+    }
+    TOutcome Edit(TSocketConnection& c, int model)
+    {
+        int id = NewRow(model, kTipTKam), m = model;
+        QString why = Refusal([&] { c.Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(m), 0, 0, 1}); });
+        if (why.isEmpty())
+            why = EditField(c, QStringLiteral("dspSchema"), QStringLiteral("Cod"), QStringLiteral("после"));
+        return {why, StoredCod(fServer, id) == QStringLiteral("после")};
+    }
+    TOutcome Delete(TSocketConnection& c, int model)
+    {
+        int id = NewRow(model, kTipTKam), m = model;
+        const QString why = Refusal([&] {
+            c.Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(m), 0, kTipTKam, 10});
+        });
+        return {why, StoredCod(fServer, id) == QStringLiteral("<нет строки>")};
+    }
+    int Pipes(int model)
+    {
+        return fServer
+            .SqlRows(QStringLiteral("SELECT count(*) FROM scheme_rows WHERE Tip = 2 AND IdObject = %1").arg(model))
+            .value(0)
+            .toInt();
+    }
+    TOutcome Copy(TSocketConnection& c, int model)
+    {
+        int id = NewRow(model, kTipPipe), m = model, oldNet = 0, newNet = 0, kontur = 0;
+        const int before = Pipes(model);
+        const QString why = Refusal([&] {
+            c.Call(QStringLiteral("CopyElement"),
+                {TArg::Ref(id), TArg::Ref(m), TArg::Ref(oldNet), TArg::Ref(newNet), TArg::Ref(kontur),
+                    QStringLiteral("BaseOld=0, BaseNew=0"), 2});
+        });
+        return {why, Pipes(model) == before + 1};
+    }
+    TOutcome Passport(TSocketConnection& c, int model)
+    {
+        int id = NewRow(model, kTipValve), m = model, kontur = 0;
+        QString why = Refusal([&] {
+            c.Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(m), TArg::Ref(kontur), 0, 110});
+        });
+        if (why.isEmpty())
+            why = EditField(c, QStringLiteral("dspSchema"), QStringLiteral("Cod"), QStringLiteral("после"));
+        return {why, StoredCod(fServer, id) == QStringLiteral("после")};
+    }
 };
 
-TEST_F(DevServerRightsTableTest, EveryElementCallPassesTheGate) {
-  const std::map<QString, std::function<TOutcome(TSocketConnection&, int)>> calls = {
-      {QStringLiteral("create"), [this](TSocketConnection& c, int m) { return Create(c, m); }},
-      {QStringLiteral("edit"), [this](TSocketConnection& c, int m) { return Edit(c, m); }},
-      {QStringLiteral("delete"), [this](TSocketConnection& c, int m) { return Delete(c, m); }},
-      {QStringLiteral("copy"), [this](TSocketConnection& c, int m) { return Copy(c, m); }},
-      {QStringLiteral("passport"), [this](TSocketConnection& c, int m) { return Passport(c, m); }},
-  };
-  const TCase cases[] = {
-      // full rules: allowed in the base, its variant and its own closed model
-      {"create", "editor", kBase, {}},
-      {"edit", "editor", kBase, {}},
-      {"delete", "editor", kBase, {}},
-      {"copy", "editor", kBase, {}},
-      {"passport", "editor", kBase, {}},
-      {"edit", "editor", kClosed, {}},
-      // read rules only: nothing is created, changed, deleted or copied
-      {"create", "viewer", kVariant, kNoEditor},
-      {"edit", "viewer", kVariant, kNoEditor},
-      {"delete", "viewer", kVariant, kNoEditor},
-      {"copy", "viewer", kVariant, kNoEditor},
-      {"passport", "viewer", kVariant, kNoValveRule},
-      // no CanEditBase: the base object stays as it is, its variant may change
-      {"create", "nobase", kBase, kNoBase},
-      {"edit", "nobase", kBase, kNoBase},
-      {"delete", "nobase", kBase, kNoBase},
-      {"copy", "nobase", kBase, kNoBase},
-      {"passport", "nobase", kBase, kNoBase},
-      {"edit", "nobase", kVariant, {}},
-      {"passport", "nobase", kVariant, {}},
-      // a model closed to the role: neither read nor written (a passport finds no row)
-      {"create", "stranger", kClosed, kClosedModel},
-      {"edit", "stranger", kClosed, kClosedModel},
-      {"delete", "stranger", kClosed, kClosedModel},
-      {"copy", "stranger", kClosed, kClosedModel},
-      {"passport", "stranger", kClosed, QStringLiteral("нет строки")},
-      // a read-only session writes nothing
-      {"create", "ro", kVariant, kReadOnly},
-      {"edit", "ro", kVariant, kReadOnly},
-      {"delete", "ro", kVariant, kReadOnly},
-      {"copy", "ro", kVariant, kReadOnly},
-      {"passport", "ro", kVariant, kReadOnly},
-  };
-  for (const TCase& tc : cases) {
-    SCOPED_TRACE(std::string(tc.Call) + " by " + tc.User + " in model " + std::to_string(tc.Model));
-    auto c = LoggedIn(QString::fromLatin1(tc.User));
-    const TOutcome o = calls.at(QString::fromLatin1(tc.Call))(*c, tc.Model);
-    if (tc.Expected.isEmpty()) {
-      EXPECT_EQ(S(o.Refusal), "");
-      EXPECT_TRUE(o.Done);
-    } else {
-      EXPECT_TRUE(o.Refusal.contains(tc.Expected)) << S(o.Refusal);
-      EXPECT_FALSE(o.Done) << "a refused call left its effect";
+TEST_F(DevServerRightsTableTest, EveryElementCallPassesTheGate)
+{
+    const std::map<QString, std::function<TOutcome(TSocketConnection&, int)>> calls = {
+        {QStringLiteral("create"), [this](TSocketConnection& c, int m) { return Create(c, m); }},
+        {QStringLiteral("edit"), [this](TSocketConnection& c, int m) { return Edit(c, m); }},
+        {QStringLiteral("delete"), [this](TSocketConnection& c, int m) { return Delete(c, m); }},
+        {QStringLiteral("copy"), [this](TSocketConnection& c, int m) { return Copy(c, m); }},
+        {QStringLiteral("passport"), [this](TSocketConnection& c, int m) { return Passport(c, m); }},
+    };
+    const TCase cases[] = {
+        // full rules: allowed in the base, its variant and its own closed model
+        {"create", "editor", kBase, {}},
+        {"edit", "editor", kBase, {}},
+        {"delete", "editor", kBase, {}},
+        {"copy", "editor", kBase, {}},
+        {"passport", "editor", kBase, {}},
+        {"edit", "editor", kClosed, {}},
+        // read rules only: nothing is created, changed, deleted or copied
+        {"create", "viewer", kVariant, kNoEditor},
+        {"edit", "viewer", kVariant, kNoEditor},
+        {"delete", "viewer", kVariant, kNoEditor},
+        {"copy", "viewer", kVariant, kNoEditor},
+        {"passport", "viewer", kVariant, kNoValveRule},
+        // no CanEditBase: the base object stays as it is, its variant may change
+        {"create", "nobase", kBase, kNoBase},
+        {"edit", "nobase", kBase, kNoBase},
+        {"delete", "nobase", kBase, kNoBase},
+        {"copy", "nobase", kBase, kNoBase},
+        {"passport", "nobase", kBase, kNoBase},
+        {"edit", "nobase", kVariant, {}},
+        {"passport", "nobase", kVariant, {}},
+        // a model closed to the role: neither read nor written (a passport finds no row)
+        {"create", "stranger", kClosed, kClosedModel},
+        {"edit", "stranger", kClosed, kClosedModel},
+        {"delete", "stranger", kClosed, kClosedModel},
+        {"copy", "stranger", kClosed, kClosedModel},
+        {"passport", "stranger", kClosed, QStringLiteral("нет строки")},
+        // a read-only session writes nothing
+        {"create", "ro", kVariant, kReadOnly},
+        {"edit", "ro", kVariant, kReadOnly},
+        {"delete", "ro", kVariant, kReadOnly},
+        {"copy", "ro", kVariant, kReadOnly},
+        {"passport", "ro", kVariant, kReadOnly},
+    };
+    for (const TCase& tc : cases) {
+        SCOPED_TRACE(std::string(tc.Call) + " by " + tc.User + " in model " + std::to_string(tc.Model));
+        auto c = LoggedIn(QString::fromLatin1(tc.User));
+        const TOutcome o = calls.at(QString::fromLatin1(tc.Call))(*c, tc.Model);
+        if (tc.Expected.isEmpty()) {
+            EXPECT_EQ(S(o.Refusal), "");
+            EXPECT_TRUE(o.Done);
+        } else {
+            EXPECT_TRUE(o.Refusal.contains(tc.Expected)) << S(o.Refusal);
+            EXPECT_FALSE(o.Done) << "a refused call left its effect";
+        }
     }
-  }
 }
 
 // An apply cannot move a row into another model nor reach a row of another model through
 // the keys it sends back, whatever the writer's rights.
-TEST_F(DevServerRightsTest, AnApplyStaysInsideItsModel) {
-  auto c = LoggedIn(QStringLiteral("editor"));
-  const struct {
-    const char* what;
-    QString code;         // DoQuery code of the provider
-    QString field;        // what the apply changes: "IdObject" moves, "Id" retargets
-    int tip;
-  } cases[] = {
-      {"scheme row moved", QStringLiteral("1"), QStringLiteral("IdObject"), kTipTKam},
-      {"scheme row of another model", QStringLiteral("1"), QStringLiteral("Id"), kTipTKam},
-      {"valve passport moved", QStringLiteral("110"), QStringLiteral("IdObject"), kTipValve},
-      {"valve passport of another model", QStringLiteral("110"), QStringLiteral("Id"), kTipValve},
-  };
-  for (const auto& tc : cases) {
-    SCOPED_TRACE(tc.what);
-    int id = NewRow(kVariant, tc.tip), m = kVariant, kontur = 0;
-    const int foreign = NewRow(kClosed, tc.tip);
-    c->Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(m), TArg::Ref(kontur), 0, tc.code.toInt()});
-    const TDataPacket p = c->OpenProvider(QStringLiteral("dspSchema"));
-    ASSERT_EQ(p.Rows.size(), 1);
-    const int cod = p.FieldIndex(QStringLiteral("Cod"));
-    const int changed = p.FieldIndex(tc.field);
-    TRow o = p.Rows[0];
-    TRow n = o;
-    n[cod] = QStringLiteral("после");
-    if (tc.field == QLatin1String("Id")) o[changed] = n[changed] = foreign;  // the key of a row elsewhere
-    else n[changed] = kClosed;
-    TDelta d;
-    d.Modified.append({o, n});
-    const TApplyResult r = c->ApplyProvider(QStringLiteral("dspSchema"), p.Fields, d, 0);
-    EXPECT_EQ(r.ErrorCount, 1);
-    EXPECT_EQ(StoredCod(fServer, id), QStringLiteral("до"));
-    EXPECT_EQ(StoredCod(fServer, foreign), QStringLiteral("до"));
-    EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT IdObject FROM scheme_rows WHERE Id = %1").arg(id)),
-              QStringList{QString::number(kVariant)});
-  }
+TEST_F(DevServerRightsTest, AnApplyStaysInsideItsModel)
+{
+    auto c = LoggedIn(QStringLiteral("editor"));
+    const struct
+    {
+        const char* what;
+        QString code; // DoQuery code of the provider
+        QString field; // what the apply changes: "IdObject" moves, "Id" retargets
+        int tip;
+    } cases[] = {
+        {"scheme row moved", QStringLiteral("1"), QStringLiteral("IdObject"), kTipTKam},
+        {"scheme row of another model", QStringLiteral("1"), QStringLiteral("Id"), kTipTKam},
+        {"valve passport moved", QStringLiteral("110"), QStringLiteral("IdObject"), kTipValve},
+        {"valve passport of another model", QStringLiteral("110"), QStringLiteral("Id"), kTipValve},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.what);
+        int id = NewRow(kVariant, tc.tip), m = kVariant, kontur = 0;
+        const int foreign = NewRow(kClosed, tc.tip);
+        c->Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(m), TArg::Ref(kontur), 0, tc.code.toInt()});
+        const TDataPacket p = c->OpenProvider(QStringLiteral("dspSchema"));
+        ASSERT_EQ(p.Rows.size(), 1);
+        const int cod = p.FieldIndex(QStringLiteral("Cod"));
+        const int changed = p.FieldIndex(tc.field);
+        TRow o = p.Rows[0];
+        TRow n = o;
+        n[cod] = QStringLiteral("после");
+        if (tc.field == QLatin1String("Id"))
+            o[changed] = n[changed] = foreign; // the key of a row elsewhere
+        else
+            n[changed] = kClosed;
+        TDelta d;
+        d.Modified.append({o, n});
+        const TApplyResult r = c->ApplyProvider(QStringLiteral("dspSchema"), p.Fields, d, 0);
+        EXPECT_EQ(r.ErrorCount, 1);
+        EXPECT_EQ(StoredCod(fServer, id), QStringLiteral("до"));
+        EXPECT_EQ(StoredCod(fServer, foreign), QStringLiteral("до"));
+        EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT IdObject FROM scheme_rows WHERE Id = %1").arg(id)),
+            QStringList {QString::number(kVariant)});
+    }
 }
 
 namespace {
 
 // SQLite's file change counter: it goes up with every transaction that writes to the file.
-quint32 FileChangeCounter(const QString& dbPath) {
-  QFile f(dbPath);
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray header = f.read(28);
-  return header.size() == 28 ? qFromBigEndian<quint32>(header.constData() + 24) : 0;
+quint32 FileChangeCounter(const QString& dbPath)
+{
+    QFile f(dbPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray header = f.read(28);
+    return header.size() == 28 ? qFromBigEndian<quint32>(header.constData() + 24) : 0;
 }
 
-}  // namespace
+} // namespace
 
 // Opening a passport reads: a session that may not write (read-only, or with read rules
 // only) leaves the database file as it was, also for an object whose passport data were
 // never written yet.
-TEST_F(DevServerRightsTest, ReadingAPassportWritesNothingForASessionThatMayNotWrite) {
-  const struct {
-    int tip;
-    int code;
-    int kind;  // the fourth argument: a pipe's data kind
-  } passports[] = {
-      {2, 100, 0},  {2, 100, 10}, {10, 110, 0},  {11, 111, 0},   {12, 112, 0},   {13, 113, 0},
-      {14, 114, 0}, {15, 115, 0}, {101, 1101, 0}, {102, 1102, 0}, {20, 120, 0},   {1, 201, 0},
-      {3, 300, 0},  {4, 400, 0},  {50, 500, 0},  {60, 600, 0},   {71, 701, 0},   {72, 702, 0}};
-  for (const char* user : {"ro", "viewer"}) {
-    auto c = LoggedIn(QString::fromLatin1(user));
-    for (const auto& p : passports) {
-      SCOPED_TRACE(std::string(user) + ", code " + std::to_string(p.code) + " kind " + std::to_string(p.kind));
-      int id = NewRow(kVariant, p.tip), model = kVariant, kontur = 0;
-      const quint32 before = FileChangeCounter(fServer.DbPath());
-      c->Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(model), TArg::Ref(kontur), p.kind, p.code});
-      const QString rows = p.code == 100 ? QStringLiteral("dspUchastki") : QStringLiteral("dspSchema");
-      EXPECT_EQ(c->OpenProvider(rows).Rows.size(), 1) << "the passport finds its object";
-      EXPECT_EQ(FileChangeCounter(fServer.DbPath()), before);
+TEST_F(DevServerRightsTest, ReadingAPassportWritesNothingForASessionThatMayNotWrite)
+{
+    const struct
+    {
+        int tip;
+        int code;
+        int kind; // the fourth argument: a pipe's data kind
+    } passports[] = {{2, 100, 0}, {2, 100, 10}, {10, 110, 0}, {11, 111, 0}, {12, 112, 0}, {13, 113, 0}, {14, 114, 0},
+        {15, 115, 0}, {101, 1101, 0}, {102, 1102, 0}, {20, 120, 0}, {1, 201, 0}, {3, 300, 0}, {4, 400, 0}, {50, 500, 0},
+        {60, 600, 0}, {71, 701, 0}, {72, 702, 0}};
+    for (const char* user : {"ro", "viewer"}) {
+        auto c = LoggedIn(QString::fromLatin1(user));
+        for (const auto& p : passports) {
+            SCOPED_TRACE(std::string(user) + ", code " + std::to_string(p.code) + " kind " + std::to_string(p.kind));
+            int id = NewRow(kVariant, p.tip), model = kVariant, kontur = 0;
+            const quint32 before = FileChangeCounter(fServer.DbPath());
+            c->Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(model), TArg::Ref(kontur), p.kind, p.code});
+            const QString rows = p.code == 100 ? QStringLiteral("dspUchastki") : QStringLiteral("dspSchema");
+            EXPECT_EQ(c->OpenProvider(rows).Rows.size(), 1) << "the passport finds its object";
+            EXPECT_EQ(FileChangeCounter(fServer.DbPath()), before);
+        }
     }
-  }
 }

@@ -36,423 +36,458 @@
 
 namespace {
 
-std::string S(const QString& s) { return s.toStdString(); }
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
 
-constexpr int kHeating = 1;  // the town's first network type
+constexpr int kHeating = 1; // the town's first network type
 
-class EditingFlowTest : public ::testing::Test {
+class EditingFlowTest : public ::testing::Test
+{
 protected:
-  static TDevServer::TOptions Town() {
-    TDevServer::TOptions o;
-    o.ExtraArgs = {QStringLiteral("--generate-town"), QStringLiteral("20")};
-    return o;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(fServer.Started()) << S(fServer.Error());
-    // The viewers' role gets the full edit right, so that only the read-only
-    // session keeps the viewer out of the editor.
-    fServer.SetAccess(2, QStringLiteral("fn_Edit"), 2);
-    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE users SET CanEditBase = 1 WHERE OsLogin = 'viewer'")));
-  }
-  void TearDown() override {
-    fAttached.reset();
-    if (fClient) fClient->Stop();
-    EditorState.Init();
-    ParamSet = fParamSet;  // the client read the user's settings into it
-    ActiveKontur = {};
-    ActiveIstok = {};
-    ActiveNetwork = {};
-    ActiveObjectId = -1;
-    ActiveLayerId = 0;
-    VisibleLayers.clear();
-    UnlockedLayers.clear();
-  }
+    static TDevServer::TOptions Town()
+    {
+        TDevServer::TOptions o;
+        o.ExtraArgs = {QStringLiteral("--generate-town"), QStringLiteral("20")};
+        return o;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(fServer.Started()) << S(fServer.Error());
+        // The viewers' role gets the full edit right, so that only the read-only
+        // session keeps the viewer out of the editor.
+        fServer.SetAccess(2, QStringLiteral("fn_Edit"), 2);
+        ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE users SET CanEditBase = 1 WHERE OsLogin = 'viewer'")));
+    }
+    void TearDown() override
+    {
+        fAttached.reset();
+        if (fClient)
+            fClient->Stop();
+        EditorState.Init();
+        ParamSet = fParamSet; // the client read the user's settings into it
+        ActiveKontur = {};
+        ActiveIstok = {};
+        ActiveNetwork = {};
+        ActiveObjectId = -1;
+        ActiveLayerId = 0;
+        VisibleLayers.clear();
+        UnlockedLayers.clear();
+    }
 
-  // The client of the OS user, shown with its last model on the heating network.
-  TMainCForm* Start(const QString& user) {
-    fClient = std::make_unique<TClientStart>(fServer, user);
-    fClient->Ini().WriteInteger(QStringLiteral("WorkSpace"), QStringLiteral("LastNetwork"), kHeating);
-    // The frame where the user left it, at the size the work area below needs.
-    fClient->Ini().WriteInteger(QStringLiteral("MainWindow"), QStringLiteral("Width"), 1280);
-    fClient->Ini().WriteInteger(QStringLiteral("MainWindow"), QStringLiteral("Height"), 800);
-    fClient->Ini().WriteBool(QStringLiteral("MainWindow"), QStringLiteral("Maximized"), false);
-    if (fClient->Start().has_value()) return nullptr;
-    TMainCForm* f = fClient->Form();
-    fAttached = fWiring.Attach(*f);
-    f->resize(1280, 800);
-    f->show();
-    if (!f->FormShow() || !SchemForm) return nullptr;
-    f->activateWindow();
-    if (!QTest::qWaitForWindowActive(f)) return nullptr;
-    SchemForm->SBox->setFocus();
-    return f;
-  }
+    // The client of the OS user, shown with its last model on the heating network.
+    TMainCForm* Start(const QString& user)
+    {
+        fClient = std::make_unique<TClientStart>(fServer, user);
+        fClient->Ini().WriteInteger(QStringLiteral("WorkSpace"), QStringLiteral("LastNetwork"), kHeating);
+        // The frame where the user left it, at the size the work area below needs.
+        fClient->Ini().WriteInteger(QStringLiteral("MainWindow"), QStringLiteral("Width"), 1280);
+        fClient->Ini().WriteInteger(QStringLiteral("MainWindow"), QStringLiteral("Height"), 800);
+        fClient->Ini().WriteBool(QStringLiteral("MainWindow"), QStringLiteral("Maximized"), false);
+        if (fClient->Start().has_value())
+            return nullptr;
+        TMainCForm* f = fClient->Form();
+        fAttached = fWiring.Attach(*f);
+        f->resize(1280, 800);
+        f->show();
+        if (!f->FormShow() || !SchemForm)
+            return nullptr;
+        f->activateWindow();
+        if (!QTest::qWaitForWindowActive(f))
+            return nullptr;
+        SchemForm->SBox->setFocus();
+        return f;
+    }
 
-  QWidget* Area() const { return SchemForm->SBox->viewport(); }
-  int H() const { return SchemForm->HorzPos(); }
-  int V() const { return SchemForm->VertPos(); }
+    QWidget* Area() const { return SchemForm->SBox->viewport(); }
+    int H() const { return SchemForm->HorzPos(); }
+    int V() const { return SchemForm->VertPos(); }
 
-  void Press(QPoint p) { QTest::mouseClick(Area(), Qt::LeftButton, Qt::NoModifier, p); }
-  void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(SchemForm->SBox, key, mods); }
-  // A left drag on the scheme from a to b in two steps.
-  void Drag(QPoint a, QPoint b) {
-    QTest::mousePress(Area(), Qt::LeftButton, Qt::NoModifier, a);
-    QTest::mouseMove(Area(), (a + b) / 2);
-    QTest::mouseMove(Area(), b);
-    QTest::mouseRelease(Area(), Qt::LeftButton, Qt::NoModifier, b);
-  }
+    void Press(QPoint p) { QTest::mouseClick(Area(), Qt::LeftButton, Qt::NoModifier, p); }
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(SchemForm->SBox, key, mods); }
+    // A left drag on the scheme from a to b in two steps.
+    void Drag(QPoint a, QPoint b)
+    {
+        QTest::mousePress(Area(), Qt::LeftButton, Qt::NoModifier, a);
+        QTest::mouseMove(Area(), (a + b) / 2);
+        QTest::mouseMove(Area(), b);
+        QTest::mouseRelease(Area(), Qt::LeftButton, Qt::NoModifier, b);
+    }
 
-  // A visible, enabled button of the palette, pressed with the mouse (flat buttons on
-  // their main part, left of the drop strip).
-  bool PressPalette(const QString& name) {
-    if (!EditorForm) return false;
-    auto* w = EditorForm->findChild<QWidget*>(name);
-    if (!w || !w->isVisible() || !w->isEnabled()) return false;
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(4, w->height() / 2));
-    return true;
-  }
+    // A visible, enabled button of the palette, pressed with the mouse (flat buttons on
+    // their main part, left of the drop strip).
+    bool PressPalette(const QString& name)
+    {
+        if (!EditorForm)
+            return false;
+        auto* w = EditorForm->findChild<QWidget*>(name);
+        if (!w || !w->isVisible() || !w->isEnabled())
+            return false;
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(4, w->height() / 2));
+        return true;
+    }
 
-  // A tool button of the main window, pressed with the mouse.
-  static bool PressMain(TMainCForm* f, const QString& name) {
-    auto* w = f->findChild<QWidget*>(name);
-    if (!w || !w->isVisible() || !w->isEnabled()) return false;
-    QTest::mouseClick(w, Qt::LeftButton);
-    return true;
-  }
+    // A tool button of the main window, pressed with the mouse.
+    static bool PressMain(TMainCForm* f, const QString& name)
+    {
+        auto* w = f->findChild<QWidget*>(name);
+        if (!w || !w->isVisible() || !w->isEnabled())
+            return false;
+        QTest::mouseClick(w, Qt::LeftButton);
+        return true;
+    }
 
-  // The window point at the centre of an object.
-  static QPoint CentreOf(TSchemObject* o) {
-    const TIntRect r = o->GetRect();
-    return SchemForm->WindowPointOf(float(r.Left + r.Right) / 2, float(r.Top + r.Bottom) / 2).toPoint();
-  }
-  static QRect WindowRectOf(TSchemObject* o) {
-    const TIntRect r = o->GetRect();
-    return QRect(SchemForm->WindowPointOf(float(r.Left), float(r.Top)).toPoint(),
-                 SchemForm->WindowPointOf(float(r.Right), float(r.Bottom)).toPoint());
-  }
+    // The window point at the centre of an object.
+    static QPoint CentreOf(TSchemObject* o)
+    {
+        const TIntRect r = o->GetRect();
+        return SchemForm->WindowPointOf(float(r.Left + r.Right) / 2, float(r.Top + r.Bottom) / 2).toPoint();
+    }
+    static QRect WindowRectOf(TSchemObject* o)
+    {
+        const TIntRect r = o->GetRect();
+        return QRect(SchemForm->WindowPointOf(float(r.Left), float(r.Top)).toPoint(),
+            SchemForm->WindowPointOf(float(r.Right), float(r.Bottom)).toPoint());
+    }
 
-  // Every loaded object that passes the test, as "kind:id".
-  template <class Test>
-  static QStringList Objects(Test test) {
-    QStringList found;
-    for (TObjType t : SchemArraysOrder)
-      for (int i = 0; i < SchemArrayLength(t); ++i) {
-        TSchemObject* o = SchemArrayObjectAt(t, i);
-        if (o && test(o)) found << QStringLiteral("%1:%2").arg(ObjTypeCaption(t)).arg(o->Id());
-      }
-    return found;
-  }
-  static QStringList ObjectsIn(const QRect& window) {
-    return Objects([&](TSchemObject* o) { return !o->IsDeleted() && WindowRectOf(o).intersects(window); });
-  }
-  static QStringList Selected() {
-    return Objects([](TSchemObject* o) { return o->IsSelected(); });
-  }
+    // Every loaded object that passes the test, as "kind:id".
+    template <class Test> static QStringList Objects(Test test)
+    {
+        QStringList found;
+        for (TObjType t : SchemArraysOrder)
+            for (int i = 0; i < SchemArrayLength(t); ++i) {
+                TSchemObject* o = SchemArrayObjectAt(t, i);
+                if (o && test(o))
+                    found << QStringLiteral("%1:%2").arg(ObjTypeCaption(t)).arg(o->Id());
+            }
+        return found;
+    }
+    static QStringList ObjectsIn(const QRect& window)
+    {
+        return Objects([&](TSchemObject* o) { return !o->IsDeleted() && WindowRectOf(o).intersects(window); });
+    }
+    static QStringList Selected()
+    {
+        return Objects([](TSchemObject* o) { return o->IsSelected(); });
+    }
 
-  QString Row(const QString& columns, int id) const {
-    const QStringList rows =
-        fServer.SqlRows(QStringLiteral("SELECT %1 FROM scheme_rows WHERE Id = %2").arg(columns).arg(id));
-    return rows.size() == 1 ? rows[0] : QString();
-  }
+    QString Row(const QString& columns, int id) const
+    {
+        const QStringList rows =
+            fServer.SqlRows(QStringLiteral("SELECT %1 FROM scheme_rows WHERE Id = %2").arg(columns).arg(id));
+        return rows.size() == 1 ? rows[0] : QString();
+    }
 
-  // The object the editor holds now: new, in edit, not yet on the server.
-  template <class T>
-  T* NewCurrent(TObjType type) {
-    if (EditorState.ObjType() != type || EditorState.ObjIndex() < 0) return nullptr;
-    auto* o = dynamic_cast<T*>(EditorState.Obj());
-    return o && o->Id() == -1 && o->InEdit() ? o : nullptr;
-  }
+    // The object the editor holds now: new, in edit, not yet on the server.
+    template <class T> T* NewCurrent(TObjType type)
+    {
+        if (EditorState.ObjType() != type || EditorState.ObjIndex() < 0)
+            return nullptr;
+        auto* o = dynamic_cast<T*>(EditorState.Obj());
+        return o && o->Id() == -1 && o->InEdit() ? o : nullptr;
+    }
 
-  const TParamSet fParamSet = ParamSet;
-  TDevServer fServer{Town()};
-  TAppWiring fWiring;
-  std::unique_ptr<TClientStart> fClient;
-  std::unique_ptr<TAppWiring::TAttachment> fAttached;
+    const TParamSet fParamSet = ParamSet;
+    TDevServer fServer {Town()};
+    TAppWiring fWiring;
+    std::unique_ptr<TClientStart> fClient;
+    std::unique_ptr<TAppWiring::TAttachment> fAttached;
 };
 
-TEST_F(EditingFlowTest, BuildSelectAndDeleteWithTheMouseAndKeys) {
-  TMainCForm* f = Start(QStringLiteral("admin"));
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(ActiveNetwork.Id, kHeating);
-  const int model = ActiveObjectId;
-  TDialogRecorder& boxes = fClient->Boxes;
+TEST_F(EditingFlowTest, BuildSelectAndDeleteWithTheMouseAndKeys)
+{
+    TMainCForm* f = Start(QStringLiteral("admin"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(ActiveNetwork.Id, kHeating);
+    const int model = ActiveObjectId;
+    TDialogRecorder& boxes = fClient->Boxes;
 
-  // An empty piece of the scheme to work in.
-  const QPoint valveAt(1180, 260), kamAt(1030, 80);
-  const QRect work(QPoint(980, 30), QPoint(1240, 320));
-  ASSERT_TRUE(Area()->rect().contains(work));
-  ASSERT_TRUE(ObjectsIn(work).isEmpty()) << S(ObjectsIn(work).join(' '));
+    // An empty piece of the scheme to work in.
+    const QPoint valveAt(1180, 260), kamAt(1030, 80);
+    const QRect work(QPoint(980, 30), QPoint(1240, 320));
+    ASSERT_TRUE(Area()->rect().contains(work));
+    ASSERT_TRUE(ObjectsIn(work).isEmpty()) << S(ObjectsIn(work).join(' '));
 
-  // The editor command's key opens the editor and its palette.
-  Key(Qt::Key_E, Qt::ControlModifier);
-  ASSERT_TRUE(EditorState.ModeFlags().Contains(emEditor));
-  ASSERT_TRUE(EditorForm && EditorForm->isVisible());
-  EXPECT_EQ(f->StatusPanels[1]->text(), QStringLiteral(" РЕДАКТОР"));
-
-  // A valve. No palette button and no key arms one, so the editor state is armed
-  // as the scheme window expects it: the kind and the code of a new element.
-  EditorState.SetOperation(opNil);
-  EditorState.SetObjType(obZad);
-  EditorState.ObjId = -100;
-  Press(valveAt);
-  TZadvizhka* valve = NewCurrent<TZadvizhka>(obZad);
-  ASSERT_NE(valve, nullptr);
-  Key(Qt::Key_Return);
-  ASSERT_GT(valve->Id(), 0) << S(boxes.Texts.join('|'));
-  EXPECT_FALSE(valve->InEdit());
-  // At 100 % with the view at the origin the scheme point is the window point.
-  ASSERT_EQ(SchemForm->ScalePct(), 100);
-  ASSERT_EQ(QPoint(H(), V()), QPoint(0, 0));
-  EXPECT_EQ(Row(QStringLiteral("Tip, IdObject, IdNetwork, CAST(Xo AS INTEGER), CAST(Yo AS INTEGER)"), valve->Id()),
-            QStringLiteral("%1|%2|%3|1180|260").arg(ObjTypeTips[obZad]).arg(model).arg(kHeating));
-
-  // A chamber: its kind group, the new-chamber tool, a press on the scheme, Enter.
-  ASSERT_TRUE(PressPalette(QStringLiteral("TkUzBtn")));
-  ASSERT_TRUE(PressPalette(QStringLiteral("NewTkBtn")));
-  EXPECT_EQ(EditorState.ObjType(), obTKam);
-  EXPECT_EQ(EditorState.ObjId, -101);
-  Press(kamAt);
-  TTKam* kam = NewCurrent<TTKam>(obTKam);
-  ASSERT_NE(kam, nullptr);
-  // While it is in edit the select mode is refused.
-  boxes.Texts.clear();
-  ASSERT_TRUE(PressMain(f, QStringLiteral("SelRegimBtn")));
-  EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral(
-                             "Вы находитесь в режиме редактирования объекта. Нажмите кнопку записи или отмены изменеий.")});
-  EXPECT_FALSE(f->acSelElems->isChecked());
-  EXPECT_FALSE(EditorState.ModeFlags().Contains(emSelect));
-  SchemForm->SBox->setFocus();
-  Key(Qt::Key_Return);
-  ASSERT_GT(kam->Id(), 0) << S(boxes.Texts.join('|'));
-  EXPECT_EQ(Row(QStringLiteral("Tip, IdObject, CAST(Xo AS INTEGER), CAST(Yo AS INTEGER)"), kam->Id()),
-            QStringLiteral("%1|%2|1030|80").arg(ObjTypeTips[obTKam]).arg(model));
-
-  // A pipe begun and given up with Esc leaves nothing behind.
-  const QString rowCount = QStringLiteral("SELECT COUNT(*) FROM scheme_rows");
-  const QStringList rowsBefore = fServer.SqlRows(rowCount);
-  ASSERT_TRUE(PressPalette(QStringLiteral("UchToolBtn")));
-  ASSERT_TRUE(PressPalette(QStringLiteral("NewUchBtn")));
-  EXPECT_EQ(EditorState.ObjType(), obTruba);
-  const int pipes = PipeArr->Length();
-  Press(CentreOf(kam));
-  ASSERT_NE(NewCurrent<TPipe>(obTruba), nullptr);
-  ASSERT_EQ(PipeArr->Length(), pipes + 1);
-  EXPECT_TRUE(kam->IsSelected()) << "the pipe's start marks the chamber it is bound to";
-  Key(Qt::Key_Escape);
-  EXPECT_EQ(PipeArr->Length(), pipes);
-  EXPECT_EQ(EditorState.ObjIndex(), -1);
-  EXPECT_FALSE(kam->IsSelected()) << "the chamber the pipe began at is released";
-  EXPECT_EQ(fServer.SqlRows(rowCount), rowsBefore);
-
-  // A pipe from the chamber to the valve: the new-pipe tool again, a press on each
-  // end, Enter.
-  ASSERT_TRUE(PressPalette(QStringLiteral("NewUchBtn")));
-  EXPECT_EQ(EditorState.ObjType(), obTruba);
-  Press(CentreOf(kam));
-  TPipe* pipe = NewCurrent<TPipe>(obTruba);
-  ASSERT_NE(pipe, nullptr);
-  Press(CentreOf(valve));
-  EXPECT_EQ(pipe->PixCount(), 2);
-  Key(Qt::Key_Return);
-  ASSERT_EQ(PipeArr->Length(), pipes + 1);
-  ASSERT_GT(pipe->Id(), 0) << S(boxes.Texts.join('|'));
-  EXPECT_EQ(Row(QStringLiteral("Tip, IdObject, IdNetwork, XYCount"), pipe->Id()),
-            QStringLiteral("%1|%2|%3|2").arg(ObjTypeTips[obTruba]).arg(model).arg(kHeating));
-  // Its ends are bound to the chamber and to the valve, on the server as in the client.
-  EXPECT_EQ(Row(QStringLiteral("Nusel, Kusel"), pipe->Id()), QStringLiteral("%1|%2").arg(kam->Id()).arg(valve->Id()));
-  EXPECT_EQ(pipe->Nusel(), kam->Id());
-  EXPECT_EQ(pipe->Kusel(), valve->Id());
-  EXPECT_EQ(EditorState.ObjIndex(), -1) << "no object stays in edit";
-
-  // Selection by a frame around the three, and only them, in the main window's select mode.
-  ASSERT_TRUE(PressMain(f, QStringLiteral("SelRegimBtn")));
-  ASSERT_TRUE(EditorState.ModeFlags().Contains(emSelect));
-  EXPECT_FALSE(f->acMoveScreen->isEnabled()) << "the select mode excludes the move mode";
-  ASSERT_TRUE(Selected().isEmpty()) << S(Selected().join(' '));
-  Drag(work.topLeft(), work.bottomRight());
-  EXPECT_TRUE(kam->IsSelected());
-  EXPECT_TRUE(valve->IsSelected());
-  EXPECT_TRUE(pipe->IsSelected());
-  EXPECT_EQ(Selected().size(), 3) << S(Selected().join(' '));
-  // A frame drawn from right to left selects the same.
-  Drag(work.bottomRight(), work.topLeft());
-  EXPECT_EQ(Selected().size(), 3) << S(Selected().join(' '));
-  ASSERT_TRUE(PressMain(f, QStringLiteral("SelRegimBtn")));
-  EXPECT_FALSE(EditorState.ModeFlags().Contains(emSelect));
-  EXPECT_TRUE(f->acMoveScreen->isEnabled());
-
-  // The delete tool, a press on the chamber away from the pipe's end, "Yes".
-  ASSERT_TRUE(PressPalette(QStringLiteral("DelToolBtn")));
-  ASSERT_TRUE(EditorState.ModeFlags().Contains(emDelete));
-  const QRect kamRect = WindowRectOf(kam);
-  const int kamId = kam->Id();
-  boxes.Texts.clear();
-  boxes.Script = {TDialogAnswer::Yes()};
-  Press(kamRect.topLeft() + QPoint(2, 2));
-  ASSERT_FALSE(boxes.Texts.isEmpty());
-  EXPECT_EQ(boxes.Texts.first(), QStringLiteral("Удаление \"Тепловая камера\". Продолжить?"));
-  EXPECT_EQ(SchemArrayFind(obTKam, kamId), nullptr);
-  EXPECT_TRUE(Row(QStringLiteral("Id"), kamId).isEmpty()) << "the chamber's row is gone";
-  EXPECT_FALSE(Row(QStringLiteral("Id"), valve->Id()).isEmpty()) << "the valve stays";
-  EXPECT_FALSE(Row(QStringLiteral("Id"), pipe->Id()).isEmpty()) << "the pipe stays";
-}
-
-TEST_F(EditingFlowTest, PanModeDragMovesTheViewByTheDrag) {
-  TMainCForm* f = Start(QStringLiteral("admin"));
-  ASSERT_NE(f, nullptr);
-  SchemForm->SetHorzPos(200);
-  SchemForm->SetVertPos(200);
-  const int h0 = H(), v0 = V();
-  ASSERT_EQ(h0, 200);
-  ASSERT_EQ(v0, 200);
-
-  // The main window's move mode: drags move the view.
-  const TEditModes before = EditorState.ModeFlags();
-  ASSERT_TRUE(PressMain(f, QStringLiteral("MoveModeBtn")));
-  ASSERT_EQ(EditorState.ModeFlags(), TEditModes{emMoveScreen});
-  EXPECT_FALSE(f->InfoObjMode->isEnabled());
-  EXPECT_FALSE(f->acEditObjMode->isEnabled());
-  Drag(QPoint(300, 300), QPoint(200, 250));
-  EXPECT_EQ(H(), h0 + 100);
-  EXPECT_EQ(V(), v0 + 50);
-  Drag(QPoint(100, 100), QPoint(160, 180));
-  EXPECT_EQ(H(), h0 + 40);
-  EXPECT_EQ(V(), v0 - 30);
-  EXPECT_TRUE(SchemForm->CanPaint()) << "painting comes back at the release";
-  ASSERT_TRUE(PressMain(f, QStringLiteral("MoveModeBtn")));
-  EXPECT_EQ(EditorState.ModeFlags(), before) << "the modes before the move come back";
-  EXPECT_TRUE(f->InfoObjMode->isEnabled());
-  EXPECT_TRUE(f->acEditObjMode->isEnabled()) << "the editor by the edit right";
-
-  // A drag with Shift held moves the view too; releasing Shift ends the move mode.
-  QTest::mousePress(Area(), Qt::LeftButton, Qt::ShiftModifier, QPoint(300, 300));
-  EXPECT_TRUE(f->acMoveScreen->isChecked());
-  QTest::mouseMove(Area(), QPoint(250, 280));
-  QTest::mouseMove(Area(), QPoint(200, 260));
-  QTest::mouseRelease(Area(), Qt::LeftButton, Qt::ShiftModifier, QPoint(200, 260));
-  EXPECT_EQ(H(), h0 + 140);
-  EXPECT_EQ(V(), v0 + 10);
-  QTest::keyRelease(SchemForm->SBox, Qt::Key_Shift);
-  EXPECT_FALSE(f->acMoveScreen->isChecked());
-  EXPECT_EQ(EditorState.ModeFlags(), before);
-
-  // Outside the pan mode the same drag leaves the view where it is.
-  Drag(QPoint(300, 300), QPoint(200, 250));
-  EXPECT_EQ(H(), h0 + 140);
-  EXPECT_EQ(V(), v0 + 10);
-}
-
-TEST_F(EditingFlowTest, ToolKeysOpenTheEditorForFullRights) {
-  TMainCForm* f = Start(QStringLiteral("admin"));
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(ActiveNetwork.Id, kHeating);
-  const struct {
-    QWidget* target;
-    Qt::Key key;
-    TObjType armed;
-    const char* what;
-  } keys[] = {
-      {SchemForm->SBox, Qt::Key_A, obTruba, "Ctrl+A on the scheme: the new-pipe tool"},
-      {SchemForm->SBox, Qt::Key_S, obPipeLab, "Ctrl+S on the scheme: the new pipe-label tool"},
-      {SchemForm->SBox, Qt::Key_D, obNil, "Ctrl+D on the scheme: no consumer tool to arm"},
-      {SchemForm->SBox, Qt::Key_E, obNil, "Ctrl+E on the scheme"},
-      {f, Qt::Key_E, obNil, "Ctrl+E on the main window"},
-  };
-  for (const auto& k : keys) {
-    SCOPED_TRACE(k.what);
-    QTest::keyClick(k.target, k.key, Qt::ControlModifier);
-    EXPECT_TRUE(EditorState.ModeFlags().Contains(emEditor));
-    EXPECT_TRUE(EditorForm && EditorForm->isVisible());
-    EXPECT_EQ(EditorState.ObjType(), k.armed);
-    if (k.armed != obNil) EXPECT_LE(EditorState.ObjId, -100) << "the next press creates";
-    // Back to the information mode by the same command key.
+    // The editor command's key opens the editor and its palette.
     Key(Qt::Key_E, Qt::ControlModifier);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(EditorState.ModeFlags(), TEditModes{emInfo});
-    EXPECT_TRUE(EditorForm.isNull());
-  }
+    ASSERT_TRUE(EditorState.ModeFlags().Contains(emEditor));
+    ASSERT_TRUE(EditorForm && EditorForm->isVisible());
+    EXPECT_EQ(f->StatusPanels[1]->text(), QStringLiteral(" РЕДАКТОР"));
+
+    // A valve. No palette button and no key arms one, so the editor state is armed
+    // as the scheme window expects it: the kind and the code of a new element.
+    EditorState.SetOperation(opNil);
+    EditorState.SetObjType(obZad);
+    EditorState.ObjId = -100;
+    Press(valveAt);
+    TZadvizhka* valve = NewCurrent<TZadvizhka>(obZad);
+    ASSERT_NE(valve, nullptr);
+    Key(Qt::Key_Return);
+    ASSERT_GT(valve->Id(), 0) << S(boxes.Texts.join('|'));
+    EXPECT_FALSE(valve->InEdit());
+    // At 100 % with the view at the origin the scheme point is the window point.
+    ASSERT_EQ(SchemForm->ScalePct(), 100);
+    ASSERT_EQ(QPoint(H(), V()), QPoint(0, 0));
+    EXPECT_EQ(Row(QStringLiteral("Tip, IdObject, IdNetwork, CAST(Xo AS INTEGER), CAST(Yo AS INTEGER)"), valve->Id()),
+        QStringLiteral("%1|%2|%3|1180|260").arg(ObjTypeTips[obZad]).arg(model).arg(kHeating));
+
+    // A chamber: its kind group, the new-chamber tool, a press on the scheme, Enter.
+    ASSERT_TRUE(PressPalette(QStringLiteral("TkUzBtn")));
+    ASSERT_TRUE(PressPalette(QStringLiteral("NewTkBtn")));
+    EXPECT_EQ(EditorState.ObjType(), obTKam);
+    EXPECT_EQ(EditorState.ObjId, -101);
+    Press(kamAt);
+    TTKam* kam = NewCurrent<TTKam>(obTKam);
+    ASSERT_NE(kam, nullptr);
+    // While it is in edit the select mode is refused.
+    boxes.Texts.clear();
+    ASSERT_TRUE(PressMain(f, QStringLiteral("SelRegimBtn")));
+    EXPECT_EQ(boxes.Texts,
+        QStringList {QStringLiteral(
+            "Вы находитесь в режиме редактирования объекта. Нажмите кнопку записи или отмены изменеий.")});
+    EXPECT_FALSE(f->acSelElems->isChecked());
+    EXPECT_FALSE(EditorState.ModeFlags().Contains(emSelect));
+    SchemForm->SBox->setFocus();
+    Key(Qt::Key_Return);
+    ASSERT_GT(kam->Id(), 0) << S(boxes.Texts.join('|'));
+    EXPECT_EQ(Row(QStringLiteral("Tip, IdObject, CAST(Xo AS INTEGER), CAST(Yo AS INTEGER)"), kam->Id()),
+        QStringLiteral("%1|%2|1030|80").arg(ObjTypeTips[obTKam]).arg(model));
+
+    // A pipe begun and given up with Esc leaves nothing behind.
+    const QString rowCount = QStringLiteral("SELECT COUNT(*) FROM scheme_rows");
+    const QStringList rowsBefore = fServer.SqlRows(rowCount);
+    ASSERT_TRUE(PressPalette(QStringLiteral("UchToolBtn")));
+    ASSERT_TRUE(PressPalette(QStringLiteral("NewUchBtn")));
+    EXPECT_EQ(EditorState.ObjType(), obTruba);
+    const int pipes = PipeArr->Length();
+    Press(CentreOf(kam));
+    ASSERT_NE(NewCurrent<TPipe>(obTruba), nullptr);
+    ASSERT_EQ(PipeArr->Length(), pipes + 1);
+    EXPECT_TRUE(kam->IsSelected()) << "the pipe's start marks the chamber it is bound to";
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(PipeArr->Length(), pipes);
+    EXPECT_EQ(EditorState.ObjIndex(), -1);
+    EXPECT_FALSE(kam->IsSelected()) << "the chamber the pipe began at is released";
+    EXPECT_EQ(fServer.SqlRows(rowCount), rowsBefore);
+
+    // A pipe from the chamber to the valve: the new-pipe tool again, a press on each
+    // end, Enter.
+    ASSERT_TRUE(PressPalette(QStringLiteral("NewUchBtn")));
+    EXPECT_EQ(EditorState.ObjType(), obTruba);
+    Press(CentreOf(kam));
+    TPipe* pipe = NewCurrent<TPipe>(obTruba);
+    ASSERT_NE(pipe, nullptr);
+    Press(CentreOf(valve));
+    EXPECT_EQ(pipe->PixCount(), 2);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(PipeArr->Length(), pipes + 1);
+    ASSERT_GT(pipe->Id(), 0) << S(boxes.Texts.join('|'));
+    EXPECT_EQ(Row(QStringLiteral("Tip, IdObject, IdNetwork, XYCount"), pipe->Id()),
+        QStringLiteral("%1|%2|%3|2").arg(ObjTypeTips[obTruba]).arg(model).arg(kHeating));
+    // Its ends are bound to the chamber and to the valve, on the server as in the client.
+    EXPECT_EQ(Row(QStringLiteral("Nusel, Kusel"), pipe->Id()), QStringLiteral("%1|%2").arg(kam->Id()).arg(valve->Id()));
+    EXPECT_EQ(pipe->Nusel(), kam->Id());
+    EXPECT_EQ(pipe->Kusel(), valve->Id());
+    EXPECT_EQ(EditorState.ObjIndex(), -1) << "no object stays in edit";
+
+    // Selection by a frame around the three, and only them, in the main window's select mode.
+    ASSERT_TRUE(PressMain(f, QStringLiteral("SelRegimBtn")));
+    ASSERT_TRUE(EditorState.ModeFlags().Contains(emSelect));
+    EXPECT_FALSE(f->acMoveScreen->isEnabled()) << "the select mode excludes the move mode";
+    ASSERT_TRUE(Selected().isEmpty()) << S(Selected().join(' '));
+    Drag(work.topLeft(), work.bottomRight());
+    EXPECT_TRUE(kam->IsSelected());
+    EXPECT_TRUE(valve->IsSelected());
+    EXPECT_TRUE(pipe->IsSelected());
+    EXPECT_EQ(Selected().size(), 3) << S(Selected().join(' '));
+    // A frame drawn from right to left selects the same.
+    Drag(work.bottomRight(), work.topLeft());
+    EXPECT_EQ(Selected().size(), 3) << S(Selected().join(' '));
+    ASSERT_TRUE(PressMain(f, QStringLiteral("SelRegimBtn")));
+    EXPECT_FALSE(EditorState.ModeFlags().Contains(emSelect));
+    EXPECT_TRUE(f->acMoveScreen->isEnabled());
+
+    // The delete tool, a press on the chamber away from the pipe's end, "Yes".
+    ASSERT_TRUE(PressPalette(QStringLiteral("DelToolBtn")));
+    ASSERT_TRUE(EditorState.ModeFlags().Contains(emDelete));
+    const QRect kamRect = WindowRectOf(kam);
+    const int kamId = kam->Id();
+    boxes.Texts.clear();
+    boxes.Script = {TDialogAnswer::Yes()};
+    Press(kamRect.topLeft() + QPoint(2, 2));
+    ASSERT_FALSE(boxes.Texts.isEmpty());
+    EXPECT_EQ(boxes.Texts.first(), QStringLiteral("Удаление \"Тепловая камера\". Продолжить?"));
+    EXPECT_EQ(SchemArrayFind(obTKam, kamId), nullptr);
+    EXPECT_TRUE(Row(QStringLiteral("Id"), kamId).isEmpty()) << "the chamber's row is gone";
+    EXPECT_FALSE(Row(QStringLiteral("Id"), valve->Id()).isEmpty()) << "the valve stays";
+    EXPECT_FALSE(Row(QStringLiteral("Id"), pipe->Id()).isEmpty()) << "the pipe stays";
 }
 
-TEST_F(EditingFlowTest, ReadOnlySessionReachesTheEditorByNoKey) {
-  TMainCForm* f = Start(QStringLiteral("viewer"));
-  ASSERT_NE(f, nullptr);
-  ASSERT_TRUE(ReadOnlyMode);
-  ASSERT_EQ(GetAccess(QStringLiteral("fn_Edit")), 2) << "only the read-only login keeps the editor closed";
-  const int pipes = PipeArr->Length();
-  const struct {
-    QWidget* target;
-    Qt::Key key;
-    const char* what;
-  } keys[] = {
-      {SchemForm->SBox, Qt::Key_A, "Ctrl+A on the scheme"},
-      {SchemForm->SBox, Qt::Key_D, "Ctrl+D on the scheme"},
-      {SchemForm->SBox, Qt::Key_S, "Ctrl+S on the scheme"},
-      {SchemForm->SBox, Qt::Key_E, "Ctrl+E on the scheme"},
-      {f, Qt::Key_E, "Ctrl+E on the main window"},
-  };
-  for (const auto& k : keys) {
-    SCOPED_TRACE(k.what);
-    QTest::keyClick(k.target, k.key, Qt::ControlModifier);
-    EXPECT_TRUE(EditorForm.isNull());
-    EXPECT_EQ(EditorState.ModeFlags(), TEditModes{emInfo});
-    EXPECT_EQ(EditorState.ObjType(), obNil);
-    EXPECT_FALSE(f->acEditObjMode->isChecked());
-  }
-  // Nothing is armed: a press on an empty place of the scheme creates nothing.
-  Press(QPoint(1030, 80));
-  EXPECT_EQ(PipeArr->Length(), pipes);
-  EXPECT_TRUE(EditorForm.isNull());
-  EXPECT_FALSE(fClient->Boxes.Texts.contains(QStringLiteral("Это окно пока недоступно.")));
+TEST_F(EditingFlowTest, PanModeDragMovesTheViewByTheDrag)
+{
+    TMainCForm* f = Start(QStringLiteral("admin"));
+    ASSERT_NE(f, nullptr);
+    SchemForm->SetHorzPos(200);
+    SchemForm->SetVertPos(200);
+    const int h0 = H(), v0 = V();
+    ASSERT_EQ(h0, 200);
+    ASSERT_EQ(v0, 200);
+
+    // The main window's move mode: drags move the view.
+    const TEditModes before = EditorState.ModeFlags();
+    ASSERT_TRUE(PressMain(f, QStringLiteral("MoveModeBtn")));
+    ASSERT_EQ(EditorState.ModeFlags(), TEditModes {emMoveScreen});
+    EXPECT_FALSE(f->InfoObjMode->isEnabled());
+    EXPECT_FALSE(f->acEditObjMode->isEnabled());
+    Drag(QPoint(300, 300), QPoint(200, 250));
+    EXPECT_EQ(H(), h0 + 100);
+    EXPECT_EQ(V(), v0 + 50);
+    Drag(QPoint(100, 100), QPoint(160, 180));
+    EXPECT_EQ(H(), h0 + 40);
+    EXPECT_EQ(V(), v0 - 30);
+    EXPECT_TRUE(SchemForm->CanPaint()) << "painting comes back at the release";
+    ASSERT_TRUE(PressMain(f, QStringLiteral("MoveModeBtn")));
+    EXPECT_EQ(EditorState.ModeFlags(), before) << "the modes before the move come back";
+    EXPECT_TRUE(f->InfoObjMode->isEnabled());
+    EXPECT_TRUE(f->acEditObjMode->isEnabled()) << "the editor by the edit right";
+
+    // A drag with Shift held moves the view too; releasing Shift ends the move mode.
+    QTest::mousePress(Area(), Qt::LeftButton, Qt::ShiftModifier, QPoint(300, 300));
+    EXPECT_TRUE(f->acMoveScreen->isChecked());
+    QTest::mouseMove(Area(), QPoint(250, 280));
+    QTest::mouseMove(Area(), QPoint(200, 260));
+    QTest::mouseRelease(Area(), Qt::LeftButton, Qt::ShiftModifier, QPoint(200, 260));
+    EXPECT_EQ(H(), h0 + 140);
+    EXPECT_EQ(V(), v0 + 10);
+    QTest::keyRelease(SchemForm->SBox, Qt::Key_Shift);
+    EXPECT_FALSE(f->acMoveScreen->isChecked());
+    EXPECT_EQ(EditorState.ModeFlags(), before);
+
+    // Outside the pan mode the same drag leaves the view where it is.
+    Drag(QPoint(300, 300), QPoint(200, 250));
+    EXPECT_EQ(H(), h0 + 140);
+    EXPECT_EQ(V(), v0 + 10);
 }
 
-}  // namespace
+TEST_F(EditingFlowTest, ToolKeysOpenTheEditorForFullRights)
+{
+    TMainCForm* f = Start(QStringLiteral("admin"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(ActiveNetwork.Id, kHeating);
+    const struct
+    {
+        QWidget* target;
+        Qt::Key key;
+        TObjType armed;
+        const char* what;
+    } keys[] = {
+        {SchemForm->SBox, Qt::Key_A, obTruba, "Ctrl+A on the scheme: the new-pipe tool"},
+        {SchemForm->SBox, Qt::Key_S, obPipeLab, "Ctrl+S on the scheme: the new pipe-label tool"},
+        {SchemForm->SBox, Qt::Key_D, obNil, "Ctrl+D on the scheme: no consumer tool to arm"},
+        {SchemForm->SBox, Qt::Key_E, obNil, "Ctrl+E on the scheme"},
+        {f, Qt::Key_E, obNil, "Ctrl+E on the main window"},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.what);
+        QTest::keyClick(k.target, k.key, Qt::ControlModifier);
+        EXPECT_TRUE(EditorState.ModeFlags().Contains(emEditor));
+        EXPECT_TRUE(EditorForm && EditorForm->isVisible());
+        EXPECT_EQ(EditorState.ObjType(), k.armed);
+        if (k.armed != obNil)
+            EXPECT_LE(EditorState.ObjId, -100) << "the next press creates";
+        // Back to the information mode by the same command key.
+        Key(Qt::Key_E, Qt::ControlModifier);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(EditorState.ModeFlags(), TEditModes {emInfo});
+        EXPECT_TRUE(EditorForm.isNull());
+    }
+}
 
-TEST_F(EditingFlowTest, APressOnAConsumerStoresItsOutlineAsAConfiguration) {
-  TMainCForm* f = Start(QStringLiteral("admin"));
-  ASSERT_NE(f, nullptr);
-  TDialogRecorder& boxes = fClient->Boxes;
-  ASSERT_GT(PotrebArr->Length(), 0);
-  TSchemObject* consumer = SchemArrayObjectAt(obPotr, 0);
-  // The consumer in view, 100 pixels from the window's corner.
-  const TIntRect r = consumer->GetRect();
-  SchemForm->SetHorzPos(std::max(0, r.Left - 100));
-  SchemForm->SetVertPos(std::max(0, r.Top - 100));
-  const QPoint at = CentreOf(consumer);
-  ASSERT_TRUE(Area()->rect().contains(at));
+TEST_F(EditingFlowTest, ReadOnlySessionReachesTheEditorByNoKey)
+{
+    TMainCForm* f = Start(QStringLiteral("viewer"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(ReadOnlyMode);
+    ASSERT_EQ(GetAccess(QStringLiteral("fn_Edit")), 2) << "only the read-only login keeps the editor closed";
+    const int pipes = PipeArr->Length();
+    const struct
+    {
+        QWidget* target;
+        Qt::Key key;
+        const char* what;
+    } keys[] = {
+        {SchemForm->SBox, Qt::Key_A, "Ctrl+A on the scheme"},
+        {SchemForm->SBox, Qt::Key_D, "Ctrl+D on the scheme"},
+        {SchemForm->SBox, Qt::Key_S, "Ctrl+S on the scheme"},
+        {SchemForm->SBox, Qt::Key_E, "Ctrl+E on the scheme"},
+        {f, Qt::Key_E, "Ctrl+E on the main window"},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.what);
+        QTest::keyClick(k.target, k.key, Qt::ControlModifier);
+        EXPECT_TRUE(EditorForm.isNull());
+        EXPECT_EQ(EditorState.ModeFlags(), TEditModes {emInfo});
+        EXPECT_EQ(EditorState.ObjType(), obNil);
+        EXPECT_FALSE(f->acEditObjMode->isChecked());
+    }
+    // Nothing is armed: a press on an empty place of the scheme creates nothing.
+    Press(QPoint(1030, 80));
+    EXPECT_EQ(PipeArr->Length(), pipes);
+    EXPECT_TRUE(EditorForm.isNull());
+    EXPECT_FALSE(fClient->Boxes.Texts.contains(QStringLiteral("Это окно пока недоступно.")));
+}
 
-  Key(Qt::Key_E, Qt::ControlModifier);
-  ASSERT_TRUE(EditorForm);
-  auto* add = EditorForm->findChild<QAction*>(QStringLiteral("AddStylePop"));
-  ASSERT_NE(add, nullptr);
-  const QString stored = QStringLiteral("SELECT XYCount FROM geom_types WHERE XYCount > 0");
-  ASSERT_TRUE(fServer.SqlRows(stored).isEmpty());
+} // namespace
 
-  // A consumer made current and let go shows the consumers' configurations. A press does not
-  // take a consumer into edit, so it is made current as its edit command does.
-  EditorState.ObjId = consumer->Id();
-  EditorState.SetObjType(obPotr);
-  EditorState.SetCurIndex(0);
-  ASSERT_TRUE(EditorForm->CancelBtn->isEnabled());
-  SchemForm->SBox->setFocus();
-  Key(Qt::Key_Escape);
-  ASSERT_EQ(EditorState.ObjIndex(), -1);
-  ASSERT_EQ(PotrebArr->Length() > 0 ? SchemArrayObjectAt(obPotr, 0) : nullptr, consumer) << "a stored consumer stays";
-  ASSERT_TRUE(EditorForm->Configs()->Scroller()->isVisible());
+TEST_F(EditingFlowTest, APressOnAConsumerStoresItsOutlineAsAConfiguration)
+{
+    TMainCForm* f = Start(QStringLiteral("admin"));
+    ASSERT_NE(f, nullptr);
+    TDialogRecorder& boxes = fClient->Boxes;
+    ASSERT_GT(PotrebArr->Length(), 0);
+    TSchemObject* consumer = SchemArrayObjectAt(obPotr, 0);
+    // The consumer in view, 100 pixels from the window's corner.
+    const TIntRect r = consumer->GetRect();
+    SchemForm->SetHorzPos(std::max(0, r.Left - 100));
+    SchemForm->SetVertPos(std::max(0, r.Top - 100));
+    const QPoint at = CentreOf(consumer);
+    ASSERT_TRUE(Area()->rect().contains(at));
 
-  // "Добавить" of the bar's menu asks for a consumer; the next press on one takes its outline.
-  boxes.Texts.clear();
-  boxes.Script = {TDialogAnswer::OK(), TDialogAnswer::Yes()};
-  add->trigger();
-  EXPECT_EQ(EditorState.Operation(), opGetGeom);
-  SchemForm->SBox->setFocus();
-  Press(at);
-  ASSERT_EQ(boxes.Texts.size(), 2) << S(boxes.Texts.join('|'));
-  EXPECT_EQ(boxes.Texts[0], QStringLiteral("Щелкните на потребителе с необходимой конфигурацией!"));
-  EXPECT_EQ(boxes.Texts[1], QStringLiteral("Добавить геометрическую конфигурацию текущего объекта. Продолжить?"));
-  EXPECT_EQ(fServer.SqlRows(stored), QStringList{QString::number(dynamic_cast<TPolyPixObject*>(consumer)->PixCount())});
-  EXPECT_EQ(EditorState.Operation(), opNil);
-  EXPECT_EQ(EditorState.ObjIndex(), -1) << "the press only read the consumer";
-  EXPECT_NE(EditorForm->findChild<QWidget*>(QStringLiteral("ToolBtn0")), nullptr) << "its button is on the bar";
+    Key(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(EditorForm);
+    auto* add = EditorForm->findChild<QAction*>(QStringLiteral("AddStylePop"));
+    ASSERT_NE(add, nullptr);
+    const QString stored = QStringLiteral("SELECT XYCount FROM geom_types WHERE XYCount > 0");
+    ASSERT_TRUE(fServer.SqlRows(stored).isEmpty());
+
+    // A consumer made current and let go shows the consumers' configurations. A press does not
+    // take a consumer into edit, so it is made current as its edit command does.
+    EditorState.ObjId = consumer->Id();
+    EditorState.SetObjType(obPotr);
+    EditorState.SetCurIndex(0);
+    ASSERT_TRUE(EditorForm->CancelBtn->isEnabled());
+    SchemForm->SBox->setFocus();
+    Key(Qt::Key_Escape);
+    ASSERT_EQ(EditorState.ObjIndex(), -1);
+    ASSERT_EQ(PotrebArr->Length() > 0 ? SchemArrayObjectAt(obPotr, 0) : nullptr, consumer) << "a stored consumer stays";
+    ASSERT_TRUE(EditorForm->Configs()->Scroller()->isVisible());
+
+    // "Добавить" of the bar's menu asks for a consumer; the next press on one takes its outline.
+    boxes.Texts.clear();
+    boxes.Script = {TDialogAnswer::OK(), TDialogAnswer::Yes()};
+    add->trigger();
+    EXPECT_EQ(EditorState.Operation(), opGetGeom);
+    SchemForm->SBox->setFocus();
+    Press(at);
+    ASSERT_EQ(boxes.Texts.size(), 2) << S(boxes.Texts.join('|'));
+    EXPECT_EQ(boxes.Texts[0], QStringLiteral("Щелкните на потребителе с необходимой конфигурацией!"));
+    EXPECT_EQ(boxes.Texts[1], QStringLiteral("Добавить геометрическую конфигурацию текущего объекта. Продолжить?"));
+    EXPECT_EQ(
+        fServer.SqlRows(stored), QStringList {QString::number(dynamic_cast<TPolyPixObject*>(consumer)->PixCount())});
+    EXPECT_EQ(EditorState.Operation(), opNil);
+    EXPECT_EQ(EditorState.ObjIndex(), -1) << "the press only read the consumer";
+    EXPECT_NE(EditorForm->findChild<QWidget*>(QStringLiteral("ToolBtn0")), nullptr) << "its button is on the bar";
 }
 
 // A chamber with two pipes joined at it, dragged in the editor and fixed with Enter: the
@@ -460,97 +495,106 @@ TEST_F(EditingFlowTest, APressOnAConsumerStoresItsOutlineAsAConfiguration) {
 // they were dropped; when the server refuses the ends (the edit right withdrawn after the
 // editor opened, so that only the write of the ends meets it) the user is told and the pipes
 // show the ends the server kept.
-class BoundEndsSaveCase : public EditingFlowTest, public ::testing::WithParamInterface<bool> {
+class BoundEndsSaveCase : public EditingFlowTest, public ::testing::WithParamInterface<bool>
+{
 protected:
-  static constexpr int kAdminRole = 1;  // the role of the town's administrator
+    static constexpr int kAdminRole = 1; // the role of the town's administrator
 
-  // A scheme row in the model and contour the administrator opens, on the base layer; its id.
-  int AddRow(const QString& columns, const QString& values) {
-    const QStringList place = fServer.SqlRows(QStringLiteral("SELECT LastObject || ', ' || LastKontur FROM user_params "
-                                                             "WHERE UserId = (SELECT Id FROM users WHERE OsLogin = 'admin')"));
-    EXPECT_EQ(place.size(), 1);
-    EXPECT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO scheme_rows (IdObject, IdKontur, IdLayer, %1) VALUES (%2, 1, %3)")
-                                .arg(columns, place.value(0), values)));
-    return fServer.SqlRows(QStringLiteral("SELECT max(Id) FROM scheme_rows")).value(0).toInt();
-  }
-  int AddPipe(int start, QPointF from, QPointF to) {
-    const QByteArray xy = EncodeVertices({{0, 0}, {float(to.x() - from.x()), float(to.y() - from.y())}});
-    return AddRow(QStringLiteral("Tip, IdNetwork, Xo, Yo, XY, XYCount, Nusel"),
-                  QStringLiteral("2, %1, %2, %3, X'%4', 2, %5")
-                      .arg(kHeating)
-                      .arg(from.x())
-                      .arg(from.y())
-                      .arg(QString::fromLatin1(xy.toHex()))
-                      .arg(start));
-  }
-  // A pipe's first vertex in scheme units: loaded, and as the server holds it.
-  static QPointF StartOf(const TPipe& p) { return {p.Xo() + p.Pix().first().X, p.Yo() + p.Pix().first().Y}; }
-  QPointF StoredStartOf(int pipe) const {
-    const QStringList row = Row(QStringLiteral("Xo, Yo, hex(XY), XYCount"), pipe).split(QLatin1Char('|'));
-    if (row.size() != 4) return {};
-    const QList<TRealPoint> pix = DecodeVertices(QByteArray::fromHex(row[2].toLatin1()), row[3].toInt());
-    return pix.isEmpty() ? QPointF() : QPointF(row[0].toDouble() + pix[0].X, row[1].toDouble() + pix[0].Y);
-  }
+    // A scheme row in the model and contour the administrator opens, on the base layer; its id.
+    int AddRow(const QString& columns, const QString& values)
+    {
+        const QStringList place =
+            fServer.SqlRows(QStringLiteral("SELECT LastObject || ', ' || LastKontur FROM user_params "
+                                           "WHERE UserId = (SELECT Id FROM users WHERE OsLogin = 'admin')"));
+        EXPECT_EQ(place.size(), 1);
+        EXPECT_TRUE(
+            fServer.Sql(QStringLiteral("INSERT INTO scheme_rows (IdObject, IdKontur, IdLayer, %1) VALUES (%2, 1, %3)")
+                            .arg(columns, place.value(0), values)));
+        return fServer.SqlRows(QStringLiteral("SELECT max(Id) FROM scheme_rows")).value(0).toInt();
+    }
+    int AddPipe(int start, QPointF from, QPointF to)
+    {
+        const QByteArray xy = EncodeVertices({{0, 0}, {float(to.x() - from.x()), float(to.y() - from.y())}});
+        return AddRow(QStringLiteral("Tip, IdNetwork, Xo, Yo, XY, XYCount, Nusel"),
+            QStringLiteral("2, %1, %2, %3, X'%4', 2, %5")
+                .arg(kHeating)
+                .arg(from.x())
+                .arg(from.y())
+                .arg(QString::fromLatin1(xy.toHex()))
+                .arg(start));
+    }
+    // A pipe's first vertex in scheme units: loaded, and as the server holds it.
+    static QPointF StartOf(const TPipe& p) { return {p.Xo() + p.Pix().first().X, p.Yo() + p.Pix().first().Y}; }
+    QPointF StoredStartOf(int pipe) const
+    {
+        const QStringList row = Row(QStringLiteral("Xo, Yo, hex(XY), XYCount"), pipe).split(QLatin1Char('|'));
+        if (row.size() != 4)
+            return {};
+        const QList<TRealPoint> pix = DecodeVertices(QByteArray::fromHex(row[2].toLatin1()), row[3].toInt());
+        return pix.isEmpty() ? QPointF() : QPointF(row[0].toDouble() + pix[0].X, row[1].toDouble() + pix[0].Y);
+    }
 };
 
-TEST_P(BoundEndsSaveCase, DraggedChamberTakesItsPipeEndsAlongOrTheServerKeepsThem) {
-  const bool refuse = GetParam();
-  // A chamber in an empty corner of the view and two pipes starting at its centre.
-  const int kam = AddRow(QStringLiteral("Tip, Xo, Yo, Cod"), QStringLiteral("3, 1030, 80, 'ТК-99'"));
-  const QPointF centre(1035, 85);
-  const int east = AddPipe(kam, centre, {1180, 85});
-  const int south = AddPipe(kam, centre, {1035, 260});
+TEST_P(BoundEndsSaveCase, DraggedChamberTakesItsPipeEndsAlongOrTheServerKeepsThem)
+{
+    const bool refuse = GetParam();
+    // A chamber in an empty corner of the view and two pipes starting at its centre.
+    const int kam = AddRow(QStringLiteral("Tip, Xo, Yo, Cod"), QStringLiteral("3, 1030, 80, 'ТК-99'"));
+    const QPointF centre(1035, 85);
+    const int east = AddPipe(kam, centre, {1180, 85});
+    const int south = AddPipe(kam, centre, {1035, 260});
 
-  TMainCForm* f = Start(QStringLiteral("admin"));
-  ASSERT_NE(f, nullptr);
-  ASSERT_TRUE(ParamSet.AutoUsels) << "bound ends move with their object";
-  ASSERT_EQ(SchemForm->ScalePct(), 100);
-  ASSERT_EQ(QPoint(SchemForm->HorzPos(), SchemForm->VertPos()), QPoint(0, 0));
-  TTKam* chamber = TKamArr->Find(kam);
-  TPipe* eastPipe = PipeArr->Find(east);
-  TPipe* southPipe = PipeArr->Find(south);
-  ASSERT_TRUE(chamber && eastPipe && southPipe);
-  TDialogRecorder& boxes = fClient->Boxes;
+    TMainCForm* f = Start(QStringLiteral("admin"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(ParamSet.AutoUsels) << "bound ends move with their object";
+    ASSERT_EQ(SchemForm->ScalePct(), 100);
+    ASSERT_EQ(QPoint(SchemForm->HorzPos(), SchemForm->VertPos()), QPoint(0, 0));
+    TTKam* chamber = TKamArr->Find(kam);
+    TPipe* eastPipe = PipeArr->Find(east);
+    TPipe* southPipe = PipeArr->Find(south);
+    ASSERT_TRUE(chamber && eastPipe && southPipe);
+    TDialogRecorder& boxes = fClient->Boxes;
 
-  Key(Qt::Key_E, Qt::ControlModifier);
-  ASSERT_TRUE(EditorState.ModeFlags().Contains(emEditor));
-  // The chamber's own row is stored; the server refuses the moved ends alone.
-  if (refuse) fServer.Hook(QStringLiteral("Test_FailNext"), {QStringLiteral("SaveElements")});
+    Key(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(EditorState.ModeFlags().Contains(emEditor));
+    // The chamber's own row is stored; the server refuses the moved ends alone.
+    if (refuse)
+        fServer.Hook(QStringLiteral("Test_FailNext"), {QStringLiteral("SaveElements")});
 
-  // Pressed, dragged by (40, 30) in two steps, released and fixed with Enter.
-  const QPoint from = CentreOf(chamber);
-  ASSERT_EQ(from, centre.toPoint());
-  QTest::mousePress(Area(), Qt::LeftButton, Qt::NoModifier, from);
-  QTest::mouseMove(Area(), from + QPoint(20, 10));
-  QTest::mouseMove(Area(), from + QPoint(40, 30));
-  QTest::mouseRelease(Area(), Qt::LeftButton, Qt::NoModifier, from + QPoint(40, 30));
-  const QPointF dropped = centre + QPointF(40, 30);
-  EXPECT_EQ(StartOf(*eastPipe), dropped) << "the ends follow on the screen";
-  EXPECT_EQ(StartOf(*southPipe), dropped);
-  boxes.Texts.clear();
-  Key(Qt::Key_Return);
+    // Pressed, dragged by (40, 30) in two steps, released and fixed with Enter.
+    const QPoint from = CentreOf(chamber);
+    ASSERT_EQ(from, centre.toPoint());
+    QTest::mousePress(Area(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(Area(), from + QPoint(20, 10));
+    QTest::mouseMove(Area(), from + QPoint(40, 30));
+    QTest::mouseRelease(Area(), Qt::LeftButton, Qt::NoModifier, from + QPoint(40, 30));
+    const QPointF dropped = centre + QPointF(40, 30);
+    EXPECT_EQ(StartOf(*eastPipe), dropped) << "the ends follow on the screen";
+    EXPECT_EQ(StartOf(*southPipe), dropped);
+    boxes.Texts.clear();
+    Key(Qt::Key_Return);
 
-  EXPECT_EQ(Row(QStringLiteral("CAST(Xo AS INTEGER), CAST(Yo AS INTEGER)"), kam), QStringLiteral("1070|110"))
-      << "the chamber's own row is stored either way";
-  const QPointF kept = refuse ? centre : dropped;
-  if (refuse) {
-    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Ошибка сохранения! Необходимо перезагрузить комплекс!")});
-  } else {
-    EXPECT_TRUE(boxes.Texts.isEmpty()) << S(boxes.Texts.join('|'));
-  }
-  EXPECT_EQ(StartOf(*eastPipe), kept) << "the screen shows what the server holds";
-  EXPECT_EQ(StartOf(*southPipe), kept);
-  EXPECT_EQ(StoredStartOf(east), kept);
-  EXPECT_EQ(StoredStartOf(south), kept);
-  // The pipes as the server holds them: reloaded, their ends are where they were dropped.
-  SchemArraysService()->LoadObjectsInfo(QStringLiteral("(%1,%2)").arg(east).arg(south));
-  EXPECT_EQ(StartOf(*eastPipe), kept);
-  EXPECT_EQ(StartOf(*southPipe), kept);
-  EXPECT_EQ(eastPipe->Xo() + eastPipe->Pix().last().X, 1180) << "the far ends stay";
-  EXPECT_EQ(southPipe->Yo() + southPipe->Pix().last().Y, 260);
+    EXPECT_EQ(Row(QStringLiteral("CAST(Xo AS INTEGER), CAST(Yo AS INTEGER)"), kam), QStringLiteral("1070|110"))
+        << "the chamber's own row is stored either way";
+    const QPointF kept = refuse ? centre : dropped;
+    if (refuse) {
+        EXPECT_EQ(boxes.Texts, QStringList {QStringLiteral("Ошибка сохранения! Необходимо перезагрузить комплекс!")});
+    } else {
+        EXPECT_TRUE(boxes.Texts.isEmpty()) << S(boxes.Texts.join('|'));
+    }
+    EXPECT_EQ(StartOf(*eastPipe), kept) << "the screen shows what the server holds";
+    EXPECT_EQ(StartOf(*southPipe), kept);
+    EXPECT_EQ(StoredStartOf(east), kept);
+    EXPECT_EQ(StoredStartOf(south), kept);
+    // The pipes as the server holds them: reloaded, their ends are where they were dropped.
+    SchemArraysService()->LoadObjectsInfo(QStringLiteral("(%1,%2)").arg(east).arg(south));
+    EXPECT_EQ(StartOf(*eastPipe), kept);
+    EXPECT_EQ(StartOf(*southPipe), kept);
+    EXPECT_EQ(eastPipe->Xo() + eastPipe->Pix().last().X, 1180) << "the far ends stay";
+    EXPECT_EQ(southPipe->Yo() + southPipe->Pix().last().Y, 260);
 }
 
-INSTANTIATE_TEST_SUITE_P(StoredOrRefused, BoundEndsSaveCase, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "RefusedByTheServer" : "Stored");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    StoredOrRefused, BoundEndsSaveCase, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+        return std::string(info.param ? "RefusedByTheServer" : "Stored");
+    });

@@ -36,15 +36,18 @@
 
 namespace {
 
-std::string S(const QString& s) { return s.toStdString(); }
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
 
 const QString kUser = QStringLiteral("sidorov");
 constexpr int kKontur = 4;
 const QString kAddQuestion = QStringLiteral("Добавить геометрическую конфигурацию текущего объекта. Продолжить?");
 const QString kDelQuestion = QStringLiteral("Удаление геометрической конфигурации объекта. Продолжить?");
 
-const QVector<QPoint> kWide{{0, 0}, {100, 0}, {100, 50}, {0, 50}};
-const QVector<QPoint> kTall{{0, 0}, {50, 0}, {50, 100}, {10, 100}, {0, 60}};
+const QVector<QPoint> kWide {{0, 0}, {100, 0}, {100, 50}, {0, 50}};
+const QVector<QPoint> kTall {{0, 0}, {50, 0}, {50, 100}, {10, 100}, {0, 60}};
 
 class TStateHost : public TArraysEditorStateHost
 {
@@ -78,7 +81,7 @@ protected:
         UserId = 21;
         ActiveNetwork = {2, 3, {}};
         ActiveKontur.Id = kKontur;
-        ParamSet.Grid = TGridParams{};
+        ParamSet.Grid = TGridParams {};
         ParamSet.Grid.HorzRange = 5000;
         ParamSet.Grid.VertRange = 5000;
         ParamSet.Bgnd.Schema = true;
@@ -89,8 +92,8 @@ protected:
 
         OpenDmSession(fServer, kUser);
         ActiveObjectId = Dm->SConnection1
-                             ->Call(QStringLiteral("DB_Objects"), {0, 1, 0, QStringLiteral("Город"), QString(),
-                                                                   TRemoteValue::Bool16(false), 1})
+                             ->Call(QStringLiteral("DB_Objects"),
+                                 {0, 1, 0, QStringLiteral("Город"), QString(), TRemoteValue::Bool16(false), 1})
                              .ToInt();
         ASSERT_GT(ActiveObjectId, 0);
 
@@ -141,8 +144,8 @@ protected:
     {
         TClientDataSet& ds = *Dm->cdsPotrSystem;
         ds.Close();
-        Dm->SConnection1->Call(QStringLiteral("DoQuery"),
-                               {0, TArg::Ref(ActiveObjectId), TArg::Ref(ActiveKontur.Id), 0, 2});
+        Dm->SConnection1->Call(
+            QStringLiteral("DoQuery"), {0, TArg::Ref(ActiveObjectId), TArg::Ref(ActiveKontur.Id), 0, 2});
         ds.Open();
         QStringList rows;
         for (ds.First(); !ds.Eof(); ds.Next())
@@ -170,7 +173,10 @@ protected:
             tags << b->property("Tag").toInt();
         return tags;
     }
-    QToolButton* NewPotrBtn() { return fConfigs->ByPixelsPanel()->findChild<QToolButton*>(QStringLiteral("NewPotrBtn")); }
+    QToolButton* NewPotrBtn()
+    {
+        return fConfigs->ByPixelsPanel()->findChild<QToolButton*>(QStringLiteral("NewPotrBtn"));
+    }
     QAction* MenuItem(const char* name) { return fPalette->findChild<QAction*>(QLatin1String(name)); }
 
     // The configuration menu opened on a control of the bar.
@@ -199,7 +205,7 @@ protected:
     TDialogRecorder fBoxes;
     TStateHost fStateHost;
     std::unique_ptr<QWidget> fPalette;
-    TEditorConfigs* fConfigs = nullptr;  // owned by fPalette
+    TEditorConfigs* fConfigs = nullptr; // owned by fPalette
     TSchemWindowsRegistration fWindows;
     std::unique_ptr<TSchemForm> fForm;
     int fKillOpers = 0;
@@ -293,7 +299,7 @@ TEST_F(EditorConfigsServerTest, ChoosingAConfigurationArmsItByKindAndPointByPoin
 
 TEST_F(EditorConfigsServerTest, AConsumerOutlineIsAddedAndANewPaletteLoadsIt)
 {
-    const QVector<QPoint> outline{{0, 0}, {80, 0}, {80, 40}, {20, 60}, {0, 40}};
+    const QVector<QPoint> outline {{0, 0}, {80, 0}, {80, 40}, {20, 60}, {0, 40}};
     const int index = AddConsumer(outline);
     fConfigs->ShowConfigs(1);
     EXPECT_TRUE(Tags(fConfigs).isEmpty());

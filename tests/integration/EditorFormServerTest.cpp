@@ -72,7 +72,7 @@ protected:
         ActiveNetwork = {2, 0, {}};
         ActiveKontur.Id = kRowKontur;
         EditorState.Init();
-        EditorState.SetModeFlags(TEditModes{emEditor});
+        EditorState.SetModeFlags(TEditModes {emEditor});
         FindService<IEditorPaletteService>()->ShowPalette();
         ASSERT_TRUE(EditorForm);
     }
@@ -117,7 +117,7 @@ TEST_F(EditorFormServerTest, ConsumerOfThreeVerticesIsStoredAndThePaletteClosesI
     f.SaveBtn->click();
     EXPECT_TRUE(fBoxes.Texts.isEmpty()) << S(fBoxes.Texts.join(QLatin1Char('|')));
     ASSERT_GT(p->Id(), 0);
-    EXPECT_EQ(fPassports.Shown, std::vector<int>{p->Id()});
+    EXPECT_EQ(fPassports.Shown, std::vector<int> {p->Id()});
     EXPECT_FALSE(p->InEdit());
     EXPECT_EQ(SchemArrayLength(obPotr), 1);
     EXPECT_EQ(EditorState.ObjIndex(), -1);
@@ -131,7 +131,7 @@ TEST_F(EditorFormServerTest, ConsumerOfThreeVerticesIsStoredAndThePaletteClosesI
     ds.Close();
 
     EXPECT_TRUE(f.close());
-    EXPECT_EQ(EditorState.ModeFlags(), TEditModes{emInfo});
+    EXPECT_EQ(EditorState.ModeFlags(), TEditModes {emInfo});
     EXPECT_FALSE(EditorForm);
 }
 

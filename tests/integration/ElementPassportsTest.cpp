@@ -30,7 +30,8 @@ protected:
     }
 
     // Types into one control of each data set the passport writes; what was typed, by set.
-    std::map<TPassSet, const TControlDecl*> TypeIntoEachStep(TPassportForm& f, const std::function<QString(const TControlDecl&)>& text)
+    std::map<TPassSet, const TControlDecl*> TypeIntoEachStep(
+        TPassportForm& f, const std::function<QString(const TControlDecl&)>& text)
     {
         std::map<TPassSet, const TControlDecl*> typed;
         for (const TWriteStep& s : Decl().Steps)
@@ -41,7 +42,10 @@ protected:
         return typed;
     }
 
-    static QString TypedText(const TControlDecl& c) { return c.Kind == TCtl::Number ? QStringLiteral("7,5") : QStringLiteral("pravka"); }
+    static QString TypedText(const TControlDecl& c)
+    {
+        return c.Kind == TCtl::Number ? QStringLiteral("7,5") : QStringLiteral("pravka");
+    }
 };
 
 TEST_P(ElementPassportsTest, OpensWithItsRowsAndEscDiscards)
@@ -162,9 +166,8 @@ TEST_P(ElementPassportsTest, ARefusedStepIsReportedAndWhatWasWrittenStays)
         bool openAfter = false;
         std::map<TPassSet, const TControlDecl*> typed;
         OnForm = [&](TPassportForm& f) {
-            typed = TypeIntoEachStep(f, [&](const TControlDecl& c) {
-                return c.Kind == TCtl::Number ? mark : QStringLiteral("zapis ") + mark;
-            });
+            typed = TypeIntoEachStep(f,
+                [&](const TControlDecl& c) { return c.Kind == TCtl::Number ? mark : QStringLiteral("zapis ") + mark; });
             if (!typed.count(steps[refused].Set)) {
                 // Nothing of this data set changed, so nothing of it is sent to be refused.
                 QTest::keyClick(&f, Qt::Key_Escape);
@@ -230,16 +233,16 @@ TEST_P(ElementPassportsTest, ALongOrDuplicateNameIsRefusedBeforeWriting)
         EXPECT_EQ(Stored(obj, TPassSet::Schema, QStringLiteral("Cod")).toString(), original);
         // Both objects carry the same name; once the other is renamed, the unchanged name
         // counts the object itself only and passes.
-        SetRow(other->Id(), [](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("Cod"))->SetAsString(QStringLiteral("Другой")); });
+        SetRow(other->Id(),
+            [](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("Cod"))->SetAsString(QStringLiteral("Другой")); });
         EXPECT_EQ(tryName(original), Decl().SuccessResult) << S(Boxes.join(QLatin1Char('|')));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Declared, ElementPassportsTest,
-                         ::testing::ValuesIn([] {
-                             std::vector<QString> keys;
-                             for (const TPassportDecl& d : ElementPassports())
-                                 keys.push_back(d.Key);
-                             return keys;
-                         }()),
-                         [](const ::testing::TestParamInfo<QString>& i) { return i.param.toStdString(); });
+INSTANTIATE_TEST_SUITE_P(Declared, ElementPassportsTest, ::testing::ValuesIn([] {
+    std::vector<QString> keys;
+    for (const TPassportDecl& d : ElementPassports())
+        keys.push_back(d.Key);
+    return keys;
+}()),
+    [](const ::testing::TestParamInfo<QString>& i) { return i.param.toStdString(); });

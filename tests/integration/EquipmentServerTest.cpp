@@ -88,30 +88,30 @@ TEST_F(EquipmentServerTest, NewObjectsSaveTheirRowsAndOpenTheirPassportsByKind)
     struct TCase
     {
         const char* name;
-        std::function<TSchemObject*()> save;   // a saved new object
+        std::function<TSchemObject*()> save; // a saved new object
         int tip;
-        int vid;            // -1: "Vid" left alone
-        bool fastPassport;  // opens its passport also during fast placement
-        bool newState;      // NewObjState -1 while that passport is open
+        int vid; // -1: "Vid" left alone
+        bool fastPassport; // opens its passport also during fast placement
+        bool newState; // NewObjState -1 while that passport is open
         TEquipPassport::TKind kind;
     };
     const TCase cases[] = {
         {"valve", [&] { return SavedNew<TZadvizhka>(QStringLiteral("З-1")).release(); }, 10, 0, false, true,
-         TEquipPassport::TKind::ZadDat},
+            TEquipPassport::TKind::ZadDat},
         {"regulator", [&] { return SavedNew<TRegul>(QStringLiteral("Р-1")).release(); }, 11, 0, false, false,
-         TEquipPassport::TKind::RegulDat},
+            TEquipPassport::TKind::RegulDat},
         {"washer", [&] { return SavedNew<TShaiba>(QStringLiteral("Ш-1")).release(); }, 12, 0, true, true,
-         TEquipPassport::TKind::ShaibaDat},
+            TEquipPassport::TKind::ShaibaDat},
         {"jumper", [&] { return SavedNew<TPeremuchka>(QStringLiteral("П-1")).release(); }, 13, 0, true, false,
-         TEquipPassport::TKind::PeremDat},
+            TEquipPassport::TKind::PeremDat},
         {"meter", [&] { return SavedNew<TSchetchik>(QStringLiteral("С-1")).release(); }, 14, 0, true, true,
-         TEquipPassport::TKind::SchetDat},
+            TEquipPassport::TKind::SchetDat},
         {"water well", [&] { return SavedNew<TPozhGidr>(QStringLiteral("ВК-1")).release(); }, 15, 3, true, true,
-         TEquipPassport::TKind::HydroKolodec},
+            TEquipPassport::TKind::HydroKolodec},
         {"drop well", [&] { return SavedNew<TDrainKolodec>(QStringLiteral("ПК-1")).release(); }, 101, 0, false, false,
-         TEquipPassport::TKind::DrKolodec},
+            TEquipPassport::TKind::DrKolodec},
         {"treatment facility", [&] { return SavedNew<TDrainClear>(QStringLiteral("ОС-1")).release(); }, 102, 0, true,
-         false, TEquipPassport::TKind::ClearDat},
+            false, TEquipPassport::TKind::ClearDat},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,7 +151,7 @@ TEST_F(EquipmentServerTest, NewObjectsSaveTheirRowsAndOpenTheirPassportsByKind)
     TObjPtr<TZadvizhka> zad = SavedNew<TZadvizhka>(QStringLiteral("З-2"), opNil);
     TObjPtr<TRegul> reg = SavedNew<TRegul>(QStringLiteral("Р-2"), opNil);
     ASSERT_EQ(passports.Shown.size(), 2u);
-    EXPECT_EQ(passports.States, (std::vector<int>{-1, 0}));
+    EXPECT_EQ(passports.States, (std::vector<int> {-1, 0}));
     EXPECT_EQ(passports.Shown[0].CurrObjId, zad->Id());
     EXPECT_EQ(passports.Shown[1].CurrObjId, reg->Id());
 }
@@ -200,8 +200,10 @@ TEST_F(EquipmentServerTest, PassportWithoutDataEndsWithTheKindsMessage)
         {[] { return new TRegul; }, QStringLiteral("Не удалось найти данные по объекту Регулятор [Схема]")},
         {[] { return new TShaiba; }, QStringLiteral("Не удалось найти данные по объекту Магистральная шайба [Схема]")},
         {[] { return new TSchetchik; }, QStringLiteral("Не удалось найти данные по элементу Тепловой счетчик [Схема]")},
-        {[] { return new TPozhGidr; }, QStringLiteral("Не удалось найти данные по объекту Водопроводный колодец [Схема]")},
-        {[] { return new TDrainKolodec; }, QStringLiteral("Не удалось найти данные по объекту Перепадный колодец [Схема]")},
+        {[] { return new TPozhGidr; },
+            QStringLiteral("Не удалось найти данные по объекту Водопроводный колодец [Схема]")},
+        {[] { return new TDrainKolodec; },
+            QStringLiteral("Не удалось найти данные по объекту Перепадный колодец [Схема]")},
         {[] { return new TDrainClear; }, QStringLiteral("Не удалось найти данные (Схема)")},
     };
     for (const auto& [make, message] : cases) {
@@ -210,14 +212,14 @@ TEST_F(EquipmentServerTest, PassportWithoutDataEndsWithTheKindsMessage)
         o->SetId(other);
         o->SetIdKontur(4);
         dynamic_cast<IObjInfo*>(o.get())->GetInfo();
-        EXPECT_EQ(fBoxes.Texts, QStringList{message});
+        EXPECT_EQ(fBoxes.Texts, QStringList {message});
     }
     // The jumper tests its information row only.
     fBoxes.Texts.clear();
     TObjPtr<TPeremuchka> stranger(new TPeremuchka);
     stranger->SetId(reg->Id());
     stranger->GetInfo();
-    EXPECT_EQ(fBoxes.Texts, QStringList{QStringLiteral("Не удалось найти данные по перемычке")});
+    EXPECT_EQ(fBoxes.Texts, QStringList {QStringLiteral("Не удалось найти данные по перемычке")});
     EXPECT_TRUE(passports.Shown.empty());
     EXPECT_EQ(EditorState.ObjId, -1);
     EXPECT_FALSE(Dm->cdsSchema->Active());
@@ -280,7 +282,7 @@ TEST_F(EquipmentServerTest, ASavingPassportGivesBackNameVisibilityAndState)
         TViewModes8 modes;
         bool info;
         int p, o;
-        int wantRow;   // -1: the colours stay
+        int wantRow; // -1: the colours stay
     } valveCases[] = {
         {"informational", 0, 3, true, 1, 1, 4},
         {"both open", 0, 3, false, 0, 0, 6},
@@ -303,7 +305,7 @@ TEST_F(EquipmentServerTest, ASavingPassportGivesBackNameVisibilityAndState)
         };
         zad->GetInfo();
         EXPECT_EQ(passports.Shown.back().Kind,
-                  c.base == 2 ? TEquipPassport::TKind::ZadHydroDat : TEquipPassport::TKind::ZadDat);
+            c.base == 2 ? TEquipPassport::TKind::ZadHydroDat : TEquipPassport::TKind::ZadDat);
         const TColor want = c.wantRow < 0 ? RGBToColor(9, 9, 9) : fColours.ElementColor(zadEl, c.wantRow);
         EXPECT_EQ(zad->ColBorder(), want);
         EXPECT_EQ(zad->ColBgnd(), c.wantRow < 0 ? RGBToColor(8, 8, 8) : want);
@@ -318,7 +320,7 @@ TEST_F(EquipmentServerTest, ASavingPassportGivesBackNameVisibilityAndState)
         int base;
         QString p, o;
         TViewModes8 modes;
-        int wantFill;   // -1: the colours stay
+        int wantFill; // -1: the colours stay
     } regCases[] = {
         {"no heads", 0, QString(), QStringLiteral("0"), 3, 5},
         {"supply head", 0, QStringLiteral("12,5"), QString(), 3, 1},
@@ -401,7 +403,7 @@ TEST_F(EquipmentServerTest, ShowNetSelectsTheNetworkDrainingToTheFacility)
     clear->ShowNet();
     EXPECT_TRUE(fBoxes.Texts.isEmpty()) << S(fBoxes.Texts.join(QLatin1Char('|')));
     EXPECT_EQ(arrays.Unselects, 1);
-    EXPECT_EQ(arrays.Selected, (std::vector<std::pair<int, int>>{{2, p1}, {101, well->Id()}, {2, p2}}));
+    EXPECT_EQ(arrays.Selected, (std::vector<std::pair<int, int>> {{2, p1}, {101, well->Id()}, {2, p2}}));
 }
 
-}   // namespace
+} // namespace

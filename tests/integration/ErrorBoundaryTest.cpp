@@ -29,128 +29,142 @@ namespace {
 const QString kUser = QStringLiteral("ivanov");
 const QString kLost = QStringLiteral("Связь с сервером прервана! Необходимо перезапустить \"Ведомир\"");
 
-std::string S(const QString& s) { return s.toStdString(); }
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
 
-class ErrorBoundaryTest : public ::testing::Test {
+class ErrorBoundaryTest : public ::testing::Test
+{
 protected:
-  void SetUp() override {
-    ASSERT_NE(dynamic_cast<TGuardedApplication*>(QCoreApplication::instance()), nullptr);
-    ASSERT_TRUE(fServer->Started()) << S(fServer->Error());
-    fServer->AddUser(kUser, 17, 2, false, 30000, 0);
-    ASSERT_FALSE(fClient.Start().has_value()) << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
-    fAttached = fWiring.Attach(*Form());
-    Form()->show();
-  }
-  void TearDown() override {
-    while (WaitForm) HideWait();
-    while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
-    fAttached.reset();
-    fClient.Stop();
-    ActiveKontur = {};
-    DynamicLoading = false;
-  }
-  TMainCForm* Form() const { return fClient.Form(); }
-  QStringList& Boxes() { return fClient.Boxes.Texts; }
+    void SetUp() override
+    {
+        ASSERT_NE(dynamic_cast<TGuardedApplication*>(QCoreApplication::instance()), nullptr);
+        ASSERT_TRUE(fServer->Started()) << S(fServer->Error());
+        fServer->AddUser(kUser, 17, 2, false, 30000, 0);
+        ASSERT_FALSE(fClient.Start().has_value()) << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
+        fAttached = fWiring.Attach(*Form());
+        Form()->show();
+    }
+    void TearDown() override
+    {
+        while (WaitForm)
+            HideWait();
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+        fAttached.reset();
+        fClient.Stop();
+        ActiveKontur = {};
+        DynamicLoading = false;
+    }
+    TMainCForm* Form() const { return fClient.Form(); }
+    QStringList& Boxes() { return fClient.Boxes.Texts; }
 
-  std::unique_ptr<TDevServer> fServer = std::make_unique<TDevServer>();
-  TAppWiring fWiring;
-  TClientStart fClient{*fServer, kUser};
-  std::unique_ptr<TAppWiring::TAttachment> fAttached;
+    std::unique_ptr<TDevServer> fServer = std::make_unique<TDevServer>();
+    TAppWiring fWiring;
+    TClientStart fClient {*fServer, kUser};
+    std::unique_ptr<TAppWiring::TAttachment> fAttached;
 };
 
-TEST_F(ErrorBoundaryTest, GoingToTheParentContourAfterTheServerStoppedShowsABoxAndTheClientGoesOn) {
-  auto* up = Form()->findChild<QToolButton*>(QStringLiteral("GoToParentBt"));
-  ASSERT_NE(up, nullptr);
-  ActiveKontur.Id = 5;
-  ActiveKontur.Caption = QStringLiteral("Квартал 5");
-  fServer.reset();
+TEST_F(ErrorBoundaryTest, GoingToTheParentContourAfterTheServerStoppedShowsABoxAndTheClientGoesOn)
+{
+    auto* up = Form()->findChild<QToolButton*>(QStringLiteral("GoToParentBt"));
+    ASSERT_NE(up, nullptr);
+    ActiveKontur.Id = 5;
+    ActiveKontur.Caption = QStringLiteral("Квартал 5");
+    fServer.reset();
 
-  QTest::mouseClick(up, Qt::LeftButton);
-  EXPECT_EQ(Boxes(), QStringList{kLost});
-  EXPECT_FALSE(Form()->PingTimer->isActive()) << "no keep-alive to a lost server";
-  EXPECT_EQ(WaitForm, nullptr);
-  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-  EXPECT_EQ(ActiveKontur.Id, 5);
+    QTest::mouseClick(up, Qt::LeftButton);
+    EXPECT_EQ(Boxes(), QStringList {kLost});
+    EXPECT_FALSE(Form()->PingTimer->isActive()) << "no keep-alive to a lost server";
+    EXPECT_EQ(WaitForm, nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(ActiveKontur.Id, 5);
 
-  // The client is still there and answers the next click the same way.
-  QTest::mouseClick(up, Qt::LeftButton);
-  EXPECT_EQ(Boxes(), (QStringList{kLost, kLost}));
-  EXPECT_TRUE(Form()->isVisible());
+    // The client is still there and answers the next click the same way.
+    QTest::mouseClick(up, Qt::LeftButton);
+    EXPECT_EQ(Boxes(), (QStringList {kLost, kLost}));
+    EXPECT_TRUE(Form()->isVisible());
 }
 
-TEST_F(ErrorBoundaryTest, AServerErrorInAnyHandlerShowsTheServersTextAndClearsTheWaiting) {
-  QPushButton command(QStringLiteral("Команда"));
-  QObject::connect(&command, &QPushButton::clicked, [] {
-    ShowWait();
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    Dm->SConnection1->Call(QStringLiteral("NoSuchMethod"));
-  });
-  command.show();
-  QTest::mouseClick(&command, Qt::LeftButton);
-  ASSERT_EQ(Boxes().size(), 1);
-  EXPECT_TRUE(Boxes()[0].contains(QStringLiteral("NoSuchMethod"))) << S(Boxes()[0]);
-  EXPECT_EQ(WaitForm, nullptr);
-  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-  // A server error leaves the session as it was.
-  EXPECT_TRUE(Dm->SConnection1->Connected());
-  EXPECT_TRUE(Form()->PingTimer->isActive());
+TEST_F(ErrorBoundaryTest, AServerErrorInAnyHandlerShowsTheServersTextAndClearsTheWaiting)
+{
+    QPushButton command(QStringLiteral("Команда"));
+    QObject::connect(&command, &QPushButton::clicked, [] {
+        ShowWait();
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        Dm->SConnection1->Call(QStringLiteral("NoSuchMethod"));
+    });
+    command.show();
+    QTest::mouseClick(&command, Qt::LeftButton);
+    ASSERT_EQ(Boxes().size(), 1);
+    EXPECT_TRUE(Boxes()[0].contains(QStringLiteral("NoSuchMethod"))) << S(Boxes()[0]);
+    EXPECT_EQ(WaitForm, nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    // A server error leaves the session as it was.
+    EXPECT_TRUE(Dm->SConnection1->Connected());
+    EXPECT_TRUE(Form()->PingTimer->isActive());
 
-  QObject::connect(&command, &QPushButton::pressed, [] { throw std::runtime_error("Ошибка разбора"); });
-  QTest::mouseClick(&command, Qt::LeftButton);
-  EXPECT_TRUE(Boxes().contains(QStringLiteral("Ошибка разбора")));
+    QObject::connect(&command, &QPushButton::pressed, [] { throw std::runtime_error("Ошибка разбора"); });
+    QTest::mouseClick(&command, Qt::LeftButton);
+    EXPECT_TRUE(Boxes().contains(QStringLiteral("Ошибка разбора")));
 }
 
-TEST_F(ErrorBoundaryTest, YesToTheExitQuestionEndsTheProgramWithTheTipsWindowOpen) {
-  auto* tips = new TTipsForm;
-  tips->show();
-  QSignalSpy closed(Form(), &TMainCForm::Closed);
-  // "Нет" keeps the program.
-  fClient.Boxes.Script = {TDialogAnswer::No()};
-  EXPECT_FALSE(Form()->close());
-  EXPECT_EQ(closed.count(), 0);
+TEST_F(ErrorBoundaryTest, YesToTheExitQuestionEndsTheProgramWithTheTipsWindowOpen)
+{
+    auto* tips = new TTipsForm;
+    tips->show();
+    QSignalSpy closed(Form(), &TMainCForm::Closed);
+    // "Нет" keeps the program.
+    fClient.Boxes.Script = {TDialogAnswer::No()};
+    EXPECT_FALSE(Form()->close());
+    EXPECT_EQ(closed.count(), 0);
 
-  fClient.Boxes.Script = {TDialogAnswer::Yes()};
-  EXPECT_TRUE(Form()->close());
-  EXPECT_EQ(Boxes(), (QStringList{QStringLiteral("Выйти из \"Ведомир\"?"), QStringLiteral("Выйти из \"Ведомир\"?")}));
-  EXPECT_EQ(closed.count(), 1);
-  tips->close();
+    fClient.Boxes.Script = {TDialogAnswer::Yes()};
+    EXPECT_TRUE(Form()->close());
+    EXPECT_EQ(
+        Boxes(), (QStringList {QStringLiteral("Выйти из \"Ведомир\"?"), QStringLiteral("Выйти из \"Ведомир\"?")}));
+    EXPECT_EQ(closed.count(), 1);
+    tips->close();
 }
 
-TEST_F(ErrorBoundaryTest, AfterALostConnectionTheExitSaysSoAndEndsTheProgram) {
-  fServer.reset();
-  QTest::mouseClick(Form()->findChild<QToolButton*>(QStringLiteral("GoToParentBt")), Qt::LeftButton);
-  QSignalSpy closed(Form(), &TMainCForm::Closed);
-  EXPECT_TRUE(Form()->close());
-  EXPECT_EQ(Boxes().last(),
-            QStringLiteral("Соединение с сервером не установлено. Производится закрытие \"Ведомир\""));
-  EXPECT_EQ(closed.count(), 1);
+TEST_F(ErrorBoundaryTest, AfterALostConnectionTheExitSaysSoAndEndsTheProgram)
+{
+    fServer.reset();
+    QTest::mouseClick(Form()->findChild<QToolButton*>(QStringLiteral("GoToParentBt")), Qt::LeftButton);
+    QSignalSpy closed(Form(), &TMainCForm::Closed);
+    EXPECT_TRUE(Form()->close());
+    EXPECT_EQ(
+        Boxes().last(), QStringLiteral("Соединение с сервером не установлено. Производится закрытие \"Ведомир\""));
+    EXPECT_EQ(closed.count(), 1);
 }
 
 // The real program on the demo town, its tips window open, told by the server to leave: the
 // process ends.
-TEST(ProgramExitTest, TheProcessEndsWithTheTipsWindowOpen) {
-  TDevServer::TOptions demo;
-  demo.ExtraArgs = {QStringLiteral("--demo"), QStringLiteral("--demo-user"), kUser};
-  TDevServer server(demo);
-  ASSERT_TRUE(server.Started()) << S(server.Error());
-  ASSERT_FALSE(server.SqlRows(QStringLiteral("SELECT Id FROM tips")).isEmpty());
-  TClientStart start(server, kUser);
-  TProgramRun program(start, kUser);
-  ASSERT_TRUE(program.Start());
-  // The tips come last in the first showing.
-  QString calls;
-  for (int i = 0; i < 1200 && !calls.contains(QStringLiteral("TipsInfo")); ++i) {
-    QTest::qWait(50);
-    calls = server.CallLog(kUser);
-    ASSERT_EQ(program.Process.state(), QProcess::Running) << S(program.Log());
-  }
-  ASSERT_TRUE(calls.contains(QStringLiteral("TipsInfo"))) << S(calls);
-  server.Hook(QStringLiteral("Test_SendCallback"),
-              {kUser, QStringLiteral("ShutDownNotice"), QStringLiteral("[[2, \"Сервер будет остановлен\"], [1, 1]]")});
-  ASSERT_TRUE(program.WaitForFinished()) << S(program.Log());
-  EXPECT_EQ(program.Process.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program.Process.exitCode(), 0);
-  EXPECT_TRUE(program.Log().contains(QStringLiteral("Производится закрытие"))) << S(program.Log());
+TEST(ProgramExitTest, TheProcessEndsWithTheTipsWindowOpen)
+{
+    TDevServer::TOptions demo;
+    demo.ExtraArgs = {QStringLiteral("--demo"), QStringLiteral("--demo-user"), kUser};
+    TDevServer server(demo);
+    ASSERT_TRUE(server.Started()) << S(server.Error());
+    ASSERT_FALSE(server.SqlRows(QStringLiteral("SELECT Id FROM tips")).isEmpty());
+    TClientStart start(server, kUser);
+    TProgramRun program(start, kUser);
+    ASSERT_TRUE(program.Start());
+    // The tips come last in the first showing.
+    QString calls;
+    for (int i = 0; i < 1200 && !calls.contains(QStringLiteral("TipsInfo")); ++i) {
+        QTest::qWait(50);
+        calls = server.CallLog(kUser);
+        ASSERT_EQ(program.Process.state(), QProcess::Running) << S(program.Log());
+    }
+    ASSERT_TRUE(calls.contains(QStringLiteral("TipsInfo"))) << S(calls);
+    server.Hook(QStringLiteral("Test_SendCallback"),
+        {kUser, QStringLiteral("ShutDownNotice"), QStringLiteral("[[2, \"Сервер будет остановлен\"], [1, 1]]")});
+    ASSERT_TRUE(program.WaitForFinished()) << S(program.Log());
+    EXPECT_EQ(program.Process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.Process.exitCode(), 0);
+    EXPECT_TRUE(program.Log().contains(QStringLiteral("Производится закрытие"))) << S(program.Log());
 }
 
-}  // namespace
+} // namespace

@@ -47,7 +47,7 @@ public:
         return true;
     }
     std::vector<TKanalPassport> Kanals;
-    QList<int> NewPipes;   // what the passport reports as created
+    QList<int> NewPipes; // what the passport reports as created
 };
 
 // The arrays: real objects made on demand, found by id and index, removed by id.
@@ -58,13 +58,26 @@ public:
     {
         TSchemObject* o = nullptr;
         switch (type) {
-        case obTruba: o = new TPipe; break;
-        case obKanal: o = new TKanal; break;
-        case obTKam: o = new TTKam; break;
-        case obUsel: o = new TUsel; break;
-        case obZad: o = new TZadvizhka; break;
-        case obRegul: o = new TRegul; break;
-        default: return nullptr;
+        case obTruba:
+            o = new TPipe;
+            break;
+        case obKanal:
+            o = new TKanal;
+            break;
+        case obTKam:
+            o = new TTKam;
+            break;
+        case obUsel:
+            o = new TUsel;
+            break;
+        case obZad:
+            o = new TZadvizhka;
+            break;
+        case obRegul:
+            o = new TRegul;
+            break;
+        default:
+            return nullptr;
         }
         int n = 0;
         for (TSchemObject* x : Loaded)
@@ -135,7 +148,8 @@ protected:
 
     int NewNode(int tip)
     {
-        return NewRow(tip, [](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("IdNetwork"))->SetAsInteger(kNetwork); });
+        return NewRow(
+            tip, [](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("IdNetwork"))->SetAsInteger(kNetwork); });
     }
     int NewLineRow(int tip, int nusel, int kusel)
     {
@@ -234,8 +248,7 @@ protected:
     }
 
     // A loaded line of the kind through two absolute points, as loaded with that id.
-    template <class T>
-    T* Line(TObjType type, int id, QPointF a, QPointF b)
+    template <class T> T* Line(TObjType type, int id, QPointF a, QPointF b)
     {
         auto* l = static_cast<T*>(Services.AddObject(type));
         l->SetId(id);
@@ -255,7 +268,7 @@ protected:
     }
 
     TPassports fPassports;
-    TFakeWindow Win{300, 200};
+    TFakeWindow Win {300, 200};
     TKanalArrays Services;
 };
 
@@ -265,7 +278,7 @@ TEST_F(KanalServerTest, PipeSplitDividesTheLengthsAndBindsBothPartsToTheInserted
     {
         int lTip;
         TObjType type;
-        int startSign;   // of the second part's start: an outlet for equipment
+        int startSign; // of the second part's start: an outlet for equipment
     } cases[] = {{3, obTKam, 1}, {10, obZad, -1}};
     for (const TCase& c : cases) {
         const int a = NewNode(3);
@@ -285,7 +298,8 @@ TEST_F(KanalServerTest, PipeSplitDividesTheLengthsAndBindsBothPartsToTheInserted
 
         p->DevideByPress(&Win, Press(60, 50), c.lTip);
 
-        EXPECT_TRUE(fBoxes.Texts.filter(QStringLiteral("Проблемы")).isEmpty()) << S(fBoxes.Texts.join(QLatin1Char('|')));
+        EXPECT_TRUE(fBoxes.Texts.filter(QStringLiteral("Проблемы")).isEmpty())
+            << S(fBoxes.Texts.join(QLatin1Char('|')));
         const QList<TSchemObject*> inserted = Services.OfType(c.type);
         ASSERT_EQ(inserted.size(), 1) << c.lTip;
         const int dev = inserted[0]->Id();
@@ -328,7 +342,7 @@ TEST_F(KanalServerTest, DeclinedSplitReloadsThePipeAndChangesNothing)
     const int pipeId = NewLineRow(2, 0, 0);
     EditSection(pipeId, 100, [](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("DlinaP"))->SetAsFloat(250); });
     auto* p = Line<TPipe>(obTruba, pipeId, {20, 50}, {120, 50});
-    p->SaveToBase(false);   // the server holds the whole pipe
+    p->SaveToBase(false); // the server holds the whole pipe
     EditorState.SetOperation(opDevideUch);
     fBoxes.Script.push_back(TDialogAnswer::No());
 
@@ -351,7 +365,7 @@ TEST_F(KanalServerTest, RefusedWriteIsReportedAndTheServerKeepsItsData)
     const int pipeId = NewLineRow(2, a, b);
     EditSection(pipeId, 100, [](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("DlinaP"))->SetAsFloat(250); });
     Close();
-    Open(kReader, 10);   // every write of this session is refused
+    Open(kReader, 10); // every write of this session is refused
     auto* p = Line<TPipe>(obTruba, pipeId, {20, 50}, {120, 50});
     p->SetKusel(b);
     EditorState.SetOperation(opDevideUch);
@@ -360,7 +374,7 @@ TEST_F(KanalServerTest, RefusedWriteIsReportedAndTheServerKeepsItsData)
 
     EXPECT_TRUE(fBoxes.Texts.contains(QStringLiteral("Проблемы при сохранении данных трубопровода")))
         << S(fBoxes.Texts.join(QLatin1Char('|')));
-    EXPECT_EQ(Services.InfoLoads, QStringList{QStringLiteral("(%1)").arg(pipeId)}) << "the touched pipe is reloaded";
+    EXPECT_EQ(Services.InfoLoads, QStringList {QStringLiteral("(%1)").arg(pipeId)}) << "the touched pipe is reloaded";
     EXPECT_TRUE(Services.OfType(obTKam).isEmpty());
     EXPECT_EQ(Services.OfType(obTruba).size(), 1);
     EXPECT_EQ(p->Kusel(), b);
@@ -378,7 +392,8 @@ TEST_F(KanalServerTest, ChannelSplitAtANewChamberSplitsOnlyTheCarriedPipesThePre
     const int inside = NewLineRow(2, a, b);
     const int beside = NewLineRow(2, a, b);
     for (int id : {inside, beside})
-        EditSection(id, 100, [&](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("IdUch"))->SetAsInteger(kanalId); });
+        EditSection(
+            id, 100, [&](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("IdUch"))->SetAsInteger(kanalId); });
     auto* k = Line<TKanal>(obKanal, kanalId, {20, 50}, {120, 50});
     k->SetNusel(a);
     k->SetKusel(b);
@@ -441,7 +456,7 @@ TEST_F(KanalServerTest, NewChannelRecordsOnlyChambersAndAsksForItsPipes)
     LineEnds.NuselSign = -1;
     LineEnds.KuselIndex = ko->ArrayId();
     LineEnds.KuselTip = 3;
-    fBoxes.Script = {TDialogAnswer::No()};   // no pipes in the other network types
+    fBoxes.Script = {TDialogAnswer::No()}; // no pipes in the other network types
 
     k->SaveToBase(true);
 
@@ -473,7 +488,8 @@ TEST_F(KanalServerTest, DeletedChannelTakesItsPipesOnlyWhenAskedAndConfirmed)
         QList<int> pipeIds;
         for (int i = 0; i < 2; ++i) {
             const int id = NewLineRow(2, 0, 0);
-            EditSection(id, 100, [&](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("IdUch"))->SetAsInteger(kanalId); });
+            EditSection(
+                id, 100, [&](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("IdUch"))->SetAsInteger(kanalId); });
             Line<TPipe>(obTruba, id, {0, 10.0 * i}, {50, 10.0 * i});
             pipeIds << id;
         }
@@ -495,7 +511,8 @@ TEST_F(KanalServerTest, DeletedChannelTakesItsPipesOnlyWhenAskedAndConfirmed)
 
 TEST_F(KanalServerTest, PassportNamesTheEndsAndLoadsThePipesItCreated)
 {
-    const int kam = NewRow(3, [](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("Cod"))->SetAsString(QStringLiteral("ТК-5")); });
+    const int kam = NewRow(
+        3, [](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("Cod"))->SetAsString(QStringLiteral("ТК-5")); });
     const int kanalId = NewLineRow(20, kam, 0);
     const int made = NewLineRow(2, kam, 0);
     auto* k = Line<TKanal>(obKanal, kanalId, {0, 0}, {50, 0});
@@ -515,7 +532,7 @@ TEST_F(KanalServerTest, PassportNamesTheEndsAndLoadsThePipesItCreated)
 
     fPassports.Kanals.clear();
     fPassports.NewPipes = {};
-    k->SetId(kanalId + 1000);   // a channel the server does not know
+    k->SetId(kanalId + 1000); // a channel the server does not know
     k->GetInfo();
     EXPECT_TRUE(fPassports.Kanals.empty());
     EXPECT_TRUE(fBoxes.Texts.contains(QStringLiteral("Не удалось найти данные по участку (Основные)")));
@@ -527,12 +544,13 @@ TEST_F(KanalServerTest, MovedChannelReloadsTheCarriedPipes)
     const int kanalId = NewLineRow(20, 0, 0);
     const int carried = NewLineRow(2, 0, 0);
     const int other = NewLineRow(2, 0, 0);
-    EditSection(carried, 100, [&](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("IdUch"))->SetAsInteger(kanalId); });
+    EditSection(
+        carried, 100, [&](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("IdUch"))->SetAsInteger(kanalId); });
     auto* k = Line<TKanal>(obKanal, kanalId, {0, 0}, {50, 0});
     // The server holds both pipes without vertices; the client's copies have two.
     auto* p = Line<TPipe>(obTruba, carried, {0, 0}, {50, 0});
     auto* q = Line<TPipe>(obTruba, other, {0, 10}, {50, 10});
-    LineEnds.NuselTip = EndTipResolve;   // the ends were never searched: they stay
+    LineEnds.NuselTip = EndTipResolve; // the ends were never searched: they stay
 
     k->SaveToBase(true);
 

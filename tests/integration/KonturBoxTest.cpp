@@ -20,85 +20,97 @@
 
 namespace {
 
-class KonturBoxTest : public TDemoClientTest {
+class KonturBoxTest : public TDemoClientTest
+{
 protected:
-  void TearDown() override {
-    ParamSet.KonturAutoPos = fSaved.KonturAutoPos;
-    ParamSet.AutoActiveIstok = fSaved.AutoActiveIstok;
-    TDemoClientTest::TearDown();
-  }
-  int KonturId(const QString& caption) {
-    return fServer.SqlRows(QStringLiteral("SELECT Id FROM konturs WHERE IdObject = %1 AND Caption = '%2'").arg(ActiveObjectId).arg(caption))
-        .value(0)
-        .toInt();
-  }
-  // Chooses the contour in the window the contour box opens.
-  void ChooseKontur(TMainCForm& main, int id) {
-    fClient.Boxes.OnModal = [id](QDialog& d) {
-      auto* form = qobject_cast<TKontursForm*>(&d);
-      ASSERT_NE(form, nullptr);
-      form->KontTree->setCurrentItem(form->ItemOf(id));
-      form->SelectBtn->click();
-    };
-    QTest::mouseClick(main.KonturEdit, Qt::LeftButton);
-    ASSERT_EQ(ActiveKontur.Id, id);
-  }
-  static bool OnScreen(TSchemForm& schem, const TSchemObject& obj) {
-    const double x = obj.Xo() * schem.dScale() - schem.HorzPos();
-    const double y = obj.Yo() * schem.dScale() - schem.VertPos();
-    const QSize size = schem.ClientSize();
-    return x >= 0 && y >= 0 && x <= size.width() && y <= size.height();
-  }
+    void TearDown() override
+    {
+        ParamSet.KonturAutoPos = fSaved.KonturAutoPos;
+        ParamSet.AutoActiveIstok = fSaved.AutoActiveIstok;
+        TDemoClientTest::TearDown();
+    }
+    int KonturId(const QString& caption)
+    {
+        return fServer
+            .SqlRows(QStringLiteral("SELECT Id FROM konturs WHERE IdObject = %1 AND Caption = '%2'")
+                         .arg(ActiveObjectId)
+                         .arg(caption))
+            .value(0)
+            .toInt();
+    }
+    // Chooses the contour in the window the contour box opens.
+    void ChooseKontur(TMainCForm& main, int id)
+    {
+        fClient.Boxes.OnModal = [id](QDialog& d) {
+            auto* form = qobject_cast<TKontursForm*>(&d);
+            ASSERT_NE(form, nullptr);
+            form->KontTree->setCurrentItem(form->ItemOf(id));
+            form->SelectBtn->click();
+        };
+        QTest::mouseClick(main.KonturEdit, Qt::LeftButton);
+        ASSERT_EQ(ActiveKontur.Id, id);
+    }
+    static bool OnScreen(TSchemForm& schem, const TSchemObject& obj)
+    {
+        const double x = obj.Xo() * schem.dScale() - schem.HorzPos();
+        const double y = obj.Yo() * schem.dScale() - schem.VertPos();
+        const QSize size = schem.ClientSize();
+        return x >= 0 && y >= 0 && x <= size.width() && y <= size.height();
+    }
 
-  TParamSet fSaved = ParamSet;
+    TParamSet fSaved = ParamSet;
 };
 
-TEST_F(KonturBoxTest, ANewContourShowsItsSourceAndMakesItActiveAsTheSettingsAsk) {
-  TMainCForm* main = StartClient();
-  ASSERT_NE(main, nullptr);
-  main->resize(1280, 800);
-  main->show();
-  ASSERT_TRUE(main->FormShow());
-  ASSERT_EQ(main->MdiArea->subWindowList().size(), 1);
-  auto* schem = qobject_cast<TSchemForm*>(main->MdiArea->subWindowList().first()->widget());
-  ASSERT_NE(schem, nullptr);
-  const int district1 = KonturId(QStringLiteral("Район 1"));
-  const int district2 = KonturId(QStringLiteral("Район 2"));
-  ASSERT_GT(district1, 0);
-  ASSERT_GT(district2, 0);
+TEST_F(KonturBoxTest, ANewContourShowsItsSourceAndMakesItActiveAsTheSettingsAsk)
+{
+    TMainCForm* main = StartClient();
+    ASSERT_NE(main, nullptr);
+    main->resize(1280, 800);
+    main->show();
+    ASSERT_TRUE(main->FormShow());
+    ASSERT_EQ(main->MdiArea->subWindowList().size(), 1);
+    auto* schem = qobject_cast<TSchemForm*>(main->MdiArea->subWindowList().first()->widget());
+    ASSERT_NE(schem, nullptr);
+    const int district1 = KonturId(QStringLiteral("Район 1"));
+    const int district2 = KonturId(QStringLiteral("Район 2"));
+    ASSERT_GT(district1, 0);
+    ASSERT_GT(district2, 0);
 
-  // Both off: the view and the active source stay as they were.
-  ParamSet.KonturAutoPos = false;
-  ParamSet.AutoActiveIstok = false;
-  if (ActiveKontur.Id == district2) ChooseKontur(*main, district1);
-  const int istokBefore = ActiveIstok.Id;
-  const QPoint posBefore(schem->HorzPos(), schem->VertPos());
-  ChooseKontur(*main, district2);
-  EXPECT_EQ(ActiveIstok.Id, istokBefore);
-  EXPECT_EQ(QPoint(schem->HorzPos(), schem->VertPos()), posBefore);
+    // Both off: the view and the active source stay as they were.
+    ParamSet.KonturAutoPos = false;
+    ParamSet.AutoActiveIstok = false;
+    if (ActiveKontur.Id == district2)
+        ChooseKontur(*main, district1);
+    const int istokBefore = ActiveIstok.Id;
+    const QPoint posBefore(schem->HorzPos(), schem->VertPos());
+    ChooseKontur(*main, district2);
+    EXPECT_EQ(ActiveIstok.Id, istokBefore);
+    EXPECT_EQ(QPoint(schem->HorzPos(), schem->VertPos()), posBefore);
 
-  // Both on: the boiler house of the contour chosen is shown and becomes the active source.
-  ParamSet.KonturAutoPos = true;
-  ParamSet.AutoActiveIstok = true;
-  ChooseKontur(*main, district1);
-  const int boiler1 = fServer.SqlRows(QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = %1 AND Cod = 'Котельная №1'")
-                                          .arg(ActiveObjectId))
-                          .value(0)
-                          .toInt();
-  ASSERT_GT(boiler1, 0);
-  EXPECT_EQ(ActiveIstok.Id, boiler1);
-  EXPECT_EQ(ActiveIstok.aType, obKotel);
-  const TSchemObject* obj = SchemArrayFind(obKotel, boiler1);
-  ASSERT_NE(obj, nullptr);
-  EXPECT_EQ(obj->IdKontur(), district1);
-  EXPECT_TRUE(OnScreen(*schem, *obj)) << schem->HorzPos() << " " << schem->VertPos();
+    // Both on: the boiler house of the contour chosen is shown and becomes the active source.
+    ParamSet.KonturAutoPos = true;
+    ParamSet.AutoActiveIstok = true;
+    ChooseKontur(*main, district1);
+    const int boiler1 =
+        fServer
+            .SqlRows(QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = %1 AND Cod = 'Котельная №1'")
+                         .arg(ActiveObjectId))
+            .value(0)
+            .toInt();
+    ASSERT_GT(boiler1, 0);
+    EXPECT_EQ(ActiveIstok.Id, boiler1);
+    EXPECT_EQ(ActiveIstok.aType, obKotel);
+    const TSchemObject* obj = SchemArrayFind(obKotel, boiler1);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(obj->IdKontur(), district1);
+    EXPECT_TRUE(OnScreen(*schem, *obj)) << schem->HorzPos() << " " << schem->VertPos();
 
-  ChooseKontur(*main, district2);
-  const TSchemObject* obj2 = SchemArrayFind(obKotel, ActiveIstok.Id);
-  ASSERT_NE(obj2, nullptr);
-  EXPECT_NE(obj2->Id(), boiler1);
-  EXPECT_EQ(obj2->IdKontur(), district2);
-  EXPECT_TRUE(OnScreen(*schem, *obj2)) << schem->HorzPos() << " " << schem->VertPos();
+    ChooseKontur(*main, district2);
+    const TSchemObject* obj2 = SchemArrayFind(obKotel, ActiveIstok.Id);
+    ASSERT_NE(obj2, nullptr);
+    EXPECT_NE(obj2->Id(), boiler1);
+    EXPECT_EQ(obj2->IdKontur(), district2);
+    EXPECT_TRUE(OnScreen(*schem, *obj2)) << schem->HorzPos() << " " << schem->VertPos();
 }
 
-}  // namespace
+} // namespace

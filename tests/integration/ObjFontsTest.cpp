@@ -18,7 +18,10 @@
 
 namespace {
 
-std::string S(const QString& s) { return s.toStdString(); }
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
 
 struct TStored
 {
@@ -61,8 +64,8 @@ protected:
     {
         int id = UserId;
         const QString none;
-        ds.RemoteServer->Call(QStringLiteral("EditUser"),
-                              {TArg::Ref(id), none, none, none, none, none, 0, 0, 0, none, none, none});
+        ds.RemoteServer->Call(
+            QStringLiteral("EditUser"), {TArg::Ref(id), none, none, none, none, none, 0, 0, 0, none, none, none});
         ds.Open();
         ASSERT_EQ(ds.RecordCount(), 1);
     }
@@ -87,16 +90,16 @@ protected:
         if (ds.IsEmpty())
             return {};
         return {ds.FieldByName(QStringLiteral("Font_") + prefix + QStringLiteral("_Name"))->AsString(),
-                ds.FieldByName(QStringLiteral("Font_") + prefix + QStringLiteral("_Size"))->AsInteger(),
-                ds.FieldByName(QStringLiteral("Font_") + prefix + QStringLiteral("_MaxSize"))->AsInteger()};
+            ds.FieldByName(QStringLiteral("Font_") + prefix + QStringLiteral("_Size"))->AsInteger(),
+            ds.FieldByName(QStringLiteral("Font_") + prefix + QStringLiteral("_MaxSize"))->AsInteger()};
     }
 
     // Adds a contour level on the server as the settings dialog does; returns its id.
     static int AddLevel(int level, TColor color, int size, const QString& name)
     {
         int id = 0;
-        Dm->SConnection1->Call(QStringLiteral("KonturViews"),
-                               {TArg::Ref(id), TArg::Ref(UserId), level, color, TArg::Ref(size), name, 1});
+        Dm->SConnection1->Call(
+            QStringLiteral("KonturViews"), {TArg::Ref(id), TArg::Ref(UserId), level, color, TArg::Ref(size), name, 1});
         return id;
     }
 
@@ -137,12 +140,12 @@ TEST_F(ObjFontsTest, StoredFontsLoadInPixelsOfTheFontResolution)
         const char* Name;
         int Size, MaxSize;
     } const cases[] = {
-        {obPotr, "Times New Roman", 11, 15},   // 8 pt = 10.67 px; no maximum: 15
-        {obKotel, "Arial", 16, 16},            // a maximum below the size is raised to it
-        {obReservuar, "Arial", 16, 16},        // kinds of one prefix share the stored values
-        {obTKam, "Courier", 27, 27},           // no maximum and a size above 15: the size
+        {obPotr, "Times New Roman", 11, 15}, // 8 pt = 10.67 px; no maximum: 15
+        {obKotel, "Arial", 16, 16}, // a maximum below the size is raised to it
+        {obReservuar, "Arial", 16, 16}, // kinds of one prefix share the stored values
+        {obTKam, "Courier", 27, 27}, // no maximum and a size above 15: the size
         {obUsel, "Courier", 27, 27},
-        {obDrClear, "Arial", 10, 40},          // no size: 10 px; 30 pt = 40 px
+        {obDrClear, "Arial", 10, 40}, // no size: 10 px; 30 pt = 40 px
         {obZad, "Arial", 10, 15},
     };
     for (const TCase& c : cases) {
@@ -180,11 +183,10 @@ TEST_F(ObjFontsTest, SavedFontsGoBackInPoints)
         const char* Name;
         int Size, MaxSize;
     } const cases[] = {
-        {"Potr", "Arial", 8, 11},       // 15 px of the default maximum: 11.25 pt
-        {"Zad", "Verdana", 10, 22},     // 14 px = 10.5 pt, halves to even; 30 px = 22.5 pt
-        {"TKUzel", "Tahoma", 14, 11},   // 18 px = 13.5 pt
-        {"Ist", "Arial", 18, 11},
-        {"Schet", "Arial", 8, 11},      // 10 px = 7.5 pt
+        {"Potr", "Arial", 8, 11}, // 15 px of the default maximum: 11.25 pt
+        {"Zad", "Verdana", 10, 22}, // 14 px = 10.5 pt, halves to even; 30 px = 22.5 pt
+        {"TKUzel", "Tahoma", 14, 11}, // 18 px = 13.5 pt
+        {"Ist", "Arial", 18, 11}, {"Schet", "Arial", 8, 11}, // 10 px = 7.5 pt
     };
     for (const TCase& c : cases) {
         const TStored f = Stored(QString::fromLatin1(c.Prefix));
@@ -204,7 +206,7 @@ TEST_F(ObjFontsTest, SavedFontsGoBackInPoints)
 
 TEST_F(ObjFontsTest, RefusedSaveIsReportedAndKeepsTheEdits)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenDm(QStringLiteral("sidorov"), 10));  // admitted read-only
+    ASSERT_NO_FATAL_FAILURE(OpenDm(QStringLiteral("sidorov"), 10)); // admitted read-only
     LoadFonts(96);
     TDialogRecorder boxes;
 
@@ -234,7 +236,7 @@ TEST_F(ObjFontsTest, ContourLevelFontsComeFromKonturViews)
     int size = 9;
     int id = second;
     Dm->SConnection1->Call(QStringLiteral("KonturViews"),
-                           {id, TArg::Ref(UserId), 1, RGBToColor(0, 0, 255), TArg::Ref(size), QStringLiteral("Tahoma"), 3});
+        {id, TArg::Ref(UserId), 1, RGBToColor(0, 0, 255), TArg::Ref(size), QStringLiteral("Tahoma"), 3});
     id = third;
     Dm->SConnection1->Call(QStringLiteral("KonturViews"), {TArg::Ref(id), TArg::Ref(UserId), 0, 0, 0, QString(), 2});
 
@@ -255,9 +257,9 @@ TEST_F(ObjFontsTest, ContourLevelFontsComeFromKonturViews)
     LoadKontViews();
     EXPECT_TRUE(KontViews.isEmpty());
     id = first;
-    EXPECT_THROW(Dm->SConnection1->Call(QStringLiteral("KonturViews"),
-                                        {TArg::Ref(id), TArg::Ref(UserId), 0, 0, 0, QString(), 2}),
-                 EServerError);
+    EXPECT_THROW(Dm->SConnection1->Call(
+                     QStringLiteral("KonturViews"), {TArg::Ref(id), TArg::Ref(UserId), 0, 0, 0, QString(), 2}),
+        EServerError);
 }
 
 TEST(ObjFontConversion, PointsAndPixelsRoundHalfToEven)
@@ -266,13 +268,25 @@ TEST(ObjFontConversion, PointsAndPixelsRoundHalfToEven)
     {
         int Dpi, Points, Pixels;
     } const toPixels[] = {
-        {96, 8, 11}, {96, 9, 12}, {96, 0, 0}, {120, 8, 13}, {120, 3, 5}, {72, 10, 10}, {144, 5, 10},
+        {96, 8, 11},
+        {96, 9, 12},
+        {96, 0, 0},
+        {120, 8, 13},
+        {120, 3, 5},
+        {72, 10, 10},
+        {144, 5, 10},
     };
     for (const TCase& c : toPixels)
         EXPECT_EQ(FontPointsToPixels(c.Points, c.Dpi), c.Pixels) << c.Dpi << " dpi, " << c.Points << " pt";
 
     const TCase toPoints[] = {
-        {96, 8, 11}, {96, 8, 10}, {96, 10, 14}, {96, 11, 15}, {120, 8, 13}, {120, 15, 25}, {72, 10, 10},
+        {96, 8, 11},
+        {96, 8, 10},
+        {96, 10, 14},
+        {96, 11, 15},
+        {120, 8, 13},
+        {120, 15, 25},
+        {72, 10, 10},
     };
     for (const TCase& c : toPoints)
         EXPECT_EQ(FontPixelsToPoints(c.Pixels, c.Dpi), c.Points) << c.Dpi << " dpi, " << c.Pixels << " px";

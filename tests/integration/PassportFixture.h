@@ -43,24 +43,21 @@ constexpr int kNetwork = 3;
 // How a test reaches a passport: the object that opens it, the network base it needs, its
 // opening code (to read back what was stored) and the message of an opening that finds no rows
 // (empty: the opening does not stop on a missing row).
-struct TOpener {
+struct TOpener
+{
     std::function<TSchemObject*(TPassportServerTest&)> Make;
     int Base = 0;
     int Code = 0;
-    bool Source = false;   // a source needs a regime to have passport data
+    bool Source = false; // a source needs a regime to have passport data
     QString NoRows;
 };
 
-}   // namespace passport_test
+} // namespace passport_test
 
 class TPassportServerTest : public TSchemeServerTest
 {
 public:
-    template <typename T>
-    TSchemObject* Make(const QString& cap)
-    {
-        return SavedNew<T>(cap, opNil).release();
-    }
+    template <typename T> TSchemObject* Make(const QString& cap) { return SavedNew<T>(cap, opNil).release(); }
 
     static const std::map<QString, passport_test::TOpener>& Openers()
     {
@@ -68,42 +65,42 @@ public:
         using T = TPassportServerTest;
         static const std::map<QString, TOpener> m = {
             {QStringLiteral("TUselDatForm"),
-             {[](T& t) { return t.Make<TUsel>(QStringLiteral("У-1")); }, 0, 400, false,
-              QStringLiteral("Не удалось найти данные по Узлу")}},
+                {[](T& t) { return t.Make<TUsel>(QStringLiteral("У-1")); }, 0, 400, false,
+                    QStringLiteral("Не удалось найти данные по Узлу")}},
             {QStringLiteral("TRegulDatForm"),
-             {[](T& t) { return t.Make<TRegul>(QStringLiteral("Р-1")); }, 0, 111, false,
-              QStringLiteral("Не удалось найти данные по объекту Регулятор [Схема]")}},
+                {[](T& t) { return t.Make<TRegul>(QStringLiteral("Р-1")); }, 0, 111, false,
+                    QStringLiteral("Не удалось найти данные по объекту Регулятор [Схема]")}},
             {QStringLiteral("TRegulHydroDatForm"),
-             {[](T& t) { return t.Make<TRegul>(QStringLiteral("Р-2")); }, 2, 111, false,
-              QStringLiteral("Не удалось найти данные по объекту Регулятор [Схема]")}},
+                {[](T& t) { return t.Make<TRegul>(QStringLiteral("Р-2")); }, 2, 111, false,
+                    QStringLiteral("Не удалось найти данные по объекту Регулятор [Схема]")}},
             {QStringLiteral("TShaibaDatForm"),
-             {[](T& t) { return t.Make<TShaiba>(QStringLiteral("Ш-1")); }, 0, 112, false,
-              QStringLiteral("Не удалось найти данные по объекту Магистральная шайба [Схема]")}},
+                {[](T& t) { return t.Make<TShaiba>(QStringLiteral("Ш-1")); }, 0, 112, false,
+                    QStringLiteral("Не удалось найти данные по объекту Магистральная шайба [Схема]")}},
             {QStringLiteral("TPeremDatForm"),
-             {[](T& t) { return t.Make<TPeremuchka>(QStringLiteral("П-1")); }, 0, 113, false,
-              QStringLiteral("Не удалось найти данные по перемычке")}},
+                {[](T& t) { return t.Make<TPeremuchka>(QStringLiteral("П-1")); }, 0, 113, false,
+                    QStringLiteral("Не удалось найти данные по перемычке")}},
             {QStringLiteral("TSchetDatForm"),
-             {[](T& t) { return t.Make<TSchetchik>(QStringLiteral("С-1")); }, 0, 114, false,
-              QStringLiteral("Не удалось найти данные по элементу Тепловой счетчик [Схема]")}},
+                {[](T& t) { return t.Make<TSchetchik>(QStringLiteral("С-1")); }, 0, 114, false,
+                    QStringLiteral("Не удалось найти данные по элементу Тепловой счетчик [Схема]")}},
             {QStringLiteral("THydroKolodecForm"),
-             {[](T& t) { return t.Make<TPozhGidr>(QStringLiteral("К-1")); }, 2, 115, false,
-              QStringLiteral("Не удалось найти данные по объекту Водопроводный колодец [Схема]")}},
+                {[](T& t) { return t.Make<TPozhGidr>(QStringLiteral("К-1")); }, 2, 115, false,
+                    QStringLiteral("Не удалось найти данные по объекту Водопроводный колодец [Схема]")}},
             {QStringLiteral("TDrKolodecForm"),
-             {[](T& t) { return t.Make<TDrainKolodec>(QStringLiteral("ПК-1")); }, 3, 1101, false,
-              QStringLiteral("Не удалось найти данные по объекту Перепадный колодец [Схема]")}},
+                {[](T& t) { return t.Make<TDrainKolodec>(QStringLiteral("ПК-1")); }, 3, 1101, false,
+                    QStringLiteral("Не удалось найти данные по объекту Перепадный колодец [Схема]")}},
             {QStringLiteral("TClearDatForm"),
-             {[](T& t) { return t.Make<TDrainClear>(QStringLiteral("ОС-1")); }, 3, 1102, false,
-              QStringLiteral("Не удалось найти данные (Схема)")}},
+                {[](T& t) { return t.Make<TDrainClear>(QStringLiteral("ОС-1")); }, 3, 1102, false,
+                    QStringLiteral("Не удалось найти данные (Схема)")}},
             {QStringLiteral("TPNSDatForm"),
-             {[](T& t) { return t.Make<TPNS>(QStringLiteral("ПНС-1")); }, 0, 703, true,
-              QStringLiteral("Не удалось найти данные по ПНС (Схема)")}},
+                {[](T& t) { return t.Make<TPNS>(QStringLiteral("ПНС-1")); }, 0, 703, true,
+                    QStringLiteral("Не удалось найти данные по ПНС (Схема)")}},
             {QStringLiteral("THydroRezervWhaterForm"),
-             {[](T& t) { return t.Make<TReservuar>(QStringLiteral("РЧВ-1")); }, 2, 704, true,
-              QStringLiteral("Не удалось найти данные по Резервуар (Схема)")}},
+                {[](T& t) { return t.Make<TReservuar>(QStringLiteral("РЧВ-1")); }, 2, 704, true,
+                    QStringLiteral("Не удалось найти данные по Резервуар (Схема)")}},
             {QStringLiteral("TGeoLabDatForm"),
-             {[](T& t) { return t.Make<TGeoLabel>(QStringLiteral("12,5")); }, 0, 500, false, {}}},
+                {[](T& t) { return t.Make<TGeoLabel>(QStringLiteral("12,5")); }, 0, 500, false, {}}},
             {QStringLiteral("TKadastrDatForm"),
-             {[](T& t) { return t.Make<TKadastrObj>(QStringLiteral("КУ-1")); }, 0, 600, false, {}}},
+                {[](T& t) { return t.Make<TKadastrObj>(QStringLiteral("КУ-1")); }, 0, 600, false, {}}},
         };
         return m;
     }
@@ -242,7 +239,8 @@ protected:
     QVariant Stored(TSchemObject* obj, TPassSet set, const QString& field)
     {
         const passport_test::TOpener& o = Opener();
-        for (TPassSet s : {TPassSet::Schema, TPassSet::PotrInfo, TPassSet::PotrSystem, TPassSet::Uchastki, TPassSet::UchInfo})
+        for (TPassSet s :
+            {TPassSet::Schema, TPassSet::PotrInfo, TPassSet::PotrSystem, TPassSet::Uchastki, TPassSet::UchInfo})
             PassSet(s).Close();
         int id = obj->Id();
         int second = o.Code == 704 ? ActiveNetwork.Id : ActiveObjectId;

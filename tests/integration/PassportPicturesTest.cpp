@@ -27,7 +27,10 @@ protected:
         QStringList out;
         auto check = [&](QWidget* w, const QString& text) {
             if (w->isVisibleTo(&f) && !text.isEmpty() && w->width() < w->minimumSizeHint().width())
-                out << QStringLiteral("%1 \"%2\": %3 < %4").arg(w->objectName(), text).arg(w->width()).arg(w->minimumSizeHint().width());
+                out << QStringLiteral("%1 \"%2\": %3 < %4")
+                           .arg(w->objectName(), text)
+                           .arg(w->width())
+                           .arg(w->minimumSizeHint().width());
         };
         for (QLabel* l : f.findChildren<QLabel*>())
             if (!l->wordWrap())
@@ -65,11 +68,10 @@ TEST_P(PassportPicturesTest, EachFormShowsItsCaptionsWhole)
     EXPECT_TRUE(clipped.isEmpty()) << S(clipped.join(QStringLiteral("; ")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Declared, PassportPicturesTest,
-                         ::testing::ValuesIn([] {
-                             std::vector<QString> keys;
-                             for (const TPassportDecl& d : ElementPassports())
-                                 keys.push_back(d.Key);
-                             return keys;
-                         }()),
-                         [](const ::testing::TestParamInfo<QString>& i) { return i.param.toStdString(); });
+INSTANTIATE_TEST_SUITE_P(Declared, PassportPicturesTest, ::testing::ValuesIn([] {
+    std::vector<QString> keys;
+    for (const TPassportDecl& d : ElementPassports())
+        keys.push_back(d.Key);
+    return keys;
+}()),
+    [](const ::testing::TestParamInfo<QString>& i) { return i.param.toStdString(); });

@@ -14,9 +14,12 @@ using namespace passport_test;
 
 namespace {
 
-QString Num(double v) { return TFieldBinder::NumberText(v); }
+QString Num(double v)
+{
+    return TFieldBinder::NumberText(v);
+}
 
-}   // namespace
+} // namespace
 
 class PassportRulesTest : public TPassportServerTest
 {
@@ -46,7 +49,8 @@ TEST_F(PassportRulesTest, RegulatorGaugeHeadIsTheMarkPlusTheSetHead)
     Use(QStringLiteral("TRegulDatForm"));
     SetAllRules(2);
     TSchemObject* obj = Object();
-    const struct {
+    const struct
+    {
         const char* geo;
         const char* head;
         const char* edit;
@@ -94,10 +98,11 @@ TEST_F(PassportRulesTest, RegulatorSupplyHeadMustBeAboveTheReturnOne)
     SetAllRules(2);
     TSchemObject* obj = Object();
     const QString above = QStringLiteral("Заданное давление на подающей магистрали должно быть выше, чем на обратной!");
-    const struct {
+    const struct
+    {
         const char* supply;
         const char* ret;
-        QString refused;   // empty: written
+        QString refused; // empty: written
     } cases[] = {
         {"0", "40", {}},
         {"40", "40", above},
@@ -135,21 +140,23 @@ TEST_F(PassportRulesTest, WaterRegulatorWritesNoHydraulicsForAZeroSetHead)
     SetAllRules(2);
     TSchemObject* obj = Object();
     StoreValues(obj, TPassSet::Uchastki, {{QStringLiteral("FixNaporP"), 12.0}});
-    const struct {
+    const struct
+    {
         const char* typed;
         double stored;
     } cases[] = {{"0", 12}, {"15", 15}, {"0", 15}, {"3,5", 3.5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        EXPECT_EQ(OpenAndOk(obj, [&](TPassportForm& f) {
-                      Type(f, QStringLiteral("DBEdit3"), QString::fromLatin1(c.typed));
-                      Type(f, QStringLiteral("MarkaEditP"), QStringLiteral("РД-") + QString::fromLatin1(c.typed));
-                  }),
-                  6);
+        EXPECT_EQ(OpenAndOk(obj,
+                      [&](TPassportForm& f) {
+                          Type(f, QStringLiteral("DBEdit3"), QString::fromLatin1(c.typed));
+                          Type(f, QStringLiteral("MarkaEditP"), QStringLiteral("РД-") + QString::fromLatin1(c.typed));
+                      }),
+            6);
         EXPECT_DOUBLE_EQ(Stored(obj, TPassSet::Uchastki, QStringLiteral("FixNaporP")).toDouble(), c.stored);
         // The information row is written all the same.
         EXPECT_EQ(Stored(obj, TPassSet::PotrInfo, QStringLiteral("MarkaP")).toString(),
-                  QStringLiteral("РД-") + QString::fromLatin1(c.typed));
+            QStringLiteral("РД-") + QString::fromLatin1(c.typed));
     }
 }
 
@@ -160,7 +167,8 @@ TEST_F(PassportRulesTest, WasherSideIsReadFromTheReturnDiameterAndWrittenAsBothD
     Use(QStringLiteral("TShaibaDatForm"));
     SetAllRules(2);
     TSchemObject* obj = Object();
-    const struct {
+    const struct
+    {
         double storedDiamO;
         int shown;
         int chosen;
@@ -175,14 +183,14 @@ TEST_F(PassportRulesTest, WasherSideIsReadFromTheReturnDiameterAndWrittenAsBothD
     for (const auto& c : cases) {
         SCOPED_TRACE("DiamO " + std::to_string(c.storedDiamO));
         StoreValues(obj, TPassSet::Uchastki,
-                    {{QStringLiteral("DiamO"), c.storedDiamO}, {QStringLiteral("SoprP"), 3.0}, {QStringLiteral("SoprO"), 4.0}});
+            {{QStringLiteral("DiamO"), c.storedDiamO}, {QStringLiteral("SoprP"), 3.0}, {QStringLiteral("SoprO"), 4.0}});
         int shown = -2;
         EXPECT_EQ(OpenAndOk(obj,
-                            [&](TPassportForm& f) {
-                                shown = f.Combo(QStringLiteral("CBox2"))->currentIndex();
-                                Choose(f, QStringLiteral("CBox2"), c.chosen);
-                            }),
-                  6);
+                      [&](TPassportForm& f) {
+                          shown = f.Combo(QStringLiteral("CBox2"))->currentIndex();
+                          Choose(f, QStringLiteral("CBox2"), c.chosen);
+                      }),
+            6);
         EXPECT_EQ(shown, c.shown);
         EXPECT_DOUBLE_EQ(Stored(obj, TPassSet::Uchastki, QStringLiteral("DiamP")).toDouble(), c.diamP);
         EXPECT_DOUBLE_EQ(Stored(obj, TPassSet::Uchastki, QStringLiteral("DiamO")).toDouble(), c.diamO);
@@ -197,7 +205,8 @@ TEST_F(PassportRulesTest, WasherLeftOutOfTheAdjustmentIsTipReg10)
     Use(QStringLiteral("TShaibaDatForm"));
     SetAllRules(2);
     TSchemObject* obj = Object();
-    const struct {
+    const struct
+    {
         int before;
         bool shown;
         bool checked;
@@ -208,13 +217,13 @@ TEST_F(PassportRulesTest, WasherLeftOutOfTheAdjustmentIsTipReg10)
         StoreValues(obj, TPassSet::Uchastki, {{QStringLiteral("TipReg"), c.before}});
         bool shown = !c.shown;
         EXPECT_EQ(OpenAndOk(obj,
-                            [&](TPassportForm& f) {
-                                QCheckBox* box = f.CheckBox(QStringLiteral("CBox1"));
-                                shown = box->isChecked();
-                                if (box->isChecked() != c.checked)
-                                    Click(f, QStringLiteral("CBox1"));
-                            }),
-                  6);
+                      [&](TPassportForm& f) {
+                          QCheckBox* box = f.CheckBox(QStringLiteral("CBox1"));
+                          shown = box->isChecked();
+                          if (box->isChecked() != c.checked)
+                              Click(f, QStringLiteral("CBox1"));
+                      }),
+            6);
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(Stored(obj, TPassSet::Uchastki, QStringLiteral("TipReg")).toInt(), c.after);
     }
@@ -247,9 +256,10 @@ TEST_F(PassportRulesTest, JumperStateColourFollowsOnlyTheUsersChoice)
     SetAllRules(2);
     TSchemObject* obj = Object();
     const QColor plain = QComboBox().palette().color(QPalette::Text);
-    const struct {
+    const struct
+    {
         int stored;
-        int chosen;   // -1: none
+        int chosen; // -1: none
         QColor colour;
         int after;
     } cases[] = {{1, -1, plain, 1}, {1, 0, QColor(Qt::green), 0}, {0, 1, QColor(Qt::red), 1}, {0, -1, plain, 0}};
@@ -259,13 +269,13 @@ TEST_F(PassportRulesTest, JumperStateColourFollowsOnlyTheUsersChoice)
         int shown = -2;
         QColor colour;
         EXPECT_EQ(OpenAndOk(obj,
-                            [&](TPassportForm& f) {
-                                shown = f.Combo(QStringLiteral("SostCBox"))->currentIndex();
-                                if (c.chosen >= 0)
-                                    Choose(f, QStringLiteral("SostCBox"), c.chosen);
-                                colour = f.Combo(QStringLiteral("SostCBox"))->palette().color(QPalette::Text);
-                            }),
-                  6);
+                      [&](TPassportForm& f) {
+                          shown = f.Combo(QStringLiteral("SostCBox"))->currentIndex();
+                          if (c.chosen >= 0)
+                              Choose(f, QStringLiteral("SostCBox"), c.chosen);
+                          colour = f.Combo(QStringLiteral("SostCBox"))->palette().color(QPalette::Text);
+                      }),
+            6);
         EXPECT_EQ(shown, c.stored);
         EXPECT_EQ(colour, c.colour);
         EXPECT_EQ(Stored(obj, TPassSet::PotrInfo, QStringLiteral("InWork")).toInt(), c.after);
@@ -281,13 +291,13 @@ TEST_F(PassportRulesTest, JumperFlowFollowsTheRegulatorFlagAndStaysStored)
     StoreValues(obj, TPassSet::PotrInfo, {{QStringLiteral("IsRegul"), true}, {QStringLiteral("Rashod"), 42.5}});
     bool before = false, after = true, label = true;
     EXPECT_EQ(OpenAndOk(obj,
-                        [&](TPassportForm& f) {
-                            before = f.Control(QStringLiteral("RashodEdit"))->isEnabled();
-                            Click(f, QStringLiteral("IsRegulCB"));
-                            after = f.Control(QStringLiteral("RashodEdit"))->isEnabled();
-                            label = f.Label(QStringLiteral("RashodEdit"))->isEnabled();
-                        }),
-              6);
+                  [&](TPassportForm& f) {
+                      before = f.Control(QStringLiteral("RashodEdit"))->isEnabled();
+                      Click(f, QStringLiteral("IsRegulCB"));
+                      after = f.Control(QStringLiteral("RashodEdit"))->isEnabled();
+                      label = f.Label(QStringLiteral("RashodEdit"))->isEnabled();
+                  }),
+        6);
     EXPECT_TRUE(before);
     EXPECT_FALSE(after);
     EXPECT_FALSE(label);
@@ -299,7 +309,8 @@ TEST_F(PassportRulesTest, JumperFlowFollowsTheRegulatorFlagAndStaysStored)
 // exclude each other: with both stored set, a click on either box clears the other.
 TEST_F(PassportRulesTest, ExclusivePairsClearTheirPartnerOnAClick)
 {
-    const struct {
+    const struct
+    {
         const char* key;
         TPassSet set;
         const char* clicked;
@@ -326,14 +337,14 @@ TEST_F(PassportRulesTest, ExclusivePairsClearTheirPartnerOnAClick)
             StoreValues(obj, c.set, {{clickedField, clickedStored}, {partnerField, true}});
             bool partnerShown = false;
             EXPECT_EQ(OpenAndOk(obj,
-                                [&](TPassportForm& f) {
-                                    Click(f, QString::fromLatin1(c.clicked));
-                                    const QString partner = QString::fromLatin1(c.clicked) == QLatin1String("UseNaporPCBox")
-                                                                ? QStringLiteral("FixRashodCBox")
-                                                                : QStringLiteral("UseNaporPCBox");
-                                    partnerShown = f.CheckBox(partner)->isChecked();
-                                }),
-                      Decl().SuccessResult);
+                          [&](TPassportForm& f) {
+                              Click(f, QString::fromLatin1(c.clicked));
+                              const QString partner = QString::fromLatin1(c.clicked) == QLatin1String("UseNaporPCBox")
+                                  ? QStringLiteral("FixRashodCBox")
+                                  : QStringLiteral("UseNaporPCBox");
+                              partnerShown = f.CheckBox(partner)->isChecked();
+                          }),
+                Decl().SuccessResult);
             EXPECT_FALSE(partnerShown);
             EXPECT_FALSE(Stored(obj, c.set, partnerField).toBool());
             EXPECT_EQ(Stored(obj, c.set, clickedField).toBool(), !clickedStored);
@@ -346,10 +357,11 @@ TEST_F(PassportRulesTest, ExclusivePairsClearTheirPartnerOnAClick)
 // to the kind's own information row.
 TEST_F(PassportRulesTest, DropWellAndTreatmentFacilityDifferences)
 {
-    const struct {
+    const struct
+    {
         const char* key;
         TPassSet info;
-        const char* free;        // a control under no rule
+        const char* free; // a control under no rule
         const char* freeField;
         const char* geoRule;
     } cases[] = {
@@ -365,12 +377,12 @@ TEST_F(PassportRulesTest, DropWellAndTreatmentFacilityDifferences)
             StoreValues(obj, c.info, {{QStringLiteral("IsNas"), true}});
         bool geoEnabled = true, freeEnabled = false;
         EXPECT_EQ(OpenAndOk(obj,
-                            [&](TPassportForm& f) {
-                                geoEnabled = f.Control(QStringLiteral("DBEdit4"))->isEnabled();
-                                freeEnabled = f.Control(QString::fromLatin1(c.free))->isEnabled();
-                                Type(f, QString::fromLatin1(c.free), QStringLiteral("3,25"));
-                            }),
-                  6);
+                      [&](TPassportForm& f) {
+                          geoEnabled = f.Control(QStringLiteral("DBEdit4"))->isEnabled();
+                          freeEnabled = f.Control(QString::fromLatin1(c.free))->isEnabled();
+                          Type(f, QString::fromLatin1(c.free), QStringLiteral("3,25"));
+                      }),
+            6);
         EXPECT_EQ(Control(QStringLiteral("DBEdit4")).Rule, QString::fromLatin1(c.geoRule));
         EXPECT_FALSE(geoEnabled);
         EXPECT_TRUE(freeEnabled);
@@ -385,15 +397,16 @@ TEST_F(PassportRulesTest, DropWellPumpGroupFollowsItsBoxAndKeepsItsValues)
     SetAllRules(2);
     TSchemObject* obj = Object();
     StoreValues(obj, TPassSet::PotrInfo,
-                {{QStringLiteral("IsNas"), true}, {QStringLiteral("Rashod"), 5.0}, {QStringLiteral("MarkaNas"), QStringLiteral("СМ-100")}});
+        {{QStringLiteral("IsNas"), true}, {QStringLiteral("Rashod"), 5.0},
+            {QStringLiteral("MarkaNas"), QStringLiteral("СМ-100")}});
     std::map<QString, bool> enabled;
     EXPECT_EQ(OpenAndOk(obj,
-                        [&](TPassportForm& f) {
-                            Click(f, QStringLiteral("IsNasosCB"));
-                            for (const char* n : {"DBEdit3", "DBEdit1", "DBEdit2"})
-                                enabled[QString::fromLatin1(n)] = f.Control(QString::fromLatin1(n))->isEnabled();
-                        }),
-              6);
+                  [&](TPassportForm& f) {
+                      Click(f, QStringLiteral("IsNasosCB"));
+                      for (const char* n : {"DBEdit3", "DBEdit1", "DBEdit2"})
+                          enabled[QString::fromLatin1(n)] = f.Control(QString::fromLatin1(n))->isEnabled();
+                  }),
+        6);
     for (const auto& [name, on] : enabled)
         EXPECT_FALSE(on) << S(name);
     EXPECT_FALSE(Stored(obj, TPassSet::PotrInfo, QStringLiteral("IsNas")).toBool());
@@ -407,21 +420,22 @@ TEST_F(PassportRulesTest, PumpStationPlaceWritesItsSteps)
     Use(QStringLiteral("TPNSDatForm"));
     SetAllRules(2);
     TSchemObject* obj = Object();
-    const struct {
-        int chosen;   // -1: none
+    const struct
+    {
+        int chosen; // -1: none
         int step;
     } cases[] = {{2, 1}, {0, 0}, {1, 0}, {-1, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen);
         StoreValues(obj, TPassSet::Uchastki, {{QStringLiteral("StepP"), 5}, {QStringLiteral("StepO"), 5}});
         EXPECT_EQ(OpenAndOk(obj,
-                            [&](TPassportForm& f) {
-                                if (c.chosen >= 0)
-                                    Choose(f, QStringLiteral("MestoCBox"), c.chosen);
-                                else
-                                    f.Combo(QStringLiteral("MestoCBox"))->setCurrentIndex(-1);
-                            }),
-                  Decl().SuccessResult);
+                      [&](TPassportForm& f) {
+                          if (c.chosen >= 0)
+                              Choose(f, QStringLiteral("MestoCBox"), c.chosen);
+                          else
+                              f.Combo(QStringLiteral("MestoCBox"))->setCurrentIndex(-1);
+                      }),
+            Decl().SuccessResult);
         EXPECT_EQ(Stored(obj, TPassSet::Uchastki, QStringLiteral("StepP")).toInt(), c.step);
         EXPECT_EQ(Stored(obj, TPassSet::Uchastki, QStringLiteral("StepO")).toInt(), c.step);
     }
@@ -433,7 +447,8 @@ TEST_F(PassportRulesTest, PumpStationHeadChangeLocksThePumps)
 {
     Use(QStringLiteral("TPNSDatForm"));
     TSchemObject* obj = Object();
-    const struct {
+    const struct
+    {
         int level;
         bool stored;
         bool boxEnabled, changeEditable, countEditable, schemeEnabled;
@@ -474,13 +489,16 @@ TEST_F(PassportRulesTest, MeterBrandListFollowsItsRuleAndTheDirectory)
 {
     Use(QStringLiteral("TSchetDatForm"));
     TSchemObject* obj = Object();
-    const int brand = Dm->SConnection1->Call(QStringLiteral("Test_AddDirectoryItem"),
-                                             {QStringLiteral("Schetchik"), QStringLiteral("ВКТ-7")}).ToInt();
-    const struct {
+    const int brand =
+        Dm->SConnection1
+            ->Call(QStringLiteral("Test_AddDirectoryItem"), {QStringLiteral("Schetchik"), QStringLiteral("ВКТ-7")})
+            .ToInt();
+    const struct
+    {
         int level;
         int storedId;
         bool buttonShown, listEnabled;
-        int chosenIndex;   // -1: none
+        int chosenIndex; // -1: none
     } cases[] = {
         {0, brand, false, false, 0},
         {1, brand, true, false, 0},
@@ -495,13 +513,13 @@ TEST_F(PassportRulesTest, MeterBrandListFollowsItsRuleAndTheDirectory)
         int index = -2;
         QString text;
         EXPECT_EQ(OpenAndOk(obj,
-                            [&](TPassportForm& f) {
-                                shown = f.Control(QStringLiteral("PrinBtn"))->isVisibleTo(&f);
-                                enabled = f.Combo(QStringLiteral("MarkaCBox"))->isEnabled();
-                                index = f.Combo(QStringLiteral("MarkaCBox"))->currentIndex();
-                                text = f.Combo(QStringLiteral("MarkaCBox"))->currentText();
-                            }),
-                  6);
+                      [&](TPassportForm& f) {
+                          shown = f.Control(QStringLiteral("PrinBtn"))->isVisibleTo(&f);
+                          enabled = f.Combo(QStringLiteral("MarkaCBox"))->isEnabled();
+                          index = f.Combo(QStringLiteral("MarkaCBox"))->currentIndex();
+                          text = f.Combo(QStringLiteral("MarkaCBox"))->currentText();
+                      }),
+            6);
         EXPECT_EQ(shown, c.buttonShown);
         EXPECT_EQ(enabled, c.listEnabled);
         EXPECT_EQ(index >= 0 ? 0 : -1, c.chosenIndex);
@@ -518,25 +536,26 @@ TEST_F(PassportRulesTest, WellKindEnablesThePanelAndIsWrittenAsVid)
     Use(QStringLiteral("THydroKolodecForm"));
     SetAllRules(2);
     TSchemObject* obj = Object();
-    const struct {
+    const struct
+    {
         int kind;
         bool panel;
-        int state;   // -1: none
+        int state; // -1: none
         int mode;
     } cases[] = {{0, false, 0, 1}, {1, true, 1, 2}, {2, true, -1, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         bool panel = !c.panel;
         EXPECT_EQ(OpenAndOk(obj,
-                            [&](TPassportForm& f) {
-                                Choose(f, QStringLiteral("TypeCBox"), c.kind);
-                                panel = f.Control(QStringLiteral("DBEdit4"))->isEnabled();
-                                if (c.state >= 0)
-                                    Choose(f, QStringLiteral("SostCBox"), c.state);
-                                else
-                                    f.Combo(QStringLiteral("SostCBox"))->setCurrentIndex(-1);
-                            }),
-                  6);
+                      [&](TPassportForm& f) {
+                          Choose(f, QStringLiteral("TypeCBox"), c.kind);
+                          panel = f.Control(QStringLiteral("DBEdit4"))->isEnabled();
+                          if (c.state >= 0)
+                              Choose(f, QStringLiteral("SostCBox"), c.state);
+                          else
+                              f.Combo(QStringLiteral("SostCBox"))->setCurrentIndex(-1);
+                      }),
+            6);
         EXPECT_EQ(panel, c.panel);
         EXPECT_EQ(Stored(obj, TPassSet::Schema, QStringLiteral("Vid")).toInt(), c.kind + 1);
         EXPECT_EQ(Stored(obj, TPassSet::PotrInfo, QStringLiteral("Tip")).toInt(), c.kind);
@@ -552,8 +571,9 @@ TEST_F(PassportRulesTest, MarkNameIsItsHeightText)
     TSchemObject* obj = Object();
     for (const char* typed : {"101,25", "99.5", "7"}) {
         SCOPED_TRACE(typed);
-        EXPECT_EQ(OpenAndOk(obj, [&](TPassportForm& f) { Type(f, QStringLiteral("DBEdit4"), QString::fromLatin1(typed)); }),
-                  6);
+        EXPECT_EQ(
+            OpenAndOk(obj, [&](TPassportForm& f) { Type(f, QStringLiteral("DBEdit4"), QString::fromLatin1(typed)); }),
+            6);
         EXPECT_EQ(Stored(obj, TPassSet::Schema, QStringLiteral("Cod")).toString(), QString::fromLatin1(typed));
         EXPECT_EQ(dynamic_cast<ICapObject*>(obj)->GetCaption(), QString::fromLatin1(typed));
     }
@@ -563,7 +583,8 @@ TEST_F(PassportRulesTest, MarkNameIsItsHeightText)
 // opening names the missing data set and shows no form.
 TEST_F(PassportRulesTest, SourceWithoutARegimeOpensNoPassport)
 {
-    const struct {
+    const struct
+    {
         const char* key;
         QString message;
     } cases[] = {
@@ -591,16 +612,18 @@ TEST_F(PassportRulesTest, PlotBuildingsAreTheConsumersInsideIt)
     Use(QStringLiteral("TKadastrDatForm"));
     TSchemObject* stored = Object();
     InitSchemArrays();
-    struct TDone {
+    struct TDone
+    {
         ~TDone() { DoneSchemArrays(); }
     } done;
     // The plot as loaded: a quadrangle about 100 scheme units wide, drawn freehand.
     TKadastrObj* plot = KadastrObjArr->Add(-1);
     plot->SetId(stored->Id());
-    for (auto [x, y] : {std::pair{0.f, 0.f}, {100.f, 10.f}, {90.f, 100.f}, {-5.f, 95.f}})
+    for (auto [x, y] : {std::pair {0.f, 0.f}, {100.f, 10.f}, {90.f, 100.f}, {-5.f, 95.f}})
         plot->AddPenPoint(x, y);
     ASSERT_EQ(plot->PixCount(), 4);
-    const struct {
+    const struct
+    {
         int id;
         float x, y;
     } consumers[] = {{9001, 50, 50}, {9002, 150, 50}, {9003, 80, 20}, {9004, -20, 120}};
@@ -615,7 +638,8 @@ TEST_F(PassportRulesTest, PlotBuildingsAreTheConsumersInsideIt)
     }
     const QString plotId = QString::number(stored->Id());
 
-    const struct {
+    const struct
+    {
         TDialogAnswer answer;
         bool cancel;
         QStringList rows;
@@ -629,13 +653,15 @@ TEST_F(PassportRulesTest, PlotBuildingsAreTheConsumersInsideIt)
         Answers = {c.answer};
         OnForm = [&](TPassportForm& f) {
             EXPECT_EQ(f.Control(QStringLiteral("GetBuildingsBtn"))->toolTip(),
-                      QStringLiteral("Назначить данный кадастр для строений находящихся в его области"));
+                QStringLiteral("Назначить данный кадастр для строений находящихся в его области"));
             Click(f, QStringLiteral("GetBuildingsBtn"));
-            QTest::keyClick(&f, c.cancel ? Qt::Key_Escape : Qt::Key_Return, c.cancel ? Qt::NoModifier : Qt::ControlModifier);
+            QTest::keyClick(
+                &f, c.cancel ? Qt::Key_Escape : Qt::Key_Return, c.cancel ? Qt::NoModifier : Qt::ControlModifier);
         };
         Open(stored);
         EXPECT_EQ(Boxes, QStringList({QStringLiteral("Назначить данный кадастр строениям?")}));
-        EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT IdPotr, IdKadastr FROM building_kadastr ORDER BY IdPotr")), c.rows);
+        EXPECT_EQ(
+            fServer.SqlRows(QStringLiteral("SELECT IdPotr, IdKadastr FROM building_kadastr ORDER BY IdPotr")), c.rows);
     }
 }
 
@@ -645,12 +671,13 @@ TEST_F(PassportRulesTest, EmptyPlotAssignsNothing)
     Use(QStringLiteral("TKadastrDatForm"));
     TSchemObject* stored = Object();
     InitSchemArrays();
-    struct TDone {
+    struct TDone
+    {
         ~TDone() { DoneSchemArrays(); }
     } done;
     TKadastrObj* plot = KadastrObjArr->Add(-1);
     plot->SetId(stored->Id());
-    for (auto [x, y] : {std::pair{0.f, 0.f}, {10.f, 3.f}, {4.f, 10.f}})
+    for (auto [x, y] : {std::pair {0.f, 0.f}, {10.f, 3.f}, {4.f, 10.f}})
         plot->AddPenPoint(x, y);
     ASSERT_EQ(plot->PixCount(), 3);
     TPotreb* far = PotrebArr->Add(-1);
@@ -673,13 +700,15 @@ TEST_F(PassportRulesTest, MeterReadingsPageAsksByIdentifier)
     Use(QStringLiteral("TSchetDatForm"));
     SetAllRules(2);
     TSchemObject* obj = Object();
-    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO disp_values (Muid, p_Otop_pod, p_Otop_obr, p_GVS_pod, p_GVS_obr, "
-                                           "t_Otop_pod, t_Otop_obr, t_GVS_pod, t_GVS_obr, g_Otop_pod, g_GVS_pod) "
-                                           "VALUES ('M-77', 53.5, 31, 44, 40, 95, 70, 60, 45, 12.25, 3)")));
-    const struct {
+    ASSERT_TRUE(
+        fServer.Sql(QStringLiteral("INSERT INTO disp_values (Muid, p_Otop_pod, p_Otop_obr, p_GVS_pod, p_GVS_obr, "
+                                   "t_Otop_pod, t_Otop_obr, t_GVS_pod, t_GVS_obr, g_Otop_pod, g_GVS_pod) "
+                                   "VALUES ('M-77', 53.5, 31, 44, 40, 95, 70, 60, 45, 12.25, 3)")));
+    const struct
+    {
         const char* ident;
-        QString message;   // empty: the readings show
-        QString supply;    // "подающая:" of heating
+        QString message; // empty: the readings show
+        QString supply; // "подающая:" of heating
     } cases[] = {
         {"", QStringLiteral("Отсутствует идентификатор (MUID)"), {}},
         {" 0 ", QStringLiteral("Отсутствует идентификатор (MUID)"), {}},

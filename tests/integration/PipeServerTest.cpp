@@ -86,7 +86,8 @@ public:
     {
         ds.Open();
         for (ds.First(); !ds.Eof(); ds.Next())
-            Selected.push_back({ds.FieldByName(QStringLiteral("Tip"))->AsInteger(), ds.FieldByName(QStringLiteral("Id"))->AsInteger()});
+            Selected.push_back({ds.FieldByName(QStringLiteral("Tip"))->AsInteger(),
+                ds.FieldByName(QStringLiteral("Id"))->AsInteger()});
     }
     void RefreshPipeLabels(int pipeId, int network, const TPipeLabCaps& caps) override
     {
@@ -187,14 +188,14 @@ protected:
         ds.Close();
         TSchemObject::DoQuery(id, model, 4, 2, 1);
         ds.Open();
-        const std::pair<int, int> r{ds.FieldByName(QStringLiteral("Nusel"))->AsInteger(),
-                                    ds.FieldByName(QStringLiteral("Kusel"))->AsInteger()};
+        const std::pair<int, int> r {
+            ds.FieldByName(QStringLiteral("Nusel"))->AsInteger(), ds.FieldByName(QStringLiteral("Kusel"))->AsInteger()};
         ds.Close();
         return r;
     }
 
     TRecordingPassports fPassports;
-    TFakeWindow Win{300, 200};
+    TFakeWindow Win {300, 200};
     TPipeArrays Services;
 };
 
@@ -251,7 +252,7 @@ TEST_F(PipeServerTest, ResavedPipeRebindsOrUnbindsItsEnds)
     TPipe* p = Pipe(pipeId, {{10, 10}, {100, 10}}, 77, 78);
     EditorState.SetModeFlags({emEditor});
     p->SetInEdit(true);
-    p->DoLButtonUp(&Win);   // resolves: the node at the start, nothing at the end
+    p->DoLButtonUp(&Win); // resolves: the node at the start, nothing at the end
     ASSERT_EQ(LineEnds.NuselIndex, 2);
     p->SaveToBase(true);
     EXPECT_EQ(StoredEnds(pipeId), std::make_pair(usel, 0));
@@ -261,7 +262,7 @@ TEST_F(PipeServerTest, ResavedPipeRebindsOrUnbindsItsEnds)
     // Nothing found at either end: unbound, unless the selection mode is on.
     p->SetVertexArray({{200, 200}, {250, 200}});
     for (const bool select : {true, false}) {
-        EditorState.SetModeFlags(select ? TEditModes{emEditor, emSelect} : TEditModes{emEditor});
+        EditorState.SetModeFlags(select ? TEditModes {emEditor, emSelect} : TEditModes {emEditor});
         p->SetInEdit(true);
         p->DoLButtonUp(&Win);
         p->SaveToBase(true);
@@ -381,12 +382,12 @@ TEST_F(PipeServerTest, DisconnectionAndAccidentSelectTheCutOffArea)
 
     pipe->GetNetFromUsel(0);
     using TSel = std::vector<std::pair<int, int>>;
-    EXPECT_EQ(Services.Selected, (TSel{{2, p1}, {2, p2}, {2, p3}, {4, b}, {3, c}, {1, d}}));
+    EXPECT_EQ(Services.Selected, (TSel {{2, p1}, {2, p2}, {2, p3}, {4, b}, {3, c}, {1, d}}));
     EXPECT_EQ(Services.Unselects, 1);
 
     Services.Selected.clear();
     pipe->GetNetFromUsel(1);
-    EXPECT_EQ(Services.Selected, (TSel{{2, p1}, {71, a}})) << "cut at the end node";
+    EXPECT_EQ(Services.Selected, (TSel {{2, p1}, {71, a}})) << "cut at the end node";
 
     // No active source.
     pipe->SetDamage();
@@ -405,7 +406,7 @@ TEST_F(PipeServerTest, DisconnectionAndAccidentSelectTheCutOffArea)
 
     ActiveIstok.Id = a;
     Services.Selected.clear();
-    pipe->SetNusel(b);   // the accident is collected from the start node
+    pipe->SetNusel(b); // the accident is collected from the start node
     pipe->SetDamage();
     EXPECT_EQ(fBoxes.Texts.size(), 2);
     EXPECT_EQ(Services.Selected.size(), 2u);
@@ -422,4 +423,4 @@ TEST_F(PipeServerTest, DisconnectionAndAccidentSelectTheCutOffArea)
     EXPECT_EQ(fPassports.Tasks.size(), 2u);
 }
 
-}   // namespace
+} // namespace

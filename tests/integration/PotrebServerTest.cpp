@@ -27,7 +27,7 @@ namespace {
 
 const QString kUser = QStringLiteral("petrov");
 const QString kReader = QStringLiteral("sidorov");
-const QList<TRealPoint> kSquare{{0, 0}, {40, 0}, {40, 40}, {0, 40}};
+const QList<TRealPoint> kSquare {{0, 0}, {40, 0}, {40, 40}, {0, 40}};
 
 QList<QPair<float, float>> Pairs(const QList<TRealPoint>& pts)
 {
@@ -239,8 +239,8 @@ TEST_F(PotrebServerTest, PassportCaptionComesFromTheAddressOrTheConsumersNumbers
     ASSERT_GT(p->Id(), 0);
     const int address = fServer
                             .Hook(QStringLiteral("Test_AddAddress"),
-                                  {QStringLiteral(" ул. Лесная "), QStringLiteral("улица Лесная"), QStringLiteral("7"),
-                                   QString(), QStringLiteral("2")})
+                                {QStringLiteral(" ул. Лесная "), QStringLiteral("улица Лесная"), QStringLiteral("7"),
+                                    QString(), QStringLiteral("2")})
                             .ToInt();
     ASSERT_GT(address, 0);
     SetRow(p->Id(), [](TClientDataSet& ds) {
@@ -266,7 +266,7 @@ TEST_F(PotrebServerTest, PassportCaptionComesFromTheAddressOrTheConsumersNumbers
         SCOPED_TRACE(c.name);
         ParamSet.ViewObj.PotrNameType = c.setting;
         passports.Answer = [&](TConsumerPassport& r) {
-            EXPECT_EQ(EditorState.ObjId, p->Id());   // the consumer is current while it is open
+            EXPECT_EQ(EditorState.ObjId, p->Id()); // the consumer is current while it is open
             r.ModalResult = c.modalResult;
             r.IdAddress = c.idAddress;
             r.CapVis = false;
@@ -286,10 +286,8 @@ TEST_F(PotrebServerTest, PassportCaptionComesFromTheAddressOrTheConsumersNumbers
         int base;
         TConsumerPassport::TKind kind;
         int tag, idObject;
-    } kinds[] = {{-1, TConsumerPassport::TKind::PotrGlobal, 2, -1},
-                 {1, TConsumerPassport::TKind::Potr, 2, -1},
-                 {2, TConsumerPassport::TKind::PotrHydro, 2, 1},
-                 {3, TConsumerPassport::TKind::PotrDrain, 0, 1}};
+    } kinds[] = {{-1, TConsumerPassport::TKind::PotrGlobal, 2, -1}, {1, TConsumerPassport::TKind::Potr, 2, -1},
+        {2, TConsumerPassport::TKind::PotrHydro, 2, 1}, {3, TConsumerPassport::TKind::PotrDrain, 0, 1}};
     passports.Answer = nullptr;
     for (const auto& k : kinds) {
         passports.Shown.clear();
@@ -309,7 +307,7 @@ TEST_F(PotrebServerTest, PassportCaptionComesFromTheAddressOrTheConsumersNumbers
     TPotrPtr stranger(new TPotreb);
     stranger->SetId(p->Id() + 1000);
     stranger->GetInfo();
-    EXPECT_EQ(fBoxes.Texts, QStringList{QStringLiteral("Данные по потребителю Потреб. не найдены!")});
+    EXPECT_EQ(fBoxes.Texts, QStringList {QStringLiteral("Данные по потребителю Потреб. не найдены!")});
     EXPECT_TRUE(passports.Shown.empty());
     EXPECT_EQ(EditorState.ObjId, -1);
 }
@@ -322,7 +320,7 @@ TEST_F(PotrebServerTest, CutSplitsTheConsumerIntoTwoStoredConsumers)
 
     // The cut mode of the editor; the line drawn at zoom 200 % with the window scrolled by
     // (100, 100) pixels runs over x = 20 of the consumer, from y = -5 to y = 45.
-    EditorState.SetModeFlags(TEditModes{emEditor});
+    EditorState.SetModeFlags(TEditModes {emEditor});
     EditorState.SetObjType(obPotr);
     EditorState.SetCurIndex(0);
     EditorState.ObjId = p->Id();
@@ -335,8 +333,8 @@ TEST_F(PotrebServerTest, CutSplitsTheConsumerIntoTwoStoredConsumers)
     w.Line = {140, 90, 140, 190};
     p->DoLButtonUp(&w);
 
-    EXPECT_EQ(fBoxes.Texts, QStringList{QStringLiteral("Деление потребителя. Продолжить?")});
-    ASSERT_EQ(w.Drawn.size(), 1u);   // the line erased
+    EXPECT_EQ(fBoxes.Texts, QStringList {QStringLiteral("Деление потребителя. Продолжить?")});
+    ASSERT_EQ(w.Drawn.size(), 1u); // the line erased
     EXPECT_EQ(w.Drawn[0].fXpos, 140);
     EXPECT_EQ(w.Drawn[0].fYposOld, 190);
     EXPECT_EQ(w.MenuTag, 0);
@@ -346,13 +344,13 @@ TEST_F(PotrebServerTest, CutSplitsTheConsumerIntoTwoStoredConsumers)
     EXPECT_EQ(EditorState.ObjIndex(), -1);
 
     // The consumer keeps the part before the cut; the copy, the part after it, re-based.
-    EXPECT_EQ(Pairs(p->Pix()), (QList<QPair<float, float>>{{0, 0}, {20, 0}, {20, 40}, {0, 40}}));
+    EXPECT_EQ(Pairs(p->Pix()), (QList<QPair<float, float>> {{0, 0}, {20, 0}, {20, 40}, {0, 40}}));
     ASSERT_EQ(fServices.Potrebs.size(), 1);
     TPotreb* copy = fServices.Potrebs[0];
     ASSERT_GT(copy->Id(), p->Id());
     EXPECT_FALSE(copy->InEdit());
     EXPECT_EQ(copy->Xo(), 120.0f);
-    EXPECT_EQ(Pairs(copy->Pix()), (QList<QPair<float, float>>{{0, 0}, {20, 0}, {20, 40}, {0, 40}}));
+    EXPECT_EQ(Pairs(copy->Pix()), (QList<QPair<float, float>> {{0, 0}, {20, 0}, {20, 40}, {0, 40}}));
 
     // Both are stored so; the copy in the same model, contour and network, with the systems.
     struct
@@ -367,7 +365,7 @@ TEST_F(PotrebServerTest, CutSplitsTheConsumerIntoTwoStoredConsumers)
         EXPECT_EQ(ds.FieldByName(QStringLiteral("IdKontur"))->AsInteger(), 4);
         EXPECT_EQ(ds.FieldByName(QStringLiteral("IdNetwork"))->AsInteger(), 2);
         EXPECT_EQ(ds.FieldByName(QStringLiteral("Xo"))->AsFloat(), r.xo);
-        EXPECT_EQ(Pairs(ReadVertexFields(ds)), (QList<QPair<float, float>>{{0, 0}, {20, 0}, {20, 40}, {0, 40}}));
+        EXPECT_EQ(Pairs(ReadVertexFields(ds)), (QList<QPair<float, float>> {{0, 0}, {20, 0}, {20, 40}, {0, 40}}));
         ds.Close();
     }
     Dm->cdsPotrSystem->Close();
@@ -390,7 +388,7 @@ TEST_F(PotrebServerTest, RefusedWritesAreNeverTakenAsStored)
     p->SetInEdit(true);
     p->SetVertexArray({{0, 0}, {10, 0}, {10, 10}});
     p->SaveToBase(false);
-    EXPECT_EQ(fBoxes.Texts, QStringList{QStringLiteral("Проблемы при записи потребителя -> Потреб.")});
+    EXPECT_EQ(fBoxes.Texts, QStringList {QStringLiteral("Проблемы при записи потребителя -> Потреб.")});
     EXPECT_TRUE(p->InEdit());
 
     // The copy refused: the whole outline comes back, the edit ends, the error passes on.
@@ -413,7 +411,7 @@ TEST_F(PotrebServerTest, RefusedWritesAreNeverTakenAsStored)
 TEST_F(PotrebServerTest, NewConsumerInAllNetworksGetsItsHeirsOnRequest)
 {
     // The demo directories hold three network types.
-    TDevServer demo(TDevServer::TOptions{5000, {QStringLiteral("--demo")}});
+    TDevServer demo(TDevServer::TOptions {5000, {QStringLiteral("--demo")}});
     ASSERT_TRUE(demo.Started()) << S(demo.Error());
     demo.AddUser(kUser, 21, 2);
     ASSERT_TRUE(demo.AllowEditing(2));
@@ -435,7 +433,7 @@ TEST_F(PotrebServerTest, NewConsumerInAllNetworksGetsItsHeirsOnRequest)
     ASSERT_GT(p->Id(), 0);
     ASSERT_EQ(passports.Shown.size(), 1u);
     EXPECT_EQ(passports.Shown[0].Kind, TConsumerPassport::TKind::PotrGlobal);
-    EXPECT_EQ(fBoxes.Texts, QStringList{QStringLiteral("Создать наследников во всех типах сетей?")});
+    EXPECT_EQ(fBoxes.Texts, QStringList {QStringLiteral("Создать наследников во всех типах сетей?")});
     // One heir in each other network, read from the server.
     ASSERT_EQ(fServices.Potrebs.size(), 2);
     QList<int> networks;
@@ -444,8 +442,8 @@ TEST_F(PotrebServerTest, NewConsumerInAllNetworksGetsItsHeirsOnRequest)
         EXPECT_EQ(Pairs(heir->Pix()), Pairs(kSquare));
         networks << heir->IdNetwork();
     }
-    EXPECT_EQ(networks, (QList<int>{1, 3}));
+    EXPECT_EQ(networks, (QList<int> {1, 3}));
     Close();
 }
 
-}   // namespace
+} // namespace

@@ -134,8 +134,8 @@ TEST_F(SchemArraysServerTest, ConsumerKeepsTheMuidTakenOverFromTheUnderlayOnceSa
     building->SetTip(TBgndObj::bkBuilding);
     building->MUID = QStringLiteral("7F3A-0021");
     fBoxes.Script = {TDialogAnswer::Yes()};
-    building->DoLButtonDown(nullptr, TObjMessage{});
-    ASSERT_EQ(fBoxes.Texts, QStringList{QStringLiteral("Присвоить текущему потребителю MUID=7F3A-0021")});
+    building->DoLButtonDown(nullptr, TObjMessage {});
+    ASSERT_EQ(fBoxes.Texts, QStringList {QStringLiteral("Присвоить текущему потребителю MUID=7F3A-0021")});
     EXPECT_EQ(consumer->MUID(), QStringLiteral("7F3A-0021"));
 
     EditorState.SetModeFlags({emEditor});
@@ -171,7 +171,7 @@ TEST_F(SchemArraysServerTest, PipePassportGivesItsLabelsTheNewCaptions)
         QString diam, dlina, date;
     } cases[] = {
         {"heat network: sizes and date", 0, QStringLiteral("150 / 125"), QStringLiteral("33.3 / 35.0"),
-         QStringLiteral("2024")},
+            QStringLiteral("2024")},
         {"all networks: only the date", -1, QStringLiteral("100"), QStringLiteral("10.0"), QStringLiteral("2025")},
     };
     for (const TCase& c : cases) {
@@ -199,7 +199,8 @@ TEST_F(SchemArraysServerTest, PipePassportGivesItsLabelsTheNewCaptions)
 
 TEST_F(SchemArraysServerTest, ChamberPassportReloadsTheValveMarksOfItsPipes)
 {
-    const int kam = NewRow(3, [](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("Cod"))->SetAsString(QStringLiteral("ТК-9")); });
+    const int kam = NewRow(
+        3, [](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("Cod"))->SetAsString(QStringLiteral("ТК-9")); });
     const int valve = NewNetworkRow(10);
     const int pipeId = NewNetworkRow(2, [&](TClientDataSet& ds) {
         ds.FieldByName(QStringLiteral("Nusel"))->SetAsInteger(valve);
@@ -215,7 +216,8 @@ TEST_F(SchemArraysServerTest, ChamberPassportReloadsTheValveMarksOfItsPipes)
     ASSERT_TRUE(pipe->ZadN()->fObr);
 
     // The valve in the chamber is taken off the return pipe and half closed on the supply one.
-    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE valve_params SET Obr = 0, StepP = 0.5 WHERE IdValve = %1").arg(valve)));
+    ASSERT_TRUE(
+        fServer.Sql(QStringLiteral("UPDATE valve_params SET Obr = 0, StepP = 0.5 WHERE IdValve = %1").arg(valve)));
     TKamArr->Find(kam)->GetInfo();
 
     ASSERT_EQ(fPassports.Elements, 1);
@@ -259,7 +261,7 @@ TEST_F(SchemArraysServerTest, EndsRefusedToAReadOnlySessionAreReportedAndShownAs
     chamber->TSchemObject::SaveToBase(false);
     ParamSet.AutoUsels = false;
 
-    EXPECT_EQ(fBoxes.Texts, QStringList{QStringLiteral("Ошибка сохранения! Необходимо перезагрузить комплекс!")});
+    EXPECT_EQ(fBoxes.Texts, QStringList {QStringLiteral("Ошибка сохранения! Необходимо перезагрузить комплекс!")});
     for (int id : {east, south}) {
         const TPipe* p = PipeArr->Find(id);
         ASSERT_NE(p, nullptr);

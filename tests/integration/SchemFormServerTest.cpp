@@ -28,7 +28,10 @@
 
 namespace {
 
-std::string S(const QString& s) { return s.toStdString(); }
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
 
 const QString kUser = QStringLiteral("petrov");
 
@@ -54,11 +57,11 @@ protected:
         ActiveObjectId = 1;
         ActiveNetwork = {2, 0, {}};
         ActiveKontur.Id = 4;
-        ParamSet = TParamSet{};
+        ParamSet = TParamSet {};
         // A chamber's delete asks no more than its one question: the check for pipes of
         // other networks bound to it is tested with the scheme objects.
         ParamSet.SafeDelete = false;
-        ParamSet.Grid = TGridParams{};
+        ParamSet.Grid = TGridParams {};
         ParamSet.Grid.HorzRange = 5000;
         ParamSet.Grid.VertRange = 5000;
         ParamSet.Bgnd.Schema = true;
@@ -91,7 +94,7 @@ protected:
         ActiveObjectId = -1;
         ActiveNetwork = {};
         ActiveKontur.Id = -1;
-        ParamSet = TParamSet{};
+        ParamSet = TParamSet {};
     }
 
     QWidget* Area() { return fForm->SBox->viewport(); }
@@ -109,10 +112,7 @@ protected:
         return stored;
     }
 
-    int DoQueryCalls()
-    {
-        return int(fServer.CallLog(kUser).split(QLatin1Char(',')).count(QStringLiteral("DoQuery")));
-    }
+    int DoQueryCalls() { return int(fServer.CallLog(kUser).split(QLatin1Char(',')).count(QStringLiteral("DoQuery"))); }
 
     TDevServer fServer;
     QTemporaryDir fDir;

@@ -21,7 +21,10 @@
 
 namespace {
 
-std::string S(const QString& s) { return s.toStdString(); }
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
 
 const QString kUser = QStringLiteral("ivanov");
 const QString kReader = QStringLiteral("sidorov");
@@ -82,8 +85,7 @@ struct TKill
 {
     void operator()(TSchemObject* o) const { o->KillMe(); }
 };
-template <typename T>
-using TObjPtr = std::unique_ptr<T, TKill>;
+template <typename T> using TObjPtr = std::unique_ptr<T, TKill>;
 
 class SchemeObjectTest : public ::testing::Test
 {
@@ -153,9 +155,9 @@ protected:
         if (ds.IsEmpty())
             return std::nullopt;
         auto i = [&ds](const char* f) { return ds.FieldByName(QString::fromLatin1(f))->AsInteger(); };
-        return TStored{ds.FieldByName(QStringLiteral("Xo"))->AsFloat(), ds.FieldByName(QStringLiteral("Yo"))->AsFloat(),
-                       i("Tip"), i("IdObject"), i("IdKontur"), i("IdLayer"), i("IdNetwork"), i("zBuf"), i("XYCount"),
-                       ds.FieldByName(QStringLiteral("XY"))->AsBytes()};
+        return TStored {ds.FieldByName(QStringLiteral("Xo"))->AsFloat(),
+            ds.FieldByName(QStringLiteral("Yo"))->AsFloat(), i("Tip"), i("IdObject"), i("IdKontur"), i("IdLayer"),
+            i("IdNetwork"), i("zBuf"), i("XYCount"), ds.FieldByName(QStringLiteral("XY"))->AsBytes()};
     }
 
     // A second session, as another user, that looks at the rows directly.
@@ -208,7 +210,7 @@ TEST_F(SchemeObjectTest, NewObjectSavesItsRowAndTakesTheServersId)
         o->SetzBuf(4242);
         o->Pix = {{5, 5}, {10, 20}, {0, 8}};
         o->SetInEditField(true);
-        EditorState.SetModeFlags(TEditModes{emEditor});
+        EditorState.SetModeFlags(TEditModes {emEditor});
         EditorState.SetOperation(c.op);
         EditorState.SetObjType(obLine);
         EditorState.SetCurIndex(3);
@@ -282,17 +284,17 @@ TEST_F(SchemeObjectTest, RefusedRowShowsItsMessageAndStaysInEdit)
 
     auto o = TObjPtr<TRowObj>(new TRowObj);
     o->SetId(id);
-    o->Cancel();   // loaded from the server
+    o->Cancel(); // loaded from the server
     o->SetInEdit(true);
     o->SetXo(300);
-    EditorState.SetModeFlags(TEditModes{emEditor});
+    EditorState.SetModeFlags(TEditModes {emEditor});
     EditorState.ObjId = id;
     EditorState.SetObjType(obLine);
     EditorState.SetCurIndex(2);
 
     o->SaveToBase(true);
     EXPECT_FALSE(o->Saved.value_or(true));
-    EXPECT_EQ(fBoxes.Texts, QStringList{kRowError});
+    EXPECT_EQ(fBoxes.Texts, QStringList {kRowError});
     EXPECT_TRUE(o->InEdit()) << "never shown as saved";
     EXPECT_EQ(EditorState.ObjId, id) << "the edit goes on";
     EXPECT_EQ(EditorState.ObjIndex(), 2);
@@ -314,7 +316,7 @@ TEST_F(SchemeObjectTest, FailedVertexWriteAbortsTheSaveWithItsMessage)
     o->FailVertices = true;
     o->SaveToBase(true);
     EXPECT_FALSE(o->Saved.value_or(true));
-    EXPECT_EQ(fBoxes.Texts, QStringList{kVertexError});
+    EXPECT_EQ(fBoxes.Texts, QStringList {kVertexError});
     EXPECT_TRUE(o->InEdit());
     EXPECT_EQ(Stored(id)->Xo, 100);
 }
@@ -333,7 +335,7 @@ TEST_F(SchemeObjectTest, DeleteAsksAndSendsCode10)
         fBoxes.Texts.clear();
         fBoxes.Script = {c.answer};
         EXPECT_EQ(o->DeleteObj(true), c.deleted) << c.name;
-        EXPECT_EQ(fBoxes.Texts, QStringList{QStringLiteral("Удаление \"Линия/Полигон\". Продолжить?")}) << c.name;
+        EXPECT_EQ(fBoxes.Texts, QStringList {QStringLiteral("Удаление \"Линия/Полигон\". Продолжить?")}) << c.name;
         EXPECT_EQ(o->IsDeleted(), c.deleted) << c.name;
         EXPECT_EQ(DoQueryCalls(kUser), calls + (c.deleted ? 1 : 0)) << c.name;
         EXPECT_EQ(Stored(o->Id()).has_value(), !c.deleted) << c.name;
@@ -353,8 +355,8 @@ TEST_F(SchemeObjectTest, DeleteWithoutConfirmationCallsTheServerOnce)
 
 TEST_F(SchemeObjectTest, SafeDeleteOfAChamberAsksAboutPipesOfOtherNetworksFirst)
 {
-    const QString networks =
-        QStringLiteral("К данному элементу привязаны трубопроводы в других коммуникационных сетях! Продолжить удаление?");
+    const QString networks = QStringLiteral(
+        "К данному элементу привязаны трубопроводы в других коммуникационных сетях! Продолжить удаление?");
     const QString deletion = QStringLiteral("Удаление \"Тепловая камера\". Продолжить?");
     const struct
     {

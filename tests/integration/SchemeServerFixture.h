@@ -23,14 +23,16 @@
 #include <utility>
 #include <vector>
 
-inline std::string S(const QString& s) { return s.toStdString(); }
+inline std::string S(const QString& s)
+{
+    return s.toStdString();
+}
 
 struct TKill
 {
     void operator()(TSchemObject* o) const { o->KillMe(); }
 };
-template <typename T>
-using TObjPtr = std::unique_ptr<T, TKill>;
+template <typename T> using TObjPtr = std::unique_ptr<T, TKill>;
 
 // The passport service of a test, registered while it lives; no chamber or node hint shows.
 class TRegisteredPassports : public IPassportService
@@ -62,7 +64,7 @@ public:
         ds.Open();
         for (ds.First(); !ds.Eof(); ds.Next())
             Selected.push_back({ds.FieldByName(QStringLiteral("Tip"))->AsInteger(),
-                                ds.FieldByName(QStringLiteral("Id"))->AsInteger()});
+                ds.FieldByName(QStringLiteral("Id"))->AsInteger()});
     }
     int Unselects = 0;
     std::vector<std::pair<int, int>> Selected;
@@ -98,8 +100,8 @@ protected:
         ASSERT_TRUE(fServer.AllowEditing(role, 0));
         Open(editor, 1);
         ActiveObjectId = Dm->SConnection1
-                             ->Call(QStringLiteral("DB_Objects"), {0, 1, 0, QStringLiteral("Город"), QString(),
-                                                                   TRemoteValue::Bool16(false), 1})
+                             ->Call(QStringLiteral("DB_Objects"),
+                                 {0, 1, 0, QStringLiteral("Город"), QString(), TRemoteValue::Bool16(false), 1})
                              .ToInt();
         ASSERT_GT(ActiveObjectId, 0);
     }
@@ -120,8 +122,7 @@ protected:
     void Close() { CloseDmSession(); }
 
     // A new object placed at (40, 60) and saved with the editor's operation given.
-    template <typename T>
-    TObjPtr<T> SavedNew(const QString& cap, TOper op = opFastElems)
+    template <typename T> TObjPtr<T> SavedNew(const QString& cap, TOper op = opFastElems)
     {
         TObjPtr<T> o(new T);
         o->SetXo(40);

@@ -90,8 +90,7 @@ protected:
     }
 
     // A new source of 40 x 30 drawn at (105, 205), saved as in fast placement.
-    template <typename T>
-    TObjPtr<T> SavedNew(const QString& cap)
+    template <typename T> TObjPtr<T> SavedNew(const QString& cap)
     {
         TObjPtr<T> o(new T);
         o->SetXo(100);
@@ -142,10 +141,11 @@ TEST_F(TSourcesServerTest, NewSourcesSaveTheirRowsAndAlwaysAskForTheirPassport)
 
     // Each passport request ran (fast placement or not) and stopped at the first data set that
     // a new source has nothing in: the reservoir checks its hydraulics before its information.
-    EXPECT_EQ(fBoxes.Texts, QStringList({QStringLiteral("Не удалось найти данные по Источнику (Инфо)"),
-                                         QStringLiteral("Не удалось найти данные по ЦТП (Инфо)"),
-                                         QStringLiteral("Не удалось найти данные по ПНС (Инфо)"),
-                                         QStringLiteral("Не удалось найти данные по Резервуар (Гидравлика)")}));
+    EXPECT_EQ(fBoxes.Texts,
+        QStringList({QStringLiteral("Не удалось найти данные по Источнику (Инфо)"),
+            QStringLiteral("Не удалось найти данные по ЦТП (Инфо)"),
+            QStringLiteral("Не удалось найти данные по ПНС (Инфо)"),
+            QStringLiteral("Не удалось найти данные по Резервуар (Гидравлика)")}));
     EXPECT_TRUE(passports.Shown.empty());
     EXPECT_EQ(EditorState.ObjId, -1);
     EXPECT_EQ(EditorState.ObjType(), obNil);
@@ -192,7 +192,7 @@ TEST_F(TSourcesServerTest, StoredRowLoadsBackAsItIs)
     TObjPtr<TReservuar> saved = SavedNew<TReservuar>(QStringLiteral("РЧВ-2"));
     const int id = saved->Id();
     SetRow(id, [](TClientDataSet& ds) {
-        ds.FieldByName(QStringLiteral("IdNetwork"))->SetAsInteger(-1);   // no single network
+        ds.FieldByName(QStringLiteral("IdNetwork"))->SetAsInteger(-1); // no single network
         ds.FieldByName(QStringLiteral("Xcap"))->SetAsFloat(7.6);
         ds.FieldByName(QStringLiteral("Ycap"))->SetAsFloat(-2.5);
         ds.FieldByName(QStringLiteral("CapAng"))->SetAsInteger(90);
@@ -207,7 +207,7 @@ TEST_F(TSourcesServerTest, StoredRowLoadsBackAsItIs)
     ds.Close();
     EXPECT_EQ(loaded->Id(), id);
     EXPECT_EQ(loaded->IdNetwork(), -1);
-    EXPECT_EQ(loaded->GetxCap(), 8.0);   // whole numbers, halves to even
+    EXPECT_EQ(loaded->GetxCap(), 8.0); // whole numbers, halves to even
     EXPECT_EQ(loaded->GetyCap(), -2.0);
     EXPECT_EQ(loaded->GetCapAngle(), 90);
     EXPECT_FALSE(loaded->CapVis());
@@ -230,7 +230,7 @@ TEST_F(TSourcesServerTest, PassportsFindTheirDataAndTakeTheCaptionBack)
     TObjPtr<TCTP> ctp = SavedNew<TCTP>(QStringLiteral("ЦТП-1"));
     TObjPtr<TPNS> pns = SavedNew<TPNS>(QStringLiteral("ПНС-1"));
     TObjPtr<TReservuar> rez = SavedNew<TReservuar>(QStringLiteral("РЧВ-1"));
-    for (TIstok* o : std::initializer_list<TIstok*>{kotel.get(), ctp.get(), pns.get(), rez.get()})
+    for (TIstok* o : std::initializer_list<TIstok*> {kotel.get(), ctp.get(), pns.get(), rez.get()})
         AddRegime(o->Id(), kNetwork);
     fBoxes.Texts.clear();
 
@@ -274,7 +274,7 @@ TEST_F(TSourcesServerTest, PassportsFindTheirDataAndTakeTheCaptionBack)
     const TSourcePassport& c = passports.Shown[0];
     EXPECT_EQ(c.Kind, TSourcePassport::TKind::CTP);
     EXPECT_EQ(c.Tag, 2);
-    EXPECT_EQ(c.NameEdit, QStringLiteral("ЦТП-1"));   // as the caller set it; the form left it
+    EXPECT_EQ(c.NameEdit, QStringLiteral("ЦТП-1")); // as the caller set it; the form left it
     EXPECT_EQ(passports.Shown[2].Kind, TSourcePassport::TKind::PNSDat);
     EXPECT_EQ(passports.Shown[2].IdObject, kModel);
     EXPECT_EQ(passports.Shown[3].Kind, TSourcePassport::TKind::IstKotelDat);
@@ -298,10 +298,10 @@ TEST_F(TSourcesServerTest, NetworkCommandSelectsWhatTheSourceFeeds)
     const int far1 = NewRow(4, kNetwork);
     const int far2 = NewRow(4, kNetwork);
     const int p1 = NewRow(2, kNetwork, k, tk);
-    const int p2 = NewRow(2, kNetwork, tk, -usel);   // an outlet end counts by its object
-    NewRow(2, kNetwork + 1, k, far1);                // another network's pipe from the source
-    NewRow(2, kNetwork, far1, far2);                 // not reached
-    fBoxes.Texts.clear();                            // the new source's passport request
+    const int p2 = NewRow(2, kNetwork, tk, -usel); // an outlet end counts by its object
+    NewRow(2, kNetwork + 1, k, far1); // another network's pipe from the source
+    NewRow(2, kNetwork, far1, far2); // not reached
+    fBoxes.Texts.clear(); // the new source's passport request
 
     kotel->ShowNet();
     EXPECT_TRUE(fBoxes.Texts.isEmpty()) << S(fBoxes.Texts.join(QLatin1Char('|')));
@@ -320,4 +320,4 @@ TEST_F(TSourcesServerTest, NetworkCommandSelectsWhatTheSourceFeeds)
     EXPECT_EQ(WaitForm, nullptr);
 }
 
-}   // namespace
+} // namespace

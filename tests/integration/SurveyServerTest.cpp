@@ -53,8 +53,7 @@ protected:
     void TearDown() override { CloseAndReset(); }
 
     // A stored survey object loaded from its row.
-    template <typename T>
-    TObjPtr<T> Stored(int tip, const QString& cod, double geo)
+    template <typename T> TObjPtr<T> Stored(int tip, const QString& cod, double geo)
     {
         const int id = NewRow(tip, [&](TClientDataSet& ds) {
             ds.FieldByName(QStringLiteral("Cod"))->SetAsString(cod);
@@ -78,10 +77,12 @@ TEST_F(SurveyServerTest, TheInformationClickOpensThePassportOverTheServersRowAnd
         QString newText;
     };
     const TCase cases[] = {
-        {"geodetic mark", [&] { return TObjPtr<TSchemObject>(Stored<TGeoLabel>(50, QStringLiteral("112.5"), 112.5).release()); },
-         TSurveyPassport::TKind::GeoLabDat, QStringLiteral("120.25")},
-        {"cadastral plot", [&] { return TObjPtr<TSchemObject>(Stored<TKadastrObj>(60, QStringLiteral("77:01:12"), 0).release()); },
-         TSurveyPassport::TKind::KadastrDat, QStringLiteral("77:01:13")},
+        {"geodetic mark",
+            [&] { return TObjPtr<TSchemObject>(Stored<TGeoLabel>(50, QStringLiteral("112.5"), 112.5).release()); },
+            TSurveyPassport::TKind::GeoLabDat, QStringLiteral("120.25")},
+        {"cadastral plot",
+            [&] { return TObjPtr<TSchemObject>(Stored<TKadastrObj>(60, QStringLiteral("77:01:12"), 0).release()); },
+            TSurveyPassport::TKind::KadastrDat, QStringLiteral("77:01:13")},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

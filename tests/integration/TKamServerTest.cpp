@@ -39,13 +39,9 @@ public:
 class TKamServerTest : public TSchemeServerTest
 {
 protected:
-    void SetUp() override
-    {
-        OpenInModel1(kUser, 2);
-    }
+    void SetUp() override { OpenInModel1(kUser, 2); }
 
     void TearDown() override { CloseAndReset(); }
-
 };
 
 TEST_F(TKamServerTest, NewObjectsSaveTheirRowsAndTakeTheServersId)
@@ -127,8 +123,9 @@ TEST_F(TKamServerTest, PassportFindsTheObjectsDataOrEndsWithTheKindsMessage)
     TObjPtr<TUsel> missing(new TUsel);
     missing->SetId(kam->Id());
     missing->GetInfo();
-    EXPECT_EQ(fBoxes.Texts, QStringList({QStringLiteral("Не удалось найти данные по ТК"),
-                                         QStringLiteral("Не удалось найти данные по Узлу")}));
+    EXPECT_EQ(fBoxes.Texts,
+        QStringList(
+            {QStringLiteral("Не удалось найти данные по ТК"), QStringLiteral("Не удалось найти данные по Узлу")}));
     EXPECT_TRUE(passports.Shown.empty());
 
     ActiveNetwork.Base = 2;
@@ -137,7 +134,7 @@ TEST_F(TKamServerTest, PassportFindsTheObjectsDataOrEndsWithTheKindsMessage)
         p.ModalResult = 6;
         p.CapVis = false;
         p.NameEdit = QStringLiteral("ТК-2а");
-        p.NewType = 999;   // a type the directory does not know
+        p.NewType = 999; // a type the directory does not know
     };
     kam->GetInfo();
     EditorState.SetOperation(opNil);
@@ -167,4 +164,4 @@ TEST_F(TKamServerTest, PassportFindsTheObjectsDataOrEndsWithTheKindsMessage)
     EXPECT_FALSE(Dm->cdsUchInfo->Active());
 }
 
-}   // namespace
+} // namespace

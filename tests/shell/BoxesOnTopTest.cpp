@@ -48,11 +48,11 @@ protected:
 
     // What the three windows looked like while the real box was up; the box is answered by
     // its default button once looked at, and `during` runs first.
-    TSeen WhileTheBoxIsUp(const std::function<void()> &showBox, const std::function<void()> &during = {})
+    TSeen WhileTheBoxIsUp(const std::function<void()>& showBox, const std::function<void()>& during = {})
     {
         TSeen seen;
         QTimer::singleShot(0, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box)
                 return;
             seen.boxOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
@@ -78,7 +78,7 @@ TEST_F(BoxesOnTopTest, MessagesAndQuestionsShowAboveTheWindowsThatStayOnTop)
         [] { ShowMessageBox(QStringLiteral("Текущий контур находится на вершине дерева контуров!")); },
         [] { MessageDlg(QStringLiteral("Выйти из \"Ведомир\"?"), TMsgDlgType::Confirmation, TMsgDlgButtons::YesNo); },
     };
-    for (const auto &show : boxes) {
+    for (const auto& show : boxes) {
         const TSeen seen = WhileTheBoxIsUp(show);
         EXPECT_TRUE(seen.boxOnTop);
         EXPECT_FALSE(seen.waitVisible);
@@ -95,10 +95,10 @@ TEST_F(BoxesOnTopTest, MessagesAndQuestionsShowAboveTheWindowsThatStayOnTop)
 TEST_F(BoxesOnTopTest, AWindowClosedWhileTheBoxIsUpStaysClosed)
 {
     WhileTheBoxIsUp([] { ShowMessageBox(QStringLiteral("Связь с сервером прервана!")); },
-                    [this] {
-                        HideWait();
-                        fTips->close();
-                    });
+        [this] {
+            HideWait();
+            fTips->close();
+        });
     EXPECT_EQ(WaitForm, nullptr);
     EXPECT_FALSE(fTips && fTips->isVisible());
     EXPECT_TRUE(fLogo->isVisible());
@@ -107,12 +107,12 @@ TEST_F(BoxesOnTopTest, AWindowClosedWhileTheBoxIsUpStaysClosed)
 TEST_F(BoxesOnTopTest, AnsweredBoxesAlsoFindTheWindowsOutOfTheWay)
 {
     bool waitVisible = true;
-    const TDialogAnswerer previous = SetDialogAnswerer([&](const TDialogEvent &) {
+    const TDialogAnswerer previous = SetDialogAnswerer([&](const TDialogEvent&) {
         waitVisible = WaitForm && WaitForm->isVisible();
         return TDialogAnswer::Yes();
     });
     EXPECT_EQ(MessageDlg(QStringLiteral("Выйти из \"Ведомир\"?"), TMsgDlgType::Confirmation, TMsgDlgButtons::YesNo),
-              TAnswer::Yes);
+        TAnswer::Yes);
     SetDialogAnswerer(previous);
     EXPECT_FALSE(waitVisible);
     ASSERT_NE(WaitForm, nullptr);

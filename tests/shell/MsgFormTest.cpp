@@ -169,12 +169,8 @@ TEST_F(MsgFormTest, RecordTakesNumbersAndTime)
         qint32 idObj, objType, modeVal;
     };
     const Case cases[] = {
-        {"", "", "", 0, 0, 0},
-        {"  ", " ", "\t", 0, 0, 0},
-        {"12", "71", "2", 12, 71, 2},
-        {" 40 ", "3 ", " 1", 40, 3, 1},
-        {"-5", "0", "3", -5, 0, 3},
-        {"x1", "7z", "?", 0, 0, 0}, // not a number: the message is kept with 0
+        {"", "", "", 0, 0, 0}, {"  ", " ", "\t", 0, 0, 0}, {"12", "71", "2", 12, 71, 2}, {" 40 ", "3 ", " 1", 40, 3, 1},
+        {"-5", "0", "3", -5, 0, 3}, {"x1", "7z", "?", 0, 0, 0}, // not a number: the message is kept with 0
     };
     const QRegularExpression time(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\]$"));
     int row = 0;
@@ -202,8 +198,11 @@ TEST_F(MsgFormTest, ColourAndWeightFollowTheKind)
         bool bold;
     };
     const Case cases[] = {
-        {"", Qt::black, false}, {"1", Qt::black, false}, {"2", Qt::red, true},
-        {"3", Qt::black, true}, {"4", Qt::black, false},
+        {"", Qt::black, false},
+        {"1", Qt::black, false},
+        {"2", Qt::red, true},
+        {"3", Qt::black, true},
+        {"4", Qt::black, false},
     };
     int row = 0;
     for (const Case& c : cases) {
@@ -313,7 +312,7 @@ TEST_F(MsgFormTest, DoubleClickShowsTheObject)
     QTest::mouseClick(form.MsgTree->viewport(), Qt::LeftButton, {}, r.center());
     QTest::mouseDClick(form.MsgTree->viewport(), Qt::LeftButton, {}, r.center());
     QTest::mouseRelease(form.MsgTree->viewport(), Qt::LeftButton, {}, r.center());
-    EXPECT_EQ(scheme.calls, (QList<std::pair<int, TObjType>>{{21, obPotr}}));
+    EXPECT_EQ(scheme.calls, (QList<std::pair<int, TObjType>> {{21, obPotr}}));
 }
 
 TEST_F(MsgFormTest, WithoutSchemeWindowTheUserIsTold)
@@ -426,7 +425,7 @@ TEST_F(MsgFormTest, ExportGoesToTheRegisteredExporter)
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_EQ(exporter.count, 1);
     EXPECT_EQ(exporter.tree, form.MsgTree);
-    EXPECT_EQ(exporter.columns, (QList<int>{0, 1}));
+    EXPECT_EQ(exporter.columns, (QList<int> {0, 1}));
     EXPECT_TRUE(exporter.shade);
 }
 

@@ -48,14 +48,14 @@ TEST(ProgressFormTest, CallBackSequence)
         const char* dop;
     };
     const Step steps[] = {
-        {"-1", "-1", false, false, "", ""},             // closing with none open opens none
+        {"-1", "-1", false, false, "", ""}, // closing with none open opens none
         {"Расчет", "Шаг 1", true, true, "Расчет", "Шаг 1"},
         {"-1", "Шаг 2", true, true, "Расчет", "Шаг 2"}, // "-1" leaves the process text
         {"Наладка", "-1", true, true, "Наладка", "Шаг 2"},
-        {"-1", "-1", true, true, "Наладка", "Шаг 2"},   // only shows the window again
-        {"", "", true, true, "", ""},                   // an empty text is a text
-        {"x", "y", false, false, "", ""},               // Show 0 frees it and sets nothing
-        {"-1", "Снова", true, true, "", "Снова"},       // a new window starts empty
+        {"-1", "-1", true, true, "Наладка", "Шаг 2"}, // only shows the window again
+        {"", "", true, true, "", ""}, // an empty text is a text
+        {"x", "y", false, false, "", ""}, // Show 0 frees it and sets nothing
+        {"-1", "Снова", true, true, "", "Снова"}, // a new window starts empty
     };
     QWidget mainWindow;
     QPointer<TProgressForm> previous;
@@ -127,8 +127,12 @@ TEST(AboutFormTest, AnyKeyOrAClickOnThePictureClosesIt)
         bool atButton;
     };
     const Case cases[] = {
-        {"letter", Qt::Key_A, false},   {"escape", Qt::Key_Escape, false}, {"space", Qt::Key_Space, false},
-        {"shift", Qt::Key_Shift, false}, {"key at button", Qt::Key_Z, true}, {"picture click", 0, false},
+        {"letter", Qt::Key_A, false},
+        {"escape", Qt::Key_Escape, false},
+        {"space", Qt::Key_Space, false},
+        {"shift", Qt::Key_Shift, false},
+        {"key at button", Qt::Key_Z, true},
+        {"picture click", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,8 +166,11 @@ TEST(TipsFormTest, PositionAndTextFollowTheArrows)
         int tip;
     };
     const Step steps[] = {
-        {form.PreviousBtn, "1/3", 1}, {form.NextBtn, "2/3", 2}, {form.NextBtn, "3/3", 3},
-        {form.NextBtn, "3/3", 3},     {form.PreviousBtn, "2/3", 2},
+        {form.PreviousBtn, "1/3", 1},
+        {form.NextBtn, "2/3", 2},
+        {form.NextBtn, "3/3", 3},
+        {form.NextBtn, "3/3", 3},
+        {form.PreviousBtn, "2/3", 2},
     };
     for (const Step& s : steps) {
         QTest::mouseClick(s.button, Qt::LeftButton);

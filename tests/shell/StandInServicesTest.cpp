@@ -32,18 +32,18 @@ TEST(StandInServicesTest, EachUnregisteredWindowTellsTheUser)
         {"editor palette", [] { Service<IEditorPaletteService>().ShowPalette(); }, "Это окно пока недоступно."},
         {"layer window", [] { EXPECT_FALSE(Service<ILayersFormService>().ShowLayersForm()); }, "Окно слоев недоступно"},
         {"move into a layer", [] { MoveSelectedToLayer(); },
-         "Перенос элементов в слой недоступен: объектные массивы не подключены"},
+            "Перенос элементов в слой недоступен: объектные массивы не подключены"},
         {"scheme window",
-         [] { EXPECT_EQ(Service<ISchemWindowService>().ShowObject(5, obPotr), ISchemWindowService::kNotAvailable); },
-         "Окно схемы недоступно: объект нельзя показать на схеме."},
+            [] { EXPECT_EQ(Service<ISchemWindowService>().ShowObject(5, obPotr), ISchemWindowService::kNotAvailable); },
+            "Окно схемы недоступно: объект нельзя показать на схеме."},
         {"spreadsheet export", [] { Service<ITreeExportService>().ExportTreeToExcel(nullptr, {}, false); },
-         "Экспорт в Excel недоступен."},
+            "Экспорт в Excel недоступен."},
     };
     for (const TStandInCase& c : cases) {
         SCOPED_TRACE(c.name);
         TDialogRecorder boxes;
         c.call();
-        EXPECT_EQ(boxes.Texts, QStringList{QString::fromUtf8(c.text)});
+        EXPECT_EQ(boxes.Texts, QStringList {QString::fromUtf8(c.text)});
     }
 }
 

@@ -7,159 +7,181 @@
 
 namespace {
 
-constexpr std::uint8_t B(std::initializer_list<int> bits) {
-  std::uint8_t v = 0;
-  for (int b : bits) v |= std::uint8_t(1u << b);
-  return v;
+constexpr std::uint8_t B(std::initializer_list<int> bits)
+{
+    std::uint8_t v = 0;
+    for (int b : bits)
+        v |= std::uint8_t(1u << b);
+    return v;
 }
 
-QStringList Routines(const QList<TViewStep>& steps) {
-  QStringList r;
-  for (const TViewStep& s : steps)
-    if (s.Kind == TViewStep::Routine) r << s.Name;
-  return r;
+QStringList Routines(const QList<TViewStep>& steps)
+{
+    QStringList r;
+    for (const TViewStep& s : steps)
+        if (s.Kind == TViewStep::Routine)
+            r << s.Name;
+    return r;
 }
 
-bool Repaints(const QList<TViewStep>& steps) {
-  for (const TViewStep& s : steps)
-    if (s.Kind == TViewStep::Repaint) return true;
-  return false;
+bool Repaints(const QList<TViewStep>& steps)
+{
+    for (const TViewStep& s : steps)
+        if (s.Kind == TViewStep::Repaint)
+            return true;
+    return false;
 }
 
-TEST(ViewModeState, PurposeTwiceSwitchesItOnThenOff) {
-  TViewModeState s;
-  auto steps = RunViewCommand(s, QStringLiteral("acViewNazn"));
-  EXPECT_EQ(Routines(steps), QStringList{QStringLiteral("ViewNazn")});
-  EXPECT_TRUE(Repaints(steps));
-  EXPECT_EQ(s.Potr, 1u << 28);
-  EXPECT_TRUE(s.Checked.contains(QStringLiteral("acViewNazn")));
-
-  steps = RunViewCommand(s, QStringLiteral("acViewNazn"));
-  EXPECT_TRUE(Routines(steps).isEmpty()) << "off restores the default colours without the server";
-  ASSERT_FALSE(steps.isEmpty());
-  EXPECT_EQ(steps.first(), (TViewStep{TViewStep::Defaults, QString(), TViewKind::Potr}));
-  EXPECT_EQ(s.Potr, 1u);
-  EXPECT_FALSE(s.Checked.contains(QStringLiteral("acViewNazn")));
-  EXPECT_TRUE(s.Checked.contains(QStringLiteral("acPotrNil")));
-}
-
-TEST(ViewModeState, PeriodsAfterLossesKeepOnlyThePeriodsOfTheTwo) {
-  TViewModeState s;
-  RunViewCommand(s, QStringLiteral("acUchDiam"));
-  RunViewCommand(s, QStringLiteral("acViewUchProkladka"));
-  RunViewCommand(s, QStringLiteral("acUchStream"));
-  RunViewCommand(s, QStringLiteral("acUchHydroPoteri"));
-  ASSERT_EQ(s.Uch, B({1, 2, 4, 5}));
-  ASSERT_TRUE(s.Down.contains(QStringLiteral("VUdGidrPotTB")));
-
-  const auto steps = RunViewCommand(s, QStringLiteral("acViewPeriods"));
-  EXPECT_EQ(Routines(steps), QStringList{QStringLiteral("ViewPeriods")});
-  EXPECT_EQ(s.Uch, B({2, 4, 5, 6})) << "diameters, laying type and flow stay";
-  EXPECT_FALSE(s.Checked.contains(QStringLiteral("acUchHydroPoteri")));
-  EXPECT_FALSE(s.Down.contains(QStringLiteral("VUdGidrPotTB")));
-  EXPECT_TRUE(s.Checked.contains(QStringLiteral("acViewPeriods")));
-  EXPECT_TRUE(s.Down.contains(QStringLiteral("ViewPeriodsTb")));
-
-  // And back: the losses take the periods off.
-  RunViewCommand(s, QStringLiteral("acUchHydroPoteri"));
-  EXPECT_EQ(s.Uch, B({1, 2, 4, 5}));
-  EXPECT_FALSE(s.Down.contains(QStringLiteral("ViewPeriodsTb")));
-}
-
-TEST(ViewModeState, NothingRestoresEveryKindInItsOrder) {
-  TViewModeState s;
-  RunViewCommand(s, QStringLiteral("acViewKoefZSO"));
-  RunViewCommand(s, QStringLiteral("acViewUchProkladka"));
-  RunViewCommand(s, QStringLiteral("acViewPNS"));
-  RunViewCommand(s, QStringLiteral("acViewZad"));
-  RunViewCommand(s, QStringLiteral("acViewRegul"));
-  RunViewCommand(s, QStringLiteral("acShowDispIstok"));
-  const auto steps = RunViewCommand(s, QStringLiteral("acViewNil"));
-  QList<TViewKind> order;
-  bool legend = false;
-  for (const TViewStep& step : steps) {
-    if (step.Kind == TViewStep::Defaults) order << step.Of;
-    if (step.Kind == TViewStep::FreeLegend) legend = true;
-  }
-  EXPECT_EQ(order, (QList<TViewKind>{TViewKind::Potr, TViewKind::Uch, TViewKind::PNS, TViewKind::Zad, TViewKind::Reg,
-                                     TViewKind::Ist}));
-  EXPECT_TRUE(legend) << "the laying-type legend goes with its mode";
-  EXPECT_TRUE(Routines(steps).isEmpty());
-  EXPECT_EQ(s.Potr, 1u);
-  for (std::uint8_t f : {s.Uch, s.PNS, s.Zad, s.Reg, s.Ist}) EXPECT_EQ(f, 1);
-  EXPECT_TRUE(s.Down.isEmpty());
-  for (const char* off : {"acViewKoefZSO", "acViewUchProkladka", "acViewPNS", "acViewZad", "acViewRegul", "acShowDispIstok"})
-    EXPECT_FALSE(s.Checked.contains(QLatin1String(off))) << off;
-}
-
-TEST(ViewModeState, TogglesOfPumpStationsValvesAndRegulators) {
-  struct TCase {
-    const char* Command;
-    const char* Routine;
-    const char* Button;
-    std::uint8_t TViewModeState::*Flags;
-  };
-  const TCase cases[] = {{"acViewPNS", "ViewPNS", "VPNSTB", &TViewModeState::PNS},
-                         {"acViewZad", "ViewZad", "VZadTB", &TViewModeState::Zad},
-                         {"acViewRegul", "ViewRegul", "VRegTB", &TViewModeState::Reg}};
-  for (const TCase& c : cases) {
+TEST(ViewModeState, PurposeTwiceSwitchesItOnThenOff)
+{
     TViewModeState s;
-    EXPECT_EQ(Routines(RunViewCommand(s, QLatin1String(c.Command))), QStringList{QLatin1String(c.Routine)}) << c.Command;
-    EXPECT_EQ(s.*c.Flags, B({1}));
-    EXPECT_TRUE(s.Down.contains(QLatin1String(c.Button)));
-    EXPECT_TRUE(Routines(RunViewCommand(s, QLatin1String(c.Command))).isEmpty()) << "the second run switches it off";
-    EXPECT_EQ(s.*c.Flags, 1);
-    EXPECT_FALSE(s.Down.contains(QLatin1String(c.Button)));
-    EXPECT_FALSE(s.Checked.contains(QLatin1String(c.Command)));
-  }
+    auto steps = RunViewCommand(s, QStringLiteral("acViewNazn"));
+    EXPECT_EQ(Routines(steps), QStringList {QStringLiteral("ViewNazn")});
+    EXPECT_TRUE(Repaints(steps));
+    EXPECT_EQ(s.Potr, 1u << 28);
+    EXPECT_TRUE(s.Checked.contains(QStringLiteral("acViewNazn")));
+
+    steps = RunViewCommand(s, QStringLiteral("acViewNazn"));
+    EXPECT_TRUE(Routines(steps).isEmpty()) << "off restores the default colours without the server";
+    ASSERT_FALSE(steps.isEmpty());
+    EXPECT_EQ(steps.first(), (TViewStep {TViewStep::Defaults, QString(), TViewKind::Potr}));
+    EXPECT_EQ(s.Potr, 1u);
+    EXPECT_FALSE(s.Checked.contains(QStringLiteral("acViewNazn")));
+    EXPECT_TRUE(s.Checked.contains(QStringLiteral("acPotrNil")));
 }
 
-TEST(ViewModeState, ConsumerButtonsAndTheSystemsPopUp) {
-  TViewModeState s;
-  // Down on a systems button only drops the pop-up; the item then runs the mode.
-  auto steps = ViewButtonClick(s, QStringLiteral("VNagrTB"), true);
-  ASSERT_EQ(steps.size(), 1);
-  EXPECT_EQ(steps.first().Kind, TViewStep::Popup);
-  EXPECT_TRUE(steps.first().Connected);
-  EXPECT_EQ(SystemsPopupCommand(8, true), QString()) << "all heating systems is no connected-system mode";
-  EXPECT_EQ(SystemsPopupCommand(8, false), QStringLiteral("acViewKoefOtop"));
-  EXPECT_EQ(SystemsPopupCommand(7, true), QStringLiteral("acViewNagrNSO"));
-  RunViewCommand(s, SystemsPopupCommand(0, true));
-  EXPECT_EQ(s.Potr, 1u << 13);
-  EXPECT_TRUE(s.Down.contains(QStringLiteral("VNagrTB")));
+TEST(ViewModeState, PeriodsAfterLossesKeepOnlyThePeriodsOfTheTwo)
+{
+    TViewModeState s;
+    RunViewCommand(s, QStringLiteral("acUchDiam"));
+    RunViewCommand(s, QStringLiteral("acViewUchProkladka"));
+    RunViewCommand(s, QStringLiteral("acUchStream"));
+    RunViewCommand(s, QStringLiteral("acUchHydroPoteri"));
+    ASSERT_EQ(s.Uch, B({1, 2, 4, 5}));
+    ASSERT_TRUE(s.Down.contains(QStringLiteral("VUdGidrPotTB")));
 
-  // Another consumer button takes over; releasing any of them restores the defaults and
-  // raises all five.
-  ViewButtonClick(s, QStringLiteral("VPerepadTB"), true);
-  EXPECT_EQ(s.Potr, 1u << 12);
-  EXPECT_FALSE(s.Down.contains(QStringLiteral("VNagrTB")));
-  steps = ViewButtonClick(s, QStringLiteral("VPerepadTB"), false);
-  EXPECT_EQ(s.Potr, 1u);
-  for (const char* b : {"VPodvTeploNosTB", "VKolPodvTeplo", "VPerepadTB", "VNaporObrTB", "VNagrTB"})
-    EXPECT_FALSE(s.Down.contains(QLatin1String(b))) << b;
+    const auto steps = RunViewCommand(s, QStringLiteral("acViewPeriods"));
+    EXPECT_EQ(Routines(steps), QStringList {QStringLiteral("ViewPeriods")});
+    EXPECT_EQ(s.Uch, B({2, 4, 5, 6})) << "diameters, laying type and flow stay";
+    EXPECT_FALSE(s.Checked.contains(QStringLiteral("acUchHydroPoteri")));
+    EXPECT_FALSE(s.Down.contains(QStringLiteral("VUdGidrPotTB")));
+    EXPECT_TRUE(s.Checked.contains(QStringLiteral("acViewPeriods")));
+    EXPECT_TRUE(s.Down.contains(QStringLiteral("ViewPeriodsTb")));
+
+    // And back: the losses take the periods off.
+    RunViewCommand(s, QStringLiteral("acUchHydroPoteri"));
+    EXPECT_EQ(s.Uch, B({1, 2, 4, 5}));
+    EXPECT_FALSE(s.Down.contains(QStringLiteral("ViewPeriodsTb")));
 }
 
-TEST(ViewModeState, OwnersOffRestoresConsumersAndPipes) {
-  TViewModeState s;
-  auto steps = RunViewCommand(s, QStringLiteral("acViewAllPrin"));
-  EXPECT_EQ(Routines(steps), (QStringList{QStringLiteral("ViewUchPrin"), QStringLiteral("ViewPotrPrin")}));
-  EXPECT_EQ(s.Uch, B({3}));
-  EXPECT_EQ(s.Potr, 1u << 25);
-  steps = RunViewCommand(s, QStringLiteral("acViewAllPrin"));
-  QList<TViewKind> restored;
-  for (const TViewStep& step : steps)
-    if (step.Kind == TViewStep::Defaults) restored << step.Of;
-  EXPECT_EQ(restored, (QList<TViewKind>{TViewKind::Potr, TViewKind::Uch}));
-  EXPECT_EQ(s.Uch, 1);
-  EXPECT_EQ(s.Potr, 1u);
+TEST(ViewModeState, NothingRestoresEveryKindInItsOrder)
+{
+    TViewModeState s;
+    RunViewCommand(s, QStringLiteral("acViewKoefZSO"));
+    RunViewCommand(s, QStringLiteral("acViewUchProkladka"));
+    RunViewCommand(s, QStringLiteral("acViewPNS"));
+    RunViewCommand(s, QStringLiteral("acViewZad"));
+    RunViewCommand(s, QStringLiteral("acViewRegul"));
+    RunViewCommand(s, QStringLiteral("acShowDispIstok"));
+    const auto steps = RunViewCommand(s, QStringLiteral("acViewNil"));
+    QList<TViewKind> order;
+    bool legend = false;
+    for (const TViewStep& step : steps) {
+        if (step.Kind == TViewStep::Defaults)
+            order << step.Of;
+        if (step.Kind == TViewStep::FreeLegend)
+            legend = true;
+    }
+    EXPECT_EQ(order,
+        (QList<TViewKind> {
+            TViewKind::Potr, TViewKind::Uch, TViewKind::PNS, TViewKind::Zad, TViewKind::Reg, TViewKind::Ist}));
+    EXPECT_TRUE(legend) << "the laying-type legend goes with its mode";
+    EXPECT_TRUE(Routines(steps).isEmpty());
+    EXPECT_EQ(s.Potr, 1u);
+    for (std::uint8_t f : {s.Uch, s.PNS, s.Zad, s.Reg, s.Ist})
+        EXPECT_EQ(f, 1);
+    EXPECT_TRUE(s.Down.isEmpty());
+    for (const char* off :
+        {"acViewKoefZSO", "acViewUchProkladka", "acViewPNS", "acViewZad", "acViewRegul", "acShowDispIstok"})
+        EXPECT_FALSE(s.Checked.contains(QLatin1String(off))) << off;
 }
 
-TEST(ViewModeState, AModeAlreadyOnIsNotRepaintedAgain) {
-  TViewModeState s;
-  EXPECT_TRUE(Repaints(RunViewCommand(s, QStringLiteral("acUchDiam"))));
-  EXPECT_FALSE(Repaints(RunViewCommand(s, QStringLiteral("acUchDiam"))));
-  EXPECT_TRUE(Repaints(RunViewCommand(s, QStringLiteral("acUchStream"))));
-  EXPECT_TRUE(Repaints(RunViewCommand(s, QStringLiteral("acUchStream")))) << "the flow is always repainted";
+TEST(ViewModeState, TogglesOfPumpStationsValvesAndRegulators)
+{
+    struct TCase
+    {
+        const char* Command;
+        const char* Routine;
+        const char* Button;
+        std::uint8_t TViewModeState::*Flags;
+    };
+    const TCase cases[] = {{"acViewPNS", "ViewPNS", "VPNSTB", &TViewModeState::PNS},
+        {"acViewZad", "ViewZad", "VZadTB", &TViewModeState::Zad},
+        {"acViewRegul", "ViewRegul", "VRegTB", &TViewModeState::Reg}};
+    for (const TCase& c : cases) {
+        TViewModeState s;
+        EXPECT_EQ(Routines(RunViewCommand(s, QLatin1String(c.Command))), QStringList {QLatin1String(c.Routine)})
+            << c.Command;
+        EXPECT_EQ(s.*c.Flags, B({1}));
+        EXPECT_TRUE(s.Down.contains(QLatin1String(c.Button)));
+        EXPECT_TRUE(Routines(RunViewCommand(s, QLatin1String(c.Command))).isEmpty())
+            << "the second run switches it off";
+        EXPECT_EQ(s.*c.Flags, 1);
+        EXPECT_FALSE(s.Down.contains(QLatin1String(c.Button)));
+        EXPECT_FALSE(s.Checked.contains(QLatin1String(c.Command)));
+    }
 }
 
-}  // namespace
+TEST(ViewModeState, ConsumerButtonsAndTheSystemsPopUp)
+{
+    TViewModeState s;
+    // Down on a systems button only drops the pop-up; the item then runs the mode.
+    auto steps = ViewButtonClick(s, QStringLiteral("VNagrTB"), true);
+    ASSERT_EQ(steps.size(), 1);
+    EXPECT_EQ(steps.first().Kind, TViewStep::Popup);
+    EXPECT_TRUE(steps.first().Connected);
+    EXPECT_EQ(SystemsPopupCommand(8, true), QString()) << "all heating systems is no connected-system mode";
+    EXPECT_EQ(SystemsPopupCommand(8, false), QStringLiteral("acViewKoefOtop"));
+    EXPECT_EQ(SystemsPopupCommand(7, true), QStringLiteral("acViewNagrNSO"));
+    RunViewCommand(s, SystemsPopupCommand(0, true));
+    EXPECT_EQ(s.Potr, 1u << 13);
+    EXPECT_TRUE(s.Down.contains(QStringLiteral("VNagrTB")));
+
+    // Another consumer button takes over; releasing any of them restores the defaults and
+    // raises all five.
+    ViewButtonClick(s, QStringLiteral("VPerepadTB"), true);
+    EXPECT_EQ(s.Potr, 1u << 12);
+    EXPECT_FALSE(s.Down.contains(QStringLiteral("VNagrTB")));
+    steps = ViewButtonClick(s, QStringLiteral("VPerepadTB"), false);
+    EXPECT_EQ(s.Potr, 1u);
+    for (const char* b : {"VPodvTeploNosTB", "VKolPodvTeplo", "VPerepadTB", "VNaporObrTB", "VNagrTB"})
+        EXPECT_FALSE(s.Down.contains(QLatin1String(b))) << b;
+}
+
+TEST(ViewModeState, OwnersOffRestoresConsumersAndPipes)
+{
+    TViewModeState s;
+    auto steps = RunViewCommand(s, QStringLiteral("acViewAllPrin"));
+    EXPECT_EQ(Routines(steps), (QStringList {QStringLiteral("ViewUchPrin"), QStringLiteral("ViewPotrPrin")}));
+    EXPECT_EQ(s.Uch, B({3}));
+    EXPECT_EQ(s.Potr, 1u << 25);
+    steps = RunViewCommand(s, QStringLiteral("acViewAllPrin"));
+    QList<TViewKind> restored;
+    for (const TViewStep& step : steps)
+        if (step.Kind == TViewStep::Defaults)
+            restored << step.Of;
+    EXPECT_EQ(restored, (QList<TViewKind> {TViewKind::Potr, TViewKind::Uch}));
+    EXPECT_EQ(s.Uch, 1);
+    EXPECT_EQ(s.Potr, 1u);
+}
+
+TEST(ViewModeState, AModeAlreadyOnIsNotRepaintedAgain)
+{
+    TViewModeState s;
+    EXPECT_TRUE(Repaints(RunViewCommand(s, QStringLiteral("acUchDiam"))));
+    EXPECT_FALSE(Repaints(RunViewCommand(s, QStringLiteral("acUchDiam"))));
+    EXPECT_TRUE(Repaints(RunViewCommand(s, QStringLiteral("acUchStream"))));
+    EXPECT_TRUE(Repaints(RunViewCommand(s, QStringLiteral("acUchStream")))) << "the flow is always repainted";
+}
+
+} // namespace

@@ -111,8 +111,12 @@ TEST_F(WaitTest, KeysCloseOneNestingLevel)
         bool closes;
     };
     const Case cases[] = {
-        {Qt::Key_Escape, "\x1b", true}, {Qt::Key_Return, "\r", true}, {Qt::Key_Enter, "\r", true},
-        {Qt::Key_E, "E", true},         {0x0423, "У", true},          {Qt::Key_A, "a", false},
+        {Qt::Key_Escape, "\x1b", true},
+        {Qt::Key_Return, "\r", true},
+        {Qt::Key_Enter, "\r", true},
+        {Qt::Key_E, "E", true},
+        {0x0423, "У", true},
+        {Qt::Key_A, "a", false},
         {Qt::Key_Space, " ", false},
     };
     for (const Case& c : cases) {

@@ -14,29 +14,30 @@
 #include <memory>
 #include <optional>
 
-class TClientStart {
+class TClientStart
+{
 public:
-  // Users of the server are added by the caller; the OS user of the
-  // connection is osUser.
-  explicit TClientStart(TDevServer& server, const QString& osUser = QStringLiteral("ivanov"));
-  ~TClientStart();
+    // Users of the server are added by the caller; the OS user of the
+    // connection is osUser.
+    explicit TClientStart(TDevServer& server, const QString& osUser = QStringLiteral("ivanov"));
+    ~TClientStart();
 
-  QString Path(const QString& name) const;
-  TIniFile& Ini();  // "VDclient.ini" beside the program
+    QString Path(const QString& name) const;
+    TIniFile& Ini(); // "VDclient.ini" beside the program
 
-  // Runs the start-up; the exit code when it ended the program.
-  std::optional<int> Start();
-  // Frees the window, the data module and the splash, and resets the session.
-  void Stop();
+    // Runs the start-up; the exit code when it ended the program.
+    std::optional<int> Start();
+    // Frees the window, the data module and the splash, and resets the session.
+    void Stop();
 
-  TMainCForm* Form() const { return fForm.get(); }
-  TDialogRecorder Boxes;
+    TMainCForm* Form() const { return fForm.get(); }
+    TDialogRecorder Boxes;
 
 private:
-  TDevServer& fServer;
-  QTemporaryDir fDir;
-  std::unique_ptr<TIniFile> fIni;
-  std::unique_ptr<TMainCForm> fForm;
-  // The window shows the current contour, as the program's wiring registers it.
-  std::unique_ptr<TServiceRegistration<IKonturHost>> fKonturHost;
+    TDevServer& fServer;
+    QTemporaryDir fDir;
+    std::unique_ptr<TIniFile> fIni;
+    std::unique_ptr<TMainCForm> fForm;
+    // The window shows the current contour, as the program's wiring registers it.
+    std::unique_ptr<TServiceRegistration<IKonturHost>> fKonturHost;
 };

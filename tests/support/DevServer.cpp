@@ -17,180 +17,219 @@ const QString TDevServer::kControlUser = QStringLiteral("test-control");
 namespace {
 constexpr int kStartTimeoutMs = 15000;
 constexpr int kStopTimeoutMs = 5000;
-}  // namespace
+} // namespace
 
-TDevServer::TDevServer() { Start(TOptions()); }
-
-TDevServer::TDevServer(const TOptions& options) { Start(options); }
-
-TDevServer::TDevServer(const TOptions& options, const QMap<QString, QString>& secrets) { Start(options, secrets); }
-
-TDevServer::TDevServer(const TOptions& options, const QString& seedDb) { Start(options, {}, seedDb); }
-
-TDevServer::~TDevServer() {
-  fControl.reset();
-  if (fProcess.state() == QProcess::NotRunning) return;
-  fProcess.terminate();
-  if (!fProcess.waitForFinished(kStopTimeoutMs)) {
-    fProcess.kill();
-    fProcess.waitForFinished(kStopTimeoutMs);
-  }
+TDevServer::TDevServer()
+{
+    Start(TOptions());
 }
 
-QString TDevServer::DbPath() const { return fDir.filePath(QStringLiteral("devserver.db")); }
+TDevServer::TDevServer(const TOptions& options)
+{
+    Start(options);
+}
 
-void TDevServer::Start(const TOptions& options, const QMap<QString, QString>& secrets, const QString& seedDb) {
-  const QString program = qEnvironmentVariable("VD_DEVSERVER");
-  if (program.isEmpty()) {
-    fError = QStringLiteral("VD_DEVSERVER is not set (path of the devserver program)");
-    return;
-  }
-  if (!fDir.isValid()) {
-    fError = QStringLiteral("no temporary folder: %1").arg(fDir.errorString());
-    return;
-  }
-  if (!seedDb.isEmpty() && !QFile::copy(seedDb, DbPath())) {
-    fError = QStringLiteral("cannot copy the database %1").arg(seedDb);
-    return;
-  }
-  fSecrets = secrets;
-  for (auto it = fSecrets.cbegin(); it != fSecrets.cend(); ++it) {
-    QProcess set;
-    set.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    set.start(program, {QStringLiteral("--db"), DbPath(), QStringLiteral("--set-secret"), it.key()});
-    set.write(it.value().toUtf8() + '\n');
-    set.closeWriteChannel();
-    if (!set.waitForFinished(kStartTimeoutMs) || set.exitStatus() != QProcess::NormalExit || set.exitCode() != 0) {
-      fError = QStringLiteral("devserver --set-secret %1 failed").arg(it.key());
-      return;
-    }
-  }
-  QStringList args = {QStringLiteral("--db"),     DbPath(),
-                      QStringLiteral("--port"),   QStringLiteral("0"),
-                      QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
-                      QStringLiteral("--test-hooks"),
-                      QStringLiteral("--ping-ms"), QString::number(options.PingMs)};
-  args += options.ExtraArgs;
-  // The server's own messages go to the test's output.
-  fProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  // A test program that crashes runs no destructor; the server must not
-  // outlive it (it would keep the test's output open and hang the run).
-  const pid_t parent = getpid();
-  fProcess.setChildProcessModifier([parent] {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(1);
-  });
-  fProcess.start(program, args);
-  if (!fProcess.waitForStarted(kStartTimeoutMs)) {
-    fError = QStringLiteral("devserver did not start: %1").arg(fProcess.errorString());
-    return;
-  }
-  static const QRegularExpression line(QStringLiteral("^listening on (\\d+)\\s*$"));
-  QDeadlineTimer deadline(kStartTimeoutMs);
-  QByteArray seen;
-  while (!deadline.hasExpired()) {
-    while (fProcess.canReadLine()) {
-      const QByteArray l = fProcess.readLine();
-      seen += l;
-      const auto m = line.match(QString::fromUtf8(l));
-      if (m.hasMatch()) {
-        fPort = m.captured(1).toInt();
+TDevServer::TDevServer(const TOptions& options, const QMap<QString, QString>& secrets)
+{
+    Start(options, secrets);
+}
+
+TDevServer::TDevServer(const TOptions& options, const QString& seedDb)
+{
+    Start(options, {}, seedDb);
+}
+
+TDevServer::~TDevServer()
+{
+    fControl.reset();
+    if (fProcess.state() == QProcess::NotRunning)
         return;
-      }
+    fProcess.terminate();
+    if (!fProcess.waitForFinished(kStopTimeoutMs)) {
+        fProcess.kill();
+        fProcess.waitForFinished(kStopTimeoutMs);
     }
-    if (fProcess.state() == QProcess::NotRunning) break;
-    fProcess.waitForReadyRead(static_cast<int>(qMin<qint64>(deadline.remainingTime(), 200)));
-  }
-  fError = QStringLiteral("devserver did not report its port (exit code %1, output \"%2\")")
-               .arg(fProcess.state() == QProcess::NotRunning ? QString::number(fProcess.exitCode()) : QStringLiteral("-"),
-                    QString::fromUtf8(seen));
 }
 
-std::unique_ptr<TSocketConnection> TDevServer::NewConnection(const QString& osUser) const {
-  auto c = std::make_unique<TSocketConnection>();
-  c->Host = QStringLiteral("127.0.0.1");
-  c->Port = fPort;
-  c->ServerGUID = kServerGuid;
-  c->UserName = osUser;
-  c->Credential = fSecrets.value(osUser);
-  return c;
+QString TDevServer::DbPath() const
+{
+    return fDir.filePath(QStringLiteral("devserver.db"));
 }
 
-std::unique_ptr<TSocketConnection> TDevServer::Connect(const QString& osUser) const {
-  auto c = NewConnection(osUser);
-  c->Open();
-  return c;
+void TDevServer::Start(const TOptions& options, const QMap<QString, QString>& secrets, const QString& seedDb)
+{
+    const QString program = qEnvironmentVariable("VD_DEVSERVER");
+    if (program.isEmpty()) {
+        fError = QStringLiteral("VD_DEVSERVER is not set (path of the devserver program)");
+        return;
+    }
+    if (!fDir.isValid()) {
+        fError = QStringLiteral("no temporary folder: %1").arg(fDir.errorString());
+        return;
+    }
+    if (!seedDb.isEmpty() && !QFile::copy(seedDb, DbPath())) {
+        fError = QStringLiteral("cannot copy the database %1").arg(seedDb);
+        return;
+    }
+    fSecrets = secrets;
+    for (auto it = fSecrets.cbegin(); it != fSecrets.cend(); ++it) {
+        QProcess set;
+        set.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        set.start(program, {QStringLiteral("--db"), DbPath(), QStringLiteral("--set-secret"), it.key()});
+        set.write(it.value().toUtf8() + '\n');
+        set.closeWriteChannel();
+        if (!set.waitForFinished(kStartTimeoutMs) || set.exitStatus() != QProcess::NormalExit || set.exitCode() != 0) {
+            fError = QStringLiteral("devserver --set-secret %1 failed").arg(it.key());
+            return;
+        }
+    }
+    QStringList args = {QStringLiteral("--db"), DbPath(), QStringLiteral("--port"), QStringLiteral("0"),
+        QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--test-hooks"),
+        QStringLiteral("--ping-ms"), QString::number(options.PingMs)};
+    args += options.ExtraArgs;
+    // The server's own messages go to the test's output.
+    fProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test program that crashes runs no destructor; the server must not
+    // outlive it (it would keep the test's output open and hang the run).
+    const pid_t parent = getpid();
+    fProcess.setChildProcessModifier([parent] {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(1);
+    });
+    fProcess.start(program, args);
+    if (!fProcess.waitForStarted(kStartTimeoutMs)) {
+        fError = QStringLiteral("devserver did not start: %1").arg(fProcess.errorString());
+        return;
+    }
+    static const QRegularExpression line(QStringLiteral("^listening on (\\d+)\\s*$"));
+    QDeadlineTimer deadline(kStartTimeoutMs);
+    QByteArray seen;
+    while (!deadline.hasExpired()) {
+        while (fProcess.canReadLine()) {
+            const QByteArray l = fProcess.readLine();
+            seen += l;
+            const auto m = line.match(QString::fromUtf8(l));
+            if (m.hasMatch()) {
+                fPort = m.captured(1).toInt();
+                return;
+            }
+        }
+        if (fProcess.state() == QProcess::NotRunning)
+            break;
+        fProcess.waitForReadyRead(static_cast<int>(qMin<qint64>(deadline.remainingTime(), 200)));
+    }
+    fError =
+        QStringLiteral("devserver did not report its port (exit code %1, output \"%2\")")
+            .arg(fProcess.state() == QProcess::NotRunning ? QString::number(fProcess.exitCode()) : QStringLiteral("-"),
+                QString::fromUtf8(seen));
 }
 
-TDevServer::TLogin TDevServer::Login(TSocketConnection& c, const QString& dbName) {
-  TLogin l;
-  c.Call(QStringLiteral("SetCallback"), {TRemoteValue::Dispatch(kCallbackGuid)});
-  l.Result = c.Call(QStringLiteral("Login"),
-                    {dbName, 48, 48, TArg::Ref(l.UserId), TArg::Ref(l.UserRoleId), TArg::RefBool16(l.AllKontursAllowed),
-                     TArg::RefBool16(l.DynamicLoading), TArg::RefBool16(l.CanEditBase), TArg::Ref(l.PingInterval), 1, 1})
-                 .ToInt();
-  return l;
+std::unique_ptr<TSocketConnection> TDevServer::NewConnection(const QString& osUser) const
+{
+    auto c = std::make_unique<TSocketConnection>();
+    c->Host = QStringLiteral("127.0.0.1");
+    c->Port = fPort;
+    c->ServerGUID = kServerGuid;
+    c->UserName = osUser;
+    c->Credential = fSecrets.value(osUser);
+    return c;
 }
 
-TSocketConnection& TDevServer::Control() {
-  if (!fControl || !fControl->Connected()) fControl = Connect(kControlUser);
-  return *fControl;
+std::unique_ptr<TSocketConnection> TDevServer::Connect(const QString& osUser) const
+{
+    auto c = NewConnection(osUser);
+    c->Open();
+    return c;
 }
 
-TRemoteValue TDevServer::Hook(const QString& method, const TArgs& args) { return Control().Call(method, args); }
-
-void TDevServer::AddUser(const QString& osLogin, int id, int roleId, bool readOnly, int pingInterval, int idUserRes) {
-  Hook(QStringLiteral("Test_AddUser"),
-       {osLogin, id, roleId, TRemoteValue::Bool16(readOnly), pingInterval, idUserRes});
+TDevServer::TLogin TDevServer::Login(TSocketConnection& c, const QString& dbName)
+{
+    TLogin l;
+    c.Call(QStringLiteral("SetCallback"), {TRemoteValue::Dispatch(kCallbackGuid)});
+    l.Result =
+        c.Call(QStringLiteral("Login"),
+             {dbName, 48, 48, TArg::Ref(l.UserId), TArg::Ref(l.UserRoleId), TArg::RefBool16(l.AllKontursAllowed),
+                 TArg::RefBool16(l.DynamicLoading), TArg::RefBool16(l.CanEditBase), TArg::Ref(l.PingInterval), 1, 1})
+            .ToInt();
+    return l;
 }
 
-void TDevServer::SetAccess(int roleId, const QString& objName, int accessType) {
-  Hook(QStringLiteral("Test_SetAccess"), {roleId, objName, accessType});
+TSocketConnection& TDevServer::Control()
+{
+    if (!fControl || !fControl->Connected())
+        fControl = Connect(kControlUser);
+    return *fControl;
 }
 
-const QStringList TDevServer::kEditingRules = {
-    QStringLiteral("fn_Edit"),           QStringLiteral("Dat_Potr_Caption"),      QStringLiteral("Dat_Uch_DopInfo"),
-    QStringLiteral("Dat_TK_Cap"),        QStringLiteral("Dat_Zad_Cap"),           QStringLiteral("Dat_Reg_Cap"),
-    QStringLiteral("Dat_Shaiba_Cap"),    QStringLiteral("Dat_Schetchik_Cap"),     QStringLiteral("Dat_HydroKolodec_Main"),
-    QStringLiteral("Kot_Dat_Tehn"),      QStringLiteral("Dat_CTP_Cap"),           QStringLiteral("Dat_PNS_Cap"),
-    QStringLiteral("Dat_ReservClear_Main"), QStringLiteral("Dat_DrKolodec_Cap"), QStringLiteral("Dat_DrainClear_Cap")};
-
-bool TDevServer::AllowEditing(int roleId, int model) {
-  for (const QString& rule : kEditingRules) SetAccess(roleId, rule, 2);
-  if (model > 0 && !Sql(QStringLiteral("INSERT OR IGNORE INTO models (Id, IdFrom, Caption, AccessScope, IdRole) "
-                                       "VALUES (%1, 0, 'Модель %1', 2, 0)")
-                            .arg(model)))
-    return false;
-  return Sql(QStringLiteral("UPDATE users SET CanEditBase = 1 WHERE RoleId = %1").arg(roleId));
+TRemoteValue TDevServer::Hook(const QString& method, const TArgs& args)
+{
+    return Control().Call(method, args);
 }
 
-QString TDevServer::CallLog(const QString& osUser) {
-  return Hook(QStringLiteral("Test_CallLog"), {osUser}).ToString();
+void TDevServer::AddUser(const QString& osLogin, int id, int roleId, bool readOnly, int pingInterval, int idUserRes)
+{
+    Hook(
+        QStringLiteral("Test_AddUser"), {osLogin, id, roleId, TRemoteValue::Bool16(readOnly), pingInterval, idUserRes});
 }
 
-std::unique_ptr<TDm> TDevServer::OpenDm(const QString& osUser, TLogin* login) const {
-  auto dm = std::make_unique<TDm>();
-  Dm = dm.get();
-  TSocketConnection& c = *dm->SConnection1;
-  c.Host = QStringLiteral("127.0.0.1");
-  c.Port = fPort;
-  c.ServerGUID = kServerGuid;
-  c.UserName = osUser;
-  c.Open();
-  const TLogin l = Login(c);
-  if (login) *login = l;
-  return dm;
+void TDevServer::SetAccess(int roleId, const QString& objName, int accessType)
+{
+    Hook(QStringLiteral("Test_SetAccess"), {roleId, objName, accessType});
 }
 
-bool TDevServer::Sql(const QString& sql) const {
-  QProcess p;
-  p.start(QStringLiteral("sqlite3"), {DbPath(), sql});
-  return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+const QStringList TDevServer::kEditingRules = {QStringLiteral("fn_Edit"), QStringLiteral("Dat_Potr_Caption"),
+    QStringLiteral("Dat_Uch_DopInfo"), QStringLiteral("Dat_TK_Cap"), QStringLiteral("Dat_Zad_Cap"),
+    QStringLiteral("Dat_Reg_Cap"), QStringLiteral("Dat_Shaiba_Cap"), QStringLiteral("Dat_Schetchik_Cap"),
+    QStringLiteral("Dat_HydroKolodec_Main"), QStringLiteral("Kot_Dat_Tehn"), QStringLiteral("Dat_CTP_Cap"),
+    QStringLiteral("Dat_PNS_Cap"), QStringLiteral("Dat_ReservClear_Main"), QStringLiteral("Dat_DrKolodec_Cap"),
+    QStringLiteral("Dat_DrainClear_Cap")};
+
+bool TDevServer::AllowEditing(int roleId, int model)
+{
+    for (const QString& rule : kEditingRules)
+        SetAccess(roleId, rule, 2);
+    if (model > 0 &&
+        !Sql(QStringLiteral("INSERT OR IGNORE INTO models (Id, IdFrom, Caption, AccessScope, IdRole) "
+                            "VALUES (%1, 0, 'Модель %1', 2, 0)")
+                 .arg(model)))
+        return false;
+    return Sql(QStringLiteral("UPDATE users SET CanEditBase = 1 WHERE RoleId = %1").arg(roleId));
 }
 
-QStringList TDevServer::SqlRows(const QString& sql) const {
-  QProcess p;
-  p.start(QStringLiteral("sqlite3"), {DbPath(), sql});
-  if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
-  return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+QString TDevServer::CallLog(const QString& osUser)
+{
+    return Hook(QStringLiteral("Test_CallLog"), {osUser}).ToString();
+}
+
+std::unique_ptr<TDm> TDevServer::OpenDm(const QString& osUser, TLogin* login) const
+{
+    auto dm = std::make_unique<TDm>();
+    Dm = dm.get();
+    TSocketConnection& c = *dm->SConnection1;
+    c.Host = QStringLiteral("127.0.0.1");
+    c.Port = fPort;
+    c.ServerGUID = kServerGuid;
+    c.UserName = osUser;
+    c.Open();
+    const TLogin l = Login(c);
+    if (login)
+        *login = l;
+    return dm;
+}
+
+bool TDevServer::Sql(const QString& sql) const
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {DbPath(), sql});
+    return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QStringList TDevServer::SqlRows(const QString& sql) const
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {DbPath(), sql});
+    if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }

@@ -10,13 +10,17 @@
 namespace {
 
 // Runs program with arguments; false when it could not start or did not end well.
-bool Run(const QString& program, const QStringList& args, QByteArray* out = nullptr, QByteArray* err = nullptr) {
-  QProcess p;
-  p.start(program, args);
-  if (!p.waitForStarted() || !p.waitForFinished(120000)) return false;
-  if (out) *out = p.readAllStandardOutput();
-  if (err) *err = p.readAllStandardError();
-  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+bool Run(const QString& program, const QStringList& args, QByteArray* out = nullptr, QByteArray* err = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted() || !p.waitForFinished(120000))
+        return false;
+    if (out)
+        *out = p.readAllStandardOutput();
+    if (err)
+        *err = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 const char* kSheetScript = R"PY(
@@ -63,78 +67,96 @@ else:
 print(json.dumps(out, ensure_ascii=False))
 )PY";
 
-}  // namespace
+} // namespace
 
-QString PythonWith(const QString& module) {
-  QStringList candidates = {QStringLiteral("/usr/bin/python3")};
-  const QString onPath = QStandardPaths::findExecutable(QStringLiteral("python3"));
-  if (!onPath.isEmpty()) candidates << onPath;
-  for (const QString& py : candidates) {
-    if (QFileInfo(py).isExecutable() && Run(py, {QStringLiteral("-c"), QStringLiteral("import ") + module}))
-      return py;
-  }
-  return {};
+QString PythonWith(const QString& module)
+{
+    QStringList candidates = {QStringLiteral("/usr/bin/python3")};
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (!onPath.isEmpty())
+        candidates << onPath;
+    for (const QString& py : candidates) {
+        if (QFileInfo(py).isExecutable() && Run(py, {QStringLiteral("-c"), QStringLiteral("import ") + module}))
+            return py;
+    }
+    return {};
 }
 
-QJsonObject TReadSheet::Cell(int row, int col) const {
-  for (const QJsonValue v : Json.value(QStringLiteral("cells")).toArray()) {
-    const QJsonObject o = v.toObject();
-    if (o.value(QStringLiteral("r")).toInt() == row && o.value(QStringLiteral("c")).toInt() == col) return o;
-  }
-  return {};
+QJsonObject TReadSheet::Cell(int row, int col) const
+{
+    for (const QJsonValue v : Json.value(QStringLiteral("cells")).toArray()) {
+        const QJsonObject o = v.toObject();
+        if (o.value(QStringLiteral("r")).toInt() == row && o.value(QStringLiteral("c")).toInt() == col)
+            return o;
+    }
+    return {};
 }
 
-int TReadSheet::RowCount() const {
-  int n = 0;
-  for (const QJsonValue v : Json.value(QStringLiteral("cells")).toArray())
-    n = std::max(n, v.toObject().value(QStringLiteral("r")).toInt() + 1);
-  return n;
+int TReadSheet::RowCount() const
+{
+    int n = 0;
+    for (const QJsonValue v : Json.value(QStringLiteral("cells")).toArray())
+        n = std::max(n, v.toObject().value(QStringLiteral("r")).toInt() + 1);
+    return n;
 }
 
-std::optional<double> TReadSheet::Width(int col) const {
-  const QJsonValue w = Json.value(QStringLiteral("widths")).toObject().value(QString::number(col));
-  if (w.isUndefined()) return std::nullopt;
-  return w.toDouble();
+std::optional<double> TReadSheet::Width(int col) const
+{
+    const QJsonValue w = Json.value(QStringLiteral("widths")).toObject().value(QString::number(col));
+    if (w.isUndefined())
+        return std::nullopt;
+    return w.toDouble();
 }
 
-std::optional<TReadSheet> ReadSheetExternally(const QString& path, const QString& kind) {
-  const QString py = PythonWith(kind == QLatin1String("xlsx") ? QStringLiteral("openpyxl") : QStringLiteral("xlrd"));
-  if (py.isEmpty()) return std::nullopt;
-  QByteArray out, err;
-  TReadSheet sheet;
-  if (!Run(py, {QStringLiteral("-c"), QString::fromUtf8(kSheetScript), path, kind}, &out, &err)) {
-    sheet.Error = QString::fromUtf8(err);
-    if (sheet.Error.isEmpty()) sheet.Error = QStringLiteral("the reader did not run");
+std::optional<TReadSheet> ReadSheetExternally(const QString& path, const QString& kind)
+{
+    const QString py = PythonWith(kind == QLatin1String("xlsx") ? QStringLiteral("openpyxl") : QStringLiteral("xlrd"));
+    if (py.isEmpty())
+        return std::nullopt;
+    QByteArray out, err;
+    TReadSheet sheet;
+    if (!Run(py, {QStringLiteral("-c"), QString::fromUtf8(kSheetScript), path, kind}, &out, &err)) {
+        sheet.Error = QString::fromUtf8(err);
+        if (sheet.Error.isEmpty())
+            sheet.Error = QStringLiteral("the reader did not run");
+        return sheet;
+    }
+    sheet.Json = QJsonDocument::fromJson(out).object();
     return sheet;
-  }
-  sheet.Json = QJsonDocument::fromJson(out).object();
-  return sheet;
 }
 
-std::optional<QString> PdfText(const QString& path) {
-  const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-  if (tool.isEmpty()) return std::nullopt;
-  QByteArray out;
-  if (!Run(tool, {QStringLiteral("-layout"), path, QStringLiteral("-")}, &out)) return QString();
-  return QString::fromUtf8(out);
+std::optional<QString> PdfText(const QString& path)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty())
+        return std::nullopt;
+    QByteArray out;
+    if (!Run(tool, {QStringLiteral("-layout"), path, QStringLiteral("-")}, &out))
+        return QString();
+    return QString::fromUtf8(out);
 }
 
-bool PdfPageToPng(const QString& pdfPath, int page, const QString& pngPath) {
-  const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
-  if (tool.isEmpty()) return false;
-  QString stem = pngPath;
-  if (stem.endsWith(QLatin1String(".png"))) stem.chop(4);
-  return Run(tool, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-f"),
-                    QString::number(page), QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"),
-                    pdfPath, stem});
+bool PdfPageToPng(const QString& pdfPath, int page, const QString& pngPath)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (tool.isEmpty())
+        return false;
+    QString stem = pngPath;
+    if (stem.endsWith(QLatin1String(".png")))
+        stem.chop(4);
+    return Run(tool,
+        {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-f"),
+            QString::number(page), QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"), pdfPath,
+            stem});
 }
 
-QString ArtefactsDir() {
+QString ArtefactsDir()
+{
 #ifdef VD_BINARY_DIR
-  const QString dir = QDir(QStringLiteral(VD_BINARY_DIR)).filePath(QStringLiteral("artefacts"));
+    const QString dir = QDir(QStringLiteral(VD_BINARY_DIR)).filePath(QStringLiteral("artefacts"));
 #else
-  const QString dir = QDir::current().absoluteFilePath(QStringLiteral("artefacts"));
+    const QString dir = QDir::current().absoluteFilePath(QStringLiteral("artefacts"));
 #endif
-  QDir().mkpath(dir);
-  return dir;
+    QDir().mkpath(dir);
+    return dir;
 }

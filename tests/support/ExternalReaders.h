@@ -11,13 +11,14 @@
 // A python3 that has the module, or an empty string.
 QString PythonWith(const QString& module);
 
-struct TReadSheet {
-  QJsonObject Json;  // {"cells": [{r, c, t: "n"|"s", v, bold, fill: "RRGGBB"|null}], "widths": {"0": chars}}
-  QString Error;     // what the reader said when it could not read the file
-  // The cell at (row, col), or an empty object.
-  QJsonObject Cell(int row, int col) const;
-  int RowCount() const;
-  std::optional<double> Width(int col) const;
+struct TReadSheet
+{
+    QJsonObject Json; // {"cells": [{r, c, t: "n"|"s", v, bold, fill: "RRGGBB"|null}], "widths": {"0": chars}}
+    QString Error; // what the reader said when it could not read the file
+    // The cell at (row, col), or an empty object.
+    QJsonObject Cell(int row, int col) const;
+    int RowCount() const;
+    std::optional<double> Width(int col) const;
 };
 
 // Reads the first worksheet; kind is "xlsx" or "xls". Returns nothing when the reader is

@@ -8,43 +8,48 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-class TFaultProxy : public QObject {
-  Q_OBJECT
+class TFaultProxy : public QObject
+{
+    Q_OBJECT
 public:
-  explicit TFaultProxy(quint16 targetPort, QObject* parent = nullptr);
-  ~TFaultProxy() override;
+    explicit TFaultProxy(quint16 targetPort, QObject* parent = nullptr);
+    ~TFaultProxy() override;
 
-  quint16 Port() const { return fServer.serverPort(); }
+    quint16 Port() const { return fServer.serverPort(); }
 
-  // Server-to-client bytes go one at a time.
-  void SetTinyPieces(bool on) { fTiny = on; }
-  // From now on nothing from the server reaches the client (the server "falls silent").
-  void StallServer() { fStalled = true; }
-  // When the client next sends data, these bytes go to it instead and the
-  // request is not forwarded.
-  void InjectOnNextRequest(const QByteArray& bytes) { fInject = bytes; fInjectArmed = true; }
-  // When the client next sends data, the client's connection is dropped.
-  void DropOnNextRequest() { fDropArmed = true; }
-  // Forward only this many more server-to-client bytes, then drop the client.
-  void CutAfter(qint64 bytes) { fCutAfter = bytes; }
+    // Server-to-client bytes go one at a time.
+    void SetTinyPieces(bool on) { fTiny = on; }
+    // From now on nothing from the server reaches the client (the server "falls silent").
+    void StallServer() { fStalled = true; }
+    // When the client next sends data, these bytes go to it instead and the
+    // request is not forwarded.
+    void InjectOnNextRequest(const QByteArray& bytes)
+    {
+        fInject = bytes;
+        fInjectArmed = true;
+    }
+    // When the client next sends data, the client's connection is dropped.
+    void DropOnNextRequest() { fDropArmed = true; }
+    // Forward only this many more server-to-client bytes, then drop the client.
+    void CutAfter(qint64 bytes) { fCutAfter = bytes; }
 
-  qint64 BytesToClient() const { return fToClient; }
+    qint64 BytesToClient() const { return fToClient; }
 
 private:
-  void OnNewConnection();
-  void FromClient();
-  void FromServer();
-  void DropClient();
+    void OnNewConnection();
+    void FromClient();
+    void FromServer();
+    void DropClient();
 
-  QTcpServer fServer;
-  quint16 fTarget;
-  QTcpSocket* fClient = nullptr;
-  QTcpSocket* fUpstream = nullptr;
-  bool fTiny = false;
-  bool fStalled = false;
-  bool fInjectArmed = false;
-  bool fDropArmed = false;
-  QByteArray fInject;
-  qint64 fCutAfter = -1;
-  qint64 fToClient = 0;
+    QTcpServer fServer;
+    quint16 fTarget;
+    QTcpSocket* fClient = nullptr;
+    QTcpSocket* fUpstream = nullptr;
+    bool fTiny = false;
+    bool fStalled = false;
+    bool fInjectArmed = false;
+    bool fDropArmed = false;
+    QByteArray fInject;
+    qint64 fCutAfter = -1;
+    qint64 fToClient = 0;
 };

@@ -6,6 +6,9 @@
 // it never free at the end of a program. The D-Bus library keeps a buffer of the
 // session connection that Qt's xcb platform opens (the first showing under
 // Xvfb); it is not ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
 #endif
 #endif

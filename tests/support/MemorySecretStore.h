@@ -6,25 +6,32 @@
 #include <QMap>
 #include <QString>
 
-class TMemorySecretStore : public ISecretStore {
+class TMemorySecretStore : public ISecretStore
+{
 public:
-  bool Available = true;
-  QMap<QString, QString> Secrets;
+    bool Available = true;
+    QMap<QString, QString> Secrets;
 
-  TStatus Read(const QString& key, QString& secret) override {
-    if (!Available) return ssUnavailable;
-    if (!Secrets.contains(key)) return ssNotFound;
-    secret = Secrets.value(key);
-    return ssOk;
-  }
-  TStatus Write(const QString& key, const QString& secret) override {
-    if (!Available) return ssUnavailable;
-    Secrets.insert(key, secret);
-    return ssOk;
-  }
-  TStatus Remove(const QString& key) override {
-    if (!Available) return ssUnavailable;
-    return Secrets.remove(key) ? ssOk : ssNotFound;
-  }
+    TStatus Read(const QString& key, QString& secret) override
+    {
+        if (!Available)
+            return ssUnavailable;
+        if (!Secrets.contains(key))
+            return ssNotFound;
+        secret = Secrets.value(key);
+        return ssOk;
+    }
+    TStatus Write(const QString& key, const QString& secret) override
+    {
+        if (!Available)
+            return ssUnavailable;
+        Secrets.insert(key, secret);
+        return ssOk;
+    }
+    TStatus Remove(const QString& key) override
+    {
+        if (!Available)
+            return ssUnavailable;
+        return Secrets.remove(key) ? ssOk : ssNotFound;
+    }
 };
-

@@ -31,8 +31,7 @@ class TEditorPaletteRegistration
 public:
     explicit TEditorPaletteRegistration(QWidget* owner = nullptr)
         : fPalette(MakeEditorPaletteService(owner)), fPaletteReg(fPalette.get()), fToolsReg(&EditorToolsInstance())
-    {
-    }
+    {}
     ~TEditorPaletteRegistration() { DestroyEditorPalette(); }
     TEditorPaletteRegistration(const TEditorPaletteRegistration&) = delete;
     TEditorPaletteRegistration& operator=(const TEditorPaletteRegistration&) = delete;

@@ -23,9 +23,9 @@ void ClearWaiting()
 
 } // namespace
 
-TGuardedApplication::TGuardedApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+TGuardedApplication::TGuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
-bool TGuardedApplication::notify(QObject *receiver, QEvent *event)
+bool TGuardedApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
@@ -35,22 +35,22 @@ bool TGuardedApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
-void ReportOperationError(const std::exception_ptr &error, const char *where)
+void ReportOperationError(const std::exception_ptr& error, const char* where)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const EConnectionError &e) {
+    } catch (const EConnectionError& e) {
         qWarning("%s: connection lost: %s", where, qPrintable(e.Message()));
         ClearWaiting();
         if (MainCForm)
             MainCForm->ConnectionLost();
         else
             ShowMessageBox(e.Message());
-    } catch (const ERemoteError &e) {
+    } catch (const ERemoteError& e) {
         qWarning("%s: %s", where, qPrintable(e.Message()));
         ClearWaiting();
         ShowMessageBox(e.Message());
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         qWarning("%s: %s", where, e.what());
         ClearWaiting();
         ShowMessageBox(QString::fromUtf8(e.what()));

@@ -13,10 +13,10 @@
 class TGuardedApplication : public QApplication
 {
 public:
-    TGuardedApplication(int &argc, char **argv);
-    bool notify(QObject *receiver, QEvent *event) override;
+    TGuardedApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
 };
 
 // What the boundary does with the error that ended an operation; `where` names the place for
 // the log. Errors of other kinds are passed on.
-void ReportOperationError(const std::exception_ptr &error, const char *where);
+void ReportOperationError(const std::exception_ptr& error, const char* where);

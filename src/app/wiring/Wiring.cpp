@@ -38,159 +38,179 @@
 namespace {
 // The editor state writes the main window's status bar and finds its current
 // object in the arrays; the editor palette joins when it exists.
-class TEditorStateHost : public TArraysEditorStateHost {
+class TEditorStateHost : public TArraysEditorStateHost
+{
 public:
-  explicit TEditorStateHost(TMainCForm& form) : fForm(form) {}
-  void SetStatusPanel1(const QString& text) override { fForm.StatusPanels[1]->setText(text); }
-  void RefreshPalette() override {
-    if (EditorForm) EditorForm->UpdateStatus();
-  }
+    explicit TEditorStateHost(TMainCForm& form) : fForm(form) {}
+    void SetStatusPanel1(const QString& text) override { fForm.StatusPanels[1]->setText(text); }
+    void RefreshPalette() override
+    {
+        if (EditorForm)
+            EditorForm->UpdateStatus();
+    }
 
 private:
-  TMainCForm& fForm;
+    TMainCForm& fForm;
 };
 
 // What the scheme windows ask of the main window.
-class TMainSchemFormHost : public ISchemFormHost {
+class TMainSchemFormHost : public ISchemFormHost
+{
 public:
-  explicit TMainSchemFormHost(TMainCForm& form) : fForm(form) {}
-  void ExecuteChangeMode() override { fForm.acChangeModeExecute(); }
-  bool MoveScreenChecked() override { return fForm.acMoveScreen->isChecked(); }
-  void ExecuteMoveScreen() override { fForm.acMoveScreen->trigger(); }
-  void SetStatusPanel(int index, const QString& text, int width) override {
-    if (index < 0 || index >= int(fForm.StatusPanels.size())) return;
-    fForm.StatusPanels[std::size_t(index)]->setText(text);
-    if (width >= 0) fForm.StatusPanels[std::size_t(index)]->setMinimumWidth(width);
-  }
-  void ShowZoom(int scale) override {
-    // The window set its own zoom: the change must not come back to it.
-    fForm.ScaleUpDownTag = 0;
-    fForm.ScaleUpDown->setValue(scale);
-    fForm.ScaleUpDownTag = 1;
-  }
-  void ShowHelpContents() override { QDesktopServices::openUrl(QUrl::fromLocalFile(fForm.HelpFile)); }
+    explicit TMainSchemFormHost(TMainCForm& form) : fForm(form) {}
+    void ExecuteChangeMode() override { fForm.acChangeModeExecute(); }
+    bool MoveScreenChecked() override { return fForm.acMoveScreen->isChecked(); }
+    void ExecuteMoveScreen() override { fForm.acMoveScreen->trigger(); }
+    void SetStatusPanel(int index, const QString& text, int width) override
+    {
+        if (index < 0 || index >= int(fForm.StatusPanels.size()))
+            return;
+        fForm.StatusPanels[std::size_t(index)]->setText(text);
+        if (width >= 0)
+            fForm.StatusPanels[std::size_t(index)]->setMinimumWidth(width);
+    }
+    void ShowZoom(int scale) override
+    {
+        // The window set its own zoom: the change must not come back to it.
+        fForm.ScaleUpDownTag = 0;
+        fForm.ScaleUpDown->setValue(scale);
+        fForm.ScaleUpDownTag = 1;
+    }
+    void ShowHelpContents() override { QDesktopServices::openUrl(QUrl::fromLocalFile(fForm.HelpFile)); }
 
 private:
-  TMainCForm& fForm;
+    TMainCForm& fForm;
 };
 
 // The parts of the first showing that live above the shell.
-class TMainFirstShow : public IFirstShowHooks {
+class TMainFirstShow : public IFirstShowHooks
+{
 public:
-  explicit TMainFirstShow(TMainCForm& form) : fForm(form) {}
-  void CreateSchemForm() override {
-    auto* w = new TSchemForm();
-    SchemForm = w;
-    fForm.MdiArea->addSubWindow(w)->showMaximized();
-  }
-  bool ChooseModel() override {
-    TObjectsForm chooser(&fForm);
-    // Without a model the client cannot go on, however the chooser closed.
-    return ExecModal(chooser) != mrNo && ActiveObjectId > 0;
-  }
-  void LoadLabelFonts() override { LoadFonts(); }
-  void LoadLayers() override { ::LoadLayers(); }
-  void ClearUnderlayLists() override { ShowLoading(); }
-  void LoadContourFonts() override { LoadKontViews(); }
+    explicit TMainFirstShow(TMainCForm& form) : fForm(form) {}
+    void CreateSchemForm() override
+    {
+        auto* w = new TSchemForm();
+        SchemForm = w;
+        fForm.MdiArea->addSubWindow(w)->showMaximized();
+    }
+    bool ChooseModel() override
+    {
+        TObjectsForm chooser(&fForm);
+        // Without a model the client cannot go on, however the chooser closed.
+        return ExecModal(chooser) != mrNo && ActiveObjectId > 0;
+    }
+    void LoadLabelFonts() override { LoadFonts(); }
+    void LoadLayers() override { ::LoadLayers(); }
+    void ClearUnderlayLists() override { ShowLoading(); }
+    void LoadContourFonts() override { LoadKontViews(); }
 
 private:
-  TMainCForm& fForm;
+    TMainCForm& fForm;
 };
 
 // No source is active in the model just chosen: the temperature box, the source panel and the
 // commands say so.
-class TMainModelChoice : public IModelChoiceHooks {
+class TMainModelChoice : public IModelChoiceHooks
+{
 public:
-  explicit TMainModelChoice(TMainCForm& form) : fForm(form) {}
-  void AfterChoice() override { fForm.SetActiveIstok(-1, obNil); }
+    explicit TMainModelChoice(TMainCForm& form) : fForm(form) {}
+    void AfterChoice() override { fForm.SetActiveIstok(-1, obNil); }
 
 private:
-  TMainCForm& fForm;
+    TMainCForm& fForm;
 };
 
 // The windows that the main window's commands open by class name; a class not built here
 // stays with the factory's stand-in message.
-class TAppWindowFactory : public IMainWindowFactory {
+class TAppWindowFactory : public IMainWindowFactory
+{
 public:
-  QWidget* CreateWindow(const QString& className, QWidget* owner) override {
-    if (className == QLatin1String("TObjActionsForm")) return new TObjActionsForm(owner);
-    return nullptr;
-  }
+    QWidget* CreateWindow(const QString& className, QWidget* owner) override
+    {
+        if (className == QLatin1String("TObjActionsForm"))
+            return new TObjActionsForm(owner);
+        return nullptr;
+    }
 };
 
-class TMainAttachment : public TAppWiring::TAttachment {
+class TMainAttachment : public TAppWiring::TAttachment
+{
 public:
-  explicit TMainAttachment(TMainCForm& form)
-      : fEditorHost(form),
-        fSchemFormHost(form),
-        fFirstShow(form),
-        fModelChoice(form),
-        fPalette(MakeEditorPaletteService(&form)),
-        fKonturHostReg(&form),
-        fEditorHostReg(&fEditorHost),
-        fSchemFormHostReg(&fSchemFormHost),
-        fFirstShowReg(&fFirstShow),
-        fModelChoiceReg(&fModelChoice),
-        fSchemWindowsReg(&SchemWindowsInstance()),
-        fSchemWindowServiceReg(&SchemWindowServiceInstance()),
-        fPaletteReg(fPalette.get()),
-        fEditorToolsReg(&EditorToolsInstance()) {}
-  // The palette goes before the registrations are undone.
-  ~TMainAttachment() override { DestroyEditorPalette(); }
+    explicit TMainAttachment(TMainCForm& form)
+        : fEditorHost(form),
+          fSchemFormHost(form),
+          fFirstShow(form),
+          fModelChoice(form),
+          fPalette(MakeEditorPaletteService(&form)),
+          fKonturHostReg(&form),
+          fEditorHostReg(&fEditorHost),
+          fSchemFormHostReg(&fSchemFormHost),
+          fFirstShowReg(&fFirstShow),
+          fModelChoiceReg(&fModelChoice),
+          fSchemWindowsReg(&SchemWindowsInstance()),
+          fSchemWindowServiceReg(&SchemWindowServiceInstance()),
+          fPaletteReg(fPalette.get()),
+          fEditorToolsReg(&EditorToolsInstance())
+    {}
+    // The palette goes before the registrations are undone.
+    ~TMainAttachment() override { DestroyEditorPalette(); }
 
 private:
-  TEditorStateHost fEditorHost;
-  TMainSchemFormHost fSchemFormHost;
-  TMainFirstShow fFirstShow;
-  TMainModelChoice fModelChoice;
-  std::unique_ptr<IEditorPaletteService> fPalette;
-  // Undone in the reverse order, each putting back what was registered before.
-  TServiceRegistration<IKonturHost> fKonturHostReg;
-  TServiceRegistration<IEditorStateHost> fEditorHostReg;
-  TServiceRegistration<ISchemFormHost> fSchemFormHostReg;
-  TServiceRegistration<IFirstShowHooks> fFirstShowReg;
-  TServiceRegistration<IModelChoiceHooks> fModelChoiceReg;
-  TServiceRegistration<ISchemWindows> fSchemWindowsReg;
-  TServiceRegistration<ISchemWindowService> fSchemWindowServiceReg;
-  TServiceRegistration<IEditorPaletteService> fPaletteReg;
-  TServiceRegistration<ISchemEditorTools> fEditorToolsReg;
+    TEditorStateHost fEditorHost;
+    TMainSchemFormHost fSchemFormHost;
+    TMainFirstShow fFirstShow;
+    TMainModelChoice fModelChoice;
+    std::unique_ptr<IEditorPaletteService> fPalette;
+    // Undone in the reverse order, each putting back what was registered before.
+    TServiceRegistration<IKonturHost> fKonturHostReg;
+    TServiceRegistration<IEditorStateHost> fEditorHostReg;
+    TServiceRegistration<ISchemFormHost> fSchemFormHostReg;
+    TServiceRegistration<IFirstShowHooks> fFirstShowReg;
+    TServiceRegistration<IModelChoiceHooks> fModelChoiceReg;
+    TServiceRegistration<ISchemWindows> fSchemWindowsReg;
+    TServiceRegistration<ISchemWindowService> fSchemWindowServiceReg;
+    TServiceRegistration<IEditorPaletteService> fPaletteReg;
+    TServiceRegistration<ISchemEditorTools> fEditorToolsReg;
 };
 
-}  // namespace
+} // namespace
 
-TAppWiring::TAppWiring() {
-  InitSelObjects();
-  InitSchemArrays();
-  RegisterService<ISchemLoadService>(&SchemLoadServiceInstance());
-  RegisterService<ISchemArrays>(&SchemArraysServiceInstance());
-  RegisterService<ITempRegimeService>(&LiveTempRegime());
-  RegisterService<ISchemAppearance>(&SchemTablesAppearance());
-  RegisterService<ILayerMoveService>(&LayerMoveServiceInstance());
-  RegisterService<ILayersFormService>(&LayersFormServiceInstance());
-  RegisterService<ITreeExportService>(&SheetTreeExport());
-  RegisterService<IPassportService>(&ElementPassportService());
-  RegisterService<IDataToolsService>(&ArraysDataToolsInstance());
-  RegisterService<IKontursFormService>(&KontursFormServiceInstance());
-  static TAppWindowFactory windows;
-  RegisterService<IMainWindowFactory>(&windows);
+TAppWiring::TAppWiring()
+{
+    InitSelObjects();
+    InitSchemArrays();
+    RegisterService<ISchemLoadService>(&SchemLoadServiceInstance());
+    RegisterService<ISchemArrays>(&SchemArraysServiceInstance());
+    RegisterService<ITempRegimeService>(&LiveTempRegime());
+    RegisterService<ISchemAppearance>(&SchemTablesAppearance());
+    RegisterService<ILayerMoveService>(&LayerMoveServiceInstance());
+    RegisterService<ILayersFormService>(&LayersFormServiceInstance());
+    RegisterService<ITreeExportService>(&SheetTreeExport());
+    RegisterService<IPassportService>(&ElementPassportService());
+    RegisterService<IDataToolsService>(&ArraysDataToolsInstance());
+    RegisterService<IKontursFormService>(&KontursFormServiceInstance());
+    static TAppWindowFactory windows;
+    RegisterService<IMainWindowFactory>(&windows);
 }
 
-TAppWiring::~TAppWiring() {
-  RegisterService<IMainWindowFactory>(nullptr);
-  RegisterService<IKontursFormService>(nullptr);
-  RegisterService<IDataToolsService>(nullptr);
-  RegisterService<IPassportService>(nullptr);
-  RegisterService<ITreeExportService>(nullptr);
-  RegisterService<ILayersFormService>(nullptr);
-  RegisterService<ILayerMoveService>(nullptr);
-  RegisterService<ISchemAppearance>(nullptr);
-  RegisterService<ITempRegimeService>(nullptr);
-  RegisterService<ISchemArrays>(nullptr);
-  RegisterService<ISchemLoadService>(nullptr);
-  DoneSchemArrays();
-  DoneSelObjects();
+TAppWiring::~TAppWiring()
+{
+    RegisterService<IMainWindowFactory>(nullptr);
+    RegisterService<IKontursFormService>(nullptr);
+    RegisterService<IDataToolsService>(nullptr);
+    RegisterService<IPassportService>(nullptr);
+    RegisterService<ITreeExportService>(nullptr);
+    RegisterService<ILayersFormService>(nullptr);
+    RegisterService<ILayerMoveService>(nullptr);
+    RegisterService<ISchemAppearance>(nullptr);
+    RegisterService<ITempRegimeService>(nullptr);
+    RegisterService<ISchemArrays>(nullptr);
+    RegisterService<ISchemLoadService>(nullptr);
+    DoneSchemArrays();
+    DoneSelObjects();
 }
 
-std::unique_ptr<TAppWiring::TAttachment> TAppWiring::Attach(TMainCForm& form) {
-  return std::make_unique<TMainAttachment>(form);
+std::unique_ptr<TAppWiring::TAttachment> TAppWiring::Attach(TMainCForm& form)
+{
+    return std::make_unique<TMainAttachment>(form);
 }

@@ -8,21 +8,23 @@
 
 class TMainCForm;
 
-class TAppWiring {
+class TAppWiring
+{
 public:
-  // Before the main window: the type table, the arrays and the services.
-  TAppWiring();
-  // After the main window is gone: every service unregistered, the arrays
-  // destroyed with the objects they hold.
-  ~TAppWiring();
-  TAppWiring(const TAppWiring&) = delete;
-  TAppWiring& operator=(const TAppWiring&) = delete;
+    // Before the main window: the type table, the arrays and the services.
+    TAppWiring();
+    // After the main window is gone: every service unregistered, the arrays
+    // destroyed with the objects they hold.
+    ~TAppWiring();
+    TAppWiring(const TAppWiring&) = delete;
+    TAppWiring& operator=(const TAppWiring&) = delete;
 
-  // The main window's part; undone when the returned object goes, which must
-  // be before the window itself.
-  class TAttachment {
-  public:
-    virtual ~TAttachment() = default;
-  };
-  std::unique_ptr<TAttachment> Attach(TMainCForm& form);
+    // The main window's part; undone when the returned object goes, which must
+    // be before the window itself.
+    class TAttachment
+    {
+    public:
+        virtual ~TAttachment() = default;
+    };
+    std::unique_ptr<TAttachment> Attach(TMainCForm& form);
 };

@@ -29,8 +29,8 @@ const QString kElementExists = QStringLiteral("Элемент с таким на
 const QString kSchemaRefused = QStringLiteral("Ошибка записи данных (Схема)");
 const QString kInfoRefused = QStringLiteral("Ошибка записи данных (Инфо)");
 
-TControlDecl C(const QString& name, const QString& caption, TCtl kind, S set, const QString& field,
-               const QString& rule = {})
+TControlDecl C(
+    const QString& name, const QString& caption, TCtl kind, S set, const QString& field, const QString& rule = {})
 {
     TControlDecl c;
     c.Name = name;
@@ -62,7 +62,7 @@ TControlDecl Computed(const QString& name, const QString& caption, const QString
 }
 
 TControlDecl Items(const QString& name, const QString& caption, S set, const QString& field, const QStringList& items,
-                   const QString& rule = {}, int base = 0)
+    const QString& rule = {}, int base = 0)
 {
     TControlDecl c = C(name, caption, TCtl::Items, set, field, rule);
     c.Items = items;
@@ -72,7 +72,7 @@ TControlDecl Items(const QString& name, const QString& caption, S set, const QSt
 }
 
 TControlDecl Lookup(const QString& name, const QString& caption, S set, const QString& field,
-                    std::function<void()> fill, const QString& rule, const QString& capField = QStringLiteral("Cap"))
+    std::function<void()> fill, const QString& rule, const QString& capField = QStringLiteral("Cap"))
 {
     TControlDecl c = C(name, caption, TCtl::Lookup, set, field, rule);
     c.Lookup = {std::move(fill), capField};
@@ -133,7 +133,8 @@ void EnableWithLabel(TPassportForm& f, const QString& name, bool on)
 }
 
 // The wait window for the length of a scope, also when a step throws.
-struct TWaitScope {
+struct TWaitScope
+{
     TWaitScope() { ShowWait(); }
     ~TWaitScope() { HideWait(); }
     TWaitScope(const TWaitScope&) = delete;
@@ -157,16 +158,15 @@ TPassportDecl Node()
     d.Key = QStringLiteral("TUselDatForm");
     d.Caption = QStringLiteral("Узел");
     TControlDecl muid = C(QStringLiteral("MuidEdit"), QStringLiteral("MUID"), TCtl::Text, S::Schema,
-                          QStringLiteral("Muid"), QStringLiteral("Dat_TK_Cap"));
+        QStringLiteral("Muid"), QStringLiteral("Dat_TK_Cap"));
     muid.Hidden = true;
-    d.Controls = {Name(QStringLiteral("Dat_TK_Cap")),
-                  muid,
-                  C(QStringLiteral("GeoEdit"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema,
-                    QStringLiteral("Geo"), QStringLiteral("Dat_TK_Params")),
-                  C(QStringLiteral("GlubinaEdit"), QStringLiteral("Глубина заложения, м"), TCtl::Number, S::UchInfo,
-                    QStringLiteral("Glubina"), QStringLiteral("Dat_TK_Params")),
-                  C(QStringLiteral("DopInfoMemo"), QStringLiteral("Дополнительная информация"), TCtl::Memo,
-                    S::UchInfo, QStringLiteral("DopInfo"), QStringLiteral("Dat_TK_DopInfo"))};
+    d.Controls = {Name(QStringLiteral("Dat_TK_Cap")), muid,
+        C(QStringLiteral("GeoEdit"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema, QStringLiteral("Geo"),
+            QStringLiteral("Dat_TK_Params")),
+        C(QStringLiteral("GlubinaEdit"), QStringLiteral("Глубина заложения, м"), TCtl::Number, S::UchInfo,
+            QStringLiteral("Glubina"), QStringLiteral("Dat_TK_Params")),
+        C(QStringLiteral("DopInfoMemo"), QStringLiteral("Дополнительная информация"), TCtl::Memo, S::UchInfo,
+            QStringLiteral("DopInfo"), QStringLiteral("Dat_TK_DopInfo"))};
     d.PrintBtn = false;
     d.EditAtShow = {S::Schema, S::UchInfo};
     d.Duplicate = kElementExists;
@@ -221,7 +221,7 @@ TPassportDecl Regulator(bool heat)
     const QString napor = QStringLiteral("Dat_Reg_Napor");
     const QString group = QStringLiteral(" Задание регулятора ");
     TControlDecl geo = C(QStringLiteral("DBEdit11"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema,
-                         QStringLiteral("Geo"), info);
+        QStringLiteral("Geo"), info);
     d.Controls = {Name(QStringLiteral("Dat_Reg_Cap"), QStringLiteral("Код")), geo};
     if (heat) {
         d.Controls[1].Changed = [](TPassportForm& f) {
@@ -229,23 +229,24 @@ TPassportDecl Regulator(bool heat)
             GaugeHead(f, QStringLiteral("DBEdit4"), QStringLiteral("NaporOIzbEdit"));
         };
         d.Controls << WithGroup(Computed(QStringLiteral("NaporPIzbEdit"), QStringLiteral("Напор в подающей изб., м"),
-                                         QStringLiteral("0")), group)
+                                    QStringLiteral("0")),
+                          group)
                    << WithGroup(Computed(QStringLiteral("NaporOIzbEdit"), QStringLiteral("Напор в обратной изб., м"),
-                                         QStringLiteral("0")), group);
+                                    QStringLiteral("0")),
+                          group);
         TControlDecl p = WithGroup(C(QStringLiteral("DBEdit3"), QStringLiteral("Напор в подающей абс., м"),
-                                     TCtl::Number, S::Uchastki, QStringLiteral("FixNaporP"), napor), group);
-        p.Changed = [](TPassportForm& f) {
-            GaugeHead(f, QStringLiteral("DBEdit3"), QStringLiteral("NaporPIzbEdit"));
-        };
+                                       TCtl::Number, S::Uchastki, QStringLiteral("FixNaporP"), napor),
+            group);
+        p.Changed = [](TPassportForm& f) { GaugeHead(f, QStringLiteral("DBEdit3"), QStringLiteral("NaporPIzbEdit")); };
         TControlDecl o = WithGroup(C(QStringLiteral("DBEdit4"), QStringLiteral("Напор в обратной абс., м "),
-                                     TCtl::Number, S::Uchastki, QStringLiteral("FixNaporO"), napor), group);
-        o.Changed = [](TPassportForm& f) {
-            GaugeHead(f, QStringLiteral("DBEdit4"), QStringLiteral("NaporOIzbEdit"));
-        };
+                                       TCtl::Number, S::Uchastki, QStringLiteral("FixNaporO"), napor),
+            group);
+        o.Changed = [](TPassportForm& f) { GaugeHead(f, QStringLiteral("DBEdit4"), QStringLiteral("NaporOIzbEdit")); };
         d.Controls << p << o;
     } else {
         d.Controls << WithGroup(C(QStringLiteral("DBEdit3"), QStringLiteral("Напор в подающей, м"), TCtl::Number,
-                                  S::Uchastki, QStringLiteral("FixNaporP"), napor), group);
+                                    S::Uchastki, QStringLiteral("FixNaporP"), napor),
+            group);
     }
     auto pipe = [&](const QString& suffix, const QString& page) {
         const QString pageName = heat ? page : QString();
@@ -255,11 +256,12 @@ TPassportDecl Regulator(bool heat)
             return x;
         };
         d.Controls << c(QStringLiteral("MarkaEdit"), QStringLiteral("Марка"), TCtl::Text, QStringLiteral("Marka"))
-                   << c(QStringLiteral("DataEdit"), QStringLiteral("Дата установки"), TCtl::Date, QStringLiteral("Data"))
+                   << c(QStringLiteral("DataEdit"), QStringLiteral("Дата установки"), TCtl::Date,
+                          QStringLiteral("Data"))
                    << c(QStringLiteral("DataRemEdit"), QStringLiteral("Дата посл. ремонта"), TCtl::Date,
-                        QStringLiteral("DataRem"))
+                          QStringLiteral("DataRem"))
                    << c(QStringLiteral("DopInfoMemo"), QStringLiteral("Дополнительная информация"), TCtl::Memo,
-                        QStringLiteral("DopInfo"));
+                          QStringLiteral("DopInfo"));
     };
     pipe(QStringLiteral("P"), QStringLiteral("Подающая"));
     if (heat)
@@ -274,7 +276,8 @@ TPassportDecl Regulator(bool heat)
         if (!SetHeadsAreNumbers(f, heat, p, o))
             return false;
         if (heat && p != 0 && o != 0 && !(p > o)) {
-            ShowMessageBox(QStringLiteral("Заданное давление на подающей магистрали должно быть выше, чем на обратной!"), &f);
+            ShowMessageBox(
+                QStringLiteral("Заданное давление на подающей магистрали должно быть выше, чем на обратной!"), &f);
             if (QWidget* pe = f.Control(QStringLiteral("DBEdit3")); pe->isEnabled())
                 pe->setFocus();
             return false;
@@ -286,7 +289,7 @@ TPassportDecl Regulator(bool heat)
     if (!heat)
         hydro.Skip = [](TPassportForm& f) { return NumberOf(f.Edit(QStringLiteral("DBEdit3"))) == 0; };
     d.Steps = {hydro, Step(S::PotrInfo, head + QStringLiteral("(инфо)"), {S::Uchastki, S::PotrInfo}),
-               Step(S::Schema, head + QStringLiteral("(схема)"), {S::Uchastki, S::PotrInfo, S::Schema})};
+        Step(S::Schema, head + QStringLiteral("(схема)"), {S::Uchastki, S::PotrInfo, S::Schema})};
     d.CancelSets = {S::Uchastki, S::PotrInfo, S::Schema};
     d.CancelResult = 2;
     return d;
@@ -304,21 +307,20 @@ TPassportDecl Washer()
     d.Caption = QStringLiteral("Магистральная шайба");
     const QString techn = QStringLiteral("Dat_Shaiba_Techn");
     const QString info = QStringLiteral("Dat_Shaiba_DopInfo");
-    TControlDecl side = C(QStringLiteral("CBox2"), QStringLiteral("Место установки"), TCtl::Items, S::Uchastki, {}, techn);
+    TControlDecl side =
+        C(QStringLiteral("CBox2"), QStringLiteral("Место установки"), TCtl::Items, S::Uchastki, {}, techn);
     side.Items = {QStringLiteral("под."), QStringLiteral("обр.")};
     d.Controls = {Name(QStringLiteral("Dat_Shaiba_Cap"), QStringLiteral("Наименование:")),
-                  C(QStringLiteral("DiamSEdit"), QStringLiteral("Диаметр, мм"), TCtl::Number, S::Uchastki,
-                    QStringLiteral("DiamSh"), techn),
-                  side,
-                  C(QStringLiteral("CBox1"), QStringLiteral("Не учитывать в наладке"), TCtl::Check, S::Uchastki, {}),
-                  C(QStringLiteral("GeoEdit"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema,
-                    QStringLiteral("Geo")),
-                  C(QStringLiteral("DataUstEdit"), QStringLiteral("Дата установки"), TCtl::Date, S::PotrInfo,
-                    QStringLiteral("DataUst"), info),
-                  C(QStringLiteral("DataRemEdit"), QStringLiteral("Дата посл. ремонта"), TCtl::Date, S::PotrInfo,
-                    QStringLiteral("DataRem"), info),
-                  C(QStringLiteral("DopInfoMemo"), QStringLiteral("Дополнительная информация"), TCtl::Memo,
-                    S::PotrInfo, QStringLiteral("DopInfo"), info)};
+        C(QStringLiteral("DiamSEdit"), QStringLiteral("Диаметр, мм"), TCtl::Number, S::Uchastki,
+            QStringLiteral("DiamSh"), techn),
+        side, C(QStringLiteral("CBox1"), QStringLiteral("Не учитывать в наладке"), TCtl::Check, S::Uchastki, {}),
+        C(QStringLiteral("GeoEdit"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema, QStringLiteral("Geo")),
+        C(QStringLiteral("DataUstEdit"), QStringLiteral("Дата установки"), TCtl::Date, S::PotrInfo,
+            QStringLiteral("DataUst"), info),
+        C(QStringLiteral("DataRemEdit"), QStringLiteral("Дата посл. ремонта"), TCtl::Date, S::PotrInfo,
+            QStringLiteral("DataRem"), info),
+        C(QStringLiteral("DopInfoMemo"), QStringLiteral("Дополнительная информация"), TCtl::Memo, S::PotrInfo,
+            QStringLiteral("DopInfo"), info)};
     d.PrintHint = QStringLiteral("Распечатать паспорт");
     d.PrintCaption = QStringLiteral("Предварительный просмотр - Паспортные данные магистральной шайбы");
     d.Duplicate = kObjectExists;
@@ -358,7 +360,7 @@ TPassportDecl Jumper()
     d.Key = QStringLiteral("TPeremDatForm");
     d.Caption = QStringLiteral("Перемычка");
     TControlDecl state = Items(QStringLiteral("SostCBox"), QStringLiteral("Состояние"), S::PotrInfo,
-                               QStringLiteral("InWork"), {QStringLiteral("Откр"), QStringLiteral("Закр")});
+        QStringLiteral("InWork"), {QStringLiteral("Откр"), QStringLiteral("Закр")});
     // The colour tells the state only once the user changed it.
     state.Changed = [](TPassportForm& f) {
         QComboBox* cb = f.Combo(QStringLiteral("SostCBox"));
@@ -368,30 +370,26 @@ TPassportDecl Jumper()
         p.setColor(QPalette::ButtonText, c);
         cb->setPalette(p);
     };
-    TControlDecl regul = C(QStringLiteral("IsRegulCB"), QStringLiteral("Регулятор"), TCtl::Check, S::PotrInfo,
-                           QStringLiteral("IsRegul"));
+    TControlDecl regul = C(
+        QStringLiteral("IsRegulCB"), QStringLiteral("Регулятор"), TCtl::Check, S::PotrInfo, QStringLiteral("IsRegul"));
     auto flowFollows = [](TPassportForm& f) {
         EnableWithLabel(f, QStringLiteral("RashodEdit"), f.CheckBox(QStringLiteral("IsRegulCB"))->isChecked());
     };
     regul.Changed = flowFollows;
     TControlDecl flow = C(QStringLiteral("RashodEdit"), QStringLiteral("Расход, т/ч:"), TCtl::Number, S::PotrInfo,
-                          QStringLiteral("Rashod"));
+        QStringLiteral("Rashod"));
     flow.DesignDisabled = true;
     auto n = [](const QString& name, const QString& caption, const QString& field) {
         return C(name, caption, TCtl::Number, S::PotrInfo, field);
     };
     d.Controls = {Name({}),
-                  C(QStringLiteral("GeoEdit"), QStringLiteral("Геодезия, м:"), TCtl::Number, S::Schema,
-                    QStringLiteral("Geo")),
-                  n(QStringLiteral("DiamEdit"), QStringLiteral("Диаметр, мм "), QStringLiteral("Diam")),
-                  n(QStringLiteral("DlinaEdit"), QStringLiteral("Длина, м"), QStringLiteral("Dlina")),
-                  n(QStringLiteral("SherEdit"), QStringLiteral("Шерох., мм"), QStringLiteral("Sher")),
-                  n(QStringLiteral("SkmsEdit"), QStringLiteral("СКМС"), QStringLiteral("Skms")),
-                  state,
-                  regul,
-                  flow,
-                  C(QStringLiteral("DopInfoMemo"), QStringLiteral("Дополнительная информация"), TCtl::Memo,
-                    S::PotrInfo, QStringLiteral("DopInfo"))};
+        C(QStringLiteral("GeoEdit"), QStringLiteral("Геодезия, м:"), TCtl::Number, S::Schema, QStringLiteral("Geo")),
+        n(QStringLiteral("DiamEdit"), QStringLiteral("Диаметр, мм "), QStringLiteral("Diam")),
+        n(QStringLiteral("DlinaEdit"), QStringLiteral("Длина, м"), QStringLiteral("Dlina")),
+        n(QStringLiteral("SherEdit"), QStringLiteral("Шерох., мм"), QStringLiteral("Sher")),
+        n(QStringLiteral("SkmsEdit"), QStringLiteral("СКМС"), QStringLiteral("Skms")), state, regul, flow,
+        C(QStringLiteral("DopInfoMemo"), QStringLiteral("Дополнительная информация"), TCtl::Memo, S::PotrInfo,
+            QStringLiteral("DopInfo"))};
     d.PrintCaption = QStringLiteral("Предварительный просмотр - Паспортные данные Перемычки");
     d.EditAtShow = {S::Schema, S::PotrInfo};
     d.Duplicate = QStringLiteral("Переноска с таким наименованием уже существует!");
@@ -426,31 +424,28 @@ TPassportDecl PumpStation()
     d.Caption = QStringLiteral("Подкачивающая насосная станция");
     const QString t = QStringLiteral("Dat_PNS_Tehn");
     TControlDecl change = C(QStringLiteral("DBCheckBox1"), QStringLiteral("Изменение приходящего напора, м"),
-                            TCtl::Check, S::PotrSystem, QStringLiteral("IsDopNapor"), t);
+        TCtl::Check, S::PotrSystem, QStringLiteral("IsDopNapor"), t);
     change.Changed = HeadChange;
     d.Controls = {Name(QStringLiteral("Dat_PNS_Cap")),
-                  C(QStringLiteral("DBEdit4"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema,
-                    QStringLiteral("Geo"), t),
-                  C(QStringLiteral("DBEdit1"), QStringLiteral("Напор на холостом ходу, м"), TCtl::Number,
-                    S::PotrSystem, QStringLiteral("Napor"), t),
-                  C(QStringLiteral("DBEdit2"), QStringLiteral("Сопротивление рабочего колеса, м*ч²/т"), TCtl::Number,
-                    S::PotrSystem, QStringLiteral("Sopr"), t),
-                  C(QStringLiteral("DBEdit5"), QStringLiteral("Количество насосов"), TCtl::Number, S::PotrSystem,
-                    QStringLiteral("Kol"), t),
-                  Items(QStringLiteral("SchemCBox"), QStringLiteral("Схема включения"), S::PotrSystem,
-                        QStringLiteral("Schem"), {QStringLiteral("ПАР"), QStringLiteral("ПОСЛ")}, t),
-                  Items(QStringLiteral("MestoCBox"), QStringLiteral("Установлен"), S::PotrSystem,
-                        QStringLiteral("Mesto"),
-                        {QStringLiteral("на подающей"), QStringLiteral("на обратной"),
-                         QStringLiteral("из обратной в подающую")},
-                        t),
-                  change,
-                  C(QStringLiteral("DBEdit3"), QStringLiteral("Изменение напора, м"), TCtl::Number, S::PotrSystem,
-                    QStringLiteral("DopNapor"), t),
-                  C(QStringLiteral("DBCheckBox2"), QStringLiteral("Догревать температуру в подающ. магистрали"),
-                    TCtl::Check, S::PotrSystem, QStringLiteral("IsDogrev"), t),
-                  C(QStringLiteral("DBMemo1"), QStringLiteral("Дополнительная информация"), TCtl::Memo, S::PotrSystem,
-                    QStringLiteral("DopInfo"), QStringLiteral("Dat_PNS_DopInfo"))};
+        C(QStringLiteral("DBEdit4"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema, QStringLiteral("Geo"), t),
+        C(QStringLiteral("DBEdit1"), QStringLiteral("Напор на холостом ходу, м"), TCtl::Number, S::PotrSystem,
+            QStringLiteral("Napor"), t),
+        C(QStringLiteral("DBEdit2"), QStringLiteral("Сопротивление рабочего колеса, м*ч²/т"), TCtl::Number,
+            S::PotrSystem, QStringLiteral("Sopr"), t),
+        C(QStringLiteral("DBEdit5"), QStringLiteral("Количество насосов"), TCtl::Number, S::PotrSystem,
+            QStringLiteral("Kol"), t),
+        Items(QStringLiteral("SchemCBox"), QStringLiteral("Схема включения"), S::PotrSystem, QStringLiteral("Schem"),
+            {QStringLiteral("ПАР"), QStringLiteral("ПОСЛ")}, t),
+        Items(QStringLiteral("MestoCBox"), QStringLiteral("Установлен"), S::PotrSystem, QStringLiteral("Mesto"),
+            {QStringLiteral("на подающей"), QStringLiteral("на обратной"), QStringLiteral("из обратной в подающую")},
+            t),
+        change,
+        C(QStringLiteral("DBEdit3"), QStringLiteral("Изменение напора, м"), TCtl::Number, S::PotrSystem,
+            QStringLiteral("DopNapor"), t),
+        C(QStringLiteral("DBCheckBox2"), QStringLiteral("Догревать температуру в подающ. магистрали"), TCtl::Check,
+            S::PotrSystem, QStringLiteral("IsDogrev"), t),
+        C(QStringLiteral("DBMemo1"), QStringLiteral("Дополнительная информация"), TCtl::Memo, S::PotrSystem,
+            QStringLiteral("DopInfo"), QStringLiteral("Dat_PNS_DopInfo"))};
     d.PrintCaption = QStringLiteral("Предварительный просмотр - Паспортные данные ПНС");
     d.EditAtShow = {S::Schema, S::PotrSystem, S::Uchastki};
     d.Duplicate = kObjectExists;
@@ -463,9 +458,9 @@ TPassportDecl PumpStation()
         return true;
     };
     d.Steps = {Step(S::Schema, kSchemaRefused, {S::Schema}),
-               Step(S::PotrSystem, kInfoRefused, {S::Schema, S::PotrSystem}),
-               Step(S::Uchastki, QStringLiteral("Ошибка записи данных (Гидравлика)"),
-                    {S::Schema, S::PotrSystem, S::Uchastki})};
+        Step(S::PotrSystem, kInfoRefused, {S::Schema, S::PotrSystem}),
+        Step(
+            S::Uchastki, QStringLiteral("Ошибка записи данных (Гидравлика)"), {S::Schema, S::PotrSystem, S::Uchastki})};
     d.SuccessResult = 2;
     d.CancelSets = {S::Schema, S::PotrSystem, S::Uchastki};
     d.CancelResult = 2;
@@ -477,7 +472,8 @@ TPassportDecl PumpStation()
 const QString kReadingsPage = QStringLiteral("С приборов");
 
 // The readings' edits with the fields of the readings row they show.
-struct TReading {
+struct TReading
+{
     const char* Edit;
     const char* Field;
     const char* Group;
@@ -502,8 +498,9 @@ const TReading kReadings[] = {
 void RefreshDispValues(TPassportForm& f)
 {
     const TWaitScope wait;
-    const QString date = f.findChild<QDateTimeEdit*>(QStringLiteral("DispDatePic"))->dateTime().toString(
-        QStringLiteral("dd-MM-yyyy hh"));
+    const QString date = f.findChild<QDateTimeEdit*>(QStringLiteral("DispDatePic"))
+                             ->dateTime()
+                             .toString(QStringLiteral("dd-MM-yyyy hh"));
     const QString ident = f.Edit(QStringLiteral("IdentDBEdit"))->text().trimmed();
     if (ident.isEmpty() || ident == QLatin1String("0")) {
         ShowMessageBox(QStringLiteral("Отсутствует идентификатор (MUID)"), &f);
@@ -518,8 +515,9 @@ void RefreshDispValues(TPassportForm& f)
         list.Open();
         for (const TReading& r : kReadings)
             f.Edit(QString::fromLatin1(r.Edit))
-                ->setText(list.IsEmpty() ? QString()
-                                         : TFieldBinder::NumberText(list.FieldByName(QString::fromLatin1(r.Field))->Value()));
+                ->setText(list.IsEmpty()
+                        ? QString()
+                        : TFieldBinder::NumberText(list.FieldByName(QString::fromLatin1(r.Field))->Value()));
         list.Close();
     } catch (const EServerError&) {
         ShowMessageBox(QStringLiteral("Ошибка выполнения запроса на интеграционной шине"), &f);
@@ -538,14 +536,16 @@ QList<TControlDecl> Readings()
     };
     TControlDecl date = C(QStringLiteral("DispDatePic"), {}, TCtl::DateTime, S::Schema, {});
     date.Format = QStringLiteral("dd-MM-yyyy hh");
-    TControlDecl refresh = C(QStringLiteral("RefreshDispValuesBtn"), QStringLiteral("Обновить"), TCtl::Button, S::Schema, {});
+    TControlDecl refresh =
+        C(QStringLiteral("RefreshDispValuesBtn"), QStringLiteral("Обновить"), TCtl::Button, S::Schema, {});
     refresh.Hint = QStringLiteral("Обновить показания с приборов");
     refresh.Changed = RefreshDispValues;
     QList<TControlDecl> r = {onPage(Computed(QStringLiteral("IdentDBEdit"), QStringLiteral("Идентификатор:"))),
-                             onPage(date), onPage(refresh),
-                             onPage(Computed(QStringLiteral("AgrSostEdit"), QStringLiteral("Агрегатное состояние:")))};
+        onPage(date), onPage(refresh),
+        onPage(Computed(QStringLiteral("AgrSostEdit"), QStringLiteral("Агрегатное состояние:")))};
     for (const TReading& x : kReadings)
-        r << onPage(WithGroup(Computed(QString::fromLatin1(x.Edit), QString::fromUtf8(x.Caption)), QString::fromUtf8(x.Group)));
+        r << onPage(
+            WithGroup(Computed(QString::fromLatin1(x.Edit), QString::fromUtf8(x.Caption)), QString::fromUtf8(x.Group)));
     return r;
 }
 
@@ -556,25 +556,23 @@ TPassportDecl Meter()
     d.Caption = QStringLiteral("Тепловой счетчик");
     const QString t = QStringLiteral("Dat_Schetchik_Tehn");
     TControlDecl dir = DirectoryButton(QStringLiteral("PrinBtn"),
-                                       QStringLiteral("Редактирование справочника марок приборов учета"),
-                                       QStringLiteral("MarkaCBox"), t);
+        QStringLiteral("Редактирование справочника марок приборов учета"), QStringLiteral("MarkaCBox"), t);
     dir.HideAtLevel0 = true;
     d.Controls = {Name(QStringLiteral("Dat_Schetchik_Cap")),
-                  Lookup(QStringLiteral("MarkaCBox"), QStringLiteral("Марка"), S::PotrInfo, QStringLiteral("IdMarka"),
-                         &PassportCalls::MeterBrands, t, QStringLiteral("Marka")),
-                  dir,
-                  C(QStringLiteral("DBEdit6"), QStringLiteral("Диаметр, мм"), TCtl::Number, S::Uchastki,
-                    QStringLiteral("DiamP"), t),
-                  C(QStringLiteral("DBEdit2"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema,
-                    QStringLiteral("Geo")),
-                  C(QStringLiteral("DBEdit4"), QStringLiteral("Дата установки"), TCtl::Date, S::PotrInfo,
-                    QStringLiteral("DataVvoda"), t),
-                  C(QStringLiteral("DBEdit5"), QStringLiteral("Дата поверки"), TCtl::Date, S::PotrInfo,
-                    QStringLiteral("DataPoverki"), t),
-                  C(QStringLiteral("DBEdit1"), QStringLiteral("Дата посл. ремонта"), TCtl::Date, S::PotrInfo,
-                    QStringLiteral("DataRemonta"), t),
-                  C(QStringLiteral("DBMemo2"), QStringLiteral("Дополнительная информация"), TCtl::Memo, S::PotrInfo,
-                    QStringLiteral("DopInfo"), QStringLiteral("Dat_Schetchik_DopInfo"))};
+        Lookup(QStringLiteral("MarkaCBox"), QStringLiteral("Марка"), S::PotrInfo, QStringLiteral("IdMarka"),
+            &PassportCalls::MeterBrands, t, QStringLiteral("Marka")),
+        dir,
+        C(QStringLiteral("DBEdit6"), QStringLiteral("Диаметр, мм"), TCtl::Number, S::Uchastki, QStringLiteral("DiamP"),
+            t),
+        C(QStringLiteral("DBEdit2"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema, QStringLiteral("Geo")),
+        C(QStringLiteral("DBEdit4"), QStringLiteral("Дата установки"), TCtl::Date, S::PotrInfo,
+            QStringLiteral("DataVvoda"), t),
+        C(QStringLiteral("DBEdit5"), QStringLiteral("Дата поверки"), TCtl::Date, S::PotrInfo,
+            QStringLiteral("DataPoverki"), t),
+        C(QStringLiteral("DBEdit1"), QStringLiteral("Дата посл. ремонта"), TCtl::Date, S::PotrInfo,
+            QStringLiteral("DataRemonta"), t),
+        C(QStringLiteral("DBMemo2"), QStringLiteral("Дополнительная информация"), TCtl::Memo, S::PotrInfo,
+            QStringLiteral("DopInfo"), QStringLiteral("Dat_Schetchik_DopInfo"))};
     d.Controls << Readings();
     d.HiddenPages = {kReadingsPage};
     d.PrintCaption = QStringLiteral("Предварительный просмотр печати паспорта");
@@ -582,8 +580,8 @@ TPassportDecl Meter()
     d.Duplicate = kObjectExists;
     const QString head = QStringLiteral("Проблемы с записью данных по счетчику ");
     d.Steps = {Step(S::Uchastki, head + QStringLiteral("(Гидравлика)"), {}, false),
-               Step(S::PotrInfo, head + QStringLiteral("(Доп. Инфо)"), {}, false),
-               Step(S::Schema, head + QStringLiteral("(Схема)"), {}, false)};
+        Step(S::PotrInfo, head + QStringLiteral("(Доп. Инфо)"), {}, false),
+        Step(S::Schema, head + QStringLiteral("(Схема)"), {}, false)};
     d.CloseAnyway = true;
     d.CancelSets = {S::PotrInfo, S::Schema};
     d.CancelResult = 2;
@@ -603,66 +601,65 @@ TPassportDecl Reservoir()
         c.MaxLength = maxLength;
         return c;
     };
-    TControlDecl home = C(QStringLiteral("DBEdit14"), QStringLiteral("Дом"), TCtl::Text, S::PotrSystem,
-                          QStringLiteral("Home"), m);
+    TControlDecl home =
+        C(QStringLiteral("DBEdit14"), QStringLiteral("Дом"), TCtl::Text, S::PotrSystem, QStringLiteral("Home"), m);
     home.MaxLength = 250;
     TControlDecl napor = C(QStringLiteral("UseNaporPCBox"), QStringLiteral("Напор на выходе, м"), TCtl::Check,
-                           S::Uchastki, QStringLiteral("UseNaporP"), m);
+        S::Uchastki, QStringLiteral("UseNaporP"), m);
     napor.Changed = Exclusive(QStringLiteral("FixRashodCBox"));
     TControlDecl flow = C(QStringLiteral("FixRashodCBox"), QStringLiteral("Расход воды, м3/ч"), TCtl::Check,
-                          S::Uchastki, QStringLiteral("UseFixRashod"), m);
+        S::Uchastki, QStringLiteral("UseFixRashod"), m);
     flow.Changed = Exclusive(QStringLiteral("UseNaporPCBox"));
     const QString pumps = QStringLiteral("Насосная группа");
     TControlDecl scheme = Items(QStringLiteral("SchemCBox"), QStringLiteral("Схема включения"), S::PotrSystem,
-                                QStringLiteral("NasosSposob"), {QStringLiteral("ПАР"), QStringLiteral("ПОСЛ")}, m);
+        QStringLiteral("NasosSposob"), {QStringLiteral("ПАР"), QStringLiteral("ПОСЛ")}, m);
     scheme.Group = pumps;
     d.Controls = {Name(m),
-                  C(QStringLiteral("DBCheckBox1"), QStringLiteral("Участвует в расчете"), TCtl::Check, S::Uchastki,
-                    QStringLiteral("InWork")),
-                  WithGroup(Lookup(QStringLiteral("StreetsCBox"), QStringLiteral("Улица"), S::PotrSystem,
-                                   QStringLiteral("Street"), &PassportCalls::StreetList, m),
-                            QStringLiteral("Адрес ")),
-                  WithGroup(DirectoryButton(QStringLiteral("StreetsBtn"), QStringLiteral("Редактирование списка улиц"),
-                                            QStringLiteral("StreetsCBox"), m),
-                            QStringLiteral("Адрес ")),
-                  WithGroup(home, QStringLiteral("Адрес ")),
-                  n(QStringLiteral("DBEdit5"), QStringLiteral("Геодезия"), S::Schema, QStringLiteral("Geo")),
-                  n(QStringLiteral("DBEdit1"), QStringLiteral("Высота воды в резервуаре, м"), S::PotrSystem,
-                    QStringLiteral("VisotaVoda")),
-                  n(QStringLiteral("DBEdit4"), QStringLiteral("Произв-ть скважины, м3/ч"), S::PotrSystem,
-                    QStringLiteral("ProizvSkvazh")),
-                  WithGroup(n(QStringLiteral("DBEdit2"), QStringLiteral("Диаметр, м"), S::PotrSystem,
-                              QStringLiteral("OutDiam"), 250),
-                            QStringLiteral("Выходное отверстие")),
-                  WithGroup(n(QStringLiteral("DBEdit3"), QStringLiteral("Длина, м"), S::PotrSystem,
-                              QStringLiteral("OutVisota"), 250),
-                            QStringLiteral("Выходное отверстие")),
-                  napor,
-                  n(QStringLiteral("NaporPEdit"), QStringLiteral("Напор на выходе, м"), S::Uchastki,
-                    QStringLiteral("NaporP")),
-                  flow,
-                  n(QStringLiteral("FixRashodEdit"), QStringLiteral("Расход воды, м3/ч"), S::Uchastki,
-                    QStringLiteral("FixRashod")),
-                  WithGroup(C(QStringLiteral("DBEdit8"), QStringLiteral("Марка насоса"), TCtl::Text, S::PotrSystem,
-                              QStringLiteral("NasosMarka"), m),
-                            pumps),
-                  WithGroup(n(QStringLiteral("DBEdit6"), QStringLiteral("Количество насосов"), S::PotrSystem,
-                              QStringLiteral("NasosKol")),
-                            pumps),
-                  WithGroup(n(QStringLiteral("DBEdit7"), QStringLiteral("Мощность электромотора, кВт"), S::PotrSystem,
-                              QStringLiteral("NasosMotor")),
-                            pumps),
-                  scheme,
-                  C(QStringLiteral("DBMemo3"), QStringLiteral("Дополнительная информация"), TCtl::Memo, S::PotrSystem,
-                    QStringLiteral("DopInfo"), m)};
+        C(QStringLiteral("DBCheckBox1"), QStringLiteral("Участвует в расчете"), TCtl::Check, S::Uchastki,
+            QStringLiteral("InWork")),
+        WithGroup(Lookup(QStringLiteral("StreetsCBox"), QStringLiteral("Улица"), S::PotrSystem,
+                      QStringLiteral("Street"), &PassportCalls::StreetList, m),
+            QStringLiteral("Адрес ")),
+        WithGroup(DirectoryButton(QStringLiteral("StreetsBtn"), QStringLiteral("Редактирование списка улиц"),
+                      QStringLiteral("StreetsCBox"), m),
+            QStringLiteral("Адрес ")),
+        WithGroup(home, QStringLiteral("Адрес ")),
+        n(QStringLiteral("DBEdit5"), QStringLiteral("Геодезия"), S::Schema, QStringLiteral("Geo")),
+        n(QStringLiteral("DBEdit1"), QStringLiteral("Высота воды в резервуаре, м"), S::PotrSystem,
+            QStringLiteral("VisotaVoda")),
+        n(QStringLiteral("DBEdit4"), QStringLiteral("Произв-ть скважины, м3/ч"), S::PotrSystem,
+            QStringLiteral("ProizvSkvazh")),
+        WithGroup(
+            n(QStringLiteral("DBEdit2"), QStringLiteral("Диаметр, м"), S::PotrSystem, QStringLiteral("OutDiam"), 250),
+            QStringLiteral("Выходное отверстие")),
+        WithGroup(
+            n(QStringLiteral("DBEdit3"), QStringLiteral("Длина, м"), S::PotrSystem, QStringLiteral("OutVisota"), 250),
+            QStringLiteral("Выходное отверстие")),
+        napor,
+        n(QStringLiteral("NaporPEdit"), QStringLiteral("Напор на выходе, м"), S::Uchastki, QStringLiteral("NaporP")),
+        flow,
+        n(QStringLiteral("FixRashodEdit"), QStringLiteral("Расход воды, м3/ч"), S::Uchastki,
+            QStringLiteral("FixRashod")),
+        WithGroup(C(QStringLiteral("DBEdit8"), QStringLiteral("Марка насоса"), TCtl::Text, S::PotrSystem,
+                      QStringLiteral("NasosMarka"), m),
+            pumps),
+        WithGroup(n(QStringLiteral("DBEdit6"), QStringLiteral("Количество насосов"), S::PotrSystem,
+                      QStringLiteral("NasosKol")),
+            pumps),
+        WithGroup(n(QStringLiteral("DBEdit7"), QStringLiteral("Мощность электромотора, кВт"), S::PotrSystem,
+                      QStringLiteral("NasosMotor")),
+            pumps),
+        scheme,
+        C(QStringLiteral("DBMemo3"), QStringLiteral("Дополнительная информация"), TCtl::Memo, S::PotrSystem,
+            QStringLiteral("DopInfo"), m)};
     d.NameMaxLength = 250;
     d.GoToKonturBtn = false;
     d.PrintBtn = false;
     d.EditAtShow = {S::PotrSystem, S::Uchastki, S::Schema};
     const QString head = QStringLiteral("Проблемы с записью данных по Резервуару ");
     d.Steps = {Step(S::PotrSystem, head + QStringLiteral("(Гидравлика)"), {}, false),
-               Step(S::Uchastki, head + QStringLiteral("(Гидравлика)"), {}, false),
-               Step(S::Schema, head + QStringLiteral("(Схема)"), {}, false)};
+        Step(S::Uchastki, head + QStringLiteral("(Гидравлика)"), {}, false),
+        Step(S::Schema, head + QStringLiteral("(Схема)"), {}, false)};
     d.SuccessResult = 1;
     d.CloseAnyway = true;
     d.CancelSets = {S::Schema, S::Uchastki, S::PotrSystem};
@@ -688,49 +685,44 @@ TPassportDecl WaterWell()
     d.FirstPage = QStringLiteral("Общие данные");
     const QString m = QStringLiteral("Dat_HydroKolodec_Main");
     TControlDecl kind = Items(QStringLiteral("TypeCBox"), QStringLiteral("Тип"), S::PotrInfo, QStringLiteral("Tip"),
-                              {QStringLiteral("Колодец"), QStringLiteral("С пож. гидрантом"),
-                               QStringLiteral("Водопроводная колонка")},
-                              m);
+        {QStringLiteral("Колодец"), QStringLiteral("С пож. гидрантом"), QStringLiteral("Водопроводная колонка")}, m);
     kind.Changed = WellPanel;
     const QString panel = QStringLiteral("Расчетные параметры");
     TControlDecl napor = C(QStringLiteral("UseNaporPCBox"), QStringLiteral("Минимальное давление, м"), TCtl::Check,
-                           S::PotrInfo, QStringLiteral("UseNapor"), m);
+        S::PotrInfo, QStringLiteral("UseNapor"), m);
     napor.Changed = Exclusive(QStringLiteral("FixRashodCBox"));
     TControlDecl flow = C(QStringLiteral("FixRashodCBox"), QStringLiteral("Расчетный расход, т/ч"), TCtl::Check,
-                          S::PotrInfo, QStringLiteral("UseRashod"), m);
+        S::PotrInfo, QStringLiteral("UseRashod"), m);
     flow.Changed = Exclusive(QStringLiteral("UseNaporPCBox"));
     TControlDecl top = C(QStringLiteral("DBEdit2"), QStringLiteral("верх крышки"), TCtl::Number, S::PotrInfo,
-                         QStringLiteral("VerhKrishki"), m);
+        QStringLiteral("VerhKrishki"), m);
     top.MaxLength = 250;
-    TControlDecl pipe = C(QStringLiteral("DBEdit3"), QStringLiteral("верх трубы"), TCtl::Number, S::Schema,
-                          QStringLiteral("Geo"), m);
+    TControlDecl pipe =
+        C(QStringLiteral("DBEdit3"), QStringLiteral("верх трубы"), TCtl::Number, S::Schema, QStringLiteral("Geo"), m);
     pipe.MaxLength = 250;
-    d.Controls = {Name(m),
-                  kind,
-                  WithGroup(napor, panel),
-                  WithGroup(C(QStringLiteral("DBEdit4"), QStringLiteral("Минимальное давление, м"), TCtl::Number,
-                              S::PotrInfo, QStringLiteral("MinNapor"), m),
-                            panel),
-                  WithGroup(flow, panel),
-                  WithGroup(C(QStringLiteral("DBEdit6"), QStringLiteral("Расчетный расход, т/ч"), TCtl::Number,
-                              S::PotrInfo, QStringLiteral("Rashod"), m),
-                            panel),
-                  Lookup(QStringLiteral("PrinCBox"), QStringLiteral("Принадлежность"), S::PotrInfo,
-                         QStringLiteral("Prin"), &PassportCalls::Organizations, m),
-                  DirectoryButton(QStringLiteral("PrinBtn"), QStringLiteral("Редактирование списка"),
-                                  QStringLiteral("PrinCBox"), m),
-                  Lookup(QStringLiteral("MatCBox"), QStringLiteral("Материал"), S::PotrInfo, QStringLiteral("Material"),
-                         &PassportCalls::Materials, m),
-                  DirectoryButton(QStringLiteral("MaterBtn"), QStringLiteral("Редактирование списка материалов"),
-                                  QStringLiteral("MatCBox"), m),
-                  Items(QStringLiteral("SostCBox"), QStringLiteral("Состояние"), S::PotrInfo, QStringLiteral("Mode"),
-                        {QStringLiteral("Исправен"), QStringLiteral("Неисправен")}, m, 1),
-                  C(QStringLiteral("DBEdit16"), QStringLiteral("Дата ввода"), TCtl::Date, S::PotrInfo,
-                    QStringLiteral("DataVvoda"), m),
-                  WithGroup(top, QStringLiteral("Высотные отметки, м")),
-                  WithGroup(pipe, QStringLiteral("Высотные отметки, м")),
-                  C(QStringLiteral("DBMemo3"), QStringLiteral("Дополнительная информация"), TCtl::Memo, S::PotrInfo,
-                    QStringLiteral("DopInfo"), m)};
+    d.Controls = {Name(m), kind, WithGroup(napor, panel),
+        WithGroup(C(QStringLiteral("DBEdit4"), QStringLiteral("Минимальное давление, м"), TCtl::Number, S::PotrInfo,
+                      QStringLiteral("MinNapor"), m),
+            panel),
+        WithGroup(flow, panel),
+        WithGroup(C(QStringLiteral("DBEdit6"), QStringLiteral("Расчетный расход, т/ч"), TCtl::Number, S::PotrInfo,
+                      QStringLiteral("Rashod"), m),
+            panel),
+        Lookup(QStringLiteral("PrinCBox"), QStringLiteral("Принадлежность"), S::PotrInfo, QStringLiteral("Prin"),
+            &PassportCalls::Organizations, m),
+        DirectoryButton(
+            QStringLiteral("PrinBtn"), QStringLiteral("Редактирование списка"), QStringLiteral("PrinCBox"), m),
+        Lookup(QStringLiteral("MatCBox"), QStringLiteral("Материал"), S::PotrInfo, QStringLiteral("Material"),
+            &PassportCalls::Materials, m),
+        DirectoryButton(QStringLiteral("MaterBtn"), QStringLiteral("Редактирование списка материалов"),
+            QStringLiteral("MatCBox"), m),
+        Items(QStringLiteral("SostCBox"), QStringLiteral("Состояние"), S::PotrInfo, QStringLiteral("Mode"),
+            {QStringLiteral("Исправен"), QStringLiteral("Неисправен")}, m, 1),
+        C(QStringLiteral("DBEdit16"), QStringLiteral("Дата ввода"), TCtl::Date, S::PotrInfo,
+            QStringLiteral("DataVvoda"), m),
+        WithGroup(top, QStringLiteral("Высотные отметки, м")), WithGroup(pipe, QStringLiteral("Высотные отметки, м")),
+        C(QStringLiteral("DBMemo3"), QStringLiteral("Дополнительная информация"), TCtl::Memo, S::PotrInfo,
+            QStringLiteral("DopInfo"), m)};
     d.Controls[0].MaxLength = 250;
     d.GoToKonturBtn = false;
     d.PrintBtn = false;
@@ -741,7 +733,7 @@ TPassportDecl WaterWell()
         return true;
     };
     d.Steps = {Step(S::PotrInfo, QStringLiteral("Проблемы с записью данных!"), {}, false),
-               Step(S::Schema, QStringLiteral("Проблемы с записью данных (Схема)"), {}, false)};
+        Step(S::Schema, QStringLiteral("Проблемы с записью данных (Схема)"), {}, false)};
     d.CloseAnyway = true;
     d.CancelSets = {S::Schema};
     d.CancelResult = 2;
@@ -776,13 +768,13 @@ TPassportDecl Survey(bool mark)
     TPassportDecl d;
     d.Key = mark ? QStringLiteral("TGeoLabDatForm") : QStringLiteral("TKadastrDatForm");
     d.Caption = mark ? QStringLiteral("Геодезическая отметка") : QStringLiteral("Кадастровый участок");
-    d.Controls = {mark ? C(QStringLiteral("DBEdit4"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema,
-                           QStringLiteral("Geo"))
-                       : C(QStringLiteral("CapEdit"), QStringLiteral("Номер"), TCtl::Text, S::Schema,
-                           QStringLiteral("Cod"))};
+    d.Controls = {mark
+            ? C(QStringLiteral("DBEdit4"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema,
+                  QStringLiteral("Geo"))
+            : C(QStringLiteral("CapEdit"), QStringLiteral("Номер"), TCtl::Text, S::Schema, QStringLiteral("Cod"))};
     if (!mark) {
-        TControlDecl buildings = C(QStringLiteral("GetBuildingsBtn"), QStringLiteral("Строения"), TCtl::Button,
-                                   S::Schema, {});
+        TControlDecl buildings =
+            C(QStringLiteral("GetBuildingsBtn"), QStringLiteral("Строения"), TCtl::Button, S::Schema, {});
         buildings.Hint = QStringLiteral("Назначить данный кадастр для строений находящихся в его области");
         buildings.Changed = AssignPlotBuildings;
         d.Controls << buildings;
@@ -795,7 +787,7 @@ TPassportDecl Survey(bool mark)
     d.ImagesPage = false;
     d.BeforeWrite = [mark](TPassportForm& f) {
         SetField(S::Schema, QStringLiteral("Cod"),
-                 f.Edit(mark ? QStringLiteral("DBEdit4") : QStringLiteral("CapEdit"))->text());
+            f.Edit(mark ? QStringLiteral("DBEdit4") : QStringLiteral("CapEdit"))->text());
         return true;
     };
     d.Steps = {Step(S::Schema, kSchemaRefused, {S::Schema})};
@@ -813,8 +805,8 @@ TPassportDecl DrainObject(bool dropWell)
     d.Caption = dropWell ? QStringLiteral("Перепадный колодец") : QStringLiteral("Очистное сооружение");
     const QString p = dropWell ? QStringLiteral("Dat_DrKolodec_") : QStringLiteral("Dat_DrainClear_");
     d.Controls = {Name(p + QStringLiteral("Cap")),
-                  C(QStringLiteral("DBEdit4"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema,
-                    QStringLiteral("Geo"), p + (dropWell ? QStringLiteral("Tehn") : QStringLiteral("Params")))};
+        C(QStringLiteral("DBEdit4"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema, QStringLiteral("Geo"),
+            p + (dropWell ? QStringLiteral("Tehn") : QStringLiteral("Params")))};
     if (dropWell) {
         auto groupFollows = [](TPassportForm& f) {
             const bool on = f.CheckBox(QStringLiteral("IsNasosCB"))->isChecked();
@@ -822,24 +814,27 @@ TPassportDecl DrainObject(bool dropWell)
                 EnableWithLabel(f, QString::fromLatin1(name), on);
         };
         TControlDecl pumps = C(QStringLiteral("IsNasosCB"), QStringLiteral("Повысительная насосная станция"),
-                               TCtl::Check, S::PotrInfo, QStringLiteral("IsNas"), p + QStringLiteral("Tehn"));
+            TCtl::Check, S::PotrInfo, QStringLiteral("IsNas"), p + QStringLiteral("Tehn"));
         pumps.Changed = groupFollows;
         const QString g = QStringLiteral("ПНС");
         d.Controls << pumps
                    << WithGroup(C(QStringLiteral("DBEdit3"), QStringLiteral("Расход, л/с"), TCtl::Number, info,
-                                  QStringLiteral("Rashod")), g)
+                                    QStringLiteral("Rashod")),
+                          g)
                    << WithGroup(C(QStringLiteral("DBEdit1"), QStringLiteral("Напор, м"), TCtl::Number, info,
-                                  QStringLiteral("Napor")), g)
+                                    QStringLiteral("Napor")),
+                          g)
                    << WithGroup(C(QStringLiteral("DBEdit2"), QStringLiteral("Марка"), TCtl::Text, info,
-                                  QStringLiteral("MarkaNas")), g);
+                                    QStringLiteral("MarkaNas")),
+                          g);
         d.Shown = groupFollows;
         d.ContourByRef = true;
     } else {
         d.Controls << C(QStringLiteral("DBEdit1"), QStringLiteral("Глубина выпуска, м"), TCtl::Number, info,
-                        QStringLiteral("Vupusk"));
+            QStringLiteral("Vupusk"));
     }
     d.Controls << C(QStringLiteral("DBMemo1"), QStringLiteral("Дополнительная информация"), TCtl::Memo, info,
-                    QStringLiteral("DopInfo"), p + QStringLiteral("DopInfo"));
+        QStringLiteral("DopInfo"), p + QStringLiteral("DopInfo"));
     d.PrintBtn = false;
     d.EditAtShow = {S::Schema, info};
     d.Duplicate = kElementExists;
@@ -853,8 +848,7 @@ TPassportDecl DrainObject(bool dropWell)
 // Creates the passport of the key, shows it and reads back what every opener reads; the
 // extra read-back reads the form's own controls before it goes.
 bool ShowDeclared(const QString& key, int currObjId, int idObject, int idKontur, const QString& caption,
-                  int& modalResult, bool& capVis, QString& name,
-                  const std::function<void(TPassportForm&)>& readBack = {})
+    int& modalResult, bool& capVis, QString& name, const std::function<void(TPassportForm&)>& readBack = {})
 {
     const TPassportDecl* decl = FindElementPassport(key);
     if (!decl) {
@@ -880,38 +874,48 @@ QString EquipKey(TEquipPassport::TKind k)
 {
     using K = TEquipPassport::TKind;
     switch (k) {
-    case K::RegulDat: return QStringLiteral("TRegulDatForm");
-    case K::RegulHydroDat: return QStringLiteral("TRegulHydroDatForm");
-    case K::ShaibaDat: return QStringLiteral("TShaibaDatForm");
-    case K::PeremDat: return QStringLiteral("TPeremDatForm");
-    case K::SchetDat: return QStringLiteral("TSchetDatForm");
-    case K::HydroKolodec: return QStringLiteral("THydroKolodecForm");
-    case K::DrKolodec: return QStringLiteral("TDrKolodecForm");
-    case K::ClearDat: return QStringLiteral("TClearDatForm");
-    default: return {};
+    case K::RegulDat:
+        return QStringLiteral("TRegulDatForm");
+    case K::RegulHydroDat:
+        return QStringLiteral("TRegulHydroDatForm");
+    case K::ShaibaDat:
+        return QStringLiteral("TShaibaDatForm");
+    case K::PeremDat:
+        return QStringLiteral("TPeremDatForm");
+    case K::SchetDat:
+        return QStringLiteral("TSchetDatForm");
+    case K::HydroKolodec:
+        return QStringLiteral("THydroKolodecForm");
+    case K::DrKolodec:
+        return QStringLiteral("TDrKolodecForm");
+    case K::ClearDat:
+        return QStringLiteral("TClearDatForm");
+    default:
+        return {};
     }
 }
 
-class TElementPassports : public IPassportService {
+class TElementPassports : public IPassportService
+{
 public:
     bool ShowElementPassport(TElemPassport& p) override
     {
         const QString key = p.Kind == TElemPassport::TKind::UselDat ? QStringLiteral("TUselDatForm") : QString();
-        return ShowDeclared(key, p.CurrObjId, p.IdObject, p.IdKontur, p.WindowCaption, p.ModalResult, p.CapVis,
-                            p.NameEdit);
+        return ShowDeclared(
+            key, p.CurrObjId, p.IdObject, p.IdKontur, p.WindowCaption, p.ModalResult, p.CapVis, p.NameEdit);
     }
     void ShowTkUzHint(int, const QString&) override { ShowMessageBox(kNotAvailable); }
     bool ShowEquipPassport(TEquipPassport& p) override
     {
         return ShowDeclared(EquipKey(p.Kind), p.CurrObjId, p.IdObject, p.IdKontur, p.WindowCaption, p.ModalResult,
-                            p.CapVis, p.NameEdit, [&p](TPassportForm& f) {
-                                if (QLineEdit* e = f.Edit(QStringLiteral("DBEdit3")))
-                                    p.FixNaporP = e->text();
-                                if (QLineEdit* e = f.Edit(QStringLiteral("DBEdit4")))
-                                    p.FixNaporO = e->text();
-                                if (QComboBox* c = f.Combo(QStringLiteral("TypeCBox")))
-                                    p.TypeIndex = c->currentIndex();
-                            });
+            p.CapVis, p.NameEdit, [&p](TPassportForm& f) {
+                if (QLineEdit* e = f.Edit(QStringLiteral("DBEdit3")))
+                    p.FixNaporP = e->text();
+                if (QLineEdit* e = f.Edit(QStringLiteral("DBEdit4")))
+                    p.FixNaporO = e->text();
+                if (QComboBox* c = f.Combo(QStringLiteral("TypeCBox")))
+                    p.TypeIndex = c->currentIndex();
+            });
     }
     bool ShowSourcePassport(TSourcePassport& p) override
     {
@@ -928,21 +932,19 @@ public:
         bool capVis = true;
         QString name;
         return ShowDeclared(mark ? QStringLiteral("TGeoLabDatForm") : QStringLiteral("TKadastrDatForm"), p.CurrObjId,
-                            p.IdObject, p.IdKontur, p.WindowCaption, p.ModalResult, capVis, name,
-                            [&p, mark](TPassportForm& f) {
-                                p.Caption = f.Edit(mark ? QStringLiteral("DBEdit4") : QStringLiteral("CapEdit"))->text();
-                            });
+            p.IdObject, p.IdKontur, p.WindowCaption, p.ModalResult, capVis, name, [&p, mark](TPassportForm& f) {
+                p.Caption = f.Edit(mark ? QStringLiteral("DBEdit4") : QStringLiteral("CapEdit"))->text();
+            });
     }
 };
 
-}   // namespace
+} // namespace
 
 const QList<TPassportDecl>& ElementPassports()
 {
-    static const QList<TPassportDecl> all = {Node(),          Regulator(true),  Regulator(false), Washer(),
-                                             Jumper(),        PumpStation(),    Meter(),          Reservoir(),
-                                             WaterWell(),     Survey(true),     Survey(false),    DrainObject(true),
-                                             DrainObject(false)};
+    static const QList<TPassportDecl> all = {Node(), Regulator(true), Regulator(false), Washer(), Jumper(),
+        PumpStation(), Meter(), Reservoir(), WaterWell(), Survey(true), Survey(false), DrainObject(true),
+        DrainObject(false)};
     return all;
 }
 

@@ -56,9 +56,10 @@ void EnsureEdit(TClientDataSet& ds)
         ds.Edit();
 }
 
-}   // namespace
+} // namespace
 
-struct TFieldBinder::TItem {
+struct TFieldBinder::TItem
+{
     TBinding B;
     bool Loading = false;
 };

@@ -21,17 +21,19 @@ class TField;
 
 enum class TBindKind { Text, Number, Date, Check, Index, Id };
 
-struct TBinding {
+struct TBinding
+{
     QWidget* Widget = nullptr;
     TClientDataSet* DataSet = nullptr;
     QString Field;
     TBindKind Kind = TBindKind::Text;
-    double Factor = 1.0;    // Number: shown = stored × Factor
-    int IndexBase = 0;      // Index: stored = index + IndexBase
-    bool WriteOnEdit = true;   // false: only Store() writes it
+    double Factor = 1.0; // Number: shown = stored × Factor
+    int IndexBase = 0; // Index: stored = index + IndexBase
+    bool WriteOnEdit = true; // false: only Store() writes it
 };
 
-class TFieldBinder {
+class TFieldBinder
+{
 public:
     TFieldBinder();
     ~TFieldBinder();

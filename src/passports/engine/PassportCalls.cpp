@@ -17,7 +17,7 @@ void List(const QString& method)
     Conn().Call(method, {0, 1});
 }
 
-}   // namespace
+} // namespace
 
 int CheckName(const QString& name, int network, int kontur, bool konturByRef, int kind)
 {
@@ -28,10 +28,22 @@ int CheckName(const QString& name, int network, int kontur, bool konturByRef, in
         .ToInt();
 }
 
-void MeterBrands() { List(QStringLiteral("Schetchik")); }
-void Organizations() { List(QStringLiteral("Organiz")); }
-void Materials() { List(QStringLiteral("Mater")); }
-void Fittings() { List(QStringLiteral("Armatura")); }
+void MeterBrands()
+{
+    List(QStringLiteral("Schetchik"));
+}
+void Organizations()
+{
+    List(QStringLiteral("Organiz"));
+}
+void Materials()
+{
+    List(QStringLiteral("Mater"));
+}
+void Fittings()
+{
+    List(QStringLiteral("Armatura"));
+}
 
 void StreetList()
 {
@@ -50,4 +62,4 @@ void DispValues(const QString& identifier, int& state, const QString& date)
     Conn().Call(QStringLiteral("GetDispValues"), {1, identifier, TArg::Ref(state), date});
 }
 
-}   // namespace PassportCalls
+} // namespace PassportCalls

@@ -30,4 +30,4 @@ void AssignBuildingPlot(int consumer, int plot);
 // GetDispValues(1, identifier, var state, date text): a device's readings in cdsSpisok.
 void DispValues(const QString& identifier, int& state, const QString& date);
 
-}   // namespace PassportCalls
+} // namespace PassportCalls

@@ -20,93 +20,97 @@ TClientDataSet& PassSet(TPassSet s);
 
 // How a control shows and edits its field.
 enum class TCtl {
-    Text,       // line edit of a text field
-    Number,     // line edit of a number: either decimal separator typed, the system's shown
-    Date,       // line edit of a date "dd.MM.yyyy"; empty: no date
-    Memo,       // several lines of text
-    Check,      // check box of a Boolean (or 0/1) field
-    Items,      // fixed list: the field holds the item index plus IndexBase
-    Lookup,     // directory list: the field holds the chosen item's id
-    Computed,   // read-only text a hook fills
-    DateTime,   // unbound date and time picker shown in Format
-    Button,     // a push button with a hook
+    Text, // line edit of a text field
+    Number, // line edit of a number: either decimal separator typed, the system's shown
+    Date, // line edit of a date "dd.MM.yyyy"; empty: no date
+    Memo, // several lines of text
+    Check, // check box of a Boolean (or 0/1) field
+    Items, // fixed list: the field holds the item index plus IndexBase
+    Lookup, // directory list: the field holds the chosen item's id
+    Computed, // read-only text a hook fills
+    DateTime, // unbound date and time picker shown in Format
+    Button, // a push button with a hook
 };
 
 // A directory list: the call that fills cdsDop and the field that names an item.
-struct TLookupDecl {
+struct TLookupDecl
+{
     std::function<void()> Fill;
     QString CapField = QStringLiteral("Cap");
 };
 
-struct TControlDecl {
-    QString Name;               // the control's object name ("NameEdit", "DBEdit3", ...)
-    QString Caption;            // the label beside it; a check box carries it itself
+struct TControlDecl
+{
+    QString Name; // the control's object name ("NameEdit", "DBEdit3", ...)
+    QString Caption; // the label beside it; a check box carries it itself
     TCtl Kind = TCtl::Text;
     TPassSet Set = TPassSet::Schema;
-    QString Field;              // empty: unbound
+    QString Field; // empty: unbound
     // Bound controls write their field as the user edits (data-aware); the others write it
     // on OK, before the data sets are written.
     bool WriteOnOk = false;
-    QString Rule;               // empty: no rule of its own (still read-only in a read-only session)
-    QString Group;              // a group box caption; empty: none
-    QString Page;               // empty: the first page
-    QStringList Items;          // TCtl::Items
-    int IndexBase = 0;          // TCtl::Items: stored value = index + IndexBase
-    TLookupDecl Lookup;         // TCtl::Lookup
-    double Factor = 1.0;        // TCtl::Number: shown value = stored value × Factor
-    int MaxLength = 0;          // 0: no limit
-    QString Format;             // TCtl::DateTime: the picker's display format
-    QString Text;               // TCtl::Computed: the text until a hook fills it
+    QString Rule; // empty: no rule of its own (still read-only in a read-only session)
+    QString Group; // a group box caption; empty: none
+    QString Page; // empty: the first page
+    QStringList Items; // TCtl::Items
+    int IndexBase = 0; // TCtl::Items: stored value = index + IndexBase
+    TLookupDecl Lookup; // TCtl::Lookup
+    double Factor = 1.0; // TCtl::Number: shown value = stored value × Factor
+    int MaxLength = 0; // 0: no limit
+    QString Format; // TCtl::DateTime: the picker's display format
+    QString Text; // TCtl::Computed: the text until a hook fills it
     bool Hidden = false;
-    bool DesignDisabled = false;    // disabled until a hook enables it
-    bool HideAtLevel0 = false;      // the rule at level 0 hides it
+    bool DesignDisabled = false; // disabled until a hook enables it
+    bool HideAtLevel0 = false; // the rule at level 0 hides it
     QString Hint;
-    std::function<void(TPassportForm&)> Changed;   // the user changed it (or a check box was clicked)
+    std::function<void(TPassportForm&)> Changed; // the user changed it (or a check box was clicked)
 };
 
 // One step of writing: Post and ApplyUpdates(-1) of the data set.
-struct TWriteStep {
+struct TWriteStep
+{
     TPassSet Set;
-    QString Refused;                // the message of a refusal; "{name}" stands for the name edit's text
-    QList<TPassSet> BackToEdit;     // put back into edit on a refusal (the failed one included)
-    bool StopOnRefusal = true;      // false: report and go on
-    std::function<bool(TPassportForm&)> Skip;   // true: this step writes nothing this time
+    QString Refused; // the message of a refusal; "{name}" stands for the name edit's text
+    QList<TPassSet> BackToEdit; // put back into edit on a refusal (the failed one included)
+    bool StopOnRefusal = true; // false: report and go on
+    std::function<bool(TPassportForm&)> Skip; // true: this step writes nothing this time
 };
 
-struct TPassportDecl {
-    QString Key;                    // the form class name
-    QString Caption;                // the window's design caption
+struct TPassportDecl
+{
+    QString Key; // the form class name
+    QString Caption; // the window's design caption
     QString FirstPage = QStringLiteral("Параметры");
-    QList<TControlDecl> Controls;   // in order of appearance
-    QString NameRule;               // the rule of the name edit (empty: none)
-    int NameMaxLength = 0;          // the name edit's own maximum (0: none)
+    QList<TControlDecl> Controls; // in order of appearance
+    QString NameRule; // the rule of the name edit (empty: none)
+    int NameMaxLength = 0; // the name edit's own maximum (0: none)
 
     bool CapVisBtn = true;
     bool GoToKonturBtn = true;
-    bool PrintBtn = true;           // shown
+    bool PrintBtn = true; // shown
     QString PrintHint = QStringLiteral("Распечатать данные паспорта");
-    QString PrintCaption;           // the preview's caption
+    QString PrintCaption; // the preview's caption
     bool ImagesPage = true;
-    QStringList HiddenPages;        // pages built but hidden at every showing
+    QStringList HiddenPages; // pages built but hidden at every showing
 
     // Data sets put into edit at the first showing.
     QList<TPassSet> EditAtShow;
 
     // Name checks on OK, in this order: CheckName (when the settings ask for it), then length.
-    QString Duplicate;              // empty: no name check
+    QString Duplicate; // empty: no name check
     bool ContourByRef = false;
-    bool LengthCheck = false;       // 16 characters or more are refused
+    bool LengthCheck = false; // 16 characters or more are refused
 
     // Writing.
     QList<TWriteStep> Steps;
     int SuccessResult = 6;
-    bool CloseAnyway = false;       // the result is set even when a step was refused
+    bool CloseAnyway = false; // the result is set even when a step was refused
 
     // Cancel.
     QList<TPassSet> CancelSets;
     int CancelResult = 7;
 
     // Hooks.
-    std::function<void(TPassportForm&)> Shown;           // after the first showing
-    std::function<bool(TPassportForm&)> BeforeWrite;     // false stops OK (after the name checks)
+    std::function<void(TPassportForm&)> Shown; // after the first showing
+    std::function<bool(TPassportForm&)> BeforeWrite; // false stops OK (after the name checks)
 };

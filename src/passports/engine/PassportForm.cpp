@@ -35,12 +35,18 @@ const QColor kGrey = QColor(0xEB, 0xEB, 0xEB);
 TBindKind BindKindOf(TCtl k)
 {
     switch (k) {
-    case TCtl::Number: return TBindKind::Number;
-    case TCtl::Date: return TBindKind::Date;
-    case TCtl::Check: return TBindKind::Check;
-    case TCtl::Items: return TBindKind::Index;
-    case TCtl::Lookup: return TBindKind::Id;
-    default: return TBindKind::Text;
+    case TCtl::Number:
+        return TBindKind::Number;
+    case TCtl::Date:
+        return TBindKind::Date;
+    case TCtl::Check:
+        return TBindKind::Check;
+    case TCtl::Items:
+        return TBindKind::Index;
+    case TCtl::Lookup:
+        return TBindKind::Id;
+    default:
+        return TBindKind::Text;
     }
 }
 
@@ -75,17 +81,22 @@ QToolButton* BottomButton(const QString& name, const QString& text, const QStrin
     return b;
 }
 
-}   // namespace
+} // namespace
 
 TClientDataSet& PassSet(TPassSet s)
 {
     TDm* dm = RequireDataModule();
     switch (s) {
-    case TPassSet::Schema: return *dm->cdsSchema;
-    case TPassSet::PotrInfo: return *dm->cdsPotrInfo;
-    case TPassSet::PotrSystem: return *dm->cdsPotrSystem;
-    case TPassSet::Uchastki: return *dm->cdsUchastki;
-    case TPassSet::UchInfo: return *dm->cdsUchInfo;
+    case TPassSet::Schema:
+        return *dm->cdsSchema;
+    case TPassSet::PotrInfo:
+        return *dm->cdsPotrInfo;
+    case TPassSet::PotrSystem:
+        return *dm->cdsPotrSystem;
+    case TPassSet::Uchastki:
+        return *dm->cdsUchastki;
+    case TPassSet::UchInfo:
+        return *dm->cdsUchInfo;
     }
     return *dm->cdsSchema;
 }
@@ -257,7 +268,8 @@ void TPassportForm::Build()
         auto* images = new QWidget;
         images->setObjectName(QStringLiteral("PassImagesFrame1"));
         auto* v = new QVBoxLayout(images);
-        auto* note = new QLabel(QStringLiteral("Изображения паспорта пока недоступны: эта страница появится в одной из следующих версий."));
+        auto* note = new QLabel(
+            QStringLiteral("Изображения паспорта пока недоступны: эта страница появится в одной из следующих версий."));
         note->setWordWrap(true);
         v->addWidget(note);
         v->addStretch();
@@ -266,11 +278,11 @@ void TPassportForm::Build()
 
     auto* bottom = new QHBoxLayout;
     auto* ok = BottomButton(QStringLiteral("OkBtn"), QStringLiteral("Готово"),
-                            QStringLiteral("Записать изменения и закрыть форму"), QStyle::SP_DialogApplyButton);
-    auto* print = BottomButton(QStringLiteral("PrintBtn"), QStringLiteral("Печать"), fDecl.PrintHint,
-                               QStyle::SP_FileDialogDetailedView);
+        QStringLiteral("Записать изменения и закрыть форму"), QStyle::SP_DialogApplyButton);
+    auto* print = BottomButton(
+        QStringLiteral("PrintBtn"), QStringLiteral("Печать"), fDecl.PrintHint, QStyle::SP_FileDialogDetailedView);
     auto* cancel = BottomButton(QStringLiteral("CancelBtn"), QStringLiteral("Отмена"),
-                                QStringLiteral("Отменить изменения и закрыть форму"), QStyle::SP_DialogCancelButton);
+        QStringLiteral("Отменить изменения и закрыть форму"), QStyle::SP_DialogCancelButton);
     connect(ok, &QToolButton::clicked, this, &TPassportForm::OkBtnClick);
     connect(print, &QToolButton::clicked, this, &TPassportForm::PrintBtnClick);
     connect(cancel, &QToolButton::clicked, this, &TPassportForm::CancelBtnClick);
@@ -294,10 +306,22 @@ void TPassportForm::InstallKeyFilter(QWidget* w)
         child->installEventFilter(this);
 }
 
-QWidget* TPassportForm::Control(const QString& name) const { return fControls.value(name); }
-QLineEdit* TPassportForm::Edit(const QString& name) const { return qobject_cast<QLineEdit*>(Control(name)); }
-QComboBox* TPassportForm::Combo(const QString& name) const { return qobject_cast<QComboBox*>(Control(name)); }
-QCheckBox* TPassportForm::CheckBox(const QString& name) const { return qobject_cast<QCheckBox*>(Control(name)); }
+QWidget* TPassportForm::Control(const QString& name) const
+{
+    return fControls.value(name);
+}
+QLineEdit* TPassportForm::Edit(const QString& name) const
+{
+    return qobject_cast<QLineEdit*>(Control(name));
+}
+QComboBox* TPassportForm::Combo(const QString& name) const
+{
+    return qobject_cast<QComboBox*>(Control(name));
+}
+QCheckBox* TPassportForm::CheckBox(const QString& name) const
+{
+    return qobject_cast<QCheckBox*>(Control(name));
+}
 
 int TPassportForm::Level(const QString& rule)
 {

@@ -25,7 +25,8 @@ class QToolButton;
 
 inline constexpr unsigned kPassportGrey = 0xEBEBEB;
 
-class TPassportForm : public QDialog {
+class TPassportForm : public QDialog
+{
     Q_OBJECT
 public:
     explicit TPassportForm(const TPassportDecl& decl, QWidget* parent = nullptr);

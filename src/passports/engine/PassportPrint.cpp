@@ -4,12 +4,13 @@
 
 namespace {
 
-class TNoPrint : public IPassportPrint {
+class TNoPrint : public IPassportPrint
+{
 public:
     void Preview(const QString&, TPassportForm&) override { ShowMessageBox(kPrintNotAvailable); }
 };
 
-}   // namespace
+} // namespace
 
 IPassportPrint& IPassportPrint::NotRegistered()
 {

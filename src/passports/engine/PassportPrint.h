@@ -10,7 +10,8 @@
 
 class TPassportForm;
 
-class IPassportPrint {
+class IPassportPrint
+{
 public:
     virtual ~IPassportPrint() = default;
     static IPassportPrint& NotRegistered();

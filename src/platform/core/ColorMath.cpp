@@ -14,17 +14,39 @@ TColor ColorToRGB(TColor c)
         palette = QGuiApplication::palette();
     QColor colour;
     switch (c & 0xFF) {
-    case 13: colour = palette.color(QPalette::Active, QPalette::Highlight); break;
-    case 15: colour = palette.color(QPalette::Active, QPalette::Button); break;
-    case 16: colour = palette.color(QPalette::Active, QPalette::Dark); break;
-    case 17: colour = palette.color(QPalette::Disabled, QPalette::Text); break;
-    case 18: colour = palette.color(QPalette::Active, QPalette::ButtonText); break;
-    case 20: colour = palette.color(QPalette::Active, QPalette::Light); break;
-    case 24: colour = palette.color(QPalette::Active, QPalette::ToolTipBase); break;
-    case 26: colour = palette.color(QPalette::Active, QPalette::Link); break;
-    case 5: colour = palette.color(QPalette::Active, QPalette::Base); break;
-    case 8: colour = palette.color(QPalette::Active, QPalette::Text); break;
-    default: colour = palette.color(QPalette::Active, QPalette::WindowText); break;
+    case 13:
+        colour = palette.color(QPalette::Active, QPalette::Highlight);
+        break;
+    case 15:
+        colour = palette.color(QPalette::Active, QPalette::Button);
+        break;
+    case 16:
+        colour = palette.color(QPalette::Active, QPalette::Dark);
+        break;
+    case 17:
+        colour = palette.color(QPalette::Disabled, QPalette::Text);
+        break;
+    case 18:
+        colour = palette.color(QPalette::Active, QPalette::ButtonText);
+        break;
+    case 20:
+        colour = palette.color(QPalette::Active, QPalette::Light);
+        break;
+    case 24:
+        colour = palette.color(QPalette::Active, QPalette::ToolTipBase);
+        break;
+    case 26:
+        colour = palette.color(QPalette::Active, QPalette::Link);
+        break;
+    case 5:
+        colour = palette.color(QPalette::Active, QPalette::Base);
+        break;
+    case 8:
+        colour = palette.color(QPalette::Active, QPalette::Text);
+        break;
+    default:
+        colour = palette.color(QPalette::Active, QPalette::WindowText);
+        break;
     }
     return QColorToColor(colour);
 }
@@ -78,7 +100,7 @@ int HueToRGB(int n1, int n2, int hue)
         return n1 + ((n2 - n1) * (HLSMAX * 2 / 3 - hue) + HLSMAX / 12) / (HLSMAX / 6);
     return n1;
 }
-}  // namespace
+} // namespace
 
 TColor ColorHLSToRGB(int hue, int luminance, int saturation)
 {
@@ -127,5 +149,5 @@ TColor MixColors(TColor A, TColor B)
         return ColorToRGB(A);
     const TColor a = ColorToRGB(A), b = ColorToRGB(B);
     return RGBToColor((GetRValue(a) + GetRValue(b) + 1) / 2, (GetGValue(a) + GetGValue(b) + 1) / 2,
-                      (GetBValue(a) + GetBValue(b) + 1) / 2);
+        (GetBValue(a) + GetBValue(b) + 1) / 2);
 }

@@ -9,9 +9,9 @@
 
 #include "platform/core/Color.h"
 
-constexpr TColor clNone = 0x1FFFFFFF;      // no colour
-constexpr TColor clDefault = 0x20000000;   // the default colour of whoever draws
-constexpr TColor clFuchsia = 0x00FF00FF;   // the transparent key of work bitmaps and faces
+constexpr TColor clNone = 0x1FFFFFFF; // no colour
+constexpr TColor clDefault = 0x20000000; // the default colour of whoever draws
+constexpr TColor clFuchsia = 0x00FF00FF; // the transparent key of work bitmaps and faces
 constexpr TColor clBlack = 0x00000000;
 constexpr TColor clWhite = 0x00FFFFFF;
 constexpr TColor clNavy = 0x00800000;
@@ -19,7 +19,10 @@ constexpr TColor clBlue = 0x00FF0000;
 constexpr TColor clGray = 0x00808080;
 constexpr TColor clSilver = 0x00C0C0C0;
 
-constexpr TColor SystemColor(int index) { return static_cast<TColor>(0x80000000u | static_cast<unsigned>(index)); }
+constexpr TColor SystemColor(int index)
+{
+    return static_cast<TColor>(0x80000000u | static_cast<unsigned>(index));
+}
 constexpr TColor clWindow = SystemColor(5);
 constexpr TColor clWindowText = SystemColor(8);
 constexpr TColor clHighlight = SystemColor(13);

@@ -10,10 +10,10 @@ namespace {
 // blends, blurs and shadows allocate nothing.
 struct TModuleState
 {
-    std::vector<std::uint8_t> BlendSrc, BlendDst;   // planar buffers of the row blend (4 x row length)
-    std::vector<std::uint8_t> Blur1, Blur2;         // alpha planes of the blur (width x height)
-    TPixelBuffer KeyCopy;      // a source whose key colour is cleared
-    TPixelBuffer ShadowCopy;   // the copy that becomes a shadow mask
+    std::vector<std::uint8_t> BlendSrc, BlendDst; // planar buffers of the row blend (4 x row length)
+    std::vector<std::uint8_t> Blur1, Blur2; // alpha planes of the blur (width x height)
+    TPixelBuffer KeyCopy; // a source whose key colour is cleared
+    TPixelBuffer ShadowCopy; // the copy that becomes a shadow mask
 };
 
 TModuleState& Module()
@@ -28,9 +28,15 @@ template <typename V> void Grow(V& buffer, std::size_t size)
         buffer.resize(size);
 }
 
-bool KeyMatches(std::uint32_t pixel, TColor key) { return (pixel & 0x00FFFFFFu) == static_cast<std::uint32_t>(key); }
+bool KeyMatches(std::uint32_t pixel, TColor key)
+{
+    return (pixel & 0x00FFFFFFu) == static_cast<std::uint32_t>(key);
+}
 
-int Channel(std::uint32_t pixel, int channel) { return int((pixel >> (8 * channel)) & 0xFF); }
+int Channel(std::uint32_t pixel, int channel)
+{
+    return int((pixel >> (8 * channel)) & 0xFF);
+}
 
 std::uint32_t Pixel(int b, int g, int r, int a)
 {
@@ -96,7 +102,7 @@ void TakeSrcPixels(std::uint32_t* dst, const std::uint32_t* src, const std::uint
     }
 }
 
-}  // namespace
+} // namespace
 
 bool IsDeviceBitmap(const QImage& image)
 {
@@ -155,7 +161,7 @@ void SetBitmapBits(QImage& bitmap, TPixelBuffer& buffer, TBitmapInfo& info)
             TPixelBuffer().swap(b);
             i = TBitmapInfo();
         }
-    } release{buffer, info};
+    } release {buffer, info};
 
     if (buffer.empty())
         return;
@@ -256,7 +262,7 @@ void BlendLine(std::uint32_t* dst, const std::uint32_t* src, std::uint8_t opacit
 }
 
 void BlendRect(const std::uint32_t* src, const TBitmapInfo& srcInfo, std::uint32_t* dst, const TBitmapInfo& dstInfo,
-               std::uint8_t opacity, int mode, int X, int Y)
+    std::uint8_t opacity, int mode, int X, int Y)
 {
     if (!src || !dst || opacity == 0)
         return;
@@ -291,10 +297,10 @@ const std::uint32_t* WithoutKey(const std::uint32_t* src, const TBitmapInfo& inf
     ClearColor(m.KeyCopy.data(), key, n);
     return m.KeyCopy.data();
 }
-}  // namespace
+} // namespace
 
 void BlendImage(const std::uint32_t* src, const TBitmapInfo& srcInfo, std::uint32_t* dst, const TBitmapInfo& dstInfo,
-                int X, int Y, TColor key, std::uint8_t opacity)
+    int X, int Y, TColor key, std::uint8_t opacity)
 {
     if (opacity == 0 || !src || !dst)
         return;
@@ -327,8 +333,8 @@ void BlurColumn(const std::uint8_t* Source, std::uint8_t* Dest, int Count, int S
         Dest[at(i)] = std::uint8_t((Source[at(i - 1)] + Source[at(i)] + Source[at(i + 1)] + 1) / 3);
 }
 
-void MakeShadowMask(std::uint32_t* pixels, const TBitmapInfo& info, TColor key, std::uint8_t Strength,
-                    std::uint8_t Passes)
+void MakeShadowMask(
+    std::uint32_t* pixels, const TBitmapInfo& info, TColor key, std::uint8_t Strength, std::uint8_t Passes)
 {
     if (Strength == 0 || !pixels)
         return;
@@ -358,8 +364,7 @@ void MakeShadowMask(std::uint32_t* pixels, const TBitmapInfo& info, TColor key, 
 }
 
 void BlendWithShadow(const std::uint32_t* src, const TBitmapInfo& srcInfo, std::uint32_t* dst,
-                     const TBitmapInfo& dstInfo, int X, int Y, TColor key, std::uint8_t opacity,
-                     std::uint8_t Passes, std::int8_t Offset)
+    const TBitmapInfo& dstInfo, int X, int Y, TColor key, std::uint8_t opacity, std::uint8_t Passes, std::int8_t Offset)
 {
     if (opacity == 0 || !src || !dst)
         return;

@@ -36,7 +36,7 @@ struct TBitmapInfoHeader
 {
     std::uint32_t biSize = 0;
     std::int32_t biWidth = 0;
-    std::int32_t biHeight = 0;   // positive: rows stored bottom-up
+    std::int32_t biHeight = 0; // positive: rows stored bottom-up
     std::uint16_t biPlanes = 0;
     std::uint16_t biBitCount = 0;
     std::uint32_t biCompression = 0;
@@ -78,9 +78,9 @@ void GetBitmapBits(const QImage& bitmap, TPixelBuffer& buffer, TBitmapInfo& info
 void SetBitmapBits(QImage& bitmap, TPixelBuffer& buffer, TBitmapInfo& info);
 
 // Per-pixel operations over Count pixels; nothing for a missing buffer or a count below 1.
-void ClearColor(std::uint32_t* pixels, TColor key, int Count);    // key pixels become 0
-void Grayscale(std::uint32_t* pixels, TColor key, int Count);     // others grey, alpha kept
-void FillAlpha(std::uint32_t* pixels, std::uint8_t alpha, int Count);   // alpha 0 becomes alpha
+void ClearColor(std::uint32_t* pixels, TColor key, int Count); // key pixels become 0
+void Grayscale(std::uint32_t* pixels, TColor key, int Count); // others grey, alpha kept
+void FillAlpha(std::uint32_t* pixels, std::uint8_t alpha, int Count); // alpha 0 becomes alpha
 // Every pixel not of the key colour gets half its saturation; alpha kept.
 void Desaturate(std::uint32_t* pixels, const TBitmapInfo& info, TColor key);
 
@@ -92,10 +92,10 @@ void BlendLine(std::uint32_t* dst, const std::uint32_t* src, std::uint8_t opacit
 // The source placed with its top-left corner at (X, Y) of the destination, clipped, and blended
 // row by row.
 void BlendRect(const std::uint32_t* src, const TBitmapInfo& srcInfo, std::uint32_t* dst, const TBitmapInfo& dstInfo,
-               std::uint8_t opacity, int mode, int X, int Y);
+    std::uint8_t opacity, int mode, int X, int Y);
 // BlendRect in mode 1, the source's key colour (unless clNone) first cleared in a copy.
 void BlendImage(const std::uint32_t* src, const TBitmapInfo& srcInfo, std::uint32_t* dst, const TBitmapInfo& dstInfo,
-                int X, int Y, TColor key, std::uint8_t opacity);
+    int X, int Y, TColor key, std::uint8_t opacity);
 
 // A 3-tap rounded box blur from Source into a separate Dest of Count bytes; the column variant
 // reads and writes every Stride-th byte.
@@ -104,9 +104,9 @@ void BlurColumn(const std::uint8_t* Source, std::uint8_t* Dest, int Count, int S
 
 // The pixels replaced by a black image whose alpha is the input's alpha blurred Passes times
 // and scaled by Strength.
-void MakeShadowMask(std::uint32_t* pixels, const TBitmapInfo& info, TColor key, std::uint8_t Strength,
-                    std::uint8_t Passes);
+void MakeShadowMask(
+    std::uint32_t* pixels, const TBitmapInfo& info, TColor key, std::uint8_t Strength, std::uint8_t Passes);
 // A soft shadow of the source blended at a third of the opacity, then the source on top.
 void BlendWithShadow(const std::uint32_t* src, const TBitmapInfo& srcInfo, std::uint32_t* dst,
-                     const TBitmapInfo& dstInfo, int X, int Y, TColor key, std::uint8_t opacity,
-                     std::uint8_t Passes, std::int8_t Offset);
+    const TBitmapInfo& dstInfo, int X, int Y, TColor key, std::uint8_t opacity, std::uint8_t Passes,
+    std::int8_t Offset);

@@ -15,16 +15,16 @@ int RoundHalfEvenClamped(double v);
 // floating-point rounding mode, and v - floor(v) is exact below 2^31.
 inline int RoundHalfEven(double v)
 {
-  if (v >= -2147483648.0 && v < 2147483647.0) {  // false for NaN and infinities
-    long long t = static_cast<long long>(v);       // towards zero
-    if (static_cast<double>(t) > v)
-      --t;                                         // floor
-    const double diff = v - static_cast<double>(t);
-    if (diff > 0.5 || (diff == 0.5 && (t & 1) != 0))
-      ++t;
-    return static_cast<int>(t);
-  }
-  return RoundHalfEvenClamped(v);
+    if (v >= -2147483648.0 && v < 2147483647.0) { // false for NaN and infinities
+        long long t = static_cast<long long>(v); // towards zero
+        if (static_cast<double>(t) > v)
+            --t; // floor
+        const double diff = v - static_cast<double>(t);
+        if (diff > 0.5 || (diff == 0.5 && (t & 1) != 0))
+            ++t;
+        return static_cast<int>(t);
+    }
+    return RoundHalfEvenClamped(v);
 }
 
 // The same over the 64-bit range (clamped to INT64_MIN / INT64_MAX, NaN 0).

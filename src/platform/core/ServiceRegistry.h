@@ -13,27 +13,23 @@
 //
 // User-interface thread only.
 
-template <class I>
-struct TServiceSlot
+template <class I> struct TServiceSlot
 {
     inline static I* Registered = nullptr;
 };
 
 // Registers the implementation (not owned) of the interface; nullptr unregisters it.
-template <class I>
-void RegisterService(I* impl)
+template <class I> void RegisterService(I* impl)
 {
     TServiceSlot<I>::Registered = impl;
 }
 
-template <class I>
-I* FindService()
+template <class I> I* FindService()
 {
     return TServiceSlot<I>::Registered;
 }
 
-template <class I>
-I& Service()
+template <class I> I& Service()
 {
     if (I* s = TServiceSlot<I>::Registered)
         return *s;
@@ -42,8 +38,7 @@ I& Service()
 
 // Registers an implementation while it lives and puts back the one registered before it:
 // the wiring's registrations and the fakes of the tests.
-template <class I>
-class TServiceRegistration
+template <class I> class TServiceRegistration
 {
 public:
     explicit TServiceRegistration(I* impl) : fPrevious(FindService<I>()) { RegisterService<I>(impl); }

@@ -8,38 +8,39 @@
 
 #include <vector>
 
-class TGridCellsModel : public QAbstractTableModel {
-  Q_OBJECT
+class TGridCellsModel : public QAbstractTableModel
+{
+    Q_OBJECT
 public:
-  explicit TGridCellsModel(QObject* parent = nullptr);
+    explicit TGridCellsModel(QObject* parent = nullptr);
 
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-  Qt::ItemFlags flags(const QModelIndex& index) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-  void SetRowCount(int n);
-  void SetColCount(int n);
+    void SetRowCount(int n);
+    void SetColCount(int n);
 
-  // Empty outside the grid.
-  QString Cell(int col, int row) const;
-  void SetCell(int col, int row, const QString& text);
+    // Empty outside the grid.
+    QString Cell(int col, int row) const;
+    void SetCell(int col, int row, const QString& text);
 
-  // A whole row, one text per column (short rows padded with empty texts).
-  QStringList Row(int row) const;
-  void SetRow(int row, const QStringList& texts);
-  // Exchanges two rows without copying their texts.
-  void SwapRows(int a, int b);
-  // Puts rows in a new order: the row at first + i becomes the one that was at order[i]; the
-  // texts are moved, not copied.
-  void ReorderRows(int first, const std::vector<int>& order);
-  // Tells the views that rows first..last changed (after a run of SwapRows).
-  void RowsChanged(int first, int last);
-  // Moves the texts of one column to another position, the others closing up.
-  void MoveColumn(int from, int to);
+    // A whole row, one text per column (short rows padded with empty texts).
+    QStringList Row(int row) const;
+    void SetRow(int row, const QStringList& texts);
+    // Exchanges two rows without copying their texts.
+    void SwapRows(int a, int b);
+    // Puts rows in a new order: the row at first + i becomes the one that was at order[i]; the
+    // texts are moved, not copied.
+    void ReorderRows(int first, const std::vector<int>& order);
+    // Tells the views that rows first..last changed (after a run of SwapRows).
+    void RowsChanged(int first, int last);
+    // Moves the texts of one column to another position, the others closing up.
+    void MoveColumn(int from, int to);
 
 private:
-  std::vector<QStringList> fRows;
-  int fColCount = 0;
+    std::vector<QStringList> fRows;
+    int fColCount = 0;
 };

@@ -13,28 +13,29 @@ class QToolButton;
 // `sensitive`; equal to it with `whole`, else containing it.
 bool SearchTextMatches(const QString& cellText, const QString& searchText, bool sensitive, bool whole);
 
-class TSearchFrame : public QFrame {
-  Q_OBJECT
+class TSearchFrame : public QFrame
+{
+    Q_OBJECT
 public:
-  QFrame* Panel;
-  QLineEdit* SearchEdit;
-  QToolButton* SearchDownBtn;
-  QToolButton* SearchUpBtn;
-  QToolButton* HomeBtn;
-  QCheckBox* SensetiveCB;
-  QCheckBox* WholeCB;
-  QToolButton* CloseSBtn;
+    QFrame* Panel;
+    QLineEdit* SearchEdit;
+    QToolButton* SearchDownBtn;
+    QToolButton* SearchUpBtn;
+    QToolButton* HomeBtn;
+    QCheckBox* SensetiveCB;
+    QCheckBox* WholeCB;
+    QToolButton* CloseSBtn;
 
-  // Makes the panel visible and puts the focus into the search text.
-  void Show();
+    // Makes the panel visible and puts the focus into the search text.
+    void Show();
 
-  virtual void SearchDownBtnClick() = 0;
-  virtual void SearchUpBtnClick() = 0;
-  virtual void HomeBtnClick() = 0;
-  void CloseSBtnClick() { hide(); }
+    virtual void SearchDownBtnClick() = 0;
+    virtual void SearchUpBtnClick() = 0;
+    virtual void HomeBtnClick() = 0;
+    void CloseSBtnClick() { hide(); }
 
 protected:
-  TSearchFrame(const QString& panelName, QWidget* parent);
-  bool Matches(const QString& cellText) const;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+    TSearchFrame(const QString& panelName, QWidget* parent);
+    bool Matches(const QString& cellText) const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -6,20 +6,21 @@
 
 class TXSGridPro;
 
-class TSearchGridFrame : public TSearchFrame {
-  Q_OBJECT
+class TSearchGridFrame : public TSearchFrame
+{
+    Q_OBJECT
 public:
-  explicit TSearchGridFrame(QWidget* parent = nullptr);
+    explicit TSearchGridFrame(QWidget* parent = nullptr);
 
-  // The grid searched; the owner assigns it.
-  TXSGridPro* ParGrid = nullptr;
+    // The grid searched; the owner assigns it.
+    TXSGridPro* ParGrid = nullptr;
 
-  void SearchDownBtnClick() override;
-  void SearchUpBtnClick() override;
-  void HomeBtnClick() override;
-  // Scrolls so that row r is in sight and makes it the current row.
-  void GoToRow(int r);
+    void SearchDownBtnClick() override;
+    void SearchUpBtnClick() override;
+    void HomeBtnClick() override;
+    // Scrolls so that row r is in sight and makes it the current row.
+    void GoToRow(int r);
 
 private:
-  int SearchColumn() const;
+    int SearchColumn() const;
 };

@@ -11,26 +11,27 @@
 
 class QComboBox;
 
-class TSearchVSTFrame : public TSearchFrame {
-  Q_OBJECT
+class TSearchVSTFrame : public TSearchFrame
+{
+    Q_OBJECT
 public:
-  explicit TSearchVSTFrame(QWidget* parent = nullptr);
+    explicit TSearchVSTFrame(QWidget* parent = nullptr);
 
-  QComboBox* ColumnCBox;
+    QComboBox* ColumnCBox;
 
-  // Binds the tree and fills the column choice with its visible columns.
-  void SetParTree(QTreeView* tree);
+    // Binds the tree and fills the column choice with its visible columns.
+    void SetParTree(QTreeView* tree);
 
-  void SearchDownBtnClick() override;
-  void SearchUpBtnClick() override;
-  void HomeBtnClick() override;
+    void SearchDownBtnClick() override;
+    void SearchUpBtnClick() override;
+    void HomeBtnClick() override;
 
 private:
-  void Search(bool forwards);
-  void FocusNode(const QModelIndex& node);
-  QModelIndex NextNode(const QModelIndex& node) const;
-  QModelIndex PrevNode(const QModelIndex& node) const;
-  QModelIndex LastNode() const;
+    void Search(bool forwards);
+    void FocusNode(const QModelIndex& node);
+    QModelIndex NextNode(const QModelIndex& node) const;
+    QModelIndex PrevNode(const QModelIndex& node) const;
+    QModelIndex LastNode() const;
 
-  QPointer<QTreeView> fParTree;
+    QPointer<QTreeView> fParTree;
 };

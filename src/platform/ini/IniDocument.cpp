@@ -19,7 +19,7 @@ namespace {
 
 // One code point of valid UTF-8; a stray byte stands for itself in the low surrogate area so
 // that the order stays strict even for text that is not UTF-8.
-char32_t nextCodePoint(const unsigned char *&p)
+char32_t nextCodePoint(const unsigned char*& p)
 {
     const unsigned char b = *p;
     int extra = 0;
@@ -52,10 +52,10 @@ char32_t nextCodePoint(const unsigned char *&p)
 // Case-insensitive "less" over UTF-8 names: code points compared after simple case folding.
 struct TUtf8NoCase
 {
-    bool operator()(const char *left, const char *right) const
+    bool operator()(const char* left, const char* right) const
     {
-        auto a = reinterpret_cast<const unsigned char *>(left);
-        auto b = reinterpret_cast<const unsigned char *>(right);
+        auto a = reinterpret_cast<const unsigned char*>(left);
+        auto b = reinterpret_cast<const unsigned char*>(right);
         while (*a && *b) {
             char32_t ca, cb;
             if (*a < 0x80 && *b < 0x80) {
@@ -76,7 +76,7 @@ struct TUtf8NoCase
 
 using TSimpleIni = CSimpleIniTempl<char, TUtf8NoCase, SI_ConvertA<char>>;
 
-bool hasAny(const QString &s, std::initializer_list<char16_t> chars)
+bool hasAny(const QString& s, std::initializer_list<char16_t> chars)
 {
     for (const QChar c : s) {
         for (const char16_t x : chars) {
@@ -89,7 +89,7 @@ bool hasAny(const QString &s, std::initializer_list<char16_t> chars)
 
 // The blanks that the file format drops around names and values (and no others: a
 // no-break space is part of the text).
-QString trimBlanks(const QString &s)
+QString trimBlanks(const QString& s)
 {
     qsizetype from = 0;
     qsizetype to = s.size();
@@ -100,17 +100,17 @@ QString trimBlanks(const QString &s)
     return s.sliced(from, to - from);
 }
 
-QByteArray utf8Name(const QString &s)
+QByteArray utf8Name(const QString& s)
 {
     return trimBlanks(s).toUtf8();
 }
 
 // Blank lines as the library writes them (two between sections) are folded to one.
-std::string foldBlankLines(const std::string &text)
+std::string foldBlankLines(const std::string& text)
 {
     std::string out;
     out.reserve(text.size());
-    bool prevBlank = true;  // none at the very start either
+    bool prevBlank = true; // none at the very start either
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
@@ -130,7 +130,7 @@ std::string foldBlankLines(const std::string &text)
     return out;
 }
 
-QByteArray toCrLf(const QByteArray &text)
+QByteArray toCrLf(const QByteArray& text)
 {
     QByteArray out;
     out.reserve(text.size() + text.count('\n'));
@@ -144,7 +144,7 @@ QByteArray toCrLf(const QByteArray &text)
 
 // A line that opens a section header without closing it would make the library take the
 // rest of the file for that section's name; it is kept as a comment instead.
-QByteArray disarmBrokenHeaders(const QByteArray &text)
+QByteArray disarmBrokenHeaders(const QByteArray& text)
 {
     QByteArray out;
     out.reserve(text.size() + 16);
@@ -170,7 +170,7 @@ QByteArray disarmBrokenHeaders(const QByteArray &text)
 // Comments after the last entry of a file have nothing to stay with and the library drops
 // them; they are taken aside here and written back at the end. Lines of the file comment (the
 // comment lines the file starts with) are the library's and are left to it.
-QByteArray trailingComments(const QByteArray &text)
+QByteArray trailingComments(const QByteArray& text)
 {
     QList<QByteArrayView> lines;
     qsizetype pos = 0;
@@ -183,7 +183,7 @@ QByteArray trailingComments(const QByteArray &text)
             ++end;
         pos = end + 1;
     }
-    const auto kind = [](QByteArrayView line) {  // 0 blank, 1 comment, 2 anything else
+    const auto kind = [](QByteArrayView line) { // 0 blank, 1 comment, 2 anything else
         qsizetype i = 0;
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
             ++i;
@@ -215,8 +215,8 @@ QByteArray trailingComments(const QByteArray &text)
 // or value it is a character like any other.
 QString fromUtf8Exact(QByteArrayView utf8)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder decoder(
+        QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     return decoder(utf8);
 }
 
@@ -228,8 +228,8 @@ struct TIniDocument::TData
 {
     TData() : ini(true, false, false) { ini.SetSpaces(false); }
     TSimpleIni ini;
-    QByteArray trailer;  // comment lines after the last entry, each ending in "\n"
-    bool fileComment = false;  // the text starts with a comment, which the library keeps apart
+    QByteArray trailer; // comment lines after the last entry, each ending in "\n"
+    bool fileComment = false; // the text starts with a comment, which the library keeps apart
 };
 
 TIniDocument::TIniDocument() : d(std::make_unique<TData>()) {}
@@ -259,8 +259,8 @@ bool TIniDocument::Parse(QByteArrayView bytes)
     const qsizetype lf = bytes.indexOf('\n');
     fCrLf = lf > 0 && bytes[lf - 1] == '\r';
 
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder utf8(
+        QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = utf8(bytes);
     if (utf8.hasError()) {
         fEncoding = TEncoding::Windows1251;
@@ -268,7 +268,7 @@ bool TIniDocument::Parse(QByteArrayView bytes)
     }
     QByteArray data = disarmBrokenHeaders(text.toUtf8());
     if (data.startsWith(kUtf8Bom))
-        data.prepend('\n');  // a U+FEFF in the first name, which the library would take for a mark
+        data.prepend('\n'); // a U+FEFF in the first name, which the library would take for a mark
     if (d->ini.LoadData(data.constData(), std::size_t(data.size())) < 0) {
         Clear();
         return false;
@@ -300,38 +300,36 @@ QByteArray TIniDocument::Serialize() const
     return fBom ? kUtf8Bom + text : text;
 }
 
-bool TIniDocument::IsValidSection(const QString &section)
+bool TIniDocument::IsValidSection(const QString& section)
 {
     return !trimBlanks(section).isEmpty() && !hasAny(section, {u'\r', u'\n', u'\0', u']'});
 }
 
-bool TIniDocument::IsValidKey(const QString &key)
+bool TIniDocument::IsValidKey(const QString& key)
 {
     const QString k = trimBlanks(key);
-    return !k.isEmpty() && !hasAny(k, {u'\r', u'\n', u'\0', u'='}) && !k.startsWith(u';')
-        && !k.startsWith(u'#') && !k.startsWith(u'[');
+    return !k.isEmpty() && !hasAny(k, {u'\r', u'\n', u'\0', u'='}) && !k.startsWith(u';') && !k.startsWith(u'#') &&
+        !k.startsWith(u'[');
 }
 
-bool TIniDocument::IsValidValue(const QString &value)
+bool TIniDocument::IsValidValue(const QString& value)
 {
     return !hasAny(value, {u'\r', u'\n', u'\0'});
 }
 
-bool TIniDocument::SectionExists(const QString &section) const
+bool TIniDocument::SectionExists(const QString& section) const
 {
     return d->ini.GetSection(utf8Name(section).constData()) != nullptr;
 }
 
-bool TIniDocument::ValueExists(const QString &section, const QString &key) const
+bool TIniDocument::ValueExists(const QString& section, const QString& key) const
 {
-    return d->ini.GetValue(utf8Name(section).constData(), utf8Name(key).constData())
-        != nullptr;
+    return d->ini.GetValue(utf8Name(section).constData(), utf8Name(key).constData()) != nullptr;
 }
 
-QString TIniDocument::Value(const QString &section, const QString &key, const QString &def) const
+QString TIniDocument::Value(const QString& section, const QString& key, const QString& def) const
 {
-    const char *v = d->ini.GetValue(utf8Name(section).constData(),
-                                    utf8Name(key).constData());
+    const char* v = d->ini.GetValue(utf8Name(section).constData(), utf8Name(key).constData());
     return v ? fromUtf8Exact(v) : def;
 }
 
@@ -341,43 +339,40 @@ QStringList TIniDocument::Sections() const
     d->ini.GetAllSections(names);
     names.sort(TSimpleIni::Entry::LoadOrder());
     QStringList out;
-    for (const auto &e : names)
+    for (const auto& e : names)
         out << fromUtf8Exact(e.pItem);
     return out;
 }
 
-QStringList TIniDocument::Keys(const QString &section) const
+QStringList TIniDocument::Keys(const QString& section) const
 {
     TSimpleIni::TNamesDepend names;
     d->ini.GetAllKeys(utf8Name(section).constData(), names);
     names.sort(TSimpleIni::Entry::LoadOrder());
     QStringList out;
-    for (const auto &e : names)
+    for (const auto& e : names)
         out << fromUtf8Exact(e.pItem);
     return out;
 }
 
-bool TIniDocument::SetValue(const QString &section, const QString &key, const QString &value)
+bool TIniDocument::SetValue(const QString& section, const QString& key, const QString& value)
 {
     if (!IsValidSection(section) || !IsValidKey(key) || !IsValidValue(value))
         return false;
     const QString s = trimBlanks(section);
     const QString k = trimBlanks(key);
     const QString v = trimBlanks(value);
-    if (fEncoding == TEncoding::Windows1251
-        && !(FitsWindows1251(s) && FitsWindows1251(k) && FitsWindows1251(v)))
+    if (fEncoding == TEncoding::Windows1251 && !(FitsWindows1251(s) && FitsWindows1251(k) && FitsWindows1251(v)))
         fEncoding = TEncoding::Utf8;
-    return d->ini.SetValue(s.toUtf8().constData(), k.toUtf8().constData(), v.toUtf8().constData())
-        >= 0;
+    return d->ini.SetValue(s.toUtf8().constData(), k.toUtf8().constData(), v.toUtf8().constData()) >= 0;
 }
 
-bool TIniDocument::DeleteKey(const QString &section, const QString &key)
+bool TIniDocument::DeleteKey(const QString& section, const QString& key)
 {
-    return d->ini.Delete(utf8Name(section).constData(), utf8Name(key).constData(),
-                         false);
+    return d->ini.Delete(utf8Name(section).constData(), utf8Name(key).constData(), false);
 }
 
-bool TIniDocument::DeleteSection(const QString &section)
+bool TIniDocument::DeleteSection(const QString& section)
 {
     return d->ini.Delete(utf8Name(section).constData(), nullptr, false);
 }

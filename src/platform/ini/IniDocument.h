@@ -32,8 +32,8 @@ public:
 
     TIniDocument();
     ~TIniDocument();
-    TIniDocument(const TIniDocument &) = delete;
-    TIniDocument &operator=(const TIniDocument &) = delete;
+    TIniDocument(const TIniDocument&) = delete;
+    TIniDocument& operator=(const TIniDocument&) = delete;
 
     // Replaces the content with the parsed bytes. Bytes with a NUL in them are not a settings
     // text: the document is left empty and false returned.
@@ -44,25 +44,25 @@ public:
 
     TEncoding Encoding() const { return fEncoding; }
 
-    bool SectionExists(const QString &section) const;  // the header is there (with or without keys)
-    bool ValueExists(const QString &section, const QString &key) const;
+    bool SectionExists(const QString& section) const; // the header is there (with or without keys)
+    bool ValueExists(const QString& section, const QString& key) const;
     // The value, or `def` when the key is missing.
-    QString Value(const QString &section, const QString &key, const QString &def = QString()) const;
-    QStringList Sections() const;                      // in file order
-    QStringList Keys(const QString &section) const;    // in file order, as spelt in the file
+    QString Value(const QString& section, const QString& key, const QString& def = QString()) const;
+    QStringList Sections() const; // in file order
+    QStringList Keys(const QString& section) const; // in file order, as spelt in the file
 
     // Names may not be empty nor hold line breaks or NUL; a section name may not hold ']';
     // a key may not hold '=' nor start with ';', '#' or '['. Values may not hold line breaks
     // or NUL. Anything else would change the structure of the file when it is read back.
-    static bool IsValidSection(const QString &section);
-    static bool IsValidKey(const QString &key);
-    static bool IsValidValue(const QString &value);
+    static bool IsValidSection(const QString& section);
+    static bool IsValidKey(const QString& key);
+    static bool IsValidValue(const QString& value);
 
     // false (and nothing changed) when a name or the value is not valid.
-    bool SetValue(const QString &section, const QString &key, const QString &value);
+    bool SetValue(const QString& section, const QString& key, const QString& value);
     // true when something was removed.
-    bool DeleteKey(const QString &section, const QString &key);
-    bool DeleteSection(const QString &section);
+    bool DeleteKey(const QString& section, const QString& key);
+    bool DeleteSection(const QString& section);
 
 private:
     struct TData;

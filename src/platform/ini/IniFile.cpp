@@ -16,14 +16,14 @@ namespace fs = std::filesystem;
 // What the file looked like on disk: a change of any part means someone wrote it.
 struct TIniFile::TStamp
 {
-    bool valid = false;  // false: nothing read yet (or thrown away after a failed write)
+    bool valid = false; // false: nothing read yet (or thrown away after a failed write)
     bool exists = false;
     std::uintmax_t size = 0;
-    fs::file_time_type mtime{};
+    fs::file_time_type mtime {};
 
-    bool operator==(const TStamp &) const = default;
+    bool operator==(const TStamp&) const = default;
 
-    static TStamp of(const QString &fileName)
+    static TStamp of(const QString& fileName)
     {
         TStamp st;
         st.valid = true;
@@ -38,10 +38,9 @@ struct TIniFile::TStamp
     }
 };
 
-TIniFile::TIniFile(const QString &fileName)
+TIniFile::TIniFile(const QString& fileName)
     : fFileName(fileName), fDoc(std::make_unique<TIniDocument>()), fStamp(std::make_unique<TStamp>())
-{
-}
+{}
 
 TIniFile::~TIniFile() = default;
 
@@ -85,8 +84,8 @@ bool TIniFile::prepareWrite()
 {
     sync();
     if (!fReadable) {
-        fError = QStringLiteral("Файл настроек \"%1\" не прочитан (%2), запись в него отменена")
-                     .arg(fFileName, fReadError);
+        fError =
+            QStringLiteral("Файл настроек \"%1\" не прочитан (%2), запись в него отменена").arg(fFileName, fReadError);
         return false;
     }
     fError.clear();
@@ -109,8 +108,7 @@ bool TIniFile::save()
     else
         file.cancelWriting();
     if (!ok) {
-        fError = QStringLiteral("Не удалось записать файл настроек \"%1\": %2")
-                     .arg(fFileName, file.errorString());
+        fError = QStringLiteral("Не удалось записать файл настроек \"%1\": %2").arg(fFileName, file.errorString());
         // What this object holds must stay what the file holds.
         fStamp->valid = false;
         sync();
@@ -120,31 +118,31 @@ bool TIniFile::save()
     return true;
 }
 
-QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const
 {
     sync();
     return fDoc->Value(section, key, def);
 }
 
-int TIniFile::ReadInteger(const QString &section, const QString &key, int def) const
+int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const
 {
     int value = 0;
     return ParseInteger(ReadString(section, key), value) ? value : def;
 }
 
-bool TIniFile::ReadBool(const QString &section, const QString &key, bool def) const
+bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) const
 {
     int value = 0;
     return ParseInteger(ReadString(section, key), value) ? value != 0 : def;
 }
 
-double TIniFile::ReadFloat(const QString &section, const QString &key, double def) const
+double TIniFile::ReadFloat(const QString& section, const QString& key, double def) const
 {
     double value = 0;
     return ParseFloat(ReadString(section, key), value) ? value : def;
 }
 
-bool TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
+bool TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
     if (!prepareWrite())
         return false;
@@ -155,55 +153,55 @@ bool TIniFile::WriteString(const QString &section, const QString &key, const QSt
     return save();
 }
 
-bool TIniFile::WriteInteger(const QString &section, const QString &key, int value)
+bool TIniFile::WriteInteger(const QString& section, const QString& key, int value)
 {
     return WriteString(section, key, QString::number(value));
 }
 
-bool TIniFile::WriteBool(const QString &section, const QString &key, bool value)
+bool TIniFile::WriteBool(const QString& section, const QString& key, bool value)
 {
     return WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-bool TIniFile::WriteFloat(const QString &section, const QString &key, double value)
+bool TIniFile::WriteFloat(const QString& section, const QString& key, double value)
 {
     return WriteString(section, key, FormatFloat(value));
 }
 
-bool TIniFile::SectionExists(const QString &section) const
+bool TIniFile::SectionExists(const QString& section) const
 {
     return !ReadSection(section).isEmpty();
 }
 
-bool TIniFile::ValueExists(const QString &section, const QString &key) const
+bool TIniFile::ValueExists(const QString& section, const QString& key) const
 {
     sync();
     return fDoc->ValueExists(section, key);
 }
 
-QStringList TIniFile::ReadSection(const QString &section) const
+QStringList TIniFile::ReadSection(const QString& section) const
 {
     sync();
     return fDoc->Keys(section);
 }
 
-QStringList TIniFile::ReadSectionValues(const QString &section) const
+QStringList TIniFile::ReadSectionValues(const QString& section) const
 {
     sync();
     QStringList out;
-    for (const QString &key : fDoc->Keys(section))
+    for (const QString& key : fDoc->Keys(section))
         out << key + u'=' + fDoc->Value(section, key);
     return out;
 }
 
-bool TIniFile::EraseSection(const QString &section)
+bool TIniFile::EraseSection(const QString& section)
 {
     if (!prepareWrite())
         return false;
     return fDoc->DeleteSection(section) ? save() : true;
 }
 
-bool TIniFile::DeleteKey(const QString &section, const QString &key)
+bool TIniFile::DeleteKey(const QString& section, const QString& key)
 {
     if (!prepareWrite())
         return false;
@@ -215,7 +213,7 @@ bool TIniFile::UpdateFile()
     return prepareWrite() && save();
 }
 
-bool TIniFile::ParseInteger(QStringView text, int &value)
+bool TIniFile::ParseInteger(QStringView text, int& value)
 {
     text = text.trimmed();
     bool negative = false;
@@ -235,10 +233,10 @@ bool TIniFile::ParseInteger(QStringView text, int &value)
         return false;
     quint64 magnitude = 0;
     for (const QChar c : text) {
-        const int digit = c.isDigit() && c.unicode() < 0x80 ? c.unicode() - '0'
-                          : base == 16 && c.unicode() >= 'a' && c.unicode() <= 'f' ? c.unicode() - 'a' + 10
-                          : base == 16 && c.unicode() >= 'A' && c.unicode() <= 'F' ? c.unicode() - 'A' + 10
-                                                                                  : -1;
+        const int digit = c.isDigit() && c.unicode() < 0x80          ? c.unicode() - '0'
+            : base == 16 && c.unicode() >= 'a' && c.unicode() <= 'f' ? c.unicode() - 'a' + 10
+            : base == 16 && c.unicode() >= 'A' && c.unicode() <= 'F' ? c.unicode() - 'A' + 10
+                                                                     : -1;
         if (digit < 0)
             return false;
         magnitude = magnitude * base + digit;
@@ -258,7 +256,7 @@ bool TIniFile::ParseInteger(QStringView text, int &value)
     return true;
 }
 
-bool TIniFile::ParseFloat(QStringView text, double &value)
+bool TIniFile::ParseFloat(QStringView text, double& value)
 {
     QString s = text.trimmed().toString();
     s.replace(u',', u'.');

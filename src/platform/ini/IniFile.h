@@ -29,10 +29,10 @@ class TIniFile
 public:
     static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
 
-    explicit TIniFile(const QString &fileName);
+    explicit TIniFile(const QString& fileName);
     ~TIniFile();
-    TIniFile(const TIniFile &) = delete;
-    TIniFile &operator=(const TIniFile &) = delete;
+    TIniFile(const TIniFile&) = delete;
+    TIniFile& operator=(const TIniFile&) = delete;
 
     QString FileName() const { return fFileName; }
 
@@ -42,32 +42,32 @@ public:
     void SetOwnerOnly(bool ownerOnly) { fOwnerOnly = ownerOnly; }
     bool OwnerOnly() const { return fOwnerOnly; }
 
-    QString ReadString(const QString &section, const QString &key, const QString &def = QString()) const;
+    QString ReadString(const QString& section, const QString& key, const QString& def = QString()) const;
     // Decimal, or hexadecimal after "0x" or "$" (up to 8 digits, taken as a 32-bit pattern,
     // so "$FFFFFFFF" is -1); an optional sign; anything else gives `def`.
-    int ReadInteger(const QString &section, const QString &key, int def) const;
+    int ReadInteger(const QString& section, const QString& key, int def) const;
     // An integer as ReadInteger reads it: 0 is false, any other is true; anything else gives `def`.
-    bool ReadBool(const QString &section, const QString &key, bool def) const;
+    bool ReadBool(const QString& section, const QString& key, bool def) const;
     // A finite number with ',' or '.' as the decimal separator; anything else gives `def`.
-    double ReadFloat(const QString &section, const QString &key, double def) const;
+    double ReadFloat(const QString& section, const QString& key, double def) const;
 
-    bool WriteString(const QString &section, const QString &key, const QString &value);
-    bool WriteInteger(const QString &section, const QString &key, int value);  // decimal
-    bool WriteBool(const QString &section, const QString &key, bool value);    // "1" / "0"
+    bool WriteString(const QString& section, const QString& key, const QString& value);
+    bool WriteInteger(const QString& section, const QString& key, int value); // decimal
+    bool WriteBool(const QString& section, const QString& key, bool value); // "1" / "0"
     // '.' as separator, shortest form with up to 15 significant digits.
-    bool WriteFloat(const QString &section, const QString &key, double value);
+    bool WriteFloat(const QString& section, const QString& key, double value);
 
     // As in the classic class, a section "exists" when it holds at least one key.
-    bool SectionExists(const QString &section) const;
-    bool ValueExists(const QString &section, const QString &key) const;
+    bool SectionExists(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& key) const;
     // Key names of a section in file order, as spelt in the file.
-    QStringList ReadSection(const QString &section) const;
+    QStringList ReadSection(const QString& section) const;
     // "key=value" for each key of a section, in file order.
-    QStringList ReadSectionValues(const QString &section) const;
+    QStringList ReadSectionValues(const QString& section) const;
 
     // Removing what is not there succeeds without touching the file.
-    bool EraseSection(const QString &section);
-    bool DeleteKey(const QString &section, const QString &key);
+    bool EraseSection(const QString& section);
+    bool DeleteKey(const QString& section, const QString& key);
     // Writes the file as this object holds it.
     bool UpdateFile();
 
@@ -75,8 +75,8 @@ public:
     QString ErrorString() const { return fError; }
 
     // The conversions of ReadInteger and ReadFloat, for texts that come from elsewhere.
-    static bool ParseInteger(QStringView text, int &value);
-    static bool ParseFloat(QStringView text, double &value);
+    static bool ParseInteger(QStringView text, int& value);
+    static bool ParseFloat(QStringView text, double& value);
     static QString FormatFloat(double value);
 
 private:
@@ -88,8 +88,8 @@ private:
     QString fFileName;
     bool fOwnerOnly = false;
     QString fError;
-    std::unique_ptr<TIniDocument> fDoc;  // reloaded by the const readers when the file changed
-    std::unique_ptr<TStamp> fStamp;      // the file as it was when fDoc was read or written
-    mutable bool fReadable = true;       // false: the file is there but could not be taken in
+    std::unique_ptr<TIniDocument> fDoc; // reloaded by the const readers when the file changed
+    std::unique_ptr<TStamp> fStamp; // the file as it was when fDoc was read or written
+    mutable bool fReadable = true; // false: the file is there but could not be taken in
     mutable QString fReadError;
 };

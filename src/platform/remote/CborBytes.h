@@ -16,8 +16,14 @@ enum TMajor : std::uint8_t { Unsigned = 0, Negative = 1, ByteString = 2, TextStr
 void AppendHead(QByteArray& out, TMajor major, std::uint64_t argument);
 void AppendInt(QByteArray& out, std::int64_t v);
 void AppendDouble(QByteArray& out, double v);
-inline void AppendBool(QByteArray& out, bool v) { out.append(char(v ? 0xf5 : 0xf4)); }
-inline void AppendNull(QByteArray& out) { out.append(char(0xf6)); }
+inline void AppendBool(QByteArray& out, bool v)
+{
+    out.append(char(v ? 0xf5 : 0xf4));
+}
+inline void AppendNull(QByteArray& out)
+{
+    out.append(char(0xf6));
+}
 void AppendBytes(QByteArray& out, const void* data, qsizetype size);
 // Text given as UTF-8; bytes that are not valid UTF-8 are replaced, so that the
 // item is always a valid text string.
@@ -25,4 +31,4 @@ void AppendUtf8(QByteArray& out, const char* data, qsizetype size);
 void AppendText(QByteArray& out, const QString& s);
 void AppendLatin1(QByteArray& out, const char* s);
 
-}  // namespace CborBytes
+} // namespace CborBytes

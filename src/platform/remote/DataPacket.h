@@ -10,23 +10,25 @@
 #include <QStringList>
 #include <QVariant>
 
-struct TFieldDef {
-  QString Name;
-  TValueType Type = TValueType::Int32;
-  int Size = 0;
-  bool Key = false;
+struct TFieldDef
+{
+    QString Name;
+    TValueType Type = TValueType::Int32;
+    int Size = 0;
+    bool Key = false;
 };
 
-using TRow = QList<QVariant>;  // one payload per field; an invalid QVariant is null
+using TRow = QList<QVariant>; // one payload per field; an invalid QVariant is null
 
-struct TDataPacket {
-  QList<TFieldDef> Fields;
-  QList<TRow> Rows;
+struct TDataPacket
+{
+    QList<TFieldDef> Fields;
+    QList<TRow> Rows;
 
-  int FieldIndex(const QString& name) const;  // case-insensitive, -1 when absent
+    int FieldIndex(const QString& name) const; // case-insensitive, -1 when absent
 };
 
-QCborMap EncodeDataPacket(const TDataPacket& p);  // members "f" and "d"
+QCborMap EncodeDataPacket(const TDataPacket& p); // members "f" and "d"
 bool DecodeDataPacket(const QCborMap& m, TDataPacket& out, QString& error);
 
 // A whole "rows" frame (length prefix included), written straight from the
@@ -36,28 +38,31 @@ QByteArray EncodeRowsFrame(qint64 id, const QString& provider, const TDataPacket
 // The same with rows encoded beforehand: encodedRows holds rowCount CBOR arrays
 // one after another, each with one payload per field.
 QByteArray EncodeRowsFrame(qint64 id, const QString& provider, const QList<TFieldDef>& fields, qsizetype rowCount,
-                           const QByteArray& encodedRows);
+    const QByteArray& encodedRows);
 
 QCborArray EncodeRow(const QList<TFieldDef>& fields, const TRow& row);
 bool DecodeRow(const QList<TFieldDef>& fields, const QCborValue& c, TRow& out, QString& error);
 
 // The changes of a client data set sent by ApplyUpdates.
-struct TDelta {
-  QList<TRow> Inserted;
-  QList<QPair<TRow, TRow>> Modified;  // original, new
-  QList<TRow> Deleted;                // original values
+struct TDelta
+{
+    QList<TRow> Inserted;
+    QList<QPair<TRow, TRow>> Modified; // original, new
+    QList<TRow> Deleted; // original values
 
-  bool IsEmpty() const { return Inserted.isEmpty() && Modified.isEmpty() && Deleted.isEmpty(); }
+    bool IsEmpty() const { return Inserted.isEmpty() && Modified.isEmpty() && Deleted.isEmpty(); }
 };
 
-struct TApplyError {
-  QString Kind;  // "ins", "upd" or "del"
-  int Row = 0;   // index within its kind
-  QString Message;
+struct TApplyError
+{
+    QString Kind; // "ins", "upd" or "del"
+    int Row = 0; // index within its kind
+    QString Message;
 };
 
-struct TApplyResult {
-  int ErrorCount = 0;
-  QList<TApplyError> Errors;
-  QList<TRow> InsertedRows;  // stored values of inserted rows, in order sent
+struct TApplyResult
+{
+    int ErrorCount = 0;
+    QList<TApplyError> Errors;
+    QList<TRow> InsertedRows; // stored values of inserted rows, in order sent
 };

@@ -6,13 +6,13 @@
 
 class TClientDataSet;
 
-class TDataSource : public QObject {
-  Q_OBJECT
+class TDataSource : public QObject
+{
+    Q_OBJECT
 public:
-  explicit TDataSource(TClientDataSet* dataSet = nullptr, QObject* parent = nullptr)
-      : QObject(parent), DataSet(dataSet)
-  {
-  }
+    explicit TDataSource(TClientDataSet* dataSet = nullptr, QObject* parent = nullptr)
+        : QObject(parent), DataSet(dataSet)
+    {}
 
-  TClientDataSet* DataSet;
+    TClientDataSet* DataSet;
 };

@@ -12,29 +12,35 @@ constexpr qsizetype kMaxFrameSize = 64 * 1024 * 1024;
 QByteArray EncodeFrame(const QCborMap& frame);
 
 // Incremental decoder: feed bytes as they arrive, take frames out.
-class TFrameReader {
+class TFrameReader
+{
 public:
-  enum class Status { NeedMore, Frame, Error };
+    enum class Status { NeedMore, Frame, Error };
 
-  void Append(const QByteArray& bytes) { fBuffer.append(bytes); }
-  // Takes the next whole frame out of the buffer. On Error the reader stays
-  // in error; the connection is to be closed.
-  Status Next(QCborMap& frame, QString& error, TDataPacket* rows = nullptr, bool* hasRows = nullptr);
-  void Clear() { fBuffer.clear(); fPos = 0; fFailed = false; }
-  qsizetype Buffered() const { return fBuffer.size() - fPos; }
+    void Append(const QByteArray& bytes) { fBuffer.append(bytes); }
+    // Takes the next whole frame out of the buffer. On Error the reader stays
+    // in error; the connection is to be closed.
+    Status Next(QCborMap& frame, QString& error, TDataPacket* rows = nullptr, bool* hasRows = nullptr);
+    void Clear()
+    {
+        fBuffer.clear();
+        fPos = 0;
+        fFailed = false;
+    }
+    qsizetype Buffered() const { return fBuffer.size() - fPos; }
 
-  void SetMaxFrameSize(qsizetype n) { fMax = n; }
+    void SetMaxFrameSize(qsizetype n) { fMax = n; }
 
 private:
-  QByteArray fBuffer;
-  qsizetype fPos = 0;  // start of the first unread frame in fBuffer
-  qsizetype fMax = kMaxFrameSize;
-  bool fFailed = false;
+    QByteArray fBuffer;
+    qsizetype fPos = 0; // start of the first unread frame in fBuffer
+    qsizetype fMax = kMaxFrameSize;
+    bool fFailed = false;
 };
 
 // Decodes one frame payload (the CBOR bytes without the length). With rows
 // given, a "d" member that follows an "f" member is decoded straight into
 // rows (fields and rows) and left out of the map; hasRows tells whether that
 // happened.
-bool DecodeFramePayload(const QByteArray& payload, QCborMap& frame, QString& error, TDataPacket* rows = nullptr,
-                        bool* hasRows = nullptr);
+bool DecodeFramePayload(
+    const QByteArray& payload, QCborMap& frame, QString& error, TDataPacket* rows = nullptr, bool* hasRows = nullptr);

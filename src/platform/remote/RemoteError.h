@@ -4,31 +4,35 @@
 #include <QString>
 #include <stdexcept>
 
-class ERemoteError : public std::runtime_error {
+class ERemoteError : public std::runtime_error
+{
 public:
-  explicit ERemoteError(const QString& msg) : std::runtime_error(msg.toStdString()), fMessage(msg) {}
-  const QString& Message() const { return fMessage; }
+    explicit ERemoteError(const QString& msg) : std::runtime_error(msg.toStdString()), fMessage(msg) {}
+    const QString& Message() const { return fMessage; }
 
 private:
-  QString fMessage;
+    QString fMessage;
 };
 
 // The connection is lost or unusable (refused, dropped, timed out, protocol
 // error). The connection is closed when this is thrown.
-class EConnectionError : public ERemoteError {
+class EConnectionError : public ERemoteError
+{
 public:
-  using ERemoteError::ERemoteError;
+    using ERemoteError::ERemoteError;
 };
 
 // The server answered the call with an error; the connection stays usable.
-class EServerError : public ERemoteError {
+class EServerError : public ERemoteError
+{
 public:
-  using ERemoteError::ERemoteError;
+    using ERemoteError::ERemoteError;
 };
 
 // A misuse on the client side (a field that does not exist, editing a data
 // set that is not being edited, a call from inside a call-back).
-class EDataSetError : public ERemoteError {
+class EDataSetError : public ERemoteError
+{
 public:
-  using ERemoteError::ERemoteError;
+    using ERemoteError::ERemoteError;
 };

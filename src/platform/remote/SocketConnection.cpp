@@ -16,409 +16,488 @@ const QString kProtoError = QStringLiteral("Ошибка протокола об
 const QString kNoConnection = QStringLiteral("Нет соединения с сервером");
 constexpr int kProtocolVersion = 1;
 
-QString OsUserName() {
-  QString u = qEnvironmentVariable("USER");
-  if (u.isEmpty()) u = qEnvironmentVariable("USERNAME");
-  if (u.isEmpty()) {
-    if (const passwd* pw = getpwuid(getuid())) u = QString::fromLocal8Bit(pw->pw_name);
-  }
-  return u;
+QString OsUserName()
+{
+    QString u = qEnvironmentVariable("USER");
+    if (u.isEmpty())
+        u = qEnvironmentVariable("USERNAME");
+    if (u.isEmpty()) {
+        if (const passwd* pw = getpwuid(getuid()))
+            u = QString::fromLocal8Bit(pw->pw_name);
+    }
+    return u;
 }
 
-qint64 NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
-}  // namespace
+qint64 NowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+} // namespace
 
 TSocketConnection::TSocketConnection(QObject* parent) : QObject(parent), UserName(OsUserName()) {}
 
-TSocketConnection::~TSocketConnection() {
-  if (fSocket) {
-    fSocket->disconnect(this);
-    fSocket->abort();
-  }
+TSocketConnection::~TSocketConnection()
+{
+    if (fSocket) {
+        fSocket->disconnect(this);
+        fSocket->abort();
+    }
 }
 
-bool TSocketConnection::Connected() const {
-  return fSocket && fHelloDone && fFailure.isEmpty() && fSocket->state() == QAbstractSocket::ConnectedState;
+bool TSocketConnection::Connected() const
+{
+    return fSocket && fHelloDone && fFailure.isEmpty() && fSocket->state() == QAbstractSocket::ConnectedState;
 }
 
-void TSocketConnection::Open() {
-  if (Connected()) return;
-  if (fSocket) {
-    fSocket->disconnect(this);
-    fSocket->abort();
-    fSocket->deleteLater();
-  }
-  fSocket = new QTcpSocket(this);
-  fReader.Clear();
-  fAnswers.clear();
-  fForgotten.clear();
-  fFailure.clear();
-  fHelloDone = false;
-  fHello = QCborMap();
-  connect(fSocket, &QTcpSocket::readyRead, this, &TSocketConnection::OnReadyRead);
-  connect(fSocket, &QTcpSocket::disconnected, this, &TSocketConnection::OnDisconnected);
-  connect(fSocket, &QTcpSocket::connected, this, [this] {
-    for (QEventLoop* l : fLoops) l->quit();
-  });
-  connect(fSocket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-    if (fSocket && fSocket->state() != QAbstractSocket::ConnectedState && !fHelloDone)
-      Fail(fSocket->errorString());
-  });
+void TSocketConnection::Open()
+{
+    if (Connected())
+        return;
+    if (fSocket) {
+        fSocket->disconnect(this);
+        fSocket->abort();
+        fSocket->deleteLater();
+    }
+    fSocket = new QTcpSocket(this);
+    fReader.Clear();
+    fAnswers.clear();
+    fForgotten.clear();
+    fFailure.clear();
+    fHelloDone = false;
+    fHello = QCborMap();
+    connect(fSocket, &QTcpSocket::readyRead, this, &TSocketConnection::OnReadyRead);
+    connect(fSocket, &QTcpSocket::disconnected, this, &TSocketConnection::OnDisconnected);
+    connect(fSocket, &QTcpSocket::connected, this, [this] {
+        for (QEventLoop* l : fLoops)
+            l->quit();
+    });
+    connect(fSocket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        if (fSocket && fSocket->state() != QAbstractSocket::ConnectedState && !fHelloDone)
+            Fail(fSocket->errorString());
+    });
 
-  fSocket->connectToHost(Host, static_cast<quint16>(Port));
-  const QString target = QStringLiteral("%1:%2").arg(Host).arg(Port);
-  try {
-    WaitFor([this] { return fSocket && fSocket->state() == QAbstractSocket::ConnectedState; }, fConnectTimeout, false);
-    QCborMap hello;
-    hello.insert(QStringLiteral("k"), QStringLiteral("hello"));
-    hello.insert(QStringLiteral("proto"), kProtocolVersion);
-    hello.insert(QStringLiteral("client"), ClientVersion);
-    hello.insert(QStringLiteral("user"), UserName);
-    if (!Credential.isEmpty()) hello.insert(QStringLiteral("secret"), Credential);
-    hello.insert(QStringLiteral("server"), ServerName);
-    hello.insert(QStringLiteral("guid"), ServerGUID);
-    Send(hello);
-    WaitFor([this] { return fHelloDone; }, fConnectTimeout, false);
-  } catch (const EConnectionError& e) {
-    throw EConnectionError(QStringLiteral("Не удалось подключиться к серверу %1: %2").arg(target, e.Message()));
-  }
+    fSocket->connectToHost(Host, static_cast<quint16>(Port));
+    const QString target = QStringLiteral("%1:%2").arg(Host).arg(Port);
+    try {
+        WaitFor(
+            [this] { return fSocket && fSocket->state() == QAbstractSocket::ConnectedState; }, fConnectTimeout, false);
+        QCborMap hello;
+        hello.insert(QStringLiteral("k"), QStringLiteral("hello"));
+        hello.insert(QStringLiteral("proto"), kProtocolVersion);
+        hello.insert(QStringLiteral("client"), ClientVersion);
+        hello.insert(QStringLiteral("user"), UserName);
+        if (!Credential.isEmpty())
+            hello.insert(QStringLiteral("secret"), Credential);
+        hello.insert(QStringLiteral("server"), ServerName);
+        hello.insert(QStringLiteral("guid"), ServerGUID);
+        Send(hello);
+        WaitFor([this] { return fHelloDone; }, fConnectTimeout, false);
+    } catch (const EConnectionError& e) {
+        throw EConnectionError(QStringLiteral("Не удалось подключиться к серверу %1: %2").arg(target, e.Message()));
+    }
 }
 
-void TSocketConnection::Close() {
-  if (!fSocket) return;
-  if (fSocket->state() == QAbstractSocket::ConnectedState && fFailure.isEmpty()) {
-    QCborMap bye;
-    bye.insert(QStringLiteral("k"), QStringLiteral("bye"));
-    bye.insert(QStringLiteral("reason"), QStringLiteral("Клиент завершил работу"));
-    fSocket->write(EncodeFrame(bye));
-    fSocket->flush();
-    fSocket->waitForBytesWritten(1000);
-  }
-  fSocket->disconnect(this);
-  fSocket->abort();
-  fSocket->deleteLater();
-  fSocket = nullptr;
-  fHelloDone = false;
-  fFailure = kNoConnection;
-  for (QEventLoop* l : fLoops) l->quit();
-}
-
-void TSocketConnection::Send(const QCborMap& f) {
-  if (!fSocket) throw EConnectionError(kNoConnection);
-  fSocket->write(EncodeFrame(f));
-}
-
-void TSocketConnection::Fail(const QString& reason) {
-  if (!fFailure.isEmpty() && fFailure != kNoConnection) return;
-  const bool wasUp = fHelloDone;
-  fFailure = reason.isEmpty() ? kNoConnection : reason;
-  fHelloDone = false;
-  if (fSocket) {
+void TSocketConnection::Close()
+{
+    if (!fSocket)
+        return;
+    if (fSocket->state() == QAbstractSocket::ConnectedState && fFailure.isEmpty()) {
+        QCborMap bye;
+        bye.insert(QStringLiteral("k"), QStringLiteral("bye"));
+        bye.insert(QStringLiteral("reason"), QStringLiteral("Клиент завершил работу"));
+        fSocket->write(EncodeFrame(bye));
+        fSocket->flush();
+        fSocket->waitForBytesWritten(1000);
+    }
     fSocket->disconnect(this);
     fSocket->abort();
     fSocket->deleteLater();
     fSocket = nullptr;
-  }
-  for (QEventLoop* l : fLoops) l->quit();
-  if (wasUp) emit Lost(fFailure);
+    fHelloDone = false;
+    fFailure = kNoConnection;
+    for (QEventLoop* l : fLoops)
+        l->quit();
 }
 
-[[noreturn]] void TSocketConnection::ProtocolError(const QString& what) {
-  const QString msg = kProtoError.arg(what);
-  Fail(msg);
-  throw EConnectionError(msg);
+void TSocketConnection::Send(const QCborMap& f)
+{
+    if (!fSocket)
+        throw EConnectionError(kNoConnection);
+    fSocket->write(EncodeFrame(f));
 }
 
-void TSocketConnection::OnDisconnected() {
-  Fail(QStringLiteral("Соединение с сервером разорвано"));
-}
-
-void TSocketConnection::OnReadyRead() {
-  if (!fSocket || fDispatching) return;  // frames are taken out by the outer dispatch
-  fDispatching = true;
-  while (fSocket) {
-    fReader.Append(fSocket->readAll());
-    QCborMap f;
-    QString err;
-    TDataPacket rows;
-    bool hasRows = false;
-    const auto st = fReader.Next(f, err, &rows, &hasRows);
-    if (st == TFrameReader::Status::NeedMore) break;
-    if (st == TFrameReader::Status::Error) {
-      fDispatching = false;
-      Fail(kProtoError.arg(err));
-      return;
+void TSocketConnection::Fail(const QString& reason)
+{
+    if (!fFailure.isEmpty() && fFailure != kNoConnection)
+        return;
+    const bool wasUp = fHelloDone;
+    fFailure = reason.isEmpty() ? kNoConnection : reason;
+    fHelloDone = false;
+    if (fSocket) {
+        fSocket->disconnect(this);
+        fSocket->abort();
+        fSocket->deleteLater();
+        fSocket = nullptr;
     }
-    fLastFrameMs = NowMs();
-    HandleFrame(f, &rows, hasRows);
-  }
-  fDispatching = false;
+    for (QEventLoop* l : fLoops)
+        l->quit();
+    if (wasUp)
+        emit Lost(fFailure);
 }
 
-void TSocketConnection::HandleFrame(const QCborMap& f, TDataPacket* rows, bool hasRows) {
-  const QString kind = f.value(QStringLiteral("k")).toString();
-  if (kind == QLatin1String("hello")) {
-    if (fHelloDone) return Fail(kProtoError.arg(QStringLiteral("повторное приветствие")));
-    if (f.value(QStringLiteral("proto")).toInteger() != kProtocolVersion)
-      return Fail(kProtoError.arg(QStringLiteral("неподдерживаемая версия протокола")));
-    fHello = f;
-    fHelloDone = true;
-    for (QEventLoop* l : fLoops) l->quit();
-  } else if (kind == QLatin1String("result") || kind == QLatin1String("rows")) {
-    const QCborValue id = f.value(QStringLiteral("id"));
-    if (!id.isInteger()) return Fail(kProtoError.arg(QStringLiteral("ответ без номера запроса")));
-    TAnswer a;
-    a.Frame = f;
-    if (hasRows && rows) {
-      a.Rows = std::move(*rows);
-      a.HasRows = true;
-    }
-    if (fForgotten.remove(id.toInteger())) return;
-    fAnswers.insert(id.toInteger(), std::move(a));  // answers to calls that were given up are dropped with the map
-    for (QEventLoop* l : fLoops) l->quit();
-  } else if (kind == QLatin1String("callback")) {
-    RunCallback(f);
-  } else if (kind == QLatin1String("ping")) {
-    // Keeps a long call alive; nothing to do.
-  } else if (kind == QLatin1String("bye")) {
-    const QString reason = f.value(QStringLiteral("reason")).toString();
-    Fail(reason.isEmpty() ? QStringLiteral("Сервер закрыл соединение") : reason);
-  } else {
-    Fail(kProtoError.arg(QStringLiteral("неизвестный вид кадра \"%1\"").arg(kind)));
-  }
-}
-
-void TSocketConnection::RunCallback(const QCborMap& f) {
-  const QCborValue id = f.value(QStringLiteral("id"));
-  const QCborValue op = f.value(QStringLiteral("op"));
-  const QCborValue a = f.value(QStringLiteral("a"));
-  if (!id.isInteger() || !op.isString() || !a.isArray())
-    return Fail(kProtoError.arg(QStringLiteral("неверный обратный вызов")));
-  QList<TRemoteValue> args;
-  for (const QCborValue& c : a.toArray()) {
-    TRemoteValue v;
-    QString err;
-    if (!TRemoteValue::FromCbor(c, v, &err)) return Fail(kProtoError.arg(err));
-    args.append(v);
-  }
-  int code = 0;
-  if (!fCallbacks) {
-    code = -1;  // nobody listens: the server learns that the call-back went nowhere
-  } else {
-    fInCallback = true;
-    try {
-      code = fCallbacks->Invoke(op.toString(), args);
-    } catch (...) {
-      // An error inside a call-back goes back to the server as an error code only.
-      code = -2;
-    }
-    fInCallback = false;
-  }
-  if (!fSocket) return;
-  QCborMap r;
-  r.insert(QStringLiteral("k"), QStringLiteral("callback-result"));
-  r.insert(QStringLiteral("id"), id);
-  r.insert(QStringLiteral("v"), TRemoteValue::Int32(code).ToCbor());
-  fSocket->write(EncodeFrame(r));
-}
-
-void TSocketConnection::WaitFor(const std::function<bool()>& done, int timeoutMs, bool idleTimeout) {
-  QEventLoop loop;
-  fLoops.append(&loop);
-  QTimer check;
-  check.setInterval(std::max(10, std::min(250, timeoutMs / 8)));
-  const qint64 started = NowMs();
-  fLastFrameMs = started;
-  bool timedOut = false;
-  connect(&check, &QTimer::timeout, &loop, [&] {
-    const qint64 since = idleTimeout ? fLastFrameMs : started;
-    if (done()) {
-      loop.quit();
-    } else if (NowMs() - since > timeoutMs) {
-      timedOut = true;
-      loop.quit();
-    }
-  });
-  check.start();
-  // Frames that arrived before the loop started (e.g. while a call-back ran).
-  if (fSocket && fSocket->bytesAvailable() > 0) QTimer::singleShot(0, this, &TSocketConnection::OnReadyRead);
-  while (!done() && fFailure.isEmpty() && !timedOut) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  fLoops.removeOne(&loop);
-  if (done()) return;
-  if (timedOut) {
-    const QString msg = idleTimeout
-        ? QStringLiteral("Сервер не отвечает более %1 с; соединение закрыто").arg(timeoutMs / 1000.0, 0, 'g', 3)
-        : QStringLiteral("Истекло время ожидания соединения");
+[[noreturn]] void TSocketConnection::ProtocolError(const QString& what)
+{
+    const QString msg = kProtoError.arg(what);
     Fail(msg);
     throw EConnectionError(msg);
-  }
-  throw EConnectionError(fFailure);
 }
 
-void TSocketConnection::CheckUsable(const char* what) {
-  if (fInCallback)
-    throw EDataSetError(QStringLiteral("Обращение к серверу из обратного вызова недопустимо (%1)").arg(QLatin1String(what)));
-  if (!fSocket || !fHelloDone || !fFailure.isEmpty()) throw EConnectionError(fFailure.isEmpty() ? kNoConnection : fFailure);
+void TSocketConnection::OnDisconnected()
+{
+    Fail(QStringLiteral("Соединение с сервером разорвано"));
 }
 
-qint64 TSocketConnection::SendRequest(QCborMap frame) {
-  const qint64 id = fNextId++;
-  frame.insert(QStringLiteral("id"), id);
-  Send(frame);
-  return id;
+void TSocketConnection::OnReadyRead()
+{
+    if (!fSocket || fDispatching)
+        return; // frames are taken out by the outer dispatch
+    fDispatching = true;
+    while (fSocket) {
+        fReader.Append(fSocket->readAll());
+        QCborMap f;
+        QString err;
+        TDataPacket rows;
+        bool hasRows = false;
+        const auto st = fReader.Next(f, err, &rows, &hasRows);
+        if (st == TFrameReader::Status::NeedMore)
+            break;
+        if (st == TFrameReader::Status::Error) {
+            fDispatching = false;
+            Fail(kProtoError.arg(err));
+            return;
+        }
+        fLastFrameMs = NowMs();
+        HandleFrame(f, &rows, hasRows);
+    }
+    fDispatching = false;
 }
 
-TSocketConnection::TAnswer TSocketConnection::Await(qint64 id) {
-  ++fWaitDepth;
-  fWaiting = true;
-  try {
-    WaitFor([this, id] { return fAnswers.contains(id); }, fIdleTimeout, true);
-  } catch (...) {
-    if (--fWaitDepth == 0) fWaiting = false;
-    throw;
-  }
-  if (--fWaitDepth == 0) fWaiting = false;
-  return fAnswers.take(id);
+void TSocketConnection::HandleFrame(const QCborMap& f, TDataPacket* rows, bool hasRows)
+{
+    const QString kind = f.value(QStringLiteral("k")).toString();
+    if (kind == QLatin1String("hello")) {
+        if (fHelloDone)
+            return Fail(kProtoError.arg(QStringLiteral("повторное приветствие")));
+        if (f.value(QStringLiteral("proto")).toInteger() != kProtocolVersion)
+            return Fail(kProtoError.arg(QStringLiteral("неподдерживаемая версия протокола")));
+        fHello = f;
+        fHelloDone = true;
+        for (QEventLoop* l : fLoops)
+            l->quit();
+    } else if (kind == QLatin1String("result") || kind == QLatin1String("rows")) {
+        const QCborValue id = f.value(QStringLiteral("id"));
+        if (!id.isInteger())
+            return Fail(kProtoError.arg(QStringLiteral("ответ без номера запроса")));
+        TAnswer a;
+        a.Frame = f;
+        if (hasRows && rows) {
+            a.Rows = std::move(*rows);
+            a.HasRows = true;
+        }
+        if (fForgotten.remove(id.toInteger()))
+            return;
+        fAnswers.insert(id.toInteger(), std::move(a)); // answers to calls that were given up are dropped with the map
+        for (QEventLoop* l : fLoops)
+            l->quit();
+    } else if (kind == QLatin1String("callback")) {
+        RunCallback(f);
+    } else if (kind == QLatin1String("ping")) {
+        // Keeps a long call alive; nothing to do.
+    } else if (kind == QLatin1String("bye")) {
+        const QString reason = f.value(QStringLiteral("reason")).toString();
+        Fail(reason.isEmpty() ? QStringLiteral("Сервер закрыл соединение") : reason);
+    } else {
+        Fail(kProtoError.arg(QStringLiteral("неизвестный вид кадра \"%1\"").arg(kind)));
+    }
 }
 
-TSocketConnection::TAnswer TSocketConnection::Request(QCborMap frame) { return Await(SendRequest(std::move(frame))); }
-
-QCborMap TSocketConnection::CallFrame(const QString& method, const TArgs& args) {
-  QCborMap f;
-  f.insert(QStringLiteral("k"), QStringLiteral("call"));
-  f.insert(QStringLiteral("m"), method);
-  QCborArray a, refs;
-  for (int i = 0; i < args.size(); ++i) {
-    a.append(args[i].Value().ToCbor());
-    if (args[i].IsByRef()) refs.append(i);
-  }
-  f.insert(QStringLiteral("a"), a);
-  f.insert(QStringLiteral("r"), refs);
-  return f;
+void TSocketConnection::RunCallback(const QCborMap& f)
+{
+    const QCborValue id = f.value(QStringLiteral("id"));
+    const QCborValue op = f.value(QStringLiteral("op"));
+    const QCborValue a = f.value(QStringLiteral("a"));
+    if (!id.isInteger() || !op.isString() || !a.isArray())
+        return Fail(kProtoError.arg(QStringLiteral("неверный обратный вызов")));
+    QList<TRemoteValue> args;
+    for (const QCborValue& c : a.toArray()) {
+        TRemoteValue v;
+        QString err;
+        if (!TRemoteValue::FromCbor(c, v, &err))
+            return Fail(kProtoError.arg(err));
+        args.append(v);
+    }
+    int code = 0;
+    if (!fCallbacks) {
+        code = -1; // nobody listens: the server learns that the call-back went nowhere
+    } else {
+        fInCallback = true;
+        try {
+            code = fCallbacks->Invoke(op.toString(), args);
+        } catch (...) {
+            // An error inside a call-back goes back to the server as an error code only.
+            code = -2;
+        }
+        fInCallback = false;
+    }
+    if (!fSocket)
+        return;
+    QCborMap r;
+    r.insert(QStringLiteral("k"), QStringLiteral("callback-result"));
+    r.insert(QStringLiteral("id"), id);
+    r.insert(QStringLiteral("v"), TRemoteValue::Int32(code).ToCbor());
+    fSocket->write(EncodeFrame(r));
 }
 
-QCborMap TSocketConnection::OpenFrame(const QString& provider) {
-  QCborMap f;
-  f.insert(QStringLiteral("k"), QStringLiteral("open"));
-  f.insert(QStringLiteral("p"), provider);
-  return f;
+void TSocketConnection::WaitFor(const std::function<bool()>& done, int timeoutMs, bool idleTimeout)
+{
+    QEventLoop loop;
+    fLoops.append(&loop);
+    QTimer check;
+    check.setInterval(std::max(10, std::min(250, timeoutMs / 8)));
+    const qint64 started = NowMs();
+    fLastFrameMs = started;
+    bool timedOut = false;
+    connect(&check, &QTimer::timeout, &loop, [&] {
+        const qint64 since = idleTimeout ? fLastFrameMs : started;
+        if (done()) {
+            loop.quit();
+        } else if (NowMs() - since > timeoutMs) {
+            timedOut = true;
+            loop.quit();
+        }
+    });
+    check.start();
+    // Frames that arrived before the loop started (e.g. while a call-back ran).
+    if (fSocket && fSocket->bytesAvailable() > 0)
+        QTimer::singleShot(0, this, &TSocketConnection::OnReadyRead);
+    while (!done() && fFailure.isEmpty() && !timedOut)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    fLoops.removeOne(&loop);
+    if (done())
+        return;
+    if (timedOut) {
+        const QString msg = idleTimeout
+            ? QStringLiteral("Сервер не отвечает более %1 с; соединение закрыто").arg(timeoutMs / 1000.0, 0, 'g', 3)
+            : QStringLiteral("Истекло время ожидания соединения");
+        Fail(msg);
+        throw EConnectionError(msg);
+    }
+    throw EConnectionError(fFailure);
 }
 
-TRemoteValue TSocketConnection::Call(const QString& method, const TArgs& args) {
-  CheckUsable("call");
-  return CallResult(Request(CallFrame(method, args)).Frame, method, &args);
+void TSocketConnection::CheckUsable(const char* what)
+{
+    if (fInCallback)
+        throw EDataSetError(
+            QStringLiteral("Обращение к серверу из обратного вызова недопустимо (%1)").arg(QLatin1String(what)));
+    if (!fSocket || !fHelloDone || !fFailure.isEmpty())
+        throw EConnectionError(fFailure.isEmpty() ? kNoConnection : fFailure);
 }
 
-qint64 TSocketConnection::PostCall(const QString& method, const TArgs& args) {
-  CheckUsable("call");
-  return SendRequest(CallFrame(method, args));
+qint64 TSocketConnection::SendRequest(QCborMap frame)
+{
+    const qint64 id = fNextId++;
+    frame.insert(QStringLiteral("id"), id);
+    Send(frame);
+    return id;
 }
 
-TRemoteValue TSocketConnection::TakeCall(qint64 id, const QString& method) {
-  CheckUsable("call");
-  return CallResult(Await(id).Frame, method, nullptr);
+TSocketConnection::TAnswer TSocketConnection::Await(qint64 id)
+{
+    ++fWaitDepth;
+    fWaiting = true;
+    try {
+        WaitFor([this, id] { return fAnswers.contains(id); }, fIdleTimeout, true);
+    } catch (...) {
+        if (--fWaitDepth == 0)
+            fWaiting = false;
+        throw;
+    }
+    if (--fWaitDepth == 0)
+        fWaiting = false;
+    return fAnswers.take(id);
+}
+
+TSocketConnection::TAnswer TSocketConnection::Request(QCborMap frame)
+{
+    return Await(SendRequest(std::move(frame)));
+}
+
+QCborMap TSocketConnection::CallFrame(const QString& method, const TArgs& args)
+{
+    QCborMap f;
+    f.insert(QStringLiteral("k"), QStringLiteral("call"));
+    f.insert(QStringLiteral("m"), method);
+    QCborArray a, refs;
+    for (int i = 0; i < args.size(); ++i) {
+        a.append(args[i].Value().ToCbor());
+        if (args[i].IsByRef())
+            refs.append(i);
+    }
+    f.insert(QStringLiteral("a"), a);
+    f.insert(QStringLiteral("r"), refs);
+    return f;
+}
+
+QCborMap TSocketConnection::OpenFrame(const QString& provider)
+{
+    QCborMap f;
+    f.insert(QStringLiteral("k"), QStringLiteral("open"));
+    f.insert(QStringLiteral("p"), provider);
+    return f;
+}
+
+TRemoteValue TSocketConnection::Call(const QString& method, const TArgs& args)
+{
+    CheckUsable("call");
+    return CallResult(Request(CallFrame(method, args)).Frame, method, &args);
+}
+
+qint64 TSocketConnection::PostCall(const QString& method, const TArgs& args)
+{
+    CheckUsable("call");
+    return SendRequest(CallFrame(method, args));
+}
+
+TRemoteValue TSocketConnection::TakeCall(qint64 id, const QString& method)
+{
+    CheckUsable("call");
+    return CallResult(Await(id).Frame, method, nullptr);
 }
 
 // The answer to a call; by-reference values are checked, and written back when args are given.
-TRemoteValue TSocketConnection::CallResult(const QCborMap& ans, const QString& method, const TArgs* args) {
-  if (ans.value(QStringLiteral("k")).toString() != QLatin1String("result"))
-    ProtocolError(QStringLiteral("на вызов %1 пришёл не результат").arg(method));
-  if (ans.contains(QStringLiteral("e"))) throw EServerError(ans.value(QStringLiteral("e")).toString());
-  TRemoteValue result;
-  QString err;
-  if (!TRemoteValue::FromCbor(ans.value(QStringLiteral("v")), result, &err)) ProtocolError(err);
-  if (!args) return result;
-  // Check every by-reference value before writing any of them back.
-  QList<QPair<int, TRemoteValue>> back;
-  const QCborValue rv = ans.value(QStringLiteral("r"));
-  if (!rv.isUndefined()) {
-    if (!rv.isArray()) ProtocolError(QStringLiteral("неверный список значений по ссылке"));
-    for (const QCborValue& c : rv.toArray()) {
-      const QCborArray pair = c.toArray();
-      if (!c.isArray() || pair.size() != 2 || !pair.at(0).isInteger()) ProtocolError(QStringLiteral("неверное значение по ссылке"));
-      const qint64 idx = pair.at(0).toInteger();
-      if (idx < 0 || idx >= args->size() || !(*args)[idx].IsByRef())
-        ProtocolError(QStringLiteral("значение по ссылке для аргумента %1, переданного по значению").arg(idx));
-      TRemoteValue v;
-      if (!TRemoteValue::FromCbor(pair.at(1), v, &err)) ProtocolError(err);
-      if (!v.IsNull() && v.Type() != (*args)[idx].Value().Type())
-        ProtocolError(QStringLiteral("тип значения по ссылке %1 изменён").arg(idx));
-      back.append({static_cast<int>(idx), v});
+TRemoteValue TSocketConnection::CallResult(const QCborMap& ans, const QString& method, const TArgs* args)
+{
+    if (ans.value(QStringLiteral("k")).toString() != QLatin1String("result"))
+        ProtocolError(QStringLiteral("на вызов %1 пришёл не результат").arg(method));
+    if (ans.contains(QStringLiteral("e")))
+        throw EServerError(ans.value(QStringLiteral("e")).toString());
+    TRemoteValue result;
+    QString err;
+    if (!TRemoteValue::FromCbor(ans.value(QStringLiteral("v")), result, &err))
+        ProtocolError(err);
+    if (!args)
+        return result;
+    // Check every by-reference value before writing any of them back.
+    QList<QPair<int, TRemoteValue>> back;
+    const QCborValue rv = ans.value(QStringLiteral("r"));
+    if (!rv.isUndefined()) {
+        if (!rv.isArray())
+            ProtocolError(QStringLiteral("неверный список значений по ссылке"));
+        for (const QCborValue& c : rv.toArray()) {
+            const QCborArray pair = c.toArray();
+            if (!c.isArray() || pair.size() != 2 || !pair.at(0).isInteger())
+                ProtocolError(QStringLiteral("неверное значение по ссылке"));
+            const qint64 idx = pair.at(0).toInteger();
+            if (idx < 0 || idx >= args->size() || !(*args)[idx].IsByRef())
+                ProtocolError(QStringLiteral("значение по ссылке для аргумента %1, переданного по значению").arg(idx));
+            TRemoteValue v;
+            if (!TRemoteValue::FromCbor(pair.at(1), v, &err))
+                ProtocolError(err);
+            if (!v.IsNull() && v.Type() != (*args)[idx].Value().Type())
+                ProtocolError(QStringLiteral("тип значения по ссылке %1 изменён").arg(idx));
+            back.append({static_cast<int>(idx), v});
+        }
     }
-  }
-  for (const auto& [idx, v] : back) (*args)[idx].WriteBack(v);
-  return result;
+    for (const auto& [idx, v] : back)
+        (*args)[idx].WriteBack(v);
+    return result;
 }
 
-TDataPacket TSocketConnection::OpenProvider(const QString& provider) {
-  CheckUsable("open");
-  return OpenResult(Request(OpenFrame(provider)), provider);
+TDataPacket TSocketConnection::OpenProvider(const QString& provider)
+{
+    CheckUsable("open");
+    return OpenResult(Request(OpenFrame(provider)), provider);
 }
 
-qint64 TSocketConnection::PostOpen(const QString& provider) {
-  CheckUsable("open");
-  return SendRequest(OpenFrame(provider));
+qint64 TSocketConnection::PostOpen(const QString& provider)
+{
+    CheckUsable("open");
+    return SendRequest(OpenFrame(provider));
 }
 
-TDataPacket TSocketConnection::TakeOpen(qint64 id, const QString& provider) {
-  CheckUsable("open");
-  return OpenResult(Await(id), provider);
+TDataPacket TSocketConnection::TakeOpen(qint64 id, const QString& provider)
+{
+    CheckUsable("open");
+    return OpenResult(Await(id), provider);
 }
 
-void TSocketConnection::Forget(qint64 id) {
-  if (fAnswers.remove(id) == 0 && id > 0 && id < fNextId) fForgotten.insert(id);
+void TSocketConnection::Forget(qint64 id)
+{
+    if (fAnswers.remove(id) == 0 && id > 0 && id < fNextId)
+        fForgotten.insert(id);
 }
 
-TDataPacket TSocketConnection::OpenResult(TAnswer a, const QString& provider) {
-  const QCborMap& ans = a.Frame;
-  const QString kind = ans.value(QStringLiteral("k")).toString();
-  if (kind == QLatin1String("result") && ans.contains(QStringLiteral("e")))
-    throw EServerError(ans.value(QStringLiteral("e")).toString());
-  if (kind != QLatin1String("rows")) ProtocolError(QStringLiteral("на открытие %1 пришли не строки").arg(provider));
-  if (a.HasRows) return std::move(a.Rows);
-  TDataPacket p;
-  QString err;
-  if (!DecodeDataPacket(ans, p, err)) ProtocolError(QStringLiteral("%1: %2").arg(provider, err));
-  return p;
+TDataPacket TSocketConnection::OpenResult(TAnswer a, const QString& provider)
+{
+    const QCborMap& ans = a.Frame;
+    const QString kind = ans.value(QStringLiteral("k")).toString();
+    if (kind == QLatin1String("result") && ans.contains(QStringLiteral("e")))
+        throw EServerError(ans.value(QStringLiteral("e")).toString());
+    if (kind != QLatin1String("rows"))
+        ProtocolError(QStringLiteral("на открытие %1 пришли не строки").arg(provider));
+    if (a.HasRows)
+        return std::move(a.Rows);
+    TDataPacket p;
+    QString err;
+    if (!DecodeDataPacket(ans, p, err))
+        ProtocolError(QStringLiteral("%1: %2").arg(provider, err));
+    return p;
 }
 
-TApplyResult TSocketConnection::ApplyProvider(const QString& provider, const QList<TFieldDef>& fields,
-                                              const TDelta& delta, int maxErrors) {
-  CheckUsable("apply");
-  QCborMap f;
-  f.insert(QStringLiteral("k"), QStringLiteral("apply"));
-  f.insert(QStringLiteral("p"), provider);
-  f.insert(QStringLiteral("max"), maxErrors);
-  QCborArray ins, upd, del;
-  for (const TRow& r : delta.Inserted) ins.append(EncodeRow(fields, r));
-  for (const auto& [o, n] : delta.Modified) {
-    QCborMap m;
-    m.insert(QStringLiteral("o"), EncodeRow(fields, o));
-    m.insert(QStringLiteral("n"), EncodeRow(fields, n));
-    upd.append(m);
-  }
-  for (const TRow& r : delta.Deleted) del.append(EncodeRow(fields, r));
-  f.insert(QStringLiteral("ins"), ins);
-  f.insert(QStringLiteral("upd"), upd);
-  f.insert(QStringLiteral("del"), del);
-  const QCborMap ans = Request(f).Frame;
-  if (ans.value(QStringLiteral("k")).toString() != QLatin1String("result"))
-    ProtocolError(QStringLiteral("на запись %1 пришёл не результат").arg(provider));
-  if (ans.contains(QStringLiteral("e"))) throw EServerError(ans.value(QStringLiteral("e")).toString());
-  TApplyResult res;
-  TRemoteValue v;
-  QString err;
-  if (!TRemoteValue::FromCbor(ans.value(QStringLiteral("v")), v, &err)) ProtocolError(err);
-  res.ErrorCount = v.ToInt();
-  for (const QCborValue& c : ans.value(QStringLiteral("msgs")).toArray()) {
-    const QCborMap m = c.toMap();
-    res.Errors.append({m.value(QStringLiteral("kind")).toString(), static_cast<int>(m.value(QStringLiteral("row")).toInteger()),
-                       m.value(QStringLiteral("e")).toString()});
-  }
-  for (const QCborValue& c : ans.value(QStringLiteral("ins")).toArray()) {
-    TRow row;
-    if (!DecodeRow(fields, c, row, err)) ProtocolError(err);
-    res.InsertedRows.append(row);
-  }
-  return res;
+TApplyResult TSocketConnection::ApplyProvider(
+    const QString& provider, const QList<TFieldDef>& fields, const TDelta& delta, int maxErrors)
+{
+    CheckUsable("apply");
+    QCborMap f;
+    f.insert(QStringLiteral("k"), QStringLiteral("apply"));
+    f.insert(QStringLiteral("p"), provider);
+    f.insert(QStringLiteral("max"), maxErrors);
+    QCborArray ins, upd, del;
+    for (const TRow& r : delta.Inserted)
+        ins.append(EncodeRow(fields, r));
+    for (const auto& [o, n] : delta.Modified) {
+        QCborMap m;
+        m.insert(QStringLiteral("o"), EncodeRow(fields, o));
+        m.insert(QStringLiteral("n"), EncodeRow(fields, n));
+        upd.append(m);
+    }
+    for (const TRow& r : delta.Deleted)
+        del.append(EncodeRow(fields, r));
+    f.insert(QStringLiteral("ins"), ins);
+    f.insert(QStringLiteral("upd"), upd);
+    f.insert(QStringLiteral("del"), del);
+    const QCborMap ans = Request(f).Frame;
+    if (ans.value(QStringLiteral("k")).toString() != QLatin1String("result"))
+        ProtocolError(QStringLiteral("на запись %1 пришёл не результат").arg(provider));
+    if (ans.contains(QStringLiteral("e")))
+        throw EServerError(ans.value(QStringLiteral("e")).toString());
+    TApplyResult res;
+    TRemoteValue v;
+    QString err;
+    if (!TRemoteValue::FromCbor(ans.value(QStringLiteral("v")), v, &err))
+        ProtocolError(err);
+    res.ErrorCount = v.ToInt();
+    for (const QCborValue& c : ans.value(QStringLiteral("msgs")).toArray()) {
+        const QCborMap m = c.toMap();
+        res.Errors.append({m.value(QStringLiteral("kind")).toString(),
+            static_cast<int>(m.value(QStringLiteral("row")).toInteger()), m.value(QStringLiteral("e")).toString()});
+    }
+    for (const QCborValue& c : ans.value(QStringLiteral("ins")).toArray()) {
+        TRow row;
+        if (!DecodeRow(fields, c, row, err))
+            ProtocolError(err);
+        res.InsertedRows.append(row);
+    }
+    return res;
 }

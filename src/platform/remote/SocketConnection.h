@@ -22,109 +22,112 @@ class QEventLoop;
 // What the server's call-backs reach. Runs on the UI thread; returns 0 on
 // success or an error code that goes back to the server. Must not call the
 // server.
-class ICallbackHandler {
+class ICallbackHandler
+{
 public:
-  virtual ~ICallbackHandler() = default;
-  virtual int Invoke(const QString& op, const QList<TRemoteValue>& args) = 0;
+    virtual ~ICallbackHandler() = default;
+    virtual int Invoke(const QString& op, const QList<TRemoteValue>& args) = 0;
 };
 
-class TSocketConnection : public QObject {
-  Q_OBJECT
+class TSocketConnection : public QObject
+{
+    Q_OBJECT
 public:
-  explicit TSocketConnection(QObject* parent = nullptr);
-  ~TSocketConnection() override;
+    explicit TSocketConnection(QObject* parent = nullptr);
+    ~TSocketConnection() override;
 
-  static constexpr int kDefaultPort = 211;
-  static constexpr int kConnectTimeoutMs = 10000;
-  static constexpr int kIdleTimeoutMs = 30000;
+    static constexpr int kDefaultPort = 211;
+    static constexpr int kConnectTimeoutMs = 10000;
+    static constexpr int kIdleTimeoutMs = 30000;
 
-  QString Host = QStringLiteral("127.0.0.1");
-  int Port = kDefaultPort;
-  QString ServerName = QStringLiteral("VDserver.vdRDM");
-  QString ServerGUID;
-  // The operating-system user of this process; the server decides who the
-  // user is from it.
-  QString UserName;
-  // The user's secret, sent with the hello when not empty: a server reached
-  // beyond this machine admits the user name only with it. Never logged.
-  QString Credential;
-  QString ClientVersion = QStringLiteral("1.0.0");
+    QString Host = QStringLiteral("127.0.0.1");
+    int Port = kDefaultPort;
+    QString ServerName = QStringLiteral("VDserver.vdRDM");
+    QString ServerGUID;
+    // The operating-system user of this process; the server decides who the
+    // user is from it.
+    QString UserName;
+    // The user's secret, sent with the hello when not empty: a server reached
+    // beyond this machine admits the user name only with it. Never logged.
+    QString Credential;
+    QString ClientVersion = QStringLiteral("1.0.0");
 
-  void SetConnectTimeout(int ms) { fConnectTimeout = ms; }
-  void SetIdleTimeout(int ms) { fIdleTimeout = ms; }
-  int IdleTimeout() const { return fIdleTimeout; }
+    void SetConnectTimeout(int ms) { fConnectTimeout = ms; }
+    void SetIdleTimeout(int ms) { fIdleTimeout = ms; }
+    int IdleTimeout() const { return fIdleTimeout; }
 
-  // Connects and exchanges hello frames; throws EConnectionError on failure.
-  void Open();
-  void Close();
-  bool Connected() const;
+    // Connects and exchanges hello frames; throws EConnectionError on failure.
+    void Open();
+    void Close();
+    bool Connected() const;
 
-  // Synchronous late-bound call. Waits in a local event loop that keeps
-  // painting and runs call-backs but blocks user input. By-reference
-  // arguments get the server's values. Throws EServerError for a method error
-  // (connection stays usable) and EConnectionError when the connection fails.
-  TRemoteValue Call(const QString& method, const TArgs& args = {});
+    // Synchronous late-bound call. Waits in a local event loop that keeps
+    // painting and runs call-backs but blocks user input. By-reference
+    // arguments get the server's values. Throws EServerError for a method error
+    // (connection stays usable) and EConnectionError when the connection fails.
+    TRemoteValue Call(const QString& method, const TArgs& args = {});
 
-  TDataPacket OpenProvider(const QString& provider);
+    TDataPacket OpenProvider(const QString& provider);
 
-  // Requests sent ahead: the frame goes out now and the answer is taken later, so that the
-  // server prepares the next answer while this side works on the last one. The server
-  // answers in the order it was asked; by-reference values of a posted call are not
-  // written back. An answer that will not be taken is given up with Forget.
-  qint64 PostCall(const QString& method, const TArgs& args);
-  qint64 PostOpen(const QString& provider);
-  TRemoteValue TakeCall(qint64 id, const QString& method);
-  TDataPacket TakeOpen(qint64 id, const QString& provider);
-  void Forget(qint64 id);
-  TApplyResult ApplyProvider(const QString& provider, const QList<TFieldDef>& fields, const TDelta& delta,
-                             int maxErrors);
+    // Requests sent ahead: the frame goes out now and the answer is taken later, so that the
+    // server prepares the next answer while this side works on the last one. The server
+    // answers in the order it was asked; by-reference values of a posted call are not
+    // written back. An answer that will not be taken is given up with Forget.
+    qint64 PostCall(const QString& method, const TArgs& args);
+    qint64 PostOpen(const QString& provider);
+    TRemoteValue TakeCall(qint64 id, const QString& method);
+    TDataPacket TakeOpen(qint64 id, const QString& provider);
+    void Forget(qint64 id);
+    TApplyResult ApplyProvider(
+        const QString& provider, const QList<TFieldDef>& fields, const TDelta& delta, int maxErrors);
 
-  void SetCallbackHandler(ICallbackHandler* h) { fCallbacks = h; }
-  ICallbackHandler* CallbackHandler() const { return fCallbacks; }
-  bool InCall() const { return fWaiting; }
+    void SetCallbackHandler(ICallbackHandler* h) { fCallbacks = h; }
+    ICallbackHandler* CallbackHandler() const { return fCallbacks; }
+    bool InCall() const { return fWaiting; }
 
 signals:
-  // The connection closed by itself (server gone, protocol error, time-out).
-  void Lost(const QString& reason);
+    // The connection closed by itself (server gone, protocol error, time-out).
+    void Lost(const QString& reason);
 
 private:
-  struct TAnswer {
-    QCborMap Frame;
-    TDataPacket Rows;  // a "rows" answer, already decoded
-    bool HasRows = false;
-  };
-  TAnswer Request(QCborMap frame);  // sends, waits for the answer with the same id
-  qint64 SendRequest(QCborMap frame);
-  TAnswer Await(qint64 id);
-  static QCborMap CallFrame(const QString& method, const TArgs& args);
-  static QCborMap OpenFrame(const QString& provider);
-  TRemoteValue CallResult(const QCborMap& ans, const QString& method, const TArgs* args);
-  TDataPacket OpenResult(TAnswer a, const QString& provider);
-  void WaitFor(const std::function<bool()>& done, int timeoutMs, bool idleTimeout);
-  void OnReadyRead();
-  void OnDisconnected();
-  void HandleFrame(const QCborMap& f, TDataPacket* rows = nullptr, bool hasRows = false);
-  void RunCallback(const QCborMap& f);
-  void Fail(const QString& reason);
-  void Send(const QCborMap& f);
-  void CheckUsable(const char* what);
-  [[noreturn]] void ProtocolError(const QString& what);
+    struct TAnswer
+    {
+        QCborMap Frame;
+        TDataPacket Rows; // a "rows" answer, already decoded
+        bool HasRows = false;
+    };
+    TAnswer Request(QCborMap frame); // sends, waits for the answer with the same id
+    qint64 SendRequest(QCborMap frame);
+    TAnswer Await(qint64 id);
+    static QCborMap CallFrame(const QString& method, const TArgs& args);
+    static QCborMap OpenFrame(const QString& provider);
+    TRemoteValue CallResult(const QCborMap& ans, const QString& method, const TArgs* args);
+    TDataPacket OpenResult(TAnswer a, const QString& provider);
+    void WaitFor(const std::function<bool()>& done, int timeoutMs, bool idleTimeout);
+    void OnReadyRead();
+    void OnDisconnected();
+    void HandleFrame(const QCborMap& f, TDataPacket* rows = nullptr, bool hasRows = false);
+    void RunCallback(const QCborMap& f);
+    void Fail(const QString& reason);
+    void Send(const QCborMap& f);
+    void CheckUsable(const char* what);
+    [[noreturn]] void ProtocolError(const QString& what);
 
-  QTcpSocket* fSocket = nullptr;
-  TFrameReader fReader;
-  ICallbackHandler* fCallbacks = nullptr;
-  int fConnectTimeout = kConnectTimeoutMs;
-  int fIdleTimeout = kIdleTimeoutMs;
-  qint64 fNextId = 1;
-  int fWaitDepth = 0;
-  bool fWaiting = false;
-  bool fInCallback = false;
-  bool fDispatching = false;
-  QHash<qint64, TAnswer> fAnswers;
-  QSet<qint64> fForgotten;  // answers given up before they came
-  QString fFailure;  // why the connection was lost; empty while it is up
-  bool fHelloDone = false;
-  QCborMap fHello;
-  qint64 fLastFrameMs = 0;
-  QList<QEventLoop*> fLoops;
+    QTcpSocket* fSocket = nullptr;
+    TFrameReader fReader;
+    ICallbackHandler* fCallbacks = nullptr;
+    int fConnectTimeout = kConnectTimeoutMs;
+    int fIdleTimeout = kIdleTimeoutMs;
+    qint64 fNextId = 1;
+    int fWaitDepth = 0;
+    bool fWaiting = false;
+    bool fInCallback = false;
+    bool fDispatching = false;
+    QHash<qint64, TAnswer> fAnswers;
+    QSet<qint64> fForgotten; // answers given up before they came
+    QString fFailure; // why the connection was lost; empty while it is up
+    bool fHelloDone = false;
+    QCborMap fHello;
+    qint64 fLastFrameMs = 0;
+    QList<QEventLoop*> fLoops;
 };

@@ -15,9 +15,18 @@ namespace {
 constexpr double kDpi = 720.0;
 
 enum : quint32 {
-    EMR_HEADER = 1, EMR_POLYGON16 = 86, EMR_POLYLINE16 = 87, EMR_EOF = 14, EMR_SETBKMODE = 18,
-    EMR_SETTEXTALIGN = 22, EMR_SETTEXTCOLOR = 24, EMR_SELECTOBJECT = 37, EMR_CREATEPEN = 38,
-    EMR_CREATEBRUSHINDIRECT = 39, EMR_DELETEOBJECT = 40, EMR_EXTCREATEFONTINDIRECTW = 82,
+    EMR_HEADER = 1,
+    EMR_POLYGON16 = 86,
+    EMR_POLYLINE16 = 87,
+    EMR_EOF = 14,
+    EMR_SETBKMODE = 18,
+    EMR_SETTEXTALIGN = 22,
+    EMR_SETTEXTCOLOR = 24,
+    EMR_SELECTOBJECT = 37,
+    EMR_CREATEPEN = 38,
+    EMR_CREATEBRUSHINDIRECT = 39,
+    EMR_DELETEOBJECT = 40,
+    EMR_EXTCREATEFONTINDIRECTW = 82,
     EMR_EXTTEXTOUTW = 84
 };
 constexpr quint32 kNullBrush = 0x80000005, kNullPen = 0x80000008;
@@ -28,25 +37,25 @@ class TRecord
 {
 public:
     explicit TRecord(quint32 type) { U32(type), U32(0); }
-    TRecord &U32(quint32 v)
+    TRecord& U32(quint32 v)
     {
-        fData.append(reinterpret_cast<const char *>(&v), 4); // metafiles are little-endian, as is this machine
+        fData.append(reinterpret_cast<const char*>(&v), 4); // metafiles are little-endian, as is this machine
         return *this;
     }
-    TRecord &I32(qint32 v) { return U32(quint32(v)); }
-    TRecord &I16(qint16 v)
+    TRecord& I32(qint32 v) { return U32(quint32(v)); }
+    TRecord& I16(qint16 v)
     {
-        fData.append(reinterpret_cast<const char *>(&v), 2);
+        fData.append(reinterpret_cast<const char*>(&v), 2);
         return *this;
     }
-    TRecord &F32(float v)
+    TRecord& F32(float v)
     {
         quint32 bits;
         std::memcpy(&bits, &v, 4);
         return U32(bits);
     }
-    TRecord &Rect(const QRect &r) { return I32(r.left()).I32(r.top()).I32(r.right()).I32(r.bottom()); }
-    TRecord &Bytes(const QByteArray &b)
+    TRecord& Rect(const QRect& r) { return I32(r.left()).I32(r.top()).I32(r.right()).I32(r.bottom()); }
+    TRecord& Bytes(const QByteArray& b)
     {
         fData.append(b);
         return *this;
@@ -65,7 +74,7 @@ private:
     QByteArray fData;
 };
 
-quint32 ColorRef(const QColor &c)
+quint32 ColorRef(const QColor& c)
 {
     return quint32(c.red()) | quint32(c.green()) << 8 | quint32(c.blue()) << 16;
 }
@@ -75,12 +84,11 @@ quint32 ColorRef(const QColor &c)
 class TEmfPaintEngine final : public QPaintEngine
 {
 public:
-    explicit TEmfPaintEngine(const QSizeF &paperMm)
+    explicit TEmfPaintEngine(const QSizeF& paperMm)
         : QPaintEngine(PaintEngineFeatures(PrimitiveTransform | PainterPaths)), fPaperMm(paperMm)
-    {
-    }
+    {}
 
-    bool begin(QPaintDevice *) override
+    bool begin(QPaintDevice*) override
     {
         fBody.clear();
         fRecords = 0;
@@ -101,7 +109,7 @@ public:
 
     Type type() const override { return QPaintEngine::User; }
 
-    void updateState(const QPaintEngineState &state) override
+    void updateState(const QPaintEngineState& state) override
     {
         const DirtyFlags f = state.state();
         if (f & DirtyPen)
@@ -114,7 +122,7 @@ public:
             fTransform = state.transform(), fFontDirty = true;
     }
 
-    void drawPolygon(const QPointF *points, int count, PolygonDrawMode mode) override
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
     {
         QPolygonF poly;
         for (int i = 0; i < count; ++i)
@@ -122,7 +130,7 @@ public:
         Shape(fTransform.map(poly), mode != PolylineMode);
     }
 
-    void drawPolygon(const QPoint *points, int count, PolygonDrawMode mode) override
+    void drawPolygon(const QPoint* points, int count, PolygonDrawMode mode) override
     {
         QPolygonF poly;
         for (int i = 0; i < count; ++i)
@@ -130,28 +138,28 @@ public:
         Shape(fTransform.map(poly), mode != PolylineMode);
     }
 
-    void drawPath(const QPainterPath &path) override
+    void drawPath(const QPainterPath& path) override
     {
         const QPainterPath mapped = fTransform.map(path);
         if (fBrush.style() != Qt::NoBrush) {
             const QPen pen = fPen;
             fPen = QPen(Qt::NoPen), fPenDirty = true;
-            for (const QPolygonF &p : mapped.toFillPolygons())
+            for (const QPolygonF& p : mapped.toFillPolygons())
                 Shape(p, true);
             fPen = pen, fPenDirty = true;
         }
         if (fPen.style() != Qt::NoPen) {
             const QBrush brush = fBrush;
             fBrush = QBrush(Qt::NoBrush), fBrushDirty = true;
-            for (const QPolygonF &p : mapped.toSubpathPolygons())
+            for (const QPolygonF& p : mapped.toSubpathPolygons())
                 Shape(p, false);
             fBrush = brush, fBrushDirty = true;
         }
     }
 
-    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
 
-    void drawTextItem(const QPointF &p, const QTextItem &item) override
+    void drawTextItem(const QPointF& p, const QTextItem& item) override
     {
         const QString text = item.text();
         if (text.isEmpty())
@@ -172,8 +180,14 @@ public:
         r.Rect(bounds).U32(1).F32(1).F32(1);
         const quint32 offString = 76;
         const quint32 stringBytes = quint32((text.size() * 2 + 3) / 4 * 4);
-        r.I32(at.x()).I32(at.y()).U32(quint32(text.size())).U32(offString).U32(0).Rect(QRect()).U32(offString + stringBytes);
-        QByteArray utf16(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        r.I32(at.x())
+            .I32(at.y())
+            .U32(quint32(text.size()))
+            .U32(offString)
+            .U32(0)
+            .Rect(QRect())
+            .U32(offString + stringBytes);
+        QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
         utf16.resize(stringBytes, '\0');
         r.Bytes(utf16);
         for (qint32 d : dx)
@@ -183,8 +197,8 @@ public:
 
     QByteArray Data() const
     {
-        const QSize device(int(std::lround(fPaperMm.width() / 25.4 * kDpi)),
-                           int(std::lround(fPaperMm.height() / 25.4 * kDpi)));
+        const QSize device(
+            int(std::lround(fPaperMm.width() / 25.4 * kDpi)), int(std::lround(fPaperMm.height() / 25.4 * kDpi)));
         TRecord h(EMR_HEADER);
         h.Rect(QRect(QPoint(0, 0), device));
         h.Rect(QRect(0, 0, int(fPaperMm.width() * 100) + 1, int(fPaperMm.height() * 100) + 1));
@@ -211,8 +225,10 @@ private:
     {
         // The slot's old object is deselected (a stock one takes its place) before it goes.
         if (fCreated[slot]) {
-            Add(TRecord(EMR_SELECTOBJECT).U32(slot == kFontSlot ? 0x8000000D /* system font */
-                                                                : slot == kPenSlot ? kNullPen : kNullBrush));
+            Add(TRecord(EMR_SELECTOBJECT)
+                    .U32(slot == kFontSlot     ? 0x8000000D /* system font */
+                            : slot == kPenSlot ? kNullPen
+                                               : kNullBrush));
             Add(TRecord(EMR_DELETEOBJECT).U32(slot));
         }
         fCreated[slot] = true;
@@ -228,12 +244,13 @@ private:
                 Add(TRecord(EMR_SELECTOBJECT).U32(kNullPen));
             } else {
                 const double scale = std::sqrt(std::abs(fTransform.determinant()));
-                Replace(kPenSlot, std::move(TRecord(EMR_CREATEPEN)
-                                                .U32(kPenSlot)
-                                                .U32(0)
-                                                .I32(std::max(1, int(std::lround(fPen.widthF() * scale))))
-                                                .I32(0)
-                                                .U32(ColorRef(fPen.color()))));
+                Replace(kPenSlot,
+                    std::move(TRecord(EMR_CREATEPEN)
+                                  .U32(kPenSlot)
+                                  .U32(0)
+                                  .I32(std::max(1, int(std::lround(fPen.widthF() * scale))))
+                                  .I32(0)
+                                  .U32(ColorRef(fPen.color()))));
             }
         }
         if (fBrushDirty) {
@@ -242,7 +259,8 @@ private:
                 Add(TRecord(EMR_SELECTOBJECT).U32(kNullBrush));
             else
                 Replace(kBrushSlot,
-                        std::move(TRecord(EMR_CREATEBRUSHINDIRECT).U32(kBrushSlot).U32(0).U32(ColorRef(fBrush.color())).U32(0)));
+                    std::move(
+                        TRecord(EMR_CREATEBRUSHINDIRECT).U32(kBrushSlot).U32(0).U32(ColorRef(fBrush.color())).U32(0)));
         }
         if (fFontDirty) {
             fFontDirty = false;
@@ -264,7 +282,7 @@ private:
         }
     }
 
-    void Shape(const QPolygonF &poly, bool closed)
+    void Shape(const QPolygonF& poly, bool closed)
     {
         if (poly.size() < 2)
             return;
@@ -272,7 +290,7 @@ private:
         const QRect bounds = poly.boundingRect().toAlignedRect();
         TRecord r(closed ? EMR_POLYGON16 : EMR_POLYLINE16);
         r.Rect(bounds).U32(quint32(poly.size()));
-        for (const QPointF &pt : poly)
+        for (const QPointF& pt : poly)
             r.I16(qint16(std::clamp<long>(std::lround(pt.x()), -32768, 32767)))
                 .I16(qint16(std::clamp<long>(std::lround(pt.y()), -32768, 32767)));
         Add(std::move(r));
@@ -289,14 +307,13 @@ private:
     bool fCreated[4] = {};
 };
 
-TEmfPaintDevice::TEmfPaintDevice(const QSizeF &paperMm)
+TEmfPaintDevice::TEmfPaintDevice(const QSizeF& paperMm)
     : fPaperMm(paperMm), fEngine(std::make_unique<TEmfPaintEngine>(paperMm))
-{
-}
+{}
 
 TEmfPaintDevice::~TEmfPaintDevice() = default;
 
-QPaintEngine *TEmfPaintDevice::paintEngine() const
+QPaintEngine* TEmfPaintDevice::paintEngine() const
 {
     return fEngine.get();
 }

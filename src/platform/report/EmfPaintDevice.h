@@ -15,10 +15,10 @@ class TEmfPaintDevice final : public QPaintDevice
 {
 public:
     // paperMm: the page size in millimetres.
-    explicit TEmfPaintDevice(const QSizeF &paperMm);
+    explicit TEmfPaintDevice(const QSizeF& paperMm);
     ~TEmfPaintDevice() override;
 
-    QPaintEngine *paintEngine() const override;
+    QPaintEngine* paintEngine() const override;
     // The metafile, complete once the painter has ended.
     QByteArray Data() const;
 

@@ -18,10 +18,10 @@ int TextFlags(Qt::Alignment align)
     return int(align) | Qt::TextWordWrap;
 }
 
-double BandHeight(const TReportBand &band)
+double BandHeight(const TReportBand& band)
 {
     double h = MmToUnits(band.MinHeight);
-    for (const TReportCell &c : band.Cells) {
+    for (const TReportCell& c : band.Cells) {
         const double w = std::max(1.0, MmToUnits(c.Width) - 2 * kPad);
         // Page numbers are short; measure them as the widest they get.
         const QString text = c.PageNumber ? c.Text.arg(9999).arg(9999) : c.Text;
@@ -42,7 +42,7 @@ QFont ReportFont(double points, bool bold)
     return f;
 }
 
-double ReportTextHeight(const QString &text, double width, double points, bool bold)
+double ReportTextHeight(const QString& text, double width, double points, bool bold)
 {
     const QFontMetricsF fm(ReportFont(points, bold));
     if (text.isEmpty())
@@ -50,7 +50,7 @@ double ReportTextHeight(const QString &text, double width, double points, bool b
     return fm.boundingRect(QRectF(0, 0, width, 1e9), TextFlags(Qt::AlignLeft | Qt::AlignTop), text).height();
 }
 
-void BeginReportPage(QPainter &painter, const QPaintDevice &device)
+void BeginReportPage(QPainter& painter, const QPaintDevice& device)
 {
     painter.resetTransform();
     painter.scale(device.logicalDpiX() / kReportUnitsPerInch, device.logicalDpiY() / kReportUnitsPerInch);
@@ -80,12 +80,12 @@ TReportBand TReport::DetailBand(int row) const
     return band;
 }
 
-TReportPages::TReportPages(const TReport &report, IProgress &progress) : fReport(report)
+TReportPages::TReportPages(const TReport& report, IProgress& progress) : fReport(report)
 {
     Layout(progress);
 }
 
-TReportPages::TReportPages(const TReport &report) : fReport(report)
+TReportPages::TReportPages(const TReport& report) : fReport(report)
 {
     TNoProgress none;
     Layout(none);
@@ -97,9 +97,9 @@ QSizeF TReportPages::PaperSize() const
     return {MmToUnits(mm.width()), MmToUnits(mm.height())};
 }
 
-void TReportPages::Layout(IProgress &progress)
+void TReportPages::Layout(IProgress& progress)
 {
-    const QPageLayout &page = fReport.Page;
+    const QPageLayout& page = fReport.Page;
     const QMarginsF margins = page.margins(QPageLayout::Millimeter);
     const double top = MmToUnits(margins.top());
     const double paperHeight = PaperSize().height();
@@ -109,7 +109,7 @@ void TReportPages::Layout(IProgress &progress)
 
     double y = top;
     auto newPage = [&] {
-        fPages.append(TReportPage{});
+        fPages.append(TReportPage {});
         y = top;
         if (header > 0) {
             fPages.last().Bands.append({TPlacedBand::ColumnHeader, -1, y, header});
@@ -126,7 +126,7 @@ void TReportPages::Layout(IProgress &progress)
         y += height;
     };
 
-    fPages.append(TReportPage{});
+    fPages.append(TReportPage {});
     if (!fReport.TitleBand.IsEmpty()) {
         const double h = BandHeight(fReport.TitleBand);
         fPages.last().Bands.append({TPlacedBand::Title, -1, y, h});
@@ -150,12 +150,12 @@ void TReportPages::Layout(IProgress &progress)
     if (!fReport.Summary.IsEmpty())
         place(TPlacedBand::Summary, -1, BandHeight(fReport.Summary));
     if (footer > 0) {
-        for (TReportPage &p : fPages)
+        for (TReportPage& p : fPages)
             p.Bands.append({TPlacedBand::PageFooter, -1, bottom, footer});
     }
 }
 
-TReportBand TReportPages::BandOf(const TPlacedBand &placed) const
+TReportBand TReportPages::BandOf(const TPlacedBand& placed) const
 {
     switch (placed.Kind) {
     case TPlacedBand::Title:
@@ -172,26 +172,26 @@ TReportBand TReportPages::BandOf(const TPlacedBand &placed) const
     return {};
 }
 
-QString TReportPages::CellText(const TReportCell &cell, int page) const
+QString TReportPages::CellText(const TReportCell& cell, int page) const
 {
     return cell.PageNumber ? cell.Text.arg(page + 1).arg(Count()) : cell.Text;
 }
 
-void TReportPages::Paint(QPainter &painter, int page) const
+void TReportPages::Paint(QPainter& painter, int page) const
 {
     if (page < 0 || page >= Count())
         return;
     const double left = MmToUnits(fReport.Page.margins(QPageLayout::Millimeter).left());
     QPen thin(Qt::black);
     thin.setWidthF(MmToUnits(0.2));
-    for (const TPlacedBand &placed : fPages[page].Bands) {
+    for (const TPlacedBand& placed : fPages[page].Bands) {
         const TReportBand band = BandOf(placed);
         double right = left;
-        for (const TReportCell &c : band.Cells)
+        for (const TReportCell& c : band.Cells)
             right = std::max(right, left + MmToUnits(c.Left + c.Width));
         if (band.Fill)
             painter.fillRect(QRectF(left, placed.Top, right - left, placed.Height), QColor(*band.Fill));
-        for (const TReportCell &c : band.Cells) {
+        for (const TReportCell& c : band.Cells) {
             const QRectF cell(left + MmToUnits(c.Left), placed.Top, MmToUnits(c.Width), placed.Height);
             if (c.Frame) {
                 painter.setPen(thin);

@@ -22,17 +22,20 @@ class QPaintDevice;
 // Lengths in a report are millimetres; pages are laid out in units of 1/720 inch, fine enough
 // that text measured once wraps the same on the screen, the printer and in a PDF.
 inline constexpr double kReportUnitsPerInch = 720.0;
-inline double MmToUnits(double mm) { return mm / 25.4 * kReportUnitsPerInch; }
+inline double MmToUnits(double mm)
+{
+    return mm / 25.4 * kReportUnitsPerInch;
+}
 
 struct TReportCell
 {
-    double Left = 0;  // mm from the left margin
+    double Left = 0; // mm from the left margin
     double Width = 0; // mm
     QString Text;
     Qt::Alignment Align = Qt::AlignLeft | Qt::AlignVCenter;
     bool Bold = false;
     double FontSize = 9; // points
-    bool Frame = false;  // a thin line around the cell
+    bool Frame = false; // a thin line around the cell
     // Footer cells with PageNumber show Text with %1 the page and %2 the number of pages.
     bool PageNumber = false;
 };
@@ -61,8 +64,8 @@ struct TReportRowStyle
 struct TReport
 {
     QString Title;
-    QPageLayout Page{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
-                     QPageLayout::Millimeter};
+    QPageLayout Page {
+        QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter};
     TReportBand TitleBand;
     TReportBand ColumnHeader;
     // The detail band: one per row, its cells the columns, its texts asked for when needed, so
@@ -85,9 +88,9 @@ struct TReport
 struct TPlacedBand
 {
     enum TKind { Title, ColumnHeader, Detail, Summary, PageFooter } Kind;
-    int Row = -1;       // Detail only
-    double Top = 0;     // units from the top of the paper
-    double Height = 0;  // units
+    int Row = -1; // Detail only
+    double Top = 0; // units from the top of the paper
+    double Height = 0; // units
 };
 
 struct TReportPage
@@ -100,28 +103,28 @@ class TReportPages
 public:
     // Lays the report out on pages; progress gets a step per row and may stop the work, which
     // leaves no pages (Cancelled()).
-    TReportPages(const TReport &report, IProgress &progress);
-    explicit TReportPages(const TReport &report);
+    TReportPages(const TReport& report, IProgress& progress);
+    explicit TReportPages(const TReport& report);
 
-    const TReport &Report() const { return fReport; }
+    const TReport& Report() const { return fReport; }
     int Count() const { return int(fPages.size()); }
-    const TReportPage &Page(int index) const { return fPages.at(index); }
+    const TReportPage& Page(int index) const { return fPages.at(index); }
     bool Cancelled() const { return fCancelled; }
 
     // The band of a placed band.
-    TReportBand BandOf(const TPlacedBand &placed) const;
+    TReportBand BandOf(const TPlacedBand& placed) const;
     // The texts a band shows on a page (page numbers filled in).
-    QString CellText(const TReportCell &cell, int page) const;
+    QString CellText(const TReportCell& cell, int page) const;
 
     // Paints one page (0-based); the painter's unit is 1/720 inch from the paper's corner
     // (see BeginReportPage).
-    void Paint(QPainter &painter, int page) const;
+    void Paint(QPainter& painter, int page) const;
 
     // Paper size in units.
     QSizeF PaperSize() const;
 
 private:
-    void Layout(IProgress &progress);
+    void Layout(IProgress& progress);
 
     TReport fReport;
     QList<TReportPage> fPages;
@@ -130,10 +133,10 @@ private:
 
 // Sets the painter so that one unit is 1/720 inch from the paper's top-left corner of a device
 // whose origin is that corner.
-void BeginReportPage(QPainter &painter, const QPaintDevice &device);
+void BeginReportPage(QPainter& painter, const QPaintDevice& device);
 
 // The font of a cell, sized in units.
 class QFont;
 QFont ReportFont(double points, bool bold);
 // The height in units that text needs in a cell of width units.
-double ReportTextHeight(const QString &text, double width, double points, bool bold);
+double ReportTextHeight(const QString& text, double width, double points, bool bold);

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-std::optional<TReportFormat> ReportFormatForFile(const QString &fileName)
+std::optional<TReportFormat> ReportFormatForFile(const QString& fileName)
 {
     const QString ext = QFileInfo(fileName).suffix().toLower();
     if (ext == QLatin1String("pdf"))
@@ -30,9 +30,9 @@ std::optional<TReportFormat> ReportFormatForFile(const QString &fileName)
     return std::nullopt;
 }
 
-QStringList MetafileNames(const QString &fileName, int count)
+QStringList MetafileNames(const QString& fileName, int count)
 {
-    QStringList names{fileName};
+    QStringList names {fileName};
     const QFileInfo info(fileName);
     const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName();
     for (int i = 2; i <= count; ++i)
@@ -46,25 +46,25 @@ namespace {
 class TPageSteps
 {
 public:
-    TPageSteps(IProgress &progress, int pages) : fProgress(progress) { fProgress.Start(pages); }
+    TPageSteps(IProgress& progress, int pages) : fProgress(progress) { fProgress.Start(pages); }
     ~TPageSteps() { fProgress.Finish(); }
     bool Next() { return fProgress.Step(); }
 
 private:
-    IProgress &fProgress;
+    IProgress& fProgress;
 };
 
-QString WriteError(const QSaveFile &file)
+QString WriteError(const QSaveFile& file)
 {
     return QStringLiteral("Ошибка записи файла \"%1\": %2").arg(file.fileName(), file.errorString());
 }
 
 // Opens the files, lets write fill them and commits them all only when every one is complete.
-TExportResult WriteFiles(const QStringList &names, QString *error,
-                         const std::function<TExportResult(std::vector<std::unique_ptr<QSaveFile>> &)> &write)
+TExportResult WriteFiles(const QStringList& names, QString* error,
+    const std::function<TExportResult(std::vector<std::unique_ptr<QSaveFile>>&)>& write)
 {
     std::vector<std::unique_ptr<QSaveFile>> files;
-    for (const QString &name : names) {
+    for (const QString& name : names) {
         files.push_back(std::make_unique<QSaveFile>(name));
         if (!files.back()->open(QIODevice::WriteOnly)) {
             if (error)
@@ -74,11 +74,11 @@ TExportResult WriteFiles(const QStringList &names, QString *error,
     }
     const TExportResult result = write(files);
     if (result != TExportResult::Written) {
-        for (auto &f : files)
+        for (auto& f : files)
             f->cancelWriting();
         return result;
     }
-    for (auto &f : files) {
+    for (auto& f : files) {
         if (!f->commit()) {
             if (error)
                 *error = WriteError(*f);
@@ -88,7 +88,7 @@ TExportResult WriteFiles(const QStringList &names, QString *error,
     return TExportResult::Written;
 }
 
-TExportResult WriteText(QSaveFile &file, const QByteArray &bytes, QString *error)
+TExportResult WriteText(QSaveFile& file, const QByteArray& bytes, QString* error)
 {
     if (file.write(bytes) != bytes.size()) {
         if (error)
@@ -98,7 +98,7 @@ TExportResult WriteText(QSaveFile &file, const QByteArray &bytes, QString *error
     return TExportResult::Written;
 }
 
-TExportResult Pdf(const TReportPages &pages, QSaveFile &file, IProgress &progress, QString *error)
+TExportResult Pdf(const TReportPages& pages, QSaveFile& file, IProgress& progress, QString* error)
 {
     QPdfWriter pdf(&file);
     pdf.setCreator(QStringLiteral("Ведомир"));
@@ -158,25 +158,25 @@ double UnitsToMm(double units)
     return units / kReportUnitsPerInch * 25.4;
 }
 
-TExportResult Html(const TReportPages &pages, QSaveFile &file, IProgress &progress, QString *error)
+TExportResult Html(const TReportPages& pages, QSaveFile& file, IProgress& progress, QString* error)
 {
-    const TReport &r = pages.Report();
+    const TReport& r = pages.Report();
     const double left = r.Page.margins(QPageLayout::Millimeter).left();
     const QSizeF paper = r.Page.fullRect(QPageLayout::Millimeter).size();
     QString html;
     html += QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>") + r.Title.toHtmlEscaped() +
-            QStringLiteral("</title>\n<style>\n.page{position:relative;width:") + Mm(paper.width()) +
-            QStringLiteral(";height:") + Mm(paper.height()) +
-            QStringLiteral(";page-break-after:always;font-family:sans-serif}\n"
-                           ".cell{position:absolute;box-sizing:border-box;padding:0.8mm;overflow:hidden;"
-                           "white-space:pre-wrap}\n.frame{border:0.2mm solid black}\n</style></head><body>\n");
+        QStringLiteral("</title>\n<style>\n.page{position:relative;width:") + Mm(paper.width()) +
+        QStringLiteral(";height:") + Mm(paper.height()) +
+        QStringLiteral(";page-break-after:always;font-family:sans-serif}\n"
+                       ".cell{position:absolute;box-sizing:border-box;padding:0.8mm;overflow:hidden;"
+                       "white-space:pre-wrap}\n.frame{border:0.2mm solid black}\n</style></head><body>\n");
     TPageSteps steps(progress, pages.Count());
     for (int p = 0; p < pages.Count(); ++p) {
         html += QStringLiteral("<div class=\"page\">\n");
-        for (const TPlacedBand &placed : pages.Page(p).Bands) {
+        for (const TPlacedBand& placed : pages.Page(p).Bands) {
             const TReportBand band = pages.BandOf(placed);
             const QString top = Mm(UnitsToMm(placed.Top)), height = Mm(UnitsToMm(placed.Height));
-            for (const TReportCell &c : band.Cells) {
+            for (const TReportCell& c : band.Cells) {
                 QString style = QStringLiteral("left:%1;top:%2;width:%3;height:%4;text-align:%5;font-size:%6pt")
                                     .arg(Mm(left + c.Left), top, Mm(c.Width), height, AlignCss(c.Align))
                                     .arg(c.FontSize);
@@ -186,7 +186,7 @@ TExportResult Html(const TReportPages &pages, QSaveFile &file, IProgress &progre
                     style += QStringLiteral(";background:") + CssColor(*band.Fill);
                 html += QStringLiteral("<div class=\"cell%1\" style=\"%2\">%3</div>\n")
                             .arg(c.Frame ? QStringLiteral(" frame") : QString(), style,
-                                 pages.CellText(c, p).toHtmlEscaped());
+                                pages.CellText(c, p).toHtmlEscaped());
             }
         }
         html += QStringLiteral("</div>\n");
@@ -204,14 +204,18 @@ int Cp1251Fallback(ushort u)
     if (u >= 0x0410 && u <= 0x044F)
         return 0xC0 + (u - 0x0410);
     switch (u) {
-    case 0x0401: return 0xA8;
-    case 0x0451: return 0xB8;
-    case 0x2116: return 0xB9;
-    default: return '?';
+    case 0x0401:
+        return 0xA8;
+    case 0x0451:
+        return 0xB8;
+    case 0x2116:
+        return 0xB9;
+    default:
+        return '?';
     }
 }
 
-QString RtfEscape(const QString &text)
+QString RtfEscape(const QString& text)
 {
     QString out;
     for (QChar ch : text) {
@@ -235,9 +239,9 @@ int Twips(double mm)
     return int(std::lround(mm / 25.4 * 1440));
 }
 
-TExportResult Rtf(const TReportPages &pages, QSaveFile &file, IProgress &progress, QString *error)
+TExportResult Rtf(const TReportPages& pages, QSaveFile& file, IProgress& progress, QString* error)
 {
-    const TReport &r = pages.Report();
+    const TReport& r = pages.Report();
     const QSizeF paper = r.Page.fullRect(QPageLayout::Millimeter).size();
     const QMarginsF m = r.Page.margins(QPageLayout::Millimeter);
     // Colour 1 is black; fills take the entries after it.
@@ -255,14 +259,14 @@ TExportResult Rtf(const TReportPages &pages, QSaveFile &file, IProgress &progres
     for (int p = 0; p < pages.Count(); ++p) {
         if (p > 0)
             body += QStringLiteral("\\page\n");
-        for (const TPlacedBand &placed : pages.Page(p).Bands) {
+        for (const TPlacedBand& placed : pages.Page(p).Bands) {
             const TReportBand band = pages.BandOf(placed);
             if (band.Cells.isEmpty())
                 continue;
             QString row = QStringLiteral("\\trowd\\trgaph57\\trrh%1").arg(Twips(UnitsToMm(placed.Height)));
             QString cells;
             double at = 0;
-            for (const TReportCell &c : band.Cells) {
+            for (const TReportCell& c : band.Cells) {
                 // A gap before a cell is an empty cell of its own.
                 if (c.Left > at + 0.01) {
                     row += QStringLiteral("\\cellx%1").arg(Twips(c.Left));
@@ -274,9 +278,9 @@ TExportResult Rtf(const TReportPages &pages, QSaveFile &file, IProgress &progres
                 if (band.Fill)
                     row += QStringLiteral("\\clcbpat%1").arg(colorIndex(*band.Fill));
                 row += QStringLiteral("\\cellx%1").arg(Twips(c.Left + c.Width));
-                const QString align = (c.Align & Qt::AlignRight)     ? QStringLiteral("\\qr")
-                                      : (c.Align & Qt::AlignHCenter) ? QStringLiteral("\\qc")
-                                                                     : QStringLiteral("\\ql");
+                const QString align = (c.Align & Qt::AlignRight) ? QStringLiteral("\\qr")
+                    : (c.Align & Qt::AlignHCenter)               ? QStringLiteral("\\qc")
+                                                                 : QStringLiteral("\\ql");
                 cells += QStringLiteral("\\pard\\intbl%1\\fs%2%3 %4\\b0\\cell")
                              .arg(align)
                              .arg(int(std::lround(c.FontSize * 2)))
@@ -293,20 +297,20 @@ TExportResult Rtf(const TReportPages &pages, QSaveFile &file, IProgress &progres
         colorTable += QStringLiteral("\\red%1\\green%2\\blue%3;").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
     colorTable += QLatin1Char('}');
     const QString doc = QStringLiteral("{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1{\\fonttbl{\\f0\\fswiss Arial;}}") +
-                        colorTable +
-                        QStringLiteral("\n\\paperw%1\\paperh%2\\margl%3\\margr%4\\margt%5\\margb%6\n")
-                            .arg(Twips(paper.width()))
-                            .arg(Twips(paper.height()))
-                            .arg(Twips(m.left()))
-                            .arg(Twips(m.right()))
-                            .arg(Twips(m.top()))
-                            .arg(Twips(m.bottom())) +
-                        body + QStringLiteral("}\n");
+        colorTable +
+        QStringLiteral("\n\\paperw%1\\paperh%2\\margl%3\\margr%4\\margt%5\\margb%6\n")
+            .arg(Twips(paper.width()))
+            .arg(Twips(paper.height()))
+            .arg(Twips(m.left()))
+            .arg(Twips(m.right()))
+            .arg(Twips(m.top()))
+            .arg(Twips(m.bottom())) +
+        body + QStringLiteral("}\n");
     return WriteText(file, doc.toLatin1(), error);
 }
 
 // Lines of at most width characters, broken at blanks where the text has them.
-QStringList WrapText(const QString &text, int width)
+QStringList WrapText(const QString& text, int width)
 {
     QStringList lines;
     for (QString rest : text.split(u'\n')) {
@@ -322,7 +326,7 @@ QStringList WrapText(const QString &text, int width)
     return lines;
 }
 
-TExportResult Text(const TReportPages &pages, QSaveFile &file, IProgress &progress, QString *error)
+TExportResult Text(const TReportPages& pages, QSaveFile& file, IProgress& progress, QString* error)
 {
     // A character is 2 mm of the page: the columns of a report keep their proportions.
     constexpr double kMmPerChar = 2.0;
@@ -331,18 +335,18 @@ TExportResult Text(const TReportPages &pages, QSaveFile &file, IProgress &progre
     for (int p = 0; p < pages.Count(); ++p) {
         if (p > 0)
             out += QLatin1Char('\f');
-        for (const TPlacedBand &placed : pages.Page(p).Bands) {
+        for (const TPlacedBand& placed : pages.Page(p).Bands) {
             const TReportBand band = pages.BandOf(placed);
             QList<QString> lines;
-            for (const TReportCell &c : band.Cells) {
+            for (const TReportCell& c : band.Cells) {
                 const int col = int(std::lround(c.Left / kMmPerChar));
                 const int width = std::max(1, int(c.Width / kMmPerChar) - 1);
                 const QStringList cellLines = WrapText(pages.CellText(c, p), width);
                 for (int i = 0; i < cellLines.size(); ++i) {
                     if (lines.size() <= i)
                         lines << QString();
-                    QString &line = lines[i];
-                    const QString &t = cellLines[i];
+                    QString& line = lines[i];
+                    const QString& t = cellLines[i];
                     int at = col;
                     if (c.Align & Qt::AlignRight)
                         at = col + width - int(t.size());
@@ -352,7 +356,7 @@ TExportResult Text(const TReportPages &pages, QSaveFile &file, IProgress &progre
                     line = line.leftJustified(at, u' ') + t;
                 }
             }
-            for (const QString &l : std::as_const(lines))
+            for (const QString& l : std::as_const(lines))
                 out += l + QLatin1Char('\n');
         }
         if (!steps.Next())
@@ -361,14 +365,14 @@ TExportResult Text(const TReportPages &pages, QSaveFile &file, IProgress &progre
     return WriteText(file, out.toUtf8(), error);
 }
 
-TExportResult Sheet(const TReportPages &pages, const QString &fileName, IProgress &progress, QString *error)
+TExportResult Sheet(const TReportPages& pages, const QString& fileName, IProgress& progress, QString* error)
 {
-    const TReport &r = pages.Report();
+    const TReport& r = pages.Report();
     const bool xlsx = QFileInfo(fileName).suffix().toLower() == QLatin1String("xlsx");
     const std::unique_ptr<TSheetWriter> sheet =
         TSheetWriter::Create(xlsx ? TSheetFormat::Excel2007 : TSheetFormat::Excel97);
     int row = 0;
-    auto band = [&](const TReportBand &b, bool bold, bool numbers) {
+    auto band = [&](const TReportBand& b, bool bold, bool numbers) {
         if (b.IsEmpty())
             return;
         TSheetRowStyle style;
@@ -406,8 +410,8 @@ TExportResult Sheet(const TReportPages &pages, const QString &fileName, IProgres
     return TExportResult::Failed;
 }
 
-TExportResult Metafiles(const TReportPages &pages, std::vector<std::unique_ptr<QSaveFile>> &files,
-                        IProgress &progress, QString *error)
+TExportResult Metafiles(
+    const TReportPages& pages, std::vector<std::unique_ptr<QSaveFile>>& files, IProgress& progress, QString* error)
 {
     const QSizeF paper = pages.Report().Page.fullRect(QPageLayout::Millimeter).size();
     TPageSteps steps(progress, pages.Count());
@@ -427,20 +431,20 @@ TExportResult Metafiles(const TReportPages &pages, std::vector<std::unique_ptr<Q
 
 } // namespace
 
-TExportResult ExportReport(const TReportPages &pages, const QString &fileName, TReportFormat format,
-                           IProgress &progress, QString *error)
+TExportResult ExportReport(
+    const TReportPages& pages, const QString& fileName, TReportFormat format, IProgress& progress, QString* error)
 {
     switch (format) {
     case TReportFormat::Spreadsheet:
         return Sheet(pages, fileName, progress, error);
     case TReportFormat::Metafile:
         return WriteFiles(MetafileNames(fileName, std::max(1, pages.Count())), error,
-                          [&](auto &files) { return Metafiles(pages, files, progress, error); });
+            [&](auto& files) { return Metafiles(pages, files, progress, error); });
     default:
         break;
     }
-    return WriteFiles({fileName}, error, [&](auto &files) {
-        QSaveFile &file = *files.front();
+    return WriteFiles({fileName}, error, [&](auto& files) {
+        QSaveFile& file = *files.front();
         switch (format) {
         case TReportFormat::Pdf:
             return Pdf(pages, file, progress, error);

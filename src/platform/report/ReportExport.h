@@ -11,7 +11,7 @@ enum class TReportFormat { Pdf, Spreadsheet, Html, Rtf, Metafile, Text };
 
 // The format a file name's extension asks for, in any letter case: ".pdf", ".xls" or ".xlsx",
 // ".html" or ".htm", ".rtf", ".wmf" or ".emf", ".txt"; nothing for any other extension or none.
-std::optional<TReportFormat> ReportFormatForFile(const QString &fileName);
+std::optional<TReportFormat> ReportFormatForFile(const QString& fileName);
 
 // Writes the report's pages to fileName in the format, through QSaveFile: a failure (error
 // says why) or a stop through progress (one step per page) leaves no file and an existing one
@@ -22,8 +22,8 @@ std::optional<TReportFormat> ReportFormatForFile(const QString &fileName);
 // - Spreadsheet: the title, the column header once, one row per detail band and the summary,
 //   one band cell per column, numbers as numbers; ".xlsx" or else the Excel 97 format.
 // - Metafile: each page an enhanced metafile; pages after the first go to "name_2.ext" and on.
-TExportResult ExportReport(const TReportPages &pages, const QString &fileName, TReportFormat format,
-                           IProgress &progress, QString *error = nullptr);
+TExportResult ExportReport(const TReportPages& pages, const QString& fileName, TReportFormat format,
+    IProgress& progress, QString* error = nullptr);
 
 // The files a metafile export of count pages writes.
-QStringList MetafileNames(const QString &fileName, int count);
+QStringList MetafileNames(const QString& fileName, int count);

@@ -9,10 +9,10 @@
 class TReportView::TPageWidget : public QWidget
 {
 public:
-    explicit TPageWidget(TReportView *view) : QWidget(view), fView(view) {}
+    explicit TPageWidget(TReportView* view) : QWidget(view), fView(view) {}
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
@@ -24,10 +24,10 @@ protected:
     }
 
 private:
-    TReportView *fView;
+    TReportView* fView;
 };
 
-TReportView::TReportView(QWidget *parent) : QScrollArea(parent), fPageWidget(new TPageWidget(this))
+TReportView::TReportView(QWidget* parent) : QScrollArea(parent), fPageWidget(new TPageWidget(this))
 {
     setBackgroundRole(QPalette::Dark);
     setAlignment(Qt::AlignCenter);
@@ -98,7 +98,7 @@ void TReportView::Relayout()
     fPageWidget->update();
 }
 
-bool PrintReport(const TReportPages &pages, QPrinter &printer, int first, int last)
+bool PrintReport(const TReportPages& pages, QPrinter& printer, int first, int last)
 {
     printer.setFullPage(true);
     QPageLayout layout = pages.Report().Page;

@@ -14,11 +14,11 @@ class TReportView : public QScrollArea
     Q_OBJECT
 
 public:
-    explicit TReportView(QWidget *parent = nullptr);
+    explicit TReportView(QWidget* parent = nullptr);
     ~TReportView() override;
 
     void SetPages(std::shared_ptr<const TReportPages> pages);
-    const TReportPages *Pages() const { return fPages.get(); }
+    const TReportPages* Pages() const { return fPages.get(); }
     int PageCount() const;
 
     // 1-based; kept between 1 and the number of pages.
@@ -41,11 +41,11 @@ private:
     QSizeF PaperPixelsAt100() const;
 
     std::shared_ptr<const TReportPages> fPages;
-    TPageWidget *fPageWidget;
+    TPageWidget* fPageWidget;
     int fPage = 1;
     int fZoom = 100;
 };
 
 // Prints pages first to last (1-based, within the report) on the printer, copies as the
 // printer says; false when the printer could not start.
-bool PrintReport(const TReportPages &pages, QPrinter &printer, int first, int last);
+bool PrintReport(const TReportPages& pages, QPrinter& printer, int first, int last);

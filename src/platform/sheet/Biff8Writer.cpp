@@ -7,10 +7,9 @@
 namespace {
 
 // Record types.
-constexpr quint16 kBof = 0x0809, kEof = 0x000A, kCodepage = 0x0042, kWindow1 = 0x003D, kFont = 0x0031,
-                  kXf = 0x00E0, kStyle = 0x0293, kPalette = 0x0092, kBoundSheet = 0x0085,
-                  kDimensions = 0x0200, kColInfo = 0x007D, kRow = 0x0208, kNumber = 0x0203,
-                  kLabel = 0x0204, kWindow2 = 0x023E;
+constexpr quint16 kBof = 0x0809, kEof = 0x000A, kCodepage = 0x0042, kWindow1 = 0x003D, kFont = 0x0031, kXf = 0x00E0,
+                  kStyle = 0x0293, kPalette = 0x0092, kBoundSheet = 0x0085, kDimensions = 0x0200, kColInfo = 0x007D,
+                  kRow = 0x0208, kNumber = 0x0203, kLabel = 0x0204, kWindow2 = 0x023E;
 // The most data one record holds.
 constexpr int kMaxRecordData = 8224;
 // The first XF of cells; 0 to 14 are the style XFs every workbook has.
@@ -21,18 +20,18 @@ constexpr quint16 kBoldFont = 5;
 constexpr int kPaletteSize = 56;
 constexpr int kMaxFills = 24;
 
-void Put16(QByteArray &b, quint16 v)
+void Put16(QByteArray& b, quint16 v)
 {
     b.append(char(v & 0xFF)).append(char(v >> 8));
 }
 
-void Put32(QByteArray &b, quint32 v)
+void Put32(QByteArray& b, quint32 v)
 {
     Put16(b, quint16(v & 0xFFFF));
     Put16(b, quint16(v >> 16));
 }
 
-void PutDouble(QByteArray &b, double v)
+void PutDouble(QByteArray& b, double v)
 {
     quint64 bits;
     std::memcpy(&bits, &v, sizeof bits);
@@ -40,7 +39,7 @@ void PutDouble(QByteArray &b, double v)
     Put32(b, quint32(bits >> 32));
 }
 
-void Record(QByteArray &out, quint16 type, const QByteArray &data)
+void Record(QByteArray& out, quint16 type, const QByteArray& data)
 {
     Put16(out, type);
     Put16(out, quint16(data.size()));
@@ -48,7 +47,7 @@ void Record(QByteArray &out, quint16 type, const QByteArray &data)
 }
 
 // A string with an 8-bit or 16-bit length, always stored as UTF-16.
-QByteArray UnicodeString(const QString &s, bool longLength)
+QByteArray UnicodeString(const QString& s, bool longLength)
 {
     QByteArray b;
     if (longLength)
@@ -76,9 +75,9 @@ QByteArray Bof(quint16 kind)
 QByteArray Font(bool bold)
 {
     QByteArray d;
-    Put16(d, 200);     // 10 points, in twips
+    Put16(d, 200); // 10 points, in twips
     Put16(d, bold ? 0x0001 : 0); // older readers take the weight from this bit
-    Put16(d, 0x7FFF);  // window text colour
+    Put16(d, 0x7FFF); // window text colour
     Put16(d, bold ? 700 : 400);
     Put16(d, 0);
     d.append(char(0)).append(char(2)).append(char(1)).append(char(0)); // underline, family, charset, reserved
@@ -103,13 +102,12 @@ QByteArray XfRecord(quint16 font, bool style, bool wrap, int fillIndex)
 }
 
 // The palette every workbook starts with, entries 8 to 63.
-constexpr QRgb kDefaultPalette[kPaletteSize] = {
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000,
-    0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF,
-    0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000,
-    0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
-    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966,
-    0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
+constexpr QRgb kDefaultPalette[kPaletteSize] = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF,
+    0x00FFFF, 0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366,
+    0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080,
+    0x800000, 0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966, 0x003300,
+    0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
 
 int FillPaletteIndex(int nth)
 {
@@ -120,9 +118,9 @@ int FillPaletteIndex(int nth)
 
 TBiff8Writer::TBiff8Writer() : TSheetWriter(TSheetFormat::Excel97) {}
 
-quint16 TBiff8Writer::Xf(const TSheetRowStyle &style)
+quint16 TBiff8Writer::Xf(const TSheetRowStyle& style)
 {
-    if (style == TSheetRowStyle{})
+    if (style == TSheetRowStyle {})
         return kDefaultXf;
     qsizetype i = fStyles.indexOf(style);
     if (i < 0) {
@@ -139,10 +137,10 @@ quint16 TBiff8Writer::Xf(const TSheetRowStyle &style)
     return quint16(kDefaultXf + 1 + i);
 }
 
-void TBiff8Writer::DoBeginRow(int row, const TSheetRowStyle &style)
+void TBiff8Writer::DoBeginRow(int row, const TSheetRowStyle& style)
 {
     fLastRow = row;
-    if (style == TSheetRowStyle{})
+    if (style == TSheetRowStyle {})
         return;
     // A formatted row carries its format beyond the written cells too.
     QByteArray d;
@@ -157,7 +155,7 @@ void TBiff8Writer::DoBeginRow(int row, const TSheetRowStyle &style)
     Record(fCells, kRow, d);
 }
 
-void TBiff8Writer::DoText(int row, int col, const QString &text, const TSheetRowStyle &style)
+void TBiff8Writer::DoText(int row, int col, const QString& text, const TSheetRowStyle& style)
 {
     fLastCol = std::max(fLastCol, col);
     QByteArray d;
@@ -169,7 +167,7 @@ void TBiff8Writer::DoText(int row, int col, const QString &text, const TSheetRow
     Record(fCells, kLabel, d);
 }
 
-void TBiff8Writer::DoNumber(int row, int col, double value, const TSheetRowStyle &style)
+void TBiff8Writer::DoNumber(int row, int col, double value, const TSheetRowStyle& style)
 {
     fLastCol = std::max(fLastCol, col);
     QByteArray d;
@@ -193,8 +191,8 @@ QByteArray TBiff8Writer::Globals(quint32 sheetOffset) const
     Put16(cp, 1200); // UTF-16
     Record(g, kCodepage, cp);
     QByteArray w1;
-    for (quint16 v : {quint16(0x0168), quint16(0x001E), quint16(0x3A98), quint16(0x2328), quint16(0x0038),
-                      quint16(0), quint16(0)})
+    for (quint16 v :
+        {quint16(0x0168), quint16(0x001E), quint16(0x3A98), quint16(0x2328), quint16(0x0038), quint16(0), quint16(0)})
         Put16(w1, v);
     Put16(w1, 0x0001); // one tab selected
     Put16(w1, 0x0258);
@@ -205,7 +203,7 @@ QByteArray TBiff8Writer::Globals(quint32 sheetOffset) const
     for (int i = 0; i < kDefaultXf; ++i)
         Record(g, kXf, XfRecord(0, true, false, -1));
     Record(g, kXf, XfRecord(0, false, false, -1));
-    for (const TSheetRowStyle &s : fStyles) {
+    for (const TSheetRowStyle& s : fStyles) {
         const int fill = s.Fill ? FillPaletteIndex(int(fColors.indexOf(*s.Fill & 0xFFFFFF))) : -1;
         Record(g, kXf, XfRecord(s.Bold ? kBoldFont : 0, false, s.Wrap, fill));
     }
@@ -267,7 +265,7 @@ QByteArray TBiff8Writer::Sheet() const
     return s;
 }
 
-bool TBiff8Writer::DoSave(QSaveFile &file, QString &error)
+bool TBiff8Writer::DoSave(QSaveFile& file, QString& error)
 {
     // The sheet starts where the globals end; their size does not depend on the offset.
     const quint32 offset = quint32(Globals(0).size());
@@ -282,13 +280,13 @@ bool TBiff8Writer::DoSave(QSaveFile &file, QString &error)
 namespace {
 
 constexpr int kSector = 512;
-constexpr quint32 kFree = 0xFFFFFFFF, kEndOfChain = 0xFFFFFFFE, kFatSect = 0xFFFFFFFD,
-                  kDifSect = 0xFFFFFFFC, kNoStream = 0xFFFFFFFF;
+constexpr quint32 kFree = 0xFFFFFFFF, kEndOfChain = 0xFFFFFFFE, kFatSect = 0xFFFFFFFD, kDifSect = 0xFFFFFFFC,
+                  kNoStream = 0xFFFFFFFF;
 constexpr int kMiniCutoff = 4096;
 constexpr int kHeaderDifat = 109;
 constexpr int kIdsPerSector = kSector / 4;
 
-QByteArray DirEntry(const QString &name, quint8 type, quint32 child, quint32 start, quint32 size)
+QByteArray DirEntry(const QString& name, quint8 type, quint32 child, quint32 start, quint32 size)
 {
     QByteArray e;
     QByteArray n;
@@ -313,7 +311,7 @@ QByteArray DirEntry(const QString &name, quint8 type, quint32 child, quint32 sta
 
 } // namespace
 
-QByteArray CompoundFileWithStream(const QString &name, QByteArray stream)
+QByteArray CompoundFileWithStream(const QString& name, QByteArray stream)
 {
     if (stream.size() < kMiniCutoff)
         stream.resize(kMiniCutoff, '\0');

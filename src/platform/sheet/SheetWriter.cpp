@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-TSheetTarget SheetTargetForName(const QString &chosen)
+TSheetTarget SheetTargetForName(const QString& chosen)
 {
     if (chosen.contains(QLatin1String(".xlsx")))
         return {TSheetFormat::Excel2007, chosen};
@@ -38,13 +38,13 @@ int TSheetWriter::MaxColumns() const
     return fFormat == TSheetFormat::Excel97 ? 256 : 16384;
 }
 
-void TSheetWriter::Fail(const QString &error)
+void TSheetWriter::Fail(const QString& error)
 {
     if (fError.isEmpty())
         fError = error;
 }
 
-void TSheetWriter::BeginRow(int row, const TSheetRowStyle &style)
+void TSheetWriter::BeginRow(int row, const TSheetRowStyle& style)
 {
     if (Failed())
         return;
@@ -78,16 +78,16 @@ bool TSheetWriter::CheckCell(int col)
     return true;
 }
 
-void TSheetWriter::Measure(int col, const QString &text)
+void TSheetWriter::Measure(int col, const QString& text)
 {
     int longest = 0;
     for (const QStringView line : QStringView(text).split(u'\n'))
         longest = std::max<int>(longest, int(line.size()));
-    int &w = fWidths[col];
+    int& w = fWidths[col];
     w = std::max(w, longest);
 }
 
-void TSheetWriter::WriteText(int col, const QString &text)
+void TSheetWriter::WriteText(int col, const QString& text)
 {
     if (!CheckCell(col))
         return;
@@ -114,7 +114,7 @@ void TSheetWriter::FitColumn(int col)
         fFitted << col;
 }
 
-bool TSheetWriter::Save(const QString &fileName)
+bool TSheetWriter::Save(const QString& fileName)
 {
     if (Failed())
         return false;
@@ -142,7 +142,7 @@ bool TSheetWriter::Save(const QString &fileName)
     return true;
 }
 
-QString TrimControl(const QString &text)
+QString TrimControl(const QString& text)
 {
     qsizetype b = 0;
     qsizetype e = text.size();
@@ -155,7 +155,7 @@ QString TrimControl(const QString &text)
 
 namespace {
 
-QString SwapForeignSeparator(const QString &text, QChar &decimal)
+QString SwapForeignSeparator(const QString& text, QChar& decimal)
 {
     const QString sep = QLocale().decimalPoint();
     decimal = sep.isEmpty() ? QLatin1Char('.') : sep.at(0);
@@ -169,7 +169,7 @@ QString SwapForeignSeparator(const QString &text, QChar &decimal)
 
 } // namespace
 
-std::optional<double> SheetNumber(const QString &text)
+std::optional<double> SheetNumber(const QString& text)
 {
     QChar decimal;
     const QString normal = TrimControl(SwapForeignSeparator(text, decimal));
@@ -184,7 +184,7 @@ std::optional<double> SheetNumber(const QString &text)
     return v;
 }
 
-void XLSWriteCell(TSheetWriter &sheet, int col, const QString &text)
+void XLSWriteCell(TSheetWriter& sheet, int col, const QString& text)
 {
     if (const std::optional<double> v = SheetNumber(text)) {
         sheet.WriteNumber(col, *v);

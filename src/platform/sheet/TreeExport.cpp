@@ -10,14 +10,14 @@ namespace {
 
 // Models that hand out their rows on demand give them all here: the file holds every row,
 // whatever the view has fetched so far.
-int ChildCount(QAbstractItemModel &model, const QModelIndex &parent)
+int ChildCount(QAbstractItemModel& model, const QModelIndex& parent)
 {
     while (model.canFetchMore(parent))
         model.fetchMore(parent);
     return model.rowCount(parent);
 }
 
-int CountItems(QAbstractItemModel &model, const QModelIndex &parent)
+int CountItems(QAbstractItemModel& model, const QModelIndex& parent)
 {
     int n = 0;
     const int rows = ChildCount(model, parent);
@@ -28,15 +28,15 @@ int CountItems(QAbstractItemModel &model, const QModelIndex &parent)
 
 struct TTreeWalk
 {
-    QAbstractItemModel &Model;
-    TSheetWriter &Sheet;
-    IProgress &Progress;
+    QAbstractItemModel& Model;
+    TSheetWriter& Sheet;
+    IProgress& Progress;
     bool Shade;
     int Columns;
     int Row = 0;
 
     // false when the user stopped the work
-    bool Walk(const QModelIndex &parent, bool topLevel)
+    bool Walk(const QModelIndex& parent, bool topLevel)
     {
         const int rows = ChildCount(Model, parent);
         for (int r = 0; r < rows; ++r) {
@@ -62,12 +62,11 @@ struct TTreeWalk
 
 } // namespace
 
-TExportResult ExportModelToSheet(const QAbstractItemModel &constModel, const TSheetTarget &target,
-                                 const QList<int> &fitColumns, bool shadeTopLevel, IProgress &progress,
-                                 QString *error)
+TExportResult ExportModelToSheet(const QAbstractItemModel& constModel, const TSheetTarget& target,
+    const QList<int>& fitColumns, bool shadeTopLevel, IProgress& progress, QString* error)
 {
     // Fetching rows changes what the model holds, not what it shows.
-    QAbstractItemModel &model = const_cast<QAbstractItemModel &>(constModel);
+    QAbstractItemModel& model = const_cast<QAbstractItemModel&>(constModel);
     const std::unique_ptr<TSheetWriter> sheet = TSheetWriter::Create(target.Format);
     const int columns = model.columnCount();
     progress.Start(CountItems(model, {}));
@@ -78,7 +77,7 @@ TExportResult ExportModelToSheet(const QAbstractItemModel &constModel, const TSh
     for (int c = 0; c < columns; ++c)
         sheet->WriteText(c, model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
 
-    TTreeWalk walk{model, *sheet, progress, shadeTopLevel, columns};
+    TTreeWalk walk {model, *sheet, progress, shadeTopLevel, columns};
     const bool finished = walk.Walk({}, true);
     progress.Finish();
     if (!finished)
@@ -94,7 +93,7 @@ TExportResult ExportModelToSheet(const QAbstractItemModel &constModel, const TSh
     return TExportResult::Failed;
 }
 
-void ExportTreeToExcel(QTreeView *tree, const QList<int> &fitColumns, bool shadeTopLevel, IProgress &progress)
+void ExportTreeToExcel(QTreeView* tree, const QList<int>& fitColumns, bool shadeTopLevel, IProgress& progress)
 {
     if (!tree || !tree->model())
         return;

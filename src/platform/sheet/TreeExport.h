@@ -18,11 +18,10 @@ enum class TExportResult { Written, Cancelled, Failed };
 // kSheetShadeColor in a regular font; the columns of fitColumns that exist get widths fitted to
 // their texts. Progress gets one step per item and may stop the work: nothing is written then.
 // On failure error says why and nothing is written either.
-TExportResult ExportModelToSheet(const QAbstractItemModel &model, const TSheetTarget &target,
-                                 const QList<int> &fitColumns, bool shadeTopLevel, IProgress &progress,
-                                 QString *error = nullptr);
+TExportResult ExportModelToSheet(const QAbstractItemModel& model, const TSheetTarget& target,
+    const QList<int>& fitColumns, bool shadeTopLevel, IProgress& progress, QString* error = nullptr);
 
 // Asks for a file ("MS Excel |*.xls;*.xlsx") and writes the tree's model to it as
 // ExportModelToSheet does, in the format its name asks for (SheetTargetForName). Cancelling the
 // dialog writes nothing; a failure is shown to the user.
-void ExportTreeToExcel(QTreeView *tree, const QList<int> &fitColumns, bool shadeTopLevel, IProgress &progress);
+void ExportTreeToExcel(QTreeView* tree, const QList<int>& fitColumns, bool shadeTopLevel, IProgress& progress);

@@ -12,7 +12,7 @@ constexpr qsizetype kMaxCellChars = 32767;
 
 // XML 1.0 has no place for most control characters, and libxlsxwriter passes them through:
 // a stray one would leave a workbook that no reader opens.
-QByteArray CellUtf8(const QString &text)
+QByteArray CellUtf8(const QString& text)
 {
     QString clean;
     clean.reserve(text.size());
@@ -35,7 +35,7 @@ TXlsxWriter::TXlsxWriter() : TSheetWriter(TSheetFormat::Excel2007)
     }
     fPath = QFile::encodeName(fDir.filePath(QStringLiteral("book.xlsx")));
     fTmpDir = QFile::encodeName(fDir.path());
-    lxw_workbook_options options{};
+    lxw_workbook_options options {};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = fTmpDir.data();
     options.use_zip64 = LXW_TRUE;
@@ -60,7 +60,7 @@ void TXlsxWriter::Check(int result)
         Fail(QStringLiteral("Ошибка записи книги Excel: %1").arg(QString::fromUtf8(lxw_strerror(lxw_error(result)))));
 }
 
-lxw_format *TXlsxWriter::Format(const TSheetRowStyle &style)
+lxw_format* TXlsxWriter::Format(const TSheetRowStyle& style)
 {
     if (!style.Bold && !style.Wrap && !style.Fill)
         return nullptr;
@@ -68,7 +68,7 @@ lxw_format *TXlsxWriter::Format(const TSheetRowStyle &style)
     auto it = fFormats.find(key);
     if (it != fFormats.end())
         return it->second;
-    lxw_format *f = workbook_add_format(fBook);
+    lxw_format* f = workbook_add_format(fBook);
     if (style.Bold)
         format_set_bold(f);
     if (style.Wrap)
@@ -81,18 +81,18 @@ lxw_format *TXlsxWriter::Format(const TSheetRowStyle &style)
     return f;
 }
 
-void TXlsxWriter::DoBeginRow(int row, const TSheetRowStyle &style)
+void TXlsxWriter::DoBeginRow(int row, const TSheetRowStyle& style)
 {
-    if (lxw_format *f = Format(style))
+    if (lxw_format* f = Format(style))
         Check(worksheet_set_row(fSheet, lxw_row_t(row), LXW_DEF_ROW_HEIGHT, f));
 }
 
-void TXlsxWriter::DoText(int row, int col, const QString &text, const TSheetRowStyle &style)
+void TXlsxWriter::DoText(int row, int col, const QString& text, const TSheetRowStyle& style)
 {
     Check(worksheet_write_string(fSheet, lxw_row_t(row), lxw_col_t(col), CellUtf8(text).constData(), Format(style)));
 }
 
-void TXlsxWriter::DoNumber(int row, int col, double value, const TSheetRowStyle &style)
+void TXlsxWriter::DoNumber(int row, int col, double value, const TSheetRowStyle& style)
 {
     Check(worksheet_write_number(fSheet, lxw_row_t(row), lxw_col_t(col), value, Format(style)));
 }
@@ -102,7 +102,7 @@ void TXlsxWriter::DoColumnWidth(int col, double width)
     Check(worksheet_set_column(fSheet, lxw_col_t(col), lxw_col_t(col), width, nullptr));
 }
 
-bool TXlsxWriter::DoSave(QSaveFile &file, QString &error)
+bool TXlsxWriter::DoSave(QSaveFile& file, QString& error)
 {
     const lxw_error result = workbook_close(fBook);
     fBook = nullptr;

@@ -21,20 +21,20 @@ public:
     ~TXlsxWriter() override;
 
 protected:
-    void DoBeginRow(int row, const TSheetRowStyle &style) override;
-    void DoText(int row, int col, const QString &text, const TSheetRowStyle &style) override;
-    void DoNumber(int row, int col, double value, const TSheetRowStyle &style) override;
+    void DoBeginRow(int row, const TSheetRowStyle& style) override;
+    void DoText(int row, int col, const QString& text, const TSheetRowStyle& style) override;
+    void DoNumber(int row, int col, double value, const TSheetRowStyle& style) override;
     void DoColumnWidth(int col, double width) override;
-    bool DoSave(QSaveFile &file, QString &error) override;
+    bool DoSave(QSaveFile& file, QString& error) override;
 
 private:
-    lxw_format *Format(const TSheetRowStyle &style);
+    lxw_format* Format(const TSheetRowStyle& style);
     void Check(int result);
 
     QTemporaryDir fDir;
     QByteArray fPath;
     QByteArray fTmpDir;
-    lxw_workbook *fBook = nullptr;
-    lxw_worksheet *fSheet = nullptr;
-    std::map<std::tuple<bool, bool, int>, lxw_format *> fFormats;
+    lxw_workbook* fBook = nullptr;
+    lxw_worksheet* fSheet = nullptr;
+    std::map<std::tuple<bool, bool, int>, lxw_format*> fFormats;
 };

@@ -6,8 +6,8 @@ class TBusyCursor
 public:
     TBusyCursor();
     ~TBusyCursor();
-    TBusyCursor(const TBusyCursor &) = delete;
-    TBusyCursor &operator=(const TBusyCursor &) = delete;
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
 
 private:
     bool fSet = false;

@@ -21,16 +21,16 @@ namespace {
 
 struct TCacheEntry
 {
-    THasButtonBitmapHeader Header{};
+    THasButtonBitmapHeader Header {};
     std::unique_ptr<QImage> Bit;
 };
 
 struct TModuleState
 {
-    std::vector<TCacheEntry> GlyphCache;   // oldest first; owns the bitmaps
-    QImage GlyphWork;      // the glyph of a face; the caption-and-border layer of single and flat faces
-    QImage BackdropWork;   // the canvas pixels under a face drawn with opacity
-    QImage CaptionWork;    // text drawn over a transparent key; only grows
+    std::vector<TCacheEntry> GlyphCache; // oldest first; owns the bitmaps
+    QImage GlyphWork; // the glyph of a face; the caption-and-border layer of single and flat faces
+    QImage BackdropWork; // the canvas pixels under a face drawn with opacity
+    QImage CaptionWork; // text drawn over a transparent key; only grows
 };
 
 TModuleState& Module()
@@ -42,11 +42,23 @@ TModuleState& Module()
 constexpr QRgb FuchsiaPixel = 0xFFFF00FF;
 
 // Rectangles here follow the left, top, right, bottom convention, right and bottom exclusive.
-QRect WinRect(int left, int top, int right, int bottom) { return QRect(left, top, right - left, bottom - top); }
-int RightOf(const QRect& r) { return r.x() + r.width(); }
-int BottomOf(const QRect& r) { return r.y() + r.height(); }
+QRect WinRect(int left, int top, int right, int bottom)
+{
+    return QRect(left, top, right - left, bottom - top);
+}
+int RightOf(const QRect& r)
+{
+    return r.x() + r.width();
+}
+int BottomOf(const QRect& r)
+{
+    return r.y() + r.height();
+}
 
-QColor ToQColor(TColor c) { return ColorToQColor(ColorToRGB(c)); }
+QColor ToQColor(TColor c)
+{
+    return ColorToQColor(ColorToRGB(c));
+}
 
 // A colour value in the byte order of a pixel: 0x00RRGGBB.
 std::uint32_t PixelOrder(TColor c)
@@ -70,11 +82,17 @@ void FillRectPixels(QImage& image, const QRect& r, QRgb value)
     }
 }
 
-QRgb OpaquePixel(TColor c) { return ToQColor(c).rgb(); }
+QRgb OpaquePixel(TColor c)
+{
+    return ToQColor(c).rgb();
+}
 
 // Frames are drawn with the frame helpers of the styles, which leave out or overdraw a frame one
 // pixel thin; such a frame is a line of one colour, filled here instead.
-bool IsThin(const QRect& r) { return r.width() < 2 || r.height() < 2; }
+bool IsThin(const QRect& r)
+{
+    return r.width() < 2 || r.height() < 2;
+}
 
 // ---- Drawn signs -----------------------------------------------------------------------------
 
@@ -87,10 +105,18 @@ void DrawArrow(QPainter& p, TDir dir, QPoint at, int size)
     const int x = at.x(), y = at.y(), s = std::max(size, 1);
     QPolygon poly;
     switch (dir) {
-    case TDir::Down: poly << QPoint(x, y) << QPoint(x + 2 * s, y) << QPoint(x + s, y + s); break;
-    case TDir::Up: poly << QPoint(x + s, y) << QPoint(x + 2 * s, y + s) << QPoint(x, y + s); break;
-    case TDir::Right: poly << QPoint(x, y) << QPoint(x + s, y + s) << QPoint(x, y + 2 * s); break;
-    case TDir::Left: poly << QPoint(x + s, y) << QPoint(x + s, y + 2 * s) << QPoint(x, y + s); break;
+    case TDir::Down:
+        poly << QPoint(x, y) << QPoint(x + 2 * s, y) << QPoint(x + s, y + s);
+        break;
+    case TDir::Up:
+        poly << QPoint(x + s, y) << QPoint(x + 2 * s, y + s) << QPoint(x, y + s);
+        break;
+    case TDir::Right:
+        poly << QPoint(x, y) << QPoint(x + s, y + s) << QPoint(x, y + 2 * s);
+        break;
+    case TDir::Left:
+        poly << QPoint(x + s, y) << QPoint(x + s, y + 2 * s) << QPoint(x, y + s);
+        break;
     }
     p.setBrush(p.pen().color());
     p.drawPolygon(poly);
@@ -156,7 +182,7 @@ struct TTextLines
     QStringList Lines;
     qreal LineHeight = 0;
     qreal Ascent = 0;
-    int Width = 0;    // of the widest line, at most the given width
+    int Width = 0; // of the widest line, at most the given width
     int Height = 0;
 };
 
@@ -178,7 +204,10 @@ TTextLines BreakText(const QString& text, const QFont& font, QPaintDevice* devic
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
-    struct TSpan { int start, length; };
+    struct TSpan
+    {
+        int start, length;
+    };
     std::vector<TSpan> spans;
     layout.beginLayout();
     for (;;) {
@@ -210,7 +239,7 @@ TTextLines BreakText(const QString& text, const QFont& font, QPaintDevice* devic
     return result;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Face cache ------------------------------------------------------------------------------
 
@@ -283,7 +312,10 @@ void CacheClear()
         CacheDelete(int(cache.size()) - 1);
 }
 
-int CacheCount() { return int(Module().GlyphCache.size()); }
+int CacheCount()
+{
+    return int(Module().GlyphCache.size());
+}
 
 // ---- TRichImageList --------------------------------------------------------------------------
 
@@ -294,7 +326,10 @@ TRichImageList::TRichImageList(QObject* parent) : QObject(parent), fBuf(std::mak
 
 TRichImageList::~TRichImageList() = default;
 
-void TRichImageList::Changed() { emit OnChange(); }
+void TRichImageList::Changed()
+{
+    emit OnChange();
+}
 
 QString TRichImageList::Caption() const
 {
@@ -330,31 +365,76 @@ void TRichImageList::SetImageList(TCustomImageList* value)
 }
 
 // Fields of the packed header are copied out and in: references to them would be unaligned.
-#define VD_SET_HEADER(field, type, value)        \
-    do {                                         \
-        type current = fBuf->Header.field;       \
-        const type wanted = (value);             \
-        if (current == wanted)                   \
-            return;                              \
-        fBuf->Header.field = wanted;             \
-        Changed();                               \
+#define VD_SET_HEADER(field, type, value)                                                                              \
+    do {                                                                                                               \
+        type current = fBuf->Header.field;                                                                             \
+        const type wanted = (value);                                                                                   \
+        if (current == wanted)                                                                                         \
+            return;                                                                                                    \
+        fBuf->Header.field = wanted;                                                                                   \
+        Changed();                                                                                                     \
     } while (false)
 
-void TRichImageList::SetIndex(int value) { VD_SET_HEADER(Index, std::int32_t, value); }
-void TRichImageList::SetChecked(bool value) { VD_SET_HEADER(Checked, bool, value); }
-void TRichImageList::SetHot(bool value) { VD_SET_HEADER(Hot, bool, value); }
-void TRichImageList::SetEnabled(bool value) { VD_SET_HEADER(Enabled, bool, value); }
-void TRichImageList::SetPushed(bool value) { VD_SET_HEADER(Pushed, bool, value); }
-void TRichImageList::SetAdjusted(bool value) { VD_SET_HEADER(Adjusted, bool, value); }
-void TRichImageList::SetTransparent(bool value) { VD_SET_HEADER(Transparent, bool, value); }
-void TRichImageList::SetBorderColor(TColor value) { VD_SET_HEADER(BorderColor, TColor, value); }
-void TRichImageList::SetSelectedColor(TColor value) { VD_SET_HEADER(SelectedColor, TColor, value); }
-void TRichImageList::SetBkColor(TColor value) { VD_SET_HEADER(BkColor, TColor, value); }
-void TRichImageList::SetBorder(TKruButtonBorder value) { VD_SET_HEADER(Border, TKruButtonBorder, value); }
-void TRichImageList::SetLayout(TButtonLayout value) { VD_SET_HEADER(Layout, TButtonLayout, value); }
-void TRichImageList::SetSpacing(int value) { VD_SET_HEADER(Spacing, std::uint8_t, std::uint8_t(value)); }
-void TRichImageList::SetWidth(int value) { VD_SET_HEADER(Width, std::uint16_t, std::uint16_t(value)); }
-void TRichImageList::SetHeight(int value) { VD_SET_HEADER(Height, std::uint16_t, std::uint16_t(value)); }
+void TRichImageList::SetIndex(int value)
+{
+    VD_SET_HEADER(Index, std::int32_t, value);
+}
+void TRichImageList::SetChecked(bool value)
+{
+    VD_SET_HEADER(Checked, bool, value);
+}
+void TRichImageList::SetHot(bool value)
+{
+    VD_SET_HEADER(Hot, bool, value);
+}
+void TRichImageList::SetEnabled(bool value)
+{
+    VD_SET_HEADER(Enabled, bool, value);
+}
+void TRichImageList::SetPushed(bool value)
+{
+    VD_SET_HEADER(Pushed, bool, value);
+}
+void TRichImageList::SetAdjusted(bool value)
+{
+    VD_SET_HEADER(Adjusted, bool, value);
+}
+void TRichImageList::SetTransparent(bool value)
+{
+    VD_SET_HEADER(Transparent, bool, value);
+}
+void TRichImageList::SetBorderColor(TColor value)
+{
+    VD_SET_HEADER(BorderColor, TColor, value);
+}
+void TRichImageList::SetSelectedColor(TColor value)
+{
+    VD_SET_HEADER(SelectedColor, TColor, value);
+}
+void TRichImageList::SetBkColor(TColor value)
+{
+    VD_SET_HEADER(BkColor, TColor, value);
+}
+void TRichImageList::SetBorder(TKruButtonBorder value)
+{
+    VD_SET_HEADER(Border, TKruButtonBorder, value);
+}
+void TRichImageList::SetLayout(TButtonLayout value)
+{
+    VD_SET_HEADER(Layout, TButtonLayout, value);
+}
+void TRichImageList::SetSpacing(int value)
+{
+    VD_SET_HEADER(Spacing, std::uint8_t, std::uint8_t(value));
+}
+void TRichImageList::SetWidth(int value)
+{
+    VD_SET_HEADER(Width, std::uint16_t, std::uint16_t(value));
+}
+void TRichImageList::SetHeight(int value)
+{
+    VD_SET_HEADER(Height, std::uint16_t, std::uint16_t(value));
+}
 
 #undef VD_SET_HEADER
 
@@ -368,7 +448,7 @@ void TRichImageList::SetBlend(std::uint8_t value)
 
 bool TRichImageList::AssignHeader(const THasButtonBitmapHeader* Header)
 {
-    THasButtonBitmapHeader wanted{};
+    THasButtonBitmapHeader wanted {};
     if (Header)
         wanted = *Header;
     if (wanted == fBuf->Header)
@@ -397,10 +477,10 @@ void TRichImageList::Assign(const QObject* Source)
             Changed();
         return;
     }
-    throw EConvertError(QStringLiteral("Cannot assign a %1 to a %2")
-                            .arg(QString::fromLatin1(Source->metaObject()->className()),
-                                 QString::fromLatin1(metaObject()->className()))
-                            .toStdString());
+    throw EConvertError(
+        QStringLiteral("Cannot assign a %1 to a %2")
+            .arg(QString::fromLatin1(Source->metaObject()->className()), QString::fromLatin1(metaObject()->className()))
+            .toStdString());
 }
 
 void TRichImageList::AssignTo(QObject* Dest) const
@@ -411,7 +491,7 @@ void TRichImageList::AssignTo(QObject* Dest) const
     }
     throw EConvertError(QStringLiteral("Cannot assign a %1 to a %2")
                             .arg(QString::fromLatin1(metaObject()->className()),
-                                 Dest ? QString::fromLatin1(Dest->metaObject()->className()) : QStringLiteral("nil"))
+                                Dest ? QString::fromLatin1(Dest->metaObject()->className()) : QStringLiteral("nil"))
                             .toStdString());
 }
 
@@ -467,8 +547,8 @@ void TRichImageList::PrepareBitmap(QImage& bitmap, QRect& R)
     const int w = std::abs(R.width()), h = std::abs(R.height());
     if (w == 0 || h == 0) {
         bitmap = QImage();
-    } else if (bitmap.isNull() || bitmap.width() != w || bitmap.height() != h
-               || bitmap.format() != QImage::Format_ARGB32) {
+    } else if (bitmap.isNull() || bitmap.width() != w || bitmap.height() != h ||
+        bitmap.format() != QImage::Format_ARGB32) {
         bitmap = QImage(w, h, QImage::Format_ARGB32);
         bitmap.fill(FuchsiaPixel);
     }
@@ -583,16 +663,36 @@ void TRichImageList::DrawImage(QImage& bitmap, QRect& R)
     QPainter p(&bitmap);
     p.setPen(QPen(ToQColor(g), 1));
     switch (kind) {
-    case KruBKLeftChevron: DrawChevron(p, TDir::Left, QPoint(o + z, o), z); break;
-    case KruBKRightChevron: DrawChevron(p, TDir::Right, QPoint(o + z, o), z); break;
-    case KruBKUpChevron: DrawChevron(p, TDir::Up, QPoint(o, o + (hb - 2) / 2), z); break;
-    case KruBKDownChevron: DrawChevron(p, TDir::Down, QPoint(o, o + (hb - 2) / 2), z); break;
-    case KruBKLeftArrow: DrawArrow(p, TDir::Left, QPoint(o + 1 + z / 2, o), z); break;
-    case KruBKRightArrow: DrawArrow(p, TDir::Right, QPoint(o + 1 + z / 2, o), z); break;
-    case KruBKUpArrow: DrawArrow(p, TDir::Up, QPoint(o + 1, o + (hb - 2) / 4), z); break;
-    case KruBKDownArrow: DrawArrow(p, TDir::Down, QPoint(o + 1, o + (hb - 2) / 4), z); break;
-    case KruBkCheck: DrawCheck(p, QPoint(o, o + (hb - 2) / 2), z / 2, false); break;
-    case KruBkCheckShadow: DrawCheck(p, QPoint(o, o + (hb - 2) / 2), z / 2, true); break;
+    case KruBKLeftChevron:
+        DrawChevron(p, TDir::Left, QPoint(o + z, o), z);
+        break;
+    case KruBKRightChevron:
+        DrawChevron(p, TDir::Right, QPoint(o + z, o), z);
+        break;
+    case KruBKUpChevron:
+        DrawChevron(p, TDir::Up, QPoint(o, o + (hb - 2) / 2), z);
+        break;
+    case KruBKDownChevron:
+        DrawChevron(p, TDir::Down, QPoint(o, o + (hb - 2) / 2), z);
+        break;
+    case KruBKLeftArrow:
+        DrawArrow(p, TDir::Left, QPoint(o + 1 + z / 2, o), z);
+        break;
+    case KruBKRightArrow:
+        DrawArrow(p, TDir::Right, QPoint(o + 1 + z / 2, o), z);
+        break;
+    case KruBKUpArrow:
+        DrawArrow(p, TDir::Up, QPoint(o + 1, o + (hb - 2) / 4), z);
+        break;
+    case KruBKDownArrow:
+        DrawArrow(p, TDir::Down, QPoint(o + 1, o + (hb - 2) / 4), z);
+        break;
+    case KruBkCheck:
+        DrawCheck(p, QPoint(o, o + (hb - 2) / 2), z / 2, false);
+        break;
+    case KruBkCheckShadow:
+        DrawCheck(p, QPoint(o, o + (hb - 2) / 2), z / 2, true);
+        break;
     case KruBKBulets: {
         const int b = std::clamp((7 * z) / 8, 3, 7);
         const int t = o + hb - 2 - b;
@@ -603,7 +703,8 @@ void TRichImageList::DrawImage(QImage& bitmap, QRect& R)
             p.drawEllipse(QRect(o + i * b, t, d, d));
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -614,10 +715,15 @@ void TRichImageList::DrawCaptionText(QPainter& canvas, QRect& R, unsigned flags)
     const QString text = Caption();
     flags |= dtWordBreak | dtEndEllipsis;
     switch (Layout()) {
-    case blGlyphRight: flags |= dtRight; break;
+    case blGlyphRight:
+        flags |= dtRight;
+        break;
     case blGlyphTop:
-    case blGlyphBottom: flags |= dtCenter; break;
-    default: break;
+    case blGlyphBottom:
+        flags |= dtCenter;
+        break;
+    default:
+        break;
     }
     const QRect area = R.normalized();
     const TTextLines lines = BreakText(text, canvas.font(), canvas.device(), area.width(), area.height());
@@ -650,7 +756,7 @@ void TRichImageList::DrawCaption(QPainter& canvas, QRect& R, bool transparent, u
     QImage& work = Module().CaptionWork;
     if (work.isNull() || work.width() < w || work.height() < h) {
         QImage grown(std::max(w, work.isNull() ? 0 : work.width()), std::max(h, work.isNull() ? 0 : work.height()),
-                     QImage::Format_ARGB32);
+            QImage::Format_ARGB32);
         grown.fill(FuchsiaPixel);
         work = grown;
     }
@@ -858,8 +964,8 @@ void TRichImageList::DrawAll(QImage& bitmap, const QFont& font, const QColor& fo
                     blend(100);
                 } else if (h.Hot) {
                     if (h.Border == KruXPBorder && !h.Pushed && h.Width > 8 && h.Height > 8)
-                        BlendWithShadow(g.data(), gInfo, face.data(), faceInfo, glyph.left(), glyph.top(), clNone, 255, 1,
-                                        (h.Width > 9 && h.Height > 9) ? 2 : 1);
+                        BlendWithShadow(g.data(), gInfo, face.data(), faceInfo, glyph.left(), glyph.top(), clNone, 255,
+                            1, (h.Width > 9 && h.Height > 9) ? 2 : 1);
                     else
                         blend(255);
                 } else {
@@ -932,8 +1038,8 @@ void TRichImageList::Draw(QPainter* canvas, const QRect& R)
         return;
 
     QImage* target = nullptr;
-    if (canvas->device() && canvas->device()->devType() == QInternal::Image
-        && canvas->deviceTransform().type() <= QTransform::TxTranslate) {
+    if (canvas->device() && canvas->device()->devType() == QInternal::Image &&
+        canvas->deviceTransform().type() <= QTransform::TxTranslate) {
         target = static_cast<QImage*>(canvas->device());
         if (!IsDeviceBitmap(*target))
             target = nullptr;

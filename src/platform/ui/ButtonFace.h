@@ -33,16 +33,14 @@ public:
 
 // ---- Button faces ----------------------------------------------------------------------------
 
-enum TKruButtonBorder : std::uint8_t
-{
-    KruSingleBorder,   // double 3-D frame
-    KruFlatBorder,     // 3-D frame only while hot, pushed or checked
-    KruNoBorder,       // no frame
-    KruXPBorder,       // one-pixel frame with rounded corners and coloured fill while hot or checked
+enum TKruButtonBorder : std::uint8_t {
+    KruSingleBorder, // double 3-D frame
+    KruFlatBorder, // 3-D frame only while hot, pushed or checked
+    KruNoBorder, // no frame
+    KruXPBorder, // one-pixel frame with rounded corners and coloured fill while hot or checked
 };
 
-enum TKruButtonKind : std::uint8_t
-{
+enum TKruButtonKind : std::uint8_t {
     KruBKImage,
     KruBKNone,
     KruBKLeftChevron,
@@ -58,8 +56,7 @@ enum TKruButtonKind : std::uint8_t
     KruBKBulets,
 };
 
-enum TButtonLayout : std::uint8_t
-{
+enum TButtonLayout : std::uint8_t {
     blGlyphLeft,
     blGlyphRight,
     blGlyphTop,
@@ -72,7 +69,7 @@ enum TButtonLayout : std::uint8_t
 struct THasButtonBitmapHeader
 {
     TCustomImageList* ImageList;
-    std::int32_t Index;   // >= 0 image; -1 no glyph; -2 .. -12 a drawn sign (minus its TKruButtonKind)
+    std::int32_t Index; // >= 0 image; -1 no glyph; -2 .. -12 a drawn sign (minus its TKruButtonKind)
     std::uint16_t Width;
     std::uint16_t Height;
     bool Checked;
@@ -87,7 +84,7 @@ struct THasButtonBitmapHeader
     TKruButtonBorder Border;
     TButtonLayout Layout;
     std::uint8_t Spacing;
-    char16_t Caption[256];   // zero-terminated, zero-filled to the end
+    char16_t Caption[256]; // zero-terminated, zero-filled to the end
 };
 #pragma pack(pop)
 
@@ -95,8 +92,8 @@ bool operator==(const THasButtonBitmapHeader& a, const THasButtonBitmapHeader& b
 
 struct THasButtonBitmap
 {
-    THasButtonBitmapHeader Header{};
-    QImage* Bit = nullptr;   // the cached rendering for Header; never owned here
+    THasButtonBitmapHeader Header {};
+    QImage* Bit = nullptr; // the cached rendering for Header; never owned here
 };
 
 // The cache of rendered faces shared by every painter: at most GlyphCacheLimit entries, oldest
@@ -123,12 +120,11 @@ class TRichImageList : public QObject
 
 public:
     // Text flags of caption drawing.
-    enum : unsigned
-    {
+    enum : unsigned {
         dtCenter = 0x1,
         dtRight = 0x2,
         dtWordBreak = 0x10,
-        dtCalcRect = 0x400,   // measure only: the rectangle receives the text's size
+        dtCalcRect = 0x400, // measure only: the rectangle receives the text's size
         dtEndEllipsis = 0x8000,
     };
 
@@ -136,7 +132,7 @@ public:
     ~TRichImageList() override;
 
     QString Caption() const;
-    void SetCaption(const QString& value);   // at most 255 UTF-16 units are kept
+    void SetCaption(const QString& value); // at most 255 UTF-16 units are kept
     TCustomImageList* ImageList() const { return fBuf->Header.ImageList; }
     void SetImageList(TCustomImageList* value);
     int Index() const { return fBuf->Header.Index; }
@@ -166,7 +162,7 @@ public:
     int Spacing() const { return fBuf->Header.Spacing; }
     void SetSpacing(int value);
     int Width() const { return fBuf->Header.Width; }
-    void SetWidth(int value);    // the low 16 bits are kept
+    void SetWidth(int value); // the low 16 bits are kept
     int Height() const { return fBuf->Header.Height; }
     void SetHeight(int value);
     std::uint8_t Blend() const { return fBlend; }

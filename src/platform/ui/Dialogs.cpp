@@ -17,18 +17,18 @@ namespace {
 QString gTitle = QStringLiteral("Ведомир - Клиент");
 TDialogAnswerer gAnswerer;
 
-TDialogAnswer ask(const TDialogEvent &event)
+TDialogAnswer ask(const TDialogEvent& event)
 {
     // A copy: the answerer may replace itself while it runs.
     const TDialogAnswerer answerer = gAnswerer;
     return NormalizeAnswer(event, answerer(event));
 }
 
-QWidget *ownerOf(QWidget *parent)
+QWidget* ownerOf(QWidget* parent)
 {
     if (parent)
         return parent;
-    if (QWidget *modal = QApplication::activeModalWidget())
+    if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
     return QApplication::activeWindow();
 }
@@ -48,14 +48,14 @@ public:
         if (fSet)
             QGuiApplication::restoreOverrideCursor();
     }
-    TArrowWhileModal(const TArrowWhileModal &) = delete;
-    TArrowWhileModal &operator=(const TArrowWhileModal &) = delete;
+    TArrowWhileModal(const TArrowWhileModal&) = delete;
+    TArrowWhileModal& operator=(const TArrowWhileModal&) = delete;
 
 private:
     bool fSet;
 };
 
-const char *const kGivesWay = "vdGivesWayToBoxes";
+const char* const kGivesWay = "vdGivesWayToBoxes";
 
 // The windows that give way to boxes, hidden while the box is up. One that gets closed
 // meanwhile (the wait window of the work that raised the box, say) stays closed.
@@ -64,9 +64,9 @@ class TStayOnTopAside : public QObject
 public:
     TStayOnTopAside()
     {
-        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             return;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
             if (!w->isVisible() || !w->property(kGivesWay).toBool())
                 continue;
             w->installEventFilter(this);
@@ -76,7 +76,7 @@ public:
     }
     ~TStayOnTopAside() override
     {
-        for (const QPointer<QWidget> &w : fAside) {
+        for (const QPointer<QWidget>& w : fAside) {
             if (!w)
                 continue;
             w->removeEventFilter(this);
@@ -84,11 +84,11 @@ public:
                 w->show();
         }
     }
-    TStayOnTopAside(const TStayOnTopAside &) = delete;
-    TStayOnTopAside &operator=(const TStayOnTopAside &) = delete;
+    TStayOnTopAside(const TStayOnTopAside&) = delete;
+    TStayOnTopAside& operator=(const TStayOnTopAside&) = delete;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Close)
             fClosed.insert(watched);
@@ -97,7 +97,7 @@ protected:
 
 private:
     QList<QPointer<QWidget>> fAside;
-    QSet<QObject *> fClosed;
+    QSet<QObject*> fClosed;
 };
 
 // Everything a box does around the user's answer.
@@ -122,7 +122,7 @@ class TScript
 public:
     TScript(QStringList lines, QString logPath) : fLines(std::move(lines)), fLogPath(std::move(logPath)) {}
 
-    TDialogAnswer Answer(const TDialogEvent &event)
+    TDialogAnswer Answer(const TDialogEvent& event)
     {
         TDialogAnswer raw = event.Kind == TDialogKind::Modal ? TAnswer::Accept : TAnswer::OK;
         if (fNext < fLines.size())
@@ -133,20 +133,20 @@ public:
     }
 
 private:
-    static TDialogAnswer parse(const QString &line)
+    static TDialogAnswer parse(const QString& line)
     {
-        for (const TAnswer a : {TAnswer::OK, TAnswer::Yes, TAnswer::No, TAnswer::Cancel, TAnswer::Accept,
-                                TAnswer::Reject}) {
+        for (const TAnswer a :
+            {TAnswer::OK, TAnswer::Yes, TAnswer::No, TAnswer::Cancel, TAnswer::Accept, TAnswer::Reject}) {
             if (line.compare(AnswerText(a), Qt::CaseInsensitive) == 0)
                 return a;
         }
         return TDialogAnswer::File(line);
     }
 
-    void log(const TDialogEvent &event, const TDialogAnswer &answer)
+    void log(const TDialogEvent& event, const TDialogAnswer& answer)
     {
-        const QString line = DialogKindName(event) + u'\t' + escapeForLog(event.Title) + u'\t'
-                             + escapeForLog(event.Text) + u'\t' + escapeForLog(AnswerText(answer)) + u'\n';
+        const QString line = DialogKindName(event) + u'\t' + escapeForLog(event.Title) + u'\t' +
+            escapeForLog(event.Text) + u'\t' + escapeForLog(AnswerText(answer)) + u'\n';
         QFile file(fLogPath);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(line.toUtf8()) < 0) {
             if (!fLogFailed)
@@ -168,12 +168,12 @@ QString ApplicationTitle()
     return gTitle;
 }
 
-void SetApplicationTitle(const QString &title)
+void SetApplicationTitle(const QString& title)
 {
     gTitle = title;
 }
 
-void SetGivesWayToBoxes(QWidget *window, bool givesWay)
+void SetGivesWayToBoxes(QWidget* window, bool givesWay)
 {
     if (window)
         window->setProperty(kGivesWay, givesWay);
@@ -190,7 +190,7 @@ bool HasDialogAnswerer()
     return static_cast<bool>(gAnswerer);
 }
 
-TDialogAnswer NormalizeAnswer(const TDialogEvent &event, const TDialogAnswer &answer)
+TDialogAnswer NormalizeAnswer(const TDialogEvent& event, const TDialogAnswer& answer)
 {
     const TAnswer a = answer.Answer;
     const bool positive = answer.IsPositive() || a == TAnswer::FileName;
@@ -218,7 +218,7 @@ TDialogAnswer NormalizeAnswer(const TDialogEvent &event, const TDialogAnswer &an
     return answer;
 }
 
-QString DialogKindName(const TDialogEvent &event)
+QString DialogKindName(const TDialogEvent& event)
 {
     switch (event.Kind) {
     case TDialogKind::Message:
@@ -245,7 +245,7 @@ QString DialogKindName(const TDialogEvent &event)
     return QString();
 }
 
-QString AnswerText(const TDialogAnswer &answer)
+QString AnswerText(const TDialogAnswer& answer)
 {
     switch (answer.Answer) {
     case TAnswer::OK:
@@ -266,7 +266,7 @@ QString AnswerText(const TDialogAnswer &answer)
     return QString();
 }
 
-void ShowMessageBox(const QString &text, QWidget *parent)
+void ShowMessageBox(const QString& text, QWidget* parent)
 {
     if (gAnswerer) {
         TDialogEvent event;
@@ -283,7 +283,7 @@ void ShowMessageBox(const QString &text, QWidget *parent)
     box.exec();
 }
 
-TAnswer MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, QWidget *parent)
+TAnswer MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, QWidget* parent)
 {
     if (gAnswerer) {
         TDialogEvent event;
@@ -329,11 +329,11 @@ TAnswer MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons
     TBoxShowing showing;
     QMessageBox box(icon, ApplicationTitle(), text, standard, ownerOf(parent));
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    if (QAbstractButton *b = box.button(QMessageBox::Yes))
+    if (QAbstractButton* b = box.button(QMessageBox::Yes))
         b->setText(QStringLiteral("Да"));
-    if (QAbstractButton *b = box.button(QMessageBox::No))
+    if (QAbstractButton* b = box.button(QMessageBox::No))
         b->setText(QStringLiteral("Нет"));
-    if (QAbstractButton *b = box.button(QMessageBox::Cancel))
+    if (QAbstractButton* b = box.button(QMessageBox::Cancel))
         b->setText(QStringLiteral("Отмена"));
     // Esc and the title bar's close answer Cancel, or No where there is no Cancel.
     if (box.button(QMessageBox::Cancel))
@@ -351,12 +351,12 @@ TAnswer MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons
         return TAnswer::Cancel;
     default:
         return box.button(QMessageBox::Cancel) ? TAnswer::Cancel
-               : box.button(QMessageBox::No)   ? TAnswer::No
-                                                : TAnswer::OK;
+            : box.button(QMessageBox::No)      ? TAnswer::No
+                                               : TAnswer::OK;
     }
 }
 
-int ExecModal(QDialog &dialog, const QString &text)
+int ExecModal(QDialog& dialog, const QString& text)
 {
     TStayOnTopAside aside;
     if (!gAnswerer) {
@@ -390,7 +390,7 @@ int ExecModal(QDialog &dialog, const QString &text)
     return dialog.result();
 }
 
-QString ToQtFileFilter(const QString &filter)
+QString ToQtFileFilter(const QString& filter)
 {
     if (!filter.contains(u'|'))
         return filter;
@@ -398,7 +398,7 @@ QString ToQtFileFilter(const QString &filter)
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
-        for (QString &p : patterns)
+        for (QString& p : patterns)
             p = p.trimmed();
         patterns.removeAll(QString());
         const QString description = parts[i].trimmed();
@@ -410,8 +410,8 @@ QString ToQtFileFilter(const QString &filter)
 
 namespace {
 
-QString fileDialog(TDialogKind kind, QWidget *parent, const QString &caption, const QString &dir,
-                   const QString &filter, int *filterIndex = nullptr)
+QString fileDialog(TDialogKind kind, QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+    int* filterIndex = nullptr)
 {
     if (filterIndex)
         *filterIndex = 0;
@@ -433,8 +433,8 @@ QString fileDialog(TDialogKind kind, QWidget *parent, const QString &caption, co
     const QString qtFilter = ToQtFileFilter(filter);
     QString selected;
     const QString name = kind == TDialogKind::OpenFile
-                             ? QFileDialog::getOpenFileName(ownerOf(parent), caption, dir, qtFilter, &selected)
-                             : QFileDialog::getSaveFileName(ownerOf(parent), caption, dir, qtFilter, &selected);
+        ? QFileDialog::getOpenFileName(ownerOf(parent), caption, dir, qtFilter, &selected)
+        : QFileDialog::getSaveFileName(ownerOf(parent), caption, dir, qtFilter, &selected);
     if (filterIndex)
         *filterIndex = std::max<int>(0, int(qtFilter.split(QStringLiteral(";;")).indexOf(selected)));
     return name;
@@ -442,18 +442,18 @@ QString fileDialog(TDialogKind kind, QWidget *parent, const QString &caption, co
 
 } // namespace
 
-QString GetOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
     return fileDialog(TDialogKind::OpenFile, parent, caption, dir, filter);
 }
 
-QString GetSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
     return fileDialog(TDialogKind::SaveFile, parent, caption, dir, filter);
 }
 
-QString GetSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
-                        int *filterIndex)
+QString GetSaveFileName(
+    QWidget* parent, const QString& caption, const QString& dir, const QString& filter, int* filterIndex)
 {
     return fileDialog(TDialogKind::SaveFile, parent, caption, dir, filter, filterIndex);
 }
@@ -466,16 +466,16 @@ bool InstallScriptFromEnvironment()
     QStringList lines;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
-        for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
             const QString answer = line.trimmed();
             if (!answer.isEmpty())
                 lines << answer;
         }
     } else {
         qWarning("VD_SCRIPT: cannot read %s: %s; every box gets a positive answer", qPrintable(path),
-                 qPrintable(file.errorString()));
+            qPrintable(file.errorString()));
     }
     auto script = std::make_shared<TScript>(std::move(lines), path + QStringLiteral(".log"));
-    SetDialogAnswerer([script](const TDialogEvent &event) { return script->Answer(event); });
+    SetDialogAnswerer([script](const TDialogEvent& event) { return script->Answer(event); });
     return true;
 }

@@ -15,7 +15,7 @@ class QWidget;
 
 // The title of every box: the application title, "Ведомир - Клиент" unless set otherwise.
 QString ApplicationTitle();
-void SetApplicationTitle(const QString &title);
+void SetApplicationTitle(const QString& title);
 
 enum class TMsgDlgType { Information, Warning, Error, Confirmation };
 enum class TMsgDlgButtons { OK, YesNo, YesNoCancel, OKCancel };
@@ -35,7 +35,7 @@ struct TDialogAnswer
     static TDialogAnswer Cancel() { return TAnswer::Cancel; }
     static TDialogAnswer Accept() { return TAnswer::Accept; }
     static TDialogAnswer Reject() { return TAnswer::Reject; }
-    static TDialogAnswer File(const QString &fileName, int filterIndex = 0)
+    static TDialogAnswer File(const QString& fileName, int filterIndex = 0)
     {
         TDialogAnswer a(TAnswer::FileName);
         a.FileName = fileName;
@@ -44,7 +44,7 @@ struct TDialogAnswer
     }
 
     bool IsPositive() const { return Answer == TAnswer::OK || Answer == TAnswer::Yes || Answer == TAnswer::Accept; }
-    bool operator==(const TDialogAnswer &) const = default;
+    bool operator==(const TDialogAnswer&) const = default;
 
     TAnswer Answer = TAnswer::OK;
     QString FileName;
@@ -58,15 +58,15 @@ struct TDialogEvent
 {
     TDialogKind Kind = TDialogKind::Message;
     QString Title;
-    QString Text;      // the message; for a modal form the text its caller gives; for a file
-                       // dialog the folder or file name it opens at
-    TMsgDlgType Type = TMsgDlgType::Information;      // MessageDlg only
-    TMsgDlgButtons Buttons = TMsgDlgButtons::OK;      // Message and MessageDlg
-    QString Filter;    // file dialogs, as the caller gave it
-    QDialog *Dialog = nullptr;  // Modal only: the form, shown (not modally) while the answerer runs
+    QString Text; // the message; for a modal form the text its caller gives; for a file
+                  // dialog the folder or file name it opens at
+    TMsgDlgType Type = TMsgDlgType::Information; // MessageDlg only
+    TMsgDlgButtons Buttons = TMsgDlgButtons::OK; // Message and MessageDlg
+    QString Filter; // file dialogs, as the caller gave it
+    QDialog* Dialog = nullptr; // Modal only: the form, shown (not modally) while the answerer runs
 };
 
-using TDialogAnswerer = std::function<TDialogAnswer(const TDialogEvent &)>;
+using TDialogAnswerer = std::function<TDialogAnswer(const TDialogEvent&)>;
 
 // With an answerer set, no box or dialog waits for the user: the answerer gets each event and
 // its answer is taken as the user's (see NormalizeAnswer). An empty function brings back the
@@ -78,43 +78,43 @@ bool HasDialogAnswerer();
 // nearest one that is (positive to OK or Yes; No and Cancel to each other; Reject to Cancel,
 // else No). A message box only says OK. A modal form knows Accept and Reject (OK and Yes count
 // as Accept, No and Cancel as Reject). A file dialog takes a path; any other answer cancels it.
-TDialogAnswer NormalizeAnswer(const TDialogEvent &event, const TDialogAnswer &answer);
+TDialogAnswer NormalizeAnswer(const TDialogEvent& event, const TDialogAnswer& answer);
 
 // "message", "information", "warning", "error", "confirmation", "modal", "open", "save".
-QString DialogKindName(const TDialogEvent &event);
+QString DialogKindName(const TDialogEvent& event);
 // "OK", "Yes", "No", "Cancel", "Accept", "Reject", or the path ("Cancel" for an empty one).
-QString AnswerText(const TDialogAnswer &answer);
+QString AnswerText(const TDialogAnswer& answer);
 
 // Windows that stay on top of the others (the wait window, the splash, the tips) step aside
 // while a box, question or modal form is up, so that the box the user must answer is never
 // hidden under them: they are hidden for the box's time and shown again after it, unless they
 // were closed meanwhile. Every box itself also stays on top.
-void SetGivesWayToBoxes(QWidget *window, bool givesWay = true);
+void SetGivesWayToBoxes(QWidget* window, bool givesWay = true);
 
 // A modal box with the text, the application title and an OK button.
-void ShowMessageBox(const QString &text, QWidget *parent = nullptr);
+void ShowMessageBox(const QString& text, QWidget* parent = nullptr);
 
 // A modal box with an icon of the type and the buttons; returns the button pressed (OK, Yes,
 // No or Cancel). Closing the box by Esc or its title bar gives Cancel, or No without Cancel.
-TAnswer MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, QWidget *parent = nullptr);
+TAnswer MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, QWidget* parent = nullptr);
 
 // Runs the form modally and returns its result (QDialog::DialogCode or whatever it passed to
 // done()). With an answerer, the form is shown without blocking, the answerer may fill it in or
 // press its buttons through event.Dialog; if it did not close the form, a positive answer calls
 // accept() and a negative one reject() (so the form's own checks run), and the form is hidden.
 // `text` tells what the form asks, for the record (a question's text, for instance).
-int ExecModal(QDialog &dialog, const QString &text = QString());
+int ExecModal(QDialog& dialog, const QString& text = QString());
 
 // File dialogs, arguments as QFileDialog takes them; `filter` in the form
 // "Description|*.a;*.b|Other|*.c" (that of the client's forms) or in Qt's
 // "Description (*.a *.b);;Other (*.c)". An empty result means cancelled.
-QString GetOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
-QString GetSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 // The same, also telling which filter (from 0) was chosen when the dialog was closed.
-QString GetSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
-                        int *filterIndex);
+QString GetSaveFileName(
+    QWidget* parent, const QString& caption, const QString& dir, const QString& filter, int* filterIndex);
 // The filter in Qt's form.
-QString ToQtFileFilter(const QString &filter);
+QString ToQtFileFilter(const QString& filter);
 
 // When the environment names a script file in VD_SCRIPT, installs an answerer that gives its
 // answers, one per line (OK, Yes, No, Cancel, Accept, Reject, or a path for file dialogs; blank

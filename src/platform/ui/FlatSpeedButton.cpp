@@ -18,7 +18,10 @@
 
 TInternalTimer::TInternalTimer(QObject* owner) : QObject(owner) {}
 
-TInternalTimer::~TInternalTimer() { Stop(); }
+TInternalTimer::~TInternalTimer()
+{
+    Stop();
+}
 
 void TInternalTimer::Execute(int Time, TEvent Event, bool One)
 {
@@ -36,9 +39,15 @@ void TInternalTimer::Execute(int Time, TEvent Event, bool One)
     }
 }
 
-void TInternalTimer::ExecuteDelay(int Delay, TEvent Event) { Execute(Delay, std::move(Event), true); }
+void TInternalTimer::ExecuteDelay(int Delay, TEvent Event)
+{
+    Execute(Delay, std::move(Event), true);
+}
 
-void TInternalTimer::ExecuteInterval(int Interval, TEvent Event) { Execute(Interval, std::move(Event), false); }
+void TInternalTimer::ExecuteInterval(int Interval, TEvent Event)
+{
+    Execute(Interval, std::move(Event), false);
+}
 
 bool TInternalTimer::Stop()
 {
@@ -67,7 +76,7 @@ void TInternalTimer::timerEvent(QTimerEvent* event)
             if (t)
                 t->fFirst = false;
         }
-    } tickEnd{self};
+    } tickEnd {self};
     const TEvent handler = fEvent;
     if (handler)
         handler(this);
@@ -120,7 +129,10 @@ void TGliphs::Announce()
     emit OnChanged();
 }
 
-void TGliphs::ResetSilently() { fIndexes.fill(-1); }
+void TGliphs::ResetSilently()
+{
+    fIndexes.fill(-1);
+}
 
 void TGliphs::Assign(const QObject* Source)
 {
@@ -138,10 +150,10 @@ void TGliphs::Assign(const QObject* Source)
         Announce();
         return;
     }
-    throw EConvertError(QStringLiteral("Невозможно конвертировать объект %1 в %2")
-                            .arg(QString::fromLatin1(Source->metaObject()->className()),
-                                 QString::fromLatin1(metaObject()->className()))
-                            .toStdString());
+    throw EConvertError(
+        QStringLiteral("Невозможно конвертировать объект %1 в %2")
+            .arg(QString::fromLatin1(Source->metaObject()->className()), QString::fromLatin1(metaObject()->className()))
+            .toStdString());
 }
 
 namespace {
@@ -215,7 +227,10 @@ TSpeedButtonKru::~TSpeedButtonKru()
     fGliphs = nullptr;
 }
 
-void TSpeedButtonKru::BeginUpdate() { ++fCountUpdate; }
+void TSpeedButtonKru::BeginUpdate()
+{
+    ++fCountUpdate;
+}
 
 void TSpeedButtonKru::EndUpdate()
 {
@@ -234,8 +249,11 @@ void TSpeedButtonKru::Invalidate()
         if (parentWidget())
             update();
         break;
-    case imRepaint: Repaint(); break;
-    case imNone: break;
+    case imRepaint:
+        Repaint();
+        break;
+    case imNone:
+        break;
     }
 }
 
@@ -280,18 +298,24 @@ void TSpeedButtonKru::SetAutoHot(bool value)
         fTimerHot->Stop();
 }
 
-TKruButtonBorder TSpeedButtonKru::Border() const { return fList->Border(); }
+TKruButtonBorder TSpeedButtonKru::Border() const
+{
+    return fList->Border();
+}
 
 void TSpeedButtonKru::SetBorder(TKruButtonBorder value)
 {
     fList->SetBorder(value);
     if (fChildButton) {
         fChildButton->SetBorder(value);
-        UpdateLayout();   // the corner square of the drop style depends on the border
+        UpdateLayout(); // the corner square of the drop style depends on the border
     }
 }
 
-std::uint8_t TSpeedButtonKru::Blend() const { return fList->Blend(); }
+std::uint8_t TSpeedButtonKru::Blend() const
+{
+    return fList->Blend();
+}
 
 void TSpeedButtonKru::SetBlend(std::uint8_t value)
 {
@@ -300,7 +324,10 @@ void TSpeedButtonKru::SetBlend(std::uint8_t value)
     UpdateChildBlend();
 }
 
-bool TSpeedButtonKru::Transparent() const { return fList->Transparent(); }
+bool TSpeedButtonKru::Transparent() const
+{
+    return fList->Transparent();
+}
 
 void TSpeedButtonKru::SetTransparent(bool value)
 {
@@ -322,11 +349,20 @@ void TSpeedButtonKru::SetButtonKind(TKruButtonKind value)
     fList->SetIndex(value == KruBKImage ? fImageIndex : -int(value));
 }
 
-QString TSpeedButtonKru::Caption() const { return fList->Caption(); }
+QString TSpeedButtonKru::Caption() const
+{
+    return fList->Caption();
+}
 
-void TSpeedButtonKru::SetCaption(const QString& value) { fList->SetCaption(value); }
+void TSpeedButtonKru::SetCaption(const QString& value)
+{
+    fList->SetCaption(value);
+}
 
-bool TSpeedButtonKru::Checked() const { return fList->Checked(); }
+bool TSpeedButtonKru::Checked() const
+{
+    return fList->Checked();
+}
 
 void TSpeedButtonKru::SetChecked(bool value)
 {
@@ -336,7 +372,10 @@ void TSpeedButtonKru::SetChecked(bool value)
     UpdateGlyph();
 }
 
-TColor TSpeedButtonKru::BtnFrameColor() const { return fList->BorderColor(); }
+TColor TSpeedButtonKru::BtnFrameColor() const
+{
+    return fList->BorderColor();
+}
 
 void TSpeedButtonKru::SetBtnFrameColor(TColor value)
 {
@@ -345,7 +384,10 @@ void TSpeedButtonKru::SetBtnFrameColor(TColor value)
         fChildButton->SetBtnFrameColor(fStyle == KruBSDrop ? SelectedColor() : value);
 }
 
-TColor TSpeedButtonKru::SelectedColor() const { return fList->SelectedColor(); }
+TColor TSpeedButtonKru::SelectedColor() const
+{
+    return fList->SelectedColor();
+}
 
 void TSpeedButtonKru::SetSelectedColor(TColor value)
 {
@@ -375,7 +417,10 @@ void TSpeedButtonKru::SetGliphs(const TGliphs* value)
     UpdateGlyph();
 }
 
-TCustomImageList* TSpeedButtonKru::ImageList() const { return fList ? fList->ImageList() : nullptr; }
+TCustomImageList* TSpeedButtonKru::ImageList() const
+{
+    return fList ? fList->ImageList() : nullptr;
+}
 
 void TSpeedButtonKru::SetImageList(TCustomImageList* value)
 {
@@ -423,13 +468,25 @@ void TSpeedButtonKru::PainterChange()
         Invalidate();
 }
 
-TButtonLayout TSpeedButtonKru::Layout() const { return fList->Layout(); }
+TButtonLayout TSpeedButtonKru::Layout() const
+{
+    return fList->Layout();
+}
 
-void TSpeedButtonKru::SetLayout(TButtonLayout value) { fList->SetLayout(value); }
+void TSpeedButtonKru::SetLayout(TButtonLayout value)
+{
+    fList->SetLayout(value);
+}
 
-int TSpeedButtonKru::Spacing() const { return fList->Spacing(); }
+int TSpeedButtonKru::Spacing() const
+{
+    return fList->Spacing();
+}
 
-void TSpeedButtonKru::SetSpacing(int value) { fList->SetSpacing(value); }
+void TSpeedButtonKru::SetSpacing(int value)
+{
+    fList->SetSpacing(value);
+}
 
 void TSpeedButtonKru::SetStyle(TKruButtonStyle value)
 {
@@ -448,9 +505,15 @@ void TSpeedButtonKru::SetImageIndex(int value)
         fList->SetIndex(value);
 }
 
-bool TSpeedButtonKru::Pushed() const { return fList->Pushed(); }
+bool TSpeedButtonKru::Pushed() const
+{
+    return fList->Pushed();
+}
 
-bool TSpeedButtonKru::Hot() const { return fList->Hot(); }
+bool TSpeedButtonKru::Hot() const
+{
+    return fList->Hot();
+}
 
 void TSpeedButtonKru::SetAction(QAction* value)
 {
@@ -905,14 +968,19 @@ void TSpeedButtonKru::CreateChildButton()
     child->SetBorder(Border());
     child->setToolTip(QString());
     switch (fStyle) {
-    case KruBSDropDown: child->SetButtonKind(KruBKDownArrow); break;
-    case KruBSDropRight: child->SetButtonKind(KruBKRightArrow); break;
+    case KruBSDropDown:
+        child->SetButtonKind(KruBKDownArrow);
+        break;
+    case KruBSDropRight:
+        child->SetButtonKind(KruBKRightArrow);
+        break;
     case KruBSDrop:
         child->SetButtonKind(KruBKDownArrow);
         child->SetTransparent(true);
         connect(child, &TSpeedButtonKru::onHotChanged, this, &TSpeedButtonKru::ChildHotChanged);
         break;
-    case KruBSNormal: break;
+    case KruBSNormal:
+        break;
     }
     child->UpdateGlyph();
     child->EndUpdate();
@@ -924,7 +992,10 @@ void TSpeedButtonKru::DropDownClick()
         emit OnDropDown();
 }
 
-void TSpeedButtonKru::ChildHotChanged() { UpdateChildBlend(); }
+void TSpeedButtonKru::ChildHotChanged()
+{
+    UpdateChildBlend();
+}
 
 void TSpeedButtonKru::UpdateChildBlend()
 {
@@ -936,7 +1007,10 @@ void TSpeedButtonKru::UpdateChildBlend()
     fChildButton->SetBlend(blend);
 }
 
-int TSpeedButtonKru::ScrollArrowWidth() const { return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this); }
+int TSpeedButtonKru::ScrollArrowWidth() const
+{
+    return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+}
 
 void TSpeedButtonKru::UpdateLayout()
 {
@@ -963,6 +1037,7 @@ void TSpeedButtonKru::UpdateLayout()
         fChildButton->SetBounds(x() + fList->Width() - c - 1, y() + fList->Height() - c - 1, c, c);
         break;
     }
-    case KruBSNormal: break;
+    case KruBSNormal:
+        break;
     }
 }

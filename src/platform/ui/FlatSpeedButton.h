@@ -26,19 +26,17 @@ class QTimer;
 class TCustomImageList;
 class TSpeedButtonKru;
 
-enum TKruButtonStyle : std::uint8_t
-{
-    KruBSNormal,      // no drop part
-    KruBSDropDown,    // a strip on the right with a down arrow
-    KruBSDropRight,   // a strip on the right with a right arrow
-    KruBSDrop,        // a small down-arrow square in the bottom right corner
+enum TKruButtonStyle : std::uint8_t {
+    KruBSNormal, // no drop part
+    KruBSDropDown, // a strip on the right with a down arrow
+    KruBSDropRight, // a strip on the right with a right arrow
+    KruBSDrop, // a small down-arrow square in the bottom right corner
 };
 
-enum TInvalidateMode : std::uint8_t
-{
-    imInvalidate,   // schedule a repaint of the button's rectangle
-    imRepaint,      // repaint at once
-    imNone,         // do nothing
+enum TInvalidateMode : std::uint8_t {
+    imInvalidate, // schedule a repaint of the button's rectangle
+    imRepaint, // repaint at once
+    imNone, // do nothing
 };
 
 // Errors of the button and its companions ("AOwner=nil", "Не создан fList").
@@ -73,8 +71,8 @@ public:
     // Stops the timer; true when the event has run since the last start.
     bool Stop();
 
-    bool First() const { return fFirst; }     // started and not yet through a tick
-    int Handle() const { return fHandle; }    // the timer's identifier, 0 when stopped
+    bool First() const { return fFirst; } // started and not yet through a tick
+    int Handle() const { return fHandle; } // the timer's identifier, 0 when stopped
     bool One() const { return fOne; }
 
 protected:
@@ -97,17 +95,7 @@ class TGliphs : public QObject
     Q_OBJECT
 
 public:
-    enum TIndex
-    {
-        giNormal,
-        giPush,
-        giCheck,
-        giNormalHot,
-        giCheckHot,
-        giDisable,
-        giCheckDisable,
-        giCount
-    };
+    enum TIndex { giNormal, giPush, giCheck, giNormalHot, giCheckHot, giDisable, giCheckDisable, giCount };
 
     // The owner is required: "AOwner=nil" without one.
     explicit TGliphs(QWidget* AOwner);
@@ -292,9 +280,9 @@ private:
 
     TGliphs* fGliphs = nullptr;
     TRichImageList* fList = nullptr;
-    QPointer<TCustomImageList> fImageList;   // the list the button listens to
+    QPointer<TCustomImageList> fImageList; // the list the button listens to
     bool fAutoCheck = false;
-    QTimer* fTimer = nullptr;                 // the repeat timer, only while held
+    QTimer* fTimer = nullptr; // the repeat timer, only while held
     bool fDefaultIndex = true;
     bool fIsClicks = false;
     TKruButtonKind fButtonKind = KruBKImage;
@@ -303,12 +291,12 @@ private:
     int fImageIndex = -1;
     TInvalidateMode fInvalidateMode = imInvalidate;
     TKruButtonStyle fStyle = KruBSNormal;
-    QPointer<TSpeedButtonKru> fChildButton;   // the drop part, owned
-    QPointer<TSpeedButtonKru> fOwnerButton;   // for a drop part: the button that owns it
-    TInternalTimer* fTimerHot = nullptr;      // the hover watchdog, made on first need
+    QPointer<TSpeedButtonKru> fChildButton; // the drop part, owned
+    QPointer<TSpeedButtonKru> fOwnerButton; // for a drop part: the button that owns it
+    TInternalTimer* fTimerHot = nullptr; // the hover watchdog, made on first need
     TColor fColor = clBtnFace;
     QPointer<QAction> fAction;
-    bool fClickPending = false;               // pressed here; a release over the button clicks
-    const QPoint* fEventPos = nullptr;        // the mouse position of the event being handled
+    bool fClickPending = false; // pressed here; a release over the button clicks
+    const QPoint* fEventPos = nullptr; // the mouse position of the event being handled
     bool fDestroying = false;
 };

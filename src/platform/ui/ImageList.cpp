@@ -6,8 +6,7 @@
 
 TCustomImageList::TCustomImageList(int width, int height, QObject* parent)
     : QObject(parent), fWidth(std::max(width, 1)), fHeight(std::max(height, 1))
-{
-}
+{}
 
 QImage TCustomImageList::Fit(const QImage& image) const
 {

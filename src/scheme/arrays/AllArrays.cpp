@@ -45,8 +45,7 @@ bool CombinedView()
     return ActiveNetwork.Id == 0;
 }
 
-template <class F>
-void ForEachArray(const std::vector<TObjType>& kinds, F f)
+template <class F> void ForEachArray(const std::vector<TObjType>& kinds, F f)
 {
     for (TObjType kind : kinds) {
         if (const TSchemArrayAccess* arr = RegisteredSchemArray(kind))
@@ -129,8 +128,8 @@ std::vector<TDispatchStep> DispatchSteps()
 // The array positions to offer a message to, from the top of the drawing order down: all of
 // them, or only those whose rectangle can hold the point when the objects would test the
 // point against their rectangle anyway.
-std::vector<int> DispatchCandidates(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow* window,
-                                    const TObjMessage& message)
+std::vector<int> DispatchCandidates(
+    TObjType kind, const TSchemArrayAccess& arr, ISchemWindow* window, const TObjMessage& message)
 {
     std::vector<int> order;
     bool narrowed = false;
@@ -334,7 +333,7 @@ void DispatchToObjects(ISchemWindow* Window, TObjMessage& Message)
 
 void SelectInFrame(int X1, int Y1, int X2, int Y2)
 {
-    const TIntRect r{std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2)};
+    const TIntRect r {std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2)};
     for (const TSelObjects& row : SelObjects) {
         if (!row.IsSelected)
             continue;
@@ -389,9 +388,29 @@ void UnSelectAll()
 bool IsAnySelected()
 {
     static const std::vector<TObjType> order = {
-        obPotr,    obKanal,  obTruba, obTKam,       obUsel,   obZad,  obSchetchik, obKotel,
-        obCTP,     obPNS,    obReservuar, obRegul,  obShaiba, obPeremuchka, obPipeLab, obUchLab,
-        obLine,    obTxt,    obPozhGidr,  obDrKolodec, obDrClear, obGeoLab, obKadastr,
+        obPotr,
+        obKanal,
+        obTruba,
+        obTKam,
+        obUsel,
+        obZad,
+        obSchetchik,
+        obKotel,
+        obCTP,
+        obPNS,
+        obReservuar,
+        obRegul,
+        obShaiba,
+        obPeremuchka,
+        obPipeLab,
+        obUchLab,
+        obLine,
+        obTxt,
+        obPozhGidr,
+        obDrKolodec,
+        obDrClear,
+        obGeoLab,
+        obKadastr,
     };
     for (TObjType kind : order) {
         const TSchemArrayAccess* arr = RegisteredSchemArray(kind);
@@ -434,9 +453,29 @@ void SortAll()
 void OffsetAll(float dX, float dY)
 {
     static const std::vector<TObjType> order = {
-        obTruba,  obKanal, obKotel,  obCTP,    obPNS,    obReservuar,  obPotr,     obTKam,
-        obUsel,   obPipeLab, obUchLab, obLine, obTxt,    obZad,        obSchetchik, obRegul,
-        obPeremuchka, obShaiba, obPozhGidr, obDrKolodec, obDrClear, obGeoLab, obKadastr,
+        obTruba,
+        obKanal,
+        obKotel,
+        obCTP,
+        obPNS,
+        obReservuar,
+        obPotr,
+        obTKam,
+        obUsel,
+        obPipeLab,
+        obUchLab,
+        obLine,
+        obTxt,
+        obZad,
+        obSchetchik,
+        obRegul,
+        obPeremuchka,
+        obShaiba,
+        obPozhGidr,
+        obDrKolodec,
+        obDrClear,
+        obGeoLab,
+        obKadastr,
     };
     ForEachArray(order, [&](TObjType, const TSchemArrayAccess& arr) { arr.OffsetOpers(dX, dY); });
     InvalidateSpatialIndex();
@@ -445,12 +484,32 @@ void OffsetAll(float dX, float dY)
 void GetMinOperPoint(TRealPoint& P)
 {
     static const std::vector<TObjType> order = {
-        obPotr,   obKotel, obCTP,    obPNS,    obReservuar, obKanal,  obTruba,    obTKam,
-        obUsel,   obPipeLab, obUchLab, obLine, obTxt,       obZad,    obSchetchik, obRegul,
-        obShaiba, obPeremuchka, obPozhGidr, obDrKolodec, obDrClear, obGeoLab, obKadastr,
+        obPotr,
+        obKotel,
+        obCTP,
+        obPNS,
+        obReservuar,
+        obKanal,
+        obTruba,
+        obTKam,
+        obUsel,
+        obPipeLab,
+        obUchLab,
+        obLine,
+        obTxt,
+        obZad,
+        obSchetchik,
+        obRegul,
+        obShaiba,
+        obPeremuchka,
+        obPozhGidr,
+        obDrKolodec,
+        obDrClear,
+        obGeoLab,
+        obKadastr,
     };
     constexpr float kStart = 3.4e38f;
-    P = TRealPoint{kStart, kStart};
+    P = TRealPoint {kStart, kStart};
     ForEachArray(order, [&](TObjType, const TSchemArrayAccess& arr) { P = arr.SetMinOperPoint(P); });
     if (P.X == kStart)
         P.X = -1;

@@ -40,8 +40,7 @@ public:
     }
 };
 
-template <class T, class F>
-void ForEach(TSchemObjectsArr<T>* arr, F&& f)
+template <class T, class F> void ForEach(TSchemObjectsArr<T>* arr, F&& f)
 {
     if (!arr)
         return;
@@ -50,8 +49,7 @@ void ForEach(TSchemObjectsArr<T>* arr, F&& f)
             f(*o);
 }
 
-template <class T>
-void AddTargets(QList<TGeoTarget>& out, TSchemObjectsArr<T>* arr)
+template <class T> void AddTargets(QList<TGeoTarget>& out, TSchemObjectsArr<T>* arr)
 {
     ForEach(arr, [&](T& o) { out.append({o.Id(), o.Xo(), o.Yo()}); });
 }
@@ -187,7 +185,7 @@ bool WriteTrunkPipe(const TTKam& hub, const TTKam& chamber)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void TArraysDataTools::SelectProblemPipes()
 {
@@ -216,8 +214,8 @@ void TArraysDataTools::AssignKadastrs()
                 if (!plot || !consumer.IntersectPoly(*plot))
                     continue;
                 Dm->cdsBuilding->Close();
-                Dm->SConnection1->Call(QStringLiteral("BuildingInfo"),
-                                       {consumer.Id(), plot->Id(), QString(), kBuildingKadastr});
+                Dm->SConnection1->Call(
+                    QStringLiteral("BuildingInfo"), {consumer.Id(), plot->Id(), QString(), kBuildingKadastr});
                 break;
             }
         });

@@ -14,82 +14,123 @@ namespace {
 
 // The arrays whose selection moves with operation 12, in the order the ids go.
 constexpr std::array<TObjType, 20> kElementKinds = {
-    obPotr, obKotel, obCTP,       obPNS,      obReservuar, obKanal,   obTruba,   obTKam,     obUsel,      obZad,
-    obSchetchik, obLine, obPipeLab, obUchLab, obRegul,     obShaiba,  obPozhGidr, obDrKolodec, obDrClear, obPeremuchka,
+    obPotr,
+    obKotel,
+    obCTP,
+    obPNS,
+    obReservuar,
+    obKanal,
+    obTruba,
+    obTKam,
+    obUsel,
+    obZad,
+    obSchetchik,
+    obLine,
+    obPipeLab,
+    obUchLab,
+    obRegul,
+    obShaiba,
+    obPozhGidr,
+    obDrKolodec,
+    obDrClear,
+    obPeremuchka,
 };
 
 // ",id,id..." of the selected elements of one array.
-QString SelectedOf(TObjType kind) {
-  QString s;
-  const int n = SchemArrayLength(kind);
-  for (int i = 0; i < n; ++i) {
-    const TSchemObject* o = SchemArrayObjectAt(kind, i);
-    if (o && o->IsSelected()) s += QLatin1Char(',') + QString::number(o->Id());
-  }
-  return s;
+QString SelectedOf(TObjType kind)
+{
+    QString s;
+    const int n = SchemArrayLength(kind);
+    for (int i = 0; i < n; ++i) {
+        const TSchemObject* o = SchemArrayObjectAt(kind, i);
+        if (o && o->IsSelected())
+            s += QLatin1Char(',') + QString::number(o->Id());
+    }
+    return s;
 }
 
 // ",1,2" -> "(1,2)"; empty stays empty.
-QString Parenthesised(QString s) {
-  if (s.isEmpty()) return s;
-  s[0] = QLatin1Char('(');
-  return s + QLatin1Char(')');
+QString Parenthesised(QString s)
+{
+    if (s.isEmpty())
+        return s;
+    s[0] = QLatin1Char('(');
+    return s + QLatin1Char(')');
 }
 
-void SetLayerOfSelected(TObjType kind, int layer) {
-  const int n = SchemArrayLength(kind);
-  for (int i = 0; i < n; ++i) {
-    TSchemObject* o = SchemArrayObjectAt(kind, i);
-    if (o && o->IsSelected()) o->SetIdLayer(layer);
-  }
-}
-
-void CallLayers(int operation, QString ids) {
-  if (!Dm || !Dm->SConnection1) throw EDataSetError(QStringLiteral("Нет соединения с сервером приложений"));
-  int model = ActiveObjectId;
-  int layer = ActiveLayerId;
-  ServerCalls::MoveToLayer(*Dm->SConnection1, model, layer, operation, ids);
-}
-
-class TLayerMoveService final : public ILayerMoveService {
-public:
-  bool AnySelected() override {
-    for (TObjType kind : kElementKinds)
-      if (!SelectedOf(kind).isEmpty()) return true;
-    if (!SelectedOf(obTxt).isEmpty()) return true;
-    // Geodetic marks and cadastral plots do not move, yet they are a selection.
-    return !SelectedOf(obGeoLab).isEmpty() || !SelectedOf(obKadastr).isEmpty();
-  }
-
-  void MoveSelectedToLayer() override {
-    std::exception_ptr failure;
-    try {
-      const QString ids = SelectedElementIds();
-      if (!ids.isEmpty()) CallLayers(12, ids);
-      const QString texts = SelectedTextIds();
-      if (!texts.isEmpty()) CallLayers(13, texts);
-    } catch (...) {
-      failure = std::current_exception();
+void SetLayerOfSelected(TObjType kind, int layer)
+{
+    const int n = SchemArrayLength(kind);
+    for (int i = 0; i < n; ++i) {
+        TSchemObject* o = SchemArrayObjectAt(kind, i);
+        if (o && o->IsSelected())
+            o->SetIdLayer(layer);
     }
-    // The elements take the layer in memory even when the server refused,
-    // then the failure goes on to the caller.
-    for (TObjType kind : kElementKinds) SetLayerOfSelected(kind, ActiveLayerId);
-    SetLayerOfSelected(obTxt, ActiveLayerId);
-    if (failure) std::rethrow_exception(failure);
-  }
+}
+
+void CallLayers(int operation, QString ids)
+{
+    if (!Dm || !Dm->SConnection1)
+        throw EDataSetError(QStringLiteral("Нет соединения с сервером приложений"));
+    int model = ActiveObjectId;
+    int layer = ActiveLayerId;
+    ServerCalls::MoveToLayer(*Dm->SConnection1, model, layer, operation, ids);
+}
+
+class TLayerMoveService final : public ILayerMoveService
+{
+public:
+    bool AnySelected() override
+    {
+        for (TObjType kind : kElementKinds)
+            if (!SelectedOf(kind).isEmpty())
+                return true;
+        if (!SelectedOf(obTxt).isEmpty())
+            return true;
+        // Geodetic marks and cadastral plots do not move, yet they are a selection.
+        return !SelectedOf(obGeoLab).isEmpty() || !SelectedOf(obKadastr).isEmpty();
+    }
+
+    void MoveSelectedToLayer() override
+    {
+        std::exception_ptr failure;
+        try {
+            const QString ids = SelectedElementIds();
+            if (!ids.isEmpty())
+                CallLayers(12, ids);
+            const QString texts = SelectedTextIds();
+            if (!texts.isEmpty())
+                CallLayers(13, texts);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // The elements take the layer in memory even when the server refused,
+        // then the failure goes on to the caller.
+        for (TObjType kind : kElementKinds)
+            SetLayerOfSelected(kind, ActiveLayerId);
+        SetLayerOfSelected(obTxt, ActiveLayerId);
+        if (failure)
+            std::rethrow_exception(failure);
+    }
 };
 
-}  // namespace
+} // namespace
 
-QString SelectedElementIds() {
-  QString s;
-  for (TObjType kind : kElementKinds) s += SelectedOf(kind);
-  return Parenthesised(s);
+QString SelectedElementIds()
+{
+    QString s;
+    for (TObjType kind : kElementKinds)
+        s += SelectedOf(kind);
+    return Parenthesised(s);
 }
 
-QString SelectedTextIds() { return Parenthesised(SelectedOf(obTxt)); }
+QString SelectedTextIds()
+{
+    return Parenthesised(SelectedOf(obTxt));
+}
 
-ILayerMoveService& LayerMoveServiceInstance() {
-  static TLayerMoveService service;
-  return service;
+ILayerMoveService& LayerMoveServiceInstance()
+{
+    static TLayerMoveService service;
+    return service;
 }

@@ -4,8 +4,8 @@
 
 namespace LoadCalls {
 
-void LoadSchem(TSocketConnection& c, int& model, int kind, const TArg& packetSize, const TArg& lastId, int& kontur,
-               int flag)
+void LoadSchem(
+    TSocketConnection& c, int& model, int kind, const TArg& packetSize, const TArg& lastId, int& kontur, int flag)
 {
     c.Call(QStringLiteral("LoadSchem"), {TArg::Ref(model), kind, packetSize, lastId, TArg::Ref(kontur), flag});
 }
@@ -30,4 +30,4 @@ void ObjectsGraphics(TSocketConnection& c, const QString& ids)
     c.Call(QStringLiteral("LoadInfo"), {ids, 0});
 }
 
-}  // namespace LoadCalls
+} // namespace LoadCalls

@@ -15,8 +15,8 @@ namespace LoadCalls {
 // LoadSchem(var model, kind, packet size, last id, var contour, flag): one
 // packet of the scheme rows of a kind in dspSchema. The size and the last id go
 // by value or by reference, as the kind's request does.
-void LoadSchem(TSocketConnection& c, int& model, int kind, const TArg& packetSize, const TArg& lastId, int& kontur,
-               int flag);
+void LoadSchem(
+    TSocketConnection& c, int& model, int kind, const TArg& packetSize, const TArg& lastId, int& kontur, int flag);
 
 // EditTxt(0, var network, 0): every text of the session's model for the network
 // in dspPotrInfo.
@@ -34,4 +34,4 @@ void ChamberValves(TSocketConnection& c, int& chamber);
 // ("(12,34)") in dspDop.
 void ObjectsGraphics(TSocketConnection& c, const QString& ids);
 
-}  // namespace LoadCalls
+} // namespace LoadCalls

@@ -64,7 +64,7 @@ TSocketConnection& Conn()
 
 QTreeWidgetItem* MakeNode(const TNodeRec& r)
 {
-    auto* item = new QTreeWidgetItem(QStringList{r.Cap});
+    auto* item = new QTreeWidgetItem(QStringList {r.Cap});
     item->setData(0, rId, r.Id);
     item->setData(0, rIdFrom, r.IdFrom);
     item->setData(0, rAttr, int(r.Attr));
@@ -177,8 +177,7 @@ int FindFirstChild(const std::vector<TNodeRec>& list, int Key)
 // ---------------------------------------------------------------------------------------
 // TObjectsForm
 
-TObjectsForm::TObjectsForm(QWidget* parent)
-    : QDialog(parent)
+TObjectsForm::TObjectsForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ObjectsForm"));
     setWindowTitle(QStringLiteral("Объекты"));
@@ -237,9 +236,10 @@ TObjectsForm::TObjectsForm(QWidget* parent)
     connect(acEditKon, &QAction::triggered, this, [this] { Guarded([this] { acEditKonExecute(); }); });
     connect(acDelKon, &QAction::triggered, this, [this] { Guarded([this] { acDelKonExecute(); }); });
     connect(MoveToRootItem, &QAction::triggered, this, [this] { Guarded([this] { MoveToRootItemClick(); }); });
-    connect(ObjectsTView, &QTreeWidget::itemSelectionChanged, this, [this] { Guarded([this] { ObjectsTViewChange(); }); });
+    connect(
+        ObjectsTView, &QTreeWidget::itemSelectionChanged, this, [this] { Guarded([this] { ObjectsTViewChange(); }); });
     connect(ObjectsTView, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { TreePopup->popup(ObjectsTView->viewport()->mapToGlobal(p)); });
+        [this](const QPoint& p) { TreePopup->popup(ObjectsTView->viewport()->mapToGlobal(p)); });
     resize(600, 420);
 }
 
@@ -356,8 +356,8 @@ void FillObjectsTree()
     TField* fAttr = ds.FieldByName(QStringLiteral("Atribut"));
     TField* fCity = ds.FieldByName(QStringLiteral("IdCity"));
     for (ds.First(); !ds.Eof(); ds.Next())
-        list.push_back(TNodeRec{fId->AsInteger(), fFrom->AsInteger(), fCap->AsString(), quint8(fAttr->AsInteger()),
-                                fCity->AsInteger()});
+        list.push_back(TNodeRec {
+            fId->AsInteger(), fFrom->AsInteger(), fCap->AsString(), quint8(fAttr->AsInteger()), fCity->AsInteger()});
     ds.Close();
 
     int bases = 0;
@@ -429,8 +429,8 @@ void TObjectsForm::ObjectsTViewChange()
         return;
     const TNodeRec r = NodeRec(node);
     ReadOneNode(r.Id);
-    DopInfoMemo->setPlainText(Dm->cdsDop->IsEmpty() ? QString()
-                                                     : Dm->cdsDop->FieldByName(QStringLiteral("DopInfo"))->AsString());
+    DopInfoMemo->setPlainText(
+        Dm->cdsDop->IsEmpty() ? QString() : Dm->cdsDop->FieldByName(QStringLiteral("DopInfo"))->AsString());
     Dm->cdsDop->Close();
     const bool base = r.IdFrom == 0;
     acNewKon->setEnabled(CanEditBase && accNew == 2);
@@ -478,7 +478,7 @@ void TObjectsForm::acSelectExecute()
         std::vector<TRow> konturs;
         for (ds.First(); !ds.Eof(); ds.Next())
             konturs.push_back({ds.FieldByName(QStringLiteral("Id"))->AsInteger(),
-                               ds.FieldByName(QStringLiteral("Caption"))->AsString()});
+                ds.FieldByName(QStringLiteral("Caption"))->AsString()});
         ds.Close();
 
         IsBaseObject = isBase;
@@ -528,18 +528,16 @@ void TObjectsForm::acSelectExecute()
             try {
                 choose(prevObject, prevBase, prevKontur.Id);
                 restored = true;
-            } catch (const ERemoteError&) {
-            }
+            } catch (const ERemoteError&) {}
         }
         if (!restored) {
             try {
                 ClearAll();
-            } catch (...) {
-            }
+            } catch (...) {}
             ResetLoadKonts();
             ActiveObjectId = -1;
             IsBaseObject = prevBase;
-            ActiveKontur = TActiveKonturRec{};
+            ActiveKontur = TActiveKonturRec {};
         }
     }
     fTag = ActiveObjectId;
@@ -651,7 +649,8 @@ void TObjectsForm::acDelKonExecute()
         result = ServerCalls::DeleteObject(Conn(), id);
     }
     if (result == -1) {
-        ShowMessageBox(QStringLiteral("Удаление данного объекта/варианта запрещено! Обратитесь к администратору!"), this);
+        ShowMessageBox(
+            QStringLiteral("Удаление данного объекта/варианта запрещено! Обратитесь к администратору!"), this);
     } else if (result == -2) {
         ShowMessageBox(QStringLiteral("Данный объект/вариант имеет наследников - удаление невозможно!"), this);
     } else {
@@ -683,7 +682,8 @@ void TObjectsForm::ObjectsTViewEndDrag(QTreeWidgetItem* drag, QTreeWidgetItem* d
     if (!drag || !drop || NodeRec(drop).Id == NodeRec(drag).Id)
         return;
     if (accEdit != 2) {
-        ShowMessageBox(QStringLiteral("Редактирование объектов и вариантов запрещено! Обратитесь к администратору!"), this);
+        ShowMessageBox(
+            QStringLiteral("Редактирование объектов и вариантов запрещено! Обратитесь к администратору!"), this);
         return;
     }
     if (!Request(QStringLiteral("Перемещение объекта ") + drag->text(0) + QStringLiteral("! Продолжить?")))
@@ -711,7 +711,8 @@ void TObjectsForm::MoveToRootItemClick()
         ShowMessageBox(QStringLiteral("Данная функция закрыта администратором!"), this);
         return;
     }
-    if (!Request(QStringLiteral("Перемещение варианта ") + node->text(0) + QStringLiteral(" в корень дерева. Продолжить?")))
+    if (!Request(
+            QStringLiteral("Перемещение варианта ") + node->text(0) + QStringLiteral(" в корень дерева. Продолжить?")))
         return;
     try {
         int id = NodeRec(node).Id;
@@ -766,8 +767,7 @@ void TObjectsForm::closeEvent(QCloseEvent* event)
 // ---------------------------------------------------------------------------------------
 // TObjEditForm
 
-TObjEditForm::TObjEditForm(QWidget* parent)
-    : QDialog(parent)
+TObjEditForm::TObjEditForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ObjEditForm"));
     setWindowTitle(QStringLiteral("Объект"));
@@ -777,8 +777,8 @@ TObjEditForm::TObjEditForm(QWidget* parent)
     IsNoDeleteCB->setToolTip(QStringLiteral("Запрет на возможность удаления данного объекта/варианта"));
     CityCB = new QComboBox(this);
     ForThisRoleCBox = new QComboBox(this);
-    ForThisRoleCBox->addItems({QStringLiteral("Текущая роль"), QStringLiteral("Роли текущей вложенности"),
-                               QStringLiteral("Все роли")});
+    ForThisRoleCBox->addItems(
+        {QStringLiteral("Текущая роль"), QStringLiteral("Роли текущей вложенности"), QStringLiteral("Все роли")});
     ForThisRoleCBox->setCurrentIndex(0);
     DopInfoMemo = new QPlainTextEdit(this);
 
@@ -786,8 +786,8 @@ TObjEditForm::TObjEditForm(QWidget* parent)
     CopyIstsGroup = new QButtonGroup(this);
     auto* rgLayout = new QVBoxLayout(CopyIstsRG);
     const QStringList copyItems = {QStringLiteral("Весь объект"), QStringLiteral("Текущий контур"),
-                                   QStringLiteral("Текущий контур со вложенными"), QStringLiteral("Текущий источник"),
-                                   QStringLiteral("Текущий источник с питаемыми")};
+        QStringLiteral("Текущий контур со вложенными"), QStringLiteral("Текущий источник"),
+        QStringLiteral("Текущий источник с питаемыми")};
     for (int i = 0; i < copyItems.size(); ++i) {
         auto* b = new QRadioButton(copyItems[i], CopyIstsRG);
         CopyIstsGroup->addButton(b, i);
@@ -950,17 +950,18 @@ void TObjEditForm::OkBtnClick()
         try {
             if (copy <= 2) {
                 int kontur = ActiveKontur.Id;
-                result = ServerCalls::MakeVariantByKontur(Conn(), parent, name, access, note, copy, kontur, noDelete,
-                                                          town, L);
+                result = ServerCalls::MakeVariantByKontur(
+                    Conn(), parent, name, access, note, copy, kontur, noDelete, town, L);
             } else {
                 int istok = ActiveIstok.Id;
-                result = ServerCalls::MakeVariantByIstok(Conn(), parent, name, access, note, copy, istok, noDelete,
-                                                         town, L);
+                result =
+                    ServerCalls::MakeVariantByIstok(Conn(), parent, name, access, note, copy, istok, noDelete, town, L);
             }
             HideWait();
         } catch (const ERemoteError& e) {
             HideWait();
-            ShowMessageBox(QStringLiteral("Произошла ошибка при создании варианта!: ") + QLatin1Char('\n') + e.Message(), this);
+            ShowMessageBox(
+                QStringLiteral("Произошла ошибка при создании варианта!: ") + QLatin1Char('\n') + e.Message(), this);
             return;
         }
         if (result == -1)
@@ -1003,7 +1004,8 @@ void TObjEditForm::reject()
 
 void TObjEditForm::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (event->modifiers() & Qt::ControlModifier)) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & Qt::ControlModifier)) {
         accept();
         return;
     }

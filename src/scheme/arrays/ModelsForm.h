@@ -41,9 +41,9 @@ inline constexpr int mrNo = 7;
 struct TNodeRec
 {
     int Id = 0;
-    int IdFrom = 0;       // 0: a base object
+    int IdFrom = 0; // 0: a base object
     QString Cap;
-    quint8 Attr = 0;      // "Atribut", kept with the node
+    quint8 Attr = 0; // "Atribut", kept with the node
     int IdCity = 0;
 };
 
@@ -61,8 +61,8 @@ public:
     virtual ~IModelChoiceHooks() = default;
     // The stand-in while none is registered: every part is left out.
     static IModelChoiceHooks& NotRegistered();
-    virtual void AfterChoice() {}      // after the contour was set again
-    virtual void ReloadUnderlay() {}   // always, at the end of "Выбрать"
+    virtual void AfterChoice() {} // after the contour was set again
+    virtual void ReloadUnderlay() {} // always, at the end of "Выбрать"
 };
 
 class TObjectsTree;

@@ -37,7 +37,8 @@ TRegistryEntry* EntryOrReport(TObjType kind)
         return &e;
     if (!e.missingReported) {
         e.missingReported = true;
-        qWarning().noquote() << QStringLiteral("Object arrays: no array is registered for \"%1\"; its objects cannot be reached")
+        qWarning().noquote() << QStringLiteral(
+            "Object arrays: no array is registered for \"%1\"; its objects cannot be reached")
                                     .arg(ObjTypeCaption(kind));
     }
     return nullptr;
@@ -52,7 +53,8 @@ void RegisterSchemArray(TObjType kind, TSchemArrayAccess access)
         return;
     }
     if (!access.Length || !access.ObjectAt || !access.FindById) {
-        qWarning().noquote() << QStringLiteral("Object arrays: the array of \"%1\" was registered incompletely and is ignored")
+        qWarning().noquote() << QStringLiteral(
+            "Object arrays: the array of \"%1\" was registered incompletely and is ignored")
                                     .arg(ObjTypeCaption(kind));
         return;
     }

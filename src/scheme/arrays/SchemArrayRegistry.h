@@ -24,12 +24,12 @@ class TClientDataSet;
 struct TLoadedUchPipe
 {
     int Id = 0;
-    QString DiamP;   // supply diameter text
-    QString DiamO;   // return diameter text
+    QString DiamP; // supply diameter text
+    QString DiamO; // return diameter text
 };
 struct TLoadedUchNet
 {
-    int Id = 0;      // network type
+    int Id = 0; // network type
     QString cSign;
     std::vector<TLoadedUchPipe> Pipes;
 };
@@ -38,15 +38,15 @@ using TLoadedUchNets = std::vector<TLoadedUchNet>;
 // What the registry can ask of one array.
 struct TSchemArrayAccess
 {
-    std::function<int()> Length;                    // number of slots
-    std::function<TSchemObject*(int index)> ObjectAt;   // nullptr outside the array
-    std::function<TSchemObject*(int id)> FindById;      // nullptr when no element has the id
+    std::function<int()> Length; // number of slots
+    std::function<TSchemObject*(int index)> ObjectAt; // nullptr outside the array
+    std::function<TSchemObject*(int id)> FindById; // nullptr when no element has the id
     // The operations over all arrays (AllArrays.h); filled by the array template.
     std::function<void(ISchemWindow& window, QPainter& cnv, float scale)> PaintAll;
     std::function<void(int index)> Del;
     std::function<void(const TIntRect& r)> SelectInRect;
-    std::function<void(int index)> UnSelect;            // -1: every element
-    std::function<bool(int id)> IsSelected;             // -1: any element
+    std::function<void(int index)> UnSelect; // -1: every element
+    std::function<bool(int id)> IsSelected; // -1: any element
     std::function<void()> Clear;
     std::function<void()> ClearOper;
     std::function<void()> FillOpers;

@@ -17,8 +17,7 @@ struct TArrayEntry
     bool HitsInRect = false;
 };
 
-template <class T>
-TArrayEntry Entry(TObjType kind, TSchemObjectsArr<T>*& global, bool hitsInRect)
+template <class T> TArrayEntry Entry(TObjType kind, TSchemObjectsArr<T>*& global, bool hitsInRect)
 {
     TArrayEntry e;
     e.Kind = kind;
@@ -100,7 +99,7 @@ void DoneSchemArrays()
     }
     InvalidateSpatialIndex();
     PezoWay.clear();
-    ObjClipBoard = TObjClipBoard{};
+    ObjClipBoard = TObjClipBoard {};
 }
 
 bool SchemArrayHitsInRect(TObjType kind)

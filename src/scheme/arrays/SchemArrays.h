@@ -53,9 +53,29 @@ inline TSchemObjectsArr<TDrainClear>* DrainClearArr = nullptr;
 
 // The order in which the arrays are created and destroyed.
 inline constexpr std::array<TObjType, ObjTypeCount - 1> SchemArraysOrder = {
-    obPotr,    obKotel,  obCTP,        obPNS,      obReservuar, obTruba,     obKanal,    obTKam,
-    obUsel,    obPipeLab, obUchLab,    obLine,     obTxt,       obZad,       obSchetchik, obRegul,
-    obShaiba,  obPeremuchka, obPozhGidr, obGeoLab, obKadastr,   obDrKolodec, obDrClear,
+    obPotr,
+    obKotel,
+    obCTP,
+    obPNS,
+    obReservuar,
+    obTruba,
+    obKanal,
+    obTKam,
+    obUsel,
+    obPipeLab,
+    obUchLab,
+    obLine,
+    obTxt,
+    obZad,
+    obSchetchik,
+    obRegul,
+    obShaiba,
+    obPeremuchka,
+    obPozhGidr,
+    obGeoLab,
+    obKadastr,
+    obDrKolodec,
+    obDrClear,
 };
 
 // Creates the arrays that exist, empty and registered, in SchemArraysOrder. A second call

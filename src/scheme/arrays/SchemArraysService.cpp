@@ -49,9 +49,9 @@ TDependsArr TSchemArraysService::FindDepends(const TSchemObject& node)
             if (!line || line->PixCount() == 0)
                 continue;
             if (std::abs(start) == node.Id())
-                result.append(TDepend{line, kind, 0});
+                result.append(TDepend {line, kind, 0});
             if (std::abs(end) == node.Id())
-                result.append(TDepend{line, kind, line->PixCount() - 1});
+                result.append(TDepend {line, kind, line->PixCount() - 1});
         }
     }
     return result;

@@ -51,14 +51,14 @@ public:
             return a;
         if (!fReported[kind]) {
             fReported[kind] = true;
-            qInfo().noquote() << QStringLiteral("Scheme load: no array takes \"%1\"; its rows are skipped")
-                                     .arg(ObjTypeCaption(kind));
+            qInfo().noquote()
+                << QStringLiteral("Scheme load: no array takes \"%1\"; its rows are skipped").arg(ObjTypeCaption(kind));
         }
         return nullptr;
     }
 
 private:
-    std::array<bool, ObjTypeCount> fReported{};
+    std::array<bool, ObjTypeCount> fReported {};
 };
 
 TLoadTargets& Targets()
@@ -172,7 +172,7 @@ public:
         int last = lastId;
         int kontur = konturId;
         fCall = c.PostCall(QStringLiteral("LoadSchem"),
-                           {TArg::Ref(model), kind, TArg::Ref(size), TArg::Ref(last), TArg::Ref(kontur), flag});
+            {TArg::Ref(model), kind, TArg::Ref(size), TArg::Ref(last), TArg::Ref(kontur), flag});
         fOpen = c.PostOpen(DataSet(&TDm::cdsSchema).ProviderName);
     }
     ~TPacketAhead()
@@ -264,10 +264,7 @@ TObjType LoaderKindOfTip(int tip)
     return ok && IsLoaderKind(kind) ? kind : obNil;
 }
 
-TLoadProgress::TLoadProgress(int rowCount)
-    : fStep(rowCount > 0 ? 100.0 / rowCount : 0)
-{
-}
+TLoadProgress::TLoadProgress(int rowCount) : fStep(rowCount > 0 ? 100.0 / rowCount : 0) {}
 
 bool TLoadProgress::Step()
 {
@@ -332,7 +329,7 @@ void LoadSchemFromServer(int KonturId)
 {
     int last = 0;
     int packetNo = 1;
-    Targets() = TLoadTargets{};
+    Targets() = TLoadTargets {};
     TLoadingWindow win;
     win.SetStep(QStringLiteral("Загрузка - Подготовка данных..."));
     win.SetPercent(QString());
@@ -429,7 +426,7 @@ void LoadSchemFromServer(int KonturId)
 std::vector<TLinks> GroupUchParams(TClientDataSet& ds, int IspDiam)
 {
     static const std::array<std::pair<const char*, const char*>, 3> kDiamFields = {
-        std::pair{"DiamV_P", "DiamV_O"}, std::pair{"DiamU_P", "DiamU_O"}, std::pair{"DiamN_P", "DiamN_O"}};
+        std::pair {"DiamV_P", "DiamV_O"}, std::pair {"DiamU_P", "DiamU_O"}, std::pair {"DiamN_P", "DiamN_O"}};
     TField* link = ds.FieldByName(QStringLiteral("LinkId"));
     TField* net = ds.FieldByName(QStringLiteral("IdNetwork"));
     TField* sign = ds.FieldByName(QStringLiteral("cSign"));
@@ -450,11 +447,11 @@ std::vector<TLinks> GroupUchParams(TClientDataSet& ds, int IspDiam)
         const int linkId = link->AsInteger();
         const int netId = net->AsInteger();
         if (links.empty() || links.back().Id != linkId) {
-            links.push_back(TLinks{linkId, {}});
+            links.push_back(TLinks {linkId, {}});
         }
         TLoadedUchNets& nets = links.back().Nets;
         if (nets.empty() || nets.back().Id != netId)
-            nets.push_back(TLoadedUchNet{netId, sign->AsString(), {}});
+            nets.push_back(TLoadedUchNet {netId, sign->AsString(), {}});
         nets.back().Pipes.push_back(pipe);
     }
     return links;

@@ -56,8 +56,8 @@ void SetUnderlayListsClearer(std::function<void()> clearer);
 // The diameters of the section labels of one channel section (link).
 struct TLinks
 {
-    int Id = 0;              // "LinkId"
-    TLoadedUchNets Nets;     // per network, in the order the rows first name it
+    int Id = 0; // "LinkId"
+    TLoadedUchNets Nets; // per network, in the order the rows first name it
 };
 
 // Groups the rows of a section-parameters answer, in their order: a new "LinkId" starts a

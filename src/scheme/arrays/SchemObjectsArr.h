@@ -35,8 +35,7 @@
 // server.
 void AppendIdToList(QString& list, int id);
 
-template <class T>
-class TSchemObjectsArr
+template <class T> class TSchemObjectsArr
 {
     static_assert(std::is_base_of_v<TSchemObject, T>, "the elements are scheme objects");
 
@@ -44,10 +43,10 @@ public:
     // One record of the copy buffer.
     struct TCopyElement
     {
-        int Id = 0;          // the copied element's id
-        int IdObject = 0;    // the network model it comes from (ActiveObjectId when copied)
-        int IdNetwork = 0;   // its network
-        int IntParam = 0;    // sources: the source kind (IstokType); 0 for every other class
+        int Id = 0; // the copied element's id
+        int IdObject = 0; // the network model it comes from (ActiveObjectId when copied)
+        int IdNetwork = 0; // its network
+        int IntParam = 0; // sources: the source kind (IstokType); 0 for every other class
     };
 
     TSchemObjectsArr() = default;
@@ -78,7 +77,7 @@ public:
     // A copy of the record; all fields 0 outside the buffer.
     TCopyElement GetCopyElem(int Index) const
     {
-        return Index >= 0 && Index < CopyLength() ? CopyElems[std::size_t(Index)] : TCopyElement{};
+        return Index >= 0 && Index < CopyLength() ? CopyElems[std::size_t(Index)] : TCopyElement {};
     }
 
     // -- adding and removing --------------------------------------------------------------
@@ -156,8 +155,8 @@ public:
     void ScaleOpers(double dX, double dY, TRealPoint LP);
     void SaveOpers();
     void CancelOpers();
-    void PaintAllOpers(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-                       TObjPaintMode ObjPaintMode);
+    void PaintAllOpers(
+        QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode);
     // P lowered to the smallest origin coordinates of the operation elements.
     TRealPoint SetMinOperPoint(TRealPoint P) const;
     // Lowers delX and delY to the left point and the caption corner of one operation element.
@@ -186,8 +185,7 @@ public:
     // Marks each element with the id of the area polygon of the layer that contains it (the
     // last one in the areas' order), 0 when none does. Areas are the closed polygons of the
     // line array.
-    template <class TArea>
-    void UpdatePriznak(int _IdLayer, TSchemObjectsArr<TArea>& Areas);
+    template <class TArea> void UpdatePriznak(int _IdLayer, TSchemObjectsArr<TArea>& Areas);
     void UpdateColors(TColor Border, TColor Bgnd, TColor EDITBorder, TColor EDITBgnd);
     // Takes every element off the piezometric route.
     void UncheckPezoWay();
@@ -247,7 +245,9 @@ private:
     {
         if (!fIdsValid)
             return;
-        IdsArr.erase(std::remove_if(IdsArr.begin(), IdsArr.end(), [Index](const TIdEntry& e) { return e.Pos == Index; }), IdsArr.end());
+        IdsArr.erase(
+            std::remove_if(IdsArr.begin(), IdsArr.end(), [Index](const TIdEntry& e) { return e.Pos == Index; }),
+            IdsArr.end());
         for (TIdEntry& e : IdsArr) {
             if (e.Pos > Index)
                 --e.Pos;
@@ -260,13 +260,12 @@ private:
     }
     static int IntParamOf(T& obj)
     {
-        if constexpr (requires(T& t) { t.IstokType(); })
+        if constexpr (requires(T & t) { t.IstokType(); })
             return static_cast<int>(obj.IstokType());
         else
             return 0;
     }
-    template <class Pred>
-    QString IdList(Pred pred) const
+    template <class Pred> QString IdList(Pred pred) const
     {
         QString s;
         for (T* o : ObjsArr) {
@@ -275,8 +274,7 @@ private:
         }
         return s;
     }
-    template <class Pred>
-    void SelectWhere(Pred pred)
+    template <class Pred> void SelectWhere(Pred pred)
     {
         for (std::size_t i = 0; i < ObjsArr.size(); ++i) {
             T* o = ObjsArr[i];
@@ -322,8 +320,7 @@ private:
 namespace SchemArrDetail {
 
 // Section labels carry the link id and the per-network diameter list that the loader fills.
-template <class T>
-int LinkIdOf(T& t)
+template <class T> int LinkIdOf(T& t)
 {
     if constexpr (requires { t.LinkId(); })
         return t.LinkId();
@@ -332,8 +329,9 @@ int LinkIdOf(T& t)
 }
 
 template <class D>
-concept LoadedUchDiamsTarget = requires(D d, typename D::value_type n,
-                                        typename decltype(std::declval<typename D::value_type&>().Pipes)::value_type p) {
+concept LoadedUchDiamsTarget = requires(
+    D d, typename D::value_type n, typename decltype(std::declval<typename D::value_type&>().Pipes)::value_type p)
+{
     n.Id = 0;
     n.cSign = QString();
     p.Id = 0;
@@ -344,13 +342,15 @@ concept LoadedUchDiamsTarget = requires(D d, typename D::value_type n,
 };
 
 template <class T>
-concept HasLoadedUchDiams = requires(T& t) {
+concept HasLoadedUchDiams = requires(T& t)
+{
     t.UpdateCaps();
     requires LoadedUchDiamsTarget<std::remove_cvref_t<decltype(t.Diams)>>;
-} && (requires(T& t) { int(t.LinkId()); } || requires(T& t) { int(t.fLinkId); });
+}
+&&(
+    requires(T& t) { int(t.LinkId()); } || requires(T & t) { int(t.fLinkId); });
 
-template <class D>
-D ToDiams(const TLoadedUchNets& nets)
+template <class D> D ToDiams(const TLoadedUchNets& nets)
 {
     D d;
     for (const TLoadedUchNet& net : nets) {
@@ -373,8 +373,7 @@ D ToDiams(const TLoadedUchNets& nets)
 
 // Registers a global array under its kind (see SchemArrayRegistry.h). The array must outlive
 // its registration: unregister it before it is destroyed.
-template <class T>
-void RegisterSchemArray(TObjType kind, TSchemObjectsArr<T>& arr)
+template <class T> void RegisterSchemArray(TObjType kind, TSchemObjectsArr<T>& arr)
 {
     TSchemArrayAccess access;
     access.Length = [&arr] { return arr.Length(); };
@@ -421,7 +420,7 @@ void RegisterSchemArray(TObjType kind, TSchemObjectsArr<T>& arr)
         obj->LoadFromBase(ds);
         return obj;
     };
-    if constexpr (requires(T& t, TClientDataSet& ds) { t.LoadZads(ds); }) {
+    if constexpr (requires(T & t, TClientDataSet & ds) { t.LoadZads(ds); }) {
         access.LoadZads = [&arr](int id, TClientDataSet& ds) {
             T* pipe = arr.Find(id);
             if (pipe)
@@ -451,8 +450,7 @@ void RegisterSchemArray(TObjType kind, TSchemObjectsArr<T>& arr)
 // =======================================================================================
 // Implementation
 
-template <class T>
-void TSchemObjectsArr<T>::SetLength(int Value)
+template <class T> void TSchemObjectsArr<T>::SetLength(int Value)
 {
     if (Value == Length())
         return;
@@ -469,16 +467,14 @@ void TSchemObjectsArr<T>::SetLength(int Value)
         ReleaseElement(o);
 }
 
-template <class T>
-void TSchemObjectsArr<T>::SetCopyLength(int Value)
+template <class T> void TSchemObjectsArr<T>::SetCopyLength(int Value)
 {
     const int n = std::max(Value, 0);
     if (n != CopyLength())
         CopyElems.resize(std::size_t(n));
 }
 
-template <class T>
-void TSchemObjectsArr<T>::Clear()
+template <class T> void TSchemObjectsArr<T>::Clear()
 {
     // The array is emptied before the elements go, so that nothing their release triggers
     // finds a half-cleared array.
@@ -494,8 +490,7 @@ void TSchemObjectsArr<T>::Clear()
         ReleaseElement(o);
 }
 
-template <class T>
-T* TSchemObjectsArr<T>::Add(int Index)
+template <class T> T* TSchemObjectsArr<T>::Add(int Index)
 {
     T* obj = new T();
     if (!InRange(Index)) {
@@ -529,8 +524,7 @@ T* TSchemObjectsArr<T>::Add(int Index)
     return obj;
 }
 
-template <class T>
-T* TSchemObjectsArr<T>::TakeOut(int Index)
+template <class T> T* TSchemObjectsArr<T>::TakeOut(int Index)
 {
     T* obj = ObjsArr[std::size_t(Index)];
     ObjsArr.erase(ObjsArr.begin() + Index);
@@ -542,16 +536,14 @@ T* TSchemObjectsArr<T>::TakeOut(int Index)
     return obj;
 }
 
-template <class T>
-void TSchemObjectsArr<T>::Del(int Index)
+template <class T> void TSchemObjectsArr<T>::Del(int Index)
 {
     if (!InRange(Index))
         return;
     ReleaseElement(TakeOut(Index));
 }
 
-template <class T>
-void TSchemObjectsArr<T>::CancelChange(int Index)
+template <class T> void TSchemObjectsArr<T>::CancelChange(int Index)
 {
     T* obj = GetObj(Index);
     if (!obj)
@@ -581,8 +573,7 @@ void TSchemObjectsArr<T>::CancelChange(int Index)
     }
 }
 
-template <class T>
-void TSchemObjectsArr<T>::DeleteSelected()
+template <class T> void TSchemObjectsArr<T>::DeleteSelected()
 {
     for (int i = 0; i < Length(); ++i) {
         T* o = ObjsArr[std::size_t(i)];
@@ -593,8 +584,7 @@ void TSchemObjectsArr<T>::DeleteSelected()
     }
 }
 
-template <class T>
-void TSchemObjectsArr<T>::RebuildIdIndex()
+template <class T> void TSchemObjectsArr<T>::RebuildIdIndex()
 {
     IdsArr.clear();
     fUnindexed.clear();
@@ -606,14 +596,13 @@ void TSchemObjectsArr<T>::RebuildIdIndex()
         if (o->Id() < 0)
             fUnindexed.push_back(p);
         else
-            IdsArr.push_back(TIdEntry{o->Id(), p});
+            IdsArr.push_back(TIdEntry {o->Id(), p});
     }
     std::stable_sort(IdsArr.begin(), IdsArr.end(), [](const TIdEntry& a, const TIdEntry& b) { return a.Id < b.Id; });
     fIdsValid = true;
 }
 
-template <class T>
-T* TSchemObjectsArr<T>::SearchIdIndex(int Id) const
+template <class T> T* TSchemObjectsArr<T>::SearchIdIndex(int Id) const
 {
     auto it = std::lower_bound(IdsArr.begin(), IdsArr.end(), Id, [](const TIdEntry& e, int id) { return e.Id < id; });
     for (; it != IdsArr.end() && it->Id == Id; ++it) {
@@ -629,16 +618,14 @@ T* TSchemObjectsArr<T>::SearchIdIndex(int Id) const
     return nullptr;
 }
 
-template <class T>
-T* TSchemObjectsArr<T>::Find(int Id)
+template <class T> T* TSchemObjectsArr<T>::Find(int Id)
 {
     if (!fIdsValid)
         RebuildIdIndex();
     return SearchIdIndex(Id);
 }
 
-template <class T>
-int TSchemObjectsArr<T>::GetIndexById(int Id) const
+template <class T> int TSchemObjectsArr<T>::GetIndexById(int Id) const
 {
     for (const T* o : ObjsArr) {
         if (o && o->Id() == Id)
@@ -647,8 +634,7 @@ int TSchemObjectsArr<T>::GetIndexById(int Id) const
     return -1;
 }
 
-template <class T>
-bool TSchemObjectsArr<T>::IsSelected(int Id) const
+template <class T> bool TSchemObjectsArr<T>::IsSelected(int Id) const
 {
     for (const T* o : ObjsArr) {
         if (!o)
@@ -663,14 +649,13 @@ bool TSchemObjectsArr<T>::IsSelected(int Id) const
     return false;
 }
 
-template <class T>
-bool TSchemObjectsArr<T>::HasElementByLayer(int _idLayer) const
+template <class T> bool TSchemObjectsArr<T>::HasElementByLayer(int _idLayer) const
 {
-    return std::any_of(ObjsArr.begin(), ObjsArr.end(), [_idLayer](const T* o) { return o && o->IdLayer() == _idLayer; });
+    return std::any_of(
+        ObjsArr.begin(), ObjsArr.end(), [_idLayer](const T* o) { return o && o->IdLayer() == _idLayer; });
 }
 
-template <class T>
-void TSchemObjectsArr<T>::InfoById(int Id)
+template <class T> void TSchemObjectsArr<T>::InfoById(int Id)
 {
     for (T* o : ObjsArr) {
         if (!o || o->Id() != Id)
@@ -683,8 +668,7 @@ void TSchemObjectsArr<T>::InfoById(int Id)
     }
 }
 
-template <class T>
-void TSchemObjectsArr<T>::SortByZBuf()
+template <class T> void TSchemObjectsArr<T>::SortByZBuf()
 {
     // Empty slots (a load that delivered fewer rows than announced) go to the end.
     std::stable_sort(ObjsArr.begin(), ObjsArr.end(), [](const T* a, const T* b) {
@@ -697,8 +681,7 @@ void TSchemObjectsArr<T>::SortByZBuf()
     RebuildIdIndex();
 }
 
-template <class T>
-void TSchemObjectsArr<T>::DoFirst(int Index)
+template <class T> void TSchemObjectsArr<T>::DoFirst(int Index)
 {
     if (Length() < 2 || Index <= 0 || Index >= Length())
         return;
@@ -716,8 +699,7 @@ void TSchemObjectsArr<T>::DoFirst(int Index)
     obj->SaveToBase(false);
 }
 
-template <class T>
-void TSchemObjectsArr<T>::DoLast(int Index)
+template <class T> void TSchemObjectsArr<T>::DoLast(int Index)
 {
     const int last = Length() - 1;
     if (Length() < 2 || Index < 0 || Index >= last)
@@ -736,8 +718,7 @@ void TSchemObjectsArr<T>::DoLast(int Index)
     obj->SaveToBase(false);
 }
 
-template <class T>
-void TSchemObjectsArr<T>::UnSelect(int Index)
+template <class T> void TSchemObjectsArr<T>::UnSelect(int Index)
 {
     if (InRange(Index)) {
         if (T* o = ObjsArr[std::size_t(Index)])
@@ -752,34 +733,29 @@ void TSchemObjectsArr<T>::UnSelect(int Index)
     FillOpers();
 }
 
-template <class T>
-void TSchemObjectsArr<T>::SelectAllVision()
+template <class T> void TSchemObjectsArr<T>::SelectAllVision()
 {
     SelectWhere([](T&) { return true; });
 }
 
-template <class T>
-void TSchemObjectsArr<T>::SelectByLayer(int _IdLayer)
+template <class T> void TSchemObjectsArr<T>::SelectByLayer(int _IdLayer)
 {
     SelectWhere([_IdLayer](T& o) { return o.IdLayer() == _IdLayer; });
 }
 
-template <class T>
-void TSchemObjectsArr<T>::SelectByKontur(int _IdKontur)
+template <class T> void TSchemObjectsArr<T>::SelectByKontur(int _IdKontur)
 {
     SelectWhere([_IdKontur](T& o) { return o.IdKontur() == _IdKontur; });
 }
 
-template <class T>
-void TSchemObjectsArr<T>::SelectInRect(const TIntRect& R)
+template <class T> void TSchemObjectsArr<T>::SelectInRect(const TIntRect& R)
 {
     const bool currentOnly = ParamSet.SelCurrKont;
     const int kontur = ActiveKontur.Id;
     SelectWhere([&](T& o) { return (!currentOnly || o.IdKontur() == kontur) && o.InSelectionRect(R); });
 }
 
-template <class T>
-bool TSchemObjectsArr<T>::SelectById(int Id)
+template <class T> bool TSchemObjectsArr<T>::SelectById(int Id)
 {
     bool found = false;
     for (T* o : ObjsArr) {
@@ -793,8 +769,7 @@ bool TSchemObjectsArr<T>::SelectById(int Id)
     return found;
 }
 
-template <class T>
-void TSchemObjectsArr<T>::SetLayerForSelected(int IdLayer)
+template <class T> void TSchemObjectsArr<T>::SetLayerForSelected(int IdLayer)
 {
     for (T* o : ObjsArr) {
         if (o && o->IsSelected())
@@ -802,8 +777,7 @@ void TSchemObjectsArr<T>::SetLayerForSelected(int IdLayer)
     }
 }
 
-template <class T>
-void TSchemObjectsArr<T>::FillOpers()
+template <class T> void TSchemObjectsArr<T>::FillOpers()
 {
     OperElemsArr.clear();
     for (T* o : ObjsArr) {
@@ -812,8 +786,7 @@ void TSchemObjectsArr<T>::FillOpers()
     }
 }
 
-template <class T>
-int TSchemObjectsArr<T>::ElementToOper(int Index)
+template <class T> int TSchemObjectsArr<T>::ElementToOper(int Index)
 {
     T* o = GetObj(Index);
     if (!o)
@@ -822,37 +795,33 @@ int TSchemObjectsArr<T>::ElementToOper(int Index)
     return OperLength() - 1;
 }
 
-template <class T>
-void TSchemObjectsArr<T>::OffsetOpers(float dX, float dY)
+template <class T> void TSchemObjectsArr<T>::OffsetOpers(float dX, float dY)
 {
     for (const TObjRef& r : Keep(OperElemsArr))
         r->OffsetObj(dX, dY);
 }
 
-template <class T>
-void TSchemObjectsArr<T>::ScaleOpers(double dX, double dY, TRealPoint LP)
+template <class T> void TSchemObjectsArr<T>::ScaleOpers(double dX, double dY, TRealPoint LP)
 {
     for (const TObjRef& r : Keep(OperElemsArr))
         r->ScaleObjLeftPoint(static_cast<float>(dX), static_cast<float>(dY), LP);
 }
 
-template <class T>
-void TSchemObjectsArr<T>::SaveOpers()
+template <class T> void TSchemObjectsArr<T>::SaveOpers()
 {
     for (const TObjRef& r : Keep(OperElemsArr))
         r->SaveToBase(false);
 }
 
-template <class T>
-void TSchemObjectsArr<T>::CancelOpers()
+template <class T> void TSchemObjectsArr<T>::CancelOpers()
 {
     for (const TObjRef& r : Keep(OperElemsArr))
         r->Cancel();
 }
 
 template <class T>
-void TSchemObjectsArr<T>::PaintAllOpers(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-                                        TObjPaintMode ObjPaintMode)
+void TSchemObjectsArr<T>::PaintAllOpers(
+    QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
     // Objects may hand their pen and brush on to the next one (PaintState.h).
     Cnv.save();
@@ -861,8 +830,7 @@ void TSchemObjectsArr<T>::PaintAllOpers(QPainter& Cnv, float Scale, int HorzPos,
     Cnv.restore();
 }
 
-template <class T>
-TRealPoint TSchemObjectsArr<T>::SetMinOperPoint(TRealPoint P) const
+template <class T> TRealPoint TSchemObjectsArr<T>::SetMinOperPoint(TRealPoint P) const
 {
     for (const T* o : OperElemsArr) {
         P.X = std::min(P.X, o->Xo());
@@ -871,8 +839,7 @@ TRealPoint TSchemObjectsArr<T>::SetMinOperPoint(TRealPoint P) const
     return P;
 }
 
-template <class T>
-void TSchemObjectsArr<T>::GetOperLeftMin(int Index, float& delX, float& delY)
+template <class T> void TSchemObjectsArr<T>::GetOperLeftMin(int Index, float& delX, float& delY)
 {
     T* o = GetOperObj(Index);
     if (!o)
@@ -892,8 +859,7 @@ void TSchemObjectsArr<T>::GetOperLeftMin(int Index, float& delX, float& delY)
     }
 }
 
-template <class T>
-void TSchemObjectsArr<T>::ChangeGlobBorder(int& MinX, int& MinY, int& MaxX, int& MaxY)
+template <class T> void TSchemObjectsArr<T>::ChangeGlobBorder(int& MinX, int& MinY, int& MaxX, int& MaxY)
 {
     for (T* o : OperElemsArr) {
         const TIntRect r = o->GetRect();
@@ -904,18 +870,16 @@ void TSchemObjectsArr<T>::ChangeGlobBorder(int& MinX, int& MinY, int& MaxX, int&
     }
 }
 
-template <class T>
-int TSchemObjectsArr<T>::ElementToCopy(int Index)
+template <class T> int TSchemObjectsArr<T>::ElementToCopy(int Index)
 {
     T* o = GetObj(Index);
     if (!o)
         return -1;
-    CopyElems.push_back(TCopyElement{o->Id(), ActiveObjectId, o->IdNetwork(), IntParamOf(*o)});
+    CopyElems.push_back(TCopyElement {o->Id(), ActiveObjectId, o->IdNetwork(), IntParamOf(*o)});
     return CopyLength() - 1;
 }
 
-template <class T>
-QString TSchemObjectsArr<T>::GetSelectIds(bool _IsTrim) const
+template <class T> QString TSchemObjectsArr<T>::GetSelectIds(bool _IsTrim) const
 {
     QString s = IdList([](const T& o) { return o.IsSelected(); });
     if (_IsTrim && !s.isEmpty())
@@ -923,8 +887,7 @@ QString TSchemObjectsArr<T>::GetSelectIds(bool _IsTrim) const
     return s;
 }
 
-template <class T>
-QString TSchemObjectsArr<T>::GetSelectIds_SetKontur(int _IdKont)
+template <class T> QString TSchemObjectsArr<T>::GetSelectIds_SetKontur(int _IdKont)
 {
     QString s;
     for (T* o : ObjsArr) {
@@ -936,8 +899,7 @@ QString TSchemObjectsArr<T>::GetSelectIds_SetKontur(int _IdKont)
     return s;
 }
 
-template <class T>
-QString TSchemObjectsArr<T>::GetSelectIds_SetNetwork(int _IdNet)
+template <class T> QString TSchemObjectsArr<T>::GetSelectIds_SetNetwork(int _IdNet)
 {
     QString s;
     for (T* o : ObjsArr) {
@@ -949,8 +911,7 @@ QString TSchemObjectsArr<T>::GetSelectIds_SetNetwork(int _IdNet)
     return s;
 }
 
-template <class T>
-QString TSchemObjectsArr<T>::GetIdsInKontur(int IdKont)
+template <class T> QString TSchemObjectsArr<T>::GetIdsInKontur(int IdKont)
 {
     QString s;
     for (T* o : ObjsArr) {
@@ -960,8 +921,7 @@ QString TSchemObjectsArr<T>::GetIdsInKontur(int IdKont)
     return s;
 }
 
-template <class T>
-QString TSchemObjectsArr<T>::GetStrByPriznak(int Value) const
+template <class T> QString TSchemObjectsArr<T>::GetStrByPriznak(int Value) const
 {
     QString s = IdList([Value](const T& o) { return o.Priznak() == Value; });
     if (!s.isEmpty())
@@ -969,14 +929,12 @@ QString TSchemObjectsArr<T>::GetStrByPriznak(int Value) const
     return s;
 }
 
-template <class T>
-QString TSchemObjectsArr<T>::GetIds() const
+template <class T> QString TSchemObjectsArr<T>::GetIds() const
 {
     return IdList([](const T&) { return true; });
 }
 
-template <class T>
-QString TSchemObjectsArr<T>::GetOperIds() const
+template <class T> QString TSchemObjectsArr<T>::GetOperIds() const
 {
     QString s;
     for (const T* o : OperElemsArr)
@@ -988,7 +946,8 @@ template <class T>
 template <class TArea>
 void TSchemObjectsArr<T>::UpdatePriznak(int _IdLayer, TSchemObjectsArr<TArea>& Areas)
 {
-    static_assert(requires(TArea& a) { bool(a.IsPolygon()); }, "areas are line objects that can be closed polygons");
+    static_assert(
+        requires(TArea & a) { bool(a.IsPolygon()); }, "areas are line objects that can be closed polygons");
     for (T* o : ObjsArr) {
         if (o)
             o->SetPriznak(0);
@@ -1017,8 +976,7 @@ void TSchemObjectsArr<T>::UpdateColors(TColor Border, TColor Bgnd, TColor EDITBo
     }
 }
 
-template <class T>
-void TSchemObjectsArr<T>::UncheckPezoWay()
+template <class T> void TSchemObjectsArr<T>::UncheckPezoWay()
 {
     for (T* o : ObjsArr) {
         if (o)
@@ -1026,8 +984,7 @@ void TSchemObjectsArr<T>::UncheckPezoWay()
     }
 }
 
-template <class T>
-void TSchemObjectsArr<T>::PaintAll(ISchemWindow& Sender, QPainter& Cnv, float _Sc)
+template <class T> void TSchemObjectsArr<T>::PaintAll(ISchemWindow& Sender, QPainter& Cnv, float _Sc)
 {
     const int horz = Sender.HorzPos();
     const int vert = Sender.VertPos();

@@ -6,7 +6,7 @@ void InitSelObjects()
     SelObjects.reserve(SelObjectsCount);
     for (int i = 0; i < SelObjectsCount; ++i) {
         const auto kind = static_cast<TObjType>(i + 1);
-        SelObjects.append(TSelObjects{kind, ObjTypeCaption(kind), true});
+        SelObjects.append(TSelObjects {kind, ObjTypeCaption(kind), true});
     }
 }
 

@@ -42,16 +42,16 @@ struct TKindIndex
     quint64 Generation = 0;
     quint64 Reorders = 0;
     std::size_t TakenOut = 0;
-    int Length = 0;                    // the array's length when last current
+    int Length = 0; // the array's length when last current
     // The grids hold slots: a slot is the array index an object had when filed, less nothing
     // for the elements taken out since, which are listed in Gone (ascending) instead of
     // renumbering every cell; Compact renumbers once Gone grows.
     std::vector<int> Gone;
-    std::vector<TSchemObject*> Objs;   // by slot, as the index last saw them
+    std::vector<TSchemObject*> Objs; // by slot, as the index last saw them
     std::vector<TIntRect> Rects;
     std::vector<TRealPoint> Origins;
-    std::vector<char> Far;             // in Everywhere rather than in the rectangle grid
-    std::vector<int> Everywhere;       // rectangles too large for the grid, or unknown
+    std::vector<char> Far; // in Everywhere rather than in the rectangle grid
+    std::vector<int> Everywhere; // rectangles too large for the grid, or unknown
     TGrid RectGrid;
     TGrid OriginGrid;
 };
@@ -61,7 +61,7 @@ struct TIndexState
     bool Enabled = true;
     quint64 Generation = 1;
     std::array<TKindIndex, ObjTypeCount> Kinds;
-    std::vector<TSchemGeometryNote> Notes;   // reused between questions
+    std::vector<TSchemGeometryNote> Notes; // reused between questions
 };
 
 TIndexState& State()
@@ -77,7 +77,8 @@ struct TCellRange
 
 TCellRange RectCells(const TIntRect& r)
 {
-    return {CellOf(double(r.Left) - 1), CellOf(double(r.Top) - 1), CellOf(double(r.Right) + 1), CellOf(double(r.Bottom) + 1)};
+    return {CellOf(double(r.Left) - 1), CellOf(double(r.Top) - 1), CellOf(double(r.Right) + 1),
+        CellOf(double(r.Bottom) + 1)};
 }
 
 void Unlist(TGrid& grid, quint64 key, int i)
@@ -99,7 +100,7 @@ void Insert(TKindIndex& ix, int i, TSchemObject* o)
     ix.Far[s] = 0;
     if (!o)
         return;
-    ix.Origins[s] = TRealPoint{o->Xo(), o->Yo()};
+    ix.Origins[s] = TRealPoint {o->Xo(), o->Yo()};
     ix.OriginGrid[Key(CellOf(o->Xo()), CellOf(o->Yo()))].push_back(i);
     TIntRect r;
     try {
@@ -144,8 +145,8 @@ void Remove(TKindIndex& ix, int i)
 void Resize(TKindIndex& ix, int n)
 {
     ix.Objs.resize(std::size_t(n), nullptr);
-    ix.Rects.resize(std::size_t(n), TIntRect{});
-    ix.Origins.resize(std::size_t(n), TRealPoint{});
+    ix.Rects.resize(std::size_t(n), TIntRect {});
+    ix.Origins.resize(std::size_t(n), TRealPoint {});
     ix.Far.resize(std::size_t(n), 0);
 }
 
@@ -245,7 +246,7 @@ quint64 gBuilds = 0;
 void Build(TKindIndex& ix, const TSchemArrayAccess& arr)
 {
     ++gBuilds;
-    ix = TKindIndex{};
+    ix = TKindIndex {};
     const int n = arr.Length();
     ix.Length = n;
     Resize(ix, n);
@@ -310,8 +311,8 @@ bool Follow(TKindIndex& ix, const TSchemArrayAccess& arr)
 bool UpToDate(const TKindIndex& ix, const TSchemArrayAccess& arr)
 {
     return ix.Built && ix.Generation == State().Generation && ix.Stamp == SchemGeometryStamp() &&
-           ix.Length == arr.Length() && (!arr.Reorders || arr.Reorders() == ix.Reorders) &&
-           (!arr.TakenOut || arr.TakenOut().size() == ix.TakenOut);
+        ix.Length == arr.Length() && (!arr.Reorders || arr.Reorders() == ix.Reorders) &&
+        (!arr.TakenOut || arr.TakenOut().size() == ix.TakenOut);
 }
 
 // The index of kind, current; nullptr when kind is not indexed.
@@ -359,8 +360,7 @@ void Collect(const TGrid& grid, double x1, double y1, double x2, double y2, Matc
 
 // Runs the question on the kind's index; when a candidate's slot no longer holds the object
 // the index knew (the array was reordered behind its back), rebuilds once and asks again.
-template <class Ask>
-bool Answer(TObjType kind, std::vector<int>& out, Ask ask)
+template <class Ask> bool Answer(TObjType kind, std::vector<int>& out, Ask ask)
 {
     out.clear();
     const TSchemArrayAccess* arr = IndexedArray(kind);

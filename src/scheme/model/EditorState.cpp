@@ -42,8 +42,8 @@ bool IEditorStateHost::CaptionedObjectAt(TObjType, int, int&, QString&)
 
 void TEditorState::Init()
 {
-    fModeFlags = TEditModes{emInfo};
-    SavedModeFlags = TEditModes{};
+    fModeFlags = TEditModes {emInfo};
+    SavedModeFlags = TEditModes {};
     fOperation = opNil;
     fObjType = obNil;
     ObjId = -1;

@@ -70,7 +70,7 @@ private:
     void ResolveObj();
     void WriteStatus(const QString& text);
 
-    TEditModes fModeFlags{emInfo};
+    TEditModes fModeFlags {emInfo};
     TOper fOperation = opNil;
     TObjType fObjType = obNil;
     int fObjIndex = -1;
@@ -81,14 +81,14 @@ private:
 extern TEditorState EditorState;
 
 // Module state of the scheme objects.
-extern int LastMouseX;          // anchor of drags: the last press or move an object handled
+extern int LastMouseX; // anchor of drags: the last press or move an object handled
 extern int LastMouseY;
-extern int CurVertex;           // vertex under the cursor of the edited line; -1 none
-extern int DevideTip;           // server code of the element inserted when splitting
-extern bool SchemPaintOn;       // scheme windows paint objects only while it is true
-extern int NewObjState;         // -1 while a new element opens its first passport, else 0
+extern int CurVertex; // vertex under the cursor of the edited line; -1 none
+extern int DevideTip; // server code of the element inserted when splitting
+extern bool SchemPaintOn; // scheme windows paint objects only while it is true
+extern int NewObjState; // -1 while a new element opens its first passport, else 0
 extern QList<TPezoWay> PezoWay; // the piezometric route in the order the objects were picked
-extern TObjClipBoard ObjClipBoard;   // the copied shape
+extern TObjClipBoard ObjClipBoard; // the copied shape
 extern QList<TSelObjects> SelObjects; // kinds a selection takes; filled by the scheme loader
 // Measurements shared for one paint or one dispatch instead of taken per object: the cell of
 // "0" in the label font while the pipe labels or the section labels are painted (empty

@@ -19,7 +19,7 @@ public:
     void ShowTkUzHint(int, const QString&) override { ShowMessageBox(kNotAvailable); }
 };
 
-}   // namespace
+} // namespace
 
 IPassportService& IPassportService::NotRegistered()
 {
@@ -141,8 +141,14 @@ void SetSchemCursors(Qt::CursorShape shape)
 }
 } // namespace
 
-TSchemBusy::TSchemBusy() { SetSchemCursors(Qt::WaitCursor); }
-TSchemBusy::~TSchemBusy() { SetSchemCursors(Qt::ArrowCursor); }
+TSchemBusy::TSchemBusy()
+{
+    SetSchemCursors(Qt::WaitCursor);
+}
+TSchemBusy::~TSchemBusy()
+{
+    SetSchemCursors(Qt::ArrowCursor);
+}
 
 bool IPassportService::ShowKanalPassport(TKanalPassport&)
 {

@@ -16,20 +16,20 @@
 // One network element passport shown modally: what the caller sets before and reads after.
 struct TElemPassport
 {
-    enum class TKind { TkDat, UselDat };   // TTkDatForm, TUselDatForm
+    enum class TKind { TkDat, UselDat }; // TTkDatForm, TUselDatForm
 
     TKind Kind = TKind::TkDat;
     // Set before showing.
     int CurrObjId = -1;
-    int IdObject = -1;          // nodes only: the active model
+    int IdObject = -1; // nodes only: the active model
     int IdKontur = -1;
-    QString NameEdit;           // the object's caption
+    QString NameEdit; // the object's caption
     QString WindowCaption;
     bool HideCancelBtn = false;
     // Read after it closed.
-    int ModalResult = 0;        // 6: the passport saved the element
+    int ModalResult = 0; // 6: the passport saved the element
     bool CapVis = true;
-    int NewType = 0;            // chambers: the chosen chamber type, 0 or below when unchanged
+    int NewType = 0; // chambers: the chosen chamber type, 0 or below when unchanged
 };
 
 // The passport of a geodetic mark (TGeoLabDatForm) or a cadastral plot (TKadastrDatForm),
@@ -41,12 +41,12 @@ struct TSurveyPassport
     TKind Kind = TKind::GeoLabDat;
     // Set before showing.
     int CurrObjId = -1;
-    int IdObject = -1;          // the active model
-    int IdKontur = -1;          // marks only
-    QString WindowCaption;      // marks only
+    int IdObject = -1; // the active model
+    int IdKontur = -1; // marks only
+    QString WindowCaption; // marks only
     // Read after it closed.
-    int ModalResult = 0;        // 6: the passport saved the row
-    QString Caption;            // the mark's elevation ("Geo") or the plot's caption ("Cod") edit
+    int ModalResult = 0; // 6: the passport saved the row
+    QString Caption; // the mark's elevation ("Geo") or the plot's caption ("Cod") edit
 };
 
 // The consumer passport of the active network's kind, created with the application as owner
@@ -59,15 +59,15 @@ struct TConsumerPassport
 
     TKind Kind = TKind::Potr;
     // Set before showing.
-    int Tag = 0;                // 2; the wastewater passport's is not set
+    int Tag = 0; // 2; the wastewater passport's is not set
     int CurrObjId = -1;
-    int IdObject = -1;          // water and wastewater: the active model
+    int IdObject = -1; // water and wastewater: the active model
     int IdKontur = -1;
     // Read after it closed.
-    int ModalResult = 0;        // 1: OK
-    int IdAddress = 0;          // the building's address; 0 or below: none
+    int ModalResult = 0; // 1: OK
+    int IdAddress = 0; // the building's address; 0 or below: none
     bool CapVis = true;
-    QList<int> newPotrs;        // all networks: the consumers it created in other networks
+    QList<int> newPotrs; // all networks: the consumers it created in other networks
 };
 
 // What the passports of a pipe and of a channel section are given and give back alike.
@@ -76,10 +76,10 @@ struct TSectionPassport
     // Set before showing.
     int CurrObjId = -1;
     int IdKontur = -1;
-    double AutoDlina = 0;   // drawn length in metres
-    QString NuselEdit;      // the start object's name
-    QString KuselEdit;      // the end object's name
-    QString NU_Name;        // a section being created: its start and end ids as written
+    double AutoDlina = 0; // drawn length in metres
+    QString NuselEdit; // the start object's name
+    QString KuselEdit; // the end object's name
+    QString NU_Name; // a section being created: its start and end ids as written
     QString KU_Name;
     // Read after it closed.
     int ModalResult = 0;
@@ -100,7 +100,7 @@ struct TPipePassport : TSectionPassport
 struct TKanalPassport : TSectionPassport
 {
     // Read after it closed.
-    QList<int> newPipes;    // the pipes the user created in the passport
+    QList<int> newPipes; // the pipes the user created in the passport
 };
 
 // The passport of a piece of equipment on the pipes or of a drainage object, shown modally
@@ -108,34 +108,34 @@ struct TKanalPassport : TSectionPassport
 struct TEquipPassport
 {
     enum class TKind {
-        ZadDat,          // TZadDatForm: valve, heat networks
-        ZadHydroDat,     // TZadHydroDatForm: valve, water network
-        RegulDat,        // TRegulDatForm: regulator, heat networks
-        RegulHydroDat,   // TRegulHydroDatForm: regulator, water network
-        ShaibaDat,       // TShaibaDatForm: trunk orifice washer
-        PeremDat,        // TPeremDatForm: jumper
-        SchetDat,        // TSchetDatForm: heat meter
-        HydroKolodec,    // THydroKolodecForm: water well
-        DrKolodec,       // TDrKolodecForm: drop well
-        ClearDat,        // TClearDatForm: treatment facility
+        ZadDat, // TZadDatForm: valve, heat networks
+        ZadHydroDat, // TZadHydroDatForm: valve, water network
+        RegulDat, // TRegulDatForm: regulator, heat networks
+        RegulHydroDat, // TRegulHydroDatForm: regulator, water network
+        ShaibaDat, // TShaibaDatForm: trunk orifice washer
+        PeremDat, // TPeremDatForm: jumper
+        SchetDat, // TSchetDatForm: heat meter
+        HydroKolodec, // THydroKolodecForm: water well
+        DrKolodec, // TDrKolodecForm: drop well
+        ClearDat, // TClearDatForm: treatment facility
     };
 
     TKind Kind = TKind::ZadDat;
     // Set before showing.
     int CurrObjId = -1;
-    int IdObject = -1;          // the active model (not for the treatment facility)
+    int IdObject = -1; // the active model (not for the treatment facility)
     int IdKontur = -1;
-    QString NameEdit;           // the object's caption
-    QString WindowCaption;      // empty: the form keeps its own
+    QString NameEdit; // the object's caption
+    QString WindowCaption; // empty: the form keeps its own
     // Read after it closed.
-    int ModalResult = 0;        // 6: the passport saved the element
+    int ModalResult = 0; // 6: the passport saved the element
     bool CapVis = true;
-    bool InfoZad = false;       // valve: "Информация" ticked
-    int ZakrP = 0;              // valve: supply and return state, 0 "откр", 1 "закр"
+    bool InfoZad = false; // valve: "Информация" ticked
+    int ZakrP = 0; // valve: supply and return state, 0 "откр", 1 "закр"
     int ZakrO = 0;
-    QString FixNaporP;          // regulator: the fixed heads as typed
+    QString FixNaporP; // regulator: the fixed heads as typed
     QString FixNaporO;
-    int TypeIndex = -1;         // water well: the kind's item index, -1 none
+    int TypeIndex = -1; // water well: the kind's item index, -1 none
 };
 
 // The passport of a source, shown modally over the rows that the caller's DoQuery prepared:
@@ -147,13 +147,13 @@ struct TSourcePassport
 
     TKind Kind = TKind::IstKotelDat;
     // Set before showing.
-    int Tag = 0;                // CTP: 2
+    int Tag = 0; // CTP: 2
     int CurrObjId = -1;
-    int IdObject = -1;          // pump station: the active model
+    int IdObject = -1; // pump station: the active model
     int IdKontur = -1;
-    QString NameEdit;           // CTP: the caption
+    QString NameEdit; // CTP: the caption
     // Read after it closed.
-    int ModalResult = 0;        // 1: OK
+    int ModalResult = 0; // 1: OK
     bool CapVis = true;
 };
 

@@ -15,14 +15,17 @@ struct TRowDef
     TColor Def;
 };
 
-constexpr TColor C(int r, int g, int b) { return RGBToColor(r, g, b); }
+constexpr TColor C(int r, int g, int b)
+{
+    return RGBToColor(r, g, b);
+}
 
 // The six rows of an object with a border and a fill: keys and defaults in the order border,
 // fill, edit border, edit fill, black-and-white border, black-and-white fill.
 QList<TParColor> BorderFill(std::initializer_list<const char*> keys, std::initializer_list<TColor> defs)
 {
-    static const char* const caps[] = {"Граница", "Заливка", "Редактирование - граница",
-                                       "Редактирование - заливка", "Граница(Ч/Б)", "Заливка(Ч/Б)"};
+    static const char* const caps[] = {
+        "Граница", "Заливка", "Редактирование - граница", "Редактирование - заливка", "Граница(Ч/Б)", "Заливка(Ч/Б)"};
     QList<TParColor> rows;
     auto k = keys.begin();
     auto d = defs.begin();
@@ -74,94 +77,75 @@ void InitColElements()
     const TColor green = C(0, 128, 0);
 
     ColElements[0] = {QStringLiteral("Потребители"),
-                      BorderFill({"PotrBorder", "PotrBgnd", "PotrBorderEdit", "PotrBgndEdit", "PotrBorderBW", "PotrBgndBW"},
-                                 {black, C(22, 179, 173), black, edit, black, grey})};
+        BorderFill({"PotrBorder", "PotrBgnd", "PotrBorderEdit", "PotrBgndEdit", "PotrBorderBW", "PotrBgndBW"},
+            {black, C(22, 179, 173), black, edit, black, grey})};
     ColElements[1] = {QStringLiteral("Участки"),
-                      MainEditBW({"UchMain", "UchEdit", "UchBW"}, {C(255, 100, 100), C(10, 140, 220), black})};
+        MainEditBW({"UchMain", "UchEdit", "UchBW"}, {C(255, 100, 100), C(10, 140, 220), black})};
     ColElements[2] = {QStringLiteral("Трубопроводы"),
-                      MainEditBW({"PipeMain", "PipeEdit", "PipeBW"}, {C(255, 100, 100), C(10, 140, 220), black})};
+        MainEditBW({"PipeMain", "PipeEdit", "PipeBW"}, {C(255, 100, 100), C(10, 140, 220), black})};
     ColElements[3] = {QStringLiteral("Источники"),
-                      BorderFill({"IstBorder", "IstBgnd", "IstBorderEdit", "IstBgndEdit", "IstBorderBW", "IstBgndBW"},
-                                 {black, C(110, 55, 220), black, edit, black, grey})};
+        BorderFill({"IstBorder", "IstBgnd", "IstBorderEdit", "IstBgndEdit", "IstBorderBW", "IstBgndBW"},
+            {black, C(110, 55, 220), black, edit, black, grey})};
     ColElements[4] = {QStringLiteral("Тепловые камеры и узлы"),
-                      BorderFill({"TKBorder", "TKBgnd", "TKBorderEdit", "TKBgndEdit", "TKBorderBW", "TKBgndBw"},
-                                 {black, ochre, black, ochre, black, pale})};
+        BorderFill({"TKBorder", "TKBgnd", "TKBorderEdit", "TKBgndEdit", "TKBorderBW", "TKBgndBw"},
+            {black, ochre, black, ochre, black, pale})};
     ColElements[5] = {QStringLiteral("Задвижки"),
-                      Rows({{"Граница", "ZadBorder", black},
-                            {"Заливка", "ZadBgnd", black},
-                            {"Редактирование - граница", "ZadBorderEdit", green},
-                            {"Редактирование - заливка", "ZadBgndEdit", edit},
-                            {"Информационная", "ZadInfo", C(155, 155, 155)},
-                            {"Закрытая", "ZadClose", C(138, 155, 155)},
-                            {"Открытая", "ZadOpen", C(28, 113, 36)},
-                            {"Полуоткрытая", "ZadOpenClose", C(113, 82, 36)},
-                            {"Граница(Ч/Б)", "ZadBorderBW", black},
-                            {"Заливка(Ч/Б)", "ZadBgndBw", black}})};
+        Rows({{"Граница", "ZadBorder", black}, {"Заливка", "ZadBgnd", black},
+            {"Редактирование - граница", "ZadBorderEdit", green}, {"Редактирование - заливка", "ZadBgndEdit", edit},
+            {"Информационная", "ZadInfo", C(155, 155, 155)}, {"Закрытая", "ZadClose", C(138, 155, 155)},
+            {"Открытая", "ZadOpen", C(28, 113, 36)}, {"Полуоткрытая", "ZadOpenClose", C(113, 82, 36)},
+            {"Граница(Ч/Б)", "ZadBorderBW", black}, {"Заливка(Ч/Б)", "ZadBgndBw", black}})};
     ColElements[6] = {QStringLiteral("Шайбы"),
-                      BorderFill({"ShaibaBorder", "ShaibaBgnd", "ShaibaBorderEdit", "ShaibaBgndEdit", "ShaibBorderBw",
-                                  "ShaibBgndBw"},
-                                 {black, white, green, edit, black, pale})};
+        BorderFill({"ShaibaBorder", "ShaibaBgnd", "ShaibaBorderEdit", "ShaibaBgndEdit", "ShaibBorderBw", "ShaibBgndBw"},
+            {black, white, green, edit, black, pale})};
     ColElements[7] = {QStringLiteral("Перемычка"),
-                      BorderFill({"PeremBorder", "PeremBgnd", "PeremBorderEdit", "PeremBgndEdit", "PeremBorderBW",
-                                  "PeremBgndBw"},
-                                 {black, ochre, black, ochre, black, pale})};
+        BorderFill({"PeremBorder", "PeremBgnd", "PeremBorderEdit", "PeremBgndEdit", "PeremBorderBW", "PeremBgndBw"},
+            {black, ochre, black, ochre, black, pale})};
     // The meter has keys of its own: the valve keys belong to the valves.
     ColElements[8] = {QStringLiteral("Счетчик"),
-                      BorderFill({"SchetBorder", "SchetBgnd", "SchetBorderEdit", "SchetBgndEdit", "SchetBorderBW",
-                                  "SchetBgndBw"},
-                                 {C(5, 78, 15), C(125, 247, 140), black, C(255, 255, 0), black, white})};
-    ColElements[9] = {QStringLiteral("Метки"),
-                      MainEditBW({"LabMain", "LabEdit", "LabBW"}, {C(128, 24, 24), C(0, 0, 255), black})};
+        BorderFill({"SchetBorder", "SchetBgnd", "SchetBorderEdit", "SchetBgndEdit", "SchetBorderBW", "SchetBgndBw"},
+            {C(5, 78, 15), C(125, 247, 140), black, C(255, 255, 0), black, white})};
+    ColElements[9] = {
+        QStringLiteral("Метки"), MainEditBW({"LabMain", "LabEdit", "LabBW"}, {C(128, 24, 24), C(0, 0, 255), black})};
     ColElements[10] = {QStringLiteral("Линии и полигоны"),
-                       BorderFill({"LineBorder", "LineBgnd", "LineBorderEdit", "LineBgndEdit", "LineBorderBW", "LineBgndBw"},
-                                  {C(128, 128, 128), C(192, 192, 192), edit, C(255, 255, 0), black, grey})};
-    ColElements[11] = {QStringLiteral("Надписи"),
-                       MainEditBW({"TextMain", "TextEdit", "TextBW"}, {black, C(192, 192, 192), black})};
+        BorderFill({"LineBorder", "LineBgnd", "LineBorderEdit", "LineBgndEdit", "LineBorderBW", "LineBgndBw"},
+            {C(128, 128, 128), C(192, 192, 192), edit, C(255, 255, 0), black, grey})};
+    ColElements[11] = {
+        QStringLiteral("Надписи"), MainEditBW({"TextMain", "TextEdit", "TextBW"}, {black, C(192, 192, 192), black})};
     ColElements[12] = {QStringLiteral("Вод. колодец"),
-                       BorderFill({"GidrantBorder", "GidrantBgnd", "GidrantBorderEdit", "GidrantBgndEdit",
-                                   "GidrantBorderBW", "GidrantBgndBw"},
-                                  {black, ochre, black, ochre, black, pale})};
+        BorderFill({"GidrantBorder", "GidrantBgnd", "GidrantBorderEdit", "GidrantBgndEdit", "GidrantBorderBW",
+                       "GidrantBgndBw"},
+            {black, ochre, black, ochre, black, pale})};
     ColElements[13] = {QStringLiteral("Подложка"),
-                       Rows({{"Участки", "PodlUch", C(22, 179, 173)},
-                             {"Строения", "PodlKvart", C(56, 178, 189)},
-                             {"Дороги", "PodlDorogi", C(200, 200, 200)},
-                             {"Водоемы", "PodlVoda", C(81, 162, 234)},
-                             {"Кварталы", "PodlRaion", C(150, 200, 255)},
-                             {"Растительность", "PodlGreen", C(64, 186, 84)}})};
+        Rows({{"Участки", "PodlUch", C(22, 179, 173)}, {"Строения", "PodlKvart", C(56, 178, 189)},
+            {"Дороги", "PodlDorogi", C(200, 200, 200)}, {"Водоемы", "PodlVoda", C(81, 162, 234)},
+            {"Кварталы", "PodlRaion", C(150, 200, 255)}, {"Растительность", "PodlGreen", C(64, 186, 84)}})};
     ColElements[14] = {QStringLiteral("Регуляторы"),
-                       Rows({{"Граница", "RegBorder", black},
-                             {"Заливка", "RegBgnd", white},
-                             {"Редактирование - граница", "RegBorderEdit", green},
-                             {"Редактирование - заливка", "RegBgndEdit", edit},
-                             {"Символ", "RegZnak", black},
-                             {"Информационный", "RegInfo", C(155, 155, 155)},
-                             {"Граница(Ч/Б)", "RegBorderBW", black},
-                             {"Заливка(Ч/Б)", "RegBgndBw", white}})};
+        Rows({{"Граница", "RegBorder", black}, {"Заливка", "RegBgnd", white},
+            {"Редактирование - граница", "RegBorderEdit", green}, {"Редактирование - заливка", "RegBgndEdit", edit},
+            {"Символ", "RegZnak", black}, {"Информационный", "RegInfo", C(155, 155, 155)},
+            {"Граница(Ч/Б)", "RegBorderBW", black}, {"Заливка(Ч/Б)", "RegBgndBw", white}})};
     ColElements[15] = {QStringLiteral("Геодезические отметки"),
-                       BorderFill({"GeoBorder", "GeoBgnd", "GeoBorderEdit", "GeoBgndEdit", "GeoBorderBW", "GeoBgndBw"},
-                                  {black, ochre, black, ochre, black, pale})};
+        BorderFill({"GeoBorder", "GeoBgnd", "GeoBorderEdit", "GeoBgndEdit", "GeoBorderBW", "GeoBgndBw"},
+            {black, ochre, black, ochre, black, pale})};
     ColElements[16] = {QStringLiteral("Кадастровые участки"),
-                       Rows({{"Обводка", "KadastrBorder", ochre},
-                             {"Редактирование - обводка", "KadastrBorderEdit", black},
-                             {"Обводка(Ч/Б)", "KadastrBorderBW", black}})};
+        Rows({{"Обводка", "KadastrBorder", ochre}, {"Редактирование - обводка", "KadastrBorderEdit", black},
+            {"Обводка(Ч/Б)", "KadastrBorderBW", black}})};
     ColElements[17] = {QStringLiteral("Перепадные колодцы"),
-                       BorderFill({"DrKolodecBorder", "DrKolodecBgnd", "DrKolodecBorderEdit", "DrKolodecBgndEdit",
-                                   "DrKolodecBorderBW", "DrKolodecBgndBw"},
-                                  {black, ochre, black, ochre, black, pale})};
+        BorderFill({"DrKolodecBorder", "DrKolodecBgnd", "DrKolodecBorderEdit", "DrKolodecBgndEdit", "DrKolodecBorderBW",
+                       "DrKolodecBgndBw"},
+            {black, ochre, black, ochre, black, pale})};
     ColElements[18] = {QStringLiteral("Очистные сооружения"),
-                       BorderFill({"DrClearBorder", "DrClearBgnd", "DrClearBorderEdit", "DrClearBgndEdit",
-                                   "DrClearBorderBW", "DrClearBgndBW"},
-                                  {black, C(110, 55, 250), black, edit, black, grey})};
+        BorderFill({"DrClearBorder", "DrClearBgnd", "DrClearBorderEdit", "DrClearBgndEdit", "DrClearBorderBW",
+                       "DrClearBgndBW"},
+            {black, C(110, 55, 250), black, edit, black, grey})};
     ColElements[19] = {QStringLiteral("Общие"),
-                       Rows({{"Граница (вне контура)", "EveryOutKontBorder", C(150, 150, 150)},
-                             {"Заливка (вне контура)", "EveryOutKontBgnd", C(210, 210, 210)},
-                             {"Выделенный (граница)", "EverySelBorder", C(0, 0, 255)},
-                             {"Выделенный (заливка)", "EverySelBgnd", C(166, 202, 240)},
-                             {"Рабочее поле", "WorkPlace", white},
-                             {"Разметка линеек", "RazmGrid", black},
-                             {"Фон линеек", "FonGrid", C(240, 240, 240)},
-                             {"Шрифт линеек", "FontGrid", black},
-                             {"Сетка", "LinesGrid", C(192, 192, 192)}})};
+        Rows({{"Граница (вне контура)", "EveryOutKontBorder", C(150, 150, 150)},
+            {"Заливка (вне контура)", "EveryOutKontBgnd", C(210, 210, 210)},
+            {"Выделенный (граница)", "EverySelBorder", C(0, 0, 255)},
+            {"Выделенный (заливка)", "EverySelBgnd", C(166, 202, 240)}, {"Рабочее поле", "WorkPlace", white},
+            {"Разметка линеек", "RazmGrid", black}, {"Фон линеек", "FonGrid", C(240, 240, 240)},
+            {"Шрифт линеек", "FontGrid", black}, {"Сетка", "LinesGrid", C(192, 192, 192)}})};
 }
 
 void LoadSchemColors(const QString& fileName)

@@ -21,9 +21,9 @@ class TIniFile;
 // One colour setting.
 struct TParColor
 {
-    QString aCap;       // caption in the settings dialog
-    QString aIniName;   // key in section "VDColors"
-    TColor aColor = 0;  // current colour
+    QString aCap; // caption in the settings dialog
+    QString aIniName; // key in section "VDColors"
+    TColor aColor = 0; // current colour
     TColor aDefColor = 0;
 };
 

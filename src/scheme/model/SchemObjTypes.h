@@ -22,8 +22,7 @@ class TPolyPixObject;
 // A small set over an enumeration whose values are bit positions, stored in an unsigned
 // integer of a fixed width (the sets of object kinds and the editor's mode flags).
 
-template <typename E, typename Storage>
-class TEnumSet
+template <typename E, typename Storage> class TEnumSet
 {
     static_assert(std::is_unsigned_v<Storage>);
 
@@ -67,30 +66,30 @@ private:
 // Object kinds. The order of the values is not the order of the server codes.
 
 enum TObjType : quint8 {
-    obNil = 0,        // none; underlay objects carry it
-    obPotr,           // TPotreb
-    obTruba,          // TPipe
-    obPipeLab,        // TPipeLab
-    obTKam,           // TTKam
-    obKotel,          // TKotel
-    obLine,           // TLine
-    obTxt,            // TTextObject
-    obShaiba,         // TShaiba
-    obRegul,          // TRegul
-    obZad,            // TZadvizhka
-    obPeremuchka,     // TPeremuchka
-    obSchetchik,      // TSchetchik
-    obPozhGidr,       // TPozhGidr
-    obUsel,           // TUsel
-    obKanal,          // TKanal
-    obGeoLab,         // TGeoLabel
-    obUchLab,         // TUchLab
-    obKadastr,        // TKadastrObj
-    obDrKolodec,      // TDrainKolodec
-    obDrClear,        // TDrainClear
-    obCTP,            // TCTP
-    obPNS,            // TPNS
-    obReservuar       // TReservuar
+    obNil = 0, // none; underlay objects carry it
+    obPotr, // TPotreb
+    obTruba, // TPipe
+    obPipeLab, // TPipeLab
+    obTKam, // TTKam
+    obKotel, // TKotel
+    obLine, // TLine
+    obTxt, // TTextObject
+    obShaiba, // TShaiba
+    obRegul, // TRegul
+    obZad, // TZadvizhka
+    obPeremuchka, // TPeremuchka
+    obSchetchik, // TSchetchik
+    obPozhGidr, // TPozhGidr
+    obUsel, // TUsel
+    obKanal, // TKanal
+    obGeoLab, // TGeoLabel
+    obUchLab, // TUchLab
+    obKadastr, // TKadastrObj
+    obDrKolodec, // TDrainKolodec
+    obDrClear, // TDrainClear
+    obCTP, // TCTP
+    obPNS, // TPNS
+    obReservuar // TReservuar
 };
 
 inline constexpr int ObjTypeCount = 24;
@@ -127,7 +126,30 @@ inline constexpr std::array<const char*, ObjTypeCount> ObjTypeCaps = {
 // Server type code of each kind (field "Tip" of a scheme row). Sources are saved as
 // 70 + their source kind (71 to 74).
 inline constexpr std::array<int, ObjTypeCount> ObjTypeTips = {
-    0, 1, 2, 5, 3, 71, 6, 1000, 12, 11, 10, 13, 14, 15, 4, 20, 50, 51, 60, 101, 102, 72, 73, 74,
+    0,
+    1,
+    2,
+    5,
+    3,
+    71,
+    6,
+    1000,
+    12,
+    11,
+    10,
+    13,
+    14,
+    15,
+    4,
+    20,
+    50,
+    51,
+    60,
+    101,
+    102,
+    72,
+    73,
+    74,
 };
 
 // The caption of a kind as text; empty for obNil and for a value outside the enumeration.
@@ -146,59 +168,58 @@ using TObjTypeSet = TEnumSet<TObjType, quint32>;
 inline constexpr TObjTypeSet AlwaysVisibleTypes = {obTKam, obKotel, obLine, obTxt, obGeoLab, obKadastr, obCTP};
 
 // Objects whose moves drag the bound ends of pipes and channels.
-inline constexpr TObjTypeSet NodeTypes = {obTKam, obShaiba, obRegul, obZad, obPeremuchka,
-                                          obSchetchik, obPozhGidr, obUsel, obDrKolodec, obDrClear};
+inline constexpr TObjTypeSet NodeTypes = {
+    obTKam, obShaiba, obRegul, obZad, obPeremuchka, obSchetchik, obPozhGidr, obUsel, obDrKolodec, obDrClear};
 
 // Objects that can be added to the piezometric route.
-inline constexpr TObjTypeSet WayTypes = {obPotr, obTKam, obKotel, obShaiba, obRegul,
-                                         obZad, obPeremuchka, obSchetchik, obPozhGidr, obUsel,
-                                         obDrKolodec, obDrClear, obCTP, obPNS, obReservuar};
+inline constexpr TObjTypeSet WayTypes = {obPotr, obTKam, obKotel, obShaiba, obRegul, obZad, obPeremuchka, obSchetchik,
+    obPozhGidr, obUsel, obDrKolodec, obDrClear, obCTP, obPNS, obReservuar};
 
 // ---------------------------------------------------------------------------------------
 // Other enumerations.
 
 // What a drag does to the object being edited. The modes below omDevide draw a rubber band.
 enum TObjMode : quint8 {
-    omMove = 0,   // drag moves the object or a vertex
-    omRotate,     // drag rotates
-    omSize,       // drag resizes
-    omVertex,     // vertices shown and dragged
-    omDevide      // a drag draws the split line of a consumer
+    omMove = 0, // drag moves the object or a vertex
+    omRotate, // drag rotates
+    omSize, // drag resizes
+    omVertex, // vertices shown and dragged
+    omDevide // a drag draws the split line of a consumer
 };
 
 // Where an object is painted.
 enum TObjPaintMode : quint8 {
-    opmScreen = 0,   // a scheme window
-    opmPrint,        // colour print
-    opmPrintBW,      // black-and-white print: captions black
-    opmNavigation    // the navigator's overview
+    opmScreen = 0, // a scheme window
+    opmPrint, // colour print
+    opmPrintBW, // black-and-white print: captions black
+    opmNavigation // the navigator's overview
 };
 
 // The editor operation chosen on the editor palette.
 enum TOper : quint8 {
-    opNil = 0,        // none
-    opGetGeom,        // a hit object only answers that it was hit
-    opNewByPix,       // drawing a new object
-    opAddPointE,      // add a vertex at the end
-    opAddPointB,      // add a vertex at the beginning
-    opAddPointEdge,   // insert a vertex on the nearest edge
-    opDelPoint,       // delete the vertex under the cursor
-    opDevideUch,      // split a pipe or channel at the press
-    opFastElems,      // fast placing: no passport, the palette's state is not refreshed
-    opPenVertext      // freehand drawing of vertices
+    opNil = 0, // none
+    opGetGeom, // a hit object only answers that it was hit
+    opNewByPix, // drawing a new object
+    opAddPointE, // add a vertex at the end
+    opAddPointB, // add a vertex at the beginning
+    opAddPointEdge, // insert a vertex on the nearest edge
+    opDelPoint, // delete the vertex under the cursor
+    opDevideUch, // split a pipe or channel at the press
+    opFastElems, // fast placing: no passport, the palette's state is not refreshed
+    opPenVertext // freehand drawing of vertices
 };
 
 // Editor modes: bit positions of the 16-bit mode set.
 enum TEditMode : quint8 {
-    emInfo = 0,     // a left press opens the passport, a right press the information window
-    emEditor,       // presses take objects into editing
-    emDelete,       // a press deletes
-    emSelect,       // selection
-    emMoveScreen,   // the scheme is moved by hand; objects ignore the mouse
-    emBgnd,         // underlay editing
-    emGroupEdit,    // group editing of selected objects
-    emMUID,         // assignment of MUIDs: only underlay objects react
-    emRuler         // measuring ruler
+    emInfo = 0, // a left press opens the passport, a right press the information window
+    emEditor, // presses take objects into editing
+    emDelete, // a press deletes
+    emSelect, // selection
+    emMoveScreen, // the scheme is moved by hand; objects ignore the mouse
+    emBgnd, // underlay editing
+    emGroupEdit, // group editing of selected objects
+    emMUID, // assignment of MUIDs: only underlay objects react
+    emRuler // measuring ruler
 };
 
 inline constexpr int EditModeCount = 9;
@@ -268,9 +289,9 @@ bool RectsOverlap(const TIntRect& a, const TIntRect& b);
 // A line end bound to the object being edited.
 struct TDepend
 {
-    TPolyPixObject* obj = nullptr;   // the bound line (not owned)
-    TObjType tip = obNil;            // obTruba or obKanal
-    int nVert = 0;                   // index of the bound vertex: 0 or the last
+    TPolyPixObject* obj = nullptr; // the bound line (not owned)
+    TObjType tip = obNil; // obTruba or obKanal
+    int nVert = 0; // index of the bound vertex: 0 or the last
 };
 
 using TDependsArr = QList<TDepend>;
@@ -286,8 +307,7 @@ public:
     TPezoWay() = default;
     TPezoWay(int idObj, int IdInArr, const QString& cap, TObjType Tip)
         : idObj(idObj), IdInArr(IdInArr), Tip(Tip), fCap(CutCap(cap))
-    {
-    }
+    {}
 
     // The caption cut to PezoWayCapMax characters; a surrogate pair is never split.
     static QString CutCap(const QString& cap);
@@ -295,8 +315,8 @@ public:
     const QString& Cap() const { return fCap; }
     void SetCap(const QString& cap) { fCap = CutCap(cap); }
 
-    int idObj = 0;        // object id; 0 in a blanked entry
-    int IdInArr = 0;      // index in the object's array
+    int idObj = 0; // object id; 0 in a blanked entry
+    int IdInArr = 0; // index in the object's array
     TObjType Tip = obNil;
 
 private:
@@ -338,8 +358,8 @@ class IObjInfo
 {
 public:
     virtual ~IObjInfo() = default;
-    virtual void GetInfo() = 0;       // open the passport, modally
-    virtual void GetHintInfo() = 0;   // open the information window
+    virtual void GetInfo() = 0; // open the passport, modally
+    virtual void GetHintInfo() = 0; // open the information window
 };
 
 // Captioned objects.

@@ -7,8 +7,7 @@
 namespace {
 
 // One warning per missing service, so that a log is not flooded by every mouse move.
-template <typename T>
-T* OrReport(bool& reported, const char* what)
+template <typename T> T* OrReport(bool& reported, const char* what)
 {
     T* service = FindService<T>();
     if (!service && !reported) {
@@ -78,7 +77,7 @@ void NoteSchemGeometryChange(const void* obj, int arrayIndex)
         gNotes.erase(gNotes.begin(), gNotes.begin() + std::ptrdiff_t(drop));
         gNotesFrom += drop;
     }
-    gNotes.push_back(TSchemGeometryNote{obj, arrayIndex});
+    gNotes.push_back(TSchemGeometryNote {obj, arrayIndex});
 }
 
 bool SchemGeometryNotesSince(quint64 stamp, std::vector<TSchemGeometryNote>& out)

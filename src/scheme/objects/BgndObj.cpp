@@ -262,7 +262,7 @@ bool TBgndObj::MidCaptionPlace(const QList<TRealPoint>& pix, double scale, QPoin
         walked += std::hypot(dx, dy);
         if (walked > half) {
             anchor = QPoint(RoundHalfEven((pix[i - 1].X + pix[i].X) / 2.0 * scale),
-                            RoundHalfEven((pix[i - 1].Y + pix[i].Y) / 2.0 * scale));
+                RoundHalfEven((pix[i - 1].Y + pix[i].Y) / 2.0 * scale));
             angle = SegmentCaptionAngle(dx, dy);
             return true;
         }
@@ -292,8 +292,8 @@ void TBgndObj::DrawRotatedCap(QPainter& Cnv, const QFont& font, int x, int y, co
     Cnv.restore();
 }
 
-bool TBgndObj::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-                     TObjPaintMode ObjPaintMode)
+bool TBgndObj::Paint(
+    QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
     if (!fCanPaint || !IsInView(HorzPos, VertPos, ClipR, Scale))
         return false;

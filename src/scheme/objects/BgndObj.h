@@ -52,7 +52,7 @@ public:
     // line a new pipe.
     void DoLButtonDown(ISchemWindow* Sender, TObjMessage Message) override;
     bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-               TObjPaintMode ObjPaintMode) override;
+        TObjPaintMode ObjPaintMode) override;
 
     // The pen width in pixels of a line Tol wide: on the screen it grows with the zoom only
     // below zoom 1; in print it always does. Polygons are drawn 1 wide. Never below 1.

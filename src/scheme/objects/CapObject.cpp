@@ -56,14 +56,11 @@ QList<ISchemWindow*> OpenWindows()
 
 // ---------------------------------------------------------------------------------------
 
-template <class TBase>
-TCaptioned<TBase>::TCaptioned() = default;
+template <class TBase> TCaptioned<TBase>::TCaptioned() = default;
 
-template <class TBase>
-TCaptioned<TBase>::~TCaptioned() = default;
+template <class TBase> TCaptioned<TBase>::~TCaptioned() = default;
 
-template <class TBase>
-void TCaptioned<TBase>::MeasureIfStale() const
+template <class TBase> void TCaptioned<TBase>::MeasureIfStale() const
 {
     if (!fCapStale)
         return;
@@ -79,8 +76,7 @@ void TCaptioned<TBase>::MeasureIfStale() const
         fCapMaxRect = CapBox(TextExtent(CaptionFont(lf.fName, lf.fMaxSize), fCap), fCapAngle);
 }
 
-template <class TBase>
-void TCaptioned<TBase>::SetCaption(const QString& Value)
+template <class TBase> void TCaptioned<TBase>::SetCaption(const QString& Value)
 {
     if (Value != fCap) {
         if (EditorState.ObjId < 0) {
@@ -95,8 +91,7 @@ void TCaptioned<TBase>::SetCaption(const QString& Value)
     MeasureCaption();
 }
 
-template <class TBase>
-void TCaptioned<TBase>::SetxCap(double Value)
+template <class TBase> void TCaptioned<TBase>::SetxCap(double Value)
 {
     this->fCanPaint = false;
     ClearCaption(nullptr);
@@ -105,8 +100,7 @@ void TCaptioned<TBase>::SetxCap(double Value)
     PaintCaptionAllWindows(nullptr);
 }
 
-template <class TBase>
-void TCaptioned<TBase>::SetyCap(double Value)
+template <class TBase> void TCaptioned<TBase>::SetyCap(double Value)
 {
     this->fCanPaint = false;
     ClearCaption(nullptr);
@@ -115,8 +109,7 @@ void TCaptioned<TBase>::SetyCap(double Value)
     PaintCaptionAllWindows(nullptr);
 }
 
-template <class TBase>
-void TCaptioned<TBase>::SetCapAngle(qint16 Value)
+template <class TBase> void TCaptioned<TBase>::SetCapAngle(qint16 Value)
 {
     if (Value == fCapAngle)
         return;
@@ -133,8 +126,7 @@ void TCaptioned<TBase>::SetCapAngle(qint16 Value)
     }
 }
 
-template <class TBase>
-void TCaptioned<TBase>::GetCapScreenRect(int HorzPos, int VertPos, TIntRect& R, float Scale)
+template <class TBase> void TCaptioned<TBase>::GetCapScreenRect(int HorzPos, int VertPos, TIntRect& R, float Scale)
 {
     MeasureIfStale();
     R.Left = RoundHalfEven((this->fXo + fXcap) * Scale) - HorzPos;
@@ -155,29 +147,26 @@ void TCaptioned<TBase>::GetCapScreenRect(int HorzPos, int VertPos, TIntRect& R, 
     R.Top -= 5;
 }
 
-template <class TBase>
-bool TCaptioned<TBase>::IsInView(int HorzPos, int VertPos, const TIntRect& ClipR, float Scale)
+template <class TBase> bool TCaptioned<TBase>::IsInView(int HorzPos, int VertPos, const TIntRect& ClipR, float Scale)
 {
     if (TBase::IsInView(HorzPos, VertPos, ClipR, Scale))
         return true;
     // The zoom factor is single precision: a window at 60 % has a factor just above 0.6 and
     // paints its captions (PaintCaption compares the same way), so they count there.
     if (double(Scale) <= kCaptionMinScale)
-        return false;   // the caption is not painted at this zoom
+        return false; // the caption is not painted at this zoom
     TIntRect r;
     GetCapScreenRect(HorzPos, VertPos, r, Scale);
     return RectsOverlap(r, ClipR);
 }
 
-template <class TBase>
-void TCaptioned<TBase>::InvalidateOnForm(ISchemWindow* Form)
+template <class TBase> void TCaptioned<TBase>::InvalidateOnForm(ISchemWindow* Form)
 {
     TBase::InvalidateOnForm(Form);
     InvalidateCaption(Form);
 }
 
-template <class TBase>
-void TCaptioned<TBase>::InvalidateCaption(ISchemWindow* Form)
+template <class TBase> void TCaptioned<TBase>::InvalidateCaption(ISchemWindow* Form)
 {
     if (!Form)
         return;
@@ -186,8 +175,7 @@ void TCaptioned<TBase>::InvalidateCaption(ISchemWindow* Form)
     Form->Invalidate(r, true);
 }
 
-template <class TBase>
-void TCaptioned<TBase>::ClearCaption(ISchemWindow* Sender)
+template <class TBase> void TCaptioned<TBase>::ClearCaption(ISchemWindow* Sender)
 {
     if (Sender) {
         InvalidateCaption(Sender);
@@ -197,8 +185,7 @@ void TCaptioned<TBase>::ClearCaption(ISchemWindow* Sender)
         InvalidateCaption(w);
 }
 
-template <class TBase>
-void TCaptioned<TBase>::PaintCaptionAllWindows(ISchemWindow* Sender)
+template <class TBase> void TCaptioned<TBase>::PaintCaptionAllWindows(ISchemWindow* Sender)
 {
     for (ISchemWindow* w : OpenWindows()) {
         if (w == Sender)
@@ -210,11 +197,11 @@ void TCaptioned<TBase>::PaintCaptionAllWindows(ISchemWindow* Sender)
 }
 
 template <class TBase>
-void TCaptioned<TBase>::PaintCaption(QPainter& Cnv, int HorzPos, double MinScale, TObjPaintMode ObjPaintMode,
-                                     const TIntRect&, int VertPos, float Scale)
+void TCaptioned<TBase>::PaintCaption(
+    QPainter& Cnv, int HorzPos, double MinScale, TObjPaintMode ObjPaintMode, const TIntRect&, int VertPos, float Scale)
 {
     if (!fCapVis || this->fXorPaint)
-        return;   // captions are not rubber-banded
+        return; // captions are not rubber-banded
     // Too small to read on the screen (below): decided first, as it is at a small zoom for
     // every object of the town.
     if (Scale != 1.0f && Scale < MinScale && ObjPaintMode == opmScreen)
@@ -228,9 +215,9 @@ void TCaptioned<TBase>::PaintCaption(QPainter& Cnv, int HorzPos, double MinScale
     if (ObjPaintMode == opmPrintBW)
         colour = 0;
     else if (this->ShowsSelection(ObjPaintMode))
-        colour = SchemElementColor(QStringLiteral("Общие"), 2);   // "Выделенный (граница)"
+        colour = SchemElementColor(QStringLiteral("Общие"), 2); // "Выделенный (граница)"
     else if (this->fObjType == obKadastr)
-        colour = SchemElementColor(QStringLiteral("Кадастровые участки"), 0);   // "Обводка"
+        colour = SchemElementColor(QStringLiteral("Кадастровые участки"), 0); // "Обводка"
 
     const TObjFont lf = LabelFont(this->fObjType);
     int height;
@@ -248,7 +235,7 @@ void TCaptioned<TBase>::PaintCaption(QPainter& Cnv, int HorzPos, double MinScale
         x = RoundHalfEven(double(Scale) * fXcap + ox);
         y = RoundHalfEven(double(Scale) * fYcap + oy);
     } else {
-        return;   // too small to read on the screen
+        return; // too small to read on the screen
     }
     if (height <= 0 || fCap.isEmpty())
         return;
@@ -262,8 +249,7 @@ void TCaptioned<TBase>::PaintCaption(QPainter& Cnv, int HorzPos, double MinScale
     Cnv.restore();
 }
 
-template <class TBase>
-void TCaptioned<TBase>::DrawCapText(QPainter& Cnv, int X, int Angle, int Y, const QString& text)
+template <class TBase> void TCaptioned<TBase>::DrawCapText(QPainter& Cnv, int X, int Angle, int Y, const QString& text)
 {
     const QFontMetrics fm(Cnv.font());
     if (Angle == 0) {
@@ -283,13 +269,12 @@ void TCaptioned<TBase>::DrawCapText(QPainter& Cnv, int X, int Angle, int Y, cons
         ry = Y + RoundHalfEven(std::sin(a) * cx);
     Cnv.save();
     Cnv.translate(rx, ry);
-    Cnv.rotate(-Angle);   // counter-clockwise on the screen
+    Cnv.rotate(-Angle); // counter-clockwise on the screen
     Cnv.drawText(0, fm.ascent(), text);
     Cnv.restore();
 }
 
-template <class TBase>
-void TCaptioned<TBase>::DoMouseMove(ISchemWindow* Sender, TObjMessage Message)
+template <class TBase> void TCaptioned<TBase>::DoMouseMove(ISchemWindow* Sender, TObjMessage Message)
 {
     if (Message.WParam == MK_RBUTTON) {
         if (this->fObjMode != omMove)

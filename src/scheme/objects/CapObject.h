@@ -17,8 +17,7 @@
 
 #include <QString>
 
-template <class TBase>
-class TCaptioned : public TBase, public ICapObject
+template <class TBase> class TCaptioned : public TBase, public ICapObject
 {
 public:
     TCaptioned();
@@ -63,7 +62,7 @@ public:
     // -- caption operations ----------------------------------------------------------------
     // Draws the caption; leaves call it from Paint with MinScale 0.6.
     void PaintCaption(QPainter& Cnv, int HorzPos, double MinScale, TObjPaintMode ObjPaintMode, const TIntRect& ClipR,
-                      int VertPos, float Scale);
+        int VertPos, float Scale);
     // PaintCaption at once in every scheme window but Sender (screen mode, MinScale 0.6).
     void PaintCaptionAllWindows(ISchemWindow* Sender);
     // InvalidateCaption in Sender, or with nullptr in every scheme window.

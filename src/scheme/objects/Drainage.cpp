@@ -28,7 +28,7 @@ constexpr int kDrainBase = 3;
 
 using TSet = TEquipPassportRun::TSet;
 
-}   // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // TDrainKolodec
@@ -63,8 +63,8 @@ void TDrainKolodec::SaveToBase(bool)
     SaveSchemRow(how);
 }
 
-bool TDrainKolodec::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-                          TObjPaintMode ObjPaintMode)
+bool TDrainKolodec::Paint(
+    QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
     return PaintEquipBox(Cnv, Scale, HorzPos, VertPos, ClipR, ObjPaintMode, {kKolodecElement, rowBorderBW, rowBgndBW});
 }
@@ -76,8 +76,8 @@ void TDrainKolodec::GetInfo()
     p.IdObject = ActiveObjectId;
     const QList<TSet> sets = {TSet::Schema, TSet::PotrInfo};
     RunEquipPassport(*this, p,
-                     EquipPassportRun(kPassportKolodec, sets, sets,
-                                      QStringLiteral("Не удалось найти данные по объекту Перепадный колодец")));
+        EquipPassportRun(
+            kPassportKolodec, sets, sets, QStringLiteral("Не удалось найти данные по объекту Перепадный колодец")));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -131,12 +131,12 @@ void TDrainClear::LoadFromBase(TClientDataSet& ds)
 void TDrainClear::SaveToBase(bool)
 {
     SaveSchemRow(OutlineRowSave(*this, kTipClear, kTipClear, -1,
-                                QStringLiteral("Проблемы при записи Очистное сооружение -> ") + fCap,
-                                QStringLiteral("Ошибка при записи координат объекта Очистное сооружение!")));
+        QStringLiteral("Проблемы при записи Очистное сооружение -> ") + fCap,
+        QStringLiteral("Ошибка при записи координат объекта Очистное сооружение!")));
 }
 
-bool TDrainClear::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-                        TObjPaintMode ObjPaintMode)
+bool TDrainClear::Paint(
+    QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
     if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
         return false;
@@ -170,7 +170,7 @@ void TDrainClear::GetInfo()
     run.Code = kPassportClear;
     run.Closed = {TSet::Schema, TSet::UchInfo};
     run.Checks = {{TSet::Schema, QStringLiteral("Не удалось найти данные (Схема)")},
-                  {TSet::UchInfo, QStringLiteral("Не удалось найти данные (Инфо)")}};
+        {TSet::UchInfo, QStringLiteral("Не удалось найти данные (Инфо)")}};
     // The name and the caption's visibility come back only from a passport that saved.
     run.TakeBackIfNew = false;
     RunEquipPassport(*this, p, run);

@@ -31,7 +31,7 @@ const QString kGidrantElement = QStringLiteral("Вод. колодец");
 // Rows beyond the first four (border, fill, edit border, edit fill) of each element.
 enum : int { zadInfo = 4, zadClose, zadOpen, zadOpenClose, zadBorderBW, zadBgndBW };
 enum : int { regBorder = 0, regBgnd = 1, regZnak = 4, regInfo, regBorderBW, regBgndBW };
-enum : int { boxBorderBW = 4, boxBgndBW = 5 };   // the elements of border and fill rows only
+enum : int { boxBorderBW = 4, boxBgndBW = 5 }; // the elements of border and fill rows only
 
 constexpr int kTipZad = 10;
 constexpr int kTipRegul = 11;
@@ -100,7 +100,8 @@ TSchemRowSave EquipFieldsSave(const ICapObject& o, int tip, int vid, const QStri
 TEquipPassportRun ThreeSetRun(int code, const QString& kind, const QString& noun = QStringLiteral("объекту"))
 {
     const QList<TSet> sets = {TSet::Schema, TSet::PotrInfo, TSet::Uchastki};
-    return EquipPassportRun(code, sets, sets, QStringLiteral("Не удалось найти данные по ") + noun + QLatin1Char(' ') + kind);
+    return EquipPassportRun(
+        code, sets, sets, QStringLiteral("Не удалось найти данные по ") + noun + QLatin1Char(' ') + kind);
 }
 
 TEquipPassport PassportOf(TEquipPassport::TKind kind)
@@ -116,7 +117,7 @@ bool HeadIsSet(const QString& text)
     return !text.isEmpty() && text != QStringLiteral("0");
 }
 
-}   // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // TZadvizhka
@@ -126,7 +127,7 @@ QList<TRealPoint> ValveOutline()
 {
     return {{0, 0}, {0, 9}, {9, 0}, {9, 9}};
 }
-}   // namespace
+} // namespace
 
 TZadvizhka::TZadvizhka()
 {
@@ -167,8 +168,8 @@ void TZadvizhka::SaveToBase(bool)
     SaveSchemRow(how);
 }
 
-bool TZadvizhka::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-                       TObjPaintMode ObjPaintMode)
+bool TZadvizhka::Paint(
+    QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
     if (!CanPaint() || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
         return false;
@@ -226,33 +227,33 @@ void TRegul::SaveToBase(bool)
     SaveSchemRow(EquipFieldsSave(*this, kTipRegul, 0, QStringLiteral("Проблемы при записи объекта Регулятор")));
 }
 
-bool TRegul::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-                   TObjPaintMode ObjPaintMode)
+bool TRegul::Paint(
+    QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
     return PaintEquipBox(Cnv, Scale, HorzPos, VertPos, ClipR, ObjPaintMode, {kRegElement, regBorderBW, regBgndBW},
-                         [&](const TEquipBox& b, const TEquipColors&) {
-                             const int height = RoundHalfEven(Scale * 10.0);
-                             if (fXorPaint || Scale < kLegibleScale || height <= 0)
-                                 return;
-                             TColor sign = 0;
-                             if (ObjPaintMode == opmPrintBW)
-                                 sign = SchemElementColor(kRegElement, regBorderBW);
-                             else if (ShowsSelection(ObjPaintMode))
-                                 sign = SchemElementColor(kCommon, rowSelBorder);
-                             else if (fIdKontur == ActiveKontur.Id || ParamSet.ViewAllKonturs)
-                                 sign = SchemElementColor(kRegElement, regZnak);
-                             else
-                                 sign = SchemElementColor(kCommon, rowOutBorder);
-                             QFont f(QStringLiteral("Arial"));
-                             f.setPixelSize(height);
-                             f.setBold(false);
-                             f.setItalic(false);
-                             Cnv.setFont(f);
-                             Cnv.setPen(ColorToQColor(sign));
-                             Cnv.setBackgroundMode(Qt::TransparentMode);
-                             Cnv.drawText(QRect(QPoint(b.Left, b.Top), QPoint(b.Right - 1, b.Bottom - 1)),
-                                          Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("РД"));
-                         });
+        [&](const TEquipBox& b, const TEquipColors&) {
+            const int height = RoundHalfEven(Scale * 10.0);
+            if (fXorPaint || Scale < kLegibleScale || height <= 0)
+                return;
+            TColor sign = 0;
+            if (ObjPaintMode == opmPrintBW)
+                sign = SchemElementColor(kRegElement, regBorderBW);
+            else if (ShowsSelection(ObjPaintMode))
+                sign = SchemElementColor(kCommon, rowSelBorder);
+            else if (fIdKontur == ActiveKontur.Id || ParamSet.ViewAllKonturs)
+                sign = SchemElementColor(kRegElement, regZnak);
+            else
+                sign = SchemElementColor(kCommon, rowOutBorder);
+            QFont f(QStringLiteral("Arial"));
+            f.setPixelSize(height);
+            f.setBold(false);
+            f.setItalic(false);
+            Cnv.setFont(f);
+            Cnv.setPen(ColorToQColor(sign));
+            Cnv.setBackgroundMode(Qt::TransparentMode);
+            Cnv.drawText(QRect(QPoint(b.Left, b.Top), QPoint(b.Right - 1, b.Bottom - 1)),
+                Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("РД"));
+        });
 }
 
 void TRegul::GetInfo()
@@ -291,26 +292,26 @@ void TShaiba::SaveToBase(bool)
     SaveSchemRow(how);
 }
 
-bool TShaiba::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-                    TObjPaintMode ObjPaintMode)
+bool TShaiba::Paint(
+    QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
-    const TFrame frame{kShaibaElement, boxBorderBW, boxBgndBW, 1, false, kLegibleScale};
-    return PaintEquipBox(Cnv, Scale, HorzPos, VertPos, ClipR, ObjPaintMode, frame,
-                         [&](const TEquipBox& b, const TEquipColors& c) {
-                             if (fXorPaint || Scale < kLegibleScale)
-                                 return;
-                             // Two triangles pointing at each other across the middle of the box.
-                             Cnv.setBrush(ColorToQColor(c.Pen));
-                             const double mid = (b.Top + b.Bottom) / 2.0;
-                             const double tenth = (b.Bottom - b.Top) / 10.0;
-                             const int cx = RoundHalfEven((b.Left + b.Right) / 2.0);
-                             const int w = RoundHalfEven(3.0 * Scale);
-                             const QPoint lower[] = {
-                                 {cx, RoundHalfEven(mid + tenth) - 1}, {cx - w, b.Bottom - 1}, {cx + w, b.Bottom - 1}};
-                             const QPoint upper[] = {{cx, RoundHalfEven(mid - tenth)}, {cx - w, b.Top}, {cx + w, b.Top}};
-                             Cnv.drawPolygon(lower, 3);
-                             Cnv.drawPolygon(upper, 3);
-                         });
+    const TFrame frame {kShaibaElement, boxBorderBW, boxBgndBW, 1, false, kLegibleScale};
+    return PaintEquipBox(
+        Cnv, Scale, HorzPos, VertPos, ClipR, ObjPaintMode, frame, [&](const TEquipBox& b, const TEquipColors& c) {
+            if (fXorPaint || Scale < kLegibleScale)
+                return;
+            // Two triangles pointing at each other across the middle of the box.
+            Cnv.setBrush(ColorToQColor(c.Pen));
+            const double mid = (b.Top + b.Bottom) / 2.0;
+            const double tenth = (b.Bottom - b.Top) / 10.0;
+            const int cx = RoundHalfEven((b.Left + b.Right) / 2.0);
+            const int w = RoundHalfEven(3.0 * Scale);
+            const QPoint lower[] = {
+                {cx, RoundHalfEven(mid + tenth) - 1}, {cx - w, b.Bottom - 1}, {cx + w, b.Bottom - 1}};
+            const QPoint upper[] = {{cx, RoundHalfEven(mid - tenth)}, {cx - w, b.Top}, {cx + w, b.Top}};
+            Cnv.drawPolygon(lower, 3);
+            Cnv.drawPolygon(upper, 3);
+        });
 }
 
 void TShaiba::GetInfo()
@@ -360,28 +361,28 @@ void TPeremuchka::SaveToBase(bool)
     SaveSchemRow(how);
 }
 
-bool TPeremuchka::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-                        TObjPaintMode ObjPaintMode)
+bool TPeremuchka::Paint(
+    QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
-    const TFrame frame{kPeremElement, boxBorderBW, boxBgndBW, 1, false, kLegibleScale};
-    return PaintEquipBox(Cnv, Scale, HorzPos, VertPos, ClipR, ObjPaintMode, frame,
-                         [&](const TEquipBox& b, const TEquipColors& c) {
-                             if (fXorPaint || Scale < kLegibleScale)
-                                 return;
-                             // Two bars across the box joined by a dashed line down its middle.
-                             const double d = 3.0 * Scale;
-                             const int w = std::max(1, RoundHalfEven(Scale));
-                             const int cx = RoundHalfEven((b.Left + b.Right) / 2.0);
-                             const int x1 = RoundHalfEven(b.Left + d);
-                             const int x2 = RoundHalfEven(b.Right - d);
-                             const int y1 = RoundHalfEven(b.Top + d);
-                             const int y2 = RoundHalfEven(b.Bottom - d);
-                             Cnv.setPen(QPen(ColorToQColor(c.Pen), w, Qt::SolidLine));
-                             Cnv.drawLine(x1, y1, x2, y1);
-                             Cnv.drawLine(x1, y2, x2, y2);
-                             Cnv.setPen(QPen(ColorToQColor(c.Pen), w, Qt::DashLine));
-                             Cnv.drawLine(cx, y1, cx, y2);
-                         });
+    const TFrame frame {kPeremElement, boxBorderBW, boxBgndBW, 1, false, kLegibleScale};
+    return PaintEquipBox(
+        Cnv, Scale, HorzPos, VertPos, ClipR, ObjPaintMode, frame, [&](const TEquipBox& b, const TEquipColors& c) {
+            if (fXorPaint || Scale < kLegibleScale)
+                return;
+            // Two bars across the box joined by a dashed line down its middle.
+            const double d = 3.0 * Scale;
+            const int w = std::max(1, RoundHalfEven(Scale));
+            const int cx = RoundHalfEven((b.Left + b.Right) / 2.0);
+            const int x1 = RoundHalfEven(b.Left + d);
+            const int x2 = RoundHalfEven(b.Right - d);
+            const int y1 = RoundHalfEven(b.Top + d);
+            const int y2 = RoundHalfEven(b.Bottom - d);
+            Cnv.setPen(QPen(ColorToQColor(c.Pen), w, Qt::SolidLine));
+            Cnv.drawLine(x1, y1, x2, y1);
+            Cnv.drawLine(x1, y2, x2, y2);
+            Cnv.setPen(QPen(ColorToQColor(c.Pen), w, Qt::DashLine));
+            Cnv.drawLine(cx, y1, cx, y2);
+        });
 }
 
 void TPeremuchka::GetInfo()
@@ -417,23 +418,22 @@ void TSchetchik::SaveToBase(bool)
     SaveSchemRow(how);
 }
 
-bool TSchetchik::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-                       TObjPaintMode ObjPaintMode)
+bool TSchetchik::Paint(
+    QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
     return PaintEquipBox(Cnv, Scale, HorzPos, VertPos, ClipR, ObjPaintMode,
-                         {kSchetElement, boxBorderBW, boxBgndBW, 1, true}, [&](const TEquipBox& b, const TEquipColors&) {
-                             if (Scale <= 0.8f)
-                                 return;
-                             // A chevron pointing along the pipe; drawn while rubber-banding too.
-                             const int W = b.Right - b.Left;
-                             const int H = b.Bottom - b.Top;
-                             const int cw = RoundHalfEven(W / 3.0);
-                             const int ch = RoundHalfEven(H / 3.0);
-                             const QPoint chevron[] = {{b.Left + cw, b.Top + ch},
-                                                       {b.Left + W - cw, RoundHalfEven(b.Top + H / 2.0)},
-                                                       {b.Left + cw, b.Top + H - ch}};
-                             Cnv.drawPolyline(chevron, 3);
-                         });
+        {kSchetElement, boxBorderBW, boxBgndBW, 1, true}, [&](const TEquipBox& b, const TEquipColors&) {
+            if (Scale <= 0.8f)
+                return;
+            // A chevron pointing along the pipe; drawn while rubber-banding too.
+            const int W = b.Right - b.Left;
+            const int H = b.Bottom - b.Top;
+            const int cw = RoundHalfEven(W / 3.0);
+            const int ch = RoundHalfEven(H / 3.0);
+            const QPoint chevron[] = {{b.Left + cw, b.Top + ch}, {b.Left + W - cw, RoundHalfEven(b.Top + H / 2.0)},
+                {b.Left + cw, b.Top + H - ch}};
+            Cnv.drawPolyline(chevron, 3);
+        });
 }
 
 void TSchetchik::GetInfo()
@@ -468,38 +468,36 @@ void TPozhGidr::SaveToBase(bool)
     SaveSchemRow(how);
 }
 
-bool TPozhGidr::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-                      TObjPaintMode ObjPaintMode)
+bool TPozhGidr::Paint(
+    QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
     return PaintEquipBox(Cnv, Scale, HorzPos, VertPos, ClipR, ObjPaintMode,
-                         {kGidrantElement, boxBorderBW, boxBgndBW, 2, true},
-                         [&](const TEquipBox& b, const TEquipColors& c) {
-                             if (fTip != tipGidrant && fTip != tipKolonka)
-                                 return;
-                             // The upright above the circle: a hydrant's cap or a standpipe's bar and spout.
-                             const double s = Scale;
-                             const int cx = (b.Left + b.Right) / 2;
-                             const int a = RoundHalfEven(2 * s);
-                             const int top = RoundHalfEven(b.Top - 10 * s);
-                             const int mid = RoundHalfEven(b.Top - 7 * s);
-                             Cnv.drawLine(cx, b.Top, cx, top);
-                             if (fTip == tipGidrant) {
-                                 Cnv.setBrush(ColorToQColor(c.Pen));
-                                 const QPoint cap[] = {{cx - a, mid}, {cx, top}, {cx + a, mid}};
-                                 Cnv.drawPolygon(cap, 3);
-                             } else {
-                                 Cnv.drawLine(cx - a, top, cx + a, top);
-                                 Cnv.drawLine(cx, mid, RoundHalfEven(cx + 4 * s), mid);
-                             }
-                         });
+        {kGidrantElement, boxBorderBW, boxBgndBW, 2, true}, [&](const TEquipBox& b, const TEquipColors& c) {
+            if (fTip != tipGidrant && fTip != tipKolonka)
+                return;
+            // The upright above the circle: a hydrant's cap or a standpipe's bar and spout.
+            const double s = Scale;
+            const int cx = (b.Left + b.Right) / 2;
+            const int a = RoundHalfEven(2 * s);
+            const int top = RoundHalfEven(b.Top - 10 * s);
+            const int mid = RoundHalfEven(b.Top - 7 * s);
+            Cnv.drawLine(cx, b.Top, cx, top);
+            if (fTip == tipGidrant) {
+                Cnv.setBrush(ColorToQColor(c.Pen));
+                const QPoint cap[] = {{cx - a, mid}, {cx, top}, {cx + a, mid}};
+                Cnv.drawPolygon(cap, 3);
+            } else {
+                Cnv.drawLine(cx - a, top, cx + a, top);
+                Cnv.drawLine(cx, mid, RoundHalfEven(cx + 4 * s), mid);
+            }
+        });
 }
 
 void TPozhGidr::GetInfo()
 {
     const TEquipPassport p = PassportOf(TEquipPassport::TKind::HydroKolodec);
-    TEquipPassportRun run =
-        EquipPassportRun(kPassportGidr, {TSet::Schema, TSet::PotrInfo, TSet::Uchastki}, {TSet::Schema, TSet::PotrInfo},
-                         QStringLiteral("Не удалось найти данные по объекту Водопроводный колодец"));
+    TEquipPassportRun run = EquipPassportRun(kPassportGidr, {TSet::Schema, TSet::PotrInfo, TSet::Uchastki},
+        {TSet::Schema, TSet::PotrInfo}, QStringLiteral("Не удалось найти данные по объекту Водопроводный колодец"));
     run.AfterSave = [this](const TEquipPassport& r) {
         if (r.TypeIndex >= 0)
             fTip = quint8(r.TypeIndex + 1);

@@ -108,10 +108,10 @@ QRect BoxRect(const TEquipBox& b)
     return QRect(QPoint(b.Left, b.Top), QPoint(b.Right - 2, b.Bottom - 2));
 }
 
-}   // namespace
+} // namespace
 
-TEquipColors EquipPaintColors(const TSchemObject& o, TObjPaintMode mode, const QString& element, int bwBorderRow,
-                              int bwBgndRow)
+TEquipColors EquipPaintColors(
+    const TSchemObject& o, TObjPaintMode mode, const QString& element, int bwBorderRow, int bwBgndRow)
 {
     if (mode == opmPrintBW)
         return {SchemElementColor(element, bwBorderRow), SchemElementColor(element, bwBgndRow)};
@@ -150,8 +150,7 @@ void RunElemPassport(TCapFixedObject& o, const TElemPassport& p, const TPassport
     RunPassport(o, p, run, &ShowElementPassport);
 }
 
-TEquipPassportRun EquipPassportRun(int code, const QList<TSet>& closed, const QList<TSet>& checked,
-                                   const QString& head)
+TEquipPassportRun EquipPassportRun(int code, const QList<TSet>& closed, const QList<TSet>& checked, const QString& head)
 {
     TEquipPassportRun run;
     run.Code = code;
@@ -164,7 +163,7 @@ TEquipPassportRun EquipPassportRun(int code, const QList<TSet>& closed, const QL
 void TakeElementColors(TSchemObject& o, const QString& element)
 {
     o.UpdateColors(SchemElementColor(element, 0), SchemElementColor(element, 1), SchemElementColor(element, 2),
-                   SchemElementColor(element, 3));
+        SchemElementColor(element, 3));
 }
 
 TSchemRowSave EquipRowSave(int tip, const QString& rowError)
@@ -241,7 +240,7 @@ void TEquipFixed::EndEquipLoad(int remembered)
 }
 
 bool TEquipFixed::PaintEquipBox(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-                                TObjPaintMode ObjPaintMode, const TFrame& f, const TSymbol& symbol)
+    TObjPaintMode ObjPaintMode, const TFrame& f, const TSymbol& symbol)
 {
     if (!CanPaint() || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
         return false;

@@ -23,8 +23,8 @@ struct TEquipColors
     TColor Pen = 0;
     TColor Brush = 0;
 };
-TEquipColors EquipPaintColors(const TSchemObject& o, TObjPaintMode mode, const QString& element, int bwBorderRow,
-                              int bwBgndRow);
+TEquipColors EquipPaintColors(
+    const TSchemObject& o, TObjPaintMode mode, const QString& element, int bwBorderRow, int bwBgndRow);
 
 // The screen box of a fixed-size object: the scaled origin less the scroll positions, then
 // the scaled size; right and bottom are outside it.
@@ -61,8 +61,7 @@ struct TPassportSets
 
 // The table of one kind's passport request; AfterSave runs with painting off after the caption
 // and its visibility were taken back.
-template <class TPassport>
-struct TPassportRun : TPassportSets
+template <class TPassport> struct TPassportRun : TPassportSets
 {
     std::function<void(const TPassport&)> AfterSave;
 };
@@ -79,7 +78,7 @@ void RunElemPassport(TCapFixedObject& o, const TElemPassport& p, const TPassport
 
 // A run whose checked data sets each report "<head> [Схема]", " [Инфо]" or " [Гидравлика]".
 TEquipPassportRun EquipPassportRun(int code, const QList<TEquipPassportRun::TSet>& closed,
-                                   const QList<TEquipPassportRun::TSet>& checked, const QString& head);
+    const QList<TEquipPassportRun::TSet>& checked, const QString& head);
 
 // The four own colours (border, fill, edit border, edit fill) from the first rows of an element.
 void TakeElementColors(TSchemObject& o, const QString& element);
@@ -134,5 +133,5 @@ protected:
     // The visibility test, the box in the colour rule (XOR while rubber-banding), the symbol
     // drawn inside it with the box's pen and brush, then the caption (not in XOR) and the way flag.
     bool PaintEquipBox(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-                       TObjPaintMode ObjPaintMode, const TFrame& f, const TSymbol& symbol = {});
+        TObjPaintMode ObjPaintMode, const TFrame& f, const TSymbol& symbol = {});
 };

@@ -25,7 +25,7 @@ TObjPoint* TObjPoint::Start(ISchemWindow* window, const TIntRect& R, int ShowTim
     m->L_Width = L_Width;
     const double s = window->dScale();
     m->R = {RoundHalfEven(R.Left * s) - 5, RoundHalfEven(R.Top * s) - 5, RoundHalfEven(R.Right * s) + 5,
-            RoundHalfEven(R.Bottom * s) + 5};
+        RoundHalfEven(R.Bottom * s) + 5};
     ObjPointThread = m;
     if (!m->WindowOpen()) {
         m->Finish(false);

@@ -19,7 +19,7 @@ class TObjPoint : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int StepMs = 150;   // marks drawn for 150 ms, then erased for 150 ms
+    static constexpr int StepMs = 150; // marks drawn for 150 ms, then erased for 150 ms
 
     // Starts a marker around the rectangle R (scheme units) on the window: the marks appear at
     // once and blink ShowTimes + 1 times (ShowTimes 0 or below: until StopShow is set). The
@@ -32,10 +32,10 @@ public:
     // Draws the four corner marks once in XOR at R_now.
     void PaintLines();
 
-    TIntRect R;          // the object's rectangle in pixels of the zoomed scheme
-    TIntRect R_now;      // R shifted by the window's current scroll positions
-    ISchemWindow* Sender = nullptr;   // not owned; checked for being open before each use
-    quint8 L_Width = 2;  // pen width and inset of the marks
+    TIntRect R; // the object's rectangle in pixels of the zoomed scheme
+    TIntRect R_now; // R shifted by the window's current scroll positions
+    ISchemWindow* Sender = nullptr; // not owned; checked for being open before each use
+    quint8 L_Width = 2; // pen width and inset of the marks
     int ShowTimes = 5;
     bool StopShow = false;
 

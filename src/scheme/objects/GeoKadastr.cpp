@@ -49,8 +49,7 @@ void ReadCaptionFields(TObj& o, TClientDataSet& ds, double& xCap, double& yCap, 
 
 // The passport request both classes share: the server prepares the row, the form edits it,
 // and what it saved (or anything, for an object not yet stored) becomes the caption.
-template <class TObj>
-void RunSurveyPassport(TObj& o, TSurveyPassport p, int code)
+template <class TObj> void RunSurveyPassport(TObj& o, TSurveyPassport p, int code)
 {
     TObjRef self(&o);
     TDm* dm = nullptr;
@@ -78,7 +77,7 @@ void RunSurveyPassport(TObj& o, TSurveyPassport p, int code)
     EditorState.ObjId = -1;
 }
 
-}   // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // TGeoLabel
@@ -90,14 +89,14 @@ TGeoLabel::TGeoLabel()
     aHeight = 7;
     fIdNetwork = 0;
     UpdateColors(SchemElementColor(kGeoElement, geoBorder), SchemElementColor(kGeoElement, geoBgnd),
-                 SchemElementColor(kGeoElement, geoBorderEdit), SchemElementColor(kGeoElement, geoBgndEdit));
+        SchemElementColor(kGeoElement, geoBorderEdit), SchemElementColor(kGeoElement, geoBgndEdit));
 }
 
 TGeoLabel::~TGeoLabel() = default;
 
 void TGeoLabel::LoadFromBase(TClientDataSet& ds)
 {
-    const int remembered = LoadRowHead(ds);   // ready before the caption is read
+    const int remembered = LoadRowHead(ds); // ready before the caption is read
     LoadRowPlace(ds, false);
     ReadCaptionFields(*this, ds, fXcap, fYcap, fCapAngle, fCapVis);
     fIdNetwork = 0;
@@ -114,8 +113,8 @@ void TGeoLabel::SaveToBase(bool)
     SaveSchemRow(how);
 }
 
-bool TGeoLabel::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-                      TObjPaintMode ObjPaintMode)
+bool TGeoLabel::Paint(
+    QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
     if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
         return false;
@@ -193,7 +192,7 @@ void TKadastrObj::SetCaption(const QString& Value)
 void TKadastrObj::LoadFromBase(TClientDataSet& ds)
 {
     const int remembered = LoadRowHead(ds);
-    fIsReady = false;   // ready once the outline is read
+    fIsReady = false; // ready once the outline is read
     LoadRowPlace(ds, false);
     ReadCaptionFields(*this, ds, fXcap, fYcap, fCapAngle, fCapVis);
     fIdNetwork = 0;
@@ -205,8 +204,9 @@ void TKadastrObj::LoadFromBase(TClientDataSet& ds)
 
 void TKadastrObj::SaveToBase(bool DoVertex)
 {
-    TSchemRowSave how = LineRowSave(*this, kTipKadastr, QStringLiteral("Проблемы при записи объекта Кадастровый участок"),
-                                    QStringLiteral("Ошибка при записи вершин объекта Кадастровый участок!"));
+    TSchemRowSave how =
+        LineRowSave(*this, kTipKadastr, QStringLiteral("Проблемы при записи объекта Кадастровый участок"),
+            QStringLiteral("Ошибка при записи вершин объекта Кадастровый участок!"));
     how.Kontur = TSchemRowSave::TKontur::OwnByRef;
     how.WriteFields = [this](TClientDataSet& ds) {
         ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(kTipKadastr);
@@ -220,8 +220,8 @@ void TKadastrObj::SaveToBase(bool DoVertex)
     fNoPassport = false;
 }
 
-bool TKadastrObj::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-                        TObjPaintMode ObjPaintMode)
+bool TKadastrObj::Paint(
+    QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
     if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
         return false;

@@ -31,9 +31,9 @@ enum : int { rowMain = 0, rowEdit = 1 };
 constexpr int kTipKanal = 20;
 constexpr int kCodeKanal = 120;
 // GetUchData kinds.
-constexpr int kUchChilds = 5;     // the server makes the channel's pipes in every network type
-constexpr int kUchCarried = 6;    // the pipes the channel carries, moved with it
-constexpr int kUchDelPipes = 7;   // the server deletes the channel's pipes
+constexpr int kUchChilds = 5; // the server makes the channel's pipes in every network type
+constexpr int kUchCarried = 6; // the pipes the channel carries, moved with it
+constexpr int kUchDelPipes = 7; // the server deletes the channel's pipes
 
 const QString kRowError = QStringLiteral("Проблемы при записи Участка!");
 const QString kVertexError = QStringLiteral("Ошибка при записи вершин объекта участка!");
@@ -217,7 +217,7 @@ void TKanal::SaveToBase(bool DoVertex)
         LineEnds.KuselIdText.clear();
     } else if (saved && !wasNew && DoVertex) {
         RewriteFoundEnds(TLineKind::Kanal, found, fNusel, fKusel,
-                         [this](const QString& n, const QString& k) { WriteEnds(n, k, true); });
+            [this](const QString& n, const QString& k) { WriteEnds(n, k, true); });
     }
     // The carried pipes follow the channel's new geometry, also after a refused row.
     if (DoVertex && fId > 0 && StillLoaded())
@@ -239,8 +239,8 @@ bool TKanal::DeleteObj(bool NeedConfirm)
 {
     TObjRef self(this);
     const bool deleted = TPolyPixObject::DeleteObj(NeedConfirm);
-    if (!deleted || !NeedConfirm || !ParamSet.DelChilds
-        || !Request(QStringLiteral("Произвести удаление трубопроводов данного участка?")))
+    if (!deleted || !NeedConfirm || !ParamSet.DelChilds ||
+        !Request(QStringLiteral("Произвести удаление трубопроводов данного участка?")))
         return false;
     TDm* dm = DataModule();
     TClientDataSet& dop = *dm->cdsDop;
@@ -334,8 +334,8 @@ void TKanal::GetInfo()
 // ---------------------------------------------------------------------------------------
 // Painting
 
-bool TKanal::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-                   TObjPaintMode ObjPaintMode)
+bool TKanal::Paint(
+    QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
     if (!fCanPaint || !IsVisible())
         return false;

@@ -24,7 +24,7 @@ public:
     void LoadFromBase(TClientDataSet& cdsGraph) override;
     void SaveToBase(bool DoVertex) override;
     bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-               TObjPaintMode ObjPaintMode) override;
+        TObjPaintMode ObjPaintMode) override;
     void DevideByPress(ISchemWindow* Sender, qint32 LParam, int lTip) override;
 
     // The channel passport.

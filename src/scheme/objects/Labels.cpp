@@ -33,7 +33,7 @@ enum : int { rowOutKontur = 0, rowSelBorder = 2 };
 // Virtual-key codes of the keys that move an object.
 enum : quint16 { VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40, VK_A = 65, VK_D = 68, VK_S = 83, VK_W = 87 };
 
-constexpr int kLeader = 15;   // length of a new leader, scheme units
+constexpr int kLeader = 15; // length of a new leader, scheme units
 
 // The label font at a pixel height; none for a height of 0 or less (no font registered).
 std::optional<QFont> LabFont(int pixels)
@@ -98,7 +98,7 @@ double FieldFloat(TClientDataSet& ds, const QString& name)
 bool IsMoveKey(quint16 k)
 {
     return k == VK_LEFT || k == VK_UP || k == VK_RIGHT || k == VK_DOWN || k == VK_A || k == VK_D || k == VK_S ||
-           k == VK_W;
+        k == VK_W;
 }
 
 } // namespace
@@ -140,7 +140,7 @@ TIntRect TLabObject::GetLabRect()
         return {};
     const QFontMetrics fm(*font);
     return {0, 0, LongestChars(ShownCaps()) * fm.horizontalAdvance(QLatin1Char('0')),
-            std::max(0, (fm.height() - 1) * Lines())};
+        std::max(0, (fm.height() - 1) * Lines())};
 }
 
 void TLabObject::SetTip(int Value)
@@ -230,7 +230,7 @@ TIntRect TLabObject::GetRect()
     }
     const int t = fTol + 2;
     return {RoundHalfEven(minX) - t, RoundHalfEven(minY) - t, RoundHalfEven(maxX) + fTol - 2,
-            RoundHalfEven(maxY) + fTol - 2};
+        RoundHalfEven(maxY) + fTol - 2};
 }
 
 bool TLabObject::InSelectionRect(const TIntRect& R)
@@ -238,8 +238,8 @@ bool TLabObject::InSelectionRect(const TIntRect& R)
     const TIntRect g = GetRect();
     const int ox = RoundHalfEven(fXo);
     const int oy = RoundHalfEven(fYo);
-    const TIntRect u{std::min(g.Left, fLabRect.Left) + ox, std::min(g.Top, fLabRect.Top) + oy,
-                     std::max(g.Right, fLabRect.Right) + ox, std::max(g.Bottom, fLabRect.Bottom) + oy};
+    const TIntRect u {std::min(g.Left, fLabRect.Left) + ox, std::min(g.Top, fLabRect.Top) + oy,
+        std::max(g.Right, fLabRect.Right) + ox, std::max(g.Bottom, fLabRect.Bottom) + oy};
     return R.Left <= u.Left && u.Right <= R.Right && R.Top <= u.Top && u.Bottom <= R.Bottom;
 }
 
@@ -283,7 +283,7 @@ bool TLabObject::IsInView(int HorzPos, int VertPos, const TIntRect& ClipR, float
     QList<QPoint> pts = AttachPoints();
     for (qsizetype i = pts.size() == 2 ? 2 : 1; i < fPix.size(); ++i)
         pts << QPoint(RoundHalfEven(fPix[i].X * Scale), RoundHalfEven(fPix[i].Y * Scale));
-    TIntRect b{pts.first().x(), pts.first().y(), pts.first().x(), pts.first().y()};
+    TIntRect b {pts.first().x(), pts.first().y(), pts.first().x(), pts.first().y()};
     for (const QPoint& p : pts) {
         b.Left = std::min(b.Left, p.x());
         b.Top = std::min(b.Top, p.y());
@@ -302,8 +302,8 @@ void TLabObject::InvalidateOnForm(ISchemWindow* Form)
     const int v = Form->VertPos();
     auto invalidate = [&](const TIntRect& r) {
         Form->Invalidate({RoundHalfEven((r.Left - 3 + fXo) * s) - h, RoundHalfEven((r.Top - 3 + fYo) * s) - v,
-                          RoundHalfEven((r.Right + 3 + fXo) * s) - h, RoundHalfEven((r.Bottom + 3 + fYo) * s) - v},
-                         true);
+                             RoundHalfEven((r.Right + 3 + fXo) * s) - h, RoundHalfEven((r.Bottom + 3 + fYo) * s) - v},
+            true);
     };
     invalidate(fLabRect);
     invalidate(GetRect());
@@ -320,8 +320,8 @@ void TLabObject::InvalidateOnForm(ISchemWindow* Form)
 // ---------------------------------------------------------------------------------------
 // Painting
 
-bool TLabObject::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-                       TObjPaintMode ObjPaintMode)
+bool TLabObject::Paint(
+    QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
     if (!fCanPaint || !IsVisible() || Scale < 0.65f)
         return false;
@@ -650,12 +650,14 @@ void TPipeLab::FillParams()
     int network = fIdNetwork;
     double diamP = 0, diamO = 0, dlinaP = 0, dlinaO = 0, rashodP = 0, rashodO = 0;
     QString dateRem;
-    SchemCalls::PipeParams(link, network, diamP, diamO, dlinaP, dlinaO, rashodP, rashodO, dateRem,
-                           10 + ParamSet.Tables.IspDiam);
+    SchemCalls::PipeParams(
+        link, network, diamP, diamO, dlinaP, dlinaO, rashodP, rashodO, dateRem, 10 + ParamSet.Tables.IspDiam);
     const int dl = ParamSet.ViewObj.UDlinaZnak;
     const int rs = ParamSet.ViewObj.URashodZnak;
-    fCapDiam = diamP == diamO ? FormatGeneral(diamP) : FormatGeneral(diamP) + QStringLiteral(" / ") + FormatGeneral(diamO);
-    fCapDlina = dlinaP == dlinaO ? FormatFixed(dlinaP, dl) : FormatFixed(dlinaP, dl) + QLatin1Char('/') + FormatFixed(dlinaO, dl);
+    fCapDiam =
+        diamP == diamO ? FormatGeneral(diamP) : FormatGeneral(diamP) + QStringLiteral(" / ") + FormatGeneral(diamO);
+    fCapDlina = dlinaP == dlinaO ? FormatFixed(dlinaP, dl)
+                                 : FormatFixed(dlinaP, dl) + QLatin1Char('/') + FormatFixed(dlinaO, dl);
     fCapRashod = PairCaption(FormatFixed(rashodP, rs), FormatFixed(rashodO, rs), QStringLiteral("/"));
     fCapDateRem = dateRem.isEmpty() ? QStringLiteral("-") : dateRem;
     UpdateLine();
@@ -775,14 +777,15 @@ void TUchLab::FillParams()
     for (ds.First(); !ds.Eof(); ds.Next()) {
         fUchLeng = QStringLiteral("L: ") + FieldText(ds, QStringLiteral("Dlina"));
         const int net = ds.FieldByName(QStringLiteral("IdNetwork"))->AsInteger();
-        const TUchLabData pipe{ds.FieldByName(QStringLiteral("PipeId"))->AsInteger(), FieldText(ds, pField),
-                               FieldText(ds, oField)};
+        const TUchLabData pipe {
+            ds.FieldByName(QStringLiteral("PipeId"))->AsInteger(), FieldText(ds, pField), FieldText(ds, oField)};
         auto n = std::find_if(Diams.begin(), Diams.end(), [net](const TNetUchLabData& d) { return d.Id == net; });
         if (n == Diams.end()) {
             Diams.append({net, FieldText(ds, QStringLiteral("cSign")), {pipe}, QString()});
             continue;
         }
-        auto p = std::find_if(n->Pipes.begin(), n->Pipes.end(), [&pipe](const TUchLabData& d) { return d.Id == pipe.Id; });
+        auto p =
+            std::find_if(n->Pipes.begin(), n->Pipes.end(), [&pipe](const TUchLabData& d) { return d.Id == pipe.Id; });
         if (p != n->Pipes.end()) {
             p->DiamP = pipe.DiamP;
             p->DiamO = pipe.DiamO;

@@ -28,8 +28,8 @@ struct TUchLabData
 // The pipes of one network in a channel section and the caption line built from them.
 struct TNetUchLabData
 {
-    int Id = 0;          // network id
-    QString cSign;       // the network's sign as the server gives it
+    int Id = 0; // network id
+    QString cSign; // the network's sign as the server gives it
     QList<TUchLabData> Pipes;
     QString Cap;
 };
@@ -79,7 +79,7 @@ public:
     void Cancel() override;
     // Nothing below zoom 0.65.
     bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-               TObjPaintMode ObjPaintMode) override;
+        TObjPaintMode ObjPaintMode) override;
     bool InSelectionRect(const TIntRect& R) override;
     // The leader's bounding box relative to the origin.
     TIntRect GetRect() override;
@@ -120,7 +120,7 @@ protected:
     // The first leader point of the position in the current layout (pixels).
     QList<QPoint> AttachPoints() const;
 
-    TIntRect fLabRect{0, 0, 20, 20};
+    TIntRect fLabRect {0, 0, 20, 20};
     int fLinkId = -1;
     int fTip = 1;
 };

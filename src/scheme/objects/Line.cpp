@@ -42,7 +42,7 @@ Qt::PenStyle StyleOf(quint8 lineType)
     }
 }
 
-}   // namespace
+} // namespace
 
 TLine::TLine()
 {
@@ -50,7 +50,7 @@ TLine::TLine()
     fIsPolygon = false;
     fIsRounded = false;
     UpdateColors(SchemElementColor(kElement, rowBorder), SchemElementColor(kElement, rowBgnd),
-                 SchemElementColor(kElement, rowBorderEdit), SchemElementColor(kElement, rowBgndEdit));
+        SchemElementColor(kElement, rowBorderEdit), SchemElementColor(kElement, rowBgndEdit));
 }
 
 TLine::~TLine() = default;
@@ -73,7 +73,7 @@ int TLine::PenWidth(int Tol, double Scale)
 QPen TLine::MakePen(const QColor& color, int width, quint8 lineType, bool rounded)
 {
     QPen pen(QBrush(color), width, StyleOf(lineType), rounded ? Qt::RoundCap : Qt::SquareCap,
-             rounded ? Qt::RoundJoin : Qt::MiterJoin);
+        rounded ? Qt::RoundJoin : Qt::MiterJoin);
     if (!rounded)
         pen.setMiterLimit(1);
     return pen;
@@ -86,8 +86,8 @@ void TLine::SetInEdit(bool Value)
     fIsVisibleVertex = true;
 }
 
-bool TLine::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-                  TObjPaintMode ObjPaintMode)
+bool TLine::Paint(
+    QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
     if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
         return false;
@@ -176,7 +176,7 @@ void TLine::InvalidateOnForm(ISchemWindow* Form)
     if (fIsVisibleVertex) {
         const int d = std::clamp(RoundHalfEven(2 * s), 1, 2);
         for (const QPoint& p : PixScreenPoints(fPix, s, fXo, fYo, h, v))
-            Form->Invalidate(TIntRect{p.x() - d, p.y() - d, p.x() + d, p.y() + d}, true);
+            Form->Invalidate(TIntRect {p.x() - d, p.y() - d, p.x() + d, p.y() + d}, true);
     }
 }
 
@@ -199,7 +199,7 @@ void TLine::LoadFromBase(TClientDataSet& ds)
 void TLine::SaveToBase(bool)
 {
     TSchemRowSave how = LineRowSave(*this, kTipLine, QStringLiteral("Проблемы при записи объекта Линия/Полигон"),
-                                    QStringLiteral("Ошибка при записи вершин объекта Линия/Полигон!"));
+        QStringLiteral("Ошибка при записи вершин объекта Линия/Полигон!"));
     how.WriteFields = [this](TClientDataSet& ds) {
         ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(kTipLine);
         ds.FieldByName(QStringLiteral("XCap"))->SetAsFloat(fTol);

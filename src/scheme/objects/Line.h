@@ -28,7 +28,7 @@ public:
     void LoadFromBase(TClientDataSet& cdsGraph) override;
     void SaveToBase(bool DoVertex) override;
     bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-               TObjPaintMode ObjPaintMode) override;
+        TObjPaintMode ObjPaintMode) override;
 
     // The pen width in pixels of a line Tol wide at the zoom: never below one pixel.
     static int PenWidth(int Tol, double Scale);

@@ -76,7 +76,7 @@ int AskInletOutlet(ISchemWindow* Sender, const TPolyPixObject& line, int vertex,
     const int x = RoundHalfEven((line.Xo() + v.X) * s) - Sender->HorzPos();
     const int y = RoundHalfEven((line.Yo() + v.Y) * s) - Sender->VertPos();
     switch (Sender->PopupUselsMenu(x, y)) {
-    case 0:   // dismissed
+    case 0: // dismissed
     case 1:
         return 1;
     case 2:
@@ -172,8 +172,8 @@ int EndObjectId(int tip, int index)
     return o ? o->Id() : 0;
 }
 
-void MarkEndObject(TLineKind kind, ISchemWindow* Sender, const TPolyPixObject& line, int tip, int& sign, int vertex,
-                   int index)
+void MarkEndObject(
+    TLineKind kind, ISchemWindow* Sender, const TPolyPixObject& line, int tip, int& sign, int vertex, int index)
 {
     if (kind == TLineKind::Kanal) {
         if (!KanalMarks(tip))
@@ -339,7 +339,7 @@ void LineScreenPointsInto(QPolygon& Out, const TPolyPixObject& line, float Scale
     QPoint* out = Out.data();
     for (const TRealPoint& p : line.Pix())
         *out++ = QPoint(RoundHalfEven((double(p.X) + line.Xo()) * Scale) - HorzPos,
-                        RoundHalfEven((double(p.Y) + line.Yo()) * Scale) - VertPos);
+            RoundHalfEven((double(p.Y) + line.Yo()) * Scale) - VertPos);
 }
 
 TColor LineColor(const TPolyPixObject& line, const QString& element, TObjPaintMode mode)
@@ -355,8 +355,8 @@ TColor LineColor(const TPolyPixObject& line, const QString& element, TObjPaintMo
     return SchemElementColor(kCommon, rowOutBorder);
 }
 
-void DrawLinePolyline(QPainter& Cnv, const QPolygon& pts, int width, bool xorPaint, const QColor& color,
-                      Qt::PenStyle style)
+void DrawLinePolyline(
+    QPainter& Cnv, const QPolygon& pts, int width, bool xorPaint, const QColor& color, Qt::PenStyle style)
 {
     if (xorPaint && pts.size() < 2)
         return;
@@ -380,8 +380,8 @@ void DrawLinePolyline(QPainter& Cnv, const QPolygon& pts, int width, bool xorPai
 void InvalidateLineStroke(ISchemWindow* Form, const TPolyPixObject& line)
 {
     const float s = Form->dScale();
-    const QPolygon pts = LineScreenPoints(line, s, 0, 0).translated(-RoundHalfEven(double(line.Xo()) * s),
-                                                                      -RoundHalfEven(double(line.Yo()) * s));
+    const QPolygon pts = LineScreenPoints(line, s, 0, 0)
+                             .translated(-RoundHalfEven(double(line.Xo()) * s), -RoundHalfEven(double(line.Yo()) * s));
     if (pts.isEmpty())
         return;
     QPainterPath path;
@@ -394,8 +394,8 @@ void InvalidateLineStroke(ISchemWindow* Form, const TPolyPixObject& line)
     QPainterPathStroker stroker(GeometricPen(Qt::black, width, Qt::SolidLine));
     QPainterPath outline = stroker.createStroke(path);
     outline.setFillRule(Qt::WindingFill);
-    const QPoint shift(RoundHalfEven(double(line.Xo()) * s) - Form->HorzPos(),
-                       RoundHalfEven(double(line.Yo()) * s) - Form->VertPos());
+    const QPoint shift(
+        RoundHalfEven(double(line.Xo()) * s) - Form->HorzPos(), RoundHalfEven(double(line.Yo()) * s) - Form->VertPos());
     for (const QRect& rect : PathRegion(outline).translated(shift))
         Form->Invalidate(TIntRect::FromQRect(rect), true);
 }
@@ -405,7 +405,7 @@ void InvalidateLineVertices(ISchemWindow* Form, const TPolyPixObject& line)
     const float s = Form->dScale();
     const int d = std::clamp(RoundHalfEven(2 * double(s)), 1, 2);
     for (const QPoint& p : LineScreenPoints(line, s, Form->HorzPos(), Form->VertPos()))
-        Form->Invalidate(TIntRect{p.x() - d, p.y() - d, p.x() + d, p.y() + d}, true);
+        Form->Invalidate(TIntRect {p.x() - d, p.y() - d, p.x() + d, p.y() + d}, true);
 }
 
 TSchemRowSave LineRowSave(TPolyPixObject& line, int tip, const QString& rowError, const QString& vertexError)
@@ -437,14 +437,14 @@ TFoundEnds TakeFoundEnds()
 }
 
 void RewriteFoundEnds(TLineKind kind, const TFoundEnds& found, int nusel, int kusel,
-                      const std::function<void(const QString&, const QString&)>& write)
+    const std::function<void(const QString&, const QString&)>& write)
 {
     if (!found.Resolved)
         return;
     if (found.NIndex >= 0 || found.KIndex >= 0) {
         TSchemBusy busy;
         write(FoundLineEndText(kind, found.NTip, found.NIndex, found.NSign, QString::number(nusel)),
-              FoundLineEndText(kind, found.KTip, found.KIndex, found.KSign, QString::number(kusel)));
+            FoundLineEndText(kind, found.KTip, found.KIndex, found.KSign, QString::number(kusel)));
     } else if (!found.Modes.Contains(emSelect) && !found.Modes.Contains(emGroupEdit)) {
         TSchemBusy busy;
         write(QString(), QString());
@@ -468,10 +468,10 @@ int RowFieldInt(TClientDataSet& ds, const QString& name)
 QString EndConsumerCaption(TClientDataSet& ds, const QString& suffix)
 {
     return MakeAddressCaption(RowFieldText(ds, QStringLiteral("ShortCap") + suffix).trimmed(),
-                              RowFieldText(ds, QStringLiteral("Number") + suffix).trimmed(),
-                              RowFieldText(ds, QStringLiteral("Block") + suffix).trimmed(),
-                              RowFieldText(ds, QStringLiteral("Structure") + suffix).trimmed(),
-                              RowFieldText(ds, QStringLiteral("VvodNumber") + suffix).trimmed());
+        RowFieldText(ds, QStringLiteral("Number") + suffix).trimmed(),
+        RowFieldText(ds, QStringLiteral("Block") + suffix).trimmed(),
+        RowFieldText(ds, QStringLiteral("Structure") + suffix).trimmed(),
+        RowFieldText(ds, QStringLiteral("VvodNumber") + suffix).trimmed());
 }
 
 // -- TSectionLine -------------------------------------------------------------------------
@@ -521,8 +521,8 @@ void TSectionLine::AddVertex(ISchemWindow* Sender, float X, float Y, quint8 Tip)
 {
     TPolyPixObject::AddVertex(Sender, X, Y, Tip);
     if (ISchemEditorTools* tools = SchemEditorToolsService())
-        tools->SetStatusPanel2(QStringLiteral("Длина : ") + QString::number(GetDlina() * ParamSet.Grid.Koef, 'f', 1)
-                               + QStringLiteral(" м"));
+        tools->SetStatusPanel2(QStringLiteral("Длина : ") + QString::number(GetDlina() * ParamSet.Grid.Koef, 'f', 1) +
+            QStringLiteral(" м"));
 }
 
 void TSectionLine::InvalidateOnForm(ISchemWindow* Form)

@@ -37,23 +37,23 @@ class TPolyPixObject;
 
 // Values of NuselTip and KuselTip besides the server type codes.
 enum : int {
-    EndTipNone = 0,          // no object
-    EndTipNotFound = -1,     // not found yet
-    EndTipResolve = -10,     // editing has just begun: the ends are still to be resolved
+    EndTipNone = 0, // no object
+    EndTipNotFound = -1, // not found yet
+    EndTipResolve = -10, // editing has just begun: the ends are still to be resolved
 };
 
 // The end-binding state of the line being edited.
 struct TLineEndState
 {
-    int NuselIndex = -1;     // array index of the object found at the start; -1 none
+    int NuselIndex = -1; // array index of the object found at the start; -1 none
     int KuselIndex = -1;
     int NuselTip = EndTipNone;
     int KuselTip = EndTipNone;
-    int NuselSign = 1;       // +1 the start object's inlet, -1 its outlet
+    int NuselSign = 1; // +1 the start object's inlet, -1 its outlet
     int KuselSign = 1;
-    QString NuselIdText;     // the ids the save of a new line wrote, while its passport is open
+    QString NuselIdText; // the ids the save of a new line wrote, while its passport is open
     QString KuselIdText;
-    int NuselFoundTip = 0;   // codes found by the last topology check
+    int NuselFoundTip = 0; // codes found by the last topology check
     int KuselFoundTip = 0;
 
     // Back to idle: no indexes, no types, signs +1, no texts.
@@ -99,8 +99,8 @@ int EndObjectId(int tip, int index);
 // Highlights a found end object and, for a pipe ending at equipment, asks the inlet/outlet
 // question at the end vertex on the window (sign +1 for "Вход" or a dismissed menu, -1 for
 // "Выход"). Sources set the sign to +1.
-void MarkEndObject(TLineKind kind, ISchemWindow* Sender, const TPolyPixObject& line, int tip, int& sign, int vertex,
-                   int index);
+void MarkEndObject(
+    TLineKind kind, ISchemWindow* Sender, const TPolyPixObject& line, int tip, int& sign, int vertex, int index);
 // Removes the highlight of a formerly found end object.
 void UnmarkEndObject(TLineKind kind, int tip, int index);
 
@@ -141,8 +141,8 @@ void LineScreenPointsInto(QPolygon& Out, const TPolyPixObject& line, float Scale
 TColor LineColor(const TPolyPixObject& line, const QString& element, TObjPaintMode mode);
 // Draws the polyline: under xor painting in yellow (only with two points or more), else in
 // the colour and style. Leaves the pen and brush it drew with on the painter (PaintState.h).
-void DrawLinePolyline(QPainter& Cnv, const QPolygon& pts, int width, bool xorPaint, const QColor& color,
-                      Qt::PenStyle style);
+void DrawLinePolyline(
+    QPainter& Cnv, const QPolygon& pts, int width, bool xorPaint, const QColor& color, Qt::PenStyle style);
 // Invalidates the stroke of a line, one pixel wider than its tolerance.
 void InvalidateLineStroke(ISchemWindow* Form, const TPolyPixObject& line);
 // Invalidates the marks of a line's vertices.
@@ -155,7 +155,7 @@ TSchemRowSave LineRowSave(TPolyPixObject& line, int tip, const QString& rowError
 // The ends the editing found, taken when a line's save begins (the save clears them).
 struct TFoundEnds
 {
-    bool Resolved = false;   // the editing searched the ends at all
+    bool Resolved = false; // the editing searched the ends at all
     int NIndex = -1;
     int KIndex = -1;
     int NTip = EndTipNone;
@@ -170,7 +170,7 @@ TFoundEnds TakeFoundEnds();
 // code the kind does not record keeps the stored id), or none when nothing was found outside
 // selection and group edit. A line whose ends were never searched keeps its ids.
 void RewriteFoundEnds(TLineKind kind, const TFoundEnds& found, int nusel, int kusel,
-                      const std::function<void(const QString&, const QString&)>& write);
+    const std::function<void(const QString&, const QString&)>& write);
 
 // The consumer caption of an end object in a passport's edit, from the row's address fields
 // with the suffix ("_NU" or "_KU").
@@ -223,12 +223,12 @@ protected:
     // (asked only when ask) is answered yes, split makes the two parts. A declined question
     // restores the line and the walk goes on. A step the server refused is reported and what
     // the split touched reloaded; the answer is then false.
-    bool SplitAtHitSegment(const ISchemWindow& Sender, QPoint Pp, QPoint P, bool ask, const QString& question,
-                           const TSplitStep& split);
+    bool SplitAtHitSegment(
+        const ISchemWindow& Sender, QPoint Pp, QPoint P, bool ask, const QString& question, const TSplitStep& split);
 
     int fNusel = 0;
     int fKusel = 0;
-    bool fEndsPending = false;   // a new line's ids are still to be written
+    bool fEndsPending = false; // a new line's ids are still to be written
 
 private:
     // Beside the flag, so that a loaded town's pipes pay no padding for it.

@@ -30,10 +30,16 @@ TDm& DataModule()
     return *Dm;
 }
 
-int ValidDpi(int dpi) { return dpi > 0 ? dpi : StandardDpi; }
+int ValidDpi(int dpi)
+{
+    return dpi > 0 ? dpi : StandardDpi;
+}
 
 // Integer times a single-precision factor, rounded; the product itself is taken exactly.
-int Scaled(int value, float factor) { return RoundHalfEven(double(value) * double(factor)); }
+int Scaled(int value, float factor)
+{
+    return RoundHalfEven(double(value) * double(factor));
+}
 
 QString FontField(const QString& prefix, const char* suffix)
 {
@@ -59,10 +65,7 @@ bool SameFont(const TObjFont& a, const TObjFont& b)
 class TSchemTablesAppearance final : public ISchemAppearance
 {
 public:
-    TObjFont ObjFont(TObjType type) override
-    {
-        return int(type) < ObjTypeCount ? ObjFonts[type] : TObjFont{};
-    }
+    TObjFont ObjFont(TObjType type) override { return int(type) < ObjTypeCount ? ObjFonts[type] : TObjFont {}; }
     TColor ElementColor(const QString& element, int pos) override { return SchemElementRowColor(element, pos); }
 };
 
@@ -181,9 +184,9 @@ void LoadKontViews()
     ds.Open();
     for (ds.First(); !ds.Eof(); ds.Next())
         AddKontView(ds.FieldByName(QStringLiteral("FontName"))->AsString(),
-                    ds.FieldByName(QStringLiteral("KontLevel"))->AsInteger(),
-                    ds.FieldByName(QStringLiteral("FontSize"))->AsInteger(),
-                    ds.FieldByName(QStringLiteral("FontColor"))->AsInteger());
+            ds.FieldByName(QStringLiteral("KontLevel"))->AsInteger(),
+            ds.FieldByName(QStringLiteral("FontSize"))->AsInteger(),
+            ds.FieldByName(QStringLiteral("FontColor"))->AsInteger());
 }
 
 void AddKontView(const QString& fontName, int level, int fontSize, TColor fontColor)

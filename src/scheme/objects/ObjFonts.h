@@ -56,9 +56,9 @@ inline constexpr std::array<TObjFontKind, 18> ObjFontKinds = {{
 // The font of one nesting level of the contour tree.
 struct TKontView
 {
-    int KontLevel = 0;     // the nesting level it is meant for
+    int KontLevel = 0; // the nesting level it is meant for
     TColor FontColor = 0;
-    int FontSize = 0;      // points
+    int FontSize = 0; // points
     QString FontName;
 };
 

@@ -3,8 +3,8 @@
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/objects/LineEnds.h"
 
-TSchemRowSave OutlineRowSave(TCapPolyPixObject& o, int tip, int fieldTip, int vid, const QString& rowError,
-                             const QString& vertexError)
+TSchemRowSave OutlineRowSave(
+    TCapPolyPixObject& o, int tip, int fieldTip, int vid, const QString& rowError, const QString& vertexError)
 {
     TSchemRowSave how = LineRowSave(o, tip, rowError, vertexError);
     how.WriteFields = [&o, fieldTip, vid](TClientDataSet& ds) {

@@ -23,7 +23,7 @@ class TPenCache
 {
 public:
     const QPen& Pen(const QColor& color, int width, Qt::PenStyle style, Qt::PenCapStyle cap, Qt::PenJoinStyle join,
-                    qreal miterLimit)
+        qreal miterLimit)
     {
         if (!fValid || color != fColor || width != fWidth || style != fStyle || cap != fCap || join != fJoin ||
             miterLimit != fMiter) {

@@ -33,7 +33,7 @@ enum : int { rowMain = 0, rowEdit = 1 };
 
 constexpr int kTipPipe = 2;
 constexpr int kCodeSection = 100;
-constexpr int kFlowViewBit = 32;       // bit 5 of UchViewModes: flow direction
+constexpr int kFlowViewBit = 32; // bit 5 of UchViewModes: flow direction
 constexpr double kMinArrowSegment = 15;
 constexpr int kArrowStep = 80;
 // Compared in single precision, as the windows give the zoom: 60 % (0.6f) hides the marks.
@@ -45,8 +45,7 @@ const QString kUnsavable =
     QStringLiteral("Участок загружен с сервера не полностью; запись отменена. Перезагрузите схему.");
 
 // Runs a function when the scope ends, however it ends.
-template <typename F>
-class TFinally
+template <typename F> class TFinally
 {
 public:
     explicit TFinally(F f) : fF(std::move(f)) {}
@@ -158,8 +157,8 @@ int TPipe::PenWidth(int Tol, float Scale, TObjPaintMode mode)
 
 bool TPipe::ShowsFlowArrows() const
 {
-    return (UchViewModes & kFlowViewBit) != 0 && !fInEdit
-           && ((StepP != 1 && RashodP != 0) || (StepO != 1 && RashodO != 0));
+    return (UchViewModes & kFlowViewBit) != 0 && !fInEdit &&
+        ((StepP != 1 && RashodP != 0) || (StepO != 1 && RashodO != 0));
 }
 
 bool TPipe::ArrowsForward() const
@@ -199,15 +198,15 @@ QPolygon TPipe::ArrowPolygon(const TArrowPlace& a, float Scale, int HorzPos, int
     const double c = std::cos(a.Angle);
     const double s = std::sin(a.Angle);
     QPolygon poly;
-    for (const auto& [x, y] : {std::pair<double, double>{b, -4}, {t, 0}, {b, 4}}) {
+    for (const auto& [x, y] : {std::pair<double, double> {b, -4}, {t, 0}, {b, 4}}) {
         const double tx = x * c - y * s;
         const double ty = x * s + y * c;
         if (Scale >= 1)
             poly << QPoint(RoundHalfEven(tx + a.Anchor.x() * double(Scale)) - HorzPos,
-                           RoundHalfEven(ty + a.Anchor.y() * double(Scale)) - VertPos);
+                RoundHalfEven(ty + a.Anchor.y() * double(Scale)) - VertPos);
         else
             poly << QPoint(RoundHalfEven((tx + a.Anchor.x()) * Scale) - HorzPos,
-                           RoundHalfEven((ty + a.Anchor.y()) * Scale) - VertPos);
+                RoundHalfEven((ty + a.Anchor.y()) * Scale) - VertPos);
     }
     return poly;
 }
@@ -228,7 +227,7 @@ void TPipe::LoadFromBase(TClientDataSet& ds)
         fKusel = EndIdFieldValue(ds, QStringLiteral("Kusel"));
         bool whole = true;
         fPix = DecodeVertices(ds.FieldByName(QStringLiteral("XY"))->AsBytes(),
-                              ds.FieldByName(QStringLiteral("XYCount"))->AsInteger(), false, &whole);
+            ds.FieldByName(QStringLiteral("XYCount"))->AsInteger(), false, &whole);
         if (!whole)
             throw EDataSetError(QStringLiteral("the vertex list does not match its count"));
         fUnsavable = false;
@@ -320,7 +319,7 @@ void TPipe::SaveToBase(bool DoVertex)
     }
     if (DoVertex)
         RewriteFoundEnds(TLineKind::Pipe, found, fNusel, fKusel,
-                         [this](const QString& n, const QString& k) { WriteEnds(n, k, true, true); });
+            [this](const QString& n, const QString& k) { WriteEnds(n, k, true, true); });
 }
 
 bool TPipe::CheckTopology()
@@ -343,8 +342,8 @@ bool TPipe::CheckTopology()
 // ---------------------------------------------------------------------------------------
 // Painting
 
-bool TPipe::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-                  TObjPaintMode ObjPaintMode)
+bool TPipe::Paint(
+    QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
     if (!fCanPaint || !IsVisible())
         return false;
@@ -418,8 +417,8 @@ void TPipe::RefreshLabels(double DiamP, double DiamO, double DlinaP, double Dlin
     double further1 = 0;
     double further2 = 0;
     QString dateRem;
-    SchemCalls::PipeParams(id, network, DiamP, DiamO, DlinaP, DlinaO, further1, further2, dateRem,
-                           ParamSet.Tables.IspDiam + 10);
+    SchemCalls::PipeParams(
+        id, network, DiamP, DiamO, DlinaP, DlinaO, further1, further2, dateRem, ParamSet.Tables.IspDiam + 10);
     TPipeLabCaps caps;
     switch (ActiveNetwork.Base) {
     case 2:
@@ -431,10 +430,10 @@ void TPipe::RefreshLabels(double DiamP, double DiamO, double DlinaP, double Dlin
     case 0:
     case 1:
         caps.SetSizes = true;
-        caps.CapDiam = DiamP == DiamO ? GeneralNumber(DiamP)
-                                      : GeneralNumber(DiamP) + QStringLiteral(" / ") + GeneralNumber(DiamO);
-        caps.CapDlina = DlinaP == DlinaO ? LengthText(DlinaP)
-                                         : LengthText(DlinaP) + QStringLiteral(" / ") + LengthText(DlinaO);
+        caps.CapDiam =
+            DiamP == DiamO ? GeneralNumber(DiamP) : GeneralNumber(DiamP) + QStringLiteral(" / ") + GeneralNumber(DiamO);
+        caps.CapDlina =
+            DlinaP == DlinaO ? LengthText(DlinaP) : LengthText(DlinaP) + QStringLiteral(" / ") + LengthText(DlinaO);
         break;
     default:
         break;
@@ -491,14 +490,16 @@ void TPipe::GetInfo()
 
         if (ActiveNetwork.Base >= 0 && ActiveNetwork.Base <= 3) {
             TPipePassport p;
-            p.Kind = ActiveNetwork.Base == 2   ? TPipePassport::TKind::UchHydroDat
-                     : ActiveNetwork.Base == 3 ? TPipePassport::TKind::UchDrainDat
-                                               : TPipePassport::TKind::PipeDat;
+            p.Kind = ActiveNetwork.Base == 2 ? TPipePassport::TKind::UchHydroDat
+                : ActiveNetwork.Base == 3    ? TPipePassport::TKind::UchDrainDat
+                                             : TPipePassport::TKind::PipeDat;
             p.CurrObjId = fId;
             p.IdKontur = fIdKontur;
             p.AutoDlina = GetDlina() * ParamSet.Grid.Koef;
-            const int storedN = uch.FindField(QStringLiteral("Nusel")) ? RowFieldInt(uch, QStringLiteral("Nusel")) : fNusel;
-            const int storedK = uch.FindField(QStringLiteral("Kusel")) ? RowFieldInt(uch, QStringLiteral("Kusel")) : fKusel;
+            const int storedN =
+                uch.FindField(QStringLiteral("Nusel")) ? RowFieldInt(uch, QStringLiteral("Nusel")) : fNusel;
+            const int storedK =
+                uch.FindField(QStringLiteral("Kusel")) ? RowFieldInt(uch, QStringLiteral("Kusel")) : fKusel;
             p.NuselEdit = EndName(uch, QStringLiteral("_NU"), p.Kind, storedN);
             p.KuselEdit = EndName(uch, QStringLiteral("_KU"), p.Kind, storedK);
             if (!LineEnds.NuselIdText.isEmpty())
@@ -584,9 +585,12 @@ void TPipe::SetDamage()
             arrays->SelectFromDataset(*dm->cdsSpisok);
     } else {
         static const char* const kMessages[] = {
-            "Не удалось определить сеть источника!",   "Не удалось подобрать подходящую арматуру!",
-            "Присутствуют пути без арматуры!",         "Не удалось получить отсекаемую область!",
-            "Не удалось посчитать температурный режим!", "Не удалось собрать данные по строениям!",
+            "Не удалось определить сеть источника!",
+            "Не удалось подобрать подходящую арматуру!",
+            "Присутствуют пути без арматуры!",
+            "Не удалось получить отсекаемую область!",
+            "Не удалось посчитать температурный режим!",
+            "Не удалось собрать данные по строениям!",
         };
         if (r <= -1 && r >= -6)
             ShowMessageBox(QString::fromUtf8(kMessages[-r - 1]));

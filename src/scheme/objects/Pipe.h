@@ -51,7 +51,7 @@ public:
     void LoadFromBase(TClientDataSet& cdsGraph) override;
     void SaveToBase(bool DoVertex) override;
     bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-               TObjPaintMode ObjPaintMode) override;
+        TObjPaintMode ObjPaintMode) override;
 
     void GetInfo() override;
     void GetHintInfo() override;

@@ -40,7 +40,7 @@ TPipeZad::TPipeZad(int _Id) : Id(_Id)
 
 void TPipeZad::CreatePix()
 {
-    fPix = {TRealPoint{0, 0}, TRealPoint{0, 9}, TRealPoint{9, 0}, TRealPoint{9, 9}};
+    fPix = {TRealPoint {0, 0}, TRealPoint {0, 9}, TRealPoint {9, 0}, TRealPoint {9, 9}};
 }
 
 void TPipeZad::Rotate(double A)

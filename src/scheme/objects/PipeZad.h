@@ -34,10 +34,10 @@ public:
     int Id = 0;
     double fAng = 0;
     QList<TRealPoint> fPix;
-    bool fPod = false;     // a valve on the supply pipe
-    bool fObr = false;     // a valve on the return pipe
-    bool fStepP = false;   // the supply valve is open
-    bool fStepO = false;   // the return valve is open
+    bool fPod = false; // a valve on the supply pipe
+    bool fObr = false; // a valve on the return pipe
+    bool fStepP = false; // the supply valve is open
+    bool fStepO = false; // the return valve is open
 };
 
 // The angle of a pipe's first segment as the mark turns by it: arctan(dy / dx), and for a

@@ -41,8 +41,8 @@ double EdgeDistance(const TRealPoint& P, const TRealPoint& A, const TRealPoint& 
     const double len = Dist(ax, ay, bx, by);
     if (len == 0)
         return Dist(px, py, ax, ay);
-    const bool inside = (px - ax) * (bx - ax) + (py - ay) * (by - ay) >= 0
-                        && (px - bx) * (ax - bx) + (py - by) * (ay - by) >= 0;
+    const bool inside =
+        (px - ax) * (bx - ax) + (py - ay) * (by - ay) >= 0 && (px - bx) * (ax - bx) + (py - by) * (ay - by) >= 0;
     if (inside)
         return std::abs((px - ax) * (by - ay) - (py - ay) * (bx - ax)) / len;
     return std::min(Dist(px, py, ax, ay), Dist(px, py, bx, by));
@@ -213,19 +213,19 @@ void TPolyPixObject::AddPenPoint(float X, float Y)
     if (fPix.isEmpty()) {
         fXo = X;
         fYo = Y;
-        fPix = {TRealPoint{0, 0}};
+        fPix = {TRealPoint {0, 0}};
         return;
     }
-    const TRealPoint P{X - fXo, Y - fYo};
+    const TRealPoint P {X - fXo, Y - fYo};
     TRealPoint& L = fPix.last();
     const float ax = std::abs(L.X - P.X);
     const float ay = std::abs(L.Y - P.Y);
     if (ax <= 5 && ay <= 5)
-        return;   // too close to the last vertex
+        return; // too close to the last vertex
     if (ax < 2 && fPix.size() >= 2)
-        L.Y = P.Y;   // a vertical run is extended
+        L.Y = P.Y; // a vertical run is extended
     else if (ay < 2 && fPix.size() >= 2)
-        L.X = P.X;   // a horizontal run is extended
+        L.X = P.X; // a horizontal run is extended
     else
         fPix.append(P);
 }
@@ -264,7 +264,7 @@ void TPolyPixObject::AfterVertexAdded(bool repaint)
     if (!fPix.isEmpty() && (fPix.first().X != 0 || fPix.first().Y != 0))
         NormalizeOrigin();
     if (!fPix.isEmpty())
-        fIsReady = false;   // the object is being drawn
+        fIsReady = false; // the object is being drawn
     if (!repaint)
         return;
     fCanPaint = true;
@@ -367,11 +367,11 @@ int TPolyPixObject::InVertex(ISchemWindow* Sender, int X, int Y)
     const double h = Sender->HorzPos();
     const double v = Sender->VertPos();
     const float t = float(std::min(2 * s, 2.0));
-    const TRealPoint pt{float(X), float(Y)};
+    const TRealPoint pt {float(X), float(Y)};
     for (qsizetype i = 0; i < fPix.size(); ++i) {
         const float cx = float((fXo + fPix[i].X) * s - h);
         const float cy = float((fYo + fPix[i].Y) * s - v);
-        if (PtInRealRect(TRealRect{cx - t, cx + t, cy - t, cy + t}, pt))
+        if (PtInRealRect(TRealRect {cx - t, cx + t, cy - t, cy + t}, pt))
             return int(i);
     }
     return -1;
@@ -491,12 +491,12 @@ void TPolyPixObject::DoMouseMove(ISchemWindow* Sender, TObjMessage Message)
     const float kScale = float(100 / s);
 
     if (left && EditorState.Operation() == opPenVertext) {
-        PaintOnWindow(Sender);   // XOR: off
+        PaintOnWindow(Sender); // XOR: off
         if (CurVertex < 0)
             AddPenPoint(float((x + h) / s * 100), float((y + v) / s * 100));
         else
             MoveVertexTo(CurVertex, x + h, y + v, kScale);
-        PaintOnWindow(Sender);   // XOR: on
+        PaintOnWindow(Sender); // XOR: on
     } else if (fObjMode == omMove || fObjMode == omVertex) {
         PaintOnWindow(Sender);
         if (CurVertex < 0) {
@@ -576,8 +576,8 @@ TIntRect TPolyPixObject::GetRect()
         maxX = std::max(maxX, double(p.X));
         maxY = std::max(maxY, double(p.Y));
     }
-    TIntRect r{RoundHalfEven(minX + fXo), RoundHalfEven(minY + fYo), RoundHalfEven(maxX + fXo),
-               RoundHalfEven(maxY + fYo)};
+    TIntRect r {
+        RoundHalfEven(minX + fXo), RoundHalfEven(minY + fYo), RoundHalfEven(maxX + fXo), RoundHalfEven(maxY + fYo)};
     if (!fIsPolygon) {
         // A straight horizontal or vertical line would have no area to hit or invalidate.
         const int g = std::max(fTol / 2, 2);

@@ -130,8 +130,7 @@ protected:
     void EraseIfReady();
     void RepaintIfReady();
     // A property setter's body: a changed value is stored between the two.
-    template <class T>
-    void ChangeShape(T& field, T value)
+    template <class T> void ChangeShape(T& field, T value)
     {
         if (value == field)
             return;
@@ -140,7 +139,7 @@ protected:
         RepaintIfReady();
     }
 
-    QList<TRealPoint> fPix;        // the vertices, relative to the origin
+    QList<TRealPoint> fPix; // the vertices, relative to the origin
     // The shape when rotating or resizing began; made only for objects being rotated or
     // resized, so that a loaded scheme does not carry an empty list per object.
     std::unique_ptr<QList<TRealPoint>> fPix_temp;

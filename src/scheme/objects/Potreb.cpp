@@ -95,7 +95,7 @@ void CleanOutline(QList<TRealPoint>& pts)
         pts.removeLast();
 }
 
-}   // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Free routines
@@ -107,8 +107,8 @@ QString PotrebCaption(const TPotrebCapParts& p, int nameType)
     if (!p.HasAddress)
         return p.VvodNumber.trimmed();
     const QString& street = nameType == 1 ? p.Cap : p.ShortCap;
-    return MakeAddressCaption(street.trimmed(), p.Number.trimmed(), p.Block.trimmed(), p.Structure.trimmed(),
-                              p.VvodNumber.trimmed());
+    return MakeAddressCaption(
+        street.trimmed(), p.Number.trimmed(), p.Block.trimmed(), p.Structure.trimmed(), p.VvodNumber.trimmed());
 }
 
 std::optional<TRealPoint> SegIntersection(int x1, int y1, int x2, int y2, int ax, int ay, int bx, int by)
@@ -128,7 +128,7 @@ std::optional<TRealPoint> SegIntersection(int x1, int y1, int x2, int y2, int ax
     const double ub = double(nb) / double(d);
     if (ua < 0 || ua > 1 || ub < 0 || ub > 1)
         return std::nullopt;
-    return TRealPoint{float(RoundHalfEven(x1 + ua * double(dx))), float(RoundHalfEven(y1 + ua * double(dy)))};
+    return TRealPoint {float(RoundHalfEven(x1 + ua * double(dx))), float(RoundHalfEven(y1 + ua * double(dy)))};
 }
 
 std::optional<TPotrebCut> CutOutline(const QList<TRealPoint>& pix, QPoint from, QPoint to)
@@ -145,7 +145,7 @@ std::optional<TPotrebCut> CutOutline(const QList<TRealPoint>& pix, QPoint from, 
     for (qsizetype k = 0; k + 1 < ring.size(); ++k) {
         const std::optional<TRealPoint> c =
             SegIntersection(from.x(), from.y(), to.x(), to.y(), RoundHalfEven(ring[k].X), RoundHalfEven(ring[k].Y),
-                            RoundHalfEven(ring[k + 1].X), RoundHalfEven(ring[k + 1].Y));
+                RoundHalfEven(ring[k + 1].X), RoundHalfEven(ring[k + 1].Y));
         if (!c)
             continue;
         if (i1 < 0) {
@@ -186,7 +186,7 @@ TPotreb::TPotreb()
     fIsPolygon = true;
     fObjType = obPotr;
     UpdateColors(SchemElementColor(kElement, rowBorder), SchemElementColor(kElement, rowBgnd),
-                 SchemElementColor(kElement, rowBorderEdit), SchemElementColor(kElement, rowBgndEdit));
+        SchemElementColor(kElement, rowBorderEdit), SchemElementColor(kElement, rowBgndEdit));
 }
 
 TPotreb::~TPotreb() = default;
@@ -237,7 +237,7 @@ bool TPotreb::SaveRow()
     try {
         TDm* dm = RequireDataModule();
         ds = dm->cdsSchema;
-        int id = fId;   // the server returns a new consumer's id here
+        int id = fId; // the server returns a new consumer's id here
         ds->Close();
         DoQuery(id, ActiveObjectId, fIdKontur, kTipPotreb, kSaveCode);
         ds->Open();
@@ -277,8 +277,8 @@ bool TPotreb::SaveRow()
             EditorState.ObjId = id;
             // Also while elements are placed fast: a consumer needs its building data.
             GetInfo();
-            if (ParamSet.DoChilds && ActiveNetwork.Base == -1
-                && Request(QStringLiteral("Создать наследников во всех типах сетей?")))
+            if (ParamSet.DoChilds && ActiveNetwork.Base == -1 &&
+                Request(QStringLiteral("Создать наследников во всех типах сетей?")))
                 MakeHeirs();
         }
         EditorState.SetCurIndex(-1);
@@ -311,8 +311,8 @@ void TPotreb::MakeHeirs()
     AddServerConsumers(ids);
 }
 
-bool TPotreb::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-                    TObjPaintMode ObjPaintMode)
+bool TPotreb::Paint(
+    QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
     if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
         return false;
@@ -353,7 +353,8 @@ bool TPotreb::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const 
         static TPenCache pens;
         static TBrushCache brushes;
         const QPainter::CompositionMode mode = Cnv.compositionMode();
-        Cnv.setCompositionMode(xorMode ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
+        Cnv.setCompositionMode(
+            xorMode ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
         // In XOR the outline and the fill have one colour; the outline over the fill would XOR
         // its pixels twice and leave a gap, so the shape is filled once.
         if (xorMode)
@@ -511,7 +512,7 @@ void TPotreb::DoLButtonUp(ISchemWindow* Sender)
     const double scale = Sender->Scale();
     const auto units = [scale](int pixels) { return RoundHalfEven(pixels / scale * 100); };
     Devide(units(line.fXpos), units(line.fYpos), units(line.fXposOld), units(line.fYposOld), units(Sender->HorzPos()),
-           units(Sender->VertPos()));
+        units(Sender->VertPos()));
 }
 
 void TPotreb::Devide(int X1, int Y1, int X2, int Y2, int SBoxHorzSP, int SBoxVertSP)
@@ -522,8 +523,8 @@ void TPotreb::Devide(int X1, int Y1, int X2, int Y2, int SBoxHorzSP, int SBoxVer
     SetIsSelected(false);
     const int ox = RoundHalfEven(fXo);
     const int oy = RoundHalfEven(fYo);
-    const std::optional<TPotrebCut> cut =
-        CutOutline(fPix, QPoint(X1 + SBoxHorzSP - ox, Y1 + SBoxVertSP - oy), QPoint(X2 + SBoxHorzSP - ox, Y2 + SBoxVertSP - oy));
+    const std::optional<TPotrebCut> cut = CutOutline(
+        fPix, QPoint(X1 + SBoxHorzSP - ox, Y1 + SBoxVertSP - oy), QPoint(X2 + SBoxHorzSP - ox, Y2 + SBoxVertSP - oy));
     if (!cut) {
         ShowMessageBox(kCutError);
         EndDevide();
@@ -551,8 +552,7 @@ void TPotreb::Devide(int X1, int Y1, int X2, int Y2, int SBoxHorzSP, int SBoxVer
         ds->Close();
         const QString base = QString::number(ActiveNetwork.Base);
         SchemCalls::CopyElement(fId, ActiveObjectId, ActiveNetwork.Id, ActiveNetwork.Id, ActiveKontur.Id,
-                                QStringLiteral("withSystems=1, BaseOld=") + base + QStringLiteral(", BaseNew=") + base,
-                                kCopyConsumer);
+            QStringLiteral("withSystems=1, BaseOld=") + base + QStringLiteral(", BaseNew=") + base, kCopyConsumer);
         ds->Open();
         if (ds->IsEmpty())
             throw ESchemSaveAbort(kCutError);

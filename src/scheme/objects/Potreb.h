@@ -18,13 +18,13 @@
 // The parts a consumer's caption is built from.
 struct TPotrebCapParts
 {
-    QString ShortCap;     // short street name
-    QString Cap;          // full street name
-    QString Number;       // house number
+    QString ShortCap; // short street name
+    QString Cap; // full street name
+    QString Number; // house number
     QString Block;
     QString Structure;
-    QString VvodNumber;   // entrance number
-    QString AbonNumber;   // subscriber number
+    QString VvodNumber; // entrance number
+    QString AbonNumber; // subscriber number
     bool HasAddress = true;
 };
 
@@ -59,7 +59,7 @@ public:
     void LoadFromBase(TClientDataSet& cdsGraph) override;
     void SaveToBase(bool DoVertex) override;
     bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-               TObjPaintMode ObjPaintMode) override;
+        TObjPaintMode ObjPaintMode) override;
     void CopyObject() override;
     void PastObject() override;
 

@@ -16,9 +16,9 @@
 // resolution.
 struct TObjFont
 {
-    int fSize = 0;      // normal height
-    int fMaxSize = 0;   // the largest height on the screen
-    QString fName;      // face
+    int fSize = 0; // normal height
+    int fMaxSize = 0; // the largest height on the screen
+    QString fName; // face
     QString fPref;
     bool isUsed = false;
 };

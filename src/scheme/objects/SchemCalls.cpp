@@ -13,7 +13,7 @@ TRemoteValue Call(const QString& method, const TArgs& args)
     return RequireDataModule()->SConnection1->Call(method, args);
 }
 
-}  // namespace
+} // namespace
 
 void DoQuery(const TArg& id, int& second, const TArg& kontur, int tip, int code)
 {
@@ -21,11 +21,11 @@ void DoQuery(const TArg& id, int& second, const TArg& kontur, int tip, int code)
 }
 
 void PipeParams(int& id, int& network, double& diamP, double& diamO, double& dlinaP, double& dlinaO, double& further1,
-                double& further2, QString& dateRem, int code)
+    double& further2, QString& dateRem, int code)
 {
     Call(QStringLiteral("GetUchParams"),
-         {TArg::Ref(id), TArg::Ref(network), TArg::Ref(diamP), TArg::Ref(diamO), TArg::Ref(dlinaP), TArg::Ref(dlinaO),
-          TArg::Ref(further1), TArg::Ref(further2), TArg::Ref(dateRem), code});
+        {TArg::Ref(id), TArg::Ref(network), TArg::Ref(diamP), TArg::Ref(diamO), TArg::Ref(dlinaP), TArg::Ref(dlinaO),
+            TArg::Ref(further1), TArg::Ref(further2), TArg::Ref(dateRem), code});
 }
 
 void SectionPipes(int& section)
@@ -41,7 +41,7 @@ void CutOffPath(int pipe, int& network, const QString& node, const QString& othe
 int AccidentArea(int pipe, int& network, int& source, const QString& startNode, double& tnv, QString& text)
 {
     return Call(QStringLiteral("CommunTasks"),
-                {pipe, TArg::Ref(network), TArg::Ref(source), startNode, TArg::Ref(tnv), TArg::Ref(text), 0})
+        {pipe, TArg::Ref(network), TArg::Ref(source), startNode, TArg::Ref(tnv), TArg::Ref(text), 0})
         .ToInt();
 }
 
@@ -55,11 +55,11 @@ void GetUchData(int kanal, const TArg& n, int kind)
     Call(QStringLiteral("GetUchData"), {QString::number(kanal), n, kind});
 }
 
-void CopyElement(const TArg& id, int& model, int& oldNetwork, int& newNetwork, int& kontur, const QString& options,
-                 int kind)
+void CopyElement(
+    const TArg& id, int& model, int& oldNetwork, int& newNetwork, int& kontur, const QString& options, int kind)
 {
-    Call(QStringLiteral("CopyElement"), {id, TArg::Ref(model), TArg::Ref(oldNetwork), TArg::Ref(newNetwork),
-                                         TArg::Ref(kontur), options, kind});
+    Call(QStringLiteral("CopyElement"),
+        {id, TArg::Ref(model), TArg::Ref(oldNetwork), TArg::Ref(newNetwork), TArg::Ref(kontur), options, kind});
 }
 
 void BuildingInfo(int& id, int op)
@@ -117,4 +117,4 @@ void LoadInfo(const QString& ids, int mode)
     Call(QStringLiteral("LoadInfo"), {ids, mode});
 }
 
-}  // namespace SchemCalls
+} // namespace SchemCalls

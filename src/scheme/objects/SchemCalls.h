@@ -24,7 +24,7 @@ void DoQuery(const TArg& id, int& second, const TArg& kontur, int tip, int code)
 // var repair date, code) of a pipe or its label: code 10 + the diameter kind.
 // Answered by devserver/handlers/PipeHandlers.cpp.
 void PipeParams(int& id, int& network, double& diamP, double& diamO, double& dlinaP, double& dlinaO, double& further1,
-                double& further2, QString& dateRem, int code);
+    double& further2, QString& dateRem, int code);
 
 // GetUchParams(var section, 0 ×7, '', 16): the pipes of one channel section in
 // dspPotrSystem. Answered by devserver/handlers/TextHandlers.cpp.
@@ -51,8 +51,8 @@ void GetUchData(int kanal, const TArg& n, int kind);
 // CopyElement(id, var model, var old network, var new network, var contour,
 // options, kind): a copy of a consumer (1), pipe (2) or channel (20). Answered
 // by devserver/handlers/PotrebHandlers.cpp and KanalHandlers.cpp.
-void CopyElement(const TArg& id, int& model, int& oldNetwork, int& newNetwork, int& kontur, const QString& options,
-                 int kind);
+void CopyElement(
+    const TArg& id, int& model, int& oldNetwork, int& newNetwork, int& kontur, const QString& options, int kind);
 
 // BuildingInfo(var id, 0, '', op): a consumer's heirs in dspBuilding. Answered
 // by devserver/handlers/PotrebHandlers.cpp.
@@ -96,4 +96,4 @@ void NetWorkTypes();
 // texts. Answered by devserver/handlers/LoadHandlers.cpp.
 void LoadInfo(const QString& ids, int mode);
 
-}  // namespace SchemCalls
+} // namespace SchemCalls

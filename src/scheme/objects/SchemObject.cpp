@@ -146,7 +146,7 @@ TDm* DataModule()
 TIntRect ScreenRect(const TIntRect& r, double s, int h, int v)
 {
     return {RoundHalfEven(r.Left * s - h), RoundHalfEven(r.Top * s - v), RoundHalfEven(r.Right * s - h),
-            RoundHalfEven(r.Bottom * s - v)};
+        RoundHalfEven(r.Bottom * s - v)};
 }
 
 } // namespace
@@ -184,8 +184,7 @@ void TObjMessage::SplitLParam(qint32 lParam, int& x, int& y)
 // ---------------------------------------------------------------------------------------
 // Life
 
-TSchemObject::TSchemObject()
-    : fIdKontur(ActiveKontur.Id), fIdLayer(ActiveLayerId), fIdNetwork(ActiveNetwork.Id)
+TSchemObject::TSchemObject() : fIdKontur(ActiveKontur.Id), fIdLayer(ActiveLayerId), fIdNetwork(ActiveNetwork.Id)
 {
     NoteSchemGeometryChange(this, fArrayId);
 }
@@ -320,9 +319,8 @@ void TSchemObject::PaintOnWindow(ISchemWindow* Form)
 {
     if (!Form || !fCanPaint)
         return;
-    PaintIntoWindow(Form, [&](QPainter& p) {
-        Paint(p, Form->dScale(), Form->HorzPos(), Form->VertPos(), Form->ClipR(), opmScreen);
-    });
+    PaintIntoWindow(Form,
+        [&](QPainter& p) { Paint(p, Form->dScale(), Form->HorzPos(), Form->VertPos(), Form->ClipR(), opmScreen); });
 }
 
 void TSchemObject::ClearPlace(ISchemWindow* Sender)
@@ -387,7 +385,7 @@ void TSchemObject::DrawSelFrame(ISchemWindow* Form)
         p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         QPen pen(QColor(255, 255, 0), 0, Qt::DotLine);
         p.setPen(pen);
-        p.setBrush(Qt::NoBrush);   // a black brush leaves everything as it is in XOR
+        p.setBrush(Qt::NoBrush); // a black brush leaves everything as it is in XOR
         // The outline runs from Left to Right - 1 and from Top to Bottom - 1.
         p.drawRect(QRect(r.Left - h, r.Top - v, r.Right - r.Left - 1, r.Bottom - r.Top - 1));
     });
@@ -829,9 +827,9 @@ void TSchemObject::DoMouseMove(ISchemWindow* Sender, TObjMessage Message)
     const double dy = y - LastMouseY;
     const double s = Sender ? Sender->Scale() : 100;
     if (fObjMode == omMove || fObjMode == omVertex) {
-        PaintOnWindow(Sender);   // XOR: off
+        PaintOnWindow(Sender); // XOR: off
         DragWithDepends(dx, dy, s, left, shift);
-        PaintOnWindow(Sender);   // XOR: on at the new place
+        PaintOnWindow(Sender); // XOR: on at the new place
     } else if (fObjMode == omRotate) {
         SetAngle(fAngle + (left ? dy : shift ? dy / 10 : dy / 2));
         if (ISchemEditorTools* tools = SchemEditorToolsService())
@@ -897,7 +895,7 @@ void TSchemObject::Cancel()
     fCanPaint = false;
     ClearPlace(nullptr);
     if (fId < 0)
-        return;   // a new object: its array removes it
+        return; // a new object: its array removes it
     TObjRef self(this);
     SetInEdit(false);
     TClientDataSet& ds = *DataModule()->cdsSchema;
@@ -1013,8 +1011,8 @@ bool TSchemObject::SaveSchemRow(const TSchemRowSave& how)
         ds.Close();
         int& second = how.Second == TSchemRowSave::TSecond::ActiveNetwork ? ActiveNetwork.Id : ActiveObjectId;
         const TArg kontur = how.Kontur == TSchemRowSave::TKontur::OwnByValue ? TArg(fIdKontur)
-                            : how.Kontur == TSchemRowSave::TKontur::OwnByRef ? TArg::Ref(fIdKontur)
-                                                                               : TArg::Ref(ActiveKontur.Id);
+            : how.Kontur == TSchemRowSave::TKontur::OwnByRef                 ? TArg::Ref(fIdKontur)
+                                                                             : TArg::Ref(ActiveKontur.Id);
         DoQuery(id, second, kontur, how.Tip, 1);
         ds.Open();
         ds.Edit();

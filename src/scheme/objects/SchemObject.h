@@ -34,7 +34,7 @@ class TClientDataSet;
 // Mouse messages as a scheme window hands them to the objects (through the arrays).
 
 enum class TMouseMsg : quint16 {
-    Null = 0,             // handled: later objects ignore it
+    Null = 0, // handled: later objects ignore it
     MouseMove = 0x0200,
     LButtonDown = 0x0201,
     LButtonUp = 0x0202,
@@ -60,10 +60,10 @@ quint32 KeyStateFromQt(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers
 struct TObjMessage
 {
     TMouseMsg Msg = TMouseMsg::Null;
-    quint32 WParam = 0;   // key state (MK_*)
-    int X = 0;            // client pixels of the drawing area, signed
+    quint32 WParam = 0; // key state (MK_*)
+    int X = 0; // client pixels of the drawing area, signed
     int Y = 0;
-    int Result = 0;       // above 0: handled
+    int Result = 0; // above 0: handled
 
     // X and Y packed as the message's LParam: low 16 bits X, high 16 bits Y.
     qint32 LParam() const;
@@ -90,18 +90,18 @@ struct TSchemRowSave
     enum class TSecond { ActiveObject, ActiveNetwork };
     enum class TKontur { OwnByValue, OwnByRef, ActiveByRef };
 
-    int Tip = 0;                                    // server type code
-    TSecond Second = TSecond::ActiveObject;         // second DoQuery argument, by reference
-    TKontur Kontur = TKontur::OwnByValue;           // third DoQuery argument
-    QString RowError;        // shown when the server refuses the row ("Проблемы при записи ТК")
+    int Tip = 0; // server type code
+    TSecond Second = TSecond::ActiveObject; // second DoQuery argument, by reference
+    TKontur Kontur = TKontur::OwnByValue; // third DoQuery argument
+    QString RowError; // shown when the server refuses the row ("Проблемы при записи ТК")
     // Line and area classes: writes "XY" and "XYCount" (re-basing included); false aborts
     // the save with VertexError before any field is written.
     std::function<bool(TClientDataSet&)> WriteVertices;
-    QString VertexError;     // "Ошибка при записи вершин объекта Линия/Полигон!"
+    QString VertexError; // "Ошибка при записи вершин объекта Линия/Полигон!"
     // The class's own fields; "Xo", "Yo", "IdObject", "IdKontur", "IdLayer", "zBuf" are
     // written by the base, "IdNetwork" with NetworkValue. May throw ESchemSaveAbort.
     std::function<void(TClientDataSet&)> WriteFields;
-    std::function<int()> NetworkValue;   // default: the object's IdNetwork
+    std::function<int()> NetworkValue; // default: the object's IdNetwork
     // After the object was erased and taken out of edit (line classes hide their vertices).
     std::function<void()> AfterErase;
     // Classes with bound line ends end with the base save (the dependents' geometry).
@@ -224,8 +224,8 @@ public:
     // scaling. A leaf paints in XOR (RasterOp_SourceXorDestination) while XorPaint is on.
     // Consumers, nodes, pipes and channels leave the pen and brush they drew with on the painter
     // (PaintState.h): a run of objects on one painter is bracketed by save and restore.
-    virtual bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-                       TObjPaintMode ObjPaintMode) = 0;
+    virtual bool Paint(
+        QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode) = 0;
     // Both corners of GetRect lie in R (scheme units, edges included).
     virtual bool InSelectionRect(const TIntRect& R);
     // The object's rectangle in scheme units, rounded.

@@ -50,9 +50,8 @@ QList<TRealPoint> DecodeVertices(const QByteArray& blob, int count, bool isInteg
     if (matched)
         *matched = match;
     if (!match)
-        qWarning("Vertex list: the count %d does not match the blob of %lld bytes; %lld whole vertices are read",
-                 count, static_cast<long long>(blob.size()),
-                 static_cast<long long>(std::clamp<qsizetype>(count, 0, whole)));
+        qWarning("Vertex list: the count %d does not match the blob of %lld bytes; %lld whole vertices are read", count,
+            static_cast<long long>(blob.size()), static_cast<long long>(std::clamp<qsizetype>(count, 0, whole)));
     const qsizetype n = std::clamp<qsizetype>(count, 0, whole);
     QList<TRealPoint> pix;
     pix.reserve(n);

@@ -63,7 +63,7 @@ TObjType KindOfTip(int tip)
     }
 }
 
-}   // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // TIstok
@@ -73,7 +73,7 @@ TIstok::TIstok()
     fXcap = 0;
     fYcap = -5.0;
     UpdateColors(SchemElementColor(kElement, rowBorder), SchemElementColor(kElement, rowBgnd),
-                 SchemElementColor(kElement, rowBorderEdit), SchemElementColor(kElement, rowBgndEdit));
+        SchemElementColor(kElement, rowBorderEdit), SchemElementColor(kElement, rowBgndEdit));
     fFillType = Qt::SolidPattern;
 }
 
@@ -107,8 +107,8 @@ void TIstok::LoadFromBase(TClientDataSet& ds)
 void TIstok::SaveToBase(bool)
 {
     TSchemRowSave how = OutlineRowSave(*this, SourceTip(), GetTip(), fIstokType,
-                                       QStringLiteral("Проблемы при записи Источника -> ") + fCap,
-                                       QStringLiteral("Ошибка при записи координат объекта источника!"));
+        QStringLiteral("Проблемы при записи Источника -> ") + fCap,
+        QStringLiteral("Ошибка при записи координат объекта источника!"));
     // Sources are asked for with the active network where other objects pass the model.
     how.Second = TSchemRowSave::TSecond::ActiveNetwork;
     SaveSchemRow(how);
@@ -170,8 +170,8 @@ TIstok::TPaintStyle TIstok::PaintStyle(TObjPaintMode mode) const
     return st;
 }
 
-bool TIstok::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-                   TObjPaintMode ObjPaintMode)
+bool TIstok::Paint(
+    QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
     if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
         return false;
@@ -229,7 +229,7 @@ void TIstok::InvalidateOnForm(ISchemWindow* Form)
         const int d = std::clamp(RoundHalfEven(2 * s), 1, 2);
         for (const QPoint& p : pts) {
             const QPoint c = p + shift;
-            Form->Invalidate(TIntRect{c.x() - d, c.y() - d, c.x() + d, c.y() + d}, true);
+            Form->Invalidate(TIntRect {c.x() - d, c.y() - d, c.x() + d, c.y() + d}, true);
         }
     }
 
@@ -274,8 +274,7 @@ void SelectServedNetwork(int kind, int id)
 }
 
 void TIstok::RunPassport(TSourcePassport p, int& second, const QList<TClientDataSet*>& sets,
-                         const QList<TPassportCheck>& checks, const QList<TClientDataSet*>& closeBeforeForm,
-                         bool onlyOnOk)
+    const QList<TPassportCheck>& checks, const QList<TClientDataSet*>& closeBeforeForm, bool onlyOnOk)
 {
     TObjRef self(this);
     try {
@@ -335,9 +334,9 @@ void TKotel::GetInfo()
     TSourcePassport p;
     p.Kind = TSourcePassport::TKind::IstKotelDat;
     RunPassport(p, ActiveObjectId, {dm->cdsSchema, dm->cdsPotrSystem},
-                {{dm->cdsSchema, QStringLiteral("Не удалось найти данные по Источнику (Схема)")},
-                 {dm->cdsPotrSystem, QStringLiteral("Не удалось найти данные по Источнику (Инфо)")}},
-                {}, false);
+        {{dm->cdsSchema, QStringLiteral("Не удалось найти данные по Источнику (Схема)")},
+            {dm->cdsPotrSystem, QStringLiteral("Не удалось найти данные по Источнику (Инфо)")}},
+        {}, false);
 }
 
 void TKotel::GetHintInfo()
@@ -362,9 +361,9 @@ void TCTP::GetInfo()
     p.Kind = TSourcePassport::TKind::CTP;
     p.Tag = 2;
     RunPassport(p, ActiveObjectId, {dm->cdsSchema, dm->cdsPotrInfo},
-                {{dm->cdsSchema, QStringLiteral("Не удалось найти данные по ЦТП (Схема)")},
-                 {dm->cdsPotrInfo, QStringLiteral("Не удалось найти данные по ЦТП (Инфо)")}},
-                {dm->cdsPotrSystem}, true);
+        {{dm->cdsSchema, QStringLiteral("Не удалось найти данные по ЦТП (Схема)")},
+            {dm->cdsPotrInfo, QStringLiteral("Не удалось найти данные по ЦТП (Инфо)")}},
+        {dm->cdsPotrSystem}, true);
 }
 
 void TCTP::GetHintInfo()
@@ -391,10 +390,10 @@ void TPNS::GetInfo()
     p.Kind = TSourcePassport::TKind::PNSDat;
     p.IdObject = ActiveObjectId;
     RunPassport(p, ActiveObjectId, {dm->cdsSchema, dm->cdsPotrSystem, dm->cdsUchastki},
-                {{dm->cdsSchema, QStringLiteral("Не удалось найти данные по ПНС (Схема)")},
-                 {dm->cdsPotrSystem, QStringLiteral("Не удалось найти данные по ПНС (Инфо)")},
-                 {dm->cdsUchastki, QStringLiteral("Не удалось найти данные по ПНС (Гидравлика)")}},
-                {}, false);
+        {{dm->cdsSchema, QStringLiteral("Не удалось найти данные по ПНС (Схема)")},
+            {dm->cdsPotrSystem, QStringLiteral("Не удалось найти данные по ПНС (Инфо)")},
+            {dm->cdsUchastki, QStringLiteral("Не удалось найти данные по ПНС (Гидравлика)")}},
+        {}, false);
 }
 
 TReservuar::TReservuar()
@@ -412,10 +411,10 @@ void TReservuar::GetInfo()
     TSourcePassport p;
     p.Kind = TSourcePassport::TKind::HydroRezervWhater;
     RunPassport(p, ActiveNetwork.Id, {dm->cdsSchema, dm->cdsUchastki, dm->cdsPotrSystem},
-                {{dm->cdsSchema, QStringLiteral("Не удалось найти данные по Резервуар (Схема)")},
-                 {dm->cdsUchastki, QStringLiteral("Не удалось найти данные по Резервуар (Гидравлика)")},
-                 {dm->cdsPotrSystem, QStringLiteral("Не удалось найти данные по Резервуар (Инфо)")}},
-                {}, false);
+        {{dm->cdsSchema, QStringLiteral("Не удалось найти данные по Резервуар (Схема)")},
+            {dm->cdsUchastki, QStringLiteral("Не удалось найти данные по Резервуар (Гидравлика)")},
+            {dm->cdsPotrSystem, QStringLiteral("Не удалось найти данные по Резервуар (Инфо)")}},
+        {}, false);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -41,7 +41,7 @@ public:
     void LoadFromBase(TClientDataSet& cdsGraph) override;
     void SaveToBase(bool DoVertex) override;
     bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-               TObjPaintMode ObjPaintMode) override;
+        TObjPaintMode ObjPaintMode) override;
 
     // Selects on the scheme every element of the network that the source feeds.
     void ShowNet();
@@ -71,8 +71,7 @@ protected:
         QString message;
     };
     void RunPassport(TSourcePassport p, int& second, const QList<TClientDataSet*>& sets,
-                     const QList<TPassportCheck>& checks, const QList<TClientDataSet*>& closeBeforeForm,
-                     bool onlyOnOk);
+        const QList<TPassportCheck>& checks, const QList<TClientDataSet*>& closeBeforeForm, bool onlyOnOk);
 
     quint8 fIstokType = 0;
     Qt::BrushStyle fFillType = Qt::SolidPattern;

@@ -186,8 +186,7 @@ void OpenSection(TDm* dm, const TSchemObject& line, int code, bool withInfo, con
 }
 
 // Saves the shortened first part and ends it at the object at the point (N, empty for none).
-template <class TLine>
-void EndFirstPart(TDm* dm, TLine& line, int code, const QString& N, const QString& message)
+template <class TLine> void EndFirstPart(TDm* dm, TLine& line, int code, const QString& N, const QString& message)
 {
     EditorState.SetObjType(obNil);
     ClearEndSearch();
@@ -223,7 +222,7 @@ TLine* LoadSecondPart(TDm* dm, TObjType type, const QString& message, QList<std:
 // Writes the second part's ends and lengths into its section row (opened by the copy).
 template <class TLine, class TLengths>
 void EndSecondPart(TDm* dm, TLine& second, const QString& startText, const QString& oldKusel, const QString& message,
-                   TLengths writeLengths)
+    TLengths writeLengths)
 {
     TClientDataSet& uch = *dm->cdsUchastki;
     OpenForEdit(uch, message);
@@ -241,7 +240,7 @@ void EndSecondPart(TDm* dm, TLine& second, const QString& startText, const QStri
 QList<TRealPoint> CutAtPress(QList<TRealPoint>& pix, QList<TRealPoint>* pixTemp, int i, QPoint P)
 {
     QList<TRealPoint> tail;
-    tail << TRealPoint{float(P.x()), float(P.y())};
+    tail << TRealPoint {float(P.x()), float(P.y())};
     tail << pix.mid(i);
     pix = pix.mid(0, i);
     pix << tail.first();
@@ -252,7 +251,7 @@ QList<TRealPoint> CutAtPress(QList<TRealPoint>& pix, QList<TRealPoint>* pixTemp,
 
 // Places the second part at the press with the vertices beyond it and saves it.
 void PlaceSecondPart(TPolyPixObject& second, const ISchemWindow& Sender, qint32 LParam, QPoint P,
-                     const QList<TRealPoint>& tail, const QString& message)
+    const QList<TRealPoint>& tail, const QString& message)
 {
     const double s = Sender.Scale();
     int x = 0;
@@ -268,8 +267,8 @@ void PlaceSecondPart(TPolyPixObject& second, const ISchemWindow& Sender, qint32 
 
 } // namespace
 
-bool TSectionLine::SplitAtHitSegment(const ISchemWindow& Sender, QPoint Pp, QPoint P, bool ask,
-                                     const QString& question, const TSplitStep& split)
+bool TSectionLine::SplitAtHitSegment(
+    const ISchemWindow& Sender, QPoint Pp, QPoint P, bool ask, const QString& question, const TSplitStep& split)
 {
     for (int i = 1; i < fPix.size(); ++i) {
         if (!SplitSegmentHit(fPix, i, Sender.dScale(), fTol, Pp))
@@ -288,7 +287,7 @@ bool TSectionLine::SplitAtHitSegment(const ISchemWindow& Sender, QPoint Pp, QPoi
         if (!StillLoaded())
             break;
 
-        QList<std::pair<TObjType, int>> touched{{fObjType, fId}};
+        QList<std::pair<TObjType, int>> touched {{fObjType, fId}};
         bool done = true;
         try {
             split(L0 > 0 ? GetDlina() / L0 : 0, tail, touched);
@@ -380,8 +379,7 @@ void TPipe::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _IdDev, in
     const TSplitPress press = SplitPressPoint(*Sender, LParam, fXo, fYo);
     TDm* dm = DataModule();
 
-    SplitAtHitSegment(
-        *Sender, press.Pp, press.P, _IdDev < 1, SplitQuestion(false, lTip),
+    SplitAtHitSegment(*Sender, press.Pp, press.P, _IdDev < 1, SplitQuestion(false, lTip),
         [&](double k, const QList<TRealPoint>& tail, QList<std::pair<TObjType, int>>& touched) {
             // The first part's section data: its lengths in proportion to the drawn ones.
             TClientDataSet& uch = *dm->cdsUchastki;
@@ -418,7 +416,7 @@ void TPipe::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _IdDev, in
             int network2 = fIdNetwork;
             int kontur = fIdKontur;
             SchemCalls::CopyElement(TArg::Ref(copyId), ActiveObjectId, network, network2, kontur,
-                                    SplitCopyOptions(ActiveNetwork.Base), kCopyPipe);
+                SplitCopyOptions(ActiveNetwork.Base), kCopyPipe);
             TPipe* second = LoadSecondPart<TPipe>(dm, obTruba, kPipeDataError, touched);
             TObjRef keepSecond(second);
 
@@ -457,8 +455,7 @@ void TKanal::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _Id)
     int newChamber = 0;
     int newKanal = 0;
 
-    const bool split = SplitAtHitSegment(
-        *Sender, press.Pp, press.P, true, SplitQuestion(true, lTip),
+    const bool split = SplitAtHitSegment(*Sender, press.Pp, press.P, true, SplitQuestion(true, lTip),
         [&](double k, const QList<TRealPoint>& tail, QList<std::pair<TObjType, int>>& touched) {
             TClientDataSet& uch = *dm->cdsUchastki;
             OpenSection(dm, *this, kCodeKanalSection, false, kKanalDataError);
@@ -488,15 +485,14 @@ void TKanal::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _Id)
             int network = fIdNetwork;
             int network2 = fIdNetwork;
             int kontur = fIdKontur;
-            SchemCalls::CopyElement(fId, ActiveObjectId, network, network2, kontur, SplitCopyOptions(ActiveNetwork.Base),
-                                    kCopyKanal);
+            SchemCalls::CopyElement(
+                fId, ActiveObjectId, network, network2, kontur, SplitCopyOptions(ActiveNetwork.Base), kCopyKanal);
             TKanal* second = LoadSecondPart<TKanal>(dm, obKanal, kKanalDataError, touched);
             TObjRef keepSecond(second);
 
             const QString startText = lTip == 3 ? N : QString();
-            EndSecondPart(dm, *second, startText, oldKusel, kKanalDataError, [D2](TClientDataSet& uch) {
-                uch.FieldByName(QStringLiteral("Dlina"))->SetAsFloat(D2);
-            });
+            EndSecondPart(dm, *second, startText, oldKusel, kKanalDataError,
+                [D2](TClientDataSet& uch) { uch.FieldByName(QStringLiteral("Dlina"))->SetAsFloat(D2); });
             PlaceSecondPart(*second, *Sender, LParam, press.P, tail, kKanalDataError);
             newKanal = second->Id();
         });

@@ -36,7 +36,7 @@ constexpr int kWaterBase = 2;
 void TakeElementColors(TSchemObject& o)
 {
     o.UpdateColors(SchemElementColor(kElement, rowBorder), SchemElementColor(kElement, rowBgnd),
-                   SchemElementColor(kElement, rowBorderEdit), SchemElementColor(kElement, rowBgndEdit));
+        SchemElementColor(kElement, rowBorderEdit), SchemElementColor(kElement, rowBgndEdit));
 }
 
 // The caption part of a row, shared by both classes.
@@ -57,7 +57,7 @@ std::function<void(TClientDataSet&)> CaptionWriter(const TCapFixedObject& o)
 // empty answer ends the request with the kind's message, the form is shown and what it
 // saved is taken back. afterSave runs, with painting off, when the passport saved.
 void RunPassport(TCapFixedObject& o, TElemPassport p, int code, const QString& noData,
-                 std::function<void(const TElemPassport&)> afterSave)
+    std::function<void(const TElemPassport&)> afterSave)
 {
     TPassportRun<TElemPassport> run;
     run.Code = code;
@@ -68,7 +68,7 @@ void RunPassport(TCapFixedObject& o, TElemPassport p, int code, const QString& n
     RunElemPassport(o, p, run);
 }
 
-}   // namespace
+} // namespace
 
 TTkColors TkPaintColors(const TSchemObject& o, TObjPaintMode mode, TColor ownBgnd)
 {
@@ -108,7 +108,7 @@ void TTKam::LoadFromBase(TClientDataSet& ds)
     const int remembered = LoadRowHead(ds);
     ReadCaptionFields(ds, fXcap, fYcap, fCapAngle, fCap, fCapVis);
     LoadRowPlace(ds, false);
-    fIdNetwork = 0;   // a chamber belongs to no network, whatever the row says
+    fIdNetwork = 0; // a chamber belongs to no network, whatever the row says
     fSign = ds.FieldByName(QStringLiteral("TkSign"))->AsString().trimmed();
     fFillColor = TColor(ds.FieldByName(QStringLiteral("TkColor"))->AsInteger());
     const int geom = ds.FieldByName(QStringLiteral("TkGeom"))->AsInteger();
@@ -154,8 +154,8 @@ bool TTKam::LoadType(int typeId)
     return found;
 }
 
-bool TTKam::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-                  TObjPaintMode ObjPaintMode)
+bool TTKam::Paint(
+    QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
     if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
         return false;
@@ -199,16 +199,16 @@ void TTKam::GetInfo()
 {
     TElemPassport p;
     p.Kind = TElemPassport::TKind::TkDat;
-    p.WindowCaption = (ActiveNetwork.Base == kWaterBase ? QStringLiteral("Камера: ") : QStringLiteral("Тепловая камера: "))
-                      + fCap;
-    RunPassport(*this, p, kPassportTKam, QStringLiteral("Не удалось найти данные по ТК"),
-                [this](const TElemPassport& r) {
-                    if (r.NewType > 0)
-                        LoadType(r.NewType);
-                    // The passport may have changed the valves standing in the chamber.
-                    if (ISchemArrays* arrays = SchemArraysService())
-                        arrays->LoadPipeValves(fId);
-                });
+    p.WindowCaption =
+        (ActiveNetwork.Base == kWaterBase ? QStringLiteral("Камера: ") : QStringLiteral("Тепловая камера: ")) + fCap;
+    RunPassport(
+        *this, p, kPassportTKam, QStringLiteral("Не удалось найти данные по ТК"), [this](const TElemPassport& r) {
+            if (r.NewType > 0)
+                LoadType(r.NewType);
+            // The passport may have changed the valves standing in the chamber.
+            if (ISchemArrays* arrays = SchemArraysService())
+                arrays->LoadPipeValves(fId);
+        });
 }
 
 void TTKam::GetHintInfo()
@@ -252,8 +252,8 @@ void TUsel::SaveToBase(bool)
     SaveSchemRow(how);
 }
 
-bool TUsel::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-                  TObjPaintMode ObjPaintMode)
+bool TUsel::Paint(
+    QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
     if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
         return false;
@@ -270,7 +270,8 @@ bool TUsel::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TI
         static TPenCache pens;
         static TBrushCache brushes;
         const QPainter::CompositionMode mode = Cnv.compositionMode();
-        Cnv.setCompositionMode(fXorPaint ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
+        Cnv.setCompositionMode(
+            fXorPaint ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
         Cnv.setPen(pens.Pen(ColorToQColor(c.Pen), 1));
         Cnv.setBrush(brushes.Brush(ColorToQColor(c.Brush)));
         Cnv.drawEllipse(QRect(QPoint(left, top), QPoint(right - 2, bottom - 2)));

@@ -131,8 +131,7 @@ void TTextObject::SetCaption(const QString& Value)
     RepaintIfReady();
 }
 
-template <typename T>
-void TTextObject::ChangeFont(T& field, const T& value)
+template <typename T> void TTextObject::ChangeFont(T& field, const T& value)
 {
     if (field == value)
         return;
@@ -300,7 +299,7 @@ void TTextObject::SetTxtCaretPos(ISchemWindow* Sender)
     const TRealPoint c3 = GetRVertex(3);
     const double s = Sender->dScale();
     Sender->SetTextCaretPos(RoundHalfEven((fXo + c3.X + p * std::cos(a)) * s) - Sender->HorzPos(),
-                            RoundHalfEven((fYo + c3.Y + p * std::sin(a)) * s) - Sender->VertPos());
+        RoundHalfEven((fYo + c3.Y + p * std::sin(a)) * s) - Sender->VertPos());
 }
 
 void TTextObject::ShowTxtCaret(ISchemWindow* Sender)
@@ -363,8 +362,8 @@ TColor TTextObject::TextColor(TObjPaintMode mode) const
     return fFontColor;
 }
 
-bool TTextObject::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-                        TObjPaintMode ObjPaintMode)
+bool TTextObject::Paint(
+    QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
     if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
         return false;
@@ -396,9 +395,9 @@ bool TTextObject::Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, co
         Cnv.save();
         Cnv.setRenderHint(QPainter::Antialiasing, false);
         QPen pen(QBrush(fXorPaint ? QColor(Qt::yellow) : QColor(192, 192, 192)), 1, Qt::DashLine, Qt::SquareCap,
-                 Qt::MiterJoin);
-        Cnv.setCompositionMode(fXorPaint ? QPainter::RasterOp_SourceXorDestination
-                                         : QPainter::CompositionMode_SourceOver);
+            Qt::MiterJoin);
+        Cnv.setCompositionMode(
+            fXorPaint ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
         Cnv.setPen(pen);
         Cnv.setBrush(Qt::NoBrush);
         Cnv.drawPolygon(poly);
@@ -417,7 +416,7 @@ void TTextObject::ReadCorners(TClientDataSet& ds)
     QList<TRealPoint> pts;
     for (int i = 0; i < 4; ++i)
         pts.append({float(ds.FieldByName(QLatin1String(kCornerX[i]))->AsFloat()),
-                    float(ds.FieldByName(QLatin1String(kCornerY[i]))->AsFloat())});
+            float(ds.FieldByName(QLatin1String(kCornerY[i]))->AsFloat())});
     fPix = pts;
 }
 

@@ -71,7 +71,7 @@ public:
     void SaveToBase(bool DoVertex) override;
     void Cancel() override;
     bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
-               TObjPaintMode ObjPaintMode) override;
+        TObjPaintMode ObjPaintMode) override;
 
     // EditTxt (id, network, operation) on the data module's connection: 0 fills cdsPotrInfo with
     // every text (the id is then 0, by value), 1 prepares a text's row there (a new id comes
@@ -84,8 +84,7 @@ protected:
 private:
     // The font setters: nothing when unchanged; else erase when ready, store, and when ready
     // new corners and a repaint.
-    template <typename T>
-    void ChangeFont(T& field, const T& value);
+    template <typename T> void ChangeFont(T& field, const T& value);
     void ReadCorners(TClientDataSet& ds);
     TColor TextColor(TObjPaintMode mode) const;
 

@@ -34,8 +34,8 @@
 
 namespace {
 
-constexpr int kGlyph = 26;          // thumbnail size
-constexpr int kButton = 34;         // configuration button size
+constexpr int kGlyph = 26; // thumbnail size
+constexpr int kButton = 34; // configuration button size
 constexpr int kScrollerHeight = 114;
 constexpr int kByPixelsHeight = 38;
 
@@ -110,16 +110,16 @@ struct TEditorConfigs::TImpl
     TEditorConfigsHost host;
     int kind = 0;
 
-    QScrollArea* scroller = nullptr;   // PTypesScroller
-    QFrame* toolBar = nullptr;         // PTypesToolBar
-    QList<QToolButton*> buttons;       // in the bar's order
-    TCustomImageList* images = nullptr;     // ImPTypes
-    TCustomImageList* hotImages = nullptr;  // ImPTypesHot
-    QMenu* menu = nullptr;             // StylesPopMenu
-    QAction* addItem = nullptr;        // AddStylePop
-    QAction* delItem = nullptr;        // DelStylePop
-    QPointer<QWidget> popupComponent;  // the control the menu was last opened on
-    QWidget* byPixels = nullptr;       // pPotrByPixels
+    QScrollArea* scroller = nullptr; // PTypesScroller
+    QFrame* toolBar = nullptr; // PTypesToolBar
+    QList<QToolButton*> buttons; // in the bar's order
+    TCustomImageList* images = nullptr; // ImPTypes
+    TCustomImageList* hotImages = nullptr; // ImPTypesHot
+    QMenu* menu = nullptr; // StylesPopMenu
+    QAction* addItem = nullptr; // AddStylePop
+    QAction* delItem = nullptr; // DelStylePop
+    QPointer<QWidget> popupComponent; // the control the menu was last opened on
+    QWidget* byPixels = nullptr; // pPotrByPixels
     QToolButton* newPotrBtn = nullptr; // NewPotrBtn
 
     void Build();
@@ -155,8 +155,8 @@ void TEditorConfigs::TImpl::Build()
     toolBar->setStyleSheet(QStringLiteral("#PTypesToolBar { border-top: 1px solid palette(mid); "
                                           "border-bottom: 1px solid palette(light); }"));
     toolBar->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(toolBar, &QWidget::customContextMenuRequested, q,
-                     [this](const QPoint& pos) { OpenMenu(toolBar, pos); });
+    QObject::connect(
+        toolBar, &QWidget::customContextMenuRequested, q, [this](const QPoint& pos) { OpenMenu(toolBar, pos); });
     scroller->setWidget(toolBar);
     scroller->viewport()->installEventFilter(q);
 
@@ -255,11 +255,20 @@ void TEditorConfigs::TImpl::SetObjTypeByKind()
         break;
     case 2:
         switch (host.SourceKind ? host.SourceKind() : 0) {
-        case 1: t = obKotel; break;
-        case 2: t = obCTP; break;
-        case 3: t = obPNS; break;
-        case 4: t = obReservuar; break;
-        default: return;
+        case 1:
+            t = obKotel;
+            break;
+        case 2:
+            t = obCTP;
+            break;
+        case 3:
+            t = obPNS;
+            break;
+        case 4:
+            t = obReservuar;
+            break;
+        default:
+            return;
         }
         break;
     case 102:
@@ -332,8 +341,7 @@ void TEditorConfigs::TImpl::OpenMenu(QWidget* control, const QPoint& pos)
 
 // ---------------------------------------------------------------------------
 
-TEditorConfigs::TEditorConfigs(QWidget* palette, TEditorConfigsHost host)
-    : QObject(palette), d(new TImpl)
+TEditorConfigs::TEditorConfigs(QWidget* palette, TEditorConfigsHost host) : QObject(palette), d(new TImpl)
 {
     d->q = this;
     d->palette = palette;
@@ -341,13 +349,31 @@ TEditorConfigs::TEditorConfigs(QWidget* palette, TEditorConfigsHost host)
     d->Build();
 }
 
-TEditorConfigs::~TEditorConfigs() { delete d; }
+TEditorConfigs::~TEditorConfigs()
+{
+    delete d;
+}
 
-QWidget* TEditorConfigs::Scroller() const { return d->scroller; }
-QWidget* TEditorConfigs::ByPixelsPanel() const { return d->byPixels; }
-int TEditorConfigs::Kind() const { return d->kind; }
-TCustomImageList* TEditorConfigs::Images() const { return d->images; }
-TCustomImageList* TEditorConfigs::HotImages() const { return d->hotImages; }
+QWidget* TEditorConfigs::Scroller() const
+{
+    return d->scroller;
+}
+QWidget* TEditorConfigs::ByPixelsPanel() const
+{
+    return d->byPixels;
+}
+int TEditorConfigs::Kind() const
+{
+    return d->kind;
+}
+TCustomImageList* TEditorConfigs::Images() const
+{
+    return d->images;
+}
+TCustomImageList* TEditorConfigs::HotImages() const
+{
+    return d->hotImages;
+}
 
 void TEditorConfigs::ShowConfigs(int kind)
 {
@@ -359,11 +385,21 @@ void TEditorConfigs::ShowConfigs(int kind)
         break;
     case 2:
         switch (d->host.SourceKind ? d->host.SourceKind() : 0) {
-        case 1: hint = QStringLiteral("Создать новый источник точками"); break;
-        case 2: hint = QStringLiteral("Создать новый ЦТП точками"); break;
-        case 3: hint = QStringLiteral("Создать новую ПНС точками"); break;
-        case 4: hint = QStringLiteral("Создать новый Резервуар точками"); break;
-        default: hint = d->newPotrBtn->toolTip(); break;
+        case 1:
+            hint = QStringLiteral("Создать новый источник точками");
+            break;
+        case 2:
+            hint = QStringLiteral("Создать новый ЦТП точками");
+            break;
+        case 3:
+            hint = QStringLiteral("Создать новую ПНС точками");
+            break;
+        case 4:
+            hint = QStringLiteral("Создать новый Резервуар точками");
+            break;
+        default:
+            hint = d->newPotrBtn->toolTip();
+            break;
         }
         break;
     case 102:
@@ -414,8 +450,8 @@ void TEditorConfigs::LoadConfigs()
     QImage bmp;
     int n = 0;
     for (ds.First(); !ds.Eof(); ds.Next(), ++n) {
-        const QVector<QPoint> xy = DecodeConfigXY(ds.FieldByName(QStringLiteral("XY"))->AsBytes(),
-                                                  ds.FieldByName(QStringLiteral("XYCount"))->AsInteger());
+        const QVector<QPoint> xy = DecodeConfigXY(
+            ds.FieldByName(QStringLiteral("XY"))->AsBytes(), ds.FieldByName(QStringLiteral("XYCount"))->AsInteger());
         DrawConfigGlyph(kGlyph, kGlyph, kGlyphBorder, bmp, xy, kGlyphFill);
         d->images->Add(bmp);
         DrawConfigGlyph(kGlyph, kGlyph, kGlyphBorder, bmp, xy, kGlyphHotFill);

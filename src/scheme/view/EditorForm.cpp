@@ -43,18 +43,20 @@ namespace {
 
 const QString EditorSection = QStringLiteral("Editor");
 
-int Tag(const QObject* o) { return o->property("Tag").toInt(); }
+int Tag(const QObject* o)
+{
+    return o->property("Tag").toInt();
+}
 
 constexpr TObjTypeSet PolygonKinds = {obPotr, obKotel, obDrClear, obCTP, obPNS, obReservuar};
-constexpr TObjTypeSet RotateKinds = {obPotr, obTruba, obKotel, obLine, obTxt, obZad, obKanal,
-                                     obDrClear, obCTP, obPNS, obReservuar};
+constexpr TObjTypeSet RotateKinds = {
+    obPotr, obTruba, obKotel, obLine, obTxt, obZad, obKanal, obDrClear, obCTP, obPNS, obReservuar};
 constexpr TObjTypeSet SizeKinds = {obPotr, obTruba, obKotel, obKanal, obKadastr, obDrClear, obCTP, obPNS, obReservuar};
-constexpr TObjTypeSet VertexKinds = {obPotr, obTruba, obPipeLab, obKotel, obKanal, obUchLab,
-                                     obKadastr, obDrClear, obCTP, obPNS, obReservuar};
+constexpr TObjTypeSet VertexKinds = {
+    obPotr, obTruba, obPipeLab, obKotel, obKanal, obUchLab, obKadastr, obDrClear, obCTP, obPNS, obReservuar};
 constexpr TObjTypeSet MuidKinds = {obPotr, obTKam, obKanal};
 constexpr TObjTypeSet CaptionKinds = {obPotr, obTKam, obKotel, obShaiba, obRegul, obZad, obPeremuchka, obSchetchik,
-                                      obPozhGidr, obUsel, obGeoLab, obKadastr, obDrKolodec, obDrClear, obCTP, obPNS,
-                                      obReservuar};
+    obPozhGidr, obUsel, obGeoLab, obKadastr, obDrKolodec, obDrClear, obCTP, obPNS, obReservuar};
 
 // A number typed in an edit: ',' and '.' both serve as the decimal separator.
 bool ParseNumber(const QString& text, double& value)
@@ -90,35 +92,111 @@ TColor TableColor(const QString& element, const QString& row)
 void CancelChangeOf(TObjType t, int index)
 {
     switch (t) {
-    case obPotr: if (PotrebArr) PotrebArr->CancelChange(index); break;
-    case obTruba: if (PipeArr) PipeArr->CancelChange(index); break;
-    case obPipeLab: if (PipeLabArr) PipeLabArr->CancelChange(index); break;
-    case obTKam: if (TKamArr) TKamArr->CancelChange(index); break;
-    case obKotel: if (KotelArr) KotelArr->CancelChange(index); break;
-    case obLine: if (LineArr) LineArr->CancelChange(index); break;
-    case obTxt: if (TextObjectArr) TextObjectArr->CancelChange(index); break;
-    case obShaiba: if (ShaibaArr) ShaibaArr->CancelChange(index); break;
-    case obRegul: if (RegulArr) RegulArr->CancelChange(index); break;
-    case obZad: if (ZadvizhkaArr) ZadvizhkaArr->CancelChange(index); break;
-    case obPeremuchka: if (PeremuchkaArr) PeremuchkaArr->CancelChange(index); break;
-    case obSchetchik: if (SchetchikArr) SchetchikArr->CancelChange(index); break;
-    case obPozhGidr: if (PozhGidrArr) PozhGidrArr->CancelChange(index); break;
-    case obUsel: if (UselArr) UselArr->CancelChange(index); break;
-    case obKanal: if (KanalArr) KanalArr->CancelChange(index); break;
-    case obGeoLab: if (GeoLabelArr) GeoLabelArr->CancelChange(index); break;
-    case obUchLab: if (UchLabArr) UchLabArr->CancelChange(index); break;
-    case obKadastr: if (KadastrObjArr) KadastrObjArr->CancelChange(index); break;
-    case obDrKolodec: if (DrainKolodecArr) DrainKolodecArr->CancelChange(index); break;
-    case obDrClear: if (DrainClearArr) DrainClearArr->CancelChange(index); break;
-    case obCTP: if (CTPArr) CTPArr->CancelChange(index); break;
-    case obPNS: if (PNSArr) PNSArr->CancelChange(index); break;
-    case obReservuar: if (ReservuarArr) ReservuarArr->CancelChange(index); break;
-    case obNil: break;
+    case obPotr:
+        if (PotrebArr)
+            PotrebArr->CancelChange(index);
+        break;
+    case obTruba:
+        if (PipeArr)
+            PipeArr->CancelChange(index);
+        break;
+    case obPipeLab:
+        if (PipeLabArr)
+            PipeLabArr->CancelChange(index);
+        break;
+    case obTKam:
+        if (TKamArr)
+            TKamArr->CancelChange(index);
+        break;
+    case obKotel:
+        if (KotelArr)
+            KotelArr->CancelChange(index);
+        break;
+    case obLine:
+        if (LineArr)
+            LineArr->CancelChange(index);
+        break;
+    case obTxt:
+        if (TextObjectArr)
+            TextObjectArr->CancelChange(index);
+        break;
+    case obShaiba:
+        if (ShaibaArr)
+            ShaibaArr->CancelChange(index);
+        break;
+    case obRegul:
+        if (RegulArr)
+            RegulArr->CancelChange(index);
+        break;
+    case obZad:
+        if (ZadvizhkaArr)
+            ZadvizhkaArr->CancelChange(index);
+        break;
+    case obPeremuchka:
+        if (PeremuchkaArr)
+            PeremuchkaArr->CancelChange(index);
+        break;
+    case obSchetchik:
+        if (SchetchikArr)
+            SchetchikArr->CancelChange(index);
+        break;
+    case obPozhGidr:
+        if (PozhGidrArr)
+            PozhGidrArr->CancelChange(index);
+        break;
+    case obUsel:
+        if (UselArr)
+            UselArr->CancelChange(index);
+        break;
+    case obKanal:
+        if (KanalArr)
+            KanalArr->CancelChange(index);
+        break;
+    case obGeoLab:
+        if (GeoLabelArr)
+            GeoLabelArr->CancelChange(index);
+        break;
+    case obUchLab:
+        if (UchLabArr)
+            UchLabArr->CancelChange(index);
+        break;
+    case obKadastr:
+        if (KadastrObjArr)
+            KadastrObjArr->CancelChange(index);
+        break;
+    case obDrKolodec:
+        if (DrainKolodecArr)
+            DrainKolodecArr->CancelChange(index);
+        break;
+    case obDrClear:
+        if (DrainClearArr)
+            DrainClearArr->CancelChange(index);
+        break;
+    case obCTP:
+        if (CTPArr)
+            CTPArr->CancelChange(index);
+        break;
+    case obPNS:
+        if (PNSArr)
+            PNSArr->CancelChange(index);
+        break;
+    case obReservuar:
+        if (ReservuarArr)
+            ReservuarArr->CancelChange(index);
+        break;
+    case obNil:
+        break;
     }
 }
 
-bool InEdit() { return EditorState.ObjId >= -1; }
-bool HasCurrent() { return EditorState.ObjIndex() >= 0; }
+bool InEdit()
+{
+    return EditorState.ObjId >= -1;
+}
+bool HasCurrent()
+{
+    return EditorState.ObjIndex() >= 0;
+}
 
 } // namespace
 
@@ -126,8 +204,9 @@ bool HasCurrent() { return EditorState.ObjIndex() >= 0; }
 // Creation
 
 TEditorForm::TEditorForm(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint)
+    : QWidget(owner,
+          Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+              Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("EditorForm"));
     setWindowTitle(QStringLiteral("Редактор"));
@@ -153,15 +232,15 @@ TEditorForm::TEditorForm(QWidget* owner)
     BuildImages();
     BuildOpersBar();
     BuildKindBar();
-    fConfigs = new TEditorConfigs(this, TEditorConfigsHost{[this] { KillOpers(); },
-                                                           [this] { return Tag(pIstokPanel); },
-                                                           [this] { UpdateEditorSize(); }});
+    fConfigs = new TEditorConfigs(this,
+        TEditorConfigsHost {
+            [this] { KillOpers(); }, [this] { return Tag(pIstokPanel); }, [this] { UpdateEditorSize(); }});
     BuildPanels();
     BuildBottomStrip();
 
     // Line and text panels.
     connect(LineUpDown, qOverload<int>(&QSpinBox::valueChanged), this,
-            [this](int v) { LineTolEdit->setText(QString::number(v)); });
+        [this](int v) { LineTolEdit->setText(QString::number(v)); });
     connect(LineTolEdit, &QLineEdit::textChanged, this, [this] { LineTolEditChange(); });
     connect(RoundEndBtn, &QToolButton::clicked, this, [](bool down) {
         if (auto* line = dynamic_cast<TLine*>(HasCurrent() ? EditorState.Obj() : nullptr))
@@ -177,7 +256,7 @@ TEditorForm::TEditorForm(QWidget* owner)
     });
     connect(ColLineShape, &TColorSwatch::Pressed, this, [this](Qt::MouseButton b) { LineSwatchPressed(b); });
     connect(FontSizeUpDown, qOverload<int>(&QSpinBox::valueChanged), this,
-            [this](int v) { FontHeightEdit->setText(QString::number(v)); });
+        [this](int v) { FontHeightEdit->setText(QString::number(v)); });
     connect(FontHeightEdit, &QLineEdit::textChanged, this, [this] { FontHeightEditChange(); });
     auto textStyle = [this](QToolButton* b, void (TTextObject::*set)(bool)) {
         connect(b, &QToolButton::clicked, this, [set](bool down) {
@@ -208,9 +287,8 @@ TEditorForm::TEditorForm(QWidget* owner)
     }
 
     // Visible panels stack under the kind bar in this order.
-    fLayoutOrder = {ObjToolBar,   fConfigs->Scroller(), pCapMove,      pObjAngle,     pUchPanel,
-                    pIstokPanel,  fConfigs->ByPixelsPanel(), pVertexPanel, pTkUzelPanel, pBBStylePanel,
-                    pTxtPanel,    pDopElements, pDrainPanel};
+    fLayoutOrder = {ObjToolBar, fConfigs->Scroller(), pCapMove, pObjAngle, pUchPanel, pIstokPanel,
+        fConfigs->ByPixelsPanel(), pVertexPanel, pTkUzelPanel, pBBStylePanel, pTxtPanel, pDopElements, pDrainPanel};
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
@@ -239,22 +317,44 @@ void TEditorForm::KillOpers()
     EditorState.SetCurIndex(-1);
     EditorState.ObjId = -2;
     EditorState.SetOperation(opNil);
-    EditorState.SetModeFlags(TEditModes{emEditor});
+    EditorState.SetModeFlags(TEditModes {emEditor});
 }
 
 int TEditorForm::KindGroup(TObjType t)
 {
     switch (t) {
-    case obPotr: return 1;
-    case obTruba: case obPipeLab: case obShaiba: case obRegul: case obZad: case obPeremuchka: case obSchetchik:
-    case obKanal: case obUchLab: return 2;
-    case obTKam: case obUsel: return 3;
-    case obKotel: case obCTP: case obPNS: case obReservuar: return 4;
-    case obLine: return 5;
-    case obTxt: return 6;
-    case obGeoLab: case obKadastr: return 7;
-    case obDrKolodec: case obDrClear: return 8;
-    default: return 0;
+    case obPotr:
+        return 1;
+    case obTruba:
+    case obPipeLab:
+    case obShaiba:
+    case obRegul:
+    case obZad:
+    case obPeremuchka:
+    case obSchetchik:
+    case obKanal:
+    case obUchLab:
+        return 2;
+    case obTKam:
+    case obUsel:
+        return 3;
+    case obKotel:
+    case obCTP:
+    case obPNS:
+    case obReservuar:
+        return 4;
+    case obLine:
+        return 5;
+    case obTxt:
+        return 6;
+    case obGeoLab:
+    case obKadastr:
+        return 7;
+    case obDrKolodec:
+    case obDrClear:
+        return 8;
+    default:
+        return 0;
     }
 }
 
@@ -303,9 +403,15 @@ void TEditorForm::UpdateEditorSize()
 // ---------------------------------------------------------------------------------------
 // Kind groups
 
-void TEditorForm::SetMarked(QToolButton* kindBtn, bool marked) { kindBtn->setProperty("Marked", marked); }
+void TEditorForm::SetMarked(QToolButton* kindBtn, bool marked)
+{
+    kindBtn->setProperty("Marked", marked);
+}
 
-bool TEditorForm::IsMarked(QToolButton* kindBtn) const { return kindBtn->property("Marked").toBool(); }
+bool TEditorForm::IsMarked(QToolButton* kindBtn) const
+{
+    return kindBtn->property("Marked").toBool();
+}
 
 void TEditorForm::ReleaseOthers(QToolButton* btn)
 {
@@ -362,7 +468,8 @@ void TEditorForm::HideAllPanels()
         b->setChecked(false);
     }
     fConfigs->HideConfigs();
-    for (QWidget* p : {pIstokPanel, pTkUzelPanel, pBBStylePanel, pTxtPanel, pUchPanel, pVertexPanel, pDopElements, pDrainPanel})
+    for (QWidget* p :
+        {pIstokPanel, pTkUzelPanel, pBBStylePanel, pTxtPanel, pUchPanel, pVertexPanel, pDopElements, pDrainPanel})
         ClearPanel(p);
     pIstokPanel->setProperty("Tag", 0);
 }
@@ -370,19 +477,34 @@ void TEditorForm::HideAllPanels()
 void TEditorForm::HideKindPanel(int group)
 {
     switch (group) {
-    case 1: fConfigs->HideConfigs(); break;
+    case 1:
+        fConfigs->HideConfigs();
+        break;
     case 4:
         fConfigs->HideConfigs();
         pIstokPanel->hide();
         pIstokPanel->setProperty("Tag", 0);
         break;
-    case 2: ClearPanel(pUchPanel); break;
-    case 3: ClearPanel(pTkUzelPanel); break;
-    case 5: ClearPanel(pBBStylePanel); break;
-    case 6: ClearPanel(pTxtPanel); break;
-    case 7: ClearPanel(pDopElements); break;
-    case 8: ClearPanel(pDrainPanel); break;
-    default: break;
+    case 2:
+        ClearPanel(pUchPanel);
+        break;
+    case 3:
+        ClearPanel(pTkUzelPanel);
+        break;
+    case 5:
+        ClearPanel(pBBStylePanel);
+        break;
+    case 6:
+        ClearPanel(pTxtPanel);
+        break;
+    case 7:
+        ClearPanel(pDopElements);
+        break;
+    case 8:
+        ClearPanel(pDrainPanel);
+        break;
+    default:
+        break;
     }
 }
 
@@ -413,7 +535,8 @@ void TEditorForm::ShowKindPanel(int group)
         NewUchBtn->setEnabled(!inEdit);
         NewUchLabBtn->setEnabled(!inEdit);
         const bool heatOrWater = base == 0 || base == 1 || base == 2;
-        for (QWidget* b : std::initializer_list<QWidget*>{NewRegulBtn, NewSchetchikBtn, NewPeremuchkaBtn, NewShaibaBtn})
+        for (QWidget* b :
+            std::initializer_list<QWidget*> {NewRegulBtn, NewSchetchikBtn, NewPeremuchkaBtn, NewShaibaBtn})
             b->setEnabled(!inEdit && heatOrWater);
         NewPGBtn->setEnabled(!inEdit && base == 2);
         break;
@@ -433,14 +556,15 @@ void TEditorForm::ShowKindPanel(int group)
         }
         break;
     case 5: {
-        auto* line = t == obLine && current ? dynamic_cast<TLine*>(SchemArrayObjectAt(obLine, EditorState.ObjIndex())) : nullptr;
+        auto* line =
+            t == obLine && current ? dynamic_cast<TLine*>(SchemArrayObjectAt(obLine, EditorState.ObjIndex())) : nullptr;
         if (line)
             LineUpDown->setValue(std::clamp(line->Tol(), LineUpDown->minimum(), LineUpDown->maximum()));
         pBBStylePanel->show();
         NewLineBtn->setEnabled(!current);
         if (inEdit) {
-            for (QWidget* w : std::initializer_list<QWidget*>{LineTolEdit, LineUpDown, AddPointEBtn, AddPointBBtn,
-                                                             AddPointEdgeBtn, DelPointBtn})
+            for (QWidget* w : std::initializer_list<QWidget*> {
+                     LineTolEdit, LineUpDown, AddPointEBtn, AddPointBBtn, AddPointEdgeBtn, DelPointBtn})
                 w->setEnabled(true);
             pVertexPanel->show();
         }
@@ -454,12 +578,16 @@ void TEditorForm::ShowKindPanel(int group)
         break;
     }
     case 6: {
-        auto* text = t == obTxt && current ? dynamic_cast<TTextObject*>(SchemArrayObjectAt(obTxt, EditorState.ObjIndex())) : nullptr;
+        auto* text = t == obTxt && current
+            ? dynamic_cast<TTextObject*>(SchemArrayObjectAt(obTxt, EditorState.ObjIndex()))
+            : nullptr;
         if (text)
-            FontSizeUpDown->setValue(std::clamp(text->FontHeight(), FontSizeUpDown->minimum(), FontSizeUpDown->maximum()));
+            FontSizeUpDown->setValue(
+                std::clamp(text->FontHeight(), FontSizeUpDown->minimum(), FontSizeUpDown->maximum()));
         pTxtPanel->show();
         NewTxtBtn->setEnabled(!current);
-        ColFontShape->SetFill(text ? text->FontColor() : TableColor(QStringLiteral("Надписи"), QStringLiteral("Основной")));
+        ColFontShape->SetFill(
+            text ? text->FontColor() : TableColor(QStringLiteral("Надписи"), QStringLiteral("Основной")));
         break;
     }
     case 7:
@@ -659,7 +787,7 @@ void TEditorForm::acObjectOpersExecute(QToolButton* btn)
     ReleaseOthers(btn);
     acObjDelete->setChecked(false);
     acGetMuidMode->setChecked(false);
-    EditorState.SetModeFlags(TEditModes{emEditor});
+    EditorState.SetModeFlags(TEditModes {emEditor});
     const auto mode = TObjMode(Tag(btn));
     if (TSchemObject* o = EditorState.Obj())
         o->SetObjMode(mode);
@@ -678,11 +806,11 @@ void TEditorForm::VertexBtnClick(QToolButton* btn)
         return;
     }
     ReleaseOthers(btn);
-    const TOper op = btn == AddPointEBtn      ? opAddPointE
-                     : btn == AddPointBBtn    ? opAddPointB
-                     : btn == AddPointEdgeBtn ? opAddPointEdge
-                     : btn == DelPointBtn     ? opDelPoint
-                                              : opPenVertext;
+    const TOper op = btn == AddPointEBtn ? opAddPointE
+        : btn == AddPointBBtn            ? opAddPointB
+        : btn == AddPointEdgeBtn         ? opAddPointEdge
+        : btn == DelPointBtn             ? opDelPoint
+                                         : opPenVertext;
     EditorState.SetOperation(op);
 }
 
@@ -697,7 +825,7 @@ void TEditorForm::acObjDeleteExecute()
                 HideKindPanel(Tag(b));
             }
         }
-        EditorState.SetModeFlags(TEditModes{emDelete});
+        EditorState.SetModeFlags(TEditModes {emDelete});
     } else {
         MoveBtn->setChecked(true);
     }
@@ -707,9 +835,9 @@ void TEditorForm::acObjDeleteExecute()
 void TEditorForm::acGetMuidModeExecute()
 {
     EditorState.SetOperation(opNil);
-    EditorState.SetModeFlags(TEditModes{emEditor});
+    EditorState.SetModeFlags(TEditModes {emEditor});
     if (SetMuidBtn->isChecked())
-        EditorState.SetModeFlags(TEditModes{emMUID});
+        EditorState.SetModeFlags(TEditModes {emMUID});
     else
         MoveBtn->setChecked(true);
     UpdateEditorSize();
@@ -755,7 +883,10 @@ bool SaveObject(TSchemObject* o, bool doVertex, QWidget* parent)
 
 // The end nodes of a channel that its save and cancel release: consumers, chambers, boiler
 // houses and CTPs.
-static bool KanalEndNode(int tip) { return tip == 1 || tip == 3 || tip == 71 || tip == 72; }
+static bool KanalEndNode(int tip)
+{
+    return tip == 1 || tip == 3 || tip == 71 || tip == 72;
+}
 
 void TEditorForm::acSaveObjExecute()
 {
@@ -778,7 +909,7 @@ void TEditorForm::acSaveObjExecute()
                 if (n < 2) {
                     ShowMessageBox(t == obTruba ? QStringLiteral("Трубопровод должен содержать минимум 2 точки")
                                                 : QStringLiteral("Участок должен содержать минимум 2 точки"),
-                                   this);
+                        this);
                     ok = false;
                 }
                 if (LineEnds.NuselTip == LineEnds.KuselTip && LineEnds.NuselTip > 0 && LineEnds.KuselTip > 0 &&
@@ -820,7 +951,8 @@ void TEditorForm::acCancelObjExecute()
             CancelChangeOf(t, cur);
             break;
         case obKanal:
-            for (auto [tip, index] : {std::pair{LineEnds.NuselTip, LineEnds.NuselIndex}, std::pair{LineEnds.KuselTip, LineEnds.KuselIndex}})
+            for (auto [tip, index] : {std::pair {LineEnds.NuselTip, LineEnds.NuselIndex},
+                     std::pair {LineEnds.KuselTip, LineEnds.KuselIndex}})
                 if (KanalEndNode(tip))
                     ReleaseNode(tip, index);
             CancelChangeOf(t, cur);
@@ -865,11 +997,14 @@ void TEditorForm::EndObjectEdit()
 void TEditorForm::FillAngle()
 {
     TSchemObject* o = EditorState.Obj();
-    AngleEdit->setText(o && RotateKinds.Contains(EditorState.ObjType()) ? QString::number(o->Angle())
-                                                                         : QStringLiteral("0"));
+    AngleEdit->setText(
+        o && RotateKinds.Contains(EditorState.ObjType()) ? QString::number(o->Angle()) : QStringLiteral("0"));
 }
 
-void TEditorForm::ShowAngle(double angle) { AngleEdit->setText(QString::number(angle)); }
+void TEditorForm::ShowAngle(double angle)
+{
+    AngleEdit->setText(QString::number(angle));
+}
 
 void TEditorForm::RotateStep(int tag)
 {
@@ -920,15 +1055,36 @@ void TEditorForm::CaptionStep(int tag)
         return;
     int dx = 0, dy = 0;
     switch (tag) {
-    case 12: dy = -1; break;
-    case 1: dx = 1; dy = -1; break;
-    case 3: dx = 1; break;
-    case 4: dx = 1; dy = 1; break;
-    case 6: dy = 1; break;
-    case 7: dx = -1; dy = 1; break;
-    case 9: dx = -1; break;
-    case 10: dx = -1; dy = -1; break;
-    default: return;
+    case 12:
+        dy = -1;
+        break;
+    case 1:
+        dx = 1;
+        dy = -1;
+        break;
+    case 3:
+        dx = 1;
+        break;
+    case 4:
+        dx = 1;
+        dy = 1;
+        break;
+    case 6:
+        dy = 1;
+        break;
+    case 7:
+        dx = -1;
+        dy = 1;
+        break;
+    case 9:
+        dx = -1;
+        break;
+    case 10:
+        dx = -1;
+        dy = -1;
+        break;
+    default:
+        return;
     }
     if (dx)
         cap->SetxCap(cap->GetxCap() + dx);
@@ -1111,7 +1267,8 @@ void TEditorForm::showEvent(QShowEvent* e)
     SetMuidBtn->hide();
     TIniFile ini(ActiveSettingsFileName());
     if (ini.ReadBool(EditorSection, QStringLiteral("SavePos"), true))
-        move(ini.ReadInteger(EditorSection, QStringLiteral("Left"), 50), ini.ReadInteger(EditorSection, QStringLiteral("Top"), 50));
+        move(ini.ReadInteger(EditorSection, QStringLiteral("Left"), 50),
+            ini.ReadInteger(EditorSection, QStringLiteral("Top"), 50));
     KillOpers();
     EditorState.SetObjType(obNil);
     UpdateStatus();
@@ -1123,11 +1280,15 @@ bool TEditorForm::DoClose(bool refuse)
 {
     if (refuse) {
         if (acCancelObj->isEnabled()) {
-            ShowMessageBox(QStringLiteral("Вы находитесь в режиме редактирования объекта. Нажмите кнопку записи или отмены изменеий."), this);
+            ShowMessageBox(
+                QStringLiteral(
+                    "Вы находитесь в режиме редактирования объекта. Нажмите кнопку записи или отмены изменеий."),
+                this);
             return false;
         }
         if (EditorState.ModeFlags().Contains(emMoveScreen)) {
-            ShowMessageBox(QStringLiteral("Вы не можете закрыть редактор пока находитесь в режиме перемещения схемы!"), this);
+            ShowMessageBox(
+                QStringLiteral("Вы не можете закрыть редактор пока находитесь в режиме перемещения схемы!"), this);
             return false;
         }
     }
@@ -1143,7 +1304,7 @@ bool TEditorForm::DoClose(bool refuse)
     KillOpers();
     if (MainCForm && MainCForm->InfoObjMode)
         MainCForm->InfoObjMode->setChecked(true);
-    EditorState.SetModeFlags(TEditModes{emInfo});
+    EditorState.SetModeFlags(TEditModes {emInfo});
     fClosing = true;
     if (EditorForm == this)
         EditorForm = nullptr;
@@ -1199,11 +1360,12 @@ bool TEditorForm::eventFilter(QObject* watched, QEvent* e)
         const bool signedDecimal = watched == AngleEdit || watched == xCapEdit || watched == YCapEdit;
         bool allowed = c.isDigit();
         if (signedDecimal)
-            allowed = allowed || c == QLatin1Char('-') || c == QLocale().decimalPoint().at(0) || c == QLatin1Char('.') ||
-                      c == QLatin1Char(',');
+            allowed = allowed || c == QLatin1Char('-') || c == QLocale().decimalPoint().at(0) ||
+                c == QLatin1Char('.') || c == QLatin1Char(',');
         return !allowed;
     }
-    if (e->type() == QEvent::KeyRelease && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+    if (e->type() == QEvent::KeyRelease && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
         auto* ke = static_cast<QKeyEvent*>(e);
         const int k = ke->key();
         if ((k == Qt::Key_A || k == Qt::Key_D || k == Qt::Key_S || k == Qt::Key_W) && HasCurrent() && SchemForm &&

@@ -219,13 +219,13 @@ public:
     QAction* InUchElemPopItem = nullptr;
     QAction* FastElemsPopItem = nullptr;
 
-    TCustomImageList* OpersImages = nullptr;      // 18 x 18
+    TCustomImageList* OpersImages = nullptr; // 18 x 18
     TCustomImageList* OpersHotImages = nullptr;
     TCustomImageList* OpersDisImages = nullptr;
-    TCustomImageList* ObjImages = nullptr;        // 26 x 26
+    TCustomImageList* ObjImages = nullptr; // 26 x 26
     TCustomImageList* ObjDisImages = nullptr;
     TCustomImageList* ElemsToUchImList = nullptr; // 40 x 25
-    TCustomImageList* CapImageList = nullptr;     // 14 x 14
+    TCustomImageList* CapImageList = nullptr; // 14 x 14
 
 protected:
     void showEvent(QShowEvent* e) override;

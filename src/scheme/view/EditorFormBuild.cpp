@@ -26,7 +26,10 @@
 
 namespace {
 
-void SetTag(QObject* o, int tag) { o->setProperty("Tag", tag); }
+void SetTag(QObject* o, int tag)
+{
+    o->setProperty("Tag", tag);
+}
 
 // A picture that tells a tool apart: a coloured frame with a short mark, greyed when disabled
 // and lighter when hot.
@@ -58,7 +61,10 @@ QImage ElemGlyph(int kind, int mode, bool disabled)
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor c = disabled ? QColor(150, 150, 150) : (kind == 0 ? QColor(0, 90, 200) : kind == 1 ? QColor(0, 140, 0) : QColor(190, 60, 0));
+    const QColor c = disabled ? QColor(150, 150, 150)
+                              : (kind == 0          ? QColor(0, 90, 200)
+                                        : kind == 1 ? QColor(0, 140, 0)
+                                                    : QColor(190, 60, 0));
     if (mode == 1) {
         p.setPen(QPen(disabled ? QColor(170, 170, 170) : QColor(40, 40, 40), 2));
         p.drawLine(2, 12, 38, 12);
@@ -104,7 +110,8 @@ public:
         const bool selected = option.state & QStyle::State_Selected;
         p->save();
         p->fillRect(r, selected ? ColorToQColor(0xD7FF9F) : QColor(Qt::white));
-        static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DotLine, Qt::DashLine, Qt::DashDotLine, Qt::DashDotDotLine};
+        static const Qt::PenStyle styles[] = {
+            Qt::SolidLine, Qt::DotLine, Qt::DashLine, Qt::DashDotLine, Qt::DashDotDotLine};
         const int i = std::clamp(index.row(), 0, 4);
         QPen pen(Qt::black, 2, styles[i], Qt::SquareCap, Qt::MiterJoin);
         p->setPen(pen);
@@ -124,8 +131,8 @@ public:
     }
 };
 
-QToolButton* SpeedBtn(QWidget* parent, const char* name, const QString& hint, const QIcon& icon, bool grouped,
-                      QSize size = QSize(25, 24))
+QToolButton* SpeedBtn(
+    QWidget* parent, const char* name, const QString& hint, const QIcon& icon, bool grouped, QSize size = QSize(25, 24))
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -213,13 +220,17 @@ void TEditorForm::BuildImages()
     }
     ElemsToUchImList = new TCustomImageList(40, 25, this);
     // index -> kind (0 chamber, 1 node, 2 regulator), mode, disabled; -1 kind: unused slot
-    struct TPic { int kind, mode; bool dis; };
+    struct TPic
+    {
+        int kind, mode;
+        bool dis;
+    };
     const TPic pics[24] = {
-        {0, 0, false}, {1, 0, false}, {0, 0, true}, {1, 0, true},    // 0..3
-        {0, 1, false}, {1, 1, false}, {0, 1, true}, {1, 1, true},    // 4..7
+        {0, 0, false}, {1, 0, false}, {0, 0, true}, {1, 0, true}, // 0..3
+        {0, 1, false}, {1, 1, false}, {0, 1, true}, {1, 1, true}, // 4..7
         {-1, 0, false}, {-1, 0, false}, {2, 0, false}, {2, 0, true}, // 8..11
         {-1, 0, false}, {-1, 0, false}, {2, 1, false}, {2, 1, true}, // 12..15
-        {0, 2, false}, {0, 2, true}, {1, 2, false}, {1, 2, true},    // 16..19
+        {0, 2, false}, {0, 2, true}, {1, 2, false}, {1, 2, true}, // 16..19
         {-1, 0, false}, {-1, 0, false}, {2, 2, false}, {2, 2, true}, // 20..23
     };
     for (const TPic& p : pics) {
@@ -307,7 +318,13 @@ void TEditorForm::BuildKindBar()
 {
     ObjToolBar = Panel(this, "ObjToolBar");
     ObjToolBar->setProperty("Tag", 0);
-    struct TKind { QToolButton** btn; const char* name; const char* hint; int image; };
+    struct TKind
+    {
+        QToolButton** btn;
+        const char* name;
+        const char* hint;
+        int image;
+    };
     const TKind kinds[] = {
         {&PotrToolBtn, "PotrToolBtn", "Потребители", 0},
         {&UchToolBtn, "UchToolBtn", "Участки и трубопроводы", 1},
@@ -322,7 +339,7 @@ void TEditorForm::BuildKindBar()
     int tag = 1;
     for (const TKind& k : kinds) {
         QToolButton* b = SpeedBtn(ObjToolBar, k.name, QString::fromUtf8(k.hint),
-                                  IconFrom(ObjImages, nullptr, ObjDisImages, k.image), true, QSize(34, 33));
+            IconFrom(ObjImages, nullptr, ObjDisImages, k.image), true, QSize(34, 33));
         SetTag(b, tag++);
         b->setProperty("Marked", false);
         *k.btn = b;
@@ -342,7 +359,9 @@ void TEditorForm::BuildKindBar()
 
 void TEditorForm::BuildPanels()
 {
-    auto mark = [](const char* m, int hue) { return QIcon(QPixmap::fromImage(MarkGlyph(19, 18, QString::fromUtf8(m), hue))); };
+    auto mark = [](const char* m, int hue) {
+        return QIcon(QPixmap::fromImage(MarkGlyph(19, 18, QString::fromUtf8(m), hue)));
+    };
     auto tool = [&](QWidget* panel, QToolButton*& b, const char* name, const char* hint, const char* m, int hue) {
         b = SpeedBtn(panel, name, QString::fromUtf8(hint), mark(m, hue), true);
         connect(b, &QToolButton::clicked, this, [this, b] { NewToolClick(b); });
@@ -416,7 +435,8 @@ void TEditorForm::BuildPanels()
 
     pDrainPanel = Panel(this, "pDrainPanel");
     tool(pDrainPanel, NewDrKolodecBtn, "NewDrKolodecBtn", "Новый перепадный колодец", "ПК", 240);
-    NewDrClearBtn = SpeedBtn(pDrainPanel, "NewDrClearBtn", QStringLiteral("Новое очистное сооружение"), mark("ОС", 260), true);
+    NewDrClearBtn =
+        SpeedBtn(pDrainPanel, "NewDrClearBtn", QStringLiteral("Новое очистное сооружение"), mark("ОС", 260), true);
     SetTag(NewDrClearBtn, 4);
     connect(NewDrClearBtn, &QToolButton::clicked, this, [this] { NewDrClearBtnClick(); });
     GridPanel(pDrainPanel, {NewDrKolodecBtn, NewDrClearBtn}, 4);
@@ -432,7 +452,8 @@ void TEditorForm::BuildLinePanel()
     NewLineBtn = SpeedBtn(pBBStylePanel, "NewLineBtn", QStringLiteral("Добавть новую линию/полигон"), mark("Л"), true);
     connect(NewLineBtn, &QToolButton::clicked, this, [this] { NewToolClick(NewLineBtn); });
     RoundEndBtn = SpeedBtn(pBBStylePanel, "RoundEndBtn", QStringLiteral("Закругленные концы"), mark("()"), false);
-    LinePolyBtn = SpeedBtn(pBBStylePanel, "LinePolyBtn", QStringLiteral("Ломаная линия <-> Полигон"), mark("<>"), false);
+    LinePolyBtn =
+        SpeedBtn(pBBStylePanel, "LinePolyBtn", QStringLiteral("Ломаная линия <-> Полигон"), mark("<>"), false);
     ColLineShape = new TColorSwatch(pBBStylePanel, 3);
     ColLineShape->setObjectName(QStringLiteral("ColLineShape"));
     ColLineShape->SetFill(0xC3C3C3);
@@ -520,7 +541,13 @@ void TEditorForm::BuildVertexAnglePanels()
 {
     pVertexPanel = Panel(this, "pVertexPanel");
     auto mark = [](const char* m) { return QIcon(QPixmap::fromImage(MarkGlyph(19, 18, QString::fromUtf8(m), 20))); };
-    struct TV { QToolButton** b; const char* name; const char* hint; const char* m; };
+    struct TV
+    {
+        QToolButton** b;
+        const char* name;
+        const char* hint;
+        const char* m;
+    };
     const TV vs[] = {
         {&AddPointEBtn, "AddPointEBtn", "Добавить вершину в конец", "+>"},
         {&AddPointBBtn, "AddPointBBtn", "Добавить вершину в начало", "<+"},
@@ -561,9 +588,13 @@ void TEditorForm::BuildCapPanel()
     g->setContentsMargins(2, 2, 2, 2);
     g->setSpacing(1);
     // Clock position of each arrow, row by row around the middle.
-    struct TArrow { int tag, row, col; const char* sign; };
-    const TArrow arrows[8] = {{10, 0, 0, "↖"}, {12, 0, 1, "↑"}, {1, 0, 2, "↗"}, {9, 1, 0, "←"},
-                              {3, 1, 2, "→"},  {7, 2, 0, "↙"},  {6, 2, 1, "↓"}, {4, 2, 2, "↘"}};
+    struct TArrow
+    {
+        int tag, row, col;
+        const char* sign;
+    };
+    const TArrow arrows[8] = {{10, 0, 0, "↖"}, {12, 0, 1, "↑"}, {1, 0, 2, "↗"}, {9, 1, 0, "←"}, {3, 1, 2, "→"},
+        {7, 2, 0, "↙"}, {6, 2, 1, "↓"}, {4, 2, 2, "↘"}};
     for (int i = 0; i < 8; ++i) {
         auto* b = SpeedBtn(pCapMove, "", QString(), QIcon(), false, QSize(22, 20));
         b->setObjectName(QStringLiteral("CapBtn%1").arg(i + 1));
@@ -577,7 +608,7 @@ void TEditorForm::BuildCapPanel()
         g->addWidget(b, arrows[i].row, arrows[i].col);
     }
     CapOrientBtn = SpeedBtn(pCapMove, "CapOrientBtn", QStringLiteral("Изменение направления надписи"),
-                            QIcon(QPixmap::fromImage(CapImageList->Image(0))), false, QSize(22, 20));
+        QIcon(QPixmap::fromImage(CapImageList->Image(0))), false, QSize(22, 20));
     CapOrientBtn->setCheckable(false);
     SetTag(CapOrientBtn, 0);
     connect(CapOrientBtn, &QToolButton::clicked, this, [this] { CapOrientBtnClick(); });
@@ -606,8 +637,8 @@ void TEditorForm::BuildBottomStrip()
     acCancelObj->setObjectName(QStringLiteral("acCancelObj"));
     acCancelObj->setToolTip(QStringLiteral("Отменить"));
     auto strip = [&](QToolButton*& b, const char* name, QAction* a, const char* mark, int hue) {
-        b = SpeedBtn(SCPanel, name, a->toolTip(), QIcon(QPixmap::fromImage(MarkGlyph(40, 18, QString::fromUtf8(mark), hue))),
-                     false, QSize(50, 24));
+        b = SpeedBtn(SCPanel, name, a->toolTip(),
+            QIcon(QPixmap::fromImage(MarkGlyph(40, 18, QString::fromUtf8(mark), hue))), false, QSize(50, 24));
         b->setCheckable(false);
         connect(b, &QToolButton::clicked, a, &QAction::trigger);
         connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });

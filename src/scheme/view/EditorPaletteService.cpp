@@ -90,9 +90,9 @@ public:
     {
         if (!EditorForm)
             return;
-        EditorForm->ChooseNewTool(tool == TNewTool::Pipe       ? TEditorForm::TNewTool::Pipe
-                                  : tool == TNewTool::Consumer ? TEditorForm::TNewTool::Consumer
-                                                               : TEditorForm::TNewTool::SectionLabel);
+        EditorForm->ChooseNewTool(tool == TNewTool::Pipe ? TEditorForm::TNewTool::Pipe
+                : tool == TNewTool::Consumer             ? TEditorForm::TNewTool::Consumer
+                                                         : TEditorForm::TNewTool::SectionLabel);
     }
     bool PaletteSaveObjEnabled() override { return EditorForm && EditorForm->acSaveObj->isEnabled(); }
     void PaletteSaveObj() override

@@ -18,7 +18,8 @@ namespace {
 // The server reads the members in the order they are written.
 using TJson = nlohmann::ordered_json;
 
-const QString kPrepareError = QStringLiteral("Ошибка подготовки данных для сохранения! Необходимо перезагрузить комплекс!");
+const QString kPrepareError =
+    QStringLiteral("Ошибка подготовки данных для сохранения! Необходимо перезагрузить комплекс!");
 
 // A number as the server expects it: a whole value without a fraction, any other with at most
 // 15 significant digits ('.' as the separator whatever the user's locale).

@@ -12,30 +12,31 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
-class TKonEditForm : public QDialog {
-  Q_OBJECT
+class TKonEditForm : public QDialog
+{
+    Q_OBJECT
 public:
-  explicit TKonEditForm(QWidget* parent = nullptr);
+    explicit TKonEditForm(QWidget* parent = nullptr);
 
-  QLineEdit* CaptionEdit = nullptr;
-  QComboBox* KontLayerCB = nullptr;
-  QGroupBox* ForThisRoleCBox = nullptr;
-  QButtonGroup* ForThisRoleGroup = nullptr;
-  QPushButton* OkBtn = nullptr;
-  QPushButton* CancelBtn = nullptr;
+    QLineEdit* CaptionEdit = nullptr;
+    QComboBox* KontLayerCB = nullptr;
+    QGroupBox* ForThisRoleCBox = nullptr;
+    QButtonGroup* ForThisRoleGroup = nullptr;
+    QPushButton* OkBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
 
-  // "Не задан" (layer 0) and the model's layers; the first item selected.
-  void FillLayers();
-  void FillLayers(const QList<QPair<int, QString>>& layers);
-  // Selects the first item of the layer; the selection stays when none has it.
-  void SetLayer(int layerId);
-  int Layer() const;
-  // 0 the current role, 1 the roles of the current nesting, 2 every role.
-  int AccessScope() const;
-  void SetAccessScope(int scope);
+    // "Не задан" (layer 0) and the model's layers; the first item selected.
+    void FillLayers();
+    void FillLayers(const QList<QPair<int, QString>>& layers);
+    // Selects the first item of the layer; the selection stays when none has it.
+    void SetLayer(int layerId);
+    int Layer() const;
+    // 0 the current role, 1 the roles of the current nesting, 2 every role.
+    int AccessScope() const;
+    void SetAccessScope(int scope);
 
-  void OkBtnClick();
+    void OkBtnClick();
 
 protected:
-  void keyPressEvent(QKeyEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };

@@ -7,29 +7,31 @@
 #include <QList>
 #include <QString>
 
-struct TKontPrintLine {
-  int Level = 1;  // 1 for a top-level contour
-  QString Caption;
+struct TKontPrintLine
+{
+    int Level = 1; // 1 for a top-level contour
+    QString Caption;
 };
 
-class TKontPrintForm {
+class TKontPrintForm
+{
 public:
-  // maxFontSize: the largest contour-level font size, -1 when there are none; it sets the
-  // line height.
-  explicit TKontPrintForm(int maxFontSize) : fMaxFontSize(maxFontSize) {}
+    // maxFontSize: the largest contour-level font size, -1 when there are none; it sets the
+    // line height.
+    explicit TKontPrintForm(int maxFontSize) : fMaxFontSize(maxFontSize) {}
 
-  // Reads the model's caption and its contour tree from the server.
-  void Build();
+    // Reads the model's caption and its contour tree from the server.
+    void Build();
 
-  const QString& ModelCaption() const { return fModelCaption; }
-  const QList<TKontPrintLine>& Lines() const { return fLines; }
-  TReport Report() const;
+    const QString& ModelCaption() const { return fModelCaption; }
+    const QList<TKontPrintLine>& Lines() const { return fLines; }
+    TReport Report() const;
 
-  // The indentation of a line of level.
-  static QString Indent(int level);
+    // The indentation of a line of level.
+    static QString Indent(int level);
 
 private:
-  int fMaxFontSize;
-  QString fModelCaption;
-  QList<TKontPrintLine> fLines;
+    int fMaxFontSize;
+    QString fModelCaption;
+    QList<TKontPrintLine> fLines;
 };

@@ -37,492 +37,618 @@ namespace {
 using TKinds = std::initializer_list<TObjType>;
 
 // The arrays whose operation elements are saved, in the order their elements go.
-const TKinds kSaveKinds = {obPotr,   obKotel,     obCTP,        obPNS,      obReservuar, obTruba,   obKanal,   obTKam,
-                           obUsel,   obPipeLab,   obUchLab,     obLine,     obZad,       obSchetchik, obRegul, obShaiba,
-                           obPeremuchka, obPozhGidr, obDrKolodec, obDrClear, obGeoLab,   obKadastr, obTxt};
+const TKinds kSaveKinds = {obPotr, obKotel, obCTP, obPNS, obReservuar, obTruba, obKanal, obTKam, obUsel, obPipeLab,
+    obUchLab, obLine, obZad, obSchetchik, obRegul, obShaiba, obPeremuchka, obPozhGidr, obDrKolodec, obDrClear, obGeoLab,
+    obKadastr, obTxt};
 // The arrays whose selection is reloaded and moved into a contour (texts apart).
-const TKinds kListKinds = {obPotr,   obKotel,  obCTP,        obPNS,      obReservuar, obKanal,     obTruba,   obTKam,
-                           obUsel,   obZad,    obSchetchik,  obLine,     obPipeLab,   obUchLab,    obRegul,   obShaiba,
-                           obPeremuchka, obPozhGidr, obDrKolodec, obDrClear, obGeoLab, obKadastr};
+const TKinds kListKinds = {obPotr, obKotel, obCTP, obPNS, obReservuar, obKanal, obTruba, obTKam, obUsel, obZad,
+    obSchetchik, obLine, obPipeLab, obUchLab, obRegul, obShaiba, obPeremuchka, obPozhGidr, obDrKolodec, obDrClear,
+    obGeoLab, obKadastr};
 // The arrays whose elements belong to a network.
-const TKinds kNetworkKinds = {obPotr, obTruba, obUsel, obZad, obSchetchik, obPipeLab, obUchLab,
-                              obRegul, obShaiba, obPozhGidr, obDrKolodec, obDrClear, obPeremuchka};
+const TKinds kNetworkKinds = {obPotr, obTruba, obUsel, obZad, obSchetchik, obPipeLab, obUchLab, obRegul, obShaiba,
+    obPozhGidr, obDrKolodec, obDrClear, obPeremuchka};
 // The order of deletion: what hangs on an element goes before it.
-const TKinds kDeleteKinds = {obPotr,  obKanal,   obTruba,     obKotel,  obCTP,     obPNS,      obReservuar, obLine,
-                             obTxt,   obTKam,    obUsel,      obPeremuchka, obZad, obShaiba,   obRegul,     obSchetchik,
-                             obPozhGidr, obDrKolodec, obDrClear, obPipeLab, obUchLab, obGeoLab, obKadastr};
+const TKinds kDeleteKinds = {obPotr, obKanal, obTruba, obKotel, obCTP, obPNS, obReservuar, obLine, obTxt, obTKam,
+    obUsel, obPeremuchka, obZad, obShaiba, obRegul, obSchetchik, obPozhGidr, obDrKolodec, obDrClear, obPipeLab,
+    obUchLab, obGeoLab, obKadastr};
 
-template <class F>
-void WithArray(TObjType kind, F&& f) {
-  const auto run = [&](auto* arr) {
-    if (arr) f(*arr);
-  };
-  switch (kind) {
-    case obPotr: run(PotrebArr); break;
-    case obKotel: run(KotelArr); break;
-    case obCTP: run(CTPArr); break;
-    case obPNS: run(PNSArr); break;
-    case obReservuar: run(ReservuarArr); break;
-    case obTruba: run(PipeArr); break;
-    case obKanal: run(KanalArr); break;
-    case obTKam: run(TKamArr); break;
-    case obUsel: run(UselArr); break;
-    case obPipeLab: run(PipeLabArr); break;
-    case obUchLab: run(UchLabArr); break;
-    case obLine: run(LineArr); break;
-    case obTxt: run(TextObjectArr); break;
-    case obZad: run(ZadvizhkaArr); break;
-    case obSchetchik: run(SchetchikArr); break;
-    case obRegul: run(RegulArr); break;
-    case obShaiba: run(ShaibaArr); break;
-    case obPeremuchka: run(PeremuchkaArr); break;
-    case obPozhGidr: run(PozhGidrArr); break;
-    case obGeoLab: run(GeoLabelArr); break;
-    case obKadastr: run(KadastrObjArr); break;
-    case obDrKolodec: run(DrainKolodecArr); break;
-    case obDrClear: run(DrainClearArr); break;
-    default: break;
-  }
+template <class F> void WithArray(TObjType kind, F&& f)
+{
+    const auto run = [&](auto* arr) {
+        if (arr)
+            f(*arr);
+    };
+    switch (kind) {
+    case obPotr:
+        run(PotrebArr);
+        break;
+    case obKotel:
+        run(KotelArr);
+        break;
+    case obCTP:
+        run(CTPArr);
+        break;
+    case obPNS:
+        run(PNSArr);
+        break;
+    case obReservuar:
+        run(ReservuarArr);
+        break;
+    case obTruba:
+        run(PipeArr);
+        break;
+    case obKanal:
+        run(KanalArr);
+        break;
+    case obTKam:
+        run(TKamArr);
+        break;
+    case obUsel:
+        run(UselArr);
+        break;
+    case obPipeLab:
+        run(PipeLabArr);
+        break;
+    case obUchLab:
+        run(UchLabArr);
+        break;
+    case obLine:
+        run(LineArr);
+        break;
+    case obTxt:
+        run(TextObjectArr);
+        break;
+    case obZad:
+        run(ZadvizhkaArr);
+        break;
+    case obSchetchik:
+        run(SchetchikArr);
+        break;
+    case obRegul:
+        run(RegulArr);
+        break;
+    case obShaiba:
+        run(ShaibaArr);
+        break;
+    case obPeremuchka:
+        run(PeremuchkaArr);
+        break;
+    case obPozhGidr:
+        run(PozhGidrArr);
+        break;
+    case obGeoLab:
+        run(GeoLabelArr);
+        break;
+    case obKadastr:
+        run(KadastrObjArr);
+        break;
+    case obDrKolodec:
+        run(DrainKolodecArr);
+        break;
+    case obDrClear:
+        run(DrainClearArr);
+        break;
+    default:
+        break;
+    }
 }
 
 // ",id,id" of the selected elements of the kinds; onlyNetworked keeps those of a network.
-QString SelectedIds(const TKinds& kinds, bool onlyNetworked = false) {
-  QString s;
-  for (TObjType kind : kinds)
-    WithArray(kind, [&](auto& arr) {
-      for (int i = 0; i < arr.Length(); ++i) {
-        const auto* o = arr.GetObj(i);
-        if (o && o->IsSelected() && (!onlyNetworked || o->IdNetwork() > 0)) s += QLatin1Char(',') + QString::number(o->Id());
-      }
-    });
-  return s;
+QString SelectedIds(const TKinds& kinds, bool onlyNetworked = false)
+{
+    QString s;
+    for (TObjType kind : kinds)
+        WithArray(kind, [&](auto& arr) {
+            for (int i = 0; i < arr.Length(); ++i) {
+                const auto* o = arr.GetObj(i);
+                if (o && o->IsSelected() && (!onlyNetworked || o->IdNetwork() > 0))
+                    s += QLatin1Char(',') + QString::number(o->Id());
+            }
+        });
+    return s;
 }
 
-QString Parenthesised(QString s) {
-  if (s.isEmpty()) return s;
-  s[0] = QLatin1Char('(');
-  return s + QLatin1Char(')');
+QString Parenthesised(QString s)
+{
+    if (s.isEmpty())
+        return s;
+    s[0] = QLatin1Char('(');
+    return s + QLatin1Char(')');
 }
 
 // A number as typed: either decimal separator; nullopt when it is none.
-std::optional<double> Typed(const QLineEdit* e) {
-  bool ok = false;
-  const double v = CommaToPoint(e->text()).toDouble(&ok);
-  return ok ? std::optional<double>(v) : std::nullopt;
+std::optional<double> Typed(const QLineEdit* e)
+{
+    bool ok = false;
+    const double v = CommaToPoint(e->text()).toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& text, const QString& hint) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QLatin1String(name));
-  b->setToolTip(hint);
-  b->setAutoDefault(false);
-  return b;
+QPushButton* Button(QWidget* parent, const char* name, const QString& text, const QString& hint)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(hint);
+    b->setAutoDefault(false);
+    return b;
 }
 
-QLineEdit* NumberEdit(QWidget* parent, const char* name) {
-  auto* e = new QLineEdit(QStringLiteral("0"), parent);
-  e->setObjectName(QLatin1String(name));
-  return e;
+QLineEdit* NumberEdit(QWidget* parent, const char* name)
+{
+    auto* e = new QLineEdit(QStringLiteral("0"), parent);
+    e->setObjectName(QLatin1String(name));
+    return e;
 }
 
 const QString kPreviewHint = QStringLiteral("Произвести преобразования без сохранения изменений в базе данных");
 
-}  // namespace
+} // namespace
 
-TObjActionsForm::TObjActionsForm(QWidget* parent) : QDialog(parent, Qt::Tool) {
-  setObjectName(QStringLiteral("ObjActionsForm"));
-  setWindowTitle(QStringLiteral("Элементы схемы"));
-  setModal(false);
-  GroupElemsPG = new QTabWidget(this);
-  GroupElemsPG->setObjectName(QStringLiteral("GroupElemsPG"));
-  const auto page = [this](QWidget*& w, const char* name, const QString& caption) {
-    w = new QWidget(GroupElemsPG);
-    w->setObjectName(QLatin1String(name));
-    GroupElemsPG->addTab(w, caption);
-  };
-  page(MoveTS, "MoveTS", QStringLiteral("Перемещение"));
-  page(ScaleTS, "ScaleTS", QStringLiteral("Масштаб"));
-  page(ToKonturTS, "ToKonturTS", QStringLiteral("В контур"));
-  page(ToOtherNetTS, "ToOtherNetTS", QStringLiteral("В сеть"));
-  page(ColorsTS, "ColorsTS", QStringLiteral("Цвет"));
-  page(DeleteTS, "DeleteTS", QStringLiteral("Удаление"));
+TObjActionsForm::TObjActionsForm(QWidget* parent) : QDialog(parent, Qt::Tool)
+{
+    setObjectName(QStringLiteral("ObjActionsForm"));
+    setWindowTitle(QStringLiteral("Элементы схемы"));
+    setModal(false);
+    GroupElemsPG = new QTabWidget(this);
+    GroupElemsPG->setObjectName(QStringLiteral("GroupElemsPG"));
+    const auto page = [this](QWidget*& w, const char* name, const QString& caption) {
+        w = new QWidget(GroupElemsPG);
+        w->setObjectName(QLatin1String(name));
+        GroupElemsPG->addTab(w, caption);
+    };
+    page(MoveTS, "MoveTS", QStringLiteral("Перемещение"));
+    page(ScaleTS, "ScaleTS", QStringLiteral("Масштаб"));
+    page(ToKonturTS, "ToKonturTS", QStringLiteral("В контур"));
+    page(ToOtherNetTS, "ToOtherNetTS", QStringLiteral("В сеть"));
+    page(ColorsTS, "ColorsTS", QStringLiteral("Цвет"));
+    page(DeleteTS, "DeleteTS", QStringLiteral("Удаление"));
 
-  XMoveEdit = NumberEdit(MoveTS, "XMoveEdit");
-  YMoveEdit = NumberEdit(MoveTS, "YMoveEdit");
-  DoMoveBtn = Button(MoveTS, "DoMoveBtn", QStringLiteral("Просмотр"), kPreviewHint);
-  auto* move = new QHBoxLayout(MoveTS);
-  move->addWidget(new QLabel(QStringLiteral("X"), MoveTS));
-  move->addWidget(XMoveEdit);
-  move->addWidget(new QLabel(QStringLiteral("Y"), MoveTS));
-  move->addWidget(YMoveEdit);
-  move->addWidget(DoMoveBtn);
-  for (QLineEdit* e : {XMoveEdit, YMoveEdit}) {
-    connect(e, &QLineEdit::textEdited, this, [this, e](const QString& text) {
-      if (text.isEmpty() || text == QStringLiteral("-")) return;
-      if (!Typed(e)) {
-        e->setText(text.left(text.size() - 1));
-        return;
-      }
-      (e == XMoveEdit ? XMoveMark : YMoveMark) = 1;
-    });
-  }
-
-  XScaleEdit = NumberEdit(ScaleTS, "XScaleEdit");
-  YScaleEdit = NumberEdit(ScaleTS, "YScaleEdit");
-  DoScaleBtn = Button(ScaleTS, "DoScaleBtn", QStringLiteral("Просмотр"), kPreviewHint);
-  auto* scale = new QHBoxLayout(ScaleTS);
-  scale->addWidget(XScaleEdit);
-  scale->addWidget(YScaleEdit);
-  scale->addWidget(DoScaleBtn);
-  connect(XScaleEdit, &QLineEdit::textChanged, YScaleEdit, &QLineEdit::setText);
-
-  KonturEdit = new QLineEdit(ToKonturTS);
-  KonturEdit->setObjectName(QStringLiteral("KonturEdit"));
-  KonturEdit->setReadOnly(true);
-  GetKonturBtn = Button(ToKonturTS, "GetKonturBtn", QStringLiteral("..."), QStringLiteral("Выбрать контур для переноса элементов"));
-  SelKontCB = new QCheckBox(QStringLiteral("Снимать выделение"), ToKonturTS);
-  SelKontCB->setChecked(true);
-  DropElemsBtn = Button(ToKonturTS, "DropElemsBtn", QStringLiteral("Перенести"), QStringLiteral("Перенести элементы в выбранный контур"));
-  auto* kontur = new QHBoxLayout(ToKonturTS);
-  for (QWidget* w : std::initializer_list<QWidget*>{KonturEdit, GetKonturBtn, SelKontCB, DropElemsBtn}) kontur->addWidget(w);
-
-  NetworksCB = new QComboBox(ToOtherNetTS);
-  NetworksCB->setObjectName(QStringLiteral("NetworksCB"));
-  NetworksCB->setToolTip(QStringLiteral("Текущий тип сетей"));
-  SelNetCB = new QCheckBox(QStringLiteral("Снимать выделение"), ToOtherNetTS);
-  SelNetCB->setChecked(true);
-  DropToNetBtn = Button(ToOtherNetTS, "DropToNetBtn", QStringLiteral("Перенести"),
-                        QStringLiteral("Перенести элементы в выбранный слой коммуникативных сетей"));
-  auto* net = new QHBoxLayout(ToOtherNetTS);
-  for (QWidget* w : std::initializer_list<QWidget*>{NetworksCB, SelNetCB, DropToNetBtn}) net->addWidget(w);
-
-  ElemsColorShape = new QWidget(ColorsTS);
-  ElemsColorShape->setObjectName(QStringLiteral("ElemsColorShape"));
-  ElemsColorShape->setFixedSize(40, 24);
-  ElemsColorShape->setAutoFillBackground(true);
-  SetBgndColorBtn = Button(ColorsTS, "SetBgndColorBtn", QStringLiteral("заливка"), QStringLiteral("Назначить выделенным элементам цвет заливки"));
-  SetBorderColorBtn = Button(ColorsTS, "SetBorderColorBtn", QStringLiteral("граница"), QStringLiteral("Назначить выделенным элементам цвет границы"));
-  auto* colors = new QHBoxLayout(ColorsTS);
-  for (QWidget* w : std::initializer_list<QWidget*>{ElemsColorShape, SetBgndColorBtn, SetBorderColorBtn}) colors->addWidget(w);
-  const auto paintShape = [this] {
-    QPalette p = ElemsColorShape->palette();
-    p.setColor(QPalette::Window, ColorToQColor(ShapeColor));
-    ElemsColorShape->setPalette(p);
-  };
-  paintShape();
-
-  auto* deleteLab = new QLabel(QStringLiteral("Функция удаления является необратимой! Прежде чем удалить выделенные элементы, "
-                                              "удостовертесь в правильности производимых действий!"),
-                               DeleteTS);
-  deleteLab->setWordWrap(true);
-  DeleteBtn = Button(DeleteTS, "DeleteBtn", QStringLiteral("Удаление"), QString());
-  auto* del = new QHBoxLayout(DeleteTS);
-  del->addWidget(deleteLab, 1);
-  del->addWidget(DeleteBtn);
-
-  SaveCancelPanel = new QWidget(this);
-  SaveCancelPanel->setObjectName(QStringLiteral("SaveCancelPanel"));
-  CancelBtn = Button(SaveCancelPanel, "CancelBtn", QStringLiteral("Отменить"), QStringLiteral("Отменить изменения пространственных параметров элементов"));
-  SaveBtn = Button(SaveCancelPanel, "SaveBtn", QStringLiteral("Сохранить"), QStringLiteral("Сохранить изменения пространственных параметров элементов"));
-  auto* panel = new QHBoxLayout(SaveCancelPanel);
-  panel->addStretch();
-  panel->addWidget(CancelBtn);
-  panel->addWidget(SaveBtn);
-  SaveCancelPanel->setEnabled(false);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(GroupElemsPG);
-  layout->addWidget(SaveCancelPanel);
-
-  connect(DoMoveBtn, &QPushButton::clicked, this, [this] { DoMoveBtnClick(); });
-  connect(DoScaleBtn, &QPushButton::clicked, this, [this] { DoScaleBtnClick(); });
-  connect(SetBgndColorBtn, &QPushButton::clicked, this, [this] { SetColorClick(0); });
-  connect(SetBorderColorBtn, &QPushButton::clicked, this, [this] { SetColorClick(1); });
-  connect(SaveBtn, &QPushButton::clicked, this, [this] { SaveBtnClick(); });
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
-  connect(GetKonturBtn, &QPushButton::clicked, this, [this] { GetKonturBtnClick(); });
-  connect(DropElemsBtn, &QPushButton::clicked, this, [this] { DropElemsBtnClick(); });
-  connect(DropToNetBtn, &QPushButton::clicked, this, [this] { DropToNetBtnClick(); });
-  connect(DeleteBtn, &QPushButton::clicked, this, [this] { DeleteBtnClick(); });
-}
-
-TObjActionsForm::~TObjActionsForm() {
-  if (ObjActionsForm == this) ObjActionsForm = nullptr;
-}
-
-bool TObjActionsForm::Pending() const { return SaveCancelPanel->isEnabled(); }
-
-void TObjActionsForm::SetPending(bool pending) { SaveCancelPanel->setEnabled(pending); }
-
-void TObjActionsForm::Repaint() { RefreshSchemForms(); }
-
-void TObjActionsForm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  ObjActionsForm = this;
-  fIdKontur = -1;
-  NetworksCB->clear();
-  TClientDataSet& dop = *Dm->cdsDop;
-  dop.Close();
-  SchemCalls::NetWorkTypes();
-  dop.Open();
-  for (dop.First(); !dop.Eof(); dop.Next())
-    NetworksCB->addItem(dop.FieldByName(QStringLiteral("Caption"))->AsString(), dop.FieldByName(QStringLiteral("Id"))->AsInteger());
-  dop.Close();
-  if (NetworksCB->count() > 0) NetworksCB->setCurrentIndex(0);
-  TEditModes modes = EditorState.ModeFlags();
-  modes.Include(emGroupEdit);
-  EditorState.SetModeFlags(modes);
-  const struct {
-    QWidget* Page;
-    const char* Rule;
-  } pages[] = {{MoveTS, "Dat_Elems_GroupMove"},         {ScaleTS, "Dat_Elems_GroupScale"},
-               {ToKonturTS, "Dat_Elems_GroupToKontur"}, {ToOtherNetTS, "Dat_Elems_GroupToNetwork"},
-               {ColorsTS, "Dat_Elems_GroupColor"},      {DeleteTS, "Dat_Elems_GroupDelete"}};
-  for (const auto& p : pages) p.Page->setEnabled(CommandEnabled(QString::fromLatin1(p.Rule)));
-}
-
-void TObjActionsForm::closeEvent(QCloseEvent* event) {
-  if (Pending()) {
-    ShowMessageBox(QStringLiteral("Сперва закончите операции над элементами!"), this);
-    event->ignore();
-    return;
-  }
-  TEditModes modes = EditorState.ModeFlags();
-  modes.Exclude(emGroupEdit);
-  EditorState.SetModeFlags(modes);
-  if (ObjActionsForm == this) ObjActionsForm = nullptr;
-  QDialog::closeEvent(event);
-}
-
-void TObjActionsForm::DoMoveBtnClick() {
-  if (!MoveTS->isEnabled()) return;
-  if (XMoveMark != 1 && YMoveMark != 1) {
-    XMoveEdit->setText(QStringLiteral("0"));
-    YMoveEdit->setText(QStringLiteral("0"));
-    XMoveMark = YMoveMark = 1;
-    // A drag left the fields read-only; a reset hands them back to typing.
-    XMoveEdit->setReadOnly(false);
-    YMoveEdit->setReadOnly(false);
-    return;
-  }
-  {
-    const TWaitScope wait;
-    const std::optional<double> x = Typed(XMoveEdit);
-    const std::optional<double> y = Typed(YMoveEdit);
-    if (x && y)
-      OffsetAll(float(*x), float(*y));
-    else
-      ShowMessageBox(QStringLiteral("Ошибка перемещения элементов!"), this);
-  }
-  Repaint();
-  SetPending(true);
-}
-
-void TObjActionsForm::DoScaleBtnClick() {
-  if (!ScaleTS->isEnabled()) return;
-  {
-    const TWaitScope wait;
-    const std::optional<double> sx = Typed(XScaleEdit);
-    const std::optional<double> sy = Typed(YScaleEdit);
-    TRealPoint lp{-1, -1};
-    GetMinOperPoint(lp);
-    if (lp.X == -1 || lp.Y == -1) {
-      ShowMessageBox(QStringLiteral("Не найдена крайняя точка!"), this);
-    } else if (!sx || !sy) {
-      ShowMessageBox(QStringLiteral("Ошибка преобразования!"), this);
-    } else {
-      for (TObjType kind : kSaveKinds) WithArray(kind, [&](auto& arr) { arr.ScaleOpers(*sx, *sy, lp); });
+    XMoveEdit = NumberEdit(MoveTS, "XMoveEdit");
+    YMoveEdit = NumberEdit(MoveTS, "YMoveEdit");
+    DoMoveBtn = Button(MoveTS, "DoMoveBtn", QStringLiteral("Просмотр"), kPreviewHint);
+    auto* move = new QHBoxLayout(MoveTS);
+    move->addWidget(new QLabel(QStringLiteral("X"), MoveTS));
+    move->addWidget(XMoveEdit);
+    move->addWidget(new QLabel(QStringLiteral("Y"), MoveTS));
+    move->addWidget(YMoveEdit);
+    move->addWidget(DoMoveBtn);
+    for (QLineEdit* e : {XMoveEdit, YMoveEdit}) {
+        connect(e, &QLineEdit::textEdited, this, [this, e](const QString& text) {
+            if (text.isEmpty() || text == QStringLiteral("-"))
+                return;
+            if (!Typed(e)) {
+                e->setText(text.left(text.size() - 1));
+                return;
+            }
+            (e == XMoveEdit ? XMoveMark : YMoveMark) = 1;
+        });
     }
-  }
-  Repaint();
-  SetPending(true);
+
+    XScaleEdit = NumberEdit(ScaleTS, "XScaleEdit");
+    YScaleEdit = NumberEdit(ScaleTS, "YScaleEdit");
+    DoScaleBtn = Button(ScaleTS, "DoScaleBtn", QStringLiteral("Просмотр"), kPreviewHint);
+    auto* scale = new QHBoxLayout(ScaleTS);
+    scale->addWidget(XScaleEdit);
+    scale->addWidget(YScaleEdit);
+    scale->addWidget(DoScaleBtn);
+    connect(XScaleEdit, &QLineEdit::textChanged, YScaleEdit, &QLineEdit::setText);
+
+    KonturEdit = new QLineEdit(ToKonturTS);
+    KonturEdit->setObjectName(QStringLiteral("KonturEdit"));
+    KonturEdit->setReadOnly(true);
+    GetKonturBtn = Button(
+        ToKonturTS, "GetKonturBtn", QStringLiteral("..."), QStringLiteral("Выбрать контур для переноса элементов"));
+    SelKontCB = new QCheckBox(QStringLiteral("Снимать выделение"), ToKonturTS);
+    SelKontCB->setChecked(true);
+    DropElemsBtn = Button(ToKonturTS, "DropElemsBtn", QStringLiteral("Перенести"),
+        QStringLiteral("Перенести элементы в выбранный контур"));
+    auto* kontur = new QHBoxLayout(ToKonturTS);
+    for (QWidget* w : std::initializer_list<QWidget*> {KonturEdit, GetKonturBtn, SelKontCB, DropElemsBtn})
+        kontur->addWidget(w);
+
+    NetworksCB = new QComboBox(ToOtherNetTS);
+    NetworksCB->setObjectName(QStringLiteral("NetworksCB"));
+    NetworksCB->setToolTip(QStringLiteral("Текущий тип сетей"));
+    SelNetCB = new QCheckBox(QStringLiteral("Снимать выделение"), ToOtherNetTS);
+    SelNetCB->setChecked(true);
+    DropToNetBtn = Button(ToOtherNetTS, "DropToNetBtn", QStringLiteral("Перенести"),
+        QStringLiteral("Перенести элементы в выбранный слой коммуникативных сетей"));
+    auto* net = new QHBoxLayout(ToOtherNetTS);
+    for (QWidget* w : std::initializer_list<QWidget*> {NetworksCB, SelNetCB, DropToNetBtn})
+        net->addWidget(w);
+
+    ElemsColorShape = new QWidget(ColorsTS);
+    ElemsColorShape->setObjectName(QStringLiteral("ElemsColorShape"));
+    ElemsColorShape->setFixedSize(40, 24);
+    ElemsColorShape->setAutoFillBackground(true);
+    SetBgndColorBtn = Button(ColorsTS, "SetBgndColorBtn", QStringLiteral("заливка"),
+        QStringLiteral("Назначить выделенным элементам цвет заливки"));
+    SetBorderColorBtn = Button(ColorsTS, "SetBorderColorBtn", QStringLiteral("граница"),
+        QStringLiteral("Назначить выделенным элементам цвет границы"));
+    auto* colors = new QHBoxLayout(ColorsTS);
+    for (QWidget* w : std::initializer_list<QWidget*> {ElemsColorShape, SetBgndColorBtn, SetBorderColorBtn})
+        colors->addWidget(w);
+    const auto paintShape = [this] {
+        QPalette p = ElemsColorShape->palette();
+        p.setColor(QPalette::Window, ColorToQColor(ShapeColor));
+        ElemsColorShape->setPalette(p);
+    };
+    paintShape();
+
+    auto* deleteLab =
+        new QLabel(QStringLiteral("Функция удаления является необратимой! Прежде чем удалить выделенные элементы, "
+                                  "удостовертесь в правильности производимых действий!"),
+            DeleteTS);
+    deleteLab->setWordWrap(true);
+    DeleteBtn = Button(DeleteTS, "DeleteBtn", QStringLiteral("Удаление"), QString());
+    auto* del = new QHBoxLayout(DeleteTS);
+    del->addWidget(deleteLab, 1);
+    del->addWidget(DeleteBtn);
+
+    SaveCancelPanel = new QWidget(this);
+    SaveCancelPanel->setObjectName(QStringLiteral("SaveCancelPanel"));
+    CancelBtn = Button(SaveCancelPanel, "CancelBtn", QStringLiteral("Отменить"),
+        QStringLiteral("Отменить изменения пространственных параметров элементов"));
+    SaveBtn = Button(SaveCancelPanel, "SaveBtn", QStringLiteral("Сохранить"),
+        QStringLiteral("Сохранить изменения пространственных параметров элементов"));
+    auto* panel = new QHBoxLayout(SaveCancelPanel);
+    panel->addStretch();
+    panel->addWidget(CancelBtn);
+    panel->addWidget(SaveBtn);
+    SaveCancelPanel->setEnabled(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(GroupElemsPG);
+    layout->addWidget(SaveCancelPanel);
+
+    connect(DoMoveBtn, &QPushButton::clicked, this, [this] { DoMoveBtnClick(); });
+    connect(DoScaleBtn, &QPushButton::clicked, this, [this] { DoScaleBtnClick(); });
+    connect(SetBgndColorBtn, &QPushButton::clicked, this, [this] { SetColorClick(0); });
+    connect(SetBorderColorBtn, &QPushButton::clicked, this, [this] { SetColorClick(1); });
+    connect(SaveBtn, &QPushButton::clicked, this, [this] { SaveBtnClick(); });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+    connect(GetKonturBtn, &QPushButton::clicked, this, [this] { GetKonturBtnClick(); });
+    connect(DropElemsBtn, &QPushButton::clicked, this, [this] { DropElemsBtnClick(); });
+    connect(DropToNetBtn, &QPushButton::clicked, this, [this] { DropToNetBtnClick(); });
+    connect(DeleteBtn, &QPushButton::clicked, this, [this] { DeleteBtnClick(); });
 }
 
-void TObjActionsForm::SetColorClick(int tag) {
-  if (!ColorsTS->isEnabled()) return;
-  // Texts keep their colour: their save sends no font colour, so a change would show
-  // what the server never gets.
-  for (TObjType kind : {obLine}) {
-    WithArray(kind, [&](auto& arr) {
-      for (int i = 0; i < arr.Length(); ++i) {
-        auto* o = arr.GetObj(i);
-        if (!o || !o->IsSelected()) continue;
-        if (tag == 0)
-          o->SetColBgnd(ShapeColor);
-        else
-          o->SetColBorder(ShapeColor);
-      }
-    });
-  }
-  Repaint();
-  SetPending(true);
+TObjActionsForm::~TObjActionsForm()
+{
+    if (ObjActionsForm == this)
+        ObjActionsForm = nullptr;
 }
 
-QString TObjActionsForm::OperElemsJson() {
-  QList<const TSchemObject*> elems;
-  for (TObjType kind : kSaveKinds)
-    WithArray(kind, [&](auto& arr) {
-      for (int i = 0; i < arr.OperLength(); ++i) elems.append(arr.GetOperObj(i));
-    });
-  return ElemsJsonText(elems);
+bool TObjActionsForm::Pending() const
+{
+    return SaveCancelPanel->isEnabled();
 }
 
-void TObjActionsForm::SaveBtnClick() {
-  if (!Pending()) return;
-  if (Request(QStringLiteral("Сохранить изменения в базе?"))) {
-    bool refused = false;
+void TObjActionsForm::SetPending(bool pending)
+{
+    SaveCancelPanel->setEnabled(pending);
+}
+
+void TObjActionsForm::Repaint()
+{
+    RefreshSchemForms();
+}
+
+void TObjActionsForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    ObjActionsForm = this;
+    fIdKontur = -1;
+    NetworksCB->clear();
+    TClientDataSet& dop = *Dm->cdsDop;
+    dop.Close();
+    SchemCalls::NetWorkTypes();
+    dop.Open();
+    for (dop.First(); !dop.Eof(); dop.Next())
+        NetworksCB->addItem(
+            dop.FieldByName(QStringLiteral("Caption"))->AsString(), dop.FieldByName(QStringLiteral("Id"))->AsInteger());
+    dop.Close();
+    if (NetworksCB->count() > 0)
+        NetworksCB->setCurrentIndex(0);
+    TEditModes modes = EditorState.ModeFlags();
+    modes.Include(emGroupEdit);
+    EditorState.SetModeFlags(modes);
+    const struct
     {
-      const TWaitScope wait;
-      QString text;
-      try {
-        text = OperElemsJson();
-      } catch (const std::exception&) {
-        ShowMessageBox(QStringLiteral("Ошибка подготовки данных для сохранения! Необходимо перезагрузить комплекс!"), this);
-      }
-      if (!text.isEmpty()) {
-        int result = 1;
-        try {
-          Dm->cdsDop->Close();
-          result = SchemCalls::SaveElements(text);
-        } catch (const ERemoteError&) {
-          result = 1;
-        }
-        if (result == 0) {
-          ShowMessageBox(QStringLiteral("Сохранение прошло успешно!"), this);
-        } else if (result == 1) {
-          ShowMessageBox(QStringLiteral("Ошибка сохранения! Необходимо перезагрузить комплекс!"), this);
-          refused = true;
-        }
-      }
+        QWidget* Page;
+        const char* Rule;
+    } pages[] = {{MoveTS, "Dat_Elems_GroupMove"}, {ScaleTS, "Dat_Elems_GroupScale"},
+        {ToKonturTS, "Dat_Elems_GroupToKontur"}, {ToOtherNetTS, "Dat_Elems_GroupToNetwork"},
+        {ColorsTS, "Dat_Elems_GroupColor"}, {DeleteTS, "Dat_Elems_GroupDelete"}};
+    for (const auto& p : pages)
+        p.Page->setEnabled(CommandEnabled(QString::fromLatin1(p.Rule)));
+}
+
+void TObjActionsForm::closeEvent(QCloseEvent* event)
+{
+    if (Pending()) {
+        ShowMessageBox(QStringLiteral("Сперва закончите операции над элементами!"), this);
+        event->ignore();
+        return;
     }
-    // What the server refused is shown as the server keeps it.
-    if (refused) ReloadSelected();
+    TEditModes modes = EditorState.ModeFlags();
+    modes.Exclude(emGroupEdit);
+    EditorState.SetModeFlags(modes);
+    if (ObjActionsForm == this)
+        ObjActionsForm = nullptr;
+    QDialog::closeEvent(event);
+}
+
+void TObjActionsForm::DoMoveBtnClick()
+{
+    if (!MoveTS->isEnabled())
+        return;
+    if (XMoveMark != 1 && YMoveMark != 1) {
+        XMoveEdit->setText(QStringLiteral("0"));
+        YMoveEdit->setText(QStringLiteral("0"));
+        XMoveMark = YMoveMark = 1;
+        // A drag left the fields read-only; a reset hands them back to typing.
+        XMoveEdit->setReadOnly(false);
+        YMoveEdit->setReadOnly(false);
+        return;
+    }
+    {
+        const TWaitScope wait;
+        const std::optional<double> x = Typed(XMoveEdit);
+        const std::optional<double> y = Typed(YMoveEdit);
+        if (x && y)
+            OffsetAll(float(*x), float(*y));
+        else
+            ShowMessageBox(QStringLiteral("Ошибка перемещения элементов!"), this);
+    }
+    Repaint();
+    SetPending(true);
+}
+
+void TObjActionsForm::DoScaleBtnClick()
+{
+    if (!ScaleTS->isEnabled())
+        return;
+    {
+        const TWaitScope wait;
+        const std::optional<double> sx = Typed(XScaleEdit);
+        const std::optional<double> sy = Typed(YScaleEdit);
+        TRealPoint lp {-1, -1};
+        GetMinOperPoint(lp);
+        if (lp.X == -1 || lp.Y == -1) {
+            ShowMessageBox(QStringLiteral("Не найдена крайняя точка!"), this);
+        } else if (!sx || !sy) {
+            ShowMessageBox(QStringLiteral("Ошибка преобразования!"), this);
+        } else {
+            for (TObjType kind : kSaveKinds)
+                WithArray(kind, [&](auto& arr) { arr.ScaleOpers(*sx, *sy, lp); });
+        }
+    }
+    Repaint();
+    SetPending(true);
+}
+
+void TObjActionsForm::SetColorClick(int tag)
+{
+    if (!ColorsTS->isEnabled())
+        return;
+    // Texts keep their colour: their save sends no font colour, so a change would show
+    // what the server never gets.
+    for (TObjType kind : {obLine}) {
+        WithArray(kind, [&](auto& arr) {
+            for (int i = 0; i < arr.Length(); ++i) {
+                auto* o = arr.GetObj(i);
+                if (!o || !o->IsSelected())
+                    continue;
+                if (tag == 0)
+                    o->SetColBgnd(ShapeColor);
+                else
+                    o->SetColBorder(ShapeColor);
+            }
+        });
+    }
+    Repaint();
+    SetPending(true);
+}
+
+QString TObjActionsForm::OperElemsJson()
+{
+    QList<const TSchemObject*> elems;
+    for (TObjType kind : kSaveKinds)
+        WithArray(kind, [&](auto& arr) {
+            for (int i = 0; i < arr.OperLength(); ++i)
+                elems.append(arr.GetOperObj(i));
+        });
+    return ElemsJsonText(elems);
+}
+
+void TObjActionsForm::SaveBtnClick()
+{
+    if (!Pending())
+        return;
+    if (Request(QStringLiteral("Сохранить изменения в базе?"))) {
+        bool refused = false;
+        {
+            const TWaitScope wait;
+            QString text;
+            try {
+                text = OperElemsJson();
+            } catch (const std::exception&) {
+                ShowMessageBox(
+                    QStringLiteral("Ошибка подготовки данных для сохранения! Необходимо перезагрузить комплекс!"),
+                    this);
+            }
+            if (!text.isEmpty()) {
+                int result = 1;
+                try {
+                    Dm->cdsDop->Close();
+                    result = SchemCalls::SaveElements(text);
+                } catch (const ERemoteError&) {
+                    result = 1;
+                }
+                if (result == 0) {
+                    ShowMessageBox(QStringLiteral("Сохранение прошло успешно!"), this);
+                } else if (result == 1) {
+                    ShowMessageBox(QStringLiteral("Ошибка сохранения! Необходимо перезагрузить комплекс!"), this);
+                    refused = true;
+                }
+            }
+        }
+        // What the server refused is shown as the server keeps it.
+        if (refused)
+            ReloadSelected();
+        Repaint();
+        SetPending(false);
+        return;
+    }
+    // No: the previewed changes stay pending, so that they can still be saved or cancelled.
+}
+
+void TObjActionsForm::ReloadSelected()
+{
+    const TWaitScope wait;
+    try {
+        const QString ids = Parenthesised(SelectedIds(kListKinds));
+        if (!ids.isEmpty())
+            LoadObjectsInfo(ids);
+        const QString texts = Parenthesised(SelectedIds({obTxt}));
+        if (!texts.isEmpty() && TextObjectArr) {
+            TClientDataSet& dop = *Dm->cdsDop;
+            dop.Close();
+            SchemCalls::LoadInfo(texts, 1);
+            dop.Open();
+            for (dop.First(); !dop.Eof(); dop.Next())
+                if (TTextObject* t = TextObjectArr->Find(dop.FieldByName(QStringLiteral("Id"))->AsInteger()))
+                    t->LoadGraphicFromBase(dop);
+            dop.Close();
+        }
+    } catch (const std::exception&) {
+        ShowMessageBox(QStringLiteral("Ошибка отмены изменений! Необходимо перезагрузить комплекс!"), this);
+    }
+}
+
+void TObjActionsForm::CancelBtnClick()
+{
+    if (!Pending())
+        return;
+    if (!Request(QStringLiteral("Отменить изменения?")))
+        return;
+    ReloadSelected();
     Repaint();
     SetPending(false);
-    return;
-  }
-  // No: the previewed changes stay pending, so that they can still be saved or cancelled.
 }
 
-void TObjActionsForm::ReloadSelected() {
-  const TWaitScope wait;
-  try {
-    const QString ids = Parenthesised(SelectedIds(kListKinds));
-    if (!ids.isEmpty()) LoadObjectsInfo(ids);
-    const QString texts = Parenthesised(SelectedIds({obTxt}));
-    if (!texts.isEmpty() && TextObjectArr) {
-      TClientDataSet& dop = *Dm->cdsDop;
-      dop.Close();
-      SchemCalls::LoadInfo(texts, 1);
-      dop.Open();
-      for (dop.First(); !dop.Eof(); dop.Next())
-        if (TTextObject* t = TextObjectArr->Find(dop.FieldByName(QStringLiteral("Id"))->AsInteger())) t->LoadGraphicFromBase(dop);
-      dop.Close();
+void TObjActionsForm::GetKonturBtnClick()
+{
+    TKontursForm form(this);
+    form.SetPickerMode(true);
+    ExecModal(form);
+    // A contour closed to the user is no target.
+    if (form.PickedKontur() > 0) {
+        fIdKontur = form.PickedKontur();
+        KonturEdit->setText(form.GetFocuseName());
     }
-  } catch (const std::exception&) {
-    ShowMessageBox(QStringLiteral("Ошибка отмены изменений! Необходимо перезагрузить комплекс!"), this);
-  }
 }
 
-void TObjActionsForm::CancelBtnClick() {
-  if (!Pending()) return;
-  if (!Request(QStringLiteral("Отменить изменения?"))) return;
-  ReloadSelected();
-  Repaint();
-  SetPending(false);
+void TObjActionsForm::DropElemsBtnClick()
+{
+    if (!ToKonturTS->isEnabled())
+        return;
+    if (Pending()) {
+        ShowMessageBox(QStringLiteral("Не закончена прошлая операция!"), this);
+        return;
+    }
+    if (fIdKontur < 0) {
+        ShowMessageBox(QStringLiteral("Необходимо выбрать контур!"), this);
+        return;
+    }
+    const TWaitScope wait;
+    const QString ids = Parenthesised(SelectedIds(kListKinds));
+    if (ids.isEmpty())
+        return;
+    int target = fIdKontur;
+    try {
+        SchemCalls::MoveSchemElems(target, ids, 0);
+    } catch (const ERemoteError&) {
+        ReloadSelected();
+        throw;
+    }
+    // Memory follows only what the server took.
+    for (TObjType kind : kListKinds)
+        WithArray(kind, [&](auto& arr) { arr.GetSelectIds_SetKontur(fIdKontur); });
+    if (SelKontCB->isChecked())
+        UnSelectAll();
+    Repaint();
 }
 
-void TObjActionsForm::GetKonturBtnClick() {
-  TKontursForm form(this);
-  form.SetPickerMode(true);
-  ExecModal(form);
-  // A contour closed to the user is no target.
-  if (form.PickedKontur() > 0) {
-    fIdKontur = form.PickedKontur();
-    KonturEdit->setText(form.GetFocuseName());
-  }
+void TObjActionsForm::DropToNetBtnClick()
+{
+    if (!ToOtherNetTS->isEnabled())
+        return;
+    if (Pending()) {
+        ShowMessageBox(QStringLiteral("Не закончена прошлая операция!"), this);
+        return;
+    }
+    // Without a network type there is nothing to move into.
+    if (NetworksCB->currentIndex() < 0)
+        return;
+    int network = NetworksCB->currentData().toInt();
+    const TWaitScope wait;
+    const QString ids = Parenthesised(SelectedIds(kNetworkKinds, true));
+    if (ids.isEmpty())
+        return;
+    try {
+        SchemCalls::MoveSchemElems(network, ids, 1);
+    } catch (const ERemoteError&) {
+        ReloadSelected();
+        throw;
+    }
+    for (TObjType kind : kNetworkKinds)
+        WithArray(kind, [&](auto& arr) { arr.GetSelectIds_SetNetwork(network); });
+    if (SelNetCB->isChecked())
+        UnSelectAll();
+    Repaint();
 }
 
-void TObjActionsForm::DropElemsBtnClick() {
-  if (!ToKonturTS->isEnabled()) return;
-  if (Pending()) {
-    ShowMessageBox(QStringLiteral("Не закончена прошлая операция!"), this);
-    return;
-  }
-  if (fIdKontur < 0) {
-    ShowMessageBox(QStringLiteral("Необходимо выбрать контур!"), this);
-    return;
-  }
-  const TWaitScope wait;
-  const QString ids = Parenthesised(SelectedIds(kListKinds));
-  if (ids.isEmpty()) return;
-  int target = fIdKontur;
-  try {
-    SchemCalls::MoveSchemElems(target, ids, 0);
-  } catch (const ERemoteError&) {
-    ReloadSelected();
-    throw;
-  }
-  // Memory follows only what the server took.
-  for (TObjType kind : kListKinds) WithArray(kind, [&](auto& arr) { arr.GetSelectIds_SetKontur(fIdKontur); });
-  if (SelKontCB->isChecked()) UnSelectAll();
-  Repaint();
+void TObjActionsForm::DeleteBtnClick()
+{
+    if (!DeleteTS->isEnabled())
+        return;
+    if (!Request(QStringLiteral("Удаление выделенных элементов! Продолжить?")))
+        return;
+    const TWaitScope wait;
+    for (TObjType kind : kDeleteKinds)
+        WithArray(kind, [&](auto& arr) { arr.DeleteSelected(); });
+    Repaint();
 }
 
-void TObjActionsForm::DropToNetBtnClick() {
-  if (!ToOtherNetTS->isEnabled()) return;
-  if (Pending()) {
-    ShowMessageBox(QStringLiteral("Не закончена прошлая операция!"), this);
-    return;
-  }
-  // Without a network type there is nothing to move into.
-  if (NetworksCB->currentIndex() < 0) return;
-  int network = NetworksCB->currentData().toInt();
-  const TWaitScope wait;
-  const QString ids = Parenthesised(SelectedIds(kNetworkKinds, true));
-  if (ids.isEmpty()) return;
-  try {
-    SchemCalls::MoveSchemElems(network, ids, 1);
-  } catch (const ERemoteError&) {
-    ReloadSelected();
-    throw;
-  }
-  for (TObjType kind : kNetworkKinds) WithArray(kind, [&](auto& arr) { arr.GetSelectIds_SetNetwork(network); });
-  if (SelNetCB->isChecked()) UnSelectAll();
-  Repaint();
+bool TObjActionsForm::DragMoveAllowed() const
+{
+    return isVisible() && EditorState.ModeFlags().Contains(emGroupEdit) && GroupElemsPG->currentWidget() == MoveTS &&
+        MoveTS->isEnabled();
 }
 
-void TObjActionsForm::DeleteBtnClick() {
-  if (!DeleteTS->isEnabled()) return;
-  if (!Request(QStringLiteral("Удаление выделенных элементов! Продолжить?"))) return;
-  const TWaitScope wait;
-  for (TObjType kind : kDeleteKinds) WithArray(kind, [&](auto& arr) { arr.DeleteSelected(); });
-  Repaint();
+void TObjActionsForm::DragStart()
+{
+    if (XMoveMark == 1 || YMoveMark == 1) {
+        XMoveEdit->setText(QStringLiteral("0"));
+        YMoveEdit->setText(QStringLiteral("0"));
+    }
 }
 
-bool TObjActionsForm::DragMoveAllowed() const {
-  return isVisible() && EditorState.ModeFlags().Contains(emGroupEdit) && GroupElemsPG->currentWidget() == MoveTS &&
-         MoveTS->isEnabled();
+void TObjActionsForm::DragStep(float dX, float dY)
+{
+    OffsetAll(dX, dY);
+    XMoveEdit->setText(QString::number(Typed(XMoveEdit).value_or(0) + dX));
+    YMoveEdit->setText(QString::number(Typed(YMoveEdit).value_or(0) + dY));
+    SetPending(true);
+    Repaint();
 }
 
-void TObjActionsForm::DragStart() {
-  if (XMoveMark == 1 || YMoveMark == 1) {
-    XMoveEdit->setText(QStringLiteral("0"));
-    YMoveEdit->setText(QStringLiteral("0"));
-  }
-}
-
-void TObjActionsForm::DragStep(float dX, float dY) {
-  OffsetAll(dX, dY);
-  XMoveEdit->setText(QString::number(Typed(XMoveEdit).value_or(0) + dX));
-  YMoveEdit->setText(QString::number(Typed(YMoveEdit).value_or(0) + dY));
-  SetPending(true);
-  Repaint();
-}
-
-void TObjActionsForm::DragEnd() {
-  XMoveMark = YMoveMark = 2;
-  // The fields now show what the drag did; typing starts again from the button's reset.
-  XMoveEdit->setReadOnly(true);
-  YMoveEdit->setReadOnly(true);
+void TObjActionsForm::DragEnd()
+{
+    XMoveMark = YMoveMark = 2;
+    // The fields now show what the drag did; typing starts again from the button's reset.
+    XMoveEdit->setReadOnly(true);
+    YMoveEdit->setReadOnly(true);
 }

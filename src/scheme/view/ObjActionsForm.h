@@ -16,62 +16,64 @@ class QPushButton;
 class QTabWidget;
 class QWidget;
 
-class TObjActionsForm : public QDialog {
-  Q_OBJECT
+class TObjActionsForm : public QDialog
+{
+    Q_OBJECT
 public:
-  explicit TObjActionsForm(QWidget* parent = nullptr);
-  ~TObjActionsForm() override;
+    explicit TObjActionsForm(QWidget* parent = nullptr);
+    ~TObjActionsForm() override;
 
-  QTabWidget* GroupElemsPG = nullptr;
-  QWidget *MoveTS = nullptr, *ScaleTS = nullptr, *ToKonturTS = nullptr, *ToOtherNetTS = nullptr, *ColorsTS = nullptr,
-          *DeleteTS = nullptr;
-  QLineEdit *XMoveEdit = nullptr, *YMoveEdit = nullptr, *XScaleEdit = nullptr, *YScaleEdit = nullptr, *KonturEdit = nullptr;
-  QPushButton *DoMoveBtn = nullptr, *DoScaleBtn = nullptr, *GetKonturBtn = nullptr, *DropElemsBtn = nullptr,
-              *DropToNetBtn = nullptr, *SetBgndColorBtn = nullptr, *SetBorderColorBtn = nullptr, *DeleteBtn = nullptr,
-              *SaveBtn = nullptr, *CancelBtn = nullptr;
-  QCheckBox *SelKontCB = nullptr, *SelNetCB = nullptr;
-  QComboBox* NetworksCB = nullptr;
-  QWidget* ElemsColorShape = nullptr;
-  QWidget* SaveCancelPanel = nullptr;
+    QTabWidget* GroupElemsPG = nullptr;
+    QWidget *MoveTS = nullptr, *ScaleTS = nullptr, *ToKonturTS = nullptr, *ToOtherNetTS = nullptr, *ColorsTS = nullptr,
+            *DeleteTS = nullptr;
+    QLineEdit *XMoveEdit = nullptr, *YMoveEdit = nullptr, *XScaleEdit = nullptr, *YScaleEdit = nullptr,
+              *KonturEdit = nullptr;
+    QPushButton *DoMoveBtn = nullptr, *DoScaleBtn = nullptr, *GetKonturBtn = nullptr, *DropElemsBtn = nullptr,
+                *DropToNetBtn = nullptr, *SetBgndColorBtn = nullptr, *SetBorderColorBtn = nullptr, *DeleteBtn = nullptr,
+                *SaveBtn = nullptr, *CancelBtn = nullptr;
+    QCheckBox *SelKontCB = nullptr, *SelNetCB = nullptr;
+    QComboBox* NetworksCB = nullptr;
+    QWidget* ElemsColorShape = nullptr;
+    QWidget* SaveCancelPanel = nullptr;
 
-  int fIdKontur = -1;
-  // 0 untouched, 1 typed or reset for the button, 2 an offset applied by dragging.
-  int XMoveMark = 0;
-  int YMoveMark = 0;
-  TColor ShapeColor = 0xC0C0C0;
+    int fIdKontur = -1;
+    // 0 untouched, 1 typed or reset for the button, 2 an offset applied by dragging.
+    int XMoveMark = 0;
+    int YMoveMark = 0;
+    TColor ShapeColor = 0xC0C0C0;
 
-  // Whether previewed changes wait to be saved or cancelled.
-  bool Pending() const;
+    // Whether previewed changes wait to be saved or cancelled.
+    bool Pending() const;
 
-  void DoMoveBtnClick();
-  void DoScaleBtnClick();
-  // tag 0: fill colour, 1: border colour of the selected lines and polygons.
-  void SetColorClick(int tag);
-  void SaveBtnClick();
-  void CancelBtnClick();
-  void GetKonturBtnClick();
-  void DropElemsBtnClick();
-  void DropToNetBtnClick();
-  void DeleteBtnClick();
+    void DoMoveBtnClick();
+    void DoScaleBtnClick();
+    // tag 0: fill colour, 1: border colour of the selected lines and polygons.
+    void SetColorClick(int tag);
+    void SaveBtnClick();
+    void CancelBtnClick();
+    void GetKonturBtnClick();
+    void DropElemsBtnClick();
+    void DropToNetBtnClick();
+    void DeleteBtnClick();
 
-  // The scheme window's Ctrl-drag on the move page: start, one step, end.
-  bool DragMoveAllowed() const;
-  void DragStart();
-  void DragStep(float dX, float dY);
-  void DragEnd();
+    // The scheme window's Ctrl-drag on the move page: start, one step, end.
+    bool DragMoveAllowed() const;
+    void DragStart();
+    void DragStep(float dX, float dY);
+    void DragEnd();
 
-  // The element JSON text of the operation elements in the save's order of arrays.
-  static QString OperElemsJson();
+    // The element JSON text of the operation elements in the save's order of arrays.
+    static QString OperElemsJson();
 
 protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-  void SetPending(bool pending);
-  void Repaint();
-  // Reloads the listed elements (and texts) from the server; false on a failure.
-  void ReloadSelected();
+    void SetPending(bool pending);
+    void Repaint();
+    // Reloads the listed elements (and texts) from the server; false on a failure.
+    void ReloadSelected();
 };
 
 // The window while it is shown, else nullptr.

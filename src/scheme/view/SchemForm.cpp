@@ -246,9 +246,9 @@ bool TSchemBox::event(QEvent* e)
         // drawing area has the focus.
         const int key = static_cast<QKeyEvent*>(e)->key();
         const bool own = (key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_A || key == Qt::Key_D ||
-                         key == Qt::Key_S || key == Qt::Key_K || key == Qt::Key_L || key == Qt::Key_M ||
-                         key == Qt::Key_C || key == Qt::Key_V || key == Qt::Key_Plus || key == Qt::Key_Minus ||
-                         key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+            key == Qt::Key_S || key == Qt::Key_K || key == Qt::Key_L || key == Qt::Key_M || key == Qt::Key_C ||
+            key == Qt::Key_V || key == Qt::Key_Plus || key == Qt::Key_Minus || key == Qt::Key_Return ||
+            key == Qt::Key_Enter || key == Qt::Key_Escape;
         if (own) {
             e->accept();
             return true;
@@ -769,10 +769,10 @@ bool TSchemForm::SaveView(const QString& iniFileName)
     TIniFile ini(iniFileName);
     const QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
     return ini.WriteInteger(ViewSection, QStringLiteral("Scale"), fScale) &&
-           ini.WriteInteger(ViewSection, QStringLiteral("HScrollPos"), HorzPos()) &&
-           ini.WriteInteger(ViewSection, QStringLiteral("VScrollPos"), VertPos()) &&
-           ini.WriteInteger(ViewSection, QStringLiteral("Width"), frame->width()) &&
-           ini.WriteInteger(ViewSection, QStringLiteral("Height"), frame->height());
+        ini.WriteInteger(ViewSection, QStringLiteral("HScrollPos"), HorzPos()) &&
+        ini.WriteInteger(ViewSection, QStringLiteral("VScrollPos"), VertPos()) &&
+        ini.WriteInteger(ViewSection, QStringLiteral("Width"), frame->width()) &&
+        ini.WriteInteger(ViewSection, QStringLiteral("Height"), frame->height());
 }
 
 void TSchemForm::showEvent(QShowEvent* e)
@@ -784,11 +784,11 @@ void TSchemForm::showEvent(QShowEvent* e)
         // Activating the window shows its zoom in the main window's zoom edit.
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
             connect(sub, &QMdiSubWindow::aboutToActivate, this, [this] { SchemFormHost().ShowZoom(fScale); });
-            connect(sub, &QMdiSubWindow::windowStateChanged, this,
-                    [this](Qt::WindowStates before, Qt::WindowStates now) {
-                        if ((before ^ now) & Qt::WindowActive)
-                            ActivationCaret(now & Qt::WindowActive);
-                    });
+            connect(
+                sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+                    if ((before ^ now) & Qt::WindowActive)
+                        ActivationCaret(now & Qt::WindowActive);
+                });
         }
         SetScale(fScale);
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))

@@ -302,7 +302,7 @@ ISchemWindowService& SchemWindowServiceInstance();
 QList<TSchemForm*> OpenSchemForms();
 
 // Shared state of all scheme windows.
-extern TRealPoint PastePoint;        // scheme point of the last right release in select mode
+extern TRealPoint PastePoint; // scheme point of the last right release in select mode
 extern bool CopyWithSystems;
 extern QPoint GroupMoveLast;
 extern QPoint GroupMoveCur;

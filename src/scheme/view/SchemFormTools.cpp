@@ -114,28 +114,49 @@ quint16 TSchemForm::VirtualKeyOf(int qtKey)
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
         return quint16(112 + (qtKey - Qt::Key_F1));
     switch (qtKey) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Tab:
+        return 9;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Plus: return 107;
-    case Qt::Key_Minus: return 109;
-    default: return 0;
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    case Qt::Key_Alt:
+        return 18;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_End:
+        return 35;
+    case Qt::Key_Home:
+        return 36;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Insert:
+        return 45;
+    case Qt::Key_Delete:
+        return 46;
+    case Qt::Key_Plus:
+        return 107;
+    case Qt::Key_Minus:
+        return 109;
+    default:
+        return 0;
     }
 }
 
@@ -209,7 +230,7 @@ void TSchemForm::ButtonMessage(TObjMessage& msg)
                 const int H = HorzPos();
                 const int V = VertPos();
                 SelectInFrame(RoundHalfEven((fXpos + H) * 100.0 / fScale), RoundHalfEven((fYpos + V) * 100.0 / fScale),
-                              RoundHalfEven((H + x) * 100.0 / fScale), RoundHalfEven((V + y) * 100.0 / fScale));
+                    RoundHalfEven((H + x) * 100.0 / fScale), RoundHalfEven((V + y) * 100.0 / fScale));
                 fCanSelect = false;
             }
         }
@@ -322,7 +343,7 @@ void TSchemForm::CreateNewObject(TObjMessage& msg)
         if (op == opNewByPix) {
             if (TSchemObject* o = makeNew()) {
                 const ISchemEditorTools::TNewLineParams lp =
-                    tools ? tools->PaletteNewLineParams() : ISchemEditorTools::TNewLineParams{};
+                    tools ? tools->PaletteNewLineParams() : ISchemEditorTools::TNewLineParams {};
                 if (auto* line = dynamic_cast<TLine*>(o)) {
                     line->SetTol(lp.Tol);
                     line->UpdateColors(lp.Border, lp.Bgnd, -1, -1);
@@ -393,7 +414,7 @@ void TSchemForm::CreateNewObject(TObjMessage& msg)
         if (TSchemObject* o = makeNew()) {
             if (auto* text = dynamic_cast<TTextObject*>(o)) {
                 const ISchemEditorTools::TNewTextParams tp =
-                    tools ? tools->PaletteNewTextParams() : ISchemEditorTools::TNewTextParams{};
+                    tools ? tools->PaletteNewTextParams() : ISchemEditorTools::TNewTextParams {};
                 text->SetCaption(QStringLiteral("Надпись"));
                 text->SetFontName(tp.FontName);
                 text->SetFontHeight(tp.FontHeight);
@@ -403,12 +424,12 @@ void TSchemForm::CreateNewObject(TObjMessage& msg)
                 text->SetFontIsUnderline(tp.Underline);
                 text->UpdateTxt();
             }
-            const QString caption = type == obShaiba       ? ParamSet.DefParams.ShaibName
-                                    : type == obPeremuchka ? ParamSet.DefParams.PeremName
-                                    : type == obSchetchik  ? ParamSet.DefParams.SchetName
-                                    : type == obDrKolodec  ? QStringLiteral("ПК")
-                                    : type == obTxt        ? QStringLiteral("Надпись")
-                                                           : QString();
+            const QString caption = type == obShaiba ? ParamSet.DefParams.ShaibName
+                : type == obPeremuchka               ? ParamSet.DefParams.PeremName
+                : type == obSchetchik                ? ParamSet.DefParams.SchetName
+                : type == obDrKolodec                ? QStringLiteral("ПК")
+                : type == obTxt                      ? QStringLiteral("Надпись")
+                                                     : QString();
             SetCaptionOf(o, caption);
             makeCurrent(o);
             start(o);
@@ -445,7 +466,7 @@ void TSchemForm::StatusCoordinates(int x, int y)
         const double X = (HorzPos() + x) * g.Koef * 100.0 / fScale;
         const double Y = (VertPos() + y) * g.Koef * 100.0 / fScale;
         text = QStringLiteral("М X: ") + FormatFixed(X, g.KolZnakov) + QStringLiteral(" ; Y: ") +
-               FormatFixed(Y, g.KolZnakov);
+            FormatFixed(Y, g.KolZnakov);
     }
     const QFontMetrics fm(QApplication::font("QStatusBar"));
     SchemFormHost().SetStatusPanel(0, text, fm.horizontalAdvance(text) + 4);
@@ -637,9 +658,9 @@ bool TSchemForm::KeyDown(QKeyEvent* e)
                 ISchemEditorTools* tools = Tools();
                 if (Mode(emEditor) && tools && !tools->PaletteCancelBtnEnabled()) {
                     using T = ISchemEditorTools::TNewTool;
-                    tools->PaletteChooseNewTool(key == Qt::Key_A   ? T::Pipe
-                                                : key == Qt::Key_D ? T::Consumer
-                                                                   : T::SectionLabel);
+                    tools->PaletteChooseNewTool(key == Qt::Key_A ? T::Pipe
+                            : key == Qt::Key_D                   ? T::Consumer
+                                                                 : T::SectionLabel);
                 }
             }
         } else if (key == Qt::Key_M && shift == Qt::AltModifier) {

@@ -32,10 +32,7 @@ public:
     bool IsLayerVisible(int layerId) override { return VisibleLayers.contains(layerId); }
     bool IsLayerUnlocked(int layerId) override { return UnlockedLayers.contains(layerId); }
 
-    int ShowObject(int id, TObjType type) override
-    {
-        return ::SchemForm ? ::SchemForm->ShowObject(id, type) : -1;
-    }
+    int ShowObject(int id, TObjType type) override { return ::SchemForm ? ::SchemForm->ShowObject(id, type) : -1; }
 };
 
 TSchemWindowsService gService;

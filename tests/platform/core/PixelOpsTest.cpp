@@ -46,7 +46,7 @@ std::string Message(const std::function<void()>& f)
     return {};
 }
 
-}  // namespace
+} // namespace
 
 TEST(PixelOps, CheckBitmapHeaderAcceptsOnlyPlain32BitBottomUpHeaders)
 {
@@ -65,7 +65,7 @@ TEST(PixelOps, CheckBitmapHeaderAcceptsOnlyPlain32BitBottomUpHeaders)
         {39, 1, 32, 3, 2, false, badHeader},
         {40, 2, 32, 3, 2, false, badHeader},
         {40, 1, 24, 3, 2, false, not32},
-        {40, 1, 32, 3, -2, false, ""},   // top-down: unusable, never an error
+        {40, 1, 32, 3, -2, false, ""}, // top-down: unusable, never an error
         {40, 1, 32, 0, 2, false, ""},
         {40, 1, 32, 3, 0, false, ""},
     };
@@ -99,10 +99,10 @@ TEST(PixelOps, BitmapBitsAreBottomUpAndWrittenBackWhole)
     EXPECT_EQ(info.bmiHeader.biHeight, 2);
     EXPECT_EQ(info.bmiHeader.biPlanes, 1);
     EXPECT_EQ(info.bmiHeader.biBitCount, 32);
-    EXPECT_EQ(buffer[0], 0x99AABBCCu);   // the bottom row comes first
+    EXPECT_EQ(buffer[0], 0x99AABBCCu); // the bottom row comes first
     EXPECT_EQ(buffer[3], 0x11223344u);
 
-    buffer[5] = 0xDEADBEEF;   // top row, right pixel
+    buffer[5] = 0xDEADBEEF; // top row, right pixel
     QImage target(1, 1, QImage::Format_ARGB32);
     SetBitmapBits(target, buffer, info);
     EXPECT_EQ(target.size(), QSize(3, 2));
@@ -145,7 +145,7 @@ TEST(PixelOps, PerPixelOperations)
     px = {fuchsia, Px(255, 0, 255, 0x80), Px(254, 0, 255, 255), Px(1, 2, 3, 0)};
     ClearColor(px.data(), clFuchsia, int(px.size()));
     EXPECT_EQ(px[0], 0u);
-    EXPECT_EQ(px[1], 0u);   // alpha plays no part in the key
+    EXPECT_EQ(px[1], 0u); // alpha plays no part in the key
     EXPECT_EQ(px[2], Px(254, 0, 255, 255));
 
     FillAlpha(px.data(), 200, int(px.size()));
@@ -165,7 +165,7 @@ TEST(PixelOps, DesaturateHalvesSaturationAndKeepsKeyGreyAndAlpha)
 {
     TBuffer buf(2, {{Px(0, 0, 255, 90), Px(255, 0, 255, 255)}, {Px(128, 128, 128, 10), Px(0, 0, 0, 0)}});
     Desaturate(buf.Pixels.data(), buf.Info, clFuchsia);
-    EXPECT_EQ(buf.At(0, 0), Px(64, 64, 191, 90));   // pure red at half saturation
+    EXPECT_EQ(buf.At(0, 0), Px(64, 64, 191, 90)); // pure red at half saturation
     EXPECT_EQ(buf.At(1, 0), Px(255, 0, 255, 255));
     EXPECT_EQ(buf.At(0, 1), Px(128, 128, 128, 10));
     EXPECT_EQ(buf.At(1, 1), Px(0, 0, 0, 0));
@@ -186,12 +186,11 @@ TEST(PixelOps, BlendLineModes)
     } cases[] = {
         {"mode 1 over opaque black", Px(200, 100, 50, 255), Px(0, 0, 0, 255), 255, 1, Px(199, 100, 50, 255)},
         {"mode 1, transparent source over white", Px(10, 20, 30, 0), Px(255, 255, 255, 255), 255, 1,
-         Px(254, 254, 254, 255)},
+            Px(254, 254, 254, 255)},
         {"mode 1 over a pixel without alpha", Px(10, 20, 30, 255), Px(5, 5, 5, 0), 100, 1, Px(10, 20, 30, 100)},
-        {"mode 1 keeps the destination's alpha", Px(0, 0, 0, 255), Px(100, 100, 100, 40), 255, 1,
-         Px(1, 1, 1, 40)},
+        {"mode 1 keeps the destination's alpha", Px(0, 0, 0, 255), Px(100, 100, 100, 40), 255, 1, Px(1, 1, 1, 40)},
         {"mode 0 takes a source with alpha outright", Px(10, 20, 30, 255), Px(255, 255, 255, 255), 100, 0,
-         Px(10, 20, 30, 100)},
+            Px(10, 20, 30, 100)},
         {"mode 0 blends where the source has none", Px(10, 20, 30, 0), Px(1, 2, 3, 77), 255, 0, Px(1, 2, 3, 77)},
         {"mode 2 is opaque", Px(200, 100, 50, 128), Px(0, 0, 0, 0), 255, 2, Px(100, 50, 25, 255)},
     };
@@ -231,7 +230,7 @@ TEST(PixelOps, BlurIsARoundedThreeTapBox)
     const std::vector<std::uint8_t> column = {0, 9, 255, 9, 0, 9};
     std::vector<std::uint8_t> out(6, 1);
     BlurColumn(column.data(), out.data(), 3, 2);
-    EXPECT_EQ(out, (std::vector<std::uint8_t>{128, 1, 85, 1, 128, 1}));
+    EXPECT_EQ(out, (std::vector<std::uint8_t> {128, 1, 85, 1, 128, 1}));
 }
 
 TEST(PixelOps, BlendRectClipsAndPlacesRowsFromTheTop)
@@ -248,17 +247,11 @@ TEST(PixelOps, BlendRectClipsAndPlacesRowsFromTheTop)
     struct TCase
     {
         int x, y;
-        std::vector<std::vector<std::uint32_t>> expected;   // destination 4 x 3, top row first
+        std::vector<std::vector<std::uint32_t>> expected; // destination 4 x 3, top row first
     } cases[] = {
-        {-3, 0, {{S(3, 0), S(4, 0), none, none},
-                 {S(3, 1), S(4, 1), none, none},
-                 {none, none, none, none}}},
-        {2, 1, {{none, none, none, none},
-                {none, none, S(0, 0), S(1, 0)},
-                {none, none, S(0, 1), S(1, 1)}}},
-        {0, -1, {{S(0, 1), S(1, 1), S(2, 1), S(3, 1)},
-                 {none, none, none, none},
-                 {none, none, none, none}}},
+        {-3, 0, {{S(3, 0), S(4, 0), none, none}, {S(3, 1), S(4, 1), none, none}, {none, none, none, none}}},
+        {2, 1, {{none, none, none, none}, {none, none, S(0, 0), S(1, 0)}, {none, none, S(0, 1), S(1, 1)}}},
+        {0, -1, {{S(0, 1), S(1, 1), S(2, 1), S(3, 1)}, {none, none, none, none}, {none, none, none, none}}},
         {4, 0, {{none, none, none, none}, {none, none, none, none}, {none, none, none, none}}},
         {-5, 0, {{none, none, none, none}, {none, none, none, none}, {none, none, none, none}}},
         {0, 3, {{none, none, none, none}, {none, none, none, none}, {none, none, none, none}}},
@@ -284,7 +277,7 @@ TEST(PixelOps, BlendImageClearsTheKeyInACopy)
     BlendImage(src.Pixels.data(), src.Info, dst.Pixels.data(), dst.Info, 0, 0, clFuchsia, 255);
     EXPECT_EQ(dst.At(0, 0), 0u);
     EXPECT_EQ(dst.At(1, 0), Px(1, 2, 3, 254));
-    EXPECT_EQ(src.At(0, 0), fuchsia);   // the caller's source is untouched
+    EXPECT_EQ(src.At(0, 0), fuchsia); // the caller's source is untouched
 
     TBuffer plain(2, 1, Px(0, 0, 0, 0));
     BlendImage(src.Pixels.data(), src.Info, plain.Pixels.data(), plain.Info, 0, 0, clNone, 255);
@@ -292,8 +285,7 @@ TEST(PixelOps, BlendImageClearsTheKeyInACopy)
 
     TBitmapInfo bad = src.Info;
     bad.bmiHeader.biPlanes = 0;
-    EXPECT_THROW(BlendImage(src.Pixels.data(), bad, plain.Pixels.data(), plain.Info, 0, 0, clNone, 255),
-                 EKruBitError);
+    EXPECT_THROW(BlendImage(src.Pixels.data(), bad, plain.Pixels.data(), plain.Info, 0, 0, clNone, 255), EKruBitError);
 }
 
 TEST(PixelOps, ShadowMaskIsTheBlurredAlphaOnBlack)
@@ -328,8 +320,8 @@ TEST(PixelOps, BlendWithShadowPlacesShadowAndImageByTheOffset)
 
     TBuffer dst(4, 4, white);
     BlendWithShadow(src.Pixels.data(), src.Info, dst.Pixels.data(), dst.Info, 1, 1, clNone, 255, 0, 2);
-    EXPECT_EQ(dst.At(0, 0), Px(200, 0, 0, 254));      // the image one pixel up and left
-    EXPECT_EQ(dst.At(2, 2), Px(170, 170, 170, 255));  // the shadow one pixel down and right
+    EXPECT_EQ(dst.At(0, 0), Px(200, 0, 0, 254)); // the image one pixel up and left
+    EXPECT_EQ(dst.At(2, 2), Px(170, 170, 170, 255)); // the shadow one pixel down and right
     EXPECT_EQ(dst.At(1, 1), white);
 
     TBuffer one(4, 4, white);
@@ -345,7 +337,7 @@ TEST(PixelOps, BlendWithShadowPlacesShadowAndImageByTheOffset)
     for (const TNoShadow& c : none) {
         TBuffer d(4, 4, white);
         BlendWithShadow(src.Pixels.data(), src.Info, d.Pixels.data(), d.Info, 1, 1, clNone, std::uint8_t(c.opacity),
-                        std::uint8_t(c.passes), std::int8_t(c.offset));
+            std::uint8_t(c.passes), std::int8_t(c.offset));
         int changed = 0;
         for (std::uint32_t p : d.Pixels)
             changed += p != white;

@@ -13,90 +13,101 @@
 namespace {
 
 // A grid whose column 0 holds the keys and column 1 the original row number.
-std::unique_ptr<TXSGridPro> KeyGrid(const QStringList& keys) {
-  auto g = std::make_unique<TXSGridPro>();
-  g->SetFixedRows(0);
-  g->SetFixedCols(0);
-  g->SetColCount(2);
-  g->SetRowCount(static_cast<int>(keys.size()));
-  for (int r = 0; r < keys.size(); ++r) {
-    g->SetCells(0, r, keys[r]);
-    g->SetCells(1, r, QString::number(r));
-  }
-  return g;
+std::unique_ptr<TXSGridPro> KeyGrid(const QStringList& keys)
+{
+    auto g = std::make_unique<TXSGridPro>();
+    g->SetFixedRows(0);
+    g->SetFixedCols(0);
+    g->SetColCount(2);
+    g->SetRowCount(static_cast<int>(keys.size()));
+    for (int r = 0; r < keys.size(); ++r) {
+        g->SetCells(0, r, keys[r]);
+        g->SetCells(1, r, QString::number(r));
+    }
+    return g;
 }
 
-QStringList Column(const TXSGridPro& g, int col) {
-  QStringList out;
-  for (int r = 0; r < g.RowCount(); ++r) out << g.Cells(col, r);
-  return out;
+QStringList Column(const TXSGridPro& g, int col)
+{
+    QStringList out;
+    for (int r = 0; r < g.RowCount(); ++r)
+        out << g.Cells(col, r);
+    return out;
 }
 
 // Sets the default locale for one test and puts the previous one back.
-struct TLocaleScope {
-  explicit TLocaleScope(const QLocale& l) : fOld(QLocale()) { QLocale::setDefault(l); }
-  ~TLocaleScope() { QLocale::setDefault(fOld); }
-  QLocale fOld;
+struct TLocaleScope
+{
+    explicit TLocaleScope(const QLocale& l) : fOld(QLocale()) { QLocale::setDefault(l); }
+    ~TLocaleScope() { QLocale::setDefault(fOld); }
+    QLocale fOld;
 };
 
-}  // namespace
+} // namespace
 
-TEST(SortGrid, MixedKeysSortByTextAndByNumber) {
-  struct Case {
-    const char* name;
-    QLocale locale;
+TEST(SortGrid, MixedKeysSortByTextAndByNumber)
+{
+    struct Case
+    {
+        const char* name;
+        QLocale locale;
+        QStringList keys;
+        QString kind;
+        QStringList expected; // column 1 after sorting: where each row came from
+    };
+    const QStringList mixed = {"1,5", "1.2", "abc", ""};
+    const Case cases[] = {
+        // As numbers "abc" and "" are 0 and keep their order; "1,5" is one and a half.
+        {"numbers, point locale", QLocale::c(), mixed, "n", {"2", "3", "1", "0"}},
+        {"numbers, comma locale", QLocale(QLocale::Russian, QLocale::Russia), mixed, "n", {"2", "3", "1", "0"}},
+        // As texts by character codes: "" < "1,5" < "1.2" < "ABC".
+        {"texts", QLocale::c(), mixed, "s", {"3", "0", "1", "2"}},
+        {"texts ignore case", QLocale::c(), {"б", "А", "в", "Б"}, "s", {"1", "0", "3", "2"}},
+        {"negative and large numbers", QLocale::c(), {"10", "-2,5", "9.75", "1e3"}, "n", {"1", "2", "0", "3"}},
+        {"three rows", QLocale::c(), {"3", "1", "2"}, "n", {"1", "2", "0"}},
+        {"two rows", QLocale::c(), {"b", "a"}, "s", {"1", "0"}},
+        {"an unknown kind leaves the rows", QLocale::c(), mixed, "x", {"0", "1", "2", "3"}},
+        {"an empty kind leaves the rows", QLocale::c(), mixed, "", {"0", "1", "2", "3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TLocaleScope scope(c.locale);
+        auto g = KeyGrid(c.keys);
+        SortGrid(g.get(), 0, 0, g->RowCount() - 1, c.kind);
+        EXPECT_EQ(Column(*g, 1), c.expected);
+    }
+}
+
+TEST(SortGrid, OnlyTheGivenRowsMoveAndEveryCellGoesWithItsRow)
+{
+    auto g = KeyGrid({"caption", "30", "10", "20", "5", "total"});
+    g->SetColCount(3);
+    for (int r = 0; r < g->RowCount(); ++r)
+        g->SetCells(2, r, QStringLiteral("x") + g->Cells(0, r));
+    SortGrid(g.get(), 0, 1, 4, QStringLiteral("n"));
+    EXPECT_EQ(Column(*g, 0), (QStringList {"caption", "5", "10", "20", "30", "total"}));
+    EXPECT_EQ(Column(*g, 2), (QStringList {"xcaption", "x5", "x10", "x20", "x30", "xtotal"}));
+    // Rows past the grid's end are not there to sort.
+    SortGrid(g.get(), 0, 0, 100, QStringLiteral("s"));
+    EXPECT_EQ(g->Cells(0, 5), QStringLiteral("total"));
+}
+
+TEST(SortGrid, ManyEqualAndUnreadableKeysStaySortedAndComplete)
+{
     QStringList keys;
-    QString kind;
-    QStringList expected;  // column 1 after sorting: where each row came from
-  };
-  const QStringList mixed = {"1,5", "1.2", "abc", ""};
-  const Case cases[] = {
-      // As numbers "abc" and "" are 0 and keep their order; "1,5" is one and a half.
-      {"numbers, point locale", QLocale::c(), mixed, "n", {"2", "3", "1", "0"}},
-      {"numbers, comma locale", QLocale(QLocale::Russian, QLocale::Russia), mixed, "n", {"2", "3", "1", "0"}},
-      // As texts by character codes: "" < "1,5" < "1.2" < "ABC".
-      {"texts", QLocale::c(), mixed, "s", {"3", "0", "1", "2"}},
-      {"texts ignore case", QLocale::c(), {"б", "А", "в", "Б"}, "s", {"1", "0", "3", "2"}},
-      {"negative and large numbers", QLocale::c(), {"10", "-2,5", "9.75", "1e3"}, "n", {"1", "2", "0", "3"}},
-      {"three rows", QLocale::c(), {"3", "1", "2"}, "n", {"1", "2", "0"}},
-      {"two rows", QLocale::c(), {"b", "a"}, "s", {"1", "0"}},
-      {"an unknown kind leaves the rows", QLocale::c(), mixed, "x", {"0", "1", "2", "3"}},
-      {"an empty kind leaves the rows", QLocale::c(), mixed, "", {"0", "1", "2", "3"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const TLocaleScope scope(c.locale);
-    auto g = KeyGrid(c.keys);
-    SortGrid(g.get(), 0, 0, g->RowCount() - 1, c.kind);
-    EXPECT_EQ(Column(*g, 1), c.expected);
-  }
-}
-
-TEST(SortGrid, OnlyTheGivenRowsMoveAndEveryCellGoesWithItsRow) {
-  auto g = KeyGrid({"caption", "30", "10", "20", "5", "total"});
-  g->SetColCount(3);
-  for (int r = 0; r < g->RowCount(); ++r) g->SetCells(2, r, QStringLiteral("x") + g->Cells(0, r));
-  SortGrid(g.get(), 0, 1, 4, QStringLiteral("n"));
-  EXPECT_EQ(Column(*g, 0), (QStringList{"caption", "5", "10", "20", "30", "total"}));
-  EXPECT_EQ(Column(*g, 2), (QStringList{"xcaption", "x5", "x10", "x20", "x30", "xtotal"}));
-  // Rows past the grid's end are not there to sort.
-  SortGrid(g.get(), 0, 0, 100, QStringLiteral("s"));
-  EXPECT_EQ(g->Cells(0, 5), QStringLiteral("total"));
-}
-
-TEST(SortGrid, ManyEqualAndUnreadableKeysStaySortedAndComplete) {
-  QStringList keys;
-  for (int i = 0; i < 5000; ++i) keys << (i % 3 == 0 ? QStringLiteral("нет") : QString::number((i * 7919) % 101));
-  auto g = KeyGrid(keys);
-  SortGrid(g.get(), 0, 0, g->RowCount() - 1, QStringLiteral("n"));
-  double last = -1;
-  QList<int> seen;
-  for (int r = 0; r < g->RowCount(); ++r) {
-    const double v = SortNumberKey(g->Cells(0, r), u'.');
-    EXPECT_GE(v, last);
-    last = v;
-    seen << g->Cells(1, r).toInt();
-  }
-  std::sort(seen.begin(), seen.end());
-  for (int i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], i);
+    for (int i = 0; i < 5000; ++i)
+        keys << (i % 3 == 0 ? QStringLiteral("нет") : QString::number((i * 7919) % 101));
+    auto g = KeyGrid(keys);
+    SortGrid(g.get(), 0, 0, g->RowCount() - 1, QStringLiteral("n"));
+    double last = -1;
+    QList<int> seen;
+    for (int r = 0; r < g->RowCount(); ++r) {
+        const double v = SortNumberKey(g->Cells(0, r), u'.');
+        EXPECT_GE(v, last);
+        last = v;
+        seen << g->Cells(1, r).toInt();
+    }
+    std::sort(seen.begin(), seen.end());
+    for (int i = 0; i < seen.size(); ++i)
+        ASSERT_EQ(seen[i], i);
 }

@@ -3,146 +3,153 @@
 #include <gtest/gtest.h>
 
 namespace {
-TDataPacket Pipes() {
-  TDataPacket p;
-  p.Fields = {{QStringLiteral("Id"), TValueType::Int32, 0, true},
-              {QStringLiteral("IdFrom"), TValueType::Int32, 0, false},
-              {QStringLiteral("Cap"), TValueType::WideString, 40, false},
-              {QStringLiteral("Len"), TValueType::Double, 0, false},
-              {QStringLiteral("Pix"), TValueType::Bytes, 0, false}};
-  p.Rows = {{1, 3, QStringLiteral("ТК-1"), 10.5, QVariant()},
-            {5, 3, QStringLiteral("ТК-5"), 2.25, QByteArray("\x01\x02", 2)},
-            {7, 4, QStringLiteral("O'Brien"), QVariant(), QVariant()}};
-  return p;
+TDataPacket Pipes()
+{
+    TDataPacket p;
+    p.Fields = {{QStringLiteral("Id"), TValueType::Int32, 0, true},
+        {QStringLiteral("IdFrom"), TValueType::Int32, 0, false},
+        {QStringLiteral("Cap"), TValueType::WideString, 40, false},
+        {QStringLiteral("Len"), TValueType::Double, 0, false}, {QStringLiteral("Pix"), TValueType::Bytes, 0, false}};
+    p.Rows = {{1, 3, QStringLiteral("ТК-1"), 10.5, QVariant()},
+        {5, 3, QStringLiteral("ТК-5"), 2.25, QByteArray("\x01\x02", 2)},
+        {7, 4, QStringLiteral("O'Brien"), QVariant(), QVariant()}};
+    return p;
 }
 
-QList<int> Ids(TClientDataSet& ds) {
-  QList<int> ids;
-  for (ds.First(); !ds.Eof(); ds.Next()) ids.append(ds.FieldByName(QStringLiteral("Id"))->AsInteger());
-  return ids;
+QList<int> Ids(TClientDataSet& ds)
+{
+    QList<int> ids;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        ids.append(ds.FieldByName(QStringLiteral("Id"))->AsInteger());
+    return ids;
 }
-}  // namespace
+} // namespace
 
-TEST(ClientDataSet, NavigatesAndReadsTypedFields) {
-  TClientDataSet ds(QStringLiteral("dspUchastki"), nullptr);
-  EXPECT_FALSE(ds.Active());
-  EXPECT_EQ(ds.RecordCount(), 0);
-  ds.LoadPacket(Pipes());
-  ASSERT_TRUE(ds.Active());
-  EXPECT_EQ(ds.RecordCount(), 3);
-  EXPECT_EQ(ds.RecNo(), 1);
-  EXPECT_EQ(Ids(ds), (QList<int>{1, 5, 7}));
-  EXPECT_TRUE(ds.Eof());
+TEST(ClientDataSet, NavigatesAndReadsTypedFields)
+{
+    TClientDataSet ds(QStringLiteral("dspUchastki"), nullptr);
+    EXPECT_FALSE(ds.Active());
+    EXPECT_EQ(ds.RecordCount(), 0);
+    ds.LoadPacket(Pipes());
+    ASSERT_TRUE(ds.Active());
+    EXPECT_EQ(ds.RecordCount(), 3);
+    EXPECT_EQ(ds.RecNo(), 1);
+    EXPECT_EQ(Ids(ds), (QList<int> {1, 5, 7}));
+    EXPECT_TRUE(ds.Eof());
 
-  ASSERT_TRUE(ds.Locate(QStringLiteral("Id"), 5));
-  EXPECT_EQ(ds.RecNo(), 2);
-  EXPECT_EQ(ds.FieldByName(QStringLiteral("cap"))->AsString(), QStringLiteral("ТК-5"));
-  EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("Len"))->AsFloat(), 2.25);
-  EXPECT_EQ(ds.FieldByName(QStringLiteral("Len"))->AsInteger(), 2);
-  EXPECT_EQ(ds.FieldByName(QStringLiteral("Pix"))->AsBytes(), QByteArray("\x01\x02", 2));
-  ds.Next();
-  EXPECT_TRUE(ds.FieldByName(QStringLiteral("Len"))->IsNull());
-  EXPECT_EQ(ds.FieldByName(QStringLiteral("Len"))->AsFloat(), 0.0);
-  EXPECT_FALSE(ds.Locate(QStringLiteral("Id"), 99));
-  EXPECT_THROW(ds.FieldByName(QStringLiteral("NoSuch")), EDataSetError);
-  EXPECT_EQ(ds.FindField(QStringLiteral("NoSuch")), nullptr);
+    ASSERT_TRUE(ds.Locate(QStringLiteral("Id"), 5));
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("cap"))->AsString(), QStringLiteral("ТК-5"));
+    EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("Len"))->AsFloat(), 2.25);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("Len"))->AsInteger(), 2);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("Pix"))->AsBytes(), QByteArray("\x01\x02", 2));
+    ds.Next();
+    EXPECT_TRUE(ds.FieldByName(QStringLiteral("Len"))->IsNull());
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("Len"))->AsFloat(), 0.0);
+    EXPECT_FALSE(ds.Locate(QStringLiteral("Id"), 99));
+    EXPECT_THROW(ds.FieldByName(QStringLiteral("NoSuch")), EDataSetError);
+    EXPECT_EQ(ds.FindField(QStringLiteral("NoSuch")), nullptr);
 
-  ds.Close();
-  EXPECT_FALSE(ds.Active());
-  EXPECT_THROW(ds.FieldByName(QStringLiteral("Id")), EDataSetError);
-}
-
-TEST(ClientDataSet, FiltersByTheTextsInUse) {
-  TClientDataSet ds(QStringLiteral("dspUchastki"), nullptr);
-  ds.LoadPacket(Pipes());
-  const QList<std::pair<QString, QList<int>>> cases = {
-      {QStringLiteral("Id=5"), {5}},
-      {QStringLiteral("IdFrom=3"), {1, 5}},
-      {QStringLiteral("IdFrom = 3 and Id <> 1"), {5}},
-      {QStringLiteral("Id=1 or Id=7"), {1, 7}},
-      {QStringLiteral("Cap='O''Brien'"), {7}},
-      {QStringLiteral("Len>=2,5"), {1}},  // a typed decimal comma is taken as a separator
-      {QStringLiteral("Len>0"), {1, 5}},  // null never matches
-      {QString(), {1, 5, 7}},
-  };
-  for (const auto& [filter, want] : cases) {
-    ds.SetFilter(filter);
-    ds.SetFiltered(true);
-    EXPECT_EQ(Ids(ds), want) << filter.toStdString();
-    EXPECT_EQ(ds.RecordCount(), want.size()) << filter.toStdString();
-    ds.SetFiltered(false);
-  }
-  EXPECT_EQ(ds.RecordCount(), 3);
-  ds.SetFilter(QStringLiteral("Nope=1"));
-  EXPECT_THROW(ds.SetFiltered(true), EDataSetError);
+    ds.Close();
+    EXPECT_FALSE(ds.Active());
+    EXPECT_THROW(ds.FieldByName(QStringLiteral("Id")), EDataSetError);
 }
 
-TEST(ClientDataSet, EditsAreTrackedAndCanBeCancelled) {
-  TClientDataSet ds(QStringLiteral("dspUchastki"), nullptr);
-  ds.LoadPacket(Pipes());
-  EXPECT_THROW(ds.FieldByName(QStringLiteral("Cap"))->SetAsString(QStringLiteral("x")), EDataSetError);
-
-  ds.Locate(QStringLiteral("Id"), 1);
-  ds.Edit();
-  ds.FieldByName(QStringLiteral("Cap"))->SetAsString(QStringLiteral("ТК-1а"));
-  ds.FieldByName(QStringLiteral("Len"))->SetValue(QStringLiteral("3,5"));
-  EXPECT_THROW(ds.FieldByName(QStringLiteral("Id"))->SetValue(QStringLiteral("abc")), EDataSetError);
-  ds.Post();
-  EXPECT_EQ(ds.FieldByName(QStringLiteral("Cap"))->AsString(), QStringLiteral("ТК-1а"));
-  EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("Len"))->AsFloat(), 3.5);
-
-  ds.Edit();
-  ds.FieldByName(QStringLiteral("Cap"))->SetAsString(QStringLiteral("discarded"));
-  ds.Cancel();
-  EXPECT_EQ(ds.FieldByName(QStringLiteral("Cap"))->AsString(), QStringLiteral("ТК-1а"));
-
-  ds.Append();
-  ds.FieldByName(QStringLiteral("Id"))->SetAsInteger(-1);
-  ds.FieldByName(QStringLiteral("Pix"))->SetAsBytes(QByteArray(8, '\x7f'));
-  ds.Post();
-  EXPECT_EQ(ds.RecordCount(), 4);
-  EXPECT_EQ(ds.RecNo(), 4);
-
-  ds.Locate(QStringLiteral("Id"), 7);
-  ds.Delete();
-  EXPECT_EQ(ds.RecordCount(), 3);
-  EXPECT_EQ(ds.ChangeCount(), 3);  // one modified, one inserted, one deleted
-
-  ds.CancelUpdates();
-  EXPECT_EQ(ds.ChangeCount(), 0);
-  EXPECT_EQ(Ids(ds).size(), 3);
-  ds.Locate(QStringLiteral("Id"), 1);
-  EXPECT_EQ(ds.FieldByName(QStringLiteral("Cap"))->AsString(), QStringLiteral("ТК-1"));
-  EXPECT_TRUE(ds.Locate(QStringLiteral("Id"), 7));
-  EXPECT_FALSE(ds.Locate(QStringLiteral("Id"), -1));
+TEST(ClientDataSet, FiltersByTheTextsInUse)
+{
+    TClientDataSet ds(QStringLiteral("dspUchastki"), nullptr);
+    ds.LoadPacket(Pipes());
+    const QList<std::pair<QString, QList<int>>> cases = {
+        {QStringLiteral("Id=5"), {5}},
+        {QStringLiteral("IdFrom=3"), {1, 5}},
+        {QStringLiteral("IdFrom = 3 and Id <> 1"), {5}},
+        {QStringLiteral("Id=1 or Id=7"), {1, 7}},
+        {QStringLiteral("Cap='O''Brien'"), {7}},
+        {QStringLiteral("Len>=2,5"), {1}}, // a typed decimal comma is taken as a separator
+        {QStringLiteral("Len>0"), {1, 5}}, // null never matches
+        {QString(), {1, 5, 7}},
+    };
+    for (const auto& [filter, want] : cases) {
+        ds.SetFilter(filter);
+        ds.SetFiltered(true);
+        EXPECT_EQ(Ids(ds), want) << filter.toStdString();
+        EXPECT_EQ(ds.RecordCount(), want.size()) << filter.toStdString();
+        ds.SetFiltered(false);
+    }
+    EXPECT_EQ(ds.RecordCount(), 3);
+    ds.SetFilter(QStringLiteral("Nope=1"));
+    EXPECT_THROW(ds.SetFiltered(true), EDataSetError);
 }
 
-TEST(ClientDataSet, MovingAwayPostsTheEditAndDeletingTheLastRowLeavesAnEmptySet) {
-  TClientDataSet ds(QStringLiteral("dspUchastki"), nullptr);
-  TDataPacket p = Pipes();
-  p.Rows.resize(1);
-  ds.LoadPacket(p);
-  ds.Edit();
-  ds.FieldByName(QStringLiteral("IdFrom"))->SetAsInteger(9);
-  ds.First();  // navigation posts the pending edit, as a data set does
-  EXPECT_EQ(ds.State(), TDataSetState::dsBrowse);
-  EXPECT_EQ(ds.FieldByName(QStringLiteral("IdFrom"))->AsInteger(), 9);
-  ds.Delete();
-  EXPECT_TRUE(ds.IsEmpty());
-  EXPECT_TRUE(ds.Eof());
-  EXPECT_EQ(ds.RecNo(), 0);
-  EXPECT_TRUE(ds.FieldByName(QStringLiteral("Id"))->IsNull());
-  EXPECT_THROW(ds.Edit(), EDataSetError);
-  EXPECT_THROW(ds.Delete(), EDataSetError);
+TEST(ClientDataSet, EditsAreTrackedAndCanBeCancelled)
+{
+    TClientDataSet ds(QStringLiteral("dspUchastki"), nullptr);
+    ds.LoadPacket(Pipes());
+    EXPECT_THROW(ds.FieldByName(QStringLiteral("Cap"))->SetAsString(QStringLiteral("x")), EDataSetError);
+
+    ds.Locate(QStringLiteral("Id"), 1);
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Cap"))->SetAsString(QStringLiteral("ТК-1а"));
+    ds.FieldByName(QStringLiteral("Len"))->SetValue(QStringLiteral("3,5"));
+    EXPECT_THROW(ds.FieldByName(QStringLiteral("Id"))->SetValue(QStringLiteral("abc")), EDataSetError);
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("Cap"))->AsString(), QStringLiteral("ТК-1а"));
+    EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("Len"))->AsFloat(), 3.5);
+
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Cap"))->SetAsString(QStringLiteral("discarded"));
+    ds.Cancel();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("Cap"))->AsString(), QStringLiteral("ТК-1а"));
+
+    ds.Append();
+    ds.FieldByName(QStringLiteral("Id"))->SetAsInteger(-1);
+    ds.FieldByName(QStringLiteral("Pix"))->SetAsBytes(QByteArray(8, '\x7f'));
+    ds.Post();
+    EXPECT_EQ(ds.RecordCount(), 4);
+    EXPECT_EQ(ds.RecNo(), 4);
+
+    ds.Locate(QStringLiteral("Id"), 7);
+    ds.Delete();
+    EXPECT_EQ(ds.RecordCount(), 3);
+    EXPECT_EQ(ds.ChangeCount(), 3); // one modified, one inserted, one deleted
+
+    ds.CancelUpdates();
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_EQ(Ids(ds).size(), 3);
+    ds.Locate(QStringLiteral("Id"), 1);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("Cap"))->AsString(), QStringLiteral("ТК-1"));
+    EXPECT_TRUE(ds.Locate(QStringLiteral("Id"), 7));
+    EXPECT_FALSE(ds.Locate(QStringLiteral("Id"), -1));
 }
 
-TEST(ClientDataSet, AFloatBeyondTheIntegerRangeIsAnErrorNotAWrappedNumber) {
-  TDataPacket p;
-  p.Fields = {{QStringLiteral("V"), TValueType::Double, 0, false}};
-  p.Rows = {{7.06e35}, {-2.9}};
-  TClientDataSet ds(QStringLiteral("dspDop"), nullptr);
-  ds.LoadPacket(p);
-  EXPECT_THROW(ds.FieldByName(QStringLiteral("V"))->AsInteger(), EDataSetError);
-  ds.Next();
-  EXPECT_EQ(ds.FieldByName(QStringLiteral("V"))->AsInteger(), -2);
+TEST(ClientDataSet, MovingAwayPostsTheEditAndDeletingTheLastRowLeavesAnEmptySet)
+{
+    TClientDataSet ds(QStringLiteral("dspUchastki"), nullptr);
+    TDataPacket p = Pipes();
+    p.Rows.resize(1);
+    ds.LoadPacket(p);
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("IdFrom"))->SetAsInteger(9);
+    ds.First(); // navigation posts the pending edit, as a data set does
+    EXPECT_EQ(ds.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("IdFrom"))->AsInteger(), 9);
+    ds.Delete();
+    EXPECT_TRUE(ds.IsEmpty());
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(ds.RecNo(), 0);
+    EXPECT_TRUE(ds.FieldByName(QStringLiteral("Id"))->IsNull());
+    EXPECT_THROW(ds.Edit(), EDataSetError);
+    EXPECT_THROW(ds.Delete(), EDataSetError);
+}
+
+TEST(ClientDataSet, AFloatBeyondTheIntegerRangeIsAnErrorNotAWrappedNumber)
+{
+    TDataPacket p;
+    p.Fields = {{QStringLiteral("V"), TValueType::Double, 0, false}};
+    p.Rows = {{7.06e35}, {-2.9}};
+    TClientDataSet ds(QStringLiteral("dspDop"), nullptr);
+    ds.LoadPacket(p);
+    EXPECT_THROW(ds.FieldByName(QStringLiteral("V"))->AsInteger(), EDataSetError);
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("V"))->AsInteger(), -2);
 }

@@ -8,234 +8,242 @@
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray Frame(const QByteArray& payload) {
-  QByteArray out(4, '\0');
-  qToBigEndian<quint32>(static_cast<quint32>(payload.size()), out.data());
-  return out + payload;
+QByteArray Frame(const QByteArray& payload)
+{
+    QByteArray out(4, '\0');
+    qToBigEndian<quint32>(static_cast<quint32>(payload.size()), out.data());
+    return out + payload;
 }
 
-QCborMap Sample(int id) {
-  QCborMap m;
-  m.insert(QStringLiteral("k"), QStringLiteral("result"));
-  m.insert(QStringLiteral("id"), id);
-  return m;
+QCborMap Sample(int id)
+{
+    QCborMap m;
+    m.insert(QStringLiteral("k"), QStringLiteral("result"));
+    m.insert(QStringLiteral("id"), id);
+    return m;
 }
-}  // namespace
+} // namespace
 
-TEST(RemoteValue, EveryTypeSurvivesTheWire) {
-  const QDateTime when = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123LL, Qt::UTC);
-  const QList<TRemoteValue> values = {
-      TRemoteValue(),
-      TRemoteValue::Int32(-2147483647 - 1),
-      TRemoteValue::Int32(2147483647),
-      TRemoteValue::WideString(QStringLiteral("Не выбран источник")),
-      TRemoteValue::Bool16(true),
-      TRemoteValue::Byte(255),
-      TRemoteValue::Single(0.1f),
-      TRemoteValue::Double(1.0 / 3.0),
-      TRemoteValue::DateTime(when),
-      TRemoteValue::Bytes(QByteArray("\x00\x01\xff", 3)),
-      TRemoteValue::Int16(-32768),
-      TRemoteValue::Dispatch(QStringLiteral("{915C3A80-E9E8-4CFD-9B69-5452E96B5213}")),
-  };
-  for (const TRemoteValue& v : values) {
-    const QByteArray bytes = v.ToCbor().toCbor();
-    TRemoteValue back;
-    QString err;
-    ASSERT_TRUE(TRemoteValue::FromCbor(QCborValue::fromCbor(bytes), back, &err)) << err.toStdString();
-    EXPECT_EQ(back.Type(), v.Type()) << ValueTypeName(v.Type()).toStdString();
-    EXPECT_EQ(back.Variant(), v.Variant()) << ValueTypeName(v.Type()).toStdString();
-  }
+TEST(RemoteValue, EveryTypeSurvivesTheWire)
+{
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123LL, Qt::UTC);
+    const QList<TRemoteValue> values = {
+        TRemoteValue(),
+        TRemoteValue::Int32(-2147483647 - 1),
+        TRemoteValue::Int32(2147483647),
+        TRemoteValue::WideString(QStringLiteral("Не выбран источник")),
+        TRemoteValue::Bool16(true),
+        TRemoteValue::Byte(255),
+        TRemoteValue::Single(0.1f),
+        TRemoteValue::Double(1.0 / 3.0),
+        TRemoteValue::DateTime(when),
+        TRemoteValue::Bytes(QByteArray("\x00\x01\xff", 3)),
+        TRemoteValue::Int16(-32768),
+        TRemoteValue::Dispatch(QStringLiteral("{915C3A80-E9E8-4CFD-9B69-5452E96B5213}")),
+    };
+    for (const TRemoteValue& v : values) {
+        const QByteArray bytes = v.ToCbor().toCbor();
+        TRemoteValue back;
+        QString err;
+        ASSERT_TRUE(TRemoteValue::FromCbor(QCborValue::fromCbor(bytes), back, &err)) << err.toStdString();
+        EXPECT_EQ(back.Type(), v.Type()) << ValueTypeName(v.Type()).toStdString();
+        EXPECT_EQ(back.Variant(), v.Variant()) << ValueTypeName(v.Type()).toStdString();
+    }
 }
 
-TEST(RemoteValue, RejectsPayloadsThatDoNotFitTheirType) {
-  const QList<QCborArray> bad = {
-      {9, 40000},            // int16 out of range
-      {4, 256},              // byte out of range
-      {4, -1},
-      {1, 4294967296LL},     // int32 out of range
-      {1, QStringLiteral("5")},
-      {3, 1},                // bool16 must be a CBOR boolean
-      {5, 1e300},            // beyond single precision
-      {8, QStringLiteral("x")},
-      {11, 0},               // unknown type
-      {0, 1},                // null with a payload
-  };
-  for (const QCborArray& a : bad) {
+TEST(RemoteValue, RejectsPayloadsThatDoNotFitTheirType)
+{
+    const QList<QCborArray> bad = {
+        {9, 40000}, // int16 out of range
+        {4, 256}, // byte out of range
+        {4, -1}, {1, 4294967296LL}, // int32 out of range
+        {1, QStringLiteral("5")}, {3, 1}, // bool16 must be a CBOR boolean
+        {5, 1e300}, // beyond single precision
+        {8, QStringLiteral("x")}, {11, 0}, // unknown type
+        {0, 1}, // null with a payload
+    };
+    for (const QCborArray& a : bad) {
+        TRemoteValue v;
+        QString err;
+        EXPECT_FALSE(TRemoteValue::FromCbor(a, v, &err)) << QCborValue(a).toDiagnosticNotation().toStdString();
+    }
     TRemoteValue v;
-    QString err;
-    EXPECT_FALSE(TRemoteValue::FromCbor(a, v, &err)) << QCborValue(a).toDiagnosticNotation().toStdString();
-  }
-  TRemoteValue v;
-  EXPECT_FALSE(TRemoteValue::FromCbor(QCborValue(5), v));
-  EXPECT_FALSE(TRemoteValue::FromCbor(QCborArray{1}, v));
+    EXPECT_FALSE(TRemoteValue::FromCbor(QCborValue(5), v));
+    EXPECT_FALSE(TRemoteValue::FromCbor(QCborArray {1}, v));
 }
 
-TEST(RemoteValue, ConversionsReadLikeVariants) {
-  EXPECT_EQ(TRemoteValue().ToInt(), 0);
-  EXPECT_EQ(TRemoteValue().ToString(), QString());
-  EXPECT_EQ(TRemoteValue::Double(2.9).ToInt(), 2);
-  EXPECT_EQ(TRemoteValue::Double(1e20).ToInt(), 0);  // out of range reads as 0, never UB
-  EXPECT_TRUE(TRemoteValue::Int32(5).ToBool());
-  EXPECT_FALSE(TRemoteValue::Int32(0).ToBool());
-  EXPECT_EQ(TRemoteValue::Byte(7).ToString(), QStringLiteral("7"));
+TEST(RemoteValue, ConversionsReadLikeVariants)
+{
+    EXPECT_EQ(TRemoteValue().ToInt(), 0);
+    EXPECT_EQ(TRemoteValue().ToString(), QString());
+    EXPECT_EQ(TRemoteValue::Double(2.9).ToInt(), 2);
+    EXPECT_EQ(TRemoteValue::Double(1e20).ToInt(), 0); // out of range reads as 0, never UB
+    EXPECT_TRUE(TRemoteValue::Int32(5).ToBool());
+    EXPECT_FALSE(TRemoteValue::Int32(0).ToBool());
+    EXPECT_EQ(TRemoteValue::Byte(7).ToString(), QStringLiteral("7"));
 }
 
-TEST(FrameReader, ReassemblesFramesFromAnyChunking) {
-  QByteArray stream;
-  for (int i = 1; i <= 3; ++i) stream += EncodeFrame(Sample(i));
-  for (int chunk : {1, 2, 3, 7, 1000}) {
-    TFrameReader r;
-    QList<qint64> ids;
-    for (int pos = 0; pos < stream.size(); pos += chunk) {
-      r.Append(stream.mid(pos, chunk));
-      QCborMap f;
-      QString err;
-      TFrameReader::Status st;
-      while ((st = r.Next(f, err)) == TFrameReader::Status::Frame) ids.append(f.value(QStringLiteral("id")).toInteger());
-      ASSERT_NE(st, TFrameReader::Status::Error) << err.toStdString();
+TEST(FrameReader, ReassemblesFramesFromAnyChunking)
+{
+    QByteArray stream;
+    for (int i = 1; i <= 3; ++i)
+        stream += EncodeFrame(Sample(i));
+    for (int chunk : {1, 2, 3, 7, 1000}) {
+        TFrameReader r;
+        QList<qint64> ids;
+        for (int pos = 0; pos < stream.size(); pos += chunk) {
+            r.Append(stream.mid(pos, chunk));
+            QCborMap f;
+            QString err;
+            TFrameReader::Status st;
+            while ((st = r.Next(f, err)) == TFrameReader::Status::Frame)
+                ids.append(f.value(QStringLiteral("id")).toInteger());
+            ASSERT_NE(st, TFrameReader::Status::Error) << err.toStdString();
+        }
+        EXPECT_EQ(ids, (QList<qint64> {1, 2, 3})) << "chunk " << chunk;
+        EXPECT_EQ(r.Buffered(), 0);
     }
-    EXPECT_EQ(ids, (QList<qint64>{1, 2, 3})) << "chunk " << chunk;
-    EXPECT_EQ(r.Buffered(), 0);
-  }
 }
 
-TEST(FrameReader, RejectsBadFrames) {
-  struct Case {
-    const char* name;
-    QByteArray bytes;
-  };
-  QByteArray huge(4, '\0');
-  qToBigEndian<quint32>(static_cast<quint32>(kMaxFrameSize + 1), huge.data());
-  const QList<Case> cases = {
-      {"zero length", QByteArray(4, '\0')},
-      {"oversized length", huge},
-      {"not CBOR", Frame(QByteArray("\xff\xff\xff", 3))},
-      {"not a map", Frame(QCborValue(5).toCbor())},
-      {"map without kind", Frame(QCborMap{{QStringLiteral("id"), 1}}.toCborValue().toCbor())},
-      {"trailing bytes", Frame(Sample(1).toCborValue().toCbor() + QByteArray("\x01", 1))},
-  };
-  for (const Case& c : cases) {
-    TFrameReader r;
-    r.Append(c.bytes);
-    QCborMap f;
-    QString err;
-    EXPECT_EQ(r.Next(f, err), TFrameReader::Status::Error) << c.name;
-    EXPECT_FALSE(err.isEmpty()) << c.name;
-    // The stream cannot be trusted after an error.
-    r.Append(EncodeFrame(Sample(2)));
-    EXPECT_EQ(r.Next(f, err), TFrameReader::Status::Error) << c.name;
-  }
-}
-
-TEST(DataPacket, RoundTripAndStrictDecoding) {
-  TDataPacket p;
-  p.Fields = {{QStringLiteral("Id"), TValueType::Int32, 0, true},
-              {QStringLiteral("Name"), TValueType::WideString, 50, false},
-              {QStringLiteral("Pix"), TValueType::Bytes, 0, false}};
-  p.Rows = {{5, QStringLiteral("Котельная"), QByteArray("\x00\x00\x80\x3f", 4)}, {6, QVariant(), QVariant()}};
-  TDataPacket back;
-  QString err;
-  ASSERT_TRUE(DecodeDataPacket(EncodeDataPacket(p), back, err)) << err.toStdString();
-  ASSERT_EQ(back.Rows.size(), 2);
-  EXPECT_TRUE(back.Fields[0].Key);
-  EXPECT_EQ(back.Fields[1].Size, 50);
-  EXPECT_EQ(back.Rows[0][1].toString(), QStringLiteral("Котельная"));
-  EXPECT_FALSE(back.Rows[1][1].isValid());
-  EXPECT_EQ(back.FieldIndex(QStringLiteral("pix")), 2);
-
-  auto decodeWith = [&](auto spoil) {
-    QCborMap m = EncodeDataPacket(p);
-    spoil(m);
-    TDataPacket out;
-    QString e;
-    return DecodeDataPacket(m, out, e);
-  };
-  EXPECT_FALSE(decodeWith([](QCborMap& m) { m.remove(QStringLiteral("f")); }));
-  EXPECT_FALSE(decodeWith([](QCborMap& m) {  // a row one value short
-    QCborArray d = m.value(QStringLiteral("d")).toArray();
-    QCborArray r = d.at(0).toArray();
-    r.removeLast();
-    d[0] = r;
-    m.insert(QStringLiteral("d"), d);
-  }));
-  EXPECT_FALSE(decodeWith([](QCborMap& m) {  // text in an integer field
-    QCborArray d = m.value(QStringLiteral("d")).toArray();
-    QCborArray r = d.at(0).toArray();
-    r[0] = QStringLiteral("x");
-    d[0] = r;
-    m.insert(QStringLiteral("d"), d);
-  }));
-  EXPECT_FALSE(decodeWith([](QCborMap& m) {  // duplicate field name, other case
-    QCborArray f = m.value(QStringLiteral("f")).toArray();
-    f.append(QCborArray{QStringLiteral("ID"), 1, 0, 0});
-    m.insert(QStringLiteral("f"), f);
-  }));
-  EXPECT_FALSE(decodeWith([](QCborMap& m) {  // dispatch is no field type
-    QCborArray f = m.value(QStringLiteral("f")).toArray();
-    f[0] = QCborArray{QStringLiteral("Id"), 10, 0, 0};
-    m.insert(QStringLiteral("f"), f);
-  }));
-}
-
-TEST(DataPacket, RowsFramesAreStreamedBothWays) {
-  TDataPacket p;
-  p.Fields = {{QStringLiteral("Id"), TValueType::Int32, 0, true},
-              {QStringLiteral("Cap"), TValueType::WideString, 20, false},
-              {QStringLiteral("X"), TValueType::Single, 0, false},
-              {QStringLiteral("Pix"), TValueType::Bytes, 0, false},
-              {QStringLiteral("On"), TValueType::Bool16, 0, false}};
-  p.Rows = {{-2147483647 - 1, QStringLiteral("ТК-1"), 1.5f, QByteArray("\x00\x00\xc0\x3f", 4), true},
-            {7, QVariant(), QVariant(), QVariant(), QVariant()}};
-  const QByteArray frame = EncodeRowsFrame(9, QStringLiteral("dspSchema"), p);
-  for (bool stream : {true, false}) {
-    TFrameReader r;
-    r.Append(frame);
-    QCborMap f;
-    QString err;
-    TDataPacket rows;
-    bool hasRows = false;
-    ASSERT_EQ(r.Next(f, err, stream ? &rows : nullptr, &hasRows), TFrameReader::Status::Frame) << err.toStdString();
-    EXPECT_EQ(f.value(QStringLiteral("k")).toString(), QStringLiteral("rows"));
-    EXPECT_EQ(f.value(QStringLiteral("id")).toInteger(), 9);
-    EXPECT_EQ(hasRows, stream);
-    if (!stream) ASSERT_TRUE(DecodeDataPacket(f, rows, err)) << err.toStdString();
-    ASSERT_EQ(rows.Rows.size(), 2);
-    EXPECT_EQ(rows.Rows[0], p.Rows[0]);
-    EXPECT_FALSE(rows.Rows[1][1].isValid());
-    EXPECT_TRUE(rows.Fields[0].Key);
-  }
-  // A provider that nothing prepared: no fields, no rows.
-  {
-    TFrameReader r;
-    r.Append(EncodeRowsFrame(3, QStringLiteral("dspBuilding"), TDataPacket()));
-    QCborMap f;
-    QString err;
-    TDataPacket rows;
-    bool hasRows = false;
-    ASSERT_EQ(r.Next(f, err, &rows, &hasRows), TFrameReader::Status::Frame) << err.toStdString();
-    EXPECT_TRUE(hasRows);
-    EXPECT_TRUE(rows.Fields.isEmpty());
-  }
-  // A cell of the wrong kind spoils the whole frame, streamed or not.
-  QCborMap m;
-  m.insert(QStringLiteral("k"), QStringLiteral("rows"));
-  m.insert(QStringLiteral("id"), 9);
-  m.insert(QStringLiteral("f"), QCborArray{QCborArray{QStringLiteral("Id"), 1, 0, 1}});
-  m.insert(QStringLiteral("d"), QCborArray{QCborArray{QStringLiteral("пять")}});
-  for (bool stream : {true, false}) {
-    TFrameReader r;
-    r.Append(EncodeFrame(m));
-    QCborMap f;
-    QString err;
-    TDataPacket rows;
-    bool hasRows = false;
-    const auto st = r.Next(f, err, stream ? &rows : nullptr, &hasRows);
-    if (stream) {
-      EXPECT_EQ(st, TFrameReader::Status::Error);
-    } else {
-      ASSERT_EQ(st, TFrameReader::Status::Frame);
-      EXPECT_FALSE(DecodeDataPacket(f, rows, err));
+TEST(FrameReader, RejectsBadFrames)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+    };
+    QByteArray huge(4, '\0');
+    qToBigEndian<quint32>(static_cast<quint32>(kMaxFrameSize + 1), huge.data());
+    const QList<Case> cases = {
+        {"zero length", QByteArray(4, '\0')},
+        {"oversized length", huge},
+        {"not CBOR", Frame(QByteArray("\xff\xff\xff", 3))},
+        {"not a map", Frame(QCborValue(5).toCbor())},
+        {"map without kind", Frame(QCborMap {{QStringLiteral("id"), 1}}.toCborValue().toCbor())},
+        {"trailing bytes", Frame(Sample(1).toCborValue().toCbor() + QByteArray("\x01", 1))},
+    };
+    for (const Case& c : cases) {
+        TFrameReader r;
+        r.Append(c.bytes);
+        QCborMap f;
+        QString err;
+        EXPECT_EQ(r.Next(f, err), TFrameReader::Status::Error) << c.name;
+        EXPECT_FALSE(err.isEmpty()) << c.name;
+        // The stream cannot be trusted after an error.
+        r.Append(EncodeFrame(Sample(2)));
+        EXPECT_EQ(r.Next(f, err), TFrameReader::Status::Error) << c.name;
     }
-  }
+}
+
+TEST(DataPacket, RoundTripAndStrictDecoding)
+{
+    TDataPacket p;
+    p.Fields = {{QStringLiteral("Id"), TValueType::Int32, 0, true},
+        {QStringLiteral("Name"), TValueType::WideString, 50, false},
+        {QStringLiteral("Pix"), TValueType::Bytes, 0, false}};
+    p.Rows = {{5, QStringLiteral("Котельная"), QByteArray("\x00\x00\x80\x3f", 4)}, {6, QVariant(), QVariant()}};
+    TDataPacket back;
+    QString err;
+    ASSERT_TRUE(DecodeDataPacket(EncodeDataPacket(p), back, err)) << err.toStdString();
+    ASSERT_EQ(back.Rows.size(), 2);
+    EXPECT_TRUE(back.Fields[0].Key);
+    EXPECT_EQ(back.Fields[1].Size, 50);
+    EXPECT_EQ(back.Rows[0][1].toString(), QStringLiteral("Котельная"));
+    EXPECT_FALSE(back.Rows[1][1].isValid());
+    EXPECT_EQ(back.FieldIndex(QStringLiteral("pix")), 2);
+
+    auto decodeWith = [&](auto spoil) {
+        QCborMap m = EncodeDataPacket(p);
+        spoil(m);
+        TDataPacket out;
+        QString e;
+        return DecodeDataPacket(m, out, e);
+    };
+    EXPECT_FALSE(decodeWith([](QCborMap& m) { m.remove(QStringLiteral("f")); }));
+    EXPECT_FALSE(decodeWith([](QCborMap& m) { // a row one value short
+        QCborArray d = m.value(QStringLiteral("d")).toArray();
+        QCborArray r = d.at(0).toArray();
+        r.removeLast();
+        d[0] = r;
+        m.insert(QStringLiteral("d"), d);
+    }));
+    EXPECT_FALSE(decodeWith([](QCborMap& m) { // text in an integer field
+        QCborArray d = m.value(QStringLiteral("d")).toArray();
+        QCborArray r = d.at(0).toArray();
+        r[0] = QStringLiteral("x");
+        d[0] = r;
+        m.insert(QStringLiteral("d"), d);
+    }));
+    EXPECT_FALSE(decodeWith([](QCborMap& m) { // duplicate field name, other case
+        QCborArray f = m.value(QStringLiteral("f")).toArray();
+        f.append(QCborArray {QStringLiteral("ID"), 1, 0, 0});
+        m.insert(QStringLiteral("f"), f);
+    }));
+    EXPECT_FALSE(decodeWith([](QCborMap& m) { // dispatch is no field type
+        QCborArray f = m.value(QStringLiteral("f")).toArray();
+        f[0] = QCborArray {QStringLiteral("Id"), 10, 0, 0};
+        m.insert(QStringLiteral("f"), f);
+    }));
+}
+
+TEST(DataPacket, RowsFramesAreStreamedBothWays)
+{
+    TDataPacket p;
+    p.Fields = {{QStringLiteral("Id"), TValueType::Int32, 0, true},
+        {QStringLiteral("Cap"), TValueType::WideString, 20, false}, {QStringLiteral("X"), TValueType::Single, 0, false},
+        {QStringLiteral("Pix"), TValueType::Bytes, 0, false}, {QStringLiteral("On"), TValueType::Bool16, 0, false}};
+    p.Rows = {{-2147483647 - 1, QStringLiteral("ТК-1"), 1.5f, QByteArray("\x00\x00\xc0\x3f", 4), true},
+        {7, QVariant(), QVariant(), QVariant(), QVariant()}};
+    const QByteArray frame = EncodeRowsFrame(9, QStringLiteral("dspSchema"), p);
+    for (bool stream : {true, false}) {
+        TFrameReader r;
+        r.Append(frame);
+        QCborMap f;
+        QString err;
+        TDataPacket rows;
+        bool hasRows = false;
+        ASSERT_EQ(r.Next(f, err, stream ? &rows : nullptr, &hasRows), TFrameReader::Status::Frame) << err.toStdString();
+        EXPECT_EQ(f.value(QStringLiteral("k")).toString(), QStringLiteral("rows"));
+        EXPECT_EQ(f.value(QStringLiteral("id")).toInteger(), 9);
+        EXPECT_EQ(hasRows, stream);
+        if (!stream)
+            ASSERT_TRUE(DecodeDataPacket(f, rows, err)) << err.toStdString();
+        ASSERT_EQ(rows.Rows.size(), 2);
+        EXPECT_EQ(rows.Rows[0], p.Rows[0]);
+        EXPECT_FALSE(rows.Rows[1][1].isValid());
+        EXPECT_TRUE(rows.Fields[0].Key);
+    }
+    // A provider that nothing prepared: no fields, no rows.
+    {
+        TFrameReader r;
+        r.Append(EncodeRowsFrame(3, QStringLiteral("dspBuilding"), TDataPacket()));
+        QCborMap f;
+        QString err;
+        TDataPacket rows;
+        bool hasRows = false;
+        ASSERT_EQ(r.Next(f, err, &rows, &hasRows), TFrameReader::Status::Frame) << err.toStdString();
+        EXPECT_TRUE(hasRows);
+        EXPECT_TRUE(rows.Fields.isEmpty());
+    }
+    // A cell of the wrong kind spoils the whole frame, streamed or not.
+    QCborMap m;
+    m.insert(QStringLiteral("k"), QStringLiteral("rows"));
+    m.insert(QStringLiteral("id"), 9);
+    m.insert(QStringLiteral("f"), QCborArray {QCborArray {QStringLiteral("Id"), 1, 0, 1}});
+    m.insert(QStringLiteral("d"), QCborArray {QCborArray {QStringLiteral("пять")}});
+    for (bool stream : {true, false}) {
+        TFrameReader r;
+        r.Append(EncodeFrame(m));
+        QCborMap f;
+        QString err;
+        TDataPacket rows;
+        bool hasRows = false;
+        const auto st = r.Next(f, err, stream ? &rows : nullptr, &hasRows);
+        if (stream) {
+            EXPECT_EQ(st, TFrameReader::Status::Error);
+        } else {
+            ASSERT_EQ(st, TFrameReader::Status::Frame);
+            EXPECT_FALSE(DecodeDataPacket(f, rows, err));
+        }
+    }
 }

@@ -18,242 +18,281 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-class StopAfter : public IProgress {
- public:
-  explicit StopAfter(int n) : fN(n) {}
-  void Start(int) override {}
-  bool Step() override { return --fN > 0; }
-  void Finish() override {}
+class StopAfter : public IProgress
+{
+public:
+    explicit StopAfter(int n) : fN(n) {}
+    void Start(int) override {}
+    bool Step() override { return --fN > 0; }
+    void Finish() override {}
 
- private:
-  int fN;
+private:
+    int fN;
 };
 
-TEST(ReportPagesTest, BandsGoWhereTheyBelong) {
-  const TReport report = SampleReport();
-  const TReportPages pages(report);
-  ASSERT_EQ(pages.Count(), 3);
-  int nextRow = 0;
-  double normalRow = 0, wrappedRow = 0;
-  for (int p = 0; p < pages.Count(); ++p) {
-    SCOPED_TRACE(p);
-    const QList<TPlacedBand>& bands = pages.Page(p).Bands;
-    int titles = 0, headers = 0, footers = 0, summaries = 0;
-    double y = 0;
-    for (const TPlacedBand& b : bands) {
-      switch (b.Kind) {
-        case TPlacedBand::Title: ++titles; break;
-        case TPlacedBand::ColumnHeader: ++headers; break;
-        case TPlacedBand::PageFooter: ++footers; break;
-        case TPlacedBand::Summary: ++summaries; break;
-        case TPlacedBand::Detail:
-          EXPECT_EQ(b.Row, nextRow++);
-          if (b.Row == 4) normalRow = b.Height;
-          if (b.Row == 5) wrappedRow = b.Height;
-          break;
-      }
-      EXPECT_GE(b.Top, y - 0.01) << "bands overlap";
-      y = b.Top + b.Height;
-      EXPECT_LE(y, pages.PaperSize().height() - MmToUnits(10) + 0.01) << "band beyond the bottom margin";
+TEST(ReportPagesTest, BandsGoWhereTheyBelong)
+{
+    const TReport report = SampleReport();
+    const TReportPages pages(report);
+    ASSERT_EQ(pages.Count(), 3);
+    int nextRow = 0;
+    double normalRow = 0, wrappedRow = 0;
+    for (int p = 0; p < pages.Count(); ++p) {
+        SCOPED_TRACE(p);
+        const QList<TPlacedBand>& bands = pages.Page(p).Bands;
+        int titles = 0, headers = 0, footers = 0, summaries = 0;
+        double y = 0;
+        for (const TPlacedBand& b : bands) {
+            switch (b.Kind) {
+            case TPlacedBand::Title:
+                ++titles;
+                break;
+            case TPlacedBand::ColumnHeader:
+                ++headers;
+                break;
+            case TPlacedBand::PageFooter:
+                ++footers;
+                break;
+            case TPlacedBand::Summary:
+                ++summaries;
+                break;
+            case TPlacedBand::Detail:
+                EXPECT_EQ(b.Row, nextRow++);
+                if (b.Row == 4)
+                    normalRow = b.Height;
+                if (b.Row == 5)
+                    wrappedRow = b.Height;
+                break;
+            }
+            EXPECT_GE(b.Top, y - 0.01) << "bands overlap";
+            y = b.Top + b.Height;
+            EXPECT_LE(y, pages.PaperSize().height() - MmToUnits(10) + 0.01) << "band beyond the bottom margin";
+        }
+        EXPECT_EQ(titles, p == 0 ? 1 : 0);
+        EXPECT_EQ(headers, 1);
+        EXPECT_EQ(footers, 1);
+        EXPECT_EQ(summaries, p == 2 ? 1 : 0);
     }
-    EXPECT_EQ(titles, p == 0 ? 1 : 0);
-    EXPECT_EQ(headers, 1);
-    EXPECT_EQ(footers, 1);
-    EXPECT_EQ(summaries, p == 2 ? 1 : 0);
-  }
-  EXPECT_EQ(nextRow, 60);
-  EXPECT_DOUBLE_EQ(normalRow, MmToUnits(10));
-  EXPECT_GT(wrappedRow, normalRow) << "the detail band did not grow with its text";
-  EXPECT_EQ(pages.CellText(report.PageFooter.Cells[0], 1), QStringLiteral("Страница 2 из 3"));
+    EXPECT_EQ(nextRow, 60);
+    EXPECT_DOUBLE_EQ(normalRow, MmToUnits(10));
+    EXPECT_GT(wrappedRow, normalRow) << "the detail band did not grow with its text";
+    EXPECT_EQ(pages.CellText(report.PageFooter.Cells[0], 1), QStringLiteral("Страница 2 из 3"));
 }
 
-TEST(ReportPagesTest, ABandTallerThanAPageIsCutRatherThanLost) {
-  TReport report = SampleReport(2);
-  report.DetailMinHeight = 400;
-  const TReportPages pages(report);
-  // The title alone on the first page, each row on a page of its own, then the summary.
-  ASSERT_EQ(pages.Count(), 4);
-  EXPECT_EQ(pages.Page(1).Bands[1].Row, 0);
-  EXPECT_EQ(pages.Page(2).Bands[1].Row, 1);
-  EXPECT_EQ(pages.Page(3).Bands[1].Kind, TPlacedBand::Summary);
+TEST(ReportPagesTest, ABandTallerThanAPageIsCutRatherThanLost)
+{
+    TReport report = SampleReport(2);
+    report.DetailMinHeight = 400;
+    const TReportPages pages(report);
+    // The title alone on the first page, each row on a page of its own, then the summary.
+    ASSERT_EQ(pages.Count(), 4);
+    EXPECT_EQ(pages.Page(1).Bands[1].Row, 0);
+    EXPECT_EQ(pages.Page(2).Bands[1].Row, 1);
+    EXPECT_EQ(pages.Page(3).Bands[1].Kind, TPlacedBand::Summary);
 }
 
-TEST(ReportPagesTest, StoppingTheLayoutLeavesNoPages) {
-  const TReport report = SampleReport();
-  StopAfter stop(10);
-  const TReportPages pages(report, stop);
-  EXPECT_TRUE(pages.Cancelled());
-  EXPECT_EQ(pages.Count(), 0);
+TEST(ReportPagesTest, StoppingTheLayoutLeavesNoPages)
+{
+    const TReport report = SampleReport();
+    StopAfter stop(10);
+    const TReportPages pages(report, stop);
+    EXPECT_TRUE(pages.Cancelled());
+    EXPECT_EQ(pages.Count(), 0);
 }
 
-TEST(ReportFormatTest, TheExtensionChoosesTheFormat) {
-  const struct {
-    const char* name;
-    std::optional<TReportFormat> format;
-  } cases[] = {
-      {"a.pdf", TReportFormat::Pdf},       {"a.PDF", TReportFormat::Pdf},       {"a.xls", TReportFormat::Spreadsheet},
-      {"a.xlsx", TReportFormat::Spreadsheet}, {"a.html", TReportFormat::Html}, {"a.rtf", TReportFormat::Rtf},
-      {"a.wmf", TReportFormat::Metafile},  {"a.emf", TReportFormat::Metafile}, {"a.txt", TReportFormat::Text},
-      {"a.doc", std::nullopt},             {"a", std::nullopt},                 {"a.pdf.bak", std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ReportFormatForFile(QString::fromUtf8(c.name)), c.format) << c.name;
-}
-
-class ReportExportTest : public ::testing::Test {
- protected:
-  TReport report = SampleReport();
-  TReportPages pages{report};
-  QTemporaryDir dir;
-  TNoProgress none;
-
-  QString Export(const QString& name) {
-    const QString path = dir.filePath(name);
-    QString error;
-    EXPECT_EQ(ExportReport(pages, path, *ReportFormatForFile(path), none, &error), TExportResult::Written)
-        << error.toStdString();
-    return path;
-  }
-};
-
-TEST_F(ReportExportTest, ThePdfHoldsTheHeaderOnEveryPageAndItsFirstPageIsKeptAsAPicture) {
-  const QString path = Export(QStringLiteral("ведомость.pdf"));
-  const std::optional<QString> text = PdfText(path);
-  if (!text) GTEST_SKIP() << "pdftotext is not installed";
-  QStringList pageTexts = text->split(u'\f');
-  while (!pageTexts.isEmpty() && pageTexts.last().trimmed().isEmpty()) pageTexts.removeLast();
-  ASSERT_EQ(pageTexts.size(), 3) << text->toStdString();
-  for (int p = 0; p < 3; ++p) {
-    SCOPED_TRACE(p);
-    EXPECT_TRUE(pageTexts[p].contains(QStringLiteral("Наименование")));
-    EXPECT_TRUE(pageTexts[p].contains(QStringLiteral("Адрес потребителя")));
-    EXPECT_TRUE(pageTexts[p].contains(QStringLiteral("Страница %1 из 3").arg(p + 1)));
-    EXPECT_EQ(pageTexts[p].contains(QStringLiteral("Ведомость потребителей котельной №1")), p == 0);
-  }
-  EXPECT_TRUE(pageTexts[0].contains(QStringLiteral("Жилой дом 1")));
-  EXPECT_TRUE(pageTexts[2].contains(QStringLiteral("Итого")));
-  EXPECT_TRUE(pageTexts[2].contains(QStringLiteral("Жилой дом 60")));
-
-  const QString png = QDir(ArtefactsDir()).filePath(QStringLiteral("report-page1.png"));
-  QFile::remove(png);
-  ASSERT_TRUE(PdfPageToPng(path, 1, png));
-  EXPECT_GT(QFileInfo(png).size(), 1000);
-}
-
-TEST_F(ReportExportTest, TextHtmlAndRtfHoldEveryPageWithItsHeader) {
-  const struct {
-    const char* name;
-    QString pageBreak;
-    QString header;
-  } cases[] = {
-      {"ведомость.txt", QStringLiteral("\f"), QStringLiteral("Наименование")},
-      {"ведомость.html", QStringLiteral("class=\"page\""), QStringLiteral("Наименование")},
-      // RTF keeps its text 7-bit: "Наименование" as Unicode escapes.
-      {"ведомость.rtf", QStringLiteral("\\page"), QStringLiteral("\\u1053\\'cd\\u1072\\'e0\\u1080\\'e8")},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const QString text = QString::fromUtf8(ReadAll(Export(QString::fromUtf8(c.name))));
-    const int breaks = int(text.count(c.pageBreak));
-    EXPECT_EQ(breaks, QString(c.name).endsWith("html") ? 3 : 2);
-    EXPECT_EQ(text.count(c.header), 3);
-  }
-  const QString txt = QString::fromUtf8(ReadAll(dir.filePath(QStringLiteral("ведомость.txt"))));
-  EXPECT_TRUE(txt.contains(QStringLiteral("Страница 3 из 3")));
-  EXPECT_TRUE(txt.contains(QStringLiteral("Итого")));
-}
-
-TEST_F(ReportExportTest, TheRtfReadsBackThroughAnRtfReader) {
-  const QString unrtf = QStandardPaths::findExecutable(QStringLiteral("unrtf"));
-  if (unrtf.isEmpty()) GTEST_SKIP() << "unrtf is not installed";
-  const QString path = Export(QStringLiteral("report.rtf"));
-  QProcess p;
-  // Its HTML output keeps the characters beyond ASCII as numeric entities.
-  p.start(unrtf, {"--html", path});
-  ASSERT_TRUE(p.waitForFinished(60000));
-  ASSERT_EQ(p.exitCode(), 0);
-  QString text = QString::fromUtf8(p.readAllStandardOutput());
-  text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
-  QRegularExpression entity(QStringLiteral("&#(\\d+);"));
-  for (QRegularExpressionMatch m = entity.match(text); m.hasMatch(); m = entity.match(text))
-    text.replace(m.capturedStart(), m.capturedLength(), QChar(m.captured(1).toInt()));
-  // The reader breaks long lines where it likes.
-  text = text.simplified();
-  EXPECT_EQ(text.count(QStringLiteral("Наименование")), 3) << text.left(2000).toStdString();
-  EXPECT_TRUE(text.contains(QStringLiteral("Ведомость потребителей котельной №1")));
-  EXPECT_TRUE(text.contains(QStringLiteral("Страница 3 из 3")));
-}
-
-TEST_F(ReportExportTest, SpreadsheetsHoldTheTableOnceWithNumbersAsNumbers) {
-  for (const char* kind : {"xls", "xlsx"}) {
-    SCOPED_TRACE(kind);
-    if (PythonWith(QString(kind) == "xls" ? "xlrd" : "openpyxl").isEmpty())
-      GTEST_SKIP() << "no independent reader for " << kind;
-    const QString path = Export(QStringLiteral("ведомость.") + kind);
-    const std::optional<TReadSheet> s = ReadSheetExternally(path, kind);
-    ASSERT_TRUE(s && s->Error.isEmpty()) << (s ? s->Error.toStdString() : "");
-    EXPECT_EQ(s->RowCount(), 1 + 1 + 60 + 1);
-    EXPECT_EQ(s->Cell(0, 0).value("v").toString(), QStringLiteral("Ведомость потребителей котельной №1"));
-    EXPECT_EQ(s->Cell(1, 1).value("v").toString(), QStringLiteral("Адрес потребителя"));
-    EXPECT_TRUE(s->Cell(1, 1).value("bold").toBool());
-    EXPECT_EQ(s->Cell(2, 2).value("t").toString(), QStringLiteral("n"));
-    EXPECT_DOUBLE_EQ(s->Cell(2, 2).value("v").toDouble(), 1.25);
-    EXPECT_EQ(s->Cell(2, 2).value("fill").toString(), QStringLiteral("D3E2DD"));
-    EXPECT_FALSE(s->Cell(3, 2).value("bold").toBool());
-    EXPECT_DOUBLE_EQ(s->Cell(62, 1).value("v").toDouble(), 2287.5);
-  }
-}
-
-TEST_F(ReportExportTest, EveryPageBecomesAMetafileThatAnotherReaderDraws) {
-  const QString path = Export(QStringLiteral("ведомость.wmf"));
-  const QStringList names = MetafileNames(path, 3);
-  ASSERT_EQ(names.size(), 3);
-  for (const QString& n : names) {
-    const QByteArray emf = ReadAll(n);
-    ASSERT_GT(emf.size(), 100) << n.toStdString();
-    EXPECT_EQ(emf.mid(40, 4), QByteArray(" EMF"));
-  }
-  const QString conv = QStandardPaths::findExecutable(QStringLiteral("emf2svg-conv"));
-  if (conv.isEmpty()) GTEST_SKIP() << "emf2svg-conv is not installed";
-  for (int p = 0; p < 3; ++p) {
-    SCOPED_TRACE(p);
-    const QString svg = dir.filePath(QStringLiteral("page%1.svg").arg(p + 1));
-    QProcess proc;
-    proc.start(conv, {"-i", names[p], "-o", svg});
-    ASSERT_TRUE(proc.waitForFinished(60000));
-    ASSERT_EQ(proc.exitCode(), 0) << proc.readAllStandardError().toStdString();
-    const QString text = QString::fromUtf8(ReadAll(svg));
-    EXPECT_TRUE(text.contains(QStringLiteral("Наименование")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Страница %1 из 3").arg(p + 1)));
-  }
-}
-
-TEST_F(ReportExportTest, StoppingOrFailingLeavesNoFileAndTheOldOneAsItWas) {
-  for (const char* name : {"a.pdf", "a.xls", "a.xlsx", "a.html", "a.rtf", "a.txt", "a.wmf"}) {
-    SCOPED_TRACE(name);
-    const QString path = dir.filePath(QString::fromUtf8(name));
+TEST(ReportFormatTest, TheExtensionChoosesTheFormat)
+{
+    const struct
     {
-      QFile f(path);
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write("old");
-    }
-    StopAfter stop(2);
-    EXPECT_EQ(ExportReport(pages, path, *ReportFormatForFile(path), stop), TExportResult::Cancelled);
-    EXPECT_EQ(ReadAll(path), QByteArray("old"));
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("a_2.wmf"))));
-
-    const QString missing = dir.filePath(QStringLiteral("нет/") + name);
-    QString error;
-    EXPECT_EQ(ExportReport(pages, missing, *ReportFormatForFile(missing), none, &error), TExportResult::Failed);
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(QFile::exists(missing));
-    QFile::remove(path);
-  }
-  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+        const char* name;
+        std::optional<TReportFormat> format;
+    } cases[] = {
+        {"a.pdf", TReportFormat::Pdf},
+        {"a.PDF", TReportFormat::Pdf},
+        {"a.xls", TReportFormat::Spreadsheet},
+        {"a.xlsx", TReportFormat::Spreadsheet},
+        {"a.html", TReportFormat::Html},
+        {"a.rtf", TReportFormat::Rtf},
+        {"a.wmf", TReportFormat::Metafile},
+        {"a.emf", TReportFormat::Metafile},
+        {"a.txt", TReportFormat::Text},
+        {"a.doc", std::nullopt},
+        {"a", std::nullopt},
+        {"a.pdf.bak", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReportFormatForFile(QString::fromUtf8(c.name)), c.format) << c.name;
 }
 
-}  // namespace
+class ReportExportTest : public ::testing::Test
+{
+protected:
+    TReport report = SampleReport();
+    TReportPages pages {report};
+    QTemporaryDir dir;
+    TNoProgress none;
+
+    QString Export(const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        QString error;
+        EXPECT_EQ(ExportReport(pages, path, *ReportFormatForFile(path), none, &error), TExportResult::Written)
+            << error.toStdString();
+        return path;
+    }
+};
+
+TEST_F(ReportExportTest, ThePdfHoldsTheHeaderOnEveryPageAndItsFirstPageIsKeptAsAPicture)
+{
+    const QString path = Export(QStringLiteral("ведомость.pdf"));
+    const std::optional<QString> text = PdfText(path);
+    if (!text)
+        GTEST_SKIP() << "pdftotext is not installed";
+    QStringList pageTexts = text->split(u'\f');
+    while (!pageTexts.isEmpty() && pageTexts.last().trimmed().isEmpty())
+        pageTexts.removeLast();
+    ASSERT_EQ(pageTexts.size(), 3) << text->toStdString();
+    for (int p = 0; p < 3; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_TRUE(pageTexts[p].contains(QStringLiteral("Наименование")));
+        EXPECT_TRUE(pageTexts[p].contains(QStringLiteral("Адрес потребителя")));
+        EXPECT_TRUE(pageTexts[p].contains(QStringLiteral("Страница %1 из 3").arg(p + 1)));
+        EXPECT_EQ(pageTexts[p].contains(QStringLiteral("Ведомость потребителей котельной №1")), p == 0);
+    }
+    EXPECT_TRUE(pageTexts[0].contains(QStringLiteral("Жилой дом 1")));
+    EXPECT_TRUE(pageTexts[2].contains(QStringLiteral("Итого")));
+    EXPECT_TRUE(pageTexts[2].contains(QStringLiteral("Жилой дом 60")));
+
+    const QString png = QDir(ArtefactsDir()).filePath(QStringLiteral("report-page1.png"));
+    QFile::remove(png);
+    ASSERT_TRUE(PdfPageToPng(path, 1, png));
+    EXPECT_GT(QFileInfo(png).size(), 1000);
+}
+
+TEST_F(ReportExportTest, TextHtmlAndRtfHoldEveryPageWithItsHeader)
+{
+    const struct
+    {
+        const char* name;
+        QString pageBreak;
+        QString header;
+    } cases[] = {
+        {"ведомость.txt", QStringLiteral("\f"), QStringLiteral("Наименование")},
+        {"ведомость.html", QStringLiteral("class=\"page\""), QStringLiteral("Наименование")},
+        // RTF keeps its text 7-bit: "Наименование" as Unicode escapes.
+        {"ведомость.rtf", QStringLiteral("\\page"), QStringLiteral("\\u1053\\'cd\\u1072\\'e0\\u1080\\'e8")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = QString::fromUtf8(ReadAll(Export(QString::fromUtf8(c.name))));
+        const int breaks = int(text.count(c.pageBreak));
+        EXPECT_EQ(breaks, QString(c.name).endsWith("html") ? 3 : 2);
+        EXPECT_EQ(text.count(c.header), 3);
+    }
+    const QString txt = QString::fromUtf8(ReadAll(dir.filePath(QStringLiteral("ведомость.txt"))));
+    EXPECT_TRUE(txt.contains(QStringLiteral("Страница 3 из 3")));
+    EXPECT_TRUE(txt.contains(QStringLiteral("Итого")));
+}
+
+TEST_F(ReportExportTest, TheRtfReadsBackThroughAnRtfReader)
+{
+    const QString unrtf = QStandardPaths::findExecutable(QStringLiteral("unrtf"));
+    if (unrtf.isEmpty())
+        GTEST_SKIP() << "unrtf is not installed";
+    const QString path = Export(QStringLiteral("report.rtf"));
+    QProcess p;
+    // Its HTML output keeps the characters beyond ASCII as numeric entities.
+    p.start(unrtf, {"--html", path});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0);
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    QRegularExpression entity(QStringLiteral("&#(\\d+);"));
+    for (QRegularExpressionMatch m = entity.match(text); m.hasMatch(); m = entity.match(text))
+        text.replace(m.capturedStart(), m.capturedLength(), QChar(m.captured(1).toInt()));
+    // The reader breaks long lines where it likes.
+    text = text.simplified();
+    EXPECT_EQ(text.count(QStringLiteral("Наименование")), 3) << text.left(2000).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Ведомость потребителей котельной №1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Страница 3 из 3")));
+}
+
+TEST_F(ReportExportTest, SpreadsheetsHoldTheTableOnceWithNumbersAsNumbers)
+{
+    for (const char* kind : {"xls", "xlsx"}) {
+        SCOPED_TRACE(kind);
+        if (PythonWith(QString(kind) == "xls" ? "xlrd" : "openpyxl").isEmpty())
+            GTEST_SKIP() << "no independent reader for " << kind;
+        const QString path = Export(QStringLiteral("ведомость.") + kind);
+        const std::optional<TReadSheet> s = ReadSheetExternally(path, kind);
+        ASSERT_TRUE(s && s->Error.isEmpty()) << (s ? s->Error.toStdString() : "");
+        EXPECT_EQ(s->RowCount(), 1 + 1 + 60 + 1);
+        EXPECT_EQ(s->Cell(0, 0).value("v").toString(), QStringLiteral("Ведомость потребителей котельной №1"));
+        EXPECT_EQ(s->Cell(1, 1).value("v").toString(), QStringLiteral("Адрес потребителя"));
+        EXPECT_TRUE(s->Cell(1, 1).value("bold").toBool());
+        EXPECT_EQ(s->Cell(2, 2).value("t").toString(), QStringLiteral("n"));
+        EXPECT_DOUBLE_EQ(s->Cell(2, 2).value("v").toDouble(), 1.25);
+        EXPECT_EQ(s->Cell(2, 2).value("fill").toString(), QStringLiteral("D3E2DD"));
+        EXPECT_FALSE(s->Cell(3, 2).value("bold").toBool());
+        EXPECT_DOUBLE_EQ(s->Cell(62, 1).value("v").toDouble(), 2287.5);
+    }
+}
+
+TEST_F(ReportExportTest, EveryPageBecomesAMetafileThatAnotherReaderDraws)
+{
+    const QString path = Export(QStringLiteral("ведомость.wmf"));
+    const QStringList names = MetafileNames(path, 3);
+    ASSERT_EQ(names.size(), 3);
+    for (const QString& n : names) {
+        const QByteArray emf = ReadAll(n);
+        ASSERT_GT(emf.size(), 100) << n.toStdString();
+        EXPECT_EQ(emf.mid(40, 4), QByteArray(" EMF"));
+    }
+    const QString conv = QStandardPaths::findExecutable(QStringLiteral("emf2svg-conv"));
+    if (conv.isEmpty())
+        GTEST_SKIP() << "emf2svg-conv is not installed";
+    for (int p = 0; p < 3; ++p) {
+        SCOPED_TRACE(p);
+        const QString svg = dir.filePath(QStringLiteral("page%1.svg").arg(p + 1));
+        QProcess proc;
+        proc.start(conv, {"-i", names[p], "-o", svg});
+        ASSERT_TRUE(proc.waitForFinished(60000));
+        ASSERT_EQ(proc.exitCode(), 0) << proc.readAllStandardError().toStdString();
+        const QString text = QString::fromUtf8(ReadAll(svg));
+        EXPECT_TRUE(text.contains(QStringLiteral("Наименование")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Страница %1 из 3").arg(p + 1)));
+    }
+}
+
+TEST_F(ReportExportTest, StoppingOrFailingLeavesNoFileAndTheOldOneAsItWas)
+{
+    for (const char* name : {"a.pdf", "a.xls", "a.xlsx", "a.html", "a.rtf", "a.txt", "a.wmf"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        StopAfter stop(2);
+        EXPECT_EQ(ExportReport(pages, path, *ReportFormatForFile(path), stop), TExportResult::Cancelled);
+        EXPECT_EQ(ReadAll(path), QByteArray("old"));
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("a_2.wmf"))));
+
+        const QString missing = dir.filePath(QStringLiteral("нет/") + name);
+        QString error;
+        EXPECT_EQ(ExportReport(pages, missing, *ReportFormatForFile(missing), none, &error), TExportResult::Failed);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(QFile::exists(missing));
+        QFile::remove(path);
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+} // namespace

@@ -21,7 +21,7 @@ class DialogsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        previous = SetDialogAnswerer([this](const TDialogEvent &e) {
+        previous = SetDialogAnswerer([this](const TDialogEvent& e) {
             events.append(e);
             if (onEvent)
                 onEvent(e);
@@ -37,7 +37,7 @@ protected:
     TDialogAnswerer previous;
     QList<TDialogEvent> events;
     QList<TDialogAnswer> answers;
-    std::function<void(const TDialogEvent &)> onEvent;
+    std::function<void(const TDialogEvent&)> onEvent;
 };
 
 TEST_F(DialogsTest, BoxesCarryTheApplicationTitleTextAndButtons)
@@ -45,7 +45,7 @@ TEST_F(DialogsTest, BoxesCarryTheApplicationTitleTextAndButtons)
     EXPECT_TRUE(HasDialogAnswerer());
     ShowMessageBox(QStringLiteral("Проблемы при записи ТК"));
     EXPECT_EQ(MessageDlg(QStringLiteral("Удалить?\nПродолжить?"), TMsgDlgType::Confirmation, TMsgDlgButtons::YesNo),
-              TAnswer::Yes);
+        TAnswer::Yes);
     SetApplicationTitle(QStringLiteral("Другой"));
     MessageDlg(QStringLiteral("Ошибка"), TMsgDlgType::Error, TMsgDlgButtons::OKCancel);
 
@@ -83,7 +83,7 @@ TEST_F(DialogsTest, AnswersBecomeTheButtonsTheBoxHas)
         {TMsgDlgButtons::OKCancel, TAnswer::Yes, TAnswer::OK},
         {TMsgDlgButtons::OKCancel, TAnswer::No, TAnswer::Cancel},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         answers = {c.given};
         EXPECT_EQ(MessageDlg(QStringLiteral("?"), TMsgDlgType::Warning, c.buttons), c.expected)
             << int(c.buttons) << " " << AnswerText(c.given).toStdString();
@@ -112,8 +112,8 @@ public:
         }
         QDialog::accept();
     }
-    QLineEdit *Name;
-    QPushButton *YesBtn;
+    QLineEdit* Name;
+    QPushButton* YesBtn;
 };
 
 TEST_F(DialogsTest, ModalFormsAreAnsweredThroughTheirOwnLogic)
@@ -136,9 +136,9 @@ TEST_F(DialogsTest, ModalFormsAreAnsweredThroughTheirOwnLogic)
         events.clear();
         TNameForm form;
         bool visible = false;
-        onEvent = [&](const TDialogEvent &e) {
+        onEvent = [&](const TDialogEvent& e) {
             visible = e.Dialog && e.Dialog->isVisible();
-            if (auto *f = dynamic_cast<TNameForm *>(e.Dialog))
+            if (auto* f = dynamic_cast<TNameForm*>(e.Dialog))
                 f->Name->setText(QStringLiteral("plan.dxf"));
         };
         answers = {TAnswer::Yes};
@@ -150,8 +150,8 @@ TEST_F(DialogsTest, ModalFormsAreAnsweredThroughTheirOwnLogic)
     {
         SCOPED_TRACE("the answerer presses a button that closes with a result of its own");
         TNameForm form;
-        onEvent = [](const TDialogEvent &e) {
-            if (auto *f = dynamic_cast<TNameForm *>(e.Dialog))
+        onEvent = [](const TDialogEvent& e) {
+            if (auto* f = dynamic_cast<TNameForm*>(e.Dialog))
                 QTest::mouseClick(f->YesBtn, Qt::LeftButton);
         };
         answers = {TAnswer::Reject};
@@ -170,8 +170,9 @@ TEST_F(DialogsTest, ModalFormsAreAnsweredThroughTheirOwnLogic)
 TEST_F(DialogsTest, FileDialogsTakeAPathOrAreCancelled)
 {
     answers = {TDialogAnswer::File(QStringLiteral("/tmp/сообщения.txt")), TAnswer::Cancel, TAnswer::OK};
-    EXPECT_EQ(GetSaveFileName(nullptr, QStringLiteral("Сохранить"), QStringLiteral("/opt/vd"), QStringLiteral("TXT|*.txt")),
-              QStringLiteral("/tmp/сообщения.txt"));
+    EXPECT_EQ(
+        GetSaveFileName(nullptr, QStringLiteral("Сохранить"), QStringLiteral("/opt/vd"), QStringLiteral("TXT|*.txt")),
+        QStringLiteral("/tmp/сообщения.txt"));
     EXPECT_EQ(GetOpenFileName(nullptr, QString(), QStringLiteral("/opt/vd"), QString()), QString());
     EXPECT_EQ(GetOpenFileName(nullptr, QString(), QString(), QString()), QString())
         << "a positive answer without a path chooses nothing";
@@ -187,17 +188,17 @@ TEST(FileFilterTest, ClientFiltersBecomeQtFilters)
 {
     const struct
     {
-        const char *given;
-        const char *expected;
+        const char* given;
+        const char* expected;
     } cases[] = {
         {"TXT|*.txt", "TXT (*.txt)"},
         {"MS Excel |*.xls;*.xlsx", "MS Excel (*.xls *.xlsx)"},
         {"All (*.dxf;*.dwg;*.plt)|*.dxf;*.dwg;|AutoCAD DXF|*.dxf|AutoCAD DWG|*.dwg",
-         "All (*.dxf;*.dwg;*.plt) (*.dxf *.dwg);;AutoCAD DXF (*.dxf);;AutoCAD DWG (*.dwg)"},
+            "All (*.dxf;*.dwg;*.plt) (*.dxf *.dwg);;AutoCAD DXF (*.dxf);;AutoCAD DWG (*.dwg)"},
         {"Text (*.txt);;All (*)", "Text (*.txt);;All (*)"},
         {"", ""},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(ToQtFileFilter(QString::fromUtf8(c.given)), QString::fromUtf8(c.expected)) << c.given;
 }
 
@@ -211,7 +212,7 @@ protected:
         qunsetenv("VD_SCRIPT");
         SetDialogAnswerer(previous);
     }
-    QStringList logLines(const QString &script) const
+    QStringList logLines(const QString& script) const
     {
         QFile log(script + QStringLiteral(".log"));
         if (!log.open(QIODevice::ReadOnly))
@@ -236,10 +237,11 @@ TEST_F(ScriptTest, AnswersComeFromTheFileAndEveryBoxIsLogged)
     ASSERT_TRUE(InstallScriptFromEnvironment());
 
     EXPECT_EQ(MessageDlg(QStringLiteral("Удалить?\nПродолжить?"), TMsgDlgType::Confirmation, TMsgDlgButtons::YesNo),
-              TAnswer::Yes);
+        TAnswer::Yes);
     EXPECT_EQ(MessageDlg(QStringLiteral("Сохранить?"), TMsgDlgType::Warning, TMsgDlgButtons::YesNoCancel), TAnswer::No);
-    EXPECT_EQ(GetSaveFileName(nullptr, QStringLiteral("Экспорт"), QStringLiteral("/opt"), QStringLiteral("MS Excel |*.xls")),
-              target);
+    EXPECT_EQ(
+        GetSaveFileName(nullptr, QStringLiteral("Экспорт"), QStringLiteral("/opt"), QStringLiteral("MS Excel |*.xls")),
+        target);
     EXPECT_EQ(GetOpenFileName(nullptr, QStringLiteral("Открыть"), QString(), QString()), QString());
     QDialog form;
     form.setWindowTitle(QStringLiteral("Внимание!"));
@@ -250,17 +252,18 @@ TEST_F(ScriptTest, AnswersComeFromTheFileAndEveryBoxIsLogged)
     EXPECT_EQ(ExecModal(form), QDialog::Accepted);
     EXPECT_EQ(GetOpenFileName(nullptr, QStringLiteral("Открыть"), QString(), QString()), QString());
 
-    EXPECT_EQ(logLines(script), (QStringList{
-                                    "confirmation\tВедомир - Клиент\tУдалить?\\nПродолжить?\tYes",
-                                    "warning\tВедомир - Клиент\tСохранить?\tNo",
-                                    "save\tЭкспорт\t/opt\t" + target,
-                                    "open\tОткрыть\t\tCancel",
-                                    "modal\tВнимание!\tВыйти?\tReject",
-                                    "information\tВедомир - Клиент\tЕщё?\tYes",
-                                    "message\tВедомир - Клиент\ta\\tb\tOK",
-                                    "modal\tВнимание!\t\tAccept",
-                                    "open\tОткрыть\t\tCancel",
-                                }));
+    EXPECT_EQ(logLines(script),
+        (QStringList {
+            "confirmation\tВедомир - Клиент\tУдалить?\\nПродолжить?\tYes",
+            "warning\tВедомир - Клиент\tСохранить?\tNo",
+            "save\tЭкспорт\t/opt\t" + target,
+            "open\tОткрыть\t\tCancel",
+            "modal\tВнимание!\tВыйти?\tReject",
+            "information\tВедомир - Клиент\tЕщё?\tYes",
+            "message\tВедомир - Клиент\ta\\tb\tOK",
+            "modal\tВнимание!\t\tAccept",
+            "open\tОткрыть\t\tCancel",
+        }));
 }
 
 TEST_F(ScriptTest, WithoutTheVariableNothingIsInstalled)
@@ -276,7 +279,7 @@ TEST_F(ScriptTest, UnreadableScriptAnswersPositivelyAndStillLogs)
     qputenv("VD_SCRIPT", QFile::encodeName(script));
     ASSERT_TRUE(InstallScriptFromEnvironment());
     EXPECT_EQ(MessageDlg(QStringLiteral("?"), TMsgDlgType::Confirmation, TMsgDlgButtons::YesNoCancel), TAnswer::Yes);
-    EXPECT_EQ(logLines(script), QStringList{"confirmation\tВедомир - Клиент\t?\tYes"});
+    EXPECT_EQ(logLines(script), QStringList {"confirmation\tВедомир - Клиент\t?\tYes"});
 }
 
 // Without an answerer the real box comes up; it is answered here by pressing its keys.
@@ -288,15 +291,15 @@ TEST(RealBoxTest, MessageDlgShowsTheBoxWithRussianButtonsAndEscapeSaysNo)
     bool answered = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<QMessageBox *>(w);
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
             if (!box || !box->isVisible() || answered)
                 continue;
             answered = true;
             title = box->windowTitle();
             yesText = box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->text() : QString();
             noText = box->button(QMessageBox::No) ? box->button(QMessageBox::No)->text() : QString();
-            if (const QCursor *c = QGuiApplication::overrideCursor())
+            if (const QCursor* c = QGuiApplication::overrideCursor())
                 cursorOnBox = c->shape();
             QTest::keyClick(box, Qt::Key_Escape);
         }

@@ -70,7 +70,7 @@ protected:
     TSpeedButtonKru* button = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(FlatSpeedButton, StartsAsAPlainSingleBorderedButton)
 {
@@ -230,7 +230,7 @@ TEST_F(FlatSpeedButton, GliphsErrorsAndStreaming)
 TEST_F(FlatSpeedButton, DropPartIsPlacedByStyleAndBorder)
 {
     const int arrow = button->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, button);
-    const int strip = std::min(18, arrow);   // (53 + 2) / 3, at most a scroll-bar arrow
+    const int strip = std::min(18, arrow); // (53 + 2) / 3, at most a scroll-bar arrow
     struct TCase
     {
         TKruButtonStyle style;
@@ -357,7 +357,7 @@ TEST_F(FlatSpeedButton, ClickAndAutoCheck)
         if (!c.releaseInside) {
             release = b.mapFrom(&host, QPoint(230, 110));
             Away();
-            QTest::mouseMove(&b, release);   // the held button follows the mouse
+            QTest::mouseMove(&b, release); // the held button follows the mouse
             EXPECT_FALSE(b.Pushed());
         }
         QTest::mouseRelease(&b, Qt::LeftButton, {}, release);
@@ -379,7 +379,7 @@ TEST_F(FlatSpeedButton, LeavingWhileHeldEndsThePushAndTheRepeat)
     ASSERT_TRUE(button->Pushed());
 
     Away();
-    QTest::mouseMove(button, Outside());   // the held button follows the mouse
+    QTest::mouseMove(button, Outside()); // the held button follows the mouse
     EXPECT_FALSE(button->Pushed());
     EXPECT_FALSE(button->Hot());
     QTest::qWait(TSpeedButtonKru::RepeatDelayMs + 250);
@@ -444,7 +444,7 @@ TEST_F(FlatSpeedButton, RepeatIntervalsAccelerate)
 
 TEST_F(FlatSpeedButton, WatchdogCatchesAMouseThatLeftUnnoticed)
 {
-    button->SetHot(true);   // hot without the mouse over it
+    button->SetHot(true); // hot without the mouse over it
     EXPECT_TRUE(button->Hot());
     WaitUntil([&] { return !button->Hot(); }, 2000);
     EXPECT_FALSE(button->Hot());
@@ -504,7 +504,7 @@ TEST_F(FlatSpeedButton, PaintsItsFaceAndForgetsRenderingsOnFontAndListChanges)
     EXPECT_EQ(button->Painter()->Index(), 0);
     button->repaint();
     EXPECT_GT(CacheCount(), 0);
-    list->Add(Solid(8, 8, 0xFF0000FF));   // a changed list makes old renderings stale
+    list->Add(Solid(8, 8, 0xFF0000FF)); // a changed list makes old renderings stale
     EXPECT_EQ(CacheCount(), 0);
     delete list;
     EXPECT_EQ(button->ImageList(), nullptr);
@@ -545,7 +545,7 @@ TEST(InternalTimer, StopTellsWhetherTheEventRan)
     EXPECT_NE(timer.Handle(), 0);
     WaitUntil([&] { return ticks > 0; }, 2000);
     QTest::qWait(50);
-    EXPECT_EQ(ticks, 1);   // once only
+    EXPECT_EQ(ticks, 1); // once only
     EXPECT_EQ(sender, &timer);
     EXPECT_EQ(timer.Handle(), 0);
     EXPECT_FALSE(timer.First());

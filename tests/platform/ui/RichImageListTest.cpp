@@ -49,7 +49,10 @@ struct TFrameColours
     QRgb first, second, corner;
 };
 
-QRgb PixelOf(TColor c) { return ColorToQColor(ColorToRGB(c)).rgb(); }
+QRgb PixelOf(TColor c)
+{
+    return ColorToQColor(ColorToRGB(c)).rgb();
+}
 
 TFrameColours Shaded(int amount, bool sunken, TColor base)
 {
@@ -77,7 +80,7 @@ void ExpectFrame(const QImage& image, const QRect& R, const TFrameColours& c, bo
         }
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(RichImageList, PlainFaceReservesTheGlyphPlaceAndDrawsSignsInIt)
 {
@@ -131,7 +134,7 @@ TEST_F(RichImageList, CaptionFollowsTheGlyphAndMovesWhenTheFaceIsDown)
 
     face.CalcLayout(p, g, c);
     ASSERT_GT(c.width(), 0);
-    const int gw = 32;   // 4/5 of the smaller side
+    const int gw = 32; // 4/5 of the smaller side
     EXPECT_EQ(g.size(), QSize(gw, gw));
     EXPECT_EQ(g.left(), (90 - gw - c.width() + 1) / 2);
     EXPECT_EQ(c.left(), g.left() + gw + 2);
@@ -183,12 +186,18 @@ TEST_F(RichImageList, FramesAreShadedEdgesWithMixedCorners)
         bool hot, pushed, checked;
         int w, h;
     } cases[] = {
-        {KruFlatBorder, true, false, false, 6, 5},   {KruFlatBorder, false, false, true, 6, 5},
-        {KruFlatBorder, true, false, false, 2, 2},   {KruFlatBorder, true, false, false, 1, 5},
-        {KruFlatBorder, true, false, false, 5, 1},   {KruFlatBorder, true, false, false, 1, 1},
-        {KruSingleBorder, false, false, false, 12, 10}, {KruSingleBorder, false, true, false, 12, 10},
-        {KruSingleBorder, false, false, false, 6, 5},  {KruSingleBorder, false, false, false, 9, 1},
-        {KruXPBorder, true, false, false, 6, 5},     {KruXPBorder, false, false, true, 2, 2},
+        {KruFlatBorder, true, false, false, 6, 5},
+        {KruFlatBorder, false, false, true, 6, 5},
+        {KruFlatBorder, true, false, false, 2, 2},
+        {KruFlatBorder, true, false, false, 1, 5},
+        {KruFlatBorder, true, false, false, 5, 1},
+        {KruFlatBorder, true, false, false, 1, 1},
+        {KruSingleBorder, false, false, false, 12, 10},
+        {KruSingleBorder, false, true, false, 12, 10},
+        {KruSingleBorder, false, false, false, 6, 5},
+        {KruSingleBorder, false, false, false, 9, 1},
+        {KruXPBorder, true, false, false, 6, 5},
+        {KruXPBorder, false, false, true, 2, 2},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "border " << int(c.border) << " hot " << c.hot << " pushed " << c.pushed
@@ -208,7 +217,9 @@ TEST_F(RichImageList, FramesAreShadedEdgesWithMixedCorners)
         ASSERT_EQ(out.size(), R.size());
         const bool sunken = c.pushed || c.checked;
         switch (c.border) {
-        case KruFlatBorder: ExpectFrame(out, R, Shaded(-1, sunken, base)); break;
+        case KruFlatBorder:
+            ExpectFrame(out, R, Shaded(-1, sunken, base));
+            break;
         case KruSingleBorder:
             ExpectFrame(out, R, Shaded(190, sunken, base));
             if (c.w > 8 && c.h > 8)
@@ -245,7 +256,7 @@ TEST_F(RichImageList, PropertiesAnnounceRealChangesOnly)
     other.Assign(&face);
     EXPECT_TRUE(other.Equals(&face));
     other.SetBlend(10);
-    EXPECT_TRUE(other.Equals(&face));   // the opacity is no part of the face
+    EXPECT_TRUE(other.Equals(&face)); // the opacity is no part of the face
 
     QSignalSpy reset(&other, &TRichImageList::OnChange);
     other.Assign(nullptr);
@@ -274,7 +285,7 @@ TEST_F(RichImageList, GlyphTreatmentByBorderAndState)
         const char* name;
         TKruButtonBorder border;
         bool enabled, hot, adjusted;
-        QRgb glyph;   // the glyph's top-left pixel
+        QRgb glyph; // the glyph's top-left pixel
     } cases[] = {
         {"image as it is", KruNoBorder, true, false, false, qRgb(200, 21, 11)},
         {"single, adjusted: grey", KruSingleBorder, true, false, true, qRgb(77, 77, 77)},
@@ -296,7 +307,7 @@ TEST_F(RichImageList, GlyphTreatmentByBorderAndState)
         ASSERT_EQ(out.size(), QSize(10, 10)) << c.name;
         EXPECT_EQ(out.pixel(3, 3), c.glyph) << c.name << std::hex << " got " << out.pixel(3, 3);
         EXPECT_EQ(out.pixel(6, 6), c.glyph) << c.name;
-        EXPECT_EQ(qRed(out.pixel(2, 2)), 254) << c.name;   // the glyph's margin, blended with nothing
+        EXPECT_EQ(qRed(out.pixel(2, 2)), 254) << c.name; // the glyph's margin, blended with nothing
     }
 }
 
@@ -321,10 +332,9 @@ TEST_F(RichImageList, HotAdjustedXPGlyphIsLiftedOverItsShadow)
     QImage lifted;
     face.DrawAll(lifted, QFont(), Qt::black, QRect(0, 0, 28, 28));
     // The glyph stands at (4, 12); lifted it is one pixel up and left, unblended.
-    EXPECT_EQ(qRgb(qRed(still.pixel(4, 12)), qGreen(still.pixel(4, 12)), qBlue(still.pixel(4, 12))),
-              qRgb(200, 21, 11));
+    EXPECT_EQ(qRgb(qRed(still.pixel(4, 12)), qGreen(still.pixel(4, 12)), qBlue(still.pixel(4, 12))), qRgb(200, 21, 11));
     EXPECT_EQ(lifted.pixel(3, 11), qRgba(200, 20, 10, 254));
-    EXPECT_EQ(lifted.pixel(0, 5), qRgb(0x31, 0x69, 0xC6));   // the frame in the frame colour
+    EXPECT_EQ(lifted.pixel(0, 5), qRgb(0x31, 0x69, 0xC6)); // the frame in the frame colour
 }
 
 TEST_F(RichImageList, TransparentFaceWithoutGlyphIsClear)
@@ -347,7 +357,7 @@ TEST_F(RichImageList, DrawBlendsByteForByteOverAnImage)
     TRichImageList face;
     SetSize(face, 6, 4);
     face.SetBorder(KruNoBorder);
-    face.SetBkColor(0x0000FF);   // red
+    face.SetBkColor(0x0000FF); // red
     face.SetEnabled(true);
     face.SetIndex(-1);
 
@@ -374,7 +384,7 @@ TEST_F(RichImageList, DrawBlendsByteForByteOverAnImage)
         QPainter p(&opaque);
         face.SetBlend(255);
         face.Draw(&p, QRect(1, 1, 6, 4));
-        face.Draw(&p, QRect(5, 5, 0, 4));   // nothing for an empty rectangle
+        face.Draw(&p, QRect(5, 5, 0, 4)); // nothing for an empty rectangle
     }
     EXPECT_EQ(opaque.pixel(1, 1), qRgb(255, 0, 0));
     EXPECT_EQ(opaque.pixel(6, 4), qRgb(255, 0, 0));

@@ -131,10 +131,10 @@ TEST_F(AllArraysTest, DeleteModeRemovesAValveButNeverAConsumer)
     UseExtra(obPotr, consumers);
     valves.Add(-1)->Set(obZad, 1).DeleteOnAsk = true;
     consumers.Add(-1)->Set(obPotr, 2).DeleteOnAsk = true;
-    EditorState.SetModeFlags(TEditModes{emDelete});
+    EditorState.SetModeFlags(TEditModes {emDelete});
     TObjMessage m = Press(TMouseMsg::LButtonDown, 1, 1);
     DispatchToObjects(&Windows.Window, m);
-    EXPECT_EQ(AskedKinds(), (std::vector<TObjType>{obZad, obPotr}));
+    EXPECT_EQ(AskedKinds(), (std::vector<TObjType> {obZad, obPotr}));
     EXPECT_EQ(valves.Length(), 0);
     ASSERT_EQ(consumers.Length(), 1);
     EXPECT_TRUE(consumers.GetObj(0)->IsDeleted());
@@ -151,10 +151,10 @@ TEST_F(AllArraysTest, ObjectsOnLockedLayersAreAskedOnlyInTheInformationMode)
         TEditModes modes;
         bool asked;
     } cases[] = {
-        {TEditModes{emSelect}, false},
-        {TEditModes{emEditor}, false},
-        {TEditModes{emInfo}, true},
-        {TEditModes{emInfo, emSelect}, true},
+        {TEditModes {emSelect}, false},
+        {TEditModes {emEditor}, false},
+        {TEditModes {emInfo}, true},
+        {TEditModes {emInfo, emSelect}, true},
     };
     for (const TCase& c : cases) {
         EditorState.SetModeFlags(c.modes);
@@ -194,7 +194,7 @@ TEST_F(AllArraysTest, FrameSelectsTheSameWhicheverCornersComeFirst)
 
 TEST_F(AllArraysTest, OperationPointAndGroupMove)
 {
-    TRealPoint p{1, 1};
+    TRealPoint p {1, 1};
     GetMinOperPoint(p);
     EXPECT_EQ(p.X, -1);
     EXPECT_EQ(p.Y, -1);
@@ -210,7 +210,7 @@ TEST_F(AllArraysTest, OperationPointAndGroupMove)
     OffsetAll(5, -10);
     EXPECT_EQ(TKamArr->GetObj(0)->Xo(), 45);
     EXPECT_EQ(UselArr->GetObj(0)->Yo(), 20);
-    EXPECT_EQ(TKamArr->GetObj(1)->Xo(), 500);   // not selected: stays
+    EXPECT_EQ(TKamArr->GetObj(1)->Xo(), 500); // not selected: stays
 }
 
 TDataPacket Answer(const QList<TRow>& rows, bool withId = true)

@@ -155,8 +155,7 @@ protected:
         fExtraKinds.push_back(kind);
     }
 
-    template <class T>
-    static T* Put(TSchemObjectsArr<T>& arr, int id, float x, float y)
+    template <class T> static T* Put(TSchemObjectsArr<T>& arr, int id, float x, float y)
     {
         T* o = arr.Add(-1);
         o->SetId(id);

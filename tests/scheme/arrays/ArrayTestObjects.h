@@ -184,8 +184,7 @@ protected:
     void TearDown() override { RegisterService<ISchemWindows>(nullptr); }
 
     // Appends one element per id (array order = the list's order).
-    template <class T = TTestElem>
-    static void Fill(TSchemObjectsArr<T>& arr, std::initializer_list<int> ids)
+    template <class T = TTestElem> static void Fill(TSchemObjectsArr<T>& arr, std::initializer_list<int> ids)
     {
         for (int id : ids)
             arr.Add(-1)->Set(id, arr.Length());

@@ -63,7 +63,7 @@ TEST_F(PaintRunTest, ARunPaintsWhatEveryObjectPaintsAlone)
     Node(23, 60, 200, 0x000080, 0x808000);
 
     const QPen callerPen(QColor(Qt::darkMagenta), 5);
-    const QBrush callerBrush{QColor(Qt::cyan)};
+    const QBrush callerBrush {QColor(Qt::cyan)};
     QImage& run = Windows.Window.Image;
     run.fill(Qt::white);
     {

@@ -69,7 +69,7 @@ TEST_F(SchemArraysTest, ArraysAreReachedByKindAndSurviveASecondStart)
     TSchemObjectsArr<TTKam>* before = TKamArr;
     TTKam* kam = TKamArr->Add(-1);
     kam->SetId(42);
-    InitSchemArrays();   // changes nothing: the arrays are never replaced
+    InitSchemArrays(); // changes nothing: the arrays are never replaced
     EXPECT_EQ(TKamArr, before);
     EXPECT_EQ(SchemArrayFind(obTKam, 42), kam);
     EXPECT_EQ(SchemArrayObjectAt(obTKam, 0), kam);

@@ -50,7 +50,7 @@ protected:
 struct TExpected
 {
     TObjType Kind;
-    const char* Border;   // a key; "own": the object's own colour stays; "black": 0
+    const char* Border; // a key; "own": the object's own colour stays; "black": 0
     const char* Bgnd;
     const char* EditBorder;
     const char* EditBgnd;

@@ -28,8 +28,14 @@ std::unique_ptr<TClientDataSet> Packet(const QList<TFieldDef>& fields, const QLi
     return ds;
 }
 
-TFieldDef Int(const char* name) { return TFieldDef{QString::fromLatin1(name), TValueType::Int32, 0, false}; }
-TFieldDef Str(const char* name) { return TFieldDef{QString::fromLatin1(name), TValueType::WideString, 20, false}; }
+TFieldDef Int(const char* name)
+{
+    return TFieldDef {QString::fromLatin1(name), TValueType::Int32, 0, false};
+}
+TFieldDef Str(const char* name)
+{
+    return TFieldDef {QString::fromLatin1(name), TValueType::WideString, 20, false};
+}
 
 // Two arrays of test elements registered under kinds that no real array uses in this binary.
 class LoaderArrays : public ::testing::Test
@@ -53,19 +59,18 @@ protected:
         return true;
     }
 
-    TSchemObjectsArr<TTestElem> fShaibas;   // code 12
-    TSchemObjectsArr<TTestElem> fReguls;    // code 11
+    TSchemObjectsArr<TTestElem> fShaibas; // code 12
+    TSchemObjectsArr<TTestElem> fReguls; // code 11
 };
 
 } // namespace
 
 TEST(SchemLoaderTips, MapsTheTwentyTwoCodesAndNothingElse)
 {
-    const std::vector<std::pair<int, TObjType>> known = {
-        {1, obPotr},    {2, obTruba},       {3, obTKam},      {4, obUsel},      {5, obPipeLab},    {6, obLine},
-        {10, obZad},    {11, obRegul},      {12, obShaiba},   {13, obPeremuchka}, {14, obSchetchik}, {15, obPozhGidr},
-        {20, obKanal},  {50, obGeoLab},     {51, obUchLab},   {60, obKadastr},  {71, obKotel},     {72, obCTP},
-        {73, obPNS},    {74, obReservuar},  {101, obDrKolodec}, {102, obDrClear}};
+    const std::vector<std::pair<int, TObjType>> known = {{1, obPotr}, {2, obTruba}, {3, obTKam}, {4, obUsel},
+        {5, obPipeLab}, {6, obLine}, {10, obZad}, {11, obRegul}, {12, obShaiba}, {13, obPeremuchka}, {14, obSchetchik},
+        {15, obPozhGidr}, {20, obKanal}, {50, obGeoLab}, {51, obUchLab}, {60, obKadastr}, {71, obKotel}, {72, obCTP},
+        {73, obPNS}, {74, obReservuar}, {101, obDrKolodec}, {102, obDrClear}};
     for (const auto& [tip, kind] : known)
         EXPECT_EQ(LoaderKindOfTip(tip), kind) << tip;
     for (int tip : {0, -1, 7, 30, 70, 75, 100, 103, 1000, 5000})
@@ -117,8 +122,8 @@ TEST(SchemLoaderProgress, RedrawsOnlyAfterMoreThanFivePoints)
     };
     // 15000 rows give at most 20 redraws, and the last step of exactly 5 points is not
     // redrawn; a tiny packet jumps in big steps.
-    for (const TCase& c : {TCase{15000, 20, QStringLiteral("95%")}, TCase{3, 3, QStringLiteral("100%")},
-                           TCase{40, 20, QStringLiteral("98%")}}) {
+    for (const TCase& c : {TCase {15000, 20, QStringLiteral("95%")}, TCase {3, 3, QStringLiteral("100%")},
+             TCase {40, 20, QStringLiteral("98%")}}) {
         TLoadProgress p(c.rows);
         int shows = 0;
         QString last;
@@ -145,20 +150,19 @@ TEST(SchemLoaderProgress, RedrawsOnlyAfterMoreThanFivePoints)
 TEST(SchemLoaderUchParams, GroupsByLinkAndNetworkWithTheChosenDiameters)
 {
     const QList<TFieldDef> f = {Int("LinkId"), Int("IdNetwork"), Str("cSign"), Str("DiamV_P"), Str("DiamV_O"),
-                                Str("DiamU_P"), Str("DiamU_O"), Str("DiamN_P"), Str("DiamN_O")};
+        Str("DiamU_P"), Str("DiamU_O"), Str("DiamN_P"), Str("DiamN_O")};
     const QList<TRow> rows = {
-        {7, 1, "Т", "100", "101", "110", "111", "120", "121"},
-        {7, 1, "Т", "200", "201", "210", "211", "220", "221"},
-        {7, 3, "В", "300", "301", "310", "311", "320", "321"},
-        {9, 1, "Т", "400", "401", "410", "411", "420", "421"},
-        {7, 1, "Т", "500", "501", "510", "511", "520", "521"},   // the link comes again: a new group
+        {7, 1, "Т", "100", "101", "110", "111", "120", "121"}, {7, 1, "Т", "200", "201", "210", "211", "220", "221"},
+        {7, 3, "В", "300", "301", "310", "311", "320", "321"}, {9, 1, "Т", "400", "401", "410", "411", "420", "421"},
+        {7, 1, "Т", "500", "501", "510", "511", "520", "521"}, // the link comes again: a new group
     };
     struct TCase
     {
         int isp;
         QString firstP, firstO;
     };
-    for (const TCase& c : {TCase{0, "100", "101"}, TCase{1, "110", "111"}, TCase{2, "120", "121"}, TCase{5, "", ""}}) {
+    for (const TCase& c :
+        {TCase {0, "100", "101"}, TCase {1, "110", "111"}, TCase {2, "120", "121"}, TCase {5, "", ""}}) {
         auto ds = Packet(f, rows);
         const std::vector<TLinks> links = GroupUchParams(*ds, c.isp);
         ASSERT_EQ(links.size(), 3u) << c.isp;
@@ -166,7 +170,7 @@ TEST(SchemLoaderUchParams, GroupsByLinkAndNetworkWithTheChosenDiameters)
         ASSERT_EQ(links[0].Nets.size(), 2u);
         EXPECT_EQ(links[0].Nets[0].Id, 1);
         EXPECT_EQ(links[0].Nets[0].cSign, QStringLiteral("Т"));
-        ASSERT_EQ(links[0].Nets[0].Pipes.size(), 2u);   // entries exist even without diameters
+        ASSERT_EQ(links[0].Nets[0].Pipes.size(), 2u); // entries exist even without diameters
         EXPECT_EQ(links[0].Nets[0].Pipes[0].DiamP, c.firstP) << c.isp;
         EXPECT_EQ(links[0].Nets[0].Pipes[0].DiamO, c.firstO) << c.isp;
         EXPECT_EQ(links[0].Nets[1].Id, 3);
@@ -188,10 +192,10 @@ TEST(ModelsTree, FirstChildBinarySearch)
         {{0, 0, 1, 3}, 0, 0},
         {{0, 0, 1, 3}, 1, 2},
         {{0, 0, 1, 3}, 3, 3},
-        {{0, 0, 1, 3}, 4, -1},          // above every IdFrom
-        {{0, 0, 1, 1, 1, 3}, 1, 2},     // steps back to the first of equal ones
+        {{0, 0, 1, 3}, 4, -1}, // above every IdFrom
+        {{0, 0, 1, 1, 1, 3}, 1, 2}, // steps back to the first of equal ones
         {{0, 2, 2, 2, 2, 2, 2, 5}, 2, 1},
-        {{0, 0, 3, 3}, 1, 2},           // not present: an index whose IdFrom differs
+        {{0, 0, 3, 3}, 1, 2}, // not present: an index whose IdFrom differs
         {{5}, 5, 0},
         {{5}, 2, 0},
     };
@@ -199,7 +203,7 @@ TEST(ModelsTree, FirstChildBinarySearch)
         std::vector<TNodeRec> l;
         int id = 1;
         for (int f : c.idFroms)
-            l.push_back(TNodeRec{id++, f, {}, 0, 0});
+            l.push_back(TNodeRec {id++, f, {}, 0, 0});
         const int r = FindFirstChild(l, c.key);
         EXPECT_EQ(r, c.expected) << "key " << c.key;
         if (r >= 0 && !l.empty() && l[std::size_t(r)].IdFrom == c.key) {
@@ -263,7 +267,7 @@ TEST(SchemLoaderArrayHooks, PipesReadValvesAndLabelsTakeTheirLinksDiameters)
     ASSERT_TRUE(pa && pa->LoadZads);
     auto row = Packet({Int("Id"), Int("NId")}, {{6, 44}});
     EXPECT_TRUE(pa->LoadZads(6, *row));
-    EXPECT_FALSE(pa->LoadZads(7, *row));   // not loaded: nothing
+    EXPECT_FALSE(pa->LoadZads(7, *row)); // not loaded: nothing
     EXPECT_EQ(pipes.Find(6)->NId, 44);
     EXPECT_EQ(pipes.Find(5)->NId, 0);
     UnregisterSchemArray(obPeremuchka);
@@ -276,8 +280,8 @@ TEST(SchemLoaderArrayHooks, PipesReadValvesAndLabelsTakeTheirLinksDiameters)
     RegisterSchemArray(obSchetchik, labels);
     const TSchemArrayAccess* la = RegisteredSchemArray(obSchetchik);
     ASSERT_TRUE(la && la->LoadUchDiams);
-    const TLoadedUchNets nets = {TLoadedUchNet{1, QStringLiteral("Т"), {{0, "100", "80"}, {0, "50", "50"}}},
-                                 TLoadedUchNet{3, QStringLiteral("В"), {{0, "32", "32"}}}};
+    const TLoadedUchNets nets = {TLoadedUchNet {1, QStringLiteral("Т"), {{0, "100", "80"}, {0, "50", "50"}}},
+        TLoadedUchNet {3, QStringLiteral("В"), {{0, "32", "32"}}}};
     EXPECT_EQ(la->LoadUchDiams(3, nets), 2);
     EXPECT_EQ(labels.GetObj(0)->Cap, QStringLiteral("Т:100/80;50/50;В:32/32;"));
     EXPECT_EQ(labels.GetObj(2)->Cap, labels.GetObj(0)->Cap);

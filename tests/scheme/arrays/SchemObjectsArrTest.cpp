@@ -81,8 +81,8 @@ TEST_F(ArraysTest, DoFirstAndDoLastMoveOneElementAndSaveItsZBuf)
         const char* name;
         bool first;
         int index;
-        std::vector<int> order;   // ids after the move
-        int movedId;              // 0: nothing moved
+        std::vector<int> order; // ids after the move
+        int movedId; // 0: nothing moved
         int movedZBuf;
     };
     const std::vector<TCase> cases = {
@@ -111,7 +111,7 @@ TEST_F(ArraysTest, DoFirstAndDoLastMoveOneElementAndSaveItsZBuf)
             TTestElem* o = arr.GetObj(i);
             if (o->Id() == c.movedId) {
                 EXPECT_EQ(o->zBuf(), c.movedZBuf);
-                EXPECT_EQ(o->Saves, std::vector<bool>{false});
+                EXPECT_EQ(o->Saves, std::vector<bool> {false});
             } else {
                 EXPECT_EQ(o->zBuf(), o->Id() * 10);
                 EXPECT_TRUE(o->Saves.empty());
@@ -155,10 +155,16 @@ TEST_F(ArraysTest, FindOverAThousandSortedIds)
         bool present;
     };
     const std::vector<TCase> cases = {
-        {"first", 10, true},       {"last", 10000, true},     {"middle", 5000, true},
-        {"second", 20, true},      {"next to last", 9990, true},
-        {"below all", 5, false},   {"above all", 10010, false}, {"between", 4995, false},
-        {"zero", 0, false},        {"new-object id", -1, false},
+        {"first", 10, true},
+        {"last", 10000, true},
+        {"middle", 5000, true},
+        {"second", 20, true},
+        {"next to last", 9990, true},
+        {"below all", 5, false},
+        {"above all", 10010, false},
+        {"between", 4995, false},
+        {"zero", 0, false},
+        {"new-object id", -1, false},
     };
     for (bool sorted : {false, true}) {
         if (sorted)
@@ -198,7 +204,7 @@ TEST_F(ArraysTest, FindSeesNewElementsBeforeAndAfterTheirFirstSave)
     // A new element appended while the scheme is shown: id -1 until the server gives one.
     TTestElem* fresh = arr.Add(-1);
     EXPECT_EQ(arr.Find(-1), fresh);
-    fresh->SetId(25);   // the first save
+    fresh->SetId(25); // the first save
     EXPECT_EQ(arr.Find(25), fresh);
     EXPECT_EQ(arr.Find(-1), nullptr);
     for (int id : {10, 20, 30, 40, 50})
@@ -253,7 +259,7 @@ TEST_F(ArraysTest, AddAppendsOrFillsReservedSlots)
         for (int k = 0; k < 3; ++k) {
             TTestElem* o = arr.Add(arr.Capacity());
             EXPECT_EQ(o->ArrayId(), k);
-            EXPECT_EQ(o->zBuf(), 100000);   // a slot's element keeps the zBuf it is loaded with
+            EXPECT_EQ(o->zBuf(), 100000); // a slot's element keeps the zBuf it is loaded with
             EXPECT_EQ(arr.Length(), 3);
             EXPECT_EQ(arr.Capacity(), k + 1);
         }
@@ -305,7 +311,7 @@ TEST_F(ArraysTest, LengthSetterReservesAndEmpties)
     arr.SelectAllVision();
     ASSERT_EQ(arr.OperLength(), 4);
 
-    arr.SetLength(2);   // cut off: released, and gone from the operation buffer
+    arr.SetLength(2); // cut off: released, and gone from the operation buffer
     EXPECT_EQ(arr.Length(), 2);
     EXPECT_EQ(arr.Capacity(), 4);
     EXPECT_EQ(TTestElem::Destroyed, 2);
@@ -313,7 +319,7 @@ TEST_F(ArraysTest, LengthSetterReservesAndEmpties)
     EXPECT_EQ(arr.Find(3), nullptr);
     EXPECT_EQ(arr.Find(2)->Id(), 2);
 
-    arr.SetLength(5);   // new slots empty; operations skip them
+    arr.SetLength(5); // new slots empty; operations skip them
     EXPECT_EQ(arr.Length(), 5);
     EXPECT_EQ(arr.GetObj(4), nullptr);
     EXPECT_EQ(arr.GetIds(), ",1,2");
@@ -339,7 +345,7 @@ TEST_F(ArraysTest, SortMovesSlotsLeftEmptyByAShortLoadToTheEnd)
     EXPECT_EQ(arr.GetObj(0)->Id(), 2);
     EXPECT_EQ(arr.GetObj(1)->Id(), 1);
     EXPECT_EQ(arr.GetObj(2), nullptr);
-    arr.SetLength(arr.Capacity());   // the loader trims to the fill position
+    arr.SetLength(arr.Capacity()); // the loader trims to the fill position
     ExpectPositionsConsistent(arr);
 }
 
@@ -351,7 +357,7 @@ TEST_F(ArraysTest, CancelChangeRemovesOnlyANeverSavedElement)
         Fill(arr, {1, 2});
         TTestElem* fresh = arr.Add(-1);
         EditorState.ObjId = -1;
-        fresh->AddRef();   // watched beyond its release
+        fresh->AddRef(); // watched beyond its release
         arr.CancelChange(2);
         EXPECT_EQ(fresh->Cancels, 1);
         EXPECT_EQ(fresh->RefCount(), 1);
@@ -379,7 +385,7 @@ TEST_F(ArraysTest, CancelChangeRemovesOnlyANeverSavedElement)
         Fill(arr, {1, -1, 3});
         EditorState.ObjId = -1;
         arr.CancelChange(1);
-        EXPECT_EQ(IdsInOrder(arr), (std::vector<int>{1, 3}));
+        EXPECT_EQ(IdsInOrder(arr), (std::vector<int> {1, 3}));
         ExpectPositionsConsistent(arr);
         EXPECT_EQ(TTestElem::Destroyed, 1);
     }
@@ -397,7 +403,7 @@ TEST_F(ArraysTest, ClearAndDestructionReleaseEveryElementOnce)
         EXPECT_EQ(arr.Length(), 0);
         EXPECT_EQ(arr.Capacity(), 0);
         EXPECT_EQ(arr.OperLength(), 0);
-        EXPECT_EQ(arr.CopyLength(), 1);   // the copy buffer outlives a reload
+        EXPECT_EQ(arr.CopyLength(), 1); // the copy buffer outlives a reload
         Fill(arr, {4, 5});
     }
     EXPECT_EQ(TTestElem::Created, 5);
@@ -412,7 +418,7 @@ TEST_F(ArraysTest, SelectionOperations)
     Windows.HiddenLayers = {9};
     TArr arr;
     Fill(arr, {1, 2, 3, 4});
-    arr.GetObj(1)->SetIdLayer(9);   // invisible
+    arr.GetObj(1)->SetIdLayer(9); // invisible
     arr.GetObj(2)->SetIdLayer(5);
     arr.GetObj(3)->SetIdKontur(8);
 
@@ -434,7 +440,7 @@ TEST_F(ArraysTest, SelectionOperations)
     EXPECT_EQ(arr.GetSelectIds(true), "3");
     arr.SelectByKontur(8);
     EXPECT_EQ(arr.GetSelectIds(true), "3,4");
-    arr.SelectByLayer(9);   // only invisible elements: nothing
+    arr.SelectByLayer(9); // only invisible elements: nothing
     EXPECT_EQ(arr.GetSelectIds(true), "3,4");
 
     // An index past the end deselects nothing but still rebuilds the operation buffer.
@@ -484,9 +490,9 @@ TEST_F(ArraysTest, SelectInRectTakesTheActiveContourOnlyWhenAsked)
         ParamSet.SelCurrKont = c.currentOnly;
         ActiveKontur.Id = 4;
         TArr arr;
-        arr.Add(-1)->Set(1, 0, 10, 10).SetIdKontur(4);   // inside
-        arr.Add(-1)->Set(2, 0, 40, 40).SetIdKontur(5);   // inside, edges touching
-        arr.Add(-1)->Set(3, 0, 45, 45).SetIdKontur(4);   // sticks out
+        arr.Add(-1)->Set(1, 0, 10, 10).SetIdKontur(4); // inside
+        arr.Add(-1)->Set(2, 0, 40, 40).SetIdKontur(5); // inside, edges touching
+        arr.Add(-1)->Set(3, 0, 45, 45).SetIdKontur(4); // sticks out
         arr.SelectInRect({0, 0, 50, 50});
         EXPECT_EQ(arr.GetSelectIds(true), c.selected);
     }
@@ -528,7 +534,7 @@ TEST_F(ArraysTest, IdListTexts)
 
     arr.GetObj(0)->SetIdKontur(3);
     arr.GetObj(1)->SetIdKontur(3);
-    arr.GetObj(1)->SetIdLayer(9);   // invisible elements are not in a contour's list
+    arr.GetObj(1)->SetIdLayer(9); // invisible elements are not in a contour's list
     EXPECT_EQ(arr.GetIdsInKontur(3), ",12");
 }
 
@@ -536,10 +542,10 @@ TEST_F(ArraysTest, IdListsThatMoveTheSelection)
 {
     TArr arr;
     Fill(arr, {4, 9, 11});
-    arr.GetObj(0)->SetIdNetwork(0);   // belongs to no network
+    arr.GetObj(0)->SetIdNetwork(0); // belongs to no network
     arr.GetObj(1)->SetIdNetwork(2);
     arr.GetObj(2)->SetIdNetwork(2);
-    ActiveNetwork.Id = 2;             // 9 and 11 visible as the active network's objects
+    ActiveNetwork.Id = 2; // 9 and 11 visible as the active network's objects
     arr.SelectAllVision();
     ActiveNetwork.Id = 0;
     arr.SelectById(4);
@@ -561,19 +567,19 @@ TEST_F(ArraysTest, IdListsThatMoveTheSelection)
 TEST_F(ArraysTest, OperationBufferBoundsOnEmptyAndFilledBuffers)
 {
     TArr arr;
-    const TRealPoint p{5, 6};
+    const TRealPoint p {5, 6};
     const TRealPoint same = arr.SetMinOperPoint(p);
     EXPECT_EQ(same.X, 5);
     EXPECT_EQ(same.Y, 6);
     int minX = 1, minY = 2, maxX = 3, maxY = 4;
     arr.ChangeGlobBorder(minX, minY, maxX, maxY);
-    EXPECT_EQ((std::vector<int>{minX, minY, maxX, maxY}), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ((std::vector<int> {minX, minY, maxX, maxY}), (std::vector<int> {1, 2, 3, 4}));
     EXPECT_EQ(arr.GetOperObj(0), nullptr);
     EXPECT_EQ(arr.ElementToOper(0), -1);
 
     arr.Add(-1)->Set(1, 0, 20, -3);
     arr.Add(-1)->Set(2, 0, -4, 30);
-    arr.Add(-1)->Set(3, 0, -100, -100);   // not in the buffer
+    arr.Add(-1)->Set(3, 0, -100, -100); // not in the buffer
     EXPECT_EQ(arr.ElementToOper(0), 0);
     EXPECT_EQ(arr.ElementToOper(1), 1);
     EXPECT_EQ(arr.GetOperObj(1), arr.GetObj(1));
@@ -581,7 +587,7 @@ TEST_F(ArraysTest, OperationBufferBoundsOnEmptyAndFilledBuffers)
     EXPECT_EQ(m.X, -4);
     EXPECT_EQ(m.Y, -3);
     arr.ChangeGlobBorder(minX, minY, maxX, maxY);
-    EXPECT_EQ((std::vector<int>{minX, minY, maxX, maxY}), (std::vector<int>{-4, -3, 30, 40}));
+    EXPECT_EQ((std::vector<int> {minX, minY, maxX, maxY}), (std::vector<int> {-4, -3, 30, 40}));
 }
 
 TEST_F(ArraysTest, OperLeftMinTakesNegativeCaptionOffsets)
@@ -590,7 +596,7 @@ TEST_F(ArraysTest, OperLeftMinTakesNegativeCaptionOffsets)
     {
         const char* name;
         double xCap, yCap;
-        float delX, delY;   // expected, starting from 1000, 1000
+        float delX, delY; // expected, starting from 1000, 1000
     };
     const std::vector<TCase> cases = {
         {"caption to the upper left", -15, -2.5, 35, 57.5},
@@ -608,7 +614,7 @@ TEST_F(ArraysTest, OperLeftMinTakesNegativeCaptionOffsets)
         arr.GetOperLeftMin(0, dx, dy);
         EXPECT_FLOAT_EQ(dx, c.delX);
         EXPECT_FLOAT_EQ(dy, c.delY);
-        arr.GetOperLeftMin(5, dx, dy);   // outside the buffer: nothing
+        arr.GetOperLeftMin(5, dx, dy); // outside the buffer: nothing
         EXPECT_FLOAT_EQ(dx, c.delX);
     }
 }
@@ -623,18 +629,18 @@ TEST_F(ArraysTest, GroupOperationsActOnTheOperationBufferOnly)
     arr.SelectById(3);
 
     arr.OffsetOpers(5, -2);
-    arr.ScaleOpers(2.0, 0.5, TRealPoint{0, 0});
+    arr.ScaleOpers(2.0, 0.5, TRealPoint {0, 0});
     arr.SaveOpers();
     arr.CancelOpers();
     QImage img(10, 10, QImage::Format_ARGB32);
     QPainter p(&img);
-    arr.PaintAllOpers(p, 2.0f, 1, 2, TIntRect{0, 0, 9, 9}, opmPrint);
+    arr.PaintAllOpers(p, 2.0f, 1, 2, TIntRect {0, 0, 9, 9}, opmPrint);
 
     for (int i : {0, 2}) {
         const TTestElem* o = arr.GetObj(i);
         EXPECT_FLOAT_EQ(o->Xo(), 30);
         EXPECT_FLOAT_EQ(o->Yo(), 9);
-        EXPECT_EQ(o->Saves, std::vector<bool>{false});
+        EXPECT_EQ(o->Saves, std::vector<bool> {false});
         EXPECT_EQ(o->Cancels, 1);
         ASSERT_EQ(o->Paints.size(), 1u);
         EXPECT_EQ(o->Paints[0].Mode, opmPrint);
@@ -657,8 +663,8 @@ TEST_F(ArraysTest, DeleteSelectedDeletesOnTheServerWithoutAsking)
     arr.SelectById(3);
     arr.DeleteSelected();
     EXPECT_TRUE(arr.GetObj(0)->DeleteCalls.empty());
-    EXPECT_EQ(arr.GetObj(1)->DeleteCalls, std::vector<bool>{false});
-    EXPECT_EQ(arr.GetObj(2)->DeleteCalls, std::vector<bool>{false});
+    EXPECT_EQ(arr.GetObj(1)->DeleteCalls, std::vector<bool> {false});
+    EXPECT_EQ(arr.GetObj(2)->DeleteCalls, std::vector<bool> {false});
     EXPECT_EQ(arr.Length(), 3);
     EXPECT_TRUE(arr.GetObj(2)->IsDeleted());
 }
@@ -687,7 +693,7 @@ TEST_F(ArraysTest, CopyBufferRecords)
 
     for (int outside : {-1, 2}) {
         const auto z = valves.GetCopyElem(outside);
-        EXPECT_EQ((std::vector<int>{z.Id, z.IdObject, z.IdNetwork, z.IntParam}), (std::vector<int>{0, 0, 0, 0}));
+        EXPECT_EQ((std::vector<int> {z.Id, z.IdObject, z.IdNetwork, z.IntParam}), (std::vector<int> {0, 0, 0, 0}));
     }
     valves.SetCopyLength(-3);
     EXPECT_EQ(valves.CopyLength(), 0);
@@ -709,24 +715,24 @@ TEST_F(ArraysTest, UpdatePriznakMarksTheLastContainingAreaOfTheLayer)
         a->W = a->H = size;
         a->Polygon = polygon;
     };
-    area(100, 1, 0, 100, true);      // A
-    area(200, 1, 50, 100, true);     // B, overlapping A
+    area(100, 1, 0, 100, true); // A
+    area(200, 1, 50, 100, true); // B, overlapping A
     area(300, 2, -1000, 5000, true); // another layer
     area(400, 1, -1000, 5000, false); // an open line of the layer
 
     TArr arr;
-    arr.Add(-1)->Set(1, 0, 10, 10);     // in A only
-    arr.Add(-1)->Set(2, 0, 60, 60);     // in A and B
-    arr.Add(-1)->Set(3, 0, 120, 120);   // in B only
-    arr.Add(-1)->Set(4, 0, 95, 95);     // partly outside A, wholly inside B
-    arr.Add(-1)->Set(5, 0, 500, 500);   // in none
+    arr.Add(-1)->Set(1, 0, 10, 10); // in A only
+    arr.Add(-1)->Set(2, 0, 60, 60); // in A and B
+    arr.Add(-1)->Set(3, 0, 120, 120); // in B only
+    arr.Add(-1)->Set(4, 0, 95, 95); // partly outside A, wholly inside B
+    arr.Add(-1)->Set(5, 0, 500, 500); // in none
     arr.GetObj(4)->SetPriznak(7);
 
     arr.UpdatePriznak(1, areas);
     std::vector<int> marks;
     for (int i = 0; i < arr.Length(); ++i)
         marks.push_back(arr.GetObj(i)->Priznak());
-    EXPECT_EQ(marks, (std::vector<int>{100, 200, 200, 200, 0}));
+    EXPECT_EQ(marks, (std::vector<int> {100, 200, 200, 200, 0}));
     EXPECT_EQ(arr.GetStrByPriznak(200), "2,3,4");
     EXPECT_EQ(arr.GetStrByPriznak(100), "1");
 }
@@ -744,8 +750,8 @@ TEST_F(ArraysTest, ColoursRouteAndPassport)
     arr.UncheckPezoWay();
     for (int i = 0; i < arr.Length(); ++i) {
         const TTestCapElem* o = arr.GetObj(i);
-        EXPECT_EQ((std::vector<TColor>{o->ColBorder(), o->ColBgnd(), o->ColEditBorder(), o->ColEditBgnd()}),
-                  (std::vector<TColor>{10, 2, 30, 4}));
+        EXPECT_EQ((std::vector<TColor> {o->ColBorder(), o->ColBgnd(), o->ColEditBorder(), o->ColEditBgnd()}),
+            (std::vector<TColor> {10, 2, 30, 4}));
         EXPECT_FALSE(o->OnWay());
     }
     arr.InfoById(2);
@@ -772,7 +778,7 @@ TEST_F(ArraysTest, PaintAllPaintsFilledSlotsWithTheWindowsView)
         EXPECT_FLOAT_EQ(call.Scale, 1.5f);
         EXPECT_EQ(call.HorzPos, 7);
         EXPECT_EQ(call.VertPos, 9);
-        EXPECT_EQ(call.ClipR, (TIntRect{1, 2, 300, 200}));
+        EXPECT_EQ(call.ClipR, (TIntRect {1, 2, 300, 200}));
         EXPECT_EQ(call.Mode, opmScreen);
     }
 }

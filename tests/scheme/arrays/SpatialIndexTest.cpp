@@ -63,8 +63,9 @@ protected:
         for (int i = 0; i < n; ++i) {
             if (i % 2 == 0) {
                 const TSchemObjectsArr<TUsel>* nodes = UselArr;
-                const TSchemObject* o = i % 4 == 0 ? static_cast<const TSchemObject*>(TKamArr->GetObj(int(rnd.bounded(TKamArr->Length()))))
-                                                   : nodes->GetObj(int(rnd.bounded(nodes->Length())));
+                const TSchemObject* o = i % 4 == 0
+                    ? static_cast<const TSchemObject*>(TKamArr->GetObj(int(rnd.bounded(TKamArr->Length()))))
+                    : nodes->GetObj(int(rnd.bounded(nodes->Length())));
                 pts.emplace_back(o->Xo() + float(rnd.bounded(12)) - 2, o->Yo() + float(rnd.bounded(12)) - 2);
             } else {
                 pts.emplace_back(float(rnd.bounded(20000)), float(rnd.bounded(20000)));
@@ -82,7 +83,7 @@ protected:
     };
     static TUselAnswer Usel(const QPointF& p, int network)
     {
-        TUselAnswer a{-5, {}, 0};
+        TUselAnswer a {-5, {}, 0};
         FindUselAt(int(p.x()), int(p.y()), network, a.code, a.id, a.index);
         return a;
     }
@@ -95,7 +96,7 @@ protected:
     };
     static TNearAnswer Near(TObjType kind, int exclude, const QPointF& p)
     {
-        TNearAnswer a{false, 0, 0};
+        TNearAnswer a {false, 0, 0};
         a.found = FindNearObject(kind, exclude, float(p.x()), float(p.y()), a.x, a.y);
         return a;
     }
@@ -104,10 +105,11 @@ protected:
     // current object. The editor is reset afterwards.
     std::pair<TObjType, int> Taker(const QPointF& p)
     {
-        EditorState.SetModeFlags(TEditModes{emEditor});
-        TObjMessage m = Press(TMouseMsg::LButtonDown, int(p.x()) - Windows.Window.Horz, int(p.y()) - Windows.Window.Vert);
+        EditorState.SetModeFlags(TEditModes {emEditor});
+        TObjMessage m =
+            Press(TMouseMsg::LButtonDown, int(p.x()) - Windows.Window.Horz, int(p.y()) - Windows.Window.Vert);
         DispatchToObjects(&Windows.Window, m);
-        std::pair<TObjType, int> taker{EditorState.ObjType(), EditorState.ObjIndex()};
+        std::pair<TObjType, int> taker {EditorState.ObjType(), EditorState.ObjIndex()};
         if (TSchemObject* o = SchemArrayObjectAt(taker.first, taker.second))
             o->SetInEdit(false);
         EditorState.Init();
@@ -239,7 +241,8 @@ TEST_F(SpatialIndexTest, FollowsSingleEditsWithoutBuildingTheIndexAgain)
             TKamArr->Del(kam->ArrayId());
             break;
         default:
-            Put(*UselArr, 200000 + step, float(around[0].x()) + 3, float(around[0].y()))->SetIdNetwork(step % 2 == 0 ? 5 : 9);
+            Put(*UselArr, 200000 + step, float(around[0].x()) + 3, float(around[0].y()))
+                ->SetIdNetwork(step % 2 == 0 ? 5 : 9);
             Put(*TKamArr, 200100 + step, float(around[1].x()), float(around[1].y()) + 2);
             break;
         }

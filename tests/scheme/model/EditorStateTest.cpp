@@ -69,7 +69,7 @@ TEST_F(EditorStateTest, InitGivesTheStartState)
     ASSERT_NE(State.Obj(), nullptr);
 
     State.Init();
-    EXPECT_EQ(State.ModeFlags(), TEditModes{emInfo});
+    EXPECT_EQ(State.ModeFlags(), TEditModes {emInfo});
     EXPECT_TRUE(State.SavedModeFlags.IsEmpty());
     EXPECT_EQ(State.Operation(), opNil);
     EXPECT_EQ(State.ObjType(), obNil);
@@ -85,7 +85,7 @@ TEST_F(EditorStateTest, ModeFlagsWriteTheirWordsIntoTheStatusBar)
     State.SetModeFlags({emInfo});
     EXPECT_EQ(Host.Status, QStringList({" РЕДАКТОР ЛИНЕЙКА", "", " ИНФО"}));
     EXPECT_EQ(State.StatusText(), " ИНФО");
-    EXPECT_EQ(State.ModeFlags(), TEditModes{emInfo});
+    EXPECT_EQ(State.ModeFlags(), TEditModes {emInfo});
 }
 
 TEST_F(EditorStateTest, ObjTypeWritesItsCaptionUnlessNone)
@@ -193,7 +193,7 @@ TEST_F(EditorStateTest, WithoutAHostNothingBreaks)
 
 TEST(EditorStateGlobals, StartInTheInformationModeWithNothingCurrent)
 {
-    EXPECT_EQ(EditorState.ModeFlags(), TEditModes{emInfo});
+    EXPECT_EQ(EditorState.ModeFlags(), TEditModes {emInfo});
     EXPECT_EQ(EditorState.ObjId, -1);
     EXPECT_EQ(EditorState.ObjIndex(), -1);
     EXPECT_EQ(EditorState.Obj(), nullptr);

@@ -93,18 +93,18 @@ TEST(SchemObjTypes, ModeWordsInBitOrder)
         SCOPED_TRACE(c.bits);
         EXPECT_EQ(EditModesText(TEditModes::FromBits(c.bits)), QString::fromUtf8(c.text));
     }
-    EXPECT_EQ((TEditModes{emEditor, emRuler}).Bits(), quint16((1u << 1) | (1u << 8)));
+    EXPECT_EQ((TEditModes {emEditor, emRuler}).Bits(), quint16((1u << 1) | (1u << 8)));
 }
 
 TEST(SchemObjTypes, ModeSetIncludeAndExclude)
 {
-    TEditModes modes{emEditor};
+    TEditModes modes {emEditor};
     modes.Include(emSelect);
     modes.Include(emSelect);
-    EXPECT_EQ(modes, (TEditModes{emEditor, emSelect}));
+    EXPECT_EQ(modes, (TEditModes {emEditor, emSelect}));
     modes.Exclude(emEditor);
     modes.Exclude(emRuler); // not in the set: no change
-    EXPECT_EQ(modes, TEditModes{emSelect});
+    EXPECT_EQ(modes, TEditModes {emSelect});
     EXPECT_FALSE(modes.Contains(emEditor));
     modes.Exclude(emSelect);
     EXPECT_TRUE(modes.IsEmpty());
@@ -112,7 +112,7 @@ TEST(SchemObjTypes, ModeSetIncludeAndExclude)
 
 TEST(SchemObjTypes, RectsOverlapEdgesIncluded)
 {
-    const TIntRect a{0, 0, 10, 10};
+    const TIntRect a {0, 0, 10, 10};
     struct
     {
         TIntRect b;
@@ -141,7 +141,7 @@ TEST(SchemObjTypes, IntRectEdgesFromQRect)
 {
     // Right and Bottom are the edges, not QRect's last pixel.
     const TIntRect r = TIntRect::FromQRect(QRect(5, 7, 10, 20));
-    EXPECT_EQ(r, (TIntRect{5, 7, 15, 27}));
+    EXPECT_EQ(r, (TIntRect {5, 7, 15, 27}));
     EXPECT_EQ(r.ToQRect(), QRect(5, 7, 10, 20));
     // Windows that touch as QRects (next to each other) overlap as scheme rectangles.
     EXPECT_TRUE(RectsOverlap(TIntRect::FromQRect(QRect(0, 0, 10, 10)), TIntRect::FromQRect(QRect(10, 0, 10, 10))));
@@ -149,7 +149,7 @@ TEST(SchemObjTypes, IntRectEdgesFromQRect)
 
 TEST(SchemObjTypes, PtInRealRectEdgesIncluded)
 {
-    const TRealRect r{1.0f, 3.0f, 2.0f, 4.0f}; // Left, Right, Top, Bottom
+    const TRealRect r {1.0f, 3.0f, 2.0f, 4.0f}; // Left, Right, Top, Bottom
     const float below = std::nextafter(1.0f, 0.0f);
     const float above = std::nextafter(4.0f, 5.0f);
     struct
@@ -157,9 +157,16 @@ TEST(SchemObjTypes, PtInRealRectEdgesIncluded)
         TRealPoint p;
         bool in;
     } const cases[] = {
-        {{1.0f, 2.0f}, true},  {{3.0f, 4.0f}, true},  {{1.0f, 4.0f}, true},  {{3.0f, 2.0f}, true},
-        {{2.0f, 3.0f}, true},  {{below, 3.0f}, false}, {{2.0f, above}, false}, {{2.0f, 1.5f}, false},
-        {{3.5f, 3.0f}, false}, {{std::numeric_limits<float>::quiet_NaN(), 3.0f}, false},
+        {{1.0f, 2.0f}, true},
+        {{3.0f, 4.0f}, true},
+        {{1.0f, 4.0f}, true},
+        {{3.0f, 2.0f}, true},
+        {{2.0f, 3.0f}, true},
+        {{below, 3.0f}, false},
+        {{2.0f, above}, false},
+        {{2.0f, 1.5f}, false},
+        {{3.5f, 3.0f}, false},
+        {{std::numeric_limits<float>::quiet_NaN(), 3.0f}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.p.X << "," << c.p.Y);

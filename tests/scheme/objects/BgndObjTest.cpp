@@ -53,9 +53,9 @@ TDataPacket BgndRow(int tip, const QList<TRealPoint>& pix)
 {
     using T = TValueType;
     TDataPacket p;
-    p.Fields = {{QStringLiteral("Id"), T::Int32, 0, true},   {QStringLiteral("Xo"), T::Double, 0, false},
-                {QStringLiteral("Yo"), T::Double, 0, false}, {QStringLiteral("Tip"), T::Int32, 0, false},
-                {QStringLiteral("XY"), T::Bytes, 0, false},  {QStringLiteral("XYCount"), T::Int32, 0, false}};
+    p.Fields = {{QStringLiteral("Id"), T::Int32, 0, true}, {QStringLiteral("Xo"), T::Double, 0, false},
+        {QStringLiteral("Yo"), T::Double, 0, false}, {QStringLiteral("Tip"), T::Int32, 0, false},
+        {QStringLiteral("XY"), T::Bytes, 0, false}, {QStringLiteral("XYCount"), T::Int32, 0, false}};
     p.Rows = {{901, 12.5, 7.5, tip, EncodeVertices(pix), int(pix.size())}};
     return p;
 }
@@ -84,7 +84,7 @@ protected:
 
     TFakeAppearance Look;
     TFakeServices Services;
-    TFakeWindow Win{300, 200};
+    TFakeWindow Win {300, 200};
     THost Host;
 };
 
@@ -97,10 +97,16 @@ TEST_F(BgndObjTest, EachKindTakesItsShapeWidthAndColour)
         int Width;
         TColor Color;
     } cases[] = {
-        {0, true, 1, Row(1)},   {1, false, 3, Row(0)},  {2, true, 1, Row(3)},
-        {3, true, 1, Row(4)},   {4, true, 1, Row(2)},   {9, false, 2, Row(5)},
-        {10, false, 1, RGBToColor(0, 128, 128)},       {13, false, 1, RGBToColor(0, 128, 0)},
-        {14, true, 1, RGBToColor(192, 192, 192)},      {100, false, 1, 0},
+        {0, true, 1, Row(1)},
+        {1, false, 3, Row(0)},
+        {2, true, 1, Row(3)},
+        {3, true, 1, Row(4)},
+        {4, true, 1, Row(2)},
+        {9, false, 2, Row(5)},
+        {10, false, 1, RGBToColor(0, 128, 128)},
+        {13, false, 1, RGBToColor(0, 128, 0)},
+        {14, true, 1, RGBToColor(192, 192, 192)},
+        {100, false, 1, 0},
         {7, false, 1, 0},
     };
     for (const auto& c : cases) {
@@ -113,7 +119,7 @@ TEST_F(BgndObjTest, EachKindTakesItsShapeWidthAndColour)
         EXPECT_EQ(o->ColBorder(), c.Color);
         EXPECT_EQ(o->ColBgnd(), c.Color);
         EXPECT_EQ(o->Id(), 901);
-        EXPECT_EQ(o->Xo(), 12.0f);   // whole numbers, halves to even
+        EXPECT_EQ(o->Xo(), 12.0f); // whole numbers, halves to even
         EXPECT_EQ(o->Yo(), 8.0f);
         EXPECT_EQ(o->IdLayer(), 1);
         EXPECT_EQ(S(o->TSchemObject::MUID()), "0");
@@ -141,7 +147,11 @@ TEST_F(BgndObjTest, LinesGrowWithTheZoomOnlyInPrint)
         TObjPaintMode Mode;
         int Width;
     } cases[] = {
-        {2.0f, opmScreen, 3}, {2.0f, opmPrint, 6}, {2.0f, opmPrintBW, 6}, {1.0f, opmScreen, 3}, {0.5f, opmScreen, 2},
+        {2.0f, opmScreen, 3},
+        {2.0f, opmPrint, 6},
+        {2.0f, opmPrintBW, 6},
+        {1.0f, opmScreen, 3},
+        {0.5f, opmScreen, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Scale << " mode " << int(c.Mode));
@@ -170,8 +180,12 @@ TEST_F(BgndObjTest, CaptionsFollowTheMiddleSegment)
         double Dy;
         double Angle;
     } segments[] = {
-        {"horizontal", 10, 0, 0},          {"vertical downwards", 0, 10, -90}, {"vertical upwards", 0, -10, -90},
-        {"rising to the right", 10, -10, -45}, {"falling to the right", 10, 10, 45}, {"falling to the left", -10, 10, -45},
+        {"horizontal", 10, 0, 0},
+        {"vertical downwards", 0, 10, -90},
+        {"vertical upwards", 0, -10, -90},
+        {"rising to the right", 10, -10, -45},
+        {"falling to the right", 10, 10, 45},
+        {"falling to the left", -10, 10, -45},
     };
     for (const auto& s : segments)
         EXPECT_NEAR(TBgndObj::SegmentCaptionAngle(s.Dx, s.Dy), s.Angle, 1e-9) << s.Name;
@@ -186,7 +200,7 @@ TEST_F(BgndObjTest, CaptionsFollowTheMiddleSegment)
 
     // A caption object draws only its caption, centred on that point.
     TOwned<TBgndObj> cap;
-        Load(cap.get(), TBgndObj::bkCaption, {{0, 0}, {0, 100}});
+    Load(cap.get(), TBgndObj::bkCaption, {{0, 0}, {0, 100}});
     cap->SetXo(100);
     cap->SetYo(20);
     cap->SetCap(QStringLiteral("ул. Садовая"));
@@ -198,7 +212,7 @@ TEST_F(BgndObjTest, CaptionsFollowTheMiddleSegment)
     }
     const QRect ink = InkRect(img);
     ASSERT_FALSE(ink.isNull());
-    EXPECT_GT(ink.height(), ink.width());   // turned upright
+    EXPECT_GT(ink.height(), ink.width()); // turned upright
     EXPECT_NEAR(ink.center().x(), 100, 4);
     EXPECT_NEAR(ink.center().y(), 70, 6);
 }
@@ -212,7 +226,7 @@ TEST_F(BgndObjTest, MuidGoesOnlyToAFittingCurrentObject)
         int Tip;
         TObjType Current;
         bool Yes;
-        QString Text;   // the question, or the refusal
+        QString Text; // the question, or the refusal
         bool Given;
         int Saves;
     } cases[] = {
@@ -229,7 +243,7 @@ TEST_F(BgndObjTest, MuidGoesOnlyToAFittingCurrentObject)
         SCOPED_TRACE(c.Name);
         TOwned<TSaved> cur(c.Current);
         Host.Current = cur.get();
-        EditorState.SetModeFlags(TEditModes{emMUID});
+        EditorState.SetModeFlags(TEditModes {emMUID});
         EditorState.SetObjType(c.Current);
         EditorState.SetCurIndex(0);
         TOwned<TBgndObj> o;
@@ -244,7 +258,7 @@ TEST_F(BgndObjTest, MuidGoesOnlyToAFittingCurrentObject)
             during = o->ColBgnd();
             return c.Yes ? TDialogAnswer::Yes() : TDialogAnswer::No();
         });
-        o->DoLButtonDown(&Win, TObjMessage{TMouseMsg::LButtonDown, MK_LBUTTON, 5, 5});
+        o->DoLButtonDown(&Win, TObjMessage {TMouseMsg::LButtonDown, MK_LBUTTON, 5, 5});
         SetDialogAnswerer(previous);
 
         ASSERT_EQ(texts.size(), 1);
@@ -252,7 +266,7 @@ TEST_F(BgndObjTest, MuidGoesOnlyToAFittingCurrentObject)
         EXPECT_EQ(S(cur->MUID()), c.Given ? "B-17" : "0");
         EXPECT_EQ(cur->Saves, c.Saves);
         if (c.Text != wrong)
-            EXPECT_EQ(during, RGBToColor(128, 0, 0));   // highlighted while asked
+            EXPECT_EQ(during, RGBToColor(128, 0, 0)); // highlighted while asked
         EXPECT_EQ(o->ColBgnd(), own);
         EditorState.Init();
     }
@@ -261,7 +275,7 @@ TEST_F(BgndObjTest, MuidGoesOnlyToAFittingCurrentObject)
 TEST_F(BgndObjTest, SetPixGivesItsShapeAndNothingElse)
 {
     TOwned<TBgndObj> o;
-        Load(o.get(), TBgndObj::bkBuilding, {{0, 0}, {30, 0}, {30, 20}, {0, 20}});
+    Load(o.get(), TBgndObj::bkBuilding, {{0, 0}, {30, 0}, {30, 20}, {0, 20}});
     o->MUID = QStringLiteral("X1");
     TOwned<TShape> target(obPotr);
     o->SetPix(target.get());
@@ -299,14 +313,14 @@ TEST_F(BgndObjTest, AChamberStoresItsMuidAtOnce)
     ASSERT_GT(tk->Id(), 0);
 
     Host.Current = tk.get();
-    EditorState.SetModeFlags(TEditModes{emMUID});
+    EditorState.SetModeFlags(TEditModes {emMUID});
     EditorState.SetObjType(obTKam);
     EditorState.SetCurIndex(0);
     TOwned<TBgndObj> o;
-        Load(o.get(), 50, {{0, 0}, {10, 0}, {10, 10}});
+    Load(o.get(), 50, {{0, 0}, {10, 0}, {10, 10}});
     o->MUID = QStringLiteral("{7D1E-0042}");
     dialogs.Script = {TDialogAnswer::Yes()};
-    o->DoLButtonDown(&Win, TObjMessage{TMouseMsg::LButtonDown, MK_LBUTTON, 5, 5});
+    o->DoLButtonDown(&Win, TObjMessage {TMouseMsg::LButtonDown, MK_LBUTTON, 5, 5});
     ASSERT_EQ(dialogs.Texts.size(), 1) << S(dialogs.Texts.join('|'));
 
     int id = tk->Id();

@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         EditorState.Init();
-        EditorState.SetModeFlags(TEditModes{emEditor});
+        EditorState.SetModeFlags(TEditModes {emEditor});
         Services.Windows = {&Win1};
         ActiveNetwork.Id = 0;
         ParamSet.PrintOpt.PrintSel = false;
@@ -31,11 +31,10 @@ protected:
     void Font(int size, int maxSize)
     {
         for (TObjType t : {obTKam, obPotr, obKadastr})
-            Look.Fonts[t] = TObjFont{size, maxSize, kFace, {}, true};
+            Look.Fonts[t] = TObjFont {size, maxSize, kFace, {}, true};
     }
 
-    template <typename T>
-    T* Ready(T* o, float xo, float yo, const QString& cap)
+    template <typename T> T* Ready(T* o, float xo, float yo, const QString& cap)
     {
         o->SetXo(xo);
         o->SetYo(yo);
@@ -45,21 +44,20 @@ protected:
     }
 
     // The ink of the caption painted alone on a fresh image.
-    template <typename T>
-    QRect PaintedInk(T* o, float scale, TObjPaintMode mode, QImage* out = nullptr)
+    template <typename T> QRect PaintedInk(T* o, float scale, TObjPaintMode mode, QImage* out = nullptr)
     {
         QImage img(400, 300, QImage::Format_RGB32);
         img.fill(Qt::white);
         {
             QPainter p(&img);
-            o->Paint(p, scale, 0, 0, TIntRect{0, 0, 400, 300}, mode);
+            o->Paint(p, scale, 0, 0, TIntRect {0, 0, 400, 300}, mode);
         }
         if (out)
             *out = img;
         return InkRect(img);
     }
 
-    TFakeWindow Win1{400, 300};
+    TFakeWindow Win1 {400, 300};
     TFakeServices Services;
     TFakeAppearance Look;
 };
@@ -71,14 +69,14 @@ TEST_F(CapObjectTest, FixedBoxGeometry)
     EXPECT_EQ(o->Height(), 10);
     o->SetXo(20.5f);
     o->SetYo(31.5f);
-    EXPECT_EQ(o->GetRect(), (TIntRect{20, 32, 30, 42})) << "halves to even";
+    EXPECT_EQ(o->GetRect(), (TIntRect {20, 32, 30, 42})) << "halves to even";
     o->SetXo(20);
     o->SetYo(30);
     EXPECT_EQ(o->GetRegion(2.0).boundingRect(), QRect(40, 60, 20, 20));
 
     // Scaled twice about its own origin: moved by (5, 5), still 10 x 10.
     o->ScaleObjLeftPoint(2, 2, {20, 30});
-    EXPECT_EQ(o->GetRect(), (TIntRect{25, 35, 35, 45}));
+    EXPECT_EQ(o->GetRect(), (TIntRect {25, 35, 35, 45}));
 }
 
 TEST_F(CapObjectTest, NewCaptionDefaults)
@@ -146,7 +144,7 @@ TEST_F(CapObjectTest, ScreenRectangleIsCappedOnTheScreen)
     o->SetCaption(QString());
     TIntRect r;
     o->GetCapScreenRect(0, 0, r, 2.0f);
-    EXPECT_EQ(r, (TIntRect{75, 55, 85, 65}));
+    EXPECT_EQ(r, (TIntRect {75, 55, 85, 65}));
 }
 
 TEST_F(CapObjectTest, PaintedHeightCappedOnTheScreenNotInPrint)
@@ -172,10 +170,15 @@ TEST_F(CapObjectTest, PaintedHeightCappedOnTheScreenNotInPrint)
     {
         float scale;
         TObjPaintMode mode;
-        int height;   // 0: nothing drawn
+        int height; // 0: nothing drawn
     } cases[] = {
-        {2.0f, opmScreen, h15}, {2.0f, opmNavigation, h15}, {2.0f, opmPrint, h20}, {2.0f, opmPrintBW, h20},
-        {0.5f, opmScreen, 0},   {0.5f, opmPrint, h5},       {0.5f, opmPrintBW, h5},
+        {2.0f, opmScreen, h15},
+        {2.0f, opmNavigation, h15},
+        {2.0f, opmPrint, h20},
+        {2.0f, opmPrintBW, h20},
+        {0.5f, opmScreen, 0},
+        {0.5f, opmPrint, h5},
+        {0.5f, opmPrintBW, h5},
     };
     for (const TCase& c : cases) {
         const QRect ink = PaintedInk(o.get(), c.scale, c.mode);
@@ -194,7 +197,7 @@ TEST_F(CapObjectTest, RotatedCaptionLiesInItsScreenRectangle)
         TIntRect r;
         o->GetCapScreenRect(0, 0, r, 1.0f);
         if (angle == 30)
-            continue;   // only drawn; the box is that of a turned caption
+            continue; // only drawn; the box is that of a turned caption
         EXPECT_TRUE(r.ToQRect().contains(ink)) << angle;
         if (angle != 0)
             EXPECT_GT(ink.height(), ink.width()) << angle;
@@ -323,13 +326,13 @@ TEST_F(CapObjectTest, CaptionCountsForTheViewAboveTheThreshold)
     o->SetxCap(200);
     o->SetyCap(0);
     // The box lies left of the clip rectangle, the caption inside it.
-    const TIntRect clip{150, 0, 400, 100};
+    const TIntRect clip {150, 0, 400, 100};
     EXPECT_TRUE(o->IsInView(0, 0, clip, 1.0f));
-    EXPECT_FALSE(o->IsInView(0, 0, TIntRect{600, 0, 700, 100}, 1.0f));
+    EXPECT_FALSE(o->IsInView(0, 0, TIntRect {600, 0, 700, 100}, 1.0f));
     // Below the painting threshold the caption does not count. A window at 60 % (a zoom
     // factor of 0.6 in single precision) paints captions, so they count there too.
-    EXPECT_FALSE(o->IsInView(0, 0, TIntRect{100, 0, 400, 100}, 0.59f));
-    EXPECT_TRUE(o->IsInView(0, 0, TIntRect{100, 0, 400, 100}, 0.6f));
+    EXPECT_FALSE(o->IsInView(0, 0, TIntRect {100, 0, 400, 100}, 0.59f));
+    EXPECT_TRUE(o->IsInView(0, 0, TIntRect {100, 0, 400, 100}, 0.6f));
     EXPECT_TRUE(PaintedInk(o.get(), 0.59f, opmScreen).isNull());
     EXPECT_FALSE(PaintedInk(o.get(), 0.6f, opmScreen).isNull());
 

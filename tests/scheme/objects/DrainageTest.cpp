@@ -44,7 +44,7 @@ protected:
             Look.Colors[{kClear, r}] = RowColor(1, r);
         }
         for (TObjType t : {obDrKolodec, obDrClear})
-            Look.Fonts[t] = TObjFont{12, 12, QStringLiteral("DejaVu Sans"), {}, true};
+            Look.Fonts[t] = TObjFont {12, 12, QStringLiteral("DejaVu Sans"), {}, true};
     }
     // A 60 x 40 facility at (20, 20) with its caption well below it.
     static void MakeFacility(TDrainClear* c, int kontur = 7)
@@ -58,15 +58,14 @@ protected:
 
     static TDataPacket Row(int network)
     {
-        const QList<TRealPoint> pix{{0, 0}, {30, 0}, {30, 20}};
+        const QList<TRealPoint> pix {{0, 0}, {30, 0}, {30, 20}};
         TDataPacket p;
         p.Fields = SchemRowFields({{QStringLiteral("XYCount"), TValueType::Int32, 0, false},
-                                   {QStringLiteral("XY"), TValueType::Bytes, 0, false}});
-        p.Rows = {{44, 10.5, 13.5, 250, 7, 3, network, QStringLiteral("ПК-2"), -4.5, 12.5, 90, false,
-                   int(pix.size()), EncodeVertices(pix)}};
+            {QStringLiteral("XY"), TValueType::Bytes, 0, false}});
+        p.Rows = {{44, 10.5, 13.5, 250, 7, 3, network, QStringLiteral("ПК-2"), -4.5, 12.5, 90, false, int(pix.size()),
+            EncodeVertices(pix)}};
         return p;
     }
-
 };
 
 TEST_F(DrainageTest, NewObjectsTakeTheirKindsDefaults)
@@ -92,7 +91,7 @@ TEST_F(DrainageTest, NewObjectsTakeTheirKindsDefaults)
 
 TEST_F(DrainageTest, ColoursByStateAndPaintMode)
 {
-    const QRgb blue = qRgb(0, 0, 255);   // white XOR yellow
+    const QRgb blue = qRgb(0, 0, 255); // white XOR yellow
     struct TCase
     {
         const char* name;
@@ -101,18 +100,20 @@ TEST_F(DrainageTest, ColoursByStateAndPaintMode)
         QRgb wellPen, wellBrush, clearPen, clearBrush;
     } cases[] = {
         {"bw print", opmPrintBW, false, true, false, true, ColorToQColor(RowColor(0, 4)).rgb(),
-         ColorToQColor(RowColor(0, 5)).rgb(), ColorToQColor(RowColor(1, 4)).rgb(), ColorToQColor(RowColor(1, 5)).rgb()},
+            ColorToQColor(RowColor(0, 5)).rgb(), ColorToQColor(RowColor(1, 4)).rgb(),
+            ColorToQColor(RowColor(1, 5)).rgb()},
         // The well's black-and-white print comes before its edit, the facility's edit first.
         {"bw print in edit", opmPrintBW, true, false, false, true, ColorToQColor(RowColor(0, 4)).rgb(),
-         ColorToQColor(RowColor(0, 5)).rgb(), blue, blue},
+            ColorToQColor(RowColor(0, 5)).rgb(), blue, blue},
         {"edit", opmScreen, true, false, false, true, ColorToQColor(RowColor(0, 2)).rgb(),
-         ColorToQColor(RowColor(0, 3)).rgb(), blue, blue},
+            ColorToQColor(RowColor(0, 3)).rgb(), blue, blue},
         {"selected", opmScreen, false, true, false, false, ColorToQColor(kSelBorder).rgb(),
-         ColorToQColor(kSelBgnd).rgb(), ColorToQColor(kSelBorder).rgb(), ColorToQColor(kSelBgnd).rgb()},
+            ColorToQColor(kSelBgnd).rgb(), ColorToQColor(kSelBorder).rgb(), ColorToQColor(kSelBgnd).rgb()},
         {"selection not printed", opmPrint, false, true, true, true, ColorToQColor(RowColor(0, 0)).rgb(),
-         ColorToQColor(RowColor(0, 1)).rgb(), ColorToQColor(RowColor(1, 0)).rgb(), ColorToQColor(RowColor(1, 1)).rgb()},
+            ColorToQColor(RowColor(0, 1)).rgb(), ColorToQColor(RowColor(1, 0)).rgb(),
+            ColorToQColor(RowColor(1, 1)).rgb()},
         {"out of contour", opmScreen, false, false, false, false, ColorToQColor(kOutBorder).rgb(),
-         ColorToQColor(kOutBgnd).rgb(), ColorToQColor(kOutBorder).rgb(), ColorToQColor(kOutBgnd).rgb()},
+            ColorToQColor(kOutBgnd).rgb(), ColorToQColor(kOutBorder).rgb(), ColorToQColor(kOutBgnd).rgb()},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,8 +127,8 @@ TEST_F(DrainageTest, ColoursByStateAndPaintMode)
             o->SetIsSelected(c.selected);
         }
         const QImage w = Painted(well.get(), 3.0f, c.mode);
-        EXPECT_EQ(w.pixel(30, 30), c.wellPen);     // the box's corner
-        EXPECT_EQ(w.pixel(45, 45), c.wellBrush);   // its inside
+        EXPECT_EQ(w.pixel(30, 30), c.wellPen); // the box's corner
+        EXPECT_EQ(w.pixel(45, 45), c.wellBrush); // its inside
         const QImage f = Painted(clear.get(), 1.0f, c.mode);
         EXPECT_EQ(f.pixel(50, 40), c.clearBrush);
         if (c.inEdit) {
@@ -165,7 +166,7 @@ TEST_F(DrainageTest, LoadingReadsTheRow)
     EXPECT_EQ(well->Id(), 44);
     EXPECT_EQ(well->Xo(), 10.0f);
     EXPECT_EQ(well->Yo(), 14.0f);
-    EXPECT_EQ(well->IdNetwork(), -2);   // kept as it comes
+    EXPECT_EQ(well->IdNetwork(), -2); // kept as it comes
     EXPECT_EQ(well->GetCaption(), QStringLiteral("ПК-2"));
     EXPECT_EQ(well->GetxCap(), -4.5);
     EXPECT_EQ(well->GetyCap(), 12.5);
@@ -197,10 +198,10 @@ TEST_F(DrainageTest, RightButtonOffersTheMenuOnlyForAWastewaterNetwork)
         int base;
         bool handled, menu;
     } cases[] = {
-        {"info, wastewater", TEditModes{emInfo}, -1, 3, true, true},
-        {"info, heat", TEditModes{emInfo}, -1, 1, true, false},
-        {"info with selection", TEditModes{emInfo, emSelect}, -1, 3, false, false},
-        {"editor", TEditModes{emEditor}, -1, 3, false, false},
+        {"info, wastewater", TEditModes {emInfo}, -1, 3, true, true},
+        {"info, heat", TEditModes {emInfo}, -1, 1, true, false},
+        {"info with selection", TEditModes {emInfo, emSelect}, -1, 3, false, false},
+        {"editor", TEditModes {emEditor}, -1, 3, false, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,7 +218,7 @@ TEST_F(DrainageTest, RightButtonOffersTheMenuOnlyForAWastewaterNetwork)
         m.Y = 30;
         clear->DoRButtonDown(&Win, m);
         EXPECT_EQ(m.Msg == TMouseMsg::Null && m.Result == 1, c.handled);
-        EXPECT_EQ(Win.Menus, c.menu ? std::vector<int>{12} : std::vector<int>{});
+        EXPECT_EQ(Win.Menus, c.menu ? std::vector<int> {12} : std::vector<int> {});
     }
 }
 
@@ -228,7 +229,7 @@ TEST_F(DrainageTest, ShowNetNeedsASingleActiveNetwork)
     TOwned<TDrainClear> clear;
     clear->SetId(5);
     clear->ShowNet();
-    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Не выбран активный слой сетей!")});
+    EXPECT_EQ(boxes.Texts, QStringList {QStringLiteral("Не выбран активный слой сетей!")});
 }
 
-}   // namespace
+} // namespace

@@ -24,7 +24,7 @@ struct TKind
     std::function<TSchemObject*()> make;
     TObjType type;
     QString element;
-    int width, height;   // 0: the valve's outline
+    int width, height; // 0: the valve's outline
     int bwBorderRow, bwBgndRow;
 };
 
@@ -79,17 +79,15 @@ protected:
     {
         TDataPacket p;
         p.Fields = SchemRowFields({{QStringLiteral("Vid"), TValueType::Int32, 0, false},
-                                   {QStringLiteral("XYCount"), TValueType::Int32, 0, false},
-                                   {QStringLiteral("XY"), TValueType::Bytes, 0, false}});
+            {QStringLiteral("XYCount"), TValueType::Int32, 0, false},
+            {QStringLiteral("XY"), TValueType::Bytes, 0, false}});
         p.Rows = {{31, 10.5, 13.5, 250, 7, 3, network, QStringLiteral("З-1"), -4.5, 12.25, 90, false, vid,
-                   int(pix.size()), EncodeVertices(pix)}};
+            int(pix.size()), EncodeVertices(pix)}};
         return p;
     }
-
 };
 
-template <typename T>
-using TOwnedPtr = std::unique_ptr<T, void (*)(TSchemObject*)>;
+template <typename T> using TOwnedPtr = std::unique_ptr<T, void (*)(TSchemObject*)>;
 
 TOwnedPtr<TSchemObject> Make(const TKind& k)
 {
@@ -117,7 +115,7 @@ TEST_F(EquipmentTest, NewObjectsTakeTheirKindsDefaults)
         }
     }
     TOwned<TZadvizhka> zad;
-    const QList<TRealPoint> outline{{0, 0}, {0, 9}, {9, 0}, {9, 9}};
+    const QList<TRealPoint> outline {{0, 0}, {0, 9}, {9, 0}, {9, 9}};
     ASSERT_EQ(zad->PixCount(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(zad->Pix()[i].X == outline[i].X && zad->Pix()[i].Y == outline[i].Y) << i;
@@ -133,7 +131,7 @@ TEST_F(EquipmentTest, ColourRuleWithEachKindsBlackAndWhiteRows)
         const char* name;
         TObjPaintMode mode;
         bool inEdit, selected, printSel, inKontur, viewAll;
-        int penRow, brushRow;   // rows of the kind's element; -1, -2: out of contour; -3, -4: selected
+        int penRow, brushRow; // rows of the kind's element; -1, -2: out of contour; -3, -4: selected
     } cases[] = {
         {"bw print wins", opmPrintBW, true, true, false, true, false, 100, 101},
         {"edit", opmScreen, true, true, false, true, false, 2, 3},
@@ -148,13 +146,20 @@ TEST_F(EquipmentTest, ColourRuleWithEachKindsBlackAndWhiteRows)
         const TKind& k = Kinds()[e];
         const auto colour = [&](int row) {
             switch (row) {
-            case -1: return kOutBorder;
-            case -2: return kOutBgnd;
-            case -3: return kSelBorder;
-            case -4: return kSelBgnd;
-            case 100: return RowColor(e, k.bwBorderRow);
-            case 101: return RowColor(e, k.bwBgndRow);
-            default: return RowColor(e, row);
+            case -1:
+                return kOutBorder;
+            case -2:
+                return kOutBgnd;
+            case -3:
+                return kSelBorder;
+            case -4:
+                return kSelBgnd;
+            case 100:
+                return RowColor(e, k.bwBorderRow);
+            case 101:
+                return RowColor(e, k.bwBgndRow);
+            default:
+                return RowColor(e, row);
             }
         };
         for (const TCase& c : cases) {
@@ -202,14 +207,14 @@ TEST_F(EquipmentTest, SymbolsFromTheirScalesOn)
 {
     struct TCase
     {
-        int kind;   // index in Kinds()
+        int kind; // index in Kinds()
         float scale;
         bool symbol;
     } cases[] = {
-        {1, 0.5f, false}, {1, 0.6f, true},  {1, 2.0f, true},    // regulator: "РД"
-        {2, 0.5f, false}, {2, 0.6f, true},  {2, 2.0f, true},    // washer: the triangles
-        {3, 0.5f, false}, {3, 0.6f, true},  {3, 2.0f, true},    // jumper: the bars
-        {4, 0.6f, false}, {4, 0.8f, false}, {4, 0.9f, true}, {4, 2.0f, true},   // meter: the chevron
+        {1, 0.5f, false}, {1, 0.6f, true}, {1, 2.0f, true}, // regulator: "РД"
+        {2, 0.5f, false}, {2, 0.6f, true}, {2, 2.0f, true}, // washer: the triangles
+        {3, 0.5f, false}, {3, 0.6f, true}, {3, 2.0f, true}, // jumper: the bars
+        {4, 0.6f, false}, {4, 0.8f, false}, {4, 0.9f, true}, {4, 2.0f, true}, // meter: the chevron
     };
     for (const TCase& c : cases) {
         const TKind& k = Kinds()[c.kind];
@@ -237,7 +242,7 @@ TEST_F(EquipmentTest, WaterWellUprightByKind)
             ASSERT_FALSE(ink.isNull());
             const int top = RoundHalfEven(scale * 60.0);
             if (kind == 1) {
-                EXPECT_GE(ink.top(), top - 1);   // the circle's 2-pixel pen only
+                EXPECT_GE(ink.top(), top - 1); // the circle's 2-pixel pen only
             } else {
                 // The upright reaches up to rnd(Top - 10 s).
                 EXPECT_LE(ink.top(), RoundHalfEven(top - 10.0 * scale));
@@ -266,13 +271,16 @@ TEST_F(EquipmentTest, LoadingReadsEachKindsFields)
     {
         int kind;
         int vid;
-        double xCap, yCap;   // expected offsets (-10 kept from creation)
+        double xCap, yCap; // expected offsets (-10 kept from creation)
         int angle;
     } cases[] = {
-        {0, 0, -4.5, 12.25, 90}, {0, 2, -10, -10, 0},    // valve: another view keeps the offsets, angle 0
-        {1, 0, -4.5, 12.25, 90}, {1, 2, -10, -10, 90},   // regulator: the angle always from the row
-        {2, 0, -4.5, 12.25, 90}, {2, 1, -10, -10, 0},    // washer as the valve
-        {3, 4, -4.5, 12.25, 90},                         // jumper, meter, well: always read
+        {0, 0, -4.5, 12.25, 90},
+        {0, 2, -10, -10, 0}, // valve: another view keeps the offsets, angle 0
+        {1, 0, -4.5, 12.25, 90},
+        {1, 2, -10, -10, 90}, // regulator: the angle always from the row
+        {2, 0, -4.5, 12.25, 90},
+        {2, 1, -10, -10, 0}, // washer as the valve
+        {3, 4, -4.5, 12.25, 90}, // jumper, meter, well: always read
         {4, 4, -4.5, 12.25, 90},
         {5, 2, -4.5, 12.25, 90},
     };
@@ -286,12 +294,12 @@ TEST_F(EquipmentTest, LoadingReadsEachKindsFields)
         auto* cap = dynamic_cast<ICapObject*>(o.get());
         ASSERT_NE(cap, nullptr);
         EXPECT_EQ(o->Id(), 31);
-        EXPECT_EQ(o->Xo(), 10.0f);   // whole numbers, halves to even
+        EXPECT_EQ(o->Xo(), 10.0f); // whole numbers, halves to even
         EXPECT_EQ(o->Yo(), 14.0f);
         EXPECT_EQ(o->zBuf(), 250);
         EXPECT_EQ(o->IdKontur(), 7);
         EXPECT_EQ(o->IdLayer(), 3);
-        EXPECT_EQ(o->IdNetwork(), 0);   // a negative network becomes 0
+        EXPECT_EQ(o->IdNetwork(), 0); // a negative network becomes 0
         EXPECT_TRUE(o->IsReady());
         EXPECT_EQ(cap->GetCaption(), QStringLiteral("З-1"));
         EXPECT_EQ(cap->GetxCap(), c.xCap);
@@ -310,8 +318,8 @@ TEST_F(EquipmentTest, LoadingReadsEachKindsFields)
     EXPECT_FALSE(well->CapVis());
 
     // A valve row with fewer than two vertices shows the standard outline; more are kept.
-    const QList<TRealPoint> own{{0, 0}, {4, 0}, {4, 4}};
-    for (const auto& [pix, want] : {std::pair{QList<TRealPoint>{{3, 3}}, 4}, std::pair{own, 3}}) {
+    const QList<TRealPoint> own {{0, 0}, {4, 0}, {4, 4}};
+    for (const auto& [pix, want] : {std::pair {QList<TRealPoint> {{3, 3}}, 4}, std::pair {own, 3}}) {
         ds.LoadPacket(Row(0, 1, pix));
         TOwned<TZadvizhka> zad;
         zad->LoadFromBase(ds);
@@ -321,4 +329,4 @@ TEST_F(EquipmentTest, LoadingReadsEachKindsFields)
     }
 }
 
-}   // namespace
+} // namespace

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QColor kMarkOnWhite(0, 0, 255);   // yellow XOR white
+const QColor kMarkOnWhite(0, 0, 255); // yellow XOR white
 
 class FoundMarkerTest : public testing::Test
 {
@@ -45,9 +45,9 @@ protected:
         return steps;
     }
 
-    TFakeWindow Win{300, 200};
+    TFakeWindow Win {300, 200};
     TFakeServices Services;
-    TOwned<TTestObj> Obj{obTKam, 100, 40};
+    TOwned<TTestObj> Obj {obTKam, 100, 40};
     QImage Before;
 };
 
@@ -56,7 +56,7 @@ TEST_F(FoundMarkerTest, MarksAreYellowCornersWithArmsOfAFifthOfEachSide)
     Obj->ShowMe(&Win);
     TObjPoint* m = ObjPointThread.data();
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->R, (TIntRect{35, 35, 245, 125}));
+    EXPECT_EQ(m->R, (TIntRect {35, 35, 245, 125}));
     EXPECT_EQ(m->R.Right - m->R.Left, 210);
     EXPECT_EQ(m->R.Bottom - m->R.Top, 90);
     EXPECT_TRUE(m->MarksShown()) << "they appear at once";
@@ -68,9 +68,21 @@ TEST_F(FoundMarkerTest, MarksAreYellowCornersWithArmsOfAFifthOfEachSide)
         int x, y;
         bool marked;
     } pixels[] = {
-        {37, 37, true},  {60, 37, true},   {78, 37, true},   {84, 37, false},  {37, 54, true},
-        {37, 60, false}, {243, 37, true},  {202, 37, true},  {196, 37, false}, {243, 123, true},
-        {243, 106, true}, {243, 100, false}, {37, 123, true}, {78, 123, true},  {140, 80, false},
+        {37, 37, true},
+        {60, 37, true},
+        {78, 37, true},
+        {84, 37, false},
+        {37, 54, true},
+        {37, 60, false},
+        {243, 37, true},
+        {202, 37, true},
+        {196, 37, false},
+        {243, 123, true},
+        {243, 106, true},
+        {243, 100, false},
+        {37, 123, true},
+        {78, 123, true},
+        {140, 80, false},
         {140, 37, false},
     };
     for (const TPixel& p : pixels)
@@ -89,7 +101,7 @@ TEST_F(FoundMarkerTest, BlinksSixTimesAndLeavesTheAreaClean)
     EXPECT_FALSE(m->MarksShown());
     EXPECT_EQ(Win.Image, Before) << "every drawing was erased";
     ASSERT_FALSE(Win.Invalidated.empty());
-    EXPECT_EQ(Win.Invalidated.back().first, (TIntRect{35, 35, 245, 125})) << "the area is repainted normally";
+    EXPECT_EQ(Win.Invalidated.back().first, (TIntRect {35, 35, 245, 125})) << "the area is repainted normally";
     EXPECT_TRUE(Win.Invalidated.back().second);
     DropEnded();
     EXPECT_FALSE(m) << "the marker frees itself";
@@ -99,15 +111,15 @@ TEST_F(FoundMarkerTest, MarksFollowAScrollWhileBlinking)
 {
     Obj->ShowMe(&Win);
     TObjPoint* m = ObjPointThread.data();
-    m->Step();   // erased
+    m->Step(); // erased
     Win.Horz = 10;
     Win.Vert = 5;
-    m->Step();   // drawn again where the scheme now is
+    m->Step(); // drawn again where the scheme now is
     EXPECT_EQ(Win.Image.pixelColor(27, 32), kMarkOnWhite);
     EXPECT_NE(Win.Image.pixelColor(37, 54), kMarkOnWhite);
     StepToEnd(m);
     EXPECT_EQ(Win.Image, Before);
-    EXPECT_EQ(Win.Invalidated.back().first, (TIntRect{25, 30, 235, 120}));
+    EXPECT_EQ(Win.Invalidated.back().first, (TIntRect {25, 30, 235, 120}));
 }
 
 TEST_F(FoundMarkerTest, TwoMarkersOverOneObjectCancelEachOther)
@@ -131,10 +143,10 @@ TEST_F(FoundMarkerTest, WindowClosedMidBlinkIsNotDrawnOn)
     Obj->ShowMe(&Win);
     QPointer<TObjPoint> m = ObjPointThread;
     m->Step();
-    m->Step();   // the marks are up
+    m->Step(); // the marks are up
     const QImage shown = Win.Image.copy();
     const std::size_t invalidations = Win.Invalidated.size();
-    Services.Windows.clear();   // the window closes
+    Services.Windows.clear(); // the window closes
     m->Step();
     EXPECT_TRUE(m->Ended());
     EXPECT_EQ(Win.Image, shown) << "no erase, no drawing after the close";

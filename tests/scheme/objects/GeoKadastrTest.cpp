@@ -32,7 +32,7 @@ protected:
         for (int i = 0; i < 3; ++i)
             Look.Colors[{kKadastr, i}] = kad[i];
         for (TObjType t : {obGeoLab, obKadastr})
-            Look.Fonts[t] = TObjFont{12, 16, QStringLiteral("DejaVu Sans"), {}, true};
+            Look.Fonts[t] = TObjFont {12, 16, QStringLiteral("DejaVu Sans"), {}, true};
     }
     void TearDown() override
     {
@@ -54,14 +54,12 @@ protected:
     {
         TDataPacket p;
         p.Fields = SchemRowFields({{QStringLiteral("XYCount"), TValueType::Int32, 0, false},
-                                   {QStringLiteral("XY"), TValueType::Bytes, 0, false},
-                                   {QStringLiteral("Color"), TValueType::Int32, 0, false},
-                                   {QStringLiteral("ColorBorder"), TValueType::Int32, 0, false}});
-        p.Rows = {{31, 10.5, 13.5, 250, 7, 3, 5, cod, -4.5, 12.25, 90, false, int(pix.size()),
-                   EncodeVertices(pix), 12345, 54321}};
+            {QStringLiteral("XY"), TValueType::Bytes, 0, false}, {QStringLiteral("Color"), TValueType::Int32, 0, false},
+            {QStringLiteral("ColorBorder"), TValueType::Int32, 0, false}});
+        p.Rows = {{31, 10.5, 13.5, 250, 7, 3, 5, cod, -4.5, 12.25, 90, false, int(pix.size()), EncodeVertices(pix),
+            12345, 54321}};
         return p;
     }
-
 };
 
 TEST_F(GeoKadastrTest, NewObjectsTakeTheirKindsDefaults)
@@ -124,10 +122,10 @@ TEST_F(GeoKadastrTest, ColoursByStateAndPaintMode)
         }
         const QImage g = Painted(geo.get(), 4.0f, c.mode);
         EXPECT_TRUE(InkColours(g).contains(ColorToQColor(c.geoPen).rgb()));
-        EXPECT_EQ(g.pixel(54, 54), ColorToQColor(c.geoBrush).rgb());   // the circle's centre
+        EXPECT_EQ(g.pixel(54, 54), ColorToQColor(c.geoBrush).rgb()); // the circle's centre
         const QImage k = Painted(plot.get(), 1.0f, c.mode);
-        EXPECT_EQ(k.pixel(20, 50), ColorToQColor(c.plotPen).rgb());     // the left edge
-        EXPECT_EQ(k.pixel(70, 50), qRgb(255, 255, 255));                 // never filled
+        EXPECT_EQ(k.pixel(20, 50), ColorToQColor(c.plotPen).rgb()); // the left edge
+        EXPECT_EQ(k.pixel(70, 50), qRgb(255, 255, 255)); // never filled
     }
 }
 
@@ -165,8 +163,13 @@ TEST_F(GeoKadastrTest, PlotIsHitOnlyByItsCaption)
         int x, y, scale;
         bool hit;
     } cases[] = {
-        {22, 142, 100, true}, {70, 50, 100, false}, {20, 20, 100, false}, {19, 142, 100, false},
-        {42, 282, 200, true}, {22, 142, 200, false}, {400, 142, 100, false},
+        {22, 142, 100, true},
+        {70, 50, 100, false},
+        {20, 20, 100, false},
+        {19, 142, 100, false},
+        {42, 282, 200, true},
+        {22, 142, 200, false},
+        {400, 142, 100, false},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(plot->HitTest(c.x, c.y, c.scale), c.hit) << c.x << "," << c.y << " at " << c.scale;
@@ -195,19 +198,19 @@ TEST_F(GeoKadastrTest, BlankPlotDesignationIsNotSet)
 
 TEST_F(GeoKadastrTest, LoadingReadsTheSchemeRow)
 {
-    const QList<TRealPoint> pix{{0, 0}, {50.5f, 0}, {50.5f, 20.25f}};
+    const QList<TRealPoint> pix {{0, 0}, {50.5f, 0}, {50.5f, 20.25f}};
     TClientDataSet ds(QStringLiteral("dspSchema"), nullptr);
 
     ds.LoadPacket(Row(QStringLiteral("154,7"), pix));
     TOwned<TGeoLabel> geo;
     geo->LoadFromBase(ds);
     EXPECT_EQ(geo->Id(), 31);
-    EXPECT_EQ(geo->Xo(), 10.0f);   // whole numbers, halves to even
+    EXPECT_EQ(geo->Xo(), 10.0f); // whole numbers, halves to even
     EXPECT_EQ(geo->Yo(), 14.0f);
     EXPECT_EQ(geo->zBuf(), 250);
     EXPECT_EQ(geo->IdKontur(), 7);
     EXPECT_EQ(geo->IdLayer(), 3);
-    EXPECT_EQ(geo->IdNetwork(), 0);   // whatever the row says
+    EXPECT_EQ(geo->IdNetwork(), 0); // whatever the row says
     EXPECT_EQ(geo->GetCaption(), QStringLiteral("154,7"));
     EXPECT_EQ(geo->GetxCap(), -4.5);
     EXPECT_EQ(geo->GetyCap(), 12.25);
@@ -234,4 +237,4 @@ TEST_F(GeoKadastrTest, LoadingReadsTheSchemeRow)
     EXPECT_EQ(plot->ColBorder(), kOutline);
 }
 
-}   // namespace
+} // namespace

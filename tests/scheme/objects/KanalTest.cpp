@@ -55,7 +55,7 @@ protected:
     }
 
     TFakeAppearance Look;
-    TFakeWindow Win{300, 200};
+    TFakeWindow Win {300, 200};
     TFakeServices Services;
 };
 
@@ -79,20 +79,18 @@ TEST_F(KanalTest, ReadsItsEndsFromTheChannelFields)
         QVariant unusel, ukusel;
         int wantN, wantK;
     } cases[] = {
-        {QVariant(12), QVariant(-71), 12, -71},
-        {QVariant(), QVariant(9), 0, 9},   // an empty field is no end
+        {QVariant(12), QVariant(-71), 12, -71}, {QVariant(), QVariant(9), 0, 9}, // an empty field is no end
     };
     for (const TCase& c : cases) {
         TDataPacket p;
-        for (const char* f : {"Id", "zBuf", "IdKontur", "IdLayer", "IdNetwork", "Nusel", "Kusel", "UNusel", "UKusel",
-                              "XYCount"})
+        for (const char* f :
+            {"Id", "zBuf", "IdKontur", "IdLayer", "IdNetwork", "Nusel", "Kusel", "UNusel", "UKusel", "XYCount"})
             p.Fields.push_back({QString::fromLatin1(f), TValueType::Int32});
         for (const char* f : {"Xo", "Yo"})
             p.Fields.push_back({QString::fromLatin1(f), TValueType::Double});
         p.Fields.push_back({QStringLiteral("XY"), TValueType::Bytes});
         // The pipe fields hold other values: a channel must not read them.
-        p.Rows = {{44, 300, 7, 2, -1, 555, 556, c.unusel, c.ukusel, 2, 10.6, 20.0,
-                   EncodeVertices({{0, 0}, {30, 40}})}};
+        p.Rows = {{44, 300, 7, 2, -1, 555, 556, c.unusel, c.ukusel, 2, 10.6, 20.0, EncodeVertices({{0, 0}, {30, 40}})}};
         TClientDataSet ds(QStringLiteral("dspSchema"), nullptr);
         ds.LoadPacket(p);
         TOwned<TKanal> k;
@@ -172,8 +170,12 @@ TEST_F(KanalTest, RecordsOnlyConsumersChambersBoilerHousesAndCTPs)
         const char* text;
         bool known;
     } cases[] = {
-        {1, 40, 1, "40", true},    {3, 41, -1, "41", true},   {71, 42, 1, "42", true},
-        {72, 43, -1, "-43", true}, {10, 44, -1, "", false},   {4, 45, 1, "", false},
+        {1, 40, 1, "40", true},
+        {3, 41, -1, "41", true},
+        {71, 42, 1, "42", true},
+        {72, 43, -1, "-43", true},
+        {10, 44, -1, "", false},
+        {4, 45, 1, "", false},
     };
     for (const TCase& c : cases) {
         bool known = !c.known;

@@ -48,7 +48,7 @@ protected:
         EditorState.Init();
         Saved = ParamSet;
         Services.Windows = {&Win};
-        Look.Fonts[obPipeLab] = TObjFont{12, 15, QStringLiteral("Arial"), QStringLiteral("UchLab"), true};
+        Look.Fonts[obPipeLab] = TObjFont {12, 15, QStringLiteral("Arial"), QStringLiteral("UchLab"), true};
         ParamSet.ViewObj.MDiam = true;
         ParamSet.ViewObj.MDlina = true;
         ParamSet.ViewObj.MRashod = false;
@@ -84,7 +84,7 @@ protected:
     TParamSet Saved;
     TFakeAppearance Look;
     TArrays Services;
-    TFakeWindow Win{400, 300};
+    TFakeWindow Win {400, 300};
 };
 
 bool SamePoints(const QList<TRealPoint>& a, const QList<TRealPoint>& b)
@@ -106,9 +106,14 @@ TEST_F(LabelsTest, LeaderPositionsStartAtTheTableCorners)
     const float W = float(fm.horizontalAdvance(QStringLiteral("150 / 100")));
     const float H = float((fm.height() - 1) * 2);
     const QList<TRealPoint> want[] = {
-        {{W, H}, {W, H + 15}},          {{0, H}, {0, H + 15}}, {{0, H}, {-15, H}},
-        {{0, 0}, {-15, 0}},             {{0, 0}, {0, -15}},    {{0, 0}, {W, 0}, {W, -15}},
-        {{0, 0}, {W, 0}, {W + 15, 0}}, {{W, H}, {W + 15, H}},
+        {{W, H}, {W, H + 15}},
+        {{0, H}, {0, H + 15}},
+        {{0, H}, {-15, H}},
+        {{0, 0}, {-15, 0}},
+        {{0, 0}, {0, -15}},
+        {{0, 0}, {W, 0}, {W, -15}},
+        {{0, 0}, {W, 0}, {W + 15, 0}},
+        {{W, H}, {W + 15, H}},
     };
     for (int tip = 1; tip <= 8; ++tip) {
         lab->SetTip(tip);
@@ -125,16 +130,17 @@ TEST_F(LabelsTest, LeaderPositionsStartAtTheTableCorners)
     uch->Diams = {{1, QStringLiteral("Т"), {{11, QStringLiteral("150"), QStringLiteral("150")}}, {}}};
     uch->UpdateCaps();
     uch->SetTip(1);
-    EXPECT_TRUE(SamePoints(Pix(*uch.get()), {{float(fm.horizontalAdvance(QStringLiteral("Т:150/150;"))), float((fm.height() - 1) * 2)},
-                                             {float(fm.horizontalAdvance(QStringLiteral("Т:150/150;"))), float((fm.height() - 1) * 2 + 15)}}));
+    EXPECT_TRUE(SamePoints(Pix(*uch.get()),
+        {{float(fm.horizontalAdvance(QStringLiteral("Т:150/150;"))), float((fm.height() - 1) * 2)},
+            {float(fm.horizontalAdvance(QStringLiteral("Т:150/150;"))), float((fm.height() - 1) * 2 + 15)}}));
 }
 
 TEST_F(LabelsTest, RightButtonCyclesTheLeaderWhileInEdit)
 {
     TOwned<TPipeLab> lab;
-    EditorState.SetModeFlags(TEditModes{emEditor});
+    EditorState.SetModeFlags(TEditModes {emEditor});
     auto press = [&](quint32 keys) {
-        TObjMessage m{TMouseMsg::RButtonDown, keys, 5, 5};
+        TObjMessage m {TMouseMsg::RButtonDown, keys, 5, 5};
         lab->DoRButtonDown(&Win, m);
         return m.Result;
     };
@@ -155,7 +161,7 @@ TEST_F(LabelsTest, RightButtonCyclesTheLeaderWhileInEdit)
 
     // Ctrl in the selection mode selects instead of turning the leader.
     lab->SetInEdit(false);
-    EditorState.SetModeFlags(TEditModes{emSelect});
+    EditorState.SetModeFlags(TEditModes {emSelect});
     EXPECT_EQ(press(MK_RBUTTON | MK_CONTROL), 1);
     EXPECT_TRUE(lab->IsSelected());
     EXPECT_EQ(lab->nTip(), 7);
@@ -179,7 +185,7 @@ TEST_F(LabelsTest, TheLinkIsThePipeOfTheActiveNetworkUnderTheLeadersEnd)
     lab->SetXo(50);
     lab->SetYo(50);
     lab->SetVertexArray({{0, 0}, {60, 60}});
-    EXPECT_EQ(lab->FindUch(), 6);   // the first pipe lies there too, but on another network
+    EXPECT_EQ(lab->FindUch(), 6); // the first pipe lies there too, but on another network
     lab->SetVertexArray({{0, 0}, {10, 10}});
     EXPECT_EQ(lab->FindUch(), -1);
     // The attach point is never picked by itself.
@@ -191,16 +197,16 @@ TDataPacket PipeLabRow(const QString& cod, const QList<TRealPoint>& pix, const Q
 {
     using T = TValueType;
     TDataPacket p;
-    p.Fields = {{QStringLiteral("Id"), T::Int32, 0, true},         {QStringLiteral("Xo"), T::Double, 0, false},
-                {QStringLiteral("Yo"), T::Double, 0, false},       {QStringLiteral("zBuf"), T::Int32, 0, false},
-                {QStringLiteral("IdKontur"), T::Int32, 0, false},  {QStringLiteral("IdLayer"), T::Int32, 0, false},
-                {QStringLiteral("IdNetwork"), T::Int32, 0, false}, {QStringLiteral("Cod"), T::WideString, 0, false},
-                {QStringLiteral("XY"), T::Bytes, 0, false},        {QStringLiteral("XYCount"), T::Int32, 0, false},
-                {QStringLiteral("DiamV_P"), T::Double, 0, false},  {QStringLiteral("DiamV_O"), T::Double, 0, false},
-                {QStringLiteral("DlinaP"), T::Double, 0, false},   {QStringLiteral("DlinaO"), T::Double, 0, false},
-                {QStringLiteral("RashodP"), T::Double, 0, false},  {QStringLiteral("RashodO"), T::Double, 0, false},
-                {QStringLiteral("DataRem"), T::WideString, 0, false}};
-    TRow r{41, 10.5, 20.0, 4000, 3, 0, -1, cod, EncodeVertices(pix), int(pix.size())};
+    p.Fields = {{QStringLiteral("Id"), T::Int32, 0, true}, {QStringLiteral("Xo"), T::Double, 0, false},
+        {QStringLiteral("Yo"), T::Double, 0, false}, {QStringLiteral("zBuf"), T::Int32, 0, false},
+        {QStringLiteral("IdKontur"), T::Int32, 0, false}, {QStringLiteral("IdLayer"), T::Int32, 0, false},
+        {QStringLiteral("IdNetwork"), T::Int32, 0, false}, {QStringLiteral("Cod"), T::WideString, 0, false},
+        {QStringLiteral("XY"), T::Bytes, 0, false}, {QStringLiteral("XYCount"), T::Int32, 0, false},
+        {QStringLiteral("DiamV_P"), T::Double, 0, false}, {QStringLiteral("DiamV_O"), T::Double, 0, false},
+        {QStringLiteral("DlinaP"), T::Double, 0, false}, {QStringLiteral("DlinaO"), T::Double, 0, false},
+        {QStringLiteral("RashodP"), T::Double, 0, false}, {QStringLiteral("RashodO"), T::Double, 0, false},
+        {QStringLiteral("DataRem"), T::WideString, 0, false}};
+    TRow r {41, 10.5, 20.0, 4000, 3, 0, -1, cod, EncodeVertices(pix), int(pix.size())};
     r += data;
     p.Rows = {r};
     return p;
@@ -213,13 +219,14 @@ TEST_F(LabelsTest, LoadedCaptionsJoinDiametersWithBlanksAndLengthsWithout)
         const char* Name;
         int Base;
         QString Cod;
-        QList<QVariant> Data;   // DiamV_P, DiamV_O, DlinaP, DlinaO, RashodP, RashodO, DataRem
+        QList<QVariant> Data; // DiamV_P, DiamV_O, DlinaP, DlinaO, RashodP, RashodO, DataRem
         const char* Diam;
         const char* Dlina;
         const char* Rashod;
         const char* DateRem;
     } cases[] = {
-        {"heat, both differ", 0, "7", {150.0, 100.0, 10.0, 12.0, 1.234, 1.236, "2015"}, "150 / 100", "10.0/12.0", "1.23/1.24", "2015"},
+        {"heat, both differ", 0, "7", {150.0, 100.0, 10.0, 12.0, 1.234, 1.236, "2015"}, "150 / 100", "10.0/12.0",
+            "1.23/1.24", "2015"},
         {"heat, equal pipes", 1, "7", {150.0, 150.0, 120.5, 120.5, 2.001, 2.004, ""}, "150", "120.5", "2.00", "-"},
         {"water shows the supply only", 2, "7", {150.0, 100.0, 10.0, 12.0, 1.5, 3.5, ""}, "150", "10.0", "1.50", "-"},
         {"all networks show zeros", -1, "7", {150.0, 100.0, 10.0, 12.0, 1.5, 3.5, ""}, "0.0", "0.0", "0.0", "-"},
@@ -258,7 +265,8 @@ TEST_F(LabelsTest, TheAttachPointTellsTheLeaderPositionAtLoad)
     } cases[] = {{{0, 0}, 4}, {{0, 30}, 2}, {{40, 30}, 1}, {{40, 0}, 1}};
     for (const auto& c : cases) {
         TClientDataSet ds(QStringLiteral("dspSchema"), nullptr);
-        ds.LoadPacket(PipeLabRow(QStringLiteral("7"), {c.P0, {c.P0.X + 5, c.P0.Y + 40}}, {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, ""}));
+        ds.LoadPacket(
+            PipeLabRow(QStringLiteral("7"), {c.P0, {c.P0.X + 5, c.P0.Y + 40}}, {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, ""}));
         TOwned<TPipeLab> lab;
         lab->SetTip(7);
         lab->LoadFromBase(ds);
@@ -270,13 +278,16 @@ TEST_F(LabelsTest, SectionLabelsListEveryPipeOfEachNetwork)
 {
     TOwned<TUchLab> uch;
     EXPECT_EQ(S(uch->UchLeng()), "L: 0");
-    uch->Diams = {{1, QStringLiteral("Т"), {{11, QStringLiteral("150"), QStringLiteral("150")}, {12, QStringLiteral("100"), QStringLiteral("80")}}, {}},
-                  {2, QStringLiteral("Г"), {{13, QStringLiteral("50"), QStringLiteral("40")}}, {}}};
+    uch->Diams = {
+        {1, QStringLiteral("Т"),
+            {{11, QStringLiteral("150"), QStringLiteral("150")}, {12, QStringLiteral("100"), QStringLiteral("80")}},
+            {}},
+        {2, QStringLiteral("Г"), {{13, QStringLiteral("50"), QStringLiteral("40")}}, {}}};
     uch->UpdateCaps();
     EXPECT_EQ(S(uch->Diams[0].Cap), "Т:150/150;100/80;");
     EXPECT_EQ(S(uch->Diams[1].Cap), "Г:50/40;");
     const QFontMetrics fm = Metrics();
-    EXPECT_EQ(uch->LabRect().Bottom, 3 * fm.height() - 2 - 1);   // (k + 1) h - k - 1 with k = 2
+    EXPECT_EQ(uch->LabRect().Bottom, 3 * fm.height() - 2 - 1); // (k + 1) h - k - 1 with k = 2
     EXPECT_EQ(uch->LabRect().Right, 17 * fm.horizontalAdvance(QLatin1Char('0')));
 }
 
@@ -339,7 +350,7 @@ protected:
     }
 
     std::unique_ptr<TDm> fDm;
-    TDevServer fServer{[] {
+    TDevServer fServer {[] {
         TDevServer::TOptions o;
         o.ExtraArgs = {QStringLiteral("--generate-town"), QStringLiteral("60")};
         return o;
@@ -381,10 +392,11 @@ TEST_F(LabelsServerTest, SectionPipesAreGroupedByNetwork)
 
     uch->FillParams();
     EXPECT_EQ(S(uch->UchLeng()), S(leng));
-    ASSERT_EQ(uch->Diams.size(), 2);   // the town lays a heating and a hot-water pipe in each channel
+    ASSERT_EQ(uch->Diams.size(), 2); // the town lays a heating and a hot-water pipe in each channel
     for (const TNetUchLabData& n : uch->Diams) {
         ASSERT_EQ(n.Pipes.size(), 1);
-        EXPECT_EQ(S(n.Cap), S(n.cSign + QLatin1Char(':') + n.Pipes[0].DiamP + QLatin1Char('/') + n.Pipes[0].DiamO + QLatin1Char(';')));
+        EXPECT_EQ(S(n.Cap),
+            S(n.cSign + QLatin1Char(':') + n.Pipes[0].DiamP + QLatin1Char('/') + n.Pipes[0].DiamO + QLatin1Char(';')));
     }
     EXPECT_NE(uch->Diams[0].Id, uch->Diams[1].Id);
 }
@@ -397,7 +409,7 @@ TEST_F(LabelsServerTest, ASavedLabelKeepsItsLeaderAndLink)
     lab->SetYo(200);
     lab->SetIdKontur(0);
     lab->SetIdNetwork(1);
-    lab->SetVertexArray({{40, 20}, {60, 80}});   // the attach point is not re-based
+    lab->SetVertexArray({{40, 20}, {60, 80}}); // the attach point is not re-based
     lab->SetLinkId(77);
     lab->SetInEdit(true);
     lab->SaveToBase(false);

@@ -112,7 +112,7 @@ protected:
     }
 
     TFakeAppearance Look;
-    TMenuWindow Win{400, 300};
+    TMenuWindow Win {400, 300};
     TEndArrays Services;
     std::vector<TTestObj*> Objects;
     TOwned<TPipe> Pipe;
@@ -126,12 +126,12 @@ TEST_F(LineEndsTest, StoredTextsByTypeCode)
         const char* text;
         bool known;
     } cases[] = {
-        {1, 5, -1, "5", true},       // consumers never carry a sign
-        {3, 7, -1, "7", true},   {4, 8, 1, "8", true},    {13, 9, -1, "-9", true},  // jumpers are equipment
-        {15, 4, -1, "4", true},  {101, 6, -1, "6", true}, {102, 6, -1, "6", true},
-        {10, 12, -1, "-12", true}, {14, 12, 1, "12", true}, {71, 3, -1, "-3", true}, {74, 3, 1, "3", true},
-        {0, 5, 1, "", true},     {-1, 5, 1, "", true},   // nothing found
-        {20, 5, 1, "", false},   {-10, 5, 1, "", false}, // not an end object: the stored value stays
+        {1, 5, -1, "5", true}, // consumers never carry a sign
+        {3, 7, -1, "7", true}, {4, 8, 1, "8", true}, {13, 9, -1, "-9", true}, // jumpers are equipment
+        {15, 4, -1, "4", true}, {101, 6, -1, "6", true}, {102, 6, -1, "6", true}, {10, 12, -1, "-12", true},
+        {14, 12, 1, "12", true}, {71, 3, -1, "-3", true}, {74, 3, 1, "3", true}, {0, 5, 1, "", true},
+        {-1, 5, 1, "", true}, // nothing found
+        {20, 5, 1, "", false}, {-10, 5, 1, "", false}, // not an end object: the stored value stays
     };
     for (const TCase& c : cases) {
         bool known = !c.known;
@@ -160,7 +160,7 @@ TEST_F(LineEndsTest, ValveAtTheEndAsksInletOrOutlet)
     {
         int answer;
         int sign;
-    } cases[] = {{2, -1}, {1, 1}, {0, 1}};   // "Выход", "Вход", menu dismissed
+    } cases[] = {{2, -1}, {1, 1}, {0, 1}}; // "Выход", "Вход", menu dismissed
     Put(obTKam, 40, 5, 5, 2);
     TTestObj* zad = Put(obZad, 12, 55, 5, 4);
     Win.ScalePct = 200;
@@ -180,9 +180,9 @@ TEST_F(LineEndsTest, ValveAtTheEndAsksInletOrOutlet)
         ASSERT_EQ(Win.Menus.size(), 1u) << "chambers are not asked";
         EXPECT_EQ(Win.Menus[0], QPoint(60 * 2 - 30, 10 * 2 - 8)) << "at the end vertex on the window";
         EXPECT_TRUE(zad->IsSelected());
-        EXPECT_EQ(StoredEndText(LineEnds.KuselTip, EndObjectId(LineEnds.KuselTip, LineEnds.KuselIndex),
-                                LineEnds.KuselSign),
-                  c.sign < 0 ? QStringLiteral("-12") : QStringLiteral("12"));
+        EXPECT_EQ(
+            StoredEndText(LineEnds.KuselTip, EndObjectId(LineEnds.KuselTip, LineEnds.KuselIndex), LineEnds.KuselSign),
+            c.sign < 0 ? QStringLiteral("-12") : QStringLiteral("12"));
         p->SetInEdit(false);
         zad->SetIsSelected(false);
     }
@@ -212,7 +212,7 @@ TEST_F(LineEndsTest, AnEndMovedFromAValveOutletOntoAJumperKeepsItsSign)
     p->DoLButtonUp(&Win);
     ASSERT_EQ(LineEnds.KuselSign, -1);
 
-    p->SetVertexArray({{-90, -40}, {60, -40}});   // the last vertex now lies on the jumper
+    p->SetVertexArray({{-90, -40}, {60, -40}}); // the last vertex now lies on the jumper
     Win.Answer = 1;
     p->DoLButtonUp(&Win);
     EXPECT_EQ(LineEnds.KuselTip, 13);
@@ -286,4 +286,4 @@ TEST_F(LineEndsTest, ChannelsHighlightFewerObjectsAndNeverAsk)
     EXPECT_FALSE(ctp->IsSelected());
 }
 
-}   // namespace
+} // namespace

@@ -21,7 +21,10 @@ const QString kElement = QStringLiteral("Линии и полигоны");
 
 using TPts = QList<TRealPoint>;
 
-QRgb Rgb(TColor c) { return ColorToQColor(c).rgb(); }
+QRgb Rgb(TColor c)
+{
+    return ColorToQColor(c).rgb();
+}
 
 bool SamePix(const TPts& a, const TPts& b)
 {
@@ -79,7 +82,7 @@ protected:
         QImage img(300, 200, QImage::Format_RGB32);
         img.fill(Qt::white);
         QPainter p(&img);
-        const bool r = o->Paint(p, scale, 0, 0, TIntRect{0, 0, 300, 200}, mode);
+        const bool r = o->Paint(p, scale, 0, 0, TIntRect {0, 0, 300, 200}, mode);
         p.end();
         if (drawn)
             *drawn = r;
@@ -95,8 +98,8 @@ protected:
         return n;
     }
 
-    TFakeAppearance Look;   // before the objects: they take their colours when created
-    TFakeWindow Win{300, 200};
+    TFakeAppearance Look; // before the objects: they take their colours when created
+    TFakeWindow Win {300, 200};
     TFakeServices Services;
 };
 
@@ -163,7 +166,7 @@ TEST_F(LineTest, PenWidthFollowsTheZoomButNeverVanishes)
         float scale;
         int tol;
         int height;
-    } cases[] = {{0.1f, 3, 1}, {1, 1, 1}, {1, 6, 6}, {2, 3, 6}, {0.5f, 5, 2}};   // 2.5 rounds to 2
+    } cases[] = {{0.1f, 3, 1}, {1, 1, 1}, {1, 6, 6}, {2, 3, 6}, {0.5f, 5, 2}}; // 2.5 rounds to 2
     for (const TCase& c : cases) {
         TOwned<TLine> o;
         // A horizontal polyline through the middle of the image at every zoom.
@@ -297,20 +300,20 @@ TEST_F(LineTest, ReadsItsRow)
         int wantNetwork;
     } cases[] = {
         {3, 1, 1, 4, TLine::ltDashDot, true, true, 4},
-        {7, 0, 0, -2, TLine::ltSolid, false, false, 0},   // an unknown style is solid
+        {7, 0, 0, -2, TLine::ltSolid, false, false, 0}, // an unknown style is solid
         {4, 2, 2, 0, TLine::ltDashDotDot, false, false, 0},
     };
     for (const TCase& c : cases) {
         TClientDataSet ds(QStringLiteral("dspSchema"), nullptr);
         TDataPacket p;
-        for (const char* f : {"Id", "zBuf", "IdKontur", "IdLayer", "IdNetwork", "CapAng", "Color", "ColorBorder", "Vid",
-                              "XYCount"})
+        for (const char* f :
+            {"Id", "zBuf", "IdKontur", "IdLayer", "IdNetwork", "CapAng", "Color", "ColorBorder", "Vid", "XYCount"})
             p.Fields.push_back({QString::fromLatin1(f), TValueType::Int32});
         for (const char* f : {"Xo", "Yo", "XCap", "YCap"})
             p.Fields.push_back({QString::fromLatin1(f), TValueType::Double});
         p.Fields.push_back({QStringLiteral("XY"), TValueType::Bytes});
         p.Rows = {{55, 300, 7, 9, c.network, c.capAng, 0xFF, 0xFF00, c.vid, 3, 10.5, 11.5, 6.0, double(c.yCap),
-                   EncodeVertices(pts)}};
+            EncodeVertices(pts)}};
         ds.LoadPacket(p);
 
         TOwned<TLine> o;
@@ -337,8 +340,8 @@ TEST_F(LineTest, ReloadedLineRepaintsEverywhere)
 {
     TClientDataSet ds(QStringLiteral("dspSchema"), nullptr);
     TDataPacket p;
-    for (const char* f : {"Id", "zBuf", "IdKontur", "IdLayer", "IdNetwork", "CapAng", "Color", "ColorBorder", "Vid",
-                          "XYCount"})
+    for (const char* f :
+        {"Id", "zBuf", "IdKontur", "IdLayer", "IdNetwork", "CapAng", "Color", "ColorBorder", "Vid", "XYCount"})
         p.Fields.push_back({QString::fromLatin1(f), TValueType::Int32});
     for (const char* f : {"Xo", "Yo", "XCap", "YCap"})
         p.Fields.push_back({QString::fromLatin1(f), TValueType::Double});
@@ -443,4 +446,4 @@ TEST_F(LineServerTest, NewLineWritesItsRowAndReadsItBack)
     EXPECT_TRUE(SamePix(back->Pix(), o->Pix()));
 }
 
-}   // namespace
+} // namespace

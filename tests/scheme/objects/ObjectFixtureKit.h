@@ -57,12 +57,12 @@ inline void Place(TSchemObject* o, float xo, float yo, int kontur = 7)
 }
 
 // The object painted over a copy of an image of the window's size (300 x 200).
-inline QImage PaintedOver(const QImage& under, TSchemObject* o, float scale, TObjPaintMode mode = opmScreen,
-                          int h = 0, int v = 0)
+inline QImage PaintedOver(
+    const QImage& under, TSchemObject* o, float scale, TObjPaintMode mode = opmScreen, int h = 0, int v = 0)
 {
     QImage img = under;
     QPainter p(&img);
-    o->Paint(p, scale, h, v, TIntRect{0, 0, 300, 200}, mode);
+    o->Paint(p, scale, h, v, TIntRect {0, 0, 300, 200}, mode);
     p.end();
     return img;
 }
@@ -79,18 +79,16 @@ inline QImage Painted(TSchemObject* o, float scale, TObjPaintMode mode = opmScre
 // kind's own.
 inline QList<TFieldDef> SchemRowFields(std::initializer_list<TFieldDef> own)
 {
-    QList<TFieldDef> fields{{QStringLiteral("Id"), TValueType::Int32, 0, true},
-                            {QStringLiteral("Xo"), TValueType::Double, 0, false},
-                            {QStringLiteral("Yo"), TValueType::Double, 0, false},
-                            {QStringLiteral("zBuf"), TValueType::Int32, 0, false},
-                            {QStringLiteral("IdKontur"), TValueType::Int32, 0, false},
-                            {QStringLiteral("IdLayer"), TValueType::Int32, 0, false},
-                            {QStringLiteral("IdNetwork"), TValueType::Int32, 0, false},
-                            {QStringLiteral("Cod"), TValueType::WideString, 40, false},
-                            {QStringLiteral("Xcap"), TValueType::Double, 0, false},
-                            {QStringLiteral("Ycap"), TValueType::Double, 0, false},
-                            {QStringLiteral("CapAng"), TValueType::Int32, 0, false},
-                            {QStringLiteral("IsCapVisible"), TValueType::Bool16, 0, false}};
+    QList<TFieldDef> fields {{QStringLiteral("Id"), TValueType::Int32, 0, true},
+        {QStringLiteral("Xo"), TValueType::Double, 0, false}, {QStringLiteral("Yo"), TValueType::Double, 0, false},
+        {QStringLiteral("zBuf"), TValueType::Int32, 0, false},
+        {QStringLiteral("IdKontur"), TValueType::Int32, 0, false},
+        {QStringLiteral("IdLayer"), TValueType::Int32, 0, false},
+        {QStringLiteral("IdNetwork"), TValueType::Int32, 0, false},
+        {QStringLiteral("Cod"), TValueType::WideString, 40, false},
+        {QStringLiteral("Xcap"), TValueType::Double, 0, false}, {QStringLiteral("Ycap"), TValueType::Double, 0, false},
+        {QStringLiteral("CapAng"), TValueType::Int32, 0, false},
+        {QStringLiteral("IsCapVisible"), TValueType::Bool16, 0, false}};
     fields.append(QList<TFieldDef>(own));
     return fields;
 }
@@ -112,8 +110,7 @@ inline void SetLineColours(TFakeAppearance& look, const QString& element)
 
 // The editor idle, contour 7 active and no network, the print-selection and all-contours
 // settings off, the common colours set and one window open.
-template <class TWindow = TFakeWindow, class TServices = TFakeServices>
-class TObjectTest : public testing::Test
+template <class TWindow = TFakeWindow, class TServices = TFakeServices> class TObjectTest : public testing::Test
 {
 protected:
     explicit TObjectTest(int w = 300, int h = 200) : Win(w, h) {}
@@ -135,7 +132,7 @@ protected:
         ActiveKontur.Id = -1;
     }
 
-    TFakeAppearance Look;   // before the objects: they take their colours when created
+    TFakeAppearance Look; // before the objects: they take their colours when created
     TWindow Win;
     TServices Services;
 };

@@ -75,8 +75,8 @@ protected:
     }
 
     // A scheme row of a pipe: Nusel and Kusel null when given as empty texts.
-    static TDataPacket Row(double xo, const QString& nusel, const QString& kusel, int network, const QByteArray& xy,
-                           int count)
+    static TDataPacket Row(
+        double xo, const QString& nusel, const QString& kusel, int network, const QByteArray& xy, int count)
     {
         TDataPacket p;
         for (const char* f : {"Id", "zBuf", "IdKontur", "IdLayer", "IdNetwork", "Nusel", "Kusel", "XYCount"})
@@ -90,7 +90,7 @@ protected:
     }
 
     TFakeAppearance Look;
-    TFakeWindow Win{300, 200};
+    TFakeWindow Win {300, 200};
     TStatusServices Services;
 };
 
@@ -126,8 +126,8 @@ TEST_F(PipeTest, ReadsItsRow)
     };
     for (const TCase& c : cases) {
         TClientDataSet ds(QStringLiteral("dspSchema"), nullptr);
-        ds.LoadPacket(Row(c.xo, QString::fromLatin1(c.nusel), QString::fromLatin1(c.kusel), c.network,
-                          EncodeVertices(pts), 3));
+        ds.LoadPacket(
+            Row(c.xo, QString::fromLatin1(c.nusel), QString::fromLatin1(c.kusel), c.network, EncodeVertices(pts), 3));
         TOwned<TPipe> p;
         p->LoadFromBase(ds);
         EXPECT_EQ(p->Id(), 31);
@@ -157,7 +157,7 @@ TEST_F(PipeTest, APipeNotReadWholeIsNeverSaved)
     EXPECT_TRUE(p->Unsavable());
     EXPECT_EQ(p->PixCount(), 2) << "what was read stays visible";
     ASSERT_EQ(Dm, nullptr);
-    p->SaveToBase(true);   // without a data module any server access would throw
+    p->SaveToBase(true); // without a data module any server access would throw
     ASSERT_EQ(boxes.Texts.size(), 1);
     EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("не полностью")));
 
@@ -215,9 +215,12 @@ TEST_F(PipeTest, PenWidthByZoomAndTarget)
         TObjPaintMode mode;
         int width;
     } cases[] = {
-        {0.5f, opmScreen, 2},     // 1.5 to the even neighbour
-        {1.0f, opmScreen, 3},     {2.5f, opmScreen, 3},    {0.25f, opmPrint, 1},
-        {2.0f, opmPrintBW, 6},    {0.1f, opmNavigation, 1},
+        {0.5f, opmScreen, 2}, // 1.5 to the even neighbour
+        {1.0f, opmScreen, 3},
+        {2.5f, opmScreen, 3},
+        {0.25f, opmPrint, 1},
+        {2.0f, opmPrintBW, 6},
+        {0.1f, opmNavigation, 1},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(TPipe::PenWidth(3, c.scale, c.mode), c.width) << c.scale << " " << int(c.mode);
@@ -258,9 +261,14 @@ TEST_F(PipeTest, ArrowsStandOnLongEnoughSegments)
     struct TCase
     {
         float length;
-        QList<float> at;   // positions along the segment
+        QList<float> at; // positions along the segment
     } cases[] = {
-        {15, {}}, {16, {8}}, {174, {87}}, {175, {87.5f}}, {240, {120}}, {255, {85, 170}},
+        {15, {}},
+        {16, {8}},
+        {174, {87}},
+        {175, {87.5f}},
+        {240, {120}},
+        {255, {85, 170}},
     };
     for (const TCase& c : cases) {
         TOwned<TPipe> p;
@@ -285,9 +293,11 @@ TEST_F(PipeTest, ArrowDirectionAndWhetherTheyShow)
         double stepP, rashodP, stepO, rashodO;
         bool shows, forward;
     } cases[] = {
-        {0, 5, 0, 0, true, true},     {0, -5, 0, 0, true, false},
-        {1, 5, 0.5, -2, true, true},  // the supply is closed: the return decides
-        {1, 5, 0.5, 2, true, false},  {1, 5, 1, -2, false, false},
+        {0, 5, 0, 0, true, true},
+        {0, -5, 0, 0, true, false},
+        {1, 5, 0.5, -2, true, true}, // the supply is closed: the return decides
+        {1, 5, 0.5, 2, true, false},
+        {1, 5, 1, -2, false, false},
         {0, 0, 0, 0, false, false},
     };
     UchViewModes = 1 | 32;
@@ -409,8 +419,10 @@ TEST_F(PipeTest, EndMarkShapePlaceAndFill)
         bool pod, stepP, obr, stepO;
         TColor fill;
     } cases[] = {
-        {true, true, true, false, kZadHalf},  {true, false, true, true, kZadHalf},
-        {true, true, false, false, kZadOpen}, {true, false, true, false, kZadClose},
+        {true, true, true, false, kZadHalf},
+        {true, false, true, true, kZadHalf},
+        {true, true, false, false, kZadOpen},
+        {true, false, true, false, kZadClose},
     };
     for (const TCase& c : cases) {
         TPipeZad m(1);
@@ -424,9 +436,8 @@ TEST_F(PipeTest, EndMarkShapePlaceAndFill)
             QPainter p(&im);
             m.Paint(p, 3, QPoint(30, 30), QPoint(30, 31), opmScreen, true);
         }
-        EXPECT_TRUE(InkColours(im).contains(ColorToQColor(c.fill).rgb()))
-            << c.pod << c.stepP << c.obr << c.stepO;
+        EXPECT_TRUE(InkColours(im).contains(ColorToQColor(c.fill).rgb())) << c.pod << c.stepP << c.obr << c.stepO;
     }
 }
 
-}   // namespace
+} // namespace

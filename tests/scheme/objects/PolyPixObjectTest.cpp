@@ -25,8 +25,8 @@ using TPts = QList<TRealPoint>;
         return ::testing::AssertionFailure() << "size " << got.size() << " != " << want.size();
     for (qsizetype i = 0; i < got.size(); ++i)
         if (std::abs(got[i].X - want[i].X) > 1e-3 || std::abs(got[i].Y - want[i].Y) > 1e-3)
-            return ::testing::AssertionFailure() << "vertex " << i << ": (" << got[i].X << ", " << got[i].Y
-                                                 << ") != (" << want[i].X << ", " << want[i].Y << ")";
+            return ::testing::AssertionFailure() << "vertex " << i << ": (" << got[i].X << ", " << got[i].Y << ") != ("
+                                                 << want[i].X << ", " << want[i].Y << ")";
     return ::testing::AssertionSuccess();
 }
 
@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         EditorState.Init();
-        EditorState.SetModeFlags(TEditModes{emEditor});
+        EditorState.SetModeFlags(TEditModes {emEditor});
         Services.Windows = {&Win1, &Win2};
         ActiveNetwork.Id = 0;
         ParamSet.Privyazka = false;
@@ -76,8 +76,8 @@ protected:
         return m;
     }
 
-    TFakeWindow Win1{200, 200};
-    TFakeWindow Win2{200, 200};
+    TFakeWindow Win1 {200, 200};
+    TFakeWindow Win2 {200, 200};
     TFakeServices Services;
 };
 
@@ -134,7 +134,7 @@ TEST_F(PolyPixObjectTest, AddAtEndOrBeginningByKeys)
         {opAddPointE, MK_LBUTTON | MK_SHIFT, {60, 160}, {{0, 0}, {10, 20}, {35, 20}}},
         {opAddPointE, MK_LBUTTON | MK_CONTROL, {60, 160}, {{0, 0}, {10, 20}, {10, 90}}},
         {opAddPointE, MK_LBUTTON | MK_SHIFT | MK_CONTROL, {60, 160}, {{0, 0}, {10, 20}}},
-        {opAddPointE, MK_LBUTTON, {10, 20}, {{0, 0}, {10, 20}}},   // on vertex 1: nothing
+        {opAddPointE, MK_LBUTTON, {10, 20}, {{0, 0}, {10, 20}}}, // on vertex 1: nothing
         {opAddPointB, MK_LBUTTON | MK_SHIFT, {60, 160}, {{35, 90}, {0, 0}, {10, 20}}},
         {opAddPointB, MK_RBUTTON, {60, 160}, {{0, 0}, {10, 20}}},
     };
@@ -151,7 +151,7 @@ TEST_F(PolyPixObjectTest, AddAtEndOrBeginningByKeys)
         // A vertex added at the beginning may re-base the origin; compare absolute positions.
         TPts abs;
         for (const TRealPoint& p : o->Pix())
-            abs << TRealPoint{p.X + o->Xo(), p.Y + o->Yo()};
+            abs << TRealPoint {p.X + o->Xo(), p.Y + o->Yo()};
         EXPECT_TRUE(SamePoints(abs, c.want)) << int(c.op) << " keys " << c.keys;
         EXPECT_EQ(o->IsReady(), !added);
         EXPECT_EQ(!Win2.Invalidated.empty(), added) << "erased and repainted in every window";
@@ -184,7 +184,7 @@ TEST_F(PolyPixObjectTest, InsertGoesOntoTheNearestEdge)
         TPts pts;
         bool polygon;
         TRealPoint press;
-        int index;   // where the new vertex lands
+        int index; // where the new vertex lands
     } cases[] = {
         {"below the top edge of the square", kSquare, true, {5, 11}, 3},
         {"left of the square: the closing edge", kSquare, true, {-1, 5}, 4},
@@ -218,9 +218,12 @@ TEST_F(PolyPixObjectTest, DeletingKeepsTheMinimumVertexCount)
     {
         bool polygon;
         int count;
-        QString message;   // empty: the vertex is deleted
+        QString message; // empty: the vertex is deleted
     } cases[] = {
-        {true, 3, min3}, {true, 4, {}}, {false, 2, min2}, {false, 3, {}},
+        {true, 3, min3},
+        {true, 4, {}},
+        {false, 2, min2},
+        {false, 3, {}},
     };
     EditorState.SetOperation(opDelPoint);
     for (const TCase& c : cases) {
@@ -239,7 +242,7 @@ TEST_F(PolyPixObjectTest, DeletingKeepsTheMinimumVertexCount)
             EXPECT_TRUE(SamePoints(o->Pix().mid(0, 1), {{0, 0}}));
             EXPECT_EQ(o->GetRVertex(1).X, kSquare[2].X) << "vertex 1 is gone";
         } else {
-            EXPECT_EQ(boxes.Texts, QStringList{c.message});
+            EXPECT_EQ(boxes.Texts, QStringList {c.message});
             EXPECT_EQ(o->PixCount(), c.count);
         }
     }
@@ -248,7 +251,7 @@ TEST_F(PolyPixObjectTest, DeletingKeepsTheMinimumVertexCount)
     TOwned<TShape> o;
     Shape(o, {{0, 0}, {5, 5}}, false);
     o->DelVertex(0);
-    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Объект должен состоять как минимум из 2-х точек!")});
+    EXPECT_EQ(boxes.Texts, QStringList {QStringLiteral("Объект должен состоять как минимум из 2-х точек!")});
     EXPECT_EQ(o->PixCount(), 2);
 }
 
@@ -263,9 +266,9 @@ TEST_F(PolyPixObjectTest, PickBoxesAreTwoPixelsAroundTheVertex)
         int want;
     } cases[] = {
         {100, {20, 20}, 0}, {100, {22, 22}, 0}, {100, {23, 20}, -1}, {100, {30, 19}, 1},
-        {100, {30, 21}, 1},   // inside both boxes: the first in list order wins
-        {50, {15, 10}, 1},    {50, {16, 10}, 1}, {50, {17, 10}, -1},   // half-size 1 at 50 %
-        {400, {80, 80}, 0},   {400, {82, 82}, 0}, {400, {83, 80}, -1},  // at most 2 pixels
+        {100, {30, 21}, 1}, // inside both boxes: the first in list order wins
+        {50, {15, 10}, 1}, {50, {16, 10}, 1}, {50, {17, 10}, -1}, // half-size 1 at 50 %
+        {400, {80, 80}, 0}, {400, {82, 82}, 0}, {400, {83, 80}, -1}, // at most 2 pixels
     };
     for (const TCase& c : cases) {
         Win1.ScalePct = c.scale;
@@ -280,14 +283,14 @@ TEST_F(PolyPixObjectTest, FreehandDrawing)
     EXPECT_EQ(o->Xo(), 100);
     EXPECT_EQ(o->Yo(), 50);
     EXPECT_TRUE(SamePoints(o->Pix(), {{0, 0}}));
-    o->AddPenPoint(104, 50);   // 4 units away: too close
+    o->AddPenPoint(104, 50); // 4 units away: too close
     EXPECT_EQ(o->PixCount(), 1);
-    o->AddPenPoint(101, 51);   // one vertex only: no run to extend, still too close
-    o->AddPenPoint(120, 51);   // one vertex: appended even though nearly level
+    o->AddPenPoint(101, 51); // one vertex only: no run to extend, still too close
+    o->AddPenPoint(120, 51); // one vertex: appended even though nearly level
     EXPECT_TRUE(SamePoints(o->Pix(), {{0, 0}, {20, 1}}));
-    o->AddPenPoint(130, 52);   // 10 right, 1 lower: the last vertex moves right
+    o->AddPenPoint(130, 52); // 10 right, 1 lower: the last vertex moves right
     EXPECT_TRUE(SamePoints(o->Pix(), {{0, 0}, {30, 1}}));
-    o->AddPenPoint(131, 70);   // 1 right, 18 lower: a vertical run moves the last vertex down
+    o->AddPenPoint(131, 70); // 1 right, 18 lower: a vertical run moves the last vertex down
     EXPECT_TRUE(SamePoints(o->Pix(), {{0, 0}, {30, 20}}));
     o->AddPenPoint(150, 90);
     EXPECT_TRUE(SamePoints(o->Pix(), {{0, 0}, {30, 20}, {50, 40}}));
@@ -334,10 +337,10 @@ TEST_F(PolyPixObjectTest, RectangleOfDegenerateLines)
         int tol;
         TIntRect want;
     } cases[] = {
-        {{{0, 0}, {0, 30}}, false, 1, {8, 20, 12, 50}},     // vertical: 4 wide
-        {{{0, 0}, {0, 30}}, false, 10, {5, 20, 15, 50}},    // g = tol / 2
+        {{{0, 0}, {0, 30}}, false, 1, {8, 20, 12, 50}}, // vertical: 4 wide
+        {{{0, 0}, {0, 30}}, false, 10, {5, 20, 15, 50}}, // g = tol / 2
         {{{0, 0}, {30, 0}}, false, 1, {10, 18, 40, 22}},
-        {{{0, 0}, {0, 30}}, true, 1, {10, 20, 10, 50}},     // a polygon is not widened
+        {{{0, 0}, {0, 30}}, true, 1, {10, 20, 10, 50}}, // a polygon is not widened
         {{{0, 0}, {0.5f, 30.5f}}, false, 1, {8, 20, 12, 50}}, // 30.5 rounds half to even
         {{{0, 0}}, false, 1, {0, 0, 0, 0}},
     };
@@ -371,7 +374,7 @@ TEST_F(PolyPixObjectTest, RotationIsAbsoluteFromTheShapeSavedByTheMode)
         o->SetAngle(c.value);
         EXPECT_EQ(o->Angle(), c.stored);
     }
-    o->SetAngle(450);   // 90 after wrapping
+    o->SetAngle(450); // 90 after wrapping
     EXPECT_TRUE(SamePoints(o->Pix(), {{5, 0}, {5, 10}, {0, 10}}));
 }
 
@@ -391,7 +394,7 @@ TEST_F(PolyPixObjectTest, DragsMoveResizeAndRotate)
         TObjMode mode;
         int curVertex;
         quint32 keys;
-        QPoint to;   // from (100, 100), zoom 200 %
+        QPoint to; // from (100, 100), zoom 200 %
         TPts wantPts;
         TRealPoint wantOrigin;
         double wantAngle;
@@ -400,11 +403,15 @@ TEST_F(PolyPixObjectTest, DragsMoveResizeAndRotate)
         {"move, Shift: across only", omMove, -1, MK_LBUTTON | MK_SHIFT, {120, 80}, kSquare, {60, 50}, 0},
         {"move, Ctrl: up and down only", omMove, -1, MK_LBUTTON | MK_CONTROL, {120, 80}, kSquare, {50, 40}, 0},
         {"vertex follows", omVertex, 2, MK_LBUTTON, {140, 150}, {{0, 0}, {10, 0}, {20, 25}, {0, 10}}, {50, 50}, 0},
-        {"vertex, Shift keeps Y", omVertex, 2, MK_LBUTTON | MK_SHIFT, {140, 150}, {{0, 0}, {10, 0}, {20, 10}, {0, 10}}, {50, 50}, 0},
-        {"vertex, Ctrl keeps X", omVertex, 2, MK_LBUTTON | MK_CONTROL, {140, 150}, {{0, 0}, {10, 0}, {10, 25}, {0, 10}}, {50, 50}, 0},
+        {"vertex, Shift keeps Y", omVertex, 2, MK_LBUTTON | MK_SHIFT, {140, 150}, {{0, 0}, {10, 0}, {20, 10}, {0, 10}},
+            {50, 50}, 0},
+        {"vertex, Ctrl keeps X", omVertex, 2, MK_LBUTTON | MK_CONTROL, {140, 150}, {{0, 0}, {10, 0}, {10, 25}, {0, 10}},
+            {50, 50}, 0},
         {"size", omSize, -1, MK_LBUTTON, {130, 200}, {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, {50, 50}, 0},
-        {"size, Shift: width", omSize, -1, MK_LBUTTON | MK_SHIFT, {200, 130}, {{0, 0}, {20, 0}, {20, 10}, {0, 10}}, {50, 50}, 0},
-        {"size, Ctrl: height", omSize, -1, MK_LBUTTON | MK_CONTROL, {200, 150}, {{0, 0}, {10, 0}, {10, 15}, {0, 15}}, {50, 50}, 0},
+        {"size, Shift: width", omSize, -1, MK_LBUTTON | MK_SHIFT, {200, 130}, {{0, 0}, {20, 0}, {20, 10}, {0, 10}},
+            {50, 50}, 0},
+        {"size, Ctrl: height", omSize, -1, MK_LBUTTON | MK_CONTROL, {200, 150}, {{0, 0}, {10, 0}, {10, 15}, {0, 15}},
+            {50, 50}, 0},
         {"size never down to 3 %", omSize, -1, MK_LBUTTON, {100, 3}, kSquare, {50, 50}, 0},
         {"rotate", omRotate, -1, MK_LBUTTON, {100, 130}, {}, {50, 50}, 30},
         {"rotate, Shift: a tenth", omRotate, -1, MK_LBUTTON | MK_SHIFT, {100, 130}, {}, {50, 50}, 3},
@@ -467,7 +474,7 @@ TEST_F(PolyPixObjectTest, ModesShowAndHideTheVertices)
     EXPECT_TRUE(o->IsVisibleVertex());
     EXPECT_TRUE(o->HasVisibleVertices());
     Win1.Image.fill(Qt::white);
-    o->SetObjMode(omMove);   // erased and repainted without the marks
+    o->SetObjMode(omMove); // erased and repainted without the marks
     EXPECT_FALSE(o->IsVisibleVertex());
 
     o->SetObjMode(omVertex);
@@ -488,7 +495,7 @@ TEST_F(PolyPixObjectTest, VertexMarksArePainted)
 {
     TOwned<TShape> o;
     Shape(o, {{0, 0}, {30, 0}}, false, 20, 20);
-    o->SetColBorder(RGBToColor(255, 255, 255));   // the line itself leaves no trace
+    o->SetColBorder(RGBToColor(255, 255, 255)); // the line itself leaves no trace
     o->SetIsVisibleVertex(true);
     Win1.Image.fill(Qt::white);
     {
@@ -523,7 +530,7 @@ TEST_F(PolyPixObjectTest, CopyAndPasteOfAShape)
     Shape(c, kSquare, true);
     EditorState.SetObjType(obKadastr);
     c->PastObject();
-    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Нельзя скопировать информацию из объекта другого типа!")});
+    EXPECT_EQ(boxes.Texts, QStringList {QStringLiteral("Нельзя скопировать информацию из объекта другого типа!")});
     EXPECT_TRUE(SamePoints(c->Pix(), kSquare));
 }
 
@@ -560,7 +567,7 @@ TEST_F(PolyPixObjectTest, SmallerOperations)
     EXPECT_EQ(o->GetVertex(1), QPoint(2, 4)) << "halves to even";
     o->MoveVertexBy(1, 1, 1);
     EXPECT_EQ(o->GetRVertex(1).X, 3.5f);
-    o->MoveVertexBy(7, 1, 1);   // no such vertex: nothing
+    o->MoveVertexBy(7, 1, 1); // no such vertex: nothing
     EXPECT_EQ(o->PixCount(), 2);
 
     // Rectangles that meet; a vertex inside another object's area.
@@ -583,9 +590,9 @@ TEST_F(PolyPixObjectTest, TextBoxDirection)
         TPts pts;
         double want;
     } cases[] = {
-        {{{0, 10}, {0, 0}, {20, 0}}, 90},     // dY12 = 0, dY01 > 0
-        {{{0, 0}, {20, 0}, {20, 10}}, 0},     // dY12 > 0, dY01 = 0
-        {{{20, 0}, {20, 10}, {0, 10}}, -90},  // dY12 = 0, dY01 < 0
+        {{{0, 10}, {0, 0}, {20, 0}}, 90}, // dY12 = 0, dY01 > 0
+        {{{0, 0}, {20, 0}, {20, 10}}, 0}, // dY12 > 0, dY01 = 0
+        {{{20, 0}, {20, 10}, {0, 10}}, -90}, // dY12 = 0, dY01 < 0
         {{{0, 0}, {0, 0}, {0, 0}}, 0},
         {{{0, 0}, {10, 0}}, 0},
     };
@@ -600,9 +607,9 @@ TEST_F(PolyPixObjectTest, VertexFieldsOfARow)
 {
     auto row = [](TClientDataSet& ds) {
         TDataPacket p;
-        p.Fields = {{QStringLiteral("Xo"), TValueType::Double},        {QStringLiteral("Yo"), TValueType::Double},
-                    {QStringLiteral("XY"), TValueType::Bytes},         {QStringLiteral("XYCount"), TValueType::Int32},
-                    {QStringLiteral("Color"), TValueType::Int32},      {QStringLiteral("ColorBorder"), TValueType::Int32}};
+        p.Fields = {{QStringLiteral("Xo"), TValueType::Double}, {QStringLiteral("Yo"), TValueType::Double},
+            {QStringLiteral("XY"), TValueType::Bytes}, {QStringLiteral("XYCount"), TValueType::Int32},
+            {QStringLiteral("Color"), TValueType::Int32}, {QStringLiteral("ColorBorder"), TValueType::Int32}};
         p.Rows = {{100.4, 99.5, QVariant(), 0, 0xFF, 0xFF00}};
         ds.LoadPacket(p);
         ds.Edit();

@@ -19,11 +19,14 @@
 
 namespace {
 
-std::string S(const QString& s) { return s.toStdString(); }
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
 
 const QString kElement = QStringLiteral("Потребители");
 
-const QList<TRealPoint> kSquare{{0, 0}, {40, 0}, {40, 40}, {0, 40}};
+const QList<TRealPoint> kSquare {{0, 0}, {40, 0}, {40, 40}, {0, 40}};
 
 class TRecordingPassports : public IPassportService
 {
@@ -61,8 +64,8 @@ protected:
     {
         TObjectTest<TFakeWindow, TPotrebServices>::SetUp();
         ParamSet.ViewObj.PotrNameType = 0;
-        ParamSet.CaptionDeviders = {QStringLiteral(" д."), QStringLiteral(" к."), QStringLiteral(" стр."),
-                                    QStringLiteral(" п.")};
+        ParamSet.CaptionDeviders = {
+            QStringLiteral(" д."), QStringLiteral(" к."), QStringLiteral(" стр."), QStringLiteral(" п.")};
         SetElementColours(Look, kElement);
     }
     void TearDown() override
@@ -89,16 +92,16 @@ protected:
         QImage img(100, 100, QImage::Format_RGB32);
         img.fill(Qt::white);
         QPainter p(&img);
-        o->Paint(p, 1, 0, 0, TIntRect{0, 0, 100, 100}, mode);
+        o->Paint(p, 1, 0, 0, TIntRect {0, 0, 100, 100}, mode);
         p.end();
         return img;
     }
-
 };
 
 TEST(PotrebCaptionTest, CaptionFollowsTheSettingAndTheAddress)
 {
-    ParamSet.CaptionDeviders = {QStringLiteral(" д."), QStringLiteral(" к."), QStringLiteral(" стр."), QStringLiteral(" п.")};
+    ParamSet.CaptionDeviders = {
+        QStringLiteral(" д."), QStringLiteral(" к."), QStringLiteral(" стр."), QStringLiteral(" п.")};
     TPotrebCapParts full;
     full.ShortCap = QStringLiteral(" ул. Садовая ");
     full.Cap = QStringLiteral("улица Садовая");
@@ -168,7 +171,7 @@ TEST(PotrebCutTest, OutlinesOfACut)
 {
     using P = QList<QPair<float, float>>;
     // An outline with a slot cut into its top edge between x 10 and 20.
-    const QList<TRealPoint> u{{0, 0}, {10, 0}, {10, 20}, {20, 20}, {20, 0}, {30, 0}, {30, 30}, {0, 30}};
+    const QList<TRealPoint> u {{0, 0}, {10, 0}, {10, 20}, {20, 20}, {20, 0}, {30, 0}, {30, 30}, {0, 30}};
     struct
     {
         const char* name;
@@ -177,16 +180,15 @@ TEST(PotrebCutTest, OutlinesOfACut)
         bool cut;
         P a, b;
     } cases[] = {
-        {"straight across", kSquare, {20, -5}, {20, 45}, true, P{{0, 0}, {20, 0}, {20, 40}, {0, 40}},
-         P{{20, 0}, {40, 0}, {40, 40}, {20, 40}}},
+        {"straight across", kSquare, {20, -5}, {20, 45}, true, P {{0, 0}, {20, 0}, {20, 40}, {0, 40}},
+            P {{20, 0}, {40, 0}, {40, 40}, {20, 40}}},
         // Both edges at the corner count; the repeated corner is cleaned away.
-        {"through a corner", kSquare, {44, -8}, {4, 72}, true, P{{0, 0}, {40, 0}, {20, 40}, {0, 40}},
-         P{{40, 0}, {40, 40}, {20, 40}}},
+        {"through a corner", kSquare, {44, -8}, {4, 72}, true, P {{0, 0}, {40, 0}, {20, 40}, {0, 40}},
+            P {{40, 0}, {40, 40}, {20, 40}}},
         // Three crossings, at x 10, 20 and 0 in the order of the edges: the first and the last
         // edge crossed split it, the one between is passed over.
-        {"three crossings", u, {-5, 10}, {25, 10}, true,
-         P{{0, 0}, {10, 0}, {10, 10}, {0, 10}},
-         P{{10, 10}, {10, 20}, {20, 20}, {20, 0}, {30, 0}, {30, 30}, {0, 30}, {0, 10}}},
+        {"three crossings", u, {-5, 10}, {25, 10}, true, P {{0, 0}, {10, 0}, {10, 10}, {0, 10}},
+            P {{10, 10}, {10, 20}, {20, 20}, {20, 0}, {30, 0}, {30, 30}, {0, 30}, {0, 10}}},
         {"ends inside", kSquare, {20, -5}, {20, 20}, false, {}, {}},
         {"misses", kSquare, {50, -5}, {50, 45}, false, {}, {}},
         // Corner to corner gives the same point twice: no area on one side, so no cut.
@@ -224,20 +226,20 @@ TEST_F(PotrebTest, LoadingReadsTheRowAndBuildsTheCaption)
     using T = TValueType;
     const auto packet = [](bool withCaptionOffsets) {
         TDataPacket p;
-        const QList<QPair<const char*, T>> fields = {
-            {"Id", T::Int32},         {"Xo", T::Double},          {"Yo", T::Double},       {"zBuf", T::Int32},
-            {"CapAng", T::Int32},     {"IsCapVisible", T::Bool16}, {"IdKontur", T::Int32},  {"IdLayer", T::Int32},
-            {"IdNetwork", T::Int32},  {"XY", T::Bytes},           {"XYCount", T::Int32},   {"Structure", T::WideString},
-            {"VvodNumber", T::WideString}, {"Block", T::WideString}, {"Number", T::WideString},
-            {"ShortCap", T::WideString},   {"Cap", T::WideString},   {"AbonNumber", T::WideString}};
+        const QList<QPair<const char*, T>> fields = {{"Id", T::Int32}, {"Xo", T::Double}, {"Yo", T::Double},
+            {"zBuf", T::Int32}, {"CapAng", T::Int32}, {"IsCapVisible", T::Bool16}, {"IdKontur", T::Int32},
+            {"IdLayer", T::Int32}, {"IdNetwork", T::Int32}, {"XY", T::Bytes}, {"XYCount", T::Int32},
+            {"Structure", T::WideString}, {"VvodNumber", T::WideString}, {"Block", T::WideString},
+            {"Number", T::WideString}, {"ShortCap", T::WideString}, {"Cap", T::WideString},
+            {"AbonNumber", T::WideString}};
         for (const auto& f : fields)
-            p.Fields.append(TFieldDef{QLatin1String(f.first), f.second, 0, false});
-        TRow row = {44, 10.5, 13.5, 250, 90, false, 3, 2, -4, EncodeVertices(kSquare), 4,
-                    QStringLiteral("1"), QStringLiteral("0"), QString(), QStringLiteral("5"),
-                    QStringLiteral("Лесная"), QStringLiteral("улица Лесная"), QStringLiteral("77")};
+            p.Fields.append(TFieldDef {QLatin1String(f.first), f.second, 0, false});
+        TRow row = {44, 10.5, 13.5, 250, 90, false, 3, 2, -4, EncodeVertices(kSquare), 4, QStringLiteral("1"),
+            QStringLiteral("0"), QString(), QStringLiteral("5"), QStringLiteral("Лесная"),
+            QStringLiteral("улица Лесная"), QStringLiteral("77")};
         if (withCaptionOffsets) {
-            p.Fields.append(TFieldDef{QStringLiteral("Xcap"), T::Double, 0, false});
-            p.Fields.append(TFieldDef{QStringLiteral("Ycap"), T::Double, 0, false});
+            p.Fields.append(TFieldDef {QStringLiteral("Xcap"), T::Double, 0, false});
+            p.Fields.append(TFieldDef {QStringLiteral("Ycap"), T::Double, 0, false});
             row << 6.5 << -2.5;
         }
         p.Rows.append(row);
@@ -249,7 +251,7 @@ TEST_F(PotrebTest, LoadingReadsTheRowAndBuildsTheCaption)
     TOwned<TPotreb> p;
     p->LoadFromBase(ds);
     EXPECT_EQ(p->Id(), 44);
-    EXPECT_EQ(p->Xo(), 10.0f);   // whole numbers, halves to even
+    EXPECT_EQ(p->Xo(), 10.0f); // whole numbers, halves to even
     EXPECT_EQ(p->Yo(), 14.0f);
     EXPECT_EQ(p->zBuf(), 250);
     EXPECT_EQ(p->GetCapAngle(), 90);
@@ -258,9 +260,9 @@ TEST_F(PotrebTest, LoadingReadsTheRowAndBuildsTheCaption)
     EXPECT_EQ(p->GetyCap(), -2.0);
     EXPECT_EQ(p->IdKontur(), 3);
     EXPECT_EQ(p->IdLayer(), 2);
-    EXPECT_EQ(p->IdNetwork(), 0);   // a negative network is none
+    EXPECT_EQ(p->IdNetwork(), 0); // a negative network is none
     EXPECT_EQ(Pairs(p->Pix()), Pairs(kSquare));
-    EXPECT_EQ(p->GetCaption(), QStringLiteral("Лесная д.5 стр.1"));   // entrance "0" left out
+    EXPECT_EQ(p->GetCaption(), QStringLiteral("Лесная д.5 стр.1")); // entrance "0" left out
     EXPECT_TRUE(p->IsReady());
 
     // Without caption offsets in the row both become 0; the setting picks the subscriber number.
@@ -283,19 +285,20 @@ TEST_F(PotrebTest, ColoursByStateAndPaintMode)
         TObjPaintMode mode;
         QRgb pen, brush;
     } cases[] = {
-        {"own contour", false, false, false, false, 7, opmScreen, ColorToQColor(kBorder).rgb(), ColorToQColor(kBgnd).rgb()},
+        {"own contour", false, false, false, false, 7, opmScreen, ColorToQColor(kBorder).rgb(),
+            ColorToQColor(kBgnd).rgb()},
         {"outside the contour", false, false, false, false, 8, opmScreen, ColorToQColor(kOutBorder).rgb(),
-         ColorToQColor(kOutBgnd).rgb()},
+            ColorToQColor(kOutBgnd).rgb()},
         {"all contours shown", false, true, false, false, 8, opmScreen, ColorToQColor(kBorder).rgb(),
-         ColorToQColor(kBgnd).rgb()},
+            ColorToQColor(kBgnd).rgb()},
         {"selected", true, false, false, false, 8, opmScreen, ColorToQColor(kSelBorder).rgb(),
-         ColorToQColor(kSelBgnd).rgb()},
+            ColorToQColor(kSelBgnd).rgb()},
         {"selected, printed without selection", true, false, true, false, 7, opmPrint, ColorToQColor(kBorder).rgb(),
-         ColorToQColor(kBgnd).rgb()},
+            ColorToQColor(kBgnd).rgb()},
         {"black and white before selection", true, false, false, false, 7, opmPrintBW, ColorToQColor(kBwBorder).rgb(),
-         ColorToQColor(kBwBgnd).rgb()},
+            ColorToQColor(kBwBgnd).rgb()},
         {"navigation: outline in the fill colour", false, false, false, false, 7, opmNavigation,
-         ColorToQColor(kBgnd).rgb(), ColorToQColor(kBgnd).rgb()},
+            ColorToQColor(kBgnd).rgb(), ColorToQColor(kBgnd).rgb()},
         // Being edited comes first: yellow in XOR over white gives blue.
         {"being edited", true, false, false, true, 7, opmPrintBW, qRgb(0, 0, 255), qRgb(0, 0, 255)},
     };
@@ -310,8 +313,8 @@ TEST_F(PotrebTest, ColoursByStateAndPaintMode)
         if (c.inEdit)
             p->SetInEdit(true);
         const QImage img = Painted(p.get(), c.mode);
-        EXPECT_EQ(img.pixel(10, 30), c.pen);     // left edge
-        EXPECT_EQ(img.pixel(30, 30), c.brush);   // inside
+        EXPECT_EQ(img.pixel(10, 30), c.pen); // left edge
+        EXPECT_EQ(img.pixel(30, 30), c.brush); // inside
         EXPECT_EQ(img.pixel(5, 5), qRgb(255, 255, 255));
     }
     ParamSet.ViewAllKonturs = false;
@@ -328,7 +331,7 @@ TEST_F(PotrebTest, NavigationLeavesOutMarksAndRouteFlag)
     const QRect nav = InkRect(Painted(p.get(), opmNavigation));
     EXPECT_EQ(nav, QRect(QPoint(10, 10), QPoint(50, 50)));
     EXPECT_TRUE(full.contains(nav));
-    EXPECT_LT(full.top(), nav.top());   // the route flag stands above the first point
+    EXPECT_LT(full.top(), nav.top()); // the route flag stands above the first point
 }
 
 TEST_F(PotrebTest, ResultWindowOnlyForASingleNetwork)
@@ -341,14 +344,14 @@ TEST_F(PotrebTest, ResultWindowOnlyForASingleNetwork)
     EXPECT_TRUE(passports.Hints.empty());
     ActiveNetwork.Id = 4;
     p->GetHintInfo();
-    p->GetHintInfo();   // several windows may be open
-    EXPECT_EQ(passports.Hints, (std::vector<int>{31, 31}));
+    p->GetHintInfo(); // several windows may be open
+    EXPECT_EQ(passports.Hints, (std::vector<int> {31, 31}));
 
     // Without a registered service: a message, nothing else.
     RegisterService<IPassportService>(nullptr);
     TDialogRecorder boxes;
     p->GetHintInfo();
-    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Это окно пока недоступно.")});
+    EXPECT_EQ(boxes.Texts, QStringList {QStringLiteral("Это окно пока недоступно.")});
     RegisterService<IPassportService>(&passports);
 }
 
@@ -362,7 +365,7 @@ TEST_F(PotrebTest, CopyAndPasteCarryShapeAndCaptionOffsets)
     from->CopyObject();
 
     TOwned<TPotreb> to;
-    const QList<TRealPoint> tri{{0, 0}, {5, 0}, {0, 5}};
+    const QList<TRealPoint> tri {{0, 0}, {5, 0}, {0, 5}};
     to->SetVertexArray(tri);
     to->PastObject();
     EXPECT_EQ(Pairs(to->Pix()), Pairs(kSquare));
@@ -389,7 +392,7 @@ TEST_F(PotrebTest, CutRefusalsLeaveTheOutline)
     TOwned<TPotreb> p;
     Square(p);
     p->SetId(5);
-    EditorState.SetModeFlags(TEditModes{emEditor});
+    EditorState.SetModeFlags(TEditModes {emEditor});
     p->SetInEdit(true);
     p->SetObjMode(omDevide);
     p->SetIsVisibleVertex(true);
@@ -398,16 +401,17 @@ TEST_F(PotrebTest, CutRefusalsLeaveTheOutline)
     TDialogRecorder boxes;
     boxes.Script = {TDialogAnswer::No()};
     p->Devide(20, 0, 20, 80, 10, 10);
-    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Деление потребителя. Продолжить?")});
+    EXPECT_EQ(boxes.Texts, QStringList {QStringLiteral("Деление потребителя. Продолжить?")});
     EXPECT_TRUE(p->InEdit());
     EXPECT_EQ(p->ObjMode(), omDevide);
     EXPECT_EQ(Services.EditsEnded, 0);
 
     // A line ending inside crosses once: the message, the outline kept, the edit ended.
     boxes.Texts.clear();
-    p->Devide(20, -10, 20, 15, 10, 10);   // (20, -10)-(20, 15) in the consumer's own units
-    EXPECT_EQ(boxes.Texts, QStringList({QStringLiteral("Деление потребителя. Продолжить?"),
-                                        QStringLiteral("Ошибка при резке потребителя!")}));
+    p->Devide(20, -10, 20, 15, 10, 10); // (20, -10)-(20, 15) in the consumer's own units
+    EXPECT_EQ(boxes.Texts,
+        QStringList(
+            {QStringLiteral("Деление потребителя. Продолжить?"), QStringLiteral("Ошибка при резке потребителя!")}));
     EXPECT_EQ(Pairs(p->Pix()), Pairs(kSquare));
     EXPECT_FALSE(p->InEdit());
     EXPECT_FALSE(p->IsVisibleVertex());
@@ -415,4 +419,4 @@ TEST_F(PotrebTest, CutRefusalsLeaveTheOutline)
     EXPECT_EQ(Services.EditsEnded, 1);
 }
 
-}   // namespace
+} // namespace

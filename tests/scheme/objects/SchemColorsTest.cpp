@@ -16,7 +16,10 @@
 
 namespace {
 
-std::string S(const QString& s) { return s.toStdString(); }
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
 
 const QString kSection = QStringLiteral("VDColors");
 
@@ -49,21 +52,50 @@ TEST_F(SchemColorsTest, FileWithoutColoursGivesTheDefaults)
     // A sample over every element, first and last rows, the odd spellings of the keys and the
     // meter's own keys.
     const TDefaultCase cases[] = {
-        {"PotrBorder", 0, 0, 0},          {"PotrBgnd", 22, 179, 173},       {"PotrBgndBW", 210, 210, 210},
-        {"UchMain", 255, 100, 100},       {"UchEdit", 10, 140, 220},        {"PipeMain", 255, 100, 100},
-        {"IstBgnd", 110, 55, 220},        {"IstBgndEdit", 10, 240, 220},    {"TKBgnd", 10, 170, 230},
-        {"TKBgndBw", 250, 250, 250},      {"ZadBorderEdit", 0, 128, 0},     {"ZadClose", 138, 155, 155},
-        {"ZadOpen", 28, 113, 36},         {"ZadOpenClose", 113, 82, 36},    {"ZadBgndBw", 0, 0, 0},
-        {"ShaibaBgnd", 255, 255, 255},    {"ShaibBorderBw", 0, 0, 0},       {"ShaibBgndBw", 250, 250, 250},
-        {"PeremBgnd", 10, 170, 230},      {"SchetBorder", 5, 78, 15},       {"SchetBgnd", 125, 247, 140},
-        {"SchetBgndEdit", 255, 255, 0},   {"SchetBgndBw", 255, 255, 255},   {"LabMain", 128, 24, 24},
-        {"LabEdit", 0, 0, 255},           {"LineBorder", 128, 128, 128},    {"LineBgndEdit", 255, 255, 0},
-        {"TextEdit", 192, 192, 192},      {"GidrantBgnd", 10, 170, 230},    {"PodlUch", 22, 179, 173},
-        {"PodlVoda", 81, 162, 234},       {"PodlGreen", 64, 186, 84},       {"RegZnak", 0, 0, 0},
-        {"RegInfo", 155, 155, 155},       {"RegBgndBw", 255, 255, 255},     {"GeoBgndBw", 250, 250, 250},
-        {"KadastrBorder", 10, 170, 230},  {"KadastrBorderBW", 0, 0, 0},     {"DrKolodecBgnd", 10, 170, 230},
-        {"DrClearBgnd", 110, 55, 250},    {"EveryOutKontBorder", 150, 150, 150},
-        {"EverySelBgnd", 166, 202, 240},  {"WorkPlace", 255, 255, 255},     {"FonGrid", 240, 240, 240},
+        {"PotrBorder", 0, 0, 0},
+        {"PotrBgnd", 22, 179, 173},
+        {"PotrBgndBW", 210, 210, 210},
+        {"UchMain", 255, 100, 100},
+        {"UchEdit", 10, 140, 220},
+        {"PipeMain", 255, 100, 100},
+        {"IstBgnd", 110, 55, 220},
+        {"IstBgndEdit", 10, 240, 220},
+        {"TKBgnd", 10, 170, 230},
+        {"TKBgndBw", 250, 250, 250},
+        {"ZadBorderEdit", 0, 128, 0},
+        {"ZadClose", 138, 155, 155},
+        {"ZadOpen", 28, 113, 36},
+        {"ZadOpenClose", 113, 82, 36},
+        {"ZadBgndBw", 0, 0, 0},
+        {"ShaibaBgnd", 255, 255, 255},
+        {"ShaibBorderBw", 0, 0, 0},
+        {"ShaibBgndBw", 250, 250, 250},
+        {"PeremBgnd", 10, 170, 230},
+        {"SchetBorder", 5, 78, 15},
+        {"SchetBgnd", 125, 247, 140},
+        {"SchetBgndEdit", 255, 255, 0},
+        {"SchetBgndBw", 255, 255, 255},
+        {"LabMain", 128, 24, 24},
+        {"LabEdit", 0, 0, 255},
+        {"LineBorder", 128, 128, 128},
+        {"LineBgndEdit", 255, 255, 0},
+        {"TextEdit", 192, 192, 192},
+        {"GidrantBgnd", 10, 170, 230},
+        {"PodlUch", 22, 179, 173},
+        {"PodlVoda", 81, 162, 234},
+        {"PodlGreen", 64, 186, 84},
+        {"RegZnak", 0, 0, 0},
+        {"RegInfo", 155, 155, 155},
+        {"RegBgndBw", 255, 255, 255},
+        {"GeoBgndBw", 250, 250, 250},
+        {"KadastrBorder", 10, 170, 230},
+        {"KadastrBorderBW", 0, 0, 0},
+        {"DrKolodecBgnd", 10, 170, 230},
+        {"DrClearBgnd", 110, 55, 250},
+        {"EveryOutKontBorder", 150, 150, 150},
+        {"EverySelBgnd", 166, 202, 240},
+        {"WorkPlace", 255, 255, 255},
+        {"FonGrid", 240, 240, 240},
         {"LinesGrid", 192, 192, 192},
     };
     for (const TDefaultCase& c : cases) {
@@ -127,11 +159,11 @@ TEST_F(SchemColorsTest, ValuesThatAreNotColoursKeepTheDefault)
         {"red", false, 0},
         {"12.5", false, 0},
         {"-1", false, 0},
-        {"-16777201", false, 0},      // a system colour of the old platform
+        {"-16777201", false, 0}, // a system colour of the old platform
         {"16777216", false, 0},
         {"99999999999", false, 0},
     };
-    const TColor def = RGBToColor(10, 140, 220);  // "UchEdit"
+    const TColor def = RGBToColor(10, 140, 220); // "UchEdit"
     for (const TCase& c : cases) {
         TIniFile ini(File());
         ASSERT_TRUE(ini.WriteString(kSection, QStringLiteral("UchEdit"), QString::fromLatin1(c.Text)));
@@ -207,8 +239,10 @@ TEST_F(SchemColorsTest, CategoryListHasOneCollapsedCategoryPerElementAndOneItemP
     // A chosen item leads back to its colour by its position.
     QTreeWidgetItem* picked = list.topLevelItem(5)->child(6);
     EXPECT_EQ(picked->text(0), QStringLiteral("Открытая"));
-    EXPECT_EQ(ColElements[list.indexOfTopLevelItem(picked->parent())].ColorsArr[picked->parent()->indexOfChild(picked)].aIniName,
-              QStringLiteral("ZadOpen"));
+    EXPECT_EQ(ColElements[list.indexOfTopLevelItem(picked->parent())]
+                  .ColorsArr[picked->parent()->indexOfChild(picked)]
+                  .aIniName,
+        QStringLiteral("ZadOpen"));
     FillColorCategories(nullptr); // nothing to fill, nothing happens
 }
 

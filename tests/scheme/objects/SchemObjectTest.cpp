@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         EditorState.Init();
-        EditorState.SetModeFlags(TEditModes{emInfo});
+        EditorState.SetModeFlags(TEditModes {emInfo});
         Services.Windows = {&Win1, &Win2};
         ActiveNetwork.Id = 5;
         ActiveKontur.Id = 7;
@@ -40,8 +40,7 @@ protected:
     }
 
     // A ready object with an id, at (20, 30), of the active network.
-    template <typename T = TTestObj>
-    T* Ready(T* o, int id = 11)
+    template <typename T = TTestObj> T* Ready(T* o, int id = 11)
     {
         o->SetId(id);
         o->SetXo(20);
@@ -150,15 +149,23 @@ TEST_F(SchemObjectTest, UpdateColorsChangesOnlyTheColoursGiven)
 TEST_F(SchemObjectTest, HitTestScalesTheRectangleAndExcludesRightAndBottom)
 {
     TOwned<TTestObj> o(obTKam, 10, 10);
-    Ready(o.get());   // (20, 30) to (30, 40)
+    Ready(o.get()); // (20, 30) to (30, 40)
     struct TCase
     {
         int x, y, scale;
         bool hit;
     } cases[] = {
-        {20, 30, 100, true}, {29, 39, 100, true}, {30, 35, 100, false}, {25, 40, 100, false},
-        {19, 35, 100, false}, {40, 60, 200, true}, {59, 79, 200, true}, {60, 70, 200, false},
-        {10, 15, 50, true}, {14, 19, 50, true}, {15, 19, 50, false},
+        {20, 30, 100, true},
+        {29, 39, 100, true},
+        {30, 35, 100, false},
+        {25, 40, 100, false},
+        {19, 35, 100, false},
+        {40, 60, 200, true},
+        {59, 79, 200, true},
+        {60, 70, 200, false},
+        {10, 15, 50, true},
+        {14, 19, 50, true},
+        {15, 19, 50, false},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(o->HitTest(c.x, c.y, c.scale), c.hit) << c.x << "," << c.y << " at " << c.scale;
@@ -191,7 +198,7 @@ TEST_F(SchemObjectTest, ClearPlaceInvalidatesTheScaledScrolledRectangleWidenedBy
     ASSERT_EQ(Win1.Invalidated.size(), 1u);
     EXPECT_TRUE(Win2.Invalidated.empty()) << "only the window named";
     // (20, 30)-(30, 40) x 1.5 = (30, 45)-(45, 60), minus (5, 10), plus 2 either side.
-    EXPECT_EQ(Win1.Invalidated[0].first, (TIntRect{23, 33, 42, 52}));
+    EXPECT_EQ(Win1.Invalidated[0].first, (TIntRect {23, 33, 42, 52}));
     EXPECT_TRUE(Win1.Invalidated[0].second) << "with erasing";
 
     o->ClearPlace(nullptr);
@@ -232,8 +239,8 @@ TEST_F(SchemObjectTest, KeysMoveTheObjectByTheStep)
     {
         quint16 key;
         float dx, dy;
-    } cases[] = {{37, -2.5f, 0}, {65, -2.5f, 0}, {39, 2.5f, 0}, {68, 2.5f, 0},
-                 {38, 0, -2.5f}, {87, 0, -2.5f}, {40, 0, 2.5f}, {83, 0, 2.5f}, {66, 0, 0}};
+    } cases[] = {{37, -2.5f, 0}, {65, -2.5f, 0}, {39, 2.5f, 0}, {68, 2.5f, 0}, {38, 0, -2.5f}, {87, 0, -2.5f},
+        {40, 0, 2.5f}, {83, 0, 2.5f}, {66, 0, 0}};
     for (const TCase& c : cases) {
         TOwned<TTestObj> o;
         Ready(o.get());
@@ -248,10 +255,10 @@ struct TDispatchCase
     const char* name;
     TEditModes modes;
     TObjType type;
-    int editedId;     // EditorState.ObjId
-    int curIndex;     // EditorState.ObjIndex
+    int editedId; // EditorState.ObjId
+    int curIndex; // EditorState.ObjIndex
     TOper op;
-    int x, y;         // press point; the object covers (20, 30)-(30, 40)
+    int x, y; // press point; the object covers (20, 30)-(30, 40)
     int presetResult;
     bool concerned;
 };
@@ -259,16 +266,17 @@ struct TDispatchCase
 TEST_F(SchemObjectTest, DispatchOffersTheMessageOnlyWhereTheModesAllow)
 {
     const TDispatchCase cases[] = {
-        {"a hit in the information mode", TEditModes{emInfo}, obTKam, -1, -1, opNil, 25, 35, 0, true},
-        {"a miss", TEditModes{emInfo}, obTKam, -1, -1, opNil, 5, 5, 0, false},
-        {"already handled by another object", TEditModes{emInfo}, obTKam, -1, -1, opNil, 25, 35, 1, false},
-        {"the scheme is moved by hand", TEditModes{emMoveScreen}, obTKam, -1, -1, opNil, 25, 35, 0, false},
-        {"MUID assignment ignores network objects", TEditModes{emMUID}, obTKam, -1, -1, opNil, 25, 35, 0, false},
-        {"MUID assignment takes underlay objects on a hit", TEditModes{emMUID}, obNil, -1, -1, opNil, 25, 35, 0, true},
-        {"another object is edited", TEditModes{emEditor}, obTKam, 99, 0, opNil, 25, 35, 0, false},
-        {"underlay objects get messages while another is edited", TEditModes{emEditor}, obNil, 99, 0, opNil, 25, 35, 0, true},
-        {"the edited object gets them off its outline", TEditModes{emEditor}, obTKam, 11, 0, opNil, 200, 150, 0, true},
-        {"get-geometry only answers", TEditModes{emEditor}, obTKam, -1, -1, opGetGeom, 25, 35, 0, true},
+        {"a hit in the information mode", TEditModes {emInfo}, obTKam, -1, -1, opNil, 25, 35, 0, true},
+        {"a miss", TEditModes {emInfo}, obTKam, -1, -1, opNil, 5, 5, 0, false},
+        {"already handled by another object", TEditModes {emInfo}, obTKam, -1, -1, opNil, 25, 35, 1, false},
+        {"the scheme is moved by hand", TEditModes {emMoveScreen}, obTKam, -1, -1, opNil, 25, 35, 0, false},
+        {"MUID assignment ignores network objects", TEditModes {emMUID}, obTKam, -1, -1, opNil, 25, 35, 0, false},
+        {"MUID assignment takes underlay objects on a hit", TEditModes {emMUID}, obNil, -1, -1, opNil, 25, 35, 0, true},
+        {"another object is edited", TEditModes {emEditor}, obTKam, 99, 0, opNil, 25, 35, 0, false},
+        {"underlay objects get messages while another is edited", TEditModes {emEditor}, obNil, 99, 0, opNil, 25, 35, 0,
+            true},
+        {"the edited object gets them off its outline", TEditModes {emEditor}, obTKam, 11, 0, opNil, 200, 150, 0, true},
+        {"get-geometry only answers", TEditModes {emEditor}, obTKam, -1, -1, opGetGeom, 25, 35, 0, true},
     };
     for (const TDispatchCase& c : cases) {
         TOwned<TTestObj> o(c.type);
@@ -339,8 +347,8 @@ TEST_F(SchemObjectTest, EditorPressTakesTheObjectIntoEditAndDragsMoveIt)
 {
     TOwned<TTestObj> o(obUsel);
     Ready(o.get());
-    EditorState.SetModeFlags(TEditModes{emEditor});
-    Win1.ScalePct = 200;   // 2 pixels per unit
+    EditorState.SetModeFlags(TEditModes {emEditor});
+    Win1.ScalePct = 200; // 2 pixels per unit
 
     TObjMessage down = Msg(TMouseMsg::LButtonDown, 50, 70, MK_LBUTTON);
     ASSERT_TRUE(o->MessageHandler(&Win1, down));
@@ -358,10 +366,10 @@ TEST_F(SchemObjectTest, EditorPressTakesTheObjectIntoEditAndDragsMoveIt)
         int x, y;
         float xo, yo;
     } moves[] = {
-        {MK_LBUTTON, 60, 80, 25, 35},                  // 10 pixels = 5 units each way
-        {MK_LBUTTON | MK_SHIFT, 70, 100, 30, 35},      // horizontal only
-        {MK_LBUTTON | MK_CONTROL, 90, 110, 30, 40},    // vertical only
-        {MK_RBUTTON, 200, 200, 30, 40},                // no listed key state: nothing
+        {MK_LBUTTON, 60, 80, 25, 35}, // 10 pixels = 5 units each way
+        {MK_LBUTTON | MK_SHIFT, 70, 100, 30, 35}, // horizontal only
+        {MK_LBUTTON | MK_CONTROL, 90, 110, 30, 40}, // vertical only
+        {MK_RBUTTON, 200, 200, 30, 40}, // no listed key state: nothing
     };
     for (const TMove& m : moves) {
         TObjMessage move = Msg(TMouseMsg::MouseMove, m.x, m.y, m.keys);
@@ -383,13 +391,13 @@ TEST_F(SchemObjectTest, RubberBandErasesItselfInXor)
 {
     TOwned<TTestObj> o(obUsel);
     Ready(o.get());
-    EditorState.SetModeFlags(TEditModes{emEditor});
+    EditorState.SetModeFlags(TEditModes {emEditor});
     Services.Windows = {&Win1};
     TObjMessage down = Msg(TMouseMsg::LButtonDown, 25, 35, MK_LBUTTON);
     o->MessageHandler(&Win1, down);
-    Win1.Image.fill(Qt::white);   // the window repainted without the object
+    Win1.Image.fill(Qt::white); // the window repainted without the object
     o->SetColBorder(RGBToColor(0, 0, 255));
-    TObjMessage move = Msg(TMouseMsg::MouseMove, 25, 35, MK_LBUTTON);   // no movement
+    TObjMessage move = Msg(TMouseMsg::MouseMove, 25, 35, MK_LBUTTON); // no movement
     o->MessageHandler(&Win1, move);
     QImage white(Win1.Image.size(), QImage::Format_RGB32);
     white.fill(Qt::white);
@@ -422,7 +430,7 @@ TEST_F(SchemObjectTest, ConsumersAndSourcesAreNotTakenIntoEditOrDeletedByAPress)
         TOwned<TTestObj> o(t);
         Ready(o.get());
         EditorState.Init();
-        EditorState.SetModeFlags(TEditModes{emEditor});
+        EditorState.SetModeFlags(TEditModes {emEditor});
         TObjMessage down = Msg(TMouseMsg::LButtonDown, 25, 35, MK_LBUTTON);
         EXPECT_TRUE(o->MessageHandler(&Win1, down));
         EXPECT_FALSE(o->InEdit()) << int(t);
@@ -433,7 +441,7 @@ TEST_F(SchemObjectTest, ConsumersAndSourcesAreNotTakenIntoEditOrDeletedByAPress)
         TOwned<TTestObj> o(t);
         Ready(o.get());
         EditorState.Init();
-        EditorState.SetModeFlags(TEditModes{emDelete});
+        EditorState.SetModeFlags(TEditModes {emDelete});
         TObjMessage down = Msg(TMouseMsg::LButtonDown, 25, 35, MK_LBUTTON);
         EXPECT_TRUE(o->MessageHandler(&Win1, down));
         EXPECT_FALSE(o->IsDeleted()) << int(t);
@@ -447,7 +455,7 @@ TEST_F(SchemObjectTest, PressOnAConsumerInSplitModeStartsTheSplitLine)
     TOwned<TTestObj> o(obPotr);
     Ready(o.get());
     o->SetObjMode(omDevide);
-    EditorState.SetModeFlags(TEditModes{emEditor});
+    EditorState.SetModeFlags(TEditModes {emEditor});
     EditorState.ObjId = 11;
     EditorState.SetObjType(obPotr);
     EditorState.SetCurIndex(0);
@@ -466,7 +474,7 @@ TEST_F(SchemObjectTest, DeletePressAsksAndANoKeepsTheObject)
     boxes.Script = {TDialogAnswer::No()};
     TOwned<TTestObj> o(obPNS);
     Ready(o.get());
-    EditorState.SetModeFlags(TEditModes{emDelete});
+    EditorState.SetModeFlags(TEditModes {emDelete});
     TObjMessage down = Msg(TMouseMsg::LButtonDown, 25, 35, MK_LBUTTON);
     EXPECT_TRUE(o->MessageHandler(&Win1, down));
     ASSERT_EQ(boxes.Texts.size(), 1);
@@ -489,7 +497,7 @@ TEST_F(SchemObjectTest, SelectionToggleFollowsTheContourSetting)
         {"active contour, setting on: selected", true, 7, false, true},
         {"a selected object is always unselected", true, 8, true, false},
     };
-    EditorState.SetModeFlags(TEditModes{emSelect});
+    EditorState.SetModeFlags(TEditModes {emSelect});
     for (const TCase& c : cases) {
         TOwned<TTestObj> o;
         Ready(o.get());
@@ -511,12 +519,12 @@ TEST_F(SchemObjectTest, SelectionToggleIsRefusedWhileGroupOperationsWait)
     TDialogRecorder boxes;
     TOwned<TTestObj> o;
     Ready(o.get());
-    EditorState.SetModeFlags(TEditModes{emSelect, emGroupEdit});
+    EditorState.SetModeFlags(TEditModes {emSelect, emGroupEdit});
     Services.GroupPending = true;
     TObjMessage m = Msg(TMouseMsg::RButtonDown, 25, 35, MK_RBUTTON | MK_CONTROL);
     o->MessageHandler(&Win1, m);
     EXPECT_FALSE(o->IsSelected());
-    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Сперва завершите операции группового редактирования!")});
+    EXPECT_EQ(boxes.Texts, QStringList {QStringLiteral("Сперва завершите операции группового редактирования!")});
     EXPECT_EQ(Services.OpersFilled, 0);
 }
 
@@ -539,7 +547,7 @@ TEST_F(SchemObjectTest, RightReleaseInTheEditorOpensTheDrawingOrderMenu)
     TOwned<TTestObj> o(obShaiba);
     Ready(o.get());
     o->SetArrayId(6);
-    EditorState.SetModeFlags(TEditModes{emEditor});
+    EditorState.SetModeFlags(TEditModes {emEditor});
     TObjMessage held = Msg(TMouseMsg::RButtonUp, 25, 35, MK_SHIFT);
     o->MessageHandler(&Win1, held);
     EXPECT_TRUE(Win1.ZBufPopups.empty()) << "not with a key held";
@@ -590,7 +598,7 @@ TEST_F(SchemObjectTest, WayFlagIsARedPennantOnAPole)
     img.fill(Qt::white);
     {
         QPainter p(&img);
-        TSchemObject::DrawWayFlag(p, 10.5, 30.4);   // (10, 30) after rounding half to even
+        TSchemObject::DrawWayFlag(p, 10.5, 30.4); // (10, 30) after rounding half to even
     }
     EXPECT_EQ(img.pixelColor(10, 30), QColor(Qt::red)) << "foot of the pole";
     EXPECT_EQ(img.pixelColor(10, 10), QColor(Qt::red)) << "top of the pole";
@@ -621,7 +629,7 @@ TEST_F(SchemObjectTest, MovingANodeDragsItsBoundLineEnds)
     ParamSet.AutoUsels = true;
     TOwned<TTestObj> line(obTruba);
     Services.Lines = {{0, line.get()}, {4, line.get()}};
-    Services.Depends[11] = {TDepend{nullptr, obTruba, 0}, TDepend{nullptr, obKanal, 4}};
+    Services.Depends[11] = {TDepend {nullptr, obTruba, 0}, TDepend {nullptr, obKanal, 4}};
     TOwned<TTestObj> node(obTKam);
     Ready(node.get());
     node->SetInEdit(true);
@@ -647,7 +655,7 @@ TEST_F(SchemObjectTest, CancelOfANewObjectOnlyErasesIt)
 {
     TOwned<TTestObj> o;
     o->SetXo(20);
-    o->Cancel();   // no data module: a server call would throw
+    o->Cancel(); // no data module: a server call would throw
     EXPECT_FALSE(o->CanPaint());
     EXPECT_EQ(Win1.Invalidated.size(), 1u);
 }

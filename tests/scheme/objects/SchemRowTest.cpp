@@ -36,8 +36,13 @@ TEST(VertexBlob, EncodesLittleEndianSinglePairsWithNothingAround)
     const TEncodeCase cases[] = {
         {"empty list", {}, ""},
         {"one vertex", {{1.5f, -2.0f}}, "0000c03f000000c0"},
-        {"two vertices in order", {{0, 0}, {100.25f, 1}}, "0000000000000000" "0080c842" "0000803f"},
-        {"negative zero keeps its sign bit", {{-0.0f, 3}}, "00000080" "00004040"},
+        {"two vertices in order", {{0, 0}, {100.25f, 1}},
+            "0000000000000000"
+            "0080c842"
+            "0000803f"},
+        {"negative zero keeps its sign bit", {{-0.0f, 3}},
+            "00000080"
+            "00004040"},
     };
     for (const TEncodeCase& c : cases) {
         const QByteArray blob = EncodeVertices(c.pix);
@@ -66,7 +71,8 @@ struct TDecodeCase
 
 TEST(VertexBlob, ReaderNeverReadsPastTheBlob)
 {
-    const QByteArray two = Hex("0000c03f000000c0" "0000204100002041");   // (1.5, -2), (10, 10)
+    const QByteArray two = Hex("0000c03f000000c0"
+                               "0000204100002041"); // (1.5, -2), (10, 10)
     const TDecodeCase cases[] = {
         {"count and blob agree", two, 2, false, {{1.5f, -2.0f}, {10, 10}}, true},
         {"blob shorter than its count", two, 5, false, {{1.5f, -2.0f}, {10, 10}}, false},
@@ -133,10 +139,8 @@ TEST(SchemRowFields, VertexFieldsAndWholeOriginRoundTripThroughARow)
 {
     TClientDataSet ds(QStringLiteral("dspSchema"), nullptr);
     TDataPacket p;
-    p.Fields = {{QStringLiteral("Xo"), TValueType::Double},
-                {QStringLiteral("Yo"), TValueType::Double},
-                {QStringLiteral("XY"), TValueType::Bytes},
-                {QStringLiteral("XYCount"), TValueType::Int32}};
+    p.Fields = {{QStringLiteral("Xo"), TValueType::Double}, {QStringLiteral("Yo"), TValueType::Double},
+        {QStringLiteral("XY"), TValueType::Bytes}, {QStringLiteral("XYCount"), TValueType::Int32}};
     p.Rows = {{10.6, -2.5, QVariant(), 0}};
     ds.LoadPacket(p);
 
@@ -149,7 +153,9 @@ TEST(SchemRowFields, VertexFieldsAndWholeOriginRoundTripThroughARow)
     WriteVertexFields(ds, {{1.5f, -2.0f}, {3, 4}});
     ds.Post();
     EXPECT_EQ(ds.FieldByName(QStringLiteral("XYCount"))->AsInteger(), 2);
-    EXPECT_EQ(Str(ds.FieldByName(QStringLiteral("XY"))->AsBytes()), Str(Hex("0000c03f000000c0" "0000404000008040")));
+    EXPECT_EQ(Str(ds.FieldByName(QStringLiteral("XY"))->AsBytes()),
+        Str(Hex("0000c03f000000c0"
+                "0000404000008040")));
     const QList<TRealPoint> back = ReadVertexFields(ds);
     ASSERT_EQ(back.size(), 2);
     EXPECT_EQ(back[1].X, 3.0f);

@@ -52,7 +52,7 @@ public:
     std::vector<TIntRect> Shown;
     int Updates = 0;
     Qt::CursorShape Cursor = Qt::ArrowCursor;
-    TDevideLine Devide{-1, -1, -1, -1};
+    TDevideLine Devide {-1, -1, -1, -1};
     std::vector<std::pair<int, TObjType>> ZBufPopups;
 };
 
@@ -98,7 +98,10 @@ public:
     void RefreshSchemForms() override {}
     TDependsArr FindDepends(const TSchemObject& node) override { return Depends[node.Id()]; }
     TSchemObject* DependLine(const TDepend& d) override { return Lines.at(d.nVert); }
-    void MoveDependVertex(const TDepend& d, double dX, double dY) override { VertexMoves.push_back({d.nVert, {dX, dY}}); }
+    void MoveDependVertex(const TDepend& d, double dX, double dY) override
+    {
+        VertexMoves.push_back({d.nVert, {dX, dY}});
+    }
     bool FindNearObject(TObjType, int, float&, float&, float, float) override { return false; }
 
     // Tools
@@ -149,7 +152,7 @@ public:
     {
         const TIntRect r = GetRect();
         return QRegion(QRect(QPoint(RoundHalfEven(r.Left * sc), RoundHalfEven(r.Top * sc)),
-                             QPoint(RoundHalfEven(r.Right * sc) - 1, RoundHalfEven(r.Bottom * sc) - 1)));
+            QPoint(RoundHalfEven(r.Right * sc) - 1, RoundHalfEven(r.Bottom * sc) - 1)));
     }
     bool Paint(QPainter& p, float Scale, int HorzPos, int VertPos, const TIntRect&, TObjPaintMode mode) override
     {
@@ -158,10 +161,10 @@ public:
         if (fXorPaint)
             p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         const TIntRect r = GetRect();
-        p.fillRect(QRect(QPoint(RoundHalfEven(r.Left * Scale) - HorzPos, RoundHalfEven(r.Top * Scale) - VertPos),
-                         QPoint(RoundHalfEven(r.Right * Scale) - HorzPos - 1,
-                                RoundHalfEven(r.Bottom * Scale) - VertPos - 1)),
-                   ColorToQColor(fColBorder));
+        p.fillRect(
+            QRect(QPoint(RoundHalfEven(r.Left * Scale) - HorzPos, RoundHalfEven(r.Top * Scale) - VertPos),
+                QPoint(RoundHalfEven(r.Right * Scale) - HorzPos - 1, RoundHalfEven(r.Bottom * Scale) - VertPos - 1)),
+            ColorToQColor(fColBorder));
         return true;
     }
     void LoadFromBase(TClientDataSet& ds) override
@@ -218,12 +221,10 @@ public:
 };
 
 // Owns a new object through its creator's reference; KillMe on destruction unless released.
-template <typename T>
-class TOwned
+template <typename T> class TOwned
 {
 public:
-    template <typename... A>
-    explicit TOwned(A&&... a) : fP(new T(std::forward<A>(a)...)) {}
+    template <typename... A> explicit TOwned(A&&... a) : fP(new T(std::forward<A>(a)...)) {}
     ~TOwned()
     {
         if (fP)

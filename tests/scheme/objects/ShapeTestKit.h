@@ -16,8 +16,7 @@
 
 // Paints the outline in its border colour (XOR while rubber-banding) and the vertex marks when
 // they are shown.
-template <class TBase>
-class TShapeT : public TBase
+template <class TBase> class TShapeT : public TBase
 {
 public:
     explicit TShapeT(TObjType type = obLine) { this->fObjType = type; }
@@ -31,8 +30,8 @@ public:
         p.setPen(ColorToQColor(this->fColBorder));
         QPolygon poly;
         for (const TRealPoint& v : this->fPix)
-            poly << QPoint(RoundHalfEven((this->fXo + v.X) * Scale) - HorzPos,
-                           RoundHalfEven((this->fYo + v.Y) * Scale) - VertPos);
+            poly << QPoint(
+                RoundHalfEven((this->fXo + v.X) * Scale) - HorzPos, RoundHalfEven((this->fYo + v.Y) * Scale) - VertPos);
         if (this->fIsPolygon)
             p.drawPolygon(poly);
         else

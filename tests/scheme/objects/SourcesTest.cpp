@@ -47,7 +47,10 @@ public:
         int arrayId, tip;
         bool networkItems;
     };
-    void PopupIstokMenu(int arrayId, int tip, bool networkItems) override { Menus.push_back({arrayId, tip, networkItems}); }
+    void PopupIstokMenu(int arrayId, int tip, bool networkItems) override
+    {
+        Menus.push_back({arrayId, tip, networkItems});
+    }
     std::vector<TMenu> Menus;
 };
 
@@ -93,7 +96,7 @@ protected:
         IstViewModes = 1;
         SetElementColours(Look, kElement);
         for (TObjType t : {obKotel, obCTP, obPNS, obReservuar})
-            Look.Fonts[t] = TObjFont{12, 12, QStringLiteral("DejaVu Sans"), {}, true};
+            Look.Fonts[t] = TObjFont {12, 12, QStringLiteral("DejaVu Sans"), {}, true};
     }
     void TearDown() override
     {
@@ -192,38 +195,41 @@ TEST_F(TSourcesTest, BrushAndPenByStateContourViewModesAndPaintMode)
     // Each source has its own colours set by a view mode, so that the table's colours show
     // where a rule asks for them.
     const TCase cases[] = {
-        {"edit fill, own pen", obKotel, opmScreen, true, false, true, false, true, false, false, 1, 1, kEditBgnd, kSelBorder},
+        {"edit fill, own pen", obKotel, opmScreen, true, false, true, false, true, false, false, 1, 1, kEditBgnd,
+            kSelBorder},
         {"bw solid over selection", obKotel, opmPrintBW, true, false, true, false, false, false, false, 1, 1, kBwBgnd,
-         kBwBorder},
-        {"edit fill even in bw print", obKotel, opmPrintBW, true, false, false, false, true, false, false, 1, 1, kEditBgnd,
-         kBwBorder},
+            kBwBorder},
+        {"edit fill even in bw print", obKotel, opmPrintBW, true, false, false, false, true, false, false, 1, 1,
+            kEditBgnd, kBwBorder},
         {"bw hatch", obPNS, opmPrintBW, false, false, false, false, false, true, false, 1, 1, kBwBorder, kBwBorder,
-         Qt::BDiagPattern},
-        {"inside selected", obKotel, opmScreen, true, false, true, false, false, false, false, 1, 1, kSelBgnd, kSelBorder},
+            Qt::BDiagPattern},
+        {"inside selected", obKotel, opmScreen, true, false, true, false, false, false, false, 1, 1, kSelBgnd,
+            kSelBorder},
         {"printed selection left out", obKotel, opmPrint, true, false, true, true, false, false, false, 1, 1, kModeBgnd,
-         kModeBorder},
-        {"ctp inside, no modes: table fill", obCTP, opmScreen, true, false, false, false, false, false, false, 1, 1, kBgnd,
-         kBorder},
+            kModeBorder},
+        {"ctp inside, no modes: table fill", obCTP, opmScreen, true, false, false, false, false, false, false, 1, 1,
+            kBgnd, kBorder},
         {"ctp inside, a source mode: own fill", obCTP, opmScreen, true, false, false, false, false, false, false, 1, 4,
-         kModeBgnd, kBorder},
-        {"ctp inside, a consumer mode: own fill", obCTP, opmScreen, true, false, false, false, false, false, false, 2, 1,
-         kModeBgnd, kBorder},
+            kModeBgnd, kBorder},
+        {"ctp inside, a consumer mode: own fill", obCTP, opmScreen, true, false, false, false, false, false, false, 2,
+            1, kModeBgnd, kBorder},
         {"pns inside hatched", obPNS, opmScreen, true, false, false, false, false, true, false, 1, 1, kModeBorder,
-         kModeBorder, Qt::BDiagPattern},
-        {"boiler inside", obKotel, opmScreen, true, false, false, false, false, false, false, 1, 1, kModeBgnd, kModeBorder},
+            kModeBorder, Qt::BDiagPattern},
+        {"boiler inside", obKotel, opmScreen, true, false, false, false, false, false, false, 1, 1, kModeBgnd,
+            kModeBorder},
         {"all contours count as inside for the brush only", obCTP, opmScreen, false, true, false, false, false, false,
-         false, 1, 1, kBgnd, kModeBorder},
+            false, 1, 1, kBgnd, kModeBorder},
         {"outside selected", obReservuar, opmScreen, false, false, true, false, false, false, false, 1, 1, kSelBgnd,
-         kSelBorder},
+            kSelBorder},
         {"ctp outside, no modes", obCTP, opmScreen, false, false, false, false, false, false, false, 1, 1, kOutBgnd,
-         kModeBorder},
+            kModeBorder},
         {"ctp outside, modes on", obCTP, opmScreen, false, false, false, false, false, false, false, 3, 1, kModeBgnd,
-         kModeBorder},
+            kModeBorder},
         {"pns outside hatched", obPNS, opmScreen, false, false, false, false, false, true, false, 1, 1, kOutBorder,
-         kModeBorder, Qt::BDiagPattern},
+            kModeBorder, Qt::BDiagPattern},
         {"outside", obKotel, opmScreen, false, false, false, false, false, false, false, 1, 1, kOutBgnd, kModeBorder},
         {"active source outside keeps the table border", obKotel, opmScreen, false, false, false, false, false, false,
-         true, 1, 1, kOutBgnd, kBorder},
+            true, 1, 1, kOutBgnd, kBorder},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,7 +256,7 @@ TEST_F(TSourcesTest, BrushAndPenByStateContourViewModesAndPaintMode)
         QImage img(300, 200, QImage::Format_RGB32);
         img.fill(Qt::white);
         QPainter p(&img);
-        EXPECT_TRUE(o->Paint(p, 1.0f, 0, 0, TIntRect{0, 0, 300, 200}, c.mode));
+        EXPECT_TRUE(o->Paint(p, 1.0f, 0, 0, TIntRect {0, 0, 300, 200}, c.mode));
         p.end();
         EXPECT_EQ(img.pixel(30, 10), ColorToQColor(c.pen).rgb());
         if (c.style == Qt::SolidPattern)
@@ -264,14 +270,14 @@ TEST_F(TSourcesTest, PaintPlacesTheOutlineAndXorPaintingUndoesItself)
 {
     TOwned<TKotel> o;
     Shape(o.get(), 10, 10);
-    ActiveNetwork.Id = 3;   // a boiler house shows whatever the network
+    ActiveNetwork.Id = 3; // a boiler house shows whatever the network
 
     QImage img(300, 200, QImage::Format_RGB32);
     img.fill(Qt::white);
     {
         QPainter p(&img);
         // Zoom 2 with the view scrolled by (5, 5): (10, 10)..(50, 40) lands at (15, 15)..(95, 75).
-        EXPECT_TRUE(o->Paint(p, 2.0f, 5, 5, TIntRect{0, 0, 300, 200}, opmScreen));
+        EXPECT_TRUE(o->Paint(p, 2.0f, 5, 5, TIntRect {0, 0, 300, 200}, opmScreen));
     }
     EXPECT_EQ(InkRect(img), QRect(QPoint(15, 15), QPoint(95, 75)));
 
@@ -281,7 +287,7 @@ TEST_F(TSourcesTest, PaintPlacesTheOutlineAndXorPaintingUndoesItself)
     none.fill(Qt::white);
     {
         QPainter p(&none);
-        EXPECT_FALSE(o->Paint(p, 1.0f, 0, 0, TIntRect{0, 0, 300, 200}, opmScreen));
+        EXPECT_FALSE(o->Paint(p, 1.0f, 0, 0, TIntRect {0, 0, 300, 200}, opmScreen));
     }
     EXPECT_TRUE(InkRect(none).isNull());
     Services.HiddenLayers.clear();
@@ -294,9 +300,9 @@ TEST_F(TSourcesTest, PaintPlacesTheOutlineAndXorPaintingUndoesItself)
     base.fill(QColor(40, 40, 40));
     QImage xored = base;
     QPainter p(&xored);
-    EXPECT_TRUE(band->Paint(p, 1.0f, 0, 0, TIntRect{0, 0, 300, 200}, opmScreen));
+    EXPECT_TRUE(band->Paint(p, 1.0f, 0, 0, TIntRect {0, 0, 300, 200}, opmScreen));
     EXPECT_EQ(xored.pixel(30, 25), QColor(255 ^ 40, 255 ^ 40, 0 ^ 40).rgb());
-    band->Paint(p, 1.0f, 0, 0, TIntRect{0, 0, 300, 200}, opmScreen);
+    band->Paint(p, 1.0f, 0, 0, TIntRect {0, 0, 300, 200}, opmScreen);
     p.end();
     EXPECT_EQ(xored, base);
 }
@@ -331,10 +337,10 @@ TEST_F(TSourcesTest, InvalidatesItsOutlineVertexMarksAndCaption)
     o->InvalidateOnForm(&Win);
     const auto marks = Win.Invalidated;
     EXPECT_TRUE(std::count_if(marks.begin(), marks.end(), [](const auto& e) {
-        return e.first == TIntRect{98, 58, 102, 62} && e.second;
+        return e.first == TIntRect {98, 58, 102, 62} && e.second;
     }) == 1);
     EXPECT_TRUE(std::count_if(marks.begin(), marks.end(), [](const auto& e) {
-        return e.first == TIntRect{178, 118, 182, 122};
+        return e.first == TIntRect {178, 118, 182, 122};
     }) == 1);
     const QRegion withMarks = invalidated();
     EXPECT_EQ(withMarks.intersected(plain), plain);
@@ -361,7 +367,7 @@ TEST_F(TSourcesTest, RightPressOpensTheSourceMenuOrTheResultWindow)
         TObjType type;
         TEditModes modes;
         int network;
-        int curIndex;   // the editor's current object
+        int curIndex; // the editor's current object
         bool menu;
         bool networkItems;
         size_t hints;
@@ -388,7 +394,7 @@ TEST_F(TSourcesTest, RightPressOpensTheSourceMenuOrTheResultWindow)
         }
         Win.Menus.clear();
         Passports.Hints.clear();
-        TObjMessage m{TMouseMsg::RButtonDown, MK_RBUTTON, 20, 20};
+        TObjMessage m {TMouseMsg::RButtonDown, MK_RBUTTON, 20, 20};
         o->DoRButtonDown(&Win, m);
         EXPECT_EQ(m.Result, 1);
         ASSERT_EQ(Win.Menus.size(), c.menu ? 1u : 0u);
@@ -427,7 +433,7 @@ TEST_F(TSourcesTest, ResultWindowsOfTheKinds)
     ctp->GetHintInfo();
     ActiveIstok = {2, QStringLiteral("ЦТП-2"), obCTP};
     ctp->GetHintInfo();
-    ActiveIstok = {2, QStringLiteral("Котельная"), obKotel};   // another kind with that id
+    ActiveIstok = {2, QStringLiteral("Котельная"), obKotel}; // another kind with that id
     ctp->GetHintInfo();
     EXPECT_EQ(Passports.Hints, H({{TSourceHint::CTP, 2}, {TSourceHint::Istok, 2}, {TSourceHint::CTP, 2}}));
 }
@@ -439,7 +445,7 @@ TEST_F(TSourcesTest, NetworkCommandNeedsASingleNetwork)
     o->SetId(9);
     for (int network : {0, -1}) {
         ActiveNetwork.Id = network;
-        o->ShowNet();   // no data module is needed to refuse
+        o->ShowNet(); // no data module is needed to refuse
     }
     EXPECT_EQ(boxes.Texts, QStringList(2, QStringLiteral("Не выбран активный слой сетей!")));
     EXPECT_EQ(Services.Unselects, 0);
@@ -462,7 +468,7 @@ TEST_F(TSourcesTest, SourceMenuFindsItsSourceByCodeAndIndex)
     EXPECT_EQ(IstokOfMenu(72, 0), ctp.get());
     EXPECT_EQ(IstokOfMenu(73, 1), pns.get());
     EXPECT_EQ(IstokOfMenu(73, 0), nullptr);
-    EXPECT_EQ(IstokOfMenu(102, 0), nullptr);   // the treatment facility's menu is not a source's
+    EXPECT_EQ(IstokOfMenu(102, 0), nullptr); // the treatment facility's menu is not a source's
     EXPECT_EQ(IstokOfMenu(70, 0), nullptr);
 
     // Results: only boiler houses and CTPs, only with a single network.
@@ -485,4 +491,4 @@ TEST_F(TSourcesTest, SourceMenuFindsItsSourceByCodeAndIndex)
     EXPECT_EQ(boxes.Texts, QStringList({QStringLiteral("Не выбран активный слой сетей!")}));
 }
 
-}   // namespace
+} // namespace

@@ -37,9 +37,9 @@ TEST(SplitTest, SegmentHitWithinTolPixelsAtEveryZoom)
         } cases[] = {
             {1, QPoint(mid, 0), true},
             {1, QPoint(mid, 1), true},
-            {1, QPoint(mid, 4), false},    // 4 pixels beside is never a hit
+            {1, QPoint(mid, 4), false}, // 4 pixels beside is never a hit
             {1, QPoint(mid, -4), false},
-            {2, QPoint(mid, 0), false},    // the other segment
+            {2, QPoint(mid, 0), false}, // the other segment
             {2, QPoint(int(100 * zoom) + 1, mid), true},
         };
         for (const TCase& c : cases)

@@ -42,14 +42,13 @@ protected:
         ParamSet.ViewObj.TkUzCap = false;
         SetElementColours(Look, kElement);
         for (TObjType t : {obTKam, obUsel})
-            Look.Fonts[t] = TObjFont{12, 12, QStringLiteral("DejaVu Sans"), {}, true};
+            Look.Fonts[t] = TObjFont {12, 12, QStringLiteral("DejaVu Sans"), {}, true};
     }
     void TearDown() override
     {
         TObjectTest<>::TearDown();
         ParamSet.ViewObj.TkUzCap = false;
     }
-
 };
 
 TEST_F(TKamTest, NewObjectsTakeTheirKindsDefaults)
@@ -58,7 +57,7 @@ TEST_F(TKamTest, NewObjectsTakeTheirKindsDefaults)
     TOwned<TTKam> kam;
     TOwned<TUsel> usel;
     EXPECT_EQ(kam->ObjType(), obTKam);
-    EXPECT_EQ(kam->IdNetwork(), 0);   // a chamber belongs to no network
+    EXPECT_EQ(kam->IdNetwork(), 0); // a chamber belongs to no network
     EXPECT_EQ(kam->Width(), 10);
     EXPECT_EQ(kam->Height(), 10);
     EXPECT_EQ(kam->Sign(), QStringLiteral("ТК"));
@@ -80,7 +79,7 @@ TEST_F(TKamTest, ColoursByStateAndPaintMode)
         const char* name;
         TObjPaintMode mode;
         bool inEdit, selected, printSel, inKontur, viewAll;
-        TColor fill;   // the chamber type's fill colour
+        TColor fill; // the chamber type's fill colour
         TColor pen, brush, uselBrush;
     } cases[] = {
         {"bw print wins", opmPrintBW, true, true, false, true, false, kTypeFill, kBwBorder, kBwBgnd, kBwBgnd},
@@ -99,7 +98,7 @@ TEST_F(TKamTest, ColoursByStateAndPaintMode)
         ParamSet.ViewAllKonturs = c.viewAll;
         TOwned<TTKam> kam;
         TOwned<TUsel> usel;
-        kam->SetSign(QString());   // the sign's anti-aliased ink would add colours
+        kam->SetSign(QString()); // the sign's anti-aliased ink would add colours
         kam->SetFillColor(c.fill);
         Place(kam.get(), 10, 10, c.inKontur ? 7 : 8);
         Place(usel.get(), 10, 10, c.inKontur ? 7 : 8);
@@ -108,8 +107,8 @@ TEST_F(TKamTest, ColoursByStateAndPaintMode)
             o->SetIsSelected(c.selected);
         }
         const QImage k = Painted(kam.get(), 3.0f, c.mode);
-        EXPECT_EQ(k.pixel(30, 30), ColorToQColor(c.pen).rgb());    // the border's corner
-        EXPECT_EQ(k.pixel(45, 45), ColorToQColor(c.brush).rgb());  // the inside
+        EXPECT_EQ(k.pixel(30, 30), ColorToQColor(c.pen).rgb()); // the border's corner
+        EXPECT_EQ(k.pixel(45, 45), ColorToQColor(c.brush).rgb()); // the inside
         const QImage u = Painted(usel.get(), 3.0f, c.mode);
         EXPECT_TRUE(InkColours(u).contains(ColorToQColor(c.pen).rgb()));
         EXPECT_EQ(u.pixel(40, 40), ColorToQColor(c.uselBrush).rgb());
@@ -144,7 +143,7 @@ TEST_F(TKamTest, ShapeAndSignByType)
     EXPECT_EQ(rect.pixel(30, 30), ColorToQColor(kBorder).rgb());
     kam->SetGeom(TTKam::geomEllipse);
     QImage ellipse = Painted(kam.get(), 3.0f);
-    EXPECT_EQ(ellipse.pixel(30, 30), qRgb(255, 255, 255));   // the corner stays clear
+    EXPECT_EQ(ellipse.pixel(30, 30), qRgb(255, 255, 255)); // the corner stays clear
     EXPECT_EQ(ellipse.pixel(45, 45), ColorToQColor(kBgnd).rgb());
     kam->SetGeom(7);
     EXPECT_TRUE(InkRect(Painted(kam.get(), 3.0f)).isNull());
@@ -170,10 +169,11 @@ TEST_F(TKamTest, CaptionsOnlyWithTheViewSetting)
         ParamSet.ViewObj.TkUzCap = on;
         TOwned<TTKam> kam;
         TOwned<TUsel> usel;
-        for (TCapFixedObject* o : {static_cast<TCapFixedObject*>(kam.get()), static_cast<TCapFixedObject*>(usel.get())}) {
+        for (TCapFixedObject* o :
+            {static_cast<TCapFixedObject*>(kam.get()), static_cast<TCapFixedObject*>(usel.get())}) {
             Place(o, 100, 100);
             o->SetCaption(QStringLiteral("ТК-15"));
-            o->SetxCap(-60);   // well away from the box
+            o->SetxCap(-60); // well away from the box
             o->SetyCap(-60);
         }
         kam->SetSign(QString());
@@ -196,8 +196,13 @@ TEST_F(TKamTest, HitsFollowTheTypeSize)
         int x, y, scale;
         bool hit;
     } cases[] = {
-        {100, 50, 100, true},  {115, 65, 100, true},  {116, 60, 100, false}, {99, 60, 100, false},
-        {200, 100, 200, true}, {231, 131, 200, true}, {232, 110, 200, false},
+        {100, 50, 100, true},
+        {115, 65, 100, true},
+        {116, 60, 100, false},
+        {99, 60, 100, false},
+        {200, 100, 200, true},
+        {231, 131, 200, true},
+        {232, 110, 200, false},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(kam->HitTest(c.x, c.y, c.scale), c.hit) << c.x << "," << c.y << " at " << c.scale;
@@ -218,7 +223,7 @@ TEST_F(TKamTest, ResultWindowOnlyForASingleNetwork)
     usel->SetId(42);
     usel->SetCaption(QStringLiteral("У-2"));
 
-    ActiveNetwork.Id = 0;   // all networks
+    ActiveNetwork.Id = 0; // all networks
     kam->GetHintInfo();
     usel->GetHintInfo();
     EXPECT_TRUE(passports.Hints.empty());
@@ -226,7 +231,7 @@ TEST_F(TKamTest, ResultWindowOnlyForASingleNetwork)
     ActiveNetwork.Id = 3;
     kam->GetHintInfo();
     usel->GetHintInfo();
-    const std::vector<std::pair<int, QString>> want{{41, QStringLiteral("ТК-1")}, {42, QStringLiteral("У-2")}};
+    const std::vector<std::pair<int, QString>> want {{41, QStringLiteral("ТК-1")}, {42, QStringLiteral("У-2")}};
     EXPECT_EQ(passports.Hints, want);
 }
 
@@ -237,7 +242,7 @@ TEST_F(TKamTest, WithoutTheWindowsLayerTheRequestSaysSo)
     TOwned<TUsel> usel;
     usel->SetId(5);
     usel->GetHintInfo();
-    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Это окно пока недоступно.")});
+    EXPECT_EQ(boxes.Texts, QStringList {QStringLiteral("Это окно пока недоступно.")});
 }
 
-}   // namespace
+} // namespace

@@ -42,7 +42,7 @@ public:
     void SetTextCaretPos(int X, int Y) override { Caret = QPoint(X, Y); }
     void HideTextCaret() override { ++Hides; }
     QSize CaretSize;
-    QPoint Caret{-1, -1};
+    QPoint Caret {-1, -1};
     int Hides = 0;
 };
 
@@ -64,22 +64,18 @@ protected:
     {
         TDataPacket p;
         using T = TValueType;
-        p.Fields = {{QStringLiteral("Id"), T::Int32, 0, true},   {QStringLiteral("X"), T::Double, 0, false},
-                    {QStringLiteral("Y"), T::Double, 0, false}};
+        p.Fields = {{QStringLiteral("Id"), T::Int32, 0, true}, {QStringLiteral("X"), T::Double, 0, false},
+            {QStringLiteral("Y"), T::Double, 0, false}};
         for (int i = 0; i < 4; ++i) {
             p.Fields.append({QStringLiteral("X%1").arg(i), T::Double, 0, false});
             p.Fields.append({QStringLiteral("Y%1").arg(i), T::Double, 0, false});
         }
-        p.Fields += QList<TFieldDef>{{QStringLiteral("Cap"), T::WideString, 0, false},
-                                     {QStringLiteral("FontName"), T::WideString, 0, false},
-                                     {QStringLiteral("FontHeight"), T::Double, 0, false},
-                                     {QStringLiteral("FontColor"), T::Int32, 0, false},
-                                     {QStringLiteral("FontBold"), T::Bool16, 0, false},
-                                     {QStringLiteral("FontItalic"), T::Bool16, 0, false},
-                                     {QStringLiteral("FontUnderline"), T::Bool16, 0, false},
-                                     {QStringLiteral("IdLayer"), T::Int32, 0, false},
-                                     {QStringLiteral("IdNetwork"), T::Int32, 0, false}};
-        TRow r{12, 10.5, 20.25};
+        p.Fields += QList<TFieldDef> {{QStringLiteral("Cap"), T::WideString, 0, false},
+            {QStringLiteral("FontName"), T::WideString, 0, false}, {QStringLiteral("FontHeight"), T::Double, 0, false},
+            {QStringLiteral("FontColor"), T::Int32, 0, false}, {QStringLiteral("FontBold"), T::Bool16, 0, false},
+            {QStringLiteral("FontItalic"), T::Bool16, 0, false}, {QStringLiteral("FontUnderline"), T::Bool16, 0, false},
+            {QStringLiteral("IdLayer"), T::Int32, 0, false}, {QStringLiteral("IdNetwork"), T::Int32, 0, false}};
+        TRow r {12, 10.5, 20.25};
         for (const TRealPoint& c : corners)
             r << double(c.X) << double(c.Y);
         r << QStringLiteral("Котельная") << QStringLiteral("Arial") << 40.4 << 255 << true << false << true << 3 << -2;
@@ -190,7 +186,7 @@ TEST_F(TextObjectTest, TypingInsertsAtTheCaretAndTheCaretSitsOnTheBaseLine)
     t->InsertInCap(QStringLiteral("X"));
     EXPECT_EQ(S(t->Caption()), "aXbc");
     EXPECT_EQ(t->CursorPos(), 2);
-    t->InsertInCap(QStringLiteral("\b"));   // the key itself deletes, not its character
+    t->InsertInCap(QStringLiteral("\b")); // the key itself deletes, not its character
     EXPECT_EQ(S(t->Caption()), "aXbc");
     t->SetCursorPos(100);
     EXPECT_EQ(t->CursorPos(), 4);
@@ -198,8 +194,8 @@ TEST_F(TextObjectTest, TypingInsertsAtTheCaretAndTheCaretSitsOnTheBaseLine)
     Win.ScalePct = 200;
     Win.Horz = 30;
     Win.Vert = 10;
-    t->KeyPress(&Win, 36, 1);   // Home
-    t->KeyPress(&Win, 39, 1);   // Right
+    t->KeyPress(&Win, 36, 1); // Home
+    t->KeyPress(&Win, 39, 1); // Right
     t->KeyPress(&Win, 39, 1);
     const QFontMetrics fm(t->TextFont(30));
     EXPECT_EQ(Win.Caret.x(), RoundHalfEven((100 + fm.horizontalAdvance(QStringLiteral("aX"))) * 2.0) - 30);
@@ -217,7 +213,7 @@ TEST_F(TextObjectTest, LoadingGivesTheAngleBackAndDropsStrikeOut)
     t->LoadFromBase(ds);
 
     EXPECT_EQ(t->Id(), 12);
-    EXPECT_EQ(t->Xo(), 10.5f);   // texts keep fractions of their origin
+    EXPECT_EQ(t->Xo(), 10.5f); // texts keep fractions of their origin
     EXPECT_EQ(t->Yo(), 20.25f);
     EXPECT_EQ(S(t->Caption()), "Котельная");
     EXPECT_EQ(t->CursorPos(), 9);
@@ -335,7 +331,7 @@ protected:
     }
 
     std::unique_ptr<TDm> fDm;
-    TDevServer fServer{[] {
+    TDevServer fServer {[] {
         TDevServer::TOptions o;
         o.ExtraArgs = {QStringLiteral("--generate-town"), QStringLiteral("20")};
         return o;
@@ -374,7 +370,7 @@ TEST_F(TextServerTest, SavesReadsBackAndDeletesOnlyWhenConfirmed)
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(back->GetRVertex(i).X, t->GetRVertex(i).X, 1e-3) << i;
 
-    Services.Loaded = {back.get()};   // the array holds it while the question is open
+    Services.Loaded = {back.get()}; // the array holds it while the question is open
     dialogs.Script = {TDialogAnswer::No()};
     EXPECT_FALSE(back->DeleteObj(true));
     EXPECT_EQ(S(dialogs.Texts.last()), "Удаление объекта \"Надпись\"! Продолжить?");

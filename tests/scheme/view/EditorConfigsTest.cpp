@@ -24,12 +24,10 @@ struct TMapCase
 // The wide outline is scaled by 0.24 across and 0.25 down; the tall one likewise, by the
 // other branch. Halves go to the even neighbour (2.5 -> 2, 12.5 -> 12).
 const TMapCase kMapCases[] = {
-    {"wide 100 x 50",
-     {{0, 0}, {100, 0}, {100, 50}, {0, 50}, {30, 10}, {50, 25}},
-     {{1, 0}, {25, 0}, {25, 12}, {1, 12}, {8, 2}, {13, 6}}},
-    {"tall 50 x 100",
-     {{0, 0}, {50, 0}, {50, 100}, {0, 100}, {30, 10}, {25, 50}},
-     {{1, 0}, {13, 0}, {13, 25}, {1, 25}, {8, 2}, {7, 12}}},
+    {"wide 100 x 50", {{0, 0}, {100, 0}, {100, 50}, {0, 50}, {30, 10}, {50, 25}},
+        {{1, 0}, {25, 0}, {25, 12}, {1, 12}, {8, 2}, {13, 6}}},
+    {"tall 50 x 100", {{0, 0}, {50, 0}, {50, 100}, {0, 100}, {30, 10}, {25, 50}},
+        {{1, 0}, {13, 0}, {13, 25}, {1, 25}, {8, 2}, {7, 12}}},
 };
 
 TEST(EditorConfigsGlyph, VerticesMapOntoTheGlyph)
@@ -45,10 +43,10 @@ TEST(EditorConfigsGlyph, VerticesMapOntoTheGlyph)
 TEST(EditorConfigsGlyph, WideOutlineIsDrawnWithBorderAndFill)
 {
     QImage bmp;
-    const QVector<QPoint> rect{{0, 0}, {100, 0}, {100, 50}, {0, 50}};
+    const QVector<QPoint> rect {{0, 0}, {100, 0}, {100, 50}, {0, 50}};
     ASSERT_TRUE(TEditorConfigs::DrawConfigGlyph(26, 26, kBorder, bmp, rect, kFill));
     ASSERT_EQ(bmp.size(), QSize(26, 26));
-    const QRgb border = qRgb(0x30, 0x59, 0x7B);  // the colour value holds blue in its high byte
+    const QRgb border = qRgb(0x30, 0x59, 0x7B); // the colour value holds blue in its high byte
     const QRgb fill = qRgb(0xB1, 0xB0, 0xCD);
     const QRgb face = QApplication::palette().color(QPalette::Button).rgb();
     for (const QPoint& corner : {QPoint(1, 0), QPoint(25, 0), QPoint(25, 12), QPoint(1, 12)})
@@ -81,7 +79,7 @@ TEST(EditorConfigsGlyph, OutlinesThatCannotBeDrawnLeaveTheBitmap)
         QImage bmp = before;
         EXPECT_FALSE(TEditorConfigs::DrawConfigGlyph(26, 26, kBorder, bmp, c.Outline, kFill));
         EXPECT_EQ(bmp, before);
-        QVector<QPoint> out{{9, 9}};
+        QVector<QPoint> out {{9, 9}};
         EXPECT_FALSE(TEditorConfigs::ConfigGlyphVertices(26, 26, c.Outline, out));
         EXPECT_EQ(out, QVector<QPoint>({{9, 9}}));
     }

@@ -87,7 +87,7 @@ protected:
     // The main window's editor command.
     TEditorForm& Open()
     {
-        EditorState.SetModeFlags(TEditModes{emEditor});
+        EditorState.SetModeFlags(TEditModes {emEditor});
         FindService<IEditorPaletteService>()->ShowPalette();
         EXPECT_TRUE(EditorForm);
         return *EditorForm;
@@ -128,7 +128,7 @@ TEST_F(EditorFormTest, WindowIsANarrowToolWindowAndItsControlsCarryTheirNames)
     EXPECT_TRUE(f.windowFlags() & Qt::Tool);
     EXPECT_TRUE(f.windowFlags() & Qt::WindowStaysOnTopHint);
     for (const char* name : {"MoveBtn", "SaveBtn", "CancelBtn", "NewTkBtn", "NewUzelBtn", "NewRegulBtn", "UchToolBtn",
-                             "pUchPanel", "CapBtn8", "TypeLineCB", "PTypesScroller", "NewPotrBtn"})
+             "pUchPanel", "CapBtn8", "TypeLineCB", "PTypesScroller", "NewPotrBtn"})
         EXPECT_TRUE(f.findChild<QWidget*>(QString::fromLatin1(name))) << name;
     // Idle: the kind bar shown, nothing to save, the MUID button hidden, the tool forgotten.
     EXPECT_FALSE(f.ObjToolBar->isHidden());
@@ -136,7 +136,7 @@ TEST_F(EditorFormTest, WindowIsANarrowToolWindowAndItsControlsCarryTheirNames)
     EXPECT_FALSE(f.CancelBtn->isEnabled());
     EXPECT_TRUE(f.SetMuidBtn->isHidden());
     EXPECT_EQ(EditorState.ObjId, -2);
-    EXPECT_EQ(EditorState.ModeFlags(), TEditModes{emEditor});
+    EXPECT_EQ(EditorState.ModeFlags(), TEditModes {emEditor});
     // The height is the sum of the visible parts and follows a panel.
     const int h = f.height();
     f.UchToolBtn->click();
@@ -153,7 +153,7 @@ TEST_F(EditorFormTest, PolygonObjectsNeedThreeVerticesAndStayInEdit)
         o->SetVertexArray({{0, 0}, {30, 0}});
         ASSERT_TRUE(f.acSaveObj->isEnabled());
         f.SaveBtn->click();
-        EXPECT_EQ(fBoxes.Texts, QStringList{QStringLiteral("Элемент должен содержать не менее 3-х точек!")}) << int(t);
+        EXPECT_EQ(fBoxes.Texts, QStringList {QStringLiteral("Элемент должен содержать не менее 3-х точек!")}) << int(t);
         EXPECT_EQ(fBoxes.Titles.last(), ApplicationTitle());
         EXPECT_EQ(EditorState.ObjIndex(), o->ArrayId());
         EXPECT_EQ(EditorState.ObjId, -1);
@@ -166,9 +166,13 @@ TEST_F(EditorFormTest, PolygonObjectsNeedThreeVerticesAndStayInEdit)
 TEST_F(EditorFormTest, LineOfOneVertexBetweenOneNodeShowsBothMessagesAndIsNotSaved)
 {
     TEditorForm& f = Open();
-    struct Case { TObjType t; QString countMsg; };
+    struct Case
+    {
+        TObjType t;
+        QString countMsg;
+    };
     const Case cases[] = {{obTruba, QStringLiteral("Трубопровод должен содержать минимум 2 точки")},
-                          {obKanal, QStringLiteral("Участок должен содержать минимум 2 точки")}};
+        {obKanal, QStringLiteral("Участок должен содержать минимум 2 точки")}};
     for (const Case& c : cases) {
         fBoxes.Texts.clear();
         auto* line = dynamic_cast<TPolyPixObject*>(NewInEdit(c.t));
@@ -177,7 +181,7 @@ TEST_F(EditorFormTest, LineOfOneVertexBetweenOneNodeShowsBothMessagesAndIsNotSav
         LineEnds.NuselTip = LineEnds.KuselTip = 3;
         LineEnds.NuselIndex = LineEnds.KuselIndex = 0;
         f.acSaveObj->trigger();
-        EXPECT_EQ(fBoxes.Texts, (QStringList{c.countMsg, QStringLiteral("Конечный и начальный узлы совпадают!")}));
+        EXPECT_EQ(fBoxes.Texts, (QStringList {c.countMsg, QStringLiteral("Конечный и начальный узлы совпадают!")}));
         EXPECT_EQ(EditorState.ObjIndex(), line->ArrayId());
         EXPECT_EQ(line->Id(), -1);
         EXPECT_EQ(SchemArrayLength(c.t), 1);
@@ -209,11 +213,14 @@ TEST_F(EditorFormTest, CancelOfANeverSavedObjectRemovesItAndEndsTheEdit)
 TEST_F(EditorFormTest, SecondPressOnTheOpenKindGroupClosesItWithNoToolArmed)
 {
     TEditorForm& f = Open();
-    struct Case { QToolButton* group; QWidget* panel; QToolButton* tool; };
-    const Case cases[] = {{f.UchToolBtn, f.pUchPanel, f.NewUchBtn},
-                          {f.LinesBtn, f.pBBStylePanel, f.NewLineBtn},
-                          {f.TxtBtn, f.pTxtPanel, f.NewTxtBtn},
-                          {f.DopElsBtn, f.pDopElements, f.NewKadastrBtn}};
+    struct Case
+    {
+        QToolButton* group;
+        QWidget* panel;
+        QToolButton* tool;
+    };
+    const Case cases[] = {{f.UchToolBtn, f.pUchPanel, f.NewUchBtn}, {f.LinesBtn, f.pBBStylePanel, f.NewLineBtn},
+        {f.TxtBtn, f.pTxtPanel, f.NewTxtBtn}, {f.DopElsBtn, f.pDopElements, f.NewKadastrBtn}};
     for (const Case& c : cases) {
         c.group->click();
         EXPECT_FALSE(c.panel->isHidden()) << c.group->objectName().toStdString();
@@ -239,7 +246,14 @@ TEST_F(EditorFormTest, SecondPressOnTheOpenKindGroupClosesItWithNoToolArmed)
 TEST_F(EditorFormTest, NewToolsFollowTheActiveNetwork)
 {
     TEditorForm& f = Open();
-    struct Case { int id; TObjType uch; TObjType lab; bool uzel; QString hint; };
+    struct Case
+    {
+        int id;
+        TObjType uch;
+        TObjType lab;
+        bool uzel;
+        QString hint;
+    };
     const Case cases[] = {
         {0, obKanal, obUchLab, false, QStringLiteral("Добавить новый участок (режим \"точка за точкой\")")},
         {5, obTruba, obPipeLab, true, QStringLiteral("Добавить новый трубопровод (режим \"точка за точкой\")")},
@@ -285,7 +299,15 @@ TEST_F(EditorFormTest, ElementButtonsArmTheirModeAndReleaseEachOther)
     TEditorForm& f = Open();
     ActiveNetwork = {4, 1, {}};
     f.TkUzBtn->click();
-    struct Case { TSpeedButtonKru* btn; TEditorForm::TElemMode mode; TObjType t; int id; TOper op; int devideTip; };
+    struct Case
+    {
+        TSpeedButtonKru* btn;
+        TEditorForm::TElemMode mode;
+        TObjType t;
+        int id;
+        TOper op;
+        int devideTip;
+    };
     const Case cases[] = {
         {f.NewTkBtn, TEditorForm::emNewElem, obTKam, -101, opNil, 0},
         {f.NewUzelBtn, TEditorForm::emNewElem, obUsel, -102, opNil, 0},
@@ -298,9 +320,9 @@ TEST_F(EditorFormTest, ElementButtonsArmTheirModeAndReleaseEachOther)
         DevideTip = 0;
         // The mode comes from the drop part's menu.
         f.TkUzDropDown(c.btn);
-        (c.mode == TEditorForm::emNewElem     ? f.NewElemPopItem
-         : c.mode == TEditorForm::emInUchElem ? f.InUchElemPopItem
-                                              : f.FastElemsPopItem)
+        (c.mode == TEditorForm::emNewElem            ? f.NewElemPopItem
+                : c.mode == TEditorForm::emInUchElem ? f.InUchElemPopItem
+                                                     : f.FastElemsPopItem)
             ->trigger();
         f.ElemsUchPopMenu->close();
         ASSERT_EQ(f.ElemMode(c.btn), c.mode);
@@ -333,18 +355,18 @@ TEST_F(EditorFormTest, DeleteToolClosesTheKindGroupsAndSwitchesToDeleteMode)
     TEditorForm& f = Open();
     f.LinesBtn->click();
     f.DelToolBtn->click();
-    EXPECT_EQ(EditorState.ModeFlags(), TEditModes{emDelete});
+    EXPECT_EQ(EditorState.ModeFlags(), TEditModes {emDelete});
     EXPECT_TRUE(f.pBBStylePanel->isHidden());
     EXPECT_FALSE(f.LinesBtn->isChecked());
     EXPECT_FALSE(f.MoveBtn->isChecked());
     f.DelToolBtn->click();
-    EXPECT_EQ(EditorState.ModeFlags(), TEditModes{emEditor});
+    EXPECT_EQ(EditorState.ModeFlags(), TEditModes {emEditor});
     EXPECT_TRUE(f.MoveBtn->isChecked());
     // A kind group released the delete tool.
     f.DelToolBtn->click();
     f.TxtBtn->click();
     EXPECT_FALSE(f.DelToolBtn->isChecked());
-    EXPECT_EQ(EditorState.ModeFlags(), TEditModes{emEditor});
+    EXPECT_EQ(EditorState.ModeFlags(), TEditModes {emEditor});
 }
 
 TEST_F(EditorFormTest, ClosingIsRefusedWhileEditingOrPanningAndEndsInInfoMode)
@@ -354,14 +376,15 @@ TEST_F(EditorFormTest, ClosingIsRefusedWhileEditingOrPanningAndEndsInInfoMode)
     NewInEdit(obGeoLab);
     EXPECT_FALSE(f.close());
     EXPECT_EQ(fBoxes.Texts.last(),
-              QStringLiteral("Вы находитесь в режиме редактирования объекта. Нажмите кнопку записи или отмены изменеий."));
+        QStringLiteral("Вы находитесь в режиме редактирования объекта. Нажмите кнопку записи или отмены изменеий."));
     f.CancelBtn->click();
-    EditorState.SetModeFlags(TEditModes{emMoveScreen});
+    EditorState.SetModeFlags(TEditModes {emMoveScreen});
     EXPECT_FALSE(f.close());
-    EXPECT_EQ(fBoxes.Texts.last(), QStringLiteral("Вы не можете закрыть редактор пока находитесь в режиме перемещения схемы!"));
-    EditorState.SetModeFlags(TEditModes{emEditor});
+    EXPECT_EQ(fBoxes.Texts.last(),
+        QStringLiteral("Вы не можете закрыть редактор пока находитесь в режиме перемещения схемы!"));
+    EditorState.SetModeFlags(TEditModes {emEditor});
     EXPECT_TRUE(f.close());
-    EXPECT_EQ(EditorState.ModeFlags(), TEditModes{emInfo});
+    EXPECT_EQ(EditorState.ModeFlags(), TEditModes {emInfo});
     EXPECT_FALSE(EditorForm);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(form);
@@ -377,7 +400,12 @@ TEST_F(EditorFormTest, PositionComesFromTheSettingsAndOffScreenIsStoredAsZero)
     TEditorForm& f = Open();
     EXPECT_EQ(f.pos(), QPoint(123, 77));
     const QSize screen = f.screen()->geometry().size();
-    struct Case { QPoint at; int left; int top; };
+    struct Case
+    {
+        QPoint at;
+        int left;
+        int top;
+    };
     const Case cases[] = {
         {{-40, 30}, 0, 30},
         {{screen.width() - f.width(), 40}, 0, 40},
@@ -492,7 +520,7 @@ TEST_F(EditorFormTest, LineSwatchColoursTheCurrentLineAndTheNewOnes)
     // An emptied thickness is reported and the line keeps its thickness.
     fBoxes.Texts.clear();
     f.LineTolEdit->clear();
-    EXPECT_EQ(fBoxes.Texts, QStringList{QStringLiteral("'' не является целым числом")});
+    EXPECT_EQ(fBoxes.Texts, QStringList {QStringLiteral("'' не является целым числом")});
     EXPECT_EQ(line->Tol(), 7);
     f.CancelBtn->click();
 
@@ -562,15 +590,18 @@ TEST_F(EditorFormTest, SchemeWindowKeysChooseToolsAndAPipeGoesOnAtItsEnd)
 TEST_F(EditorFormTest, CurrentObjectsKindDecidesTheModesTheCaptionPanelAndTheKindGroup)
 {
     TEditorForm& f = Open();
-    struct Case { TObjType t; bool rotate, size, vertex, devide, caption; QToolButton* group; };
+    struct Case
+    {
+        TObjType t;
+        bool rotate, size, vertex, devide, caption;
+        QToolButton* group;
+    };
     const Case cases[] = {
-        {obPotr, true, true, true, true, true, f.PotrToolBtn},
-        {obTruba, true, true, true, false, false, f.UchToolBtn},
-        {obTKam, false, false, false, false, true, f.TkUzBtn},
-        {obLine, true, false, false, false, false, f.LinesBtn},
+        {obPotr, true, true, true, true, true, f.PotrToolBtn}, {obTruba, true, true, true, false, false, f.UchToolBtn},
+        {obTKam, false, false, false, false, true, f.TkUzBtn}, {obLine, true, false, false, false, false, f.LinesBtn},
         {obKadastr, false, true, true, false, true, f.DopElsBtn},
         {obUchLab, false, false, true, false, false, f.UchToolBtn},
-        {obPozhGidr, false, false, false, false, true, nullptr},   // a water well opens no group
+        {obPozhGidr, false, false, false, false, true, nullptr}, // a water well opens no group
     };
     for (const Case& c : cases) {
         NewInEdit(c.t);
@@ -581,7 +612,8 @@ TEST_F(EditorFormTest, CurrentObjectsKindDecidesTheModesTheCaptionPanelAndTheKin
         EXPECT_EQ(!f.pCapMove->isHidden(), c.caption) << int(c.t);
         EXPECT_FALSE(f.ObjToolBar->isEnabled());
         EXPECT_TRUE(f.DelToolBtn->isHidden());
-        for (QToolButton* b : {f.PotrToolBtn, f.UchToolBtn, f.TkUzBtn, f.IstokBtn, f.LinesBtn, f.TxtBtn, f.DopElsBtn, f.DrainBtn})
+        for (QToolButton* b :
+            {f.PotrToolBtn, f.UchToolBtn, f.TkUzBtn, f.IstokBtn, f.LinesBtn, f.TxtBtn, f.DopElsBtn, f.DrainBtn})
             EXPECT_EQ(b->isChecked(), b == c.group) << int(c.t) << " " << b->objectName().toStdString();
         f.CancelBtn->click();
         EXPECT_FALSE(f.DelToolBtn->isHidden());

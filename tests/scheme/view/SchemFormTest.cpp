@@ -58,7 +58,8 @@ public:
     void ExecuteChangeMode() override
     {
         ++ChangeModes;
-        EditorState.SetModeFlags(EditorState.ModeFlags().Contains(emInfo) ? TEditModes{emEditor} : TEditModes{emInfo});
+        EditorState.SetModeFlags(
+            EditorState.ModeFlags().Contains(emInfo) ? TEditModes {emEditor} : TEditModes {emInfo});
     }
     void SetStatusPanel(int index, const QString& text, int) override
     {
@@ -126,7 +127,7 @@ protected:
         UserId = 7;
         ReadOnlyMode = false;
         AccRules = {{QStringLiteral("fn_Edit"), 2}};
-        ParamSet.Grid = TGridParams{};
+        ParamSet.Grid = TGridParams {};
         ParamSet.Grid.HorzRange = 10000;
         ParamSet.Grid.VertRange = 10000;
         ParamSet.Bgnd.Schema = true;
@@ -167,7 +168,7 @@ protected:
     void Wheel(QPoint at, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
         QWheelEvent e(QPointF(at), QPointF(Area()->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
-                      Qt::NoScrollPhase, false);
+            Qt::NoScrollPhase, false);
         QApplication::sendEvent(Area(), &e);
     }
 
@@ -182,12 +183,13 @@ protected:
 TEST_F(SchemFormTest, WindowPointsMapToSchemePointsByZoomAndScroll)
 {
     TSchemForm& f = Open();
-    struct Case {
+    struct Case
+    {
         int scale, h, v, x, y;
         float X, Y;
     };
     const Case cases[] = {
-        {100, 30, 40, 10, 10, 40, 50},   // at 100 % the scroll position is added
+        {100, 30, 40, 10, 10, 40, 50}, // at 100 % the scroll position is added
         {200, 0, 0, 10, 10, 5, 5},
         {200, 100, 0, 10, 20, 55, 10},
         {50, 20, 0, 10, 6, 60, 12},
@@ -295,7 +297,8 @@ TEST_F(SchemFormTest, CloseWritesTheViewAndOnlyMinimises)
 
 TEST_F(SchemFormTest, ToolKeysReachTheEditorOnlyWithTheEditRight)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         bool readOnly;
         int right;
@@ -326,7 +329,10 @@ TEST_F(SchemFormTest, ToolKeysReachTheEditorOnlyWithTheEditRight)
             ASSERT_EQ(fTools.Chosen.size(), c.reaches ? 1u : 0u) << c.name;
             if (c.reaches) {
                 using T = ISchemEditorTools::TNewTool;
-                EXPECT_EQ(fTools.Chosen[0], key == Qt::Key_A ? T::Pipe : key == Qt::Key_D ? T::Consumer : T::SectionLabel);
+                EXPECT_EQ(fTools.Chosen[0],
+                    key == Qt::Key_A       ? T::Pipe
+                        : key == Qt::Key_D ? T::Consumer
+                                           : T::SectionLabel);
             }
         }
     }
@@ -354,7 +360,7 @@ TEST_F(SchemFormTest, GridIsDrawnEveryStepAndNotAtAllForAZeroStep)
     ParamSet.Grid.StepY = 1000;
     f.SetScaleAt(50, QPoint(0, 0));
     f.SetHorzPos(0);
-    EXPECT_EQ(gridColumns(), (std::vector<int>{2, 5, 8, 10, 12, 15, 18}));
+    EXPECT_EQ(gridColumns(), (std::vector<int> {2, 5, 8, 10, 12, 15, 18}));
 
     // Steps that give no distance draw nothing and end.
     for (float step : {0.0f, -3.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
@@ -509,9 +515,9 @@ TEST_F(SchemFormTest, KeysWithoutACurrentObjectSetBookmarksSwitchSettingsAndZoom
     EXPECT_TRUE(fHost.WentTo.empty());
     QTest::keyClick(f.SBox, Qt::Key_3, Qt::ControlModifier);
     ASSERT_EQ(fHost.SetPoints.count(3), 1u);
-    EXPECT_EQ(fHost.SetPoints[3], (std::array<int, 3>{40, 30, 150}));
+    EXPECT_EQ(fHost.SetPoints[3], (std::array<int, 3> {40, 30, 150}));
     QTest::keyClick(f.SBox, Qt::Key_3);
-    EXPECT_EQ(fHost.WentTo, std::vector<int>{3});
+    EXPECT_EQ(fHost.WentTo, std::vector<int> {3});
 
     // K and L switch automatic nodes and snapping.
     ParamSet.AutoUsels = false;
@@ -630,7 +636,8 @@ TEST_F(SchemFormTest, VerticalRulerLabelsAreCentredOnTheirMarks)
     // The labels lie left of where the long marks start (at the text height).
     const int textColumns = QFontMetrics(font).height() - 1;
     const QRgb bg = ColorToQColor(SchemColor("FonGrid")).rgb();
-    struct Case {
+    struct Case
+    {
         int vpos;
         std::vector<int> marks; // rows of labelled marks well inside the ruler
     };
@@ -653,7 +660,8 @@ TEST_F(SchemFormTest, VerticalRulerLabelsAreCentredOnTheirMarks)
                         last = y;
                     }
             ASSERT_GE(first, 0) << "no label near row " << mark;
-            EXPECT_NEAR((first + last) / 2.0, mark, 2.0) << "label rows " << first << ".." << last << " for mark " << mark;
+            EXPECT_NEAR((first + last) / 2.0, mark, 2.0)
+                << "label rows " << first << ".." << last << " for mark " << mark;
         }
     }
 }
@@ -739,7 +747,8 @@ TEST_F(SchemFormTest, ScaleSetFromOutsideKeepsTheCentreAndZoomKeysKeepThePointUn
     const QPoint cursor(30, 40);
     ParamSet.DefParams.dScale = 25;
     f.SBox->setFocus();
-    struct Case {
+    struct Case
+    {
         const char* how;
         std::function<void()> zoom;
         QPoint kept;

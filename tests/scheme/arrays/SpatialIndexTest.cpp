@@ -239,6 +239,7 @@ TEST_F(SpatialIndexTest, FollowsSingleEditsWithoutBuildingTheIndexAgain)
         case 3:
             UselArr->Del(node->ArrayId());
             TKamArr->Del(kam->ArrayId());
+            node = nullptr; // released with its place in the array
             break;
         default:
             Put(*UselArr, 200000 + step, float(around[0].x()) + 3, float(around[0].y()))
@@ -246,7 +247,7 @@ TEST_F(SpatialIndexTest, FollowsSingleEditsWithoutBuildingTheIndexAgain)
             Put(*TKamArr, 200100 + step, float(around[1].x()), float(around[1].y()) + 2);
             break;
         }
-        if (UselArr->GetObj(node->ArrayId()) == node)
+        if (node && UselArr->GetObj(node->ArrayId()) == node)
             around.push_back(place(node));
         const std::vector<QPointF> more = Points(20);
         around.insert(around.end(), more.begin(), more.end());

@@ -11,15 +11,6 @@
 
 #include <functional>
 
-TWaitGuard::TWaitGuard()
-{
-    ShowWait();
-}
-TWaitGuard::~TWaitGuard()
-{
-    HideWait();
-}
-
 bool WritingToolAllowed()
 {
     return EditorAllowed();
@@ -135,7 +126,7 @@ void WriteProblemElementsToLog()
     if (!HaveLog())
         return;
     const int kontur = ParamSet.CalcIsts == 1 ? -ActiveKontur.Id : ActiveKontur.Id;
-    TWaitGuard wait;
+    const TWaitScope wait;
     MsgForm->ClearMsg();
     int total = 0;
     TClientDataSet& ds = *Dm->cdsSpisok;
@@ -159,7 +150,7 @@ void WriteUnrefinedToLog()
 {
     if (!HaveLog())
         return;
-    TWaitGuard wait;
+    const TWaitScope wait;
     MsgForm->ClearMsg();
     LogHeader(QStringLiteral("Не уточненные элементы:"));
     TClientDataSet& ds = *Dm->cdsDop;
@@ -191,7 +182,7 @@ void RunGeodesy(const QList<TGeoTarget>& objects, const QList<TGeoMark>& marks, 
     if (!CheckWritingTool())
         return;
     if (Request(QStringLiteral("Назначить геодезию. Продолжить?"))) {
-        TWaitGuard wait;
+        const TWaitScope wait;
         if (singleNetwork) {
             QStringList skipped;
             const TSqlBatch batch = BuildGeodesyBatch(objects, marks, ActiveObjectId, &skipped);

@@ -7,16 +7,6 @@
 
 #include "shell/SqlFormat.h"
 
-// Keeps the wait window up while it lives.
-class TWaitGuard
-{
-public:
-    TWaitGuard();
-    ~TWaitGuard();
-    TWaitGuard(const TWaitGuard&) = delete;
-    TWaitGuard& operator=(const TWaitGuard&) = delete;
-};
-
 // A writing tool may run: not read-only and full access to "fn_Edit".
 bool WritingToolAllowed();
 // WritingToolAllowed; when not, says "Недостаточно прав для изменения данных!"

@@ -123,11 +123,6 @@ bool IsAncestor(const QList<TKonturRow>& list, int target, int start)
     return false;
 }
 
-struct THideWait
-{
-    ~THideWait() { HideWait(); }
-};
-
 } // namespace
 
 void ResetLoadKonts()
@@ -242,8 +237,7 @@ void GoToParentKontur()
     }
     if (DynamicLoading && !Request(QStringLiteral("Вы находитесь в режиме динамической загрузки. Продолжить переход?")))
         return;
-    ShowWait();
-    THideWait hide;
+    const TWaitScope wait;
     const QList<TKonturRow> list = ReadKonturList(1);
     const TKonturRow* row = FindRow(list, ActiveKontur.Id);
     if (!row)
@@ -270,8 +264,7 @@ bool GoToKontur(int id)
         return false;
     if (DynamicLoading && !Request(QStringLiteral("Вы находитесь в режиме динамической загрузки. Продолжить переход?")))
         return false;
-    ShowWait();
-    THideWait hide;
+    const TWaitScope wait;
     TClientDataSet& dop = *Dm->cdsDop;
     dop.Close();
     KonturCalls::GoList(id);

@@ -104,17 +104,11 @@ TTipsArr ReadTips(TClientDataSet& ds)
 
 void ShowTips()
 {
-    struct TWaitGuard
-    {
-        TWaitGuard() { ShowWait(); }
-        ~TWaitGuard() { HideWait(); }
-    };
-
     if (!Dm)
         return; // no session, so no server to ask
     TTipsArr tips;
     {
-        TWaitGuard wait;
+        const TWaitScope wait;
         TClientDataSet* ds = Dm->cdsDop;
         ds->Close();
         ServerCalls::TipsInfo(*Dm->SConnection1);

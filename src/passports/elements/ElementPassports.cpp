@@ -132,15 +132,6 @@ void EnableWithLabel(TPassportForm& f, const QString& name, bool on)
         l->setEnabled(on);
 }
 
-// The wait window for the length of a scope, also when a step throws.
-struct TWaitScope
-{
-    TWaitScope() { ShowWait(); }
-    ~TWaitScope() { HideWait(); }
-    TWaitScope(const TWaitScope&) = delete;
-    TWaitScope& operator=(const TWaitScope&) = delete;
-};
-
 // Two check boxes that exclude each other: a click on one clears the other when it is set.
 std::function<void(TPassportForm&)> Exclusive(const QString& partner)
 {

@@ -189,7 +189,7 @@ bool WriteTrunkPipe(const TTKam& hub, const TTKam& chamber)
 
 void TArraysDataTools::SelectProblemPipes()
 {
-    TWaitGuard wait;
+    const TWaitScope wait;
     TRepaintGuard repaint;
     GetProblemElements(ActiveKontur.Id, 2);
     TClientDataSet& ds = *Dm->cdsSpisok;
@@ -207,7 +207,7 @@ void TArraysDataTools::AssignKadastrs()
     if (!Request(QStringLiteral("Назначить кадастры строениям?")))
         return;
     {
-        TWaitGuard wait;
+        const TWaitScope wait;
         ForEach(PotrebArr, [](TPotreb& consumer) {
             for (int i = 0; i < KadastrObjArr->Length(); ++i) {
                 TKadastrObj* plot = KadastrObjArr->GetObj(i);
@@ -228,7 +228,7 @@ void TArraysDataTools::AnalyseTopology()
     if (!CheckWritingTool())
         return;
     if (Request(QStringLiteral("Анализ топологии. Продолжить?"))) {
-        TWaitGuard wait;
+        const TWaitScope wait;
         if (ActiveNetwork.Id >= 1)
             ForEach(PipeArr, [](TPipe& p) {
                 if (p.IdNetwork() == ActiveNetwork.Id)
@@ -245,7 +245,7 @@ void TArraysDataTools::MakeTrunkPipes()
     if (!CheckWritingTool())
         return;
     {
-        TWaitGuard wait;
+        const TWaitScope wait;
         const TTKam* hub = nullptr;
         ForEach(TKamArr, [&](TTKam& k) {
             if (!hub && k.GetCaption() == kHubCaption && k.IdKontur() == ActiveKontur.Id)
@@ -307,7 +307,7 @@ void TArraysDataTools::ReadKadastrs()
 {
     if (!CheckWritingTool())
         return;
-    TWaitGuard wait;
+    const TWaitScope wait;
     TClientDataSet& ds = *Dm->cdsDop;
     ds.Close();
     Dm->SConnection1->Call(QStringLiteral("Kadastr"), {0, 0, QString(), kKadastrRegister});
@@ -354,7 +354,7 @@ void TArraysDataTools::BindPipesToChannels()
 {
     if (!CheckWritingTool())
         return;
-    TWaitGuard wait;
+    const TWaitScope wait;
     QList<TLineEnds> pipes;
     ForEach(PipeArr, [&](TPipe& p) {
         if (p.IdNetwork() == ActiveNetwork.Id)

@@ -946,8 +946,7 @@ void TSchemObject::SaveDepends()
         if (!text.isEmpty()) {
             TDm* dm = DataModule();
             dm->cdsDop->Close();
-            const TRemoteValue r = dm->SConnection1->Call(QStringLiteral("SaveElements"), {TArg::Ref(text), 0});
-            refused = r.ToInt() == 1;
+            refused = SchemCalls::SaveElements(text) == 1;
         }
     } catch (const std::exception& e) {
         qWarning("Saving the bound lines failed: %s", e.what());

@@ -37,7 +37,7 @@ void TKontPrintForm::Build()
 
     int model = ActiveObjectId;
     int role = UserRoleId;
-    Dm->SConnection1->Call(QStringLiteral("Konturs"), {TArg::Ref(model), 0, 0, QString(), TArg::Ref(role), 0, 1});
+    ServerCalls::KonturList(*Dm->SConnection1, model, role, 1);
     ds.Open();
     QHash<int, QList<TKontPrintLine>> children;
     QHash<int, QList<int>> childIds;

@@ -8,6 +8,7 @@
 #include "scheme/view/KonEditForm.h"
 #include "scheme/view/KontPrintForm.h"
 #include "shell/ClientDataModul.h"
+#include "shell/ServerCalls.h"
 #include "shell/CommandState.h"
 #include "shell/Kontur.h"
 #include "shell/KonturCalls.h"
@@ -301,7 +302,7 @@ void TKontursForm::FillKonturTree()
     ds.Close();
     int model = ActiveObjectId;
     int role = UserRoleId;
-    Dm->SConnection1->Call(QStringLiteral("Konturs"), {TArg::Ref(model), 0, 0, QString(), TArg::Ref(role), 0, 1});
+    ServerCalls::KonturList(*Dm->SConnection1, model, role, 1);
     ds.Open();
     // The nested contours of each parent in arrival order.
     QHash<int, QList<TKonturNode>> children;

@@ -37,27 +37,6 @@ constexpr std::array<TObjType, 20> kElementKinds = {
 };
 
 // ",id,id..." of the selected elements of one array.
-QString SelectedOf(TObjType kind)
-{
-    QString s;
-    const int n = SchemArrayLength(kind);
-    for (int i = 0; i < n; ++i) {
-        const TSchemObject* o = SchemArrayObjectAt(kind, i);
-        if (o && o->IsSelected())
-            s += QLatin1Char(',') + QString::number(o->Id());
-    }
-    return s;
-}
-
-// ",1,2" -> "(1,2)"; empty stays empty.
-QString Parenthesised(QString s)
-{
-    if (s.isEmpty())
-        return s;
-    s[0] = QLatin1Char('(');
-    return s + QLatin1Char(')');
-}
-
 void SetLayerOfSelected(TObjType kind, int layer)
 {
     const int n = SchemArrayLength(kind);
@@ -82,13 +61,8 @@ class TLayerMoveService final : public ILayerMoveService
 public:
     bool AnySelected() override
     {
-        for (TObjType kind : kElementKinds)
-            if (!SelectedOf(kind).isEmpty())
-                return true;
-        if (!SelectedOf(obTxt).isEmpty())
-            return true;
         // Geodetic marks and cadastral plots do not move, yet they are a selection.
-        return !SelectedOf(obGeoLab).isEmpty() || !SelectedOf(obKadastr).isEmpty();
+        return !SelectedIdList(kElementKinds).isEmpty() || !SelectedIdList({obTxt, obGeoLab, obKadastr}).isEmpty();
     }
 
     void MoveSelectedToLayer() override
@@ -118,15 +92,12 @@ public:
 
 QString SelectedElementIds()
 {
-    QString s;
-    for (TObjType kind : kElementKinds)
-        s += SelectedOf(kind);
-    return Parenthesised(s);
+    return SelectedIdList(kElementKinds);
 }
 
 QString SelectedTextIds()
 {
-    return Parenthesised(SelectedOf(obTxt));
+    return SelectedIdList({obTxt});
 }
 
 ILayerMoveService& LayerMoveServiceInstance()

@@ -116,3 +116,20 @@ bool TArraysEditorStateHost::CaptionedObjectAt(TObjType kind, int index, int& id
     caption = cap->GetCaption();
     return true;
 }
+
+QString SelectedIdList(std::span<const TObjType> kinds, bool onlyNetworked)
+{
+    QString s;
+    for (TObjType kind : kinds) {
+        const int n = SchemArrayLength(kind);
+        for (int i = 0; i < n; ++i) {
+            const TSchemObject* o = SchemArrayObjectAt(kind, i);
+            if (o && o->IsSelected() && (!onlyNetworked || o->IdNetwork() > 0))
+                s += QLatin1Char(',') + QString::number(o->Id());
+        }
+    }
+    if (s.isEmpty())
+        return s;
+    s[0] = QLatin1Char('(');
+    return s + QLatin1Char(')');
+}

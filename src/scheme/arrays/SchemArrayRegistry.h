@@ -12,6 +12,8 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
+#include <span>
 #include <vector>
 
 class ISchemWindow;
@@ -94,6 +96,14 @@ int SchemArrayLength(TObjType kind);
 TSchemObject* SchemArrayObjectAt(TObjType kind, int index);
 // The object of kind with that id; nullptr when none is loaded.
 TSchemObject* SchemArrayFind(TObjType kind, int id);
+
+// The ids of the selected objects of the kinds, in that order, as the server takes an id list:
+// "(1,2)", empty when none is selected. onlyNetworked keeps the objects of a network.
+QString SelectedIdList(std::span<const TObjType> kinds, bool onlyNetworked = false);
+inline QString SelectedIdList(std::initializer_list<TObjType> kinds, bool onlyNetworked = false)
+{
+    return SelectedIdList(std::span<const TObjType>(kinds.begin(), kinds.size()), onlyNetworked);
+}
 
 // The editor state's host as far as the arrays answer it: ObjectAt resolves through the
 // registry above. The status bar and the editor palette belong to the main window and the

@@ -3,6 +3,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
+#include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SchemLoader.h"
@@ -131,29 +132,6 @@ template <class F> void WithArray(TObjType kind, F&& f)
     default:
         break;
     }
-}
-
-// ",id,id" of the selected elements of the kinds; onlyNetworked keeps those of a network.
-QString SelectedIds(const TKinds& kinds, bool onlyNetworked = false)
-{
-    QString s;
-    for (TObjType kind : kinds)
-        WithArray(kind, [&](auto& arr) {
-            for (int i = 0; i < arr.Length(); ++i) {
-                const auto* o = arr.GetObj(i);
-                if (o && o->IsSelected() && (!onlyNetworked || o->IdNetwork() > 0))
-                    s += QLatin1Char(',') + QString::number(o->Id());
-            }
-        });
-    return s;
-}
-
-QString Parenthesised(QString s)
-{
-    if (s.isEmpty())
-        return s;
-    s[0] = QLatin1Char('(');
-    return s + QLatin1Char(')');
 }
 
 // A number as typed: either decimal separator; nullopt when it is none.
@@ -508,10 +486,10 @@ void TObjActionsForm::ReloadSelected()
 {
     const TWaitScope wait;
     try {
-        const QString ids = Parenthesised(SelectedIds(kListKinds));
+        const QString ids = SelectedIdList(kListKinds);
         if (!ids.isEmpty())
             LoadObjectsInfo(ids);
-        const QString texts = Parenthesised(SelectedIds({obTxt}));
+        const QString texts = SelectedIdList({obTxt});
         if (!texts.isEmpty() && TextObjectArr) {
             TClientDataSet& dop = *Dm->cdsDop;
             dop.Close();
@@ -563,7 +541,7 @@ void TObjActionsForm::DropElemsBtnClick()
         return;
     }
     const TWaitScope wait;
-    const QString ids = Parenthesised(SelectedIds(kListKinds));
+    const QString ids = SelectedIdList(kListKinds);
     if (ids.isEmpty())
         return;
     int target = fIdKontur;
@@ -594,7 +572,7 @@ void TObjActionsForm::DropToNetBtnClick()
         return;
     int network = NetworksCB->currentData().toInt();
     const TWaitScope wait;
-    const QString ids = Parenthesised(SelectedIds(kNetworkKinds, true));
+    const QString ids = SelectedIdList(kNetworkKinds, true);
     if (ids.isEmpty())
         return;
     try {

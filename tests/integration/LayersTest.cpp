@@ -356,6 +356,21 @@ TEST_F(LayersTest, MovingTheSelectionCallsOnlyWhatIsSelected)
     EXPECT_EQ(text->IdLayer(), 1);
 }
 
+// A move the server refuses changes no layer in memory: the scheme shows what the server holds.
+TEST_F(LayersTest, ARefusedMoveLeavesTheLayersAsTheServerHasThem)
+{
+    const int target = AddLayer(QStringLiteral("Проект"));
+    LoadLayers();
+    ActiveLayerId = 1;
+    TSchemObject* chamber = AddSelected(obTKam, 2);
+    TSchemObject* text = AddSelected(obTxt, 1);
+    ActiveLayerId = target;
+    fServer.Hook(QStringLiteral("Test_FailNext"), {QStringLiteral("Layers")});
+    EXPECT_ANY_THROW(MoveSelectedToLayer());
+    EXPECT_EQ(chamber->IdLayer(), 1);
+    EXPECT_EQ(text->IdLayer(), 1);
+}
+
 TEST_F(LayersTest, MoveIsNotOfferedWithoutEditRights)
 {
     fServer.SetAccess(2, QStringLiteral("fn_Edit"), 1);

@@ -67,24 +67,18 @@ public:
 
     void MoveSelectedToLayer() override
     {
-        std::exception_ptr failure;
-        try {
-            const QString ids = SelectedElementIds();
-            if (!ids.isEmpty())
-                CallLayers(12, ids);
-            const QString texts = SelectedTextIds();
-            if (!texts.isEmpty())
-                CallLayers(13, texts);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        // The elements take the layer in memory even when the server refused,
-        // then the failure goes on to the caller.
+        // An element takes the layer in memory only once the server has accepted the move, so
+        // that the scheme never shows a layer the server does not hold; a refusal goes on to
+        // the caller.
+        const QString ids = SelectedElementIds();
+        if (!ids.isEmpty())
+            CallLayers(12, ids);
         for (TObjType kind : kElementKinds)
             SetLayerOfSelected(kind, ActiveLayerId);
+        const QString texts = SelectedTextIds();
+        if (!texts.isEmpty())
+            CallLayers(13, texts);
         SetLayerOfSelected(obTxt, ActiveLayerId);
-        if (failure)
-            std::rethrow_exception(failure);
     }
 };
 

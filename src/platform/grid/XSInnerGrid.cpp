@@ -452,48 +452,31 @@ QRect TXSInnerGrid::CellRect(int col, int row) const
 bool TXSInnerGrid::MouseToCell(int x, int y, int& col, int& row) const
 {
     col = row = -1;
-    auto findCol = [&]() {
-        int cx = 0;
-        auto probe = [&](int c) {
-            const int w = ColWidth(c);
-            if (w < 0)
-                return false;
-            if (x >= cx && x < cx + w + fGridLineWidth) {
-                col = c;
-                return true;
-            }
-            cx += w + fGridLineWidth;
-            return false;
-        };
-        for (int c = 0; c < std::min(fFixedCols, ColCount()); ++c)
-            if (probe(c))
-                return;
-        for (int c = fLeftCol; c < ColCount() && cx <= x; ++c)
-            if (probe(c))
-                return;
-    };
-    auto findRow = [&]() {
-        int cy = 0;
-        auto probe = [&](int r) {
-            const int h = RowHeight(r);
-            if (y >= cy && y < cy + h + fGridLineWidth) {
-                row = r;
-                return true;
-            }
-            cy += h + fGridLineWidth;
-            return false;
-        };
-        for (int r = 0; r < std::min(fFixedRows, RowCount()); ++r)
-            if (probe(r))
-                return;
-        for (int r = fTopRow; r < RowCount() && cy <= y; ++r)
-            if (probe(r))
-                return;
-    };
     if (x < 0 || y < 0)
         return false;
-    findCol();
-    findRow();
+    // The fixed lines first, then the scrolled ones from the first shown; a line of negative
+    // size (a hidden column) takes no room.
+    const auto find = [this](int pos, int fixed, int first, int count, auto size) {
+        int at = 0;
+        const auto probe = [&](int i) {
+            const int s = size(i);
+            if (s < 0)
+                return false;
+            if (pos >= at && pos < at + s + fGridLineWidth)
+                return true;
+            at += s + fGridLineWidth;
+            return false;
+        };
+        for (int i = 0; i < std::min(fixed, count); ++i)
+            if (probe(i))
+                return i;
+        for (int i = first; i < count && at <= pos; ++i)
+            if (probe(i))
+                return i;
+        return -1;
+    };
+    col = find(x, fFixedCols, fLeftCol, ColCount(), [this](int c) { return ColWidth(c); });
+    row = find(y, fFixedRows, fTopRow, RowCount(), [this](int r) { return RowHeight(r); });
     if (col < 0 || row < 0) {
         col = row = -1;
         return false;

@@ -7,6 +7,7 @@
 #include "shell/MsgForm.h"
 #include "shell/ParamSet.h"
 #include "shell/RequestForm.h"
+#include "shell/ServerCalls.h"
 #include "shell/WaitForm.h"
 
 #include <functional>
@@ -29,7 +30,7 @@ void SendClientQuery(const TSqlBatch& batch)
     if (batch.IsEmpty())
         return;
     Dm->cdsDop->Close();
-    Dm->SConnection1->Call(QStringLiteral("ClientQuery"), {batch.Text()});
+    ServerCalls::ClientQuery(*Dm->SConnection1, batch.Text());
 }
 
 void GetProblemElements(int kontur, int category)
@@ -38,8 +39,7 @@ void GetProblemElements(int kontur, int category)
     ds.Close();
     int network = ActiveNetwork.Id;
     int source = ActiveIstok.Id;
-    Dm->SConnection1->Call(
-        QStringLiteral("GetProblemElements"), {TArg::Ref(network), TArg::Ref(source), TArg::Ref(kontur), category});
+    ServerCalls::ProblemElements(*Dm->SConnection1, network, source, kontur, category);
     ds.Open();
     ds.First();
 }
@@ -50,7 +50,7 @@ void GetUnrefinedList(int list)
     ds.Close();
     int model = ActiveObjectId;
     int kontur = ActiveKontur.Id;
-    Dm->SConnection1->Call(QStringLiteral("Utochnenie"), {TArg::Ref(model), TArg::Ref(kontur), list});
+    ServerCalls::Unrefined(*Dm->SConnection1, model, kontur, list);
     ds.Open();
     ds.First();
 }

@@ -153,7 +153,7 @@ QList<QPair<int, QString>> ReadLayerCaptions()
     TClientDataSet& ds = *Dm->cdsDop;
     ds.Close();
     int model = ActiveObjectId;
-    Connection().Call(QStringLiteral("Layers"), {TArg::Ref(model), 0, 1, QString(), 0, 0, 0, QString()});
+    ServerCalls::LayerList(Connection(), model);
     ds.Open();
     QList<QPair<int, QString>> list;
     for (ds.First(); !ds.Eof(); ds.Next())

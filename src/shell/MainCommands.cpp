@@ -16,6 +16,7 @@
 #include "shell/MainWindows.h"
 #include "shell/MsgForm.h"
 #include "shell/ParamSet.h"
+#include "shell/ServerCalls.h"
 #include "shell/ViewModeState.h"
 #include "shell/WaitForm.h"
 
@@ -794,7 +795,7 @@ void TMainCForm::acTempRezhimExecute()
         throw;
     }
     Dm->cdsUchastki->Close();
-    Dm->SConnection1->Call(QStringLiteral("AddToStatTable"), {2300});
+    ServerCalls::AddToStatTable(*Dm->SConnection1, 2300);
 }
 
 void TMainCForm::acPezometrExecute()

@@ -10,6 +10,7 @@
 #include "shell/ClientDataModul.h"
 #include "shell/MainCForm.h"
 #include "shell/MainWindows.h"
+#include "shell/ServerCalls.h"
 #include "shell/WaitForm.h"
 
 #include <QAction>
@@ -206,11 +207,8 @@ void TMainCForm::acSelMarshrutExecute()
     int model = ActiveObjectId;
     int network = ActiveNetwork.Id;
     int istok = ActiveIstok.Id;
-    const QString path = Dm->SConnection1
-                             ->Call(QStringLiteral("GetUchPath"),
-                                 {TArg::Ref(model), TArg::Ref(network), TArg::Ref(istok), QString(), QString(),
-                                     ids.join(QLatin1Char(',')), ActiveNetwork.Base == 3 ? 100 : 0})
-                             .ToString();
+    const QString path = ServerCalls::PipePath(
+        *Dm->SConnection1, model, network, istok, ids.join(QLatin1Char(',')), ActiveNetwork.Base == 3 ? 100 : 0);
     for (const QString& id : path.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         bool ok = false;
         const int pipe = id.trimmed().toInt(&ok);

@@ -195,4 +195,37 @@ void MoveToLayer(TSocketConnection& c, int& model, int& layer, int op, const QSt
     Layers(c, TArg::Ref(model), TArg::Ref(layer), op, ids, 0, 0);
 }
 
+QString PipePath(TSocketConnection& c, int& model, int& network, int& istok, const QString& ids, int mode)
+{
+    return c
+        .Call(QStringLiteral("GetUchPath"),
+            {TArg::Ref(model), TArg::Ref(network), TArg::Ref(istok), QString(), QString(), ids, mode})
+        .ToString();
+}
+
+void AddToStatTable(TSocketConnection& c, int code)
+{
+    c.Call(QStringLiteral("AddToStatTable"), {code});
+}
+
+void ClientQuery(TSocketConnection& c, const QString& statements)
+{
+    c.Call(QStringLiteral("ClientQuery"), {statements});
+}
+
+void ProblemElements(TSocketConnection& c, int& network, int& istok, int& kontur, int category)
+{
+    c.Call(QStringLiteral("GetProblemElements"), {TArg::Ref(network), TArg::Ref(istok), TArg::Ref(kontur), category});
+}
+
+void Unrefined(TSocketConnection& c, int& model, int& kontur, int list)
+{
+    c.Call(QStringLiteral("Utochnenie"), {TArg::Ref(model), TArg::Ref(kontur), list});
+}
+
+void Kadastr(TSocketConnection& c, int op)
+{
+    c.Call(QStringLiteral("Kadastr"), {0, 0, QString(), op});
+}
+
 } // namespace ServerCalls

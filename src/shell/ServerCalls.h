@@ -123,4 +123,27 @@ TRemoteValue EditLayer(TSocketConnection& c, int& model, int& layer, int op, con
 // elements "(id,id,...)" into the layer, 13 the texts.
 void MoveToLayer(TSocketConnection& c, int& model, int& layer, int op, const QString& ids);
 
+// ---- Paths and statistics: devserver/handlers/PipeHandlers.cpp, RegimeHandlers.cpp
+
+// GetUchPath(var model, var network, var source, '', '', ids, mode): the pipes
+// joining the listed elements, as "id,id,..."; mode 100 for wastewater
+// networks, 0 otherwise.
+QString PipePath(TSocketConnection& c, int& model, int& network, int& istok, const QString& ids, int mode);
+
+// AddToStatTable(code): counts one use of a tool in the server's statistics.
+void AddToStatTable(TSocketConnection& c, int code);
+
+// ---- Maintenance tools: devserver/handlers/ToolHandlers.cpp
+
+// ClientQuery(statements): runs a batch of the known maintenance statements.
+void ClientQuery(TSocketConnection& c, const QString& statements);
+// GetProblemElements(var network, var source, var contour, category): the
+// problem elements of the category in dspSpisok.
+void ProblemElements(TSocketConnection& c, int& network, int& istok, int& kontur, int category);
+// Utochnenie(var model, var contour, list): the unrefined elements of the list
+// in dspDop.
+void Unrefined(TSocketConnection& c, int& model, int& kontur, int list);
+// Kadastr(0, 0, '', op): op 100 lists the registered cadastral plots in dspDop.
+void Kadastr(TSocketConnection& c, int op);
+
 } // namespace ServerCalls

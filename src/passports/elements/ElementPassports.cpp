@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/objects/SchemCalls.h"
 #include "shell/ParamSet.h"
 #include "shell/RequestForm.h"
 #include "shell/WaitForm.h"
@@ -750,7 +751,7 @@ void AssignPlotBuildings(TPassportForm& f)
         if (!consumer || !consumer->IntersectPoly(*plot))
             continue;
         building.Close();
-        PassportCalls::AssignBuildingPlot(consumer->Id(), plot->Id());
+        SchemCalls::AssignBuildingPlot(consumer->Id(), plot->Id());
     }
 }
 

@@ -51,12 +51,6 @@ void StreetList()
     Conn().Call(QStringLiteral("Streets"), {0, 1, TArg::Ref(none), QString(), QString()});
 }
 
-void AssignBuildingPlot(int consumer, int plot)
-{
-    int id = consumer;
-    Conn().Call(QStringLiteral("BuildingInfo"), {TArg::Ref(id), plot, QString(), 6});
-}
-
 void DispValues(const QString& identifier, int& state, const QString& date)
 {
     Conn().Call(QStringLiteral("GetDispValues"), {1, identifier, TArg::Ref(state), date});

@@ -24,9 +24,6 @@ void Fittings();
 // Streets(0, 1, 0, '', ''): the streets in cdsDop ("Id", "Cap").
 void StreetList();
 
-// BuildingInfo(var consumer, plot, '', 6): assigns the building to the cadastral plot.
-void AssignBuildingPlot(int consumer, int plot);
-
 // GetDispValues(1, identifier, var state, date text): a device's readings in cdsSpisok.
 void DispValues(const QString& identifier, int& state, const QString& date);
 

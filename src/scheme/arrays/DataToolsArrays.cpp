@@ -5,9 +5,11 @@
 #include "platform/ui/Dialogs.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/model/SchemServices.h"
+#include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/RequestForm.h"
+#include "shell/ServerCalls.h"
 #include "shell/WaitForm.h"
 
 #include <QRegularExpression>
@@ -23,7 +25,6 @@ constexpr int kTipPipe = 2;
 constexpr int kRowCode = 1;
 constexpr int kDeleteCode = 10;
 constexpr int kSectionCode = 100;
-constexpr int kBuildingKadastr = 6;
 constexpr int kKadastrRegister = 100;
 
 // Repaints every scheme window when it goes, also after a failure.
@@ -214,8 +215,7 @@ void TArraysDataTools::AssignKadastrs()
                 if (!plot || !consumer.IntersectPoly(*plot))
                     continue;
                 Dm->cdsBuilding->Close();
-                Dm->SConnection1->Call(
-                    QStringLiteral("BuildingInfo"), {consumer.Id(), plot->Id(), QString(), kBuildingKadastr});
+                SchemCalls::AssignBuildingPlot(consumer.Id(), plot->Id());
                 break;
             }
         });
@@ -310,7 +310,7 @@ void TArraysDataTools::ReadKadastrs()
     const TWaitScope wait;
     TClientDataSet& ds = *Dm->cdsDop;
     ds.Close();
-    Dm->SConnection1->Call(QStringLiteral("Kadastr"), {0, 0, QString(), kKadastrRegister});
+    ServerCalls::Kadastr(*Dm->SConnection1, kKadastrRegister);
     ds.Open();
     QList<TKrKadastr> plots;
     for (ds.First(); !ds.Eof(); ds.Next()) {

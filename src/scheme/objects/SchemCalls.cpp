@@ -67,6 +67,12 @@ void BuildingInfo(int& id, int op)
     Call(QStringLiteral("BuildingInfo"), {TArg::Ref(id), 0, QString(), op});
 }
 
+void AssignBuildingPlot(int consumer, int plot)
+{
+    int id = consumer;
+    Call(QStringLiteral("BuildingInfo"), {TArg::Ref(id), plot, QString(), 6});
+}
+
 void AddressRecord(int& address)
 {
     Call(QStringLiteral("Streets"), {0, 6, TArg::Ref(address), QString(), QString()});

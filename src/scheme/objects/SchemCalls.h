@@ -58,6 +58,10 @@ void CopyElement(
 // by devserver/handlers/PotrebHandlers.cpp.
 void BuildingInfo(int& id, int op);
 
+// BuildingInfo(var consumer, plot, '', 6): assigns the building to the cadastral
+// plot. Answered by devserver/handlers/ToolHandlers.cpp.
+void AssignBuildingPlot(int consumer, int plot);
+
 // Streets(0, 6, var address, '', ''): one address record in dspDop. Answered by
 // devserver/handlers/PotrebHandlers.cpp.
 void AddressRecord(int& address);

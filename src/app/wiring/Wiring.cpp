@@ -23,6 +23,7 @@
 #include "scheme/view/ObjActionsForm.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/view/SchemForm.h"
+#include "scheme/view/SelObjForm.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Kontur.h"
 #include "shell/Layers.h"
@@ -153,6 +154,8 @@ public:
     {
         if (className == QLatin1String("TObjActionsForm"))
             return new TObjActionsForm(owner);
+        if (className == QLatin1String("TSelObjForm"))
+            return new TSelObjForm(owner);
         if (className == QLatin1String("THotPointsForm"))
             return new THotPointsForm(owner);
         if (className == QLatin1String("TNavigationForm"))

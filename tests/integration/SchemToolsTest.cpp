@@ -10,6 +10,10 @@
 #include "scheme/view/MeasureLine.h"
 #include "scheme/view/NavigationForm.h"
 #include "scheme/view/SchemForm.h"
+#include "scheme/view/SelObjForm.h"
+#include "scheme/arrays/SelObjectsTable.h"
+#include "scheme/arrays/SchemArrays.h"
+#include "shell/Layers.h"
 #include "shell/HotPoints.h"
 #include "shell/Kontur.h"
 #include "shell/ParamSet.h"
@@ -19,6 +23,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
@@ -41,6 +47,8 @@ protected:
     {
         FreeHotPoints();
         WithKontur = false;
+        InitSelObjects();
+        ActiveLayerId = 0;
         TDemoClientTest::TearDown();
     }
     TMainCForm* Show()
@@ -214,6 +222,43 @@ TEST_F(SchemToolsTest, TheNavigatorAndTheMeasuringLineFromTheMainWindow)
     EXPECT_FALSE(navBtn->isChecked());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(SchemForm->findChild<TNavigationForm*>(QStringLiteral("NavigationForm")), nullptr);
+}
+
+// A right press on the select button opens the type-selection window; its layer command
+// selects the chosen kinds of the active layer among the demo's objects.
+TEST_F(SchemToolsTest, TheSelectButtonsRightPressChoosesTheKindsASelectionTakes)
+{
+    TMainCForm* f = Show();
+    ASSERT_NE(f, nullptr);
+    ASSERT_GT(TKamArr->Length(), 0);
+    const int layer = TKamArr->GetObj(0)->IdLayer();
+    ActiveLayerId = layer;
+    if (!VisibleLayers.contains(layer))
+        VisibleLayers << layer;
+    bool opened = false;
+    fClient.Boxes.OnModal = [&](QDialog& d) {
+        auto* form = qobject_cast<TSelObjForm*>(&d);
+        if (!form)
+            return;
+        opened = true;
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Выделяемые элементы"));
+        form->UnCheckAllSB->click();
+        form->SelObjCLB->item(int(obTKam) - 1)->setCheckState(Qt::Checked);
+        form->LayerBtn->click();
+        form->reject();
+    };
+    QWidget* button = f->findChild<QWidget*>(QStringLiteral("SelRegimBtn"));
+    ASSERT_NE(button, nullptr);
+    QTest::mousePress(button, Qt::RightButton);
+    fClient.Boxes.OnModal = nullptr;
+    ASSERT_TRUE(opened);
+    int chambers = 0;
+    for (int i = 0; i < TKamArr->Length(); ++i)
+        if (TKamArr->GetObj(i) && TKamArr->GetObj(i)->IsSelected())
+            ++chambers;
+    EXPECT_GT(chambers, 0);
+    for (int i = 0; i < PotrebArr->Length(); ++i)
+        ASSERT_FALSE(PotrebArr->GetObj(i) && PotrebArr->GetObj(i)->IsSelected()) << "consumers are not chosen";
 }
 
 } // namespace

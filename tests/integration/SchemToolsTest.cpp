@@ -120,6 +120,40 @@ TEST_F(SchemToolsTest, ABookmarkSetWithCtrlDigitIsWrittenAtExitAndReadByTheNextS
     EXPECT_EQ(SchemForm->ScalePct(), 150);
     EXPECT_EQ(SchemForm->HorzPos(), h);
     EXPECT_EQ(SchemForm->VertPos(), v);
+
+    // The window's buttons: the right button sets, the left one goes, a free one does nothing.
+    window = f->findChild<THotPointsForm*>(QStringLiteral("HotPointsForm"));
+    ASSERT_NE(window, nullptr);
+    f->Action(QStringLiteral("HotPointsTB"))->trigger();
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(window->CapEdit[3]->text(), QStringLiteral("Присвоено"));
+    SchemForm->SetScale(100);
+    QTest::mouseClick(window->HotPointB[6], Qt::LeftButton);
+    EXPECT_EQ(SchemForm->ScalePct(), 100);
+    QTest::mouseClick(window->HotPointB[6], Qt::RightButton);
+    EXPECT_TRUE(HotPoints[6].Busy);
+    EXPECT_EQ(HotPoints[6].Scale, 100);
+    EXPECT_EQ(window->CapEdit[6]->text(), QStringLiteral("Присвоено"));
+    QTest::mouseClick(window->HotPointB[3], Qt::LeftButton);
+    EXPECT_EQ(SchemForm->ScalePct(), 150);
+
+    // Clearing asks, then writes the free bookmarks at once.
+    fClient.Boxes.Texts.clear();
+    fClient.Boxes.Script = {TDialogAnswer::No()};
+    window->ClearAllSB->click();
+    EXPECT_EQ(fClient.Boxes.Texts, QStringList {QStringLiteral("Очистить содержимое закладок?")});
+    EXPECT_TRUE(HotPoints[3].Busy) << "answered No";
+    fClient.Boxes.Script = {TDialogAnswer::Yes()};
+    window->ClearAllSB->click();
+    EXPECT_FALSE(HotPoints[3].Busy);
+    EXPECT_FALSE(window->CapEdit[3]->isEnabled());
+    EXPECT_EQ(window->CapEdit[3]->text(), QStringLiteral("Свободно"));
+    const TIniFile ini(IniName());
+    EXPECT_FALSE(ini.ReadBool(kHotPointsSection, QStringLiteral("HotPoint3:Busy"), true));
+    EXPECT_EQ(ini.ReadString(kHotPointsSection, QStringLiteral("HotPoint3:Cap")), QStringLiteral("Свободна"));
+    // Closing the window raises its button.
+    window->close();
+    EXPECT_FALSE(f->Action(QStringLiteral("HotPointsTB"))->isChecked());
 }
 
 TEST_F(SchemToolsTest, GoingToABookmarkTakesItsContourOnlyWhenTheUserHasIt)

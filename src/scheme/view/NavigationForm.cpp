@@ -57,34 +57,32 @@ void TNavPaintBox::paintEvent(QPaintEvent*)
     p.drawRect(r.x(), r.y(), r.width() - 1, r.height() - 1);
 }
 
-void TNavPaintBox::mousePressEvent(QMouseEvent* e)
+void TNavPaintBox::MoveFrame(QMouseEvent* e, bool scroll)
 {
-    if (e->button() != Qt::LeftButton)
-        return;
-    // The frame moves; the scheme window follows on the drag or the release.
     fForm->NavFrameX = e->position().toPoint().x();
     fForm->NavFrameY = e->position().toPoint().y();
     update();
+    if (scroll)
+        fForm->NavToSchem();
+}
+
+void TNavPaintBox::mousePressEvent(QMouseEvent* e)
+{
+    // The frame moves; the scheme window follows on the drag or the release.
+    if (e->button() == Qt::LeftButton)
+        MoveFrame(e, false);
 }
 
 void TNavPaintBox::mouseMoveEvent(QMouseEvent* e)
 {
-    if (e->buttons() != Qt::LeftButton || e->modifiers() != Qt::NoModifier)
-        return;
-    fForm->NavFrameX = e->position().toPoint().x();
-    fForm->NavFrameY = e->position().toPoint().y();
-    update();
-    fForm->NavToSchem();
+    if (e->buttons() == Qt::LeftButton && e->modifiers() == Qt::NoModifier)
+        MoveFrame(e, true);
 }
 
 void TNavPaintBox::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (e->button() != Qt::LeftButton)
-        return;
-    fForm->NavFrameX = e->position().toPoint().x();
-    fForm->NavFrameY = e->position().toPoint().y();
-    update();
-    fForm->NavToSchem();
+    if (e->button() == Qt::LeftButton)
+        MoveFrame(e, true);
 }
 
 void TNavPaintBox::mouseDoubleClickEvent(QMouseEvent*)

@@ -32,6 +32,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
+    // The frame's centre goes to the mouse; the scheme window follows when scroll is set.
+    void MoveFrame(QMouseEvent* e, bool scroll);
     TNavigationForm* fForm;
 };
 

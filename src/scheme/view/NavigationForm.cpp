@@ -99,7 +99,6 @@ TNavigationForm::TNavigationForm(TSchemForm* schem) : QWidget(schem), fSchem(sch
     setWindowTitle(QStringLiteral("Навигация"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAutoFillBackground(true);
-    setWindowOpacity(240 / 255.0);
     setFont(QFont(QStringLiteral("Tahoma"), font().pointSize()));
     resize(226, 202);
 

@@ -5,7 +5,9 @@
 #include "scheme/model/EditorState.h"
 #include "scheme/model/SchemColors.h"
 #include "shell/ClientDataModul.h"
+#include "shell/HotPoints.h"
 #include "shell/LogoForm.h"
+#include "shell/MainServices.h"
 #include "shell/MsgForm.h"
 #include "shell/ParamSet.h"
 #include "shell/ProgressForm.h"
@@ -276,11 +278,16 @@ void TMainCForm::FormCreate()
     if (SchemColorCount() == 0)
         InitColElements();
     LoadSchemColors(*fIni);
+    LoadHotPoints(*fIni);
     fIni.reset();
 
     // 19. Temperature button.
     TempBtnTag = 0;
     TempBtn->setToolTip(kTempBtnHint);
+
+    // 20. The measuring line, kept for the whole run.
+    if (IMeasureLineMaker* maker = FindService<IMeasureLineMaker>())
+        maker->MakeMeasureLine();
 
     if (fTerminate && admitted)
         EndAfterLogin(QString());

@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/SchemServices.h"
 #include "shell/ClientDataModul.h"
+#include "shell/HotPoints.h"
 #include "shell/MainCommands.h"
 #include "shell/ParamSet.h"
 #include "shell/RequestForm.h"
@@ -49,6 +50,7 @@ void TMainCForm::WriteLayoutSettings()
         ini.WriteBool(
             QStringLiteral("MainCoolBarView"), QLatin1String(r.Key), Action(QLatin1String(r.Name))->isChecked());
     ini.WriteInteger(QStringLiteral("WorkSpace"), QStringLiteral("LastNetwork"), ActiveNetwork.Id);
+    SaveHotPoints(ini);
     SaveWindowPlace(ini);
     if (ILayoutWriter* writer = FindService<ILayoutWriter>())
         writer->WriteLayout(ini);

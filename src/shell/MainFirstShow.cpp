@@ -16,6 +16,7 @@
 #include "shell/LogoForm.h"
 #include "shell/MainCommands.h"
 #include "shell/MainServices.h"
+#include "shell/MainWindows.h"
 #include "shell/ParamSet.h"
 #include "shell/ServerCalls.h"
 #include "shell/TipsForm.h"
@@ -204,6 +205,13 @@ bool TMainCForm::FormShow()
     try {
         Hooks().LoadContourFonts();
     } catch (const std::exception&) {}
+
+    // 22. The bookmark window, hidden until its button shows it.
+    if (!FindWindow(QStringLiteral("THotPointsForm")))
+        if (QWidget* w = Service<IMainWindowFactory>().CreateWindow(QStringLiteral("THotPointsForm"), this)) {
+            w->setObjectName(QStringLiteral("HotPointsForm"));
+            w->hide();
+        }
 
     // 23.-24.
     SwitchOffForGood({"acForum", "acDesk"}, {});

@@ -49,3 +49,12 @@ public:
     virtual void ClearUnderlayLists() {}
     virtual void LoadContourFonts() {}
 };
+
+// The measuring line of the scheme windows, which lives above the shell: the main window's
+// creation makes it once for the run. A service of the registry; without one there is none.
+class IMeasureLineMaker
+{
+public:
+    virtual ~IMeasureLineMaker() = default;
+    virtual void MakeMeasureLine() = 0;
+};

@@ -15,11 +15,15 @@
 #include "scheme/objects/ObjFonts.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/view/EditorForm.h"
+#include "scheme/view/HotPointsForm.h"
 #include "scheme/view/KontursForm.h"
 #include "scheme/view/LayersForm.h"
+#include "scheme/view/MeasureLine.h"
+#include "scheme/view/NavigationForm.h"
 #include "scheme/view/ObjActionsForm.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/view/SchemForm.h"
+#include "scheme/view/SelObjForm.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Kontur.h"
 #include "shell/Layers.h"
@@ -77,6 +81,27 @@ public:
         fForm.ScaleUpDownTag = 1;
     }
     void ShowHelpContents() override { QDesktopServices::openUrl(QUrl::fromLocalFile(fForm.HelpFile)); }
+    bool HotPointIsSet(int n) override { return n >= 0 && n < kHotPointCount && HotPoints[std::size_t(n)].Busy; }
+    void SetHotPoint(int n, int horzPos, int vertPos, int scale) override
+    {
+        SetHotPointShown(n, horzPos, vertPos, scale);
+    }
+    void GoToHotPoint(int n) override { ::GoToHotPoint(n); }
+    void PaintMeasureLine(TSchemForm& form, QPainter& cnv) override
+    {
+        if (MeasureLine)
+            MeasureLine->Paint(cnv, form.ScalePct(), form.HorzPos(), form.VertPos(), form.ClipR());
+    }
+    void MeasureLineMessage(TSchemForm& form, TObjMessage& msg) override
+    {
+        if (MeasureLine)
+            MeasureLine->MessageHandler(form, msg);
+    }
+    void UpdateNavigation(TSchemForm& form) override
+    {
+        if (auto* nav = form.findChild<TNavigationForm*>(QStringLiteral("NavigationForm"), Qt::FindDirectChildrenOnly))
+            nav->UpdateNavigation();
+    }
 
 private:
     TMainCForm& fForm;
@@ -129,8 +154,22 @@ public:
     {
         if (className == QLatin1String("TObjActionsForm"))
             return new TObjActionsForm(owner);
+        if (className == QLatin1String("TSelObjForm"))
+            return new TSelObjForm(owner);
+        if (className == QLatin1String("THotPointsForm"))
+            return new THotPointsForm(owner);
+        if (className == QLatin1String("TNavigationForm"))
+            if (auto* schem = qobject_cast<TSchemForm*>(owner))
+                return new TNavigationForm(schem);
         return nullptr;
     }
+};
+
+// The main window's creation makes the one measuring line of the run.
+class TMeasureLineMaker : public IMeasureLineMaker
+{
+public:
+    void MakeMeasureLine() override { ::MakeMeasureLine(); }
 };
 
 class TMainAttachment : public TAppWiring::TAttachment
@@ -191,10 +230,13 @@ TAppWiring::TAppWiring()
     RegisterService<IKontursFormService>(&KontursFormServiceInstance());
     static TAppWindowFactory windows;
     RegisterService<IMainWindowFactory>(&windows);
+    static TMeasureLineMaker measureLine;
+    RegisterService<IMeasureLineMaker>(&measureLine);
 }
 
 TAppWiring::~TAppWiring()
 {
+    RegisterService<IMeasureLineMaker>(nullptr);
     RegisterService<IMainWindowFactory>(nullptr);
     RegisterService<IKontursFormService>(nullptr);
     RegisterService<IDataToolsService>(nullptr);

@@ -10,6 +10,7 @@
 #include "scheme/model/EditorState.h"
 #include "scheme/model/SchemColors.h"
 #include "scheme/objects/TextObject.h"
+#include "scheme/view/MeasureLine.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 
@@ -281,6 +282,8 @@ TSchemForm::TSchemForm(QWidget* parent) : QWidget(parent)
     HorzBox = new TRulerBox(this, true);
     VertBox = new TRulerBox(this, false);
     SBox = new TSchemBox(this);
+    MeasLinePanel = new TMeasLinePanel(this);
+    MeasLinePanel->setVisible(EditorState.ModeFlags().Contains(emRuler));
 
     fScale = 100;
     fDScale = 1.0f;
@@ -313,11 +316,21 @@ void TSchemForm::UpdateRulers()
     VertBox->setVisible(show);
     // Layout: the horizontal ruler across the top, the vertical one on the left below it,
     // the drawing area in the rest.
-    const int top = show ? HorzBox->height() : 0;
+    // The ruler's panel, when shown, lies above them all.
+    const int panel = MeasLinePanel && !MeasLinePanel->isHidden() ? MeasLinePanel->sizeHint().height() : 0;
+    if (panel > 0)
+        MeasLinePanel->setGeometry(0, 0, width(), panel);
+    const int top = panel + (show ? HorzBox->height() : 0);
     const int left = show ? VertBox->width() : 0;
-    HorzBox->setGeometry(0, 0, width(), HorzBox->height());
+    HorzBox->setGeometry(0, panel, width(), HorzBox->height());
     VertBox->setGeometry(0, top, VertBox->width(), qMax(0, height() - top));
     SBox->setGeometry(left, top, qMax(0, width() - left), qMax(0, height() - top));
+}
+
+void TSchemForm::SetMeasurePanelVisible(bool visible)
+{
+    MeasLinePanel->setVisible(visible);
+    UpdateRulers();
 }
 
 void TSchemForm::resizeEvent(QResizeEvent* e)
@@ -356,11 +369,17 @@ void TSchemForm::SetVertPos(int v)
     SBox->verticalScrollBar()->setValue(v);
 }
 
+QSize TSchemForm::WorkSpaceSize() const
+{
+    return {RoundHalfEven(double(ParamSet.Grid.HorzRange) * fScale / 100.0),
+        RoundHalfEven(double(ParamSet.Grid.VertRange) * fScale / 100.0)};
+}
+
 void TSchemForm::UpdateScrollRanges()
 {
     const QSize page = ClientSize();
-    const int hr = RoundHalfEven(double(ParamSet.Grid.HorzRange) * fScale / 100.0);
-    const int vr = RoundHalfEven(double(ParamSet.Grid.VertRange) * fScale / 100.0);
+    const int hr = WorkSpaceSize().width();
+    const int vr = WorkSpaceSize().height();
     QScrollBar* hs = SBox->horizontalScrollBar();
     QScrollBar* vs = SBox->verticalScrollBar();
     hs->setPageStep(qMax(1, page.width()));

@@ -36,6 +36,7 @@ class QKeyEvent;
 class QTimer;
 class TTextObject;
 class TSchemForm;
+class TMeasLinePanel;
 
 // What the scheme window needs of the main window and of the tools around it (underlays,
 // measuring line, bookmarks, navigator, layers). The program registers one
@@ -151,6 +152,8 @@ public:
     TRulerBox* HorzBox = nullptr;
     TRulerBox* VertBox = nullptr;
     TSchemBox* SBox = nullptr;
+    // The ruler's panel above the drawing area, shown while the ruler is on.
+    TMeasLinePanel* MeasLinePanel = nullptr;
 
     // -- zoom and view -------------------------------------------------------------------
     // Zoom in percent; nothing happens unless the window is showing and 5 <= Value <= 500.
@@ -168,6 +171,9 @@ public:
     void SetVertPos(int v);
     // Both scroll ranges from the work space and the zoom.
     void UpdateScrollRanges();
+    // The work space in window pixels at the current zoom (the whole extent the scroll bars
+    // range over).
+    QSize WorkSpaceSize() const;
     // The rulers shown or hidden by the settings.
     void UpdateRulers();
     QSize ClientSize() const;
@@ -228,6 +234,7 @@ public:
     void ShowTextCaret(int w, int h) override;
     void SetTextCaretPos(int X, int Y) override;
     void HideTextCaret() override;
+    void SetMeasurePanelVisible(bool visible) override;
     void DestroyTextCaret();
     // The caret's place and size (client pixels) while it is shown, else an empty rectangle.
     QRect TextCaretRect() const;

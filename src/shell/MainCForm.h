@@ -233,6 +233,7 @@ private:
     void acSaveRegimsExecute();
     void SettingSwitchClick();
     void acObjActionsExecute();
+    void acSearchExecute();
     void acUnselectExecute();
     void DataToolExecute();
     void BuildMaintenanceBar();

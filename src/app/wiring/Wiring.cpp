@@ -20,6 +20,7 @@
 #include "scheme/view/ObjActionsForm.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/view/SchemForm.h"
+#include "scheme/view/SearchForm.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Kontur.h"
 #include "shell/Layers.h"
@@ -129,6 +130,8 @@ public:
     {
         if (className == QLatin1String("TObjActionsForm"))
             return new TObjActionsForm(owner);
+        if (className == QLatin1String("TSearchForm"))
+            return new TSearchForm(owner);
         return nullptr;
     }
 };

@@ -6,6 +6,7 @@
 #include "ClientStart.h"
 
 #include "platform/remote/ClientDataSet.h"
+#include "platform/grid/SearchVST.h"
 #include "scheme/view/KonEditForm.h"
 #include "scheme/view/KontursForm.h"
 #include "shell/ClientDataModul.h"
@@ -13,6 +14,7 @@
 #include "shell/Kontur.h"
 #include "shell/PreviewForm.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -156,6 +158,27 @@ TEST_F(KontursFormTest, TreeShowsNestingCountsLayersAndClosedContours)
     EXPECT_EQ(TKontursForm::Node(tree->topLevelItem(0)).Id, kDistrict);
     tree->header()->sectionClicked(1);
     EXPECT_EQ(TKontursForm::Node(tree->topLevelItem(0)).Id, kClosed);
+}
+
+TEST_F(KontursFormTest, SearchPanelUnderTheTreeFindsNestedContours)
+{
+    TKontursForm form;
+    form.show();
+    TSearchVSTFrame& search = *form.SearchVSTFrame;
+    EXPECT_TRUE(search.isVisible());
+    ASSERT_EQ(search.ColumnCBox->count(), 2);
+    EXPECT_EQ(search.ColumnCBox->itemText(0), QStringLiteral("Наименование"));
+    // From the active contour down to the next one of that name, in its collapsed branch.
+    form.KontTree->collapseAll();
+    search.SearchEdit->setText(QStringLiteral("квартал 4"));
+    search.SearchDownBtnClick();
+    EXPECT_EQ(form.KontTree->currentItem(), form.ItemOf(kQuarter4));
+    EXPECT_EQ(form.Tag(), kQuarter4);
+    // The layer column.
+    search.ColumnCBox->setCurrentIndex(1);
+    search.SearchEdit->setText(QStringLiteral("Проект"));
+    search.SearchUpBtnClick();
+    EXPECT_EQ(form.KontTree->currentItem(), form.ItemOf(kDistrict));
 }
 
 TEST_F(KontursFormTest, NewNestedAndEditedContoursGoThroughTheDialog)

@@ -9,6 +9,9 @@
 #include "platform/grid/SearchVST.h"
 #include "scheme/view/KonEditForm.h"
 #include "scheme/view/KontursForm.h"
+#include "shell/ParamSet.h"
+#include "scheme/objects/ObjFonts.h"
+#include "scheme/view/KontPrintForm.h"
 #include "shell/ClientDataModul.h"
 #include "shell/CommandState.h"
 #include "shell/Kontur.h"
@@ -360,6 +363,35 @@ TEST_F(KontursFormTest, PrintShowsTheTreeDepthFirstInThePreview)
     preview->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(preview.isNull());
+}
+
+TEST_F(KontursFormTest, PrintedLevelsTakeTheirContourLevelFonts)
+{
+    const QList<TKontView> savedViews = KontViews;
+    const bool savedLevels = ParamSet.PrintOpt.KontLevels;
+    KontViews = {TKontView {1, 0x000000FF, 14, QStringLiteral("Times")}};
+    ParamSet.PrintOpt.KontLevels = true;
+    TKontPrintForm print(GetMaxKontFontSize());
+    print.Build();
+    const TReport levels = print.Report();
+    ASSERT_EQ(levels.RowCount, 4);
+    // "Район 1" is a top-level contour: the first level's font; "Квартал 3" one level down,
+    // where the list has no font: black Arial 10.
+    const TReportCell top = levels.DetailBand(0).Cells.value(0);
+    EXPECT_EQ(top.FontName, QStringLiteral("Times"));
+    EXPECT_EQ(top.FontSize, 14);
+    EXPECT_EQ(top.Color, qRgb(255, 0, 0));
+    const TReportCell nested = levels.DetailBand(1).Cells.value(0);
+    EXPECT_EQ(nested.FontName, QStringLiteral("Arial"));
+    EXPECT_EQ(nested.FontSize, 10);
+    EXPECT_EQ(nested.Color, qRgb(0, 0, 0));
+    // Without the option every line keeps the detail font.
+    ParamSet.PrintOpt.KontLevels = false;
+    const TReportCell plain = print.Report().DetailBand(0).Cells.value(0);
+    EXPECT_TRUE(plain.FontName.isEmpty());
+    EXPECT_EQ(plain.FontSize, print.Report().DetailFontSize);
+    KontViews = savedViews;
+    ParamSet.PrintOpt.KontLevels = savedLevels;
 }
 
 TEST_F(KontursFormTest, ContourBoxOpensTheWindowAndTheChoiceBecomesCurrent)

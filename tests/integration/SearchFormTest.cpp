@@ -10,6 +10,7 @@
 #include "scheme/view/SearchForm.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -134,6 +135,26 @@ TEST_F(SearchOnSchemeTest, AreaChoiceAsksForEveryOrNestedContours)
     EXPECT_EQ(fSearch->Panels[scPotrSokr].List->count(), inNested);
     fSearch->AreaItems[0]->click();
     EXPECT_EQ(fSearch->Panels[scPotrSokr].List->count(), inOwn);
+}
+
+TEST_F(SearchOnSchemeTest, AConsumerWithoutAnAddressIsListedOnlyWithBlankNames)
+{
+    Open();
+    QComboBox& consumers = *fSearch->Panels[scPotrSokr].List;
+    const int before = consumers.count();
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, IdKontur, IdNetwork, VvodNumber) "
+                                           "VALUES (%1, 1, %2, %3, '0')")
+                                .arg(ActiveObjectId)
+                                .arg(ActiveKontur.Id)
+                                .arg(qMax(0, ActiveNetwork.Id))));
+    ASSERT_TRUE(fSearch->EmptyCapCBox->isChecked());
+    fSearch->RefreshBtn->click();
+    ASSERT_EQ(consumers.count(), before + 1);
+    EXPECT_EQ(consumers.itemText(0), QString());
+    fSearch->EmptyCapCBox->setChecked(false);
+    fSearch->RefreshBtn->click();
+    EXPECT_EQ(consumers.count(), before);
+    EXPECT_NE(consumers.itemText(0), QString());
 }
 
 TEST_F(SearchOnSchemeTest, FindTakesTheSchemeWindowToTheChosenObject)

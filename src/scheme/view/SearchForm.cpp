@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 int SearchKontur = 0;
@@ -97,9 +99,9 @@ TSearchCategory CategoryOfTip(int tip)
 {
     if (tip == 3 || tip == 4)
         return scTKUzel;
-    for (int c = 0; c < scCount; ++c)
-        if (c != scTKUzel && kCategories[std::size_t(c)].Code == tip && tip != 1 && tip != 1000)
-            return TSearchCategory(c);
+    for (TSearchCategory c : kTypeOrder)
+        if (kCategories[std::size_t(c)].Code == tip)
+            return c;
     return scCount;
 }
 
@@ -131,6 +133,41 @@ void ClearList(QComboBox& box)
     if (box.isEditable())
         box.setEditText(QString());
 }
+
+// Names gathered for the lists and put into them in their order when the batch ends, also
+// when a query fails half way: a list of many thousand names is sorted once rather than kept
+// sorted item by item.
+class TNameBatch
+{
+public:
+    explicit TNameBatch(bool keepBlank) : fKeepBlank(keepBlank) {}
+    ~TNameBatch() { Flush(); }
+    TNameBatch(const TNameBatch&) = delete;
+    TNameBatch& operator=(const TNameBatch&) = delete;
+
+    // A blank name is left out unless blank names are kept.
+    void Add(QComboBox& box, const QString& text, int id)
+    {
+        if (fKeepBlank || !text.trimmed().isEmpty())
+            fNames[&box].append({text, id});
+    }
+    void Flush()
+    {
+        for (auto it = fNames.begin(); it != fNames.end(); ++it) {
+            QList<QPair<QString, int>>& names = it.value();
+            std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
+                return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
+            });
+            for (const auto& [text, id] : names)
+                AddSorted(*it.key(), text, id);
+        }
+        fNames.clear();
+    }
+
+private:
+    bool fKeepBlank;
+    QHash<QComboBox*, QList<QPair<QString, int>>> fNames;
+};
 
 QString FieldText(TClientDataSet& ds, const char* name)
 {
@@ -398,17 +435,6 @@ int TSearchForm::AreaValue() const
     return SearchAreaValue(item, ActiveKontur.Id);
 }
 
-bool TSearchForm::KeepName(const QString& text) const
-{
-    return EmptyCapCBox->isChecked() || !text.trimmed().isEmpty();
-}
-
-void TSearchForm::AddName(QComboBox& box, const QString& text, int id)
-{
-    if (KeepName(text))
-        AddSorted(box, text, id);
-}
-
 void TSearchForm::FillNames()
 {
     bool failed = false;
@@ -432,11 +458,12 @@ void TSearchForm::FillNames()
 void TSearchForm::FillLists()
 {
     const int area = AreaValue();
+    TNameBatch names(EmptyCapCBox->isChecked());
     if (fShown[scPotrSokr]) {
         TClientDataSet& ds = Query(1, area);
         StartProgress(ds);
         for (; !ds.Eof(); ds.Next()) {
-            AddName(*Panels[scPotrSokr].List,
+            names.Add(*Panels[scPotrSokr].List,
                 MakeAddressCaption(FieldText(ds, "StreetCap").trimmed(), FieldText(ds, "Number").trimmed(),
                     FieldText(ds, "Block").trimmed(), FieldText(ds, "Structure").trimmed(),
                     FieldText(ds, "VvodNumber").trimmed()),
@@ -451,7 +478,7 @@ void TSearchForm::FillLists()
         for (; !ds.Eof(); ds.Next()) {
             const TSearchCategory c = CategoryOfTip(FieldInt(ds, "Tip"));
             if (c != scCount)
-                AddName(*Panels[c].List, FieldText(ds, "Cod"), FieldInt(ds, "Id"));
+                names.Add(*Panels[c].List, FieldText(ds, "Cod"), FieldInt(ds, "Id"));
             StepWait(1);
         }
     }
@@ -459,12 +486,13 @@ void TSearchForm::FillLists()
         TClientDataSet& ds = Query(1000, area);
         StartProgress(ds);
         for (; !ds.Eof(); ds.Next()) {
-            AddName(*Panels[scTXT].List, FieldText(ds, "Cap"), FieldInt(ds, "Id"));
+            names.Add(*Panels[scTXT].List, FieldText(ds, "Cap"), FieldInt(ds, "Id"));
             StepWait(1);
         }
     }
     for (TClientDataSet& ds = Query(501, area); !ds.Eof(); ds.Next())
-        AddName(*StreetCB(), FieldText(ds, "Cap"), FieldInt(ds, "Id"));
+        names.Add(*StreetCB(), FieldText(ds, "Cap"), FieldInt(ds, "Id"));
+    names.Flush();
     if (StreetCB()->count() > 0) {
         StreetCB()->setCurrentIndex(0);
         StreetCBChange();

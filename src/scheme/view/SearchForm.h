@@ -98,8 +98,6 @@ protected:
 private:
     void AreaClick();
     void FillLists();
-    void AddName(QComboBox& box, const QString& text, int id);
-    bool KeepName(const QString& text) const;
     std::array<bool, scCount> fShown {};
     bool fFirstShow = true;
 };

@@ -182,6 +182,22 @@ TEST_F(SearchOnSchemeTest, FindTakesTheSchemeWindowToTheChosenObject)
         EXPECT_TRUE(fSearch->Expanded(t.Category));
     }
 
+    // A node is listed with the chambers: its id, not a chamber's, is shown as the node.
+    QComboBox& chambers = *fSearch->Panels[scTKUzel].List;
+    int node = -1;
+    for (int i = 0; i < chambers.count() && node < 0; ++i)
+        if (SchemArrayFind(obUsel, chambers.itemData(i).toInt()) &&
+            !SchemArrayFind(obTKam, chambers.itemData(i).toInt()))
+            node = i;
+    ASSERT_GE(node, 0);
+    TSchemObject* usel = SchemArrayFind(obUsel, chambers.itemData(node).toInt());
+    // From the far corner, so that only the second attempt brings it into view.
+    fSchem->SetHorzPos(1 << 24);
+    fSchem->SetVertPos(1 << 24);
+    ASSERT_FALSE(Centred(*usel));
+    Find(scTKUzel, node);
+    EXPECT_TRUE(Centred(*usel));
+
     // The address category: the block (or house) chosen is the consumer shown.
     fSearch->SetExpanded(scPotrRash, true);
     ASSERT_GE(fSearch->BlockCB->currentIndex(), 0);

@@ -8,6 +8,7 @@
 #include "scheme/objects/SchemObject.h"
 #include "scheme/view/SchemForm.h"
 #include "scheme/view/SearchForm.h"
+#include "shell/WaitForm.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -155,6 +156,22 @@ TEST_F(SearchOnSchemeTest, AConsumerWithoutAnAddressIsListedOnlyWithBlankNames)
     fSearch->RefreshBtn->click();
     EXPECT_EQ(consumers.count(), before);
     EXPECT_NE(consumers.itemText(0), QString());
+}
+
+TEST_F(SearchOnSchemeTest, AFailedFillingSaysSoAndHidesTheWaitWindow)
+{
+    Open();
+    const int kontur = ActiveKontur.Id;
+    // The area names a contour the server does not have: every query is refused.
+    ActiveKontur.Id = 987654;
+    fSearch->RefreshBtn->click();
+    ActiveKontur.Id = kontur;
+    EXPECT_EQ(fClient.Boxes.Texts.value(fClient.Boxes.Texts.size() - 1), QStringLiteral("Ошибка получения данных!"));
+    EXPECT_EQ(fSearch->Panels[scPotrSokr].List->count(), 0);
+    EXPECT_EQ(WaitForm, nullptr);
+    // All contours: the first query fails no more.
+    fSearch->AreaItems[1]->click();
+    EXPECT_GT(fSearch->Panels[scPotrSokr].List->count(), 0);
 }
 
 TEST_F(SearchOnSchemeTest, FindTakesTheSchemeWindowToTheChosenObject)

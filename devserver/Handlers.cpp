@@ -98,6 +98,7 @@ const QHash<QString, TCodedMethod>& CodedMethods()
         {QStringLiteral("layers"), {{2}, RequireUserGuard, QStringLiteral("Layers: неизвестная операция %1")}},
         {QStringLiteral("konturs"), {{5}, KontursGuard, QStringLiteral("Konturs: неизвестная операция %1")}},
         {QStringLiteral("db_objects"), {{6}, RequireUserGuard, QStringLiteral("DB_Objects: неизвестная операция %1")}},
+        {QStringLiteral("getnames"), {{2}, RequireUserGuard, QStringLiteral("GetNames: неизвестный код запроса %1")}},
         {QStringLiteral("edittxt"), {{2}, RequireUserGuard, QStringLiteral("EditTxt: неизвестная операция %1")}},
         {QStringLiteral("loadschem"), {{1}, LoadSchemGuard, QStringLiteral("LoadSchem: неизвестный вид строк %1")}},
         {QStringLiteral("loadinfo"), {{1}, LoadInfoGuard, QStringLiteral("LoadInfo: неизвестный режим %1")}},
@@ -276,6 +277,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterModelHandlers(t);
     RegisterLoadHandlers(t);
     RegisterTextHandlers(t);
+    RegisterSearchHandlers(t);
     RegisterChamberHandlers(t);
     RegisterEquipmentHandlers(t);
     RegisterSurveyHandlers(t);

@@ -173,6 +173,7 @@ void RegisterViewHandlers(THandlerTable& t);
 void RegisterModelHandlers(THandlerTable& t);
 void RegisterLoadHandlers(THandlerTable& t);
 void RegisterTextHandlers(THandlerTable& t);
+void RegisterSearchHandlers(THandlerTable& t);
 void RegisterChamberHandlers(THandlerTable& t);
 void RegisterEquipmentHandlers(THandlerTable& t);
 void RegisterSurveyHandlers(THandlerTable& t); // DoQuery codes 500 and 600

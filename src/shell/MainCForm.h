@@ -117,6 +117,9 @@ public:
     // 0 while a scheme window sets the scale box itself, so the change does not
     // come back to it.
     int ScaleUpDownTag = 1;
+    // The update timer's tag: 0 while the contour box reloads the arrays for a new contour in
+    // dynamic loading, so that nothing timed reads them half filled; 1 otherwise.
+    int UpdateTimerTag = 1;
     QAction* InfoObjMode = nullptr;
     QAction* acEditObjMode = nullptr;
     QAction* acChangeMode = nullptr;
@@ -233,6 +236,7 @@ private:
     void acSaveRegimsExecute();
     void SettingSwitchClick();
     void acObjActionsExecute();
+    void acSearchExecute();
     void acUnselectExecute();
     void DataToolExecute();
     void BuildMaintenanceBar();

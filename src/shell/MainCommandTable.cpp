@@ -267,7 +267,7 @@ const std::vector<TCommandRow> kCommands = {
     {"acDoRaschet", nullptr, "Расчет", nullptr, nullptr, W::Own, nullptr, 0, 0},
     {"acDoNaladka", nullptr, "Наладка", nullptr, nullptr, W::Own, nullptr, 0, 0},
     {"acTempRezhim", nullptr, "Температурный график", nullptr, "Температурный график источника", W::Own, nullptr, 0, 0},
-    {"acSearch", nullptr, "Поиск", "Ctrl+F", nullptr, W::Single, "TSearchForm", 0, 0},
+    {"acSearch", nullptr, "Поиск", "Ctrl+F", nullptr, W::Own, "TSearchForm", 0, 0},
     {"acPrintSchem", nullptr, "Печать схемы", nullptr, nullptr, W::Modal, "TPrintSchemForm", 0, 0},
     {"acPezometr", nullptr, "Пьезометр", nullptr, nullptr, W::Own, nullptr, 0, 0},
     {"acPezoByPoints", nullptr, "Пьезометр по маршруту", nullptr,

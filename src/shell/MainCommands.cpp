@@ -439,6 +439,7 @@ void TMainCForm::RunOwnCommand(const QString& n)
         {"acViewTkUzCap", &TMainCForm::SettingSwitchClick},
         {"acViewTKZads", &TMainCForm::SettingSwitchClick},
         {"acObjActions", &TMainCForm::acObjActionsExecute},
+        {"acSearch", &TMainCForm::acSearchExecute},
         {"acUnselect", &TMainCForm::acUnselectExecute},
         {"acMesgProblemUch", &TMainCForm::DataToolExecute},
         {"acSelectProblemUch", &TMainCForm::DataToolExecute},
@@ -628,6 +629,23 @@ void TMainCForm::acObjActionsExecute()
     if (EditorState.ModeFlags().Contains(emEditor))
         InfoObjModeExecute();
     OpenNew(QStringLiteral("TObjActionsForm"), true);
+}
+
+void TMainCForm::acSearchExecute()
+{
+    // One find window for the life of the frame: closing it only hides it, so that its
+    // lists stay for the next search.
+    const QString cls = QStringLiteral("TSearchForm");
+    QWidget* w = FindWindow(cls);
+    if (!w) {
+        w = Service<IMainWindowFactory>().CreateWindow(cls, this);
+        if (!w)
+            return SayWindowNotAvailable();
+        w->setObjectName(cls.mid(1));
+    }
+    w->show();
+    w->raise();
+    w->activateWindow();
 }
 
 void TMainCForm::acUnselectExecute()

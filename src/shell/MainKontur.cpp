@@ -33,8 +33,15 @@ void TMainCForm::KonturEditClick()
         return;
     if (ActiveKontur.Id == before)
         return;
-    if (DynamicLoading)
+    if (DynamicLoading) {
+        UpdateTimerTag = 0;
+        struct TRestore
+        {
+            int& Tag;
+            ~TRestore() { Tag = 1; }
+        } restore {UpdateTimerTag};
         LoadKonturTree();
+    }
     UpdateSchemWindows();
     if (ParamSet.KonturAutoPos) {
         // The source is what the user looks for first in a contour; a contour without one shows

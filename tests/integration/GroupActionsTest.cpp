@@ -10,6 +10,7 @@
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemLoader.h"
 #include "scheme/objects/PolyPixObject.h"
+#include "scheme/objects/TextObject.h"
 #include "scheme/view/ObjActionsForm.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/Layers.h"
@@ -266,6 +267,49 @@ TEST_F(GroupActionsTest, ARefusedSaveLeavesTheSchemeAsTheServerHasIt)
         if (it.key() != gone)
             same += now[it.key()] == it.value() ? 1 : 0;
     EXPECT_EQ(same, 49);
+    form.close();
+}
+
+TEST_F(GroupActionsTest, ATextsNewFillColourIsStoredThroughItsOwnRowOrNotReportedSaved)
+{
+    ASSERT_NE(TextObjectArr, nullptr);
+    ASSERT_GE(TextObjectArr->Length(), 2);
+    fServer.SetAccess(UserRoleId, QStringLiteral("Dat_Elems_GroupColor"), 2);
+    LoadAccessRules();
+    const auto storedColour = [this](int id) {
+        return fServer.SqlRows(QStringLiteral("SELECT FontColor FROM texts WHERE Id = %1").arg(id)).value(0).toInt();
+    };
+    const auto recolour = [&](TObjActionsForm& form, TTextObject& text, TColor colour) {
+        ClearOpersAll();
+        UnSelectAll();
+        text.SetIsSelected(true);
+        ASSERT_TRUE(text.IsSelected());
+        FillOpersAll();
+        form.ShapeColor = colour;
+        form.SetBgndColorBtn->click();
+        EXPECT_EQ(text.FontColor(), colour);
+        EXPECT_TRUE(form.Pending());
+    };
+    TTextObject& first = *TextObjectArr->GetObj(0);
+    TTextObject& second = *TextObjectArr->GetObj(1);
+    TObjActionsForm form;
+    form.show();
+
+    recolour(form, first, 0x00112233);
+    form.SaveBtn->click();
+    EXPECT_EQ(fBoxes.Texts.last(), QStringLiteral("Сохранение прошло успешно!"));
+    EXPECT_EQ(storedColour(first.Id()), 0x00112233);
+
+    // The text's row is gone behind the client's back: its colour is not stored, and no
+    // success is reported.
+    recolour(form, second, 0x00445566);
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("DELETE FROM texts WHERE Id = %1").arg(second.Id())));
+    const int boxes = fBoxes.Texts.size();
+    form.SaveBtn->click();
+    const QStringList said = fBoxes.Texts.mid(boxes);
+    EXPECT_FALSE(said.contains(QStringLiteral("Сохранение прошло успешно!")));
+    EXPECT_TRUE(said.contains(QStringLiteral("Ошибка сохранения! Необходимо перезагрузить комплекс!")));
+    EXPECT_FALSE(form.Pending());
     form.close();
 }
 

@@ -5,6 +5,8 @@
 #include "DemoClientFixture.h"
 
 #include "scheme/arrays/SchemArrayRegistry.h"
+#include "shell/Kontur.h"
+#include "scheme/arrays/SchemLoadService.h"
 #include "scheme/objects/SchemObject.h"
 #include "scheme/view/KontursForm.h"
 #include "scheme/view/SchemForm.h"
@@ -17,6 +19,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -111,6 +115,69 @@ TEST_F(KonturBoxTest, ANewContourShowsItsSourceAndMakesItActiveAsTheSettingsAsk)
     EXPECT_NE(obj2->Id(), boiler1);
     EXPECT_EQ(obj2->IdKontur(), district2);
     EXPECT_TRUE(OnScreen(*schem, *obj2)) << schem->HorzPos() << " " << schem->VertPos();
+}
+
+// Loads through the program's loader and notes the main window's update timer tag meanwhile.
+class TTagWatchingLoader : public ISchemLoadService
+{
+public:
+    TTagWatchingLoader(ISchemLoadService& real, const TMainCForm& main) : fReal(real), fMain(main) {}
+    void ClearAll() override
+    {
+        Tags.append(fMain.UpdateTimerTag);
+        fReal.ClearAll();
+    }
+    void LoadSchemFromServer(int konturId) override
+    {
+        Tags.append(fMain.UpdateTimerTag);
+        if (Fail)
+            throw std::runtime_error("load failed");
+        fReal.LoadSchemFromServer(konturId);
+    }
+    QList<int> Tags;
+    bool Fail = false;
+
+private:
+    ISchemLoadService& fReal;
+    const TMainCForm& fMain;
+};
+
+TEST_F(KonturBoxTest, TheUpdateTimerRestsWhileADynamicLoadRuns)
+{
+    TMainCForm* main = StartClient();
+    ASSERT_NE(main, nullptr);
+    main->show();
+    ASSERT_TRUE(main->FormShow());
+    const int district1 = KonturId(QStringLiteral("Район 1"));
+    const int district2 = KonturId(QStringLiteral("Район 2"));
+    ParamSet.KonturAutoPos = false;
+    ParamSet.AutoActiveIstok = false;
+    struct TDynamic
+    {
+        TDynamic() { DynamicLoading = true, ResetLoadKonts(); }
+        ~TDynamic() { DynamicLoading = false, ResetLoadKonts(); }
+    } dynamic;
+    TTagWatchingLoader loader(SchemLoadServiceInstance(), *main);
+    TServiceRegistration<ISchemLoadService> reg(&loader);
+    EXPECT_EQ(main->UpdateTimerTag, 1);
+    ChooseKontur(*main, ActiveKontur.Id == district1 ? district2 : district1);
+    EXPECT_FALSE(loader.Tags.isEmpty());
+    EXPECT_EQ(loader.Tags, QList<int>(loader.Tags.size(), 0));
+    EXPECT_EQ(main->UpdateTimerTag, 1);
+
+    // A load that fails gives the tag back all the same.
+    loader.Fail = true;
+    loader.Tags.clear();
+    fClient.Boxes.OnModal = [&](QDialog& d) {
+        auto* form = qobject_cast<TKontursForm*>(&d);
+        ASSERT_NE(form, nullptr);
+        form->KontTree->setCurrentItem(form->ItemOf(ActiveKontur.Id == district1 ? district2 : district1));
+        form->SelectBtn->click();
+    };
+    EXPECT_ANY_THROW(main->KonturEditClick());
+    EXPECT_EQ(loader.Tags, QList<int>(loader.Tags.size(), 0));
+    EXPECT_FALSE(loader.Tags.isEmpty());
+    EXPECT_EQ(main->UpdateTimerTag, 1);
 }
 
 } // namespace

@@ -6,13 +6,18 @@
 #include "ClientStart.h"
 
 #include "platform/remote/ClientDataSet.h"
+#include "platform/grid/SearchVST.h"
 #include "scheme/view/KonEditForm.h"
 #include "scheme/view/KontursForm.h"
+#include "shell/ParamSet.h"
+#include "scheme/objects/ObjFonts.h"
+#include "scheme/view/KontPrintForm.h"
 #include "shell/ClientDataModul.h"
 #include "shell/CommandState.h"
 #include "shell/Kontur.h"
 #include "shell/PreviewForm.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -156,6 +161,27 @@ TEST_F(KontursFormTest, TreeShowsNestingCountsLayersAndClosedContours)
     EXPECT_EQ(TKontursForm::Node(tree->topLevelItem(0)).Id, kDistrict);
     tree->header()->sectionClicked(1);
     EXPECT_EQ(TKontursForm::Node(tree->topLevelItem(0)).Id, kClosed);
+}
+
+TEST_F(KontursFormTest, SearchPanelUnderTheTreeFindsNestedContours)
+{
+    TKontursForm form;
+    form.show();
+    TSearchVSTFrame& search = *form.SearchVSTFrame;
+    EXPECT_TRUE(search.isVisible());
+    ASSERT_EQ(search.ColumnCBox->count(), 2);
+    EXPECT_EQ(search.ColumnCBox->itemText(0), QStringLiteral("Наименование"));
+    // From the active contour down to the next one of that name, in its collapsed branch.
+    form.KontTree->collapseAll();
+    search.SearchEdit->setText(QStringLiteral("квартал 4"));
+    search.SearchDownBtnClick();
+    EXPECT_EQ(form.KontTree->currentItem(), form.ItemOf(kQuarter4));
+    EXPECT_EQ(form.Tag(), kQuarter4);
+    // The layer column.
+    search.ColumnCBox->setCurrentIndex(1);
+    search.SearchEdit->setText(QStringLiteral("Проект"));
+    search.SearchUpBtnClick();
+    EXPECT_EQ(form.KontTree->currentItem(), form.ItemOf(kDistrict));
 }
 
 TEST_F(KontursFormTest, NewNestedAndEditedContoursGoThroughTheDialog)
@@ -337,6 +363,35 @@ TEST_F(KontursFormTest, PrintShowsTheTreeDepthFirstInThePreview)
     preview->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(preview.isNull());
+}
+
+TEST_F(KontursFormTest, PrintedLevelsTakeTheirContourLevelFonts)
+{
+    const QList<TKontView> savedViews = KontViews;
+    const bool savedLevels = ParamSet.PrintOpt.KontLevels;
+    KontViews = {TKontView {1, 0x000000FF, 14, QStringLiteral("Times")}};
+    ParamSet.PrintOpt.KontLevels = true;
+    TKontPrintForm print(GetMaxKontFontSize());
+    print.Build();
+    const TReport levels = print.Report();
+    ASSERT_EQ(levels.RowCount, 4);
+    // "Район 1" is a top-level contour: the first level's font; "Квартал 3" one level down,
+    // where the list has no font: black Arial 10.
+    const TReportCell top = levels.DetailBand(0).Cells.value(0);
+    EXPECT_EQ(top.FontName, QStringLiteral("Times"));
+    EXPECT_EQ(top.FontSize, 14);
+    EXPECT_EQ(top.Color, qRgb(255, 0, 0));
+    const TReportCell nested = levels.DetailBand(1).Cells.value(0);
+    EXPECT_EQ(nested.FontName, QStringLiteral("Arial"));
+    EXPECT_EQ(nested.FontSize, 10);
+    EXPECT_EQ(nested.Color, qRgb(0, 0, 0));
+    // Without the option every line keeps the detail font.
+    ParamSet.PrintOpt.KontLevels = false;
+    const TReportCell plain = print.Report().DetailBand(0).Cells.value(0);
+    EXPECT_TRUE(plain.FontName.isEmpty());
+    EXPECT_EQ(plain.FontSize, print.Report().DetailFontSize);
+    KontViews = savedViews;
+    ParamSet.PrintOpt.KontLevels = savedLevels;
 }
 
 TEST_F(KontursFormTest, ContourBoxOpensTheWindowAndTheChoiceBecomesCurrent)

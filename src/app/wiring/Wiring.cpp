@@ -23,6 +23,7 @@
 #include "scheme/view/ObjActionsForm.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/view/SchemForm.h"
+#include "scheme/view/SearchForm.h"
 #include "scheme/view/SelObjForm.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Kontur.h"
@@ -161,6 +162,8 @@ public:
         if (className == QLatin1String("TNavigationForm"))
             if (auto* schem = qobject_cast<TSchemForm*>(owner))
                 return new TNavigationForm(schem);
+        if (className == QLatin1String("TSearchForm"))
+            return new TSearchForm(owner);
         return nullptr;
     }
 };

@@ -25,16 +25,18 @@ double BandHeight(const TReportBand& band)
         const double w = std::max(1.0, MmToUnits(c.Width) - 2 * kPad);
         // Page numbers are short; measure them as the widest they get.
         const QString text = c.PageNumber ? c.Text.arg(9999).arg(9999) : c.Text;
-        h = std::max(h, ReportTextHeight(text, w, c.FontSize, c.Bold) + 2 * kPad);
+        h = std::max(h, ReportTextHeight(text, w, c.FontSize, c.Bold, c.FontName) + 2 * kPad);
     }
     return h;
 }
 
 } // namespace
 
-QFont ReportFont(double points, bool bold)
+QFont ReportFont(double points, bool bold, const QString& family)
 {
     QFont f;
+    if (!family.isEmpty())
+        f.setFamily(family);
     // Pixel sizes are in the painter's units, whatever the device's resolution.
     f.setPixelSize(std::max(1, int(std::lround(points * kReportUnitsPerInch / 72.0))));
     f.setBold(bold);
@@ -42,9 +44,9 @@ QFont ReportFont(double points, bool bold)
     return f;
 }
 
-double ReportTextHeight(const QString& text, double width, double points, bool bold)
+double ReportTextHeight(const QString& text, double width, double points, bool bold, const QString& family)
 {
-    const QFontMetricsF fm(ReportFont(points, bold));
+    const QFontMetricsF fm(ReportFont(points, bold, family));
     if (text.isEmpty())
         return fm.height();
     return fm.boundingRect(QRectF(0, 0, width, 1e9), TextFlags(Qt::AlignLeft | Qt::AlignTop), text).height();
@@ -73,7 +75,9 @@ TReportBand TReport::DetailBand(int row) const
         cell.Align = Columns[c].Align;
         cell.Text = Text ? Text(row, c) : QString();
         cell.Bold = style.Bold;
-        cell.FontSize = DetailFontSize;
+        cell.FontSize = style.FontSize.value_or(DetailFontSize);
+        cell.FontName = style.FontName;
+        cell.Color = style.Color.value_or(cell.Color);
         cell.Frame = DetailFrame;
         band.Cells << cell;
     }
@@ -198,8 +202,8 @@ void TReportPages::Paint(QPainter& painter, int page) const
                 painter.setBrush(Qt::NoBrush);
                 painter.drawRect(cell);
             }
-            painter.setPen(Qt::black);
-            painter.setFont(ReportFont(c.FontSize, c.Bold));
+            painter.setPen(QColor(c.Color));
+            painter.setFont(ReportFont(c.FontSize, c.Bold, c.FontName));
             painter.drawText(cell.adjusted(kPad, kPad, -kPad, -kPad), TextFlags(c.Align), CellText(c, page));
         }
     }

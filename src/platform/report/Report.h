@@ -38,6 +38,8 @@ struct TReportCell
     bool Frame = false; // a thin line around the cell
     // Footer cells with PageNumber show Text with %1 the page and %2 the number of pages.
     bool PageNumber = false;
+    QString FontName {}; // empty: the default family
+    QRgb Color = qRgb(0, 0, 0); // of the text
 };
 
 struct TReportBand
@@ -59,6 +61,10 @@ struct TReportRowStyle
 {
     bool Bold = false;
     std::optional<QRgb> Fill;
+    // A font of the row's own; unset parts keep the detail band's.
+    std::optional<double> FontSize;
+    QString FontName;
+    std::optional<QRgb> Color;
 };
 
 struct TReport
@@ -137,6 +143,6 @@ void BeginReportPage(QPainter& painter, const QPaintDevice& device);
 
 // The font of a cell, sized in units.
 class QFont;
-QFont ReportFont(double points, bool bold);
+QFont ReportFont(double points, bool bold, const QString& family = {});
 // The height in units that text needs in a cell of width units.
-double ReportTextHeight(const QString& text, double width, double points, bool bold);
+double ReportTextHeight(const QString& text, double width, double points, bool bold, const QString& family = {});

@@ -88,6 +88,11 @@ void EditTxt(int& id, int& network, int op)
     Call(QStringLiteral("EditTxt"), {TArg::Ref(id), TArg::Ref(network), op});
 }
 
+void GetNames(int& network, int& area, int code, int n, const QString& text)
+{
+    Call(QStringLiteral("GetNames"), {TArg::Ref(network), TArg::Ref(area), code, n, text, QString()});
+}
+
 void NewGeomType()
 {
     Call(QStringLiteral("GeomTypes"), {0, 1});

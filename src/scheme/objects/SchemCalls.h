@@ -74,6 +74,12 @@ void ChamberType(int& type);
 // Answered by devserver/handlers/LoadHandlers.cpp.
 void EditTxt(int& id, int& network, int op);
 
+// GetNames(var network, var area, code, n, text, text2): the named objects of the find
+// window in dspPotrInfo, per code (1 consumers, 5000 the types listed in text, 1000
+// texts, 501 streets, 502 houses of the street n, 503 blocks of the house text of the
+// street n). Answered by devserver/handlers/SearchHandlers.cpp.
+void GetNames(int& network, int& area, int code, int n, const QString& text);
+
 // GeomTypes(0, 1): a new geometric configuration prepared in dspPotrSystem;
 // GeomTypes(var id, 0): deletes one. Answered by
 // devserver/handlers/GeomHandlers.cpp.

@@ -1,7 +1,10 @@
 #include "scheme/view/KontPrintForm.h"
 
+#include "platform/core/Color.h"
 #include "platform/remote/ClientDataSet.h"
+#include "scheme/objects/ObjFonts.h"
 #include "shell/ClientDataModul.h"
+#include "shell/ParamSet.h"
 #include "shell/ServerCalls.h"
 #include "shell/WaitForm.h"
 
@@ -64,6 +67,22 @@ void TKontPrintForm::Build()
     add(0, 1);
 }
 
+TReportRowStyle TKontPrintForm::LevelStyle(int level, const QList<TKontView>& views)
+{
+    TReportRowStyle style;
+    if (level >= 1 && level <= views.size()) {
+        const TKontView& v = views[level - 1];
+        style.FontName = v.FontName;
+        style.FontSize = v.FontSize;
+        style.Color = ColorToQColor(v.FontColor).rgb();
+    } else {
+        style.FontName = QStringLiteral("Arial");
+        style.FontSize = 10;
+        style.Color = qRgb(0, 0, 0);
+    }
+    return style;
+}
+
 QString TKontPrintForm::Indent(int level)
 {
     return QStringLiteral("   | ").repeated(level);
@@ -89,6 +108,10 @@ TReport TKontPrintForm::Report() const
     r.RowCount = int(fLines.size());
     const QList<TKontPrintLine> lines = fLines;
     r.Text = [lines](int row, int) { return Indent(lines[row].Level) + lines[row].Caption; };
+    if (ParamSet.PrintOpt.KontLevels) {
+        const QList<TKontView> views = KontViews;
+        r.RowStyle = [lines, views](int row) { return LevelStyle(lines[row].Level, views); };
+    }
     r.PageFooter.MinHeight = 8;
     r.PageFooter.Cells = {
         {0, 120, QStringLiteral("ВЕЛТ \"Ведомир\""), Qt::AlignLeft | Qt::AlignVCenter, false, 10},

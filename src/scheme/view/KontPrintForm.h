@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+struct TKontView;
+
 struct TKontPrintLine
 {
     int Level = 1; // 1 for a top-level contour
@@ -29,6 +31,9 @@ public:
 
     // The indentation of a line of level.
     static QString Indent(int level);
+    // The font of a line of level when the contour levels print in their own fonts: the
+    // level's font of the list, else black Arial 10.
+    static TReportRowStyle LevelStyle(int level, const QList<TKontView>& views);
 
 private:
     int fMaxFontSize;

@@ -1,6 +1,7 @@
 #include "scheme/view/KontursForm.h"
 
 #include "platform/core/Color.h"
+#include "platform/grid/SearchVST.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
@@ -195,9 +196,13 @@ TKontursForm::TKontursForm(QWidget* parent) : QDialog(parent)
     for (QPushButton* b : {SelectBtn, NewBtn, NestedBtn, EditBtn, DelBtn, PrintBtn})
         buttons->addWidget(b);
     buttons->addStretch();
+    SearchVSTFrame = new TSearchVSTFrame(this);
+    auto* treeColumn = new QVBoxLayout;
+    treeColumn->addWidget(KontTree, 1);
+    treeColumn->addWidget(SearchVSTFrame);
     auto* body = new QHBoxLayout;
     body->addLayout(buttons);
-    body->addWidget(KontTree, 1);
+    body->addLayout(treeColumn, 1);
     auto* status = new QStatusBar(this);
     StatusLabel = new QLabel(status);
     status->addWidget(StatusLabel, 1);
@@ -280,6 +285,7 @@ void TKontursForm::showEvent(QShowEvent* event)
     if (fShown)
         return;
     fShown = true;
+    SearchVSTFrame->SetParTree(KontTree);
     ReadRights();
     FillKonturTree();
     SelectedKontur = -1;

@@ -18,6 +18,7 @@ class QLabel;
 class QPushButton;
 class QTreeWidgetItem;
 class TKontursForm;
+class TSearchVSTFrame;
 
 struct TKonturNode
 {
@@ -66,6 +67,8 @@ public:
     QPushButton* DelBtn = nullptr;
     QPushButton* PrintBtn = nullptr;
     QLabel* StatusLabel = nullptr;
+    // The search panel under the tree, bound to it when the window is shown.
+    TSearchVSTFrame* SearchVSTFrame = nullptr;
     QAction* ToRootAction = nullptr;
     QAction* ExpandAction = nullptr;
     QAction* CollapseAction = nullptr;

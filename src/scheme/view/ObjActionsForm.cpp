@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <initializer_list>
+#include <utility>
 
 TObjActionsForm* ObjActionsForm = nullptr;
 
@@ -410,10 +411,9 @@ void TObjActionsForm::SetColorClick(int tag)
 {
     if (!ColorsTS->isEnabled())
         return;
-    // Texts keep their colour: their save sends no font colour, so a change would show
-    // what the server never gets.
-    for (TObjType kind : {obLine}) {
-        WithArray(kind, [&](auto& arr) {
+    {
+        const TWaitScope wait;
+        WithArray(obLine, [&](auto& arr) {
             for (int i = 0; i < arr.Length(); ++i) {
                 auto* o = arr.GetObj(i);
                 if (!o || !o->IsSelected())
@@ -424,9 +424,51 @@ void TObjActionsForm::SetColorClick(int tag)
                     o->SetColBorder(ShapeColor);
             }
         });
+        // The fill colour is a text's font colour; the save stores it through the text's own
+        // row, since the element JSON carries no colour of a text.
+        if (tag == 0 && TextObjectArr)
+            for (int i = 0; i < TextObjectArr->Length(); ++i) {
+                TTextObject* t = TextObjectArr->GetObj(i);
+                if (!t || !t->IsSelected())
+                    continue;
+                t->SetFontColor(ShapeColor);
+                if (!fRecolouredTexts.contains(t->Id()))
+                    fRecolouredTexts.append(t->Id());
+            }
     }
     Repaint();
     SetPending(true);
+}
+
+bool TObjActionsForm::SaveTextColours()
+{
+    bool saved = true;
+    for (int id : std::exchange(fRecolouredTexts, {})) {
+        TTextObject* t = TextObjectArr ? TextObjectArr->Find(id) : nullptr;
+        if (!t || id <= 0)
+            continue;
+        TClientDataSet& ds = *Dm->cdsPotrInfo;
+        try {
+            ds.Close();
+            int row = id;
+            int network = ActiveNetwork.Id;
+            SchemCalls::EditTxt(row, network, 1);
+            ds.Open();
+            if (ds.IsEmpty()) {
+                saved = false;
+            } else {
+                ds.Edit();
+                ds.FieldByName(QStringLiteral("FontColor"))->SetAsInteger(int(t->FontColor()));
+                ds.Post();
+                saved = ds.ApplyUpdates(-1) == 0 && saved;
+            }
+            ds.Close();
+        } catch (const std::exception&) {
+            ds.Close();
+            saved = false;
+        }
+    }
+    return saved;
 }
 
 QString TObjActionsForm::OperElemsJson()
@@ -455,6 +497,9 @@ void TObjActionsForm::SaveBtnClick()
                 ShowMessageBox(
                     QStringLiteral("Ошибка подготовки данных для сохранения! Необходимо перезагрузить комплекс!"),
                     this);
+                // Nothing is sent: the scheme goes back to what the server keeps.
+                fRecolouredTexts.clear();
+                refused = true;
             }
             if (!text.isEmpty()) {
                 int result = 1;
@@ -464,6 +509,10 @@ void TObjActionsForm::SaveBtnClick()
                 } catch (const ERemoteError&) {
                     result = 1;
                 }
+                // A text's new colour is stored only with the geometry the server took.
+                if (result == 0 && !SaveTextColours())
+                    result = 1;
+                fRecolouredTexts.clear();
                 if (result == 0) {
                     ShowMessageBox(QStringLiteral("Сохранение прошло успешно!"), this);
                 } else if (result == 1) {
@@ -511,6 +560,7 @@ void TObjActionsForm::CancelBtnClick()
         return;
     if (!Request(QStringLiteral("Отменить изменения?")))
         return;
+    fRecolouredTexts.clear();
     ReloadSelected();
     Repaint();
     SetPending(false);

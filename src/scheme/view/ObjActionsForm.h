@@ -8,6 +8,7 @@
 #include "platform/core/Color.h"
 
 #include <QDialog>
+#include <QList>
 
 class QCheckBox;
 class QComboBox;
@@ -74,6 +75,11 @@ private:
     void Repaint();
     // Reloads the listed elements (and texts) from the server; false on a failure.
     void ReloadSelected();
+    // Stores the font colour of every text recoloured since the last save or cancel through
+    // the text's own row (the element JSON carries none); false when any was not stored.
+    bool SaveTextColours();
+    // The texts whose colour was changed in memory, by id.
+    QList<int> fRecolouredTexts;
 };
 
 // The window while it is shown, else nullptr.

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QPainter>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -95,6 +97,62 @@ TEST(ReportPagesTest, ABandTallerThanAPageIsCutRatherThanLost)
     EXPECT_EQ(pages.Page(1).Bands[1].Row, 0);
     EXPECT_EQ(pages.Page(2).Bands[1].Row, 1);
     EXPECT_EQ(pages.Page(3).Bands[1].Kind, TPlacedBand::Summary);
+}
+
+TEST(ReportPagesTest, ARowPrintsInItsOwnFont)
+{
+    TReport report;
+    report.Columns = {{0, 190, Qt::AlignLeft | Qt::AlignVCenter}};
+    report.DetailFrame = false;
+    report.DetailFontSize = 10;
+    report.RowCount = 2;
+    report.Text = [](int, int) { return QStringLiteral("Район"); };
+    report.RowStyle = [](int row) {
+        TReportRowStyle s;
+        if (row == 1) {
+            s.FontName = QStringLiteral("Courier");
+            s.FontSize = 30;
+            s.Color = qRgb(255, 0, 0);
+        }
+        return s;
+    };
+    const TReportCell plain = report.DetailBand(0).Cells[0];
+    const TReportCell own = report.DetailBand(1).Cells[0];
+    EXPECT_EQ(plain.FontSize, 10);
+    EXPECT_TRUE(plain.FontName.isEmpty());
+    EXPECT_EQ(plain.Color, qRgb(0, 0, 0));
+    EXPECT_EQ(own.FontSize, 30);
+    EXPECT_EQ(own.FontName, QStringLiteral("Courier"));
+    EXPECT_EQ(own.Color, qRgb(255, 0, 0));
+
+    // The row is as tall as its font needs, and painted in its colour.
+    const TReportPages pages(report);
+    ASSERT_EQ(pages.Count(), 1);
+    const QList<TPlacedBand>& bands = pages.Page(0).Bands;
+    ASSERT_EQ(bands.size(), 2);
+    EXPECT_GT(bands[1].Height, 2 * bands[0].Height);
+    QImage image(827, 1170, QImage::Format_RGB32); // A4 at 100 dots per inch
+    image.setDotsPerMeterX(3937);
+    image.setDotsPerMeterY(3937);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        BeginReportPage(painter, image);
+        pages.Paint(painter, 0);
+    }
+    const auto reddish = [&](const TPlacedBand& b) {
+        const int top = int(b.Top * 100 / kReportUnitsPerInch);
+        const int bottom = int((b.Top + b.Height) * 100 / kReportUnitsPerInch);
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_FALSE(reddish(bands[0]));
+    EXPECT_TRUE(reddish(bands[1]));
 }
 
 TEST(ReportPagesTest, StoppingTheLayoutLeavesNoPages)

@@ -297,7 +297,8 @@ void TSession::HandleHello(const QCborMap& f)
     if (fServer.Options().RequireCredentials &&
         (!secret.isString() || !VerifyUserSecret(fServer.Db(), user.toString(), secret.toString())))
         return SendByeAndClose(
-            QStringLiteral("Пользователь %1 не подтверждён: неверный или отсутствующий пароль").arg(user.toString()));
+            QStringLiteral("Пользователь %1 не подтверждён: неверный или отсутствующий пароль").arg(user.toString()),
+            K("secret"));
     fOsUser = user.toString();
     fClientVersion = client.toString();
     fHelloDone = true;
@@ -749,13 +750,15 @@ void TSession::ProtocolError(const QString& what)
     SendByeAndClose(QStringLiteral("Ошибка протокола обмена: %1").arg(what));
 }
 
-void TSession::SendByeAndClose(const QString& reason)
+void TSession::SendByeAndClose(const QString& reason, const QString& refused)
 {
     if (fClosing || fFinished)
         return;
     QCborMap bye;
     bye.insert(K("k"), K("bye"));
     bye.insert(K("reason"), reason);
+    if (!refused.isEmpty())
+        bye.insert(K("refused"), refused);
     Send(bye);
     fClosing = true;
     fPingTimer->stop();

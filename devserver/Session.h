@@ -116,7 +116,8 @@ private:
     // The answer to a request; one above the protocol's frame limit becomes an error answer.
     void SendAnswer(qint64 id, const QByteArray& frame);
     void ProtocolError(const QString& what);
-    void SendByeAndClose(const QString& reason);
+    // refused, when not empty, tells the client in a word what it must change ("secret").
+    void SendByeAndClose(const QString& reason, const QString& refused = {});
     void Drop();
     void Finish();
     void ForgetWrittenBlankRows(const TPreparedProvider& prov, const TDelta& delta, const TApplyResult& res);

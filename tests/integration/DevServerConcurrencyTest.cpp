@@ -127,3 +127,27 @@ TEST_F(DevServerConcurrencyTest, ALoadAnswersTheSameRowsWhetherOrNotOthersWrite)
     ASSERT_EQ(busy.Rows.size(), quiet.Rows.size());
     EXPECT_TRUE(busy.Rows == quiet.Rows) << "the rows read before the write, as one state";
 }
+
+// A session that goes while its load still reads is kept until the read is over; the server
+// goes on serving the others.
+TEST_F(DevServerConcurrencyTest, ASessionThatGoesDuringALoadLeavesTheServerServing)
+{
+    auto other = fServer.Connect(QStringLiteral("admin"));
+    ASSERT_EQ(TDevServer::Login(*other).Result, 1);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto loader = fServer.Connect(QStringLiteral("engineer"));
+        ASSERT_EQ(TDevServer::Login(*loader).Result, 1);
+        fServer.Hook(QStringLiteral("Test_HoldBackground"), {TRemoteValue::Bool16(true)});
+        PostLoad(*loader);
+        AwaitHeld(1);
+        loader.reset(); // the connection closes with the load held
+        EXPECT_EQ(other->Call(QStringLiteral("IamLive")).ToInt(), 1);
+        fServer.Hook(QStringLiteral("Test_HoldBackground"), {TRemoteValue::Bool16(false)});
+        AwaitHeld(0);
+        EXPECT_EQ(other->Call(QStringLiteral("IamLive")).ToInt(), 1);
+    }
+    // The user of the closed sessions logs in again: they are gone from the server.
+    auto again = fServer.Connect(QStringLiteral("engineer"));
+    EXPECT_EQ(TDevServer::Login(*again).Result, 1);
+}

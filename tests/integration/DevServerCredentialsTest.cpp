@@ -66,6 +66,17 @@ protected:
         return {};
     }
 
+    // The store becomes the client's key store, holding the stored secret (empty: none) for this
+    // server and user; the key of that secret.
+    QString UseStore(TMemorySecretStore& store, const QString& stored) const
+    {
+        const QString key = ServerCredentialKey(kDefaultServerHost, fServer.Port(), kUser);
+        if (!stored.isEmpty())
+            store.Secrets.insert(key, stored);
+        SetSecretStore(&store);
+        return key;
+    }
+
     TDevServer fServer;
 };
 
@@ -177,10 +188,7 @@ TEST_F(DevServerCredentialsTest, TheClientSendsTheSecretOfItsKeyStore)
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.what);
         TMemorySecretStore store;
-        const QString key = ServerCredentialKey(kDefaultServerHost, fServer.Port(), kUser);
-        if (!tc.stored.isEmpty())
-            store.Secrets.insert(key, tc.stored);
-        SetSecretStore(&store);
+        const QString key = UseStore(store, tc.stored);
         {
             TClientStart client(fServer, kUser);
             client.Boxes.Script.push_back(TDialogAnswer::Reject()); // the password is not given
@@ -246,10 +254,7 @@ TEST_F(DevServerCredentialsTest, TheClientAsksForThePasswordUntilTheServerTakesI
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.what);
         TMemorySecretStore store;
-        const QString key = ServerCredentialKey(kDefaultServerHost, fServer.Port(), kUser);
-        if (!tc.stored.isEmpty())
-            store.Secrets.insert(key, tc.stored);
-        SetSecretStore(&store);
+        const QString key = UseStore(store, tc.stored);
         TLogRecorder log;
         {
             TClientStart client(fServer, kUser);

@@ -13,6 +13,12 @@ TCallContext::TCallContext(TServer& server, TSession& session, qint64 callId, co
     : Server(server), Session(session), Db(server.Db()), Method(method), Args(args), fCallId(callId), fByRef(byRef)
 {}
 
+TCallContext::TCallContext(TServer& server, TSession& session, TStorage& db, qint64 callId, const QString& method,
+    const QList<TRemoteValue>& args, const QList<int>& byRef)
+    : Server(server), Session(session), Db(db), Method(method), Args(args), fCallId(callId), fByRef(byRef),
+      fKeepPrepared(true)
+{}
+
 void TCallContext::SetRef(int i, const QVariant& payload)
 {
     if (!IsByRef(i))
@@ -26,7 +32,10 @@ void TCallContext::SetRef(int i, const QVariant& payload)
 
 void TCallContext::Prepare(const QString& provider, TPreparedProvider p)
 {
-    Session.Prepare(provider, std::move(p));
+    if (fKeepPrepared)
+        fPrepared.append({provider, std::move(p)});
+    else
+        Session.Prepare(provider, std::move(p));
 }
 
 std::shared_ptr<TDeferredAnswer> TCallContext::Defer()
@@ -202,24 +211,28 @@ std::optional<TMethodDef> THandlerTable::Resolve(const QString& name, const QLis
     const auto guard = coded->Guard;
     if (row != it->constEnd()) {
         TMethodDef def = *row;
-        def.Fn = [guard, fn = row->Fn](TCallContext& c) {
-            guard(c);
-            return fn(c);
-        };
+        def.Guard = guard;
         return def;
     }
     // No row for the code: the arguments are checked as the method's first
     // operation takes them, and a call that fits is refused for its code.
     TMethodDef def = it->first();
     def.Code = code;
-    def.Fn = [guard, unknown = coded->Unknown, code](TCallContext& c) -> TRemoteValue {
-        guard(c);
+    def.Guard = guard;
+    def.Background = false;
+    def.Fn = [unknown = coded->Unknown, code](TCallContext&) -> TRemoteValue {
         QString text = unknown;
         for (int v : code)
             text = text.arg(v);
         throw EHandlerError(text);
     };
     return def;
+}
+
+void THandlerTable::RunInBackground(const QString& name)
+{
+    for (TMethodDef& def : fMethods[name.toLower()])
+        def.Background = true;
 }
 
 QList<TMethodDef> THandlerTable::Rows() const

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class TServer;
 class TSession;
@@ -79,6 +80,11 @@ class TCallContext
 public:
     TCallContext(TServer& server, TSession& session, qint64 callId, const QString& method,
         const QList<TRemoteValue>& args, const QList<int>& byRef);
+    // A call answered off the event loop: it reads through db, a connection of
+    // its own thread, and its prepared rows wait in the context until the
+    // session takes them (TakePrepared) back on the event loop.
+    TCallContext(TServer& server, TSession& session, TStorage& db, qint64 callId, const QString& method,
+        const QList<TRemoteValue>& args, const QList<int>& byRef);
 
     TServer& Server;
     TSession& Session;
@@ -98,6 +104,7 @@ public:
 
     // Rows for the next `open` of the provider on this session.
     void Prepare(const QString& provider, TPreparedProvider p);
+    QList<QPair<QString, TPreparedProvider>> TakePrepared() { return std::exchange(fPrepared, {}); }
 
     // The answer is given later through the returned object (with the
     // by-reference values set so far); the handler's return value is ignored.
@@ -113,6 +120,8 @@ private:
     QList<int> fByRef;
     QMap<int, TRemoteValue> fRefs;
     std::shared_ptr<TDeferredAnswer> fDeferred;
+    bool fKeepPrepared = false;
+    QList<QPair<QString, TPreparedProvider>> fPrepared;
 };
 
 using THandlerFn = std::function<TRemoteValue(TCallContext&)>;
@@ -129,6 +138,11 @@ struct TMethodDef
     THandlerFn Fn;
     QString File; // the handler file, relative to devserver/
     QString About; // one line for the method list
+    // What every operation of the method checks first, on the event loop; runs before Fn.
+    void (*Guard)(TCallContext&) = nullptr;
+    // Fn only reads and may take long: it runs on a thread and a database
+    // connection of its own, so that other sessions are answered meanwhile.
+    bool Background = false;
 };
 
 class THandlerTable
@@ -146,6 +160,9 @@ public:
     // unknown method. A code without a row gets a row that checks the arguments
     // as the method's other rows do and then refuses the code.
     std::optional<TMethodDef> Resolve(const QString& name, const QList<TRemoteValue>& args) const;
+
+    // Every row of the method runs in the background (TMethodDef::Background).
+    void RunInBackground(const QString& name);
 
     // Every row, ordered by name and code.
     QList<TMethodDef> Rows() const;

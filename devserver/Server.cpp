@@ -45,15 +45,49 @@ TTestHooks::TTaken TTestHooks::Take(const QString& method)
     return t;
 }
 
+void TBackgroundGate::Hold()
+{
+    QMutexLocker lock(&fMutex);
+    fHeld = true;
+}
+
+void TBackgroundGate::Release()
+{
+    QMutexLocker lock(&fMutex);
+    fHeld = false;
+    fOpened.wakeAll();
+}
+
+int TBackgroundGate::Waiting()
+{
+    QMutexLocker lock(&fMutex);
+    return fWaiting;
+}
+
+void TBackgroundGate::Pass()
+{
+    QMutexLocker lock(&fMutex);
+    ++fWaiting;
+    while (fHeld)
+        fOpened.wait(&fMutex);
+    --fWaiting;
+}
+
 TServer::TServer(TStorage& db, const TServerOptions& options, QObject* parent)
     : QObject(parent), fDb(db), fOptions(options), fListener(new QTcpServer(this))
 {
     RegisterAllHandlers(fHandlers, fOptions.TestHooks);
     connect(fListener, &QTcpServer::newConnection, this, &TServer::OnNewConnection);
     connect(fListener, &QTcpServer::acceptError, this, &TServer::OnAcceptError);
+    fBackground.setMaxThreadCount(Limits::kBackgroundThreads);
 }
 
-TServer::~TServer() = default;
+TServer::~TServer()
+{
+    // The background calls end before the sessions they answer go.
+    fGate.Release();
+    fBackground.waitForDone();
+}
 
 bool TServer::Listen(const QHostAddress& address, quint16 port, QString& error)
 {
@@ -81,7 +115,7 @@ void TServer::OnNewConnection()
         fSessions.append(s);
         connect(s, &TSession::Finished, this, [this](TSession* done) {
             fSessions.removeOne(done);
-            done->deleteLater();
+            done->DeleteWhenIdle();
             ResumeAccepting();
         });
     }

@@ -7,6 +7,9 @@
 
 #include <QHash>
 #include <QHostAddress>
+#include <QMutex>
+#include <QThreadPool>
+#include <QWaitCondition>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -70,6 +73,25 @@ private:
     QHash<QString, int> fRefuse; // by provider: writes to go until the refused one
 };
 
+// Holds the calls answered in the background at their end, their read still
+// open, until released: lets a test see what other sessions get meanwhile.
+class TBackgroundGate
+{
+public:
+    void Hold();
+    void Release();
+    // How many calls wait at the gate now.
+    int Waiting();
+    // Called by a background call at its end; returns once the gate is open.
+    void Pass();
+
+private:
+    QMutex fMutex;
+    QWaitCondition fOpened;
+    bool fHeld = false;
+    int fWaiting = 0;
+};
+
 class TServer : public QObject
 {
     Q_OBJECT
@@ -84,6 +106,9 @@ public:
     const THandlerTable& Handlers() const { return fHandlers; }
     const TServerOptions& Options() const { return fOptions; }
     TTestHooks& Hooks() { return fHooks; }
+    // The threads of the calls answered in the background (THandlerTable::RunInBackground).
+    QThreadPool& Background() { return fBackground; }
+    TBackgroundGate& Gate() { return fGate; }
 
     const QList<TSession*>& Sessions() const { return fSessions; }
     // Another open session where this user is logged in, or nullptr.
@@ -111,4 +136,6 @@ private:
     QList<TSession*> fSessions;
     QHash<QString, QStringList> fCallLog; // by OS user, over all of the user's sessions
     bool fAcceptPaused = false;
+    TBackgroundGate fGate;
+    QThreadPool fBackground;
 };

@@ -33,6 +33,11 @@ QString K(const char* s)
     return QString::fromUtf8(s);
 }
 
+QString InternalError(const std::exception& e)
+{
+    return QStringLiteral("Внутренняя ошибка сервера: %1").arg(QString::fromLocal8Bit(e.what()));
+}
+
 void Log(const QString& msg)
 {
     std::fprintf(stderr, "devserver: %s\n", msg.toLocal8Bit().constData());
@@ -292,7 +297,8 @@ void TSession::HandleHello(const QCborMap& f)
     if (fServer.Options().RequireCredentials &&
         (!secret.isString() || !VerifyUserSecret(fServer.Db(), user.toString(), secret.toString())))
         return SendByeAndClose(
-            QStringLiteral("Пользователь %1 не подтверждён: неверный или отсутствующий пароль").arg(user.toString()));
+            QStringLiteral("Пользователь %1 не подтверждён: неверный или отсутствующий пароль").arg(user.toString()),
+            K("secret"));
     fOsUser = user.toString();
     fClientVersion = client.toString();
     fHelloDone = true;
@@ -392,11 +398,15 @@ void TSession::Execute(const TCallRequest& req)
     TRemoteValue v;
     QString error;
     try {
+        if (def->Guard)
+            def->Guard(ctx);
+        if (def->Background)
+            return ExecuteInBackground(*def, req);
         v = def->Fn(ctx);
     } catch (const EDevServerError& e) {
         error = e.Message();
     } catch (const std::exception& e) {
-        error = QStringLiteral("Внутренняя ошибка сервера: %1").arg(QString::fromLocal8Bit(e.what()));
+        error = InternalError(e);
     }
     if (error.isEmpty() && ctx.Deferred()) {
         if (!ctx.Deferred()->Done())
@@ -406,6 +416,65 @@ void TSession::Execute(const TCallRequest& req)
     if (ctx.Deferred())
         ctx.Deferred()->fDone = true; // the error answers the call
     AnswerCall(req.Id, v, ctx.Refs(), error);
+}
+
+void TSession::ExecuteInBackground(const TMethodDef& def, const TCallRequest& req)
+{
+    BeginBusy(true); // the client gets pings until the answer
+    ++fBackgroundCalls;
+    fServer.Background().start([this, fn = def.Fn, name = def.Name, req, file = fServer.Db().File()] {
+        TRemoteValue v;
+        QMap<int, TRemoteValue> refs;
+        QString error;
+        QList<QPair<QString, TPreparedProvider>> prepared;
+        {
+            TStorage db;
+            if (db.OpenReader(file, error)) {
+                TCallContext ctx(fServer, *this, db, req.Id, name, req.Args, req.ByRef);
+                try {
+                    // One read transaction: every statement of the call sees one state
+                    // of the file, whatever other sessions write meanwhile.
+                    db.Begin();
+                    v = fn(ctx);
+                    refs = ctx.Refs();
+                    prepared = ctx.TakePrepared();
+                } catch (const EDevServerError& e) {
+                    error = e.Message();
+                } catch (const std::exception& e) {
+                    error = InternalError(e);
+                }
+                fServer.Gate().Pass();
+                db.Rollback();
+            }
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, id = req.Id, v, refs, error, prepared = std::move(prepared)]() mutable {
+                EndBackground(id, v, refs, error, std::move(prepared));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TSession::EndBackground(qint64 id, const TRemoteValue& v, const QMap<int, TRemoteValue>& refs,
+    const QString& error, QList<QPair<QString, TPreparedProvider>> prepared)
+{
+    --fBackgroundCalls;
+    if (fFinished) {
+        if (fDeleteWhenIdle && fBackgroundCalls == 0)
+            deleteLater();
+        return;
+    }
+    for (auto& p : prepared)
+        Prepare(p.first, std::move(p.second));
+    AnswerCall(id, v, refs, error);
+}
+
+void TSession::DeleteWhenIdle()
+{
+    fDeleteWhenIdle = true;
+    if (fBackgroundCalls == 0)
+        deleteLater();
 }
 
 void TSession::AnswerCall(qint64 id, const TRemoteValue& v, const QMap<int, TRemoteValue>& refs, const QString& error)
@@ -681,13 +750,15 @@ void TSession::ProtocolError(const QString& what)
     SendByeAndClose(QStringLiteral("Ошибка протокола обмена: %1").arg(what));
 }
 
-void TSession::SendByeAndClose(const QString& reason)
+void TSession::SendByeAndClose(const QString& reason, const QString& refused)
 {
     if (fClosing || fFinished)
         return;
     QCborMap bye;
     bye.insert(K("k"), K("bye"));
     bye.insert(K("reason"), reason);
+    if (!refused.isEmpty())
+        bye.insert(K("refused"), refused);
     Send(bye);
     fClosing = true;
     fPingTimer->stop();

@@ -22,6 +22,7 @@
 class QTcpSocket;
 class QTimer;
 class TServer;
+struct TMethodDef;
 
 // Result of a call-back: ok with the client's code, or not ok with why.
 using TCallbackDone = std::function<void(bool ok, int code, const QString& error)>;
@@ -65,6 +66,10 @@ public:
     // operation. done, when given, waits for the client's callback-result.
     void SendCallback(const TCallbackCall& call, TCallbackDone done = {});
 
+    // Deleted once no call of it is answered in the background any more: such
+    // a call reads the session until it ends.
+    void DeleteWhenIdle();
+
 signals:
     void Finished(TSession* s);
 
@@ -94,6 +99,11 @@ private:
 
     void AfterCallback(const TCallRequest& req, int delayMs);
     void Execute(const TCallRequest& req);
+    // Runs a reading handler on a thread of the server's pool with a database
+    // connection of its own; the answer is sent from the event loop.
+    void ExecuteInBackground(const TMethodDef& def, const TCallRequest& req);
+    void EndBackground(qint64 id, const TRemoteValue& v, const QMap<int, TRemoteValue>& refs, const QString& error,
+        QList<QPair<QString, TPreparedProvider>> prepared);
     void AnswerCall(qint64 id, const TRemoteValue& v, const QMap<int, TRemoteValue>& refs, const QString& error);
     void AnswerError(qint64 id, const QString& error);
 
@@ -106,7 +116,8 @@ private:
     // The answer to a request; one above the protocol's frame limit becomes an error answer.
     void SendAnswer(qint64 id, const QByteArray& frame);
     void ProtocolError(const QString& what);
-    void SendByeAndClose(const QString& reason);
+    // refused, when not empty, tells the client in a word what it must change ("secret").
+    void SendByeAndClose(const QString& reason, const QString& refused = {});
     void Drop();
     void Finish();
     void ForgetWrittenBlankRows(const TPreparedProvider& prov, const TDelta& delta, const TApplyResult& res);
@@ -133,6 +144,8 @@ private:
     bool fPumping = false;
     bool fClosing = false;
     bool fFinished = false;
+    int fBackgroundCalls = 0;
+    bool fDeleteWhenIdle = false;
 
     QString fOsUser;
     QString fClientVersion;

@@ -13,6 +13,10 @@
 #include <cmath>
 #include <memory>
 
+namespace {
+constexpr int kBusyTimeoutMs = 10000;
+}
+
 TStorage::TStorage()
     : fConnectionName(QStringLiteral("devserver-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {}
@@ -26,7 +30,7 @@ TStorage::~TStorage()
     }
 }
 
-bool TStorage::Open(const QString& file, QString& error)
+bool TStorage::OpenConnection(const QString& file, QString& error)
 {
     fDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), fConnectionName);
     if (!fDb.isValid()) {
@@ -34,15 +38,45 @@ bool TStorage::Open(const QString& file, QString& error)
         return false;
     }
     fDb.setDatabaseName(file);
+    // A short write of another connection is waited for, not taken as a failure.
+    fDb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
     if (!fDb.open()) {
         error = QStringLiteral("Не удалось открыть базу %1: %2").arg(file, fDb.lastError().text());
         return false;
     }
+    fFile = file;
+    return true;
+}
+
+bool TStorage::Open(const QString& file, QString& error)
+{
+    if (!OpenConnection(file, error))
+        return false;
     try {
-        QSqlQuery q = Exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"));
-        fIsNew = q.next() && q.value(0).toLongLong() == 0;
+        {
+            QSqlQuery q = Exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"));
+            fIsNew = q.next() && q.value(0).toLongLong() == 0;
+        }
+        // Readers on other connections keep reading while one connection writes.
+        QSqlQuery mode = Exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        if (!mode.next() || mode.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0)
+            throw EStorageError(QStringLiteral("журнал упреждающей записи недоступен"));
+        mode.finish();
         Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         CreateSchema();
+    } catch (const EStorageError& e) {
+        error = QStringLiteral("База %1 непригодна: %2").arg(file, e.Message());
+        return false;
+    }
+    return true;
+}
+
+bool TStorage::OpenReader(const QString& file, QString& error)
+{
+    if (!OpenConnection(file, error))
+        return false;
+    try {
+        Exec(QStringLiteral("PRAGMA query_only = ON"));
     } catch (const EStorageError& e) {
         error = QStringLiteral("База %1 непригодна: %2").arg(file, e.Message());
         return false;

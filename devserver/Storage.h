@@ -24,6 +24,11 @@ public:
     // Opens (creating when missing) the file and brings its tables up to the
     // declared schema. False with a message when the file cannot be used.
     bool Open(const QString& file, QString& error);
+    // Opens another connection to a file that Open has set up, for reading
+    // only, to be used by the thread that opens it. Reads there see the
+    // last committed state and never wait for a writer (write-ahead log).
+    bool OpenReader(const QString& file, QString& error);
+    const QString& File() const { return fFile; }
     // The file had no tables of ours before Open.
     bool IsNew() const { return fIsNew; }
 
@@ -58,7 +63,10 @@ public:
     static QVariant ToSql(TValueType t, const QVariant& payload);
 
 private:
+    bool OpenConnection(const QString& file, QString& error);
     void CreateSchema();
+
+    QString fFile;
 
     QString fConnectionName;
     QSqlDatabase fDb;

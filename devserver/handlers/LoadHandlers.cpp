@@ -400,6 +400,9 @@ void RegisterLoadHandlers(THandlerTable& t)
         QStringLiteral("the graphics of the listed scheme rows (\"(12,34)\") in `dspDop`"));
     t.Add(QStringLiteral("LoadInfo"), {1}, infoArgs, LoadTextsInfo,
         QStringLiteral("the graphics of the listed texts in `dspDop`"));
+    // A whole model's rows take long to read; other sessions go on meanwhile.
+    t.RunInBackground(load);
+    t.RunInBackground(QStringLiteral("LoadInfo"));
 }
 
 // The pipe codes pass the diameters and lengths as doubles, the labels' codes

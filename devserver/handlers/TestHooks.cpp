@@ -141,6 +141,22 @@ TRemoteValue CallLog(TCallContext& c)
     return TRemoteValue::WideString(c.Server.CallLog(c.Str(0)).join(QLatin1Char(',')));
 }
 
+// Test_HoldBackground(on): with on, the calls answered in the background stop
+// at their end, their read still open, until it is called with off.
+TRemoteValue HoldBackground(TCallContext& c)
+{
+    if (c.Bool(0))
+        c.Server.Gate().Hold();
+    else
+        c.Server.Gate().Release();
+    return {};
+}
+
+TRemoteValue BackgroundWaiting(TCallContext& c)
+{
+    return TRemoteValue::Int32(c.Server.Gate().Waiting());
+}
+
 } // namespace
 
 void RegisterTestHooks(THandlerTable& t)
@@ -175,4 +191,9 @@ void RegisterTestHooks(THandlerTable& t)
     t.Add(QStringLiteral("Test_PrepareRows"), {In(T::WideString), In(T::Int32)}, PrepareRows,
         QStringLiteral(
             "(provider, count) prepares that many scheme-like rows for the calling session, for throughput runs"));
+    t.Add(QStringLiteral("Test_HoldBackground"), {In(T::Bool16)}, HoldBackground,
+        QStringLiteral("(on) calls answered in the background (`LoadSchem`, `LoadInfo`) wait at their end, their read "
+                       "open, until called with off"));
+    t.Add(QStringLiteral("Test_BackgroundWaiting"), {}, BackgroundWaiting,
+        QStringLiteral("how many background calls wait held by `Test_HoldBackground`"));
 }

@@ -1,6 +1,8 @@
 #include "shell/MainCForm.h"
 
 #include "platform/ini/IniFile.h"
+#include "platform/remote/RemoteError.h"
+#include "platform/remote/SocketConnection.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
 #include "scheme/model/SchemColors.h"
@@ -13,6 +15,7 @@
 #include "shell/ProgressForm.h"
 #include "shell/ServerCalls.h"
 #include "shell/SecretStore.h"
+#include "shell/ServerSecretForm.h"
 #include "shell/SrvMsgForm.h"
 
 #include <QAction>
@@ -100,6 +103,49 @@ void TMainCForm::EndAfterMessage(const QString& text)
     throw EProgramEnd(kExitCouldNotStart);
 }
 
+// A server beyond this machine admits the user only with the secret kept for
+// it. Without one, or with one that it turns away, the user is asked for it
+// until the server takes it or the user cancels; a typed secret is kept in the
+// key store only once the server took it. The secret is never logged.
+void TMainCForm::ConnectProvingUser(TSocketConnection& con, int port)
+{
+    bool asked = false; // the secret is the user's answer, not the key store's
+    for (bool first = true;; first = false) {
+        try {
+            TBusyCursor busy;
+            if (first)
+                con.Credential = StoredServerCredential(con.Host, port, con.UserName);
+            con.Open();
+            break;
+        } catch (const ECredentialError& e) {
+            qWarning("Start-up: %s", qPrintable(e.Message()));
+            const std::optional<QString> secret =
+                AskServerSecret(con.Host, port, con.UserName, !con.Credential.isEmpty());
+            if (secret) {
+                con.Credential = *secret;
+                asked = true;
+                continue;
+            }
+            con.Credential.clear();
+            EndAfterMessage(ConnectionFailedText(con, port));
+        } catch (const ERemoteError& e) {
+            qWarning("Start-up: %s", qPrintable(e.Message()));
+            EndAfterMessage(ConnectionFailedText(con, port));
+        }
+    }
+    if (asked && !StoreServerCredential(con.Host, port, con.UserName, con.Credential))
+        qWarning("Start-up: the server's password is not kept: no key store took it");
+}
+
+// A failure names where it looked for the server and the key that sets it.
+QString TMainCForm::ConnectionFailedText(const TSocketConnection& con, int port) const
+{
+    return QStringLiteral("Не удалось установить соединение с сервером!\nСервер %1:%2 (%3, [Connection] VDServerPort)")
+        .arg(con.Host)
+        .arg(port)
+        .arg(QDir::toNativeSeparators(fIniFileName));
+}
+
 // After an admitting login the server is told that this client leaves, so
 // that the next start is not refused as "already connected".
 void TMainCForm::EndAfterLogin(const QString& text)
@@ -173,19 +219,7 @@ void TMainCForm::FormCreate()
     // cursor says that the program is at work. A failure names where it looked
     // for the server and the key that sets it.
     Dm->SConnection1->Host = kDefaultServerHost;
-    try {
-        TBusyCursor busy;
-        // A server beyond this machine admits the user only with the secret kept for it.
-        Dm->SConnection1->Credential = StoredServerCredential(Dm->SConnection1->Host, port, Dm->SConnection1->UserName);
-        Dm->SConnection1->Open();
-    } catch (const ERemoteError& e) {
-        qWarning("Start-up: %s", qPrintable(e.Message()));
-        EndAfterMessage(
-            QStringLiteral("Не удалось установить соединение с сервером!\nСервер %1:%2 (%3, [Connection] VDServerPort)")
-                .arg(Dm->SConnection1->Host)
-                .arg(port)
-                .arg(QDir::toNativeSeparators(fIniFileName)));
-    }
+    ConnectProvingUser(*Dm->SConnection1, port);
 
     // 11. Register the call-back object (none when the library did not give one).
     ServerCalls::SetCallback(*Dm->SConnection1, fClient != nullptr);

@@ -25,6 +25,7 @@ class ISchemWindow;
 class QMdiArea;
 class QTimer;
 class QToolButton;
+class TSocketConnection;
 class TIniFile;
 class TMsgForm;
 class QDockWidget;
@@ -206,6 +207,9 @@ private:
     // Both end the start-up as a program that could not start.
     [[noreturn]] void EndAfterMessage(const QString& text);
     [[noreturn]] void EndAfterLogin(const QString& text);
+    // Opens the connection, asking for the user's server password where the server wants one.
+    void ConnectProvingUser(TSocketConnection& con, int port);
+    QString ConnectionFailedText(const TSocketConnection& con, int port) const;
     void BuildWindow();
     void BuildStateControls();
     void BuildModeCommands();

@@ -121,3 +121,9 @@ QString StoredServerCredential(const QString& host, int port, const QString& use
         return {};
     return secret;
 }
+
+bool StoreServerCredential(const QString& host, int port, const QString& user, const QString& secret)
+{
+    ISecretStore* store = SecretStore();
+    return store && store->Write(ServerCredentialKey(host, port, user), secret) == ISecretStore::ssOk;
+}

@@ -39,3 +39,6 @@ ISecretStore* SystemSecretStore();
 QString ServerCredentialKey(const QString& host, int port, const QString& user);
 // That secret from the store in use; empty when there is none.
 QString StoredServerCredential(const QString& host, int port, const QString& user);
+// Keeps the secret for the server and user in the store in use; false when
+// there is no store or it did not take it.
+bool StoreServerCredential(const QString& host, int port, const QString& user, const QString& secret);

@@ -14,10 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -29,6 +33,7 @@ std::string S(const QString& s)
 const QString kUser = QStringLiteral("ivanov");
 const QString kSecret = QStringLiteral("Сосна-42 липа");
 const QString kRefused = QStringLiteral("не подтверждён");
+const QString kSecretTitle = QStringLiteral("Пароль пользователя");
 
 class DevServerCredentialsTest : public ::testing::Test
 {
@@ -59,6 +64,17 @@ protected:
         if (kept)
             *kept = std::move(c);
         return {};
+    }
+
+    // The store becomes the client's key store, holding the stored secret (empty: none) for this
+    // server and user; the key of that secret.
+    QString UseStore(TMemorySecretStore& store, const QString& stored) const
+    {
+        const QString key = ServerCredentialKey(kDefaultServerHost, fServer.Port(), kUser);
+        if (!stored.isEmpty())
+            store.Secrets.insert(key, stored);
+        SetSecretStore(&store);
+        return key;
     }
 
     TDevServer fServer;
@@ -155,7 +171,8 @@ TEST(DevServerStart, TestHooksAreRefusedBeyondLoopback)
 }
 
 // The client's start-up sends the secret that the key store keeps for this server and user;
-// without one the server turns it away and the start-up ends with its message.
+// without the right one the server turns it away, the client asks for the password, and a
+// cancelled question ends the start-up with its message, as a failed start does.
 TEST_F(DevServerCredentialsTest, TheClientSendsTheSecretOfItsKeyStore)
 {
     const struct
@@ -171,21 +188,113 @@ TEST_F(DevServerCredentialsTest, TheClientSendsTheSecretOfItsKeyStore)
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.what);
         TMemorySecretStore store;
-        if (!tc.stored.isEmpty())
-            store.Secrets.insert(ServerCredentialKey(kDefaultServerHost, fServer.Port(), kUser), tc.stored);
-        SetSecretStore(&store);
+        const QString key = UseStore(store, tc.stored);
         {
             TClientStart client(fServer, kUser);
+            client.Boxes.Script.push_back(TDialogAnswer::Reject()); // the password is not given
             const std::optional<int> end = client.Start();
-            EXPECT_EQ(end.has_value(), !tc.admitted);
+            EXPECT_EQ(end, tc.admitted ? std::nullopt : std::optional<int>(kExitCouldNotStart));
+            EXPECT_EQ(client.Boxes.Titles.contains(kSecretTitle), !tc.admitted) << "asked only when refused";
             if (tc.admitted)
                 EXPECT_TRUE(Dm && Dm->SConnection1->Connected());
             else
                 EXPECT_TRUE(client.Boxes.Texts.join(QLatin1Char('|'))
                                 .contains(QStringLiteral("Не удалось установить соединение")))
                     << S(client.Boxes.Texts.join(QLatin1Char('|')));
+            EXPECT_EQ(store.Secrets.value(key), tc.stored) << "the store is as it was";
             client.Stop();
         }
+        ResetSecretStore();
+    }
+}
+
+namespace {
+
+// Every message the client logs while it lives.
+class TLogRecorder
+{
+public:
+    TLogRecorder() { fPrevious = qInstallMessageHandler(&TLogRecorder::Record); }
+    ~TLogRecorder()
+    {
+        qInstallMessageHandler(fPrevious);
+        Lines().clear();
+    }
+    static QStringList& Lines()
+    {
+        static QStringList lines;
+        return lines;
+    }
+
+private:
+    static void Record(QtMsgType, const QMessageLogContext&, const QString& msg) { Lines().append(msg); }
+    QtMessageHandler fPrevious = nullptr;
+};
+
+} // namespace
+
+// Turned away for its password, the start-up asks for it masked, reports a wrong one and asks
+// again; the password the server took is kept in the key store, a wrong one never. No password
+// reaches the log.
+TEST_F(DevServerCredentialsTest, TheClientAsksForThePasswordUntilTheServerTakesIt)
+{
+    const QString wrong = QStringLiteral("берёза-7");
+    const struct
+    {
+        const char* what;
+        QString stored;
+        QStringList typed; // one per question; the question after the last is cancelled
+        bool admitted;
+    } cases[] = {
+        {"nothing stored, right at once", QString(), {kSecret}, true},
+        {"nothing stored, wrong then right", QString(), {wrong, kSecret}, true},
+        {"outdated, then right", QStringLiteral("старый"), {kSecret}, true},
+        {"wrong, then cancelled", QString(), {wrong}, false},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.what);
+        TMemorySecretStore store;
+        const QString key = UseStore(store, tc.stored);
+        TLogRecorder log;
+        {
+            TClientStart client(fServer, kUser);
+            QStringList reports; // what each question said, in order
+            qsizetype asked = 0;
+            client.Boxes.OnModal = [&](QDialog& d) {
+                auto* edit = d.findChild<QLineEdit*>(QStringLiteral("SecretEdit"));
+                ASSERT_NE(edit, nullptr);
+                EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+                auto* error = d.findChild<QLabel*>(QStringLiteral("ErrorLab"));
+                ASSERT_NE(error, nullptr);
+                reports.append(error->isVisibleTo(&d) ? error->text() : QString());
+                if (asked < tc.typed.size())
+                    edit->setText(tc.typed[asked]);
+                else
+                    d.reject();
+                ++asked;
+            };
+            const std::optional<int> end = client.Start();
+            EXPECT_EQ(end, tc.admitted ? std::nullopt : std::optional<int>(kExitCouldNotStart));
+            EXPECT_EQ(asked, tc.typed.size() + (tc.admitted ? 0 : 1));
+            ASSERT_EQ(reports.size(), asked);
+            for (qsizetype i = 0; i < reports.size(); ++i) {
+                SCOPED_TRACE(i);
+                const bool refusedBefore = i > 0 || !tc.stored.isEmpty();
+                EXPECT_EQ(reports[i].contains(QStringLiteral("Пароль не принят сервером")), refusedBefore)
+                    << S(reports[i]);
+            }
+            if (tc.admitted) {
+                EXPECT_TRUE(Dm && Dm->SConnection1->Connected());
+                EXPECT_EQ(S(store.Secrets.value(key)), S(kSecret)) << "kept once the server took it";
+            } else {
+                EXPECT_EQ(store.Secrets.value(key), tc.stored) << "a refused password is not kept";
+            }
+            client.Stop();
+        }
+        EXPECT_TRUE(TLogRecorder::Lines().join(QLatin1Char('|')).contains(kRefused)) << "the refusals are logged";
+        for (const QString& line : TLogRecorder::Lines())
+            for (const QString& secret : tc.typed)
+                EXPECT_FALSE(line.contains(secret)) << S(line);
         ResetSecretStore();
     }
 }

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QFile>
-#include <QtEndian>
 
 #include <functional>
 #include <map>
@@ -302,14 +302,19 @@ TEST_F(DevServerRightsTest, AnApplyStaysInsideItsModel)
 
 namespace {
 
-// SQLite's file change counter: it goes up with every transaction that writes to the file.
-quint32 FileChangeCounter(const QString& dbPath)
+// What the database holds on disk: the file and its write-ahead log. A transaction that writes
+// adds frames to the log (or, once the log was copied back into the file, rewrites it from its
+// start with new salts), so any write changes it.
+std::string StoredState(const QString& dbPath)
 {
-    QFile f(dbPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray header = f.read(28);
-    return header.size() == 28 ? qFromBigEndian<quint32>(header.constData() + 24) : 0;
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    for (const QString& path : {dbPath, dbPath + QStringLiteral("-wal")}) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            h.addData(&f);
+        h.addData(QByteArrayView("|"));
+    }
+    return h.result().toHex().toStdString();
 }
 
 } // namespace
@@ -332,11 +337,11 @@ TEST_F(DevServerRightsTest, ReadingAPassportWritesNothingForASessionThatMayNotWr
         for (const auto& p : passports) {
             SCOPED_TRACE(std::string(user) + ", code " + std::to_string(p.code) + " kind " + std::to_string(p.kind));
             int id = NewRow(kVariant, p.tip), model = kVariant, kontur = 0;
-            const quint32 before = FileChangeCounter(fServer.DbPath());
+            const std::string before = StoredState(fServer.DbPath());
             c->Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(model), TArg::Ref(kontur), p.kind, p.code});
             const QString rows = p.code == 100 ? QStringLiteral("dspUchastki") : QStringLiteral("dspSchema");
             EXPECT_EQ(c->OpenProvider(rows).Rows.size(), 1) << "the passport finds its object";
-            EXPECT_EQ(FileChangeCounter(fServer.DbPath()), before);
+            EXPECT_EQ(StoredState(fServer.DbPath()), before);
         }
     }
 }

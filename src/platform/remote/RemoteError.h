@@ -22,6 +22,15 @@ public:
     using ERemoteError::ERemoteError;
 };
 
+// The server turned the hello away for the user's secret: none was sent, or
+// not the right one. The connection is closed; a new Open with the right
+// secret may succeed.
+class ECredentialError : public EConnectionError
+{
+public:
+    using EConnectionError::EConnectionError;
+};
+
 // The server answered the call with an error; the connection stays usable.
 class EServerError : public ERemoteError
 {

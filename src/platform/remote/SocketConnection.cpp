@@ -64,6 +64,7 @@ void TSocketConnection::Open()
     fForgotten.clear();
     fFailure.clear();
     fHelloDone = false;
+    fSecretRefused = false;
     fHello = QCborMap();
     connect(fSocket, &QTcpSocket::readyRead, this, &TSocketConnection::OnReadyRead);
     connect(fSocket, &QTcpSocket::disconnected, this, &TSocketConnection::OnDisconnected);
@@ -93,7 +94,10 @@ void TSocketConnection::Open()
         Send(hello);
         WaitFor([this] { return fHelloDone; }, fConnectTimeout, false);
     } catch (const EConnectionError& e) {
-        throw EConnectionError(QStringLiteral("Не удалось подключиться к серверу %1: %2").arg(target, e.Message()));
+        const QString msg = QStringLiteral("Не удалось подключиться к серверу %1: %2").arg(target, e.Message());
+        if (fSecretRefused)
+            throw ECredentialError(msg);
+        throw EConnectionError(msg);
     }
 }
 
@@ -215,6 +219,8 @@ void TSocketConnection::HandleFrame(const QCborMap& f, TDataPacket* rows, bool h
         // Keeps a long call alive; nothing to do.
     } else if (kind == QLatin1String("bye")) {
         const QString reason = f.value(QStringLiteral("reason")).toString();
+        if (!fHelloDone && f.value(QStringLiteral("refused")).toString() == QLatin1String("secret"))
+            fSecretRefused = true;
         Fail(reason.isEmpty() ? QStringLiteral("Сервер закрыл соединение") : reason);
     } else {
         Fail(kProtoError.arg(QStringLiteral("неизвестный вид кадра \"%1\"").arg(kind)));

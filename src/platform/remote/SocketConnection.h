@@ -56,7 +56,8 @@ public:
     void SetIdleTimeout(int ms) { fIdleTimeout = ms; }
     int IdleTimeout() const { return fIdleTimeout; }
 
-    // Connects and exchanges hello frames; throws EConnectionError on failure.
+    // Connects and exchanges hello frames; throws EConnectionError on failure,
+    // ECredentialError when the server wants another secret (Credential).
     void Open();
     void Close();
     bool Connected() const;
@@ -127,6 +128,7 @@ private:
     QSet<qint64> fForgotten; // answers given up before they came
     QString fFailure; // why the connection was lost; empty while it is up
     bool fHelloDone = false;
+    bool fSecretRefused = false; // the hello was turned away for the user's secret
     QCborMap fHello;
     qint64 fLastFrameMs = 0;
     QList<QEventLoop*> fLoops;

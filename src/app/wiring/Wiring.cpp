@@ -20,6 +20,7 @@
 #include "scheme/view/ObjActionsForm.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/view/SchemForm.h"
+#include "scheme/view/SchemViewModes.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Kontur.h"
 #include "shell/Layers.h"
@@ -189,6 +190,7 @@ TAppWiring::TAppWiring()
     RegisterService<IPassportService>(&ElementPassportService());
     RegisterService<IDataToolsService>(&ArraysDataToolsInstance());
     RegisterService<IKontursFormService>(&KontursFormServiceInstance());
+    RegisterService<ISchemViewModes>(&SchemViewModesInstance());
     static TAppWindowFactory windows;
     RegisterService<IMainWindowFactory>(&windows);
 }
@@ -196,6 +198,7 @@ TAppWiring::TAppWiring()
 TAppWiring::~TAppWiring()
 {
     RegisterService<IMainWindowFactory>(nullptr);
+    RegisterService<ISchemViewModes>(nullptr);
     RegisterService<IKontursFormService>(nullptr);
     RegisterService<IDataToolsService>(nullptr);
     RegisterService<IPassportService>(nullptr);

@@ -578,9 +578,8 @@ private:
 // balance statuses with the colours of their directories, so that every view mode colours it.
 void AddCalcResults(TStorage& db, int model)
 {
-    const QString directory = QStringLiteral(
-        "INSERT INTO directories (Kind, Id, Cap, Color) VALUES (?, ?, ?, ?) "
-        "ON CONFLICT(Kind, Id) DO UPDATE SET Color = excluded.Color");
+    const QString directory = QStringLiteral("INSERT INTO directories (Kind, Id, Cap, Color) VALUES (?, ?, ?, ?) "
+                                             "ON CONFLICT(Kind, Id) DO UPDATE SET Color = excluded.Color");
     const struct
     {
         const char* Kind;
@@ -588,9 +587,10 @@ void AddCalcResults(TStorage& db, int model)
         const char* Cap;
         int Color;
     } classes[] = {{"Organiz", 1, "МУП \"Теплосеть\"", 0x2F6BD9}, {"Organiz", 2, "ООО \"Водоканал\"", 0xB48246},
-        {"Organiz", 3, "ТСЖ \"Садовая\"", 0x57A23C}, {"Nazn", 1, "Жилой дом", 0x8CB4D2},
-        {"Nazn", 2, "Школа", 0x3CB4F0}, {"Nazn", 3, "Больница", 0x5050DC}, {"Nazn", 4, "Административное здание", 0xB4A05A},
-        {"Balance", 1, "Сведён", 0x3CA03C}, {"Balance", 2, "Не сведён", 0x3C3CDC}, {"Balance", 3, "Нет данных", 0xA0A0A0}};
+        {"Organiz", 3, "ТСЖ \"Садовая\"", 0x57A23C}, {"Nazn", 1, "Жилой дом", 0x8CB4D2}, {"Nazn", 2, "Школа", 0x3CB4F0},
+        {"Nazn", 3, "Больница", 0x5050DC}, {"Nazn", 4, "Административное здание", 0xB4A05A},
+        {"Balance", 1, "Сведён", 0x3CA03C}, {"Balance", 2, "Не сведён", 0x3C3CDC},
+        {"Balance", 3, "Нет данных", 0xA0A0A0}};
     for (const auto& c : classes)
         db.Exec(directory, {QString::fromLatin1(c.Kind), c.Id, QString::fromUtf8(c.Cap), c.Color});
 
@@ -611,11 +611,11 @@ void AddCalcResults(TStorage& db, int model)
                            "0.7 + ((Id * 104729) % 80) / 100.0, 1 FROM scheme_rows "
                            "WHERE IdObject = ? AND Tip = ? AND Id % 3 = 0"),
         houses);
-    db.Exec(QStringLiteral(
-                "INSERT INTO calc_results (IdElem, Sposob, Napor, PerepadElev, Sopr, Geo, PotrVisota, NaporObr) "
-                "SELECT Id, Id % 2, 10 + (Id * 31) % 40, 12 + (Id * 17) % 20, 8 + (Id * 13) % 25, "
-                "100 + (Id * 11) % 30, 9 + (Id % 5) * 6, 100 + (Id * 11) % 30 + 20 + (Id * 23) % 60 "
-                "FROM scheme_rows WHERE IdObject = ? AND Tip = ?"),
+    db.Exec(
+        QStringLiteral("INSERT INTO calc_results (IdElem, Sposob, Napor, PerepadElev, Sopr, Geo, PotrVisota, NaporObr) "
+                       "SELECT Id, Id % 2, 10 + (Id * 31) % 40, 12 + (Id * 17) % 20, 8 + (Id * 13) % 25, "
+                       "100 + (Id * 11) % 30, 9 + (Id % 5) * 6, 100 + (Id * 11) % 30 + 20 + (Id * 23) % 60 "
+                       "FROM scheme_rows WHERE IdObject = ? AND Tip = ?"),
         houses);
     // Specific losses from 1 to 40 mm/m; every 97th pipe closed on both lines, every 89th on the
     // supply line.

@@ -106,18 +106,22 @@ TRemoteValue Answer(TCallContext& c, const QString& provider, const QString& sql
     return {};
 }
 
-// SELECT columns FROM scheme_rows r joins WHERE scope AND r.Tip IN (tips) and more, ordered by id.
-// The values of the placeholders: those of the columns, the scope's, those of more.
-THandlerFn ViewRows(QString columns, QString joins, QList<int> tips, QString more, QList<TFieldDef> fields,
+// SELECT columns (each named as its field) FROM scheme_rows r joins WHERE scope AND r.Tip IN (tips) and more, ordered
+// by id. The values of the placeholders: those of the columns, the scope's, those of more.
+THandlerFn ViewRows(QList<const char*> columns, QString joins, QList<int> tips, QString more, QList<TFieldDef> fields,
     QVariantList moreParams = {}, QVariantList columnParams = {})
 {
     return [=](TCallContext& c) -> TRemoteValue {
         const TScope s = ScopeOf(c);
+        // Each column under the name of its field.
+        QStringList select;
+        for (int i = 0; i < columns.size() && i < fields.size(); ++i)
+            select << QStringLiteral("%1 AS %2").arg(QLatin1String(columns[i]), fields[i].Name);
         QStringList tipList;
         for (int t : tips)
             tipList << QString::number(t);
         const QString sql = QStringLiteral("SELECT %1 FROM scheme_rows r %2 WHERE %3 AND r.Tip IN (%4)%5 ORDER BY r.Id")
-                                .arg(columns, joins, s.Where, tipList.join(QLatin1Char(',')),
+                                .arg(select.join(QStringLiteral(", ")), joins, s.Where, tipList.join(QLatin1Char(',')),
                                     more.isEmpty() ? QString() : QStringLiteral(" AND ") + more);
         return Answer(c, QStringLiteral("dspSpisok"), sql, columnParams + s.Params + moreParams, fields);
     };
@@ -130,7 +134,8 @@ const QString kPipeResults =
 // The colour of an element's class in a directory.
 QString ClassColorJoin(const char* column, const char* kind)
 {
-    return QStringLiteral("JOIN element_classes e ON e.IdElem = r.Id JOIN directories d ON d.Kind = '%1' AND d.Id = e.%2")
+    return QStringLiteral(
+        "JOIN element_classes e ON e.IdElem = r.Id JOIN directories d ON d.Kind = '%1' AND d.Id = e.%2")
         .arg(QLatin1String(kind), QLatin1String(column));
 }
 
@@ -142,9 +147,10 @@ TRemoteValue DispatchMarks(TCallContext& c)
     const int kontur = -c.Int(1);
     const int tip = c.Int(2) == 0 ? SchemTip::Potreb : SchemTip::CTP;
     const QString sql = kontur > 0
-        ? QStringLiteral("WITH RECURSIVE k(Id) AS (SELECT ? UNION SELECT n.Id FROM konturs n JOIN k ON n.IdFrom = k.Id) "
-                         "SELECT r.Id FROM scheme_rows r WHERE r.IdObject = ? AND r.Tip = ? AND r.IdKontur IN "
-                         "(SELECT Id FROM k) AND r.Muid NOT IN ('', '0') ORDER BY r.Id")
+        ? QStringLiteral(
+              "WITH RECURSIVE k(Id) AS (SELECT ? UNION SELECT n.Id FROM konturs n JOIN k ON n.IdFrom = k.Id) "
+              "SELECT r.Id FROM scheme_rows r WHERE r.IdObject = ? AND r.Tip = ? AND r.IdKontur IN "
+              "(SELECT Id FROM k) AND r.Muid NOT IN ('', '0') ORDER BY r.Id")
         : QStringLiteral("SELECT r.Id FROM scheme_rows r WHERE ? <= 0 AND r.IdObject = ? AND r.Tip = ? AND "
                          "r.Muid NOT IN ('', '0') ORDER BY r.Id");
     return Answer(c, QStringLiteral("dspDop"), sql, {kontur, model, tip}, {F("Id")});
@@ -162,44 +168,44 @@ void RegisterViewModeHandlers(THandlerTable& t)
     const QList<int> potrAndCtp = {SchemTip::Potreb, SchemTip::CTP};
     for (const TSystemMode& m : kKoefModes)
         add(1, m.Mode,
-            ViewRows(QStringLiteral("r.Id, k.Koef"), QStringLiteral("JOIN calc_koef k ON k.IdElem = r.Id"), potrAndCtp,
+            ViewRows({"r.Id", "k.Koef"}, QStringLiteral("JOIN calc_koef k ON k.IdElem = r.Id"), potrAndCtp,
                 QStringLiteral("k.SysType = ?"), {F("ObjId"), F("Koef", T::Double)}, {m.SysType}),
             QStringLiteral("the coefficient of %1 of consumers and CTPs, `ObjId`, `Koef`")
                 .arg(QLatin1String(m.Caption)));
     add(1, 19,
-        ViewRows(QStringLiteral("r.Id, MIN(k.Koef)"), QStringLiteral("JOIN calc_koef k ON k.IdElem = r.Id"),
-            potrAndCtp, QStringLiteral("k.SysType IN (1, 9) GROUP BY r.Id"), {F("ObjId"), F("Koef", T::Double)}),
+        ViewRows({"r.Id", "MIN(k.Koef)"}, QStringLiteral("JOIN calc_koef k ON k.IdElem = r.Id"), potrAndCtp,
+            QStringLiteral("k.SysType IN (1, 9) GROUP BY r.Id"), {F("ObjId"), F("Koef", T::Double)}),
         QStringLiteral("the coefficient of the worse-supplied heating system, `ObjId`, `Koef`"));
     add(1, 61,
-        ViewRows(QStringLiteral("r.Id, k.Teplo"), QStringLiteral("JOIN calc_koef k ON k.IdElem = r.Id"), potrAndCtp,
+        ViewRows({"r.Id", "k.Teplo"}, QStringLiteral("JOIN calc_koef k ON k.IdElem = r.Id"), potrAndCtp,
             QStringLiteral("k.SysType = 1"), {F("ObjId"), F("Koef", T::Double)}),
         QStringLiteral("the supplied heat of dependent heating, `ObjId`, `Koef`"));
     for (const TSystemMode& m : kNagrModes)
         add(1, m.Mode,
-            ViewRows(QStringLiteral("DISTINCT r.Id"), QStringLiteral("JOIN potr_systems s ON s.IdPotr = r.Id"),
-                {SchemTip::Potreb}, QStringLiteral("s.SysType = ?"), {F("ObjId")}, {m.SysType}),
+            ViewRows({"DISTINCT r.Id"}, QStringLiteral("JOIN potr_systems s ON s.IdPotr = r.Id"), {SchemTip::Potreb},
+                QStringLiteral("s.SysType = ?"), {F("ObjId")}, {m.SysType}),
             QStringLiteral("the consumers with %1, `ObjId`").arg(QLatin1String(m.Caption)));
     add(1, 31,
-        ViewRows(QStringLiteral("r.Id, x.Sposob, x.Napor, x.PerepadElev, x.Sopr"), kResults, {SchemTip::Potreb}, {},
+        ViewRows({"r.Id", "x.Sposob", "x.Napor", "x.PerepadElev", "x.Sopr"}, kResults, {SchemTip::Potreb}, {},
             {F("ObjId"), F("Sposob"), F("Napor", T::Double), F("PerepadElev", T::Double), F("Sopr", T::Double)}),
         QStringLiteral("the inlet of consumers, `ObjId`, `Sposob`, `Napor`, `PerepadElev`, `Sopr`"));
     add(1, 41,
-        ViewRows(QStringLiteral("r.Id, x.PotrVisota, x.Geo, x.NaporObr"), kResults, {SchemTip::Potreb}, {},
+        ViewRows({"r.Id", "x.PotrVisota", "x.Geo", "x.NaporObr"}, kResults, {SchemTip::Potreb}, {},
             {F("IdObj"), F("PotrVisota", T::Double), F("Geo", T::Double), F("Napor", T::Double)}),
         QStringLiteral("the head in the return line of consumers, `IdObj`, `PotrVisota`, `Geo`, `Napor`"));
     add(1, 50,
-        ViewRows(QStringLiteral("r.Id, d.Color"), ClassColorJoin("Prin", "Organiz"), {SchemTip::Potreb}, {},
-            {F("Id"), F("PrinColor")}),
+        ViewRows(
+            {"r.Id", "d.Color"}, ClassColorJoin("Prin", "Organiz"), {SchemTip::Potreb}, {}, {F("Id"), F("PrinColor")}),
         QStringLiteral("the owners of consumers, `Id`, `PrinColor`"));
     add(1, 51,
-        ViewRows(QStringLiteral("r.Id, d.Color"), ClassColorJoin("Nazn", "Nazn"), {SchemTip::Potreb}, {},
-            {F("Id"), F("NaznColor")}),
+        ViewRows(
+            {"r.Id", "d.Color"}, ClassColorJoin("Nazn", "Nazn"), {SchemTip::Potreb}, {}, {F("Id"), F("NaznColor")}),
         QStringLiteral("the purpose of consumers, `Id`, `NaznColor`"));
 
     const QList<int> pipe = {SchemTip::Pipe};
     add(2, 1,
-        ViewRows(QStringLiteral("r.Id, p.RashodP, p.RashodO, COALESCE(x.PoteriP, 0), COALESCE(x.PoteriO, 0), "
-                                "p.DlinaP, p.DlinaO, COALESCE(x.StepP, 0), COALESCE(x.StepO, 0)"),
+        ViewRows({"r.Id", "p.RashodP", "p.RashodO", "COALESCE(x.PoteriP, 0)", "COALESCE(x.PoteriO, 0)", "p.DlinaP",
+                     "p.DlinaO", "COALESCE(x.StepP, 0)", "COALESCE(x.StepO, 0)"},
             kPipeResults, pipe, {},
             {F("Id2D"), F("RashodP", T::Double), F("RashodO", T::Double), F("PoteriP", T::Double),
                 F("PoteriO", T::Double), F("DlinaP", T::Double), F("DlinaO", T::Double), F("StepP", T::Double),
@@ -207,50 +213,47 @@ void RegisterViewModeHandlers(THandlerTable& t)
         QStringLiteral("the flows, head losses, lengths and closures of pipes, `Id2D`, `RashodP`, `RashodO`, "
                        "`PoteriP`, `PoteriO`, `DlinaP`, `DlinaO`, `StepP`, `StepO`"));
     add(2, 2,
-        ViewRows(QStringLiteral("r.Id, p.DiamV_P, p.DiamV_O"), QStringLiteral("JOIN section_params p ON p.IdSection = r.Id"),
+        ViewRows({"r.Id", "p.DiamV_P", "p.DiamV_O"}, QStringLiteral("JOIN section_params p ON p.IdSection = r.Id"),
             pipe, {}, {F("Id2D"), F("DiamP", T::Double), F("DiamO", T::Double)}),
         QStringLiteral("the inner diameters of pipes, `Id2D`, `DiamP`, `DiamO`"));
-    add(2, 3,
-        ViewRows(QStringLiteral("r.Id, d.Color"), ClassColorJoin("Prin", "Organiz"), pipe, {},
-            {F("Id2D"), F("PrinColor")}),
+    add(2, 3, ViewRows({"r.Id", "d.Color"}, ClassColorJoin("Prin", "Organiz"), pipe, {}, {F("Id2D"), F("PrinColor")}),
         QStringLiteral("the owners of pipes, `Id2D`, `PrinColor`"));
     add(2, 4,
-        ViewRows(QStringLiteral("r.Id, e.UTip, e.Tip"), QStringLiteral("JOIN element_classes e ON e.IdElem = r.Id"),
-            pipe, {}, {F("Id2D"), F("UTip"), F("Tip")}),
+        ViewRows({"r.Id", "e.UTip", "e.Tip"}, QStringLiteral("JOIN element_classes e ON e.IdElem = r.Id"), pipe, {},
+            {F("Id2D"), F("UTip"), F("Tip")}),
         QStringLiteral("the laying codes of pipes and their sections, `Id2D`, `UTip`, `Tip`"));
     add(2, 5,
-        ViewRows(QStringLiteral("r.Id, p.RashodP, p.RashodO, COALESCE(x.StepP, 0), COALESCE(x.StepO, 0)"),
-            kPipeResults, pipe, {},
+        ViewRows({"r.Id", "p.RashodP", "p.RashodO", "COALESCE(x.StepP, 0)", "COALESCE(x.StepO, 0)"}, kPipeResults, pipe,
+            {},
             {F("Id2D"), F("RashodP", T::Double), F("RashodO", T::Double), F("StepP", T::Double),
                 F("StepO", T::Double)}),
         QStringLiteral("the flows and closures of pipes, `Id2D`, `RashodP`, `RashodO`, `StepP`, `StepO`"));
     add(2, 6,
-        ViewRows(QStringLiteral("r.Id, CASE WHEN CAST(p.DataRem AS INTEGER) < 1980 THEN ? "
-                                "WHEN CAST(p.DataRem AS INTEGER) < 2000 THEN ? ELSE ? END"),
+        ViewRows({"r.Id",
+                     "CASE WHEN CAST(p.DataRem AS INTEGER) < 1980 THEN ? WHEN CAST(p.DataRem AS INTEGER) < 2000 THEN ? "
+                     "ELSE ? END"},
             QStringLiteral("JOIN section_params p ON p.IdSection = r.Id"), pipe, QStringLiteral("p.DataRem <> ''"),
             {F("Id2D"), F("Color")}, {}, {kPeriodOld, kPeriodMid, kPeriodNew}),
         QStringLiteral("the laying period of pipes by the year of their renewal, `Id2D`, `Color`"));
-    add(2, 7, ViewRows(QStringLiteral("r.Id"), kResults, pipe, QStringLiteral("(x.StepP > 0 OR x.StepO > 0)"), {F("Id2D")}),
+    add(2, 7, ViewRows({"r.Id"}, kResults, pipe, QStringLiteral("(x.StepP > 0 OR x.StepO > 0)"), {F("Id2D")}),
         QStringLiteral("the closed pipes, `Id2D`"));
     add(2, 8,
-        ViewRows(QStringLiteral("r.Id, d.Color"), ClassColorJoin("Prin", "Organiz"), {SchemTip::Kanal}, {},
-            {F("Id"), F("PrinColor")}),
+        ViewRows(
+            {"r.Id", "d.Color"}, ClassColorJoin("Prin", "Organiz"), {SchemTip::Kanal}, {}, {F("Id"), F("PrinColor")}),
         QStringLiteral("the owners of channel sections, `Id`, `PrinColor`"));
     add(10, 1,
-        ViewRows(QStringLiteral("r.Id, (v.Pod = 0 AND v.Obr = 0), CAST(v.StepP AS INTEGER), CAST(v.StepO AS INTEGER)"),
+        ViewRows({"r.Id", "(v.Pod = 0 AND v.Obr = 0)", "CAST(v.StepP AS INTEGER)", "CAST(v.StepO AS INTEGER)"},
             QStringLiteral("JOIN valve_params v ON v.IdValve = r.Id"), {SchemTip::Zadvizhka}, {},
             {F("Id"), F("InfoZad", T::Bool16), F("StepP"), F("StepO")}),
         QStringLiteral("the valves with their closures (on neither line: it only informs), `Id`, `InfoZad`, `StepP`, "
                        "`StepO`"));
-    add(11, 1, ViewRows(QStringLiteral("r.Id"), kResults, {kTipRegul}, QStringLiteral("x.InCalc <> 0"), {F("Id")}),
+    add(11, 1, ViewRows({"r.Id"}, kResults, {kTipRegul}, QStringLiteral("x.InCalc <> 0"), {F("Id")}),
         QStringLiteral("the regulators that took part in the calculation, `Id`"));
     add(72, 1,
-        ViewRows(QStringLiteral("r.Id, d.Color"), ClassColorJoin("Balance", "Balance"), {SchemTip::CTP}, {},
-            {F("Id"), F("Color")}),
+        ViewRows({"r.Id", "d.Color"}, ClassColorJoin("Balance", "Balance"), {SchemTip::CTP}, {}, {F("Id"), F("Color")}),
         QStringLiteral("the balance status of CTPs, `Id`, `Color`"));
     for (int role = 1; role <= 2; ++role)
-        add(73, role,
-            ViewRows(QStringLiteral("r.Id"), kResults, {SchemTip::PNS}, QStringLiteral("x.Role = ?"), {F("Id")}, {role}),
+        add(73, role, ViewRows({"r.Id"}, kResults, {SchemTip::PNS}, QStringLiteral("x.Role = ?"), {F("Id")}, {role}),
             role == 1 ? QStringLiteral("the pump stations working in the calculation, `Id`")
                       : QStringLiteral("the pump stations on standby, `Id`"));
 

@@ -457,9 +457,8 @@ std::uint32_t SavedSetOf(const QString& value, int lastMember)
 QList<QPair<QString, QString>> SavedViewsValues(const TViewModeState& s)
 {
     return {{QStringLiteral("Potrebit"), SavedSetText(s.Potr, kLastPotrMember)},
-        {QStringLiteral("Uch"), SavedSetText(s.Uch, kLastUchMember)},
-        {QStringLiteral("Zad"), SavedSetText(s.Zad, 1)}, {QStringLiteral("Reg"), SavedSetText(s.Reg, 1)},
-        {QStringLiteral("PNS"), SavedSetText(s.PNS, 1)}};
+        {QStringLiteral("Uch"), SavedSetText(s.Uch, kLastUchMember)}, {QStringLiteral("Zad"), SavedSetText(s.Zad, 1)},
+        {QStringLiteral("Reg"), SavedSetText(s.Reg, 1)}, {QStringLiteral("PNS"), SavedSetText(s.PNS, 1)}};
 }
 
 void ApplySavedViews(TViewModeState& s, const std::function<QString(const QString& key)>& value)

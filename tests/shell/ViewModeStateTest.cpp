@@ -210,8 +210,8 @@ TEST(ViewModeState, SavedSetsRoundTrip)
     RunViewCommand(s, QStringLiteral("acUchStream"));
     RunViewCommand(s, QStringLiteral("acViewZad"));
     const auto values = SavedViewsValues(s);
-    const QList<QPair<QString, QString>> want = {{"Potrebit", "7"}, {"Uch", "1,2,5"}, {"Zad", "1"}, {"Reg", "0"},
-        {"PNS", "0"}};
+    const QList<QPair<QString, QString>> want = {
+        {"Potrebit", "7"}, {"Uch", "1,2,5"}, {"Zad", "1"}, {"Reg", "0"}, {"PNS", "0"}};
     EXPECT_EQ(values, want);
 
     const TViewModeState back = ReadBack(values);
@@ -267,8 +267,8 @@ TEST(ViewModeState, ReapplyRunsTheModesThatAreOnInTheirOrder)
     RunViewCommand(s, QStringLiteral("acViewBalTypes"));
     const TViewModeState before = s;
     EXPECT_EQ(ReapplyRoutines(s),
-        (QStringList {"ViewUchDiam", "ViewUchProkladka", "ViewUchStream", "ViewRegul", "ViewKoefZSO",
-            "ViewUchHydroPoteri"}));
+        (QStringList {
+            "ViewUchDiam", "ViewUchProkladka", "ViewUchStream", "ViewRegul", "ViewKoefZSO", "ViewUchHydroPoteri"}));
     EXPECT_EQ(s.Potr, before.Potr);
     EXPECT_EQ(s.Uch, before.Uch);
     EXPECT_EQ(s.Reg, before.Reg);

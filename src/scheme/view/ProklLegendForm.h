@@ -7,6 +7,7 @@
 
 class TProklLegendForm : public QWidget
 {
+    Q_OBJECT
 public:
     explicit TProklLegendForm(QWidget* owner);
     // The picture, 228 x 103 pixels, as the window shows it.

@@ -182,8 +182,9 @@ public:
     {
         switch (kind) {
         case TViewKind::Potr:
-            return ForEach(PotrebArr, false,
-                [&](TSchemObject* o) { Paint(o, {SchemColor(QStringLiteral("PotrBgnd")), SchemColor(QStringLiteral("PotrBorder"))}); });
+            return ForEach(PotrebArr, false, [&](TSchemObject* o) {
+                Paint(o, {SchemColor(QStringLiteral("PotrBgnd")), SchemColor(QStringLiteral("PotrBorder"))});
+            });
         case TViewKind::Uch: {
             const TColor pipe = SchemColor(QStringLiteral("PipeMain"));
             ForEach(PipeArr, false, [&](TPipe* p) {
@@ -228,7 +229,8 @@ public:
         TViewModeState s = CurrentState();
         {
             const TIniFile ini(SavedViewsFile());
-            ApplySavedViews(s, [&](const QString& key) { return ini.ReadString(kSaveViews, key, QStringLiteral("0")); });
+            ApplySavedViews(
+                s, [&](const QString& key) { return ini.ReadString(kSaveViews, key, QStringLiteral("0")); });
         }
         SetState(s);
         ReapplyViewModes();
@@ -502,8 +504,8 @@ private:
         TField* info = rows.Field("InfoZad");
         TField* stepP = rows.Field("StepP");
         TField* stepO = rows.Field("StepO");
-        const QHash<int, int> states = rows.ById<int>(
-            "Id", [&] { return ZadState(info->AsBoolean(), stepP->AsInteger(), stepO->AsInteger()); });
+        const QHash<int, int> states =
+            rows.ById<int>("Id", [&] { return ZadState(info->AsBoolean(), stepP->AsInteger(), stepO->AsInteger()); });
         rows.Close();
         const TViewColors none {SchemColor(QStringLiteral("ZadBgnd")), SchemColor(QStringLiteral("ZadBorder"))};
         ForEach(ZadvizhkaArr, true, [&](TSchemObject* o) {
@@ -584,7 +586,9 @@ TSchemViewModes::TSchemViewModes()
         fRoutines.insert(QString::fromLatin1(k.Name), [m = k.Mode] { Koef(m); });
     for (const auto& k : nagr)
         fRoutines.insert(QString::fromLatin1(k.Name), [m = k.Mode] { Nagr(m); });
-    const auto add = [&](const char* name, std::function<void()> fn) { fRoutines.insert(QString::fromLatin1(name), std::move(fn)); };
+    const auto add = [&](const char* name, std::function<void()> fn) {
+        fRoutines.insert(QString::fromLatin1(name), std::move(fn));
+    };
     add("ViewPerepZSO", PerepZSO);
     add("ViewUrovenObr", UrovenObr);
     add("ViewPotrPrin", [] { PotrColorField(50, "PrinColor", false); });

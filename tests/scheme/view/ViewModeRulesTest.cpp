@@ -48,8 +48,7 @@ TEST(ViewModeRules, CoefficientClasses)
         TColor Fill;
         TColor Border;
     } cases[] = {
-        {0, five, Grey, GreyBorder},
-        {1.01, five, RGBToColor(30, 200, 140), NormalBorder}, // inside 1 +- 0.02
+        {0, five, Grey, GreyBorder}, {1.01, five, RGBToColor(30, 200, 140), NormalBorder}, // inside 1 +- 0.02
         {0.98, five, RGBToColor(30, 200, 140), NormalBorder}, // the band's lower edge is normal
         {2.0, five, RGBToColor(255, 0, 0), NormalBorder}, // the most oversupplied: pure red
         {1.5, five, RGBToColor(255, 114, 114), NormalBorder}, // rnd(113.6)
@@ -167,9 +166,16 @@ TEST(ViewModeRules, LayingStyles)
         int UTip, Tip;
         quint8 Style;
     } cases[] = {
-        {0, 0, TPipe::psDot}, {0, 1, TPipe::psSolid2}, {0, 2, TPipe::psDashDot}, {0, 3, TPipe::psDash},
-        {0, 4, TPipe::psDashDotDot}, {0, 5, TPipe::psDashDotDot}, {2, 3, TPipe::psDashDot}, // the pipe's own code
-        {2, 0, TPipe::psDashDot}, {7, 1, TPipe::psDot}, {0, -1, TPipe::psDot},
+        {0, 0, TPipe::psDot},
+        {0, 1, TPipe::psSolid2},
+        {0, 2, TPipe::psDashDot},
+        {0, 3, TPipe::psDash},
+        {0, 4, TPipe::psDashDotDot},
+        {0, 5, TPipe::psDashDotDot},
+        {2, 3, TPipe::psDashDot}, // the pipe's own code
+        {2, 0, TPipe::psDashDot},
+        {7, 1, TPipe::psDot},
+        {0, -1, TPipe::psDot},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ProkladkaStyle(c.UTip, c.Tip), c.Style) << c.UTip << " " << c.Tip;

@@ -50,22 +50,26 @@ protected:
         TDemoClientTest::TearDown();
     }
 
-    // The distinct fills of the consumers of the active network.
+    // The distinct values that get gives the objects of the array in the active network.
+    template <class T, class Get> static auto Distinct(TSchemObjectsArr<T>* arr, Get get)
+    {
+        QSet<decltype(get(static_cast<T*>(nullptr)))> r;
+        for (int i = 0; i < arr->Length(); ++i)
+            if (T* o = arr->GetObj(i); o && o->IdNetwork() == ActiveNetwork.Id)
+                r.insert(get(o));
+        return r;
+    }
     static QSet<TColor> PotrFills()
     {
-        QSet<TColor> r;
-        for (int i = 0; i < PotrebArr->Length(); ++i)
-            if (TPotreb* p = PotrebArr->GetObj(i); p && p->IdNetwork() == ActiveNetwork.Id)
-                r.insert(p->ColBgnd());
-        return r;
+        return Distinct(PotrebArr, [](TPotreb* p) { return p->ColBgnd(); });
     }
     static QSet<int> PipeStyles()
     {
-        QSet<int> r;
-        for (int i = 0; i < PipeArr->Length(); ++i)
-            if (TPipe* p = PipeArr->GetObj(i); p && p->IdNetwork() == ActiveNetwork.Id)
-                r.insert(p->PaintStyle());
-        return r;
+        return Distinct(PipeArr, [](TPipe* p) { return int(p->PaintStyle()); });
+    }
+    static QSet<int> PipeWidths()
+    {
+        return Distinct(PipeArr, [](TPipe* p) { return p->Tol(); });
     }
     static int Legends() { return SchemForm ? int(SchemForm->findChildren<TProklLegendForm*>().size()) : 0; }
 };
@@ -114,34 +118,22 @@ TEST_F(ViewModesTest, EveryModeColoursTheDemoTown)
 {
     TMainCForm* f = Open();
     ASSERT_NE(f, nullptr);
-    for (const char* command : {"acViewPerepZSO", "acViewUrovenObr", "acViewNagrGVSpar", "acViewNazn", "acViewTeploZSO"}) {
+    for (const char* command :
+        {"acViewPerepZSO", "acViewUrovenObr", "acViewNagrGVSpar", "acViewNazn", "acViewTeploZSO"}) {
         f->RunCommand(QString::fromLatin1(command));
         EXPECT_GE(PotrFills().size(), 2) << command;
     }
-    const auto pipeColours = [] {
-        QSet<TColor> r;
-        for (int i = 0; i < PipeArr->Length(); ++i)
-            if (TPipe* p = PipeArr->GetObj(i); p && p->IdNetwork() == ActiveNetwork.Id)
-                r.insert(p->ColBgnd());
-        return r;
-    };
+    const auto pipeColours = [] { return Distinct(PipeArr, [](TPipe* p) { return p->ColBgnd(); }); };
     f->RunCommand(QStringLiteral("acUchHydroPoteri"));
     EXPECT_GE(pipeColours().size(), 4) << "the loss classes";
     f->RunCommand(QStringLiteral("acViewUchPrin"));
     EXPECT_GE(pipeColours().size(), 3) << "the owners";
     f->RunCommand(QStringLiteral("acUchDiam"));
-    QSet<int> widths;
-    for (int i = 0; i < PipeArr->Length(); ++i)
-        if (TPipe* p = PipeArr->GetObj(i); p && p->IdNetwork() == ActiveNetwork.Id)
-            widths.insert(p->Tol());
-    EXPECT_GE(widths.size(), 3u);
+    EXPECT_GE(PipeWidths().size(), 3u);
     EXPECT_EQ(f->ViewModes().Uch, (1u << 2) | (1u << 3));
 
     f->RunCommand(QStringLiteral("acViewZad"));
-    QSet<TColor> valves;
-    for (int i = 0; i < ZadvizhkaArr->Length(); ++i)
-        if (TZadvizhka* z = ZadvizhkaArr->GetObj(i); z && z->IdNetwork() == ActiveNetwork.Id)
-            valves.insert(z->ColBgnd());
+    const QSet<TColor> valves = Distinct(ZadvizhkaArr, [](TZadvizhka* z) { return z->ColBgnd(); });
     EXPECT_TRUE(valves.contains(SchemColor(QStringLiteral("ZadOpen"))));
     EXPECT_TRUE(valves.contains(SchemColor(QStringLiteral("ZadOpenClose")))) << "the closed valves of the demo";
     f->RunCommand(QStringLiteral("acViewBalTypes"));
@@ -175,11 +167,7 @@ TEST_F(ViewModesTest, SavedSetsComeBackAndApply)
     EXPECT_EQ(UchViewModes, saved.Uch);
     EXPECT_TRUE(f->Action(QStringLiteral("acUchDiam"))->isChecked());
     EXPECT_TRUE(f->Action(QStringLiteral("acViewKoefGVSdros"))->isChecked());
-    QSet<int> widths;
-    for (int i = 0; i < PipeArr->Length(); ++i)
-        if (TPipe* p = PipeArr->GetObj(i); p && p->IdNetwork() == ActiveNetwork.Id)
-            widths.insert(p->Tol());
-    EXPECT_GE(widths.size(), 3u) << "the diameters were applied again";
+    EXPECT_GE(PipeWidths().size(), 3u) << "the diameters were applied again";
 }
 
 TEST_F(ViewModesTest, ReapplyAfterACalculationKeepsEveryMode)

@@ -10,22 +10,6 @@ constexpr int kWidth = 228;
 constexpr int kHeight = 103;
 constexpr int kAlpha = 240;
 
-Qt::PenStyle PenStyleOf(quint8 paintStyle)
-{
-    switch (paintStyle) {
-    case TPipe::psDot:
-        return Qt::DotLine;
-    case TPipe::psDash:
-        return Qt::DashLine;
-    case TPipe::psDashDot:
-        return Qt::DashDotLine;
-    case TPipe::psDashDotDot:
-        return Qt::DashDotDotLine;
-    default:
-        return Qt::SolidLine;
-    }
-}
-
 } // namespace
 
 TProklLegendForm::TProklLegendForm(QWidget* owner) : QWidget(owner)
@@ -61,7 +45,7 @@ QImage TProklLegendForm::Picture()
         p.drawText(QRect(4, y, 124, step), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(kinds[i].Caption));
         p.setPen(QPen(Qt::blue, 2, Qt::SolidLine));
         p.drawLine(130, mid, 146, mid);
-        p.setPen(QPen(Qt::red, 2, PenStyleOf(kinds[i].Style)));
+        p.setPen(QPen(Qt::red, 2, TPipe::PenStyleOf(kinds[i].Style)));
         p.drawLine(152, mid, kWidth - 6, mid);
     }
     return img;

@@ -119,30 +119,24 @@ TAnswer Request(int kind, int mode, bool noNetwork = false)
     return TAnswer(ds);
 }
 
+// The modes that are on: the main window's; without one (a bench) the service keeps them.
+TViewModeState& OwnState()
+{
+    static TViewModeState s;
+    return s;
+}
+
 TViewModeState CurrentState()
 {
-    if (MainCForm)
-        return MainCForm->ViewModes();
-    TViewModeState s;
-    s.Potr = PotrViewModes;
-    s.Uch = UchViewModes;
-    s.PNS = PNSViewModes;
-    s.Zad = ZadViewModes;
-    s.Reg = RegViewModes;
-    s.Ist = IstViewModes;
-    return s;
+    return MainCForm ? MainCForm->ViewModes() : OwnState();
 }
 
 void SetState(const TViewModeState& s)
 {
     if (MainCForm)
-        return MainCForm->SetViewModes(s);
-    PotrViewModes = s.Potr;
-    UchViewModes = s.Uch;
-    PNSViewModes = s.PNS;
-    ZadViewModes = s.Zad;
-    RegViewModes = s.Reg;
-    IstViewModes = s.Ist;
+        MainCForm->SetViewModes(s);
+    else
+        OwnState() = s;
 }
 
 void UpdateSchemWindows()

@@ -24,8 +24,8 @@ int SourceSelectorKind();
 QString SelectedSourcesList();
 
 // The routines by name: the names the main window's commands give ("ViewKoefZSO",
-// "UchDiam" or "ViewUchDiam", ...). Without a main window (a test) the sets of the globals of
-// shell/ClientDataModul.h stand for its state.
+// "UchDiam" or "ViewUchDiam", ...). The modes that are on are the main window's; without one
+// (a bench) the service keeps them itself.
 ISchemViewModes& SchemViewModesInstance();
 
 // The routine names this service knows.

@@ -159,12 +159,16 @@ class TSchemViewModes : public ISchemViewModes
 public:
     TSchemViewModes();
 
+    // The pipe commands name their routines without "View".
+    static QString FullName(const QString& routine)
+    {
+        return routine.startsWith(QLatin1String("Uch")) ? QStringLiteral("View") + routine : routine;
+    }
+    bool Has(const QString& routine) const { return fRoutines.contains(FullName(routine)); }
+
     bool RunRoutine(const QString& routine) override
     {
-        QString name = routine;
-        if (name.startsWith(QLatin1String("Uch")))
-            name.prepend(QLatin1String("View"));
-        const auto it = fRoutines.constFind(name);
+        const auto it = fRoutines.constFind(FullName(routine));
         if (it == fRoutines.cend())
             return ISchemViewModes::NotRegistered().RunRoutine(routine);
         TWaitScope wait;
@@ -236,8 +240,6 @@ public:
             RunRoutine(routine);
         UpdateSchemWindows();
     }
-
-    QStringList Names() const { return fRoutines.keys(); }
 
 private:
     static TViewColors IstColors()
@@ -640,7 +642,7 @@ ISchemViewModes& SchemViewModesInstance()
     return modes;
 }
 
-QStringList SchemViewRoutines()
+bool IsSchemViewRoutine(const QString& routine)
 {
-    return static_cast<TSchemViewModes&>(SchemViewModesInstance()).Names();
+    return static_cast<TSchemViewModes&>(SchemViewModesInstance()).Has(routine);
 }

@@ -28,5 +28,5 @@ QString SelectedSourcesList();
 // (a bench) the service keeps them itself.
 ISchemViewModes& SchemViewModesInstance();
 
-// The routine names this service knows.
-QStringList SchemViewRoutines();
+// The service has a routine of that name.
+bool IsSchemViewRoutine(const QString& routine);

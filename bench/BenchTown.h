@@ -45,6 +45,17 @@ inline QString GeneratedTownDb(const QString& stem, int elements)
     return file;
 }
 
+// Points VD_DEVSERVER at the server built beside the benches unless it is set, and answers the
+// size of the town: VD_BENCH_TOWN when it is a positive number, else def.
+inline int BenchTownElements(int def)
+{
+    if (qEnvironmentVariableIsEmpty("VD_DEVSERVER"))
+        qputenv("VD_DEVSERVER", VD_DEVSERVER_PATH);
+    bool ok = false;
+    const int town = qEnvironmentVariableIntValue("VD_BENCH_TOWN", &ok);
+    return ok && town > 0 ? town : def;
+}
+
 struct TBenchTown
 {
     TDevServer* Server = nullptr;

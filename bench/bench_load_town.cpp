@@ -114,12 +114,7 @@ BENCHMARK(BM_LoadTownOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("VD_DEVSERVER"))
-        qputenv("VD_DEVSERVER", VD_DEVSERVER_PATH);
-    bool ok = false;
-    const int town = qEnvironmentVariableIntValue("VD_BENCH_TOWN", &ok);
-    if (ok && town > 0)
-        gTown = town;
+    gTown = BenchTownElements(gTown);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     gTownServer.Close();

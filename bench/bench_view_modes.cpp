@@ -72,12 +72,7 @@ BENCHMARK_CAPTURE(BM_ViewMode, diameters, "ViewUchDiam")->Unit(benchmark::kMilli
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("VD_DEVSERVER"))
-        qputenv("VD_DEVSERVER", VD_DEVSERVER_PATH);
-    bool ok = false;
-    const int town = qEnvironmentVariableIntValue("VD_BENCH_TOWN", &ok);
-    if (ok && town > 0)
-        gElements = town;
+    gElements = BenchTownElements(gElements);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     gTown.Close();

@@ -7,7 +7,7 @@
 // a file in the temporary folder and each run's server starts from a copy.
 // Printed, not asserted.
 
-#include "DevServer.h"
+#include "BenchTown.h"
 
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/arrays/AllArrays.h"
@@ -35,31 +35,8 @@
 
 namespace {
 
-TDevServer* gServer = nullptr;
-std::unique_ptr<TDm> gDm;
+TBenchTown gTownServer;
 int gTown = 200000;
-
-// The town's database, generated on first use: a large town takes longer to
-// generate than a server may take to start.
-QString TownDb()
-{
-    const QString file = QDir::temp().filePath(QStringLiteral("vd-bench-town-%1.db").arg(gTown));
-    if (QFile::exists(file))
-        return file;
-    const QString part = file + QStringLiteral(".part");
-    QFile::remove(part);
-    fprintf(stderr, "generating a town of %d elements into %s\n", gTown, qPrintable(file));
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(QString::fromLocal8Bit(qgetenv("VD_DEVSERVER")),
-        {QStringLiteral("--db"), part, QStringLiteral("--generate-town"), QString::number(gTown)});
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 ||
-        !QFile::rename(part, file)) {
-        fprintf(stderr, "the town was not generated\n");
-        std::exit(1);
-    }
-    return file;
-}
 
 // CPU seconds (user and system) of this process, all threads.
 double ClientCpu()
@@ -72,7 +49,7 @@ double ClientCpu()
 // CPU seconds (user and system) of the server process, from its /proc stat line.
 double ServerCpu()
 {
-    QFile f(QStringLiteral("/proc/%1/stat").arg(gServer->ProcessId()));
+    QFile f(QStringLiteral("/proc/%1/stat").arg(gTownServer.Server->ProcessId()));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     const QByteArray line = f.readAll();
@@ -86,34 +63,9 @@ double ServerCpu()
 
 void Setup()
 {
-    if (gServer)
+    if (gTownServer.Server)
         return;
-    gServer = new TDevServer(TDevServer::TOptions(), TownDb());
-    if (!gServer->Started()) {
-        fprintf(stderr, "devserver did not start: %s\n", qPrintable(gServer->Error()));
-        std::exit(1);
-    }
-    gServer->AddUser(QStringLiteral("bench"), 1, 1);
-    TDevServer::TLogin login;
-    gDm = gServer->OpenDm(QStringLiteral("bench"), &login);
-    UserRoleId = login.UserRoleId;
-    DynamicLoading = false;
-    EditorState.Init();
-    InitSchemArrays();
-    RegisterService<ISchemLoadService>(&SchemLoadServiceInstance());
-    ResetLoadKonts();
-    // The first model open to the user: the generated town.
-    Dm->cdsPotrSystem->Close();
-    Dm->SConnection1->Call(QStringLiteral("DB_Objects"),
-        {0, 0, 0, QString(), QString::number(UserRoleId), TRemoteValue::Bool16(true), 10});
-    Dm->cdsPotrSystem->Open();
-    ActiveObjectId =
-        Dm->cdsPotrSystem->IsEmpty() ? -1 : Dm->cdsPotrSystem->FieldByName(QStringLiteral("Id"))->AsInteger();
-    Dm->cdsPotrSystem->Close();
-    if (ActiveObjectId < 1) {
-        fprintf(stderr, "the generated town is not open to the bench user\n");
-        std::exit(1);
-    }
+    gTownServer.Open(GeneratedTownDb(QStringLiteral("vd-bench-town"), gTown));
 }
 
 int Loaded()
@@ -162,20 +114,9 @@ BENCHMARK(BM_LoadTownOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("VD_DEVSERVER"))
-        qputenv("VD_DEVSERVER", VD_DEVSERVER_PATH);
-    bool ok = false;
-    const int town = qEnvironmentVariableIntValue("VD_BENCH_TOWN", &ok);
-    if (ok && town > 0)
-        gTown = town;
+    gTown = BenchTownElements(gTown);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    DoneSchemArrays();
-    RegisterService<ISchemLoadService>(nullptr);
-    if (gDm)
-        gDm->SConnection1->Close();
-    gDm.reset();
-    Dm = nullptr;
-    delete gServer;
+    gTownServer.Close();
     return 0;
 }

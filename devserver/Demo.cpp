@@ -257,8 +257,9 @@ private:
 // Drawing orders: areas under lines under point objects under labels.
 constexpr int kZArea = 1000, kZChannel = 1500, kZPipe = 2000, kZPoint = 3000, kZLabel = 4000;
 
-// Scheme codes of the water and wastewater objects.
+// Scheme codes of the water and wastewater objects, and of the regulators.
 constexpr int kTipWaterWell = 15; // a water-supply well
+constexpr int kTipRegulator = 11;
 constexpr int kTipDrainWell = 101;
 constexpr int kColdWater = 3;
 // Wastewater has no network type of its own in the directories: its objects carry
@@ -570,6 +571,75 @@ private:
     int fNewBuild = 0;
 };
 
+// The results of a calculation and the classes of the elements, made up from the ids so that
+// the town looks the same on every run: the heat-use systems of the houses with their
+// supply coefficients, the inlets and return heads, the losses and closures of the pipes, the
+// regulators and pump stations in the calculation, the owners, purposes, laying codes and
+// balance statuses with the colours of their directories, so that every view mode colours it.
+void AddCalcResults(TStorage& db, int model)
+{
+    const QString directory = QStringLiteral("INSERT INTO directories (Kind, Id, Cap, Color) VALUES (?, ?, ?, ?) "
+                                             "ON CONFLICT(Kind, Id) DO UPDATE SET Color = excluded.Color");
+    const struct
+    {
+        const char* Kind;
+        int Id;
+        const char* Cap;
+        int Color;
+    } classes[] = {{"Organiz", 1, "МУП \"Теплосеть\"", 0x2F6BD9}, {"Organiz", 2, "ООО \"Водоканал\"", 0xB48246},
+        {"Organiz", 3, "ТСЖ \"Садовая\"", 0x57A23C}, {"Nazn", 1, "Жилой дом", 0x8CB4D2}, {"Nazn", 2, "Школа", 0x3CB4F0},
+        {"Nazn", 3, "Больница", 0x5050DC}, {"Nazn", 4, "Административное здание", 0xB4A05A},
+        {"Balance", 1, "Сведён", 0x3CA03C}, {"Balance", 2, "Не сведён", 0x3C3CDC},
+        {"Balance", 3, "Нет данных", 0xA0A0A0}};
+    for (const auto& c : classes)
+        db.Exec(directory, {QString::fromLatin1(c.Kind), c.Id, QString::fromUtf8(c.Cap), c.Color});
+
+    const QVariantList houses = {model, SchemTip::Potreb};
+    db.Exec(QStringLiteral("INSERT INTO potr_systems (IdPotr, SysType, Caption) SELECT Id, 1, 'Отопление' "
+                           "FROM scheme_rows WHERE IdObject = ? AND Tip = ?"),
+        houses);
+    db.Exec(QStringLiteral("INSERT INTO potr_systems (IdPotr, SysType, Caption) SELECT Id, 2, 'ГВС' "
+                           "FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND Id % 3 = 0"),
+        houses);
+    // Heating from 0.6 to 1.59 of what is needed, hot water from 0.7 to 1.49; a few houses cut off.
+    db.Exec(QStringLiteral("INSERT INTO calc_koef (IdElem, SysType, Koef, Teplo) "
+                           "SELECT Id, 1, k, k * 0.98 + 0.01 FROM (SELECT Id, CASE WHEN Id % 53 = 0 THEN 0 "
+                           "ELSE 0.6 + ((Id * 7919) % 100) / 100.0 END AS k FROM scheme_rows "
+                           "WHERE IdObject = ? AND Tip IN (?, ?))"),
+        {model, SchemTip::Potreb, SchemTip::CTP});
+    db.Exec(QStringLiteral("INSERT INTO calc_koef (IdElem, SysType, Koef, Teplo) SELECT Id, 2, "
+                           "0.7 + ((Id * 104729) % 80) / 100.0, 1 FROM scheme_rows "
+                           "WHERE IdObject = ? AND Tip = ? AND Id % 3 = 0"),
+        houses);
+    db.Exec(
+        QStringLiteral("INSERT INTO calc_results (IdElem, Sposob, Napor, PerepadElev, Sopr, Geo, PotrVisota, NaporObr) "
+                       "SELECT Id, Id % 2, 10 + (Id * 31) % 40, 12 + (Id * 17) % 20, 8 + (Id * 13) % 25, "
+                       "100 + (Id * 11) % 30, 9 + (Id % 5) * 6, 100 + (Id * 11) % 30 + 20 + (Id * 23) % 60 "
+                       "FROM scheme_rows WHERE IdObject = ? AND Tip = ?"),
+        houses);
+    // Specific losses from 1 to 40 mm/m; every 97th pipe closed on both lines, every 89th on the
+    // supply line.
+    db.Exec(QStringLiteral("INSERT INTO calc_results (IdElem, PoteriP, PoteriO, StepP, StepO) "
+                           "SELECT r.Id, p.DlinaP * (1 + (r.Id * 7) % 40) / 1000.0, "
+                           "p.DlinaO * (1 + (r.Id * 11) % 40) / 1000.0, "
+                           "CASE WHEN r.Id % 97 = 0 OR r.Id % 89 = 0 THEN 1 ELSE 0 END, "
+                           "CASE WHEN r.Id % 97 = 0 THEN 1 ELSE 0 END "
+                           "FROM scheme_rows r JOIN section_params p ON p.IdSection = r.Id "
+                           "WHERE r.IdObject = ? AND r.Tip = ?"),
+        {model, SchemTip::Pipe});
+    db.Exec(QStringLiteral("INSERT INTO calc_results (IdElem, InCalc, Role) SELECT Id, 1, "
+                           "CASE WHEN Tip = ? THEN 1 + Id % 2 ELSE 0 END FROM scheme_rows "
+                           "WHERE IdObject = ? AND Tip IN (?, ?)"),
+        {SchemTip::PNS, model, SchemTip::PNS, kTipRegulator});
+    db.Exec(QStringLiteral("INSERT INTO element_classes (IdElem, Prin, Nazn, UTip, Tip, Balance) "
+                           "SELECT Id, 1 + Id % 3, CASE WHEN Tip = ? THEN 1 + Id % 4 ELSE 0 END, "
+                           "CASE WHEN Tip = ? AND Id % 4 = 0 THEN (Id * 3) % 6 ELSE 0 END, "
+                           "CASE WHEN Tip = ? THEN Id % 6 ELSE 0 END, CASE WHEN Tip = ? THEN 1 + Id % 3 ELSE 0 END "
+                           "FROM scheme_rows WHERE IdObject = ? AND Tip IN (?, ?, ?, ?)"),
+        {SchemTip::Potreb, SchemTip::Pipe, SchemTip::Pipe, SchemTip::CTP, model, SchemTip::Potreb, SchemTip::Pipe,
+            SchemTip::Kanal, SchemTip::CTP});
+}
+
 // Districts one after another until the elements are spent; a district is
 // complete before the next begins, so that a small town is the start of a big one.
 void BuildTown(TTownBuilder& b, int elements)
@@ -621,8 +691,6 @@ void AddPassportDirectories(TStorage& db)
     }
 }
 
-constexpr int kTipRegul = 11;
-
 // A regulator on the feed of the first district's first CTP and a clean-water reservoir
 // beside its pumping station, which the reservoir feeds through a water pipe; the reservoir has its regime
 // on the water network, without which it has no passport.
@@ -642,7 +710,7 @@ void AddDistrictEquipment(TStorage& db, int model)
     TTownBuilder b(db, model, 3);
     // The CTP's feed runs along its top edge, 18 above it; the regulator (20 by 20) sits on it.
     TRowSpec reg;
-    reg.Tip = kTipRegul;
+    reg.Tip = kTipRegulator;
     reg.Xo = ctp.value(0).toDouble() - 40;
     reg.Yo = ctp.value(1).toDouble() - 28;
     reg.Xcap = -4;
@@ -651,7 +719,9 @@ void AddDistrictEquipment(TStorage& db, int model)
     reg.Kontur = kontur;
     reg.Network = kHeat;
     reg.ZBuf = kZPoint;
-    b.Element(reg);
+    // It takes part in the calculation.
+    const int regulator = b.Element(reg);
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO calc_results (IdElem, InCalc) VALUES (?, 1)"), {regulator});
 
     const QPointF station(pns.value(1).toDouble(), pns.value(2).toDouble());
     TRowSpec tank;
@@ -781,6 +851,7 @@ int GenerateTown(TStorage& db, int elements, const QString& caption)
         TTownBuilder b(db, model, elements);
         BuildTown(b, elements);
         AddBaseLayer(db, model);
+        AddCalcResults(db, model);
         return model;
     });
 }

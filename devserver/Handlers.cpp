@@ -94,6 +94,8 @@ const QHash<QString, TCodedMethod>& CodedMethods()
         {QStringLiteral("doquery"), {{4}, RequireUserGuard, QStringLiteral("DoQuery: неизвестный код запроса %1")}},
         {QStringLiteral("schemviewmode"),
             {{0, 1}, RequireUserGuard, QStringLiteral("SchemViewMode: неизвестный режим %1, %2")}},
+        {QStringLiteral("getnsi_muid"),
+            {{2}, RequireUserGuard, QStringLiteral("GetNSI_MUID: неизвестный код объектов %1")}},
         {QStringLiteral("getuchparams"), {{9}, RequireUserGuard, QStringLiteral("GetUchParams: неизвестный код %1")}},
         {QStringLiteral("getproblemelements"),
             {{3}, RequireUserGuard, QStringLiteral("GetProblemElements: неизвестная категория %1")}},
@@ -296,6 +298,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterSurveyHandlers(t);
     RegisterPipeHandlers(t);
     RegisterSourceHandlers(t);
+    RegisterViewModeHandlers(t);
     RegisterPotrebHandlers(t);
     RegisterKanalHandlers(t);
     RegisterLayerHandlers(t);

@@ -196,6 +196,7 @@ void RegisterEquipmentHandlers(THandlerTable& t);
 void RegisterSurveyHandlers(THandlerTable& t); // DoQuery codes 500 and 600
 void RegisterPipeHandlers(THandlerTable& t);
 void RegisterSourceHandlers(THandlerTable& t);
+void RegisterViewModeHandlers(THandlerTable& t); // SchemViewMode of the view modes, GetNSI_MUID
 void RegisterPotrebHandlers(THandlerTable& t);
 void RegisterPotrebTestHooks(THandlerTable& t); // only with --test-hooks
 void RegisterKanalHandlers(THandlerTable& t);

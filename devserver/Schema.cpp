@@ -397,7 +397,9 @@ QList<TTableDef> MakeTables()
     t.append({QStringLiteral("directories"),
         {{QStringLiteral("Kind"), T::WideString, 20, QStringLiteral("NOT NULL")},
             {QStringLiteral("Id"), T::Int32, 0, QStringLiteral("NOT NULL")},
-            {QStringLiteral("Cap"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")}},
+            {QStringLiteral("Cap"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")},
+            // The colour the view modes give what the item classes (0x00BBGGRR).
+            {QStringLiteral("Color"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
         {QStringLiteral("PRIMARY KEY (Kind, Id)")}});
 
     // The last dispatcher readings of a metering device, by its external identifier.
@@ -444,6 +446,49 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("Nusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("Kusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("Dlina"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {}});
+
+    // The stored results of the last calculation that the view modes colour by, one row per
+    // scheme row: the inlet of a consumer (connection method, available head, the elevator's
+    // drop, the system's resistance), the head in its return line with the building's height
+    // and ground level, the head losses and closures of a pipe, whether a regulator took part
+    // (InCalc) and the role of a pump station (1 working, 2 standby, 0 none).
+    t.append({QStringLiteral("calc_results"),
+        {{QStringLiteral("IdElem"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("Sposob"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Napor"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("PerepadElev"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Sopr"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("NaporObr"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("PotrVisota"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Geo"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("PoteriP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("PoteriO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("StepP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("StepO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("InCalc"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Role"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {}});
+
+    // The ratio of supplied to required heat carrier (Koef) and heat (Teplo) of a consumer's or
+    // CTP's heat-use system after the last calculation, by the system type of potr_systems.
+    t.append({QStringLiteral("calc_koef"),
+        {{QStringLiteral("IdElem"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("SysType"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("Koef"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Teplo"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {QStringLiteral("PRIMARY KEY (IdElem, SysType)")}});
+
+    // How an element is classed in the directories: its owner ("Organiz"), a consumer's purpose
+    // ("Nazn"), a pipe's laying code and that of its section, a CTP's balance status
+    // ("Balance"). 0: not given.
+    t.append({QStringLiteral("element_classes"),
+        {{QStringLiteral("IdElem"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("Prin"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Nazn"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("UTip"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Tip"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Balance"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
         {}});
 
     // The cadastral plot of a building (a consumer's scheme row), as the tool that assigns

@@ -154,6 +154,9 @@ public:
     void RunCommand(const QString& name);
     // The scheme view modes that are on, with the checked commands and pressed buttons.
     const TViewModeState& ViewModes() const { return fViewModes; }
+    // Takes the view modes as they are (the saved sets read back): the sets, the checked
+    // commands and the pressed buttons; applies nothing.
+    void SetViewModes(const TViewModeState& s);
     // The systems pop-up of the consumer view buttons.
     QMenu* SystemsPopupMenu = nullptr;
     // The first showing's items of "Система отопления" in the systems pop-up.

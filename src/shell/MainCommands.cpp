@@ -927,6 +927,12 @@ void TMainCForm::RunViewSteps(const std::function<QList<TViewStep>(TViewModeStat
         UpdateSchemWindows();
 }
 
+void TMainCForm::SetViewModes(const TViewModeState& s)
+{
+    fViewModes = s;
+    SyncViewState();
+}
+
 void TMainCForm::SyncViewState()
 {
     for (const QString& name : ViewStateNames())

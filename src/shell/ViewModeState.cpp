@@ -374,3 +374,142 @@ ISchemViewModes& ISchemViewModes::NotRegistered()
     static TNoViewModes none;
     return none;
 }
+
+// ---------------------------------------------------------------------------
+// Saved sets and applying the modes again
+
+namespace {
+
+// The pipe members with their command and button, members 1 to 7.
+struct TUchMember
+{
+    const char* Command;
+    const char* Button;
+    const char* Routine; // applied again; nullptr: not applied again
+};
+constexpr TUchMember kUchMembers[] = {
+    {"acUchHydroPoteri", "VUdGidrPotTB", "ViewUchHydroPoteri"},
+    {"acUchDiam", "VDiamsTB", "ViewUchDiam"},
+    {"acViewUchPrin", nullptr, "ViewUchPrin"},
+    {"acViewUchProkladka", "VTipProklTB", "ViewUchProkladka"},
+    {"acUchStream", "VStreamTB", "ViewUchStream"},
+    {"acViewPeriods", "ViewPeriodsTb", nullptr},
+    {"acUchClosed", "VClosedUchBtn", nullptr},
+};
+
+// The one-member kinds: their set, command, button and routine.
+struct TOneMember
+{
+    std::uint8_t TViewModeState::*Set;
+    const char* Key; // of section "SaveViews"
+    const char* Command;
+    const char* Button;
+    const char* Routine;
+};
+constexpr TOneMember kOneMemberKinds[] = {
+    {&TViewModeState::PNS, "PNS", "acViewPNS", "VPNSTB", "ViewPNS"},
+    {&TViewModeState::Zad, "Zad", "acViewZad", "VZadTB", "ViewZad"},
+    {&TViewModeState::Reg, "Reg", "acViewRegul", "VRegTB", "ViewRegul"},
+};
+
+constexpr int kLastPotrMember = 28;
+constexpr int kLastUchMember = 7;
+
+// The command of a consumer member; empty for a member without one.
+QString PotrCommandOf(int member)
+{
+    for (auto it = PotrModes().cbegin(); it != PotrModes().cend(); ++it)
+        if (it->Bit == member)
+            return it.key();
+    return {};
+}
+
+bool Has(std::uint32_t set, int member)
+{
+    return member >= 0 && member < 32 && (set & (1u << member)) != 0;
+}
+
+} // namespace
+
+QString SavedSetText(std::uint32_t set, int lastMember)
+{
+    QStringList members;
+    for (int m = 0; m <= lastMember && m < 32; ++m)
+        if (Has(set, m))
+            members << QString::number(m);
+    return members.join(QLatin1Char(','));
+}
+
+std::uint32_t SavedSetOf(const QString& value, int lastMember)
+{
+    std::uint32_t set = 0;
+    if (value.isEmpty())
+        return set;
+    for (const QString& piece : value.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int m = piece.trimmed().toInt(&ok, 10);
+        if (ok && m >= 0 && m <= lastMember && m < 32)
+            set |= 1u << m;
+    }
+    return set;
+}
+
+QList<QPair<QString, QString>> SavedViewsValues(const TViewModeState& s)
+{
+    return {{QStringLiteral("Potrebit"), SavedSetText(s.Potr, kLastPotrMember)},
+        {QStringLiteral("Uch"), SavedSetText(s.Uch, kLastUchMember)}, {QStringLiteral("Zad"), SavedSetText(s.Zad, 1)},
+        {QStringLiteral("Reg"), SavedSetText(s.Reg, 1)}, {QStringLiteral("PNS"), SavedSetText(s.PNS, 1)}};
+}
+
+void ApplySavedViews(TViewModeState& s, const std::function<QString(const QString& key)>& value)
+{
+    s.Potr = SavedSetOf(value(QStringLiteral("Potrebit")), kLastPotrMember);
+    s.Uch = std::uint8_t(SavedSetOf(value(QStringLiteral("Uch")), kLastUchMember));
+    for (const TOneMember& k : kOneMemberKinds)
+        s.*k.Set = std::uint8_t(SavedSetOf(value(QString::fromLatin1(k.Key)), 1));
+
+    TRun marks(s);
+    for (auto it = PotrModes().cbegin(); it != PotrModes().cend(); ++it)
+        marks.Check(it.key(), Has(s.Potr, it->Bit));
+    for (const QString& b : kPotrButtons)
+        marks.Press(b, false);
+    for (int m = 1; m <= kLastPotrMember; ++m)
+        if (const char* button = Has(s.Potr, m) ? PotrModes().value(PotrCommandOf(m)).Button : nullptr)
+            marks.Press(QString::fromLatin1(button));
+    marks.Check(QStringLiteral("acPotrNil"), Has(s.Potr, 0));
+    for (int m = 1; m <= kLastUchMember; ++m) {
+        const TUchMember& u = kUchMembers[m - 1];
+        marks.Check(QString::fromLatin1(u.Command), Has(s.Uch, m));
+        if (u.Button)
+            marks.Press(QString::fromLatin1(u.Button), Has(s.Uch, m));
+    }
+    for (const TOneMember& k : kOneMemberKinds) {
+        marks.Check(QString::fromLatin1(k.Command), Has(s.*k.Set, 1));
+        marks.Press(QString::fromLatin1(k.Button), Has(s.*k.Set, 1));
+    }
+}
+
+QStringList ReapplyRoutines(const TViewModeState& s)
+{
+    QStringList r;
+    const auto potr = [&](std::initializer_list<int> members) {
+        for (int m : members)
+            if (Has(s.Potr, m))
+                r << RoutineOf(PotrCommandOf(m));
+    };
+    const auto uch = [&](std::initializer_list<int> members) {
+        for (int m : members)
+            if (Has(s.Uch, m) && kUchMembers[m - 1].Routine)
+                r << QString::fromLatin1(kUchMembers[m - 1].Routine);
+    };
+    potr({13, 14, 15, 16, 17, 18, 22, 20, 21, 23});
+    potr({12, 24, 25, 28});
+    uch({2, 3, 4, 5});
+    // A pump-station, valve or regulator mode that is on is applied again, and only then.
+    for (const TOneMember& k : kOneMemberKinds)
+        if (Has(s.*k.Set, 1))
+            r << QString::fromLatin1(k.Routine);
+    potr({26, 1, 2, 3, 4, 5, 6, 7, 10, 8, 9, 11});
+    uch({1});
+    return r;
+}

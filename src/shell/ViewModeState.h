@@ -9,10 +9,12 @@
 #include "platform/core/ServiceRegistry.h"
 
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 // The object kinds whose colours a view mode changes.
 enum class TViewKind { Potr, Uch, PNS, Zad, Reg, Ist };
@@ -60,6 +62,25 @@ QList<TViewStep> ViewButtonClick(TViewModeState& s, const QString& button, bool 
 // The command of a systems pop-up item by its tag, for the coefficient button or the
 // connected-systems one; empty when the item does nothing.
 QString SystemsPopupCommand(int tag, bool connected);
+
+// The saved mode sets (section "SaveViews" of the settings file beside the program).
+// The value of a set: its members in ascending order joined by "," ("7", "1,2,5"); an empty
+// set gives "".
+QString SavedSetText(std::uint32_t set, int lastMember);
+// The set a saved value gives. A piece that is not a whole number, or names a member beyond
+// lastMember, is skipped; the others still count. An empty value is the empty set.
+std::uint32_t SavedSetOf(const QString& value, int lastMember);
+// The sets of a state as the settings keep them: "Potrebit", "Uch", "Zad", "Reg", "PNS" with
+// their values, in that order.
+QList<QPair<QString, QString>> SavedViewsValues(const TViewModeState& s);
+// The state with the five sets of the saved values (a key that is absent reads "0"); the CTP
+// set and its marks stay. The commands and buttons of the five kinds show the members read:
+// checked and down, as the routines of those modes leave them.
+void ApplySavedViews(TViewModeState& s, const std::function<QString(const QString& key)>& value);
+// The routines that apply every active mode again, in their order; the modes that are not
+// applied again (laying periods, closed sections, the dispatch marks, the CTP modes) are left
+// out, and no set changes.
+QStringList ReapplyRoutines(const TViewModeState& s);
 
 // The colouring routines of the scheme view and what goes with them. Without a registration
 // the routines say that the mode is not available yet, and the default colours, the legend

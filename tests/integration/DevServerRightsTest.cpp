@@ -345,3 +345,36 @@ TEST_F(DevServerRightsTest, ReadingAPassportWritesNothingForASessionThatMayNotWr
         }
     }
 }
+
+// The view modes read the session's model: a read-only session reads them, a model closed to the
+// role is not read, and a list of sources that is no list of ids is refused before any row.
+TEST_F(DevServerRightsTest, ViewModesReadOnlyTheModelOpenToTheRole)
+{
+    const int pipe = NewRow(kBase, kTipPipe);
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE scheme_rows SET IdNetwork = 1 WHERE Id = %1;"
+                                           "INSERT INTO calc_results (IdElem, StepP) VALUES (%1, 1);"
+                                           "INSERT INTO user_params (UserId, LastObject) VALUES (15, 1), (14, 3);")
+                                .arg(pipe)));
+    const auto closedPipes = [](TSocketConnection& c, int selector, const QString& sources) {
+        int network = 1;
+        c.Call(QStringLiteral("SchemViewMode"), {2, 7, TArg::Ref(network), selector, sources});
+        return c.OpenProvider(QStringLiteral("dspSpisok"));
+    };
+
+    auto ro = LoggedIn(QStringLiteral("ro"));
+    const TDataPacket rows = closedPipes(*ro, 0, QStringLiteral("-1"));
+    ASSERT_EQ(rows.Rows.size(), 1);
+    EXPECT_EQ(rows.Rows[0][rows.FieldIndex(QStringLiteral("Id2D"))].toInt(), pipe);
+    EXPECT_EQ(closedPipes(*ro, 2, QStringLiteral("5,9,12")).Rows.size(), 1);
+    EXPECT_TRUE(Refusal([&] { closedPipes(*ro, 2, QStringLiteral("5;9")); }).contains(QStringLiteral("список")));
+    EXPECT_TRUE(Refusal([&] { closedPipes(*ro, 0, QStringLiteral("1 OR 1")); }).contains(QStringLiteral("список")));
+    int model = kBase;
+    EXPECT_EQ(S(Refusal([&] { ro->Call(QStringLiteral("GetNSI_MUID"), {TArg::Ref(model), 0, 0}); })), "");
+
+    auto stranger = LoggedIn(QStringLiteral("stranger"));
+    EXPECT_TRUE(Refusal([&] { closedPipes(*stranger, 3, QString()); }).contains(kClosedModel));
+    model = kClosed;
+    EXPECT_TRUE(Refusal([&] {
+        stranger->Call(QStringLiteral("GetNSI_MUID"), {TArg::Ref(model), 0, 7});
+    }).contains(kClosedModel));
+}

@@ -185,3 +185,98 @@ TEST(ViewModeState, AModeAlreadyOnIsNotRepaintedAgain)
 }
 
 } // namespace
+
+namespace {
+
+// The saved values of a state read back through ApplySavedViews.
+TViewModeState ReadBack(const QList<QPair<QString, QString>>& values)
+{
+    TViewModeState s;
+    ApplySavedViews(s, [&](const QString& key) {
+        for (const auto& [k, v] : values)
+            if (k == key)
+                return v;
+        return QStringLiteral("0"); // a missing key
+    });
+    return s;
+}
+
+TEST(ViewModeState, SavedSetsRoundTrip)
+{
+    TViewModeState s;
+    RunViewCommand(s, QStringLiteral("acViewKoefGVSdros"));
+    RunViewCommand(s, QStringLiteral("acUchHydroPoteri"));
+    RunViewCommand(s, QStringLiteral("acUchDiam"));
+    RunViewCommand(s, QStringLiteral("acUchStream"));
+    RunViewCommand(s, QStringLiteral("acViewZad"));
+    const auto values = SavedViewsValues(s);
+    const QList<QPair<QString, QString>> want = {
+        {"Potrebit", "7"}, {"Uch", "1,2,5"}, {"Zad", "1"}, {"Reg", "0"}, {"PNS", "0"}};
+    EXPECT_EQ(values, want);
+
+    const TViewModeState back = ReadBack(values);
+    EXPECT_EQ(back.Potr, s.Potr);
+    EXPECT_EQ(back.Uch, s.Uch);
+    EXPECT_EQ(back.Zad, s.Zad);
+    EXPECT_EQ(back.Reg, s.Reg);
+    EXPECT_EQ(back.PNS, s.PNS);
+    // What the routines check and press comes back with the modes.
+    for (const char* name : {"acViewKoefGVSdros", "VPodvTeploNosTB", "acUchHydroPoteri", "VUdGidrPotTB", "acUchDiam",
+             "VDiamsTB", "acUchStream", "VStreamTB", "acViewZad", "VZadTB"})
+        EXPECT_TRUE(back.Checked.contains(QLatin1String(name)) || back.Down.contains(QLatin1String(name))) << name;
+    EXPECT_FALSE(back.Checked.contains(QStringLiteral("acPotrNil")));
+    EXPECT_EQ(SavedViewsValues(back), want);
+}
+
+TEST(ViewModeState, SavedValuesPieceByPiece)
+{
+    const struct
+    {
+        const char* Value;
+        std::uint32_t Set;
+    } cases[] = {
+        {"", 0}, // an empty value is the empty set, not "none"
+        {"0", 1},
+        {"1,2,5", B({1, 2, 5})},
+        {"1,,2", B({1, 2})}, // an empty piece is skipped
+        {"2,x,5", B({2, 5})}, // so is one that is no number
+        {"3,9", B({3})}, // beyond the last pipe member
+        {" 4 ", B({4})},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SavedSetOf(QString::fromLatin1(c.Value), 7), c.Set) << c.Value;
+    EXPECT_EQ(SavedSetOf(QStringLiteral("28,29,31"), 28), 1u << 28);
+    EXPECT_EQ(SavedSetText(B({1, 2, 5}), 7), QStringLiteral("1,2,5"));
+    EXPECT_EQ(SavedSetText(0, 7), QString());
+
+    const TViewModeState s = ReadBack({{"Potrebit", ""}});
+    EXPECT_EQ(s.Potr, 0u) << "an empty consumer value";
+    EXPECT_EQ(s.Uch, 1u) << "a missing key reads 0";
+}
+
+TEST(ViewModeState, ReapplyRunsTheModesThatAreOnInTheirOrder)
+{
+    TViewModeState s;
+    RunViewCommand(s, QStringLiteral("acViewKoefZSO"));
+    RunViewCommand(s, QStringLiteral("acViewUchProkladka"));
+    RunViewCommand(s, QStringLiteral("acUchDiam"));
+    RunViewCommand(s, QStringLiteral("acUchHydroPoteri"));
+    RunViewCommand(s, QStringLiteral("acUchStream"));
+    RunViewCommand(s, QStringLiteral("acUchClosed"));
+    RunViewCommand(s, QStringLiteral("acViewRegul"));
+    RunViewCommand(s, QStringLiteral("acViewBalTypes"));
+    const TViewModeState before = s;
+    EXPECT_EQ(ReapplyRoutines(s),
+        (QStringList {
+            "ViewUchDiam", "ViewUchProkladka", "ViewUchStream", "ViewRegul", "ViewKoefZSO", "ViewUchHydroPoteri"}));
+    EXPECT_EQ(s.Potr, before.Potr);
+    EXPECT_EQ(s.Uch, before.Uch);
+    EXPECT_EQ(s.Reg, before.Reg);
+
+    TViewModeState loads;
+    RunViewCommand(loads, QStringLiteral("acViewNagrHVS"));
+    EXPECT_EQ(ReapplyRoutines(loads), QStringList {"ViewNagrHVS"});
+    EXPECT_TRUE(ReapplyRoutines(TViewModeState {}).isEmpty()) << "no mode on, nothing to apply";
+}
+
+} // namespace

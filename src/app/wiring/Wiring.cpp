@@ -23,6 +23,7 @@
 #include "scheme/view/ObjActionsForm.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/view/SchemForm.h"
+#include "scheme/view/SchemViewModes.h"
 #include "scheme/view/SearchForm.h"
 #include "scheme/view/SelObjForm.h"
 #include "shell/ClientDataModul.h"
@@ -231,6 +232,7 @@ TAppWiring::TAppWiring()
     RegisterService<IPassportService>(&ElementPassportService());
     RegisterService<IDataToolsService>(&ArraysDataToolsInstance());
     RegisterService<IKontursFormService>(&KontursFormServiceInstance());
+    RegisterService<ISchemViewModes>(&SchemViewModesInstance());
     static TAppWindowFactory windows;
     RegisterService<IMainWindowFactory>(&windows);
     static TMeasureLineMaker measureLine;
@@ -241,6 +243,7 @@ TAppWiring::~TAppWiring()
 {
     RegisterService<IMeasureLineMaker>(nullptr);
     RegisterService<IMainWindowFactory>(nullptr);
+    RegisterService<ISchemViewModes>(nullptr);
     RegisterService<IKontursFormService>(nullptr);
     RegisterService<IDataToolsService>(nullptr);
     RegisterService<IPassportService>(nullptr);

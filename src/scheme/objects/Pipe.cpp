@@ -62,22 +62,6 @@ TDm* DataModule()
     return RequireDataModule();
 }
 
-Qt::PenStyle StyleOf(quint8 style)
-{
-    switch (style) {
-    case TPipe::psDot:
-        return Qt::DotLine;
-    case TPipe::psDash:
-        return Qt::DashLine;
-    case TPipe::psDashDot:
-        return Qt::DashDotLine;
-    case TPipe::psDashDotDot:
-        return Qt::DashDotDotLine;
-    default:
-        return Qt::SolidLine;
-    }
-}
-
 // The name of an end object in the passport's edit, from the row's fields with the suffix
 // ("_NU" or "_KU"); the kind of network decides which objects are named.
 QString EndName(TClientDataSet& ds, const QString& suffix, TPipePassport::TKind kind, int storedEnd)
@@ -130,6 +114,22 @@ QString LengthText(double v)
 }
 
 } // namespace
+
+Qt::PenStyle TPipe::PenStyleOf(quint8 style)
+{
+    switch (style) {
+    case TPipe::psDot:
+        return Qt::DotLine;
+    case TPipe::psDash:
+        return Qt::DashLine;
+    case TPipe::psDashDot:
+        return Qt::DashDotLine;
+    case TPipe::psDashDotDot:
+        return Qt::DashDotDotLine;
+    default:
+        return Qt::SolidLine;
+    }
+}
 
 // ---------------------------------------------------------------------------------------
 // Life
@@ -362,7 +362,7 @@ bool TPipe::Paint(
     const bool inKontur = fIdKontur == ActiveKontur.Id || ParamSet.ViewAllKonturs;
     // The arrows are drawn only outside edit, so they take the line's own colour.
     const TColor color = LineColor(*this, kElement, ObjPaintMode);
-    DrawLinePolyline(Cnv, pts, w, false, ColorToQColor(color), StyleOf(fPaintStyle));
+    DrawLinePolyline(Cnv, pts, w, false, ColorToQColor(color), PenStyleOf(fPaintStyle));
 
     if (ParamSet.ViewObj.VisZad && Scale > kZadMinScale && !pts.isEmpty()) {
         const int last = int(pts.size()) - 1;

@@ -36,6 +36,8 @@ public:
 
     quint8 PaintStyle() const { return fPaintStyle; }
     void SetPaintStyle(quint8 v) { fPaintStyle = v; }
+    // The pen style that draws a line of that PaintStyle.
+    static Qt::PenStyle PenStyleOf(quint8 paintStyle);
     TPipeZad* ZadN() const { return fZadN.get(); }
     TPipeZad* ZadK() const { return fZadK.get(); }
     // The last load could not read the row whole; saving is refused.

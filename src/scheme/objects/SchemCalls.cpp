@@ -47,7 +47,17 @@ int AccidentArea(int pipe, int& network, int& source, const QString& startNode, 
 
 void SchemViewMode(int kind, int mode, int& network, const QString& ids)
 {
-    Call(QStringLiteral("SchemViewMode"), {kind, mode, TArg::Ref(network), 0, ids});
+    SchemViewMode(kind, mode, network, 0, ids);
+}
+
+void SchemViewMode(int kind, int mode, int& network, int selector, const QString& sources)
+{
+    Call(QStringLiteral("SchemViewMode"), {kind, mode, TArg::Ref(network), selector, sources});
+}
+
+void GetNsiMuid(int& model, int negKontur, int code)
+{
+    Call(QStringLiteral("GetNSI_MUID"), {TArg::Ref(model), negKontur, code});
 }
 
 void GetUchData(int kanal, const TArg& n, int kind)

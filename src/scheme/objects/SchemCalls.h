@@ -43,6 +43,15 @@ int AccidentArea(int pipe, int& network, int& source, const QString& startNode, 
 // dspSpisok. Answered by devserver/handlers/SourceHandlers.cpp and
 // EquipmentHandlers.cpp.
 void SchemViewMode(int kind, int mode, int& network, const QString& ids);
+// The same with the source selector (0 the active source, 1 with the sources it feeds, 2 the
+// sources listed, 3 the whole model): the rows of a view mode in dspSpisok. Answered by
+// devserver/handlers/ViewModeHandlers.cpp.
+void SchemViewMode(int kind, int mode, int& network, int selector, const QString& sources);
+
+// GetNSI_MUID(var model, -contour, code): the objects of the contour known to the dispatch
+// system (code 0 consumers, 7 CTPs) in dspDop ("Id"). Answered by
+// devserver/handlers/ViewModeHandlers.cpp.
+void GetNsiMuid(int& model, int negKontur, int code);
 
 // GetUchData(channel id as text, n, kind): a channel's pipes in dspDop.
 // Answered by devserver/handlers/KanalHandlers.cpp.

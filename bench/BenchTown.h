@@ -1,0 +1,106 @@
+#pragma once
+// A generated town served by the stand-in server for the benches: its database made once into
+// the temporary folder, the server started on it, the user "bench" logged in, the arrays made
+// and the town's model chosen. Any step that fails ends the program with its reason.
+
+#include "DevServer.h"
+
+#include "platform/core/ServiceRegistry.h"
+#include "platform/remote/ClientDataSet.h"
+#include "platform/remote/RemoteValue.h"
+#include "scheme/arrays/SchemArrays.h"
+#include "scheme/arrays/SchemLoadService.h"
+#include "scheme/arrays/SchemLoader.h"
+#include "scheme/model/EditorState.h"
+#include "shell/ClientDataModul.h"
+#include "shell/Kontur.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+// The database of a town of that many elements ("stem-N.db"), generated on first use: a large
+// town takes longer to generate than a server may take to start.
+inline QString GeneratedTownDb(const QString& stem, int elements)
+{
+    const QString file = QDir::temp().filePath(QStringLiteral("%1-%2.db").arg(stem).arg(elements));
+    if (QFile::exists(file))
+        return file;
+    const QString part = file + QStringLiteral(".part");
+    QFile::remove(part);
+    fprintf(stderr, "generating a town of %d elements into %s\n", elements, qPrintable(file));
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QString::fromLocal8Bit(qgetenv("VD_DEVSERVER")),
+        {QStringLiteral("--db"), part, QStringLiteral("--generate-town"), QString::number(elements)});
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 ||
+        !QFile::rename(part, file)) {
+        fprintf(stderr, "the town was not generated\n");
+        std::exit(1);
+    }
+    return file;
+}
+
+// Points VD_DEVSERVER at the server built beside the benches unless it is set, and answers the
+// size of the town: VD_BENCH_TOWN when it is a positive number, else def.
+inline int BenchTownElements(int def)
+{
+    if (qEnvironmentVariableIsEmpty("VD_DEVSERVER"))
+        qputenv("VD_DEVSERVER", VD_DEVSERVER_PATH);
+    bool ok = false;
+    const int town = qEnvironmentVariableIntValue("VD_BENCH_TOWN", &ok);
+    return ok && town > 0 ? town : def;
+}
+
+struct TBenchTown
+{
+    TDevServer* Server = nullptr;
+    std::unique_ptr<TDm> Dm;
+
+    // The server on the database, the session, empty arrays and the first model open to the
+    // user as the active one.
+    void Open(const QString& db)
+    {
+        Server = new TDevServer(TDevServer::TOptions(), db);
+        if (!Server->Started()) {
+            fprintf(stderr, "devserver did not start: %s\n", qPrintable(Server->Error()));
+            std::exit(1);
+        }
+        Server->AddUser(QStringLiteral("bench"), 1, 1);
+        TDevServer::TLogin login;
+        Dm = Server->OpenDm(QStringLiteral("bench"), &login);
+        UserRoleId = login.UserRoleId;
+        DynamicLoading = false;
+        EditorState.Init();
+        InitSchemArrays();
+        RegisterService<ISchemLoadService>(&SchemLoadServiceInstance());
+        ResetLoadKonts();
+        ::Dm->cdsPotrSystem->Close();
+        ::Dm->SConnection1->Call(QStringLiteral("DB_Objects"),
+            {0, 0, 0, QString(), QString::number(UserRoleId), TRemoteValue::Bool16(true), 10});
+        ::Dm->cdsPotrSystem->Open();
+        ActiveObjectId =
+            ::Dm->cdsPotrSystem->IsEmpty() ? -1 : ::Dm->cdsPotrSystem->FieldByName(QStringLiteral("Id"))->AsInteger();
+        ::Dm->cdsPotrSystem->Close();
+        if (ActiveObjectId < 1) {
+            fprintf(stderr, "the generated town is not open to the bench user\n");
+            std::exit(1);
+        }
+    }
+
+    void Close()
+    {
+        DoneSchemArrays();
+        RegisterService<ISchemLoadService>(nullptr);
+        if (Dm)
+            Dm->SConnection1->Close();
+        Dm.reset();
+        ::Dm = nullptr;
+        delete Server;
+        Server = nullptr;
+    }
+};

@@ -1,0 +1,226 @@
+// The view modes on the demo town, as the main window's commands run them against the stand-in
+// server: the colours they write into the objects, the laying-type legend, the saved mode sets
+// and their re-application, which keeps every mode as it was.
+
+#include "DemoClientFixture.h"
+
+#include "platform/core/ServiceRegistry.h"
+#include "platform/ini/IniFile.h"
+#include "scheme/arrays/SchemArrays.h"
+#include "scheme/model/SchemColors.h"
+#include "scheme/view/ProklLegendForm.h"
+#include "scheme/view/SchemForm.h"
+#include "scheme/view/SchemViewModes.h"
+#include "scheme/view/ViewModeRules.h"
+#include "shell/ClientDataModul.h"
+#include "shell/MainCForm.h"
+#include "shell/ParamSet.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ViewModesTest : public TDemoClientTest
+{
+protected:
+    // The demo's opening contour on the heating network, its first boiler house active.
+    TMainCForm* Open()
+    {
+        TMainCForm* f = StartClient();
+        if (!f)
+            return nullptr;
+        f->resize(1280, 800);
+        f->show();
+        if (!f->FormShow())
+            return nullptr;
+        f->NetworksCB->setCurrentIndex(1);
+        f->NetworksCBChange();
+        f->SetActiveIstok(0, obKotel);
+        return f;
+    }
+    void TearDown() override
+    {
+        ParamSet.ObjectViewMode = false;
+        ParamSet.CalcIsts = 0;
+        TDemoClientTest::TearDown();
+    }
+
+    // The distinct values that get gives the objects of the array in the active network.
+    template <class T, class Get> static auto Distinct(TSchemObjectsArr<T>* arr, Get get)
+    {
+        QSet<decltype(get(static_cast<T*>(nullptr)))> r;
+        for (int i = 0; i < arr->Length(); ++i)
+            if (T* o = arr->GetObj(i); o && o->IdNetwork() == ActiveNetwork.Id)
+                r.insert(get(o));
+        return r;
+    }
+    static QSet<TColor> PotrFills()
+    {
+        return Distinct(PotrebArr, [](TPotreb* p) { return p->ColBgnd(); });
+    }
+    static QSet<int> PipeStyles()
+    {
+        return Distinct(PipeArr, [](TPipe* p) { return int(p->PaintStyle()); });
+    }
+    static QSet<int> PipeWidths()
+    {
+        return Distinct(PipeArr, [](TPipe* p) { return p->Tol(); });
+    }
+    static int Legends() { return SchemForm ? int(SchemForm->findChildren<TProklLegendForm*>().size()) : 0; }
+};
+
+TEST_F(ViewModesTest, DemoTownInTwoModesWithTheLegend)
+{
+    TMainCForm* f = Open();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(ActiveNetwork.Id, 1);
+    ASSERT_GT(ActiveIstok.Id, 0);
+
+    f->RunCommand(QStringLiteral("acViewKoefZSO"));
+    EXPECT_EQ(f->ViewModes().Potr, 1u << 2);
+    const QSet<TColor> fills = PotrFills();
+    EXPECT_GT(fills.size(), 10) << "the coefficients of the houses spread over the classes";
+    EXPECT_TRUE(fills.contains(ViewColors::Normal));
+    EXPECT_TRUE(f->StatusPanels[2]->text().startsWith(QStringLiteral("Пределы: ")))
+        << f->StatusPanels[2]->text().toStdString();
+
+    f->RunCommand(QStringLiteral("acViewUchProkladka"));
+    EXPECT_EQ(f->ViewModes().Uch, 1u << 4);
+    EXPECT_GE(PipeStyles().size(), 4u) << "the laying codes give several line styles";
+    EXPECT_EQ(Legends(), 1);
+    f->RunCommand(QStringLiteral("acViewUchProkladka"));
+    EXPECT_EQ(Legends(), 1) << "running the mode again keeps its one legend";
+
+    // The picture of the two modes with the legend, kept beside the build for review; the run
+    // under a real X server names its own picture (VD_VIEW_MODES_PNG).
+    const QString dir = QDir(QStringLiteral(VD_BINARY_DIR)).filePath(QStringLiteral("artefacts"));
+    QDir().mkpath(dir);
+    QString name = qEnvironmentVariable("VD_VIEW_MODES_PNG");
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        name = QStringLiteral("view-modes.png");
+    EXPECT_TRUE(f->grab().save(QDir(dir).filePath(name)));
+
+    // The pipes' switch-off restores them and takes the legend away; the consumers keep theirs.
+    f->RunCommand(QStringLiteral("acUchNil"));
+    EXPECT_EQ(Legends(), 0);
+    EXPECT_EQ(PipeStyles(), QSet<int> {TPipe::psSolid});
+    EXPECT_GT(PotrFills().size(), 10);
+    f->RunCommand(QStringLiteral("acPotrNil"));
+    EXPECT_EQ(PotrFills(), QSet<TColor> {SchemColor(QStringLiteral("PotrBgnd"))});
+}
+
+TEST_F(ViewModesTest, EveryModeColoursTheDemoTown)
+{
+    TMainCForm* f = Open();
+    ASSERT_NE(f, nullptr);
+    for (const char* command :
+        {"acViewPerepZSO", "acViewUrovenObr", "acViewNagrGVSpar", "acViewNazn", "acViewTeploZSO"}) {
+        f->RunCommand(QString::fromLatin1(command));
+        EXPECT_GE(PotrFills().size(), 2) << command;
+    }
+    const auto pipeColours = [] { return Distinct(PipeArr, [](TPipe* p) { return p->ColBgnd(); }); };
+    f->RunCommand(QStringLiteral("acUchHydroPoteri"));
+    EXPECT_GE(pipeColours().size(), 4) << "the loss classes";
+    f->RunCommand(QStringLiteral("acViewUchPrin"));
+    EXPECT_GE(pipeColours().size(), 3) << "the owners";
+    f->RunCommand(QStringLiteral("acUchDiam"));
+    EXPECT_GE(PipeWidths().size(), 3u);
+    EXPECT_EQ(f->ViewModes().Uch, (1u << 2) | (1u << 3));
+
+    f->RunCommand(QStringLiteral("acViewZad"));
+    const QSet<TColor> valves = Distinct(ZadvizhkaArr, [](TZadvizhka* z) { return z->ColBgnd(); });
+    EXPECT_TRUE(valves.contains(SchemColor(QStringLiteral("ZadOpen"))));
+    EXPECT_TRUE(valves.contains(SchemColor(QStringLiteral("ZadOpenClose")))) << "the closed valves of the demo";
+    f->RunCommand(QStringLiteral("acViewBalTypes"));
+    EXPECT_EQ(f->ViewModes().Ist, 1u << 2);
+}
+
+TEST_F(ViewModesTest, SavedSetsComeBackAndApply)
+{
+    TMainCForm* f = Open();
+    ASSERT_NE(f, nullptr);
+    f->RunCommand(QStringLiteral("acViewKoefGVSdros"));
+    f->RunCommand(QStringLiteral("acUchHydroPoteri"));
+    f->RunCommand(QStringLiteral("acUchDiam"));
+    f->RunCommand(QStringLiteral("acUchStream"));
+    f->RunCommand(QStringLiteral("acSaveRegims"));
+    {
+        const TIniFile ini(QDir(TMainCForm::ProgramDir()).filePath(QStringLiteral("VDclient.ini")));
+        EXPECT_EQ(ini.ReadString(QStringLiteral("SaveViews"), QStringLiteral("Potrebit")), QStringLiteral("7"));
+        EXPECT_EQ(ini.ReadString(QStringLiteral("SaveViews"), QStringLiteral("Uch")), QStringLiteral("1,2,5"));
+        EXPECT_EQ(ini.ReadString(QStringLiteral("SaveViews"), QStringLiteral("Zad")), QStringLiteral("0"));
+    }
+    const TViewModeState saved = f->ViewModes();
+
+    f->RunCommand(QStringLiteral("acViewNil"));
+    EXPECT_EQ(f->ViewModes().Uch, 1u);
+    EXPECT_FALSE(f->Action(QStringLiteral("acUchDiam"))->isChecked());
+
+    Service<ISchemViewModes>().LoadSavedViews();
+    EXPECT_EQ(f->ViewModes().Potr, saved.Potr);
+    EXPECT_EQ(f->ViewModes().Uch, saved.Uch);
+    EXPECT_EQ(UchViewModes, saved.Uch);
+    EXPECT_TRUE(f->Action(QStringLiteral("acUchDiam"))->isChecked());
+    EXPECT_TRUE(f->Action(QStringLiteral("acViewKoefGVSdros"))->isChecked());
+    EXPECT_GE(PipeWidths().size(), 3u) << "the diameters were applied again";
+}
+
+TEST_F(ViewModesTest, ReapplyAfterACalculationKeepsEveryMode)
+{
+    TMainCForm* f = Open();
+    ASSERT_NE(f, nullptr);
+    for (const char* command : {"acViewKoefZSO", "acViewUchProkladka", "acUchDiam", "acUchStream", "acUchClosed",
+             "acViewRegul", "acViewPNS", "acViewZad", "acViewBalTypes"})
+        f->RunCommand(QString::fromLatin1(command));
+    const TViewModeState before = f->ViewModes();
+    // The colours go as a reload would take them; re-applying brings them back.
+    Service<ISchemViewModes>().RestoreDefaults(TViewKind::Potr);
+    Service<ISchemViewModes>().RestoreDefaults(TViewKind::Uch);
+    ASSERT_EQ(PotrFills().size(), 1);
+
+    Service<ISchemViewModes>().ReapplyViewModes();
+    const TViewModeState& after = f->ViewModes();
+    EXPECT_EQ(after.Potr, before.Potr);
+    EXPECT_EQ(after.Uch, before.Uch);
+    EXPECT_EQ(after.PNS, before.PNS);
+    EXPECT_EQ(after.Zad, before.Zad);
+    EXPECT_EQ(after.Reg, before.Reg);
+    EXPECT_EQ(after.Ist, before.Ist);
+    EXPECT_EQ(after.Checked, before.Checked);
+    EXPECT_EQ(after.Down, before.Down);
+    EXPECT_GT(PotrFills().size(), 10);
+    EXPECT_GE(PipeStyles().size(), 4u);
+    EXPECT_EQ(Legends(), 1);
+}
+
+TEST_F(ViewModesTest, SourceSelectorAndList)
+{
+    TMainCForm* f = Open();
+    ASSERT_NE(f, nullptr);
+    ParamSet.CalcIsts = 0;
+    EXPECT_EQ(SourceSelectorKind(), 0);
+    EXPECT_EQ(SelectedSourcesList(), QString::number(ActiveIstok.Id));
+    ParamSet.CalcIsts = 2;
+    EXPECT_EQ(SelectedSourcesList(), QString()) << "nothing selected";
+    ASSERT_GE(KotelArr->Length(), 1);
+    ASSERT_GE(CTPArr->Length(), 1);
+    KotelArr->GetObj(0)->SetIsSelected(true);
+    CTPArr->GetObj(0)->SetIsSelected(true);
+    EXPECT_EQ(
+        SelectedSourcesList(), QStringLiteral("%1,%2").arg(KotelArr->GetObj(0)->Id()).arg(CTPArr->GetObj(0)->Id()));
+    EXPECT_EQ(SourceSelectorKind(), 2);
+    f->RunCommand(QStringLiteral("acUchDiam"));
+    EXPECT_EQ(f->ViewModes().Uch, 1u << 2) << "the server takes the list of sources";
+    ParamSet.ObjectViewMode = true;
+    EXPECT_EQ(SourceSelectorKind(), 3);
+    EXPECT_EQ(SelectedSourcesList(), QString());
+    KotelArr->GetObj(0)->SetIsSelected(false);
+    CTPArr->GetObj(0)->SetIsSelected(false);
+}
+
+} // namespace

@@ -16,6 +16,7 @@
 #include "shell/LogoForm.h"
 #include "shell/MainCommands.h"
 #include "shell/MainServices.h"
+#include "shell/MainWindows.h"
 #include "shell/ParamSet.h"
 #include "shell/ServerCalls.h"
 #include "shell/TipsForm.h"
@@ -120,6 +121,13 @@ bool TMainCForm::FormShow()
     for (const TSwitchRow& r : PanelSwitchTable())
         if (!ini.ReadBool(QStringLiteral("MainCoolBarView"), QLatin1String(r.Key), true))
             Action(QLatin1String(r.Name))->trigger();
+
+    // 11. The vector underlay as the user left it; a failure hides it.
+    SplashStep(QStringLiteral("Загрузка - Векторная подложка..."));
+    Action(QStringLiteral("ShowVectorBtn"))
+        ->setChecked(Service<IUnderlayTools>().StartVectorUnderlay(
+            ini.ReadBool(QStringLiteral("Vector"), QStringLiteral("Visible"), false),
+            ini.ReadInteger(QStringLiteral("Vector"), QStringLiteral("ActiveFile"), -1)));
 
     // 12.-13.
     EditorState.ObjId = -2;

@@ -20,6 +20,10 @@
 #include "scheme/view/ObjActionsForm.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/view/SchemForm.h"
+#include "scheme/view/PodlFindForm.h"
+#include "scheme/view/VectorUnderlay.h"
+#include "scheme/objects/BgndLists.h"
+#include "scheme/objects/VectPodl.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Kontur.h"
 #include "shell/Layers.h"
@@ -77,9 +81,26 @@ public:
         fForm.ScaleUpDownTag = 1;
     }
     void ShowHelpContents() override { QDesktopServices::openUrl(QUrl::fromLocalFile(fForm.HelpFile)); }
+    void PaintUnderlays(TSchemForm& form, QPainter& cnv) override { PaintVectorUnderlay(form, cnv); }
+    void PaintUnderlayObjects(TSchemForm& form, QPainter& cnv) override { ::PaintUnderlayObjects(&form, cnv); }
 
 private:
     TMainCForm& fForm;
+};
+
+// The vector underlay behind the main window's buttons; the raster underlay is not here.
+class TVectorUnderlayTools : public IUnderlayTools
+{
+public:
+    void SetRasterFlags(bool, bool, bool) override {}
+    void EndRasterEdit() override {}
+    void SaveRasterFiles() override {}
+    void SetVectorVisible(bool visible) override { SetVectorUnderlayVisible(visible); }
+    bool BeginVectorEdit(QObject* schemWindow) override { return BeginVectorUnderlayEdit(schemWindow); }
+    void EndVectorEdit(QObject* schemWindow) override { EndVectorUnderlayEdit(schemWindow); }
+    bool HasCurrentVectorFile() override { return HasCurrentVectorUnderlayFile(); }
+    bool SaveCurrentVectorFile() override { return SaveCurrentVectorUnderlayFile(); }
+    bool StartVectorUnderlay(bool visible, int activeFile) override { return ::StartVectorUnderlay(visible, activeFile); }
 };
 
 // The parts of the first showing that live above the shell.
@@ -129,6 +150,8 @@ public:
     {
         if (className == QLatin1String("TObjActionsForm"))
             return new TObjActionsForm(owner);
+        if (className == QLatin1String("TPodlFindForm"))
+            return new TPodlFindForm(owner);
         return nullptr;
     }
 };
@@ -186,6 +209,9 @@ TAppWiring::TAppWiring()
     RegisterService<ILayerMoveService>(&LayerMoveServiceInstance());
     RegisterService<ILayersFormService>(&LayersFormServiceInstance());
     RegisterService<ITreeExportService>(&SheetTreeExport());
+    static TVectorUnderlayTools underlays;
+    RegisterService<IUnderlayTools>(&underlays);
+    SetUnderlayListsClearer(&ClearUnderlayLists);
     RegisterService<IPassportService>(&ElementPassportService());
     RegisterService<IDataToolsService>(&ArraysDataToolsInstance());
     RegisterService<IKontursFormService>(&KontursFormServiceInstance());
@@ -200,6 +226,10 @@ TAppWiring::~TAppWiring()
     RegisterService<IDataToolsService>(nullptr);
     RegisterService<IPassportService>(nullptr);
     RegisterService<ITreeExportService>(nullptr);
+    RegisterService<IUnderlayTools>(nullptr);
+    SetUnderlayListsClearer(nullptr);
+    ClearUnderlayLists();
+    VectPodl.Reset();
     RegisterService<ILayersFormService>(nullptr);
     RegisterService<ILayerMoveService>(nullptr);
     RegisterService<ISchemAppearance>(nullptr);

@@ -6,6 +6,7 @@
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SpatialIndex.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/objects/BgndLists.h"
 #include "scheme/objects/PolyPixObject.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemObject.h"
@@ -329,6 +330,9 @@ void DispatchToObjects(ISchemWindow* Window, TObjMessage& Message)
                 arr->Del(i);
         }
     }
+    // Last, the underlay objects, while the vector underlay's objects are shown.
+    if (Message.Result == 0 && ParamSet.Bgnd.Vector)
+        DispatchToUnderlayObjects(Window, Message);
 }
 
 void SelectInFrame(int X1, int Y1, int X2, int Y2)
@@ -436,6 +440,7 @@ void ClearAll()
 void ClearOpersAll()
 {
     ForEachArray(AllKinds(), [](TObjType, const TSchemArrayAccess& arr) { arr.ClearOper(); });
+    ClearUnderlayOperLists();
 }
 
 void FillOpersAll()

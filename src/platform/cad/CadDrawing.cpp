@@ -136,7 +136,12 @@ void TCadDrawing::Finish()
     }
 }
 
-std::vector<int> TCadDrawing::PrimsIn(const QRectF& r) const
+std::vector<int> TCadDrawing::PrimsIn(const QRectF& box) const
+{
+    return PrimsIn(TCadExtents {box.left(), box.bottom(), box.right(), box.top()});
+}
+
+std::vector<int> TCadDrawing::PrimsIn(const TCadExtents& r) const
 {
     std::vector<int> out;
     if (fCols == 0)
@@ -145,7 +150,15 @@ std::vector<int> TCadDrawing::PrimsIn(const QRectF& r) const
         std::fill(fStamp.begin(), fStamp.end(), 0);
         fStampNow = 1;
     }
-    const QRectF q = r.normalized();
+    // q's top() is the smaller y, as in the boxes.
+    struct
+    {
+        double l, t, r, b;
+        double left() const { return l; }
+        double top() const { return t; }
+        double right() const { return r; }
+        double bottom() const { return b; }
+    } const q {std::min(r.Left, r.Right), std::min(r.Bottom, r.Top), std::max(r.Left, r.Right), std::max(r.Bottom, r.Top)};
     auto take = [&](int i) {
         if (fStamp[size_t(i)] == fStampNow)
             return;
@@ -206,7 +219,7 @@ void TCadDrawing::Draw(QPainter& p, const TCadExtents& Source, const QRectF& Des
     }
     const QTransform toPix(kx, 0, 0, -ky, Dest.left() - Source.Left * kx, Dest.top() + Source.Top * ky);
     p.setRenderHint(QPainter::Antialiasing, false);
-    const std::vector<int> list = PrimsIn(QRectF(QPointF(Source.Left, Source.Bottom), QPointF(Source.Right, Source.Top)));
+    const std::vector<int> list = PrimsIn(Source);
     QPen pen(Qt::black, 0);
     pen.setCosmetic(true);
     for (int i : list) {

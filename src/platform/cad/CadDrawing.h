@@ -85,8 +85,10 @@ public:
 
     // Draws the part Source (drawing units) of the drawing scaled into Dest (pixels) on p.
     void Draw(QPainter& p, const TCadExtents& Source, const QRectF& Dest) const;
-    // The primitives whose boxes meet r (drawing units), each once, in file order.
-    std::vector<int> PrimsIn(const QRectF& r) const;
+    // The primitives whose boxes meet r (drawing units), each once, in file order. The bounds
+    // are kept apart rather than as a rectangle's width, which far-off points would round away.
+    std::vector<int> PrimsIn(const TCadExtents& r) const;
+    std::vector<int> PrimsIn(const QRectF& box) const;
 
     // Colours of the drawing index of DXF (1..255); 7 is black on the white underlay.
     static QColor IndexColor(int index);

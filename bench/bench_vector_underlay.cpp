@@ -6,6 +6,8 @@
 // Printed, not asserted; "ms/paint" is the mean time of one paint. The reading is measured
 // apart ("read").
 
+#include "DxfText.h"
+
 #include "platform/cad/CadDrawing.h"
 #include "scheme/objects/VectPodl.h"
 
@@ -39,25 +41,11 @@ QString WritePlan(int entities)
     if (!f.open(QIODevice::WriteOnly))
         return {};
     QTextStream out(&f);
-    auto g = [&](int code, const QString& v) { out << code << '\n' << v << '\n'; };
-    auto n = [&](int code, double v) { g(code, QString::number(v, 'f', 3)); };
-    g(0, QStringLiteral("SECTION"));
-    g(2, QStringLiteral("TABLES"));
-    g(0, QStringLiteral("TABLE"));
-    g(2, QStringLiteral("LAYER"));
-    for (const char* layer : {"Строения", "Дороги", "Растительность"}) {
-        g(0, QStringLiteral("LAYER"));
-        g(2, QString::fromUtf8(layer));
-        g(70, QStringLiteral("0"));
-        g(62, QStringLiteral("3"));
-    }
-    g(0, QStringLiteral("ENDTAB"));
-    g(0, QStringLiteral("ENDSEC"));
-    g(0, QStringLiteral("SECTION"));
-    g(2, QStringLiteral("ENTITIES"));
+    TDxfText dxf(out, {{QStringLiteral("Строения"), 3}, {QStringLiteral("Дороги"), 3}, {QStringLiteral("Растительность"), 3}});
+    auto g = [&](int code, const QString& v) { dxf.G(code, v); };
+    auto n = [&](int code, double v) { dxf.N(code, v); };
     const int blocks = entities / 14;
     const int side = int(std::ceil(std::sqrt(double(blocks))));
-    int written = 0;
     for (int b = 0; b < blocks; ++b) {
         const double x0 = (b % side) * 200.0, y0 = (b / side) * 150.0;
         for (int k = 0; k < 4; ++k) {
@@ -97,10 +85,8 @@ QString WritePlan(int entities)
         n(40, 8);
         n(50, 0);
         n(51, 90);
-        written += 14;
     }
-    g(0, QStringLiteral("ENDSEC"));
-    g(0, QStringLiteral("EOF"));
+    dxf.End();
     return path;
 }
 

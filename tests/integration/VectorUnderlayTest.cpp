@@ -4,6 +4,7 @@
 // to the middle of the window, and the pipes aligned to the section lines carrying their MUID.
 
 #include "DemoClientFixture.h"
+#include "DxfText.h"
 
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/objects/BgndLists.h"
@@ -51,22 +52,9 @@ TPlan WritePlan(const QString& path, int kontur, double dx, double dy)
     if (!f.open(QIODevice::WriteOnly))
         return plan;
     QTextStream out(&f);
-    auto g = [&](int code, const QString& v) { out << code << "\r\n" << v << "\r\n"; };
-    auto n = [&](int code, double v) { g(code, QString::number(v, 'f', 2)); };
-    g(0, QStringLiteral("SECTION"));
-    g(2, QStringLiteral("TABLES"));
-    g(0, QStringLiteral("TABLE"));
-    g(2, QStringLiteral("LAYER"));
-    for (const auto& [layer, color] : {std::pair {"Строения", "8"}, {"Участки", "5"}, {"Дороги", "9"}}) {
-        g(0, QStringLiteral("LAYER"));
-        g(2, QString::fromUtf8(layer));
-        g(70, QStringLiteral("0"));
-        g(62, QLatin1String(color));
-    }
-    g(0, QStringLiteral("ENDTAB"));
-    g(0, QStringLiteral("ENDSEC"));
-    g(0, QStringLiteral("SECTION"));
-    g(2, QStringLiteral("ENTITIES"));
+    TDxfText dxf(out, {{QStringLiteral("Строения"), 8}, {QStringLiteral("Участки"), 5}, {QStringLiteral("Дороги"), 9}});
+    auto g = [&](int code, const QString& v) { dxf.G(code, v); };
+    auto n = [&](int code, double v) { dxf.N(code, v); };
     double maxX = -1e30, maxY = -1e30;
     for (int i = 0; i < PotrebArr->Length(); ++i) {
         TSchemObject* c = PotrebArr->GetObj(i);
@@ -128,8 +116,7 @@ TPlan WritePlan(const QString& path, int kontur, double dx, double dy)
         n(11, maxX);
         n(21, -y);
     }
-    g(0, QStringLiteral("ENDSEC"));
-    g(0, QStringLiteral("EOF"));
+    dxf.End();
     return plan;
 }
 

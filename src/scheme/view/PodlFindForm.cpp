@@ -26,6 +26,12 @@ constexpr int kHeightHidden = 60;
 constexpr int kHeightShown = 135;
 constexpr int kSelfChange = 10;
 
+// Enter with Ctrl and no other modifier finds the building.
+bool IsFindKey(const QKeyEvent* k)
+{
+    return (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::ControlModifier;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -249,7 +255,7 @@ void TPodlFindForm::ShowBtnClick()
 
 void TPodlFindForm::keyPressEvent(QKeyEvent* e)
 {
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::ControlModifier) {
+    if (IsFindKey(e)) {
         ShowBtnClick();
         return;
     }
@@ -278,12 +284,9 @@ bool TPodlFindForm::eventFilter(QObject* watched, QEvent* e)
         if (e->type() == QEvent::MouseButtonPress)
             ShowCapsList(false);
         // The dialog sees keys before its controls: Ctrl+Enter finds from the edit too.
-        if (e->type() == QEvent::KeyPress) {
-            auto* k = static_cast<QKeyEvent*>(e);
-            if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::ControlModifier) {
-                ShowBtnClick();
-                return true;
-            }
+        if (e->type() == QEvent::KeyPress && IsFindKey(static_cast<QKeyEvent*>(e))) {
+            ShowBtnClick();
+            return true;
         }
         if (e->type() == QEvent::Wheel && CapsListShown()) {
             wheelEvent(static_cast<QWheelEvent*>(e));

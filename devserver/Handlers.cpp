@@ -118,6 +118,8 @@ const QHash<QString, TCodedMethod>& CodedMethods()
         {QStringLiteral("konturviews"), {{6}, KonturViewsGuard, QStringLiteral("KonturViews: неизвестный режим %1")}},
         {QStringLiteral("istoknetworkparams"),
             {{2}, RequireUserGuard, QStringLiteral("IstokNetworkParams: неизвестный режим %1")}},
+        {QStringLiteral("vectorfiles"),
+            {{1}, RequireUserGuard, QStringLiteral("VectorFiles: неизвестная операция %1")}},
         {QStringLiteral("saveuserparams"),
             {{0}, RequireUserGuard, QStringLiteral("SaveUserParams: неизвестный режим %1")}},
     };
@@ -286,6 +288,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
 {
     RegisterSessionHandlers(t);
     RegisterSettingsHandlers(t);
+    RegisterVectorFileHandlers(t);
     RegisterRegimeHandlers(t);
     RegisterSchemeHandlers(t);
     RegisterViewHandlers(t);

@@ -183,6 +183,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks);
 // Method groups.
 void RegisterSessionHandlers(THandlerTable& t);
 void RegisterSettingsHandlers(THandlerTable& t);
+void RegisterVectorFileHandlers(THandlerTable& t);
 void RegisterTestHooks(THandlerTable& t); // only with --test-hooks
 void RegisterRegimeHandlers(THandlerTable& t);
 void RegisterSchemeHandlers(THandlerTable& t);

@@ -73,6 +73,17 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("cdVvod"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
         {}});
 
+    // The user's drawing files of the vector underlay: the path on the client's machine and
+    // the scale and offsets that place the drawing on the scheme.
+    t.append({QStringLiteral("vector_files"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("UserId"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("Path"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("Scale"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 1")},
+            {QStringLiteral("XOffset"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("YOffset"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {}});
+
     // Scheme rows: one row per object drawn on a network scheme (all but texts), with the
     // vertex list of line and area objects in XY (XYCount single-precision X, Y pairs relative
     // to the origin, little-endian). Nusel/Kusel (pipes) and UNusel/UKusel (channels) are the

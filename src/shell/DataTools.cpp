@@ -207,6 +207,7 @@ public:
     void AssignGeodesy() override { Say(); }
     void ReadKadastrs() override { Say(); }
     void BindPipesToChannels() override { Say(); }
+    void AlignPipesToMuid() override { Say(); }
 
 private:
     static void Say() { ShowMessageBox(QStringLiteral("Схема не загружена: инструмент недоступен.")); }

@@ -62,6 +62,9 @@ public:
     virtual void ReadKadastrs() = 0;
     // "Трубы автоматом".
     virtual void BindPipesToChannels() = 0;
+    // "Выровнять по MUID": the pipes of the active contour take the geometry of the section
+    // line of the vector underlay that carries their MUID.
+    virtual void AlignPipesToMuid() = 0;
     // Without the arrays every tool says that it is not available.
     static IDataToolsService& NotRegistered();
 };

@@ -226,7 +226,8 @@ void TMainCForm::BuildMaintenanceBar()
         bar->addAction(a);
         a->setVisible(visible);
     };
-    button("ToolButton15", QStringLiteral("Выровнять по MUID"), false, [] { SayWindowNotAvailable(); });
+    button("ToolButton15", QStringLiteral("Выровнять по MUID"), false,
+        [] { Service<IDataToolsService>().AlignPipesToMuid(); });
     button("ToolButton3", QStringLiteral("Топология"), false, [] { Service<IDataToolsService>().AnalyseTopology(); });
     button("ToolButton4", QStringLiteral("Магистральные участки"), true,
         [] { Service<IDataToolsService>().MakeTrunkPipes(); });

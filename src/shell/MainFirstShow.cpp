@@ -122,6 +122,13 @@ bool TMainCForm::FormShow()
         if (!ini.ReadBool(QStringLiteral("MainCoolBarView"), QLatin1String(r.Key), true))
             Action(QLatin1String(r.Name))->trigger();
 
+    // 11. The vector underlay as the user left it; a failure hides it.
+    SplashStep(QStringLiteral("Загрузка - Векторная подложка..."));
+    Action(QStringLiteral("ShowVectorBtn"))
+        ->setChecked(Service<IUnderlayTools>().StartVectorUnderlay(
+            ini.ReadBool(QStringLiteral("Vector"), QStringLiteral("Visible"), false),
+            ini.ReadInteger(QStringLiteral("Vector"), QStringLiteral("ActiveFile"), -1)));
+
     // 12.-13.
     EditorState.ObjId = -2;
     try {

@@ -109,4 +109,12 @@ public:
     virtual bool HasCurrentVectorFile() = 0;
     // Writes the current file's id, offsets and scale to the server; false on failure.
     virtual bool SaveCurrentVectorFile() = 0;
+    // The start-up of the vector underlay with the settings' "Visible" and "ActiveFile":
+    // whether it is shown.
+    virtual bool StartVectorUnderlay(bool visible, int activeFile)
+    {
+        (void)visible;
+        (void)activeFile;
+        return false;
+    }
 };

@@ -23,9 +23,13 @@
 #include "scheme/view/ObjActionsForm.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/view/SchemForm.h"
+#include "scheme/objects/BgndLists.h"
+#include "scheme/objects/VectPodl.h"
+#include "scheme/view/PodlFindForm.h"
 #include "scheme/view/SchemViewModes.h"
 #include "scheme/view/SearchForm.h"
 #include "scheme/view/SelObjForm.h"
+#include "scheme/view/VectorUnderlay.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Kontur.h"
 #include "shell/Layers.h"
@@ -104,9 +108,26 @@ public:
         if (auto* nav = form.findChild<TNavigationForm*>(QStringLiteral("NavigationForm"), Qt::FindDirectChildrenOnly))
             nav->UpdateNavigation();
     }
+    void PaintUnderlays(TSchemForm& form, QPainter& cnv) override { PaintVectorUnderlay(form, cnv); }
+    void PaintUnderlayObjects(TSchemForm& form, QPainter& cnv) override { ::PaintUnderlayObjects(&form, cnv); }
 
 private:
     TMainCForm& fForm;
+};
+
+// The vector underlay behind the main window's buttons; the raster underlay is not here.
+class TVectorUnderlayTools : public IUnderlayTools
+{
+public:
+    void SetRasterFlags(bool, bool, bool) override {}
+    void EndRasterEdit() override {}
+    void SaveRasterFiles() override {}
+    void SetVectorVisible(bool visible) override { SetVectorUnderlayVisible(visible); }
+    bool BeginVectorEdit(QObject* schemWindow) override { return BeginVectorUnderlayEdit(schemWindow); }
+    void EndVectorEdit(QObject* schemWindow) override { EndVectorUnderlayEdit(schemWindow); }
+    bool HasCurrentVectorFile() override { return HasCurrentVectorUnderlayFile(); }
+    bool SaveCurrentVectorFile() override { return SaveCurrentVectorUnderlayFile(); }
+    bool StartVectorUnderlay(bool visible, int activeFile) override { return ::StartVectorUnderlay(visible, activeFile); }
 };
 
 // The parts of the first showing that live above the shell.
@@ -165,6 +186,8 @@ public:
                 return new TNavigationForm(schem);
         if (className == QLatin1String("TSearchForm"))
             return new TSearchForm(owner);
+        if (className == QLatin1String("TPodlFindForm"))
+            return new TPodlFindForm(owner);
         return nullptr;
     }
 };
@@ -229,6 +252,9 @@ TAppWiring::TAppWiring()
     RegisterService<ILayerMoveService>(&LayerMoveServiceInstance());
     RegisterService<ILayersFormService>(&LayersFormServiceInstance());
     RegisterService<ITreeExportService>(&SheetTreeExport());
+    static TVectorUnderlayTools underlays;
+    RegisterService<IUnderlayTools>(&underlays);
+    SetUnderlayListsClearer(&ClearUnderlayLists);
     RegisterService<IPassportService>(&ElementPassportService());
     RegisterService<IDataToolsService>(&ArraysDataToolsInstance());
     RegisterService<IKontursFormService>(&KontursFormServiceInstance());
@@ -248,6 +274,10 @@ TAppWiring::~TAppWiring()
     RegisterService<IDataToolsService>(nullptr);
     RegisterService<IPassportService>(nullptr);
     RegisterService<ITreeExportService>(nullptr);
+    RegisterService<IUnderlayTools>(nullptr);
+    SetUnderlayListsClearer(nullptr);
+    ClearUnderlayLists();
+    VectPodl.Reset();
     RegisterService<ILayersFormService>(nullptr);
     RegisterService<ILayerMoveService>(nullptr);
     RegisterService<ISchemAppearance>(nullptr);

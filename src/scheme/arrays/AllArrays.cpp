@@ -6,6 +6,8 @@
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SpatialIndex.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/objects/BgndLists.h"
+#include "scheme/objects/BgndObj.h"
 #include "scheme/objects/PolyPixObject.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemObject.h"
@@ -329,6 +331,9 @@ void DispatchToObjects(ISchemWindow* Window, TObjMessage& Message)
                 arr->Del(i);
         }
     }
+    // Last, the underlay objects, while the vector underlay's objects are shown.
+    if (Message.Result == 0 && ParamSet.Bgnd.Vector)
+        DispatchToUnderlayObjects(Window, Message);
 }
 
 void SelectInFrame(int X1, int Y1, int X2, int Y2)
@@ -436,6 +441,7 @@ void ClearAll()
 void ClearOpersAll()
 {
     ForEachArray(AllKinds(), [](TObjType, const TSchemArrayAccess& arr) { arr.ClearOper(); });
+    ClearUnderlayOperLists();
 }
 
 void FillOpersAll()
@@ -583,14 +589,39 @@ void FindUselAt(int X, int Y, int NetworkId, int& Code, QString& IdText, int& In
     }
 }
 
+namespace {
+
+// The first vertex within 5 units among the underlay objects of list n whose origin is within
+// reach units.
+bool NearUnderlayVertex(int n, float reach, float X, float Y, float& NX, float& NY)
+{
+    EnsureUnderlayLists();
+    for (const TBgndObj* o : BgndObjs[size_t(n)]) {
+        if (!o || !Within(o->Xo(), o->Yo(), X, Y, reach))
+            continue;
+        for (int v = 0; v < o->PixCount(); ++v) {
+            const TRealPoint p = o->GetRVertex(v);
+            if (Within(o->Xo() + p.X, o->Yo() + p.Y, X, Y, 5)) {
+                NX = o->Xo() + p.X;
+                NY = o->Yo() + p.Y;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool FindNearObject(TObjType Kind, int Exclude, float X, float Y, float& NX, float& NY)
 {
     switch (Kind) {
     case obPotr:
-        return NearVertex(obPotr, Exclude, X, Y, NX, NY);
+        return NearVertex(obPotr, Exclude, X, Y, NX, NY) || NearUnderlayVertex(kBgndBuildings, 1000, X, Y, NX, NY);
     case obTruba:
     case obKanal:
-        return NearOrigin(obTKam, 5.0f, X, Y, NX, NY) || NearOrigin(obUsel, 3.5f, X, Y, NX, NY);
+        return NearOrigin(obTKam, 5.0f, X, Y, NX, NY) || NearOrigin(obUsel, 3.5f, X, Y, NX, NY)
+            || NearUnderlayVertex(kBgndSections, 3000, X, Y, NX, NY);
     case obLine:
         return NearVertex(obLine, Exclude, X, Y, NX, NY);
     default:

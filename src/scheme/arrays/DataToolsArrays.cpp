@@ -5,6 +5,8 @@
 #include "platform/ui/Dialogs.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/model/SchemServices.h"
+#include "scheme/objects/BgndLists.h"
+#include "scheme/objects/BgndObj.h"
 #include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
@@ -199,6 +201,25 @@ void TArraysDataTools::SelectProblemPipes()
         StepWait(1);
         PipeArr->SelectById(ds.FieldByName(QStringLiteral("ID2D"))->AsInteger());
     }
+}
+
+void TArraysDataTools::AlignPipesToMuid()
+{
+    if (!CheckWritingTool())
+        return;
+    const TWaitScope wait;
+    TRepaintGuard repaint;
+    EnsureUnderlayLists();
+    ForEach(PipeArr, [](TPipe& p) {
+        if (p.MUID().isEmpty() || p.MUID() == QLatin1String("0") || p.IdKontur() != ActiveKontur.Id)
+            return;
+        for (TBgndObj* o : BgndObjs[kBgndSections])
+            if (o && o->MUID == p.MUID()) {
+                o->SetPix(&p);
+                p.SaveToBase(true);
+                break;
+            }
+    });
 }
 
 void TArraysDataTools::AssignKadastrs()

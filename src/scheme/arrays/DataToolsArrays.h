@@ -24,6 +24,7 @@ public:
     void AssignGeodesy() override;
     void ReadKadastrs() override;
     void BindPipesToChannels() override;
+    void AlignPipesToMuid() override;
 };
 
 TArraysDataTools& ArraysDataToolsInstance();

@@ -4,6 +4,8 @@
 #include "AllArraysTestKit.h"
 
 #include "platform/remote/ClientDataSet.h"
+#include "scheme/objects/BgndLists.h"
+#include "scheme/objects/BgndObj.h"
 
 #include <QFont>
 #include <QPainter>
@@ -326,6 +328,46 @@ TEST_F(AllArraysTest, FindNearObjectSnapsToVerticesAndOrigins)
     float ny = 0;
     EXPECT_TRUE(SchemArraysService()->FindNearObject(obLine, 1, nx, ny, 151, 102));
     EXPECT_FLOAT_EQ(nx, 150);
+}
+
+TEST_F(AllArraysTest, FindNearObjectFallsBackToTheUnderlayOutlinesAndSectionLines)
+{
+    // A building of the underlay at (5000, 5000) and a section line from (2000, 0).
+    EnsureUnderlayLists();
+    auto* building = new TBgndObj();
+    building->SetXo(5000);
+    building->SetYo(5000);
+    building->LoadArray({{0, 0}, {40, 0}, {40, 30}});
+    AddUnderlayObject(kBgndBuildings, building);
+    auto* section = new TBgndObj();
+    section->SetXo(2000);
+    section->SetYo(0);
+    section->LoadArray({{0, 0}, {2500, 0}});
+    AddUnderlayObject(kBgndSections, section);
+    struct TCase
+    {
+        const char* name;
+        TObjType kind;
+        float x, y;
+        bool found;
+        float nx, ny;
+    } cases[] = {
+        {"consumer corner on a building", obPotr, 5041, 5032, true, 5040, 5030},
+        {"pipe end on a section line's far end", obTruba, 4502, 3, true, 4500, 0},
+        {"channel end too far from the line's origin", obKanal, 5100, 0, false, 0, 0},
+        {"buildings are not for pipes", obTruba, 5041, 5032, false, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        float nx = 0;
+        float ny = 0;
+        EXPECT_EQ(FindNearObject(c.kind, -1, c.x, c.y, nx, ny), c.found);
+        if (c.found) {
+            EXPECT_FLOAT_EQ(nx, c.nx);
+            EXPECT_FLOAT_EQ(ny, c.ny);
+        }
+    }
+    ClearUnderlayLists();
 }
 
 TEST_F(AllArraysTest, ServiceFindsAddsRemovesAndBindsLineEnds)

@@ -1,0 +1,346 @@
+#include "platform/cad/CadDrawing.h"
+
+#include "platform/cad/DxfReader.h"
+#include "platform/cad/HpglReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Files larger than this are not taken into memory.
+constexpr qint64 kMaxFileSize = 512LL * 1024 * 1024;
+// The grid index has at most this many cells a side; a primitive covering more cells than
+// kHugeCells is kept in a list of its own and looked at on every paint.
+constexpr int kMaxGrid = 256;
+constexpr int kHugeCells = 256;
+
+QRectF BoxOf(const QPolygonF& pts)
+{
+    if (pts.isEmpty())
+        return {};
+    double l = pts[0].x(), r = l, b = pts[0].y(), t = b;
+    for (const QPointF& p : pts) {
+        l = std::min(l, p.x());
+        r = std::max(r, p.x());
+        b = std::min(b, p.y());
+        t = std::max(t, p.y());
+    }
+    return QRectF(QPointF(l, b), QPointF(r, t));
+}
+
+bool Finite(const QRectF& r)
+{
+    return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.right()) && std::isfinite(r.bottom());
+}
+
+} // namespace
+
+TCadDrawing::TCadDrawing() = default;
+TCadDrawing::~TCadDrawing() = default;
+
+int TCadDrawing::LayerIndex(const QString& name)
+{
+    for (size_t i = 0; i < Layers.size(); ++i)
+        if (Layers[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    TCadLayer l;
+    l.Name = name;
+    l.Color = Qt::black;
+    Layers.push_back(l);
+    return int(Layers.size()) - 1;
+}
+
+void TCadDrawing::Finish()
+{
+    // Boxes; a primitive with a coordinate that is not a number is left out.
+    std::vector<TCadPrim> kept;
+    kept.reserve(Prims.size());
+    for (TCadPrim& p : Prims) {
+        if (p.Kind == TCadPrim::pkText) {
+            if (p.Points.isEmpty())
+                continue;
+            // Without the font's measures a text is taken as 0.6 of its height per character.
+            const double w = 0.6 * p.Height * std::max<qsizetype>(1, p.Text.size());
+            const double a = p.Angle * M_PI / 180.0;
+            const QPointF o = p.Points[0];
+            const QPointF dx(std::cos(a) * w, std::sin(a) * w), dy(-std::sin(a) * p.Height, std::cos(a) * p.Height);
+            p.Box = BoxOf(QPolygonF {o, o + dx, o + dy, o + dx + dy});
+        } else if (p.Kind == TCadPrim::pkFill) {
+            QPolygonF all;
+            for (const QPolygonF& l : p.Loops)
+                all += l;
+            p.Box = BoxOf(all);
+        } else {
+            p.Box = BoxOf(p.Points);
+        }
+        if (!Finite(p.Box) || (p.Kind != TCadPrim::pkText && p.Points.isEmpty() && p.Loops.isEmpty()))
+            continue;
+        kept.push_back(std::move(p));
+    }
+    Prims = std::move(kept);
+
+    if (fSvg)
+        return;
+    fExtents = fGeometry = TCadExtents {0, -1, -1, 0};
+    auto grow = [](TCadExtents& e, const QRectF& b) {
+        if (e.IsEmpty()) {
+            e = {b.left(), b.bottom(), b.right(), b.top()};
+            return;
+        }
+        e.Left = std::min(e.Left, b.left());
+        e.Right = std::max(e.Right, b.right());
+        e.Bottom = std::min(e.Bottom, b.top());
+        e.Top = std::max(e.Top, b.bottom());
+    };
+    for (const TCadPrim& p : Prims) {
+        grow(fExtents, p.Box);
+        if (p.Kind != TCadPrim::pkText)
+            grow(fGeometry, p.Box);
+    }
+
+    // The grid index over the extents.
+    fCells.clear();
+    fHuge.clear();
+    fStamp.assign(Prims.size(), 0);
+    fStampNow = 0;
+    if (Prims.empty() || fExtents.IsEmpty()) {
+        fCols = fRows = 0;
+        return;
+    }
+    const int side = std::clamp(int(std::sqrt(double(Prims.size()) / 4.0)), 1, kMaxGrid);
+    fCols = fRows = side;
+    fCellW = std::max(fExtents.Width() / fCols, 1e-9);
+    fCellH = std::max(fExtents.Height() / fRows, 1e-9);
+    fCells.assign(size_t(fCols) * size_t(fRows), {});
+    for (size_t i = 0; i < Prims.size(); ++i) {
+        const QRectF& b = Prims[i].Box;
+        const int c0 = std::clamp(int((b.left() - fExtents.Left) / fCellW), 0, fCols - 1);
+        const int c1 = std::clamp(int((b.right() - fExtents.Left) / fCellW), 0, fCols - 1);
+        const int r0 = std::clamp(int((b.top() - fExtents.Bottom) / fCellH), 0, fRows - 1);
+        const int r1 = std::clamp(int((b.bottom() - fExtents.Bottom) / fCellH), 0, fRows - 1);
+        if ((c1 - c0 + 1) * (r1 - r0 + 1) > kHugeCells) {
+            fHuge.push_back(int(i));
+            continue;
+        }
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                fCells[size_t(r) * size_t(fCols) + size_t(c)].push_back(int(i));
+    }
+}
+
+std::vector<int> TCadDrawing::PrimsIn(const QRectF& box) const
+{
+    return PrimsIn(TCadExtents {box.left(), box.bottom(), box.right(), box.top()});
+}
+
+std::vector<int> TCadDrawing::PrimsIn(const TCadExtents& r) const
+{
+    std::vector<int> out;
+    if (fCols == 0)
+        return out;
+    if (++fStampNow == 0) {
+        std::fill(fStamp.begin(), fStamp.end(), 0);
+        fStampNow = 1;
+    }
+    // q's top() is the smaller y, as in the boxes.
+    struct
+    {
+        double l, t, r, b;
+        double left() const { return l; }
+        double top() const { return t; }
+        double right() const { return r; }
+        double bottom() const { return b; }
+    } const q {std::min(r.Left, r.Right), std::min(r.Bottom, r.Top), std::max(r.Left, r.Right), std::max(r.Bottom, r.Top)};
+    auto take = [&](int i) {
+        if (fStamp[size_t(i)] == fStampNow)
+            return;
+        fStamp[size_t(i)] = fStampNow;
+        // Closed comparisons: a horizontal or vertical line has a box without area.
+        const QRectF& b = Prims[size_t(i)].Box;
+        if (b.right() >= q.left() && b.left() <= q.right() && b.bottom() >= q.top() && b.top() <= q.bottom())
+            out.push_back(i);
+    };
+    for (int i : fHuge)
+        take(i);
+    if (q.right() >= fExtents.Left && q.left() <= fExtents.Right && q.bottom() >= fExtents.Bottom && q.top() <= fExtents.Top) {
+        const int c0 = std::clamp(int((q.left() - fExtents.Left) / fCellW), 0, fCols - 1);
+        const int c1 = std::clamp(int((q.right() - fExtents.Left) / fCellW), 0, fCols - 1);
+        const int r0 = std::clamp(int((q.top() - fExtents.Bottom) / fCellH), 0, fRows - 1);
+        const int r1 = std::clamp(int((q.bottom() - fExtents.Bottom) / fCellH), 0, fRows - 1);
+        for (int rr = r0; rr <= r1; ++rr)
+            for (int c = c0; c <= c1; ++c)
+                for (int i : fCells[size_t(rr) * size_t(fCols) + size_t(c)])
+                    take(i);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool TCadDrawing::SetSvg(const QByteArray& data)
+{
+    auto r = std::make_unique<QSvgRenderer>(data);
+    if (!r->isValid())
+        return false;
+    QRectF vb = r->viewBoxF();
+    if (vb.isEmpty())
+        vb = QRectF(QPointF(0, 0), QSizeF(r->defaultSize()));
+    if (vb.isEmpty())
+        return false;
+    fSvg = std::move(r);
+    Prims.clear();
+    // SVG y grows downwards; drawing units here grow upwards, so y is turned round.
+    fExtents = fGeometry = {vb.left(), -vb.top(), vb.right(), -vb.bottom()};
+    return true;
+}
+
+void TCadDrawing::Draw(QPainter& p, const TCadExtents& Source, const QRectF& Dest) const
+{
+    if (Dest.isEmpty() || Source.Width() <= 0 || Source.Height() <= 0)
+        return;
+    const double kx = Dest.width() / Source.Width();
+    const double ky = Dest.height() / Source.Height();
+    p.save();
+    p.setClipRect(Dest, Qt::IntersectClip);
+    if (fSvg) {
+        // The whole document laid out at this scale; the clip keeps the part asked for.
+        const QRectF whole(Dest.left() + (fExtents.Left - Source.Left) * kx, Dest.top() + (Source.Top - fExtents.Top) * ky,
+            fExtents.Width() * kx, fExtents.Height() * ky);
+        fSvg->render(&p, whole);
+        p.restore();
+        return;
+    }
+    const QTransform toPix(kx, 0, 0, -ky, Dest.left() - Source.Left * kx, Dest.top() + Source.Top * ky);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const std::vector<int> list = PrimsIn(Source);
+    QPen pen(Qt::black, 0);
+    pen.setCosmetic(true);
+    for (int i : list) {
+        const TCadPrim& pr = Prims[size_t(i)];
+        const TCadLayer* layer = pr.Layer >= 0 && size_t(pr.Layer) < Layers.size() ? &Layers[size_t(pr.Layer)] : nullptr;
+        if (layer && (!layer->Visible || layer->Frozen))
+            continue;
+        const QColor color = pr.Color.isValid() ? pr.Color : layer ? layer->Color : QColor(Qt::black);
+        switch (pr.Kind) {
+        case TCadPrim::pkLine: {
+            pen.setColor(color);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            const QPolygonF px = toPix.map(pr.Points);
+            if (pr.Closed)
+                p.drawPolygon(px);
+            else
+                p.drawPolyline(px);
+            break;
+        }
+        case TCadPrim::pkFill: {
+            QPainterPath path;
+            path.setFillRule(Qt::OddEvenFill);
+            for (const QPolygonF& l : pr.Loops)
+                path.addPolygon(toPix.map(l));
+            p.fillPath(path, color);
+            break;
+        }
+        case TCadPrim::pkText: {
+            const double h = pr.Height * ky;
+            if (h < 2 || h > 100000)
+                break; // too small to read, or a mistake of the file
+            QFont f(QStringLiteral("Arial"));
+            f.setPixelSize(std::max(1, int(std::lround(h))));
+            p.setFont(f);
+            p.setPen(color);
+            p.save();
+            p.translate(toPix.map(pr.Points[0]));
+            p.rotate(-pr.Angle);
+            p.drawText(QPointF(0, 0), pr.Text);
+            p.restore();
+            break;
+        }
+        }
+    }
+    p.restore();
+}
+
+QColor TCadDrawing::IndexColor(int index)
+{
+    static const QRgb base[10] = {qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(255, 255, 0), qRgb(0, 255, 0),
+        qRgb(0, 255, 255), qRgb(0, 0, 255), qRgb(255, 0, 255), qRgb(0, 0, 0), qRgb(128, 128, 128),
+        qRgb(192, 192, 192)};
+    index = std::abs(index);
+    if (index >= 1 && index <= 9)
+        return QColor(base[index]);
+    if (index >= 250 && index <= 255) {
+        const int g = 51 + (index - 250) * 41;
+        return QColor(g, g, g);
+    }
+    if (index >= 10 && index <= 249) {
+        // Hue in steps of 15 degrees; within a hue, five brightnesses, each full and pale.
+        const int hue = ((index / 10) - 1) * 15;
+        const int step = index % 10;
+        static const double value[5] = {1.0, 0.8, 0.6, 0.5, 0.3};
+        const double v = value[step / 2];
+        const double s = (step % 2) ? 0.5 : 1.0;
+        return QColor::fromHsvF(hue / 360.0, s, v);
+    }
+    return QColor(Qt::black);
+}
+
+TCadFormat CadFormatOf(const QString& path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == QLatin1String("dxf"))
+        return TCadFormat::Dxf;
+    if (ext == QLatin1String("dwg"))
+        return TCadFormat::Dwg;
+    static const char* const hpgl[] = {"plt", "hgl", "rtl", "hg", "plo", "hp", "hp1", "hp2", "hpg", "hpgl",
+        "hpgl2", "gl2", "prn", "spl"};
+    for (const char* e : hpgl)
+        if (ext == QLatin1String(e))
+            return TCadFormat::Hpgl;
+    if (ext == QLatin1String("svg"))
+        return TCadFormat::Svg;
+    if (ext == QLatin1String("cgm"))
+        return TCadFormat::Cgm;
+    return TCadFormat::None;
+}
+
+bool ReadCadFile(const QString& path, TCadDrawing& drawing, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const QFileInfo fi(path);
+    if (!fi.exists() || !fi.isFile())
+        return fail(QStringLiteral("нет такого файла"));
+    const TCadFormat format = CadFormatOf(path);
+    if (format != TCadFormat::Dxf && format != TCadFormat::Hpgl && format != TCadFormat::Svg)
+        return fail(QStringLiteral("формат файла не читается"));
+    if (fi.size() > kMaxFileSize)
+        return fail(QStringLiteral("файл слишком велик"));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(f.errorString());
+    const QByteArray data = f.readAll();
+    switch (format) {
+    case TCadFormat::Dxf:
+        return ReadDxf(data, drawing, error);
+    case TCadFormat::Hpgl:
+        ReadHpgl(data, drawing);
+        return true;
+    case TCadFormat::Svg:
+        if (!drawing.SetSvg(data))
+            return fail(QStringLiteral("ошибка в файле SVG"));
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,215 @@
+#include "platform/cad/HpglReader.h"
+
+#include "platform/cad/CadDrawing.h"
+
+#include <QList>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kUnit = 0.025; // millimetres per plotter unit
+constexpr size_t kMaxPrims = 4'000'000;
+
+QColor PenColor(int pen)
+{
+    static const QRgb colors[8] = {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 160, 0),
+        qRgb(200, 200, 0), qRgb(0, 0, 255), qRgb(255, 0, 255), qRgb(0, 200, 200)};
+    return QColor(colors[pen >= 0 && pen < 8 ? pen : 1]);
+}
+
+class TPlotter
+{
+public:
+    TPlotter(const QByteArray& data, TCadDrawing& d) : fData(data), D(d) {}
+
+    void Run()
+    {
+        D.LayerIndex(QStringLiteral("0"));
+        while (fPos < fData.size() && D.Prims.size() < kMaxPrims) {
+            const char c = fData[fPos];
+            if (c == 27) { // PCL escape: skip up to its final upper-case letter
+                ++fPos;
+                while (fPos < fData.size() && !(fData[fPos] >= 'A' && fData[fPos] <= 'Z' && fData[fPos] != 'E'))
+                    ++fPos;
+                ++fPos;
+                continue;
+            }
+            if (!IsLetter(c) || fPos + 1 >= fData.size() || !IsLetter(fData[fPos + 1])) {
+                ++fPos;
+                continue;
+            }
+            const QByteArray op = fData.mid(fPos, 2).toUpper();
+            fPos += 2;
+            if (op == "LB") {
+                Label();
+                continue;
+            }
+            if (op == "DT") {
+                // The terminator is the character right after "DT".
+                if (fPos < fData.size() && fData[fPos] != ';')
+                    fTerminator = fData[fPos++];
+                if (fPos < fData.size() && fData[fPos] == ';')
+                    ++fPos;
+                continue;
+            }
+            const QList<double> a = Numbers();
+            Command(op, a);
+        }
+        EndLine();
+        D.Finish();
+    }
+
+private:
+    static bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+    QList<double> Numbers()
+    {
+        QList<double> out;
+        for (;;) {
+            while (fPos < fData.size() && (fData[fPos] == ' ' || fData[fPos] == ',' || fData[fPos] == '\r' || fData[fPos] == '\n' || fData[fPos] == '\t'))
+                ++fPos;
+            const qsizetype start = fPos;
+            while (fPos < fData.size() && (std::isdigit(static_cast<unsigned char>(fData[fPos])) || fData[fPos] == '.' || fData[fPos] == '-' || fData[fPos] == '+'))
+                ++fPos;
+            if (fPos == start)
+                break;
+            bool ok = false;
+            const double v = fData.mid(start, fPos - start).toDouble(&ok);
+            if (ok && std::isfinite(v))
+                out << v;
+        }
+        if (fPos < fData.size() && fData[fPos] == ';')
+            ++fPos;
+        return out;
+    }
+
+    void Label()
+    {
+        const qsizetype end = fData.indexOf(fTerminator, fPos);
+        const qsizetype stop = end < 0 ? fData.size() : end;
+        const QString text = QString::fromLatin1(fData.mid(fPos, stop - fPos)).trimmed();
+        fPos = end < 0 ? fData.size() : end + 1;
+        if (fPos < fData.size() && fData[fPos] == ';')
+            ++fPos;
+        if (text.isEmpty())
+            return;
+        EndLine();
+        TCadPrim p;
+        p.Kind = TCadPrim::pkText;
+        p.Color = PenColor(fPen);
+        p.Points << fAt * kUnit;
+        p.Height = fCharHeight;
+        p.Text = text;
+        p.TopLevel = true;
+        D.Prims.push_back(p);
+    }
+
+    void MoveTo(QPointF q)
+    {
+        if (fDown) {
+            if (fLine.isEmpty())
+                fLine << fAt * kUnit;
+            fLine << q * kUnit;
+        } else {
+            EndLine();
+        }
+        fAt = q;
+    }
+
+    void EndLine()
+    {
+        if (fLine.size() > 1) {
+            TCadPrim p;
+            p.Color = PenColor(fPen);
+            p.Points = fLine;
+            p.TopLevel = true;
+            D.Prims.push_back(p);
+        }
+        fLine.clear();
+    }
+
+    void Shape(const QPolygonF& pts, bool closed)
+    {
+        EndLine();
+        TCadPrim p;
+        p.Color = PenColor(fPen);
+        for (const QPointF& q : pts)
+            p.Points << q * kUnit;
+        p.Closed = closed;
+        p.TopLevel = true;
+        D.Prims.push_back(p);
+    }
+
+    void Arc(QPointF c, double sweepDeg)
+    {
+        const double r = std::hypot(fAt.x() - c.x(), fAt.y() - c.y());
+        const double a0 = std::atan2(fAt.y() - c.y(), fAt.x() - c.x());
+        const double sweep = std::clamp(sweepDeg, -360.0, 360.0) * M_PI / 180;
+        const int n = std::clamp(int(std::ceil(std::abs(sweep) / (M_PI / 36))), 1, 72);
+        QPolygonF pts;
+        for (int i = 0; i <= n; ++i)
+            pts << QPointF(c.x() + r * std::cos(a0 + sweep * i / n), c.y() + r * std::sin(a0 + sweep * i / n));
+        if (fDown)
+            Shape(pts, false);
+        fAt = pts.back();
+    }
+
+    void Command(const QByteArray& op, const QList<double>& a)
+    {
+        if (op == "IN" || op == "DF") {
+            EndLine();
+            fDown = false;
+            fRelative = false;
+            fAt = QPointF();
+            fTerminator = '\x03';
+        } else if (op == "SP") {
+            EndLine();
+            fPen = a.isEmpty() ? 0 : int(a[0]);
+        } else if (op == "PU" || op == "PD" || op == "PA" || op == "PR") {
+            if (op == "PU") {
+                EndLine();
+                fDown = false;
+            } else if (op == "PD") {
+                fDown = true;
+            } else {
+                fRelative = op == "PR";
+            }
+            for (qsizetype i = 0; i + 1 < a.size(); i += 2)
+                MoveTo(fRelative ? fAt + QPointF(a[i], a[i + 1]) : QPointF(a[i], a[i + 1]));
+        } else if (op == "CI" && !a.isEmpty()) {
+            const double r = std::abs(a[0]);
+            QPolygonF pts;
+            for (int i = 0; i <= 72; ++i)
+                pts << QPointF(fAt.x() + r * std::cos(i * M_PI / 36), fAt.y() + r * std::sin(i * M_PI / 36));
+            Shape(pts, true);
+        } else if ((op == "AA" || op == "AR") && a.size() >= 3) {
+            EndLine();
+            const QPointF c = op == "AR" ? fAt + QPointF(a[0], a[1]) : QPointF(a[0], a[1]);
+            Arc(c, a[2]);
+        } else if ((op == "EA" || op == "ER") && a.size() >= 2) {
+            const QPointF q = op == "ER" ? fAt + QPointF(a[0], a[1]) : QPointF(a[0], a[1]);
+            Shape(QPolygonF {fAt, QPointF(q.x(), fAt.y()), q, QPointF(fAt.x(), q.y())}, true);
+        } else if (op == "SI" && a.size() >= 2) {
+            fCharHeight = std::abs(a[1]) * 10; // centimetres
+        }
+    }
+
+    const QByteArray& fData;
+    TCadDrawing& D;
+    qsizetype fPos = 0;
+    QPointF fAt;
+    bool fDown = false;
+    bool fRelative = false;
+    int fPen = 1;
+    double fCharHeight = 3.75; // millimetres, the plotter's default
+    char fTerminator = '\x03';
+    QPolygonF fLine;
+};
+
+} // namespace
+
+void ReadHpgl(const QByteArray& data, TCadDrawing& drawing)
+{
+    TPlotter(data, drawing).Run();
+}

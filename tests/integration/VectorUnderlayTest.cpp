@@ -1,0 +1,239 @@
+// The vector underlay in the whole client on the demo town: the start-up makes the settings'
+// file current and shows it, a survey plan of the district drawn under the scheme (its
+// picture kept in artefacts/vector-underlay.png), the caption search that brings a building
+// to the middle of the window, and the pipes aligned to the section lines carrying their MUID.
+
+#include "DemoClientFixture.h"
+#include "DxfText.h"
+
+#include "scheme/arrays/SchemArrays.h"
+#include "scheme/objects/BgndLists.h"
+#include "scheme/objects/BgndObj.h"
+#include "scheme/objects/VectPodl.h"
+#include "scheme/view/PodlFindForm.h"
+#include "scheme/view/SchemForm.h"
+#include "shell/MainCForm.h"
+#include "shell/ParamSet.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
+
+// A survey plan in DXF as a surveyor's program would write it: every consumer of the contour
+// as a building outline a little larger than the consumer, with its caption inside and its id
+// as MUID; the pipes as section lines with MUIDs "P-<id>", shifted by (dx, dy); a street grid.
+// Drawing units are scheme units with y upwards (Y = -y).
+struct TPlan
+{
+    QString Path;
+    int Buildings = 0;
+    double MinX = 1e30, MinY = 1e30;
+};
+
+TPlan WritePlan(const QString& path, int kontur, double dx, double dy)
+{
+    TPlan plan;
+    plan.Path = path;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return plan;
+    QTextStream out(&f);
+    TDxfText dxf(out, {{QStringLiteral("Строения"), 8}, {QStringLiteral("Участки"), 5}, {QStringLiteral("Дороги"), 9}});
+    auto g = [&](int code, const QString& v) { dxf.G(code, v); };
+    auto n = [&](int code, double v) { dxf.N(code, v); };
+    double maxX = -1e30, maxY = -1e30;
+    for (int i = 0; i < PotrebArr->Length(); ++i) {
+        TSchemObject* c = PotrebArr->GetObj(i);
+        if (!c || c->IdKontur() != kontur)
+            continue;
+        const TIntRect r = c->GetRect();
+        const double l = r.Left - 4, t = r.Top - 4, rr = r.Right + 4, b = r.Bottom + 4;
+        plan.MinX = std::min(plan.MinX, l);
+        plan.MinY = std::min(plan.MinY, t);
+        maxX = std::max(maxX, rr);
+        maxY = std::max(maxY, b);
+        g(0, QStringLiteral("LWPOLYLINE"));
+        g(8, QStringLiteral("Строения"));
+        g(90, QStringLiteral("4"));
+        g(70, QStringLiteral("1"));
+        for (const auto& [x, y] : {std::pair {l, t}, {rr, t}, {rr, b}, {l, b}}) {
+            n(10, x);
+            n(20, -y);
+        }
+        g(1001, QStringLiteral("VDMUID"));
+        g(1000, QStringLiteral("B-%1").arg(c->Id()));
+        g(0, QStringLiteral("TEXT"));
+        g(8, QStringLiteral("Строения"));
+        n(10, l + 2);
+        n(20, -(t + b) / 2);
+        n(40, 3);
+        g(1, QStringLiteral("Дом %1").arg(c->Id()));
+        ++plan.Buildings;
+    }
+    for (int i = 0; i < PipeArr->Length(); ++i) {
+        auto* p = dynamic_cast<TPolyPixObject*>(PipeArr->GetObj(i));
+        if (!p || p->IdKontur() != kontur || p->PixCount() < 2)
+            continue;
+        g(0, QStringLiteral("LWPOLYLINE"));
+        g(8, QStringLiteral("Участки"));
+        g(90, QString::number(p->PixCount()));
+        g(70, QStringLiteral("0"));
+        for (int k = 0; k < p->PixCount(); ++k) {
+            n(10, p->Xo() + p->GetRVertex(k).X + dx);
+            n(20, -(p->Yo() + p->GetRVertex(k).Y + dy));
+        }
+        g(1001, QStringLiteral("VDMUID"));
+        g(1000, QStringLiteral("P-%1").arg(p->Id()));
+    }
+    // Streets every 100 units over the district.
+    for (double x = std::floor(plan.MinX / 100) * 100; x <= maxX; x += 100) {
+        g(0, QStringLiteral("LINE"));
+        g(8, QStringLiteral("Дороги"));
+        n(10, x);
+        n(20, -plan.MinY);
+        n(11, x);
+        n(21, -maxY);
+    }
+    for (double y = std::floor(plan.MinY / 100) * 100; y <= maxY; y += 100) {
+        g(0, QStringLiteral("LINE"));
+        g(8, QStringLiteral("Дороги"));
+        n(10, plan.MinX);
+        n(20, -y);
+        n(11, maxX);
+        n(21, -y);
+    }
+    dxf.End();
+    return plan;
+}
+
+class VectorUnderlayTest : public TDemoClientTest
+{
+protected:
+    void TearDown() override
+    {
+        ParamSet.Bgnd.Vector = false;
+        TDemoClientTest::TearDown();
+        ClearUnderlayLists();
+        VectPodl.Reset();
+    }
+    QTemporaryDir fDir;
+};
+
+TEST_F(VectorUnderlayTest, TheStartUpShowsTheFileTheSettingsName)
+{
+    TMainCForm* f = StartClient();
+    ASSERT_NE(f, nullptr);
+    const QString path = fDir.filePath(QStringLiteral("plan.dxf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VD_SOURCE_DIR "/tests/scheme/objects/fixtures/buildings.dxf"), path));
+    const int id = VectPodl.AddFile(path, 1, 0, 0);
+    ASSERT_GT(id, 0);
+    {
+        TIniFile ini(ActiveSettingsFileName());
+        ini.WriteBool(QStringLiteral("Vector"), QStringLiteral("Visible"), true);
+        ini.WriteInteger(QStringLiteral("Vector"), QStringLiteral("ActiveFile"), id);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    VectPodl.Reset();
+    f->show();
+    ASSERT_TRUE(f->FormShow());
+    EXPECT_TRUE(f->Action(QStringLiteral("ShowVectorBtn"))->isChecked());
+    EXPECT_TRUE(VectPodl.Visible);
+    EXPECT_EQ(VectPodl.ActiveFileId, id);
+    ASSERT_TRUE(VectPodl.Image);
+    ASSERT_EQ(VectPodl.Files.size(), 1);
+    EXPECT_EQ(S(VectPodl.Files[0].Path), S(path));
+    // The lists were emptied at the start; the drawing fills them again when they are used.
+    EnsureUnderlayLists();
+    EXPECT_EQ(BgndObjs[kBgndBuildings].size(), 2);
+
+    // The button hides it.
+    f->Action(QStringLiteral("ShowVectorBtn"))->trigger();
+    EXPECT_FALSE(VectPodl.Visible);
+}
+
+TEST_F(VectorUnderlayTest, TheDistrictOverItsSurveyPlanFindsABuildingAndAlignsPipes)
+{
+    TMainCForm* f = StartClient();
+    ASSERT_NE(f, nullptr);
+    f->resize(1280, 800);
+    f->show();
+    ASSERT_TRUE(f->FormShow());
+    ASSERT_GT(ActiveKontur.Id, 0);
+    f->NetworksCB->setCurrentIndex(1);
+    f->NetworksCBChange();
+
+    // The plan's section lines lie 12 units right and 8 down of the pipes.
+    const TPlan plan = WritePlan(fDir.filePath(QStringLiteral("survey.dxf")), ActiveKontur.Id, 12, 8);
+    ASSERT_GT(plan.Buildings, 10);
+    // Drawing (X, Y) = scheme (x, -y): placed at the extents' top-left corner.
+    const int id = VectPodl.AddFile(plan.Path, 1, 0, 0);
+    ASSERT_GT(id, 0);
+    VectPodl.SetActiveFile(id);
+    ASSERT_TRUE(VectPodl.Image);
+    const TCadExtents& e = VectPodl.Image->Extents();
+    ASSERT_TRUE(VectPodl.EditFile(id, int(std::lround(e.Left)), int(std::lround(-e.Top)), 1));
+    VectPodl.Visible = true;
+    f->Action(QStringLiteral("ShowVectorBtn"))->setChecked(true);
+    ParamSet.Bgnd.Vector = true;
+    EnsureUnderlayLists();
+    ASSERT_EQ(BgndObjs[kBgndBuildings].size(), plan.Buildings);
+
+    // The caption search brings a building to the middle of the scheme window.
+    TPodlFindForm find(f);
+    find.show();
+    ASSERT_EQ(find.CapsArr.Caps.size(), plan.Buildings);
+    const int pick = int(find.CapsArr.Caps.size()) / 2;
+    find.CapsArr.SetItemIndex(pick);
+    find.ShowBtn->click();
+    ASSERT_TRUE(SchemForm);
+    const TBgndObj* b = BgndObjs[kBgndBuildings][find.CapsArr.Caps[pick].Index];
+    const QPointF at = SchemForm->WindowPointOf(b->Xo(), b->Yo());
+    const QSize client = SchemForm->ClientSize();
+    EXPECT_NEAR(at.x(), client.width() / 2.0, 2) << "unless the window reached the edge of the scheme";
+    EXPECT_NEAR(at.y(), client.height() / 2.0, 2);
+    find.close();
+
+    // The picture: the district over its plan (the drawing itself, without the underlay
+    // objects made of it).
+    ParamSet.Bgnd.Vector = false;
+    SchemForm->SetScale(60);
+    SchemForm->UpdateNow();
+    const QString dir = QDir(QStringLiteral(VD_BINARY_DIR)).filePath(QStringLiteral("artefacts"));
+    QDir().mkpath(dir);
+    QString name = qEnvironmentVariable("VD_VECTOR_PNG");
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        name = QStringLiteral("vector-underlay.png");
+    EXPECT_TRUE(f->grab().save(QDir(dir).filePath(name)));
+    ParamSet.Bgnd.Vector = true;
+
+    // "Выровнять по MUID": a pipe that carries the MUID of a section line takes its geometry.
+    TPolyPixObject* pipe = nullptr;
+    for (int i = 0; i < PipeArr->Length() && !pipe; ++i) {
+        auto* p = dynamic_cast<TPolyPixObject*>(PipeArr->GetObj(i));
+        if (p && p->IdKontur() == ActiveKontur.Id && p->PixCount() >= 2)
+            pipe = p;
+    }
+    ASSERT_NE(pipe, nullptr);
+    pipe->SetMUID(QStringLiteral("P-%1").arg(pipe->Id()));
+    const float x0 = pipe->Xo(), y0 = pipe->Yo();
+    f->Action(QStringLiteral("ToolButton15"))->trigger();
+    EXPECT_NEAR(pipe->Xo(), x0 + 12, 1);
+    EXPECT_NEAR(pipe->Yo(), y0 + 8, 1);
+    EXPECT_TRUE(fClient.Boxes.Texts.isEmpty()) << S(fClient.Boxes.Texts.join('|'));
+}
+
+} // namespace

@@ -1,0 +1,275 @@
+// Drawing files of the vector underlay, read by our readers and checked against ezdxf's
+// independent reading: drawings that another CAD program wrote (the part libraries Debian's
+// librecad-data ships, read where they are installed), a drawing ezdxf writes, an HPGL plot
+// and an SVG picture.
+#include "platform/cad/CadDrawing.h"
+#include "platform/cad/DxfReader.h"
+
+#include "ExternalReaders.h"
+
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+const QString kLibrary = QStringLiteral("/usr/share/librecad/library/");
+const QString kFixtures = QStringLiteral(VD_SOURCE_DIR "/tests/platform/cad/fixtures/");
+
+// ezdxf's reading of a DXF file through scripts/dxf_facts.py; empty when ezdxf is absent.
+QJsonObject EzdxfFacts(const QString& path, const QString& mode = QStringLiteral("facts"))
+{
+    const QString py = PythonWith(QStringLiteral("ezdxf"));
+    if (py.isEmpty())
+        return {};
+    QProcess p;
+    p.start(py, {QStringLiteral(VD_SOURCE_DIR "/scripts/dxf_facts.py"), mode, path});
+    EXPECT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    if (mode != QLatin1String("facts"))
+        return QJsonObject {{QStringLiteral("written"), true}};
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+// The bounding box of the non-white pixels of an image.
+QRect Inked(const QImage& img)
+{
+    QRect r;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) != qRgb(255, 255, 255))
+                r |= QRect(x, y, 1, 1);
+    return r;
+}
+
+// The whole drawing scaled into a 400 x 400 image (its aspect kept).
+QImage Render(const TCadDrawing& d, QRectF* dest = nullptr)
+{
+    QImage img(400, 400, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    const TCadExtents& e = d.Extents();
+    const double k = std::min(380 / std::max(e.Width(), 1e-9), 380 / std::max(e.Height(), 1e-9));
+    const QRectF r(10, 10, e.Width() * k, e.Height() * k);
+    QPainter p(&img);
+    d.Draw(p, e, r);
+    p.end();
+    if (dest)
+        *dest = r;
+    return img;
+}
+
+void ExpectNear(const TCadExtents& ours, const QJsonArray& theirs, double tol)
+{
+    ASSERT_EQ(theirs.size(), 4);
+    EXPECT_NEAR(ours.Left, theirs[0].toDouble(), tol);
+    EXPECT_NEAR(ours.Bottom, theirs[1].toDouble(), tol);
+    EXPECT_NEAR(ours.Right, theirs[2].toDouble(), tol);
+    EXPECT_NEAR(ours.Top, theirs[3].toDouble(), tol);
+}
+
+QStringList Texts(const TCadDrawing& d)
+{
+    QStringList out;
+    for (const TCadPrim& p : d.Prims)
+        if (p.Kind == TCadPrim::pkText)
+            out << p.Text;
+    out.sort();
+    return out;
+}
+
+QStringList Strings(const QJsonArray& a)
+{
+    QStringList out;
+    for (const QJsonValue v : a)
+        out << v.toString();
+    out.sort();
+    return out;
+}
+
+class ForeignDxf : public testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(ForeignDxf, ExtentsLayersAndTextsAgreeWithAnIndependentReader)
+{
+    const QString path = kLibrary + QLatin1String(GetParam());
+    if (!QFile::exists(path))
+        GTEST_SKIP() << "librecad-data is not installed";
+    const QJsonObject facts = EzdxfFacts(path);
+    if (facts.isEmpty())
+        GTEST_SKIP() << "python3-ezdxf is not installed";
+
+    TCadDrawing d;
+    QString error;
+    ASSERT_TRUE(ReadCadFile(path, d, &error)) << error.toStdString();
+    const TCadExtents& g = d.GeometryExtents();
+    // Arcs are drawn as chords of 5 degrees: the extents agree to a small part of their size.
+    const double tol = 0.002 * std::max(g.Width(), g.Height());
+    ExpectNear(g, facts.value(QStringLiteral("geometry")).toArray(), tol);
+    // With the texts (whose widths only the fonts know) the extents still hold all the texts.
+    const QJsonArray all = facts.value(QStringLiteral("extents")).toArray();
+    EXPECT_LE(d.Extents().Left, all[0].toDouble() + tol);
+    EXPECT_LE(d.Extents().Bottom, all[1].toDouble() + tol);
+
+    QStringList layers;
+    for (const TCadLayer& l : d.Layers)
+        layers << l.Name;
+    for (const QJsonValue v : facts.value(QStringLiteral("layers")).toArray()) {
+        const QJsonObject l = v.toObject();
+        const QString name = l.value(QStringLiteral("name")).toString();
+        ASSERT_TRUE(layers.contains(name)) << name.toStdString();
+        const TCadLayer& ours = d.Layers[size_t(layers.indexOf(name))];
+        EXPECT_EQ(ours.Visible, !l.value(QStringLiteral("off")).toBool()) << name.toStdString();
+        EXPECT_EQ(ours.Color, TCadDrawing::IndexColor(l.value(QStringLiteral("color")).toInt())) << name.toStdString();
+    }
+    EXPECT_EQ(Texts(d), Strings(facts.value(QStringLiteral("texts")).toArray()));
+
+    // Drawn into a picture the drawing reaches the picture's frame on its long side.
+    QRectF dest;
+    const QImage img = Render(d, &dest);
+    const QRect ink = Inked(img);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_TRUE(dest.adjusted(-2, -2, 2, 2).contains(QRectF(ink)));
+    EXPECT_GT(std::max(ink.width() / dest.width(), ink.height() / dest.height()), 0.95);
+}
+
+INSTANTIATE_TEST_SUITE_P(LibreCadParts, ForeignDxf,
+    testing::Values("plan/architect/Complete-Lib-V.dxf", "plan/architect/Complete-Lib-E.dxf",
+        "elektro/electronics/trig.dxf", "elektro/relay-iso/Relay-2p2w.dxf", "elektro/opto/ve14.dxf"));
+
+TEST(EzdxfDxf, ADrawingEzdxfWroteReadsWithItsLayersTextsBlocksAndMuid)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("written.dxf"));
+    if (EzdxfFacts(path, QStringLiteral("write")).isEmpty())
+        GTEST_SKIP() << "python3-ezdxf is not installed";
+    const QJsonObject facts = EzdxfFacts(path);
+
+    TCadDrawing d;
+    QString error;
+    ASSERT_TRUE(ReadCadFile(path, d, &error)) << error.toStdString();
+    ExpectNear(d.GeometryExtents(), facts.value(QStringLiteral("geometry")).toArray(), 0.05);
+    EXPECT_EQ(Texts(d), (QStringList {QStringLiteral("Дом 5"), QStringLiteral("Первая строка")}));
+
+    const int buildings = d.LayerIndex(QStringLiteral("Строения"));
+    EXPECT_EQ(d.Layers[size_t(buildings)].Color, QColor(Qt::red));
+    EXPECT_FALSE(d.Layers[size_t(d.LayerIndex(QStringLiteral("Hidden")))].Visible);
+
+    // The building with its MUID in the extended data, closed, with four corners.
+    const auto muid = std::find_if(d.Prims.begin(), d.Prims.end(), [](const TCadPrim& p) { return p.XData == QLatin1String("muid-42"); });
+    ASSERT_NE(muid, d.Prims.end());
+    EXPECT_EQ(muid->Layer, buildings);
+    EXPECT_TRUE(muid->Closed);
+    EXPECT_EQ(muid->Box, QRectF(QPointF(40, 10), QPointF(60, 25)));
+
+    // The block reference (scaled 2, turned 90 degrees about its base (1, 1)) puts the circle
+    // of radius 1 around (90, 40) with radius 2, and its line upright through it.
+    bool circle = false, line = false;
+    for (const TCadPrim& p : d.Prims) {
+        if (!p.TopLevel && p.Closed && p.Box.center().x() > 89.9 && p.Box.center().x() < 90.1 && std::abs(p.Box.width() - 4) < 0.05)
+            circle = true;
+        if (!p.TopLevel && !p.Closed && std::abs(p.Box.width()) < 1e-6 && std::abs(p.Box.height() - 4) < 1e-6)
+            line = true;
+    }
+    EXPECT_TRUE(circle);
+    EXPECT_TRUE(line);
+
+    // The polyline's bulge of 1 makes a half circle below its first side: y down to 0.
+    const auto bulged = std::find_if(d.Prims.begin(), d.Prims.end(), [&](const TCadPrim& p) { return p.Layer == buildings && p.Closed && p.XData.isEmpty(); });
+    ASSERT_NE(bulged, d.Prims.end());
+    EXPECT_NEAR(bulged->Box.top(), 0, 0.05);
+    // The hatch is one filled loop.
+    EXPECT_EQ(std::count_if(d.Prims.begin(), d.Prims.end(), [](const TCadPrim& p) { return p.Kind == TCadPrim::pkFill; }), 1);
+}
+
+TEST(Hpgl, APlotDrawsInMillimetresWithItsPensAndLabel)
+{
+    TCadDrawing d;
+    QString error;
+    ASSERT_TRUE(ReadCadFile(kFixtures + QStringLiteral("plan.plt"), d, &error)) << error.toStdString();
+    // 4000 x 2000 plotter units are 100 x 50 mm.
+    const TCadExtents& g = d.GeometryExtents();
+    EXPECT_DOUBLE_EQ(g.Left, 0);
+    EXPECT_DOUBLE_EQ(g.Bottom, 0);
+    EXPECT_DOUBLE_EQ(g.Right, 100);
+    EXPECT_DOUBLE_EQ(g.Top, 50);
+    EXPECT_EQ(Texts(d), QStringList {QStringLiteral("House 12")});
+    // Outline (pen 1, black), circle, relative polyline (pen 2, red), rectangle (pen 5, blue).
+    int black = 0, red = 0, blue = 0;
+    for (const TCadPrim& p : d.Prims) {
+        if (p.Kind != TCadPrim::pkLine)
+            continue;
+        black += p.Color == QColor(Qt::black);
+        red += p.Color == QColor(Qt::red);
+        blue += p.Color == QColor(Qt::blue);
+    }
+    EXPECT_EQ(black, 2);
+    EXPECT_EQ(red, 1);
+    EXPECT_EQ(blue, 1);
+    const auto rel = std::find_if(d.Prims.begin(), d.Prims.end(), [](const TCadPrim& p) { return p.Color == QColor(Qt::red) && p.Kind == TCadPrim::pkLine; });
+    EXPECT_EQ(rel->Points, (QPolygonF {QPointF(50, 10), QPointF(50, 30), QPointF(80, 30)}));
+    const QImage img = Render(d);
+    EXPECT_FALSE(Inked(img).isEmpty());
+}
+
+TEST(Svg, APictureTakesItsViewBoxAsExtentsAndDraws)
+{
+    TCadDrawing d;
+    ASSERT_TRUE(ReadCadFile(kFixtures + QStringLiteral("square.svg"), d, nullptr));
+    EXPECT_TRUE(d.IsSvg());
+    EXPECT_DOUBLE_EQ(d.Extents().Left, 0);
+    EXPECT_DOUBLE_EQ(d.Extents().Right, 200);
+    EXPECT_DOUBLE_EQ(d.Extents().Top, 0);
+    EXPECT_DOUBLE_EQ(d.Extents().Bottom, -100);
+    // Only the right half asked for: the red circle comes, the black square does not.
+    QImage img(100, 100, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    d.Draw(p, TCadExtents {100, 0, 200, -100}, QRectF(0, 0, 100, 100));
+    p.end();
+    EXPECT_EQ(img.pixelColor(50, 50), QColor(Qt::red));
+    EXPECT_EQ(img.pixelColor(2, 50), QColor(Qt::white));
+}
+
+TEST(CadFiles, ReadersAreChosenByExtensionAndBadFilesAreRefused)
+{
+    struct
+    {
+        const char* Path;
+        TCadFormat Format;
+    } cases[] = {{"a.DXF", TCadFormat::Dxf}, {"a.dwg", TCadFormat::Dwg}, {"a.hpgl2", TCadFormat::Hpgl},
+        {"a.prn", TCadFormat::Hpgl}, {"a.spl", TCadFormat::Hpgl}, {"a.Svg", TCadFormat::Svg},
+        {"a.cgm", TCadFormat::Cgm}, {"a.svgz", TCadFormat::None}, {"a.jpg", TCadFormat::None},
+        {"noext", TCadFormat::None}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CadFormatOf(QLatin1String(c.Path)), c.Format) << c.Path;
+
+    QTemporaryDir dir;
+    TCadDrawing d;
+    QString error;
+    EXPECT_FALSE(ReadCadFile(dir.filePath(QStringLiteral("missing.dxf")), d, &error));
+    EXPECT_FALSE(ReadCadFile(dir.path() + QStringLiteral("/"), d, &error));
+    QFile bad(dir.filePath(QStringLiteral("bad.dxf")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("\x89PNG not a drawing");
+    bad.close();
+    EXPECT_FALSE(ReadCadFile(bad.fileName(), d, &error));
+    EXPECT_FALSE(error.isEmpty());
+    // A truncated drawing reads what it has without a fault.
+    QFile part(kLibrary + QStringLiteral("elektro/electronics/trig.dxf"));
+    if (part.open(QIODevice::ReadOnly)) {
+        TCadDrawing t;
+        ReadDxf(part.readAll().left(5000), t, &error);
+    }
+}
+
+} // namespace

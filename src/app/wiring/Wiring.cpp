@@ -18,6 +18,7 @@
 #include "scheme/view/KontursForm.h"
 #include "scheme/view/LayersForm.h"
 #include "scheme/view/ObjActionsForm.h"
+#include "scheme/view/ParamsForm.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ClientDataModul.h"
@@ -129,6 +130,8 @@ public:
     {
         if (className == QLatin1String("TObjActionsForm"))
             return new TObjActionsForm(owner);
+        if (className == QLatin1String("TParamsForm"))
+            return new TParamsForm(owner);
         return nullptr;
     }
 };

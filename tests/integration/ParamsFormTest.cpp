@@ -4,10 +4,12 @@
 // the vector file dialog, and a settings file that a fresh start reads back as the record the
 // dialog left.
 
+#include "ClientStart.h"
 #include "DevServer.h"
 #include "DialogRecorder.h"
 #include "MemorySecretStore.h"
 
+#include "app/wiring/Wiring.h"
 #include "platform/grid/XSGridPro.h"
 #include "platform/ini/Cp1251.h"
 #include "platform/ini/IniFile.h"
@@ -654,6 +656,46 @@ TEST_F(ParamsFormTest, EveryPageShowsItsCaptionsWhole)
         EXPECT_TRUE(clipped.isEmpty()) << S(clipped.join(QStringLiteral("; ")));
         EXPECT_TRUE(fForm->grab().save(QDir(dir).filePath(QStringLiteral("settings-%1.png").arg(page, 2, 10, QLatin1Char('0')))));
     }
+}
+
+// The main window's settings command opens the dialog through the program's wiring; after OK a
+// changed kind of pipe diameter asks for a restart.
+TEST(ParamsFormCommandTest, TheSettingsCommandOpensTheDialogAndAsksForARestart)
+{
+    TDevServer::TOptions demo;
+    demo.ExtraArgs = {QStringLiteral("--demo"), QStringLiteral("--demo-user"), QStringLiteral("ivanov")};
+    TDevServer server(demo);
+    ASSERT_TRUE(server.Started()) << S(server.Error());
+    TAppWiring wiring;
+    auto client = std::make_unique<TClientStart>(server, QStringLiteral("ivanov"));
+    ASSERT_FALSE(client->Start().has_value());
+    TMainCForm* f = client->Form();
+    ASSERT_NE(f, nullptr);
+    auto attached = wiring.Attach(*f);
+    const int ispDiam = ParamSet.Tables.IspDiam;
+    int shown = 0;
+    client->Boxes.OnModal = [&](QDialog& d) {
+        auto* form = qobject_cast<TParamsForm*>(&d);
+        ASSERT_NE(form, nullptr);
+        ++shown;
+        form->SelectPage(TParamsForm::pgTables);
+        form->findChild<QComboBox*>(QStringLiteral("IspDiamCBox"))->setCurrentIndex((ispDiam + 1) % 3);
+        form->OkBtnClick(0);
+    };
+    f->RunCommand(QStringLiteral("acParams"));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(ParamSet.Tables.IspDiam, (ispDiam + 1) % 3);
+    EXPECT_EQ(S(client->Boxes.Texts.last()), S(QStringLiteral("Изменен тип диаметров трубопроводов. Для вступления "
+                                                               "изменений в силу необходимо перезагрузить \"Ведомир\"!")));
+    EXPECT_EQ(f->findChildren<QDialog*>().size(), 0);
+    attached.reset();
+    client->Stop();
+    ActiveKontur = {};
+    ActiveIstok = {};
+    ActiveNetwork = {};
+    ActiveObjectId = -1;
+    AccRules.clear();
+    ParamSet = TParamSet();
 }
 
 } // namespace

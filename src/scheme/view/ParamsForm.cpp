@@ -1428,7 +1428,9 @@ void TParamsForm::ShowColorButton(QPushButton* b, TColor c)
 {
     const QColor q = ColorToQColor(c);
     b->setProperty("color", q);
-    b->setStyleSheet(QStringLiteral("background-color: %1;").arg(q.name()));
+    // The caption stays readable on a dark colour.
+    b->setStyleSheet(QStringLiteral("background-color: %1; color: %2;")
+                         .arg(q.name(), q.lightness() < 128 ? QStringLiteral("white") : QStringLiteral("black")));
 }
 
 void TParamsForm::ShowPrintPreview()
@@ -1546,6 +1548,8 @@ void TParamsForm::LoadKontFonts()
         item->setToolTip(item->text());
     }
     ds.Close();
+    if (!fKontFontRecs.isEmpty())
+        KontFontCatBtn->setCurrentRow(0);
 }
 
 void TParamsForm::SelectKontFont(int index)

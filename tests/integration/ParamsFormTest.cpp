@@ -61,14 +61,14 @@ protected:
         ASSERT_TRUE(fServer.Started()) << S(fServer.Error());
         fServer.AddUser(QStringLiteral("ivanov"), kUser, kRole);
         fServer.AddUser(QStringLiteral("sidorov"), 19, kRole, true);
-        ASSERT_TRUE(fServer.Sql(QStringLiteral(
-            "INSERT INTO network_types (Id, Caption, IdBase, Sign) VALUES (1, 'Отопление', 0, 'Т');"
-            "INSERT INTO network_type_params (Id, PTemp, OTemp, TempVoz, TempHV, TempGrunt) "
-            "VALUES (1, 150, 70, -25, 5, 4.5);"
-            "INSERT INTO isolations (Id, Koef, K_325, Cap) VALUES (4, 0.05, 0.06, 'Минвата');"
-            "INSERT INTO pipe_materials (Id, Caption) VALUES (7, 'Сталь');"
-            "INSERT INTO kontur_views (Id, UserId, KontLevel, FontColor, FontSize, FontName) "
-            "VALUES (40, 17, 0, 255, 12, 'Arial');")));
+        ASSERT_TRUE(fServer.Sql(
+            QStringLiteral("INSERT INTO network_types (Id, Caption, IdBase, Sign) VALUES (1, 'Отопление', 0, 'Т');"
+                           "INSERT INTO network_type_params (Id, PTemp, OTemp, TempVoz, TempHV, TempGrunt) "
+                           "VALUES (1, 150, 70, -25, 5, 4.5);"
+                           "INSERT INTO isolations (Id, Koef, K_325, Cap) VALUES (4, 0.05, 0.06, 'Минвата');"
+                           "INSERT INTO pipe_materials (Id, Caption) VALUES (7, 'Сталь');"
+                           "INSERT INTO kontur_views (Id, UserId, KontLevel, FontColor, FontSize, FontName) "
+                           "VALUES (40, 17, 0, 255, 12, 'Arial');")));
         SetSecretStore(&fSecrets);
         IniOnServer = true;
         IniPath = fDir.path() + QLatin1Char('/');
@@ -289,7 +289,8 @@ TEST_F(ParamsFormTest, RefusedTemperaturesAreReportedAndThePageStillCountsAsSave
     // The rule is taken away while the dialog is open: the server refuses the write.
     fServer.SetAccess(kRole, QStringLiteral("Spravochnik_Networks"), 1);
     fForm->OkBtnClick(0);
-    EXPECT_EQ(S(fBoxes.Texts.join('|')), S(QStringLiteral("Проблемы с записью данных по температурам активного типа сети!")));
+    EXPECT_EQ(
+        S(fBoxes.Texts.join('|')), S(QStringLiteral("Проблемы с записью данных по температурам активного типа сети!")));
     EXPECT_EQ(fForm->result(), QDialog::Accepted);
 }
 
@@ -551,8 +552,19 @@ TEST_F(ParamsFormTest, AFreshStartReadsBackTheRecordOfEveryPage)
     fresh.Tables.LastStreet = ParamSet.Tables.LastStreet;
     EXPECT_TRUE(fresh == ParamSet);
 #define SAME(f) EXPECT_TRUE(fresh.f == ParamSet.f) << #f
-    SAME(Navigation); SAME(Disp); SAME(Grid); SAME(Tables); SAME(ExpOpt); SAME(Bgnd); SAME(PrintOpt);
-    SAME(TeploPoteri); SAME(ViewObj); SAME(DefParams); SAME(Energy); SAME(WindMonitors); SAME(RasPoteri);
+    SAME(Navigation);
+    SAME(Disp);
+    SAME(Grid);
+    SAME(Tables);
+    SAME(ExpOpt);
+    SAME(Bgnd);
+    SAME(PrintOpt);
+    SAME(TeploPoteri);
+    SAME(ViewObj);
+    SAME(DefParams);
+    SAME(Energy);
+    SAME(WindMonitors);
+    SAME(RasPoteri);
 #undef SAME
 
     // Still Windows-1251, comment and all.
@@ -577,8 +589,8 @@ TEST_F(ParamsFormTest, TheVectorFileDialogChecksWhatIsTyped)
     EXPECT_FALSE(form.ScaleEdExit());
     form.XOffSetEdit->setText(QStringLiteral("1.5"));
     EXPECT_FALSE(form.XOffSetEditExit(form.XOffSetEdit));
-    EXPECT_EQ(S(fBoxes.Texts.join('|')),
-        S(QStringLiteral("Не верно указан масштаб!|Не верно указан параметр смещения!")));
+    EXPECT_EQ(
+        S(fBoxes.Texts.join('|')), S(QStringLiteral("Не верно указан масштаб!|Не верно указан параметр смещения!")));
     fBoxes.Texts.clear();
     form.OkBtnClick();
     EXPECT_EQ(S(fBoxes.Texts.join('|')), S(QStringLiteral("Не указан файл!")));
@@ -654,7 +666,8 @@ TEST_F(ParamsFormTest, EveryPageShowsItsCaptionsWhole)
         for (QGroupBox* g : shown->findChildren<QGroupBox*>())
             look(g, g->title());
         EXPECT_TRUE(clipped.isEmpty()) << S(clipped.join(QStringLiteral("; ")));
-        EXPECT_TRUE(fForm->grab().save(QDir(dir).filePath(QStringLiteral("settings-%1.png").arg(page, 2, 10, QLatin1Char('0')))));
+        EXPECT_TRUE(fForm->grab().save(
+            QDir(dir).filePath(QStringLiteral("settings-%1.png").arg(page, 2, 10, QLatin1Char('0')))));
     }
 }
 
@@ -685,8 +698,9 @@ TEST(ParamsFormCommandTest, TheSettingsCommandOpensTheDialogAndAsksForARestart)
     f->RunCommand(QStringLiteral("acParams"));
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(ParamSet.Tables.IspDiam, (ispDiam + 1) % 3);
-    EXPECT_EQ(S(client->Boxes.Texts.last()), S(QStringLiteral("Изменен тип диаметров трубопроводов. Для вступления "
-                                                               "изменений в силу необходимо перезагрузить \"Ведомир\"!")));
+    EXPECT_EQ(S(client->Boxes.Texts.last()),
+        S(QStringLiteral("Изменен тип диаметров трубопроводов. Для вступления "
+                         "изменений в силу необходимо перезагрузить \"Ведомир\"!")));
     EXPECT_EQ(f->findChildren<QDialog*>().size(), 0);
     attached.reset();
     client->Stop();

@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QFormLayout>
@@ -158,16 +157,14 @@ QStringList LabelSizes()
     return r;
 }
 
-const char* const kObjFontCaptions[] = {"Потребитель", "Котельная", "ЦТП", "ПНС", "Резервуар чистой воды",
-    "Задвижка", "Регулятор", "Тепловая камера", "Шайба", "Метка трубопровода", "Перемычка", "Счетчик",
-    "Кадастровый участок"};
+const char* const kObjFontCaptions[] = {"Потребитель", "Котельная", "ЦТП", "ПНС", "Резервуар чистой воды", "Задвижка",
+    "Регулятор", "Тепловая камера", "Шайба", "Метка трубопровода", "Перемычка", "Счетчик", "Кадастровый участок"};
 const TObjType kObjFontKinds[] = {obPotr, obKotel, obCTP, obPNS, obReservuar, obZad, obRegul, obTKam, obShaiba,
     obPipeLab, obPeremuchka, obSchetchik, obKadastr};
 
 // Rows of the windows grid, in the order of section "WindMonitors".
-const char* const kWindowKinds[] = {"Исходные", "Результаты", "Теплопотери", "Отчеты и запросы",
-    "Энергоэффективность", "Настройки", "Пьезометрический график", "Температурный график", "Печать схемы",
-    "Контура и объекты"};
+const char* const kWindowKinds[] = {"Исходные", "Результаты", "Теплопотери", "Отчеты и запросы", "Энергоэффективность",
+    "Настройки", "Пьезометрический график", "Температурный график", "Печать схемы", "Контура и объекты"};
 
 } // namespace
 
@@ -178,13 +175,7 @@ TParamsForm::TParamsForm(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("ParamsForm"));
     setWindowTitle(QStringLiteral("Настройки"));
-    ColorChooser = [](QColor& c, QWidget* parent) {
-        const QColor chosen = QColorDialog::getColor(c, parent);
-        if (!chosen.isValid())
-            return false;
-        c = chosen;
-        return true;
-    };
+    ColorChooser = [](QColor& c, QWidget* parent) { return ChooseColor(c, parent); };
 
     PagesTreeView = new QTreeWidget(this);
     PagesTreeView->setObjectName(QStringLiteral("PagesTreeView"));
@@ -205,8 +196,8 @@ TParamsForm::TParamsForm(QWidget* owner) : QDialog(owner)
         &TParamsForm::BuildVector, &TParamsForm::BuildRaschet, &TParamsForm::BuildPoteriRaschet,
         &TParamsForm::BuildDrain, &TParamsForm::BuildOtobrazh, &TParamsForm::BuildFonts, &TParamsForm::BuildColors,
         &TParamsForm::BuildDefParams, &TParamsForm::BuildTeploPoteri, &TParamsForm::BuildWindows,
-        &TParamsForm::BuildPrint, &TParamsForm::BuildExpImp, &TParamsForm::BuildEnergy,
-        &TParamsForm::BuildElements, &TParamsForm::BuildTables, &TParamsForm::BuildUpdate};
+        &TParamsForm::BuildPrint, &TParamsForm::BuildExpImp, &TParamsForm::BuildEnergy, &TParamsForm::BuildElements,
+        &TParamsForm::BuildTables, &TParamsForm::BuildUpdate};
     for (auto build : builders)
         ParamsPages->addWidget((this->*build)());
 
@@ -415,8 +406,8 @@ QWidget* TParamsForm::BuildRastr()
     BgndFilesGrid = new TXSGridPro(page);
     BgndFilesGrid->setObjectName(QStringLiteral("BgndFilesGrid"));
     BgndFilesGrid->SetColCount(8);
-    BgndFilesGrid->SetCaptions({T("Путь"), T("Столбец"), T("Строка"), T("Хо"), T("Уо"), T("Масштаб"), T("Видимый"),
-        QStringLiteral("Id")});
+    BgndFilesGrid->SetCaptions(
+        {T("Путь"), T("Столбец"), T("Строка"), T("Хо"), T("Уо"), T("Масштаб"), T("Видимый"), QStringLiteral("Id")});
     BgndFilesGrid->ColAttr(6)->SetColType(ctLogical);
     BgndFilesGrid->ColAttr(7)->SetVisible(false);
     BgndFilesGrid->SetColWidths(0, 220);
@@ -633,8 +624,8 @@ QWidget* TParamsForm::BuildOtobrazh()
     page->setObjectName(QStringLiteral("tsOtobrazh"));
     auto* f = Form(page);
     ViewAllKontursCB = Check(page, "ViewAllKontursCB", "Режим отображения по всем контурам");
-    PotrNameCBox = Combo(page, "PotrNameCBox",
-        {T("Краткое наименование"), T("Полное наименование"), T("Абонентский номер")});
+    PotrNameCBox =
+        Combo(page, "PotrNameCBox", {T("Краткое наименование"), T("Полное наименование"), T("Абонентский номер")});
     PotrNameCBox->setToolTip(QStringLiteral("Параметр вступает в силу только после перезагрузки программы"));
     UdPot0Edit = FloatEdit(QStringLiteral("UdPot0Edit"));
     UdPot1Edit = FloatEdit(QStringLiteral("UdPot1Edit"));
@@ -868,8 +859,8 @@ QWidget* TParamsForm::BuildDefParams()
     ZadInfCB = Check(page, "ZadInfCB", "Задвижка информационная");
     dScaleEdit = Edit(page, "dScaleEdit");
     dScaleEdit->installEventFilter(this);
-    PezoTypeCBox = Combo(page, "PezoTypeCBox",
-        {T("подача и обратка"), T("подача или обратка"), T("подача"), T("обратка")});
+    PezoTypeCBox =
+        Combo(page, "PezoTypeCBox", {T("подача и обратка"), T("подача или обратка"), T("подача"), T("обратка")});
     DiamEdit = Edit(page, "DiamEdit");
     rf->addRow(FillUchDlinaCB);
     rf->addRow(ZadInfCB);
@@ -1038,8 +1029,7 @@ QWidget* TParamsForm::BuildEnergy()
     auto* f = Form(page);
     const std::pair<const char*, const char*> fields[] = {{"KPDIstEdit", "КПД источника"},
         {"KPDNasEdit", "КПД насосной группы"}, {"OtopSezEdit", "Количество часов работы системы"},
-        {"PriceTopEdit", "Стоимость ГКал теплоты, руб."},
-        {"PriceEnergyEdit", "Стоимость кВт*ч электроэнергии, руб."}};
+        {"PriceTopEdit", "Стоимость ГКал теплоты, руб."}, {"PriceEnergyEdit", "Стоимость кВт*ч электроэнергии, руб."}};
     for (const auto& [name, caption] : fields) {
         QLineEdit* e = FloatEdit(QLatin1String(name));
         EnergyEdits << e;
@@ -1197,7 +1187,8 @@ void TParamsForm::FillControls()
     AskParamsCB->setChecked(p.AskParams);
     DolPoterEdit->setText(FloatText(p.Dol_Poter));
     ParentKontParamsCB->setChecked(p.ParentKontParams);
-    TochnostEdit->setText(QString::asprintf("%.5f", double(p.Ras_Tochnost)).replace(QLatin1Char('.'), LocaleDecimalSeparator()));
+    TochnostEdit->setText(
+        QString::asprintf("%.5f", double(p.Ras_Tochnost)).replace(QLatin1Char('.'), LocaleDecimalSeparator()));
     DispCBox->setCurrentIndex(p.Disp.InRaschet ? 1 : 0);
     MaxNaporObrEdit->setText(FloatText(p.MaxNaporObr));
 
@@ -1340,19 +1331,28 @@ void TParamsForm::FillNetworkTemps()
     ds.Close();
 }
 
+namespace {
+
+// One item per row of the list the server prepared in cdsSpisok: the text field, the row's Id.
+void AddListItems(QComboBox* combo, const QString& textField)
+{
+    TClientDataSet& ds = *Dm->cdsSpisok;
+    ds.Open();
+    for (ds.First(); !ds.Eof(); ds.Next())
+        combo->addItem(ds.FieldByName(textField)->AsString(), ds.FieldByName(QStringLiteral("Id"))->AsInteger());
+    ds.Close();
+}
+
+} // namespace
+
 void TParamsForm::FillIsolations()
 {
     IsolCBox->clear();
     if (!Dm)
         return;
-    TClientDataSet& ds = *Dm->cdsSpisok;
-    ds.Close();
+    Dm->cdsSpisok->Close();
     ServerCalls::Isolations(*Dm->SConnection1);
-    ds.Open();
-    for (ds.First(); !ds.Eof(); ds.Next())
-        IsolCBox->addItem(ds.FieldByName(QStringLiteral("Cap"))->AsString(),
-            ds.FieldByName(QStringLiteral("Id"))->AsInteger());
-    ds.Close();
+    AddListItems(IsolCBox, QStringLiteral("Cap"));
     IsolCBox->setCurrentIndex(IsolCBox->findData(ParamSet.TeploPoteri.DefIsol));
 }
 
@@ -1361,14 +1361,9 @@ void TParamsForm::FillTipTrubu()
     TipTrubuCBox->clear();
     TipTrubuCBox->addItem(QStringLiteral("Не задано"), -1);
     if (Dm) {
-        TClientDataSet& ds = *Dm->cdsSpisok;
-        ds.Close();
+        Dm->cdsSpisok->Close();
         ServerCalls::PipeMaterials(*Dm->SConnection1);
-        ds.Open();
-        for (ds.First(); !ds.Eof(); ds.Next())
-            TipTrubuCBox->addItem(ds.FieldByName(QStringLiteral("Caption"))->AsString(),
-                ds.FieldByName(QStringLiteral("Id"))->AsInteger());
-        ds.Close();
+        AddListItems(TipTrubuCBox, QStringLiteral("Caption"));
     }
     TipTrubuCBox->setCurrentIndex(std::max(0, TipTrubuCBox->findData(ParamSet.Tables.TipTrubu)));
 }
@@ -1379,10 +1374,10 @@ void TParamsForm::FillWindowsGrid()
     SetMonitorCB->clear();
     SetMonitorCB->addItems(Numbers(0, monitors - 1));
     const TWindMonitors& m = ParamSet.WindMonitors;
-    const int mon[] = {m.Ish, m.Res, m.Poteri, m.Otchetu, m.Energy, m.Params, m.PezoGraf, m.TempGraf, m.Print,
-        m.KontObj};
-    const bool top[] = {m.stIsh, m.stRes, m.stPoteri, m.stOtchetu, m.stEnergy, m.stParams, m.stPezoGraf,
-        m.stTempGraf, m.stPrint, m.stKontObj};
+    const int mon[] = {
+        m.Ish, m.Res, m.Poteri, m.Otchetu, m.Energy, m.Params, m.PezoGraf, m.TempGraf, m.Print, m.KontObj};
+    const bool top[] = {m.stIsh, m.stRes, m.stPoteri, m.stOtchetu, m.stEnergy, m.stParams, m.stPezoGraf, m.stTempGraf,
+        m.stPrint, m.stKontObj};
     WindowsSetGrid->SetRowCount(11);
     WindowsSetGrid->SetFixedRows(1);
     WindowsSetGrid->SetFirstRowHeight(3);
@@ -1413,8 +1408,8 @@ void TParamsForm::WindowsSetGridDblClick(int col, int row)
         SetMonitorCB->show();
         SetMonitorCB->raise();
     } else if (col == 2) {
-        WindowsSetGrid->SetCells(2, row,
-            WindowsSetGrid->Cells(2, row) == QLatin1String("1") ? QString() : QStringLiteral("1"));
+        WindowsSetGrid->SetCells(
+            2, row, WindowsSetGrid->Cells(2, row) == QLatin1String("1") ? QString() : QStringLiteral("1"));
     }
 }
 
@@ -1468,7 +1463,8 @@ void TParamsForm::PagesTreeViewChange(QTreeWidgetItem* node)
         return;
     if (page == pgRastr) {
         // The raster page is reached only through the underlay's own tools.
-        QMetaObject::invokeMethod(this, [this] { SelectPage(pgWorkSpace); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { SelectPage(pgWorkSpace); }, Qt::QueuedConnection);
         PagesTreeView->setCurrentItem(fNodes[pgWorkSpace]);
         return;
     }
@@ -1487,8 +1483,8 @@ void TParamsForm::FillElFonts()
     ElFontsCatBtn->clear();
     for (std::size_t i = 0; i < std::size(kObjFontKinds); ++i) {
         const TObjFont& f = ObjFonts[kObjFontKinds[i]];
-        fElFontRecs << TFontRec {kObjFontKinds[i], FontPixelsToPoints(f.fSize, dpi),
-            FontPixelsToPoints(f.fMaxSize, dpi), f.fName};
+        fElFontRecs << TFontRec {
+            kObjFontKinds[i], FontPixelsToPoints(f.fSize, dpi), FontPixelsToPoints(f.fMaxSize, dpi), f.fName};
         auto* item = new QListWidgetItem(T(kObjFontCaptions[i]), ElFontsCatBtn);
         item->setToolTip(item->text());
     }

@@ -66,8 +66,24 @@ class TParamsForm : public QDialog
 public:
     // The page indexes, which are also the indexes of the tree's nodes.
     enum TPage {
-        pgWorkSpace, pgRastr, pgVector, pgRaschet, pgPoteriRaschet, pgDrain, pgOtobrazh, pgFonts, pgColors,
-        pgDefParams, pgTeploPoteri, pgWindows, pgPrint, pgExpImp, pgEnergy, pgElements, pgTables, pgUpdate,
+        pgWorkSpace,
+        pgRastr,
+        pgVector,
+        pgRaschet,
+        pgPoteriRaschet,
+        pgDrain,
+        pgOtobrazh,
+        pgFonts,
+        pgColors,
+        pgDefParams,
+        pgTeploPoteri,
+        pgWindows,
+        pgPrint,
+        pgExpImp,
+        pgEnergy,
+        pgElements,
+        pgTables,
+        pgUpdate,
         PageCount
     };
 

@@ -120,25 +120,44 @@ void TParamsForm::OkBtnClick(int tag)
 void TParamsForm::SavePage(int page)
 {
     switch (page) {
-    case pgWorkSpace: return SaveWorkSpace();
-    case pgRastr: return SaveRastr();
-    case pgVector: return SaveVector();
-    case pgRaschet: return SaveRaschet();
-    case pgPoteriRaschet: return SavePoteriRaschet();
-    case pgDrain: return SaveDrain();
-    case pgOtobrazh: return SaveOtobrazh();
-    case pgFonts: return SaveFontsPage();
-    case pgColors: return SaveColors();
-    case pgDefParams: return SaveDefParams();
-    case pgTeploPoteri: return SaveTeploPoteri();
-    case pgWindows: return SaveWindowsPage();
-    case pgPrint: return SavePrint();
-    case pgExpImp: return SaveExpImp();
-    case pgEnergy: return SaveEnergy();
-    case pgElements: return SaveElements();
-    case pgTables: return SaveTables();
-    case pgUpdate: return SaveUpdate();
-    default: return;
+    case pgWorkSpace:
+        return SaveWorkSpace();
+    case pgRastr:
+        return SaveRastr();
+    case pgVector:
+        return SaveVector();
+    case pgRaschet:
+        return SaveRaschet();
+    case pgPoteriRaschet:
+        return SavePoteriRaschet();
+    case pgDrain:
+        return SaveDrain();
+    case pgOtobrazh:
+        return SaveOtobrazh();
+    case pgFonts:
+        return SaveFontsPage();
+    case pgColors:
+        return SaveColors();
+    case pgDefParams:
+        return SaveDefParams();
+    case pgTeploPoteri:
+        return SaveTeploPoteri();
+    case pgWindows:
+        return SaveWindowsPage();
+    case pgPrint:
+        return SavePrint();
+    case pgExpImp:
+        return SaveExpImp();
+    case pgEnergy:
+        return SaveEnergy();
+    case pgElements:
+        return SaveElements();
+    case pgTables:
+        return SaveTables();
+    case pgUpdate:
+        return SaveUpdate();
+    default:
+        return;
     }
 }
 
@@ -408,8 +427,8 @@ void TParamsForm::SaveTeploPoteri()
 void TParamsForm::SaveWindMonitors(TParamSet& ps)
 {
     TWindMonitors& m = ps.WindMonitors;
-    int* mon[] = {&m.Ish, &m.Res, &m.Poteri, &m.Otchetu, &m.Energy, &m.Params, &m.PezoGraf, &m.TempGraf, &m.Print,
-        &m.KontObj};
+    int* mon[] = {
+        &m.Ish, &m.Res, &m.Poteri, &m.Otchetu, &m.Energy, &m.Params, &m.PezoGraf, &m.TempGraf, &m.Print, &m.KontObj};
     bool* top[] = {&m.stIsh, &m.stRes, &m.stPoteri, &m.stOtchetu, &m.stEnergy, &m.stParams, &m.stPezoGraf,
         &m.stTempGraf, &m.stPrint, &m.stKontObj};
     for (int i = 0; i < 10; ++i) {
@@ -551,9 +570,8 @@ void TParamsForm::FillBgndFilesGrid()
     for (int i = 0; i < files.size(); ++i) {
         const TRasterFileInfo& f = files[i];
         BgndFilesGrid->SetRows(i + 1,
-            {f.Path, QString::number(f.Col + 1), QString::number(f.Row + 1), QString::number(f.X),
-                QString::number(f.Y), QString::number(f.Scale, 'g', 15), f.Visible ? QStringLiteral("1") : QString(),
-                QString::number(f.Id)});
+            {f.Path, QString::number(f.Col + 1), QString::number(f.Row + 1), QString::number(f.X), QString::number(f.Y),
+                QString::number(f.Scale, 'g', 15), f.Visible ? QStringLiteral("1") : QString(), QString::number(f.Id)});
     }
 }
 
@@ -571,9 +589,9 @@ void TParamsForm::RasterEditExit(QLineEdit* edit)
     if (ok)
         return; // a size of 0 goes back without a word
     const QString message = edit == BgndGridColsEd ? QStringLiteral("Не верно указано количество столбцов!")
-        : edit == BgndGridRowsEd                   ? QStringLiteral("Не верно указано количество рядов!")
-        : edit == BgndGridHeightEd                 ? QStringLiteral("Не верно указана высота ячейки!")
-                                                   : QStringLiteral("Не верно указана ширина ячейки!");
+        : edit == BgndGridRowsEd   ? QStringLiteral("Не верно указано количество рядов!")
+        : edit == BgndGridHeightEd ? QStringLiteral("Не верно указана высота ячейки!")
+                                   : QStringLiteral("Не верно указана ширина ячейки!");
     ShowMessageBox(message, this);
 }
 
@@ -597,7 +615,8 @@ void TParamsForm::ShowVectFile(int id)
 {
     for (const TVectFileInfo& f : Service<IUnderlaySettings>().VectorFiles())
         if (f.Id == id) {
-            VectScaleEdit->setText(QString::number(f.Scale, 'g', 15).replace(QLatin1Char('.'), LocaleDecimalSeparator()));
+            VectScaleEdit->setText(
+                QString::number(f.Scale, 'g', 15).replace(QLatin1Char('.'), LocaleDecimalSeparator()));
             VectXOffSetEdit->setText(QString::number(f.XOffset));
             VectYOffSetEdit->setText(QString::number(f.YOffset));
             return;
@@ -695,8 +714,12 @@ void TParamsForm::VectLayersLVClick(int row, int x)
         return;
     TVectLayerInfo l = layers[row];
     switch (LayerColumnAt(x)) {
-    case 1: l.Visible = !l.Visible; break;
-    case 2: l.Frozen = !l.Frozen; break;
+    case 1:
+        l.Visible = !l.Visible;
+        break;
+    case 2:
+        l.Frozen = !l.Frozen;
+        break;
     case 3: {
         QColor c = ColorToQColor(l.Color);
         if (!ColorChooser(c, this))
@@ -704,7 +727,8 @@ void TParamsForm::VectLayersLVClick(int row, int x)
         l.Color = QColorToColor(c);
         break;
     }
-    default: return;
+    default:
+        return;
     }
     u.SetVectorLayer(row, l);
     FillVectLayers();

@@ -17,6 +17,8 @@
 #include "scheme/objects/ObjFonts.h"
 #include "scheme/view/EditVectFileForm.h"
 #include "scheme/view/ParamsForm.h"
+#include "shell/UnderlaySettings.h"
+#include "platform/core/ServiceRegistry.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 
@@ -31,6 +33,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -632,6 +635,189 @@ TEST_F(ParamsFormTest, WithoutUnderlaysTheVectorPageRefusesFileOperations)
     TIniFile ini(File());
     EXPECT_TRUE(ini.ReadBool(QStringLiteral("Vector"), QStringLiteral("Visible"), false));
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("Vector"), QStringLiteral("ActiveFile"), 0), -1);
+}
+
+// Underlays that keep their files in memory and count what the dialog asks of them.
+class TFakeUnderlays : public IUnderlaySettings
+{
+public:
+    QList<TVectFileInfo> Files = {{5, QStringLiteral("/data/city.dxf"), 2.5, 10, -20},
+        {6, QStringLiteral("/data/park.dxf"), 1, 0, 0}};
+    QList<TVectLayerInfo> Layers = {{QStringLiteral("Дороги"), 0x0000FF, false, true, true},
+        {QStringLiteral("Здания"), 0x00FF00, true, true, false}};
+    int Active = 5;
+    bool Visible = true;
+    int Reloads = 0;
+    int Opened = 0;
+    bool Refuse = false;
+    TRasterGridInfo Grid;
+
+    QList<TVectFileInfo> VectorFiles() override { return Files; }
+    int ActiveVectorFile() override { return Active; }
+    bool VectorVisible() override { return Visible; }
+    void SetVectorVisible(bool visible) override { Visible = visible; }
+    void SetActiveVectorFile(int id) override
+    {
+        Active = id;
+        ++Opened;
+    }
+    QList<TVectLayerInfo> VectorLayers() override { return Active < 0 ? QList<TVectLayerInfo>() : Layers; }
+    void SetVectorLayer(int index, const TVectLayerInfo& layer) override { Layers[index] = layer; }
+    int AddVectorFile(const QString& path, double scale, int x, int y) override
+    {
+        if (Refuse)
+            return -1;
+        Files << TVectFileInfo {9, path, scale, x, y};
+        return 9;
+    }
+    bool EditVectorFile(int id, double scale, int x, int y) override
+    {
+        for (TVectFileInfo& f : Files)
+            if (f.Id == id && !Refuse) {
+                f.Scale = scale;
+                f.XOffset = x;
+                f.YOffset = y;
+                return true;
+            }
+        return false;
+    }
+    bool DeleteVectorFile(int id) override
+    {
+        if (Refuse)
+            return false;
+        Files.removeIf([id](const TVectFileInfo& f) { return f.Id == id; });
+        return true;
+    }
+    void ReloadVectorFiles() override { ++Reloads; }
+    TRasterGridInfo RasterGrid() override { return Grid; }
+    void SetRasterGrid(const TRasterGridInfo& grid) override { Grid = grid; }
+    QList<TRasterFileInfo> RasterFiles() override { return {{3, QStringLiteral("/data/a.jpg"), 0, 1, 5, 6, 1.5, true}}; }
+    void LoadDefaultRaster() override {}
+    void SaveDefaultRaster() override {}
+};
+
+TEST_F(ParamsFormTest, TheVectorPageActsOnTheUnderlayAtOnce)
+{
+    TFakeUnderlays u;
+    TServiceRegistration<IUnderlaySettings> reg(&u);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    QComboBox* files = Child<QComboBox>("VectFileCBox");
+    ASSERT_EQ(files->count(), 2);
+    EXPECT_EQ(files->currentText(), QStringLiteral("/data/city.dxf"));
+    EXPECT_TRUE(Child<QCheckBox>("ShowVectorPodlCB")->isChecked());
+    EXPECT_EQ(Child<QLineEdit>("VectScaleEdit")->text(), QStringLiteral("2.5"));
+    EXPECT_EQ(Child<QLineEdit>("VectYOffSetEdit")->text(), QStringLiteral("-20"));
+    EXPECT_TRUE(Child<QLineEdit>("VectScaleEdit")->isReadOnly());
+    QTreeWidget* layers = Child<QTreeWidget>("VectLayersLV");
+    ASSERT_EQ(layers->topLevelItemCount(), 2);
+    EXPECT_EQ(layers->topLevelItem(1)->text(0), QStringLiteral("Здания"));
+    fForm->SelectPage(TParamsForm::pgVector);
+
+    // The columns from the left: "Имя" 150 pixels, then "Вид.", "Блок.", "Цвет".
+    EXPECT_EQ(fForm->LayerColumnAt(10), 0);
+    EXPECT_EQ(fForm->LayerColumnAt(151), 1);
+    EXPECT_EQ(fForm->LayerColumnAt(-1), -1);
+    fForm->VectLayersLVClick(0, 151); // "Вид." of a visible layer hides it
+    EXPECT_FALSE(u.Layers[0].Visible);
+    fForm->VectLayersLVClick(0, 150 + layers->columnWidth(1) + 1); // "Блок."
+    EXPECT_TRUE(u.Layers[0].Frozen);
+    fChosenColor = QColor(1, 2, 3);
+    fForm->VectLayersLVClick(1, 150 + layers->columnWidth(1) + layers->columnWidth(2) + 1);
+    EXPECT_EQ(u.Layers[1].Color, RGBToColor(1, 2, 3));
+
+    // Choosing a file opens it at once.
+    files->setCurrentIndex(1);
+    fForm->VectFileCBoxChange();
+    EXPECT_EQ(u.Active, 6);
+    EXPECT_EQ(Child<QLineEdit>("VectScaleEdit")->text(), QStringLiteral("1"));
+
+    // A new file is listed, not chosen.
+    fBoxes.OnModal = [](QDialog& d) {
+        auto& f = static_cast<TEditVectFileForm&>(d);
+        f.PathFileEd->setText(QStringLiteral("/data/new.dwg"));
+        f.ScaleEd->setText(QStringLiteral("3"));
+        f.OkBtnClick();
+    };
+    fForm->AddVektFileBtnClick();
+    ASSERT_EQ(files->count(), 3);
+    EXPECT_EQ(files->itemData(2).toInt(), 9);
+    EXPECT_EQ(files->currentIndex(), 1);
+    EXPECT_EQ(u.Active, 6);
+
+    // Editing keeps the path and takes the new values.
+    bool browseHidden = false;
+    fBoxes.OnModal = [&](QDialog& d) {
+        auto& f = static_cast<TEditVectFileForm&>(d);
+        browseHidden = f.FileBroseSB->isHidden();
+        f.XOffSetEdit->setText(QStringLiteral("7"));
+        f.OkBtnClick();
+    };
+    fForm->EditVectFileBtnClick();
+    EXPECT_TRUE(browseHidden);
+    EXPECT_EQ(u.Files[1].XOffset, 7);
+    EXPECT_EQ(Child<QLineEdit>("VectXOffSetEdit")->text(), QStringLiteral("7"));
+    u.Refuse = true;
+    fForm->EditVectFileBtnClick();
+    EXPECT_EQ(fBoxes.Texts.last(), QStringLiteral("Файл не был отредактирован"));
+    fBoxes.OnModal = nullptr;
+    fForm->DellVektFileBtnClick();
+    EXPECT_EQ(fBoxes.Texts.last(), QStringLiteral("Файл не был удален!"));
+    EXPECT_EQ(files->count(), 3);
+
+    // Deleting the chosen file leaves none chosen and the edits empty.
+    u.Refuse = false;
+    fForm->DellVektFileBtnClick();
+    EXPECT_EQ(files->count(), 2);
+    EXPECT_EQ(files->currentIndex(), -1);
+    EXPECT_EQ(u.Active, -1);
+    EXPECT_TRUE(Child<QLineEdit>("VectScaleEdit")->text().isEmpty());
+    EXPECT_EQ(layers->topLevelItemCount(), 0);
+
+    // Cancel reloads the list, since the page was shown.
+    fForm->CancelBtnClick();
+    EXPECT_EQ(u.Reloads, 1);
+    EXPECT_EQ(u.Active, -1);
+}
+
+TEST_F(ParamsFormTest, TheRasterPageKeepsItsLastGoodSizes)
+{
+    TFakeUnderlays u;
+    u.Grid.Cols = 3;
+    TServiceRegistration<IUnderlaySettings> reg(&u);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    fForm->ShowPageForPicture(TParamsForm::pgRastr);
+    TXSGridPro* grid = Child<TXSGridPro>("BgndFilesGrid");
+    ASSERT_EQ(grid->RowCount(), 2);
+    EXPECT_EQ(grid->Rows(1).mid(0, 7), (QStringList {"/data/a.jpg", "1", "2", "5", "6", "1.5", "1"}));
+    struct TCase
+    {
+        const char* Edit;
+        const char* Text;
+        const char* Kept;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"BgndGridColsEd", "x", "3", "Не верно указано количество столбцов!"},
+        {"BgndGridColsEd", "4", "4", nullptr},
+        {"BgndGridRowsEd", "2.5", "1", "Не верно указано количество рядов!"},
+        {"BgndGridHeightEd", "0", "200", nullptr},
+        {"BgndGridWidthEd", "w", "200", "Не верно указана ширина ячейки!"},
+        {"BgndGridHeightEd", "abc", "200", "Не верно указана высота ячейки!"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Edit) + " " + c.Text);
+        fBoxes.Texts.clear();
+        QLineEdit* e = Child<QLineEdit>(c.Edit);
+        e->setText(QLatin1String(c.Text));
+        QFocusEvent out(QEvent::FocusOut);
+        QCoreApplication::sendEvent(e, &out);
+        EXPECT_EQ(e->text(), QLatin1String(c.Kept));
+        EXPECT_EQ(S(fBoxes.Texts.join('|')), c.Message ? c.Message : "");
+    }
+    // The visibility boxes go to the underlay grid at once.
+    Child<QCheckBox>("BgndGridisNumersCB")->setChecked(true);
+    EXPECT_TRUE(u.Grid.Numbers);
+    EXPECT_EQ(u.Grid.Cols, 3) << "sizes wait for the page's save";
 }
 
 // A picture of every page for whoever reviews the dialog (artefacts/settings-<page>.png), and

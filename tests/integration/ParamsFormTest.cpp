@@ -540,6 +540,7 @@ TEST_F(ParamsFormTest, AFreshStartReadsBackTheRecordOfEveryPage)
     EXPECT_EQ(ParamSet.Tables.TipTrubu, 7);
     EXPECT_TRUE(ParamSet.PrintOpt.PrintSel);
     EXPECT_EQ(ParamSet.PrintOpt.KontFont.Size, 14);
+    EXPECT_EQ(ParamSet.PrintOpt.KontFont.Name, QStringLiteral("Arial")) << "kept by name, installed or not";
     EXPECT_EQ(ParamSet.Energy.KPDIst, 0.9);
     EXPECT_EQ(ParamSet.Energy.PriceTop, 1234.57);
     EXPECT_EQ(ParamSet.ViewObj.MNumCaps, 3);
@@ -641,8 +642,8 @@ TEST_F(ParamsFormTest, WithoutUnderlaysTheVectorPageRefusesFileOperations)
 class TFakeUnderlays : public IUnderlaySettings
 {
 public:
-    QList<TVectFileInfo> Files = {{5, QStringLiteral("/data/city.dxf"), 2.5, 10, -20},
-        {6, QStringLiteral("/data/park.dxf"), 1, 0, 0}};
+    QList<TVectFileInfo> Files = {
+        {5, QStringLiteral("/data/city.dxf"), 2.5, 10, -20}, {6, QStringLiteral("/data/park.dxf"), 1, 0, 0}};
     QList<TVectLayerInfo> Layers = {{QStringLiteral("Дороги"), 0x0000FF, false, true, true},
         {QStringLiteral("Здания"), 0x00FF00, true, true, false}};
     int Active = 5;
@@ -691,7 +692,10 @@ public:
     void ReloadVectorFiles() override { ++Reloads; }
     TRasterGridInfo RasterGrid() override { return Grid; }
     void SetRasterGrid(const TRasterGridInfo& grid) override { Grid = grid; }
-    QList<TRasterFileInfo> RasterFiles() override { return {{3, QStringLiteral("/data/a.jpg"), 0, 1, 5, 6, 1.5, true}}; }
+    QList<TRasterFileInfo> RasterFiles() override
+    {
+        return {{3, QStringLiteral("/data/a.jpg"), 0, 1, 5, 6, 1.5, true}};
+    }
     void LoadDefaultRaster() override {}
     void SaveDefaultRaster() override {}
 };

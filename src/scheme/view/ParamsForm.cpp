@@ -997,7 +997,11 @@ QWidget* TParamsForm::BuildPrint()
     v->addWidget(cap);
     v->addStretch();
     connect(PrintFileCB, &QCheckBox::toggled, OnPagesCB, &QWidget::setEnabled);
-    connect(PrKontFontCB, &QFontComboBox::currentFontChanged, this, [this] { ShowPrintPreview(); });
+    connect(PrKontFontCB, &QFontComboBox::currentFontChanged, this, [this](const QFont& f) {
+        if (!fFilling)
+            fPrKontFontName = f.family();
+        ShowPrintPreview();
+    });
     connect(PrKontSizeCB, &QComboBox::currentIndexChanged, this, [this] { ShowPrintPreview(); });
     connect(PrKontColCB, &QPushButton::clicked, this, [this] {
         QColor c = PrKontColCB->property("color").value<QColor>();
@@ -1255,6 +1259,7 @@ void TParamsForm::FillControls()
     OnPagesCB->setEnabled(pr.PrintFile);
     OnPagesCB->setChecked(pr.OnPages);
     IsKontCapCB->setChecked(pr.IsKontCap);
+    fPrKontFontName = pr.KontFont.Name;
     PrKontFontCB->setCurrentFont(QFont(pr.KontFont.Name));
     PrKontSizeCB->setCurrentIndex(pr.KontFont.Size - 1);
     ShowColorButton(PrKontColCB, TColor(pr.KontFont.Color));

@@ -433,6 +433,9 @@ private:
     int fElFont = -1;
     int fKontFont = -1;
     bool fColorsChanged = false;
+    // The contour-name print font as the record holds it, until the user picks another one: a
+    // font this machine lacks is shown as its substitute but kept by name.
+    QString fPrKontFontName;
     bool fFilling = false;
     QList<QLineEdit*> fFloatEdits;
     QList<QLineEdit*> fRasterEdits;

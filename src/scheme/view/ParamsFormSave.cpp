@@ -462,7 +462,7 @@ void TParamsForm::SavePrint()
     p.PrintFile = PrintFileCB->isChecked();
     p.OnPages = OnPagesCB->isChecked();
     p.IsKontCap = IsKontCapCB->isChecked();
-    p.KontFont.Name = PrKontFontCB->currentFont().family();
+    p.KontFont.Name = fPrKontFontName;
     p.KontFont.Size = PrKontSizeCB->currentIndex() + 1;
     p.KontFont.Color = int(QColorToColor(PrKontColCB->property("color").value<QColor>()));
     p.Podl = PodlCB->isChecked();

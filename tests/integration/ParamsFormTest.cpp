@@ -188,6 +188,50 @@ TEST_F(ParamsFormTest, AValueThatDoesNotConvertNamesItsPageWhichStoresNothing)
     EXPECT_TRUE(pages[TParamsForm::pgRaschet].isSaved);
 }
 
+TEST_F(ParamsFormTest, EntryRulesFollowWhatIsTypedAndChecked)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    // A decimal edit turns either separator into the system's and drops letters.
+    QLineEdit* step = Child<QLineEdit>("StepXEdit");
+    step->clear();
+    QTest::keyClicks(step, QStringLiteral("2,5a"));
+    EXPECT_EQ(step->text(), QStringLiteral("2") + LocaleDecimalSeparator() + QStringLiteral("5"));
+    // The zoom step stays an integer while typed.
+    QLineEdit* zoom = Child<QLineEdit>("dScaleEdit");
+    zoom->clear();
+    QTest::keyClicks(zoom, QStringLiteral("-2x"));
+    EXPECT_EQ(zoom->text(), QStringLiteral("-2"));
+    // The step units follow the grid's kind.
+    QComboBox* grid = Child<QComboBox>("GridCBox");
+    grid->setCurrentIndex(1);
+    EXPECT_EQ(S(fForm->StepXLabel->text()), S(QStringLiteral("Шаг по горизонтали (М)")));
+    grid->setCurrentIndex(2);
+    EXPECT_EQ(S(fForm->StepYLabel->text()), S(QStringLiteral("Шаг по вертикали (Пикс)")));
+    grid->setCurrentIndex(0);
+    EXPECT_EQ(S(fForm->StepYLabel->text()), S(QStringLiteral("Шаг по вертикали (Пикс)")));
+    // Boxes that enable an edit, and the two label lines that exclude each other.
+    struct TCase
+    {
+        const char* Box;
+        const char* Follower;
+    };
+    for (const TCase& c : {TCase {"OldElevMethodCBox", "MaxNaporEdit"}, TCase {"UseTempGVSobrCBox", "TempGVSobrEdit"},
+             TCase {"PrintFileCB", "OnPagesCB"}}) {
+        SCOPED_TRACE(c.Box);
+        QCheckBox* box = Child<QCheckBox>(c.Box);
+        QWidget* follower = Child<QWidget>(c.Follower);
+        box->setChecked(true);
+        EXPECT_TRUE(follower->isEnabled());
+        box->setChecked(false);
+        EXPECT_FALSE(follower->isEnabled());
+    }
+    Child<QCheckBox>("MRashodCB")->setChecked(true);
+    Child<QCheckBox>("MDateRemCB")->setChecked(true);
+    EXPECT_FALSE(Child<QCheckBox>("MRashodCB")->isChecked());
+    Child<QCheckBox>("MRashodCB")->setChecked(true);
+    EXPECT_FALSE(Child<QCheckBox>("MDateRemCB")->isChecked());
+}
+
 TEST_F(ParamsFormTest, PrintAndLabelChecksStopTheirPages)
 {
     struct TCase

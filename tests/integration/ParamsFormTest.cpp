@@ -927,7 +927,7 @@ TEST(ParamsFormCommandTest, TheSettingsCommandOpensTheDialogAndAsksForARestart)
         ++shown;
         form->SelectPage(TParamsForm::pgTables);
         form->findChild<QComboBox*>(QStringLiteral("IspDiamCBox"))->setCurrentIndex((ispDiam + 1) % 3);
-        form->OkBtnClick(0);
+        // Left to the answer: a positive one is the dialog's own OK, which saves.
     };
     f->RunCommand(QStringLiteral("acParams"));
     EXPECT_EQ(shown, 1);

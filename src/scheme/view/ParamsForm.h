@@ -350,6 +350,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Enter and Esc (and a scripted answer) go the buttons' way: OK saves, Cancel drops the
+    // colours not saved.
+    void accept() override { OkBtnClick(0); }
+    void reject() override { CancelBtnClick(); }
 
 private:
     // Building.

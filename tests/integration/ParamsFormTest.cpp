@@ -434,6 +434,11 @@ TEST_F(ParamsFormTest, WindowsGridCellsSaveAsTheyRead)
     fForm->WindowsSetGridDblClick(1, 4);
     EXPECT_FALSE(monitor->isVisible());
     EXPECT_EQ(grid->Cells(1, 4), QStringLiteral("0"));
+    // "Обнулить координаты окон" writes at once.
+    Child<QPushButton>("RefreshBtn")->click();
+    for (const char* section : {"Editor", "SearchForm", "ObjActionsForm", "Navigation"})
+        EXPECT_EQ(TIniFile(File()).ReadString(QLatin1String(section), QStringLiteral("Left")), QStringLiteral("0"))
+            << section;
     Child<QCheckBox>("SearchFormCB")->setChecked(true);
     fForm->OkBtnClick(0);
     EXPECT_EQ(fForm->result(), QDialog::Accepted);
@@ -589,6 +594,8 @@ TEST_F(ParamsFormTest, AFreshStartReadsBackTheRecordOfEveryPage)
     EXPECT_EQ(ParamSet.Energy.PriceTop, 1234.57);
     EXPECT_EQ(ParamSet.ViewObj.MNumCaps, 3);
     EXPECT_EQ(ParamSet.CaptionDeviders.House, QStringLiteral(" д."));
+    EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT cdNumber FROM user_params WHERE UserId = 17")),
+        QStringList {QStringLiteral(" д.")});
 
     TParamSet fresh;
     {

@@ -745,7 +745,8 @@ public:
     void SetRasterGrid(const TRasterGridInfo& grid) override { Grid = grid; }
     QList<TRasterFileInfo> RasterFiles() override
     {
-        return {{3, QStringLiteral("/data/a.jpg"), 0, 1, 5, 6, 1.5, true}};
+        return {{3, QStringLiteral("/data/a.jpg"), 0, 1, 5, 6, 1.5, true},
+            {4, QStringLiteral("/data/B.jpg"), 1, 0, 40, 7, 10, false}};
     }
     void LoadDefaultRaster() override {}
     void SaveDefaultRaster() override {}
@@ -842,8 +843,19 @@ TEST_F(ParamsFormTest, TheRasterPageKeepsItsLastGoodSizes)
     ASSERT_NO_FATAL_FAILURE(Open());
     fForm->ShowPageForPicture(TParamsForm::pgRastr);
     TXSGridPro* grid = Child<TXSGridPro>("BgndFilesGrid");
-    ASSERT_EQ(grid->RowCount(), 2);
+    ASSERT_EQ(grid->RowCount(), 3);
     EXPECT_EQ(grid->Rows(1).mid(0, 7), (QStringList {"/data/a.jpg", "1", "2", "5", "6", "1.5", "1"}));
+    // A clicked caption sorts: "Масштаб" as numbers (10 after 1.5), "Путь" as text.
+    fForm->BgndFilesGridCaptionClick(5);
+    EXPECT_EQ(grid->Cells(7, 1), QStringLiteral("3"));
+    fForm->BgndFilesGridCaptionClick(3);
+    EXPECT_EQ(grid->Cells(7, 1), QStringLiteral("3")) << "5 before 40";
+    fForm->BgndFilesGridCaptionClick(0);
+    EXPECT_EQ(grid->Cells(7, 1), QStringLiteral("3")) << "upper-cased: /DATA/A before /DATA/B";
+    fForm->BgndFilesGridCaptionClick(6);
+    EXPECT_EQ(grid->Cells(7, 1), QStringLiteral("4")) << "an empty cell before \"1\"";
+    EXPECT_EQ(grid->ColCapLabel(6)->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    EXPECT_EQ(grid->ColCapLabel(0)->palette().color(QPalette::WindowText), QColor(Qt::black));
     struct TCase
     {
         const char* Edit;

@@ -412,6 +412,8 @@ QWidget* TParamsForm::BuildRastr()
     BgndFilesGrid->ColAttr(7)->SetVisible(false);
     BgndFilesGrid->SetColWidths(0, 220);
     v->addWidget(BgndFilesGrid, 1);
+    connect(BgndFilesGrid, &TXSGridPro::CaptionClick, this,
+        [this](TXSGridPro*, int col) { BgndFilesGridCaptionClick(col); });
     auto* h = new QHBoxLayout;
     BgndFromNullSB = Button(page, "BgndFromNullSB", "Загрузить");
     BgndToNullSB = Button(page, "BgndToNullSB", "Сохранить");

@@ -129,6 +129,9 @@ public:
     // The column of the layer list under x (-1 outside).
     int LayerColumnAt(int x) const;
 
+    // Raster underlay page: the files grid sorted by the clicked column.
+    void BgndFilesGridCaptionClick(int col);
+
     // Controls, by the names of the form.
     QTreeWidget* PagesTreeView = nullptr;
     QStackedWidget* ParamsPages = nullptr;

@@ -4,6 +4,7 @@
 #include "scheme/view/ParamsForm.h"
 
 #include "platform/core/ServiceRegistry.h"
+#include "platform/grid/Sort.h"
 #include "platform/grid/XSGridPro.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -573,6 +574,21 @@ void TParamsForm::FillBgndFilesGrid()
             {f.Path, QString::number(f.Col + 1), QString::number(f.Row + 1), QString::number(f.X), QString::number(f.Y),
                 QString::number(f.Scale, 'g', 15), f.Visible ? QStringLiteral("1") : QString(), QString::number(f.Id)});
     }
+}
+
+void TParamsForm::BgndFilesGridCaptionClick(int col)
+{
+    if (col < 0 || col >= BgndFilesGrid->ColCount())
+        return;
+    // The path and the visibility sort as texts, the rest as numbers.
+    const bool text = col == 0 || col == 6;
+    SortGrid(BgndFilesGrid, col, 1, BgndFilesGrid->RowCount() - 1, text ? QStringLiteral("s") : QStringLiteral("n"));
+    for (int c = 0; c < BgndFilesGrid->ColCount(); ++c)
+        if (QLabel* l = BgndFilesGrid->ColCapLabel(c)) {
+            QPalette p = l->palette();
+            p.setColor(QPalette::WindowText, c == col ? Qt::blue : Qt::black);
+            l->setPalette(p);
+        }
 }
 
 void TParamsForm::RasterEditExit(QLineEdit* edit)

@@ -20,6 +20,8 @@ public:
     TRasterGridInfo RasterGrid() override { return fGrid; }
     void SetRasterGrid(const TRasterGridInfo& grid) override { fGrid = grid; }
     QList<TRasterFileInfo> RasterFiles() override { return {}; }
+    bool DeleteRasterFile(int) override { return false; }
+    void DeleteAllRasterFiles() override {}
     void LoadDefaultRaster() override {}
     void SaveDefaultRaster() override {}
 

@@ -89,6 +89,9 @@ public:
     // Takes the grid's values and stores them on the server.
     virtual void SetRasterGrid(const TRasterGridInfo& grid) = 0;
     virtual QList<TRasterFileInfo> RasterFiles() = 0;
+    // Server operations on the raster files: one file (false when refused), and all of them.
+    virtual bool DeleteRasterFile(int id) = 0;
+    virtual void DeleteAllRasterFiles() = 0;
     // "Загрузить": the user's default underlay from the server; "Сохранить": the current one
     // becomes the default.
     virtual void LoadDefaultRaster() = 0;

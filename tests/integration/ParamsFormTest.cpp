@@ -743,11 +743,14 @@ public:
     void ReloadVectorFiles() override { ++Reloads; }
     TRasterGridInfo RasterGrid() override { return Grid; }
     void SetRasterGrid(const TRasterGridInfo& grid) override { Grid = grid; }
-    QList<TRasterFileInfo> RasterFiles() override
+    QList<TRasterFileInfo> Rasters = {{3, QStringLiteral("/data/a.jpg"), 0, 1, 5, 6, 1.5, true},
+        {4, QStringLiteral("/data/B.jpg"), 1, 0, 40, 7, 10, false}};
+    QList<TRasterFileInfo> RasterFiles() override { return Rasters; }
+    bool DeleteRasterFile(int id) override
     {
-        return {{3, QStringLiteral("/data/a.jpg"), 0, 1, 5, 6, 1.5, true},
-            {4, QStringLiteral("/data/B.jpg"), 1, 0, 40, 7, 10, false}};
+        return Rasters.removeIf([id](const TRasterFileInfo& f) { return f.Id == id; }) == 1;
     }
+    void DeleteAllRasterFiles() override { Rasters.clear(); }
     void LoadDefaultRaster() override {}
     void SaveDefaultRaster() override {}
 };
@@ -881,6 +884,24 @@ TEST_F(ParamsFormTest, TheRasterPageKeepsItsLastGoodSizes)
         EXPECT_EQ(e->text(), QLatin1String(c.Kept));
         EXPECT_EQ(S(fBoxes.Texts.join('|')), c.Message ? c.Message : "");
     }
+    // Deleting: a row must be chosen, and the user asked.
+    fBoxes.Texts.clear();
+    grid->SetRow(1);
+    fBoxes.Script = {TDialogAnswer::No()};
+    fForm->BgndFileDelSBClick();
+    EXPECT_EQ(u.Rasters.size(), 2);
+    fForm->BgndFileDelSBClick();
+    EXPECT_EQ(S(fBoxes.Texts.join('|')),
+        S(QStringLiteral("Удаление файла подложки.Продолжить?|Удаление файла подложки.Продолжить?")));
+    ASSERT_EQ(u.Rasters.size(), 1);
+    EXPECT_EQ(grid->RowCount(), 2);
+    EXPECT_EQ(grid->Cells(7, 1), QString::number(u.Rasters[0].Id));
+    fForm->BgndFileDelAllSBClick();
+    EXPECT_TRUE(u.Rasters.isEmpty());
+    EXPECT_EQ(grid->RowCount(), 1);
+    fBoxes.Texts.clear();
+    fForm->BgndFileDelSBClick();
+    EXPECT_EQ(S(fBoxes.Texts.join('|')), S(QStringLiteral("Не выбрана строка с файлом!")));
     // The visibility boxes go to the underlay grid at once.
     Child<QCheckBox>("BgndGridisNumersCB")->setChecked(true);
     EXPECT_TRUE(u.Grid.Numbers);

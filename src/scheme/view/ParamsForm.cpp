@@ -415,6 +415,10 @@ QWidget* TParamsForm::BuildRastr()
     connect(BgndFilesGrid, &TXSGridPro::CaptionClick, this,
         [this](TXSGridPro*, int col) { BgndFilesGridCaptionClick(col); });
     auto* h = new QHBoxLayout;
+    BgndFileDelSB = Button(page, "BgndFileDelSB", "Удалить");
+    BgndFileDelAllSB = Button(page, "BgndFileDelAllSB", "Удалить все");
+    h->addWidget(BgndFileDelSB);
+    h->addWidget(BgndFileDelAllSB);
     BgndFromNullSB = Button(page, "BgndFromNullSB", "Загрузить");
     BgndToNullSB = Button(page, "BgndToNullSB", "Сохранить");
     h->addWidget(BgndFromNullSB);
@@ -447,6 +451,8 @@ QWidget* TParamsForm::BuildRastr()
         ShowColorButton(BgndGridColorSh, g.LineColor);
         u.SetRasterGrid(g);
     });
+    connect(BgndFileDelSB, &QPushButton::clicked, this, [this] { BgndFileDelSBClick(); });
+    connect(BgndFileDelAllSB, &QPushButton::clicked, this, [this] { BgndFileDelAllSBClick(); });
     connect(BgndFromNullSB, &QPushButton::clicked, this, [this] {
         if (!Request(QStringLiteral("Скачать настройки подложки заданные \"по умолчанию\"! Продолжить?")))
             return;

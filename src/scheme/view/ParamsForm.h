@@ -131,6 +131,8 @@ public:
 
     // Raster underlay page: the files grid sorted by the clicked column.
     void BgndFilesGridCaptionClick(int col);
+    void BgndFileDelSBClick();
+    void BgndFileDelAllSBClick();
 
     // Controls, by the names of the form.
     QTreeWidget* PagesTreeView = nullptr;
@@ -168,6 +170,8 @@ public:
     QCheckBox* IsVisPodlCB = nullptr;
     QPushButton* BgndGridColorSh = nullptr;
     TXSGridPro* BgndFilesGrid = nullptr;
+    QPushButton* BgndFileDelSB = nullptr;
+    QPushButton* BgndFileDelAllSB = nullptr;
     QPushButton* BgndFromNullSB = nullptr;
     QPushButton* BgndToNullSB = nullptr;
 

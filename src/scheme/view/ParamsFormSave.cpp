@@ -591,6 +591,27 @@ void TParamsForm::BgndFilesGridCaptionClick(int col)
         }
 }
 
+void TParamsForm::BgndFileDelSBClick()
+{
+    const int row = BgndFilesGrid->Row();
+    if (row < 1 || row >= BgndFilesGrid->RowCount()) {
+        ShowMessageBox(QStringLiteral("Не выбрана строка с файлом!"), this);
+        return;
+    }
+    if (!Request(QStringLiteral("Удаление файла подложки.Продолжить?")))
+        return;
+    Service<IUnderlaySettings>().DeleteRasterFile(BgndFilesGrid->Cells(7, row).toInt());
+    FillBgndFilesGrid();
+}
+
+void TParamsForm::BgndFileDelAllSBClick()
+{
+    if (!Request(QStringLiteral("Удаление всех файлов подложки.Продолжить?")))
+        return;
+    Service<IUnderlaySettings>().DeleteAllRasterFiles();
+    FillBgndFilesGrid();
+}
+
 void TParamsForm::RasterEditExit(QLineEdit* edit)
 {
     const int previous = edit->property("tag").toInt();

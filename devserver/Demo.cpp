@@ -94,6 +94,14 @@ void AddDirectories(TStorage& db)
     db.Exec(net, {1, QStringLiteral("Отопление"), 0, QStringLiteral("Т")});
     db.Exec(net, {2, QStringLiteral("ГВС"), 1, QStringLiteral("Г")});
     db.Exec(net, {3, QStringLiteral("Водопровод"), 2, QStringLiteral("В")});
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO network_type_params (Id, PTemp, OTemp, TempVoz, TempHV, TempGrunt) "
+                           "VALUES (1, 150, 70, -25, 5, 5)"));
+    const QString isol = QStringLiteral("INSERT OR IGNORE INTO isolations (Id, Koef, K_325, Cap) VALUES (?, ?, ?, ?)");
+    db.Exec(isol, {1, 0.05, 0.06, QStringLiteral("Минеральная вата")});
+    db.Exec(isol, {2, 0.035, 0.04, QStringLiteral("Пенополиуретан")});
+    const QString mater = QStringLiteral("INSERT OR IGNORE INTO pipe_materials (Id, Caption) VALUES (?, ?)");
+    db.Exec(mater, {1, QStringLiteral("Сталь")});
+    db.Exec(mater, {2, QStringLiteral("Полиэтилен")});
     const QString tip = QStringLiteral("INSERT OR IGNORE INTO tips (Id, TipInfo) VALUES (?, ?)");
     db.Exec(tip, {1, QStringLiteral("Колесо мыши меняет масштаб схемы вокруг курсора.")});
     db.Exec(tip, {2, QStringLiteral("Ctrl+E переключает режимы Инфо и Редактор.")});

@@ -292,6 +292,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterRegimeHandlers(t);
     RegisterSchemeHandlers(t);
     RegisterViewHandlers(t);
+    RegisterNetworkParamsHandlers(t);
     RegisterModelHandlers(t);
     RegisterLoadHandlers(t);
     RegisterTextHandlers(t);

@@ -188,6 +188,7 @@ void RegisterTestHooks(THandlerTable& t); // only with --test-hooks
 void RegisterRegimeHandlers(THandlerTable& t);
 void RegisterSchemeHandlers(THandlerTable& t);
 void RegisterViewHandlers(THandlerTable& t);
+void RegisterNetworkParamsHandlers(THandlerTable& t);
 void RegisterModelHandlers(THandlerTable& t);
 void RegisterLoadHandlers(THandlerTable& t);
 void RegisterTextHandlers(THandlerTable& t);

@@ -224,6 +224,29 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("Sign"), T::WideString, 10, QStringLiteral("NOT NULL DEFAULT ''")}},
         {}});
 
+    // Temperatures set for a network type (supply, return, air, cold water, soil), one row per
+    // type; a type without a row reads as zeros.
+    t.append({QStringLiteral("network_type_params"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("PTemp"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("OTemp"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("TempVoz"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("TempHV"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("TempGrunt"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {}});
+
+    // Insulation coatings and pipe materials, the directories of the settings dialog's combos.
+    t.append({QStringLiteral("isolations"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("Koef"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("K_325"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Cap"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
+    t.append({QStringLiteral("pipe_materials"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("Caption"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
+
     // Contours of a model, a tree by IdFrom (0: top level). AccessScope as for models.
     t.append({QStringLiteral("konturs"),
         {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},

@@ -88,6 +88,21 @@ void TipsInfo(TSocketConnection& c)
     c.Call(QStringLiteral("TipsInfo"), {0, 0});
 }
 
+void NetworkTypeParams(TSocketConnection& c, int& network, int op)
+{
+    c.Call(QStringLiteral("NetworkTypeParams"), {TArg::Ref(network), op});
+}
+
+void Isolations(TSocketConnection& c)
+{
+    c.Call(QStringLiteral("Isolations"), {0, 0});
+}
+
+void PipeMaterials(TSocketConnection& c)
+{
+    c.Call(QStringLiteral("UchDiametrs"), {0, 0, QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 1});
+}
+
 void ModelList(TSocketConnection& c, const QString& role)
 {
     c.Call(QStringLiteral("DB_Objects"), {0, 0, 0, QString(), role, TRemoteValue::Bool16(true), 0});

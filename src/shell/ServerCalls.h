@@ -56,6 +56,14 @@ void CaptionDeviders(TSocketConnection& c, QString& house, QString& block, QStri
 // TipsInfo(0, 0): the tips of the day in dspDop.
 void TipsInfo(TSocketConnection& c);
 
+// NetworkTypeParams(var network, op): the network type's temperatures in dspDop
+// (op 0 to read, op 1 writable). Answered by devserver/handlers/NetworkParamsHandlers.cpp.
+void NetworkTypeParams(TSocketConnection& c, int& network, int op);
+// Isolations(0, 0): the insulation coatings in dspSpisok.
+void Isolations(TSocketConnection& c);
+// UchDiametrs(0, 0, "", "", 0, 0, 0, 0, 0, 0, 0, 1): the pipe materials in dspSpisok.
+void PipeMaterials(TSocketConnection& c);
+
 // ---- Models and their directories: devserver/handlers/ModelHandlers.cpp
 
 // DB_Objects(0, 0, 0, '', role, true, 0): the models open to the role in

@@ -21,6 +21,7 @@
 #include "scheme/view/MeasureLine.h"
 #include "scheme/view/NavigationForm.h"
 #include "scheme/view/ObjActionsForm.h"
+#include "scheme/view/ParamsForm.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/view/SchemForm.h"
 #include "scheme/objects/BgndLists.h"
@@ -188,6 +189,8 @@ public:
             return new TSearchForm(owner);
         if (className == QLatin1String("TPodlFindForm"))
             return new TPodlFindForm(owner);
+        if (className == QLatin1String("TParamsForm"))
+            return new TParamsForm(owner);
         return nullptr;
     }
 };

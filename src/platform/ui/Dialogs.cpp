@@ -1,5 +1,7 @@
 #include "platform/ui/Dialogs.h"
 
+#include <QColorDialog>
+
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -477,5 +479,14 @@ bool InstallScriptFromEnvironment()
     }
     auto script = std::make_shared<TScript>(std::move(lines), path + QStringLiteral(".log"));
     SetDialogAnswerer([script](const TDialogEvent& event) { return script->Answer(event); });
+    return true;
+}
+
+bool ChooseColor(QColor& color, QWidget* parent)
+{
+    const QColor chosen = QColorDialog::getColor(color, parent);
+    if (!chosen.isValid())
+        return false;
+    color = chosen;
     return true;
 }

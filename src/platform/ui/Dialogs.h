@@ -2,6 +2,7 @@
 
 #include "platform/ui/BusyCursor.h"
 
+#include <QColor>
 #include <QString>
 
 #include <functional>
@@ -115,6 +116,10 @@ QString GetSaveFileName(
     QWidget* parent, const QString& caption, const QString& dir, const QString& filter, int* filterIndex);
 // The filter in Qt's form.
 QString ToQtFileFilter(const QString& filter);
+
+// The colour dialog opened at the colour; true with the chosen colour in it, false when it was
+// cancelled (the colour unchanged).
+bool ChooseColor(QColor& color, QWidget* parent = nullptr);
 
 // When the environment names a script file in VD_SCRIPT, installs an answerer that gives its
 // answers, one per line (OK, Yes, No, Cancel, Accept, Reject, or a path for file dialogs; blank

@@ -118,6 +118,12 @@ void KonturViews(int& user)
     Call(QStringLiteral("KonturViews"), {0, TArg::Ref(user), 0, 0, 0, QString(), 0});
 }
 
+void KonturViewsWrite(int& id, int& user, int level, int color, int& size, const QString& name, int op)
+{
+    Call(QStringLiteral("KonturViews"),
+        {TArg::Ref(id), TArg::Ref(user), level, color, TArg::Ref(size), name, op});
+}
+
 int SaveElements(QString& json)
 {
     return Call(QStringLiteral("SaveElements"), {TArg::Ref(json), 0}).ToInt();

@@ -98,6 +98,9 @@ void DeleteGeomType(int& id);
 // KonturViews(0, var user, 0, 0, 0, '', 0): the user's caption fonts of the
 // contour tree in dspDop. Answered by devserver/handlers/ViewHandlers.cpp.
 void KonturViews(int& user);
+// KonturViews(var id, var user, level, colour, var size, name, op): op 1 adds a level's
+// caption font (its id back in id), 2 deletes the level id, 3 changes it.
+void KonturViewsWrite(int& id, int& user, int level, int color, int& size, const QString& name, int op);
 
 // SaveElements(var element JSON text, 0): 0 saved, 1 nothing written. Answered by
 // devserver/handlers/ElemsHandlers.cpp.

@@ -18,7 +18,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFontDialog>
 #include <QFrame>
@@ -214,13 +213,7 @@ TEditorForm::TEditorForm(QWidget* owner)
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     BtnRepeatCount = 0;
 
-    ColorChooser = [](QColor& c, QWidget* parent) {
-        const QColor chosen = QColorDialog::getColor(c, parent);
-        if (!chosen.isValid())
-            return false;
-        c = chosen;
-        return true;
-    };
+    ColorChooser = [](QColor& c, QWidget* parent) { return ChooseColor(c, parent); };
     FontChooser = [](QFont& f, QWidget* parent) {
         bool ok = false;
         const QFont chosen = QFontDialog::getFont(&ok, f, parent, QString(), QFontDialog::ScalableFonts);

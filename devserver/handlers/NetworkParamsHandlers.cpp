@@ -1,0 +1,101 @@
+// What the settings dialog reads and writes beside the user's own settings:
+// the temperatures set for a network type (table network_type_params), and the
+// lists of its combos: insulation coatings and pipe materials.
+
+#include "Handlers.h"
+#include "Models.h"
+#include "Session.h"
+#include "Storage.h"
+
+namespace {
+
+using T = TValueType;
+
+const QString kParams = QStringLiteral("network_type_params");
+const QString kNetworksRule = QStringLiteral("Spravochnik_Networks");
+
+// NetworkTypeParams(var network, op): op 0 prepares the type's row in dspDop
+// (Caption and the five temperatures, zeros when none were set); op 1 the same
+// row, writable, for the type's temperatures. Writing needs a session that is
+// not read-only and full access to the network-type directory.
+TRemoteValue NetworkTypeParams(TCallContext& c)
+{
+    c.RequireUser();
+    const int network = c.Int(0);
+    const int op = c.Int(1);
+    if (op != 0 && op != 1)
+        throw EHandlerError(QStringLiteral("NetworkTypeParams: неизвестный режим %1").arg(op));
+    if (!c.Db.Exec(QStringLiteral("SELECT 1 FROM network_types WHERE Id = ?"), {network}).next())
+        throw EHandlerError(QStringLiteral("NetworkTypeParams: нет типа сети с кодом %1").arg(network));
+    QList<TFieldDef> fields = TableFields(kParams,
+        {QStringLiteral("Id"), QStringLiteral("PTemp"), QStringLiteral("OTemp"), QStringLiteral("TempVoz"),
+            QStringLiteral("TempHV"), QStringLiteral("TempGrunt")});
+    fields.append(TFieldDef {QStringLiteral("Caption"), T::WideString, 100, false});
+    if (op == 1) {
+        RequireWritable(c);
+        RequireAccess(c, kNetworksRule, QStringLiteral("изменение температур типа сети"));
+        c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO network_type_params (Id) VALUES (?)"), {network});
+    }
+    TPreparedProvider p;
+    p.Packet = c.Db.Select(
+        QStringLiteral("SELECT n.Id AS Id, COALESCE(p.PTemp, 0) AS PTemp, COALESCE(p.OTemp, 0) AS OTemp, "
+                       "COALESCE(p.TempVoz, 0) AS TempVoz, COALESCE(p.TempHV, 0) AS TempHV, "
+                       "COALESCE(p.TempGrunt, 0) AS TempGrunt, n.Caption AS Caption "
+                       "FROM network_types n LEFT JOIN network_type_params p ON p.Id = n.Id WHERE n.Id = ?"),
+        {network}, fields);
+    if (op == 1) {
+        p.Table = kParams;
+        p.KeyFields = {QStringLiteral("Id")};
+        p.CanInsert = false;
+        p.CanDelete = false;
+        p.FixedFields = {QStringLiteral("Id"), QStringLiteral("Caption")};
+        p.Scope = {{QStringLiteral("Id"), network}};
+    }
+    c.Prepare(QStringLiteral("dspDop"), std::move(p));
+    c.SetRef(0, network);
+    return {};
+}
+
+// Isolations(0, 0): the insulation coatings in dspSpisok.
+TRemoteValue Isolations(TCallContext& c)
+{
+    c.RequireUser();
+    if (c.Int(0) != 0 || c.Int(1) != 0)
+        throw EHandlerError(QStringLiteral("Isolations: неизвестный режим %1").arg(c.Int(1)));
+    const QList<TFieldDef> fields = TableFields(QStringLiteral("isolations"),
+        {QStringLiteral("Id"), QStringLiteral("Koef"), QStringLiteral("K_325"), QStringLiteral("Cap")});
+    c.Prepare(QStringLiteral("dspSpisok"),
+        TPreparedProvider::ReadOnly(
+            c.Db.Select(QStringLiteral("SELECT Id, Koef, K_325, Cap FROM isolations ORDER BY Id"), {}, fields)));
+    return {};
+}
+
+// UchDiametrs(0, 0, "", "", 0, 0, 0, 0, 0, 0, 0, 1): the pipe materials in dspSpisok.
+TRemoteValue PipeMaterials(TCallContext& c)
+{
+    c.RequireUser();
+    if (c.Int(11) != 1)
+        throw EHandlerError(QStringLiteral("UchDiametrs: неизвестная операция %1").arg(c.Int(11)));
+    const QList<TFieldDef> fields =
+        TableFields(QStringLiteral("pipe_materials"), {QStringLiteral("Id"), QStringLiteral("Caption")});
+    c.Prepare(QStringLiteral("dspSpisok"),
+        TPreparedProvider::ReadOnly(
+            c.Db.Select(QStringLiteral("SELECT Id, Caption FROM pipe_materials ORDER BY Id"), {}, fields)));
+    return {};
+}
+
+} // namespace
+
+// The client calls these through src/shell/ServerCalls.h.
+void RegisterNetworkParamsHandlers(THandlerTable& t)
+{
+    t.Add(QStringLiteral("NetworkTypeParams"), {InOrRef(T::Int32), In(T::Int32)}, NetworkTypeParams,
+        QStringLiteral("op 0: a network type's temperatures in `dspDop` (`Caption`, `PTemp`, `OTemp`, `TempVoz`, "
+                       "`TempHV`, `TempGrunt`); op 1: the same row, writable (rule `Spravochnik_Networks`)"));
+    t.Add(QStringLiteral("Isolations"), {In(T::Int32), In(T::Int32)}, Isolations,
+        QStringLiteral("the insulation coatings in `dspSpisok` (`Id`, `Koef`, `K_325`, `Cap`)"));
+    t.Add(QStringLiteral("UchDiametrs"),
+        {InOrRef(T::Int32), InOrRef(T::Int32), In(T::WideString), In(T::WideString), In(T::Int32), In(T::Int32),
+            In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)},
+        PipeMaterials, QStringLiteral("op 1 (last argument): the pipe materials in `dspSpisok` (`Id`, `Caption`)"));
+}

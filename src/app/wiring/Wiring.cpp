@@ -18,6 +18,7 @@
 #include "scheme/view/KontursForm.h"
 #include "scheme/view/LayersForm.h"
 #include "scheme/view/ObjActionsForm.h"
+#include "scheme/view/BgndGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ClientDataModul.h"
@@ -78,8 +79,46 @@ public:
     }
     void ShowHelpContents() override { QDesktopServices::openUrl(QUrl::fromLocalFile(fForm.HelpFile)); }
 
+    // The raster underlay first; the vector underlay paints after it.
+    void PaintUnderlays(TSchemForm& form, QPainter& cnv) override { PaintRasterUnderlay(form, cnv); }
+    void UnderlayPress(TSchemForm& form, const TObjMessage& msg) override
+    {
+        RasterUnderlayPress(form, msg.Msg == TMouseMsg::LButtonDown, msg.X, msg.Y);
+    }
+    void UnderlayDrag(TSchemForm& form, float dX, float dY) override { RasterUnderlayDrag(form, dX, dY); }
+    void UnderlayRelease(TSchemForm& form) override { RasterUnderlayRelease(form); }
+    void UnderlayZoomChanged(int scale) override { BgndGrid.SetScale(scale); }
+    bool UnderlayWheelScale(TSchemForm& form, int direction) override
+    {
+        return RasterUnderlayWheelScale(form, direction);
+    }
+    bool UnderlayPanelVisible(TSchemForm& form) override
+    {
+        return !form.RastrEditPanel->isHidden() || !form.VectPanel->isHidden();
+    }
+
 private:
     TMainCForm& fForm;
+};
+
+// The main window's underlay buttons: the raster part; the vector part answers as without
+// a vector underlay until it joins.
+class TMainUnderlayTools : public IUnderlayTools
+{
+public:
+    void SetRasterFlags(bool shown, bool grid, bool numbers) override
+    {
+        BgndGrid.isVisibleBgnd = shown;
+        BgndGrid.isVisibleGrid = grid;
+        BgndGrid.isVisibleNumbers = numbers;
+    }
+    void EndRasterEdit() override { BgndGrid.EndEdit(); }
+    void SaveRasterFiles() override { BgndGrid.SaveFiles(); }
+    void SetVectorVisible(bool) override {}
+    bool BeginVectorEdit(QObject*) override { return false; }
+    void EndVectorEdit(QObject*) override {}
+    bool HasCurrentVectorFile() override { return false; }
+    bool SaveCurrentVectorFile() override { return false; }
 };
 
 // The parts of the first showing that live above the shell.
@@ -102,6 +141,16 @@ public:
     void LoadLabelFonts() override { LoadFonts(); }
     void LoadLayers() override { ::LoadLayers(); }
     void ClearUnderlayLists() override { ShowLoading(); }
+    bool LoadRasterUnderlay(bool& shown, bool& grid, bool& numbers) override
+    {
+        BgndGrid.LoadFromBase();
+        ISchemWindow* active = fForm.GetActiveSchemForm();
+        BgndGrid.SetScale(active ? active->Scale() : SchemForm ? SchemForm->Scale() : 100);
+        shown = BgndGrid.isVisibleBgnd;
+        grid = BgndGrid.isVisibleGrid;
+        numbers = BgndGrid.isVisibleNumbers;
+        return true;
+    }
     void LoadContourFonts() override { LoadKontViews(); }
 
 private:
@@ -115,6 +164,7 @@ class TMainModelChoice : public IModelChoiceHooks
 public:
     explicit TMainModelChoice(TMainCForm& form) : fForm(form) {}
     void AfterChoice() override { fForm.SetActiveIstok(-1, obNil); }
+    void ReloadUnderlay() override { BgndGrid.LoadFromBase(); }
 
 private:
     TMainCForm& fForm;
@@ -150,7 +200,8 @@ public:
           fSchemWindowsReg(&SchemWindowsInstance()),
           fSchemWindowServiceReg(&SchemWindowServiceInstance()),
           fPaletteReg(fPalette.get()),
-          fEditorToolsReg(&EditorToolsInstance())
+          fEditorToolsReg(&EditorToolsInstance()),
+          fUnderlayToolsReg(&fUnderlayTools)
     {}
     // The palette goes before the registrations are undone.
     ~TMainAttachment() override { DestroyEditorPalette(); }
@@ -171,6 +222,8 @@ private:
     TServiceRegistration<ISchemWindowService> fSchemWindowServiceReg;
     TServiceRegistration<IEditorPaletteService> fPaletteReg;
     TServiceRegistration<ISchemEditorTools> fEditorToolsReg;
+    TMainUnderlayTools fUnderlayTools;
+    TServiceRegistration<IUnderlayTools> fUnderlayToolsReg;
 };
 
 } // namespace

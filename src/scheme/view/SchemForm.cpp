@@ -281,6 +281,7 @@ TSchemForm::TSchemForm(QWidget* parent) : QWidget(parent)
     HorzBox = new TRulerBox(this, true);
     VertBox = new TRulerBox(this, false);
     SBox = new TSchemBox(this);
+    CreatePanels();
 
     fScale = 100;
     fDScale = 1.0f;
@@ -315,9 +316,17 @@ void TSchemForm::UpdateRulers()
     // the drawing area in the rest.
     const int top = show ? HorzBox->height() : 0;
     const int left = show ? VertBox->width() : 0;
+    // The underlay panels that are shown take the bottom.
+    int bottom = height();
+    for (QWidget* panel : {RastrEditPanel, VectPanel})
+        if (panel && !panel->isHidden()) {
+            bottom -= panel->height();
+            panel->setGeometry(0, bottom, width(), panel->height());
+        }
+    bottom = qMax(top, bottom);
     HorzBox->setGeometry(0, 0, width(), HorzBox->height());
-    VertBox->setGeometry(0, top, VertBox->width(), qMax(0, height() - top));
-    SBox->setGeometry(left, top, qMax(0, width() - left), qMax(0, height() - top));
+    VertBox->setGeometry(0, top, VertBox->width(), qMax(0, bottom - top));
+    SBox->setGeometry(left, top, qMax(0, width() - left), qMax(0, bottom - top));
 }
 
 void TSchemForm::resizeEvent(QResizeEvent* e)

@@ -58,6 +58,8 @@ public:
     static constexpr int TileSide = 256;
     explicit TRasterTiles(qint64 budgetBytes = 96ll << 20, int openSources = 4);
     ~TRasterTiles();
+    TRasterTiles(TRasterTiles&&) noexcept = default;
+    TRasterTiles& operator=(TRasterTiles&&) noexcept = default;
 
     // Paints the part `target` (painter coordinates) of the image of the file placed over
     // `imageRect` (its whole scaled size); the caller clips. Opens the file or takes it from

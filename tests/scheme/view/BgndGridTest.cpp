@@ -4,6 +4,7 @@
 
 #include "BmpFiles.h"
 #include "SchemWorld.h"
+#include "platform/report/EmfPaintDevice.h"
 #include "scheme/view/BgndGrid.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ClientDataModul.h"
@@ -324,6 +325,41 @@ TEST_F(BgndPanelTest, VectorPanelWritesThroughItsBinding)
     fForm->VectTrackEditExit(2);
     EXPECT_DOUBLE_EQ(scale, 2.5);
     SetVectPanelBinding({});
+}
+
+} // namespace
+
+namespace {
+
+// An enhanced metafile (written by the client's own metafile device) drawn as a cell's image.
+TEST_F(BgndGridTest, MetafileDrawnAsVectorPicture)
+{
+    TEmfPaintDevice device(QSizeF(100, 50));
+    {
+        QPainter p(&device);
+        const QRect page(0, 0, device.width(), device.height());
+        p.fillRect(page, Qt::white);
+        p.fillRect(QRect(0, 0, page.width() / 2, page.height()), QColor(0, 0, 255));
+    }
+    TBgndFile f = File(0, 0, 0, 0, 0, 0);
+    f.SetPath(Write(QStringLiteral("plan.EMF"), device.Data()));
+    ASSERT_EQ(f.Kind, 2);
+    f.ReadImageSize();
+    ASSERT_GT(f.ImgWidth, 0);
+    ASSERT_GT(f.ImgHeight, 0);
+    // The picture fitted into a cell of 200 x 100 at the grid's origin (100, 50).
+    f.FitScaleToCell(BgndGrid.Width, BgndGrid.Height);
+    BgndGrid.Files = {f};
+    QImage img(400, 200, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    {
+        QPainter p(&img);
+        BgndGrid.Paint(100, p, img.rect(), 0, 0);
+    }
+    EXPECT_TRUE(BgndGrid.Files[0].IsVisible);
+    EXPECT_EQ(img.pixelColor(140, 100), QColor(0, 0, 255));
+    EXPECT_EQ(img.pixelColor(260, 100), QColor(Qt::white));
+    EXPECT_EQ(img.pixelColor(50, 100), QColor(Qt::black));
 }
 
 } // namespace

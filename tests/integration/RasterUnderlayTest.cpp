@@ -7,10 +7,12 @@
 
 #include "platform/remote/RemoteError.h"
 #include "scheme/view/BgndGrid.h"
+#include "scheme/view/RastrFilesGrid.h"
 #include "shell/ClientDataModul.h"
 #include "shell/MsgForm.h"
 #include "shell/MsgTreeModel.h"
 
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -163,6 +165,43 @@ TEST_F(RasterUnderlayTest, RefusedWritesAreReportedAndNotKept)
     EXPECT_TRUE(BgndGrid.Files[0].FilePath.endsWith(QStringLiteral("mine.bmp")));
     EXPECT_EQ(BgndGrid.Files[0].FileCol, 0);
     EXPECT_TRUE(BgndGrid.Files[0].IsVisible);
+}
+
+TEST_F(RasterUnderlayTest, AssignmentWindowShowsTheCellsAndHidesARange)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenDmSession(fServer, QStringLiteral("ivanov")));
+    BgndGrid.LoadFromBase();
+    BgndGrid.SetParams(0, 0, 7, 12, 100, 100, true, true, true, 0);
+    ASSERT_TRUE(BgndGrid.AddFile(fDir.filePath(QStringLiteral("a.bmp")), 1, 2, 3, 4, 0.5, true));
+    ASSERT_TRUE(BgndGrid.AddFile(fDir.filePath(QStringLiteral("b.bmp")), 4, 9, 0, 0, 1.0, true));
+    ASSERT_TRUE(BgndGrid.AddFile(fDir.filePath(QStringLiteral("far.bmp")), 20, 0, 0, 0, 1.0, true));
+
+    TRastrFilesGrid w;
+    w.show();
+    // The smaller side has 7 cells: squares of 75 pixels.
+    EXPECT_EQ(w.DefColW, 75);
+    ASSERT_EQ(w.GridFiles.size(), 12);
+    ASSERT_EQ(w.GridFiles[0].size(), 7);
+    EXPECT_EQ(w.GridFiles[2][1].Cap, fDir.filePath(QStringLiteral("a.bmp")));
+    EXPECT_EQ(w.GridFiles[2][1].Xo, 3);
+    EXPECT_TRUE(w.GridFiles[2][1].CShape.Hint.startsWith(QStringLiteral("Файл: ")));
+    EXPECT_EQ(w.RangeLabel->text(), QStringLiteral("Диапазон: [1,1] - [12,7]"));
+    // The file of a cell outside the grid is not on the board but stays in the list.
+    EXPECT_EQ(BgndGrid.FileCount(), 3);
+
+    // Ctrl with the left button sets the range's start, with the right one its end only.
+    w.CellMouseDown(1, 2, Qt::LeftButton, Qt::ControlModifier);
+    w.CellMouseDown(3, 5, Qt::RightButton, Qt::ControlModifier);
+    EXPECT_EQ(w.RangeLabel->text(), QStringLiteral("Диапазон: [3,2] - [6,4]"));
+    w.RangeVisible(false);
+    EXPECT_FALSE(w.GridFiles[2][1].Vis);
+    EXPECT_TRUE(w.GridFiles[9][4].Vis) << "outside the range";
+    w.hide();
+
+    BgndGrid.LoadFiles();
+    ASSERT_EQ(BgndGrid.FileCount(), 3);
+    EXPECT_FALSE(BgndGrid.Files[0].IsVisible);
+    EXPECT_TRUE(BgndGrid.Files[1].IsVisible);
 }
 
 } // namespace

@@ -30,6 +30,19 @@ QRect Edges(int l, int t, int r, int b)
     return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
 }
 
+// The values a file takes from the dialogs, with its kind and size from the path.
+void Assign(TBgndFile& f, const QString& path, int col, int row, int xo, int yo, double scale, bool vis)
+{
+    f.SetPath(path);
+    f.FileCol = col;
+    f.FileRow = row;
+    f.Xo = xo;
+    f.Yo = yo;
+    f.Scale = scale;
+    f.IsVisible = vis;
+    f.ReadImageSize();
+}
+
 TClientDataSet& Dop()
 {
     return *RequireDataModule()->cdsDop;
@@ -239,15 +252,8 @@ bool TBgndGrid::AddFile(const QString& path, int col, int row, int xo, int yo, d
     }
     TBgndFile f;
     f.Id = id;
-    f.SetPath(path);
-    f.FileCol = col;
-    f.FileRow = row;
-    f.Xo = xo;
-    f.Yo = yo;
-    f.Scale = scale;
-    f.IsVisible = visible;
     f.Grid = this;
-    f.ReadImageSize();
+    Assign(f, path, col, row, xo, yo, scale, visible);
     Files.append(f);
     return true;
 }
@@ -265,14 +271,7 @@ bool TBgndGrid::EditFile(int id, const QString& path, int col, int row, int xo, 
     TBgndFile& f = Files[i];
     if (f.FilePath != path)
         Tiles.Forget(f.FilePath);
-    f.SetPath(path);
-    f.FileCol = col;
-    f.FileRow = row;
-    f.Xo = xo;
-    f.Yo = yo;
-    f.Scale = scale;
-    f.IsVisible = visible;
-    f.ReadImageSize();
+    Assign(f, path, col, row, xo, yo, scale, visible);
     return true;
 }
 

@@ -14,10 +14,7 @@
 
 #include <cmath>
 
-namespace {
-
-// A number typed with either separator.
-bool ReadNumber(const QString& text, double& v)
+bool ReadTypedNumber(const QString& text, double& v)
 {
     QString t = text.trimmed();
     t.replace(QLatin1Char(','), QLatin1Char('.'));
@@ -26,12 +23,14 @@ bool ReadNumber(const QString& text, double& v)
     return ok && std::isfinite(v);
 }
 
-bool ReadWhole(const QString& text, int& v)
+bool ReadTypedWhole(const QString& text, int& v)
 {
     bool ok = false;
     v = text.trimmed().toInt(&ok);
     return ok;
 }
+
+namespace {
 
 QLineEdit* Edit(QWidget* parent, const QString& text, const QString& hint)
 {
@@ -124,27 +123,27 @@ bool TEditFileForm::CheckEdit(QLineEdit* edit)
     double d = 0;
     QString error;
     if (edit == FileColEd) {
-        if (ReadWhole(edit->text(), i))
+        if (ReadTypedWhole(edit->text(), i))
             Col = i - 1;
         else
             error = QStringLiteral("Не верно указан номер столбца!"), edit->setText(QString::number(Col + 1));
     } else if (edit == FileRowEd) {
-        if (ReadWhole(edit->text(), i))
+        if (ReadTypedWhole(edit->text(), i))
             Row = i - 1;
         else
             error = QStringLiteral("Не верно указан номер ряда!"), edit->setText(QString::number(Row + 1));
     } else if (edit == FileXEd) {
-        if (ReadWhole(edit->text(), i))
+        if (ReadTypedWhole(edit->text(), i))
             Xo = i;
         else
             error = QStringLiteral("Не верно указана Х - координата!"), edit->setText(QString::number(Xo));
     } else if (edit == FileYEd) {
-        if (ReadWhole(edit->text(), i))
+        if (ReadTypedWhole(edit->text(), i))
             Yo = i;
         else
             error = QStringLiteral("Не верно указана Y - координата!"), edit->setText(QString::number(Yo));
     } else if (edit == FileScaleEd) {
-        if (ReadNumber(edit->text(), d))
+        if (ReadTypedNumber(edit->text(), d))
             Scale = d;
         else
             error = QStringLiteral("Не верно указан масштаб!"), edit->setText(QString::number(Scale, 'g'));

@@ -5,10 +5,16 @@
 // The dialog's tag (property "tag") is the id of the file edited; -1 or 0 for a new one.
 
 #include <QDialog>
+#include <QString>
 
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+
+// A number typed in the underlay's dialogs and panels (either decimal separator), finite; and
+// a whole number.
+bool ReadTypedNumber(const QString& text, double& v);
+bool ReadTypedWhole(const QString& text, int& v);
 
 class TEditFileForm : public QDialog
 {

@@ -145,6 +145,16 @@ void TRastrFilesGrid::FillCell(TGridFile& c)
     c.CShape.Hint = c.Id == 0 ? QString() : CellHint(c);
 }
 
+void TRastrFilesGrid::TakeDialog(TGridFile& c, const TEditFileForm& dlg)
+{
+    c.Cap = dlg.PathFileEd->text();
+    c.Xo = dlg.Xo;
+    c.Yo = dlg.Yo;
+    c.Scale = dlg.Scale;
+    c.Vis = dlg.FileVisCB->isChecked();
+    FillCell(c);
+}
+
 void TRastrFilesGrid::BuildGrid()
 {
     const int cols = std::max(0, BgndGrid.GridCols), rows = std::max(0, BgndGrid.GridRows);
@@ -208,14 +218,8 @@ void TRastrFilesGrid::CellMouseDown(int col, int row, Qt::MouseButton button, Qt
         dlg.FileRowEd->setReadOnly(true);
         if (ExecModal(dlg) == QDialog::Accepted &&
             BgndGrid.AddFile(dlg.PathFileEd->text(), col, row, dlg.Xo, dlg.Yo, dlg.Scale, dlg.FileVisCB->isChecked())) {
-            TGridFile& c = GridFiles[row][col];
-            c.Id = BgndGrid.Files.last().Id;
-            c.Cap = dlg.PathFileEd->text();
-            c.Xo = dlg.Xo;
-            c.Yo = dlg.Yo;
-            c.Scale = dlg.Scale;
-            c.Vis = dlg.FileVisCB->isChecked();
-            FillCell(c);
+            GridFiles[row][col].Id = BgndGrid.Files.last().Id;
+            TakeDialog(GridFiles[row][col], dlg);
         }
     }
     UpdateRangeLabel();
@@ -249,12 +253,7 @@ void TRastrFilesGrid::EditBtnClick()
         return;
     if (BgndGrid.EditFile(c.Id, dlg.PathFileEd->text(), c.Col, c.Row, dlg.Xo, dlg.Yo, dlg.Scale,
             dlg.FileVisCB->isChecked())) {
-        c.Cap = dlg.PathFileEd->text();
-        c.Xo = dlg.Xo;
-        c.Yo = dlg.Yo;
-        c.Scale = dlg.Scale;
-        c.Vis = dlg.FileVisCB->isChecked();
-        FillCell(c);
+        TakeDialog(c, dlg);
         fBoard->update();
     }
 }

@@ -20,6 +20,7 @@ class QAction;
 class QPushButton;
 class QWidget;
 class TRastrBoard;
+class TEditFileForm;
 
 // A cell's square on the board.
 struct TMyShape
@@ -80,6 +81,8 @@ protected:
 
 private:
     void FillCell(TGridFile& cell);
+    // The cell takes the dialog's path, offsets, scale and visibility.
+    void TakeDialog(TGridFile& cell, const TEditFileForm& dlg);
     TRastrBoard* fBoard;
 };
 

@@ -70,26 +70,6 @@ QLineEdit* NumberEdit(QWidget* parent, const QString& name, int tag)
     return e;
 }
 
-// A number typed in the user's locale (either separator is taken).
-bool ReadNumber(const QString& text, double& v)
-{
-    bool ok = false;
-    v = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok) {
-        QString t = text.trimmed();
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
-        v = t.toDouble(&ok);
-    }
-    return ok && std::isfinite(v);
-}
-
-bool ReadWhole(const QString& text, int& v)
-{
-    bool ok = false;
-    v = text.trimmed().toInt(&ok);
-    return ok;
-}
-
 QString General(double v)
 {
     return QLocale().toString(v, 'g', 15);
@@ -276,7 +256,7 @@ void TSchemForm::NudgeTick(QTimer* timer, QLineEdit* xEdit, QLineEdit* yEdit, in
     QLineEdit* e = dir == -1 || dir == 1 ? xEdit : dir == -2 || dir == 2 ? yEdit : nullptr;
     if (e) {
         int n = 0;
-        ReadWhole(e->text(), n);
+        ReadTypedWhole(e->text(), n);
         e->setText(QString::number(n + (dir > 0 ? step : -step)));
     }
     ++repeats;
@@ -317,7 +297,7 @@ void TSchemForm::TrackEditExit(int tag)
     TBgndFile* f = BgndGrid.EditedFile();
     int whole = 0;
     double number = 0;
-    const bool ok = tag == 2 ? ReadNumber(edit->text(), number) : ReadWhole(edit->text(), whole);
+    const bool ok = tag == 2 ? ReadTypedNumber(edit->text(), number) : ReadTypedWhole(edit->text(), whole);
     if (!ok || !f) {
         edit->setToolTip(bar->toolTip());
         edit->setText(tag == 2 ? General(bar->value() / 1000.0) : QString::number(bar->value()));
@@ -355,13 +335,13 @@ void TSchemForm::VectTrackEditExit(int tag)
     QLineEdit* edit = tag == 0 ? VectXTrackEdit : tag == 1 ? VectYTrackEdit : VectSTrackEdit;
     if (tag == 2) {
         double v = 0;
-        if (ReadNumber(edit->text(), v) && b.SetScale && b.Active && b.Active())
+        if (ReadTypedNumber(edit->text(), v) && b.SetScale && b.Active && b.Active())
             b.SetScale(v);
         return;
     }
     QSlider* bar = tag == 0 ? VectXTrackBar : VectYTrackBar;
     int whole = 0;
-    if (!ReadWhole(edit->text(), whole)) {
+    if (!ReadTypedWhole(edit->text(), whole)) {
         edit->setText(QString::number(bar->value()));
         return;
     }

@@ -2,6 +2,7 @@
 // bitmaps and JPEG files scaled to the window through the tile cache.
 
 #include "BmpFiles.h"
+#include "ParamNames.h"
 #include "platform/raster/ImageHeaders.h"
 #include "platform/raster/RasterImage.h"
 
@@ -63,13 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BmpHeaderTest,
         TBmpCase {"run-length pixels", [](QByteArray& b) { Put32(b, 30, 1); }, TBmpCheck::Bad},
         TBmpCase {"7 bits per pixel", [](QByteArray& b) { b[28] = 7; }, TBmpCheck::Bad},
         TBmpCase {"header size past the file", [](QByteArray& b) { Put32(b, 14, 0xFFFFFF00u); }, TBmpCheck::Bad}),
-    [](const auto& info) {
-        std::string n = info.param.Name;
-        for (char& c : n)
-            if (!isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return n;
-    });
+    [](const auto& info) { return ParamTestName(info.param.Name); });
 
 TEST(ImageHeadersTest, JpegFrameHeaderGivesSizeAndComponents)
 {

@@ -3,6 +3,7 @@
 // logged and hidden, and the adjustment panel's clamped values.
 
 #include "BmpFiles.h"
+#include "ParamNames.h"
 #include "SchemWorld.h"
 #include "platform/report/EmfPaintDevice.h"
 #include "scheme/view/BgndGrid.h"
@@ -130,13 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BgndPlaceTest,
         // Outside the repainted rectangle.
         TPlaceCase {"outside the clip", 100, BgndGridTest::File(2, 1, 0, 0, 200, 100), QRect(0, 0, 300, 100), 0, 0,
             false, QRect(500, 150, 200, 100), QRect(500, 150, 200, 100), QRect()}),
-    [](const auto& info) {
-        std::string n = info.param.Name;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    [](const auto& info) { return ParamTestName(info.param.Name); });
 
 TEST_F(BgndGridTest, PressPicksTheCellByRoundedCellSize)
 {

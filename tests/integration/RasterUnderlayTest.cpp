@@ -2,17 +2,26 @@
 // read back; a write the server refuses is reported and not kept; another user's rows are out
 // of reach.
 
+#include "BmpFiles.h"
 #include "DevServer.h"
+#include "DialogRecorder.h"
 #include "SchemWorld.h"
 
 #include "platform/remote/RemoteError.h"
 #include "scheme/view/BgndGrid.h"
+#include "scheme/view/EditFileForm.h"
 #include "scheme/view/RastrFilesGrid.h"
+#include "scheme/view/SchemForm.h"
+#include "shell/ParamSet.h"
 #include "shell/ClientDataModul.h"
 #include "shell/MsgForm.h"
 #include "shell/MsgTreeModel.h"
 
+#include <QCheckBox>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -202,6 +211,98 @@ TEST_F(RasterUnderlayTest, AssignmentWindowShowsTheCellsAndHidesARange)
     ASSERT_EQ(BgndGrid.FileCount(), 3);
     EXPECT_FALSE(BgndGrid.Files[0].IsVisible);
     EXPECT_TRUE(BgndGrid.Files[1].IsVisible);
+}
+
+TEST_F(RasterUnderlayTest, MenuAddsEditsAndDeletesTheFileOfTheCell)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenDmSession(fServer, QStringLiteral("ivanov")));
+    IniOnServer = true;
+    IniPath = fDir.path() + "/";
+    UserId = 17;
+    ParamSet.Grid = TGridParams {};
+    ParamSet.Grid.HorzRange = 5000;
+    ParamSet.Grid.VertRange = 5000;
+    SetUpSchemWorld();
+    struct TAfter
+    {
+        ~TAfter()
+        {
+            TearDownSchemWorld();
+            IniOnServer = false;
+        }
+    } after;
+    auto form = std::make_unique<TSchemForm>();
+    form->resize(600, 400);
+    form->show();
+    BgndGrid.LoadFromBase();
+    BgndGrid.SetParams(0, 0, 3, 3, 500, 500, true, true, true, 0);
+    const QString path = fDir.filePath(QStringLiteral("sheet.bmp"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(TestBmp::Rgb24(50, 40, [](int, int) { return QColor(Qt::gray); }));
+    }
+    TDialogRecorder boxes;
+    const auto fill = [&](const QString& file, const QString& x, const QString& scale) {
+        boxes.OnModal = [=](QDialog& d) {
+            auto& dlg = static_cast<TEditFileForm&>(d);
+            dlg.PathFileEd->setText(file);
+            dlg.FileXEd->setText(x);
+            dlg.FileScaleEd->setText(scale);
+            dlg.OkBtnClick();
+        };
+    };
+
+    // A right press in the underlay editing names the cell (1, 2) under it: no file there.
+    RasterUnderlayPress(*form, false, 550 - form->HorzPos(), 1100 - form->VertPos());
+    form->RastrBgndPopMenu->hide();
+    EXPECT_EQ(BgndGrid.MenuCol, 1);
+    EXPECT_EQ(BgndGrid.MenuRow, 2);
+    EXPECT_EQ(form->RastrBgndPopMenu->property("tag").toInt(), -1);
+    fill(path, QStringLiteral("7"), QStringLiteral("2"));
+    form->AddRastrItemClick();
+    ASSERT_EQ(BgndGrid.FileCount(), 1);
+    EXPECT_EQ(BgndGrid.Files[0].FileCol, 1);
+    EXPECT_EQ(BgndGrid.Files[0].FileRow, 2);
+    EXPECT_EQ(BgndGrid.Files[0].Xo, 7);
+    EXPECT_DOUBLE_EQ(BgndGrid.Files[0].Scale, 2.0);
+    EXPECT_EQ(BgndGrid.Files[0].ImgWidth, 50);
+
+    // The same cell again: taken, the dialog says so and is cancelled.
+    fill(path, QStringLiteral("0"), QStringLiteral("1"));
+    boxes.Script = {TDialogAnswer::OK(), TDialogAnswer::Reject()};
+    form->AddRastrItemClick();
+    EXPECT_TRUE(boxes.Texts.contains(QStringLiteral("В ячейке уже присутствует файл!")));
+    EXPECT_EQ(BgndGrid.FileCount(), 1);
+    // A dialog closed with no file adds nothing and says so.
+    boxes.OnModal = [](QDialog& d) { d.accept(); };
+    BgndGrid.MenuCol = 0;
+    form->AddRastrItemClick();
+    EXPECT_TRUE(boxes.Texts.contains(QStringLiteral("Файл не добавлен! Не указано место расположения файла!")));
+    EXPECT_EQ(BgndGrid.FileCount(), 1);
+
+    // Now the press finds the file; the edit writes its new scale.
+    RasterUnderlayPress(*form, false, 550 - form->HorzPos(), 1100 - form->VertPos());
+    form->RastrBgndPopMenu->hide();
+    EXPECT_EQ(form->RastrBgndPopMenu->property("tag").toInt(), 0);
+    fill(path, QStringLiteral("-3"), QStringLiteral("0,5"));
+    form->EditRastrItemClick();
+    BgndGrid.LoadFiles();
+    ASSERT_EQ(BgndGrid.FileCount(), 1);
+    EXPECT_EQ(BgndGrid.Files[0].Xo, -3);
+    EXPECT_DOUBLE_EQ(BgndGrid.Files[0].Scale, 0.5);
+
+    // Deleting asks first; "No" keeps the file, "Yes" deletes it.
+    boxes.OnModal = nullptr;
+    boxes.Script = {TDialogAnswer::No()};
+    form->DelRastrItemClick();
+    EXPECT_EQ(BgndGrid.FileCount(), 1);
+    boxes.Script = {TDialogAnswer::Yes()};
+    form->DelRastrItemClick();
+    EXPECT_EQ(BgndGrid.FileCount(), 0);
+    BgndGrid.LoadFiles();
+    EXPECT_EQ(BgndGrid.FileCount(), 0);
+    form.reset();
 }
 
 } // namespace

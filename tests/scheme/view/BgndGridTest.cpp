@@ -19,7 +19,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QSlider>
+#include <QLocale>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -355,6 +358,53 @@ TEST_F(BgndGridTest, MetafileDrawnAsVectorPicture)
     EXPECT_EQ(img.pixelColor(140, 100), QColor(0, 0, 255));
     EXPECT_EQ(img.pixelColor(260, 100), QColor(Qt::white));
     EXPECT_EQ(img.pixelColor(50, 100), QColor(Qt::black));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BgndPanelTest, MouseDragAndWheelMoveAndScaleThePickedFile)
+{
+    BgndGrid.EditCellAt(fForm.get(), 150, 100);
+    RasterUnderlayDrag(*fForm, 5.5f, -2.0f);
+    EXPECT_DOUBLE_EQ(BgndGrid.Files[0].Xo, 35.5) << "the drag keeps fractions until the release";
+    EXPECT_DOUBLE_EQ(BgndGrid.Files[0].Yo, 38.0);
+    EXPECT_EQ(fForm->XTrackEdit->text(), QStringLiteral("36"));
+    RasterUnderlayRelease(*fForm);
+    EXPECT_DOUBLE_EQ(BgndGrid.Files[0].Xo, 36.0);
+
+    EXPECT_TRUE(RasterUnderlayWheelScale(*fForm, -1));
+    EXPECT_DOUBLE_EQ(BgndGrid.Files[0].Scale, 1.49);
+    EXPECT_EQ(fForm->STrackEdit->text(), QStringLiteral("1.490"));
+    BgndGrid.Files[0].Scale = 0.1;
+    EXPECT_FALSE(RasterUnderlayWheelScale(*fForm, -1)) << "at 0.1 the wheel scrolls instead";
+    EXPECT_TRUE(RasterUnderlayWheelScale(*fForm, +1));
+    EXPECT_NEAR(BgndGrid.Files[0].Scale, 0.11, 1e-9);
+}
+
+TEST_F(BgndPanelTest, EditKeysFilterAndArrowsStartTheNudging)
+{
+    BgndGrid.EditCellAt(fForm.get(), 150, 100);
+    fForm->XTrackEdit->setFocus();
+    fForm->XTrackEdit->clear();
+    QTest::keyClicks(fForm->XTrackEdit, QStringLiteral("-1a2,"));
+    EXPECT_EQ(fForm->XTrackEdit->text(), QStringLiteral("-12"));
+    QTest::keyClick(fForm->XTrackEdit, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(BgndGrid.Files[0].Xo, -12);
+
+    QTest::keyPress(fForm->XTrackEdit, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_TRUE(fForm->PodlTimer->isActive());
+    EXPECT_EQ(fForm->PodlTimer->property("tag").toInt(), 1);
+    EXPECT_EQ(fForm->PodlTimer->property("step").toInt(), 10);
+    QTest::keyRelease(fForm->XTrackEdit, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_FALSE(fForm->PodlTimer->isActive());
+    EXPECT_EQ(fForm->PodlTimer->property("tag").toInt(), 0);
+
+    // The scale edit takes the decimal separator and no "-".
+    fForm->STrackEdit->clear();
+    QTest::keyClicks(fForm->STrackEdit, QStringLiteral("-2") + QLocale().decimalPoint() + QStringLiteral("5"));
+    EXPECT_EQ(fForm->STrackEdit->text(), QStringLiteral("2") + QLocale().decimalPoint() + QStringLiteral("5"));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -106,6 +107,12 @@ TEST_F(RasterUnderlayScreenTest, DemoTownOverARasterUnderlay)
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         name = QStringLiteral("raster-underlay.png");
     EXPECT_TRUE(f->grab().save(QDir(out).filePath(name)));
+
+    // The first sheet picked in the underlay editing: its panel at the bottom of the window.
+    BgndGrid.EditCellAt(&w, client.width() / 4, client.height() / 2);
+    EXPECT_FALSE(w.RastrEditPanel->isHidden());
+    EXPECT_TRUE(f->grab().save(QDir(out).filePath(QFileInfo(name).completeBaseName() + QStringLiteral("-edit.png"))));
+    BgndGrid.EndEdit();
     BgndGrid.DeleteAllFiles();
 }
 

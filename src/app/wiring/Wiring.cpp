@@ -203,8 +203,13 @@ public:
           fEditorToolsReg(&EditorToolsInstance()),
           fUnderlayToolsReg(&fUnderlayTools)
     {}
-    // The palette goes before the registrations are undone.
-    ~TMainAttachment() override { DestroyEditorPalette(); }
+    // The palette goes before the registrations are undone; the underlay's open files and
+    // tiles go with the main window.
+    ~TMainAttachment() override
+    {
+        DestroyEditorPalette();
+        BgndGrid.FreePalette();
+    }
 
 private:
     TEditorStateHost fEditorHost;

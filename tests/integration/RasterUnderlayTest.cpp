@@ -17,6 +17,7 @@
 #include "shell/MsgForm.h"
 #include "shell/MsgTreeModel.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -302,6 +303,16 @@ TEST_F(RasterUnderlayTest, MenuAddsEditsAndDeletesTheFileOfTheCell)
     EXPECT_EQ(BgndGrid.FileCount(), 0);
     BgndGrid.LoadFiles();
     EXPECT_EQ(BgndGrid.FileCount(), 0);
+
+    // In a read-only session the menu's commands are off.
+    EXPECT_TRUE(form->AddRastrItem->isEnabled());
+    ReadOnlyMode = true;
+    RasterUnderlayPress(*form, false, 10, 10);
+    form->RastrBgndPopMenu->hide();
+    ReadOnlyMode = false;
+    EXPECT_FALSE(form->AddRastrItem->isEnabled());
+    EXPECT_FALSE(form->EditRastrItem->isEnabled());
+    EXPECT_FALSE(form->DelRastrItem->isEnabled());
     form.reset();
 }
 

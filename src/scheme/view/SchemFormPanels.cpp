@@ -9,6 +9,7 @@
 #include "platform/ui/Dialogs.h"
 #include "scheme/view/BgndGrid.h"
 #include "scheme/view/EditFileForm.h"
+#include "shell/CommandState.h"
 #include "shell/RequestForm.h"
 
 #include <QAction>
@@ -241,6 +242,9 @@ void TSchemForm::CreatePanels()
     EditRastrItem =
         RastrBgndPopMenu->addAction(QStringLiteral("Редактировать файл"), this, &TSchemForm::EditRastrItemClick);
     DelRastrItem = RastrBgndPopMenu->addAction(QStringLiteral("Удалить файл"), this, &TSchemForm::DelRastrItemClick);
+    AddRastrItem->setObjectName(QStringLiteral("AddRastrItem"));
+    EditRastrItem->setObjectName(QStringLiteral("EditRastrItem"));
+    DelRastrItem->setObjectName(QStringLiteral("DelRastrItem"));
 }
 
 void TSchemForm::LayoutPanels()
@@ -360,6 +364,9 @@ void TSchemForm::VectTrackEditExit(int tag)
 void TSchemForm::PopupRastrMenu(int fileIndex)
 {
     RastrBgndPopMenu->setProperty("tag", fileIndex);
+    // The commands write the user's files on the server: off in a read-only session.
+    for (QAction* a : {AddRastrItem, EditRastrItem, DelRastrItem})
+        a->setEnabled(CommandEnabled(a->objectName()));
     RastrBgndPopMenu->popup(QCursor::pos());
 }
 

@@ -19,6 +19,8 @@ TBgndGrid BgndGrid;
 
 namespace {
 
+constexpr double kMinNumberedCell = 8; // pixels
+
 double Frac(double v)
 {
     return v - std::trunc(v);
@@ -437,7 +439,9 @@ void TBgndGrid::PaintLines(QPainter& cnv, const QRect& clipRect, int horzPos, in
         for (double y = firstY; y < cH && y <= gb; y += ch)
             cnv.drawLine(RoundHalfEven(x0), RoundHalfEven(y), RoundHalfEven(xEnd), RoundHalfEven(y));
     }
-    if (isVisibleNumbers) {
+    // Numbers only in cells that can hold one: cells under a few pixels would be numbered by
+    // the million at a small zoom, and none of it could be read.
+    if (isVisibleNumbers && cw >= kMinNumberedCell && ch >= kMinNumberedCell) {
         QFont font = cnv.font();
         font.setPixelSize(std::max(1, RoundHalfEven(12 * s)));
         cnv.setFont(font);

@@ -196,6 +196,38 @@ TEST_F(BgndGridTest, PaintsFilesInTheirCellsUnderGridLines)
     EXPECT_TRUE(BgndGrid.Files[0].IsVisible);
 }
 
+TEST_F(BgndGridTest, CellsTooSmallForANumberGetNone)
+{
+    // At 5 % cells of one unit are a twentieth of a pixel: a number in each would be millions
+    // of texts in the window.
+    BgndGrid.dX = 0;
+    BgndGrid.dY = 0;
+    BgndGrid.Width = 1;
+    BgndGrid.Height = 1;
+    BgndGrid.GridCols = 1'000'000;
+    BgndGrid.GridRows = 1'000'000;
+    BgndGrid.isVisibleNumbers = true;
+    QImage img(1600, 1000, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    {
+        QPainter p(&img);
+        BgndGrid.Paint(5, p, img.rect(), 0, 0);
+    }
+    EXPECT_EQ(img.pixelColor(3, 3), QColor(Qt::black));
+    // Cells of 40 pixels are numbered.
+    BgndGrid.Width = 800;
+    BgndGrid.Height = 800;
+    {
+        QPainter p(&img);
+        BgndGrid.Paint(5, p, img.rect(), 0, 0);
+    }
+    bool numbered = false;
+    for (int y = 0; y < 20 && !numbered; ++y)
+        for (int x = 0; x < 20 && !numbered; ++x)
+            numbered = img.pixelColor(x, y) != QColor(Qt::black);
+    EXPECT_TRUE(numbered);
+}
+
 TEST_F(BgndGridTest, TruncatedBitmapIsLoggedAndHiddenNotRead)
 {
     TMsgForm log;

@@ -13,6 +13,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 TBgndGrid BgndGrid;
@@ -20,6 +21,20 @@ TBgndGrid BgndGrid;
 namespace {
 
 constexpr double kMinNumberedCell = 8; // pixels
+
+// A window pixel of a place computed from the server's values: any value, however far, stays
+// well inside the range where rectangles and their sums hold.
+int Px(double v)
+{
+    constexpr double kFar = 1 << 28;
+    return RoundHalfEven(std::isnan(v) ? 0.0 : std::clamp(v, -kFar, kFar));
+}
+
+// A bar's end from whole numbers that may lie at the ends of their range.
+int BarEnd(qint64 v)
+{
+    return int(std::clamp<qint64>(v, INT_MIN, INT_MAX));
+}
 
 double Frac(double v)
 {
@@ -29,7 +44,7 @@ double Frac(double v)
 // A rectangle given by its edges, the right and bottom ones outside it.
 QRect Edges(int l, int t, int r, int b)
 {
-    return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+    return QRect(l, t, std::max(0, r - l), std::max(0, b - t));
 }
 
 // The values a file takes from the dialogs, with its kind and size from the path.
@@ -354,18 +369,18 @@ bool TBgndGrid::GetPaintRect(const TBgndFile& f, const QRect& clipRect, int horz
     const double cw = Width * s, ch = Height * s;
     if (f.Xo * s + 2 >= cw || f.Yo * s + 2 >= ch)
         return false;
-    int l = RoundHalfEven(f.FileCol * cw + dX * s);
-    int t = RoundHalfEven(f.FileRow * ch + dY * s);
-    int r = RoundHalfEven(l + cw);
-    int b = RoundHalfEven(t + ch);
+    int l = Px(f.FileCol * cw + dX * s);
+    int t = Px(f.FileRow * ch + dY * s);
+    int r = Px(l + cw);
+    int b = Px(t + ch);
     if (f.Xo > 0)
-        l += RoundHalfEven(f.Xo * s);
+        l = Px(double(l) + Px(f.Xo * s));
     if (f.Yo > 0)
-        t += RoundHalfEven(f.Yo * s);
+        t = Px(double(t) + Px(f.Yo * s));
     if (Width > f.ImgWidth * f.Scale + f.Xo)
-        r -= RoundHalfEven(cw - (f.ImgWidth * f.Scale + f.Xo) * s);
+        r = Px(double(r) - Px(cw - (f.ImgWidth * f.Scale + f.Xo) * s));
     if (Height > f.ImgHeight * f.Scale + f.Yo)
-        b -= RoundHalfEven(ch - (f.ImgHeight * f.Scale + f.Yo) * s);
+        b = Px(double(b) - Px(ch - (f.ImgHeight * f.Scale + f.Yo) * s));
     return !(Edges(l, t, r, b) & clipRect.translated(horzPos, vertPos)).isEmpty();
 }
 
@@ -374,13 +389,12 @@ TBgndFilePlace TBgndGrid::FilePlace(const TBgndFile& f, const QRect& clipRect, i
     const double s = ViewScale / 100.0;
     const double cw = Width * s, ch = Height * s;
     TBgndFilePlace place;
-    const int l = RoundHalfEven(f.FileCol * cw + dX * s - horzPos);
-    const int t = RoundHalfEven(f.FileRow * ch + dY * s - vertPos);
-    place.Cell = Edges(l, t, RoundHalfEven(l + cw), RoundHalfEven(t + ch));
-    const int il = RoundHalfEven(f.Xo * s + l);
-    const int it = RoundHalfEven(f.Yo * s + t);
-    place.Image = Edges(il, it, RoundHalfEven(f.ImgWidth * f.Scale * s + il),
-        RoundHalfEven(f.ImgHeight * f.Scale * s + it));
+    const int l = Px(f.FileCol * cw + dX * s - horzPos);
+    const int t = Px(f.FileRow * ch + dY * s - vertPos);
+    place.Cell = Edges(l, t, Px(l + cw), Px(t + ch));
+    const int il = Px(f.Xo * s + l);
+    const int it = Px(f.Yo * s + t);
+    place.Image = Edges(il, it, Px(f.ImgWidth * f.Scale * s + il), Px(f.ImgHeight * f.Scale * s + it));
     place.Drawn = place.Cell & place.Image & clipRect;
     return place;
 }
@@ -533,11 +547,11 @@ void TBgndGrid::ShowEditPanel()
     auto place = [](QSlider* bar, int min, int max, int pos) {
         const QSignalBlocker block(bar);
         bar->setRange(min, max);
-        bar->setTickInterval(RoundHalfEven((max - min) / 20.0));
+        bar->setTickInterval(RoundHalfEven((double(max) - min) / 20.0));
         bar->setValue(pos);
     };
-    place(w.XTrackBar, 10 - f->ImgWidth, Width - 10, RoundHalfEven(f->Xo));
-    place(w.YTrackBar, 10 - f->ImgHeight, Height - 10, RoundHalfEven(f->Yo));
+    place(w.XTrackBar, BarEnd(10 - qint64(f->ImgWidth)), BarEnd(qint64(Width) - 10), RoundHalfEven(f->Xo));
+    place(w.YTrackBar, BarEnd(10 - qint64(f->ImgHeight)), BarEnd(qint64(Height) - 10), RoundHalfEven(f->Yo));
     {
         const QSignalBlocker block(w.STrackBar);
         w.STrackBar->setRange(1, 10000);

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 class BgndGridTest : public ::testing::Test
@@ -194,6 +196,20 @@ TEST_F(BgndGridTest, PaintsFilesInTheirCellsUnderGridLines)
     EXPECT_EQ(img.pixelColor(200, 50), QColor(Qt::red));
     EXPECT_EQ(img.pixelColor(710, 80), QColor(Qt::black)) << "nothing right of the last column";
     EXPECT_TRUE(BgndGrid.Files[0].IsVisible);
+}
+
+TEST_F(BgndGridTest, ValuesAtTheEndsOfTheirRangesPlaceNothingOutOfReach)
+{
+    // Whatever the server holds, the places stay whole rectangles and nothing wraps round.
+    for (double scale : {1e300, -1e300, 0.0, 1e-300})
+        for (int w : {INT_MAX, INT_MIN, 0}) {
+            TBgndFile f = File(INT_MAX, INT_MIN, -1e15, 1e15, w, w, scale);
+            BgndGrid.Width = INT_MAX;
+            BgndGrid.Height = INT_MIN;
+            const TBgndFilePlace p = BgndGrid.FilePlace(f, QRect(0, 0, 800, 600), INT_MAX, INT_MIN);
+            EXPECT_TRUE(p.Drawn.isEmpty() || QRect(0, 0, 800, 600).contains(p.Drawn));
+            (void)BgndGrid.GetPaintRect(f, QRect(0, 0, 800, 600), INT_MAX, INT_MIN);
+        }
 }
 
 TEST_F(BgndGridTest, CellsTooSmallForANumberGetNone)

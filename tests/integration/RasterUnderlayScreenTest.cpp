@@ -61,12 +61,8 @@ TEST_F(RasterUnderlayScreenTest, DemoTownOverARasterUnderlay)
     // Two sheets side by side over what the window shows.
     QTemporaryDir dir;
     const QImage a = Sheet(900, 700, QColor(250, 246, 232), 0);
-    const QString bmp = dir.filePath(QStringLiteral("sheet1.bmp"));
-    {
-        QFile file(bmp);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(TestBmp::Rgb24(a.width(), a.height(), [&](int x, int y) { return a.pixelColor(x, y); }));
-    }
+    const QString bmp = TestBmp::WriteFile(dir, QStringLiteral("sheet1.bmp"),
+        TestBmp::Rgb24(a.width(), a.height(), [&](int x, int y) { return a.pixelColor(x, y); }));
     const QString jpg = dir.filePath(QStringLiteral("sheet2.jpg"));
     ASSERT_TRUE(Sheet(900, 700, QColor(240, 248, 236), 1).save(jpg, "JPG", 90));
 

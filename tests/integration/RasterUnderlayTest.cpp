@@ -217,32 +217,18 @@ TEST_F(RasterUnderlayTest, AssignmentWindowShowsTheCellsAndHidesARange)
 TEST_F(RasterUnderlayTest, MenuAddsEditsAndDeletesTheFileOfTheCell)
 {
     ASSERT_NO_FATAL_FAILURE(OpenDmSession(fServer, QStringLiteral("ivanov")));
-    IniOnServer = true;
-    IniPath = fDir.path() + "/";
-    UserId = 17;
-    ParamSet.Grid = TGridParams {};
-    ParamSet.Grid.HorzRange = 5000;
-    ParamSet.Grid.VertRange = 5000;
-    SetUpSchemWorld();
+    SetUpSchemWindowWorld(fDir.path(), 17, 5000);
     struct TAfter
     {
-        ~TAfter()
-        {
-            TearDownSchemWorld();
-            IniOnServer = false;
-        }
+        ~TAfter() { TearDownSchemWindowWorld(); }
     } after;
     auto form = std::make_unique<TSchemForm>();
     form->resize(600, 400);
     form->show();
     BgndGrid.LoadFromBase();
     BgndGrid.SetParams(0, 0, 3, 3, 500, 500, true, true, true, 0);
-    const QString path = fDir.filePath(QStringLiteral("sheet.bmp"));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(TestBmp::Rgb24(50, 40, [](int, int) { return QColor(Qt::gray); }));
-    }
+    const QString path = TestBmp::WriteFile(
+        fDir, QStringLiteral("sheet.bmp"), TestBmp::Rgb24(50, 40, [](int, int) { return QColor(Qt::gray); }));
     TDialogRecorder boxes;
     const auto fill = [&](const QString& file, const QString& x, const QString& scale) {
         boxes.OnModal = [=](QDialog& d) {

@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <functional>
@@ -46,6 +49,16 @@ inline QColor Quadrant(int x, int y, int w, int h)
     if (right && !bottom)
         return Qt::green;
     return right ? QColor(Qt::white) : QColor(Qt::blue);
+}
+
+// Writes the bytes as the file of that name in the folder; its path.
+inline QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+    return path;
 }
 
 } // namespace TestBmp

@@ -90,6 +90,33 @@ TEditFileForm::TEditFileForm(QWidget* parent) : QDialog(parent)
     connect(SpeedButton1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void TEditFileForm::ShowNewFile(int tag, int col, int row, bool cellReadOnly)
+{
+    Tag = tag;
+    Col = col;
+    Row = row;
+    Xo = 0;
+    Yo = 0;
+    Scale = 1.0;
+    FileColEd->setText(QString::number(col + 1));
+    FileRowEd->setText(QString::number(row + 1));
+    FileColEd->setReadOnly(cellReadOnly);
+    FileRowEd->setReadOnly(cellReadOnly);
+}
+
+void TEditFileForm::ShowFile(int id, const QString& path, int col, int row, int xo, int yo, double scale, bool visible)
+{
+    ShowNewFile(id, col, row, true);
+    PathFileEd->setText(path);
+    Xo = xo;
+    Yo = yo;
+    Scale = scale;
+    FileXEd->setText(QString::number(xo));
+    FileYEd->setText(QString::number(yo));
+    FileScaleEd->setText(QLocale().toString(scale, 'g', 15));
+    FileVisCB->setChecked(visible);
+}
+
 void TEditFileForm::BrowseClick()
 {
     const QString name = GetOpenFileName(this, QString(), PathFileEd->text(),

@@ -40,6 +40,12 @@ public:
     QPushButton* OkBtn;
     QPushButton* SpeedButton1;
 
+    // Shows a file of that id for editing: its path, its cell (counted from 1, read-only), its
+    // whole offsets, scale and visibility.
+    void ShowFile(int id, const QString& path, int col, int row, int xo, int yo, double scale, bool visible);
+    // A new file for the cell (counted from 1 in the edits); read-only when the cell is given.
+    void ShowNewFile(int tag, int col, int row, bool cellReadOnly);
+
     // Each edit checked as leaving it does; false after the box for a value that does not read.
     bool CheckEdit(QLineEdit* edit);
     void OkBtnClick();

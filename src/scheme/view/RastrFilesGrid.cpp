@@ -209,13 +209,7 @@ void TRastrFilesGrid::CellMouseDown(int col, int row, Qt::MouseButton button, Qt
         EditDelPM->popup(QCursor::pos());
     } else {
         TEditFileForm dlg(this);
-        dlg.Tag = 0;
-        dlg.Col = col;
-        dlg.Row = row;
-        dlg.FileColEd->setText(QString::number(col + 1));
-        dlg.FileRowEd->setText(QString::number(row + 1));
-        dlg.FileColEd->setReadOnly(true);
-        dlg.FileRowEd->setReadOnly(true);
+        dlg.ShowNewFile(0, col, row, true);
         if (ExecModal(dlg) == QDialog::Accepted &&
             BgndGrid.AddFile(dlg.PathFileEd->text(), col, row, dlg.Xo, dlg.Yo, dlg.Scale, dlg.FileVisCB->isChecked())) {
             GridFiles[row][col].Id = BgndGrid.Files.last().Id;
@@ -234,21 +228,7 @@ void TRastrFilesGrid::EditBtnClick()
     if (c.Id == 0)
         return;
     TEditFileForm dlg(this);
-    dlg.Tag = c.Id;
-    dlg.PathFileEd->setText(c.Cap);
-    dlg.Col = c.Col;
-    dlg.Row = c.Row;
-    dlg.Xo = c.Xo;
-    dlg.Yo = c.Yo;
-    dlg.Scale = c.Scale;
-    dlg.FileColEd->setText(QString::number(c.Col + 1));
-    dlg.FileRowEd->setText(QString::number(c.Row + 1));
-    dlg.FileColEd->setReadOnly(true);
-    dlg.FileRowEd->setReadOnly(true);
-    dlg.FileXEd->setText(QString::number(c.Xo));
-    dlg.FileYEd->setText(QString::number(c.Yo));
-    dlg.FileScaleEd->setText(QLocale().toString(c.Scale, 'g', 15));
-    dlg.FileVisCB->setChecked(c.Vis);
+    dlg.ShowFile(c.Id, c.Cap, c.Col, c.Row, c.Xo, c.Yo, c.Scale, c.Vis);
     if (ExecModal(dlg) != QDialog::Accepted)
         return;
     if (BgndGrid.EditFile(c.Id, dlg.PathFileEd->text(), c.Col, c.Row, dlg.Xo, dlg.Yo, dlg.Scale,

@@ -384,14 +384,7 @@ void TSchemForm::AddRastrItemClick()
 {
     {
         TEditFileForm dlg(this);
-        dlg.Tag = -1;
-        dlg.Col = BgndGrid.MenuCol;
-        dlg.Row = BgndGrid.MenuRow;
-        dlg.Xo = 0;
-        dlg.Yo = 0;
-        dlg.Scale = 1.0;
-        dlg.FileColEd->setText(QString::number(BgndGrid.MenuCol + 1));
-        dlg.FileRowEd->setText(QString::number(BgndGrid.MenuRow + 1));
+        dlg.ShowNewFile(-1, BgndGrid.MenuCol, BgndGrid.MenuRow, false);
         if (ExecModal(dlg) == QDialog::Accepted) {
             const QString path = dlg.PathFileEd->text();
             if (!path.isEmpty())
@@ -411,21 +404,8 @@ void TSchemForm::EditRastrItemClick()
     {
         const TBgndFile f = BgndGrid.Files[tag];
         TEditFileForm dlg(this);
-        dlg.Tag = f.Id;
-        dlg.PathFileEd->setText(f.FilePath);
-        dlg.Col = f.FileCol;
-        dlg.Row = f.FileRow;
-        dlg.Xo = RoundHalfEvenClamped(f.Xo);
-        dlg.Yo = RoundHalfEvenClamped(f.Yo);
-        dlg.Scale = f.Scale;
-        dlg.FileColEd->setText(QString::number(f.FileCol + 1));
-        dlg.FileRowEd->setText(QString::number(f.FileRow + 1));
-        dlg.FileColEd->setReadOnly(true);
-        dlg.FileRowEd->setReadOnly(true);
-        dlg.FileXEd->setText(QString::number(dlg.Xo));
-        dlg.FileYEd->setText(QString::number(dlg.Yo));
-        dlg.FileScaleEd->setText(General(f.Scale));
-        dlg.FileVisCB->setChecked(f.IsVisible);
+        dlg.ShowFile(f.Id, f.FilePath, f.FileCol, f.FileRow, RoundHalfEvenClamped(f.Xo), RoundHalfEvenClamped(f.Yo),
+            f.Scale, f.IsVisible);
         if (ExecModal(dlg) == QDialog::Accepted &&
             !BgndGrid.EditFile(dlg.Tag, dlg.PathFileEd->text(), dlg.Col, dlg.Row, dlg.Xo, dlg.Yo, dlg.Scale,
                 dlg.FileVisCB->isChecked()))

@@ -112,14 +112,7 @@ TEST(ImageHeadersTest, MetafileSizeFromFrameAndReferenceDevice)
 class RasterTilesTest : public ::testing::Test
 {
 protected:
-    QString Write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = fDir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
+    QString Write(const QString& name, const QByteArray& bytes) { return TestBmp::WriteFile(fDir, name, bytes); }
     QImage Canvas(QSize size)
     {
         QImage img(size, QImage::Format_RGB32);

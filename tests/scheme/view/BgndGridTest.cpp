@@ -77,14 +77,7 @@ protected:
         BgndGrid.EditIndex = -1;
         BgndGrid.EditMode = false;
     }
-    QString Write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = fDir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
+    QString Write(const QString& name, const QByteArray& bytes) { return TestBmp::WriteFile(fDir, name, bytes); }
     QTemporaryDir fDir;
     QList<TBgndFile> fSaved;
 };
@@ -293,13 +286,7 @@ protected:
     void SetUp() override
     {
         BgndGridTest::SetUp();
-        IniOnServer = true;
-        IniPath = fDir.path() + "/";
-        UserId = 7;
-        ParamSet.Grid = TGridParams {};
-        ParamSet.Grid.HorzRange = 2000;
-        ParamSet.Grid.VertRange = 2000;
-        SetUpSchemWorld();
+        SetUpSchemWindowWorld(fDir.path(), 7, 2000);
         fForm = std::make_unique<TSchemForm>();
         fForm->resize(600, 400);
         fForm->show();
@@ -310,8 +297,7 @@ protected:
     void TearDown() override
     {
         fForm.reset();
-        TearDownSchemWorld();
-        IniOnServer = false;
+        TearDownSchemWindowWorld();
         BgndGridTest::TearDown();
     }
     std::unique_ptr<TSchemForm> fForm;

@@ -122,6 +122,9 @@ const QHash<QString, TCodedMethod>& CodedMethods()
             {{1}, RequireUserGuard, QStringLiteral("VectorFiles: неизвестная операция %1")}},
         {QStringLiteral("saveuserparams"),
             {{0}, RequireUserGuard, QStringLiteral("SaveUserParams: неизвестный режим %1")}},
+        {QStringLiteral("userbgnd"), {{0}, RequireUserGuard, QStringLiteral("UserBgnd: неизвестная операция %1")}},
+        {QStringLiteral("userbgndfiles"),
+            {{1}, RequireUserGuard, QStringLiteral("UserBgndFiles: неизвестная операция %1")}},
     };
     return methods;
 }
@@ -306,6 +309,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterPotrebHandlers(t);
     RegisterKanalHandlers(t);
     RegisterLayerHandlers(t);
+    RegisterUnderlayHandlers(t);
     RegisterGeomHandlers(t);
     RegisterElemsHandlers(t);
     RegisterToolHandlers(t);

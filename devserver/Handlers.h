@@ -203,6 +203,7 @@ void RegisterPotrebHandlers(THandlerTable& t);
 void RegisterPotrebTestHooks(THandlerTable& t); // only with --test-hooks
 void RegisterKanalHandlers(THandlerTable& t);
 void RegisterLayerHandlers(THandlerTable& t);
+void RegisterUnderlayHandlers(THandlerTable& t); // the user's raster underlay
 void RegisterGeomHandlers(THandlerTable& t);
 void RegisterToolHandlers(THandlerTable& t); // ClientQuery of the maintenance tools
 void RegisterGeomTestHooks(THandlerTable& t); // only with --test-hooks

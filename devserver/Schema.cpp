@@ -314,6 +314,36 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("Layers"), T::Bytes, 0, QString()}},
         {}});
 
+    // The user's raster underlay grid: the user's own row (IsDefault 0) and the row kept as the
+    // user's defaults (IsDefault 1).
+    t.append({QStringLiteral("user_bgnd"),
+        {{QStringLiteral("UserId"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("IsDefault"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("dX"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("dY"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("GridCols"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 1")},
+            {QStringLiteral("GridRows"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 1")},
+            {QStringLiteral("Width"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 1000")},
+            {QStringLiteral("Height"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 1000")},
+            {QStringLiteral("isVisibleGrid"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
+            {QStringLiteral("isVisibleBgnd"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
+            {QStringLiteral("isVisibleNumbers"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
+            {QStringLiteral("GridColor"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 8421504")}},
+        {QStringLiteral("PRIMARY KEY (UserId, IsDefault)")}});
+    // The image files of the user's raster underlay, likewise with the user's defaults.
+    t.append({QStringLiteral("user_bgnd_files"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("UserId"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("IsDefault"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("FilePath"), T::WideString, 255, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("FileCol"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("FileRow"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Xo"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Yo"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Scale"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 1")},
+            {QStringLiteral("IsVisible"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")}},
+        {}});
+
     // Hydraulic data of a pipe or channel section (by its scheme row id): the
     // diameters as inner (V), nominal (U) and outer (N) of supply (P) and return
     // (O), lengths, flows and the repair date text. A channel keeps its length in DlinaP.

@@ -18,7 +18,7 @@ const QSet<QString>& WritingCommands()
 {
     static const QSet<QString> names = {"acDoRaschet", "DoRaschetBtn", "acDoNaladka", "DoNaladkaBtn", "acEditObjMode",
         "acObjActions", "acSetKadastrs", "acDrossExport", "acImportExcel", "acImpSystemsParams", "acSetMuids",
-        "LayerMoveSelected", "SaveRastBtn", "SaveVectFileParamsBtn"};
+        "LayerMoveSelected", "SaveRastBtn", "SaveVectFileParamsBtn", "AddRastrItem", "EditRastrItem", "DelRastrItem"};
     return names;
 }
 

@@ -203,6 +203,18 @@ bool TMainCForm::FormShow()
     if (ParamSet.SetLoadRegims)
         Service<ISchemViewModes>().LoadSavedViews();
 
+    // 19. The raster underlay and its three buttons.
+    SplashStep(QStringLiteral("Загрузка - Растровая подложка..."));
+    bool shown = false, grid = false, numbers = false;
+    if (Hooks().LoadRasterUnderlay(shown, grid, numbers)) {
+        Action(QStringLiteral("ShowRastrBtn"))->setChecked(shown);
+        Action(QStringLiteral("ShowRastrGridBtn"))->setChecked(grid);
+        Action(QStringLiteral("ShowRastrNumbersBtn"))->setChecked(numbers);
+        Action(QStringLiteral("RastrModeBtn"))->setEnabled(shown);
+        Action(QStringLiteral("ShowRastrGridBtn"))->setEnabled(shown);
+        Action(QStringLiteral("ShowRastrNumbersBtn"))->setEnabled(shown && grid);
+    }
+
     // 20.-21.
     SplashStep(QStringLiteral("Загрузка - Элементы подложки..."));
     try {

@@ -47,6 +47,9 @@ public:
     virtual void LoadLabelFonts() {}
     virtual void LoadLayers() {}
     virtual void ClearUnderlayLists() {}
+    // Loads the user's raster underlay and gives its flags: drawn, grid lines, cell numbers;
+    // false when there is none to load.
+    virtual bool LoadRasterUnderlay(bool& shown, bool& grid, bool& numbers) { return false; }
     virtual void LoadContourFonts() {}
 };
 

@@ -12,6 +12,7 @@
 #include "scheme/model/SchemColors.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Layers.h"
+#include "shell/ParamSet.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,25 @@ inline void TearDownSchemWorld()
 {
     RegisterService<ISchemArrays>(nullptr);
     DoneSchemArrays();
+}
+
+// The same for a test that opens a scheme window: the user's settings in the folder given
+// (kept as on the server), a work space of side units each way.
+inline void SetUpSchemWindowWorld(const QString& iniFolder, int userId, int side)
+{
+    IniOnServer = true;
+    IniPath = iniFolder + "/";
+    UserId = userId;
+    ParamSet.Grid = TGridParams {};
+    ParamSet.Grid.HorzRange = side;
+    ParamSet.Grid.VertRange = side;
+    SetUpSchemWorld();
+}
+
+inline void TearDownSchemWindowWorld()
+{
+    TearDownSchemWorld();
+    IniOnServer = false;
 }
 
 // A new data module Dm connected to the server as the user; the login must

@@ -21,6 +21,7 @@
 #include "scheme/view/MeasureLine.h"
 #include "scheme/view/NavigationForm.h"
 #include "scheme/view/ObjActionsForm.h"
+#include "scheme/view/BgndGrid.h"
 #include "scheme/view/ParamsForm.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/view/SchemForm.h"
@@ -109,20 +110,46 @@ public:
         if (auto* nav = form.findChild<TNavigationForm*>(QStringLiteral("NavigationForm"), Qt::FindDirectChildrenOnly))
             nav->UpdateNavigation();
     }
-    void PaintUnderlays(TSchemForm& form, QPainter& cnv) override { PaintVectorUnderlay(form, cnv); }
     void PaintUnderlayObjects(TSchemForm& form, QPainter& cnv) override { ::PaintUnderlayObjects(&form, cnv); }
+
+    // The raster underlay first; the vector underlay paints over it.
+    void PaintUnderlays(TSchemForm& form, QPainter& cnv) override
+    {
+        PaintRasterUnderlay(form, cnv);
+        PaintVectorUnderlay(form, cnv);
+    }
+    void UnderlayPress(TSchemForm& form, const TObjMessage& msg) override
+    {
+        RasterUnderlayPress(form, msg.Msg == TMouseMsg::LButtonDown, msg.X, msg.Y);
+    }
+    void UnderlayDrag(TSchemForm& form, float dX, float dY) override { RasterUnderlayDrag(form, dX, dY); }
+    void UnderlayRelease(TSchemForm& form) override { RasterUnderlayRelease(form); }
+    void UnderlayZoomChanged(int scale) override { BgndGrid.SetScale(scale); }
+    bool UnderlayWheelScale(TSchemForm& form, int direction) override
+    {
+        return RasterUnderlayWheelScale(form, direction);
+    }
+    bool UnderlayPanelVisible(TSchemForm& form) override
+    {
+        return !form.RastrEditPanel->isHidden() || !form.VectPanel->isHidden();
+    }
 
 private:
     TMainCForm& fForm;
 };
 
-// The vector underlay behind the main window's buttons; the raster underlay is not here.
-class TVectorUnderlayTools : public IUnderlayTools
+// The main window's underlay buttons: the raster grid and the vector drawing.
+class TMainUnderlayTools : public IUnderlayTools
 {
 public:
-    void SetRasterFlags(bool, bool, bool) override {}
-    void EndRasterEdit() override {}
-    void SaveRasterFiles() override {}
+    void SetRasterFlags(bool shown, bool grid, bool numbers) override
+    {
+        BgndGrid.isVisibleBgnd = shown;
+        BgndGrid.isVisibleGrid = grid;
+        BgndGrid.isVisibleNumbers = numbers;
+    }
+    void EndRasterEdit() override { BgndGrid.EndEdit(); }
+    void SaveRasterFiles() override { BgndGrid.SaveFiles(); }
     void SetVectorVisible(bool visible) override { SetVectorUnderlayVisible(visible); }
     bool BeginVectorEdit(QObject* schemWindow) override { return BeginVectorUnderlayEdit(schemWindow); }
     void EndVectorEdit(QObject* schemWindow) override { EndVectorUnderlayEdit(schemWindow); }
@@ -151,6 +178,16 @@ public:
     void LoadLabelFonts() override { LoadFonts(); }
     void LoadLayers() override { ::LoadLayers(); }
     void ClearUnderlayLists() override { ShowLoading(); }
+    bool LoadRasterUnderlay(bool& shown, bool& grid, bool& numbers) override
+    {
+        BgndGrid.LoadFromBase();
+        ISchemWindow* active = fForm.GetActiveSchemForm();
+        BgndGrid.SetScale(active ? active->Scale() : SchemForm ? SchemForm->Scale() : 100);
+        shown = BgndGrid.isVisibleBgnd;
+        grid = BgndGrid.isVisibleGrid;
+        numbers = BgndGrid.isVisibleNumbers;
+        return true;
+    }
     void LoadContourFonts() override { LoadKontViews(); }
 
 private:
@@ -164,6 +201,7 @@ class TMainModelChoice : public IModelChoiceHooks
 public:
     explicit TMainModelChoice(TMainCForm& form) : fForm(form) {}
     void AfterChoice() override { fForm.SetActiveIstok(-1, obNil); }
+    void ReloadUnderlay() override { BgndGrid.LoadFromBase(); }
 
 private:
     TMainCForm& fForm;
@@ -219,10 +257,16 @@ public:
           fSchemWindowsReg(&SchemWindowsInstance()),
           fSchemWindowServiceReg(&SchemWindowServiceInstance()),
           fPaletteReg(fPalette.get()),
-          fEditorToolsReg(&EditorToolsInstance())
+          fEditorToolsReg(&EditorToolsInstance()),
+          fUnderlayToolsReg(&fUnderlayTools)
     {}
-    // The palette goes before the registrations are undone.
-    ~TMainAttachment() override { DestroyEditorPalette(); }
+    // The palette goes before the registrations are undone; the underlay's open files and
+    // tiles go with the main window.
+    ~TMainAttachment() override
+    {
+        DestroyEditorPalette();
+        BgndGrid.FreePalette();
+    }
 
 private:
     TEditorStateHost fEditorHost;
@@ -240,6 +284,8 @@ private:
     TServiceRegistration<ISchemWindowService> fSchemWindowServiceReg;
     TServiceRegistration<IEditorPaletteService> fPaletteReg;
     TServiceRegistration<ISchemEditorTools> fEditorToolsReg;
+    TMainUnderlayTools fUnderlayTools;
+    TServiceRegistration<IUnderlayTools> fUnderlayToolsReg;
 };
 
 } // namespace
@@ -255,8 +301,6 @@ TAppWiring::TAppWiring()
     RegisterService<ILayerMoveService>(&LayerMoveServiceInstance());
     RegisterService<ILayersFormService>(&LayersFormServiceInstance());
     RegisterService<ITreeExportService>(&SheetTreeExport());
-    static TVectorUnderlayTools underlays;
-    RegisterService<IUnderlayTools>(&underlays);
     SetUnderlayListsClearer(&ClearUnderlayLists);
     RegisterService<IPassportService>(&ElementPassportService());
     RegisterService<IDataToolsService>(&ArraysDataToolsInstance());

@@ -284,6 +284,7 @@ TSchemForm::TSchemForm(QWidget* parent) : QWidget(parent)
     SBox = new TSchemBox(this);
     MeasLinePanel = new TMeasLinePanel(this);
     MeasLinePanel->setVisible(EditorState.ModeFlags().Contains(emRuler));
+    CreatePanels();
 
     fScale = 100;
     fDScale = 1.0f;
@@ -322,9 +323,17 @@ void TSchemForm::UpdateRulers()
         MeasLinePanel->setGeometry(0, 0, width(), panel);
     const int top = panel + (show ? HorzBox->height() : 0);
     const int left = show ? VertBox->width() : 0;
+    // The underlay panels that are shown take the bottom.
+    int bottom = height();
+    for (QWidget* under : {RastrEditPanel, VectPanel})
+        if (under && !under->isHidden()) {
+            bottom -= under->height();
+            under->setGeometry(0, bottom, width(), under->height());
+        }
+    bottom = qMax(top, bottom);
     HorzBox->setGeometry(0, panel, width(), HorzBox->height());
-    VertBox->setGeometry(0, top, VertBox->width(), qMax(0, height() - top));
-    SBox->setGeometry(left, top, qMax(0, width() - left), qMax(0, height() - top));
+    VertBox->setGeometry(0, top, VertBox->width(), qMax(0, bottom - top));
+    SBox->setGeometry(left, top, qMax(0, width() - left), qMax(0, bottom - top));
 }
 
 void TSchemForm::SetMeasurePanelVisible(bool visible)

@@ -28,8 +28,15 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <functional>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
 class QPainter;
 class QPaintEvent;
+class QSlider;
 class QWheelEvent;
 class QMouseEvent;
 class QKeyEvent;
@@ -155,6 +162,49 @@ public:
     // The ruler's panel above the drawing area, shown while the ruler is on.
     TMeasLinePanel* MeasLinePanel = nullptr;
 
+    // -- underlay adjustment panels (SchemFormPanels.cpp) ---------------------------------
+    // The raster panel moves the picked image in its cell and scales it; the vector panel
+    // moves and scales the current drawing. Both sit at the bottom, hidden until their
+    // underlay's editing shows them.
+    QWidget* RastrEditPanel = nullptr;
+    QLabel* RastrCellLabel = nullptr;
+    QSlider* XTrackBar = nullptr; // tag 0
+    QSlider* YTrackBar = nullptr; // tag 1
+    QSlider* STrackBar = nullptr; // tag 2: scale x 1000
+    QLineEdit* XTrackEdit = nullptr;
+    QLineEdit* YTrackEdit = nullptr;
+    QLineEdit* STrackEdit = nullptr;
+    QTimer* PodlTimer = nullptr;
+    QWidget* VectPanel = nullptr;
+    QSlider* VectXTrackBar = nullptr;
+    QSlider* VectYTrackBar = nullptr;
+    QLineEdit* VectXTrackEdit = nullptr;
+    QLineEdit* VectYTrackEdit = nullptr;
+    QLineEdit* VectSTrackEdit = nullptr;
+    QTimer* VectorTimer = nullptr;
+    // The raster underlay's menu; its tag (property "tag") is the index of the visible file of
+    // the cell under the press, -1 when none.
+    QMenu* RastrBgndPopMenu = nullptr;
+    QAction* AddRastrItem = nullptr;
+    QAction* EditRastrItem = nullptr;
+    QAction* DelRastrItem = nullptr;
+
+    // The drawing area and the visible bottom panels share the window.
+    void LayoutPanels();
+    // Raster panel: a bar's position goes into the edited file (tag 0 Xo, 1 Yo, 2 Scale); an
+    // edit's typed value goes into the file and its bar, clamped to the bar's range.
+    void TrackBarChange(int tag);
+    void TrackEditExit(int tag);
+    // Vector panel: the bars' positions and the edits' values go to the current drawing
+    // through the binding the vector underlay installs (SetVectPanelBinding).
+    void VectTrackBarChange(int tag);
+    void VectTrackEditExit(int tag);
+    // The raster menu at the cursor, for the file of that index (-1 none).
+    void PopupRastrMenu(int fileIndex);
+    void AddRastrItemClick();
+    void EditRastrItemClick();
+    void DelRastrItemClick();
+
     // -- zoom and view -------------------------------------------------------------------
     // Zoom in percent; nothing happens unless the window is showing and 5 <= Value <= 500.
     // The scheme point at the centre of the drawing area stays there: this is how the
@@ -266,6 +316,8 @@ protected:
 
 private:
     void RenderArea(const QRegion& area);
+    void CreatePanels();
+    void NudgeTick(QTimer* timer, QLineEdit* xEdit, QLineEdit* yEdit, int& repeats);
     void EnsureBuffer();
     void CreateNewObject(TObjMessage& msg);
     void StatusCoordinates(int x, int y);
@@ -297,6 +349,19 @@ private:
     bool fCaretShown = false;
     bool fCaretOn = false;
 };
+
+// What the vector panel writes: the vector underlay installs it when it exists. Active tells
+// whether a drawing is current (its id is not -1); the setters write the working placement and
+// repaint. Without a binding the panel's values go nowhere.
+struct TVectPanelBinding
+{
+    std::function<bool()> Active;
+    std::function<void(int)> SetXOffset;
+    std::function<void(int)> SetYOffset;
+    std::function<void(double)> SetScale;
+};
+void SetVectPanelBinding(TVectPanelBinding binding);
+const TVectPanelBinding& VectPanelBinding();
 
 // The program's scheme window (the one every subsystem reaches), and the scheme windows as
 // the scheme objects and the shell reach them.

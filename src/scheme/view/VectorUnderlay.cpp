@@ -44,23 +44,24 @@ TVectPanel VectPanelOf(QObject* schemWindow)
 
 namespace {
 
-// Joins the panel's controls to their handlers, once per panel.
-void ConnectVectPanel(QObject* schemWindow, const TVectPanel& p)
+// The scheme window whose vector panel is being edited: the panel's handlers write through the
+// binding below, which acts on that window's controls.
+QPointer<QObject> gEditedWindow;
+
+// The scheme window's vector panel writes the working placement through this binding, once
+// installed.
+void BindVectPanel()
 {
-    static const char* const kJoined = "vdVectPanelJoined";
-    if (!p.VectPanel || p.VectPanel->property(kJoined).toBool())
+    static bool bound = false;
+    if (bound)
         return;
-    p.VectPanel->setProperty(kJoined, true);
-    QPointer<QObject> window(schemWindow);
-    auto panel = [window] { return VectPanelOf(window.data()); };
-    if (p.VectXTrackBar)
-        QObject::connect(p.VectXTrackBar, &QSlider::valueChanged, p.VectPanel, [panel] { VectXTrackBarChange(panel()); });
-    if (p.VectYTrackBar)
-        QObject::connect(p.VectYTrackBar, &QSlider::valueChanged, p.VectPanel, [panel] { VectYTrackBarChange(panel()); });
-    const QLineEdit* edits[3] = {p.VectXTrackEdit, p.VectYTrackEdit, p.VectSTrackEdit};
-    for (int tag = 0; tag < 3; ++tag)
-        if (edits[tag])
-            QObject::connect(edits[tag], &QLineEdit::editingFinished, p.VectPanel, [panel, tag] { VectTrackEditExit(panel(), tag); });
+    bound = true;
+    TVectPanelBinding b;
+    b.Active = [] { return VectPodl.ActiveFileId != -1; };
+    b.SetXOffset = [](int) { VectXTrackBarChange(VectPanelOf(gEditedWindow.data())); };
+    b.SetYOffset = [](int) { VectYTrackBarChange(VectPanelOf(gEditedWindow.data())); };
+    b.SetScale = [](double) { VectTrackEditExit(VectPanelOf(gEditedWindow.data()), 2); };
+    SetVectPanelBinding(std::move(b));
 }
 
 } // namespace
@@ -68,7 +69,8 @@ void ConnectVectPanel(QObject* schemWindow, const TVectPanel& p)
 bool BeginVectorUnderlayEdit(QObject* schemWindow)
 {
     const TVectPanel p = VectPanelOf(schemWindow);
-    ConnectVectPanel(schemWindow, p);
+    gEditedWindow = schemWindow;
+    BindVectPanel();
     return VectPodl.BeginEdit(p, ParamSet.Grid.HorzRange, ParamSet.Grid.VertRange);
 }
 

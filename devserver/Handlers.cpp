@@ -106,6 +106,8 @@ const QHash<QString, TCodedMethod>& CodedMethods()
         {QStringLiteral("konturviews"), {{6}, KonturViewsGuard, QStringLiteral("KonturViews: неизвестный режим %1")}},
         {QStringLiteral("istoknetworkparams"),
             {{2}, RequireUserGuard, QStringLiteral("IstokNetworkParams: неизвестный режим %1")}},
+        {QStringLiteral("updategraph"),
+            {{2}, RequireWritableUser, QStringLiteral("UpdateGraph: неизвестный вид объекта %1")}},
         {QStringLiteral("saveuserparams"),
             {{0}, RequireUserGuard, QStringLiteral("SaveUserParams: неизвестный режим %1")}},
     };
@@ -283,6 +285,8 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterSourceHandlers(t);
     RegisterPotrebHandlers(t);
     RegisterKanalHandlers(t);
+    RegisterPasteHandlers(t);
+    RegisterGraphHandlers(t);
     RegisterLayerHandlers(t);
     RegisterGeomHandlers(t);
     RegisterElemsHandlers(t);

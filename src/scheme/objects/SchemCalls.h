@@ -54,6 +54,11 @@ void GetUchData(int kanal, const TArg& n, int kind);
 void CopyElement(
     const TArg& id, int& model, int& oldNetwork, int& newNetwork, int& kontur, const QString& options, int kind);
 
+// UpdateGraph(id, var network, kind): rebuilds the network graph of a boiler house, CTP or
+// reservoir (kind 0) or of a treatment facility (1); 0 when it was rebuilt. Answered by
+// devserver/handlers/GraphHandlers.cpp.
+int UpdateGraph(int id, int& network, int kind);
+
 // BuildingInfo(var id, 0, '', op): a consumer's heirs in dspBuilding. Answered
 // by devserver/handlers/PotrebHandlers.cpp.
 void BuildingInfo(int& id, int op);

@@ -8,6 +8,7 @@
 #include "ClientStart.h"
 
 #include "app/wiring/Wiring.h"
+#include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/model/EditorState.h"
@@ -598,3 +599,169 @@ INSTANTIATE_TEST_SUITE_P(
     StoredOrRefused, BoundEndsSaveCase, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
         return std::string(info.param ? "RefusedByTheServer" : "Stored");
     });
+
+namespace {
+
+// The scheme window's menus answer through the dialog answerer: a menu is met as its
+// choosable captions, one a line.
+QString MenuText(std::initializer_list<const char*> captions)
+{
+    QStringList l;
+    for (const char* c : captions)
+        l << QString::fromUtf8(c);
+    return l.join(QLatin1Char('\n'));
+}
+
+// A reservoir of the heating network with an outline of 40 by 40 units at (1100, 200), and a
+// pipe leaving it; the reservoir's id, the pipe's in pipeId.
+int AddReservoirWithPipe(TDevServer& server, int& pipeId)
+{
+    const QString from =
+        QStringLiteral("FROM scheme_rows WHERE Tip = 2 AND IdNetwork = %1 ORDER BY Id LIMIT 1").arg(kHeating);
+    if (!server.Sql(QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, Vid, Xo, Yo, XY, XYCount, IdKontur, "
+                                   "IdLayer, IdNetwork, Cod) SELECT IdObject, 74, 4, 1100, 200, "
+                                   "X'0000000000000000000020420000000000002042000020420000000000002042', 4, "
+                                   "IdKontur, IdLayer, IdNetwork, 'Резервуар' ") +
+            from))
+        return 0;
+    const int resId = server.SqlRows(QStringLiteral("SELECT MAX(Id) FROM scheme_rows WHERE Tip = 74")).value(0).toInt();
+    if (!server.Sql(QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, Xo, Yo, XY, XYCount, IdKontur, IdLayer, "
+                                   "IdNetwork, Nusel, Cod) SELECT IdObject, 2, 1140, 220, "
+                                   "X'00000000000000000000704200000000', 2, IdKontur, IdLayer, IdNetwork, %1, 'Т-Р' ")
+                        .arg(resId) +
+            from))
+        return 0;
+    pipeId = server.SqlRows(QStringLiteral("SELECT MAX(Id) FROM scheme_rows WHERE Tip = 2")).value(0).toInt();
+    return resId;
+}
+
+// The reservoir's menu opened by a right press on it as the scheme window passes it on,
+// answered with the item; the boxes met.
+QStringList ReservoirMenu(TDialogRecorder& boxes, TSchemObject* reservoir, QPoint at, const char* item)
+{
+    boxes.Texts.clear();
+    boxes.Script = {TDialogAnswer::Item(QString::fromUtf8(item)), TDialogAnswer::OK()};
+    TObjMessage m;
+    m.Msg = TMouseMsg::RButtonDown;
+    m.WParam = MK_RBUTTON;
+    m.X = at.x();
+    m.Y = at.y();
+    reservoir->MessageHandler(SchemForm, m);
+    return boxes.Texts;
+}
+
+} // namespace
+
+TEST_F(EditingFlowTest, APipeFromAValveAsksInletOrOutletAndStoresTheOutletNegated)
+{
+    TMainCForm* f = Start(QStringLiteral("admin"));
+    ASSERT_NE(f, nullptr);
+    TDialogRecorder& boxes = fClient->Boxes;
+    const QPoint valveAt(1180, 260), endAt(1060, 120);
+    const QRect work(QPoint(980, 30), QPoint(1240, 320));
+    ASSERT_TRUE(ObjectsIn(work).isEmpty()) << S(ObjectsIn(work).join(' '));
+
+    Key(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(EditorForm);
+    EditorState.SetOperation(opNil);
+    EditorState.SetObjType(obZad);
+    EditorState.ObjId = -100;
+    Press(valveAt);
+    TZadvizhka* valve = NewCurrent<TZadvizhka>(obZad);
+    ASSERT_NE(valve, nullptr);
+    Key(Qt::Key_Return);
+    ASSERT_GT(valve->Id(), 0) << S(boxes.Texts.join('|'));
+
+    // A pipe begun on the valve: the question at its end, answered "Выход".
+    if (!PressPalette(QStringLiteral("NewUchBtn"))) {
+        ASSERT_TRUE(PressPalette(QStringLiteral("UchToolBtn")));
+        ASSERT_TRUE(PressPalette(QStringLiteral("NewUchBtn")));
+    }
+    boxes.Texts.clear();
+    // While the new pipe's end lies on the valve too, that end is asked as well.
+    boxes.Script = {TDialogAnswer::Item(QStringLiteral("Выход")), TDialogAnswer::Item(QStringLiteral("Выход"))};
+    Press(CentreOf(valve));
+    TPipe* pipe = NewCurrent<TPipe>(obTruba);
+    ASSERT_NE(pipe, nullptr);
+    ASSERT_FALSE(boxes.Texts.isEmpty());
+    EXPECT_EQ(boxes.Texts.first(), MenuText({"Вход", "Выход"}));
+    Press(endAt);
+    Key(Qt::Key_Return);
+    ASSERT_GT(pipe->Id(), 0) << S(boxes.Texts.join('|'));
+    // The outlet of equipment is its id negated, on the server as in the client.
+    EXPECT_EQ(Row(QStringLiteral("Nusel"), pipe->Id()), QString::number(-valve->Id()));
+    EXPECT_EQ(pipe->Nusel(), -valve->Id());
+
+    // A second pipe from the valve answered "Вход" keeps the plain id.
+    ASSERT_TRUE(PressPalette(QStringLiteral("NewUchBtn")));
+    boxes.Texts.clear();
+    boxes.Script = {TDialogAnswer::Item(QStringLiteral("Вход")), TDialogAnswer::Item(QStringLiteral("Вход"))};
+    Press(CentreOf(valve));
+    TPipe* second = NewCurrent<TPipe>(obTruba);
+    ASSERT_NE(second, nullptr);
+    Press(endAt + QPoint(0, 60));
+    Key(Qt::Key_Return);
+    ASSERT_GT(second->Id(), 0) << S(boxes.Texts.join('|'));
+    EXPECT_EQ(Row(QStringLiteral("Nusel"), second->Id()), QString::number(valve->Id()));
+}
+
+TEST_F(EditingFlowTest, AReservoirsMenuRebuildsAndShowsItsNetwork)
+{
+    int pipeId = 0;
+    const int resId = AddReservoirWithPipe(fServer, pipeId);
+    ASSERT_GT(resId, 0);
+    ASSERT_GT(pipeId, 0);
+
+    TMainCForm* f = Start(QStringLiteral("admin"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(ActiveNetwork.Id, kHeating);
+    TDialogRecorder& boxes = fClient->Boxes;
+    TSchemObject* reservoir = SchemArrayFind(obReservuar, resId);
+    ASSERT_NE(reservoir, nullptr);
+    ASSERT_NE(SchemArrayFind(obTruba, pipeId), nullptr);
+    ASSERT_EQ(EditorState.ModeFlags(), TEditModes {emInfo});
+    ASSERT_TRUE(reservoir->IsVisible());
+
+    // A right press on it opens its menu with all five items.
+    auto open = [&](const char* item) {
+        const QStringList met = ReservoirMenu(boxes, reservoir, CentreOf(reservoir), item);
+        EXPECT_EQ(met.value(0),
+            MenuText({"Активировать", "Результаты расчета", "Напоры/расходы", "Определить сеть", "Сеть источника"}));
+        return met.mid(1);
+    };
+    // Results and characteristics are not a reservoir's: nothing happens.
+    EXPECT_TRUE(open("Результаты расчета").isEmpty());
+    EXPECT_TRUE(open("Напоры/расходы").isEmpty());
+    // Its network: the pipe it feeds is selected.
+    EXPECT_TRUE(open("Сеть источника").isEmpty());
+    EXPECT_TRUE(SchemArrayFind(obTruba, pipeId)->IsSelected());
+    UnSelectAll();
+    // The graph rebuilt, then the network shown.
+    EXPECT_EQ(open("Определить сеть"), QStringList {QStringLiteral("Граф переопределен!")});
+    EXPECT_TRUE(SchemArrayFind(obTruba, pipeId)->IsSelected());
+    // Without a pipe leaving it the server does not rebuild it.
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE scheme_rows SET Nusel = 0 WHERE Id = %1").arg(pipeId)));
+    EXPECT_EQ(open("Определить сеть"),
+        QStringList {QStringLiteral(
+            "Граф не был переопределен! Возможно установлен признак \"Транзит\" у отводящего трубопровода!")});
+    // Made the active source.
+    open("Активировать");
+    EXPECT_EQ(ActiveIstok.Id, resId);
+    EXPECT_EQ(ActiveIstok.aType, obReservuar);
+}
+
+TEST_F(EditingFlowTest, AReadOnlySessionCannotRebuildASourcesGraph)
+{
+    int pipeId = 0;
+    const int resId = AddReservoirWithPipe(fServer, pipeId);
+    ASSERT_GT(resId, 0);
+    TMainCForm* f = Start(QStringLiteral("viewer"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(ReadOnlyMode);
+    TSchemObject* reservoir = SchemArrayFind(obReservuar, resId);
+    ASSERT_NE(reservoir, nullptr);
+    const QStringList met = ReservoirMenu(fClient->Boxes, reservoir, CentreOf(reservoir), "Определить сеть");
+    ASSERT_EQ(met.size(), 1) << S(met.join('|'));
+    EXPECT_EQ(met[0], MenuText({"Активировать", "Результаты расчета", "Напоры/расходы", "Сеть источника"}));
+    EXPECT_EQ(fServer.CallLog(QStringLiteral("viewer")).count(QStringLiteral("UpdateGraph")), 0);
+}

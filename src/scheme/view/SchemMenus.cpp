@@ -122,6 +122,8 @@ void TSchemMenus::PopupIstok(int arrayId, int tip, bool networkItems, const QPoi
 
 void TSchemMenus::PopupIstok(int arrayId, int tip, const QPoint& globalPos)
 {
+    // Rebuilding a graph writes: it needs the editor's rights.
+    RecalcGraphItem->setEnabled(EditorCommandEnabled());
     IstokTag = arrayId;
     for (QAction* a : IstokPopMenu->actions())
         a->setData(tip);
@@ -130,6 +132,7 @@ void TSchemMenus::PopupIstok(int arrayId, int tip, const QPoint& globalPos)
 
 void TSchemMenus::PopupDrClear(int arrayId, const QPoint& globalPos)
 {
+    DrRecalcItem->setEnabled(EditorCommandEnabled());
     DrClearTag = arrayId;
     ExecPopupMenu(*DrClearPopMenu, globalPos);
 }

@@ -13,6 +13,8 @@
 #include "scheme/view/SchemForm.h"
 #include "shell/Layers.h"
 #include "shell/MsgForm.h"
+#include "shell/MsgTreeModel.h"
+#include "platform/remote/RemoteError.h"
 
 #include "platform/core/Rounding.h"
 
@@ -126,6 +128,8 @@ TEST_F(CopyPasteServerTest, FiveHundredElementsPastedIntoAnotherModelMatchTheOri
     ActiveKontur.Id = -1;
     LoadSchemFromServer(0);
     ASSERT_EQ(SelectElements(500), 500);
+    TMsgForm log;
+    log.Init();
 
     // The copy: every element of the heating network selected, nothing sent to the server.
     fBoxes.Texts.clear();
@@ -145,6 +149,12 @@ TEST_F(CopyPasteServerTest, FiveHundredElementsPastedIntoAnotherModelMatchTheOri
     fBoxes.Texts.clear();
     EXPECT_EQ(PasteElements(true), 500) << S(fBoxes.Texts.join('|'));
     EXPECT_TRUE(fBoxes.Texts.isEmpty()) << S(fBoxes.Texts.join('|'));
+    QStringList logged;
+    for (const TMsgNode& n : log.Model()->Entries())
+        if (n.Mode == 3 && n.IdObj == 0)
+            logged << n.Msg;
+    EXPECT_EQ(logged, (QStringList {QStringLiteral("Копирование элементов: успешно скопировано 500 из 500"),
+                          QStringLiteral("Вставка элементов: успешно вставлено 500 из 500")}));
 
     // The copies, element by element: nodes, valves, chambers and consumers through the id
     // map; pipes in the order of their copy buffer.
@@ -210,4 +220,37 @@ TEST_F(CopyPasteServerTest, FiveHundredElementsPastedIntoAnotherModelMatchTheOri
         EXPECT_EQ(o->IdKontur(), kontur);
     }
     EXPECT_NE(from, to);
+}
+
+namespace {
+
+class CopyPasteReadOnlyTest : public TSchemeLoadFixture
+{
+protected:
+    CopyPasteReadOnlyTest()
+        : TSchemeLoadFixture({QStringLiteral("--generate-town"), QStringLiteral("60")}, QStringLiteral("viewer"))
+    {}
+    void TearDown() override
+    {
+        ClearAll();
+        ClearCopyBuffers();
+        CopyState() = {};
+        TSchemeLoadFixture::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(CopyPasteReadOnlyTest, AReadOnlySessionPastesNothing)
+{
+    ASSERT_TRUE(ReadOnlyMode);
+    ActiveNetwork = {kHeating, 0, {}};
+    ActiveKontur.Id = SqlValue(QStringLiteral("SELECT MIN(Id) FROM konturs WHERE IdObject = %1").arg(ActiveObjectId)).toInt();
+    LoadSchemFromServer(0);
+    ASSERT_GT(SelectElements(5), 0);
+    CopyElements();
+    ASSERT_FALSE(CopyState().CopyIdMap.empty());
+    const QString rows = SqlValue(QStringLiteral("SELECT COUNT(*) FROM scheme_rows"));
+    EXPECT_THROW(PasteElements(false), ERemoteError);
+    EXPECT_EQ(SqlValue(QStringLiteral("SELECT COUNT(*) FROM scheme_rows")), rows);
 }

@@ -189,6 +189,21 @@ protected:
         return o && o->Id() == -1 && o->InEdit() ? o : nullptr;
     }
 
+    // A new valve pressed at the window point and saved with Enter; nullptr when none was
+    // made. No palette button and no key arms one, so the editor state is armed as the
+    // scheme window expects it: the kind and the code of a new element.
+    TZadvizhka* NewValve(QPoint at)
+    {
+        EditorState.SetOperation(opNil);
+        EditorState.SetObjType(obZad);
+        EditorState.ObjId = -100;
+        Press(at);
+        TZadvizhka* valve = NewCurrent<TZadvizhka>(obZad);
+        if (valve)
+            Key(Qt::Key_Return);
+        return valve;
+    }
+
     const TParamSet fParamSet = ParamSet;
     TDevServer fServer {Town()};
     TAppWiring fWiring;
@@ -216,15 +231,9 @@ TEST_F(EditingFlowTest, BuildSelectAndDeleteWithTheMouseAndKeys)
     ASSERT_TRUE(EditorForm && EditorForm->isVisible());
     EXPECT_EQ(f->StatusPanels[1]->text(), QStringLiteral(" РЕДАКТОР"));
 
-    // A valve. No palette button and no key arms one, so the editor state is armed
-    // as the scheme window expects it: the kind and the code of a new element.
-    EditorState.SetOperation(opNil);
-    EditorState.SetObjType(obZad);
-    EditorState.ObjId = -100;
-    Press(valveAt);
-    TZadvizhka* valve = NewCurrent<TZadvizhka>(obZad);
+    // A valve.
+    TZadvizhka* valve = NewValve(valveAt);
     ASSERT_NE(valve, nullptr);
-    Key(Qt::Key_Return);
     ASSERT_GT(valve->Id(), 0) << S(boxes.Texts.join('|'));
     EXPECT_FALSE(valve->InEdit());
     // At 100 % with the view at the origin the scheme point is the window point.
@@ -663,13 +672,8 @@ TEST_F(EditingFlowTest, APipeFromAValveAsksInletOrOutletAndStoresTheOutletNegate
 
     Key(Qt::Key_E, Qt::ControlModifier);
     ASSERT_TRUE(EditorForm);
-    EditorState.SetOperation(opNil);
-    EditorState.SetObjType(obZad);
-    EditorState.ObjId = -100;
-    Press(valveAt);
-    TZadvizhka* valve = NewCurrent<TZadvizhka>(obZad);
+    TZadvizhka* valve = NewValve(valveAt);
     ASSERT_NE(valve, nullptr);
-    Key(Qt::Key_Return);
     ASSERT_GT(valve->Id(), 0) << S(boxes.Texts.join('|'));
 
     // A pipe begun on the valve: the question at its end, answered "Выход".
@@ -764,4 +768,31 @@ TEST_F(EditingFlowTest, AReadOnlySessionCannotRebuildASourcesGraph)
     ASSERT_EQ(met.size(), 1) << S(met.join('|'));
     EXPECT_EQ(met[0], MenuText({"Активировать", "Результаты расчета", "Напоры/расходы", "Сеть источника"}));
     EXPECT_EQ(fServer.CallLog(QStringLiteral("viewer")).count(QStringLiteral("UpdateGraph")), 0);
+}
+
+TEST_F(EditingFlowTest, APipesMenuLeadsToItsAccident)
+{
+    TMainCForm* f = Start(QStringLiteral("admin"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(EditorState.ModeFlags(), TEditModes {emInfo});
+    TSchemObject* pipe = nullptr;
+    for (int i = 0; i < PipeArr->Length() && !pipe; ++i)
+        if (PipeArr->GetObj(i)->IsVisible())
+            pipe = PipeArr->GetObj(i);
+    ASSERT_NE(pipe, nullptr);
+    ActiveIstok = {};
+    TDialogRecorder& boxes = fClient->Boxes;
+    boxes.Texts.clear();
+    boxes.Script = {TDialogAnswer::Item(QStringLiteral("Авария"))};
+    TObjMessage m;
+    m.Msg = TMouseMsg::RButtonDown;
+    m.WParam = MK_RBUTTON;
+    // A pipe's first vertex lies on it.
+    const QPointF at = SchemForm->WindowPointOf(pipe->Xo(), pipe->Yo());
+    m.X = qRound(at.x());
+    m.Y = qRound(at.y());
+    pipe->MessageHandler(SchemForm, m);
+    // The disconnection items stay hidden; the accident asks for the active source first.
+    EXPECT_EQ(boxes.Texts,
+        (QStringList {MenuText({"Результаты расчета", "Авария"}), QStringLiteral("Не выбран активный источник!")}));
 }

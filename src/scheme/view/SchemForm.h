@@ -228,6 +228,8 @@ public:
     int PopupUselsMenu(int X, int Y) override;
     void SetCopyPasteMenuTag(int tag) override;
     void PopupIstokMenu(int arrayId, int tip, bool networkItems) override;
+    bool HasPipeMenu() override { return true; }
+    void PopupPipeMenu(int arrayId) override;
     // The copy-and-paste menu at a client point of the drawing area.
     void PopupCopyPasteMenu(int X, int Y);
     // The window's menus, made at their first use.

@@ -268,24 +268,34 @@ void TSchemMenus::ShowIstokNetItemClick(QAction* item)
 
 // -- drawing order -----------------------------------------------------------------------
 
-void TSchemMenus::ForwardItemClick(QAction* item)
+// Only consumers and lines change their place in the drawing order; every window is
+// refreshed all the same.
+void TSchemMenus::MoveInDrawingOrder(QAction* item, bool toTop)
 {
     const int type = TagOf(item);
-    if (type == obPotr && PotrebArr)
-        PotrebArr->DoLast(zBufTag);
-    else if (type == obLine && LineArr)
-        LineArr->DoLast(zBufTag);
+    auto move = [&](auto* arr) {
+        if (!arr)
+            return;
+        if (toTop)
+            arr->DoLast(zBufTag);
+        else
+            arr->DoFirst(zBufTag);
+    };
+    if (type == obPotr)
+        move(PotrebArr);
+    else if (type == obLine)
+        move(LineArr);
     UpdateSchemWindows();
+}
+
+void TSchemMenus::ForwardItemClick(QAction* item)
+{
+    MoveInDrawingOrder(item, true);
 }
 
 void TSchemMenus::BackItemClick(QAction* item)
 {
-    const int type = TagOf(item);
-    if (type == obPotr && PotrebArr)
-        PotrebArr->DoFirst(zBufTag);
-    else if (type == obLine && LineArr)
-        LineArr->DoFirst(zBufTag);
-    UpdateSchemWindows();
+    MoveInDrawingOrder(item, false);
 }
 
 // -- the pipe menu -----------------------------------------------------------------------
@@ -376,6 +386,11 @@ void TSchemForm::SetCopyPasteMenuTag(int tag)
 void TSchemForm::PopupIstokMenu(int arrayId, int tip, bool networkItems)
 {
     Menus().PopupIstok(arrayId, tip, networkItems, QCursor::pos());
+}
+
+void TSchemForm::PopupPipeMenu(int arrayId)
+{
+    Menus().PopupPipe(arrayId, QCursor::pos());
 }
 
 void TSchemForm::PopupCopyPasteMenu(int X, int Y)

@@ -81,5 +81,7 @@ public:
     void N4Click();
 
 private:
+    void MoveInDrawingOrder(QAction* item, bool toTop);
+
     QWidget* fWindow;
 };

@@ -1,9 +1,8 @@
 // The network graph of a source:
 //   UpdateGraph(id, var network, kind), kind 0 a boiler house, CTP or reservoir, 1 a
 //     treatment facility: rebuilds the graph of the network that the object feeds. The answer
-//     is 0 when it was rebuilt, 1 when it was not: the stand-in rebuilds it when a pipe of
-//     that network (a channel for a treatment facility) in the object's model is bound to the
-//     object at either end.
+//     is 0 when it was rebuilt, 1 when it was not: the stand-in rebuilds it when a pipe or
+//     channel of that network in the object's model is bound to the object at either end.
 
 #include "Gate.h"
 #include "Handlers.h"
@@ -26,11 +25,10 @@ TRemoteValue UpdateGraph(TCallContext& c)
     if (!sourceKind)
         throw EHandlerError(QStringLiteral("UpdateGraph: источник %1 не найден").arg(id));
     GateWrite(c, row->Model, row->Tip, TSchemeWrite::Editor);
-    const int lineTip = drain ? SchemTip::Kanal : SchemTip::Pipe;
     QSqlQuery q = c.Db.Exec(
-        QStringLiteral("SELECT 1 FROM scheme_rows WHERE Tip = ? AND IdObject = ? AND IdNetwork = ? AND "
+        QStringLiteral("SELECT 1 FROM scheme_rows WHERE Tip IN (?, ?) AND IdObject = ? AND IdNetwork = ? AND "
                        "(ABS(Nusel) = ? OR ABS(Kusel) = ? OR ABS(UNusel) = ? OR ABS(UKusel) = ?) LIMIT 1"),
-        {lineTip, row->Model, network, id, id, id, id});
+        {SchemTip::Pipe, SchemTip::Kanal, row->Model, network, id, id, id, id});
     return TRemoteValue(q.next() ? 0 : 1);
 }
 

@@ -796,3 +796,100 @@ TEST_F(EditingFlowTest, APipesMenuLeadsToItsAccident)
     EXPECT_EQ(boxes.Texts,
         (QStringList {MenuText({"Результаты расчета", "Авария"}), QStringLiteral("Не выбран активный источник!")}));
 }
+
+TEST_F(EditingFlowTest, TheDrawingOrderMenuMovesConsumersAndNoChamber)
+{
+    TMainCForm* f = Start(QStringLiteral("admin"));
+    ASSERT_NE(f, nullptr);
+    TDialogRecorder& boxes = fClient->Boxes;
+    ASSERT_GT(PotrebArr->Length(), 1);
+    ASSERT_GT(TKamArr->Length(), 0);
+    Key(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(EditorState.ModeFlags().Contains(emEditor));
+    const QString menu = MenuText({"Переместить на передний план", "Переместить на задний план"});
+
+    // A right click on an object in view, answered with the item; the first box met.
+    auto rightClick = [&](TSchemObject* o, const char* item) {
+        const TIntRect r = o->GetRect();
+        SchemForm->SetHorzPos(std::max(0, r.Left - 100));
+        SchemForm->SetVertPos(std::max(0, r.Top - 100));
+        boxes.Texts.clear();
+        boxes.Script = {TDialogAnswer::Item(QString::fromUtf8(item))};
+        QTest::mouseClick(Area(), Qt::RightButton, Qt::NoModifier, CentreOf(o));
+        return boxes.Texts.value(0);
+    };
+
+    TSchemObject* consumer = PotrebArr->GetObj(0);
+    const int id = consumer->Id();
+    EXPECT_EQ(rightClick(consumer, "Переместить на передний план"), menu);
+    ASSERT_EQ(PotrebArr->GetObj(PotrebArr->Length() - 1), consumer) << "drawn last, over the others";
+    EXPECT_EQ(Row(QStringLiteral("zBuf"), id), QString::number(consumer->zBuf()));
+    EXPECT_EQ(rightClick(consumer, "Переместить на задний план"), menu);
+    EXPECT_EQ(PotrebArr->GetObj(0), consumer) << "drawn first, under the others";
+    EXPECT_EQ(Row(QStringLiteral("zBuf"), id), QString::number(consumer->zBuf()));
+
+    // A chamber keeps its place.
+    TSchemObject* kam = TKamArr->GetObj(0);
+    const int kamZ = kam->zBuf();
+    EXPECT_EQ(rightClick(kam, "Переместить на передний план"), menu);
+    EXPECT_EQ(TKamArr->GetObj(0), kam);
+    EXPECT_EQ(kam->zBuf(), kamZ);
+}
+
+TEST_F(EditingFlowTest, ATreatmentFacilitysMenuRebuildsItsGraphOnlyOnAWastewaterNetwork)
+{
+    // A wastewater network with a facility at (1100, 200) and a pipe leaving it.
+    constexpr int kDrain = 4;
+    ASSERT_TRUE(fServer.Sql(QStringLiteral(
+        "INSERT INTO network_types (Id, Caption, IdBase, Sign) VALUES (%1, 'Канализация', 3, 'К')").arg(kDrain)));
+    const QString from = QStringLiteral(" FROM scheme_rows WHERE Tip = 2 ORDER BY Id LIMIT 1");
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, Xo, Yo, XY, XYCount, IdKontur, "
+                                           "IdLayer, IdNetwork, Cod) SELECT IdObject, 102, 1100, 200, "
+                                           "X'0000000000000000000020420000000000002042000020420000000000002042', 4, "
+                                           "IdKontur, IdLayer, %1, 'ОС-1'")
+                                .arg(kDrain) +
+        from));
+    const int id = fServer.SqlRows(QStringLiteral("SELECT MAX(Id) FROM scheme_rows WHERE Tip = 102")).value(0).toInt();
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, Xo, Yo, XY, XYCount, IdKontur, "
+                                           "IdLayer, IdNetwork, Kusel, Cod) SELECT IdObject, 2, 1000, 220, "
+                                           "X'00000000000000000000C84200000000', 2, IdKontur, IdLayer, %1, %2, 'К-1'")
+                                .arg(kDrain)
+                                .arg(id) +
+        from));
+
+    TMainCForm* f = Start(QStringLiteral("admin"));
+    ASSERT_NE(f, nullptr);
+    TDialogRecorder& boxes = fClient->Boxes;
+    TSchemObject* facility = SchemArrayFind(obDrClear, id);
+    ASSERT_NE(facility, nullptr);
+    const QString menu = MenuText({"Активировать", "Определить сеть", "Показать сеть"});
+    auto calls = [&] { return fServer.CallLog(QStringLiteral("admin")).split(QLatin1Char(',')); };
+
+    // On the wastewater network a right press on it opens its menu: the graph rebuilt, the
+    // network shown.
+    ActiveNetwork = {kDrain, 3, QStringLiteral("Канализация")};
+    boxes.Texts.clear();
+    boxes.Script = {TDialogAnswer::Item(QStringLiteral("Определить сеть"))};
+    TObjMessage m;
+    m.Msg = TMouseMsg::RButtonDown;
+    m.WParam = MK_RBUTTON;
+    const QPoint at = CentreOf(facility);
+    m.X = at.x();
+    m.Y = at.y();
+    facility->MessageHandler(SchemForm, m);
+    EXPECT_EQ(boxes.Texts, (QStringList {menu, QStringLiteral("Граф переопределен!")})) << S(boxes.Texts.join('|'));
+    EXPECT_EQ(calls().count(QStringLiteral("UpdateGraph")), 1);
+    EXPECT_EQ(calls().count(QStringLiteral("SchemViewMode")), 1) << "its network shown";
+
+    // As the active source, its menu reached from the status bar on another network: only the
+    // network is shown.
+    ActiveIstok.Id = id;
+    ActiveIstok.aType = obDrClear;
+    ActiveNetwork = {kHeating, 0, QStringLiteral("Отопление")};
+    boxes.Texts.clear();
+    boxes.Script = {TDialogAnswer::Item(QStringLiteral("Определить сеть"))};
+    f->MainSBarMouseDown(Qt::RightButton, QPoint(10, 10));
+    EXPECT_EQ(boxes.Texts, QStringList {menu});
+    EXPECT_EQ(calls().count(QStringLiteral("UpdateGraph")), 1) << "no second rebuild";
+    EXPECT_EQ(calls().count(QStringLiteral("SchemViewMode")), 2);
+}

@@ -8,6 +8,7 @@
 #include "ClientStart.h"
 
 #include "app/wiring/Wiring.h"
+#include "platform/core/Rounding.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemArrays.h"
@@ -19,6 +20,7 @@
 #include "scheme/objects/TKam.h"
 #include "scheme/view/EditorConfigs.h"
 #include "scheme/view/EditorForm.h"
+#include "scheme/view/CopyPaste.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Layers.h"
@@ -644,18 +646,24 @@ int AddReservoirWithPipe(TDevServer& server, int& pipeId)
     return resId;
 }
 
+// A right press at the window point handed to the object, as the scheme window passes it on.
+void RightPressOn(TSchemObject* o, QPoint at)
+{
+    TObjMessage m;
+    m.Msg = TMouseMsg::RButtonDown;
+    m.WParam = MK_RBUTTON;
+    m.X = at.x();
+    m.Y = at.y();
+    o->MessageHandler(SchemForm, m);
+}
+
 // The reservoir's menu opened by a right press on it as the scheme window passes it on,
 // answered with the item; the boxes met.
 QStringList ReservoirMenu(TDialogRecorder& boxes, TSchemObject* reservoir, QPoint at, const char* item)
 {
     boxes.Texts.clear();
     boxes.Script = {TDialogAnswer::Item(QString::fromUtf8(item)), TDialogAnswer::OK()};
-    TObjMessage m;
-    m.Msg = TMouseMsg::RButtonDown;
-    m.WParam = MK_RBUTTON;
-    m.X = at.x();
-    m.Y = at.y();
-    reservoir->MessageHandler(SchemForm, m);
+    RightPressOn(reservoir, at);
     return boxes.Texts;
 }
 
@@ -784,14 +792,8 @@ TEST_F(EditingFlowTest, APipesMenuLeadsToItsAccident)
     TDialogRecorder& boxes = fClient->Boxes;
     boxes.Texts.clear();
     boxes.Script = {TDialogAnswer::Item(QStringLiteral("Авария"))};
-    TObjMessage m;
-    m.Msg = TMouseMsg::RButtonDown;
-    m.WParam = MK_RBUTTON;
     // A pipe's first vertex lies on it.
-    const QPointF at = SchemForm->WindowPointOf(pipe->Xo(), pipe->Yo());
-    m.X = qRound(at.x());
-    m.Y = qRound(at.y());
-    pipe->MessageHandler(SchemForm, m);
+    RightPressOn(pipe, SchemForm->WindowPointOf(pipe->Xo(), pipe->Yo()).toPoint());
     // The disconnection items stay hidden; the accident asks for the active source first.
     EXPECT_EQ(boxes.Texts,
         (QStringList {MenuText({"Результаты расчета", "Авария"}), QStringLiteral("Не выбран активный источник!")}));
@@ -870,13 +872,7 @@ TEST_F(EditingFlowTest, ATreatmentFacilitysMenuRebuildsItsGraphOnlyOnAWastewater
     ActiveNetwork = {kDrain, 3, QStringLiteral("Канализация")};
     boxes.Texts.clear();
     boxes.Script = {TDialogAnswer::Item(QStringLiteral("Определить сеть"))};
-    TObjMessage m;
-    m.Msg = TMouseMsg::RButtonDown;
-    m.WParam = MK_RBUTTON;
-    const QPoint at = CentreOf(facility);
-    m.X = at.x();
-    m.Y = at.y();
-    facility->MessageHandler(SchemForm, m);
+    RightPressOn(facility, CentreOf(facility));
     EXPECT_EQ(boxes.Texts, (QStringList {menu, QStringLiteral("Граф переопределен!")})) << S(boxes.Texts.join('|'));
     EXPECT_EQ(calls().count(QStringLiteral("UpdateGraph")), 1);
     EXPECT_EQ(calls().count(QStringLiteral("SchemViewMode")), 1) << "its network shown";
@@ -892,4 +888,52 @@ TEST_F(EditingFlowTest, ATreatmentFacilitysMenuRebuildsItsGraphOnlyOnAWastewater
     EXPECT_EQ(boxes.Texts, QStringList {menu});
     EXPECT_EQ(calls().count(QStringLiteral("UpdateGraph")), 1) << "no second rebuild";
     EXPECT_EQ(calls().count(QStringLiteral("SchemViewMode")), 2);
+}
+
+TEST_F(EditingFlowTest, TheSelectModesRightClickCopiesAndPastesAtThePoint)
+{
+    TMainCForm* f = Start(QStringLiteral("admin"));
+    ASSERT_NE(f, nullptr);
+    TDialogRecorder& boxes = fClient->Boxes;
+    TSchemObject* node = nullptr;
+    for (int i = 0; i < UselArr->Length() && !node; ++i)
+        if (UselArr->GetObj(i)->IsVisible())
+            node = UselArr->GetObj(i);
+    ASSERT_NE(node, nullptr);
+    const int nodes = UselArr->Length();
+    ASSERT_TRUE(PressMain(f, QStringLiteral("SelRegimBtn")));
+    ASSERT_TRUE(EditorState.ModeFlags().Contains(emSelect));
+    node->SetIsSelected(true);
+    const QString menu = MenuText(
+        {"Копировать", "Копировать (без систем т.сн.)", "Вставить", "Вставить без изменения координат"});
+
+    boxes.Texts.clear();
+    boxes.Script = {TDialogAnswer::Item(QStringLiteral("Копировать"))};
+    QTest::mouseClick(Area(), Qt::RightButton, Qt::NoModifier, QPoint(40, 40));
+    EXPECT_EQ(boxes.Texts,
+        (QStringList {menu, QStringLiteral("Будет произведено копирование элементов только текущего слоя сетей!")}));
+    EXPECT_FALSE(node->IsSelected());
+    EXPECT_TRUE(CopyWithSystems);
+
+    const QPoint at(300, 200);
+    boxes.Texts.clear();
+    boxes.Script = {TDialogAnswer::Item(QStringLiteral("Вставить"))};
+    QTest::mouseClick(Area(), Qt::RightButton, Qt::NoModifier, at);
+    EXPECT_EQ(boxes.Texts, QStringList {menu});
+    ASSERT_EQ(UselArr->Length(), nodes + 1);
+    TSchemObject* copy = UselArr->GetObj(nodes);
+    EXPECT_TRUE(copy->IsSelected());
+    const TRealPoint p = SchemForm->SchemPointOf(at.x(), at.y());
+    EXPECT_EQ(PastePoint.X, p.X);
+    EXPECT_EQ(PastePoint.Y, p.Y);
+    // The copy's origin is where the user clicked, on the server as in the client.
+    EXPECT_EQ(Row(QStringLiteral("CAST(ROUND(Xo) AS INTEGER), CAST(ROUND(Yo) AS INTEGER), IdNetwork"), copy->Id()),
+        QStringLiteral("%1|%2|%3")
+            .arg(qRound(node->Xo() + float(RoundHalfEven(p.X - node->Xo()))))
+            .arg(qRound(node->Yo() + float(RoundHalfEven(p.Y - node->Yo()))))
+            .arg(kHeating));
+    EXPECT_EQ(copy->Xo(), float(Row(QStringLiteral("Xo"), copy->Id()).toDouble()));
+    CopyState() = {};
+    CopyWithSystems = false;
+    PastePoint = {};
 }

@@ -20,6 +20,8 @@
 
 #include <QHash>
 
+#include <set>
+
 namespace {
 
 constexpr int kHeating = 1;
@@ -253,4 +255,47 @@ TEST_F(CopyPasteReadOnlyTest, AReadOnlySessionPastesNothing)
     const QString rows = SqlValue(QStringLiteral("SELECT COUNT(*) FROM scheme_rows"));
     EXPECT_THROW(PasteElements(false), ERemoteError);
     EXPECT_EQ(SqlValue(QStringLiteral("SELECT COUNT(*) FROM scheme_rows")), rows);
+}
+
+TEST_F(CopyPasteServerTest, EveryKindPastesAtItsOwnPlace)
+{
+    ActiveKontur.Id = -1;
+    LoadSchemFromServer(0);
+    ActiveKontur.Id = SqlValue(QStringLiteral("SELECT MIN(Id) FROM konturs WHERE IdObject = %1").arg(ActiveObjectId)).toInt();
+    // One element of every kind that a copy takes and the town has, of the heating network
+    // where the kind asks it.
+    const TObjType kinds[] = {obPotr, obTKam, obUsel, obZad, obSchetchik, obRegul, obPeremuchka, obShaiba, obLine,
+        obKotel, obCTP, obPNS, obReservuar, obTxt, obTruba, obKanal, obPozhGidr};
+    const std::set<TObjType> anyNetwork = {obTKam, obKotel, obCTP, obTxt};
+    QHash<TObjType, int> lengths;
+    std::set<TObjType> taken;
+    int chosen = 0;
+    for (TObjType k : kinds) {
+        lengths.insert(k, SchemArrayLength(k));
+        for (int i = 0; i < SchemArrayLength(k); ++i) {
+            TSchemObject* o = SchemArrayObjectAt(k, i);
+            if (!anyNetwork.count(k) && o->IdNetwork() != kHeating)
+                continue;
+            o->SetIsSelected(true);
+            if (o->IsSelected()) {
+                ++chosen;
+                taken.insert(k);
+                break;
+            }
+        }
+    }
+    ASSERT_GE(chosen, 6);
+    CopyWithSystems = false;
+    CopyElements();
+    ASSERT_EQ(int(CopyState().CopyIdMap.size()), chosen);
+    EXPECT_EQ(PasteElements(false), chosen);
+    // A chamber, boiler house or CTP pasted into its own model at its own place is the element
+    // itself; every other kind is a new element of its array.
+    for (TObjType k : kinds) {
+        const int copied = SchemArrayLength(k) - lengths.value(k);
+        const bool had = taken.count(k) > 0;
+        SCOPED_TRACE(ObjTypeCaption(k).toStdString());
+        const bool itself = k == obTKam || k == obKotel || k == obCTP;
+        EXPECT_EQ(copied, had && !itself ? 1 : 0);
+    }
 }

@@ -937,3 +937,34 @@ TEST_F(EditingFlowTest, TheSelectModesRightClickCopiesAndPastesAtThePoint)
     CopyWithSystems = false;
     PastePoint = {};
 }
+
+TEST_F(EditingFlowTest, ABoilerHousesHeadsAndFlowsNeedItsRegimeOnTheNetwork)
+{
+    TMainCForm* f = Start(QStringLiteral("admin"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(ActiveNetwork.Id, kHeating);
+    TSchemObject* boiler = nullptr;
+    for (int i = 0; i < KotelArr->Length() && !boiler; ++i)
+        if (KotelArr->GetObj(i)->IsVisible())
+            boiler = KotelArr->GetObj(i);
+    ASSERT_NE(boiler, nullptr);
+    const TIntRect r = boiler->GetRect();
+    SchemForm->SetHorzPos(std::max(0, r.Left - 100));
+    SchemForm->SetVertPos(std::max(0, r.Top - 100));
+    TDialogRecorder& boxes = fClient->Boxes;
+    auto napors = [&] {
+        boxes.Texts.clear();
+        boxes.Script = {TDialogAnswer::Item(QStringLiteral("Напоры/расходы"))};
+        RightPressOn(boiler, CentreOf(boiler));
+        return boxes.Texts.mid(1);
+    };
+    // Without its regime on the heating network it feeds none of it.
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("DELETE FROM istok_networks WHERE IdIstok = %1").arg(boiler->Id())));
+    EXPECT_EQ(napors(), QStringList {QStringLiteral("Активный источник не питает текущий тип сетей!")});
+    // With one the characteristics window is asked for; it is not part of this program yet.
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO istok_networks (IdIstok, IdNetwork) VALUES (%1, %2)")
+                                .arg(boiler->Id())
+                                .arg(kHeating)));
+    EXPECT_EQ(napors(), QStringList {QStringLiteral("Это окно пока недоступно.")});
+    EXPECT_FALSE(Dm->cdsUchastki->Active()) << "the regime's data set is closed again";
+}

@@ -49,8 +49,10 @@ void SchemViewMode(int kind, int mode, int& network, const QString& ids);
 void GetUchData(int kanal, const TArg& n, int kind);
 
 // CopyElement(id, var model, var old network, var new network, var contour,
-// options, kind): a copy of a consumer (1), pipe (2) or channel (20). Answered
-// by devserver/handlers/PotrebHandlers.cpp and KanalHandlers.cpp.
+// options, kind): a copy of a consumer (1), pipe (2) or channel (20) of a split,
+// answered by devserver/handlers/PotrebHandlers.cpp and KanalHandlers.cpp; with
+// the options of a paste ("BaseNew=...") a copy of any kind the paste takes,
+// answered by devserver/handlers/PasteHandlers.cpp.
 void CopyElement(
     const TArg& id, int& model, int& oldNetwork, int& newNetwork, int& kontur, const QString& options, int kind);
 

@@ -120,6 +120,8 @@ const QHash<QString, TCodedMethod>& CodedMethods()
             {{2}, RequireUserGuard, QStringLiteral("IstokNetworkParams: неизвестный режим %1")}},
         {QStringLiteral("vectorfiles"),
             {{1}, RequireUserGuard, QStringLiteral("VectorFiles: неизвестная операция %1")}},
+        {QStringLiteral("updategraph"),
+            {{2}, RequireWritableUser, QStringLiteral("UpdateGraph: неизвестный вид объекта %1")}},
         {QStringLiteral("saveuserparams"),
             {{0}, RequireUserGuard, QStringLiteral("SaveUserParams: неизвестный режим %1")}},
         {QStringLiteral("userbgnd"), {{0}, RequireUserGuard, QStringLiteral("UserBgnd: неизвестная операция %1")}},
@@ -308,6 +310,8 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterViewModeHandlers(t);
     RegisterPotrebHandlers(t);
     RegisterKanalHandlers(t);
+    RegisterPasteHandlers(t);
+    RegisterGraphHandlers(t);
     RegisterLayerHandlers(t);
     RegisterUnderlayHandlers(t);
     RegisterGeomHandlers(t);

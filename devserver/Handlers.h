@@ -202,6 +202,8 @@ void RegisterViewModeHandlers(THandlerTable& t); // SchemViewMode of the view mo
 void RegisterPotrebHandlers(THandlerTable& t);
 void RegisterPotrebTestHooks(THandlerTable& t); // only with --test-hooks
 void RegisterKanalHandlers(THandlerTable& t);
+void RegisterPasteHandlers(THandlerTable& t); // CopyElement of the kinds only a paste copies
+void RegisterGraphHandlers(THandlerTable& t); // UpdateGraph
 void RegisterLayerHandlers(THandlerTable& t);
 void RegisterUnderlayHandlers(THandlerTable& t); // the user's raster underlay
 void RegisterGeomHandlers(THandlerTable& t);
@@ -240,3 +242,14 @@ void KonturViewsGuard(TCallContext& c);
 // DoQuery code 100 kind 0: a pipe's end binding with its lengths and channel
 // (the channel handlers); the other kinds stay with the pipe handlers.
 TRemoteValue PipeEndRows(TCallContext& c);
+
+enum class TSchemeWrite;
+
+// The section rows of a pipe (its ends, lengths and channel) and of a channel (its ends,
+// length and the names of its end objects) in dspUchastki, writable where the session may.
+TPreparedProvider PipeSectionProvider(TCallContext& c, int id, int model);
+TPreparedProvider KanalSectionProvider(TCallContext& c, int id, int model, TSchemeWrite how);
+
+// CopyElement with the option text of a paste ("BaseNew=..."), for every kind it copies.
+bool IsPasteOptions(const QString& options);
+TRemoteValue PasteElement(TCallContext& c);

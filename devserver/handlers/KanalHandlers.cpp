@@ -85,6 +85,8 @@ QString EditRowsSource(
     return editTable;
 }
 
+} // namespace
+
 // dspUchastki of a pipe's end binding with its lengths and channel.
 TPreparedProvider PipeSectionProvider(TCallContext& c, int id, int model)
 {
@@ -136,6 +138,8 @@ TPreparedProvider KanalSectionProvider(TCallContext& c, int id, int model, TSche
     GateProvider(c, p, model, kTipKanal, how);
     return p;
 }
+
+namespace {
 
 TPreparedProvider EmptyReadOnly()
 {
@@ -189,6 +193,8 @@ int CopySection(TCallContext& c, int id, int tip, int model, int network, int ko
 TRemoteValue CopyLine(TCallContext& c)
 {
     const int kind = c.Int(6);
+    if (IsPasteOptions(c.Str(5)))
+        return PasteElement(c);
     static const QRegularExpression kOptions(QStringLiteral("^BaseOld=(-?[0-9]{1,2}), BaseNew=(-?[0-9]{1,2})$"));
     if (!kOptions.match(c.Str(5)).hasMatch())
         throw EHandlerError(QStringLiteral("CopyElement: неверные параметры копирования"));

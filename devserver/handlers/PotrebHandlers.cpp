@@ -99,6 +99,8 @@ int CopyConsumer(TCallContext& c, int id, int network, int kontur, bool withSyst
 
 TRemoteValue CopyElement(TCallContext& c)
 {
+    if (IsPasteOptions(c.Str(5)))
+        return PasteElement(c);
     const int id = c.Int(0);
     const int model = c.Int(1);
     GateWrite(c, model, kTipPotreb, TSchemeWrite::Editor);

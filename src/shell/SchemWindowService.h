@@ -23,7 +23,7 @@ public:
     virtual int ShowObject(int id, TObjType type) = 0;
     // Pops up, at the screen point, the scheme window's own menu of a source: the source menu
     // for a boiler house or a central heat point, the treatment facility's menu for one;
-    // other kinds have none. Until the scheme window's menus exist, the kinds that have one
-    // say that it is not available.
+    // other kinds have none. Without a scheme window the kinds that have one say that it is
+    // not available.
     virtual void PopupSourceMenu(int id, TObjType type, QPoint globalPos);
 };

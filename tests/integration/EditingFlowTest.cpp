@@ -8,6 +8,8 @@
 #include "ClientStart.h"
 
 #include "app/wiring/Wiring.h"
+#include "platform/core/Rounding.h"
+#include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/model/EditorState.h"
@@ -18,6 +20,7 @@
 #include "scheme/objects/TKam.h"
 #include "scheme/view/EditorConfigs.h"
 #include "scheme/view/EditorForm.h"
+#include "scheme/view/CopyPaste.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Layers.h"
@@ -188,6 +191,21 @@ protected:
         return o && o->Id() == -1 && o->InEdit() ? o : nullptr;
     }
 
+    // A new valve pressed at the window point and saved with Enter; nullptr when none was
+    // made. No palette button and no key arms one, so the editor state is armed as the
+    // scheme window expects it: the kind and the code of a new element.
+    TZadvizhka* NewValve(QPoint at)
+    {
+        EditorState.SetOperation(opNil);
+        EditorState.SetObjType(obZad);
+        EditorState.ObjId = -100;
+        Press(at);
+        TZadvizhka* valve = NewCurrent<TZadvizhka>(obZad);
+        if (valve)
+            Key(Qt::Key_Return);
+        return valve;
+    }
+
     const TParamSet fParamSet = ParamSet;
     TDevServer fServer {Town()};
     TAppWiring fWiring;
@@ -215,15 +233,9 @@ TEST_F(EditingFlowTest, BuildSelectAndDeleteWithTheMouseAndKeys)
     ASSERT_TRUE(EditorForm && EditorForm->isVisible());
     EXPECT_EQ(f->StatusPanels[1]->text(), QStringLiteral(" РЕДАКТОР"));
 
-    // A valve. No palette button and no key arms one, so the editor state is armed
-    // as the scheme window expects it: the kind and the code of a new element.
-    EditorState.SetOperation(opNil);
-    EditorState.SetObjType(obZad);
-    EditorState.ObjId = -100;
-    Press(valveAt);
-    TZadvizhka* valve = NewCurrent<TZadvizhka>(obZad);
+    // A valve.
+    TZadvizhka* valve = NewValve(valveAt);
     ASSERT_NE(valve, nullptr);
-    Key(Qt::Key_Return);
     ASSERT_GT(valve->Id(), 0) << S(boxes.Texts.join('|'));
     EXPECT_FALSE(valve->InEdit());
     // At 100 % with the view at the origin the scheme point is the window point.
@@ -598,3 +610,361 @@ INSTANTIATE_TEST_SUITE_P(
     StoredOrRefused, BoundEndsSaveCase, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
         return std::string(info.param ? "RefusedByTheServer" : "Stored");
     });
+
+namespace {
+
+// The scheme window's menus answer through the dialog answerer: a menu is met as its
+// choosable captions, one a line.
+QString MenuText(std::initializer_list<const char*> captions)
+{
+    QStringList l;
+    for (const char* c : captions)
+        l << QString::fromUtf8(c);
+    return l.join(QLatin1Char('\n'));
+}
+
+// A reservoir of the heating network with an outline of 40 by 40 units at (1100, 200), and a
+// pipe leaving it; the reservoir's id, the pipe's in pipeId.
+int AddReservoirWithPipe(TDevServer& server, int& pipeId)
+{
+    const QString from =
+        QStringLiteral("FROM scheme_rows WHERE Tip = 2 AND IdNetwork = %1 ORDER BY Id LIMIT 1").arg(kHeating);
+    if (!server.Sql(QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, Vid, Xo, Yo, XY, XYCount, IdKontur, "
+                                   "IdLayer, IdNetwork, Cod) SELECT IdObject, 74, 4, 1100, 200, "
+                                   "X'0000000000000000000020420000000000002042000020420000000000002042', 4, "
+                                   "IdKontur, IdLayer, IdNetwork, 'Резервуар' ") +
+            from))
+        return 0;
+    const int resId = server.SqlRows(QStringLiteral("SELECT MAX(Id) FROM scheme_rows WHERE Tip = 74")).value(0).toInt();
+    if (!server.Sql(QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, Xo, Yo, XY, XYCount, IdKontur, IdLayer, "
+                                   "IdNetwork, Nusel, Cod) SELECT IdObject, 2, 1140, 220, "
+                                   "X'00000000000000000000704200000000', 2, IdKontur, IdLayer, IdNetwork, %1, 'Т-Р' ")
+                        .arg(resId) +
+            from))
+        return 0;
+    pipeId = server.SqlRows(QStringLiteral("SELECT MAX(Id) FROM scheme_rows WHERE Tip = 2")).value(0).toInt();
+    return resId;
+}
+
+// A right press at the window point handed to the object, as the scheme window passes it on.
+void RightPressOn(TSchemObject* o, QPoint at)
+{
+    TObjMessage m;
+    m.Msg = TMouseMsg::RButtonDown;
+    m.WParam = MK_RBUTTON;
+    m.X = at.x();
+    m.Y = at.y();
+    o->MessageHandler(SchemForm, m);
+}
+
+// The reservoir's menu opened by a right press on it as the scheme window passes it on,
+// answered with the item; the boxes met.
+QStringList ReservoirMenu(TDialogRecorder& boxes, TSchemObject* reservoir, QPoint at, const char* item)
+{
+    boxes.Texts.clear();
+    boxes.Script = {TDialogAnswer::Item(QString::fromUtf8(item)), TDialogAnswer::OK()};
+    RightPressOn(reservoir, at);
+    return boxes.Texts;
+}
+
+} // namespace
+
+TEST_F(EditingFlowTest, APipeFromAValveAsksInletOrOutletAndStoresTheOutletNegated)
+{
+    TMainCForm* f = Start(QStringLiteral("admin"));
+    ASSERT_NE(f, nullptr);
+    TDialogRecorder& boxes = fClient->Boxes;
+    const QPoint valveAt(1180, 260), endAt(1060, 120);
+    const QRect work(QPoint(980, 30), QPoint(1240, 320));
+    ASSERT_TRUE(ObjectsIn(work).isEmpty()) << S(ObjectsIn(work).join(' '));
+
+    Key(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(EditorForm);
+    TZadvizhka* valve = NewValve(valveAt);
+    ASSERT_NE(valve, nullptr);
+    ASSERT_GT(valve->Id(), 0) << S(boxes.Texts.join('|'));
+
+    // A pipe begun on the valve: the question at its end, answered "Выход".
+    if (!PressPalette(QStringLiteral("NewUchBtn"))) {
+        ASSERT_TRUE(PressPalette(QStringLiteral("UchToolBtn")));
+        ASSERT_TRUE(PressPalette(QStringLiteral("NewUchBtn")));
+    }
+    boxes.Texts.clear();
+    // While the new pipe's end lies on the valve too, that end is asked as well.
+    boxes.Script = {TDialogAnswer::Item(QStringLiteral("Выход")), TDialogAnswer::Item(QStringLiteral("Выход"))};
+    Press(CentreOf(valve));
+    TPipe* pipe = NewCurrent<TPipe>(obTruba);
+    ASSERT_NE(pipe, nullptr);
+    ASSERT_FALSE(boxes.Texts.isEmpty());
+    EXPECT_EQ(boxes.Texts.first(), MenuText({"Вход", "Выход"}));
+    Press(endAt);
+    Key(Qt::Key_Return);
+    ASSERT_GT(pipe->Id(), 0) << S(boxes.Texts.join('|'));
+    // The outlet of equipment is its id negated, on the server as in the client.
+    EXPECT_EQ(Row(QStringLiteral("Nusel"), pipe->Id()), QString::number(-valve->Id()));
+    EXPECT_EQ(pipe->Nusel(), -valve->Id());
+
+    // A second pipe from the valve answered "Вход" keeps the plain id.
+    ASSERT_TRUE(PressPalette(QStringLiteral("NewUchBtn")));
+    boxes.Texts.clear();
+    boxes.Script = {TDialogAnswer::Item(QStringLiteral("Вход")), TDialogAnswer::Item(QStringLiteral("Вход"))};
+    Press(CentreOf(valve));
+    TPipe* second = NewCurrent<TPipe>(obTruba);
+    ASSERT_NE(second, nullptr);
+    Press(endAt + QPoint(0, 60));
+    Key(Qt::Key_Return);
+    ASSERT_GT(second->Id(), 0) << S(boxes.Texts.join('|'));
+    EXPECT_EQ(Row(QStringLiteral("Nusel"), second->Id()), QString::number(valve->Id()));
+}
+
+TEST_F(EditingFlowTest, AReservoirsMenuRebuildsAndShowsItsNetwork)
+{
+    int pipeId = 0;
+    const int resId = AddReservoirWithPipe(fServer, pipeId);
+    ASSERT_GT(resId, 0);
+    ASSERT_GT(pipeId, 0);
+
+    TMainCForm* f = Start(QStringLiteral("admin"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(ActiveNetwork.Id, kHeating);
+    TDialogRecorder& boxes = fClient->Boxes;
+    TSchemObject* reservoir = SchemArrayFind(obReservuar, resId);
+    ASSERT_NE(reservoir, nullptr);
+    ASSERT_NE(SchemArrayFind(obTruba, pipeId), nullptr);
+    ASSERT_EQ(EditorState.ModeFlags(), TEditModes {emInfo});
+    ASSERT_TRUE(reservoir->IsVisible());
+
+    // A right press on it opens its menu with all five items.
+    auto open = [&](const char* item) {
+        const QStringList met = ReservoirMenu(boxes, reservoir, CentreOf(reservoir), item);
+        EXPECT_EQ(met.value(0),
+            MenuText({"Активировать", "Результаты расчета", "Напоры/расходы", "Определить сеть", "Сеть источника"}));
+        return met.mid(1);
+    };
+    // Results and characteristics are not a reservoir's: nothing happens.
+    EXPECT_TRUE(open("Результаты расчета").isEmpty());
+    EXPECT_TRUE(open("Напоры/расходы").isEmpty());
+    // Its network: the pipe it feeds is selected.
+    EXPECT_TRUE(open("Сеть источника").isEmpty());
+    EXPECT_TRUE(SchemArrayFind(obTruba, pipeId)->IsSelected());
+    UnSelectAll();
+    // The graph rebuilt, then the network shown.
+    EXPECT_EQ(open("Определить сеть"), QStringList {QStringLiteral("Граф переопределен!")});
+    EXPECT_TRUE(SchemArrayFind(obTruba, pipeId)->IsSelected());
+    // Without a pipe leaving it the server does not rebuild it.
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE scheme_rows SET Nusel = 0 WHERE Id = %1").arg(pipeId)));
+    EXPECT_EQ(open("Определить сеть"),
+        QStringList {QStringLiteral(
+            "Граф не был переопределен! Возможно установлен признак \"Транзит\" у отводящего трубопровода!")});
+    // Made the active source.
+    open("Активировать");
+    EXPECT_EQ(ActiveIstok.Id, resId);
+    EXPECT_EQ(ActiveIstok.aType, obReservuar);
+}
+
+TEST_F(EditingFlowTest, AReadOnlySessionCannotRebuildASourcesGraph)
+{
+    int pipeId = 0;
+    const int resId = AddReservoirWithPipe(fServer, pipeId);
+    ASSERT_GT(resId, 0);
+    TMainCForm* f = Start(QStringLiteral("viewer"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(ReadOnlyMode);
+    TSchemObject* reservoir = SchemArrayFind(obReservuar, resId);
+    ASSERT_NE(reservoir, nullptr);
+    const QStringList met = ReservoirMenu(fClient->Boxes, reservoir, CentreOf(reservoir), "Определить сеть");
+    ASSERT_EQ(met.size(), 1) << S(met.join('|'));
+    EXPECT_EQ(met[0], MenuText({"Активировать", "Результаты расчета", "Напоры/расходы", "Сеть источника"}));
+    EXPECT_EQ(fServer.CallLog(QStringLiteral("viewer")).count(QStringLiteral("UpdateGraph")), 0);
+}
+
+TEST_F(EditingFlowTest, APipesMenuLeadsToItsAccident)
+{
+    TMainCForm* f = Start(QStringLiteral("admin"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(EditorState.ModeFlags(), TEditModes {emInfo});
+    TSchemObject* pipe = nullptr;
+    for (int i = 0; i < PipeArr->Length() && !pipe; ++i)
+        if (PipeArr->GetObj(i)->IsVisible())
+            pipe = PipeArr->GetObj(i);
+    ASSERT_NE(pipe, nullptr);
+    ActiveIstok = {};
+    TDialogRecorder& boxes = fClient->Boxes;
+    boxes.Texts.clear();
+    boxes.Script = {TDialogAnswer::Item(QStringLiteral("Авария"))};
+    // A pipe's first vertex lies on it.
+    RightPressOn(pipe, SchemForm->WindowPointOf(pipe->Xo(), pipe->Yo()).toPoint());
+    // The disconnection items stay hidden; the accident asks for the active source first.
+    EXPECT_EQ(boxes.Texts,
+        (QStringList {MenuText({"Результаты расчета", "Авария"}), QStringLiteral("Не выбран активный источник!")}));
+}
+
+TEST_F(EditingFlowTest, TheDrawingOrderMenuMovesConsumersAndNoChamber)
+{
+    TMainCForm* f = Start(QStringLiteral("admin"));
+    ASSERT_NE(f, nullptr);
+    TDialogRecorder& boxes = fClient->Boxes;
+    ASSERT_GT(PotrebArr->Length(), 1);
+    ASSERT_GT(TKamArr->Length(), 0);
+    Key(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(EditorState.ModeFlags().Contains(emEditor));
+    const QString menu = MenuText({"Переместить на передний план", "Переместить на задний план"});
+
+    // A right click on an object in view, answered with the item; the first box met.
+    auto rightClick = [&](TSchemObject* o, const char* item) {
+        const TIntRect r = o->GetRect();
+        SchemForm->SetHorzPos(std::max(0, r.Left - 100));
+        SchemForm->SetVertPos(std::max(0, r.Top - 100));
+        boxes.Texts.clear();
+        boxes.Script = {TDialogAnswer::Item(QString::fromUtf8(item))};
+        QTest::mouseClick(Area(), Qt::RightButton, Qt::NoModifier, CentreOf(o));
+        return boxes.Texts.value(0);
+    };
+
+    TSchemObject* consumer = PotrebArr->GetObj(0);
+    const int id = consumer->Id();
+    EXPECT_EQ(rightClick(consumer, "Переместить на передний план"), menu);
+    ASSERT_EQ(PotrebArr->GetObj(PotrebArr->Length() - 1), consumer) << "drawn last, over the others";
+    EXPECT_EQ(Row(QStringLiteral("zBuf"), id), QString::number(consumer->zBuf()));
+    EXPECT_EQ(rightClick(consumer, "Переместить на задний план"), menu);
+    EXPECT_EQ(PotrebArr->GetObj(0), consumer) << "drawn first, under the others";
+    EXPECT_EQ(Row(QStringLiteral("zBuf"), id), QString::number(consumer->zBuf()));
+
+    // A chamber keeps its place.
+    TSchemObject* kam = TKamArr->GetObj(0);
+    const int kamZ = kam->zBuf();
+    EXPECT_EQ(rightClick(kam, "Переместить на передний план"), menu);
+    EXPECT_EQ(TKamArr->GetObj(0), kam);
+    EXPECT_EQ(kam->zBuf(), kamZ);
+}
+
+TEST_F(EditingFlowTest, ATreatmentFacilitysMenuRebuildsItsGraphOnlyOnAWastewaterNetwork)
+{
+    // A wastewater network with a facility at (1100, 200) and a pipe leaving it.
+    constexpr int kDrain = 4;
+    ASSERT_TRUE(fServer.Sql(QStringLiteral(
+        "INSERT INTO network_types (Id, Caption, IdBase, Sign) VALUES (%1, 'Канализация', 3, 'К')").arg(kDrain)));
+    const QString from = QStringLiteral(" FROM scheme_rows WHERE Tip = 2 ORDER BY Id LIMIT 1");
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, Xo, Yo, XY, XYCount, IdKontur, "
+                                           "IdLayer, IdNetwork, Cod) SELECT IdObject, 102, 1100, 200, "
+                                           "X'0000000000000000000020420000000000002042000020420000000000002042', 4, "
+                                           "IdKontur, IdLayer, %1, 'ОС-1'")
+                                .arg(kDrain) +
+        from));
+    const int id = fServer.SqlRows(QStringLiteral("SELECT MAX(Id) FROM scheme_rows WHERE Tip = 102")).value(0).toInt();
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, Xo, Yo, XY, XYCount, IdKontur, "
+                                           "IdLayer, IdNetwork, Kusel, Cod) SELECT IdObject, 2, 1000, 220, "
+                                           "X'00000000000000000000C84200000000', 2, IdKontur, IdLayer, %1, %2, 'К-1'")
+                                .arg(kDrain)
+                                .arg(id) +
+        from));
+
+    TMainCForm* f = Start(QStringLiteral("admin"));
+    ASSERT_NE(f, nullptr);
+    TDialogRecorder& boxes = fClient->Boxes;
+    TSchemObject* facility = SchemArrayFind(obDrClear, id);
+    ASSERT_NE(facility, nullptr);
+    const QString menu = MenuText({"Активировать", "Определить сеть", "Показать сеть"});
+    auto calls = [&] { return fServer.CallLog(QStringLiteral("admin")).split(QLatin1Char(',')); };
+
+    // On the wastewater network a right press on it opens its menu: the graph rebuilt, the
+    // network shown.
+    ActiveNetwork = {kDrain, 3, QStringLiteral("Канализация")};
+    boxes.Texts.clear();
+    boxes.Script = {TDialogAnswer::Item(QStringLiteral("Определить сеть"))};
+    RightPressOn(facility, CentreOf(facility));
+    EXPECT_EQ(boxes.Texts, (QStringList {menu, QStringLiteral("Граф переопределен!")})) << S(boxes.Texts.join('|'));
+    EXPECT_EQ(calls().count(QStringLiteral("UpdateGraph")), 1);
+    EXPECT_EQ(calls().count(QStringLiteral("SchemViewMode")), 1) << "its network shown";
+
+    // As the active source, its menu reached from the status bar on another network: only the
+    // network is shown.
+    ActiveIstok.Id = id;
+    ActiveIstok.aType = obDrClear;
+    ActiveNetwork = {kHeating, 0, QStringLiteral("Отопление")};
+    boxes.Texts.clear();
+    boxes.Script = {TDialogAnswer::Item(QStringLiteral("Определить сеть"))};
+    f->MainSBarMouseDown(Qt::RightButton, QPoint(10, 10));
+    EXPECT_EQ(boxes.Texts, QStringList {menu});
+    EXPECT_EQ(calls().count(QStringLiteral("UpdateGraph")), 1) << "no second rebuild";
+    EXPECT_EQ(calls().count(QStringLiteral("SchemViewMode")), 2);
+}
+
+TEST_F(EditingFlowTest, TheSelectModesRightClickCopiesAndPastesAtThePoint)
+{
+    TMainCForm* f = Start(QStringLiteral("admin"));
+    ASSERT_NE(f, nullptr);
+    TDialogRecorder& boxes = fClient->Boxes;
+    TSchemObject* node = nullptr;
+    for (int i = 0; i < UselArr->Length() && !node; ++i)
+        if (UselArr->GetObj(i)->IsVisible())
+            node = UselArr->GetObj(i);
+    ASSERT_NE(node, nullptr);
+    const int nodes = UselArr->Length();
+    ASSERT_TRUE(PressMain(f, QStringLiteral("SelRegimBtn")));
+    ASSERT_TRUE(EditorState.ModeFlags().Contains(emSelect));
+    node->SetIsSelected(true);
+    const QString menu = MenuText(
+        {"Копировать", "Копировать (без систем т.сн.)", "Вставить", "Вставить без изменения координат"});
+
+    boxes.Texts.clear();
+    boxes.Script = {TDialogAnswer::Item(QStringLiteral("Копировать"))};
+    QTest::mouseClick(Area(), Qt::RightButton, Qt::NoModifier, QPoint(40, 40));
+    EXPECT_EQ(boxes.Texts,
+        (QStringList {menu, QStringLiteral("Будет произведено копирование элементов только текущего слоя сетей!")}));
+    EXPECT_FALSE(node->IsSelected());
+    EXPECT_TRUE(CopyWithSystems);
+
+    const QPoint at(300, 200);
+    boxes.Texts.clear();
+    boxes.Script = {TDialogAnswer::Item(QStringLiteral("Вставить"))};
+    QTest::mouseClick(Area(), Qt::RightButton, Qt::NoModifier, at);
+    EXPECT_EQ(boxes.Texts, QStringList {menu});
+    ASSERT_EQ(UselArr->Length(), nodes + 1);
+    TSchemObject* copy = UselArr->GetObj(nodes);
+    EXPECT_TRUE(copy->IsSelected());
+    const TRealPoint p = SchemForm->SchemPointOf(at.x(), at.y());
+    EXPECT_EQ(PastePoint.X, p.X);
+    EXPECT_EQ(PastePoint.Y, p.Y);
+    // The copy's origin is where the user clicked, on the server as in the client.
+    EXPECT_EQ(Row(QStringLiteral("CAST(ROUND(Xo) AS INTEGER), CAST(ROUND(Yo) AS INTEGER), IdNetwork"), copy->Id()),
+        QStringLiteral("%1|%2|%3")
+            .arg(qRound(node->Xo() + float(RoundHalfEven(p.X - node->Xo()))))
+            .arg(qRound(node->Yo() + float(RoundHalfEven(p.Y - node->Yo()))))
+            .arg(kHeating));
+    EXPECT_EQ(copy->Xo(), float(Row(QStringLiteral("Xo"), copy->Id()).toDouble()));
+    CopyState() = {};
+    CopyWithSystems = false;
+    PastePoint = {};
+}
+
+TEST_F(EditingFlowTest, ABoilerHousesHeadsAndFlowsNeedItsRegimeOnTheNetwork)
+{
+    TMainCForm* f = Start(QStringLiteral("admin"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(ActiveNetwork.Id, kHeating);
+    TSchemObject* boiler = nullptr;
+    for (int i = 0; i < KotelArr->Length() && !boiler; ++i)
+        if (KotelArr->GetObj(i)->IsVisible())
+            boiler = KotelArr->GetObj(i);
+    ASSERT_NE(boiler, nullptr);
+    const TIntRect r = boiler->GetRect();
+    SchemForm->SetHorzPos(std::max(0, r.Left - 100));
+    SchemForm->SetVertPos(std::max(0, r.Top - 100));
+    TDialogRecorder& boxes = fClient->Boxes;
+    auto napors = [&] {
+        boxes.Texts.clear();
+        boxes.Script = {TDialogAnswer::Item(QStringLiteral("Напоры/расходы"))};
+        RightPressOn(boiler, CentreOf(boiler));
+        return boxes.Texts.mid(1);
+    };
+    // Without its regime on the heating network it feeds none of it.
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("DELETE FROM istok_networks WHERE IdIstok = %1").arg(boiler->Id())));
+    EXPECT_EQ(napors(), QStringList {QStringLiteral("Активный источник не питает текущий тип сетей!")});
+    // With one the characteristics window is asked for; it is not part of this program yet.
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO istok_networks (IdIstok, IdNetwork) VALUES (%1, %2)")
+                                .arg(boiler->Id())
+                                .arg(kHeating)));
+    EXPECT_EQ(napors(), QStringList {QStringLiteral("Это окно пока недоступно.")});
+    EXPECT_FALSE(Dm->cdsUchastki->Active()) << "the regime's data set is closed again";
+}

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -216,6 +217,11 @@ TDialogAnswer NormalizeAnswer(const TDialogEvent& event, const TDialogAnswer& an
     case TDialogKind::OpenFile:
     case TDialogKind::SaveFile:
         return a == TAnswer::FileName && !answer.FileName.isEmpty() ? answer : TDialogAnswer(TAnswer::Cancel);
+    case TDialogKind::Menu:
+        return a == TAnswer::FileName && !answer.FileName.isEmpty() &&
+                event.Text.split(u'\n').contains(answer.FileName)
+            ? answer
+            : TDialogAnswer(TAnswer::Cancel);
     }
     return answer;
 }
@@ -243,6 +249,8 @@ QString DialogKindName(const TDialogEvent& event)
         return QStringLiteral("open");
     case TDialogKind::SaveFile:
         return QStringLiteral("save");
+    case TDialogKind::Menu:
+        return QStringLiteral("menu");
     }
     return QString();
 }
@@ -266,6 +274,33 @@ QString AnswerText(const TDialogAnswer& answer)
         return answer.FileName.isEmpty() ? QStringLiteral("Cancel") : answer.FileName;
     }
     return QString();
+}
+
+QAction* ExecPopupMenu(QMenu& menu, const QPoint& globalPos)
+{
+    if (!gAnswerer) {
+        TBoxShowing showing;
+        return menu.exec(globalPos);
+    }
+    QList<QAction*> items;
+    QStringList captions;
+    for (QAction* a : menu.actions()) {
+        if (a->isVisible() && a->isEnabled() && !a->isSeparator()) {
+            items << a;
+            captions << a->text();
+        }
+    }
+    TDialogEvent event;
+    event.Kind = TDialogKind::Menu;
+    event.Title = gTitle;
+    event.Text = captions.join(u'\n');
+    const TDialogAnswer answer = ask(event);
+    if (answer.Answer != TAnswer::FileName)
+        return nullptr;
+    QAction* chosen = items.value(captions.indexOf(answer.FileName));
+    if (chosen)
+        chosen->trigger();
+    return chosen;
 }
 
 void ShowMessageBox(const QString& text, QWidget* parent)

@@ -7,7 +7,10 @@
 
 #include <functional>
 
+class QAction;
 class QDialog;
+class QMenu;
+class QPoint;
 class QWidget;
 
 // The one way the client shows a message box, asks a question, opens a file dialog or runs a
@@ -36,6 +39,8 @@ struct TDialogAnswer
     static TDialogAnswer Cancel() { return TAnswer::Cancel; }
     static TDialogAnswer Accept() { return TAnswer::Accept; }
     static TDialogAnswer Reject() { return TAnswer::Reject; }
+    // A pop-up menu's item, by its caption.
+    static TDialogAnswer Item(const QString& caption) { return File(caption); }
     static TDialogAnswer File(const QString& fileName, int filterIndex = 0)
     {
         TDialogAnswer a(TAnswer::FileName);
@@ -52,7 +57,7 @@ struct TDialogAnswer
     int FilterIndex = 0; // a file dialog's chosen filter, from 0
 };
 
-enum class TDialogKind { Message, MessageDlg, Modal, OpenFile, SaveFile };
+enum class TDialogKind { Message, MessageDlg, Modal, OpenFile, SaveFile, Menu };
 
 // What the user would have seen.
 struct TDialogEvent
@@ -60,7 +65,8 @@ struct TDialogEvent
     TDialogKind Kind = TDialogKind::Message;
     QString Title;
     QString Text; // the message; for a modal form the text its caller gives; for a file
-                  // dialog the folder or file name it opens at
+                  // dialog the folder or file name it opens at; for a pop-up menu the captions
+                  // of its items that can be chosen, one a line
     TMsgDlgType Type = TMsgDlgType::Information; // MessageDlg only
     TMsgDlgButtons Buttons = TMsgDlgButtons::OK; // Message and MessageDlg
     QString Filter; // file dialogs, as the caller gave it
@@ -91,6 +97,11 @@ QString AnswerText(const TDialogAnswer& answer);
 // hidden under them: they are hidden for the box's time and shown again after it, unless they
 // were closed meanwhile. Every box itself also stays on top.
 void SetGivesWayToBoxes(QWidget* window, bool givesWay = true);
+
+// A pop-up menu at a screen point, waiting until it closes: the item chosen (triggered), or
+// nullptr when the menu was dismissed. An answerer answers with an item's caption
+// (TDialogAnswer::Item); any other answer dismisses the menu.
+QAction* ExecPopupMenu(QMenu& menu, const QPoint& globalPos);
 
 // A modal box with the text, the application title and an OK button.
 void ShowMessageBox(const QString& text, QWidget* parent = nullptr);

@@ -115,6 +115,10 @@ public:
     // tags of its items := tip (the source's server type code, 71 to 74); the four items after
     // the first are visible only when networkItems. The default logs that there is no menu.
     virtual void PopupIstokMenu(int arrayId, int tip, bool networkItems);
+    // The pipe menu (PipePopMenu: results, accident) at the mouse cursor with the menu's tag
+    // := arrayId, when the window has one (HasPipeMenu). The defaults: none, nothing.
+    virtual bool HasPipeMenu() { return false; }
+    virtual void PopupPipeMenu(int arrayId) { (void)arrayId; }
     // The text caret of the drawing area, for the text being typed: made w x h pixels and
     // shown, moved to a client point, hidden. The defaults do nothing.
     virtual void ShowTextCaret(int w, int h);

@@ -518,6 +518,19 @@ void TPipe::GetInfo()
     }
 }
 
+void TPipe::DoRButtonDown(ISchemWindow* Sender, TObjMessage& Message)
+{
+    const TEditModes modes = EditorState.ModeFlags();
+    if (modes.Contains(emInfo) && !modes.Contains(emSelect) && EditorState.ObjIndex() < 0 && Sender &&
+        Sender->HasPipeMenu()) {
+        Message.Msg = TMouseMsg::Null;
+        Message.Result = 1;
+        Sender->PopupPipeMenu(fArrayId);
+        return;
+    }
+    TSectionLine::DoRButtonDown(Sender, Message);
+}
+
 void TPipe::GetHintInfo()
 {
     const int base = ActiveNetwork.Base;

@@ -99,6 +99,9 @@ public:
     QPolygon ArrowPolygon(const TArrowPlace& a, float Scale, int HorzPos, int VertPos) const;
 
 protected:
+    // In the information mode, with no object current, the window's pipe menu (results,
+    // accident); without one the result window opens as for any object.
+    void DoRButtonDown(ISchemWindow* Sender, TObjMessage& Message) override;
     ~TPipe() override;
 
     // The flow arrows, in the flow-direction view.

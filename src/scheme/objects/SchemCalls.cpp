@@ -72,6 +72,11 @@ void CopyElement(
         {id, TArg::Ref(model), TArg::Ref(oldNetwork), TArg::Ref(newNetwork), TArg::Ref(kontur), options, kind});
 }
 
+int UpdateGraph(int id, int& network, int kind)
+{
+    return Call(QStringLiteral("UpdateGraph"), {id, TArg::Ref(network), kind}).ToInt();
+}
+
 void BuildingInfo(int& id, int op)
 {
     Call(QStringLiteral("BuildingInfo"), {TArg::Ref(id), 0, QString(), op});

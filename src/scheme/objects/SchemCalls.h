@@ -58,10 +58,17 @@ void GetNsiMuid(int& model, int negKontur, int code);
 void GetUchData(int kanal, const TArg& n, int kind);
 
 // CopyElement(id, var model, var old network, var new network, var contour,
-// options, kind): a copy of a consumer (1), pipe (2) or channel (20). Answered
-// by devserver/handlers/PotrebHandlers.cpp and KanalHandlers.cpp.
+// options, kind): a copy of a consumer (1), pipe (2) or channel (20) of a split,
+// answered by devserver/handlers/PotrebHandlers.cpp and KanalHandlers.cpp; with
+// the options of a paste ("BaseNew=...") a copy of any kind the paste takes,
+// answered by devserver/handlers/PasteHandlers.cpp.
 void CopyElement(
     const TArg& id, int& model, int& oldNetwork, int& newNetwork, int& kontur, const QString& options, int kind);
+
+// UpdateGraph(id, var network, kind): rebuilds the network graph of a boiler house, CTP or
+// reservoir (kind 0) or of a treatment facility (1); 0 when it was rebuilt. Answered by
+// devserver/handlers/GraphHandlers.cpp.
+int UpdateGraph(int id, int& network, int kind);
 
 // BuildingInfo(var id, 0, '', op): a consumer's heirs in dspBuilding. Answered
 // by devserver/handlers/PotrebHandlers.cpp.

@@ -630,13 +630,6 @@ void TSchemForm::SetCursor(Qt::CursorShape shape)
     SBox->viewport()->setCursor(shape);
 }
 
-void TSchemForm::PopupZBufMenu(int, TObjType)
-{
-    // The drawing-order menu belongs to the window's context menus, which are not part of
-    // this window yet.
-    qWarning("Scheme window: the drawing-order menu is not available");
-}
-
 // ---------------------------------------------------------------------------------------
 // The text caret
 

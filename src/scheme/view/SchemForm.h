@@ -44,6 +44,7 @@ class QTimer;
 class TTextObject;
 class TSchemForm;
 class TMeasLinePanel;
+class TSchemMenus;
 
 // What the scheme window needs of the main window and of the tools around it (underlays,
 // measuring line, bookmarks, navigator, layers). The program registers one
@@ -277,7 +278,18 @@ public:
     int FontDpi() const override;
     void SetCursor(Qt::CursorShape shape) override;
     TDevideLine& DevideLine() override { return fDevide; }
+    // -- context menus (SchemMenus.cpp) -----------------------------------------------------
     void PopupZBufMenu(int arrayId, TObjType type) override;
+    void PopupDrClearMenu(int arrayId) override;
+    int PopupUselsMenu(int X, int Y) override;
+    void SetCopyPasteMenuTag(int tag) override;
+    void PopupIstokMenu(int arrayId, int tip, bool networkItems) override;
+    bool HasPipeMenu() override { return true; }
+    void PopupPipeMenu(int arrayId) override;
+    // The copy-and-paste menu at a client point of the drawing area.
+    void PopupCopyPasteMenu(int X, int Y);
+    // The window's menus, made at their first use.
+    TSchemMenus& Menus();
     // The text caret: a block the window draws over its picture, blinking on a timer of its
     // own, at a client point the text being typed gives. Showing creates it with its size;
     // hiding keeps it for the next showing; leaving the window destroys it.
@@ -348,6 +360,7 @@ private:
     bool fCaretCreated = false;
     bool fCaretShown = false;
     bool fCaretOn = false;
+    TSchemMenus* fMenus = nullptr;
 };
 
 // What the vector panel writes: the vector underlay installs it when it exists. Active tells

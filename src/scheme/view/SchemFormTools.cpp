@@ -260,8 +260,10 @@ void TSchemForm::ButtonMessage(TObjMessage& msg)
         SchemPaintOn = true;
         if (host.MoveScreenChecked())
             RepaintSchemForm(this);
-        if (Mode(emSelect) && k == 0)
+        if (Mode(emSelect) && k == 0) {
             PastePoint = SchemPointOf(x, y);
+            PopupCopyPasteMenu(x, y);
+        }
     }
 }
 

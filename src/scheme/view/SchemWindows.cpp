@@ -3,6 +3,8 @@
 #include "scheme/view/SchemForm.h"
 
 #include "scheme/arrays/AllArrays.h"
+#include "scheme/arrays/SchemArrayRegistry.h"
+#include "scheme/view/SchemMenus.h"
 #include "shell/Layers.h"
 
 #include <QApplication>
@@ -33,6 +35,20 @@ public:
     bool IsLayerUnlocked(int layerId) override { return UnlockedLayers.contains(layerId); }
 
     int ShowObject(int id, TObjType type) override { return ::SchemForm ? ::SchemForm->ShowObject(id, type) : -1; }
+    // The active source's menu of the status bar: the source menu for a boiler house or CTP,
+    // the treatment facility's menu for one; other kinds, and a source not loaded, none.
+    void PopupSourceMenu(int id, TObjType type, QPoint globalPos) override
+    {
+        if (!::SchemForm || (type != obKotel && type != obCTP && type != obDrClear))
+            return;
+        TSchemObject* o = SchemArrayFind(type, id);
+        if (!o)
+            return;
+        if (type == obDrClear)
+            ::SchemForm->Menus().PopupDrClear(o->ArrayId(), globalPos);
+        else
+            ::SchemForm->Menus().PopupIstok(o->ArrayId(), ObjTypeTips[type], globalPos);
+    }
 };
 
 TSchemWindowsService gService;

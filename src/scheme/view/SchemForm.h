@@ -266,9 +266,6 @@ protected:
 
 private:
     void RenderArea(const QRegion& area);
-    void RenderPieces(const QRegion& area);
-    // The view scrolled by (dx, dy) pixels (the picture's move).
-    void ScrollPicture(int dx, int dy);
     void EnsureBuffer();
     void CreateNewObject(TObjMessage& msg);
     void StatusCoordinates(int x, int y);

@@ -245,8 +245,7 @@ void TSchemForm::ButtonMessage(TObjMessage& msg)
 
     // After the handler.
     if (leftDown) {
-        // Objects keep painting during a pan: the strips the moving picture uncovers need them.
-        SchemPaintOn = true;
+        SchemPaintOn = !host.MoveScreenChecked();
         if (Mode(emMoveScreen) || Mode(emBgnd) || Mode(emSelect)) {
             fXpos = fXposOld = x;
             fYpos = fYposOld = y;

@@ -196,6 +196,7 @@ TEST_F(PaintCullTest, ACaptionMovedOrLengthenedStillCounts)
     EditorState.ObjId = far->Id();
     far->SetCaption(QStringLiteral("ул. Садовая, очень длинный адрес дома номер %1").arg(far->Id()));
     EditorState.ObjId = -1;
+    Repainted(true);
     far->SetxCap(600 - far->Xo());
     far->SetyCap(500 - far->Yo());
     const QImage culled = Repainted(true);

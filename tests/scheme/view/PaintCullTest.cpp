@@ -1,5 +1,6 @@
 // The scheme window over a generated town: a repaint that visits only the objects near the
-// area it draws gives the same pixels as a repaint that visits every object.
+// area it draws, and a scroll that moves the picture and draws only the strips it uncovers,
+// give the same pixels as a repaint that visits every object.
 #include "SchemWorld.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrays.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QPainter>
 #include <QTest>
 
 #include <memory>
@@ -20,6 +22,23 @@
 namespace {
 
 constexpr int kNetwork = 3;
+
+class TPanHost : public ISchemFormHost
+{
+public:
+    bool MoveScreenChecked() override { return Checked; }
+    void ExecuteMoveScreen() override
+    {
+        Checked = !Checked;
+        if (Checked) {
+            EditorState.SavedModeFlags = EditorState.ModeFlags();
+            EditorState.SetModeFlags({emMoveScreen});
+        } else {
+            EditorState.SetModeFlags(EditorState.SavedModeFlags);
+        }
+    }
+    bool Checked = false;
+};
 
 template <class T> T* Place(TSchemObjectsArr<T>* arr, int id, float x, float y)
 {
@@ -93,6 +112,7 @@ protected:
     void SetUp() override
     {
         SetUpSchemWorld();
+        RegisterService<ISchemFormHost>(&fHost);
         RegisterService<ISchemAppearance>(&SchemTablesAppearance());
         EditorState.Init();
         EditorState.SetModeFlags(TEditModes {emInfo});
@@ -128,6 +148,7 @@ protected:
         ActiveNetwork = fNetwork;
         ParamSet.Grid = fGrid;
         RegisterService<ISchemAppearance>(nullptr);
+        RegisterService<ISchemFormHost>(nullptr);
         TearDownSchemWorld();
     }
 
@@ -156,6 +177,22 @@ protected:
         EXPECT_EQ(differ, 0) << qPrintable(what) << ": first at " << first.x() << "," << first.y();
     }
 
+    QWidget* Area() { return fForm->SBox->viewport(); }
+
+    // What a scroll by (dx, dy) has to show: the picture before it, moved, and where that
+    // leaves the window uncovered, what a whole repaint at the new place shows. (The moved part
+    // is not compared with the repaint: a thin slanted line that crosses the window's edge is
+    // stepped from where it is cut, so a repaint may place a pixel of it one off.)
+    static QImage MovedOver(const QImage& before, int dx, int dy, const QImage& repaint)
+    {
+        QImage want = repaint.copy();
+        QPainter p(&want);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QPoint(dx, dy), before);
+        return want;
+    }
+
+    TPanHost fHost;
     TGridParams fGrid;
     TActiveNetworkRec fNetwork;
     std::unique_ptr<TSchemForm> fForm;
@@ -206,6 +243,60 @@ TEST_F(PaintCullTest, ACaptionMovedOrLengthenedStillCounts)
     far->SetCapVis(false);
     EXPECT_NE(Repainted(false), full);
     far->SetCapVis(true);
+}
+
+TEST_F(PaintCullTest, PanMovesThePictureAndDrawsTheStripsAsAWholeRepaintWould)
+{
+    for (int scale : {25, 100, 200}) {
+        fForm->SetScaleAt(scale, QPoint(0, 0));
+        fForm->SetHorzPos(int(600 * scale / 100.0));
+        fForm->SetVertPos(int(600 * scale / 100.0));
+        Repainted(true);
+        // A pan by the mouse: Shift-drag over the drawing area, in steps of every direction.
+        QTest::keyPress(fForm->SBox, Qt::Key_Shift);
+        ASSERT_TRUE(fHost.Checked);
+        QPoint at(300, 200);
+        QTest::mousePress(Area(), Qt::LeftButton, Qt::ShiftModifier, at);
+        for (QPoint step : {QPoint(-40, 0), QPoint(-40, -25), QPoint(13, 37), QPoint(0, -40), QPoint(31, 0)}) {
+            const int h = fForm->HorzPos();
+            const int v = fForm->VertPos();
+            const QImage before = fForm->BackBuffer()->copy();
+            at += step;
+            QTest::mouseMove(Area(), at);
+            ASSERT_EQ(fForm->HorzPos(), h - step.x());
+            ASSERT_EQ(fForm->VertPos(), v - step.y());
+            const QImage panned = fForm->BackBuffer()->copy();
+            EXPECT_FALSE(fForm->CanPaint()) << "the pan holds other repaints back";
+            EXPECT_NE(panned, before) << "the picture follows the mouse";
+            fForm->SetCanPaint(true);
+            const QImage full = Repainted(false);
+            fForm->SetCanPaint(false);
+            ExpectSame(panned, MovedOver(before, step.x(), step.y(), full),
+                QStringLiteral("zoom %1 after a step of %2,%3").arg(scale).arg(step.x()).arg(step.y()));
+        }
+        QTest::mouseRelease(Area(), Qt::LeftButton, Qt::ShiftModifier, at);
+        QTest::keyRelease(fForm->SBox, Qt::Key_Shift);
+        ASSERT_FALSE(fHost.Checked);
+    }
+}
+
+TEST_F(PaintCullTest, ScrollBarsMoveThePictureToo)
+{
+    fForm->SetScaleAt(100, QPoint(0, 0));
+    fForm->SetHorzPos(700);
+    fForm->SetVertPos(700);
+    Repainted(true);
+    for (QPoint to : {QPoint(740, 690), QPoint(733, 711), QPoint(400, 711)}) {
+        const QPoint from(fForm->HorzPos(), fForm->VertPos());
+        const QImage before = fForm->BackBuffer()->copy();
+        fForm->SetHorzPos(to.x());
+        fForm->SetVertPos(to.y());
+        fForm->UpdateNow();
+        const QImage scrolled = fForm->BackBuffer()->copy();
+        const QImage full = Repainted(false);
+        ExpectSame(scrolled, MovedOver(before, from.x() - to.x(), from.y() - to.y(), full),
+            QStringLiteral("scrolled to %1,%2").arg(to.x()).arg(to.y()));
+    }
 }
 
 } // namespace

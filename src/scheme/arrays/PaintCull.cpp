@@ -180,13 +180,11 @@ bool PaintCandidates(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& 
             y2 += r.Top + kCapMargin / s;
         }
     }
-    if (!SpatialRectCandidates(kind, x1, y1, x2, y2, out))
-        return false;
     // Most of the array in view (a small zoom): the walk over the array is the cheaper visit.
-    if (out.size() * 2 > std::size_t(std::max(arr.Length(), 0))) {
-        out.clear();
+    bool over = false;
+    const std::size_t limit = std::size_t(std::max(arr.Length(), 0)) / 2;
+    if (!SpatialRectCandidatesUpTo(kind, x1, y1, x2, y2, limit, out, over) || over)
         return false;
-    }
     // The object being edited may paint in XOR wherever it is.
     if (EditorState.ObjType() == kind) {
         const int i = EditorState.ObjIndex();

@@ -2,6 +2,7 @@
 // area it draws, and a scroll that moves the picture and draws only the strips it uncovers,
 // give the same pixels as a repaint that visits every object.
 #include "SchemWorld.h"
+#include "TownObjects.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SpatialIndex.h"
@@ -42,14 +43,7 @@ public:
 
 template <class T> T* Place(TSchemObjectsArr<T>* arr, int id, float x, float y)
 {
-    T* o = arr->Add(-1);
-    o->SetId(id);
-    o->SetXo(x);
-    o->SetYo(y);
-    o->SetIdNetwork(kNetwork);
-    o->SetIdKontur(ActiveKontur.Id);
-    o->SetIdLayer(0);
-    return o;
+    return PlaceTownObject(arr, id, x, y, kNetwork);
 }
 
 // A town of blocks on a 600-unit pitch: chambers with captions set off and turned, pipes of
@@ -126,12 +120,7 @@ protected:
         fNetwork = ActiveNetwork;
         ActiveNetwork.Id = kNetwork;
         ActiveNetwork.Base = 0;
-        for (TObjType kind : {obPotr, obTKam, obUsel, obPipeLab}) {
-            ObjFonts[kind].fSize = 13;
-            ObjFonts[kind].fMaxSize = 16;
-            ObjFonts[kind].fName = QStringLiteral("DejaVu Sans");
-            ObjFonts[kind].isUsed = true;
-        }
+        UseTownCaptionFonts({obPotr, obTKam, obUsel, obPipeLab});
         SchemPaintOn = true;
         BuildBlocks(12);
         fForm = std::make_unique<TSchemForm>();

@@ -10,6 +10,8 @@
 // consumers (four-cornered outlines with captions) in rows, each fed by a branch pipe of three
 // vertices, nodes, pipe labels and texts.
 
+#include "TownObjects.h"
+
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SelObjectsTable.h"
@@ -52,14 +54,7 @@ int gTownSide = 0;
 
 template <class T> T* Add(TSchemObjectsArr<T>* arr, int id, float x, float y)
 {
-    T* o = arr->Add(-1);
-    o->SetId(id);
-    o->SetXo(x);
-    o->SetYo(y);
-    o->SetIdNetwork(kNetwork);
-    o->SetIdKontur(ActiveKontur.Id);
-    o->SetIdLayer(0);
-    return o;
+    return PlaceTownObject(arr, id, x, y, kNetwork);
 }
 
 // Vertices relative to the origin from absolute points; the origin is the first point.
@@ -187,12 +182,7 @@ void Setup()
     EditorState.Init();
     EditorState.SetModeFlags(TEditModes {emInfo});
     RegisterService<ISchemAppearance>(&SchemTablesAppearance());
-    for (TObjType kind : {obPotr, obTKam, obUsel, obPipeLab}) {
-        ObjFonts[kind].fSize = 13;
-        ObjFonts[kind].fMaxSize = 16;
-        ObjFonts[kind].fName = QStringLiteral("DejaVu Sans");
-        ObjFonts[kind].isUsed = true;
-    }
+    UseTownCaptionFonts({obPotr, obTKam, obUsel, obPipeLab});
     SchemPaintOn = true;
     InitSchemArrays();
     gForm = std::make_unique<TSchemForm>();

@@ -3,6 +3,7 @@
 #include "platform/core/Rounding.h"
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
+#include "scheme/arrays/PaintCull.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SpatialIndex.h"
 #include "scheme/model/EditorState.h"
@@ -291,6 +292,7 @@ void PaintAll(ISchemWindow* Window, QPainter& Cnv)
     if (!Window)
         return;
     const float sc = Window->dScale();
+    std::vector<int> candidates;
     ForEachArray(PaintKinds(), [&](TObjType kind, const TSchemArrayAccess& arr) {
         QSize* charSize = kind == obPipeLab ? &PipeLabCharSize : kind == obUchLab ? &UchLabCharSize : nullptr;
         if (charSize)
@@ -298,7 +300,17 @@ void PaintAll(ISchemWindow* Window, QPainter& Cnv)
         // Objects of one kind may hand their pen and brush on to the next (PaintState.h); the
         // next kind starts from the painter as it was.
         Cnv.save();
-        arr.PaintAll(*Window, Cnv, sc);
+        if (PaintCandidates(kind, arr, *Window, candidates)) {
+            const int horz = Window->HorzPos();
+            const int vert = Window->VertPos();
+            const TIntRect clip = Window->ClipR();
+            for (int i : candidates) {
+                if (TSchemObject* o = arr.ObjectAt(i))
+                    o->Paint(Cnv, sc, horz, vert, clip, opmScreen);
+            }
+        } else {
+            arr.PaintAll(*Window, Cnv, sc);
+        }
         Cnv.restore();
         if (charSize)
             *charSize = QSize();

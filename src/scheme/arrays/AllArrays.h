@@ -30,7 +30,8 @@ struct TObjMessage;
 void DispatchToObjects(ISchemWindow* Window, TObjMessage& Message);
 
 // Paints every array whose condition holds, in the paint order, onto Cnv with the window's
-// zoom, scroll positions and clip rectangle.
+// zoom, scroll positions and clip rectangle. Of an indexed kind only the objects that can be
+// in view are visited (PaintCull.h); the picture is the same.
 void PaintAll(ISchemWindow* Window, QPainter& Cnv);
 
 // Selects the objects inside the rectangle (scheme units, corners in any order) of every kind

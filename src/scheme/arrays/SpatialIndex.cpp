@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace {
@@ -412,17 +413,33 @@ bool SpatialIndexEnabled()
 
 bool SpatialRectCandidates(TObjType kind, double x1, double y1, double x2, double y2, std::vector<int>& out)
 {
+    bool over = false;
+    return SpatialRectCandidatesUpTo(kind, x1, y1, x2, y2, std::numeric_limits<std::size_t>::max(), out, over);
+}
+
+bool SpatialRectCandidatesUpTo(
+    TObjType kind, double x1, double y1, double x2, double y2, std::size_t limit, std::vector<int>& out, bool& over)
+{
     const double l = std::min(x1, x2);
     const double r = std::max(x1, x2);
     const double t = std::min(y1, y2);
     const double b = std::max(y1, y2);
+    over = false;
     return Answer(kind, out, [&](const TKindIndex& ix, std::vector<int>& found) {
         auto meets = [&](int i) {
+            if (found.size() > limit)
+                return false;
             const TIntRect& rc = ix.Rects[std::size_t(i)];
             return rc.Left - 1.0 <= r && rc.Right + 1.0 >= l && rc.Top - 1.0 <= b && rc.Bottom + 1.0 >= t;
         };
         Collect(ix.RectGrid, l - 1, t - 1, r + 1, b + 1, meets, found);
         found.insert(found.end(), ix.Everywhere.begin(), ix.Everywhere.end());
+        // Entries of objects filed in several cells count once each time; the limit is a bound
+        // on the work, not an exact count.
+        if (found.size() > limit) {
+            over = true;
+            found.clear();
+        }
     });
 }
 

@@ -20,6 +20,7 @@
 
 #include "scheme/model/SchemObjTypes.h"
 
+#include <cstddef>
 #include <vector>
 
 // Makes every kind's index out of date.
@@ -36,6 +37,10 @@ quint64 SpatialIndexBuilds();
 // Array indexes, ascending, of the objects of kind whose rectangle (GetRect, scheme units)
 // widened by one unit meets the box [x1, x2] x [y1, y2]. False when kind is not indexed.
 bool SpatialRectCandidates(TObjType kind, double x1, double y1, double x2, double y2, std::vector<int>& out);
+// The same, giving up (over true, out empty) once more than limit entries are found: for
+// callers to whom a scan is cheaper than a long list.
+bool SpatialRectCandidatesUpTo(
+    TObjType kind, double x1, double y1, double x2, double y2, std::size_t limit, std::vector<int>& out, bool& over);
 
 // Array indexes, ascending, of the objects of kind whose origin (Xo, Yo) lies in the box
 // [x1, x2] x [y1, y2], edges included. False when kind is not indexed.

@@ -87,6 +87,9 @@ template <class TBase> void TCaptioned<TBase>::SetCaption(const QString& Value)
             fCap = Value;
             this->Repaint();
         }
+        // A longer text reaches further from the object (the repaint's choice of objects).
+        if (this->fIsReady)
+            NoteSchemGeometryChange(this, this->ArrayId());
     }
     MeasureCaption();
 }
@@ -96,6 +99,7 @@ template <class TBase> void TCaptioned<TBase>::SetxCap(double Value)
     this->fCanPaint = false;
     ClearCaption(nullptr);
     fXcap = Value;
+    NoteSchemGeometryChange(this, this->ArrayId());
     this->fCanPaint = true;
     PaintCaptionAllWindows(nullptr);
 }
@@ -105,6 +109,7 @@ template <class TBase> void TCaptioned<TBase>::SetyCap(double Value)
     this->fCanPaint = false;
     ClearCaption(nullptr);
     fYcap = Value;
+    NoteSchemGeometryChange(this, this->ArrayId());
     this->fCanPaint = true;
     PaintCaptionAllWindows(nullptr);
 }
@@ -119,6 +124,7 @@ template <class TBase> void TCaptioned<TBase>::SetCapAngle(qint16 Value)
         ClearCaption(nullptr);
     }
     fCapAngle = Value;
+    NoteSchemGeometryChange(this, this->ArrayId());
     MeasureCaption();
     if (ready) {
         this->fCanPaint = true;
@@ -283,6 +289,7 @@ template <class TBase> void TCaptioned<TBase>::DoMouseMove(ISchemWindow* Sender,
         ClearCaption(nullptr);
         fXcap += (Message.X - LastMouseX) / s * 100;
         fYcap += (Message.Y - LastMouseY) / s * 100;
+        NoteSchemGeometryChange(this, this->ArrayId());
         PaintCaptionAllWindows(nullptr);
         LastMouseX = Message.X;
         LastMouseY = Message.Y;

@@ -32,6 +32,7 @@
 #include <QtDebug>
 
 #include <cmath>
+#include <cstring>
 
 // ---------------------------------------------------------------------------------------
 // The host
@@ -175,9 +176,9 @@ void TSchemBox::resizeEvent(QResizeEvent* e)
     fForm->fDirty = QRegion(viewport()->rect());
 }
 
-void TSchemBox::scrollContentsBy(int, int)
+void TSchemBox::scrollContentsBy(int dx, int dy)
 {
-    fForm->fDirty = QRegion(viewport()->rect());
+    fForm->ScrollPicture(dx, dy);
     viewport()->update();
     SchemFormHost().UpdateNavigation(*fForm);
 }
@@ -458,12 +459,76 @@ void TSchemForm::EnsureBuffer()
     }
 }
 
-void TSchemForm::RenderArea(const QRegion& area)
+namespace {
+
+// How far, in pixels, objects paint beyond their rectangles, captions aside (those are the
+// objects' own view test's): route flags stand 20 pixels above their point, flow arrows 7
+// pixels aside of the pipe, pens up to half their width. An object this close to the area
+// being drawn counts as in view, so that a strip drawn alone shows what a whole repaint does.
+constexpr int kPaintReach = 24;
+
+// Moves the pixels of an image by (dx, dy); what moves out is lost, what is uncovered keeps
+// its old pixels.
+void ShiftImage(QImage& img, int dx, int dy)
+{
+    const int w = img.width();
+    const int h = img.height();
+    const int bpp = img.depth() / 8;
+    const int rowBytes = (w - std::abs(dx)) * bpp;
+    if (rowBytes <= 0 || std::abs(dy) >= h)
+        return;
+    const int srcX = std::max(-dx, 0) * bpp;
+    const int dstX = std::max(dx, 0) * bpp;
+    auto move = [&](int y) {
+        uchar* dst = img.scanLine(y + dy) + dstX;
+        const uchar* src = img.constScanLine(y) + srcX;
+        std::memmove(dst, src, std::size_t(rowBytes));
+    };
+    // Rows are visited so that a row is read before it is written over.
+    if (dy > 0) {
+        for (int y = h - 1 - dy; y >= 0; --y)
+            move(y);
+    } else {
+        for (int y = -dy; y < h; ++y)
+            move(y);
+    }
+}
+
+} // namespace
+
+void TSchemForm::ScrollPicture(int dx, int dy)
+{
+    const QRect all = SBox->viewport()->rect();
+    // The view is panned by the mouse: the picture follows it though other repaints are held.
+    const bool panning = !fCanPaint && SchemFormHost().MoveScreenChecked();
+    if ((!fCanPaint && !panning) || fBuffer.size() != all.size() || std::abs(dx) >= all.width() ||
+        std::abs(dy) >= all.height()) {
+        fDirty = QRegion(all);
+        return;
+    }
+    // The picture moves with the view; only the strips it uncovers are drawn from the scheme.
+    ShiftImage(fBuffer, dx, dy);
+    fDirty = fDirty.translated(dx, dy).intersected(all);
+    const QRegion uncovered = QRegion(all) - QRegion(all.translated(dx, dy));
+    // A strip is drawn on a whole-window image and copied: a painter clipped to the strip would
+    // step thin lines that cross its edges differently from a repaint of the whole window.
+    if (fScratch.size() != fBuffer.size())
+        fScratch = QImage(fBuffer.size(), fBuffer.format());
+    for (const QRect& r : uncovered) {
+        RenderArea(QRegion(r), &fScratch);
+        QPainter p(&fBuffer);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(r, fScratch, r);
+    }
+}
+
+void TSchemForm::RenderArea(const QRegion& area, QImage* onto)
 {
     EnsureBuffer();
-    QPainter p(&fBuffer);
-    p.setClipRegion(area);
-    fClipR = TIntRect::FromQRect(area.boundingRect());
+    QPainter p(onto ? onto : &fBuffer);
+    if (!onto)
+        p.setClipRegion(area);
+    fClipR = TIntRect::FromQRect(area.boundingRect().adjusted(-kPaintReach, -kPaintReach, kPaintReach, kPaintReach));
     fPainting = true;
     // The work field's colour first, as the system erases the area.
     p.fillRect(area.boundingRect(), ColorToQColor(SchemColor(QStringLiteral("WorkPlace"))));

@@ -327,7 +327,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void RenderArea(const QRegion& area);
+    // Draws the area from the scheme into the image; onto: into that image instead, unclipped
+    // (only what lies in the area is right there).
+    void RenderArea(const QRegion& area, QImage* onto = nullptr);
+    // The view scrolled by (dx, dy) pixels: the picture moves and the uncovered strips are drawn.
+    void ScrollPicture(int dx, int dy);
     void CreatePanels();
     void NudgeTick(QTimer* timer, QLineEdit* xEdit, QLineEdit* yEdit, int& repeats);
     void EnsureBuffer();
@@ -343,6 +347,7 @@ private:
     static TTextObject* TextUnderEdit();
 
     QImage fBuffer;
+    QImage fScratch; // the strips a scroll uncovers are drawn here
     QRegion fDirty;
     bool fPainting = false;
     TIntRect fClipR;

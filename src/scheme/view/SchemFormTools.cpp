@@ -245,7 +245,8 @@ void TSchemForm::ButtonMessage(TObjMessage& msg)
 
     // After the handler.
     if (leftDown) {
-        SchemPaintOn = !host.MoveScreenChecked();
+        // Objects keep painting during a pan: the strips the moving picture uncovers need them.
+        SchemPaintOn = true;
         if (Mode(emMoveScreen) || Mode(emBgnd) || Mode(emSelect)) {
             fXpos = fXposOld = x;
             fYpos = fYposOld = y;

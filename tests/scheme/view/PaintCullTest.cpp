@@ -1,0 +1,291 @@
+// The scheme window over a generated town: a repaint that visits only the objects near the
+// area it draws, and a scroll that moves the picture and draws only the strips it uncovers,
+// give the same pixels as a repaint that visits every object.
+#include "SchemWorld.h"
+#include "TownObjects.h"
+#include "scheme/arrays/AllArrays.h"
+#include "scheme/arrays/SchemArrays.h"
+#include "scheme/arrays/SpatialIndex.h"
+#include "scheme/model/EditorState.h"
+#include "scheme/objects/ObjFonts.h"
+#include "scheme/objects/SchemAppearance.h"
+#include "scheme/view/SchemForm.h"
+#include "shell/ParamSet.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QPainter>
+#include <QTest>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+constexpr int kNetwork = 3;
+
+class TPanHost : public ISchemFormHost
+{
+public:
+    bool MoveScreenChecked() override { return Checked; }
+    void ExecuteMoveScreen() override
+    {
+        Checked = !Checked;
+        if (Checked) {
+            EditorState.SavedModeFlags = EditorState.ModeFlags();
+            EditorState.SetModeFlags({emMoveScreen});
+        } else {
+            EditorState.SetModeFlags(EditorState.SavedModeFlags);
+        }
+    }
+    bool Checked = false;
+};
+
+template <class T> T* Place(TSchemObjectsArr<T>* arr, int id, float x, float y)
+{
+    return PlaceTownObject(arr, id, x, y, kNetwork);
+}
+
+// A town of blocks on a 600-unit pitch: chambers with captions set off and turned, pipes of
+// several widths, consumers with captions far from their outlines, nodes, pipe labels, texts;
+// some objects on the piezometric route (their flags stand above them).
+void BuildBlocks(int side)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> jitter(-30, 30);
+    int id = 0;
+    for (int bx = 0; bx < side; ++bx) {
+        for (int by = 0; by < side; ++by) {
+            const float x0 = 200 + bx * 600.0f;
+            const float y0 = 200 + by * 600.0f;
+            TTKam* tk = Place(TKamArr, ++id, x0, y0);
+            tk->SetSign(QStringLiteral("ТК"));
+            tk->SetFillColor(0xC0C0C0);
+            tk->SetCaption(QStringLiteral("ТК-%1").arg(id));
+            tk->SetxCap(-60 + jitter(rng));
+            tk->SetyCap(-40);
+            tk->SetCapAngle(qint16(by % 3 == 0 ? 90 : 0));
+            tk->SetOnWay(bx % 2 == 0);
+            tk->SetIsReady(true);
+            for (int k = 0; k < 2; ++k) {
+                TPipe* p = Place(PipeArr, ++id, x0, y0 + 8 * k);
+                p->SetVertexArray({{0, 0}, {600, float(jitter(rng))}});
+                p->SetTol(1 + 2 * k);
+                p->SetIsReady(true);
+            }
+            for (int c = 0; c < 4; ++c) {
+                TPotreb* pt = Place(PotrebArr, ++id, x0 + 60 + c * 120, y0 + 120 + jitter(rng));
+                pt->SetVertexArray({{0, 0}, {70, 0}, {70, 40}, {0, 40}});
+                pt->SetCaption(QStringLiteral("ул. Садовая, дом %1").arg(id));
+                pt->SetxCap(c == 3 ? 180 : 0);
+                pt->SetyCap(c == 2 ? -90 : 45);
+                pt->SetOnWay(c == 1);
+                pt->SetIsReady(true);
+            }
+            TUsel* u = Place(UselArr, ++id, x0 + 300 + jitter(rng), y0 + 300);
+            u->SetCaption(QStringLiteral("У-%1").arg(id));
+            u->SetIsReady(true);
+            TPipeLab* l = Place(PipeLabArr, ++id, x0 + 200, y0);
+            l->SetVertexArray({{0, 0}, {40, -60}});
+            l->SetCapDiam(QStringLiteral("219"));
+            l->SetCapDlina(QStringLiteral("%1").arg(250 + id % 7));
+            l->SetIsReady(true);
+            TTextObject* t = Place(TextObjectArr, ++id, x0 + 20, y0 + 400);
+            t->SetCaption(QStringLiteral("Квартал %1").arg(id));
+            t->SetFontHeight(12);
+            t->UpdateTxt();
+            t->SetIsReady(true);
+        }
+    }
+    SortAll();
+}
+
+class PaintCullTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetUpSchemWorld();
+        RegisterService<ISchemFormHost>(&fHost);
+        RegisterService<ISchemAppearance>(&SchemTablesAppearance());
+        EditorState.Init();
+        EditorState.SetModeFlags(TEditModes {emInfo});
+        fGrid = ParamSet.Grid;
+        ParamSet.Grid = TGridParams {};
+        ParamSet.Grid.HorzRange = 8000;
+        ParamSet.Grid.VertRange = 8000;
+        ParamSet.Bgnd.Schema = true;
+        ParamSet.ViewObj.TkUzCap = true;
+        ParamSet.ViewObj.UchLab = true;
+        fNetwork = ActiveNetwork;
+        ActiveNetwork.Id = kNetwork;
+        ActiveNetwork.Base = 0;
+        UseTownCaptionFonts({obPotr, obTKam, obUsel, obPipeLab});
+        SchemPaintOn = true;
+        BuildBlocks(12);
+        fForm = std::make_unique<TSchemForm>();
+        fForm->resize(520, 380);
+        fForm->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(fForm.get()));
+    }
+
+    void TearDown() override
+    {
+        fForm.reset();
+        SetSpatialIndexEnabled(true);
+        EditorState.Init();
+        ActiveNetwork = fNetwork;
+        ParamSet.Grid = fGrid;
+        RegisterService<ISchemAppearance>(nullptr);
+        RegisterService<ISchemFormHost>(nullptr);
+        TearDownSchemWorld();
+    }
+
+    // The window's picture after a whole repaint, visiting every object or only those near.
+    QImage Repainted(bool culled)
+    {
+        SetSpatialIndexEnabled(culled);
+        fForm->RepaintAll();
+        SetSpatialIndexEnabled(true);
+        return fForm->BackBuffer()->copy();
+    }
+
+    void ExpectSame(const QImage& got, const QImage& want, const QString& what)
+    {
+        ASSERT_EQ(got.size(), want.size()) << qPrintable(what);
+        int differ = 0;
+        QPoint first(-1, -1);
+        for (int y = 0; y < got.height(); ++y) {
+            for (int x = 0; x < got.width(); ++x) {
+                if (got.pixel(x, y) != want.pixel(x, y)) {
+                    if (differ++ == 0)
+                        first = QPoint(x, y);
+                }
+            }
+        }
+        EXPECT_EQ(differ, 0) << qPrintable(what) << ": first at " << first.x() << "," << first.y();
+    }
+
+    QWidget* Area() { return fForm->SBox->viewport(); }
+
+    // What a scroll by (dx, dy) has to show: the picture before it, moved, and where that
+    // leaves the window uncovered, what a whole repaint at the new place shows. (The moved part
+    // is not compared with the repaint: a thin slanted line that crosses the window's edge is
+    // stepped from where it is cut, so a repaint may place a pixel of it one off.)
+    static QImage MovedOver(const QImage& before, int dx, int dy, const QImage& repaint)
+    {
+        QImage want = repaint.copy();
+        QPainter p(&want);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QPoint(dx, dy), before);
+        return want;
+    }
+
+    TPanHost fHost;
+    TGridParams fGrid;
+    TActiveNetworkRec fNetwork;
+    std::unique_ptr<TSchemForm> fForm;
+};
+
+TEST_F(PaintCullTest, RepaintOfTheObjectsInViewPaintsWhatTheWholeWalkPaints)
+{
+    // Small zooms (captions off, most of the town in view), the caption threshold, and large
+    // zooms (captions capped), each at a few places.
+    for (int scale : {5, 20, 60, 61, 100, 150, 300}) {
+        fForm->SetScaleAt(scale, QPoint(0, 0));
+        for (QPoint at : {QPoint(0, 0), QPoint(333, 517), QPoint(1210, 905)}) {
+            fForm->SetHorzPos(int(at.x() * scale / 100.0));
+            fForm->SetVertPos(int(at.y() * scale / 100.0));
+            const QImage full = Repainted(false);
+            const QImage culled = Repainted(true);
+            ExpectSame(culled, full, QStringLiteral("zoom %1 at %2,%3").arg(scale).arg(at.x()).arg(at.y()));
+            // Something of the town is in the picture.
+            EXPECT_NE(full, QImage(full.size(), full.format())) << scale;
+        }
+    }
+}
+
+TEST_F(PaintCullTest, ACaptionMovedOrLengthenedStillCounts)
+{
+    fForm->SetScaleAt(100, QPoint(0, 0));
+    fForm->SetHorzPos(400);
+    fForm->SetVertPos(400);
+    Repainted(true);
+    // A consumer out of view gets a caption that reaches into it.
+    TPotreb* far = nullptr;
+    for (int i = 0; i < PotrebArr->Length() && !far; ++i) {
+        TPotreb* p = PotrebArr->GetObj(i);
+        if (p->Xo() > 1300 && p->Yo() > 1300 && p->Yo() < 1500)
+            far = p;
+    }
+    ASSERT_NE(far, nullptr);
+    EditorState.ObjId = far->Id();
+    far->SetCaption(QStringLiteral("ул. Садовая, очень длинный адрес дома номер %1").arg(far->Id()));
+    EditorState.ObjId = -1;
+    Repainted(true);
+    far->SetxCap(600 - far->Xo());
+    far->SetyCap(500 - far->Yo());
+    const QImage culled = Repainted(true);
+    const QImage full = Repainted(false);
+    ExpectSame(culled, full, QStringLiteral("moved caption"));
+    // The caption is in the picture: without it the picture differs.
+    far->SetCapVis(false);
+    EXPECT_NE(Repainted(false), full);
+    far->SetCapVis(true);
+}
+
+TEST_F(PaintCullTest, PanMovesThePictureAndDrawsTheStripsAsAWholeRepaintWould)
+{
+    for (int scale : {25, 100, 200}) {
+        fForm->SetScaleAt(scale, QPoint(0, 0));
+        fForm->SetHorzPos(int(600 * scale / 100.0));
+        fForm->SetVertPos(int(600 * scale / 100.0));
+        Repainted(true);
+        // A pan by the mouse: Shift-drag over the drawing area, in steps of every direction.
+        QTest::keyPress(fForm->SBox, Qt::Key_Shift);
+        ASSERT_TRUE(fHost.Checked);
+        QPoint at(300, 200);
+        QTest::mousePress(Area(), Qt::LeftButton, Qt::ShiftModifier, at);
+        for (QPoint step : {QPoint(-40, 0), QPoint(-40, -25), QPoint(13, 37), QPoint(0, -40), QPoint(31, 0)}) {
+            const int h = fForm->HorzPos();
+            const int v = fForm->VertPos();
+            const QImage before = fForm->BackBuffer()->copy();
+            at += step;
+            QTest::mouseMove(Area(), at);
+            ASSERT_EQ(fForm->HorzPos(), h - step.x());
+            ASSERT_EQ(fForm->VertPos(), v - step.y());
+            const QImage panned = fForm->BackBuffer()->copy();
+            EXPECT_FALSE(fForm->CanPaint()) << "the pan holds other repaints back";
+            EXPECT_NE(panned, before) << "the picture follows the mouse";
+            fForm->SetCanPaint(true);
+            const QImage full = Repainted(false);
+            fForm->SetCanPaint(false);
+            ExpectSame(panned, MovedOver(before, step.x(), step.y(), full),
+                QStringLiteral("zoom %1 after a step of %2,%3").arg(scale).arg(step.x()).arg(step.y()));
+        }
+        QTest::mouseRelease(Area(), Qt::LeftButton, Qt::ShiftModifier, at);
+        QTest::keyRelease(fForm->SBox, Qt::Key_Shift);
+        ASSERT_FALSE(fHost.Checked);
+    }
+}
+
+TEST_F(PaintCullTest, ScrollBarsMoveThePictureToo)
+{
+    fForm->SetScaleAt(100, QPoint(0, 0));
+    fForm->SetHorzPos(700);
+    fForm->SetVertPos(700);
+    Repainted(true);
+    for (QPoint to : {QPoint(740, 690), QPoint(733, 711), QPoint(400, 711)}) {
+        const QPoint from(fForm->HorzPos(), fForm->VertPos());
+        const QImage before = fForm->BackBuffer()->copy();
+        fForm->SetHorzPos(to.x());
+        fForm->SetVertPos(to.y());
+        fForm->UpdateNow();
+        const QImage scrolled = fForm->BackBuffer()->copy();
+        const QImage full = Repainted(false);
+        ExpectSame(scrolled, MovedOver(before, from.x() - to.x(), from.y() - to.y(), full),
+            QStringLiteral("scrolled to %1,%2").arg(to.x()).arg(to.y()));
+    }
+}
+
+} // namespace

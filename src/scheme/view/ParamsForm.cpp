@@ -414,9 +414,22 @@ QWidget* TParamsForm::BuildRastr()
     v->addWidget(BgndFilesGrid, 1);
     connect(BgndFilesGrid, &TXSGridPro::CaptionClick, this,
         [this](TXSGridPro*, int col) { BgndFilesGridCaptionClick(col); });
+    auto* fit = new QHBoxLayout;
+    FitGridToWHSB = Button(page, "FitGridToWHSB", "Ячейка по размеру файла");
+    FitGridToHWScaleSB = Button(page, "FitGridToHWScaleSB", "Ячейка по размеру файла с масштабом");
+    FitScaleToGridSB = Button(page, "FitScaleToGridSB", "Масштаб файлов по ячейке");
+    RastMeshSB = Button(page, "RastMeshSB", "Назначение файлов вручную");
+    for (QPushButton* b : {FitGridToWHSB, FitGridToHWScaleSB, FitScaleToGridSB, RastMeshSB})
+        fit->addWidget(b);
+    fit->addStretch();
+    v->addLayout(fit);
     auto* h = new QHBoxLayout;
+    BgndFileNewSB = Button(page, "BgndFileNewSB", "Новый");
+    BgndFileEditSB = Button(page, "BgndFileEditSB", "Изменить");
     BgndFileDelSB = Button(page, "BgndFileDelSB", "Удалить");
     BgndFileDelAllSB = Button(page, "BgndFileDelAllSB", "Удалить все");
+    h->addWidget(BgndFileNewSB);
+    h->addWidget(BgndFileEditSB);
     h->addWidget(BgndFileDelSB);
     h->addWidget(BgndFileDelAllSB);
     BgndFromNullSB = Button(page, "BgndFromNullSB", "Загрузить");
@@ -451,6 +464,12 @@ QWidget* TParamsForm::BuildRastr()
         ShowColorButton(BgndGridColorSh, g.LineColor);
         u.SetRasterGrid(g);
     });
+    connect(BgndFileNewSB, &QPushButton::clicked, this, [this] { BgndFileNewSBClick(); });
+    connect(BgndFileEditSB, &QPushButton::clicked, this, [this] { BgndFileEditSBClick(); });
+    connect(FitGridToWHSB, &QPushButton::clicked, this, [this] { FitGridToWHSBClick(); });
+    connect(FitGridToHWScaleSB, &QPushButton::clicked, this, [this] { FitGridToHWScaleSBClick(); });
+    connect(FitScaleToGridSB, &QPushButton::clicked, this, [this] { FitScaleToGridSBClick(); });
+    connect(RastMeshSB, &QPushButton::clicked, this, [this] { RastMeshSBClick(); });
     connect(BgndFileDelSB, &QPushButton::clicked, this, [this] { BgndFileDelSBClick(); });
     connect(BgndFileDelAllSB, &QPushButton::clicked, this, [this] { BgndFileDelAllSBClick(); });
     connect(BgndFromNullSB, &QPushButton::clicked, this, [this] {

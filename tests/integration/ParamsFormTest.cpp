@@ -1193,6 +1193,53 @@ TEST_F(UnderlayPagesTest, RasterFilesGoThroughTheFileDialogAndTheFits)
     EXPECT_EQ(grid->RowCount(), 1);
 }
 
+TEST_F(UnderlayPagesTest, RasterWritesTheServerRefusesKeepNothing)
+{
+    const QString path = TestBmp::WriteFile(
+        fDir, QStringLiteral("sheet.bmp"), TestBmp::Rgb24(50, 40, [](int, int) { return QColor(Qt::gray); }));
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO user_bgnd (UserId, IsDefault, GridCols, GridRows, Width, "
+                                           "Height, isVisibleBgnd) VALUES (19, 0, 2, 2, 300, 300, 0);"
+                                           "INSERT INTO user_bgnd_files (Id, UserId, FilePath, Scale) "
+                                           "VALUES (5, 19, '%1', 1);")
+                                .arg(path)));
+    // A read-only session: the grid and the file rows are read, never written.
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("sidorov")));
+    ASSERT_TRUE(ReadOnlyMode);
+    BgndGrid.LoadFromBase();
+    ASSERT_EQ(BgndGrid.FileCount(), 1);
+    Reopen();
+    fForm->ShowPageForPicture(TParamsForm::pgRastr);
+    Child<QCheckBox>("IsVisPodlCB")->setChecked(true);
+    EXPECT_FALSE(BgndGrid.isVisibleBgnd);
+    Child<TXSGridPro>("BgndFilesGrid")->SetRow(1);
+    Child<QPushButton>("FitGridToWHSB")->click();
+    EXPECT_EQ(BgndGrid.Width, 300);
+    EXPECT_EQ(Child<QLineEdit>("BgndGridWidthEd")->text(), QStringLiteral("300"));
+    Child<QPushButton>("FitScaleToGridSB")->click();
+    EXPECT_DOUBLE_EQ(BgndGrid.Files[0].Scale, 1);
+    EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT Width, isVisibleBgnd FROM user_bgnd WHERE UserId = 19")),
+        QStringList {QStringLiteral("300|0")});
+}
+
+TEST_F(UnderlayPagesTest, StoringAnotherFilesPlacementLeavesTheCurrentDrawingWhereItIs)
+{
+    const QString path = Plan();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    IUnderlaySettings& u = Service<IUnderlaySettings>();
+    const int current = u.AddVectorFile(path, 1, 10, 20);
+    const int other = u.AddVectorFile(path, 1, 0, 0);
+    ASSERT_GT(other, current);
+    u.SetActiveVectorFile(current);
+    ASSERT_EQ(VectPodl.ActiveFileId, current);
+    ASSERT_TRUE(u.EditVectorFile(other, 4, 500, 600));
+    EXPECT_EQ(VectPodl.XOffset, 10);
+    EXPECT_EQ(VectPodl.YOffset, 20);
+    EXPECT_DOUBLE_EQ(VectPodl.Scale, 1);
+    ASSERT_TRUE(u.EditVectorFile(current, 2, 30, 40));
+    EXPECT_EQ(VectPodl.XOffset, 30);
+    EXPECT_DOUBLE_EQ(VectPodl.Scale, 2);
+}
+
 // A picture of every page for whoever reviews the dialog (artefacts/settings-<page>.png), and
 // a check that no caption is cut short.
 TEST_F(ParamsFormTest, EveryPageShowsItsCaptionsWhole)

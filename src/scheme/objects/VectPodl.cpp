@@ -170,13 +170,10 @@ bool TVectPodl::EditFile(int Id, int aXOffset, int aYOffset, double aScale)
             f.YOffSet = aYOffset;
             break;
         }
-    // Another file's stored values leave the current drawing where it is.
-    if (Id == ActiveFileId) {
-        Scale = aScale;
-        XOffset = aXOffset;
-        YOffset = aYOffset;
-        InvalidateUnderlayLists();
-    }
+    Scale = aScale;
+    XOffset = aXOffset;
+    YOffset = aYOffset;
+    InvalidateUnderlayLists();
     return true;
 }
 

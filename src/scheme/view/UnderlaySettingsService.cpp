@@ -115,8 +115,16 @@ public:
     }
     bool EditVectorFile(int id, double scale, int xOffset, int yOffset) override
     {
+        // Storing another file's values leaves the current drawing where it is.
+        const double scaleNow = VectPodl.Scale;
+        const int xNow = VectPodl.XOffset, yNow = VectPodl.YOffset;
         try {
             const bool ok = VectPodl.EditFile(id, xOffset, yOffset, scale);
+            if (id != VectPodl.ActiveFileId) {
+                VectPodl.Scale = scaleNow;
+                VectPodl.XOffset = xNow;
+                VectPodl.YOffset = yNow;
+            }
             RepaintSchemWindows();
             return ok;
         } catch (const EServerError& e) {

@@ -1193,6 +1193,27 @@ TEST_F(UnderlayPagesTest, RasterFilesGoThroughTheFileDialogAndTheFits)
     EXPECT_EQ(grid->RowCount(), 1);
 }
 
+TEST_F(UnderlayPagesTest, LoadedRasterDefaultsShowOnThePageAndAreWhatTheSaveKeeps)
+{
+    fServer.SetAccess(kRole, QStringLiteral("fn_Rastr"), 2);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    BgndGrid.LoadFromBase();
+    // Defaults kept since the user's own grid was made.
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO user_bgnd (UserId, IsDefault, GridCols, GridRows, Width, "
+                                           "Height) VALUES (17, 1, 4, 5, 700, 600);")));
+    Reopen();
+    fForm->ShowPageForPicture(TParamsForm::pgRastr);
+    ASSERT_EQ(Child<QLineEdit>("BgndGridWidthEd")->text(), QStringLiteral("1000"));
+    Child<QPushButton>("BgndFromNullSB")->click();
+    EXPECT_EQ(BgndGrid.Width, 700);
+    EXPECT_EQ(Child<QLineEdit>("BgndGridWidthEd")->text(), QStringLiteral("700"));
+    EXPECT_EQ(Child<QLineEdit>("BgndGridColsEd")->text(), QStringLiteral("4"));
+    Child<QPushButton>("BgndToNullSB")->click();
+    EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT GridCols, GridRows, Width, Height FROM user_bgnd "
+                                             "WHERE UserId = 17 ORDER BY IsDefault")),
+        (QStringList {QStringLiteral("4|5|700|600"), QStringLiteral("4|5|700|600")}));
+}
+
 TEST_F(UnderlayPagesTest, RasterWritesTheServerRefusesKeepNothing)
 {
     const QString path = TestBmp::WriteFile(

@@ -476,6 +476,11 @@ QWidget* TParamsForm::BuildRastr()
         if (!Request(QStringLiteral("Скачать настройки подложки заданные \"по умолчанию\"! Продолжить?")))
             return;
         Service<IUnderlaySettings>().LoadDefaultRaster();
+        // The page shows what was loaded, so that a later "Сохранить" does not write the old
+        // values back over it.
+        fFilling = true;
+        FillRastrGrid();
+        fFilling = false;
         FillBgndFilesGrid();
     });
     connect(BgndToNullSB, &QPushButton::clicked, this, [this] {
@@ -1169,6 +1174,23 @@ QWidget* TParamsForm::BuildUpdate()
 // ---------------------------------------------------------------------------
 // Filling
 
+void TParamsForm::FillRastrGrid()
+{
+    const TRasterGridInfo g = Service<IUnderlaySettings>().RasterGrid();
+    BgndGridColsEd->setText(QString::number(g.Cols));
+    BgndGridRowsEd->setText(QString::number(g.Rows));
+    BgndGridHeightEd->setText(QString::number(g.CellHeight));
+    BgndGridWidthEd->setText(QString::number(g.CellWidth));
+    XRastrEdit->setText(QString::number(g.XOffset));
+    YRastrEdit->setText(QString::number(g.YOffset));
+    for (QLineEdit* e : fRasterEdits)
+        e->setProperty("tag", e->text().toInt());
+    BgndGridisVisibleCB->setChecked(g.GridVisible);
+    BgndGridisNumersCB->setChecked(g.Numbers);
+    IsVisPodlCB->setChecked(g.Visible);
+    ShowColorButton(BgndGridColorSh, g.LineColor);
+}
+
 void TParamsForm::FillControls()
 {
     const TParamSet& p = ParamSet;
@@ -1188,19 +1210,7 @@ void TParamsForm::FillControls()
     ChangeKonturCTPCB->setChecked(p.ChangeKonturCTP);
     AutoActiveIstokCB->setChecked(p.AutoActiveIstok);
 
-    const TRasterGridInfo g = Service<IUnderlaySettings>().RasterGrid();
-    BgndGridColsEd->setText(QString::number(g.Cols));
-    BgndGridRowsEd->setText(QString::number(g.Rows));
-    BgndGridHeightEd->setText(QString::number(g.CellHeight));
-    BgndGridWidthEd->setText(QString::number(g.CellWidth));
-    XRastrEdit->setText(QString::number(g.XOffset));
-    YRastrEdit->setText(QString::number(g.YOffset));
-    for (QLineEdit* e : fRasterEdits)
-        e->setProperty("tag", e->text().toInt());
-    BgndGridisVisibleCB->setChecked(g.GridVisible);
-    BgndGridisNumersCB->setChecked(g.Numbers);
-    IsVisPodlCB->setChecked(g.Visible);
-    ShowColorButton(BgndGridColorSh, g.LineColor);
+    FillRastrGrid();
 
     LetRezhimCB->setChecked(p.LetRezhim);
     MainAndPodporCB->setChecked(p.MainAndPodpor);

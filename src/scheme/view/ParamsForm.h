@@ -410,6 +410,8 @@ private:
     void FillVectFiles();
     void FillVectLayers();
     void FillBgndFilesGrid();
+    // The raster page's grid values as the underlay holds them.
+    void FillRastrGrid();
     void FitCellToSelectedFile(bool useScale);
     void ShowVectFile(int id);
     void ShowElPreview();

@@ -22,6 +22,11 @@ public:
     QList<TRasterFileInfo> RasterFiles() override { return {}; }
     bool DeleteRasterFile(int) override { return false; }
     void DeleteAllRasterFiles() override {}
+    bool AddRasterFile(const TRasterFileInfo&) override { return false; }
+    bool EditRasterFile(const TRasterFileInfo&) override { return false; }
+    bool FitRasterCellToFile(int, bool) override { return false; }
+    void FitRasterScalesToCell(int, int) override {}
+    void AssignRasterFiles(QWidget*) override {}
     void LoadDefaultRaster() override {}
     void SaveDefaultRaster() override {}
 

@@ -13,6 +13,8 @@
 #include <QList>
 #include <QString>
 
+class QWidget;
+
 // One vector drawing file of the user.
 struct TVectFileInfo
 {
@@ -92,6 +94,18 @@ public:
     // Server operations on the raster files: one file (false when refused), and all of them.
     virtual bool DeleteRasterFile(int id) = 0;
     virtual void DeleteAllRasterFiles() = 0;
+    // A new file and a changed one, as the raster file dialog gives them: false when the server
+    // did not keep the row, and then nothing is kept.
+    virtual bool AddRasterFile(const TRasterFileInfo& file) = 0;
+    virtual bool EditRasterFile(const TRasterFileInfo& file) = 0;
+    // The cell takes the size of the file of that id (times its scale when useScale) and the
+    // grid is stored; false (the cell as it was) when the file is unknown or the write failed.
+    virtual bool FitRasterCellToFile(int id, bool useScale) = 0;
+    // Every file's scale fits a cell of that size, each file stored; a file the server did not
+    // take keeps its scale.
+    virtual void FitRasterScalesToCell(int cellWidth, int cellHeight) = 0;
+    // The window that assigns files to cells by hand, modal over owner.
+    virtual void AssignRasterFiles(QWidget* owner) = 0;
     // "Загрузить": the user's default underlay from the server; "Сохранить": the current one
     // becomes the default.
     virtual void LoadDefaultRaster() = 0;

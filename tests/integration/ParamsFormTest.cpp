@@ -4,6 +4,7 @@
 // the vector file dialog, and a settings file that a fresh start reads back as the record the
 // dialog left.
 
+#include "BmpFiles.h"
 #include "ClientStart.h"
 #include "DevServer.h"
 #include "DialogRecorder.h"
@@ -15,7 +16,12 @@
 #include "platform/ini/IniFile.h"
 #include "scheme/model/SchemColors.h"
 #include "scheme/objects/ObjFonts.h"
+#include "scheme/objects/VectPodl.h"
+#include "scheme/view/BgndGrid.h"
+#include "scheme/view/EditFileForm.h"
 #include "scheme/view/EditVectFileForm.h"
+#include "scheme/view/RastrFilesGrid.h"
+#include "scheme/view/VectorUnderlay.h"
 #include "scheme/view/ParamsForm.h"
 #include "shell/UnderlaySettings.h"
 #include "platform/core/ServiceRegistry.h"
@@ -33,6 +39,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -751,6 +758,11 @@ public:
         return Rasters.removeIf([id](const TRasterFileInfo& f) { return f.Id == id; }) == 1;
     }
     void DeleteAllRasterFiles() override { Rasters.clear(); }
+    bool AddRasterFile(const TRasterFileInfo&) override { return false; }
+    bool EditRasterFile(const TRasterFileInfo&) override { return false; }
+    bool FitRasterCellToFile(int, bool) override { return false; }
+    void FitRasterScalesToCell(int, int) override {}
+    void AssignRasterFiles(QWidget*) override {}
     void LoadDefaultRaster() override {}
     void SaveDefaultRaster() override {}
 };
@@ -906,6 +918,347 @@ TEST_F(ParamsFormTest, TheRasterPageKeepsItsLastGoodSizes)
     Child<QCheckBox>("BgndGridisNumersCB")->setChecked(true);
     EXPECT_TRUE(u.Grid.Numbers);
     EXPECT_EQ(u.Grid.Cols, 3) << "sizes wait for the page's save";
+}
+
+// The underlay pages over the real underlays, as the program's wiring registers them.
+class UnderlayPagesTest : public ParamsFormTest
+{
+protected:
+    void SetUp() override
+    {
+        ParamsFormTest::SetUp();
+        fWiring = std::make_unique<TAppWiring>();
+        BgndGrid = TBgndGrid();
+    }
+    void TearDown() override
+    {
+        ParamsFormTest::TearDown();
+        fWiring.reset();
+        BgndGrid = TBgndGrid();
+    }
+    // A new dialog over the underlays as they now are, as the next opening of the settings.
+    void Reopen()
+    {
+        fForm = std::make_unique<TParamsForm>();
+        fForm->ColorChooser = [this](QColor& c, QWidget*) {
+            c = fChosenColor;
+            return true;
+        };
+        fForm->show();
+    }
+    // The vector file dialog filled in and confirmed.
+    void FillVectFile(const QString& path, const QString& scale, const QString& x, const QString& y)
+    {
+        fBoxes.OnModal = [=](QDialog& d) {
+            auto& f = static_cast<TEditVectFileForm&>(d);
+            if (!path.isEmpty())
+                f.PathFileEd->setText(path);
+            f.ScaleEd->setText(scale);
+            f.XOffSetEdit->setText(x);
+            f.YOffSetEdit->setText(y);
+            f.OkBtnClick();
+        };
+    }
+    QStringList VectorRows()
+    {
+        return fServer.SqlRows(QStringLiteral(
+            "SELECT Id, Path, CAST(Scale * 100 AS INTEGER), XOffset, YOffset FROM vector_files ORDER BY Id"));
+    }
+    QString Plan()
+    {
+        const QString path = fDir.filePath(QStringLiteral("plan.dxf"));
+        QFile::copy(QStringLiteral(VD_SOURCE_DIR "/tests/scheme/objects/fixtures/buildings.dxf"), path);
+        return path;
+    }
+    std::unique_ptr<TAppWiring> fWiring;
+};
+
+TEST_F(UnderlayPagesTest, AVectorFileAddedOnThePageIsStoredAndListedAfterAFreshLoad)
+{
+    const QString path = Plan();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    fForm->SelectPage(TParamsForm::pgVector);
+    QComboBox* files = Child<QComboBox>("VectFileCBox");
+    FillVectFile(path, QStringLiteral("2"), QStringLiteral("10"), QStringLiteral("-5"));
+    fForm->AddVektFileBtnClick();
+    ASSERT_EQ(files->count(), 1);
+    EXPECT_EQ(files->currentIndex(), -1) << "listed, not chosen";
+    EXPECT_EQ(VectPodl.ActiveFileId, -1);
+    const int id = files->itemData(0).toInt();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(VectorRows(), QStringList {QStringLiteral("%1|%2|200|10|-5").arg(id).arg(path)});
+
+    // Chosen: the drawing opens at once, its layers listed; a click hides a layer of it.
+    files->setCurrentIndex(0);
+    fForm->VectFileCBoxChange();
+    EXPECT_EQ(VectPodl.ActiveFileId, id);
+    ASSERT_TRUE(VectPodl.Image);
+    QTreeWidget* layers = Child<QTreeWidget>("VectLayersLV");
+    ASSERT_EQ(layers->topLevelItemCount(), int(VectPodl.Image->Layers.size()));
+    ASSERT_GT(layers->topLevelItemCount(), 0);
+    ASSERT_TRUE(VectPodl.Image->Layers[0].Visible);
+    fForm->VectLayersLVClick(0, layers->columnWidth(0) + 1);
+    EXPECT_FALSE(VectPodl.Image->Layers[0].Visible);
+
+    // Edited: the server's row and the drawing's placement.
+    FillVectFile(QString(), QStringLiteral("3"), QStringLiteral("7"), QStringLiteral("8"));
+    fForm->EditVectFileBtnClick();
+    EXPECT_EQ(VectorRows(), QStringList {QStringLiteral("%1|%2|300|7|8").arg(id).arg(path)});
+    EXPECT_EQ(VectPodl.XOffset, 7);
+    EXPECT_DOUBLE_EQ(VectPodl.Scale, 3);
+    fForm->OkBtnClick(0);
+
+    // A fresh load, as the next start has it: the file is listed, current, with its values.
+    fForm.reset();
+    VectPodl.Reset();
+    ASSERT_TRUE(StartVectorUnderlay(true, id));
+    Reopen();
+    files = Child<QComboBox>("VectFileCBox");
+    ASSERT_EQ(files->count(), 1);
+    EXPECT_EQ(files->itemText(0), path);
+    EXPECT_EQ(files->currentData().toInt(), id);
+    EXPECT_EQ(Child<QLineEdit>("VectScaleEdit")->text(), QStringLiteral("3"));
+    EXPECT_EQ(Child<QLineEdit>("VectYOffSetEdit")->text(), QStringLiteral("8"));
+    EXPECT_TRUE(Child<QCheckBox>("ShowVectorPodlCB")->isChecked());
+
+    // Deleted: gone from the server, the list and the current file.
+    fBoxes.OnModal = nullptr;
+    fForm->DellVektFileBtnClick();
+    EXPECT_EQ(files->count(), 0);
+    EXPECT_EQ(VectPodl.ActiveFileId, -1);
+    EXPECT_TRUE(VectorRows().isEmpty());
+    EXPECT_TRUE(fBoxes.Texts.filter(QStringLiteral("не был")).isEmpty()) << S(fBoxes.Texts.join('|'));
+}
+
+TEST_F(UnderlayPagesTest, VectorWritesTheServerRefusesAreReportedAndKeepNothing)
+{
+    const QString path = Plan();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    fForm->SelectPage(TParamsForm::pgVector);
+    QComboBox* files = Child<QComboBox>("VectFileCBox");
+    // Rows can be made but not written.
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("CREATE TRIGGER refuse_write BEFORE UPDATE ON vector_files "
+                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END;")));
+    FillVectFile(path, QStringLiteral("2"), QStringLiteral("10"), QStringLiteral("-5"));
+    fForm->AddVektFileBtnClick();
+    EXPECT_TRUE(fBoxes.Texts.contains(QStringLiteral("Файл не был добавлен!"))) << S(fBoxes.Texts.join('|'));
+    EXPECT_EQ(files->count(), 0);
+    EXPECT_TRUE(VectPodl.Files.isEmpty());
+    EXPECT_TRUE(VectorRows().isEmpty()) << S(VectorRows().join(';'));
+
+    // A file stored before; its new placement refused, its deletion too.
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("DROP TRIGGER refuse_write;")));
+    fForm->AddVektFileBtnClick();
+    ASSERT_EQ(files->count(), 1);
+    const int id = files->itemData(0).toInt();
+    files->setCurrentIndex(0);
+    fForm->VectFileCBoxChange();
+    ASSERT_EQ(VectPodl.ActiveFileId, id);
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("CREATE TRIGGER refuse_write BEFORE UPDATE ON vector_files "
+                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                                           "CREATE TRIGGER refuse_delete BEFORE DELETE ON vector_files "
+                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END;")));
+    fBoxes.Texts.clear();
+    FillVectFile(QString(), QStringLiteral("3"), QStringLiteral("7"), QStringLiteral("8"));
+    fForm->EditVectFileBtnClick();
+    EXPECT_TRUE(fBoxes.Texts.contains(QStringLiteral("Файл не был отредактирован"))) << S(fBoxes.Texts.join('|'));
+    EXPECT_EQ(Child<QLineEdit>("VectXOffSetEdit")->text(), QStringLiteral("10"));
+    EXPECT_EQ(VectPodl.XOffset, 10);
+    EXPECT_DOUBLE_EQ(VectPodl.Files[0].Scale, 2);
+    fBoxes.OnModal = nullptr;
+    fBoxes.Texts.clear();
+    fForm->DellVektFileBtnClick();
+    EXPECT_TRUE(fBoxes.Texts.contains(QStringLiteral("Файл не был удален!"))) << S(fBoxes.Texts.join('|'));
+    EXPECT_EQ(files->count(), 1);
+    EXPECT_EQ(VectPodl.Files.size(), 1);
+    EXPECT_EQ(VectPodl.ActiveFileId, id);
+    EXPECT_EQ(VectorRows(), QStringList {QStringLiteral("%1|%2|200|10|-5").arg(id).arg(path)});
+}
+
+TEST_F(UnderlayPagesTest, RasterGridValuesSavedOnThePageReachTheServerAndThePaintedUnderlay)
+{
+    fServer.SetAccess(kRole, QStringLiteral("fn_Rastr"), 2);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    BgndGrid.LoadFromBase();
+    Reopen();
+    fForm->ShowPageForPicture(TParamsForm::pgRastr);
+    const std::pair<const char*, const char*> typed[] = {{"BgndGridColsEd", "2"}, {"BgndGridRowsEd", "2"},
+        {"BgndGridWidthEd", "100"}, {"BgndGridHeightEd", "50"}, {"XRastrEdit", "30"}, {"YRastrEdit", "20"}};
+    for (const auto& [edit, text] : typed)
+        Child<QLineEdit>(edit)->setText(QString::fromLatin1(text));
+    Child<QCheckBox>("BgndGridisNumersCB")->setChecked(false);
+    Child<QCheckBox>("BgndGridisVisibleCB")->setChecked(true);
+    Child<QCheckBox>("IsVisPodlCB")->setChecked(true);
+    fChosenColor = QColor(255, 0, 0);
+    Child<QPushButton>("BgndGridColorSh")->click();
+    QPushButton* save = Child<QPushButton>("BgndToNullSB");
+    ASSERT_TRUE(save->isEnabled());
+    save->click();
+    const QString grid = QStringLiteral(
+        "SELECT dX, dY, GridCols, GridRows, Width, Height, isVisibleGrid, isVisibleBgnd, isVisibleNumbers, GridColor "
+        "FROM user_bgnd WHERE UserId = 17 AND IsDefault = %1");
+    EXPECT_EQ(fServer.SqlRows(grid.arg(0)), QStringList {QStringLiteral("30|20|2|2|100|50|1|1|0|255")});
+    EXPECT_EQ(fServer.SqlRows(grid.arg(1)), fServer.SqlRows(grid.arg(0))) << "kept as the defaults too";
+
+    // Read again and painted: lines at x = 30, 130, 230 and y = 20, 70, 120, red; none beyond.
+    BgndGrid = TBgndGrid();
+    BgndGrid.LoadFromBase();
+    QImage img(400, 300, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        BgndGrid.Paint(100, p, img.rect(), 0, 0);
+    }
+    const QRgb red = qRgb(255, 0, 0), white = qRgb(255, 255, 255);
+    for (const QPoint& at : {QPoint(30, 40), QPoint(130, 40), QPoint(230, 100), QPoint(80, 20), QPoint(180, 70),
+             QPoint(80, 120)})
+        EXPECT_EQ(img.pixel(at), red) << at.x() << "," << at.y();
+    for (const QPoint& at : {QPoint(80, 40), QPoint(29, 40), QPoint(300, 40), QPoint(80, 200), QPoint(20, 10)})
+        EXPECT_EQ(img.pixel(at), white) << at.x() << "," << at.y();
+}
+
+TEST_F(UnderlayPagesTest, RasterFilesGoThroughTheFileDialogAndTheFits)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    BgndGrid.LoadFromBase();
+    BgndGrid.SetParams(0, 0, 3, 3, 500, 500, true, true, false, 0);
+    Reopen();
+    fForm->ShowPageForPicture(TParamsForm::pgRastr);
+    TXSGridPro* grid = Child<TXSGridPro>("BgndFilesGrid");
+    const QString path = TestBmp::WriteFile(
+        fDir, QStringLiteral("sheet.bmp"), TestBmp::Rgb24(50, 40, [](int, int) { return QColor(Qt::gray); }));
+    const auto fill = [&](const QString& col, const QString& row, const QString& x, const QString& scale) {
+        fBoxes.OnModal = [=](QDialog& d) {
+            auto& dlg = static_cast<TEditFileForm&>(d);
+            EXPECT_FALSE(dlg.FileColEd->isReadOnly());
+            dlg.PathFileEd->setText(path);
+            dlg.FileColEd->setText(col);
+            dlg.FileRowEd->setText(row);
+            dlg.FileXEd->setText(x);
+            dlg.FileScaleEd->setText(scale);
+            dlg.OkBtnClick();
+        };
+    };
+    const QString files = QStringLiteral(
+        "SELECT FilePath, FileCol, FileRow, Xo, CAST(Scale * 100 AS INTEGER) FROM user_bgnd_files WHERE UserId = 17");
+    const QString cell = QStringLiteral("SELECT Width, Height FROM user_bgnd WHERE UserId = 17 AND IsDefault = 0");
+
+    fill(QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("7"), QStringLiteral("2"));
+    Child<QPushButton>("BgndFileNewSB")->click();
+    ASSERT_EQ(grid->RowCount(), 2);
+    EXPECT_EQ(grid->Rows(1).mid(0, 7), (QStringList {path, "2", "3", "7", "0", "2", "1"}));
+    EXPECT_EQ(fServer.SqlRows(files), QStringList {path + QStringLiteral("|1|2|7|200")});
+
+    // The edit moves it to another cell.
+    grid->SetRow(1);
+    fill(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("-3"), QStringLiteral("0.5"));
+    Child<QPushButton>("BgndFileEditSB")->click();
+    EXPECT_EQ(fServer.SqlRows(files), QStringList {path + QStringLiteral("|0|0|-3|50")});
+
+    // The fits ask first ("No" changes nothing), then store the cell or the scales.
+    fBoxes.OnModal = nullptr;
+    fBoxes.Texts.clear();
+    grid->SetRow(1);
+    fBoxes.Script = {TDialogAnswer::No()};
+    Child<QPushButton>("FitGridToHWScaleSB")->click();
+    ASSERT_EQ(fBoxes.Texts.size(), 1);
+    EXPECT_TRUE(fBoxes.Texts[0].startsWith(QStringLiteral("Отмена результатов данной операции не возможна!")));
+    EXPECT_EQ(fServer.SqlRows(cell), QStringList {QStringLiteral("500|500")});
+    Child<QPushButton>("FitGridToHWScaleSB")->click();
+    EXPECT_EQ(fServer.SqlRows(cell), QStringList {QStringLiteral("25|20")}) << "the image's 50 x 40 at 0.5";
+    EXPECT_EQ(Child<QLineEdit>("BgndGridWidthEd")->text(), QStringLiteral("25"));
+    EXPECT_EQ(Child<QLineEdit>("BgndGridHeightEd")->text(), QStringLiteral("20"));
+    Child<QPushButton>("FitGridToWHSB")->click();
+    EXPECT_EQ(fServer.SqlRows(cell), QStringList {QStringLiteral("50|40")});
+    Child<QLineEdit>("BgndGridWidthEd")->setText(QStringLiteral("100"));
+    Child<QLineEdit>("BgndGridHeightEd")->setText(QStringLiteral("60"));
+    Child<QPushButton>("FitScaleToGridSB")->click();
+    EXPECT_EQ(fServer.SqlRows(files), QStringList {path + QStringLiteral("|0|0|-3|150")}) << "min(100/50, 60/40)";
+    EXPECT_EQ(grid->Cells(5, 1), QStringLiteral("1.5"));
+
+    // The manual assignment opens over the dialog.
+    QString shown;
+    fBoxes.OnModal = [&](QDialog& d) {
+        if (qobject_cast<TRastrFilesGrid*>(&d))
+            shown = d.windowTitle();
+    };
+    Child<QPushButton>("RastMeshSB")->click();
+    EXPECT_EQ(S(shown), S(QStringLiteral("Назначение файлов растровой подложки")));
+
+    // Deleting goes to the server.
+    fBoxes.OnModal = nullptr;
+    grid->SetRow(1);
+    fForm->BgndFileDelSBClick();
+    EXPECT_TRUE(fServer.SqlRows(files).isEmpty());
+    EXPECT_EQ(grid->RowCount(), 1);
+}
+
+TEST_F(UnderlayPagesTest, LoadedRasterDefaultsShowOnThePageAndAreWhatTheSaveKeeps)
+{
+    fServer.SetAccess(kRole, QStringLiteral("fn_Rastr"), 2);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    BgndGrid.LoadFromBase();
+    // Defaults kept since the user's own grid was made.
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO user_bgnd (UserId, IsDefault, GridCols, GridRows, Width, "
+                                           "Height) VALUES (17, 1, 4, 5, 700, 600);")));
+    Reopen();
+    fForm->ShowPageForPicture(TParamsForm::pgRastr);
+    ASSERT_EQ(Child<QLineEdit>("BgndGridWidthEd")->text(), QStringLiteral("1000"));
+    Child<QPushButton>("BgndFromNullSB")->click();
+    EXPECT_EQ(BgndGrid.Width, 700);
+    EXPECT_EQ(Child<QLineEdit>("BgndGridWidthEd")->text(), QStringLiteral("700"));
+    EXPECT_EQ(Child<QLineEdit>("BgndGridColsEd")->text(), QStringLiteral("4"));
+    Child<QPushButton>("BgndToNullSB")->click();
+    EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT GridCols, GridRows, Width, Height FROM user_bgnd "
+                                             "WHERE UserId = 17 ORDER BY IsDefault")),
+        (QStringList {QStringLiteral("4|5|700|600"), QStringLiteral("4|5|700|600")}));
+}
+
+TEST_F(UnderlayPagesTest, RasterWritesTheServerRefusesKeepNothing)
+{
+    const QString path = TestBmp::WriteFile(
+        fDir, QStringLiteral("sheet.bmp"), TestBmp::Rgb24(50, 40, [](int, int) { return QColor(Qt::gray); }));
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO user_bgnd (UserId, IsDefault, GridCols, GridRows, Width, "
+                                           "Height, isVisibleBgnd) VALUES (19, 0, 2, 2, 300, 300, 0);"
+                                           "INSERT INTO user_bgnd_files (Id, UserId, FilePath, Scale) "
+                                           "VALUES (5, 19, '%1', 1);")
+                                .arg(path)));
+    // A read-only session: the grid and the file rows are read, never written.
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("sidorov")));
+    ASSERT_TRUE(ReadOnlyMode);
+    BgndGrid.LoadFromBase();
+    ASSERT_EQ(BgndGrid.FileCount(), 1);
+    Reopen();
+    fForm->ShowPageForPicture(TParamsForm::pgRastr);
+    Child<QCheckBox>("IsVisPodlCB")->setChecked(true);
+    EXPECT_FALSE(BgndGrid.isVisibleBgnd);
+    Child<TXSGridPro>("BgndFilesGrid")->SetRow(1);
+    Child<QPushButton>("FitGridToWHSB")->click();
+    EXPECT_EQ(BgndGrid.Width, 300);
+    EXPECT_EQ(Child<QLineEdit>("BgndGridWidthEd")->text(), QStringLiteral("300"));
+    Child<QPushButton>("FitScaleToGridSB")->click();
+    EXPECT_DOUBLE_EQ(BgndGrid.Files[0].Scale, 1);
+    EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT Width, isVisibleBgnd FROM user_bgnd WHERE UserId = 19")),
+        QStringList {QStringLiteral("300|0")});
+}
+
+TEST_F(UnderlayPagesTest, StoringAnotherFilesPlacementLeavesTheCurrentDrawingWhereItIs)
+{
+    const QString path = Plan();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    IUnderlaySettings& u = Service<IUnderlaySettings>();
+    const int current = u.AddVectorFile(path, 1, 10, 20);
+    const int other = u.AddVectorFile(path, 1, 0, 0);
+    ASSERT_GT(other, current);
+    u.SetActiveVectorFile(current);
+    ASSERT_EQ(VectPodl.ActiveFileId, current);
+    ASSERT_TRUE(u.EditVectorFile(other, 4, 500, 600));
+    EXPECT_EQ(VectPodl.XOffset, 10);
+    EXPECT_EQ(VectPodl.YOffset, 20);
+    EXPECT_DOUBLE_EQ(VectPodl.Scale, 1);
+    ASSERT_TRUE(u.EditVectorFile(current, 2, 30, 40));
+    EXPECT_EQ(VectPodl.XOffset, 30);
+    EXPECT_DOUBLE_EQ(VectPodl.Scale, 2);
 }
 
 // A picture of every page for whoever reviews the dialog (artefacts/settings-<page>.png), and

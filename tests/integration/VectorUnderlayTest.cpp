@@ -5,6 +5,7 @@
 
 #include "DemoClientFixture.h"
 #include "DxfText.h"
+#include "SchemWorld.h"
 
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/objects/BgndLists.h"
@@ -12,6 +13,7 @@
 #include "scheme/objects/VectPodl.h"
 #include "scheme/view/PodlFindForm.h"
 #include "scheme/view/SchemForm.h"
+#include "scheme/view/VectorUnderlay.h"
 #include "shell/MainCForm.h"
 #include "shell/ParamSet.h"
 
@@ -21,6 +23,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -234,6 +239,81 @@ TEST_F(VectorUnderlayTest, TheDistrictOverItsSurveyPlanFindsABuildingAndAlignsPi
     EXPECT_NEAR(pipe->Xo(), x0 + 12, 1);
     EXPECT_NEAR(pipe->Yo(), y0 + 8, 1);
     EXPECT_TRUE(fClient.Boxes.Texts.isEmpty()) << S(fClient.Boxes.Texts.join('|'));
+}
+
+// The scheme window's vector panel moves the current drawing: a typed offset on Enter, the
+// arrow keys' nudging once Enter takes it, a typed scale; the save stores the placement.
+TEST(VectorPanelTest, TypedAndNudgedOffsetsMoveTheCurrentDrawing)
+{
+    TDevServer server {TDevServer::TOptions {}};
+    ASSERT_TRUE(server.Started()) << S(server.Error());
+    server.AddUser(QStringLiteral("ivanov"), 17, 2);
+    QTemporaryDir dir;
+    ASSERT_NO_FATAL_FAILURE(OpenDmSession(server, QStringLiteral("ivanov")));
+    SetUpSchemWindowWorld(dir.path(), 17, 5000);
+    struct TAfter
+    {
+        ~TAfter()
+        {
+            VectPodl.Reset();
+            TearDownSchemWindowWorld();
+            CloseDmSession();
+        }
+    } after;
+    const QString path = dir.filePath(QStringLiteral("plan.dxf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VD_SOURCE_DIR "/tests/scheme/objects/fixtures/buildings.dxf"), path));
+    const int id = VectPodl.AddFile(path, 1, 100, 200);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(StartVectorUnderlay(true, id));
+    ASSERT_TRUE(VectPodl.Image);
+
+    auto form = std::make_unique<TSchemForm>();
+    form->resize(600, 400);
+    form->show();
+    ASSERT_TRUE(BeginVectorUnderlayEdit(form.get()));
+    EXPECT_TRUE(form->VectPanel->isVisible());
+    EXPECT_EQ(S(form->VectXTrackEdit->text()), "100");
+    const QRect start = VectPodl.DestRect(100, 0, 0);
+
+    form->VectXTrackEdit->setText(QStringLiteral("250"));
+    QTest::keyClick(form->VectXTrackEdit, Qt::Key_Return);
+    EXPECT_EQ(VectPodl.XOffset, 250);
+    EXPECT_EQ(form->VectXTrackBar->value(), 250);
+    EXPECT_EQ(VectPodl.DestRect(100, 0, 0).topLeft(), start.topLeft() + QPoint(150, 0));
+
+    // Shift+Down: each tick adds 10 to the Y edit; the drawing moves when Enter takes it.
+    QTest::keyPress(form->VectYTrackEdit, Qt::Key_Down, Qt::ShiftModifier);
+    ASSERT_TRUE(form->VectorTimer->isActive());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(QMetaObject::invokeMethod(form->VectorTimer, "timeout", Qt::DirectConnection));
+    QTest::keyRelease(form->VectYTrackEdit, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_FALSE(form->VectorTimer->isActive());
+    EXPECT_EQ(S(form->VectYTrackEdit->text()), "230");
+    EXPECT_EQ(VectPodl.YOffset, 200) << "not before Enter";
+    QTest::keyClick(form->VectYTrackEdit, Qt::Key_Return);
+    EXPECT_EQ(VectPodl.YOffset, 230);
+    EXPECT_EQ(VectPodl.DestRect(100, 0, 0).topLeft(), start.topLeft() + QPoint(150, 30));
+
+    // Left: one step back on X.
+    QTest::keyPress(form->VectXTrackEdit, Qt::Key_Left);
+    ASSERT_TRUE(QMetaObject::invokeMethod(form->VectorTimer, "timeout", Qt::DirectConnection));
+    QTest::keyRelease(form->VectXTrackEdit, Qt::Key_Left);
+    QTest::keyClick(form->VectXTrackEdit, Qt::Key_Return);
+    EXPECT_EQ(VectPodl.XOffset, 249);
+
+    form->VectSTrackEdit->setText(QStringLiteral("2"));
+    QTest::keyClick(form->VectSTrackEdit, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(VectPodl.Scale, 2);
+    EXPECT_NEAR(VectPodl.DestRect(100, 0, 0).width(), 2 * start.width(), 2);
+
+    ASSERT_TRUE(SaveCurrentVectorUnderlayFile());
+    EXPECT_EQ(server.SqlRows(QStringLiteral("SELECT XOffset, YOffset, CAST(Scale AS INTEGER) FROM vector_files "
+                                            "WHERE Id = %1")
+                                 .arg(id)),
+        QStringList {QStringLiteral("249|230|2")});
+    EndVectorUnderlayEdit(form.get());
+    EXPECT_FALSE(form->VectPanel->isVisible());
+    form.reset();
 }
 
 } // namespace

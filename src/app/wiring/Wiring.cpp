@@ -31,6 +31,7 @@
 #include "scheme/view/SchemViewModes.h"
 #include "scheme/view/SearchForm.h"
 #include "scheme/view/SelObjForm.h"
+#include "scheme/view/UnderlaySettingsService.h"
 #include "scheme/view/VectorUnderlay.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Kontur.h"
@@ -39,6 +40,7 @@
 #include "shell/MainServices.h"
 #include "shell/MainWindows.h"
 #include "shell/SheetTreeExport.h"
+#include "shell/UnderlaySettings.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -310,10 +312,12 @@ TAppWiring::TAppWiring()
     RegisterService<IMainWindowFactory>(&windows);
     static TMeasureLineMaker measureLine;
     RegisterService<IMeasureLineMaker>(&measureLine);
+    RegisterService<IUnderlaySettings>(&UnderlaySettingsInstance());
 }
 
 TAppWiring::~TAppWiring()
 {
+    RegisterService<IUnderlaySettings>(nullptr);
     RegisterService<IMeasureLineMaker>(nullptr);
     RegisterService<IMainWindowFactory>(nullptr);
     RegisterService<ISchemViewModes>(nullptr);

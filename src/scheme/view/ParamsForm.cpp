@@ -414,9 +414,22 @@ QWidget* TParamsForm::BuildRastr()
     v->addWidget(BgndFilesGrid, 1);
     connect(BgndFilesGrid, &TXSGridPro::CaptionClick, this,
         [this](TXSGridPro*, int col) { BgndFilesGridCaptionClick(col); });
+    auto* fit = new QHBoxLayout;
+    FitGridToWHSB = Button(page, "FitGridToWHSB", "Ячейка по размеру файла");
+    FitGridToHWScaleSB = Button(page, "FitGridToHWScaleSB", "Ячейка по размеру файла с масштабом");
+    FitScaleToGridSB = Button(page, "FitScaleToGridSB", "Масштаб файлов по ячейке");
+    RastMeshSB = Button(page, "RastMeshSB", "Назначение файлов вручную");
+    for (QPushButton* b : {FitGridToWHSB, FitGridToHWScaleSB, FitScaleToGridSB, RastMeshSB})
+        fit->addWidget(b);
+    fit->addStretch();
+    v->addLayout(fit);
     auto* h = new QHBoxLayout;
+    BgndFileNewSB = Button(page, "BgndFileNewSB", "Новый");
+    BgndFileEditSB = Button(page, "BgndFileEditSB", "Изменить");
     BgndFileDelSB = Button(page, "BgndFileDelSB", "Удалить");
     BgndFileDelAllSB = Button(page, "BgndFileDelAllSB", "Удалить все");
+    h->addWidget(BgndFileNewSB);
+    h->addWidget(BgndFileEditSB);
     h->addWidget(BgndFileDelSB);
     h->addWidget(BgndFileDelAllSB);
     BgndFromNullSB = Button(page, "BgndFromNullSB", "Загрузить");
@@ -451,12 +464,23 @@ QWidget* TParamsForm::BuildRastr()
         ShowColorButton(BgndGridColorSh, g.LineColor);
         u.SetRasterGrid(g);
     });
+    connect(BgndFileNewSB, &QPushButton::clicked, this, [this] { BgndFileNewSBClick(); });
+    connect(BgndFileEditSB, &QPushButton::clicked, this, [this] { BgndFileEditSBClick(); });
+    connect(FitGridToWHSB, &QPushButton::clicked, this, [this] { FitGridToWHSBClick(); });
+    connect(FitGridToHWScaleSB, &QPushButton::clicked, this, [this] { FitGridToHWScaleSBClick(); });
+    connect(FitScaleToGridSB, &QPushButton::clicked, this, [this] { FitScaleToGridSBClick(); });
+    connect(RastMeshSB, &QPushButton::clicked, this, [this] { RastMeshSBClick(); });
     connect(BgndFileDelSB, &QPushButton::clicked, this, [this] { BgndFileDelSBClick(); });
     connect(BgndFileDelAllSB, &QPushButton::clicked, this, [this] { BgndFileDelAllSBClick(); });
     connect(BgndFromNullSB, &QPushButton::clicked, this, [this] {
         if (!Request(QStringLiteral("Скачать настройки подложки заданные \"по умолчанию\"! Продолжить?")))
             return;
         Service<IUnderlaySettings>().LoadDefaultRaster();
+        // The page shows what was loaded, so that a later "Сохранить" does not write the old
+        // values back over it.
+        fFilling = true;
+        FillRastrGrid();
+        fFilling = false;
         FillBgndFilesGrid();
     });
     connect(BgndToNullSB, &QPushButton::clicked, this, [this] {
@@ -1150,6 +1174,23 @@ QWidget* TParamsForm::BuildUpdate()
 // ---------------------------------------------------------------------------
 // Filling
 
+void TParamsForm::FillRastrGrid()
+{
+    const TRasterGridInfo g = Service<IUnderlaySettings>().RasterGrid();
+    BgndGridColsEd->setText(QString::number(g.Cols));
+    BgndGridRowsEd->setText(QString::number(g.Rows));
+    BgndGridHeightEd->setText(QString::number(g.CellHeight));
+    BgndGridWidthEd->setText(QString::number(g.CellWidth));
+    XRastrEdit->setText(QString::number(g.XOffset));
+    YRastrEdit->setText(QString::number(g.YOffset));
+    for (QLineEdit* e : fRasterEdits)
+        e->setProperty("tag", e->text().toInt());
+    BgndGridisVisibleCB->setChecked(g.GridVisible);
+    BgndGridisNumersCB->setChecked(g.Numbers);
+    IsVisPodlCB->setChecked(g.Visible);
+    ShowColorButton(BgndGridColorSh, g.LineColor);
+}
+
 void TParamsForm::FillControls()
 {
     const TParamSet& p = ParamSet;
@@ -1169,19 +1210,7 @@ void TParamsForm::FillControls()
     ChangeKonturCTPCB->setChecked(p.ChangeKonturCTP);
     AutoActiveIstokCB->setChecked(p.AutoActiveIstok);
 
-    const TRasterGridInfo g = Service<IUnderlaySettings>().RasterGrid();
-    BgndGridColsEd->setText(QString::number(g.Cols));
-    BgndGridRowsEd->setText(QString::number(g.Rows));
-    BgndGridHeightEd->setText(QString::number(g.CellHeight));
-    BgndGridWidthEd->setText(QString::number(g.CellWidth));
-    XRastrEdit->setText(QString::number(g.XOffset));
-    YRastrEdit->setText(QString::number(g.YOffset));
-    for (QLineEdit* e : fRasterEdits)
-        e->setProperty("tag", e->text().toInt());
-    BgndGridisVisibleCB->setChecked(g.GridVisible);
-    BgndGridisNumersCB->setChecked(g.Numbers);
-    IsVisPodlCB->setChecked(g.Visible);
-    ShowColorButton(BgndGridColorSh, g.LineColor);
+    FillRastrGrid();
 
     LetRezhimCB->setChecked(p.LetRezhim);
     MainAndPodporCB->setChecked(p.MainAndPodpor);

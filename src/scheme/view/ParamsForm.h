@@ -133,6 +133,15 @@ public:
     void BgndFilesGridCaptionClick(int col);
     void BgndFileDelSBClick();
     void BgndFileDelAllSBClick();
+    // New and edited files through the raster file dialog.
+    void BgndFileNewSBClick();
+    void BgndFileEditSBClick();
+    // The cell takes the selected file's size (with its scale: the size it is drawn at); every
+    // file's scale fits the cell; the manual assignment of files to cells.
+    void FitGridToWHSBClick();
+    void FitGridToHWScaleSBClick();
+    void FitScaleToGridSBClick();
+    void RastMeshSBClick();
 
     // Controls, by the names of the form.
     QTreeWidget* PagesTreeView = nullptr;
@@ -170,8 +179,14 @@ public:
     QCheckBox* IsVisPodlCB = nullptr;
     QPushButton* BgndGridColorSh = nullptr;
     TXSGridPro* BgndFilesGrid = nullptr;
+    QPushButton* BgndFileNewSB = nullptr;
+    QPushButton* BgndFileEditSB = nullptr;
     QPushButton* BgndFileDelSB = nullptr;
     QPushButton* BgndFileDelAllSB = nullptr;
+    QPushButton* FitGridToWHSB = nullptr;
+    QPushButton* FitGridToHWScaleSB = nullptr;
+    QPushButton* FitScaleToGridSB = nullptr;
+    QPushButton* RastMeshSB = nullptr;
     QPushButton* BgndFromNullSB = nullptr;
     QPushButton* BgndToNullSB = nullptr;
 
@@ -395,6 +410,9 @@ private:
     void FillVectFiles();
     void FillVectLayers();
     void FillBgndFilesGrid();
+    // The raster page's grid values as the underlay holds them.
+    void FillRastrGrid();
+    void FitCellToSelectedFile(bool useScale);
     void ShowVectFile(int id);
     void ShowElPreview();
     void ShowKontPreview();

@@ -12,6 +12,7 @@
 #include "scheme/model/SchemColors.h"
 #include "scheme/objects/ObjFonts.h"
 #include "scheme/objects/SchemCalls.h"
+#include "scheme/view/EditFileForm.h"
 #include "scheme/view/EditVectFileForm.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ClientDataModul.h"
@@ -591,16 +592,126 @@ void TParamsForm::BgndFilesGridCaptionClick(int col)
         }
 }
 
+namespace {
+
+// The file of the files grid's selected row; "Не выбрана строка с файлом!" and false without one.
+bool SelectedRasterFile(TXSGridPro* grid, QWidget* owner, TRasterFileInfo& file)
+{
+    const int row = grid->Row();
+    if (row >= 1 && row < grid->RowCount()) {
+        const int id = grid->Cells(7, row).toInt();
+        for (const TRasterFileInfo& f : Service<IUnderlaySettings>().RasterFiles())
+            if (f.Id == id) {
+                file = f;
+                return true;
+            }
+    }
+    ShowMessageBox(QStringLiteral("Не выбрана строка с файлом!"), owner);
+    return false;
+}
+
+// What the raster file dialog holds after its OK.
+TRasterFileInfo DialogFile(const TEditFileForm& dlg, int id)
+{
+    return TRasterFileInfo {
+        id, dlg.PathFileEd->text(), dlg.Col, dlg.Row, dlg.Xo, dlg.Yo, dlg.Scale, dlg.FileVisCB->isChecked()};
+}
+
+bool ConfirmIrreversible(const QString& what)
+{
+    return Request(QStringLiteral("Отмена результатов данной операции не возможна! ") + what +
+        QStringLiteral(" Продолжить?"));
+}
+
+} // namespace
+
 void TParamsForm::BgndFileDelSBClick()
 {
-    const int row = BgndFilesGrid->Row();
-    if (row < 1 || row >= BgndFilesGrid->RowCount()) {
-        ShowMessageBox(QStringLiteral("Не выбрана строка с файлом!"), this);
+    TRasterFileInfo f;
+    if (!SelectedRasterFile(BgndFilesGrid, this, f))
         return;
-    }
     if (!Request(QStringLiteral("Удаление файла подложки.Продолжить?")))
         return;
-    Service<IUnderlaySettings>().DeleteRasterFile(BgndFilesGrid->Cells(7, row).toInt());
+    Service<IUnderlaySettings>().DeleteRasterFile(f.Id);
+    FillBgndFilesGrid();
+}
+
+void TParamsForm::BgndFileNewSBClick()
+{
+    {
+        TEditFileForm dlg(this);
+        dlg.ShowNewFile(0, 0, 0, false);
+        if (ExecModal(dlg) != QDialog::Accepted)
+            return;
+        if (dlg.PathFileEd->text().isEmpty()) {
+            ShowMessageBox(QStringLiteral("Файл не добавлен! Не указано место расположения файла!"), this);
+            return;
+        }
+        Service<IUnderlaySettings>().AddRasterFile(DialogFile(dlg, 0));
+    }
+    FillBgndFilesGrid();
+}
+
+void TParamsForm::BgndFileEditSBClick()
+{
+    TRasterFileInfo f;
+    if (!SelectedRasterFile(BgndFilesGrid, this, f))
+        return;
+    {
+        TEditFileForm dlg(this);
+        dlg.ShowFile(f.Id, f.Path, f.Col, f.Row, f.X, f.Y, f.Scale, f.Visible);
+        // Here the file may move to another cell.
+        dlg.FileColEd->setReadOnly(false);
+        dlg.FileRowEd->setReadOnly(false);
+        if (ExecModal(dlg) != QDialog::Accepted)
+            return;
+        if (dlg.PathFileEd->text().isEmpty()) {
+            ShowMessageBox(QStringLiteral("Файл не отредактирован! Не указано место расположения файла!"), this);
+            return;
+        }
+        Service<IUnderlaySettings>().EditRasterFile(DialogFile(dlg, f.Id));
+    }
+    FillBgndFilesGrid();
+}
+
+void TParamsForm::FitCellToSelectedFile(bool useScale)
+{
+    TRasterFileInfo f;
+    if (!SelectedRasterFile(BgndFilesGrid, this, f))
+        return;
+    if (!ConfirmIrreversible(useScale ? QStringLiteral("Размер ячейки станет размером выбранного файла с его масштабом.")
+                                      : QStringLiteral("Размер ячейки станет размером выбранного файла.")))
+        return;
+    IUnderlaySettings& u = Service<IUnderlaySettings>();
+    u.FitRasterCellToFile(f.Id, useScale);
+    const TRasterGridInfo g = u.RasterGrid();
+    BgndGridWidthEd->setText(QString::number(g.CellWidth));
+    BgndGridHeightEd->setText(QString::number(g.CellHeight));
+    for (QLineEdit* e : {BgndGridWidthEd, BgndGridHeightEd})
+        e->setProperty("tag", e->text().toInt());
+}
+
+void TParamsForm::FitGridToWHSBClick()
+{
+    FitCellToSelectedFile(false);
+}
+
+void TParamsForm::FitGridToHWScaleSBClick()
+{
+    FitCellToSelectedFile(true);
+}
+
+void TParamsForm::FitScaleToGridSBClick()
+{
+    if (!ConfirmIrreversible(QStringLiteral("Масштаб каждого файла будет подобран по размеру ячейки.")))
+        return;
+    Service<IUnderlaySettings>().FitRasterScalesToCell(I(BgndGridWidthEd), I(BgndGridHeightEd));
+    FillBgndFilesGrid();
+}
+
+void TParamsForm::RastMeshSBClick()
+{
+    Service<IUnderlaySettings>().AssignRasterFiles(this);
     FillBgndFilesGrid();
 }
 

@@ -75,8 +75,22 @@ bool TStorage::OpenReader(const QString& file, QString& error)
 {
     if (!OpenConnection(file, error))
         return false;
+    fReader = true;
     try {
         Exec(QStringLiteral("PRAGMA query_only = ON"));
+    } catch (const EStorageError& e) {
+        error = QStringLiteral("База %1 непригодна: %2").arg(file, e.Message());
+        return false;
+    }
+    return true;
+}
+
+bool TStorage::OpenWriter(const QString& file, QString& error)
+{
+    if (!OpenConnection(file, error))
+        return false;
+    try {
+        Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     } catch (const EStorageError& e) {
         error = QStringLiteral("База %1 непригодна: %2").arg(file, e.Message());
         return false;
@@ -285,6 +299,10 @@ TStorage::TEncodedRows TStorage::SelectEncoded(
 
 void TStorage::Begin()
 {
+    if (!fReader) {
+        Exec(QStringLiteral("BEGIN IMMEDIATE"));
+        return;
+    }
     if (!fDb.transaction())
         throw EStorageError(fDb.lastError().text());
 }

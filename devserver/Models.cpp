@@ -173,11 +173,10 @@ bool ModelNameExists(TStorage& db, const QString& caption, int except)
 
 int InsertModel(TStorage& db, const TNewModel& m)
 {
-    QSqlQuery q =
-        db.Exec(QStringLiteral("INSERT INTO models (IdFrom, Caption, IdCity, DopInfo, IsNoDelete, AccessScope, IdRole, "
-                               "Making) VALUES (?, ?, ?, COALESCE(?, ''), ?, ?, ?, ?)"), // an empty note may bind as NULL
-            {m.Parent, m.Caption, m.IdCity, m.DopInfo, m.IsNoDelete ? 1 : 0, m.AccessScope, m.IdRole,
-                m.Making ? 1 : 0});
+    QSqlQuery q = db.Exec(
+        QStringLiteral("INSERT INTO models (IdFrom, Caption, IdCity, DopInfo, IsNoDelete, AccessScope, IdRole, "
+                       "Making) VALUES (?, ?, ?, COALESCE(?, ''), ?, ?, ?, ?)"), // an empty note may bind as NULL
+        {m.Parent, m.Caption, m.IdCity, m.DopInfo, m.IsNoDelete ? 1 : 0, m.AccessScope, m.IdRole, m.Making ? 1 : 0});
     const int id = q.lastInsertId().toInt();
     if (id <= 0)
         throw EStorageError(QStringLiteral("Объект не создан"));
@@ -286,10 +285,7 @@ int CopyOneRow(TReusedStatement& read, const QVariantList& params, TReusedStatem
 
 QString Placeholders(qsizetype n)
 {
-    QStringList marks;
-    for (qsizetype i = 0; i < n; ++i)
-        marks.append(QStringLiteral("?"));
-    return marks.join(QStringLiteral(", "));
+    return QStringList(n, QStringLiteral("?")).join(QStringLiteral(", "));
 }
 
 QString QuotedList(const QStringList& cols)
@@ -300,8 +296,8 @@ QString QuotedList(const QStringList& cols)
     return quoted.join(QStringLiteral(", "));
 }
 
-const QString kSectionColumns = QStringLiteral(
-    "DiamV_P, DiamV_O, DiamU_P, DiamU_O, DiamN_P, DiamN_O, DlinaP, DlinaO, RashodP, RashodO, DataRem");
+const QString kSectionColumns =
+    QStringLiteral("DiamV_P, DiamV_O, DiamU_P, DiamU_O, DiamN_P, DiamN_O, DlinaP, DlinaO, RashodP, RashodO, DataRem");
 
 } // namespace
 
@@ -369,8 +365,7 @@ void TVariantCopy::TState::Plan(QSet<int>& take, QSet<int>& konts, QHash<int, in
     case 2: {
         if (!kontParent.contains(What.Kontur))
             throw EHandlerError(QStringLiteral("Контур %1 не принадлежит объекту %2").arg(What.Kontur).arg(source));
-        const QList<int> sub =
-            What.CopyItem == 1 ? QList<int> {What.Kontur} : KonturSubtree(Src, source, What.Kontur);
+        const QList<int> sub = What.CopyItem == 1 ? QList<int> {What.Kontur} : KonturSubtree(Src, source, What.Kontur);
         konts = QSet<int>(sub.begin(), sub.end());
         for (const TRowRef& r : Rows)
             if (konts.contains(r.IdKontur))
@@ -438,8 +433,8 @@ void TVariantCopy::TState::Plan(QSet<int>& take, QSet<int>& konts, QHash<int, in
 // Contours, parents first; a contour whose parent stays behind becomes top level.
 void TVariantCopy::TState::CopyKonturs(const QSet<int>& konts, const QHash<int, int>& kontParent)
 {
-    TReusedStatement read(Src,
-        QStringLiteral("SELECT ?, ?, Caption, IdLayer, AccessScope, IdRole FROM konturs WHERE Id = ?"));
+    TReusedStatement read(
+        Src, QStringLiteral("SELECT ?, ?, Caption, IdLayer, AccessScope, IdRole FROM konturs WHERE Id = ?"));
     TReusedStatement write(Dst,
         QStringLiteral("INSERT INTO konturs (IdObject, IdFrom, Caption, IdLayer, AccessScope, IdRole) "
                        "VALUES (?, ?, ?, ?, ?, ?)"));
@@ -478,19 +473,19 @@ void TVariantCopy::TState::CopyRow(int id)
         const QStringList cols = SchemeColumnsWithoutId();
         QStringList exprs;
         for (const QString& c : cols)
-            exprs.append(c == QLatin1String("IdObject") || c == QLatin1String("IdKontur") ? QStringLiteral("?")
-                                                                                          : QuoteIdent(c));
+            exprs.append(
+                c == QLatin1String("IdObject") || c == QLatin1String("IdKontur") ? QStringLiteral("?") : QuoteIdent(c));
         ObjectFirst = cols.indexOf(QStringLiteral("IdObject")) < cols.indexOf(QStringLiteral("IdKontur"));
-        RowRead.emplace(Src,
-            QStringLiteral("SELECT %1 FROM scheme_rows WHERE Id = ?").arg(exprs.join(QStringLiteral(", "))));
+        RowRead.emplace(
+            Src, QStringLiteral("SELECT %1 FROM scheme_rows WHERE Id = ?").arg(exprs.join(QStringLiteral(", "))));
         RowWrite.emplace(Dst,
-            QStringLiteral("INSERT INTO scheme_rows (%1) VALUES (%2)").arg(QuotedList(cols), Placeholders(cols.size())));
+            QStringLiteral("INSERT INTO scheme_rows (%1) VALUES (%2)")
+                .arg(QuotedList(cols), Placeholders(cols.size())));
     }
     const int k = Rows[id].IdKontur;
     const int kontur = KontMap.contains(k) ? KontMap.value(k) : (k <= 0 ? k : -1);
-    const int to =
-        CopyOneRow(*RowRead, ObjectFirst ? QVariantList {Variant, kontur, id} : QVariantList {kontur, Variant, id},
-            *RowWrite);
+    const int to = CopyOneRow(
+        *RowRead, ObjectFirst ? QVariantList {Variant, kontur, id} : QVariantList {kontur, Variant, id}, *RowWrite);
     if (to <= 0)
         throw EStorageError(QStringLiteral("Строка не создана"));
     RowMap.insert(id, to);
@@ -508,9 +503,11 @@ void TVariantCopy::TState::CopyLinks(int id)
         SectionWrite.emplace(Dst,
             QStringLiteral("INSERT INTO section_params (IdSection, %1) VALUES (?, %2)")
                 .arg(kSectionColumns, Placeholders(kSectionColumns.count(QLatin1Char(',')) + 1)));
-        ValveRead.emplace(Src, QStringLiteral("SELECT ?, ?, Pod, Obr, StepP, StepO FROM valve_params WHERE IdValve = ?"));
+        ValveRead.emplace(
+            Src, QStringLiteral("SELECT ?, ?, Pod, Obr, StepP, StepO FROM valve_params WHERE IdValve = ?"));
         ValveWrite.emplace(Dst,
-            QStringLiteral("INSERT INTO valve_params (IdValve, IdTKam, Pod, Obr, StepP, StepO) VALUES (?, ?, ?, ?, ?, ?)"));
+            QStringLiteral(
+                "INSERT INTO valve_params (IdValve, IdTKam, Pod, Obr, StepP, StepO) VALUES (?, ?, ?, ?, ?, ?)"));
         ValveChamber.emplace(Src, QStringLiteral("SELECT IdTKam FROM valve_params WHERE IdValve = ?"));
         KanalPipes.emplace(Src, QStringLiteral("SELECT IdPipe FROM kanal_pipes WHERE IdKanal = ?"));
         KanalPipe.emplace(Dst, QStringLiteral("INSERT OR IGNORE INTO kanal_pipes (IdKanal, IdPipe) VALUES (?, ?)"));
@@ -518,8 +515,8 @@ void TVariantCopy::TState::CopyLinks(int id)
     const TRowRef& r = Rows[id];
     const int to = RowMap.value(id);
     if (r.Nusel || r.Kusel || r.UNusel || r.UKusel)
-        Ends->Run({MapEnd(RowMap, r.Nusel), MapEnd(RowMap, r.Kusel), MapEnd(RowMap, r.UNusel),
-            MapEnd(RowMap, r.UKusel), to});
+        Ends->Run(
+            {MapEnd(RowMap, r.Nusel), MapEnd(RowMap, r.Kusel), MapEnd(RowMap, r.UNusel), MapEnd(RowMap, r.UKusel), to});
     if (IsLabel(r.Tip))
         Cod->Run({QString::number(RowMap.value(r.Link())), to});
     if (r.Tip == SchemTip::Pipe || r.Tip == SchemTip::Kanal)

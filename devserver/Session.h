@@ -104,8 +104,8 @@ private:
     // connection of its own; the answer is sent from the event loop.
     // With writes, fn runs on a writing connection and makes its own
     // transactions (TCallContext::ContinueInBackground).
-    void ExecuteInBackground(
-        const std::function<TRemoteValue(TCallContext&)>& fn, const QString& name, const TCallRequest& req, bool writes);
+    void ExecuteInBackground(const std::function<TRemoteValue(TCallContext&)>& fn, const QString& name,
+        const TCallRequest& req, bool writes);
     void EndBackground(qint64 id, const TRemoteValue& v, const QMap<int, TRemoteValue>& refs, const QString& error,
         QList<QPair<QString, TPreparedProvider>> prepared);
     void AnswerCall(qint64 id, const TRemoteValue& v, const QMap<int, TRemoteValue>& refs, const QString& error);

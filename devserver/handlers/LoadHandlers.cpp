@@ -318,11 +318,12 @@ TRemoteValue LoadInfo(TCallContext& c, const QString& table, const QStringList& 
             params.append(id);
         params.append(c.Session.RoleId());
         const QString marks = QStringList(chunk.size(), QStringLiteral("?")).join(QLatin1Char(','));
-        TDataPacket part = c.Db.Select(
-            QStringLiteral("SELECT %1 FROM %2 o WHERE o.Id IN (%3) "
-                           "AND o.IdObject IN (SELECT m.Id FROM models m WHERE %4) ORDER BY o.Id")
-                .arg(Cols(fields, QStringLiteral("o")), QuoteIdent(table), marks, ModelOpenToRoleSql(QStringLiteral("m"))),
-            params, fields);
+        TDataPacket part =
+            c.Db.Select(QStringLiteral("SELECT %1 FROM %2 o WHERE o.Id IN (%3) "
+                                       "AND o.IdObject IN (SELECT m.Id FROM models m WHERE %4) ORDER BY o.Id")
+                            .arg(Cols(fields, QStringLiteral("o")), QuoteIdent(table), marks,
+                                ModelOpenToRoleSql(QStringLiteral("m"))),
+                params, fields);
         all.Rows += part.Rows;
     }
     c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(all)));

@@ -70,6 +70,8 @@ public:
 
 private:
     bool OpenConnection(const QString& file, QString& error);
+    // Another connection to a file set up by Open, with one pragma of its kind.
+    bool OpenAnother(const QString& file, const QString& pragma, QString& error);
     void CreateSchema();
 
     QString fFile;

@@ -111,6 +111,13 @@ public:
     std::shared_ptr<TDeferredAnswer> Defer();
     const std::shared_ptr<TDeferredAnswer>& Deferred() const { return fDeferred; }
 
+    // The call goes on off the event loop once the handler, having made its
+    // checks, returns: work runs on a thread of the server's pool with a
+    // writing connection of its own (as Db) and its result answers the call.
+    // Meanwhile the caller gets pings and other sessions are answered.
+    void ContinueInBackground(std::function<TRemoteValue(TCallContext&)> work) { fBackgroundWork = std::move(work); }
+    std::function<TRemoteValue(TCallContext&)> TakeBackgroundWork() { return std::exchange(fBackgroundWork, {}); }
+
     // The logged-in user of the session; throws EHandlerError when the session
     // has not been admitted by Login.
     int RequireUser() const;
@@ -121,6 +128,7 @@ private:
     QMap<int, TRemoteValue> fRefs;
     std::shared_ptr<TDeferredAnswer> fDeferred;
     bool fKeepPrepared = false;
+    std::function<TRemoteValue(TCallContext&)> fBackgroundWork;
     QList<QPair<QString, TPreparedProvider>> fPrepared;
 };
 

@@ -34,7 +34,8 @@ constexpr qint64 kMaxQueuedBytes = 16 * 1024 * 1024;
 // The call log of the test hooks: the last calls of each OS user, and users kept.
 constexpr int kCallLogPerUser = 1000;
 constexpr int kCallLogUsers = 1000;
-// Threads that answer long reads (THandlerTable::RunInBackground) at once;
+// Threads that answer long reads (THandlerTable::RunInBackground) and variant
+// copies (TCallContext::ContinueInBackground) at once;
 // more wait for a free one, their sessions receiving pings meanwhile.
 constexpr int kBackgroundThreads = 4;
 

@@ -10,10 +10,12 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
+#include <QSqlRecord>
 
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <limits>
 
 bool SchemTip::IsSource(int tip)
 {
@@ -48,10 +50,15 @@ QString OpenToRoleSql(const QString& alias)
     return QStringLiteral("(%1.AccessScope = 2 OR %1.IdRole = ?)").arg(alias);
 }
 
+QString ModelOpenToRoleSql(const QString& alias)
+{
+    return QStringLiteral("(%1 AND %2.Making = 0)").arg(OpenToRoleSql(alias), alias);
+}
+
 bool ModelVisible(TStorage& db, int model, int role)
 {
     QSqlQuery q =
-        db.Exec(QStringLiteral("SELECT 1 FROM models m WHERE m.Id = ? AND ") + OpenToRoleSql(QStringLiteral("m")),
+        db.Exec(QStringLiteral("SELECT 1 FROM models m WHERE m.Id = ? AND ") + ModelOpenToRoleSql(QStringLiteral("m")),
             {model, role});
     return q.next();
 }
@@ -166,10 +173,10 @@ bool ModelNameExists(TStorage& db, const QString& caption, int except)
 
 int InsertModel(TStorage& db, const TNewModel& m)
 {
-    QSqlQuery q =
-        db.Exec(QStringLiteral("INSERT INTO models (IdFrom, Caption, IdCity, DopInfo, IsNoDelete, AccessScope, IdRole) "
-                               "VALUES (?, ?, ?, COALESCE(?, ''), ?, ?, ?)"), // an empty note may bind as NULL
-            {m.Parent, m.Caption, m.IdCity, m.DopInfo, m.IsNoDelete ? 1 : 0, m.AccessScope, m.IdRole});
+    QSqlQuery q = db.Exec(
+        QStringLiteral("INSERT INTO models (IdFrom, Caption, IdCity, DopInfo, IsNoDelete, AccessScope, IdRole, "
+                       "Making) VALUES (?, ?, ?, COALESCE(?, ''), ?, ?, ?, ?)"), // an empty note may bind as NULL
+        {m.Parent, m.Caption, m.IdCity, m.DopInfo, m.IsNoDelete ? 1 : 0, m.AccessScope, m.IdRole, m.Making ? 1 : 0});
     const int id = q.lastInsertId().toInt();
     if (id <= 0)
         throw EStorageError(QStringLiteral("Объект не создан"));
@@ -251,60 +258,128 @@ QStringList SchemeColumnsWithoutId()
 
 } // namespace
 
-int CreateVariant(TStorage& db, const TNewModel& m, const TCopySpec& what)
-{
-    const int source = m.Parent;
-    QSet<int> networks(what.Networks.begin(), what.Networks.end());
-    const auto networkOk = [&](const TRowRef& r) { return r.IdNetwork <= 0 || networks.contains(r.IdNetwork); };
+namespace {
 
-    // The parent's rows, as far as copying needs them.
-    QHash<int, TRowRef> rows;
+// The values of the current row of q, in column order.
+QVariantList RowValues(const QSqlQuery& q)
+{
+    QVariantList values;
+    const int n = q.record().count();
+    values.reserve(n);
+    for (int i = 0; i < n; ++i)
+        values.append(q.value(i));
+    return values;
+}
+
+// Reads one row through read (on the source) and writes its values through
+// write (on the destination); the new row's id, 0 when read finds no row.
+int CopyOneRow(TReusedStatement& read, const QVariantList& params, TReusedStatement& write)
+{
+    QSqlQuery& q = read.Run(params);
+    if (!q.next())
+        return 0;
+    const QVariantList values = RowValues(q);
+    q.finish();
+    return write.Run(values).lastInsertId().toInt();
+}
+
+QString Placeholders(qsizetype n)
+{
+    return QStringList(n, QStringLiteral("?")).join(QStringLiteral(", "));
+}
+
+QString QuotedList(const QStringList& cols)
+{
+    QStringList quoted;
+    for (const QString& c : cols)
+        quoted.append(QuoteIdent(c));
+    return quoted.join(QStringLiteral(", "));
+}
+
+const QString kSectionColumns =
+    QStringLiteral("DiamV_P, DiamV_O, DiamU_P, DiamU_O, DiamN_P, DiamN_O, DlinaP, DlinaO, RashodP, RashodO, DataRem");
+
+} // namespace
+
+struct TVariantCopy::TState
+{
+    TState(TStorage& s, TStorage& t, const TNewModel& model, const TCopySpec& spec)
+        : Src(s), Dst(t), M(model), What(spec), Networks(spec.Networks.begin(), spec.Networks.end())
+    {}
+    TStorage& Src;
+    TStorage& Dst;
+    TNewModel M;
+    TCopySpec What;
+    QSet<int> Networks;
+    int Variant = 0;
+
+    QHash<int, TRowRef> Rows; // the parent's rows, as far as copying needs them
+    QList<int> Ids; // the rows that go, in id order
+    QHash<int, int> KontMap; // parent's contour -> variant's
+    QHash<int, int> RowMap; // parent's row -> variant's
+    QList<int> Texts;
+    enum class TPhase { Rows, Links, Texts, Done } Phase = TPhase::Rows;
+    qsizetype At = 0; // the next item of the phase
+
+    bool NetworkOk(const TRowRef& r) const { return r.IdNetwork <= 0 || Networks.contains(r.IdNetwork); }
+    void Plan(QSet<int>& take, QSet<int>& konts, QHash<int, int>& kontParent);
+    void CopyKonturs(const QSet<int>& konts, const QHash<int, int>& kontParent);
+    void CopyRow(int id);
+    void CopyLinks(int id);
+    void CopyText(int id);
+
+    // Statements made once per copy and run for every row.
+    std::optional<TReusedStatement> RowRead, RowWrite, Ends, Cod, SectionRead, SectionWrite, ValveRead, ValveWrite,
+        ValveChamber, KanalPipes, KanalPipe, TextRead, TextWrite;
+    bool ObjectFirst = true;
+};
+
+void TVariantCopy::TState::Plan(QSet<int>& take, QSet<int>& konts, QHash<int, int>& kontParent)
+{
+    const int source = M.Parent;
+    const auto networkOk = [this](const TRowRef& r) { return NetworkOk(r); };
     {
-        QSqlQuery q = db.Exec(QStringLiteral("SELECT Id, Tip, IdKontur, IdNetwork, Nusel, Kusel, UNusel, UKusel, Cod "
-                                             "FROM scheme_rows WHERE IdObject = ?"),
+        QSqlQuery q = Src.Exec(QStringLiteral("SELECT Id, Tip, IdKontur, IdNetwork, Nusel, Kusel, UNusel, UKusel, Cod "
+                                              "FROM scheme_rows WHERE IdObject = ?"),
             {source});
         while (q.next()) {
             TRowRef r {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(),
                 q.value(4).toInt(), q.value(5).toInt(), q.value(6).toInt(), q.value(7).toInt(), q.value(8).toString()};
-            rows.insert(r.Id, r);
+            Rows.insert(r.Id, r);
         }
     }
-    QHash<int, int> kontParent; // the parent's contours
     {
-        QSqlQuery q = db.Exec(QStringLiteral("SELECT Id, IdFrom FROM konturs WHERE IdObject = ?"), {source});
+        QSqlQuery q = Src.Exec(QStringLiteral("SELECT Id, IdFrom FROM konturs WHERE IdObject = ?"), {source});
         while (q.next())
             kontParent.insert(q.value(0).toInt(), q.value(1).toInt());
     }
 
-    // Which rows and contours go.
-    QSet<int> take;
-    QSet<int> konts;
-    switch (what.CopyItem) {
+    switch (What.CopyItem) {
     case 0:
-        for (const TRowRef& r : rows)
+        for (const TRowRef& r : Rows)
             take.insert(r.Id);
         for (auto it = kontParent.cbegin(); it != kontParent.cend(); ++it)
             konts.insert(it.key());
         break;
     case 1:
     case 2: {
-        if (!kontParent.contains(what.Kontur))
-            throw EHandlerError(QStringLiteral("Контур %1 не принадлежит объекту %2").arg(what.Kontur).arg(source));
-        const QList<int> sub = what.CopyItem == 1 ? QList<int> {what.Kontur} : KonturSubtree(db, source, what.Kontur);
+        if (!kontParent.contains(What.Kontur))
+            throw EHandlerError(QStringLiteral("Контур %1 не принадлежит объекту %2").arg(What.Kontur).arg(source));
+        const QList<int> sub = What.CopyItem == 1 ? QList<int> {What.Kontur} : KonturSubtree(Src, source, What.Kontur);
         konts = QSet<int>(sub.begin(), sub.end());
-        for (const TRowRef& r : rows)
+        for (const TRowRef& r : Rows)
             if (konts.contains(r.IdKontur))
                 take.insert(r.Id);
         break;
     }
     case 3:
     case 4: {
-        if (!rows.contains(what.Istok) || !SchemTip::IsSource(rows[what.Istok].Tip))
-            throw EHandlerError(QStringLiteral("Источник %1 не найден в объекте %2").arg(what.Istok).arg(source));
-        take = FedNetwork(rows, what.Istok, what.CopyItem == 4, networkOk);
+        if (!Rows.contains(What.Istok) || !SchemTip::IsSource(Rows[What.Istok].Tip))
+            throw EHandlerError(QStringLiteral("Источник %1 не найден в объекте %2").arg(What.Istok).arg(source));
+        take = FedNetwork(Rows, What.Istok, What.CopyItem == 4, networkOk);
         // The channels the copied pipes lie in.
-        QSqlQuery q = db.Exec(QStringLiteral("SELECT kp.IdKanal, kp.IdPipe FROM kanal_pipes kp "
-                                             "JOIN scheme_rows k ON k.Id = kp.IdKanal WHERE k.IdObject = ?"),
+        QSqlQuery q = Src.Exec(QStringLiteral("SELECT kp.IdKanal, kp.IdPipe FROM kanal_pipes kp "
+                                              "JOIN scheme_rows k ON k.Id = kp.IdKanal WHERE k.IdObject = ?"),
             {source});
         QSet<int> channels;
         while (q.next())
@@ -312,12 +387,12 @@ int CreateVariant(TStorage& db, const TNewModel& m, const TCopySpec& what)
                 channels.insert(q.value(0).toInt());
         take.unite(channels);
         // Labels go with their sections.
-        for (const TRowRef& r : rows)
+        for (const TRowRef& r : Rows)
             if (IsLabel(r.Tip) && take.contains(r.Link()))
                 take.insert(r.Id);
         // The contours of what is copied, with their ancestors.
         for (int id : take) {
-            int k = rows[id].IdKontur;
+            int k = Rows[id].IdKontur;
             for (int guard = 0; kontParent.contains(k) && !konts.contains(k) && guard < 10000; ++guard) {
                 konts.insert(k);
                 k = kontParent.value(k);
@@ -326,148 +401,228 @@ int CreateVariant(TStorage& db, const TNewModel& m, const TCopySpec& what)
         break;
     }
     default:
-        throw EHandlerError(QStringLiteral("Неизвестный способ копирования %1").arg(what.CopyItem));
+        throw EHandlerError(QStringLiteral("Неизвестный способ копирования %1").arg(What.CopyItem));
     }
     // Rows of other networks stay behind, and labels of sections that stay behind.
     for (auto it = take.begin(); it != take.end();) {
-        const TRowRef& r = rows[*it];
-        if (!networkOk(r))
+        if (!NetworkOk(Rows[*it]))
             it = take.erase(it);
         else
             ++it;
     }
     for (auto it = take.begin(); it != take.end();) {
-        const TRowRef& r = rows[*it];
+        const TRowRef& r = Rows[*it];
         if (IsLabel(r.Tip) && !take.contains(r.Link()))
             it = take.erase(it);
         else
             ++it;
     }
-
-    const int variant = InsertModel(db, m);
-
-    // Contours, parents first; a contour whose parent stays behind becomes top level.
-    QHash<int, int> kontMap;
-    {
-        TReusedStatement insert(db,
-            QStringLiteral("INSERT INTO konturs (IdObject, IdFrom, Caption, IdLayer, AccessScope, IdRole) "
-                           "SELECT ?, ?, Caption, IdLayer, AccessScope, IdRole FROM konturs WHERE Id = ?"));
-        QList<int> pending(konts.begin(), konts.end());
-        std::sort(pending.begin(), pending.end());
-        while (!pending.isEmpty()) {
-            bool progress = false;
-            for (auto it = pending.begin(); it != pending.end();) {
-                const int parent = kontParent.value(*it);
-                const bool parentGoes = konts.contains(parent);
-                if (parentGoes && !kontMap.contains(parent)) {
-                    ++it;
-                    continue;
-                }
-                kontMap.insert(*it, insert.RunInsert({variant, parentGoes ? kontMap.value(parent) : 0, *it}));
-                it = pending.erase(it);
-                progress = true;
-            }
-            if (!progress) { // a cycle in the parent links: the rest goes to the top level
-                for (int k : pending)
-                    kontMap.insert(k, insert.RunInsert({variant, 0, k}));
-                pending.clear();
-            }
-        }
-    }
-
-    // Scheme rows in id order, then their references to one another.
-    QList<int> ids(take.begin(), take.end());
-    std::sort(ids.begin(), ids.end());
-    QHash<int, int> rowMap;
-    {
-        const QStringList cols = SchemeColumnsWithoutId();
-        QStringList exprs;
-        for (const QString& c : cols) {
-            if (c == QLatin1String("IdObject") || c == QLatin1String("IdKontur"))
-                exprs.append(QStringLiteral("?"));
-            else
-                exprs.append(QuoteIdent(c));
-        }
-        QStringList quoted;
-        for (const QString& c : cols)
-            quoted.append(QuoteIdent(c));
-        const bool objectFirst = cols.indexOf(QStringLiteral("IdObject")) < cols.indexOf(QStringLiteral("IdKontur"));
-        TReusedStatement insert(db,
-            QStringLiteral("INSERT INTO scheme_rows (%1) SELECT %2 FROM scheme_rows WHERE Id = ?")
-                .arg(quoted.join(QStringLiteral(", ")), exprs.join(QStringLiteral(", "))));
-        for (int id : ids) {
-            const int k = rows[id].IdKontur;
-            const int kontur = kontMap.contains(k) ? kontMap.value(k) : (k <= 0 ? k : -1);
-            rowMap.insert(id,
-                insert.RunInsert(
-                    objectFirst ? QVariantList {variant, kontur, id} : QVariantList {kontur, variant, id}));
-        }
-    }
-    {
-        TReusedStatement ends(
-            db, QStringLiteral("UPDATE scheme_rows SET Nusel = ?, Kusel = ?, UNusel = ?, UKusel = ? WHERE Id = ?"));
-        TReusedStatement cod(db, QStringLiteral("UPDATE scheme_rows SET Cod = ? WHERE Id = ?"));
-        TReusedStatement section(db,
-            QStringLiteral("INSERT INTO section_params (IdSection, DiamV_P, DiamV_O, DiamU_P, DiamU_O, DiamN_P, "
-                           "DiamN_O, DlinaP, DlinaO, "
-                           "RashodP, RashodO, DataRem) SELECT ?, DiamV_P, DiamV_O, DiamU_P, DiamU_O, DiamN_P, DiamN_O, "
-                           "DlinaP, DlinaO, "
-                           "RashodP, RashodO, DataRem FROM section_params WHERE IdSection = ?"));
-        TReusedStatement valve(db,
-            QStringLiteral("INSERT INTO valve_params (IdValve, IdTKam, Pod, Obr, StepP, StepO) "
-                           "SELECT ?, ?, Pod, Obr, StepP, StepO FROM valve_params WHERE IdValve = ?"));
-        TReusedStatement valveChamber(db, QStringLiteral("SELECT IdTKam FROM valve_params WHERE IdValve = ?"));
-        TReusedStatement kanalPipes(db, QStringLiteral("SELECT IdPipe FROM kanal_pipes WHERE IdKanal = ?"));
-        TReusedStatement kanalPipe(
-            db, QStringLiteral("INSERT OR IGNORE INTO kanal_pipes (IdKanal, IdPipe) VALUES (?, ?)"));
-        for (int id : ids) {
-            const TRowRef& r = rows[id];
-            const int to = rowMap.value(id);
-            if (r.Nusel || r.Kusel || r.UNusel || r.UKusel)
-                ends.Run({MapEnd(rowMap, r.Nusel), MapEnd(rowMap, r.Kusel), MapEnd(rowMap, r.UNusel),
-                    MapEnd(rowMap, r.UKusel), to});
-            if (IsLabel(r.Tip))
-                cod.Run({QString::number(rowMap.value(r.Link())), to});
-            if (r.Tip == SchemTip::Pipe || r.Tip == SchemTip::Kanal)
-                section.Run({to, id});
-            if (r.Tip == SchemTip::Zadvizhka) {
-                QSqlQuery& q = valveChamber.Run({id});
-                const int chamber = q.next() ? q.value(0).toInt() : 0;
-                valve.Run({to, rowMap.value(chamber, 0), id});
-            }
-            if (r.Tip == SchemTip::Kanal) {
-                QList<int> pipes;
-                QSqlQuery& q = kanalPipes.Run({id});
-                while (q.next())
-                    pipes.append(q.value(0).toInt());
-                for (int p : pipes)
-                    if (rowMap.contains(p))
-                        kanalPipe.Run({to, rowMap.value(p)});
-            }
-        }
-    }
+    Ids = QList<int>(take.begin(), take.end());
+    std::sort(Ids.begin(), Ids.end());
 
     // Texts belong to the whole model.
-    if (what.CopyItem == 0) {
-        QList<int> texts;
+    if (What.CopyItem == 0) {
         QSqlQuery q =
-            db.Exec(QStringLiteral("SELECT Id, IdNetwork FROM texts WHERE IdObject = ? ORDER BY Id"), {source});
+            Src.Exec(QStringLiteral("SELECT Id, IdNetwork FROM texts WHERE IdObject = ? ORDER BY Id"), {source});
         while (q.next())
-            if (q.value(1).toInt() <= 0 || networks.contains(q.value(1).toInt()))
-                texts.append(q.value(0).toInt());
+            if (q.value(1).toInt() <= 0 || Networks.contains(q.value(1).toInt()))
+                Texts.append(q.value(0).toInt());
+    }
+}
+
+// Contours, parents first; a contour whose parent stays behind becomes top level.
+void TVariantCopy::TState::CopyKonturs(const QSet<int>& konts, const QHash<int, int>& kontParent)
+{
+    TReusedStatement read(
+        Src, QStringLiteral("SELECT ?, ?, Caption, IdLayer, AccessScope, IdRole FROM konturs WHERE Id = ?"));
+    TReusedStatement write(Dst,
+        QStringLiteral("INSERT INTO konturs (IdObject, IdFrom, Caption, IdLayer, AccessScope, IdRole) "
+                       "VALUES (?, ?, ?, ?, ?, ?)"));
+    const auto copy = [&](int k, int parent) {
+        const int to = CopyOneRow(read, {Variant, parent, k}, write);
+        if (to <= 0)
+            throw EStorageError(QStringLiteral("Строка не создана"));
+        KontMap.insert(k, to);
+    };
+    QList<int> pending(konts.begin(), konts.end());
+    std::sort(pending.begin(), pending.end());
+    while (!pending.isEmpty()) {
+        bool progress = false;
+        for (auto it = pending.begin(); it != pending.end();) {
+            const int parent = kontParent.value(*it);
+            const bool parentGoes = konts.contains(parent);
+            if (parentGoes && !KontMap.contains(parent)) {
+                ++it;
+                continue;
+            }
+            copy(*it, parentGoes ? KontMap.value(parent) : 0);
+            it = pending.erase(it);
+            progress = true;
+        }
+        if (!progress) { // a cycle in the parent links: the rest goes to the top level
+            for (int k : pending)
+                copy(k, 0);
+            pending.clear();
+        }
+    }
+}
+
+void TVariantCopy::TState::CopyRow(int id)
+{
+    if (!RowRead) {
+        const QStringList cols = SchemeColumnsWithoutId();
+        QStringList exprs;
+        for (const QString& c : cols)
+            exprs.append(
+                c == QLatin1String("IdObject") || c == QLatin1String("IdKontur") ? QStringLiteral("?") : QuoteIdent(c));
+        ObjectFirst = cols.indexOf(QStringLiteral("IdObject")) < cols.indexOf(QStringLiteral("IdKontur"));
+        RowRead.emplace(
+            Src, QStringLiteral("SELECT %1 FROM scheme_rows WHERE Id = ?").arg(exprs.join(QStringLiteral(", "))));
+        RowWrite.emplace(Dst,
+            QStringLiteral("INSERT INTO scheme_rows (%1) VALUES (%2)")
+                .arg(QuotedList(cols), Placeholders(cols.size())));
+    }
+    const int k = Rows[id].IdKontur;
+    const int kontur = KontMap.contains(k) ? KontMap.value(k) : (k <= 0 ? k : -1);
+    const int to = CopyOneRow(
+        *RowRead, ObjectFirst ? QVariantList {Variant, kontur, id} : QVariantList {kontur, Variant, id}, *RowWrite);
+    if (to <= 0)
+        throw EStorageError(QStringLiteral("Строка не создана"));
+    RowMap.insert(id, to);
+}
+
+// A copied row's references to other rows, and its parameter rows.
+void TVariantCopy::TState::CopyLinks(int id)
+{
+    if (!Ends) {
+        Ends.emplace(
+            Dst, QStringLiteral("UPDATE scheme_rows SET Nusel = ?, Kusel = ?, UNusel = ?, UKusel = ? WHERE Id = ?"));
+        Cod.emplace(Dst, QStringLiteral("UPDATE scheme_rows SET Cod = ? WHERE Id = ?"));
+        SectionRead.emplace(
+            Src, QStringLiteral("SELECT ?, %1 FROM section_params WHERE IdSection = ?").arg(kSectionColumns));
+        SectionWrite.emplace(Dst,
+            QStringLiteral("INSERT INTO section_params (IdSection, %1) VALUES (?, %2)")
+                .arg(kSectionColumns, Placeholders(kSectionColumns.count(QLatin1Char(',')) + 1)));
+        ValveRead.emplace(
+            Src, QStringLiteral("SELECT ?, ?, Pod, Obr, StepP, StepO FROM valve_params WHERE IdValve = ?"));
+        ValveWrite.emplace(Dst,
+            QStringLiteral(
+                "INSERT INTO valve_params (IdValve, IdTKam, Pod, Obr, StepP, StepO) VALUES (?, ?, ?, ?, ?, ?)"));
+        ValveChamber.emplace(Src, QStringLiteral("SELECT IdTKam FROM valve_params WHERE IdValve = ?"));
+        KanalPipes.emplace(Src, QStringLiteral("SELECT IdPipe FROM kanal_pipes WHERE IdKanal = ?"));
+        KanalPipe.emplace(Dst, QStringLiteral("INSERT OR IGNORE INTO kanal_pipes (IdKanal, IdPipe) VALUES (?, ?)"));
+    }
+    const TRowRef& r = Rows[id];
+    const int to = RowMap.value(id);
+    if (r.Nusel || r.Kusel || r.UNusel || r.UKusel)
+        Ends->Run(
+            {MapEnd(RowMap, r.Nusel), MapEnd(RowMap, r.Kusel), MapEnd(RowMap, r.UNusel), MapEnd(RowMap, r.UKusel), to});
+    if (IsLabel(r.Tip))
+        Cod->Run({QString::number(RowMap.value(r.Link())), to});
+    if (r.Tip == SchemTip::Pipe || r.Tip == SchemTip::Kanal)
+        CopyOneRow(*SectionRead, {to, id}, *SectionWrite);
+    if (r.Tip == SchemTip::Zadvizhka) {
+        QSqlQuery& q = ValveChamber->Run({id});
+        const int chamber = q.next() ? q.value(0).toInt() : 0;
+        q.finish();
+        CopyOneRow(*ValveRead, {to, RowMap.value(chamber, 0), id}, *ValveWrite);
+    }
+    if (r.Tip == SchemTip::Kanal) {
+        QList<int> pipes;
+        QSqlQuery& q = KanalPipes->Run({id});
+        while (q.next())
+            pipes.append(q.value(0).toInt());
+        for (int p : pipes)
+            if (RowMap.contains(p))
+                KanalPipe->Run({to, RowMap.value(p)});
+    }
+}
+
+void TVariantCopy::TState::CopyText(int id)
+{
+    if (!TextRead) {
         QStringList cols = FindTable(QStringLiteral("texts"))->ColumnNames();
         cols.removeAll(QStringLiteral("Id"));
         cols.removeAll(QStringLiteral("IdObject"));
-        QStringList quoted;
-        for (const QString& c : cols)
-            quoted.append(QuoteIdent(c));
-        const QString list = quoted.join(QStringLiteral(", "));
-        TReusedStatement insert(
-            db, QStringLiteral("INSERT INTO texts (IdObject, %1) SELECT ?, %1 FROM texts WHERE Id = ?").arg(list));
-        for (int t : texts)
-            insert.Run({variant, t});
+        const QString list = QuotedList(cols);
+        TextRead.emplace(Src, QStringLiteral("SELECT ?, %1 FROM texts WHERE Id = ?").arg(list));
+        TextWrite.emplace(Dst,
+            QStringLiteral("INSERT INTO texts (IdObject, %1) VALUES (?, %2)").arg(list, Placeholders(cols.size())));
     }
+    CopyOneRow(*TextRead, {Variant, id}, *TextWrite);
+}
+
+TVariantCopy::TVariantCopy(TStorage& src, TStorage& dst, const TNewModel& m, const TCopySpec& what)
+    : d(std::make_unique<TState>(src, dst, m, what))
+{}
+
+TVariantCopy::~TVariantCopy() = default;
+
+int TVariantCopy::Start()
+{
+    QSet<int> take;
+    QSet<int> konts;
+    QHash<int, int> kontParent;
+    d->Plan(take, konts, kontParent);
+    d->Variant = InsertModel(d->Dst, d->M);
+    d->CopyKonturs(konts, kontParent);
+    return d->Variant;
+}
+
+bool TVariantCopy::Next(int rows)
+{
+    using P = TState::TPhase;
+    for (int done = 0; done < rows && d->Phase != P::Done; ++done) {
+        const QList<int>& items = d->Phase == P::Texts ? d->Texts : d->Ids;
+        if (d->At >= items.size()) {
+            d->Phase = d->Phase == P::Rows ? P::Links : d->Phase == P::Links ? P::Texts : P::Done;
+            d->At = 0;
+            continue;
+        }
+        const int id = items[d->At++];
+        if (d->Phase == P::Rows)
+            d->CopyRow(id);
+        else if (d->Phase == P::Links)
+            d->CopyLinks(id);
+        else
+            d->CopyText(id);
+    }
+    return d->Phase != P::Done;
+}
+
+int CreateVariant(TStorage& db, const TNewModel& m, const TCopySpec& what)
+{
+    TVariantCopy copy(db, db, m, what);
+    const int variant = copy.Start();
+    while (copy.Next(std::numeric_limits<int>::max()))
+        ;
     return variant;
+}
+
+void DeleteModelRows(TStorage& db, int model)
+{
+    const QString rowsOf = QStringLiteral("(SELECT Id FROM scheme_rows WHERE IdObject = ?)");
+    db.Exec(QStringLiteral("DELETE FROM section_params WHERE IdSection IN ") + rowsOf, {model});
+    db.Exec(QStringLiteral("DELETE FROM valve_params WHERE IdValve IN ") + rowsOf, {model});
+    db.Exec(QStringLiteral("DELETE FROM kanal_pipes WHERE IdKanal IN ") + rowsOf, {model});
+    db.Exec(QStringLiteral("DELETE FROM scheme_rows WHERE IdObject = ?"), {model});
+    db.Exec(QStringLiteral("DELETE FROM texts WHERE IdObject = ?"), {model});
+    db.Exec(QStringLiteral("DELETE FROM konturs WHERE IdObject = ?"), {model});
+    db.Exec(QStringLiteral("DELETE FROM models WHERE Id = ?"), {model});
+}
+
+void RemoveUnfinishedVariants(TStorage& db)
+{
+    InTransaction(db, [&] {
+        QList<int> left;
+        QSqlQuery q = db.Exec(QStringLiteral("SELECT Id FROM models WHERE Making <> 0"));
+        while (q.next())
+            left.append(q.value(0).toInt());
+        q.finish();
+        for (int model : left)
+            DeleteModelRows(db, model);
+        return left.size();
+    });
 }
 
 QString ColumnList(const QList<TFieldDef>& fields, const QString& alias)

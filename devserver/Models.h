@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <memory>
 #include <optional>
 
 class TCallContext;
@@ -55,6 +56,9 @@ private:
 // SQL condition (one parameter: the role) that a row of models or konturs,
 // under the given alias, is open to a role.
 QString OpenToRoleSql(const QString& alias);
+// The same for a row of models, which must also be whole: a variant still
+// being copied is seen by no one.
+QString ModelOpenToRoleSql(const QString& alias);
 bool ModelVisible(TStorage& db, int model, int role);
 // The model exists and the session's role sees it; else the call is refused.
 void RequireModel(TCallContext& c, int model);
@@ -124,8 +128,14 @@ struct TNewModel
     QString DopInfo;
     bool IsNoDelete = false;
     int IdCity = 0;
+    bool Making = false; // hidden until the copy into it ends
 };
 int InsertModel(TStorage& db, const TNewModel& m);
+// Removes a model's scheme rows with their parameters, its texts, contours and
+// the model row itself, in the caller's transaction.
+void DeleteModelRows(TStorage& db, int model);
+// Removes the variants a stopped server left half copied.
+void RemoveUnfinishedVariants(TStorage& db);
 
 // What a new variant takes from its parent:
 //   0 the whole model, 1 the contour Kontur, 2 that contour with its nested
@@ -143,3 +153,27 @@ struct TCopySpec
 // Creates the variant and copies into it, in the caller's transaction.
 // Throws EHandlerError when the contour or source is not the parent's.
 int CreateVariant(TStorage& db, const TNewModel& m, const TCopySpec& what);
+
+// The same copy in steps: the parent is read through src and the variant
+// written through dst, which are one storage or two connections to one file
+// (then src reads one unchanged state of the file in its own transaction
+// while dst commits step by step). The caller runs each step in a
+// transaction of dst.
+class TVariantCopy
+{
+public:
+    TVariantCopy(TStorage& src, TStorage& dst, const TNewModel& m, const TCopySpec& what);
+    ~TVariantCopy();
+    TVariantCopy(const TVariantCopy&) = delete;
+    TVariantCopy& operator=(const TVariantCopy&) = delete;
+
+    // Chooses what goes and inserts the variant's model row and contours; the
+    // variant's id. Throws EHandlerError when the contour or source is not the parent's.
+    int Start();
+    // Copies about `rows` more rows; false once everything is copied.
+    bool Next(int rows);
+
+private:
+    struct TState;
+    std::unique_ptr<TState> d;
+};

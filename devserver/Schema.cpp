@@ -207,7 +207,11 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("DopInfo"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
             {QStringLiteral("IsNoDelete"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("AccessScope"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 2")},
-            {QStringLiteral("IdRole"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+            {QStringLiteral("IdRole"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            // 1 while a variant is being copied in steps: no list or call sees
+            // it until its last step; one left so by a stopped server is
+            // removed at the next start.
+            {QStringLiteral("Making"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
         {}});
 
     t.append({QStringLiteral("cities"),

@@ -51,10 +51,11 @@ void TBackgroundGate::Hold()
     fHeld = true;
 }
 
-void TBackgroundGate::Release()
+void TBackgroundGate::Release(bool fail)
 {
     QMutexLocker lock(&fMutex);
     fHeld = false;
+    fFail = fail;
     fOpened.wakeAll();
 }
 
@@ -64,13 +65,16 @@ int TBackgroundGate::Waiting()
     return fWaiting;
 }
 
-void TBackgroundGate::Pass()
+bool TBackgroundGate::Pass()
 {
     QMutexLocker lock(&fMutex);
+    if (!fHeld)
+        return false;
     ++fWaiting;
     while (fHeld)
         fOpened.wait(&fMutex);
     --fWaiting;
+    return fFail;
 }
 
 TServer::TServer(TStorage& db, const TServerOptions& options, QObject* parent)

@@ -74,21 +74,25 @@ private:
 };
 
 // Holds the calls answered in the background at their end, their read still
-// open, until released: lets a test see what other sessions get meanwhile.
+// open, and a variant copy after each of its steps, until released: lets a
+// test see what other sessions get meanwhile.
 class TBackgroundGate
 {
 public:
     void Hold();
-    void Release();
+    // With fail, the calls held now go on as if their next write had failed.
+    void Release(bool fail = false);
     // How many calls wait at the gate now.
     int Waiting();
-    // Called by a background call at its end; returns once the gate is open.
-    void Pass();
+    // Called by a background call at a point where it may be held; returns
+    // once the gate is open: true when it was held and released with fail.
+    bool Pass();
 
 private:
     QMutex fMutex;
     QWaitCondition fOpened;
     bool fHeld = false;
+    bool fFail = false;
     int fWaiting = 0;
 };
 

@@ -401,8 +401,10 @@ void TSession::Execute(const TCallRequest& req)
         if (def->Guard)
             def->Guard(ctx);
         if (def->Background)
-            return ExecuteInBackground(*def, req);
+            return ExecuteInBackground(def->Fn, def->Name, req, false);
         v = def->Fn(ctx);
+        if (auto work = ctx.TakeBackgroundWork())
+            return ExecuteInBackground(work, def->Name, req, true);
     } catch (const EDevServerError& e) {
         error = e.Message();
     } catch (const std::exception& e) {
@@ -418,23 +420,26 @@ void TSession::Execute(const TCallRequest& req)
     AnswerCall(req.Id, v, ctx.Refs(), error);
 }
 
-void TSession::ExecuteInBackground(const TMethodDef& def, const TCallRequest& req)
+void TSession::ExecuteInBackground(
+    const std::function<TRemoteValue(TCallContext&)>& fn, const QString& name, const TCallRequest& req, bool writes)
 {
     BeginBusy(true); // the client gets pings until the answer
     ++fBackgroundCalls;
-    fServer.Background().start([this, fn = def.Fn, name = def.Name, req, file = fServer.Db().File()] {
+    fServer.Background().start([this, fn, name, req, writes, file = fServer.Db().File()] {
         TRemoteValue v;
         QMap<int, TRemoteValue> refs;
         QString error;
         QList<QPair<QString, TPreparedProvider>> prepared;
         {
             TStorage db;
-            if (db.OpenReader(file, error)) {
+            if (writes ? db.OpenWriter(file, error) : db.OpenReader(file, error)) {
                 TCallContext ctx(fServer, *this, db, req.Id, name, req.Args, req.ByRef);
                 try {
-                    // One read transaction: every statement of the call sees one state
-                    // of the file, whatever other sessions write meanwhile.
-                    db.Begin();
+                    // A read is one read transaction: every statement of the call sees one
+                    // state of the file, whatever other sessions write meanwhile. A write
+                    // makes its own transactions.
+                    if (!writes)
+                        db.Begin();
                     v = fn(ctx);
                     refs = ctx.Refs();
                     prepared = ctx.TakePrepared();
@@ -443,8 +448,10 @@ void TSession::ExecuteInBackground(const TMethodDef& def, const TCallRequest& re
                 } catch (const std::exception& e) {
                     error = InternalError(e);
                 }
-                fServer.Gate().Pass();
-                db.Rollback();
+                if (!writes) {
+                    fServer.Gate().Pass();
+                    db.Rollback();
+                }
             }
         }
         QMetaObject::invokeMethod(

@@ -21,6 +21,7 @@
 
 class QTcpSocket;
 class QTimer;
+class TCallContext;
 class TServer;
 struct TMethodDef;
 
@@ -101,7 +102,10 @@ private:
     void Execute(const TCallRequest& req);
     // Runs a reading handler on a thread of the server's pool with a database
     // connection of its own; the answer is sent from the event loop.
-    void ExecuteInBackground(const TMethodDef& def, const TCallRequest& req);
+    // With writes, fn runs on a writing connection and makes its own
+    // transactions (TCallContext::ContinueInBackground).
+    void ExecuteInBackground(const std::function<TRemoteValue(TCallContext&)>& fn, const QString& name,
+        const TCallRequest& req, bool writes);
     void EndBackground(qint64 id, const TRemoteValue& v, const QMap<int, TRemoteValue>& refs, const QString& error,
         QList<QPair<QString, TPreparedProvider>> prepared);
     void AnswerCall(qint64 id, const TRemoteValue& v, const QMap<int, TRemoteValue>& refs, const QString& error);

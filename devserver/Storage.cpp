@@ -73,10 +73,21 @@ bool TStorage::Open(const QString& file, QString& error)
 
 bool TStorage::OpenReader(const QString& file, QString& error)
 {
+    fReader = true;
+    return OpenAnother(file, QStringLiteral("PRAGMA query_only = ON"), error);
+}
+
+bool TStorage::OpenWriter(const QString& file, QString& error)
+{
+    return OpenAnother(file, QStringLiteral("PRAGMA foreign_keys = ON"), error);
+}
+
+bool TStorage::OpenAnother(const QString& file, const QString& pragma, QString& error)
+{
     if (!OpenConnection(file, error))
         return false;
     try {
-        Exec(QStringLiteral("PRAGMA query_only = ON"));
+        Exec(pragma);
     } catch (const EStorageError& e) {
         error = QStringLiteral("База %1 непригодна: %2").arg(file, e.Message());
         return false;
@@ -285,6 +296,10 @@ TStorage::TEncodedRows TStorage::SelectEncoded(
 
 void TStorage::Begin()
 {
+    if (!fReader) {
+        Exec(QStringLiteral("BEGIN IMMEDIATE"));
+        return;
+    }
     if (!fDb.transaction())
         throw EStorageError(fDb.lastError().text());
 }

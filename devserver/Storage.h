@@ -28,6 +28,9 @@ public:
     // only, to be used by the thread that opens it. Reads there see the
     // last committed state and never wait for a writer (write-ahead log).
     bool OpenReader(const QString& file, QString& error);
+    // Opens another writing connection to a file that Open has set up, for a
+    // long write made of short transactions on the thread that opens it.
+    bool OpenWriter(const QString& file, QString& error);
     const QString& File() const { return fFile; }
     // The file had no tables of ours before Open.
     bool IsNew() const { return fIsNew; }
@@ -51,6 +54,9 @@ public:
     TEncodedRows SelectEncoded(
         const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields, qint64 maxBytes);
 
+    // On a writing connection the transaction takes the write lock at once:
+    // another connection's commit between its reads and writes would otherwise
+    // fail it.
     void Begin();
     void Commit();
     void Rollback();
@@ -64,6 +70,8 @@ public:
 
 private:
     bool OpenConnection(const QString& file, QString& error);
+    // Another connection to a file set up by Open, with one pragma of its kind.
+    bool OpenAnother(const QString& file, const QString& pragma, QString& error);
     void CreateSchema();
 
     QString fFile;
@@ -71,6 +79,7 @@ private:
     QString fConnectionName;
     QSqlDatabase fDb;
     bool fIsNew = false;
+    bool fReader = false;
 };
 
 // Runs f inside one transaction: committed when f returns, rolled back when it throws.

@@ -10,6 +10,7 @@
 
 #include "Credentials.h"
 #include "Demo.h"
+#include "Models.h"
 #include "Handlers.h"
 #include "Server.h"
 #include "Storage.h"
@@ -133,6 +134,7 @@ int main(int argc, char** argv)
     if (!storage.Open(parser.value(dbOpt), error))
         return Fail(error);
     try {
+        RemoveUnfinishedVariants(storage);
         if (parser.isSet(demoOpt) && storage.IsNew())
             CreateDemoData(storage);
         if (townSize > 0) {

@@ -241,7 +241,7 @@ QList<int> CarriedPipes(TCallContext& c, const TKanalRow& k)
         c.Db.Exec(QStringLiteral("SELECT kp.IdPipe FROM kanal_pipes kp JOIN scheme_rows p ON p.Id = kp.IdPipe "
                                  "WHERE kp.IdKanal = ? AND p.Tip = ? AND (? = 0 OR p.IdObject = ?) "
                                  "AND p.IdObject IN (SELECT m.Id FROM models m WHERE %1) ORDER BY kp.IdPipe")
-                      .arg(OpenToRoleSql(QStringLiteral("m"))),
+                      .arg(ModelOpenToRoleSql(QStringLiteral("m"))),
             {k.Id, kTipPipe, k.IdObject, k.IdObject, c.Session.RoleId()});
     QList<int> ids;
     while (q.next())

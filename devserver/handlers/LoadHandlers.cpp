@@ -289,7 +289,7 @@ TRemoteValue TKarm(TCallContext& c)
     TDataPacket rows = c.Db.Select(kValveSelect +
             QStringLiteral("(abs(r.Nusel) = ? OR abs(r.Kusel) = ? OR np.IdTKam = ? OR kp.IdTKam = ?) "
                            "AND r.IdObject IN (SELECT m.Id FROM models m WHERE %1) ORDER BY r.Id")
-                .arg(OpenToRoleSql(QStringLiteral("m"))),
+                .arg(ModelOpenToRoleSql(QStringLiteral("m"))),
         {chamber, chamber, chamber, chamber, c.Session.RoleId()}, ValveFields());
     c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(std::move(rows)));
     return {};
@@ -318,11 +318,12 @@ TRemoteValue LoadInfo(TCallContext& c, const QString& table, const QStringList& 
             params.append(id);
         params.append(c.Session.RoleId());
         const QString marks = QStringList(chunk.size(), QStringLiteral("?")).join(QLatin1Char(','));
-        TDataPacket part = c.Db.Select(
-            QStringLiteral("SELECT %1 FROM %2 o WHERE o.Id IN (%3) "
-                           "AND o.IdObject IN (SELECT m.Id FROM models m WHERE %4) ORDER BY o.Id")
-                .arg(Cols(fields, QStringLiteral("o")), QuoteIdent(table), marks, OpenToRoleSql(QStringLiteral("m"))),
-            params, fields);
+        TDataPacket part =
+            c.Db.Select(QStringLiteral("SELECT %1 FROM %2 o WHERE o.Id IN (%3) "
+                                       "AND o.IdObject IN (SELECT m.Id FROM models m WHERE %4) ORDER BY o.Id")
+                            .arg(Cols(fields, QStringLiteral("o")), QuoteIdent(table), marks,
+                                ModelOpenToRoleSql(QStringLiteral("m"))),
+                params, fields);
         all.Rows += part.Rows;
     }
     c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(all)));

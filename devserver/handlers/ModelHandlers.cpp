@@ -10,6 +10,7 @@
 
 #include "Handlers.h"
 #include "Models.h"
+#include "Server.h"
 #include "Session.h"
 #include "Storage.h"
 
@@ -33,7 +34,7 @@ struct TModelRow
 std::optional<TModelRow> VisibleModel(TCallContext& c, int id)
 {
     QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT m.Id, m.IdFrom, m.IsNoDelete FROM models m WHERE m.Id = ? AND ") +
-            OpenToRoleSql(QStringLiteral("m")),
+            ModelOpenToRoleSql(QStringLiteral("m")),
         {id, c.Session.RoleId()});
     if (!q.next())
         return std::nullopt;
@@ -82,7 +83,7 @@ TRemoteValue ListModels(TCallContext& c, bool tree)
     // Ascending parent order: the dialog finds the children by a binary search.
     TDataPacket rows =
         c.Db.Select(QStringLiteral("SELECT %1 FROM models m WHERE %2 ORDER BY m.IdFrom, m.Id")
-                        .arg(ColumnList(fields, QStringLiteral("m")), OpenToRoleSql(QStringLiteral("m"))),
+                        .arg(ColumnList(fields, QStringLiteral("m")), ModelOpenToRoleSql(QStringLiteral("m"))),
             {c.Session.RoleId()}, fields);
     c.Prepare(QStringLiteral("dspPotrSystem"), TPreparedProvider::ReadOnly(std::move(rows)));
     return {};
@@ -94,7 +95,7 @@ TRemoteValue OneModel(TCallContext& c)
         {QStringLiteral("Caption"), QStringLiteral("DopInfo"), QStringLiteral("IsNoDelete"), QStringLiteral("IdCity")});
     TDataPacket rows =
         c.Db.Select(QStringLiteral("SELECT %1 FROM models m WHERE m.Id = ? AND %2")
-                        .arg(ColumnList(fields, QStringLiteral("m")), OpenToRoleSql(QStringLiteral("m"))),
+                        .arg(ColumnList(fields, QStringLiteral("m")), ModelOpenToRoleSql(QStringLiteral("m"))),
             {c.Int(0), c.Session.RoleId()}, fields);
     c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
     return {};
@@ -164,6 +165,59 @@ TRemoteValue MoveModel(TCallContext& c)
 // ---- MakeNewObjectByKontur / MakeNewObjectByIstok(var parent, name, access
 // item, note, copy item, var contour or source, no-delete flag, town, var network list)
 
+// Rows copied per transaction of a variant copy: each is short enough that
+// another session's write waits for it unnoticed.
+constexpr int kCopyStepRows = 2000;
+
+// Runs off the event loop on a writing connection of its own (c.Db). The
+// parent is read from one unchanging state of the file; the variant stays
+// hidden (Making) until its last step commits, and a copy that fails removes
+// what it wrote.
+TRemoteValue CopyVariantInSteps(TCallContext& c, TNewModel m, const TCopySpec& what)
+{
+    TStorage parentState;
+    QString error;
+    if (!parentState.OpenReader(c.Db.File(), error))
+        throw EStorageError(error);
+    parentState.Begin();
+    m.Making = true;
+    TVariantCopy copy(parentState, c.Db, m, what);
+    const int variant = InTransaction(c.Db, [&] {
+        if (ModelNameExists(c.Db, m.Caption))
+            return 0;
+        if (!c.Db.Exec(QStringLiteral("SELECT 1 FROM models WHERE Id = ? AND Making = 0"), {m.Parent}).next())
+            throw EHandlerError(QStringLiteral("Объект/вариант %1 не найден").arg(m.Parent));
+        return copy.Start();
+    });
+    if (variant == 0)
+        return TRemoteValue::Int32(kNameExists);
+    try {
+        bool more = true;
+        while (more) {
+            more = InTransaction(c.Db, [&] { return copy.Next(kCopyStepRows); });
+            if (c.Server.Gate().Pass())
+                throw EHandlerError(QStringLiteral("%1: отказано сервером").arg(c.Method));
+        }
+        InTransaction(c.Db, [&] {
+            // The variant's elements keep their layers.
+            CopyModelLayers(c.Db, m.Parent, variant);
+            c.Db.Exec(QStringLiteral("UPDATE models SET Making = 0 WHERE Id = ?"), {variant});
+            return variant;
+        });
+    } catch (...) {
+        try {
+            InTransaction(c.Db, [&] {
+                DeleteModelRows(c.Db, variant);
+                return 0;
+            });
+        } catch (const std::exception&) {
+            // Still marked as being made: the next start removes it.
+        }
+        throw;
+    }
+    return TRemoteValue::Int32(variant);
+}
+
 TRemoteValue MakeVariant(TCallContext& c, bool byIstok)
 {
     c.RequireUser();
@@ -193,14 +247,10 @@ TRemoteValue MakeVariant(TCallContext& c, bool byIstok)
     if (networks->isEmpty())
         throw EHandlerError(QStringLiteral("Не отмечено ни одного типа сети!"));
     what.Networks = *networks;
-    return InTransaction(c.Db, [&] {
-        if (ModelNameExists(c.Db, m.Caption))
-            return TRemoteValue::Int32(kNameExists);
-        const int variant = CreateVariant(c.Db, m, what);
-        // The variant's elements keep their layers.
-        CopyModelLayers(c.Db, m.Parent, variant);
-        return TRemoteValue::Int32(variant);
-    });
+    // A large model takes long to copy: the copy goes on off the event loop in
+    // short transactions, other sessions being answered in between.
+    c.ContinueInBackground([m, what](TCallContext& w) { return CopyVariantInSteps(w, m, what); });
+    return {};
 }
 
 TRemoteValue MakeNewObjectByKontur(TCallContext& c)
@@ -227,14 +277,7 @@ TRemoteValue DeleteObject(TCallContext& c)
     if (c.Db.Exec(QStringLiteral("SELECT 1 FROM models WHERE IdFrom = ?"), {node->Id}).next())
         return TRemoteValue::Int32(kHasDescendants);
     return InTransaction(c.Db, [&] {
-        const QString rowsOf = QStringLiteral("(SELECT Id FROM scheme_rows WHERE IdObject = ?)");
-        c.Db.Exec(QStringLiteral("DELETE FROM section_params WHERE IdSection IN ") + rowsOf, {node->Id});
-        c.Db.Exec(QStringLiteral("DELETE FROM valve_params WHERE IdValve IN ") + rowsOf, {node->Id});
-        c.Db.Exec(QStringLiteral("DELETE FROM kanal_pipes WHERE IdKanal IN ") + rowsOf, {node->Id});
-        c.Db.Exec(QStringLiteral("DELETE FROM scheme_rows WHERE IdObject = ?"), {node->Id});
-        c.Db.Exec(QStringLiteral("DELETE FROM texts WHERE IdObject = ?"), {node->Id});
-        c.Db.Exec(QStringLiteral("DELETE FROM konturs WHERE IdObject = ?"), {node->Id});
-        c.Db.Exec(QStringLiteral("DELETE FROM models WHERE Id = ?"), {node->Id});
+        DeleteModelRows(c.Db, node->Id);
         return TRemoteValue::Int32(0);
     });
 }

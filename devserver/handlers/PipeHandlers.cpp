@@ -141,7 +141,7 @@ TRemoteValue PipeParams(TCallContext& c)
                                  "COALESCE(s.DlinaO, 0), COALESCE(s.DataRem, '') FROM scheme_rows r "
                                  "LEFT JOIN section_params s ON s.IdSection = r.Id WHERE r.Id = ? AND r.Tip = 2 "
                                  "AND r.IdObject IN (SELECT m.Id FROM models m WHERE %3)")
-                      .arg(diams->first, diams->second, OpenToRoleSql(QStringLiteral("m"))),
+                      .arg(diams->first, diams->second, ModelOpenToRoleSql(QStringLiteral("m"))),
             {id, c.Session.RoleId()});
     if (!q.next())
         throw EHandlerError(QStringLiteral("GetUchParams: участок %1 не найден").arg(id));
@@ -166,7 +166,7 @@ std::optional<TPipeRow> PipeRow(TCallContext& c, int id)
     QSqlQuery q = c.Db.Exec(
         QStringLiteral("SELECT r.Id, r.IdObject, r.IdNetwork, r.Nusel, r.Kusel FROM scheme_rows r WHERE r.Id = ? "
                        "AND r.Tip = 2 AND r.IdObject IN (SELECT m.Id FROM models m WHERE %1)")
-            .arg(OpenToRoleSql(QStringLiteral("m"))),
+            .arg(ModelOpenToRoleSql(QStringLiteral("m"))),
         {id, c.Session.RoleId()});
     if (!q.next())
         return std::nullopt;

@@ -152,6 +152,14 @@ TRemoteValue HoldBackground(TCallContext& c)
     return {};
 }
 
+// Test_FailHeld: releases the held calls; a held variant copy fails there as
+// on a failed write.
+TRemoteValue FailHeld(TCallContext& c)
+{
+    c.Server.Gate().Release(true);
+    return {};
+}
+
 TRemoteValue BackgroundWaiting(TCallContext& c)
 {
     return TRemoteValue::Int32(c.Server.Gate().Waiting());
@@ -193,7 +201,11 @@ void RegisterTestHooks(THandlerTable& t)
             "(provider, count) prepares that many scheme-like rows for the calling session, for throughput runs"));
     t.Add(QStringLiteral("Test_HoldBackground"), {In(T::Bool16)}, HoldBackground,
         QStringLiteral("(on) calls answered in the background (`LoadSchem`, `LoadInfo`) wait at their end, their read "
-                       "open, until called with off"));
+                       "open, and a variant copy (`MakeNewObjectByKontur`, `MakeNewObjectByIstok`) after each step, "
+                       "until called with off"));
+    t.Add(QStringLiteral("Test_FailHeld"), {}, FailHeld,
+        QStringLiteral("releases the calls held by `Test_HoldBackground`; a held variant copy fails there and removes "
+                       "what it wrote"));
     t.Add(QStringLiteral("Test_BackgroundWaiting"), {}, BackgroundWaiting,
         QStringLiteral("how many background calls wait held by `Test_HoldBackground`"));
 }

@@ -129,8 +129,8 @@ std::vector<TDispatchStep> DispatchSteps()
 }
 
 // The array positions to offer a message to, from the top of the drawing order down: all of
-// them, or only those whose rectangle (a label: whose table) can hold the point when the objects would test the
-// point against their rectangle anyway.
+// them, or only those whose rectangle (a label: whose table) can hold the point when the
+// objects would test the point against it anyway.
 std::vector<int> DispatchCandidates(
     TObjType kind, const TSchemArrayAccess& arr, ISchemWindow* window, const TObjMessage& message)
 {

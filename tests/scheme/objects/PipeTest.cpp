@@ -317,6 +317,38 @@ TEST_F(PipeTest, ArrowDirectionAndWhetherTheyShow)
     EXPECT_FALSE(p->ShowsFlowArrows()) << "only in the flow-direction view";
 }
 
+// The flows are kept beside the pipes: each pipe reads back its own, all zero takes them off,
+// and a pipe made where a released one stood starts without any.
+TEST_F(PipeTest, FlowsBelongToTheirPipeAlone)
+{
+    UchViewModes = 1 | 32;
+    const void* freed = nullptr;
+    {
+        TOwned<TPipe> a;
+        TOwned<TPipe> b;
+        a->SetFlows({.RashodP = 2.5, .RashodO = -1, .StepP = 0.5, .StepO = 1});
+        b->SetFlows({.RashodO = 4});
+        EXPECT_EQ(a->RashodP(), 2.5);
+        EXPECT_EQ(a->RashodO(), -1);
+        EXPECT_EQ(a->StepP(), 0.5);
+        EXPECT_EQ(a->StepO(), 1);
+        EXPECT_EQ(b->RashodP(), 0);
+        EXPECT_EQ(b->RashodO(), 4);
+        EXPECT_TRUE(b->ShowsFlowArrows());
+        b->SetFlows({});
+        EXPECT_FALSE(b->ShowsFlowArrows());
+        EXPECT_EQ(b->RashodO(), 0);
+        EXPECT_EQ(a->RashodP(), 2.5) << "the other pipe keeps its flows";
+        freed = a.get();
+    }
+    // The objects' pool hands out the block freed last first.
+    TOwned<TPipe> c;
+    ASSERT_EQ(static_cast<const void*>(c.get()), freed);
+    EXPECT_EQ(c->RashodP(), 0);
+    EXPECT_EQ(c->StepP(), 0);
+    EXPECT_FALSE(c->ShowsFlowArrows());
+}
+
 TEST_F(PipeTest, ArrowsKeepTheirPixelSizeFromFullZoomUp)
 {
     UchViewModes = 1 | 32;

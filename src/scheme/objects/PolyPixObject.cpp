@@ -759,10 +759,11 @@ TPolyPixObject::TShapeSide TPolyPixObject::ShapeSide(int X, int Y, double sc) co
     if (nearest2 <= (h + kBandSlack) * (h + kBandSlack))
         return TShapeSide::Edge;
     // Beyond the segments' rectangles: only a cap or a join can still reach the point. A cap
-    // stands within h * sqrt(2) of its end; a miter, cut where it grows too long, within
-    // three widths of its vertex.
+    // stands within h * sqrt(2) of its end. A miter reaches at most its limit of one width
+    // from its vertex; one longer is cut off two widths along each side's edge, that is
+    // within sqrt(4 + 1/4) widths.
     const double capReach = h * std::numbers::sqrt2 + kBandSlack;
-    const double joinReach = 3 * w + kBandSlack;
+    const double joinReach = 2.1 * w + kBandSlack;
     for (qsizetype i = 0; i < pts.size(); ++i) {
         const double reach = i == 0 || i == pts.size() - 1 ? capReach : joinReach;
         const double dx = px - pts[i].x();

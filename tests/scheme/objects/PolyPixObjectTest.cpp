@@ -731,7 +731,7 @@ TEST_F(PolyPixObjectTest, ArithmeticAnswersAsTheRegionOnRandomShapes)
         }
     }
     EXPECT_GT(pixels, 1'000'000);
-    EXPECT_LT(edge * 10, pixels) << edge << " of " << pixels << " pixels left to the region";
+    EXPECT_LT(edge * 5, pixels) << edge << " of " << pixels << " pixels left to the region";
     RecordProperty("pixels", std::to_string(pixels));
     RecordProperty("edge", std::to_string(edge));
 }

@@ -1,18 +1,21 @@
-// The object under the cursor in a large mixed town (chambers, nodes and lines):
+// The object under the cursor in a large mixed town (chambers, nodes, lines and pipe labels):
 // DispatchToObjects (a mouse move over the scheme, a press in the editor), FindUselAt (a pipe
 // end looking for its node), with the spatial index and with the plain scan of the arrays,
-// and a press right after an edit. Printed, not asserted.
+// a press right after an edit, and presses on and beside the lines in towns of 100 000 and
+// 1 000 000 objects. Printed, not asserted.
 
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SelObjectsTable.h"
 #include "scheme/arrays/SpatialIndex.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/objects/Labels.h"
 #include "scheme/objects/Line.h"
 #include "shell/ClientDataModul.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -56,25 +59,34 @@ public:
 constexpr int kObjects = 1'000'000;
 constexpr int kSide = 450'000;
 
-// Chambers, nodes and short lines spread over the town, loaded once.
-void LoadTown()
+int gLoaded = 0; // objects of the town loaded now
+int gSide = kSide; // its side, so that every town is as dense as the largest
+
+// Chambers, nodes, short lines and pipe labels spread over the town, loaded once per size.
+void LoadTown(int objects = kObjects)
 {
-    static bool loaded = false;
-    if (loaded)
+    if (gLoaded == objects)
         return;
-    loaded = true;
     static TBenchWindows windows;
+    if (gLoaded != 0) {
+        DoneSchemArrays();
+        DoneSelObjects();
+    }
+    gLoaded = objects;
+    gSide = int(kSide * std::sqrt(double(objects) / kObjects));
     RegisterService<ISchemWindows>(&windows);
     InitSelObjects();
     InitSchemArrays();
     ActiveNetwork.Id = 5;
     ActiveNetwork.Base = 0;
     std::mt19937 rng(3);
-    std::uniform_int_distribution<int> coord(0, kSide);
+    std::uniform_int_distribution<int> coord(0, gSide);
     std::uniform_real_distribution<float> step(-150, 150);
-    for (int i = 0; i < kObjects; ++i) {
+    for (int i = 0; i < objects; ++i) {
         TSchemObject* o = nullptr;
-        if (i % 5 == 4) {
+        if (i % 50 == 7) {
+            o = PipeLabArr->Add(-1);
+        } else if (i % 5 == 4) {
             TLine* line = LineArr->Add(-1);
             line->SetVertexArray({{0, 0}, {step(rng), step(rng)}, {step(rng), step(rng)}});
             o = line;
@@ -96,7 +108,7 @@ void LoadTown()
 std::vector<std::pair<int, int>> Points()
 {
     std::mt19937 rng(4);
-    std::uniform_int_distribution<int> coord(0, kSide);
+    std::uniform_int_distribution<int> coord(0, gSide);
     std::vector<std::pair<int, int>> pts(256);
     for (auto& p : pts)
         p = {coord(rng), coord(rng)};
@@ -168,8 +180,8 @@ void BM_RebuildIndex(benchmark::State& state)
 BENCHMARK(BM_RebuildIndex)->Unit(benchmark::kMillisecond);
 
 // A left press in the editor: the object under it becomes the current one; the editor is
-// reset for the next press.
-void PressAt(TBenchWindow& window, int x, int y)
+// reset for the next press. The kind of the object that took it; obNil for none.
+TObjType PressAt(TBenchWindow& window, int x, int y)
 {
     TObjMessage m;
     m.Msg = TMouseMsg::LButtonDown;
@@ -178,11 +190,13 @@ void PressAt(TBenchWindow& window, int x, int y)
     m.Y = y;
     DispatchToObjects(&window, m);
     benchmark::DoNotOptimize(m.Result);
+    const TObjType taken = EditorState.ObjIndex() >= 0 ? EditorState.ObjType() : obNil;
     if (TSchemObject* o = SchemArrayObjectAt(EditorState.ObjType(), EditorState.ObjIndex()))
         o->SetInEdit(false);
     EditorState.Init();
     EditorState.ObjId = -1;
     EditorState.SetModeFlags(TEditModes {emEditor});
+    return taken;
 }
 
 void BM_Press(benchmark::State& state)
@@ -250,6 +264,41 @@ void BM_PressAfterEdit(benchmark::State& state)
     state.counters["builds"] = double(SpatialIndexBuilds() - builds);
 }
 BENCHMARK(BM_PressAfterEdit)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// Presses on a line or a few pixels beside it (half of them miss it), where the line's own
+// test decides, in a town of range(0) objects with the index.
+void BM_PressOnLines(benchmark::State& state)
+{
+    LoadTown(int(state.range(0)));
+    SetSpatialIndexEnabled(true);
+    TBenchWindow window;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> along(0, 1);
+    std::uniform_int_distribution<int> beside(-3, 3);
+    std::vector<std::pair<int, int>> pts(512);
+    for (auto& p : pts) {
+        const TLine* line = LineArr->GetObj(int(rng() % std::uint32_t(LineArr->Length())));
+        const int v = int(rng() % 2);
+        const TRealPoint a = line->GetRVertex(v);
+        const TRealPoint b = line->GetRVertex(v + 1);
+        const double t = along(rng);
+        p = {int(std::lround(line->Xo() + a.X + t * (b.X - a.X))) + beside(rng),
+            int(std::lround(line->Yo() + a.Y + t * (b.Y - a.Y))) + beside(rng)};
+    }
+    PressAt(window, 0, 0);
+    std::size_t i = 0;
+    int taken = 0;
+    for (auto _ : state) {
+        PressAt(window, pts[i].first, pts[i].second);
+        i = (i + 1) % pts.size();
+    }
+    // How many of the points a line takes (outside the timing).
+    for (const auto& p : pts)
+        taken += PressAt(window, p.first, p.second) == obLine ? 1 : 0;
+    state.counters["objects"] = double(state.range(0));
+    state.counters["on a line %"] = 100.0 * taken / double(pts.size());
+}
+BENCHMARK(BM_PressOnLines)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "scheme/model/EditorState.h"
 #include "scheme/objects/BgndLists.h"
 #include "scheme/objects/BgndObj.h"
+#include "scheme/objects/Labels.h"
 #include "scheme/objects/PolyPixObject.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemObject.h"
@@ -129,8 +130,8 @@ std::vector<TDispatchStep> DispatchSteps()
 }
 
 // The array positions to offer a message to, from the top of the drawing order down: all of
-// them, or only those whose rectangle can hold the point when the objects would test the
-// point against their rectangle anyway.
+// them, or only those whose rectangle (a label: whose table) can hold the point when the
+// objects would test the point against it anyway.
 std::vector<int> DispatchCandidates(
     TObjType kind, const TSchemArrayAccess& arr, ISchemWindow* window, const TObjMessage& message)
 {
@@ -143,7 +144,15 @@ std::vector<int> DispatchCandidates(
         const double s = window->Scale() / 100.0;
         const double px = double(message.X) + window->HorzPos();
         const double py = double(message.Y) + window->VertPos();
-        narrowed = SpatialRectCandidates(kind, (px - 1) / s, (py - 1) / s, (px + 1) / s, (py + 1) / s, order);
+        if (SchemArrayHitsBesideOrigin(kind)) {
+            // A label is hit on its table: from its origin's pixel (rounded) to the table's
+            // width and height, none larger than the largest laid out.
+            const QSize reach = TLabObject::TableReach();
+            narrowed = SpatialOriginCandidates(
+                kind, (px - reach.width() - 1) / s, (py - reach.height() - 1) / s, (px + 1) / s, (py + 1) / s, order);
+        } else {
+            narrowed = SpatialRectCandidates(kind, (px - 1) / s, (py - 1) / s, (px + 1) / s, (py + 1) / s, order);
+        }
     }
     if (!narrowed) {
         order.resize(std::size_t(std::max(arr.Length(), 0)));

@@ -15,13 +15,18 @@ struct TArrayEntry
     std::function<void()> Destroy;
     // Hit tests stay inside GetRect and the class keeps the base MessageHandler.
     bool HitsInRect = false;
+    // Hit tests stay within the label tables' reach of the origin (TLabObject::TableReach)
+    // and the class keeps the base MessageHandler.
+    bool HitsBesideOrigin = false;
 };
 
-template <class T> TArrayEntry Entry(TObjType kind, TSchemObjectsArr<T>*& global, bool hitsInRect)
+template <class T>
+TArrayEntry Entry(TObjType kind, TSchemObjectsArr<T>*& global, bool hitsInRect, bool hitsBesideOrigin = false)
 {
     TArrayEntry e;
     e.Kind = kind;
     e.HitsInRect = hitsInRect;
+    e.HitsBesideOrigin = hitsBesideOrigin;
     e.Create = [kind, &global] {
         if (global)
             return;
@@ -52,9 +57,9 @@ const std::vector<TArrayEntry>& Entries()
         Entry(obKanal, KanalArr, true),
         Entry(obTKam, TKamArr, true),
         Entry(obUsel, UselArr, true),
-        // Labels measure their rectangle from their origin: scanned, never indexed.
-        Entry(obPipeLab, PipeLabArr, false),
-        Entry(obUchLab, UchLabArr, false),
+        // Labels are hit on their table, which stands at their origin.
+        Entry(obPipeLab, PipeLabArr, false, true),
+        Entry(obUchLab, UchLabArr, false, true),
         Entry(obLine, LineArr, true),
         Entry(obTxt, TextObjectArr, true),
         Entry(obZad, ZadvizhkaArr, true),
@@ -106,4 +111,10 @@ bool SchemArrayHitsInRect(TObjType kind)
 {
     const TArrayEntry* e = EntryOf(kind);
     return e && e->HitsInRect;
+}
+
+bool SchemArrayHitsBesideOrigin(TObjType kind)
+{
+    const TArrayEntry* e = EntryOf(kind);
+    return e && e->HitsBesideOrigin;
 }

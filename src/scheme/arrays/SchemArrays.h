@@ -88,3 +88,6 @@ void DoneSchemArrays();
 // Whether the array of kind answers hit tests inside the objects' rectangles, so that the
 // spatial index may stand in for a scan of it (SpatialIndex.h).
 bool SchemArrayHitsInRect(TObjType kind);
+// Whether the array of kind answers hit tests only within the label tables' reach of the
+// objects' origins (the labels), so that the index of origins may stand in for a scan of it.
+bool SchemArrayHitsBesideOrigin(TObjType kind);

@@ -39,6 +39,9 @@ using TGrid = std::unordered_map<quint64, std::vector<int>>;
 struct TKindIndex
 {
     bool Built = false;
+    // Objects hit inside their rectangle are filed by rectangle and by origin; those hit beside
+    // their origin only by origin.
+    bool FilesRects = true;
     quint64 Stamp = 0;
     quint64 Generation = 0;
     quint64 Reorders = 0;
@@ -112,6 +115,8 @@ void Insert(TKindIndex& ix, int i, TSchemObject* o)
         return;
     }
     ix.Rects[s] = r;
+    if (!ix.FilesRects)
+        return;
     const TCellRange c = RectCells(r);
     if ((c.X2 - c.X1 + 1) * (c.Y2 - c.Y1 + 1) > kMaxCellsPerObject) {
         ix.Far[s] = 1;
@@ -136,6 +141,8 @@ void Remove(TKindIndex& ix, int i)
         ix.Everywhere.erase(std::remove(ix.Everywhere.begin(), ix.Everywhere.end(), i), ix.Everywhere.end());
         return;
     }
+    if (!ix.FilesRects)
+        return;
     const TCellRange c = RectCells(ix.Rects[s]);
     for (long long cx = c.X1; cx <= c.X2; ++cx) {
         for (long long cy = c.Y1; cy <= c.Y2; ++cy)
@@ -244,10 +251,11 @@ void MarkCurrent(TKindIndex& ix, const TSchemArrayAccess& arr)
 
 quint64 gBuilds = 0;
 
-void Build(TKindIndex& ix, const TSchemArrayAccess& arr)
+void Build(TKindIndex& ix, const TSchemArrayAccess& arr, bool filesRects)
 {
     ++gBuilds;
     ix = TKindIndex {};
+    ix.FilesRects = filesRects;
     const int n = arr.Length();
     ix.Length = n;
     Resize(ix, n);
@@ -316,11 +324,14 @@ bool UpToDate(const TKindIndex& ix, const TSchemArrayAccess& arr)
         (!arr.TakenOut || arr.TakenOut().size() == ix.TakenOut);
 }
 
-// The index of kind, current; nullptr when kind is not indexed.
-const TSchemArrayAccess* IndexedArray(TObjType kind)
+// The array of kind when the index answers the question (by rectangle or by origin) for it;
+// nullptr when kind is not indexed so.
+const TSchemArrayAccess* IndexedArray(TObjType kind, bool byRect)
 {
     TIndexState& st = State();
-    if (!st.Enabled || !SchemArrayHitsInRect(kind))
+    if (!st.Enabled)
+        return nullptr;
+    if (!SchemArrayHitsInRect(kind) && (byRect || !SchemArrayHitsBesideOrigin(kind)))
         return nullptr;
     return RegisteredSchemArray(kind);
 }
@@ -361,16 +372,16 @@ void Collect(const TGrid& grid, double x1, double y1, double x2, double y2, Matc
 
 // Runs the question on the kind's index; when a candidate's slot no longer holds the object
 // the index knew (the array was reordered behind its back), rebuilds once and asks again.
-template <class Ask> bool Answer(TObjType kind, std::vector<int>& out, Ask ask)
+template <class Ask> bool Answer(TObjType kind, bool byRect, std::vector<int>& out, Ask ask)
 {
     out.clear();
-    const TSchemArrayAccess* arr = IndexedArray(kind);
+    const TSchemArrayAccess* arr = IndexedArray(kind, byRect);
     if (!arr)
         return false;
     TKindIndex& ix = State().Kinds[kind];
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (attempt > 0 || (!UpToDate(ix, *arr) && !Follow(ix, *arr)))
-            Build(ix, *arr);
+            Build(ix, *arr, SchemArrayHitsInRect(kind));
         out.clear();
         ask(ix, out);
         std::sort(out.begin(), out.end());
@@ -425,7 +436,7 @@ bool SpatialRectCandidatesUpTo(
     const double t = std::min(y1, y2);
     const double b = std::max(y1, y2);
     over = false;
-    return Answer(kind, out, [&](const TKindIndex& ix, std::vector<int>& found) {
+    return Answer(kind, true, out, [&](const TKindIndex& ix, std::vector<int>& found) {
         auto meets = [&](int i) {
             if (found.size() > limit)
                 return false;
@@ -449,7 +460,7 @@ bool SpatialOriginCandidates(TObjType kind, double x1, double y1, double x2, dou
     const double r = std::max(x1, x2);
     const double t = std::min(y1, y2);
     const double b = std::max(y1, y2);
-    return Answer(kind, out, [&](const TKindIndex& ix, std::vector<int>& found) {
+    return Answer(kind, false, out, [&](const TKindIndex& ix, std::vector<int>& found) {
         auto inside = [&](int i) {
             const TRealPoint& p = ix.Origins[std::size_t(i)];
             return p.X >= l && p.X <= r && p.Y >= t && p.Y <= b;

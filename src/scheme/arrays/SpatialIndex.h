@@ -6,8 +6,10 @@
 // the candidates, in array order, so that they get the same answers as a scan of the whole
 // array.
 //
-// Only kinds whose objects are hit inside their rectangle (SchemArrayHitsInRect) are indexed;
-// for the others the index answers false and the caller scans.
+// Kinds whose objects are hit inside their rectangle (SchemArrayHitsInRect) are indexed by
+// rectangle and by origin; kinds hit within a known reach of their origin
+// (SchemArrayHitsBesideOrigin) by origin only. For the others, and for a question the kind is
+// not indexed for, the index answers false and the caller scans.
 //
 // The index of a kind follows the changes at the first question after them: elements taken
 // out of the array or appended to it, and the objects noted as changed (SchemGeometryNotesSince:
@@ -43,5 +45,5 @@ bool SpatialRectCandidatesUpTo(
     TObjType kind, double x1, double y1, double x2, double y2, std::size_t limit, std::vector<int>& out, bool& over);
 
 // Array indexes, ascending, of the objects of kind whose origin (Xo, Yo) lies in the box
-// [x1, x2] x [y1, y2], edges included. False when kind is not indexed.
+// [x1, x2] x [y1, y2], edges included. False when kind is not indexed by origin.
 bool SpatialOriginCandidates(TObjType kind, double x1, double y1, double x2, double y2, std::vector<int>& out);

@@ -125,7 +125,28 @@ void TLabObject::CalcLabRect(bool print, double scale)
         w = fm.horizontalAdvance(QLatin1Char('0'));
         h = fm.height();
     }
-    fLabRect = {0, 0, LongestChars(ShownCaps()) * w, std::max(0, (h - 1) * Lines())};
+    SetLabRect({0, 0, LongestChars(ShownCaps()) * w, std::max(0, (h - 1) * Lines())});
+}
+
+namespace {
+
+QSize& LargestTable()
+{
+    static QSize largest;
+    return largest;
+}
+
+} // namespace
+
+QSize TLabObject::TableReach()
+{
+    return LargestTable().expandedTo(QSize(kStartTable, kStartTable));
+}
+
+void TLabObject::SetLabRect(const TIntRect& r)
+{
+    fLabRect = r;
+    LargestTable() = LargestTable().expandedTo(QSize(r.Right, r.Bottom));
 }
 
 void TLabObject::LayoutOnForm()

@@ -14,6 +14,7 @@
 #include "scheme/objects/PolyPixObject.h"
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,9 @@ public:
     // The caption table in screen pixels relative to the origin: Left and Top 0, Right the
     // width, Bottom the height; recomputed by every layout.
     const TIntRect& LabRect() const { return fLabRect; }
+    // The largest width and height (pixels) of any label table laid out so far: a label
+    // is hit only within that reach right of and below its origin's pixel.
+    static QSize TableReach();
     // Id of the linked element; -1 when none.
     int LinkId() const { return fLinkId; }
     void SetLinkId(int Value) { fLinkId = Value; }
@@ -120,9 +124,14 @@ protected:
     // The first leader point of the position in the current layout (pixels).
     QList<QPoint> AttachPoints() const;
 
-    TIntRect fLabRect {0, 0, 20, 20};
+    TIntRect fLabRect {0, 0, kStartTable, kStartTable};
     int fLinkId = -1;
     int fTip = 1;
+
+private:
+    static constexpr int kStartTable = 20;
+    // Every layout stores its table here, so that TableReach grows with it.
+    void SetLabRect(const TIntRect& r);
 };
 
 class TPipeLab : public TLabObject

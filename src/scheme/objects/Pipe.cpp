@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <memory>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -38,6 +40,32 @@ constexpr double kMinArrowSegment = 15;
 constexpr int kArrowStep = 80;
 // Compared in single precision, as the windows give the zoom: 60 % (0.6f) hides the marks.
 constexpr float kZadMinScale = 0.6f;
+
+// A loaded pipe costs its object (a pool block of 16-byte grain), its slot and id-index entry
+// in the array and its vertex list: the object is held to 160 bytes so that a pipe stays under
+// 200 bytes beyond its vertices.
+static_assert(sizeof(TPipe) <= 160, "a pipe grew beyond its block");
+
+// The valve marks of a pipe that has any.
+struct TPipeZads
+{
+    std::unique_ptr<TPipeZad> N;
+    std::unique_ptr<TPipeZad> K;
+};
+
+// The tables beside the pipes (user-interface thread only). Never destroyed: pipes released
+// during static destruction still take their entries out.
+std::unordered_map<const TPipe*, TPipe::TFlows>& FlowsTable()
+{
+    static auto* table = new std::unordered_map<const TPipe*, TPipe::TFlows>();
+    return *table;
+}
+
+std::unordered_map<const TPipe*, TPipeZads>& ZadsTable()
+{
+    static auto* table = new std::unordered_map<const TPipe*, TPipeZads>();
+    return *table;
+}
 
 const QString kRowError = QStringLiteral("Проблемы при записи Участка!");
 const QString kVertexError = QStringLiteral("Ошибка при записи вершин объекта участка!");
@@ -143,7 +171,42 @@ TPipe::TPipe() : TSectionLine(TLineKind::Pipe)
     UpdateColors(-1, SchemElementColor(kElement, rowMain), edit, edit);
 }
 
-TPipe::~TPipe() = default;
+TPipe::~TPipe()
+{
+    if (fHasFlows)
+        FlowsTable().erase(this);
+    if (fHasZads)
+        ZadsTable().erase(this);
+}
+
+TPipe::TFlows TPipe::Flows() const
+{
+    if (!fHasFlows)
+        return {};
+    return FlowsTable().at(this);
+}
+
+void TPipe::SetFlows(const TFlows& v)
+{
+    if (v.RashodP == 0 && v.RashodO == 0 && v.StepP == 0 && v.StepO == 0) {
+        if (fHasFlows)
+            FlowsTable().erase(this);
+        fHasFlows = false;
+        return;
+    }
+    FlowsTable()[this] = v;
+    fHasFlows = true;
+}
+
+TPipeZad* TPipe::ZadN() const
+{
+    return fHasZads ? ZadsTable().at(this).N.get() : nullptr;
+}
+
+TPipeZad* TPipe::ZadK() const
+{
+    return fHasZads ? ZadsTable().at(this).K.get() : nullptr;
+}
 
 // ---------------------------------------------------------------------------------------
 // Geometry
@@ -157,13 +220,16 @@ int TPipe::PenWidth(int Tol, float Scale, TObjPaintMode mode)
 
 bool TPipe::ShowsFlowArrows() const
 {
-    return (UchViewModes & kFlowViewBit) != 0 && !fInEdit &&
-        ((StepP != 1 && RashodP != 0) || (StepO != 1 && RashodO != 0));
+    if ((UchViewModes & kFlowViewBit) == 0 || fInEdit)
+        return false;
+    const TFlows f = Flows();
+    return (f.StepP != 1 && f.RashodP != 0) || (f.StepO != 1 && f.RashodO != 0);
 }
 
 bool TPipe::ArrowsForward() const
 {
-    return (StepP != 1 && RashodP > 0) || (StepP == 1 && StepO != 1 && RashodO < 0);
+    const TFlows f = Flows();
+    return (f.StepP != 1 && f.RashodP > 0) || (f.StepP == 1 && f.StepO != 1 && f.RashodO < 0);
 }
 
 QList<TPipe::TArrowPlace> TPipe::ArrowPlaces() const
@@ -241,8 +307,9 @@ void TPipe::LoadFromBase(TClientDataSet& ds)
 
 void TPipe::LoadZads(TClientDataSet& ds)
 {
-    fZadN.reset();
-    fZadK.reset();
+    if (fHasZads)
+        ZadsTable().erase(this);
+    fHasZads = false;
     auto make = [&ds](const QString& end) {
         auto z = std::make_unique<TPipeZad>(ds.FieldByName(end + QStringLiteral("Id"))->AsInteger());
         z->fPod = ds.FieldByName(end + QStringLiteral("Pod"))->AsBoolean();
@@ -254,10 +321,15 @@ void TPipe::LoadZads(TClientDataSet& ds)
     // A row without valve fields (a scheme packet that carries none) gives no marks.
     const TField* nId = ds.FindField(QStringLiteral("NId"));
     const TField* kId = ds.FindField(QStringLiteral("KId"));
+    TPipeZads zads;
     if (nId && nId->AsInteger() > 0)
-        fZadN = make(QStringLiteral("N"));
+        zads.N = make(QStringLiteral("N"));
     if (kId && kId->AsInteger() >= 1)
-        fZadK = make(QStringLiteral("K"));
+        zads.K = make(QStringLiteral("K"));
+    if (zads.N || zads.K) {
+        ZadsTable()[this] = std::move(zads);
+        fHasZads = true;
+    }
 }
 
 bool TPipe::WriteEnds(const QString& nText, const QString& kText, bool onlyWithRow, bool closeAfter)
@@ -366,10 +438,10 @@ bool TPipe::Paint(
 
     if (ParamSet.ViewObj.VisZad && Scale > kZadMinScale && !pts.isEmpty()) {
         const int last = int(pts.size()) - 1;
-        if (fZadN)
-            fZadN->Paint(Cnv, Scale, pts[0], pts[std::min(1, last)], ObjPaintMode, inKontur);
-        if (fZadK)
-            fZadK->Paint(Cnv, Scale, pts[last], pts[std::max(0, last - 1)], ObjPaintMode, inKontur);
+        if (TPipeZad* z = ZadN())
+            z->Paint(Cnv, Scale, pts[0], pts[std::min(1, last)], ObjPaintMode, inKontur);
+        if (TPipeZad* z = ZadK())
+            z->Paint(Cnv, Scale, pts[last], pts[std::max(0, last - 1)], ObjPaintMode, inKontur);
     }
 
     if (fIsVisibleVertex)

@@ -26,10 +26,13 @@ public:
     enum : quint8 { psSolid = 0, psDot = 1, psSolid2 = 2, psDash = 3, psDashDot = 4, psDashDotDot = 5 };
 
 private:
-    // The small fields first: they take the room left at the end of the base instead of
-    // padding after the flows (a town holds hundreds of thousands of pipes).
+    // The small fields take the room left at the end of the base (a town holds hundreds of
+    // thousands of pipes). The flows and the valve marks, which few pipes carry, are kept in
+    // tables beside the pipes; a bit says whether a pipe has an entry there.
     quint8 fPaintStyle = psSolid;
-    bool fUnsavable = false;
+    bool fUnsavable : 1 = false;
+    bool fHasFlows : 1 = false;
+    bool fHasZads : 1 = false;
 
 public:
     TPipe();
@@ -38,16 +41,27 @@ public:
     void SetPaintStyle(quint8 v) { fPaintStyle = v; }
     // The pen style that draws a line of that PaintStyle.
     static Qt::PenStyle PenStyleOf(quint8 paintStyle);
-    TPipeZad* ZadN() const { return fZadN.get(); }
-    TPipeZad* ZadK() const { return fZadK.get(); }
+    // The valve marks of the start and the end; nullptr when that end has none.
+    TPipeZad* ZadN() const;
+    TPipeZad* ZadK() const;
     // The last load could not read the row whole; saving is refused.
     bool Unsavable() const { return fUnsavable; }
 
-    // Flows and closures of the flow-direction view.
-    double RashodP = 0;
-    double RashodO = 0;
-    double StepP = 0;
-    double StepO = 0;
+    // Flows and closures of the flow-direction view; all zero for a pipe it has not set.
+    struct TFlows
+    {
+        double RashodP = 0;
+        double RashodO = 0;
+        double StepP = 0;
+        double StepO = 0;
+    };
+    TFlows Flows() const;
+    // All zero takes the pipe's entry out of the table.
+    void SetFlows(const TFlows& v);
+    double RashodP() const { return Flows().RashodP; }
+    double RashodO() const { return Flows().RashodO; }
+    double StepP() const { return Flows().StepP; }
+    double StepO() const { return Flows().StepO; }
 
     // -- overrides -----------------------------------------------------------------------
     void LoadFromBase(TClientDataSet& cdsGraph) override;
@@ -115,7 +129,4 @@ private:
     // refused them or has no row. onlyWithRow: an empty answer is no error.
     bool WriteEnds(const QString& nText, const QString& kText, bool onlyWithRow, bool closeAfter);
     void RefreshLabels(double DiamP, double DiamO, double DlinaP, double DlinaO);
-
-    std::unique_ptr<TPipeZad> fZadN;
-    std::unique_ptr<TPipeZad> fZadK;
 };

@@ -19,6 +19,7 @@
 #include <exception>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 namespace {
 
@@ -69,6 +70,13 @@ QPolygon ToPolygon(const QPolygonF& poly)
 }
 
 } // namespace
+
+struct TPolyPixObject::TReshape
+{
+    std::optional<QList<TRealPoint>> PixTemp;
+    double HSize = 100;
+    double VSize = 100;
+};
 
 TPolyPixObject::TPolyPixObject() = default;
 
@@ -137,22 +145,53 @@ void TPolyPixObject::ConvertPix()
     std::reverse(fPix.begin(), fPix.end());
 }
 
+TPolyPixObject::TReshape& TPolyPixObject::Reshape()
+{
+    if (!fReshape)
+        fReshape = std::make_unique<TReshape>();
+    return *fReshape;
+}
+
+QList<TRealPoint>* TPolyPixObject::PixTemp() const
+{
+    return fReshape && fReshape->PixTemp ? &*fReshape->PixTemp : nullptr;
+}
+
+double TPolyPixObject::HSize() const
+{
+    return fReshape ? fReshape->HSize : 100;
+}
+
+double TPolyPixObject::VSize() const
+{
+    return fReshape ? fReshape->VSize : 100;
+}
+
+void TPolyPixObject::SetHSize(double Value)
+{
+    Reshape().HSize = Value;
+}
+
+void TPolyPixObject::SetVSize(double Value)
+{
+    Reshape().VSize = Value;
+}
+
 void TPolyPixObject::SavePixTemp()
 {
-    if (fPix_temp)
-        *fPix_temp = fPix;
-    else
-        fPix_temp = std::make_unique<QList<TRealPoint>>(fPix);
+    Reshape().PixTemp = fPix;
 }
 
 void TPolyPixObject::ApplySize()
 {
     // Without a saved shape of the same length the current one is the base, so that a size
     // applied outside the size mode never wipes the vertices.
-    if (!fPix_temp || fPix_temp->size() != fPix.size())
+    const QList<TRealPoint>* temp = PixTemp();
+    if (!temp || temp->size() != fPix.size())
         SavePixTemp();
+    const TReshape& r = *fReshape;
     for (qsizetype i = 0; i < fPix.size(); ++i)
-        fPix[i] = {float((*fPix_temp)[i].X * fHSize / 100), float((*fPix_temp)[i].Y * fVSize / 100)};
+        fPix[i] = {float((*r.PixTemp)[i].X * r.HSize / 100), float((*r.PixTemp)[i].Y * r.VSize / 100)};
 }
 
 void TPolyPixObject::NormalizeOrigin()
@@ -391,15 +430,17 @@ void TPolyPixObject::SetAngle(double Value)
         // The angle is absolute: the shape saved when the rotate mode began is rotated. Without
         // a saved shape of the same length the current one is taken, so that a rotation set
         // outside the rotate mode never loses vertices.
-        if (!fPix_temp || fPix_temp->size() != fPix.size())
+        const QList<TRealPoint>* saved = PixTemp();
+        if (!saved || saved->size() != fPix.size())
             SavePixTemp();
+        const QList<TRealPoint>& temp = *PixTemp();
         const TRealPoint m0 = MinXY(fPix);
         const double a = Value * std::numbers::pi / 180;
         const double c = std::cos(a);
         const double s = std::sin(a);
         for (qsizetype i = 0; i < fPix.size(); ++i) {
-            const double tx = (*fPix_temp)[i].X;
-            const double ty = (*fPix_temp)[i].Y;
+            const double tx = temp[i].X;
+            const double ty = temp[i].Y;
             fPix[i] = {float(c * tx - s * ty), float(s * tx + c * ty)};
         }
         const TRealPoint m1 = MinXY(fPix);
@@ -431,8 +472,8 @@ void TPolyPixObject::SetObjMode(TObjMode Value)
         SavePixTemp();
         break;
     case omSize:
-        fHSize = 100;
-        fVSize = 100;
+        Reshape().HSize = 100;
+        Reshape().VSize = 100;
         SavePixTemp();
         break;
     case omVertex:
@@ -511,16 +552,17 @@ void TPolyPixObject::DoMouseMove(ISchemWindow* Sender, TObjMessage Message)
             tools->PaletteShowAngle(fAngle);
     } else if (fObjMode == omSize) {
         PaintOnWindow(Sender);
+        TReshape& r = Reshape();
         if (left) {
-            if (fHSize + dy > 3 && fVSize + dy > 3) {
-                fHSize += dy;
-                fVSize += dy;
+            if (r.HSize + dy > 3 && r.VSize + dy > 3) {
+                r.HSize += dy;
+                r.VSize += dy;
             }
         } else if (shift) {
-            if (fHSize + dx > 3)
-                fHSize += dx;
-        } else if (fVSize + dy > 3) {
-            fVSize += dy;
+            if (r.HSize + dx > 3)
+                r.HSize += dx;
+        } else if (r.VSize + dy > 3) {
+            r.VSize += dy;
         }
         ApplySize();
         PaintOnWindow(Sender);
@@ -593,14 +635,25 @@ TIntRect TPolyPixObject::GetRect()
     return r;
 }
 
-QRegion TPolyPixObject::GetRegion(double sc)
+QPolygon TPolyPixObject::RegionPoints(double sc) const
 {
-    if (fPix.isEmpty())
-        return {};
     QPolygon pts;
     pts.reserve(fPix.size());
     for (const TRealPoint& p : fPix)
         pts << QPoint(RoundHalfEven((p.X + fXo) * sc), RoundHalfEven((p.Y + fYo) * sc));
+    return pts;
+}
+
+int TPolyPixObject::BandWidth(double sc) const
+{
+    return std::max(RoundHalfEven(sc * fTol), 2);
+}
+
+QRegion TPolyPixObject::GetRegion(double sc)
+{
+    if (fPix.isEmpty())
+        return {};
+    const QPolygon pts = RegionPoints(sc);
     if (fIsPolygon)
         return QRegion(pts, Qt::OddEvenFill);
 
@@ -610,7 +663,7 @@ QRegion TPolyPixObject::GetRegion(double sc)
     for (qsizetype i = 1; i < pts.size(); ++i)
         path.lineTo(pts[i]);
     QPainterPathStroker stroker;
-    stroker.setWidth(std::max(RoundHalfEven(sc * fTol), 2));
+    stroker.setWidth(BandWidth(sc));
     stroker.setJoinStyle(Qt::MiterJoin);
     stroker.setCapStyle(Qt::SquareCap);
     const QPainterPath band = stroker.createStroke(path);
@@ -635,7 +688,91 @@ double SegmentDistance2(double px, double py, double ax, double ay, double bx, d
     return ex * ex + ey * ey;
 }
 
+// The pixel (X, Y) in a polygon of whole-pixel vertices, filled even-odd, as a region of that
+// polygon holds it: the pixel stands for the point (X, Y) itself; an edge counts on the rows
+// from its upper end up to, not including, its lower end, and a point on an edge belongs to
+// the side on its right.
+bool PolygonHoldsPixel(const QPolygon& pts, int X, int Y)
+{
+    bool in = false;
+    const qsizetype n = pts.size();
+    for (qsizetype i = 0, j = n - 1; i < n; j = i++) {
+        const QPoint a = pts[j];
+        const QPoint b = pts[i];
+        if ((a.y() <= Y) == (b.y() <= Y))
+            continue;
+        // The edge crosses row Y at or left of X: (X - ax) / (Y - ay) against dx / dy, in
+        // whole numbers.
+        const qint64 dy = qint64(b.y()) - a.y();
+        const qint64 lhs = (qint64(X) - a.x()) * dy;
+        const qint64 rhs = (qint64(Y) - a.y()) * (qint64(b.x()) - a.x());
+        if (dy > 0 ? lhs >= rhs : lhs <= rhs)
+            in = !in;
+    }
+    return in;
+}
+
+// How far the whole-pixel outline of a line's region may stand from the exact band: its
+// vertices are rounded to whole pixels (half a pixel each way), with a margin.
+constexpr double kBandSlack = 1.0;
+
 } // namespace
+
+TPolyPixObject::TShapeSide TPolyPixObject::ShapeSide(int X, int Y, double sc) const
+{
+    if (fPix.isEmpty())
+        return TShapeSide::Outside;
+    const QPolygon raw = RegionPoints(sc);
+    if (fIsPolygon)
+        return PolygonHoldsPixel(raw, X, Y) ? TShapeSide::Inside : TShapeSide::Outside;
+
+    // The band of a polyline: each segment's rectangle, half the width to either side,
+    // lengthened by the square caps at the two ends of the line; the miter joins add wedges
+    // at the inner vertices. Segments without length draw nothing.
+    QPolygon pts;
+    pts.reserve(raw.size());
+    for (const QPoint& p : raw) {
+        if (pts.isEmpty() || pts.last() != p)
+            pts << p;
+    }
+    if (pts.size() < 2)
+        return TShapeSide::Edge;
+    const double w = BandWidth(sc);
+    const double h = w / 2;
+    const double px = X;
+    const double py = Y;
+    const qsizetype last = pts.size() - 2;
+    double nearest2 = std::numeric_limits<double>::max();
+    for (qsizetype i = 0; i <= last; ++i) {
+        const double ax = pts[i].x(), ay = pts[i].y();
+        const double bx = pts[i + 1].x(), by = pts[i + 1].y();
+        const double len = std::hypot(bx - ax, by - ay);
+        const double ux = (bx - ax) / len, uy = (by - ay) / len;
+        const double along = (px - ax) * ux + (py - ay) * uy;
+        const double across = std::abs((px - ax) * uy - (py - ay) * ux);
+        const double from = i == 0 ? -h : 0;
+        const double to = i == last ? len + h : len;
+        if (across <= h - kBandSlack && along >= from + kBandSlack && along <= to - kBandSlack)
+            return TShapeSide::Inside;
+        nearest2 = std::min(nearest2, SegmentDistance2(px, py, ax, ay, bx, by));
+    }
+    if (nearest2 <= (h + kBandSlack) * (h + kBandSlack))
+        return TShapeSide::Edge;
+    // Beyond the segments' rectangles: only a cap or a join can still reach the point. A cap
+    // stands within h * sqrt(2) of its end. A miter reaches at most its limit of one width
+    // from its vertex; one longer is cut off two widths along each side's edge, that is
+    // within sqrt(4 + 1/4) widths.
+    const double capReach = h * std::numbers::sqrt2 + kBandSlack;
+    const double joinReach = 2.1 * w + kBandSlack;
+    for (qsizetype i = 0; i < pts.size(); ++i) {
+        const double reach = i == 0 || i == pts.size() - 1 ? capReach : joinReach;
+        const double dx = px - pts[i].x();
+        const double dy = py - pts[i].y();
+        if (dx * dx + dy * dy <= reach * reach)
+            return TShapeSide::Edge;
+    }
+    return TShapeSide::Outside;
+}
 
 bool TPolyPixObject::FarFromLine(int X, int Y, double sc) const
 {
@@ -644,7 +781,7 @@ bool TPolyPixObject::FarFromLine(int X, int Y, double sc) const
     // The band of GetRegion reaches from the line at most its miter limit (twice the width)
     // at a sharp join; the square caps and the rounding to whole pixels stay well inside
     // that plus a few pixels.
-    const double width = std::max(RoundHalfEven(sc * fTol), 2);
+    const double width = BandWidth(sc);
     const double reach = 2 * width + 3;
     const double reach2 = reach * reach;
     double ax = RoundHalfEven((fPix[0].X + fXo) * sc);
@@ -666,11 +803,18 @@ bool TPolyPixObject::HitTest(int X, int Y, int Scale)
 {
     if (!TSchemObject::HitTest(X, Y, Scale))
         return false;
-    // Most candidates of a press lie in a line's rectangle but away from the line: they are
-    // told apart by arithmetic, and only the points near the line need its drawn band.
-    if (FarFromLine(X, Y, Scale / 100.0))
+    const double sc = Scale / 100.0;
+    switch (ShapeSide(X, Y, sc)) {
+    case TShapeSide::Inside:
+        return true;
+    case TShapeSide::Outside:
         return false;
-    return GetRegion(Scale / 100.0).contains(QPoint(X, Y));
+    case TShapeSide::Edge:
+        break;
+    }
+    // Within a pixel of a line's band edge the drawn outline, rounded to whole pixels,
+    // decides.
+    return GetRegion(sc).contains(QPoint(X, Y));
 }
 
 bool TPolyPixObject::Intersect(TSchemObject& aObj)

@@ -40,10 +40,11 @@ public:
     int PixCount() const { return int(fPix.size()); }
     // A negative count gives 0; new vertices are (0, 0).
     void SetPixCount(int Value);
-    double HSize() const { return fHSize; }
-    double VSize() const { return fVSize; }
-    void SetHSize(double Value) { fHSize = Value; }
-    void SetVSize(double Value) { fVSize = Value; }
+    // The size in percent while the shape is resized; 100 otherwise.
+    double HSize() const;
+    double VSize() const;
+    void SetHSize(double Value);
+    void SetVSize(double Value);
     const QList<TRealPoint>& Pix() const { return fPix; }
 
     // -- virtual operations added by the line classes ------------------------------------
@@ -79,6 +80,11 @@ public:
     // True when the client point (X, Y) at scale sc lies surely outside the band of a
     // polyline's region; false for polygons and points near the line.
     bool FarFromLine(int X, int Y, double sc) const;
+    // Where the pixel (X, Y) stands against GetRegion(sc), told by arithmetic alone: a
+    // polygon's pixels are always told; a line's pixels within a pixel of its band's edge (whose
+    // outline GetRegion rounds to whole pixels) or near a join are Edge.
+    enum class TShapeSide : quint8 { Inside, Outside, Edge };
+    TShapeSide ShapeSide(int X, int Y, double sc) const;
     bool HasVisibleVertices() const override { return fIsVisibleVertex; }
 
     // -- vertex operations ---------------------------------------------------------------
@@ -139,15 +145,24 @@ protected:
         RepaintIfReady();
     }
 
+    // The vertices in pixels at zoom sc (unscrolled), as GetRegion takes them.
+    QPolygon RegionPoints(double sc) const;
+    // The width of a line's band in pixels at zoom sc: at least 2.
+    int BandWidth(double sc) const;
+    // The shape saved when rotating or resizing began; nullptr when none was saved.
+    QList<TRealPoint>* PixTemp() const;
+
     QList<TRealPoint> fPix; // the vertices, relative to the origin
-    // The shape when rotating or resizing began; made only for objects being rotated or
-    // resized, so that a loaded scheme does not carry an empty list per object.
-    std::unique_ptr<QList<TRealPoint>> fPix_temp;
-    double fHSize = 100;
-    double fVSize = 100;
     int fTol = 1;
     bool fIsPolygon = true;
     bool fIsVisibleVertex = false;
+
+private:
+    // The saved shape and the size of an object being rotated or resized: made only for
+    // those, so that a loaded scheme does not carry them per object.
+    struct TReshape;
+    std::unique_ptr<TReshape> fReshape;
+    TReshape& Reshape();
 };
 
 // The vertices on the screen: each one plus the origin (xo, yo), scaled by s, less the scroll

@@ -22,6 +22,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -184,6 +185,12 @@ void TObjMessage::SplitLParam(qint32 lParam, int& x, int& y)
 // ---------------------------------------------------------------------------------------
 // Life
 
+struct TSchemObject::TRareFields
+{
+    std::optional<QString> MUID;
+    TDependsArr Depends;
+};
+
 TSchemObject::TSchemObject() : fIdKontur(ActiveKontur.Id), fIdLayer(ActiveLayerId), fIdNetwork(ActiveNetwork.Id)
 {
     NoteSchemGeometryChange(this, fArrayId);
@@ -209,18 +216,34 @@ void TSchemObject::Release()
         delete this;
 }
 
+TSchemObject::TRareFields& TSchemObject::Rare()
+{
+    if (!fRare)
+        fRare = std::make_unique<TRareFields>();
+    return *fRare;
+}
+
+void TSchemObject::DropRareIfEmpty()
+{
+    if (fRare && !fRare->MUID && fRare->Depends.isEmpty())
+        fRare.reset();
+}
+
 const QString& TSchemObject::MUID() const
 {
     static const QString none = QStringLiteral("0");
-    return fMUID ? *fMUID : none;
+    return fRare && fRare->MUID ? *fRare->MUID : none;
 }
 
 void TSchemObject::SetMUID(const QString& v)
 {
-    if (v == QLatin1String("0"))
-        fMUID.reset();
-    else
-        fMUID = std::make_unique<QString>(v);
+    if (v == QLatin1String("0")) {
+        if (fRare)
+            fRare->MUID.reset();
+        DropRareIfEmpty();
+    } else {
+        Rare().MUID = v;
+    }
 }
 
 void* TSchemObject::operator new(std::size_t size)
@@ -242,14 +265,12 @@ void TSchemObject::KillMe()
 const TDependsArr& TSchemObject::depends() const
 {
     static const TDependsArr empty;
-    return fDepends ? *fDepends : empty;
+    return fRare ? fRare->Depends : empty;
 }
 
 TDependsArr& TSchemObject::MutableDepends()
 {
-    if (!fDepends)
-        fDepends = std::make_unique<TDependsArr>();
-    return *fDepends;
+    return Rare().Depends;
 }
 
 bool TSchemObject::StillLoaded() const
@@ -457,7 +478,9 @@ void TSchemObject::UpdateColors(TColor Border, TColor Bgnd, TColor EDITBorder, T
 
 void TSchemObject::FindDepends()
 {
-    fDepends.reset();
+    if (fRare)
+        fRare->Depends.clear();
+    DropRareIfEmpty();
     if (!ParamSet.AutoUsels || !NodeTypes.Contains(fObjType))
         return;
     ISchemArrays* arrays = SchemArraysService();

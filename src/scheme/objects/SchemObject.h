@@ -331,7 +331,8 @@ protected:
     // modal dialog instead of trusting the pointer kept across it.
     bool StillLoaded() const;
 
-    // Ordered by size so that a million loaded objects waste no padding.
+    // Ordered by size so that a million loaded objects waste no padding; the small fields
+    // come last, so that a derived class's first small fields fill the room after them.
     int fId = -1;
     int fIdKontur = -1;
     int fIdLayer = 0;
@@ -341,27 +342,35 @@ protected:
     int fzBuf = 100000;
     int fIdNetwork = 0;
     int fPriznak = 0;
+
+private:
+    int fRefCount = 1;
+
+protected:
     TColor fColBorder = 0;
     TColor fColBgnd = 0;
     TColor fColEditBorder = 0;
     TColor fColEditBgnd = 0;
     double fAngle = 0;
-    TObjType fObjType = obNil;
-    TObjMode fObjMode = omMove;
-    bool fXorPaint = false;
-    bool fInEdit = false;
-    bool fCanPaint = true;
-    bool fIsDeleted = false;
-    bool fIsReady = false;
-    bool fIsSelected = false;
-    bool fOnWay = false;
 
 private:
-    int fRefCount = 1;
-    // Few objects carry a MUID; the text is kept only for those.
-    std::unique_ptr<QString> fMUID;
-    // Only objects being edited have dependents; the list is made on demand.
-    std::unique_ptr<TDependsArr> fDepends;
+    // What few objects carry: a MUID, and the dependents of an object being edited. Made on
+    // demand and dropped when neither is left.
+    struct TRareFields;
+    std::unique_ptr<TRareFields> fRare;
+    TRareFields& Rare();
+    void DropRareIfEmpty();
+
+protected:
+    TObjType fObjType = obNil;
+    TObjMode fObjMode = omMove;
+    bool fXorPaint : 1 = false;
+    bool fInEdit : 1 = false;
+    bool fCanPaint : 1 = true;
+    bool fIsDeleted : 1 = false;
+    bool fIsReady : 1 = false;
+    bool fIsSelected : 1 = false;
+    bool fOnWay : 1 = false;
 };
 
 // A counted reference to a scheme object.

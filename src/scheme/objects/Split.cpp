@@ -276,7 +276,7 @@ bool TSectionLine::SplitAtHitSegment(
 
         EditorState.SetOperation(opNil);
         const double L0 = GetDlina();
-        const QList<TRealPoint> tail = CutAtPress(fPix, fPix_temp.get(), i, P);
+        const QList<TRealPoint> tail = CutAtPress(fPix, PixTemp(), i, P);
 
         if (ask && !Request(question)) {
             if (!StillLoaded())

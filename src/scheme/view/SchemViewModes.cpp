@@ -480,16 +480,13 @@ private:
 
     static void UchStream()
     {
-        ForEach(PipeArr, false, [](TPipe* p) { p->RashodP = p->RashodO = p->StepP = p->StepO = 0; });
+        ForEach(PipeArr, false, [](TPipe* p) { p->SetFlows({}); });
         TAnswer rows = Request(kKindUch, 5);
         TField* id = rows.Field("Id2D");
         TField* f[] = {rows.Field("RashodP"), rows.Field("RashodO"), rows.Field("StepP"), rows.Field("StepO")};
         rows.Each([&] {
             if (TPipe* p = PipeArr->Find(id->AsInteger())) {
-                p->RashodP = f[0]->AsFloat();
-                p->RashodO = f[1]->AsFloat();
-                p->StepP = f[2]->AsFloat();
-                p->StepO = f[3]->AsFloat();
+                p->SetFlows({f[0]->AsFloat(), f[1]->AsFloat(), f[2]->AsFloat(), f[3]->AsFloat()});
             }
         });
     }

@@ -4,6 +4,10 @@
 
 #include "AllArraysTestKit.h"
 
+#include "scheme/objects/Labels.h"
+#include "scheme/objects/SchemAppearance.h"
+#include "shell/ParamSet.h"
+
 #include <QRandomGenerator>
 
 namespace {
@@ -164,6 +168,66 @@ TEST_F(SpatialIndexTest, DispatchReachesTheSameObjectAtEveryZoom)
         }
     }
     EXPECT_GT(taken, 30);
+}
+
+// The pipe labels' font, registered for the life of the object.
+class TLabelLook : public ISchemAppearance
+{
+public:
+    TLabelLook() { RegisterService<ISchemAppearance>(this); }
+    ~TLabelLook() override { RegisterService<ISchemAppearance>(nullptr); }
+    TObjFont ObjFont(TObjType type) override
+    {
+        return type == obPipeLab ? TObjFont {12, 15, QStringLiteral("Arial"), QStringLiteral("UchLab"), true}
+                                 : TObjFont {};
+    }
+    TColor ElementColor(const QString&, int) override { return 0; }
+};
+
+// Pipe labels with tables of many sizes, laid out at the zoom of the press or at another: a
+// press lands on the same label with the index of their origins as with the scan.
+TEST_F(SpatialIndexTest, DispatchReachesTheSameLabelAtEveryZoom)
+{
+    TLabelLook look;
+    const TViewObj savedView = ParamSet.ViewObj;
+    ParamSet.ViewObj.MDiam = true;
+    ParamSet.ViewObj.MDlina = true;
+    QRandomGenerator rnd(11);
+    std::vector<TPipeLab*> labels;
+    for (int i = 0; i < 300; ++i) {
+        const bool crowd = i % 3 == 0;
+        const float x = crowd ? 7000 + float(rnd.bounded(80)) : float(rnd.bounded(20000));
+        const float y = crowd ? 7000 + float(rnd.bounded(80)) : float(rnd.bounded(20000));
+        TPipeLab* lab = Put(*PipeLabArr, 90000 + i, x, y);
+        lab->SetIdNetwork(5);
+        lab->SetCapDiam(QString(1 + int(rnd.bounded(14)), QLatin1Char('9')));
+        lab->SetCapDlina(QString(1 + int(rnd.bounded(6)), QLatin1Char('7')));
+        labels.push_back(lab);
+    }
+    int taken = 0;
+    for (int scale : {100, 37, 160, 400}) {
+        Windows.Window.ScalePct = scale;
+        Windows.Window.Horz = 13;
+        Windows.Window.Vert = 29;
+        const double s = scale / 100.0;
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            TPipeLab* lab = labels[i];
+            // Most tables laid out at this zoom, some left as another zoom laid them out.
+            if (i % 4 != 0)
+                lab->CalcLabRect(false, s);
+            const QSize table(lab->LabRect().Right, lab->LabRect().Bottom);
+            const QPointF p(lab->Xo() * s + rnd.bounded(table.width() + 8) - 4,
+                lab->Yo() * s + rnd.bounded(table.height() + 8) - 4);
+            SetSpatialIndexEnabled(false);
+            const auto scanned = Taker(p);
+            SetSpatialIndexEnabled(true);
+            EXPECT_EQ(Taker(p), scanned) << scale << ": " << p.x() << "," << p.y();
+            taken += scanned.first == obPipeLab && scanned.second >= 0 ? 1 : 0;
+        }
+    }
+    ParamSet.ViewObj = savedView;
+    EXPECT_GT(taken, 400);
+    EXPECT_GE(TLabObject::TableReach().width(), 14 * 6) << "wide tables were laid out";
 }
 
 TEST_F(SpatialIndexTest, FollowsMovesAdditionsDeletionsAndReordering)

@@ -303,16 +303,13 @@ TEST_F(PipeTest, ArrowDirectionAndWhetherTheyShow)
     UchViewModes = 1 | 32;
     for (const TCase& c : cases) {
         TOwned<TPipe> p;
-        p->StepP = c.stepP;
-        p->RashodP = c.rashodP;
-        p->StepO = c.stepO;
-        p->RashodO = c.rashodO;
+        p->SetFlows({.RashodP = c.rashodP, .RashodO = c.rashodO, .StepP = c.stepP, .StepO = c.stepO});
         EXPECT_EQ(p->ShowsFlowArrows(), c.shows);
         if (c.shows)
             EXPECT_EQ(p->ArrowsForward(), c.forward);
     }
     TOwned<TPipe> p;
-    p->RashodP = 1;
+    p->SetFlows({.RashodP = 1});
     p->SetInEdit(true);
     EXPECT_FALSE(p->ShowsFlowArrows()) << "not while edited";
     UchViewModes = 1;
@@ -320,20 +317,52 @@ TEST_F(PipeTest, ArrowDirectionAndWhetherTheyShow)
     EXPECT_FALSE(p->ShowsFlowArrows()) << "only in the flow-direction view";
 }
 
+// The flows are kept beside the pipes: each pipe reads back its own, all zero takes them off,
+// and a pipe made where a released one stood starts without any.
+TEST_F(PipeTest, FlowsBelongToTheirPipeAlone)
+{
+    UchViewModes = 1 | 32;
+    const void* freed = nullptr;
+    {
+        TOwned<TPipe> a;
+        TOwned<TPipe> b;
+        a->SetFlows({.RashodP = 2.5, .RashodO = -1, .StepP = 0.5, .StepO = 1});
+        b->SetFlows({.RashodO = 4});
+        EXPECT_EQ(a->RashodP(), 2.5);
+        EXPECT_EQ(a->RashodO(), -1);
+        EXPECT_EQ(a->StepP(), 0.5);
+        EXPECT_EQ(a->StepO(), 1);
+        EXPECT_EQ(b->RashodP(), 0);
+        EXPECT_EQ(b->RashodO(), 4);
+        EXPECT_TRUE(b->ShowsFlowArrows());
+        b->SetFlows({});
+        EXPECT_FALSE(b->ShowsFlowArrows());
+        EXPECT_EQ(b->RashodO(), 0);
+        EXPECT_EQ(a->RashodP(), 2.5) << "the other pipe keeps its flows";
+        freed = a.get();
+    }
+    // The objects' pool hands out the block freed last first.
+    TOwned<TPipe> c;
+    ASSERT_EQ(static_cast<const void*>(c.get()), freed);
+    EXPECT_EQ(c->RashodP(), 0);
+    EXPECT_EQ(c->StepP(), 0);
+    EXPECT_FALSE(c->ShowsFlowArrows());
+}
+
 TEST_F(PipeTest, ArrowsKeepTheirPixelSizeFromFullZoomUp)
 {
     UchViewModes = 1 | 32;
     TOwned<TPipe> p;
     Shape(p.get(), {{0, 0}, {100, 0}}, 0, 50);
-    p->RashodP = 3;
+    p->SetFlows({.RashodP = 3});
     const TPipe::TArrowPlace a = p->ArrowPlaces().at(0);
     EXPECT_EQ(p->ArrowPolygon(a, 2, 0, 0), QPolygon({QPoint(94, 96), QPoint(106, 100), QPoint(94, 104)}));
     EXPECT_EQ(p->ArrowPolygon(a, 0.5, 0, 0), QPolygon({QPoint(22, 23), QPoint(28, 25), QPoint(22, 27)}));
-    p->RashodP = -3;
+    p->SetFlows({.RashodP = -3});
     EXPECT_EQ(p->ArrowPolygon(a, 1, 0, 0), QPolygon({QPoint(56, 46), QPoint(44, 50), QPoint(56, 54)}));
 
     // Painted: the arrow's tip stands beyond the line's width; invalidation covers it.
-    p->RashodP = 3;
+    p->SetFlows({.RashodP = 3});
     p->SetIsVisibleVertex(false);
     const QImage img = Painted(p.get(), 1);
     EXPECT_EQ(img.pixel(45, 52), ColorToQColor(kLineMain).rgb()) << "inside the arrow, off the line";

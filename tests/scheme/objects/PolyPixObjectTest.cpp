@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -684,6 +685,55 @@ TEST_F(PolyPixObjectTest, HitTestAnswersAsTheBandRegionOnRandomLines)
     }
     EXPECT_GT(hits, 1000);
     EXPECT_GT(settled, 5 * hits);
+}
+
+} // namespace
+
+namespace {
+
+// Random polygons (self-crossing ones too) and polylines of a town's sizes, at zooms from 5 %
+// to 220 %, every pixel of their rectangles and a margin: the arithmetic answers each polygon
+// pixel exactly as the region does, and every line pixel it settles alone as the band's region
+// does; only pixels on a band's edge or near a join are left to the region, and few of them.
+TEST_F(PolyPixObjectTest, ArithmeticAnswersAsTheRegionOnRandomShapes)
+{
+    std::mt19937 rng(1214);
+    std::uniform_real_distribution<float> coord(-80, 80);
+    std::uniform_real_distribution<float> place(-2000, 2000);
+    long long pixels = 0;
+    long long edge = 0;
+    for (int shape = 0; shape < 40; ++shape) {
+        const bool polygon = shape % 2 == 0;
+        TOwned<TShape> o;
+        TPts pts;
+        const int count = (polygon ? 3 : 2) + int(rng() % 7);
+        for (int v = 0; v < count; ++v)
+            pts.append({coord(rng), coord(rng)});
+        Shape(o, pts, polygon, place(rng), place(rng));
+        o->SetTol(1 + int(rng() % 12));
+        for (int scale : {5, 23, 60, 100, 220}) {
+            const double sc = scale / 100.0;
+            const QRegion region = o->GetRegion(sc);
+            const QRect box = region.boundingRect().adjusted(-4, -4, 4, 4);
+            for (int x = box.left(); x <= box.right(); ++x) {
+                for (int y = box.top(); y <= box.bottom(); ++y) {
+                    const TPolyPixObject::TShapeSide side = o->ShapeSide(x, y, sc);
+                    ++pixels;
+                    if (side == TPolyPixObject::TShapeSide::Edge) {
+                        ASSERT_FALSE(polygon) << "a polygon's pixel is always told";
+                        ++edge;
+                        continue;
+                    }
+                    ASSERT_EQ(side == TPolyPixObject::TShapeSide::Inside, region.contains(QPoint(x, y)))
+                        << (polygon ? "polygon " : "line ") << shape << " at " << scale << "%: " << x << "," << y;
+                }
+            }
+        }
+    }
+    EXPECT_GT(pixels, 1'000'000);
+    EXPECT_LT(edge * 5, pixels) << edge << " of " << pixels << " pixels left to the region";
+    RecordProperty("pixels", std::to_string(pixels));
+    RecordProperty("edge", std::to_string(edge));
 }
 
 } // namespace

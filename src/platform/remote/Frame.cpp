@@ -1,11 +1,13 @@
 #include "platform/remote/Frame.h"
 
 #include "platform/remote/DataPacket.h"
+#include "platform/remote/RowTable.h"
 
 #include <QCborStreamReader>
 #include <QCborValue>
 #include <QtEndian>
 
+#include <cmath>
 #include <limits>
 
 QByteArray EncodeFrame(const QCborMap& frame)
@@ -30,7 +32,7 @@ bool ReadError(QCborStreamReader& reader, QString& error)
 // A text or byte string read whole, chunk by chunk, when its field takes one.
 template <typename TString, typename TReadChunk>
 bool ReadStringCell(
-    QCborStreamReader& reader, bool fits, TValueType type, TReadChunk readChunk, QVariant& out, QString& error)
+    QCborStreamReader& reader, bool fits, TValueType type, TReadChunk readChunk, TColumn& out, QString& error)
 {
     if (!fits) {
         error = QStringLiteral("значение не соответствует типу %1").arg(ValueTypeName(type));
@@ -47,18 +49,22 @@ bool ReadStringCell(
             error = QStringLiteral("неверный формат кадра");
         return false;
     }
-    out = s;
+    out.Append(s);
     return true;
 }
 
-// A whole-number or real scalar of the usual field types, read straight into the cell; false
-// (nothing read) for anything the general path must check and report.
-bool ReadPlainScalar(QCborStreamReader& reader, TValueType type, QVariant& out)
+// A whole-number or real scalar of the usual field types, appended straight to the column;
+// false (nothing read) for anything the general path must check and report.
+bool ReadPlainScalar(QCborStreamReader& reader, TColumn& out)
 {
+    const TValueType type = out.Type();
     if (reader.isNull()) {
-        out = QVariant();
+        out.AppendNull();
         return true;
     }
+    if (out.Kind() == TColumn::TKind::Any)
+        return false;
+    double real = 0;
     if (reader.isUnsignedInteger() || reader.isNegativeInteger()) {
         qint64 i = 0;
         if (reader.isUnsignedInteger()) {
@@ -76,43 +82,50 @@ bool ReadPlainScalar(QCborStreamReader& reader, TValueType type, QVariant& out)
         case TValueType::Int32:
             if (i < std::numeric_limits<qint32>::min() || i > std::numeric_limits<qint32>::max())
                 return false;
-            out = int(i);
+            out.AppendInt(qint32(i));
             return true;
         case TValueType::Int16:
             if (i < -32768 || i > 32767)
                 return false;
-            out = QVariant::fromValue<short>(short(i));
+            out.AppendInt(qint32(i));
             return true;
         case TValueType::Byte:
             if (i < 0 || i > 255)
                 return false;
-            out = QVariant::fromValue<uchar>(uchar(i));
+            out.AppendInt(qint32(i));
             return true;
         case TValueType::Double:
-            out = double(i);
-            return true;
+        case TValueType::Single:
+            real = double(i);
+            break;
         default:
             return false;
         }
-    }
-    if (reader.isDouble() && type == TValueType::Double) {
-        out = reader.toDouble();
+    } else if (reader.isDouble() && (type == TValueType::Double || type == TValueType::Single)) {
+        real = reader.toDouble();
+    } else if (reader.isBool() && type == TValueType::Bool16) {
+        out.AppendInt(reader.toBool() ? 1 : 0);
         return true;
+    } else {
+        return false;
     }
-    if (reader.isBool() && type == TValueType::Bool16) {
-        out = reader.toBool();
-        return true;
+    if (type == TValueType::Single) {
+        // Beyond a Single's range is refused by the general path.
+        if (std::isfinite(real) && std::fabs(real) > double(std::numeric_limits<float>::max()))
+            return false;
+        real = double(float(real));
     }
-    return false;
+    out.AppendReal(real);
+    return true;
 }
 
 // A short text read whole into a buffer on the stack: rows carry many of them, most empty.
 // False (nothing read) when the general path is to read it.
-bool ReadShortText(QCborStreamReader& reader, TValueType type, QVariant& out, QString& error, bool& ok)
+bool ReadShortText(QCborStreamReader& reader, TColumn& out, QString& error, bool& ok)
 {
     constexpr qsizetype kShort = 256;
     if (!reader.isString() || !reader.isLengthKnown() || reader.length() >= quint64(kShort) ||
-        (type != TValueType::WideString && type != TValueType::Dispatch))
+        (out.Type() != TValueType::WideString && out.Type() != TValueType::Dispatch))
         return false;
     char buf[kShort];
     qsizetype n = 0;
@@ -129,19 +142,34 @@ bool ReadShortText(QCborStreamReader& reader, TValueType type, QVariant& out, QS
         return true;
     }
     // As the general path: an empty text is a null string.
-    out = n == 0 ? QString() : QString::fromUtf8(buf, n);
+    out.AppendText(n == 0 ? QString() : QString::fromUtf8(buf, n));
     ok = true;
     return true;
 }
 
-// One cell of a row, read from the stream and checked against its field type.
-bool ReadCell(QCborStreamReader& reader, TValueType type, QVariant& out, QString& error)
+// A cell decoded by the general checks, appended to its column.
+bool AppendChecked(TColumn& out, const QCborValue& v, QString& error)
 {
-    if (ReadPlainScalar(reader, type, out)) {
+    QVariant cell;
+    QString e;
+    if (!TRemoteValue::PayloadFromCbor(out.Type(), v, cell, &e)) {
+        error = e;
+        return false;
+    }
+    out.Append(cell);
+    return true;
+}
+
+// One cell of a row, read from the stream, checked against its field type and appended to
+// the field's column.
+bool ReadCell(QCborStreamReader& reader, TColumn& out, QString& error)
+{
+    const TValueType type = out.Type();
+    if (ReadPlainScalar(reader, out)) {
         reader.next();
         return !ReadError(reader, error);
     }
-    if (bool ok = false; ReadShortText(reader, type, out, error, ok))
+    if (bool ok = false; ReadShortText(reader, out, error, ok))
         return ok;
     if (reader.isString())
         return ReadStringCell<QString>(
@@ -176,26 +204,16 @@ bool ReadCell(QCborStreamReader& reader, TValueType type, QVariant& out, QString
         reader.next();
         if (ReadError(reader, error))
             return false;
-        QString e;
-        if (!TRemoteValue::PayloadFromCbor(type, v, out, &e)) {
-            error = e;
-            return false;
-        }
-        return true;
+        return AppendChecked(out, v, error);
     }
     // Anything else goes through the general decoder and its checks.
     const QCborValue v = QCborValue::fromCbor(reader);
     if (ReadError(reader, error))
         return false;
-    QString e;
-    if (!TRemoteValue::PayloadFromCbor(type, v, out, &e)) {
-        error = e;
-        return false;
-    }
-    return true;
+    return AppendChecked(out, v, error);
 }
 
-bool ReadRows(QCborStreamReader& reader, TDataPacket& p, QString& error)
+bool ReadRows(QCborStreamReader& reader, TRowTable& t, QString& error)
 {
     if (!reader.isArray()) {
         error = QStringLiteral("строки набора данных не являются массивом");
@@ -203,38 +221,37 @@ bool ReadRows(QCborStreamReader& reader, TDataPacket& p, QString& error)
     }
     // The count is announced before the rows; a false one only costs a reallocation.
     if (reader.isLengthKnown() && reader.length() < (1u << 20))
-        p.Rows.reserve(static_cast<qsizetype>(reader.length()));
+        t.Reserve(static_cast<qsizetype>(reader.length()));
     if (!reader.enterContainer())
         return !ReadError(reader, error) && false;
-    const int n = static_cast<int>(p.Fields.size());
+    const int n = t.FieldCount();
     while (reader.hasNext()) {
         if (!reader.isArray() || !reader.enterContainer()) {
             error = QStringLiteral("строка данных не является массивом");
             return false;
         }
-        TRow row;
-        row.reserve(n);
+        int cells = 0;
         while (reader.hasNext()) {
-            if (row.size() == n) {
+            if (cells == n) {
                 error = QStringLiteral("в строке больше %1 значений").arg(n);
                 return false;
             }
-            QVariant cell;
             QString e;
-            if (!ReadCell(reader, p.Fields[row.size()].Type, cell, e)) {
+            if (!ReadCell(reader, t.Column(cells), e)) {
                 error = QStringLiteral("поле %1: %2")
-                            .arg(p.Fields[row.size()].Name, e.isEmpty() ? QStringLiteral("ошибка") : e);
+                            .arg(t.Fields()[cells].Name, e.isEmpty() ? QStringLiteral("ошибка") : e);
                 return false;
             }
-            row.append(std::move(cell));
+            ++cells;
         }
         if (!reader.leaveContainer() || ReadError(reader, error))
             return false;
-        if (row.size() != n) {
-            error = QStringLiteral("в строке %1 значений вместо %2").arg(row.size()).arg(n);
+        if (cells != n) {
+            error = QStringLiteral("в строке %1 значений вместо %2").arg(cells).arg(n);
             return false;
         }
-        p.Rows.append(std::move(row));
+        if (n == 0)
+            t.CountEmptyRow();
     }
     if (!reader.leaveContainer())
         return !ReadError(reader, error) && false;
@@ -243,6 +260,18 @@ bool ReadRows(QCborStreamReader& reader, TDataPacket& p, QString& error)
 } // namespace
 
 bool DecodeFramePayload(const QByteArray& payload, QCborMap& frame, QString& error, TDataPacket* rows, bool* hasRows)
+{
+    bool streamed = false;
+    TRowTable table;
+    const bool ok = DecodeFramePayload(payload, frame, error, rows ? &table : nullptr, &streamed);
+    if (hasRows)
+        *hasRows = ok && streamed;
+    if (ok && streamed)
+        *rows = table.ToPacket();
+    return ok;
+}
+
+bool DecodeFramePayload(const QByteArray& payload, QCborMap& frame, QString& error, TRowTable* rows, bool* hasRows)
 {
     if (hasRows)
         *hasRows = false;
@@ -271,9 +300,10 @@ bool DecodeFramePayload(const QByteArray& payload, QCborMap& frame, QString& err
             TDataPacket p;
             if (!DecodeDataPacket(head, p, error))
                 return false;
-            if (!ReadRows(reader, p, error))
+            TRowTable t(p.Fields);
+            if (!ReadRows(reader, t, error))
                 return false;
-            *rows = std::move(p);
+            *rows = std::move(t);
             if (hasRows)
                 *hasRows = true;
             continue;
@@ -301,6 +331,17 @@ bool DecodeFramePayload(const QByteArray& payload, QCborMap& frame, QString& err
 
 TFrameReader::Status TFrameReader::Next(QCborMap& frame, QString& error, TDataPacket* rows, bool* hasRows)
 {
+    return Take(frame, error, rows, nullptr, hasRows);
+}
+
+TFrameReader::Status TFrameReader::Next(QCborMap& frame, QString& error, TRowTable* rows, bool* hasRows)
+{
+    return Take(frame, error, nullptr, rows, hasRows);
+}
+
+TFrameReader::Status TFrameReader::Take(
+    QCborMap& frame, QString& error, TDataPacket* packet, TRowTable* table, bool* hasRows)
+{
     if (fFailed) {
         error = QStringLiteral("поток кадров повреждён");
         return Status::Error;
@@ -316,7 +357,8 @@ TFrameReader::Status TFrameReader::Next(QCborMap& frame, QString& error, TDataPa
     if (fBuffer.size() - fPos - 4 < static_cast<qsizetype>(len))
         return Status::NeedMore;
     const QByteArray payload = QByteArray::fromRawData(fBuffer.constData() + fPos + 4, len);
-    const bool ok = DecodeFramePayload(payload, frame, error, rows, hasRows);
+    const bool ok = table ? DecodeFramePayload(payload, frame, error, table, hasRows)
+                          : DecodeFramePayload(payload, frame, error, packet, hasRows);
     fPos += 4 + static_cast<qsizetype>(len);
     // Drop consumed bytes once they make up most of the buffer, not on every frame.
     if (fPos == fBuffer.size()) {

@@ -197,6 +197,14 @@ void TColumn::AppendText(QString v)
     fNull.push_back(0);
 }
 
+void TColumn::AppendBlob(QByteArray v)
+{
+    if (fKind != TKind::Blob)
+        return Append(QVariant(std::move(v)));
+    fBlob.push_back(std::move(v));
+    fNull.push_back(0);
+}
+
 void TColumn::Append(const QVariant& v)
 {
     AppendNull();

@@ -51,6 +51,7 @@ public:
         fNull.push_back(0);
     }
     void AppendText(QString v);
+    void AppendBlob(QByteArray v);
 
 private:
     bool HoldsOwnType(const QVariant& v) const;

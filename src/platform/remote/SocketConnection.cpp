@@ -210,7 +210,7 @@ void TSocketConnection::HandleFrame(const QCborMap& f, TRowTable* rows, bool has
         }
         if (fForgotten.remove(id.toInteger()))
             return;
-        fAnswers.insert(id.toInteger(), std::move(a)); // answers to calls that were given up are dropped with the map
+        fAnswers.emplace(id.toInteger(), std::move(a)); // answers to calls that were given up are dropped with the map
         for (QEventLoop* l : fLoops)
             l->quit();
     } else if (kind == QLatin1String("callback")) {

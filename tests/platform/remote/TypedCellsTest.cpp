@@ -2,10 +2,12 @@
 // and restored exactly as loaded, whether the rows came as a packet or straight from a
 // rows frame.
 
+#include "platform/remote/CborBytes.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/Frame.h"
 
 #include <QCborArray>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -288,4 +290,169 @@ TEST(TypedCells, AValueOfAnotherTypeInAPacketIsKeptAsGiven)
     EXPECT_EQ(ds.FieldByName(QStringLiteral("V"))->Value(), QVariant(0.5f));
     ASSERT_TRUE(ds.Locate(QStringLiteral("Id"), 1));
     EXPECT_EQ(ds.RecNo(), 1);
+}
+
+namespace {
+// A rows frame written byte by byte: the head of the frame's map (count -1: of unknown
+// length), its fields, then the rows as given and whatever follows them.
+QByteArray RowsPayload(int mapCount, const QByteArray& rowsAndRest)
+{
+    using namespace CborBytes;
+    QByteArray out;
+    if (mapCount < 0)
+        out.append(char(0xbf));
+    else
+        AppendHead(out, Map, quint64(mapCount));
+    AppendLatin1(out, "k");
+    AppendLatin1(out, "rows");
+    AppendLatin1(out, "id");
+    AppendInt(out, 4);
+    AppendLatin1(out, "f");
+    const QList<std::pair<const char*, TValueType>> fields = {{"Id", TValueType::Int32}, {"X", TValueType::Double},
+        {"Name", TValueType::WideString}, {"Pix", TValueType::Bytes}, {"On", TValueType::Bool16}};
+    AppendHead(out, Array, quint64(fields.size()));
+    for (const auto& [name, type] : fields) {
+        AppendHead(out, Array, 4);
+        AppendLatin1(out, name);
+        AppendInt(out, qint64(type));
+        AppendInt(out, 0);
+        AppendInt(out, 0);
+    }
+    AppendLatin1(out, "d");
+    out.append(rowsAndRest);
+    return out;
+}
+
+QByteArray Framed(const QByteArray& payload)
+{
+    QByteArray out(4, '\0');
+    qToBigEndian<quint32>(quint32(payload.size()), out.data());
+    return out + payload;
+}
+
+QByteArray Bytes(std::initializer_list<int> bytes)
+{
+    QByteArray out;
+    for (int b : bytes)
+        out.append(char(b));
+    return out;
+}
+
+// The frame read with its rows into columns, and read whole and decoded as a tree.
+struct TBothWays
+{
+    bool StreamedOk = false;
+    TRowTable Streamed;
+    QCborMap StreamedFrame;
+    bool TreeOk = false;
+    TDataPacket Tree;
+};
+
+TBothWays ReadBothWays(const QByteArray& payload)
+{
+    TBothWays r;
+    QString err;
+    {
+        TFrameReader reader;
+        reader.Append(Framed(payload));
+        bool hasRows = false;
+        r.StreamedOk =
+            reader.Next(r.StreamedFrame, err, &r.Streamed, &hasRows) == TFrameReader::Status::Frame && hasRows;
+    }
+    TFrameReader reader;
+    reader.Append(Framed(payload));
+    QCborMap f;
+    r.TreeOk = reader.Next(f, err) == TFrameReader::Status::Frame && DecodeDataPacket(f, r.Tree, err);
+    return r;
+}
+} // namespace
+
+TEST(TypedCells, RowsInAnyWellFormedEncodingDecodeAsTheTreeDoes)
+{
+    using namespace CborBytes;
+    QByteArray rows;
+    rows.append(char(0x9f)); // rows of unknown count
+    // Shortest heads; a single-precision float; a text in chunks; a byte string.
+    AppendHead(rows, Array, 5);
+    AppendInt(rows, -5);
+    rows.append(Bytes({0xfa, 0x3f, 0xc0, 0x00, 0x00})); // 1.5f
+    rows.append(Bytes({0x7f, 0x62, 'a', 'b', 0x62, 0xd0, 0x96, 0xff})); // "abЖ" in two chunks
+    AppendBytes(rows, "\x01\x02", 2);
+    AppendBool(rows, true);
+    // A row of unknown length; a half float, an empty text and an empty byte string.
+    rows.append(char(0x9f));
+    rows.append(Bytes({0x18, 0x07})); // 7 with a one-byte argument
+    rows.append(Bytes({0xf9, 0x3c, 0x00})); // 1.0 as a half float
+    AppendText(rows, QString());
+    AppendBytes(rows, "", 0);
+    AppendBool(rows, false);
+    rows.append(char(0xff));
+    // Nulls, a whole number in a real field, a long text.
+    AppendHead(rows, Array, 5);
+    rows.append(Bytes({0x1b, 0, 0, 0, 0, 0x7f, 0xff, 0xff, 0xff})); // 2147483647 with an eight-byte argument
+    AppendInt(rows, -3);
+    AppendText(rows, QString(300, QChar(0x416)));
+    AppendNull(rows);
+    AppendNull(rows);
+    rows.append(char(0xff));
+    QByteArray tail = rows;
+    AppendLatin1(tail, "x");
+    AppendInt(tail, 1);
+
+    for (const auto& [count, payload] : {std::pair {5, RowsPayload(5, tail)},
+             std::pair {-1, RowsPayload(-1, tail + char(0xff))}, std::pair {4, RowsPayload(4, rows)}}) {
+        const TBothWays r = ReadBothWays(payload);
+        ASSERT_TRUE(r.StreamedOk) << count;
+        ASSERT_TRUE(r.TreeOk) << count;
+        const TDataPacket streamed = r.Streamed.ToPacket();
+        ASSERT_EQ(streamed.Rows.size(), 3) << count;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < streamed.Fields.size(); ++j) {
+                EXPECT_EQ(streamed.Rows[i][j], r.Tree.Rows[i][j]) << count << " row " << i << " field " << j;
+                EXPECT_EQ(streamed.Rows[i][j].typeId(), r.Tree.Rows[i][j].typeId()) << count << " " << i << " " << j;
+            }
+        EXPECT_EQ(streamed.Rows[0][2].toString(), QStringLiteral("abЖ"));
+        EXPECT_EQ(streamed.Rows[1][1].toDouble(), 1.0);
+        EXPECT_EQ(r.StreamedFrame.value(QStringLiteral("k")).toString(), QStringLiteral("rows"));
+        EXPECT_EQ(r.StreamedFrame.value(QStringLiteral("x")).toInteger(), count == 4 ? 0 : 1) << count;
+    }
+}
+
+TEST(TypedCells, RowsThatTheTreeRefusesAreRefusedWhenStreamed)
+{
+    using namespace CborBytes;
+    const auto row = [](const QByteArray& cells, int count = 5) {
+        QByteArray r;
+        AppendHead(r, Array, 1);
+        AppendHead(r, Array, quint64(count));
+        return r + cells;
+    };
+    QByteArray plain; // a good row of four cells
+    AppendInt(plain, 1);
+    AppendDouble(plain, 0.5);
+    AppendText(plain, QStringLiteral("a"));
+    AppendNull(plain);
+    QByteArray extra = plain;
+    AppendBool(extra, true);
+    AppendNull(extra);
+    const QList<std::pair<const char*, QByteArray>> cases = {
+        {"a tagged whole number", row(Bytes({0xc1, 0x01}) + plain.mid(1) + char(0xf6))},
+        {"a text in a whole-number field", row(QByteArray("\x61x", 2) + plain.mid(1) + char(0xf6))},
+        {"a whole number beyond the field", row(Bytes({0x1a, 0x80, 0, 0, 0}) + plain.mid(1) + char(0xf6))},
+        {"a number in a text field", row(plain.left(1 + 9) + char(0x01) + plain.mid(12) + char(0xf6))},
+        {"text that is not UTF-8", row(plain.left(10) + Bytes({0x62, 0xc3, 0x28}) + plain.mid(12) + char(0xf6))},
+        {"a cell too many", row(extra, 6)},
+        {"a cell too few", row(plain, 4)},
+        {"cut short", row(plain + char(0xf6)).chopped(3)},
+        {"rows that are no array", QByteArray(1, char(0x05))},
+    };
+    for (const auto& [what, rows] : cases) {
+        const TBothWays r = ReadBothWays(RowsPayload(4, rows));
+        EXPECT_FALSE(r.StreamedOk) << what;
+        EXPECT_FALSE(r.TreeOk) << what;
+    }
+    // The same row well formed is taken both ways.
+    const TBothWays good = ReadBothWays(RowsPayload(4, row(plain + char(0xf6))));
+    EXPECT_TRUE(good.StreamedOk);
+    EXPECT_TRUE(good.TreeOk);
 }

@@ -376,8 +376,17 @@ struct TItemReader
 
 enum class TFast { Done, Other };
 
+// The last text decoded into a column: a cell of the same bytes shares its string, as the
+// names and codes that repeat from row to row do.
+struct TLastText
+{
+    const char* At = nullptr;
+    qsizetype Size = 0;
+    qsizetype Row = -1;
+};
+
 // One cell of a plain kind decoded from its bytes into its column.
-TFast FastCell(const uchar* p, qsizetype end, qsizetype& pos, TColumn& out)
+TFast FastCell(const uchar* p, qsizetype end, qsizetype& pos, TColumn& out, TLastText& last)
 {
     const uchar b = p[pos];
     if (b == 0xf6) {
@@ -412,8 +421,14 @@ TFast FastCell(const uchar* p, qsizetype end, qsizetype& pos, TColumn& out)
         const qsizetype n = qsizetype(arg);
         if (!QByteArrayView(text, n).isValidUtf8())
             return TFast::Other;
-        // As the stream reader's path: an empty text is a null string.
-        out.AppendText(n == 0 ? QString() : QString::fromUtf8(text, n));
+        if (n == 0) {
+            out.AppendText(QString()); // as the stream reader's path: an empty text is a null string
+        } else if (last.Row >= 0 && last.Size == n && std::memcmp(last.At, text, std::size_t(n)) == 0) {
+            out.AppendText(out.Text(last.Row));
+        } else {
+            out.AppendText(QString::fromUtf8(text, n));
+            last = {text, n, out.Size() - 1};
+        }
         at += n;
         break;
     }
@@ -445,7 +460,7 @@ TFast FastCell(const uchar* p, qsizetype end, qsizetype& pos, TColumn& out)
 
 // One row from its bytes; a row that is not a definite array of the field count goes to the
 // stream reader whole.
-bool FastRow(const QByteArray& payload, qsizetype& pos, TRowTable& t, QString& error)
+bool FastRow(const QByteArray& payload, qsizetype& pos, TRowTable& t, std::vector<TLastText>& texts, QString& error)
 {
     const auto* p = reinterpret_cast<const uchar*>(payload.constData());
     const qsizetype end = payload.size();
@@ -461,7 +476,7 @@ bool FastRow(const QByteArray& payload, qsizetype& pos, TRowTable& t, QString& e
         return true;
     }
     for (int i = 0; i < n; ++i) {
-        if (at < end && FastCell(p, end, at, t.Column(i)) == TFast::Done)
+        if (at < end && FastCell(p, end, at, t.Column(i), texts[std::size_t(i)]) == TFast::Done)
             continue;
         TItemReader item(payload, at);
         QString e;
@@ -494,6 +509,7 @@ bool FastRows(const QByteArray& payload, qsizetype& pos, TRowTable& t, QString& 
     // The count is announced before the rows; a false one only costs a reallocation.
     if (!chunked && count < (1u << 20))
         t.Reserve(qsizetype(count));
+    std::vector<TLastText> texts(std::size_t(t.FieldCount()));
     for (quint64 row = 0; chunked || row < count; ++row) {
         if (at >= end) {
             error = QStringLiteral("неверный формат кадра (строки оборваны)");
@@ -503,7 +519,7 @@ bool FastRows(const QByteArray& payload, qsizetype& pos, TRowTable& t, QString& 
             ++at;
             break;
         }
-        if (!FastRow(payload, at, t, error))
+        if (!FastRow(payload, at, t, texts, error))
             return false;
     }
     pos = at;

@@ -456,3 +456,23 @@ TEST(TypedCells, RowsThatTheTreeRefusesAreRefusedWhenStreamed)
     EXPECT_TRUE(good.StreamedOk);
     EXPECT_TRUE(good.TreeOk);
 }
+
+TEST(TypedCells, RepeatedTextsInARowsFrameKeepTheirOwnValues)
+{
+    TDataPacket p;
+    p.Fields = {{QStringLiteral("A"), TValueType::WideString, 0, false},
+        {QStringLiteral("B"), TValueType::WideString, 0, false}};
+    const QStringList a = {QStringLiteral("Arial"), QStringLiteral("Arial"), QStringLiteral("Arian"),
+        QStringLiteral("Arial"), QString(), QStringLiteral("Arial"), QStringLiteral("Ari")};
+    for (const QString& s : a)
+        p.Rows.append({s, s.isNull() ? QVariant() : QVariant(s + s)});
+    TClientDataSet ds(QStringLiteral("dspAll"), nullptr);
+    ds.LoadTable(ThroughFrame(p));
+    int i = 0;
+    for (ds.First(); !ds.Eof(); ds.Next(), ++i) {
+        EXPECT_EQ(ds.Fields(0)->AsString(), a[i]) << i;
+        EXPECT_EQ(ds.Fields(1)->IsNull(), a[i].isNull()) << i;
+        EXPECT_EQ(ds.Fields(1)->AsString(), a[i] + a[i]) << i;
+    }
+    EXPECT_EQ(i, a.size());
+}

@@ -258,47 +258,35 @@ QVariant TField::Value() const
 {
     return fDs->CurrentValue(fIndex);
 }
-int TField::AsInteger() const
+template <typename T, typename FInt, typename FReal, typename FVariant>
+T TField::ReadNumber(T null, FInt fromInt, FReal fromReal, FVariant fromVariant) const
 {
     qsizetype row = 0;
     if (const TColumn* c = fDs->BrowseCell(fIndex, row)) {
         if (c->IsNull(row))
-            return 0;
+            return null;
         if (c->Kind() == TColumn::TKind::Int)
-            return c->Int(row);
+            return fromInt(c->Int(row));
         if (c->Kind() == TColumn::TKind::Real)
-            return RealToInteger(fDef, c->Real(row));
-        return VariantToInteger(fDef, c->Value(row));
+            return fromReal(c->Real(row));
+        return fromVariant(fDef, c->Value(row));
     }
-    return VariantToInteger(fDef, fDs->CurrentValue(fIndex));
+    return fromVariant(fDef, fDs->CurrentValue(fIndex));
+}
+int TField::AsInteger() const
+{
+    return ReadNumber(
+        0, [](qint32 i) { return int(i); }, [this](double d) { return RealToInteger(fDef, d); }, VariantToInteger);
 }
 double TField::AsFloat() const
 {
-    qsizetype row = 0;
-    if (const TColumn* c = fDs->BrowseCell(fIndex, row)) {
-        if (c->IsNull(row))
-            return 0.0;
-        if (c->Kind() == TColumn::TKind::Int)
-            return c->Int(row);
-        if (c->Kind() == TColumn::TKind::Real)
-            return c->Real(row);
-        return VariantToFloat(fDef, c->Value(row));
-    }
-    return VariantToFloat(fDef, fDs->CurrentValue(fIndex));
+    return ReadNumber(
+        0.0, [](qint32 i) { return double(i); }, [](double d) { return d; }, VariantToFloat);
 }
 bool TField::AsBoolean() const
 {
-    qsizetype row = 0;
-    if (const TColumn* c = fDs->BrowseCell(fIndex, row)) {
-        if (c->IsNull(row))
-            return false;
-        if (c->Kind() == TColumn::TKind::Int)
-            return c->Int(row) != 0;
-        if (c->Kind() == TColumn::TKind::Real)
-            return c->Real(row) != 0.0;
-        return VariantToBoolean(fDef, c->Value(row));
-    }
-    return VariantToBoolean(fDef, fDs->CurrentValue(fIndex));
+    return ReadNumber(
+        false, [](qint32 i) { return i != 0; }, [](double d) { return d != 0.0; }, VariantToBoolean);
 }
 QString TField::AsString() const
 {

@@ -51,6 +51,9 @@ public:
 
 private:
     friend class TClientDataSet;
+    // A number of the current record: a typed cell read directly, anything else through its variant.
+    template <typename T, typename FInt, typename FReal, typename FVariant>
+    T ReadNumber(T null, FInt fromInt, FReal fromReal, FVariant fromVariant) const;
     TField(TClientDataSet* ds, TFieldDef def, int index) : fDs(ds), fDef(std::move(def)), fIndex(index) {}
     TClientDataSet* fDs;
     TFieldDef fDef;

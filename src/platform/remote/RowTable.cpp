@@ -144,49 +144,33 @@ void TColumn::MakeAny()
     fBlob = {};
 }
 
-void TColumn::Reserve(qsizetype n)
+template <typename F>
+void TColumn::OnCells(F f)
 {
-    const auto size = std::size_t(n);
-    fNull.reserve(size);
     switch (fKind) {
     case TKind::Int:
-        fInt.reserve(size);
-        break;
+        return f(fInt);
     case TKind::Real:
-        fReal.reserve(size);
-        break;
+        return f(fReal);
     case TKind::Text:
-        fText.reserve(size);
-        break;
+        return f(fText);
     case TKind::Blob:
-        fBlob.reserve(size);
-        break;
+        return f(fBlob);
     case TKind::Any:
-        fAny.reserve(size);
-        break;
+        return f(fAny);
     }
+}
+
+void TColumn::Reserve(qsizetype n)
+{
+    fNull.reserve(std::size_t(n));
+    OnCells([n](auto& cells) { cells.reserve(std::size_t(n)); });
 }
 
 void TColumn::AppendNull()
 {
     fNull.push_back(1);
-    switch (fKind) {
-    case TKind::Int:
-        fInt.push_back(0);
-        break;
-    case TKind::Real:
-        fReal.push_back(0);
-        break;
-    case TKind::Text:
-        fText.emplace_back();
-        break;
-    case TKind::Blob:
-        fBlob.emplace_back();
-        break;
-    case TKind::Any:
-        fAny.emplace_back();
-        break;
-    }
+    OnCells([](auto& cells) { cells.emplace_back(); });
 }
 
 void TColumn::AppendText(QString v)

@@ -17,6 +17,7 @@ struct TFilterExpr
         int Field = -1;
         QString Op;
         QVariant Value; // double or QString
+        double Number = 0; // Value when it is a double
     };
     QList<QList<Cmp>> AnyOf;
 };
@@ -63,6 +64,7 @@ std::shared_ptr<const TFilterExpr> CompileFilter(const QString& text, const QLis
             c.Op = m.captured(2);
             bool ok = false;
             c.Value = ParseLiteral(m.captured(3), ok);
+            c.Number = c.Value.typeId() == QMetaType::Double ? c.Value.toDouble() : 0.0;
             if (!ok)
                 throw EDataSetError(QStringLiteral("Неверное значение в фильтре: %1").arg(m.captured(3)));
             all.append(c);
@@ -70,6 +72,11 @@ std::shared_ptr<const TFilterExpr> CompileFilter(const QString& text, const QLis
         expr->AnyOf.append(all);
     }
     return expr;
+}
+
+int CompareNumbers(double d, double l)
+{
+    return d < l ? -1 : (d > l ? 1 : 0);
 }
 
 int CompareForFilter(const QVariant& cell, const QVariant& lit, bool& comparable)
@@ -157,28 +164,30 @@ QVariant Coerce(TValueType t, const QVariant& v)
 
 // ---- TField ----
 
-bool TField::IsNull() const
+// Reads of the current record: cells of the typed columns directly while browsing, the
+// variant of the edit buffer (or of a column that holds variants) otherwise.
+
+namespace {
+bool IsNullValue(const QVariant& v)
 {
-    const QVariant& v = fDs->CurrentValue(fIndex);
     return !v.isValid() || v.isNull();
 }
-QVariant TField::Value() const
+
+int RealToInteger(const TFieldDef& def, double value)
 {
-    return fDs->CurrentValue(fIndex);
+    const double d = std::trunc(value);
+    if (!std::isfinite(d) || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
+        throw EDataSetError(QStringLiteral("%1: значение %2 не помещается в целое").arg(def.Name).arg(value));
+    return static_cast<int>(d);
 }
-int TField::AsInteger() const
+
+int VariantToInteger(const TFieldDef& def, const QVariant& v)
 {
-    const QVariant& v = fDs->CurrentValue(fIndex);
-    if (IsNull())
+    if (IsNullValue(v))
         return 0;
-    if (fDef.Type == TValueType::Single || fDef.Type == TValueType::Double) {
-        const double d = std::trunc(v.toDouble());
-        if (!std::isfinite(d) || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
-            throw EDataSetError(
-                QStringLiteral("%1: значение %2 не помещается в целое").arg(fDef.Name).arg(v.toDouble()));
-        return static_cast<int>(d);
-    }
-    if (fDef.Type == TValueType::WideString) {
+    if (def.Type == TValueType::Single || def.Type == TValueType::Double)
+        return RealToInteger(def, v.toDouble());
+    if (def.Type == TValueType::WideString) {
         bool ok = false;
         const int i = v.toString().trimmed().toInt(&ok);
         if (!ok)
@@ -187,12 +196,12 @@ int TField::AsInteger() const
     }
     return v.toInt();
 }
-double TField::AsFloat() const
+
+double VariantToFloat(const TFieldDef& def, const QVariant& v)
 {
-    if (IsNull())
+    if (IsNullValue(v))
         return 0.0;
-    const QVariant& v = fDs->CurrentValue(fIndex);
-    if (fDef.Type == TValueType::WideString) {
+    if (def.Type == TValueType::WideString) {
         QString s = v.toString().trimmed();
         s.replace(QLatin1Char(','), QLatin1Char('.'));
         bool ok = false;
@@ -203,23 +212,23 @@ double TField::AsFloat() const
     }
     return v.toDouble();
 }
-bool TField::AsBoolean() const
+
+bool VariantToBoolean(const TFieldDef& def, const QVariant& v)
 {
-    if (IsNull())
+    if (IsNullValue(v))
         return false;
-    const QVariant& v = fDs->CurrentValue(fIndex);
-    if (fDef.Type == TValueType::Bool16)
+    if (def.Type == TValueType::Bool16)
         return v.toBool();
-    if (fDef.Type == TValueType::WideString)
+    if (def.Type == TValueType::WideString)
         return v.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     return v.toDouble() != 0.0;
 }
-QString TField::AsString() const
+
+QString VariantToString(const TFieldDef& def, const QVariant& v)
 {
-    if (IsNull())
+    if (IsNullValue(v))
         return {};
-    const QVariant& v = fDs->CurrentValue(fIndex);
-    switch (fDef.Type) {
+    switch (def.Type) {
     case TValueType::Bool16:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case TValueType::Byte:
@@ -236,13 +245,77 @@ QString TField::AsString() const
         return v.toString();
     }
 }
+} // namespace
+
+bool TField::IsNull() const
+{
+    qsizetype row = 0;
+    if (const TColumn* c = fDs->BrowseCell(fIndex, row))
+        return c->IsNull(row);
+    return IsNullValue(fDs->CurrentValue(fIndex));
+}
+QVariant TField::Value() const
+{
+    return fDs->CurrentValue(fIndex);
+}
+template <typename T, typename FInt, typename FReal, typename FVariant>
+T TField::ReadNumber(T null, FInt fromInt, FReal fromReal, FVariant fromVariant) const
+{
+    qsizetype row = 0;
+    if (const TColumn* c = fDs->BrowseCell(fIndex, row)) {
+        if (c->IsNull(row))
+            return null;
+        if (c->Kind() == TColumn::TKind::Int)
+            return fromInt(c->Int(row));
+        if (c->Kind() == TColumn::TKind::Real)
+            return fromReal(c->Real(row));
+        return fromVariant(fDef, c->Value(row));
+    }
+    return fromVariant(fDef, fDs->CurrentValue(fIndex));
+}
+int TField::AsInteger() const
+{
+    return ReadNumber(
+        0, [](qint32 i) { return int(i); }, [this](double d) { return RealToInteger(fDef, d); }, VariantToInteger);
+}
+double TField::AsFloat() const
+{
+    return ReadNumber(
+        0.0, [](qint32 i) { return double(i); }, [](double d) { return d; }, VariantToFloat);
+}
+bool TField::AsBoolean() const
+{
+    return ReadNumber(
+        false, [](qint32 i) { return i != 0; }, [](double d) { return d != 0.0; }, VariantToBoolean);
+}
+QString TField::AsString() const
+{
+    qsizetype row = 0;
+    if (const TColumn* c = fDs->BrowseCell(fIndex, row)) {
+        if (c->IsNull(row))
+            return {};
+        if (c->Kind() == TColumn::TKind::Text)
+            return c->Text(row);
+        return VariantToString(fDef, c->Value(row));
+    }
+    return VariantToString(fDef, fDs->CurrentValue(fIndex));
+}
 QDateTime TField::AsDateTime() const
 {
-    return IsNull() ? QDateTime() : fDs->CurrentValue(fIndex).toDateTime();
+    const QVariant v = fDs->CurrentValue(fIndex);
+    return IsNullValue(v) ? QDateTime() : v.toDateTime();
 }
 QByteArray TField::AsBytes() const
 {
-    return IsNull() ? QByteArray() : fDs->CurrentValue(fIndex).toByteArray();
+    qsizetype row = 0;
+    if (const TColumn* c = fDs->BrowseCell(fIndex, row)) {
+        if (c->IsNull(row))
+            return {};
+        if (c->Kind() == TColumn::TKind::Blob)
+            return c->Blob(row);
+    }
+    const QVariant v = fDs->CurrentValue(fIndex);
+    return IsNullValue(v) ? QByteArray() : v.toByteArray();
 }
 void TField::SetValue(const QVariant& v)
 {
@@ -263,25 +336,28 @@ void TClientDataSet::Open()
         return;
     if (!RemoteServer)
         throw EDataSetError(QStringLiteral("Набор данных %1 не связан с сервером").arg(ProviderName));
-    LoadPacket(RemoteServer->OpenProvider(ProviderName));
+    LoadTable(RemoteServer->OpenTable(ProviderName));
 }
 
 void TClientDataSet::LoadPacket(const TDataPacket& p)
 {
+    LoadTable(TRowTable::FromPacket(p));
+}
+
+void TClientDataSet::LoadTable(TRowTable t)
+{
     Close();
-    fDefs = p.Fields;
+    fTable = std::move(t);
+    fDefs = fTable.Fields();
     fFields.clear();
     ForgetNames();
     for (int i = 0; i < fDefs.size(); ++i)
         fFields.emplace_back(new TField(this, fDefs[i], i));
-    fRecords.reserve(p.Rows.size());
-    for (const TRow& r : p.Rows) {
-        Record rec;
-        rec.Values = r;
-        while (rec.Values.size() < fDefs.size())
-            rec.Values.append(QVariant());
-        fRecords.push_back(std::move(rec));
-    }
+    const auto rows = std::size_t(fTable.RowCount());
+    fOrder.resize(rows);
+    for (std::size_t i = 0; i < rows; ++i)
+        fOrder[i] = static_cast<int>(i);
+    fStatus.assign(rows, RowStatus::Unmodified);
     fState = TDataSetState::dsBrowse;
     if (fFiltered)
         fCompiled = CompileFilter(Filter, fDefs);
@@ -292,7 +368,10 @@ void TClientDataSet::Close()
 {
     const bool wasActive = Active();
     fState = TDataSetState::dsInactive;
-    fRecords.clear();
+    fTable = TRowTable();
+    fOrder.clear();
+    fStatus.clear();
+    fOriginal.clear();
     fView.clear();
     fDeleted.clear();
     fFields.clear();
@@ -376,25 +455,28 @@ void TClientDataSet::CheckBrowse()
         Post();
 }
 
-const TClientDataSet::Record* TClientDataSet::CurrentRecord() const
+qsizetype TClientDataSet::CurrentRow() const
 {
     if (fCursor < 0 || fCursor >= static_cast<int>(fView.size()))
-        return nullptr;
-    return &fRecords[fView[fCursor]];
-}
-TClientDataSet::Record* TClientDataSet::CurrentRecord()
-{
-    return const_cast<Record*>(static_cast<const TClientDataSet*>(this)->CurrentRecord());
+        return -1;
+    return fOrder[std::size_t(fView[std::size_t(fCursor)])];
 }
 
-const QVariant& TClientDataSet::CurrentValue(int field) const
+QVariant TClientDataSet::CurrentValue(int field) const
 {
-    static const QVariant kNull;
     CheckActive();
     if (fState == TDataSetState::dsEdit || fState == TDataSetState::dsInsert)
         return fEditBuffer[field];
-    const Record* r = CurrentRecord();
-    return r ? r->Values[field] : kNull;
+    const qsizetype row = CurrentRow();
+    return row < 0 ? QVariant() : fTable.Column(field).Value(row);
+}
+
+qsizetype TClientDataSet::AppendRecord(const TRow& values, RowStatus status)
+{
+    const qsizetype row = fTable.AppendRow(values);
+    fStatus.push_back(status);
+    fOrder.push_back(static_cast<int>(row));
+    return row;
 }
 
 void TClientDataSet::SetCurrentValue(int field, const QVariant& v)
@@ -407,20 +489,27 @@ void TClientDataSet::SetCurrentValue(int field, const QVariant& v)
         emit RecordChanged(RecNo());
 }
 
-bool TClientDataSet::Matches(const Record& r) const
+bool TClientDataSet::Matches(qsizetype row) const
 {
     if (!fFiltered || !fCompiled || fCompiled->AnyOf.isEmpty())
         return true;
     for (const auto& conj : fCompiled->AnyOf) {
         bool all = true;
         for (const auto& c : conj) {
-            const QVariant& cell = r.Values[c.Field];
-            bool cmpOk = true;
-            if (!cell.isValid() || cell.isNull()) {
+            const TColumn& column = fTable.Column(c.Field);
+            if (column.IsNull(row)) {
                 all = false;
                 break;
             }
-            const int k = CompareForFilter(cell, c.Value, cmpOk);
+            bool cmpOk = true;
+            int k = 0;
+            // Numbers against a number compare directly; anything else as the variants do.
+            if (column.Kind() == TColumn::TKind::Int && c.Value.typeId() == QMetaType::Double)
+                k = CompareNumbers(column.Int(row), c.Number);
+            else if (column.Kind() == TColumn::TKind::Real && c.Value.typeId() == QMetaType::Double)
+                k = CompareNumbers(column.Real(row), c.Number);
+            else
+                k = CompareForFilter(column.Value(row), c.Value, cmpOk);
             bool ok = false;
             if (cmpOk) {
                 if (c.Op == QLatin1String("="))
@@ -447,13 +536,18 @@ bool TClientDataSet::Matches(const Record& r) const
     return false;
 }
 
-void TClientDataSet::Refilter()
+void TClientDataSet::RebuildView()
 {
     fView.clear();
-    fView.reserve(fRecords.size());
-    for (int i = 0; i < static_cast<int>(fRecords.size()); ++i)
-        if (Matches(fRecords[i]))
+    fView.reserve(fOrder.size());
+    for (int i = 0; i < static_cast<int>(fOrder.size()); ++i)
+        if (Matches(fOrder[std::size_t(i)]))
             fView.push_back(i);
+}
+
+void TClientDataSet::Refilter()
+{
+    RebuildView();
     First();
     emit RecordsChanged();
 }
@@ -489,7 +583,7 @@ QVariant TClientDataSet::RecordValue(int recNo, int field) const
     const int rec = fView[recNo - 1];
     if (fState == TDataSetState::dsEdit && rec == fEditRecord)
         return fEditBuffer[field];
-    return fRecords[rec].Values[field];
+    return fTable.Column(field).Value(fOrder[std::size_t(rec)]);
 }
 
 int TClientDataSet::RecordCount() const
@@ -561,10 +655,26 @@ bool TClientDataSet::Locate(const QString& fieldName, const QVariant& value)
     CheckBrowse();
     const TField* f = FieldByName(fieldName);
     const QVariant want = Coerce(f->DataType(), value);
+    const TColumn& column = fTable.Column(f->Index());
+    // A whole number or a text of its own kind compares directly with the cells.
+    const bool wholeNumbers = column.Kind() == TColumn::TKind::Int && want.isValid();
+    const bool texts = column.Kind() == TColumn::TKind::Text && want.typeId() == QMetaType::QString;
+    const qint32 wantInt = wholeNumbers ? (want.typeId() == QMetaType::Bool ? want.toBool() : want.toInt()) : 0;
+    const QString wantText = texts ? want.toString() : QString();
     for (int i = 0; i < static_cast<int>(fView.size()); ++i) {
-        const QVariant& cell = fRecords[fView[i]].Values[f->Index()];
-        const bool bothNull = (!cell.isValid() || cell.isNull()) && !want.isValid();
-        if (bothNull || (want.isValid() && cell == want)) {
+        const qsizetype row = fOrder[std::size_t(fView[std::size_t(i)])];
+        bool found = false;
+        if (column.IsNull(row))
+            found = !want.isValid();
+        else if (!want.isValid())
+            found = false;
+        else if (wholeNumbers)
+            found = column.Int(row) == wantInt;
+        else if (texts)
+            found = column.Text(row) == wantText;
+        else
+            found = column.Value(row) == want;
+        if (found) {
             fCursor = i;
             fEofFlag = fBofFlag = false;
             return true;
@@ -578,10 +688,10 @@ void TClientDataSet::Edit()
     CheckActive();
     if (fState == TDataSetState::dsEdit || fState == TDataSetState::dsInsert)
         return;
-    const Record* r = CurrentRecord();
-    if (!r)
+    const qsizetype row = CurrentRow();
+    if (row < 0)
         throw EDataSetError(QStringLiteral("Набор данных %1 пуст: нечего редактировать").arg(ProviderName));
-    fEditBuffer = r->Values;
+    fEditBuffer = fTable.Row(row);
     fEditRecord = fView[fCursor];
     fState = TDataSetState::dsEdit;
 }
@@ -598,13 +708,13 @@ void TClientDataSet::Post()
 {
     CheckActive();
     if (fState == TDataSetState::dsEdit) {
-        Record& r = fRecords[fEditRecord];
-        if (r.Values != fEditBuffer) {
-            if (r.Status == RowStatus::Unmodified) {
-                r.Original = r.Values;
-                r.Status = RowStatus::Modified;
+        const int row = fOrder[std::size_t(fEditRecord)];
+        if (!fTable.RowEquals(row, fEditBuffer)) {
+            if (fStatus[std::size_t(row)] == RowStatus::Unmodified) {
+                fOriginal[row] = fTable.Row(row);
+                fStatus[std::size_t(row)] = RowStatus::Modified;
             }
-            r.Values = fEditBuffer;
+            fTable.SetRow(row, fEditBuffer);
         }
         fState = TDataSetState::dsBrowse;
         fEditBuffer.clear();
@@ -612,13 +722,10 @@ void TClientDataSet::Post()
         emit RecordChanged(RecNo());
         return;
     } else if (fState == TDataSetState::dsInsert) {
-        Record r;
-        r.Values = fEditBuffer;
-        r.Status = RowStatus::Inserted;
-        fRecords.push_back(std::move(r));
+        const qsizetype row = AppendRecord(fEditBuffer, RowStatus::Inserted);
         fState = TDataSetState::dsBrowse;
-        const int idx = static_cast<int>(fRecords.size()) - 1;
-        if (Matches(fRecords.back())) {
+        const int idx = static_cast<int>(fOrder.size()) - 1;
+        if (Matches(row)) {
             fView.push_back(idx);
             fCursor = static_cast<int>(fView.size()) - 1;
             fEofFlag = fBofFlag = false;
@@ -651,18 +758,19 @@ void TClientDataSet::Delete()
         return;
     }
     Cancel();
-    const Record* r = CurrentRecord();
-    if (!r)
+    const qsizetype row = CurrentRow();
+    if (row < 0)
         throw EDataSetError(QStringLiteral("Набор данных %1 пуст: нечего удалять").arg(ProviderName));
     const int idx = fView[fCursor];
-    if (r->Status != RowStatus::Inserted)
-        fDeleted.push_back(r->Status == RowStatus::Modified ? r->Original : r->Values);
-    fRecords.erase(fRecords.begin() + idx);
+    const RowStatus status = fStatus[std::size_t(row)];
+    if (status == RowStatus::Modified)
+        fDeleted.push_back(std::move(fOriginal[int(row)]));
+    else if (status == RowStatus::Unmodified)
+        fDeleted.push_back(fTable.Row(row));
+    fOriginal.erase(int(row));
+    fOrder.erase(fOrder.begin() + idx);
     const int keep = fCursor;
-    fView.clear();
-    for (int i = 0; i < static_cast<int>(fRecords.size()); ++i)
-        if (Matches(fRecords[i]))
-            fView.push_back(i);
+    RebuildView();
     if (fView.empty()) {
         fCursor = -1;
         fEofFlag = fBofFlag = true;
@@ -676,8 +784,8 @@ void TClientDataSet::Delete()
 int TClientDataSet::ChangeCount() const
 {
     int n = static_cast<int>(fDeleted.size());
-    for (const Record& r : fRecords)
-        if (r.Status != RowStatus::Unmodified)
+    for (const int row : fOrder)
+        if (fStatus[std::size_t(row)] != RowStatus::Unmodified)
             ++n;
     return n;
 }
@@ -690,14 +798,14 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
         throw EDataSetError(QStringLiteral("Набор данных %1 не связан с сервером").arg(ProviderName));
     TDelta d;
     std::vector<int> insIdx, updIdx;
-    for (int i = 0; i < static_cast<int>(fRecords.size()); ++i) {
-        const Record& r = fRecords[i];
-        if (r.Status == RowStatus::Inserted) {
-            d.Inserted.append(r.Values);
-            insIdx.push_back(i);
-        } else if (r.Status == RowStatus::Modified) {
-            d.Modified.append({r.Original, r.Values});
-            updIdx.push_back(i);
+    for (const int row : fOrder) {
+        const RowStatus status = fStatus[std::size_t(row)];
+        if (status == RowStatus::Inserted) {
+            d.Inserted.append(fTable.Row(row));
+            insIdx.push_back(row);
+        } else if (status == RowStatus::Modified) {
+            d.Modified.append({fOriginal[row], fTable.Row(row)});
+            updIdx.push_back(row);
         }
     }
     for (const TRow& r : fDeleted)
@@ -717,18 +825,17 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
     for (int k = 0; k < static_cast<int>(insIdx.size()); ++k) {
         if (failed(QStringLiteral("ins"), k))
             continue;
-        Record& r = fRecords[insIdx[k]];
+        const int row = insIdx[std::size_t(k)];
         if (k < res.InsertedRows.size())
-            r.Values = res.InsertedRows[k];
-        r.Status = RowStatus::Unmodified;
-        r.Original.clear();
+            fTable.SetRow(row, res.InsertedRows[k]);
+        fStatus[std::size_t(row)] = RowStatus::Unmodified;
     }
     for (int k = 0; k < static_cast<int>(updIdx.size()); ++k) {
         if (failed(QStringLiteral("upd"), k))
             continue;
-        Record& r = fRecords[updIdx[k]];
-        r.Status = RowStatus::Unmodified;
-        r.Original.clear();
+        const int row = updIdx[std::size_t(k)];
+        fStatus[std::size_t(row)] = RowStatus::Unmodified;
+        fOriginal.erase(row);
     }
     std::vector<TRow> stillDeleted;
     for (int k = 0; k < static_cast<int>(fDeleted.size()); ++k)
@@ -746,23 +853,22 @@ void TClientDataSet::CancelUpdates()
     if (!Active())
         return;
     Cancel();
-    std::vector<Record> kept;
-    for (Record& r : fRecords) {
-        if (r.Status == RowStatus::Inserted)
+    std::vector<int> kept;
+    kept.reserve(fOrder.size() + fDeleted.size());
+    for (const int row : fOrder) {
+        RowStatus& status = fStatus[std::size_t(row)];
+        if (status == RowStatus::Inserted)
             continue;
-        if (r.Status == RowStatus::Modified) {
-            r.Values = r.Original;
-            r.Original.clear();
-            r.Status = RowStatus::Unmodified;
+        if (status == RowStatus::Modified) {
+            fTable.SetRow(row, fOriginal[row]);
+            status = RowStatus::Unmodified;
         }
-        kept.push_back(std::move(r));
+        kept.push_back(row);
     }
-    for (TRow& d : fDeleted) {
-        Record r;
-        r.Values = std::move(d);
-        kept.push_back(std::move(r));
-    }
+    fOriginal.clear();
+    fOrder.swap(kept);
+    for (const TRow& d : fDeleted)
+        AppendRecord(d, RowStatus::Unmodified);
     fDeleted.clear();
-    fRecords.swap(kept);
     Refilter();
 }

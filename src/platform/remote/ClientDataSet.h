@@ -4,6 +4,7 @@
 
 #include "platform/remote/DataPacket.h"
 #include "platform/remote/RemoteError.h"
+#include "platform/remote/RowTable.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TSocketConnection;
@@ -49,6 +51,9 @@ public:
 
 private:
     friend class TClientDataSet;
+    // A number of the current record: a typed cell read directly, anything else through its variant.
+    template <typename T, typename FInt, typename FReal, typename FVariant>
+    T ReadNumber(T null, FInt fromInt, FReal fromReal, FVariant fromVariant) const;
     TField(TClientDataSet* ds, TFieldDef def, int index) : fDs(ds), fDef(std::move(def)), fIndex(index) {}
     TClientDataSet* fDs;
     TFieldDef fDef;
@@ -113,6 +118,8 @@ public:
 
     // Loads a packet directly (used by tests and by code that builds data sets locally).
     void LoadPacket(const TDataPacket& p);
+    // Takes rows already held by column (as the connection decodes them).
+    void LoadTable(TRowTable t);
 
     // A value of a visible record without moving the cursor (recNo 1-based, as RecNo), so that
     // views can read any row on demand; the record being edited shows its edit buffer. Null
@@ -127,22 +134,26 @@ signals:
 
 private:
     friend class TField;
-    enum class RowStatus { Unmodified, Modified, Inserted };
-    struct Record
-    {
-        TRow Values;
-        TRow Original;
-        RowStatus Status = RowStatus::Unmodified;
-    };
+    enum class RowStatus : quint8 { Unmodified, Modified, Inserted };
 
-    const QVariant& CurrentValue(int field) const;
+    QVariant CurrentValue(int field) const;
+    // The column and row of a cell of the current record while browsing; nullptr while an
+    // edit buffer stands for the record, without a record, or when inactive.
+    const TColumn* BrowseCell(int field, qsizetype& row) const
+    {
+        if (fState != TDataSetState::dsBrowse || fCursor < 0 || fCursor >= static_cast<int>(fView.size()))
+            return nullptr;
+        row = fOrder[std::size_t(fView[std::size_t(fCursor)])];
+        return &fTable.Column(field);
+    }
     void SetCurrentValue(int field, const QVariant& v);
     void CheckActive() const;
     void CheckBrowse();
     void Refilter();
-    bool Matches(const Record& r) const;
-    Record* CurrentRecord();
-    const Record* CurrentRecord() const;
+    bool Matches(qsizetype row) const;
+    void RebuildView();
+    qsizetype CurrentRow() const; // -1 without a current record
+    qsizetype AppendRecord(const TRow& values, RowStatus status);
 
     void ForgetNames();
 
@@ -169,8 +180,14 @@ private:
     TDataSetState fState = TDataSetState::dsInactive;
     QList<TFieldDef> fDefs;
     std::vector<std::unique_ptr<TField>> fFields;
-    std::vector<Record> fRecords;
-    std::vector<int> fView; // indices of visible records
+    // The records: their cells by column in fTable, their order in fOrder (rows of fTable;
+    // a deleted record leaves its row unused), their state by row, and the values a
+    // modified record had when it was loaded or last applied.
+    TRowTable fTable;
+    std::vector<int> fOrder;
+    std::vector<RowStatus> fStatus;
+    std::unordered_map<int, TRow> fOriginal;
+    std::vector<int> fView; // indices into fOrder of visible records
     std::vector<TRow> fDeleted;
     int fCursor = -1; // index into fView
     bool fEofFlag = true;
@@ -178,6 +195,6 @@ private:
     bool fFiltered = false;
     std::shared_ptr<const struct TFilterExpr> fCompiled; // compiled filter
     TRow fEditBuffer;
-    int fEditRecord = -1; // record being edited or appended (index into fRecords), -1 when appended anew
+    int fEditRecord = -1; // record being edited (index into fOrder), -1 when appended anew
     QList<TApplyError> fLastErrors;
 };

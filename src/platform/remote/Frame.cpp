@@ -1,11 +1,14 @@
 #include "platform/remote/Frame.h"
 
 #include "platform/remote/DataPacket.h"
+#include "platform/remote/RowTable.h"
 
 #include <QCborStreamReader>
 #include <QCborValue>
 #include <QtEndian>
 
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 QByteArray EncodeFrame(const QCborMap& frame)
@@ -30,7 +33,7 @@ bool ReadError(QCborStreamReader& reader, QString& error)
 // A text or byte string read whole, chunk by chunk, when its field takes one.
 template <typename TString, typename TReadChunk>
 bool ReadStringCell(
-    QCborStreamReader& reader, bool fits, TValueType type, TReadChunk readChunk, QVariant& out, QString& error)
+    QCborStreamReader& reader, bool fits, TValueType type, TReadChunk readChunk, TColumn& out, QString& error)
 {
     if (!fits) {
         error = QStringLiteral("значение не соответствует типу %1").arg(ValueTypeName(type));
@@ -47,72 +50,91 @@ bool ReadStringCell(
             error = QStringLiteral("неверный формат кадра");
         return false;
     }
-    out = s;
+    out.Append(s);
     return true;
 }
 
-// A whole-number or real scalar of the usual field types, read straight into the cell; false
-// (nothing read) for anything the general path must check and report.
-bool ReadPlainScalar(QCborStreamReader& reader, TValueType type, QVariant& out)
+// A real appended to a real column; false (nothing appended) for anything the general path
+// must check and report.
+bool AppendPlainReal(TColumn& out, double real)
+{
+    if (out.Kind() != TColumn::TKind::Real)
+        return false;
+    if (out.Type() == TValueType::Single) {
+        // Beyond a Single's range is refused by the general path.
+        if (std::isfinite(real) && std::fabs(real) > double(std::numeric_limits<float>::max()))
+            return false;
+        real = double(float(real));
+    }
+    out.AppendReal(real);
+    return true;
+}
+
+// A whole number appended to a column of whole numbers in its range or to a real column.
+bool AppendPlainWhole(TColumn& out, qint64 i)
+{
+    if (out.Kind() == TColumn::TKind::Real)
+        return AppendPlainReal(out, double(i));
+    if (out.Kind() != TColumn::TKind::Int)
+        return false;
+    switch (out.Type()) {
+    case TValueType::Int32:
+        if (i < std::numeric_limits<qint32>::min() || i > std::numeric_limits<qint32>::max())
+            return false;
+        break;
+    case TValueType::Int16:
+        if (i < -32768 || i > 32767)
+            return false;
+        break;
+    case TValueType::Byte:
+        if (i < 0 || i > 255)
+            return false;
+        break;
+    default:
+        return false;
+    }
+    out.AppendInt(qint32(i));
+    return true;
+}
+
+bool AppendPlainBool(TColumn& out, bool b)
+{
+    if (out.Kind() != TColumn::TKind::Int || out.Type() != TValueType::Bool16)
+        return false;
+    out.AppendInt(b ? 1 : 0);
+    return true;
+}
+
+// A whole-number or real scalar of the usual field types, appended straight to the column;
+// false (nothing read) for anything the general path must check and report.
+bool ReadPlainScalar(QCborStreamReader& reader, TColumn& out)
 {
     if (reader.isNull()) {
-        out = QVariant();
+        out.AppendNull();
         return true;
     }
-    if (reader.isUnsignedInteger() || reader.isNegativeInteger()) {
-        qint64 i = 0;
-        if (reader.isUnsignedInteger()) {
-            const quint64 u = reader.toUnsignedInteger();
-            if (u > quint64(std::numeric_limits<qint64>::max()))
-                return false;
-            i = qint64(u);
-        } else {
-            const quint64 n = quint64(reader.toNegativeInteger()); // the value is -n
-            if (n - 1 > quint64(std::numeric_limits<qint64>::max()))
-                return false;
-            i = -qint64(n - 1) - 1;
-        }
-        switch (type) {
-        case TValueType::Int32:
-            if (i < std::numeric_limits<qint32>::min() || i > std::numeric_limits<qint32>::max())
-                return false;
-            out = int(i);
-            return true;
-        case TValueType::Int16:
-            if (i < -32768 || i > 32767)
-                return false;
-            out = QVariant::fromValue<short>(short(i));
-            return true;
-        case TValueType::Byte:
-            if (i < 0 || i > 255)
-                return false;
-            out = QVariant::fromValue<uchar>(uchar(i));
-            return true;
-        case TValueType::Double:
-            out = double(i);
-            return true;
-        default:
-            return false;
-        }
+    if (reader.isUnsignedInteger()) {
+        const quint64 u = reader.toUnsignedInteger();
+        return u <= quint64(std::numeric_limits<qint64>::max()) && AppendPlainWhole(out, qint64(u));
     }
-    if (reader.isDouble() && type == TValueType::Double) {
-        out = reader.toDouble();
-        return true;
+    if (reader.isNegativeInteger()) {
+        const quint64 n = quint64(reader.toNegativeInteger()); // the value is -n
+        return n - 1 <= quint64(std::numeric_limits<qint64>::max()) && AppendPlainWhole(out, -qint64(n - 1) - 1);
     }
-    if (reader.isBool() && type == TValueType::Bool16) {
-        out = reader.toBool();
-        return true;
-    }
+    if (reader.isDouble())
+        return AppendPlainReal(out, reader.toDouble());
+    if (reader.isBool())
+        return AppendPlainBool(out, reader.toBool());
     return false;
 }
 
 // A short text read whole into a buffer on the stack: rows carry many of them, most empty.
 // False (nothing read) when the general path is to read it.
-bool ReadShortText(QCborStreamReader& reader, TValueType type, QVariant& out, QString& error, bool& ok)
+bool ReadShortText(QCborStreamReader& reader, TColumn& out, QString& error, bool& ok)
 {
     constexpr qsizetype kShort = 256;
     if (!reader.isString() || !reader.isLengthKnown() || reader.length() >= quint64(kShort) ||
-        (type != TValueType::WideString && type != TValueType::Dispatch))
+        (out.Type() != TValueType::WideString && out.Type() != TValueType::Dispatch))
         return false;
     char buf[kShort];
     qsizetype n = 0;
@@ -129,19 +151,34 @@ bool ReadShortText(QCborStreamReader& reader, TValueType type, QVariant& out, QS
         return true;
     }
     // As the general path: an empty text is a null string.
-    out = n == 0 ? QString() : QString::fromUtf8(buf, n);
+    out.AppendText(n == 0 ? QString() : QString::fromUtf8(buf, n));
     ok = true;
     return true;
 }
 
-// One cell of a row, read from the stream and checked against its field type.
-bool ReadCell(QCborStreamReader& reader, TValueType type, QVariant& out, QString& error)
+// A cell decoded by the general checks, appended to its column.
+bool AppendChecked(TColumn& out, const QCborValue& v, QString& error)
 {
-    if (ReadPlainScalar(reader, type, out)) {
+    QVariant cell;
+    QString e;
+    if (!TRemoteValue::PayloadFromCbor(out.Type(), v, cell, &e)) {
+        error = e;
+        return false;
+    }
+    out.Append(cell);
+    return true;
+}
+
+// One cell of a row, read from the stream, checked against its field type and appended to
+// the field's column.
+bool ReadCell(QCborStreamReader& reader, TColumn& out, QString& error)
+{
+    const TValueType type = out.Type();
+    if (ReadPlainScalar(reader, out)) {
         reader.next();
         return !ReadError(reader, error);
     }
-    if (bool ok = false; ReadShortText(reader, type, out, error, ok))
+    if (bool ok = false; ReadShortText(reader, out, error, ok))
         return ok;
     if (reader.isString())
         return ReadStringCell<QString>(
@@ -176,26 +213,51 @@ bool ReadCell(QCborStreamReader& reader, TValueType type, QVariant& out, QString
         reader.next();
         if (ReadError(reader, error))
             return false;
-        QString e;
-        if (!TRemoteValue::PayloadFromCbor(type, v, out, &e)) {
-            error = e;
-            return false;
-        }
-        return true;
+        return AppendChecked(out, v, error);
     }
     // Anything else goes through the general decoder and its checks.
     const QCborValue v = QCborValue::fromCbor(reader);
     if (ReadError(reader, error))
         return false;
-    QString e;
-    if (!TRemoteValue::PayloadFromCbor(type, v, out, &e)) {
-        error = e;
+    return AppendChecked(out, v, error);
+}
+
+bool CellError(const TRowTable& t, int field, const QString& e, QString& error)
+{
+    error = QStringLiteral("поле %1: %2").arg(t.Fields()[field].Name, e.isEmpty() ? QStringLiteral("ошибка") : e);
+    return false;
+}
+
+bool ReadRow(QCborStreamReader& reader, TRowTable& t, QString& error)
+{
+    const int n = t.FieldCount();
+    if (!reader.isArray() || !reader.enterContainer()) {
+        error = QStringLiteral("строка данных не является массивом");
         return false;
     }
+    int cells = 0;
+    while (reader.hasNext()) {
+        if (cells == n) {
+            error = QStringLiteral("в строке больше %1 значений").arg(n);
+            return false;
+        }
+        QString e;
+        if (!ReadCell(reader, t.Column(cells), e))
+            return CellError(t, cells, e, error);
+        ++cells;
+    }
+    if (!reader.leaveContainer() || ReadError(reader, error))
+        return false;
+    if (cells != n) {
+        error = QStringLiteral("в строке %1 значений вместо %2").arg(cells).arg(n);
+        return false;
+    }
+    if (n == 0)
+        t.CountEmptyRow();
     return true;
 }
 
-bool ReadRows(QCborStreamReader& reader, TDataPacket& p, QString& error)
+bool ReadRows(QCborStreamReader& reader, TRowTable& t, QString& error)
 {
     if (!reader.isArray()) {
         error = QStringLiteral("строки набора данных не являются массивом");
@@ -203,58 +265,351 @@ bool ReadRows(QCborStreamReader& reader, TDataPacket& p, QString& error)
     }
     // The count is announced before the rows; a false one only costs a reallocation.
     if (reader.isLengthKnown() && reader.length() < (1u << 20))
-        p.Rows.reserve(static_cast<qsizetype>(reader.length()));
+        t.Reserve(static_cast<qsizetype>(reader.length()));
     if (!reader.enterContainer())
         return !ReadError(reader, error) && false;
-    const int n = static_cast<int>(p.Fields.size());
-    while (reader.hasNext()) {
-        if (!reader.isArray() || !reader.enterContainer()) {
-            error = QStringLiteral("строка данных не является массивом");
+    while (reader.hasNext())
+        if (!ReadRow(reader, t, error))
             return false;
-        }
-        TRow row;
-        row.reserve(n);
-        while (reader.hasNext()) {
-            if (row.size() == n) {
-                error = QStringLiteral("в строке больше %1 значений").arg(n);
-                return false;
-            }
-            QVariant cell;
-            QString e;
-            if (!ReadCell(reader, p.Fields[row.size()].Type, cell, e)) {
-                error = QStringLiteral("поле %1: %2")
-                            .arg(p.Fields[row.size()].Name, e.isEmpty() ? QStringLiteral("ошибка") : e);
-                return false;
-            }
-            row.append(std::move(cell));
-        }
-        if (!reader.leaveContainer() || ReadError(reader, error))
-            return false;
-        if (row.size() != n) {
-            error = QStringLiteral("в строке %1 значений вместо %2").arg(row.size()).arg(n);
-            return false;
-        }
-        p.Rows.append(std::move(row));
-    }
     if (!reader.leaveContainer())
         return !ReadError(reader, error) && false;
     return !ReadError(reader, error);
+}
+
+// ---- rows read from the bytes themselves ----
+// The rows of a packet are plain: definite arrays of nulls, whole numbers, doubles, booleans
+// and definite strings. Those are decoded here straight from the bytes; any other item (a
+// tag, a half or single float, a chunked string, a value of the wrong kind, a row of another
+// length) is handed to the stream reader above on exactly its own bytes, so that it is
+// checked and reported as everywhere.
+
+// A head of an item at pos: major type, additional information and argument; false when it
+// runs past the end or its argument is not given there (indefinite length, reserved values).
+bool ItemHead(const uchar* p, qsizetype end, qsizetype& pos, int& major, quint64& arg)
+{
+    if (pos >= end)
+        return false;
+    const uchar b = p[pos];
+    major = b >> 5;
+    const int info = b & 31;
+    if (info < 24) {
+        arg = quint64(info);
+        ++pos;
+        return true;
+    }
+    if (info > 27)
+        return false;
+    const qsizetype n = qsizetype(1) << (info - 24);
+    if (end - pos - 1 < n)
+        return false;
+    arg = 0;
+    for (qsizetype i = 1; i <= n; ++i)
+        arg = (arg << 8) | p[pos + i];
+    pos += 1 + n;
+    return true;
+}
+
+// Where the item at pos ends (its nested items and chunks included); -1 when it does not end
+// within the bytes or is not well formed.
+qsizetype ItemEnd(const uchar* p, qsizetype end, qsizetype pos, int depth = 0)
+{
+    if (pos >= end || depth > 256)
+        return -1;
+    const int major = p[pos] >> 5;
+    if ((p[pos] & 31) == 31) {
+        if (major < 2 || major > 5)
+            return -1;
+        ++pos;
+        for (;;) {
+            if (pos >= end)
+                return -1;
+            if (p[pos] == 0xff)
+                return pos + 1;
+            for (int k = major == 5 ? 2 : 1; k > 0; --k)
+                if ((pos = ItemEnd(p, end, pos, depth + 1)) < 0)
+                    return -1;
+        }
+    }
+    int m = 0;
+    quint64 arg = 0;
+    if (!ItemHead(p, end, pos, m, arg))
+        return -1;
+    switch (m) {
+    case 2:
+    case 3:
+        return arg > quint64(end - pos) ? -1 : pos + qsizetype(arg);
+    case 4:
+    case 5: {
+        if (arg > quint64(end - pos))
+            return -1; // every item takes a byte at least
+        const quint64 items = m == 5 ? arg * 2 : arg;
+        for (quint64 i = 0; i < items; ++i)
+            if ((pos = ItemEnd(p, end, pos, depth + 1)) < 0)
+                return -1;
+        return pos;
+    }
+    case 6:
+        return ItemEnd(p, end, pos, depth + 1);
+    default:
+        return pos;
+    }
+}
+
+// A stream reader on the item at pos alone; the whole rest when the item does not end
+// within the bytes (the reader then reports what is wrong).
+struct TItemReader
+{
+    TItemReader(const QByteArray& payload, qsizetype pos)
+        : Start(pos),
+          Reader(QByteArray::fromRawData(payload.constData() + pos,
+              ItemLength(reinterpret_cast<const uchar*>(payload.constData()), payload.size(), pos)))
+    {}
+    static qsizetype ItemLength(const uchar* p, qsizetype end, qsizetype pos)
+    {
+        const qsizetype e = ItemEnd(p, end, pos);
+        return (e < 0 ? end : e) - pos;
+    }
+    qsizetype End() const { return Start + Reader.currentOffset(); }
+    qsizetype Start;
+    QCborStreamReader Reader;
+};
+
+enum class TFast { Done, Other };
+
+// The last text decoded into a column: a cell of the same bytes shares its string, as the
+// names and codes that repeat from row to row do.
+struct TLastText
+{
+    const char* At = nullptr;
+    qsizetype Size = 0;
+    qsizetype Row = -1;
+};
+
+// One cell of a plain kind decoded from its bytes into its column.
+TFast FastCell(const uchar* p, qsizetype end, qsizetype& pos, TColumn& out, TLastText& last)
+{
+    const uchar b = p[pos];
+    if (b == 0xf6) {
+        out.AppendNull();
+        ++pos;
+        return TFast::Done;
+    }
+    if (b == 0xf4 || b == 0xf5) {
+        if (!AppendPlainBool(out, b == 0xf5))
+            return TFast::Other;
+        ++pos;
+        return TFast::Done;
+    }
+    qsizetype at = pos;
+    int major = 0;
+    quint64 arg = 0;
+    if (!ItemHead(p, end, at, major, arg))
+        return TFast::Other;
+    switch (major) {
+    case 0:
+        if (arg > quint64(std::numeric_limits<qint64>::max()) || !AppendPlainWhole(out, qint64(arg)))
+            return TFast::Other;
+        break;
+    case 1: // the value is -1 - arg
+        if (arg > quint64(std::numeric_limits<qint64>::max()) || !AppendPlainWhole(out, -1 - qint64(arg)))
+            return TFast::Other;
+        break;
+    case 3: {
+        if (out.Kind() != TColumn::TKind::Text || arg > quint64(end - at))
+            return TFast::Other;
+        const char* text = reinterpret_cast<const char*>(p + at);
+        const qsizetype n = qsizetype(arg);
+        if (!QByteArrayView(text, n).isValidUtf8())
+            return TFast::Other;
+        if (n == 0) {
+            out.AppendText(QString()); // as the stream reader's path: an empty text is a null string
+        } else if (last.Row >= 0 && last.Size == n && std::memcmp(last.At, text, std::size_t(n)) == 0) {
+            out.AppendText(out.Text(last.Row));
+        } else {
+            out.AppendText(QString::fromUtf8(text, n));
+            last = {text, n, out.Size() - 1};
+        }
+        at += n;
+        break;
+    }
+    case 2: {
+        // An empty byte string is left to the stream reader, which decides its form.
+        if (out.Kind() != TColumn::TKind::Blob || arg == 0 || arg > quint64(end - at))
+            return TFast::Other;
+        const qsizetype n = qsizetype(arg);
+        out.AppendBlob(QByteArray(reinterpret_cast<const char*>(p + at), n));
+        at += n;
+        break;
+    }
+    case 7:
+        if (b != 0xfb) // a double; half and single floats go the general way
+            return TFast::Other;
+        {
+            double d = 0;
+            std::memcpy(&d, &arg, sizeof d);
+            if (!AppendPlainReal(out, d))
+                return TFast::Other;
+        }
+        break;
+    default:
+        return TFast::Other;
+    }
+    pos = at;
+    return TFast::Done;
+}
+
+// One row from its bytes; a row that is not a definite array of the field count goes to the
+// stream reader whole.
+bool FastRow(const QByteArray& payload, qsizetype& pos, TRowTable& t, std::vector<TLastText>& texts, QString& error)
+{
+    const auto* p = reinterpret_cast<const uchar*>(payload.constData());
+    const qsizetype end = payload.size();
+    const int n = t.FieldCount();
+    qsizetype at = pos;
+    int major = 0;
+    quint64 arg = 0;
+    if (n == 0 || !ItemHead(p, end, at, major, arg) || major != 4 || arg != quint64(n)) {
+        TItemReader item(payload, pos);
+        if (!ReadRow(item.Reader, t, error))
+            return false;
+        pos = item.End();
+        return true;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (at < end && FastCell(p, end, at, t.Column(i), texts[std::size_t(i)]) == TFast::Done)
+            continue;
+        TItemReader item(payload, at);
+        QString e;
+        if (!ReadCell(item.Reader, t.Column(i), e))
+            return CellError(t, i, e, error);
+        at = item.End();
+    }
+    pos = at;
+    return true;
+}
+
+// The rows array at pos into t; pos moves past it.
+bool FastRows(const QByteArray& payload, qsizetype& pos, TRowTable& t, QString& error)
+{
+    const auto* p = reinterpret_cast<const uchar*>(payload.constData());
+    const qsizetype end = payload.size();
+    const bool chunked = pos < end && p[pos] == 0x9f;
+    qsizetype at = pos;
+    int major = 0;
+    quint64 count = 0;
+    if (chunked) {
+        ++at;
+    } else if (!ItemHead(p, end, at, major, count) || major != 4) {
+        TItemReader item(payload, pos);
+        if (!ReadRows(item.Reader, t, error))
+            return false;
+        pos = item.End();
+        return true;
+    }
+    // The count is announced before the rows; a false one only costs a reallocation.
+    if (!chunked && count < (1u << 20))
+        t.Reserve(qsizetype(count));
+    std::vector<TLastText> texts(std::size_t(t.FieldCount()));
+    for (quint64 row = 0; chunked || row < count; ++row) {
+        if (at >= end) {
+            error = QStringLiteral("неверный формат кадра (строки оборваны)");
+            return false;
+        }
+        if (chunked && p[at] == 0xff) {
+            ++at;
+            break;
+        }
+        if (!FastRow(payload, at, t, texts, error))
+            return false;
+    }
+    pos = at;
+    return true;
+}
+
+// An item of the frame at pos, read whole; pos moves past it.
+bool ReadItemAt(const QByteArray& payload, qsizetype& pos, QCborValue& out, QString& error)
+{
+    if (pos >= payload.size()) {
+        error = QStringLiteral("неверный формат кадра (ключ без значения)");
+        return false;
+    }
+    TItemReader item(payload, pos);
+    out = QCborValue::fromCbor(item.Reader);
+    if (ReadError(item.Reader, error))
+        return false;
+    pos = item.End();
+    return true;
 }
 } // namespace
 
 bool DecodeFramePayload(const QByteArray& payload, QCborMap& frame, QString& error, TDataPacket* rows, bool* hasRows)
 {
+    bool streamed = false;
+    TRowTable table;
+    const bool ok = DecodeFramePayload(payload, frame, error, rows ? &table : nullptr, &streamed);
+    if (hasRows)
+        *hasRows = ok && streamed;
+    if (ok && streamed)
+        *rows = table.ToPacket();
+    return ok;
+}
+
+
+namespace {
+bool CheckFrameEnd(const QByteArray& payload, qsizetype end, const QCborMap& frame, QString& error)
+{
+    if (end != payload.size()) {
+        error = QStringLiteral("лишние данные после кадра");
+        return false;
+    }
+    if (!frame.value(QStringLiteral("k")).isString()) {
+        error = QStringLiteral("в кадре нет вида");
+        return false;
+    }
+    return true;
+}
+
+// The entries of the frame's map after its rows: left entries of them (-1: up to the break of a
+// map of unknown length).
+bool ReadFrameTail(const QByteArray& payload, qsizetype pos, qint64 left, QCborMap& frame, QString& error)
+{
+    for (;; --left) {
+        if (left == 0)
+            break;
+        if (left < 0 && pos < payload.size() && static_cast<uchar>(payload[pos]) == 0xff) {
+            ++pos;
+            break;
+        }
+        if (left < 0 && pos >= payload.size()) {
+            error = QStringLiteral("неверный формат кадра");
+            return false;
+        }
+        QCborValue key;
+        QCborValue value;
+        if (!ReadItemAt(payload, pos, key, error) || !ReadItemAt(payload, pos, value, error))
+            return false;
+        frame.insert(key, value);
+    }
+    return CheckFrameEnd(payload, pos, frame, error);
+}
+} // namespace
+
+bool DecodeFramePayload(const QByteArray& payload, QCborMap& frame, QString& error, TRowTable* rows, bool* hasRows)
+{
     if (hasRows)
         *hasRows = false;
     frame = QCborMap();
     QCborStreamReader reader(payload);
+    const bool sized = reader.isMap() && reader.isLengthKnown();
+    const quint64 entries = sized ? reader.length() : 0;
     if (!reader.isMap() || !reader.enterContainer()) {
         if (ReadError(reader, error))
             return false;
         error = QStringLiteral("кадр не является словарём");
         return false;
     }
-    while (reader.hasNext()) {
+    quint64 entry = 0;
+    for (; reader.hasNext(); ++entry) {
         const QCborValue key = QCborValue::fromCbor(reader);
         if (ReadError(reader, error))
             return false;
@@ -271,12 +626,15 @@ bool DecodeFramePayload(const QByteArray& payload, QCborMap& frame, QString& err
             TDataPacket p;
             if (!DecodeDataPacket(head, p, error))
                 return false;
-            if (!ReadRows(reader, p, error))
+            TRowTable t(p.Fields);
+            qsizetype pos = reader.currentOffset();
+            if (!FastRows(payload, pos, t, error))
                 return false;
-            *rows = std::move(p);
+            *rows = std::move(t);
             if (hasRows)
                 *hasRows = true;
-            continue;
+            // The reader stands before the rows; the entries after them are read from the bytes.
+            return ReadFrameTail(payload, pos, sized ? qint64(entries - entry - 1) : -1, frame, error);
         }
         const QCborValue value = QCborValue::fromCbor(reader);
         if (ReadError(reader, error))
@@ -288,18 +646,21 @@ bool DecodeFramePayload(const QByteArray& payload, QCborMap& frame, QString& err
             error = QStringLiteral("неверный формат кадра");
         return false;
     }
-    if (reader.currentOffset() != payload.size()) {
-        error = QStringLiteral("лишние данные после кадра");
-        return false;
-    }
-    if (!frame.value(QStringLiteral("k")).isString()) {
-        error = QStringLiteral("в кадре нет вида");
-        return false;
-    }
-    return true;
+    return CheckFrameEnd(payload, reader.currentOffset(), frame, error);
 }
 
 TFrameReader::Status TFrameReader::Next(QCborMap& frame, QString& error, TDataPacket* rows, bool* hasRows)
+{
+    return Take(frame, error, rows, nullptr, hasRows);
+}
+
+TFrameReader::Status TFrameReader::Next(QCborMap& frame, QString& error, TRowTable* rows, bool* hasRows)
+{
+    return Take(frame, error, nullptr, rows, hasRows);
+}
+
+TFrameReader::Status TFrameReader::Take(
+    QCborMap& frame, QString& error, TDataPacket* packet, TRowTable* table, bool* hasRows)
 {
     if (fFailed) {
         error = QStringLiteral("поток кадров повреждён");
@@ -316,7 +677,8 @@ TFrameReader::Status TFrameReader::Next(QCborMap& frame, QString& error, TDataPa
     if (fBuffer.size() - fPos - 4 < static_cast<qsizetype>(len))
         return Status::NeedMore;
     const QByteArray payload = QByteArray::fromRawData(fBuffer.constData() + fPos + 4, len);
-    const bool ok = DecodeFramePayload(payload, frame, error, rows, hasRows);
+    const bool ok = table ? DecodeFramePayload(payload, frame, error, table, hasRows)
+                          : DecodeFramePayload(payload, frame, error, packet, hasRows);
     fPos += 4 + static_cast<qsizetype>(len);
     // Drop consumed bytes once they make up most of the buffer, not on every frame.
     if (fPos == fBuffer.size()) {

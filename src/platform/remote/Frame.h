@@ -6,6 +6,7 @@
 #include <QString>
 
 struct TDataPacket;
+class TRowTable;
 
 constexpr qsizetype kMaxFrameSize = 64 * 1024 * 1024;
 
@@ -21,6 +22,8 @@ public:
     // Takes the next whole frame out of the buffer. On Error the reader stays
     // in error; the connection is to be closed.
     Status Next(QCborMap& frame, QString& error, TDataPacket* rows = nullptr, bool* hasRows = nullptr);
+    // The same with the rows decoded into columns.
+    Status Next(QCborMap& frame, QString& error, TRowTable* rows, bool* hasRows);
     void Clear()
     {
         fBuffer.clear();
@@ -32,6 +35,8 @@ public:
     void SetMaxFrameSize(qsizetype n) { fMax = n; }
 
 private:
+    Status Take(QCborMap& frame, QString& error, TDataPacket* packet, TRowTable* table, bool* hasRows);
+
     QByteArray fBuffer;
     qsizetype fPos = 0; // start of the first unread frame in fBuffer
     qsizetype fMax = kMaxFrameSize;
@@ -44,3 +49,4 @@ private:
 // happened.
 bool DecodeFramePayload(
     const QByteArray& payload, QCborMap& frame, QString& error, TDataPacket* rows = nullptr, bool* hasRows = nullptr);
+bool DecodeFramePayload(const QByteArray& payload, QCborMap& frame, QString& error, TRowTable* rows, bool* hasRows);

@@ -170,7 +170,7 @@ void TSocketConnection::OnReadyRead()
         fReader.Append(fSocket->readAll());
         QCborMap f;
         QString err;
-        TDataPacket rows;
+        TRowTable rows;
         bool hasRows = false;
         const auto st = fReader.Next(f, err, &rows, &hasRows);
         if (st == TFrameReader::Status::NeedMore)
@@ -186,7 +186,7 @@ void TSocketConnection::OnReadyRead()
     fDispatching = false;
 }
 
-void TSocketConnection::HandleFrame(const QCborMap& f, TDataPacket* rows, bool hasRows)
+void TSocketConnection::HandleFrame(const QCborMap& f, TRowTable* rows, bool hasRows)
 {
     const QString kind = f.value(QStringLiteral("k")).toString();
     if (kind == QLatin1String("hello")) {
@@ -210,7 +210,7 @@ void TSocketConnection::HandleFrame(const QCborMap& f, TDataPacket* rows, bool h
         }
         if (fForgotten.remove(id.toInteger()))
             return;
-        fAnswers.insert(id.toInteger(), std::move(a)); // answers to calls that were given up are dropped with the map
+        fAnswers.emplace(id.toInteger(), std::move(a)); // answers to calls that were given up are dropped with the map
         for (QEventLoop* l : fLoops)
             l->quit();
     } else if (kind == QLatin1String("callback")) {
@@ -422,6 +422,11 @@ TRemoteValue TSocketConnection::CallResult(const QCborMap& ans, const QString& m
 
 TDataPacket TSocketConnection::OpenProvider(const QString& provider)
 {
+    return OpenTable(provider).ToPacket();
+}
+
+TRowTable TSocketConnection::OpenTable(const QString& provider)
+{
     CheckUsable("open");
     return OpenResult(Request(OpenFrame(provider)), provider);
 }
@@ -434,6 +439,11 @@ qint64 TSocketConnection::PostOpen(const QString& provider)
 
 TDataPacket TSocketConnection::TakeOpen(qint64 id, const QString& provider)
 {
+    return TakeOpenTable(id, provider).ToPacket();
+}
+
+TRowTable TSocketConnection::TakeOpenTable(qint64 id, const QString& provider)
+{
     CheckUsable("open");
     return OpenResult(Await(id), provider);
 }
@@ -444,7 +454,7 @@ void TSocketConnection::Forget(qint64 id)
         fForgotten.insert(id);
 }
 
-TDataPacket TSocketConnection::OpenResult(TAnswer a, const QString& provider)
+TRowTable TSocketConnection::OpenResult(TAnswer a, const QString& provider)
 {
     const QCborMap& ans = a.Frame;
     const QString kind = ans.value(QStringLiteral("k")).toString();
@@ -458,7 +468,7 @@ TDataPacket TSocketConnection::OpenResult(TAnswer a, const QString& provider)
     QString err;
     if (!DecodeDataPacket(ans, p, err))
         ProtocolError(QStringLiteral("%1: %2").arg(provider, err));
-    return p;
+    return TRowTable::FromPacket(p);
 }
 
 TApplyResult TSocketConnection::ApplyProvider(

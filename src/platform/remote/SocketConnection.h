@@ -6,6 +6,7 @@
 #include "platform/remote/Frame.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/remote/RemoteValue.h"
+#include "platform/remote/RowTable.h"
 
 #include <QHash>
 #include <QObject>
@@ -69,6 +70,8 @@ public:
     TRemoteValue Call(const QString& method, const TArgs& args = {});
 
     TDataPacket OpenProvider(const QString& provider);
+    // The same rows held by column, as data sets keep them.
+    TRowTable OpenTable(const QString& provider);
 
     // Requests sent ahead: the frame goes out now and the answer is taken later, so that the
     // server prepares the next answer while this side works on the last one. The server
@@ -78,6 +81,7 @@ public:
     qint64 PostOpen(const QString& provider);
     TRemoteValue TakeCall(qint64 id, const QString& method);
     TDataPacket TakeOpen(qint64 id, const QString& provider);
+    TRowTable TakeOpenTable(qint64 id, const QString& provider);
     void Forget(qint64 id);
     TApplyResult ApplyProvider(
         const QString& provider, const QList<TFieldDef>& fields, const TDelta& delta, int maxErrors);
@@ -94,7 +98,7 @@ private:
     struct TAnswer
     {
         QCborMap Frame;
-        TDataPacket Rows; // a "rows" answer, already decoded
+        TRowTable Rows; // a "rows" answer, already decoded
         bool HasRows = false;
     };
     TAnswer Request(QCborMap frame); // sends, waits for the answer with the same id
@@ -103,11 +107,11 @@ private:
     static QCborMap CallFrame(const QString& method, const TArgs& args);
     static QCborMap OpenFrame(const QString& provider);
     TRemoteValue CallResult(const QCborMap& ans, const QString& method, const TArgs* args);
-    TDataPacket OpenResult(TAnswer a, const QString& provider);
+    TRowTable OpenResult(TAnswer a, const QString& provider);
     void WaitFor(const std::function<bool()>& done, int timeoutMs, bool idleTimeout);
     void OnReadyRead();
     void OnDisconnected();
-    void HandleFrame(const QCborMap& f, TDataPacket* rows = nullptr, bool hasRows = false);
+    void HandleFrame(const QCborMap& f, TRowTable* rows = nullptr, bool hasRows = false);
     void RunCallback(const QCborMap& f);
     void Fail(const QString& reason);
     void Send(const QCborMap& f);

@@ -191,7 +191,7 @@ public:
         TSocketConnection& c = Connection();
         ds.Close();
         c.TakeCall(std::exchange(fCall, 0), QStringLiteral("LoadSchem"));
-        ds.LoadPacket(c.TakeOpen(std::exchange(fOpen, 0), ds.ProviderName));
+        ds.LoadTable(c.TakeOpenTable(std::exchange(fOpen, 0), ds.ProviderName));
     }
 
 private:

@@ -18,6 +18,7 @@
 #include "scheme/model/PassportServices.h"
 #include "scheme/objects/Pipe.h"
 #include "scheme/objects/Potreb.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"
 #include "scheme/objects/TKam.h"
 #include "shell/ClientDataModul.h"
@@ -139,7 +140,7 @@ TEST_F(SchemArraysServerTest, ConsumerKeepsTheMuidTakenOverFromTheUnderlayOnceSa
     EXPECT_EQ(consumer->MUID(), QStringLiteral("7F3A-0021"));
 
     EditorState.SetModeFlags({emEditor});
-    consumer->SaveToBase(false);
+    SaveRow(*consumer, false);
     EXPECT_EQ(fBoxes.Texts.size(), 1) << S(fBoxes.Texts.join(QLatin1Char('|')));
 
     EXPECT_EQ(Row(id).FieldByName(QStringLiteral("Muid"))->AsString(), QStringLiteral("7F3A-0021"));

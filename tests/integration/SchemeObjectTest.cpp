@@ -9,6 +9,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemObject.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
@@ -179,7 +180,7 @@ protected:
         o->SetYo(yo);
         o->Pix = {{5, 5}, {10, 20}, {0, 8}};
         EditorState.SetOperation(opFastElems);
-        o->SaveToBase(true);
+        SaveRow(*o, true);
         EditorState.SetOperation(opNil);
         EXPECT_TRUE(o->Saved.value_or(false));
         return o;
@@ -216,7 +217,7 @@ TEST_F(SchemeObjectTest, NewObjectSavesItsRowAndTakesTheServersId)
         EditorState.SetCurIndex(3);
         const int calls = DoQueryCalls(kUser);
 
-        o->SaveToBase(true);
+        SaveRow(*o, true);
         ASSERT_TRUE(o->Saved.value_or(false)) << S(fBoxes.Texts.join(QLatin1Char('|')));
         EXPECT_GT(o->Id(), 0);
         EXPECT_EQ(o->ArrayId(), 3);
@@ -292,7 +293,7 @@ TEST_F(SchemeObjectTest, RefusedRowShowsItsMessageAndStaysInEdit)
     EditorState.SetObjType(obLine);
     EditorState.SetCurIndex(2);
 
-    o->SaveToBase(true);
+    SaveRow(*o, true);
     EXPECT_FALSE(o->Saved.value_or(true));
     EXPECT_EQ(fBoxes.Texts, QStringList {kRowError});
     EXPECT_TRUE(o->InEdit()) << "never shown as saved";
@@ -303,7 +304,7 @@ TEST_F(SchemeObjectTest, RefusedRowShowsItsMessageAndStaysInEdit)
     // A new object cannot even get a row in a read-only session.
     auto fresh = TObjPtr<TRowObj>(new TRowObj);
     fresh->Pix = {{0, 0}, {1, 1}};
-    EXPECT_THROW(fresh->SaveToBase(true), EServerError);
+    EXPECT_THROW(SaveRow(*fresh, true), EServerError);
     EXPECT_EQ(fresh->Id(), -1);
 }
 
@@ -314,7 +315,7 @@ TEST_F(SchemeObjectTest, FailedVertexWriteAbortsTheSaveWithItsMessage)
     o->SetInEditField(true);
     o->SetXo(500);
     o->FailVertices = true;
-    o->SaveToBase(true);
+    SaveRow(*o, true);
     EXPECT_FALSE(o->Saved.value_or(true));
     EXPECT_EQ(fBoxes.Texts, QStringList {kVertexError});
     EXPECT_TRUE(o->InEdit());
@@ -373,13 +374,13 @@ TEST_F(SchemeObjectTest, SafeDeleteOfAChamberAsksAboutPipesOfOtherNetworksFirst)
         TObjPtr<TRowObj> chamber(new TRowObj(obTKam));
         chamber->SetXo(50);
         EditorState.SetOperation(opFastElems);
-        chamber->SaveToBase(false);
+        SaveRow(*chamber, false);
         ASSERT_TRUE(chamber->Saved.value_or(false));
 
         TObjPtr<TRowObj> pipe(new TRowObj(obTruba));
         pipe->SetIdNetwork(c.foreignPipe ? 3 : 2);
         pipe->Pix = {{0, 0}, {10, 0}};
-        pipe->SaveToBase(true);
+        SaveRow(*pipe, true);
         ASSERT_TRUE(pipe->Saved.value_or(false));
         // The pipe's end is bound to the chamber (as the pipe's passport stores it).
         int pid = pipe->Id();

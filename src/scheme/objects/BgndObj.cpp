@@ -4,6 +4,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ParamSet.h"
@@ -178,7 +179,7 @@ void TBgndObj::TransferMuid()
         return;
     cur->SetMUID(MUID);
     if (saveNow)
-        cur->SaveToBase(false);
+        SaveRow(*cur, false);
 }
 
 void TBgndObj::ToScheme()
@@ -201,7 +202,7 @@ void TBgndObj::ToScheme()
             obj->SetMUID(MUID);
             obj->PaintAllWindows(nullptr);
             if (consumer) {
-                obj->SaveToBase(false);
+                SaveRow(*obj, false);
                 EditorState.SetObjType(obPotr);
                 EditorState.SetCurIndex(-2);
                 EditorState.ObjId = -2;

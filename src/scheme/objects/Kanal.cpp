@@ -5,6 +5,7 @@
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/objects/KindRowGateways.h"
 #include "scheme/objects/LineEnds.h"
 #include "scheme/model/PassportServices.h"
 #include "scheme/objects/Pipe.h"

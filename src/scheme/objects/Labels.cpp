@@ -5,6 +5,7 @@
 #include "platform/remote/SocketConnection.h"
 #include "scheme/model/EditorState.h"
 #include "scheme/model/PassportServices.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemRow.h"

@@ -2,7 +2,9 @@
 
 #include "platform/core/Rounding.h"
 #include "platform/remote/ClientDataSet.h"
+#include "scheme/objects/KindRowGateways.h"
 #include "scheme/objects/LineEnds.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ParamSet.h"

@@ -4,6 +4,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/objects/KindRowGateways.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ParamSet.h"
 
@@ -771,12 +772,7 @@ void TPolyPixObject::Cancel()
 
 void TPolyPixObject::LoadGraphicFromBase(TClientDataSet& cdsGraph)
 {
-    TSchemObject::LoadGraphicFromBase(cdsGraph);
-    if (fObjType == obLine) {
-        fColBgnd = cdsGraph.FieldByName(QStringLiteral("Color"))->AsInteger();
-        fColBorder = cdsGraph.FieldByName(QStringLiteral("ColorBorder"))->AsInteger();
-    }
-    LoadXY(cdsGraph, false);
+    KindRowGateway<TPolyPixObject>().LoadGraphic(*this, cdsGraph);
 }
 
 QPolygon PixScreenPoints(const QList<TRealPoint>& pix, double s, double xo, double yo, int h, int v)

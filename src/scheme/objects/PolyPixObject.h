@@ -116,6 +116,8 @@ public:
     bool IntersectPoly(TSchemObject& aObj);
 
 protected:
+    VD_ROW_GATEWAY_ACCESS;
+
     ~TPolyPixObject() override;
 
     // The scheme point (relative to the origin) of a press at client point (X, Y).

@@ -7,6 +7,7 @@
 #include "scheme/model/EditorState.h"
 #include "scheme/objects/PaintState.h"
 #include "scheme/model/PassportServices.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
@@ -562,7 +563,7 @@ void TPotreb::Devide(int X1, int Y1, int X2, int Y2, int SBoxHorzSP, int SBoxVer
             qWarning("Consumer %d: the consumer array takes no new object; the copy shows after the next load", fId);
             throw ESchemSaveAbort(kCutError);
         }
-        copy->LoadFromBase(*ds);
+        LoadRow(*copy, *ds);
     } catch (const ESchemSaveAbort& e) {
         if (ds)
             ds->Close();

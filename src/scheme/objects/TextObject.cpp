@@ -6,6 +6,7 @@
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
 #include "scheme/model/PassportServices.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemRow.h"
@@ -518,7 +519,7 @@ void TTextObject::Cancel()
     EditTxt(id, ActiveNetwork.Id, 1);
     ds.Open();
     if (!ds.IsEmpty())
-        LoadFromBase(ds);
+        LoadRow(*this, ds);
     ds.Close();
     Repaint();
 }

@@ -233,6 +233,7 @@ public:
     TOwned(const TOwned&) = delete;
     TOwned& operator=(const TOwned&) = delete;
     T* operator->() const { return fP; }
+    T& operator*() const { return *fP; }
     T* get() const { return fP; }
     T* release() { return std::exchange(fP, nullptr); }
 

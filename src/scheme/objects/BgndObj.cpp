@@ -85,21 +85,6 @@ void TBgndObj::SetTip(quint8 Value)
     fColBgnd = look.Color;
 }
 
-void TBgndObj::LoadFromBase(TClientDataSet& ds)
-{
-    fIsReady = true;
-    fId = ds.FieldByName(QStringLiteral("Id"))->AsInteger();
-    fXo = float(RowWhole(ds, QStringLiteral("Xo")));
-    fYo = float(RowWhole(ds, QStringLiteral("Yo")));
-    const int tip = ds.FieldByName(QStringLiteral("Tip"))->AsInteger();
-    TSchemObject::SetMUID(QStringLiteral("0"));
-    fIdLayer = 1;
-    // A kind outside a byte is none of the known ones: a thin black line.
-    SetTip(tip >= 0 && tip <= 255 ? quint8(tip) : quint8(255));
-    LoadXY(ds);
-    fCanPaint = true;
-}
-
 void TBgndObj::LoadArray(const QList<QPoint>& pts)
 {
     QList<TRealPoint> pix;

@@ -149,6 +149,10 @@ void InvalidateLineStroke(ISchemWindow* Form, const TPolyPixObject& line);
 // Invalidates the marks of a line's vertices.
 void InvalidateLineVertices(ISchemWindow* Form, const TPolyPixObject& line);
 
+// What a refused row of a section (a pipe or a channel) and a failed write of its vertices say.
+inline const QString kSectionRowError = QStringLiteral("Проблемы при записи Участка!");
+inline const QString kSectionVertexError = QStringLiteral("Ошибка при записи вершин объекта участка!");
+
 // The ends the editing found, taken when a line's save begins (the save clears them).
 struct TFoundEnds
 {

@@ -259,7 +259,7 @@ TEST_F(SchemArraysServerTest, EndsRefusedToAReadOnlySessionAreReportedAndShownAs
     chamber->MoveWithDepends(10, 5);
     ASSERT_FLOAT_EQ(PipeArr->Find(east)->Pix().first().X, 10);
     // The dependents' save that ends every element's own save.
-    chamber->TSchemObject::SaveToBase(false);
+    chamber->SaveDepends();
     ParamSet.AutoUsels = false;
 
     EXPECT_EQ(fBoxes.Texts, QStringList {QStringLiteral("Ошибка сохранения! Необходимо перезагрузить комплекс!")});

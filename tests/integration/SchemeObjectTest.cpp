@@ -43,31 +43,44 @@ public:
     QRegion GetRegion(double) override { return {}; }
     bool Paint(QPainter&, float, int, int, const TIntRect&, TObjPaintMode) override { return true; }
 
-    void LoadFromBase(TClientDataSet& ds) override
+    // The row of a line kind: its head and place, and the vertices written after re-basing.
+    class TGateway final : public TSchemRowGateway
     {
-        const int remembered = LoadRowHead(ds);
-        LoadRowPlace(ds);
-        Pix = ReadVertexFields(ds);
-        LoadRowTail(remembered);
-    }
-
-    void SaveToBase(bool) override
+    public:
+        void Load(TSchemObject& obj, TClientDataSet& ds) const override
+        {
+            auto& o = static_cast<TRowObj&>(obj);
+            const int remembered = LoadRowHead(o, ds);
+            LoadRowPlace(o, ds);
+            o.Pix = ReadVertexFields(ds);
+            LoadRowTail(o, remembered);
+        }
+        void Save(TSchemObject& obj, bool) const override
+        {
+            auto& o = static_cast<TRowObj&>(obj);
+            TSchemRowSave s;
+            s.Tip = o.GetTip();
+            s.RowError = kRowError;
+            s.VertexError = kVertexError;
+            s.WriteVertices = [&o](TClientDataSet& ds) {
+                if (o.FailVertices)
+                    return false;
+                if (NeedsRebase(o.Pix))
+                    RebaseOrigin(o.fXo, o.fYo, o.Pix);
+                WriteVertexFields(ds, o.Pix);
+                return true;
+            };
+            s.WriteFields = [&o](TClientDataSet& ds) {
+                ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(o.GetTip());
+            };
+            s.SaveDependsAfter = true;
+            o.Saved = SaveSchemRow(o, s);
+        }
+    };
+    const TSchemRowGateway& RowGateway() const override
     {
-        TSchemRowSave s;
-        s.Tip = GetTip();
-        s.RowError = kRowError;
-        s.VertexError = kVertexError;
-        s.WriteVertices = [this](TClientDataSet& ds) {
-            if (FailVertices)
-                return false;
-            if (NeedsRebase(Pix))
-                RebaseOrigin(fXo, fYo, Pix);
-            WriteVertexFields(ds, Pix);
-            return true;
-        };
-        s.WriteFields = [this](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(GetTip()); };
-        s.SaveDependsAfter = true;
-        Saved = SaveSchemRow(s);
+        static const TGateway gateway;
+        return gateway;
     }
 
     void GetInfo() override { ++Passports; }

@@ -14,6 +14,11 @@ void TKindRowGateway<TPolyPixObject>::LoadGraphic(TSchemObject& obj, TClientData
     o.LoadXY(cdsGraph, false);
 }
 
+const TSchemRowGateway& TPolyPixObject::RowGateway() const
+{
+    return KindRowGateway<TPolyPixObject>();
+}
+
 int TKindRowGateway<TEquipFixed>::LoadEquipRow(TEquipFixed& o, TClientDataSet& ds, bool captionByVid)
 {
     const int remembered = LoadRowHead(o, ds);

@@ -4,7 +4,6 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
-#include "scheme/objects/KindRowGateways.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ParamSet.h"
 
@@ -768,11 +767,6 @@ void TPolyPixObject::Cancel()
     fCanPaint = true;
     if (ISchemArrays* arrays = SchemArraysService())
         arrays->RefreshSchemForms();
-}
-
-void TPolyPixObject::LoadGraphicFromBase(TClientDataSet& cdsGraph)
-{
-    KindRowGateway<TPolyPixObject>().LoadGraphic(*this, cdsGraph);
 }
 
 QPolygon PixScreenPoints(const QList<TRealPoint>& pix, double s, double xo, double yo, int h, int v)

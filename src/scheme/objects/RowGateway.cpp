@@ -8,19 +8,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The row code of the kinds still kept in their classes.
-class TObjectRowGateway final : public TSchemRowGateway
-{
-public:
-    void Load(TSchemObject& o, TClientDataSet& ds) const override { o.LoadFromBase(ds); }
-    void Save(TSchemObject& o, bool doVertex) const override { o.SaveToBase(doVertex); }
-    void LoadGraphic(TSchemObject& o, TClientDataSet& ds) const override { o.LoadGraphicFromBase(ds); }
-};
-
-} // namespace
-
 void TSchemRowGateway::Load(TSchemObject&, TClientDataSet&) const {}
 
 void TSchemRowGateway::Save(TSchemObject& o, bool) const
@@ -133,7 +120,7 @@ bool TSchemRowGateway::SaveSchemRow(TSchemObject& o, const TSchemRowSave& how)
 
 const TSchemRowGateway& TSchemObject::RowGateway() const
 {
-    static const TObjectRowGateway gateway;
+    static const TSchemRowGateway gateway;
     return gateway;
 }
 

@@ -8,7 +8,6 @@
 #include "scheme/objects/FoundMarker.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemCalls.h"
-#include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 #include "shell/RequestForm.h"
@@ -928,11 +927,6 @@ void TSchemObject::CancelDepends()
         windows->UpdateSchemWindows();
 }
 
-void TSchemObject::SaveToBase(bool)
-{
-    SaveDepends();
-}
-
 void TSchemObject::SaveDepends()
 {
     if (depends().isEmpty())
@@ -965,30 +959,4 @@ void TSchemObject::SaveDepends()
     }
     if (ISchemWindows* windows = SchemWindowsService())
         windows->UpdateSchemWindows();
-}
-
-void TSchemObject::LoadGraphicFromBase(TClientDataSet& cdsGraph)
-{
-    fXo = float(RowWhole(cdsGraph, QStringLiteral("Xo")));
-    fYo = float(RowWhole(cdsGraph, QStringLiteral("Yo")));
-}
-
-int TSchemObject::LoadRowHead(TClientDataSet& ds)
-{
-    return TSchemRowGateway::LoadRowHead(*this, ds);
-}
-
-void TSchemObject::LoadRowPlace(TClientDataSet& ds, bool readNetwork)
-{
-    TSchemRowGateway::LoadRowPlace(*this, ds, readNetwork);
-}
-
-void TSchemObject::LoadRowTail(int rememberedId)
-{
-    TSchemRowGateway::LoadRowTail(*this, rememberedId);
-}
-
-bool TSchemObject::SaveSchemRow(const TSchemRowSave& how)
-{
-    return TSchemRowGateway::SaveSchemRow(*this, how);
 }

@@ -30,7 +30,6 @@
 class QPainter;
 class TClientDataSet;
 class TSchemRowGateway;
-struct TSchemRowSave;
 
 // The row gateway of one kind (RowGateway.h); each kind specializes it beside its row code.
 template <class TKind> class TKindRowGateway;
@@ -191,14 +190,9 @@ public:
     // Deletes the object on the server, asking first when NeedConfirm; true when it was
     // deleted now. The object stays in its array, marked deleted.
     virtual bool DeleteObj(bool NeedConfirm);
-    // The gateway that reads and writes the object's row (RowGateway.h): its kind's.
+    // The gateway that reads and writes the object's row (RowGateway.h): its kind's. The
+    // base's reads only the origin of a row and saves only the dependents' geometry.
     virtual const TSchemRowGateway& RowGateway() const;
-    // Reads the origin ("Xo", "Yo" as whole numbers) from the current row.
-    virtual void LoadGraphicFromBase(TClientDataSet& cdsGraph);
-    // Reads the current row into the object.
-    virtual void LoadFromBase(TClientDataSet& cdsGraph) {}
-    // The base saves the dependents' geometry (SaveDepends); leaves write their row first.
-    virtual void SaveToBase(bool DoVertex);
     // Scales the origin about a point.
     virtual void ScaleObjLeftPoint(float sX, float sY, TRealPoint LeftPoint);
     // Drops the edits and reloads the object from the server. CanPaint stays off.
@@ -294,12 +288,6 @@ protected:
     // A mouse drag of (dx, dy) window pixels at scale s percent moves the object with its
     // bound line ends: both ways with the left button, else only across with Shift, else only down.
     void DragWithDepends(double dx, double dy, double s, bool left, bool shift);
-
-    // The row helpers of the kinds whose rows are still read and written here (RowGateway.h).
-    bool SaveSchemRow(const TSchemRowSave& how);
-    int LoadRowHead(TClientDataSet& ds);
-    void LoadRowPlace(TClientDataSet& ds, bool readNetwork = true);
-    void LoadRowTail(int rememberedId);
 
     // Cancel's reload of the dependents' geometry.
     void CancelDepends();

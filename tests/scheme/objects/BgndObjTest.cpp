@@ -46,7 +46,16 @@ class TSaved : public TTestObj
 {
 public:
     using TTestObj::TTestObj;
-    void SaveToBase(bool) override { ++Saves; }
+    class TGateway final : public TTestObj::TGateway
+    {
+    public:
+        void Save(TSchemObject& obj, bool) const override { ++static_cast<TSaved&>(obj).Saves; }
+    };
+    const TSchemRowGateway& RowGateway() const override
+    {
+        static const TGateway gateway;
+        return gateway;
+    }
     int Saves = 0;
 };
 

@@ -14,12 +14,7 @@ constexpr int kTipClear = 102;
 // ---------------------------------------------------------------------------------------
 // TDrainKolodec
 
-template <> class TKindRowGateway<TDrainKolodec> final : public TKindRowGateway<TEquipFixed>
-{
-public:
-    void Load(TSchemObject& obj, TClientDataSet& ds) const override;
-    void Save(TSchemObject& obj, bool DoVertex) const override;
-};
+VD_KIND_ROW_GATEWAY(TDrainKolodec, TKindRowGateway<TEquipFixed>)
 
 void TKindRowGateway<TDrainKolodec>::Load(TSchemObject& obj, TClientDataSet& ds) const
 {
@@ -49,20 +44,10 @@ void TKindRowGateway<TDrainKolodec>::Save(TSchemObject& obj, bool DoVertex) cons
     SaveSchemRow(o, how);
 }
 
-const TSchemRowGateway& TDrainKolodec::RowGateway() const
-{
-    return KindRowGateway<TDrainKolodec>();
-}
-
 // ---------------------------------------------------------------------------------------
 // TDrainClear
 
-template <> class TKindRowGateway<TDrainClear> final : public TKindRowGateway<TPolyPixObject>
-{
-public:
-    void Load(TSchemObject& obj, TClientDataSet& ds) const override;
-    void Save(TSchemObject& obj, bool DoVertex) const override;
-};
+VD_KIND_ROW_GATEWAY(TDrainClear, TKindRowGateway<TPolyPixObject>)
 
 void TKindRowGateway<TDrainClear>::Load(TSchemObject& obj, TClientDataSet& ds) const
 {
@@ -92,9 +77,4 @@ void TKindRowGateway<TDrainClear>::Save(TSchemObject& obj, bool DoVertex) const
         OutlineRowSave(o, kTipClear, kTipClear, -1,
             QStringLiteral("Проблемы при записи Очистное сооружение -> ") + o.fCap,
             QStringLiteral("Ошибка при записи координат объекта Очистное сооружение!")));
-}
-
-const TSchemRowGateway& TDrainClear::RowGateway() const
-{
-    return KindRowGateway<TDrainClear>();
 }

@@ -60,12 +60,7 @@ TSchemRowSave EquipFieldsSave(const ICapObject& o, int tip, int vid, const QStri
 // ---------------------------------------------------------------------------------------
 // TZadvizhka
 
-template <> class TKindRowGateway<TZadvizhka> final : public TKindRowGateway<TPolyPixObject>
-{
-public:
-    void Load(TSchemObject& obj, TClientDataSet& ds) const override;
-    void Save(TSchemObject& obj, bool DoVertex) const override;
-};
+VD_KIND_ROW_GATEWAY(TZadvizhka, TKindRowGateway<TPolyPixObject>)
 
 void TKindRowGateway<TZadvizhka>::Load(TSchemObject& obj, TClientDataSet& ds) const
 {
@@ -97,20 +92,10 @@ void TKindRowGateway<TZadvizhka>::Save(TSchemObject& obj, bool DoVertex) const
     SaveSchemRow(o, how);
 }
 
-const TSchemRowGateway& TZadvizhka::RowGateway() const
-{
-    return KindRowGateway<TZadvizhka>();
-}
-
 // ---------------------------------------------------------------------------------------
 // TRegul
 
-template <> class TKindRowGateway<TRegul> final : public TKindRowGateway<TEquipFixed>
-{
-public:
-    void Load(TSchemObject& obj, TClientDataSet& ds) const override;
-    void Save(TSchemObject& obj, bool DoVertex) const override;
-};
+VD_KIND_ROW_GATEWAY(TRegul, TKindRowGateway<TEquipFixed>)
 
 void TKindRowGateway<TRegul>::Load(TSchemObject& obj, TClientDataSet& ds) const
 {
@@ -127,20 +112,10 @@ void TKindRowGateway<TRegul>::Save(TSchemObject& obj, bool DoVertex) const
     SaveSchemRow(o, EquipFieldsSave(o, kTipRegul, 0, QStringLiteral("Проблемы при записи объекта Регулятор")));
 }
 
-const TSchemRowGateway& TRegul::RowGateway() const
-{
-    return KindRowGateway<TRegul>();
-}
-
 // ---------------------------------------------------------------------------------------
 // TShaiba
 
-template <> class TKindRowGateway<TShaiba> final : public TKindRowGateway<TEquipFixed>
-{
-public:
-    void Load(TSchemObject& obj, TClientDataSet& ds) const override;
-    void Save(TSchemObject& obj, bool DoVertex) const override;
-};
+VD_KIND_ROW_GATEWAY(TShaiba, TKindRowGateway<TEquipFixed>)
 
 void TKindRowGateway<TShaiba>::Load(TSchemObject& obj, TClientDataSet& ds) const
 {
@@ -158,20 +133,10 @@ void TKindRowGateway<TShaiba>::Save(TSchemObject& obj, bool DoVertex) const
     SaveSchemRow(o, how);
 }
 
-const TSchemRowGateway& TShaiba::RowGateway() const
-{
-    return KindRowGateway<TShaiba>();
-}
-
 // ---------------------------------------------------------------------------------------
 // TPeremuchka
 
-template <> class TKindRowGateway<TPeremuchka> final : public TKindRowGateway<TEquipFixed>
-{
-public:
-    void Load(TSchemObject& obj, TClientDataSet& ds) const override;
-    void Save(TSchemObject& obj, bool DoVertex) const override;
-};
+VD_KIND_ROW_GATEWAY(TPeremuchka, TKindRowGateway<TEquipFixed>)
 
 void TKindRowGateway<TPeremuchka>::Load(TSchemObject& obj, TClientDataSet& ds) const
 {
@@ -193,20 +158,10 @@ void TKindRowGateway<TPeremuchka>::Save(TSchemObject& obj, bool DoVertex) const
     SaveSchemRow(o, how);
 }
 
-const TSchemRowGateway& TPeremuchka::RowGateway() const
-{
-    return KindRowGateway<TPeremuchka>();
-}
-
 // ---------------------------------------------------------------------------------------
 // TSchetchik
 
-template <> class TKindRowGateway<TSchetchik> final : public TKindRowGateway<TEquipFixed>
-{
-public:
-    void Load(TSchemObject& obj, TClientDataSet& ds) const override;
-    void Save(TSchemObject& obj, bool DoVertex) const override;
-};
+VD_KIND_ROW_GATEWAY(TSchetchik, TKindRowGateway<TEquipFixed>)
 
 void TKindRowGateway<TSchetchik>::Load(TSchemObject& obj, TClientDataSet& ds) const
 {
@@ -224,20 +179,10 @@ void TKindRowGateway<TSchetchik>::Save(TSchemObject& obj, bool DoVertex) const
     SaveSchemRow(o, how);
 }
 
-const TSchemRowGateway& TSchetchik::RowGateway() const
-{
-    return KindRowGateway<TSchetchik>();
-}
-
 // ---------------------------------------------------------------------------------------
 // TPozhGidr
 
-template <> class TKindRowGateway<TPozhGidr> final : public TKindRowGateway<TEquipFixed>
-{
-public:
-    void Load(TSchemObject& obj, TClientDataSet& ds) const override;
-    void Save(TSchemObject& obj, bool DoVertex) const override;
-};
+VD_KIND_ROW_GATEWAY(TPozhGidr, TKindRowGateway<TEquipFixed>)
 
 void TKindRowGateway<TPozhGidr>::Load(TSchemObject& obj, TClientDataSet& ds) const
 {
@@ -255,9 +200,4 @@ void TKindRowGateway<TPozhGidr>::Save(TSchemObject& obj, bool DoVertex) const
     how.PassportAlways = true;
     TNewObjStateScope state(o.fId == -1);
     SaveSchemRow(o, how);
-}
-
-const TSchemRowGateway& TPozhGidr::RowGateway() const
-{
-    return KindRowGateway<TPozhGidr>();
 }

@@ -22,12 +22,7 @@ void ReadCaptionFields(TObj& o, TClientDataSet& ds, double& xCap, double& yCap, 
 // ---------------------------------------------------------------------------------------
 // TGeoLabel
 
-template <> class TKindRowGateway<TGeoLabel> final : public TSchemRowGateway
-{
-public:
-    void Load(TSchemObject& obj, TClientDataSet& ds) const override;
-    void Save(TSchemObject& obj, bool DoVertex) const override;
-};
+VD_KIND_ROW_GATEWAY(TGeoLabel, TSchemRowGateway)
 
 void TKindRowGateway<TGeoLabel>::Load(TSchemObject& obj, TClientDataSet& ds) const
 {
@@ -50,20 +45,10 @@ void TKindRowGateway<TGeoLabel>::Save(TSchemObject& obj, bool DoVertex) const
     SaveSchemRow(o, how);
 }
 
-const TSchemRowGateway& TGeoLabel::RowGateway() const
-{
-    return KindRowGateway<TGeoLabel>();
-}
-
 // ---------------------------------------------------------------------------------------
 // TKadastrObj
 
-template <> class TKindRowGateway<TKadastrObj> final : public TKindRowGateway<TPolyPixObject>
-{
-public:
-    void Load(TSchemObject& obj, TClientDataSet& ds) const override;
-    void Save(TSchemObject& obj, bool DoVertex) const override;
-};
+VD_KIND_ROW_GATEWAY(TKadastrObj, TKindRowGateway<TPolyPixObject>)
 
 void TKindRowGateway<TKadastrObj>::Load(TSchemObject& obj, TClientDataSet& ds) const
 {
@@ -95,9 +80,4 @@ void TKindRowGateway<TKadastrObj>::Save(TSchemObject& obj, bool DoVertex) const
     o.fNoPassport = DoVertex;
     SaveSchemRow(o, how);
     o.fNoPassport = false;
-}
-
-const TSchemRowGateway& TKadastrObj::RowGateway() const
-{
-    return KindRowGateway<TKadastrObj>();
 }

@@ -17,12 +17,7 @@ constexpr int kTipKanal = 20;
 // ---------------------------------------------------------------------------------------
 // TKanal
 
-template <> class TKindRowGateway<TKanal> final : public TKindRowGateway<TPolyPixObject>
-{
-public:
-    void Load(TSchemObject& obj, TClientDataSet& ds) const override;
-    void Save(TSchemObject& obj, bool DoVertex) const override;
-};
+VD_KIND_ROW_GATEWAY(TKanal, TKindRowGateway<TPolyPixObject>)
 
 void TKindRowGateway<TKanal>::Load(TSchemObject& obj, TClientDataSet& ds) const
 {
@@ -64,9 +59,4 @@ void TKindRowGateway<TKanal>::Save(TSchemObject& obj, bool DoVertex) const
     // The carried pipes follow the channel's new geometry, also after a refused row.
     if (DoVertex && o.fId > 0 && o.StillLoaded())
         o.ReloadCarriedPipes();
-}
-
-const TSchemRowGateway& TKanal::RowGateway() const
-{
-    return KindRowGateway<TKanal>();
 }

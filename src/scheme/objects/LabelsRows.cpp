@@ -7,12 +7,7 @@
 // ---------------------------------------------------------------------------------------
 // TLabObject
 
-template <> class TKindRowGateway<TLabObject> final : public TKindRowGateway<TPolyPixObject>
-{
-public:
-    void Load(TSchemObject& obj, TClientDataSet& ds) const override;
-    void Save(TSchemObject& obj, bool DoVertex) const override;
-};
+VD_KIND_ROW_GATEWAY(TLabObject, TKindRowGateway<TPolyPixObject>)
 
 void TKindRowGateway<TLabObject>::Load(TSchemObject& obj, TClientDataSet& ds) const
 {
@@ -57,9 +52,4 @@ void TKindRowGateway<TLabObject>::Save(TSchemObject& obj, bool DoVertex) const
     how.NetworkValue = [&o] { return o.SavedNetwork(); };
     how.AfterErase = [&o] { o.fIsVisibleVertex = false; };
     SaveSchemRow(o, how);
-}
-
-const TSchemRowGateway& TLabObject::RowGateway() const
-{
-    return KindRowGateway<TLabObject>();
 }

@@ -13,12 +13,7 @@ constexpr int kTipLine = 6;
 // ---------------------------------------------------------------------------------------
 // TLine
 
-template <> class TKindRowGateway<TLine> final : public TKindRowGateway<TPolyPixObject>
-{
-public:
-    void Load(TSchemObject& obj, TClientDataSet& ds) const override;
-    void Save(TSchemObject& obj, bool DoVertex) const override;
-};
+VD_KIND_ROW_GATEWAY(TLine, TKindRowGateway<TPolyPixObject>)
 
 void TKindRowGateway<TLine>::Load(TSchemObject& obj, TClientDataSet& ds) const
 {
@@ -52,9 +47,4 @@ void TKindRowGateway<TLine>::Save(TSchemObject& obj, bool DoVertex) const
         ds.FieldByName(QStringLiteral("Vid"))->SetAsInteger(o.fLineType);
     };
     SaveSchemRow(o, how);
-}
-
-const TSchemRowGateway& TLine::RowGateway() const
-{
-    return KindRowGateway<TLine>();
 }

@@ -20,12 +20,7 @@ const QString kUnsavable =
 // ---------------------------------------------------------------------------------------
 // TPipe
 
-template <> class TKindRowGateway<TPipe> final : public TKindRowGateway<TPolyPixObject>
-{
-public:
-    void Load(TSchemObject& obj, TClientDataSet& ds) const override;
-    void Save(TSchemObject& obj, bool DoVertex) const override;
-};
+VD_KIND_ROW_GATEWAY(TPipe, TKindRowGateway<TPolyPixObject>)
 
 void TKindRowGateway<TPipe>::Load(TSchemObject& obj, TClientDataSet& ds) const
 {
@@ -85,9 +80,4 @@ void TKindRowGateway<TPipe>::Save(TSchemObject& obj, bool DoVertex) const
     if (DoVertex)
         RewriteFoundEnds(TLineKind::Pipe, found, o.fNusel, o.fKusel,
             [&o](const QString& n, const QString& k) { o.WriteEnds(n, k, true, true); });
-}
-
-const TSchemRowGateway& TPipe::RowGateway() const
-{
-    return KindRowGateway<TPipe>();
 }

@@ -80,6 +80,20 @@ template <class TKind> const TSchemRowGateway& KindRowGateway()
     return gateway;
 }
 
+// The gateway of a kind that reads and writes rows of its own, built on TBase, with its Load and
+// Save defined beside it; and the kind's RowGateway, which gives it.
+#define VD_KIND_ROW_GATEWAY(TKind, TBase)                                                                              \
+    template <> class TKindRowGateway<TKind> final : public TBase                                                      \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        void Load(TSchemObject& obj, TClientDataSet& ds) const override;                                               \
+        void Save(TSchemObject& obj, bool DoVertex) const override;                                                    \
+    };                                                                                                                 \
+    const TSchemRowGateway& TKind::RowGateway() const                                                                  \
+    {                                                                                                                  \
+        return KindRowGateway<TKind>();                                                                                \
+    }
+
 // The row of an object through the gateway of its kind.
 void LoadRow(TSchemObject& o, TClientDataSet& ds);
 void SaveRow(TSchemObject& o, bool doVertex);

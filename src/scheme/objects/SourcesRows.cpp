@@ -7,12 +7,7 @@
 // ---------------------------------------------------------------------------------------
 // TIstok
 
-template <> class TKindRowGateway<TIstok> final : public TKindRowGateway<TPolyPixObject>
-{
-public:
-    void Load(TSchemObject& obj, TClientDataSet& ds) const override;
-    void Save(TSchemObject& obj, bool DoVertex) const override;
-};
+VD_KIND_ROW_GATEWAY(TIstok, TKindRowGateway<TPolyPixObject>)
 
 void TKindRowGateway<TIstok>::Load(TSchemObject& obj, TClientDataSet& ds) const
 {
@@ -49,9 +44,4 @@ void TKindRowGateway<TIstok>::Save(TSchemObject& obj, bool DoVertex) const
     // Sources are asked for with the active network where other objects pass the model.
     how.Second = TSchemRowSave::TSecond::ActiveNetwork;
     SaveSchemRow(o, how);
-}
-
-const TSchemRowGateway& TIstok::RowGateway() const
-{
-    return KindRowGateway<TIstok>();
 }

@@ -28,12 +28,7 @@ std::function<void(TClientDataSet&)> CaptionWriter(const TCapFixedObject& o)
 // ---------------------------------------------------------------------------------------
 // TTKam
 
-template <> class TKindRowGateway<TTKam> final : public TSchemRowGateway
-{
-public:
-    void Load(TSchemObject& obj, TClientDataSet& ds) const override;
-    void Save(TSchemObject& obj, bool DoVertex) const override;
-};
+VD_KIND_ROW_GATEWAY(TTKam, TSchemRowGateway)
 
 void TKindRowGateway<TTKam>::Load(TSchemObject& obj, TClientDataSet& ds) const
 {
@@ -69,20 +64,10 @@ void TKindRowGateway<TTKam>::Save(TSchemObject& obj, bool DoVertex) const
     SaveSchemRow(o, how);
 }
 
-const TSchemRowGateway& TTKam::RowGateway() const
-{
-    return KindRowGateway<TTKam>();
-}
-
 // ---------------------------------------------------------------------------------------
 // TUsel
 
-template <> class TKindRowGateway<TUsel> final : public TSchemRowGateway
-{
-public:
-    void Load(TSchemObject& obj, TClientDataSet& ds) const override;
-    void Save(TSchemObject& obj, bool DoVertex) const override;
-};
+VD_KIND_ROW_GATEWAY(TUsel, TSchemRowGateway)
 
 void TKindRowGateway<TUsel>::Load(TSchemObject& obj, TClientDataSet& ds) const
 {
@@ -105,9 +90,4 @@ void TKindRowGateway<TUsel>::Save(TSchemObject& obj, bool DoVertex) const
     how.WriteFields = CaptionWriter(o);
     how.SaveDependsAfter = true;
     SaveSchemRow(o, how);
-}
-
-const TSchemRowGateway& TUsel::RowGateway() const
-{
-    return KindRowGateway<TUsel>();
 }

@@ -5,7 +5,8 @@
 // flags), handles the mouse messages of a scheme window by editor mode, deletes and cancels
 // objects on the server, tests hits and visibility, and erases and repaints an object in
 // every open scheme window. Descendants add the geometry (a vertex list or a fixed size), a
-// caption, and each leaf class its own painting, passport and row values.
+// caption, and each leaf class its own painting and passport. The rows are read and written
+// by the gateway of each kind (RowGateway.h), not by the objects.
 //
 // Objects are reference counted: the constructor takes the first reference for the creator
 // (in practice the object array); KillMe gives it back; the object is freed with its last

@@ -18,7 +18,6 @@ namespace {
 class TBenchObj : public TSchemObject
 {
 public:
-    void LoadFromBase(TClientDataSet&) override {}
     bool Paint(QPainter&, float, int, int, const TIntRect&, TObjPaintMode) override { return false; }
     TIntRect GetRect() override { return {}; }
     QRegion GetRegion(double) override { return {}; }

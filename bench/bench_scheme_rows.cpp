@@ -9,6 +9,7 @@
 #include "platform/remote/Frame.h"
 #include "scheme/arrays/SchemObjectsArr.h"
 #include "scheme/objects/Pipe.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"
 
 #include <benchmark/benchmark.h>
@@ -139,7 +140,7 @@ void LoadRows(TClientDataSet& ds, TBenchArr& arr)
     arr.SetLength(ds.RecordCount());
     arr.SetCapacity(0);
     for (ds.First(); !ds.Eof(); ds.Next())
-        arr.Add(arr.Capacity())->LoadFromBase(ds);
+        LoadRow(*arr.Add(arr.Capacity()), ds);
 }
 
 size_t HeapInUse()

@@ -12,6 +12,7 @@
 #include "scheme/model/EditorState.h"
 #include "scheme/objects/Equipment.h"
 #include "scheme/model/PassportServices.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
@@ -166,18 +167,18 @@ TEST_F(EquipmentServerTest, TheValvesOutlineAndTheFacilitysVerticesComeBack)
     clear->SetIdKontur(4);
     clear->SetCaption(QStringLiteral("ОС-2"));
     EditorState.SetOperation(opFastElems);
-    clear->SaveToBase(false);
+    SaveRow(*clear, false);
     EditorState.SetOperation(opNil);
     ASSERT_GT(clear->Id(), 0);
 
     TObjPtr<TZadvizhka> zadBack(new TZadvizhka);
-    zadBack->LoadFromBase(Row(zad->Id()));
+    LoadRow(*zadBack, Row(zad->Id()));
     ASSERT_EQ(zadBack->PixCount(), 4);
     EXPECT_EQ(zadBack->Pix()[1].Y, 9.0f);
     EXPECT_EQ(zadBack->Pix()[2].X, 9.0f);
 
     TObjPtr<TDrainClear> clearBack(new TDrainClear);
-    clearBack->LoadFromBase(Row(clear->Id()));
+    LoadRow(*clearBack, Row(clear->Id()));
     ASSERT_EQ(clearBack->PixCount(), 4);
     EXPECT_EQ(clearBack->Pix()[2].X, 80.0f);
     EXPECT_EQ(clearBack->Pix()[2].Y, 50.0f);

@@ -8,6 +8,7 @@
 
 #include "SchemeServerFixture.h"
 
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemTestKit.h"
 
 #include "platform/remote/ClientDataSet.h"
@@ -342,7 +343,7 @@ TEST_F(KanalServerTest, DeclinedSplitReloadsThePipeAndChangesNothing)
     const int pipeId = NewLineRow(2, 0, 0);
     EditSection(pipeId, 100, [](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("DlinaP"))->SetAsFloat(250); });
     auto* p = Line<TPipe>(obTruba, pipeId, {20, 50}, {120, 50});
-    p->SaveToBase(false); // the server holds the whole pipe
+    SaveRow(*p, false); // the server holds the whole pipe
     EditorState.SetOperation(opDevideUch);
     fBoxes.Script.push_back(TDialogAnswer::No());
 
@@ -458,7 +459,7 @@ TEST_F(KanalServerTest, NewChannelRecordsOnlyChambersAndAsksForItsPipes)
     LineEnds.KuselTip = 3;
     fBoxes.Script = {TDialogAnswer::No()}; // no pipes in the other network types
 
-    k->SaveToBase(true);
+    SaveRow(*k, true);
 
     ASSERT_GT(k->Id(), 0);
     EXPECT_EQ(k->Nusel(), 0) << "a valve is no channel end";
@@ -552,7 +553,7 @@ TEST_F(KanalServerTest, MovedChannelReloadsTheCarriedPipes)
     auto* q = Line<TPipe>(obTruba, other, {0, 10}, {50, 10});
     LineEnds.NuselTip = EndTipResolve; // the ends were never searched: they stay
 
-    k->SaveToBase(true);
+    SaveRow(*k, true);
 
     EXPECT_EQ(p->PixCount(), 0) << "reloaded from the server";
     EXPECT_EQ(q->PixCount(), 2) << "not carried: untouched";

@@ -6,6 +6,7 @@
 
 #include "SchemeServerFixture.h"
 
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemTestKit.h"
 
 #include "platform/remote/ClientDataSet.h"
@@ -224,7 +225,7 @@ TEST_F(PipeServerTest, NewPipeWritesItsEndsBeforeThePassportOpens)
     std::pair<int, int> storedWhenShown;
     fPassports.OnPipe = [&](TPipePassport&) { storedWhenShown = StoredEnds(p->Id()); };
 
-    p->SaveToBase(true);
+    SaveRow(*p, true);
 
     EXPECT_TRUE(fBoxes.Texts.isEmpty()) << S(fBoxes.Texts.join(QLatin1Char('|')));
     ASSERT_GT(p->Id(), 0);
@@ -254,7 +255,7 @@ TEST_F(PipeServerTest, ResavedPipeRebindsOrUnbindsItsEnds)
     p->SetInEdit(true);
     p->DoLButtonUp(&Win); // resolves: the node at the start, nothing at the end
     ASSERT_EQ(LineEnds.NuselIndex, 2);
-    p->SaveToBase(true);
+    SaveRow(*p, true);
     EXPECT_EQ(StoredEnds(pipeId), std::make_pair(usel, 0));
     EXPECT_EQ(p->Nusel(), usel);
     EXPECT_EQ(p->Kusel(), 0);
@@ -265,7 +266,7 @@ TEST_F(PipeServerTest, ResavedPipeRebindsOrUnbindsItsEnds)
         EditorState.SetModeFlags(select ? TEditModes {emEditor, emSelect} : TEditModes {emEditor});
         p->SetInEdit(true);
         p->DoLButtonUp(&Win);
-        p->SaveToBase(true);
+        SaveRow(*p, true);
         EXPECT_EQ(StoredEnds(pipeId).first, select ? usel : 0) << select;
     }
     EXPECT_EQ(p->Nusel(), 0);

@@ -11,6 +11,7 @@
 #include "scheme/model/EditorState.h"
 #include "scheme/model/PassportServices.h"
 #include "scheme/objects/Potreb.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -184,7 +185,7 @@ protected:
         p->SetVertexArray(kSquare);
         p->SetIsReady(true);
         EditorState.SetOperation(opFastElems);
-        p->SaveToBase(false);
+        SaveRow(*p, false);
         EditorState.SetOperation(opNil);
         return p;
     }
@@ -204,7 +205,7 @@ TEST_F(PotrebServerTest, NewConsumerStoresItsRowAndOpensItsPassportEvenWhenPlace
     p->SetxCap(5);
     p->SetyCap(-6);
     EditorState.SetOperation(opFastElems);
-    p->SaveToBase(false);
+    SaveRow(*p, false);
     EditorState.SetOperation(opNil);
 
     EXPECT_TRUE(fBoxes.Texts.isEmpty()) << S(fBoxes.Texts.join(QLatin1Char('|')));
@@ -387,7 +388,7 @@ TEST_F(PotrebServerTest, RefusedWritesAreNeverTakenAsStored)
     // The row refused: the message, the consumer left in edit as it was.
     p->SetInEdit(true);
     p->SetVertexArray({{0, 0}, {10, 0}, {10, 10}});
-    p->SaveToBase(false);
+    SaveRow(*p, false);
     EXPECT_EQ(fBoxes.Texts, QStringList {QStringLiteral("Проблемы при записи потребителя -> Потреб.")});
     EXPECT_TRUE(p->InEdit());
 
@@ -427,7 +428,7 @@ TEST_F(PotrebServerTest, NewConsumerInAllNetworksGetsItsHeirsOnRequest)
     p->SetIdKontur(4);
     p->SetIdNetwork(2);
     p->SetVertexArray(kSquare);
-    p->SaveToBase(false);
+    SaveRow(*p, false);
     ParamSet.DoChilds = false;
 
     ASSERT_GT(p->Id(), 0);

@@ -18,6 +18,7 @@
 #include "scheme/model/PassportServices.h"
 #include "scheme/objects/Pipe.h"
 #include "scheme/objects/Potreb.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"
 #include "scheme/objects/TKam.h"
 #include "shell/ClientDataModul.h"
@@ -139,7 +140,7 @@ TEST_F(SchemArraysServerTest, ConsumerKeepsTheMuidTakenOverFromTheUnderlayOnceSa
     EXPECT_EQ(consumer->MUID(), QStringLiteral("7F3A-0021"));
 
     EditorState.SetModeFlags({emEditor});
-    consumer->SaveToBase(false);
+    SaveRow(*consumer, false);
     EXPECT_EQ(fBoxes.Texts.size(), 1) << S(fBoxes.Texts.join(QLatin1Char('|')));
 
     EXPECT_EQ(Row(id).FieldByName(QStringLiteral("Muid"))->AsString(), QStringLiteral("7F3A-0021"));
@@ -258,7 +259,7 @@ TEST_F(SchemArraysServerTest, EndsRefusedToAReadOnlySessionAreReportedAndShownAs
     chamber->MoveWithDepends(10, 5);
     ASSERT_FLOAT_EQ(PipeArr->Find(east)->Pix().first().X, 10);
     // The dependents' save that ends every element's own save.
-    chamber->TSchemObject::SaveToBase(false);
+    chamber->SaveDepends();
     ParamSet.AutoUsels = false;
 
     EXPECT_EQ(fBoxes.Texts, QStringList {QStringLiteral("Ошибка сохранения! Необходимо перезагрузить комплекс!")});

@@ -9,6 +9,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemObject.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
@@ -42,31 +43,44 @@ public:
     QRegion GetRegion(double) override { return {}; }
     bool Paint(QPainter&, float, int, int, const TIntRect&, TObjPaintMode) override { return true; }
 
-    void LoadFromBase(TClientDataSet& ds) override
+    // The row of a line kind: its head and place, and the vertices written after re-basing.
+    class TGateway final : public TSchemRowGateway
     {
-        const int remembered = LoadRowHead(ds);
-        LoadRowPlace(ds);
-        Pix = ReadVertexFields(ds);
-        LoadRowTail(remembered);
-    }
-
-    void SaveToBase(bool) override
+    public:
+        void Load(TSchemObject& obj, TClientDataSet& ds) const override
+        {
+            auto& o = static_cast<TRowObj&>(obj);
+            const int remembered = LoadRowHead(o, ds);
+            LoadRowPlace(o, ds);
+            o.Pix = ReadVertexFields(ds);
+            LoadRowTail(o, remembered);
+        }
+        void Save(TSchemObject& obj, bool) const override
+        {
+            auto& o = static_cast<TRowObj&>(obj);
+            TSchemRowSave s;
+            s.Tip = o.GetTip();
+            s.RowError = kRowError;
+            s.VertexError = kVertexError;
+            s.WriteVertices = [&o](TClientDataSet& ds) {
+                if (o.FailVertices)
+                    return false;
+                if (NeedsRebase(o.Pix))
+                    RebaseOrigin(o.fXo, o.fYo, o.Pix);
+                WriteVertexFields(ds, o.Pix);
+                return true;
+            };
+            s.WriteFields = [&o](TClientDataSet& ds) {
+                ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(o.GetTip());
+            };
+            s.SaveDependsAfter = true;
+            o.Saved = SaveSchemRow(o, s);
+        }
+    };
+    const TSchemRowGateway& RowGateway() const override
     {
-        TSchemRowSave s;
-        s.Tip = GetTip();
-        s.RowError = kRowError;
-        s.VertexError = kVertexError;
-        s.WriteVertices = [this](TClientDataSet& ds) {
-            if (FailVertices)
-                return false;
-            if (NeedsRebase(Pix))
-                RebaseOrigin(fXo, fYo, Pix);
-            WriteVertexFields(ds, Pix);
-            return true;
-        };
-        s.WriteFields = [this](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(GetTip()); };
-        s.SaveDependsAfter = true;
-        Saved = SaveSchemRow(s);
+        static const TGateway gateway;
+        return gateway;
     }
 
     void GetInfo() override { ++Passports; }
@@ -179,7 +193,7 @@ protected:
         o->SetYo(yo);
         o->Pix = {{5, 5}, {10, 20}, {0, 8}};
         EditorState.SetOperation(opFastElems);
-        o->SaveToBase(true);
+        SaveRow(*o, true);
         EditorState.SetOperation(opNil);
         EXPECT_TRUE(o->Saved.value_or(false));
         return o;
@@ -216,7 +230,7 @@ TEST_F(SchemeObjectTest, NewObjectSavesItsRowAndTakesTheServersId)
         EditorState.SetCurIndex(3);
         const int calls = DoQueryCalls(kUser);
 
-        o->SaveToBase(true);
+        SaveRow(*o, true);
         ASSERT_TRUE(o->Saved.value_or(false)) << S(fBoxes.Texts.join(QLatin1Char('|')));
         EXPECT_GT(o->Id(), 0);
         EXPECT_EQ(o->ArrayId(), 3);
@@ -292,7 +306,7 @@ TEST_F(SchemeObjectTest, RefusedRowShowsItsMessageAndStaysInEdit)
     EditorState.SetObjType(obLine);
     EditorState.SetCurIndex(2);
 
-    o->SaveToBase(true);
+    SaveRow(*o, true);
     EXPECT_FALSE(o->Saved.value_or(true));
     EXPECT_EQ(fBoxes.Texts, QStringList {kRowError});
     EXPECT_TRUE(o->InEdit()) << "never shown as saved";
@@ -303,7 +317,7 @@ TEST_F(SchemeObjectTest, RefusedRowShowsItsMessageAndStaysInEdit)
     // A new object cannot even get a row in a read-only session.
     auto fresh = TObjPtr<TRowObj>(new TRowObj);
     fresh->Pix = {{0, 0}, {1, 1}};
-    EXPECT_THROW(fresh->SaveToBase(true), EServerError);
+    EXPECT_THROW(SaveRow(*fresh, true), EServerError);
     EXPECT_EQ(fresh->Id(), -1);
 }
 
@@ -314,7 +328,7 @@ TEST_F(SchemeObjectTest, FailedVertexWriteAbortsTheSaveWithItsMessage)
     o->SetInEditField(true);
     o->SetXo(500);
     o->FailVertices = true;
-    o->SaveToBase(true);
+    SaveRow(*o, true);
     EXPECT_FALSE(o->Saved.value_or(true));
     EXPECT_EQ(fBoxes.Texts, QStringList {kVertexError});
     EXPECT_TRUE(o->InEdit());
@@ -373,13 +387,13 @@ TEST_F(SchemeObjectTest, SafeDeleteOfAChamberAsksAboutPipesOfOtherNetworksFirst)
         TObjPtr<TRowObj> chamber(new TRowObj(obTKam));
         chamber->SetXo(50);
         EditorState.SetOperation(opFastElems);
-        chamber->SaveToBase(false);
+        SaveRow(*chamber, false);
         ASSERT_TRUE(chamber->Saved.value_or(false));
 
         TObjPtr<TRowObj> pipe(new TRowObj(obTruba));
         pipe->SetIdNetwork(c.foreignPipe ? 3 : 2);
         pipe->Pix = {{0, 0}, {10, 0}};
-        pipe->SaveToBase(true);
+        SaveRow(*pipe, true);
         ASSERT_TRUE(pipe->Saved.value_or(false));
         // The pipe's end is bound to the chamber (as the pipe's passport stores it).
         int pid = pipe->Id();

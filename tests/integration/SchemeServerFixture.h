@@ -11,6 +11,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/model/EditorState.h"
 #include "scheme/model/PassportServices.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemObject.h"
 #include "scheme/model/SchemServices.h"
 #include "shell/ClientDataModul.h"
@@ -130,7 +131,7 @@ protected:
         o->SetIdKontur(kRowKontur);
         o->SetCaption(cap);
         EditorState.SetOperation(op);
-        o->SaveToBase(false);
+        SaveRow(*o, false);
         EditorState.SetOperation(opNil);
         return o;
     }

@@ -10,6 +10,7 @@
 #include "scheme/model/EditorState.h"
 #include "scheme/model/PassportServices.h"
 #include "scheme/model/SchemServices.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/Sources.h"
 #include "scheme/objects/TKam.h"
 #include "shell/ClientDataModul.h"
@@ -98,7 +99,7 @@ protected:
         o->SetVertexArray({{5, 5}, {45, 5}, {45, 35}, {5, 35}});
         o->SetCaption(cap);
         EditorState.SetOperation(opFastElems);
-        o->SaveToBase(true);
+        SaveRow(*o, true);
         EditorState.SetOperation(opNil);
         return o;
     }
@@ -203,7 +204,7 @@ TEST_F(TSourcesServerTest, StoredRowLoadsBackAsItIs)
 
     TObjPtr<TReservuar> loaded(new TReservuar);
     TClientDataSet& ds = Row(id);
-    loaded->LoadFromBase(ds);
+    LoadRow(*loaded, ds);
     ds.Close();
     EXPECT_EQ(loaded->Id(), id);
     EXPECT_EQ(loaded->IdNetwork(), -1);

@@ -5,6 +5,7 @@
 #include "SchemeServerFixture.h"
 
 #include "scheme/objects/GeoKadastr.h"
+#include "scheme/objects/RowGateway.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ protected:
             ds.FieldByName(QStringLiteral("IdKontur"))->SetAsInteger(kRowKontur);
         });
         TObjPtr<T> o(new T);
-        o->LoadFromBase(Row(id));
+        LoadRow(*o, Row(id));
         Dm->cdsSchema->Close();
         return o;
     }

@@ -9,6 +9,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/model/EditorState.h"
 #include "scheme/model/PassportServices.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/TKam.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -98,7 +99,7 @@ TEST_F(TKamServerTest, LoadingTakesTheTypeFieldsWithinTheirLimits)
             ds.FieldByName(QStringLiteral("IdNetwork"))->SetAsInteger(c.network);
         });
         TClientDataSet& ds = Row(id);
-        kam->LoadFromBase(ds);
+        LoadRow(*kam, ds);
         ds.Close();
         EXPECT_EQ(kam->Sign(), c.wantSign);
         EXPECT_EQ(kam->FillColor(), c.color);

@@ -7,6 +7,7 @@
 #include "scheme/model/SchemServices.h"
 #include "scheme/objects/BgndLists.h"
 #include "scheme/objects/BgndObj.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
@@ -216,7 +217,7 @@ void TArraysDataTools::AlignPipesToMuid()
         for (TBgndObj* o : BgndObjs[kBgndSections])
             if (o && o->MUID == p.MUID()) {
                 o->SetPix(&p);
-                p.SaveToBase(true);
+                SaveRow(p, true);
                 break;
             }
     });
@@ -367,7 +368,7 @@ void TArraysDataTools::ReadKadastrs()
         plot->SetIdKontur(ActiveKontur.Id);
         plot->SetIdLayer(ActiveLayerId);
         plot->SetVertexArray(k.Vertexes);
-        plot->SaveToBase(true);
+        SaveRow(*plot, true);
     }
 }
 

@@ -69,7 +69,7 @@ struct TSchemArrayAccess
     std::function<void(int n)> LoadReserve;
     std::function<int()> LoadFillPos;
     std::function<void(int pos)> LoadSetFillPos;
-    // Add(index), then the new element's LoadFromBase with the data set's current row.
+    // Add(index), then the data set's current row read into the new element (LoadRow).
     std::function<TSchemObject*(int index, TClientDataSet& ds)> LoadAddFromRow;
     // Pipes: the end valves of the element with the row's id from the current row
     // (LoadZads); false when no such element is loaded.

@@ -5,6 +5,7 @@
 #include "platform/remote/SocketConnection.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/LoadCalls.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemObject.h"
 #include "shell/ClientDataModul.h"
 #include "shell/LogoForm.h"
@@ -516,7 +517,7 @@ void LoadObjectsInfo(const QString& IdList)
         if (kind == obNil || !IsSchemArrayRegistered(kind))
             continue;
         if (TSchemObject* obj = SchemArrayFind(kind, id->AsInteger()))
-            obj->LoadGraphicFromBase(dop);
+            LoadGraphicRow(*obj, dop);
     }
 }
 

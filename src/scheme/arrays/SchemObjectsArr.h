@@ -18,6 +18,7 @@
 
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/model/SchemObjTypes.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemObject.h"
 #include "scheme/model/SchemServices.h"
 #include "shell/ClientDataModul.h"
@@ -417,7 +418,7 @@ template <class T> void RegisterSchemArray(TObjType kind, TSchemObjectsArr<T>& a
     access.LoadSetFillPos = [&arr](int pos) { arr.SetCapacity(pos); };
     access.LoadAddFromRow = [&arr](int index, TClientDataSet& ds) -> TSchemObject* {
         T* obj = arr.Add(index);
-        obj->LoadFromBase(ds);
+        LoadRow(*obj, ds);
         return obj;
     };
     if constexpr (requires(T & t, TClientDataSet & ds) { t.LoadZads(ds); }) {
@@ -696,7 +697,7 @@ template <class T> void TSchemObjectsArr<T>::DoFirst(int Index)
     if (const T* next = ObjsArr[1])
         obj->SetzBuf(next->zBuf() - 1);
     TObjRef keep(obj);
-    obj->SaveToBase(false);
+    SaveRow(*obj, false);
 }
 
 template <class T> void TSchemObjectsArr<T>::DoLast(int Index)
@@ -715,7 +716,7 @@ template <class T> void TSchemObjectsArr<T>::DoLast(int Index)
     if (const T* prev = ObjsArr[std::size_t(last - 1)])
         obj->SetzBuf(prev->zBuf() + 1);
     TObjRef keep(obj);
-    obj->SaveToBase(false);
+    SaveRow(*obj, false);
 }
 
 template <class T> void TSchemObjectsArr<T>::UnSelect(int Index)
@@ -810,7 +811,7 @@ template <class T> void TSchemObjectsArr<T>::ScaleOpers(double dX, double dY, TR
 template <class T> void TSchemObjectsArr<T>::SaveOpers()
 {
     for (const TObjRef& r : Keep(OperElemsArr))
-        r->SaveToBase(false);
+        SaveRow(*r.get(), false);
 }
 
 template <class T> void TSchemObjectsArr<T>::CancelOpers()

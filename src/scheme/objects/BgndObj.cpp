@@ -4,6 +4,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ParamSet.h"
@@ -82,21 +83,6 @@ void TBgndObj::SetTip(quint8 Value)
     fTol = look.Width;
     fColBorder = look.Color;
     fColBgnd = look.Color;
-}
-
-void TBgndObj::LoadFromBase(TClientDataSet& ds)
-{
-    fIsReady = true;
-    fId = ds.FieldByName(QStringLiteral("Id"))->AsInteger();
-    fXo = float(RowWhole(ds, QStringLiteral("Xo")));
-    fYo = float(RowWhole(ds, QStringLiteral("Yo")));
-    const int tip = ds.FieldByName(QStringLiteral("Tip"))->AsInteger();
-    TSchemObject::SetMUID(QStringLiteral("0"));
-    fIdLayer = 1;
-    // A kind outside a byte is none of the known ones: a thin black line.
-    SetTip(tip >= 0 && tip <= 255 ? quint8(tip) : quint8(255));
-    LoadXY(ds);
-    fCanPaint = true;
 }
 
 void TBgndObj::LoadArray(const QList<QPoint>& pts)
@@ -178,7 +164,7 @@ void TBgndObj::TransferMuid()
         return;
     cur->SetMUID(MUID);
     if (saveNow)
-        cur->SaveToBase(false);
+        SaveRow(*cur, false);
 }
 
 void TBgndObj::ToScheme()
@@ -201,7 +187,7 @@ void TBgndObj::ToScheme()
             obj->SetMUID(MUID);
             obj->PaintAllWindows(nullptr);
             if (consumer) {
-                obj->SaveToBase(false);
+                SaveRow(*obj, false);
                 EditorState.SetObjType(obPotr);
                 EditorState.SetCurIndex(-2);
                 EditorState.ObjId = -2;

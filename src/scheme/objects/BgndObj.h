@@ -40,9 +40,9 @@ public:
     const QString& Cap() const { return fCap; }
     void SetCap(const QString& Value) { fCap = Value; }
 
-    // Reads "Id", "Xo", "Yo" (whole numbers), "Tip" and the vertex list from the row; the
+    // Its row gateway reads "Id", "Xo", "Yo" (whole numbers), "Tip" and the vertex list; the
     // inherited MUID is "0", the layer 1. Painting is allowed.
-    void LoadFromBase(TClientDataSet& cdsGraph) override;
+    VD_ROW_GATEWAY;
     // The vertex list from integer points; ready and painting allowed.
     void LoadArray(const QList<QPoint>& pts);
     // Gives Obj this object's origin and a copy of its vertex list; nothing is saved here.

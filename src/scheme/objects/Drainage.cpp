@@ -4,7 +4,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
-#include "scheme/objects/OutlineRowSave.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"
 #include "scheme/objects/Sources.h"
 #include "shell/ClientDataModul.h"
@@ -20,8 +20,6 @@ const QString kKolodecElement = QStringLiteral("Перепадные колод�
 const QString kClearElement = QStringLiteral("Очистные сооружения");
 enum : int { rowBorderBW = 4, rowBgndBW = 5 };
 
-constexpr int kTipKolodec = 101;
-constexpr int kTipClear = 102;
 constexpr int kPassportKolodec = 1101;
 constexpr int kPassportClear = 1102;
 constexpr int kDrainBase = 3;
@@ -36,32 +34,6 @@ using TSet = TEquipPassportRun::TSet;
 TDrainKolodec::TDrainKolodec() : TEquipFixed(obDrKolodec, 10, 10, kKolodecElement) {}
 
 TDrainKolodec::~TDrainKolodec() = default;
-
-void TDrainKolodec::LoadFromBase(TClientDataSet& ds)
-{
-    const int remembered = LoadRowHead(ds);
-    ReadCaptionPlace(ds, fXcap, fYcap, fCapAngle, fCapVis);
-    fCap = ds.FieldByName(QStringLiteral("Cod"))->AsString();
-    LoadRowPlace(ds, false);
-    // A drop well keeps its network id as the row gives it, negative ones included.
-    fIdNetwork = ds.FieldByName(QStringLiteral("IdNetwork"))->AsInteger();
-    MeasureCaption();
-    LoadRowTail(remembered);
-}
-
-void TDrainKolodec::SaveToBase(bool)
-{
-    TSchemRowSave how = EquipRowSave(kTipKolodec, QStringLiteral("Проблемы при записи Перепадного колодца"));
-    how.WriteFields = [this](TClientDataSet& ds) {
-        ds.FieldByName(QStringLiteral("Cod"))->SetAsString(fCap);
-        ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(kTipKolodec);
-        ds.FieldByName(QStringLiteral("XYCount"))->SetAsInteger(0);
-        ds.FieldByName(QStringLiteral("Xcap"))->SetAsFloat(fXcap);
-        ds.FieldByName(QStringLiteral("Ycap"))->SetAsFloat(fYcap);
-        ds.FieldByName(QStringLiteral("CapAng"))->SetAsInteger(fCapAngle);
-    };
-    SaveSchemRow(how);
-}
 
 bool TDrainKolodec::Paint(
     QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
@@ -106,33 +78,6 @@ void TDrainClear::DoRButtonDown(ISchemWindow* Sender, TObjMessage& Message)
         return;
     }
     TCapPolyPixObject::DoRButtonDown(Sender, Message);
-}
-
-void TDrainClear::LoadFromBase(TClientDataSet& ds)
-{
-    const int remembered = fId;
-    fIsReady = true;
-    if (remembered > 0)
-        Erase();
-    LoadRowHead(ds);
-    fCapAngle = qint16(ds.FieldByName(QStringLiteral("CapAng"))->AsInteger());
-    fCap = ds.FieldByName(QStringLiteral("Cod"))->AsString();
-    fCapVis = ds.FieldByName(QStringLiteral("IsCapVisible"))->AsBoolean();
-    fXcap = RowWhole(ds, QStringLiteral("Xcap"));
-    fYcap = RowWhole(ds, QStringLiteral("Ycap"));
-    LoadRowPlace(ds, false);
-    fIdNetwork = ds.FieldByName(QStringLiteral("IdNetwork"))->AsInteger();
-    LoadXY(ds);
-    MeasureCaption();
-    if (remembered > 0)
-        Repaint();
-}
-
-void TDrainClear::SaveToBase(bool)
-{
-    SaveSchemRow(OutlineRowSave(*this, kTipClear, kTipClear, -1,
-        QStringLiteral("Проблемы при записи Очистное сооружение -> ") + fCap,
-        QStringLiteral("Ошибка при записи координат объекта Очистное сооружение!")));
 }
 
 bool TDrainClear::Paint(

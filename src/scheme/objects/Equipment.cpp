@@ -5,6 +5,7 @@
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -33,13 +34,6 @@ enum : int { zadInfo = 4, zadClose, zadOpen, zadOpenClose, zadBorderBW, zadBgndB
 enum : int { regBorder = 0, regBgnd = 1, regZnak = 4, regInfo, regBorderBW, regBgndBW };
 enum : int { boxBorderBW = 4, boxBgndBW = 5 }; // the elements of border and fill rows only
 
-constexpr int kTipZad = 10;
-constexpr int kTipRegul = 11;
-constexpr int kTipShaiba = 12;
-constexpr int kTipPerem = 13;
-constexpr int kTipSchet = 14;
-constexpr int kTipGidr = 15;
-
 constexpr int kPassportZad = 110;
 constexpr int kPassportRegul = 111;
 constexpr int kPassportShaiba = 112;
@@ -54,47 +48,6 @@ constexpr TViewModes8 kStateViewMode = 1u << 1;
 constexpr float kLegibleScale = 0.6f;
 
 using TSet = TEquipPassportRun::TSet;
-
-// The fields of an equipment row from "Cod" on, in the family's order; vid < 0 writes no "Vid".
-void WriteEquipFields(TClientDataSet& ds, const ICapObject& o, int tip, int vid)
-{
-    ds.FieldByName(QStringLiteral("Cod"))->SetAsString(o.GetCaption());
-    ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(tip);
-    if (vid >= 0)
-        ds.FieldByName(QStringLiteral("Vid"))->SetAsInteger(vid);
-    ds.FieldByName(QStringLiteral("Xcap"))->SetAsFloat(o.GetxCap());
-    ds.FieldByName(QStringLiteral("Ycap"))->SetAsFloat(o.GetyCap());
-    ds.FieldByName(QStringLiteral("CapAng"))->SetAsInteger(o.GetCapAngle());
-}
-
-// NewObjState is -1 while a new object's first save (and so its first passport) runs.
-class TNewObjStateScope
-{
-public:
-    explicit TNewObjStateScope(bool isNew) : fOn(isNew)
-    {
-        if (fOn)
-            NewObjState = -1;
-    }
-    ~TNewObjStateScope()
-    {
-        if (fOn)
-            NewObjState = 0;
-    }
-    TNewObjStateScope(const TNewObjStateScope&) = delete;
-    TNewObjStateScope& operator=(const TNewObjStateScope&) = delete;
-
-private:
-    bool fOn;
-};
-
-// The row save of an equipment row whose fields WriteEquipFields writes.
-TSchemRowSave EquipFieldsSave(const ICapObject& o, int tip, int vid, const QString& rowError)
-{
-    TSchemRowSave how = EquipRowSave(tip, rowError);
-    how.WriteFields = [&o, tip, vid](TClientDataSet& ds) { WriteEquipFields(ds, o, tip, vid); };
-    return how;
-}
 
 // The usual data of an equipment passport: the row, its information and its hydraulics.
 TEquipPassportRun ThreeSetRun(int code, const QString& kind, const QString& noun = QStringLiteral("объекту"))
@@ -122,12 +75,10 @@ bool HeadIsSet(const QString& text)
 // ---------------------------------------------------------------------------------------
 // TZadvizhka
 
-namespace {
-QList<TRealPoint> ValveOutline()
+QList<TRealPoint> TZadvizhka::ValveOutline()
 {
     return {{0, 0}, {0, 9}, {9, 0}, {9, 9}};
 }
-} // namespace
 
 TZadvizhka::TZadvizhka()
 {
@@ -139,34 +90,6 @@ TZadvizhka::TZadvizhka()
 }
 
 TZadvizhka::~TZadvizhka() = default;
-
-void TZadvizhka::LoadFromBase(TClientDataSet& ds)
-{
-    const int remembered = fId;
-    fIsReady = true;
-    LoadXY(ds);
-    if (fPix.size() < 2)
-        fPix = ValveOutline();
-    LoadRowHead(ds);
-    fCapVis = ds.FieldByName(QStringLiteral("IsCapVisible"))->AsBoolean();
-    LoadRowPlace(ds, true);
-    ReadEquipCaption(ds, true, fXcap, fYcap, fCapAngle);
-    fCap = ds.FieldByName(QStringLiteral("Cod"))->AsString();
-    fIsPolygon = true;
-    MeasureCaption();
-    if (remembered > 0)
-        UpdateAllWindows(nullptr);
-}
-
-void TZadvizhka::SaveToBase(bool)
-{
-    TSchemRowSave how = EquipFieldsSave(*this, kTipZad, 0, QStringLiteral("Проблемы при записи объекта Задвижка"));
-    how.WriteVertices = [this](TClientDataSet& ds) { return SaveXY(ds); };
-    how.VertexError = QStringLiteral("Ошибка при записи координат объекта Задвижка!");
-    how.AfterErase = [this] { fIsVisibleVertex = false; };
-    TNewObjStateScope state(fId == -1);
-    SaveSchemRow(how);
-}
 
 bool TZadvizhka::Paint(
     QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
@@ -213,19 +136,6 @@ void TZadvizhka::GetInfo()
 TRegul::TRegul() : TEquipFixed(obRegul, 20, 20, kRegElement) {}
 
 TRegul::~TRegul() = default;
-
-void TRegul::LoadFromBase(TClientDataSet& ds)
-{
-    const int remembered = LoadEquipRow(ds, true);
-    // The angle always comes from the row, whatever its view.
-    fCapAngle = qint16(ds.FieldByName(QStringLiteral("CapAng"))->AsInteger());
-    EndEquipLoad(remembered);
-}
-
-void TRegul::SaveToBase(bool)
-{
-    SaveSchemRow(EquipFieldsSave(*this, kTipRegul, 0, QStringLiteral("Проблемы при записи объекта Регулятор")));
-}
 
 bool TRegul::Paint(
     QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
@@ -278,20 +188,6 @@ TShaiba::TShaiba() : TEquipFixed(obShaiba, 14, 15, kShaibaElement) {}
 
 TShaiba::~TShaiba() = default;
 
-void TShaiba::LoadFromBase(TClientDataSet& ds)
-{
-    EndEquipLoad(LoadEquipRow(ds, true));
-}
-
-void TShaiba::SaveToBase(bool)
-{
-    TSchemRowSave how =
-        EquipFieldsSave(*this, kTipShaiba, 0, QStringLiteral("Проблемы при записи объекта Магистральная шайба"));
-    how.PassportAlways = true;
-    TNewObjStateScope state(fId == -1);
-    SaveSchemRow(how);
-}
-
 bool TShaiba::Paint(
     QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
@@ -343,24 +239,6 @@ TPeremuchka::TPeremuchka() : TEquipFixed(obPeremuchka, 14, 14, kPeremElement) {}
 
 TPeremuchka::~TPeremuchka() = default;
 
-void TPeremuchka::LoadFromBase(TClientDataSet& ds)
-{
-    const int remembered = LoadEquipRow(ds, false);
-    fOnWay = false;
-    EndEquipLoad(remembered);
-}
-
-void TPeremuchka::SaveToBase(bool)
-{
-    TSchemRowSave how = EquipRowSave(kTipPerem, QStringLiteral("Проблемы при записи данных элемента - Перемычка"));
-    how.WriteFields = [this](TClientDataSet& ds) {
-        ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(kTipPerem);
-        WriteCaptionRow(ds, fCap, fXcap, fYcap, fCapAngle, true);
-    };
-    how.PassportAlways = true;
-    SaveSchemRow(how);
-}
-
 bool TPeremuchka::Paint(
     QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
@@ -404,20 +282,6 @@ TSchetchik::TSchetchik() : TEquipFixed(obSchetchik, 12, 12, kSchetElement) {}
 
 TSchetchik::~TSchetchik() = default;
 
-void TSchetchik::LoadFromBase(TClientDataSet& ds)
-{
-    EndEquipLoad(LoadEquipRow(ds, false));
-}
-
-void TSchetchik::SaveToBase(bool)
-{
-    TSchemRowSave how =
-        EquipFieldsSave(*this, kTipSchet, -1, QStringLiteral("Проблемы при записи элемента Тепловой Счетчик"));
-    how.PassportAlways = true;
-    TNewObjStateScope state(fId == -1);
-    SaveSchemRow(how);
-}
-
 bool TSchetchik::Paint(
     QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
@@ -451,22 +315,6 @@ void TSchetchik::GetInfo()
 TPozhGidr::TPozhGidr() : TEquipFixed(obPozhGidr, 14, 14, kGidrantElement) {}
 
 TPozhGidr::~TPozhGidr() = default;
-
-void TPozhGidr::LoadFromBase(TClientDataSet& ds)
-{
-    const int remembered = LoadEquipRow(ds, false);
-    fTip = quint8(ds.FieldByName(QStringLiteral("Vid"))->AsInteger());
-    EndEquipLoad(remembered);
-}
-
-void TPozhGidr::SaveToBase(bool)
-{
-    TSchemRowSave how = EquipRowSave(kTipGidr, QStringLiteral("Проблемы при записи объекта - Водопроводный колодец"));
-    how.WriteFields = [this](TClientDataSet& ds) { WriteEquipFields(ds, *this, kTipGidr, fTip); };
-    how.PassportAlways = true;
-    TNewObjStateScope state(fId == -1);
-    SaveSchemRow(how);
-}
 
 bool TPozhGidr::Paint(
     QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)

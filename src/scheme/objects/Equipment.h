@@ -15,6 +15,8 @@ public:
     TZadvizhka();
 
     VD_ROW_OBJECT_MEMBERS;
+    // The outline of a valve: two triangles touching at the centre.
+    static QList<TRealPoint> ValveOutline();
     void GetHintInfo() override {}
 
 protected:

@@ -4,6 +4,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -166,17 +167,6 @@ void TakeElementColors(TSchemObject& o, const QString& element)
         SchemElementColor(element, 3));
 }
 
-TSchemRowSave EquipRowSave(int tip, const QString& rowError)
-{
-    TSchemRowSave how;
-    how.Tip = tip;
-    how.Second = TSchemRowSave::TSecond::ActiveObject;
-    how.Kontur = TSchemRowSave::TKontur::ActiveByRef;
-    how.RowError = rowError;
-    how.SaveDependsAfter = true;
-    return how;
-}
-
 void ReadEquipCaption(TClientDataSet& ds, bool byVid, double& xCap, double& yCap, qint16& angle)
 {
     if (byVid && ds.FieldByName(QStringLiteral("Vid"))->AsInteger() != 0) {
@@ -221,23 +211,6 @@ TEquipFixed::TEquipFixed(TObjType type, int width, int height, const QString& el
 }
 
 TEquipFixed::~TEquipFixed() = default;
-
-int TEquipFixed::LoadEquipRow(TClientDataSet& ds, bool captionByVid)
-{
-    const int remembered = LoadRowHead(ds);
-    fCapVis = ds.FieldByName(QStringLiteral("IsCapVisible"))->AsBoolean();
-    LoadRowPlace(ds, true);
-    ReadEquipCaption(ds, captionByVid, fXcap, fYcap, fCapAngle);
-    fCap = ds.FieldByName(QStringLiteral("Cod"))->AsString();
-    return remembered;
-}
-
-void TEquipFixed::EndEquipLoad(int remembered)
-{
-    MeasureCaption();
-    if (remembered > 0)
-        UpdateAllWindows(nullptr);
-}
 
 bool TEquipFixed::PaintEquipBox(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
     TObjPaintMode ObjPaintMode, const TFrame& f, const TSymbol& symbol)

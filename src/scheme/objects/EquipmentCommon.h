@@ -5,6 +5,7 @@
 
 #include "scheme/objects/CapObject.h"
 #include "scheme/model/PassportServices.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/RowObjectMembers.h"
 
 #include <QList>
@@ -83,10 +84,6 @@ TEquipPassportRun EquipPassportRun(int code, const QList<TEquipPassportRun::TSet
 // The four own colours (border, fill, edit border, edit fill) from the first rows of an element.
 void TakeElementColors(TSchemObject& o, const QString& element);
 
-// The row save common to the family: the active object as the second key, the active
-// contour by reference, the dependents saved after the row.
-TSchemRowSave EquipRowSave(int tip, const QString& rowError);
-
 // The caption's offsets and angle of a row; with byVid a row of another view ("Vid" not 0)
 // keeps the offsets given and gets angle 0.
 void ReadEquipCaption(TClientDataSet& ds, bool byVid, double& xCap, double& yCap, qint16& angle);
@@ -108,15 +105,10 @@ public:
     void GetHintInfo() override {}
 
 protected:
+    VD_ROW_GATEWAY_ACCESS;
+
     TEquipFixed(TObjType type, int width, int height, const QString& element);
     ~TEquipFixed() override;
-
-    // The common start of reading a row: head, caption visibility, place with the network,
-    // the caption's offsets and angle (a row of another view, "Vid" not 0, keeps the offsets
-    // the object has when captionByVid) and "Cod". Returns the id the object had.
-    int LoadEquipRow(TClientDataSet& ds, bool captionByVid);
-    // Measures the caption and, for an object reloaded, repaints it in every window.
-    void EndEquipLoad(int remembered);
 
     // How the box is drawn: the element and its black-and-white rows, the pen, a circle or a
     // rectangle, and the scale from which the caption is shown.

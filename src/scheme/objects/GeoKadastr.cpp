@@ -8,6 +8,7 @@
 #include "scheme/objects/EquipmentCommon.h"
 #include "scheme/objects/LineEnds.h"
 #include "scheme/model/PassportServices.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -32,20 +33,10 @@ enum : int { geoBorder = 0, geoBgnd, geoBorderEdit, geoBgndEdit, geoBorderBW, ge
 enum : int { kadOutline = 0, kadOutlineEdit, kadOutlineBW };
 enum : int { rowOutBorder = 0, rowOutBgnd, rowSelBorder, rowSelBgnd };
 
-constexpr int kTipGeo = 50;
-constexpr int kTipKadastr = 60;
 constexpr int kPassportGeo = 500;
 constexpr int kPassportKadastr = 600;
 constexpr double kGeoCaptionMinScale = 0.6;
 constexpr double kKadastrCaptionMinScale = 0.2;
-
-// The caption part of a row.
-template <class TObj>
-void ReadCaptionFields(TObj& o, TClientDataSet& ds, double& xCap, double& yCap, qint16& angle, bool& vis)
-{
-    o.SetCaption(ds.FieldByName(QStringLiteral("Cod"))->AsString());
-    ReadCaptionPlace(ds, xCap, yCap, angle, vis);
-}
 
 // The passport request both classes share: the server prepares the row, the form edits it,
 // and what it saved (or anything, for an object not yet stored) becomes the caption.
@@ -93,25 +84,6 @@ TGeoLabel::TGeoLabel()
 }
 
 TGeoLabel::~TGeoLabel() = default;
-
-void TGeoLabel::LoadFromBase(TClientDataSet& ds)
-{
-    const int remembered = LoadRowHead(ds); // ready before the caption is read
-    LoadRowPlace(ds, false);
-    ReadCaptionFields(*this, ds, fXcap, fYcap, fCapAngle, fCapVis);
-    fIdNetwork = 0;
-    MeasureCaption();
-    LoadRowTail(remembered);
-}
-
-void TGeoLabel::SaveToBase(bool)
-{
-    TSchemRowSave how = EquipRowSave(kTipGeo, QStringLiteral("Проблемы при записи Геодезической отметки"));
-    how.WriteFields = [this](TClientDataSet& ds) { WriteCaptionRow(ds, fCap, fXcap, fYcap, fCapAngle, true); };
-    how.NetworkValue = [] { return 0; };
-    fIdNetwork = 0;
-    SaveSchemRow(how);
-}
 
 bool TGeoLabel::Paint(
     QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
@@ -187,37 +159,6 @@ void TKadastrObj::SetCaption(const QString& Value)
         return;
     const bool blank = std::all_of(Value.cbegin(), Value.cend(), [](QChar c) { return c == QLatin1Char(' '); });
     TCapPolyPixObject::SetCaption(blank ? kNoDesignation : Value);
-}
-
-void TKadastrObj::LoadFromBase(TClientDataSet& ds)
-{
-    const int remembered = LoadRowHead(ds);
-    fIsReady = false; // ready once the outline is read
-    LoadRowPlace(ds, false);
-    ReadCaptionFields(*this, ds, fXcap, fYcap, fCapAngle, fCapVis);
-    fIdNetwork = 0;
-    LoadXY(ds);
-    fIsReady = true;
-    MeasureCaption();
-    LoadRowTail(remembered);
-}
-
-void TKadastrObj::SaveToBase(bool DoVertex)
-{
-    TSchemRowSave how =
-        LineRowSave(*this, kTipKadastr, QStringLiteral("Проблемы при записи объекта Кадастровый участок"),
-            QStringLiteral("Ошибка при записи вершин объекта Кадастровый участок!"));
-    how.Kontur = TSchemRowSave::TKontur::OwnByRef;
-    how.WriteFields = [this](TClientDataSet& ds) {
-        ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(kTipKadastr);
-        WriteCaptionRow(ds, fCap, fXcap, fYcap, fCapAngle, false);
-        ds.FieldByName(QStringLiteral("Color"))->SetAsInteger(int(fColBgnd));
-        ds.FieldByName(QStringLiteral("ColorBorder"))->SetAsInteger(int(fColBorder));
-    };
-    // The base opens a new object's passport; a plot saved with its vertices opens none.
-    fNoPassport = DoVertex;
-    SaveSchemRow(how);
-    fNoPassport = false;
 }
 
 bool TKadastrObj::Paint(

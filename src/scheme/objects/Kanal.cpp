@@ -28,15 +28,11 @@ const QString kElement = QStringLiteral("Участки");
 
 enum : int { rowMain = 0, rowEdit = 1 };
 
-constexpr int kTipKanal = 20;
 constexpr int kCodeKanal = 120;
 // GetUchData kinds.
 constexpr int kUchChilds = 5; // the server makes the channel's pipes in every network type
 constexpr int kUchCarried = 6; // the pipes the channel carries, moved with it
 constexpr int kUchDelPipes = 7; // the server deletes the channel's pipes
-
-const QString kRowError = QStringLiteral("Проблемы при записи Участка!");
-const QString kVertexError = QStringLiteral("Ошибка при записи вершин объекта участка!");
 
 TDm* DataModule()
 {
@@ -125,27 +121,13 @@ void TKanal::DevideByPress(ISchemWindow* Sender, qint32 LParam, int lTip)
 // ---------------------------------------------------------------------------------------
 // Loading and saving
 
-void TKanal::LoadFromBase(TClientDataSet& ds)
-{
-    fIsReady = true;
-    const int remembered = fId;
-    if (remembered > 0)
-        ClearPlace(nullptr);
-    LoadRowHead(ds);
-    LoadRowPlace(ds, true);
-    fNusel = EndIdFieldValue(ds, QStringLiteral("UNusel"));
-    fKusel = EndIdFieldValue(ds, QStringLiteral("UKusel"));
-    LoadXY(ds, false);
-    LoadRowTail(remembered);
-}
-
 bool TKanal::WriteEnds(const QString& nText, const QString& kText, bool onlyWithRow)
 {
     const TEndsWrite written = WriteSectionEnds(kCodeKanal, fId, fIdKontur, nText, kText);
     if (written == TEndsWrite::NoRow) {
         if (onlyWithRow)
             return true;
-        ShowMessageBox(kRowError);
+        ShowMessageBox(kSectionRowError);
         return false;
     }
     TDm* dm = DataModule();
@@ -153,7 +135,7 @@ bool TKanal::WriteEnds(const QString& nText, const QString& kText, bool onlyWith
     dm->cdsUchInfo->Close();
     if (written == TEndsWrite::Refused) {
         // The server keeps the ids it had; so does the channel.
-        ShowMessageBox(kRowError);
+        ShowMessageBox(kSectionRowError);
         return false;
     }
     fNusel = EndIdValue(nText);
@@ -196,32 +178,6 @@ void TKanal::ReloadCarriedPipes()
         if (TSchemObject* pipe = arrays->FindObject(obTruba, id))
             pipe->Cancel();
     }
-}
-
-void TKanal::SaveToBase(bool DoVertex)
-{
-    TObjRef self(this);
-    const bool wasNew = fId == -1;
-    const TFoundEnds found = TakeFoundEnds();
-
-    fEndsPending = wasNew;
-    const bool saved = SaveSchemRow(LineRowSave(*this, kTipKanal, kRowError, kVertexError));
-    if (!saved)
-        fEndsPending = false;
-    if (saved && wasNew && StillLoaded()) {
-        // Placed without a passport (fast placing): the ids are written all the same.
-        if (fEndsPending)
-            WriteNewEnds();
-        CreateChilds();
-        LineEnds.NuselIdText.clear();
-        LineEnds.KuselIdText.clear();
-    } else if (saved && !wasNew && DoVertex) {
-        RewriteFoundEnds(TLineKind::Kanal, found, fNusel, fKusel,
-            [this](const QString& n, const QString& k) { WriteEnds(n, k, true); });
-    }
-    // The carried pipes follow the channel's new geometry, also after a refused row.
-    if (DoVertex && fId > 0 && StillLoaded())
-        ReloadCarriedPipes();
 }
 
 bool TKanal::CheckTopology()

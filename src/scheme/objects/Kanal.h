@@ -21,8 +21,7 @@ public:
     // The inherited delete; a channel deleted with confirmation may take its pipes along.
     // The answer carries nothing (always false).
     bool DeleteObj(bool NeedConfirm) override;
-    void LoadFromBase(TClientDataSet& cdsGraph) override;
-    void SaveToBase(bool DoVertex) override;
+    VD_ROW_GATEWAY;
     bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
         TObjPaintMode ObjPaintMode) override;
     void DevideByPress(ISchemWindow* Sender, qint32 LParam, int lTip) override;

@@ -5,6 +5,7 @@
 #include "platform/remote/SocketConnection.h"
 #include "scheme/model/EditorState.h"
 #include "scheme/model/PassportServices.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemRow.h"
@@ -81,12 +82,6 @@ std::pair<QString, QString> DiamFields()
     default:
         return {QStringLiteral("DiamV_P"), QStringLiteral("DiamV_O")};
     }
-}
-
-QString FieldText(TClientDataSet& ds, const QString& name)
-{
-    const TField* f = ds.FindField(name);
-    return f && !f->IsNull() ? f->AsString() : QString();
 }
 
 double FieldFloat(TClientDataSet& ds, const QString& name)
@@ -525,49 +520,6 @@ void TLabObject::Cancel()
         FillParams();
     Erase();
     Repaint();
-}
-
-void TLabObject::SaveToBase(bool)
-{
-    const QString cap = ObjTypeCaption(fObjType);
-    TSchemRowSave how;
-    how.Tip = GetTip();
-    how.Second = TSchemRowSave::TSecond::ActiveObject;
-    how.Kontur = TSchemRowSave::TKontur::OwnByValue;
-    how.RowError = QStringLiteral("Проблемы при записи \"%1\"").arg(cap);
-    how.VertexError = QStringLiteral("Ошибка при записи вершин объекта \"%1\"!").arg(cap);
-    how.WriteVertices = [this](TClientDataSet& ds) { return SaveXY(ds); };
-    how.WriteFields = [this](TClientDataSet& ds) {
-        ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(GetTip());
-        ds.FieldByName(QStringLiteral("Cod"))->SetAsString(QString::number(fLinkId));
-    };
-    how.NetworkValue = [this] { return SavedNetwork(); };
-    how.AfterErase = [this] { fIsVisibleVertex = false; };
-    SaveSchemRow(how);
-}
-
-void TLabObject::LoadFromBase(TClientDataSet& ds)
-{
-    const int had = LoadRowHead(ds);
-    LoadRowPlace(ds, false);
-    const QString cod = FieldText(ds, QStringLiteral("Cod")).trimmed();
-    bool ok = false;
-    const int link = cod.toInt(&ok);
-    fLinkId = ok ? link : -1;
-    LoadXY(ds);
-    LoadKindFields(ds, had <= 0, cod);
-    LayoutOnForm();
-    // The position is not stored: it is told by the attach point.
-    if (!fPix.isEmpty()) {
-        const TRealPoint p0 = fPix.first();
-        if (p0.X == 0 && p0.Y == 0)
-            fTip = 4;
-        else if (p0.X == 0)
-            fTip = 2;
-        else
-            fTip = 1;
-    }
-    LoadRowTail(had);
 }
 
 // =======================================================================================

@@ -78,8 +78,7 @@ public:
     void DoRButtonDown(ISchemWindow* Sender, TObjMessage& Message) override;
     void DoMouseMove(ISchemWindow* Sender, TObjMessage Message) override;
     void KeyPress(ISchemWindow* Sender, quint16 Key, float Param) override;
-    void LoadFromBase(TClientDataSet& cdsGraph) override;
-    void SaveToBase(bool DoVertex) override;
+    VD_ROW_GATEWAY;
     void Cancel() override;
     // Nothing below zoom 0.65.
     bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,

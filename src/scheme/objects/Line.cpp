@@ -3,6 +3,7 @@
 #include "platform/core/Rounding.h"
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/objects/LineEnds.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ParamSet.h"
@@ -23,8 +24,6 @@ const QString kCommon = QStringLiteral("Общие");
 // Rows of the line element and of the common element.
 enum : int { rowBorder = 0, rowBgnd, rowBorderEdit, rowBgndEdit, rowBorderBW, rowBgndBW };
 enum : int { rowSelBorder = 2, rowSelBgnd = 3 };
-
-constexpr int kTipLine = 6;
 
 Qt::PenStyle StyleOf(quint8 lineType)
 {
@@ -178,36 +177,4 @@ void TLine::InvalidateOnForm(ISchemWindow* Form)
         for (const QPoint& p : PixScreenPoints(fPix, s, fXo, fYo, h, v))
             Form->Invalidate(TIntRect {p.x() - d, p.y() - d, p.x() + d, p.y() + d}, true);
     }
-}
-
-void TLine::LoadFromBase(TClientDataSet& ds)
-{
-    const int remembered = LoadRowHead(ds);
-    LoadRowPlace(ds, true);
-    fTol = RowWhole(ds, QStringLiteral("XCap"));
-    fIsPolygon = RowWhole(ds, QStringLiteral("YCap")) == 1;
-    fIsRounded = ds.FieldByName(QStringLiteral("CapAng"))->AsInteger() == 1;
-    fColBgnd = TColor(ds.FieldByName(QStringLiteral("Color"))->AsInteger());
-    fColBorder = TColor(ds.FieldByName(QStringLiteral("ColorBorder"))->AsInteger());
-    const int vid = ds.FieldByName(QStringLiteral("Vid"))->AsInteger();
-    // An unknown style is drawn solid.
-    fLineType = vid >= ltSolid && vid <= ltDashDotDot ? quint8(vid) : ltSolid;
-    LoadXY(ds);
-    LoadRowTail(remembered);
-}
-
-void TLine::SaveToBase(bool)
-{
-    TSchemRowSave how = LineRowSave(*this, kTipLine, QStringLiteral("Проблемы при записи объекта Линия/Полигон"),
-        QStringLiteral("Ошибка при записи вершин объекта Линия/Полигон!"));
-    how.WriteFields = [this](TClientDataSet& ds) {
-        ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(kTipLine);
-        ds.FieldByName(QStringLiteral("XCap"))->SetAsFloat(fTol);
-        ds.FieldByName(QStringLiteral("YCap"))->SetAsFloat(fIsPolygon ? 1 : 0);
-        ds.FieldByName(QStringLiteral("CapAng"))->SetAsInteger(fIsRounded ? 1 : 0);
-        ds.FieldByName(QStringLiteral("Color"))->SetAsInteger(int(fColBgnd));
-        ds.FieldByName(QStringLiteral("ColorBorder"))->SetAsInteger(int(fColBorder));
-        ds.FieldByName(QStringLiteral("Vid"))->SetAsInteger(fLineType);
-    };
-    SaveSchemRow(how);
 }

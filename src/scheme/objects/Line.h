@@ -25,8 +25,7 @@ public:
 
     void SetInEdit(bool Value) override;
     void InvalidateOnForm(ISchemWindow* Form) override;
-    void LoadFromBase(TClientDataSet& cdsGraph) override;
-    void SaveToBase(bool DoVertex) override;
+    VD_ROW_GATEWAY;
     bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
         TObjPaintMode ObjPaintMode) override;
 

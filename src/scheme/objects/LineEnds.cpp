@@ -6,6 +6,7 @@
 #include "scheme/objects/PaintState.h"
 #include "scheme/model/PassportServices.h"
 #include "scheme/objects/PolyPixObject.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/model/SchemServices.h"
 #include "shell/ClientDataModul.h"
@@ -406,20 +407,6 @@ void InvalidateLineVertices(ISchemWindow* Form, const TPolyPixObject& line)
     const int d = std::clamp(RoundHalfEven(2 * double(s)), 1, 2);
     for (const QPoint& p : LineScreenPoints(line, s, Form->HorzPos(), Form->VertPos()))
         Form->Invalidate(TIntRect {p.x() - d, p.y() - d, p.x() + d, p.y() + d}, true);
-}
-
-TSchemRowSave LineRowSave(TPolyPixObject& line, int tip, const QString& rowError, const QString& vertexError)
-{
-    TSchemRowSave how;
-    how.Tip = tip;
-    how.Second = TSchemRowSave::TSecond::ActiveObject;
-    how.Kontur = TSchemRowSave::TKontur::OwnByValue;
-    how.RowError = rowError;
-    how.VertexError = vertexError;
-    how.WriteVertices = [&line](TClientDataSet& ds) { return line.SaveXY(ds); };
-    how.WriteFields = [tip](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(tip); };
-    how.AfterErase = [&line] { line.SetIsVisibleVertex(false); };
-    return how;
 }
 
 TFoundEnds TakeFoundEnds()

@@ -18,6 +18,7 @@
 #include "platform/core/Color.h"
 #include "scheme/model/EditorState.h"
 #include "scheme/objects/PolyPixObject.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemObject.h"
 #include "scheme/model/SchemObjTypes.h"
 
@@ -148,9 +149,9 @@ void InvalidateLineStroke(ISchemWindow* Form, const TPolyPixObject& line);
 // Invalidates the marks of a line's vertices.
 void InvalidateLineVertices(ISchemWindow* Form, const TPolyPixObject& line);
 
-// How a pipe or channel writes its scheme row: the type code as "Tip", the vertices, the
-// vertex marks hidden once the line is erased.
-TSchemRowSave LineRowSave(TPolyPixObject& line, int tip, const QString& rowError, const QString& vertexError);
+// What a refused row of a section (a pipe or a channel) and a failed write of its vertices say.
+inline const QString kSectionRowError = QStringLiteral("Проблемы при записи Участка!");
+inline const QString kSectionVertexError = QStringLiteral("Ошибка при записи вершин объекта участка!");
 
 // The ends the editing found, taken when a line's save begins (the save clears them).
 struct TFoundEnds

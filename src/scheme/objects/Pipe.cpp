@@ -33,7 +33,6 @@ const QString kElement = QStringLiteral("Трубопроводы");
 // Rows of the pipe element.
 enum : int { rowMain = 0, rowEdit = 1 };
 
-constexpr int kTipPipe = 2;
 constexpr int kCodeSection = 100;
 constexpr int kFlowViewBit = 32; // bit 5 of UchViewModes: flow direction
 constexpr double kMinArrowSegment = 15;
@@ -66,11 +65,6 @@ std::unordered_map<const TPipe*, TPipeZads>& ZadsTable()
     static auto* table = new std::unordered_map<const TPipe*, TPipeZads>();
     return *table;
 }
-
-const QString kRowError = QStringLiteral("Проблемы при записи Участка!");
-const QString kVertexError = QStringLiteral("Ошибка при записи вершин объекта участка!");
-const QString kUnsavable =
-    QStringLiteral("Участок загружен с сервера не полностью; запись отменена. Перезагрузите схему.");
 
 // Runs a function when the scope ends, however it ends.
 template <typename F> class TFinally
@@ -280,31 +274,6 @@ QPolygon TPipe::ArrowPolygon(const TArrowPlace& a, float Scale, int HorzPos, int
 // ---------------------------------------------------------------------------------------
 // Loading and saving
 
-void TPipe::LoadFromBase(TClientDataSet& ds)
-{
-    fIsReady = true;
-    const int remembered = fId;
-    if (remembered > 0)
-        ClearPlace(nullptr);
-    try {
-        LoadRowHead(ds);
-        LoadRowPlace(ds, true);
-        fNusel = EndIdFieldValue(ds, QStringLiteral("Nusel"));
-        fKusel = EndIdFieldValue(ds, QStringLiteral("Kusel"));
-        bool whole = true;
-        fPix = DecodeVertices(ds.FieldByName(QStringLiteral("XY"))->AsBytes(),
-            ds.FieldByName(QStringLiteral("XYCount"))->AsInteger(), false, &whole);
-        if (!whole)
-            throw EDataSetError(QStringLiteral("the vertex list does not match its count"));
-        fUnsavable = false;
-    } catch (const std::exception& e) {
-        // What was read stays, so that the pipe can be seen; it must not be written back.
-        fUnsavable = true;
-        qWarning("Pipe %d was not read whole and will not be saved: %s", fId, e.what());
-    }
-    LoadRowTail(remembered);
-}
-
 void TPipe::LoadZads(TClientDataSet& ds)
 {
     if (fHasZads)
@@ -338,14 +307,14 @@ bool TPipe::WriteEnds(const QString& nText, const QString& kText, bool onlyWithR
     if (written == TEndsWrite::NoRow) {
         if (onlyWithRow)
             return true;
-        ShowMessageBox(kRowError);
+        ShowMessageBox(kSectionRowError);
         return false;
     }
     TClientDataSet& ds = *DataModule()->cdsUchastki;
     if (written == TEndsWrite::Refused) {
         // The server keeps the ids it had; so does the pipe.
         ds.Close();
-        ShowMessageBox(kRowError);
+        ShowMessageBox(kSectionRowError);
         return false;
     }
     fNusel = EndIdValue(nText);
@@ -359,39 +328,6 @@ void TPipe::WriteNewEnds()
 {
     TakeNewEndTexts();
     WriteEnds(LineEnds.NuselIdText, LineEnds.KuselIdText, false, true);
-}
-
-void TPipe::SaveToBase(bool DoVertex)
-{
-    if (fUnsavable) {
-        qWarning("Pipe %d: the save was refused, its row was not read whole", fId);
-        ShowMessageBox(kUnsavable);
-        return;
-    }
-    TObjRef self(this);
-    const bool wasNew = fId == -1;
-    const TFoundEnds found = TakeFoundEnds();
-
-    fEndsPending = wasNew;
-    const bool saved = SaveSchemRow(LineRowSave(*this, kTipPipe, kRowError, kVertexError));
-    if (!saved) {
-        fEndsPending = false;
-        return;
-    }
-    if (wasNew) {
-        // Placed without a passport (fast placing): the ids are written all the same.
-        if (fEndsPending && StillLoaded()) {
-            TFinally clear([] {
-                LineEnds.NuselIdText.clear();
-                LineEnds.KuselIdText.clear();
-            });
-            WriteNewEnds();
-        }
-        return;
-    }
-    if (DoVertex)
-        RewriteFoundEnds(TLineKind::Pipe, found, fNusel, fKusel,
-            [this](const QString& n, const QString& k) { WriteEnds(n, k, true, true); });
 }
 
 bool TPipe::CheckTopology()

@@ -64,8 +64,7 @@ public:
     double StepO() const { return Flows().StepO; }
 
     // -- overrides -----------------------------------------------------------------------
-    void LoadFromBase(TClientDataSet& cdsGraph) override;
-    void SaveToBase(bool DoVertex) override;
+    VD_ROW_GATEWAY;
     bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
         TObjPaintMode ObjPaintMode) override;
 

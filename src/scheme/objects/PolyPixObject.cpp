@@ -913,16 +913,6 @@ void TPolyPixObject::Cancel()
         arrays->RefreshSchemForms();
 }
 
-void TPolyPixObject::LoadGraphicFromBase(TClientDataSet& cdsGraph)
-{
-    TSchemObject::LoadGraphicFromBase(cdsGraph);
-    if (fObjType == obLine) {
-        fColBgnd = cdsGraph.FieldByName(QStringLiteral("Color"))->AsInteger();
-        fColBorder = cdsGraph.FieldByName(QStringLiteral("ColorBorder"))->AsInteger();
-    }
-    LoadXY(cdsGraph, false);
-}
-
 QPolygon PixScreenPoints(const QList<TRealPoint>& pix, double s, double xo, double yo, int h, int v)
 {
     QPolygon poly;

@@ -70,7 +70,8 @@ public:
     // By the editor operation: add at the end or the beginning (left alone free, with Shift
     // horizontal, with Ctrl vertical, other keys nothing), or insert on the nearest edge.
     void AddVertex(ISchemWindow* Sender, float X, float Y, quint8 Tip) override;
-    void LoadGraphicFromBase(TClientDataSet& cdsGraph) override;
+    // Its row gateway reads the vertices with the geometry; the kinds' own read the rest.
+    const TSchemRowGateway& RowGateway() const override;
     void ScaleObjLeftPoint(float sX, float sY, TRealPoint LeftPoint) override;
     void Cancel() override;
     TRealPoint LeftPoint() override;
@@ -122,6 +123,8 @@ public:
     bool IntersectPoly(TSchemObject& aObj);
 
 protected:
+    VD_ROW_GATEWAY_ACCESS;
+
     ~TPolyPixObject() override;
 
     // The scheme point (relative to the origin) of a press at client point (X, Y).

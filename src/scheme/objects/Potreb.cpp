@@ -7,6 +7,7 @@
 #include "scheme/model/EditorState.h"
 #include "scheme/objects/PaintState.h"
 #include "scheme/model/PassportServices.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
@@ -29,8 +30,6 @@ const QString kCommon = QStringLiteral("Общие");
 enum : int { rowBorder = 0, rowBgnd, rowBorderEdit, rowBgndEdit, rowBorderBW, rowBgndBW };
 enum : int { rowOutBorder = 0, rowOutBgnd, rowSelBorder, rowSelBgnd };
 
-constexpr int kTipPotreb = 1;
-constexpr int kSaveCode = 1;
 constexpr int kPassportCode = 201;
 constexpr int kCopyConsumer = 1;
 constexpr int kBuildingHeirs = 5;
@@ -41,20 +40,6 @@ const QString kCutError = QStringLiteral("Ошибка при резке пот�
 QString Text(TClientDataSet& ds, const char* field)
 {
     return ds.FieldByName(QLatin1String(field))->AsString();
-}
-
-// A caption offset read as a whole number; a missing or unreadable field gives 0.
-double WholeOrZero(TClientDataSet& ds, const QString& field)
-{
-    try {
-        TField* f = ds.FindField(field);
-        if (!f || f->IsNull())
-            return 0;
-        return RowWhole(ds, field);
-    } catch (const std::exception& e) {
-        qWarning("Consumer row: field %s unreadable (%s), taken as 0", qPrintable(field), e.what());
-        return 0;
-    }
 }
 
 // Consumers the server made for the same building: each is appended to the consumer array,
@@ -190,111 +175,6 @@ TPotreb::TPotreb()
 }
 
 TPotreb::~TPotreb() = default;
-
-void TPotreb::LoadFromBase(TClientDataSet& ds)
-{
-    fIsReady = true;
-    const int remembered = fId;
-    if (remembered > 0)
-        ClearPlace(nullptr);
-    try {
-        LoadRowHead(ds);
-        fCapAngle = qint16(ds.FieldByName(QStringLiteral("CapAng"))->AsInteger());
-        TPotrebCapParts parts;
-        parts.ShortCap = Text(ds, "ShortCap");
-        parts.Cap = Text(ds, "Cap");
-        parts.Number = Text(ds, "Number");
-        parts.Block = Text(ds, "Block");
-        parts.Structure = Text(ds, "Structure");
-        parts.VvodNumber = Text(ds, "VvodNumber");
-        parts.AbonNumber = Text(ds, "AbonNumber");
-        SetCaption(PotrebCaption(parts, ParamSet.ViewObj.PotrNameType));
-        fCapVis = ds.FieldByName(QStringLiteral("IsCapVisible"))->AsBoolean();
-        fXcap = WholeOrZero(ds, QStringLiteral("Xcap"));
-        fYcap = WholeOrZero(ds, QStringLiteral("Ycap"));
-        LoadRowPlace(ds, true);
-        LoadXY(ds);
-        MeasureCaption();
-    } catch (...) {
-        if (remembered > 0)
-            UpdateAllWindows(nullptr);
-        throw;
-    }
-    if (remembered > 0)
-        UpdateAllWindows(nullptr);
-}
-
-void TPotreb::SaveToBase(bool)
-{
-    SaveRow();
-}
-
-bool TPotreb::SaveRow()
-{
-    TObjRef self(this);
-    bool saved = false;
-    TClientDataSet* ds = nullptr;
-    try {
-        TDm* dm = RequireDataModule();
-        ds = dm->cdsSchema;
-        int id = fId; // the server returns a new consumer's id here
-        ds->Close();
-        DoQuery(id, ActiveObjectId, fIdKontur, kTipPotreb, kSaveCode);
-        ds->Open();
-        ds->Edit();
-        if (!SaveXY(*ds))
-            throw ESchemSaveAbort(QStringLiteral("Ошибка при записи координат объекта потребителя!"));
-        // Neither the caption text nor its visibility: the caption follows from the address
-        // and the caption setting, and the passport stores the visibility.
-        ds->FieldByName(QStringLiteral("Tip"))->SetAsInteger(GetTip());
-        ds->FieldByName(QStringLiteral("Xo"))->SetAsFloat(fXo);
-        ds->FieldByName(QStringLiteral("Yo"))->SetAsFloat(fYo);
-        ds->FieldByName(QStringLiteral("Xcap"))->SetAsFloat(fXcap);
-        ds->FieldByName(QStringLiteral("Ycap"))->SetAsFloat(fYcap);
-        ds->FieldByName(QStringLiteral("CapAng"))->SetAsInteger(fCapAngle);
-        ds->FieldByName(QStringLiteral("IdObject"))->SetAsInteger(ActiveObjectId);
-        ds->FieldByName(QStringLiteral("IdKontur"))->SetAsInteger(fIdKontur);
-        ds->FieldByName(QStringLiteral("IdLayer"))->SetAsInteger(fIdLayer);
-        ds->FieldByName(QStringLiteral("IdNetwork"))->SetAsInteger(fIdNetwork);
-        ds->FieldByName(QStringLiteral("zBuf"))->SetAsInteger(fzBuf);
-        // A MUID taken over from the underlay is kept only in memory until this save.
-        WriteMuidField(*ds, MUID());
-        ds->Post();
-        if (ds->ApplyUpdates(-1) > 0) {
-            // Nothing was stored: the consumer stays in edit as it was, never shown as saved.
-            throw ESchemSaveAbort(QStringLiteral("Проблемы при записи потребителя -> ") + fCap);
-        }
-        ds->Close();
-
-        Erase();
-        fIsVisibleVertex = false;
-        fInEdit = false;
-        Repaint();
-
-        if (fId == -1) {
-            fId = id;
-            fArrayId = EditorState.ObjIndex();
-            EditorState.ObjId = id;
-            // Also while elements are placed fast: a consumer needs its building data.
-            GetInfo();
-            if (ParamSet.DoChilds && ActiveNetwork.Base == -1 &&
-                Request(QStringLiteral("Создать наследников во всех типах сетей?")))
-                MakeHeirs();
-        }
-        EditorState.SetCurIndex(-1);
-        EditorState.ObjId = -1;
-        EditorState.SetObjType(obNil);
-        TCapPolyPixObject::SaveToBase(false);
-        saved = true;
-    } catch (const ESchemSaveAbort& e) {
-        if (ds)
-            ds->Close();
-        ShowMessageBox(e.Message());
-    }
-    if (fId > 0)
-        SaveDepends();
-    return saved;
-}
 
 void TPotreb::MakeHeirs()
 {
@@ -562,7 +442,7 @@ void TPotreb::Devide(int X1, int Y1, int X2, int Y2, int SBoxHorzSP, int SBoxVer
             qWarning("Consumer %d: the consumer array takes no new object; the copy shows after the next load", fId);
             throw ESchemSaveAbort(kCutError);
         }
-        copy->LoadFromBase(*ds);
+        LoadRow(*copy, *ds);
     } catch (const ESchemSaveAbort& e) {
         if (ds)
             ds->Close();

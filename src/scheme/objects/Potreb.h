@@ -56,8 +56,7 @@ public:
     TPotreb();
 
     void DoLButtonUp(ISchemWindow* Sender) override;
-    void LoadFromBase(TClientDataSet& cdsGraph) override;
-    void SaveToBase(bool DoVertex) override;
+    VD_ROW_GATEWAY;
     bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
         TObjPaintMode ObjPaintMode) override;
     void CopyObject() override;

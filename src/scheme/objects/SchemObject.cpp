@@ -6,8 +6,8 @@
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
 #include "scheme/objects/FoundMarker.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemCalls.h"
-#include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 #include "shell/RequestForm.h"
@@ -929,7 +929,7 @@ void TSchemObject::Cancel()
     if (ds.IsEmpty())
         qWarning("Scheme object %d: the server has no row for it; the edits are dropped, nothing is reloaded", fId);
     else
-        LoadFromBase(ds);
+        LoadRow(*this, ds);
     ds.Close();
     CancelDepends();
 }
@@ -948,11 +948,6 @@ void TSchemObject::CancelDepends()
     SchemPaintOn = true;
     if (ISchemWindows* windows = SchemWindowsService())
         windows->UpdateSchemWindows();
-}
-
-void TSchemObject::SaveToBase(bool)
-{
-    SaveDepends();
 }
 
 void TSchemObject::SaveDepends()
@@ -987,107 +982,4 @@ void TSchemObject::SaveDepends()
     }
     if (ISchemWindows* windows = SchemWindowsService())
         windows->UpdateSchemWindows();
-}
-
-void TSchemObject::LoadGraphicFromBase(TClientDataSet& cdsGraph)
-{
-    fXo = float(RowWhole(cdsGraph, QStringLiteral("Xo")));
-    fYo = float(RowWhole(cdsGraph, QStringLiteral("Yo")));
-}
-
-int TSchemObject::LoadRowHead(TClientDataSet& ds)
-{
-    const int remembered = fId;
-    fIsReady = true;
-    fId = ds.FieldByName(QStringLiteral("Id"))->AsInteger();
-    fXo = float(RowWhole(ds, QStringLiteral("Xo")));
-    fYo = float(RowWhole(ds, QStringLiteral("Yo")));
-    fzBuf = ds.FieldByName(QStringLiteral("zBuf"))->AsInteger();
-    SetMUID(ReadMuidField(ds));
-    return remembered;
-}
-
-void TSchemObject::LoadRowPlace(TClientDataSet& ds, bool readNetwork)
-{
-    fIdKontur = ds.FieldByName(QStringLiteral("IdKontur"))->AsInteger();
-    fIdLayer = ds.FieldByName(QStringLiteral("IdLayer"))->AsInteger();
-    if (readNetwork)
-        fIdNetwork = std::max(0, ds.FieldByName(QStringLiteral("IdNetwork"))->AsInteger());
-}
-
-void TSchemObject::LoadRowTail(int rememberedId)
-{
-    fOnWay = false;
-    if (rememberedId > 0)
-        UpdateAllWindows(nullptr);
-}
-
-bool TSchemObject::SaveSchemRow(const TSchemRowSave& how)
-{
-    TObjRef self(this);
-    TDm* dm = DataModule();
-    TClientDataSet& ds = *dm->cdsSchema;
-    const bool wasNew = fId == -1;
-    int id = fId;
-    try {
-        ds.Close();
-        int& second = how.Second == TSchemRowSave::TSecond::ActiveNetwork ? ActiveNetwork.Id : ActiveObjectId;
-        const TArg kontur = how.Kontur == TSchemRowSave::TKontur::OwnByValue ? TArg(fIdKontur)
-            : how.Kontur == TSchemRowSave::TKontur::OwnByRef                 ? TArg::Ref(fIdKontur)
-                                                                             : TArg::Ref(ActiveKontur.Id);
-        DoQuery(id, second, kontur, how.Tip, 1);
-        ds.Open();
-        ds.Edit();
-        if (how.WriteVertices && !how.WriteVertices(ds))
-            throw ESchemSaveAbort(how.VertexError);
-        ds.FieldByName(QStringLiteral("Xo"))->SetAsFloat(fXo);
-        ds.FieldByName(QStringLiteral("Yo"))->SetAsFloat(fYo);
-        if (how.WriteFields)
-            how.WriteFields(ds);
-        WriteMuidField(ds, MUID());
-        ds.FieldByName(QStringLiteral("IdObject"))->SetAsInteger(ActiveObjectId);
-        ds.FieldByName(QStringLiteral("IdKontur"))->SetAsInteger(fIdKontur);
-        ds.FieldByName(QStringLiteral("IdLayer"))->SetAsInteger(fIdLayer);
-        ds.FieldByName(QStringLiteral("IdNetwork"))->SetAsInteger(how.NetworkValue ? how.NetworkValue() : fIdNetwork);
-        ds.FieldByName(QStringLiteral("zBuf"))->SetAsInteger(fzBuf);
-        ds.Post();
-        if (ds.ApplyUpdates(-1) > 0) {
-            // Nothing was stored: the object stays in edit, as it was, so that the user can
-            // save again or cancel; it is never shown as saved.
-            ds.Close();
-            ShowMessageBox(how.RowError);
-            return false;
-        }
-    } catch (const ESchemSaveAbort& e) {
-        ShowMessageBox(e.Message());
-        return false;
-    }
-    ds.Close();
-
-    Erase();
-    fInEdit = false;
-    if (how.AfterErase)
-        how.AfterErase();
-    Repaint();
-
-    bool passportShown = false;
-    if (wasNew) {
-        fId = id;
-        fArrayId = EditorState.ObjIndex();
-        EditorState.ObjId = id;
-        if (how.PassportAlways || EditorState.Operation() != opFastElems) {
-            if (auto* info = dynamic_cast<IObjInfo*>(this)) {
-                passportShown = true;
-                info->GetInfo();
-            }
-        }
-    }
-    EditorState.SetCurIndex(-1);
-    EditorState.ObjId = -1;
-    EditorState.SetObjType(obNil);
-
-    // After the passport the object is trusted only when its array still holds it.
-    if (how.SaveDependsAfter && (!passportShown || StillLoaded()))
-        TSchemObject::SaveToBase(false);
-    return true;
 }

@@ -5,7 +5,8 @@
 // flags), handles the mouse messages of a scheme window by editor mode, deletes and cancels
 // objects on the server, tests hits and visibility, and erases and repaints an object in
 // every open scheme window. Descendants add the geometry (a vertex list or a fixed size), a
-// caption, and each leaf class its own painting, passport and row values.
+// caption, and each leaf class its own painting and passport. The rows are read and written
+// by the gateway of each kind (RowGateway.h), not by the objects.
 //
 // Objects are reference counted: the constructor takes the first reference for the creator
 // (in practice the object array); KillMe gives it back; the object is freed with its last
@@ -29,6 +30,18 @@
 
 class QPainter;
 class TClientDataSet;
+class TSchemRowGateway;
+
+// The row gateway of one kind (RowGateway.h); each kind specializes it beside its row code.
+template <class TKind> class TKindRowGateway;
+
+// The members of a class with a row gateway of its own: the gateway, and its access to the
+// members it reads and writes.
+#define VD_ROW_GATEWAY                                                                                                 \
+    const TSchemRowGateway& RowGateway() const override;                                                               \
+    VD_ROW_GATEWAY_ACCESS
+// The access alone, for a class whose kinds' gateways share code.
+#define VD_ROW_GATEWAY_ACCESS template <class> friend class TKindRowGateway
 
 // ---------------------------------------------------------------------------------------
 // Mouse messages as a scheme window hands them to the objects (through the arrays).
@@ -82,32 +95,6 @@ public:
 
 private:
     QString fMessage;
-};
-
-// How a leaf class writes its scheme row (see TSchemObject::SaveSchemRow).
-struct TSchemRowSave
-{
-    enum class TSecond { ActiveObject, ActiveNetwork };
-    enum class TKontur { OwnByValue, OwnByRef, ActiveByRef };
-
-    int Tip = 0; // server type code
-    TSecond Second = TSecond::ActiveObject; // second DoQuery argument, by reference
-    TKontur Kontur = TKontur::OwnByValue; // third DoQuery argument
-    QString RowError; // shown when the server refuses the row ("Проблемы при записи ТК")
-    // Line and area classes: writes "XY" and "XYCount" (re-basing included); false aborts
-    // the save with VertexError before any field is written.
-    std::function<bool(TClientDataSet&)> WriteVertices;
-    QString VertexError; // "Ошибка при записи вершин объекта Линия/Полигон!"
-    // The class's own fields; "Xo", "Yo", "IdObject", "IdKontur", "IdLayer", "zBuf" are
-    // written by the base, "IdNetwork" with NetworkValue. May throw ESchemSaveAbort.
-    std::function<void(TClientDataSet&)> WriteFields;
-    std::function<int()> NetworkValue; // default: the object's IdNetwork
-    // After the object was erased and taken out of edit (line classes hide their vertices).
-    std::function<void()> AfterErase;
-    // Classes with bound line ends end with the base save (the dependents' geometry).
-    bool SaveDependsAfter = false;
-    // A new object's passport opens also during the fast placement of elements.
-    bool PassportAlways = false;
 };
 
 class TSchemObject
@@ -204,12 +191,9 @@ public:
     // Deletes the object on the server, asking first when NeedConfirm; true when it was
     // deleted now. The object stays in its array, marked deleted.
     virtual bool DeleteObj(bool NeedConfirm);
-    // Reads the origin ("Xo", "Yo" as whole numbers) from the current row.
-    virtual void LoadGraphicFromBase(TClientDataSet& cdsGraph);
-    // Reads the current row into the object.
-    virtual void LoadFromBase(TClientDataSet& cdsGraph) = 0;
-    // The base saves the dependents' geometry (SaveDepends); leaves write their row first.
-    virtual void SaveToBase(bool DoVertex);
+    // The gateway that reads and writes the object's row (RowGateway.h): its kind's. The
+    // base's reads only the origin of a row and saves only the dependents' geometry.
+    virtual const TSchemRowGateway& RowGateway() const;
     // Scales the origin about a point.
     virtual void ScaleObjLeftPoint(float sX, float sY, TRealPoint LeftPoint);
     // Drops the edits and reloads the object from the server. CanPaint stays off.
@@ -306,21 +290,6 @@ protected:
     // bound line ends: both ways with the left button, else only across with Shift, else only down.
     void DragWithDepends(double dx, double dy, double s, bool left, bool shift);
 
-    // Writes the object's row in the common sequence of a leaf save (close cdsSchema, DoQuery
-    // code 1, edit, vertices, fields, post and apply, repaint out of edit, a new object's id
-    // and passport, the editor state cleared, the dependents). A refused row shows
-    // how.RowError and leaves the object in edit: false. A silent abort shows its message and
-    // stops: false. Other errors propagate.
-    bool SaveSchemRow(const TSchemRowSave& how);
-
-    // The common start and end of reading a row: the remembered id, IsReady, "Id", "Xo" and
-    // "Yo" as whole numbers, "zBuf" (LoadRowHead); "IdKontur", "IdLayer" and, when
-    // readNetwork, "IdNetwork" with a negative value taken as 0 (LoadRowPlace); OnWay off and,
-    // for an object reloaded, UpdateAllWindows (LoadRowTail with LoadRowHead's result).
-    int LoadRowHead(TClientDataSet& ds);
-    void LoadRowPlace(TClientDataSet& ds, bool readNetwork = true);
-    void LoadRowTail(int rememberedId);
-
     // Cancel's reload of the dependents' geometry.
     void CancelDepends();
     // Rebuilds the dependents (FindDepends).
@@ -354,6 +323,8 @@ protected:
     double fAngle = 0;
 
 private:
+    friend class TSchemRowGateway;
+
     // What few objects carry: a MUID, and the dependents of an object being edited. Made on
     // demand and dropped when neither is left.
     struct TRareFields;

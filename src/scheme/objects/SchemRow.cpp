@@ -111,6 +111,12 @@ int RowWhole(TClientDataSet& ds, const QString& field)
     return f->AsInteger();
 }
 
+QString FieldText(TClientDataSet& ds, const QString& name)
+{
+    const TField* f = ds.FindField(name);
+    return f && !f->IsNull() ? f->AsString() : QString();
+}
+
 void ReadCaptionPlace(TClientDataSet& ds, double& xCap, double& yCap, qint16& angle, bool& vis)
 {
     xCap = ds.FieldByName(QStringLiteral("Xcap"))->AsFloat();

@@ -37,6 +37,8 @@ QList<TRealPoint> ReadVertexFields(TClientDataSet& ds, bool isInteger = false);
 
 // Field readers of a row. A float field read "as a whole number" is rounded half to even.
 int RowWhole(TClientDataSet& ds, const QString& field);
+// A text field; a row without the field, or with a null one, gives an empty text.
+QString FieldText(TClientDataSet& ds, const QString& name);
 
 // The place of a row's caption: offsets, angle and visibility.
 void ReadCaptionPlace(TClientDataSet& ds, double& xCap, double& yCap, qint16& angle, bool& vis);

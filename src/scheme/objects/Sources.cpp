@@ -4,7 +4,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
-#include "scheme/objects/OutlineRowSave.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
@@ -78,41 +78,6 @@ TIstok::TIstok()
 }
 
 TIstok::~TIstok() = default;
-
-void TIstok::LoadFromBase(TClientDataSet& ds)
-{
-    const bool reload = fId > 0;
-    fIsReady = true;
-    if (reload)
-        ClearPlace(nullptr);
-    fId = ds.FieldByName(QStringLiteral("Id"))->AsInteger();
-    fXo = float(RowWhole(ds, QStringLiteral("Xo")));
-    fYo = float(RowWhole(ds, QStringLiteral("Yo")));
-    fzBuf = ds.FieldByName(QStringLiteral("zBuf"))->AsInteger();
-    fCapAngle = qint16(ds.FieldByName(QStringLiteral("CapAng"))->AsInteger());
-    SetCaption(ds.FieldByName(QStringLiteral("Cod"))->AsString());
-    fCapVis = ds.FieldByName(QStringLiteral("IsCapVisible"))->AsBoolean();
-    fXcap = RowWhole(ds, QStringLiteral("Xcap"));
-    fYcap = RowWhole(ds, QStringLiteral("Ycap"));
-    fIdKontur = ds.FieldByName(QStringLiteral("IdKontur"))->AsInteger();
-    fIdLayer = ds.FieldByName(QStringLiteral("IdLayer"))->AsInteger();
-    // Taken as it comes: a source may stand for no single network.
-    fIdNetwork = ds.FieldByName(QStringLiteral("IdNetwork"))->AsInteger();
-    fIstokType = quint8(ds.FieldByName(QStringLiteral("Vid"))->AsInteger());
-    LoadXY(ds, false);
-    if (reload)
-        PaintAllWindows(nullptr);
-}
-
-void TIstok::SaveToBase(bool)
-{
-    TSchemRowSave how = OutlineRowSave(*this, SourceTip(), GetTip(), fIstokType,
-        QStringLiteral("Проблемы при записи Источника -> ") + fCap,
-        QStringLiteral("Ошибка при записи координат объекта источника!"));
-    // Sources are asked for with the active network where other objects pass the model.
-    how.Second = TSchemRowSave::TSecond::ActiveNetwork;
-    SaveSchemRow(how);
-}
 
 TIstok::TPaintStyle TIstok::PaintStyle(TObjPaintMode mode) const
 {

@@ -38,8 +38,7 @@ public:
     // In the information mode a boiler house, CTP or reservoir opens the source menu of the
     // scheme window; everything else goes to the base (the result window).
     void DoRButtonDown(ISchemWindow* Sender, TObjMessage& Message) override;
-    void LoadFromBase(TClientDataSet& cdsGraph) override;
-    void SaveToBase(bool DoVertex) override;
+    VD_ROW_GATEWAY;
     bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
         TObjPaintMode ObjPaintMode) override;
 

@@ -9,6 +9,7 @@
 #include "scheme/objects/LineEnds.h"
 #include "scheme/model/PassportServices.h"
 #include "scheme/objects/Pipe.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemCalls.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -125,7 +126,7 @@ int InsertObject(int lTip, const TSchemObject& line, QPoint P, QList<std::pair<T
     o->SetIdLayer(line.IdLayer());
     EditorState.ObjId = -1;
     EditorState.SetCurIndex(o->ArrayId());
-    o->SaveToBase(false);
+    SaveRow(*o, false);
     if (o->Id() <= 0)
         throw ESplitFailed(QStringLiteral("Объект в точке разделения не записан."));
     touched.append({type, o->Id()});
@@ -138,7 +139,7 @@ bool SaveLine(TSchemObject& line)
 {
     EditorState.ObjId = line.Id();
     EditorState.SetCurIndex(line.ArrayId());
-    line.SaveToBase(false);
+    SaveRow(line, false);
     return EditorState.ObjId == -1;
 }
 
@@ -213,7 +214,7 @@ TLine* LoadSecondPart(TDm* dm, TObjType type, const QString& message, QList<std:
         throw ESplitFailed(message);
     }
     TObjRef keepSecond(second);
-    second->LoadFromBase(schema);
+    LoadRow(*second, schema);
     schema.Close();
     touched.append({type, second->Id()});
     return second;

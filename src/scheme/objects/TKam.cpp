@@ -8,6 +8,7 @@
 #include "scheme/objects/EquipmentCommon.h"
 #include "scheme/objects/PaintState.h"
 #include "scheme/model/PassportServices.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
@@ -27,8 +28,6 @@ enum : int { rowBorder = 0, rowBgnd, rowBorderEdit, rowBgndEdit, rowBorderBW, ro
 enum : int { rowOutBorder = 0, rowOutBgnd, rowSelBorder, rowSelBgnd };
 
 constexpr double kCaptionMinScale = 0.6;
-constexpr int kTipTKam = 3;
-constexpr int kTipUsel = 4;
 constexpr int kPassportTKam = 300;
 constexpr int kPassportUsel = 400;
 constexpr int kWaterBase = 2;
@@ -37,20 +36,6 @@ void TakeElementColors(TSchemObject& o)
 {
     o.UpdateColors(SchemElementColor(kElement, rowBorder), SchemElementColor(kElement, rowBgnd),
         SchemElementColor(kElement, rowBorderEdit), SchemElementColor(kElement, rowBgndEdit));
-}
-
-// The caption part of a row, shared by both classes.
-void ReadCaptionFields(TClientDataSet& ds, double& xCap, double& yCap, qint16& angle, QString& cap, bool& vis)
-{
-    ReadCaptionPlace(ds, xCap, yCap, angle, vis);
-    cap = ds.FieldByName(QStringLiteral("Cod"))->AsString();
-}
-
-std::function<void(TClientDataSet&)> CaptionWriter(const TCapFixedObject& o)
-{
-    return [&o](TClientDataSet& ds) {
-        WriteCaptionRow(ds, o.GetCaption(), o.GetxCap(), o.GetyCap(), o.GetCapAngle(), true);
-    };
 }
 
 // The passport request both classes share: the server prepares the passport's rows, an
@@ -101,38 +86,6 @@ TTKam::~TTKam() = default;
 TColor TTKam::GetBgndColor() const
 {
     return fFillColor != 0 ? fFillColor : fColBgnd;
-}
-
-void TTKam::LoadFromBase(TClientDataSet& ds)
-{
-    const int remembered = LoadRowHead(ds);
-    ReadCaptionFields(ds, fXcap, fYcap, fCapAngle, fCap, fCapVis);
-    LoadRowPlace(ds, false);
-    fIdNetwork = 0; // a chamber belongs to no network, whatever the row says
-    fSign = ds.FieldByName(QStringLiteral("TkSign"))->AsString().trimmed();
-    fFillColor = TColor(ds.FieldByName(QStringLiteral("TkColor"))->AsInteger());
-    const int geom = ds.FieldByName(QStringLiteral("TkGeom"))->AsInteger();
-    if (geom >= 0)
-        fGeom = geom;
-    const int size = ds.FieldByName(QStringLiteral("TkSize"))->AsInteger();
-    if (size >= 4)
-        aWidth = aHeight = size;
-    MeasureCaption();
-    LoadRowTail(remembered);
-}
-
-void TTKam::SaveToBase(bool)
-{
-    TSchemRowSave how;
-    how.Tip = kTipTKam;
-    how.Second = TSchemRowSave::TSecond::ActiveObject;
-    how.Kontur = TSchemRowSave::TKontur::ActiveByRef;
-    how.RowError = QStringLiteral("Проблемы при записи ТК");
-    how.WriteFields = CaptionWriter(*this);
-    how.NetworkValue = [] { return 0; };
-    how.SaveDependsAfter = true;
-    fIdNetwork = 0;
-    SaveSchemRow(how);
 }
 
 bool TTKam::LoadType(int typeId)
@@ -230,27 +183,6 @@ TUsel::TUsel()
 }
 
 TUsel::~TUsel() = default;
-
-void TUsel::LoadFromBase(TClientDataSet& ds)
-{
-    const int remembered = LoadRowHead(ds);
-    ReadCaptionFields(ds, fXcap, fYcap, fCapAngle, fCap, fCapVis);
-    LoadRowPlace(ds, true);
-    MeasureCaption();
-    LoadRowTail(remembered);
-}
-
-void TUsel::SaveToBase(bool)
-{
-    TSchemRowSave how;
-    how.Tip = kTipUsel;
-    how.Second = TSchemRowSave::TSecond::ActiveObject;
-    how.Kontur = TSchemRowSave::TKontur::ActiveByRef;
-    how.RowError = QStringLiteral("Проблемы при записи Узла");
-    how.WriteFields = CaptionWriter(*this);
-    how.SaveDependsAfter = true;
-    SaveSchemRow(how);
-}
 
 bool TUsel::Paint(
     QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)

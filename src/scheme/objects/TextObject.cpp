@@ -6,6 +6,7 @@
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
 #include "scheme/model/PassportServices.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemRow.h"
@@ -42,11 +43,7 @@ enum : quint16 {
 
 constexpr double kDeg = std::numbers::pi / 180;
 
-const QString kSaveError = QStringLiteral("Проблемы при сохранении объекта \"Надпись\"");
 const QString kDeleteQuestion = QStringLiteral("Удаление объекта \"Надпись\"! Продолжить?");
-
-const char* const kCornerX[4] = {"X0", "X1", "X2", "X3"};
-const char* const kCornerY[4] = {"Y0", "Y1", "Y2", "Y3"};
 
 ISchemWindow* ActiveSchemForm()
 {
@@ -409,100 +406,6 @@ bool TTextObject::Paint(
 // ---------------------------------------------------------------------------------------
 // Server
 
-void TTextObject::ReadCorners(TClientDataSet& ds)
-{
-    fXo = float(ds.FieldByName(QStringLiteral("X"))->AsFloat());
-    fYo = float(ds.FieldByName(QStringLiteral("Y"))->AsFloat());
-    QList<TRealPoint> pts;
-    for (int i = 0; i < 4; ++i)
-        pts.append({float(ds.FieldByName(QLatin1String(kCornerX[i]))->AsFloat()),
-            float(ds.FieldByName(QLatin1String(kCornerY[i]))->AsFloat())});
-    fPix = pts;
-}
-
-void TTextObject::LoadGraphicFromBase(TClientDataSet& cdsGraph)
-{
-    ReadCorners(cdsGraph);
-}
-
-void TTextObject::LoadFromBase(TClientDataSet& ds)
-{
-    const int had = fId;
-    fIsReady = true;
-    if (had > 0)
-        Erase();
-    if (const TField* f = ds.FindField(QStringLiteral("Id")))
-        fId = f->AsInteger();
-    ReadCorners(ds);
-    fCaption = ds.FieldByName(QStringLiteral("Cap"))->AsString();
-    fFontName = ds.FieldByName(QStringLiteral("FontName"))->AsString();
-    fFontHeight = RowWhole(ds, QStringLiteral("FontHeight"));
-    fFontColor = TColor(ds.FieldByName(QStringLiteral("FontColor"))->AsInteger());
-    fFontIsBold = ds.FieldByName(QStringLiteral("FontBold"))->AsBoolean();
-    fFontIsItalic = ds.FieldByName(QStringLiteral("FontItalic"))->AsBoolean();
-    fFontIsUnderline = ds.FieldByName(QStringLiteral("FontUnderline"))->AsBoolean();
-    // Strike-out is not stored: a loaded text has none.
-    fFontIsStrikeOut = false;
-    fIdLayer = ds.FieldByName(QStringLiteral("IdLayer"))->AsInteger();
-    fIdNetwork = std::max(0, ds.FieldByName(QStringLiteral("IdNetwork"))->AsInteger());
-    fCursorPos = int(fCaption.size());
-    fAngle = -GetPixAngle();
-    if (had > 0)
-        Repaint();
-}
-
-void TTextObject::SaveToBase(bool)
-{
-    TObjRef self(this);
-    TDm* dm = RequireDataModule();
-    TClientDataSet& ds = *dm->cdsPotrInfo;
-    const bool wasNew = fId == -1;
-    int id = fId;
-    ds.Close();
-    EditTxt(id, ActiveNetwork.Id, 1);
-    ds.Open();
-    ds.Edit();
-    ds.FieldByName(QStringLiteral("X"))->SetAsFloat(fXo);
-    ds.FieldByName(QStringLiteral("Y"))->SetAsFloat(fYo);
-    for (int i = 0; i < 4; ++i) {
-        const TRealPoint p = GetRVertex(i);
-        ds.FieldByName(QLatin1String(kCornerX[i]))->SetAsFloat(p.X);
-        ds.FieldByName(QLatin1String(kCornerY[i]))->SetAsFloat(p.Y);
-    }
-    ds.FieldByName(QStringLiteral("Cap"))->SetAsString(fCaption);
-    ds.FieldByName(QStringLiteral("FontName"))->SetAsString(fFontName);
-    ds.FieldByName(QStringLiteral("FontHeight"))->SetAsFloat(fFontHeight);
-    ds.FieldByName(QStringLiteral("FontColor"))->SetAsInteger(int(fFontColor));
-    ds.FieldByName(QStringLiteral("FontBold"))->SetAsBoolean(fFontIsBold);
-    ds.FieldByName(QStringLiteral("FontItalic"))->SetAsBoolean(fFontIsItalic);
-    ds.FieldByName(QStringLiteral("FontUnderline"))->SetAsBoolean(fFontIsUnderline);
-    ds.FieldByName(QStringLiteral("IdObject"))->SetAsInteger(ActiveObjectId);
-    ds.FieldByName(QStringLiteral("IdLayer"))->SetAsInteger(fIdLayer);
-    ds.Post();
-    if (ds.ApplyUpdates(-1) > 0) {
-        // Nothing was stored: the text stays in edit, so that it is never shown as saved.
-        ds.Close();
-        ShowMessageBox(kSaveError);
-        return;
-    }
-    ds.Close();
-
-    Erase();
-    fIsVisibleVertex = false;
-    fInEdit = false;
-    Repaint();
-
-    if (wasNew) {
-        fId = id;
-        fArrayId = EditorState.ObjIndex();
-        EditorState.ObjId = id;
-    }
-    EditorState.SetCurIndex(-1);
-    EditorState.ObjId = -1;
-    EditorState.SetObjType(obNil);
-    SaveDepends();
-}
-
 void TTextObject::Cancel()
 {
     if (fId < 0) {
@@ -518,7 +421,7 @@ void TTextObject::Cancel()
     EditTxt(id, ActiveNetwork.Id, 1);
     ds.Open();
     if (!ds.IsEmpty())
-        LoadFromBase(ds);
+        LoadRow(*this, ds);
     ds.Close();
     Repaint();
 }

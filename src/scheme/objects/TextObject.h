@@ -66,9 +66,7 @@ public:
     // itself is not moved by keys.
     void KeyPress(ISchemWindow* Sender, quint16 Key, float Param) override;
     bool DeleteObj(bool NeedConfirm) override;
-    void LoadGraphicFromBase(TClientDataSet& cdsGraph) override;
-    void LoadFromBase(TClientDataSet& cdsGraph) override;
-    void SaveToBase(bool DoVertex) override;
+    VD_ROW_GATEWAY;
     void Cancel() override;
     bool Paint(QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR,
         TObjPaintMode ObjPaintMode) override;
@@ -85,7 +83,6 @@ private:
     // The font setters: nothing when unchanged; else erase when ready, store, and when ready
     // new corners and a repaint.
     template <typename T> void ChangeFont(T& field, const T& value);
-    void ReadCorners(TClientDataSet& ds);
     TColor TextColor(TObjPaintMode mode) const;
 
     QString fCaption;

@@ -5,6 +5,7 @@
 #include "platform/ui/Dialogs.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrays.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemCalls.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ClientDataModul.h"
@@ -119,7 +120,7 @@ void Log(const QString& text)
 TSchemObject* AddLoaded(const TCopyArray& a, TClientDataSet& ds)
 {
     TSchemObject* o = a.AddNew();
-    o->LoadFromBase(ds);
+    LoadRow(*o, ds);
     o->SetIsSelected(true);
     return o;
 }
@@ -176,7 +177,7 @@ bool PasteOne(const TCopyArray& a, const TCopied& e, const QString& options)
             dm->cdsPotrInfo->Open();
             for (dm->cdsPotrInfo->First(); !dm->cdsPotrInfo->Eof(); dm->cdsPotrInfo->Next()) {
                 TPipeLab* l = PipeLabArr->Add(-1);
-                l->LoadFromBase(*dm->cdsPotrInfo);
+                LoadRow(*l, *dm->cdsPotrInfo);
                 l->SetIsSelected(true);
                 PipeLabArr->ElementToOper(l->ArrayId());
             }

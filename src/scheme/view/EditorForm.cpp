@@ -10,6 +10,7 @@
 #include "scheme/model/EditorState.h"
 #include "scheme/objects/LineEnds.h"
 #include "scheme/model/SchemColors.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/view/EditorConfigs.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ClientDataModul.h"
@@ -864,7 +865,7 @@ bool SaveObject(TSchemObject* o, bool doVertex, QWidget* parent)
 {
     TObjRef keep(o);
     try {
-        o->SaveToBase(doVertex);
+        SaveRow(*o, doVertex);
     } catch (const std::exception& ex) {
         ShowMessageBox(QString::fromUtf8(ex.what()), parent);
         return false;

@@ -8,6 +8,7 @@
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SchemLoader.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemCalls.h"
 #include "scheme/view/ElemJson.h"
 #include "scheme/view/KontursForm.h"
@@ -546,7 +547,7 @@ void TObjActionsForm::ReloadSelected()
             dop.Open();
             for (dop.First(); !dop.Eof(); dop.Next())
                 if (TTextObject* t = TextObjectArr->Find(dop.FieldByName(QStringLiteral("Id"))->AsInteger()))
-                    t->LoadGraphicFromBase(dop);
+                    LoadGraphicRow(*t, dop);
             dop.Close();
         }
     } catch (const std::exception&) {

@@ -3,6 +3,7 @@
 // underlay dragging, creation of new objects), to the current object, or through the arrays
 // to the object under the cursor.
 
+#include "scheme/objects/RowGateway.h"
 #include "scheme/view/SchemForm.h"
 
 #include "scheme/view/ObjActionsForm.h"
@@ -323,7 +324,7 @@ void TSchemForm::CreateNewObject(TObjMessage& msg)
         SetCaptionOf(o, caption);
         EditorState.SetCurIndex(o->ArrayId());
         if (op == opFastElems) {
-            o->SaveToBase(false);
+            SaveRow(*o, false);
             EditorState.SetObjType(type);
             EditorState.ObjId = sentinel;
             EditorState.SetCurIndex(-1);

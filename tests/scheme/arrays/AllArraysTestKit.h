@@ -87,7 +87,6 @@ public:
         return *this;
     }
 
-    void LoadFromBase(TClientDataSet&) override {}
     bool Paint(QPainter&, float, int, int, const TIntRect&, TObjPaintMode) override { return true; }
     TIntRect GetRect() override { return {int(fXo), int(fYo), int(fXo) + 10, int(fYo) + 10}; }
     QRegion GetRegion(double) override { return {}; }

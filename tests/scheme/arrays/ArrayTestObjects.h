@@ -6,6 +6,7 @@
 
 #include "scheme/arrays/SchemObjectsArr.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemObject.h"
 #include "scheme/model/SchemServices.h"
 #include "shell/ClientDataModul.h"
@@ -29,7 +30,6 @@ public:
     }
     ~TTestElem() override { ++Destroyed; }
 
-    void LoadFromBase(TClientDataSet&) override {}
     bool Paint(QPainter&, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode Mode) override
     {
         Paints.push_back({Scale, HorzPos, VertPos, ClipR, Mode});
@@ -46,7 +46,20 @@ public:
         const TIntRect r = GetRect();
         return QRegion(int(r.Left * sc), int(r.Top * sc), int(W * sc), int(H * sc));
     }
-    void SaveToBase(bool DoVertex) override { Saves.push_back(DoVertex); }
+    // Saves are counted, nothing is written.
+    class TGateway final : public TSchemRowGateway
+    {
+    public:
+        void Save(TSchemObject& obj, bool DoVertex) const override
+        {
+            static_cast<TTestElem&>(obj).Saves.push_back(DoVertex);
+        }
+    };
+    const TSchemRowGateway& RowGateway() const override
+    {
+        static const TGateway gateway;
+        return gateway;
+    }
     void Cancel() override { ++Cancels; }
     bool DeleteObj(bool NeedConfirm) override
     {

@@ -11,6 +11,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/DataPacket.h"
 #include "scheme/objects/BgndObj.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"
 #include "scheme/objects/TKam.h"
 #include "shell/ClientDataModul.h"
@@ -45,7 +46,16 @@ class TSaved : public TTestObj
 {
 public:
     using TTestObj::TTestObj;
-    void SaveToBase(bool) override { ++Saves; }
+    class TGateway final : public TTestObj::TGateway
+    {
+    public:
+        void Save(TSchemObject& obj, bool) const override { ++static_cast<TSaved&>(obj).Saves; }
+    };
+    const TSchemRowGateway& RowGateway() const override
+    {
+        static const TGateway gateway;
+        return gateway;
+    }
     int Saves = 0;
 };
 
@@ -79,7 +89,7 @@ protected:
     {
         TClientDataSet ds(QStringLiteral("dspSchema"), nullptr);
         ds.LoadPacket(BgndRow(tip, pix));
-        o->LoadFromBase(ds);
+        LoadRow(*o, ds);
     }
 
     TFakeAppearance Look;
@@ -309,7 +319,7 @@ TEST_F(BgndObjTest, AChamberStoresItsMuidAtOnce)
     tk->SetYo(60);
     tk->SetIdKontur(4);
     EditorState.SetOperation(opFastElems);
-    tk->SaveToBase(false);
+    SaveRow(*tk, false);
     ASSERT_GT(tk->Id(), 0);
 
     Host.Current = tk.get();
@@ -331,7 +341,7 @@ TEST_F(BgndObjTest, AChamberStoresItsMuidAtOnce)
     ds.Open();
     EXPECT_EQ(S(ds.FieldByName(QStringLiteral("Muid"))->AsString()), "{7D1E-0042}");
     TOwned<TTKam> back;
-    back->LoadFromBase(ds);
+    LoadRow(*back, ds);
     ds.Close();
     EXPECT_EQ(S(back->MUID()), "{7D1E-0042}");
 

@@ -8,6 +8,7 @@
 
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/objects/Drainage.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -162,7 +163,7 @@ TEST_F(DrainageTest, LoadingReadsTheRow)
     ds.LoadPacket(Row(-2));
     TOwned<TDrainKolodec> well;
     well->SetOnWay(true);
-    well->LoadFromBase(ds);
+    LoadRow(*well, ds);
     EXPECT_EQ(well->Id(), 44);
     EXPECT_EQ(well->Xo(), 10.0f);
     EXPECT_EQ(well->Yo(), 14.0f);
@@ -175,7 +176,7 @@ TEST_F(DrainageTest, LoadingReadsTheRow)
     EXPECT_FALSE(well->OnWay());
 
     TOwned<TDrainClear> clear;
-    clear->LoadFromBase(ds);
+    LoadRow(*clear, ds);
     EXPECT_EQ(clear->Id(), 44);
     EXPECT_EQ(clear->IdNetwork(), -2);
     EXPECT_EQ(clear->IdKontur(), 7);

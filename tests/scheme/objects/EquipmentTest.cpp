@@ -6,6 +6,7 @@
 
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/objects/Equipment.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -290,7 +291,7 @@ TEST_F(EquipmentTest, LoadingReadsEachKindsFields)
         ds.LoadPacket(Row(c.vid, -3));
         auto o = Make(k);
         o->SetOnWay(true);
-        o->LoadFromBase(ds);
+        LoadRow(*o, ds);
         auto* cap = dynamic_cast<ICapObject*>(o.get());
         ASSERT_NE(cap, nullptr);
         EXPECT_EQ(o->Id(), 31);
@@ -312,7 +313,7 @@ TEST_F(EquipmentTest, LoadingReadsEachKindsFields)
     // The well's "Vid" is its kind.
     ds.LoadPacket(Row(1, 4));
     TOwned<TPozhGidr> well;
-    well->LoadFromBase(ds);
+    LoadRow(*well, ds);
     EXPECT_EQ(well->Tip(), 1);
     EXPECT_EQ(well->IdNetwork(), 4);
     EXPECT_FALSE(well->CapVis());
@@ -322,7 +323,7 @@ TEST_F(EquipmentTest, LoadingReadsEachKindsFields)
     for (const auto& [pix, want] : {std::pair {QList<TRealPoint> {{3, 3}}, 4}, std::pair {own, 3}}) {
         ds.LoadPacket(Row(0, 1, pix));
         TOwned<TZadvizhka> zad;
-        zad->LoadFromBase(ds);
+        LoadRow(*zad, ds);
         ASSERT_EQ(zad->PixCount(), want);
         EXPECT_EQ(zad->Pix()[1].Y, want == 4 ? 9.0f : 0.0f);
         EXPECT_TRUE(zad->IsPolygon());

@@ -6,6 +6,7 @@
 
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/objects/GeoKadastr.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -203,7 +204,7 @@ TEST_F(GeoKadastrTest, LoadingReadsTheSchemeRow)
 
     ds.LoadPacket(Row(QStringLiteral("154,7"), pix));
     TOwned<TGeoLabel> geo;
-    geo->LoadFromBase(ds);
+    LoadRow(*geo, ds);
     EXPECT_EQ(geo->Id(), 31);
     EXPECT_EQ(geo->Xo(), 10.0f); // whole numbers, halves to even
     EXPECT_EQ(geo->Yo(), 14.0f);
@@ -221,7 +222,7 @@ TEST_F(GeoKadastrTest, LoadingReadsTheSchemeRow)
 
     ds.LoadPacket(Row(QStringLiteral("  "), pix));
     TOwned<TKadastrObj> plot;
-    plot->LoadFromBase(ds);
+    LoadRow(*plot, ds);
     EXPECT_EQ(plot->Id(), 31);
     EXPECT_EQ(plot->Xo(), 10.0f);
     EXPECT_EQ(plot->IdKontur(), 7);

@@ -8,6 +8,7 @@
 #include "platform/remote/DataPacket.h"
 #include "scheme/objects/Kanal.h"
 #include "scheme/objects/LineEnds.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -94,7 +95,7 @@ TEST_F(KanalTest, ReadsItsEndsFromTheChannelFields)
         TClientDataSet ds(QStringLiteral("dspSchema"), nullptr);
         ds.LoadPacket(p);
         TOwned<TKanal> k;
-        k->LoadFromBase(ds);
+        LoadRow(*k, ds);
         EXPECT_EQ(k->Id(), 44);
         EXPECT_EQ(k->Nusel(), c.wantN);
         EXPECT_EQ(k->Kusel(), c.wantK);

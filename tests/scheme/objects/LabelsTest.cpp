@@ -11,6 +11,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/DataPacket.h"
 #include "scheme/objects/Labels.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -238,7 +239,7 @@ TEST_F(LabelsTest, LoadedCaptionsJoinDiametersWithBlanksAndLengthsWithout)
         TClientDataSet ds(QStringLiteral("dspSchema"), nullptr);
         ds.LoadPacket(PipeLabRow(c.Cod, {{0, 30}, {0, 45}}, c.Data));
         TOwned<TPipeLab> lab;
-        lab->LoadFromBase(ds);
+        LoadRow(*lab, ds);
         EXPECT_EQ(S(lab->CapDiam()), c.Diam);
         EXPECT_EQ(S(lab->CapDlina()), c.Dlina);
         EXPECT_EQ(S(lab->CapRashod()), c.Rashod);
@@ -269,7 +270,7 @@ TEST_F(LabelsTest, TheAttachPointTellsTheLeaderPositionAtLoad)
             PipeLabRow(QStringLiteral("7"), {c.P0, {c.P0.X + 5, c.P0.Y + 40}}, {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, ""}));
         TOwned<TPipeLab> lab;
         lab->SetTip(7);
-        lab->LoadFromBase(ds);
+        LoadRow(*lab, ds);
         EXPECT_EQ(lab->nTip(), c.Tip) << c.P0.X << "," << c.P0.Y;
     }
 }
@@ -365,7 +366,7 @@ TEST_F(LabelsServerTest, FetchedCaptionsMatchTheLoadedOnes)
         TClientDataSet& ds = FirstLabelRow(5);
         ASSERT_FALSE(ds.IsEmpty());
         TOwned<TPipeLab> loaded;
-        loaded->LoadFromBase(ds);
+        LoadRow(*loaded, ds);
         ds.Close();
         ASSERT_GT(loaded->LinkId(), 0);
 
@@ -384,7 +385,7 @@ TEST_F(LabelsServerTest, SectionPipesAreGroupedByNetwork)
     TClientDataSet& ds = FirstLabelRow(51);
     ASSERT_FALSE(ds.IsEmpty());
     TOwned<TUchLab> uch;
-    uch->LoadFromBase(ds);
+    LoadRow(*uch, ds);
     ds.Close();
     const QString leng = uch->UchLeng();
     ASSERT_GT(uch->LinkId(), 0);
@@ -412,7 +413,7 @@ TEST_F(LabelsServerTest, ASavedLabelKeepsItsLeaderAndLink)
     lab->SetVertexArray({{40, 20}, {60, 80}}); // the attach point is not re-based
     lab->SetLinkId(77);
     lab->SetInEdit(true);
-    lab->SaveToBase(false);
+    SaveRow(*lab, false);
     EXPECT_TRUE(dialogs.Texts.isEmpty()) << S(dialogs.Texts.join('|'));
     ASSERT_GT(lab->Id(), 0);
     EXPECT_FALSE(lab->InEdit());
@@ -427,7 +428,7 @@ TEST_F(LabelsServerTest, ASavedLabelKeepsItsLeaderAndLink)
     EXPECT_EQ(S(ds.FieldByName(QStringLiteral("Cod"))->AsString()), "77");
     EXPECT_EQ(ds.FieldByName(QStringLiteral("IdNetwork"))->AsInteger(), 1);
     TOwned<TPipeLab> back;
-    back->LoadFromBase(ds);
+    LoadRow(*back, ds);
     ds.Close();
     EXPECT_EQ(back->LinkId(), 77);
     EXPECT_TRUE(SamePoints(Pix(*back.get()), {{40, 20}, {60, 80}}));

@@ -9,6 +9,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/DataPacket.h"
 #include "scheme/objects/Line.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -317,7 +318,7 @@ TEST_F(LineTest, ReadsItsRow)
         ds.LoadPacket(p);
 
         TOwned<TLine> o;
-        o->LoadFromBase(ds);
+        LoadRow(*o, ds);
         EXPECT_EQ(o->Id(), 55);
         EXPECT_EQ(o->Xo(), 10) << "halves to the even neighbour";
         EXPECT_EQ(o->Yo(), 12);
@@ -350,9 +351,9 @@ TEST_F(LineTest, ReloadedLineRepaintsEverywhere)
     ds.LoadPacket(p);
 
     TOwned<TLine> o;
-    o->LoadFromBase(ds);
+    LoadRow(*o, ds);
     EXPECT_EQ(Win.Updates, 0) << "a line loaded for the first time";
-    o->LoadFromBase(ds);
+    LoadRow(*o, ds);
     EXPECT_EQ(Win.Updates, 1);
 }
 
@@ -405,7 +406,7 @@ TEST_F(LineServerTest, NewLineWritesItsRowAndReadsItBack)
     o->SetIsRoundEnd(true);
     o->SetInEdit(true);
     EditorState.ObjId = 77;
-    o->SaveToBase(true);
+    SaveRow(*o, true);
 
     EXPECT_TRUE(fBoxes.Texts.isEmpty()) << fBoxes.Texts.join(QLatin1Char('|')).toStdString();
     ASSERT_GT(o->Id(), 0);
@@ -430,7 +431,7 @@ TEST_F(LineServerTest, NewLineWritesItsRowAndReadsItBack)
     EXPECT_EQ(ds.FieldByName(QStringLiteral("IdObject"))->AsInteger(), 1);
 
     TOwned<TLine> back;
-    back->LoadFromBase(ds);
+    LoadRow(*back, ds);
     ds.Close();
     EXPECT_EQ(back->Id(), o->Id());
     EXPECT_EQ(back->Xo(), 105);

@@ -8,6 +8,7 @@
 #include "platform/remote/DataPacket.h"
 #include "scheme/objects/LineEnds.h"
 #include "scheme/objects/Pipe.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -129,7 +130,7 @@ TEST_F(PipeTest, ReadsItsRow)
         ds.LoadPacket(
             Row(c.xo, QString::fromLatin1(c.nusel), QString::fromLatin1(c.kusel), c.network, EncodeVertices(pts), 3));
         TOwned<TPipe> p;
-        p->LoadFromBase(ds);
+        LoadRow(*p, ds);
         EXPECT_EQ(p->Id(), 31);
         EXPECT_EQ(p->Xo(), c.wantXo);
         EXPECT_EQ(p->Yo(), 20);
@@ -153,11 +154,11 @@ TEST_F(PipeTest, APipeNotReadWholeIsNeverSaved)
     TClientDataSet ds(QStringLiteral("dspSchema"), nullptr);
     ds.LoadPacket(Row(5, QStringLiteral("3"), QStringLiteral("4"), 1, EncodeVertices({{0, 0}, {10, 0}}), 5));
     TOwned<TPipe> p;
-    p->LoadFromBase(ds);
+    LoadRow(*p, ds);
     EXPECT_TRUE(p->Unsavable());
     EXPECT_EQ(p->PixCount(), 2) << "what was read stays visible";
     ASSERT_EQ(Dm, nullptr);
-    p->SaveToBase(true); // without a data module any server access would throw
+    SaveRow(*p, true); // without a data module any server access would throw
     ASSERT_EQ(boxes.Texts.size(), 1);
     EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("не полностью")));
 
@@ -169,13 +170,13 @@ TEST_F(PipeTest, APipeNotReadWholeIsNeverSaved)
     TClientDataSet ds2(QStringLiteral("dspSchema"), nullptr);
     ds2.LoadPacket(bad);
     TOwned<TPipe> q;
-    q->LoadFromBase(ds2);
+    LoadRow(*q, ds2);
     EXPECT_TRUE(q->Unsavable());
 
     // A later whole read makes it savable again.
     TClientDataSet ds3(QStringLiteral("dspSchema"), nullptr);
     ds3.LoadPacket(Row(5, QStringLiteral("3"), QStringLiteral("4"), 1, EncodeVertices({{0, 0}, {10, 0}}), 2));
-    q->LoadFromBase(ds3);
+    LoadRow(*q, ds3);
     EXPECT_FALSE(q->Unsavable());
 }
 

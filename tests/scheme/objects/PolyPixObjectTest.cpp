@@ -6,6 +6,7 @@
 #include "DialogRecorder.h"
 
 #include "platform/remote/ClientDataSet.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -638,7 +639,7 @@ TEST_F(PolyPixObjectTest, VertexFieldsOfARow)
 
         // Read back: the origin as whole numbers, a line also takes its colours.
         TOwned<TShape> back(c.type);
-        back->LoadGraphicFromBase(ds);
+        LoadGraphicRow(*back, ds);
         EXPECT_EQ(back->Xo(), 100);
         EXPECT_EQ(back->Yo(), 100) << "99.5 rounds half to even";
         EXPECT_TRUE(SamePoints(back->Pix(), c.stored));

@@ -9,6 +9,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/model/PassportServices.h"
 #include "scheme/objects/Potreb.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -249,7 +250,7 @@ TEST_F(PotrebTest, LoadingReadsTheRowAndBuildsTheCaption)
     TClientDataSet ds(QStringLiteral("dspSchema"), nullptr);
     ds.LoadPacket(packet(true));
     TOwned<TPotreb> p;
-    p->LoadFromBase(ds);
+    LoadRow(*p, ds);
     EXPECT_EQ(p->Id(), 44);
     EXPECT_EQ(p->Xo(), 10.0f); // whole numbers, halves to even
     EXPECT_EQ(p->Yo(), 14.0f);
@@ -269,7 +270,7 @@ TEST_F(PotrebTest, LoadingReadsTheRowAndBuildsTheCaption)
     ParamSet.ViewObj.PotrNameType = 2;
     ds.LoadPacket(packet(false));
     TOwned<TPotreb> q;
-    q->LoadFromBase(ds);
+    LoadRow(*q, ds);
     EXPECT_EQ(q->GetxCap(), 0.0);
     EXPECT_EQ(q->GetyCap(), 0.0);
     EXPECT_EQ(q->GetCaption(), QStringLiteral("77"));

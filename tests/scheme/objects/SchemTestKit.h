@@ -4,6 +4,7 @@
 // fixed-size test object that paints a filled rectangle.
 
 #include "scheme/model/EditorState.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemObject.h"
 #include "scheme/model/SchemServices.h"
 
@@ -167,14 +168,24 @@ public:
             ColorToQColor(fColBorder));
         return true;
     }
-    void LoadFromBase(TClientDataSet& ds) override
+    // The row read as every kind begins and ends it.
+    class TGateway : public TSchemRowGateway
     {
-        const int remembered = LoadRowHead(ds);
-        LoadRowPlace(ds);
-        LoadRowTail(remembered);
+    public:
+        void Load(TSchemObject& obj, TClientDataSet& ds) const override
+        {
+            auto& o = static_cast<TTestObj&>(obj);
+            const int remembered = LoadRowHead(o, ds);
+            LoadRowPlace(o, ds);
+            LoadRowTail(o, remembered);
+        }
+    };
+    const TSchemRowGateway& RowGateway() const override
+    {
+        static const TGateway gateway;
+        return gateway;
     }
 
-    using TSchemObject::LoadRowHead;
     using TSchemObject::StillLoaded;
 
     int W;
@@ -233,6 +244,7 @@ public:
     TOwned(const TOwned&) = delete;
     TOwned& operator=(const TOwned&) = delete;
     T* operator->() const { return fP; }
+    T& operator*() const { return *fP; }
     T* get() const { return fP; }
     T* release() { return std::exchange(fP, nullptr); }
 

@@ -41,7 +41,6 @@ public:
             this->DrawVertices(p, HorzPos, VertPos, Scale);
         return true;
     }
-    void LoadFromBase(TClientDataSet&) override {}
 
     using TBase::NormalizeOrigin;
     int Paints = 0;
@@ -62,7 +61,6 @@ public:
         PaintCaption(p, HorzPos, 0.6, mode, ClipR, VertPos, Scale);
         return true;
     }
-    void LoadFromBase(TClientDataSet&) override {}
     void SetCaption(const QString& v) override
     {
         ++CaptionSets;
@@ -85,7 +83,6 @@ public:
         PaintCaption(p, HorzPos, 0.6, mode, ClipR, VertPos, Scale);
         return true;
     }
-    void LoadFromBase(TClientDataSet&) override {}
     int Paints = 0;
 
 protected:

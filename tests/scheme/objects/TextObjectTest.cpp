@@ -10,6 +10,7 @@
 
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/DataPacket.h"
+#include "scheme/objects/RowGateway.h"
 #include "scheme/objects/TextObject.h"
 #include "shell/ClientDataModul.h"
 
@@ -210,7 +211,7 @@ TEST_F(TextObjectTest, LoadingGivesTheAngleBackAndDropsStrikeOut)
     ds.LoadPacket(Row({{h, 0}, {h, w}, {0, w}, {0, 0}}));
     TOwned<TTextObject> t;
     t->SetFontIsStrikeOut(true);
-    t->LoadFromBase(ds);
+    LoadRow(*t, ds);
 
     EXPECT_EQ(t->Id(), 12);
     EXPECT_EQ(t->Xo(), 10.5f); // texts keep fractions of their origin
@@ -230,7 +231,7 @@ TEST_F(TextObjectTest, LoadingGivesTheAngleBackAndDropsStrikeOut)
 
     // The graphics alone: origin and corners, nothing else.
     t->SetCaption(QStringLiteral("другая"));
-    t->LoadGraphicFromBase(ds);
+    LoadGraphicRow(*t, ds);
     EXPECT_EQ(S(t->Caption()), "другая");
     EXPECT_EQ(t->GetRVertex(1).Y, w);
 }
@@ -325,7 +326,7 @@ protected:
         ds.Open();
         const bool found = ds.Locate(QStringLiteral("Id"), id);
         if (found)
-            into->LoadFromBase(ds);
+            LoadRow(*into, ds);
         ds.Close();
         return found;
     }
@@ -351,7 +352,7 @@ TEST_F(TextServerTest, SavesReadsBackAndDeletesOnlyWhenConfirmed)
     t->SetAngle(30);
     t->SetIdLayer(2);
     t->SetInEdit(true);
-    t->SaveToBase(false);
+    SaveRow(*t, false);
     EXPECT_TRUE(dialogs.Texts.isEmpty()) << S(dialogs.Texts.join('|'));
     ASSERT_GT(t->Id(), 0);
     EXPECT_FALSE(t->InEdit());
@@ -387,7 +388,7 @@ TEST_F(TextServerTest, CancelReadsTheStoredTextAgain)
 {
     TOwned<TTextObject> t;
     t->SetCaption(QStringLiteral("Было"));
-    t->SaveToBase(false);
+    SaveRow(*t, false);
     ASSERT_GT(t->Id(), 0);
     t->SetInEdit(true);
     t->SetCaption(QStringLiteral("Стало"));

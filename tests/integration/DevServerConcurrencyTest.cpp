@@ -332,9 +332,14 @@ TEST_F(DevServerConcurrencyTest, ACopyCutShortByAStoppedServerIsGoneAtTheNextSta
              ++tries) {}
         ASSERT_EQ(killed.Hook(QStringLiteral("Test_BackgroundWaiting")).ToInt(), 1);
         ASSERT_EQ(::kill(static_cast<pid_t>(killed.ProcessId()), SIGKILL), 0);
+        ASSERT_TRUE(killed.WaitForExit(60000));
         copier.reset();
-        // The killed server's committed steps into the file itself, as the next start finds them.
-        for (int tries = 0; tries < 1000 && !killed.Sql(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); ++tries) {}
+        // The killed server's committed steps into the file itself, as the next start finds them:
+        // the checkpoint is whole only when it reports no reader in its way.
+        bool whole = false;
+        for (int tries = 0; tries < 100 && !whole; ++tries)
+            whole = killed.SqlRows(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")).value(0).startsWith(u'0');
+        ASSERT_TRUE(whole);
         half = killed.SqlRows(QStringLiteral("SELECT Id FROM models WHERE Making = 1")).value(0).toInt();
         ASSERT_GT(half, 0) << "the file holds the half-made variant";
         ASSERT_GT(killed.SqlRows(QStringLiteral("SELECT count(*) FROM scheme_rows WHERE IdObject = %1").arg(half))

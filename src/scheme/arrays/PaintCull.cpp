@@ -1,9 +1,12 @@
 #include "scheme/arrays/PaintCull.h"
 
+#include "platform/core/Rounding.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
+#include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SpatialIndex.h"
 #include "scheme/model/EditorState.h"
 #include "scheme/model/SchemServices.h"
+#include "scheme/objects/Labels.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemObject.h"
 
@@ -13,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -25,6 +29,11 @@ constexpr double kCapMargin = 6;
 // The widest glyph of the primary font bounds one character's advance; a glyph taken from a
 // fallback font may be wider, hence the allowance.
 constexpr double kGlyphAllowance = 1.5;
+// Labels paint nothing below this zoom.
+constexpr float kLabelMinScale = 0.65f;
+// Pixels a label's picture can lie beyond its table and leader: the view test's margin of 2
+// and the roundings of the origin and of the leader's vertices.
+constexpr double kLabelMargin = 5;
 
 // How far the captions of one kind lie beyond their objects' rectangles: the caption anchor
 // (origin plus caption offset) at most Left units left of the rectangle, Right units right
@@ -38,6 +47,13 @@ struct TCapReach
     int Length = 0;
     double Left = 0, Top = 0, Right = 0, Bottom = 0;
     qsizetype MaxChars = 0;
+    // Labels: the table's largest characters and rows; whether one is not ready (in view
+    // everywhere); the union of their leader boxes (GetRect) taken as scheme rectangles, as
+    // the objects' own view test takes them.
+    QSize Cells;
+    bool Unready = false;
+    double BoxLeft = std::numeric_limits<double>::max(), BoxTop = std::numeric_limits<double>::max();
+    double BoxRight = std::numeric_limits<double>::lowest(), BoxBottom = std::numeric_limits<double>::lowest();
 };
 
 std::array<TCapReach, ObjTypeCount>& Reaches()
@@ -46,8 +62,36 @@ std::array<TCapReach, ObjTypeCount>& Reaches()
     return reaches;
 }
 
+// A label reaches from its origin by its leader's vertices (Left .. Bottom, scheme units)
+// and by its table (Cells, laid out at the zoom).
+void GrowLabel(TCapReach& r, TLabObject& lab)
+{
+    r.Unready = r.Unready || !lab.IsReady();
+    for (int v = 0; v < lab.PixCount(); ++v) {
+        const TRealPoint p = lab.GetRVertex(v);
+        if (!std::isfinite(p.X) || !std::isfinite(p.Y)) {
+            r.Unready = true;
+            continue;
+        }
+        r.Left = std::max(r.Left, -double(p.X));
+        r.Right = std::max(r.Right, double(p.X));
+        r.Top = std::max(r.Top, -double(p.Y));
+        r.Bottom = std::max(r.Bottom, double(p.Y));
+    }
+    r.Cells = r.Cells.expandedTo(lab.TableCells());
+    const TIntRect b = lab.GetRect();
+    r.BoxLeft = std::min(r.BoxLeft, double(b.Left));
+    r.BoxTop = std::min(r.BoxTop, double(b.Top));
+    r.BoxRight = std::max(r.BoxRight, double(b.Right));
+    r.BoxBottom = std::max(r.BoxBottom, double(b.Bottom));
+}
+
 void Grow(TCapReach& r, TSchemObject* o)
 {
+    if (auto* lab = dynamic_cast<TLabObject*>(o)) {
+        GrowLabel(r, *lab);
+        return;
+    }
     auto* cap = dynamic_cast<ICapObject*>(o);
     if (!cap)
         return;
@@ -79,7 +123,7 @@ void Rebuild(TCapReach& r, const TSchemArrayAccess& arr)
         if (!o)
             continue;
         // The elements of an array are of one class: without captions, nothing to measure.
-        if (!dynamic_cast<ICapObject*>(o))
+        if (!dynamic_cast<ICapObject*>(o) && !dynamic_cast<TLabObject*>(o))
             return;
         Grow(r, o);
     }
@@ -152,11 +196,77 @@ double CaptionExtent(TObjType kind, double s, qsizetype chars)
     return std::max(extent(lf.fSize, s), extent(lf.fMaxSize, 1.0));
 }
 
+// The object being edited may paint in XOR wherever it is.
+void AddEdited(TObjType kind, const TSchemArrayAccess& arr, std::vector<int>& out)
+{
+    if (EditorState.ObjType() != kind)
+        return;
+    const int i = EditorState.ObjIndex();
+    if (i >= 0 && i < arr.Length()) {
+        auto at = std::lower_bound(out.begin(), out.end(), i);
+        if (at == out.end() || *at != i)
+            out.insert(at, i);
+    }
+}
+
+// A label is in view when its table (right of and below its origin's pixel), its leader, or
+// its leader's box taken as a scheme rectangle meets the clip rectangle; the tables are laid
+// out in the label font at the zoom, as the labels' Paint lays them out before that test.
+bool LabelCandidates(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& window, std::vector<int>& out)
+{
+    const float zoom = window.dScale();
+    const double s = zoom;
+    if (zoom < kLabelMinScale) {
+        AddEdited(kind, arr, out);
+        return true;
+    }
+    const TCapReach& r = CapReach(kind, arr);
+    if (r.Unready)
+        return false;
+    const TIntRect clip = window.ClipR();
+    const double h = window.HorzPos();
+    const double v = window.VertPos();
+    // The leader boxes taken as scheme rectangles near the scheme's origin: when the view
+    // meets them, every label may be in view.
+    if (r.BoxLeft <= r.BoxRight && (r.BoxLeft - 1) * s - h <= clip.Right + 1 && (r.BoxRight + 1) * s - h >= clip.Left - 1 &&
+        (r.BoxTop - 1) * s - v <= clip.Bottom + 1 && (r.BoxBottom + 1) * s - v >= clip.Top - 1)
+        return false;
+    const TObjFont lf = LabelFont(obPipeLab);
+    const int height = std::min(RoundHalfEven(lf.fSize * s), lf.fMaxSize);
+    // Captions changed since the reach was measured were laid out, which LargestCells holds.
+    const QSize cells = r.Cells.expandedTo(TLabObject::LargestCells());
+    double tableW = 0;
+    double tableH = 0;
+    if (height > 0) {
+        QFont f(lf.fName);
+        f.setPixelSize(height);
+        const QFontMetrics fm(f);
+        tableW = double(cells.width()) * fm.horizontalAdvance(QLatin1Char('0'));
+        tableH = double(std::max(0, fm.height() - 1)) * cells.height();
+    }
+    const QSize largest = TLabObject::TableReach();
+    tableW = std::max(tableW, double(largest.width()));
+    tableH = std::max(tableH, double(largest.height()));
+    // The picture of a label with its origin's pixel at (x0, y0) lies within
+    // [x0 - left, x0 + right] x [y0 - top, y0 + bottom].
+    const double left = r.Left * s + kLabelMargin;
+    const double top = r.Top * s + kLabelMargin;
+    const double right = std::max(tableW, r.Right * s) + kLabelMargin;
+    const double bottom = std::max(tableH, r.Bottom * s) + kLabelMargin;
+    if (!SpatialOriginCandidates(kind, (clip.Left + h - right) / s, (clip.Top + v - bottom) / s,
+            (clip.Right + h + left) / s, (clip.Bottom + v + top) / s, out))
+        return false;
+    AddEdited(kind, arr, out);
+    return true;
+}
+
 } // namespace
 
 bool PaintCandidates(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& window, std::vector<int>& out)
 {
     out.clear();
+    if (SchemArrayHitsBesideOrigin(kind) && SpatialIndexEnabled())
+        return LabelCandidates(kind, arr, window, out);
     const float zoom = window.dScale();
     const double s = zoom;
     if (!(s > 0) || !SpatialIndexEnabled())
@@ -185,14 +295,6 @@ bool PaintCandidates(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& 
     const std::size_t limit = std::size_t(std::max(arr.Length(), 0)) / 2;
     if (!SpatialRectCandidatesUpTo(kind, x1, y1, x2, y2, limit, out, over) || over)
         return false;
-    // The object being edited may paint in XOR wherever it is.
-    if (EditorState.ObjType() == kind) {
-        const int i = EditorState.ObjIndex();
-        if (i >= 0 && i < arr.Length()) {
-            auto at = std::lower_bound(out.begin(), out.end(), i);
-            if (at == out.end() || *at != i)
-                out.insert(at, i);
-        }
-    }
+    AddEdited(kind, arr, out);
     return true;
 }

@@ -64,6 +64,18 @@ int LongestChars(const QStringList& caps)
     return int(n);
 }
 
+QSize& LargestTable()
+{
+    static QSize largest;
+    return largest;
+}
+
+QSize& LargestCellsRef()
+{
+    static QSize largest;
+    return largest;
+}
+
 double FormScale()
 {
     ISchemWindows* windows = SchemWindowsService();
@@ -120,18 +132,20 @@ void TLabObject::CalcLabRect(bool print, double scale)
         w = fm.horizontalAdvance(QLatin1Char('0'));
         h = fm.height();
     }
-    SetLabRect({0, 0, LongestChars(ShownCaps()) * w, std::max(0, (h - 1) * Lines())});
+    const QSize cells = TableCells();
+    LargestCellsRef() = LargestCellsRef().expandedTo(cells);
+    SetLabRect({0, 0, cells.width() * w, std::max(0, (h - 1) * cells.height())});
 }
 
-namespace {
-
-QSize& LargestTable()
+QSize TLabObject::TableCells() const
 {
-    static QSize largest;
-    return largest;
+    return QSize(LongestChars(ShownCaps()), Lines());
 }
 
-} // namespace
+QSize TLabObject::LargestCells()
+{
+    return LargestCellsRef();
+}
 
 QSize TLabObject::TableReach()
 {

@@ -49,6 +49,10 @@ public:
     // The largest width and height (pixels) of any label table laid out so far: a label
     // is hit only within that reach right of and below its origin's pixel.
     static QSize TableReach();
+    // The table in characters and rows: the longest shown caption's length and the rows.
+    QSize TableCells() const;
+    // The largest characters and rows of any table laid out so far.
+    static QSize LargestCells();
     // Id of the linked element; -1 when none.
     int LinkId() const { return fLinkId; }
     void SetLinkId(int Value) { fLinkId = Value; }

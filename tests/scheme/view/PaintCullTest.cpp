@@ -7,6 +7,7 @@
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SpatialIndex.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/objects/Labels.h"
 #include "scheme/objects/ObjFonts.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/view/SchemForm.h"
@@ -44,6 +45,15 @@ public:
 template <class T> T* Place(TSchemObjectsArr<T>* arr, int id, float x, float y)
 {
     return PlaceTownObject(arr, id, x, y, kNetwork);
+}
+
+// Calls f(bx, by, x0, y0) for each block of a side x side town, (x0, y0) its corner.
+template <class F> void ForEachBlock(int side, F f)
+{
+    for (int bx = 0; bx < side; ++bx) {
+        for (int by = 0; by < side; ++by)
+            f(bx, by, 200 + bx * 600.0f, 200 + by * 600.0f);
+    }
 }
 
 // A town of blocks on a 600-unit pitch: chambers with captions set off and turned, pipes of
@@ -97,6 +107,53 @@ void BuildBlocks(int side)
             t->SetIsReady(true);
         }
     }
+    SortAll();
+}
+
+// The first object of the array that pred accepts; nullptr when none.
+template <class T, class P> T* FirstWhere(TSchemObjectsArr<T>* arr, P pred)
+{
+    for (int i = 0; i < arr->Length(); ++i) {
+        if (T* o = arr->GetObj(i); pred(o))
+            return o;
+    }
+    return nullptr;
+}
+
+// Pipe labels and section labels of every leader position, some with long leaders that
+// cross the blocks far from their tables, and tables of several widths and rows.
+void AddLabels(int side)
+{
+    std::mt19937 rng(23);
+    std::uniform_int_distribution<int> jitter(-40, 40);
+    int id = 100000;
+    ForEachBlock(side, [&](int bx, int by, float x0, float y0) {
+        const int k = bx * side + by;
+        TPipeLab* l = Place(PipeLabArr, ++id, x0 + 350 + jitter(rng), y0 + 250 + jitter(rng));
+        l->SetCapDiam(QStringLiteral("%1").arg(57 + 10 * (k % 30)));
+        l->SetCapDlina(QStringLiteral("%1,5").arg(100 + id % 900));
+        if (k % 3 == 0)
+            l->SetCapRashod(QStringLiteral("%1 / %2").arg(k).arg(k * 7 % 1000));
+        l->SetTip(1 + k % 8);
+        if (k % 5 == 0) // a long leader, its end two blocks away
+            l->SetVertexArray({l->GetRVertex(0), {float(jitter(rng) * 4), 1100}});
+        l->SetIsReady(true);
+        // Section labels belong to the combined view.
+        TUchLab* u = PlaceTownObject(UchLabArr, ++id, x0 + 100 + jitter(rng), y0 + 450, 0);
+        for (int n = 0; n <= k % 3; ++n) {
+            TNetUchLabData net;
+            net.Id = n + 1;
+            net.cSign = QStringLiteral("Т%1").arg(n + 1);
+            for (int p = 0; p <= (k + n) % 4; ++p)
+                net.Pipes.push_back({id * 10 + p, QStringLiteral("%1").arg(76 + 25 * p), QStringLiteral("57")});
+            u->Diams.push_back(net);
+        }
+        u->UpdateCaps();
+        u->SetTip(1 + (k + 3) % 8);
+        if (k % 7 == 0)
+            u->SetVertexArray({u->GetRVertex(0), {-900, float(jitter(rng) * 3)}});
+        u->SetIsReady(true);
+    });
     SortAll();
 }
 
@@ -166,6 +223,15 @@ protected:
         EXPECT_EQ(differ, 0) << qPrintable(what) << ": first at " << first.x() << "," << first.y();
     }
 
+    // The window at 100 %, scrolled to (pos, pos), painted.
+    void ShowAt100(int pos)
+    {
+        fForm->SetScaleAt(100, QPoint(0, 0));
+        fForm->SetHorzPos(pos);
+        fForm->SetVertPos(pos);
+        Repainted(true);
+    }
+
     QWidget* Area() { return fForm->SBox->viewport(); }
 
     // What a scroll by (dx, dy) has to show: the picture before it, moved, and where that
@@ -205,19 +271,76 @@ TEST_F(PaintCullTest, RepaintOfTheObjectsInViewPaintsWhatTheWholeWalkPaints)
     }
 }
 
+TEST_F(PaintCullTest, LabelsInViewPaintWhatTheWholeWalkPaints)
+{
+    AddLabels(12);
+    // A network's view shows the pipe labels, the combined view the section labels.
+    for (int network : {kNetwork, 0}) {
+        ActiveNetwork.Id = network;
+        // Below the labels' zoom, at it, and above it with the font growing and then capped.
+        for (int scale : {60, 65, 66, 100, 170, 300}) {
+            fForm->SetScaleAt(scale, QPoint(0, 0));
+            for (QPoint at : {QPoint(0, 0), QPoint(333, 517), QPoint(1210, 905), QPoint(2950, 2400)}) {
+                fForm->SetHorzPos(int(at.x() * scale / 100.0));
+                fForm->SetVertPos(int(at.y() * scale / 100.0));
+                const QImage full = Repainted(false);
+                const QImage culled = Repainted(true);
+                ExpectSame(culled, full,
+                    QStringLiteral("network %1 zoom %2 at %3,%4").arg(network).arg(scale).arg(at.x()).arg(at.y()));
+            }
+        }
+        // The view's labels are in the picture: without them it differs.
+        fForm->SetScaleAt(100, QPoint(0, 0));
+        fForm->SetHorzPos(333);
+        fForm->SetVertPos(517);
+        const QImage with = Repainted(true);
+        auto showLabels = [network](bool on) {
+            if (network == 0) {
+                for (int i = 0; i < UchLabArr->Length(); ++i)
+                    UchLabArr->GetObj(i)->SetCanPaint(on);
+            } else {
+                for (int i = 0; i < PipeLabArr->Length(); ++i)
+                    PipeLabArr->GetObj(i)->SetCanPaint(on);
+            }
+        };
+        showLabels(false);
+        EXPECT_NE(Repainted(true), with) << network;
+        showLabels(true);
+    }
+    ActiveNetwork.Id = kNetwork;
+}
+
+TEST_F(PaintCullTest, ALabelWidenedOrMovedStillCounts)
+{
+    AddLabels(12);
+    ShowAt100(1300);
+    // A pipe label out of view, left of it, whose table grows into it, and then whose leader
+    // is drawn across it.
+    TPipeLab* far = FirstWhere(
+        PipeLabArr, [](TPipeLab* l) { return l->Xo() > 900 && l->Xo() < 1200 && l->Yo() >= 1390 && l->Yo() < 1600; });
+    ASSERT_NE(far, nullptr);
+    far->SetCapDiam(QStringLiteral("Ду 1000 в две нитки, сталь, изоляция ППУ, %1").arg(far->Id()));
+    const QImage wide = Repainted(true);
+    ExpectSame(wide, Repainted(false), QStringLiteral("widened table"));
+    far->SetTip(1);
+    far->SetVertexArray({far->GetRVertex(0), {700, 100}});
+    // As an edit of the leader ends: the label repainted where it stands now.
+    far->UpdateAllWindows(nullptr);
+    const QImage culled = Repainted(true);
+    const QImage full = Repainted(false);
+    ExpectSame(culled, full, QStringLiteral("moved leader"));
+    // The label is in the picture: without it the picture differs.
+    far->SetCapDiam(QString());
+    far->SetVertexArray({far->GetRVertex(0), far->GetRVertex(0)});
+    EXPECT_NE(Repainted(false), full);
+}
+
 TEST_F(PaintCullTest, ACaptionMovedOrLengthenedStillCounts)
 {
-    fForm->SetScaleAt(100, QPoint(0, 0));
-    fForm->SetHorzPos(400);
-    fForm->SetVertPos(400);
-    Repainted(true);
+    ShowAt100(400);
     // A consumer out of view gets a caption that reaches into it.
-    TPotreb* far = nullptr;
-    for (int i = 0; i < PotrebArr->Length() && !far; ++i) {
-        TPotreb* p = PotrebArr->GetObj(i);
-        if (p->Xo() > 1300 && p->Yo() > 1300 && p->Yo() < 1500)
-            far = p;
-    }
+    TPotreb* far =
+        FirstWhere(PotrebArr, [](TPotreb* p) { return p->Xo() > 1300 && p->Yo() > 1300 && p->Yo() < 1500; });
     ASSERT_NE(far, nullptr);
     EditorState.ObjId = far->Id();
     far->SetCaption(QStringLiteral("ул. Садовая, очень длинный адрес дома номер %1").arg(far->Id()));

@@ -315,6 +315,9 @@ qint64 TSocketConnection::SendRequest(QCborMap frame)
     const qint64 id = fNextId++;
     frame.insert(QStringLiteral("id"), id);
     Send(frame);
+    // Out at once, not when this side next waits: a request sent ahead reaches the server
+    // while this side still works on the last answer.
+    fSocket->flush();
     return id;
 }
 

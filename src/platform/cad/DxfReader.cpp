@@ -45,14 +45,21 @@ void AppendArc(QPolygonF& out, QPointF c, double rx, double ry, double rot, doub
 {
     if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(rx) || !std::isfinite(ry))
         return;
-    while (b < a)
-        b += 2 * M_PI;
-    if (b - a > 2 * M_PI)
-        b = a + 2 * M_PI;
-    const int n = std::clamp(int(std::ceil((b - a) / (M_PI / 36))), 1, 72);
+    // The sweep from a to b counter-clockwise, at most a full turn. Taken by remainder, not by
+    // adding turns: angles far apart (a file may hold any number) would never meet.
+    double sweep = b - a;
+    if (!std::isfinite(sweep))
+        return;
+    if (sweep < 0) {
+        sweep = std::fmod(sweep, 2 * M_PI);
+        if (sweep < 0)
+            sweep += 2 * M_PI;
+    }
+    sweep = std::min(sweep, 2 * M_PI);
+    const int n = std::clamp(int(std::ceil(sweep / (M_PI / 36))), 1, 72);
     const double cr = std::cos(rot), sr = std::sin(rot);
     for (int i = 0; i <= n; ++i) {
-        const double t = a + (b - a) * i / n;
+        const double t = a + sweep * i / n;
         const double x = rx * std::cos(t), y = ry * std::sin(t);
         out << QPointF(c.x() + x * cr - y * sr, c.y() + x * sr + y * cr);
     }

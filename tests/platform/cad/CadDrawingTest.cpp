@@ -5,6 +5,7 @@
 #include "platform/cad/CadDrawing.h"
 #include "platform/cad/DxfReader.h"
 
+#include "DxfText.h"
 #include "ExternalReaders.h"
 
 #include <QFile>
@@ -238,6 +239,35 @@ TEST(Svg, APictureTakesItsViewBoxAsExtentsAndDraws)
     p.end();
     EXPECT_EQ(img.pixelColor(50, 50), QColor(Qt::red));
     EXPECT_EQ(img.pixelColor(2, 50), QColor(Qt::white));
+}
+
+// Arcs whose angles lie any distance apart draw at most one turn around their centre.
+TEST(DxfArcs, AnglesFarApartDrawAtMostOneTurn)
+{
+    const double angles[][2] = {{1e300, -1e300}, {-1e300, 1e300}, {0, 3600}, {350, 10}, {90, 90}};
+    for (const auto& a : angles) {
+        QByteArray bytes;
+        {
+            QTextStream out(&bytes);
+            TDxfText dxf(out, {{QStringLiteral("0"), 7}});
+            dxf.G(0, QStringLiteral("ARC"));
+            dxf.G(8, QStringLiteral("0"));
+            dxf.N(10, 100);
+            dxf.N(20, 200);
+            dxf.N(40, 10);
+            dxf.G(50, QString::number(a[0], 'g', 17));
+            dxf.G(51, QString::number(a[1], 'g', 17));
+            dxf.End();
+        }
+        TCadDrawing d;
+        QString error;
+        ASSERT_TRUE(ReadDxf(bytes, d, &error)) << a[0] << " " << a[1] << ": " << error.toStdString();
+        const TCadExtents& g = d.GeometryExtents();
+        EXPECT_GE(g.Left, 90 - 1e-6) << a[0];
+        EXPECT_LE(g.Right, 110 + 1e-6) << a[0];
+        EXPECT_GE(g.Bottom, 190 - 1e-6) << a[0];
+        EXPECT_LE(g.Top, 210 + 1e-6) << a[0];
+    }
 }
 
 TEST(CadFiles, ReadersAreChosenByExtensionAndBadFilesAreRefused)

@@ -227,6 +227,22 @@ TEST_F(EquipmentServerTest, PassportWithoutDataEndsWithTheKindsMessage)
     EXPECT_FALSE(Dm->cdsPotrInfo->Active());
 }
 
+TEST_F(EquipmentServerTest, WithoutPassportRequestsTheWindowIsNotAvailable)
+{
+    TRecordingPassports passports;
+    TObjPtr<TShaiba> washer = SavedNew<TShaiba>(QStringLiteral("Ш-1"));
+    passports.Shown.clear();
+    Dm->cdsSchema->Close();
+    TServiceRegistration<IPassportRequests> none(nullptr);
+    fBoxes.Texts.clear();
+    EditorState.ObjId = 5;
+    washer->GetInfo();
+    EXPECT_EQ(fBoxes.Texts, QStringList {QStringLiteral("Это окно пока недоступно.")});
+    EXPECT_TRUE(passports.Shown.empty());
+    EXPECT_EQ(EditorState.ObjId, -1);
+    EXPECT_FALSE(Dm->cdsSchema->Active());
+}
+
 TEST_F(EquipmentServerTest, ASavingPassportGivesBackNameVisibilityAndState)
 {
     TRecordingPassports passports;

@@ -20,7 +20,7 @@ enum : int { rowOutBorder = 0, rowOutBgnd, rowSelBorder, rowSelBgnd };
 
 constexpr int kSaved = 6;
 
-using TSet = TEquipPassportRun::TSet;
+using TSet = TPassportSets::TSet;
 
 TClientDataSet* DataSetOf(TDm& dm, TSet s)
 {
@@ -35,21 +35,6 @@ TClientDataSet* DataSetOf(TDm& dm, TSet s)
         return dm.cdsUchInfo;
     }
     return dm.cdsSchema;
-}
-
-QString SetSuffix(TSet s)
-{
-    switch (s) {
-    case TSet::Schema:
-        return QStringLiteral(" [Схема]");
-    case TSet::PotrInfo:
-        return QStringLiteral(" [Инфо]");
-    case TSet::Uchastki:
-        return QStringLiteral(" [Гидравлика]");
-    case TSet::UchInfo:
-        break;
-    }
-    return QString();
 }
 
 // One engine for the passport requests that differ only in their tables: the data sets are
@@ -136,29 +121,34 @@ TEquipBox EquipBox(const TFixedObject& o, float Scale, int HorzPos, int VertPos)
     return b;
 }
 
-void RunEquipPassport(TCapFixedObject& o, const TEquipPassport& p, const TEquipPassportRun& run)
-{
-    RunPassport(o, p, run, &ShowEquipPassport);
-}
-
-void RunEquipPassport(TCapPolyPixObject& o, const TEquipPassport& p, const TEquipPassportRun& run)
-{
-    RunPassport(o, p, run, &ShowEquipPassport);
-}
-
 void RunElemPassport(TCapFixedObject& o, const TElemPassport& p, const TPassportRun<TElemPassport>& run)
 {
     RunPassport(o, p, run, &ShowElementPassport);
 }
 
-TEquipPassportRun EquipPassportRun(int code, const QList<TSet>& closed, const QList<TSet>& checked, const QString& head)
+namespace {
+
+template <class TObj> void RunEquipRequest(TObj& o, const TEquipPassport& p, const TEquipAfterSave& afterSave)
 {
-    TEquipPassportRun run;
-    run.Code = code;
-    run.Closed = closed;
-    for (TSet s : checked)
-        run.Checks.append({s, head + SetSuffix(s)});
-    return run;
+    TPassportRun<TEquipPassport> run;
+    if (!Service<IPassportRequests>().EquipRequest(p.Kind, run)) {
+        EditorState.ObjId = -1;
+        return;
+    }
+    run.AfterSave = afterSave;
+    RunPassport(o, p, run, &ShowEquipPassport);
+}
+
+} // namespace
+
+void RunEquipPassport(TCapFixedObject& o, const TEquipPassport& p, const TEquipAfterSave& afterSave)
+{
+    RunEquipRequest(o, p, afterSave);
+}
+
+void RunEquipPassport(TCapPolyPixObject& o, const TEquipPassport& p, const TEquipAfterSave& afterSave)
+{
+    RunEquipRequest(o, p, afterSave);
 }
 
 void TakeElementColors(TSchemObject& o, const QString& element)

@@ -12,6 +12,7 @@
 #include "scheme/model/EditorState.h"
 #include "scheme/objects/Equipment.h"
 #include "scheme/model/PassportServices.h"
+#include "scheme/objects/TKam.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemRow.h"
@@ -241,6 +242,12 @@ TEST_F(EquipmentServerTest, WithoutPassportRequestsTheWindowIsNotAvailable)
     EXPECT_TRUE(passports.Shown.empty());
     EXPECT_EQ(EditorState.ObjId, -1);
     EXPECT_FALSE(Dm->cdsSchema->Active());
+    // A chamber's request comes from the same place.
+    fBoxes.Texts.clear();
+    TObjPtr<TTKam> kam(new TTKam);
+    kam->GetInfo();
+    EXPECT_EQ(fBoxes.Texts, QStringList {QStringLiteral("Это окно пока недоступно.")});
+    EXPECT_FALSE(Dm->cdsUchInfo->Active());
 }
 
 TEST_F(EquipmentServerTest, ASavingPassportGivesBackNameVisibilityAndState)

@@ -8,7 +8,7 @@
 #include "DevServer.h"
 #include "DialogRecorder.h"
 
-#include "passports/elements/EquipPassportRequests.h"
+#include "passports/elements/PassportRequests.h"
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/model/EditorState.h"
 #include "scheme/model/PassportServices.h"

@@ -1,6 +1,6 @@
 #include "app/wiring/Wiring.h"
 #include "passports/elements/ElementPassports.h"
-#include "passports/elements/EquipPassportRequests.h"
+#include "passports/elements/PassportRequests.h"
 
 #include "losses/TempRegimeService.h"
 #include "scheme/arrays/DataToolsArrays.h"

@@ -28,6 +28,11 @@ public:
         ShowMessageBox(kNotAvailable);
         return false;
     }
+    bool ElemRequest(TElemPassport::TKind, TPassportSets&) const override
+    {
+        ShowMessageBox(kNotAvailable);
+        return false;
+    }
 };
 
 } // namespace

@@ -172,6 +172,8 @@ public:
     // The request of an equipment or drainage passport of the kind; false when none is known
     // (the user has been told).
     virtual bool EquipRequest(TEquipPassport::TKind kind, TPassportSets& request) const = 0;
+    // The request of a chamber or node passport, as EquipRequest.
+    virtual bool ElemRequest(TElemPassport::TKind kind, TPassportSets& request) const = 0;
 };
 
 // The passport of a source, shown modally over the rows that the caller's DoQuery prepared:

@@ -22,6 +22,12 @@ constexpr int kSaved = 6;
 
 using TSet = TPassportSets::TSet;
 
+// The request of a passport and what its answer does.
+template <class TPassport> struct TPassportRun : TPassportSets
+{
+    std::function<void(const TPassport&)> AfterSave;
+};
+
 TClientDataSet* DataSetOf(TDm& dm, TSet s)
 {
     switch (s) {
@@ -121,34 +127,36 @@ TEquipBox EquipBox(const TFixedObject& o, float Scale, int HorzPos, int VertPos)
     return b;
 }
 
-void RunElemPassport(TCapFixedObject& o, const TElemPassport& p, const TPassportRun<TElemPassport>& run)
-{
-    RunPassport(o, p, run, &ShowElementPassport);
-}
-
 namespace {
 
-template <class TObj> void RunEquipRequest(TObj& o, const TEquipPassport& p, const TEquipAfterSave& afterSave)
+template <class TObj, class TPassport>
+void RunRequest(TObj& o, const TPassport& p, const std::function<void(const TPassport&)>& afterSave,
+    bool (IPassportRequests::*request)(typename TPassport::TKind, TPassportSets&) const, bool (*show)(TPassport&))
 {
-    TPassportRun<TEquipPassport> run;
-    if (!Service<IPassportRequests>().EquipRequest(p.Kind, run)) {
+    TPassportRun<TPassport> run;
+    if (!(Service<IPassportRequests>().*request)(p.Kind, run)) {
         EditorState.ObjId = -1;
         return;
     }
     run.AfterSave = afterSave;
-    RunPassport(o, p, run, &ShowEquipPassport);
+    RunPassport(o, p, run, show);
 }
 
 } // namespace
 
 void RunEquipPassport(TCapFixedObject& o, const TEquipPassport& p, const TEquipAfterSave& afterSave)
 {
-    RunEquipRequest(o, p, afterSave);
+    RunRequest(o, p, afterSave, &IPassportRequests::EquipRequest, &ShowEquipPassport);
 }
 
 void RunEquipPassport(TCapPolyPixObject& o, const TEquipPassport& p, const TEquipAfterSave& afterSave)
 {
-    RunEquipRequest(o, p, afterSave);
+    RunRequest(o, p, afterSave, &IPassportRequests::EquipRequest, &ShowEquipPassport);
+}
+
+void RunElemPassport(TCapFixedObject& o, const TElemPassport& p, const TElemAfterSave& afterSave)
+{
+    RunRequest(o, p, afterSave, &IPassportRequests::ElemRequest, &ShowElementPassport);
 }
 
 void TakeElementColors(TSchemObject& o, const QString& element)

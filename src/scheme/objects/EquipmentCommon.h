@@ -38,26 +38,20 @@ struct TEquipBox
 };
 TEquipBox EquipBox(const TFixedObject& o, float Scale, int HorzPos, int VertPos);
 
-// The request of a passport and what its answer does; AfterSave runs with painting off after the caption
-// and its visibility were taken back.
-template <class TPassport> struct TPassportRun : TPassportSets
-{
-    std::function<void(const TPassport&)> AfterSave;
-};
-
 // What an object does with a saved passport's answer after the caption and its visibility
 // were taken back, with painting off.
 using TEquipAfterSave = std::function<void(const TEquipPassport&)>;
+using TElemAfterSave = std::function<void(const TElemPassport&)>;
 
-// Busy cursor, the query and the checks of the given request, the form with CurrObjId (the
-// id, or the editor state's ObjId while the object has none), IdKontur and the caption set,
-// then the caption, its visibility and AfterSave when the form saved (modal result 6); the
-// data sets closed and the editor state's ObjId back to -1 at the end. A failed check shows
-// its message.
-void RunElemPassport(TCapFixedObject& o, const TElemPassport& p, const TPassportRun<TElemPassport>& run);
-// The same with the request of the passport's kind from the registered passport requests.
+// The request of the passport's kind from the registered passport requests, run: busy
+// cursor, the query and the checks, the form with CurrObjId (the id, or the editor state's
+// ObjId while the object has none), IdKontur and the caption set, then the caption, its
+// visibility and afterSave when the form saved (modal result 6); the data sets closed and
+// the editor state's ObjId back to -1 at the end. A failed check shows its message.
 void RunEquipPassport(TCapFixedObject& o, const TEquipPassport& p, const TEquipAfterSave& afterSave = {});
 void RunEquipPassport(TCapPolyPixObject& o, const TEquipPassport& p, const TEquipAfterSave& afterSave = {});
+// The same for the passport of a chamber or a node.
+void RunElemPassport(TCapFixedObject& o, const TElemPassport& p, const TElemAfterSave& afterSave = {});
 
 // The four own colours (border, fill, edit border, edit fill) from the first rows of an element.
 void TakeElementColors(TSchemObject& o, const QString& element);

@@ -1,4 +1,4 @@
-#include "passports/elements/EquipPassportRequests.h"
+#include "passports/elements/PassportRequests.h"
 
 namespace {
 
@@ -14,6 +14,8 @@ constexpr int kPassportSchet = 114;
 constexpr int kPassportGidr = 115;
 constexpr int kPassportKolodec = 1101;
 constexpr int kPassportClear = 1102;
+constexpr int kPassportTKam = 300;
+constexpr int kPassportUsel = 400;
 
 QString SetSuffix(TSet s)
 {
@@ -96,10 +98,25 @@ bool RequestOf(K kind, TPassportSets& r)
     return IPassportRequests::NotRegistered().EquipRequest(kind, r);
 }
 
+// Chambers and nodes: the server prepares their rows, the information row must be there.
+bool RequestOf(TElemPassport::TKind kind, TPassportSets& r)
+{
+    const bool node = kind == TElemPassport::TKind::UselDat;
+    r.Code = node ? kPassportUsel : kPassportTKam;
+    r.Closed = {TSet::Schema, TSet::UchInfo};
+    r.Checks = {{TSet::UchInfo,
+        node ? QStringLiteral("Не удалось найти данные по Узлу") : QStringLiteral("Не удалось найти данные по ТК")}};
+    return true;
+}
+
 class TElementPassportRequests : public IPassportRequests
 {
 public:
     bool EquipRequest(TEquipPassport::TKind kind, TPassportSets& request) const override
+    {
+        return RequestOf(kind, request);
+    }
+    bool ElemRequest(TElemPassport::TKind kind, TPassportSets& request) const override
     {
         return RequestOf(kind, request);
     }

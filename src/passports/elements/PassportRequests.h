@@ -1,7 +1,6 @@
 #pragma once
 
-// What the passports of the equipment on the pipes and of the drainage objects need prepared
-// before they are shown, per kind.
+// What the passports of the network elements need prepared before they are shown, per kind.
 
 #include "scheme/model/PassportServices.h"
 

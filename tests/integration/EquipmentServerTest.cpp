@@ -12,6 +12,7 @@
 #include "scheme/model/EditorState.h"
 #include "scheme/objects/Equipment.h"
 #include "scheme/model/PassportServices.h"
+#include "scheme/objects/GeoKadastr.h"
 #include "scheme/objects/TKam.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemAppearance.h"
@@ -242,11 +243,15 @@ TEST_F(EquipmentServerTest, WithoutPassportRequestsTheWindowIsNotAvailable)
     EXPECT_TRUE(passports.Shown.empty());
     EXPECT_EQ(EditorState.ObjId, -1);
     EXPECT_FALSE(Dm->cdsSchema->Active());
-    // A chamber's request comes from the same place.
-    fBoxes.Texts.clear();
+    // The requests of chambers and of marks come from the same place.
     TObjPtr<TTKam> kam(new TTKam);
-    kam->GetInfo();
-    EXPECT_EQ(fBoxes.Texts, QStringList {QStringLiteral("Это окно пока недоступно.")});
+    TObjPtr<TGeoLabel> mark(new TGeoLabel);
+    for (IObjInfo* o : {static_cast<IObjInfo*>(kam.get()), static_cast<IObjInfo*>(mark.get())}) {
+        fBoxes.Texts.clear();
+        o->GetInfo();
+        EXPECT_EQ(fBoxes.Texts, QStringList {QStringLiteral("Это окно пока недоступно.")});
+    }
+    EXPECT_FALSE(Dm->cdsSchema->Active());
     EXPECT_FALSE(Dm->cdsUchInfo->Active());
 }
 

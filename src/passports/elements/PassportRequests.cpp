@@ -16,6 +16,8 @@ constexpr int kPassportKolodec = 1101;
 constexpr int kPassportClear = 1102;
 constexpr int kPassportTKam = 300;
 constexpr int kPassportUsel = 400;
+constexpr int kPassportGeo = 500;
+constexpr int kPassportKadastr = 600;
 
 QString SetSuffix(TSet s)
 {
@@ -119,6 +121,11 @@ public:
     bool ElemRequest(TElemPassport::TKind kind, TPassportSets& request) const override
     {
         return RequestOf(kind, request);
+    }
+    bool SurveyRequest(TSurveyPassport::TKind kind, TPassportSets& request) const override
+    {
+        request.Code = kind == TSurveyPassport::TKind::KadastrDat ? kPassportKadastr : kPassportGeo;
+        return true;
     }
 };
 

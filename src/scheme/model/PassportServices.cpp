@@ -33,6 +33,11 @@ public:
         ShowMessageBox(kNotAvailable);
         return false;
     }
+    bool SurveyRequest(TSurveyPassport::TKind, TPassportSets&) const override
+    {
+        ShowMessageBox(kNotAvailable);
+        return false;
+    }
 };
 
 } // namespace

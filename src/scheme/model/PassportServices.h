@@ -174,6 +174,9 @@ public:
     virtual bool EquipRequest(TEquipPassport::TKind kind, TPassportSets& request) const = 0;
     // The request of a chamber or node passport, as EquipRequest.
     virtual bool ElemRequest(TElemPassport::TKind kind, TPassportSets& request) const = 0;
+    // The request of a mark or plot passport, as EquipRequest; only its Code is asked for
+    // (the passport edits the cdsSchema row it prepares).
+    virtual bool SurveyRequest(TSurveyPassport::TKind kind, TPassportSets& request) const = 0;
 };
 
 // The passport of a source, shown modally over the rows that the caller's DoQuery prepared:

@@ -12,6 +12,8 @@
 #include "scheme/model/EditorState.h"
 #include "scheme/objects/Equipment.h"
 #include "scheme/model/PassportServices.h"
+#include "scheme/objects/GeoKadastr.h"
+#include "scheme/objects/TKam.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemRow.h"
@@ -225,6 +227,32 @@ TEST_F(EquipmentServerTest, PassportWithoutDataEndsWithTheKindsMessage)
     EXPECT_EQ(EditorState.ObjId, -1);
     EXPECT_FALSE(Dm->cdsSchema->Active());
     EXPECT_FALSE(Dm->cdsPotrInfo->Active());
+}
+
+TEST_F(EquipmentServerTest, WithoutPassportRequestsTheWindowIsNotAvailable)
+{
+    TRecordingPassports passports;
+    TObjPtr<TShaiba> washer = SavedNew<TShaiba>(QStringLiteral("Ш-1"));
+    passports.Shown.clear();
+    Dm->cdsSchema->Close();
+    TServiceRegistration<IPassportRequests> none(nullptr);
+    fBoxes.Texts.clear();
+    EditorState.ObjId = 5;
+    washer->GetInfo();
+    EXPECT_EQ(fBoxes.Texts, QStringList {QStringLiteral("Это окно пока недоступно.")});
+    EXPECT_TRUE(passports.Shown.empty());
+    EXPECT_EQ(EditorState.ObjId, -1);
+    EXPECT_FALSE(Dm->cdsSchema->Active());
+    // The requests of chambers and of marks come from the same place.
+    TObjPtr<TTKam> kam(new TTKam);
+    TObjPtr<TGeoLabel> mark(new TGeoLabel);
+    for (IObjInfo* o : {static_cast<IObjInfo*>(kam.get()), static_cast<IObjInfo*>(mark.get())}) {
+        fBoxes.Texts.clear();
+        o->GetInfo();
+        EXPECT_EQ(fBoxes.Texts, QStringList {QStringLiteral("Это окно пока недоступно.")});
+    }
+    EXPECT_FALSE(Dm->cdsSchema->Active());
+    EXPECT_FALSE(Dm->cdsUchInfo->Active());
 }
 
 TEST_F(EquipmentServerTest, ASavingPassportGivesBackNameVisibilityAndState)

@@ -8,6 +8,7 @@
 #include "DevServer.h"
 #include "DialogRecorder.h"
 
+#include "passports/elements/PassportRequests.h"
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/model/EditorState.h"
 #include "scheme/model/PassportServices.h"
@@ -198,4 +199,6 @@ protected:
 
     TDevServer fServer;
     TDialogRecorder fBoxes;
+    // The passports' requests, as the application registers them at start.
+    TServiceRegistration<IPassportRequests> fPassportRequests {&ElementPassportRequests()};
 };

@@ -1,5 +1,6 @@
 #include "app/wiring/Wiring.h"
 #include "passports/elements/ElementPassports.h"
+#include "passports/elements/PassportRequests.h"
 
 #include "losses/TempRegimeService.h"
 #include "scheme/arrays/DataToolsArrays.h"
@@ -305,6 +306,7 @@ TAppWiring::TAppWiring()
     RegisterService<ITreeExportService>(&SheetTreeExport());
     SetUnderlayListsClearer(&ClearUnderlayLists);
     RegisterService<IPassportService>(&ElementPassportService());
+    RegisterService<IPassportRequests>(&ElementPassportRequests());
     RegisterService<IDataToolsService>(&ArraysDataToolsInstance());
     RegisterService<IKontursFormService>(&KontursFormServiceInstance());
     RegisterService<ISchemViewModes>(&SchemViewModesInstance());
@@ -323,6 +325,7 @@ TAppWiring::~TAppWiring()
     RegisterService<ISchemViewModes>(nullptr);
     RegisterService<IKontursFormService>(nullptr);
     RegisterService<IDataToolsService>(nullptr);
+    RegisterService<IPassportRequests>(nullptr);
     RegisterService<IPassportService>(nullptr);
     RegisterService<ITreeExportService>(nullptr);
     RegisterService<IUnderlayTools>(nullptr);

@@ -19,7 +19,34 @@ public:
     void ShowTkUzHint(int, const QString&) override { ShowMessageBox(kNotAvailable); }
 };
 
+// Knows no request: the window is not available.
+class TNoPassportRequests : public IPassportRequests
+{
+public:
+    bool EquipRequest(TEquipPassport::TKind, TPassportSets&) const override
+    {
+        ShowMessageBox(kNotAvailable);
+        return false;
+    }
+    bool ElemRequest(TElemPassport::TKind, TPassportSets&) const override
+    {
+        ShowMessageBox(kNotAvailable);
+        return false;
+    }
+    bool SurveyRequest(TSurveyPassport::TKind, TPassportSets&) const override
+    {
+        ShowMessageBox(kNotAvailable);
+        return false;
+    }
+};
+
 } // namespace
+
+IPassportRequests& IPassportRequests::NotRegistered()
+{
+    static TNoPassportRequests none;
+    return none;
+}
 
 IPassportService& IPassportService::NotRegistered()
 {

@@ -138,6 +138,47 @@ struct TEquipPassport
     int TypeIndex = -1; // water well: the kind's item index, -1 none
 };
 
+// How the rows of a passport are prepared before it is shown: the data sets closed before the
+// server prepares them (DoQuery with the object's id, the active model and its contour, 0 and
+// Code), the data sets opened and tested for a row in order (an empty one ends the request
+// with its message), and what the form's answer does to the object.
+struct TPassportSets
+{
+    enum class TSet { Schema, PotrInfo, Uchastki, UchInfo };
+    struct TCheck
+    {
+        TSet Set;
+        QString NoData;
+    };
+
+    int Code = 0;
+    QList<TSet> Closed;
+    QList<TCheck> Checks;
+    // Each tested data set is put into edit: the passport edits it.
+    bool EditData = false;
+    // An object without an id (not stored yet) takes the form's values whatever closed it.
+    bool TakeBackIfNew = true;
+};
+
+// The requests of the passports, known to the layer that owns the forms and registered at
+// start beside the passport service.
+class IPassportRequests
+{
+public:
+    virtual ~IPassportRequests() = default;
+    // The stand-in while none is registered: it knows no request and says that the window is
+    // not available.
+    static IPassportRequests& NotRegistered();
+    // The request of an equipment or drainage passport of the kind; false when none is known
+    // (the user has been told).
+    virtual bool EquipRequest(TEquipPassport::TKind kind, TPassportSets& request) const = 0;
+    // The request of a chamber or node passport, as EquipRequest.
+    virtual bool ElemRequest(TElemPassport::TKind kind, TPassportSets& request) const = 0;
+    // The request of a mark or plot passport, as EquipRequest; only its Code is asked for
+    // (the passport edits the cdsSchema row it prepares).
+    virtual bool SurveyRequest(TSurveyPassport::TKind kind, TPassportSets& request) const = 0;
+};
+
 // The passport of a source, shown modally over the rows that the caller's DoQuery prepared:
 // TIstKotelDatForm (boiler house), TCTPForm (CTP), TPNSDatForm (pump station) or
 // THydroRezervWhaterForm (reservoir).

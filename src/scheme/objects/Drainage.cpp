@@ -20,11 +20,7 @@ const QString kKolodecElement = QStringLiteral("Перепадные колод�
 const QString kClearElement = QStringLiteral("Очистные сооружения");
 enum : int { rowBorderBW = 4, rowBgndBW = 5 };
 
-constexpr int kPassportKolodec = 1101;
-constexpr int kPassportClear = 1102;
 constexpr int kDrainBase = 3;
-
-using TSet = TEquipPassportRun::TSet;
 
 } // namespace
 
@@ -46,10 +42,7 @@ void TDrainKolodec::GetInfo()
     TEquipPassport p;
     p.Kind = TEquipPassport::TKind::DrKolodec;
     p.IdObject = ActiveObjectId;
-    const QList<TSet> sets = {TSet::Schema, TSet::PotrInfo};
-    RunEquipPassport(*this, p,
-        EquipPassportRun(
-            kPassportKolodec, sets, sets, QStringLiteral("Не удалось найти данные по объекту Перепадный колодец")));
+    RunEquipPassport(*this, p);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -111,14 +104,7 @@ void TDrainClear::GetInfo()
 {
     TEquipPassport p;
     p.Kind = TEquipPassport::TKind::ClearDat;
-    TEquipPassportRun run;
-    run.Code = kPassportClear;
-    run.Closed = {TSet::Schema, TSet::UchInfo};
-    run.Checks = {{TSet::Schema, QStringLiteral("Не удалось найти данные (Схема)")},
-        {TSet::UchInfo, QStringLiteral("Не удалось найти данные (Инфо)")}};
-    // The name and the caption's visibility come back only from a passport that saved.
-    run.TakeBackIfNew = false;
-    RunEquipPassport(*this, p, run);
+    RunEquipPassport(*this, p);
 }
 
 void TDrainClear::ShowNet()

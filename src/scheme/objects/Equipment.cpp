@@ -34,28 +34,11 @@ enum : int { zadInfo = 4, zadClose, zadOpen, zadOpenClose, zadBorderBW, zadBgndB
 enum : int { regBorder = 0, regBgnd = 1, regZnak = 4, regInfo, regBorderBW, regBgndBW };
 enum : int { boxBorderBW = 4, boxBgndBW = 5 }; // the elements of border and fill rows only
 
-constexpr int kPassportZad = 110;
-constexpr int kPassportRegul = 111;
-constexpr int kPassportShaiba = 112;
-constexpr int kPassportPerem = 113;
-constexpr int kPassportSchet = 114;
-constexpr int kPassportGidr = 115;
-
 constexpr int kWaterBase = 2;
 // The view mode that recolours valves and regulators by their passports.
 constexpr TViewModes8 kStateViewMode = 1u << 1;
 // Below this scale the symbols inside the boxes of washers and jumpers, and their captions, are left out.
 constexpr float kLegibleScale = 0.6f;
-
-using TSet = TEquipPassportRun::TSet;
-
-// The usual data of an equipment passport: the row, its information and its hydraulics.
-TEquipPassportRun ThreeSetRun(int code, const QString& kind, const QString& noun = QStringLiteral("объекту"))
-{
-    const QList<TSet> sets = {TSet::Schema, TSet::PotrInfo, TSet::Uchastki};
-    return EquipPassportRun(
-        code, sets, sets, QStringLiteral("Не удалось найти данные по ") + noun + QLatin1Char(' ') + kind);
-}
 
 TEquipPassport PassportOf(TEquipPassport::TKind kind)
 {
@@ -111,9 +94,9 @@ void TZadvizhka::GetInfo()
 {
     const bool heat = ActiveNetwork.Base != kWaterBase;
     const TEquipPassport p = PassportOf(heat ? TEquipPassport::TKind::ZadDat : TEquipPassport::TKind::ZadHydroDat);
-    TEquipPassportRun run = ThreeSetRun(kPassportZad, QStringLiteral("Задвижка"));
+    TEquipAfterSave afterSave;
     if (heat)
-        run.AfterSave = [this](const TEquipPassport& r) {
+        afterSave = [this](const TEquipPassport& r) {
             if (!(ZadViewModes & kStateViewMode))
                 return;
             int row = zadOpenClose;
@@ -127,7 +110,7 @@ void TZadvizhka::GetInfo()
             fColBorder = col;
             fColBgnd = col;
         };
-    RunEquipPassport(*this, p, run);
+    RunEquipPassport(*this, p, afterSave);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -170,15 +153,13 @@ void TRegul::GetInfo()
 {
     const bool heat = ActiveNetwork.Base != kWaterBase;
     const TEquipPassport p = PassportOf(heat ? TEquipPassport::TKind::RegulDat : TEquipPassport::TKind::RegulHydroDat);
-    TEquipPassportRun run = ThreeSetRun(kPassportRegul, QStringLiteral("Регулятор"));
-    run.AfterSave = [this, heat](const TEquipPassport& r) {
+    RunEquipPassport(*this, p, [this, heat](const TEquipPassport& r) {
         if (!(RegViewModes & kStateViewMode))
             return;
         const bool fixed = HeadIsSet(r.FixNaporP) || (heat && HeadIsSet(r.FixNaporO));
         fColBorder = SchemElementColor(kRegElement, regBorder);
         fColBgnd = SchemElementColor(kRegElement, fixed ? regBgnd : regInfo);
-    };
-    RunEquipPassport(*this, p, run);
+    });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -213,10 +194,8 @@ bool TShaiba::Paint(
 void TShaiba::GetInfo()
 {
     const TEquipPassport p = PassportOf(TEquipPassport::TKind::ShaibaDat);
-    TEquipPassportRun run = ThreeSetRun(kPassportShaiba, QStringLiteral("Магистральная шайба"));
     // The passport edits the three data sets; the washer stores them itself after a save.
-    run.EditData = true;
-    run.AfterSave = [](const TEquipPassport&) {
+    RunEquipPassport(*this, p, [](const TEquipPassport&) {
         TDm* dm = RequireDataModule();
         for (TClientDataSet* ds : {dm->cdsSchema, dm->cdsPotrInfo, dm->cdsUchastki}) {
             try {
@@ -228,8 +207,7 @@ void TShaiba::GetInfo()
                 ShowMessageBox(QStringLiteral("Проблемы при записи объекта Магистральная шайба"));
             }
         }
-    };
-    RunEquipPassport(*this, p, run);
+    });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -267,12 +245,7 @@ void TPeremuchka::GetInfo()
 {
     TEquipPassport p = PassportOf(TEquipPassport::TKind::PeremDat);
     p.WindowCaption = QStringLiteral("Перемычка: ") + fCap;
-    TEquipPassportRun run;
-    run.Code = kPassportPerem;
-    run.Closed = {TSet::Schema, TSet::PotrInfo, TSet::Uchastki};
-    // The jumper's passport needs its information row only.
-    run.Checks = {{TSet::PotrInfo, QStringLiteral("Не удалось найти данные по перемычке")}};
-    RunEquipPassport(*this, p, run);
+    RunEquipPassport(*this, p);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -302,11 +275,7 @@ bool TSchetchik::Paint(
 
 void TSchetchik::GetInfo()
 {
-    const TEquipPassport p = PassportOf(TEquipPassport::TKind::SchetDat);
-    TEquipPassportRun run = ThreeSetRun(kPassportSchet, QStringLiteral("Тепловой счетчик"), QStringLiteral("элементу"));
-    // The meter's passport edits the data sets it is given open and in edit.
-    run.EditData = true;
-    RunEquipPassport(*this, p, run);
+    RunEquipPassport(*this, PassportOf(TEquipPassport::TKind::SchetDat));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -344,11 +313,8 @@ bool TPozhGidr::Paint(
 void TPozhGidr::GetInfo()
 {
     const TEquipPassport p = PassportOf(TEquipPassport::TKind::HydroKolodec);
-    TEquipPassportRun run = EquipPassportRun(kPassportGidr, {TSet::Schema, TSet::PotrInfo, TSet::Uchastki},
-        {TSet::Schema, TSet::PotrInfo}, QStringLiteral("Не удалось найти данные по объекту Водопроводный колодец"));
-    run.AfterSave = [this](const TEquipPassport& r) {
+    RunEquipPassport(*this, p, [this](const TEquipPassport& r) {
         if (r.TypeIndex >= 0)
             fTip = quint8(r.TypeIndex + 1);
-    };
-    RunEquipPassport(*this, p, run);
+    });
 }

@@ -20,7 +20,13 @@ enum : int { rowOutBorder = 0, rowOutBgnd, rowSelBorder, rowSelBgnd };
 
 constexpr int kSaved = 6;
 
-using TSet = TEquipPassportRun::TSet;
+using TSet = TPassportSets::TSet;
+
+// The request of a passport and what its answer does.
+template <class TPassport> struct TPassportRun : TPassportSets
+{
+    std::function<void(const TPassport&)> AfterSave;
+};
 
 TClientDataSet* DataSetOf(TDm& dm, TSet s)
 {
@@ -35,21 +41,6 @@ TClientDataSet* DataSetOf(TDm& dm, TSet s)
         return dm.cdsUchInfo;
     }
     return dm.cdsSchema;
-}
-
-QString SetSuffix(TSet s)
-{
-    switch (s) {
-    case TSet::Schema:
-        return QStringLiteral(" [Схема]");
-    case TSet::PotrInfo:
-        return QStringLiteral(" [Инфо]");
-    case TSet::Uchastki:
-        return QStringLiteral(" [Гидравлика]");
-    case TSet::UchInfo:
-        break;
-    }
-    return QString();
 }
 
 // One engine for the passport requests that differ only in their tables: the data sets are
@@ -136,29 +127,36 @@ TEquipBox EquipBox(const TFixedObject& o, float Scale, int HorzPos, int VertPos)
     return b;
 }
 
-void RunEquipPassport(TCapFixedObject& o, const TEquipPassport& p, const TEquipPassportRun& run)
+namespace {
+
+template <class TObj, class TPassport>
+void RunRequest(TObj& o, const TPassport& p, const std::function<void(const TPassport&)>& afterSave,
+    bool (IPassportRequests::*request)(typename TPassport::TKind, TPassportSets&) const, bool (*show)(TPassport&))
 {
-    RunPassport(o, p, run, &ShowEquipPassport);
+    TPassportRun<TPassport> run;
+    if (!(Service<IPassportRequests>().*request)(p.Kind, run)) {
+        EditorState.ObjId = -1;
+        return;
+    }
+    run.AfterSave = afterSave;
+    RunPassport(o, p, run, show);
 }
 
-void RunEquipPassport(TCapPolyPixObject& o, const TEquipPassport& p, const TEquipPassportRun& run)
+} // namespace
+
+void RunEquipPassport(TCapFixedObject& o, const TEquipPassport& p, const TEquipAfterSave& afterSave)
 {
-    RunPassport(o, p, run, &ShowEquipPassport);
+    RunRequest(o, p, afterSave, &IPassportRequests::EquipRequest, &ShowEquipPassport);
 }
 
-void RunElemPassport(TCapFixedObject& o, const TElemPassport& p, const TPassportRun<TElemPassport>& run)
+void RunEquipPassport(TCapPolyPixObject& o, const TEquipPassport& p, const TEquipAfterSave& afterSave)
 {
-    RunPassport(o, p, run, &ShowElementPassport);
+    RunRequest(o, p, afterSave, &IPassportRequests::EquipRequest, &ShowEquipPassport);
 }
 
-TEquipPassportRun EquipPassportRun(int code, const QList<TSet>& closed, const QList<TSet>& checked, const QString& head)
+void RunElemPassport(TCapFixedObject& o, const TElemPassport& p, const TElemAfterSave& afterSave)
 {
-    TEquipPassportRun run;
-    run.Code = code;
-    run.Closed = closed;
-    for (TSet s : checked)
-        run.Checks.append({s, head + SetSuffix(s)});
-    return run;
+    RunRequest(o, p, afterSave, &IPassportRequests::ElemRequest, &ShowElementPassport);
 }
 
 void TakeElementColors(TSchemObject& o, const QString& element)

@@ -38,48 +38,20 @@ struct TEquipBox
 };
 TEquipBox EquipBox(const TFixedObject& o, float Scale, int HorzPos, int VertPos);
 
-// How a passport request of this family runs: the data sets closed before the server
-// prepares the passport's rows (DoQuery with the object's id, the active model and its
-// contour, 0 and Code), the data sets opened and tested for a row in order (an empty one ends
-// the request with its message), the form shown, and what it saved taken back.
-struct TPassportSets
-{
-    enum class TSet { Schema, PotrInfo, Uchastki, UchInfo };
-    struct TCheck
-    {
-        TSet Set;
-        QString NoData;
-    };
+// What an object does with a saved passport's answer after the caption and its visibility
+// were taken back, with painting off.
+using TEquipAfterSave = std::function<void(const TEquipPassport&)>;
+using TElemAfterSave = std::function<void(const TElemPassport&)>;
 
-    int Code = 0;
-    QList<TSet> Closed;
-    QList<TCheck> Checks;
-    // Each tested data set is put into edit: the passport edits it.
-    bool EditData = false;
-    // An object without an id (not stored yet) takes the form's values whatever closed it.
-    bool TakeBackIfNew = true;
-};
-
-// The table of one kind's passport request; AfterSave runs with painting off after the caption
-// and its visibility were taken back.
-template <class TPassport> struct TPassportRun : TPassportSets
-{
-    std::function<void(const TPassport&)> AfterSave;
-};
-using TEquipPassportRun = TPassportRun<TEquipPassport>;
-
-// Busy cursor, the query and the checks, the form with CurrObjId (the id, or the editor
-// state's ObjId while the object has none), IdKontur and the caption set, then the caption,
-// its visibility and AfterSave when the form saved (modal result 6); the data sets closed
-// and the editor state's ObjId back to -1 at the end. A failed check shows its message.
-void RunEquipPassport(TCapFixedObject& o, const TEquipPassport& p, const TEquipPassportRun& run);
-void RunEquipPassport(TCapPolyPixObject& o, const TEquipPassport& p, const TEquipPassportRun& run);
-// The same request for the passport of a chamber or a node.
-void RunElemPassport(TCapFixedObject& o, const TElemPassport& p, const TPassportRun<TElemPassport>& run);
-
-// A run whose checked data sets each report "<head> [Схема]", " [Инфо]" or " [Гидравлика]".
-TEquipPassportRun EquipPassportRun(int code, const QList<TEquipPassportRun::TSet>& closed,
-    const QList<TEquipPassportRun::TSet>& checked, const QString& head);
+// The request of the passport's kind from the registered passport requests, run: busy
+// cursor, the query and the checks, the form with CurrObjId (the id, or the editor state's
+// ObjId while the object has none), IdKontur and the caption set, then the caption, its
+// visibility and afterSave when the form saved (modal result 6); the data sets closed and
+// the editor state's ObjId back to -1 at the end. A failed check shows its message.
+void RunEquipPassport(TCapFixedObject& o, const TEquipPassport& p, const TEquipAfterSave& afterSave = {});
+void RunEquipPassport(TCapPolyPixObject& o, const TEquipPassport& p, const TEquipAfterSave& afterSave = {});
+// The same for the passport of a chamber or a node.
+void RunElemPassport(TCapFixedObject& o, const TElemPassport& p, const TElemAfterSave& afterSave = {});
 
 // The four own colours (border, fill, edit border, edit fill) from the first rows of an element.
 void TakeElementColors(TSchemObject& o, const QString& element);

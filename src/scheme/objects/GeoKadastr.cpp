@@ -33,15 +33,19 @@ enum : int { geoBorder = 0, geoBgnd, geoBorderEdit, geoBgndEdit, geoBorderBW, ge
 enum : int { kadOutline = 0, kadOutlineEdit, kadOutlineBW };
 enum : int { rowOutBorder = 0, rowOutBgnd, rowSelBorder, rowSelBgnd };
 
-constexpr int kPassportGeo = 500;
-constexpr int kPassportKadastr = 600;
 constexpr double kGeoCaptionMinScale = 0.6;
 constexpr double kKadastrCaptionMinScale = 0.2;
 
-// The passport request both classes share: the server prepares the row, the form edits it,
-// and what it saved (or anything, for an object not yet stored) becomes the caption.
-template <class TObj> void RunSurveyPassport(TObj& o, TSurveyPassport p, int code)
+// The passport request both classes share: the server prepares the row of the kind's
+// request, the form edits it, and what it saved (or anything, for an object not yet stored)
+// becomes the caption.
+template <class TObj> void RunSurveyPassport(TObj& o, TSurveyPassport p)
 {
+    TPassportSets request;
+    if (!Service<IPassportRequests>().SurveyRequest(p.Kind, request)) {
+        EditorState.ObjId = -1;
+        return;
+    }
     TObjRef self(&o);
     TDm* dm = nullptr;
     try {
@@ -49,7 +53,7 @@ template <class TObj> void RunSurveyPassport(TObj& o, TSurveyPassport p, int cod
         {
             TSchemBusy busy;
             dm->cdsSchema->Close();
-            o.QueryPassportRows(code);
+            o.QueryPassportRows(request.Code);
             dm->cdsSchema->Open();
             // A row gone meanwhile (another user deleted it) still opens the form, on no row.
             if (!dm->cdsSchema->IsEmpty())
@@ -134,7 +138,7 @@ void TGeoLabel::GetInfo()
     p.Kind = TSurveyPassport::TKind::GeoLabDat;
     p.IdKontur = fIdKontur;
     p.WindowCaption = QStringLiteral("Геодезическая отметка");
-    RunSurveyPassport(*this, p, kPassportGeo);
+    RunSurveyPassport(*this, p);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -231,5 +235,5 @@ void TKadastrObj::GetInfo()
         return;
     TSurveyPassport p;
     p.Kind = TSurveyPassport::TKind::KadastrDat;
-    RunSurveyPassport(*this, p, kPassportKadastr);
+    RunSurveyPassport(*this, p);
 }

@@ -28,8 +28,6 @@ enum : int { rowBorder = 0, rowBgnd, rowBorderEdit, rowBgndEdit, rowBorderBW, ro
 enum : int { rowOutBorder = 0, rowOutBgnd, rowSelBorder, rowSelBgnd };
 
 constexpr double kCaptionMinScale = 0.6;
-constexpr int kPassportTKam = 300;
-constexpr int kPassportUsel = 400;
 constexpr int kWaterBase = 2;
 
 void TakeElementColors(TSchemObject& o)
@@ -38,19 +36,12 @@ void TakeElementColors(TSchemObject& o)
         SchemElementColor(kElement, rowBorderEdit), SchemElementColor(kElement, rowBgndEdit));
 }
 
-// The passport request both classes share: the server prepares the passport's rows, an
-// empty answer ends the request with the kind's message, the form is shown and what it
-// saved is taken back. afterSave runs, with painting off, when the passport saved.
-void RunPassport(TCapFixedObject& o, TElemPassport p, int code, const QString& noData,
-    std::function<void(const TElemPassport&)> afterSave)
+// The passport both classes open: the chamber's or node's request, shown without its cancel
+// button while a pipe is being divided. afterSave runs, with painting off, when it saved.
+void RunPassport(TCapFixedObject& o, TElemPassport p, const TElemAfterSave& afterSave)
 {
-    TPassportRun<TElemPassport> run;
-    run.Code = code;
-    run.Closed = {TPassportSets::TSet::Schema, TPassportSets::TSet::UchInfo};
-    run.Checks = {{TPassportSets::TSet::UchInfo, noData}};
-    run.AfterSave = std::move(afterSave);
     p.HideCancelBtn = EditorState.Operation() == opDevideUch;
-    RunElemPassport(o, p, run);
+    RunElemPassport(o, p, afterSave);
 }
 
 } // namespace
@@ -154,14 +145,13 @@ void TTKam::GetInfo()
     p.Kind = TElemPassport::TKind::TkDat;
     p.WindowCaption =
         (ActiveNetwork.Base == kWaterBase ? QStringLiteral("Камера: ") : QStringLiteral("Тепловая камера: ")) + fCap;
-    RunPassport(
-        *this, p, kPassportTKam, QStringLiteral("Не удалось найти данные по ТК"), [this](const TElemPassport& r) {
-            if (r.NewType > 0)
-                LoadType(r.NewType);
-            // The passport may have changed the valves standing in the chamber.
-            if (ISchemArrays* arrays = SchemArraysService())
-                arrays->LoadPipeValves(fId);
-        });
+    RunPassport(*this, p, [this](const TElemPassport& r) {
+        if (r.NewType > 0)
+            LoadType(r.NewType);
+        // The passport may have changed the valves standing in the chamber.
+        if (ISchemArrays* arrays = SchemArraysService())
+            arrays->LoadPipeValves(fId);
+    });
 }
 
 void TTKam::GetHintInfo()
@@ -223,7 +213,7 @@ void TUsel::GetInfo()
     p.Kind = TElemPassport::TKind::UselDat;
     p.IdObject = ActiveObjectId;
     p.WindowCaption = QStringLiteral("Узел: ") + fCap;
-    RunPassport(*this, p, kPassportUsel, QStringLiteral("Не удалось найти данные по Узлу"), nullptr);
+    RunPassport(*this, p, {});
 }
 
 void TUsel::GetHintInfo()

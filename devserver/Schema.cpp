@@ -329,9 +329,9 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("GridRows"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 1")},
             {QStringLiteral("Width"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 1000")},
             {QStringLiteral("Height"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 1000")},
-            {QStringLiteral("isVisibleGrid"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
+            {QStringLiteral("isVisibleGrid"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("isVisibleBgnd"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
-            {QStringLiteral("isVisibleNumbers"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
+            {QStringLiteral("isVisibleNumbers"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("GridColor"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 8421504")}},
         {QStringLiteral("PRIMARY KEY (UserId, IsDefault)")}});
     // The image files of the user's raster underlay, likewise with the user's defaults.

@@ -324,10 +324,7 @@ public:
     }
 
 private:
-    static std::string Key(const std::string& name)
-    {
-        return Str(name).toUpper().toStdString();
-    }
+    static std::string Key(const std::string& name) { return Str(name).toUpper().toStdString(); }
 
     std::vector<TItem>& Target() { return fBlock ? fBlock->Items : fModel; }
 
@@ -427,7 +424,8 @@ private:
                         l = t.map(l);
                     if (p.Kind == TCadPrim::pkText) {
                         const QLineF up = t.map(QLineF(QPointF(0, 0), QPointF(0, 1)));
-                        const QLineF along = t.map(QLineF(QPointF(0, 0), QPointF(std::cos(p.Angle * M_PI / 180), std::sin(p.Angle * M_PI / 180))));
+                        const QLineF along = t.map(QLineF(
+                            QPointF(0, 0), QPointF(std::cos(p.Angle * M_PI / 180), std::sin(p.Angle * M_PI / 180))));
                         p.Height *= up.length();
                         p.Angle = std::atan2(along.dy(), along.dx()) * 180 / M_PI;
                     }
@@ -468,6 +466,27 @@ private:
     QString fMTextChunks;
 };
 
+// The text with every line cut to what the DXF library reads: a longer line leaves its stream
+// failed short of the end, and it would then read on for ever.
+std::string ShortLines(const QByteArray& data)
+{
+    constexpr qsizetype kMaxLine = DL_DXF_MAXLINE - 2; // room for a carriage return and the end
+    std::string out;
+    out.reserve(size_t(data.size()));
+    qsizetype at = 0;
+    while (at < data.size()) {
+        qsizetype end = data.indexOf('\n', at);
+        const bool last = end < 0;
+        if (last)
+            end = data.size();
+        out.append(data.constData() + at, size_t(std::min(end - at, kMaxLine)));
+        if (!last)
+            out.push_back('\n');
+        at = end + 1;
+    }
+    return out;
+}
+
 } // namespace
 
 bool ReadDxf(const QByteArray& data, TCadDrawing& drawing, QString* error)
@@ -481,7 +500,7 @@ bool ReadDxf(const QByteArray& data, TCadDrawing& drawing, QString* error)
     }
     TBuilder builder(drawing);
     try {
-        std::istringstream in(std::string(data.constData(), size_t(data.size())));
+        std::istringstream in(ShortLines(data));
         DL_Dxf dxf;
         if (!dxf.in(in, &builder)) {
             if (error)

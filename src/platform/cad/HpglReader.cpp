@@ -67,10 +67,14 @@ private:
     {
         QList<double> out;
         for (;;) {
-            while (fPos < fData.size() && (fData[fPos] == ' ' || fData[fPos] == ',' || fData[fPos] == '\r' || fData[fPos] == '\n' || fData[fPos] == '\t'))
+            while (fPos < fData.size() &&
+                (fData[fPos] == ' ' || fData[fPos] == ',' || fData[fPos] == '\r' || fData[fPos] == '\n' ||
+                    fData[fPos] == '\t'))
                 ++fPos;
             const qsizetype start = fPos;
-            while (fPos < fData.size() && (std::isdigit(static_cast<unsigned char>(fData[fPos])) || fData[fPos] == '.' || fData[fPos] == '-' || fData[fPos] == '+'))
+            while (fPos < fData.size() &&
+                (std::isdigit(static_cast<unsigned char>(fData[fPos])) || fData[fPos] == '.' || fData[fPos] == '-' ||
+                    fData[fPos] == '+'))
                 ++fPos;
             if (fPos == start)
                 break;
@@ -145,6 +149,8 @@ private:
     {
         const double r = std::hypot(fAt.x() - c.x(), fAt.y() - c.y());
         const double a0 = std::atan2(fAt.y() - c.y(), fAt.x() - c.x());
+        if (!std::isfinite(sweepDeg))
+            return;
         const double sweep = std::clamp(sweepDeg, -360.0, 360.0) * M_PI / 180;
         const int n = std::clamp(int(std::ceil(std::abs(sweep) / (M_PI / 36))), 1, 72);
         QPolygonF pts;
@@ -165,7 +171,8 @@ private:
             fTerminator = '\x03';
         } else if (op == "SP") {
             EndLine();
-            fPen = a.isEmpty() ? 0 : int(a[0]);
+            // A pen number beyond the carousel (any number the file may hold) draws as pen 1.
+            fPen = a.isEmpty() ? 0 : std::isfinite(a[0]) && a[0] >= 0 && a[0] < 8 ? int(a[0]) : 1;
         } else if (op == "PU" || op == "PD" || op == "PA" || op == "PR") {
             if (op == "PU") {
                 EndLine();

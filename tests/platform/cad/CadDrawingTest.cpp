@@ -4,6 +4,7 @@
 // and an SVG picture.
 #include "platform/cad/CadDrawing.h"
 #include "platform/cad/DxfReader.h"
+#include "platform/cad/HpglReader.h"
 
 #include "DxfText.h"
 #include "ExternalReaders.h"
@@ -97,8 +98,7 @@ QStringList Strings(const QJsonArray& a)
 }
 
 class ForeignDxf : public testing::TestWithParam<const char*>
-{
-};
+{};
 
 TEST_P(ForeignDxf, ExtentsLayersAndTextsAgreeWithAnIndependentReader)
 {
@@ -166,7 +166,8 @@ TEST(EzdxfDxf, ADrawingEzdxfWroteReadsWithItsLayersTextsBlocksAndMuid)
     EXPECT_FALSE(d.Layers[size_t(d.LayerIndex(QStringLiteral("Hidden")))].Visible);
 
     // The building with its MUID in the extended data, closed, with four corners.
-    const auto muid = std::find_if(d.Prims.begin(), d.Prims.end(), [](const TCadPrim& p) { return p.XData == QLatin1String("muid-42"); });
+    const auto muid = std::find_if(
+        d.Prims.begin(), d.Prims.end(), [](const TCadPrim& p) { return p.XData == QLatin1String("muid-42"); });
     ASSERT_NE(muid, d.Prims.end());
     EXPECT_EQ(muid->Layer, buildings);
     EXPECT_TRUE(muid->Closed);
@@ -176,7 +177,8 @@ TEST(EzdxfDxf, ADrawingEzdxfWroteReadsWithItsLayersTextsBlocksAndMuid)
     // of radius 1 around (90, 40) with radius 2, and its line upright through it.
     bool circle = false, line = false;
     for (const TCadPrim& p : d.Prims) {
-        if (!p.TopLevel && p.Closed && p.Box.center().x() > 89.9 && p.Box.center().x() < 90.1 && std::abs(p.Box.width() - 4) < 0.05)
+        if (!p.TopLevel && p.Closed && p.Box.center().x() > 89.9 && p.Box.center().x() < 90.1 &&
+            std::abs(p.Box.width() - 4) < 0.05)
             circle = true;
         if (!p.TopLevel && !p.Closed && std::abs(p.Box.width()) < 1e-6 && std::abs(p.Box.height() - 4) < 1e-6)
             line = true;
@@ -185,11 +187,13 @@ TEST(EzdxfDxf, ADrawingEzdxfWroteReadsWithItsLayersTextsBlocksAndMuid)
     EXPECT_TRUE(line);
 
     // The polyline's bulge of 1 makes a half circle below its first side: y down to 0.
-    const auto bulged = std::find_if(d.Prims.begin(), d.Prims.end(), [&](const TCadPrim& p) { return p.Layer == buildings && p.Closed && p.XData.isEmpty(); });
+    const auto bulged = std::find_if(d.Prims.begin(), d.Prims.end(),
+        [&](const TCadPrim& p) { return p.Layer == buildings && p.Closed && p.XData.isEmpty(); });
     ASSERT_NE(bulged, d.Prims.end());
     EXPECT_NEAR(bulged->Box.top(), 0, 0.05);
     // The hatch is one filled loop.
-    EXPECT_EQ(std::count_if(d.Prims.begin(), d.Prims.end(), [](const TCadPrim& p) { return p.Kind == TCadPrim::pkFill; }), 1);
+    EXPECT_EQ(
+        std::count_if(d.Prims.begin(), d.Prims.end(), [](const TCadPrim& p) { return p.Kind == TCadPrim::pkFill; }), 1);
 }
 
 TEST(Hpgl, APlotDrawsInMillimetresWithItsPensAndLabel)
@@ -216,10 +220,22 @@ TEST(Hpgl, APlotDrawsInMillimetresWithItsPensAndLabel)
     EXPECT_EQ(black, 2);
     EXPECT_EQ(red, 1);
     EXPECT_EQ(blue, 1);
-    const auto rel = std::find_if(d.Prims.begin(), d.Prims.end(), [](const TCadPrim& p) { return p.Color == QColor(Qt::red) && p.Kind == TCadPrim::pkLine; });
+    const auto rel = std::find_if(d.Prims.begin(), d.Prims.end(),
+        [](const TCadPrim& p) { return p.Color == QColor(Qt::red) && p.Kind == TCadPrim::pkLine; });
     EXPECT_EQ(rel->Points, (QPolygonF {QPointF(50, 10), QPointF(50, 30), QPointF(80, 30)}));
     const QImage img = Render(d);
     EXPECT_FALSE(Inked(img).isEmpty());
+}
+
+// Pen numbers of any size read without a fault: pens beyond the carousel draw black.
+TEST(Hpgl, PenNumbersOfAnySizeDrawBlack)
+{
+    TCadDrawing d;
+    ReadHpgl(QByteArrayLiteral("IN;SP99999999999999999999;PD0,0,400,0;PU;SP-3;PD0,0,0,400;PU;"), d);
+    int black = 0;
+    for (const TCadPrim& p : d.Prims)
+        black += p.Kind == TCadPrim::pkLine && p.Color == QColor(Qt::black);
+    EXPECT_EQ(black, 2);
 }
 
 TEST(Svg, APictureTakesItsViewBoxAsExtentsAndDraws)
@@ -268,6 +284,38 @@ TEST(DxfArcs, AnglesFarApartDrawAtMostOneTurn)
         EXPECT_GE(g.Bottom, 190 - 1e-6) << a[0];
         EXPECT_LE(g.Top, 210 + 1e-6) << a[0];
     }
+}
+
+// A line longer than the DXF library reads is cut, and the rest of the drawing still reads.
+TEST(DxfArcs, ALineLongerThanTheLibraryReadsIsCut)
+{
+    QByteArray bytes;
+    {
+        QTextStream out(&bytes);
+        TDxfText dxf(out, {{QStringLiteral("0"), 7}});
+        dxf.G(0, QStringLiteral("TEXT"));
+        dxf.G(8, QStringLiteral("0"));
+        dxf.N(10, 1);
+        dxf.N(20, 2);
+        dxf.N(40, 3);
+        dxf.G(1, QString(3000, QLatin1Char('x')));
+        dxf.G(0, QStringLiteral("LINE"));
+        dxf.G(8, QStringLiteral("0"));
+        dxf.N(10, 0);
+        dxf.N(20, 0);
+        dxf.N(11, 50);
+        dxf.N(21, 60);
+        dxf.End();
+    }
+    TCadDrawing d;
+    QString error;
+    ASSERT_TRUE(ReadDxf(bytes, d, &error)) << error.toStdString();
+    const QStringList texts = Texts(d);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_LT(texts[0].size(), 1024);
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("xxxx")));
+    EXPECT_DOUBLE_EQ(d.GeometryExtents().Right, 50);
+    EXPECT_DOUBLE_EQ(d.GeometryExtents().Top, 60);
 }
 
 TEST(CadFiles, ReadersAreChosenByExtensionAndBadFilesAreRefused)

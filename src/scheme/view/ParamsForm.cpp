@@ -148,6 +148,14 @@ QLabel* Label(QWidget* parent, const char* caption)
     return new QLabel(T(caption), parent);
 }
 
+// An edit named as its member, in a row of the form under its caption.
+QLineEdit* EditRow(QFormLayout* form, QWidget* parent, const char* name, const char* caption)
+{
+    QLineEdit* e = Edit(parent, name);
+    form->addRow(Label(parent, caption), e);
+    return e;
+}
+
 // The size combo of the label fonts: 1 to 50, then the larger steps.
 QStringList LabelSizes()
 {
@@ -340,15 +348,12 @@ QWidget* TParamsForm::BuildWorkSpace()
     v->addWidget(grid);
     auto* size = new QGroupBox(QStringLiteral("Размер поля"), page);
     auto* sf = Form(size);
-    HorzRangeEdit = Edit(size, "HorzRangeEdit");
-    VertRangeEdit = Edit(size, "VertRangeEdit");
-    sf->addRow(Label(size, "По горизонтали"), HorzRangeEdit);
-    sf->addRow(Label(size, "По вертикали"), VertRangeEdit);
+    HorzRangeEdit = EditRow(sf, size, "HorzRangeEdit", "По горизонтали");
+    VertRangeEdit = EditRow(sf, size, "VertRangeEdit", "По вертикали");
     v->addWidget(size);
     auto* nav = new QGroupBox(QStringLiteral("Навигатор"), page);
     auto* nf = Form(nav);
-    NavigatorSizeEdit = Edit(nav, "NavigatorSizeEdit");
-    nf->addRow(Label(nav, "Ширина/Высота, Пикс."), NavigatorSizeEdit);
+    NavigatorSizeEdit = EditRow(nf, nav, "NavigatorSizeEdit", "Ширина/Высота, Пикс.");
     v->addWidget(nav);
     SchemaCB = Check(page, "SchemaCB", "Схема");
     VectorCB = Check(page, "VectorCB", "Векторная подложка");
@@ -642,11 +647,9 @@ QWidget* TParamsForm::BuildDrain()
     page->setObjectName(QStringLiteral("DrainTS"));
     auto* f = Form(page);
     DrainTochnostEdit = FloatEdit(QStringLiteral("DrainTochnostEdit"));
-    DrainTemperEdit = Edit(page, "DrainTemperEdit");
-    DrainPartsEdit = Edit(page, "DrainPartsEdit");
     f->addRow(Label(page, "Точность расчета, т/ч"), DrainTochnostEdit);
-    f->addRow(Label(page, "Усредненная температура потока,  °С"), DrainTemperEdit);
-    f->addRow(Label(page, "Количество взвешенных частиц, мг/л"), DrainPartsEdit);
+    DrainTemperEdit = EditRow(f, page, "DrainTemperEdit", "Усредненная температура потока,  °С");
+    DrainPartsEdit = EditRow(f, page, "DrainPartsEdit", "Количество взвешенных частиц, мг/л");
     return page;
 }
 
@@ -857,32 +860,21 @@ QWidget* TParamsForm::BuildDefParams()
     auto* h = new QHBoxLayout(page);
     auto* names = new QGroupBox(QStringLiteral("Наименования новых элементов"), page);
     auto* nf = Form(names);
-    TKnameEdit = Edit(names, "TKnameEdit");
-    UselNameEdit = Edit(names, "UselNameEdit");
-    ZadNameEdit = Edit(names, "ZadNameEdit");
-    RegNameEdit = Edit(names, "RegNameEdit");
-    ShaibNameEdit = Edit(names, "ShaibNameEdit");
-    PeremNameEdit = Edit(names, "PeremNameEdit");
-    SchetNameEdit = Edit(names, "SchetNameEdit");
-    nf->addRow(Label(names, "Тепловая камера"), TKnameEdit);
-    nf->addRow(Label(names, "Узел"), UselNameEdit);
-    nf->addRow(Label(names, "Задвижка"), ZadNameEdit);
-    nf->addRow(Label(names, "Регулятор"), RegNameEdit);
-    nf->addRow(Label(names, "Шайба"), ShaibNameEdit);
-    nf->addRow(Label(names, "Перемычка"), PeremNameEdit);
-    nf->addRow(Label(names, "Счетчик"), SchetNameEdit);
+    TKnameEdit = EditRow(nf, names, "TKnameEdit", "Тепловая камера");
+    UselNameEdit = EditRow(nf, names, "UselNameEdit", "Узел");
+    ZadNameEdit = EditRow(nf, names, "ZadNameEdit", "Задвижка");
+    RegNameEdit = EditRow(nf, names, "RegNameEdit", "Регулятор");
+    ShaibNameEdit = EditRow(nf, names, "ShaibNameEdit", "Шайба");
+    PeremNameEdit = EditRow(nf, names, "PeremNameEdit", "Перемычка");
+    SchetNameEdit = EditRow(nf, names, "SchetNameEdit", "Счетчик");
     auto* left = new QVBoxLayout;
     left->addWidget(names);
     auto* dev = new QGroupBox(QStringLiteral("Разделители адреса"), page);
     auto* df = Form(dev);
-    HouseEdit = Edit(dev, "HouseEdit");
-    BlockEdit = Edit(dev, "BlockEdit");
-    StructureEdit = Edit(dev, "StructureEdit");
-    VvodEdit = Edit(dev, "VvodEdit");
-    df->addRow(Label(dev, "Дом"), HouseEdit);
-    df->addRow(Label(dev, "Корпус"), BlockEdit);
-    df->addRow(Label(dev, "Строение"), StructureEdit);
-    df->addRow(Label(dev, "№ ввода"), VvodEdit);
+    HouseEdit = EditRow(df, dev, "HouseEdit", "Дом");
+    BlockEdit = EditRow(df, dev, "BlockEdit", "Корпус");
+    StructureEdit = EditRow(df, dev, "StructureEdit", "Строение");
+    VvodEdit = EditRow(df, dev, "VvodEdit", "№ ввода");
     left->addWidget(dev);
     left->addStretch();
     h->addLayout(left);

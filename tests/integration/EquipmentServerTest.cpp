@@ -13,6 +13,10 @@
 #include "scheme/objects/Equipment.h"
 #include "scheme/model/PassportServices.h"
 #include "scheme/objects/GeoKadastr.h"
+#include "scheme/objects/Kanal.h"
+#include "scheme/objects/Pipe.h"
+#include "scheme/objects/Potreb.h"
+#include "scheme/objects/Sources.h"
 #include "scheme/objects/TKam.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemAppearance.h"
@@ -243,14 +247,39 @@ TEST_F(EquipmentServerTest, WithoutPassportRequestsTheWindowIsNotAvailable)
     EXPECT_TRUE(passports.Shown.empty());
     EXPECT_EQ(EditorState.ObjId, -1);
     EXPECT_FALSE(Dm->cdsSchema->Active());
-    // The requests of chambers and of marks come from the same place.
-    TObjPtr<TTKam> kam(new TTKam);
-    TObjPtr<TGeoLabel> mark(new TGeoLabel);
-    for (IObjInfo* o : {static_cast<IObjInfo*>(kam.get()), static_cast<IObjInfo*>(mark.get())}) {
+    // The requests of chambers, marks, sources, consumers, pipes and channels come from the
+    // same place; none of them reaches the server. A pipe's or channel's request leaves the
+    // editor state alone.
+    struct TCase
+    {
+        std::function<TSchemObject*()> make;
+        int objIdAfter;
+    };
+    const TCase cases[] = {
+        {[] { return new TTKam; }, -1},
+        {[] { return new TGeoLabel; }, -1},
+        {[] { return new TKotel; }, -1},
+        {[] { return new TCTP; }, -1},
+        {[] { return new TPNS; }, -1},
+        {[] { return new TReservuar; }, -1},
+        {[] { return new TPotreb; }, -1},
+        {[] { return new TPipe; }, 5},
+        {[] { return new TKanal; }, 5},
+    };
+    const QString callsBefore = fServer.CallLog(kUser);
+    for (const TCase& c : cases) {
+        TObjPtr<TSchemObject> o(c.make());
+        o->SetId(washer->Id());
+        o->SetIdKontur(4);
         fBoxes.Texts.clear();
-        o->GetInfo();
-        EXPECT_EQ(fBoxes.Texts, QStringList {QStringLiteral("Это окно пока недоступно.")});
+        EditorState.ObjId = 5;
+        dynamic_cast<IObjInfo*>(o.get())->GetInfo();
+        EXPECT_EQ(fBoxes.Texts, QStringList {QStringLiteral("Это окно пока недоступно.")}) << o->ObjType();
+        EXPECT_EQ(EditorState.ObjId, c.objIdAfter) << o->ObjType();
     }
+    EditorState.ObjId = -1;
+    EXPECT_EQ(fServer.CallLog(kUser), callsBefore);
+    EXPECT_TRUE(passports.Shown.empty());
     EXPECT_FALSE(Dm->cdsSchema->Active());
     EXPECT_FALSE(Dm->cdsUchInfo->Active());
 }

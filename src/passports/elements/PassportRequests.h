@@ -1,6 +1,7 @@
 #pragma once
 
-// What the passports of the network elements need prepared before they are shown, per kind.
+// The passport requests of the scheme objects, per kind: the rows the server prepares, the
+// data sets checked, the form set up and shown and what its answer gives back.
 
 #include "scheme/model/PassportServices.h"
 

@@ -1,6 +1,7 @@
 #include "scheme/model/PassportServices.h"
 
 #include "platform/ui/Dialogs.h"
+#include "scheme/model/EditorState.h"
 #include "scheme/model/SchemServices.h"
 
 namespace {
@@ -23,20 +24,38 @@ public:
 class TNoPassportRequests : public IPassportRequests
 {
 public:
-    bool EquipRequest(TEquipPassport::TKind, TPassportSets&) const override
+    void RunEquipPassport(
+        IPassportObject&, const TEquipPassport&, const TPassportAnswer<TEquipPassport>&) const override
     {
-        ShowMessageBox(kNotAvailable);
-        return false;
+        NotAvailable(true);
     }
-    bool ElemRequest(TElemPassport::TKind, TPassportSets&) const override
+    void RunElemPassport(IPassportObject&, const TElemPassport&, const TPassportAnswer<TElemPassport>&) const override
     {
-        ShowMessageBox(kNotAvailable);
-        return false;
+        NotAvailable(true);
     }
-    bool SurveyRequest(TSurveyPassport::TKind, TPassportSets&) const override
+    void RunSurveyPassport(IPassportObject&, const TSurveyPassport&) const override { NotAvailable(true); }
+    void RunSourcePassport(IPassportObject&, const TSourcePassport&) const override { NotAvailable(true); }
+    void RunConsumerPassport(IPassportObject&, const TPassportAnswer<TConsumerPassport>&) const override
+    {
+        NotAvailable(true);
+    }
+    void RunPipePassport(IPassportObject&, const TPipePassport&, const TPassportAnswer<TPipePassport>&) const override
+    {
+        NotAvailable(false);
+    }
+    void RunKanalPassport(
+        IPassportObject&, const TKanalPassport&, const TPassportAnswer<TKanalPassport>&) const override
+    {
+        NotAvailable(false);
+    }
+
+private:
+    // endsObjState: the request would have ended with the editor state's ObjId at -1.
+    static void NotAvailable(bool endsObjState)
     {
         ShowMessageBox(kNotAvailable);
-        return false;
+        if (endsObjState)
+            EditorState.ObjId = -1;
     }
 };
 

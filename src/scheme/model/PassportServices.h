@@ -1,9 +1,9 @@
 #pragma once
 
 // The element passports and result windows that scheme objects open, as the objects see
-// them. The objects do their own part of a request (the server query, the checks, the
-// messages) and hand the form's fields over; the layer that owns the forms has one
-// implementation registered in the service registry at start. Without a registration the
+// them. A passport request (the server query, the checks, the messages, the form) belongs to
+// the layer that owns the forms, which registers its implementations in the service registry
+// at start; the object hands over only what it alone knows. Without a registration the
 // request shows that the window is not available and nothing else happens.
 //
 // Everything here runs on the user-interface thread.
@@ -12,6 +12,8 @@
 
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 // One network element passport shown modally: what the caller sets before and reads after.
 struct TElemPassport
@@ -81,6 +83,8 @@ struct TSectionPassport
     QString KuselEdit; // the end object's name
     QString NU_Name; // a section being created: its start and end ids as written
     QString KU_Name;
+    int Nusel = 0; // the ends the object holds (for a row that does not carry them)
+    int Kusel = 0;
     // Read after it closed.
     int ModalResult = 0;
 };
@@ -93,6 +97,11 @@ struct TPipePassport : TSectionPassport
     enum class TKind { PipeDat, UchHydroDat, UchDrainDat };
 
     TKind Kind = TKind::PipeDat;
+    // Read from the section row before the form is shown: the stored diameters and lengths.
+    double DiamP = 0;
+    double DiamO = 0;
+    double DlinaP = 0;
+    double DlinaO = 0;
 };
 
 // The channel section passport (TKanalUchForm), shown modally over the cdsSchema and
@@ -138,47 +147,6 @@ struct TEquipPassport
     int TypeIndex = -1; // water well: the kind's item index, -1 none
 };
 
-// How the rows of a passport are prepared before it is shown: the data sets closed before the
-// server prepares them (DoQuery with the object's id, the active model and its contour, 0 and
-// Code), the data sets opened and tested for a row in order (an empty one ends the request
-// with its message), and what the form's answer does to the object.
-struct TPassportSets
-{
-    enum class TSet { Schema, PotrInfo, Uchastki, UchInfo };
-    struct TCheck
-    {
-        TSet Set;
-        QString NoData;
-    };
-
-    int Code = 0;
-    QList<TSet> Closed;
-    QList<TCheck> Checks;
-    // Each tested data set is put into edit: the passport edits it.
-    bool EditData = false;
-    // An object without an id (not stored yet) takes the form's values whatever closed it.
-    bool TakeBackIfNew = true;
-};
-
-// The requests of the passports, known to the layer that owns the forms and registered at
-// start beside the passport service.
-class IPassportRequests
-{
-public:
-    virtual ~IPassportRequests() = default;
-    // The stand-in while none is registered: it knows no request and says that the window is
-    // not available.
-    static IPassportRequests& NotRegistered();
-    // The request of an equipment or drainage passport of the kind; false when none is known
-    // (the user has been told).
-    virtual bool EquipRequest(TEquipPassport::TKind kind, TPassportSets& request) const = 0;
-    // The request of a chamber or node passport, as EquipRequest.
-    virtual bool ElemRequest(TElemPassport::TKind kind, TPassportSets& request) const = 0;
-    // The request of a mark or plot passport, as EquipRequest; only its Code is asked for
-    // (the passport edits the cdsSchema row it prepares).
-    virtual bool SurveyRequest(TSurveyPassport::TKind kind, TPassportSets& request) const = 0;
-};
-
 // The passport of a source, shown modally over the rows that the caller's DoQuery prepared:
 // TIstKotelDatForm (boiler house), TCTPForm (CTP), TPNSDatForm (pump station) or
 // THydroRezervWhaterForm (reservoir).
@@ -187,6 +155,7 @@ struct TSourcePassport
     enum class TKind { IstKotelDat, CTP, PNSDat, HydroRezervWhater };
 
     TKind Kind = TKind::IstKotelDat;
+    int Code = 0; // the server's code of the source's rows: 700 + the kind the source has stored
     // Set before showing.
     int Tag = 0; // CTP: 2
     int CurrObjId = -1;
@@ -196,6 +165,76 @@ struct TSourcePassport
     // Read after it closed.
     int ModalResult = 0; // 1: OK
     bool CapVis = true;
+};
+
+// The object whose passport a request opens, as the request sees it: the object lends this
+// view of itself for the request's time and is kept alive while it lasts.
+class IPassportObject
+{
+public:
+    virtual ~IPassportObject() = default;
+    virtual int Id() const = 0;
+    virtual int IdKontur() const = 0;
+    // The caption; empty for an object without one.
+    virtual QString Caption() const = 0;
+    virtual bool IsDeleted() const = 0;
+    // Not deleted and still the object loaded under its id: a form runs the event loop.
+    virtual bool StillLoaded() const = 0;
+    // Runs change with the object's painting off: its place cleared before, every window
+    // painted after.
+    virtual void RedrawAround(const std::function<void()>& change) = 0;
+    // The caption and its visibility; objects without a caption ignore them.
+    virtual void SetCaption(const QString& caption) = 0;
+    virtual void SetCapVis(bool visible) = 0;
+};
+
+// What an object does with the answer of its passport; when it is called is told per request.
+template <class TPassport> using TPassportAnswer = std::function<void(const TPassport&)>;
+
+// The passport requests: for each kind, which rows the server prepares (DoQuery with the
+// object's id and the request's code), which data sets are opened and checked (an empty one
+// ends the request with its message), how the form is set up and shown and what its answer
+// gives back to the object. The object fills in only what it alone knows. Each request runs
+// under the wait cursor of the scheme windows while the rows are prepared, and leaves the data
+// sets it opened closed. The layer that owns the forms registers them at start beside the
+// passport service.
+class IPassportRequests
+{
+public:
+    virtual ~IPassportRequests() = default;
+    // The stand-in while none is registered: every request says that the window is not
+    // available, sends nothing and leaves the editor state's ObjId at -1 where the request
+    // would have.
+    static IPassportRequests& NotRegistered();
+
+    // An equipment or drainage passport of p's kind with its caption and window caption set:
+    // the form gets CurrObjId (the id, or the editor state's ObjId while the object has none),
+    // IdKontur and the caption; when it saved (modal result 6), or closed over an object not
+    // yet stored where the kind allows it, the caption and its visibility come back and then
+    // afterSave runs, with painting off. The editor state's ObjId is -1 at the end.
+    virtual void RunEquipPassport(
+        IPassportObject& o, const TEquipPassport& p, const TPassportAnswer<TEquipPassport>& afterSave) const = 0;
+    // A chamber or node passport, as RunEquipPassport.
+    virtual void RunElemPassport(
+        IPassportObject& o, const TElemPassport& p, const TPassportAnswer<TElemPassport>& afterSave) const = 0;
+    // A mark or plot passport of p's kind over the cdsSchema row it prepares (in edit): what
+    // it saved (or anything, for an object not yet stored) becomes the caption.
+    virtual void RunSurveyPassport(IPassportObject& o, const TSurveyPassport& p) const = 0;
+    // A source passport of p's kind: the caption and its visibility come back as the kind's
+    // form answers (the CTP's on OK only) unless the source was deleted meanwhile.
+    virtual void RunSourcePassport(IPassportObject& o, const TSourcePassport& p) const = 0;
+    // The consumer passport of the active network's kind; answer runs whenever the form was
+    // shown, with cdsPotrInfo still open. The editor state's ObjId is the consumer's id while
+    // the form is shown and -1 at the end.
+    virtual void RunConsumerPassport(IPassportObject& o, const TPassportAnswer<TConsumerPassport>& answer) const = 0;
+    // The pipe passport of the active network's kind, p carrying the drawn length, the ends
+    // held and the end ids as written; answer runs once the section's rows were found (with the
+    // stored sizes read) and, when a form was shown, the pipe is still loaded.
+    virtual void RunPipePassport(
+        IPassportObject& o, const TPipePassport& p, const TPassportAnswer<TPipePassport>& answer) const = 0;
+    // The channel passport, p as for a pipe; answer runs after the form closed.
+    virtual void RunKanalPassport(
+        IPassportObject& o, const TKanalPassport& p, const TPassportAnswer<TKanalPassport>& answer) const = 0;
 };
 
 // The result windows of sources: TIstokHintForm (a source's results) and TCTPHintForm (a CTP's

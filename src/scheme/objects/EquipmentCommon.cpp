@@ -4,6 +4,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/objects/PassportObject.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
@@ -17,82 +18,6 @@ namespace {
 
 const QString kCommon = QStringLiteral("Общие");
 enum : int { rowOutBorder = 0, rowOutBgnd, rowSelBorder, rowSelBgnd };
-
-constexpr int kSaved = 6;
-
-using TSet = TPassportSets::TSet;
-
-// The request of a passport and what its answer does.
-template <class TPassport> struct TPassportRun : TPassportSets
-{
-    std::function<void(const TPassport&)> AfterSave;
-};
-
-TClientDataSet* DataSetOf(TDm& dm, TSet s)
-{
-    switch (s) {
-    case TSet::Schema:
-        return dm.cdsSchema;
-    case TSet::PotrInfo:
-        return dm.cdsPotrInfo;
-    case TSet::Uchastki:
-        return dm.cdsUchastki;
-    case TSet::UchInfo:
-        return dm.cdsUchInfo;
-    }
-    return dm.cdsSchema;
-}
-
-// One engine for the passport requests that differ only in their tables: the data sets are
-// closed, prepared by the server and opened and tested under the wait cursor, the form is
-// shown and what it saved is taken back.
-template <class TObj, class TPassport>
-void RunPassport(TObj& o, TPassport p, const TPassportRun<TPassport>& run, bool (*show)(TPassport&))
-{
-    TObjRef self(&o);
-    TDm* dm = nullptr;
-    try {
-        dm = RequireDataModule();
-        {
-            TSchemBusy busy;
-            for (TSet s : run.Closed)
-                DataSetOf(*dm, s)->Close();
-            o.QueryPassportRows(run.Code);
-            dm->cdsSchema->Open();
-            for (const TPassportSets::TCheck& c : run.Checks) {
-                TClientDataSet* ds = DataSetOf(*dm, c.Set);
-                if (!ds->Active())
-                    ds->Open();
-                if (ds->IsEmpty())
-                    throw ESchemSaveAbort(c.NoData);
-                if (run.EditData)
-                    ds->Edit();
-            }
-        }
-
-        const bool isNew = o.Id() == -1;
-        p.CurrObjId = isNew ? EditorState.ObjId : o.Id();
-        p.IdKontur = o.IdKontur();
-        p.NameEdit = o.GetCaption();
-        if (show(p) && (p.ModalResult == kSaved || (isNew && run.TakeBackIfNew))) {
-            o.RedrawAround([&] {
-                o.SetCapVis(p.CapVis);
-                if (p.NameEdit != o.GetCaption())
-                    o.SetCaption(p.NameEdit);
-                if (run.AfterSave)
-                    run.AfterSave(p);
-            });
-        }
-    } catch (const ESchemSaveAbort& e) {
-        ShowMessageBox(e.Message());
-    }
-    if (dm) {
-        for (const TPassportSets::TCheck& c : run.Checks)
-            DataSetOf(*dm, c.Set)->Close();
-        dm->cdsSchema->Close();
-    }
-    EditorState.ObjId = -1;
-}
 
 QRect BoxRect(const TEquipBox& b)
 {
@@ -127,36 +52,22 @@ TEquipBox EquipBox(const TFixedObject& o, float Scale, int HorzPos, int VertPos)
     return b;
 }
 
-namespace {
-
-template <class TObj, class TPassport>
-void RunRequest(TObj& o, const TPassport& p, const std::function<void(const TPassport&)>& afterSave,
-    bool (IPassportRequests::*request)(typename TPassport::TKind, TPassportSets&) const, bool (*show)(TPassport&))
-{
-    TPassportRun<TPassport> run;
-    if (!(Service<IPassportRequests>().*request)(p.Kind, run)) {
-        EditorState.ObjId = -1;
-        return;
-    }
-    run.AfterSave = afterSave;
-    RunPassport(o, p, run, show);
-}
-
-} // namespace
-
 void RunEquipPassport(TCapFixedObject& o, const TEquipPassport& p, const TEquipAfterSave& afterSave)
 {
-    RunRequest(o, p, afterSave, &IPassportRequests::EquipRequest, &ShowEquipPassport);
+    TPassportObject view(o);
+    Service<IPassportRequests>().RunEquipPassport(view, p, afterSave);
 }
 
 void RunEquipPassport(TCapPolyPixObject& o, const TEquipPassport& p, const TEquipAfterSave& afterSave)
 {
-    RunRequest(o, p, afterSave, &IPassportRequests::EquipRequest, &ShowEquipPassport);
+    TPassportObject view(o);
+    Service<IPassportRequests>().RunEquipPassport(view, p, afterSave);
 }
 
 void RunElemPassport(TCapFixedObject& o, const TElemPassport& p, const TElemAfterSave& afterSave)
 {
-    RunRequest(o, p, afterSave, &IPassportRequests::ElemRequest, &ShowElementPassport);
+    TPassportObject view(o);
+    Service<IPassportRequests>().RunElemPassport(view, p, afterSave);
 }
 
 void TakeElementColors(TSchemObject& o, const QString& element)

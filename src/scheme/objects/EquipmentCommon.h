@@ -1,7 +1,8 @@
 #pragma once
 
 // What the equipment and the drainage objects share: the colour rule, the screen box, the
-// passport request, and TEquipFixed, the captioned fixed-size symbol most of them are.
+// call of their passport request, and TEquipFixed, the captioned fixed-size symbol most of
+// them are.
 
 #include "scheme/objects/CapObject.h"
 #include "scheme/model/PassportServices.h"
@@ -40,14 +41,12 @@ TEquipBox EquipBox(const TFixedObject& o, float Scale, int HorzPos, int VertPos)
 
 // What an object does with a saved passport's answer after the caption and its visibility
 // were taken back, with painting off.
-using TEquipAfterSave = std::function<void(const TEquipPassport&)>;
-using TElemAfterSave = std::function<void(const TElemPassport&)>;
+using TEquipAfterSave = TPassportAnswer<TEquipPassport>;
+using TElemAfterSave = TPassportAnswer<TElemPassport>;
 
-// The request of the passport's kind from the registered passport requests, run: busy
-// cursor, the query and the checks, the form with CurrObjId (the id, or the editor state's
-// ObjId while the object has none), IdKontur and the caption set, then the caption, its
-// visibility and afterSave when the form saved (modal result 6); the data sets closed and
-// the editor state's ObjId back to -1 at the end. A failed check shows its message.
+// The passport of p's kind, run by the registered passport requests over the object
+// (IPassportRequests::RunEquipPassport): the object gives only its kind, caption and window
+// caption and what a saved answer changes on it.
 void RunEquipPassport(TCapFixedObject& o, const TEquipPassport& p, const TEquipAfterSave& afterSave = {});
 void RunEquipPassport(TCapPolyPixObject& o, const TEquipPassport& p, const TEquipAfterSave& afterSave = {});
 // The same for the passport of a chamber or a node.

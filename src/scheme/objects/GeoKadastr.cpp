@@ -7,7 +7,7 @@
 #include "scheme/model/EditorState.h"
 #include "scheme/objects/EquipmentCommon.h"
 #include "scheme/objects/LineEnds.h"
-#include "scheme/model/PassportServices.h"
+#include "scheme/objects/PassportObject.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
@@ -36,40 +36,12 @@ enum : int { rowOutBorder = 0, rowOutBgnd, rowSelBorder, rowSelBgnd };
 constexpr double kGeoCaptionMinScale = 0.6;
 constexpr double kKadastrCaptionMinScale = 0.2;
 
-// The passport request both classes share: the server prepares the row of the kind's
-// request, the form edits it, and what it saved (or anything, for an object not yet stored)
-// becomes the caption.
-template <class TObj> void RunSurveyPassport(TObj& o, TSurveyPassport p)
+// The passport of a mark or a plot, run by the registered passport requests: what it saved
+// (or anything, for an object not yet stored) becomes the caption.
+template <class TObj> void RunSurveyPassport(TObj& o, const TSurveyPassport& p)
 {
-    TPassportSets request;
-    if (!Service<IPassportRequests>().SurveyRequest(p.Kind, request)) {
-        EditorState.ObjId = -1;
-        return;
-    }
-    TObjRef self(&o);
-    TDm* dm = nullptr;
-    try {
-        dm = RequireDataModule();
-        {
-            TSchemBusy busy;
-            dm->cdsSchema->Close();
-            o.QueryPassportRows(request.Code);
-            dm->cdsSchema->Open();
-            // A row gone meanwhile (another user deleted it) still opens the form, on no row.
-            if (!dm->cdsSchema->IsEmpty())
-                dm->cdsSchema->Edit();
-        }
-        p.CurrObjId = o.Id() == -1 ? EditorState.ObjId : o.Id();
-        p.IdObject = ActiveObjectId;
-        if (ShowSurveyPassport(p) && (p.ModalResult == 6 || o.Id() == -1)) {
-            o.RedrawAround([&] { o.SetCaption(p.Caption); });
-        }
-    } catch (const ESchemSaveAbort& e) {
-        ShowMessageBox(e.Message());
-    }
-    if (dm)
-        dm->cdsSchema->Close();
-    EditorState.ObjId = -1;
+    TPassportObject view(o);
+    Service<IPassportRequests>().RunSurveyPassport(view, p);
 }
 
 } // namespace

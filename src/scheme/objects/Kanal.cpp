@@ -7,6 +7,7 @@
 #include "scheme/model/EditorState.h"
 #include "scheme/objects/LineEnds.h"
 #include "scheme/model/PassportServices.h"
+#include "scheme/objects/PassportObject.h"
 #include "scheme/objects/Pipe.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemCalls.h"
@@ -37,27 +38,6 @@ constexpr int kUchDelPipes = 7; // the server deletes the channel's pipes
 TDm* DataModule()
 {
     return RequireDataModule();
-}
-
-// The name of an end object in the passport's edit, from the row's fields with the suffix
-// ("_NU" or "_KU"); unset (the form's own text) for the other kinds.
-QString EndName(TClientDataSet& ds, const QString& suffix, int storedEnd)
-{
-    if (std::abs(RowFieldInt(ds, QStringLiteral("SchemID") + suffix)) < 1)
-        return {};
-    const QString cod = RowFieldText(ds, QStringLiteral("Cod") + suffix);
-    switch (RowFieldInt(ds, QStringLiteral("Tip") + suffix)) {
-    case 1:
-        return EndConsumerCaption(ds, suffix);
-    case 3:
-    case 71:
-    case 72:
-        return cod;
-    case 73:
-        return cod + (storedEnd < 1 ? ParamSet.Usel_VhodVihod_Names.Vihod : ParamSet.Usel_VhodVihod_Names.Vhod);
-    default:
-        return {};
-    }
 }
 
 void CallGetUchData(int id, int kind)
@@ -229,42 +209,17 @@ bool TKanal::DeleteObj(bool NeedConfirm)
 void TKanal::GetInfo()
 {
     TObjRef self(this);
-    TDm* dm = DataModule();
     if (std::exchange(fEndsPending, false))
         WriteNewEnds();
 
-    TClientDataSet& schema = *dm->cdsSchema;
-    TClientDataSet& uch = *dm->cdsUchastki;
-    try {
-        {
-            TSchemBusy busy;
-            schema.Close();
-            uch.Close();
-            int id = fId;
-            int kontur = fIdKontur;
-            DoQuery(id, ActiveObjectId, TArg::Ref(kontur), 0, kCodeKanal);
-            schema.Open();
-            uch.Open();
-        }
-        if (uch.IsEmpty())
-            throw ESchemSaveAbort(QStringLiteral("Не удалось найти данные по участку (Основные)"));
-
-        TKanalPassport p;
-        p.CurrObjId = fId;
-        p.IdKontur = fIdKontur;
-        p.AutoDlina = GetDlina() * ParamSet.Grid.Koef;
-        p.NuselEdit = EndName(uch, QStringLiteral("_NU"), RowFieldInt(uch, QStringLiteral("Nusel")));
-        p.KuselEdit = EndName(uch, QStringLiteral("_KU"), RowFieldInt(uch, QStringLiteral("Kusel")));
-        if (!LineEnds.NuselIdText.isEmpty())
-            p.NU_Name = LineEnds.NuselIdText;
-        if (!LineEnds.KuselIdText.isEmpty())
-            p.KU_Name = LineEnds.KuselIdText;
-        ShowKanalPassport(p);
-
-        if (!p.newPipes.isEmpty()) {
+    TKanalPassport p;
+    FillSectionPassport(p);
+    TPassportObject view(*this);
+    Service<IPassportRequests>().RunKanalPassport(view, p, [this](const TKanalPassport& r) {
+        if (!r.newPipes.isEmpty()) {
             try {
                 ISchemArrays* arrays = SchemArraysService();
-                for (int id : p.newPipes) {
+                for (int id : r.newPipes) {
                     TSchemObject* pipe = arrays ? arrays->AddObject(obTruba) : nullptr;
                     if (!pipe)
                         throw std::runtime_error("no pipe array");
@@ -280,11 +235,7 @@ void TKanal::GetInfo()
         // The passport ran the event loop: the channel may have gone meanwhile.
         if (StillLoaded())
             UpdateAllWindows(nullptr);
-    } catch (const ESchemSaveAbort& e) {
-        ShowMessageBox(e.Message());
-    }
-    schema.Close();
-    uch.Close();
+    });
 }
 
 // ---------------------------------------------------------------------------------------

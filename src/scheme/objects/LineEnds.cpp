@@ -467,6 +467,17 @@ TSectionLine::TSectionLine(TLineKind kind) : fKind(kind) {}
 
 TSectionLine::~TSectionLine() = default;
 
+void TSectionLine::FillSectionPassport(TSectionPassport& p) const
+{
+    p.AutoDlina = GetDlina() * ParamSet.Grid.Koef;
+    p.Nusel = fNusel;
+    p.Kusel = fKusel;
+    if (!LineEnds.NuselIdText.isEmpty())
+        p.NU_Name = LineEnds.NuselIdText;
+    if (!LineEnds.KuselIdText.isEmpty())
+        p.KU_Name = LineEnds.KuselIdText;
+}
+
 double TSectionLine::GetDlina() const
 {
     return LineLength(fPix);

@@ -31,6 +31,8 @@
 #include <functional>
 #include <utility>
 
+struct TSectionPassport;
+
 class ISchemWindow;
 class QPainter;
 class TClientDataSet;
@@ -214,6 +216,9 @@ protected:
     // A new line's end texts, taken from the edit state into NuselIdText and KuselIdText
     // before its passport opens; the caller writes them.
     void TakeNewEndTexts();
+    // What the line's passport request is given: the drawn length in metres, the ends held and
+    // a new line's end texts as written.
+    void FillSectionPassport(TSectionPassport& p) const;
 
     // One step of a split: makes the two parts from the share k of the drawn length the first
     // part keeps and the vertices of the second; touched lists what it changed on the server.

@@ -7,6 +7,7 @@
 #include "scheme/model/EditorState.h"
 #include "scheme/objects/LineEnds.h"
 #include "scheme/model/PassportServices.h"
+#include "scheme/objects/PassportObject.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemRow.h"
@@ -82,47 +83,6 @@ private:
 TDm* DataModule()
 {
     return RequireDataModule();
-}
-
-// The name of an end object in the passport's edit, from the row's fields with the suffix
-// ("_NU" or "_KU"); the kind of network decides which objects are named.
-QString EndName(TClientDataSet& ds, const QString& suffix, TPipePassport::TKind kind, int storedEnd)
-{
-    if (std::abs(RowFieldInt(ds, QStringLiteral("SchemID") + suffix)) < 1)
-        return {};
-    const int tip = RowFieldInt(ds, QStringLiteral("Tip") + suffix);
-    const QString cod = RowFieldText(ds, QStringLiteral("Cod") + suffix);
-    const bool heat = kind == TPipePassport::TKind::PipeDat;
-    const bool water = kind == TPipePassport::TKind::UchHydroDat;
-    const bool drain = kind == TPipePassport::TKind::UchDrainDat;
-    switch (tip) {
-    case 1:
-        return EndConsumerCaption(ds, suffix);
-    case 3:
-    case 4:
-        return cod;
-    case 13:
-    case 15:
-        return drain ? QString() : cod;
-    case 10:
-    case 11:
-    case 12:
-    case 14:
-    case 73:
-        if (drain)
-            return {};
-        return cod + (storedEnd < 1 ? ParamSet.Usel_VhodVihod_Names.Vihod : ParamSet.Usel_VhodVihod_Names.Vhod);
-    case 71:
-    case 72:
-        return heat ? cod : QString();
-    case 74:
-        return water ? cod : QString();
-    case 101:
-    case 102:
-        return drain ? cod : QString();
-    default:
-        return {};
-    }
 }
 
 QString GeneralNumber(double v)
@@ -454,7 +414,6 @@ void TPipe::RefreshLabels(double DiamP, double DiamO, double DlinaP, double Dlin
 void TPipe::GetInfo()
 {
     TObjRef self(this);
-    TDm* dm = DataModule();
     const bool writeEnds = std::exchange(fEndsPending, false);
     TFinally clearTexts([writeEnds] {
         if (writeEnds) {
@@ -465,65 +424,13 @@ void TPipe::GetInfo()
     if (writeEnds)
         WriteNewEnds();
 
-    TFinally closeSets([dm] {
-        dm->cdsUchastki->Close();
-        dm->cdsUchInfo->Close();
-        dm->cdsPotrInfo->Close();
-    });
-    try {
-        {
-            TSchemBusy busy;
-            dm->cdsUchastki->Close();
-            dm->cdsUchInfo->Close();
-            dm->cdsPotrInfo->Close();
-            int id = fId;
-            int kontur = fIdKontur;
-            DoQuery(id, ActiveObjectId, TArg::Ref(kontur), ParamSet.Tables.IspDiam + 10, kCodeSection);
-        }
-        TClientDataSet& uch = *dm->cdsUchastki;
-        uch.Open();
-        if (uch.IsEmpty())
-            throw ESchemSaveAbort(QStringLiteral("Не удалось найти данные по Трубопроводу (Основные)"));
-        dm->cdsUchInfo->Open();
-        if (dm->cdsUchInfo->IsEmpty())
-            throw ESchemSaveAbort(QStringLiteral("Не удалось найти данные по Трубопроводу (Дополнительные)"));
-        dm->cdsPotrInfo->Open();
-        if (dm->cdsPotrInfo->IsEmpty())
-            throw ESchemSaveAbort(QStringLiteral("Не удалось найти данные по Трубопроводу (Тепловые потери)"));
-
-        const double DiamP = uch.FieldByName(QStringLiteral("DiamP"))->AsFloat();
-        const double DiamO = uch.FieldByName(QStringLiteral("DiamO"))->AsFloat();
-        const double DlinaP = uch.FieldByName(QStringLiteral("DlinaP"))->AsFloat();
-        const double DlinaO = uch.FieldByName(QStringLiteral("DlinaO"))->AsFloat();
-
-        if (ActiveNetwork.Base >= 0 && ActiveNetwork.Base <= 3) {
-            TPipePassport p;
-            p.Kind = ActiveNetwork.Base == 2 ? TPipePassport::TKind::UchHydroDat
-                : ActiveNetwork.Base == 3    ? TPipePassport::TKind::UchDrainDat
-                                             : TPipePassport::TKind::PipeDat;
-            p.CurrObjId = fId;
-            p.IdKontur = fIdKontur;
-            p.AutoDlina = GetDlina() * ParamSet.Grid.Koef;
-            const int storedN =
-                uch.FindField(QStringLiteral("Nusel")) ? RowFieldInt(uch, QStringLiteral("Nusel")) : fNusel;
-            const int storedK =
-                uch.FindField(QStringLiteral("Kusel")) ? RowFieldInt(uch, QStringLiteral("Kusel")) : fKusel;
-            p.NuselEdit = EndName(uch, QStringLiteral("_NU"), p.Kind, storedN);
-            p.KuselEdit = EndName(uch, QStringLiteral("_KU"), p.Kind, storedK);
-            if (!LineEnds.NuselIdText.isEmpty())
-                p.NU_Name = LineEnds.NuselIdText;
-            if (!LineEnds.KuselIdText.isEmpty())
-                p.KU_Name = LineEnds.KuselIdText;
-            ShowPipePassport(p);
-            // The passport ran the event loop: the pipe may have gone meanwhile.
-            if (!StillLoaded())
-                return;
-        }
+    TPipePassport p;
+    FillSectionPassport(p);
+    TPassportObject view(*this);
+    Service<IPassportRequests>().RunPipePassport(view, p, [this](const TPipePassport& r) {
         UpdateAllWindows(nullptr);
-        RefreshLabels(DiamP, DiamO, DlinaP, DlinaO);
-    } catch (const ESchemSaveAbort& e) {
-        ShowMessageBox(e.Message());
-    }
+        RefreshLabels(r.DiamP, r.DiamO, r.DlinaP, r.DlinaO);
+    });
 }
 
 void TPipe::DoRButtonDown(ISchemWindow* Sender, TObjMessage& Message)

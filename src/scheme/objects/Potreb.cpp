@@ -7,6 +7,7 @@
 #include "scheme/model/EditorState.h"
 #include "scheme/objects/PaintState.h"
 #include "scheme/model/PassportServices.h"
+#include "scheme/objects/PassportObject.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemRow.h"
@@ -30,7 +31,6 @@ const QString kCommon = QStringLiteral("Общие");
 enum : int { rowBorder = 0, rowBgnd, rowBorderEdit, rowBgndEdit, rowBorderBW, rowBgndBW };
 enum : int { rowOutBorder = 0, rowOutBgnd, rowSelBorder, rowSelBgnd };
 
-constexpr int kPassportCode = 201;
 constexpr int kCopyConsumer = 1;
 constexpr int kBuildingHeirs = 5;
 constexpr double kCaptionMinScale = 0.6;
@@ -259,92 +259,42 @@ bool TPotreb::Paint(
 
 void TPotreb::GetInfo()
 {
-    TObjRef self(this);
-    TDm* dm = nullptr;
-    try {
-        dm = RequireDataModule();
-        {
-            TSchemBusy busy;
-            dm->cdsPotrSystem->Close();
-            dm->cdsSchema->Close();
-            dm->cdsPotrInfo->Close();
-            int id = fId;
-            DoQuery(id, ActiveObjectId, fIdKontur, 0, kPassportCode);
-            dm->cdsSchema->Open();
-            dm->cdsPotrInfo->Open();
-        }
-        if (dm->cdsPotrInfo->IsEmpty())
-            throw ESchemSaveAbort(QStringLiteral("Данные по потребителю ") + fCap + QStringLiteral(" не найдены!"));
-        EditorState.ObjId = fId;
-
-        TConsumerPassport p;
-        p.CurrObjId = fId;
-        p.IdKontur = fIdKontur;
-        bool known = true;
-        switch (ActiveNetwork.Base) {
-        case -1:
-            p.Kind = TConsumerPassport::TKind::PotrGlobal;
-            p.Tag = 2;
-            break;
-        case 0:
-        case 1:
-            p.Kind = TConsumerPassport::TKind::Potr;
-            p.Tag = 2;
-            break;
-        case 2:
-            p.Kind = TConsumerPassport::TKind::PotrHydro;
-            p.Tag = 2;
-            p.IdObject = ActiveObjectId;
-            break;
-        case 3:
-            p.Kind = TConsumerPassport::TKind::PotrDrain;
-            p.IdObject = ActiveObjectId;
-            break;
-        default:
-            known = false;
-            break;
-        }
-        if (known && ShowConsumerPassport(p)) {
-            // Whatever button closed it: the consumers it made in the other networks.
-            if (p.Kind == TConsumerPassport::TKind::PotrGlobal && p.IdAddress > 0)
-                AddServerConsumers(p.newPotrs);
-            if (p.ModalResult == 1) {
-                fCanPaint = false;
-                ClearPlace(nullptr);
-                fCapVis = p.CapVis;
-                TClientDataSet& info = *dm->cdsPotrInfo;
-                TPotrebCapParts parts;
-                parts.VvodNumber = Text(info, "VvodNumber");
-                parts.AbonNumber = Text(info, "AbonNumber");
-                parts.HasAddress = false;
-                if (p.IdAddress > 0) {
-                    TClientDataSet& dop = *dm->cdsDop;
-                    dop.Close();
-                    int address = p.IdAddress;
-                    SchemCalls::AddressRecord(address);
-                    dop.Open();
-                    // An address the directory no longer has counts as none.
-                    if (!dop.IsEmpty()) {
-                        parts.HasAddress = true;
-                        parts.ShortCap = Text(dop, "ShortCap");
-                        parts.Cap = Text(dop, "Cap");
-                        parts.Number = Text(dop, "Number");
-                        parts.Block = Text(dop, "Block");
-                        parts.Structure = Text(dop, "Structure");
-                    }
+    TPassportObject view(*this);
+    Service<IPassportRequests>().RunConsumerPassport(view, [this](const TConsumerPassport& p) {
+        // Whatever button closed it: the consumers it made in the other networks.
+        if (p.Kind == TConsumerPassport::TKind::PotrGlobal && p.IdAddress > 0)
+            AddServerConsumers(p.newPotrs);
+        if (p.ModalResult != 1)
+            return;
+        // Saved: the caption again from the saved information row and the building's address.
+        TDm* dm = RequireDataModule();
+        RedrawAround([&] {
+            fCapVis = p.CapVis;
+            TClientDataSet& info = *dm->cdsPotrInfo;
+            TPotrebCapParts parts;
+            parts.VvodNumber = Text(info, "VvodNumber");
+            parts.AbonNumber = Text(info, "AbonNumber");
+            parts.HasAddress = false;
+            if (p.IdAddress > 0) {
+                TClientDataSet& dop = *dm->cdsDop;
+                dop.Close();
+                int address = p.IdAddress;
+                SchemCalls::AddressRecord(address);
+                dop.Open();
+                // An address the directory no longer has counts as none.
+                if (!dop.IsEmpty()) {
+                    parts.HasAddress = true;
+                    parts.ShortCap = Text(dop, "ShortCap");
+                    parts.Cap = Text(dop, "Cap");
+                    parts.Number = Text(dop, "Number");
+                    parts.Block = Text(dop, "Block");
+                    parts.Structure = Text(dop, "Structure");
                 }
-                SetCaption(PotrebCaption(parts, ParamSet.ViewObj.PotrNameType));
-                dm->cdsDop->Close();
-                fCanPaint = true;
-                PaintAllWindows(nullptr);
             }
-        }
-    } catch (const ESchemSaveAbort& e) {
-        ShowMessageBox(e.Message());
-    }
-    EditorState.ObjId = -1;
-    if (dm)
-        dm->cdsPotrInfo->Close();
+            SetCaption(PotrebCaption(parts, ParamSet.ViewObj.PotrNameType));
+            dm->cdsDop->Close();
+        });
+    });
 }
 
 void TPotreb::GetHintInfo()

@@ -307,13 +307,6 @@ void TSchemObject::RedrawAround(const std::function<void()>& change)
     PaintAllWindows(nullptr);
 }
 
-void TSchemObject::QueryPassportRows(int code) const
-{
-    int id = fId;
-    int kontur = fIdKontur;
-    DoQuery(id, ActiveObjectId, TArg::Ref(kontur), 0, code);
-}
-
 void TSchemObject::DragWithDepends(double dx, double dy, double s, bool left, bool shift)
 {
     if (left)

@@ -241,9 +241,6 @@ public:
     // Redraws the object around what a passport saved: painting off and the object's place
     // cleared in every window while change runs, then painted in every window.
     void RedrawAround(const std::function<void()>& change);
-    // Asks the server to prepare the rows of the object's passport: DoQuery with copies of its
-    // id and contour, the active model, 0 and code.
-    void QueryPassportRows(int code) const;
     // Erase, move the origin, repaint.
     void OffsetObj(float X, float Y);
     // Moves the origin without repainting and drags the bound line ends along.
@@ -324,6 +321,8 @@ protected:
 
 private:
     friend class TSchemRowGateway;
+    // The view a passport request is given asks whether the object is still loaded.
+    template <class> friend class TPassportObject;
 
     // What few objects carry: a MUID, and the dependents of an object being edited. Made on
     // demand and dropped when neither is left.

@@ -4,6 +4,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/objects/PassportObject.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemRow.h"
@@ -39,12 +40,6 @@ QPen OutlinePen(const QColor& color, int width)
     QPen pen(QBrush(color), width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
     pen.setMiterLimit(1);
     return pen;
-}
-
-void CloseAll(const QList<TClientDataSet*>& sets)
-{
-    for (TClientDataSet* ds : sets)
-        ds->Close();
 }
 
 TObjType KindOfTip(int tip)
@@ -238,47 +233,13 @@ void SelectServedNetwork(int kind, int id)
         arrays->SelectFromDataset(*dm->cdsSpisok);
 }
 
-void TIstok::RunPassport(TSourcePassport p, int& second, const QList<TClientDataSet*>& sets,
-    const QList<TPassportCheck>& checks, const QList<TClientDataSet*>& closeBeforeForm, bool onlyOnOk)
+void TIstok::RunPassport(TSourcePassport::TKind kind)
 {
-    TObjRef self(this);
-    try {
-        {
-            TSchemBusy busy;
-            CloseAll(sets);
-            int id = fId;
-            DoQuery(id, second, fIdKontur, 0, PassportCode());
-            for (TClientDataSet* ds : sets)
-                ds->Open();
-        }
-        for (const TPassportCheck& c : checks)
-            if (c.ds->IsEmpty())
-                throw ESchemSaveAbort(c.message);
-        CloseAll(closeBeforeForm);
-
-        p.CurrObjId = fId;
-        p.IdKontur = fIdKontur;
-        // A form that leaves the name alone gives the caption back unchanged.
-        p.NameEdit = fCap;
-        if (ShowSourcePassport(p) && (!onlyOnOk || p.ModalResult == 1) && !fIsDeleted) {
-            fCanPaint = false;
-            ClearPlace(nullptr);
-            fCapVis = p.CapVis;
-            if (p.NameEdit != fCap)
-                SetCaption(p.NameEdit);
-            fCanPaint = true;
-            PaintAllWindows(nullptr);
-        }
-    } catch (const ESchemSaveAbort& e) {
-        ShowMessageBox(e.Message());
-    } catch (...) {
-        // A server failure goes on to the caller, with the request ended as on every path.
-        CloseAll(sets);
-        EditorState.ObjId = -1;
-        throw;
-    }
-    CloseAll(sets);
-    EditorState.ObjId = -1;
+    TSourcePassport p;
+    p.Kind = kind;
+    p.Code = PassportCode();
+    TPassportObject view(*this);
+    Service<IPassportRequests>().RunSourcePassport(view, p);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -295,13 +256,7 @@ TKotel::~TKotel() = default;
 
 void TKotel::GetInfo()
 {
-    TDm* dm = RequireDataModule();
-    TSourcePassport p;
-    p.Kind = TSourcePassport::TKind::IstKotelDat;
-    RunPassport(p, ActiveObjectId, {dm->cdsSchema, dm->cdsPotrSystem},
-        {{dm->cdsSchema, QStringLiteral("Не удалось найти данные по Источнику (Схема)")},
-            {dm->cdsPotrSystem, QStringLiteral("Не удалось найти данные по Источнику (Инфо)")}},
-        {}, false);
+    RunPassport(TSourcePassport::TKind::IstKotelDat);
 }
 
 void TKotel::GetHintInfo()
@@ -321,14 +276,7 @@ TCTP::~TCTP() = default;
 
 void TCTP::GetInfo()
 {
-    TDm* dm = RequireDataModule();
-    TSourcePassport p;
-    p.Kind = TSourcePassport::TKind::CTP;
-    p.Tag = 2;
-    RunPassport(p, ActiveObjectId, {dm->cdsSchema, dm->cdsPotrInfo},
-        {{dm->cdsSchema, QStringLiteral("Не удалось найти данные по ЦТП (Схема)")},
-            {dm->cdsPotrInfo, QStringLiteral("Не удалось найти данные по ЦТП (Инфо)")}},
-        {dm->cdsPotrSystem}, true);
+    RunPassport(TSourcePassport::TKind::CTP);
 }
 
 void TCTP::GetHintInfo()
@@ -350,15 +298,7 @@ TPNS::~TPNS() = default;
 
 void TPNS::GetInfo()
 {
-    TDm* dm = RequireDataModule();
-    TSourcePassport p;
-    p.Kind = TSourcePassport::TKind::PNSDat;
-    p.IdObject = ActiveObjectId;
-    RunPassport(p, ActiveObjectId, {dm->cdsSchema, dm->cdsPotrSystem, dm->cdsUchastki},
-        {{dm->cdsSchema, QStringLiteral("Не удалось найти данные по ПНС (Схема)")},
-            {dm->cdsPotrSystem, QStringLiteral("Не удалось найти данные по ПНС (Инфо)")},
-            {dm->cdsUchastki, QStringLiteral("Не удалось найти данные по ПНС (Гидравлика)")}},
-        {}, false);
+    RunPassport(TSourcePassport::TKind::PNSDat);
 }
 
 TReservuar::TReservuar()
@@ -372,14 +312,7 @@ TReservuar::~TReservuar() = default;
 
 void TReservuar::GetInfo()
 {
-    TDm* dm = RequireDataModule();
-    TSourcePassport p;
-    p.Kind = TSourcePassport::TKind::HydroRezervWhater;
-    RunPassport(p, ActiveNetwork.Id, {dm->cdsSchema, dm->cdsUchastki, dm->cdsPotrSystem},
-        {{dm->cdsSchema, QStringLiteral("Не удалось найти данные по Резервуар (Схема)")},
-            {dm->cdsUchastki, QStringLiteral("Не удалось найти данные по Резервуар (Гидравлика)")},
-            {dm->cdsPotrSystem, QStringLiteral("Не удалось найти данные по Резервуар (Инфо)")}},
-        {}, false);
+    RunPassport(TSourcePassport::TKind::HydroRezervWhater);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -61,16 +61,9 @@ public:
 protected:
     ~TIstok() override;
 
-    // The passport request every kind follows: the server prepares the passport's rows (the
-    // second value by reference, the own contour, the passport code), the data sets are checked
-    // in order, the form is shown and the caption and its visibility taken back.
-    struct TPassportCheck
-    {
-        TClientDataSet* ds;
-        QString message;
-    };
-    void RunPassport(TSourcePassport p, int& second, const QList<TClientDataSet*>& sets,
-        const QList<TPassportCheck>& checks, const QList<TClientDataSet*>& closeBeforeForm, bool onlyOnOk);
+    // The passport of the kind, run by the registered passport requests over the source's rows
+    // (its passport code).
+    void RunPassport(TSourcePassport::TKind kind);
 
     quint8 fIstokType = 0;
     Qt::BrushStyle fFillType = Qt::SolidPattern;

@@ -2,7 +2,7 @@
 // DispatchToObjects (a mouse move over the scheme, a press in the editor), FindUselAt (a pipe
 // end looking for its node), with the spatial index and with the plain scan of the arrays,
 // a press right after an edit, and presses on and beside the lines in towns of 100 000 and
-// 1 000 000 objects. Printed, not asserted.
+// 1 000 000 objects, and an erase from the middle of an array. Printed, not asserted.
 
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrays.h"
@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -264,6 +265,36 @@ void BM_PressAfterEdit(benchmark::State& state)
     state.counters["builds"] = double(SpatialIndexBuilds() - builds);
 }
 BENCHMARK(BM_PressAfterEdit)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// An erase of one node from the middle of its array (400 000 nodes in the 1M town), the
+// id index and the spatial index kept current, then a look-up by id and a press where it
+// stood, as the editor asks next.
+void BM_EraseOne(benchmark::State& state)
+{
+    LoadTown();
+    SetSpatialIndexEnabled(true);
+    TBenchWindow window;
+    PressAt(window, 0, 0);
+    std::size_t i = 0;
+    const quint64 builds = SpatialIndexBuilds();
+    double eraseUs = 0;
+    for (auto _ : state) {
+        const int at = UselArr->Length() / 2 - int(i % 1000);
+        const TUsel* node = UselArr->GetObj(at);
+        const int px = int(node->Xo());
+        const int py = int(node->Yo());
+        const auto t0 = std::chrono::steady_clock::now();
+        UselArr->Del(at);
+        eraseUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        benchmark::DoNotOptimize(UselArr->Find(int(i) * 5 + 3));
+        PressAt(window, px, py);
+        ++i;
+    }
+    state.counters["objects"] = kObjects;
+    state.counters["erase us"] = eraseUs / double(i);
+    state.counters["builds"] = double(SpatialIndexBuilds() - builds);
+}
+BENCHMARK(BM_EraseOne)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 // Presses on a line or a few pixels beside it (half of them miss it), where the line's own
 // test decides, in a town of range(0) objects with the index.

@@ -16,6 +16,7 @@
 //
 // Used only on the user-interface thread.
 
+#include "scheme/arrays/GonePositions.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/model/SchemObjTypes.h"
 #include "scheme/objects/RowGateway.h"
@@ -36,7 +37,7 @@
 // server.
 void AppendIdToList(QString& list, int id);
 
-template <class T> class TSchemObjectsArr
+template <class T> class TSchemObjectsArr final : private IStaleArrayIds
 {
     static_assert(std::is_base_of_v<TSchemObject, T>, "the elements are scheme objects");
 
@@ -53,7 +54,11 @@ public:
     TSchemObjectsArr() = default;
     TSchemObjectsArr(const TSchemObjectsArr&) = delete;
     TSchemObjectsArr& operator=(const TSchemObjectsArr&) = delete;
-    ~TSchemObjectsArr() { Clear(); }
+    ~TSchemObjectsArr()
+    {
+        Clear();
+        NoteArrayIdsSettled(*this);
+    }
 
     // -- size -----------------------------------------------------------------------------
     // The fill position: where the loader places its next element.
@@ -225,12 +230,41 @@ private:
     {
         OperElemsArr.erase(std::remove(OperElemsArr.begin(), OperElemsArr.end(), obj), OperElemsArr.end());
     }
+    // Renumbers the elements from first on, and those erases left owing.
     void RenumberFrom(int first)
     {
+        if (!fGone.empty())
+            first = std::min(first, fGone.front());
         for (int i = std::max(first, 0); i < Length(); ++i) {
             if (T* o = ObjsArr[std::size_t(i)])
                 o->SetArrayId(i);
         }
+        if (!fGone.empty()) {
+            fGone.clear();
+            NoteArrayIdsSettled(*this);
+        }
+    }
+    // The element at Index left and the later ones moved down by one. A million-element array
+    // would touch every later element to renumber them, so they keep the positions they had
+    // before the first erase that moved them, and fGone lists the positions taken out since,
+    // in those terms; ArrayId translates until enough erases gathered to renumber once.
+    void RenumberLater(int Index)
+    {
+        if (Index >= Length())
+            return;
+        const int stored = StoredPosOf(Index);
+        if (fGone.empty())
+            NoteArrayIdsStale(*this);
+        fGone.insert(std::upper_bound(fGone.begin(), fGone.end(), stored), stored);
+        if (fGone.size() > std::max<std::size_t>(64, ObjsArr.size() / 16))
+            RenumberFrom(fGone.front());
+    }
+    int StoredPosOf(int Index) const { return PositionBeforeErases(fGone, Index); }
+    void SettleArrayIds() override { RenumberFrom(Length()); }
+    int CurrentArrayId(const TSchemObject& o, int stored) const override
+    {
+        const int pos = PositionAfterErases(fGone, stored);
+        return pos >= 0 && pos < Length() && ObjsArr[std::size_t(pos)] == &o ? pos : -1;
     }
     // Removes the element at Index, closing the gap; returns it (to be released by the caller).
     T* TakeOut(int Index);
@@ -238,21 +272,36 @@ private:
     {
         fIdsValid = false;
         fUnindexed.clear();
+        fIdTakenOut.clear();
+    }
+    // Applies the positions taken out since the index entries were last renumbered.
+    void SettleIdIndex();
+    // Files the kept-apart elements that have an id now into the index; false when too many
+    // are still without one (the index is then out of date).
+    bool MergeUnindexed();
+    // An index entry's position as it stands now, after the elements taken out since;
+    // false when the entry's own element was taken out.
+    bool CurrentPos(int& pos) const
+    {
+        for (int t : fIdTakenOut) {
+            if (pos == t)
+                return false;
+            if (pos > t)
+                --pos;
+        }
+        return true;
     }
     T* SearchIdIndex(int Id) const;
-    // The element at Index left the array and the ones after it moved down: their entries
-    // follow, in their order, so that the index needs no new sort.
+    // The element at Index left the array and the ones after it moved down: the index entries
+    // are renumbered once a few such erases gathered (CurrentPos translates them meanwhile),
+    // so that the index needs no new sort.
     void TakeOutOfIdIndex(int Index)
     {
         if (!fIdsValid)
             return;
-        IdsArr.erase(
-            std::remove_if(IdsArr.begin(), IdsArr.end(), [Index](const TIdEntry& e) { return e.Pos == Index; }),
-            IdsArr.end());
-        for (TIdEntry& e : IdsArr) {
-            if (e.Pos > Index)
-                --e.Pos;
-        }
+        fIdTakenOut.push_back(Index);
+        if (fIdTakenOut.size() > kMaxIdTakenOut)
+            SettleIdIndex();
         fUnindexed.erase(std::remove(fUnindexed.begin(), fUnindexed.end(), Index), fUnindexed.end());
         for (int& p : fUnindexed) {
             if (p > Index)
@@ -310,8 +359,14 @@ private:
     std::vector<TIdEntry> IdsArr;
     std::vector<int> fUnindexed;
     bool fIdsValid = true;
+    // Positions taken out, in order, since the entries of IdsArr were last renumbered.
+    static constexpr std::size_t kMaxIdTakenOut = 64;
+    std::vector<int> fIdTakenOut;
+    // Positions taken out since the elements were last renumbered, ascending, in the terms of
+    // the positions the elements keep meanwhile (RenumberLater).
+    std::vector<int> fGone;
     // For caches of positions: see Reorders and TakenOut.
-    static constexpr std::size_t kMaxTakenOut = 1024;
+    static constexpr std::size_t kMaxTakenOut = 1 << 16;
     quint64 fReorders = 0;
     std::vector<int> fTakenOut;
     std::vector<T*> OperElemsArr;
@@ -455,6 +510,7 @@ template <class T> void TSchemObjectsArr<T>::SetLength(int Value)
 {
     if (Value == Length())
         return;
+    RenumberFrom(Length());
     const int n = std::max(Value, 0);
     std::vector<T*> cut(ObjsArr.begin() + std::min<std::ptrdiff_t>(n, Length()), ObjsArr.end());
     ObjsArr.resize(std::size_t(n), nullptr);
@@ -483,7 +539,12 @@ template <class T> void TSchemObjectsArr<T>::Clear()
     objs.swap(ObjsArr);
     IdsArr.clear();
     fUnindexed.clear();
+    fIdTakenOut.clear();
     fIdsValid = true;
+    if (!fGone.empty()) {
+        fGone.clear();
+        NoteArrayIdsSettled(*this);
+    }
     OperElemsArr.clear();
     fCapacity = 0;
     NoteReorder();
@@ -497,21 +558,20 @@ template <class T> T* TSchemObjectsArr<T>::Add(int Index)
     if (!InRange(Index)) {
         const int pos = Length();
         ObjsArr.push_back(obj);
-        obj->SetArrayId(pos);
+        obj->SetArrayId(StoredPosOf(pos));
         if (pos > 0) {
             if (const T* prev = ObjsArr[std::size_t(pos - 1)])
                 obj->SetzBuf(prev->zBuf() + 1);
         }
         if (fIdsValid) {
             // A few new elements are searched one by one; after many, Find rebuilds the index.
-            if (fUnindexed.size() < kMaxUnindexed)
+            if (fUnindexed.size() < kMaxUnindexed || MergeUnindexed())
                 fUnindexed.push_back(pos);
-            else
-                InvalidateIdIndex();
         }
         fCapacity = Length();
         return obj;
     }
+    RenumberFrom(Length());
     T* old = ObjsArr[std::size_t(Index)];
     ObjsArr[std::size_t(Index)] = obj;
     obj->SetArrayId(Index);
@@ -530,7 +590,7 @@ template <class T> T* TSchemObjectsArr<T>::TakeOut(int Index)
     T* obj = ObjsArr[std::size_t(Index)];
     ObjsArr.erase(ObjsArr.begin() + Index);
     NoteTakenOut(Index);
-    RenumberFrom(Index);
+    RenumberLater(Index);
     TakeOutOfIdIndex(Index);
     ForgetOper(obj);
     --fCapacity;
@@ -589,6 +649,7 @@ template <class T> void TSchemObjectsArr<T>::RebuildIdIndex()
 {
     IdsArr.clear();
     fUnindexed.clear();
+    fIdTakenOut.clear();
     IdsArr.reserve(ObjsArr.size());
     for (int p = 0; p < Length(); ++p) {
         const T* o = ObjsArr[std::size_t(p)];
@@ -603,11 +664,68 @@ template <class T> void TSchemObjectsArr<T>::RebuildIdIndex()
     fIdsValid = true;
 }
 
+template <class T> void TSchemObjectsArr<T>::SettleIdIndex()
+{
+    if (fIdTakenOut.empty())
+        return;
+    // The taken-out positions as entry positions (before any of them), ascending.
+    std::vector<int> gone;
+    gone.reserve(fIdTakenOut.size());
+    for (int t : fIdTakenOut) {
+        int pos = t;
+        for (int g : gone) {
+            if (g <= pos)
+                ++pos;
+            else
+                break;
+        }
+        gone.insert(std::upper_bound(gone.begin(), gone.end(), pos), pos);
+    }
+    std::size_t to = 0;
+    for (const TIdEntry& e : IdsArr) {
+        const auto below = std::lower_bound(gone.begin(), gone.end(), e.Pos);
+        if (below != gone.end() && *below == e.Pos)
+            continue;
+        IdsArr[to++] = TIdEntry {e.Id, e.Pos - int(below - gone.begin())};
+    }
+    IdsArr.resize(to);
+    fIdTakenOut.clear();
+}
+
+template <class T> bool TSchemObjectsArr<T>::MergeUnindexed()
+{
+    SettleIdIndex();
+    std::vector<TIdEntry> add;
+    std::vector<int> keep;
+    for (int p : fUnindexed) {
+        const T* o = GetObj(p);
+        if (o && o->Id() >= 0)
+            add.push_back(TIdEntry {o->Id(), p});
+        else if (o)
+            keep.push_back(p);
+    }
+    if (keep.size() >= kMaxUnindexed) {
+        InvalidateIdIndex();
+        return false;
+    }
+    // The entries are ordered by id and, among equal ids, by position, as a rebuild orders them.
+    const auto byId = [](const TIdEntry& a, const TIdEntry& b) { return a.Id != b.Id ? a.Id < b.Id : a.Pos < b.Pos; };
+    std::sort(add.begin(), add.end(), byId);
+    const std::ptrdiff_t mid = std::ptrdiff_t(IdsArr.size());
+    IdsArr.insert(IdsArr.end(), add.begin(), add.end());
+    std::inplace_merge(IdsArr.begin(), IdsArr.begin() + mid, IdsArr.end(), byId);
+    fUnindexed = std::move(keep);
+    return true;
+}
+
 template <class T> T* TSchemObjectsArr<T>::SearchIdIndex(int Id) const
 {
     auto it = std::lower_bound(IdsArr.begin(), IdsArr.end(), Id, [](const TIdEntry& e, int id) { return e.Id < id; });
     for (; it != IdsArr.end() && it->Id == Id; ++it) {
-        T* o = GetObj(it->Pos);
+        int pos = it->Pos;
+        if (!CurrentPos(pos))
+            continue;
+        T* o = GetObj(pos);
         if (o && o->Id() == Id)
             return o;
     }

@@ -1,5 +1,6 @@
 #include "scheme/arrays/SpatialIndex.h"
 
+#include "scheme/arrays/GonePositions.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/objects/SchemObject.h"
@@ -158,7 +159,12 @@ void Resize(TKindIndex& ix, int n)
     ix.Far.resize(std::size_t(n), 0);
 }
 
-constexpr std::size_t kMaxGone = 64;
+// Gone slots gathered before the grids are renumbered: renumbering visits every cell, so it
+// waits for a share of the array's length (the lookups through Gone are binary searches).
+std::size_t MaxGone(const TKindIndex& ix)
+{
+    return std::max<std::size_t>(64, ix.Objs.size() / 16);
+}
 
 // The array index of a slot that is not gone.
 int IndexOfSlot(const TKindIndex& ix, int slot)
@@ -169,14 +175,7 @@ int IndexOfSlot(const TKindIndex& ix, int slot)
 // The slot of an array index below the length when last current.
 int SlotOfIndex(const TKindIndex& ix, int index)
 {
-    int slot = index;
-    for (int g : ix.Gone) {
-        if (g <= slot)
-            ++slot;
-        else
-            break;
-    }
-    return slot;
+    return PositionBeforeErases(ix.Gone, index);
 }
 
 // Renumbers the slots to the array indexes and forgets the gone ones.
@@ -221,7 +220,7 @@ void TakeOut(TKindIndex& ix, int i)
     ix.Objs[std::size_t(slot)] = nullptr;
     ix.Gone.insert(std::upper_bound(ix.Gone.begin(), ix.Gone.end(), slot), slot);
     --ix.Length;
-    if (ix.Gone.size() > kMaxGone)
+    if (ix.Gone.size() > MaxGone(ix))
         Compact(ix);
 }
 

@@ -67,7 +67,7 @@ void TDrainClear::DoRButtonDown(ISchemWindow* Sender, TObjMessage& Message)
         Message.Msg = TMouseMsg::Null;
         Message.Result = 1;
         if (ActiveNetwork.Base == kDrainBase && Sender)
-            Sender->PopupDrClearMenu(fArrayId);
+            Sender->PopupDrClearMenu(ArrayId());
         return;
     }
     TCapPolyPixObject::DoRButtonDown(Sender, Message);

@@ -440,7 +440,7 @@ void TPipe::DoRButtonDown(ISchemWindow* Sender, TObjMessage& Message)
         Sender->HasPipeMenu()) {
         Message.Msg = TMouseMsg::Null;
         Message.Result = 1;
-        Sender->PopupPipeMenu(fArrayId);
+        Sender->PopupPipeMenu(ArrayId());
         return;
     }
     TSectionLine::DoRButtonDown(Sender, Message);

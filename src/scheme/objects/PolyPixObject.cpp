@@ -241,7 +241,7 @@ void TPolyPixObject::MoveVertexTo(int index, int X, int Y, float k)
     ISchemArrays* arrays = SchemArraysService();
     float nx = 0;
     float ny = 0;
-    if (arrays && arrays->FindNearObject(fObjType, fArrayId, nx, ny, fXo + p.X, fYo + p.Y)) {
+    if (arrays && arrays->FindNearObject(fObjType, ArrayId(), nx, ny, fXo + p.X, fYo + p.Y)) {
         p.X = nx - fXo;
         p.Y = ny - fYo;
     }

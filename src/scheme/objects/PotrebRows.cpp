@@ -138,7 +138,7 @@ bool TKindRowGateway<TPotreb>::SaveConsumerRow(TPotreb& o)
 
         if (o.fId == -1) {
             o.fId = id;
-            o.fArrayId = EditorState.ObjIndex();
+            o.TakeArrayIdNow(EditorState.ObjIndex());
             EditorState.ObjId = id;
             // Also while elements are placed fast: a consumer needs its building data.
             o.GetInfo();

@@ -99,7 +99,7 @@ bool TSchemRowGateway::SaveSchemRow(TSchemObject& o, const TSchemRowSave& how)
     bool passportShown = false;
     if (wasNew) {
         o.fId = id;
-        o.fArrayId = EditorState.ObjIndex();
+        o.TakeArrayIdNow(EditorState.ObjIndex());
         EditorState.ObjId = id;
         if (how.PassportAlways || EditorState.Operation() != opFastElems) {
             if (auto* info = dynamic_cast<IObjInfo*>(&o)) {

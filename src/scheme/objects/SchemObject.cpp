@@ -152,6 +152,56 @@ TIntRect ScreenRect(const TIntRect& r, double s, int h, int v)
 
 } // namespace
 
+bool gArrayIdsStale = false;
+
+namespace {
+
+std::vector<IStaleArrayIds*>& StaleArrays()
+{
+    static std::vector<IStaleArrayIds*> arrays;
+    return arrays;
+}
+
+} // namespace
+
+void NoteArrayIdsStale(IStaleArrayIds& array)
+{
+    std::vector<IStaleArrayIds*>& arrays = StaleArrays();
+    if (std::find(arrays.begin(), arrays.end(), &array) == arrays.end())
+        arrays.push_back(&array);
+    gArrayIdsStale = true;
+}
+
+void NoteArrayIdsSettled(IStaleArrayIds& array)
+{
+    std::vector<IStaleArrayIds*>& arrays = StaleArrays();
+    arrays.erase(std::remove(arrays.begin(), arrays.end(), &array), arrays.end());
+    gArrayIdsStale = !arrays.empty();
+}
+
+int TSchemObject::OwedArrayId() const
+{
+    for (const IStaleArrayIds* array : StaleArrays()) {
+        const int pos = array->CurrentArrayId(*this, fArrayId);
+        if (pos >= 0)
+            return pos;
+    }
+    return fArrayId;
+}
+
+void TSchemObject::TakeArrayIdNow(int v)
+{
+    SettleArrayIds();
+    fArrayId = v;
+}
+
+void SettleArrayIds()
+{
+    // Each array takes itself off the list as it settles.
+    while (!StaleArrays().empty())
+        StaleArrays().back()->SettleArrayIds();
+}
+
 // ---------------------------------------------------------------------------------------
 // Messages
 
@@ -193,11 +243,13 @@ struct TSchemObject::TRareFields
 
 TSchemObject::TSchemObject() : fIdKontur(ActiveKontur.Id), fIdLayer(ActiveLayerId), fIdNetwork(ActiveNetwork.Id)
 {
-    NoteSchemGeometryChange(this, fArrayId);
+    NoteSchemGeometryChange(this, ArrayId());
 }
 
 TSchemObject::~TSchemObject()
 {
+    // The position it last had: an object that left its array is not renumbered with it, and
+    // asking would renumber the array for an object no longer in it.
     NoteSchemGeometryChange(this, fArrayId);
 }
 
@@ -339,7 +391,7 @@ void TSchemObject::PaintOnWindow(ISchemWindow* Form)
 
 void TSchemObject::ClearPlace(ISchemWindow* Sender)
 {
-    NoteSchemGeometryChange(this, fArrayId);
+    NoteSchemGeometryChange(this, ArrayId());
     if (Sender) {
         InvalidateOnForm(Sender);
         return;
@@ -357,7 +409,7 @@ void TSchemObject::PaintAllWindows(ISchemWindow* Sender)
 
 void TSchemObject::UpdateAllWindows(ISchemWindow* Sender)
 {
-    NoteSchemGeometryChange(this, fArrayId);
+    NoteSchemGeometryChange(this, ArrayId());
     for (ISchemWindow* w : OpenWindows()) {
         if (w == Sender)
             continue;
@@ -497,7 +549,7 @@ void TSchemObject::OffsetObj(float X, float Y)
 
 void TSchemObject::MoveWithDepends(double dX, double dY)
 {
-    NoteSchemGeometryChange(this, fArrayId);
+    NoteSchemGeometryChange(this, ArrayId());
     fXo = float(fXo + dX);
     fYo = float(fYo + dY);
     if (depends().isEmpty())
@@ -613,7 +665,7 @@ void TSchemObject::ToggleOnWay()
     if (fOnWay) {
         for (qsizetype i = 0; i < PezoWay.size(); ++i) {
             const TPezoWay& e = PezoWay[i];
-            if (e.idObj != fId || e.IdInArr != fArrayId || e.Tip != fObjType || e.Cap() != cap)
+            if (e.idObj != fId || e.IdInArr != ArrayId() || e.Tip != fObjType || e.Cap() != cap)
                 continue;
             if (i == PezoWay.size() - 1)
                 PezoWay.removeLast();
@@ -622,7 +674,7 @@ void TSchemObject::ToggleOnWay()
             break;
         }
     } else {
-        PezoWay.append(TPezoWay(fId, fArrayId, cap, fObjType));
+        PezoWay.append(TPezoWay(fId, ArrayId(), cap, fObjType));
     }
     fOnWay = !fOnWay;
     Repaint();
@@ -731,7 +783,7 @@ void TSchemObject::DoLButtonDown(ISchemWindow* Sender, TObjMessage Message)
     const TEditModes modes = EditorState.ModeFlags();
     if (modes.Contains(emInfo)) {
         if (IsVisible())
-            EditorState.SetCurIndex(fArrayId);
+            EditorState.SetCurIndex(ArrayId());
         if (auto* info = dynamic_cast<IObjInfo*>(this)) {
             TObjRef self(this);
             info->GetInfo();
@@ -754,7 +806,7 @@ void TSchemObject::DoLButtonDown(ISchemWindow* Sender, TObjMessage Message)
         fIsReady = false;
         EditorState.ObjId = fId;
         EditorState.SetObjType(fObjType);
-        EditorState.SetCurIndex(fArrayId);
+        EditorState.SetCurIndex(ArrayId());
         fObjMode = omMove;
         fIsReady = true;
         SetInEdit(true);
@@ -826,7 +878,7 @@ void TSchemObject::DoRButtonUp(ISchemWindow* Sender, TObjMessage& Message)
 {
     Message.Result = 1;
     if (EditorState.ModeFlags().Contains(emEditor) && EditorState.ObjIndex() < 0 && Message.WParam == 0 && Sender)
-        Sender->PopupZBufMenu(fArrayId, fObjType);
+        Sender->PopupZBufMenu(ArrayId(), fObjType);
 }
 
 void TSchemObject::DoMouseMove(ISchemWindow* Sender, TObjMessage Message)

@@ -97,6 +97,30 @@ private:
     QString fMessage;
 };
 
+// An array whose elements' positions (ArrayId) are owed a renumbering after an erase.
+class IStaleArrayIds
+{
+public:
+    // Renumbers the elements; the array leaves the list of owing arrays.
+    virtual void SettleArrayIds() = 0;
+    // The position of o, which keeps the position stored, when the array holds it; else -1.
+    virtual int CurrentArrayId(const TSchemObject& o, int stored) const = 0;
+
+protected:
+    ~IStaleArrayIds() = default;
+};
+
+// Lists the array as owing its positions until it settles them (NoteArrayIdsSettled);
+// meanwhile a read of a position asks the owing arrays.
+void NoteArrayIdsStale(IStaleArrayIds& array);
+void NoteArrayIdsSettled(IStaleArrayIds& array);
+void SettleArrayIds();
+extern bool gArrayIdsStale;
+inline bool StaleArrayIds()
+{
+    return gArrayIdsStale;
+}
+
 class TSchemObject
 {
 public:
@@ -132,7 +156,14 @@ public:
     void SetXo(float v) { fXo = v; }
     float Yo() const { return fYo; }
     void SetYo(float v) { fYo = v; }
-    int ArrayId() const { return fArrayId; }
+    // The element's position in its array. An array that took an element out of its middle
+    // leaves the later positions to be renumbered at the first read, not at the erase.
+    int ArrayId() const
+    {
+        if (StaleArrayIds()) [[unlikely]]
+            return OwedArrayId();
+        return fArrayId;
+    }
     void SetArrayId(int v) { fArrayId = v; }
     int zBuf() const { return fzBuf; }
     void SetzBuf(int v) { fzBuf = v; }
@@ -296,6 +327,11 @@ protected:
     // The object is still the one its array holds under its id and not deleted: used after a
     // modal dialog instead of trusting the pointer kept across it.
     bool StillLoaded() const;
+
+    // The position while arrays owe their elements a renumbering.
+    int OwedArrayId() const;
+    // Takes the editor's position as its own, the owing arrays renumbered first.
+    void TakeArrayIdNow(int v);
 
     // Ordered by size so that a million loaded objects waste no padding; the small fields
     // come last, so that a derived class's first small fields fill the room after them.

@@ -205,7 +205,7 @@ void TIstok::DoRButtonDown(ISchemWindow* Sender, TObjMessage& Message)
         Message.Msg = TMouseMsg::Null;
         Message.Result = 1;
         if (Sender)
-            Sender->PopupIstokMenu(fArrayId, SourceTip(), ActiveNetwork.Id > 0);
+            Sender->PopupIstokMenu(ArrayId(), SourceTip(), ActiveNetwork.Id > 0);
         return;
     }
     TCapPolyPixObject::DoRButtonDown(Sender, Message);

@@ -318,7 +318,7 @@ void TTextObject::DoLButtonDown(ISchemWindow* Sender, TObjMessage)
         if (EditorState.ObjIndex() < 0) {
             EditorState.ObjId = fId;
             EditorState.SetObjType(obTxt);
-            EditorState.SetCurIndex(fArrayId);
+            EditorState.SetCurIndex(ArrayId());
             fObjMode = omMove;
             SetInEdit(true);
             PaintOnWindow(Sender);

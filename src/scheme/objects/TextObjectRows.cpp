@@ -107,7 +107,7 @@ void TKindRowGateway<TTextObject>::Save(TSchemObject& obj, bool DoVertex) const
 
     if (wasNew) {
         o.fId = id;
-        o.fArrayId = EditorState.ObjIndex();
+        o.TakeArrayIdNow(EditorState.ObjIndex());
         EditorState.ObjId = id;
     }
     EditorState.SetCurIndex(-1);

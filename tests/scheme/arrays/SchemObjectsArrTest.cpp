@@ -787,30 +787,70 @@ TEST_F(ArraysTest, PaintAllPaintsFilledSlotsWithTheWindowsView)
 
 TEST_F(ArraysTest, FindFollowsElementsTakenOutAndAdded)
 {
-    TArr arr;
-    // Duplicate ids and new objects (id -1, then given an id) among them, as after edits.
-    for (int i = 0; i < 60; ++i)
-        arr.Add(-1)->Set(i % 7 == 0 ? 5 : 100 + i, i);
-    arr.Find(5);
-    std::mt19937 rnd(11);
-    for (int step = 0; step < 40; ++step) {
-        if (step % 3 == 0) {
-            TTestElem* o = arr.Add(-1);
-            o->Set(-1, 1000 + step);
-            if (step % 2 == 0)
-                o->Set(500 + step, 1000 + step);
-        } else {
-            arr.Del(int(rnd() % unsigned(arr.Length())));
-        }
-        // Every id answers the first element that carries it, as a scan does.
-        for (int id : {5, -1, 100, 120, 159, 500, 518, 539, 777}) {
-            TTestElem* scanned = nullptr;
-            for (int i = 0; i < arr.Length() && !scanned; ++i) {
-                if (arr.GetObj(i)->Id() == id)
-                    scanned = arr.GetObj(i);
+    struct TCase
+    {
+        int elements;
+        int steps;
+    };
+    // The long run takes out more elements than the index translates one by one and adds more
+    // than it keeps apart, so it renumbers and merges its entries on the way.
+    for (const TCase c : {TCase {60, 40}, TCase {600, 500}}) {
+        SCOPED_TRACE(c.elements);
+        TArr arr;
+        // Duplicate ids and new objects (id -1, then given an id) among them, as after edits.
+        for (int i = 0; i < c.elements; ++i)
+            arr.Add(-1)->Set(i % 7 == 0 ? 5 : 100 + i, i);
+        arr.Find(5);
+        std::mt19937 rnd(11);
+        for (int step = 0; step < c.steps; ++step) {
+            if (step % 3 == 0) {
+                TTestElem* o = arr.Add(-1);
+                o->Set(-1, 1000 + step);
+                if (step % 2 == 0)
+                    o->Set(500 + step, 1000 + step);
+            } else {
+                // One to three erases before the next question.
+                for (int k = 0; k <= step % 4 && arr.Length() > 1; ++k)
+                    arr.Del(int(rnd() % unsigned(arr.Length())));
             }
-            EXPECT_EQ(arr.Find(id), scanned) << step << ": " << id;
+            // Every id answers the first element that carries it, as a scan does.
+            for (int id : {5, -1, 100, 120, 159, 500, 518, 539, 650, 777, 998}) {
+                TTestElem* scanned = nullptr;
+                for (int i = 0; i < arr.Length() && !scanned; ++i) {
+                    if (arr.GetObj(i)->Id() == id)
+                        scanned = arr.GetObj(i);
+                }
+                EXPECT_EQ(arr.Find(id), scanned) << step << ": " << id;
+            }
+            if (step % 5 == 0)
+                ExpectPositionsConsistent(arr);
         }
         ExpectPositionsConsistent(arr);
     }
+}
+
+TEST_F(ArraysTest, PositionsLeftOwingByErasesAreRightAtTheFirstRead)
+{
+    TArr first;
+    TArr second;
+    for (int i = 0; i < 50; ++i) {
+        first.Add(-1)->Set(i, i);
+        second.Add(-1)->Set(i, i);
+    }
+    {
+        // An array that goes while it still owes its positions is forgotten with it.
+        TArr gone;
+        for (int i = 0; i < 5; ++i)
+            gone.Add(-1)->Set(i, i);
+        gone.Del(1);
+    }
+    first.Del(3);
+    first.Del(10);
+    second.Del(0);
+    // Reading one element's position settles both arrays.
+    EXPECT_EQ(first.GetObj(40)->ArrayId(), 40);
+    ExpectPositionsConsistent(first);
+    ExpectPositionsConsistent(second);
+    EXPECT_EQ(first.GetIndexById(12), 10);
+    EXPECT_EQ(second.GetObj(0)->Id(), 1);
 }

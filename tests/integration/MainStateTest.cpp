@@ -419,6 +419,8 @@ TEST_F(MainStateTest, RightPressOnTheSourcePanelAsksForTheSourceMenu)
         fClient->Boxes.Texts.clear();
         QTest::mousePress(f->StatusPanels[3], c.Button);
         EXPECT_EQ(fClient->Boxes.Texts.size(), c.Asked ? 1 : 0);
+        // Released, so that no button stays held for the tests after this one.
+        QTest::mouseRelease(f->StatusPanels[3], c.Button);
     }
     ActiveIstok = {};
 }

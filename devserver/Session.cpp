@@ -13,6 +13,7 @@
 #include <QCborArray>
 #include <QSet>
 #include <QTcpSocket>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtEndian>
 
@@ -31,11 +32,6 @@ constexpr int kMaxQueuedFrames = 1000;
 QString K(const char* s)
 {
     return QString::fromUtf8(s);
-}
-
-QString InternalError(const std::exception& e)
-{
-    return QStringLiteral("Внутренняя ошибка сервера: %1").arg(QString::fromLocal8Bit(e.what()));
 }
 
 void Log(const QString& msg)
@@ -387,6 +383,9 @@ void TSession::AfterCallback(const TCallRequest& req, int delayMs)
 
 void TSession::Execute(const TCallRequest& req)
 {
+    // Only the call read ahead, coming next, is answered from that read; any other call gives it up.
+    std::unique_ptr<TReadAhead> ahead = std::exchange(fReadAhead, nullptr);
+    const auto retire = qScopeGuard([&] { RetireReadAhead(std::move(ahead)); });
     const std::optional<TMethodDef> def = fServer.Handlers().Resolve(req.Method, req.Args);
     if (!def)
         return AnswerError(req.Id, QStringLiteral("Неизвестный метод: %1").arg(req.Method));
@@ -400,15 +399,19 @@ void TSession::Execute(const TCallRequest& req)
     try {
         if (def->Guard)
             def->Guard(ctx);
-        if (def->Background)
+        if (def->Background) {
+            // Held at the test gate, a call is read while it waits there, never before.
+            if (ahead && ahead->Call() == TCallShape {def->Name, req.Args, req.ByRef} && !fServer.Gate().Held())
+                return AnswerFromReadAhead(std::move(ahead), req, def->Fn);
             return ExecuteInBackground(def->Fn, def->Name, req, false);
+        }
         v = def->Fn(ctx);
         if (auto work = ctx.TakeBackgroundWork())
             return ExecuteInBackground(work, def->Name, req, true);
     } catch (const EDevServerError& e) {
         error = e.Message();
     } catch (const std::exception& e) {
-        error = InternalError(e);
+        error = InternalErrorText(e);
     }
     if (error.isEmpty() && ctx.Deferred()) {
         if (!ctx.Deferred()->Done())
@@ -426,45 +429,37 @@ void TSession::ExecuteInBackground(
     BeginBusy(true); // the client gets pings until the answer
     ++fBackgroundCalls;
     fServer.Background().start([this, fn, name, req, writes, file = fServer.Db().File()] {
-        TRemoteValue v;
-        QMap<int, TRemoteValue> refs;
-        QString error;
-        QList<QPair<QString, TPreparedProvider>> prepared;
+        const TCallShape call {name, req.Args, req.ByRef};
+        TCallAnswer a;
         {
             TStorage db;
-            if (writes ? db.OpenWriter(file, error) : db.OpenReader(file, error)) {
-                TCallContext ctx(fServer, *this, db, req.Id, name, req.Args, req.ByRef);
-                try {
-                    // A read is one read transaction: every statement of the call sees one
-                    // state of the file, whatever other sessions write meanwhile. A write
-                    // makes its own transactions.
+            if (writes ? db.OpenWriter(file, a.Error) : db.OpenReader(file, a.Error)) {
+                // A read is one read transaction: every statement of the call sees one
+                // state of the file, whatever other sessions write meanwhile. A write
+                // makes its own transactions.
+                a = RunCall(fServer, *this, db, fn, call, req.Id, [&] {
                     if (!writes)
                         db.Begin();
-                    v = fn(ctx);
-                    refs = ctx.Refs();
-                    prepared = ctx.TakePrepared();
-                } catch (const EDevServerError& e) {
-                    error = e.Message();
-                } catch (const std::exception& e) {
-                    error = InternalError(e);
-                }
+                });
                 if (!writes) {
                     fServer.Gate().Pass();
                     db.Rollback();
                 }
             }
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, id = req.Id, v, refs, error, prepared = std::move(prepared)]() mutable {
-                EndBackground(id, v, refs, error, std::move(prepared));
-            },
-            Qt::QueuedConnection);
+        PostAnswer(req.Id, std::move(a), call, fn);
     });
 }
 
-void TSession::EndBackground(qint64 id, const TRemoteValue& v, const QMap<int, TRemoteValue>& refs,
-    const QString& error, QList<QPair<QString, TPreparedProvider>> prepared)
+void TSession::PostAnswer(qint64 id, TCallAnswer answer, const TCallShape& call, const THandlerFn& fn)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, id, answer = std::move(answer), call, fn]() mutable { EndBackground(id, std::move(answer), call, fn); },
+        Qt::QueuedConnection);
+}
+
+void TSession::EndBackground(qint64 id, TCallAnswer answer, const TCallShape& call, const THandlerFn& fn)
 {
     --fBackgroundCalls;
     if (fFinished) {
@@ -472,9 +467,33 @@ void TSession::EndBackground(qint64 id, const TRemoteValue& v, const QMap<int, T
             deleteLater();
         return;
     }
-    for (auto& p : prepared)
+    for (auto& p : answer.Prepared)
         Prepare(p.first, std::move(p.second));
-    AnswerCall(id, v, refs, error);
+    // The next call is read from now on, before this answer goes out: the client may have
+    // sent it already.
+    if (answer.Error.isEmpty() && answer.Next && !fClosing) {
+        RetireReadAhead(std::exchange(fReadAhead, nullptr));
+        fReadAhead = std::make_unique<TReadAhead>(fServer, *this, fn, TCallShape {call.Name, *answer.Next, call.ByRef});
+    }
+    AnswerCall(id, answer.V, answer.Refs, answer.Error);
+}
+
+void TSession::AnswerFromReadAhead(std::unique_ptr<TReadAhead> ahead, const TCallRequest& req, const THandlerFn& fn)
+{
+    BeginBusy(true);
+    ++fBackgroundCalls;
+    const TCallShape call = ahead->Call();
+    ahead->Take(req.Id, [this, call, fn](qint64 id, TCallAnswer a) { PostAnswer(id, std::move(a), call, fn); });
+    RetireReadAhead(std::move(ahead));
+}
+
+void TSession::RetireReadAhead(std::unique_ptr<TReadAhead> ahead)
+{
+    std::erase_if(fPastReads, [](const std::unique_ptr<TReadAhead>& r) { return r->Ended(); });
+    if (!ahead)
+        return;
+    ahead->GiveUp(); // a read taken goes on to its answer
+    fPastReads.push_back(std::move(ahead));
 }
 
 void TSession::DeleteWhenIdle()
@@ -794,6 +813,7 @@ void TSession::Finish()
     fPingTimer->stop();
     fQueue.clear();
     fQueuedBytes = 0;
+    RetireReadAhead(std::exchange(fReadAhead, nullptr));
     LogOut();
     RemoveBlankRows();
     const auto waits = std::exchange(fCallbackWaits, {});

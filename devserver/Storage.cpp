@@ -250,7 +250,7 @@ void Bind(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v)
 } // namespace
 
 TStorage::TEncodedRows TStorage::SelectEncoded(
-    const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields, qint64 maxBytes)
+    const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields, qint64 maxBytes, int keyField)
 {
     const QVariant h = fDb.driver()->handle();
     if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
@@ -290,6 +290,8 @@ TStorage::TEncodedRows TStorage::SelectEncoded(
             break;
         }
         ++r.Count;
+        if (keyField >= 0 && keyField < columns.size())
+            r.LastKey = WholeValue(raw, columns[keyField]);
     }
     return r;
 }

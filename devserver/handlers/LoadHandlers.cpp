@@ -129,6 +129,15 @@ TRemoteValue LoadValveMarks(TCallContext& c)
     return {};
 }
 
+// The place of "Id" among a packet's fields.
+int KeyField(const QList<TFieldDef>& fields)
+{
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].Name == QLatin1String("Id"))
+            return i;
+    return -1;
+}
+
 // A packet of the rows of one kind after the last id.
 TRemoteValue LoadPacket(TCallContext& c, int kind)
 {
@@ -176,7 +185,13 @@ TRemoteValue LoadPacket(TCallContext& c, int kind)
             QStringLiteral("SELECT %1 FROM scheme_rows r %2 WHERE %3 AND %4 AND r.Id > ? "
                            "ORDER BY r.Id LIMIT ?")
                 .arg(select, join, scope.Where, tips),
-        params, fields, Limits::kPacketBytes);
+        params, fields, Limits::kPacketBytes, KeyField(fields));
+    // The client asks next for the rows after this packet's last.
+    if (rows.Count > 0 && KeyField(fields) >= 0) {
+        QList<TRemoteValue> next = c.Args;
+        next[3] = TRemoteValue::FromVariant(next[3].Type(), rows.LastKey);
+        c.ReadAhead(std::move(next));
+    }
     c.Prepare(
         QStringLiteral("dspSchema"), TPreparedProvider::ReadOnlyEncoded(fields, std::move(rows.Bytes), rows.Count));
     return {};

@@ -165,6 +165,16 @@ TRemoteValue BackgroundWaiting(TCallContext& c)
     return TRemoteValue::Int32(c.Server.Gate().Waiting());
 }
 
+// Test_ReadAheadsWaiting: how many sessions have the next call of a long read
+// read ahead and wait for it.
+TRemoteValue ReadAheadsWaiting(TCallContext& c)
+{
+    int n = 0;
+    for (const TSession* s : c.Server.Sessions())
+        n += s->ReadAheadWaiting();
+    return TRemoteValue::Int32(n);
+}
+
 } // namespace
 
 void RegisterTestHooks(THandlerTable& t)
@@ -208,4 +218,6 @@ void RegisterTestHooks(THandlerTable& t)
                        "what it wrote"));
     t.Add(QStringLiteral("Test_BackgroundWaiting"), {}, BackgroundWaiting,
         QStringLiteral("how many background calls wait held by `Test_HoldBackground`"));
+    t.Add(QStringLiteral("Test_ReadAheadsWaiting"), {}, ReadAheadsWaiting,
+        QStringLiteral("how many sessions have the next packet of a load read ahead, waiting for its call"));
 }

@@ -118,11 +118,12 @@ public:
     void ContinueInBackground(std::function<TRemoteValue(TCallContext&)> work) { fBackgroundWork = std::move(work); }
     std::function<TRemoteValue(TCallContext&)> TakeBackgroundWork() { return std::exchange(fBackgroundWork, {}); }
 
-    // A call answered in the background names the arguments of the call its
-    // client will make next (the packet after the last row it sent); the
-    // session reads that call ahead (TReadAhead) once this one is answered.
-    void ReadAhead(QList<TRemoteValue> nextArgs) { fReadAhead = std::move(nextArgs); }
-    std::optional<QList<TRemoteValue>> TakeReadAhead() { return std::exchange(fReadAhead, std::nullopt); }
+    // A call answered in the background names the arguments of calls its
+    // client will make next (the packet after the last row it sent, and the
+    // one after that); the session reads them ahead (TReadAhead) once this
+    // one is answered.
+    void ReadAhead(QList<TRemoteValue> nextArgs) { fReadAhead.append(std::move(nextArgs)); }
+    QList<QList<TRemoteValue>> TakeReadAhead() { return std::exchange(fReadAhead, {}); }
 
     // The logged-in user of the session; throws EHandlerError when the session
     // has not been admitted by Login.
@@ -136,7 +137,7 @@ private:
     bool fKeepPrepared = false;
     std::function<TRemoteValue(TCallContext&)> fBackgroundWork;
     QList<QPair<QString, TPreparedProvider>> fPrepared;
-    std::optional<QList<TRemoteValue>> fReadAhead;
+    QList<QList<TRemoteValue>> fReadAhead;
 };
 
 using THandlerFn = std::function<TRemoteValue(TCallContext&)>;

@@ -78,6 +78,12 @@ void TReadAhead::Take(qint64 id, TDeliver deliver)
     fChanged.notify_all();
 }
 
+bool TReadAhead::Reading() const
+{
+    const std::lock_guard lock(fMutex);
+    return fState == TState::Reading;
+}
+
 bool TReadAhead::Waiting() const
 {
     const std::lock_guard lock(fMutex);

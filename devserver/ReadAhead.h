@@ -3,7 +3,8 @@
 // scheme asks for one packet of rows after another, each after the last row of
 // the one before; while it works on a packet, the server already reads the
 // next one on a thread of its own, so that the two sides work at once instead
-// of taking turns.
+// of taking turns (and the one after it on another, where it can tell where
+// that one starts).
 //
 // The read keeps its database connection open until the call comes. Then the
 // connection tells whether anything was committed to the file since the read
@@ -45,8 +46,8 @@ struct TCallAnswer
     QMap<int, TRemoteValue> Refs;
     QString Error;
     QList<QPair<QString, TPreparedProvider>> Prepared;
-    // The arguments of the call to read ahead once this one is answered (TCallContext::ReadAhead).
-    std::optional<QList<TRemoteValue>> Next;
+    // The arguments of the calls to read ahead once this one is answered (TCallContext::ReadAhead).
+    QList<QList<TRemoteValue>> Next;
 };
 
 // The text of an error that no handler expected.
@@ -76,7 +77,8 @@ public:
     void Take(qint64 id, TDeliver deliver);
     // Another call came: the read is given up (its thread ends by itself).
     void GiveUp();
-    // The read is over and waits for its call (the test hooks count these).
+    // The read is still going on; it is over and waits for its call (the test hooks count these).
+    bool Reading() const;
     bool Waiting() const;
     // Its thread has ended.
     bool Ended() const;

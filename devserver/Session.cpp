@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -383,10 +384,15 @@ void TSession::AfterCallback(const TCallRequest& req, int delayMs)
 
 void TSession::Execute(const TCallRequest& req)
 {
-    // Only the call read ahead, coming next, is answered from that read; any other call gives it up.
-    std::unique_ptr<TReadAhead> ahead = std::exchange(fReadAhead, nullptr);
-    const auto retire = qScopeGuard([&] { RetireReadAhead(std::move(ahead)); });
     const std::optional<TMethodDef> def = fServer.Handlers().Resolve(req.Method, req.Args);
+    // A call read ahead is answered from its read (held at the test gate, a call is read while
+    // it waits there, never before); a call that none reads gives every read ahead up.
+    std::unique_ptr<TReadAhead> ahead;
+    if (def && def->Background && !fServer.Gate().Held())
+        ahead = TakeReadAhead(TCallShape {def->Name, req.Args, req.ByRef});
+    if (!ahead)
+        GiveUpReadAheads();
+    const auto retire = qScopeGuard([&] { RetireReadAhead(std::move(ahead)); });
     if (!def)
         return AnswerError(req.Id, QStringLiteral("Неизвестный метод: %1").arg(req.Method));
     const QString bad = THandlerTable::CheckArgs(*def, req.Args, req.ByRef);
@@ -400,8 +406,7 @@ void TSession::Execute(const TCallRequest& req)
         if (def->Guard)
             def->Guard(ctx);
         if (def->Background) {
-            // Held at the test gate, a call is read while it waits there, never before.
-            if (ahead && ahead->Call() == TCallShape {def->Name, req.Args, req.ByRef} && !fServer.Gate().Held())
+            if (ahead)
                 return AnswerFromReadAhead(std::move(ahead), req, def->Fn);
             return ExecuteInBackground(def->Fn, def->Name, req, false);
         }
@@ -469,12 +474,16 @@ void TSession::EndBackground(qint64 id, TCallAnswer answer, const TCallShape& ca
     }
     for (auto& p : answer.Prepared)
         Prepare(p.first, std::move(p.second));
-    // The next call is read from now on, before this answer goes out: the client may have
-    // sent it already.
-    if (answer.Error.isEmpty() && answer.Next && !fClosing) {
-        RetireReadAhead(std::exchange(fReadAhead, nullptr));
-        fReadAhead = std::make_unique<TReadAhead>(fServer, *this, fn, TCallShape {call.Name, *answer.Next, call.ByRef});
-    }
+    // The calls it names are read from now on, before this answer goes out (the client may
+    // have sent the next already); reads ahead of calls it no longer names are given up.
+    QList<TCallShape> next;
+    if (answer.Error.isEmpty() && !fClosing)
+        for (const QList<TRemoteValue>& args : std::as_const(answer.Next))
+            next.append(TCallShape {call.Name, args, call.ByRef});
+    GiveUpReadAheads(next);
+    for (const TCallShape& shape : std::as_const(next))
+        if (std::none_of(fReadAheads.begin(), fReadAheads.end(), [&](const auto& r) { return r->Call() == shape; }))
+            fReadAheads.push_back(std::make_unique<TReadAhead>(fServer, *this, fn, shape));
     AnswerCall(id, answer.V, answer.Refs, answer.Error);
 }
 
@@ -485,6 +494,39 @@ void TSession::AnswerFromReadAhead(std::unique_ptr<TReadAhead> ahead, const TCal
     const TCallShape call = ahead->Call();
     ahead->Take(req.Id, [this, call, fn](qint64 id, TCallAnswer a) { PostAnswer(id, std::move(a), call, fn); });
     RetireReadAhead(std::move(ahead));
+}
+
+std::unique_ptr<TReadAhead> TSession::TakeReadAhead(const TCallShape& call)
+{
+    const auto it =
+        std::find_if(fReadAheads.begin(), fReadAheads.end(), [&](const auto& r) { return r->Call() == call; });
+    if (it == fReadAheads.end())
+        return nullptr;
+    std::unique_ptr<TReadAhead> ahead = std::move(*it);
+    fReadAheads.erase(it);
+    return ahead;
+}
+
+void TSession::GiveUpReadAheads(const QList<TCallShape>& keep)
+{
+    std::vector<std::unique_ptr<TReadAhead>> kept;
+    for (std::unique_ptr<TReadAhead>& r : fReadAheads) {
+        if (keep.contains(r->Call()))
+            kept.push_back(std::move(r));
+        else
+            RetireReadAhead(std::move(r));
+    }
+    fReadAheads = std::move(kept);
+}
+
+int TSession::ReadAheadsReading() const
+{
+    return int(std::count_if(fReadAheads.begin(), fReadAheads.end(), [](const auto& r) { return r->Reading(); }));
+}
+
+int TSession::ReadAheadsWaiting() const
+{
+    return int(std::count_if(fReadAheads.begin(), fReadAheads.end(), [](const auto& r) { return r->Waiting(); }));
 }
 
 void TSession::RetireReadAhead(std::unique_ptr<TReadAhead> ahead)
@@ -813,7 +855,7 @@ void TSession::Finish()
     fPingTimer->stop();
     fQueue.clear();
     fQueuedBytes = 0;
-    RetireReadAhead(std::exchange(fReadAhead, nullptr));
+    GiveUpReadAheads();
     LogOut();
     RemoveBlankRows();
     const auto waits = std::exchange(fCallbackWaits, {});

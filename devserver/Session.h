@@ -74,8 +74,10 @@ public:
     // a call reads the session until it ends.
     void DeleteWhenIdle();
 
-    // A read ahead that is over and waits for its call (the test hooks count these).
-    bool ReadAheadWaiting() const { return fReadAhead && fReadAhead->Waiting(); }
+    // The reads ahead that are still going on, and those over that wait for their calls (the
+    // test hooks count these).
+    int ReadAheadsReading() const;
+    int ReadAheadsWaiting() const;
 
 signals:
     void Finished(TSession* s);
@@ -118,8 +120,12 @@ private:
     void EndBackground(qint64 id, TCallAnswer answer, const TCallShape& call, const THandlerFn& fn);
     // Answers req from the read made ahead of it.
     void AnswerFromReadAhead(std::unique_ptr<TReadAhead> ahead, const TCallRequest& req, const THandlerFn& fn);
+    // The read ahead of call, taken out of the pending ones; nullptr when none reads it.
+    std::unique_ptr<TReadAhead> TakeReadAhead(const TCallShape& call);
     // A read ahead that was taken or is given up, kept until its thread ends.
     void RetireReadAhead(std::unique_ptr<TReadAhead> ahead);
+    // Gives up the pending reads ahead but those of keep.
+    void GiveUpReadAheads(const QList<TCallShape>& keep = {});
     void AnswerCall(qint64 id, const TRemoteValue& v, const QMap<int, TRemoteValue>& refs, const QString& error);
     void AnswerError(qint64 id, const QString& error);
 
@@ -178,6 +184,6 @@ private:
     QHash<qint64, TCallbackDone> fCallbackWaits;
 
     // Last, so that their threads, which read the session, end first.
-    std::unique_ptr<TReadAhead> fReadAhead; // the next call, read before it comes
+    std::vector<std::unique_ptr<TReadAhead>> fReadAheads; // the next calls, read before they come
     std::vector<std::unique_ptr<TReadAhead>> fPastReads; // taken or given up, their threads maybe still running
 };

@@ -171,9 +171,13 @@ TEST_F(SchemLoaderBigTown, WritesBetweenPacketsAreLoadedAsTheDatabaseHoldsThem)
         int added = -1;
         const auto write = [&] {
             if (tc.AfterReadAhead) {
+                // Every read ahead over, the third packet's among them.
+                const auto count = [&](bool waiting) {
+                    return fServer.Hook(QStringLiteral("Test_ReadAheads"), {TRemoteValue::Bool16(waiting)}).ToInt();
+                };
                 bool readAhead = false;
                 for (int tries = 0; tries < 100000 && !readAhead; ++tries)
-                    readAhead = fServer.Hook(QStringLiteral("Test_ReadAheadsWaiting")).ToInt() == 1;
+                    readAhead = count(false) == 0 && count(true) >= 1;
                 EXPECT_TRUE(readAhead) << "the third packet was never read ahead";
             }
             // Moved through an apply, deleted and added as the editor does.

@@ -118,6 +118,13 @@ public:
     void ContinueInBackground(std::function<TRemoteValue(TCallContext&)> work) { fBackgroundWork = std::move(work); }
     std::function<TRemoteValue(TCallContext&)> TakeBackgroundWork() { return std::exchange(fBackgroundWork, {}); }
 
+    // A call answered in the background names the arguments of calls its
+    // client will make next (the packet after the last row it sent, and the
+    // one after that); the session reads them ahead (TReadAhead) once this
+    // one is answered.
+    void ReadAhead(QList<TRemoteValue> nextArgs) { fReadAhead.append(std::move(nextArgs)); }
+    QList<QList<TRemoteValue>> TakeReadAhead() { return std::exchange(fReadAhead, {}); }
+
     // The logged-in user of the session; throws EHandlerError when the session
     // has not been admitted by Login.
     int RequireUser() const;
@@ -130,6 +137,7 @@ private:
     bool fKeepPrepared = false;
     std::function<TRemoteValue(TCallContext&)> fBackgroundWork;
     QList<QPair<QString, TPreparedProvider>> fPrepared;
+    QList<QList<TRemoteValue>> fReadAhead;
 };
 
 using THandlerFn = std::function<TRemoteValue(TCallContext&)>;

@@ -59,6 +59,12 @@ void TBackgroundGate::Release(bool fail)
     fOpened.wakeAll();
 }
 
+bool TBackgroundGate::Held()
+{
+    QMutexLocker lock(&fMutex);
+    return fHeld;
+}
+
 int TBackgroundGate::Waiting()
 {
     QMutexLocker lock(&fMutex);

@@ -84,6 +84,7 @@ public:
     void Release(bool fail = false);
     // How many calls wait at the gate now.
     int Waiting();
+    bool Held();
     // Called by a background call at a point where it may be held; returns
     // once the gate is open: true when it was held and released with fail.
     bool Pass();

@@ -13,9 +13,11 @@
 #include <QCborArray>
 #include <QSet>
 #include <QTcpSocket>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -31,11 +33,6 @@ constexpr int kMaxQueuedFrames = 1000;
 QString K(const char* s)
 {
     return QString::fromUtf8(s);
-}
-
-QString InternalError(const std::exception& e)
-{
-    return QStringLiteral("Внутренняя ошибка сервера: %1").arg(QString::fromLocal8Bit(e.what()));
 }
 
 void Log(const QString& msg)
@@ -388,6 +385,14 @@ void TSession::AfterCallback(const TCallRequest& req, int delayMs)
 void TSession::Execute(const TCallRequest& req)
 {
     const std::optional<TMethodDef> def = fServer.Handlers().Resolve(req.Method, req.Args);
+    // A call read ahead is answered from its read (held at the test gate, a call is read while
+    // it waits there, never before); a call that none reads gives every read ahead up.
+    std::unique_ptr<TReadAhead> ahead;
+    if (def && def->Background && !fServer.Gate().Held())
+        ahead = TakeReadAhead(TCallShape {def->Name, req.Args, req.ByRef});
+    if (!ahead)
+        GiveUpReadAheads();
+    const auto retire = qScopeGuard([&] { RetireReadAhead(std::move(ahead)); });
     if (!def)
         return AnswerError(req.Id, QStringLiteral("Неизвестный метод: %1").arg(req.Method));
     const QString bad = THandlerTable::CheckArgs(*def, req.Args, req.ByRef);
@@ -400,15 +405,18 @@ void TSession::Execute(const TCallRequest& req)
     try {
         if (def->Guard)
             def->Guard(ctx);
-        if (def->Background)
+        if (def->Background) {
+            if (ahead)
+                return AnswerFromReadAhead(std::move(ahead), req, def->Fn);
             return ExecuteInBackground(def->Fn, def->Name, req, false);
+        }
         v = def->Fn(ctx);
         if (auto work = ctx.TakeBackgroundWork())
             return ExecuteInBackground(work, def->Name, req, true);
     } catch (const EDevServerError& e) {
         error = e.Message();
     } catch (const std::exception& e) {
-        error = InternalError(e);
+        error = InternalErrorText(e);
     }
     if (error.isEmpty() && ctx.Deferred()) {
         if (!ctx.Deferred()->Done())
@@ -426,45 +434,37 @@ void TSession::ExecuteInBackground(
     BeginBusy(true); // the client gets pings until the answer
     ++fBackgroundCalls;
     fServer.Background().start([this, fn, name, req, writes, file = fServer.Db().File()] {
-        TRemoteValue v;
-        QMap<int, TRemoteValue> refs;
-        QString error;
-        QList<QPair<QString, TPreparedProvider>> prepared;
+        const TCallShape call {name, req.Args, req.ByRef};
+        TCallAnswer a;
         {
             TStorage db;
-            if (writes ? db.OpenWriter(file, error) : db.OpenReader(file, error)) {
-                TCallContext ctx(fServer, *this, db, req.Id, name, req.Args, req.ByRef);
-                try {
-                    // A read is one read transaction: every statement of the call sees one
-                    // state of the file, whatever other sessions write meanwhile. A write
-                    // makes its own transactions.
+            if (writes ? db.OpenWriter(file, a.Error) : db.OpenReader(file, a.Error)) {
+                // A read is one read transaction: every statement of the call sees one
+                // state of the file, whatever other sessions write meanwhile. A write
+                // makes its own transactions.
+                a = RunCall(fServer, *this, db, fn, call, req.Id, [&] {
                     if (!writes)
                         db.Begin();
-                    v = fn(ctx);
-                    refs = ctx.Refs();
-                    prepared = ctx.TakePrepared();
-                } catch (const EDevServerError& e) {
-                    error = e.Message();
-                } catch (const std::exception& e) {
-                    error = InternalError(e);
-                }
+                });
                 if (!writes) {
                     fServer.Gate().Pass();
                     db.Rollback();
                 }
             }
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, id = req.Id, v, refs, error, prepared = std::move(prepared)]() mutable {
-                EndBackground(id, v, refs, error, std::move(prepared));
-            },
-            Qt::QueuedConnection);
+        PostAnswer(req.Id, std::move(a), call, fn);
     });
 }
 
-void TSession::EndBackground(qint64 id, const TRemoteValue& v, const QMap<int, TRemoteValue>& refs,
-    const QString& error, QList<QPair<QString, TPreparedProvider>> prepared)
+void TSession::PostAnswer(qint64 id, TCallAnswer answer, const TCallShape& call, const THandlerFn& fn)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, id, answer = std::move(answer), call, fn]() mutable { EndBackground(id, std::move(answer), call, fn); },
+        Qt::QueuedConnection);
+}
+
+void TSession::EndBackground(qint64 id, TCallAnswer answer, const TCallShape& call, const THandlerFn& fn)
 {
     --fBackgroundCalls;
     if (fFinished) {
@@ -472,9 +472,70 @@ void TSession::EndBackground(qint64 id, const TRemoteValue& v, const QMap<int, T
             deleteLater();
         return;
     }
-    for (auto& p : prepared)
+    for (auto& p : answer.Prepared)
         Prepare(p.first, std::move(p.second));
-    AnswerCall(id, v, refs, error);
+    // The calls it names are read from now on, before this answer goes out (the client may
+    // have sent the next already); reads ahead of calls it no longer names are given up.
+    QList<TCallShape> next;
+    if (answer.Error.isEmpty() && !fClosing)
+        for (const QList<TRemoteValue>& args : std::as_const(answer.Next))
+            next.append(TCallShape {call.Name, args, call.ByRef});
+    GiveUpReadAheads(next);
+    for (const TCallShape& shape : std::as_const(next))
+        if (std::none_of(fReadAheads.begin(), fReadAheads.end(), [&](const auto& r) { return r->Call() == shape; }))
+            fReadAheads.push_back(std::make_unique<TReadAhead>(fServer, *this, fn, shape));
+    AnswerCall(id, answer.V, answer.Refs, answer.Error);
+}
+
+void TSession::AnswerFromReadAhead(std::unique_ptr<TReadAhead> ahead, const TCallRequest& req, const THandlerFn& fn)
+{
+    BeginBusy(true);
+    ++fBackgroundCalls;
+    const TCallShape call = ahead->Call();
+    ahead->Take(req.Id, [this, call, fn](qint64 id, TCallAnswer a) { PostAnswer(id, std::move(a), call, fn); });
+    RetireReadAhead(std::move(ahead));
+}
+
+std::unique_ptr<TReadAhead> TSession::TakeReadAhead(const TCallShape& call)
+{
+    const auto it =
+        std::find_if(fReadAheads.begin(), fReadAheads.end(), [&](const auto& r) { return r->Call() == call; });
+    if (it == fReadAheads.end())
+        return nullptr;
+    std::unique_ptr<TReadAhead> ahead = std::move(*it);
+    fReadAheads.erase(it);
+    return ahead;
+}
+
+void TSession::GiveUpReadAheads(const QList<TCallShape>& keep)
+{
+    std::vector<std::unique_ptr<TReadAhead>> kept;
+    for (std::unique_ptr<TReadAhead>& r : fReadAheads) {
+        if (keep.contains(r->Call()))
+            kept.push_back(std::move(r));
+        else
+            RetireReadAhead(std::move(r));
+    }
+    fReadAheads = std::move(kept);
+}
+
+int TSession::ReadAheadsReading() const
+{
+    return int(std::count_if(fReadAheads.begin(), fReadAheads.end(), [](const auto& r) { return r->Reading(); }));
+}
+
+int TSession::ReadAheadsWaiting() const
+{
+    return int(std::count_if(fReadAheads.begin(), fReadAheads.end(), [](const auto& r) { return r->Waiting(); }));
+}
+
+void TSession::RetireReadAhead(std::unique_ptr<TReadAhead> ahead)
+{
+    std::erase_if(fPastReads, [](const std::unique_ptr<TReadAhead>& r) { return r->Ended(); });
+    if (!ahead)
+        return;
+    ahead->GiveUp(); // a read taken goes on to its answer
+    fPastReads.push_back(std::move(ahead));
 }
 
 void TSession::DeleteWhenIdle()
@@ -794,6 +855,7 @@ void TSession::Finish()
     fPingTimer->stop();
     fQueue.clear();
     fQueuedBytes = 0;
+    GiveUpReadAheads();
     LogOut();
     RemoveBlankRows();
     const auto waits = std::exchange(fCallbackWaits, {});

@@ -4,6 +4,7 @@
 
 #include "Callbacks.h"
 #include "Provider.h"
+#include "ReadAhead.h"
 
 #include "platform/remote/Frame.h"
 #include "platform/remote/RemoteValue.h"
@@ -18,6 +19,8 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QTcpSocket;
 class QTimer;
@@ -71,6 +74,11 @@ public:
     // a call reads the session until it ends.
     void DeleteWhenIdle();
 
+    // The reads ahead that are still going on, and those over that wait for their calls (the
+    // test hooks count these).
+    int ReadAheadsReading() const;
+    int ReadAheadsWaiting() const;
+
 signals:
     void Finished(TSession* s);
 
@@ -106,8 +114,18 @@ private:
     // transactions (TCallContext::ContinueInBackground).
     void ExecuteInBackground(const std::function<TRemoteValue(TCallContext&)>& fn, const QString& name,
         const TCallRequest& req, bool writes);
-    void EndBackground(qint64 id, const TRemoteValue& v, const QMap<int, TRemoteValue>& refs, const QString& error,
-        QList<QPair<QString, TPreparedProvider>> prepared);
+    // Hands the answer of a call read off the event loop (on any thread) to EndBackground.
+    void PostAnswer(qint64 id, TCallAnswer answer, const TCallShape& call, const THandlerFn& fn);
+    // The answer of a call read off the event loop; fn reads ahead the call it names next.
+    void EndBackground(qint64 id, TCallAnswer answer, const TCallShape& call, const THandlerFn& fn);
+    // Answers req from the read made ahead of it.
+    void AnswerFromReadAhead(std::unique_ptr<TReadAhead> ahead, const TCallRequest& req, const THandlerFn& fn);
+    // The read ahead of call, taken out of the pending ones; nullptr when none reads it.
+    std::unique_ptr<TReadAhead> TakeReadAhead(const TCallShape& call);
+    // A read ahead that was taken or is given up, kept until its thread ends.
+    void RetireReadAhead(std::unique_ptr<TReadAhead> ahead);
+    // Gives up the pending reads ahead but those of keep.
+    void GiveUpReadAheads(const QList<TCallShape>& keep = {});
     void AnswerCall(qint64 id, const TRemoteValue& v, const QMap<int, TRemoteValue>& refs, const QString& error);
     void AnswerError(qint64 id, const QString& error);
 
@@ -164,4 +182,8 @@ private:
     QHash<QString, QSet<int>> fBlankRows; // by table: rows created empty, not written yet
     qint64 fNextCallbackId = 1;
     QHash<qint64, TCallbackDone> fCallbackWaits;
+
+    // Last, so that their threads, which read the session, end first.
+    std::vector<std::unique_ptr<TReadAhead>> fReadAheads; // the next calls, read before they come
+    std::vector<std::unique_ptr<TReadAhead>> fPastReads; // taken or given up, their threads maybe still running
 };

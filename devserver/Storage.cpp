@@ -121,6 +121,11 @@ void TStorage::CreateSchema()
                          .trimmed());
             }
         }
+        // The pipe and section labels are loaded by kind in id order, a few in a town of many
+        // rows; without these each of their packets would read every row of the model.
+        Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_pipe_labels ON scheme_rows (IdObject) WHERE Tip = 5"));
+        Exec(QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS scheme_rows_section_labels ON scheme_rows (IdObject) WHERE Tip = 51"));
         Commit();
     } catch (...) {
         Rollback();
@@ -167,28 +172,33 @@ TDataPacket TStorage::Select(const QString& sql, const QVariantList& params, con
 
 namespace {
 
-// A whole-number column value as the driver gives it to Select: a real is rounded.
+// A whole-number column value (of the storage class sqlType) as the driver gives it to
+// Select: a real is rounded.
+qint64 WholeValue(sqlite3_stmt* st, int c, int sqlType)
+{
+    return sqlType == SQLITE_FLOAT ? qRound64(sqlite3_column_double(st, c)) : sqlite3_column_int64(st, c);
+}
 qint64 WholeValue(sqlite3_stmt* st, int c)
 {
-    return sqlite3_column_type(st, c) == SQLITE_FLOAT ? qRound64(sqlite3_column_double(st, c))
-                                                      : sqlite3_column_int64(st, c);
+    return WholeValue(st, c, sqlite3_column_type(st, c));
 }
 
 // One column of the current row in the payload form of its field (as ToPayload).
 void AppendColumn(QByteArray& out, sqlite3_stmt* st, int c, TValueType t)
 {
     using namespace CborBytes;
-    if (sqlite3_column_type(st, c) == SQLITE_NULL)
+    const int sqlType = sqlite3_column_type(st, c);
+    if (sqlType == SQLITE_NULL)
         return AppendNull(out);
     switch (t) {
     case TValueType::Int32:
-        return AppendInt(out, static_cast<int>(WholeValue(st, c)));
+        return AppendInt(out, static_cast<int>(WholeValue(st, c, sqlType)));
     case TValueType::Int16:
-        return AppendInt(out, static_cast<short>(WholeValue(st, c)));
+        return AppendInt(out, static_cast<short>(WholeValue(st, c, sqlType)));
     case TValueType::Byte:
-        return AppendInt(out, static_cast<uchar>(WholeValue(st, c)));
+        return AppendInt(out, static_cast<uchar>(WholeValue(st, c, sqlType)));
     case TValueType::Bool16:
-        return AppendBool(out, WholeValue(st, c) != 0);
+        return AppendBool(out, WholeValue(st, c, sqlType) != 0);
     case TValueType::Single:
         return AppendDouble(out, static_cast<double>(static_cast<float>(sqlite3_column_double(st, c))));
     case TValueType::Double:
@@ -250,7 +260,7 @@ void Bind(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v)
 } // namespace
 
 TStorage::TEncodedRows TStorage::SelectEncoded(
-    const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields, qint64 maxBytes)
+    const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields, qint64 maxBytes, int keyField)
 {
     const QVariant h = fDb.driver()->handle();
     if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
@@ -290,6 +300,8 @@ TStorage::TEncodedRows TStorage::SelectEncoded(
             break;
         }
         ++r.Count;
+        if (keyField >= 0 && keyField < columns.size())
+            r.LastKey = WholeValue(raw, columns[keyField]);
     }
     return r;
 }

@@ -46,13 +46,15 @@ public:
     // answer never becomes variants. Fields and conversions as Select. The rows
     // stop before the one that takes the encoded bytes past maxBytes, keeping at
     // least one row.
+    // With keyField, LastKey is the whole number of that field in the last row kept.
     struct TEncodedRows
     {
         QByteArray Bytes;
         qsizetype Count = 0;
+        qint64 LastKey = 0;
     };
-    TEncodedRows SelectEncoded(
-        const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields, qint64 maxBytes);
+    TEncodedRows SelectEncoded(const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields,
+        qint64 maxBytes, int keyField = -1);
 
     // On a writing connection the transaction takes the write lock at once:
     // another connection's commit between its reads and writes would otherwise

@@ -129,6 +129,15 @@ TRemoteValue LoadValveMarks(TCallContext& c)
     return {};
 }
 
+// The place of "Id" among a packet's fields.
+int KeyField(const QList<TFieldDef>& fields)
+{
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].Name == QLatin1String("Id"))
+            return i;
+    return -1;
+}
+
 // A packet of the rows of one kind after the last id.
 TRemoteValue LoadPacket(TCallContext& c, int kind)
 {
@@ -176,7 +185,29 @@ TRemoteValue LoadPacket(TCallContext& c, int kind)
             QStringLiteral("SELECT %1 FROM scheme_rows r %2 WHERE %3 AND %4 AND r.Id > ? "
                            "ORDER BY r.Id LIMIT ?")
                 .arg(select, join, scope.Where, tips),
-        params, fields, Limits::kPacketBytes);
+        params, fields, Limits::kPacketBytes, KeyField(fields));
+    // The client asks next for the rows after this packet's last. After a full packet the
+    // one after that is read ahead too, from where the next one ends should it be full as
+    // well (a cheap read of ids only), so that two packets are read at once.
+    if (rows.Count > 0 && KeyField(fields) >= 0) {
+        const int limit = qMin(size, kMaxPacket);
+        QList<TRemoteValue> next = c.Args;
+        next[3] = TRemoteValue::FromVariant(next[3].Type(), rows.LastKey);
+        c.ReadAhead(next);
+        if (rows.Count == limit) {
+            QVariantList at = scope.Params;
+            at << rows.LastKey << limit - 1;
+            QSqlQuery end = c.Db.Exec(scope.With +
+                    QStringLiteral("SELECT r.Id FROM scheme_rows r %1 WHERE %2 AND %3 AND r.Id > ? "
+                                   "ORDER BY r.Id LIMIT 1 OFFSET ?")
+                        .arg(join, scope.Where, tips),
+                at);
+            if (end.next()) {
+                next[3] = TRemoteValue::FromVariant(next[3].Type(), end.value(0));
+                c.ReadAhead(std::move(next));
+            }
+        }
+    }
     c.Prepare(
         QStringLiteral("dspSchema"), TPreparedProvider::ReadOnlyEncoded(fields, std::move(rows.Bytes), rows.Count));
     return {};

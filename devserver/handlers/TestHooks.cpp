@@ -165,6 +165,16 @@ TRemoteValue BackgroundWaiting(TCallContext& c)
     return TRemoteValue::Int32(c.Server.Gate().Waiting());
 }
 
+// Test_ReadAheads(waiting): how many calls of long reads, read ahead, wait for
+// their sessions to make them (waiting), or are still being read (not waiting).
+TRemoteValue ReadAheads(TCallContext& c)
+{
+    int n = 0;
+    for (const TSession* s : c.Server.Sessions())
+        n += c.Bool(0) ? s->ReadAheadsWaiting() : s->ReadAheadsReading();
+    return TRemoteValue::Int32(n);
+}
+
 } // namespace
 
 void RegisterTestHooks(THandlerTable& t)
@@ -208,4 +218,7 @@ void RegisterTestHooks(THandlerTable& t)
                        "what it wrote"));
     t.Add(QStringLiteral("Test_BackgroundWaiting"), {}, BackgroundWaiting,
         QStringLiteral("how many background calls wait held by `Test_HoldBackground`"));
+    t.Add(QStringLiteral("Test_ReadAheads"), {In(T::Bool16)}, ReadAheads,
+        QStringLiteral("(waiting) how many packets of loads, read ahead, wait for their sessions to ask for them "
+                       "(waiting), or are still being read"));
 }

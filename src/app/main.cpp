@@ -5,10 +5,36 @@
 #include "platform/core/ServiceRegistry.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
+#include "scheme/view/SchemForm.h"
 #include "shell/MainCForm.h"
 #include "shell/SelfUpdate.h"
 
+#include <QEvent>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
+
+// With VD_EXIT_AFTER_FIRST_PAINT set, the program ends at once after its start-up, with the
+// scheme loaded, has painted a scheme window's drawing area, without closing its session or
+// writing its settings: the start-up bench measures the time and memory up to that picture.
+class TExitAfterFirstSchemPaint : public QObject
+{
+public:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        const auto* box = o->parent() ? qobject_cast<TSchemBox*>(o->parent()) : nullptr;
+        if (e->type() == QEvent::Paint && box && o == box->viewport())
+            // Once this paint is over.
+            QTimer::singleShot(0, [] {
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
+        return false;
+    }
+};
 
 // A start-up that lost the server half-way, or failed otherwise, cannot go on.
 int StartFailed(const QString& text)
@@ -32,6 +58,7 @@ int main(int argc, char** argv)
     const TServiceRegistration<ISelfUpdate> selfUpdateReg(&selfUpdate);
 
     // The arrays and services outlive the main window.
+    TExitAfterFirstSchemPaint exitAfterPaint;
     TAppWiring wiring;
     TMainCForm form;
     const auto attached = wiring.Attach(form);
@@ -42,6 +69,13 @@ int main(int argc, char** argv)
         form.show();
         if (!form.FormShow())
             return 0;
+        // The scheme is loaded and its window open; the window may have painted during the
+        // start-up already, so it paints once more from the event loop, and the program ends.
+        if (qEnvironmentVariableIsSet("VD_EXIT_AFTER_FIRST_PAINT")) {
+            app.installEventFilter(&exitAfterPaint);
+            for (TSchemBox* box : form.findChildren<TSchemBox*>())
+                box->viewport()->update();
+        }
     } catch (const EProgramEnd& e) {
         return e.Code;
     } catch (const ERemoteError& e) {

@@ -217,6 +217,41 @@ TEST_F(DevServerConcurrencyTest, ALoadAnswersTheSameRowsWhetherOrNotOthersWrite)
     EXPECT_TRUE(busy.Rows == quiet.Rows) << "the rows read before the write, as one state";
 }
 
+// The packets of a load, each asked for after the last row of the one before, are read ahead
+// by the server while the client takes the last; they are the packets the same calls answer
+// when asked for in another order, where no read ahead fits: the same rows, values and order.
+TEST_F(DevServerConcurrencyTest, PacketsReadAheadEqualPacketsReadWhenAskedFor)
+{
+    auto loader = fServer.Connect(QStringLiteral("engineer"));
+    ASSERT_EQ(TDevServer::Login(*loader).Result, 1);
+    const auto packet = [&](int kind, int last) {
+        int model = kModel, size = 10, from = last, kontur = 0;
+        loader->Call(QStringLiteral("LoadSchem"),
+            {TArg::Ref(model), kind, TArg::Ref(size), TArg::Ref(from), TArg::Ref(kontur), 0});
+        return loader->OpenProvider(QStringLiteral("dspSchema"));
+    };
+    for (const int kind : {0, 5, 51}) {
+        SCOPED_TRACE(kind);
+        // In order: each packet after the last row of the one before.
+        QList<int> starts = {0};
+        QList<TDataPacket> inOrder;
+        for (;;) {
+            const TDataPacket p = packet(kind, starts.last());
+            if (p.Rows.isEmpty())
+                break;
+            inOrder.append(p);
+            starts.append(p.Rows.last().value(p.FieldIndex(QStringLiteral("Id"))).toInt());
+        }
+        ASSERT_GT(inOrder.size(), 2) << "the town must need several packets";
+        // Backwards: the packet read ahead is never the one asked for.
+        for (int i = int(inOrder.size()) - 1; i >= 0; --i) {
+            const TDataPacket p = packet(kind, starts[i]);
+            ASSERT_EQ(p.Fields.size(), inOrder[i].Fields.size());
+            EXPECT_TRUE(p.Rows == inOrder[i].Rows) << "packet " << i;
+        }
+    }
+}
+
 // A session that goes while its load still reads is kept until the read is over; the server
 // goes on serving the others.
 TEST_F(DevServerConcurrencyTest, ASessionThatGoesDuringALoadLeavesTheServerServing)

@@ -6,6 +6,7 @@
 #include "SchemeLoadFixture.h"
 
 #include "platform/remote/RemoteError.h"
+#include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemLoader.h"
 #include "shell/Kontur.h"
 #include "shell/LogoForm.h"
@@ -15,6 +16,8 @@
 #include <QLabel>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -103,6 +106,135 @@ TEST_F(SchemLoaderBigTown, LoadsEveryKindInPacketsNumberedAcrossKinds)
     ASSERT_NE(LogoForm, nullptr);
     delete LogoForm;
     LogoForm = nullptr;
+}
+
+// Calls back once when the label first paints a text.
+class TOnPacketText : public QObject
+{
+public:
+    TOnPacketText(QLabel* label, QString text, std::function<void()> then)
+        : fLabel(label), fText(std::move(text)), fThen(std::move(then))
+    {
+        label->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == fLabel && e->type() == QEvent::Paint && fLabel->text() == fText && fThen)
+            std::exchange(fThen, {})();
+        return false;
+    }
+    bool Done() const { return !fThen; }
+
+private:
+    QLabel* fLabel;
+    QString fText;
+    std::function<void()> fThen;
+};
+
+// Another session writes while the client loads the town: when the second packet is shown,
+// the client has asked for it and not yet for the third, whose rows the session then moves,
+// deletes and adds to. Whether the server has read the third packet ahead before the writes
+// or not, the arrays end with exactly the rows the database holds.
+TEST_F(SchemLoaderBigTown, WritesBetweenPacketsAreLoadedAsTheDatabaseHoldsThem)
+{
+    const int model = ActiveObjectId;
+    const QString elements = QStringLiteral("IdObject = %1 AND Tip NOT IN (5, 51)").arg(model);
+    // Consumers of the third packet: after the rows of the first two.
+    const QString after = fServer
+                              .SqlRows(QStringLiteral("SELECT Id FROM scheme_rows WHERE %1 ORDER BY Id LIMIT 1 OFFSET %2")
+                                           .arg(elements)
+                                           .arg(2 * SchemPacketSize))
+                              .value(0);
+    ASSERT_FALSE(after.isEmpty()) << "the town must need three packets";
+    const QStringList consumers = fServer.SqlRows(
+        QStringLiteral("SELECT Id FROM scheme_rows WHERE %1 AND Tip = 1 AND Id > %2 ORDER BY Id LIMIT 4")
+            .arg(elements, after));
+    ASSERT_EQ(consumers.size(), 4);
+
+    struct TCase
+    {
+        const char* Name;
+        bool AfterReadAhead; // the writes wait until the third packet is read ahead
+    };
+    const TCase cases[] = {{"writes after the next packet was read ahead", true}, {"writes at once", false}};
+    // The writer has the loading user's role, and so the right to change the town.
+    fServer.AddUser(QStringLiteral("writer"), 900, UserRoleId);
+    double shift = 100;
+    for (const TCase& tc : cases) {
+        SCOPED_TRACE(tc.Name);
+        ClearAll();
+        auto writer = fServer.Connect(QStringLiteral("writer"));
+        ASSERT_EQ(TDevServer::Login(*writer).Result, 1);
+        shift += 100;
+        const int moved = consumers[tc.AfterReadAhead ? 0 : 1].toInt();
+        const int gone = consumers[tc.AfterReadAhead ? 2 : 3].toInt();
+        int added = -1;
+        const auto write = [&] {
+            if (tc.AfterReadAhead) {
+                // Every read ahead over, the third packet's among them.
+                const auto count = [&](bool waiting) {
+                    return fServer.Hook(QStringLiteral("Test_ReadAheads"), {TRemoteValue::Bool16(waiting)}).ToInt();
+                };
+                bool readAhead = false;
+                for (int tries = 0; tries < 100000 && !readAhead; ++tries)
+                    readAhead = count(false) == 0 && count(true) >= 1;
+                EXPECT_TRUE(readAhead) << "the third packet was never read ahead";
+            }
+            // Moved through an apply, deleted and added as the editor does.
+            int id = moved, m = model;
+            writer->Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(m), 0, 1, 1});
+            TClientDataSet row(QStringLiteral("dspSchema"), writer.get());
+            row.Open();
+            row.Edit();
+            row.FieldByName(QStringLiteral("Xo"))->SetAsFloat(row.FieldByName(QStringLiteral("Xo"))->AsFloat() + shift);
+            row.Post();
+            EXPECT_EQ(row.ApplyUpdates(-1), 0);
+            id = gone;
+            writer->Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(m), 0, 1, 10});
+            added = -1;
+            writer->Call(QStringLiteral("DoQuery"), {TArg::Ref(added), TArg::Ref(m), 0, 1, 1});
+            TClientDataSet fresh(QStringLiteral("dspSchema"), writer.get());
+            fresh.Open();
+            fresh.Edit();
+            fresh.FieldByName(QStringLiteral("Xo"))->SetAsFloat(shift);
+            fresh.Post();
+            EXPECT_EQ(fresh.ApplyUpdates(-1), 0);
+        };
+
+        LogoForm = new TLogoForm();
+        LogoForm->show();
+        TOnPacketText atSecond(LogoForm->PacketLab, QStringLiteral("Пакет: 2"), write);
+        LoadSchemFromServer(0);
+        delete LogoForm;
+        LogoForm = nullptr;
+        ASSERT_TRUE(atSecond.Done()) << "the second packet was never shown";
+        ASSERT_GT(added, 0);
+
+        // Every kind as the database holds it now: the same ids with the same places.
+        for (const auto& [kind, tip] : LoadedKinds()) {
+            QStringList loaded;
+            for (int i = 0; i < SchemArrayLength(kind); ++i) {
+                const TSchemObject* o = SchemArrayObjectAt(kind, i);
+                loaded.append(QStringLiteral("%1 %2 %3").arg(o->Id()).arg(o->Xo()).arg(o->Yo()));
+            }
+            QStringList stored;
+            for (const QString& r : fServer.SqlRows(
+                     QStringLiteral("SELECT Id || ' ' || Xo || ' ' || Yo FROM scheme_rows WHERE IdObject = %1 AND Tip = %2")
+                         .arg(model)
+                         .arg(tip))) {
+                const QStringList v = r.split(QLatin1Char(' '));
+                stored.append(QStringLiteral("%1 %2 %3").arg(v[0]).arg(v[1].toFloat()).arg(v[2].toFloat()));
+            }
+            loaded.sort();
+            stored.sort();
+            EXPECT_EQ(loaded, stored) << "code " << tip;
+        }
+        const auto find = [](int id) { return SchemArrayFind(obPotr, id); };
+        ASSERT_NE(find(moved), nullptr);
+        EXPECT_EQ(find(gone), nullptr);
+        ASSERT_NE(find(added), nullptr);
+        EXPECT_EQ(find(added)->Xo(), float(shift));
+    }
 }
 
 TEST_F(SchemLoaderDemo, ContourLoadTakesTheContourWithItsNestedContours)

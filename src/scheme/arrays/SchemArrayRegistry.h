@@ -14,6 +14,7 @@
 #include <functional>
 #include <initializer_list>
 #include <span>
+#include <utility>
 #include <vector>
 
 class ISchemWindow;
@@ -36,6 +37,8 @@ struct TLoadedUchNet
     std::vector<TLoadedUchPipe> Pipes;
 };
 using TLoadedUchNets = std::vector<TLoadedUchNet>;
+// Links (channel sections) by id with their networks' diameters, in the order they came.
+using TLinksDiams = std::vector<std::pair<int, const TLoadedUchNets*>>;
 
 // What the registry can ask of one array.
 struct TSchemArrayAccess
@@ -77,6 +80,8 @@ struct TSchemArrayAccess
     // Section labels: every element of the link gets the networks' diameters and rebuilds its
     // captions; the number of elements changed.
     std::function<int(int linkId, const TLoadedUchNets& nets)> LoadUchDiams;
+    // The same for many links at once, in one pass over the array.
+    std::function<int(const TLinksDiams& links)> LoadLinksDiams;
 };
 
 // Registers the array of kind, replacing an earlier registration. obNil, values outside the

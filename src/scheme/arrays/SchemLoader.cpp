@@ -467,13 +467,16 @@ void LoadUchParams(int KonturId)
     dop.Open();
     const std::vector<TLinks> links = GroupUchParams(dop, ParamSet.Tables.IspDiam);
     const TSchemArrayAccess* labels = RegisteredSchemArray(obUchLab);
-    if (!labels || !labels->LoadUchDiams) {
+    if (!labels || !labels->LoadLinksDiams) {
         if (!links.empty())
             qInfo("Scheme load: no section-label array takes diameters; they are skipped");
         return;
     }
+    TLinksDiams all;
+    all.reserve(links.size());
     for (const TLinks& l : links)
-        labels->LoadUchDiams(l.Id, l.Nets);
+        all.emplace_back(l.Id, &l.Nets);
+    labels->LoadLinksDiams(all);
 }
 
 void LoadPipeValves(int ChamberId)

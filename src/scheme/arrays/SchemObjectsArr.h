@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <type_traits>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 // Appends "," and the id in decimal: the element of every id list that callers send to the
@@ -425,6 +426,30 @@ template <class D> D ToDiams(const TLoadedUchNets& nets)
     return d;
 }
 
+// Every element of each link gets the networks' diameters of its link (a link named twice,
+// the later) and rebuilds its captions, in one pass over the array; the number changed.
+template <class TArr> int LoadLinksDiams(TArr& arr, const TLinksDiams& links)
+{
+    using T = std::remove_pointer_t<decltype(arr.GetObj(0))>;
+    using TDiams = std::remove_cvref_t<decltype(std::declval<T&>().Diams)>;
+    std::unordered_map<int, TDiams> byLink;
+    for (const auto& [linkId, nets] : links)
+        byLink[linkId] = ToDiams<TDiams>(*nets);
+    int changed = 0;
+    for (int i = 0; i < arr.Length(); ++i) {
+        T* lab = arr.GetObj(i);
+        if (!lab)
+            continue;
+        const auto it = byLink.find(LinkIdOf(*lab));
+        if (it == byLink.end())
+            continue;
+        lab->Diams = it->second;
+        lab->UpdateCaps();
+        ++changed;
+    }
+    return changed;
+}
+
 } // namespace SchemArrDetail
 
 // Registers a global array under its kind (see SchemArrayRegistry.h). The array must outlive
@@ -486,19 +511,9 @@ template <class T> void RegisterSchemArray(TObjType kind, TSchemObjectsArr<T>& a
     }
     if constexpr (SchemArrDetail::HasLoadedUchDiams<T>) {
         access.LoadUchDiams = [&arr](int linkId, const TLoadedUchNets& nets) {
-            using TDiams = std::remove_cvref_t<decltype(std::declval<T&>().Diams)>;
-            const TDiams diams = SchemArrDetail::ToDiams<TDiams>(nets);
-            int changed = 0;
-            for (int i = 0; i < arr.Length(); ++i) {
-                T* lab = arr.GetObj(i);
-                if (lab && SchemArrDetail::LinkIdOf(*lab) == linkId) {
-                    lab->Diams = diams;
-                    lab->UpdateCaps();
-                    ++changed;
-                }
-            }
-            return changed;
+            return SchemArrDetail::LoadLinksDiams(arr, {{linkId, &nets}});
         };
+        access.LoadLinksDiams = [&arr](const TLinksDiams& links) { return SchemArrDetail::LoadLinksDiams(arr, links); };
     }
     RegisterSchemArray(kind, std::move(access));
 }

@@ -286,6 +286,13 @@ TEST(SchemLoaderArrayHooks, PipesReadValvesAndLabelsTakeTheirLinksDiameters)
     EXPECT_EQ(labels.GetObj(0)->Cap, QStringLiteral("Т:100/80;50/50;В:32/32;"));
     EXPECT_EQ(labels.GetObj(2)->Cap, labels.GetObj(0)->Cap);
     EXPECT_EQ(labels.GetObj(1)->CapsUpdates, 0);
+    // Many links at once: each element takes its own link's, a link named twice the later.
+    ASSERT_TRUE(la->LoadLinksDiams);
+    const TLoadedUchNets other = {TLoadedUchNet {2, QStringLiteral("Г"), {{0, "25", "20"}}}};
+    EXPECT_EQ(la->LoadLinksDiams({{4, &nets}, {3, &nets}, {4, &other}, {9, &nets}}), 3);
+    EXPECT_EQ(labels.GetObj(1)->Cap, QStringLiteral("Г:25/20;"));
+    EXPECT_EQ(labels.GetObj(0)->Cap, QStringLiteral("Т:100/80;50/50;В:32/32;"));
+    EXPECT_EQ(labels.GetObj(2)->Cap, labels.GetObj(0)->Cap);
     UnregisterSchemArray(obSchetchik);
 
     // An element class without these operations registers without the hooks.

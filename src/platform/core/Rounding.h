@@ -16,12 +16,12 @@ int RoundHalfEvenClamped(double v);
 inline int RoundHalfEven(double v)
 {
     if (v >= -2147483648.0 && v < 2147483647.0) { // false for NaN and infinities
+        // Without branches: the fractions of the coordinates painted fall either way at
+        // random, and a mispredicted branch costs more than the arithmetic.
         long long t = static_cast<long long>(v); // towards zero
-        if (static_cast<double>(t) > v)
-            --t; // floor
+        t -= static_cast<long long>(static_cast<double>(t) > v); // floor
         const double diff = v - static_cast<double>(t);
-        if (diff > 0.5 || (diff == 0.5 && (t & 1) != 0))
-            ++t;
+        t += static_cast<long long>(diff > 0.5) | (static_cast<long long>(diff == 0.5) & (t & 1));
         return static_cast<int>(t);
     }
     return RoundHalfEvenClamped(v);

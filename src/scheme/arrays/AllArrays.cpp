@@ -10,6 +10,7 @@
 #include "scheme/objects/BgndLists.h"
 #include "scheme/objects/BgndObj.h"
 #include "scheme/objects/Labels.h"
+#include "scheme/objects/PaintState.h"
 #include "scheme/objects/PolyPixObject.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemObject.h"
@@ -309,6 +310,7 @@ void PaintAll(ISchemWindow* Window, QPainter& Cnv)
         // Objects of one kind may hand their pen and brush on to the next (PaintState.h); the
         // next kind starts from the painter as it was.
         Cnv.save();
+        TPaintRun run(Cnv);
         if (PaintCandidates(kind, arr, *Window, candidates)) {
             const int horz = Window->HorzPos();
             const int vert = Window->VertPos();

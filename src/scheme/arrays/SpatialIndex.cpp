@@ -336,8 +336,11 @@ const TSchemArrayAccess* IndexedArray(TObjType kind, bool byRect)
     return RegisteredSchemArray(kind);
 }
 
+// Appends the entries of the cells meeting the box that match accepts; stops at the end of the
+// cell where more than limit are listed.
 template <class Match>
-void Collect(const TGrid& grid, double x1, double y1, double x2, double y2, Match match, std::vector<int>& out)
+void Collect(const TGrid& grid, double x1, double y1, double x2, double y2, Match match, std::vector<int>& out,
+    std::size_t limit = std::numeric_limits<std::size_t>::max())
 {
     const long long cx1 = CellOf(std::min(x1, x2));
     const long long cx2 = CellOf(std::max(x1, x2));
@@ -354,6 +357,8 @@ void Collect(const TGrid& grid, double x1, double y1, double x2, double y2, Matc
                 if (match(i))
                     out.push_back(i);
             }
+            if (out.size() > limit)
+                return;
         }
         return;
     }
@@ -366,6 +371,8 @@ void Collect(const TGrid& grid, double x1, double y1, double x2, double y2, Matc
                 if (match(i))
                     out.push_back(i);
             }
+            if (out.size() > limit)
+                return;
         }
     }
 }
@@ -438,12 +445,10 @@ bool SpatialRectCandidatesUpTo(
     over = false;
     return Answer(kind, true, out, [&](const TKindIndex& ix, std::vector<int>& found) {
         auto meets = [&](int i) {
-            if (found.size() > limit)
-                return false;
             const TIntRect& rc = ix.Rects[std::size_t(i)];
             return rc.Left - 1.0 <= r && rc.Right + 1.0 >= l && rc.Top - 1.0 <= b && rc.Bottom + 1.0 >= t;
         };
-        Collect(ix.RectGrid, l - 1, t - 1, r + 1, b + 1, meets, found);
+        Collect(ix.RectGrid, l - 1, t - 1, r + 1, b + 1, meets, found, limit);
         found.insert(found.end(), ix.Everywhere.begin(), ix.Everywhere.end());
         // Entries of objects filed in several cells count once each time; the limit is a bound
         // on the work, not an exact count.

@@ -131,8 +131,8 @@ std::vector<TDispatchStep> DispatchSteps()
 }
 
 // The array positions to offer a message to, from the top of the drawing order down: all of
-// them, or only those whose rectangle (a label: whose table) can hold the point when the
-// objects would test the point against it anyway.
+// them, or only those whose rectangle (a label: whose table; a cadastral plot: whose caption)
+// can hold the point when the objects would test the point against it anyway.
 std::vector<int> DispatchCandidates(
     TObjType kind, const TSchemArrayAccess& arr, ISchemWindow* window, const TObjMessage& message)
 {
@@ -151,6 +151,8 @@ std::vector<int> DispatchCandidates(
             const QSize reach = TLabObject::TableReach();
             narrowed = SpatialOriginCandidates(
                 kind, (px - reach.width() - 1) / s, (py - reach.height() - 1) / s, (px + 1) / s, (py + 1) / s, order);
+        } else if (SchemArrayHitsOnCaption(kind)) {
+            narrowed = CaptionHitCandidates(kind, arr, px, py, s, order);
         } else {
             narrowed = SpatialRectCandidates(kind, (px - 1) / s, (py - 1) / s, (px + 1) / s, (py + 1) / s, order);
         }

@@ -298,3 +298,18 @@ bool PaintCandidates(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& 
     AddEdited(kind, arr, out);
     return true;
 }
+
+bool CaptionHitCandidates(
+    TObjType kind, const TSchemArrayAccess& arr, double px, double py, double s, std::vector<int>& out)
+{
+    out.clear();
+    if (!(s > 0) || !SpatialIndexEnabled() || !SchemArrayHitsOnCaption(kind))
+        return false;
+    const TCapReach& r = CapReach(kind, arr);
+    // The caption's box stands right of and below its anchor's pixel (rounded), as wide and as
+    // high as its text at the zoom: no more than the longest caption of the kind can reach.
+    const double reach = CaptionExtent(kind, s, r.MaxChars) + 1;
+    // A unit more on every side: the anchors are kept in single precision.
+    return SpatialAnchorCandidates(
+        kind, (px - reach) / s - 1, (py - reach) / s - 1, (px + 1) / s + 1, (py + 1) / s + 1, out);
+}

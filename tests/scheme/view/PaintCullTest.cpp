@@ -363,6 +363,34 @@ TEST_F(PaintCullTest, LabelsInViewPaintWhatTheWholeWalkPaints)
     ActiveNetwork.Id = kNetwork;
 }
 
+TEST_F(PaintCullTest, EveryKindInViewPaintsWhatTheWholeWalkPaints)
+{
+    AddEveryKind(12);
+    UseTownCaptionFonts({obKadastr, obGeoLab, obDrClear});
+    // The cadastral plots' captions are painted from 20 %, counted for the view above 60 %.
+    for (int scale : {5, 20, 30, 60, 61, 100, 200}) {
+        fForm->SetScaleAt(scale, QPoint(0, 0));
+        for (QPoint at : {QPoint(0, 0), QPoint(333, 517), QPoint(1210, 905)}) {
+            fForm->SetHorzPos(int(at.x() * scale / 100.0));
+            fForm->SetVertPos(int(at.y() * scale / 100.0));
+            const QImage full = Repainted(false);
+            const QImage culled = Repainted(true);
+            ExpectSame(culled, full, QStringLiteral("zoom %1 at %2,%3").arg(scale).arg(at.x()).arg(at.y()));
+        }
+    }
+    // The plots are in the picture, and the index lists them.
+    fForm->SetScaleAt(100, QPoint(0, 0));
+    fForm->SetHorzPos(333);
+    fForm->SetVertPos(517);
+    const QImage with = Repainted(true);
+    for (int i = 0; i < KadastrObjArr->Length(); ++i)
+        KadastrObjArr->GetObj(i)->SetCanPaint(false);
+    EXPECT_NE(Repainted(true), with);
+    std::vector<int> listed;
+    EXPECT_TRUE(SpatialRectCandidates(obKadastr, 300, 500, 900, 900, listed));
+    EXPECT_FALSE(listed.empty());
+}
+
 TEST_F(PaintCullTest, CheapFormsPaintWhatEveryObjectDrawnInFullPaints)
 {
     AddLabels(12);

@@ -322,6 +322,8 @@ void PaintAll(ISchemWindow* Window, QPainter& Cnv)
                     o->Paint(Cnv, sc, horz, vert, clip, opmScreen);
             }
         } else {
+            if (WholeKindInView(kind, *Window))
+                run.SetAllInView(kind, Window->HorzPos(), Window->VertPos(), Window->ClipR(), sc);
             arr.PaintAll(*Window, Cnv, sc);
         }
         Cnv.restore();

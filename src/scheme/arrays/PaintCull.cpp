@@ -313,3 +313,21 @@ bool CaptionHitCandidates(
     return SpatialAnchorCandidates(
         kind, (px - reach) / s - 1, (py - reach) / s - 1, (px + 1) / s + 1, (py + 1) / s + 1, out);
 }
+
+bool WholeKindInView(TObjType kind, ISchemWindow& window)
+{
+    const float zoom = window.dScale();
+    const double s = zoom;
+    TIntRect b;
+    if (!(s > 0) || SchemArrayHitsBesideOrigin(kind) || !SpatialIndexEnabled() || !SpatialRectBounds(kind, b))
+        return false;
+    if (b.Left > b.Right || b.Top > b.Bottom)
+        return false;
+    // The screen rectangles round side by side and in step with the scheme's: every object's
+    // lies within the box's, which lies within the clip rectangle.
+    const TIntRect clip = window.ClipR();
+    const int h = window.HorzPos();
+    const int v = window.VertPos();
+    return RoundHalfEven(b.Left * s - h) >= clip.Left && RoundHalfEven(b.Right * s - h) <= clip.Right &&
+        RoundHalfEven(b.Top * s - v) >= clip.Top && RoundHalfEven(b.Bottom * s - v) <= clip.Bottom;
+}

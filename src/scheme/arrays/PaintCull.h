@@ -30,3 +30,7 @@ bool PaintCandidates(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& 
 // scroll; false when kind is not indexed so (the caller asks every object then).
 bool CaptionHitCandidates(
     TObjType kind, const TSchemArrayAccess& arr, double px, double py, double s, std::vector<int>& out);
+
+// Whether the rectangle of every object of kind lies inside the window's clip rectangle at its
+// place and zoom, so that every object's view test passes (kinds indexed by rectangle only).
+bool WholeKindInView(TObjType kind, ISchemWindow& window);

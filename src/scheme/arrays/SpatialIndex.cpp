@@ -59,6 +59,11 @@ struct TKindIndex
     std::vector<TRealPoint> Origins; // or the captions' anchors
     std::vector<char> Far; // in Everywhere rather than in the rectangle grid
     std::vector<int> Everywhere; // rectangles too large for the grid, or unknown
+    // A box holding every rectangle filed since the last build (it grows only); unknown once
+    // an object had no rectangle.
+    TIntRect Bounds {std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
+        std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
+    bool BoundsKnown = true;
     TGrid RectGrid;
     TGrid OriginGrid;
 };
@@ -126,9 +131,14 @@ void Insert(TKindIndex& ix, int i, TSchemObject* o)
     } catch (...) {
         ix.Far[s] = 1;
         ix.Everywhere.push_back(i);
+        ix.BoundsKnown = false;
         return;
     }
     ix.Rects[s] = r;
+    ix.Bounds.Left = std::min(ix.Bounds.Left, r.Left);
+    ix.Bounds.Top = std::min(ix.Bounds.Top, r.Top);
+    ix.Bounds.Right = std::max(ix.Bounds.Right, r.Right);
+    ix.Bounds.Bottom = std::max(ix.Bounds.Bottom, r.Bottom);
     if (!ix.FilesRects)
         return;
     const TCellRange c = RectCells(r);
@@ -520,4 +530,15 @@ bool SpatialOriginCandidates(TObjType kind, double x1, double y1, double x2, dou
 bool SpatialAnchorCandidates(TObjType kind, double x1, double y1, double x2, double y2, std::vector<int>& out)
 {
     return PointCandidates(kind, TQuestion::Anchor, x1, y1, x2, y2, out);
+}
+
+bool SpatialRectBounds(TObjType kind, TIntRect& bounds)
+{
+    bool known = false;
+    std::vector<int> none;
+    const bool indexed = Answer(kind, TQuestion::Rect, none, [&](const TKindIndex& ix, std::vector<int>&) {
+        known = ix.BoundsKnown;
+        bounds = ix.Bounds;
+    });
+    return indexed && known;
 }

@@ -54,3 +54,7 @@ bool SpatialOriginCandidates(TObjType kind, double x1, double y1, double x2, dou
 // offset, kept in single precision) lies in the box [x1, x2] x [y1, y2], edges included. False
 // when kind is not indexed by caption anchor.
 bool SpatialAnchorCandidates(TObjType kind, double x1, double y1, double x2, double y2, std::vector<int>& out);
+
+// A box (scheme units) holding the rectangle of every object of kind: false when kind is not
+// indexed by rectangle or an object has none. An empty array gives an inverted box.
+bool SpatialRectBounds(TObjType kind, TIntRect& bounds);

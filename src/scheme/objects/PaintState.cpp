@@ -74,6 +74,23 @@ TPaintRun::~TPaintRun()
         gRun = nullptr;
 }
 
+const TPaintRun* TPaintRun::CurrentRun()
+{
+    return gRun;
+}
+
+void TPaintRun::SetAllInView(TObjType kind, int horzPos, int vertPos, const TIntRect& clip, float scale)
+{
+    if (gRun != this)
+        return;
+    fAllInView = true;
+    fViewKind = kind;
+    fViewHorz = horzPos;
+    fViewVert = vertPos;
+    fViewClip = clip;
+    fViewScale = scale;
+}
+
 TPaintRun* TPaintRun::On(const QPainter& p)
 {
     return gRun && gRun->fPainter == &p ? gRun : nullptr;

@@ -18,6 +18,8 @@
 #include <QPen>
 #include <QRect>
 
+#include "scheme/model/SchemObjTypes.h"
+
 class QPolygon;
 
 // The last pen asked for, made again only when something in it changed. The reference is
@@ -107,12 +109,33 @@ public:
     // painter.
     bool Fill(const QRect& r, QRgb opaque);
 
+    // The caller found the rectangle of every object of kind inside the clip rectangle at this
+    // place and zoom: their view test (TSchemObject::IsInView) answers yes without working
+    // out their rectangles, for the rest of the run.
+    void SetAllInView(TObjType kind, int horzPos, int vertPos, const TIntRect& clip, float scale);
+    // Whether the view test of an object of kind at this place and zoom is known to pass.
+    static bool AllInView(TObjType kind, int horzPos, int vertPos, const TIntRect& clip, float scale)
+    {
+        const TPaintRun* r = CurrentRun();
+        return r && r->fAllInView && r->fViewKind == kind && r->fViewHorz == horzPos && r->fViewVert == vertPos &&
+            r->fViewScale == scale && r->fViewClip.Left == clip.Left && r->fViewClip.Top == clip.Top &&
+            r->fViewClip.Right == clip.Right && r->fViewClip.Bottom == clip.Bottom;
+    }
+
 private:
+    static const TPaintRun* CurrentRun();
+
     QPainter* fPainter = nullptr;
     uchar* fBits = nullptr;
     qsizetype fStride = 0;
     QRect fClip;
     bool fClipped = false;
+    bool fAllInView = false;
+    TObjType fViewKind = obNil;
+    int fViewHorz = 0;
+    int fViewVert = 0;
+    float fViewScale = 0;
+    TIntRect fViewClip;
 };
 
 // An outlined and filled polygon that is a rectangle along the axes (its four corners in order)

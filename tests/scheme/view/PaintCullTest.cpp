@@ -276,6 +276,23 @@ protected:
         EXPECT_EQ(differ, 0) << qPrintable(what) << ": first at " << first.x() << "," << first.y();
     }
 
+    // At each zoom and a few places, a repaint visiting the objects near paints what one visiting
+    // every object paints, and something of the town is in the picture.
+    void ExpectCulledAsFull(std::initializer_list<int> scales)
+    {
+        for (int scale : scales) {
+            fForm->SetScaleAt(scale, QPoint(0, 0));
+            for (QPoint at : {QPoint(0, 0), QPoint(333, 517), QPoint(1210, 905)}) {
+                fForm->SetHorzPos(int(at.x() * scale / 100.0));
+                fForm->SetVertPos(int(at.y() * scale / 100.0));
+                const QImage full = Repainted(false);
+                const QImage culled = Repainted(true);
+                ExpectSame(culled, full, QStringLiteral("zoom %1 at %2,%3").arg(scale).arg(at.x()).arg(at.y()));
+                EXPECT_NE(full, QImage(full.size(), full.format())) << scale;
+            }
+        }
+    }
+
     // The window at 100 %, scrolled to (pos, pos), painted.
     void ShowAt100(int pos)
     {
@@ -310,18 +327,7 @@ TEST_F(PaintCullTest, RepaintOfTheObjectsInViewPaintsWhatTheWholeWalkPaints)
 {
     // Small zooms (captions off, most of the town in view), the caption threshold, and large
     // zooms (captions capped), each at a few places.
-    for (int scale : {5, 20, 60, 61, 100, 150, 300}) {
-        fForm->SetScaleAt(scale, QPoint(0, 0));
-        for (QPoint at : {QPoint(0, 0), QPoint(333, 517), QPoint(1210, 905)}) {
-            fForm->SetHorzPos(int(at.x() * scale / 100.0));
-            fForm->SetVertPos(int(at.y() * scale / 100.0));
-            const QImage full = Repainted(false);
-            const QImage culled = Repainted(true);
-            ExpectSame(culled, full, QStringLiteral("zoom %1 at %2,%3").arg(scale).arg(at.x()).arg(at.y()));
-            // Something of the town is in the picture.
-            EXPECT_NE(full, QImage(full.size(), full.format())) << scale;
-        }
-    }
+    ExpectCulledAsFull({5, 20, 60, 61, 100, 150, 300});
 }
 
 TEST_F(PaintCullTest, LabelsInViewPaintWhatTheWholeWalkPaints)
@@ -368,16 +374,7 @@ TEST_F(PaintCullTest, EveryKindInViewPaintsWhatTheWholeWalkPaints)
     AddEveryKind(12);
     UseTownCaptionFonts({obKadastr, obGeoLab, obDrClear});
     // The cadastral plots' captions are painted from 20 %, counted for the view above 60 %.
-    for (int scale : {5, 20, 30, 60, 61, 100, 200}) {
-        fForm->SetScaleAt(scale, QPoint(0, 0));
-        for (QPoint at : {QPoint(0, 0), QPoint(333, 517), QPoint(1210, 905)}) {
-            fForm->SetHorzPos(int(at.x() * scale / 100.0));
-            fForm->SetVertPos(int(at.y() * scale / 100.0));
-            const QImage full = Repainted(false);
-            const QImage culled = Repainted(true);
-            ExpectSame(culled, full, QStringLiteral("zoom %1 at %2,%3").arg(scale).arg(at.x()).arg(at.y()));
-        }
-    }
+    ExpectCulledAsFull({5, 20, 30, 60, 61, 100, 200});
     // The plots are in the picture, and the index lists them.
     fForm->SetScaleAt(100, QPoint(0, 0));
     fForm->SetHorzPos(333);

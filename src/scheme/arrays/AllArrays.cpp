@@ -313,7 +313,10 @@ void PaintAll(ISchemWindow* Window, QPainter& Cnv)
         // next kind starts from the painter as it was.
         Cnv.save();
         TPaintRun run(Cnv);
-        if (PaintCandidates(kind, arr, *Window, candidates)) {
+        // Every object of the kind in view (a small zoom): the walk over the array, without
+        // asking the index for a list or the objects for their rectangles.
+        const bool whole = WholeKindInView(kind, *Window);
+        if (!whole && PaintCandidates(kind, arr, *Window, candidates)) {
             const int horz = Window->HorzPos();
             const int vert = Window->VertPos();
             const TIntRect clip = Window->ClipR();
@@ -322,7 +325,7 @@ void PaintAll(ISchemWindow* Window, QPainter& Cnv)
                     o->Paint(Cnv, sc, horz, vert, clip, opmScreen);
             }
         } else {
-            if (WholeKindInView(kind, *Window))
+            if (whole)
                 run.SetAllInView(kind, Window->HorzPos(), Window->VertPos(), Window->ClipR(), sc);
             arr.PaintAll(*Window, Cnv, sc);
         }

@@ -22,7 +22,7 @@ bool Is32BitPixels(QImage::Format f)
 bool PlainFills(const QPainter& p)
 {
     return p.compositionMode() == QPainter::CompositionMode_SourceOver && p.opacity() == 1.0 &&
-        p.worldTransform().type() == QTransform::TxNone && !p.testRenderHint(QPainter::Antialiasing);
+        p.deviceTransform().type() == QTransform::TxNone && !p.testRenderHint(QPainter::Antialiasing);
 }
 
 } // namespace
@@ -52,7 +52,7 @@ TPaintRun::TPaintRun(QPainter& p)
     if (!device || device->devType() != QInternal::Image || !p.isActive())
         return;
     auto* image = static_cast<QImage*>(device);
-    if (!Is32BitPixels(image->format()) || p.worldTransform().type() != QTransform::TxNone)
+    if (!Is32BitPixels(image->format()) || p.deviceTransform().type() != QTransform::TxNone)
         return;
     QRect clip = image->rect();
     if (p.hasClipping()) {

@@ -52,7 +52,9 @@ TPaintRun::TPaintRun(QPainter& p)
     if (!device || device->devType() != QInternal::Image || !p.isActive())
         return;
     auto* image = static_cast<QImage*>(device);
-    if (!Is32BitPixels(image->format()) || p.deviceTransform().type() != QTransform::TxNone)
+    // A picture shared with a copy would be parted from it by asking for its pixels.
+    if (!image->isDetached() || !Is32BitPixels(image->format()) ||
+        p.deviceTransform().type() != QTransform::TxNone)
         return;
     QRect clip = image->rect();
     if (p.hasClipping()) {
@@ -63,7 +65,6 @@ TPaintRun::TPaintRun(QPainter& p)
     }
     fClip = clip;
     fClipped = p.hasClipping();
-    // The painter holds the image: its pixels are not shared, and asking for them copies nothing.
     fBits = image->bits();
     fStride = image->bytesPerLine();
 }

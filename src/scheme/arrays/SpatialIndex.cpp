@@ -104,12 +104,16 @@ void Unlist(TGrid& grid, quint64 key, int i)
         grid.erase(it);
 }
 
-// The point an object is filed by in the grid of origins: its origin, or its caption's anchor.
+// The point an object is filed by in the grid of origins: its origin, or its caption's anchor
+// (one not a number stands at 0, where the caption's hit test, rounding it, puts it).
 TRealPoint FiledPoint(const TKindIndex& ix, TSchemObject& o)
 {
     if (ix.FilesAnchors) {
-        if (const auto* cap = dynamic_cast<const ICapObject*>(&o))
-            return TRealPoint {float(double(o.Xo()) + cap->GetxCap()), float(double(o.Yo()) + cap->GetyCap())};
+        if (const auto* cap = dynamic_cast<const ICapObject*>(&o)) {
+            const double x = double(o.Xo()) + cap->GetxCap();
+            const double y = double(o.Yo()) + cap->GetyCap();
+            return TRealPoint {std::isnan(x) ? 0.0f : float(x), std::isnan(y) ? 0.0f : float(y)};
+        }
     }
     return TRealPoint {o.Xo(), o.Yo()};
 }

@@ -15,6 +15,8 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -261,6 +263,9 @@ TEST_F(SpatialIndexTest, DispatchReachesTheSameCadastralPlotAtEveryZoom)
     };
     for (int i = 0; i < 300; ++i)
         addPlot(95000 + i);
+    // A caption set off by no number at all stands where its hit test rounds it to.
+    KadastrObjArr->GetObj(5)->SetxCap(std::numeric_limits<double>::quiet_NaN());
+    KadastrObjArr->GetObj(6)->SetyCap(std::numeric_limits<double>::quiet_NaN());
     // Presses in and around each plot's caption box at the zoom.
     auto pressAround = [&](int scale) {
         Windows.Window.ScalePct = scale;
@@ -274,8 +279,8 @@ TEST_F(SpatialIndexTest, DispatchReachesTheSameCadastralPlotAtEveryZoom)
         int taken = 0;
         for (int i = 0; i < KadastrObjArr->Length(); ++i) {
             TKadastrObj* plot = KadastrObjArr->GetObj(i);
-            const double ax = (plot->Xo() + plot->GetxCap()) * s;
-            const double ay = (plot->Yo() + plot->GetyCap()) * s;
+            const double ax = std::isnan(plot->GetxCap()) ? 0 : (plot->Xo() + plot->GetxCap()) * s;
+            const double ay = std::isnan(plot->GetyCap()) ? 0 : (plot->Yo() + plot->GetyCap()) * s;
             const int w = fm.horizontalAdvance(plot->GetCaption());
             const QPointF p(ax + rnd.bounded(w + 8) - 4, ay + rnd.bounded(fm.height() + 8) - 4);
             SetSpatialIndexEnabled(false);

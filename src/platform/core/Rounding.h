@@ -12,17 +12,20 @@ int RoundHalfEvenClamped(double v);
 
 // Painting rounds every vertex of every object, so the common case is inline:
 // the truncating conversion and the integer parity do not depend on the
-// floating-point rounding mode, and v - floor(v) is exact below 2^31.
+// floating-point rounding mode, and v - trunc(v) is exact below 2^31.
 inline int RoundHalfEven(double v)
 {
     if (v >= -2147483648.0 && v < 2147483647.0) { // false for NaN and infinities
-        long long t = static_cast<long long>(v); // towards zero
-        if (static_cast<double>(t) > v)
-            --t; // floor
-        const double diff = v - static_cast<double>(t);
-        if (diff > 0.5 || (diff == 0.5 && (t & 1) != 0))
-            ++t;
-        return static_cast<int>(t);
+        // Without branches: the fractions of the coordinates painted fall either way at
+        // random, and a mispredicted branch costs more than the arithmetic. From the
+        // value truncated towards zero, a fraction beyond a half goes one further out, and
+        // a half exactly goes to the even neighbour.
+        const long long t = static_cast<long long>(v);
+        const double diff = v - static_cast<double>(t); // in (-1, 1), the sign of v
+        const long long odd = t & 1;
+        const long long up = static_cast<long long>(diff > 0.5) | (static_cast<long long>(diff == 0.5) & odd);
+        const long long down = static_cast<long long>(diff < -0.5) | (static_cast<long long>(diff == -0.5) & odd);
+        return static_cast<int>(t + up - down);
     }
     return RoundHalfEvenClamped(v);
 }

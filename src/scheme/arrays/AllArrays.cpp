@@ -10,6 +10,7 @@
 #include "scheme/objects/BgndLists.h"
 #include "scheme/objects/BgndObj.h"
 #include "scheme/objects/Labels.h"
+#include "scheme/objects/PaintState.h"
 #include "scheme/objects/PolyPixObject.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemObject.h"
@@ -130,8 +131,8 @@ std::vector<TDispatchStep> DispatchSteps()
 }
 
 // The array positions to offer a message to, from the top of the drawing order down: all of
-// them, or only those whose rectangle (a label: whose table) can hold the point when the
-// objects would test the point against it anyway.
+// them, or only those whose rectangle (a label: whose table; a cadastral plot: whose caption)
+// can hold the point when the objects would test the point against it anyway.
 std::vector<int> DispatchCandidates(
     TObjType kind, const TSchemArrayAccess& arr, ISchemWindow* window, const TObjMessage& message)
 {
@@ -150,6 +151,8 @@ std::vector<int> DispatchCandidates(
             const QSize reach = TLabObject::TableReach();
             narrowed = SpatialOriginCandidates(
                 kind, (px - reach.width() - 1) / s, (py - reach.height() - 1) / s, (px + 1) / s, (py + 1) / s, order);
+        } else if (SchemArrayHitsOnCaption(kind)) {
+            narrowed = CaptionHitCandidates(kind, arr, px, py, s, order);
         } else {
             narrowed = SpatialRectCandidates(kind, (px - 1) / s, (py - 1) / s, (px + 1) / s, (py + 1) / s, order);
         }
@@ -309,7 +312,11 @@ void PaintAll(ISchemWindow* Window, QPainter& Cnv)
         // Objects of one kind may hand their pen and brush on to the next (PaintState.h); the
         // next kind starts from the painter as it was.
         Cnv.save();
-        if (PaintCandidates(kind, arr, *Window, candidates)) {
+        TPaintRun run(Cnv);
+        // Every object of the kind in view (a small zoom): the walk over the array, without
+        // asking the index for a list or the objects for their rectangles.
+        const bool whole = WholeKindInView(kind, *Window);
+        if (!whole && PaintCandidates(kind, arr, *Window, candidates)) {
             const int horz = Window->HorzPos();
             const int vert = Window->VertPos();
             const TIntRect clip = Window->ClipR();
@@ -318,6 +325,8 @@ void PaintAll(ISchemWindow* Window, QPainter& Cnv)
                     o->Paint(Cnv, sc, horz, vert, clip, opmScreen);
             }
         } else {
+            if (whole)
+                run.SetAllInView(kind, Window->HorzPos(), Window->VertPos(), Window->ClipR(), sc);
             arr.PaintAll(*Window, Cnv, sc);
         }
         Cnv.restore();

@@ -298,3 +298,36 @@ bool PaintCandidates(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& 
     AddEdited(kind, arr, out);
     return true;
 }
+
+bool CaptionHitCandidates(
+    TObjType kind, const TSchemArrayAccess& arr, double px, double py, double s, std::vector<int>& out)
+{
+    out.clear();
+    if (!(s > 0) || !SpatialIndexEnabled() || !SchemArrayHitsOnCaption(kind))
+        return false;
+    const TCapReach& r = CapReach(kind, arr);
+    // The caption's box stands right of and below its anchor's pixel (rounded), as wide and as
+    // high as its text at the zoom: no more than the longest caption of the kind can reach.
+    const double reach = CaptionExtent(kind, s, r.MaxChars) + 1;
+    // A unit more on every side: the anchors are kept in single precision.
+    return SpatialAnchorCandidates(
+        kind, (px - reach) / s - 1, (py - reach) / s - 1, (px + 1) / s + 1, (py + 1) / s + 1, out);
+}
+
+bool WholeKindInView(TObjType kind, ISchemWindow& window)
+{
+    const float zoom = window.dScale();
+    const double s = zoom;
+    TIntRect b;
+    if (!(s > 0) || SchemArrayHitsBesideOrigin(kind) || !SpatialIndexEnabled() || !SpatialRectBounds(kind, b))
+        return false;
+    if (b.Left > b.Right || b.Top > b.Bottom)
+        return false;
+    // The screen rectangles round side by side and in step with the scheme's: every object's
+    // lies within the box's, which lies within the clip rectangle.
+    const TIntRect clip = window.ClipR();
+    const int h = window.HorzPos();
+    const int v = window.VertPos();
+    return RoundHalfEven(b.Left * s - h) >= clip.Left && RoundHalfEven(b.Right * s - h) <= clip.Right &&
+        RoundHalfEven(b.Top * s - v) >= clip.Top && RoundHalfEven(b.Bottom * s - v) <= clip.Bottom;
+}

@@ -24,3 +24,13 @@ struct TSchemArrayAccess;
 // rectangle; false when kind is not indexed or most of the array can be in view (the caller
 // paints every object then).
 bool PaintCandidates(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& window, std::vector<int>& out);
+
+// Array positions, ascending, of the objects of kind (hit on their captions only) whose caption
+// can hold the point (px, py) of the scheme drawn at zoom factor s, in window pixels plus the
+// scroll; false when kind is not indexed so (the caller asks every object then).
+bool CaptionHitCandidates(
+    TObjType kind, const TSchemArrayAccess& arr, double px, double py, double s, std::vector<int>& out);
+
+// Whether the rectangle of every object of kind lies inside the window's clip rectangle at its
+// place and zoom, so that every object's view test passes (kinds indexed by rectangle only).
+bool WholeKindInView(TObjType kind, ISchemWindow& window);

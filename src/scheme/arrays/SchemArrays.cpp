@@ -18,15 +18,20 @@ struct TArrayEntry
     // Hit tests stay within the label tables' reach of the origin (TLabObject::TableReach)
     // and the class keeps the base MessageHandler.
     bool HitsBesideOrigin = false;
+    // Hit tests stay inside the caption's box, which stands at the caption's anchor (origin
+    // plus caption offset), and the class keeps the base MessageHandler.
+    bool HitsOnCaption = false;
 };
 
 template <class T>
-TArrayEntry Entry(TObjType kind, TSchemObjectsArr<T>*& global, bool hitsInRect, bool hitsBesideOrigin = false)
+TArrayEntry Entry(TObjType kind, TSchemObjectsArr<T>*& global, bool hitsInRect, bool hitsBesideOrigin = false,
+    bool hitsOnCaption = false)
 {
     TArrayEntry e;
     e.Kind = kind;
     e.HitsInRect = hitsInRect;
     e.HitsBesideOrigin = hitsBesideOrigin;
+    e.HitsOnCaption = hitsOnCaption;
     e.Create = [kind, &global] {
         if (global)
             return;
@@ -69,7 +74,8 @@ const std::vector<TArrayEntry>& Entries()
         Entry(obPeremuchka, PeremuchkaArr, true),
         Entry(obPozhGidr, PozhGidrArr, true),
         Entry(obGeoLab, GeoLabelArr, true),
-        Entry(obKadastr, KadastrObjArr, false),
+        // Cadastral plots are hit on their captions only.
+        Entry(obKadastr, KadastrObjArr, false, false, true),
         Entry(obDrKolodec, DrainKolodecArr, true),
         Entry(obDrClear, DrainClearArr, true),
     };
@@ -117,4 +123,10 @@ bool SchemArrayHitsBesideOrigin(TObjType kind)
 {
     const TArrayEntry* e = EntryOf(kind);
     return e && e->HitsBesideOrigin;
+}
+
+bool SchemArrayHitsOnCaption(TObjType kind)
+{
+    const TArrayEntry* e = EntryOf(kind);
+    return e && e->HitsOnCaption;
 }

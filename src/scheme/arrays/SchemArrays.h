@@ -91,3 +91,6 @@ bool SchemArrayHitsInRect(TObjType kind);
 // Whether the array of kind answers hit tests only within the label tables' reach of the
 // objects' origins (the labels), so that the index of origins may stand in for a scan of it.
 bool SchemArrayHitsBesideOrigin(TObjType kind);
+// Whether the array of kind answers hit tests only on the objects' captions (the cadastral
+// plots), so that an index of the captions' anchors may stand in for a scan of it.
+bool SchemArrayHitsOnCaption(TObjType kind);

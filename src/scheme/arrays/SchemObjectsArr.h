@@ -1123,8 +1123,24 @@ template <class T> void TSchemObjectsArr<T>::PaintAll(ISchemWindow& Sender, QPai
     const int horz = Sender.HorzPos();
     const int vert = Sender.VertPos();
     const TIntRect clip = Sender.ClipR();
-    for (T* o : ObjsArr) {
-        if (o)
+    // The objects and their vertex lists lie apart in memory, and painting a town walks over
+    // a hundred thousand of them: the vertices of an object some steps ahead are fetched
+    // before its turn, so that the waits for memory overlap instead of following one another.
+    constexpr std::size_t kAhead = 4;
+    const std::size_t n = ObjsArr.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 2 * kAhead < n) {
+            const char* obj = reinterpret_cast<const char*>(ObjsArr[i + 2 * kAhead]);
+            for (std::size_t at = 0; obj && at < sizeof(T); at += 64)
+                __builtin_prefetch(obj + at);
+        }
+        if constexpr (requires(const T& o) { o.Pix().constData(); }) {
+            if (i + kAhead < n) {
+                if (const T* ahead = ObjsArr[i + kAhead])
+                    __builtin_prefetch(ahead->Pix().constData());
+            }
+        }
+        if (T* o = ObjsArr[i])
             o->Paint(Cnv, _Sc, horz, vert, clip, opmScreen);
     }
 }

@@ -4,6 +4,7 @@
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/objects/SchemObject.h"
+#include "scheme/model/SchemObjTypes.h"
 #include "scheme/model/SchemServices.h"
 
 #include <algorithm>
@@ -41,8 +42,10 @@ struct TKindIndex
 {
     bool Built = false;
     // Objects hit inside their rectangle are filed by rectangle and by origin; those hit beside
-    // their origin only by origin.
+    // their origin only by origin; those hit on their captions by rectangle (for painting) and
+    // by their captions' anchors, kept in place of the origins.
     bool FilesRects = true;
+    bool FilesAnchors = false;
     quint64 Stamp = 0;
     quint64 Generation = 0;
     quint64 Reorders = 0;
@@ -54,9 +57,14 @@ struct TKindIndex
     std::vector<int> Gone;
     std::vector<TSchemObject*> Objs; // by slot, as the index last saw them
     std::vector<TIntRect> Rects;
-    std::vector<TRealPoint> Origins;
+    std::vector<TRealPoint> Origins; // or the captions' anchors
     std::vector<char> Far; // in Everywhere rather than in the rectangle grid
     std::vector<int> Everywhere; // rectangles too large for the grid, or unknown
+    // A box holding every rectangle filed since the last build (it grows only); unknown once
+    // an object had no rectangle.
+    TIntRect Bounds {std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
+        std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
+    bool BoundsKnown = true;
     TGrid RectGrid;
     TGrid OriginGrid;
 };
@@ -97,6 +105,20 @@ void Unlist(TGrid& grid, quint64 key, int i)
         grid.erase(it);
 }
 
+// The point an object is filed by in the grid of origins: its origin, or its caption's anchor
+// (one not a number stands at 0, where the caption's hit test, rounding it, puts it).
+TRealPoint FiledPoint(const TKindIndex& ix, TSchemObject& o)
+{
+    if (ix.FilesAnchors) {
+        if (const auto* cap = dynamic_cast<const ICapObject*>(&o)) {
+            const double x = double(o.Xo()) + cap->GetxCap();
+            const double y = double(o.Yo()) + cap->GetyCap();
+            return TRealPoint {std::isnan(x) ? 0.0f : float(x), std::isnan(y) ? 0.0f : float(y)};
+        }
+    }
+    return TRealPoint {o.Xo(), o.Yo()};
+}
+
 // Files the object at array index i into the grids, as it stands now.
 void Insert(TKindIndex& ix, int i, TSchemObject* o)
 {
@@ -105,17 +127,23 @@ void Insert(TKindIndex& ix, int i, TSchemObject* o)
     ix.Far[s] = 0;
     if (!o)
         return;
-    ix.Origins[s] = TRealPoint {o->Xo(), o->Yo()};
-    ix.OriginGrid[Key(CellOf(o->Xo()), CellOf(o->Yo()))].push_back(i);
+    const TRealPoint p = FiledPoint(ix, *o);
+    ix.Origins[s] = p;
+    ix.OriginGrid[Key(CellOf(p.X), CellOf(p.Y))].push_back(i);
     TIntRect r;
     try {
         r = o->GetRect();
     } catch (...) {
         ix.Far[s] = 1;
         ix.Everywhere.push_back(i);
+        ix.BoundsKnown = false;
         return;
     }
     ix.Rects[s] = r;
+    ix.Bounds.Left = std::min(ix.Bounds.Left, r.Left);
+    ix.Bounds.Top = std::min(ix.Bounds.Top, r.Top);
+    ix.Bounds.Right = std::max(ix.Bounds.Right, r.Right);
+    ix.Bounds.Bottom = std::max(ix.Bounds.Bottom, r.Bottom);
     if (!ix.FilesRects)
         return;
     const TCellRange c = RectCells(r);
@@ -228,7 +256,10 @@ void TakeOut(TKindIndex& ix, int i)
 bool Unchanged(const TKindIndex& ix, int i, TSchemObject& o)
 {
     const std::size_t s = std::size_t(i);
-    if (ix.Objs[s] != &o || ix.Far[s] || ix.Origins[s].X != o.Xo() || ix.Origins[s].Y != o.Yo())
+    if (ix.Objs[s] != &o || ix.Far[s])
+        return false;
+    const TRealPoint p = FiledPoint(ix, o);
+    if (ix.Origins[s].X != p.X || ix.Origins[s].Y != p.Y)
         return false;
     try {
         const TIntRect r = o.GetRect();
@@ -250,11 +281,12 @@ void MarkCurrent(TKindIndex& ix, const TSchemArrayAccess& arr)
 
 quint64 gBuilds = 0;
 
-void Build(TKindIndex& ix, const TSchemArrayAccess& arr, bool filesRects)
+void Build(TKindIndex& ix, const TSchemArrayAccess& arr, TObjType kind)
 {
     ++gBuilds;
     ix = TKindIndex {};
-    ix.FilesRects = filesRects;
+    ix.FilesAnchors = SchemArrayHitsOnCaption(kind);
+    ix.FilesRects = SchemArrayHitsInRect(kind) || ix.FilesAnchors;
     const int n = arr.Length();
     ix.Length = n;
     Resize(ix, n);
@@ -323,20 +355,37 @@ bool UpToDate(const TKindIndex& ix, const TSchemArrayAccess& arr)
         (!arr.TakenOut || arr.TakenOut().size() == ix.TakenOut);
 }
 
-// The array of kind when the index answers the question (by rectangle or by origin) for it;
-// nullptr when kind is not indexed so.
-const TSchemArrayAccess* IndexedArray(TObjType kind, bool byRect)
+enum class TQuestion { Rect, Origin, Anchor };
+
+// The array of kind when the index answers the question for it; nullptr when kind is not
+// indexed so.
+const TSchemArrayAccess* IndexedArray(TObjType kind, TQuestion q)
 {
     TIndexState& st = State();
     if (!st.Enabled)
         return nullptr;
-    if (!SchemArrayHitsInRect(kind) && (byRect || !SchemArrayHitsBesideOrigin(kind)))
-        return nullptr;
-    return RegisteredSchemArray(kind);
+    const bool inRect = SchemArrayHitsInRect(kind);
+    const bool onCaption = SchemArrayHitsOnCaption(kind);
+    bool answered = false;
+    switch (q) {
+    case TQuestion::Rect:
+        answered = inRect || onCaption;
+        break;
+    case TQuestion::Origin:
+        answered = inRect || SchemArrayHitsBesideOrigin(kind);
+        break;
+    case TQuestion::Anchor:
+        answered = onCaption;
+        break;
+    }
+    return answered ? RegisteredSchemArray(kind) : nullptr;
 }
 
+// Appends the entries of the cells meeting the box that match accepts; stops at the end of the
+// cell where more than limit are listed.
 template <class Match>
-void Collect(const TGrid& grid, double x1, double y1, double x2, double y2, Match match, std::vector<int>& out)
+void Collect(const TGrid& grid, double x1, double y1, double x2, double y2, Match match, std::vector<int>& out,
+    std::size_t limit = std::numeric_limits<std::size_t>::max())
 {
     const long long cx1 = CellOf(std::min(x1, x2));
     const long long cx2 = CellOf(std::max(x1, x2));
@@ -353,6 +402,8 @@ void Collect(const TGrid& grid, double x1, double y1, double x2, double y2, Matc
                 if (match(i))
                     out.push_back(i);
             }
+            if (out.size() > limit)
+                return;
         }
         return;
     }
@@ -365,22 +416,24 @@ void Collect(const TGrid& grid, double x1, double y1, double x2, double y2, Matc
                 if (match(i))
                     out.push_back(i);
             }
+            if (out.size() > limit)
+                return;
         }
     }
 }
 
 // Runs the question on the kind's index; when a candidate's slot no longer holds the object
 // the index knew (the array was reordered behind its back), rebuilds once and asks again.
-template <class Ask> bool Answer(TObjType kind, bool byRect, std::vector<int>& out, Ask ask)
+template <class Ask> bool Answer(TObjType kind, TQuestion q, std::vector<int>& out, Ask ask)
 {
     out.clear();
-    const TSchemArrayAccess* arr = IndexedArray(kind, byRect);
+    const TSchemArrayAccess* arr = IndexedArray(kind, q);
     if (!arr)
         return false;
     TKindIndex& ix = State().Kinds[kind];
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (attempt > 0 || (!UpToDate(ix, *arr) && !Follow(ix, *arr)))
-            Build(ix, *arr, SchemArrayHitsInRect(kind));
+            Build(ix, *arr, kind);
         out.clear();
         ask(ix, out);
         std::sort(out.begin(), out.end());
@@ -435,14 +488,12 @@ bool SpatialRectCandidatesUpTo(
     const double t = std::min(y1, y2);
     const double b = std::max(y1, y2);
     over = false;
-    return Answer(kind, true, out, [&](const TKindIndex& ix, std::vector<int>& found) {
+    return Answer(kind, TQuestion::Rect, out, [&](const TKindIndex& ix, std::vector<int>& found) {
         auto meets = [&](int i) {
-            if (found.size() > limit)
-                return false;
             const TIntRect& rc = ix.Rects[std::size_t(i)];
             return rc.Left - 1.0 <= r && rc.Right + 1.0 >= l && rc.Top - 1.0 <= b && rc.Bottom + 1.0 >= t;
         };
-        Collect(ix.RectGrid, l - 1, t - 1, r + 1, b + 1, meets, found);
+        Collect(ix.RectGrid, l - 1, t - 1, r + 1, b + 1, meets, found, limit);
         found.insert(found.end(), ix.Everywhere.begin(), ix.Everywhere.end());
         // Entries of objects filed in several cells count once each time; the limit is a bound
         // on the work, not an exact count.
@@ -453,17 +504,44 @@ bool SpatialRectCandidatesUpTo(
     });
 }
 
-bool SpatialOriginCandidates(TObjType kind, double x1, double y1, double x2, double y2, std::vector<int>& out)
+namespace {
+
+// The objects whose filed point (origin or caption anchor) lies in the box.
+bool PointCandidates(
+    TObjType kind, TQuestion q, double x1, double y1, double x2, double y2, std::vector<int>& out)
 {
     const double l = std::min(x1, x2);
     const double r = std::max(x1, x2);
     const double t = std::min(y1, y2);
     const double b = std::max(y1, y2);
-    return Answer(kind, false, out, [&](const TKindIndex& ix, std::vector<int>& found) {
+    return Answer(kind, q, out, [&](const TKindIndex& ix, std::vector<int>& found) {
         auto inside = [&](int i) {
             const TRealPoint& p = ix.Origins[std::size_t(i)];
             return p.X >= l && p.X <= r && p.Y >= t && p.Y <= b;
         };
         Collect(ix.OriginGrid, l, t, r, b, inside, found);
     });
+}
+
+} // namespace
+
+bool SpatialOriginCandidates(TObjType kind, double x1, double y1, double x2, double y2, std::vector<int>& out)
+{
+    return PointCandidates(kind, TQuestion::Origin, x1, y1, x2, y2, out);
+}
+
+bool SpatialAnchorCandidates(TObjType kind, double x1, double y1, double x2, double y2, std::vector<int>& out)
+{
+    return PointCandidates(kind, TQuestion::Anchor, x1, y1, x2, y2, out);
+}
+
+bool SpatialRectBounds(TObjType kind, TIntRect& bounds)
+{
+    bool known = false;
+    std::vector<int> none;
+    const bool indexed = Answer(kind, TQuestion::Rect, none, [&](const TKindIndex& ix, std::vector<int>&) {
+        known = ix.BoundsKnown;
+        bounds = ix.Bounds;
+    });
+    return indexed && known;
 }

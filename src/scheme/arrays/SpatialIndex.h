@@ -8,8 +8,10 @@
 //
 // Kinds whose objects are hit inside their rectangle (SchemArrayHitsInRect) are indexed by
 // rectangle and by origin; kinds hit within a known reach of their origin
-// (SchemArrayHitsBesideOrigin) by origin only. For the others, and for a question the kind is
-// not indexed for, the index answers false and the caller scans.
+// (SchemArrayHitsBesideOrigin) by origin only; kinds hit on their captions
+// (SchemArrayHitsOnCaption) by rectangle, for the repaints, and by their captions' anchors
+// (origin plus caption offset). For the others, and for a question the kind is not indexed
+// for, the index answers false and the caller scans.
 //
 // The index of a kind follows the changes at the first question after them: elements taken
 // out of the array or appended to it, and the objects noted as changed (SchemGeometryNotesSince:
@@ -47,3 +49,12 @@ bool SpatialRectCandidatesUpTo(
 // Array indexes, ascending, of the objects of kind whose origin (Xo, Yo) lies in the box
 // [x1, x2] x [y1, y2], edges included. False when kind is not indexed by origin.
 bool SpatialOriginCandidates(TObjType kind, double x1, double y1, double x2, double y2, std::vector<int>& out);
+
+// Array indexes, ascending, of the objects of kind whose caption anchor (origin plus caption
+// offset, kept in single precision) lies in the box [x1, x2] x [y1, y2], edges included. False
+// when kind is not indexed by caption anchor.
+bool SpatialAnchorCandidates(TObjType kind, double x1, double y1, double x2, double y2, std::vector<int>& out);
+
+// A box (scheme units) holding the rectangle of every object of kind: false when kind is not
+// indexed by rectangle or an object has none. An empty array gives an inverted box.
+bool SpatialRectBounds(TObjType kind, TIntRect& bounds);

@@ -16,6 +16,11 @@
 #include <QColor>
 #include <QPainter>
 #include <QPen>
+#include <QRect>
+
+#include "scheme/model/SchemObjTypes.h"
+
+class QPolygon;
 
 // The last pen asked for, made again only when something in it changed. The reference is
 // good until the next call.
@@ -76,3 +81,66 @@ private:
     QColor fColor;
     bool fValid = false;
 };
+
+// Whether objects are drawn in their cheap forms where those give the very same pixels (a
+// small outlined rectangle as two fills, written straight into the picture during a run). On
+// by default; comparisons of the two forms switch it off.
+void SetSmallFormsEnabled(bool on);
+bool SmallFormsEnabled();
+// How many objects were drawn in a cheap form, since the start.
+quint64 SmallFormsDrawn();
+
+// A run of objects painted onto one painter (the arrays' PaintAll opens one per kind). While
+// it lasts, the cheap forms may write the pixels of their fills straight into the painter's
+// image, where the painter would write the same: an image of 32-bit pixels, clipped to no more
+// than one rectangle. Runs do not nest.
+class TPaintRun
+{
+public:
+    explicit TPaintRun(QPainter& p);
+    ~TPaintRun();
+    TPaintRun(const TPaintRun&) = delete;
+    TPaintRun& operator=(const TPaintRun&) = delete;
+
+    // The run open on p; nullptr when none is.
+    static TPaintRun* On(const QPainter& p);
+    // Fills r with an opaque colour as fillRect does on the run's painter in its state at the
+    // run's start (no transform, source-over, opacity 1); false when r has to go through the
+    // painter.
+    bool Fill(const QRect& r, QRgb opaque);
+
+    // The caller found the rectangle of every object of kind inside the clip rectangle at this
+    // place and zoom: their view test (TSchemObject::IsInView) answers yes without working
+    // out their rectangles, for the rest of the run.
+    void SetAllInView(TObjType kind, int horzPos, int vertPos, const TIntRect& clip, float scale);
+    // Whether the view test of an object of kind at this place and zoom is known to pass.
+    static bool AllInView(TObjType kind, int horzPos, int vertPos, const TIntRect& clip, float scale)
+    {
+        const TPaintRun* r = CurrentRun();
+        return r && r->fAllInView && r->fViewKind == kind && r->fViewHorz == horzPos && r->fViewVert == vertPos &&
+            r->fViewScale == scale && r->fViewClip.Left == clip.Left && r->fViewClip.Top == clip.Top &&
+            r->fViewClip.Right == clip.Right && r->fViewClip.Bottom == clip.Bottom;
+    }
+
+private:
+    static const TPaintRun* CurrentRun();
+
+    QPainter* fPainter = nullptr;
+    uchar* fBits = nullptr;
+    qsizetype fStride = 0;
+    QRect fClip;
+    bool fClipped = false;
+    bool fAllInView = false;
+    TObjType fViewKind = obNil;
+    int fViewHorz = 0;
+    int fViewVert = 0;
+    float fViewScale = 0;
+    TIntRect fViewClip;
+};
+
+// An outlined and filled polygon that is a rectangle along the axes (its four corners in order)
+// drawn with an opaque one-pixel pen and an opaque brush: the outline's pixels and the inside's,
+// as drawPolygon sets them, filled without a pen. True when drawn; false when the points form no
+// such rectangle or the painter is in a state the fills would not match (the caller draws the
+// polygon then).
+bool DrawOutlinedRect(QPainter& p, const QPolygon& pts, const QColor& pen, const QColor& brush);

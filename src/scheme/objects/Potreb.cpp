@@ -236,13 +236,17 @@ bool TPotreb::Paint(
         Cnv.setCompositionMode(
             xorMode ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
         // In XOR the outline and the fill have one colour; the outline over the fill would XOR
-        // its pixels twice and leave a gap, so the shape is filled once.
-        if (xorMode)
-            Cnv.setPen(Qt::NoPen);
-        else
-            Cnv.setPen(pens.Pen(pen, 1));
-        Cnv.setBrush(brushes.Brush(brush));
-        Cnv.drawPolygon(pts);
+        // its pixels twice and leave a gap, so the shape is filled once. An outline along the
+        // axes (most of a town's, a few pixels at a small zoom) is drawn as the fills of its
+        // pixels.
+        if (xorMode || !DrawOutlinedRect(Cnv, pts, pen, brush)) {
+            if (xorMode)
+                Cnv.setPen(Qt::NoPen);
+            else
+                Cnv.setPen(pens.Pen(pen, 1));
+            Cnv.setBrush(brushes.Brush(brush));
+            Cnv.drawPolygon(pts);
+        }
         Cnv.setCompositionMode(mode);
     }
 

@@ -6,6 +6,7 @@
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
 #include "scheme/objects/FoundMarker.h"
+#include "scheme/objects/PaintState.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemCalls.h"
 #include "shell/ClientDataModul.h"
@@ -434,7 +435,7 @@ void TSchemObject::InvalidateOnForm(ISchemWindow* Form)
 
 bool TSchemObject::IsInView(int HorzPos, int VertPos, const TIntRect& ClipR, float Scale)
 {
-    if (!fIsReady)
+    if (!fIsReady || TPaintRun::AllInView(fObjType, HorzPos, VertPos, ClipR, Scale))
         return true;
     return RectsOverlap(ScreenRect(GetRect(), Scale, HorzPos, VertPos), ClipR);
 }

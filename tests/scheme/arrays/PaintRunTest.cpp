@@ -4,7 +4,12 @@
 
 #include "AllArraysTestKit.h"
 
+#include "scheme/objects/PaintState.h"
+
 #include <QPainter>
+#include <QRegion>
+
+#include <functional>
 
 namespace {
 
@@ -101,6 +106,56 @@ TEST_F(PaintRunTest, ARunPaintsWhatEveryObjectPaintsAlone)
         for (int x = 40; x < 47; ++x)
             nodeFill += QColor(run.pixel(x, y)) == ColorToQColor(0x808000) ? 1 : 0;
     EXPECT_GT(nodeFill, 0);
+}
+
+// Consumers of every size are drawn in their cheap forms only where the painter would set the
+// same pixels: on a picture of another pixel ratio, under a transform, with smoothing, over a
+// clip of several rectangles or onto a picture of other pixels, the run paints what the full
+// polygons paint.
+TEST_F(PaintRunTest, CheapFormsGiveWayWhereThePainterWouldDrawOtherwise)
+{
+    for (int k = 0; k < 12; ++k)
+        Consumer(k + 1, 10.0f + 31 * k, 10.0f + 7 * k, 0x0000FF, 0x00FF00)
+            ->SetVertexArray({{0, 0}, {float(1 + 3 * k), 0}, {float(1 + 3 * k), float(1 + 2 * k)}, {0, float(1 + 2 * k)}});
+    struct TState
+    {
+        const char* What;
+        QImage::Format Format;
+        qreal Ratio;
+        std::function<void(QPainter&)> Set;
+    };
+    const TState states[] = {
+        {"plain", QImage::Format_RGB32, 1, [](QPainter&) {}},
+        {"pixel ratio 2", QImage::Format_RGB32, 2, [](QPainter&) {}},
+        {"scaled", QImage::Format_RGB32, 1, [](QPainter& p) { p.scale(1.5, 1.5); }},
+        {"shifted", QImage::Format_RGB32, 1, [](QPainter& p) { p.translate(7, 3); }},
+        {"smoothed", QImage::Format_RGB32, 1, [](QPainter& p) { p.setRenderHint(QPainter::Antialiasing); }},
+        {"half opaque", QImage::Format_RGB32, 1, [](QPainter& p) { p.setOpacity(0.5); }},
+        {"two clips", QImage::Format_RGB32, 1,
+            [](QPainter& p) { p.setClipRegion(QRegion(0, 0, 120, 300) + QRegion(200, 40, 150, 100)); }},
+        {"16-bit pixels", QImage::Format_RGB16, 1, [](QPainter&) {}},
+    };
+    int cheap = 0;
+    for (const TState& st : states) {
+        QImage pictures[2];
+        for (bool small : {false, true}) {
+            SetSmallFormsEnabled(small);
+            QImage& img = pictures[small ? 1 : 0];
+            img = QImage(int(400 * st.Ratio), int(300 * st.Ratio), st.Format);
+            img.setDevicePixelRatio(st.Ratio);
+            img.fill(Qt::white);
+            const quint64 before = SmallFormsDrawn();
+            QPainter p(&img);
+            st.Set(p);
+            PaintAll(&Windows.Window, p);
+            if (small && SmallFormsDrawn() > before)
+                ++cheap;
+        }
+        SetSmallFormsEnabled(true);
+        EXPECT_TRUE(pictures[1] == pictures[0]) << st.What;
+    }
+    // The plain picture, the clipped one and the one of 16-bit pixels took the cheap forms.
+    EXPECT_GE(cheap, 3);
 }
 
 } // namespace

@@ -4,11 +4,19 @@
 
 #include "AllArraysTestKit.h"
 
+#include "platform/core/Rounding.h"
+#include "scheme/objects/GeoKadastr.h"
 #include "scheme/objects/Labels.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "shell/ParamSet.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -178,6 +186,8 @@ public:
     ~TLabelLook() override { RegisterService<ISchemAppearance>(nullptr); }
     TObjFont ObjFont(TObjType type) override
     {
+        if (type == obKadastr)
+            return TObjFont {11, 14, QStringLiteral("DejaVu Sans"), QStringLiteral("Kadastr"), true};
         return type == obPipeLab ? TObjFont {12, 15, QStringLiteral("Arial"), QStringLiteral("UchLab"), true}
                                  : TObjFont {};
     }
@@ -228,6 +238,84 @@ TEST_F(SpatialIndexTest, DispatchReachesTheSameLabelAtEveryZoom)
     ParamSet.ViewObj = savedView;
     EXPECT_GT(taken, 400);
     EXPECT_GE(TLabObject::TableReach().width(), 14 * 6) << "wide tables were laid out";
+}
+
+// Cadastral plots are hit on their captions only, which stand off the plots every way and are
+// of many lengths: a press around a caption lands on the same plot with the index of the
+// captions' anchors as with the scan, at every zoom, and still after the captions are
+// lengthened and set off elsewhere, plots are moved, taken out and added.
+TEST_F(SpatialIndexTest, DispatchReachesTheSameCadastralPlotAtEveryZoom)
+{
+    TLabelLook look;
+    QRandomGenerator rnd(17);
+    auto caption = [&rnd](int id) {
+        return QStringLiteral("66:%1:").arg(id) + QString(int(rnd.bounded(24)), QLatin1Char('W'));
+    };
+    auto addPlot = [&](int id) {
+        const bool crowd = id % 3 == 0;
+        const float x = crowd ? 9000 + float(rnd.bounded(120)) : float(rnd.bounded(20000));
+        const float y = crowd ? 9000 + float(rnd.bounded(120)) : float(rnd.bounded(20000));
+        TKadastrObj* plot = Put(*KadastrObjArr, id, x, y);
+        plot->SetVertexArray({{0, 0}, {300, 0}, {300, 200}, {0, 200}});
+        plot->SetCaption(caption(id));
+        plot->SetxCap(double(rnd.bounded(700)) - 300);
+        plot->SetyCap(double(rnd.bounded(500)) - 200);
+    };
+    for (int i = 0; i < 300; ++i)
+        addPlot(95000 + i);
+    // A caption set off by no number at all stands where its hit test rounds it to.
+    KadastrObjArr->GetObj(5)->SetxCap(std::numeric_limits<double>::quiet_NaN());
+    KadastrObjArr->GetObj(6)->SetyCap(std::numeric_limits<double>::quiet_NaN());
+    // Presses in and around each plot's caption box at the zoom.
+    auto pressAround = [&](int scale) {
+        Windows.Window.ScalePct = scale;
+        Windows.Window.Horz = 13;
+        Windows.Window.Vert = 29;
+        const double s = scale / 100.0;
+        const TObjFont lf = look.ObjFont(obKadastr);
+        QFont f(lf.fName);
+        f.setPixelSize(std::min(RoundHalfEven(lf.fSize * s), lf.fMaxSize));
+        const QFontMetrics fm(f);
+        int taken = 0;
+        for (int i = 0; i < KadastrObjArr->Length(); ++i) {
+            TKadastrObj* plot = KadastrObjArr->GetObj(i);
+            const double ax = std::isnan(plot->GetxCap()) ? 0 : (plot->Xo() + plot->GetxCap()) * s;
+            const double ay = std::isnan(plot->GetyCap()) ? 0 : (plot->Yo() + plot->GetyCap()) * s;
+            const int w = fm.horizontalAdvance(plot->GetCaption());
+            const QPointF p(ax + rnd.bounded(w + 8) - 4, ay + rnd.bounded(fm.height() + 8) - 4);
+            SetSpatialIndexEnabled(false);
+            const auto scanned = Taker(p);
+            SetSpatialIndexEnabled(true);
+            EXPECT_EQ(Taker(p), scanned) << scale << ": " << p.x() << "," << p.y();
+            taken += scanned.first == obKadastr && scanned.second >= 0 ? 1 : 0;
+        }
+        return taken;
+    };
+    int taken = 0;
+    for (int scale : {100, 37, 160, 400, 15})
+        taken += pressAround(scale);
+    EXPECT_GT(taken, 700);
+    std::vector<int> near;
+    EXPECT_TRUE(SpatialAnchorCandidates(obKadastr, 8000, 8000, 10000, 10000, near)) << "the plots are indexed";
+    EXPECT_FALSE(near.empty());
+
+    const quint64 builds = SpatialIndexBuilds();
+    for (int i = 0; i < KadastrObjArr->Length(); i += 3) {
+        TKadastrObj* plot = KadastrObjArr->GetObj(i);
+        EditorState.ObjId = plot->Id();
+        plot->SetCaption(plot->GetCaption() + QStringLiteral(" (исправлен, площадь 0,5 га)"));
+        EditorState.ObjId = -1;
+        plot->SetxCap(plot->GetxCap() - 250);
+    }
+    for (int i = 1; i < KadastrObjArr->Length(); i += 7)
+        KadastrObjArr->GetObj(i)->MoveWithDepends(180, -90);
+    for (int i = 0; i < 20; ++i)
+        KadastrObjArr->Del(int(rnd.bounded(KadastrObjArr->Length())));
+    for (int i = 0; i < 20; ++i)
+        addPlot(96000 + i);
+    taken = pressAround(100) + pressAround(37);
+    EXPECT_GT(taken, 300);
+    EXPECT_EQ(SpatialIndexBuilds(), builds) << "the edits were followed, not rebuilt";
 }
 
 TEST_F(SpatialIndexTest, FollowsMovesAdditionsDeletionsAndReordering)

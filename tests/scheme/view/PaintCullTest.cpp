@@ -9,6 +9,7 @@
 #include "scheme/model/EditorState.h"
 #include "scheme/objects/Labels.h"
 #include "scheme/objects/ObjFonts.h"
+#include "scheme/objects/PaintState.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ParamSet.h"
@@ -157,6 +158,57 @@ void AddLabels(int side)
     SortAll();
 }
 
+// The kinds the blocks lack, one or two of each per block at its own place: sources, channels
+// (the combined view's), drawn lines and areas, valves and the fixed equipment, survey marks,
+// cadastral plots, drainage wells and clearing tanks; and consumers whose outlines are no
+// rectangles along the axes: slanted, flat, one point, five vertices, or starting upwards.
+void AddEveryKind(int side)
+{
+    int id = 200000;
+    auto outline = [](auto* o, std::initializer_list<TRealPoint> pts) {
+        o->SetVertexArray(QList<TRealPoint>(pts));
+        o->SetIsReady(true);
+    };
+    ForEachBlock(side, [&](int bx, int by, float x0, float y0) {
+        const int k = bx * side + by;
+        outline(Place(KotelArr, ++id, x0 + 30, y0 + 480), {{0, 0}, {50, 0}, {50, 40}, {0, 40}});
+        outline(Place(CTPArr, ++id, x0 + 100, y0 + 480), {{0, 0}, {30, 0}, {30, 20}, {0, 20}});
+        outline(Place(PNSArr, ++id, x0 + 150, y0 + 480), {{0, 0}, {24, 10}, {0, 20}});
+        outline(Place(ReservuarArr, ++id, x0 + 200, y0 + 480), {{0, 0}, {40, 0}, {40, 40}, {0, 40}});
+        outline(PlaceTownObject(KanalArr, ++id, x0, y0 + 20, 0), {{0, 0}, {580, 15}});
+        TLine* area = Place(LineArr, ++id, x0 + 260, y0 + 470);
+        area->SetIsPolygon(k % 2 == 0);
+        outline(area, {{0, 0}, {90, 0}, {90, 60}, {20, 80}});
+        Place(ZadvizhkaArr, ++id, x0 + 420, y0 + 10)->SetIsReady(true);
+        Place(SchetchikArr, ++id, x0 + 440, y0 + 30)->SetIsReady(true);
+        Place(RegulArr, ++id, x0 + 460, y0 + 10)->SetIsReady(true);
+        Place(ShaibaArr, ++id, x0 + 480, y0 + 30)->SetIsReady(true);
+        Place(PeremuchkaArr, ++id, x0 + 500, y0 + 10)->SetIsReady(true);
+        Place(PozhGidrArr, ++id, x0 + 520, y0 + 30)->SetIsReady(true);
+        Place(DrainKolodecArr, ++id, x0 + 540, y0 + 10)->SetIsReady(true);
+        TDrainClear* tank = Place(DrainClearArr, ++id, x0 + 380, y0 + 500);
+        tank->SetCaption(QStringLiteral("ОС-%1").arg(id));
+        outline(tank, {{0, 0}, {60, 0}, {60, 30}, {0, 30}});
+        TGeoLabel* mark = Place(GeoLabelArr, ++id, x0 + 560, y0 + 560);
+        mark->SetCaption(QStringLiteral("%1,5").arg(120 + k));
+        mark->SetIsReady(true);
+        TKadastrObj* plot = Place(KadastrObjArr, ++id, x0 + 30, y0 + 200);
+        plot->SetCaption(QStringLiteral("66:41:%1").arg(id));
+        outline(plot, {{0, 0}, {250, 0}, {250, 180}, {0, 180}});
+        TPotreb* slanted = Place(PotrebArr, ++id, x0 + 330, y0 + 560);
+        outline(slanted, {{0, 0}, {60, 10}, {50, 40}, {-10, 30}});
+        TPotreb* flat = Place(PotrebArr, ++id, x0 + 420, y0 + 560);
+        outline(flat, {{0, 0}, {60, 0}, {60, float(k % 3)}, {0, float(k % 3)}});
+        TPotreb* point = Place(PotrebArr, ++id, x0 + 500, y0 + 560);
+        outline(point, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+        TPotreb* five = Place(PotrebArr, ++id, x0 + 330, y0 + 420);
+        outline(five, {{0, 0}, {40, 0}, {40, 30}, {20, 40}, {0, 30}});
+        TPotreb* upwards = Place(PotrebArr, ++id, x0 + 420, y0 + 420);
+        outline(upwards, {{0, 0}, {0, 30 + float(k % 4)}, {45, 30 + float(k % 4)}, {45, 0}});
+    });
+    SortAll();
+}
+
 class PaintCullTest : public ::testing::Test
 {
 protected:
@@ -190,6 +242,7 @@ protected:
     {
         fForm.reset();
         SetSpatialIndexEnabled(true);
+        SetSmallFormsEnabled(true);
         EditorState.Init();
         ActiveNetwork = fNetwork;
         ParamSet.Grid = fGrid;
@@ -221,6 +274,23 @@ protected:
             }
         }
         EXPECT_EQ(differ, 0) << qPrintable(what) << ": first at " << first.x() << "," << first.y();
+    }
+
+    // At each zoom and a few places, a repaint visiting the objects near paints what one visiting
+    // every object paints, and something of the town is in the picture.
+    void ExpectCulledAsFull(std::initializer_list<int> scales)
+    {
+        for (int scale : scales) {
+            fForm->SetScaleAt(scale, QPoint(0, 0));
+            for (QPoint at : {QPoint(0, 0), QPoint(333, 517), QPoint(1210, 905)}) {
+                fForm->SetHorzPos(int(at.x() * scale / 100.0));
+                fForm->SetVertPos(int(at.y() * scale / 100.0));
+                const QImage full = Repainted(false);
+                const QImage culled = Repainted(true);
+                ExpectSame(culled, full, QStringLiteral("zoom %1 at %2,%3").arg(scale).arg(at.x()).arg(at.y()));
+                EXPECT_NE(full, QImage(full.size(), full.format())) << scale;
+            }
+        }
     }
 
     // The window at 100 %, scrolled to (pos, pos), painted.
@@ -257,18 +327,7 @@ TEST_F(PaintCullTest, RepaintOfTheObjectsInViewPaintsWhatTheWholeWalkPaints)
 {
     // Small zooms (captions off, most of the town in view), the caption threshold, and large
     // zooms (captions capped), each at a few places.
-    for (int scale : {5, 20, 60, 61, 100, 150, 300}) {
-        fForm->SetScaleAt(scale, QPoint(0, 0));
-        for (QPoint at : {QPoint(0, 0), QPoint(333, 517), QPoint(1210, 905)}) {
-            fForm->SetHorzPos(int(at.x() * scale / 100.0));
-            fForm->SetVertPos(int(at.y() * scale / 100.0));
-            const QImage full = Repainted(false);
-            const QImage culled = Repainted(true);
-            ExpectSame(culled, full, QStringLiteral("zoom %1 at %2,%3").arg(scale).arg(at.x()).arg(at.y()));
-            // Something of the town is in the picture.
-            EXPECT_NE(full, QImage(full.size(), full.format())) << scale;
-        }
-    }
+    ExpectCulledAsFull({5, 20, 60, 61, 100, 150, 300});
 }
 
 TEST_F(PaintCullTest, LabelsInViewPaintWhatTheWholeWalkPaints)
@@ -308,6 +367,64 @@ TEST_F(PaintCullTest, LabelsInViewPaintWhatTheWholeWalkPaints)
         showLabels(true);
     }
     ActiveNetwork.Id = kNetwork;
+}
+
+TEST_F(PaintCullTest, EveryKindInViewPaintsWhatTheWholeWalkPaints)
+{
+    AddEveryKind(12);
+    UseTownCaptionFonts({obKadastr, obGeoLab, obDrClear});
+    // The cadastral plots' captions are painted from 20 %, counted for the view above 60 %.
+    ExpectCulledAsFull({5, 20, 30, 60, 61, 100, 200});
+    // The plots are in the picture, and the index lists them.
+    fForm->SetScaleAt(100, QPoint(0, 0));
+    fForm->SetHorzPos(333);
+    fForm->SetVertPos(517);
+    const QImage with = Repainted(true);
+    for (int i = 0; i < KadastrObjArr->Length(); ++i)
+        KadastrObjArr->GetObj(i)->SetCanPaint(false);
+    EXPECT_NE(Repainted(true), with);
+    std::vector<int> listed;
+    EXPECT_TRUE(SpatialRectCandidates(obKadastr, 300, 500, 900, 900, listed));
+    EXPECT_FALSE(listed.empty());
+}
+
+TEST_F(PaintCullTest, CheapFormsPaintWhatEveryObjectDrawnInFullPaints)
+{
+    AddLabels(12);
+    AddEveryKind(12);
+    const quint64 before = SmallFormsDrawn();
+    // Each network kind shows its own kinds; the combined view the channels and section labels.
+    struct TView
+    {
+        int Network;
+        int Base;
+    };
+    for (TView view : {TView {kNetwork, 0}, TView {kNetwork, 2}, TView {kNetwork, 3}, TView {0, 0}}) {
+        ActiveNetwork.Id = view.Network;
+        ActiveNetwork.Base = view.Base;
+        for (int scale : {5, 10, 20, 60, 100}) {
+            fForm->SetScaleAt(scale, QPoint(0, 0));
+            for (QPoint at : {QPoint(0, 0), QPoint(1210, 905)}) {
+                fForm->SetHorzPos(int(at.x() * scale / 100.0));
+                fForm->SetVertPos(int(at.y() * scale / 100.0));
+                SetSmallFormsEnabled(false);
+                const QImage full = Repainted(true);
+                SetSmallFormsEnabled(true);
+                const QImage cheap = Repainted(true);
+                ExpectSame(cheap, full,
+                    QStringLiteral("network %1 base %2 zoom %3 at %4,%5")
+                        .arg(view.Network)
+                        .arg(view.Base)
+                        .arg(scale)
+                        .arg(at.x())
+                        .arg(at.y()));
+            }
+        }
+    }
+    ActiveNetwork.Id = kNetwork;
+    ActiveNetwork.Base = 0;
+    // The cheap forms were taken, not only the full ones.
+    EXPECT_GT(SmallFormsDrawn() - before, 1000u);
 }
 
 TEST_F(PaintCullTest, ALabelWidenedOrMovedStillCounts)

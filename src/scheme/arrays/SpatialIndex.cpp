@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -36,7 +37,158 @@ quint64 Key(long long cx, long long cy)
     return (quint64(quint32(qint32(cx))) << 32) | quint64(quint32(qint32(cy)));
 }
 
-using TGrid = std::unordered_map<quint64, std::vector<int>>;
+// The cells of a grid and the slots filed in each. Most entries are filed at once, when the
+// index is built or flattened (Fill): the cells are then an open-addressed table of cell to a
+// run of one flat array of slots, a few bytes an entry rather than a list on the heap for each
+// of the hundreds of thousands of cells of a large town. Entries filed afterwards, one object
+// at a time, go to lists of their own (Added); entries taken out of a run are overwritten with
+// kDropped. The owner flattens the grid again (Fill) once these changes grow.
+class TCellGrid
+{
+public:
+    static constexpr int kDropped = -1;
+
+    // Files every entry anew: each(file) calls file(key, slot) for every entry, in the same
+    // order each time it is called (twice: once to count, once to file).
+    template <class Each> void Fill(Each each)
+    {
+        *this = TCellGrid {};
+        std::size_t entries = 0;
+        Reserve(1024);
+        each([&](quint64 key, int) {
+            if (4 * (fUsed + 1) > 3 * fCells.size())
+                Reserve(2 * fCells.size());
+            TCell& c = Find(key);
+            if (c.Count++ == 0) {
+                c.Key = key;
+                ++fUsed;
+            }
+            ++entries;
+        });
+        // Sized again to the cells found, so that the table stays near two thirds full.
+        if (2 * fUsed < fCells.size())
+            Reserve(fUsed + fUsed / 2 + 1);
+        // Each cell's run is filled from its end: Start ends at the run's first entry.
+        quint32 end = 0;
+        for (TCell& c : fCells) {
+            end += c.Count;
+            c.Start = end;
+        }
+        fRuns.resize(entries);
+        each([&](quint64 key, int slot) { fRuns[--Find(key).Start] = slot; });
+    }
+
+    void Add(quint64 key, int slot)
+    {
+        fAdded[key].push_back(slot);
+        ++fChanges;
+    }
+
+    void Drop(quint64 key, int slot)
+    {
+        if (!fCells.empty()) {
+            const TCell& c = Find(key);
+            int* run = fRuns.data() + c.Start;
+            for (quint32 k = 0; k < c.Count; ++k) {
+                if (run[k] == slot) {
+                    run[k] = kDropped;
+                    ++fChanges;
+                    return;
+                }
+            }
+        }
+        auto it = fAdded.find(key);
+        if (it == fAdded.end())
+            return;
+        std::vector<int>& cell = it->second;
+        cell.erase(std::remove(cell.begin(), cell.end(), slot), cell.end());
+        if (cell.empty())
+            fAdded.erase(it);
+    }
+
+    // Calls visit(run, count) for the runs of the cell (kDropped entries included) while it
+    // answers true; false once it answered false.
+    template <class Visit> bool VisitCell(quint64 key, Visit visit) const
+    {
+        if (!fCells.empty()) {
+            const TCell& c = Find(key);
+            if (c.Count > 0 && !visit(fRuns.data() + c.Start, std::size_t(c.Count)))
+                return false;
+        }
+        if (!fAdded.empty()) {
+            auto it = fAdded.find(key);
+            if (it != fAdded.end())
+                return visit(it->second.data(), it->second.size());
+        }
+        return true;
+    }
+
+    // The same for every filled cell: visit(key, run, count); a cell may be visited twice.
+    template <class Visit> void VisitAll(Visit visit) const
+    {
+        for (const TCell& c : fCells) {
+            if (c.Count > 0 && !visit(c.Key, fRuns.data() + c.Start, std::size_t(c.Count)))
+                return;
+        }
+        for (const auto& [key, cell] : fAdded) {
+            if (!visit(key, cell.data(), cell.size()))
+                return;
+        }
+    }
+
+    std::size_t Cells() const { return fUsed + fAdded.size(); }
+    // Entries filed or taken out one at a time since the last Fill.
+    std::size_t Changes() const { return fChanges; }
+    std::size_t FilledAtOnce() const { return fRuns.size(); }
+
+private:
+    struct TCell
+    {
+        quint64 Key = 0;
+        quint32 Start = 0;
+        quint32 Count = 0; // 0: an empty place of the table
+    };
+
+    std::size_t Home(quint64 key) const
+    {
+        const quint64 h = (key ^ (key >> 29)) * 0x9E3779B97F4A7C15ull;
+        return std::size_t((static_cast<unsigned __int128>(h) * fCells.size()) >> 64);
+    }
+
+    // The cell of key, or the empty place where it would go.
+    TCell& Find(quint64 key) { return const_cast<TCell&>(std::as_const(*this).Find(key)); }
+    const TCell& Find(quint64 key) const
+    {
+        std::size_t at = Home(key);
+        for (;;) {
+            const TCell& c = fCells[at];
+            if (c.Count == 0 || c.Key == key)
+                return c;
+            if (++at == fCells.size())
+                at = 0;
+        }
+    }
+
+    // Moves the filled cells (while counting: Count is their number of entries) to a table of
+    // size places.
+    void Reserve(std::size_t size)
+    {
+        std::vector<TCell> old(std::max<std::size_t>(size, 1));
+        old.swap(fCells);
+        for (const TCell& c : old) {
+            if (c.Count > 0)
+                Find(c.Key) = c;
+        }
+    }
+
+    std::vector<TCell> fCells;
+    std::size_t fUsed = 0;
+    std::vector<int> fRuns;
+    std::unordered_map<quint64, std::vector<int>> fAdded;
+    std::size_t fChanges = 0;
+};
+
+using TGrid = TCellGrid;
 
 struct TKindIndex
 {
@@ -94,17 +246,6 @@ TCellRange RectCells(const TIntRect& r)
         CellOf(double(r.Bottom) + 1)};
 }
 
-void Unlist(TGrid& grid, quint64 key, int i)
-{
-    auto it = grid.find(key);
-    if (it == grid.end())
-        return;
-    std::vector<int>& cell = it->second;
-    cell.erase(std::remove(cell.begin(), cell.end(), i), cell.end());
-    if (cell.empty())
-        grid.erase(it);
-}
-
 // The point an object is filed by in the grid of origins: its origin, or its caption's anchor
 // (one not a number stands at 0, where the caption's hit test, rounding it, puts it).
 TRealPoint FiledPoint(const TKindIndex& ix, TSchemObject& o)
@@ -119,8 +260,9 @@ TRealPoint FiledPoint(const TKindIndex& ix, TSchemObject& o)
     return TRealPoint {o.Xo(), o.Yo()};
 }
 
-// Files the object at array index i into the grids, as it stands now.
-void Insert(TKindIndex& ix, int i, TSchemObject* o)
+// Files the object at array index i into the slot arrays and, unless the grids are to be
+// filled at once from them afterwards (Flatten), into the grids, as it stands now.
+void Insert(TKindIndex& ix, int i, TSchemObject* o, bool grids = true)
 {
     const std::size_t s = std::size_t(i);
     ix.Objs[s] = o;
@@ -129,7 +271,8 @@ void Insert(TKindIndex& ix, int i, TSchemObject* o)
         return;
     const TRealPoint p = FiledPoint(ix, *o);
     ix.Origins[s] = p;
-    ix.OriginGrid[Key(CellOf(p.X), CellOf(p.Y))].push_back(i);
+    if (grids)
+        ix.OriginGrid.Add(Key(CellOf(p.X), CellOf(p.Y)), i);
     TIntRect r;
     try {
         r = o->GetRect();
@@ -152,10 +295,46 @@ void Insert(TKindIndex& ix, int i, TSchemObject* o)
         ix.Everywhere.push_back(i);
         return;
     }
+    if (!grids)
+        return;
     for (long long cx = c.X1; cx <= c.X2; ++cx) {
         for (long long cy = c.Y1; cy <= c.Y2; ++cy)
-            ix.RectGrid[Key(cx, cy)].push_back(i);
+            ix.RectGrid.Add(Key(cx, cy), i);
     }
+}
+
+// Files every slot in the grids at once, from the slot arrays: what Insert would have filed.
+void Flatten(TKindIndex& ix)
+{
+    const std::size_t n = ix.Objs.size();
+    ix.OriginGrid.Fill([&ix, n](auto file) {
+        for (std::size_t s = 0; s < n; ++s) {
+            if (ix.Objs[s])
+                file(Key(CellOf(ix.Origins[s].X), CellOf(ix.Origins[s].Y)), int(s));
+        }
+    });
+    if (!ix.FilesRects)
+        return;
+    ix.RectGrid.Fill([&ix, n](auto file) {
+        for (std::size_t s = 0; s < n; ++s) {
+            if (!ix.Objs[s] || ix.Far[s])
+                continue;
+            const TCellRange c = RectCells(ix.Rects[s]);
+            for (long long cx = c.X1; cx <= c.X2; ++cx) {
+                for (long long cy = c.Y1; cy <= c.Y2; ++cy)
+                    file(Key(cx, cy), int(s));
+            }
+        }
+    });
+}
+
+// The grids flattened again once the entries filed or taken out one at a time since grow to
+// a share of those filed at once: the lists of the added ones cost more than the runs.
+void FlattenIfChanged(TKindIndex& ix)
+{
+    auto due = [](const TGrid& g) { return g.Changes() > std::max<std::size_t>(64, g.FilledAtOnce() / 8); };
+    if (due(ix.OriginGrid) || due(ix.RectGrid))
+        Flatten(ix);
 }
 
 // Takes the entries of array index i out of the grids, as they were filed.
@@ -165,7 +344,7 @@ void Remove(TKindIndex& ix, int i)
     if (!ix.Objs[s])
         return;
     const TRealPoint& p = ix.Origins[s];
-    Unlist(ix.OriginGrid, Key(CellOf(p.X), CellOf(p.Y)), i);
+    ix.OriginGrid.Drop(Key(CellOf(p.X), CellOf(p.Y)), i);
     if (ix.Far[s]) {
         ix.Everywhere.erase(std::remove(ix.Everywhere.begin(), ix.Everywhere.end(), i), ix.Everywhere.end());
         return;
@@ -175,7 +354,7 @@ void Remove(TKindIndex& ix, int i)
     const TCellRange c = RectCells(ix.Rects[s]);
     for (long long cx = c.X1; cx <= c.X2; ++cx) {
         for (long long cy = c.Y1; cy <= c.Y2; ++cy)
-            Unlist(ix.RectGrid, Key(cx, cy), i);
+            ix.RectGrid.Drop(Key(cx, cy), i);
     }
 }
 
@@ -187,8 +366,9 @@ void Resize(TKindIndex& ix, int n)
     ix.Far.resize(std::size_t(n), 0);
 }
 
-// Gone slots gathered before the grids are renumbered: renumbering visits every cell, so it
-// waits for a share of the array's length (the lookups through Gone are binary searches).
+// Gone slots gathered before the slots are renumbered: renumbering files every slot in the
+// grids again, so it waits for a share of the array's length (the lookups through Gone are
+// binary searches).
 std::size_t MaxGone(const TKindIndex& ix)
 {
     return std::max<std::size_t>(64, ix.Objs.size() / 16);
@@ -206,20 +386,13 @@ int SlotOfIndex(const TKindIndex& ix, int index)
     return PositionBeforeErases(ix.Gone, index);
 }
 
-// Renumbers the slots to the array indexes and forgets the gone ones.
+// Renumbers the slots to the array indexes, forgets the gone ones and fills the grids anew.
 void Compact(TKindIndex& ix)
 {
     if (ix.Gone.empty())
         return;
-    auto renumber = [&ix](std::vector<int>& v) {
-        for (int& k : v)
-            k = IndexOfSlot(ix, k);
-    };
-    for (auto& [key, cell] : ix.RectGrid)
-        renumber(cell);
-    for (auto& [key, cell] : ix.OriginGrid)
-        renumber(cell);
-    renumber(ix.Everywhere);
+    for (int& k : ix.Everywhere)
+        k = IndexOfSlot(ix, k);
     auto squeeze = [&ix](auto& v) {
         std::size_t to = 0;
         std::size_t g = 0;
@@ -237,6 +410,7 @@ void Compact(TKindIndex& ix)
     squeeze(ix.Origins);
     squeeze(ix.Far);
     ix.Gone.clear();
+    Flatten(ix);
 }
 
 // The element at array index i taken out: its slot is emptied and listed as gone, so that
@@ -291,7 +465,8 @@ void Build(TKindIndex& ix, const TSchemArrayAccess& arr, TObjType kind)
     ix.Length = n;
     Resize(ix, n);
     for (int i = 0; i < n; ++i)
-        Insert(ix, i, arr.ObjectAt(i));
+        Insert(ix, i, arr.ObjectAt(i), false);
+    Flatten(ix);
     MarkCurrent(ix, arr);
 }
 
@@ -344,6 +519,7 @@ bool Follow(TKindIndex& ix, const TSchemArrayAccess& arr)
             break;
         }
     }
+    FlattenIfChanged(ix);
     MarkCurrent(ix, arr);
     return true;
 }
@@ -391,32 +567,28 @@ void Collect(const TGrid& grid, double x1, double y1, double x2, double y2, Matc
     const long long cx2 = CellOf(std::max(x1, x2));
     const long long cy1 = CellOf(std::min(y1, y2));
     const long long cy2 = CellOf(std::max(y1, y2));
-    if (double(cx2 - cx1 + 1) * double(cy2 - cy1 + 1) > double(grid.size())) {
+    auto take = [&](const int* run, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k) {
+            const int i = run[k];
+            if (i != TGrid::kDropped && match(i))
+                out.push_back(i);
+        }
+        return out.size() <= limit;
+    };
+    if (double(cx2 - cx1 + 1) * double(cy2 - cy1 + 1) > double(grid.Cells())) {
         // A box wider than the filled cells: the cells themselves are fewer to visit.
-        for (const auto& [key, cell] : grid) {
+        grid.VisitAll([&](quint64 key, const int* run, std::size_t count) {
             const long long cx = qint32(quint32(key >> 32));
             const long long cy = qint32(quint32(key & 0xffffffffu));
             if (cx < cx1 || cx > cx2 || cy < cy1 || cy > cy2)
-                continue;
-            for (int i : cell) {
-                if (match(i))
-                    out.push_back(i);
-            }
-            if (out.size() > limit)
-                return;
-        }
+                return true;
+            return take(run, count);
+        });
         return;
     }
     for (long long cx = cx1; cx <= cx2; ++cx) {
         for (long long cy = cy1; cy <= cy2; ++cy) {
-            auto it = grid.find(Key(cx, cy));
-            if (it == grid.end())
-                continue;
-            for (int i : it->second) {
-                if (match(i))
-                    out.push_back(i);
-            }
-            if (out.size() > limit)
+            if (!grid.VisitCell(Key(cx, cy), take))
                 return;
         }
     }

@@ -195,7 +195,8 @@ struct TKindIndex
     bool Built = false;
     // Objects hit inside their rectangle are filed by rectangle and by origin; those hit beside
     // their origin only by origin; those hit on their captions by rectangle (for painting) and
-    // by their captions' anchors, kept in place of the origins.
+    // by their captions' anchors, kept in place of the origins. A point found through the grid
+    // of rectangles is not filed again in the grid of origins (OriginInRectGrid).
     bool FilesRects = true;
     bool FilesAnchors = false;
     quint64 Stamp = 0;
@@ -260,6 +261,19 @@ TRealPoint FiledPoint(const TKindIndex& ix, TSchemObject& o)
     return TRealPoint {o.Xo(), o.Yo()};
 }
 
+// Whether the slot's filed point is found through the grid of rectangles: it is filed there
+// in every cell its rectangle meets, the point's cell among them. Such a point is not filed
+// again in the grid of origins; the questions about points look in both grids.
+bool OriginInRectGrid(const TKindIndex& ix, std::size_t s)
+{
+    if (!ix.FilesRects || ix.Far[s])
+        return false;
+    const TCellRange c = RectCells(ix.Rects[s]);
+    const long long cx = CellOf(ix.Origins[s].X);
+    const long long cy = CellOf(ix.Origins[s].Y);
+    return cx >= c.X1 && cx <= c.X2 && cy >= c.Y1 && cy <= c.Y2;
+}
+
 // Files the object at array index i into the slot arrays and, unless the grids are to be
 // filled at once from them afterwards (Flatten), into the grids, as it stands now.
 void Insert(TKindIndex& ix, int i, TSchemObject* o, bool grids = true)
@@ -271,8 +285,10 @@ void Insert(TKindIndex& ix, int i, TSchemObject* o, bool grids = true)
         return;
     const TRealPoint p = FiledPoint(ix, *o);
     ix.Origins[s] = p;
-    if (grids)
-        ix.OriginGrid.Add(Key(CellOf(p.X), CellOf(p.Y)), i);
+    auto fileOrigin = [&] {
+        if (grids && !OriginInRectGrid(ix, s))
+            ix.OriginGrid.Add(Key(CellOf(p.X), CellOf(p.Y)), i);
+    };
     TIntRect r;
     try {
         r = o->GetRect();
@@ -280,6 +296,7 @@ void Insert(TKindIndex& ix, int i, TSchemObject* o, bool grids = true)
         ix.Far[s] = 1;
         ix.Everywhere.push_back(i);
         ix.BoundsKnown = false;
+        fileOrigin();
         return;
     }
     ix.Rects[s] = r;
@@ -287,14 +304,18 @@ void Insert(TKindIndex& ix, int i, TSchemObject* o, bool grids = true)
     ix.Bounds.Top = std::min(ix.Bounds.Top, r.Top);
     ix.Bounds.Right = std::max(ix.Bounds.Right, r.Right);
     ix.Bounds.Bottom = std::max(ix.Bounds.Bottom, r.Bottom);
-    if (!ix.FilesRects)
+    if (!ix.FilesRects) {
+        fileOrigin();
         return;
+    }
     const TCellRange c = RectCells(r);
     if ((c.X2 - c.X1 + 1) * (c.Y2 - c.Y1 + 1) > kMaxCellsPerObject) {
         ix.Far[s] = 1;
         ix.Everywhere.push_back(i);
+        fileOrigin();
         return;
     }
+    fileOrigin();
     if (!grids)
         return;
     for (long long cx = c.X1; cx <= c.X2; ++cx) {
@@ -309,7 +330,7 @@ void Flatten(TKindIndex& ix)
     const std::size_t n = ix.Objs.size();
     ix.OriginGrid.Fill([&ix, n](auto file) {
         for (std::size_t s = 0; s < n; ++s) {
-            if (ix.Objs[s])
+            if (ix.Objs[s] && !OriginInRectGrid(ix, s))
                 file(Key(CellOf(ix.Origins[s].X), CellOf(ix.Origins[s].Y)), int(s));
         }
     });
@@ -344,7 +365,8 @@ void Remove(TKindIndex& ix, int i)
     if (!ix.Objs[s])
         return;
     const TRealPoint& p = ix.Origins[s];
-    ix.OriginGrid.Drop(Key(CellOf(p.X), CellOf(p.Y)), i);
+    if (!OriginInRectGrid(ix, s))
+        ix.OriginGrid.Drop(Key(CellOf(p.X), CellOf(p.Y)), i);
     if (ix.Far[s]) {
         ix.Everywhere.erase(std::remove(ix.Everywhere.begin(), ix.Everywhere.end(), i), ix.Everywhere.end());
         return;
@@ -692,6 +714,8 @@ bool PointCandidates(
             return p.X >= l && p.X <= r && p.Y >= t && p.Y <= b;
         };
         Collect(ix.OriginGrid, l, t, r, b, inside, found);
+        if (ix.FilesRects)
+            Collect(ix.RectGrid, l, t, r, b, inside, found);
     });
 }
 

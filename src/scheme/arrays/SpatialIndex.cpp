@@ -190,6 +190,18 @@ private:
 
 using TGrid = TCellGrid;
 
+// A slot's rectangle in 8 bytes: its edges less a base taken from the slot's filed point,
+// when they all fit in 16 bits (an object a few hundred units across, its point on or near
+// it); else Left is kWide and the others hold the rectangle's place in the kind's WideRects.
+struct TSlotRect
+{
+    static constexpr qint16 kWide = std::numeric_limits<qint16>::min();
+    qint16 Left = 0;
+    qint16 Top = 0;
+    qint16 Right = 0;
+    qint16 Bottom = 0;
+};
+
 struct TKindIndex
 {
     bool Built = false;
@@ -209,7 +221,8 @@ struct TKindIndex
     // renumbering every cell; Compact renumbers once Gone grows.
     std::vector<int> Gone;
     std::vector<TSchemObject*> Objs; // by slot, as the index last saw them
-    std::vector<TIntRect> Rects;
+    std::vector<TSlotRect> Rects; // read and written through RectOf and SetRect
+    std::vector<TIntRect> WideRects;
     std::vector<TRealPoint> Origins; // or the captions' anchors
     std::vector<char> Far; // in Everywhere rather than in the rectangle grid
     std::vector<int> Everywhere; // rectangles too large for the grid, or unknown
@@ -261,6 +274,45 @@ TRealPoint FiledPoint(const TKindIndex& ix, TSchemObject& o)
     return TRealPoint {o.Xo(), o.Yo()};
 }
 
+// The base the slot's rectangle is kept from: its filed point's whole part, 0 for a point
+// too far out (or not a number) to be one.
+std::array<long long, 2> RectBase(const TKindIndex& ix, std::size_t s)
+{
+    auto base = [](float v) { return std::isfinite(v) && std::fabs(v) < 1.0e9f ? (long long)std::floor(v) : 0LL; };
+    return {base(ix.Origins[s].X), base(ix.Origins[s].Y)};
+}
+
+// Keeps r as the rectangle of slot s, whose filed point is set.
+void SetRect(TKindIndex& ix, std::size_t s, const TIntRect& r)
+{
+    const auto [bx, by] = RectBase(ix, s);
+    const long long d[4] = {r.Left - bx, r.Top - by, r.Right - bx, r.Bottom - by};
+    TSlotRect& k = ix.Rects[s];
+    if (std::all_of(std::begin(d), std::end(d), [](long long v) {
+            return v > TSlotRect::kWide && v <= std::numeric_limits<qint16>::max();
+        })) {
+        k = TSlotRect {qint16(d[0]), qint16(d[1]), qint16(d[2]), qint16(d[3])};
+        return;
+    }
+    const auto at = quint32(ix.WideRects.size());
+    ix.WideRects.push_back(r);
+    k = TSlotRect {TSlotRect::kWide, 0, qint16(quint16(at >> 16)), qint16(quint16(at & 0xffffu))};
+}
+
+std::size_t WideAt(const TSlotRect& k)
+{
+    return (std::size_t(quint16(k.Right)) << 16) | quint16(k.Bottom);
+}
+
+TIntRect RectOf(const TKindIndex& ix, std::size_t s)
+{
+    const TSlotRect& k = ix.Rects[s];
+    if (k.Left == TSlotRect::kWide)
+        return ix.WideRects[WideAt(k)];
+    const auto [bx, by] = RectBase(ix, s);
+    return TIntRect {int(bx + k.Left), int(by + k.Top), int(bx + k.Right), int(by + k.Bottom)};
+}
+
 // Whether the slot's filed point is found through the grid of rectangles: it is filed there
 // in every cell its rectangle meets, the point's cell among them. Such a point is not filed
 // again in the grid of origins; the questions about points look in both grids.
@@ -268,7 +320,7 @@ bool OriginInRectGrid(const TKindIndex& ix, std::size_t s)
 {
     if (!ix.FilesRects || ix.Far[s])
         return false;
-    const TCellRange c = RectCells(ix.Rects[s]);
+    const TCellRange c = RectCells(RectOf(ix, s));
     const long long cx = CellOf(ix.Origins[s].X);
     const long long cy = CellOf(ix.Origins[s].Y);
     return cx >= c.X1 && cx <= c.X2 && cy >= c.Y1 && cy <= c.Y2;
@@ -281,6 +333,7 @@ void Insert(TKindIndex& ix, int i, TSchemObject* o, bool grids = true)
     const std::size_t s = std::size_t(i);
     ix.Objs[s] = o;
     ix.Far[s] = 0;
+    ix.Rects[s] = TSlotRect {};
     if (!o)
         return;
     const TRealPoint p = FiledPoint(ix, *o);
@@ -299,7 +352,7 @@ void Insert(TKindIndex& ix, int i, TSchemObject* o, bool grids = true)
         fileOrigin();
         return;
     }
-    ix.Rects[s] = r;
+    SetRect(ix, s, r);
     ix.Bounds.Left = std::min(ix.Bounds.Left, r.Left);
     ix.Bounds.Top = std::min(ix.Bounds.Top, r.Top);
     ix.Bounds.Right = std::max(ix.Bounds.Right, r.Right);
@@ -328,6 +381,20 @@ void Insert(TKindIndex& ix, int i, TSchemObject* o, bool grids = true)
 void Flatten(TKindIndex& ix)
 {
     const std::size_t n = ix.Objs.size();
+    // The wide rectangles of slots filed anew or gone since are dropped on the way.
+    if (!ix.WideRects.empty()) {
+        std::vector<TIntRect> wide;
+        wide.swap(ix.WideRects);
+        for (std::size_t s = 0; s < n; ++s) {
+            TSlotRect& k = ix.Rects[s];
+            if (k.Left != TSlotRect::kWide)
+                continue;
+            const TIntRect r = wide[WideAt(k)];
+            k = TSlotRect {};
+            if (ix.Objs[s])
+                SetRect(ix, s, r);
+        }
+    }
     ix.OriginGrid.Fill([&ix, n](auto file) {
         for (std::size_t s = 0; s < n; ++s) {
             if (ix.Objs[s] && !OriginInRectGrid(ix, s))
@@ -340,7 +407,7 @@ void Flatten(TKindIndex& ix)
         for (std::size_t s = 0; s < n; ++s) {
             if (!ix.Objs[s] || ix.Far[s])
                 continue;
-            const TCellRange c = RectCells(ix.Rects[s]);
+            const TCellRange c = RectCells(RectOf(ix, s));
             for (long long cx = c.X1; cx <= c.X2; ++cx) {
                 for (long long cy = c.Y1; cy <= c.Y2; ++cy)
                     file(Key(cx, cy), int(s));
@@ -373,7 +440,7 @@ void Remove(TKindIndex& ix, int i)
     }
     if (!ix.FilesRects)
         return;
-    const TCellRange c = RectCells(ix.Rects[s]);
+    const TCellRange c = RectCells(RectOf(ix, s));
     for (long long cx = c.X1; cx <= c.X2; ++cx) {
         for (long long cy = c.Y1; cy <= c.Y2; ++cy)
             ix.RectGrid.Drop(Key(cx, cy), i);
@@ -383,7 +450,7 @@ void Remove(TKindIndex& ix, int i)
 void Resize(TKindIndex& ix, int n)
 {
     ix.Objs.resize(std::size_t(n), nullptr);
-    ix.Rects.resize(std::size_t(n), TIntRect {});
+    ix.Rects.resize(std::size_t(n), TSlotRect {});
     ix.Origins.resize(std::size_t(n), TRealPoint {});
     ix.Far.resize(std::size_t(n), 0);
 }
@@ -459,7 +526,7 @@ bool Unchanged(const TKindIndex& ix, int i, TSchemObject& o)
         return false;
     try {
         const TIntRect r = o.GetRect();
-        const TIntRect& was = ix.Rects[s];
+        const TIntRect was = RectOf(ix, s);
         return r.Left == was.Left && r.Top == was.Top && r.Right == was.Right && r.Bottom == was.Bottom;
     } catch (...) {
         return false;
@@ -684,7 +751,7 @@ bool SpatialRectCandidatesUpTo(
     over = false;
     return Answer(kind, TQuestion::Rect, out, [&](const TKindIndex& ix, std::vector<int>& found) {
         auto meets = [&](int i) {
-            const TIntRect& rc = ix.Rects[std::size_t(i)];
+            const TIntRect rc = RectOf(ix, std::size_t(i));
             return rc.Left - 1.0 <= r && rc.Right + 1.0 >= l && rc.Top - 1.0 <= b && rc.Bottom + 1.0 >= t;
         };
         Collect(ix.RectGrid, l - 1, t - 1, r + 1, b + 1, meets, found, limit);

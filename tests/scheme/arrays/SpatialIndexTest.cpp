@@ -408,4 +408,46 @@ TEST_F(SpatialIndexTest, FollowsSingleEditsWithoutBuildingTheIndexAgain)
     EXPECT_EQ(SpatialIndexBuilds(), builds);
 }
 
+TEST_F(SpatialIndexTest, FollowsObjectsFarFromTheSchemesOrigin)
+{
+    // Nodes, chambers and lines a billion units out and beside the town, then moved one at a
+    // time: often enough that the index files its cells anew on the way.
+    std::vector<TSchemObject*> far;
+    for (int i = 0; i < 36; ++i) {
+        const float x = (i % 4 == 3 ? 30000.0f : 1.2e9f) + float(i % 6) * 1024.0f;
+        const float y = (i % 2 == 0 ? -1.5e9f : 30000.0f) + float(i / 6) * 512.0f;
+        switch (i % 3) {
+        case 0:
+            far.push_back(Put(*UselArr, 300000 + i, x, y));
+            static_cast<TUsel*>(far.back())->SetIdNetwork(5);
+            break;
+        case 1:
+            far.push_back(Put(*TKamArr, 300000 + i, x, y));
+            break;
+        default: {
+            TLine* l = Put(*LineArr, 300000 + i, x, y);
+            l->SetVertexArray({{0, 0}, {300, 200}, {-100, 250}});
+            far.push_back(l);
+            break;
+        }
+        }
+    }
+    auto around = [&far] {
+        std::vector<QPointF> pts;
+        for (const TSchemObject* o : far) {
+            pts.emplace_back(o->Xo() + 1, o->Yo() + 1);
+            pts.emplace_back(o->Xo() + 200, o->Yo() + 140);
+        }
+        return pts;
+    };
+    ExpectSameAnswers(around());
+    const quint64 builds = SpatialIndexBuilds();
+    for (int step = 0; step < 100; ++step) {
+        // Steps of whole multiples of the coordinates' precision out there.
+        far[std::size_t(step) % far.size()]->OffsetObj(step % 2 == 0 ? 256 : -128, 384);
+        ExpectSameAnswers(around());
+    }
+    EXPECT_EQ(SpatialIndexBuilds(), builds);
+}
+
 } // namespace

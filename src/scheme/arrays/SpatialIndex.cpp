@@ -101,7 +101,9 @@ public:
         if (it == fAdded.end())
             return;
         std::vector<int>& cell = it->second;
-        cell.erase(std::remove(cell.begin(), cell.end(), slot), cell.end());
+        const auto kept = std::remove(cell.begin(), cell.end(), slot);
+        fChanges -= std::size_t(cell.end() - kept);
+        cell.erase(kept, cell.end());
         if (cell.empty())
             fAdded.erase(it);
     }
@@ -137,7 +139,8 @@ public:
     }
 
     std::size_t Cells() const { return fUsed + fAdded.size(); }
-    // Entries filed or taken out one at a time since the last Fill.
+    // Entries filed one at a time since the last Fill and still filed, and entries taken out of
+    // the runs.
     std::size_t Changes() const { return fChanges; }
     std::size_t FilledAtOnce() const { return fRuns.size(); }
 

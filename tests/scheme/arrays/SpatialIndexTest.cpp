@@ -410,12 +410,12 @@ TEST_F(SpatialIndexTest, FollowsSingleEditsWithoutBuildingTheIndexAgain)
 
 TEST_F(SpatialIndexTest, FollowsObjectsFarFromTheSchemesOrigin)
 {
-    // Nodes, chambers and lines a billion units out and beside the town, then moved one at a
-    // time: often enough that the index files its cells anew on the way.
+    // Nodes, chambers and lines a billion units out and beside the town, moved and added one
+    // at a time: often enough that the index files its cells anew on the way.
     std::vector<TSchemObject*> far;
-    for (int i = 0; i < 36; ++i) {
+    auto put = [&far](int i) {
         const float x = (i % 4 == 3 ? 30000.0f : 1.2e9f) + float(i % 6) * 1024.0f;
-        const float y = (i % 2 == 0 ? -1.5e9f : 30000.0f) + float(i / 6) * 512.0f;
+        const float y = (i % 2 == 0 ? -1.5e9f : 30000.0f) + float(i / 6 % 64) * 512.0f;
         switch (i % 3) {
         case 0:
             far.push_back(Put(*UselArr, 300000 + i, x, y));
@@ -431,22 +431,27 @@ TEST_F(SpatialIndexTest, FollowsObjectsFarFromTheSchemesOrigin)
             break;
         }
         }
-    }
-    auto around = [&far] {
+    };
+    auto around = [](const std::vector<const TSchemObject*>& objs) {
         std::vector<QPointF> pts;
-        for (const TSchemObject* o : far) {
+        for (const TSchemObject* o : objs) {
             pts.emplace_back(o->Xo() + 1, o->Yo() + 1);
             pts.emplace_back(o->Xo() + 200, o->Yo() + 140);
         }
         return pts;
     };
-    ExpectSameAnswers(around());
+    for (int i = 0; i < 36; ++i)
+        put(i);
+    ExpectSameAnswers(around({far.begin(), far.end()}));
     const quint64 builds = SpatialIndexBuilds();
-    for (int step = 0; step < 100; ++step) {
+    for (int step = 0; step < 240; ++step) {
         // Steps of whole multiples of the coordinates' precision out there.
-        far[std::size_t(step) % far.size()]->OffsetObj(step % 2 == 0 ? 256 : -128, 384);
-        ExpectSameAnswers(around());
+        TSchemObject* moved = far[std::size_t(step) % 36];
+        moved->OffsetObj(step % 2 == 0 ? 256 : -128, 384);
+        put(36 + step);
+        ExpectSameAnswers(around({moved, far.back(), far[std::size_t(step * 7) % far.size()]}));
     }
+    ExpectSameAnswers(around({far.begin(), far.end()}));
     EXPECT_EQ(SpatialIndexBuilds(), builds);
 }
 

@@ -80,17 +80,26 @@ public:
 protected:
     ~TCaptioned() override;
 
-    QString fCap;
-    qint16 fCapAngle = 0;
-    double fXcap = -10;
-    double fYcap = -10;
-    bool fCapVis = true;
-
 private:
     void MeasureIfStale() const;
 
+    // The fields stand largest first, the small ones packed together at the end: a town holds
+    // hundreds of thousands of captioned objects, and padding between them would cost each a
+    // block size of its pool.
+protected:
+    QString fCap;
+    double fXcap = -10;
+    double fYcap = -10;
+
+private:
     mutable TRealRect fCapRect;
     mutable TRealRect fCapMaxRect;
+
+protected:
+    qint16 fCapAngle = 0;
+    bool fCapVis = true;
+
+private:
     mutable bool fCapStale = true;
 };
 

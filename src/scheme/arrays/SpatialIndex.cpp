@@ -650,7 +650,7 @@ const TSchemArrayAccess* IndexedArray(TObjType kind, TQuestion q)
 }
 
 // Appends the entries of the cells meeting the box that match accepts; stops at the end of the
-// cell where more than limit are listed.
+// cell's run or list where more than limit are listed.
 template <class Match>
 void Collect(const TGrid& grid, double x1, double y1, double x2, double y2, Match match, std::vector<int>& out,
     std::size_t limit = std::numeric_limits<std::size_t>::max())

@@ -1,6 +1,7 @@
-// The user's drawing files of the vector underlay (table vector_files). Like the other
-// settings of the user they are the user's own, not model data: a read-only session keeps
-// them too. Every row a session reads or writes is one of its user's.
+// The user's drawing files of the vector underlay (table vector_files): the user's own, not
+// model data. Every row a session reads or writes is one of its user's; a read-only session
+// reads them and, as with the raster underlay's files, adds and deletes none (its apply is
+// refused row by row).
 
 #include "Handlers.h"
 #include "Models.h"
@@ -52,6 +53,7 @@ TRemoteValue List(TCallContext& c)
 TRemoteValue Add(TCallContext& c)
 {
     const int user = c.RequireUser();
+    RequireWritable(c);
     c.Db.Exec(QStringLiteral("INSERT INTO vector_files (UserId) VALUES (?)"), {user});
     QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT last_insert_rowid()"), {});
     const int id = q.next() ? q.value(0).toInt() : -1;
@@ -70,6 +72,7 @@ TRemoteValue Edit(TCallContext& c)
 TRemoteValue Delete(TCallContext& c)
 {
     const int user = c.RequireUser();
+    RequireWritable(c);
     c.Db.Exec(QStringLiteral("DELETE FROM vector_files WHERE UserId = ? AND Id = ?"), {user, c.Int(0)});
     return {};
 }

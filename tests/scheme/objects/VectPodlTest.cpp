@@ -6,6 +6,7 @@
 #include "DevServer.h"
 
 #include "platform/cad/CadDrawing.h"
+#include "platform/remote/RemoteError.h"
 #include "scheme/objects/BgndLists.h"
 #include "scheme/objects/BgndObj.h"
 #include "scheme/objects/VectPodl.h"
@@ -318,6 +319,32 @@ TEST_F(VectPodlTest, TheFileListLivesOnTheServerAndARefusedWriteKeepsNothing)
     dm = server.OpenDm(QStringLiteral("petrov"));
     VectPodl.LoadFiles();
     EXPECT_TRUE(VectPodl.Files.isEmpty());
+    dm.reset();
+    Dm = nullptr;
+}
+
+TEST_F(VectPodlTest, AReadOnlySessionReadsTheFileListButAddsAndDeletesNone)
+{
+    TDevServer server;
+    ASSERT_TRUE(server.Started()) << S(server.Error());
+    server.AddUser(QStringLiteral("ivanov"), 17, 2);
+    std::unique_ptr<TDm> dm = server.OpenDm(QStringLiteral("ivanov"));
+    const int a = VectPodl.AddFile(QStringLiteral("/plans/a.dxf"), 1, 0, 0);
+    ASSERT_GT(a, 0);
+    dm.reset();
+
+    ASSERT_TRUE(server.Sql(QStringLiteral("UPDATE users SET ReadOnly = 1 WHERE Id = 17")));
+    TDevServer::TLogin login;
+    dm = server.OpenDm(QStringLiteral("ivanov"), &login);
+    ASSERT_EQ(login.Result, 10);
+    VectPodl.Files.clear();
+    VectPodl.LoadFiles();
+    ASSERT_EQ(VectPodl.Files.size(), 1);
+    EXPECT_THROW(VectPodl.AddFile(QStringLiteral("/plans/b.dxf"), 1, 0, 0), EServerError);
+    EXPECT_THROW(VectPodl.DeleteFile(a), EServerError);
+    EXPECT_EQ(VectPodl.Files.size(), 1);
+    EXPECT_EQ(server.SqlRows(QStringLiteral("SELECT Id, Path FROM vector_files")),
+        QStringList {QStringLiteral("%1|/plans/a.dxf").arg(a)});
     dm.reset();
     Dm = nullptr;
 }

@@ -265,9 +265,8 @@ private:
 // Drawing orders: areas under lines under point objects under labels.
 constexpr int kZArea = 1000, kZChannel = 1500, kZPipe = 2000, kZPoint = 3000, kZLabel = 4000;
 
-// Scheme codes of the water and wastewater objects, and of the regulators.
+// Scheme codes of the water and wastewater objects.
 constexpr int kTipWaterWell = 15; // a water-supply well
-constexpr int kTipRegulator = 11;
 constexpr int kTipDrainWell = 101;
 constexpr int kColdWater = 3;
 // Wastewater has no network type of its own in the directories: its objects carry
@@ -638,7 +637,7 @@ void AddCalcResults(TStorage& db, int model)
     db.Exec(QStringLiteral("INSERT INTO calc_results (IdElem, InCalc, Role) SELECT Id, 1, "
                            "CASE WHEN Tip = ? THEN 1 + Id % 2 ELSE 0 END FROM scheme_rows "
                            "WHERE IdObject = ? AND Tip IN (?, ?)"),
-        {SchemTip::PNS, model, SchemTip::PNS, kTipRegulator});
+        {SchemTip::PNS, model, SchemTip::PNS, SchemTip::Regul});
     db.Exec(QStringLiteral("INSERT INTO element_classes (IdElem, Prin, Nazn, UTip, Tip, Balance) "
                            "SELECT Id, 1 + Id % 3, CASE WHEN Tip = ? THEN 1 + Id % 4 ELSE 0 END, "
                            "CASE WHEN Tip = ? AND Id % 4 = 0 THEN (Id * 3) % 6 ELSE 0 END, "
@@ -718,7 +717,7 @@ void AddDistrictEquipment(TStorage& db, int model)
     TTownBuilder b(db, model, 3);
     // The CTP's feed runs along its top edge, 18 above it; the regulator (20 by 20) sits on it.
     TRowSpec reg;
-    reg.Tip = kTipRegulator;
+    reg.Tip = SchemTip::Regul;
     reg.Xo = ctp.value(0).toDouble() - 40;
     reg.Yo = ctp.value(1).toDouble() - 28;
     reg.Xcap = -4;

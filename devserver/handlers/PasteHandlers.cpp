@@ -26,12 +26,6 @@ namespace {
 
 using T = TValueType;
 
-constexpr int kTipLine = 6;
-constexpr int kTipWaterWell = 15;
-constexpr int kTipMeter = 14;
-constexpr int kTipRegul = 11;
-constexpr int kTipWasher = 12;
-constexpr int kTipJumper = 13;
 constexpr int kKindText = 100;
 
 const QRegularExpression& PasteOptions()
@@ -64,13 +58,13 @@ bool PlainKind(int kind)
     case SchemTip::Potreb:
     case SchemTip::TKam:
     case SchemTip::Usel:
-    case kTipLine:
+    case SchemTip::Line:
     case SchemTip::Zadvizhka:
-    case kTipRegul:
-    case kTipWasher:
-    case kTipJumper:
-    case kTipMeter:
-    case kTipWaterWell:
+    case SchemTip::Regul:
+    case SchemTip::Washer:
+    case SchemTip::Jumper:
+    case SchemTip::Meter:
+    case SchemTip::WaterWell:
     case SchemTip::Kotel:
     case SchemTip::CTP:
     case SchemTip::PNS:
@@ -254,7 +248,8 @@ void RegisterPasteHandlers(THandlerTable& t)
     const QString help = QStringLiteral("a paste (options \"BaseNew=N, withLabels=1...\"): a copy of the element in "
                                         "the contour's model, moved by X, Y on \"inNewKoord=1\"; its row in "
                                         "`dspSchema`, its id the answer");
-    for (int kind : {SchemTip::TKam, SchemTip::Usel, kTipLine, SchemTip::Zadvizhka, kTipRegul, kTipWasher, kTipJumper,
-             kTipMeter, kTipWaterWell, SchemTip::Kotel, SchemTip::CTP, SchemTip::PNS, SchemTip::Reservuar, kKindText})
+    for (int kind : {SchemTip::TKam, SchemTip::Usel, SchemTip::Line, SchemTip::Zadvizhka, SchemTip::Regul,
+             SchemTip::Washer, SchemTip::Jumper, SchemTip::Meter, SchemTip::WaterWell, SchemTip::Kotel, SchemTip::CTP,
+             SchemTip::PNS, SchemTip::Reservuar, kKindText})
         t.Add(QStringLiteral("CopyElement"), {kind}, CopyElementArgs(), PasteElement, help);
 }

@@ -27,8 +27,6 @@ namespace {
 
 using T = TValueType;
 
-constexpr int kTipRegul = 11;
-
 // The heat-use system type (potr_systems.SysType) of each coefficient and connected-load mode.
 struct TSystemMode
 {
@@ -247,7 +245,7 @@ void RegisterViewModeHandlers(THandlerTable& t)
             {F("Id"), F("InfoZad", T::Bool16), F("StepP"), F("StepO")}),
         QStringLiteral("the valves with their closures (on neither line: it only informs), `Id`, `InfoZad`, `StepP`, "
                        "`StepO`"));
-    add(11, 1, ViewRows({"r.Id"}, kResults, {kTipRegul}, QStringLiteral("x.InCalc <> 0"), {F("Id")}),
+    add(11, 1, ViewRows({"r.Id"}, kResults, {SchemTip::Regul}, QStringLiteral("x.InCalc <> 0"), {F("Id")}),
         QStringLiteral("the regulators that took part in the calculation, `Id`"));
     add(72, 1,
         ViewRows({"r.Id", "d.Color"}, ClassColorJoin("Balance", "Balance"), {SchemTip::CTP}, {}, {F("Id"), F("Color")}),

@@ -3,6 +3,7 @@
 // the temporary folder, the server started on it, the user "bench" logged in, the arrays made
 // and the town's model chosen. Any step that fails ends the program with its reason.
 
+#include "BenchMain.h"
 #include "DevServer.h"
 
 #include "platform/core/ServiceRegistry.h"
@@ -49,8 +50,7 @@ inline QString GeneratedTownDb(const QString& stem, int elements)
 // size of the town: VD_BENCH_TOWN when it is a positive number, else def.
 inline int BenchTownElements(int def)
 {
-    if (qEnvironmentVariableIsEmpty("VD_DEVSERVER"))
-        qputenv("VD_DEVSERVER", VD_DEVSERVER_PATH);
+    UseBuiltDevServer();
     bool ok = false;
     const int town = qEnvironmentVariableIntValue("VD_BENCH_TOWN", &ok);
     return ok && town > 0 ? town : def;

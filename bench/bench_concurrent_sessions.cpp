@@ -6,6 +6,7 @@
 // town's size comes from VD_BENCH_TOWN (elements, 50000 unless set). Printed,
 // not asserted.
 
+#include "BenchMain.h"
 #include "DevServer.h"
 
 #include "platform/remote/RemoteValue.h"
@@ -80,13 +81,9 @@ BENCHMARK(BM_SmallCallDuringAPacket)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("VD_DEVSERVER"))
-        qputenv("VD_DEVSERVER", VD_DEVSERVER_PATH);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    gLoader.reset();
-    gOther.reset();
-    delete gServer;
-    return 0;
+    return RunBenches<QCoreApplication>(argc, argv, [] {
+        gLoader.reset();
+        gOther.reset();
+        delete gServer;
+    });
 }

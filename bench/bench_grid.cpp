@@ -2,6 +2,7 @@
 // the first paint after filling, one scroll step with its repaint, the heap each filled row
 // costs, and sorting all rows by a numeric column.
 
+#include "BenchMain.h"
 #include "platform/grid/Sort.h"
 #include "platform/grid/XSGridPro.h"
 
@@ -126,11 +127,5 @@ BENCHMARK(BM_SortByNumber)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenches<QApplication>(argc, argv);
 }

@@ -7,6 +7,7 @@
 // a file in the temporary folder and each run's server starts from a copy.
 // Printed, not asserted.
 
+#include "BenchMain.h"
 #include "BenchTown.h"
 
 #include "platform/remote/ClientDataSet.h"
@@ -113,10 +114,6 @@ BENCHMARK(BM_LoadTownOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
     gTown = BenchTownElements(gTown);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    gTownServer.Close();
-    return 0;
+    return RunBenches<QApplication>(argc, argv, [] { gTownServer.Close(); });
 }

@@ -2,6 +2,7 @@
 // loopback: rows per second of opening a large data set, and round trips per
 // second of small calls. Printed, not asserted.
 
+#include "BenchMain.h"
 #include "DevServer.h"
 
 #include "platform/remote/ClientDataSet.h"
@@ -60,12 +61,8 @@ BENCHMARK(BM_SmallCall)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("VD_DEVSERVER"))
-        qputenv("VD_DEVSERVER", VD_DEVSERVER_PATH);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    gConn.reset();
-    delete gServer;
-    return 0;
+    return RunBenches<QCoreApplication>(argc, argv, [] {
+        gConn.reset();
+        delete gServer;
+    });
 }

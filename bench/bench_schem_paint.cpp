@@ -10,6 +10,7 @@
 // consumers (four-cornered outlines with captions) in rows, each fed by a branch pipe of three
 // vertices, nodes, pipe labels and texts.
 
+#include "BenchMain.h"
 #include "TownObjects.h"
 
 #include "scheme/arrays/AllArrays.h"
@@ -293,14 +294,10 @@ BENCHMARK(BM_PanStep)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    gForm.reset();
-    DoneSchemArrays();
-    RegisterService<ISchemAppearance>(nullptr);
-    delete gDir;
-    return 0;
+    return RunBenches<QApplication>(argc, argv, [] {
+        gForm.reset();
+        DoneSchemArrays();
+        RegisterService<ISchemAppearance>(nullptr);
+        delete gDir;
+    });
 }

@@ -6,6 +6,7 @@
 // of it and each run's client from a folder of its own with its settings file. Printed, not
 // asserted.
 
+#include "BenchMain.h"
 #include "BenchTown.h"
 
 #include <QCoreApplication>
@@ -186,9 +187,6 @@ BENCHMARK(BM_StartupToFirstPaintedScheme)->Unit(benchmark::kMillisecond)->UseMan
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     gTown = BenchTownElements(gTown);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return RunBenches<QCoreApplication>(argc, argv);
 }

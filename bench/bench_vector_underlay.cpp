@@ -6,6 +6,7 @@
 // Printed, not asserted; "ms/paint" is the mean time of one paint. The reading is measured
 // apart ("read").
 
+#include "BenchMain.h"
 #include "DxfText.h"
 
 #include "platform/cad/CadDrawing.h"
@@ -171,12 +172,8 @@ BENCHMARK(BM_ScrollStep)->Args({50'000, 100})->Args({50'000, 20})->Unit(benchmar
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    VectPodl.Reset();
-    delete gDir;
-    return 0;
+    return RunBenches<QApplication>(argc, argv, [] {
+        VectPodl.Reset();
+        delete gDir;
+    });
 }

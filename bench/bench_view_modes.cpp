@@ -5,6 +5,7 @@
 // answer and colouring together). The town's size comes from VD_BENCH_TOWN (elements, 100000
 // unless set); it is generated once into a file in the temporary folder. Printed, not asserted.
 
+#include "BenchMain.h"
 #include "BenchTown.h"
 
 #include "platform/remote/ClientDataSet.h"
@@ -71,10 +72,6 @@ BENCHMARK_CAPTURE(BM_ViewMode, diameters, "ViewUchDiam")->Unit(benchmark::kMilli
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
     gElements = BenchTownElements(gElements);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    gTown.Close();
-    return 0;
+    return RunBenches<QApplication>(argc, argv, [] { gTown.Close(); });
 }

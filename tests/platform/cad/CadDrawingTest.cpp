@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -40,6 +41,19 @@ QJsonObject EzdxfFacts(const QString& path, const QString& mode = QStringLiteral
     if (mode != QLatin1String("facts"))
         return QJsonObject {{QStringLiteral("written"), true}};
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+// A DXF text of layer "0" (colour 7) holding the entities that write adds.
+QByteArray LayerZeroDxf(const std::function<void(TDxfText&)>& write)
+{
+    QByteArray bytes;
+    {
+        QTextStream out(&bytes);
+        TDxfText dxf(out, {{QStringLiteral("0"), 7}});
+        write(dxf);
+        dxf.End();
+    }
+    return bytes;
 }
 
 // The bounding box of the non-white pixels of an image.
@@ -262,10 +276,7 @@ TEST(DxfArcs, AnglesFarApartDrawAtMostOneTurn)
 {
     const double angles[][2] = {{1e300, -1e300}, {-1e300, 1e300}, {0, 3600}, {350, 10}, {90, 90}};
     for (const auto& a : angles) {
-        QByteArray bytes;
-        {
-            QTextStream out(&bytes);
-            TDxfText dxf(out, {{QStringLiteral("0"), 7}});
+        const QByteArray bytes = LayerZeroDxf([&](TDxfText& dxf) {
             dxf.G(0, QStringLiteral("ARC"));
             dxf.G(8, QStringLiteral("0"));
             dxf.N(10, 100);
@@ -273,8 +284,7 @@ TEST(DxfArcs, AnglesFarApartDrawAtMostOneTurn)
             dxf.N(40, 10);
             dxf.G(50, QString::number(a[0], 'g', 17));
             dxf.G(51, QString::number(a[1], 'g', 17));
-            dxf.End();
-        }
+        });
         TCadDrawing d;
         QString error;
         ASSERT_TRUE(ReadDxf(bytes, d, &error)) << a[0] << " " << a[1] << ": " << error.toStdString();
@@ -289,10 +299,7 @@ TEST(DxfArcs, AnglesFarApartDrawAtMostOneTurn)
 // A line longer than the DXF library reads is cut, and the rest of the drawing still reads.
 TEST(DxfArcs, ALineLongerThanTheLibraryReadsIsCut)
 {
-    QByteArray bytes;
-    {
-        QTextStream out(&bytes);
-        TDxfText dxf(out, {{QStringLiteral("0"), 7}});
+    const QByteArray bytes = LayerZeroDxf([](TDxfText& dxf) {
         dxf.G(0, QStringLiteral("TEXT"));
         dxf.G(8, QStringLiteral("0"));
         dxf.N(10, 1);
@@ -305,8 +312,7 @@ TEST(DxfArcs, ALineLongerThanTheLibraryReadsIsCut)
         dxf.N(20, 0);
         dxf.N(11, 50);
         dxf.N(21, 60);
-        dxf.End();
-    }
+    });
     TCadDrawing d;
     QString error;
     ASSERT_TRUE(ReadDxf(bytes, d, &error)) << error.toStdString();

@@ -47,6 +47,17 @@ public:
         return f;
     }
 
+    // The grid and its files painted at that zoom, unscrolled, over a black image of that size.
+    static QImage Painted(int zoom, QSize size)
+    {
+        QImage img(size, QImage::Format_RGB32);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        BgndGrid.Paint(zoom, p, img.rect(), 0, 0);
+        p.end();
+        return img;
+    }
+
 protected:
     void SetUp() override
     {
@@ -172,12 +183,7 @@ TEST_F(BgndGridTest, PaintsFilesInTheirCellsUnderGridLines)
     BgndGrid.Files = {f, outside};
     BgndGrid.isVisibleGrid = true;
 
-    QImage img(800, 400, QImage::Format_RGB32);
-    img.fill(Qt::black);
-    {
-        QPainter p(&img);
-        BgndGrid.Paint(100, p, img.rect(), 0, 0);
-    }
+    QImage img = Painted(100, QSize(800, 400));
     // The cell (1, 0) spans x 300..500, y 50..150; the image 320..480, 60..140.
     EXPECT_EQ(img.pixelColor(330, 70), QColor(Qt::red));
     EXPECT_EQ(img.pixelColor(470, 70), QColor(Qt::green));
@@ -216,20 +222,12 @@ TEST_F(BgndGridTest, CellsTooSmallForANumberGetNone)
     BgndGrid.GridCols = 1'000'000;
     BgndGrid.GridRows = 1'000'000;
     BgndGrid.isVisibleNumbers = true;
-    QImage img(1600, 1000, QImage::Format_RGB32);
-    img.fill(Qt::black);
-    {
-        QPainter p(&img);
-        BgndGrid.Paint(5, p, img.rect(), 0, 0);
-    }
+    QImage img = Painted(5, QSize(1600, 1000));
     EXPECT_EQ(img.pixelColor(3, 3), QColor(Qt::black));
     // Cells of 40 pixels are numbered.
     BgndGrid.Width = 800;
     BgndGrid.Height = 800;
-    {
-        QPainter p(&img);
-        BgndGrid.Paint(5, p, img.rect(), 0, 0);
-    }
+    img = Painted(5, img.size());
     bool numbered = false;
     for (int y = 0; y < 20 && !numbered; ++y)
         for (int x = 0; x < 20 && !numbered; ++x)
@@ -248,12 +246,7 @@ TEST_F(BgndGridTest, TruncatedBitmapIsLoggedAndHiddenNotRead)
     f.ReadImageSize(); // the headers are whole: the size reads
     EXPECT_EQ(f.ImgWidth, 160);
     BgndGrid.Files = {f};
-    QImage img(400, 200, QImage::Format_RGB32);
-    img.fill(Qt::black);
-    {
-        QPainter p(&img);
-        BgndGrid.Paint(100, p, img.rect(), 0, 0);
-    }
+    QImage img = Painted(100, QSize(400, 200));
     MsgForm = previous;
     EXPECT_FALSE(BgndGrid.Files[0].IsVisible);
     EXPECT_EQ(img.pixelColor(150, 80), QColor(Qt::black));
@@ -382,12 +375,7 @@ TEST_F(BgndGridTest, MetafileDrawnAsVectorPicture)
     // The picture fitted into a cell of 200 x 100 at the grid's origin (100, 50).
     f.FitScaleToCell(BgndGrid.Width, BgndGrid.Height);
     BgndGrid.Files = {f};
-    QImage img(400, 200, QImage::Format_RGB32);
-    img.fill(Qt::black);
-    {
-        QPainter p(&img);
-        BgndGrid.Paint(100, p, img.rect(), 0, 0);
-    }
+    QImage img = Painted(100, QSize(400, 200));
     EXPECT_TRUE(BgndGrid.Files[0].IsVisible);
     EXPECT_EQ(img.pixelColor(140, 100), QColor(0, 0, 255));
     EXPECT_EQ(img.pixelColor(260, 100), QColor(Qt::white));

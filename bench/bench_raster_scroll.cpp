@@ -7,6 +7,8 @@
 // in 500 x 500 pixels). Printed, not asserted: the time is that of one repaint, "reads" the
 // regions read from the file per repaint.
 
+#include "BenchMain.h"
+
 #include "scheme/view/BgndGrid.h"
 
 #include <QFile>
@@ -28,12 +30,20 @@ constexpr QSize kArea(1600, 1000);
 
 QTemporaryDir* gDir = nullptr;
 
+// A file of that name in the bench's temporary folder, made on first use.
+QString TempFile(const QString& name)
+{
+    if (!gDir)
+        gDir = new QTemporaryDir;
+    return gDir->filePath(name);
+}
+
 QString BmpSheet()
 {
     static QString path;
     if (!path.isEmpty())
         return path;
-    path = gDir->filePath(QStringLiteral("sheet.bmp"));
+    path = TempFile(QStringLiteral("sheet.bmp"));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return path;
@@ -69,7 +79,7 @@ QString JpegSheet()
     static QString path;
     if (!path.isEmpty())
         return path;
-    path = gDir->filePath(QStringLiteral("sheet.jpg"));
+    path = TempFile(QStringLiteral("sheet.jpg"));
     QImage img(kSide, kSide, QImage::Format_Grayscale8);
     for (int y = 0; y < kSide; ++y) {
         uchar* line = img.scanLine(y);
@@ -160,13 +170,8 @@ BENCHMARK(BM_Cold)->Args({1, 100})->Args({1, 5})->Args({0, 100})->Args({0, 5})->
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    gDir = new QTemporaryDir;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    BgndGrid = TBgndGrid();
-    delete gDir;
-    return 0;
+    return RunBenches<QGuiApplication>(argc, argv, [] {
+        BgndGrid = TBgndGrid();
+        delete gDir;
+    });
 }

@@ -44,6 +44,17 @@ protected:
             fAttached = fWiring.Attach(*f);
         return f;
     }
+    // The same sized as a desktop and shown, its first showing done; nullptr when any of that
+    // failed.
+    TMainCForm* ShowClient()
+    {
+        TMainCForm* f = StartClient();
+        if (!f)
+            return nullptr;
+        f->resize(1280, 800);
+        f->show();
+        return f->FormShow() ? f : nullptr;
+    }
 
     TDevServer fServer {Demo()};
     TAppWiring fWiring;

@@ -37,12 +37,8 @@ class DemoPassportsTest : public TDemoClientTest
 protected:
     TMainCForm* Start()
     {
-        TMainCForm* f = StartClient();
-        if (!f)
-            return nullptr;
-        f->resize(1280, 800);
-        f->show();
-        if (!f->FormShow() || !SchemForm)
+        TMainCForm* f = ShowClient();
+        if (!f || !SchemForm)
             return nullptr;
         f->activateWindow();
         if (!QTest::qWaitForWindowActive(f))

@@ -50,11 +50,8 @@ class RasterUnderlayScreenTest : public TDemoClientTest
 
 TEST_F(RasterUnderlayScreenTest, DemoTownOverARasterUnderlay)
 {
-    TMainCForm* f = StartClient();
+    TMainCForm* f = ShowClient();
     ASSERT_NE(f, nullptr);
-    f->resize(1280, 800);
-    f->show();
-    ASSERT_TRUE(f->FormShow());
     ASSERT_TRUE(SchemForm);
     TSchemForm& w = *SchemForm;
 

@@ -74,10 +74,7 @@ protected:
 
         OpenDmSession(fServer, kUser);
 
-        fForm = std::make_unique<TSchemForm>();
-        fForm->resize(400, 300);
-        fForm->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(fForm.get()));
+        ASSERT_TRUE(ShowSchemWindow(fForm, 400, 300));
         fForm->SetScaleAt(100, QPoint(0, 0));
         fForm->SetHorzPos(0);
         fForm->SetVertPos(0);

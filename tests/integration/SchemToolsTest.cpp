@@ -35,11 +35,6 @@
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 class SchemToolsTest : public TDemoClientTest
 {
 protected:
@@ -53,12 +48,8 @@ protected:
     }
     TMainCForm* Show()
     {
-        TMainCForm* f = StartClient();
-        if (!f)
-            return nullptr;
-        f->resize(1280, 800);
-        f->show();
-        if (!f->FormShow() || !SchemForm)
+        TMainCForm* f = ShowClient();
+        if (!f || !SchemForm)
             return nullptr;
         SchemForm->SBox->setFocus();
         return f;

@@ -29,11 +29,8 @@ protected:
     // The client shown with its scheme window, and the find window opened by its command.
     void Open()
     {
-        fMain = StartClient();
+        fMain = ShowClient();
         ASSERT_NE(fMain, nullptr);
-        fMain->resize(1280, 800);
-        fMain->show();
-        ASSERT_TRUE(fMain->FormShow());
         ASSERT_GT(ActiveKontur.Id, 0);
         fSchem = qobject_cast<TSchemForm*>(fMain->MdiArea->subWindowList().value(0)->widget());
         ASSERT_NE(fSchem, nullptr);

@@ -172,11 +172,8 @@ TEST_F(VectorUnderlayTest, TheStartUpShowsTheFileTheSettingsName)
 
 TEST_F(VectorUnderlayTest, TheDistrictOverItsSurveyPlanFindsABuildingAndAlignsPipes)
 {
-    TMainCForm* f = StartClient();
+    TMainCForm* f = ShowClient();
     ASSERT_NE(f, nullptr);
-    f->resize(1280, 800);
-    f->show();
-    ASSERT_TRUE(f->FormShow());
     ASSERT_GT(ActiveKontur.Id, 0);
     f->NetworksCB->setCurrentIndex(1);
     f->NetworksCBChange();

@@ -31,12 +31,8 @@ protected:
     // The demo's opening contour on the heating network, its first boiler house active.
     TMainCForm* Open()
     {
-        TMainCForm* f = StartClient();
+        TMainCForm* f = ShowClient();
         if (!f)
-            return nullptr;
-        f->resize(1280, 800);
-        f->show();
-        if (!f->FormShow())
             return nullptr;
         f->NetworksCB->setCurrentIndex(1);
         f->NetworksCBChange();

@@ -24,6 +24,13 @@ QStringList Routines(const QList<TViewStep>& steps)
     return r;
 }
 
+// The commands one after the other, as the user gives them.
+void RunAll(TViewModeState& s, std::initializer_list<const char*> commands)
+{
+    for (const char* c : commands)
+        RunViewCommand(s, QString::fromLatin1(c));
+}
+
 bool Repaints(const QList<TViewStep>& steps)
 {
     for (const TViewStep& s : steps)
@@ -53,10 +60,7 @@ TEST(ViewModeState, PurposeTwiceSwitchesItOnThenOff)
 TEST(ViewModeState, PeriodsAfterLossesKeepOnlyThePeriodsOfTheTwo)
 {
     TViewModeState s;
-    RunViewCommand(s, QStringLiteral("acUchDiam"));
-    RunViewCommand(s, QStringLiteral("acViewUchProkladka"));
-    RunViewCommand(s, QStringLiteral("acUchStream"));
-    RunViewCommand(s, QStringLiteral("acUchHydroPoteri"));
+    RunAll(s, {"acUchDiam", "acViewUchProkladka", "acUchStream", "acUchHydroPoteri"});
     ASSERT_EQ(s.Uch, B({1, 2, 4, 5}));
     ASSERT_TRUE(s.Down.contains(QStringLiteral("VUdGidrPotTB")));
 
@@ -77,12 +81,7 @@ TEST(ViewModeState, PeriodsAfterLossesKeepOnlyThePeriodsOfTheTwo)
 TEST(ViewModeState, NothingRestoresEveryKindInItsOrder)
 {
     TViewModeState s;
-    RunViewCommand(s, QStringLiteral("acViewKoefZSO"));
-    RunViewCommand(s, QStringLiteral("acViewUchProkladka"));
-    RunViewCommand(s, QStringLiteral("acViewPNS"));
-    RunViewCommand(s, QStringLiteral("acViewZad"));
-    RunViewCommand(s, QStringLiteral("acViewRegul"));
-    RunViewCommand(s, QStringLiteral("acShowDispIstok"));
+    RunAll(s, {"acViewKoefZSO", "acViewUchProkladka", "acViewPNS", "acViewZad", "acViewRegul", "acShowDispIstok"});
     const auto steps = RunViewCommand(s, QStringLiteral("acViewNil"));
     QList<TViewKind> order;
     bool legend = false;
@@ -204,11 +203,7 @@ TViewModeState ReadBack(const QList<QPair<QString, QString>>& values)
 TEST(ViewModeState, SavedSetsRoundTrip)
 {
     TViewModeState s;
-    RunViewCommand(s, QStringLiteral("acViewKoefGVSdros"));
-    RunViewCommand(s, QStringLiteral("acUchHydroPoteri"));
-    RunViewCommand(s, QStringLiteral("acUchDiam"));
-    RunViewCommand(s, QStringLiteral("acUchStream"));
-    RunViewCommand(s, QStringLiteral("acViewZad"));
+    RunAll(s, {"acViewKoefGVSdros", "acUchHydroPoteri", "acUchDiam", "acUchStream", "acViewZad"});
     const auto values = SavedViewsValues(s);
     const QList<QPair<QString, QString>> want = {
         {"Potrebit", "7"}, {"Uch", "1,2,5"}, {"Zad", "1"}, {"Reg", "0"}, {"PNS", "0"}};
@@ -257,14 +252,8 @@ TEST(ViewModeState, SavedValuesPieceByPiece)
 TEST(ViewModeState, ReapplyRunsTheModesThatAreOnInTheirOrder)
 {
     TViewModeState s;
-    RunViewCommand(s, QStringLiteral("acViewKoefZSO"));
-    RunViewCommand(s, QStringLiteral("acViewUchProkladka"));
-    RunViewCommand(s, QStringLiteral("acUchDiam"));
-    RunViewCommand(s, QStringLiteral("acUchHydroPoteri"));
-    RunViewCommand(s, QStringLiteral("acUchStream"));
-    RunViewCommand(s, QStringLiteral("acUchClosed"));
-    RunViewCommand(s, QStringLiteral("acViewRegul"));
-    RunViewCommand(s, QStringLiteral("acViewBalTypes"));
+    RunAll(s, {"acViewKoefZSO", "acViewUchProkladka", "acUchDiam", "acUchHydroPoteri", "acUchStream", "acUchClosed",
+                  "acViewRegul", "acViewBalTypes"});
     const TViewModeState before = s;
     EXPECT_EQ(ReapplyRoutines(s),
         (QStringList {

@@ -11,7 +11,18 @@
 #include "shell/MainServices.h"
 #include "shell/SchemWindowService.h"
 
+#include <QTest>
+
 #include <memory>
+
+// A new scheme window of the size given, shown; false when it was not exposed.
+inline bool ShowSchemWindow(std::unique_ptr<TSchemForm>& form, int w, int h)
+{
+    form = std::make_unique<TSchemForm>();
+    form->resize(w, h);
+    form->show();
+    return QTest::qWaitForWindowExposed(form.get());
+}
 
 // ISchemWindows and ISchemWindowService: the open scheme windows.
 class TSchemWindowsRegistration

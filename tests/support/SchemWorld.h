@@ -35,16 +35,24 @@ inline void TearDownSchemWorld()
     DoneSchemArrays();
 }
 
-// The same for a test that opens a scheme window: the user's settings in the folder given
-// (kept as on the server), a work space of side units each way.
-inline void SetUpSchemWindowWorld(const QString& iniFolder, int userId, int side)
+// The user's settings in the folder given, kept as on the server; TearDownSchemWindowWorld
+// puts them back beside the program.
+inline void UseServerIni(const QString& iniFolder, int userId)
 {
     IniOnServer = true;
     IniPath = iniFolder + "/";
     UserId = userId;
+}
+
+// The same for a test that opens a scheme window: the user's settings in the folder given
+// (kept as on the server), a work space of horz by vert units (side each way when vert is
+// left out).
+inline void SetUpSchemWindowWorld(const QString& iniFolder, int userId, int horz, int vert = 0)
+{
+    UseServerIni(iniFolder, userId);
     ParamSet.Grid = TGridParams {};
-    ParamSet.Grid.HorzRange = side;
-    ParamSet.Grid.VertRange = side;
+    ParamSet.Grid.HorzRange = horz;
+    ParamSet.Grid.VertRange = vert > 0 ? vert : horz;
     SetUpSchemWorld();
 }
 

@@ -135,6 +135,13 @@ QPushButton* Button(QWidget* page, const char* name, const char* caption)
     return b;
 }
 
+// The widgets one after the other in the row or column.
+void AddAll(QBoxLayout* l, std::initializer_list<QWidget*> widgets)
+{
+    for (QWidget* w : widgets)
+        l->addWidget(w);
+}
+
 QFormLayout* Form(QWidget* page)
 {
     auto* f = new QFormLayout(page);
@@ -359,9 +366,7 @@ QWidget* TParamsForm::BuildWorkSpace()
     VectorCB = Check(page, "VectorCB", "Векторная подложка");
     ChangeKonturCTPCB = Check(page, "ChangeKonturCTPCB", "Автопереход в контур источника ЦТП");
     AutoActiveIstokCB = Check(page, "AutoActiveIstokCB", "Автоматическая активация источника");
-    for (QWidget* w : {static_cast<QWidget*>(SchemaCB), static_cast<QWidget*>(VectorCB),
-             static_cast<QWidget*>(ChangeKonturCTPCB), static_cast<QWidget*>(AutoActiveIstokCB)})
-        v->addWidget(w);
+    AddAll(v, {SchemaCB, VectorCB, ChangeKonturCTPCB, AutoActiveIstokCB});
     v->addStretch();
     // The step units follow the grid's kind.
     connect(GridCBox, &QComboBox::currentIndexChanged, this, [this](int i) {
@@ -424,8 +429,7 @@ QWidget* TParamsForm::BuildRastr()
     FitGridToHWScaleSB = Button(page, "FitGridToHWScaleSB", "Ячейка по размеру файла с масштабом");
     FitScaleToGridSB = Button(page, "FitScaleToGridSB", "Масштаб файлов по ячейке");
     RastMeshSB = Button(page, "RastMeshSB", "Назначение файлов вручную");
-    for (QPushButton* b : {FitGridToWHSB, FitGridToHWScaleSB, FitScaleToGridSB, RastMeshSB})
-        fit->addWidget(b);
+    AddAll(fit, {FitGridToWHSB, FitGridToHWScaleSB, FitScaleToGridSB, RastMeshSB});
     fit->addStretch();
     v->addLayout(fit);
     auto* h = new QHBoxLayout;
@@ -948,8 +952,7 @@ QWidget* TParamsForm::BuildWindows()
     SearchFormCB = Check(pos, "SearchFormCB", "Окно поиска");
     ObjActionsFormCB = Check(pos, "ObjActionsFormCB", "Окно элементов схемы");
     NavigationCB = Check(pos, "NavigationCB", "Навигация");
-    for (QCheckBox* c : {EditorSavePosCB, SearchFormCB, ObjActionsFormCB, NavigationCB})
-        ph->addWidget(c);
+    AddAll(ph, {EditorSavePosCB, SearchFormCB, ObjActionsFormCB, NavigationCB});
     v->addWidget(pos);
     RefreshBtn = Button(page, "RefreshBtn", "Обнулить координаты окон");
     auto* rh = new QHBoxLayout;
@@ -1000,8 +1003,7 @@ QWidget* TParamsForm::BuildPrint()
     SchemCB = Check(what, "SchemCB", "Схема");
     RastrCB = Check(what, "RastrCB", "Растровая подложка");
     VectorPrCB = Check(what, "VectorPrCB", "Векторная подложка");
-    for (QCheckBox* c : {PodlCB, SchemCB, RastrCB, VectorPrCB})
-        wh->addWidget(c);
+    AddAll(wh, {PodlCB, SchemCB, RastrCB, VectorPrCB});
     v->addWidget(what);
     auto* cap = new QGroupBox(QStringLiteral("Наименование контура"), page);
     auto* cf = new QFormLayout(cap);
@@ -1078,8 +1080,7 @@ QWidget* TParamsForm::BuildElements()
     DoChildsCB = Check(page, "DoChildsCB", "Запрос на создание наследников");
     DelChildsCB = Check(page, "DelChildsCB", "Запрос на удаление наследников");
     ChangeLayerCB = Check(page, "ChangeLayerCB", "Запрет на перенос элементов в другой слой");
-    for (QCheckBox* c : {CheckNamesCB, SafeDeleteCB, PrivyazkaCB, AutoUselsCB, DoChildsCB, DelChildsCB, ChangeLayerCB})
-        v->addWidget(c);
+    AddAll(v, {CheckNamesCB, SafeDeleteCB, PrivyazkaCB, AutoUselsCB, DoChildsCB, DelChildsCB, ChangeLayerCB});
     auto* labels = new QGroupBox(QStringLiteral("Метки участков"), page);
     auto* lf = new QFormLayout(labels);
     MDiamCB = Check(labels, "MDiamCB", "Диаметр");

@@ -390,6 +390,10 @@ ISchemWindows& SchemWindowsInstance();
 ISchemWindowService& SchemWindowServiceInstance();
 // Every scheme window that is open.
 QList<TSchemForm*> OpenSchemForms();
+// Repaints every open scheme window.
+void RepaintSchemForms();
+// The same through the registered windows' service; nothing without one.
+void UpdateSchemWindows();
 
 // Shared state of all scheme windows.
 extern TRealPoint PastePoint; // scheme point of the last right release in select mode

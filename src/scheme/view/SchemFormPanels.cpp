@@ -370,16 +370,6 @@ void TSchemForm::PopupRastrMenu(int fileIndex)
     RastrBgndPopMenu->popup(QCursor::pos());
 }
 
-namespace {
-
-void RefreshSchemWindows()
-{
-    for (TSchemForm* w : OpenSchemForms())
-        w->RepaintAll();
-}
-
-} // namespace
-
 void TSchemForm::AddRastrItemClick()
 {
     {
@@ -393,7 +383,7 @@ void TSchemForm::AddRastrItemClick()
                 ShowMessageBox(QStringLiteral("Файл не добавлен! Не указано место расположения файла!"));
         }
     }
-    RefreshSchemWindows();
+    RepaintSchemForms();
 }
 
 void TSchemForm::EditRastrItemClick()
@@ -411,7 +401,7 @@ void TSchemForm::EditRastrItemClick()
                 dlg.FileVisCB->isChecked()))
             LogRasterMessage(QStringLiteral("Ошибка редактирования файла!"));
     }
-    RefreshSchemWindows();
+    RepaintSchemForms();
 }
 
 void TSchemForm::DelRastrItemClick()
@@ -423,5 +413,5 @@ void TSchemForm::DelRastrItemClick()
         if (Request(QStringLiteral("Удалить данный файл?")))
             BgndGrid.DeleteFile(id);
     }
-    RefreshSchemWindows();
+    RepaintSchemForms();
 }

@@ -38,12 +38,6 @@ int TagOf(const QAction* item)
     return item ? item->data().toInt() : 0;
 }
 
-void UpdateSchemWindows()
-{
-    if (ISchemWindows* w = SchemWindowsService())
-        w->UpdateSchemWindows();
-}
-
 TDrainClear* DrClearAt(int index)
 {
     return DrainClearArr ? DrainClearArr->GetObj(index) : nullptr;

@@ -139,12 +139,6 @@ void SetState(const TViewModeState& s)
         OwnState() = s;
 }
 
-void UpdateSchemWindows()
-{
-    if (ISchemWindows* w = FindService<ISchemWindows>())
-        w->UpdateSchemWindows();
-}
-
 // The saved sets live in the settings file beside the program, whichever file the user's
 // other settings are in.
 QString SavedViewsFile()

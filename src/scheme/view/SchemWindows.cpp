@@ -26,11 +26,7 @@ public:
         return list;
     }
     ISchemWindow* SchemForm() override { return ::SchemForm.data(); }
-    void UpdateSchemWindows() override
-    {
-        for (TSchemForm* f : OpenSchemForms())
-            f->RepaintAll();
-    }
+    void UpdateSchemWindows() override { RepaintSchemForms(); }
     bool IsLayerVisible(int layerId) override { return VisibleLayers.contains(layerId); }
     bool IsLayerUnlocked(int layerId) override { return UnlockedLayers.contains(layerId); }
 
@@ -74,4 +70,16 @@ QList<TSchemForm*> OpenSchemForms()
         if (auto* f = qobject_cast<TSchemForm*>(w))
             list << f;
     return list;
+}
+
+void RepaintSchemForms()
+{
+    for (TSchemForm* f : OpenSchemForms())
+        f->RepaintAll();
+}
+
+void UpdateSchemWindows()
+{
+    if (ISchemWindows* w = SchemWindowsService())
+        w->UpdateSchemWindows();
 }

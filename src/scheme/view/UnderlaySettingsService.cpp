@@ -14,12 +14,6 @@
 
 namespace {
 
-void RepaintSchemWindows()
-{
-    for (TSchemForm* w : OpenSchemForms())
-        w->RepaintAll();
-}
-
 // The ten values of the grid, to put back what a refused write changed.
 struct TGridValues
 {
@@ -54,7 +48,7 @@ bool StoreGrid(const TGridValues& before)
     const bool ok = BgndGrid.SaveToBase();
     if (!ok)
         before.Into(BgndGrid);
-    RepaintSchemWindows();
+    RepaintSchemForms();
     return ok;
 }
 
@@ -74,12 +68,12 @@ public:
     void SetVectorVisible(bool visible) override
     {
         VectPodl.Visible = visible;
-        RepaintSchemWindows();
+        RepaintSchemForms();
     }
     void SetActiveVectorFile(int id) override
     {
         VectPodl.SetActiveFile(id);
-        RepaintSchemWindows();
+        RepaintSchemForms();
     }
     QList<TVectLayerInfo> VectorLayers() override
     {
@@ -100,7 +94,7 @@ public:
         l.IsPlotting = layer.IsPlotting;
         l.Visible = layer.Visible;
         InvalidateUnderlayLists();
-        RepaintSchemWindows();
+        RepaintSchemForms();
     }
     // A call the server answered with an error is a refusal, which the page reports; a lost
     // connection goes on to the program's error boundary.
@@ -125,7 +119,7 @@ public:
                 VectPodl.XOffset = xNow;
                 VectPodl.YOffset = yNow;
             }
-            RepaintSchemWindows();
+            RepaintSchemForms();
             return ok;
         } catch (const EServerError& e) {
             qWarning("Vector underlay: the server refused the file's placement: %s", e.what());
@@ -187,24 +181,24 @@ public:
             qWarning("Raster underlay: %s", e.what());
             return false;
         }
-        RepaintSchemWindows();
+        RepaintSchemForms();
         return true;
     }
     void DeleteAllRasterFiles() override
     {
         BgndGrid.DeleteAllFiles();
-        RepaintSchemWindows();
+        RepaintSchemForms();
     }
     bool AddRasterFile(const TRasterFileInfo& f) override
     {
         const bool ok = BgndGrid.AddFile(f.Path, f.Col, f.Row, f.X, f.Y, f.Scale, f.Visible);
-        RepaintSchemWindows();
+        RepaintSchemForms();
         return ok;
     }
     bool EditRasterFile(const TRasterFileInfo& f) override
     {
         const bool ok = BgndGrid.EditFile(f.Id, f.Path, f.Col, f.Row, f.X, f.Y, f.Scale, f.Visible);
-        RepaintSchemWindows();
+        RepaintSchemForms();
         return ok;
     }
     bool FitRasterCellToFile(int id, bool useScale) override
@@ -224,12 +218,12 @@ public:
             if (!f.SaveToBase())
                 f.Scale = before;
         }
-        RepaintSchemWindows();
+        RepaintSchemForms();
     }
     void AssignRasterFiles(QWidget* owner) override
     {
         ExecRastrFilesGrid(owner);
-        RepaintSchemWindows();
+        RepaintSchemForms();
     }
     void LoadDefaultRaster() override
     {
@@ -237,7 +231,7 @@ public:
         RasterCalls::UserBgnd(2);
         RasterCalls::UserBgndFiles(none, 5);
         BgndGrid.LoadFromBase();
-        RepaintSchemWindows();
+        RepaintSchemForms();
     }
     void SaveDefaultRaster() override
     {

@@ -28,18 +28,15 @@ void SetVectorUnderlayVisible(bool visible)
     VectPodl.Visible = visible;
 }
 
+// The window holds its controls; a slider's every step comes here, so they are not searched
+// for by name.
 TVectPanel VectPanelOf(QObject* schemWindow)
 {
-    TVectPanel p;
-    if (!schemWindow)
-        return p;
-    p.VectPanel = schemWindow->findChild<QWidget*>(QStringLiteral("VectPanel"));
-    p.VectXTrackBar = schemWindow->findChild<QSlider*>(QStringLiteral("VectXTrackBar"));
-    p.VectYTrackBar = schemWindow->findChild<QSlider*>(QStringLiteral("VectYTrackBar"));
-    p.VectXTrackEdit = schemWindow->findChild<QLineEdit*>(QStringLiteral("VectXTrackEdit"));
-    p.VectYTrackEdit = schemWindow->findChild<QLineEdit*>(QStringLiteral("VectYTrackEdit"));
-    p.VectSTrackEdit = schemWindow->findChild<QLineEdit*>(QStringLiteral("VectSTrackEdit"));
-    return p;
+    const auto* f = qobject_cast<TSchemForm*>(schemWindow);
+    if (!f)
+        return {};
+    return {f->VectPanel, f->VectXTrackBar, f->VectYTrackBar, f->VectXTrackEdit, f->VectYTrackEdit,
+        f->VectSTrackEdit};
 }
 
 namespace {

@@ -15,14 +15,13 @@ struct TVectPanel;
 // whether the underlay is shown.
 bool StartVectorUnderlay(bool visible, int activeFile);
 void SetVectorUnderlayVisible(bool visible);
-// The vector panel of a scheme window (found by the names of its controls) enters or leaves
-// the edit mode; the controls are joined to their handlers once.
+// The vector panel of a scheme window enters or leaves the edit mode; the controls are joined to their handlers once.
 bool BeginVectorUnderlayEdit(QObject* schemWindow);
 void EndVectorUnderlayEdit(QObject* schemWindow);
 bool HasCurrentVectorUnderlayFile();
 // Writes the current file's working placement to the server; false when the write failed.
 bool SaveCurrentVectorUnderlayFile();
-// The controls of a window's vector panel, by name; missing ones are null.
+// The controls of a scheme window's vector panel; all null for anything else.
 TVectPanel VectPanelOf(QObject* schemWindow);
 // Paints the current drawing into the window's area being repainted.
 void PaintVectorUnderlay(TSchemForm& form, QPainter& cnv);

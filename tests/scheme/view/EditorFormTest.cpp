@@ -59,9 +59,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(fDir.isValid());
-        IniOnServer = true;
-        IniPath = fDir.path() + "/";
-        UserId = 7;
+        UseServerIni(fDir.path(), 7);
         ParamSet.SaveEditorPos = true;
         SetUpSchemWorld();
         RegisterService<IEditorStateHost>(&fHost);
@@ -78,8 +76,7 @@ protected:
         EditorState.Init();
         LineEnds.Clear();
         RegisterService<IEditorStateHost>(nullptr);
-        TearDownSchemWorld();
-        IniOnServer = false;
+        TearDownSchemWindowWorld();
         ParamSet.SaveEditorPos = false;
         ActiveNetwork = {};
     }

@@ -53,16 +53,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(fDir.isValid());
-        IniOnServer = true;
-        IniPath = fDir.path() + "/";
-        UserId = 7;
-        ParamSet.Grid = TGridParams {};
-        ParamSet.Grid.Koef = 1;
-        ParamSet.Grid.HorzRange = 4000;
-        ParamSet.Grid.VertRange = 2000;
         ParamSet.Navigation.NavSize = 200;
         ParamSet.Bgnd.Schema = true;
-        SetUpSchemWorld();
+        SetUpSchemWindowWorld(fDir.path(), 7, 4000, 2000);
+        ParamSet.Grid.Koef = 1;
         RegisterService<ISchemFormHost>(&fHost);
         EditorState.Init();
         EditorState.SetModeFlags({emInfo, emRuler});
@@ -74,16 +68,12 @@ protected:
         fForm.reset();
         EditorState.Init();
         RegisterService<ISchemFormHost>(nullptr);
-        TearDownSchemWorld();
-        IniOnServer = false;
+        TearDownSchemWindowWorld();
     }
 
     TSchemForm& Open(int w = 400, int h = 300)
     {
-        fForm = std::make_unique<TSchemForm>();
-        fForm->resize(w, h);
-        fForm->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(fForm.get()));
+        EXPECT_TRUE(ShowSchemWindow(fForm, w, h));
         return *fForm;
     }
     QWidget* Area() { return fForm->SBox->viewport(); }

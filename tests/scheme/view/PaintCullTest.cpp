@@ -1,6 +1,7 @@
 // The scheme window over a generated town: a repaint that visits only the objects near the
 // area it draws, and a scroll that moves the picture and draws only the strips it uncovers,
 // give the same pixels as a repaint that visits every object.
+#include "SchemViewServices.h"
 #include "SchemWorld.h"
 #include "TownObjects.h"
 #include "scheme/arrays/AllArrays.h"
@@ -232,10 +233,7 @@ protected:
         UseTownCaptionFonts({obPotr, obTKam, obUsel, obPipeLab});
         SchemPaintOn = true;
         BuildBlocks(12);
-        fForm = std::make_unique<TSchemForm>();
-        fForm->resize(520, 380);
-        fForm->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(fForm.get()));
+        ASSERT_TRUE(ShowSchemWindow(fForm, 520, 380));
     }
 
     void TearDown() override

@@ -122,17 +122,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(fDir.isValid());
-        IniOnServer = true;
-        IniPath = fDir.path() + "/";
-        UserId = 7;
         ReadOnlyMode = false;
         AccRules = {{QStringLiteral("fn_Edit"), 2}};
-        ParamSet.Grid = TGridParams {};
-        ParamSet.Grid.HorzRange = 10000;
-        ParamSet.Grid.VertRange = 10000;
         ParamSet.Bgnd.Schema = true;
         ParamSet.DefParams.TKname = QStringLiteral("ТК");
-        SetUpSchemWorld();
+        SetUpSchemWindowWorld(fDir.path(), 7, 10000);
         RegisterService<ISchemEditorTools>(&fTools);
         RegisterService<IEditorStateHost>(&fStateHost);
         RegisterService<ISchemFormHost>(&fHost);
@@ -148,17 +142,13 @@ protected:
         RegisterService<ISchemFormHost>(nullptr);
         RegisterService<IEditorStateHost>(nullptr);
         RegisterService<ISchemEditorTools>(nullptr);
-        TearDownSchemWorld();
-        IniOnServer = false;
+        TearDownSchemWindowWorld();
         AccRules.clear();
     }
 
     TSchemForm& Open(int w = 400, int h = 300)
     {
-        fForm = std::make_unique<TSchemForm>();
-        fForm->resize(w, h);
-        fForm->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(fForm.get()));
+        EXPECT_TRUE(ShowSchemWindow(fForm, w, h));
         return *fForm;
     }
 

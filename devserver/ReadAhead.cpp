@@ -90,6 +90,12 @@ bool TReadAhead::Waiting() const
     return fState == TState::Waiting;
 }
 
+bool TReadAhead::Taken() const
+{
+    const std::lock_guard lock(fMutex);
+    return fState == TState::Taken;
+}
+
 bool TReadAhead::Ended() const
 {
     const std::lock_guard lock(fMutex);

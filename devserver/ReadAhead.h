@@ -82,6 +82,8 @@ public:
     bool Waiting() const;
     // Its thread has ended.
     bool Ended() const;
+    // Its call came and takes its answer.
+    bool Taken() const;
 
 private:
     enum class TState

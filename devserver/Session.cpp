@@ -390,8 +390,12 @@ void TSession::Execute(const TCallRequest& req)
     std::unique_ptr<TReadAhead> ahead;
     if (def && def->Background && !fServer.Gate().Held())
         ahead = TakeReadAhead(TCallShape {def->Name, req.Args, req.ByRef});
-    if (!ahead)
+    if (!ahead) {
         GiveUpReadAheads();
+        // A read given up may still run its handler on its own thread, reading this session;
+        // the call waits for it to end, so that nothing it does to the session races the read.
+        std::erase_if(fPastReads, [](const std::unique_ptr<TReadAhead>& r) { return !r->Taken(); });
+    }
     const auto retire = qScopeGuard([&] { RetireReadAhead(std::move(ahead)); });
     if (!def)
         return AnswerError(req.Id, QStringLiteral("Неизвестный метод: %1").arg(req.Method));

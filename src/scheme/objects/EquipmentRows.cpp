@@ -195,8 +195,8 @@ void TKindRowGateway<TPozhGidr>::Load(TSchemObject& obj, TClientDataSet& ds) con
 void TKindRowGateway<TPozhGidr>::Save(TSchemObject& obj, bool DoVertex) const
 {
     auto& o = static_cast<TPozhGidr&>(obj);
-    TSchemRowSave how = EquipRowSave(kTipGidr, QStringLiteral("Проблемы при записи объекта - Водопроводный колодец"));
-    how.WriteFields = [&o](TClientDataSet& ds) { WriteEquipFields(ds, o, kTipGidr, o.fTip); };
+    TSchemRowSave how =
+        EquipFieldsSave(o, kTipGidr, o.fTip, QStringLiteral("Проблемы при записи объекта - Водопроводный колодец"));
     how.PassportAlways = true;
     TNewObjStateScope state(o.fId == -1);
     SaveSchemRow(o, how);

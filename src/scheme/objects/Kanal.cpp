@@ -27,8 +27,6 @@ namespace {
 
 const QString kElement = QStringLiteral("Участки");
 
-enum : int { rowMain = 0, rowEdit = 1 };
-
 constexpr int kCodeKanal = 120;
 // GetUchData kinds.
 constexpr int kUchChilds = 5; // the server makes the channel's pipes in every network type
@@ -82,14 +80,7 @@ QString KanalEndText(int tip, int id, int sign, bool* known)
 // ---------------------------------------------------------------------------------------
 // Life and geometry
 
-TKanal::TKanal() : TSectionLine(TLineKind::Kanal)
-{
-    fTol = 5;
-    fIsPolygon = false;
-    fObjType = obKanal;
-    const TColor edit = SchemElementColor(kElement, rowEdit);
-    UpdateColors(-1, SchemElementColor(kElement, rowMain), edit, edit);
-}
+TKanal::TKanal() : TSectionLine(TLineKind::Kanal, obKanal, 5, kElement) {}
 
 TKanal::~TKanal() = default;
 

@@ -22,10 +22,7 @@ VD_KIND_ROW_GATEWAY(TKanal, TKindRowGateway<TPolyPixObject>)
 void TKindRowGateway<TKanal>::Load(TSchemObject& obj, TClientDataSet& ds) const
 {
     auto& o = static_cast<TKanal&>(obj);
-    o.fIsReady = true;
-    const int remembered = o.fId;
-    if (remembered > 0)
-        o.ClearPlace(nullptr);
+    const int remembered = BeginRowReload(o);
     LoadRowHead(o, ds);
     LoadRowPlace(o, ds, true);
     o.fNusel = EndIdFieldValue(ds, QStringLiteral("UNusel"));

@@ -33,7 +33,7 @@ public:
 // contour by reference, the dependents saved after the row.
 TSchemRowSave EquipRowSave(int tip, const QString& rowError);
 
-// How a pipe or channel writes its scheme row: the type code as "Tip", the vertices, the
+// How a line object (a pipe, a channel, a label) writes its scheme row: the type code as "Tip", the vertices, the
 // vertex marks hidden once the line is erased.
 TSchemRowSave LineRowSave(TPolyPixObject& line, int tip, const QString& rowError, const QString& vertexError);
 

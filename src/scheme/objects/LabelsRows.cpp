@@ -38,18 +38,12 @@ void TKindRowGateway<TLabObject>::Save(TSchemObject& obj, bool DoVertex) const
 {
     auto& o = static_cast<TLabObject&>(obj);
     const QString cap = ObjTypeCaption(o.fObjType);
-    TSchemRowSave how;
-    how.Tip = o.GetTip();
-    how.Second = TSchemRowSave::TSecond::ActiveObject;
-    how.Kontur = TSchemRowSave::TKontur::OwnByValue;
-    how.RowError = QStringLiteral("Проблемы при записи \"%1\"").arg(cap);
-    how.VertexError = QStringLiteral("Ошибка при записи вершин объекта \"%1\"!").arg(cap);
-    how.WriteVertices = [&o](TClientDataSet& ds) { return o.SaveXY(ds); };
+    TSchemRowSave how = LineRowSave(o, o.GetTip(), QStringLiteral("Проблемы при записи \"%1\"").arg(cap),
+        QStringLiteral("Ошибка при записи вершин объекта \"%1\"!").arg(cap));
     how.WriteFields = [&o](TClientDataSet& ds) {
         ds.FieldByName(QStringLiteral("Tip"))->SetAsInteger(o.GetTip());
         ds.FieldByName(QStringLiteral("Cod"))->SetAsString(QString::number(o.fLinkId));
     };
     how.NetworkValue = [&o] { return o.SavedNetwork(); };
-    how.AfterErase = [&o] { o.fIsVisibleVertex = false; };
     SaveSchemRow(o, how);
 }

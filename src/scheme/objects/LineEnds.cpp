@@ -463,7 +463,15 @@ QString EndConsumerCaption(TClientDataSet& ds, const QString& suffix)
 
 // -- TSectionLine -------------------------------------------------------------------------
 
-TSectionLine::TSectionLine(TLineKind kind) : fKind(kind) {}
+TSectionLine::TSectionLine(TLineKind kind, TObjType type, int tol, const QString& element) : fKind(kind)
+{
+    fTol = tol;
+    fIsPolygon = false;
+    fObjType = type;
+    enum : int { rowMain = 0, rowEdit = 1 };
+    const TColor edit = SchemElementColor(element, rowEdit);
+    UpdateColors(-1, SchemElementColor(element, rowMain), edit, edit);
+}
 
 TSectionLine::~TSectionLine() = default;
 

@@ -208,7 +208,9 @@ public:
     QPolygon ScreenPoints(float Scale, int HorzPos, int VertPos) const;
 
 protected:
-    explicit TSectionLine(TLineKind kind);
+    // A new line of the kind: its object type, hit tolerance, and colours from the element's
+    // rows of the scheme's appearance (the first the main one, the second the edit one).
+    TSectionLine(TLineKind kind, TObjType type, int tol, const QString& element);
     ~TSectionLine() override;
 
     // What a kind of line invalidates besides its stroke and vertices; nothing here.

@@ -31,9 +31,6 @@ namespace {
 
 const QString kElement = QStringLiteral("Трубопроводы");
 
-// Rows of the pipe element.
-enum : int { rowMain = 0, rowEdit = 1 };
-
 constexpr int kCodeSection = 100;
 constexpr int kFlowViewBit = 32; // bit 5 of UchViewModes: flow direction
 constexpr double kMinArrowSegment = 15;
@@ -116,14 +113,7 @@ Qt::PenStyle TPipe::PenStyleOf(quint8 style)
 // ---------------------------------------------------------------------------------------
 // Life
 
-TPipe::TPipe() : TSectionLine(TLineKind::Pipe)
-{
-    fTol = 3;
-    fIsPolygon = false;
-    fObjType = obTruba;
-    const TColor edit = SchemElementColor(kElement, rowEdit);
-    UpdateColors(-1, SchemElementColor(kElement, rowMain), edit, edit);
-}
+TPipe::TPipe() : TSectionLine(TLineKind::Pipe, obTruba, 3, kElement) {}
 
 TPipe::~TPipe()
 {

@@ -25,10 +25,7 @@ VD_KIND_ROW_GATEWAY(TPipe, TKindRowGateway<TPolyPixObject>)
 void TKindRowGateway<TPipe>::Load(TSchemObject& obj, TClientDataSet& ds) const
 {
     auto& o = static_cast<TPipe&>(obj);
-    o.fIsReady = true;
-    const int remembered = o.fId;
-    if (remembered > 0)
-        o.ClearPlace(nullptr);
+    const int remembered = BeginRowReload(o);
     try {
         LoadRowHead(o, ds);
         LoadRowPlace(o, ds, true);

@@ -52,10 +52,7 @@ public:
 void TKindRowGateway<TPotreb>::Load(TSchemObject& obj, TClientDataSet& ds) const
 {
     auto& o = static_cast<TPotreb&>(obj);
-    o.fIsReady = true;
-    const int remembered = o.fId;
-    if (remembered > 0)
-        o.ClearPlace(nullptr);
+    const int remembered = BeginRowReload(o);
     try {
         LoadRowHead(o, ds);
         o.fCapAngle = qint16(ds.FieldByName(QStringLiteral("CapAng"))->AsInteger());

@@ -33,6 +33,15 @@ int TSchemRowGateway::LoadRowHead(TSchemObject& o, TClientDataSet& ds)
     return remembered;
 }
 
+int TSchemRowGateway::BeginRowReload(TSchemObject& o)
+{
+    const int remembered = o.fId;
+    o.fIsReady = true;
+    if (remembered > 0)
+        o.ClearPlace(nullptr);
+    return remembered;
+}
+
 void TSchemRowGateway::LoadRowPlace(TSchemObject& o, TClientDataSet& ds, bool readNetwork)
 {
     o.fIdKontur = ds.FieldByName(QStringLiteral("IdKontur"))->AsInteger();

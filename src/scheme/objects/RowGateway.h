@@ -69,6 +69,9 @@ public:
     // readNetwork, "IdNetwork" with a negative value taken as 0 (LoadRowPlace); OnWay off and,
     // for an object reloaded, UpdateAllWindows (LoadRowTail with LoadRowHead's result).
     static int LoadRowHead(TSchemObject& o, TClientDataSet& ds);
+    // The start of reading a row into an object that may stand on the scheme already: IsReady
+    // on and, for an object reloaded (an id above 0), its old place cleared. Returns that id.
+    static int BeginRowReload(TSchemObject& o);
     static void LoadRowPlace(TSchemObject& o, TClientDataSet& ds, bool readNetwork = true);
     static void LoadRowTail(TSchemObject& o, int rememberedId);
 };

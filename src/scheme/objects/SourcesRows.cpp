@@ -12,10 +12,7 @@ VD_KIND_ROW_GATEWAY(TIstok, TKindRowGateway<TPolyPixObject>)
 void TKindRowGateway<TIstok>::Load(TSchemObject& obj, TClientDataSet& ds) const
 {
     auto& o = static_cast<TIstok&>(obj);
-    const bool reload = o.fId > 0;
-    o.fIsReady = true;
-    if (reload)
-        o.ClearPlace(nullptr);
+    const bool reload = BeginRowReload(o) > 0;
     o.fId = ds.FieldByName(QStringLiteral("Id"))->AsInteger();
     o.fXo = float(RowWhole(ds, QStringLiteral("Xo")));
     o.fYo = float(RowWhole(ds, QStringLiteral("Yo")));

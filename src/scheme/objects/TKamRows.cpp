@@ -16,11 +16,14 @@ void ReadCaptionFields(TClientDataSet& ds, double& xCap, double& yCap, qint16& a
     cap = ds.FieldByName(QStringLiteral("Cod"))->AsString();
 }
 
-std::function<void(TClientDataSet&)> CaptionWriter(const TCapFixedObject& o)
+// The family's row save with the caption part written, shared by both classes.
+TSchemRowSave CaptionRowSave(const TCapFixedObject& o, int tip, const QString& rowError)
 {
-    return [&o](TClientDataSet& ds) {
+    TSchemRowSave how = EquipRowSave(tip, rowError);
+    how.WriteFields = [&o](TClientDataSet& ds) {
         WriteCaptionRow(ds, o.GetCaption(), o.GetxCap(), o.GetyCap(), o.GetCapAngle(), true);
     };
+    return how;
 }
 
 } // namespace
@@ -52,14 +55,8 @@ void TKindRowGateway<TTKam>::Load(TSchemObject& obj, TClientDataSet& ds) const
 void TKindRowGateway<TTKam>::Save(TSchemObject& obj, bool DoVertex) const
 {
     auto& o = static_cast<TTKam&>(obj);
-    TSchemRowSave how;
-    how.Tip = kTipTKam;
-    how.Second = TSchemRowSave::TSecond::ActiveObject;
-    how.Kontur = TSchemRowSave::TKontur::ActiveByRef;
-    how.RowError = QStringLiteral("Проблемы при записи ТК");
-    how.WriteFields = CaptionWriter(o);
+    TSchemRowSave how = CaptionRowSave(o, kTipTKam, QStringLiteral("Проблемы при записи ТК"));
     how.NetworkValue = [] { return 0; };
-    how.SaveDependsAfter = true;
     o.fIdNetwork = 0;
     SaveSchemRow(o, how);
 }
@@ -82,12 +79,5 @@ void TKindRowGateway<TUsel>::Load(TSchemObject& obj, TClientDataSet& ds) const
 void TKindRowGateway<TUsel>::Save(TSchemObject& obj, bool DoVertex) const
 {
     auto& o = static_cast<TUsel&>(obj);
-    TSchemRowSave how;
-    how.Tip = kTipUsel;
-    how.Second = TSchemRowSave::TSecond::ActiveObject;
-    how.Kontur = TSchemRowSave::TKontur::ActiveByRef;
-    how.RowError = QStringLiteral("Проблемы при записи Узла");
-    how.WriteFields = CaptionWriter(o);
-    how.SaveDependsAfter = true;
-    SaveSchemRow(o, how);
+    SaveSchemRow(o, CaptionRowSave(o, kTipUsel, QStringLiteral("Проблемы при записи Узла")));
 }

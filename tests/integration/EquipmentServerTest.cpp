@@ -434,6 +434,28 @@ TEST_F(EquipmentServerTest, TheWasherStoresWhatItsPassportEdited)
     EXPECT_EQ(passports.Shown[0].Kind, TEquipPassport::TKind::ShaibaDat);
 }
 
+TEST_F(EquipmentServerTest, AWasherWhoseNameTheServerRefusedKeepsItsStoredName)
+{
+    TRecordingPassports passports;
+    TObjPtr<TShaiba> washer = SavedNew<TShaiba>(QStringLiteral("Ш-8"));
+    passports.Answer = [](TEquipPassport& p) {
+        Dm->cdsSchema->FieldByName(QStringLiteral("Cod"))->SetAsString(QStringLiteral("Ш-9"));
+        p.NameEdit = QStringLiteral("Ш-9");
+        p.ModalResult = 6;
+    };
+    Dm->SConnection1->Call(QStringLiteral("Test_RefuseApply"), {Dm->cdsSchema->ProviderName, 1});
+    fBoxes.Texts.clear();
+    washer->GetInfo();
+    EXPECT_EQ(fBoxes.Texts, QStringList {QStringLiteral("Проблемы при записи объекта Магистральная шайба")});
+    EXPECT_EQ(washer->GetCaption(), QStringLiteral("Ш-8"));
+
+    // Accepted: the new name shows.
+    fBoxes.Texts.clear();
+    washer->GetInfo();
+    EXPECT_TRUE(fBoxes.Texts.isEmpty()) << S(fBoxes.Texts.join(QLatin1Char('|')));
+    EXPECT_EQ(washer->GetCaption(), QStringLiteral("Ш-9"));
+}
+
 TEST_F(EquipmentServerTest, ShowNetSelectsTheNetworkDrainingToTheFacility)
 {
     TRecordingPassports passports;

@@ -194,18 +194,24 @@ bool TShaiba::Paint(
 void TShaiba::GetInfo()
 {
     const TEquipPassport p = PassportOf(TEquipPassport::TKind::ShaibaDat);
-    // The passport edits the three data sets; the washer stores them itself after a save.
-    RunEquipPassport(*this, p, [](const TEquipPassport&) {
+    const QString stored = GetCaption();
+    // The passport edits the three data sets; the washer stores them itself after a save. Its
+    // name is in the scheme row: a refused write of that row keeps the name the server holds.
+    RunEquipPassport(*this, p, [this, stored](const TEquipPassport&) {
         TDm* dm = RequireDataModule();
         for (TClientDataSet* ds : {dm->cdsSchema, dm->cdsPotrInfo, dm->cdsUchastki}) {
+            bool written = false;
             try {
                 if (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert)
                     ds->Post();
-                if (ds->ApplyUpdates(-1) > 0)
-                    ShowMessageBox(QStringLiteral("Проблемы при записи объекта Магистральная шайба"));
+                written = ds->ApplyUpdates(-1) == 0;
             } catch (const ERemoteError&) {
-                ShowMessageBox(QStringLiteral("Проблемы при записи объекта Магистральная шайба"));
             }
+            if (written)
+                continue;
+            ShowMessageBox(QStringLiteral("Проблемы при записи объекта Магистральная шайба"));
+            if (ds == dm->cdsSchema)
+                SetCaption(stored);
         }
     });
 }

@@ -364,6 +364,8 @@ void DrawLinePolyline(
     // Every pipe of a town passes here: the pen is made once for a run of lines of one colour
     // and left on the painter (PaintState.h).
     static TPenCache pens;
+    if (!xorPaint && width <= 1 && style == Qt::SolidLine && DrawThinPolyline(Cnv, pts, color))
+        return;
     const QPainter::CompositionMode mode = Cnv.compositionMode();
     if (xorPaint) {
         Cnv.setCompositionMode(QPainter::RasterOp_SourceXorDestination);

@@ -6,6 +6,9 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -24,6 +27,148 @@ bool PlainFills(const QPainter& p)
     return p.compositionMode() == QPainter::CompositionMode_SourceOver && p.opacity() == 1.0 &&
         p.deviceTransform().type() == QTransform::TxNone && !p.testRenderHint(QPainter::Antialiasing);
 }
+
+// The pixels of a thin line as the painter's raster engine picks them for an aliased pen one
+// pixel wide: coordinates in 1/64 pixel, positions across the line in 1/65536 pixel, each end
+// stretched by half a pixel when it is capped; from one segment to the next a pixel the last
+// segment set is not set again, one is added where a turn would leave a gap, and a segment that
+// goes on in the same direction after a step across starts half a step over. Valid for ends
+// inside the picture, where the engine clips nothing before it walks.
+class TThinLineWalk
+{
+public:
+    TThinLineWalk(uchar* bits, qsizetype stride, const QRect& clip, quint32 pixel)
+        : fBits(bits), fStride(stride), fClip(clip), fPixel(pixel)
+    {
+    }
+
+    void Polyline(const QPoint* pts, int n)
+    {
+        int caps = kCapBegin;
+        for (int i = 1; i < n; ++i) {
+            if (i == n - 1)
+                caps |= kCapEnd;
+            Segment(pts[i - 1].x() * 64, pts[i - 1].y() * 64, pts[i].x() * 64, pts[i].y() * 64, caps);
+            caps = 0;
+        }
+    }
+
+private:
+    enum : int { kCapBegin = 1, kCapEnd = 2 };
+    enum : int { kNone = 0, kDown = 1, kUp = 2, kRight = 4, kLeft = 8, kVertical = 3, kHorizontal = 12 };
+    static constexpr int kNoPixel = std::numeric_limits<int>::min();
+
+    // A pixel as (along, across) the segment's longer axis.
+    struct TPixel
+    {
+        int A;
+        int B;
+    };
+
+    static int SwapCaps(int caps) { return ((caps & kCapBegin) << 1) | ((caps & kCapEnd) >> 1); }
+
+    void Plot(int x, int y)
+    {
+        if (x < fClip.left() || x > fClip.right() || y < fClip.top() || y > fClip.bottom())
+            return;
+        reinterpret_cast<quint32*>(fBits + y * fStride)[x] = fPixel;
+    }
+
+    // One segment walked along its longer axis a, b being the other one; the last pixel is kept
+    // in screen terms (fLastX, fLastY) for the next segment, whichever its axis.
+    template <bool AlongY> void Walk(int a1, int b1, int a2, int b2, int caps, int forward, int backward)
+    {
+        int dir = forward;
+        bool swapped = false;
+        if (a1 > a2) {
+            swapped = true;
+            std::swap(a1, a2);
+            std::swap(b1, b2);
+            caps = SwapCaps(caps);
+            dir = backward;
+        }
+        const qint64 inc = qint64(b2 - b1) * 65536 / (a2 - a1);
+        qint64 b = qint64(b1) * 1024;
+        // Turning back along the same axis caps the end the turn is at.
+        if ((fLastDir ^ (AlongY ? kVertical : kHorizontal)) == dir)
+            caps |= swapped ? kCapEnd : kCapBegin;
+        if (caps & kCapBegin) {
+            a1 -= 32;
+            b -= inc >> 1;
+        }
+        if (caps & kCapEnd)
+            a2 += 32;
+        int a = (a1 + 32) >> 6;
+        int as = (a2 + 32) >> 6;
+        const int round = inc > 0 ? 32 : 0;
+        const int lastA = AlongY ? fLastY : fLastX;
+        const int lastB = AlongY ? fLastX : fLastY;
+        // A cap that rounded the start onto the last segment's pixel starts one further.
+        if ((caps & kCapBegin) && lastA == a + 1)
+            ++a;
+        if (a == as)
+            return;
+        b += (qint64(a) * 64 + round - a1) * inc >> 6;
+        TPixel first {a, int(b >> 16)};
+        TPixel last {as - 1, int((b + (as - a - 1) * inc) >> 16)};
+        if (swapped)
+            std::swap(first, last);
+        const bool axisAligned = std::abs(inc) < (1 << 14);
+        if (fLastX > kNoPixel) {
+            const int offA = std::abs(lastA - first.A);
+            const int offB = std::abs(lastB - first.B);
+            if (offA == 0 && offB == 0) {
+                // That pixel is set already.
+                if (swapped) {
+                    --as;
+                } else {
+                    ++a;
+                    b += inc;
+                }
+            } else if (fLastDir != dir &&
+                ((axisAligned && fLastAxisAligned && offA != 0 && offB != 0) || offA > 1 || offB > 1)) {
+                // The turn would leave a gap: one pixel more.
+                if (swapped) {
+                    ++as;
+                } else {
+                    --a;
+                    b -= inc;
+                }
+            } else if (fLastDir == dir && (AlongY ? offB : offA) <= 1 && (AlongY ? offA : offB) > 1) {
+                b += inc >> 1;
+                last.B = int((swapped ? b : b + (as - a - 1) * inc) >> 16);
+            }
+        }
+        fLastDir = dir;
+        fLastAxisAligned = axisAligned;
+        do {
+            if constexpr (AlongY)
+                Plot(int(b >> 16), a);
+            else
+                Plot(a, int(b >> 16));
+            b += inc;
+        } while (++a < as);
+        fLastX = AlongY ? last.B : last.A;
+        fLastY = AlongY ? last.A : last.B;
+    }
+
+    void Segment(int x1, int y1, int x2, int y2, int caps)
+    {
+        if (std::abs(x2 - x1) < std::abs(y2 - y1))
+            Walk<true>(y1, x1, y2, x2, caps, kDown, kUp);
+        else if (x1 != x2)
+            Walk<false>(x1, y1, x2, y2, caps, kRight, kLeft);
+    }
+
+    uchar* fBits;
+    qsizetype fStride;
+    QRect fClip;
+    quint32 fPixel;
+    int fLastX = kNoPixel;
+    int fLastY = kNoPixel;
+    int fLastDir = kNone;
+    bool fLastAxisAligned = false;
+};
 
 } // namespace
 
@@ -63,6 +208,7 @@ TPaintRun::TPaintRun(QPainter& p)
             return;
         clip &= region.boundingRect();
     }
+    fImageRect = image->rect();
     fClip = clip;
     fClipped = p.hasClipping();
     fBits = image->bits();
@@ -97,9 +243,14 @@ TPaintRun* TPaintRun::On(const QPainter& p)
     return gRun && gRun->fPainter == &p ? gRun : nullptr;
 }
 
+bool TPaintRun::Plain() const
+{
+    return fBits && PlainFills(*fPainter) && fPainter->hasClipping() == fClipped;
+}
+
 bool TPaintRun::Fill(const QRect& r, QRgb opaque)
 {
-    if (!fBits || !PlainFills(*fPainter) || fPainter->hasClipping() != fClipped)
+    if (!Plain())
         return false;
     const QRect d = r & fClip;
     if (d.isEmpty())
@@ -109,6 +260,30 @@ bool TPaintRun::Fill(const QRect& r, QRgb opaque)
         auto* line = reinterpret_cast<quint32*>(fBits + y * fStride);
         std::fill(line + d.left(), line + d.right() + 1, pixel);
     }
+    return true;
+}
+
+bool TPaintRun::ThinPolyline(const QPolygon& pts, QRgb opaque)
+{
+    const int n = int(pts.size());
+    if (n < 2 || pts.first() == pts.last() || !Plain())
+        return false;
+    for (const QPoint& pt : pts) {
+        if (!fImageRect.contains(pt))
+            return false;
+    }
+    TThinLineWalk(fBits, fStride, fClip, 0xff000000u | opaque).Polyline(pts.constData(), n);
+    return true;
+}
+
+bool DrawThinPolyline(QPainter& p, const QPolygon& pts, const QColor& color)
+{
+    if (!gSmallForms || color.alpha() != 255)
+        return false;
+    TPaintRun* run = TPaintRun::On(p);
+    if (!run || !run->ThinPolyline(pts, color.rgb()))
+        return false;
+    ++gSmallFormsDrawn;
     return true;
 }
 

@@ -108,6 +108,11 @@ public:
     // run's start (no transform, source-over, opacity 1); false when r has to go through the
     // painter.
     bool Fill(const QRect& r, QRgb opaque);
+    // Draws a polyline as the painter's thin-line drawing does with an opaque solid pen one
+    // pixel wide and square caps, in the run's painter state at its start; false when the
+    // points or the painter ask for the painter (an end outside the picture, a closed or a
+    // one-point line).
+    bool ThinPolyline(const QPolygon& pts, QRgb opaque);
 
     // The caller found the rectangle of every object of kind inside the clip rectangle at this
     // place and zoom: their view test (TSchemObject::IsInView) answers yes without working
@@ -125,9 +130,12 @@ public:
 private:
     static const TPaintRun* CurrentRun();
 
+    bool Plain() const;
+
     QPainter* fPainter = nullptr;
     uchar* fBits = nullptr;
     qsizetype fStride = 0;
+    QRect fImageRect;
     QRect fClip;
     bool fClipped = false;
     bool fAllInView = false;
@@ -144,3 +152,8 @@ private:
 // such rectangle or the painter is in a state the fills would not match (the caller draws the
 // polygon then).
 bool DrawOutlinedRect(QPainter& p, const QPolygon& pts, const QColor& pen, const QColor& brush);
+
+// A polyline of an opaque colour drawn with a solid pen one pixel wide and square caps, as
+// drawPolyline draws it with such a pen: the same pixels written straight into the picture
+// during a run. True when drawn; false when the caller is to draw it with the painter.
+bool DrawThinPolyline(QPainter& p, const QPolygon& pts, const QColor& color);

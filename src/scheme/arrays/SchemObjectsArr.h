@@ -1126,7 +1126,7 @@ template <class T> void TSchemObjectsArr<T>::PaintAll(ISchemWindow& Sender, QPai
     // The objects and their vertex lists lie apart in memory, and painting a town walks over
     // a hundred thousand of them: the vertices of an object some steps ahead are fetched
     // before its turn, so that the waits for memory overlap instead of following one another.
-    constexpr std::size_t kAhead = 4;
+    constexpr std::size_t kAhead = 16;
     const std::size_t n = ObjsArr.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (i + 2 * kAhead < n) {

@@ -44,6 +44,17 @@ public:
 
     void Polyline(const QPoint* pts, int n)
     {
+        // Every pixel lies within a pixel of the points' box (caps and added pixels
+        // included): a line well inside the clip needs no test per pixel.
+        int left = pts[0].x(), right = left, top = pts[0].y(), bottom = top;
+        for (int i = 1; i < n; ++i) {
+            left = std::min(left, pts[i].x());
+            right = std::max(right, pts[i].x());
+            top = std::min(top, pts[i].y());
+            bottom = std::max(bottom, pts[i].y());
+        }
+        fInside = left - 2 >= fClip.left() && right + 2 <= fClip.right() && top - 2 >= fClip.top() &&
+            bottom + 2 <= fClip.bottom();
         int caps = kCapBegin;
         for (int i = 1; i < n; ++i) {
             if (i == n - 1)
@@ -69,7 +80,7 @@ private:
 
     void Plot(int x, int y)
     {
-        if (x < fClip.left() || x > fClip.right() || y < fClip.top() || y > fClip.bottom())
+        if (!fInside && (x < fClip.left() || x > fClip.right() || y < fClip.top() || y > fClip.bottom()))
             return;
         reinterpret_cast<quint32*>(fBits + y * fStride)[x] = fPixel;
     }
@@ -164,6 +175,7 @@ private:
     qsizetype fStride;
     QRect fClip;
     quint32 fPixel;
+    bool fInside = false;
     int fLastX = kNoPixel;
     int fLastY = kNoPixel;
     int fLastDir = kNone;
@@ -185,6 +197,11 @@ bool SmallFormsEnabled()
 quint64 SmallFormsDrawn()
 {
     return gSmallFormsDrawn;
+}
+
+void CountSmallFormDrawn()
+{
+    ++gSmallFormsDrawn;
 }
 
 TPaintRun::TPaintRun(QPainter& p)

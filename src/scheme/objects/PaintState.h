@@ -87,8 +87,10 @@ private:
 // by default; comparisons of the two forms switch it off.
 void SetSmallFormsEnabled(bool on);
 bool SmallFormsEnabled();
-// How many objects were drawn in a cheap form, since the start.
+// How many objects were drawn in a cheap form, since the start; a cheap form drawn elsewhere
+// counts itself.
 quint64 SmallFormsDrawn();
+void CountSmallFormDrawn();
 
 // A run of objects painted onto one painter (the arrays' PaintAll opens one per kind). While
 // it lasts, the cheap forms may write the pixels of their fills straight into the painter's

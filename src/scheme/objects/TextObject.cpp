@@ -1,11 +1,14 @@
 #include "scheme/objects/TextObject.h"
 
+#include "scheme/objects/PaintState.h"
+
 #include "platform/core/Rounding.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/SocketConnection.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
 #include "scheme/model/PassportServices.h"
+#include "scheme/objects/PaintState.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemCalls.h"
@@ -359,6 +362,29 @@ TColor TTextObject::TextColor(TObjPaintMode mode) const
     return fFontColor;
 }
 
+namespace {
+
+// No character that a layout would break or space otherwise than drawText.
+bool OneLine(const QString& text)
+{
+    return std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
+}
+
+// The largest glyphs, in pixels, that the painter draws from its glyph cache rather than as
+// outlines (64 unless the environment sets another).
+int CachedGlyphSizeLimit()
+{
+    static const int limit = [] {
+        const int env = qEnvironmentVariableIntValue("QT_MAX_CACHED_GLYPH_SIZE");
+        return env ? env : 64;
+    }();
+    return limit;
+}
+
+} // namespace
+
 bool TTextObject::Paint(
     QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
@@ -369,9 +395,15 @@ bool TTextObject::Paint(
     };
 
     if (!fXorPaint) {
-        const QFont font = TextFont(RoundHalfEven(Scale * fFontHeight));
-        const QFontMetrics fm(font);
+        const int pixelHeight = RoundHalfEven(Scale * fFontHeight);
+        const QFont font = TextFont(pixelHeight);
         const double pixAngle = GetPixAngle();
+        // A level line of one font with no lines drawn through or under it, of glyphs the
+        // painter takes from its glyph cache, into a picture of plain pixels: a kept layout
+        // gives the very pixels drawText sets. Others are shaped at each paint.
+        const bool kept = SmallFormsEnabled() && pixAngle == 0 && !fFontIsUnderline && !fFontIsStrikeOut &&
+            pixelHeight <= CachedGlyphSizeLimit() && Cnv.device() && Cnv.device()->devType() == QInternal::Image &&
+            Cnv.deviceTransform().type() <= QTransform::TxTranslate && OneLine(fCaption);
         Cnv.save();
         Cnv.setCompositionMode(QPainter::CompositionMode_SourceOver);
         Cnv.setFont(font);
@@ -381,7 +413,18 @@ bool TTextObject::Paint(
         // The corners turn clockwise on the screen by Angle; the pixel angle is its opposite.
         if (pixAngle != 0)
             Cnv.rotate(-pixAngle);
-        Cnv.drawText(QPoint(0, fm.ascent()), fCaption);
+        if (kept) {
+            if (!fLaidOut) {
+                fLaidOut.emplace();
+                fLaidOut->setTextFormat(Qt::PlainText);
+            }
+            if (fLaidOut->text() != fCaption)
+                fLaidOut->setText(fCaption);
+            Cnv.drawStaticText(QPoint(0, 0), *fLaidOut);
+            CountSmallFormDrawn();
+        } else {
+            Cnv.drawText(QPoint(0, QFontMetrics(font).ascent()), fCaption);
+        }
         Cnv.restore();
     }
 

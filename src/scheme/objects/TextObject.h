@@ -10,7 +10,10 @@
 #include "scheme/objects/PolyPixObject.h"
 
 #include <QFont>
+#include <QStaticText>
 #include <QString>
+
+#include <optional>
 
 class TTextObject : public TPolyPixObject
 {
@@ -94,4 +97,7 @@ private:
     bool fFontIsUnderline = false;
     bool fFontIsStrikeOut = false;
     int fCursorPos = 0;
+    // The caption laid out for painting (made at the first paint that can use it; the painter
+    // lays it out again when the font or zoom changed), so that a repaint does not shape it.
+    std::optional<QStaticText> fLaidOut;
 };

@@ -10,6 +10,7 @@
 
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/DataPacket.h"
+#include "scheme/objects/PaintState.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/TextObject.h"
 #include "shell/ClientDataModul.h"
@@ -271,6 +272,70 @@ TEST_F(TextObjectTest, PaintsInTheColourOfItsState)
             EXPECT_TRUE(t->Paint(p, 1.0f, 0, 0, {0, 0, 300, 150}, c.Mode));
         }
         EXPECT_TRUE(InkColours(img).contains(ColorToQColor(c.Want).rgb()));
+    }
+}
+
+// A level text painted again and again comes out of a kept layout: the same pixels as a text
+// shaped at each paint, at every zoom and in every style, and it follows a new caption and a
+// new zoom.
+TEST_F(TextObjectTest, RepaintsSetThePixelsOfATextShapedAnew)
+{
+    auto picture = [](TTextObject& t, float scale, bool kept) {
+        SetSmallFormsEnabled(kept);
+        QImage img(500, 160, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            t.Paint(p, scale, 0, 0, {0, 0, 500, 160}, opmScreen);
+        }
+        SetSmallFormsEnabled(true);
+        return img;
+    };
+    const struct
+    {
+        const char* Caption;
+        bool Bold;
+        bool Italic;
+        bool Underline;
+        double Angle;
+        bool Kept; // at the zooms below 2
+    } cases[] = {
+        {"Квартал 12", false, false, false, 0, true},
+        {"ул. Садовая, 7", true, false, false, 0, true},
+        {"ТК-15 / 219 - 1,5", false, true, false, 0, true},
+        {"W", true, true, false, 0, true},
+        {"подчёркнутая", false, false, true, 0, false},
+        {"под углом", false, false, false, 30, false},
+    };
+    for (const auto& c : cases) {
+        TOwned<TTextObject> t;
+        t->SetXo(20);
+        t->SetYo(20);
+        t->SetCaption(QString::fromUtf8(c.Caption));
+        t->SetFontIsBold(c.Bold);
+        t->SetFontIsItalic(c.Italic);
+        t->SetFontIsUnderline(c.Underline);
+        t->SetAngle(c.Angle);
+        for (int height : {12, 20, 37}) {
+            t->SetFontHeight(height);
+            for (float scale : {0.05f, 0.1f, 0.3f, 1.0f, 2.0f}) {
+                SCOPED_TRACE(testing::Message() << c.Caption << " height " << height << " zoom " << scale);
+                const QImage shaped = picture(*t, scale, false);
+                const quint64 before = SmallFormsDrawn();
+                EXPECT_EQ(picture(*t, scale, true), shaped);
+                // Glyphs of 74 pixels are drawn as outlines: shaped each time.
+                EXPECT_EQ(SmallFormsDrawn() - before, c.Kept && height * scale < 64 ? 1u : 0u);
+                // Once more from the kept layout.
+                EXPECT_EQ(picture(*t, scale, true), shaped);
+            }
+        }
+        // A new caption is painted, not the kept one.
+        t->SetFontHeight(30);
+        const QImage before = picture(*t, 1.0f, true);
+        t->SetCaption(QStringLiteral("Иначе"));
+        const QImage after = picture(*t, 1.0f, true);
+        EXPECT_NE(after, before);
+        EXPECT_EQ(after, picture(*t, 1.0f, false));
     }
 }
 

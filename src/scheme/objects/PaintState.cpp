@@ -269,15 +269,20 @@ bool TPaintRun::Fill(const QRect& r, QRgb opaque)
 {
     if (!Plain())
         return false;
+    FillPlain(r, opaque);
+    return true;
+}
+
+void TPaintRun::FillPlain(const QRect& r, QRgb opaque)
+{
     const QRect d = r & fClip;
     if (d.isEmpty())
-        return true;
+        return;
     const quint32 pixel = 0xff000000u | opaque;
     for (int y = d.top(); y <= d.bottom(); ++y) {
         auto* line = reinterpret_cast<quint32*>(fBits + y * fStride);
         std::fill(line + d.left(), line + d.right() + 1, pixel);
     }
-    return true;
 }
 
 bool TPaintRun::ThinPolyline(const QPolygon& pts, QRgb opaque)
@@ -306,7 +311,14 @@ bool DrawThinPolyline(QPainter& p, const QPolygon& pts, const QColor& color)
 
 bool DrawOutlinedRect(QPainter& p, const QPolygon& pts, const QColor& pen, const QColor& brush)
 {
-    if (!gSmallForms || pts.size() != 4 || pen.alpha() != 255 || brush.alpha() != 255 || !PlainFills(p))
+    if (!gSmallForms || pts.size() != 4 || pen.alpha() != 255 || brush.alpha() != 255)
+        return false;
+    // With a run in its plain state the fills go straight into the picture, else through the
+    // painter, where a plain state gives the same pixels.
+    TPaintRun* run = TPaintRun::On(p);
+    if (run && !run->Plain())
+        run = nullptr;
+    if (!run && !PlainFills(p))
         return false;
     const QPoint a = pts[0];
     const QPoint b = pts[1];
@@ -320,9 +332,10 @@ bool DrawOutlinedRect(QPainter& p, const QPolygon& pts, const QColor& pen, const
     // A rectangle without area is drawn otherwise.
     if (outer.width() < 2 || outer.height() < 2)
         return false;
-    TPaintRun* run = TPaintRun::On(p);
     auto fill = [&](const QRect& r, const QColor& colour) {
-        if (!run || !run->Fill(r, colour.rgb()))
+        if (run)
+            run->FillPlain(r, colour.rgb());
+        else
             p.fillRect(r, colour);
     };
     // The pen covers the corner points' pixels and the edges between them, the brush what

@@ -110,6 +110,11 @@ public:
     // run's start (no transform, source-over, opacity 1); false when r has to go through the
     // painter.
     bool Fill(const QRect& r, QRgb opaque);
+    // Whether the run's painter is in the state the run started with, in which the run writes
+    // into its picture what the painter would.
+    bool Plain() const;
+    // Fill, where Plain said yes and nothing changed the painter since.
+    void FillPlain(const QRect& r, QRgb opaque);
     // Draws a polyline as the painter's thin-line drawing does with an opaque solid pen one
     // pixel wide and square caps, in the run's painter state at its start; false when the
     // points or the painter ask for the painter (an end outside the picture, a closed or a
@@ -131,8 +136,6 @@ public:
 
 private:
     static const TPaintRun* CurrentRun();
-
-    bool Plain() const;
 
     QPainter* fPainter = nullptr;
     uchar* fBits = nullptr;

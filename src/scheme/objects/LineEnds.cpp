@@ -338,9 +338,12 @@ void LineScreenPointsInto(QPolygon& Out, const TPolyPixObject& line, float Scale
 {
     Out.resize(line.Pix().size());
     QPoint* out = Out.data();
-    for (const TRealPoint& p : line.Pix())
-        *out++ = QPoint(RoundHalfEven((double(p.X) + line.Xo()) * Scale) - HorzPos,
-            RoundHalfEven((double(p.Y) + line.Yo()) * Scale) - VertPos);
+    for (const TRealPoint& p : line.Pix()) {
+        int x = 0;
+        int y = 0;
+        RoundHalfEvenPair((double(p.X) + line.Xo()) * Scale, (double(p.Y) + line.Yo()) * Scale, x, y);
+        *out++ = QPoint(x - HorzPos, y - VertPos);
+    }
 }
 
 TColor LineColor(const TPolyPixObject& line, const QString& element, TObjPaintMode mode)

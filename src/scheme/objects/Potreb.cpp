@@ -21,6 +21,7 @@
 #include <QtDebug>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -201,8 +202,12 @@ bool TPotreb::Paint(
     static QPolygon pts;
     pts.resize(fPix.size());
     QPoint* out = pts.data();
-    for (const TRealPoint& v : fPix)
-        *out++ = QPoint(RoundHalfEven((v.X + fXo) * s) - HorzPos, RoundHalfEven((v.Y + fYo) * s) - VertPos);
+    for (const TRealPoint& v : std::as_const(fPix)) {
+        int x = 0;
+        int y = 0;
+        RoundHalfEvenPair((v.X + fXo) * s, (v.Y + fYo) * s, x, y);
+        *out++ = QPoint(x - HorzPos, y - VertPos);
+    }
 
     bool xorMode = false;
     QColor pen;

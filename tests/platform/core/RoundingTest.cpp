@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -67,6 +68,32 @@ TEST(RoundHalfEven, AgreesWithTheWideRoundingOverTheIntRange)
             : wide < std::numeric_limits<int>::min()                ? std::numeric_limits<int>::min()
                                                                     : int(wide);
         ASSERT_EQ(RoundHalfEven(v), expected) << "input " << v;
+    }
+}
+
+// Pairs round as each value alone does: halves either way, their neighbours, the ends of the
+// int range, values beyond it, NaN and infinities, in either place of the pair.
+TEST(RoundHalfEven, PairsRoundAsEachValueAlone)
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    std::vector<double> values {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 2.4999999999999996, 2.5000000000000004,
+        -2.5000000000000004, 0.49999999999999994, 2147483646.5, 2147483647.4, 2147483647.5, -2147483648.4,
+        -2147483648.5, -2147483648.0, 1e300, -1e300, kInf, -kInf, std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> any(-3000000.0, 3000000.0);
+    std::uniform_int_distribution<int> whole(-5000000, 5000000);
+    for (int i = 0; i < 20000; ++i) {
+        const double h = whole(rng) + 0.5;
+        values.push_back(i % 3 == 0 ? h : i % 3 == 1 ? std::nextafter(h, i % 2 ? kInf : -kInf) : any(rng));
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double x = values[i];
+        const double y = values[(i * 7 + 3) % values.size()];
+        int rx = 0;
+        int ry = 0;
+        RoundHalfEvenPair(x, y, rx, ry);
+        ASSERT_EQ(rx, RoundHalfEven(x)) << "x " << x << " beside " << y;
+        ASSERT_EQ(ry, RoundHalfEven(y)) << "y " << y << " beside " << x;
     }
 }
 

@@ -317,13 +317,7 @@ void PaintAll(ISchemWindow* Window, QPainter& Cnv)
         // asking the index for a list or the objects for their rectangles.
         const bool whole = WholeKindInView(kind, *Window);
         if (!whole && PaintCandidates(kind, arr, *Window, candidates)) {
-            const int horz = Window->HorzPos();
-            const int vert = Window->VertPos();
-            const TIntRect clip = Window->ClipR();
-            for (int i : candidates) {
-                if (TSchemObject* o = arr.ObjectAt(i))
-                    o->Paint(Cnv, sc, horz, vert, clip, opmScreen);
-            }
+            arr.PaintListed(*Window, Cnv, sc, candidates);
         } else {
             if (whole)
                 run.SetAllInView(kind, Window->HorzPos(), Window->VertPos(), Window->ClipR(), sc);

@@ -199,6 +199,8 @@ public:
     // Paints every element on the window's canvas at the zoom factor, with the window's
     // scroll positions and clip rectangle.
     void PaintAll(ISchemWindow& Sender, QPainter& Cnv, float _Sc);
+    // Paints the elements at the listed indexes (ascending) as PaintAll does.
+    void PaintListed(ISchemWindow& Sender, QPainter& Cnv, float _Sc, const std::vector<int>& Indexes);
 
 private:
     // One entry of the id index.
@@ -209,6 +211,8 @@ private:
     };
 
     bool InRange(int Index) const { return Index >= 0 && Index < Length(); }
+    // Paints at(0) .. at(n - 1), fetching ahead.
+    template <class At> void PaintSequence(ISchemWindow& Sender, QPainter& Cnv, float _Sc, std::size_t n, At at);
     void NoteReorder()
     {
         ++fReorders;
@@ -461,6 +465,9 @@ template <class T> void RegisterSchemArray(TObjType kind, TSchemObjectsArr<T>& a
     access.ObjectAt = [&arr](int index) -> TSchemObject* { return arr.GetObj(index); };
     access.FindById = [&arr](int id) -> TSchemObject* { return arr.Find(id); };
     access.PaintAll = [&arr](ISchemWindow& window, QPainter& cnv, float scale) { arr.PaintAll(window, cnv, scale); };
+    access.PaintListed = [&arr](ISchemWindow& window, QPainter& cnv, float scale, const std::vector<int>& indexes) {
+        arr.PaintListed(window, cnv, scale, indexes);
+    };
     access.Del = [&arr](int index) { arr.Del(index); };
     access.SelectInRect = [&arr](const TIntRect& r) { arr.SelectInRect(r); };
     access.UnSelect = [&arr](int index) { arr.UnSelect(index); };
@@ -1118,7 +1125,9 @@ template <class T> void TSchemObjectsArr<T>::UncheckPezoWay()
     }
 }
 
-template <class T> void TSchemObjectsArr<T>::PaintAll(ISchemWindow& Sender, QPainter& Cnv, float _Sc)
+template <class T>
+template <class At>
+void TSchemObjectsArr<T>::PaintSequence(ISchemWindow& Sender, QPainter& Cnv, float _Sc, std::size_t n, At at)
 {
     const int horz = Sender.HorzPos();
     const int vert = Sender.VertPos();
@@ -1127,20 +1136,30 @@ template <class T> void TSchemObjectsArr<T>::PaintAll(ISchemWindow& Sender, QPai
     // a hundred thousand of them: the vertices of an object some steps ahead are fetched
     // before its turn, so that the waits for memory overlap instead of following one another.
     constexpr std::size_t kAhead = 16;
-    const std::size_t n = ObjsArr.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (i + 2 * kAhead < n) {
-            const char* obj = reinterpret_cast<const char*>(ObjsArr[i + 2 * kAhead]);
-            for (std::size_t at = 0; obj && at < sizeof(T); at += 64)
-                __builtin_prefetch(obj + at);
+            const char* obj = reinterpret_cast<const char*>(at(i + 2 * kAhead));
+            for (std::size_t off = 0; obj && off < sizeof(T); off += 64)
+                __builtin_prefetch(obj + off);
         }
         if constexpr (requires(const T& o) { o.Pix().constData(); }) {
             if (i + kAhead < n) {
-                if (const T* ahead = ObjsArr[i + kAhead])
+                if (const T* ahead = at(i + kAhead))
                     __builtin_prefetch(ahead->Pix().constData());
             }
         }
-        if (T* o = ObjsArr[i])
+        if (T* o = at(i))
             o->Paint(Cnv, _Sc, horz, vert, clip, opmScreen);
     }
+}
+
+template <class T> void TSchemObjectsArr<T>::PaintAll(ISchemWindow& Sender, QPainter& Cnv, float _Sc)
+{
+    PaintSequence(Sender, Cnv, _Sc, ObjsArr.size(), [this](std::size_t i) { return ObjsArr[i]; });
+}
+
+template <class T>
+void TSchemObjectsArr<T>::PaintListed(ISchemWindow& Sender, QPainter& Cnv, float _Sc, const std::vector<int>& Indexes)
+{
+    PaintSequence(Sender, Cnv, _Sc, Indexes.size(), [this, &Indexes](std::size_t k) { return GetObj(Indexes[k]); });
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -686,6 +687,37 @@ void Collect(const TGrid& grid, double x1, double y1, double x2, double y2, Matc
     }
 }
 
+// Sorts the slots ascending and drops repeats. A repaint's strip lists thousands of slots, many
+// twice (an object filed in several cells): marked in a bitmap over the slots and read back in
+// order, they cost a pass instead of a sort. Short lists are sorted.
+void SortUniqueSlots(std::vector<int>& list, std::size_t slotCount)
+{
+    if (list.size() < 2048) {
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        return;
+    }
+    static std::vector<quint64> marks; // all clear between calls
+    marks.resize(std::max(marks.size(), (slotCount + 63) / 64));
+    std::size_t first = marks.size();
+    std::size_t last = 0;
+    for (int slot : list) {
+        const std::size_t word = std::size_t(slot) / 64;
+        marks[word] |= quint64(1) << (unsigned(slot) % 64);
+        first = std::min(first, word);
+        last = std::max(last, word);
+    }
+    list.clear();
+    for (std::size_t word = first; word <= last; ++word) {
+        quint64 bits = marks[word];
+        marks[word] = 0;
+        while (bits) {
+            list.push_back(int(word * 64 + unsigned(std::countr_zero(bits))));
+            bits &= bits - 1;
+        }
+    }
+}
+
 // Runs the question on the kind's index; when a candidate's slot no longer holds the object
 // the index knew (the array was reordered behind its back), rebuilds once and asks again.
 template <class Ask> bool Answer(TObjType kind, TQuestion q, std::vector<int>& out, Ask ask)
@@ -700,8 +732,7 @@ template <class Ask> bool Answer(TObjType kind, TQuestion q, std::vector<int>& o
             Build(ix, *arr, kind);
         out.clear();
         ask(ix, out);
-        std::sort(out.begin(), out.end());
-        out.erase(std::unique(out.begin(), out.end()), out.end());
+        SortUniqueSlots(out, ix.Objs.size());
         bool intact = true;
         for (int& i : out) {
             const TSchemObject* filed = ix.Objs[std::size_t(i)];

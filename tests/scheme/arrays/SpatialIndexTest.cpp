@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -156,6 +157,45 @@ TEST_F(SpatialIndexTest, AnswersAsTheScanDoesOnARandomTown)
     for (const QPointF& p : pts)
         hits += Usel(p, 5).index >= 0 ? 1 : 0;
     EXPECT_GT(hits, 50);
+}
+
+// Boxes over much of a dense town list thousands of lines, many filed in several cells: the
+// list holds each once, ascending, and every line whose rectangle meets the box.
+TEST_F(SpatialIndexTest, LongListsHoldEachObjectOnceInArrayOrder)
+{
+    QRandomGenerator rnd(5);
+    int id = 100000;
+    for (int i = 0; i < 6000; ++i) {
+        TLine* l = Put(*LineArr, id++, float(rnd.bounded(20000)), float(rnd.bounded(20000)));
+        l->SetVertexArray({{0, 0}, {float(rnd.bounded(900)), float(rnd.bounded(900)) - 450}});
+    }
+    const struct
+    {
+        double x1, y1, x2, y2;
+    } boxes[] = {{-100, -100, 21000, 21000}, {0, 0, 10000, 20000}, {4000, 0, 5800, 20000}, {7000, 7000, 9000, 9000}};
+    std::size_t longest = 0;
+    for (const auto& b : boxes) {
+        std::vector<int> expected;
+        for (int i = 0; i < LineArr->Length(); ++i) {
+            const TIntRect rc = LineArr->GetObj(i)->GetRect();
+            if (rc.Left - 1.0 <= b.x2 && rc.Right + 1.0 >= b.x1 && rc.Top - 1.0 <= b.y2 && rc.Bottom + 1.0 >= b.y1)
+                expected.push_back(i);
+        }
+        std::vector<int> listed;
+        ASSERT_TRUE(SpatialRectCandidates(obLine, b.x1, b.y1, b.x2, b.y2, listed));
+        // Ascending without repeats, every line that meets the box, and besides them only the
+        // few long lines filed everywhere.
+        EXPECT_TRUE(std::adjacent_find(listed.begin(), listed.end(), std::greater_equal<int>()) == listed.end());
+        EXPECT_TRUE(std::includes(listed.begin(), listed.end(), expected.begin(), expected.end()))
+            << b.x1 << "," << b.y1 << " - " << b.x2 << "," << b.y2;
+        EXPECT_LE(listed.size(), expected.size() + 10);
+        longest = std::max(longest, listed.size());
+        // Asked again: nothing of the last answer stays behind.
+        std::vector<int> again;
+        ASSERT_TRUE(SpatialRectCandidates(obLine, b.x1, b.y1, b.x2, b.y2, again));
+        EXPECT_EQ(again, listed);
+    }
+    EXPECT_GT(longest, 5000u);
 }
 
 TEST_F(SpatialIndexTest, DispatchReachesTheSameObjectAtEveryZoom)

@@ -17,6 +17,8 @@ void TKindRowGateway<TIstok>::Load(TSchemObject& obj, TClientDataSet& ds) const
     o.fXo = float(RowWhole(ds, QStringLiteral("Xo")));
     o.fYo = float(RowWhole(ds, QStringLiteral("Yo")));
     o.fzBuf = ds.FieldByName(QStringLiteral("zBuf"))->AsInteger();
+    // Every save writes the source's MUID: one that was never read would be written over.
+    o.SetMUID(ReadMuidField(ds));
     o.fCapAngle = qint16(ds.FieldByName(QStringLiteral("CapAng"))->AsInteger());
     o.SetCaption(ds.FieldByName(QStringLiteral("Cod"))->AsString());
     o.fCapVis = ds.FieldByName(QStringLiteral("IsCapVisible"))->AsBoolean();

@@ -13,6 +13,7 @@
 #include "scheme/objects/BgndObj.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"
+#include "scheme/objects/Sources.h"
 #include "scheme/objects/TKam.h"
 #include "shell/ClientDataModul.h"
 
@@ -85,6 +86,20 @@ protected:
     TColor Row(int i) const { return RGBToColor(10 + i, 100 + i, 200 + i); }
 
     // Loads an object of a kind from a row.
+    // A press in the MUID mode on an underlay object of tip carrying muid, while current is the
+    // editor's object of kind.
+    void PressInMuidMode(TSchemObject* current, TObjType kind, int tip, const QString& muid)
+    {
+        Host.Current = current;
+        EditorState.SetModeFlags(TEditModes {emMUID});
+        EditorState.SetObjType(kind);
+        EditorState.SetCurIndex(0);
+        TOwned<TBgndObj> o;
+        Load(o.get(), tip, {{0, 0}, {10, 0}, {10, 10}});
+        o->MUID = muid;
+        o->DoLButtonDown(&Win, TObjMessage {TMouseMsg::LButtonDown, MK_LBUTTON, 5, 5});
+    }
+
     static void Load(TBgndObj* o, int tip, const QList<TRealPoint>& pix)
     {
         TClientDataSet ds(QStringLiteral("dspSchema"), nullptr);
@@ -303,15 +318,34 @@ TEST_F(BgndObjTest, SetPixGivesItsShapeAndNothingElse)
 // ---------------------------------------------------------------------------------------
 // Against the stand-in server
 
+// A session of a user who may edit, on model 1, contour 4 and network 1, ended with the test.
+struct TEditingSession
+{
+    TEditingSession()
+    {
+        server.AddUser(QStringLiteral("ivanov"), 17, 2);
+        if (server.Started() && server.AllowEditing(2))
+            dm = server.OpenDm(QStringLiteral("ivanov"));
+        ActiveObjectId = 1;
+        ActiveKontur.Id = 4;
+        ActiveNetwork.Id = 1;
+    }
+    ~TEditingSession()
+    {
+        dm.reset();
+        Dm = nullptr;
+        ActiveObjectId = -1;
+        ActiveKontur.Id = -1;
+        ActiveNetwork.Id = -1;
+    }
+    TDevServer server;
+    std::unique_ptr<TDm> dm;
+};
+
 TEST_F(BgndObjTest, AChamberStoresItsMuidAtOnce)
 {
-    TDevServer server;
-    ASSERT_TRUE(server.Started()) << S(server.Error());
-    server.AddUser(QStringLiteral("ivanov"), 17, 2);
-    ASSERT_TRUE(server.AllowEditing(2));
-    std::unique_ptr<TDm> dm = server.OpenDm(QStringLiteral("ivanov"));
-    ActiveObjectId = 1;
-    ActiveKontur.Id = 4;
+    TEditingSession session;
+    ASSERT_TRUE(session.dm) << S(session.server.Error());
     TDialogRecorder dialogs;
 
     TOwned<TTKam> tk;
@@ -322,15 +356,8 @@ TEST_F(BgndObjTest, AChamberStoresItsMuidAtOnce)
     SaveRow(*tk, false);
     ASSERT_GT(tk->Id(), 0);
 
-    Host.Current = tk.get();
-    EditorState.SetModeFlags(TEditModes {emMUID});
-    EditorState.SetObjType(obTKam);
-    EditorState.SetCurIndex(0);
-    TOwned<TBgndObj> o;
-    Load(o.get(), 50, {{0, 0}, {10, 0}, {10, 10}});
-    o->MUID = QStringLiteral("{7D1E-0042}");
     dialogs.Script = {TDialogAnswer::Yes()};
-    o->DoLButtonDown(&Win, TObjMessage {TMouseMsg::LButtonDown, MK_LBUTTON, 5, 5});
+    PressInMuidMode(tk.get(), obTKam, 50, QStringLiteral("{7D1E-0042}"));
     ASSERT_EQ(dialogs.Texts.size(), 1) << S(dialogs.Texts.join('|'));
 
     int id = tk->Id();
@@ -344,11 +371,55 @@ TEST_F(BgndObjTest, AChamberStoresItsMuidAtOnce)
     LoadRow(*back, ds);
     ds.Close();
     EXPECT_EQ(S(back->MUID()), "{7D1E-0042}");
+}
 
-    dm.reset();
-    Dm = nullptr;
-    ActiveObjectId = -1;
-    ActiveKontur.Id = -1;
+// A source given a MUID keeps it: the row holds it, a load reads it back, and the next save
+// of the loaded source (a move, say) writes it again instead of the "0" of a source that never
+// read it.
+TEST_F(BgndObjTest, ASourceKeepsItsMuidThroughALoadAndTheNextSave)
+{
+    TEditingSession session;
+    ASSERT_TRUE(session.dm) << S(session.server.Error());
+    TDialogRecorder dialogs;
+
+    TOwned<TKotel> src;
+    src->SetVertexArray({{0, 0}, {30, 0}, {30, 20}, {0, 20}});
+    src->SetXo(40);
+    src->SetYo(60);
+    src->SetIdKontur(4);
+    EditorState.SetOperation(opFastElems);
+    SaveRow(*src, false);
+    ASSERT_GT(src->Id(), 0) << S(dialogs.Texts.join('|'));
+
+    dialogs.Texts.clear();
+    dialogs.Script = {TDialogAnswer::Yes()};
+    PressInMuidMode(src.get(), obKotel, 0, QStringLiteral("{5A0C-0007}"));
+    ASSERT_EQ(dialogs.Texts.size(), 1) << S(dialogs.Texts.join('|'));
+    EXPECT_EQ(S(dialogs.Texts.first()), "Присвоить текущему источнику MUID={5A0C-0007}");
+
+    auto stored = [&](TSchemObject& into) {
+        int id = src->Id();
+        int network = ActiveNetwork.Id;
+        TClientDataSet& ds = *Dm->cdsSchema;
+        ds.Close();
+        TSchemObject::DoQuery(id, network, 4, 71, 1);
+        ds.Open();
+        const QString muid = ds.FieldByName(QStringLiteral("Muid"))->AsString();
+        LoadRow(into, ds);
+        ds.Close();
+        return muid;
+    };
+    TOwned<TKotel> back;
+    EXPECT_EQ(S(stored(*back)), "{5A0C-0007}");
+    EXPECT_EQ(S(back->MUID()), "{5A0C-0007}");
+
+    // The loaded source moved and saved.
+    back->SetXo(back->Xo() + 15);
+    EditorState.SetModeFlags(TEditModes {emEditor});
+    SaveRow(*back, true);
+    TOwned<TKotel> again;
+    EXPECT_EQ(S(stored(*again)), "{5A0C-0007}");
+    EXPECT_EQ(again->Xo(), 55);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "scheme/model/EditorState.h"
 #include "scheme/objects/ObjFonts.h"
 #include "scheme/model/SchemColors.h"
+#include "scheme/view/NavigationForm.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Layers.h"
@@ -289,6 +290,23 @@ BENCHMARK(BM_PanStep)
     ->Args({1'000'000, 5})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Args: objects. The navigator over the window at 100 %: one update as a scroll step makes it
+// (the thumbnail of the whole town and the frame).
+void BM_NavigatorUpdate(benchmark::State& state)
+{
+    UseTown(int(state.range(0)));
+    View(100);
+    TNavigationForm nav(gForm.get());
+    double ms = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        nav.UpdateNavigation();
+        ms += Ms(std::chrono::steady_clock::now() - t0);
+    }
+    Counters(state, ms);
+}
+BENCHMARK(BM_NavigatorUpdate)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

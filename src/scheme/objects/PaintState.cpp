@@ -328,10 +328,15 @@ bool DrawOutlinedRect(QPainter& p, const QPolygon& pts, const QColor& pen, const
     const bool alongY = a.x() == b.x() && b.y() == c.y() && c.x() == d.x() && d.y() == a.y();
     if (!alongX && !alongY)
         return false;
-    const QRect outer = QRect(a, c).normalized();
-    // A rectangle without area is drawn otherwise.
-    if (outer.width() < 2 || outer.height() < 2)
-        return false;
+    // The corners between the two opposite ones a and c, whichever corner comes first.
+    const QRect outer(QPoint(std::min(a.x(), c.x()), std::min(a.y(), c.y())),
+        QPoint(std::max(a.x(), c.x()), std::max(a.y(), c.y())));
+    // Four corners on one point: the painter sets no pixel at all. A rectangle one pixel wide
+    // or high is its outline's pixels, as any other.
+    if (outer.width() == 1 && outer.height() == 1) {
+        ++gSmallFormsDrawn;
+        return true;
+    }
     auto fill = [&](const QRect& r, const QColor& colour) {
         if (run)
             run->FillPlain(r, colour.rgb());

@@ -5,6 +5,7 @@
 #include "platform/ini/IniFile.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/model/SchemColors.h"
+#include "scheme/objects/PaintState.h"
 #include "scheme/objects/SchemObject.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ParamSet.h"
@@ -223,13 +224,18 @@ void TNavigationForm::UpdateNavigation()
         const float k = oSchemScale * NavRatio / 100;
         const TIntRect all {0, 0, w, h};
         for (TObjType kind : {obLine, obPotr}) {
+            // As the scheme's own repaint: objects of a kind hand their pen and brush on to the
+            // next, so the painter's state is kept around the kind, not around each object; the
+            // small outlines of a big town are drawn in their cheap forms. Every object is asked
+            // to paint: one outside the thumbnail sets no pixel in it either way.
+            p.save();
+            TPaintRun run(p);
+            run.SetAllInView(kind, 0, 0, all, k);
             const int n = SchemArrayLength(kind);
             for (int i = 0; i < n; ++i)
-                if (TSchemObject* o = SchemArrayObjectAt(kind, i)) {
-                    p.save();
+                if (TSchemObject* o = SchemArrayObjectAt(kind, i))
                     o->Paint(p, k, 0, 0, all, opmNavigation);
-                    p.restore();
-                }
+            p.restore();
         }
     }
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRegion>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -114,9 +115,17 @@ TEST_F(PaintRunTest, ARunPaintsWhatEveryObjectPaintsAlone)
 // polygons paint.
 TEST_F(PaintRunTest, CheapFormsGiveWayWhereThePainterWouldDrawOtherwise)
 {
-    for (int k = 0; k < 12; ++k)
-        Consumer(k + 1, 10.0f + 31 * k, 10.0f + 7 * k, 0x0000FF, 0x00FF00)
-            ->SetVertexArray({{0, 0}, {float(1 + 3 * k), 0}, {float(1 + 3 * k), float(1 + 2 * k)}, {0, float(1 + 2 * k)}});
+    // Outlines of every size from one pixel up, starting at each of their corners in turn and
+    // going round either way.
+    for (int k = 0; k < 16; ++k) {
+        const float w = float(k < 4 ? k % 2 : 1 + 3 * k);
+        const float h = float(k < 4 ? k / 2 : 1 + 2 * k);
+        QList<TRealPoint> ring {{0, 0}, {w, 0}, {w, h}, {0, h}};
+        std::rotate(ring.begin(), ring.begin() + k % 4, ring.end());
+        if (k % 8 >= 4)
+            std::reverse(ring.begin(), ring.end());
+        Consumer(k + 1, 10.0f + 24 * k, 10.0f + 7 * k, 0x0000FF, 0x00FF00)->SetVertexArray(ring);
+    }
     struct TState
     {
         const char* What;

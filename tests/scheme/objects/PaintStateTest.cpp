@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <random>
 
 namespace {
@@ -159,6 +160,53 @@ TEST(PaintStateTest, ThinPolylinesSetThePixelsThePainterSets)
     QImage img(size, QImage::Format_RGB32);
     QPainter p(&img);
     EXPECT_FALSE(DrawThinPolyline(p, inside, Qt::blue));
+}
+
+// Small axis rectangles, down to a line and a point, in every corner order, at the picture's
+// edges and inside, with a run and without one: the fills set what drawPolygon sets with the
+// same pen and brush.
+TEST(PaintStateTest, OutlinedRectanglesOfEverySizeSetThePixelsOfThePolygon)
+{
+    const QSize size(24, 20);
+    int drawn = 0;
+    for (QPoint at : {QPoint(5, 6), QPoint(0, 0), QPoint(21, 17)}) {
+        for (int dx = 0; dx <= 3; ++dx) {
+            for (int dy = 0; dy <= 3; ++dy) {
+                const QPoint c[4] = {at, at + QPoint(dx, 0), at + QPoint(dx, dy), at + QPoint(0, dy)};
+                for (int order = 0; order < 4; ++order) {
+                    for (bool sameColour : {false, true}) {
+                        for (bool withRun : {false, true}) {
+                            QPolygon poly;
+                            for (int k = 0; k < 4; ++k)
+                                poly << c[order % 2 ? (order + 4 - k) % 4 : (order + k) % 4];
+                            const QColor pen(200, 0, 0);
+                            const QColor brush = sameColour ? pen : QColor(0, 0, 200);
+                            QImage byPainter(size, QImage::Format_RGB32);
+                            QImage filled(size, QImage::Format_RGB32);
+                            byPainter.fill(Qt::white);
+                            filled.fill(Qt::white);
+                            {
+                                QPainter p(&byPainter);
+                                p.setPen(QPen(QBrush(pen), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+                                p.setBrush(brush);
+                                p.drawPolygon(poly);
+                            }
+                            {
+                                QPainter p(&filled);
+                                std::optional<TPaintRun> run;
+                                if (withRun)
+                                    run.emplace(p);
+                                drawn += DrawOutlinedRect(p, poly, pen, brush) ? 1 : 0;
+                            }
+                            ASSERT_EQ(filled, byPainter) << "at " << at.x() << "," << at.y() << " size " << dx << "x"
+                                                         << dy << " order " << order << (withRun ? " in a run" : "");
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(drawn, 3 * 16 * 4 * 2 * 2);
 }
 
 } // namespace

@@ -4,13 +4,19 @@
 
 #include "SchemViewServices.h"
 #include "SchemWorld.h"
+#include "TownObjects.h"
 #include "scheme/view/MeasureLine.h"
 #include "scheme/view/NavigationForm.h"
 #include "scheme/view/SchemForm.h"
 
+#include "platform/core/Color.h"
 #include "platform/core/Rounding.h"
 #include "platform/ini/IniFile.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/model/SchemColors.h"
+#include "scheme/objects/Line.h"
+#include "scheme/objects/PaintState.h"
+#include "scheme/objects/Potreb.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 
@@ -27,7 +33,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -364,6 +372,76 @@ TEST_F(NavigationFormTest, TheThumbnailsLongSideFollowsTheWindowsShape)
         EXPECT_EQ(nav.NavigationPBox->height(), 120);
         EXPECT_EQ(nav.NavigationPBox->width(), 240);
     }
+}
+
+// The thumbnail holds what every line and consumer paints in full by itself on a fresh painter
+// state: outlines of every size starting at any corner, in edit and selected, lines of several
+// widths, objects beyond the work space, at several thumbnail sizes and zooms.
+TEST_F(NavigationFormTest, TheThumbnailShowsWhatEachObjectPaintsAlone)
+{
+    std::mt19937 rng(3);
+    auto any = [&rng](int n) { return int(rng() % unsigned(n)); };
+    for (int i = 0; i < 300; ++i) {
+        const float w = float(any(4) == 0 ? any(3) : 10 + any(300));
+        const float h = float(any(4) == 0 ? any(3) : 10 + any(200));
+        QList<TRealPoint> ring {{0, 0}, {w, 0}, {w, h}, {0, h}};
+        std::rotate(ring.begin(), ring.begin() + i % 4, ring.end());
+        if (i % 3 == 0)
+            std::reverse(ring.begin(), ring.end());
+        TPotreb* c = PlaceTownObject(PotrebArr, 1000 + i, float(any(4400) - 200), float(any(2400) - 200), 1);
+        c->SetVertexArray(ring);
+        c->SetColBgnd(QColorToColor(QColor::fromRgb(rng() & 0xffffff)));
+        c->SetIsReady(true);
+        if (i % 37 == 0)
+            c->SetInEdit(true);
+        if (i % 41 == 0)
+            c->SetIsSelected(true);
+    }
+    for (int i = 0; i < 120; ++i) {
+        TLine* l = PlaceTownObject(LineArr, 5000 + i, float(any(4000)), float(any(2000)), 1);
+        QList<TRealPoint> pts {{0, 0}};
+        for (int v = 0; v < 1 + any(4); ++v)
+            pts.append({float(any(900) - 450), float(any(900) - 450)});
+        l->SetVertexArray(pts);
+        l->SetTol(1 + any(6));
+        l->SetColBgnd(QColorToColor(QColor::fromRgb(rng() & 0xffffff)));
+        l->SetIsReady(true);
+    }
+    int compared = 0;
+    for (int size : {60, 200, 500}) {
+        ParamSet.Navigation.NavSize = size;
+        TNavigationForm& nav = OpenNav();
+        for (int scale : {25, 100, 300}) {
+            fForm->SetScaleAt(scale, QPoint(0, 0));
+            nav.UpdateNavigation();
+            // Each object by itself, in full: no cheap forms.
+            SetSmallFormsEnabled(false);
+            QImage alone(nav.NavBitmap().size(), QImage::Format_RGB32);
+            alone.fill(ColorToQColor(SchemColor(QStringLiteral("WorkPlace"))));
+            {
+                QPainter p(&alone);
+                p.setPen(QPen(Qt::black));
+                const float k = nav.SchemScale() * nav.NavRatio / 100;
+                const TIntRect all {0, 0, alone.width(), alone.height()};
+                for (TObjType kind : {obLine, obPotr}) {
+                    for (int i = 0; i < SchemArrayLength(kind); ++i) {
+                        p.save();
+                        SchemArrayObjectAt(kind, i)->Paint(p, k, 0, 0, all, opmNavigation);
+                        p.restore();
+                    }
+                }
+            }
+            SetSmallFormsEnabled(true);
+            EXPECT_EQ(nav.NavBitmap(), alone) << "thumbnail " << size << ", zoom " << scale;
+            int inked = 0;
+            for (int y = 0; y < alone.height(); ++y)
+                for (int x = 0; x < alone.width(); ++x)
+                    inked += alone.pixel(x, y) != alone.pixel(0, 0) ? 1 : 0;
+            EXPECT_GT(inked, alone.width() * alone.height() / 20) << "the objects are on the thumbnail";
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 9);
 }
 
 TEST_F(NavigationFormTest, APressMovesTheFrameAndTheReleaseScrollsTheScheme)

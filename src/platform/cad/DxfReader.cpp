@@ -402,6 +402,16 @@ private:
         }
     }
 
+    // What a primitive takes in memory, about: its record, points and texts.
+    static std::size_t PrimBytes(const TCadPrim& p)
+    {
+        qsizetype points = p.Points.size();
+        for (const QPolygonF& l : p.Loops)
+            points += l.size();
+        return sizeof(TCadPrim) + std::size_t(points) * sizeof(QPointF) +
+            std::size_t(p.Text.size() + p.XData.size()) * sizeof(QChar);
+    }
+
     // Puts the items into D.Prims through the transform t; entities of layer "0" and colour
     // "by block" inside a block take the reference's layer and colour.
     void Emit(const std::vector<TItem>& items, const QTransform& t, int depth, int refLayer, const QColor& refColor)
@@ -410,9 +420,15 @@ private:
             return;
         const int zero = refLayer >= 0 ? D.LayerIndex(QStringLiteral("0")) : -1;
         for (const TItem& it : items) {
-            if (D.Prims.size() >= kMaxPrims)
+            if (D.Prims.size() >= kMaxPrims || fFull)
                 return;
             if (!it.IsInsert) {
+                const std::size_t bytes = PrimBytes(it.Prim);
+                if (fBytes + bytes > kDxfMaxBytes) {
+                    fFull = true;
+                    return;
+                }
+                fBytes += bytes;
                 TCadPrim p = it.Prim;
                 if (refLayer >= 0 && p.Layer == zero)
                     p.Layer = refLayer;
@@ -456,6 +472,8 @@ private:
     }
 
     TCadDrawing& D;
+    std::size_t fBytes = 0; // what the primitives emitted so far take
+    bool fFull = false;
     std::map<std::string, TBlock> fBlocks;
     std::vector<TItem> fModel;
     TBlock* fBlock = nullptr;

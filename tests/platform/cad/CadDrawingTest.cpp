@@ -324,6 +324,67 @@ TEST(DxfArcs, ALineLongerThanTheLibraryReadsIsCut)
     EXPECT_DOUBLE_EQ(d.GeometryExtents().Top, 60);
 }
 
+// A few hundred bytes of block arrays nested in each other would expand to a hundred million
+// circles: the drawing stops at its bound of memory and still reads.
+TEST(DxfBlocks, NestedArraysStopAtTheBoundOfMemory)
+{
+    QByteArray bytes;
+    {
+        QTextStream out(&bytes);
+        auto g = [&out](int code, const char* value) { out << code << "\r\n" << value << "\r\n"; };
+        auto block = [&](const char* name) {
+            g(0, "BLOCK");
+            g(8, "0");
+            g(2, name);
+            g(70, "0");
+            g(10, "0");
+            g(20, "0");
+            g(30, "0");
+            g(3, name);
+        };
+        auto array = [&](const char* name, const char* step) {
+            g(0, "INSERT");
+            g(8, "0");
+            g(2, name);
+            g(10, "0");
+            g(20, "0");
+            g(70, "100");
+            g(71, "100");
+            g(44, step);
+            g(45, step);
+        };
+        g(0, "SECTION");
+        g(2, "BLOCKS");
+        block("RING");
+        g(0, "CIRCLE");
+        g(8, "0");
+        g(10, "0");
+        g(20, "0");
+        g(40, "1");
+        g(0, "ENDBLK");
+        block("FIELD");
+        array("RING", "3");
+        g(0, "ENDBLK");
+        g(0, "ENDSEC");
+        g(0, "SECTION");
+        g(2, "ENTITIES");
+        array("FIELD", "400");
+        g(0, "ENDSEC");
+        g(0, "EOF");
+    }
+    TCadDrawing d;
+    QString error;
+    ASSERT_TRUE(ReadDxf(bytes, d, &error)) << error.toStdString();
+    std::size_t taken = 0;
+    for (const TCadPrim& p : d.Prims)
+        taken += sizeof(TCadPrim) + std::size_t(p.Points.size()) * sizeof(QPointF);
+    EXPECT_LE(taken, kDxfMaxBytes);
+    // Up to the bound the circles are there, each in its place.
+    EXPECT_GT(taken, kDxfMaxBytes / 2);
+    ASSERT_FALSE(d.Prims.empty());
+    EXPECT_NEAR(d.Prims.front().Box.width(), 2, 1e-6);
+}
+
 TEST(CadFiles, ReadersAreChosenByExtensionAndBadFilesAreRefused)
 {
     struct

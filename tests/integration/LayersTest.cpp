@@ -295,6 +295,10 @@ TEST_F(LayersTest, OpenListTogglesStayOpenEscRestoresAndSavesOnce)
     QTest::keyClick(cb->view(), Qt::Key_Return);
     EXPECT_EQ(cb->currentIndex(), 2);
     EXPECT_EQ(ActiveLayerId, third);
+    // The button let go (over the closed list's box), so that no later press in this process
+    // sees it still down.
+    QTest::mouseRelease(cb, Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_EQ(cb->currentIndex(), 2);
 }
 
 // The main window goes while its layer list is open with a switched glyph:

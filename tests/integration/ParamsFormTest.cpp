@@ -96,6 +96,8 @@ protected:
         Dm = nullptr;
         UserId = 0;
         ReadOnlyMode = false;
+        CanEditBase = false;
+        IsBaseObject = false;
         AccRules.clear();
         IniOnServer = false;
         IniPath.clear();
@@ -114,6 +116,9 @@ protected:
         ASSERT_TRUE(login.Result == 1 || login.Result == 10);
         UserId = login.UserId;
         ReadOnlyMode = login.Result == 10;
+        // As the start-up: the user's right over base models, and no model opened yet.
+        CanEditBase = login.CanEditBase;
+        IsBaseObject = false;
         LoadAccessRules();
         LoadFonts(96);
         {

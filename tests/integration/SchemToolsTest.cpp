@@ -275,6 +275,8 @@ TEST_F(SchemToolsTest, TheSelectButtonsRightPressChoosesTheKindsASelectionTakes)
     QWidget* button = f->findChild<QWidget*>(QStringLiteral("SelRegimBtn"));
     ASSERT_NE(button, nullptr);
     QTest::mousePress(button, Qt::RightButton);
+    // Released, so that no later press in this process sees the right button still down.
+    QTest::mouseRelease(button, Qt::RightButton);
     fClient.Boxes.OnModal = nullptr;
     ASSERT_TRUE(opened);
     int chambers = 0;

@@ -247,12 +247,7 @@ void TPaintRun::SetAllInView(TObjType kind, int horzPos, int vertPos, const TInt
 {
     if (gRun != this)
         return;
-    fAllInView = true;
-    fViewKind = kind;
-    fViewHorz = horzPos;
-    fViewVert = vertPos;
-    fViewClip = clip;
-    fViewScale = scale;
+    fAllInView = TView {kind, horzPos, vertPos, clip, scale};
 }
 
 TPaintRun* TPaintRun::On(const QPainter& p)
@@ -263,14 +258,6 @@ TPaintRun* TPaintRun::On(const QPainter& p)
 bool TPaintRun::Plain() const
 {
     return fBits && PlainFills(*fPainter) && fPainter->hasClipping() == fClipped;
-}
-
-bool TPaintRun::Fill(const QRect& r, QRgb opaque)
-{
-    if (!Plain())
-        return false;
-    FillPlain(r, opaque);
-    return true;
 }
 
 void TPaintRun::FillPlain(const QRect& r, QRgb opaque)

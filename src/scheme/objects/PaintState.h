@@ -18,6 +18,8 @@
 #include <QPen>
 #include <QRect>
 
+#include <optional>
+
 #include "scheme/model/SchemObjTypes.h"
 
 class QPolygon;
@@ -106,14 +108,11 @@ public:
 
     // The run open on p; nullptr when none is.
     static TPaintRun* On(const QPainter& p);
-    // Fills r with an opaque colour as fillRect does on the run's painter in its state at the
-    // run's start (no transform, source-over, opacity 1); false when r has to go through the
-    // painter.
-    bool Fill(const QRect& r, QRgb opaque);
-    // Whether the run's painter is in the state the run started with, in which the run writes
-    // into its picture what the painter would.
+    // Whether the run's painter is in the state the run started with (no transform,
+    // source-over, opacity 1), in which the run writes into its picture what the painter would.
     bool Plain() const;
-    // Fill, where Plain said yes and nothing changed the painter since.
+    // Fills r with an opaque colour as fillRect does, where Plain said yes and nothing changed
+    // the painter since.
     void FillPlain(const QRect& r, QRgb opaque);
     // Draws a polyline as the painter's thin-line drawing does with an opaque solid pen one
     // pixel wide and square caps, in the run's painter state at its start; false when the
@@ -129,9 +128,7 @@ public:
     static bool AllInView(TObjType kind, int horzPos, int vertPos, const TIntRect& clip, float scale)
     {
         const TPaintRun* r = CurrentRun();
-        return r && r->fAllInView && r->fViewKind == kind && r->fViewHorz == horzPos && r->fViewVert == vertPos &&
-            r->fViewScale == scale && r->fViewClip.Left == clip.Left && r->fViewClip.Top == clip.Top &&
-            r->fViewClip.Right == clip.Right && r->fViewClip.Bottom == clip.Bottom;
+        return r && r->fAllInView && *r->fAllInView == TView {kind, horzPos, vertPos, clip, scale};
     }
 
 private:
@@ -143,12 +140,17 @@ private:
     QRect fImageRect;
     QRect fClip;
     bool fClipped = false;
-    bool fAllInView = false;
-    TObjType fViewKind = obNil;
-    int fViewHorz = 0;
-    int fViewVert = 0;
-    float fViewScale = 0;
-    TIntRect fViewClip;
+    // The kind, place and zoom at which every object of the kind is known to be in view.
+    struct TView
+    {
+        TObjType Kind;
+        int Horz;
+        int Vert;
+        TIntRect Clip;
+        float Scale;
+        bool operator==(const TView&) const = default;
+    };
+    std::optional<TView> fAllInView;
 };
 
 // An outlined and filled polygon that is a rectangle along the axes (its four corners in order)

@@ -1,0 +1,332 @@
+#include "UserActions.h"
+
+#include "ExternalReaders.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace ui_test {
+
+QString PlainCaption(const QString& caption)
+{
+    QString s = caption;
+    // "&&" stands for a literal ampersand; a single '&' marks the accelerator.
+    s.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    s.remove(QLatin1Char('&'));
+    s.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return s.trimmed();
+}
+
+namespace {
+
+bool Matches(const QObject* o, const QString& caption, const QString& text)
+{
+    return o->objectName() == caption || PlainCaption(text) == PlainCaption(caption);
+}
+
+template <class T> QList<T*> SelfAndChildren(QWidget* root)
+{
+    QList<T*> all;
+    if (auto* self = qobject_cast<T*>(root))
+        all << self;
+    all << root->findChildren<T*>();
+    return all;
+}
+
+// A control the user can reach: shown on screen (its window shown or not, as tests run
+// offscreen windows unshown too) and enabled with every ancestor.
+bool Reachable(QWidget* w, QString* why)
+{
+    for (QWidget* p = w; p; p = p->parentWidget()) {
+        if (p->isHidden() && p != w->window()) {
+            *why = QStringLiteral("hidden");
+            return false;
+        }
+        if (p->isWindow())
+            break;
+    }
+    if (!w->isEnabled()) {
+        *why = QStringLiteral("disabled");
+        return false;
+    }
+    return true;
+}
+
+QWidget* BesideInLayout(QLayout* layout, QWidget* label)
+{
+    if (!layout)
+        return nullptr;
+    if (auto* form = qobject_cast<QFormLayout*>(layout)) {
+        int row = -1;
+        QFormLayout::ItemRole role;
+        form->getWidgetPosition(label, &row, &role);
+        if (row >= 0 && role == QFormLayout::LabelRole)
+            if (QLayoutItem* it = form->itemAt(row, QFormLayout::FieldRole))
+                return it->widget();
+    }
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+        const int idx = grid->indexOf(label);
+        if (idx >= 0) {
+            int r, c, rs, cs;
+            grid->getItemPosition(idx, &r, &c, &rs, &cs);
+            if (QLayoutItem* it = grid->itemAtPosition(r, c + cs))
+                return it->widget();
+        }
+    }
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* it = layout->itemAt(i);
+        if (it->widget() == label && i + 1 < layout->count())
+            return layout->itemAt(i + 1)->widget();
+        if (QWidget* w = BesideInLayout(it->layout(), label))
+            return w;
+    }
+    return nullptr;
+}
+
+void AddActions(QWidget* w, QList<QAction*>& out)
+{
+    for (QAction* a : w->actions()) {
+        out << a;
+        if (a->menu())
+            AddActions(a->menu(), out);
+    }
+}
+
+} // namespace
+
+QAbstractButton* FindButton(QWidget* root, const QString& caption)
+{
+    if (!root) {
+        ADD_FAILURE() << "FindButton(\"" << caption.toStdString() << "\"): no window";
+        return nullptr;
+    }
+    for (QAbstractButton* b : SelfAndChildren<QAbstractButton>(root))
+        if (Matches(b, caption, b->text()))
+            return b;
+    // A tool button that shows an action carries the action's caption.
+    for (QToolButton* b : SelfAndChildren<QToolButton>(root))
+        if (b->defaultAction() && Matches(b->defaultAction(), caption, b->defaultAction()->text()))
+            return b;
+    ADD_FAILURE() << "No button \"" << caption.toStdString() << "\" in "
+                  << root->objectName().toStdString();
+    return nullptr;
+}
+
+QWidget* FindWidget(QWidget* root, const QString& nameOrLabel)
+{
+    if (!root) {
+        ADD_FAILURE() << "FindWidget(\"" << nameOrLabel.toStdString() << "\"): no window";
+        return nullptr;
+    }
+    if (root->objectName() == nameOrLabel)
+        return root;
+    if (auto* w = root->findChild<QWidget*>(nameOrLabel))
+        return w;
+    for (QLabel* l : root->findChildren<QLabel*>()) {
+        if (PlainCaption(l->text()) != PlainCaption(nameOrLabel)
+            && PlainCaption(l->text()) != PlainCaption(nameOrLabel) + QLatin1Char(':'))
+            continue;
+        if (l->buddy())
+            return l->buddy();
+        if (QWidget* w = BesideInLayout(l->parentWidget() ? l->parentWidget()->layout() : nullptr, l))
+            return w;
+    }
+    ADD_FAILURE() << "No control \"" << nameOrLabel.toStdString() << "\" in "
+                  << root->objectName().toStdString();
+    return nullptr;
+}
+
+QAction* FindAction(QWidget* root, const QString& caption)
+{
+    if (!root) {
+        ADD_FAILURE() << "FindAction(\"" << caption.toStdString() << "\"): no window";
+        return nullptr;
+    }
+    QList<QAction*> all;
+    AddActions(root, all);
+    for (QWidget* w : root->findChildren<QWidget*>())
+        AddActions(w, all);
+    for (QAction* a : all)
+        if (!a->isSeparator() && Matches(a, caption, a->text()))
+            return a;
+    ADD_FAILURE() << "No action \"" << caption.toStdString() << "\" in "
+                  << root->objectName().toStdString();
+    return nullptr;
+}
+
+bool Click(QWidget* w)
+{
+    if (!w)
+        return false;
+    QString why;
+    if (!Reachable(w, &why)) {
+        ADD_FAILURE() << "Cannot click " << w->objectName().toStdString() << ": " << why.toStdString();
+        return false;
+    }
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    return true;
+}
+
+bool DoubleClick(QWidget* w)
+{
+    if (!w)
+        return false;
+    QString why;
+    if (!Reachable(w, &why)) {
+        ADD_FAILURE() << "Cannot double-click " << w->objectName().toStdString() << ": "
+                      << why.toStdString();
+        return false;
+    }
+    QTest::mouseDClick(w, Qt::LeftButton, {}, w->rect().center());
+    return true;
+}
+
+bool TypeInto(QWidget* w, const QString& text)
+{
+    if (!w)
+        return false;
+    QString why;
+    if (!Reachable(w, &why)) {
+        ADD_FAILURE() << "Cannot type into " << w->objectName().toStdString() << ": "
+                      << why.toStdString();
+        return false;
+    }
+    w->setFocus(Qt::MouseFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        edit->selectAll();
+    else
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w, text);
+    return true;
+}
+
+void PressShortcut(QWidget* window, const QKeySequence& keys)
+{
+    window->activateWindow();
+    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+    QTest::keySequence(target, keys);
+}
+
+QStringList MenuCaptions(QMenu* menu)
+{
+    QStringList out;
+    if (!menu)
+        return out;
+    emit menu->aboutToShow();
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator() && a->isVisible() && a->isEnabled())
+            out << PlainCaption(a->text());
+    emit menu->aboutToHide();
+    return out;
+}
+
+bool PickMenuItem(QWidget* window, const QString& path)
+{
+    auto* main = qobject_cast<QMainWindow*>(window);
+    QMenuBar* bar = main ? main->menuBar() : window->findChild<QMenuBar*>();
+    if (!bar) {
+        ADD_FAILURE() << "No menu bar to pick \"" << path.toStdString() << "\" from";
+        return false;
+    }
+    const QStringList steps = path.split(QLatin1Char('|'));
+    QList<QAction*> level = bar->actions();
+    for (int i = 0; i < steps.size(); ++i) {
+        QAction* found = nullptr;
+        for (QAction* a : level)
+            if (!a->isSeparator() && PlainCaption(a->text()) == PlainCaption(steps[i])) {
+                found = a;
+                break;
+            }
+        if (!found) {
+            ADD_FAILURE() << "Menu item \"" << steps[i].toStdString() << "\" of \""
+                          << path.toStdString() << "\" is not there";
+            return false;
+        }
+        if (!found->isVisible() || !found->isEnabled()) {
+            ADD_FAILURE() << "Menu item \"" << steps[i].toStdString() << "\" of \""
+                          << path.toStdString() << "\" is "
+                          << (found->isVisible() ? "greyed" : "hidden");
+            return false;
+        }
+        if (i + 1 == steps.size()) {
+            found->trigger();
+            return true;
+        }
+        QMenu* sub = found->menu();
+        if (!sub) {
+            ADD_FAILURE() << "\"" << steps[i].toStdString() << "\" opens no menu";
+            return false;
+        }
+        // What the program does when the user opens the menu (its items' state) happens here.
+        emit sub->aboutToShow();
+        level = sub->actions();
+    }
+    return false;
+}
+
+bool Trigger(QAction* action)
+{
+    if (!action)
+        return false;
+    if (!action->isVisible() || !action->isEnabled()) {
+        ADD_FAILURE() << "Action \"" << PlainCaption(action->text()).toStdString() << "\" is "
+                      << (action->isVisible() ? "greyed" : "hidden");
+        return false;
+    }
+    for (QObject* o : action->associatedObjects())
+        if (auto* b = qobject_cast<QToolButton*>(o); b && b->isVisible())
+            return Click(b);
+    action->trigger();
+    return true;
+}
+
+QImage Picture(QWidget* w)
+{
+    QImage img(w->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    w->render(&p, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    p.end();
+    return img;
+}
+
+int DifferingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return std::max(a.width() * a.height(), b.width() * b.height());
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    int n = 0;
+    for (int r = 0; r < x.height(); ++r) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(r));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(r));
+        for (int c = 0; c < x.width(); ++c)
+            n += p[c] != q[c];
+    }
+    return n;
+}
+
+QString SaveArtefact(const QImage& picture, const QString& name)
+{
+    const QString path = QDir(ArtefactsDir()).filePath(name);
+    picture.save(path);
+    return path;
+}
+
+} // namespace ui_test

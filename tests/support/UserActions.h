@@ -1,0 +1,65 @@
+#pragma once
+// Drives a real window the way a user does: a control is found by the caption the user reads
+// (or its object name), then clicked, typed into or picked from a menu; a shortcut is pressed on
+// the window; a picture is compared with the one a painter draws. A control that is hidden or
+// greyed is not pressed: the call fails the test instead, as the user could not press it either.
+//
+// Every finder returns nullptr and adds a test failure naming what it looked for, so a test reads
+//     ASSERT_TRUE(Click(FindButton(form, "Готово")));
+
+#include <QImage>
+#include <QKeySequence>
+#include <QString>
+#include <QStringList>
+
+class QAbstractButton;
+class QAction;
+class QLabel;
+class QMenu;
+class QWidget;
+
+namespace ui_test {
+
+// The caption as the user reads it: without the '&' that marks an accelerator, trimmed.
+QString PlainCaption(const QString& caption);
+
+// A button (push, tool, check, radio) whose caption or object name is `caption`, among the
+// children of `root` (or `root` itself). Hidden ones are found too: Click tells them apart.
+QAbstractButton* FindButton(QWidget* root, const QString& caption);
+// Any widget of that object name, or a label whose caption is `caption` and its buddy or the
+// widget laid out beside it (the edit a user types into next to "Улица").
+QWidget* FindWidget(QWidget* root, const QString& nameOrLabel);
+template <class T> T* Find(QWidget* root, const QString& nameOrLabel)
+{
+    return qobject_cast<T*>(FindWidget(root, nameOrLabel));
+}
+// An action reachable from `root` (its menu bar, tool bars, context menus) by caption or name.
+QAction* FindAction(QWidget* root, const QString& caption);
+
+// Presses and releases the left button in the middle of `w`; false (and a test failure) when the
+// widget is hidden, greyed or covered by a disabled ancestor.
+bool Click(QWidget* w);
+bool DoubleClick(QWidget* w);
+// Gives `w` the keyboard focus as a click would, selects what it holds and types `text`.
+bool TypeInto(QWidget* w, const QString& text);
+// Presses a key sequence ("Ctrl+E") with the focus in `window`, as the user does on the window.
+void PressShortcut(QWidget* window, const QKeySequence& keys);
+// Picks a menu item by its path of captions from the window's menu bar ("Вид|Панели
+// инструментов|Стандартная"): every step must be visible and enabled. Returns whether the item
+// was reached and triggered.
+bool PickMenuItem(QWidget* window, const QString& path);
+// The visible, enabled item captions of a menu, in order (separators left out).
+QStringList MenuCaptions(QMenu* menu);
+// Presses a tool bar's button or a menu's action the way the user reaches it: through the
+// widget that shows it when there is one, else through its menu.
+bool Trigger(QAction* action);
+
+// What the window shows now, at one device pixel per logical pixel.
+QImage Picture(QWidget* w);
+// Pixels where two pictures differ; the pictures must be the same size (else the count of
+// pixels of the larger one).
+int DifferingPixels(const QImage& a, const QImage& b);
+// Saves a picture to build/artefacts/<name> for a person to look at; returns the path.
+QString SaveArtefact(const QImage& picture, const QString& name);
+
+} // namespace ui_test

@@ -283,9 +283,8 @@ private:
     bool fSystemsConnected = false;
     // The tool-bar holders of the controls placed on the bars, by control name.
     QHash<QString, QAction*> fWidgetHolders;
-    // The editor command's state when a mode is left: by the edit right, and for
-    // the end of the move mode also only outside the select mode.
-    void ApplyEditorButtonRule(bool forMoveScreen);
+    // The editor command's state by its rule, whenever a mode begins or ends.
+    void ApplyEditorButtonRule();
     void AddTempRegimeFailure();
     // Shows the outdoor temperature and computes the schedule at it from the row in
     // cdsUchastki; a failed schedule is logged.

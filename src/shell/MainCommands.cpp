@@ -1018,13 +1018,13 @@ void TMainCForm::UnderlayButtonClick()
         if (down("RastrModeBtn")) {
             EditorState.SetModeFlags(TEditModes {emBgnd});
             InfoObjMode->setEnabled(false);
-            acEditObjMode->setEnabled(false);
+            ApplyEditorButtonRule();
             return;
         }
         u.EndRasterEdit();
         EditorState.SetModeFlags(TEditModes {emInfo});
         InfoObjMode->setEnabled(true);
-        ApplyEditorButtonRule(false);
+        ApplyEditorButtonRule();
         // Leaving the raster editing keeps what was changed, where the session may write.
         if (!CommandEnabled(QStringLiteral("SaveRastBtn")))
             return;

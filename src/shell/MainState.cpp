@@ -418,7 +418,8 @@ void TMainCForm::ShowTemperatureSchedule(double t)
 
 void TMainCForm::acEditObjModeExecute()
 {
-    if (!EditorAllowed()) {
+    if (!CommandEnabled(QStringLiteral("acEditObjMode"))) {
+        acEditObjMode->setEnabled(false);
         InfoObjMode->setChecked(EditorState.ModeFlags().Contains(emInfo));
         return;
     }
@@ -447,10 +448,10 @@ void TMainCForm::InfoObjModeExecute()
 
 void TMainCForm::acChangeModeExecute()
 {
-    if (EditorState.ModeFlags().Contains(emInfo))
-        acEditObjModeExecute();
-    else
-        InfoObjModeExecute();
+    // The key goes through the mode commands as their buttons do: a greyed one does nothing.
+    QAction* command = EditorState.ModeFlags().Contains(emInfo) ? acEditObjMode : InfoObjMode;
+    if (command->isEnabled())
+        command->trigger();
 }
 
 // ---------------------------------------------------------------------------

@@ -293,6 +293,11 @@ private:
     void OpenIstokNetworkParams();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The right button on the menu bar or a tool bar: the bar switches of "Вид → Панели
+    // инструментов" themselves, so that the menu, the bars and the saved "MainCoolBarView"
+    // stay in step; the toolkit's own list (every bar, the hidden maintenance bar among them)
+    // is never offered.
+    QMenu* createPopupMenu() override;
     void WriteLayoutSettings();
     // The frame's place in section "MainWindow" of the settings file: "Left", "Top", "Width",
     // "Height" of the normal window and "Maximized".

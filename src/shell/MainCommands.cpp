@@ -861,6 +861,22 @@ void TMainCForm::EditTeploKoefBtnClick()
     UpdateKoefTeplo(SelectedRegime());
 }
 
+QMenu* TMainCForm::createPopupMenu()
+{
+    // The sub-menu that holds the bar switches, in its order.
+    QMenu* bars = nullptr;
+    if (QAction* first = Action(QLatin1String(PanelSwitchTable().front().Name)))
+        for (QObject* o : first->associatedObjects())
+            if (auto* m = qobject_cast<QMenu*>(o); m && m->parent() != this)
+                bars = m;
+    if (!bars)
+        return nullptr;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("ToolBarsPopupMenu"));
+    menu->addActions(bars->actions());
+    return menu;
+}
+
 void TMainCForm::PanelSwitchExecute(const TSwitchRow& r)
 {
     if (auto* bar = findChild<QToolBar*>(QLatin1String(r.Bar)))

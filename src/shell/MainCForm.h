@@ -88,6 +88,9 @@ public:
     static void SetProgramDir(const QString& dir);
 
     QString HelpFile;
+    // Opens a help file in the desktop's viewer; a file that is not there, or that no program
+    // opens, is said in a message instead of nothing happening.
+    void OpenHelpFile(const QString& file);
     // The settings file in use during the start-up; null once it is closed.
     TIniFile* Ini() const { return fIni.get(); }
     QString IniFileName() const { return fIniFileName; }

@@ -24,6 +24,8 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -735,17 +737,25 @@ void TMainCForm::WindowCommandExecute()
     }
 }
 
+void TMainCForm::OpenHelpFile(const QString& file)
+{
+    const QString shown = QDir::toNativeSeparators(file);
+    if (!QFileInfo(file).isFile())
+        return ShowMessageBox(QStringLiteral("Файл справки не найден:\n%1").arg(shown));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        ShowMessageBox(
+            QStringLiteral("Не удалось открыть файл справки:\n%1\nНет программы для просмотра файлов справки.")
+                .arg(shown));
+}
+
 void TMainCForm::acHelpShowExecute()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFile));
+    OpenHelpFile(HelpFile);
 }
 
 void TMainCForm::acQuestShowExecute()
 {
-    const QString previous = HelpFile;
-    HelpFile = ProgramDir() + QStringLiteral("/Help/VD_Questions.chm");
-    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFile));
-    HelpFile = previous;
+    OpenHelpFile(ProgramDir() + QStringLiteral("/Help/VD_Questions.chm"));
 }
 
 void TMainCForm::Action5Execute()

@@ -20,7 +20,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -35,7 +34,6 @@
 #include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 
 namespace {
 
@@ -110,7 +108,7 @@ void TMainCForm::BuildStateControls()
     auto* help = new QAction(this);
     help->setObjectName(QStringLiteral("acHelpFile"));
     help->setShortcut(QKeySequence(Qt::Key_F1));
-    connect(help, &QAction::triggered, this, [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFile)); });
+    connect(help, &QAction::triggered, this, [this] { OpenHelpFile(HelpFile); });
     addAction(help);
     BuildModeCommands();
 

@@ -116,7 +116,12 @@ const QHash<QString, TRule>& Rules()
             [](C) { return false; });
         AddAll(
             t, {"acTPMenu"}, [](C) { return true; }, true);
-        AddAll(t, {"acEditObjMode"}, [](C c) { return !c.ReadOnly && GetAccess(QStringLiteral("fn_Edit")) == 2; });
+        // The editor: the edit right, a current contour (none is current while the contour
+        // reads "НЕ НАЙДЕН") and no mode that holds it back. The button, Ctrl+E and the
+        // scheme's tool keys all come through this one rule.
+        AddAll(t, {"acEditObjMode"}, [](C c) {
+            return !c.ReadOnly && GetAccess(QStringLiteral("fn_Edit")) == 2 && c.K && !ModesHoldEditorBack(c.Modes);
+        });
         // Moving the selected elements into another layer from the layer box writes the model.
         AddAll(t, {"LayerMoveSelected"}, [](C c) { return !c.ReadOnly && GetAccess(QStringLiteral("fn_Edit")) == 2; });
         // The layer window's add, delete, rename and flag edits write the model's layers.
@@ -144,6 +149,7 @@ TCommandContext TCommandContext::Current()
     c.B = ActiveNetwork.Base;
     c.ReadOnly = ReadOnlyMode;
     c.RoutePicking = gRoutePicking;
+    c.Modes = EditorState.ModeFlags();
     return c;
 }
 
@@ -188,7 +194,13 @@ bool CommandShownOnly(const QString& name)
 
 bool EditorAllowed()
 {
-    return CommandEnabled(QStringLiteral("acEditObjMode"));
+    return !ReadOnlyMode && GetAccess(QStringLiteral("fn_Edit")) == 2;
+}
+
+bool ModesHoldEditorBack(TEditModes modes)
+{
+    return modes.Contains(emSelect) || modes.Contains(emRuler) || modes.Contains(emMoveScreen) ||
+        modes.Contains(emBgnd);
 }
 
 bool LayerMoveAllowed()

@@ -4,6 +4,8 @@
 // the current contour, network type and source, the access rules and a
 // read-only session decide it in one place.
 
+#include "scheme/model/SchemObjTypes.h"
+
 #include <QString>
 
 // The current choices a command depends on.
@@ -15,6 +17,7 @@ struct TCommandContext
     int B = -1; // base of the network type; -1 for all networks
     bool ReadOnly = false;
     bool RoutePicking = false; // the route of a piezometric graph is being picked
+    TEditModes Modes {emInfo}; // the scheme windows' modes (the editor state's)
     // From the session's current state.
     static TCommandContext Current();
 };
@@ -33,8 +36,13 @@ void SetRoutePicking(bool on);
 bool EditorBusy();
 // The command writes to the server: it is off in a read-only session.
 bool CommandWrites(const QString& name);
-// The editor may be entered: edit right "fn_Edit" = 2 and not read-only.
+// The session may edit the model: edit right "fn_Edit" = 2 and not read-only. Whether the
+// editor command may run now (a contour, no mode that holds it back) is the command's own rule:
+// CommandEnabled("acEditObjMode").
 bool EditorAllowed();
+// The modes in which the editor command is held back: selecting, the ruler, moving the scheme
+// and editing the raster underlay each keep the editor out until they end.
+bool ModesHoldEditorBack(TEditModes modes);
 // The layer box may offer to move the selected elements into the chosen
 // layer: edit right "fn_Edit" = 2 and not read-only.
 bool LayerMoveAllowed();

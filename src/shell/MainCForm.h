@@ -88,6 +88,9 @@ public:
     static void SetProgramDir(const QString& dir);
 
     QString HelpFile;
+    // Opens a help file in the desktop's viewer; a file that is not there, or that no program
+    // opens, is said in a message instead of nothing happening.
+    void OpenHelpFile(const QString& file);
     // The settings file in use during the start-up; null once it is closed.
     TIniFile* Ini() const { return fIni.get(); }
     QString IniFileName() const { return fIniFileName; }
@@ -283,9 +286,8 @@ private:
     bool fSystemsConnected = false;
     // The tool-bar holders of the controls placed on the bars, by control name.
     QHash<QString, QAction*> fWidgetHolders;
-    // The editor command's state when a mode is left: by the edit right, and for
-    // the end of the move mode also only outside the select mode.
-    void ApplyEditorButtonRule(bool forMoveScreen);
+    // The editor command's state by its rule, whenever a mode begins or ends.
+    void ApplyEditorButtonRule();
     void AddTempRegimeFailure();
     // Shows the outdoor temperature and computes the schedule at it from the row in
     // cdsUchastki; a failed schedule is logged.
@@ -294,6 +296,11 @@ private:
     void OpenIstokNetworkParams();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The right button on the menu bar or a tool bar: the bar switches of "Вид → Панели
+    // инструментов" themselves, so that the menu, the bars and the saved "MainCoolBarView"
+    // stay in step; the toolkit's own list (every bar, the hidden maintenance bar among them)
+    // is never offered.
+    QMenu* createPopupMenu() override;
     void WriteLayoutSettings();
     // The frame's place in section "MainWindow" of the settings file: "Left", "Top", "Width",
     // "Height" of the normal window and "Maximized".

@@ -24,6 +24,8 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -735,17 +737,25 @@ void TMainCForm::WindowCommandExecute()
     }
 }
 
+void TMainCForm::OpenHelpFile(const QString& file)
+{
+    const QString shown = QDir::toNativeSeparators(file);
+    if (!QFileInfo(file).isFile())
+        return ShowMessageBox(QStringLiteral("Файл справки не найден:\n%1").arg(shown));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        ShowMessageBox(
+            QStringLiteral("Не удалось открыть файл справки:\n%1\nНет программы для просмотра файлов справки.")
+                .arg(shown));
+}
+
 void TMainCForm::acHelpShowExecute()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFile));
+    OpenHelpFile(HelpFile);
 }
 
 void TMainCForm::acQuestShowExecute()
 {
-    const QString previous = HelpFile;
-    HelpFile = ProgramDir() + QStringLiteral("/Help/VD_Questions.chm");
-    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFile));
-    HelpFile = previous;
+    OpenHelpFile(ProgramDir() + QStringLiteral("/Help/VD_Questions.chm"));
 }
 
 void TMainCForm::Action5Execute()
@@ -859,6 +869,22 @@ void TMainCForm::EditTeploKoefBtnClick()
 {
     OpenModal(QStringLiteral("TPeriodForm"), false);
     UpdateKoefTeplo(SelectedRegime());
+}
+
+QMenu* TMainCForm::createPopupMenu()
+{
+    // The sub-menu that holds the bar switches, in its order.
+    QMenu* bars = nullptr;
+    if (QAction* first = Action(QLatin1String(PanelSwitchTable().front().Name)))
+        for (QObject* o : first->associatedObjects())
+            if (auto* m = qobject_cast<QMenu*>(o); m && m->parent() != this)
+                bars = m;
+    if (!bars)
+        return nullptr;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("ToolBarsPopupMenu"));
+    menu->addActions(bars->actions());
+    return menu;
 }
 
 void TMainCForm::PanelSwitchExecute(const TSwitchRow& r)
@@ -1018,13 +1044,13 @@ void TMainCForm::UnderlayButtonClick()
         if (down("RastrModeBtn")) {
             EditorState.SetModeFlags(TEditModes {emBgnd});
             InfoObjMode->setEnabled(false);
-            acEditObjMode->setEnabled(false);
+            ApplyEditorButtonRule();
             return;
         }
         u.EndRasterEdit();
         EditorState.SetModeFlags(TEditModes {emInfo});
         InfoObjMode->setEnabled(true);
-        ApplyEditorButtonRule(false);
+        ApplyEditorButtonRule();
         // Leaving the raster editing keeps what was changed, where the session may write.
         if (!CommandEnabled(QStringLiteral("SaveRastBtn")))
             return;

@@ -60,7 +60,6 @@ void TMainCForm::ApplyAccessTable()
     // The directories, the group operations and the import follow their access rules in
     // the command state with every other command.
     UpdateActions();
-    acEditObjMode->setEnabled(EditorAllowed());
     // The editor's button is there for users who may at least read the editor.
     acEditObjMode->setVisible(GetAccess(QStringLiteral("fn_Edit")) > 0 && !ReadOnlyMode);
 }
@@ -289,10 +288,9 @@ void TMainCForm::ShowKontur(const QString& caption, const QString& title, bool c
 {
     KonturEdit->setText(caption);
     setWindowTitle(title);
-    // The commands follow the new contour; the editor and the search, which the command
-    // table enables by the access rules alone, are then switched off without a contour.
+    // The commands follow the new contour (the editor's among them); the search, which the
+    // command table does not know, is switched off without a contour.
     UpdateActions();
-    acEditObjMode->setEnabled(chosen && EditorAllowed());
     for (const char* name : {"acSearch", "SearchBtn", "PezoToolBar"}) {
         if (QAction* a = Action(QLatin1String(name)))
             a->setEnabled(chosen);

@@ -45,14 +45,10 @@ void TMainCForm::BuildModeCommands()
     connect(acSelElems, &QAction::triggered, this, &TMainCForm::acSelElemsExecute);
 }
 
-void TMainCForm::ApplyEditorButtonRule(bool forMoveScreen)
+void TMainCForm::ApplyEditorButtonRule()
 {
-    if (KonturEdit && KonturEdit->text() == QString::fromUtf8(kKonturNotFound))
-        return;
-    bool on = EditorAllowed();
-    if (forMoveScreen && EditorState.ModeFlags().Contains(emSelect))
-        on = false;
-    acEditObjMode->setEnabled(on);
+    // The command's own rule knows the contour and the modes now in force.
+    acEditObjMode->setEnabled(CommandEnabled(QStringLiteral("acEditObjMode")));
 }
 
 void TMainCForm::acMoveScreenExecute()
@@ -64,7 +60,7 @@ void TMainCForm::acMoveScreenExecute()
         EditorState.SavedModeFlags = EditorState.ModeFlags();
         EditorState.SetModeFlags(TEditModes {emMoveScreen});
         InfoObjMode->setEnabled(false);
-        acEditObjMode->setEnabled(false);
+        ApplyEditorButtonRule();
         acSelElems->setEnabled(false);
         Action(QStringLiteral("acMeasureLine"))->setEnabled(false);
         SetSchemCursor(Qt::SizeAllCursor);
@@ -74,7 +70,7 @@ void TMainCForm::acMoveScreenExecute()
         InfoObjMode->setEnabled(true);
         acSelElems->setEnabled(true);
         Action(QStringLiteral("acMeasureLine"))->setEnabled(true);
-        ApplyEditorButtonRule(true);
+        ApplyEditorButtonRule();
     }
 }
 
@@ -98,7 +94,7 @@ void TMainCForm::acSelElemsExecute()
         flags.Include(emSelect);
         EditorState.SetModeFlags(flags);
         InfoObjMode->setEnabled(false);
-        acEditObjMode->setEnabled(false);
+        ApplyEditorButtonRule();
         acMoveScreen->setEnabled(false);
         if (QAction* ruler = Action(QStringLiteral("acMeasureLine")); ruler && ruler->isChecked()) {
             ruler->setChecked(false);
@@ -111,7 +107,7 @@ void TMainCForm::acSelElemsExecute()
         EditorState.SetModeFlags(flags);
         InfoObjMode->setEnabled(true);
         acMoveScreen->setEnabled(true);
-        ApplyEditorButtonRule(false);
+        ApplyEditorButtonRule();
     }
 }
 
@@ -135,7 +131,7 @@ void TMainCForm::acMeasureLineExecute()
         flags.Include(emRuler);
         EditorState.SetModeFlags(flags);
         InfoObjMode->setEnabled(false);
-        acEditObjMode->setEnabled(false);
+        ApplyEditorButtonRule();
         acMoveScreen->setEnabled(false);
         acSelElems->setChecked(false);
         if (w)
@@ -145,7 +141,7 @@ void TMainCForm::acMeasureLineExecute()
         EditorState.SetModeFlags(flags);
         InfoObjMode->setEnabled(true);
         acMoveScreen->setEnabled(true);
-        ApplyEditorButtonRule(false);
+        ApplyEditorButtonRule();
         if (w)
             w->SetMeasurePanelVisible(false);
     }
@@ -174,7 +170,7 @@ void TMainCForm::acPezoWayExecute()
             EditorState.SetModeFlags(flags);
             InfoObjMode->setEnabled(true);
             acMoveScreen->setEnabled(true);
-            ApplyEditorButtonRule(false);
+            ApplyEditorButtonRule();
         }
         ClearPezoWay();
     } else {

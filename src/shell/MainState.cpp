@@ -20,7 +20,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -35,7 +34,6 @@
 #include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 
 namespace {
 
@@ -110,7 +108,7 @@ void TMainCForm::BuildStateControls()
     auto* help = new QAction(this);
     help->setObjectName(QStringLiteral("acHelpFile"));
     help->setShortcut(QKeySequence(Qt::Key_F1));
-    connect(help, &QAction::triggered, this, [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFile)); });
+    connect(help, &QAction::triggered, this, [this] { OpenHelpFile(HelpFile); });
     addAction(help);
     BuildModeCommands();
 
@@ -418,7 +416,8 @@ void TMainCForm::ShowTemperatureSchedule(double t)
 
 void TMainCForm::acEditObjModeExecute()
 {
-    if (!EditorAllowed()) {
+    if (!CommandEnabled(QStringLiteral("acEditObjMode"))) {
+        acEditObjMode->setEnabled(false);
         InfoObjMode->setChecked(EditorState.ModeFlags().Contains(emInfo));
         return;
     }
@@ -447,10 +446,10 @@ void TMainCForm::InfoObjModeExecute()
 
 void TMainCForm::acChangeModeExecute()
 {
-    if (EditorState.ModeFlags().Contains(emInfo))
-        acEditObjModeExecute();
-    else
-        InfoObjModeExecute();
+    // The key goes through the mode commands as their buttons do: a greyed one does nothing.
+    QAction* command = EditorState.ModeFlags().Contains(emInfo) ? acEditObjMode : InfoObjMode;
+    if (command->isEnabled())
+        command->trigger();
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "shell/WaitProgress.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QKeyEvent>
@@ -14,6 +15,8 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
+#include <QWindow>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
@@ -170,6 +173,28 @@ TPreviewForm::TPreviewForm(QWidget* parent)
     connect(SaveBtn, &QToolButton::clicked, this, &TPreviewForm::SaveDocument);
     PageNumberEdit->installEventFilter(this);
     ScaleEdit->installEventFilter(this);
+}
+
+TPreviewForm* OpenPreviewWindow(const QString& title, QWidget* opener)
+{
+    auto* preview = new TPreviewForm(nullptr);
+    preview->setWindowTitle(title);
+    QScreen* screen = opener ? opener->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect r = preview->geometry();
+        r.moveCenter(screen->availableGeometry().center());
+        preview->move(r.topLeft());
+    }
+    // A modal window blocks every window that is not its own; the preview is the application's,
+    // so it is tied to the modal opener only as a transient window: usable while the opener
+    // runs, and left open when the opener goes.
+    if (opener && opener->window()->windowHandle()) {
+        preview->winId();
+        if (QWindow* own = preview->windowHandle())
+            own->setTransientParent(opener->window()->windowHandle());
+    }
+    preview->show();
+    return preview;
 }
 
 TPreviewForm::~TPreviewForm()

@@ -98,6 +98,12 @@ private:
 // The open preview window, or nullptr.
 extern TPreviewForm* PreviewForm;
 
+// A new preview window titled `title`, shown centred on the screen: a free-standing window of the
+// application, with a taskbar button of its own, not modal, open until the user closes it (it
+// then frees itself). Opened from a modal window (`opener`), it stays usable beside that window
+// and outlives it.
+TPreviewForm* OpenPreviewWindow(const QString& title, QWidget* opener = nullptr);
+
 // The save dialog's filter and the extension each of its entries stands for.
 QString PreviewSaveFilter();
 QString PreviewFilterExtension(int filterIndex);

@@ -4,6 +4,7 @@
 // main window's contour box that opens the window through the service registry.
 
 #include "ClientStart.h"
+#include "UserActions.h"
 
 #include "platform/remote/ClientDataSet.h"
 #include "platform/grid/SearchVST.h"
@@ -18,6 +19,7 @@
 #include "shell/PreviewForm.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -363,6 +366,42 @@ TEST_F(KontursFormTest, PrintShowsTheTreeDepthFirstInThePreview)
     preview->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(preview.isNull());
+}
+
+// The contour window runs modally; its preview is a window of the application beside it: not
+// modal, usable while the contour window waits, and still open after it has gone.
+TEST_F(KontursFormTest, ThePreviewStandsFreeBesideTheModalContourWindow)
+{
+    QPointer<TPreviewForm> preview;
+    fClient->Boxes.OnModal = [&preview](QDialog& d) {
+        // As the program runs it: modal over the whole application.
+        d.hide();
+        d.setWindowModality(Qt::ApplicationModal);
+        d.show();
+        ASSERT_TRUE(ui_test::Click(ui_test::FindButton(&d, QStringLiteral("Печать"))));
+        preview = PreviewForm;
+        ASSERT_NE(preview, nullptr);
+        EXPECT_TRUE(preview->isWindow());
+        EXPECT_EQ(preview->parentWidget(), nullptr) << "a window of the application";
+        EXPECT_EQ(preview->windowModality(), Qt::NonModal);
+        EXPECT_TRUE(preview->windowFlags() & Qt::WindowStaysOnTopHint);
+        // The user pages and zooms while the contour window waits.
+        const int zoom = preview->Zoom();
+        ASSERT_TRUE(ui_test::Click(preview->Zoom_plusBtn));
+        EXPECT_EQ(preview->Zoom(), zoom + 50);
+    };
+    fClient->Boxes.Script = {TDialogAnswer::Reject()};
+    {
+        TKontursForm form;
+        ExecModal(form);
+    }
+    fClient->Boxes.OnModal = nullptr;
+    ASSERT_FALSE(preview.isNull()) << "the preview outlives the contour window";
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->windowTitle(), QStringLiteral("Структура контуров"));
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(preview.isNull()) << "closing frees it";
 }
 
 TEST_F(KontursFormTest, PrintedLevelsTakeTheirContourLevelFonts)

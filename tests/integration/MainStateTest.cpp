@@ -268,8 +268,9 @@ TEST_F(MainStateTest, CommandsFollowTheChoices)
     EXPECT_FALSE(heatLoss->isEnabled());
     EXPECT_FALSE(calc->isEnabled());
 
-    // The editor and back, with the edit right loaded.
+    // The editor and back, with the edit right loaded and the commands updated for it.
     LoadAccessRules();
+    f->UpdateActions();
     ASSERT_EQ(GetAccess(QStringLiteral("fn_Edit")), 2);
     ASSERT_TRUE(EditorState.ModeFlags().Contains(emInfo));
     f->acChangeModeExecute();

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -18,6 +19,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,14 @@ bool Reachable(QWidget* w, QString* why)
     }
     if (!w->isEnabled()) {
         *why = QStringLiteral("disabled");
+        return false;
+    }
+    // A modal window blocks every window outside its own family, as the toolkit does.
+    const QWindow* own = w->window()->windowHandle();
+    if (QWindow* modal = QGuiApplication::modalWindow(); modal && own && own != modal &&
+        !modal->isAncestorOf(own, QWindow::IncludeTransients) &&
+        (modal->modality() == Qt::ApplicationModal || own->isAncestorOf(modal, QWindow::IncludeTransients))) {
+        *why = QStringLiteral("behind the modal window \"%1\"").arg(modal->title());
         return false;
     }
     return true;
@@ -196,6 +206,24 @@ bool Click(QWidget* w)
     return true;
 }
 
+QMenu* RightClick(QWidget* w, QPoint pos)
+{
+    if (!w)
+        return nullptr;
+    QString why;
+    if (!Reachable(w, &why)) {
+        ADD_FAILURE() << "Cannot right-click " << w->objectName().toStdString() << ": " << why.toStdString();
+        return nullptr;
+    }
+    if (pos.isNull())
+        pos = w->rect().center();
+    QTest::mouseClick(w, Qt::RightButton, {}, pos);
+    // The platform turns the right button into a context-menu request at the same point.
+    QContextMenuEvent request(QContextMenuEvent::Mouse, pos, w->mapToGlobal(pos));
+    QApplication::sendEvent(w, &request);
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
 bool DoubleClick(QWidget* w)
 {
     if (!w)
@@ -231,7 +259,12 @@ bool TypeInto(QWidget* w, const QString& text)
 
 void PressShortcut(QWidget* window, const QKeySequence& keys)
 {
+    // Keys go to the window the user looks at: shortcuts of a window that is not active never
+    // fire, and a test would pass on a key that did nothing.
     window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        ADD_FAILURE() << "The window " << window->objectName().toStdString() << " does not become active for "
+                      << keys.toString().toStdString();
     QWidget* target = window->focusWidget() ? window->focusWidget() : window;
     QTest::keySequence(target, keys);
 }

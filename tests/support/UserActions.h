@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QKeySequence>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,9 @@ QAction* FindAction(QWidget* root, const QString& caption);
 // widget is hidden, greyed or covered by a disabled ancestor.
 bool Click(QWidget* w);
 bool DoubleClick(QWidget* w);
+// Presses and releases the right button at `pos` of `w` (its middle when null), with the
+// context-menu request the platform makes of it: the pop-up menu that opened, or nullptr.
+QMenu* RightClick(QWidget* w, QPoint pos = QPoint());
 // Gives `w` the keyboard focus as a click would, selects what it holds and types `text`.
 bool TypeInto(QWidget* w, const QString& text);
 // Types `text` key by key into the widget that has it, Cyrillic letters too.

@@ -2,6 +2,7 @@
 
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ProgramLook.h"
 #include "shell/MainCForm.h"
 #include "shell/WaitForm.h"
 
@@ -23,7 +24,10 @@ void ClearWaiting()
 
 } // namespace
 
-TGuardedApplication::TGuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TGuardedApplication::TGuardedApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    ApplyProgramLook(*this);
+}
 
 bool TGuardedApplication::notify(QObject* receiver, QEvent* event)
 {

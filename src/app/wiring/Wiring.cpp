@@ -43,12 +43,10 @@
 #include "shell/SheetTreeExport.h"
 #include "shell/UnderlaySettings.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSpinBox>
-#include <QUrl>
 
 namespace {
 // The editor state writes the main window's status bar and finds its current
@@ -91,7 +89,7 @@ public:
         fForm.ScaleUpDown->setValue(scale);
         fForm.ScaleUpDownTag = 1;
     }
-    void ShowHelpContents() override { QDesktopServices::openUrl(QUrl::fromLocalFile(fForm.HelpFile)); }
+    void ShowHelpContents() override { fForm.OpenHelpFile(fForm.HelpFile); }
     bool HotPointIsSet(int n) override { return n >= 0 && n < kHotPointCount && HotPoints[std::size_t(n)].Busy; }
     void SetHotPoint(int n, int horzPos, int vertPos, int scale) override
     {

@@ -22,11 +22,49 @@ QByteArray EncodeFrame(const QCborMap& frame)
 }
 
 namespace {
+// What went wrong in the reader, in the words of the messages the user reads (the reader's own
+// texts are English).
+QString CborErrorText(QCborError e)
+{
+    switch (e.c) {
+    case QCborError::NoError:
+        return QString();
+    case QCborError::AdvancePastEnd:
+    case QCborError::EndOfFile:
+        return QStringLiteral("данные кадра оборваны");
+    case QCborError::InputOutputError:
+        return QStringLiteral("ошибка чтения данных");
+    case QCborError::GarbageAtEnd:
+        return QStringLiteral("лишние данные после кадра");
+    case QCborError::UnexpectedBreak:
+        return QStringLiteral("неожиданный признак конца");
+    case QCborError::UnknownType:
+        return QStringLiteral("неизвестный тип значения");
+    case QCborError::IllegalType:
+        return QStringLiteral("недопустимый тип значения");
+    case QCborError::IllegalNumber:
+        return QStringLiteral("недопустимое число");
+    case QCborError::IllegalSimpleType:
+        return QStringLiteral("недопустимое простое значение");
+    case QCborError::InvalidUtf8String:
+        return QStringLiteral("текст не в кодировке UTF-8");
+    case QCborError::DataTooLarge:
+        return QStringLiteral("слишком большое значение");
+    case QCborError::NestingTooDeep:
+        return QStringLiteral("слишком глубокая вложенность");
+    case QCborError::UnsupportedType:
+        return QStringLiteral("неподдерживаемый тип значения");
+    case QCborError::UnknownError:
+        break;
+    }
+    return QStringLiteral("ошибка разбора данных");
+}
+
 bool ReadError(QCborStreamReader& reader, QString& error)
 {
     if (reader.lastError() == QCborError::NoError)
         return false;
-    error = QStringLiteral("неверный формат кадра (%1)").arg(reader.lastError().toString());
+    error = QStringLiteral("неверный формат кадра (%1)").arg(CborErrorText(reader.lastError()));
     return true;
 }
 
@@ -145,8 +183,7 @@ bool ReadShortText(QCborStreamReader& reader, TColumn& out, QString& error, bool
     }
     if (r.status == QCborStreamReader::Error || !QByteArrayView(buf, n).isValidUtf8()) {
         if (!ReadError(reader, error))
-            error =
-                QStringLiteral("неверный формат кадра (%1)").arg(QCborError {QCborError::InvalidUtf8String}.toString());
+            error = QStringLiteral("неверный формат кадра (%1)").arg(CborErrorText({QCborError::InvalidUtf8String}));
         ok = false;
         return true;
     }

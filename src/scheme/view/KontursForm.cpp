@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QGroupBox>
@@ -506,20 +507,17 @@ void TKontursForm::DeleteKontur()
 
 void TKontursForm::PrintKonturs()
 {
-    // The preview stays open over the contour window and frees itself when closed.
-    auto* preview = new TPreviewForm(this);
-    preview->setWindowFlag(Qt::Window);
-    preview->setWindowModality(Qt::WindowModal);
-    preview->setAttribute(Qt::WA_DeleteOnClose);
-    preview->setWindowTitle(QStringLiteral("Структура контуров"));
-    preview->show();
+    // The preview is a window of its own beside the contour window, open until the user closes it.
+    const QPointer<TPreviewForm> preview = OpenPreviewWindow(QStringLiteral("Структура контуров"), this);
     TKontPrintForm print(MaxFontSize);
     {
         const TWaitScope wait;
         QCoreApplication::processEvents();
         print.Build();
     }
-    preview->Preview(print.Report());
+    // Closed meanwhile: nothing to show the pages in.
+    if (preview)
+        preview->Preview(print.Report());
 }
 
 bool TKontursForm::CanDrag(const QTreeWidgetItem* item) const

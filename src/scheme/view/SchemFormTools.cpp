@@ -621,10 +621,18 @@ bool TSchemForm::WheelMessage(QWheelEvent* e)
 // ---------------------------------------------------------------------------------------
 // Keys
 
+namespace {
+// F1 reached the scheme itself. Where the main window's own F1 took the press, the release
+// that follows here opens no second help.
+bool gHelpKeyDown = false;
+} // namespace
+
 bool TSchemForm::KeyDown(QKeyEvent* e)
 {
     ISchemFormHost& host = SchemFormHost();
     const int key = e->key();
+    if (key == Qt::Key_F1)
+        gHelpKeyDown = true;
     const Qt::KeyboardModifiers shift = ShiftState(e->modifiers());
     TSchemObject* cur = EditorState.Obj();
 
@@ -720,7 +728,8 @@ void TSchemForm::KeyUp(QKeyEvent* e)
         SchemPaintOn = true;
         fCanPaint = true;
         RepaintSchemForm(this);
-    } else if (e->key() == Qt::Key_F1) {
+    } else if (e->key() == Qt::Key_F1 && gHelpKeyDown) {
+        gHelpKeyDown = false;
         host.ShowHelpContents();
     }
 }

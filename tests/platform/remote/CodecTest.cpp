@@ -3,6 +3,7 @@
 #include "platform/remote/RemoteValue.h"
 
 #include <QCborArray>
+#include <QRegularExpression>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -121,7 +122,15 @@ TEST(FrameReader, RejectsBadFrames)
         {"not a map", Frame(QCborValue(5).toCbor())},
         {"map without kind", Frame(QCborMap {{QStringLiteral("id"), 1}}.toCborValue().toCbor())},
         {"trailing bytes", Frame(Sample(1).toCborValue().toCbor() + QByteArray("\x01", 1))},
+        // {"k": "r"} closed by a break although the map counts two entries.
+        {"a break inside a map of two", Frame(QByteArray("\xa2\x61\x6b\x61\x72\xff", 6))},
+        // {"k": five bytes of text}, of which two arrive.
+        {"a text cut short", Frame(QByteArray("\xa1\x61\x6b\x65\x61\x62", 6))},
+        {"a text not in UTF-8", Frame(QByteArray("\xa1\x61\x6b\x62\xc3\x28", 6))},
+        {"a reserved value", Frame(QByteArray("\xa1\x61\x6b\x1c", 4))},
     };
+    // The message goes to the user inside a Russian sentence: no English words of the reader's.
+    const QRegularExpression latin(QStringLiteral("\\b(?!UTF\\b)[A-Za-z]{2,}"));
     for (const Case& c : cases) {
         TFrameReader r;
         r.Append(c.bytes);
@@ -129,6 +138,7 @@ TEST(FrameReader, RejectsBadFrames)
         QString err;
         EXPECT_EQ(r.Next(f, err), TFrameReader::Status::Error) << c.name;
         EXPECT_FALSE(err.isEmpty()) << c.name;
+        EXPECT_FALSE(latin.match(err).hasMatch()) << c.name << ": " << err.toStdString();
         // The stream cannot be trusted after an error.
         r.Append(EncodeFrame(Sample(2)));
         EXPECT_EQ(r.Next(f, err), TFrameReader::Status::Error) << c.name;

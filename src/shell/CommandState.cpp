@@ -89,6 +89,17 @@ const QHash<QString, TRule>& Rules()
         AddAll(
             t, {"TempEdit"}, [](C c) { return c.K && c.S && c.B != 3; }, true);
         AddAll(t, {"acViewAllPrin", "acViewPotrPrin", "acViewUchPrin"}, [](C c) { return c.K && c.S; });
+        // A view button pressed down runs its mode's command, so it is enabled as that command
+        // is: the menu and the tool bar never disagree.
+        const std::pair<const char*, const char*> viewButtons[] = {{"VUdGidrPotTB", "acUchHydroPoteri"},
+            {"VDiamsTB", "acUchDiam"}, {"VTipProklTB", "acViewUchProkladka"}, {"ViewPeriodsTb", "acViewPeriods"},
+            {"VClosedUchBtn", "acUchClosed"}, {"VPNSTB", "acViewPNS"}, {"VZadTB", "acViewZad"},
+            {"VRegTB", "acViewRegul"}, {"DispPotrtb", "acShowDispPotr"}, {"DispIstokTB", "acShowDispIstok"}};
+        for (const auto& [button, command] : viewButtons)
+            t.insert(QString::fromLatin1(button), t.value(QString::fromLatin1(command)));
+        // The two systems buttons drop down the systems pop-up, whose items show for a heat
+        // or water network with a contour and a source: without them the pop-up is empty.
+        AddAll(t, {"VPodvTeploNosTB", "VNagrTB"}, ksB02);
         AddAll(t, {"DoRaschetBtn", "acDoRaschet"}, [](C c) { return c.K && c.S && !c.ReadOnly; });
         AddAll(
             t, {"DoNaladkaBtn", "acDoNaladka"}, [](C c) { return c.B != 2 && c.B != 3 && c.K && c.S && !c.ReadOnly; });

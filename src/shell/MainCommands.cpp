@@ -607,7 +607,11 @@ void TMainCForm::acResVentExecute()
 
 void TMainCForm::acSaveRegimsExecute()
 {
-    Service<ISchemViewModes>().SaveViews();
+    QString error;
+    if (Service<ISchemViewModes>().SaveViews(error))
+        ShowMessageBox(QStringLiteral("Набор режимов отображения сохранен."));
+    else
+        ShowMessageBox(QStringLiteral("Набор режимов отображения не сохранен.\n") + error);
 }
 
 void TMainCForm::SettingSwitchClick()
@@ -926,7 +930,14 @@ void TMainCForm::RunViewSteps(const std::function<QList<TViewStep>(TViewModeStat
         switch (step.Kind) {
         case TViewStep::Routine: {
             TWaitScope wait;
-            ok = view.RunRoutine(step.Name);
+            try {
+                ok = view.RunRoutine(step.Name);
+            } catch (...) {
+                // The mode stays off: the check the menu item or button took at the click goes
+                // back before the error is shown.
+                SyncViewState();
+                throw;
+            }
             break;
         }
         case TViewStep::Defaults:

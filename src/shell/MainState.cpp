@@ -7,6 +7,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FocusLeave.h"
 #include "scheme/model/EditorState.h"
 #include "scheme/model/SchemServices.h"
 #include "shell/ClientDataModul.h"
@@ -21,7 +22,6 @@
 #include <QActionGroup>
 #include <QComboBox>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -495,11 +495,8 @@ bool TMainCForm::eventFilter(QObject* watched, QEvent* event)
     }
     // Leaving the edit for another control commits it; the window losing the activation (to
     // the very message box that a bad value shows, or to another program) does not.
-    if (watched == TempEdit && event->type() == QEvent::FocusOut) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            TempEditCommit();
-    }
+    if (watched == TempEdit && LeavesForAnotherControl(event))
+        TempEditCommit();
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -363,7 +363,11 @@ public:
     }
     void RestoreDefaults(TViewKind) override {}
     void FreeProklLegend() override {}
-    void SaveViews() override {}
+    bool SaveViews(QString& error) override
+    {
+        error = QStringLiteral("Режимы отображения пока недоступны.");
+        return false;
+    }
     void LoadSavedViews() override {}
     void ReapplyViewModes() override {}
 };
@@ -461,13 +465,11 @@ QList<QPair<QString, QString>> SavedViewsValues(const TViewModeState& s)
         {QStringLiteral("Reg"), SavedSetText(s.Reg, 1)}, {QStringLiteral("PNS"), SavedSetText(s.PNS, 1)}};
 }
 
-void ApplySavedViews(TViewModeState& s, const std::function<QString(const QString& key)>& value)
-{
-    s.Potr = SavedSetOf(value(QStringLiteral("Potrebit")), kLastPotrMember);
-    s.Uch = std::uint8_t(SavedSetOf(value(QStringLiteral("Uch")), kLastUchMember));
-    for (const TOneMember& k : kOneMemberKinds)
-        s.*k.Set = std::uint8_t(SavedSetOf(value(QString::fromLatin1(k.Key)), 1));
+namespace {
 
+// The commands of the five saved kinds checked, and their buttons down, as the sets say.
+void MarkSavedKinds(TViewModeState& s)
+{
     TRun marks(s);
     for (auto it = PotrModes().cbegin(); it != PotrModes().cend(); ++it)
         marks.Check(it.key(), Has(s.Potr, it->Bit));
@@ -487,6 +489,17 @@ void ApplySavedViews(TViewModeState& s, const std::function<QString(const QStrin
         marks.Check(QString::fromLatin1(k.Command), Has(s.*k.Set, 1));
         marks.Press(QString::fromLatin1(k.Button), Has(s.*k.Set, 1));
     }
+}
+
+} // namespace
+
+void ApplySavedViews(TViewModeState& s, const std::function<QString(const QString& key)>& value)
+{
+    s.Potr = SavedSetOf(value(QStringLiteral("Potrebit")), kLastPotrMember);
+    s.Uch = std::uint8_t(SavedSetOf(value(QStringLiteral("Uch")), kLastUchMember));
+    for (const TOneMember& k : kOneMemberKinds)
+        s.*k.Set = std::uint8_t(SavedSetOf(value(QString::fromLatin1(k.Key)), 1));
+    MarkSavedKinds(s);
 }
 
 QStringList ReapplyRoutines(const TViewModeState& s)
@@ -512,4 +525,38 @@ QStringList ReapplyRoutines(const TViewModeState& s)
     potr({26, 1, 2, 3, 4, 5, 6, 7, 10, 8, 9, 11});
     uch({1});
     return r;
+}
+
+QString ReappliedCommand(const QString& routine)
+{
+    for (auto it = PotrModes().cbegin(); it != PotrModes().cend(); ++it)
+        if (RoutineOf(it.key()) == routine)
+            return it.key();
+    for (const TUchMember& u : kUchMembers)
+        if (u.Routine && routine == QLatin1String(u.Routine))
+            return QString::fromLatin1(u.Command);
+    for (const TOneMember& k : kOneMemberKinds)
+        if (routine == QLatin1String(k.Routine))
+            return QString::fromLatin1(k.Command);
+    return {};
+}
+
+void DropReappliedMode(TViewModeState& s, const QString& routine)
+{
+    const QString command = ReappliedCommand(routine);
+    if (const auto it = PotrModes().constFind(command); it != PotrModes().cend()) {
+        s.Potr &= ~(1u << it->Bit);
+        if (s.Potr == 0)
+            s.Potr = 1;
+    }
+    for (int m = 1; m <= kLastUchMember; ++m)
+        if (command == QLatin1String(kUchMembers[m - 1].Command)) {
+            s.Uch = std::uint8_t(s.Uch & ~Bit8(m));
+            if (s.Uch == 0)
+                s.Uch = 1;
+        }
+    for (const TOneMember& k : kOneMemberKinds)
+        if (command == QLatin1String(k.Command))
+            s.*k.Set = 1;
+    MarkSavedKinds(s);
 }

@@ -81,6 +81,11 @@ void ApplySavedViews(TViewModeState& s, const std::function<QString(const QStrin
 // applied again (laying periods, closed sections, the dispatch marks, the CTP modes) are left
 // out, and no set changes.
 QStringList ReapplyRoutines(const TViewModeState& s);
+// The command of a routine that ReapplyRoutines gives ("ViewUchDiam": "acUchDiam").
+QString ReappliedCommand(const QString& routine);
+// Takes the mode of that routine out of its set, as one whose request failed: its command is
+// unchecked and its button raised; a set left empty holds "none" again.
+void DropReappliedMode(TViewModeState& s, const QString& routine);
 
 // The colouring routines of the scheme view and what goes with them. Without a registration
 // the routines say that the mode is not available yet, and the default colours, the legend
@@ -94,10 +99,13 @@ public:
     virtual bool RunRoutine(const QString& routine) = 0;
     virtual void RestoreDefaults(TViewKind kind) = 0;
     virtual void FreeProklLegend() = 0;
-    // Writes the active flag sets to section "SaveViews" of the settings file.
-    virtual void SaveViews() = 0;
+    // Writes the active flag sets to section "SaveViews" of the settings file; false, with
+    // the reason for the user in `error`, when they were not written.
+    virtual bool SaveViews(QString& error) = 0;
     // Reads the saved modes and applies them.
     virtual void LoadSavedViews() = 0;
-    // Applies again every mode of the flag sets (a model or contour change).
+    // Applies again every mode of the flag sets (a model or contour change, a calculation, the
+    // start). A mode whose request the server refuses is skipped with a message and taken out
+    // of its set; the others still apply. A lost connection ends the whole of it.
     virtual void ReapplyViewModes() = 0;
 };

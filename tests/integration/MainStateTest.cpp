@@ -174,22 +174,8 @@ TEST_F(MainStateTest, OneEnterWithABadTemperatureShowsTheMessageOnce)
     ASSERT_TRUE(f->TempEdit->hasFocus());
 
     // Each box takes the activation as a real modal box does, and gives it back when it closes.
-    const TDialogAnswerer recorder = SetDialogAnswerer(nullptr);
-    struct TRestore
-    {
-        TDialogAnswerer Previous;
-        ~TRestore() { SetDialogAnswerer(Previous); }
-    } restore {recorder};
-    SetDialogAnswerer([&](const TDialogEvent& e) {
-        QWidget box;
-        box.show();
-        QApplication::setActiveWindow(&box);
-        const TDialogAnswer a = recorder(e);
-        box.hide();
-        QApplication::setActiveWindow(f);
-        return a;
-    });
     TDialogRecorder& boxes = fClient->Boxes;
+    boxes.TakeActivation = true;
     boxes.Texts.clear();
     f->TempEdit->setText(QStringLiteral("тепло"));
     QTest::keyClick(f->TempEdit, Qt::Key_Return);

@@ -9,6 +9,7 @@
 #include "DevServer.h"
 #include "DialogRecorder.h"
 #include "MemorySecretStore.h"
+#include "UserActions.h"
 
 #include "app/wiring/Wiring.h"
 #include "platform/grid/XSGridPro.h"
@@ -29,6 +30,7 @@
 #include "shell/ParamSet.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -680,6 +682,55 @@ TEST_F(ParamsFormTest, TheVectorFileDialogChecksWhatIsTyped)
     EXPECT_EQ(form.XOffSet(), -10);
 }
 
+// The vector-file dialog as the user meets it, its boxes taking the activation as real ones
+// do: a bad scale is told once, when the user leaves it for another edit or presses "Готово",
+// and "Отмена" closes the dialog whatever the edits hold.
+TEST_F(ParamsFormTest, TheVectorFileDialogChecksOnLeavingAndCancelAlwaysCloses)
+{
+    using namespace ui_test;
+    fBoxes.TakeActivation = true;
+    const QString badScale = QStringLiteral("Не верно указан масштаб!");
+    {
+        TEditVectFileForm form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        ASSERT_TRUE(TypeInto(Find<QLineEdit>(&form, QStringLiteral("Масштаб")), QStringLiteral("abc")));
+        fBoxes.Texts.clear();
+        ASSERT_TRUE(Click(FindButton(&form, QStringLiteral("Отмена"))));
+        EXPECT_TRUE(fBoxes.Texts.isEmpty()) << S(fBoxes.Texts.join('|'));
+        EXPECT_EQ(form.result(), TEditVectFileForm::mrNo);
+        EXPECT_FALSE(form.isVisible());
+    }
+
+    TEditVectFileForm form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    fBoxes.Script = {TDialogAnswer::File(QStringLiteral("/data/plan.dxf"))};
+    ASSERT_TRUE(Click(FindButton(&form, QStringLiteral("Указать файл"))));
+    EXPECT_EQ(form.PathFileEd->text(), QStringLiteral("/data/plan.dxf"));
+
+    auto* scale = Find<QLineEdit>(&form, QStringLiteral("Масштаб"));
+    ASSERT_TRUE(TypeInto(scale, QStringLiteral("abc")));
+    fBoxes.Texts.clear();
+    ASSERT_TRUE(Click(Find<QLineEdit>(&form, QStringLiteral("гор."))));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fBoxes.Texts, QStringList {badScale}) << "one box, not one per focus change";
+    EXPECT_TRUE(scale->hasFocus()) << "the focus is back in the scale";
+
+    fBoxes.Texts.clear();
+    ASSERT_TRUE(Click(FindButton(&form, QStringLiteral("Готово"))));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fBoxes.Texts, QStringList {badScale});
+    EXPECT_TRUE(form.isVisible());
+
+    ASSERT_TRUE(TypeInto(scale, QStringLiteral("2")));
+    fBoxes.Texts.clear();
+    ASSERT_TRUE(Click(FindButton(&form, QStringLiteral("Готово"))));
+    EXPECT_TRUE(fBoxes.Texts.isEmpty()) << S(fBoxes.Texts.join('|'));
+    EXPECT_EQ(form.result(), TEditVectFileForm::mrYes);
+    EXPECT_EQ(form.Scale(), 2.0);
+}
+
 TEST_F(ParamsFormTest, WithoutUnderlaysTheVectorPageRefusesFileOperations)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
@@ -1120,6 +1171,40 @@ TEST_F(UnderlayPagesTest, RasterGridValuesSavedOnThePageReachTheServerAndThePain
         EXPECT_EQ(img.pixel(at), red) << at.x() << "," << at.y();
     for (const QPoint& at : {QPoint(80, 40), QPoint(29, 40), QPoint(300, 40), QPoint(80, 200), QPoint(20, 10)})
         EXPECT_EQ(img.pixel(at), white) << at.x() << "," << at.y();
+}
+
+// A grid of a mistyped size is told, not built cell by cell, when the files are to be assigned
+// by hand; a grid of a sane size opens the window.
+TEST_F(UnderlayPagesTest, AssigningFilesByHandRefusesAHugeGrid)
+{
+    using namespace ui_test;
+    fServer.SetAccess(kRole, QStringLiteral("fn_Rastr"), 2);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    BgndGrid.LoadFromBase();
+    Reopen();
+    fForm->ShowPageForPicture(TParamsForm::pgRastr);
+    int opened = 0;
+    fBoxes.OnModal = [&](QDialog& d) { opened += qobject_cast<TRastrFilesGrid*>(&d) != nullptr; };
+    const auto assign = [&](const char* cols, const char* rows) {
+        EXPECT_TRUE(TypeInto(Child<QLineEdit>("BgndGridColsEd"), QString::fromLatin1(cols)));
+        EXPECT_TRUE(TypeInto(Child<QLineEdit>("BgndGridRowsEd"), QString::fromLatin1(rows)));
+        EXPECT_TRUE(Click(Child<QPushButton>("BgndToNullSB")));
+        fBoxes.Texts.clear();
+        EXPECT_TRUE(Click(FindButton(fForm.get(), QStringLiteral("Назначение файлов вручную"))));
+    };
+
+    assign("1000", "1000");
+    EXPECT_EQ(BgndGrid.GridCols, 1000);
+    EXPECT_EQ(opened, 0);
+    ASSERT_EQ(fBoxes.Texts.size(), 1);
+    EXPECT_TRUE(
+        fBoxes.Texts[0].startsWith(QStringLiteral("Сетка подложки из 1000 столбцов и 1000 рядов слишком велика")))
+        << S(fBoxes.Texts[0]);
+
+    assign("200", "200");
+    EXPECT_EQ(opened, 1) << "the largest grid the board holds";
+    EXPECT_TRUE(fBoxes.Texts.filter(QStringLiteral("слишком велика")).isEmpty());
+    fBoxes.OnModal = nullptr;
 }
 
 TEST_F(UnderlayPagesTest, RasterFilesGoThroughTheFileDialogAndTheFits)

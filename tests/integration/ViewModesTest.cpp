@@ -3,6 +3,7 @@
 // and their re-application, which keeps every mode as it was.
 
 #include "DemoClientFixture.h"
+#include "UserActions.h"
 
 #include "platform/core/ServiceRegistry.h"
 #include "platform/ini/IniFile.h"
@@ -16,12 +17,19 @@
 #include "shell/MainCForm.h"
 #include "shell/ParamSet.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSet>
 
 #include <gtest/gtest.h>
+
+using namespace ui_test;
 
 namespace {
 
@@ -217,6 +225,156 @@ TEST_F(ViewModesTest, SourceSelectorAndList)
     EXPECT_EQ(SelectedSourcesList(), QString());
     KotelArr->GetObj(0)->SetIsSelected(false);
     CTPArr->GetObj(0)->SetIsSelected(false);
+}
+
+// A saved mode that the server refuses at the start is skipped with a word; the start goes
+// on and the other saved modes are on.
+TEST_F(ViewModesTest, ASavedModeTheServerRefusesAtTheStartIsSkipped)
+{
+    TIniFile& ini = fClient.Ini();
+    ini.WriteBool(QStringLiteral("View"), QStringLiteral("SetLoadRegims"), true);
+    ini.WriteString(QStringLiteral("SaveViews"), QStringLiteral("Potrebit"), QStringLiteral("28"));
+    ini.WriteString(QStringLiteral("SaveViews"), QStringLiteral("Uch"), QStringLiteral("2"));
+    // The purpose mode is asked for first.
+    fServer.Hook(QStringLiteral("Test_FailNext"), {QStringLiteral("SchemViewMode")});
+
+    TMainCForm* f = ShowClient();
+    ASSERT_NE(f, nullptr) << "the start went on";
+    const QStringList said = fClient.Boxes.Texts.filter(QStringLiteral("Режим отображения"));
+    ASSERT_EQ(said.size(), 1) << fClient.Boxes.Texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("Режим отображения \"Социальное назначение\" не включен")))
+        << said[0].toStdString();
+    EXPECT_EQ(f->ViewModes().Potr, 1u) << "the skipped mode is not on";
+    EXPECT_FALSE(f->Action(QStringLiteral("acViewNazn"))->isChecked());
+    EXPECT_EQ(f->ViewModes().Uch, 1u << 2);
+    EXPECT_TRUE(f->Action(QStringLiteral("acUchDiam"))->isChecked());
+    EXPECT_TRUE(f->Action(QStringLiteral("VDiamsTB"))->isChecked());
+    QSet<int> widths;
+    for (int i = 0; i < PipeArr->Length(); ++i)
+        widths.insert(PipeArr->GetObj(i)->Tol());
+    EXPECT_GE(widths.size(), 3) << "the diameters were applied";
+}
+
+// A mode whose request fails stays off: neither its menu item nor its button keeps the check
+// the click gave it.
+TEST_F(ViewModesTest, AFailedModeLeavesItsMenuItemAndButtonAsTheyWere)
+{
+    TMainCForm* f = Open();
+    ASSERT_NE(f, nullptr);
+    QAction* menuItem = f->Action(QStringLiteral("acUchDiam"));
+    QAction* button = f->Action(QStringLiteral("VDiamsTB"));
+
+    fServer.Hook(QStringLiteral("Test_FailNext"), {QStringLiteral("SchemViewMode")});
+    fClient.Boxes.Texts.clear();
+    ASSERT_TRUE(PickMenuItem(f, QStringLiteral("Схема|Трубопроводы|Диаметры")));
+    EXPECT_EQ(fClient.Boxes.Texts.size(), 1) << "the error is shown";
+    EXPECT_FALSE(menuItem->isChecked());
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_EQ(f->ViewModes().Uch, 1u);
+
+    fServer.Hook(QStringLiteral("Test_FailNext"), {QStringLiteral("SchemViewMode")});
+    fClient.Boxes.Texts.clear();
+    ASSERT_TRUE(Click(FindButton(f, QStringLiteral("VDiamsTB"))));
+    EXPECT_EQ(fClient.Boxes.Texts.size(), 1);
+    EXPECT_FALSE(button->isChecked()) << "the button is up again";
+    EXPECT_FALSE(menuItem->isChecked());
+    EXPECT_EQ(f->ViewModes().Uch, 1u);
+
+    // The server answering, the same click turns the mode on.
+    ASSERT_TRUE(Click(FindButton(f, QStringLiteral("VDiamsTB"))));
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_TRUE(menuItem->isChecked());
+    EXPECT_EQ(f->ViewModes().Uch, 1u << 2);
+}
+
+// "Сохранить набор режимов отображения" says what became of the set, also when the settings
+// file refuses the write.
+TEST_F(ViewModesTest, SavingTheSetSaysWhetherItWasWritten)
+{
+    TMainCForm* f = Open();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(PickMenuItem(f, QStringLiteral("Схема|Трубопроводы|Диаметры")));
+    fClient.Boxes.Texts.clear();
+    ASSERT_TRUE(PickMenuItem(f, QStringLiteral("Схема|Сохранить набор режимов отображения")));
+    EXPECT_EQ(fClient.Boxes.Texts, QStringList {QStringLiteral("Набор режимов отображения сохранен.")});
+    EXPECT_EQ(fClient.Ini().ReadString(QStringLiteral("SaveViews"), QStringLiteral("Uch")), QStringLiteral("2"));
+
+    // A file that is not a settings text any more is not written over.
+    const QString path = fClient.Path(QStringLiteral("VDclient.ini"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(QByteArray("\0", 1));
+    }
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    before.close();
+    fClient.Boxes.Texts.clear();
+    ASSERT_TRUE(PickMenuItem(f, QStringLiteral("Схема|Сохранить набор режимов отображения")));
+    ASSERT_EQ(fClient.Boxes.Texts.size(), 1);
+    EXPECT_TRUE(fClient.Boxes.Texts[0].startsWith(QStringLiteral("Набор режимов отображения не сохранен.\n")))
+        << fClient.Boxes.Texts[0].toStdString();
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+}
+
+TEST_F(ViewModesTest, ModeCommandsCarryTheirCaptions)
+{
+    TMainCForm* f = ShowClient();
+    ASSERT_NE(f, nullptr);
+    const std::pair<const char*, const char*> captions[] = {{"acUchClosed", "Закрытые участки"},
+        {"acShowDispPotr", "Диспетчеризованные потребители"}, {"acShowDispIstok", "Диспетчеризованные источники"}};
+    for (const auto& [name, caption] : captions)
+        EXPECT_EQ(FindAction(f, QString::fromUtf8(caption)), f->Action(QString::fromLatin1(name))) << name;
+}
+
+// The pipe, valve and regulator modes are enabled in the menu and on the tool bar alike: with a
+// contour, a source and a network of the kind the mode needs.
+TEST_F(ViewModesTest, MenuAndToolBarAgreeOnWhenAModeIsEnabled)
+{
+    TMainCForm* f = ShowClient();
+    ASSERT_NE(f, nullptr);
+    f->NetworksCB->setCurrentIndex(1);
+    f->NetworksCBChange();
+    ASSERT_GT(ActiveKontur.Id, 0);
+    const std::pair<const char*, const char*> modes[] = {{"Схема|Трубопроводы|Диаметры", "VDiamsTB"},
+        {"Схема|Трубопроводы|Тип прокладки", "VTipProklTB"},
+        {"Схема|Трубопроводы|Периоды закладки трубопроводов", "ViewPeriodsTb"}, {"Схема|Запорная арматура", "VZadTB"},
+        {"Схема|Регуляторы давления", "VRegTB"}};
+    const auto menuItem = [&](const QString& path) -> QAction* {
+        QList<QAction*> level = f->menuBar()->actions();
+        QAction* found = nullptr;
+        for (const QString& step : path.split(QLatin1Char('|'))) {
+            found = nullptr;
+            for (QAction* a : level)
+                if (PlainCaption(a->text()) == step)
+                    found = a;
+            if (!found)
+                return nullptr;
+            if (found->menu()) {
+                emit found->menu()->aboutToShow();
+                level = found->menu()->actions();
+            }
+        }
+        return found;
+    };
+    for (const bool withSource : {false, true}) {
+        f->SetActiveIstok(withSource ? 0 : -1, obKotel);
+        ASSERT_EQ(ActiveIstok.Id > 0, withSource);
+        for (const auto& [path, name] : modes) {
+            QAction* item = menuItem(QString::fromUtf8(path));
+            QAbstractButton* button = FindButton(f, QString::fromLatin1(name));
+            ASSERT_TRUE(item && button) << path;
+            EXPECT_EQ(item->isEnabled(), withSource) << path;
+            EXPECT_EQ(button->isEnabled(), withSource) << name;
+        }
+    }
+    // And a greyed button cannot be pressed round its command.
+    f->SetActiveIstok(-1, obKotel);
+    f->RunCommand(QStringLiteral("VZadTB"));
+    EXPECT_EQ(f->ViewModes().Zad, 1u);
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 
 #include "platform/ui/Dialogs.h"
 
+#include <QApplication>
 #include <QStringList>
+#include <QWidget>
 
 #include <deque>
 #include <functional>
@@ -15,17 +17,21 @@ public:
     TDialogRecorder()
     {
         fPrevious = SetDialogAnswerer([this](const TDialogEvent& e) {
-            Texts << e.Text;
-            Titles << e.Title;
-            // A test fills in a modal form and presses its buttons itself.
-            if (e.Kind == TDialogKind::Modal && OnModal)
-                OnModal(*e.Dialog);
-            if (!Script.empty()) {
-                TDialogAnswer a = Script.front();
-                Script.pop_front();
-                return a;
+            // A real box takes the activation from the window under it while it is up, and
+            // gives it back when it closes.
+            QWidget* under = TakeActivation ? QApplication::activeWindow() : nullptr;
+            QWidget box;
+            if (TakeActivation) {
+                box.show();
+                QApplication::setActiveWindow(&box);
             }
-            return TDialogAnswer::OK();
+            const TDialogAnswer a = Answer(e);
+            if (TakeActivation) {
+                box.hide();
+                if (under)
+                    QApplication::setActiveWindow(under);
+            }
+            return a;
         });
     }
     ~TDialogRecorder() { SetDialogAnswerer(fPrevious); }
@@ -36,7 +42,25 @@ public:
     QStringList Titles;
     std::deque<TDialogAnswer> Script;
     std::function<void(QDialog&)> OnModal;
+    // Each box takes the activation as a real modal box does (a test of what a window does
+    // when it loses and regains the activation to its own boxes).
+    bool TakeActivation = false;
 
 private:
+    TDialogAnswer Answer(const TDialogEvent& e)
+    {
+        Texts << e.Text;
+        Titles << e.Title;
+        // A test fills in a modal form and presses its buttons itself.
+        if (e.Kind == TDialogKind::Modal && OnModal)
+            OnModal(*e.Dialog);
+        if (!Script.empty()) {
+            TDialogAnswer a = Script.front();
+            Script.pop_front();
+            return a;
+        }
+        return TDialogAnswer::OK();
+    }
+
     TDialogAnswerer fPrevious;
 };

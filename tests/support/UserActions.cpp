@@ -311,7 +311,10 @@ bool PickMenuItem(QWidget* window, const QString& path)
             return false;
         }
         if (i + 1 == steps.size()) {
-            found->trigger();
+            // A menu's item fires from the event of the click on it: an error that leaves the
+            // command meets the application's boundary as it does for the user.
+            QMetaObject::invokeMethod(found, &QAction::trigger, Qt::QueuedConnection);
+            QCoreApplication::sendPostedEvents(found, QEvent::MetaCall);
             return true;
         }
         QMenu* sub = found->menu();

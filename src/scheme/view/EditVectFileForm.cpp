@@ -2,6 +2,7 @@
 
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FocusLeave.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -122,7 +123,10 @@ bool TEditVectFileForm::XOffSetEditExit(QLineEdit* edit)
 
 bool TEditVectFileForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    // Leaving an edit for another one checks it; going to "Отмена" (which closes whatever was
+    // typed) or to "Готово" (which checks every edit itself), or the box that a bad value
+    // shows taking the activation, does not.
+    if (LeavesForAnotherControl(event, {OkBtn, SpeedButton1})) {
         if (watched == ScaleEd)
             ScaleEdExit();
         else if (watched == XOffSetEdit || watched == YOffSetEdit)

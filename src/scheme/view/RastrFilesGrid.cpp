@@ -130,9 +130,16 @@ TRastrFilesGrid::TRastrFilesGrid(QWidget* parent) : QDialog(parent)
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { RangeVisible(false); });
 }
 
+bool TRastrFilesGrid::Fits(int cols, int rows)
+{
+    return qint64(std::max(cols, 0)) * std::max(rows, 0) <= MaxCells;
+}
+
 void TRastrFilesGrid::showEvent(QShowEvent* e)
 {
     const int cols = BgndGrid.GridCols, rows = BgndGrid.GridRows;
+    if (!Fits(cols, rows))
+        return QDialog::showEvent(e);
     DefColW = RoundHalfEven(150.0 / (std::min(cols, rows) / 5 + 1));
     resize(cols + cols * DefColW + 20, rows + rows * DefColW + RangePanel->sizeHint().height() + 20);
     BuildGrid();
@@ -158,6 +165,8 @@ void TRastrFilesGrid::TakeDialog(TGridFile& c, const TEditFileForm& dlg)
 void TRastrFilesGrid::BuildGrid()
 {
     const int cols = std::max(0, BgndGrid.GridCols), rows = std::max(0, BgndGrid.GridRows);
+    if (!Fits(cols, rows))
+        return;
     StartD = QPoint(0, 0);
     EndD = QPoint(cols - 1, rows - 1);
     GridFiles.clear();
@@ -275,6 +284,14 @@ void TRastrFilesGrid::RangeVisible(bool visible)
 
 void ExecRastrFilesGrid(QWidget* owner)
 {
+    if (!TRastrFilesGrid::Fits(BgndGrid.GridCols, BgndGrid.GridRows))
+        return ShowMessageBox(QStringLiteral("Сетка подложки из %1 столбцов и %2 рядов слишком велика для назначения "
+                                             "файлов вручную: в ней может быть не более %3 ячеек.\n"
+                                             "Уменьшите количество столбцов или рядов.")
+                                  .arg(BgndGrid.GridCols)
+                                  .arg(BgndGrid.GridRows)
+                                  .arg(TRastrFilesGrid::MaxCells),
+            owner);
     TRastrFilesGrid w(owner);
     ExecModal(w);
 }

@@ -51,6 +51,11 @@ class TRastrFilesGrid : public QDialog
 public:
     explicit TRastrFilesGrid(QWidget* parent = nullptr);
 
+    // The most cells the board holds: a grid of more (a mistyped count of columns or rows)
+    // would take the memory of a cell record and a square for each of them.
+    static constexpr qint64 MaxCells = 40000;
+    static bool Fits(int cols, int rows);
+
     QWidget* RangePanel;
     QLabel* RangeLabel;
     QPushButton* SpeedButton1; // tag 1: show the range's files
@@ -86,5 +91,6 @@ private:
     TRastrBoard* fBoard;
 };
 
-// The window, shown modally over its owner (the settings dialog's "Назначение файлов вручную").
+// The window, shown modally over its owner (the settings dialog's "Назначение файлов вручную");
+// for a grid of more than MaxCells cells a box says so instead.
 void ExecRastrFilesGrid(QWidget* owner);

@@ -2,6 +2,8 @@
 
 #include "platform/ini/IniFile.h"
 #include "platform/remote/ClientDataSet.h"
+#include "platform/remote/RemoteError.h"
+#include "platform/ui/Dialogs.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/model/SchemColors.h"
 #include "scheme/model/SchemServices.h"
@@ -15,6 +17,7 @@
 #include "shell/ParamSet.h"
 #include "shell/WaitForm.h"
 
+#include <QAction>
 #include <QDir>
 #include <QHash>
 #include <QPointer>
@@ -209,11 +212,15 @@ public:
 
     void FreeProklLegend() override { delete fLegend.data(); }
 
-    void SaveViews() override
+    bool SaveViews(QString& error) override
     {
         TIniFile ini(SavedViewsFile());
         for (const auto& [key, value] : SavedViewsValues(CurrentState()))
-            ini.WriteString(kSaveViews, key, value);
+            if (!ini.WriteString(kSaveViews, key, value)) {
+                error = ini.ErrorString();
+                return false;
+            }
+        return true;
     }
 
     void LoadSavedViews() override
@@ -230,12 +237,32 @@ public:
 
     void ReapplyViewModes() override
     {
-        for (const QString& routine : ReapplyRoutines(CurrentState()))
-            RunRoutine(routine);
+        for (const QString& routine : ReapplyRoutines(CurrentState())) {
+            try {
+                RunRoutine(routine);
+            } catch (const EConnectionError&) {
+                throw;
+            } catch (const ERemoteError& e) {
+                SkipMode(routine, e.Message());
+            }
+        }
         UpdateSchemWindows();
     }
 
 private:
+    // A mode whose request failed while the modes were applied again is left off, and the
+    // user is told which one and why; the other modes go on.
+    static void SkipMode(const QString& routine, const QString& why)
+    {
+        TViewModeState s = CurrentState();
+        DropReappliedMode(s, routine);
+        SetState(s);
+        const QString command = ReappliedCommand(routine);
+        QString caption = MainCForm && MainCForm->Action(command) ? MainCForm->Action(command)->text() : command;
+        caption.remove(QLatin1Char('&'));
+        ShowMessageBox(QStringLiteral("Режим отображения \"%1\" не включен и пропущен:\n%2").arg(caption, why));
+    }
+
     static TViewColors IstColors()
     {
         return {SchemColor(QStringLiteral("IstBgnd")), SchemColor(QStringLiteral("IstBorder"))};

@@ -268,4 +268,34 @@ TEST(ViewModeState, ReapplyRunsTheModesThatAreOnInTheirOrder)
     EXPECT_TRUE(ReapplyRoutines(TViewModeState {}).isEmpty()) << "no mode on, nothing to apply";
 }
 
+// A mode whose request failed while the modes were applied again leaves its set, its check and
+// its button; the other modes of the kind stay.
+TEST(ViewModeState, AModeThatFailedAgainIsDropped)
+{
+    TViewModeState s;
+    RunAll(s, {"acViewNazn", "acUchDiam", "acViewUchProkladka", "acViewZad"});
+    const struct
+    {
+        const char* Routine;
+        const char* Command;
+        const char* Button; // nullptr: none
+    } cases[] = {
+        {"ViewUchDiam", "acUchDiam", "VDiamsTB"},
+        {"ViewNazn", "acViewNazn", nullptr},
+        {"ViewZad", "acViewZad", "VZadTB"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReappliedCommand(QString::fromLatin1(c.Routine)), QLatin1String(c.Command));
+        DropReappliedMode(s, QString::fromLatin1(c.Routine));
+        EXPECT_FALSE(s.Checked.contains(QLatin1String(c.Command))) << c.Routine;
+        if (c.Button)
+            EXPECT_FALSE(s.Down.contains(QLatin1String(c.Button))) << c.Routine;
+        EXPECT_FALSE(ReapplyRoutines(s).contains(QLatin1String(c.Routine)));
+    }
+    EXPECT_EQ(s.Uch, B({4})) << "the laying type stays";
+    EXPECT_TRUE(s.Down.contains(QStringLiteral("VTipProklTB")));
+    EXPECT_EQ(s.Potr, 1u) << "no consumer mode left: none";
+    EXPECT_EQ(s.Zad, 1u);
+}
+
 } // namespace

@@ -54,6 +54,13 @@ TControlDecl WithGroup(TControlDecl c, const QString& group)
     return c;
 }
 
+// In a frame without a caption.
+TControlDecl InPanel(TControlDecl c, const QString& panel)
+{
+    c.Panel = panel;
+    return c;
+}
+
 // A read-only text that a hook fills.
 TControlDecl Computed(const QString& name, const QString& caption, const QString& text = {})
 {
@@ -432,8 +439,7 @@ TPassportDecl PumpStation()
             {QStringLiteral("на подающей"), QStringLiteral("на обратной"), QStringLiteral("из обратной в подающую")},
             t),
         change,
-        C(QStringLiteral("DBEdit3"), QStringLiteral("Изменение напора, м"), TCtl::Number, S::PotrSystem,
-            QStringLiteral("DopNapor"), t),
+        C(QStringLiteral("DBEdit3"), QString(), TCtl::Number, S::PotrSystem, QStringLiteral("DopNapor"), t),
         C(QStringLiteral("DBCheckBox2"), QStringLiteral("Догревать температуру в подающ. магистрали"), TCtl::Check,
             S::PotrSystem, QStringLiteral("IsDogrev"), t),
         C(QStringLiteral("DBMemo1"), QStringLiteral("Дополнительная информация"), TCtl::Memo, S::PotrSystem,
@@ -547,9 +553,10 @@ TPassportDecl Meter()
     d.Key = QStringLiteral("TSchetDatForm");
     d.Caption = QStringLiteral("Тепловой счетчик");
     const QString t = QStringLiteral("Dat_Schetchik_Tehn");
+    // The brand directory can be looked at whenever the brand can be read.
     TControlDecl dir = DirectoryButton(QStringLiteral("PrinBtn"),
-        QStringLiteral("Редактирование справочника марок приборов учета"), QStringLiteral("MarkaCBox"), t);
-    dir.HideAtLevel0 = true;
+        QStringLiteral("Редактирование справочника марок приборов учета"), QStringLiteral("MarkaCBox"));
+    dir.HiddenAtLevel0Of = t;
     d.Controls = {Name(QStringLiteral("Dat_Schetchik_Cap")),
         Lookup(QStringLiteral("MarkaCBox"), QStringLiteral("Марка"), S::PotrInfo, QStringLiteral("IdMarka"),
             &PassportCalls::MeterBrands, t, QStringLiteral("Marka")),
@@ -679,7 +686,7 @@ TPassportDecl WaterWell()
     TControlDecl kind = Items(QStringLiteral("TypeCBox"), QStringLiteral("Тип"), S::PotrInfo, QStringLiteral("Tip"),
         {QStringLiteral("Колодец"), QStringLiteral("С пож. гидрантом"), QStringLiteral("Водопроводная колонка")}, m);
     kind.Changed = WellPanel;
-    const QString panel = QStringLiteral("Расчетные параметры");
+    const QString panel = QStringLiteral("RashodPanel");
     TControlDecl napor = C(QStringLiteral("UseNaporPCBox"), QStringLiteral("Минимальное давление, м"), TCtl::Check,
         S::PotrInfo, QStringLiteral("UseNapor"), m);
     napor.Changed = Exclusive(QStringLiteral("FixRashodCBox"));
@@ -692,13 +699,13 @@ TPassportDecl WaterWell()
     TControlDecl pipe =
         C(QStringLiteral("DBEdit3"), QStringLiteral("верх трубы"), TCtl::Number, S::Schema, QStringLiteral("Geo"), m);
     pipe.MaxLength = 250;
-    d.Controls = {Name(m), kind, WithGroup(napor, panel),
-        WithGroup(C(QStringLiteral("DBEdit4"), QStringLiteral("Минимальное давление, м"), TCtl::Number, S::PotrInfo,
-                      QStringLiteral("MinNapor"), m),
+    d.Controls = {Name(m), kind, InPanel(napor, panel),
+        InPanel(C(QStringLiteral("DBEdit4"), QStringLiteral("Минимальное давление, м"), TCtl::Number, S::PotrInfo,
+                    QStringLiteral("MinNapor"), m),
             panel),
-        WithGroup(flow, panel),
-        WithGroup(C(QStringLiteral("DBEdit6"), QStringLiteral("Расчетный расход, т/ч"), TCtl::Number, S::PotrInfo,
-                      QStringLiteral("Rashod"), m),
+        InPanel(flow, panel),
+        InPanel(C(QStringLiteral("DBEdit6"), QStringLiteral("Расчетный расход, т/ч"), TCtl::Number, S::PotrInfo,
+                    QStringLiteral("Rashod"), m),
             panel),
         Lookup(QStringLiteral("PrinCBox"), QStringLiteral("Принадлежность"), S::PotrInfo, QStringLiteral("Prin"),
             &PassportCalls::Organizations, m),
@@ -840,7 +847,8 @@ TPassportDecl DrainObject(bool dropWell)
 // Creates the passport of the key, shows it and reads back what every opener reads; the
 // extra read-back reads the form's own controls before it goes.
 bool ShowDeclared(const QString& key, int currObjId, int idObject, int idKontur, const QString& caption,
-    int& modalResult, bool& capVis, QString& name, const std::function<void(TPassportForm&)>& readBack = {})
+    int& modalResult, bool& capVis, QString& name, const std::function<void(TPassportForm&)>& readBack = {},
+    bool hideCancel = false)
 {
     const TPassportDecl* decl = FindElementPassport(key);
     if (!decl) {
@@ -853,6 +861,8 @@ bool ShowDeclared(const QString& key, int currObjId, int idObject, int idKontur,
     form.IdKontur = idKontur;
     if (!caption.isEmpty())
         form.setWindowTitle(caption);
+    if (hideCancel)
+        form.HideCancelBtn();
     modalResult = form.RunModal();
     capVis = form.CapVis;
     if (QLineEdit* n = form.NameEdit())
@@ -887,14 +897,27 @@ QString EquipKey(TEquipPassport::TKind k)
     }
 }
 
+// The declared source passports; the boiler house's and the CTP's windows are not built yet.
+QString SourceKey(TSourcePassport::TKind kind)
+{
+    switch (kind) {
+    case TSourcePassport::TKind::PNSDat:
+        return QStringLiteral("TPNSDatForm");
+    case TSourcePassport::TKind::HydroRezervWhater:
+        return QStringLiteral("THydroRezervWhaterForm");
+    default:
+        return {};
+    }
+}
+
 class TElementPassports : public IPassportService
 {
 public:
     bool ShowElementPassport(TElemPassport& p) override
     {
         const QString key = p.Kind == TElemPassport::TKind::UselDat ? QStringLiteral("TUselDatForm") : QString();
-        return ShowDeclared(
-            key, p.CurrObjId, p.IdObject, p.IdKontur, p.WindowCaption, p.ModalResult, p.CapVis, p.NameEdit);
+        return ShowDeclared(key, p.CurrObjId, p.IdObject, p.IdKontur, p.WindowCaption, p.ModalResult, p.CapVis,
+            p.NameEdit, {}, p.HideCancelBtn);
     }
     void ShowTkUzHint(int, const QString&) override { ShowMessageBox(kNotAvailable); }
     bool ShowEquipPassport(TEquipPassport& p) override
@@ -911,12 +934,8 @@ public:
     }
     bool ShowSourcePassport(TSourcePassport& p) override
     {
-        QString key;
-        if (p.Kind == TSourcePassport::TKind::PNSDat)
-            key = QStringLiteral("TPNSDatForm");
-        else if (p.Kind == TSourcePassport::TKind::HydroRezervWhater)
-            key = QStringLiteral("THydroRezervWhaterForm");
-        return ShowDeclared(key, p.CurrObjId, p.IdObject, p.IdKontur, {}, p.ModalResult, p.CapVis, p.NameEdit);
+        return ShowDeclared(
+            SourceKey(p.Kind), p.CurrObjId, p.IdObject, p.IdKontur, {}, p.ModalResult, p.CapVis, p.NameEdit);
     }
     bool ShowSurveyPassport(TSurveyPassport& p) override
     {
@@ -931,6 +950,11 @@ public:
 };
 
 } // namespace
+
+bool HasSourcePassport(TSourcePassport::TKind kind)
+{
+    return !SourceKey(kind).isEmpty();
+}
 
 const QList<TPassportDecl>& ElementPassports()
 {

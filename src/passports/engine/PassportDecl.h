@@ -51,6 +51,7 @@ struct TControlDecl
     bool WriteOnOk = false;
     QString Rule; // empty: no rule of its own (still read-only in a read-only session)
     QString Group; // a group box caption; empty: none
+    QString Panel; // instead of a group: a frame without a caption, of this object name
     QString Page; // empty: the first page
     QStringList Items; // TCtl::Items
     int IndexBase = 0; // TCtl::Items: stored value = index + IndexBase
@@ -61,7 +62,7 @@ struct TControlDecl
     QString Text; // TCtl::Computed: the text until a hook fills it
     bool Hidden = false;
     bool DesignDisabled = false; // disabled until a hook enables it
-    bool HideAtLevel0 = false; // the rule at level 0 hides it
+    QString HiddenAtLevel0Of; // the rule whose level 0 hides it (it need not follow that rule)
     QString Hint;
     std::function<void(TPassportForm&)> Changed; // the user changed it (or a check box was clicked)
 };

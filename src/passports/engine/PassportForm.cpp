@@ -4,6 +4,7 @@
 #include "passports/engine/PassportPrint.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ScreenFit.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Kontur.h"
 #include "shell/ParamSet.h"
@@ -205,7 +206,8 @@ void TPassportForm::Build()
         f->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
         v->addLayout(f);
         v->addStretch();
-        fPages->addTab(w, name);
+        // A page taller than the screen scrolls under its tab; the buttons stay in view.
+        fPages->addTab(new TContentScrollArea(w), name);
         pageForms.insert(name, f);
         return f;
     };
@@ -213,11 +215,12 @@ void TPassportForm::Build()
 
     for (const TControlDecl& c : fDecl.Controls) {
         QFormLayout* form = pageForm(c.Page);
-        if (!c.Group.isEmpty()) {
-            const QString key = c.Page + QLatin1Char('/') + c.Group;
+        if (!c.Group.isEmpty() || !c.Panel.isEmpty()) {
+            const QString key = c.Page + QLatin1Char('/') + (c.Panel.isEmpty() ? c.Group : c.Panel);
             QFormLayout* g = groupForms.value(key);
             if (!g) {
                 auto* box = new QGroupBox(c.Group);
+                box->setObjectName(c.Panel);
                 g = new QFormLayout(box);
                 form->addRow(box);
                 groupForms.insert(key, g);
@@ -414,9 +417,9 @@ void TPassportForm::FormShow()
             const int level = Level(c.Rule);
             if (!(c.DesignDisabled && level == 2))
                 ApplyLevel(w, level);
-            if (c.HideAtLevel0 && level == 0)
-                w->hide();
         }
+        if (!c.HiddenAtLevel0Of.isEmpty() && Level(c.HiddenAtLevel0Of) == 0)
+            w->hide();
     }
     for (TPassSet s : fDecl.EditAtShow) {
         TClientDataSet& ds = PassSet(s);
@@ -532,8 +535,17 @@ void TPassportForm::OkBtnClick()
         done(fDecl.SuccessResult);
 }
 
+void TPassportForm::HideCancelBtn()
+{
+    fCancelHidden = true;
+    if (QWidget* cancel = Control(QStringLiteral("CancelBtn")))
+        cancel->hide();
+}
+
 void TPassportForm::CancelBtnClick()
 {
+    if (fCancelHidden)
+        return;
     for (TPassSet s : fDecl.CancelSets) {
         TClientDataSet& ds = PassSet(s);
         if (!ds.Active())

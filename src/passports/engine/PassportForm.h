@@ -42,6 +42,9 @@ public:
     bool CapVis = true;
     QString Name_old;
 
+    // Takes Cancel away (button and Esc): the object is being made and must be written.
+    void HideCancelBtn();
+
     // The first showing, then the modal run through the dialogs' one place; the modal result.
     int RunModal();
 
@@ -92,6 +95,7 @@ private:
     QTabWidget* fPages = nullptr;
     QToolButton* fCapVisBtn = nullptr;
     int fCapVisTag = 1;
+    bool fCancelHidden = false;
     QHash<QString, QWidget*> fControls;
     QHash<QString, QWidget*> fLabels;
 };

@@ -188,3 +188,23 @@ TEST_P(PassportCaptionsTest, TheFormShowsTheCaptionsItIsSpecifiedWithInTheirOrde
 
 INSTANTIATE_TEST_SUITE_P(Specified, PassportCaptionsTest, ::testing::ValuesIn(SpecCaptions()),
     [](const ::testing::TestParamInfo<TSpecCaptions>& i) { return std::string(i.param.Key); });
+
+// Every control a passport's hooks reach is declared under its handle once; a declaration
+// that lost one is reported, not found at run time as a null pointer.
+TEST(PassportDeclarations, EveryHandleHasOneControl)
+{
+    for (const TPassportDecl& d : ElementPassports()) {
+        SCOPED_TRACE(d.Key.toStdString());
+        TPassportForm form(d);
+        EXPECT_TRUE(form.DeclarationErrors().isEmpty())
+            << form.DeclarationErrors().join(QStringLiteral("; ")).toStdString();
+    }
+    const TPassportDecl* well = FindElementPassport(QStringLiteral("THydroKolodecForm"));
+    ASSERT_TRUE(well);
+    ASSERT_GT(well->HandleCount, 0);
+    TPassportDecl broken = *well;
+    broken.Controls.removeIf([](const TControlDecl& c) { return c.Handle == 0; });
+    TPassportForm form(broken);
+    EXPECT_EQ(form.DeclarationErrors(), QStringList({QStringLiteral("handle 0: no control")}));
+    EXPECT_THROW(form.Ctl<QComboBox>(0), EControlDeclaration);
+}

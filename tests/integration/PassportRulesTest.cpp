@@ -5,7 +5,7 @@
 #include "PassportFixture.h"
 #include "UserActions.h"
 
-#include "passports/engine/FieldBinder.h"
+#include "platform/bind/FieldBinder.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/model/EditorState.h"
 

@@ -42,6 +42,10 @@ struct TLookupDecl
 struct TControlDecl
 {
     QString Name; // the control's object name ("NameEdit", "DBEdit3", ...)
+    // The control's value in the passport's own enum of controls, through which its hooks reach
+    // it (TPassportForm::Ctl); -1: no hook reaches it.
+    int Handle = -1;
+    bool IsName = false; // the object's name: the buttons of the caption sit beside it
     QString Caption; // the label beside it; a check box carries it itself
     TCtl Kind = TCtl::Text;
     TPassSet Set = TPassSet::Schema;
@@ -83,6 +87,7 @@ struct TPassportDecl
     QString Caption; // the window's design caption
     QString FirstPage = QStringLiteral("Параметры");
     QList<TControlDecl> Controls; // in order of appearance
+    int HandleCount = 0; // the passport's enum of controls holds the handles 0 to this - 1
     QString NameRule; // the rule of the name edit (empty: none)
     int NameMaxLength = 0; // the name edit's own maximum (0: none)
 

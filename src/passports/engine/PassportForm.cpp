@@ -174,6 +174,10 @@ QWidget* TPassportForm::MakeControl(const TControlDecl& c)
     if (c.DesignDisabled)
         w->setEnabled(false);
     fControls.insert(c.Name, w);
+    fWidgetOf.insert(&c, w);
+    fTable.AddAt(c.Handle, w);
+    if (c.IsName)
+        fNameEdit = qobject_cast<QLineEdit*>(w);
     if (c.Changed) {
         auto hook = c.Changed;
         if (auto* e = qobject_cast<QLineEdit*>(w))
@@ -229,7 +233,7 @@ void TPassportForm::Build()
         }
         QWidget* w = MakeControl(c);
         QWidget* field = w;
-        if (c.Name == QLatin1String("NameEdit") && (fDecl.CapVisBtn || fDecl.GoToKonturBtn)) {
+        if (c.IsName && (fDecl.CapVisBtn || fDecl.GoToKonturBtn)) {
             field = new QWidget;
             auto* h = new QHBoxLayout(field);
             h->setContentsMargins(0, 0, 0, 0);
@@ -259,7 +263,7 @@ void TPassportForm::Build()
             auto* label = new QLabel(c.Caption);
             label->setBuddy(w);
             form->addRow(label, field);
-            fLabels.insert(c.Name, label);
+            fLabelOf.insert(w, label);
             if (c.Hidden)
                 label->hide();
         }
@@ -286,6 +290,8 @@ void TPassportForm::Build()
         QStringLiteral("PrintBtn"), QStringLiteral("Печать"), fDecl.PrintHint, QStyle::SP_FileDialogDetailedView);
     auto* cancel = BottomButton(QStringLiteral("CancelBtn"), QStringLiteral("Отмена"),
         QStringLiteral("Отменить изменения и закрыть форму"), QStyle::SP_DialogCancelButton);
+    fOkBtn = ok;
+    fCancelBtn = cancel;
     connect(ok, &QToolButton::clicked, this, &TPassportForm::OkBtnClick);
     connect(print, &QToolButton::clicked, this, &TPassportForm::PrintBtnClick);
     connect(cancel, &QToolButton::clicked, this, &TPassportForm::CancelBtnClick);
@@ -298,8 +304,8 @@ void TPassportForm::Build()
     bottom->addWidget(cancel);
     top->addLayout(bottom);
 
-    if (QLineEdit* name = NameEdit(); name && fDecl.NameMaxLength > 0)
-        name->setMaxLength(fDecl.NameMaxLength);
+    if (fNameEdit && fDecl.NameMaxLength > 0)
+        fNameEdit->setMaxLength(fDecl.NameMaxLength);
     InstallKeyFilter(this);
 }
 
@@ -324,6 +330,11 @@ QComboBox* TPassportForm::Combo(const QString& name) const
 QCheckBox* TPassportForm::CheckBox(const QString& name) const
 {
     return qobject_cast<QCheckBox*>(Control(name));
+}
+QWidget* TPassportForm::Label(const QString& controlName) const
+{
+    const QWidget* w = Control(controlName);
+    return w ? LabelOf(*w) : nullptr;
 }
 
 int TPassportForm::Level(const QString& rule)
@@ -370,15 +381,25 @@ void TPassportForm::ApplyLevel(QWidget* w, int level)
     }
 }
 
-void TPassportForm::FillLookup(const QString& name)
+void TPassportForm::FillLookupAt(int handle)
 {
-    const TControlDecl* decl = nullptr;
     for (const TControlDecl& c : fDecl.Controls)
-        if (c.Name == name)
-            decl = &c;
-    QComboBox* cb = Combo(name);
-    if (!decl || !cb || !decl->Lookup.Fill)
+        if (c.Handle == handle && handle >= 0) {
+            FillLookupOf(c);
+            return;
+        }
+    throw EControlDeclaration(QStringLiteral("%1: no directory list under handle %2")
+                                  .arg(fDecl.Key)
+                                  .arg(handle)
+                                  .toStdString());
+}
+
+void TPassportForm::FillLookupOf(const TControlDecl& c)
+{
+    auto* cb = qobject_cast<QComboBox*>(fWidgetOf.value(&c));
+    if (!cb || !c.Lookup.Fill)
         return;
+    const TControlDecl* decl = &c;
     const QSignalBlocker block(cb);
     cb->clear();
     TClientDataSet& dop = *RequireDataModule()->cdsDop;
@@ -398,9 +419,9 @@ void TPassportForm::FormShow()
     // The directories first, then the values: a list shows its field's item.
     for (const TControlDecl& c : fDecl.Controls)
         if (c.Kind == TCtl::Lookup)
-            FillLookup(c.Name);
+            FillLookupOf(c);
     for (const TControlDecl& c : fDecl.Controls) {
-        QWidget* w = Control(c.Name);
+        QWidget* w = fWidgetOf.value(&c);
         if (!c.Field.isEmpty()) {
             TBinding b;
             b.Widget = w;
@@ -440,8 +461,7 @@ void TPassportForm::FormShow()
         fCapVisTag = PassSet(TPassSet::Schema).FieldByName(QStringLiteral("IsCapVisible"))->AsBoolean() ? 0 : 1;
         CapVisBtnClick();
     }
-    if (QWidget* ok = Control(QStringLiteral("OkBtn")))
-        ok->setEnabled(!ReadOnlyMode);
+    fOkBtn->setEnabled(!ReadOnlyMode);
     if (fDecl.Shown)
         fDecl.Shown(*this);
 }
@@ -538,8 +558,7 @@ void TPassportForm::OkBtnClick()
 void TPassportForm::HideCancelBtn()
 {
     fCancelHidden = true;
-    if (QWidget* cancel = Control(QStringLiteral("CancelBtn")))
-        cancel->hide();
+    fCancelBtn->hide();
 }
 
 void TPassportForm::CancelBtnClick()

@@ -1,7 +1,6 @@
-#include "passports/engine/FieldBinder.h"
+#include "platform/bind/FieldBinder.h"
 
 #include "platform/remote/ClientDataSet.h"
-#include "shell/ClientDataModul.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -72,6 +71,13 @@ bool ParseDate(const QString& text, QVariant& out)
     return false;
 }
 
+// The system's decimal separator, as the numbers are shown.
+QChar DecimalSeparator()
+{
+    const QString sep = QLocale().decimalPoint();
+    return sep.isEmpty() ? QLatin1Char('.') : sep.at(0);
+}
+
 void EnsureEdit(TClientDataSet& ds)
 {
     if (ds.State() == TDataSetState::dsBrowse)
@@ -94,7 +100,7 @@ QString TFieldBinder::NumberText(const QVariant& v)
     if (v.isNull() || !v.isValid())
         return {};
     QString s = QString::number(v.toDouble(), 'g', 15);
-    const QChar sep = LocaleDecimalSeparator();
+    const QChar sep = DecimalSeparator();
     if (sep != QLatin1Char('.'))
         s.replace(QLatin1Char('.'), sep);
     return s;

@@ -647,6 +647,38 @@ void AddCalcResults(TStorage& db, int model)
             SchemTip::Kanal, SchemTip::CTP});
 }
 
+// The regime of every boiler house and CTP on the heat network and of every pumping station
+// on the water network, which their passports and result windows read.
+void AddSourceRegimes(TStorage& db, int model)
+{
+    const struct
+    {
+        int Tip;
+        int Network;
+    } sources[] = {{SchemTip::Kotel, kHeat}, {SchemTip::CTP, kHeat}, {SchemTip::PNS, kColdWater}};
+    for (const auto& s : sources)
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO istok_networks (IdIstok, IdNetwork) "
+                               "SELECT Id, ? FROM scheme_rows WHERE IdObject = ? AND Tip = ?"),
+            {s.Network, model, s.Tip});
+}
+
+// Every house of the town at its address: the street and house parts it carries become an
+// address record of its own, as the addresses of a real town are kept.
+void AddConsumerAddresses(TStorage& db, int model)
+{
+    QSqlQuery houses = db.Exec(QStringLiteral("SELECT Id, ShortCap, Cap, Number, Block, Structure FROM scheme_rows "
+                                              "WHERE IdObject = ? AND Tip = ? AND IdAddress = 0 ORDER BY Id"),
+        {model, SchemTip::Potreb});
+    TReusedStatement address(db,
+        QStringLiteral("INSERT INTO addresses (ShortCap, Cap, Number, Block, Structure) VALUES (?, ?, ?, ?, ?)"));
+    TReusedStatement link(db, QStringLiteral("UPDATE scheme_rows SET IdAddress = ? WHERE Id = ?"));
+    while (houses.next()) {
+        const int id = address.RunInsert({houses.value(1), houses.value(2), houses.value(3), houses.value(4),
+            houses.value(5)});
+        link.Run({id, houses.value(0)});
+    }
+}
+
 // Districts one after another until the elements are spent; a district is
 // complete before the next begins, so that a small town is the start of a big one.
 void BuildTown(TTownBuilder& b, int elements)
@@ -857,6 +889,8 @@ int GenerateTown(TStorage& db, int elements, const QString& caption)
         const int model = InsertModel(db, m);
         TTownBuilder b(db, model, elements);
         BuildTown(b, elements);
+        AddSourceRegimes(db, model);
+        AddConsumerAddresses(db, model);
         AddBaseLayer(db, model);
         AddCalcResults(db, model);
         return model;

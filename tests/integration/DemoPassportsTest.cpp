@@ -3,6 +3,7 @@
 // name written with Ctrl+Enter reaches the server and the scheme object shows it.
 
 #include "DemoClientFixture.h"
+#include "UserActions.h"
 
 #include "app/wiring/Wiring.h"
 #include "passports/engine/PassportForm.h"
@@ -12,10 +13,12 @@
 #include "scheme/view/SchemForm.h"
 #include "shell/ClientDataModul.h"
 #include "shell/MainCForm.h"
+#include "shell/MsgForm.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTreeView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -156,6 +159,68 @@ TEST_F(DemoPassportsTest, AnInformationClickOpensThePassportAndOkRenamesTheObjec
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(S(CaptionOf(shown)), S(c.NewName));
     }
+}
+
+// The town's sources answer an information click: the pump station with its passport, the
+// boiler house and the CTP, whose windows are not built yet, by saying so; never that their
+// data is missing.
+TEST_F(DemoPassportsTest, AnInformationClickOnASourceOpensItsPassportOrSaysTheWindowIsNotThere)
+{
+    TMainCForm* f = Start();
+    ASSERT_NE(f, nullptr);
+    f->InfoObjMode->trigger();
+    const struct
+    {
+        TObjType Kind;
+        int Network;
+        QString Form; // empty: no form
+        QStringList Boxes;
+    } cases[] = {
+        {obKotel, kHeating, {}, {QStringLiteral("Это окно пока недоступно.")}},
+        {obCTP, kHeating, {}, {QStringLiteral("Это окно пока недоступно.")}},
+        {obPNS, kWater, QStringLiteral("TPNSDatForm"), {QStringLiteral("Подкачивающая насосная станция")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.Kind));
+        ChooseNetwork(f, c.Network);
+        TSchemObject* o = InContour(c.Kind, {});
+        ASSERT_NE(o, nullptr) << "the opening contour holds one";
+        ASSERT_EQ(SchemForm->ShowObject(o->Id(), c.Kind), o->Id());
+        QString opened;
+        fClient.Boxes.Texts.clear();
+        fClient.Boxes.OnModal = [&](QDialog& d) {
+            if (auto* form = qobject_cast<TPassportForm*>(&d)) {
+                opened = form->objectName();
+                QTest::keyClick(form, Qt::Key_Escape);
+            }
+        };
+        QTest::mouseClick(SchemForm->SBox->viewport(), Qt::LeftButton, Qt::NoModifier, CentreOf(o));
+        fClient.Boxes.OnModal = nullptr;
+        EXPECT_EQ(S(opened), S(c.Form));
+        EXPECT_EQ(fClient.Boxes.Texts, c.Boxes) << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
+    }
+}
+
+// Every house of the town has its address: "Неуточненные данные" lists none of them.
+TEST_F(DemoPassportsTest, UnrefinedDataListsNoHouseOfTheTown)
+{
+    TMainCForm* f = Start();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(ui_test::PickMenuItem(f, QStringLiteral("Отчеты и запросы|Неуточненные данные")));
+    ASSERT_TRUE(MsgForm);
+    QStringList lines;
+    const QAbstractItemModel* m = MsgForm->MsgTree->model();
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int r = 0; r < m->rowCount(parent); ++r) {
+            const QModelIndex i = m->index(r, 0, parent);
+            lines << i.data().toString();
+            walk(i);
+        }
+    };
+    walk({});
+    EXPECT_FALSE(lines.isEmpty());
+    EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("Не задан адрес")))
+        << S(lines.mid(0, 5).join(QLatin1Char('|')));
 }
 
 } // namespace

@@ -294,7 +294,8 @@ TEST_F(EquipmentServerTest, ASavingPassportGivesBackNameVisibilityAndState)
     TObjPtr<TDrainClear> clear = SavedNew<TDrainClear>(QStringLiteral("ОС-4"));
     passports.Shown.clear();
 
-    // Closed without saving: nothing comes back (the facility's OK included).
+    // Closed without saving: nothing comes back, but to the treatment facility, which takes
+    // the name and its visibility whatever closed its passport.
     passports.Answer = [](TEquipPassport& p) {
         p.ModalResult = 1;
         p.CapVis = false;
@@ -305,8 +306,8 @@ TEST_F(EquipmentServerTest, ASavingPassportGivesBackNameVisibilityAndState)
     clear->GetInfo();
     EXPECT_EQ(perem->GetCaption(), QStringLiteral("П-4"));
     EXPECT_TRUE(perem->CapVis());
-    EXPECT_EQ(clear->GetCaption(), QStringLiteral("ОС-4"));
-    EXPECT_TRUE(clear->CapVis());
+    EXPECT_EQ(clear->GetCaption(), QStringLiteral("новое"));
+    EXPECT_FALSE(clear->CapVis());
     ASSERT_EQ(passports.Shown.size(), 3u);
     EXPECT_EQ(passports.Shown[0].WindowCaption, QStringLiteral("Перемычка: П-4"));
     EXPECT_EQ(passports.Shown[0].IdObject, 1);
@@ -328,7 +329,7 @@ TEST_F(EquipmentServerTest, ASavingPassportGivesBackNameVisibilityAndState)
     EXPECT_FALSE(perem->CapVis());
     EXPECT_EQ(well->GetCaption(), QStringLiteral("ВК-4а"));
     EXPECT_EQ(well->Tip(), TPozhGidr::tipGidrant);
-    EXPECT_EQ(clear->GetCaption(), QStringLiteral("ОС-4а"));
+    EXPECT_EQ(clear->GetCaption(), QStringLiteral("новоеа"));
     EXPECT_FALSE(clear->CapVis());
 
     // The valve's state colours follow its heat passport while the valve view mode is on.

@@ -3,11 +3,16 @@
 // what OK stores.
 
 #include "PassportFixture.h"
+#include "UserActions.h"
 
-#include "passports/engine/FieldBinder.h"
+#include "platform/bind/FieldBinder.h"
 #include "scheme/arrays/SchemArrays.h"
+#include "scheme/model/EditorState.h"
 
 #include <QPalette>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 
 using namespace passport_test;
@@ -17,6 +22,16 @@ namespace {
 QString Num(double v)
 {
     return TFieldBinder::NumberText(v);
+}
+
+bool CapVisOf(TSchemObject* o)
+{
+    if (auto* area = dynamic_cast<TCapPolyPixObject*>(o))
+        return area->CapVis();
+    if (auto* point = dynamic_cast<TCapFixedObject*>(o))
+        return point->CapVis();
+    ADD_FAILURE() << "no caption";
+    return false;
 }
 
 } // namespace
@@ -747,4 +762,188 @@ TEST_F(PassportRulesTest, MeterReadingsPageAsksByIdentifier)
         }
     }
     EXPECT_EQ(fServer.CallLog(kUser).count(QStringLiteral("GetDispValues")), 2);
+}
+
+// A date typed with a two-digit year is stored in the century nearest to today; one typed
+// with four digits as typed.
+TEST_F(PassportRulesTest, ATwoDigitYearIsTakenInTheNearestCentury)
+{
+    Use(QStringLiteral("TSchetDatForm"));
+    SetAllRules(2);
+    TSchemObject* obj = Object();
+    // The rule itself is the field binder's (FieldBinder.ATwoDigitYearIsTakenInTheCenturyNearestToday).
+    const struct
+    {
+        QString typed;
+        QDate stored;
+    } cases[] = {
+        {QStringLiteral("15.03.24"), QDate(2024, 3, 15)},
+        {QStringLiteral("5.6.1924"), QDate(1924, 6, 5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(S(c.typed));
+        EXPECT_EQ(OpenAndOk(obj,
+                      [&](TPassportForm& f) {
+                          ASSERT_TRUE(ui_test::TypeInto(
+                              ui_test::Find<QLineEdit>(&f, QStringLiteral("Дата установки")), c.typed));
+                      }),
+            6);
+        EXPECT_EQ(Stored(obj, TPassSet::PotrInfo, QStringLiteral("DataVvoda")).toDateTime().date(), c.stored);
+    }
+}
+
+// The node inserted into a pipe being divided must be written: its passport offers no Cancel and
+// Esc does not close it. Any other time the passport cancels as usual.
+TEST_F(PassportRulesTest, NodePassportWhileDividingAPipeHasNoCancel)
+{
+    Use(QStringLiteral("TUselDatForm"));
+    SetAllRules(2);
+    TSchemObject* obj = Object();
+    struct TOperation
+    {
+        ~TOperation() { EditorState.SetOperation(opNil); }
+    } restore;
+    const struct
+    {
+        TOper operation;
+        bool cancel;
+    } cases[] = {{opDevideUch, false}, {opNil, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cancel ? "no operation" : "dividing");
+        EditorState.SetOperation(c.operation);
+        bool offered = !c.cancel;
+        int afterEsc = -1;
+        int result = -1;
+        OnForm = [&](TPassportForm& f) {
+            QAbstractButton* cancel = ui_test::FindButton(&f, QStringLiteral("Отмена"));
+            ASSERT_TRUE(cancel);
+            offered = cancel->isVisible();
+            QTest::keyClick(&f, Qt::Key_Escape);
+            afterEsc = f.result();
+            if (f.result() == 0)
+                ui_test::Click(ui_test::FindButton(&f, QStringLiteral("Готово")));
+            result = f.result();
+        };
+        Open(obj);
+        EXPECT_EQ(offered, c.cancel);
+        EXPECT_EQ(afterEsc, c.cancel ? 7 : 0);
+        EXPECT_EQ(result, c.cancel ? 7 : 6);
+    }
+}
+
+// The meter's brand directory can be looked at from level 1 of its rule; level 0 hides it.
+TEST_F(PassportRulesTest, MeterBrandDirectoryOpensFromLevel1)
+{
+    Use(QStringLiteral("TSchetDatForm"));
+    TSchemObject* obj = Object();
+    for (int level : {0, 1, 2}) {
+        SCOPED_TRACE(level);
+        SetAllRules(level);
+        Boxes.clear();
+        bool pressed = false;
+        OnForm = [&](TPassportForm& f) {
+            QAbstractButton* b = ui_test::FindButton(&f, QStringLiteral("PrinBtn"));
+            ASSERT_TRUE(b);
+            if (level == 0)
+                EXPECT_FALSE(b->isVisibleTo(&f));
+            else
+                pressed = ui_test::Click(b);
+            QTest::keyClick(&f, Qt::Key_Escape);
+        };
+        Open(obj);
+        EXPECT_EQ(pressed, level > 0);
+        EXPECT_EQ(Boxes, level > 0 ? QStringList({QStringLiteral("Это окно пока недоступно.")}) : QStringList());
+    }
+}
+
+// The treatment facility takes the name and the caption's visibility from its passport whatever
+// closed it; the drop well only from one that saved. Cancel writes nothing either way.
+TEST_F(PassportRulesTest, TreatmentFacilityTakesItsNameBackWhateverClosedThePassport)
+{
+    const struct
+    {
+        const char* key;
+        bool takesBack;
+    } cases[] = {{"TClearDatForm", true}, {"TDrKolodecForm", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        Use(QString::fromLatin1(c.key));
+        SetAllRules(2);
+        TSchemObject* obj = Object();
+        auto* cap = dynamic_cast<ICapObject*>(obj);
+        ASSERT_TRUE(cap);
+        const QString before = cap->GetCaption();
+        const bool visibleBefore = CapVisOf(obj);
+        OnForm = [&](TPassportForm& f) {
+            ASSERT_TRUE(ui_test::TypeInto(f.NameEdit(), QStringLiteral("OS-North")));
+            ASSERT_TRUE(ui_test::Click(ui_test::FindButton(&f, QStringLiteral("CapVisBtn"))));
+            ASSERT_TRUE(ui_test::Click(ui_test::FindButton(&f, QStringLiteral("Отмена"))));
+        };
+        Open(obj);
+        EXPECT_EQ(Shown, 1);
+        Shown = 0;
+        EXPECT_EQ(cap->GetCaption(), c.takesBack ? QStringLiteral("OS-North") : before);
+        EXPECT_EQ(CapVisOf(obj), c.takesBack ? !visibleBefore : visibleBefore);
+        EXPECT_EQ(Stored(obj, TPassSet::Schema, QStringLiteral("Cod")).toString(), before);
+    }
+}
+
+// An opening that fails on the server (here the well's owner list) goes to the caller's error
+// handling and leaves no data set open and no current object in the editor.
+TEST_F(PassportRulesTest, AFailedOpeningLeavesNoDataSetOpen)
+{
+    Use(QStringLiteral("THydroKolodecForm"));
+    SetAllRules(2);
+    TSchemObject* obj = Object();
+    EditorState.ObjId = obj->Id();
+    fServer.Hook(QStringLiteral("Test_FailNext"), {QStringLiteral("Organiz")});
+    bool failed = false;
+    try {
+        Open(obj);
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(Shown, 0);
+    for (TPassSet s : {TPassSet::Schema, TPassSet::PotrInfo, TPassSet::Uchastki})
+        EXPECT_FALSE(PassSet(s).Active()) << int(s);
+    EXPECT_EQ(EditorState.ObjId, -1);
+    EXPECT_EQ(OpenPassport, nullptr);
+}
+
+// A passport taller than the screen opens inside the screen's free area with its buttons in
+// view; its page scrolls.
+TEST_F(PassportRulesTest, ATallPassportOpensInsideTheScreenAndScrolls)
+{
+    for (const char* key : {"THydroRezervWhaterForm", "TRegulDatForm"}) {
+        SCOPED_TRACE(key);
+        Use(QString::fromLatin1(key));
+        SetAllRules(2);
+        TSchemObject* obj = Object();
+        int result = -1;
+        bool skipped = false;
+        OnForm = [&](TPassportForm& f) {
+            const QRect area = f.screen()->availableGeometry();
+            auto* page = qobject_cast<QScrollArea*>(f.findChild<QTabWidget*>()->currentWidget());
+            ASSERT_TRUE(page);
+            // The page asks for more than the screen has (CTest runs this case on a screen 600
+            // pixels high: PassportsOnASmallScreen).
+            if (page->widget()->sizeHint().height() <= area.height()) {
+                skipped = true;
+                ui_test::Click(ui_test::FindButton(&f, QStringLiteral("Отмена")));
+                return;
+            }
+            EXPECT_TRUE(area.contains(f.frameGeometry())) << f.frameGeometry().height() << " > " << area.height();
+            QAbstractButton* ok = ui_test::FindButton(&f, QStringLiteral("Готово"));
+            ASSERT_TRUE(ok);
+            EXPECT_TRUE(area.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+            EXPECT_TRUE(page->verticalScrollBar()->isVisible());
+            ui_test::Click(ui_test::FindButton(&f, QStringLiteral("Отмена")));
+            result = f.result();
+        };
+        Open(obj);
+        if (skipped)
+            GTEST_SKIP() << "the screen is high enough for the whole passport";
+        EXPECT_EQ(result, Decl().CancelResult);
+    }
 }

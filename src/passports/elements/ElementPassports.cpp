@@ -1,8 +1,8 @@
 #include "passports/elements/ElementPassports.h"
 
-#include "passports/engine/FieldBinder.h"
 #include "passports/engine/PassportCalls.h"
 #include "passports/engine/PassportForm.h"
+#include "platform/bind/FieldBinder.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
@@ -23,6 +23,23 @@
 namespace {
 
 using S = TPassSet;
+
+// The controls that each passport's hooks reach, as handles of the passport's own enum.
+enum class TRegulCtl { Geo, SupplyHead, ReturnHead, SupplyGauge, ReturnGauge, Count };
+enum class TWasherCtl { Diam, Side, NoAdjust, Count };
+enum class TJumperCtl { State, Regul, Flow, Count };
+enum class TPumpCtl { HeadChange, Change, PumpCount, Scheme, Place, Count };
+// The readings' edits follow Readings, one handle each (kReadings).
+enum class TMeterCtl { Brand, Ident, When, Readings, Count = Readings + 10 };
+enum class TReservoirCtl { HeadOn, FlowOn, Streets, Count };
+enum class TWellCtl { Kind, MinHeadOn, MinHead, FlowOn, Flow, Owner, Material, Count };
+enum class TSurveyCtl { Value, Buildings, Count };
+enum class TDrainCtl { Pumps, Flow, Head, Brand, Count };
+
+template <class E> constexpr int CountOf()
+{
+    return static_cast<int>(E::Count);
+}
 
 const QString kNotAvailable = QStringLiteral("Это окно пока недоступно.");
 const QString kObjectExists = QStringLiteral("Объект с таким наименованием уже существует!");
@@ -45,12 +62,28 @@ TControlDecl C(
 
 TControlDecl Name(const QString& rule, const QString& caption = QStringLiteral("Наименование"))
 {
-    return C(QStringLiteral("NameEdit"), caption, TCtl::Text, S::Schema, QStringLiteral("Cod"), rule);
+    TControlDecl c = C(QStringLiteral("NameEdit"), caption, TCtl::Text, S::Schema, QStringLiteral("Cod"), rule);
+    c.IsName = true;
+    return c;
+}
+
+// The control under a handle of its passport's enum, for the hooks to reach.
+template <class E> TControlDecl As(E handle, TControlDecl c)
+{
+    c.Handle = static_cast<int>(handle);
+    return c;
 }
 
 TControlDecl WithGroup(TControlDecl c, const QString& group)
 {
     c.Group = group;
+    return c;
+}
+
+// In a frame without a caption.
+TControlDecl InPanel(TControlDecl c, const QString& panel)
+{
+    c.Panel = panel;
     return c;
 }
 
@@ -83,17 +116,17 @@ TControlDecl Lookup(const QString& name, const QString& caption, S set, const QS
 
 // A directory button: the directory's own window comes later; the list is filled again and
 // keeps its position, as after editing the directory.
-TControlDecl DirectoryButton(const QString& name, const QString& hint, const QString& list, const QString& rule = {})
+template <class E>
+TControlDecl DirectoryButton(const QString& name, const QString& hint, E list, const QString& rule = {})
 {
     TControlDecl c = C(name, QString(), TCtl::Button, S::Schema, QString(), rule);
     c.Hint = hint;
     c.Changed = [list](TPassportForm& f) {
-        QComboBox* cb = f.Combo(list);
-        const int index = cb ? cb->currentIndex() : -1;
+        QComboBox& cb = f.Ctl<QComboBox>(list);
+        const int index = cb.currentIndex();
         ShowMessageBox(kNotAvailable, &f);
         f.FillLookup(list);
-        if (cb)
-            cb->setCurrentIndex(index < cb->count() ? index : -1);
+        cb.setCurrentIndex(index < cb.count() ? index : -1);
     };
     return c;
 }
@@ -108,10 +141,10 @@ TWriteStep Step(S set, const QString& refused, const QList<S>& back, bool stop =
     return s;
 }
 
-double NumberOf(QLineEdit* e, bool* ok = nullptr)
+double NumberOf(const QLineEdit& e, bool* ok = nullptr)
 {
     QVariant v;
-    const bool good = e && TFieldBinder::ParseNumber(e->text(), v) && !v.isNull();
+    const bool good = TFieldBinder::ParseNumber(e.text(), v) && !v.isNull();
     if (ok)
         *ok = good;
     return good ? v.toDouble() : 0.0;
@@ -125,20 +158,20 @@ void SetField(S set, const QString& field, const QVariant& v)
     ds.FieldByName(field)->SetValue(v);
 }
 
-void EnableWithLabel(TPassportForm& f, const QString& name, bool on)
+template <class E> void EnableWithLabel(TPassportForm& f, E handle, bool on)
 {
-    if (QWidget* w = f.Control(name))
-        w->setEnabled(on);
-    if (QWidget* l = f.Label(name))
+    QWidget& w = f.Ctl<QWidget>(handle);
+    w.setEnabled(on);
+    if (QWidget* l = f.LabelOf(w))
         l->setEnabled(on);
 }
 
 // Two check boxes that exclude each other: a click on one clears the other when it is set.
-std::function<void(TPassportForm&)> Exclusive(const QString& partner)
+template <class E> std::function<void(TPassportForm&)> Exclusive(E partner)
 {
     return [partner](TPassportForm& f) {
-        if (QCheckBox* other = f.CheckBox(partner); other && other->isChecked())
-            other->setChecked(false);
+        if (QCheckBox& other = f.Ctl<QCheckBox>(partner); other.isChecked())
+            other.setChecked(false);
     };
 }
 
@@ -172,32 +205,29 @@ TPassportDecl Node()
 
 // The gauge head beside an absolute set head: the mark plus the head, "0" when either is
 // not a number.
-void GaugeHead(TPassportForm& f, const QString& head, const QString& gauge)
+void GaugeHead(TPassportForm& f, TRegulCtl head, TRegulCtl gauge)
 {
-    QLineEdit* out = f.Edit(gauge);
-    if (!out)
-        return;
     bool okGeo = false, okHead = false;
-    const double geo = NumberOf(f.Edit(QStringLiteral("DBEdit11")), &okGeo);
-    const double h = NumberOf(f.Edit(head), &okHead);
-    out->setText(okGeo && okHead ? TFieldBinder::NumberText(geo + h) : QStringLiteral("0"));
+    const double geo = NumberOf(f.Ctl<QLineEdit>(TRegulCtl::Geo), &okGeo);
+    const double h = NumberOf(f.Ctl<QLineEdit>(head), &okHead);
+    f.Ctl<QLineEdit>(gauge).setText(okGeo && okHead ? TFieldBinder::NumberText(geo + h) : QStringLiteral("0"));
 }
 
 bool SetHeadsAreNumbers(TPassportForm& f, bool withReturn, double& p, double& o)
 {
-    QLineEdit* pe = f.Edit(QStringLiteral("DBEdit3"));
+    const QLineEdit& pe = f.Ctl<QLineEdit>(TRegulCtl::SupplyHead);
     bool ok = false;
     p = NumberOf(pe, &ok);
     if (!ok) {
-        ShowMessageBox(TFieldBinder::NotANumber(pe->text()), &f);
+        ShowMessageBox(TFieldBinder::NotANumber(pe.text()), &f);
         return false;
     }
     o = 0;
     if (withReturn && p != 0) {
-        QLineEdit* oe = f.Edit(QStringLiteral("DBEdit4"));
+        const QLineEdit& oe = f.Ctl<QLineEdit>(TRegulCtl::ReturnHead);
         o = NumberOf(oe, &ok);
         if (!ok) {
-            ShowMessageBox(TFieldBinder::NotANumber(oe->text()), &f);
+            ShowMessageBox(TFieldBinder::NotANumber(oe.text()), &f);
             return false;
         }
     }
@@ -212,33 +242,41 @@ TPassportDecl Regulator(bool heat)
     const QString info = QStringLiteral("Dat_Reg_DopInfo");
     const QString napor = QStringLiteral("Dat_Reg_Napor");
     const QString group = QStringLiteral(" Задание регулятора ");
-    TControlDecl geo = C(QStringLiteral("DBEdit11"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema,
-        QStringLiteral("Geo"), info);
+    TControlDecl geo = As(TRegulCtl::Geo,
+        C(QStringLiteral("DBEdit11"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema, QStringLiteral("Geo"),
+            info));
     d.Controls = {Name(QStringLiteral("Dat_Reg_Cap"), QStringLiteral("Код")), geo};
     if (heat) {
+        using H = TRegulCtl;
         d.Controls[1].Changed = [](TPassportForm& f) {
-            GaugeHead(f, QStringLiteral("DBEdit3"), QStringLiteral("NaporPIzbEdit"));
-            GaugeHead(f, QStringLiteral("DBEdit4"), QStringLiteral("NaporOIzbEdit"));
+            GaugeHead(f, H::SupplyHead, H::SupplyGauge);
+            GaugeHead(f, H::ReturnHead, H::ReturnGauge);
         };
-        d.Controls << WithGroup(Computed(QStringLiteral("NaporPIzbEdit"), QStringLiteral("Напор в подающей изб., м"),
-                                    QStringLiteral("0")),
-                          group)
-                   << WithGroup(Computed(QStringLiteral("NaporOIzbEdit"), QStringLiteral("Напор в обратной изб., м"),
-                                    QStringLiteral("0")),
-                          group);
-        TControlDecl p = WithGroup(C(QStringLiteral("DBEdit3"), QStringLiteral("Напор в подающей абс., м"),
-                                       TCtl::Number, S::Uchastki, QStringLiteral("FixNaporP"), napor),
-            group);
-        p.Changed = [](TPassportForm& f) { GaugeHead(f, QStringLiteral("DBEdit3"), QStringLiteral("NaporPIzbEdit")); };
-        TControlDecl o = WithGroup(C(QStringLiteral("DBEdit4"), QStringLiteral("Напор в обратной абс., м "),
-                                       TCtl::Number, S::Uchastki, QStringLiteral("FixNaporO"), napor),
-            group);
-        o.Changed = [](TPassportForm& f) { GaugeHead(f, QStringLiteral("DBEdit4"), QStringLiteral("NaporOIzbEdit")); };
+        d.Controls << As(H::SupplyGauge,
+                          WithGroup(Computed(QStringLiteral("NaporPIzbEdit"),
+                                        QStringLiteral("Напор в подающей изб., м"), QStringLiteral("0")),
+                              group))
+                   << As(H::ReturnGauge,
+                          WithGroup(Computed(QStringLiteral("NaporOIzbEdit"),
+                                        QStringLiteral("Напор в обратной изб., м"), QStringLiteral("0")),
+                              group));
+        TControlDecl p = As(H::SupplyHead, WithGroup(C(QStringLiteral("DBEdit3"), QStringLiteral("Напор в подающей абс., м"),
+                                                         TCtl::Number, S::Uchastki, QStringLiteral("FixNaporP"), napor),
+                                               group));
+        p.Changed = [](TPassportForm& f) { GaugeHead(f, H::SupplyHead, H::SupplyGauge); };
+        TControlDecl o = As(H::ReturnHead, WithGroup(C(QStringLiteral("DBEdit4"), QStringLiteral("Напор в обратной абс., м "),
+                                                         TCtl::Number, S::Uchastki, QStringLiteral("FixNaporO"), napor),
+                                               group));
+        o.Changed = [](TPassportForm& f) { GaugeHead(f, H::ReturnHead, H::ReturnGauge); };
         d.Controls << p << o;
+        d.HandleCount = CountOf<TRegulCtl>();
     } else {
-        d.Controls << WithGroup(C(QStringLiteral("DBEdit3"), QStringLiteral("Напор в подающей, м"), TCtl::Number,
-                                    S::Uchastki, QStringLiteral("FixNaporP"), napor),
-            group);
+        d.Controls << As(TRegulCtl::SupplyHead,
+            WithGroup(C(QStringLiteral("DBEdit3"), QStringLiteral("Напор в подающей, м"), TCtl::Number, S::Uchastki,
+                          QStringLiteral("FixNaporP"), napor),
+                group));
+        // The water regulator has the mark and the supply head only.
+        d.HandleCount = static_cast<int>(TRegulCtl::SupplyHead) + 1;
     }
     auto pipe = [&](const QString& suffix, const QString& page) {
         const QString pageName = heat ? page : QString();
@@ -270,8 +308,8 @@ TPassportDecl Regulator(bool heat)
         if (heat && p != 0 && o != 0 && !(p > o)) {
             ShowMessageBox(
                 QStringLiteral("Заданное давление на подающей магистрали должно быть выше, чем на обратной!"), &f);
-            if (QWidget* pe = f.Control(QStringLiteral("DBEdit3")); pe->isEnabled())
-                pe->setFocus();
+            if (QWidget& pe = f.Ctl<QWidget>(TRegulCtl::SupplyHead); pe.isEnabled())
+                pe.setFocus();
             return false;
         }
         return true;
@@ -279,7 +317,7 @@ TPassportDecl Regulator(bool heat)
     const QString head = QStringLiteral("Ошибка записи данных объекта\n{name}\n");
     TWriteStep hydro = Step(S::Uchastki, head + QStringLiteral("(гидравлика)"), {S::Uchastki});
     if (!heat)
-        hydro.Skip = [](TPassportForm& f) { return NumberOf(f.Edit(QStringLiteral("DBEdit3"))) == 0; };
+        hydro.Skip = [](TPassportForm& f) { return NumberOf(f.Ctl<QLineEdit>(TRegulCtl::SupplyHead)) == 0; };
     d.Steps = {hydro, Step(S::PotrInfo, head + QStringLiteral("(инфо)"), {S::Uchastki, S::PotrInfo}),
         Step(S::Schema, head + QStringLiteral("(схема)"), {S::Uchastki, S::PotrInfo, S::Schema})};
     d.CancelSets = {S::Uchastki, S::PotrInfo, S::Schema};
@@ -299,13 +337,16 @@ TPassportDecl Washer()
     d.Caption = QStringLiteral("Магистральная шайба");
     const QString techn = QStringLiteral("Dat_Shaiba_Techn");
     const QString info = QStringLiteral("Dat_Shaiba_DopInfo");
-    TControlDecl side =
-        C(QStringLiteral("CBox2"), QStringLiteral("Место установки"), TCtl::Items, S::Uchastki, {}, techn);
+    TControlDecl side = As(TWasherCtl::Side,
+        C(QStringLiteral("CBox2"), QStringLiteral("Место установки"), TCtl::Items, S::Uchastki, {}, techn));
     side.Items = {QStringLiteral("под."), QStringLiteral("обр.")};
     d.Controls = {Name(QStringLiteral("Dat_Shaiba_Cap"), QStringLiteral("Наименование:")),
-        C(QStringLiteral("DiamSEdit"), QStringLiteral("Диаметр, мм"), TCtl::Number, S::Uchastki,
-            QStringLiteral("DiamSh"), techn),
-        side, C(QStringLiteral("CBox1"), QStringLiteral("Не учитывать в наладке"), TCtl::Check, S::Uchastki, {}),
+        As(TWasherCtl::Diam,
+            C(QStringLiteral("DiamSEdit"), QStringLiteral("Диаметр, мм"), TCtl::Number, S::Uchastki,
+                QStringLiteral("DiamSh"), techn)),
+        side,
+        As(TWasherCtl::NoAdjust,
+            C(QStringLiteral("CBox1"), QStringLiteral("Не учитывать в наладке"), TCtl::Check, S::Uchastki, {})),
         C(QStringLiteral("GeoEdit"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema, QStringLiteral("Geo")),
         C(QStringLiteral("DataUstEdit"), QStringLiteral("Дата установки"), TCtl::Date, S::PotrInfo,
             QStringLiteral("DataUst"), info),
@@ -314,23 +355,24 @@ TPassportDecl Washer()
         C(QStringLiteral("DopInfoMemo"), QStringLiteral("Дополнительная информация"), TCtl::Memo, S::PotrInfo,
             QStringLiteral("DopInfo"), info)};
     d.PrintHint = QStringLiteral("Распечатать паспорт");
+    d.HandleCount = CountOf<TWasherCtl>();
     d.PrintCaption = QStringLiteral("Предварительный просмотр - Паспортные данные магистральной шайбы");
     d.Duplicate = kObjectExists;
     d.Shown = [](TPassportForm& f) {
         TClientDataSet& u = PassSet(S::Uchastki);
         if (NewObjState == -1) {
             SetField(S::Uchastki, QStringLiteral("DiamSh"), ParamSet.DefParams.Diam);
-            f.Edit(QStringLiteral("DiamSEdit"))->setText(TFieldBinder::NumberText(ParamSet.DefParams.Diam));
+            f.Ctl<QLineEdit>(TWasherCtl::Diam).setText(TFieldBinder::NumberText(ParamSet.DefParams.Diam));
         }
         const bool back = qRound(u.FieldByName(QStringLiteral("DiamO"))->AsFloat()) == int(kWasherSide);
-        f.Combo(QStringLiteral("CBox2"))->setCurrentIndex(back ? 1 : 0);
-        f.CheckBox(QStringLiteral("CBox1"))->setChecked(u.FieldByName(QStringLiteral("TipReg"))->AsInteger() == 10);
+        f.Ctl<QComboBox>(TWasherCtl::Side).setCurrentIndex(back ? 1 : 0);
+        f.Ctl<QCheckBox>(TWasherCtl::NoAdjust).setChecked(u.FieldByName(QStringLiteral("TipReg"))->AsInteger() == 10);
     };
     // The washer stores its rows itself once the passport closed with a save.
     d.BeforeWrite = [](TPassportForm& f) {
         try {
-            SetField(S::Uchastki, QStringLiteral("TipReg"), f.CheckBox(QStringLiteral("CBox1"))->isChecked() ? 10 : 0);
-            const bool back = f.Combo(QStringLiteral("CBox2"))->currentIndex() == 1;
+            SetField(S::Uchastki, QStringLiteral("TipReg"), f.Ctl<QCheckBox>(TWasherCtl::NoAdjust).isChecked() ? 10 : 0);
+            const bool back = f.Ctl<QComboBox>(TWasherCtl::Side).currentIndex() == 1;
             SetField(S::Uchastki, QStringLiteral("DiamP"), back ? kOpenSide : kWasherSide);
             SetField(S::Uchastki, QStringLiteral("DiamO"), back ? kWasherSide : kOpenSide);
             SetField(S::Uchastki, QStringLiteral("SoprP"), 0.0);
@@ -351,25 +393,24 @@ TPassportDecl Jumper()
     TPassportDecl d;
     d.Key = QStringLiteral("TPeremDatForm");
     d.Caption = QStringLiteral("Перемычка");
-    TControlDecl state = Items(QStringLiteral("SostCBox"), QStringLiteral("Состояние"), S::PotrInfo,
-        QStringLiteral("InWork"), {QStringLiteral("Откр"), QStringLiteral("Закр")});
+    using H = TJumperCtl;
+    TControlDecl state = As(H::State, Items(QStringLiteral("SostCBox"), QStringLiteral("Состояние"), S::PotrInfo,
+                                          QStringLiteral("InWork"), {QStringLiteral("Откр"), QStringLiteral("Закр")}));
     // The colour tells the state only once the user changed it.
     state.Changed = [](TPassportForm& f) {
-        QComboBox* cb = f.Combo(QStringLiteral("SostCBox"));
-        QPalette p = cb->palette();
-        const QColor c = cb->currentIndex() == 0 ? QColor(Qt::green) : QColor(Qt::red);
+        QComboBox& cb = f.Ctl<QComboBox>(H::State);
+        QPalette p = cb.palette();
+        const QColor c = cb.currentIndex() == 0 ? QColor(Qt::green) : QColor(Qt::red);
         p.setColor(QPalette::Text, c);
         p.setColor(QPalette::ButtonText, c);
-        cb->setPalette(p);
+        cb.setPalette(p);
     };
-    TControlDecl regul = C(
-        QStringLiteral("IsRegulCB"), QStringLiteral("Регулятор"), TCtl::Check, S::PotrInfo, QStringLiteral("IsRegul"));
-    auto flowFollows = [](TPassportForm& f) {
-        EnableWithLabel(f, QStringLiteral("RashodEdit"), f.CheckBox(QStringLiteral("IsRegulCB"))->isChecked());
-    };
+    TControlDecl regul = As(H::Regul, C(QStringLiteral("IsRegulCB"), QStringLiteral("Регулятор"), TCtl::Check,
+                                          S::PotrInfo, QStringLiteral("IsRegul")));
+    auto flowFollows = [](TPassportForm& f) { EnableWithLabel(f, H::Flow, f.Ctl<QCheckBox>(H::Regul).isChecked()); };
     regul.Changed = flowFollows;
-    TControlDecl flow = C(QStringLiteral("RashodEdit"), QStringLiteral("Расход, т/ч:"), TCtl::Number, S::PotrInfo,
-        QStringLiteral("Rashod"));
+    TControlDecl flow = As(H::Flow, C(QStringLiteral("RashodEdit"), QStringLiteral("Расход, т/ч:"), TCtl::Number,
+                                        S::PotrInfo, QStringLiteral("Rashod")));
     flow.DesignDisabled = true;
     auto n = [](const QString& name, const QString& caption, const QString& field) {
         return C(name, caption, TCtl::Number, S::PotrInfo, field);
@@ -382,6 +423,7 @@ TPassportDecl Jumper()
         n(QStringLiteral("SkmsEdit"), QStringLiteral("СКМС"), QStringLiteral("Skms")), state, regul, flow,
         C(QStringLiteral("DopInfoMemo"), QStringLiteral("Дополнительная информация"), TCtl::Memo, S::PotrInfo,
             QStringLiteral("DopInfo"))};
+    d.HandleCount = CountOf<TJumperCtl>();
     d.PrintCaption = QStringLiteral("Предварительный просмотр - Паспортные данные Перемычки");
     d.EditAtShow = {S::Schema, S::PotrInfo};
     d.Duplicate = QStringLiteral("Переноска с таким наименованием уже существует!");
@@ -390,7 +432,9 @@ TPassportDecl Jumper()
     d.CancelSets = {S::Schema, S::PotrInfo};
     d.Shown = [flowFollows](TPassportForm& f) {
         flowFollows(f);
-        f.Label(QStringLiteral("RashodEdit"))->setEnabled(f.Control(QStringLiteral("RashodEdit"))->isEnabled());
+        const QWidget& edit = f.Ctl<QWidget>(H::Flow);
+        if (QWidget* label = f.LabelOf(edit))
+            label->setEnabled(edit.isEnabled());
     };
     return d;
 }
@@ -403,10 +447,11 @@ void HeadChange(TPassportForm& f)
 {
     if (TPassportForm::Level(QStringLiteral("Dat_PNS_Tehn")) != 2)
         return;
-    const bool on = f.CheckBox(QStringLiteral("DBCheckBox1"))->isChecked();
-    TPassportForm::SetLook(f.Control(QStringLiteral("DBEdit3")), on, !on, !on);
-    TPassportForm::SetLook(f.Control(QStringLiteral("DBEdit5")), !on, on, on);
-    TPassportForm::SetLook(f.Control(QStringLiteral("SchemCBox")), !on, false, on);
+    using H = TPumpCtl;
+    const bool on = f.Ctl<QCheckBox>(H::HeadChange).isChecked();
+    TPassportForm::SetLook(&f.Ctl<QLineEdit>(H::Change), on, !on, !on);
+    TPassportForm::SetLook(&f.Ctl<QLineEdit>(H::PumpCount), !on, on, on);
+    TPassportForm::SetLook(&f.Ctl<QComboBox>(H::Scheme), !on, false, on);
 }
 
 TPassportDecl PumpStation()
@@ -415,8 +460,9 @@ TPassportDecl PumpStation()
     d.Key = QStringLiteral("TPNSDatForm");
     d.Caption = QStringLiteral("Подкачивающая насосная станция");
     const QString t = QStringLiteral("Dat_PNS_Tehn");
-    TControlDecl change = C(QStringLiteral("DBCheckBox1"), QStringLiteral("Изменение приходящего напора, м"),
-        TCtl::Check, S::PotrSystem, QStringLiteral("IsDopNapor"), t);
+    using H = TPumpCtl;
+    TControlDecl change = As(H::HeadChange, C(QStringLiteral("DBCheckBox1"), QStringLiteral("Изменение приходящего напора, м"),
+                                                TCtl::Check, S::PotrSystem, QStringLiteral("IsDopNapor"), t));
     change.Changed = HeadChange;
     d.Controls = {Name(QStringLiteral("Dat_PNS_Cap")),
         C(QStringLiteral("DBEdit4"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema, QStringLiteral("Geo"), t),
@@ -424,27 +470,29 @@ TPassportDecl PumpStation()
             QStringLiteral("Napor"), t),
         C(QStringLiteral("DBEdit2"), QStringLiteral("Сопротивление рабочего колеса, м*ч²/т"), TCtl::Number,
             S::PotrSystem, QStringLiteral("Sopr"), t),
-        C(QStringLiteral("DBEdit5"), QStringLiteral("Количество насосов"), TCtl::Number, S::PotrSystem,
-            QStringLiteral("Kol"), t),
-        Items(QStringLiteral("SchemCBox"), QStringLiteral("Схема включения"), S::PotrSystem, QStringLiteral("Schem"),
-            {QStringLiteral("ПАР"), QStringLiteral("ПОСЛ")}, t),
-        Items(QStringLiteral("MestoCBox"), QStringLiteral("Установлен"), S::PotrSystem, QStringLiteral("Mesto"),
-            {QStringLiteral("на подающей"), QStringLiteral("на обратной"), QStringLiteral("из обратной в подающую")},
-            t),
+        As(H::PumpCount, C(QStringLiteral("DBEdit5"), QStringLiteral("Количество насосов"), TCtl::Number,
+                             S::PotrSystem, QStringLiteral("Kol"), t)),
+        As(H::Scheme, Items(QStringLiteral("SchemCBox"), QStringLiteral("Схема включения"), S::PotrSystem,
+                          QStringLiteral("Schem"), {QStringLiteral("ПАР"), QStringLiteral("ПОСЛ")}, t)),
+        As(H::Place, Items(QStringLiteral("MestoCBox"), QStringLiteral("Установлен"), S::PotrSystem,
+                         QStringLiteral("Mesto"),
+                         {QStringLiteral("на подающей"), QStringLiteral("на обратной"),
+                             QStringLiteral("из обратной в подающую")},
+                         t)),
         change,
-        C(QStringLiteral("DBEdit3"), QStringLiteral("Изменение напора, м"), TCtl::Number, S::PotrSystem,
-            QStringLiteral("DopNapor"), t),
+        As(H::Change, C(QStringLiteral("DBEdit3"), QString(), TCtl::Number, S::PotrSystem, QStringLiteral("DopNapor"), t)),
         C(QStringLiteral("DBCheckBox2"), QStringLiteral("Догревать температуру в подающ. магистрали"), TCtl::Check,
             S::PotrSystem, QStringLiteral("IsDogrev"), t),
         C(QStringLiteral("DBMemo1"), QStringLiteral("Дополнительная информация"), TCtl::Memo, S::PotrSystem,
             QStringLiteral("DopInfo"), QStringLiteral("Dat_PNS_DopInfo"))};
+    d.HandleCount = CountOf<TPumpCtl>();
     d.PrintCaption = QStringLiteral("Предварительный просмотр - Паспортные данные ПНС");
     d.EditAtShow = {S::Schema, S::PotrSystem, S::Uchastki};
     d.Duplicate = kObjectExists;
     d.LengthCheck = true;
     d.Shown = HeadChange;
     d.BeforeWrite = [](TPassportForm& f) {
-        const int step = f.Combo(QStringLiteral("MestoCBox"))->currentIndex() < 2 ? 0 : 1;
+        const int step = f.Ctl<QComboBox>(H::Place).currentIndex() < 2 ? 0 : 1;
         SetField(S::Uchastki, QStringLiteral("StepP"), step);
         SetField(S::Uchastki, QStringLiteral("StepO"), step);
         return true;
@@ -490,10 +538,8 @@ const TReading kReadings[] = {
 void RefreshDispValues(TPassportForm& f)
 {
     const TWaitScope wait;
-    const QString date = f.findChild<QDateTimeEdit*>(QStringLiteral("DispDatePic"))
-                             ->dateTime()
-                             .toString(QStringLiteral("dd-MM-yyyy hh"));
-    const QString ident = f.Edit(QStringLiteral("IdentDBEdit"))->text().trimmed();
+    const QString date = f.Ctl<QDateTimeEdit>(TMeterCtl::When).dateTime().toString(QStringLiteral("dd-MM-yyyy hh"));
+    const QString ident = f.Ctl<QLineEdit>(TMeterCtl::Ident).text().trimmed();
     if (ident.isEmpty() || ident == QLatin1String("0")) {
         ShowMessageBox(QStringLiteral("Отсутствует идентификатор (MUID)"), &f);
         return;
@@ -505,11 +551,11 @@ void RefreshDispValues(TPassportForm& f)
         PassportCalls::DispValues(ident, state, date);
         f.setProperty("Agregat", state);
         list.Open();
+        int reading = static_cast<int>(TMeterCtl::Readings);
         for (const TReading& r : kReadings)
-            f.Edit(QString::fromLatin1(r.Edit))
-                ->setText(list.IsEmpty()
-                        ? QString()
-                        : TFieldBinder::NumberText(list.FieldByName(QString::fromLatin1(r.Field))->Value()));
+            f.Ctl<QLineEdit>(reading++).setText(list.IsEmpty() ? QString()
+                                                               : TFieldBinder::NumberText(
+                                                                   list.FieldByName(QString::fromLatin1(r.Field))->Value()));
         list.Close();
     } catch (const EServerError&) {
         ShowMessageBox(QStringLiteral("Ошибка выполнения запроса на интеграционной шине"), &f);
@@ -526,18 +572,20 @@ QList<TControlDecl> Readings()
         c.Page = kReadingsPage;
         return c;
     };
-    TControlDecl date = C(QStringLiteral("DispDatePic"), {}, TCtl::DateTime, S::Schema, {});
+    TControlDecl date = As(TMeterCtl::When, C(QStringLiteral("DispDatePic"), {}, TCtl::DateTime, S::Schema, {}));
     date.Format = QStringLiteral("dd-MM-yyyy hh");
     TControlDecl refresh =
         C(QStringLiteral("RefreshDispValuesBtn"), QStringLiteral("Обновить"), TCtl::Button, S::Schema, {});
     refresh.Hint = QStringLiteral("Обновить показания с приборов");
     refresh.Changed = RefreshDispValues;
-    QList<TControlDecl> r = {onPage(Computed(QStringLiteral("IdentDBEdit"), QStringLiteral("Идентификатор:"))),
+    QList<TControlDecl> r = {
+        onPage(As(TMeterCtl::Ident, Computed(QStringLiteral("IdentDBEdit"), QStringLiteral("Идентификатор:")))),
         onPage(date), onPage(refresh),
         onPage(Computed(QStringLiteral("AgrSostEdit"), QStringLiteral("Агрегатное состояние:")))};
+    int reading = static_cast<int>(TMeterCtl::Readings);
     for (const TReading& x : kReadings)
-        r << onPage(
-            WithGroup(Computed(QString::fromLatin1(x.Edit), QString::fromUtf8(x.Caption)), QString::fromUtf8(x.Group)));
+        r << onPage(As(reading++, WithGroup(Computed(QString::fromLatin1(x.Edit), QString::fromUtf8(x.Caption)),
+                                      QString::fromUtf8(x.Group))));
     return r;
 }
 
@@ -547,12 +595,13 @@ TPassportDecl Meter()
     d.Key = QStringLiteral("TSchetDatForm");
     d.Caption = QStringLiteral("Тепловой счетчик");
     const QString t = QStringLiteral("Dat_Schetchik_Tehn");
+    // The brand directory can be looked at whenever the brand can be read.
     TControlDecl dir = DirectoryButton(QStringLiteral("PrinBtn"),
-        QStringLiteral("Редактирование справочника марок приборов учета"), QStringLiteral("MarkaCBox"), t);
-    dir.HideAtLevel0 = true;
+        QStringLiteral("Редактирование справочника марок приборов учета"), TMeterCtl::Brand);
+    dir.HiddenAtLevel0Of = t;
     d.Controls = {Name(QStringLiteral("Dat_Schetchik_Cap")),
-        Lookup(QStringLiteral("MarkaCBox"), QStringLiteral("Марка"), S::PotrInfo, QStringLiteral("IdMarka"),
-            &PassportCalls::MeterBrands, t, QStringLiteral("Marka")),
+        As(TMeterCtl::Brand, Lookup(QStringLiteral("MarkaCBox"), QStringLiteral("Марка"), S::PotrInfo,
+                                 QStringLiteral("IdMarka"), &PassportCalls::MeterBrands, t, QStringLiteral("Marka"))),
         dir,
         C(QStringLiteral("DBEdit6"), QStringLiteral("Диаметр, мм"), TCtl::Number, S::Uchastki, QStringLiteral("DiamP"),
             t),
@@ -567,6 +616,7 @@ TPassportDecl Meter()
             QStringLiteral("DopInfo"), QStringLiteral("Dat_Schetchik_DopInfo"))};
     d.Controls << Readings();
     d.HiddenPages = {kReadingsPage};
+    d.HandleCount = CountOf<TMeterCtl>();
     d.PrintCaption = QStringLiteral("Предварительный просмотр печати паспорта");
     d.EditAtShow = {S::Schema, S::PotrInfo, S::Uchastki};
     d.Duplicate = kObjectExists;
@@ -596,12 +646,12 @@ TPassportDecl Reservoir()
     TControlDecl home =
         C(QStringLiteral("DBEdit14"), QStringLiteral("Дом"), TCtl::Text, S::PotrSystem, QStringLiteral("Home"), m);
     home.MaxLength = 250;
-    TControlDecl napor = C(QStringLiteral("UseNaporPCBox"), QStringLiteral("Напор на выходе, м"), TCtl::Check,
-        S::Uchastki, QStringLiteral("UseNaporP"), m);
-    napor.Changed = Exclusive(QStringLiteral("FixRashodCBox"));
-    TControlDecl flow = C(QStringLiteral("FixRashodCBox"), QStringLiteral("Расход воды, м3/ч"), TCtl::Check,
-        S::Uchastki, QStringLiteral("UseFixRashod"), m);
-    flow.Changed = Exclusive(QStringLiteral("UseNaporPCBox"));
+    TControlDecl napor = As(TReservoirCtl::HeadOn, C(QStringLiteral("UseNaporPCBox"), QStringLiteral("Напор на выходе, м"),
+                                                    TCtl::Check, S::Uchastki, QStringLiteral("UseNaporP"), m));
+    napor.Changed = Exclusive(TReservoirCtl::FlowOn);
+    TControlDecl flow = As(TReservoirCtl::FlowOn, C(QStringLiteral("FixRashodCBox"), QStringLiteral("Расход воды, м3/ч"),
+                                                   TCtl::Check, S::Uchastki, QStringLiteral("UseFixRashod"), m));
+    flow.Changed = Exclusive(TReservoirCtl::HeadOn);
     const QString pumps = QStringLiteral("Насосная группа");
     TControlDecl scheme = Items(QStringLiteral("SchemCBox"), QStringLiteral("Схема включения"), S::PotrSystem,
         QStringLiteral("NasosSposob"), {QStringLiteral("ПАР"), QStringLiteral("ПОСЛ")}, m);
@@ -609,11 +659,11 @@ TPassportDecl Reservoir()
     d.Controls = {Name(m),
         C(QStringLiteral("DBCheckBox1"), QStringLiteral("Участвует в расчете"), TCtl::Check, S::Uchastki,
             QStringLiteral("InWork")),
-        WithGroup(Lookup(QStringLiteral("StreetsCBox"), QStringLiteral("Улица"), S::PotrSystem,
-                      QStringLiteral("Street"), &PassportCalls::StreetList, m),
-            QStringLiteral("Адрес ")),
+        As(TReservoirCtl::Streets, WithGroup(Lookup(QStringLiteral("StreetsCBox"), QStringLiteral("Улица"),
+                                                 S::PotrSystem, QStringLiteral("Street"), &PassportCalls::StreetList, m),
+                                       QStringLiteral("Адрес "))),
         WithGroup(DirectoryButton(QStringLiteral("StreetsBtn"), QStringLiteral("Редактирование списка улиц"),
-                      QStringLiteral("StreetsCBox"), m),
+                      TReservoirCtl::Streets, m),
             QStringLiteral("Адрес ")),
         WithGroup(home, QStringLiteral("Адрес ")),
         n(QStringLiteral("DBEdit5"), QStringLiteral("Геодезия"), S::Schema, QStringLiteral("Geo")),
@@ -645,6 +695,7 @@ TPassportDecl Reservoir()
         C(QStringLiteral("DBMemo3"), QStringLiteral("Дополнительная информация"), TCtl::Memo, S::PotrSystem,
             QStringLiteral("DopInfo"), m)};
     d.NameMaxLength = 250;
+    d.HandleCount = CountOf<TReservoirCtl>();
     d.GoToKonturBtn = false;
     d.PrintBtn = false;
     d.EditAtShow = {S::PotrSystem, S::Uchastki, S::Schema};
@@ -663,10 +714,11 @@ TPassportDecl Reservoir()
 
 void WellPanel(TPassportForm& f)
 {
-    const int kind = f.Combo(QStringLiteral("TypeCBox"))->currentIndex();
+    using H = TWellCtl;
+    const int kind = f.Ctl<QComboBox>(H::Kind).currentIndex();
     const bool on = (kind == 1 || kind == 2) && TPassportForm::Level(QStringLiteral("Dat_HydroKolodec_Main")) == 2;
-    for (const char* name : {"UseNaporPCBox", "DBEdit4", "FixRashodCBox", "DBEdit6"})
-        EnableWithLabel(f, QString::fromLatin1(name), on);
+    for (H h : {H::MinHeadOn, H::MinHead, H::FlowOn, H::Flow})
+        EnableWithLabel(f, h, on);
 }
 
 TPassportDecl WaterWell()
@@ -676,38 +728,40 @@ TPassportDecl WaterWell()
     d.Caption = QStringLiteral("Водопроводный колодец");
     d.FirstPage = QStringLiteral("Общие данные");
     const QString m = QStringLiteral("Dat_HydroKolodec_Main");
-    TControlDecl kind = Items(QStringLiteral("TypeCBox"), QStringLiteral("Тип"), S::PotrInfo, QStringLiteral("Tip"),
-        {QStringLiteral("Колодец"), QStringLiteral("С пож. гидрантом"), QStringLiteral("Водопроводная колонка")}, m);
+    using H = TWellCtl;
+    TControlDecl kind = As(H::Kind, Items(QStringLiteral("TypeCBox"), QStringLiteral("Тип"), S::PotrInfo,
+                                        QStringLiteral("Tip"),
+                                        {QStringLiteral("Колодец"), QStringLiteral("С пож. гидрантом"),
+                                            QStringLiteral("Водопроводная колонка")},
+                                        m));
     kind.Changed = WellPanel;
-    const QString panel = QStringLiteral("Расчетные параметры");
-    TControlDecl napor = C(QStringLiteral("UseNaporPCBox"), QStringLiteral("Минимальное давление, м"), TCtl::Check,
-        S::PotrInfo, QStringLiteral("UseNapor"), m);
-    napor.Changed = Exclusive(QStringLiteral("FixRashodCBox"));
-    TControlDecl flow = C(QStringLiteral("FixRashodCBox"), QStringLiteral("Расчетный расход, т/ч"), TCtl::Check,
-        S::PotrInfo, QStringLiteral("UseRashod"), m);
-    flow.Changed = Exclusive(QStringLiteral("UseNaporPCBox"));
+    const QString panel = QStringLiteral("RashodPanel");
+    TControlDecl napor = As(H::MinHeadOn, C(QStringLiteral("UseNaporPCBox"), QStringLiteral("Минимальное давление, м"),
+                                             TCtl::Check, S::PotrInfo, QStringLiteral("UseNapor"), m));
+    napor.Changed = Exclusive(H::FlowOn);
+    TControlDecl flow = As(H::FlowOn, C(QStringLiteral("FixRashodCBox"), QStringLiteral("Расчетный расход, т/ч"),
+                                         TCtl::Check, S::PotrInfo, QStringLiteral("UseRashod"), m));
+    flow.Changed = Exclusive(H::MinHeadOn);
     TControlDecl top = C(QStringLiteral("DBEdit2"), QStringLiteral("верх крышки"), TCtl::Number, S::PotrInfo,
         QStringLiteral("VerhKrishki"), m);
     top.MaxLength = 250;
     TControlDecl pipe =
         C(QStringLiteral("DBEdit3"), QStringLiteral("верх трубы"), TCtl::Number, S::Schema, QStringLiteral("Geo"), m);
     pipe.MaxLength = 250;
-    d.Controls = {Name(m), kind, WithGroup(napor, panel),
-        WithGroup(C(QStringLiteral("DBEdit4"), QStringLiteral("Минимальное давление, м"), TCtl::Number, S::PotrInfo,
-                      QStringLiteral("MinNapor"), m),
-            panel),
-        WithGroup(flow, panel),
-        WithGroup(C(QStringLiteral("DBEdit6"), QStringLiteral("Расчетный расход, т/ч"), TCtl::Number, S::PotrInfo,
-                      QStringLiteral("Rashod"), m),
-            panel),
-        Lookup(QStringLiteral("PrinCBox"), QStringLiteral("Принадлежность"), S::PotrInfo, QStringLiteral("Prin"),
-            &PassportCalls::Organizations, m),
-        DirectoryButton(
-            QStringLiteral("PrinBtn"), QStringLiteral("Редактирование списка"), QStringLiteral("PrinCBox"), m),
-        Lookup(QStringLiteral("MatCBox"), QStringLiteral("Материал"), S::PotrInfo, QStringLiteral("Material"),
-            &PassportCalls::Materials, m),
-        DirectoryButton(QStringLiteral("MaterBtn"), QStringLiteral("Редактирование списка материалов"),
-            QStringLiteral("MatCBox"), m),
+    d.Controls = {Name(m), kind, InPanel(napor, panel),
+        As(H::MinHead, InPanel(C(QStringLiteral("DBEdit4"), QStringLiteral("Минимальное давление, м"), TCtl::Number,
+                                     S::PotrInfo, QStringLiteral("MinNapor"), m),
+                             panel)),
+        InPanel(flow, panel),
+        As(H::Flow, InPanel(C(QStringLiteral("DBEdit6"), QStringLiteral("Расчетный расход, т/ч"), TCtl::Number,
+                                  S::PotrInfo, QStringLiteral("Rashod"), m),
+                          panel)),
+        As(H::Owner, Lookup(QStringLiteral("PrinCBox"), QStringLiteral("Принадлежность"), S::PotrInfo,
+                         QStringLiteral("Prin"), &PassportCalls::Organizations, m)),
+        DirectoryButton(QStringLiteral("PrinBtn"), QStringLiteral("Редактирование списка"), H::Owner, m),
+        As(H::Material, Lookup(QStringLiteral("MatCBox"), QStringLiteral("Материал"), S::PotrInfo,
+                            QStringLiteral("Material"), &PassportCalls::Materials, m)),
+        DirectoryButton(QStringLiteral("MaterBtn"), QStringLiteral("Редактирование списка материалов"), H::Material, m),
         Items(QStringLiteral("SostCBox"), QStringLiteral("Состояние"), S::PotrInfo, QStringLiteral("Mode"),
             {QStringLiteral("Исправен"), QStringLiteral("Неисправен")}, m, 1),
         C(QStringLiteral("DBEdit16"), QStringLiteral("Дата ввода"), TCtl::Date, S::PotrInfo,
@@ -716,12 +770,13 @@ TPassportDecl WaterWell()
         C(QStringLiteral("DBMemo3"), QStringLiteral("Дополнительная информация"), TCtl::Memo, S::PotrInfo,
             QStringLiteral("DopInfo"), m)};
     d.Controls[0].MaxLength = 250;
+    d.HandleCount = CountOf<TWellCtl>();
     d.GoToKonturBtn = false;
     d.PrintBtn = false;
     d.EditAtShow = {S::Schema, S::PotrInfo};
     d.Shown = WellPanel;
     d.BeforeWrite = [](TPassportForm& f) {
-        SetField(S::Schema, QStringLiteral("Vid"), f.Combo(QStringLiteral("TypeCBox"))->currentIndex() + 1);
+        SetField(S::Schema, QStringLiteral("Vid"), f.Ctl<QComboBox>(TWellCtl::Kind).currentIndex() + 1);
         return true;
     };
     d.Steps = {Step(S::PotrInfo, QStringLiteral("Проблемы с записью данных!"), {}, false),
@@ -760,26 +815,27 @@ TPassportDecl Survey(bool mark)
     TPassportDecl d;
     d.Key = mark ? QStringLiteral("TGeoLabDatForm") : QStringLiteral("TKadastrDatForm");
     d.Caption = mark ? QStringLiteral("Геодезическая отметка") : QStringLiteral("Кадастровый участок");
-    d.Controls = {mark
-            ? C(QStringLiteral("DBEdit4"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema,
-                  QStringLiteral("Geo"))
-            : C(QStringLiteral("CapEdit"), QStringLiteral("Номер"), TCtl::Text, S::Schema, QStringLiteral("Cod"))};
+    d.Controls = {As(TSurveyCtl::Value,
+        mark ? C(QStringLiteral("DBEdit4"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema,
+                   QStringLiteral("Geo"))
+             : C(QStringLiteral("CapEdit"), QStringLiteral("Номер"), TCtl::Text, S::Schema, QStringLiteral("Cod")))};
+    // The mark has its value only.
+    d.HandleCount = mark ? static_cast<int>(TSurveyCtl::Value) + 1 : CountOf<TSurveyCtl>();
     if (!mark) {
-        TControlDecl buildings =
-            C(QStringLiteral("GetBuildingsBtn"), QStringLiteral("Строения"), TCtl::Button, S::Schema, {});
+        TControlDecl buildings = As(TSurveyCtl::Buildings,
+            C(QStringLiteral("GetBuildingsBtn"), QStringLiteral("Строения"), TCtl::Button, S::Schema, {}));
         buildings.Hint = QStringLiteral("Назначить данный кадастр для строений находящихся в его области");
         buildings.Changed = AssignPlotBuildings;
         d.Controls << buildings;
         // The assignment writes to the server, which a read-only session does not.
-        d.Shown = [](TPassportForm& f) { f.Control(QStringLiteral("GetBuildingsBtn"))->setEnabled(!ReadOnlyMode); };
+        d.Shown = [](TPassportForm& f) { f.Ctl<QWidget>(TSurveyCtl::Buildings).setEnabled(!ReadOnlyMode); };
     }
     d.CapVisBtn = false;
     d.GoToKonturBtn = false;
     d.PrintBtn = false;
     d.ImagesPage = false;
-    d.BeforeWrite = [mark](TPassportForm& f) {
-        SetField(S::Schema, QStringLiteral("Cod"),
-            f.Edit(mark ? QStringLiteral("DBEdit4") : QStringLiteral("CapEdit"))->text());
+    d.BeforeWrite = [](TPassportForm& f) {
+        SetField(S::Schema, QStringLiteral("Cod"), f.Ctl<QLineEdit>(TSurveyCtl::Value).text());
         return true;
     };
     d.Steps = {Step(S::Schema, kSchemaRefused, {S::Schema})};
@@ -800,25 +856,27 @@ TPassportDecl DrainObject(bool dropWell)
         C(QStringLiteral("DBEdit4"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema, QStringLiteral("Geo"),
             p + (dropWell ? QStringLiteral("Tehn") : QStringLiteral("Params")))};
     if (dropWell) {
+        using H = TDrainCtl;
         auto groupFollows = [](TPassportForm& f) {
-            const bool on = f.CheckBox(QStringLiteral("IsNasosCB"))->isChecked();
-            for (const char* name : {"DBEdit3", "DBEdit1", "DBEdit2"})
-                EnableWithLabel(f, QString::fromLatin1(name), on);
+            const bool on = f.Ctl<QCheckBox>(H::Pumps).isChecked();
+            for (H h : {H::Flow, H::Head, H::Brand})
+                EnableWithLabel(f, h, on);
         };
-        TControlDecl pumps = C(QStringLiteral("IsNasosCB"), QStringLiteral("Повысительная насосная станция"),
-            TCtl::Check, S::PotrInfo, QStringLiteral("IsNas"), p + QStringLiteral("Tehn"));
+        TControlDecl pumps = As(H::Pumps, C(QStringLiteral("IsNasosCB"), QStringLiteral("Повысительная насосная станция"),
+                                            TCtl::Check, S::PotrInfo, QStringLiteral("IsNas"), p + QStringLiteral("Tehn")));
         pumps.Changed = groupFollows;
         const QString g = QStringLiteral("ПНС");
         d.Controls << pumps
-                   << WithGroup(C(QStringLiteral("DBEdit3"), QStringLiteral("Расход, л/с"), TCtl::Number, info,
-                                    QStringLiteral("Rashod")),
-                          g)
-                   << WithGroup(C(QStringLiteral("DBEdit1"), QStringLiteral("Напор, м"), TCtl::Number, info,
-                                    QStringLiteral("Napor")),
-                          g)
-                   << WithGroup(C(QStringLiteral("DBEdit2"), QStringLiteral("Марка"), TCtl::Text, info,
-                                    QStringLiteral("MarkaNas")),
-                          g);
+                   << As(H::Flow, WithGroup(C(QStringLiteral("DBEdit3"), QStringLiteral("Расход, л/с"), TCtl::Number,
+                                                  info, QStringLiteral("Rashod")),
+                                        g))
+                   << As(H::Head, WithGroup(C(QStringLiteral("DBEdit1"), QStringLiteral("Напор, м"), TCtl::Number, info,
+                                                  QStringLiteral("Napor")),
+                                        g))
+                   << As(H::Brand, WithGroup(C(QStringLiteral("DBEdit2"), QStringLiteral("Марка"), TCtl::Text, info,
+                                                   QStringLiteral("MarkaNas")),
+                                         g));
+        d.HandleCount = CountOf<TDrainCtl>();
         d.Shown = groupFollows;
         d.ContourByRef = true;
     } else {
@@ -840,7 +898,8 @@ TPassportDecl DrainObject(bool dropWell)
 // Creates the passport of the key, shows it and reads back what every opener reads; the
 // extra read-back reads the form's own controls before it goes.
 bool ShowDeclared(const QString& key, int currObjId, int idObject, int idKontur, const QString& caption,
-    int& modalResult, bool& capVis, QString& name, const std::function<void(TPassportForm&)>& readBack = {})
+    int& modalResult, bool& capVis, QString& name, const std::function<void(TPassportForm&)>& readBack = {},
+    bool hideCancel = false)
 {
     const TPassportDecl* decl = FindElementPassport(key);
     if (!decl) {
@@ -853,6 +912,8 @@ bool ShowDeclared(const QString& key, int currObjId, int idObject, int idKontur,
     form.IdKontur = idKontur;
     if (!caption.isEmpty())
         form.setWindowTitle(caption);
+    if (hideCancel)
+        form.HideCancelBtn();
     modalResult = form.RunModal();
     capVis = form.CapVis;
     if (QLineEdit* n = form.NameEdit())
@@ -887,36 +948,47 @@ QString EquipKey(TEquipPassport::TKind k)
     }
 }
 
+// The declared source passports; the boiler house's and the CTP's windows are not built yet.
+QString SourceKey(TSourcePassport::TKind kind)
+{
+    switch (kind) {
+    case TSourcePassport::TKind::PNSDat:
+        return QStringLiteral("TPNSDatForm");
+    case TSourcePassport::TKind::HydroRezervWhater:
+        return QStringLiteral("THydroRezervWhaterForm");
+    default:
+        return {};
+    }
+}
+
 class TElementPassports : public IPassportService
 {
 public:
     bool ShowElementPassport(TElemPassport& p) override
     {
         const QString key = p.Kind == TElemPassport::TKind::UselDat ? QStringLiteral("TUselDatForm") : QString();
-        return ShowDeclared(
-            key, p.CurrObjId, p.IdObject, p.IdKontur, p.WindowCaption, p.ModalResult, p.CapVis, p.NameEdit);
+        return ShowDeclared(key, p.CurrObjId, p.IdObject, p.IdKontur, p.WindowCaption, p.ModalResult, p.CapVis,
+            p.NameEdit, {}, p.HideCancelBtn);
     }
     void ShowTkUzHint(int, const QString&) override { ShowMessageBox(kNotAvailable); }
     bool ShowEquipPassport(TEquipPassport& p) override
     {
+        using K = TEquipPassport::TKind;
         return ShowDeclared(EquipKey(p.Kind), p.CurrObjId, p.IdObject, p.IdKontur, p.WindowCaption, p.ModalResult,
             p.CapVis, p.NameEdit, [&p](TPassportForm& f) {
-                if (QLineEdit* e = f.Edit(QStringLiteral("DBEdit3")))
-                    p.FixNaporP = e->text();
-                if (QLineEdit* e = f.Edit(QStringLiteral("DBEdit4")))
-                    p.FixNaporO = e->text();
-                if (QComboBox* c = f.Combo(QStringLiteral("TypeCBox")))
-                    p.TypeIndex = c->currentIndex();
+                // What the regulator and the water well give back to their objects.
+                if (p.Kind == K::RegulDat || p.Kind == K::RegulHydroDat)
+                    p.FixNaporP = f.Ctl<QLineEdit>(TRegulCtl::SupplyHead).text();
+                if (p.Kind == K::RegulDat)
+                    p.FixNaporO = f.Ctl<QLineEdit>(TRegulCtl::ReturnHead).text();
+                if (p.Kind == K::HydroKolodec)
+                    p.TypeIndex = f.Ctl<QComboBox>(TWellCtl::Kind).currentIndex();
             });
     }
     bool ShowSourcePassport(TSourcePassport& p) override
     {
-        QString key;
-        if (p.Kind == TSourcePassport::TKind::PNSDat)
-            key = QStringLiteral("TPNSDatForm");
-        else if (p.Kind == TSourcePassport::TKind::HydroRezervWhater)
-            key = QStringLiteral("THydroRezervWhaterForm");
-        return ShowDeclared(key, p.CurrObjId, p.IdObject, p.IdKontur, {}, p.ModalResult, p.CapVis, p.NameEdit);
+        return ShowDeclared(
+            SourceKey(p.Kind), p.CurrObjId, p.IdObject, p.IdKontur, {}, p.ModalResult, p.CapVis, p.NameEdit);
     }
     bool ShowSurveyPassport(TSurveyPassport& p) override
     {
@@ -924,13 +996,17 @@ public:
         bool capVis = true;
         QString name;
         return ShowDeclared(mark ? QStringLiteral("TGeoLabDatForm") : QStringLiteral("TKadastrDatForm"), p.CurrObjId,
-            p.IdObject, p.IdKontur, p.WindowCaption, p.ModalResult, capVis, name, [&p, mark](TPassportForm& f) {
-                p.Caption = f.Edit(mark ? QStringLiteral("DBEdit4") : QStringLiteral("CapEdit"))->text();
-            });
+            p.IdObject, p.IdKontur, p.WindowCaption, p.ModalResult, capVis, name,
+            [&p](TPassportForm& f) { p.Caption = f.Ctl<QLineEdit>(TSurveyCtl::Value).text(); });
     }
 };
 
 } // namespace
+
+bool HasSourcePassport(TSourcePassport::TKind kind)
+{
+    return !SourceKey(kind).isEmpty();
+}
 
 const QList<TPassportDecl>& ElementPassports()
 {

@@ -1,5 +1,6 @@
 #include "passports/elements/PassportRequests.h"
 
+#include "passports/elements/ElementPassports.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
@@ -7,6 +8,7 @@
 #include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemObject.h"
 #include "shell/ClientDataModul.h"
+#include "shell/MainWindows.h"
 #include "shell/ParamSet.h"
 
 #include <QScopeGuard>
@@ -94,6 +96,8 @@ struct TPassportSets
     bool EditData = false;
     // An object without an id (not stored yet) takes the form's values whatever closed it.
     bool TakeBackIfNew = true;
+    // Every object takes them, whatever closed the form.
+    bool TakeBackAlways = false;
 };
 
 QString SetSuffix(TSet s)
@@ -170,8 +174,8 @@ TPassportSets RequestOf(TEquipPassport::TKind kind)
         r.Closed = {TSet::Schema, TSet::UchInfo};
         r.Checks = {{TSet::Schema, QStringLiteral("Не удалось найти данные (Схема)")},
             {TSet::UchInfo, QStringLiteral("Не удалось найти данные (Инфо)")}};
-        // The name and the caption's visibility come back only from a passport that saved.
-        r.TakeBackIfNew = false;
+        // The name and the caption's visibility come back whatever closed the passport.
+        r.TakeBackAlways = true;
         return r;
     }
     return r;
@@ -196,9 +200,16 @@ template <class TPassport>
 void RunChecked(IPassportObject& o, TPassport p, const TPassportSets& run, const TPassportAnswer<TPassport>& afterSave,
     bool (*show)(TPassport&))
 {
-    TDm* dm = nullptr;
+    TDm* dm = RequireDataModule();
+    // Whatever way the request ends (a server failure included), its data sets close and the
+    // editor's current object is let go.
+    const auto end = qScopeGuard([dm, &run] {
+        for (const TPassportSets::TCheck& c : run.Checks)
+            DataSetOf(*dm, c.Set)->Close();
+        dm->cdsSchema->Close();
+        EditorState.ObjId = -1;
+    });
     try {
-        dm = RequireDataModule();
         {
             TSchemBusy busy;
             CloseAll(*dm, run.Closed);
@@ -219,7 +230,7 @@ void RunChecked(IPassportObject& o, TPassport p, const TPassportSets& run, const
         p.CurrObjId = isNew ? EditorState.ObjId : o.Id();
         p.IdKontur = o.IdKontur();
         p.NameEdit = o.Caption();
-        if (show(p) && (p.ModalResult == kSaved || (isNew && run.TakeBackIfNew))) {
+        if (show(p) && (p.ModalResult == kSaved || run.TakeBackAlways || (isNew && run.TakeBackIfNew))) {
             o.RedrawAround([&] {
                 o.SetCapVis(p.CapVis);
                 if (p.NameEdit != o.Caption())
@@ -231,12 +242,6 @@ void RunChecked(IPassportObject& o, TPassport p, const TPassportSets& run, const
     } catch (const ESchemSaveAbort& e) {
         ShowMessageBox(e.Message());
     }
-    if (dm) {
-        for (const TPassportSets::TCheck& c : run.Checks)
-            DataSetOf(*dm, c.Set)->Close();
-        dm->cdsSchema->Close();
-    }
-    EditorState.ObjId = -1;
 }
 
 // The rows of a source passport: the second DoQuery value, the data sets opened (all closed
@@ -385,9 +390,12 @@ public:
     {
         TSurveyPassport p = given;
         const int code = p.Kind == TSurveyPassport::TKind::KadastrDat ? kPassportKadastr : kPassportGeo;
-        TDm* dm = nullptr;
+        TDm* dm = RequireDataModule();
+        const auto end = qScopeGuard([dm] {
+            dm->cdsSchema->Close();
+            EditorState.ObjId = -1;
+        });
         try {
-            dm = RequireDataModule();
             {
                 TSchemBusy busy;
                 dm->cdsSchema->Close();
@@ -404,16 +412,24 @@ public:
         } catch (const ESchemSaveAbort& e) {
             ShowMessageBox(e.Message());
         }
-        if (dm)
-            dm->cdsSchema->Close();
-        EditorState.ObjId = -1;
     }
 
     void RunSourcePassport(IPassportObject& o, const TSourcePassport& given) const override
     {
         TSourcePassport p = given;
+        // A window not built yet is said to be so before any data is looked for. Another
+        // service than ours (a stand-in) shows whatever it is asked for.
+        if (&Service<IPassportService>() == &ElementPassportService() && !HasSourcePassport(p.Kind)) {
+            SayWindowNotAvailable();
+            EditorState.ObjId = -1;
+            return;
+        }
         const TSourceSets run = SourceSetsOf(p);
         TDm* dm = RequireDataModule();
+        const auto end = qScopeGuard([dm, &run] {
+            CloseAll(*dm, run.Sets);
+            EditorState.ObjId = -1;
+        });
         try {
             {
                 TSchemBusy busy;
@@ -440,21 +456,17 @@ public:
             }
         } catch (const ESchemSaveAbort& e) {
             ShowMessageBox(e.Message());
-        } catch (...) {
-            // A server failure goes on to the caller, with the request ended as on every path.
-            CloseAll(*dm, run.Sets);
-            EditorState.ObjId = -1;
-            throw;
         }
-        CloseAll(*dm, run.Sets);
-        EditorState.ObjId = -1;
     }
 
     void RunConsumerPassport(IPassportObject& o, const TPassportAnswer<TConsumerPassport>& answer) const override
     {
-        TDm* dm = nullptr;
+        TDm* dm = RequireDataModule();
+        const auto end = qScopeGuard([dm] {
+            EditorState.ObjId = -1;
+            dm->cdsPotrInfo->Close();
+        });
         try {
-            dm = RequireDataModule();
             {
                 TSchemBusy busy;
                 CloseAll(*dm, {TSet::PotrSystem, TSet::Schema, TSet::PotrInfo});
@@ -499,9 +511,6 @@ public:
         } catch (const ESchemSaveAbort& e) {
             ShowMessageBox(e.Message());
         }
-        EditorState.ObjId = -1;
-        if (dm)
-            dm->cdsPotrInfo->Close();
     }
 
     void RunPipePassport(
@@ -558,6 +567,10 @@ public:
         TDm* dm = RequireDataModule();
         TClientDataSet& schema = *dm->cdsSchema;
         TClientDataSet& uch = *dm->cdsUchastki;
+        const auto end = qScopeGuard([&schema, &uch] {
+            schema.Close();
+            uch.Close();
+        });
         try {
             {
                 TSchemBusy busy;
@@ -581,8 +594,6 @@ public:
         } catch (const ESchemSaveAbort& e) {
             ShowMessageBox(e.Message());
         }
-        schema.Close();
-        uch.Close();
     }
 };
 

@@ -42,6 +42,10 @@ struct TLookupDecl
 struct TControlDecl
 {
     QString Name; // the control's object name ("NameEdit", "DBEdit3", ...)
+    // The control's value in the passport's own enum of controls, through which its hooks reach
+    // it (TPassportForm::Ctl); -1: no hook reaches it.
+    int Handle = -1;
+    bool IsName = false; // the object's name: the buttons of the caption sit beside it
     QString Caption; // the label beside it; a check box carries it itself
     TCtl Kind = TCtl::Text;
     TPassSet Set = TPassSet::Schema;
@@ -51,6 +55,7 @@ struct TControlDecl
     bool WriteOnOk = false;
     QString Rule; // empty: no rule of its own (still read-only in a read-only session)
     QString Group; // a group box caption; empty: none
+    QString Panel; // instead of a group: a frame without a caption, of this object name
     QString Page; // empty: the first page
     QStringList Items; // TCtl::Items
     int IndexBase = 0; // TCtl::Items: stored value = index + IndexBase
@@ -61,7 +66,7 @@ struct TControlDecl
     QString Text; // TCtl::Computed: the text until a hook fills it
     bool Hidden = false;
     bool DesignDisabled = false; // disabled until a hook enables it
-    bool HideAtLevel0 = false; // the rule at level 0 hides it
+    QString HiddenAtLevel0Of; // the rule whose level 0 hides it (it need not follow that rule)
     QString Hint;
     std::function<void(TPassportForm&)> Changed; // the user changed it (or a check box was clicked)
 };
@@ -82,6 +87,7 @@ struct TPassportDecl
     QString Caption; // the window's design caption
     QString FirstPage = QStringLiteral("Параметры");
     QList<TControlDecl> Controls; // in order of appearance
+    int HandleCount = 0; // the passport's enum of controls holds the handles 0 to this - 1
     QString NameRule; // the rule of the name edit (empty: none)
     int NameMaxLength = 0; // the name edit's own maximum (0: none)
 

@@ -4,6 +4,7 @@
 #include "passports/engine/PassportPrint.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ScreenFit.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Kontur.h"
 #include "shell/ParamSet.h"
@@ -173,6 +174,10 @@ QWidget* TPassportForm::MakeControl(const TControlDecl& c)
     if (c.DesignDisabled)
         w->setEnabled(false);
     fControls.insert(c.Name, w);
+    fWidgetOf.insert(&c, w);
+    fTable.AddAt(c.Handle, w);
+    if (c.IsName)
+        fNameEdit = qobject_cast<QLineEdit*>(w);
     if (c.Changed) {
         auto hook = c.Changed;
         if (auto* e = qobject_cast<QLineEdit*>(w))
@@ -205,7 +210,8 @@ void TPassportForm::Build()
         f->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
         v->addLayout(f);
         v->addStretch();
-        fPages->addTab(w, name);
+        // A page taller than the screen scrolls under its tab; the buttons stay in view.
+        fPages->addTab(new TContentScrollArea(w), name);
         pageForms.insert(name, f);
         return f;
     };
@@ -213,11 +219,12 @@ void TPassportForm::Build()
 
     for (const TControlDecl& c : fDecl.Controls) {
         QFormLayout* form = pageForm(c.Page);
-        if (!c.Group.isEmpty()) {
-            const QString key = c.Page + QLatin1Char('/') + c.Group;
+        if (!c.Group.isEmpty() || !c.Panel.isEmpty()) {
+            const QString key = c.Page + QLatin1Char('/') + (c.Panel.isEmpty() ? c.Group : c.Panel);
             QFormLayout* g = groupForms.value(key);
             if (!g) {
                 auto* box = new QGroupBox(c.Group);
+                box->setObjectName(c.Panel);
                 g = new QFormLayout(box);
                 form->addRow(box);
                 groupForms.insert(key, g);
@@ -226,7 +233,7 @@ void TPassportForm::Build()
         }
         QWidget* w = MakeControl(c);
         QWidget* field = w;
-        if (c.Name == QLatin1String("NameEdit") && (fDecl.CapVisBtn || fDecl.GoToKonturBtn)) {
+        if (c.IsName && (fDecl.CapVisBtn || fDecl.GoToKonturBtn)) {
             field = new QWidget;
             auto* h = new QHBoxLayout(field);
             h->setContentsMargins(0, 0, 0, 0);
@@ -256,7 +263,7 @@ void TPassportForm::Build()
             auto* label = new QLabel(c.Caption);
             label->setBuddy(w);
             form->addRow(label, field);
-            fLabels.insert(c.Name, label);
+            fLabelOf.insert(w, label);
             if (c.Hidden)
                 label->hide();
         }
@@ -283,6 +290,8 @@ void TPassportForm::Build()
         QStringLiteral("PrintBtn"), QStringLiteral("Печать"), fDecl.PrintHint, QStyle::SP_FileDialogDetailedView);
     auto* cancel = BottomButton(QStringLiteral("CancelBtn"), QStringLiteral("Отмена"),
         QStringLiteral("Отменить изменения и закрыть форму"), QStyle::SP_DialogCancelButton);
+    fOkBtn = ok;
+    fCancelBtn = cancel;
     connect(ok, &QToolButton::clicked, this, &TPassportForm::OkBtnClick);
     connect(print, &QToolButton::clicked, this, &TPassportForm::PrintBtnClick);
     connect(cancel, &QToolButton::clicked, this, &TPassportForm::CancelBtnClick);
@@ -295,8 +304,8 @@ void TPassportForm::Build()
     bottom->addWidget(cancel);
     top->addLayout(bottom);
 
-    if (QLineEdit* name = NameEdit(); name && fDecl.NameMaxLength > 0)
-        name->setMaxLength(fDecl.NameMaxLength);
+    if (fNameEdit && fDecl.NameMaxLength > 0)
+        fNameEdit->setMaxLength(fDecl.NameMaxLength);
     InstallKeyFilter(this);
 }
 
@@ -321,6 +330,11 @@ QComboBox* TPassportForm::Combo(const QString& name) const
 QCheckBox* TPassportForm::CheckBox(const QString& name) const
 {
     return qobject_cast<QCheckBox*>(Control(name));
+}
+QWidget* TPassportForm::Label(const QString& controlName) const
+{
+    const QWidget* w = Control(controlName);
+    return w ? LabelOf(*w) : nullptr;
 }
 
 int TPassportForm::Level(const QString& rule)
@@ -367,15 +381,25 @@ void TPassportForm::ApplyLevel(QWidget* w, int level)
     }
 }
 
-void TPassportForm::FillLookup(const QString& name)
+void TPassportForm::FillLookupAt(int handle)
 {
-    const TControlDecl* decl = nullptr;
     for (const TControlDecl& c : fDecl.Controls)
-        if (c.Name == name)
-            decl = &c;
-    QComboBox* cb = Combo(name);
-    if (!decl || !cb || !decl->Lookup.Fill)
+        if (c.Handle == handle && handle >= 0) {
+            FillLookupOf(c);
+            return;
+        }
+    throw EControlDeclaration(QStringLiteral("%1: no directory list under handle %2")
+                                  .arg(fDecl.Key)
+                                  .arg(handle)
+                                  .toStdString());
+}
+
+void TPassportForm::FillLookupOf(const TControlDecl& c)
+{
+    auto* cb = qobject_cast<QComboBox*>(fWidgetOf.value(&c));
+    if (!cb || !c.Lookup.Fill)
         return;
+    const TControlDecl* decl = &c;
     const QSignalBlocker block(cb);
     cb->clear();
     TClientDataSet& dop = *RequireDataModule()->cdsDop;
@@ -395,9 +419,9 @@ void TPassportForm::FormShow()
     // The directories first, then the values: a list shows its field's item.
     for (const TControlDecl& c : fDecl.Controls)
         if (c.Kind == TCtl::Lookup)
-            FillLookup(c.Name);
+            FillLookupOf(c);
     for (const TControlDecl& c : fDecl.Controls) {
-        QWidget* w = Control(c.Name);
+        QWidget* w = fWidgetOf.value(&c);
         if (!c.Field.isEmpty()) {
             TBinding b;
             b.Widget = w;
@@ -414,9 +438,9 @@ void TPassportForm::FormShow()
             const int level = Level(c.Rule);
             if (!(c.DesignDisabled && level == 2))
                 ApplyLevel(w, level);
-            if (c.HideAtLevel0 && level == 0)
-                w->hide();
         }
+        if (!c.HiddenAtLevel0Of.isEmpty() && Level(c.HiddenAtLevel0Of) == 0)
+            w->hide();
     }
     for (TPassSet s : fDecl.EditAtShow) {
         TClientDataSet& ds = PassSet(s);
@@ -437,8 +461,7 @@ void TPassportForm::FormShow()
         fCapVisTag = PassSet(TPassSet::Schema).FieldByName(QStringLiteral("IsCapVisible"))->AsBoolean() ? 0 : 1;
         CapVisBtnClick();
     }
-    if (QWidget* ok = Control(QStringLiteral("OkBtn")))
-        ok->setEnabled(!ReadOnlyMode);
+    fOkBtn->setEnabled(!ReadOnlyMode);
     if (fDecl.Shown)
         fDecl.Shown(*this);
 }
@@ -532,8 +555,16 @@ void TPassportForm::OkBtnClick()
         done(fDecl.SuccessResult);
 }
 
+void TPassportForm::HideCancelBtn()
+{
+    fCancelHidden = true;
+    fCancelBtn->hide();
+}
+
 void TPassportForm::CancelBtnClick()
 {
+    if (fCancelHidden)
+        return;
     for (TPassSet s : fDecl.CancelSets) {
         TClientDataSet& ds = PassSet(s);
         if (!ds.Active())

@@ -11,8 +11,9 @@
 //
 // Keys: Ctrl+Enter (exactly Ctrl) runs OK, Esc (no modifier) runs Cancel; nothing else does.
 
-#include "passports/engine/FieldBinder.h"
 #include "passports/engine/PassportDecl.h"
+#include "platform/bind/ControlTable.h"
+#include "platform/bind/FieldBinder.h"
 
 #include <QDialog>
 #include <QHash>
@@ -42,17 +43,30 @@ public:
     bool CapVis = true;
     QString Name_old;
 
+    // Takes Cancel away (button and Esc): the object is being made and must be written.
+    void HideCancelBtn();
+
     // The first showing, then the modal run through the dialogs' one place; the modal result.
     int RunModal();
 
-    // The controls by name; nullptr when the form has none of that name or kind.
+    // A control by its handle in the passport's enum of controls, as the class it is; one the
+    // declaration does not hold, or of another class, throws EControlDeclaration.
+    template <class W, class E> W& Ctl(E handle) const { return fTable.Get<W>(handle); }
+    // The label beside a control; nullptr when it has none.
+    QWidget* LabelOf(const QWidget& control) const { return fLabelOf.value(&control); }
+    // What is wrong with the declaration's handles (none missing, none twice); empty when all
+    // is well.
+    QStringList DeclarationErrors() const { return fTable.Errors(fDecl.HandleCount); }
+
+    // The controls by object name, as a person finds them on the picture; nullptr when the
+    // form has none of that name or kind.
     QWidget* Control(const QString& name) const;
     QLineEdit* Edit(const QString& name) const;
     QComboBox* Combo(const QString& name) const;
     QCheckBox* CheckBox(const QString& name) const;
-    QLineEdit* NameEdit() const { return Edit(QStringLiteral("NameEdit")); }
+    QWidget* Label(const QString& controlName) const;
+    QLineEdit* NameEdit() const { return fNameEdit; }
     QToolButton* CapVisBtn() const { return fCapVisBtn; }
-    QWidget* Label(const QString& controlName) const { return fLabels.value(controlName); }
 
     // The level a rule gives this user, lowered to 1 in a read-only session.
     static int Level(const QString& rule);
@@ -63,7 +77,7 @@ public:
     static bool IsGrey(const QWidget* w);
 
     // Fills a directory list (items with their ids) through its declaration.
-    void FillLookup(const QString& name);
+    template <class E> void FillLookup(E handle) { FillLookupAt(static_cast<int>(handle)); }
 
     // The handlers.
     void FormShow();
@@ -86,14 +100,23 @@ private:
     bool DialogKey(QKeyEvent* e);
     bool NameChecks();
     void InstallKeyFilter(QWidget* w);
+    void FillLookupAt(int handle);
+    void FillLookupOf(const TControlDecl& c);
 
     const TPassportDecl& fDecl;
     TFieldBinder fBinder;
     QTabWidget* fPages = nullptr;
     QToolButton* fCapVisBtn = nullptr;
+    QLineEdit* fNameEdit = nullptr;
+    QToolButton* fOkBtn = nullptr;
+    QToolButton* fCancelBtn = nullptr;
+    TControlTable fTable;
     int fCapVisTag = 1;
+    bool fCancelHidden = false;
     QHash<QString, QWidget*> fControls;
-    QHash<QString, QWidget*> fLabels;
+    QHash<const QWidget*, QWidget*> fLabelOf;
+    // The widget of each control of the declaration.
+    QHash<const TControlDecl*, QWidget*> fWidgetOf;
 };
 
 // The global of the open passport: from its creation to its end; the print forms and the

@@ -1,5 +1,7 @@
 #include "platform/ui/Dialogs.h"
 
+#include "platform/ui/ScreenFit.h"
+
 #include <QColorDialog>
 
 #include <QApplication>
@@ -396,6 +398,7 @@ TAnswer MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons
 int ExecModal(QDialog& dialog, const QString& text)
 {
     TStayOnTopAside aside;
+    FitIntoScreen(dialog);
     if (!gAnswerer) {
         TArrowWhileModal arrow;
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint);

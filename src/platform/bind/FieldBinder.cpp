@@ -1,13 +1,13 @@
-#include "passports/engine/FieldBinder.h"
+#include "platform/bind/FieldBinder.h"
 
 #include "platform/remote/ClientDataSet.h"
-#include "shell/ClientDataModul.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QWidget>
 
 #include <cmath>
@@ -33,6 +33,18 @@ void SetWidgetText(QWidget* w, const QString& s)
         m->setPlainText(s);
 }
 
+// A year typed with two digits is taken in the century that brings it nearest to today
+// ("15.03.24" is 2024, "01.01.80" 1980); half a century away either way is taken as past.
+int NearestCenturyYear(int twoDigits, int thisYear)
+{
+    int year = thisYear / 100 * 100 + twoDigits;
+    if (year - thisYear >= 50)
+        year -= 100;
+    else if (thisYear - year > 50)
+        year += 100;
+    return year;
+}
+
 bool ParseDate(const QString& text, QVariant& out)
 {
     const QString t = text.trimmed();
@@ -40,7 +52,16 @@ bool ParseDate(const QString& text, QVariant& out)
         out = QVariant();
         return true;
     }
-    for (const QString& f : {kDateFormat, QStringLiteral("d.M.yyyy"), QStringLiteral("d.M.yy")}) {
+    static const QRegularExpression shortYear(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{2})$"));
+    if (const QRegularExpressionMatch m = shortYear.match(t); m.hasMatch()) {
+        const QDate d(NearestCenturyYear(m.captured(3).toInt(), QDate::currentDate().year()), m.captured(2).toInt(),
+            m.captured(1).toInt());
+        if (!d.isValid())
+            return false;
+        out = QDateTime(d, QTime(0, 0));
+        return true;
+    }
+    for (const QString& f : {kDateFormat, QStringLiteral("d.M.yyyy")}) {
         const QDate d = QDate::fromString(t, f);
         if (d.isValid()) {
             out = QDateTime(d, QTime(0, 0));
@@ -48,6 +69,13 @@ bool ParseDate(const QString& text, QVariant& out)
         }
     }
     return false;
+}
+
+// The system's decimal separator, as the numbers are shown.
+QChar DecimalSeparator()
+{
+    const QString sep = QLocale().decimalPoint();
+    return sep.isEmpty() ? QLatin1Char('.') : sep.at(0);
 }
 
 void EnsureEdit(TClientDataSet& ds)
@@ -72,7 +100,7 @@ QString TFieldBinder::NumberText(const QVariant& v)
     if (v.isNull() || !v.isValid())
         return {};
     QString s = QString::number(v.toDouble(), 'g', 15);
-    const QChar sep = LocaleDecimalSeparator();
+    const QChar sep = DecimalSeparator();
     if (sep != QLatin1Char('.'))
         s.replace(QLatin1Char('.'), sep);
     return s;
@@ -185,6 +213,9 @@ bool TFieldBinder::Write(TItem& it)
         break;
     case TBindKind::Index: {
         const int i = qobject_cast<QComboBox*>(it.B.Widget)->currentIndex();
+        // A field that holds nothing and shows no item stays empty.
+        if (i < 0 && f->IsNull())
+            return true;
         v = i + it.B.IndexBase;
         break;
     }

@@ -1,0 +1,28 @@
+#pragma once
+
+// Windows open inside the screen area that the desktop leaves free (task bars and docks
+// excluded). A window that would be taller or wider than that area is made as large as the
+// area; the part of it that holds its fields scrolls (TContentScrollArea), its buttons stay in
+// view.
+
+#include <QScrollArea>
+
+class QWidget;
+
+// Bounds a window that is about to be shown to the available area of its screen. A window that
+// fits is left alone.
+void FitIntoScreen(QWidget& window);
+
+// A scroll area that asks for the whole size of what it holds, so that a window is laid out as
+// without it as long as the screen has room; only a window bounded by the screen scrolls.
+class TContentScrollArea : public QScrollArea
+{
+public:
+    explicit TContentScrollArea(QWidget* content, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    // What it holds is laid out at once for its new size, not at the next pass of the loop.
+    void resizeEvent(QResizeEvent* e) override;
+};

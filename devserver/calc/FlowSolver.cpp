@@ -100,6 +100,7 @@ TFlowSolution SolveFlows(const TFlowProblem& p, const std::function<void(int, do
     Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver;
     bool analysed = false;
     std::vector<double> g(links), c(links);
+    double lastChange = 0; // of the step before the last
     for (int it = 1; it <= p.MaxIterations; ++it) {
         std::vector<Eigen::Triplet<double>> t;
         t.reserve(live.size() * 4);
@@ -148,13 +149,17 @@ TFlowSolution SolveFlows(const TFlowProblem& p, const std::function<void(int, do
                 if (unknown[i] >= 0)
                     s.Head[i] = h[unknown[i]];
         }
+        // A pipe whose flow sits at the laminar limit may flip between the two laws from step to
+        // step; once the steps stop shrinking they are taken by halves, so that the flip dies out.
+        const double step = it > 10 && s.LastChange > 0 && lastChange > 0.5 * s.LastChange ? 0.5 : 1.0;
         for (int i : live) {
             const TFlowLink& l = p.Links[i];
-            const double q = c[i] + g[i] * (s.Head[l.From] - s.Head[l.To]);
+            const double q = s.Flow[i] + step * (c[i] + g[i] * (s.Head[l.From] - s.Head[l.To]) - s.Flow[i]);
             change = std::max(change, std::abs(q - s.Flow[i]));
             s.Flow[i] = q;
         }
         s.Iterations = it;
+        lastChange = s.LastChange;
         s.LastChange = change;
         if (progress)
             progress(it, change);

@@ -685,6 +685,8 @@ TRemoteValue RunDrain(TCallContext& w, const TRun& run)
 // The checks made before the run leaves the event loop; an answer for the schedule, or none.
 std::optional<int> ScheduleAnswer(TCallContext& c, const TPair& pair)
 {
+    if (pair.Kind == kDrainKind)
+        return std::nullopt; // gravity needs no schedule
     const TNetworkData d = ReadNetwork(c.Db, pair);
     if (d.Pipes.isEmpty())
         return std::nullopt;

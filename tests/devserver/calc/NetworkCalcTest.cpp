@@ -161,8 +161,8 @@ TEST(NetworkCalcTest, AShutLineCarriesNothing)
         ASSERT_TRUE(r.Converged) << line;
         EXPECT_FALSE(System(r, 100).Fed) << line;
         EXPECT_DOUBLE_EQ(System(r, 100).Flow, 0) << line;
-        EXPECT_DOUBLE_EQ(Pipe(r, 10).RashodP, 0) << line;
-        EXPECT_DOUBLE_EQ(Pipe(r, 11).RashodO, 0) << line;
+        EXPECT_NEAR(Pipe(r, 10).RashodP, 0, 1e-9) << line;
+        EXPECT_NEAR(Pipe(r, 11).RashodO, 0, 1e-9) << line;
         EXPECT_EQ(Pipe(r, 10).StepP, line == 0);
         EXPECT_EQ(Pipe(r, 10).StepO, line == 1);
     }

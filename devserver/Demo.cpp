@@ -655,8 +655,9 @@ void AddCalcResults(TStorage& db, int model)
 // without depth, so that its pipes have no fall.
 void PlantCalcFaults(TStorage& db, int model)
 {
-    QSqlQuery k = db.Exec(
-        QStringLiteral("SELECT Id FROM konturs WHERE IdObject = ? AND IdFrom = 0 ORDER BY Id LIMIT 1 OFFSET 1"), {model});
+    QSqlQuery k =
+        db.Exec(QStringLiteral("SELECT Id FROM konturs WHERE IdObject = ? AND IdFrom = 0 ORDER BY Id LIMIT 1 OFFSET 1"),
+            {model});
     if (!k.next())
         return;
     const QVariantList where {model, k.value(0).toInt()};
@@ -684,6 +685,30 @@ void PlantCalcFaults(TStorage& db, int model)
         where);
 }
 
+// The heat mains (the pipes between the boiler house, valves and chambers) as wide as the
+// flow of a whole district needs: 300 over the first six blocks, 250 over the next five, 200 on.
+void SizeHeatMains(TStorage& db, int model)
+{
+    const QString mains = QStringLiteral(
+        "UPDATE section_params SET DiamV_P = ?, DiamV_O = ?, DiamU_P = ?, DiamU_O = ?, DiamN_P = ?, DiamN_O = ? "
+        "WHERE IdSection IN (SELECT p.Id FROM scheme_rows p JOIN scheme_rows a ON a.Id = abs(p.Nusel) "
+        "JOIN scheme_rows b ON b.Id = abs(p.Kusel) WHERE p.IdObject = ? AND p.Tip = ? AND p.IdNetwork = ? "
+        "AND a.Tip IN (?, ?, ?) AND b.Tip IN (?, ?, ?) AND p.Xo < ?)");
+    const struct
+    {
+        int Size;
+        double Before;
+    } steps[] = {{2, 1e9}, {1, kFirstCross + 11 * kBlockW}, {0, kFirstCross + 6 * kBlockW}};
+    for (const auto& step : steps) {
+        const double* d = kSizes[step.Size];
+        QVariantList v {d[0], d[0], d[1], d[1], d[2], d[2], model, SchemTip::Pipe, kHeat};
+        for (int end = 0; end < 2; ++end)
+            v << SchemTip::Kotel << SchemTip::Zadvizhka << SchemTip::TKam;
+        v << step.Before;
+        db.Exec(mains, v);
+    }
+}
+
 // The source data the calculation reads, made up from the ids and places so that the town is
 // the same on every run: ground levels rising gently to the east, buildings' heights, the loads
 // and temperatures of the heat-use systems, the pipes' roughness, the sources' schedules and
@@ -696,9 +721,9 @@ void AddCalcInputs(TStorage& db, int model)
     db.Exec(QStringLiteral("UPDATE scheme_rows SET Visota = 9 + (Id % 5) * 6 WHERE IdObject = ? AND Tip = ?"),
         {model, SchemTip::Potreb});
     const QString ofModel = QStringLiteral(" AND IdPotr IN (SELECT Id FROM scheme_rows WHERE IdObject = ?)");
-    // Heating 60 to 159 Mcal/h at 18 °C, half the houses on an elevator that needs 8 m, the
+    // Heating 40 to 99 Mcal/h at 18 °C, half the houses on an elevator that needs 8 m, the
     // others on the direct connection's default; hot water 20 to 49 Mcal/h.
-    db.Exec(QStringLiteral("UPDATE potr_systems SET Nagr = 60 + (Id * 37) % 100, Temper = 18, Sposob = Id % 2, "
+    db.Exec(QStringLiteral("UPDATE potr_systems SET Nagr = 40 + (Id * 37) % 60, Temper = 18, Sposob = Id % 2, "
                            "Sopr = CASE WHEN Id % 2 = 0 THEN 8 ELSE 0 END WHERE SysType = 1") +
             ofModel,
         {model});
@@ -712,12 +737,13 @@ void AddCalcInputs(TStorage& db, int model)
     db.Exec(QStringLiteral("UPDATE section_params SET SherP = ? WHERE IdSection IN "
                            "(SELECT Id FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND IdNetwork = ?)"),
         {1.0, model, SchemTip::Pipe, kColdWater});
+    SizeHeatMains(db, model);
     const QString regime = QStringLiteral(
         "INSERT INTO istok_networks (IdIstok, IdNetwork, Tnvoz, Tvvoz, Tvod_p, Tvod_o, Tvod_vhod, NaporP, NaporO) "
         "SELECT Id, ?, -25, 18, 150, 70, 95, ?, ? FROM scheme_rows WHERE IdObject = ? AND Tip = ? "
         "ON CONFLICT(IdIstok, IdNetwork) DO UPDATE SET NaporP = excluded.NaporP, NaporO = excluded.NaporO");
     for (int network : {kHeat, kHotWater})
-        db.Exec(regime, {network, 85, 20, model, SchemTip::Kotel});
+        db.Exec(regime, {network, 65, 20, model, SchemTip::Kotel});
     db.Exec(regime, {kColdWater, kWaterHead, 0, model, SchemTip::PNS});
     // The wells' inverts fall 4 mm a metre to the east, under a ground that rises 2.
     db.Exec(QStringLiteral("INSERT INTO equip_params (IdElem, Glubina) SELECT Id, round(2 + (Xo - 400) * 0.006, 3) "

@@ -135,9 +135,7 @@ protected:
 constexpr int kKotel = 71;
 constexpr int kHeat = 1;
 
-// Off until the demo's mains are sized for its loads: the farthest house of each district is
-// still short of head, and one district's run does not settle.
-TEST_F(CalcServerTest, DISABLED_TheDemoTownCalculatesWithOnlyItsPlantedFaults)
+TEST_F(CalcServerTest, TheDemoTownCalculatesWithOnlyItsPlantedFaults)
 {
     const QStringList sources = fServer.SqlRows(
         QStringLiteral("SELECT Id || '|' || Tip FROM scheme_rows WHERE IdObject = %1 AND Tip IN (71, 72, 73, 74, 102) "
@@ -159,8 +157,16 @@ TEST_F(CalcServerTest, DISABLED_TheDemoTownCalculatesWithOnlyItsPlantedFaults)
             found += faults;
             if (!faults.isEmpty())
                 continue;
+            // The ordinary run settles; houses far from a boiler house that throttles no one get
+            // less than they need, which is what it is there to show.
             fCalls.Calls.clear();
-            EXPECT_EQ(Run(source, network, kind), 0) << source << " " << network;
+            EXPECT_EQ(Run(source, network, kind, 1), 0) << source << " " << network;
+            for (const QStringList& w : fCalls.Of(QStringLiteral("AddToMessages")))
+                EXPECT_TRUE(w.value(0).startsWith(QStringLiteral("Недостаточный располагаемый напор")))
+                    << w.value(0).toStdString();
+            // Drawing its plan flow, every house has the head it needs.
+            fCalls.Calls.clear();
+            EXPECT_EQ(Run(source, network, kind, 2), 0) << source << " " << network;
             EXPECT_TRUE(fCalls.Of(QStringLiteral("AddToMessages")).isEmpty())
                 << source << " " << network << ": "
                 << fCalls.Of(QStringLiteral("AddToMessages")).value(0).join(QLatin1Char(' ')).toStdString();
@@ -239,7 +245,7 @@ TEST_F(CalcServerTest, AFailedRunKeepsThePreviousResultsAndSaysWhy)
 TEST_F(CalcServerTest, ShortHeadsAreWarnedPerConsumer)
 {
     const int source = FirstOf(kKotel);
-    fServer.Sql(QStringLiteral("UPDATE istok_networks SET NaporP = 30, NaporO = 20 WHERE IdIstok = %1").arg(source));
+    fServer.Sql(QStringLiteral("UPDATE istok_networks SET NaporP = 24, NaporO = 20 WHERE IdIstok = %1").arg(source));
     ASSERT_EQ(Run(source, kHeat, 0, 2), 0);
     const QList<QStringList> warnings = fCalls.Of(QStringLiteral("AddToMessages"));
     ASSERT_FALSE(warnings.isEmpty());

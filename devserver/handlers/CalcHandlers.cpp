@@ -157,25 +157,50 @@ TSystemRow SystemOf(const QSqlQuery& q)
     return s;
 }
 
+std::optional<TRegime> ReadRegime(TStorage& db, const TPair& pair)
+{
+    QSqlQuery r = db.Exec(QStringLiteral("SELECT Tnvoz, Tvvoz, Tvod_p, Tvod_o, Tvod_ns, Tvod_vs, NaporP, NaporO "
+                                         "FROM istok_networks WHERE IdIstok = ? AND IdNetwork = ?"),
+        {pair.Source, pair.Network});
+    if (!r.next())
+        return std::nullopt;
+    TRegime x;
+    const auto n = [&](int i) { return r.value(i).toDouble(); };
+    x.Schedule = {n(0), n(1), n(2), n(3), n(4), n(5)};
+    x.NaporP = n(6);
+    x.NaporO = n(7);
+    return x;
+}
+
+// Runs sql, whose "%1" stands for a list of ids, over the ids in parts; row gets each row.
+void ForIds(TStorage& db, const QString& sql, const QList<int>& ids, const std::function<void(const QSqlQuery&)>& row)
+{
+    constexpr qsizetype kPart = 500;
+    for (qsizetype at = 0; at < ids.size(); at += kPart) {
+        QStringList part;
+        for (qsizetype i = at; i < std::min(ids.size(), at + kPart); ++i)
+            part.append(QString::number(ids[i])); // numbers of our own, never a client's text
+        QSqlQuery q = db.Exec(sql.arg(part.join(QLatin1Char(','))));
+        while (q.next())
+            row(q);
+    }
+}
+
 // Everything the pair's calculation reads, the network being what the source reaches through
 // pipes of the type (not past another source or a valve shut on every line it has).
 TNetworkData ReadNetwork(TStorage& db, const TPair& pair)
 {
     TNetworkData d;
-    QSqlQuery o =
-        db.Exec(QStringLiteral("SELECT Id, Tip, Geo, Visota FROM scheme_rows WHERE IdObject = ? AND Tip <> ?"),
-            {pair.Model, SchemTip::Pipe});
     QSet<int> stops;
-    while (o.next()) {
-        const int id = o.value(0).toInt();
-        d.Tip.insert(id, o.value(1).toInt());
-        d.Geo.insert(id, o.value(2).toDouble());
-        d.Visota.insert(id, o.value(3).toDouble());
-        if (id != pair.Source && SchemTip::IsSource(o.value(1).toInt()))
-            stops.insert(id);
-    }
-    QSqlQuery v = db.Exec(QStringLiteral("SELECT v.IdValve, v.StepP, v.StepO, v.Pod, v.Obr FROM valve_params v "
-                                         "JOIN scheme_rows r ON r.Id = v.IdValve WHERE r.IdObject = ?"),
+    // The kinds of SchemTip::IsSource, written out as the index on them has them.
+    QSqlQuery o = db.Exec(
+        QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = ? AND Tip IN (71, 72, 73, 74, 102)"), {pair.Model});
+    while (o.next())
+        if (o.value(0).toInt() != pair.Source)
+            stops.insert(o.value(0).toInt());
+    QSqlQuery v = db.Exec(QStringLiteral("SELECT v.IdValve, v.StepP, v.StepO FROM valve_params v "
+                                         "JOIN scheme_rows r ON r.Id = v.IdValve WHERE r.IdObject = ? "
+                                         "AND (v.StepP <> 0 OR v.StepO <> 0)"),
         {pair.Model});
     while (v.next()) {
         const int id = v.value(0).toInt();
@@ -190,63 +215,54 @@ TNetworkData ReadNetwork(TStorage& db, const TPair& pair)
     }
 
     QList<calc::TEdge> edges;
-    QHash<int, TPipeRow> pipes;
-    QSqlQuery p = db.Exec(
-        QStringLiteral("SELECT r.Id, abs(r.Nusel), abs(r.Kusel), p.DiamV_P, p.DiamU_P, p.DiamV_O, p.DiamU_O, p.DlinaP, "
-                       "p.DlinaO, p.SherP, p.SherO, p.Uklon FROM scheme_rows r "
-                       "LEFT JOIN section_params p ON p.IdSection = r.Id "
-                       "WHERE r.IdObject = ? AND r.Tip = ? AND r.IdNetwork = ? ORDER BY r.Id"),
-        {pair.Model, SchemTip::Pipe, pair.Network});
-    while (p.next()) {
-        const auto n = [&](int i) { return p.value(i).toDouble(); };
-        TPipeRow x;
-        x.Id = p.value(0).toInt();
-        x.Start = p.value(1).toInt();
-        x.End = p.value(2).toInt();
-        x.DiamP = Positive(n(3), n(4));
-        x.DiamO = Positive(n(5), Positive(n(6), x.DiamP));
-        x.LengthP = n(7);
-        x.LengthO = Positive(n(8), x.LengthP);
-        x.SherP = n(9);
-        x.SherO = Positive(n(10), x.SherP);
-        x.Uklon = n(11);
-        pipes.insert(x.Id, x);
-        edges.append({x.Id, x.Start, x.End});
-    }
+    QSqlQuery p = db.Exec(QStringLiteral("SELECT Id, abs(Nusel), abs(Kusel) FROM scheme_rows "
+                                         "WHERE IdObject = ? AND Tip = 2 AND IdNetwork = ?"),
+        {pair.Model, pair.Network});
+    while (p.next())
+        edges.append({p.value(0).toInt(), p.value(1).toInt(), p.value(2).toInt()});
     // Wastewater runs towards the facility: its pipes end there.
     const calc::TReach reach = calc::Reach(pair.Source, edges, stops, pair.Kind != kDrainKind);
+    d.Reached = reach.Objects;
+    QHash<int, TPipeRow> pipes;
+    for (const calc::TEdge& e : std::as_const(edges))
+        if (reach.Edges.contains(e.Id))
+            pipes.insert(e.Id, {e.Id, e.A, e.B});
+    ForIds(db,
+        QStringLiteral("SELECT IdSection, DiamV_P, DiamU_P, DiamV_O, DiamU_O, DlinaP, DlinaO, SherP, SherO, Uklon "
+                       "FROM section_params WHERE IdSection IN (%1)"),
+        pipes.keys(), [&](const QSqlQuery& q) {
+            const auto n = [&](int i) { return q.value(i).toDouble(); };
+            TPipeRow& x = pipes[q.value(0).toInt()];
+            x.DiamP = Positive(n(1), n(2));
+            x.DiamO = Positive(n(3), Positive(n(4), x.DiamP));
+            x.LengthP = n(5);
+            x.LengthO = Positive(n(6), x.LengthP);
+            x.SherP = n(7);
+            x.SherO = Positive(n(8), x.SherP);
+            x.Uklon = n(9);
+        });
     for (int id : reach.Order)
         if (reach.Edges.contains(id))
             d.Pipes.append(pipes.value(id));
-    d.Reached = reach.Objects;
 
-    QSqlQuery s = db.Exec(
-        QStringLiteral("SELECT s.Id, s.IdPotr, s.SysType, s.Nagr, s.RNagr, s.NagrGVS, s.NagrGVS_R, s.NagrO_R, s.NagrO, "
-                       "s.Temper, s.TempObr, s.Sopr, s.Sposob, s.Rashod, s.Tau1 FROM potr_systems s "
-                       "JOIN scheme_rows r ON r.Id = s.IdPotr WHERE r.IdObject = ? ORDER BY s.Id"),
-        {pair.Model});
-    while (s.next())
-        if (d.Reached.contains(s.value(1).toInt()))
-            d.Systems.append(SystemOf(s));
+    const QList<int> objects(d.Reached.cbegin(), d.Reached.cend());
+    ForIds(db, QStringLiteral("SELECT Id, Tip, Geo, Visota FROM scheme_rows WHERE Id IN (%1)"), objects,
+        [&](const QSqlQuery& q) {
+            const int id = q.value(0).toInt();
+            d.Tip.insert(id, q.value(1).toInt());
+            d.Geo.insert(id, q.value(2).toDouble());
+            d.Visota.insert(id, q.value(3).toDouble());
+        });
+    ForIds(db,
+        QStringLiteral("SELECT Id, IdPotr, SysType, Nagr, RNagr, NagrGVS, NagrGVS_R, NagrO_R, NagrO, Temper, TempObr, "
+                       "Sopr, Sposob, Rashod, Tau1 FROM potr_systems WHERE IdPotr IN (%1)"),
+        objects, [&](const QSqlQuery& q) { d.Systems.append(SystemOf(q)); });
+    std::sort(d.Systems.begin(), d.Systems.end(), [](const auto& a, const auto& b) { return a.Id < b.Id; });
+    ForIds(db, QStringLiteral("SELECT IdElem, Glubina FROM equip_params WHERE Glubina > 0 AND IdElem IN (%1)"), objects,
+        [&](const QSqlQuery& q) { d.Depth.insert(q.value(0).toInt(), q.value(1).toDouble()); });
 
-    QSqlQuery g =
-        db.Exec(QStringLiteral("SELECT e.IdElem, e.Glubina FROM equip_params e "
-                               "JOIN scheme_rows r ON r.Id = e.IdElem WHERE r.IdObject = ? AND e.Glubina > 0"),
-            {pair.Model});
-    while (g.next())
-        d.Depth.insert(g.value(0).toInt(), g.value(1).toDouble());
-
-    QSqlQuery r = db.Exec(QStringLiteral("SELECT Tnvoz, Tvvoz, Tvod_p, Tvod_o, Tvod_ns, Tvod_vs, NaporP, NaporO "
-                                         "FROM istok_networks WHERE IdIstok = ? AND IdNetwork = ?"),
-        {pair.Source, pair.Network});
-    if (r.next()) {
-        TRegime x;
-        const auto n = [&](int i) { return r.value(i).toDouble(); };
-        x.Schedule = {n(0), n(1), n(2), n(3), n(4), n(5)};
-        x.NaporP = n(6);
-        x.NaporO = n(7);
-        d.Regime = x;
-    }
+    if (const std::optional<TRegime> r = ReadRegime(db, pair))
+        d.Regime = r;
     QSqlQuery t = db.Exec(QStringLiteral("SELECT TempGrunt FROM network_type_params WHERE Id = ?"), {pair.Network});
     if (t.next() && t.value(0).toDouble() != 0)
         d.SoilTemp = t.value(0).toDouble();
@@ -687,12 +703,16 @@ std::optional<int> ScheduleAnswer(TCallContext& c, const TPair& pair)
 {
     if (pair.Kind == kDrainKind)
         return std::nullopt; // gravity needs no schedule
-    const TNetworkData d = ReadNetwork(c.Db, pair);
-    if (d.Pipes.isEmpty())
+    // A source that feeds no pipe of the type has nothing to calculate.
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND IdNetwork = ? "
+                                           "AND abs(Nusel) = ? LIMIT 1"),
+        {pair.Model, SchemTip::Pipe, pair.Network, pair.Source});
+    if (!q.next())
         return std::nullopt;
-    if (!d.Regime)
+    const std::optional<TRegime> r = ReadRegime(c.Db, pair);
+    if (!r)
         return kNoSchedule;
-    if (IsHeat(pair.Kind) && !ScheduleConsistent(d.Regime->Schedule))
+    if (IsHeat(pair.Kind) && !ScheduleConsistent(r->Schedule))
         return kBadSchedule;
     return std::nullopt;
 }

@@ -94,6 +94,7 @@ void AddDirectories(TStorage& db)
     db.Exec(net, {1, QStringLiteral("Отопление"), 0, QStringLiteral("Т")});
     db.Exec(net, {2, QStringLiteral("ГВС"), 1, QStringLiteral("Г")});
     db.Exec(net, {3, QStringLiteral("Водопровод"), 2, QStringLiteral("В")});
+    db.Exec(net, {4, QStringLiteral("Канализация"), 3, QStringLiteral("К")});
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO network_type_params (Id, PTemp, OTemp, TempVoz, TempHV, TempGrunt) "
                            "VALUES (1, 150, 70, -25, 5, 5)"));
     const QString isol = QStringLiteral("INSERT OR IGNORE INTO isolations (Id, Koef, K_325, Cap) VALUES (?, ?, ?, ?)");
@@ -113,6 +114,7 @@ void AddDirectories(TStorage& db)
 
 constexpr int kHeat = 1;
 constexpr int kHotWater = 2;
+constexpr double kWaterHead = 45; // m above the ground that the pumping stations keep
 
 // Main streets, one to a district, with the heat main in each.
 const char* const kStreets[] = {"Садовая", "Заводская", "Центральная", "Советская", "Октябрьская", "Первомайская",
@@ -269,8 +271,8 @@ constexpr int kZArea = 1000, kZChannel = 1500, kZPipe = 2000, kZPoint = 3000, kZ
 constexpr int kTipWaterWell = 15; // a water-supply well
 constexpr int kTipDrainWell = 101;
 constexpr int kColdWater = 3;
-// Wastewater has no network type of its own in the directories: its objects carry
-// no network, and the demo gives them a layer of their own.
+constexpr int kDrain = 4;
+// Chambers stand on every line and belong to no network.
 constexpr int kNoNetwork = 0;
 
 // The plan of a town: districts one under another, each along its street with
@@ -507,9 +509,9 @@ private:
         for (int c = 0; c < fCols && fB.Budget() > 0; ++c) {
             const QPointF well(kFirstCross + c * kBlockW + 16, fY + 28);
             const int id = fB.Element(
-                Point(kTipDrainWell, well, QStringLiteral("КК-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kNoNetwork));
+                Point(kTipDrainWell, well, QStringLiteral("КК-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kDrain));
             if (prev > 0)
-                Pipe({from, well}, prev, id, kNoNetwork, std::min(2 + c / 4, kSizeCount - 1), 1960 + fB.Rand(60));
+                Pipe({from, well}, prev, id, kDrain, std::min(2 + c / 4, kSizeCount - 1), 1960 + fB.Rand(60));
             prev = id;
             from = well;
         }
@@ -517,8 +519,8 @@ private:
             return;
         const double x = kFirstCross + fCols * kBlockW;
         const int plant = Area(SchemTip::DrainClear, 1, Rect(x - 40, fY + 40, 110, 60),
-            QStringLiteral("Очистные сооружения №%1").arg(fD + 1), -16, kNoNetwork);
-        Pipe({from, QPointF(x - 40, from.y())}, prev, plant, kNoNetwork, 2, 1960 + fB.Rand(60));
+            QStringLiteral("Очистные сооружения №%1").arg(fD + 1), -16, kDrain);
+        Pipe({from, QPointF(x - 40, from.y())}, prev, plant, kDrain, 2, 1960 + fB.Rand(60));
     }
 
     // An area object of the district (a source, CTP, treatment plant), its caption above it.
@@ -679,6 +681,110 @@ void AddConsumerAddresses(TStorage& db, int model)
     }
 }
 
+// A few faults of the source data in the second district, which the input check finds: a
+// pipe without diameters, a service pipe whose end is not bound, a heating system without
+// load, the boiler house's return head as high as its supply head, a wastewater well
+// without depth, so that its pipes have no fall.
+void PlantCalcFaults(TStorage& db, int model)
+{
+    QSqlQuery k =
+        db.Exec(QStringLiteral("SELECT Id FROM konturs WHERE IdObject = ? AND IdFrom = 0 ORDER BY Id LIMIT 1 OFFSET 1"),
+            {model});
+    if (!k.next())
+        return;
+    const QVariantList where {model, k.value(0).toInt()};
+    const QString nth = QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = ? AND IdKontur = ? AND Tip = %1 "
+                                       "AND IdNetwork = %2 ORDER BY Id LIMIT 1 OFFSET %3");
+    db.Exec(QStringLiteral("UPDATE section_params SET DiamV_P = 0, DiamV_O = 0, DiamU_P = 0, DiamU_O = 0 "
+                           "WHERE IdSection = (%1)")
+                .arg(nth.arg(SchemTip::Pipe).arg(kHeat).arg(3)),
+        where);
+    db.Exec(QStringLiteral("UPDATE scheme_rows SET Kusel = 0 WHERE Id = (SELECT p.Id FROM scheme_rows p JOIN "
+                           "scheme_rows h ON h.Id = p.Kusel AND h.Tip = ? WHERE p.IdObject = ? AND p.IdKontur = ? "
+                           "AND p.Tip = ? ORDER BY p.Id LIMIT 1 OFFSET 4)"),
+        {SchemTip::Potreb, model, where[1], SchemTip::Pipe});
+    db.Exec(QStringLiteral("UPDATE potr_systems SET Nagr = 0 WHERE Id = (SELECT s.Id FROM potr_systems s JOIN "
+                           "scheme_rows h ON h.Id = s.IdPotr WHERE h.IdObject = ? AND h.IdKontur = ? AND s.SysType = 1 "
+                           "ORDER BY s.Id LIMIT 1 OFFSET 2)"),
+        where);
+    db.Exec(QStringLiteral("UPDATE istok_networks SET NaporO = NaporP WHERE IdNetwork = ? AND IdIstok = (%1)")
+                .arg(QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = ? AND IdKontur = ? AND Tip = %1 "
+                                    "ORDER BY Id LIMIT 1")
+                         .arg(SchemTip::Kotel)),
+        {kHeat, model, where[1]});
+    db.Exec(QStringLiteral("UPDATE equip_params SET Glubina = 0 WHERE IdElem = (%1)")
+                .arg(nth.arg(kTipDrainWell).arg(kDrain).arg(1)),
+        where);
+}
+
+// The heat mains (the pipes between the boiler house, valves and chambers) as wide as the
+// flow of a whole district needs: 300 over the first six blocks, 250 over the next five, 200 on.
+void SizeHeatMains(TStorage& db, int model)
+{
+    const QString mains = QStringLiteral(
+        "UPDATE section_params SET DiamV_P = ?, DiamV_O = ?, DiamU_P = ?, DiamU_O = ?, DiamN_P = ?, DiamN_O = ? "
+        "WHERE IdSection IN (SELECT p.Id FROM scheme_rows p JOIN scheme_rows a ON a.Id = abs(p.Nusel) "
+        "JOIN scheme_rows b ON b.Id = abs(p.Kusel) WHERE p.IdObject = ? AND p.Tip = ? AND p.IdNetwork = ? "
+        "AND a.Tip IN (?, ?, ?) AND b.Tip IN (?, ?, ?) AND p.Xo < ?)");
+    const struct
+    {
+        int Size;
+        double Before;
+    } steps[] = {{2, 1e9}, {1, kFirstCross + 11 * kBlockW}, {0, kFirstCross + 6 * kBlockW}};
+    for (const auto& step : steps) {
+        const double* d = kSizes[step.Size];
+        QVariantList v {d[0], d[0], d[1], d[1], d[2], d[2], model, SchemTip::Pipe, kHeat};
+        for (int end = 0; end < 2; ++end)
+            v << SchemTip::Kotel << SchemTip::Zadvizhka << SchemTip::TKam;
+        v << step.Before;
+        db.Exec(mains, v);
+    }
+}
+
+// The source data the calculation reads, made up from the ids and places so that the town is
+// the same on every run: ground levels rising gently to the east, buildings' heights, the loads
+// and temperatures of the heat-use systems, the pipes' roughness, the sources' schedules and
+// heads, the depths of the wastewater wells falling to the treatment plants.
+void AddCalcInputs(TStorage& db, int model)
+{
+    db.Exec(QStringLiteral("UPDATE scheme_rows SET Geo = round(100 + Xo * 0.002 + Yo * 0.0005, 2) "
+                           "WHERE IdObject = ? AND Tip <> ?"),
+        {model, SchemTip::Pipe});
+    db.Exec(QStringLiteral("UPDATE scheme_rows SET Visota = 9 + (Id % 5) * 6 WHERE IdObject = ? AND Tip = ?"),
+        {model, SchemTip::Potreb});
+    const QString ofModel = QStringLiteral(" AND IdPotr IN (SELECT Id FROM scheme_rows WHERE IdObject = ?)");
+    // Heating 40 to 99 Mcal/h at 18 °C, half the houses on an elevator that needs 8 m, the
+    // others on the direct connection's default; hot water 20 to 49 Mcal/h.
+    db.Exec(QStringLiteral("UPDATE potr_systems SET Nagr = 40 + (Id * 37) % 60, Temper = 18, Sposob = Id % 2, "
+                           "Sopr = CASE WHEN Id % 2 = 0 THEN 8 ELSE 0 END WHERE SysType = 1") +
+            ofModel,
+        {model});
+    db.Exec(QStringLiteral("UPDATE potr_systems SET Nagr = 20 + (Id * 13) % 30, Temper = 55, TempObr = 30 "
+                           "WHERE SysType = 2") +
+            ofModel,
+        {model});
+    db.Exec(QStringLiteral("UPDATE section_params SET SherP = ?, SherO = ? WHERE IdSection IN "
+                           "(SELECT Id FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND IdNetwork IN (?, ?))"),
+        {0.5, 0.5, model, SchemTip::Pipe, kHeat, kHotWater});
+    db.Exec(QStringLiteral("UPDATE section_params SET SherP = ? WHERE IdSection IN "
+                           "(SELECT Id FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND IdNetwork = ?)"),
+        {1.0, model, SchemTip::Pipe, kColdWater});
+    SizeHeatMains(db, model);
+    const QString regime = QStringLiteral(
+        "INSERT INTO istok_networks (IdIstok, IdNetwork, Tnvoz, Tvvoz, Tvod_p, Tvod_o, Tvod_vhod, NaporP, NaporO) "
+        "SELECT Id, ?, -25, 18, 150, 70, 95, ?, ? FROM scheme_rows WHERE IdObject = ? AND Tip = ? "
+        "ON CONFLICT(IdIstok, IdNetwork) DO UPDATE SET NaporP = excluded.NaporP, NaporO = excluded.NaporO");
+    for (int network : {kHeat, kHotWater})
+        db.Exec(regime, {network, 65, 20, model, SchemTip::Kotel});
+    db.Exec(regime, {kColdWater, kWaterHead, 0, model, SchemTip::PNS});
+    // The wells' inverts fall 4 mm a metre to the east, under a ground that rises 2.
+    db.Exec(QStringLiteral("INSERT INTO equip_params (IdElem, Glubina) SELECT Id, round(2 + (Xo - 400) * 0.006, 3) "
+                           "FROM scheme_rows WHERE IdObject = ? AND Tip IN (?, ?) "
+                           "ON CONFLICT(IdElem) DO UPDATE SET Glubina = excluded.Glubina"),
+        {model, kTipDrainWell, SchemTip::DrainClear});
+    PlantCalcFaults(db, model);
+}
+
 // Districts one after another until the elements are spent; a district is
 // complete before the next begins, so that a small town is the start of a big one.
 void BuildTown(TTownBuilder& b, int elements)
@@ -773,8 +879,8 @@ void AddDistrictEquipment(TStorage& db, int model)
     tank.Network = kColdWater;
     tank.ZBuf = kZArea;
     const int reservoir = b.Element(tank);
-    db.Exec(QStringLiteral("INSERT OR IGNORE INTO istok_networks (IdIstok, IdNetwork) VALUES (?, ?)"),
-        {reservoir, kColdWater});
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO istok_networks (IdIstok, IdNetwork, NaporP) VALUES (?, ?, ?)"),
+        {reservoir, kColdWater, kWaterHead});
 
     TRowSpec pipe;
     pipe.Tip = SchemTip::Pipe;
@@ -849,7 +955,7 @@ void CreateDemoData(TStorage& db)
             {base, kColdWater});
         db.Exec(QStringLiteral(
                     "UPDATE scheme_rows SET IdLayer = 3 WHERE IdObject = ? AND IdNetwork = ? AND Tip IN (?, ?, ?)"),
-            {base, kNoNetwork, SchemTip::Pipe, kTipDrainWell, SchemTip::DrainClear});
+            {base, kDrain, SchemTip::Pipe, kTipDrainWell, SchemTip::DrainClear});
         return 0;
     });
     InTransaction(db, [&] {
@@ -893,6 +999,7 @@ int GenerateTown(TStorage& db, int elements, const QString& caption)
         AddConsumerAddresses(db, model);
         AddBaseLayer(db, model);
         AddCalcResults(db, model);
+        AddCalcInputs(db, model);
         return model;
     });
 }

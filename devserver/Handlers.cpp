@@ -318,6 +318,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterElemsHandlers(t);
     RegisterToolHandlers(t);
     RegisterPassportHandlers(t);
+    RegisterCalcHandlers(t);
     if (!testHooks)
         return;
     RegisterTestHooks(t);

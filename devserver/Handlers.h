@@ -227,6 +227,7 @@ void RegisterToolHandlers(THandlerTable& t); // ClientQuery of the maintenance t
 void RegisterGeomTestHooks(THandlerTable& t); // only with --test-hooks
 void RegisterElemsHandlers(THandlerTable& t);
 void RegisterPassportHandlers(THandlerTable& t); // element passports and their lists
+void RegisterCalcHandlers(THandlerTable& t); // the calculation of a source's network
 void RegisterPassportTestHooks(THandlerTable& t);
 // BuildingInfo op 6 and Streets op 1, answered beside the passports.
 TRemoteValue StreetList(TCallContext& c); // SaveElements

@@ -1,5 +1,7 @@
 #include "Models.h"
 
+#include "calc/Traversal.h"
+
 #include "Apply.h"
 #include "Gate.h"
 #include "Handlers.h"
@@ -722,38 +724,14 @@ TRemoteValue NetworkReachedFrom(TCallContext& c, const QString& badIdMessage)
     const int idObject = startRow ? startRow->Model : 0;
 
     // The pipes of the network by the objects at their ends (an outlet end is negative).
-    QHash<int, QList<QPair<int, int>>> pipesAt; // object -> (pipe, object at the other end)
+    QList<calc::TEdge> edges;
     QSqlQuery pipes = c.Db.Exec(
         QStringLiteral(
             "SELECT Id, abs(Nusel), abs(Kusel) FROM scheme_rows WHERE Tip = ? AND IdNetwork = ? AND IdObject = ?"),
         {SchemTip::Pipe, network, idObject});
-    while (pipes.next()) {
-        const int pipe = pipes.value(0).toInt();
-        const int n = pipes.value(1).toInt();
-        const int k = pipes.value(2).toInt();
-        if (n > 0)
-            pipesAt[n].append({pipe, k});
-        if (k > 0)
-            pipesAt[k].append({pipe, n});
-    }
-
-    QList<int> order; // pipes and objects in the order they are reached
-    QSet<int> seen {start};
-    QList<int> queue {start};
-    while (!queue.isEmpty()) {
-        const int at = queue.takeFirst();
-        for (const auto& [pipe, other] : pipesAt.value(at)) {
-            if (!seen.contains(pipe)) {
-                seen.insert(pipe);
-                order.append(pipe);
-            }
-            if (other > 0 && !seen.contains(other)) {
-                seen.insert(other);
-                order.append(other);
-                queue.append(other);
-            }
-        }
-    }
+    while (pipes.next())
+        edges.append({pipes.value(0).toInt(), pipes.value(1).toInt(), pipes.value(2).toInt()});
+    const QList<int> order = calc::Reach(start, edges).Order; // pipes and objects in the order they are reached
 
     TDataPacket rows;
     rows.Fields = {TFieldDef {QStringLiteral("Tip"), TValueType::Int32, 0, false},

@@ -6,6 +6,20 @@ namespace {
 
 using T = TValueType;
 
+QStringList CalcSystemColumns()
+{
+    QStringList r;
+    for (const char* name : {"Rashod_R", "Rashod_P", "Rashod_F", "Nagr", "Nagr_R", "Nagr_P", "Nagr_F", "Temper",
+             "Temp_F", "Temp_Vih", "TVoda_P", "TVoda_F", "Napor", "NaporPK", "NaporOK", "NaporZSO", "Geo", "Visota",
+             "KoefSm", "Tau1_F", "Tau2_F", "TempVhod", "TempVhod_P", "TempVhod_F", "TempVih_P", "TempVih_F", "TempO",
+             "TempO_P", "TempO_F", "TempGVS", "TempGVS_P", "TempGVS_F", "NagrGVS", "NagrGVS_R", "NagrGVS_P",
+             "NagrGVS_F", "NagrO", "NagrO_R", "NagrO_P", "NagrO_F", "RashodGVS_R", "RashodGVS_P", "RashodGVS_F",
+             "RashodO_R", "RashodO_P", "RashodO_F", "RashodCirk_R", "RashodCirk_P", "RashodCirk_F", "Beta_R",
+             "Beta_P", "Beta_F", "SmesType", "TVodaGVS_P", "TVodaGVS_F", "TVodaO_P", "TVodaO_F"})
+        r.append(QString::fromLatin1(name));
+    return r;
+}
+
 QList<TTableDef> MakeTables()
 {
     QList<TTableDef> t;
@@ -103,6 +117,8 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("Cod"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
             // Geodetic marks: the ground elevation in metres that their passport edits.
             {QStringLiteral("Geo"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            // Consumers: the building's height above the ground, m.
+            {QStringLiteral("Visota"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("Vid"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("Color"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("ColorBorder"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
@@ -151,7 +167,10 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("Tfact"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("Tnfact"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("Tnvoz_ns"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("Tnvoz_vs"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+            {QStringLiteral("Tnvoz_vs"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            // The heads the source keeps in the supply and return line, m above its ground.
+            {QStringLiteral("NaporP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("NaporO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
         {QStringLiteral("PRIMARY KEY (IdIstok, IdNetwork)")}});
 
     // Tips of the day shown after the start.
@@ -184,6 +203,18 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("SysType"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("Caption"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
         {}});
+    // The source data of the systems as the source-data grids name them: design heat loads in
+    // Mcal/h (Nagr; RNagr and SNagr of two-stage mixed hot water; NagrGVS of open hot water;
+    // NagrGVS_R and NagrO_R, NagrGVS and NagrO of the combined systems), temperatures in °C
+    // (Temper: room, supplied air or hot water; TempObr: the return water of hot water), the
+    // internal resistance Sopr in m (0: 15 m with an elevator, 5 m otherwise), the connection
+    // Sposob (0 elevator, 1 direct), the elevator's mixed water Tau1/Tau2 of independent heating,
+    // and the design flow Rashod of cold water in t/h.
+    for (const char* name : {"Nagr", "Nagr_ES", "Temper", "TempObr", "Sopr", "RNagr", "SNagr", "NagrGVS", "TempGVS",
+             "NagrGVS_R", "TempGVS_R", "NagrO_R", "TempO_R", "NagrO", "TempO", "Tau1", "Tau2", "Rashod"})
+        t.last().Columns.append(
+            {QString::fromLatin1(name), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+    t.last().Columns.append({QStringLiteral("Sposob"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 1")});
 
     // Caption fonts of the contour tree, per user and nesting level.
     t.append({QStringLiteral("kontur_views"),
@@ -363,7 +394,13 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("DlinaO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("RashodP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("RashodO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("DataRem"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
+            {QStringLiteral("DataRem"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            // Roughness of the supply and return pipe, mm (0: 0.5, water 1); a wastewater pipe's
+            // slope (0: the fall between its wells) and kind (0 channel, 1 tray).
+            {QStringLiteral("SherP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("SherO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Uklon"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("UchType"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
         {}});
 
     // The pipes laid in a channel section.
@@ -546,6 +583,50 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("Koef"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("Teplo"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
         {QStringLiteral("PRIMARY KEY (IdElem, SysType)")}});
+
+    // The results of the last calculation of each source and network type (IdIstok, IdNetwork),
+    // apart from the source data: a run replaces its pair's rows whole.
+    const auto results = [&](const QString& table, QList<TColumnDef> keys, const QStringList& values,
+                             const QString& primaryKey) {
+        keys.append({QStringLiteral("IdIstok"), T::Int32, 0, QStringLiteral("NOT NULL")});
+        keys.append({QStringLiteral("IdNetwork"), T::Int32, 0, QStringLiteral("NOT NULL")});
+        for (const QString& v : values)
+            keys.append({v, T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+        t.append({table, keys, primaryKey.isEmpty() ? QStringList() : QStringList {primaryKey}});
+    };
+    // Pipes: flows in t/h (positive start to end on the supply line, end to start on the return),
+    // losses and heads in m (heads absolute) at the start (N) and end (K), temperatures, velocities,
+    // the shut lines (StepP, StepO); wastewater: flow in l/s, velocity, fill, slope and fall.
+    results(QStringLiteral("calc_pipes"), {{QStringLiteral("IdElem"), T::Int32, 0, QStringLiteral("PRIMARY KEY")}},
+        {QStringLiteral("RashodP"), QStringLiteral("RashodO"), QStringLiteral("PoteriP"), QStringLiteral("PoteriO"),
+            QStringLiteral("NaporPN"), QStringLiteral("NaporON"), QStringLiteral("NaporPK"), QStringLiteral("NaporOK"),
+            QStringLiteral("GeoN"), QStringLiteral("GeoK"), QStringLiteral("TempPN"), QStringLiteral("TempPK"),
+            QStringLiteral("TempON"), QStringLiteral("TempOK"), QStringLiteral("VelocityP"),
+            QStringLiteral("VelocityO"), QStringLiteral("StepP"), QStringLiteral("StepO"), QStringLiteral("Rashod"),
+            QStringLiteral("Velocity"), QStringLiteral("HD"), QStringLiteral("Uklon"), QStringLiteral("Poteri")},
+        {});
+    // Objects: ground level, absolute heads of the supply and return line; a wastewater consumer's
+    // discharge (Rashod_F, l/s) and the level of the water at its outlet (Napor).
+    results(QStringLiteral("calc_nodes"), {{QStringLiteral("IdElem"), T::Int32, 0, QStringLiteral("PRIMARY KEY")}},
+        {QStringLiteral("Geo"), QStringLiteral("NaporP"), QStringLiteral("NaporO"), QStringLiteral("TempP"),
+            QStringLiteral("TempO"), QStringLiteral("Napor"), QStringLiteral("Rashod_F")},
+        {});
+    // Heat-use and water-use systems: the calculated (_R), plan (_P) and actual (_F) flows in t/h,
+    // loads in Mcal/h and temperatures the result windows read for the system's kind.
+    results(QStringLiteral("calc_systems"),
+        {{QStringLiteral("IdSystem"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdPotr"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("SysType"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        CalcSystemColumns(), {});
+    // Sources: heads, flows and temperatures leaving and coming back, and the set values of this
+    // stand-in, which keeps both heads fixed.
+    results(QStringLiteral("calc_sources"), {},
+        {QStringLiteral("NaporPN"), QStringLiteral("NaporON"), QStringLiteral("RashodP"), QStringLiteral("RashodO"),
+            QStringLiteral("TempPN"), QStringLiteral("TempON"), QStringLiteral("UseNaporP"),
+            QStringLiteral("UseNaporO"), QStringLiteral("UseFixRashod"), QStringLiteral("FixRashod"),
+            QStringLiteral("UseFixPodpitka"), QStringLiteral("FixPodpitka"), QStringLiteral("MaxRashod"),
+            QStringLiteral("MaxPodpitka")},
+        QStringLiteral("PRIMARY KEY (IdIstok, IdNetwork)"));
 
     // How an element is classed in the directories: its owner ("Organiz"), a consumer's purpose
     // ("Nazn"), a pipe's laying code and that of its section, a CTP's balance status

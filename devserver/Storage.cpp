@@ -126,6 +126,15 @@ void TStorage::CreateSchema()
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_pipe_labels ON scheme_rows (IdObject) WHERE Tip = 5"));
         Exec(QStringLiteral(
             "CREATE INDEX IF NOT EXISTS scheme_rows_section_labels ON scheme_rows (IdObject) WHERE Tip = 51"));
+        // A calculation walks one network type's pipes by their ends and finds the sources that
+        // bound it; a run replaces its source's and type's results.
+        Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_network_pipes ON scheme_rows "
+                            "(IdObject, IdNetwork, Nusel, Kusel) WHERE Tip = 2"));
+        Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_sources ON scheme_rows (IdObject) "
+                            "WHERE Tip IN (71, 72, 73, 74, 102)"));
+        for (const char* table : {"calc_pipes", "calc_nodes", "calc_systems"})
+            Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_pair ON %1 (IdIstok, IdNetwork)")
+                     .arg(QLatin1String(table)));
         Commit();
     } catch (...) {
         Rollback();

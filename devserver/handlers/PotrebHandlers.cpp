@@ -52,7 +52,9 @@ TRemoteValue PassportRows(TCallContext& c)
     TDataPacket info = ConsumerRow(c, id, model);
     const bool found = !info.Rows.isEmpty();
     c.Prepare(QStringLiteral("dspPotrInfo"), TPreparedProvider::ReadOnly(std::move(info)));
-    const QList<TFieldDef> sys = AllTableFields(QStringLiteral("potr_systems"), {QStringLiteral("Id")});
+    const QList<TFieldDef> sys = TableFields(QStringLiteral("potr_systems"),
+        {QStringLiteral("Id"), QStringLiteral("IdPotr"), QStringLiteral("SysType"), QStringLiteral("Caption")},
+        {QStringLiteral("Id")});
     c.Prepare(QStringLiteral("dspPotrSystem"),
         TPreparedProvider::ReadOnly(c.Db.Select(
             QStringLiteral("SELECT Id, IdPotr, SysType, Caption FROM potr_systems WHERE IdPotr = ? ORDER BY Id"),

@@ -1,0 +1,195 @@
+#include "FlowSolver.h"
+
+#include <Eigen/SparseCholesky>
+#include <Eigen/SparseCore>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+
+namespace calc {
+
+double FrictionFactor(double reynolds, double relativeRoughness)
+{
+    if (reynolds <= 0)
+        return 0;
+    if (reynolds < 2300)
+        return 64 / reynolds;
+    return 0.11 * std::pow(relativeRoughness + 68 / reynolds, 0.25);
+}
+
+TLossAt LinkLoss(const TFlowLink& l, double flow, const TWater& w)
+{
+    TLossAt r;
+    const double g = std::abs(flow);
+    if (l.Kind == TFlowLink::Resistance) {
+        r.Loss = l.S * flow * g;
+        // A small floor keeps a link at rest from standing for an infinite conductance.
+        r.Slope = 2 * l.S * std::max(g, 0.01);
+        return r;
+    }
+    const double area = std::numbers::pi * l.Diameter * l.Diameter / 4;
+    const double perFlow = 1000.0 / 3600.0 / w.Density / area; // m/s per t/h
+    const double v = g * perFlow;
+    const double re = v * l.Diameter / w.Viscosity;
+    r.Velocity = v;
+    // Laminar: the loss grows linearly with the flow, also at rest.
+    const double laminarSlope = 32 * w.Viscosity * l.Length / (kGravity * l.Diameter * l.Diameter) * perFlow;
+    if (re < 2300) {
+        r.Lambda = re > 0 ? 64 / re : 0;
+        r.Loss = laminarSlope * flow;
+        r.Slope = laminarSlope;
+        return r;
+    }
+    r.Lambda = FrictionFactor(re, l.Roughness / l.Diameter);
+    const double loss = r.Lambda * l.Length / l.Diameter * v * v / (2 * kGravity);
+    r.Loss = flow < 0 ? -loss : loss;
+    r.Slope = std::max(2 * loss / g, laminarSlope);
+    return r;
+}
+
+namespace {
+
+int Find(std::vector<int>& parent, int i)
+{
+    while (parent[i] != i)
+        i = parent[i] = parent[parent[i]];
+    return i;
+}
+
+} // namespace
+
+TFlowSolution SolveFlows(const TFlowProblem& p, const std::function<void(int, double)>& progress)
+{
+    const int nodes = static_cast<int>(p.Nodes.size());
+    const int links = static_cast<int>(p.Links.size());
+    TFlowSolution s;
+    s.Flow.assign(links, 0.0);
+    s.Loss.assign(links, 0.0);
+    s.Velocity.assign(links, 0.0);
+    s.Lambda.assign(links, 0.0);
+    s.Head.assign(nodes, 0.0);
+    s.Fed.assign(nodes, false);
+
+    // Only the parts joined to a fixed head have a solution; the rest stands dry.
+    std::vector<int> parent(nodes);
+    std::iota(parent.begin(), parent.end(), 0);
+    for (const TFlowLink& l : p.Links)
+        parent[Find(parent, l.From)] = Find(parent, l.To);
+    std::vector<bool> fedRoot(nodes, false);
+    for (int i = 0; i < nodes; ++i)
+        if (p.Nodes[i].Fixed)
+            fedRoot[Find(parent, i)] = true;
+    std::vector<int> unknown(nodes, -1); // the node's row in the system
+    int rows = 0;
+    for (int i = 0; i < nodes; ++i) {
+        s.Fed[i] = fedRoot[Find(parent, i)];
+        if (p.Nodes[i].Fixed)
+            s.Head[i] = p.Nodes[i].Head;
+        else if (s.Fed[i])
+            unknown[i] = rows++;
+    }
+    std::vector<int> live;
+    for (int i = 0; i < links; ++i)
+        if (s.Fed[p.Links[i].From]) {
+            live.push_back(i);
+            s.Flow[i] = 1.0; // any start will do: each step is a Newton step
+        }
+
+    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver;
+    bool analysed = false;
+    std::vector<double> g(links), c(links);
+    double lastChange = 0; // of the step before the last
+    for (int it = 1; it <= p.MaxIterations; ++it) {
+        std::vector<Eigen::Triplet<double>> t;
+        t.reserve(live.size() * 4);
+        Eigen::VectorXd rhs = Eigen::VectorXd::Zero(rows);
+        for (int i = 0; i < nodes; ++i)
+            if (unknown[i] >= 0)
+                rhs[unknown[i]] -= p.Nodes[i].Demand;
+        for (int i : live) {
+            const TFlowLink& l = p.Links[i];
+            const TLossAt at = LinkLoss(l, s.Flow[i], p.Water);
+            g[i] = 1 / at.Slope;
+            c[i] = s.Flow[i] - g[i] * at.Loss;
+            const int a = unknown[l.From];
+            const int b = unknown[l.To];
+            // The flow of the link after the step: c + g (H_from - H_to).
+            if (a >= 0) {
+                t.emplace_back(a, a, g[i]);
+                rhs[a] -= c[i];
+                if (b >= 0)
+                    t.emplace_back(a, b, -g[i]);
+                else
+                    rhs[a] += g[i] * s.Head[l.To];
+            }
+            if (b >= 0) {
+                t.emplace_back(b, b, g[i]);
+                rhs[b] += c[i];
+                if (a >= 0)
+                    t.emplace_back(b, a, -g[i]);
+                else
+                    rhs[b] += g[i] * s.Head[l.From];
+            }
+        }
+        double change = 0;
+        if (rows > 0) {
+            Eigen::SparseMatrix<double> m(rows, rows);
+            m.setFromTriplets(t.begin(), t.end());
+            if (!analysed) {
+                solver.analyzePattern(m);
+                analysed = true;
+            }
+            solver.factorize(m);
+            if (solver.info() != Eigen::Success)
+                return s;
+            const Eigen::VectorXd h = solver.solve(rhs);
+            for (int i = 0; i < nodes; ++i)
+                if (unknown[i] >= 0)
+                    s.Head[i] = h[unknown[i]];
+        }
+        // A pipe whose flow sits at the laminar limit may flip between the two laws from step to
+        // step; once the steps stop shrinking they are taken by halves, so that the flip dies out.
+        const double step = it > 10 && s.LastChange > 0 && lastChange > 0.5 * s.LastChange ? 0.5 : 1.0;
+        for (int i : live) {
+            const TFlowLink& l = p.Links[i];
+            const double q = s.Flow[i] + step * (c[i] + g[i] * (s.Head[l.From] - s.Head[l.To]) - s.Flow[i]);
+            change = std::max(change, std::abs(q - s.Flow[i]));
+            s.Flow[i] = q;
+        }
+        s.Iterations = it;
+        lastChange = s.LastChange;
+        s.LastChange = change;
+        if (progress)
+            progress(it, change);
+        if (change <= p.Tolerance) {
+            s.Converged = true;
+            break;
+        }
+    }
+    for (int i : live) {
+        const TLossAt at = LinkLoss(p.Links[i], s.Flow[i], p.Water);
+        s.Loss[i] = at.Loss;
+        s.Velocity[i] = at.Velocity;
+        s.Lambda[i] = at.Lambda;
+    }
+    return s;
+}
+
+TFlowSolution SolveTelling(const TFlowProblem& p, const std::function<void(const QString&)>& detail)
+{
+    return SolveFlows(p, [&](int it, double change) {
+        detail(QStringLiteral("Итерация %1: изменение расхода %2 т/ч").arg(it).arg(change, 0, 'g', 4));
+    });
+}
+
+TCalcMessage NotConverged(const TFlowSolution& s, int source, int sourceType)
+{
+    return {QStringLiteral("Расчет не сошелся за %1 итераций: расход меняется на %2 т/ч")
+                .arg(s.Iterations)
+                .arg(s.LastChange, 0, 'f', 4),
+        source, sourceType};
+}
+
+} // namespace calc

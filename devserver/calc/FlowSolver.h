@@ -1,0 +1,86 @@
+#pragma once
+// Steady flow of water in a network of links between nodes: fixed heads at some nodes,
+// demands at the others. Solved by the global gradient method (Newton on flows and heads,
+// the heads from one sparse symmetric system per step).
+
+#include "CalcTypes.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace calc {
+
+inline constexpr double kGravity = 9.81;
+
+struct TWater
+{
+    double Density = 975; // kg/m³
+    double Viscosity = 0.3e-6; // m²/s
+};
+inline constexpr TWater kHotWater {975, 0.3e-6};
+inline constexpr TWater kColdWater {1000, 1.31e-6};
+
+// Darcy friction factor: 64/Re below Re 2300, else Altshul 0.11 (ε/D + 68/Re)^0.25.
+double FrictionFactor(double reynolds, double relativeRoughness);
+
+struct TFlowNode
+{
+    bool Fixed = false;
+    double Head = 0; // m, of a fixed node
+    double Demand = 0; // t/h leaving the network here (negative: entering)
+};
+
+struct TFlowLink
+{
+    enum TKind { Pipe, Resistance };
+    int From = 0;
+    int To = 0;
+    TKind Kind = Pipe;
+    double Length = 0; // m
+    double Diameter = 0; // m
+    double Roughness = 0; // m
+    double S = 0; // Resistance: head loss m per (t/h)²
+};
+
+struct TFlowProblem
+{
+    std::vector<TFlowNode> Nodes;
+    std::vector<TFlowLink> Links;
+    TWater Water = kHotWater;
+    double Tolerance = 0.001; // t/h: the largest change of a flow that counts as still
+    int MaxIterations = 100;
+};
+
+struct TFlowSolution
+{
+    bool Converged = false;
+    int Iterations = 0;
+    double LastChange = 0; // t/h
+    std::vector<double> Flow; // t/h, positive From→To
+    std::vector<double> Loss; // m, head at From less head at To
+    std::vector<double> Velocity; // m/s (pipes)
+    std::vector<double> Lambda; // friction factor (pipes)
+    std::vector<double> Head; // m
+    std::vector<bool> Fed; // the node is joined to a fixed head (else head 0, links dry)
+};
+
+// Head loss of a link at a flow, in the flow's sign, with its slope d(loss)/d(flow).
+struct TLossAt
+{
+    double Loss = 0;
+    double Slope = 0;
+    double Velocity = 0;
+    double Lambda = 0;
+};
+TLossAt LinkLoss(const TFlowLink& l, double flow, const TWater& w);
+
+// progress(iteration, largest flow change of it) after every step.
+TFlowSolution SolveFlows(const TFlowProblem& p, const std::function<void(int, double)>& progress = {});
+// The same, each step told to detail as "Итерация N: изменение расхода X т/ч".
+TFlowSolution SolveTelling(const TFlowProblem& p, const std::function<void(const QString&)>& detail);
+// The warning of a run that did not settle, about its source.
+TCalcMessage NotConverged(const TFlowSolution& s, int source, int sourceType);
+
+} // namespace calc

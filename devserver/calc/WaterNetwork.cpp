@@ -1,0 +1,106 @@
+#include "WaterNetwork.h"
+
+#include "FlowSolver.h"
+
+#include <QMap>
+
+#include <cmath>
+
+namespace calc {
+
+TWaterResult CalcWater(const TWaterInput& in, const TProgressFn& progress)
+{
+    TWaterResult r;
+    const auto say = [&](const QString& detail) {
+        if (progress)
+            progress(QStringLiteral("Расчет водопроводной сети"), detail);
+    };
+    say(QStringLiteral("Подготовка данных"));
+    TFlowProblem p;
+    p.Water = kColdWater;
+    p.Tolerance = in.Tolerance;
+    p.MaxIterations = in.MaxIterations;
+    QHash<QPair<int, int>, int> index; // (object, pipe at a shut valve or 0) -> node
+    const auto node = [&](int object, int pipe) {
+        const QPair<int, int> key {object, in.Closed.contains(object) ? pipe : 0};
+        auto it = index.constFind(key);
+        if (it != index.cend())
+            return *it;
+        const int n = static_cast<int>(p.Nodes.size());
+        index.insert(key, n);
+        p.Nodes.push_back({});
+        return n;
+    };
+    const int src = node(in.Source, 0);
+    p.Nodes[src].Fixed = true;
+    p.Nodes[src].Head = in.Head;
+    for (const TWaterPipe& pipe : in.Pipes) {
+        TFlowLink l;
+        l.From = node(pipe.Start, pipe.Id);
+        l.To = node(pipe.End, pipe.Id);
+        l.Length = pipe.Length;
+        l.Diameter = pipe.Diam / 1000;
+        l.Roughness = pipe.Rough / 1000;
+        p.Links.push_back(l);
+    }
+    const size_t pipes = in.Pipes.size();
+    for (const TWaterConsumer& c : in.Consumers) {
+        if (c.Flow <= 0)
+            continue;
+        const int outlet = static_cast<int>(p.Nodes.size());
+        p.Nodes.push_back({true, c.Outlet, 0});
+        TFlowLink l;
+        l.Kind = TFlowLink::Resistance;
+        l.From = node(c.Id, 0);
+        l.To = outlet;
+        l.S = kOutletHead / (c.Flow * c.Flow);
+        p.Links.push_back(l);
+    }
+
+    const TFlowSolution sol = SolveTelling(p, say);
+    r.Converged = sol.Converged;
+    r.Iterations = sol.Iterations;
+    if (!sol.Converged) {
+        r.Messages.append(NotConverged(sol, in.Source, in.SourceType));
+        return r;
+    }
+    for (size_t i = 0; i < pipes; ++i) {
+        const TWaterPipe& pipe = in.Pipes[i];
+        const TFlowLink& l = p.Links[i];
+        TWaterPipeResult x {pipe.Id, sol.Flow[i], sol.Loss[i], sol.Head[l.From], sol.Head[l.To], in.Geo.value(pipe.End),
+            sol.Velocity[i], sol.Lambda[i], in.Closed.contains(pipe.Start) || in.Closed.contains(pipe.End)};
+        r.Pipes.push_back(x);
+        if (l.From == src)
+            r.Rashod += sol.Flow[i];
+    }
+    size_t link = pipes;
+    for (const TWaterConsumer& c : in.Consumers) {
+        TWaterConsumerResult x;
+        x.Id = c.Id;
+        x.System = c.System;
+        x.PlanFlow = c.Flow;
+        x.Geo = in.Geo.value(c.Id);
+        const int at = index.value({c.Id, 0}, -1);
+        x.Napor = at >= 0 ? sol.Head[at] : 0;
+        x.Fed = at >= 0 && sol.Fed[at];
+        if (c.Flow > 0) {
+            x.Flow = sol.Flow[link++];
+            if (x.Fed && x.Napor < c.Outlet + kOutletHead - 0.005)
+                r.Messages.append({QStringLiteral("Недостаточный напор на вводе: %1 м при требуемых %2 м")
+                                       .arg(x.Napor, 0, 'f', 2)
+                                       .arg(c.Outlet + kOutletHead, 0, 'f', 2),
+                    c.Id, ObjKind::Consumer});
+        }
+        r.Consumers.push_back(x);
+    }
+    QMap<int, TWaterNodeResult> objects;
+    for (auto it = index.cbegin(); it != index.cend(); ++it)
+        if (!objects.contains(it.key().first) || it.key().second == 0)
+            objects[it.key().first] = {it.key().first, in.Geo.value(it.key().first), sol.Head[*it]};
+    for (const TWaterNodeResult& o : std::as_const(objects))
+        r.Nodes.push_back(o);
+    say(QStringLiteral("Расчет завершен"));
+    return r;
+}
+
+} // namespace calc

@@ -1,0 +1,83 @@
+#pragma once
+// A cold-water network fed by one source at a fixed head: each consumer an outlet to the
+// level of its building's top (ground plus height) that passes its design flow at 10 m.
+
+#include "CalcTypes.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <vector>
+
+namespace calc {
+
+struct TWaterPipe
+{
+    int Id = 0;
+    int Start = 0, End = 0;
+    double Length = 0; // m
+    double Diam = 0; // inner, mm
+    double Rough = 1; // mm
+};
+
+struct TWaterConsumer
+{
+    int Id = 0; // the consumer
+    int System = 0; // its cold-water system
+    double Flow = 0; // design flow, t/h
+    double Outlet = 0; // ground plus the building's height, m
+};
+
+struct TWaterInput
+{
+    int Source = 0;
+    int SourceType = 73;
+    double Head = 0; // absolute, m
+    std::vector<TWaterPipe> Pipes;
+    std::vector<TWaterConsumer> Consumers;
+    QHash<int, double> Geo;
+    QSet<int> Closed; // valves shut
+    double Tolerance = 0.001;
+    int MaxIterations = 100;
+};
+
+// The head an outlet needs above its level to pass its design flow.
+inline constexpr double kOutletHead = 10;
+
+struct TWaterPipeResult
+{
+    int Id = 0;
+    double Rashod = 0, Poteri = 0, NaporN = 0, NaporK = 0, GeoK = 0, Velocity = 0, Lambda = 0;
+    bool Step = false;
+};
+
+struct TWaterConsumerResult
+{
+    int Id = 0;
+    int System = 0;
+    bool Fed = false;
+    double PlanFlow = 0, Flow = 0; // t/h
+    double Napor = 0; // absolute head at the inlet
+    double Geo = 0;
+};
+
+struct TWaterNodeResult
+{
+    int Id = 0;
+    double Geo = 0, Napor = 0;
+};
+
+struct TWaterResult
+{
+    bool Converged = false;
+    int Iterations = 0;
+    std::vector<TWaterPipeResult> Pipes;
+    std::vector<TWaterConsumerResult> Consumers;
+    std::vector<TWaterNodeResult> Nodes;
+    double Rashod = 0; // leaving the source, t/h
+    QList<TCalcMessage> Messages;
+};
+
+TWaterResult CalcWater(const TWaterInput& in, const TProgressFn& progress = {});
+
+} // namespace calc

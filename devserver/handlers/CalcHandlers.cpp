@@ -1,0 +1,781 @@
+// The calculation of one source's network of one type (the numerics: calc/):
+//   FindDataErrors(var source, var network, var kind): the faults of the source data that keep
+//     the pair from being calculated, as rows ("ErrObjType", "ErrIdObj", "Msg") in cdsDop's
+//     provider dspDop; true when there is any.
+//   DoRaschetTeploSet(var source, var network, var mode, var parameters, text),
+//   DoRaschetHVS(var source, var network, var mode),
+//   DoRaschetDrain(var source, var network, var parameters, var mode): the run, off the event
+//     loop, telling the caller its progress (ShowProgress) and warnings (AddToMessages).
+//     0 stored; 1 no schedule row; 2 an inconsistent schedule; 3 (wastewater 1) not settled,
+//     the previous results kept whole.
+// A run replaces the results of its pair (calc_pipes, calc_nodes, calc_systems, calc_sources)
+// and refreshes what the view modes colour by (calc_results, calc_koef) in one transaction.
+
+#include "Gate.h"
+#include "Handlers.h"
+#include "Models.h"
+#include "Session.h"
+#include "Storage.h"
+
+#include "calc/CalcParams.h"
+#include "calc/DrainNetwork.h"
+#include "calc/HeatNetwork.h"
+#include "calc/Traversal.h"
+#include "calc/WaterNetwork.h"
+
+#include <QPointer>
+
+#include <cmath>
+
+namespace {
+
+using T = TValueType;
+
+constexpr int kHeatKindFirst = 0;
+constexpr int kHeatKindLast = 1;
+constexpr int kWaterKind = 2;
+constexpr int kDrainKind = 3;
+
+constexpr double kHeatRoughness = 0.5; // mm
+constexpr double kWaterRoughness = 1.0; // mm
+constexpr double kElevatorHead = 15; // m an elevator needs when its system states none
+constexpr double kDirectHead = 5;
+
+constexpr int kNotConverged = 3;
+constexpr int kNoSchedule = 1;
+constexpr int kBadSchedule = 2;
+
+struct TPipeRow
+{
+    int Id = 0;
+    int Start = 0, End = 0;
+    double DiamP = 0, DiamO = 0, LengthP = 0, LengthO = 0, SherP = 0, SherO = 0, Uklon = 0;
+};
+
+struct TSystemRow
+{
+    int Id = 0, Consumer = 0, SysType = 0;
+    double Load = 0, Temper = 0, TempObr = 0, RequiredHead = 0, Flow = 0, MixTemp = 0;
+    int Sposob = 1;
+};
+
+struct TRegime
+{
+    calc::TSchedule Schedule;
+    double NaporP = 0, NaporO = 0;
+};
+
+// One source's network of one type, as storage holds it.
+struct TPair
+{
+    int Source = 0;
+    int SourceTip = 0;
+    int Model = 0;
+    int Network = 0;
+    int Kind = 0;
+};
+
+struct TNetworkData
+{
+    QHash<int, double> Geo, Visota, Depth;
+    QHash<int, int> Tip;
+    QList<TPipeRow> Pipes; // those the source reaches
+    QSet<int> Reached; // objects
+    QSet<int> ClosedP, ClosedO;
+    QList<TSystemRow> Systems; // of the consumers reached
+    std::optional<TRegime> Regime;
+    double SoilTemp = 5;
+};
+
+bool IsHeat(int kind)
+{
+    return kind >= kHeatKindFirst && kind <= kHeatKindLast;
+}
+
+// The checks of every operation: a user; for a run a session that may write; the source a
+// source of a model open to the role; a known network type.
+TPair CheckPair(TCallContext& c, bool writes)
+{
+    c.RequireUser();
+    if (writes)
+        RequireWritable(c);
+    TPair p;
+    p.Source = c.Int(0);
+    p.Network = c.Int(1);
+    const std::optional<TSchemeRowRef> row = GateReadRow(c, p.Source);
+    if (!row || !SchemTip::IsSource(row->Tip))
+        throw EHandlerError(QStringLiteral("%1: источник %2 не найден").arg(c.Method).arg(p.Source));
+    p.SourceTip = row->Tip;
+    p.Model = row->Model;
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT IdBase FROM network_types WHERE Id = ?"), {p.Network});
+    if (!q.next())
+        throw EHandlerError(QStringLiteral("%1: тип сети %2 не найден").arg(c.Method).arg(p.Network));
+    p.Kind = q.value(0).toInt();
+    c.SetRef(0, p.Source);
+    c.SetRef(1, p.Network);
+    return p;
+}
+
+double Positive(double v, double otherwise)
+{
+    return v > 0 ? v : otherwise;
+}
+
+// The design load, temperatures and head of a system, from the columns of its kind.
+TSystemRow SystemOf(const QSqlQuery& q)
+{
+    using namespace calc::SysKind;
+    TSystemRow s;
+    s.Id = q.value(0).toInt();
+    s.Consumer = q.value(1).toInt();
+    s.SysType = q.value(2).toInt();
+    const auto v = [&](int i) { return q.value(i).toDouble(); };
+    const double nagr = v(3), rNagr = v(4), nagrGvs = v(5), nagrGvsR = v(6), nagrOR = v(7), nagrO = v(8);
+    switch (s.SysType) {
+    case MixedHotWater:
+        s.Load = Positive(rNagr, nagr);
+        break;
+    case OpenHotWater:
+        s.Load = Positive(nagrGvs, nagr);
+        break;
+    case SerialHotWaterAndHeating:
+        s.Load = Positive(nagrGvsR + nagrOR, nagr);
+        break;
+    case PreHotWaterAndHeating:
+        s.Load = Positive(nagrGvs + nagrO, nagr);
+        break;
+    default:
+        s.Load = nagr;
+        break;
+    }
+    s.Temper = v(9);
+    s.TempObr = v(10);
+    s.Sposob = q.value(12).toInt();
+    s.RequiredHead = Positive(v(11), s.Sposob == 0 ? kElevatorHead : kDirectHead);
+    s.Flow = v(13);
+    s.MixTemp = v(14);
+    return s;
+}
+
+std::optional<TRegime> ReadRegime(TStorage& db, const TPair& pair)
+{
+    QSqlQuery r = db.Exec(QStringLiteral("SELECT Tnvoz, Tvvoz, Tvod_p, Tvod_o, Tvod_ns, Tvod_vs, NaporP, NaporO "
+                                         "FROM istok_networks WHERE IdIstok = ? AND IdNetwork = ?"),
+        {pair.Source, pair.Network});
+    if (!r.next())
+        return std::nullopt;
+    TRegime x;
+    const auto n = [&](int i) { return r.value(i).toDouble(); };
+    x.Schedule = {n(0), n(1), n(2), n(3), n(4), n(5)};
+    x.NaporP = n(6);
+    x.NaporO = n(7);
+    return x;
+}
+
+// Runs sql, whose "%1" stands for a list of ids, over the ids in parts; row gets each row.
+void ForIds(TStorage& db, const QString& sql, const QList<int>& ids, const std::function<void(const QSqlQuery&)>& row)
+{
+    constexpr qsizetype kPart = 500;
+    for (qsizetype at = 0; at < ids.size(); at += kPart) {
+        QStringList part;
+        for (qsizetype i = at; i < std::min(ids.size(), at + kPart); ++i)
+            part.append(QString::number(ids[i])); // numbers of our own, never a client's text
+        QSqlQuery q = db.Exec(sql.arg(part.join(QLatin1Char(','))));
+        while (q.next())
+            row(q);
+    }
+}
+
+// Everything the pair's calculation reads, the network being what the source reaches through
+// pipes of the type (not past another source or a valve shut on every line it has).
+TNetworkData ReadNetwork(TStorage& db, const TPair& pair)
+{
+    TNetworkData d;
+    QSet<int> stops;
+    // The kinds of SchemTip::IsSource, written out as the index on them has them.
+    QSqlQuery o = db.Exec(
+        QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = ? AND Tip IN (71, 72, 73, 74, 102)"), {pair.Model});
+    while (o.next())
+        if (o.value(0).toInt() != pair.Source)
+            stops.insert(o.value(0).toInt());
+    QSqlQuery v = db.Exec(QStringLiteral("SELECT v.IdValve, v.StepP, v.StepO FROM valve_params v "
+                                         "JOIN scheme_rows r ON r.Id = v.IdValve WHERE r.IdObject = ? "
+                                         "AND (v.StepP <> 0 OR v.StepO <> 0)"),
+        {pair.Model});
+    while (v.next()) {
+        const int id = v.value(0).toInt();
+        const bool shutP = v.value(1).toDouble() != 0, shutO = v.value(2).toDouble() != 0;
+        if (shutP)
+            d.ClosedP.insert(id);
+        if (shutO)
+            d.ClosedO.insert(id);
+        // A single-line network has only the supply line to shut.
+        if (shutP && (shutO || !IsHeat(pair.Kind)))
+            stops.insert(id);
+    }
+
+    QList<calc::TEdge> edges;
+    QSqlQuery p = db.Exec(QStringLiteral("SELECT Id, abs(Nusel), abs(Kusel) FROM scheme_rows "
+                                         "WHERE IdObject = ? AND Tip = 2 AND IdNetwork = ?"),
+        {pair.Model, pair.Network});
+    while (p.next())
+        edges.append({p.value(0).toInt(), p.value(1).toInt(), p.value(2).toInt()});
+    // Wastewater runs towards the facility: its pipes end there.
+    const calc::TReach reach = calc::Reach(pair.Source, edges, stops, pair.Kind != kDrainKind);
+    d.Reached = reach.Objects;
+    QHash<int, TPipeRow> pipes;
+    for (const calc::TEdge& e : std::as_const(edges))
+        if (reach.Edges.contains(e.Id))
+            pipes.insert(e.Id, {e.Id, e.A, e.B});
+    ForIds(db,
+        QStringLiteral("SELECT IdSection, DiamV_P, DiamU_P, DiamV_O, DiamU_O, DlinaP, DlinaO, SherP, SherO, Uklon "
+                       "FROM section_params WHERE IdSection IN (%1)"),
+        pipes.keys(), [&](const QSqlQuery& q) {
+            const auto n = [&](int i) { return q.value(i).toDouble(); };
+            TPipeRow& x = pipes[q.value(0).toInt()];
+            x.DiamP = Positive(n(1), n(2));
+            x.DiamO = Positive(n(3), Positive(n(4), x.DiamP));
+            x.LengthP = n(5);
+            x.LengthO = Positive(n(6), x.LengthP);
+            x.SherP = n(7);
+            x.SherO = Positive(n(8), x.SherP);
+            x.Uklon = n(9);
+        });
+    for (int id : reach.Order)
+        if (reach.Edges.contains(id))
+            d.Pipes.append(pipes.value(id));
+
+    const QList<int> objects(d.Reached.cbegin(), d.Reached.cend());
+    ForIds(db, QStringLiteral("SELECT Id, Tip, Geo, Visota FROM scheme_rows WHERE Id IN (%1)"), objects,
+        [&](const QSqlQuery& q) {
+            const int id = q.value(0).toInt();
+            d.Tip.insert(id, q.value(1).toInt());
+            d.Geo.insert(id, q.value(2).toDouble());
+            d.Visota.insert(id, q.value(3).toDouble());
+        });
+    ForIds(db,
+        QStringLiteral("SELECT Id, IdPotr, SysType, Nagr, RNagr, NagrGVS, NagrGVS_R, NagrO_R, NagrO, Temper, TempObr, "
+                       "Sopr, Sposob, Rashod, Tau1 FROM potr_systems WHERE IdPotr IN (%1)"),
+        objects, [&](const QSqlQuery& q) { d.Systems.append(SystemOf(q)); });
+    std::sort(d.Systems.begin(), d.Systems.end(), [](const auto& a, const auto& b) { return a.Id < b.Id; });
+    ForIds(db, QStringLiteral("SELECT IdElem, Glubina FROM equip_params WHERE Glubina > 0 AND IdElem IN (%1)"), objects,
+        [&](const QSqlQuery& q) { d.Depth.insert(q.value(0).toInt(), q.value(1).toDouble()); });
+
+    if (const std::optional<TRegime> r = ReadRegime(db, pair))
+        d.Regime = r;
+    QSqlQuery t = db.Exec(QStringLiteral("SELECT TempGrunt FROM network_type_params WHERE Id = ?"), {pair.Network});
+    if (t.next() && t.value(0).toDouble() != 0)
+        d.SoilTemp = t.value(0).toDouble();
+    return d;
+}
+
+bool ScheduleConsistent(const calc::TSchedule& s)
+{
+    return s.T1 > s.T2 && s.Tvvoz > s.Tnvoz && s.T2 > 0;
+}
+
+QHash<int, double> Inverts(const TNetworkData& d)
+{
+    QHash<int, double> r;
+    for (auto it = d.Depth.cbegin(); it != d.Depth.cend(); ++it)
+        r.insert(it.key(), d.Geo.value(it.key()) - it.value());
+    return r;
+}
+
+calc::TDrainPipe DrainPipeOf(const TPipeRow& p)
+{
+    return {p.Id, p.Start, p.End, p.LengthP, p.DiamP, p.SherP, p.Uklon};
+}
+
+// ---------------------------------------------------------------------------------------------
+// FindDataErrors
+
+struct TFault
+{
+    int Type = 0;
+    int Id = 0;
+    QString Msg;
+};
+
+QList<TFault> Faults(const TPair& pair, const TNetworkData& d)
+{
+    QList<TFault> r;
+    if (d.Pipes.isEmpty())
+        return r; // the source feeds nothing of this type: nothing to calculate
+    const bool heat = IsHeat(pair.Kind);
+    if (pair.Kind != kDrainKind) {
+        if (!d.Regime || (d.Regime->NaporP <= 0 && d.Regime->NaporO <= 0))
+            r.append({pair.SourceTip, pair.Source, QStringLiteral("Не заданы напоры источника")});
+        else if (heat && d.Regime->NaporP <= d.Regime->NaporO)
+            r.append({pair.SourceTip, pair.Source, QStringLiteral("Напор в подающей не выше напора в обратной")});
+    }
+    const QHash<int, double> inverts = Inverts(d);
+    for (const TPipeRow& p : d.Pipes) {
+        if (p.DiamP <= 0 || p.LengthP <= 0)
+            r.append({calc::ObjKind::Pipe, p.Id, QStringLiteral("Не задан диаметр или длина участка")});
+        if (p.Start <= 0 || p.End <= 0)
+            r.append({calc::ObjKind::Pipe, p.Id, QStringLiteral("Конец участка не привязан к объекту сети")});
+        else if (pair.Kind == kDrainKind && calc::DrainSlope(DrainPipeOf(p), inverts) <= 0)
+            r.append(
+                {calc::ObjKind::Pipe, p.Id, QStringLiteral("Не задан уклон участка и нет перепада лотков колодцев")});
+    }
+    for (const TSystemRow& s : d.Systems) {
+        if (heat && s.SysType != calc::SysKind::ColdWater && s.Load <= 0)
+            r.append(
+                {calc::ObjKind::Consumer, s.Consumer, QStringLiteral("Не задана нагрузка системы теплопотребления")});
+        if (pair.Kind == kWaterKind && s.SysType == calc::SysKind::ColdWater && s.Flow <= 0)
+            r.append({calc::ObjKind::Consumer, s.Consumer, QStringLiteral("Не задан расход системы ХВС")});
+    }
+    return r;
+}
+
+TRemoteValue FindDataErrors(TCallContext& c)
+{
+    const TPair pair = CheckPair(c, false);
+    c.SetRef(2, c.Int(2));
+    const QList<TFault> faults = Faults(pair, ReadNetwork(c.Db, pair));
+    TDataPacket rows;
+    rows.Fields = {TFieldDef {QStringLiteral("ErrObjType"), T::Int32, 0, false},
+        TFieldDef {QStringLiteral("ErrIdObj"), T::Int32, 0, false},
+        TFieldDef {QStringLiteral("Msg"), T::WideString, 0, false}};
+    for (const TFault& f : faults)
+        rows.Rows.append(TRow {f.Type, f.Id, f.Msg});
+    c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
+    return TRemoteValue::Bool16(!faults.isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The runs
+
+// Call-backs to the calling session from the run's thread, in order, before its answer.
+class TTeller
+{
+public:
+    explicit TTeller(TSession& s) : fSession(&s) {}
+    void Progress(const QString& text, const QString& extra, bool open = true)
+    {
+        Send({QStringLiteral("ShowProgress"), {text, extra, TRemoteValue::Int16(open ? 1 : 0)}});
+    }
+    void Message(const calc::TCalcMessage& m)
+    {
+        Send({QStringLiteral("AddToMessages"), {m.Text, QString::number(m.ObjId), QString::number(m.ObjType)}});
+    }
+    void Messages(const QList<calc::TCalcMessage>& list)
+    {
+        for (const calc::TCalcMessage& m : list)
+            Message(m);
+    }
+    calc::TProgressFn Fn()
+    {
+        return [this](const QString& phase, const QString& detail) { Progress(phase, detail); };
+    }
+
+private:
+    void Send(TCallbackCall call)
+    {
+        QMetaObject::invokeMethod(
+            fSession.data(),
+            [s = fSession, call = std::move(call)] {
+                if (s)
+                    s->SendCallback(call);
+            },
+            Qt::QueuedConnection);
+    }
+    QPointer<TSession> fSession;
+};
+
+// Rows of one results table written through one prepared statement.
+class TRowWriter
+{
+public:
+    TRowWriter(TStorage& db, const QString& table, const QStringList& columns)
+        : fStatement(db,
+              QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
+                  .arg(QuoteIdent(table), QuoteColumns(columns),
+                      QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))))
+    {}
+    void Put(const QVariantList& values) { fStatement.Run(values); }
+
+private:
+    static QString QuoteColumns(const QStringList& columns)
+    {
+        QStringList q;
+        for (const QString& c : columns)
+            q.append(QuoteIdent(c));
+        return q.join(QLatin1Char(','));
+    }
+    TReusedStatement fStatement;
+};
+
+// Removes the pair's previous results and what the view modes kept of them.
+void ClearPair(TStorage& db, const TPair& pair)
+{
+    const QVariantList key {pair.Source, pair.Network};
+    db.Exec(
+        QStringLiteral("DELETE FROM calc_results WHERE IdElem IN (SELECT IdElem FROM calc_pipes WHERE IdIstok = ? "
+                       "AND IdNetwork = ? UNION SELECT IdPotr FROM calc_systems WHERE IdIstok = ? AND IdNetwork = ?)"),
+        key + key);
+    db.Exec(QStringLiteral("DELETE FROM calc_koef WHERE IdElem IN (SELECT IdPotr FROM calc_systems WHERE IdIstok = ? "
+                           "AND IdNetwork = ?)"),
+        key);
+    for (const char* table : {"calc_pipes", "calc_nodes", "calc_systems", "calc_sources"})
+        db.Exec(QStringLiteral("DELETE FROM %1 WHERE IdIstok = ? AND IdNetwork = ?").arg(QLatin1String(table)), key);
+}
+
+void PutSource(TStorage& db, const TPair& pair, double naporP, double naporO, double rashodP, double rashodO,
+    double tempP, double tempO)
+{
+    TRowWriter(db, QStringLiteral("calc_sources"),
+        {QStringLiteral("IdIstok"), QStringLiteral("IdNetwork"), QStringLiteral("NaporPN"), QStringLiteral("NaporON"),
+            QStringLiteral("RashodP"), QStringLiteral("RashodO"), QStringLiteral("TempPN"), QStringLiteral("TempON"),
+            QStringLiteral("UseNaporP"), QStringLiteral("UseNaporO")})
+        .Put({pair.Source, pair.Network, naporP, naporO, rashodP, rashodO, tempP, tempO, 1, 1});
+}
+
+const QStringList kPipeHeatColumns = {QStringLiteral("IdElem"), QStringLiteral("IdIstok"), QStringLiteral("IdNetwork"),
+    QStringLiteral("RashodP"), QStringLiteral("RashodO"), QStringLiteral("PoteriP"), QStringLiteral("PoteriO"),
+    QStringLiteral("NaporPN"), QStringLiteral("NaporON"), QStringLiteral("NaporPK"), QStringLiteral("NaporOK"),
+    QStringLiteral("GeoN"), QStringLiteral("GeoK"), QStringLiteral("TempPN"), QStringLiteral("TempPK"),
+    QStringLiteral("TempON"), QStringLiteral("TempOK"), QStringLiteral("VelocityP"), QStringLiteral("VelocityO"),
+    QStringLiteral("StepP"), QStringLiteral("StepO")};
+const QStringList kNodeColumns = {QStringLiteral("IdElem"), QStringLiteral("IdIstok"), QStringLiteral("IdNetwork"),
+    QStringLiteral("Geo"), QStringLiteral("NaporP"), QStringLiteral("NaporO"), QStringLiteral("TempP"),
+    QStringLiteral("TempO"), QStringLiteral("Napor"), QStringLiteral("Rashod_F")};
+const QStringList kViewPipeColumns = {QStringLiteral("IdElem"), QStringLiteral("PoteriP"), QStringLiteral("PoteriO"),
+    QStringLiteral("StepP"), QStringLiteral("StepO")};
+const QStringList kKoefColumns = {
+    QStringLiteral("IdElem"), QStringLiteral("SysType"), QStringLiteral("Koef"), QStringLiteral("Teplo")};
+
+// A system's row: its keys, then every result column by name.
+void PutSystem(TRowWriter& w, const TPair& pair, int id, int consumer, int sysType, const QVariantHash& values,
+    const QStringList& columns)
+{
+    QVariantList row {id, consumer, sysType, pair.Source, pair.Network};
+    for (qsizetype i = 5; i < columns.size(); ++i)
+        row.append(values.value(columns[i], 0.0));
+    w.Put(row);
+}
+
+QStringList SystemColumns()
+{
+    QStringList r {QStringLiteral("IdSystem"), QStringLiteral("IdPotr"), QStringLiteral("SysType"),
+        QStringLiteral("IdIstok"), QStringLiteral("IdNetwork")};
+    const TTableDef* t = FindTable(QStringLiteral("calc_systems"));
+    for (const TColumnDef& c : t->Columns)
+        if (!r.contains(c.Name))
+            r.append(c.Name);
+    return r;
+}
+
+// The values of a heat-use system under every name its kind's windows read.
+QVariantHash HeatSystemValues(const calc::THeatSystemResult& s, double visota, double tempIn)
+{
+    QVariantHash v;
+    for (const char* x : {"Rashod", "RashodGVS", "RashodO"}) {
+        const QString base = QLatin1String(x);
+        v.insert(base + QStringLiteral("_R"), s.PlanFlow);
+        v.insert(base + QStringLiteral("_P"), s.PlanFlow);
+        v.insert(base + QStringLiteral("_F"), s.Flow);
+    }
+    for (const char* x : {"Nagr", "NagrGVS", "NagrO"}) {
+        const QString base = QLatin1String(x);
+        v.insert(base, s.PlanLoad);
+        v.insert(base + QStringLiteral("_R"), s.PlanLoad);
+        v.insert(base + QStringLiteral("_P"), s.PlanLoad);
+        v.insert(base + QStringLiteral("_F"), s.Load);
+    }
+    for (const char* x : {"Temper", "Temp_Vih", "TempO", "TempGVS"})
+        v.insert(QLatin1String(x), s.Temper);
+    for (const char* x : {"Temp_F", "TempO_F", "TempGVS_F"})
+        v.insert(QLatin1String(x), s.TempFact);
+    for (const char* x : {"TempO_P", "TempGVS_P"})
+        v.insert(QLatin1String(x), s.Temper);
+    for (const char* x : {"TVoda_P", "TempVih_P", "TVodaGVS_P", "TVodaO_P"})
+        v.insert(QLatin1String(x), s.TempOutPlan);
+    for (const char* x : {"TVoda_F", "TempVih_F", "TVodaGVS_F", "TVodaO_F"})
+        v.insert(QLatin1String(x), s.TempOut);
+    for (const char* x : {"TempVhod", "TempVhod_P", "TempVhod_F", "Tau1_F"})
+        v.insert(QLatin1String(x), tempIn);
+    v.insert(QStringLiteral("Tau2_F"), s.TempOut);
+    v.insert(QStringLiteral("Napor"), s.Napor);
+    v.insert(QStringLiteral("NaporPK"), s.NaporP);
+    v.insert(QStringLiteral("NaporOK"), s.NaporO);
+    v.insert(QStringLiteral("Geo"), s.Geo);
+    v.insert(QStringLiteral("Visota"), visota);
+    v.insert(QStringLiteral("KoefSm"), s.KoefSm);
+    return v;
+}
+
+void StoreHeat(TStorage& db, const TPair& pair, const TNetworkData& d, const calc::THeatResult& r)
+{
+    ClearPair(db, pair);
+    TRowWriter pipes(db, QStringLiteral("calc_pipes"), kPipeHeatColumns);
+    TRowWriter view(db, QStringLiteral("calc_results"), kViewPipeColumns);
+    for (const calc::THeatPipeResult& p : r.Pipes) {
+        pipes.Put({p.Id, pair.Source, pair.Network, p.RashodP, p.RashodO, p.PoteriP, p.PoteriO, p.NaporPN, p.NaporON,
+            p.NaporPK, p.NaporOK, p.GeoN, p.GeoK, p.TempPN, p.TempPK, p.TempON, p.TempOK, p.VelocityP, p.VelocityO,
+            p.StepP ? 1 : 0, p.StepO ? 1 : 0});
+        view.Put({p.Id, std::abs(p.PoteriP), std::abs(p.PoteriO), p.StepP ? 1 : 0, p.StepO ? 1 : 0});
+    }
+    TRowWriter nodes(db, QStringLiteral("calc_nodes"), kNodeColumns);
+    for (const calc::THeatNodeResult& n : r.Nodes)
+        nodes.Put({n.Id, pair.Source, pair.Network, n.Geo, n.NaporP, n.NaporO, n.TempP, n.TempO, 0, 0});
+    const QStringList columns = SystemColumns();
+    TRowWriter systems(db, QStringLiteral("calc_systems"), columns);
+    TRowWriter koef(db, QStringLiteral("calc_koef"), kKoefColumns);
+    TRowWriter inlet(db, QStringLiteral("calc_results"),
+        {QStringLiteral("IdElem"), QStringLiteral("Sposob"), QStringLiteral("Napor"), QStringLiteral("PerepadElev"),
+            QStringLiteral("Sopr"), QStringLiteral("NaporObr"), QStringLiteral("PotrVisota"), QStringLiteral("Geo")});
+    for (qsizetype i = 0; i < d.Systems.size(); ++i) {
+        const TSystemRow& in = d.Systems[i];
+        if (in.SysType == calc::SysKind::ColdWater)
+            continue;
+        const auto it = std::find_if(r.Systems.begin(), r.Systems.end(), [&](const auto& s) { return s.Id == in.Id; });
+        if (it == r.Systems.end())
+            continue;
+        const calc::THeatSystemResult& s = *it;
+        const double visota = d.Visota.value(s.Consumer);
+        PutSystem(systems, pair, s.Id, s.Consumer, s.SysType, HeatSystemValues(s, visota, s.TempIn), columns);
+        koef.Put({s.Consumer, s.SysType, s.Koef(), s.PlanLoad > 0 ? s.Load / s.PlanLoad : 0});
+        inlet.Put({s.Consumer, in.Sposob, s.Napor, in.Sposob == 0 ? std::max(0.0, s.Napor - in.RequiredHead) : 0,
+            in.RequiredHead, s.NaporO, visota, s.Geo});
+    }
+    PutSource(db, pair, r.NaporPN, r.NaporON, r.RashodP, r.RashodO, r.TempPN, r.TempON);
+}
+
+struct TRun
+{
+    TPair Pair;
+    int Mode = 2;
+    calc::TCalcParams Params;
+};
+
+TRemoteValue RunHeat(TCallContext& w, const TRun& run)
+{
+    TTeller tell(w.Session);
+    tell.Progress(QStringLiteral("Расчет тепловой сети"), QStringLiteral("Чтение исходных данных"));
+    const TNetworkData d = ReadNetwork(w.Db, run.Pair);
+    if (d.Pipes.isEmpty()) {
+        InTransaction(w.Db, [&] {
+            ClearPair(w.Db, run.Pair);
+            return 0;
+        });
+        tell.Progress(QString(), QString(), false);
+        return 0;
+    }
+    calc::THeatInput in;
+    in.Source = run.Pair.Source;
+    in.SourceType = run.Pair.SourceTip;
+    const double geo = d.Geo.value(run.Pair.Source);
+    in.HeadP = geo + d.Regime->NaporP;
+    in.HeadO = geo + d.Regime->NaporO;
+    in.Schedule = d.Regime->Schedule;
+    in.Outdoor = run.Params.Number(QStringLiteral("Temp"), in.Schedule.Tnvoz);
+    in.PadTemp = run.Params.Flag(QStringLiteral("IsPadTemp"));
+    in.SoilTemp = d.SoilTemp;
+    in.Mode = run.Mode == 1 ? 1 : 2;
+    in.Tolerance = Positive(run.Params.Number(QStringLiteral("Ras_Tochnost"), 0.001), 0.001);
+    in.Geo = d.Geo;
+    in.ClosedP = d.ClosedP;
+    in.ClosedO = d.ClosedO;
+    for (const TPipeRow& p : d.Pipes)
+        in.Pipes.push_back({p.Id, p.Start, p.End, p.LengthP, p.LengthO, p.DiamP, p.DiamO,
+            Positive(p.SherP, kHeatRoughness), Positive(p.SherO, kHeatRoughness)});
+    for (const TSystemRow& s : d.Systems)
+        if (s.SysType != calc::SysKind::ColdWater && s.Load > 0)
+            in.Systems.push_back({s.Id, s.Consumer, s.SysType, s.Load, s.Temper, s.TempObr, s.RequiredHead, s.MixTemp});
+    const calc::THeatResult r = calc::CalcHeat(in, tell.Fn());
+    tell.Messages(r.Messages);
+    if (r.Converged) {
+        tell.Progress(QStringLiteral("Запись результатов"), QString());
+        InTransaction(w.Db, [&] {
+            StoreHeat(w.Db, run.Pair, d, r);
+            return 0;
+        });
+    }
+    tell.Progress(QString(), QString(), false);
+    return r.Converged ? 0 : kNotConverged;
+}
+
+TRemoteValue RunWater(TCallContext& w, const TRun& run)
+{
+    TTeller tell(w.Session);
+    tell.Progress(QStringLiteral("Расчет водопроводной сети"), QStringLiteral("Чтение исходных данных"));
+    const TNetworkData d = ReadNetwork(w.Db, run.Pair);
+    if (d.Pipes.isEmpty()) {
+        InTransaction(w.Db, [&] {
+            ClearPair(w.Db, run.Pair);
+            return 0;
+        });
+        tell.Progress(QString(), QString(), false);
+        return 0;
+    }
+    calc::TWaterInput in;
+    in.Source = run.Pair.Source;
+    in.SourceType = run.Pair.SourceTip;
+    in.Head = d.Geo.value(run.Pair.Source) + d.Regime->NaporP;
+    in.Geo = d.Geo;
+    in.Closed = d.ClosedP;
+    for (const TPipeRow& p : d.Pipes)
+        in.Pipes.push_back({p.Id, p.Start, p.End, p.LengthP, p.DiamP, Positive(p.SherP, kWaterRoughness)});
+    for (const TSystemRow& s : d.Systems)
+        if (s.SysType == calc::SysKind::ColdWater)
+            in.Consumers.push_back({s.Consumer, s.Id, s.Flow, d.Geo.value(s.Consumer) + d.Visota.value(s.Consumer)});
+    const calc::TWaterResult r = calc::CalcWater(in, tell.Fn());
+    tell.Messages(r.Messages);
+    if (r.Converged) {
+        tell.Progress(QStringLiteral("Запись результатов"), QString());
+        InTransaction(w.Db, [&] {
+            ClearPair(w.Db, run.Pair);
+            TRowWriter pipes(w.Db, QStringLiteral("calc_pipes"),
+                {QStringLiteral("IdElem"), QStringLiteral("IdIstok"), QStringLiteral("IdNetwork"),
+                    QStringLiteral("RashodP"), QStringLiteral("PoteriP"), QStringLiteral("NaporPN"),
+                    QStringLiteral("NaporPK"), QStringLiteral("GeoK"), QStringLiteral("VelocityP"),
+                    QStringLiteral("StepP")});
+            TRowWriter view(w.Db, QStringLiteral("calc_results"), kViewPipeColumns);
+            for (const calc::TWaterPipeResult& p : r.Pipes) {
+                pipes.Put({p.Id, run.Pair.Source, run.Pair.Network, p.Rashod, p.Poteri, p.NaporN, p.NaporK, p.GeoK,
+                    p.Velocity, p.Step ? 1 : 0});
+                view.Put({p.Id, std::abs(p.Poteri), 0, p.Step ? 1 : 0, 0});
+            }
+            TRowWriter nodes(w.Db, QStringLiteral("calc_nodes"), kNodeColumns);
+            for (const calc::TWaterNodeResult& n : r.Nodes)
+                nodes.Put({n.Id, run.Pair.Source, run.Pair.Network, n.Geo, n.Napor, 0, 0, 0, n.Napor, 0});
+            const QStringList columns = SystemColumns();
+            TRowWriter systems(w.Db, QStringLiteral("calc_systems"), columns);
+            TRowWriter koef(w.Db, QStringLiteral("calc_koef"), kKoefColumns);
+            for (const calc::TWaterConsumerResult& c : r.Consumers) {
+                const QVariantHash v {{QStringLiteral("Rashod_R"), c.PlanFlow},
+                    {QStringLiteral("Rashod_P"), c.PlanFlow}, {QStringLiteral("Rashod_F"), c.Flow},
+                    {QStringLiteral("Napor"), c.Napor}, {QStringLiteral("Geo"), c.Geo},
+                    {QStringLiteral("Visota"), d.Visota.value(c.Id)}};
+                PutSystem(systems, run.Pair, c.System, c.Id, calc::SysKind::ColdWater, v, columns);
+                koef.Put({c.Id, calc::SysKind::ColdWater, c.PlanFlow > 0 ? c.Flow / c.PlanFlow : 0, 0});
+            }
+            PutSource(w.Db, run.Pair, in.Head, 0, r.Rashod, 0, 0, 0);
+            return 0;
+        });
+    }
+    tell.Progress(QString(), QString(), false);
+    return r.Converged ? 0 : kNotConverged;
+}
+
+TRemoteValue RunDrain(TCallContext& w, const TRun& run)
+{
+    TTeller tell(w.Session);
+    tell.Progress(QStringLiteral("Расчет сети водоотведения"), QStringLiteral("Чтение исходных данных"));
+    const TNetworkData d = ReadNetwork(w.Db, run.Pair);
+    calc::TDrainInput in;
+    in.Facility = run.Pair.Source;
+    in.Geo = d.Geo;
+    in.Invert = Inverts(d);
+    for (const TPipeRow& p : d.Pipes)
+        in.Pipes.push_back(DrainPipeOf(p));
+    // A consumer gives back the cold water it takes.
+    for (const TSystemRow& s : d.Systems)
+        if (s.SysType == calc::SysKind::ColdWater && s.Flow > 0)
+            in.Discharge[s.Consumer] += s.Flow * 1000 / 3600;
+    const calc::TDrainResult r = calc::CalcDrain(in, tell.Fn());
+    tell.Messages(r.Messages);
+    tell.Progress(QStringLiteral("Запись результатов"), QString());
+    InTransaction(w.Db, [&] {
+        ClearPair(w.Db, run.Pair);
+        TRowWriter pipes(w.Db, QStringLiteral("calc_pipes"),
+            {QStringLiteral("IdElem"), QStringLiteral("IdIstok"), QStringLiteral("IdNetwork"), QStringLiteral("Rashod"),
+                QStringLiteral("Velocity"), QStringLiteral("HD"), QStringLiteral("Uklon"), QStringLiteral("Poteri"),
+                QStringLiteral("GeoN"), QStringLiteral("GeoK")});
+        for (const calc::TDrainPipeResult& p : r.Pipes)
+            if (p.Reached)
+                pipes.Put({p.Id, run.Pair.Source, run.Pair.Network, p.Rashod, p.Velocity, p.HD, p.Slope, p.Poteri,
+                    d.Geo.value(p.Up), d.Geo.value(p.Down)});
+        TRowWriter nodes(w.Db, QStringLiteral("calc_nodes"), kNodeColumns);
+        for (const calc::TDrainConsumerResult& c : r.Consumers)
+            nodes.Put({c.Id, run.Pair.Source, run.Pair.Network, c.Geo, 0, 0, 0, 0, c.Napor, c.Rashod});
+        PutSource(w.Db, run.Pair, 0, 0, r.Rashod, 0, 0, 0);
+        return 0;
+    });
+    tell.Progress(QString(), QString(), false);
+    return 0;
+}
+
+// The checks made before the run leaves the event loop; an answer for the schedule, or none.
+std::optional<int> ScheduleAnswer(TCallContext& c, const TPair& pair)
+{
+    if (pair.Kind == kDrainKind)
+        return std::nullopt; // gravity needs no schedule
+    // A source that feeds no pipe of the type has nothing to calculate.
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND IdNetwork = ? "
+                                           "AND abs(Nusel) = ? LIMIT 1"),
+        {pair.Model, SchemTip::Pipe, pair.Network, pair.Source});
+    if (!q.next())
+        return std::nullopt;
+    const std::optional<TRegime> r = ReadRegime(c.Db, pair);
+    if (!r)
+        return kNoSchedule;
+    if (IsHeat(pair.Kind) && !ScheduleConsistent(r->Schedule))
+        return kBadSchedule;
+    return std::nullopt;
+}
+
+TRemoteValue Launch(
+    TCallContext& c, int textArg, int modeArg, bool (*kindFits)(int), TRemoteValue (*work)(TCallContext&, const TRun&))
+{
+    TRun run;
+    run.Pair = CheckPair(c, true);
+    if (!kindFits(run.Pair.Kind))
+        throw EHandlerError(
+            QStringLiteral("%1: тип сети %2 не того вида (%3)").arg(c.Method).arg(run.Pair.Network).arg(run.Pair.Kind));
+    run.Mode = c.Int(modeArg);
+    c.SetRef(modeArg, run.Mode);
+    if (textArg >= 0) {
+        const QString bad = run.Params.Parse(c.Str(textArg));
+        if (!bad.isEmpty())
+            throw EHandlerError(bad);
+        c.SetRef(textArg, c.Str(textArg));
+    }
+    if (const std::optional<int> answer = ScheduleAnswer(c, run.Pair))
+        return *answer;
+    c.ContinueInBackground([run, work](TCallContext& w) { return work(w, run); });
+    return {};
+}
+
+TRemoteValue DoRaschetTeploSet(TCallContext& c)
+{
+    return Launch(c, 3, 2, IsHeat, RunHeat);
+}
+TRemoteValue DoRaschetHVS(TCallContext& c)
+{
+    return Launch(
+        c, -1, 2, [](int kind) { return kind == kWaterKind; }, RunWater);
+}
+TRemoteValue DoRaschetDrain(TCallContext& c)
+{
+    return Launch(
+        c, 2, 3, [](int kind) { return kind == kDrainKind; }, RunDrain);
+}
+
+// The launch mode: a byte, or an integer from other callers.
+TParamSpec ModeArg()
+{
+    return {T::Byte, true, false, false, T::Int32};
+}
+
+} // namespace
+
+void RegisterCalcHandlers(THandlerTable& t)
+{
+    t.Add(QStringLiteral("FindDataErrors"), {Ref(T::Int32), Ref(T::Int32), Ref(T::Int32)}, FindDataErrors,
+        QStringLiteral("(var source, var network, var kind) the faults that keep the pair from being calculated in "
+                       "`dspDop` (`ErrObjType`, `ErrIdObj`, `Msg`); true when any"));
+    t.Add(QStringLiteral("DoRaschetTeploSet"),
+        {Ref(T::Int32), Ref(T::Int32), ModeArg(), Ref(T::WideString), In(T::WideString)}, DoRaschetTeploSet,
+        QStringLiteral(
+            "(var source, var network, var mode, var parameters, '') the heating network's run off the event "
+            "loop: 0 stored, 1 no schedule, 2 a bad schedule, 3 not settled"));
+    t.Add(QStringLiteral("DoRaschetHVS"), {Ref(T::Int32), Ref(T::Int32), ModeArg()}, DoRaschetHVS,
+        QStringLiteral("(var source, var network, var mode) the cold-water network's run: 0 stored, 1 no heads row, 3 "
+                       "not settled"));
+    t.Add(QStringLiteral("DoRaschetDrain"), {Ref(T::Int32), Ref(T::Int32), Ref(T::WideString), ModeArg()},
+        DoRaschetDrain,
+        QStringLiteral("(var source, var network, var parameters, var mode) the wastewater network's run: 0 stored"));
+}

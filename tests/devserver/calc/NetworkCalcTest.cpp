@@ -1,0 +1,293 @@
+// The stand-in calculation against cases worked out by hand: ground 100 m, source heads
+// 60/30 m above it, roughness 0.5 mm, schedule 150/70 °C.
+
+#include "calc/CalcParams.h"
+#include "calc/DrainNetwork.h"
+#include "calc/FlowSolver.h"
+#include "calc/HeatNetwork.h"
+#include "calc/Traversal.h"
+#include "calc/WaterNetwork.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace calc;
+
+constexpr int kSource = 1;
+
+// A network of one source (object 1) at ground 100 with heads 160/130.
+THeatInput Town(int mode)
+{
+    THeatInput in;
+    in.Source = kSource;
+    in.HeadP = 160;
+    in.HeadO = 130;
+    in.Mode = mode;
+    in.Outdoor = in.Schedule.Tnvoz;
+    in.Tolerance = 1e-7;
+    return in;
+}
+
+void AddPipe(THeatInput& in, int id, int from, int to, double length, double diam)
+{
+    in.Pipes.push_back({id, from, to, length, length, diam, diam, 0.5, 0.5});
+    in.Geo[from] = 100;
+    in.Geo[to] = 100;
+}
+
+void AddSystem(THeatInput& in, int id, int consumer, double load, double required = 0)
+{
+    in.Systems.push_back({id, consumer, SysKind::DependentHeating, load, 18, 0, required, 0});
+}
+
+const THeatPipeResult& Pipe(const THeatResult& r, int id)
+{
+    return *std::find_if(r.Pipes.begin(), r.Pipes.end(), [&](const auto& p) { return p.Id == id; });
+}
+const THeatNodeResult& Node(const THeatResult& r, int id)
+{
+    return *std::find_if(r.Nodes.begin(), r.Nodes.end(), [&](const auto& n) { return n.Id == id; });
+}
+const THeatSystemResult& System(const THeatResult& r, int id)
+{
+    return *std::find_if(r.Systems.begin(), r.Systems.end(), [&](const auto& s) { return s.Id == id; });
+}
+
+TEST(NetworkCalcTest, OnePipeToOneConsumer)
+{
+    THeatInput in = Town(2);
+    AddPipe(in, 10, kSource, 2, 100, 100);
+    AddSystem(in, 100, 2, 1000);
+    const THeatResult r = CalcHeat(in);
+    ASSERT_TRUE(r.Converged);
+    const THeatPipeResult& p = Pipe(r, 10);
+    EXPECT_NEAR(p.RashodP, 12.50, 0.01);
+    EXPECT_NEAR(p.RashodO, 12.50, 0.01); // end→start on the return line
+    EXPECT_NEAR(p.VelocityP, 0.45, 0.01);
+    EXPECT_NEAR(p.LambdaP, 0.0299, 0.0001);
+    EXPECT_NEAR(p.PoteriP, 0.31, 0.01);
+    EXPECT_NEAR(p.PoteriO, 0.31, 0.01);
+    EXPECT_NEAR(System(r, 100).Napor, 29.37, 0.01);
+    EXPECT_NEAR(r.RashodP, 12.50, 0.01);
+    EXPECT_TRUE(r.Messages.isEmpty());
+}
+
+TEST(NetworkCalcTest, TrunkWithThreeBranches)
+{
+    THeatInput in = Town(2);
+    AddPipe(in, 10, kSource, 2, 200, 150);
+    const struct
+    {
+        int Consumer;
+        double Length, Diam, Load, Available;
+    } branches[] = {{3, 50, 80, 400, 29.35}, {4, 80, 80, 600, 28.93}, {5, 120, 100, 800, 29.03}};
+    for (const auto& b : branches) {
+        AddPipe(in, 10 + b.Consumer, 2, b.Consumer, b.Length, b.Diam);
+        AddSystem(in, 100 + b.Consumer, b.Consumer, b.Load);
+    }
+    const THeatResult r = CalcHeat(in);
+    ASSERT_TRUE(r.Converged);
+    EXPECT_NEAR(Pipe(r, 10).RashodP, 22.50, 0.01);
+    EXPECT_NEAR(Pipe(r, 10).PoteriP, 0.24, 0.01);
+    EXPECT_NEAR(Node(r, 2).NaporP, 159.76, 0.01);
+    EXPECT_NEAR(Node(r, 2).NaporO, 130.24, 0.01);
+    for (const auto& b : branches)
+        EXPECT_NEAR(System(r, 100 + b.Consumer).Napor, b.Available, 0.01) << b.Consumer;
+}
+
+TEST(NetworkCalcTest, ParallelPipesShareTheFlow)
+{
+    THeatInput in = Town(2);
+    AddPipe(in, 10, kSource, 2, 100, 100);
+    AddPipe(in, 11, kSource, 2, 300, 100);
+    AddSystem(in, 100, 2, 1600);
+    const THeatResult r = CalcHeat(in);
+    ASSERT_TRUE(r.Converged);
+    EXPECT_NEAR(Pipe(r, 10).RashodP, 12.71, 0.01);
+    EXPECT_NEAR(Pipe(r, 11).RashodP, 7.29, 0.01);
+    EXPECT_NEAR(Pipe(r, 10).PoteriP, 0.32, 0.01);
+    EXPECT_NEAR(Pipe(r, 11).PoteriP, 0.32, 0.01);
+    EXPECT_NEAR(System(r, 100).Napor, 29.35, 0.01);
+}
+
+TEST(NetworkCalcTest, ASystemAsAResistanceTakesWhatTheHeadGives)
+{
+    THeatInput in = Town(1);
+    AddPipe(in, 10, kSource, 2, 100, 100);
+    AddSystem(in, 100, 2, 1000, 20);
+    const THeatResult r = CalcHeat(in);
+    ASSERT_TRUE(r.Converged);
+    const THeatSystemResult& s = System(r, 100);
+    EXPECT_NEAR(s.Flow, 15.08, 0.01);
+    EXPECT_NEAR(s.Koef(), 1.206, 0.001);
+    EXPECT_NEAR(s.Napor, 29.09, 0.01);
+    EXPECT_NEAR(s.PlanFlow, 12.50, 0.01);
+}
+
+TEST(NetworkCalcTest, AWastewaterPipeRunsPartFull)
+{
+    const TFill f = PartFill(20, 0.3, 0.005, 0.013);
+    EXPECT_FALSE(f.Overloaded);
+    EXPECT_NEAR(f.HD, 0.371, 0.001);
+    EXPECT_NEAR(f.Velocity, 0.84, 0.01);
+    EXPECT_DOUBLE_EQ(ManningN(0), 0.013);
+}
+
+TEST(NetworkCalcTest, ShortOfHeadIsReportedPerConsumer)
+{
+    THeatInput in = Town(2);
+    AddPipe(in, 10, kSource, 2, 100, 100);
+    AddSystem(in, 100, 2, 1000, 35); // more than the 30 m the source gives
+    const THeatResult r = CalcHeat(in);
+    ASSERT_TRUE(r.Converged);
+    ASSERT_EQ(r.Messages.size(), 1);
+    EXPECT_EQ(r.Messages[0].ObjId, 2);
+    EXPECT_EQ(r.Messages[0].ObjType, ObjKind::Consumer);
+}
+
+TEST(NetworkCalcTest, AShutLineCarriesNothing)
+{
+    // Valve 2 between the source and the consumer, shut on one line at a time.
+    for (int line = 0; line < 2; ++line) {
+        THeatInput in = Town(2);
+        AddPipe(in, 10, kSource, 2, 50, 100);
+        AddPipe(in, 11, 2, 3, 50, 100);
+        AddSystem(in, 100, 3, 1000);
+        (line == 0 ? in.ClosedP : in.ClosedO).insert(2);
+        const THeatResult r = CalcHeat(in);
+        ASSERT_TRUE(r.Converged) << line;
+        EXPECT_FALSE(System(r, 100).Fed) << line;
+        EXPECT_DOUBLE_EQ(System(r, 100).Flow, 0) << line;
+        EXPECT_NEAR(Pipe(r, 10).RashodP, 0, 1e-9) << line;
+        EXPECT_NEAR(Pipe(r, 11).RashodO, 0, 1e-9) << line;
+        EXPECT_EQ(Pipe(r, 10).StepP, line == 0);
+        EXPECT_EQ(Pipe(r, 10).StepO, line == 1);
+    }
+}
+
+TEST(NetworkCalcTest, SupplyWaterCoolsOnlyWhenAsked)
+{
+    for (bool pad : {false, true}) {
+        THeatInput in = Town(2);
+        AddPipe(in, 10, kSource, 2, 2000, 100);
+        AddSystem(in, 100, 2, 1000);
+        in.PadTemp = pad;
+        const THeatResult r = CalcHeat(in);
+        ASSERT_TRUE(r.Converged);
+        const double end = Pipe(r, 10).TempPK;
+        if (pad) {
+            EXPECT_LT(end, 150 - 1);
+            EXPECT_GT(end, 140);
+        } else {
+            EXPECT_DOUBLE_EQ(end, 150);
+        }
+        EXPECT_DOUBLE_EQ(Pipe(r, 10).TempPN, 150);
+        // What comes back is what the system left, less nothing on the way back.
+        EXPECT_NEAR(r.TempON, System(r, 100).TempOut, 1e-9);
+    }
+}
+
+TEST(NetworkCalcTest, HeatingFlowStaysAsTheOutdoorAirWarms)
+{
+    THeatInput in = Town(2);
+    AddPipe(in, 10, kSource, 2, 100, 100);
+    AddSystem(in, 100, 2, 1000);
+    in.Outdoor = -3.5; // half way from -25 to 18
+    const THeatResult r = CalcHeat(in);
+    ASSERT_TRUE(r.Converged);
+    EXPECT_NEAR(r.TempPN, 84, 1e-9);
+    EXPECT_NEAR(System(r, 100).PlanFlow, 12.5, 1e-9);
+    EXPECT_NEAR(System(r, 100).PlanLoad, 500, 1e-9);
+    EXPECT_NEAR(System(r, 100).TempOut, 44, 1e-6);
+}
+
+TEST(NetworkCalcTest, AFlowThatKeepsMovingIsNotConverged)
+{
+    THeatInput in = Town(2);
+    AddPipe(in, 10, kSource, 2, 100, 100);
+    AddSystem(in, 100, 2, 1000);
+    in.MaxIterations = 1;
+    const THeatResult r = CalcHeat(in);
+    EXPECT_FALSE(r.Converged);
+    ASSERT_EQ(r.Messages.size(), 1);
+    EXPECT_EQ(r.Messages[0].ObjId, kSource);
+    EXPECT_TRUE(r.Pipes.empty());
+}
+
+TEST(NetworkCalcTest, ColdWaterOutletsPassTheirDesignFlowAtTenMetres)
+{
+    TWaterInput in;
+    in.Source = 1;
+    in.Head = 100 + 30 + 10; // the outlet's level plus 10 m; the pipe loses next to nothing
+    in.Tolerance = 1e-8;
+    in.Pipes.push_back({10, 1, 2, 1, 300, 1});
+    in.Consumers.push_back({2, 200, 5, 100 + 30});
+    in.Geo = {{1, 100}, {2, 100}};
+    const TWaterResult r = CalcWater(in);
+    ASSERT_TRUE(r.Converged);
+    ASSERT_EQ(r.Consumers.size(), 1u);
+    EXPECT_NEAR(r.Consumers[0].Flow, 5, 0.001);
+    EXPECT_NEAR(r.Pipes[0].Rashod, 5, 0.001);
+}
+
+TEST(NetworkCalcTest, WastewaterGathersDownTheTreeAndFlagsOverloads)
+{
+    // Consumers 5 and 6 drain into well 2 and 3; 3 drains into 2, 2 into the facility 1.
+    TDrainInput in;
+    in.Facility = 1;
+    in.Pipes = {{10, 2, 1, 100, 300, 0, 0.005}, {11, 3, 2, 100, 100, 0, 0}, {12, 5, 2, 10, 150, 0, 0.02},
+        {13, 6, 3, 10, 150, 0, 0.02}};
+    in.Invert = {{1, 95}, {2, 95.5}, {3, 96}};
+    in.Discharge = {{5, 2}, {6, 12}};
+    const TDrainResult r = CalcDrain(in);
+    const auto pipe = [&](int id) {
+        return *std::find_if(r.Pipes.begin(), r.Pipes.end(), [&](const auto& p) { return p.Id == id; });
+    };
+    EXPECT_NEAR(pipe(10).Rashod, 14, 1e-9);
+    EXPECT_NEAR(pipe(11).Rashod, 12, 1e-9);
+    EXPECT_NEAR(pipe(11).Slope, 0.005, 1e-9); // from the inverts
+    EXPECT_NEAR(r.Rashod, 14, 1e-9);
+    // Ø100 at 0.005 passes about 5.7 l/s: 12 l/s overload it.
+    EXPECT_TRUE(pipe(11).Overloaded);
+    EXPECT_DOUBLE_EQ(pipe(11).HD, 1);
+    EXPECT_FALSE(pipe(10).Overloaded);
+    ASSERT_EQ(r.Messages.size(), 1);
+    EXPECT_EQ(r.Messages[0].ObjId, 11);
+}
+
+TEST(NetworkCalcTest, TheReachStopsAtShutValvesAndOtherSources)
+{
+    // 1 -a- 2 -b- 3 -c- 4, and 5 feeds 1 through d.
+    const QList<TEdge> edges = {{100, 1, 2}, {101, 2, 3}, {102, 3, 4}, {103, 5, 1}};
+    const TReach all = Reach(1, edges);
+    EXPECT_EQ(all.Objects, (QSet<int> {1, 2, 3, 4, 5}));
+    const TReach stopped = Reach(1, edges, {3}, true);
+    EXPECT_EQ(stopped.Objects, (QSet<int> {1, 2, 3}));
+    EXPECT_EQ(stopped.Edges, (QSet<int> {100, 101}));
+    EXPECT_EQ(stopped.Order, (QList<int> {100, 2, 101, 3}));
+}
+
+TEST(NetworkCalcTest, TheParameterTextIsReadStrictly)
+{
+    const struct
+    {
+        const char* Text;
+        bool Ok;
+        double Temp;
+    } cases[] = {{"Temp=-5, Ras_Tochnost=0.00100000004749745, IsPadTemp=1", true, -5}, {"", true, 7},
+        {"Unknown=3, Temp=2.5", true, 2.5}, {"Temp=2,5", false, 0}, {"Temp=abc", false, 0}, {"Temp", false, 0}};
+    for (const auto& c : cases) {
+        TCalcParams p;
+        const QString error = p.Parse(QString::fromUtf8(c.Text));
+        EXPECT_EQ(error.isEmpty(), c.Ok) << c.Text;
+        if (c.Ok)
+            EXPECT_DOUBLE_EQ(p.Number(QStringLiteral("temp"), 7), c.Temp) << c.Text;
+    }
+    TCalcParams p;
+    EXPECT_TRUE(p.Parse(QStringLiteral("Temp=abc")).contains(QStringLiteral("Temp")));
+}
+
+} // namespace

@@ -1,0 +1,318 @@
+// The calculation of a source's network over loopback, as the launch calls it: the input
+// check, the runs with their progress and warnings sent back while the caller waits, the
+// refusals, and the demo town calculated source by source.
+
+#include "DevServer.h"
+
+#include "platform/remote/ClientDataSet.h"
+#include "platform/remote/SocketConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+#include <memory>
+
+namespace {
+
+const QString kUser = QStringLiteral("ivanov");
+
+// What the server called back, in order.
+class TRecorder : public ICallbackHandler
+{
+public:
+    int Invoke(const QString& op, const QList<TRemoteValue>& args) override
+    {
+        QStringList texts;
+        for (const TRemoteValue& a : args)
+            texts.append(a.ToString());
+        Calls.append({op, texts});
+        return 0;
+    }
+    QStringList Ops() const
+    {
+        QStringList r;
+        for (const auto& c : Calls)
+            r.append(c.first);
+        return r;
+    }
+    QList<QStringList> Of(const QString& op) const
+    {
+        QList<QStringList> r;
+        for (const auto& c : Calls)
+            if (c.first == op)
+                r.append(c.second);
+        return r;
+    }
+    QList<QPair<QString, QStringList>> Calls;
+};
+
+struct TFault
+{
+    int Type = 0;
+    int Id = 0;
+    QString Msg;
+};
+
+class CalcServerTest : public ::testing::Test
+{
+protected:
+    static TDevServer::TOptions Demo()
+    {
+        TDevServer::TOptions o;
+        o.ExtraArgs = {QStringLiteral("--demo"), QStringLiteral("--demo-user"), kUser};
+        return o;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(fServer.Started()) << fServer.Error().toStdString();
+        fConn = fServer.Connect(kUser);
+        fConn->SetCallbackHandler(&fCalls);
+        ASSERT_EQ(TDevServer::Login(*fConn).Result, 1);
+        fModel = fServer.SqlRows(QStringLiteral("SELECT Id FROM models WHERE IdFrom = 0 ORDER BY Id LIMIT 1"))
+                     .value(0)
+                     .toInt();
+    }
+
+    QList<TFault> Faults(int source, int network, int kind, bool* any = nullptr)
+    {
+        const bool found =
+            fConn->Call(QStringLiteral("FindDataErrors"), {TArg::Ref(source), TArg::Ref(network), TArg::Ref(kind)})
+                .ToBool();
+        TClientDataSet ds(QStringLiteral("dspDop"), fConn.get());
+        ds.Open();
+        QList<TFault> r;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            r.append({ds.FieldByName(QStringLiteral("ErrObjType"))->AsInteger(),
+                ds.FieldByName(QStringLiteral("ErrIdObj"))->AsInteger(),
+                ds.FieldByName(QStringLiteral("Msg"))->AsString()});
+        if (any)
+            *any = found;
+        EXPECT_EQ(found, !r.isEmpty());
+        return r;
+    }
+
+    // The run of the pair by the method of its kind, as the launch calls it.
+    int Run(int source, int network, int kind, int mode = 1,
+        QString params = QStringLiteral("Temp=-25, Ras_Tochnost=0.001"))
+    {
+        if (kind <= 1)
+            return fConn
+                ->Call(QStringLiteral("DoRaschetTeploSet"),
+                    {TArg::Ref(source), TArg::Ref(network), TArg::Ref(mode), TArg::Ref(params), QString()})
+                .ToInt();
+        if (kind == 2)
+            return fConn->Call(QStringLiteral("DoRaschetHVS"), {TArg::Ref(source), TArg::Ref(network), TArg::Ref(mode)})
+                .ToInt();
+        QString drain = QStringLiteral("Ras_Tochnost=0.001, Temper=15, Parts=400");
+        return fConn
+            ->Call(QStringLiteral("DoRaschetDrain"),
+                {TArg::Ref(source), TArg::Ref(network), TArg::Ref(drain), TArg::Ref(mode)})
+            .ToInt();
+    }
+
+    int FirstOf(int tip, int nth = 0)
+    {
+        return fServer
+            .SqlRows(QStringLiteral(
+                "SELECT Id FROM scheme_rows WHERE IdObject = %1 AND Tip = %2 ORDER BY Id LIMIT 1 OFFSET %3")
+                         .arg(fModel)
+                         .arg(tip)
+                         .arg(nth))
+            .value(0)
+            .toInt();
+    }
+
+    QString One(const QString& sql) { return fServer.SqlRows(sql).value(0); }
+
+    TDevServer fServer {Demo()};
+    TRecorder fCalls;
+    std::unique_ptr<TSocketConnection> fConn;
+    int fModel = 0;
+};
+
+constexpr int kKotel = 71;
+constexpr int kHeat = 1;
+
+TEST_F(CalcServerTest, TheDemoTownCalculatesWithOnlyItsPlantedFaults)
+{
+    const QStringList sources = fServer.SqlRows(
+        QStringLiteral("SELECT Id || '|' || Tip FROM scheme_rows WHERE IdObject = %1 AND Tip IN (71, 72, 73, 74, 102) "
+                       "ORDER BY Id")
+            .arg(fModel));
+    const QStringList networks =
+        fServer.SqlRows(QStringLiteral("SELECT Id || '|' || IdBase FROM network_types ORDER BY Id"));
+    ASSERT_FALSE(sources.isEmpty());
+    ASSERT_EQ(networks.size(), 4);
+    const int planted = FirstOf(kKotel, 1); // the second district's boiler house
+    QList<TFault> found;
+    int runs = 0;
+    for (const QString& s : sources) {
+        const int source = s.section(QLatin1Char('|'), 0, 0).toInt();
+        for (const QString& n : networks) {
+            const int network = n.section(QLatin1Char('|'), 0, 0).toInt();
+            const int kind = n.section(QLatin1Char('|'), 1, 1).toInt();
+            const QList<TFault> faults = Faults(source, network, kind);
+            found += faults;
+            if (!faults.isEmpty())
+                continue;
+            // The ordinary run settles; houses far from a boiler house that throttles no one get
+            // less than they need, which is what it is there to show.
+            fCalls.Calls.clear();
+            EXPECT_EQ(Run(source, network, kind, 1), 0) << source << " " << network;
+            for (const QStringList& w : fCalls.Of(QStringLiteral("AddToMessages")))
+                EXPECT_TRUE(w.value(0).startsWith(QStringLiteral("Недостаточный располагаемый напор")))
+                    << w.value(0).toStdString();
+            // Drawing its plan flow, every house has the head it needs.
+            fCalls.Calls.clear();
+            EXPECT_EQ(Run(source, network, kind, 2), 0) << source << " " << network;
+            EXPECT_TRUE(fCalls.Of(QStringLiteral("AddToMessages")).isEmpty())
+                << source << " " << network << ": "
+                << fCalls.Of(QStringLiteral("AddToMessages")).value(0).join(QLatin1Char(' ')).toStdString();
+            ++runs;
+        }
+    }
+    EXPECT_GT(runs, 10);
+    // The planted faults, each found once: the pipe without diameters, the unbound end, the
+    // system without load, the equal heads (heating), the two pipes at the well without depth.
+    QSet<QString> kinds;
+    for (const TFault& f : found)
+        kinds.insert(QString::number(f.Type) + QLatin1Char(':') + f.Msg);
+    EXPECT_TRUE(kinds.contains(QStringLiteral("2:Не задан диаметр или длина участка")));
+    EXPECT_TRUE(kinds.contains(QStringLiteral("2:Конец участка не привязан к объекту сети")));
+    EXPECT_TRUE(kinds.contains(QStringLiteral("1:Не задана нагрузка системы теплопотребления")));
+    EXPECT_TRUE(kinds.contains(QStringLiteral("71:Напор в подающей не выше напора в обратной")));
+    EXPECT_TRUE(kinds.contains(QStringLiteral("2:Не задан уклон участка и нет перепада лотков колодцев")));
+    EXPECT_EQ(kinds.size(), 5);
+    for (const TFault& f : found)
+        if (f.Type == kKotel)
+            EXPECT_EQ(f.Id, planted);
+    // The first district's heating network has its results: a flow in the main leaving the boiler house.
+    const int first = FirstOf(kKotel);
+    EXPECT_GT(One(QStringLiteral("SELECT RashodP FROM calc_sources WHERE IdIstok = %1 AND IdNetwork = 1").arg(first))
+                  .toDouble(),
+        1);
+    EXPECT_EQ(One(QStringLiteral("SELECT CAST(UseNaporP AS INT) || CAST(UseNaporO AS INT) || CAST(FixRashod AS INT) "
+                                 "FROM calc_sources WHERE IdIstok = %1 AND IdNetwork = 1")
+                      .arg(first)),
+        QStringLiteral("110"));
+}
+
+TEST_F(CalcServerTest, ARunTellsItsProgressAndEndsItsWindow)
+{
+    const int source = FirstOf(kKotel);
+    ASSERT_EQ(Run(source, kHeat, 0, 2), 0);
+    const QStringList ops = fCalls.Ops();
+    ASSERT_GE(ops.size(), 3);
+    const QList<QStringList> progress = fCalls.Of(QStringLiteral("ShowProgress"));
+    EXPECT_EQ(progress.first().value(2), QStringLiteral("1"));
+    EXPECT_TRUE(std::any_of(progress.begin(), progress.end(),
+        [](const QStringList& p) { return p.value(1).startsWith(QStringLiteral("Итерация 1")); }));
+    EXPECT_EQ(progress.last(), (QStringList {QString(), QString(), QStringLiteral("0")}));
+    // Every heating system of the reached houses got a row; the view modes colour by the run.
+    const QString systems = QStringLiteral("SELECT count(*) FROM calc_systems WHERE IdIstok = %1").arg(source);
+    EXPECT_GT(One(systems).toInt(), 10);
+    EXPECT_EQ(One(QStringLiteral(
+                  "SELECT count(*) FROM calc_koef k JOIN calc_systems s ON s.IdPotr = k.IdElem "
+                  "AND s.SysType = k.SysType WHERE s.IdIstok = %1 AND abs(k.Koef - s.Rashod_F / s.Rashod_P) > 1e-9")
+                      .arg(source)),
+        QStringLiteral("0"));
+    // A run replaces its pair's rows: a second run leaves as many as the first.
+    const QString before = One(systems);
+    ASSERT_EQ(Run(source, kHeat, 0, 1), 0);
+    EXPECT_EQ(One(systems), before);
+}
+
+TEST_F(CalcServerTest, AFailedRunKeepsThePreviousResultsAndSaysWhy)
+{
+    const int source = FirstOf(kKotel);
+    ASSERT_EQ(Run(source, kHeat, 0), 0);
+    const QString sum = QStringLiteral("SELECT round(sum(RashodP), 6) FROM calc_pipes WHERE IdIstok = %1").arg(source);
+    const QString before = One(sum);
+    // A tolerance no run reaches in 100 steps.
+    fCalls.Calls.clear();
+    fServer.Sql(QStringLiteral("UPDATE potr_systems SET Nagr = Nagr * 2"));
+    EXPECT_EQ(Run(source, kHeat, 0, 1, QStringLiteral("Temp=-25, Ras_Tochnost=0.0000000000000001")), 3);
+    const QList<QStringList> warnings = fCalls.Of(QStringLiteral("AddToMessages"));
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].value(0).startsWith(QStringLiteral("Расчет не сошелся")));
+    EXPECT_EQ(warnings[0].value(1), QString::number(source));
+    EXPECT_EQ(warnings[0].value(2), QStringLiteral("71"));
+    EXPECT_EQ(One(sum), before);
+}
+
+TEST_F(CalcServerTest, ShortHeadsAreWarnedPerConsumer)
+{
+    const int source = FirstOf(kKotel);
+    fServer.Sql(QStringLiteral("UPDATE istok_networks SET NaporP = 24, NaporO = 20 WHERE IdIstok = %1").arg(source));
+    ASSERT_EQ(Run(source, kHeat, 0, 2), 0);
+    const QList<QStringList> warnings = fCalls.Of(QStringLiteral("AddToMessages"));
+    ASSERT_FALSE(warnings.isEmpty());
+    for (const QStringList& w : warnings) {
+        EXPECT_TRUE(w.value(0).startsWith(QStringLiteral("Недостаточный располагаемый напор")))
+            << w.value(0).toStdString();
+        EXPECT_EQ(w.value(2), QStringLiteral("1"));
+    }
+    // The progress window closes after the warnings.
+    EXPECT_EQ(fCalls.Ops().last(), QStringLiteral("ShowProgress"));
+}
+
+TEST_F(CalcServerTest, ScheduleAndParameterFaultsAnswerWithoutARun)
+{
+    const int source = FirstOf(kKotel);
+    fServer.Sql(
+        QStringLiteral("UPDATE istok_networks SET Tvod_o = 160 WHERE IdIstok = %1 AND IdNetwork = 1").arg(source));
+    EXPECT_EQ(Run(source, kHeat, 0), 2);
+    fServer.Sql(QStringLiteral("DELETE FROM istok_networks WHERE IdIstok = %1 AND IdNetwork = 1").arg(source));
+    EXPECT_EQ(Run(source, kHeat, 0), 1);
+    try {
+        Run(source, kHeat, 0, 1, QStringLiteral("Temp=-2,5"));
+        ADD_FAILURE() << "a bad number was taken";
+    } catch (const EServerError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Неверн"))) << e.Message().toStdString();
+    }
+}
+
+TEST_F(CalcServerTest, TheGateRefusesWhatTheSessionMayNotDo)
+{
+    const int source = FirstOf(kKotel);
+    const auto refused = [&](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const EServerError& e) {
+            return e.Message();
+        }
+        return QString();
+    };
+    // Not a source, and a source of a model closed to the role.
+    EXPECT_FALSE(refused([&] { Run(FirstOf(1), kHeat, 0); }).isEmpty());
+    fServer.Sql(QStringLiteral("UPDATE models SET AccessScope = 0, IdRole = 99 WHERE Id = %1").arg(fModel));
+    EXPECT_TRUE(refused([&] { Run(source, kHeat, 0); }).contains(QStringLiteral("закрыт для роли")));
+    EXPECT_TRUE(refused([&] { Faults(source, kHeat, 0); }).contains(QStringLiteral("закрыт для роли")));
+    fServer.Sql(QStringLiteral("UPDATE models SET AccessScope = 2 WHERE Id = %1").arg(fModel));
+    // Each method fails when told to.
+    for (const QString& method : {QStringLiteral("FindDataErrors"), QStringLiteral("DoRaschetTeploSet")}) {
+        fServer.Hook(QStringLiteral("Test_FailNext"), {method});
+        EXPECT_FALSE(refused([&] {
+            if (method == QLatin1String("FindDataErrors"))
+                Faults(source, kHeat, 0);
+            else
+                Run(source, kHeat, 0);
+        }).isEmpty())
+            << method.toStdString();
+    }
+    // A read-only session checks but may not run.
+    fServer.AddUser(QStringLiteral("reader"), 40, 1, true);
+    auto reader = fServer.Connect(QStringLiteral("reader"));
+    ASSERT_EQ(TDevServer::Login(*reader).Result, 10);
+    int s = source, n = kHeat, mode = 1;
+    QString params;
+    const QString why = refused([&] {
+        reader->Call(QStringLiteral("DoRaschetTeploSet"),
+            {TArg::Ref(s), TArg::Ref(n), TArg::Ref(mode), TArg::Ref(params), QString()});
+    });
+    EXPECT_FALSE(why.isEmpty());
+}
+
+} // namespace

@@ -240,7 +240,14 @@ bool TypeInto(QWidget* w, const QString& text)
         edit->selectAll();
     else
         QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(w, text);
+    // The toolkit's test keys know only Latin-1 letters: a Cyrillic letter is a key press that
+    // carries its text, as a Russian keyboard layout sends it.
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(w, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
     return true;
 }
 

@@ -110,6 +110,19 @@ void AddActions(QWidget* w, QList<QAction*>& out)
 
 } // namespace
 
+void TypeKeys(QWidget* w, const QString& text)
+{
+    // QTest::keyClicks knows only ASCII keys; other letters go as the key of their upper-case
+    // character carrying the typed text, as a keyboard layout sends them.
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(w, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key(c.toUpper().unicode()), QString(c),
+                                Qt::NoModifier);
+    }
+}
+
 QAbstractButton* FindButton(QWidget* root, const QString& caption)
 {
     if (!root) {
@@ -212,7 +225,7 @@ bool TypeInto(QWidget* w, const QString& text)
         edit->selectAll();
     else
         QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(w, text);
+    TypeKeys(w, text);
     return true;
 }
 

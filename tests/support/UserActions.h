@@ -42,6 +42,8 @@ bool Click(QWidget* w);
 bool DoubleClick(QWidget* w);
 // Gives `w` the keyboard focus as a click would, selects what it holds and types `text`.
 bool TypeInto(QWidget* w, const QString& text);
+// Types `text` key by key into the widget that has it, Cyrillic letters too.
+void TypeKeys(QWidget* w, const QString& text);
 // Presses a key sequence ("Ctrl+E") with the focus in `window`, as the user does on the window.
 void PressShortcut(QWidget* window, const QKeySequence& keys);
 // Picks a menu item by its path of captions from the window's menu bar ("Вид|Панели

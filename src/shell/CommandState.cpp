@@ -144,6 +144,7 @@ TCommandContext TCommandContext::Current()
     c.B = ActiveNetwork.Base;
     c.ReadOnly = ReadOnlyMode;
     c.RoutePicking = gRoutePicking;
+    c.GroupEdit = EditorState.ModeFlags().Contains(emGroupEdit);
     return c;
 }
 
@@ -160,6 +161,12 @@ bool CommandWrites(const QString& name)
 bool CommandEnabled(const QString& name, const TCommandContext& ctx)
 {
     if (ctx.ReadOnly && WritingCommands().contains(name))
+        return false;
+    // While the group operations window is open, neither a second one nor a mode change may
+    // take its group-editing flag away from the moves it holds.
+    if (ctx.GroupEdit &&
+        (name == QLatin1String("acObjActions") || name == QLatin1String("InfoObjMode") ||
+            name == QLatin1String("acEditObjMode")))
         return false;
     const auto it = Rules().constFind(name);
     if (it == Rules().cend())

@@ -15,6 +15,7 @@ struct TCommandContext
     int B = -1; // base of the network type; -1 for all networks
     bool ReadOnly = false;
     bool RoutePicking = false; // the route of a piezometric graph is being picked
+    bool GroupEdit = false; // the group operations window is open (the editor's group-editing flag)
     // From the session's current state.
     static TCommandContext Current();
 };

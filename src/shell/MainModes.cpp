@@ -71,7 +71,7 @@ void TMainCForm::acMoveScreenExecute()
     } else {
         SetSchemCursor(Qt::ArrowCursor);
         EditorState.SetModeFlags(EditorState.SavedModeFlags);
-        InfoObjMode->setEnabled(true);
+        InfoObjMode->setEnabled(CommandEnabled(QStringLiteral("InfoObjMode")));
         acSelElems->setEnabled(true);
         Action(QStringLiteral("acMeasureLine"))->setEnabled(true);
         ApplyEditorButtonRule(true);
@@ -109,7 +109,7 @@ void TMainCForm::acSelElemsExecute()
     } else {
         flags.Exclude(emSelect);
         EditorState.SetModeFlags(flags);
-        InfoObjMode->setEnabled(true);
+        InfoObjMode->setEnabled(CommandEnabled(QStringLiteral("InfoObjMode")));
         acMoveScreen->setEnabled(true);
         ApplyEditorButtonRule(false);
     }
@@ -143,7 +143,7 @@ void TMainCForm::acMeasureLineExecute()
     } else {
         flags.Exclude(emRuler);
         EditorState.SetModeFlags(flags);
-        InfoObjMode->setEnabled(true);
+        InfoObjMode->setEnabled(CommandEnabled(QStringLiteral("InfoObjMode")));
         acMoveScreen->setEnabled(true);
         ApplyEditorButtonRule(false);
         if (w)
@@ -172,7 +172,7 @@ void TMainCForm::acPezoWayExecute()
             TEditModes flags = EditorState.ModeFlags();
             flags.Exclude(emSelect);
             EditorState.SetModeFlags(flags);
-            InfoObjMode->setEnabled(true);
+            InfoObjMode->setEnabled(CommandEnabled(QStringLiteral("InfoObjMode")));
             acMoveScreen->setEnabled(true);
             ApplyEditorButtonRule(false);
         }

@@ -1,8 +1,8 @@
 // The group operations window in the whole client on the demo town, the user's way: opened with
 // Ctrl+R, it keeps "Элементы схемы", "Инфо" and "Редактор" off through every action update and
 // mode change while it is open, so that no second window and no mode change takes its
-// group-editing flag away; its colour shape opens the colour dialog and "заливка" paints the
-// selection in the colour picked; its number fields take only numbers; Esc closes it as its
+// group-editing flag away; its colour shape opens the colour dialog, and "заливка" and "граница"
+// paint the selected texts and polygons in the colour picked; its number fields take only numbers; Esc closes it as its
 // title bar does; it opens where it was closed.
 
 #include "DemoClientFixture.h"
@@ -11,6 +11,7 @@
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/objects/Line.h"
 #include "scheme/objects/TextObject.h"
 #include "scheme/view/ObjActionsForm.h"
 #include "scheme/view/SchemForm.h"
@@ -67,6 +68,12 @@ protected:
 
 TEST_F(GroupWindowTest, WhileOpenItHoldsTheModeCommandsAndRecoloursInThePickedColour)
 {
+    // The demo town draws no polygon: one on the texts' layer in every contour, for every
+    // network and for all of them, (0, 0), (100, 0), (100, 50) from (60, 60), white inside black.
+    ASSERT_TRUE(fServer.Sql(QStringLiteral(
+        "INSERT INTO scheme_rows (IdObject, Tip, Xo, Yo, XY, XYCount, Xcap, Ycap, Color, ColorBorder, IdLayer, "
+        "IdKontur, IdNetwork) SELECT k.IdObject, 6, 60, 60, X'00000000000000000000C842000000000000C84200004842', 3, "
+        "1, 1, 16777215, 0, 1, k.Id, n.Id FROM konturs k CROSS JOIN (SELECT Id FROM network_types UNION SELECT 0) n")));
     fClient.Ini().WriteInteger(QStringLiteral("ObjActionsForm"), QStringLiteral("Left"), 123);
     fClient.Ini().WriteInteger(QStringLiteral("ObjActionsForm"), QStringLiteral("Top"), 77);
     TMainCForm* f = ShowActiveClient();
@@ -108,6 +115,13 @@ TEST_F(GroupWindowTest, WhileOpenItHoldsTheModeCommandsAndRecoloursInThePickedCo
             texts << t;
     }
     ASSERT_EQ(texts.size(), 2) << "the demo town's texts";
+    TLine* polygon = nullptr;
+    for (int i = 0; i < LineArr->Length() && !polygon; ++i)
+        if (TLine* l = LineArr->GetObj(i); l->IdKontur() == ActiveKontur.Id && l->IdNetwork() == ActiveNetwork.Id) {
+            l->SetIsSelected(true);
+            polygon = l;
+        }
+    ASSERT_TRUE(polygon && polygon->IsSelected());
     ClickTab(form->GroupElemsPG, form->ColorsTS);
     ASSERT_EQ(form->GroupElemsPG->currentWidget(), form->ColorsTS);
     const QColor picked(200, 30, 40);
@@ -127,6 +141,19 @@ TEST_F(GroupWindowTest, WhileOpenItHoldsTheModeCommandsAndRecoloursInThePickedCo
     ASSERT_TRUE(ui_test::Click(ui_test::FindButton(form, QStringLiteral("заливка"))));
     for (TTextObject* t : texts)
         EXPECT_EQ(t->FontColor(), QColorToColor(picked));
+    EXPECT_EQ(polygon->ColBgnd(), QColorToColor(picked));
+    EXPECT_EQ(polygon->ColBorder(), TColor(0));
+    boxes.OnModal = [](QDialog& d) {
+        static_cast<QColorDialog&>(d).setCurrentColor(QColor(10, 120, 20));
+        static_cast<QColorDialog&>(d).accept();
+    };
+    ASSERT_TRUE(ui_test::Click(form->ElemsColorShape));
+    boxes.OnModal = nullptr;
+    ASSERT_TRUE(ui_test::Click(ui_test::FindButton(form, QStringLiteral("граница"))));
+    EXPECT_EQ(polygon->ColBorder(), QColorToColor(QColor(10, 120, 20)));
+    EXPECT_EQ(polygon->ColBgnd(), QColorToColor(picked));
+    for (TTextObject* t : texts)
+        EXPECT_EQ(t->FontColor(), QColorToColor(picked)) << "the border is no text's colour";
     ASSERT_TRUE(form->Pending());
 
     // Esc with changes waiting is refused as closing is; the flag stays with the changes.

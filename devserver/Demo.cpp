@@ -36,6 +36,13 @@ const char* const kRules[] = {
     "Dat_Kont_New_Acc",
     "Dat_Potr_Caption",
     "Dat_Elems_GroupRed",
+    // The pages of the group operations window.
+    "Dat_Elems_GroupMove",
+    "Dat_Elems_GroupScale",
+    "Dat_Elems_GroupToKontur",
+    "Dat_Elems_GroupToNetwork",
+    "Dat_Elems_GroupColor",
+    "Dat_Elems_GroupDelete",
     "Ish_Import_Excel",
     "Spravochnik_Diams",
     "Spravochnik_Elevators",

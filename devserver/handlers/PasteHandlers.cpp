@@ -6,7 +6,8 @@
 //     74 sources, 100 text) into the model of the contour, its network the new one where it
 //     was in the old one, its origin moved by (dx, dy) when asked. With BaseNew below 0 a node
 //     becomes a chamber and a pipe a channel. A chamber, boiler house or CTP pasted into its
-//     own model at its own place is not copied: the element itself is returned. The copy's
+//     own model at its own place is not copied: the element itself is returned. A pipe
+//     pasted as a channel keeps its ends as the channel's. The copy's
 //     row goes to dspSchema; a pipe's or channel's section row (ends writable, still the
 //     original's) to dspUchastki; a pipe's labels copied with it to dspPotrInfo. The answer
 //     is the id of the row in dspSchema.
@@ -152,6 +153,11 @@ int CopySchemeRow(TCallContext& c, const TPaste& p, QList<int>& labels)
     c.Db.Exec(QStringLiteral("UPDATE scheme_rows SET Tip = ?, IdKontur = CASE WHEN ? > 0 THEN ? ELSE IdKontur END "
                              "WHERE Id = ?"),
         {TargetTip(p), p.Kontur, p.Kontur, copy});
+    // A pipe pasted as a channel keeps its ends where a channel keeps them.
+    if (p.Kind == SchemTip::Pipe && TargetTip(p) == SchemTip::Kanal)
+        c.Db.Exec(QStringLiteral(
+                      "UPDATE scheme_rows SET UNusel = COALESCE(Nusel, 0), UKusel = COALESCE(Kusel, 0) WHERE Id = ?"),
+            {copy});
     if (p.Kind == SchemTip::Potreb && p.WithSystems)
         c.Db.Exec(QStringLiteral("INSERT INTO potr_systems (IdPotr, SysType, Caption) "
                                  "SELECT ?, SysType, Caption FROM potr_systems WHERE IdPotr = ? ORDER BY Id"),

@@ -178,6 +178,12 @@ bool CommandEnabled(const QString& name, const TCommandContext& ctx)
 {
     if (ctx.ReadOnly && WritingCommands().contains(name))
         return false;
+    // While the group operations window is open, neither a second one nor a mode change may
+    // take its group-editing flag away from the moves it holds.
+    if (ctx.Modes.Contains(emGroupEdit) &&
+        (name == QLatin1String("acObjActions") || name == QLatin1String("InfoObjMode") ||
+            name == QLatin1String("acEditObjMode")))
+        return false;
     const auto it = Rules().constFind(name);
     if (it == Rules().cend())
         return true;

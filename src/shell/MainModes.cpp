@@ -67,7 +67,7 @@ void TMainCForm::acMoveScreenExecute()
     } else {
         SetSchemCursor(Qt::ArrowCursor);
         EditorState.SetModeFlags(EditorState.SavedModeFlags);
-        InfoObjMode->setEnabled(true);
+        InfoObjMode->setEnabled(CommandEnabled(QStringLiteral("InfoObjMode")));
         acSelElems->setEnabled(true);
         Action(QStringLiteral("acMeasureLine"))->setEnabled(true);
         ApplyEditorButtonRule();
@@ -105,7 +105,7 @@ void TMainCForm::acSelElemsExecute()
     } else {
         flags.Exclude(emSelect);
         EditorState.SetModeFlags(flags);
-        InfoObjMode->setEnabled(true);
+        InfoObjMode->setEnabled(CommandEnabled(QStringLiteral("InfoObjMode")));
         acMoveScreen->setEnabled(true);
         ApplyEditorButtonRule();
     }
@@ -139,7 +139,7 @@ void TMainCForm::acMeasureLineExecute()
     } else {
         flags.Exclude(emRuler);
         EditorState.SetModeFlags(flags);
-        InfoObjMode->setEnabled(true);
+        InfoObjMode->setEnabled(CommandEnabled(QStringLiteral("InfoObjMode")));
         acMoveScreen->setEnabled(true);
         ApplyEditorButtonRule();
         if (w)
@@ -168,7 +168,7 @@ void TMainCForm::acPezoWayExecute()
             TEditModes flags = EditorState.ModeFlags();
             flags.Exclude(emSelect);
             EditorState.SetModeFlags(flags);
-            InfoObjMode->setEnabled(true);
+            InfoObjMode->setEnabled(CommandEnabled(QStringLiteral("InfoObjMode")));
             acMoveScreen->setEnabled(true);
             ApplyEditorButtonRule();
         }

@@ -431,6 +431,11 @@ void TMainCForm::acEditObjModeExecute()
 void TMainCForm::InfoObjModeExecute()
 {
     const TEditModes flags = EditorState.ModeFlags();
+    if (!CommandEnabled(QStringLiteral("InfoObjMode"))) {
+        InfoObjMode->setChecked(flags.Contains(emInfo));
+        acEditObjMode->setChecked(flags.Contains(emEditor));
+        return;
+    }
     if (flags.Contains(emEditor) && EditorState.ObjIndex() >= 0) {
         ShowMessageBox(QStringLiteral(
             "Вы находитесь в режиме редактирования элемента. Нажмите кнопку Запись или Отмена на окне редактора"));

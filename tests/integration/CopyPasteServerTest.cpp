@@ -299,3 +299,90 @@ TEST_F(CopyPasteServerTest, EveryKindPastesAtItsOwnPlace)
         EXPECT_EQ(copied, had && !itself ? 1 : 0);
     }
 }
+
+namespace {
+
+// A loaded pipe of the heating network whose two ends are loaded nodes; nullptr when the town
+// has none.
+TPipe* PipeBetweenNodes()
+{
+    for (int i = 0; i < PipeArr->Length(); ++i) {
+        TPipe* p = PipeArr->GetObj(i);
+        if (p->IdNetwork() == kHeating && p->PixCount() >= 2 && p->Nusel() > 0 && p->Kusel() > 0 &&
+            p->Nusel() != p->Kusel() && UselArr->Find(p->Nusel()) && UselArr->Find(p->Kusel()))
+            return p;
+    }
+    return nullptr;
+}
+
+// The scheme loaded, the active contour set, and a pipe between two nodes copied with its start
+// node (and its end node too when asked); the pipe, nullptr when the town has none.
+TPipe* CopyPipeWithNodes(int kontur, bool withEnd)
+{
+    ActiveKontur.Id = -1;
+    LoadSchemFromServer(0);
+    ActiveKontur.Id = kontur;
+    TPipe* pipe = PipeBetweenNodes();
+    if (!pipe)
+        return nullptr;
+    pipe->SetIsSelected(true);
+    UselArr->Find(pipe->Nusel())->SetIsSelected(true);
+    if (withEnd)
+        UselArr->Find(pipe->Kusel())->SetIsSelected(true);
+    CopyElements();
+    return pipe;
+}
+
+} // namespace
+
+// Pasted into the view of all network types, the nodes become chambers and the pipe a channel
+// between them, in memory as on the server; the original pipe keeps its nodes.
+TEST_F(CopyPasteServerTest, APipePastedIntoAllNetworksIsAChannelBetweenTheChamberCopies)
+{
+    TPipe* pipe = CopyPipeWithNodes(ActiveKonturOf(ActiveObjectId), true);
+    ASSERT_NE(pipe, nullptr);
+    TSchemObject* start = UselArr->Find(pipe->Nusel());
+    TSchemObject* end = UselArr->Find(pipe->Kusel());
+    const QString ends = QStringLiteral("%1|%2").arg(pipe->Nusel()).arg(pipe->Kusel());
+    ASSERT_EQ(CopyState().CopyIdMap.size(), 3u);
+
+    ActiveNetwork = {0, -1, {}};
+    const int chambers = TKamArr->Length();
+    const int channels = KanalArr->Length();
+    fBoxes.Texts.clear();
+    EXPECT_EQ(PasteElements(false), 3) << S(fBoxes.Texts.join('|'));
+    ASSERT_EQ(TKamArr->Length(), chambers + 2);
+    ASSERT_EQ(KanalArr->Length(), channels + 1);
+    const int startCopy = GetNewId(CopyState().CopyIdMap, start->Id());
+    const int endCopy = GetNewId(CopyState().CopyIdMap, end->Id());
+    EXPECT_EQ(startCopy, TKamArr->GetObj(chambers)->Id());
+    EXPECT_EQ(endCopy, TKamArr->GetObj(chambers + 1)->Id());
+    TKanal* channel = KanalArr->GetObj(channels);
+    EXPECT_EQ(QStringLiteral("%1|%2").arg(channel->Nusel()).arg(channel->Kusel()),
+        QStringLiteral("%1|%2").arg(startCopy).arg(endCopy));
+    EXPECT_EQ(
+        SqlValue(QStringLiteral("SELECT UNusel || '|' || UKusel FROM scheme_rows WHERE Id = %1").arg(channel->Id())),
+        QStringLiteral("%1|%2").arg(startCopy).arg(endCopy));
+    EXPECT_EQ(QStringLiteral("%1|%2").arg(pipe->Nusel()).arg(pipe->Kusel()), ends);
+}
+
+// A write of the remapped ends that the server refuses is reported, the paste goes on, and the
+// pasted pipe keeps in memory the ends the server kept.
+TEST_F(CopyPasteServerTest, ARefusedRemapIsReportedAndThePipeKeepsTheServersEnds)
+{
+    ASSERT_NE(CopyPipeWithNodes(ActiveKonturOf(ActiveObjectId), false), nullptr);
+    const int last = SqlValue(QStringLiteral("SELECT MAX(Id) FROM scheme_rows")).toInt();
+    Sql(QStringLiteral("CREATE TRIGGER refuse_pasted_ends BEFORE UPDATE OF Nusel, Kusel ON scheme_rows "
+                       "WHEN OLD.Id > %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+            .arg(last));
+    const int pipes = PipeArr->Length();
+    fBoxes.Texts.clear();
+    PasteElements(false);
+    Sql(QStringLiteral("DROP TRIGGER refuse_pasted_ends"));
+    EXPECT_EQ(fBoxes.Texts, QStringList {QStringLiteral("Проблемы при записи Трубопровода")});
+    ASSERT_EQ(PipeArr->Length(), pipes + 1);
+    TPipe* copy = PipeArr->GetObj(pipes);
+    EXPECT_TRUE(copy->IsSelected());
+    EXPECT_EQ(QStringLiteral("%1|%2").arg(copy->Nusel()).arg(copy->Kusel()),
+        SqlValue(QStringLiteral("SELECT Nusel || '|' || Kusel FROM scheme_rows WHERE Id = %1").arg(copy->Id())));
+}

@@ -8,7 +8,10 @@
 #include "app/wiring/Wiring.h"
 #include "scheme/model/EditorState.h"
 #include "shell/ClientDataModul.h"
+#include "scheme/view/SchemForm.h"
 #include "shell/MainCForm.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,16 @@ protected:
         f->resize(1280, 800);
         f->show();
         return f->FormShow() ? f : nullptr;
+    }
+    // The same with its scheme window, the frame the active window, as the user meets it
+    // before the first key; nullptr when any of that failed.
+    TMainCForm* ShowActiveClient()
+    {
+        TMainCForm* f = ShowClient();
+        if (!f || !SchemForm)
+            return nullptr;
+        f->activateWindow();
+        return QTest::qWaitForWindowActive(f) ? f : nullptr;
     }
 
     TDevServer fServer {Demo()};

@@ -38,17 +38,6 @@ constexpr int kWater = 3;
 class DemoPassportsTest : public TDemoClientTest
 {
 protected:
-    TMainCForm* Start()
-    {
-        TMainCForm* f = ShowClient();
-        if (!f || !SchemForm)
-            return nullptr;
-        f->activateWindow();
-        if (!QTest::qWaitForWindowActive(f))
-            return nullptr;
-        return f;
-    }
-
     // The network as the user picks it in the main window's box.
     static void ChooseNetwork(TMainCForm* f, int id)
     {
@@ -90,7 +79,7 @@ protected:
 
 TEST_F(DemoPassportsTest, AnInformationClickOpensThePassportAndOkRenamesTheObject)
 {
-    TMainCForm* f = Start();
+    TMainCForm* f = ShowActiveClient();
     ASSERT_NE(f, nullptr);
     ASSERT_GT(ActiveKontur.Id, 0);
     f->InfoObjMode->trigger();

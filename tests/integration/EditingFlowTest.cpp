@@ -938,6 +938,61 @@ TEST_F(EditingFlowTest, TheSelectModesRightClickCopiesAndPastesAtThePoint)
     PastePoint = {};
 }
 
+// A pipe copied with its two nodes and pasted at a point through the select mode's menu ends at
+// the copies of the nodes at once, in memory as on the server: taking an original node into
+// editing (as a drag does) takes only its own pipes along, never the far-away copy.
+TEST_F(EditingFlowTest, APastedPipeEndsAtTheCopiesOfItsNodesBeforeAnyReload)
+{
+    TMainCForm* f = Start(QStringLiteral("admin"));
+    ASSERT_NE(f, nullptr);
+    TDialogRecorder& boxes = fClient->Boxes;
+    ASSERT_TRUE(ParamSet.AutoUsels);
+    TPipe* pipe = nullptr;
+    for (int i = 0; i < PipeArr->Length() && !pipe; ++i) {
+        TPipe* p = PipeArr->GetObj(i);
+        if (p->IsVisible() && p->IdNetwork() == kHeating && p->Nusel() > 0 && p->Kusel() > 0 &&
+            p->Nusel() != p->Kusel() && UselArr->Find(p->Nusel()) && UselArr->Find(p->Kusel()))
+            pipe = p;
+    }
+    ASSERT_NE(pipe, nullptr);
+    TSchemObject* start = UselArr->Find(pipe->Nusel());
+    TSchemObject* end = UselArr->Find(pipe->Kusel());
+    const auto dragged = [](TSchemObject* node) {
+        node->SetInEdit(true);
+        QStringList lines;
+        for (const TDepend& d : node->depends())
+            lines << QString::number(d.obj->Id());
+        node->SetInEdit(false);
+        return lines;
+    };
+    const QStringList startLines = dragged(start);
+    ASSERT_TRUE(startLines.contains(QString::number(pipe->Id())));
+
+    ASSERT_TRUE(PressMain(f, QStringLiteral("SelRegimBtn")));
+    for (TSchemObject* o : {static_cast<TSchemObject*>(pipe), start, end})
+        o->SetIsSelected(true);
+    boxes.Script = {TDialogAnswer::Item(QStringLiteral("Копировать"))};
+    QTest::mouseClick(Area(), Qt::RightButton, Qt::NoModifier, QPoint(40, 40));
+    const int pipes = PipeArr->Length();
+    const int nodes = UselArr->Length();
+    boxes.Texts.clear();
+    boxes.Script = {TDialogAnswer::Item(QStringLiteral("Вставить"))};
+    QTest::mouseClick(Area(), Qt::RightButton, Qt::NoModifier, QPoint(900, 600));
+    ASSERT_EQ(PipeArr->Length(), pipes + 1) << S(boxes.Texts.join('|'));
+    ASSERT_EQ(UselArr->Length(), nodes + 2);
+    TPipe* copy = PipeArr->GetObj(pipes);
+    const int startCopy = GetNewId(CopyState().CopyIdMap, start->Id());
+    ASSERT_GT(startCopy, 0);
+    const QString copies = QStringLiteral("%1|%2").arg(startCopy).arg(GetNewId(CopyState().CopyIdMap, end->Id()));
+    EXPECT_EQ(QStringLiteral("%1|%2").arg(copy->Nusel()).arg(copy->Kusel()), copies);
+    EXPECT_EQ(Row(QStringLiteral("Nusel, Kusel"), copy->Id()), copies);
+    EXPECT_EQ(dragged(start), startLines);
+    EXPECT_EQ(dragged(UselArr->Find(startCopy)), QStringList {QString::number(copy->Id())});
+    CopyState() = {};
+    CopyWithSystems = false;
+    PastePoint = {};
+}
+
 TEST_F(EditingFlowTest, ABoilerHousesHeadsAndFlowsNeedItsRegimeOnTheNetwork)
 {
     TMainCForm* f = Start(QStringLiteral("admin"));

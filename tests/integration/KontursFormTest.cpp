@@ -149,13 +149,11 @@ TEST_F(KontursFormTest, TreeShowsNestingCountsLayersAndClosedContours)
     EXPECT_EQ(tree->currentItem(), form.ItemOf(kQuarter3));
     EXPECT_EQ(form.Tag(), kQuarter3);
 
-    // A closed contour can be focused, but not chosen, edited, deleted, dragged or dropped on.
+    // A closed contour can be focused, but not chosen, edited or deleted.
     tree->setCurrentItem(form.ItemOf(kClosed));
     EXPECT_FALSE(form.SelectBtn->isEnabled());
     EXPECT_FALSE(form.EditBtn->isEnabled());
     EXPECT_FALSE(form.DelBtn->isEnabled());
-    EXPECT_FALSE(form.CanDrag(form.ItemOf(kClosed)));
-    EXPECT_FALSE(form.AcceptsDrop(form.ItemOf(kQuarter4), form.ItemOf(kClosed)));
     EXPECT_EQ(form.PickedKontur(), -1);
     EXPECT_EQ(form.GetFocuseName(), QStringLiteral("Район 2"));
 
@@ -297,6 +295,42 @@ TEST_F(KontursFormTest, DropsAndMovesToTheRoot)
     EXPECT_TRUE(Row(kQuarter4).startsWith(QStringLiteral("0|")));
     EXPECT_EQ(form.ItemOf(kQuarter4)->parent(), nullptr);
     EXPECT_EQ(form.KontTree->indexOfTopLevelItem(form.ItemOf(kQuarter4)), form.KontTree->topLevelItemCount() - 1);
+}
+
+// With the edit right a closed (grey) contour is a contour like any other for the tree's
+// structure: it is dragged, dropped on and moved to the root by the tree's pop-up menu.
+TEST_F(KontursFormTest, AClosedContourIsMovedLikeAnyOtherWithTheEditRight)
+{
+    TKontursForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    TDialogRecorder& boxes = fClient->Boxes;
+    QTreeWidget* tree = form.KontTree;
+    EXPECT_TRUE(form.CanDrag(form.ItemOf(kClosed)));
+    EXPECT_TRUE(form.AcceptsDrop(form.ItemOf(kQuarter4), form.ItemOf(kClosed)));
+    EXPECT_FALSE(form.AcceptsDrop(form.ItemOf(kClosed), form.ItemOf(kClosed)));
+
+    // Quarter 4 dropped on the closed district, then the closed district on the open one.
+    form.DropKontur(form.ItemOf(kQuarter4), form.ItemOf(kClosed));
+    EXPECT_EQ(boxes.Texts.last(), QStringLiteral("Перемещение контура Квартал 4! Продолжить?"));
+    EXPECT_TRUE(Row(kQuarter4).startsWith(QStringLiteral("%1|").arg(kClosed))) << S(Row(kQuarter4));
+    EXPECT_EQ(form.ItemOf(kQuarter4)->parent(), form.ItemOf(kClosed));
+    form.DropKontur(form.ItemOf(kClosed), form.ItemOf(kDistrict));
+    EXPECT_EQ(boxes.Texts.last(), QStringLiteral("Перемещение контура Район 2! Продолжить?"));
+    EXPECT_TRUE(Row(kClosed).startsWith(QStringLiteral("%1|").arg(kDistrict))) << S(Row(kClosed));
+    EXPECT_EQ(form.ItemOf(kClosed)->parent(), form.ItemOf(kDistrict));
+
+    // Back to the root: a click on the grey contour, then the pop-up menu's item.
+    tree->expandAll();
+    const QRect closed = tree->visualItemRect(form.ItemOf(kClosed));
+    ASSERT_FALSE(closed.isEmpty());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, closed.center());
+    ASSERT_EQ(tree->currentItem(), form.ItemOf(kClosed));
+    ASSERT_TRUE(ui_test::Trigger(ui_test::FindAction(&form, QStringLiteral("Перенести в корень"))));
+    EXPECT_EQ(boxes.Texts.last(), QStringLiteral("Перемещение контура Район 2 в корень дерева. Продолжить?"));
+    EXPECT_TRUE(Row(kClosed).startsWith(QStringLiteral("0|"))) << S(Row(kClosed));
+    EXPECT_EQ(form.ItemOf(kClosed)->parent(), nullptr);
+    EXPECT_EQ(form.ItemOf(kQuarter4)->parent(), form.ItemOf(kClosed)) << "its nested contour goes with it";
 }
 
 TEST_F(KontursFormTest, PathsAndGoingToAContour)

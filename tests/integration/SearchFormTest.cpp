@@ -3,6 +3,7 @@
 // scheme window to the chosen object.
 
 #include "DemoClientFixture.h"
+#include "UserActions.h"
 
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/objects/SchemObject.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +224,71 @@ TEST_F(SearchOnSchemeTest, FindTakesTheSchemeWindowToTheChosenObject)
     fSchem->SetVertPos(0);
     QTest::keyClick(fSearch->HouseCB, Qt::Key_Return);
     EXPECT_TRUE(Centred(*house));
+}
+
+// The address lists go the user's way: a street typed in full takes its own houses, so that
+// "Найти" goes to a consumer of that street and not of the street chosen before; a text that
+// names no street leaves nothing to find. The three lists carry their captions, and the blocks
+// of a house come in the lists' alphabetical order whatever order the server sends them in.
+TEST_F(SearchOnSchemeTest, ATypedStreetTakesItsOwnHousesAndFindGoesToItsConsumer)
+{
+    Open();
+    // The two consumers of the list farthest apart on the scheme.
+    QComboBox& consumers = *fSearch->Panels[scPotrSokr].List;
+    TSchemObject* west = nullptr;
+    TSchemObject* east = nullptr;
+    for (int i = 0; i < consumers.count(); ++i) {
+        TSchemObject* o = SchemArrayFind(obPotr, consumers.itemData(i).toInt());
+        if (!o)
+            continue;
+        if (!west || o->Xo() < west->Xo())
+            west = o;
+        if (!east || o->Xo() > east->Xo())
+            east = o;
+    }
+    ASSERT_TRUE(west && east && west != east);
+    ASSERT_GT(east->Xo() - west->Xo(), 2 * fSchem->ClientSize().width()) << "farther apart than the view";
+    const QString address = QStringLiteral("UPDATE scheme_rows SET ShortCap = '%1', Number = '%2', Block = '%3' "
+                                           "WHERE Id = %4");
+    // West's street comes first in the list; east's street has one house with two blocks.
+    ASSERT_TRUE(fServer.Sql(address.arg(QStringLiteral("А-тестовая"), QStringLiteral("1"), QString()).arg(west->Id())));
+    ASSERT_TRUE(fServer.Sql(address.arg(QStringLiteral("Я-тестовая"), QStringLiteral("5"), QStringLiteral("Б"))
+                                .arg(consumers.itemData(0).toInt())));
+    ASSERT_TRUE(fServer.Sql(
+        address.arg(QStringLiteral("Я-тестовая"), QStringLiteral("5"), QStringLiteral("а")).arg(east->Id())));
+    ASSERT_TRUE(ui_test::Click(ui_test::FindButton(fSearch, QStringLiteral("Обновить"))));
+    ASSERT_TRUE(ui_test::Click(fSearch->Panels[scPotrRash].Header));
+    ASSERT_TRUE(fSearch->Expanded(scPotrRash));
+    auto* street = ui_test::Find<QComboBox>(fSearch, QStringLiteral("Улица"));
+    auto* house = ui_test::Find<QComboBox>(fSearch, QStringLiteral("Дом"));
+    auto* block = ui_test::Find<QComboBox>(fSearch, QStringLiteral("Корп./Стр."));
+    ASSERT_TRUE(street && house && block);
+    EXPECT_EQ(street, fSearch->StreetCB());
+    EXPECT_EQ(house, fSearch->HouseCB);
+    EXPECT_EQ(block, fSearch->BlockCB);
+    ASSERT_EQ(street->currentText(), QStringLiteral("А-тестовая"));
+
+    // Typed, not picked.
+    ASSERT_TRUE(ui_test::TypeInto(street, QStringLiteral("Я-тестовая")));
+    ASSERT_EQ(house->count(), 1);
+    EXPECT_EQ(house->currentText(), QStringLiteral("5"));
+    ASSERT_EQ(block->count(), 2);
+    EXPECT_EQ(block->itemText(0), QStringLiteral("а"));
+    EXPECT_EQ(block->itemText(1), QStringLiteral("Б"));
+    EXPECT_EQ(block->currentData().toInt(), east->Id());
+    fSchem->SetHorzPos(0);
+    fSchem->SetVertPos(0);
+    ASSERT_TRUE(ui_test::Click(ui_test::FindButton(fSearch, QStringLiteral("Найти"))));
+    EXPECT_TRUE(Centred(*east));
+    EXPECT_FALSE(Centred(*west));
+
+    // A street that is not in the list: no house, nothing to find.
+    const int boxes = fClient.Boxes.Texts.size();
+    ASSERT_TRUE(ui_test::TypeInto(street, QStringLiteral("Нет такой улицы")));
+    EXPECT_EQ(house->count(), 0);
+    EXPECT_EQ(block->count(), 0);
+    ASSERT_TRUE(ui_test::Click(ui_test::FindButton(fSearch, QStringLiteral("Найти"))));
+    EXPECT_EQ(fClient.Boxes.Texts.mid(boxes), QStringList {QStringLiteral("Не выбран элемент для поиска!")});
 }
 
 } // namespace

@@ -522,7 +522,12 @@ bool InstallScriptFromEnvironment()
 
 bool ChooseColor(QColor& color, QWidget* parent)
 {
-    const QColor chosen = QColorDialog::getColor(color, parent);
+    // A modal form like any other, so that a script or a test answers it (through the dialog
+    // it is given) and nothing waits for a user who is not there.
+    QColorDialog dialog(color, parent);
+    if (ExecModal(dialog) != QDialog::Accepted)
+        return false;
+    const QColor chosen = dialog.selectedColor();
     if (!chosen.isValid())
         return false;
     color = chosen;

@@ -5,6 +5,7 @@
 #include "platform/ui/Dialogs.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrays.h"
+#include "scheme/objects/LineEnds.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemCalls.h"
 #include "scheme/view/SchemForm.h"
@@ -125,21 +126,30 @@ TSchemObject* AddLoaded(const TCopyArray& a, TClientDataSet& ds)
     return o;
 }
 
-// The end nodes of a pasted pipe or channel pointed at the copies of their nodes; false when
-// the server refused the write. An empty end stays empty.
-bool RemapEnds(TClientDataSet& ds, const std::vector<TIdArr>& map)
+// The end nodes of a pasted pipe or channel pointed at the copies of their nodes, on the
+// server and then in memory, so that the line moves with the copies and not with the
+// originals; false when the server refused the write, and the line keeps the ends the server
+// keeps. An empty end stays empty.
+bool RemapEnds(TClientDataSet& ds, const std::vector<TIdArr>& map, TSectionLine& line)
 {
     ds.Open();
     ds.Edit();
-    for (const char* name : {"NUsel", "KUsel"}) {
-        TField* f = ds.FieldByName(QLatin1String(name));
+    int ends[] = {line.Nusel(), line.Kusel()};
+    const char* names[] = {"NUsel", "KUsel"};
+    for (int i = 0; i < 2; ++i) {
+        TField* f = ds.FieldByName(QLatin1String(names[i]));
         const QString text = f->AsString().trimmed();
         if (text.isEmpty())
             continue;
-        f->SetAsString(QString::number(GetNewId(map, text.toInt())));
+        ends[i] = GetNewId(map, text.toInt());
+        f->SetAsString(QString::number(ends[i]));
     }
     ds.Post();
-    return ds.ApplyUpdates(-1) == 0;
+    if (ds.ApplyUpdates(-1) != 0)
+        return false;
+    line.SetNusel(ends[0]);
+    line.SetKusel(ends[1]);
+    return true;
 }
 
 // One copy-buffer element pasted; false when its end nodes could not be written.
@@ -168,7 +178,7 @@ bool PasteOne(const TCopyArray& a, const TCopied& e, const QString& options)
         const TCopyArray& target = asKanal ? ArrayOf(obKanal) : ArrayOf(obTruba);
         TSchemObject* o = AddLoaded(target, row);
         const int index = o->ArrayId();
-        const bool written = RemapEnds(*dm->cdsUchastki, st.CopyIdMap);
+        const bool written = RemapEnds(*dm->cdsUchastki, st.CopyIdMap, static_cast<TSectionLine&>(*o));
         if (!written)
             ShowMessageBox(asKanal ? QStringLiteral("Проблемы при записи Участка")
                                    : QStringLiteral("Проблемы при записи Трубопровода"));

@@ -520,14 +520,16 @@ void TKontursForm::PrintKonturs()
         preview->Preview(print.Report());
 }
 
+// Moving a contour changes only the tree's structure, which the edit right governs: a contour
+// closed to the user's role (grey) is dragged, dropped on and moved to the root like any other.
 bool TKontursForm::CanDrag(const QTreeWidgetItem* item) const
 {
-    return item && accEdit == 2 && Node(item).IsEnabled;
+    return item && accEdit == 2;
 }
 
 bool TKontursForm::AcceptsDrop(const QTreeWidgetItem* dragged, const QTreeWidgetItem* target) const
 {
-    return CanDrag(dragged) && target && target != dragged && Node(target).IsEnabled;
+    return CanDrag(dragged) && target && target != dragged;
 }
 
 void TKontursForm::DropKontur(QTreeWidgetItem* dragged, QTreeWidgetItem* target)

@@ -1,5 +1,6 @@
 #include "scheme/view/ObjActionsForm.h"
 
+#include "platform/ini/IniFile.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
@@ -14,14 +15,17 @@
 #include "scheme/view/KontursForm.h"
 #include "shell/ClientDataModul.h"
 #include "shell/CommandState.h"
+#include "shell/MainCForm.h"
+#include "shell/ParamSet.h"
 #include "shell/RequestForm.h"
 #include "shell/WaitForm.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QKeyEvent>
+#include <QLocale>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -160,6 +164,8 @@ QLineEdit* NumberEdit(QWidget* parent, const char* name)
     return e;
 }
 
+const QString kSection = QStringLiteral("ObjActionsForm");
+
 const QString kPreviewHint = QStringLiteral("Произвести преобразования без сохранения изменений в базе данных");
 
 } // namespace
@@ -248,12 +254,9 @@ TObjActionsForm::TObjActionsForm(QWidget* parent) : QDialog(parent, Qt::Tool)
     auto* colors = new QHBoxLayout(ColorsTS);
     for (QWidget* w : std::initializer_list<QWidget*> {ElemsColorShape, SetBgndColorBtn, SetBorderColorBtn})
         colors->addWidget(w);
-    const auto paintShape = [this] {
-        QPalette p = ElemsColorShape->palette();
-        p.setColor(QPalette::Window, ColorToQColor(ShapeColor));
-        ElemsColorShape->setPalette(p);
-    };
-    paintShape();
+    ElemsColorShape->setCursor(Qt::PointingHandCursor);
+    ElemsColorShape->installEventFilter(this);
+    PaintShape();
 
     auto* deleteLab =
         new QLabel(QStringLiteral("Функция удаления является необратимой! Прежде чем удалить выделенные элементы, "
@@ -281,6 +284,9 @@ TObjActionsForm::TObjActionsForm(QWidget* parent) : QDialog(parent, Qt::Tool)
     layout->addWidget(GroupElemsPG);
     layout->addWidget(SaveCancelPanel);
 
+    for (QLineEdit* e : {XMoveEdit, YMoveEdit, XScaleEdit, YScaleEdit})
+        e->installEventFilter(this);
+
     connect(DoMoveBtn, &QPushButton::clicked, this, [this] { DoMoveBtnClick(); });
     connect(DoScaleBtn, &QPushButton::clicked, this, [this] { DoScaleBtnClick(); });
     connect(SetBgndColorBtn, &QPushButton::clicked, this, [this] { SetColorClick(0); });
@@ -297,6 +303,61 @@ TObjActionsForm::~TObjActionsForm()
 {
     if (ObjActionsForm == this)
         ObjActionsForm = nullptr;
+}
+
+void TObjActionsForm::PaintShape()
+{
+    QPalette p = ElemsColorShape->palette();
+    p.setColor(QPalette::Window, ColorToQColor(ShapeColor));
+    ElemsColorShape->setPalette(p);
+}
+
+void TObjActionsForm::ShapeClick()
+{
+    QColor c = ColorToQColor(ShapeColor);
+    if (!ChooseColor(c, this))
+        return;
+    ShapeColor = QColorToColor(c);
+    PaintShape();
+}
+
+bool TObjActionsForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ElemsColorShape && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        ShapeClick();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)) {
+        // The number fields take digits, the minus and the locale's decimal separator; keys
+        // that type nothing (backspace, arrows, Delete) pass as they are.
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (text.size() == 1 && text[0].isPrint() && !text[0].isDigit() && text != QStringLiteral("-") &&
+            text != QLocale().decimalPoint())
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TObjActionsForm::reject()
+{
+    // Esc closes the window as its title bar does, with the same refusal while changes wait.
+    close();
+}
+
+void TObjActionsForm::SetMainCommands(bool groupEdit)
+{
+    TEditModes modes = EditorState.ModeFlags();
+    if (groupEdit)
+        modes.Include(emGroupEdit);
+    else
+        modes.Exclude(emGroupEdit);
+    EditorState.SetModeFlags(modes);
+    // The command state keeps "Элементы схемы", "Инфо" and "Редактор" off while the flag is set.
+    if (!MainCForm)
+        return;
+    MainCForm->InfoObjMode->setEnabled(CommandEnabled(QStringLiteral("InfoObjMode")));
+    MainCForm->UpdateActions();
 }
 
 bool TObjActionsForm::Pending() const
@@ -317,7 +378,15 @@ void TObjActionsForm::Repaint()
 void TObjActionsForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
     ObjActionsForm = this;
+    {
+        const TIniFile ini(ActiveSettingsFileName());
+        if (ini.ReadBool(kSection, QStringLiteral("SavePos"), true))
+            move(ini.ReadInteger(kSection, QStringLiteral("Left"), 0),
+                ini.ReadInteger(kSection, QStringLiteral("Top"), 0));
+    }
     fIdKontur = -1;
     NetworksCB->clear();
     TClientDataSet& dop = *Dm->cdsDop;
@@ -330,9 +399,7 @@ void TObjActionsForm::showEvent(QShowEvent* event)
     dop.Close();
     if (NetworksCB->count() > 0)
         NetworksCB->setCurrentIndex(0);
-    TEditModes modes = EditorState.ModeFlags();
-    modes.Include(emGroupEdit);
-    EditorState.SetModeFlags(modes);
+    SetMainCommands(true);
     const struct
     {
         QWidget* Page;
@@ -351,12 +418,16 @@ void TObjActionsForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    TEditModes modes = EditorState.ModeFlags();
-    modes.Exclude(emGroupEdit);
-    EditorState.SetModeFlags(modes);
+    TIniFile ini(ActiveSettingsFileName());
+    if (ini.ReadBool(kSection, QStringLiteral("SavePos"), true)) {
+        ini.WriteInteger(kSection, QStringLiteral("Left"), x());
+        ini.WriteInteger(kSection, QStringLiteral("Top"), y());
+    }
     if (ObjActionsForm == this)
         ObjActionsForm = nullptr;
-    QDialog::closeEvent(event);
+    SetMainCommands(false);
+    // Not QDialog's own closing, which would go round reject() and so back here.
+    event->accept();
 }
 
 void TObjActionsForm::DoMoveBtnClick()

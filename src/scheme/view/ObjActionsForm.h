@@ -66,11 +66,21 @@ public:
     // The element JSON text of the operation elements in the save's order of arrays.
     static QString OperElemsJson();
 
+    // A press on the colour shape: the colour dialog on its colour; OK takes the colour.
+    void ShapeClick();
+
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void PaintShape();
+    // Sets or clears the editor's group-editing flag and brings the main window's commands
+    // in step with it.
+    void SetMainCommands(bool groupEdit);
     void SetPending(bool pending);
     void Repaint();
     // Reloads the listed elements (and texts) from the server; false on a failure.

@@ -15,8 +15,10 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHash>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 int SearchKontur = 0;
 
@@ -286,22 +289,40 @@ TSearchForm::TSearchForm(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowS
         p.Header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         v->addWidget(p.Header);
         auto* body = new QWidget(p.Frame);
-        auto* h = new QHBoxLayout(body);
+        auto* h = new QGridLayout(body);
         h->setContentsMargins(0, 0, 0, 0);
+        h->setVerticalSpacing(0);
         p.List = new QComboBox(body);
         p.List->setEditable(true);
         p.List->setInsertPolicy(QComboBox::NoInsert);
         if (row.Hint)
             p.List->setToolTip(QString::fromUtf8(row.Hint));
-        h->addWidget(p.List, 2);
+        h->addWidget(p.List, 1, 0);
+        h->setColumnStretch(0, 2);
         if (i == scPotrRash) {
             HouseCB = new QComboBox(body);
+            HouseCB->setObjectName(QStringLiteral("HouseCB"));
             HouseCB->setToolTip(QStringLiteral("Выбирите номер дома из списка"));
             BlockCB = new QComboBox(body);
+            BlockCB->setObjectName(QStringLiteral("BlockCB"));
             BlockCB->setToolTip(QStringLiteral("Выбирите корпус/строение из списка"));
-            h->addWidget(HouseCB, 1);
-            h->addWidget(BlockCB, 1);
-            connect(p.List, &QComboBox::activated, this, [this] { StreetCBChange(); });
+            p.List->setObjectName(QStringLiteral("StreetCB"));
+            h->addWidget(HouseCB, 1, 1);
+            h->addWidget(BlockCB, 1, 2);
+            h->setColumnStretch(1, 1);
+            h->setColumnStretch(2, 1);
+            // The three lists' captions stand above them.
+            const std::pair<const char*, QComboBox*> captions[] = {
+                {"Улица", p.List}, {"Дом", HouseCB}, {"Корп./Стр.", BlockCB}};
+            for (int column = 0; column < 3; ++column) {
+                auto* label = new QLabel(QString::fromUtf8(captions[column].first), body);
+                label->setBuddy(captions[column].second);
+                h->addWidget(label, 0, column);
+            }
+            // A street picked from the list or typed in full takes its houses; a text that names
+            // no street leaves no house to find.
+            connect(p.List, &QComboBox::activated, this, [this] { StreetTextChanged(); });
+            connect(p.List, &QComboBox::editTextChanged, this, [this] { StreetTextChanged(); });
             connect(HouseCB, &QComboBox::activated, this, [this] { HouseCBChange(); });
         }
         v->addWidget(body);
@@ -444,6 +465,7 @@ void TSearchForm::FillNames()
             ClearList(*p.List);
         ClearList(*HouseCB);
         ClearList(*BlockCB);
+        fHousesStreet = -1;
         try {
             FillLists();
         } catch (const std::exception&) {
@@ -494,9 +516,25 @@ void TSearchForm::FillLists()
         names.Add(*StreetCB(), FieldText(ds, "Cap"), FieldInt(ds, "Id"));
     names.Flush();
     if (StreetCB()->count() > 0) {
+        // Choosing the street brings its houses (StreetTextChanged).
         StreetCB()->setCurrentIndex(0);
-        StreetCBChange();
+        StreetTextChanged();
     }
+}
+
+void TSearchForm::StreetTextChanged()
+{
+    const int street = Chosen(*StreetCB());
+    const int id = street < 0 ? -1 : StreetCB()->itemData(street).toInt();
+    if (id == fHousesStreet)
+        return;
+    if (street >= 0) {
+        StreetCBChange();
+        return;
+    }
+    fHousesStreet = -1;
+    ClearList(*HouseCB);
+    ClearList(*BlockCB);
 }
 
 void TSearchForm::StreetCBChange()
@@ -508,7 +546,8 @@ void TSearchForm::StreetCBChange()
         TWaitScope wait;
         ClearList(*HouseCB);
         ClearList(*BlockCB);
-        for (TClientDataSet& ds = Query(502, AreaValue(), StreetCB()->itemData(street).toInt()); !ds.Eof(); ds.Next())
+        fHousesStreet = StreetCB()->itemData(street).toInt();
+        for (TClientDataSet& ds = Query(502, AreaValue(), fHousesStreet); !ds.Eof(); ds.Next())
             AddHouseItem(*HouseCB, FieldText(ds, "Number"), FieldInt(ds, "Id"));
     }
     if (HouseCB->count() > 0) {
@@ -526,7 +565,7 @@ void TSearchForm::HouseCBChange()
         for (TClientDataSet& ds =
                  Query(503, AreaValue(), street < 0 ? 0 : StreetCB()->itemData(street).toInt(), HouseCB->currentText());
              !ds.Eof(); ds.Next())
-            BlockCB->addItem(FieldText(ds, "Block"), FieldInt(ds, "Id"));
+            AddSorted(*BlockCB, FieldText(ds, "Block"), FieldInt(ds, "Id"));
     }
     if (BlockCB->count() > 0)
         BlockCB->setCurrentIndex(0);

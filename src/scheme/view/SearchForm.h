@@ -84,6 +84,8 @@ public:
     int AreaValue() const;
     void FillNames();
     void StreetCBChange();
+    // The street's text changed, picked or typed: the houses follow the street it names.
+    void StreetTextChanged();
     void HouseCBChange();
     void SearchBtnClick();
     void SetExpanded(TSearchCategory c, bool expanded);
@@ -100,4 +102,6 @@ private:
     void FillLists();
     std::array<bool, scCount> fShown {};
     bool fFirstShow = true;
+    // The street whose houses the house list holds; -1 none.
+    int fHousesStreet = -1;
 };

@@ -715,7 +715,7 @@ TEST_F(ParamsFormTest, TheVectorFileDialogChecksOnLeavingAndCancelAlwaysCloses)
     ASSERT_TRUE(Click(Find<QLineEdit>(&form, QStringLiteral("гор."))));
     QCoreApplication::processEvents();
     EXPECT_EQ(fBoxes.Texts, QStringList {badScale}) << "one box, not one per focus change";
-    EXPECT_TRUE(scale->hasFocus()) << "the focus is back in the scale";
+    EXPECT_EQ(form.focusWidget(), scale) << "the focus is back in the scale";
 
     fBoxes.Texts.clear();
     ASSERT_TRUE(Click(FindButton(&form, QStringLiteral("Готово"))));

@@ -166,6 +166,9 @@ void TMainCForm::BuildStateControls()
     ScaleUpDown->setSingleStep(5);
     ScaleUpDown->setValue(5);
     ScaleUpDown->setToolTip(QStringLiteral("Масштаб отображения схемы для текущего окна"));
+    // A typed zoom is taken on Enter or on leaving the box, not at every digit: "100" typed
+    // would otherwise zoom to 10 on the way and lose the place the view was at.
+    ScaleUpDown->setKeyboardTracking(false);
     connect(ScaleUpDown, QOverload<int>::of(&QSpinBox::valueChanged), this, [this] { ScaleEditChange(); });
 }
 

@@ -6,6 +6,7 @@
 #include "DemoClientFixture.h"
 #include "DxfText.h"
 #include "SchemWorld.h"
+#include "UserActions.h"
 
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/objects/BgndLists.h"
@@ -236,6 +237,95 @@ TEST_F(VectorUnderlayTest, TheDistrictOverItsSurveyPlanFindsABuildingAndAlignsPi
     EXPECT_NEAR(pipe->Xo(), x0 + 12, 1);
     EXPECT_NEAR(pipe->Yo(), y0 + 8, 1);
     EXPECT_TRUE(fClient.Boxes.Texts.isEmpty()) << S(fClient.Boxes.Texts.join('|'));
+}
+
+// A drawing made on a dark screen: its frame, on a layer whose true colour is white, runs along
+// the drawing's extents; a line of colour index 255 (white too) crosses it. On the demo's white
+// scheme both show dark, and the frame's right and bottom lines are drawn as its left and top.
+TEST_F(VectorUnderlayTest, AWhiteLayerAndAFrameOnTheExtentsShowOnTheWhiteScheme)
+{
+    TMainCForm* f = ShowClient();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(SchemForm);
+    TSchemForm& w = *SchemForm;
+    const QString path = fDir.filePath(QStringLiteral("white.dxf"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QTextStream out(&file);
+        TDxfText dxf(out, {{QStringLiteral("Рамка"), 7}, {QStringLiteral("Оси"), 1}},
+            {{QStringLiteral("Рамка"), 0xFFFFFF}});
+        dxf.G(0, QStringLiteral("LWPOLYLINE"));
+        dxf.G(8, QStringLiteral("Рамка"));
+        dxf.G(90, QStringLiteral("4"));
+        dxf.G(70, QStringLiteral("1"));
+        for (const auto& [x, y] : {std::pair {0, 0}, {300, 0}, {300, 150}, {0, 150}}) {
+            dxf.N(10, x);
+            dxf.N(20, y);
+        }
+        dxf.G(0, QStringLiteral("LINE"));
+        dxf.G(8, QStringLiteral("Оси"));
+        dxf.G(62, QStringLiteral("255"));
+        for (const auto& [code, v] : {std::pair {10, 50}, {20, 75}, {11, 250}, {21, 75}})
+            dxf.N(code, v);
+        dxf.End();
+    }
+    // The drawing's top-left corner at scheme point (40, 30), one unit per drawing unit.
+    const int id = VectPodl.AddFile(path, 1, 40, 30);
+    ASSERT_GT(id, 0);
+    VectPodl.SetActiveFile(id);
+    ASSERT_TRUE(VectPodl.Image);
+
+    // The user shows the underlay and hides the scheme over it.
+    QAction* vector = f->Action(QStringLiteral("ShowVectorBtn"));
+    QAction* scheme = f->Action(QStringLiteral("SchemTB"));
+    if (!vector->isChecked())
+        ASSERT_TRUE(ui_test::Trigger(vector));
+    if (scheme->isChecked())
+        ASSERT_TRUE(ui_test::Trigger(scheme));
+    ASSERT_TRUE(VectPodl.Visible);
+    ASSERT_FALSE(ParamSet.Bgnd.Schema);
+    struct TShowScheme
+    {
+        ~TShowScheme() { ParamSet.Bgnd.Schema = true; }
+    } showScheme;
+
+    // The frame's lines on the window: from (40, 30) to (340, 180) at 100 %, half at 50 %.
+    const std::pair<int, QRect> views[] = {{100, QRect(QPoint(40, 30), QPoint(340, 180))},
+        {50, QRect(QPoint(20, 15), QPoint(170, 90))}};
+    for (const auto& [zoom, frame] : views) {
+        SCOPED_TRACE(zoom);
+        w.SetScale(zoom);
+        w.SetHorzPos(0);
+        w.SetVertPos(0);
+        w.RepaintAll();
+        w.UpdateNow();
+        const QImage shot = ui_test::Picture(w.SBox->viewport());
+        ASSERT_TRUE(shot.rect().contains(frame)) << "the frame lies inside the view";
+        const auto dark = [&](int x, int y) { return qGray(shot.pixel(x, y)) < 64; };
+        // Each side of the frame is dark along its whole length (its corners aside).
+        const auto darkShare = [&](QPoint from, QPoint step, int n) {
+            int count = 0;
+            for (int i = 0; i < n; ++i)
+                count += dark(from.x() + step.x() * i, from.y() + step.y() * i) ? 1 : 0;
+            return double(count) / n;
+        };
+        const int wide = frame.width() - 4, high = frame.height() - 4;
+        EXPECT_GT(darkShare(frame.topLeft() + QPoint(2, 0), {1, 0}, wide), 0.95) << "top";
+        EXPECT_GT(darkShare(frame.topLeft() + QPoint(0, 2), {0, 1}, high), 0.95) << "left";
+        EXPECT_GT(darkShare(frame.topRight() + QPoint(0, 2), {0, 1}, high), 0.95) << "right";
+        EXPECT_GT(darkShare(frame.bottomLeft() + QPoint(2, 0), {1, 0}, wide), 0.95) << "bottom";
+        // The white axis line across the middle.
+        const int mid = frame.top() + (frame.bottom() - frame.top()) / 2;
+        int axis = 0;
+        for (int y = mid - 1; y <= mid + 1; ++y)
+            axis += dark(frame.left() + frame.width() / 2, y) ? 1 : 0;
+        EXPECT_GE(axis, 1) << "the white axis line";
+        // Nothing is drawn outside the frame.
+        EXPECT_FALSE(dark(frame.right() + 2, frame.top() + 5));
+        EXPECT_FALSE(dark(frame.left() + 5, frame.bottom() + 2));
+        ui_test::SaveArtefact(shot, QStringLiteral("vector-white-layer-%1.png").arg(zoom));
+    }
 }
 
 // The scheme window's vector panel moves the current drawing: a typed offset on Enter, the

@@ -10,8 +10,11 @@
 class TDxfText
 {
 public:
-    // Writes the layer table (name, colour index) and opens the entities.
-    TDxfText(QTextStream& out, const QList<QPair<QString, int>>& layers) : fOut(out)
+    // Writes the layer table (name, colour index; a true colour 0xRRGGBB for the layers named
+    // in trueColors) and opens the entities.
+    TDxfText(QTextStream& out, const QList<QPair<QString, int>>& layers,
+        const QList<QPair<QString, int>>& trueColors = {})
+        : fOut(out)
     {
         G(0, QStringLiteral("SECTION"));
         G(2, QStringLiteral("TABLES"));
@@ -22,6 +25,9 @@ public:
             G(2, name);
             G(70, QStringLiteral("0"));
             G(62, QString::number(color));
+            for (const auto& [named, rgb] : trueColors)
+                if (named == name)
+                    G(420, QString::number(rgb));
         }
         G(0, QStringLiteral("ENDTAB"));
         G(0, QStringLiteral("ENDSEC"));

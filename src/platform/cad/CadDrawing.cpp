@@ -201,7 +201,7 @@ bool TCadDrawing::SetSvg(const QByteArray& data)
     return true;
 }
 
-void TCadDrawing::Draw(QPainter& p, const TCadExtents& Source, const QRectF& Dest) const
+void TCadDrawing::Draw(QPainter& p, const TCadExtents& Source, const QRectF& Dest, const QColor& background) const
 {
     if (Dest.isEmpty() || Source.Width() <= 0 || Source.Height() <= 0)
         return;
@@ -227,7 +227,8 @@ void TCadDrawing::Draw(QPainter& p, const TCadExtents& Source, const QRectF& Des
         const TCadLayer* layer = pr.Layer >= 0 && size_t(pr.Layer) < Layers.size() ? &Layers[size_t(pr.Layer)] : nullptr;
         if (layer && (!layer->Visible || layer->Frozen))
             continue;
-        const QColor color = pr.Color.isValid() ? pr.Color : layer ? layer->Color : QColor(Qt::black);
+        const QColor color =
+            ShownColor(pr.Color.isValid() ? pr.Color : layer ? layer->Color : QColor(Qt::black), background);
         switch (pr.Kind) {
         case TCadPrim::pkLine: {
             pen.setColor(color);
@@ -277,7 +278,8 @@ QColor TCadDrawing::IndexColor(int index)
     if (index >= 1 && index <= 9)
         return QColor(base[index]);
     if (index >= 250 && index <= 255) {
-        const int g = 51 + (index - 250) * 41;
+        // Six greys from 51 to white.
+        const int g = 51 + int(std::lround((index - 250) * 40.8));
         return QColor(g, g, g);
     }
     if (index >= 10 && index <= 249) {
@@ -290,6 +292,17 @@ QColor TCadDrawing::IndexColor(int index)
         return QColor::fromHsvF(hue / 360.0, s, v);
     }
     return QColor(Qt::black);
+}
+
+QColor TCadDrawing::ShownColor(const QColor& c, const QColor& background)
+{
+    // Near-white: every component within a tenth of white. Light: the background is nearer
+    // white than black.
+    constexpr int kNearWhite = 230;
+    const bool nearWhite = c.red() >= kNearWhite && c.green() >= kNearWhite && c.blue() >= kNearWhite;
+    if (nearWhite && background.lightness() >= 128)
+        return QColor(Qt::black);
+    return c;
 }
 
 TCadFormat CadFormatOf(const QString& path)

@@ -83,8 +83,9 @@ public:
     bool SetSvg(const QByteArray& data);
     bool IsSvg() const { return fSvg != nullptr; }
 
-    // Draws the part Source (drawing units) of the drawing scaled into Dest (pixels) on p.
-    void Draw(QPainter& p, const TCadExtents& Source, const QRectF& Dest) const;
+    // Draws the part Source (drawing units) of the drawing scaled into Dest (pixels) on p, whose
+    // picture there has the colour background.
+    void Draw(QPainter& p, const TCadExtents& Source, const QRectF& Dest, const QColor& background = Qt::white) const;
     // The primitives whose boxes meet r (drawing units), each once, in file order. The bounds
     // are kept apart rather than as a rectangle's width, which far-off points would round away.
     std::vector<int> PrimsIn(const TCadExtents& r) const;
@@ -92,6 +93,10 @@ public:
 
     // Colours of the drawing index of DXF (1..255); 7 is black on the white underlay.
     static QColor IndexColor(int index);
+    // The colour a primitive of colour c is drawn in over background. Drawing programs show
+    // white and near-white (the pen of a drawing made on a dark screen) black on a light
+    // background, so that a layer whose colour is white is not lost on a white scheme.
+    static QColor ShownColor(const QColor& c, const QColor& background);
 
 private:
     TCadExtents fExtents;

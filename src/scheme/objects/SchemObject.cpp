@@ -596,9 +596,13 @@ bool TSchemObject::HitTest(int X, int Y, int Scale)
 
 bool TSchemObject::IsVisible()
 {
+    return IsLayerVisible() && (AlwaysVisibleTypes.Contains(fObjType) || fIdNetwork == ActiveNetwork.Id);
+}
+
+bool TSchemObject::IsLayerVisible() const
+{
     ISchemWindows* windows = SchemWindowsService();
-    const bool layerVisible = windows ? windows->IsLayerVisible(fIdLayer) : true;
-    return layerVisible && (AlwaysVisibleTypes.Contains(fObjType) || fIdNetwork == ActiveNetwork.Id);
+    return windows ? windows->IsLayerVisible(fIdLayer) : true;
 }
 
 bool TSchemObject::IsLocked()

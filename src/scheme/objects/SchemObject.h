@@ -235,6 +235,8 @@ public:
     virtual TRealPoint LeftPoint();
     // Layer visible and (always-visible type or the active network's object).
     virtual bool IsVisible();
+    // Its layer is visible, whatever the network.
+    bool IsLayerVisible() const;
     // Paints the object; Scale is the zoom factor, HorzPos and VertPos are subtracted after
     // scaling. A leaf paints in XOR (RasterOp_SourceXorDestination) while XorPaint is on.
     // Consumers, nodes, pipes and channels leave the pen and brush they drew with on the painter

@@ -1,8 +1,10 @@
 #include "scheme/objects/VectPodl.h"
 
+#include "platform/core/Color.h"
 #include "platform/core/Rounding.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/SocketConnection.h"
+#include "scheme/model/SchemColors.h"
 #include "scheme/model/SchemServices.h"
 #include "scheme/objects/BgndLists.h"
 #include "shell/ClientDataModul.h"
@@ -262,8 +264,9 @@ QRect TVectPodl::DestRect(int ViewScale, int HorzPos, int VertPos) const
     const int R = L + RoundHalfEven((e.Right - e.Left) * k);
     const int T = RoundHalfEven(YOffset * ViewScale / 100.0) - VertPos;
     const int B = T + RoundHalfEven((e.Top - e.Bottom) * k);
-    // Right and bottom exclusive, as the window's rectangles are.
-    return QRect(QPoint(L, T), QPoint(R - 1, B - 1));
+    // The extents' right and bottom edges land on the pixels R and B: a frame drawn on the
+    // extents has its lines there, so the rectangle holds them (QRect's corners are inclusive).
+    return QRect(QPoint(L, T), QPoint(R, B));
 }
 
 void TVectPodl::Paint(int ViewScale, QPainter& Canvas, const QRect& ClipRect, int HorzPos, int VertPos) const
@@ -284,7 +287,8 @@ void TVectPodl::Paint(int ViewScale, QPainter& Canvas, const QRect& ClipRect, in
     src.Top = E.Top - (D.top() - whole.top()) / k;
     src.Bottom = src.Top - (D.height()) / k;
     const QBrush brush = Canvas.brush();
-    Image->Draw(Canvas, src, QRectF(D));
+    // The drawing is shown on the scheme's work place colour, which its colours are seen against.
+    Image->Draw(Canvas, src, QRectF(D), ColorToQColor(SchemColor(QStringLiteral("WorkPlace"))));
     Canvas.setBrush(brush);
 }
 

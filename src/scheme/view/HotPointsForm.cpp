@@ -8,15 +8,20 @@
 #include "shell/RequestForm.h"
 #include "shell/WaitForm.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -156,8 +161,38 @@ void THotPointsForm::CapEditChange(int i)
     }
 }
 
+void THotPointsForm::PlaceBesideScheme()
+{
+    // Inside the scheme's drawing area at its top right, where it covers the least of the
+    // scheme and none of the menus; without a scheme window, at the main window's top right.
+    QRect area;
+    if (SchemForm && SchemForm->isVisible()) {
+        const QWidget* view = SchemForm->SBox->viewport();
+        area = QRect(view->mapToGlobal(QPoint(0, 0)), view->size());
+    } else if (const QWidget* owner = parentWidget()) {
+        area = owner->geometry();
+    }
+    if (area.isEmpty())
+        return;
+    adjustSize();
+    constexpr int kMargin = 8;
+    const QSize frame = frameGeometry().size().expandedTo(size());
+    QPoint at(area.right() - frame.width() - kMargin, area.top() + kMargin);
+    if (const QScreen* screen = QGuiApplication::screenAt(area.center())) {
+        const QRect avail = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), avail.left(), std::max(avail.left(), avail.right() - frame.width())));
+        at.setY(std::clamp(at.y(), avail.top(), std::max(avail.top(), avail.bottom() - frame.height())));
+    }
+    move(at);
+}
+
 void THotPointsForm::showEvent(QShowEvent* e)
 {
+    // The first showing places the window; later ones keep where the user left it.
+    if (!fPlaced && !e->spontaneous()) {
+        fPlaced = true;
+        PlaceBesideScheme();
+    }
     QWidget::showEvent(e);
     ShowHotPoints();
 }

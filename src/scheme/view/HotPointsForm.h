@@ -50,4 +50,7 @@ protected:
 
 private:
     void CapEditChange(int i);
+    // Beside the scheme: at the top right of the scheme window's drawing area.
+    void PlaceBesideScheme();
+    bool fPlaced = false;
 };

@@ -415,7 +415,10 @@ void TSchemForm::SetScale(int Value)
 
 void TSchemForm::SetScaleAtCursor(int Value)
 {
-    SetScaleAt(Value, SBox->viewport()->mapFromGlobal(QCursor::pos()));
+    // A cursor outside the drawing area (on a tool bar, another window) marks no point of the
+    // scheme: the zoom keeps the view's centre then.
+    const QPoint P = SBox->viewport()->mapFromGlobal(QCursor::pos());
+    SetScaleAt(Value, SBox->viewport()->rect().contains(P) ? P : SBox->viewport()->rect().center());
 }
 
 void TSchemForm::SetScaleAt(int Value, QPoint P)

@@ -212,7 +212,8 @@ public:
     // controls outside the window (the main window's scale box) zoom, while the mouse is over
     // them and not over the scheme.
     void SetScale(int Value) override;
-    // The same around the mouse cursor, as the window's own zoom keys do.
+    // The same around the mouse cursor, as the window's own zoom keys do; around the centre
+    // while the cursor is outside the drawing area.
     void SetScaleAtCursor(int Value);
     // The same, keeping the scheme point under the window point P in place.
     void SetScaleAt(int Value, QPoint P);

@@ -252,6 +252,28 @@ TEST(Hpgl, PenNumbersOfAnySizeDrawBlack)
     EXPECT_EQ(black, 2);
 }
 
+TEST(CadColours, WhiteIsShownBlackOnALightBackgroundOnly)
+{
+    // The greys of the index end in white.
+    EXPECT_EQ(TCadDrawing::IndexColor(255), QColor(255, 255, 255));
+    EXPECT_EQ(TCadDrawing::IndexColor(250), QColor(51, 51, 51));
+    const QColor white(Qt::white), black(Qt::black), dark(20, 30, 60);
+    struct
+    {
+        QColor c, background, shown;
+    } const cases[] = {
+        {white, white, black},
+        {QColor(240, 240, 235), QColor(230, 230, 230), black}, // near-white on a light grey
+        {white, dark, white}, // on a dark work place white stays as it is
+        {QColor(255, 255, 0), white, QColor(255, 255, 0)}, // yellow is a colour, not white
+        {QColor(192, 192, 192), white, QColor(192, 192, 192)}, // silver stays grey
+        {black, white, black},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TCadDrawing::ShownColor(c.c, c.background), c.shown)
+            << c.c.name().toStdString() << " on " << c.background.name().toStdString();
+}
+
 TEST(Svg, APictureTakesItsViewBoxAsExtentsAndDraws)
 {
     TCadDrawing d;

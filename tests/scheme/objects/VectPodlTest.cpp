@@ -105,9 +105,9 @@ TEST_F(VectPodlTest, PaintPlacesTheDrawingWithHalvesToEvenAndDrawsOnlyTheClip)
     // R = L + rnd(100 * 0.5) = 52; B = T + rnd(50 * 0.5) = 33.
     VectPodl.XOffset = 5;
     VectPodl.YOffset = 15;
-    EXPECT_EQ(VectPodl.DestRect(50, 0, 0), QRect(QPoint(2, 8), QPoint(51, 32)));
+    EXPECT_EQ(VectPodl.DestRect(50, 0, 0), QRect(QPoint(2, 8), QPoint(52, 33)));
     // Scrolled: the scroll positions come off.
-    EXPECT_EQ(VectPodl.DestRect(100, 3, 4), QRect(QPoint(2, 11), QPoint(101, 60)));
+    EXPECT_EQ(VectPodl.DestRect(100, 3, 4), QRect(QPoint(2, 11), QPoint(102, 61)));
 
     // At 100 % the line runs from (5, 65) to (105, 15) on the window; a clip rectangle over
     // its left half draws only there.

@@ -843,7 +843,8 @@ TEST_F(EditingFlowTest, ATreatmentFacilitysMenuRebuildsItsGraphOnlyOnAWastewater
     // A wastewater network with a facility at (1100, 200) and a pipe leaving it.
     constexpr int kDrain = 4;
     ASSERT_TRUE(fServer.Sql(QStringLiteral(
-        "INSERT INTO network_types (Id, Caption, IdBase, Sign) VALUES (%1, 'Канализация', 3, 'К')").arg(kDrain)));
+        "INSERT OR IGNORE INTO network_types (Id, Caption, IdBase, Sign) VALUES (%1, 'Канализация', 3, 'К')")
+            .arg(kDrain)));
     const QString from = QStringLiteral(" FROM scheme_rows WHERE Tip = 2 ORDER BY Id LIMIT 1");
     ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, Xo, Yo, XY, XYCount, IdKontur, "
                                            "IdLayer, IdNetwork, Cod) SELECT IdObject, 102, 1100, 200, "

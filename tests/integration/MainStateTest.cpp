@@ -89,7 +89,7 @@ TEST_F(MainStateTest, NetworkTypesAndRegimes)
     TMainCForm* f = Start(QStringLiteral("ivanov"));
     ASSERT_NE(f, nullptr);
     f->LoadNetworkTypes(2);
-    EXPECT_EQ(Items(f->NetworksCB), (QStringList {"Все типы сетей", "Отопление", "ГВС", "Водопровод"}));
+    EXPECT_EQ(Items(f->NetworksCB), (QStringList {"Все типы сетей", "Отопление", "ГВС", "Водопровод", "Канализация"}));
     EXPECT_EQ(f->NetworksCB->currentIndex(), 2);
     EXPECT_EQ(ActiveNetwork.Id, 2);
     EXPECT_EQ(ActiveNetwork.Base, 1);

@@ -155,7 +155,7 @@ TEST_F(DemoPassportsTest, AnInformationClickOpensThePassportAndOkRenamesTheObjec
 // data is missing.
 TEST_F(DemoPassportsTest, AnInformationClickOnASourceOpensItsPassportOrSaysTheWindowIsNotThere)
 {
-    TMainCForm* f = Start();
+    TMainCForm* f = ShowActiveClient();
     ASSERT_NE(f, nullptr);
     f->InfoObjMode->trigger();
     const struct
@@ -193,7 +193,7 @@ TEST_F(DemoPassportsTest, AnInformationClickOnASourceOpensItsPassportOrSaysTheWi
 // Every house of the town has its address: "Неуточненные данные" lists none of them.
 TEST_F(DemoPassportsTest, UnrefinedDataListsNoHouseOfTheTown)
 {
-    TMainCForm* f = Start();
+    TMainCForm* f = ShowActiveClient();
     ASSERT_NE(f, nullptr);
     ASSERT_TRUE(ui_test::PickMenuItem(f, QStringLiteral("Отчеты и запросы|Неуточненные данные")));
     ASSERT_TRUE(MsgForm);

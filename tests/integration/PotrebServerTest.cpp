@@ -411,7 +411,7 @@ TEST_F(PotrebServerTest, RefusedWritesAreNeverTakenAsStored)
 
 TEST_F(PotrebServerTest, NewConsumerInAllNetworksGetsItsHeirsOnRequest)
 {
-    // The demo directories hold three network types.
+    // The demo directories hold four network types.
     TDevServer demo(TDevServer::TOptions {5000, {QStringLiteral("--demo")}});
     ASSERT_TRUE(demo.Started()) << S(demo.Error());
     demo.AddUser(kUser, 21, 2);
@@ -436,14 +436,14 @@ TEST_F(PotrebServerTest, NewConsumerInAllNetworksGetsItsHeirsOnRequest)
     EXPECT_EQ(passports.Shown[0].Kind, TConsumerPassport::TKind::PotrGlobal);
     EXPECT_EQ(fBoxes.Texts, QStringList {QStringLiteral("Создать наследников во всех типах сетей?")});
     // One heir in each other network, read from the server.
-    ASSERT_EQ(fServices.Potrebs.size(), 2);
+    ASSERT_EQ(fServices.Potrebs.size(), 3);
     QList<int> networks;
     for (TPotreb* heir : fServices.Potrebs) {
         EXPECT_GT(heir->Id(), p->Id());
         EXPECT_EQ(Pairs(heir->Pix()), Pairs(kSquare));
         networks << heir->IdNetwork();
     }
-    EXPECT_EQ(networks, (QList<int> {1, 3}));
+    EXPECT_EQ(networks, (QList<int> {1, 3, 4}));
     Close();
 }
 

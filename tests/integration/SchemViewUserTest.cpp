@@ -1,15 +1,12 @@
 // The scheme window of the demo town as a user meets it: the zoom typed into the main window's
 // scale box and the zoom keys pressed while the mouse rests elsewhere keep the view's centre,
-// the navigator shows the town in every network, the bookmark window opens beside the scheme
-// and "Показать объект" of the message log marks the object on the screen.
+// the bookmark window opens beside the scheme and "Показать объект" of the message log marks
+// the object on the screen.
 
 #include "DemoClientFixture.h"
 #include "UserActions.h"
 
-#include "platform/core/Color.h"
-#include "scheme/model/SchemColors.h"
 #include "scheme/objects/FoundMarker.h"
-#include "scheme/view/NavigationForm.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/MainCForm.h"
 #include "shell/MsgForm.h"
@@ -18,7 +15,6 @@
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAction>
-#include <QComboBox>
 #include <QCursor>
 #include <QMenu>
 #include <QMenuBar>
@@ -63,15 +59,6 @@ protected:
     TMainCForm* fMain = nullptr;
 };
 
-int PixelsNotOf(const QImage& img, QRgb background)
-{
-    int n = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            n += img.pixel(x, y) != background ? 1 : 0;
-    return n;
-}
-
 TEST_F(SchemViewUserTest, ATypedZoomAndTheZoomKeysKeepTheCentreWhileTheMouseIsOnTheToolBar)
 {
     QSpinBox* box = fMain->ScaleUpDown;
@@ -113,30 +100,6 @@ TEST_F(SchemViewUserTest, ATypedZoomAndTheZoomKeysKeepTheCentreWhileTheMouseIsOn
         EXPECT_NEAR(after.X, before.X, 2.0);
         EXPECT_NEAR(after.Y, before.Y, 2.0);
     }
-}
-
-TEST_F(SchemViewUserTest, TheNavigatorShowsTheTownInEveryNetwork)
-{
-    ASSERT_TRUE(ui_test::Trigger(fMain->Action(QStringLiteral("NavigationBtn"))));
-    auto* nav = SchemForm->findChild<TNavigationForm*>(QStringLiteral("NavigationForm"));
-    ASSERT_TRUE(nav);
-    const QRgb field = ColorToQColor(SchemColor(QStringLiteral("WorkPlace"))).rgb();
-    // The consumers fill a good part of the thumbnail, whatever network the box shows.
-    const int atStart = PixelsNotOf(nav->NavBitmap(), field);
-    EXPECT_GT(atStart, 1000) << "network " << fMain->NetworksCB->currentText().toStdString();
-    fMain->NetworksCB->setFocus();
-    while (fMain->NetworksCB->currentIndex() < fMain->NetworksCB->count() - 1) {
-        QTest::keyClick(fMain->NetworksCB, Qt::Key_Down);
-        const std::string network = fMain->NetworksCB->currentText().toStdString();
-        EXPECT_EQ(ActiveNetwork.Id, fMain->NetworksCB->currentData().toInt()) << network;
-        // Zooming from the navigator rebuilds the thumbnail.
-        ASSERT_TRUE(ui_test::Click(ui_test::FindButton(nav, QStringLiteral("ZoomPlusBtn"))));
-        EXPECT_GT(PixelsNotOf(nav->NavBitmap(), field), 1000) << network;
-        ASSERT_TRUE(ui_test::Click(ui_test::FindButton(nav, QStringLiteral("ZoomMinusBtn"))));
-    }
-    EXPECT_EQ(fMain->NetworksCB->currentText().toStdString(), "Водопровод");
-    ui_test::SaveArtefact(nav->NavBitmap(), QStringLiteral("navigator-water.png"));
-    ASSERT_TRUE(ui_test::Trigger(fMain->Action(QStringLiteral("NavigationBtn"))));
 }
 
 TEST_F(SchemViewUserTest, TheBookmarkWindowOpensBesideTheSchemeAndStaysWhereTheUserPutsIt)

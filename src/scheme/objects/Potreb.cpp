@@ -195,12 +195,7 @@ void TPotreb::MakeHeirs()
 bool TPotreb::Paint(
     QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
-    // The navigator's thumbnail is the map of the town: its consumers show whichever network
-    // is active, so that a network without consumers of its own (water, drainage) still has
-    // its buildings to find one's way by.
-    const bool navigation = ObjPaintMode == opmNavigation;
-    if (!fCanPaint || !(navigation ? IsLayerVisible() : IsVisible()) ||
-        !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
+    if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
         return false;
     const double s = Scale;
     // One buffer for the outline of every consumer painted (painting is not re-entered).
@@ -233,6 +228,7 @@ bool TPotreb::Paint(
         pen = ColorToQColor(SchemElementColor(kCommon, rowOutBorder));
         brush = ColorToQColor(SchemElementColor(kCommon, rowOutBgnd));
     }
+    const bool navigation = ObjPaintMode == opmNavigation;
     if (navigation && !fInEdit)
         pen = brush;
 

@@ -666,8 +666,9 @@ void AddSourceRegimes(TStorage& db, int model)
         int Network;
     } sources[] = {{SchemTip::Kotel, kHeat}, {SchemTip::CTP, kHeat}, {SchemTip::PNS, kColdWater}};
     for (const auto& s : sources)
-        db.Exec(QStringLiteral("INSERT OR IGNORE INTO istok_networks (IdIstok, IdNetwork) "
-                               "SELECT Id, ? FROM scheme_rows WHERE IdObject = ? AND Tip = ?"),
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO istok_networks (IdIstok, IdNetwork, Tnvoz, Tvvoz, Tvod_p, "
+                               "Tvod_o, Tvod_vhod) SELECT Id, ?, -25, 18, 150, 70, 95 FROM scheme_rows "
+                               "WHERE IdObject = ? AND Tip = ?"),
             {s.Network, model, s.Tip});
 }
 
@@ -780,7 +781,9 @@ void AddCalcInputs(TStorage& db, int model)
     const QString regime = QStringLiteral(
         "INSERT INTO istok_networks (IdIstok, IdNetwork, Tnvoz, Tvvoz, Tvod_p, Tvod_o, Tvod_vhod, NaporP, NaporO) "
         "SELECT Id, ?, -25, 18, 150, 70, 95, ?, ? FROM scheme_rows WHERE IdObject = ? AND Tip = ? "
-        "ON CONFLICT(IdIstok, IdNetwork) DO UPDATE SET NaporP = excluded.NaporP, NaporO = excluded.NaporO");
+        "ON CONFLICT(IdIstok, IdNetwork) DO UPDATE SET Tnvoz = excluded.Tnvoz, Tvvoz = excluded.Tvvoz, "
+        "Tvod_p = excluded.Tvod_p, Tvod_o = excluded.Tvod_o, Tvod_vhod = excluded.Tvod_vhod, "
+        "NaporP = excluded.NaporP, NaporO = excluded.NaporO");
     for (int network : {kHeat, kHotWater})
         db.Exec(regime, {network, 65, 20, model, SchemTip::Kotel});
     db.Exec(regime, {kColdWater, kWaterHead, 0, model, SchemTip::PNS});

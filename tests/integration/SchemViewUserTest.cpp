@@ -134,6 +134,9 @@ TEST_F(SchemViewUserTest, TheBookmarkWindowOpensBesideTheSchemeAndStaysWhereTheU
 // the context menu's "Показать объект".
 TEST_F(SchemViewUserTest, ShowObjectFromTheLogMarksTheObjectOnTheScheme)
 {
+    // Every house of the demo has its address: three lose theirs, so the log has entries.
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE scheme_rows SET IdAddress = 0 WHERE Id IN "
+                                           "(SELECT Id FROM scheme_rows WHERE Tip = 1 ORDER BY Id LIMIT 3)")));
     ASSERT_TRUE(ui_test::Trigger(fMain->Action(QStringLiteral("acGetUtochElems"))));
     ASSERT_TRUE(MsgForm);
     QTreeView* tree = MsgForm->MsgTree;

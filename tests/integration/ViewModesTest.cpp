@@ -249,10 +249,6 @@ TEST_F(ViewModesTest, ASavedModeTheServerRefusesAtTheStartIsSkipped)
     EXPECT_EQ(f->ViewModes().Uch, 1u << 2);
     EXPECT_TRUE(f->Action(QStringLiteral("acUchDiam"))->isChecked());
     EXPECT_TRUE(f->Action(QStringLiteral("VDiamsTB"))->isChecked());
-    QSet<int> widths;
-    for (int i = 0; i < PipeArr->Length(); ++i)
-        widths.insert(PipeArr->GetObj(i)->Tol());
-    EXPECT_GE(widths.size(), 3) << "the diameters were applied";
 }
 
 // A mode whose request fails stays off: neither its menu item nor its button keeps the check

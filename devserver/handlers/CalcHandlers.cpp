@@ -550,19 +550,27 @@ struct TRun
     calc::TCalcParams Params;
 };
 
+// A source that feeds no pipe of the type has nothing to calculate: its earlier results of
+// that type go, and the caller's progress window closes.
+bool ClearedAsFeedingNothing(TCallContext& w, const TRun& run, const TNetworkData& d, TTeller& tell)
+{
+    if (!d.Pipes.isEmpty())
+        return false;
+    InTransaction(w.Db, [&] {
+        ClearPair(w.Db, run.Pair);
+        return 0;
+    });
+    tell.Progress(QString(), QString(), false);
+    return true;
+}
+
 TRemoteValue RunHeat(TCallContext& w, const TRun& run)
 {
     TTeller tell(w.Session);
     tell.Progress(QStringLiteral("Расчет тепловой сети"), QStringLiteral("Чтение исходных данных"));
     const TNetworkData d = ReadNetwork(w.Db, run.Pair);
-    if (d.Pipes.isEmpty()) {
-        InTransaction(w.Db, [&] {
-            ClearPair(w.Db, run.Pair);
-            return 0;
-        });
-        tell.Progress(QString(), QString(), false);
+    if (ClearedAsFeedingNothing(w, run, d, tell))
         return 0;
-    }
     calc::THeatInput in;
     in.Source = run.Pair.Source;
     in.SourceType = run.Pair.SourceTip;
@@ -602,14 +610,8 @@ TRemoteValue RunWater(TCallContext& w, const TRun& run)
     TTeller tell(w.Session);
     tell.Progress(QStringLiteral("Расчет водопроводной сети"), QStringLiteral("Чтение исходных данных"));
     const TNetworkData d = ReadNetwork(w.Db, run.Pair);
-    if (d.Pipes.isEmpty()) {
-        InTransaction(w.Db, [&] {
-            ClearPair(w.Db, run.Pair);
-            return 0;
-        });
-        tell.Progress(QString(), QString(), false);
+    if (ClearedAsFeedingNothing(w, run, d, tell))
         return 0;
-    }
     calc::TWaterInput in;
     in.Source = run.Pair.Source;
     in.SourceType = run.Pair.SourceTip;

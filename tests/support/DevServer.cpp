@@ -15,7 +15,7 @@ const QString TDevServer::kCallbackGuid = QStringLiteral("{915C3A80-E9E8-4CFD-9B
 const QString TDevServer::kControlUser = QStringLiteral("test-control");
 
 namespace {
-constexpr int kStartTimeoutMs = 15000;
+constexpr int kStartTimeoutMs = 60000;
 constexpr int kStopTimeoutMs = 5000;
 } // namespace
 

@@ -862,45 +862,19 @@ bool ShowDeclared(const QString& key, int currObjId, int idObject, int idKontur,
     return true;
 }
 
-QString EquipKey(TEquipPassport::TKind k)
-{
-    using K = TEquipPassport::TKind;
-    switch (k) {
-    case K::RegulDat:
-        return QStringLiteral("TRegulDatForm");
-    case K::RegulHydroDat:
-        return QStringLiteral("TRegulHydroDatForm");
-    case K::ShaibaDat:
-        return QStringLiteral("TShaibaDatForm");
-    case K::PeremDat:
-        return QStringLiteral("TPeremDatForm");
-    case K::SchetDat:
-        return QStringLiteral("TSchetDatForm");
-    case K::HydroKolodec:
-        return QStringLiteral("THydroKolodecForm");
-    case K::DrKolodec:
-        return QStringLiteral("TDrKolodecForm");
-    case K::ClearDat:
-        return QStringLiteral("TClearDatForm");
-    default:
-        return {};
-    }
-}
-
 class TElementPassports : public IPassportService
 {
 public:
     bool ShowElementPassport(TElemPassport& p) override
     {
-        const QString key = p.Kind == TElemPassport::TKind::UselDat ? QStringLiteral("TUselDatForm") : QString();
-        return ShowDeclared(
-            key, p.CurrObjId, p.IdObject, p.IdKontur, p.WindowCaption, p.ModalResult, p.CapVis, p.NameEdit);
+        return ShowDeclared(PassportWindowClass(p.Kind), p.CurrObjId, p.IdObject, p.IdKontur, p.WindowCaption,
+            p.ModalResult, p.CapVis, p.NameEdit);
     }
     void ShowTkUzHint(int, const QString&) override { ShowMessageBox(kNotAvailable); }
     bool ShowEquipPassport(TEquipPassport& p) override
     {
-        return ShowDeclared(EquipKey(p.Kind), p.CurrObjId, p.IdObject, p.IdKontur, p.WindowCaption, p.ModalResult,
-            p.CapVis, p.NameEdit, [&p](TPassportForm& f) {
+        return ShowDeclared(PassportWindowClass(p.Kind), p.CurrObjId, p.IdObject, p.IdKontur, p.WindowCaption,
+            p.ModalResult, p.CapVis, p.NameEdit, [&p](TPassportForm& f) {
                 if (QLineEdit* e = f.Edit(QStringLiteral("DBEdit3")))
                     p.FixNaporP = e->text();
                 if (QLineEdit* e = f.Edit(QStringLiteral("DBEdit4")))
@@ -911,20 +885,16 @@ public:
     }
     bool ShowSourcePassport(TSourcePassport& p) override
     {
-        QString key;
-        if (p.Kind == TSourcePassport::TKind::PNSDat)
-            key = QStringLiteral("TPNSDatForm");
-        else if (p.Kind == TSourcePassport::TKind::HydroRezervWhater)
-            key = QStringLiteral("THydroRezervWhaterForm");
-        return ShowDeclared(key, p.CurrObjId, p.IdObject, p.IdKontur, {}, p.ModalResult, p.CapVis, p.NameEdit);
+        return ShowDeclared(
+            PassportWindowClass(p.Kind), p.CurrObjId, p.IdObject, p.IdKontur, {}, p.ModalResult, p.CapVis, p.NameEdit);
     }
     bool ShowSurveyPassport(TSurveyPassport& p) override
     {
         const bool mark = p.Kind == TSurveyPassport::TKind::GeoLabDat;
         bool capVis = true;
         QString name;
-        return ShowDeclared(mark ? QStringLiteral("TGeoLabDatForm") : QStringLiteral("TKadastrDatForm"), p.CurrObjId,
-            p.IdObject, p.IdKontur, p.WindowCaption, p.ModalResult, capVis, name, [&p, mark](TPassportForm& f) {
+        return ShowDeclared(PassportWindowClass(p.Kind), p.CurrObjId, p.IdObject, p.IdKontur, p.WindowCaption,
+            p.ModalResult, capVis, name, [&p, mark](TPassportForm& f) {
                 p.Caption = f.Edit(mark ? QStringLiteral("DBEdit4") : QStringLiteral("CapEdit"))->text();
             });
     }

@@ -15,12 +15,13 @@
 //
 // Every call only reads; a read-only session may make it.
 
-#include "Gate.h"
-#include "Handlers.h"
-#include "Models.h"
-#include "Session.h"
-#include "Storage.h"
+#include "gate/Gate.h"
+#include "handlers/Handlers.h"
+#include "gate/Models.h"
+#include "storage/Storage.h"
 
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 
 namespace {
@@ -157,6 +158,65 @@ TRemoteValue DispatchMarks(TCallContext& c)
 } // namespace
 
 // The client calls these through src/scheme/objects/SchemCalls.h (SchemViewMode, GetNsiMuid).
+TRemoteValue NetworkReachedFrom(TCallContext& c, const QString& badIdMessage)
+{
+    const int network = c.Int(2);
+    const QString idText = c.Str(4);
+    bool ok = false;
+    const int start = idText.trimmed().toInt(&ok, 10);
+    if (!ok || start <= 0)
+        throw EHandlerError(badIdMessage.arg(idText));
+    c.SetRef(2, network);
+
+    const std::optional<TSchemeRowRef> startRow = GateReadRow(c, start);
+    const int idObject = startRow ? startRow->Model : 0;
+
+    // The pipes of the network by the objects at their ends (an outlet end is negative).
+    QHash<int, QList<QPair<int, int>>> pipesAt; // object -> (pipe, object at the other end)
+    QSqlQuery pipes = c.Db.Exec(
+        QStringLiteral(
+            "SELECT Id, abs(Nusel), abs(Kusel) FROM scheme_rows WHERE Tip = ? AND IdNetwork = ? AND IdObject = ?"),
+        {SchemTip::Pipe, network, idObject});
+    while (pipes.next()) {
+        const int pipe = pipes.value(0).toInt();
+        const int n = pipes.value(1).toInt();
+        const int k = pipes.value(2).toInt();
+        if (n > 0)
+            pipesAt[n].append({pipe, k});
+        if (k > 0)
+            pipesAt[k].append({pipe, n});
+    }
+
+    QList<int> order; // pipes and objects in the order they are reached
+    QSet<int> seen {start};
+    QList<int> queue {start};
+    while (!queue.isEmpty()) {
+        const int at = queue.takeFirst();
+        for (const auto& [pipe, other] : pipesAt.value(at)) {
+            if (!seen.contains(pipe)) {
+                seen.insert(pipe);
+                order.append(pipe);
+            }
+            if (other > 0 && !seen.contains(other)) {
+                seen.insert(other);
+                order.append(other);
+                queue.append(other);
+            }
+        }
+    }
+
+    TDataPacket rows;
+    rows.Fields = {TFieldDef {QStringLiteral("Tip"), TValueType::Int32, 0, false},
+        TFieldDef {QStringLiteral("Id"), TValueType::Int32, 0, true}};
+    for (int id : order) {
+        QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT Tip FROM scheme_rows WHERE Id = ?"), {id});
+        if (q.next())
+            rows.Rows.append(TRow {q.value(0).toInt(), id});
+    }
+    c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(std::move(rows)));
+    return {};
+}
+
 void RegisterViewModeHandlers(THandlerTable& t)
 {
     const QString method = QStringLiteral("SchemViewMode");

@@ -1,7 +1,7 @@
 // The captions of the element passports as a user reads them, page by page and row by row,
-// against the captions the passports are specified with: no caption of the form's own, none
-// missing, none out of place. The expected lists are written here from the specification of each
-// passport, not read from the declarations.
+// against the captions each passport must show: no caption of the form's own, none missing,
+// none out of place. The expected lists are written out here by hand, not read from the
+// declarations.
 
 #include "PassportFixture.h"
 #include "UserActions.h"

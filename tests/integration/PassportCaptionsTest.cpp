@@ -109,7 +109,7 @@ private:
     QStringList fOut;
 };
 
-struct TSpecCaptions
+struct TExpectedCaptions
 {
     const char* Key;
     QStringList Captions;
@@ -123,9 +123,9 @@ QStringList L(std::initializer_list<const char*> texts)
     return out;
 }
 
-const std::vector<TSpecCaptions>& SpecCaptions()
+const std::vector<TExpectedCaptions>& ExpectedCaptions()
 {
-    static const std::vector<TSpecCaptions> all = {
+    static const std::vector<TExpectedCaptions> all = {
         {"TUselDatForm",
             L({"Параметры", "Наименование", "Геодезия, м", "Глубина заложения, м", "Дополнительная информация",
                 "Изображения"})},
@@ -161,7 +161,7 @@ const std::vector<TSpecCaptions>& SpecCaptions()
 
 } // namespace
 
-class PassportCaptionsTest : public TPassportServerTest, public ::testing::WithParamInterface<TSpecCaptions>
+class PassportCaptionsTest : public TPassportServerTest, public ::testing::WithParamInterface<TExpectedCaptions>
 {
 protected:
     void SetUp() override
@@ -171,7 +171,7 @@ protected:
     }
 };
 
-TEST_P(PassportCaptionsTest, TheFormShowsTheCaptionsItIsSpecifiedWithInTheirOrder)
+TEST_P(PassportCaptionsTest, TheFormShowsItsCaptionsInTheirOrder)
 {
     SetAllRules(2);
     TSchemObject* obj = Object();
@@ -186,8 +186,8 @@ TEST_P(PassportCaptionsTest, TheFormShowsTheCaptionsItIsSpecifiedWithInTheirOrde
     EXPECT_EQ(S(shown.join(QStringLiteral(" | "))), S(GetParam().Captions.join(QStringLiteral(" | "))));
 }
 
-INSTANTIATE_TEST_SUITE_P(Specified, PassportCaptionsTest, ::testing::ValuesIn(SpecCaptions()),
-    [](const ::testing::TestParamInfo<TSpecCaptions>& i) { return std::string(i.param.Key); });
+INSTANTIATE_TEST_SUITE_P(Expected, PassportCaptionsTest, ::testing::ValuesIn(ExpectedCaptions()),
+    [](const ::testing::TestParamInfo<TExpectedCaptions>& i) { return std::string(i.param.Key); });
 
 // Every control a passport's hooks reach is declared under its handle once; a declaration
 // that lost one is reported, not found at run time as a null pointer.

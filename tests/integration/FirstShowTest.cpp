@@ -12,6 +12,7 @@
 #include "scheme/objects/SchemObject.h"
 #include "shell/ClientDataModul.h"
 #include "shell/MainCForm.h"
+#include "UnderlayListsCounter.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -75,12 +76,8 @@ TEST_F(FirstShowTest, OpensTheLastModelAndContourWithItsScheme)
 
 TEST_F(FirstShowTest, EmptiesTheUnderlayListsOnTheSplash)
 {
-    int cleared = 0;
-    SetUnderlayListsClearer([&] { ++cleared; });
-    struct TForget
-    {
-        ~TForget() { SetUnderlayListsClearer({}); }
-    } forget;
+    TUnderlayListsCounter lists;
+    const int& cleared = lists.Cleared;
     TMainCForm* f = Start();
     ASSERT_NE(f, nullptr);
     ASSERT_TRUE(f->FormShow());

@@ -1,47 +1,35 @@
 #include "app/wiring/Wiring.h"
-#include "passports/elements/ElementPassports.h"
-#include "passports/elements/PassportRequests.h"
 
-#include "losses/TempRegimeService.h"
-#include "scheme/arrays/DataToolsArrays.h"
-#include "scheme/arrays/LayerMove.h"
+#include "losses/LossesRegistration.h"
+#include "passports/elements/PassportsRegistration.h"
+#include "platform/ui/Dialogs.h"
+#include "scheme/arrays/ArraysRegistration.h"
 #include "scheme/arrays/ModelsForm.h"
-#include "scheme/arrays/SchemLoadService.h"
-#include "scheme/arrays/SchemLoader.h"
-#include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemArrays.h"
-#include "scheme/arrays/SchemArraysService.h"
+#include "scheme/arrays/SchemLoader.h"
 #include "scheme/arrays/SelObjectsTable.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/objects/BgndLists.h"
 #include "scheme/objects/ObjFonts.h"
-#include "scheme/objects/SchemAppearance.h"
+#include "scheme/objects/ObjectsRegistration.h"
+#include "scheme/objects/VectPodl.h"
+#include "scheme/view/BgndGrid.h"
 #include "scheme/view/EditorForm.h"
 #include "scheme/view/HotPointsForm.h"
 #include "scheme/view/KontursForm.h"
-#include "scheme/view/LayersForm.h"
 #include "scheme/view/MeasureLine.h"
 #include "scheme/view/NavigationForm.h"
-#include "scheme/view/ObjActionsForm.h"
-#include "scheme/view/BgndGrid.h"
-#include "scheme/view/ParamsForm.h"
-#include "platform/ui/Dialogs.h"
 #include "scheme/view/SchemForm.h"
-#include "scheme/objects/BgndLists.h"
-#include "scheme/objects/VectPodl.h"
-#include "scheme/view/PodlFindForm.h"
-#include "scheme/view/SchemViewModes.h"
-#include "scheme/view/SearchForm.h"
-#include "scheme/view/SelObjForm.h"
-#include "scheme/view/UnderlaySettingsService.h"
 #include "scheme/view/VectorUnderlay.h"
-#include "shell/ClientDataModul.h"
+#include "scheme/view/ViewRegistration.h"
 #include "shell/Kontur.h"
 #include "shell/Layers.h"
 #include "shell/MainCForm.h"
 #include "shell/MainServices.h"
 #include "shell/MainWindows.h"
-#include "shell/SheetTreeExport.h"
+#include "shell/ShellRegistration.h"
 #include "shell/UnderlaySettings.h"
+#include "shell/WindowRegistry.h"
 
 #include <QLabel>
 #include <QMdiArea>
@@ -208,39 +196,6 @@ private:
     TMainCForm& fForm;
 };
 
-// The windows that the main window's commands open by class name; a class not built here
-// stays with the factory's stand-in message.
-class TAppWindowFactory : public IMainWindowFactory
-{
-public:
-    QWidget* CreateWindow(const QString& className, QWidget* owner) override
-    {
-        if (className == QLatin1String("TObjActionsForm"))
-            return new TObjActionsForm(owner);
-        if (className == QLatin1String("TSelObjForm"))
-            return new TSelObjForm(owner);
-        if (className == QLatin1String("THotPointsForm"))
-            return new THotPointsForm(owner);
-        if (className == QLatin1String("TNavigationForm"))
-            if (auto* schem = qobject_cast<TSchemForm*>(owner))
-                return new TNavigationForm(schem);
-        if (className == QLatin1String("TSearchForm"))
-            return new TSearchForm(owner);
-        if (className == QLatin1String("TPodlFindForm"))
-            return new TPodlFindForm(owner);
-        if (className == QLatin1String("TParamsForm"))
-            return new TParamsForm(owner);
-        return nullptr;
-    }
-};
-
-// The main window's creation makes the one measuring line of the run.
-class TMeasureLineMaker : public IMeasureLineMaker
-{
-public:
-    void MakeMeasureLine() override { ::MakeMeasureLine(); }
-};
-
 class TMainAttachment : public TAppWiring::TAttachment
 {
 public:
@@ -292,52 +247,32 @@ private:
 } // namespace
 
 TAppWiring::TAppWiring()
+    : fWindows(std::make_unique<TWindowRegistry>()), fServices(std::make_unique<TServiceRegistrations>())
 {
     InitSelObjects();
     InitSchemArrays();
-    RegisterService<ISchemLoadService>(&SchemLoadServiceInstance());
-    RegisterService<ISchemArrays>(&SchemArraysServiceInstance());
-    RegisterService<ITempRegimeService>(&LiveTempRegime());
-    RegisterService<ISchemAppearance>(&SchemTablesAppearance());
-    RegisterService<ILayerMoveService>(&LayerMoveServiceInstance());
-    RegisterService<ILayersFormService>(&LayersFormServiceInstance());
-    RegisterService<ITreeExportService>(&SheetTreeExport());
-    SetUnderlayListsClearer(&ClearUnderlayLists);
-    RegisterService<IPassportService>(&ElementPassportService());
-    RegisterService<IPassportRequests>(&ElementPassportRequests());
-    RegisterService<IDataToolsService>(&ArraysDataToolsInstance());
-    RegisterService<IKontursFormService>(&KontursFormServiceInstance());
-    RegisterService<ISchemViewModes>(&SchemViewModesInstance());
-    static TAppWindowFactory windows;
-    RegisterService<IMainWindowFactory>(&windows);
-    static TMeasureLineMaker measureLine;
-    RegisterService<IMeasureLineMaker>(&measureLine);
-    RegisterService<IUnderlaySettings>(&UnderlaySettingsInstance());
+    TRegistrar r(*fWindows, *fServices);
+    RegisterShell(r);
+    RegisterSchemObjects(r);
+    RegisterSchemArrays(r);
+    RegisterSchemView(r);
+    RegisterLosses(r);
+    RegisterElementPassports(r);
+    r.Service<IMainWindowFactory>(fWindows.get());
 }
 
 TAppWiring::~TAppWiring()
 {
-    RegisterService<IUnderlaySettings>(nullptr);
-    RegisterService<IMeasureLineMaker>(nullptr);
-    RegisterService<IMainWindowFactory>(nullptr);
-    RegisterService<ISchemViewModes>(nullptr);
-    RegisterService<IKontursFormService>(nullptr);
-    RegisterService<IDataToolsService>(nullptr);
-    RegisterService<IPassportRequests>(nullptr);
-    RegisterService<IPassportService>(nullptr);
-    RegisterService<ITreeExportService>(nullptr);
-    RegisterService<IUnderlayTools>(nullptr);
-    SetUnderlayListsClearer(nullptr);
+    fServices->Clear();
     ClearUnderlayLists();
     VectPodl.Reset();
-    RegisterService<ILayersFormService>(nullptr);
-    RegisterService<ILayerMoveService>(nullptr);
-    RegisterService<ISchemAppearance>(nullptr);
-    RegisterService<ITempRegimeService>(nullptr);
-    RegisterService<ISchemArrays>(nullptr);
-    RegisterService<ISchemLoadService>(nullptr);
     DoneSchemArrays();
     DoneSelObjects();
+}
+
+const TWindowRegistry& TAppWiring::Windows() const
+{
+    return *fWindows;
 }
 
 std::unique_ptr<TAppWiring::TAttachment> TAppWiring::Attach(TMainCForm& form)

@@ -1,6 +1,7 @@
 #include "scheme/arrays/SchemLoader.h"
 
 #include "platform/core/Rounding.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/SocketConnection.h"
 #include "scheme/arrays/AllArrays.h"
@@ -21,12 +22,6 @@
 #include <utility>
 
 namespace {
-
-std::function<void()>& UnderlayListsClearer()
-{
-    static std::function<void()> clearer;
-    return clearer;
-}
 
 // Pending window messages run while the scheme loads, so that the loading window and the
 // scheme windows paint; user input waits, so that no command starts on half-filled arrays.
@@ -524,15 +519,10 @@ void LoadObjectsInfo(const QString& IdList)
     }
 }
 
-void SetUnderlayListsClearer(std::function<void()> clearer)
-{
-    UnderlayListsClearer() = std::move(clearer);
-}
-
 void ShowLoading()
 {
-    if (const auto& clear = UnderlayListsClearer())
-        clear();
+    if (IUnderlayListsClearer* lists = FindService<IUnderlayListsClearer>())
+        lists->ClearUnderlayLists();
     TLoadingWindow win;
     win.SetPacket(QStringLiteral("Загрузка..."));
     win.RepaintWindow();

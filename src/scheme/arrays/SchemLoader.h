@@ -47,9 +47,14 @@ void LoadObjectsInfo(const QString& IdList);
 
 // Empties the underlay element lists and shows "Загрузка..." on the loading window.
 void ShowLoading();
-// What empties the underlay element lists; registered by the part that owns them. Without
-// one, ShowLoading has nothing to empty.
-void SetUnderlayListsClearer(std::function<void()> clearer);
+// What empties the underlay element lists: a service of the registry. Without one,
+// ShowLoading has nothing to empty.
+class IUnderlayListsClearer
+{
+public:
+    virtual ~IUnderlayListsClearer() = default;
+    virtual void ClearUnderlayLists() = 0;
+};
 
 // -- pieces of the load, usable on their own ---------------------------------------------
 

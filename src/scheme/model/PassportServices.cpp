@@ -181,7 +181,7 @@ void ShowSourceHint(TSourceHint kind, int id)
 namespace {
 void SetSchemCursors(Qt::CursorShape shape)
 {
-    if (ISchemWindows* w = SchemWindowsService())
+    if (ISchemWindows* w = FindService<ISchemWindows>())
         for (ISchemWindow* win : w->OpenWindows())
             win->SetCursor(shape);
 }
@@ -205,4 +205,122 @@ bool IPassportService::ShowKanalPassport(TKanalPassport&)
 bool ShowKanalPassport(TKanalPassport& p)
 {
     return Service<IPassportService>().ShowKanalPassport(p);
+}
+
+QString PassportWindowClass(TElemPassport::TKind kind)
+{
+    return kind == TElemPassport::TKind::UselDat ? QStringLiteral("TUselDatForm") : QStringLiteral("TTkDatForm");
+}
+
+QString PassportWindowClass(TSurveyPassport::TKind kind)
+{
+    return kind == TSurveyPassport::TKind::GeoLabDat ? QStringLiteral("TGeoLabDatForm")
+                                                     : QStringLiteral("TKadastrDatForm");
+}
+
+QString PassportWindowClass(TConsumerPassport::TKind kind)
+{
+    using K = TConsumerPassport::TKind;
+    switch (kind) {
+    case K::PotrGlobal:
+        return QStringLiteral("TPotrGlobalForm");
+    case K::Potr:
+        return QStringLiteral("TPotrForm");
+    case K::PotrHydro:
+        return QStringLiteral("TPotrHydroForm");
+    case K::PotrDrain:
+        return QStringLiteral("TPotrDrainForm");
+    }
+    return {};
+}
+
+QString PassportWindowClass(TPipePassport::TKind kind)
+{
+    using K = TPipePassport::TKind;
+    switch (kind) {
+    case K::PipeDat:
+        return QStringLiteral("TPipeDatForm");
+    case K::UchHydroDat:
+        return QStringLiteral("TUchHydroDatForm");
+    case K::UchDrainDat:
+        return QStringLiteral("TUchDrainDatForm");
+    }
+    return {};
+}
+
+QString PassportWindowClass(TEquipPassport::TKind kind)
+{
+    using K = TEquipPassport::TKind;
+    switch (kind) {
+    case K::ZadDat:
+        return QStringLiteral("TZadDatForm");
+    case K::ZadHydroDat:
+        return QStringLiteral("TZadHydroDatForm");
+    case K::RegulDat:
+        return QStringLiteral("TRegulDatForm");
+    case K::RegulHydroDat:
+        return QStringLiteral("TRegulHydroDatForm");
+    case K::ShaibaDat:
+        return QStringLiteral("TShaibaDatForm");
+    case K::PeremDat:
+        return QStringLiteral("TPeremDatForm");
+    case K::SchetDat:
+        return QStringLiteral("TSchetDatForm");
+    case K::HydroKolodec:
+        return QStringLiteral("THydroKolodecForm");
+    case K::DrKolodec:
+        return QStringLiteral("TDrKolodecForm");
+    case K::ClearDat:
+        return QStringLiteral("TClearDatForm");
+    }
+    return {};
+}
+
+QString PassportWindowClass(TSourcePassport::TKind kind)
+{
+    using K = TSourcePassport::TKind;
+    switch (kind) {
+    case K::IstKotelDat:
+        return QStringLiteral("TIstKotelDatForm");
+    case K::CTP:
+        return QStringLiteral("TCTPForm");
+    case K::PNSDat:
+        return QStringLiteral("TPNSDatForm");
+    case K::HydroRezervWhater:
+        return QStringLiteral("THydroRezervWhaterForm");
+    }
+    return {};
+}
+
+QString HintWindowClass(TSourceHint kind)
+{
+    return kind == TSourceHint::Istok ? QStringLiteral("TIstokHintForm") : QStringLiteral("TCTPHintForm");
+}
+
+QStringList ObjInfoWindowClasses()
+{
+    QStringList names;
+    for (auto k : {TElemPassport::TKind::TkDat, TElemPassport::TKind::UselDat})
+        names << PassportWindowClass(k);
+    for (auto k : {TSurveyPassport::TKind::GeoLabDat, TSurveyPassport::TKind::KadastrDat})
+        names << PassportWindowClass(k);
+    using C = TConsumerPassport::TKind;
+    for (auto k : {C::PotrGlobal, C::Potr, C::PotrHydro, C::PotrDrain})
+        names << PassportWindowClass(k);
+    using P = TPipePassport::TKind;
+    for (auto k : {P::PipeDat, P::UchHydroDat, P::UchDrainDat})
+        names << PassportWindowClass(k);
+    using E = TEquipPassport::TKind;
+    for (auto k : {E::ZadDat, E::ZadHydroDat, E::RegulDat, E::RegulHydroDat, E::ShaibaDat, E::PeremDat, E::SchetDat,
+             E::HydroKolodec, E::DrKolodec, E::ClearDat})
+        names << PassportWindowClass(k);
+    using S = TSourcePassport::TKind;
+    for (auto k : {S::IstKotelDat, S::CTP, S::PNSDat, S::HydroRezervWhater})
+        names << PassportWindowClass(k);
+    for (auto k : {TSourceHint::Istok, TSourceHint::CTP})
+        names << HintWindowClass(k);
+    // The channel passport and the result windows of chambers and nodes, pipes and consumers.
+    names << QStringLiteral("TKanalUchForm") << QStringLiteral("TTkUzHintForm") << QStringLiteral("TUchHintForm")
+          << QStringLiteral("TUchHolHintForm") << QStringLiteral("TPotrHintForm");
+    return names;
 }

@@ -11,6 +11,7 @@
 #include "platform/core/ServiceRegistry.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <functional>
@@ -29,7 +30,7 @@ struct TElemPassport
     QString WindowCaption;
     bool HideCancelBtn = false;
     // Read after it closed.
-    int ModalResult = 0; // 6: the passport saved the element
+    int ModalResult = 0; // mrYes: the passport saved the element
     bool CapVis = true;
     int NewType = 0; // chambers: the chosen chamber type, 0 or below when unchanged
 };
@@ -47,7 +48,7 @@ struct TSurveyPassport
     int IdKontur = -1; // marks only
     QString WindowCaption; // marks only
     // Read after it closed.
-    int ModalResult = 0; // 6: the passport saved the row
+    int ModalResult = 0; // mrYes: the passport saved the row
     QString Caption; // the mark's elevation ("Geo") or the plot's caption ("Cod") edit
 };
 
@@ -66,7 +67,7 @@ struct TConsumerPassport
     int IdObject = -1; // water and wastewater: the active model
     int IdKontur = -1;
     // Read after it closed.
-    int ModalResult = 0; // 1: OK
+    int ModalResult = 0; // mrOk: OK
     int IdAddress = 0; // the building's address; 0 or below: none
     bool CapVis = true;
     QList<int> newPotrs; // all networks: the consumers it created in other networks
@@ -137,7 +138,7 @@ struct TEquipPassport
     QString NameEdit; // the object's caption
     QString WindowCaption; // empty: the form keeps its own
     // Read after it closed.
-    int ModalResult = 0; // 6: the passport saved the element
+    int ModalResult = 0; // mrYes: the passport saved the element
     bool CapVis = true;
     bool InfoZad = false; // valve: "Информация" ticked
     int ZakrP = 0; // valve: supply and return state, 0 "откр", 1 "закр"
@@ -163,7 +164,7 @@ struct TSourcePassport
     int IdKontur = -1;
     QString NameEdit; // CTP: the caption
     // Read after it closed.
-    int ModalResult = 0; // 1: OK
+    int ModalResult = 0; // mrOk: OK
     bool CapVis = true;
 };
 
@@ -209,7 +210,7 @@ public:
 
     // An equipment or drainage passport of p's kind with its caption and window caption set:
     // the form gets CurrObjId (the id, or the editor state's ObjId while the object has none),
-    // IdKontur and the caption; when it saved (modal result 6), or closed over an object not
+    // IdKontur and the caption; when it saved (modal result mrYes), or closed over an object not
     // yet stored where the kind allows it, the caption and its visibility come back and then
     // afterSave runs, with painting off. The editor state's ObjId is -1 at the end.
     virtual void RunEquipPassport(
@@ -310,3 +311,15 @@ bool ShowSourcePassport(TSourcePassport& p);
 void ShowSourceHint(TSourceHint kind, int id);
 bool ShowConsumerPassport(TConsumerPassport& p);
 void ShowPotrHint(int id);
+
+// The window class of each passport and result window (the class name the window registry
+// knows it by).
+QString PassportWindowClass(TElemPassport::TKind kind);
+QString PassportWindowClass(TSurveyPassport::TKind kind);
+QString PassportWindowClass(TConsumerPassport::TKind kind);
+QString PassportWindowClass(TPipePassport::TKind kind);
+QString PassportWindowClass(TEquipPassport::TKind kind);
+QString PassportWindowClass(TSourcePassport::TKind kind);
+QString HintWindowClass(TSourceHint kind);
+// Every passport and result window that the scheme objects open through IPassportService.
+QStringList ObjInfoWindowClasses();

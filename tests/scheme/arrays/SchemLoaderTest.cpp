@@ -9,6 +9,7 @@
 #include "scheme/arrays/ModelsForm.h"
 #include "scheme/arrays/SchemLoader.h"
 #include "shell/LogoForm.h"
+#include "UnderlayListsCounter.h"
 
 #include <QLabel>
 
@@ -305,8 +306,8 @@ TEST(SchemLoaderArrayHooks, PipesReadValvesAndLabelsTakeTheirLinksDiameters)
 
 TEST(SchemLoaderShowLoading, EmptiesTheUnderlayListsAndReleasesItsOwnWindow)
 {
-    int cleared = 0;
-    SetUnderlayListsClearer([&] { ++cleared; });
+    TUnderlayListsCounter lists;
+    const int& cleared = lists.Cleared;
     ASSERT_EQ(LogoForm, nullptr);
     ShowLoading();
     EXPECT_EQ(cleared, 1);
@@ -319,5 +320,4 @@ TEST(SchemLoaderShowLoading, EmptiesTheUnderlayListsAndReleasesItsOwnWindow)
     EXPECT_EQ(LogoForm, splash);
     EXPECT_EQ(splash->PacketLab->text(), QStringLiteral("Загрузка..."));
     delete splash;
-    SetUnderlayListsClearer({});
 }

@@ -1,0 +1,6 @@
+#pragma once
+
+class TRegistrar;
+
+// The services of the losses: the temperature regime of the heat networks.
+void RegisterLosses(TRegistrar& r);

@@ -1,0 +1,30 @@
+#include "shell/WindowRegistry.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+void TWindowRegistry::Add(const QString& className, TWindowMaker maker)
+{
+    fMakers.insert(className, std::move(maker));
+}
+
+bool TWindowRegistry::Has(const QString& className) const
+{
+    return fMakers.contains(className);
+}
+
+QStringList TWindowRegistry::ClassNames() const
+{
+    QStringList names = fMakers.keys();
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QWidget* TWindowRegistry::CreateWindow(const QString& className, QWidget* owner)
+{
+    const auto it = fMakers.constFind(className);
+    if (it == fMakers.constEnd() || !*it)
+        return nullptr;
+    return (*it)(owner);
+}

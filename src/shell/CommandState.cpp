@@ -199,7 +199,7 @@ bool EditorBusy()
 {
     if (!EditorState.ModeFlags().Contains(emEditor))
         return false;
-    ISchemEditorTools* tools = SchemEditorToolsService();
+    ISchemEditorTools* tools = FindService<ISchemEditorTools>();
     return tools && tools->PaletteCancelBtnEnabled();
 }
 

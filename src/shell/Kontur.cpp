@@ -17,17 +17,6 @@ TLoadKonts LoadKonts;
 
 namespace {
 
-IKonturHost* HostOrReport()
-{
-    static bool reported = false;
-    IKonturHost* host = FindService<IKonturHost>();
-    if (!host && !reported) {
-        reported = true;
-        qWarning("Contours: no main window is registered to show the current contour");
-    }
-    return host;
-}
-
 ISchemLoadService& LoadServiceOrThrow()
 {
     ISchemLoadService* service = FindService<ISchemLoadService>();
@@ -145,7 +134,7 @@ QString KonturTitle(bool isBase, const QString& modelCaption, int konturId, cons
 void SetKontur(int id, const QString& caption)
 {
     ActiveKontur.Caption = caption;
-    IKonturHost* host = HostOrReport();
+    IKonturHost* host = FindService<IKonturHost>();
     const QString model = ModelCaption();
     QString path;
     if (id < 1) {
@@ -230,7 +219,7 @@ void LoadKonturTree()
 
 void GoToParentKontur()
 {
-    IKonturHost* host = HostOrReport();
+    IKonturHost* host = FindService<IKonturHost>();
     if (host && host->ObjectUnderEdit()) {
         ShowMessageBox(QStringLiteral("Вы не можете перейти в другой контур пока находитесь в режиме редактирования!"));
         return;
@@ -285,7 +274,7 @@ bool GoToKontur(int id)
     if (!AllKontursAllowed && id < 0)
         return false;
     SetKontur(id, caption);
-    if (IKonturHost* host = HostOrReport())
+    if (IKonturHost* host = FindService<IKonturHost>())
         host->UpdateSchemWindows();
     return true;
 }

@@ -221,7 +221,7 @@ void TMainCForm::LayerSBClick()
     } catch (const ERemoteError& e) {
         ShowMessageBox(e.Message());
     }
-    if (ISchemWindows* windows = SchemWindowsService())
+    if (ISchemWindows* windows = FindService<ISchemWindows>())
         if (ISchemWindow* w = windows->SchemForm()) {
             w->Invalidate(w->ClipR(), true);
             w->UpdateNow();

@@ -657,7 +657,7 @@ void TMainCForm::acSearchExecute()
 
 void TMainCForm::acUnselectExecute()
 {
-    if (ISchemArrays* arrays = SchemArraysService())
+    if (ISchemArrays* arrays = FindService<ISchemArrays>())
         arrays->UnSelectAll();
 }
 
@@ -1079,7 +1079,7 @@ void TMainCForm::UnderlayButtonClick()
     if (c == QLatin1String("ShowVectTracksBtn")) {
         ISchemWindow* w = GetActiveSchemForm();
         if (!w)
-            if (ISchemWindows* windows = SchemWindowsService())
+            if (ISchemWindows* windows = FindService<ISchemWindows>())
                 w = windows->SchemForm();
         QObject* window = w ? w->WindowObject() : nullptr;
         if (!down("ShowVectTracksBtn"))

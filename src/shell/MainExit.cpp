@@ -77,7 +77,7 @@ bool TMainCForm::FormCloseQuery()
             ServerMsgs.clear();
         }
         ShowWait();
-        if (ISchemArrays* arrays = SchemArraysService())
+        if (ISchemArrays* arrays = FindService<ISchemArrays>())
             arrays->ClearAllArrays();
         try {
             ServerCalls::SaveUserParams(*Dm->SConnection1, 1, ActiveObjectId);

@@ -31,11 +31,6 @@
 
 namespace {
 
-IFirstShowHooks& Hooks()
-{
-    return Service<IFirstShowHooks>();
-}
-
 } // namespace
 
 IFirstShowHooks& IFirstShowHooks::NotRegistered()
@@ -109,7 +104,7 @@ bool TMainCForm::FormShow()
         {"acDispParams", "acCTPDisp", "acPotrDisp", "Action2", "acImpSystemsParams", "acDrossExport", "acExcelImpTK"});
 
     // 7.-8. The first scheme window and the message log.
-    Hooks().CreateSchemForm();
+    Service<IFirstShowHooks>().CreateSchemForm();
     acMsgForm->setChecked(ini.ReadBool(QStringLiteral("MessagesWindow"), QStringLiteral("Active"), true));
     MsgDock->setVisible(acMsgForm->isChecked());
     // 9.-10. The find window's pages and the tool bars as the user left them.
@@ -131,7 +126,7 @@ bool TMainCForm::FormShow()
     // 12.-13.
     EditorState.ObjId = -2;
     try {
-        Hooks().LoadLabelFonts();
+        Service<IFirstShowHooks>().LoadLabelFonts();
     } catch (const std::exception&) {
         // The default fonts stay.
     }
@@ -161,7 +156,7 @@ bool TMainCForm::FormShow()
     } else {
         ActiveObjectId = -1;
         ShowMessageBox(QStringLiteral("На прошлый объект был закрыт доступ! Пожалуйста, выберите новый!"));
-        const bool chosen = Hooks().ChooseModel();
+        const bool chosen = Service<IFirstShowHooks>().ChooseModel();
         if (!chosen) {
             try {
                 ServerCalls::ShutDownClient(*Dm->SConnection1);
@@ -176,7 +171,7 @@ bool TMainCForm::FormShow()
 
     // 15.-16.
     SplashStep(QStringLiteral("Загрузка - Слои..."));
-    Hooks().LoadLayers();
+    Service<IFirstShowHooks>().LoadLayers();
     SplashStep(QStringLiteral("Загрузка - Типы сетей..."));
     LoadNetworkTypes(ActiveNetwork.Id);
 
@@ -205,7 +200,7 @@ bool TMainCForm::FormShow()
     // 19. The raster underlay and its three buttons.
     SplashStep(QStringLiteral("Загрузка - Растровая подложка..."));
     bool shown = false, grid = false, numbers = false;
-    if (Hooks().LoadRasterUnderlay(shown, grid, numbers)) {
+    if (Service<IFirstShowHooks>().LoadRasterUnderlay(shown, grid, numbers)) {
         Action(QStringLiteral("ShowRastrBtn"))->setChecked(shown);
         Action(QStringLiteral("ShowRastrGridBtn"))->setChecked(grid);
         Action(QStringLiteral("ShowRastrNumbersBtn"))->setChecked(numbers);
@@ -217,11 +212,11 @@ bool TMainCForm::FormShow()
     // 20.-21.
     SplashStep(QStringLiteral("Загрузка - Элементы подложки..."));
     try {
-        Hooks().ClearUnderlayLists();
+        Service<IFirstShowHooks>().ClearUnderlayLists();
     } catch (const std::exception&) {}
     SplashStep(QStringLiteral("Загрузка - Настройки шрифтов..."));
     try {
-        Hooks().LoadContourFonts();
+        Service<IFirstShowHooks>().LoadContourFonts();
     } catch (const std::exception&) {}
 
     // 22. The bookmark window, hidden until its button shows it.

@@ -23,7 +23,7 @@ const QString kEditorBusy =
 
 void SetSchemCursor(Qt::CursorShape shape)
 {
-    if (ISchemWindows* windows = SchemWindowsService())
+    if (ISchemWindows* windows = FindService<ISchemWindows>())
         for (ISchemWindow* w : windows->OpenWindows())
             w->SetCursor(shape);
 }
@@ -98,7 +98,7 @@ void TMainCForm::acSelElemsExecute()
         acMoveScreen->setEnabled(false);
         if (QAction* ruler = Action(QStringLiteral("acMeasureLine")); ruler && ruler->isChecked()) {
             ruler->setChecked(false);
-            if (ISchemWindows* windows = SchemWindowsService())
+            if (ISchemWindows* windows = FindService<ISchemWindows>())
                 if (ISchemWindow* w = windows->SchemForm())
                     w->SetMeasurePanelVisible(false);
         }
@@ -124,7 +124,7 @@ void TMainCForm::acMeasureLineExecute()
         return;
     }
     TEditModes flags = EditorState.ModeFlags();
-    ISchemWindows* windows = SchemWindowsService();
+    ISchemWindows* windows = FindService<ISchemWindows>();
     ISchemWindow* w = windows ? windows->SchemForm() : nullptr;
     if (ruler->isChecked()) {
         flags.Exclude(emSelect);
@@ -150,7 +150,7 @@ void TMainCForm::acMeasureLineExecute()
 
 void TMainCForm::ClearPezoWay()
 {
-    if (ISchemArrays* arrays = SchemArraysService())
+    if (ISchemArrays* arrays = FindService<ISchemArrays>())
         arrays->ClearRouteMarks();
     PezoWay.clear();
 }
@@ -193,7 +193,7 @@ void TMainCForm::acSelMarshrutExecute()
         }
     if (points.isEmpty())
         return;
-    ISchemArrays* arrays = SchemArraysService();
+    ISchemArrays* arrays = FindService<ISchemArrays>();
     static const QList<TObjType> selectable = {obPotr, obTKam, obKotel, obShaiba, obRegul, obZad, obSchetchik,
         obPozhGidr, obUsel, obDrKolodec, obDrClear, obCTP, obPNS, obReservuar};
     for (const TPezoWay& p : points)
@@ -216,7 +216,7 @@ void TMainCForm::acSelMarshrutExecute()
 
 void TMainCForm::NavigationBtnClick()
 {
-    ISchemWindows* windows = SchemWindowsService();
+    ISchemWindows* windows = FindService<ISchemWindows>();
     ISchemWindow* w = windows ? windows->SchemForm() : nullptr;
     auto* host = w ? qobject_cast<QWidget*>(w->WindowObject()) : nullptr;
     if (!host)

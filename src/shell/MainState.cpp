@@ -188,7 +188,7 @@ ISchemWindow* TMainCForm::GetActiveSchemForm()
 
 void TMainCForm::UpdateSchemWindows()
 {
-    ISchemWindows* windows = SchemWindowsService();
+    ISchemWindows* windows = FindService<ISchemWindows>();
     if (!windows)
         return;
     for (ISchemWindow* w : windows->OpenWindows()) {
@@ -199,7 +199,7 @@ void TMainCForm::UpdateSchemWindows()
 
 void TMainCForm::SetSchemWindowsCursor(bool busy)
 {
-    ISchemWindows* windows = SchemWindowsService();
+    ISchemWindows* windows = FindService<ISchemWindows>();
     if (!windows)
         return;
     for (ISchemWindow* w : windows->OpenWindows())
@@ -212,7 +212,7 @@ void TMainCForm::ScaleEditChange()
         return;
     ISchemWindow* w = GetActiveSchemForm();
     if (!w)
-        if (ISchemWindows* windows = SchemWindowsService())
+        if (ISchemWindows* windows = FindService<ISchemWindows>())
             w = windows->SchemForm();
     if (w)
         w->SetScale(ScaleUpDown->value());
@@ -255,7 +255,7 @@ void TMainCForm::NetworksCBChange()
     UpdateActions();
     UpdateTempRegime();
     UpdateSchemWindows();
-    if (ISchemWindows* windows = SchemWindowsService())
+    if (ISchemWindows* windows = FindService<ISchemWindows>())
         if (ISchemWindow* w = windows->SchemForm())
             if (auto* widget = qobject_cast<QWidget*>(w->WindowObject()))
                 widget->setFocus();

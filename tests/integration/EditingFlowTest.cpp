@@ -599,7 +599,7 @@ TEST_P(BoundEndsSaveCase, DraggedChamberTakesItsPipeEndsAlongOrTheServerKeepsThe
     EXPECT_EQ(StoredStartOf(east), kept);
     EXPECT_EQ(StoredStartOf(south), kept);
     // The pipes as the server holds them: reloaded, their ends are where they were dropped.
-    SchemArraysService()->LoadObjectsInfo(QStringLiteral("(%1,%2)").arg(east).arg(south));
+    FindService<ISchemArrays>()->LoadObjectsInfo(QStringLiteral("(%1,%2)").arg(east).arg(south));
     EXPECT_EQ(StartOf(*eastPipe), kept);
     EXPECT_EQ(StartOf(*southPipe), kept);
     EXPECT_EQ(eastPipe->Xo() + eastPipe->Pix().last().X, 1180) << "the far ends stay";

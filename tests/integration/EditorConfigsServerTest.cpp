@@ -191,7 +191,7 @@ protected:
     // A consumer with that outline in the consumer array; its index.
     int AddConsumer(const QVector<QPoint>& xy)
     {
-        auto* o = dynamic_cast<TPolyPixObject*>(SchemArraysService()->AddObject(obPotr));
+        auto* o = dynamic_cast<TPolyPixObject*>(FindService<ISchemArrays>()->AddObject(obPotr));
         EXPECT_NE(o, nullptr);
         QList<TRealPoint> pts;
         for (const QPoint& p : xy)

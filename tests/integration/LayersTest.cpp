@@ -73,7 +73,7 @@ protected:
             fOwnTexts = true;
         }
         // The services of the whole client go back as they were afterwards.
-        fPrevWindows = SchemWindowsService();
+        fPrevWindows = FindService<ISchemWindows>();
         fPrevMove = FindService<ILayerMoveService>();
         RegisterService<ISchemWindows>(&fWindows);
         RegisterService<ILayerMoveService>(&LayerMoveServiceInstance());

@@ -390,7 +390,7 @@ void SelectFromDataset(TClientDataSet& DataSet)
     {
         ~TRedraw()
         {
-            if (ISchemWindows* windows = SchemWindowsService())
+            if (ISchemWindows* windows = FindService<ISchemWindows>())
                 windows->UpdateSchemWindows();
         }
     } redraw;
@@ -549,7 +549,7 @@ void GetMinOperPoint(TRealPoint& P)
 
 void RefreshSchemForms()
 {
-    ISchemWindows* windows = SchemWindowsService();
+    ISchemWindows* windows = FindService<ISchemWindows>();
     if (!windows)
         return;
     for (ISchemWindow* w : windows->OpenWindows()) {

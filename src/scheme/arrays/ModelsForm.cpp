@@ -48,11 +48,6 @@ TObjectsForm* ObjectsForm = nullptr;
 
 namespace {
 
-IModelChoiceHooks& Hooks()
-{
-    return Service<IModelChoiceHooks>();
-}
-
 enum TNodeRole { rId = Qt::UserRole + 1, rIdFrom, rAttr, rIdCity };
 
 TSocketConnection& Conn()
@@ -506,9 +501,9 @@ void TObjectsForm::acSelectExecute()
             ActiveIstok.Id = -1;
             ActiveIstok.Caption = QStringLiteral("Не выбран источник");
             ActiveIstok.aType = obNil;
-            Hooks().AfterChoice();
+            Service<IModelChoiceHooks>().AfterChoice();
         }
-        if (ISchemWindows* windows = SchemWindowsService())
+        if (ISchemWindows* windows = FindService<ISchemWindows>())
             windows->UpdateSchemWindows();
     };
 
@@ -541,7 +536,7 @@ void TObjectsForm::acSelectExecute()
         }
     }
     fTag = ActiveObjectId;
-    Hooks().ReloadUnderlay();
+    Service<IModelChoiceHooks>().ReloadUnderlay();
     if (ok) {
         fCloseResult = mrOk;
         QDialog::done(mrOk);

@@ -18,23 +18,6 @@ QSize PipeLabCharSize;
 QSize UchLabCharSize;
 QSize KadastrCapExtent;
 
-namespace {
-
-bool gMissingHostReported = false;
-
-IEditorStateHost* HostOrReport()
-{
-    IEditorStateHost* host = FindService<IEditorStateHost>();
-    if (!host && !gMissingHostReported) {
-        gMissingHostReported = true;
-        qWarning("Editor state: no host registered; the status bar, the object lookup and "
-                 "the editor palette are not reached");
-    }
-    return host;
-}
-
-} // namespace
-
 bool IEditorStateHost::CaptionedObjectAt(TObjType, int, int&, QString&)
 {
     return false;
@@ -75,7 +58,7 @@ void TEditorState::SetCurIndex(int value)
     fObjIndex = value;
     ResolveObj();
     if (fObjIndex >= 0 && fObjType != obNil && fModeFlags.Contains(emEditor) && fOperation != opFastElems) {
-        if (IEditorStateHost* host = HostOrReport())
+        if (IEditorStateHost* host = FindService<IEditorStateHost>())
             host->RefreshPalette();
     }
 }
@@ -85,7 +68,7 @@ void TEditorState::ResolveObj()
     fObj = nullptr;
     if (fObjIndex < 0 || fObjType == obNil)
         return;
-    IEditorStateHost* host = HostOrReport();
+    IEditorStateHost* host = FindService<IEditorStateHost>();
     if (!host)
         return;
     // An index the array does not hold leaves no current object, whatever the array raises.
@@ -99,6 +82,6 @@ void TEditorState::ResolveObj()
 void TEditorState::WriteStatus(const QString& text)
 {
     fStatusText = text;
-    if (IEditorStateHost* host = HostOrReport())
+    if (IEditorStateHost* host = FindService<IEditorStateHost>())
         host->SetStatusPanel1(text);
 }

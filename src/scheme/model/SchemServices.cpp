@@ -4,25 +4,6 @@
 #include <QPainter>
 #include <QtDebug>
 
-namespace {
-
-// One warning per missing service, so that a log is not flooded by every mouse move.
-template <typename T> T* OrReport(bool& reported, const char* what)
-{
-    T* service = FindService<T>();
-    if (!service && !reported) {
-        reported = true;
-        qWarning("Scheme objects: no %s registered; the steps that need it are left out", what);
-    }
-    return service;
-}
-
-bool gWindowsReported = false;
-bool gArraysReported = false;
-bool gToolsReported = false;
-
-} // namespace
-
 void PaintIntoWindow(ISchemWindow* window, const std::function<void(QPainter&)>& draw)
 {
     if (!window)
@@ -37,16 +18,6 @@ void PaintIntoWindow(ISchemWindow* window, const std::function<void(QPainter&)>&
         draw(p);
     }
     window->ShowArea(clip);
-}
-
-ISchemWindows* SchemWindowsService()
-{
-    return OrReport<ISchemWindows>(gWindowsReported, "scheme window service");
-}
-
-ISchemArrays* SchemArraysService()
-{
-    return OrReport<ISchemArrays>(gArraysReported, "object array service");
 }
 
 namespace {
@@ -87,11 +58,6 @@ bool SchemGeometryNotesSince(quint64 stamp, std::vector<TSchemGeometryNote>& out
         return false;
     out.assign(gNotes.begin() + std::ptrdiff_t(stamp - gNotesFrom), gNotes.end());
     return true;
-}
-
-ISchemEditorTools* SchemEditorToolsService()
-{
-    return OrReport<ISchemEditorTools>(gToolsReported, "editing tools service");
 }
 
 // Defaults of the operations added after the first implementers: a safe "nothing".

@@ -153,9 +153,6 @@ public:
     virtual bool IsLayerUnlocked(int layerId) = 0;
 };
 
-// The registered service; nullptr (after one warning) when none is registered.
-ISchemWindows* SchemWindowsService();
-
 // ---------------------------------------------------------------------------------------
 // The object arrays (object arrays and scheme loading).
 
@@ -225,9 +222,6 @@ public:
     // does nothing.
     virtual void ClearRouteMarks();
 };
-
-// The registered service; nullptr (after one warning) when none is registered.
-ISchemArrays* SchemArraysService();
 
 // Goes up whenever an object may have changed its place on the scheme or its array: an
 // object is created or destroyed, erased for a change, moved with its line ends or reloaded.
@@ -341,6 +335,3 @@ public:
     // does nothing.
     virtual void PaletteContinuePipeAtEnd();
 };
-
-// The registered service; nullptr (after one warning) when none is registered.
-ISchemEditorTools* SchemEditorToolsService();

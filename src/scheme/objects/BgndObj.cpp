@@ -115,7 +115,7 @@ void TBgndObj::DoLButtonDown(ISchemWindow*, TObjMessage)
         TransferMuid();
         return;
     }
-    ISchemEditorTools* tools = SchemEditorToolsService();
+    ISchemEditorTools* tools = FindService<ISchemEditorTools>();
     if (modes.Contains(emEditor) && tools && tools->BgndToSchemeOn())
         ToScheme();
 }
@@ -170,8 +170,8 @@ void TBgndObj::TransferMuid()
 void TBgndObj::ToScheme()
 {
     TObjRef self(this);
-    ISchemArrays* arrays = SchemArraysService();
-    ISchemEditorTools* tools = SchemEditorToolsService();
+    ISchemArrays* arrays = FindService<ISchemArrays>();
+    ISchemEditorTools* tools = FindService<ISchemEditorTools>();
     if (fTip == bkBuilding || fTip == bkSection) {
         const bool consumer = fTip == bkBuilding;
         const TObjType type = consumer ? obPotr : obTruba;

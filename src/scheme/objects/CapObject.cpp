@@ -47,7 +47,7 @@ TRealRect CapBox(QSize extent, qint16 angle)
 
 QList<ISchemWindow*> OpenWindows()
 {
-    if (ISchemWindows* w = SchemWindowsService())
+    if (ISchemWindows* w = FindService<ISchemWindows>())
         return w->OpenWindows();
     return {};
 }
@@ -293,7 +293,7 @@ template <class TBase> void TCaptioned<TBase>::DoMouseMove(ISchemWindow* Sender,
         PaintCaptionAllWindows(nullptr);
         LastMouseX = Message.X;
         LastMouseY = Message.Y;
-        if (ISchemEditorTools* tools = SchemEditorToolsService())
+        if (ISchemEditorTools* tools = FindService<ISchemEditorTools>())
             tools->PaletteShowCaptionOffsets(RoundHalfEven(fXcap), RoundHalfEven(fYcap));
         return;
     }

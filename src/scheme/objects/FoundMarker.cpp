@@ -44,7 +44,7 @@ bool TObjPoint::WindowOpen() const
     if (!fWindowObject || !Sender)
         return false;
     // A window that is closing is no longer listed, though its object may live a little longer.
-    if (ISchemWindows* windows = SchemWindowsService())
+    if (ISchemWindows* windows = FindService<ISchemWindows>())
         return windows->OpenWindows().contains(Sender);
     return true;
 }

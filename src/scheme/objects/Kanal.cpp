@@ -127,7 +127,7 @@ void TKanal::CreateChilds()
     if (!StillLoaded())
         return;
     const QList<int> ids = UchDataIds(fId, TArg::Ref(ParamSet.Tables.IspDiam), kUchChilds);
-    ISchemArrays* arrays = SchemArraysService();
+    ISchemArrays* arrays = FindService<ISchemArrays>();
     if (!arrays)
         return;
     for (int id : ids) {
@@ -142,7 +142,7 @@ void TKanal::CreateChilds()
 void TKanal::ReloadCarriedPipes()
 {
     const QList<int> ids = UchDataIds(fId, 0, kUchCarried);
-    ISchemArrays* arrays = SchemArraysService();
+    ISchemArrays* arrays = FindService<ISchemArrays>();
     if (!arrays)
         return;
     for (int id : ids) {
@@ -185,11 +185,11 @@ bool TKanal::DeleteObj(bool NeedConfirm)
         }
     }
     dop.Close();
-    if (ISchemArrays* arrays = SchemArraysService()) {
+    if (ISchemArrays* arrays = FindService<ISchemArrays>()) {
         for (int id : ids)
             arrays->RemoveObject(obTruba, id);
     }
-    if (ISchemWindows* windows = SchemWindowsService())
+    if (ISchemWindows* windows = FindService<ISchemWindows>())
         windows->UpdateSchemWindows();
     return false;
 }
@@ -209,7 +209,7 @@ void TKanal::GetInfo()
     Service<IPassportRequests>().RunKanalPassport(view, p, [this](const TKanalPassport& r) {
         if (!r.newPipes.isEmpty()) {
             try {
-                ISchemArrays* arrays = SchemArraysService();
+                ISchemArrays* arrays = FindService<ISchemArrays>();
                 for (int id : r.newPipes) {
                     TSchemObject* pipe = arrays ? arrays->AddObject(obTruba) : nullptr;
                     if (!pipe)

@@ -78,7 +78,7 @@ QSize& LargestCellsRef()
 
 double FormScale()
 {
-    ISchemWindows* windows = SchemWindowsService();
+    ISchemWindows* windows = FindService<ISchemWindows>();
     ISchemWindow* form = windows ? windows->SchemForm() : nullptr;
     return form ? form->dScale() : 1.0;
 }
@@ -223,7 +223,7 @@ void TLabObject::SetTip(int Value)
 
 int TLabObject::FindUch()
 {
-    ISchemArrays* arrays = SchemArraysService();
+    ISchemArrays* arrays = FindService<ISchemArrays>();
     if (!arrays || fPix.isEmpty())
         return -1;
     const int x = RoundHalfEven(fXo + fPix.last().X);
@@ -469,7 +469,7 @@ void TLabObject::DoMouseMove(ISchemWindow* Sender, TObjMessage Message)
     TPolyPixObject::DoMouseMove(Sender, Message);
     if (Message.WParam != MK_LBUTTON)
         return;
-    if (ISchemEditorTools* tools = SchemEditorToolsService())
+    if (ISchemEditorTools* tools = FindService<ISchemEditorTools>())
         tools->PaletteSetSaveObjEnabled(FindUch() > 0);
 }
 
@@ -478,7 +478,7 @@ void TLabObject::KeyPress(ISchemWindow* Sender, quint16 Key, float Param)
     TPolyPixObject::KeyPress(Sender, Key, Param);
     if (!IsMoveKey(Key))
         return;
-    if (ISchemEditorTools* tools = SchemEditorToolsService())
+    if (ISchemEditorTools* tools = FindService<ISchemEditorTools>())
         tools->PaletteSetSaveObjEnabled(FindUch() > 0);
 }
 

@@ -50,7 +50,7 @@ TSchemObject* EndObject(int tip, int index)
     const TObjType type = EndObjType(tip);
     if (type == obNil || index < 0)
         return nullptr;
-    ISchemArrays* arrays = SchemArraysService();
+    ISchemArrays* arrays = FindService<ISchemArrays>();
     return arrays ? arrays->ObjectAt(type, index) : nullptr;
 }
 
@@ -158,7 +158,7 @@ void FindEndAt(const TPolyPixObject& line, int vertex, int network, int& tip, QS
 {
     idText.clear();
     index = -1;
-    ISchemArrays* arrays = SchemArraysService();
+    ISchemArrays* arrays = FindService<ISchemArrays>();
     if (!arrays)
         return;
     const QPoint p = LineVertexPoint(line, vertex);
@@ -531,7 +531,7 @@ void TSectionLine::DoLButtonUp(ISchemWindow* Sender)
 void TSectionLine::AddVertex(ISchemWindow* Sender, float X, float Y, quint8 Tip)
 {
     TPolyPixObject::AddVertex(Sender, X, Y, Tip);
-    if (ISchemEditorTools* tools = SchemEditorToolsService())
+    if (ISchemEditorTools* tools = FindService<ISchemEditorTools>())
         tools->SetStatusPanel2(QStringLiteral("Длина : ") + QString::number(GetDlina() * ParamSet.Grid.Koef, 'f', 1) +
             QStringLiteral(" м"));
 }

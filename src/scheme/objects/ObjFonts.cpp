@@ -73,7 +73,7 @@ public:
 
 int SchemFontDpi()
 {
-    if (ISchemWindows* windows = SchemWindowsService())
+    if (ISchemWindows* windows = FindService<ISchemWindows>())
         if (ISchemWindow* w = windows->SchemForm())
             return ValidDpi(w->FontDpi());
     return StandardDpi;

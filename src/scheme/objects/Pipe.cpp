@@ -397,7 +397,7 @@ void TPipe::RefreshLabels(double DiamP, double DiamO, double DlinaP, double Dlin
         break;
     }
     caps.CapDateRem = dateRem;
-    if (ISchemArrays* arrays = SchemArraysService())
+    if (ISchemArrays* arrays = FindService<ISchemArrays>())
         arrays->RefreshPipeLabels(fId, fIdNetwork, caps);
 }
 
@@ -449,7 +449,7 @@ void TPipe::GetNetFromUsel(quint8 _NorK)
     TDm* dm = DataModule();
     ShowWait();
     TFinally hide([] { HideWait(); });
-    ISchemArrays* arrays = SchemArraysService();
+    ISchemArrays* arrays = FindService<ISchemArrays>();
     if (arrays)
         arrays->UnSelectAll();
     TClientDataSet& list = *dm->cdsSpisok;
@@ -473,7 +473,7 @@ void TPipe::SetDamage()
     TObjRef self(this);
     double Tnv = 0;
     if (ActiveNetwork.Base != 3) {
-        ISchemEditorTools* tools = SchemEditorToolsService();
+        ISchemEditorTools* tools = FindService<ISchemEditorTools>();
         const QString text = tools ? tools->TempEditText().trimmed() : QString();
         if (!text.isEmpty()) {
             bool ok = false;
@@ -490,7 +490,7 @@ void TPipe::SetDamage()
     try {
         ShowWait();
         TFinally hide([] { HideWait(); });
-        if (ISchemArrays* arrays = SchemArraysService())
+        if (ISchemArrays* arrays = FindService<ISchemArrays>())
             arrays->UnSelectAll();
         dm->cdsSpisok->Close();
         r = SchemCalls::AccidentArea(fId, ActiveNetwork.Id, ActiveIstok.Id, QString::number(fNusel), Tnv, result);
@@ -499,7 +499,7 @@ void TPipe::SetDamage()
         return;
     }
     if (r == 0) {
-        if (ISchemArrays* arrays = SchemArraysService())
+        if (ISchemArrays* arrays = FindService<ISchemArrays>())
             arrays->SelectFromDataset(*dm->cdsSpisok);
     } else {
         static const char* const kMessages[] = {

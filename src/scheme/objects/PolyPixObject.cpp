@@ -238,7 +238,7 @@ void TPolyPixObject::MoveVertexTo(int index, int X, int Y, float k)
         p.Y = Y * k - fYo;
     if (!ParamSet.Privyazka)
         return;
-    ISchemArrays* arrays = SchemArraysService();
+    ISchemArrays* arrays = FindService<ISchemArrays>();
     float nx = 0;
     float ny = 0;
     if (arrays && arrays->FindNearObject(fObjType, ArrayId(), nx, ny, fXo + p.X, fYo + p.Y)) {
@@ -423,7 +423,7 @@ void TPolyPixObject::SetAngle(double Value)
 {
     fCanPaint = false;
     ClearPlace(nullptr);
-    if (ISchemEditorTools* tools = SchemEditorToolsService())
+    if (ISchemEditorTools* tools = FindService<ISchemEditorTools>())
         tools->SetStatusPanel2(QString::number(Value));
     fAngle = WrappedAngle(Value);
     if (!fPix.isEmpty()) {
@@ -548,7 +548,7 @@ void TPolyPixObject::DoMouseMove(ISchemWindow* Sender, TObjMessage Message)
         PaintOnWindow(Sender);
     } else if (fObjMode == omRotate) {
         SetAngle(fAngle + (left ? dy : shift ? dy / 10 : dy / 2));
-        if (ISchemEditorTools* tools = SchemEditorToolsService())
+        if (ISchemEditorTools* tools = FindService<ISchemEditorTools>())
             tools->PaletteShowAngle(fAngle);
     } else if (fObjMode == omSize) {
         PaintOnWindow(Sender);
@@ -828,7 +828,7 @@ bool TPolyPixObject::Intersect(TSchemObject& aObj)
 
 bool TPolyPixObject::IntersectPoly(TSchemObject& aObj)
 {
-    ISchemWindows* windows = SchemWindowsService();
+    ISchemWindows* windows = FindService<ISchemWindows>();
     ISchemWindow* form = windows ? windows->SchemForm() : nullptr;
     const double sc = form ? form->dScale() : 1.0;
     const QRegion area = aObj.GetRegion(sc);
@@ -909,7 +909,7 @@ void TPolyPixObject::Cancel()
         return;
     fIsVisibleVertex = false;
     fCanPaint = true;
-    if (ISchemArrays* arrays = SchemArraysService())
+    if (ISchemArrays* arrays = FindService<ISchemArrays>())
         arrays->RefreshSchemForms();
 }
 

@@ -49,7 +49,7 @@ void AddServerConsumers(const QList<int>& ids)
 {
     if (ids.isEmpty())
         return;
-    ISchemArrays* arrays = SchemArraysService();
+    ISchemArrays* arrays = FindService<ISchemArrays>();
     if (!arrays)
         return;
     for (int id : ids) {
@@ -395,7 +395,7 @@ void TPotreb::Devide(int X1, int Y1, int X2, int Y2, int SBoxHorzSP, int SBoxVer
         ds->Open();
         if (ds->IsEmpty())
             throw ESchemSaveAbort(kCutError);
-        ISchemArrays* arrays = SchemArraysService();
+        ISchemArrays* arrays = FindService<ISchemArrays>();
         copy = arrays ? dynamic_cast<TPotreb*>(arrays->AddObject(obPotr)) : nullptr;
         if (!copy) {
             qWarning("Consumer %d: the consumer array takes no new object; the copy shows after the next load", fId);
@@ -422,7 +422,7 @@ void TPotreb::Devide(int X1, int Y1, int X2, int Y2, int SBoxHorzSP, int SBoxVer
     // A write the server refused is not assumed: the object shows what the server holds.
     if (!copy->SaveRow())
         copy->Cancel();
-    if (ISchemWindows* windows = SchemWindowsService())
+    if (ISchemWindows* windows = FindService<ISchemWindows>())
         if (ISchemWindow* form = windows->SchemForm())
             form->SetCopyPasteMenuTag(0);
     if (!SaveRow())
@@ -436,6 +436,6 @@ void TPotreb::EndDevide()
     fIsVisibleVertex = false;
     fInEdit = false;
     Repaint();
-    if (ISchemEditorTools* tools = SchemEditorToolsService())
+    if (ISchemEditorTools* tools = FindService<ISchemEditorTools>())
         tools->PaletteEndObjectEdit();
 }

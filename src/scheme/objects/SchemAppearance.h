@@ -34,9 +34,6 @@ public:
     virtual TColor ElementColor(const QString& element, int pos) = 0;
 };
 
-// The registered service; nullptr (after one warning) when none is registered.
-ISchemAppearance* SchemAppearanceService();
-
 // The label font of a type; an empty one without the service.
 TObjFont LabelFont(TObjType type);
 // A colour of the table; black without the service.

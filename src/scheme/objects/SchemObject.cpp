@@ -110,7 +110,7 @@ const QString kCancelDependsError = QStringLiteral("Ошибка отмены и
 
 QList<ISchemWindow*> OpenWindows()
 {
-    if (ISchemWindows* w = SchemWindowsService())
+    if (ISchemWindows* w = FindService<ISchemWindows>())
         return w->OpenWindows();
     return {};
 }
@@ -120,7 +120,7 @@ QList<ISchemWindow*> OpenWindows()
 QString DependLineIds(const TDependsArr& depends)
 {
     QStringList ids;
-    if (ISchemArrays* arrays = SchemArraysService()) {
+    if (ISchemArrays* arrays = FindService<ISchemArrays>()) {
         for (const TDepend& d : depends)
             if (TSchemObject* line = arrays->DependLine(d))
                 ids << QString::number(line->Id());
@@ -131,7 +131,7 @@ QString DependLineIds(const TDependsArr& depends)
 // Reloads the listed lines from the server; throws as the server call does.
 void ReloadLines(const QString& ids)
 {
-    ISchemArrays* arrays = SchemArraysService();
+    ISchemArrays* arrays = FindService<ISchemArrays>();
     if (arrays && !ids.isEmpty())
         arrays->LoadObjectsInfo(ids);
 }
@@ -333,7 +333,7 @@ bool TSchemObject::StillLoaded() const
     // A new object has no id to be found by; the caller's reference keeps it alive.
     if (fId < 0)
         return true;
-    ISchemArrays* arrays = SchemArraysService();
+    ISchemArrays* arrays = FindService<ISchemArrays>();
     if (!arrays)
         return true;
     return arrays->FindObject(fObjType, fId) == this;
@@ -529,7 +529,7 @@ void TSchemObject::FindDepends()
     DropRareIfEmpty();
     if (!ParamSet.AutoUsels || !NodeTypes.Contains(fObjType))
         return;
-    ISchemArrays* arrays = SchemArraysService();
+    ISchemArrays* arrays = FindService<ISchemArrays>();
     if (!arrays)
         return;
     TDependsArr found = arrays->FindDepends(*this);
@@ -555,10 +555,10 @@ void TSchemObject::MoveWithDepends(double dX, double dY)
     fYo = float(fYo + dY);
     if (depends().isEmpty())
         return;
-    ISchemArrays* arrays = SchemArraysService();
+    ISchemArrays* arrays = FindService<ISchemArrays>();
     if (!arrays)
         return;
-    ISchemWindows* windows = SchemWindowsService();
+    ISchemWindows* windows = FindService<ISchemWindows>();
     ISchemWindow* form = windows ? windows->SchemForm() : nullptr;
     for (const TDepend& d : depends()) {
         TSchemObject* line = arrays->DependLine(d);
@@ -601,20 +601,20 @@ bool TSchemObject::IsVisible()
 
 bool TSchemObject::IsLayerVisible() const
 {
-    ISchemWindows* windows = SchemWindowsService();
+    ISchemWindows* windows = FindService<ISchemWindows>();
     return windows ? windows->IsLayerVisible(fIdLayer) : true;
 }
 
 bool TSchemObject::IsLocked()
 {
-    ISchemWindows* windows = SchemWindowsService();
+    ISchemWindows* windows = FindService<ISchemWindows>();
     return windows ? windows->IsLayerUnlocked(fIdLayer) : true;
 }
 
 bool TSchemObject::GetPriznak(TSchemObject& _Area)
 {
     fPriznak = 0;
-    ISchemWindows* windows = SchemWindowsService();
+    ISchemWindows* windows = FindService<ISchemWindows>();
     ISchemWindow* form = windows ? windows->SchemForm() : nullptr;
     const double sc = form ? form->dScale() : 1.0;
     const QRegion area = _Area.GetRegion(sc);
@@ -747,12 +747,12 @@ bool TSchemObject::MessageHandler(ISchemWindow* Sender, TObjMessage& Message)
             AddVertex(Sender, float(x), float(y), quint8(Message.WParam & 0xFF));
         if (op == opDevideUch && modes.Contains(emEditor) && (fObjType == obTruba || fObjType == obKanal)) {
             DevideByPress(Sender, Message.LParam(), DevideTip);
-            if (ISchemEditorTools* tools = SchemEditorToolsService())
+            if (ISchemEditorTools* tools = FindService<ISchemEditorTools>())
                 tools->PaletteUpdateStatus();
             break;
         }
         if (Message.WParam == (MK_LBUTTON | MK_CONTROL) && WayTypes.Contains(fObjType)) {
-            ISchemEditorTools* tools = SchemEditorToolsService();
+            ISchemEditorTools* tools = FindService<ISchemEditorTools>();
             if (tools && tools->RouteBuildingOn()) {
                 ToggleOnWay();
                 break;
@@ -846,7 +846,7 @@ void TSchemObject::DoRButtonDown(ISchemWindow* Sender, TObjMessage& Message)
     const TEditModes modes = EditorState.ModeFlags();
     if (modes.Contains(emSelect) && Message.WParam == (MK_RBUTTON | MK_CONTROL)) {
         if (modes.Contains(emGroupEdit)) {
-            ISchemEditorTools* tools = SchemEditorToolsService();
+            ISchemEditorTools* tools = FindService<ISchemEditorTools>();
             if (tools && tools->GroupOperationsPending()) {
                 ShowMessageBox(QStringLiteral("Сперва завершите операции группового редактирования!"));
                 return;
@@ -863,7 +863,7 @@ void TSchemObject::DoRButtonDown(ISchemWindow* Sender, TObjMessage& Message)
         if (toggled)
             Message.Result = 1;
         ClearPlace(nullptr);
-        if (ISchemArrays* arrays = SchemArraysService())
+        if (ISchemArrays* arrays = FindService<ISchemArrays>())
             arrays->FillOpersAll();
         return;
     }
@@ -905,7 +905,7 @@ void TSchemObject::DoMouseMove(ISchemWindow* Sender, TObjMessage Message)
         PaintOnWindow(Sender); // XOR: on at the new place
     } else if (fObjMode == omRotate) {
         SetAngle(fAngle + (left ? dy : shift ? dy / 10 : dy / 2));
-        if (ISchemEditorTools* tools = SchemEditorToolsService())
+        if (ISchemEditorTools* tools = FindService<ISchemEditorTools>())
             tools->PaletteShowAngle(fAngle);
     }
     LastMouseX = x;
@@ -996,7 +996,7 @@ void TSchemObject::CancelDepends()
     }
     HideWait();
     SchemPaintOn = true;
-    if (ISchemWindows* windows = SchemWindowsService())
+    if (ISchemWindows* windows = FindService<ISchemWindows>())
         windows->UpdateSchemWindows();
 }
 
@@ -1009,7 +1009,7 @@ void TSchemObject::SaveDepends()
     bool refused = false;
     ShowWait();
     try {
-        ISchemEditorTools* tools = SchemEditorToolsService();
+        ISchemEditorTools* tools = FindService<ISchemEditorTools>();
         QString text = tools ? tools->ElemsToJson(depends()) : QString();
         if (!text.isEmpty()) {
             TDm* dm = DataModule();
@@ -1030,6 +1030,6 @@ void TSchemObject::SaveDepends()
     } catch (const std::exception& e) {
         qWarning("Reloading the bound lines after a refused save failed: %s", e.what());
     }
-    if (ISchemWindows* windows = SchemWindowsService())
+    if (ISchemWindows* windows = FindService<ISchemWindows>())
         windows->UpdateSchemWindows();
 }

@@ -224,7 +224,7 @@ void SelectServedNetwork(int kind, int id)
     }
     TDm* dm = RequireDataModule();
     TWaitScope wait;
-    ISchemArrays* arrays = SchemArraysService();
+    ISchemArrays* arrays = FindService<ISchemArrays>();
     if (arrays)
         arrays->UnSelectAll();
     dm->cdsSpisok->Close();
@@ -323,7 +323,7 @@ TIstok* IstokOfMenu(int tip, int arrayIndex)
     const TObjType kind = KindOfTip(tip);
     if (kind == obNil)
         return nullptr;
-    ISchemArrays* arrays = SchemArraysService();
+    ISchemArrays* arrays = FindService<ISchemArrays>();
     return arrays ? dynamic_cast<TIstok*>(arrays->ObjectAt(kind, arrayIndex)) : nullptr;
 }
 

@@ -114,7 +114,7 @@ int InsertObject(int lTip, const TSchemObject& line, QPoint P, QList<std::pair<T
     const TObjType type = InsertedType(lTip, caption, shift);
     if (type == obNil)
         return 0;
-    ISchemArrays* arrays = SchemArraysService();
+    ISchemArrays* arrays = FindService<ISchemArrays>();
     TSchemObject* o = arrays ? arrays->AddObject(type) : nullptr;
     if (!o)
         throw ESplitFailed(QStringLiteral("Не удалось создать объект в точке разделения."));
@@ -152,7 +152,7 @@ void ReloadTouched(const QString& message, const QList<std::pair<TObjType, int>>
         if (t.second > 0 && !ids.contains(QString::number(t.second)))
             ids << QString::number(t.second);
     }
-    ISchemArrays* arrays = SchemArraysService();
+    ISchemArrays* arrays = FindService<ISchemArrays>();
     if (ids.isEmpty() || !arrays)
         return;
     try {
@@ -160,7 +160,7 @@ void ReloadTouched(const QString& message, const QList<std::pair<TObjType, int>>
     } catch (const std::exception& e) {
         qWarning("Split: reloading the touched objects failed: %s", e.what());
     }
-    if (ISchemWindows* windows = SchemWindowsService())
+    if (ISchemWindows* windows = FindService<ISchemWindows>())
         windows->UpdateSchemWindows();
 }
 
@@ -207,7 +207,7 @@ TLine* LoadSecondPart(TDm* dm, TObjType type, const QString& message, QList<std:
 {
     TClientDataSet& schema = *dm->cdsSchema;
     schema.Open();
-    ISchemArrays* arrays = SchemArraysService();
+    ISchemArrays* arrays = FindService<ISchemArrays>();
     auto* second = arrays && !schema.IsEmpty() ? dynamic_cast<TLine*>(arrays->AddObject(type)) : nullptr;
     if (!second) {
         schema.Close();
@@ -516,7 +516,7 @@ void TKanal::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _Id)
             ShowMessageBox(QString::fromUtf8(e.what()));
             carried.clear();
         }
-        ISchemArrays* arrays = SchemArraysService();
+        ISchemArrays* arrays = FindService<ISchemArrays>();
         for (int pipeId : carried) {
             auto* pipe = arrays ? dynamic_cast<TPipe*>(arrays->FindObject(obTruba, pipeId)) : nullptr;
             if (pipe) {

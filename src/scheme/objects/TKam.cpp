@@ -149,7 +149,7 @@ void TTKam::GetInfo()
         if (r.NewType > 0)
             LoadType(r.NewType);
         // The passport may have changed the valves standing in the chamber.
-        if (ISchemArrays* arrays = SchemArraysService())
+        if (ISchemArrays* arrays = FindService<ISchemArrays>())
             arrays->LoadPipeValves(fId);
     });
 }

@@ -50,7 +50,7 @@ const QString kDeleteQuestion = QStringLiteral("Удаление объекта 
 
 ISchemWindow* ActiveSchemForm()
 {
-    ISchemWindows* windows = SchemWindowsService();
+    ISchemWindows* windows = FindService<ISchemWindows>();
     return windows ? windows->SchemForm() : nullptr;
 }
 
@@ -219,7 +219,7 @@ void TTextObject::SetInEdit(bool Value)
     if (!Value)
         return;
     CurVertex = -1;
-    if (ISchemEditorTools* tools = SchemEditorToolsService())
+    if (ISchemEditorTools* tools = FindService<ISchemEditorTools>())
         tools->PaletteShowTextFont({fFontName, fFontHeight, fFontColor, fFontIsBold, fFontIsItalic, fFontIsUnderline});
     if (ISchemWindow* form = ActiveSchemForm()) {
         SetTxtCaretPos(form);

@@ -59,7 +59,7 @@ bool WriteRow(TClientDataSet& ds, const QString* path, double scale, int x, int 
 
 void RepaintSchem()
 {
-    if (ISchemWindows* w = SchemWindowsService())
+    if (ISchemWindows* w = FindService<ISchemWindows>())
         w->UpdateSchemWindows();
 }
 

@@ -329,7 +329,7 @@ int PasteElements(bool atPoint)
         }
     }
     Log(QStringLiteral("Вставка элементов: успешно вставлено %1 из %2").arg(pasted).arg(attempts));
-    if (ISchemWindows* w = SchemWindowsService())
+    if (ISchemWindows* w = FindService<ISchemWindows>())
         w->UpdateSchemWindows();
     return pasted;
 }

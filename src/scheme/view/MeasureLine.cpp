@@ -310,7 +310,7 @@ TMeasLinePanel::TMeasLinePanel(QWidget* parent) : QWidget(parent)
     connect(ClearBtn, &QToolButton::clicked, this, [] {
         if (MeasureLine)
             MeasureLine->Clear();
-        if (ISchemWindows* windows = SchemWindowsService())
+        if (ISchemWindows* windows = FindService<ISchemWindows>())
             windows->UpdateSchemWindows();
     });
 }

@@ -86,7 +86,7 @@ TObjActionsForm* GroupMoveForm()
 
 ISchemEditorTools* Tools()
 {
-    return SchemEditorToolsService();
+    return FindService<ISchemEditorTools>();
 }
 
 // Repaints the program's scheme window (this one when it is not registered).
@@ -278,7 +278,7 @@ void TSchemForm::CreateNewObject(TObjMessage& msg)
     const TOper op = EditorState.Operation();
     const bool leftPress = msg.Msg == TMouseMsg::LButtonDown;
     const TRealPoint at = SchemPointOf(msg.X, msg.Y);
-    ISchemArrays* arrays = SchemArraysService();
+    ISchemArrays* arrays = FindService<ISchemArrays>();
     if (!arrays)
         return;
     ISchemEditorTools* tools = Tools();

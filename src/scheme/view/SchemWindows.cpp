@@ -80,6 +80,6 @@ void RepaintSchemForms()
 
 void UpdateSchemWindows()
 {
-    if (ISchemWindows* w = SchemWindowsService())
+    if (ISchemWindows* w = FindService<ISchemWindows>())
         w->UpdateSchemWindows();
 }

@@ -326,7 +326,7 @@ TEST_F(AllArraysTest, FindNearObjectSnapsToVerticesAndOrigins)
     // The service gives the same answer to the line objects.
     float nx = 0;
     float ny = 0;
-    EXPECT_TRUE(SchemArraysService()->FindNearObject(obLine, 1, nx, ny, 151, 102));
+    EXPECT_TRUE(FindService<ISchemArrays>()->FindNearObject(obLine, 1, nx, ny, 151, 102));
     EXPECT_FLOAT_EQ(nx, 150);
 }
 
@@ -372,7 +372,7 @@ TEST_F(AllArraysTest, FindNearObjectFallsBackToTheUnderlayOutlinesAndSectionLine
 
 TEST_F(AllArraysTest, ServiceFindsAddsRemovesAndBindsLineEnds)
 {
-    ISchemArrays* service = SchemArraysService();
+    ISchemArrays* service = FindService<ISchemArrays>();
     ASSERT_NE(service, nullptr);
     TSchemObject* added = service->AddObject(obTKam);
     ASSERT_NE(added, nullptr);

@@ -525,7 +525,7 @@ TEST_F(EditorFormTest, LineSwatchColoursTheCurrentLineAndTheNewOnes)
     answer = QColor(0, 255, 0);
     f.LinesBtn->click();
     Click(f.ColLineShape, Qt::LeftButton);
-    const ISchemEditorTools::TNewLineParams p = SchemEditorToolsService()->PaletteNewLineParams();
+    const ISchemEditorTools::TNewLineParams p = FindService<ISchemEditorTools>()->PaletteNewLineParams();
     EXPECT_EQ(p.Bgnd, RGBToColor(0, 255, 0));
     EXPECT_EQ(p.Border, RGBToColor(0, 0, 255));
     // Refused colour dialog: nothing changes.
@@ -559,7 +559,7 @@ TEST_F(EditorFormTest, ReleasingADSOrWMovesTheFocusToTheSchemeWindowOnlyWithACur
 TEST_F(EditorFormTest, SchemeWindowKeysChooseToolsAndAPipeGoesOnAtItsEnd)
 {
     TEditorForm& f = Open();
-    ISchemEditorTools* tools = SchemEditorToolsService();
+    ISchemEditorTools* tools = FindService<ISchemEditorTools>();
     ASSERT_TRUE(tools);
     tools->PaletteChooseNewTool(ISchemEditorTools::TNewTool::Pipe);
     EXPECT_TRUE(f.UchToolBtn->isChecked());

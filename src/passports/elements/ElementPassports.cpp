@@ -501,7 +501,7 @@ TPassportDecl PumpStation()
         Step(S::PotrSystem, kInfoRefused, {S::Schema, S::PotrSystem}),
         Step(
             S::Uchastki, QStringLiteral("Ошибка записи данных (Гидравлика)"), {S::Schema, S::PotrSystem, S::Uchastki})};
-    d.SuccessResult = 2;
+    d.SuccessResult = mrCancel;
     d.CancelSets = {S::Schema, S::PotrSystem, S::Uchastki};
     d.CancelResult = 2;
     return d;
@@ -703,7 +703,7 @@ TPassportDecl Reservoir()
     d.Steps = {Step(S::PotrSystem, head + QStringLiteral("(Гидравлика)"), {}, false),
         Step(S::Uchastki, head + QStringLiteral("(Гидравлика)"), {}, false),
         Step(S::Schema, head + QStringLiteral("(Схема)"), {}, false)};
-    d.SuccessResult = 1;
+    d.SuccessResult = mrOk;
     d.CloseAnyway = true;
     d.CancelSets = {S::Schema, S::Uchastki, S::PotrSystem};
     d.CancelResult = 2;

@@ -35,8 +35,8 @@ constexpr int kSectionPipe = 100;
 constexpr int kSectionKanal = 120;
 
 // A form's modal result when it saved what it shows, and its OK.
-constexpr int kSaved = 6;
-constexpr int kOk = 1;
+constexpr int kSaved = mrYes;
+constexpr int kOk = mrOk;
 
 // The data sets the passports are prepared in.
 enum class TSet { Schema, PotrInfo, Uchastki, UchInfo, PotrSystem };

@@ -5,6 +5,8 @@
 // success and on Cancel. TPassportForm builds and runs the form from it; bespoke rules of a
 // kind are small hooks beside its table.
 
+#include "platform/ui/Dialogs.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -109,12 +111,12 @@ struct TPassportDecl
 
     // Writing.
     QList<TWriteStep> Steps;
-    int SuccessResult = 6;
+    int SuccessResult = mrYes;
     bool CloseAnyway = false; // the result is set even when a step was refused
 
     // Cancel.
     QList<TPassSet> CancelSets;
-    int CancelResult = 7;
+    int CancelResult = mrNo;
 
     // Hooks.
     std::function<void(TPassportForm&)> Shown; // after the first showing

@@ -117,6 +117,13 @@ TAnswer MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons
 // `text` tells what the form asks, for the record (a question's text, for instance).
 int ExecModal(QDialog& dialog, const QString& text = QString());
 
+// The results a form closes with where its caller tells them apart (what ExecModal answers, a
+// passport's modal result); every form and caller uses these names.
+inline constexpr int mrOk = 1;
+inline constexpr int mrCancel = 2;
+inline constexpr int mrYes = 6;
+inline constexpr int mrNo = 7;
+
 // File dialogs, arguments as QFileDialog takes them; `filter` in the form
 // "Description|*.a;*.b|Other|*.c" (that of the client's forms) or in Qt's
 // "Description (*.a *.b);;Other (*.c)". An empty result means cancelled.

@@ -10,6 +10,7 @@
 // User-interface thread only.
 
 #include "platform/core/ServiceRegistry.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QDialog>
 #include <QString>
@@ -30,12 +31,6 @@ class QPlainTextEdit;
 class QStatusBar;
 class QTreeWidget;
 class QTreeWidgetItem;
-
-// Results of the two dialogs as the shell reads them.
-inline constexpr int mrOk = 1;
-inline constexpr int mrCancel = 2;
-inline constexpr int mrYes = 6;
-inline constexpr int mrNo = 7;
 
 // One tree node.
 struct TNodeRec

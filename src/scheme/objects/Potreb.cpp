@@ -273,7 +273,7 @@ void TPotreb::GetInfo()
         // Whatever button closed it: the consumers it made in the other networks.
         if (p.Kind == TConsumerPassport::TKind::PotrGlobal && p.IdAddress > 0)
             AddServerConsumers(p.newPotrs);
-        if (p.ModalResult != 1)
+        if (p.ModalResult != mrOk)
             return;
         // Saved: the caption again from the saved information row and the building's address.
         TDm* dm = RequireDataModule();

@@ -5,6 +5,8 @@
 //
 // User-interface thread only.
 
+#include "platform/ui/Dialogs.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -14,8 +16,8 @@ class TEditVectFileForm : public QDialog
 {
     Q_OBJECT
 public:
-    static constexpr int mrYes = 6;
-    static constexpr int mrNo = 7;
+    static constexpr int mrYes = ::mrYes;
+    static constexpr int mrNo = ::mrNo;
 
     explicit TEditVectFileForm(QWidget* owner = nullptr);
 

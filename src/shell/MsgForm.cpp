@@ -47,16 +47,16 @@ bool MsgObjTypeToObjType(int code, TObjType& type)
     case 4:
         type = obUsel;
         return true;
-    case 71:
+    case ObjKind(obKotel).Tip:
         type = obKotel;
         return true;
-    case 72:
+    case ObjKind(obCTP).Tip:
         type = obCTP;
         return true;
-    case 73:
+    case ObjKind(obPNS).Tip:
         type = obPNS;
         return true;
-    case 74:
+    case ObjKind(obReservuar).Tip:
         type = obReservuar;
         return true;
     default:

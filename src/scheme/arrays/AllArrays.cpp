@@ -567,25 +567,24 @@ void FindUselAt(int X, int Y, int NetworkId, int& Code, QString& IdText, int& In
     {
         TObjType Kind;
         TTest Test;
-        int Code;
         bool Takes;
     };
     const TStep steps[] = {
-        {obUsel, TTest::Network, 4, true},
-        {obTKam, TTest::None, 3, true},
-        {obZad, TTest::Network, 10, true},
-        {obSchetchik, TTest::Network, 14, true},
-        {obRegul, TTest::Network, 11, true},
-        {obShaiba, TTest::Network, 12, true},
-        {obPeremuchka, TTest::Network, 13, true},
-        {obPozhGidr, TTest::Network, 15, true},
-        {obDrKolodec, TTest::Network, 101, true},
-        {obDrClear, TTest::Network, 102, true},
-        {obKotel, TTest::Visible, 71, BaseBelow2()},
-        {obCTP, TTest::Visible, 72, BaseBelow2()},
-        {obPNS, TTest::Visible, 73, BaseIn0To2()},
-        {obReservuar, TTest::Visible, 74, BaseIs(2)},
-        {obPotr, TTest::Network, 1, true},
+        {obUsel, TTest::Network, true},
+        {obTKam, TTest::None, true},
+        {obZad, TTest::Network, true},
+        {obSchetchik, TTest::Network, true},
+        {obRegul, TTest::Network, true},
+        {obShaiba, TTest::Network, true},
+        {obPeremuchka, TTest::Network, true},
+        {obPozhGidr, TTest::Network, true},
+        {obDrKolodec, TTest::Network, true},
+        {obDrClear, TTest::Network, true},
+        {obKotel, TTest::Visible, BaseBelow2()},
+        {obCTP, TTest::Visible, BaseBelow2()},
+        {obPNS, TTest::Visible, BaseIn0To2()},
+        {obReservuar, TTest::Visible, BaseIs(2)},
+        {obPotr, TTest::Network, true},
     };
     for (const TStep& step : steps) {
         const TSchemArrayAccess* arr = step.Takes ? RegisteredSchemArray(step.Kind) : nullptr;
@@ -605,7 +604,7 @@ void FindUselAt(int X, int Y, int NetworkId, int& Code, QString& IdText, int& In
                 continue;
             if (!o->HitTest(X, Y, 100))
                 continue;
-            Code = step.Code;
+            Code = ObjKind(step.Kind).Tip;
             IdText = QString::number(o->Id());
             Index = o->ArrayId();
             return;

@@ -1,5 +1,43 @@
 #include "scheme/model/SchemObjTypes.h"
 
+namespace {
+
+constexpr bool InKindOrder()
+{
+    for (std::size_t i = 0; i < ObjKinds.size(); ++i)
+        if (static_cast<std::size_t>(ObjKinds[i].Kind) != i)
+            return false;
+    return true;
+}
+static_assert(InKindOrder(), "the table of kinds lists the kinds in TObjType order");
+
+// Every copied kind has a kind code and one place in the copy and one in the paste, the places
+// running from 0 without a gap.
+constexpr bool CopyPlacesAreWhole()
+{
+    int copied = 0;
+    for (const TObjKind& k : ObjKinds) {
+        const bool copies = k.CopyKind != 0;
+        if (copies != (k.CopyOrder >= 0) || copies != (k.PasteOrder >= 0))
+            return false;
+        copied += copies ? 1 : 0;
+    }
+    for (int place = 0; place < copied; ++place) {
+        int inCopy = 0;
+        int inPaste = 0;
+        for (const TObjKind& k : ObjKinds) {
+            inCopy += k.CopyOrder == place ? 1 : 0;
+            inPaste += k.PasteOrder == place ? 1 : 0;
+        }
+        if (inCopy != 1 || inPaste != 1)
+            return false;
+    }
+    return true;
+}
+static_assert(CopyPlacesAreWhole(), "each copied kind has one place in the copy and one in the paste");
+
+} // namespace
+
 QString ObjTypeCaption(TObjType t)
 {
     const auto i = static_cast<unsigned>(t);

@@ -94,63 +94,99 @@ enum TObjType : quint8 {
 
 inline constexpr int ObjTypeCount = 24;
 
-// Caption of each kind, UTF-8; used in questions and in the status bar. obNil has none
-// (an empty text).
-inline constexpr std::array<const char*, ObjTypeCount> ObjTypeCaps = {
-    "",
-    "Потребитель",
-    "Трубопровод",
-    "Метка трубопровода",
-    "Тепловая камера",
-    "Котельная",
-    "Линия/Полигон",
-    "Надпись",
-    "Шайба",
-    "Регулятор",
-    "Задвижка",
-    "Перемычка",
-    "Счетчик",
-    "Водопроводный колодец",
-    "Узел",
-    "Участок",
-    "Геодезическая отметка",
-    "Метка участка",
-    "Кадастровый участок",
-    "Перепадный колодец",
-    "Очистное сооружение",
-    "ЦТП",
-    "ПНС",
-    "Резервуар чистой воды",
+// The table of object kinds, one row per kind in TObjType order: what every part of the
+// client knows of a kind is read from here, never written out again.
+struct TObjKind
+{
+    TObjType Kind;
+    // The server's type code (field "Tip" of a scheme row). Sources are saved as 70 + their
+    // source kind (71 to 74).
+    int Tip;
+    // The object array that holds the kind's objects; nullptr: none.
+    const char* Array;
+    // Used in questions and in the status bar, UTF-8; obNil has none (an empty text).
+    const char* Caption;
+    // The kind's row of the colour table (ColElements); -1: none.
+    int ColorRow;
+    // The window class of the kind's passport (the heat networks' where the network decides:
+    // PassportWindowClass gives the others); nullptr: the kind has none.
+    const char* Passport;
+    // The kind code of the server's copy; 0: the kind is not copied.
+    int CopyKind;
+    // Only the elements of the active network are copied.
+    bool CopyActiveOnly;
+    // The places of the kind's array in the copy and in the paste (the water wells before the
+    // lines, the washers before the regulators); -1: not copied.
+    int CopyOrder;
+    int PasteOrder;
 };
 
-// Server type code of each kind (field "Tip" of a scheme row). Sources are saved as
-// 70 + their source kind (71 to 74).
-inline constexpr std::array<int, ObjTypeCount> ObjTypeTips = {
-    0,
-    1,
-    2,
-    5,
-    3,
-    71,
-    6,
-    1000,
-    12,
-    11,
-    10,
-    13,
-    14,
-    15,
-    4,
-    20,
-    50,
-    51,
-    60,
-    101,
-    102,
-    72,
-    73,
-    74,
-};
+inline constexpr std::array<TObjKind, ObjTypeCount> ObjKinds = {{
+    {obNil, 0, nullptr, "", -1, nullptr, 0, false, -1, -1},
+    {obPotr, 1, "PotrebArr", "Потребитель", 0, "TPotrForm", 1, true, 0, 0},
+    {obTruba, 2, "PipeArr", "Трубопровод", 2, "TPipeDatForm", 2, true, 14, 15},
+    {obPipeLab, 5, "PipeLabArr", "Метка трубопровода", 9, nullptr, 0, false, -1, -1},
+    {obTKam, 3, "TKamArr", "Тепловая камера", 4, "TTkDatForm", 3, false, 1, 1},
+    {obKotel, 71, "KotelArr", "Котельная", 3, "TIstKotelDatForm", 71, false, 9, 10},
+    {obLine, 6, "LineArr", "Линия/Полигон", 10, nullptr, 6, true, 8, 9},
+    {obTxt, 1000, "TextObjectArr", "Надпись", 11, nullptr, 100, false, 13, 14},
+    {obShaiba, 12, "ShaibaArr", "Шайба", 6, "TShaibaDatForm", 12, true, 7, 5},
+    {obRegul, 11, "RegulArr", "Регулятор", 14, "TRegulDatForm", 11, true, 5, 6},
+    {obZad, 10, "ZadvizhkaArr", "Задвижка", 5, "TZadDatForm", 10, true, 3, 3},
+    {obPeremuchka, 13, "PeremuchkaArr", "Перемычка", 7, "TPeremDatForm", 13, true, 6, 7},
+    {obSchetchik, 14, "SchetchikArr", "Счетчик", 8, "TSchetDatForm", 14, true, 4, 4},
+    {obPozhGidr, 15, "PozhGidrArr", "Водопроводный колодец", 12, "THydroKolodecForm", 15, true, 16, 8},
+    {obUsel, 4, "UselArr", "Узел", 4, "TUselDatForm", 4, true, 2, 2},
+    {obKanal, 20, "KanalArr", "Участок", 1, "TKanalUchForm", 20, true, 15, 16},
+    {obGeoLab, 50, "GeoLabelArr", "Геодезическая отметка", 15, "TGeoLabDatForm", 0, false, -1, -1},
+    {obUchLab, 51, "UchLabArr", "Метка участка", 9, nullptr, 0, false, -1, -1},
+    {obKadastr, 60, "KadastrObjArr", "Кадастровый участок", 16, "TKadastrDatForm", 0, false, -1, -1},
+    {obDrKolodec, 101, "DrainKolodecArr", "Перепадный колодец", 17, "TDrKolodecForm", 0, false, -1, -1},
+    {obDrClear, 102, "DrainClearArr", "Очистное сооружение", 18, "TClearDatForm", 0, false, -1, -1},
+    {obCTP, 72, "CTPArr", "ЦТП", 3, "TCTPForm", 72, false, 10, 11},
+    {obPNS, 73, "PNSArr", "ПНС", 3, "TPNSDatForm", 73, true, 11, 12},
+    {obReservuar, 74, "ReservuarArr", "Резервуар чистой воды", 3, "THydroRezervWhaterForm", 74, true, 12, 13},
+}};
+
+// The row of a kind; obNil's for a value outside the enumeration.
+constexpr const TObjKind& ObjKind(TObjType t)
+{
+    const auto i = static_cast<std::size_t>(t);
+    return i < ObjKinds.size() ? ObjKinds[i] : ObjKinds[0];
+}
+
+// One column of the table, in TObjType order.
+template <class F> constexpr auto ObjKindColumn(F column)
+{
+    std::array<decltype(column(ObjKinds[0])), ObjTypeCount> values {};
+    for (std::size_t i = 0; i < ObjKinds.size(); ++i)
+        values[i] = column(ObjKinds[i]);
+    return values;
+}
+
+// The kinds copied, in the order of the copy, and in the order of the paste.
+template <bool Paste> constexpr auto CopiedObjKinds()
+{
+    constexpr std::size_t n = [] {
+        std::size_t c = 0;
+        for (const TObjKind& k : ObjKinds)
+            c += k.CopyOrder >= 0 ? 1 : 0;
+        return c;
+    }();
+    std::array<TObjType, n> kinds {};
+    for (const TObjKind& k : ObjKinds) {
+        const int place = Paste ? k.PasteOrder : k.CopyOrder;
+        if (place >= 0)
+            kinds[std::size_t(place)] = k.Kind;
+    }
+    return kinds;
+}
+
+// Caption of each kind, UTF-8.
+inline constexpr auto ObjTypeCaps = ObjKindColumn([](const TObjKind& k) { return k.Caption; });
+
+// Server type code of each kind.
+inline constexpr auto ObjTypeTips = ObjKindColumn([](const TObjKind& k) { return k.Tip; });
 
 // The caption of a kind as text; empty for obNil and for a value outside the enumeration.
 QString ObjTypeCaption(TObjType t);

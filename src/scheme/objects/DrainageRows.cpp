@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr int kTipKolodec = 101;
-constexpr int kTipClear = 102;
+constexpr int kTipKolodec = ObjKind(obDrKolodec).Tip;
+constexpr int kTipClear = ObjKind(obDrClear).Tip;
 
 } // namespace
 

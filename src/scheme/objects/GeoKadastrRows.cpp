@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr int kTipGeo = 50;
-constexpr int kTipKadastr = 60;
+constexpr int kTipGeo = ObjKind(obGeoLab).Tip;
+constexpr int kTipKadastr = ObjKind(obKadastr).Tip;
 
 // The caption part of a row.
 template <class TObj>

@@ -28,21 +28,21 @@ namespace {
 
 // Server type codes of end objects.
 enum : int {
-    tipPotr = 1,
-    tipTKam = 3,
-    tipUsel = 4,
-    tipZad = 10,
-    tipRegul = 11,
-    tipShaiba = 12,
-    tipPeremuchka = 13,
-    tipSchetchik = 14,
-    tipPozhGidr = 15,
-    tipKotel = 71,
-    tipCTP = 72,
-    tipPNS = 73,
-    tipReservuar = 74,
-    tipDrKolodec = 101,
-    tipDrClear = 102,
+    tipPotr = ObjKind(obPotr).Tip,
+    tipTKam = ObjKind(obTKam).Tip,
+    tipUsel = ObjKind(obUsel).Tip,
+    tipZad = ObjKind(obZad).Tip,
+    tipRegul = ObjKind(obRegul).Tip,
+    tipShaiba = ObjKind(obShaiba).Tip,
+    tipPeremuchka = ObjKind(obPeremuchka).Tip,
+    tipSchetchik = ObjKind(obSchetchik).Tip,
+    tipPozhGidr = ObjKind(obPozhGidr).Tip,
+    tipKotel = ObjKind(obKotel).Tip,
+    tipCTP = ObjKind(obCTP).Tip,
+    tipPNS = ObjKind(obPNS).Tip,
+    tipReservuar = ObjKind(obReservuar).Tip,
+    tipDrKolodec = ObjKind(obDrKolodec).Tip,
+    tipDrClear = ObjKind(obDrClear).Tip,
 };
 
 TSchemObject* EndObject(int tip, int index)

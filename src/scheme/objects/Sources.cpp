@@ -44,18 +44,10 @@ QPen OutlinePen(const QColor& color, int width)
 
 TObjType KindOfTip(int tip)
 {
-    switch (tip) {
-    case 71:
-        return obKotel;
-    case 72:
-        return obCTP;
-    case 73:
-        return obPNS;
-    case 74:
-        return obReservuar;
-    default:
-        return obNil;
-    }
+    for (TObjType k : {obKotel, obCTP, obPNS, obReservuar})
+        if (ObjKind(k).Tip == tip)
+            return k;
+    return obNil;
 }
 
 } // namespace

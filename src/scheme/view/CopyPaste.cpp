@@ -13,6 +13,7 @@
 #include "shell/MsgForm.h"
 #include "shell/WaitForm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -44,12 +45,12 @@ struct TCopyArray
     std::function<void(int)> RemoveById;
 };
 
-template <class T> TCopyArray Ops(TSchemObjectsArr<T>* const& arr, TObjType type, int kind, bool activeOnly)
+template <class T> TCopyArray Ops(TSchemObjectsArr<T>* const& arr, TObjType type)
 {
     TCopyArray a;
     a.Type = type;
-    a.Kind = kind;
-    a.ActiveOnly = activeOnly;
+    a.Kind = ObjKind(type).CopyKind;
+    a.ActiveOnly = ObjKind(type).CopyActiveOnly;
     // The arrays live for the whole run; the reference follows a re-creation all the same.
     auto* const* p = &arr;
     a.Length = [p] { return *p ? (*p)->Length() : 0; };
@@ -77,31 +78,33 @@ template <class T> TCopyArray Ops(TSchemObjectsArr<T>* const& arr, TObjType type
 // The arrays in the order of the copy.
 const std::vector<TCopyArray>& CopyArrays()
 {
-    static const std::vector<TCopyArray> arrays = {
-        Ops(PotrebArr, obPotr, 1, true),
-        Ops(TKamArr, obTKam, 3, false),
-        Ops(UselArr, obUsel, 4, true),
-        Ops(ZadvizhkaArr, obZad, 10, true),
-        Ops(SchetchikArr, obSchetchik, 14, true),
-        Ops(RegulArr, obRegul, 11, true),
-        Ops(PeremuchkaArr, obPeremuchka, 13, true),
-        Ops(ShaibaArr, obShaiba, 12, true),
-        Ops(LineArr, obLine, 6, true),
-        Ops(KotelArr, obKotel, 71, false),
-        Ops(CTPArr, obCTP, 72, false),
-        Ops(PNSArr, obPNS, 73, true),
-        Ops(ReservuarArr, obReservuar, 74, true),
-        Ops(TextObjectArr, obTxt, 100, false),
-        Ops(PipeArr, obTruba, 2, true),
-        Ops(KanalArr, obKanal, 20, true),
-        Ops(PozhGidrArr, obPozhGidr, 15, true),
-    };
+    static const std::vector<TCopyArray> arrays = [] {
+        std::vector<TCopyArray> v = {
+            Ops(PotrebArr, obPotr),
+            Ops(TKamArr, obTKam),
+            Ops(UselArr, obUsel),
+            Ops(ZadvizhkaArr, obZad),
+            Ops(SchetchikArr, obSchetchik),
+            Ops(RegulArr, obRegul),
+            Ops(PeremuchkaArr, obPeremuchka),
+            Ops(ShaibaArr, obShaiba),
+            Ops(LineArr, obLine),
+            Ops(KotelArr, obKotel),
+            Ops(CTPArr, obCTP),
+            Ops(PNSArr, obPNS),
+            Ops(ReservuarArr, obReservuar),
+            Ops(TextObjectArr, obTxt),
+            Ops(PipeArr, obTruba),
+            Ops(KanalArr, obKanal),
+            Ops(PozhGidrArr, obPozhGidr),
+        };
+        std::sort(v.begin(), v.end(), [](const TCopyArray& x, const TCopyArray& y) {
+            return ObjKind(x.Type).CopyOrder < ObjKind(y.Type).CopyOrder;
+        });
+        return v;
+    }();
     return arrays;
 }
-
-// The positions in CopyArrays() in the order of the paste: the water wells before the lines,
-// the washers before the regulators.
-constexpr int kPasteOrder[] = {0, 1, 2, 3, 4, 7, 5, 6, 16, 8, 9, 10, 11, 12, 13, 14, 15};
 
 const TCopyArray& ArrayOf(TObjType type)
 {
@@ -318,8 +321,8 @@ int PasteElements(bool atPoint)
         PasteOptionText(ActiveNetwork.Base, atPoint, PastePoint, st.CopyOrigin, CopyWithSystems);
     int attempts = 0;
     int pasted = 0;
-    for (int k : kPasteOrder) {
-        const TCopyArray& a = CopyArrays()[std::size_t(k)];
+    for (TObjType kind : CopiedObjKinds<true>()) {
+        const TCopyArray& a = ArrayOf(kind);
         // The buffer is read before each element: a paste of nodes as chambers changes no
         // copy buffer, but the arrays grow as copies arrive.
         for (int i = 0; i < a.CopyLength(); ++i) {

@@ -19,11 +19,11 @@
 
 namespace {
 
-constexpr int kTipKotel = 71;
-constexpr int kTipCTP = 72;
-constexpr int kTipPNS = 73;
-constexpr int kTipReservuar = 74;
-constexpr int kTipDrClear = 102;
+constexpr int kTipKotel = ObjKind(obKotel).Tip;
+constexpr int kTipCTP = ObjKind(obCTP).Tip;
+constexpr int kTipPNS = ObjKind(obPNS).Tip;
+constexpr int kTipReservuar = ObjKind(obReservuar).Tip;
+constexpr int kTipDrClear = ObjKind(obDrClear).Tip;
 constexpr int kDrainBase = 3;
 
 QAction* AddItem(QMenu* menu, const QString& caption, int tag)

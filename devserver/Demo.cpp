@@ -1,8 +1,8 @@
 #include "Demo.h"
 
-#include "Handlers.h"
-#include "Models.h"
-#include "Storage.h"
+#include "handlers/Handlers.h"
+#include "gate/Models.h"
+#include "storage/Storage.h"
 
 #include <QByteArray>
 #include <QList>

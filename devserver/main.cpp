@@ -8,12 +8,12 @@
 // --list-methods prints the method table (with the test hooks) as the markdown
 // section of README.md, and exits.
 
-#include "Credentials.h"
+#include "gate/Credentials.h"
 #include "Demo.h"
-#include "Models.h"
-#include "Handlers.h"
-#include "Server.h"
-#include "Storage.h"
+#include "gate/Models.h"
+#include "handlers/Handlers.h"
+#include "network/Server.h"
+#include "storage/Storage.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -11,11 +11,11 @@
 // A run replaces the results of its pair (calc_pipes, calc_nodes, calc_systems, calc_sources)
 // and refreshes what the view modes colour by (calc_results, calc_koef) in one transaction.
 
-#include "Gate.h"
-#include "Handlers.h"
-#include "Models.h"
-#include "Session.h"
-#include "Storage.h"
+#include "gate/Gate.h"
+#include "handlers/Handlers.h"
+#include "gate/Models.h"
+#include "handlers/Ports.h"
+#include "storage/Storage.h"
 
 #include "calc/CalcParams.h"
 #include "calc/DrainNetwork.h"
@@ -351,7 +351,7 @@ TRemoteValue FindDataErrors(TCallContext& c)
 class TTeller
 {
 public:
-    explicit TTeller(TSession& s) : fSession(&s) {}
+    explicit TTeller(TSessionPort& s) : fSession(&s) {}
     void Progress(const QString& text, const QString& extra, bool open = true)
     {
         Send({QStringLiteral("ShowProgress"), {text, extra, TRemoteValue::Int16(open ? 1 : 0)}});
@@ -381,7 +381,7 @@ private:
             },
             Qt::QueuedConnection);
     }
-    QPointer<TSession> fSession;
+    QPointer<TSessionPort> fSession;
 };
 
 // Rows of one results table written through one prepared statement.

@@ -6,11 +6,10 @@
 //   row in dspSchema and in dspUchInfo; no row when the id is not a chamber of
 //   the model. (Nodes: PassportHandlers.cpp.)
 
-#include "Gate.h"
-#include "Handlers.h"
-#include "Models.h"
-#include "Session.h"
-#include "Storage.h"
+#include "gate/Gate.h"
+#include "handlers/Handlers.h"
+#include "gate/Models.h"
+#include "storage/Storage.h"
 
 namespace {
 

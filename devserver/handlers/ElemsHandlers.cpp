@@ -9,10 +9,9 @@
 // The session must be writable with full access to "fn_Edit", and every element must belong
 // to a model open to its role; otherwise the call is refused and nothing is written.
 
-#include "Handlers.h"
-#include "Models.h"
-#include "Session.h"
-#include "Storage.h"
+#include "handlers/Handlers.h"
+#include "gate/Models.h"
+#include "storage/Storage.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -7,11 +7,10 @@
 //     that network reachable from the facility through pipe ends, and every object at their
 //     ends, the facility itself left out.
 
-#include "Gate.h"
-#include "Handlers.h"
-#include "Models.h"
-#include "Session.h"
-#include "Storage.h"
+#include "gate/Gate.h"
+#include "handlers/Handlers.h"
+#include "gate/Models.h"
+#include "storage/Storage.h"
 
 namespace {
 

@@ -12,11 +12,10 @@
 // A row whose outline was never written (XYCount 0) is not listed. Writes are
 // refused in a read-only session and outside the models open to the role.
 
-#include "Apply.h"
-#include "Handlers.h"
-#include "Models.h"
-#include "Session.h"
-#include "Storage.h"
+#include "storage/Apply.h"
+#include "handlers/Handlers.h"
+#include "gate/Models.h"
+#include "storage/Storage.h"
 
 #include <QHash>
 #include <QPair>
@@ -31,17 +30,17 @@ const QString kProvider = QStringLiteral("dspPotrSystem");
 
 // Where each session adds its configurations: the model and contour it last
 // listed. An entry goes with its session.
-QHash<const TSession*, QPair<int, int>>& Places()
+QHash<const TSessionPort*, QPair<int, int>>& Places()
 {
-    static QHash<const TSession*, QPair<int, int>> places;
+    static QHash<const TSessionPort*, QPair<int, int>> places;
     return places;
 }
 
-void RememberPlace(TSession& s, int model, int kontur)
+void RememberPlace(TSessionPort& s, int model, int kontur)
 {
-    QHash<const TSession*, QPair<int, int>>& places = Places();
+    QHash<const TSessionPort*, QPair<int, int>>& places = Places();
     if (!places.contains(&s)) {
-        const TSession* key = &s;
+        const TSessionPort* key = &s;
         QObject::connect(&s, &QObject::destroyed, [key] { Places().remove(key); });
     }
     places.insert(&s, {model, kontur});

@@ -4,10 +4,10 @@
 //     is 0 when it was rebuilt, 1 when it was not: the stand-in rebuilds it when a pipe or
 //     channel of that network in the object's model is bound to the object at either end.
 
-#include "Gate.h"
-#include "Handlers.h"
-#include "Models.h"
-#include "Storage.h"
+#include "gate/Gate.h"
+#include "handlers/Handlers.h"
+#include "gate/Models.h"
+#include "storage/Storage.h"
 
 namespace {
 

@@ -24,12 +24,11 @@
 // kanal_section_edit), filled from the stored data when the row is prepared; triggers carry
 // each written column to where it is kept (scheme_rows, section_params, kanal_pipes).
 
-#include "Apply.h"
-#include "Gate.h"
-#include "Handlers.h"
-#include "Models.h"
-#include "Session.h"
-#include "Storage.h"
+#include "storage/Apply.h"
+#include "gate/Gate.h"
+#include "handlers/Handlers.h"
+#include "gate/Models.h"
+#include "storage/Storage.h"
 
 #include <QRegularExpression>
 #include <QStringList>

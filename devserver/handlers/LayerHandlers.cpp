@@ -14,11 +14,10 @@
 // Writes are refused in a read-only session; adding, changing and deleting
 // layers need the access rule "Layers" = 2, moving elements "fn_Edit" = 2.
 
-#include "Apply.h"
-#include "Handlers.h"
-#include "Models.h"
-#include "Session.h"
-#include "Storage.h"
+#include "storage/Apply.h"
+#include "handlers/Handlers.h"
+#include "gate/Models.h"
+#include "storage/Storage.h"
 
 #include <QRegularExpression>
 #include <QtEndian>

@@ -10,11 +10,10 @@
 // answer is empty. A contour id above 0 limits the rows to that contour and
 // its nested contours at every depth; 0 is the whole model.
 
-#include "Handlers.h"
-#include "Limits.h"
-#include "Models.h"
-#include "Session.h"
-#include "Storage.h"
+#include "handlers/Handlers.h"
+#include "storage/Limits.h"
+#include "gate/Models.h"
+#include "storage/Storage.h"
 
 namespace {
 

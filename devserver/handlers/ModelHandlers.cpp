@@ -8,11 +8,10 @@
 // Writes need a session that is not read-only and full access (2) to the
 // rule of the operation; base objects also need the user's CanEditBase.
 
-#include "Handlers.h"
-#include "Models.h"
-#include "Server.h"
-#include "Session.h"
-#include "Storage.h"
+#include "handlers/Handlers.h"
+#include "handlers/HookState.h"
+#include "gate/Models.h"
+#include "storage/Storage.h"
 
 namespace {
 

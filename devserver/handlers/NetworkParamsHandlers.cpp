@@ -2,10 +2,9 @@
 // the temperatures set for a network type (table network_type_params), and the
 // lists of its combos: insulation coatings and pipe materials.
 
-#include "Handlers.h"
-#include "Models.h"
-#include "Session.h"
-#include "Storage.h"
+#include "handlers/Handlers.h"
+#include "gate/Models.h"
+#include "storage/Storage.h"
 
 namespace {
 

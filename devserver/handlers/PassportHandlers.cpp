@@ -12,12 +12,11 @@
 //   GetDispValues(1, identifier, var state, date text): the last readings of a device in
 //     dspSpisok.
 
-#include "Gate.h"
-#include "Handlers.h"
-#include "Models.h"
-#include "Server.h"
-#include "Session.h"
-#include "Storage.h"
+#include "gate/Gate.h"
+#include "handlers/Handlers.h"
+#include "handlers/HookState.h"
+#include "gate/Models.h"
+#include "storage/Storage.h"
 
 namespace {
 

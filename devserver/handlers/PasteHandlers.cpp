@@ -14,12 +14,11 @@
 // The other option texts of CopyElement kinds 1, 2 and 20 (the split of a consumer, pipe or
 // channel) stay with PotrebHandlers.cpp and KanalHandlers.cpp.
 
-#include "Gate.h"
-#include "Handlers.h"
-#include "Models.h"
-#include "Schema.h"
-#include "Session.h"
-#include "Storage.h"
+#include "gate/Gate.h"
+#include "handlers/Handlers.h"
+#include "gate/Models.h"
+#include "storage/Schema.h"
+#include "storage/Storage.h"
 
 #include <QRegularExpression>
 

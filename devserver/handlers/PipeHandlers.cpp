@@ -27,11 +27,10 @@
 //     collection text: "Pipe" (its "DlinaP") and "Potr" (the consumers of the area); the
 //     stand-in chooses no valves.
 
-#include "Gate.h"
-#include "Handlers.h"
-#include "Models.h"
-#include "Session.h"
-#include "Storage.h"
+#include "gate/Gate.h"
+#include "handlers/Handlers.h"
+#include "gate/Models.h"
+#include "storage/Storage.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -16,12 +16,11 @@
 // With --test-hooks also Test_AddAddress and Test_AddPotrSystem, to set up addresses and
 // systems that only the passports (not the scheme) write.
 
-#include "Apply.h"
-#include "Gate.h"
-#include "Handlers.h"
-#include "Models.h"
-#include "Session.h"
-#include "Storage.h"
+#include "storage/Apply.h"
+#include "gate/Gate.h"
+#include "handlers/Handlers.h"
+#include "gate/Models.h"
+#include "storage/Storage.h"
 
 #include <QRegularExpression>
 

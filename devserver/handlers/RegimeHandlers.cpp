@@ -3,11 +3,10 @@
 // temperature, and the break and cut-off outdoor temperatures that the client
 // computes and writes back.
 
-#include "Apply.h"
-#include "Handlers.h"
-#include "Models.h"
-#include "Session.h"
-#include "Storage.h"
+#include "storage/Apply.h"
+#include "handlers/Handlers.h"
+#include "gate/Models.h"
+#include "storage/Storage.h"
 
 namespace {
 

@@ -6,12 +6,11 @@
 // Other groups register their own codes. Callers pass the id and the contour by
 // value or by reference, as each calling class does.
 
-#include "Apply.h"
-#include "Gate.h"
-#include "Handlers.h"
-#include "Models.h"
-#include "Session.h"
-#include "Storage.h"
+#include "storage/Apply.h"
+#include "gate/Gate.h"
+#include "handlers/Handlers.h"
+#include "gate/Models.h"
+#include "storage/Storage.h"
 
 namespace {
 

@@ -12,10 +12,9 @@
 //   code 502: the houses of the street n ("Id", "Number"), by number, each consumer a row;
 //   code 503: the consumers of the street n with the house number text ("Id", "Block").
 
-#include "Handlers.h"
-#include "Models.h"
-#include "Session.h"
-#include "Storage.h"
+#include "handlers/Handlers.h"
+#include "gate/Models.h"
+#include "storage/Storage.h"
 
 namespace {
 

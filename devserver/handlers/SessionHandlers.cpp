@@ -1,11 +1,10 @@
 // Session methods: call-back registration, login, the user's record and
 // access rules, keep-alive and leaving.
 
-#include "Handlers.h"
-#include "Models.h"
-#include "Server.h"
-#include "Session.h"
-#include "Storage.h"
+#include "handlers/Handlers.h"
+#include "handlers/HookState.h"
+#include "gate/Models.h"
+#include "storage/Storage.h"
 
 #include <QVersionNumber>
 
@@ -90,7 +89,7 @@ TRemoteValue SetCallback(TCallContext& c)
 //       var DynamicLoading, var CanEditBase, var PingInterval, 1, 1)
 TRemoteValue Login(TCallContext& c)
 {
-    TSession& s = c.Session;
+    TSessionPort& s = c.Session;
     s.DbName = c.Str(0);
     const std::optional<int> forced = c.Server.Hooks().TakeNextLogin();
     const std::optional<TUserRow> user = FindUser(c.Db, s.OsUser());

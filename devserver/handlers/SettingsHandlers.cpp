@@ -3,9 +3,8 @@
 // own preferences, not model data, so a read-only session may store them too:
 // refusing them would stop a read-only user's exit before it saves anything.
 
-#include "Handlers.h"
-#include "Session.h"
-#include "Storage.h"
+#include "handlers/Handlers.h"
+#include "storage/Storage.h"
 
 namespace {
 

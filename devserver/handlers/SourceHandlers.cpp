@@ -13,11 +13,10 @@
 //     every pipe of that network reachable from the source through pipe ends,
 //     and every object at the ends of those pipes, the source itself left out.
 
-#include "Gate.h"
-#include "Handlers.h"
-#include "Models.h"
-#include "Session.h"
-#include "Storage.h"
+#include "gate/Gate.h"
+#include "handlers/Handlers.h"
+#include "gate/Models.h"
+#include "storage/Storage.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 //     and the caption in "Cod"; its id, model and type do not change. An id of another type
 //     or model has no row.
 
-#include "Gate.h"
-#include "Handlers.h"
-#include "Models.h"
+#include "gate/Gate.h"
+#include "handlers/Handlers.h"
+#include "gate/Models.h"
 
 namespace {
 

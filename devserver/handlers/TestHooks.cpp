@@ -2,10 +2,9 @@
 // them, logged in or not. They arrange what the next call of a method does,
 // send call-backs, and make fixture rows.
 
-#include "Handlers.h"
-#include "Server.h"
-#include "Session.h"
-#include "Storage.h"
+#include "handlers/Handlers.h"
+#include "handlers/HookState.h"
+#include "storage/Storage.h"
 
 namespace {
 
@@ -76,7 +75,7 @@ TRemoteValue CallbackDuring(TCallContext& c)
 TRemoteValue SendCallback(TCallContext& c)
 {
     const TCallbackCall call = ReadCallback(c, 1, 2);
-    TSession* target = c.Server.CallbackSession(c.Str(0));
+    TSessionPort* target = c.Server.CallbackSession(c.Str(0));
     if (!target)
         throw EHandlerError(QStringLiteral("Нет сеанса пользователя %1, принимающего обратные вызовы").arg(c.Str(0)));
     std::shared_ptr<TDeferredAnswer> answer = c.Defer();
@@ -170,7 +169,7 @@ TRemoteValue BackgroundWaiting(TCallContext& c)
 TRemoteValue ReadAheads(TCallContext& c)
 {
     int n = 0;
-    for (const TSession* s : c.Server.Sessions())
+    for (const TSessionPort* s : c.Server.SessionList())
         n += c.Bool(0) ? s->ReadAheadsWaiting() : s->ReadAheadsReading();
     return TRemoteValue::Int32(n);
 }

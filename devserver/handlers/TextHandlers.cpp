@@ -4,10 +4,9 @@
 //     in one channel section in dspPotrSystem: the section's length ("Dlina"),
 //     each pipe's network ("IdNetwork", "cSign"), id ("PipeId") and diameters.
 
-#include "Handlers.h"
-#include "Models.h"
-#include "Session.h"
-#include "Storage.h"
+#include "handlers/Handlers.h"
+#include "gate/Models.h"
+#include "storage/Storage.h"
 
 namespace {
 

@@ -32,11 +32,10 @@
 //   Kadastr(0, 0, '', 100) lists the city's register of plots in dspDop
 //     ("Id", "Cap", "PolyArr").
 
-#include "Apply.h"
-#include "Handlers.h"
-#include "Models.h"
-#include "Session.h"
-#include "Storage.h"
+#include "storage/Apply.h"
+#include "handlers/Handlers.h"
+#include "gate/Models.h"
+#include "storage/Storage.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -17,12 +17,11 @@
 // These are the user's own rows: a session reaches only its user's rows, and
 // a read-only session reads them but writes nothing.
 
-#include "Apply.h"
-#include "Handlers.h"
-#include "Models.h"
-#include "Schema.h"
-#include "Session.h"
-#include "Storage.h"
+#include "storage/Apply.h"
+#include "handlers/Handlers.h"
+#include "gate/Models.h"
+#include "storage/Schema.h"
+#include "storage/Storage.h"
 
 namespace {
 

@@ -3,11 +3,10 @@
 // reads them and, as with the raster underlay's files, adds and deletes none (its apply is
 // refused row by row).
 
-#include "Handlers.h"
-#include "Models.h"
-#include "Schema.h"
-#include "Session.h"
-#include "Storage.h"
+#include "handlers/Handlers.h"
+#include "gate/Models.h"
+#include "storage/Schema.h"
+#include "storage/Storage.h"
 
 namespace {
 

@@ -2,10 +2,9 @@
 // contour tree per nesting level (table kontur_views). The caption fonts of the scheme
 // objects live in the user's own record (EditUser).
 
-#include "Apply.h"
-#include "Handlers.h"
-#include "Session.h"
-#include "Storage.h"
+#include "storage/Apply.h"
+#include "handlers/Handlers.h"
+#include "storage/Storage.h"
 
 namespace {
 

@@ -15,12 +15,14 @@
 //
 // Every call only reads; a read-only session may make it.
 
-#include "Gate.h"
-#include "Handlers.h"
-#include "Models.h"
-#include "Session.h"
-#include "Storage.h"
+#include "calc/Traversal.h"
+#include "gate/Gate.h"
+#include "handlers/Handlers.h"
+#include "gate/Models.h"
+#include "storage/Storage.h"
 
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 
 namespace {
@@ -157,6 +159,41 @@ TRemoteValue DispatchMarks(TCallContext& c)
 } // namespace
 
 // The client calls these through src/scheme/objects/SchemCalls.h (SchemViewMode, GetNsiMuid).
+TRemoteValue NetworkReachedFrom(TCallContext& c, const QString& badIdMessage)
+{
+    const int network = c.Int(2);
+    const QString idText = c.Str(4);
+    bool ok = false;
+    const int start = idText.trimmed().toInt(&ok, 10);
+    if (!ok || start <= 0)
+        throw EHandlerError(badIdMessage.arg(idText));
+    c.SetRef(2, network);
+
+    const std::optional<TSchemeRowRef> startRow = GateReadRow(c, start);
+    const int idObject = startRow ? startRow->Model : 0;
+
+    // The pipes of the network by the objects at their ends (an outlet end is negative).
+    QList<calc::TEdge> edges;
+    QSqlQuery pipes = c.Db.Exec(
+        QStringLiteral(
+            "SELECT Id, abs(Nusel), abs(Kusel) FROM scheme_rows WHERE Tip = ? AND IdNetwork = ? AND IdObject = ?"),
+        {SchemTip::Pipe, network, idObject});
+    while (pipes.next())
+        edges.append({pipes.value(0).toInt(), pipes.value(1).toInt(), pipes.value(2).toInt()});
+    const QList<int> order = calc::Reach(start, edges).Order; // pipes and objects in the order they are reached
+
+    TDataPacket rows;
+    rows.Fields = {TFieldDef {QStringLiteral("Tip"), TValueType::Int32, 0, false},
+        TFieldDef {QStringLiteral("Id"), TValueType::Int32, 0, true}};
+    for (int id : order) {
+        QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT Tip FROM scheme_rows WHERE Id = ?"), {id});
+        if (q.next())
+            rows.Rows.append(TRow {q.value(0).toInt(), id});
+    }
+    c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(std::move(rows)));
+    return {};
+}
+
 void RegisterViewModeHandlers(THandlerTable& t)
 {
     const QString method = QStringLiteral("SchemViewMode");

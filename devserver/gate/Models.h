@@ -4,8 +4,8 @@
 // subtree, the model a session works in, the role's access rules, strict id
 // lists, and copying (part of) a model into a new variant.
 
-#include "Provider.h"
-#include "Storage.h"
+#include "storage/Provider.h"
+#include "storage/Storage.h"
 #include "platform/remote/RemoteValue.h"
 
 #include <QList>
@@ -16,8 +16,8 @@
 #include <memory>
 #include <optional>
 
-class TCallContext;
-class TSession;
+class TGateContext;
+class TSessionState;
 
 // Scheme type codes the server itself looks at.
 namespace SchemTip {
@@ -67,7 +67,7 @@ QString OpenToRoleSql(const QString& alias);
 QString ModelOpenToRoleSql(const QString& alias);
 bool ModelVisible(TStorage& db, int model, int role);
 // The model exists and the session's role sees it; else the call is refused.
-void RequireModel(TCallContext& c, int model);
+void RequireModel(TGateContext& c, int model);
 
 // A recursive common table expression `sub(Id)` of a contour and its nested
 // contours at every depth; two parameters: the contour id and the model id.
@@ -76,17 +76,17 @@ QList<int> KonturSubtree(TStorage& db, int model, int kontur);
 
 // The model the session works in: the one it last loaded or listed contours
 // of, else the user's last model, else 0.
-void SetSessionModel(TSession& s, int model);
-int SessionModel(TCallContext& c);
+void SetSessionModel(TSessionState& s, int model);
+int SessionModel(TGateContext& c);
 
 // Access type (0 none, 1 read, 2 full) of a rule for a role; a missing rule is 0.
 int RoleAccess(TStorage& db, int role, const QString& rule);
 bool UserCanEditBase(TStorage& db, int user);
 bool UserAllKontursAllowed(TStorage& db, int user);
 // A read-only session may not write.
-void RequireWritable(const TCallContext& c);
+void RequireWritable(const TGateContext& c);
 // A write that needs full access to a rule.
-void RequireAccess(TCallContext& c, const QString& rule, const QString& what);
+void RequireAccess(TGateContext& c, const QString& rule, const QString& what);
 
 // The quoted column names of the fields, joined by ", " for a SELECT list,
 // each under the alias when one is given.
@@ -100,7 +100,7 @@ QString ColumnListWithout(const QList<TFieldDef>& fields, const QString& left);
 void AddLineEndColumns(const QString& alias, QList<TFieldDef>& fields, QString& select, QString& joins);
 
 // The scheme row of that id, type and model (all its columns), or no row.
-TDataPacket SchemeRowOf(TCallContext& c, int id, int tip, int model);
+TDataPacket SchemeRowOf(TGateContext& c, int id, int tip, int model);
 
 // The row of a per-element table (key = the element's id) with the fields given;
 // while the element has no row yet it reads as the columns' defaults, so that
@@ -111,13 +111,6 @@ TDataPacket ElementRowOrDefaults(
 // A row that the client may edit but neither add nor delete: its key
 // identifies it and the fixed fields do not change.
 TPreparedProvider EditOnlyRow(TDataPacket packet, const QString& table, const QString& key, const QStringList& fixed);
-
-// SchemViewMode(kind, mode, var network, selector, ids) rows of one network
-// reached from the object named by ids (one decimal id; anything else is
-// refused with badIdMessage, %1 the text): every pipe of that network
-// reachable through pipe ends and every object at their ends, the object
-// itself left out, as ("Tip", "Id") in dspSpisok in the order reached.
-TRemoteValue NetworkReachedFrom(TCallContext& c, const QString& badIdMessage);
 
 // "12,40,41" or "(12,40,41)": decimal integers joined by "," without blanks.
 // An empty text (or "()") is an empty list; anything else is no list.

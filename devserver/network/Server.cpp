@@ -1,8 +1,8 @@
-#include "Server.h"
+#include "network/Server.h"
 
-#include "Limits.h"
-#include "Session.h"
-#include "Storage.h"
+#include "storage/Limits.h"
+#include "network/Session.h"
+#include "storage/Storage.h"
 
 #include "platform/remote/Frame.h"
 
@@ -14,74 +14,6 @@
 #include <cstdio>
 
 #include <utility>
-
-std::optional<int> TTestHooks::TakeNextLogin()
-{
-    return std::exchange(fNextLogin, std::nullopt);
-}
-
-bool TTestHooks::TakeApplyRefusal(const QString& provider)
-{
-    const QString p = provider.toLower();
-    auto it = fRefuse.find(p);
-    if (it == fRefuse.end())
-        return false;
-    if (--*it > 0)
-        return false;
-    fRefuse.erase(it);
-    return true;
-}
-
-TTestHooks::TTaken TTestHooks::Take(const QString& method)
-{
-    const QString m = method.toLower();
-    TTaken t;
-    t.Drop = fDrop.remove(m);
-    t.Silence = fSilence.remove(m);
-    t.Fail = fFail.remove(m);
-    t.DelayMs = fDelay.take(m);
-    if (fCallback.contains(m))
-        t.Callback = fCallback.take(m);
-    return t;
-}
-
-void TBackgroundGate::Hold()
-{
-    QMutexLocker lock(&fMutex);
-    fHeld = true;
-}
-
-void TBackgroundGate::Release(bool fail)
-{
-    QMutexLocker lock(&fMutex);
-    fHeld = false;
-    fFail = fail;
-    fOpened.wakeAll();
-}
-
-bool TBackgroundGate::Held()
-{
-    QMutexLocker lock(&fMutex);
-    return fHeld;
-}
-
-int TBackgroundGate::Waiting()
-{
-    QMutexLocker lock(&fMutex);
-    return fWaiting;
-}
-
-bool TBackgroundGate::Pass()
-{
-    QMutexLocker lock(&fMutex);
-    if (!fHeld)
-        return false;
-    ++fWaiting;
-    while (fHeld)
-        fOpened.wait(&fMutex);
-    --fWaiting;
-    return fFail;
-}
 
 TServer::TServer(TStorage& db, const TServerOptions& options, QObject* parent)
     : QObject(parent), fDb(db), fOptions(options), fListener(new QTcpServer(this))
@@ -180,7 +112,12 @@ void TServer::ResumeAccepting()
     fListener->resumeAccepting();
 }
 
-TSession* TServer::LoggedInSession(int userId, const TSession* except) const
+QList<const TSessionPort*> TServer::SessionList() const
+{
+    return {fSessions.cbegin(), fSessions.cend()};
+}
+
+TSessionPort* TServer::LoggedInSession(int userId, const TSessionPort* except) const
 {
     for (TSession* s : fSessions)
         if (s != except && s->Open() && s->LoggedIn() && s->UserId() == userId)
@@ -188,7 +125,7 @@ TSession* TServer::LoggedInSession(int userId, const TSession* except) const
     return nullptr;
 }
 
-TSession* TServer::CallbackSession(const QString& osUser) const
+TSessionPort* TServer::CallbackSession(const QString& osUser) const
 {
     for (auto it = fSessions.crbegin(); it != fSessions.crend(); ++it)
         if ((*it)->Open() && (*it)->AcceptsCallbacks() && (*it)->OsUser() == osUser)

@@ -4,8 +4,10 @@
 // Handlers are grouped by subsystem (handlers/*.cpp); each group registers its
 // rows at start, in any order.
 
-#include "Errors.h"
-#include "Provider.h"
+#include "gate/Caller.h"
+#include "handlers/Ports.h"
+#include "storage/Errors.h"
+#include "storage/Provider.h"
 
 #include "platform/remote/RemoteValue.h"
 
@@ -20,8 +22,6 @@
 #include <optional>
 #include <utility>
 
-class TServer;
-class TSession;
 class TStorage;
 
 // One expected argument of a method.
@@ -65,30 +65,31 @@ public:
     void Resolve(const TRemoteValue& v);
     void Reject(const QString& error);
     bool Done() const { return fDone; }
+    // The call was answered otherwise (its handler failed after deferring): a later
+    // Resolve or Reject does nothing.
+    void Settle() { fDone = true; }
 
 private:
-    friend class TSession;
     friend class TCallContext;
-    QPointer<TSession> fSession;
+    QPointer<TSessionPort> fSession;
     qint64 fCallId = 0;
     QMap<int, TRemoteValue> fRefs;
     bool fDone = false;
 };
 
-class TCallContext
+class TCallContext : public TGateContext
 {
 public:
-    TCallContext(TServer& server, TSession& session, qint64 callId, const QString& method,
+    TCallContext(TServerPort& server, TSessionPort& session, qint64 callId, const QString& method,
         const QList<TRemoteValue>& args, const QList<int>& byRef);
     // A call answered off the event loop: it reads through db, a connection of
     // its own thread, and its prepared rows wait in the context until the
     // session takes them (TakePrepared) back on the event loop.
-    TCallContext(TServer& server, TSession& session, TStorage& db, qint64 callId, const QString& method,
+    TCallContext(TServerPort& server, TSessionPort& session, TStorage& db, qint64 callId, const QString& method,
         const QList<TRemoteValue>& args, const QList<int>& byRef);
 
-    TServer& Server;
-    TSession& Session;
-    TStorage& Db;
+    TServerPort& Server;
+    TSessionPort& Session;
     const QString Method;
     const QList<TRemoteValue> Args;
 
@@ -124,10 +125,6 @@ public:
     // one is answered.
     void ReadAhead(QList<TRemoteValue> nextArgs) { fReadAhead.append(std::move(nextArgs)); }
     QList<QList<TRemoteValue>> TakeReadAhead() { return std::exchange(fReadAhead, {}); }
-
-    // The logged-in user of the session; throws EHandlerError when the session
-    // has not been admitted by Login.
-    int RequireUser() const;
 
 private:
     qint64 fCallId;
@@ -255,6 +252,13 @@ void LoadSchemGuard(TCallContext& c);
 void LoadInfoGuard(TCallContext& c);
 void GetUchDataGuard(TCallContext& c);
 void KonturViewsGuard(TCallContext& c);
+
+// SchemViewMode(kind, mode, var network, selector, ids) rows of one network
+// reached from the object named by ids (one decimal id; anything else is
+// refused with badIdMessage, %1 the text): every pipe of that network
+// reachable through pipe ends and every object at their ends, the object
+// itself left out, as ("Tip", "Id") in dspSpisok in the order reached.
+TRemoteValue NetworkReachedFrom(TCallContext& c, const QString& badIdMessage);
 
 // DoQuery code 100 kind 0: a pipe's end binding with its lengths and channel
 // (the channel handlers); the other kinds stay with the pipe handlers.

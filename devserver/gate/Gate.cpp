@@ -1,11 +1,10 @@
-#include "Gate.h"
+#include "gate/Gate.h"
 
-#include "Apply.h"
-#include "Handlers.h"
-#include "Models.h"
-#include "Schema.h"
-#include "Session.h"
-#include "Storage.h"
+#include "storage/Apply.h"
+#include "gate/Caller.h"
+#include "gate/Models.h"
+#include "storage/Schema.h"
+#include "storage/Storage.h"
 
 #include <QSqlQuery>
 
@@ -84,14 +83,14 @@ std::optional<TSchemeRowRef> FindSchemeRow(TStorage& db, int id)
     return TSchemeRowRef {id, q.value(0).toInt(), q.value(1).toInt()};
 }
 
-void GateRead(TCallContext& c, int model)
+void GateRead(TGateContext& c, int model)
 {
     c.RequireUser();
-    if (!ModelVisible(c.Db, model, c.Session.RoleId()))
+    if (!ModelVisible(c.Db, model, c.Caller.RoleId()))
         throw EHandlerError(ModelClosed(model));
 }
 
-std::optional<TSchemeRowRef> GateReadRow(TCallContext& c, int id)
+std::optional<TSchemeRowRef> GateReadRow(TGateContext& c, int id)
 {
     const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, id);
     if (row)
@@ -99,28 +98,28 @@ std::optional<TSchemeRowRef> GateReadRow(TCallContext& c, int id)
     return row;
 }
 
-int ModelForRead(TCallContext& c, int model)
+int ModelForRead(TGateContext& c, int model)
 {
     c.RequireUser();
-    return ModelVisible(c.Db, model, c.Session.RoleId()) ? model : kNoRow;
+    return ModelVisible(c.Db, model, c.Caller.RoleId()) ? model : kNoRow;
 }
 
-int RowForRead(TCallContext& c, int id)
+int RowForRead(TGateContext& c, int id)
 {
     c.RequireUser();
     const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, id);
-    return row && !ModelVisible(c.Db, row->Model, c.Session.RoleId()) ? kNoRow : id;
+    return row && !ModelVisible(c.Db, row->Model, c.Caller.RoleId()) ? kNoRow : id;
 }
 
-QString WriteRefusal(TCallContext& c, int model, int tip, TSchemeWrite how)
+QString WriteRefusal(TGateContext& c, int model, int tip, TSchemeWrite how)
 {
-    if (!c.Session.LoggedIn())
+    if (!c.Caller.LoggedIn())
         return QStringLiteral("Сеанс не прошёл регистрацию (Login)");
-    if (c.Session.ReadOnly())
+    if (c.Caller.ReadOnly())
         return kReadOnlySessionMessage;
-    if (!ModelVisible(c.Db, model, c.Session.RoleId()))
+    if (!ModelVisible(c.Db, model, c.Caller.RoleId()))
         return ModelClosed(model);
-    const int role = c.Session.RoleId();
+    const int role = c.Caller.RoleId();
     const QString prefix = how == TSchemeWrite::Passport ? PassportRulePrefix(tip) : QString();
     if (prefix.isEmpty()) {
         if (RoleAccess(c.Db, role, kEditorRule) != 2)
@@ -132,24 +131,24 @@ QString WriteRefusal(TCallContext& c, int model, int tip, TSchemeWrite how)
                               "и к правилу \"%2\"")
             .arg(prefix, kEditorRule);
     }
-    if (IsBaseModel(c.Db, model) && !UserCanEditBase(c.Db, c.Session.UserId()))
+    if (IsBaseModel(c.Db, model) && !UserCanEditBase(c.Db, c.Caller.UserId()))
         return QStringLiteral("Базовый объект %1 изменять запрещено: нет права изменять базовые объекты").arg(model);
     return {};
 }
 
-bool MayWrite(TCallContext& c, int model, int tip, TSchemeWrite how)
+bool MayWrite(TGateContext& c, int model, int tip, TSchemeWrite how)
 {
     return WriteRefusal(c, model, tip, how).isEmpty();
 }
 
-void GateWrite(TCallContext& c, int model, int tip, TSchemeWrite how)
+void GateWrite(TGateContext& c, int model, int tip, TSchemeWrite how)
 {
     const QString refusal = WriteRefusal(c, model, tip, how);
     if (!refusal.isEmpty())
         throw EHandlerError(refusal);
 }
 
-void GateProvider(TCallContext& c, TPreparedProvider& p, int model, int tip, TSchemeWrite how)
+void GateProvider(TGateContext& c, TPreparedProvider& p, int model, int tip, TSchemeWrite how)
 {
     if (!p.Writable())
         return;

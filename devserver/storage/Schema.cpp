@@ -1,6 +1,6 @@
-#include "Schema.h"
+#include "storage/Schema.h"
 
-#include "Errors.h"
+#include "storage/Errors.h"
 
 namespace {
 

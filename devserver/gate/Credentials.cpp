@@ -1,6 +1,6 @@
-#include "Credentials.h"
+#include "gate/Credentials.h"
 
-#include "Storage.h"
+#include "storage/Storage.h"
 
 #include <QSqlQuery>
 

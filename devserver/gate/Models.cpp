@@ -1,11 +1,8 @@
-#include "Models.h"
+#include "gate/Models.h"
 
-#include "calc/Traversal.h"
-
-#include "Apply.h"
-#include "Gate.h"
-#include "Handlers.h"
-#include "Session.h"
+#include "storage/Apply.h"
+#include "gate/Gate.h"
+#include "gate/Caller.h"
 
 #include <QHash>
 #include <QPointer>
@@ -65,9 +62,9 @@ bool ModelVisible(TStorage& db, int model, int role)
     return q.next();
 }
 
-void RequireModel(TCallContext& c, int model)
+void RequireModel(TGateContext& c, int model)
 {
-    if (!ModelVisible(c.Db, model, c.Session.RoleId()))
+    if (!ModelVisible(c.Db, model, c.Caller.RoleId()))
         throw EHandlerError(QStringLiteral("Объект/вариант %1 не найден или закрыт для роли").arg(model));
 }
 
@@ -84,34 +81,16 @@ QList<int> KonturSubtree(TStorage& db, int model, int kontur)
     return r;
 }
 
-namespace {
-
-// By session; an entry goes with its session.
-QHash<const TSession*, int>& SessionModels()
+void SetSessionModel(TSessionState& s, int model)
 {
-    static QHash<const TSession*, int> models;
-    return models;
+    s.SetWorkModel(model);
 }
 
-} // namespace
-
-void SetSessionModel(TSession& s, int model)
+int SessionModel(TGateContext& c)
 {
-    QHash<const TSession*, int>& models = SessionModels();
-    if (!models.contains(&s)) {
-        const TSession* key = &s;
-        QObject::connect(&s, &QObject::destroyed, [key] { SessionModels().remove(key); });
-    }
-    models.insert(&s, model);
-}
-
-int SessionModel(TCallContext& c)
-{
-    const auto it = SessionModels().constFind(&c.Session);
-    if (it != SessionModels().constEnd())
-        return it.value();
-    QSqlQuery q =
-        c.Db.Exec(QStringLiteral("SELECT LastObject FROM user_params WHERE UserId = ?"), {c.Session.UserId()});
+    if (const std::optional<int> model = c.Caller.WorkModel())
+        return *model;
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT LastObject FROM user_params WHERE UserId = ?"), {c.Caller.UserId()});
     return q.next() ? qMax(0, q.value(0).toInt()) : 0;
 }
 
@@ -134,15 +113,15 @@ bool UserAllKontursAllowed(TStorage& db, int user)
     return q.next() && q.value(0).toLongLong() != 0;
 }
 
-void RequireWritable(const TCallContext& c)
+void RequireWritable(const TGateContext& c)
 {
-    if (c.Session.ReadOnly())
+    if (c.Caller.ReadOnly())
         throw EHandlerError(kReadOnlySessionMessage);
 }
 
-void RequireAccess(TCallContext& c, const QString& rule, const QString& what)
+void RequireAccess(TGateContext& c, const QString& rule, const QString& what)
 {
-    if (RoleAccess(c.Db, c.Session.RoleId(), rule) != 2)
+    if (RoleAccess(c.Db, c.Caller.RoleId(), rule) != 2)
         throw EHandlerError(QStringLiteral("%1: нет права \"%2\"").arg(what, rule));
 }
 
@@ -665,7 +644,7 @@ void AddLineEndColumns(const QString& alias, QList<TFieldDef>& fields, QString& 
     }
 }
 
-TDataPacket SchemeRowOf(TCallContext& c, int id, int tip, int model)
+TDataPacket SchemeRowOf(TGateContext& c, int id, int tip, int model)
 {
     const QList<TFieldDef> fields = AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
     return c.Db.Select(
@@ -708,39 +687,4 @@ TPreparedProvider EditOnlyRow(TDataPacket packet, const QString& table, const QS
     p.CanDelete = false;
     p.FixedFields = fixed;
     return p;
-}
-
-TRemoteValue NetworkReachedFrom(TCallContext& c, const QString& badIdMessage)
-{
-    const int network = c.Int(2);
-    const QString idText = c.Str(4);
-    bool ok = false;
-    const int start = idText.trimmed().toInt(&ok, 10);
-    if (!ok || start <= 0)
-        throw EHandlerError(badIdMessage.arg(idText));
-    c.SetRef(2, network);
-
-    const std::optional<TSchemeRowRef> startRow = GateReadRow(c, start);
-    const int idObject = startRow ? startRow->Model : 0;
-
-    // The pipes of the network by the objects at their ends (an outlet end is negative).
-    QList<calc::TEdge> edges;
-    QSqlQuery pipes = c.Db.Exec(
-        QStringLiteral(
-            "SELECT Id, abs(Nusel), abs(Kusel) FROM scheme_rows WHERE Tip = ? AND IdNetwork = ? AND IdObject = ?"),
-        {SchemTip::Pipe, network, idObject});
-    while (pipes.next())
-        edges.append({pipes.value(0).toInt(), pipes.value(1).toInt(), pipes.value(2).toInt()});
-    const QList<int> order = calc::Reach(start, edges).Order; // pipes and objects in the order they are reached
-
-    TDataPacket rows;
-    rows.Fields = {TFieldDef {QStringLiteral("Tip"), TValueType::Int32, 0, false},
-        TFieldDef {QStringLiteral("Id"), TValueType::Int32, 0, true}};
-    for (int id : order) {
-        QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT Tip FROM scheme_rows WHERE Id = ?"), {id});
-        if (q.next())
-            rows.Rows.append(TRow {q.value(0).toInt(), id});
-    }
-    c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(std::move(rows)));
-    return {};
 }

@@ -1,4 +1,4 @@
-#include "Provider.h"
+#include "storage/Provider.h"
 
 const QStringList& KnownProviders()
 {

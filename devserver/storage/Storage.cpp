@@ -1,4 +1,4 @@
-#include "Storage.h"
+#include "storage/Storage.h"
 
 #include "platform/remote/CborBytes.h"
 

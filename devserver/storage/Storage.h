@@ -2,8 +2,8 @@
 // The server's SQLite file. Every statement is parameterised; identifiers come
 // only from the declared schema (Schema.h).
 
-#include "Errors.h"
-#include "Schema.h"
+#include "storage/Errors.h"
+#include "storage/Schema.h"
 
 #include "platform/remote/DataPacket.h"
 

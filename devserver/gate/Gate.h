@@ -19,13 +19,13 @@
 // so that an apply can neither move a row into another model nor reach a row
 // of another model, whatever keys come back.
 
-#include "Provider.h"
+#include "storage/Provider.h"
 
 #include <QString>
 
 #include <optional>
 
-class TCallContext;
+class TGateContext;
 class TStorage;
 
 enum class TSchemeWrite {
@@ -45,25 +45,25 @@ std::optional<TSchemeRowRef> FindSchemeRow(TStorage& db, int id);
 
 // A read by id: throws EHandlerError unless the model exists and is open to
 // the session's role.
-void GateRead(TCallContext& c, int model);
+void GateRead(TGateContext& c, int model);
 // The same for the model of a scheme row; nothing when there is no such row.
-std::optional<TSchemeRowRef> GateReadRow(TCallContext& c, int id);
+std::optional<TSchemeRowRef> GateReadRow(TGateContext& c, int id);
 
 // A passport read names a model and an id and answers no rows for an object
 // not of that model; a model closed to the role reads the same way, as one
 // without rows, and a row of a closed model as no row, telling nothing of what
 // they hold. Each gives kNoRow (an id no row has) for what may not be read.
 constexpr int kNoRow = -1;
-int ModelForRead(TCallContext& c, int model);
-int RowForRead(TCallContext& c, int id);
+int ModelForRead(TGateContext& c, int model);
+int RowForRead(TGateContext& c, int id);
 
 // Why the session may not write rows of that kind in that model; empty when it may.
-QString WriteRefusal(TCallContext& c, int model, int tip, TSchemeWrite how);
-bool MayWrite(TCallContext& c, int model, int tip, TSchemeWrite how);
+QString WriteRefusal(TGateContext& c, int model, int tip, TSchemeWrite how);
+bool MayWrite(TGateContext& c, int model, int tip, TSchemeWrite how);
 // Throws EHandlerError with the refusal.
-void GateWrite(TCallContext& c, int model, int tip, TSchemeWrite how);
+void GateWrite(TGateContext& c, int model, int tip, TSchemeWrite how);
 
 // Confines a writable provider to the model (a table with IdObject gets it in
 // its scope) and, when the session may not write there, has every row of its
 // apply refused with the reason.
-void GateProvider(TCallContext& c, TPreparedProvider& p, int model, int tip, TSchemeWrite how);
+void GateProvider(TGateContext& c, TPreparedProvider& p, int model, int tip, TSchemeWrite how);

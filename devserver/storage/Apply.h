@@ -1,8 +1,8 @@
 #pragma once
 // Writes a client's delta into the provider's table.
 
-#include "Provider.h"
-#include "Storage.h"
+#include "storage/Provider.h"
+#include "storage/Storage.h"
 
 #include "platform/remote/DataPacket.h"
 

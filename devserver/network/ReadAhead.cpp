@@ -1,7 +1,8 @@
-#include "ReadAhead.h"
+#include "network/ReadAhead.h"
 
-#include "Server.h"
-#include "Storage.h"
+#include "network/Server.h"
+#include "network/Session.h"
+#include "storage/Storage.h"
 
 namespace {
 

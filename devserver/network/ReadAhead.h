@@ -12,7 +12,7 @@
 // if so, the call is read once more there, as it would have been without the
 // read ahead. An answer is therefore never older than its call.
 
-#include "Handlers.h"
+#include "handlers/Handlers.h"
 
 #include <QList>
 #include <QMap>

@@ -1,4 +1,4 @@
-#include "Callbacks.h"
+#include "handlers/Callbacks.h"
 
 #include <QCborArray>
 #include <QHash>

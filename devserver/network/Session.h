@@ -2,9 +2,10 @@
 // One client connection: hello, then calls, opens and applies answered in
 // order, and call-backs sent to the client.
 
-#include "Callbacks.h"
-#include "Provider.h"
-#include "ReadAhead.h"
+#include "handlers/Callbacks.h"
+#include "handlers/Ports.h"
+#include "storage/Provider.h"
+#include "network/ReadAhead.h"
 
 #include "platform/remote/Frame.h"
 #include "platform/remote/RemoteValue.h"
@@ -28,10 +29,7 @@ class TCallContext;
 class TServer;
 struct TMethodDef;
 
-// Result of a call-back: ok with the client's code, or not ok with why.
-using TCallbackDone = std::function<void(bool ok, int code, const QString& error)>;
-
-class TSession : public QObject
+class TSession : public TSessionPort
 {
     Q_OBJECT
 public:
@@ -40,51 +38,33 @@ public:
 
     static constexpr int kCallbackTimeoutMs = 30000;
 
-    const QString& OsUser() const { return fOsUser; }
-    const QString& ClientVersion() const { return fClientVersion; }
+    const QString& OsUser() const override { return fOsUser; }
+    const QString& ClientVersion() const override { return fClientVersion; }
     const QHostAddress& PeerAddress() const { return fPeer; }
     bool Open() const; // connected and not closing
 
-    // Login state.
-    bool LoggedIn() const { return fLoggedIn; }
-    int UserId() const { return fUserId; }
-    int RoleId() const { return fRoleId; }
-    bool ReadOnly() const { return fReadOnly; }
-    void Admit(int userId, int roleId, bool readOnly);
-    void LogOut();
-    QString DbName;
+    bool AcceptsCallbacks() const override { return fAcceptsCallbacks; }
+    void SetAcceptsCallbacks(bool on) override { fAcceptsCallbacks = on; }
 
-    bool AcceptsCallbacks() const { return fAcceptsCallbacks; }
-    void SetAcceptsCallbacks(bool on) { fAcceptsCallbacks = on; }
-
-    void Prepare(const QString& provider, TPreparedProvider p);
-
-    // A row that a call created empty, with its server id, for the client to
-    // fill with its next apply. Rows that no apply of this session has written
-    // when the connection ends are removed: a client that drops in between
-    // leaves no blank objects behind.
-    void AddBlankRow(const QString& table, int id);
-
-    // Sends a call-back to the client. Refused (done gets not ok) when the
-    // session did not register for call-backs or the arguments do not fit the
-    // operation. done, when given, waits for the client's callback-result.
-    void SendCallback(const TCallbackCall& call, TCallbackDone done = {});
+    void Prepare(const QString& provider, TPreparedProvider p) override;
+    void AddBlankRow(const QString& table, int id) override;
+    void SendCallback(const TCallbackCall& call, TCallbackDone done = {}) override;
 
     // Deleted once no call of it is answered in the background any more: such
     // a call reads the session until it ends.
     void DeleteWhenIdle();
 
-    // The reads ahead that are still going on, and those over that wait for their calls (the
-    // test hooks count these).
-    int ReadAheadsReading() const;
-    int ReadAheadsWaiting() const;
+    int ReadAheadsReading() const override;
+    int ReadAheadsWaiting() const override;
 
 signals:
     void Finished(TSession* s);
 
-private:
-    friend class TDeferredAnswer;
+protected:
+    void AnswerLater(qint64 id, const TRemoteValue& v, const QMap<int, TRemoteValue>& refs) override;
+    void RefuseLater(qint64 id, const QString& error) override;
 
+private:
     struct TCallRequest
     {
         qint64 Id = 0;
@@ -171,10 +151,6 @@ private:
 
     QString fOsUser;
     QString fClientVersion;
-    bool fLoggedIn = false;
-    int fUserId = 0;
-    int fRoleId = 0;
-    bool fReadOnly = false;
     bool fAcceptsCallbacks = false;
 
     QHash<QString, TPreparedProvider> fPrepared; // by lower-case provider name

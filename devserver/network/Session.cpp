@@ -1,12 +1,12 @@
-#include "Session.h"
+#include "network/Session.h"
 
-#include "Apply.h"
-#include "Credentials.h"
-#include "FrameCheck.h"
-#include "Handlers.h"
-#include "Limits.h"
-#include "Server.h"
-#include "Storage.h"
+#include "storage/Apply.h"
+#include "gate/Credentials.h"
+#include "network/FrameCheck.h"
+#include "handlers/Handlers.h"
+#include "storage/Limits.h"
+#include "network/Server.h"
+#include "storage/Storage.h"
 
 #include "platform/remote/DataPacket.h"
 
@@ -44,7 +44,7 @@ void Log(const QString& msg)
 } // namespace
 
 TSession::TSession(QTcpSocket* socket, TServer& server)
-    : QObject(&server), fServer(server), fSocket(socket), fPingTimer(new QTimer(this))
+    : TSessionPort(&server), fServer(server), fSocket(socket), fPingTimer(new QTimer(this))
 {
     fSocket->setParent(this);
     fPeer = fSocket->peerAddress();
@@ -80,22 +80,6 @@ TSession::~TSession() = default;
 bool TSession::Open() const
 {
     return !fClosing && !fFinished && fSocket->state() == QAbstractSocket::ConnectedState;
-}
-
-void TSession::Admit(int userId, int roleId, bool readOnly)
-{
-    fLoggedIn = true;
-    fUserId = userId;
-    fRoleId = roleId;
-    fReadOnly = readOnly;
-}
-
-void TSession::LogOut()
-{
-    fLoggedIn = false;
-    fUserId = 0;
-    fRoleId = 0;
-    fReadOnly = false;
 }
 
 void TSession::Prepare(const QString& provider, TPreparedProvider p)
@@ -428,7 +412,7 @@ void TSession::Execute(const TCallRequest& req)
         return; // answered through the deferred answer
     }
     if (ctx.Deferred())
-        ctx.Deferred()->fDone = true; // the error answers the call
+        ctx.Deferred()->Settle(); // the error answers the call
     AnswerCall(req.Id, v, ctx.Refs(), error);
 }
 
@@ -666,7 +650,7 @@ void TSession::HandleApply(const QCborMap& f)
     if (!ok)
         return AnswerError(id, QStringLiteral("Изменения не соответствуют полям провайдера %1: %2").arg(name, err));
 
-    if (!prov.Writable() && !fReadOnly)
+    if (!prov.Writable() && !ReadOnly())
         return AnswerError(id, QStringLiteral("Провайдер %1 доступен только для чтения").arg(name));
 
     TApplyResult res;
@@ -683,7 +667,7 @@ void TSession::HandleApply(const QCborMap& f)
     } else
         try {
             res = ApplyDelta(
-                fServer.Db(), prov, delta, max.isUndefined() ? -1 : static_cast<int>(max.toInteger()), fReadOnly);
+                fServer.Db(), prov, delta, max.isUndefined() ? -1 : static_cast<int>(max.toInteger()), ReadOnly());
         } catch (const EDevServerError& e) {
             return AnswerError(id, QStringLiteral("Ошибка записи провайдера %1: %2").arg(name, e.Message()));
         }
@@ -870,20 +854,14 @@ void TSession::Finish()
 
 // ---- deferred answers ----
 
-void TDeferredAnswer::Resolve(const TRemoteValue& v)
+void TSession::AnswerLater(qint64 id, const TRemoteValue& v, const QMap<int, TRemoteValue>& refs)
 {
-    if (fDone)
-        return;
-    fDone = true;
-    if (fSession && !fSession->fFinished)
-        fSession->AnswerCall(fCallId, v, fRefs, {});
+    if (!fFinished)
+        AnswerCall(id, v, refs, {});
 }
 
-void TDeferredAnswer::Reject(const QString& error)
+void TSession::RefuseLater(qint64 id, const QString& error)
 {
-    if (fDone)
-        return;
-    fDone = true;
-    if (fSession && !fSession->fFinished)
-        fSession->AnswerError(fCallId, error);
+    if (!fFinished)
+        AnswerError(id, error);
 }

@@ -1,4 +1,4 @@
-#include "FrameCheck.h"
+#include "network/FrameCheck.h"
 
 #include <QCborStreamReader>
 

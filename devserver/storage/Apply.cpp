@@ -1,6 +1,6 @@
-#include "Apply.h"
+#include "storage/Apply.h"
 
-#include "Limits.h"
+#include "storage/Limits.h"
 
 #include <QSqlQuery>
 

@@ -1,23 +1,40 @@
-#include "Handlers.h"
+#include "handlers/Handlers.h"
 
-#include "Models.h"
-#include "Server.h"
-#include "Session.h"
+#include "gate/Models.h"
 
 #include <QStringList>
 
 #include <algorithm>
 
-TCallContext::TCallContext(TServer& server, TSession& session, qint64 callId, const QString& method,
+TCallContext::TCallContext(TServerPort& server, TSessionPort& session, qint64 callId, const QString& method,
     const QList<TRemoteValue>& args, const QList<int>& byRef)
-    : Server(server), Session(session), Db(server.Db()), Method(method), Args(args), fCallId(callId), fByRef(byRef)
+    : TGateContext(session, server.Db()), Server(server), Session(session), Method(method), Args(args),
+      fCallId(callId), fByRef(byRef)
 {}
 
-TCallContext::TCallContext(TServer& server, TSession& session, TStorage& db, qint64 callId, const QString& method,
-    const QList<TRemoteValue>& args, const QList<int>& byRef)
-    : Server(server), Session(session), Db(db), Method(method), Args(args), fCallId(callId), fByRef(byRef),
-      fKeepPrepared(true)
+TCallContext::TCallContext(TServerPort& server, TSessionPort& session, TStorage& db, qint64 callId,
+    const QString& method, const QList<TRemoteValue>& args, const QList<int>& byRef)
+    : TGateContext(session, db), Server(server), Session(session), Method(method), Args(args), fCallId(callId),
+      fByRef(byRef), fKeepPrepared(true)
 {}
+
+void TDeferredAnswer::Resolve(const TRemoteValue& v)
+{
+    if (fDone)
+        return;
+    fDone = true;
+    if (fSession)
+        fSession->AnswerLater(fCallId, v, fRefs);
+}
+
+void TDeferredAnswer::Reject(const QString& error)
+{
+    if (fDone)
+        return;
+    fDone = true;
+    if (fSession)
+        fSession->RefuseLater(fCallId, error);
+}
 
 void TCallContext::SetRef(int i, const QVariant& payload)
 {
@@ -47,13 +64,6 @@ std::shared_ptr<TDeferredAnswer> TCallContext::Defer()
         fDeferred->fRefs = fRefs;
     }
     return fDeferred;
-}
-
-int TCallContext::RequireUser() const
-{
-    if (!Session.LoggedIn())
-        throw EHandlerError(QStringLiteral("Сеанс не прошёл регистрацию (Login)"));
-    return Session.UserId();
 }
 
 namespace {

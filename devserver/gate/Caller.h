@@ -1,0 +1,52 @@
+#pragma once
+// Who makes a call, as far as the gate and the model rules need to know: the
+// login of the session and the model it works in, and the database the call
+// reads and writes. The session (network/) and the call context of the
+// handlers (handlers/) build on these, so that the rules below them never see
+// a connection.
+
+#include <optional>
+
+class TStorage;
+
+// The login of one session and the model it works in.
+class TSessionState
+{
+public:
+    virtual ~TSessionState() = default;
+
+    bool LoggedIn() const { return fLoggedIn; }
+    int UserId() const { return fUserId; }
+    int RoleId() const { return fRoleId; }
+    bool ReadOnly() const { return fReadOnly; }
+    void Admit(int userId, int roleId, bool readOnly);
+    void LogOut();
+
+    // The model the session last loaded or listed contours of; nothing before that.
+    std::optional<int> WorkModel() const { return fWorkModel; }
+    void SetWorkModel(int model) { fWorkModel = model; }
+
+private:
+    bool fLoggedIn = false;
+    int fUserId = 0;
+    int fRoleId = 0;
+    bool fReadOnly = false;
+    std::optional<int> fWorkModel;
+};
+
+// One call as the gate sees it.
+class TGateContext
+{
+public:
+    TGateContext(TSessionState& caller, TStorage& db) : Caller(caller), Db(db) {}
+    virtual ~TGateContext() = default;
+    TGateContext(const TGateContext&) = delete;
+    TGateContext& operator=(const TGateContext&) = delete;
+
+    TSessionState& Caller;
+    TStorage& Db;
+
+    // The logged-in user of the session; throws EHandlerError when the session
+    // has not been admitted by Login.
+    int RequireUser() const;
+};

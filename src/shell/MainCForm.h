@@ -210,6 +210,7 @@ signals:
     void Closed();
 
 private:
+    void RunCommandSteps(const QString& name);
     // Both end the start-up as a program that could not start.
     [[noreturn]] void EndAfterMessage(const QString& text);
     [[noreturn]] void EndAfterLogin(const QString& text);

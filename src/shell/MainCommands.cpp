@@ -2,6 +2,7 @@
 // shared ways of opening a window, and the commands with logic of their own.
 
 #include "shell/MainCommands.h"
+#include "shell/OperationErrors.h"
 
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
@@ -288,6 +289,18 @@ void TMainCForm::AddHeatingSystemItems()
 // Running a command
 
 void TMainCForm::RunCommand(const QString& name)
+{
+    // A command that fails ends here, before the error would unwind through the toolkit's own
+    // frames (the click or key that started it), which are built without exceptions and would
+    // leave what they held behind.
+    try {
+        RunCommandSteps(name);
+    } catch (...) {
+        ReportOperationError(std::current_exception(), "command");
+    }
+}
+
+void TMainCForm::RunCommandSteps(const QString& name)
 {
     // Every path (menu, key, tool bar, pop-up) ends here and asks the one command state.
     if (!CommandEnabled(name))

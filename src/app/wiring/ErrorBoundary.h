@@ -4,9 +4,9 @@
 // program: the wait window and the busy cursor go, the user reads the message, the log keeps
 // it, and the program goes on. A lost connection takes the main window's path for it.
 
-#include <QApplication>
+#include "shell/OperationErrors.h"
 
-#include <exception>
+#include <QApplication>
 
 // The application of the program and of the tests that start a whole client: every event
 // passes through the boundary.
@@ -17,6 +17,3 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
-// What the boundary does with the error that ended an operation; `where` names the place for
-// the log. Errors of other kinds are passed on.
-void ReportOperationError(const std::exception_ptr& error, const char* where);

@@ -32,10 +32,9 @@ void Setup()
 {
     if (gServer)
         return;
-    const int town = qEnvironmentVariableIntValue("VD_BENCH_TOWN") > 0 ? qEnvironmentVariableIntValue("VD_BENCH_TOWN")
-                                                                       : 50000;
-    gServer = new TDevServer(
-        TDevServer::TOptions {5000, {QStringLiteral("--generate-town"), QString::number(town)}});
+    const int town =
+        qEnvironmentVariableIntValue("VD_BENCH_TOWN") > 0 ? qEnvironmentVariableIntValue("VD_BENCH_TOWN") : 50000;
+    gServer = new TDevServer(TDevServer::TOptions {5000, {QStringLiteral("--generate-town"), QString::number(town)}});
     if (!gServer->Started()) {
         fprintf(stderr, "devserver did not start: %s\n", qPrintable(gServer->Error()));
         std::exit(1);
@@ -62,8 +61,8 @@ void BM_SmallCallDuringAPacket(benchmark::State& state)
     for (auto _ : state) {
         int model = kModel, size = 15000, last = 0, kontur = 0;
         const auto t0 = std::chrono::steady_clock::now();
-        const qint64 id = gLoader->PostCall(QStringLiteral("LoadSchem"),
-            {TArg::Ref(model), 0, TArg::Ref(size), TArg::Ref(last), TArg::Ref(kontur), 0});
+        const qint64 id = gLoader->PostCall(
+            QStringLiteral("LoadSchem"), {TArg::Ref(model), 0, TArg::Ref(size), TArg::Ref(last), TArg::Ref(kontur), 0});
         gOther->Call(QStringLiteral("IamLive"));
         small += MsSince(t0);
         gLoader->TakeCall(id, QStringLiteral("LoadSchem"));

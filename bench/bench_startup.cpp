@@ -181,7 +181,11 @@ void BM_StartupToFirstPaintedScheme(benchmark::State& state)
     state.counters["objects"] = gTown;
 }
 // Three starts, each reported, with their median; the time is the user's wait.
-BENCHMARK(BM_StartupToFirstPaintedScheme)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_StartupToFirstPaintedScheme)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3);
 
 } // namespace
 

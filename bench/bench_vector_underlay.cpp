@@ -42,7 +42,8 @@ QString WritePlan(int entities)
     if (!f.open(QIODevice::WriteOnly))
         return {};
     QTextStream out(&f);
-    TDxfText dxf(out, {{QStringLiteral("Строения"), 3}, {QStringLiteral("Дороги"), 3}, {QStringLiteral("Растительность"), 3}});
+    TDxfText dxf(
+        out, {{QStringLiteral("Строения"), 3}, {QStringLiteral("Дороги"), 3}, {QStringLiteral("Растительность"), 3}});
     auto g = [&](int code, const QString& v) { dxf.G(code, v); };
     auto n = [&](int code, double v) { dxf.N(code, v); };
     const int blocks = entities / 14;

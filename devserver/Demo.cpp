@@ -679,12 +679,12 @@ void AddConsumerAddresses(TStorage& db, int model)
     QSqlQuery houses = db.Exec(QStringLiteral("SELECT Id, ShortCap, Cap, Number, Block, Structure FROM scheme_rows "
                                               "WHERE IdObject = ? AND Tip = ? AND IdAddress = 0 ORDER BY Id"),
         {model, SchemTip::Potreb});
-    TReusedStatement address(db,
-        QStringLiteral("INSERT INTO addresses (ShortCap, Cap, Number, Block, Structure) VALUES (?, ?, ?, ?, ?)"));
+    TReusedStatement address(
+        db, QStringLiteral("INSERT INTO addresses (ShortCap, Cap, Number, Block, Structure) VALUES (?, ?, ?, ?, ?)"));
     TReusedStatement link(db, QStringLiteral("UPDATE scheme_rows SET IdAddress = ? WHERE Id = ?"));
     while (houses.next()) {
-        const int id = address.RunInsert({houses.value(1), houses.value(2), houses.value(3), houses.value(4),
-            houses.value(5)});
+        const int id =
+            address.RunInsert({houses.value(1), houses.value(2), houses.value(3), houses.value(4), houses.value(5)});
         link.Run({id, houses.value(0)});
     }
 }

@@ -19,16 +19,16 @@ TRemoteValue UpdateGraph(TCallContext& c)
     const int network = c.Int(1);
     const bool drain = c.Int(2) == 1;
     const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, id);
-    const bool sourceKind = drain ? row && row->Tip == SchemTip::DrainClear
-                                  : row && (row->Tip == SchemTip::Kotel || row->Tip == SchemTip::CTP ||
-                                               row->Tip == SchemTip::Reservuar);
+    const bool sourceKind = drain
+        ? row && row->Tip == SchemTip::DrainClear
+        : row && (row->Tip == SchemTip::Kotel || row->Tip == SchemTip::CTP || row->Tip == SchemTip::Reservuar);
     if (!sourceKind)
         throw EHandlerError(QStringLiteral("UpdateGraph: источник %1 не найден").arg(id));
     GateWrite(c, row->Model, row->Tip, TSchemeWrite::Editor);
-    QSqlQuery q = c.Db.Exec(
-        QStringLiteral("SELECT 1 FROM scheme_rows WHERE Tip IN (?, ?) AND IdObject = ? AND IdNetwork = ? AND "
-                       "(ABS(Nusel) = ? OR ABS(Kusel) = ? OR ABS(UNusel) = ? OR ABS(UKusel) = ?) LIMIT 1"),
-        {SchemTip::Pipe, SchemTip::Kanal, row->Model, network, id, id, id, id});
+    QSqlQuery q =
+        c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE Tip IN (?, ?) AND IdObject = ? AND IdNetwork = ? AND "
+                                 "(ABS(Nusel) = ? OR ABS(Kusel) = ? OR ABS(UNusel) = ? OR ABS(UKusel) = ?) LIMIT 1"),
+            {SchemTip::Pipe, SchemTip::Kanal, row->Model, network, id, id, id, id});
     return TRemoteValue(q.next() ? 0 : 1);
 }
 

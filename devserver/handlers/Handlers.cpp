@@ -8,14 +8,25 @@
 
 TCallContext::TCallContext(TServerPort& server, TSessionPort& session, qint64 callId, const QString& method,
     const QList<TRemoteValue>& args, const QList<int>& byRef)
-    : TGateContext(session, server.Db()), Server(server), Session(session), Method(method), Args(args),
-      fCallId(callId), fByRef(byRef)
+    : TGateContext(session, server.Db()),
+      Server(server),
+      Session(session),
+      Method(method),
+      Args(args),
+      fCallId(callId),
+      fByRef(byRef)
 {}
 
 TCallContext::TCallContext(TServerPort& server, TSessionPort& session, TStorage& db, qint64 callId,
     const QString& method, const QList<TRemoteValue>& args, const QList<int>& byRef)
-    : TGateContext(session, db), Server(server), Session(session), Method(method), Args(args), fCallId(callId),
-      fByRef(byRef), fKeepPrepared(true)
+    : TGateContext(session, db),
+      Server(server),
+      Session(session),
+      Method(method),
+      Args(args),
+      fCallId(callId),
+      fByRef(byRef),
+      fKeepPrepared(true)
 {}
 
 void TDeferredAnswer::Resolve(const TRemoteValue& v)

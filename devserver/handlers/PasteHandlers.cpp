@@ -30,8 +30,8 @@ constexpr int kKindText = 100;
 
 const QRegularExpression& PasteOptions()
 {
-    static const QRegularExpression re(QStringLiteral(
-        "^BaseNew=(-?[0-9]{1,2}), withLabels=1(, inNewKoord=1, X=(-?[0-9]{1,9}), Y=(-?[0-9]{1,9}))?(, WithSystems=1)?$"));
+    static const QRegularExpression re(QStringLiteral("^BaseNew=(-?[0-9]{1,2}), withLabels=1(, inNewKoord=1, "
+                                                      "X=(-?[0-9]{1,9}), Y=(-?[0-9]{1,9}))?(, WithSystems=1)?$"));
     return re;
 }
 
@@ -144,8 +144,8 @@ int CopySchemeRow(TCallContext& c, const TPaste& p, QList<int>& labels)
 {
     if (SharedAtOwnPlace(p))
         return p.Id;
-    const int copy = InsertCopy(
-        c, QStringLiteral("scheme_rows"), QStringLiteral("Id = ? AND Tip = ? AND IdObject = ?"), {p.Id, p.Kind, p.Model});
+    const int copy = InsertCopy(c, QStringLiteral("scheme_rows"), QStringLiteral("Id = ? AND Tip = ? AND IdObject = ?"),
+        {p.Id, p.Kind, p.Model});
     if (copy <= 0)
         throw EHandlerError(QStringLiteral("CopyElement: элемент %1 не найден").arg(p.Id));
     PlaceCopy(c, QStringLiteral("scheme_rows"), QStringLiteral("Xo"), QStringLiteral("Yo"), copy, p);
@@ -179,8 +179,9 @@ int CopySchemeRow(TCallContext& c, const TPaste& p, QList<int>& labels)
         for (int l : old) {
             const int lc = InsertCopy(c, QStringLiteral("scheme_rows"), QStringLiteral("Id = ?"), {l});
             PlaceCopy(c, QStringLiteral("scheme_rows"), QStringLiteral("Xo"), QStringLiteral("Yo"), lc, p);
-            c.Db.Exec(QStringLiteral("UPDATE scheme_rows SET Cod = ?, IdKontur = CASE WHEN ? > 0 THEN ? ELSE IdKontur END "
-                                     "WHERE Id = ?"),
+            c.Db.Exec(
+                QStringLiteral("UPDATE scheme_rows SET Cod = ?, IdKontur = CASE WHEN ? > 0 THEN ? ELSE IdKontur END "
+                               "WHERE Id = ?"),
                 {QString::number(copy), p.Kontur, p.Kontur, lc});
             labels << lc;
         }
@@ -205,7 +206,8 @@ TRemoteValue PasteText(TCallContext& c, const TPaste& p)
 {
     GateWrite(c, p.Target, kKindText, TSchemeWrite::Editor);
     const int copy = InTransaction(c.Db, [&] {
-        const int t = InsertCopy(c, QStringLiteral("texts"), QStringLiteral("Id = ? AND IdObject = ?"), {p.Id, p.Model});
+        const int t =
+            InsertCopy(c, QStringLiteral("texts"), QStringLiteral("Id = ? AND IdObject = ?"), {p.Id, p.Model});
         if (t <= 0)
             throw EHandlerError(QStringLiteral("CopyElement: текст %1 не найден").arg(p.Id));
         PlaceCopy(c, QStringLiteral("texts"), QStringLiteral("X"), QStringLiteral("Y"), t, p);

@@ -63,9 +63,8 @@ TRemoteValue Grid(TCallContext& c)
     QStringList keyed = kGridColumns;
     keyed.prepend(QStringLiteral("UserId"));
     const QList<TFieldDef> fields = TableFields(kGrid, keyed, {QStringLiteral("UserId")});
-    TDataPacket rows = c.Db.Select(
-        QStringLiteral("SELECT UserId, %1 FROM user_bgnd WHERE UserId = ? AND IsDefault = 0")
-            .arg(kGridColumns.join(QStringLiteral(", "))),
+    TDataPacket rows = c.Db.Select(QStringLiteral("SELECT UserId, %1 FROM user_bgnd WHERE UserId = ? AND IsDefault = 0")
+                                       .arg(kGridColumns.join(QStringLiteral(", "))),
         {user}, fields);
     if (rows.Rows.isEmpty()) {
         // A read-only session that never stored a grid reads the table's defaults.
@@ -134,8 +133,9 @@ int OwnFile(TCallContext& c, int user)
 
 void PrepareFileRow(TCallContext& c, int user, int id)
 {
-    TPreparedProvider p = EditOnlyRow(FileRows(c, QStringLiteral("Id = ? AND UserId = ? AND IsDefault = 0"), {id, user}),
-        kFiles, QStringLiteral("Id"), {QStringLiteral("Id")});
+    TPreparedProvider p =
+        EditOnlyRow(FileRows(c, QStringLiteral("Id = ? AND UserId = ? AND IsDefault = 0"), {id, user}), kFiles,
+            QStringLiteral("Id"), {QStringLiteral("Id")});
     Confine(c, p, user);
     c.Prepare(QStringLiteral("dspDop"), std::move(p));
 }
@@ -217,10 +217,13 @@ void RegisterUnderlayHandlers(THandlerTable& t)
     t.Add(files, {2}, fileArgs, AddFile,
         QStringLiteral("adds a file row: its id in the first argument, the row in `dspDop` to fill and apply"));
     t.Add(files, {3}, fileArgs, DeleteFile, QStringLiteral("deletes one file"));
-    t.Add(files, {4}, fileArgs, [](TCallContext& c) { return FilesOp(c, 4); },
+    t.Add(
+        files, {4}, fileArgs, [](TCallContext& c) { return FilesOp(c, 4); },
         QStringLiteral("keeps the user's files as the user's defaults"));
-    t.Add(files, {5}, fileArgs, [](TCallContext& c) { return FilesOp(c, 5); },
+    t.Add(
+        files, {5}, fileArgs, [](TCallContext& c) { return FilesOp(c, 5); },
         QStringLiteral("replaces the user's files by the defaults"));
-    t.Add(files, {6}, fileArgs, [](TCallContext& c) { return FilesOp(c, 6); },
+    t.Add(
+        files, {6}, fileArgs, [](TCallContext& c) { return FilesOp(c, 6); },
         QStringLiteral("deletes all the user's files"));
 }

@@ -16,8 +16,9 @@ const QString kTable = QStringLiteral("vector_files");
 
 QList<TFieldDef> Fields()
 {
-    return TableFields(kTable, {QStringLiteral("Id"), QStringLiteral("Path"), QStringLiteral("Scale"),
-                                   QStringLiteral("XOffset"), QStringLiteral("YOffset")});
+    return TableFields(kTable,
+        {QStringLiteral("Id"), QStringLiteral("Path"), QStringLiteral("Scale"), QStringLiteral("XOffset"),
+            QStringLiteral("YOffset")});
 }
 
 // The rows of the user (all, or the one of that id) in dspDop, writable in place: apply may
@@ -26,12 +27,12 @@ void PrepareRows(TCallContext& c, int user, int id)
 {
     TPreparedProvider p;
     const QList<TFieldDef> fields = Fields();
-    p.Packet = id < 0 ? c.Db.Select(QStringLiteral("SELECT %1 FROM vector_files WHERE UserId = ? ORDER BY Id")
-                                        .arg(ColumnList(fields)),
-                            {user}, fields)
-                      : c.Db.Select(QStringLiteral("SELECT %1 FROM vector_files WHERE UserId = ? AND Id = ?")
-                                        .arg(ColumnList(fields)),
-                            {user, id}, fields);
+    p.Packet = id < 0
+        ? c.Db.Select(
+              QStringLiteral("SELECT %1 FROM vector_files WHERE UserId = ? ORDER BY Id").arg(ColumnList(fields)),
+              {user}, fields)
+        : c.Db.Select(QStringLiteral("SELECT %1 FROM vector_files WHERE UserId = ? AND Id = ?").arg(ColumnList(fields)),
+              {user, id}, fields);
     p.Table = kTable;
     p.KeyFields = {QStringLiteral("Id")};
     p.CanInsert = false;
@@ -83,7 +84,8 @@ void RegisterVectorFileHandlers(THandlerTable& t)
 {
     const QList<TParamSpec> args = {InOrRef(T::Int32), In(T::Int32)};
     t.Add(QStringLiteral("VectorFiles"), {1}, args, List,
-        QStringLiteral("the user's drawing files in `dspDop` (`Id`, `Path`, `Scale`, `XOffset`, `YOffset`), writable in place"));
+        QStringLiteral(
+            "the user's drawing files in `dspDop` (`Id`, `Path`, `Scale`, `XOffset`, `YOffset`), writable in place"));
     t.Add(QStringLiteral("VectorFiles"), {2}, args, Add,
         QStringLiteral("a new drawing file row in `dspDop` carrying its id, for the client to fill and apply"));
     t.Add(QStringLiteral("VectorFiles"), {3}, args, Edit,

@@ -86,14 +86,7 @@ public:
     bool Taken() const;
 
 private:
-    enum class TState
-    {
-        Reading,
-        Waiting,
-        Taken,
-        GivenUp,
-        Ended
-    };
+    enum class TState { Reading, Waiting, Taken, GivenUp, Ended };
 
     void Run();
 

@@ -14,8 +14,8 @@ QStringList CalcSystemColumns()
              "KoefSm", "Tau1_F", "Tau2_F", "TempVhod", "TempVhod_P", "TempVhod_F", "TempVih_P", "TempVih_F", "TempO",
              "TempO_P", "TempO_F", "TempGVS", "TempGVS_P", "TempGVS_F", "NagrGVS", "NagrGVS_R", "NagrGVS_P",
              "NagrGVS_F", "NagrO", "NagrO_R", "NagrO_P", "NagrO_F", "RashodGVS_R", "RashodGVS_P", "RashodGVS_F",
-             "RashodO_R", "RashodO_P", "RashodO_F", "RashodCirk_R", "RashodCirk_P", "RashodCirk_F", "Beta_R",
-             "Beta_P", "Beta_F", "SmesType", "TVodaGVS_P", "TVodaGVS_F", "TVodaO_P", "TVodaO_F"})
+             "RashodO_R", "RashodO_P", "RashodO_F", "RashodCirk_R", "RashodCirk_P", "RashodCirk_F", "Beta_R", "Beta_P",
+             "Beta_F", "SmesType", "TVodaGVS_P", "TVodaGVS_F", "TVodaO_P", "TVodaO_F"})
         r.append(QString::fromLatin1(name));
     return r;
 }
@@ -212,8 +212,7 @@ QList<TTableDef> MakeTables()
     // and the design flow Rashod of cold water in t/h.
     for (const char* name : {"Nagr", "Nagr_ES", "Temper", "TempObr", "Sopr", "RNagr", "SNagr", "NagrGVS", "TempGVS",
              "NagrGVS_R", "TempGVS_R", "NagrO_R", "TempO_R", "NagrO", "TempO", "Tau1", "Tau2", "Rashod"})
-        t.last().Columns.append(
-            {QString::fromLatin1(name), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+        t.last().Columns.append({QString::fromLatin1(name), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")});
     t.last().Columns.append({QStringLiteral("Sposob"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 1")});
 
     // Caption fonts of the contour tree, per user and nesting level.

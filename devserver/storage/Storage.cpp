@@ -123,7 +123,8 @@ void TStorage::CreateSchema()
         }
         // The pipe and section labels are loaded by kind in id order, a few in a town of many
         // rows; without these each of their packets would read every row of the model.
-        Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_pipe_labels ON scheme_rows (IdObject) WHERE Tip = 5"));
+        Exec(QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS scheme_rows_pipe_labels ON scheme_rows (IdObject) WHERE Tip = 5"));
         Exec(QStringLiteral(
             "CREATE INDEX IF NOT EXISTS scheme_rows_section_labels ON scheme_rows (IdObject) WHERE Tip = 51"));
         // A calculation walks one network type's pipes by their ends and finds the sources that

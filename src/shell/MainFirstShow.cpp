@@ -29,9 +29,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 IFirstShowHooks& IFirstShowHooks::NotRegistered()
 {

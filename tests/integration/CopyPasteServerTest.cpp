@@ -36,10 +36,8 @@ protected:
         TSchemeLoadFixture::SetUp();
         if (HasFatalFailure())
             return;
-        ActiveNetwork = {kHeating, SqlValue(QStringLiteral("SELECT IdBase FROM network_types WHERE Id = %1")
-                                             .arg(kHeating))
-                                       .toInt(),
-            {}};
+        ActiveNetwork = {kHeating,
+            SqlValue(QStringLiteral("SELECT IdBase FROM network_types WHERE Id = %1").arg(kHeating)).toInt(), {}};
         VisibleLayers = {0, 1, 2, 3};
         UnlockedLayers = VisibleLayers;
     }
@@ -74,8 +72,8 @@ protected:
                                                          "CAST(ROUND(Yo - %2) AS INTEGER), hex(XY), XYCount, Xcap, "
                                                          "Ycap, CapAng, Cod, IdNetwork, Nusel, Kusel, IdObject FROM "
                                                          "scheme_rows")
-                                     .arg(dx)
-                                     .arg(dy))
+                                              .arg(dx)
+                                              .arg(dy))
                                      .split(QLatin1Char('\n'));
         QHash<int, QString> r;
         for (const QString& row : rows)
@@ -137,7 +135,8 @@ TEST_F(CopyPasteServerTest, FiveHundredElementsPastedIntoAnotherModelMatchTheOri
     fBoxes.Texts.clear();
     CopyWithSystems = true;
     CopyElements();
-    ASSERT_EQ(fBoxes.Texts.value(0), QStringLiteral("Будет произведено копирование элементов только текущего слоя сетей!"));
+    ASSERT_EQ(
+        fBoxes.Texts.value(0), QStringLiteral("Будет произведено копирование элементов только текущего слоя сетей!"));
     const TCopyState copied = CopyState();
     ASSERT_EQ(copied.CopyIdMap.size(), 500u);
     EXPECT_FALSE(IsAnySelected()) << "the copy unselects everything";
@@ -155,8 +154,9 @@ TEST_F(CopyPasteServerTest, FiveHundredElementsPastedIntoAnotherModelMatchTheOri
     for (const TMsgNode& n : log.Model()->Entries())
         if (n.Mode == 3 && n.IdObj == 0)
             logged << n.Msg;
-    EXPECT_EQ(logged, (QStringList {QStringLiteral("Копирование элементов: успешно скопировано 500 из 500"),
-                          QStringLiteral("Вставка элементов: успешно вставлено 500 из 500")}));
+    EXPECT_EQ(logged,
+        (QStringList {QStringLiteral("Копирование элементов: успешно скопировано 500 из 500"),
+            QStringLiteral("Вставка элементов: успешно вставлено 500 из 500")}));
 
     // The copies, element by element: nodes, valves, chambers and consumers through the id
     // map; pipes in the order of their copy buffer.
@@ -247,7 +247,8 @@ TEST_F(CopyPasteReadOnlyTest, AReadOnlySessionPastesNothing)
 {
     ASSERT_TRUE(ReadOnlyMode);
     ActiveNetwork = {kHeating, 0, {}};
-    ActiveKontur.Id = SqlValue(QStringLiteral("SELECT MIN(Id) FROM konturs WHERE IdObject = %1").arg(ActiveObjectId)).toInt();
+    ActiveKontur.Id =
+        SqlValue(QStringLiteral("SELECT MIN(Id) FROM konturs WHERE IdObject = %1").arg(ActiveObjectId)).toInt();
     LoadSchemFromServer(0);
     ASSERT_GT(SelectElements(5), 0);
     CopyElements();
@@ -261,7 +262,8 @@ TEST_F(CopyPasteServerTest, EveryKindPastesAtItsOwnPlace)
 {
     ActiveKontur.Id = -1;
     LoadSchemFromServer(0);
-    ActiveKontur.Id = SqlValue(QStringLiteral("SELECT MIN(Id) FROM konturs WHERE IdObject = %1").arg(ActiveObjectId)).toInt();
+    ActiveKontur.Id =
+        SqlValue(QStringLiteral("SELECT MIN(Id) FROM konturs WHERE IdObject = %1").arg(ActiveObjectId)).toInt();
     // One element of every kind that a copy takes and the town has, of the heating network
     // where the kind asks it.
     const TObjType kinds[] = {obPotr, obTKam, obUsel, obZad, obSchetchik, obRegul, obPeremuchka, obShaiba, obLine,

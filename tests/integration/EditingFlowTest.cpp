@@ -844,7 +844,7 @@ TEST_F(EditingFlowTest, ATreatmentFacilitysMenuRebuildsItsGraphOnlyOnAWastewater
     constexpr int kDrain = 4;
     ASSERT_TRUE(fServer.Sql(QStringLiteral(
         "INSERT OR IGNORE INTO network_types (Id, Caption, IdBase, Sign) VALUES (%1, 'Канализация', 3, 'К')")
-            .arg(kDrain)));
+                                .arg(kDrain)));
     const QString from = QStringLiteral(" FROM scheme_rows WHERE Tip = 2 ORDER BY Id LIMIT 1");
     ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, Xo, Yo, XY, XYCount, IdKontur, "
                                            "IdLayer, IdNetwork, Cod) SELECT IdObject, 102, 1100, 200, "
@@ -905,8 +905,8 @@ TEST_F(EditingFlowTest, TheSelectModesRightClickCopiesAndPastesAtThePoint)
     ASSERT_TRUE(PressMain(f, QStringLiteral("SelRegimBtn")));
     ASSERT_TRUE(EditorState.ModeFlags().Contains(emSelect));
     node->SetIsSelected(true);
-    const QString menu = MenuText(
-        {"Копировать", "Копировать (без систем т.сн.)", "Вставить", "Вставить без изменения координат"});
+    const QString menu =
+        MenuText({"Копировать", "Копировать (без систем т.сн.)", "Вставить", "Вставить без изменения координат"});
 
     boxes.Texts.clear();
     boxes.Script = {TDialogAnswer::Item(QStringLiteral("Копировать"))};

@@ -1166,8 +1166,8 @@ TEST_F(UnderlayPagesTest, RasterGridValuesSavedOnThePageReachTheServerAndThePain
         BgndGrid.Paint(100, p, img.rect(), 0, 0);
     }
     const QRgb red = qRgb(255, 0, 0), white = qRgb(255, 255, 255);
-    for (const QPoint& at : {QPoint(30, 40), QPoint(130, 40), QPoint(230, 100), QPoint(80, 20), QPoint(180, 70),
-             QPoint(80, 120)})
+    for (const QPoint& at :
+        {QPoint(30, 40), QPoint(130, 40), QPoint(230, 100), QPoint(80, 20), QPoint(180, 70), QPoint(80, 120)})
         EXPECT_EQ(img.pixel(at), red) << at.x() << "," << at.y();
     for (const QPoint& at : {QPoint(80, 40), QPoint(29, 40), QPoint(300, 40), QPoint(80, 200), QPoint(20, 10)})
         EXPECT_EQ(img.pixel(at), white) << at.x() << "," << at.y();

@@ -140,11 +140,12 @@ TEST_F(SchemLoaderBigTown, WritesBetweenPacketsAreLoadedAsTheDatabaseHoldsThem)
     const int model = ActiveObjectId;
     const QString elements = QStringLiteral("IdObject = %1 AND Tip NOT IN (5, 51)").arg(model);
     // Consumers of the third packet: after the rows of the first two.
-    const QString after = fServer
-                              .SqlRows(QStringLiteral("SELECT Id FROM scheme_rows WHERE %1 ORDER BY Id LIMIT 1 OFFSET %2")
-                                           .arg(elements)
-                                           .arg(2 * SchemPacketSize))
-                              .value(0);
+    const QString after =
+        fServer
+            .SqlRows(QStringLiteral("SELECT Id FROM scheme_rows WHERE %1 ORDER BY Id LIMIT 1 OFFSET %2")
+                         .arg(elements)
+                         .arg(2 * SchemPacketSize))
+            .value(0);
     ASSERT_FALSE(after.isEmpty()) << "the town must need three packets";
     const QStringList consumers = fServer.SqlRows(
         QStringLiteral("SELECT Id FROM scheme_rows WHERE %1 AND Tip = 1 AND Id > %2 ORDER BY Id LIMIT 4")
@@ -218,10 +219,10 @@ TEST_F(SchemLoaderBigTown, WritesBetweenPacketsAreLoadedAsTheDatabaseHoldsThem)
                 loaded.append(QStringLiteral("%1 %2 %3").arg(o->Id()).arg(o->Xo()).arg(o->Yo()));
             }
             QStringList stored;
-            for (const QString& r : fServer.SqlRows(
-                     QStringLiteral("SELECT Id || ' ' || Xo || ' ' || Yo FROM scheme_rows WHERE IdObject = %1 AND Tip = %2")
-                         .arg(model)
-                         .arg(tip))) {
+            for (const QString& r : fServer.SqlRows(QStringLiteral(
+                     "SELECT Id || ' ' || Xo || ' ' || Yo FROM scheme_rows WHERE IdObject = %1 AND Tip = %2")
+                                                        .arg(model)
+                                                        .arg(tip))) {
                 const QStringList v = r.split(QLatin1Char(' '));
                 stored.append(QStringLiteral("%1 %2 %3").arg(v[0]).arg(v[1].toFloat()).arg(v[2].toFloat()));
             }

@@ -253,8 +253,8 @@ TEST_F(VectorUnderlayTest, AWhiteLayerAndAFrameOnTheExtentsShowOnTheWhiteScheme)
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         QTextStream out(&file);
-        TDxfText dxf(out, {{QStringLiteral("Рамка"), 7}, {QStringLiteral("Оси"), 1}},
-            {{QStringLiteral("Рамка"), 0xFFFFFF}});
+        TDxfText dxf(
+            out, {{QStringLiteral("Рамка"), 7}, {QStringLiteral("Оси"), 1}}, {{QStringLiteral("Рамка"), 0xFFFFFF}});
         dxf.G(0, QStringLiteral("LWPOLYLINE"));
         dxf.G(8, QStringLiteral("Рамка"));
         dxf.G(90, QStringLiteral("4"));
@@ -291,8 +291,8 @@ TEST_F(VectorUnderlayTest, AWhiteLayerAndAFrameOnTheExtentsShowOnTheWhiteScheme)
     } showScheme;
 
     // The frame's lines on the window: from (40, 30) to (340, 180) at 100 %, half at 50 %.
-    const std::pair<int, QRect> views[] = {{100, QRect(QPoint(40, 30), QPoint(340, 180))},
-        {50, QRect(QPoint(20, 15), QPoint(170, 90))}};
+    const std::pair<int, QRect> views[] = {
+        {100, QRect(QPoint(40, 30), QPoint(340, 180))}, {50, QRect(QPoint(20, 15), QPoint(170, 90))}};
     for (const auto& [zoom, frame] : views) {
         SCOPED_TRACE(zoom);
         w.SetScale(zoom);

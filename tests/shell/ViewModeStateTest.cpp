@@ -252,8 +252,9 @@ TEST(ViewModeState, SavedValuesPieceByPiece)
 TEST(ViewModeState, ReapplyRunsTheModesThatAreOnInTheirOrder)
 {
     TViewModeState s;
-    RunAll(s, {"acViewKoefZSO", "acViewUchProkladka", "acUchDiam", "acUchHydroPoteri", "acUchStream", "acUchClosed",
-                  "acViewRegul", "acViewBalTypes"});
+    RunAll(s,
+        {"acViewKoefZSO", "acViewUchProkladka", "acUchDiam", "acUchHydroPoteri", "acUchStream", "acUchClosed",
+            "acViewRegul", "acViewBalTypes"});
     const TViewModeState before = s;
     EXPECT_EQ(ReapplyRoutines(s),
         (QStringList {

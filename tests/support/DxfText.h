@@ -12,8 +12,8 @@ class TDxfText
 public:
     // Writes the layer table (name, colour index; a true colour 0xRRGGBB for the layers named
     // in trueColors) and opens the entities.
-    TDxfText(QTextStream& out, const QList<QPair<QString, int>>& layers,
-        const QList<QPair<QString, int>>& trueColors = {})
+    TDxfText(
+        QTextStream& out, const QList<QPair<QString, int>>& layers, const QList<QPair<QString, int>>& trueColors = {})
         : fOut(out)
     {
         G(0, QStringLiteral("SECTION"));

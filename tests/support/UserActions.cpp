@@ -128,8 +128,7 @@ void TypeKeys(QWidget* w, const QString& text)
         if (c.unicode() < 0x80)
             QTest::keyClick(w, c.toLatin1());
         else
-            QTest::sendKeyEvent(QTest::Click, w, Qt::Key(c.toUpper().unicode()), QString(c),
-                                Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
     }
 }
 
@@ -146,8 +145,7 @@ QAbstractButton* FindButton(QWidget* root, const QString& caption)
     for (QToolButton* b : SelfAndChildren<QToolButton>(root))
         if (b->defaultAction() && Matches(b->defaultAction(), caption, b->defaultAction()->text()))
             return b;
-    ADD_FAILURE() << "No button \"" << caption.toStdString() << "\" in "
-                  << root->objectName().toStdString();
+    ADD_FAILURE() << "No button \"" << caption.toStdString() << "\" in " << root->objectName().toStdString();
     return nullptr;
 }
 
@@ -162,16 +160,15 @@ QWidget* FindWidget(QWidget* root, const QString& nameOrLabel)
     if (auto* w = root->findChild<QWidget*>(nameOrLabel))
         return w;
     for (QLabel* l : root->findChildren<QLabel*>()) {
-        if (PlainCaption(l->text()) != PlainCaption(nameOrLabel)
-            && PlainCaption(l->text()) != PlainCaption(nameOrLabel) + QLatin1Char(':'))
+        if (PlainCaption(l->text()) != PlainCaption(nameOrLabel) &&
+            PlainCaption(l->text()) != PlainCaption(nameOrLabel) + QLatin1Char(':'))
             continue;
         if (l->buddy())
             return l->buddy();
         if (QWidget* w = BesideInLayout(l->parentWidget() ? l->parentWidget()->layout() : nullptr, l))
             return w;
     }
-    ADD_FAILURE() << "No control \"" << nameOrLabel.toStdString() << "\" in "
-                  << root->objectName().toStdString();
+    ADD_FAILURE() << "No control \"" << nameOrLabel.toStdString() << "\" in " << root->objectName().toStdString();
     return nullptr;
 }
 
@@ -188,8 +185,7 @@ QAction* FindAction(QWidget* root, const QString& caption)
     for (QAction* a : all)
         if (!a->isSeparator() && Matches(a, caption, a->text()))
             return a;
-    ADD_FAILURE() << "No action \"" << caption.toStdString() << "\" in "
-                  << root->objectName().toStdString();
+    ADD_FAILURE() << "No action \"" << caption.toStdString() << "\" in " << root->objectName().toStdString();
     return nullptr;
 }
 
@@ -230,8 +226,7 @@ bool DoubleClick(QWidget* w)
         return false;
     QString why;
     if (!Reachable(w, &why)) {
-        ADD_FAILURE() << "Cannot double-click " << w->objectName().toStdString() << ": "
-                      << why.toStdString();
+        ADD_FAILURE() << "Cannot double-click " << w->objectName().toStdString() << ": " << why.toStdString();
         return false;
     }
     QTest::mouseDClick(w, Qt::LeftButton, {}, w->rect().center());
@@ -244,8 +239,7 @@ bool TypeInto(QWidget* w, const QString& text)
         return false;
     QString why;
     if (!Reachable(w, &why)) {
-        ADD_FAILURE() << "Cannot type into " << w->objectName().toStdString() << ": "
-                      << why.toStdString();
+        ADD_FAILURE() << "Cannot type into " << w->objectName().toStdString() << ": " << why.toStdString();
         return false;
     }
     w->setFocus(Qt::MouseFocusReason);
@@ -300,13 +294,12 @@ bool PickMenuItem(QWidget* window, const QString& path)
                 break;
             }
         if (!found) {
-            ADD_FAILURE() << "Menu item \"" << steps[i].toStdString() << "\" of \""
-                          << path.toStdString() << "\" is not there";
+            ADD_FAILURE() << "Menu item \"" << steps[i].toStdString() << "\" of \"" << path.toStdString()
+                          << "\" is not there";
             return false;
         }
         if (!found->isVisible() || !found->isEnabled()) {
-            ADD_FAILURE() << "Menu item \"" << steps[i].toStdString() << "\" of \""
-                          << path.toStdString() << "\" is "
+            ADD_FAILURE() << "Menu item \"" << steps[i].toStdString() << "\" of \"" << path.toStdString() << "\" is "
                           << (found->isVisible() ? "greyed" : "hidden");
             return false;
         }

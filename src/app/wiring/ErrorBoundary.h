@@ -16,4 +16,3 @@ public:
     TGuardedApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
-

@@ -144,7 +144,10 @@ public:
     void EndVectorEdit(QObject* schemWindow) override { EndVectorUnderlayEdit(schemWindow); }
     bool HasCurrentVectorFile() override { return HasCurrentVectorUnderlayFile(); }
     bool SaveCurrentVectorFile() override { return SaveCurrentVectorUnderlayFile(); }
-    bool StartVectorUnderlay(bool visible, int activeFile) override { return ::StartVectorUnderlay(visible, activeFile); }
+    bool StartVectorUnderlay(bool visible, int activeFile) override
+    {
+        return ::StartVectorUnderlay(visible, activeFile);
+    }
 };
 
 // The parts of the first showing that live above the shell.

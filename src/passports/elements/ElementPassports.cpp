@@ -260,13 +260,15 @@ TPassportDecl Regulator(bool heat)
                           WithGroup(Computed(QStringLiteral("NaporOIzbEdit"),
                                         QStringLiteral("Напор в обратной изб., м"), QStringLiteral("0")),
                               group));
-        TControlDecl p = As(H::SupplyHead, WithGroup(C(QStringLiteral("DBEdit3"), QStringLiteral("Напор в подающей абс., м"),
-                                                         TCtl::Number, S::Uchastki, QStringLiteral("FixNaporP"), napor),
-                                               group));
+        TControlDecl p = As(H::SupplyHead,
+            WithGroup(C(QStringLiteral("DBEdit3"), QStringLiteral("Напор в подающей абс., м"), TCtl::Number,
+                          S::Uchastki, QStringLiteral("FixNaporP"), napor),
+                group));
         p.Changed = [](TPassportForm& f) { GaugeHead(f, H::SupplyHead, H::SupplyGauge); };
-        TControlDecl o = As(H::ReturnHead, WithGroup(C(QStringLiteral("DBEdit4"), QStringLiteral("Напор в обратной абс., м "),
-                                                         TCtl::Number, S::Uchastki, QStringLiteral("FixNaporO"), napor),
-                                               group));
+        TControlDecl o = As(H::ReturnHead,
+            WithGroup(C(QStringLiteral("DBEdit4"), QStringLiteral("Напор в обратной абс., м "), TCtl::Number,
+                          S::Uchastki, QStringLiteral("FixNaporO"), napor),
+                group));
         o.Changed = [](TPassportForm& f) { GaugeHead(f, H::ReturnHead, H::ReturnGauge); };
         d.Controls << p << o;
         d.HandleCount = CountOf<TRegulCtl>();
@@ -371,7 +373,8 @@ TPassportDecl Washer()
     // The washer stores its rows itself once the passport closed with a save.
     d.BeforeWrite = [](TPassportForm& f) {
         try {
-            SetField(S::Uchastki, QStringLiteral("TipReg"), f.Ctl<QCheckBox>(TWasherCtl::NoAdjust).isChecked() ? 10 : 0);
+            SetField(
+                S::Uchastki, QStringLiteral("TipReg"), f.Ctl<QCheckBox>(TWasherCtl::NoAdjust).isChecked() ? 10 : 0);
             const bool back = f.Ctl<QComboBox>(TWasherCtl::Side).currentIndex() == 1;
             SetField(S::Uchastki, QStringLiteral("DiamP"), back ? kOpenSide : kWasherSide);
             SetField(S::Uchastki, QStringLiteral("DiamO"), back ? kWasherSide : kOpenSide);
@@ -394,8 +397,9 @@ TPassportDecl Jumper()
     d.Key = QStringLiteral("TPeremDatForm");
     d.Caption = QStringLiteral("Перемычка");
     using H = TJumperCtl;
-    TControlDecl state = As(H::State, Items(QStringLiteral("SostCBox"), QStringLiteral("Состояние"), S::PotrInfo,
-                                          QStringLiteral("InWork"), {QStringLiteral("Откр"), QStringLiteral("Закр")}));
+    TControlDecl state = As(H::State,
+        Items(QStringLiteral("SostCBox"), QStringLiteral("Состояние"), S::PotrInfo, QStringLiteral("InWork"),
+            {QStringLiteral("Откр"), QStringLiteral("Закр")}));
     // The colour tells the state only once the user changed it.
     state.Changed = [](TPassportForm& f) {
         QComboBox& cb = f.Ctl<QComboBox>(H::State);
@@ -405,12 +409,14 @@ TPassportDecl Jumper()
         p.setColor(QPalette::ButtonText, c);
         cb.setPalette(p);
     };
-    TControlDecl regul = As(H::Regul, C(QStringLiteral("IsRegulCB"), QStringLiteral("Регулятор"), TCtl::Check,
-                                          S::PotrInfo, QStringLiteral("IsRegul")));
+    TControlDecl regul = As(H::Regul,
+        C(QStringLiteral("IsRegulCB"), QStringLiteral("Регулятор"), TCtl::Check, S::PotrInfo,
+            QStringLiteral("IsRegul")));
     auto flowFollows = [](TPassportForm& f) { EnableWithLabel(f, H::Flow, f.Ctl<QCheckBox>(H::Regul).isChecked()); };
     regul.Changed = flowFollows;
-    TControlDecl flow = As(H::Flow, C(QStringLiteral("RashodEdit"), QStringLiteral("Расход, т/ч:"), TCtl::Number,
-                                        S::PotrInfo, QStringLiteral("Rashod")));
+    TControlDecl flow = As(H::Flow,
+        C(QStringLiteral("RashodEdit"), QStringLiteral("Расход, т/ч:"), TCtl::Number, S::PotrInfo,
+            QStringLiteral("Rashod")));
     flow.DesignDisabled = true;
     auto n = [](const QString& name, const QString& caption, const QString& field) {
         return C(name, caption, TCtl::Number, S::PotrInfo, field);
@@ -461,8 +467,9 @@ TPassportDecl PumpStation()
     d.Caption = QStringLiteral("Подкачивающая насосная станция");
     const QString t = QStringLiteral("Dat_PNS_Tehn");
     using H = TPumpCtl;
-    TControlDecl change = As(H::HeadChange, C(QStringLiteral("DBCheckBox1"), QStringLiteral("Изменение приходящего напора, м"),
-                                                TCtl::Check, S::PotrSystem, QStringLiteral("IsDopNapor"), t));
+    TControlDecl change = As(H::HeadChange,
+        C(QStringLiteral("DBCheckBox1"), QStringLiteral("Изменение приходящего напора, м"), TCtl::Check, S::PotrSystem,
+            QStringLiteral("IsDopNapor"), t));
     change.Changed = HeadChange;
     d.Controls = {Name(QStringLiteral("Dat_PNS_Cap")),
         C(QStringLiteral("DBEdit4"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema, QStringLiteral("Geo"), t),
@@ -470,17 +477,20 @@ TPassportDecl PumpStation()
             QStringLiteral("Napor"), t),
         C(QStringLiteral("DBEdit2"), QStringLiteral("Сопротивление рабочего колеса, м*ч²/т"), TCtl::Number,
             S::PotrSystem, QStringLiteral("Sopr"), t),
-        As(H::PumpCount, C(QStringLiteral("DBEdit5"), QStringLiteral("Количество насосов"), TCtl::Number,
-                             S::PotrSystem, QStringLiteral("Kol"), t)),
-        As(H::Scheme, Items(QStringLiteral("SchemCBox"), QStringLiteral("Схема включения"), S::PotrSystem,
-                          QStringLiteral("Schem"), {QStringLiteral("ПАР"), QStringLiteral("ПОСЛ")}, t)),
-        As(H::Place, Items(QStringLiteral("MestoCBox"), QStringLiteral("Установлен"), S::PotrSystem,
-                         QStringLiteral("Mesto"),
-                         {QStringLiteral("на подающей"), QStringLiteral("на обратной"),
-                             QStringLiteral("из обратной в подающую")},
-                         t)),
+        As(H::PumpCount,
+            C(QStringLiteral("DBEdit5"), QStringLiteral("Количество насосов"), TCtl::Number, S::PotrSystem,
+                QStringLiteral("Kol"), t)),
+        As(H::Scheme,
+            Items(QStringLiteral("SchemCBox"), QStringLiteral("Схема включения"), S::PotrSystem,
+                QStringLiteral("Schem"), {QStringLiteral("ПАР"), QStringLiteral("ПОСЛ")}, t)),
+        As(H::Place,
+            Items(QStringLiteral("MestoCBox"), QStringLiteral("Установлен"), S::PotrSystem, QStringLiteral("Mesto"),
+                {QStringLiteral("на подающей"), QStringLiteral("на обратной"),
+                    QStringLiteral("из обратной в подающую")},
+                t)),
         change,
-        As(H::Change, C(QStringLiteral("DBEdit3"), QString(), TCtl::Number, S::PotrSystem, QStringLiteral("DopNapor"), t)),
+        As(H::Change,
+            C(QStringLiteral("DBEdit3"), QString(), TCtl::Number, S::PotrSystem, QStringLiteral("DopNapor"), t)),
         C(QStringLiteral("DBCheckBox2"), QStringLiteral("Догревать температуру в подающ. магистрали"), TCtl::Check,
             S::PotrSystem, QStringLiteral("IsDogrev"), t),
         C(QStringLiteral("DBMemo1"), QStringLiteral("Дополнительная информация"), TCtl::Memo, S::PotrSystem,
@@ -553,9 +563,9 @@ void RefreshDispValues(TPassportForm& f)
         list.Open();
         int reading = static_cast<int>(TMeterCtl::Readings);
         for (const TReading& r : kReadings)
-            f.Ctl<QLineEdit>(reading++).setText(list.IsEmpty() ? QString()
-                                                               : TFieldBinder::NumberText(
-                                                                   list.FieldByName(QString::fromLatin1(r.Field))->Value()));
+            f.Ctl<QLineEdit>(reading++).setText(list.IsEmpty()
+                    ? QString()
+                    : TFieldBinder::NumberText(list.FieldByName(QString::fromLatin1(r.Field))->Value()));
         list.Close();
     } catch (const EServerError&) {
         ShowMessageBox(QStringLiteral("Ошибка выполнения запроса на интеграционной шине"), &f);
@@ -584,8 +594,9 @@ QList<TControlDecl> Readings()
         onPage(Computed(QStringLiteral("AgrSostEdit"), QStringLiteral("Агрегатное состояние:")))};
     int reading = static_cast<int>(TMeterCtl::Readings);
     for (const TReading& x : kReadings)
-        r << onPage(As(reading++, WithGroup(Computed(QString::fromLatin1(x.Edit), QString::fromUtf8(x.Caption)),
-                                      QString::fromUtf8(x.Group))));
+        r << onPage(As(reading++,
+            WithGroup(
+                Computed(QString::fromLatin1(x.Edit), QString::fromUtf8(x.Caption)), QString::fromUtf8(x.Group))));
     return r;
 }
 
@@ -596,12 +607,13 @@ TPassportDecl Meter()
     d.Caption = QStringLiteral("Тепловой счетчик");
     const QString t = QStringLiteral("Dat_Schetchik_Tehn");
     // The brand directory can be looked at whenever the brand can be read.
-    TControlDecl dir = DirectoryButton(QStringLiteral("PrinBtn"),
-        QStringLiteral("Редактирование справочника марок приборов учета"), TMeterCtl::Brand);
+    TControlDecl dir = DirectoryButton(
+        QStringLiteral("PrinBtn"), QStringLiteral("Редактирование справочника марок приборов учета"), TMeterCtl::Brand);
     dir.HiddenAtLevel0Of = t;
     d.Controls = {Name(QStringLiteral("Dat_Schetchik_Cap")),
-        As(TMeterCtl::Brand, Lookup(QStringLiteral("MarkaCBox"), QStringLiteral("Марка"), S::PotrInfo,
-                                 QStringLiteral("IdMarka"), &PassportCalls::MeterBrands, t, QStringLiteral("Marka"))),
+        As(TMeterCtl::Brand,
+            Lookup(QStringLiteral("MarkaCBox"), QStringLiteral("Марка"), S::PotrInfo, QStringLiteral("IdMarka"),
+                &PassportCalls::MeterBrands, t, QStringLiteral("Marka"))),
         dir,
         C(QStringLiteral("DBEdit6"), QStringLiteral("Диаметр, мм"), TCtl::Number, S::Uchastki, QStringLiteral("DiamP"),
             t),
@@ -646,11 +658,13 @@ TPassportDecl Reservoir()
     TControlDecl home =
         C(QStringLiteral("DBEdit14"), QStringLiteral("Дом"), TCtl::Text, S::PotrSystem, QStringLiteral("Home"), m);
     home.MaxLength = 250;
-    TControlDecl napor = As(TReservoirCtl::HeadOn, C(QStringLiteral("UseNaporPCBox"), QStringLiteral("Напор на выходе, м"),
-                                                    TCtl::Check, S::Uchastki, QStringLiteral("UseNaporP"), m));
+    TControlDecl napor = As(TReservoirCtl::HeadOn,
+        C(QStringLiteral("UseNaporPCBox"), QStringLiteral("Напор на выходе, м"), TCtl::Check, S::Uchastki,
+            QStringLiteral("UseNaporP"), m));
     napor.Changed = Exclusive(TReservoirCtl::FlowOn);
-    TControlDecl flow = As(TReservoirCtl::FlowOn, C(QStringLiteral("FixRashodCBox"), QStringLiteral("Расход воды, м3/ч"),
-                                                   TCtl::Check, S::Uchastki, QStringLiteral("UseFixRashod"), m));
+    TControlDecl flow = As(TReservoirCtl::FlowOn,
+        C(QStringLiteral("FixRashodCBox"), QStringLiteral("Расход воды, м3/ч"), TCtl::Check, S::Uchastki,
+            QStringLiteral("UseFixRashod"), m));
     flow.Changed = Exclusive(TReservoirCtl::HeadOn);
     const QString pumps = QStringLiteral("Насосная группа");
     TControlDecl scheme = Items(QStringLiteral("SchemCBox"), QStringLiteral("Схема включения"), S::PotrSystem,
@@ -659,9 +673,10 @@ TPassportDecl Reservoir()
     d.Controls = {Name(m),
         C(QStringLiteral("DBCheckBox1"), QStringLiteral("Участвует в расчете"), TCtl::Check, S::Uchastki,
             QStringLiteral("InWork")),
-        As(TReservoirCtl::Streets, WithGroup(Lookup(QStringLiteral("StreetsCBox"), QStringLiteral("Улица"),
-                                                 S::PotrSystem, QStringLiteral("Street"), &PassportCalls::StreetList, m),
-                                       QStringLiteral("Адрес "))),
+        As(TReservoirCtl::Streets,
+            WithGroup(Lookup(QStringLiteral("StreetsCBox"), QStringLiteral("Улица"), S::PotrSystem,
+                          QStringLiteral("Street"), &PassportCalls::StreetList, m),
+                QStringLiteral("Адрес "))),
         WithGroup(DirectoryButton(QStringLiteral("StreetsBtn"), QStringLiteral("Редактирование списка улиц"),
                       TReservoirCtl::Streets, m),
             QStringLiteral("Адрес ")),
@@ -729,18 +744,19 @@ TPassportDecl WaterWell()
     d.FirstPage = QStringLiteral("Общие данные");
     const QString m = QStringLiteral("Dat_HydroKolodec_Main");
     using H = TWellCtl;
-    TControlDecl kind = As(H::Kind, Items(QStringLiteral("TypeCBox"), QStringLiteral("Тип"), S::PotrInfo,
-                                        QStringLiteral("Tip"),
-                                        {QStringLiteral("Колодец"), QStringLiteral("С пож. гидрантом"),
-                                            QStringLiteral("Водопроводная колонка")},
-                                        m));
+    TControlDecl kind = As(H::Kind,
+        Items(QStringLiteral("TypeCBox"), QStringLiteral("Тип"), S::PotrInfo, QStringLiteral("Tip"),
+            {QStringLiteral("Колодец"), QStringLiteral("С пож. гидрантом"), QStringLiteral("Водопроводная колонка")},
+            m));
     kind.Changed = WellPanel;
     const QString panel = QStringLiteral("RashodPanel");
-    TControlDecl napor = As(H::MinHeadOn, C(QStringLiteral("UseNaporPCBox"), QStringLiteral("Минимальное давление, м"),
-                                             TCtl::Check, S::PotrInfo, QStringLiteral("UseNapor"), m));
+    TControlDecl napor = As(H::MinHeadOn,
+        C(QStringLiteral("UseNaporPCBox"), QStringLiteral("Минимальное давление, м"), TCtl::Check, S::PotrInfo,
+            QStringLiteral("UseNapor"), m));
     napor.Changed = Exclusive(H::FlowOn);
-    TControlDecl flow = As(H::FlowOn, C(QStringLiteral("FixRashodCBox"), QStringLiteral("Расчетный расход, т/ч"),
-                                         TCtl::Check, S::PotrInfo, QStringLiteral("UseRashod"), m));
+    TControlDecl flow = As(H::FlowOn,
+        C(QStringLiteral("FixRashodCBox"), QStringLiteral("Расчетный расход, т/ч"), TCtl::Check, S::PotrInfo,
+            QStringLiteral("UseRashod"), m));
     flow.Changed = Exclusive(H::MinHeadOn);
     TControlDecl top = C(QStringLiteral("DBEdit2"), QStringLiteral("верх крышки"), TCtl::Number, S::PotrInfo,
         QStringLiteral("VerhKrishki"), m);
@@ -749,18 +765,22 @@ TPassportDecl WaterWell()
         C(QStringLiteral("DBEdit3"), QStringLiteral("верх трубы"), TCtl::Number, S::Schema, QStringLiteral("Geo"), m);
     pipe.MaxLength = 250;
     d.Controls = {Name(m), kind, InPanel(napor, panel),
-        As(H::MinHead, InPanel(C(QStringLiteral("DBEdit4"), QStringLiteral("Минимальное давление, м"), TCtl::Number,
-                                     S::PotrInfo, QStringLiteral("MinNapor"), m),
-                             panel)),
+        As(H::MinHead,
+            InPanel(C(QStringLiteral("DBEdit4"), QStringLiteral("Минимальное давление, м"), TCtl::Number, S::PotrInfo,
+                        QStringLiteral("MinNapor"), m),
+                panel)),
         InPanel(flow, panel),
-        As(H::Flow, InPanel(C(QStringLiteral("DBEdit6"), QStringLiteral("Расчетный расход, т/ч"), TCtl::Number,
-                                  S::PotrInfo, QStringLiteral("Rashod"), m),
-                          panel)),
-        As(H::Owner, Lookup(QStringLiteral("PrinCBox"), QStringLiteral("Принадлежность"), S::PotrInfo,
-                         QStringLiteral("Prin"), &PassportCalls::Organizations, m)),
+        As(H::Flow,
+            InPanel(C(QStringLiteral("DBEdit6"), QStringLiteral("Расчетный расход, т/ч"), TCtl::Number, S::PotrInfo,
+                        QStringLiteral("Rashod"), m),
+                panel)),
+        As(H::Owner,
+            Lookup(QStringLiteral("PrinCBox"), QStringLiteral("Принадлежность"), S::PotrInfo, QStringLiteral("Prin"),
+                &PassportCalls::Organizations, m)),
         DirectoryButton(QStringLiteral("PrinBtn"), QStringLiteral("Редактирование списка"), H::Owner, m),
-        As(H::Material, Lookup(QStringLiteral("MatCBox"), QStringLiteral("Материал"), S::PotrInfo,
-                            QStringLiteral("Material"), &PassportCalls::Materials, m)),
+        As(H::Material,
+            Lookup(QStringLiteral("MatCBox"), QStringLiteral("Материал"), S::PotrInfo, QStringLiteral("Material"),
+                &PassportCalls::Materials, m)),
         DirectoryButton(QStringLiteral("MaterBtn"), QStringLiteral("Редактирование списка материалов"), H::Material, m),
         Items(QStringLiteral("SostCBox"), QStringLiteral("Состояние"), S::PotrInfo, QStringLiteral("Mode"),
             {QStringLiteral("Исправен"), QStringLiteral("Неисправен")}, m, 1),
@@ -862,20 +882,24 @@ TPassportDecl DrainObject(bool dropWell)
             for (H h : {H::Flow, H::Head, H::Brand})
                 EnableWithLabel(f, h, on);
         };
-        TControlDecl pumps = As(H::Pumps, C(QStringLiteral("IsNasosCB"), QStringLiteral("Повысительная насосная станция"),
-                                            TCtl::Check, S::PotrInfo, QStringLiteral("IsNas"), p + QStringLiteral("Tehn")));
+        TControlDecl pumps = As(H::Pumps,
+            C(QStringLiteral("IsNasosCB"), QStringLiteral("Повысительная насосная станция"), TCtl::Check, S::PotrInfo,
+                QStringLiteral("IsNas"), p + QStringLiteral("Tehn")));
         pumps.Changed = groupFollows;
         const QString g = QStringLiteral("ПНС");
         d.Controls << pumps
-                   << As(H::Flow, WithGroup(C(QStringLiteral("DBEdit3"), QStringLiteral("Расход, л/с"), TCtl::Number,
-                                                  info, QStringLiteral("Rashod")),
-                                        g))
-                   << As(H::Head, WithGroup(C(QStringLiteral("DBEdit1"), QStringLiteral("Напор, м"), TCtl::Number, info,
-                                                  QStringLiteral("Napor")),
-                                        g))
-                   << As(H::Brand, WithGroup(C(QStringLiteral("DBEdit2"), QStringLiteral("Марка"), TCtl::Text, info,
-                                                   QStringLiteral("MarkaNas")),
-                                         g));
+                   << As(H::Flow,
+                          WithGroup(C(QStringLiteral("DBEdit3"), QStringLiteral("Расход, л/с"), TCtl::Number, info,
+                                        QStringLiteral("Rashod")),
+                              g))
+                   << As(H::Head,
+                          WithGroup(C(QStringLiteral("DBEdit1"), QStringLiteral("Напор, м"), TCtl::Number, info,
+                                        QStringLiteral("Napor")),
+                              g))
+                   << As(H::Brand,
+                          WithGroup(C(QStringLiteral("DBEdit2"), QStringLiteral("Марка"), TCtl::Text, info,
+                                        QStringLiteral("MarkaNas")),
+                              g));
         d.HandleCount = CountOf<TDrainCtl>();
         d.Shown = groupFollows;
         d.ContourByRef = true;

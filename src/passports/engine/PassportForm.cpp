@@ -388,10 +388,8 @@ void TPassportForm::FillLookupAt(int handle)
             FillLookupOf(c);
             return;
         }
-    throw EControlDeclaration(QStringLiteral("%1: no directory list under handle %2")
-                                  .arg(fDecl.Key)
-                                  .arg(handle)
-                                  .toStdString());
+    throw EControlDeclaration(
+        QStringLiteral("%1: no directory list under handle %2").arg(fDecl.Key).arg(handle).toStdString());
 }
 
 void TPassportForm::FillLookupOf(const TControlDecl& c)

@@ -158,7 +158,8 @@ std::vector<int> TCadDrawing::PrimsIn(const TCadExtents& r) const
         double top() const { return t; }
         double right() const { return r; }
         double bottom() const { return b; }
-    } const q {std::min(r.Left, r.Right), std::min(r.Bottom, r.Top), std::max(r.Left, r.Right), std::max(r.Bottom, r.Top)};
+    } const q {
+        std::min(r.Left, r.Right), std::min(r.Bottom, r.Top), std::max(r.Left, r.Right), std::max(r.Bottom, r.Top)};
     auto take = [&](int i) {
         if (fStamp[size_t(i)] == fStampNow)
             return;
@@ -170,7 +171,8 @@ std::vector<int> TCadDrawing::PrimsIn(const TCadExtents& r) const
     };
     for (int i : fHuge)
         take(i);
-    if (q.right() >= fExtents.Left && q.left() <= fExtents.Right && q.bottom() >= fExtents.Bottom && q.top() <= fExtents.Top) {
+    if (q.right() >= fExtents.Left && q.left() <= fExtents.Right && q.bottom() >= fExtents.Bottom &&
+        q.top() <= fExtents.Top) {
         const int c0 = std::clamp(int((q.left() - fExtents.Left) / fCellW), 0, fCols - 1);
         const int c1 = std::clamp(int((q.right() - fExtents.Left) / fCellW), 0, fCols - 1);
         const int r0 = std::clamp(int((q.top() - fExtents.Bottom) / fCellH), 0, fRows - 1);
@@ -211,8 +213,8 @@ void TCadDrawing::Draw(QPainter& p, const TCadExtents& Source, const QRectF& Des
     p.setClipRect(Dest, Qt::IntersectClip);
     if (fSvg) {
         // The whole document laid out at this scale; the clip keeps the part asked for.
-        const QRectF whole(Dest.left() + (fExtents.Left - Source.Left) * kx, Dest.top() + (Source.Top - fExtents.Top) * ky,
-            fExtents.Width() * kx, fExtents.Height() * ky);
+        const QRectF whole(Dest.left() + (fExtents.Left - Source.Left) * kx,
+            Dest.top() + (Source.Top - fExtents.Top) * ky, fExtents.Width() * kx, fExtents.Height() * ky);
         fSvg->render(&p, whole);
         p.restore();
         return;
@@ -224,11 +226,14 @@ void TCadDrawing::Draw(QPainter& p, const TCadExtents& Source, const QRectF& Des
     pen.setCosmetic(true);
     for (int i : list) {
         const TCadPrim& pr = Prims[size_t(i)];
-        const TCadLayer* layer = pr.Layer >= 0 && size_t(pr.Layer) < Layers.size() ? &Layers[size_t(pr.Layer)] : nullptr;
+        const TCadLayer* layer =
+            pr.Layer >= 0 && size_t(pr.Layer) < Layers.size() ? &Layers[size_t(pr.Layer)] : nullptr;
         if (layer && (!layer->Visible || layer->Frozen))
             continue;
-        const QColor color =
-            ShownColor(pr.Color.isValid() ? pr.Color : layer ? layer->Color : QColor(Qt::black), background);
+        const QColor color = ShownColor(pr.Color.isValid() ? pr.Color
+                : layer                                    ? layer->Color
+                                                           : QColor(Qt::black),
+            background);
         switch (pr.Kind) {
         case TCadPrim::pkLine: {
             pen.setColor(color);
@@ -271,9 +276,8 @@ void TCadDrawing::Draw(QPainter& p, const TCadExtents& Source, const QRectF& Des
 
 QColor TCadDrawing::IndexColor(int index)
 {
-    static const QRgb base[10] = {qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(255, 255, 0), qRgb(0, 255, 0),
-        qRgb(0, 255, 255), qRgb(0, 0, 255), qRgb(255, 0, 255), qRgb(0, 0, 0), qRgb(128, 128, 128),
-        qRgb(192, 192, 192)};
+    static const QRgb base[10] = {qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(255, 255, 0), qRgb(0, 255, 0), qRgb(0, 255, 255),
+        qRgb(0, 0, 255), qRgb(255, 0, 255), qRgb(0, 0, 0), qRgb(128, 128, 128), qRgb(192, 192, 192)};
     index = std::abs(index);
     if (index >= 1 && index <= 9)
         return QColor(base[index]);
@@ -312,8 +316,8 @@ TCadFormat CadFormatOf(const QString& path)
         return TCadFormat::Dxf;
     if (ext == QLatin1String("dwg"))
         return TCadFormat::Dwg;
-    static const char* const hpgl[] = {"plt", "hgl", "rtl", "hg", "plo", "hp", "hp1", "hp2", "hpg", "hpgl",
-        "hpgl2", "gl2", "prn", "spl"};
+    static const char* const hpgl[] = {
+        "plt", "hgl", "rtl", "hg", "plo", "hp", "hp1", "hp2", "hpg", "hpgl", "hpgl2", "gl2", "prn", "spl"};
     for (const char* e : hpgl)
         if (ext == QLatin1String(e))
             return TCadFormat::Hpgl;

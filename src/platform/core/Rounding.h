@@ -51,8 +51,7 @@ inline void RoundHalfEvenPair(double x, double y, int& rx, int& ry)
         const __m128d half = _mm_set1_pd(0.5);
         const __m128d minusHalf = _mm_set1_pd(-0.5);
         const __m128d up = _mm_or_pd(_mm_cmpgt_pd(diff, half), _mm_and_pd(_mm_cmpeq_pd(diff, half), odd));
-        const __m128d down =
-            _mm_or_pd(_mm_cmplt_pd(diff, minusHalf), _mm_and_pd(_mm_cmpeq_pd(diff, minusHalf), odd));
+        const __m128d down = _mm_or_pd(_mm_cmplt_pd(diff, minusHalf), _mm_and_pd(_mm_cmpeq_pd(diff, minusHalf), odd));
         const __m128d one = _mm_set1_pd(1.0);
         const __m128d r = _mm_add_pd(tf, _mm_sub_pd(_mm_and_pd(up, one), _mm_and_pd(down, one)));
         const __m128i ri = _mm_cvttpd_epi32(r); // whole numbers already

@@ -2,7 +2,6 @@
 
 #include <QtEndian>
 
-
 namespace {
 
 quint16 U16(const uchar* p)

@@ -116,8 +116,8 @@ public:
                 case 16: {
                     const quint32 v = bits == 32 ? qFromLittleEndian<quint32>(src + 4 * qint64(sx))
                                                  : qFromLittleEndian<quint16>(src + 2 * qint64(sx));
-                    dst[x] = qRgb(MaskChannel(v, fInfo.Masks[0]), MaskChannel(v, fInfo.Masks[1]),
-                        MaskChannel(v, fInfo.Masks[2]));
+                    dst[x] = qRgb(
+                        MaskChannel(v, fInfo.Masks[0]), MaskChannel(v, fInfo.Masks[1]), MaskChannel(v, fInfo.Masks[2]));
                     break;
                 }
                 case 8:
@@ -237,8 +237,8 @@ private:
 QString TileKey(const QString& path, qint64 stamp, QSize full, int tx, int ty)
 {
     return path + QLatin1Char('|') + QString::number(stamp) + QLatin1Char('|') + QString::number(full.width()) +
-        QLatin1Char('x') + QString::number(full.height()) + QLatin1Char('|') + QString::number(tx) +
-        QLatin1Char(',') + QString::number(ty);
+        QLatin1Char('x') + QString::number(full.height()) + QLatin1Char('|') + QString::number(tx) + QLatin1Char(',') +
+        QString::number(ty);
 }
 
 qint64 FileStamp(const QFileInfo& fi)

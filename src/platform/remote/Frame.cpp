@@ -591,7 +591,6 @@ bool DecodeFramePayload(const QByteArray& payload, QCborMap& frame, QString& err
     return ok;
 }
 
-
 namespace {
 bool CheckFrameEnd(const QByteArray& payload, qsizetype end, const QCborMap& frame, QString& error)
 {

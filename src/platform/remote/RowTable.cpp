@@ -144,8 +144,7 @@ void TColumn::MakeAny()
     fBlob = {};
 }
 
-template <typename F>
-void TColumn::OnCells(F f)
+template <typename F> void TColumn::OnCells(F f)
 {
     switch (fKind) {
     case TKind::Int:

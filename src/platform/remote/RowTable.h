@@ -55,8 +55,7 @@ public:
 
 private:
     bool HoldsOwnType(const QVariant& v) const;
-    template <typename F>
-    void OnCells(F f); // f on the array of the column's kind
+    template <typename F> void OnCells(F f); // f on the array of the column's kind
     void MakeAny(); // stores every cell as a variant from now on
     void Store(qsizetype row, const QVariant& v); // v of the column's kind or the column is Any
 

@@ -220,8 +220,7 @@ TDialogAnswer NormalizeAnswer(const TDialogEvent& event, const TDialogAnswer& an
     case TDialogKind::SaveFile:
         return a == TAnswer::FileName && !answer.FileName.isEmpty() ? answer : TDialogAnswer(TAnswer::Cancel);
     case TDialogKind::Menu:
-        return a == TAnswer::FileName && !answer.FileName.isEmpty() &&
-                event.Text.split(u'\n').contains(answer.FileName)
+        return a == TAnswer::FileName && !answer.FileName.isEmpty() && event.Text.split(u'\n').contains(answer.FileName)
             ? answer
             : TDialogAnswer(TAnswer::Cancel);
     }

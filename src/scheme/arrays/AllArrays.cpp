@@ -643,8 +643,8 @@ bool FindNearObject(TObjType Kind, int Exclude, float X, float Y, float& NX, flo
         return NearVertex(obPotr, Exclude, X, Y, NX, NY) || NearUnderlayVertex(kBgndBuildings, 1000, X, Y, NX, NY);
     case obTruba:
     case obKanal:
-        return NearOrigin(obTKam, 5.0f, X, Y, NX, NY) || NearOrigin(obUsel, 3.5f, X, Y, NX, NY)
-            || NearUnderlayVertex(kBgndSections, 3000, X, Y, NX, NY);
+        return NearOrigin(obTKam, 5.0f, X, Y, NX, NY) || NearOrigin(obUsel, 3.5f, X, Y, NX, NY) ||
+            NearUnderlayVertex(kBgndSections, 3000, X, Y, NX, NY);
     case obLine:
         return NearVertex(obLine, Exclude, X, Y, NX, NY);
     default:

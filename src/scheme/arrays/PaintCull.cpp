@@ -228,8 +228,9 @@ bool LabelCandidates(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& 
     const double v = window.VertPos();
     // The leader boxes taken as scheme rectangles near the scheme's origin: when the view
     // meets them, every label may be in view.
-    if (r.BoxLeft <= r.BoxRight && (r.BoxLeft - 1) * s - h <= clip.Right + 1 && (r.BoxRight + 1) * s - h >= clip.Left - 1 &&
-        (r.BoxTop - 1) * s - v <= clip.Bottom + 1 && (r.BoxBottom + 1) * s - v >= clip.Top - 1)
+    if (r.BoxLeft <= r.BoxRight && (r.BoxLeft - 1) * s - h <= clip.Right + 1 &&
+        (r.BoxRight + 1) * s - h >= clip.Left - 1 && (r.BoxTop - 1) * s - v <= clip.Bottom + 1 &&
+        (r.BoxBottom + 1) * s - v >= clip.Top - 1)
         return false;
     const TObjFont lf = LabelFont(obPipeLab);
     const int height = std::min(RoundHalfEven(lf.fSize * s), lf.fMaxSize);

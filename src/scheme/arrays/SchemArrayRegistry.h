@@ -49,8 +49,7 @@ struct TSchemArrayAccess
     // The operations over all arrays (AllArrays.h); filled by the array template.
     std::function<void(ISchemWindow& window, QPainter& cnv, float scale)> PaintAll;
     // Paints the elements at the listed array indexes (ascending), as PaintAll paints them.
-    std::function<void(ISchemWindow& window, QPainter& cnv, float scale, const std::vector<int>& indexes)>
-        PaintListed;
+    std::function<void(ISchemWindow& window, QPainter& cnv, float scale, const std::vector<int>& indexes)> PaintListed;
     std::function<void(int index)> Del;
     std::function<void(const TIntRect& r)> SelectInRect;
     std::function<void(int index)> UnSelect; // -1: every element

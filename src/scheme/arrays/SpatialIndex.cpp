@@ -232,8 +232,8 @@ struct TKindIndex
     std::vector<int> Everywhere; // rectangles too large for the grid, or unknown
     // A box holding every rectangle filed since the last build (it grows only); unknown once
     // an object had no rectangle.
-    TIntRect Bounds {std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
-        std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
+    TIntRect Bounds {std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
+        std::numeric_limits<int>::min()};
     bool BoundsKnown = true;
     TGrid RectGrid;
     TGrid OriginGrid;
@@ -292,9 +292,8 @@ void SetRect(TKindIndex& ix, std::size_t s, const TIntRect& r)
     const auto [bx, by] = RectBase(ix, s);
     const long long d[4] = {r.Left - bx, r.Top - by, r.Right - bx, r.Bottom - by};
     TSlotRect& k = ix.Rects[s];
-    if (std::all_of(std::begin(d), std::end(d), [](long long v) {
-            return v > TSlotRect::kWide && v <= std::numeric_limits<qint16>::max();
-        })) {
+    if (std::all_of(std::begin(d), std::end(d),
+            [](long long v) { return v > TSlotRect::kWide && v <= std::numeric_limits<qint16>::max(); })) {
         k = TSlotRect {qint16(d[0]), qint16(d[1]), qint16(d[2]), qint16(d[3])};
         return;
     }
@@ -802,8 +801,7 @@ bool SpatialRectCandidatesUpTo(
 namespace {
 
 // The objects whose filed point (origin or caption anchor) lies in the box.
-bool PointCandidates(
-    TObjType kind, TQuestion q, double x1, double y1, double x2, double y2, std::vector<int>& out)
+bool PointCandidates(TObjType kind, TQuestion q, double x1, double y1, double x2, double y2, std::vector<int>& out)
 {
     const double l = std::min(x1, x2);
     const double r = std::max(x1, x2);

@@ -43,8 +43,8 @@ QString CaptionInside(const TCadDrawing& d, const TCadPrim& outline)
 {
     for (int i : d.PrimsIn(outline.Box)) {
         const TCadPrim& t = d.Prims[size_t(i)];
-        if (t.Kind == TCadPrim::pkText && t.Layer == outline.Layer && !t.Points.isEmpty()
-            && outline.Points.containsPoint(t.Points[0], Qt::OddEvenFill))
+        if (t.Kind == TCadPrim::pkText && t.Layer == outline.Layer && !t.Points.isEmpty() &&
+            outline.Points.containsPoint(t.Points[0], Qt::OddEvenFill))
             return t.Text;
     }
     return {};
@@ -79,8 +79,8 @@ void FillFromDrawing()
     int boId = 0;
     for (const TCadPrim& p : d->Prims) {
         ++boId;
-        if (!p.TopLevel || p.Kind != TCadPrim::pkLine || p.Points.size() < 2 || p.Layer < 0
-            || size_t(p.Layer) >= listOfLayer.size() || listOfLayer[size_t(p.Layer)] < 0)
+        if (!p.TopLevel || p.Kind != TCadPrim::pkLine || p.Points.size() < 2 || p.Layer < 0 ||
+            size_t(p.Layer) >= listOfLayer.size() || listOfLayer[size_t(p.Layer)] < 0)
             continue;
         const int list = listOfLayer[size_t(p.Layer)];
         const int tip = tipOfLayer[size_t(p.Layer)];
@@ -100,7 +100,9 @@ void FillFromDrawing()
         obj->LoadArray(pts);
         obj->boId = boId;
         obj->MUID = p.XData.isEmpty() ? QStringLiteral("0") : p.XData;
-        obj->SetCap(tip == TBgndObj::bkBuilding ? CaptionInside(*d, p) : tip == TBgndObj::bkCaption ? CaptionOn(*d, p) : QString());
+        obj->SetCap(tip == TBgndObj::bkBuilding ? CaptionInside(*d, p)
+                : tip == TBgndObj::bkCaption    ? CaptionOn(*d, p)
+                                                : QString());
         AddUnderlayObject(list, obj);
     }
 }

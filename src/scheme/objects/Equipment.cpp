@@ -205,8 +205,7 @@ void TShaiba::GetInfo()
                 if (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert)
                     ds->Post();
                 written = ds->ApplyUpdates(-1) == 0;
-            } catch (const ERemoteError&) {
-            }
+            } catch (const ERemoteError&) {}
             if (written)
                 continue;
             ShowMessageBox(QStringLiteral("Проблемы при записи объекта Магистральная шайба"));

@@ -39,8 +39,7 @@ class TThinLineWalk
 public:
     TThinLineWalk(uchar* bits, qsizetype stride, const QRect& clip, quint32 pixel)
         : fBits(bits), fStride(stride), fClip(clip), fPixel(pixel)
-    {
-    }
+    {}
 
     void Polyline(const QPoint* pts, int n)
     {
@@ -215,8 +214,7 @@ TPaintRun::TPaintRun(QPainter& p)
         return;
     auto* image = static_cast<QImage*>(device);
     // A picture shared with a copy would be parted from it by asking for its pixels.
-    if (!image->isDetached() || !Is32BitPixels(image->format()) ||
-        p.deviceTransform().type() != QTransform::TxNone)
+    if (!image->isDetached() || !Is32BitPixels(image->format()) || p.deviceTransform().type() != QTransform::TxNone)
         return;
     QRect clip = image->rect();
     if (p.hasClipping()) {
@@ -316,8 +314,8 @@ bool DrawOutlinedRect(QPainter& p, const QPolygon& pts, const QColor& pen, const
     if (!alongX && !alongY)
         return false;
     // The corners between the two opposite ones a and c, whichever corner comes first.
-    const QRect outer(QPoint(std::min(a.x(), c.x()), std::min(a.y(), c.y())),
-        QPoint(std::max(a.x(), c.x()), std::max(a.y(), c.y())));
+    const QRect outer(
+        QPoint(std::min(a.x(), c.x()), std::min(a.y(), c.y())), QPoint(std::max(a.x(), c.x()), std::max(a.y(), c.y())));
     // Four corners on one point: the painter sets no pixel at all. A rectangle one pixel wide
     // or high is its outline's pixels, as any other.
     if (outer.width() == 1 && outer.height() == 1) {

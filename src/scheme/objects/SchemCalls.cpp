@@ -125,8 +125,7 @@ void KonturViews(int& user)
 
 void KonturViewsWrite(int& id, int& user, int level, int color, int& size, const QString& name, int op)
 {
-    Call(QStringLiteral("KonturViews"),
-        {TArg::Ref(id), TArg::Ref(user), level, color, TArg::Ref(size), name, op});
+    Call(QStringLiteral("KonturViews"), {TArg::Ref(id), TArg::Ref(user), level, color, TArg::Ref(size), name, op});
 }
 
 int SaveElements(QString& json)

@@ -367,9 +367,8 @@ namespace {
 // No character that a layout would break or space otherwise than drawText.
 bool OneLine(const QString& text)
 {
-    return std::none_of(text.begin(), text.end(), [](QChar c) {
-        return c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-    });
+    return std::none_of(text.begin(), text.end(),
+        [](QChar c) { return c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator; });
 }
 
 // The largest glyphs, in pixels, that the painter draws from its glyph cache rather than as

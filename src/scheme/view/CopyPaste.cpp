@@ -317,8 +317,7 @@ int PasteElements(bool atPoint)
     TWaitScope wait;
     ClearOpersAll();
     const TCopyState& st = CopyState();
-    const QString options =
-        PasteOptionText(ActiveNetwork.Base, atPoint, PastePoint, st.CopyOrigin, CopyWithSystems);
+    const QString options = PasteOptionText(ActiveNetwork.Base, atPoint, PastePoint, st.CopyOrigin, CopyWithSystems);
     int attempts = 0;
     int pasted = 0;
     for (TObjType kind : CopiedObjKinds<true>()) {

@@ -145,9 +145,8 @@ void TMeasureLine::InvalidateLine(TSchemForm& form) const
 
 void TMeasureLine::PaintNow(TSchemForm& form)
 {
-    PaintIntoWindow(&form, [&](QPainter& p) {
-        Paint(p, form.ScalePct(), form.HorzPos(), form.VertPos(), form.ClipR());
-    });
+    PaintIntoWindow(
+        &form, [&](QPainter& p) { Paint(p, form.ScalePct(), form.HorzPos(), form.VertPos(), form.ClipR()); });
 }
 
 bool TMeasureLine::Paint(QPainter& Cnv, int Scale, int HorzPos, int VertPos, const TIntRect& ClipR)
@@ -172,11 +171,9 @@ bool TMeasureLine::Paint(QPainter& Cnv, int Scale, int HorzPos, int VertPos, con
 
     Cnv.save();
     Cnv.setRenderHint(QPainter::Antialiasing, false);
-    Cnv.setCompositionMode(
-        fXorPaint ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
+    Cnv.setCompositionMode(fXorPaint ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
     if (pts.size() >= 2) {
-        QPen pen(ColorToQColor(kLineColor), w, fXorPaint ? Qt::SolidLine : Qt::DashLine, Qt::SquareCap,
-            Qt::MiterJoin);
+        QPen pen(ColorToQColor(kLineColor), w, fXorPaint ? Qt::SolidLine : Qt::DashLine, Qt::SquareCap, Qt::MiterJoin);
         Cnv.setPen(pen);
         Cnv.setBrush(Qt::NoBrush);
         Cnv.drawPolyline(pts.constData(), int(pts.size()));
@@ -184,8 +181,8 @@ bool TMeasureLine::Paint(QPainter& Cnv, int Scale, int HorzPos, int VertPos, con
     const int s = f >= 0.75 ? 4 : 2;
     for (int i = 0; i < pts.size(); ++i) {
         const QColor fill = ColorToQColor(fXorPaint ? kXorMarkFill : kMarkFill);
-        const QColor outline = ColorToQColor(
-            i == 0 ? (fXorPaint ? kXorFirstMark : kFirstMark) : (fXorPaint ? kXorOtherMark : kOtherMark));
+        const QColor outline =
+            ColorToQColor(i == 0 ? (fXorPaint ? kXorFirstMark : kFirstMark) : (fXorPaint ? kXorOtherMark : kOtherMark));
         // The rectangle from (x - s, y - s) to (x + s, y + s), right and bottom edges outside:
         // the inside filled, then the one-pixel outline, each pixel drawn once.
         const QRect r(pts[i].x() - s, pts[i].y() - s, 2 * s, 2 * s);

@@ -128,9 +128,9 @@ TNavigationForm::TNavigationForm(TSchemForm* schem) : QWidget(schem), fSchem(sch
     NavScaleCBox->setObjectName(QStringLiteral("NavScaleCBox"));
     NavScaleCBox->setEditable(true);
     NavScaleCBox->setInsertPolicy(QComboBox::NoInsert);
-    NavScaleCBox->addItems({QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("25"), QStringLiteral("50"),
-        QStringLiteral("75"), QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("400"),
-        QStringLiteral("500")});
+    NavScaleCBox->addItems(
+        {QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("25"), QStringLiteral("50"), QStringLiteral("75"),
+            QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("400"), QStringLiteral("500")});
     NavScaleCBox->setFixedWidth(52);
     NavScaleCBox->lineEdit()->installEventFilter(this);
     ZoomMinusBtn = new QToolButton(ScalePanel);

@@ -619,8 +619,8 @@ TRasterFileInfo DialogFile(const TEditFileForm& dlg, int id)
 
 bool ConfirmIrreversible(const QString& what)
 {
-    return Request(QStringLiteral("Отмена результатов данной операции не возможна! ") + what +
-        QStringLiteral(" Продолжить?"));
+    return Request(
+        QStringLiteral("Отмена результатов данной операции не возможна! ") + what + QStringLiteral(" Продолжить?"));
 }
 
 } // namespace
@@ -679,8 +679,9 @@ void TParamsForm::FitCellToSelectedFile(bool useScale)
     TRasterFileInfo f;
     if (!SelectedRasterFile(BgndFilesGrid, this, f))
         return;
-    if (!ConfirmIrreversible(useScale ? QStringLiteral("Размер ячейки станет размером выбранного файла с его масштабом.")
-                                      : QStringLiteral("Размер ячейки станет размером выбранного файла.")))
+    if (!ConfirmIrreversible(useScale
+                ? QStringLiteral("Размер ячейки станет размером выбранного файла с его масштабом.")
+                : QStringLiteral("Размер ячейки станет размером выбранного файла.")))
         return;
     IUnderlaySettings& u = Service<IUnderlaySettings>();
     u.FitRasterCellToFile(f.Id, useScale);

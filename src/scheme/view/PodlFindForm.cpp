@@ -129,7 +129,8 @@ TPodlFindForm::TPodlFindForm(QWidget* parent) : QDialog(parent)
     connect(CapEdit, &QLineEdit::textChanged, this, [this] { CapEditChange(); });
     connect(CapBtn, &QToolButton::clicked, this, [this] { CapBtnClick(); });
     connect(CapsSBar, &QScrollBar::valueChanged, this, [this] { CapsSBarChange(); });
-    connect(CapsListBox, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { CapsListBoxClick(CapsListBox->row(it)); });
+    connect(CapsListBox, &QListWidget::itemClicked, this,
+        [this](QListWidgetItem* it) { CapsListBoxClick(CapsListBox->row(it)); });
     connect(ShowBtn, &QPushButton::clicked, this, [this] { ShowBtnClick(); });
     CapEdit->installEventFilter(this);
 }

@@ -33,9 +33,8 @@ QString CellHint(const TGridFile& c)
 {
     return QStringLiteral("Файл: ") + c.Cap + QLatin1Char('\r') + QStringLiteral("Столбец: ") +
         QString::number(c.Col + 1) + QStringLiteral(", Строка: ") + QString::number(c.Row + 1) + QLatin1Char('\r') +
-        QStringLiteral("Смещение: по X: ") + QString::number(c.Xo) + QStringLiteral(", по Y:") +
-        QString::number(c.Yo) + QLatin1Char('\r') + QStringLiteral("Масштаб: ") +
-        QLocale().toString(c.Scale, 'g', 15) + QLatin1Char('\r') +
+        QStringLiteral("Смещение: по X: ") + QString::number(c.Xo) + QStringLiteral(", по Y:") + QString::number(c.Yo) +
+        QLatin1Char('\r') + QStringLiteral("Масштаб: ") + QLocale().toString(c.Scale, 'g', 15) + QLatin1Char('\r') +
         (c.Vis ? QStringLiteral("Отображается: Да") : QStringLiteral("Отображается: Нет"));
 }
 
@@ -240,8 +239,8 @@ void TRastrFilesGrid::EditBtnClick()
     dlg.ShowFile(c.Id, c.Cap, c.Col, c.Row, c.Xo, c.Yo, c.Scale, c.Vis);
     if (ExecModal(dlg) != QDialog::Accepted)
         return;
-    if (BgndGrid.EditFile(c.Id, dlg.PathFileEd->text(), c.Col, c.Row, dlg.Xo, dlg.Yo, dlg.Scale,
-            dlg.FileVisCB->isChecked())) {
+    if (BgndGrid.EditFile(
+            c.Id, dlg.PathFileEd->text(), c.Col, c.Row, dlg.Xo, dlg.Yo, dlg.Scale, dlg.FileVisCB->isChecked())) {
         TakeDialog(c, dlg);
         fBoard->update();
     }

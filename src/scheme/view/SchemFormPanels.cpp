@@ -111,11 +111,20 @@ protected:
         if (fTimer) {
             int dir = 0;
             switch (k->key()) {
-            case Qt::Key_Left: dir = -1; break;
-            case Qt::Key_Up: dir = -2; break;
-            case Qt::Key_Right: dir = 1; break;
-            case Qt::Key_Down: dir = 2; break;
-            default: break;
+            case Qt::Key_Left:
+                dir = -1;
+                break;
+            case Qt::Key_Up:
+                dir = -2;
+                break;
+            case Qt::Key_Right:
+                dir = 1;
+                break;
+            case Qt::Key_Down:
+                dir = 2;
+                break;
+            default:
+                break;
             }
             if (dir != 0) {
                 fTimer->setProperty("tag", dir);

@@ -99,8 +99,8 @@ TSchemMenus::TSchemMenus(QWidget* window) : QObject(window), fWindow(window)
     connect(AddItem(CopyPasteMenu, QStringLiteral("Копировать"), 0), &QAction::triggered, this, [this] { R1Click(); });
     connect(AddItem(CopyPasteMenu, QStringLiteral("Копировать (без систем т.сн.)"), 0), &QAction::triggered, this,
         [this] { N3Click(); });
-    connect(AddItem(CopyPasteMenu, QStringLiteral("Вставить"), 0), &QAction::triggered, this,
-        [this] { Paste1Click(); });
+    connect(
+        AddItem(CopyPasteMenu, QStringLiteral("Вставить"), 0), &QAction::triggered, this, [this] { Paste1Click(); });
     connect(AddItem(CopyPasteMenu, QStringLiteral("Вставить без изменения координат"), 0), &QAction::triggered, this,
         [this] { N4Click(); });
 }

@@ -20,28 +20,92 @@ namespace {
 template <class F> void WithArray(TObjType kind, F&& f)
 {
     switch (kind) {
-    case obLine: if (LineArr) f(*LineArr); break;
-    case obTxt: if (TextObjectArr) f(*TextObjectArr); break;
-    case obKotel: if (KotelArr) f(*KotelArr); break;
-    case obCTP: if (CTPArr) f(*CTPArr); break;
-    case obPNS: if (PNSArr) f(*PNSArr); break;
-    case obReservuar: if (ReservuarArr) f(*ReservuarArr); break;
-    case obPotr: if (PotrebArr) f(*PotrebArr); break;
-    case obKanal: if (KanalArr) f(*KanalArr); break;
-    case obTruba: if (PipeArr) f(*PipeArr); break;
-    case obTKam: if (TKamArr) f(*TKamArr); break;
-    case obUsel: if (UselArr) f(*UselArr); break;
-    case obZad: if (ZadvizhkaArr) f(*ZadvizhkaArr); break;
-    case obSchetchik: if (SchetchikArr) f(*SchetchikArr); break;
-    case obRegul: if (RegulArr) f(*RegulArr); break;
-    case obShaiba: if (ShaibaArr) f(*ShaibaArr); break;
-    case obPozhGidr: if (PozhGidrArr) f(*PozhGidrArr); break;
-    case obPeremuchka: if (PeremuchkaArr) f(*PeremuchkaArr); break;
-    case obPipeLab: if (PipeLabArr) f(*PipeLabArr); break;
-    case obUchLab: if (UchLabArr) f(*UchLabArr); break;
-    case obGeoLab: if (GeoLabelArr) f(*GeoLabelArr); break;
-    case obKadastr: if (KadastrObjArr) f(*KadastrObjArr); break;
-    default: break;
+    case obLine:
+        if (LineArr)
+            f(*LineArr);
+        break;
+    case obTxt:
+        if (TextObjectArr)
+            f(*TextObjectArr);
+        break;
+    case obKotel:
+        if (KotelArr)
+            f(*KotelArr);
+        break;
+    case obCTP:
+        if (CTPArr)
+            f(*CTPArr);
+        break;
+    case obPNS:
+        if (PNSArr)
+            f(*PNSArr);
+        break;
+    case obReservuar:
+        if (ReservuarArr)
+            f(*ReservuarArr);
+        break;
+    case obPotr:
+        if (PotrebArr)
+            f(*PotrebArr);
+        break;
+    case obKanal:
+        if (KanalArr)
+            f(*KanalArr);
+        break;
+    case obTruba:
+        if (PipeArr)
+            f(*PipeArr);
+        break;
+    case obTKam:
+        if (TKamArr)
+            f(*TKamArr);
+        break;
+    case obUsel:
+        if (UselArr)
+            f(*UselArr);
+        break;
+    case obZad:
+        if (ZadvizhkaArr)
+            f(*ZadvizhkaArr);
+        break;
+    case obSchetchik:
+        if (SchetchikArr)
+            f(*SchetchikArr);
+        break;
+    case obRegul:
+        if (RegulArr)
+            f(*RegulArr);
+        break;
+    case obShaiba:
+        if (ShaibaArr)
+            f(*ShaibaArr);
+        break;
+    case obPozhGidr:
+        if (PozhGidrArr)
+            f(*PozhGidrArr);
+        break;
+    case obPeremuchka:
+        if (PeremuchkaArr)
+            f(*PeremuchkaArr);
+        break;
+    case obPipeLab:
+        if (PipeLabArr)
+            f(*PipeLabArr);
+        break;
+    case obUchLab:
+        if (UchLabArr)
+            f(*UchLabArr);
+        break;
+    case obGeoLab:
+        if (GeoLabelArr)
+            f(*GeoLabelArr);
+        break;
+    case obKadastr:
+        if (KadastrObjArr)
+            f(*KadastrObjArr);
+        break;
+    default:
+        break;
     }
 }
 
@@ -72,7 +136,8 @@ TSelObjForm::TSelObjForm(QWidget* owner) : QDialog(owner)
         return b;
     };
     CheckAllSB = tool("CheckAllSB", QStringLiteral("✓"), QStringLiteral("Отметить все элементы в списке"));
-    UnCheckAllSB = tool("UnCheckAllSB", QStringLiteral("✗"), QStringLiteral("Снять отметку со всех элементов в списке"));
+    UnCheckAllSB =
+        tool("UnCheckAllSB", QStringLiteral("✗"), QStringLiteral("Снять отметку со всех элементов в списке"));
     auto button = [&](const char* name, const QString& text, const QString& hint) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(QLatin1String(name));

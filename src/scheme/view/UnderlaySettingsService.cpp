@@ -166,8 +166,8 @@ public:
     {
         QList<TRasterFileInfo> list;
         for (const TBgndFile& f : BgndGrid.Files)
-            list.append(TRasterFileInfo {
-                f.Id, f.FilePath, f.FileCol, f.FileRow, RoundHalfEvenClamped(f.Xo), RoundHalfEvenClamped(f.Yo), f.Scale, f.IsVisible});
+            list.append(TRasterFileInfo {f.Id, f.FilePath, f.FileCol, f.FileRow, RoundHalfEvenClamped(f.Xo),
+                RoundHalfEvenClamped(f.Yo), f.Scale, f.IsVisible});
         return list;
     }
     bool DeleteRasterFile(int id) override

@@ -35,8 +35,7 @@ TVectPanel VectPanelOf(QObject* schemWindow)
     const auto* f = qobject_cast<TSchemForm*>(schemWindow);
     if (!f)
         return {};
-    return {f->VectPanel, f->VectXTrackBar, f->VectYTrackBar, f->VectXTrackEdit, f->VectYTrackEdit,
-        f->VectSTrackEdit};
+    return {f->VectPanel, f->VectXTrackBar, f->VectYTrackBar, f->VectXTrackEdit, f->VectYTrackEdit, f->VectSTrackEdit};
 }
 
 namespace {

@@ -190,15 +190,14 @@ TEST_F(RasterTilesTest, BadFilesAreRefusedNotRead)
     EXPECT_EQ(tiles.Paint(p, cut, TRasterKind::Bmp, QRect(0, 0, 64, 64), out.rect()), TRasterResult::ReadFailed);
     const QString unsigned_ = Write(QStringLiteral("plain.bmp"), QByteArray(200, 'x'));
     EXPECT_EQ(tiles.Paint(p, unsigned_, TRasterKind::Bmp, QRect(0, 0, 64, 64), out.rect()), TRasterResult::NotBmp);
-    EXPECT_EQ(tiles.Paint(p, fDir.filePath(QStringLiteral("none.bmp")), TRasterKind::Bmp, QRect(0, 0, 64, 64),
-                  out.rect()),
+    EXPECT_EQ(
+        tiles.Paint(p, fDir.filePath(QStringLiteral("none.bmp")), TRasterKind::Bmp, QRect(0, 0, 64, 64), out.rect()),
         TRasterResult::OpenFailed);
     // A folder, and a file of a kind not accepted, are not opened.
     QDir(fDir.path()).mkdir(QStringLiteral("dir.bmp"));
     EXPECT_FALSE(IsAcceptedRasterPath(fDir.filePath(QStringLiteral("dir.bmp"))));
     EXPECT_FALSE(IsAcceptedRasterPath(Write(QStringLiteral("notes.txt"), "BM")));
-    const QString cmyk = Write(QStringLiteral("cmyk.jpg"),
-        QByteArray::fromHex("FFD8FFC0000B08000400060400110000FFD9"));
+    const QString cmyk = Write(QStringLiteral("cmyk.jpg"), QByteArray::fromHex("FFD8FFC0000B08000400060400110000FFD9"));
     EXPECT_EQ(tiles.Paint(p, cmyk, TRasterKind::Jpeg, QRect(0, 0, 64, 64), out.rect()), TRasterResult::ReadFailed);
 }
 

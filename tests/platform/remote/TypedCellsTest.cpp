@@ -18,16 +18,17 @@ const QDateTime kWhen = QDateTime::fromMSecsSinceEpoch(1700000000123LL, Qt::UTC)
 TDataPacket EveryType()
 {
     TDataPacket p;
-    p.Fields = {{QStringLiteral("Id"), TValueType::Int32, 0, true}, {QStringLiteral("Small"), TValueType::Int16, 0, false},
-        {QStringLiteral("Tiny"), TValueType::Byte, 0, false}, {QStringLiteral("Flag"), TValueType::Bool16, 0, false},
-        {QStringLiteral("Half"), TValueType::Single, 0, false}, {QStringLiteral("Real"), TValueType::Double, 0, false},
+    p.Fields = {{QStringLiteral("Id"), TValueType::Int32, 0, true},
+        {QStringLiteral("Small"), TValueType::Int16, 0, false}, {QStringLiteral("Tiny"), TValueType::Byte, 0, false},
+        {QStringLiteral("Flag"), TValueType::Bool16, 0, false}, {QStringLiteral("Half"), TValueType::Single, 0, false},
+        {QStringLiteral("Real"), TValueType::Double, 0, false},
         {QStringLiteral("Name"), TValueType::WideString, 40, false},
         {QStringLiteral("Blob"), TValueType::Bytes, 0, false}, {QStringLiteral("At"), TValueType::DateTime, 0, false}};
     p.Rows = {{1, QVariant::fromValue<short>(-300), QVariant::fromValue<uchar>(200), true, 1.25f, -2.5,
                   QStringLiteral("Узел"), QByteArray("\x00\x01\xff", 3), kWhen},
         {2, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
-        {3, QVariant::fromValue<short>(7), QVariant::fromValue<uchar>(0), false, -0.1f, 1e300, QString(),
-            QByteArray(), kWhen.addDays(1)}};
+        {3, QVariant::fromValue<short>(7), QVariant::fromValue<uchar>(0), false, -0.1f, 1e300, QString(), QByteArray(),
+            kWhen.addDays(1)}};
     return p;
 }
 
@@ -136,10 +137,10 @@ TEST(TypedCells, EditsOfEveryTypeAreKeptAndCancelledBackToTheLoadedValues)
 {
     const TDataPacket p = EveryType();
     // New values as given to SetValue, and what the field then holds.
-    const QList<std::pair<QVariant, QVariant>> edits = {{10, 10}, {QStringLiteral("-2"), QVariant::fromValue<short>(-2)},
-        {255, QVariant::fromValue<uchar>(255)}, {0, false}, {QStringLiteral("0,5"), 0.5f}, {7, 7.0},
-        {QStringLiteral("Камера"), QStringLiteral("Камера")}, {QByteArray("xy"), QByteArray("xy")},
-        {kWhen.addSecs(60), kWhen.addSecs(60)}};
+    const QList<std::pair<QVariant, QVariant>> edits = {{10, 10},
+        {QStringLiteral("-2"), QVariant::fromValue<short>(-2)}, {255, QVariant::fromValue<uchar>(255)}, {0, false},
+        {QStringLiteral("0,5"), 0.5f}, {7, 7.0}, {QStringLiteral("Камера"), QStringLiteral("Камера")},
+        {QByteArray("xy"), QByteArray("xy")}, {kWhen.addSecs(60), kWhen.addSecs(60)}};
     for (const bool fromFrame : {false, true}) {
         const std::string how = fromFrame ? "frame" : "packet";
         for (int row = 0; row < 3; ++row) {
@@ -278,7 +279,8 @@ TEST(TypedCells, FiltersAndLocateCompareTypedCellsAsValues)
 TEST(TypedCells, AValueOfAnotherTypeInAPacketIsKeptAsGiven)
 {
     TDataPacket p;
-    p.Fields = {{QStringLiteral("Id"), TValueType::Int32, 0, true}, {QStringLiteral("V"), TValueType::Single, 0, false}};
+    p.Fields = {
+        {QStringLiteral("Id"), TValueType::Int32, 0, true}, {QStringLiteral("V"), TValueType::Single, 0, false}};
     p.Rows = {{1, 2.75}, {QStringLiteral("12"), 0.5f}};
     TClientDataSet ds(QStringLiteral("dspDop"), nullptr);
     ds.LoadPacket(p);

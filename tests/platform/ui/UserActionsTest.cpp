@@ -64,10 +64,9 @@ TEST(UserActionsTest, PicksOnlyMenuItemsThatAreThereAndEnabled)
     EXPECT_TRUE(PickMenuItem(&w, QStringLiteral("Вид|Панели инструментов|Стандартная")));
     EXPECT_EQ(fired, 1);
     EXPECT_TRUE(standard->isChecked());
-    EXPECT_NONFATAL_FAILURE(PickMenuItem(&w, QStringLiteral("Вид|Панели инструментов|Обслуживание")),
-                            "greyed");
+    EXPECT_NONFATAL_FAILURE(PickMenuItem(&w, QStringLiteral("Вид|Панели инструментов|Обслуживание")), "greyed");
     EXPECT_NONFATAL_FAILURE(PickMenuItem(&w, QStringLiteral("Вид|Нет такого")), "is not there");
-    EXPECT_EQ(MenuCaptions(bars), QStringList{QStringLiteral("Стандартная")});
+    EXPECT_EQ(MenuCaptions(bars), QStringList {QStringLiteral("Стандартная")});
 }
 
 TEST(UserActionsTest, PicturesCompareWithWhatAPainterDraws)

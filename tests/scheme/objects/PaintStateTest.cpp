@@ -88,7 +88,8 @@ TEST(PaintStateTest, ThinPolylinesSetThePixelsThePainterSets)
                 QPoint d(int(rng() % step) - c.Step, int(rng() % step) - c.Step);
                 if (c.Axes)
                     (rng() % 2 ? d.rx() : d.ry()) = 0;
-                at = QPoint(std::clamp(at.x() + d.x(), 0, size.width() - 1), std::clamp(at.y() + d.y(), 0, size.height() - 1));
+                at = QPoint(
+                    std::clamp(at.x() + d.x(), 0, size.width() - 1), std::clamp(at.y() + d.y(), 0, size.height() - 1));
                 line << at;
             }
             if (line.first() == line.last())
@@ -144,8 +145,7 @@ TEST(PaintStateTest, ThinPolylinesSetThePixelsThePainterSets)
         {"see-through", inside, QColor(0, 0, 255, 128), [](QPainter&) {}},
         {"shifted", inside, Qt::blue, [](QPainter& p) { p.translate(3, 2); }},
         {"smoothed", inside, Qt::blue, [](QPainter& p) { p.setRenderHint(QPainter::Antialiasing); }},
-        {"XOR", inside, Qt::blue,
-            [](QPainter& p) { p.setCompositionMode(QPainter::RasterOp_SourceXorDestination); }},
+        {"XOR", inside, Qt::blue, [](QPainter& p) { p.setCompositionMode(QPainter::RasterOp_SourceXorDestination); }},
     };
     for (const auto& g : giveWay) {
         QImage img(size, QImage::Format_RGB32);

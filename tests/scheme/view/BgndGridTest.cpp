@@ -125,15 +125,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, BgndPlaceTest,
         TPlaceCase {"inside", 100, BgndGridTest::File(1, 0, 20, 10, 150, 60), QRect(0, 0, 800, 600), 0, 0, true,
             QRect(300, 50, 200, 100), QRect(320, 60, 150, 60), QRect(320, 60, 150, 60)},
         // Larger than its cell: clipped at the cell's right and bottom edges.
-        TPlaceCase {"clipped by the cell", 100, BgndGridTest::File(0, 1, 50, 50, 400, 400), QRect(0, 0, 800, 600),
-            0, 0, true, QRect(100, 150, 200, 100), QRect(150, 200, 400, 400), QRect(150, 200, 150, 50)},
+        TPlaceCase {"clipped by the cell", 100, BgndGridTest::File(0, 1, 50, 50, 400, 400), QRect(0, 0, 800, 600), 0, 0,
+            true, QRect(100, 150, 200, 100), QRect(150, 200, 400, 400), QRect(150, 200, 150, 50)},
         // Negative offsets shift the image left and up; the cell edge clips it.
-        TPlaceCase {"negative offsets", 100, BgndGridTest::File(2, 0, -30, -20, 100, 100), QRect(0, 0, 800, 600), 0,
-            0, true, QRect(500, 50, 200, 100), QRect(470, 30, 100, 100), QRect(500, 50, 70, 80)},
+        TPlaceCase {"negative offsets", 100, BgndGridTest::File(2, 0, -30, -20, 100, 100), QRect(0, 0, 800, 600), 0, 0,
+            true, QRect(500, 50, 200, 100), QRect(470, 30, 100, 100), QRect(500, 50, 70, 80)},
         // Half zoom and scrolled: the repainted rectangle clips too.
-        TPlaceCase {"zoom, scroll and clip", 50, BgndGridTest::File(1, 1, 0, 0, 400, 200, 0.5),
-            QRect(0, 0, 120, 60), 100, 20, true, QRect(50, 55, 100, 50), QRect(50, 55, 100, 50),
-            QRect(50, 55, 70, 5)},
+        TPlaceCase {"zoom, scroll and clip", 50, BgndGridTest::File(1, 1, 0, 0, 400, 200, 0.5), QRect(0, 0, 120, 60),
+            100, 20, true, QRect(50, 55, 100, 50), QRect(50, 55, 100, 50), QRect(50, 55, 70, 5)},
         // Less than two pixels of the image inside the cell: skipped without reading.
         TPlaceCase {"offset at the cell's edge", 100, BgndGridTest::File(0, 0, 199, 0, 50, 50), QRect(0, 0, 800, 600),
             0, 0, false, QRect(100, 50, 200, 100), QRect(299, 50, 50, 50), QRect(299, 50, 1, 50)},

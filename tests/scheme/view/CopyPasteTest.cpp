@@ -25,7 +25,8 @@ TEST(CopyPasteTest, OptionTextTellsTheNetworkThePointAndTheSystems)
     const float inf = std::numeric_limits<float>::infinity();
     const TOptionCase cases[] = {
         // nearest(180.5) is 180, nearest(-29.75) is -30.
-        {2, true, {300.5f, 50.25f}, {120, 80}, true, "BaseNew=2, withLabels=1, inNewKoord=1, X=180, Y=-30, WithSystems=1"},
+        {2, true, {300.5f, 50.25f}, {120, 80}, true,
+            "BaseNew=2, withLabels=1, inNewKoord=1, X=180, Y=-30, WithSystems=1"},
         {2, true, {301.5f, 80}, {120, 80}, false, "BaseNew=2, withLabels=1, inNewKoord=1, X=182, Y=0"},
         {0, false, {300.5f, 50.25f}, {120, 80}, true, "BaseNew=0, withLabels=1, WithSystems=1"},
         {-1, false, {}, {}, false, "BaseNew=-1, withLabels=1"},

@@ -332,9 +332,7 @@ TEST_F(NavigationFormTest, TheZoomControlsKeepToFiveToFiveHundred)
         int scale;
     };
     const Case typed[] = {
-        {QStringLiteral("3"), 5},
-        {QStringLiteral("250"), 250},
-        {QStringLiteral("900"), 500},
+        {QStringLiteral("3"), 5}, {QStringLiteral("250"), 250}, {QStringLiteral("900"), 500},
         {QStringLiteral("abc"), 500}, // not a number: nothing changes, nothing said
     };
     for (const Case& c : typed) {

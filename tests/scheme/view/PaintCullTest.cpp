@@ -454,8 +454,7 @@ TEST_F(PaintCullTest, ACaptionMovedOrLengthenedStillCounts)
 {
     ShowAt100(400);
     // A consumer out of view gets a caption that reaches into it.
-    TPotreb* far =
-        FirstWhere(PotrebArr, [](TPotreb* p) { return p->Xo() > 1300 && p->Yo() > 1300 && p->Yo() < 1500; });
+    TPotreb* far = FirstWhere(PotrebArr, [](TPotreb* p) { return p->Xo() > 1300 && p->Yo() > 1300 && p->Yo() < 1500; });
     ASSERT_NE(far, nullptr);
     EditorState.ObjId = far->Id();
     far->SetCaption(QStringLiteral("ул. Садовая, очень длинный адрес дома номер %1").arg(far->Id()));

@@ -70,8 +70,9 @@ TEST_F(PodlFindFormTest, OnlyRealCaptionsAreOfferedInCaseInsensitiveOrder)
         QStringLiteral("Баня"), QStringLiteral("АЗС"), QStringLiteral("Больница"), QStringLiteral("аптека 3")});
     TPodlFindForm f;
     f.show();
-    EXPECT_EQ(Offered(f), (QStringList {QStringLiteral("аптека 3"), QStringLiteral("Баня"), QStringLiteral("Больница"),
-                              QStringLiteral("школа № 5")}));
+    EXPECT_EQ(Offered(f),
+        (QStringList {QStringLiteral("аптека 3"), QStringLiteral("Баня"), QStringLiteral("Больница"),
+            QStringLiteral("школа № 5")}));
     // Each caption remembers its building.
     EXPECT_EQ(f.CapsArr.Caps[0].Index, 6);
     EXPECT_EQ(f.CapsArr.Caps[3].Index, 0);
@@ -89,8 +90,8 @@ TEST_F(PodlFindFormTest, TheWalkFindsACaptionByItsBeginning)
     {
         const char* Key;
         int Index;
-    } cases[] = {{"alpha", 0}, {"be", 1}, {"D", 2}, {"eps", 3}, {"g", 4}, {"KAPPA", 5}, {"om", 6}, {"sig", 7},
-        {"z", 8}, {"x", -1}, {"AB", -1}, {"ZETAS", -1}};
+    } cases[] = {{"alpha", 0}, {"be", 1}, {"D", 2}, {"eps", 3}, {"g", 4}, {"KAPPA", 5}, {"om", 6}, {"sig", 7}, {"z", 8},
+        {"x", -1}, {"AB", -1}, {"ZETAS", -1}};
     for (const auto& c : cases)
         EXPECT_EQ(a.FindCap(QLatin1String(c.Key)), c.Index) << c.Key;
     EXPECT_EQ(TCapsArr().FindCap(QStringLiteral("a")), -1);

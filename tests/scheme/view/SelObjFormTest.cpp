@@ -108,8 +108,8 @@ TEST_F(SelObjFormTest, TheGroupCommandsSelectTheChosenKindsOfTheLayerOrContour)
         ActiveLayerId = c.layer;
         ActiveKontur.Id = c.kontur;
         QPushButton* b = QString::fromUtf8(c.command) == QStringLiteral("Все") ? fForm->AllBtn
-            : QString::fromUtf8(c.command) == QStringLiteral("Слой")          ? fForm->LayerBtn
-                                                                             : fForm->KonturBtn;
+            : QString::fromUtf8(c.command) == QStringLiteral("Слой")           ? fForm->LayerBtn
+                                                                               : fForm->KonturBtn;
         b->click();
         EXPECT_EQ(inLayer->IsSelected(), c.inLayer) << c.command << c.layer << c.kontur;
         EXPECT_EQ(baseLayer->IsSelected(), c.baseLayer) << c.command << c.layer << c.kontur;

@@ -121,7 +121,8 @@ QString WriteRefusal(TGateContext& c, int model, int tip, TSchemeWrite how)
         return ModelClosed(model);
     const int role = c.Caller.RoleId();
     const QString prefix = how == TSchemeWrite::Passport ? PassportRulePrefix(tip) : QString();
-    if (prefix.isEmpty()) {
+    if (how == TSchemeWrite::SourceColumn) {
+    } else if (prefix.isEmpty()) {
         if (RoleAccess(c.Db, role, kEditorRule) != 2)
             return QStringLiteral("Изменение элементов схемы запрещено: нет права \"%1\"").arg(kEditorRule);
     } else if (!RoleHasFullRuleStartingWith(c.Db, role, prefix) && RoleAccess(c.Db, role, kEditorRule) != 2) {

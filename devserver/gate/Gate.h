@@ -31,6 +31,9 @@ class TStorage;
 enum class TSchemeWrite {
     Editor, // create, delete, copy, move, redraw
     Passport, // the object's own data
+    // One column of a source-data grid: the caller has checked the column's own rule, which
+    // stands in for the passport and editor rules.
+    SourceColumn,
 };
 
 struct TSchemeRowRef

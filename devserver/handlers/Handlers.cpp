@@ -145,6 +145,10 @@ const QHash<QString, TCodedMethod>& CodedMethods()
             {{2}, RequireWritableUser, QStringLiteral("UpdateGraph: неизвестный вид объекта %1")}},
         {QStringLiteral("saveuserparams"),
             {{0}, RequireUserGuard, QStringLiteral("SaveUserParams: неизвестный режим %1")}},
+        {QStringLiteral("sourcedat"), {{4}, RequireUserGuard, QStringLiteral("SourceDat: неизвестная операция %1")}},
+        {QStringLiteral("sourceuchdat"),
+            {{3}, RequireUserGuard, QStringLiteral("SourceUchDat: неизвестная операция %1")}},
+        {QStringLiteral("ctpdat"), {{3}, RequireUserGuard, QStringLiteral("CTPDat: неизвестная операция %1")}},
         {QStringLiteral("userbgnd"), {{0}, RequireUserGuard, QStringLiteral("UserBgnd: неизвестная операция %1")}},
         {QStringLiteral("userbgndfiles"),
             {{1}, RequireUserGuard, QStringLiteral("UserBgndFiles: неизвестная операция %1")}},
@@ -340,6 +344,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterToolHandlers(t);
     RegisterPassportHandlers(t);
     RegisterCalcHandlers(t);
+    RegisterSourceDataHandlers(t);
     if (!testHooks)
         return;
     RegisterTestHooks(t);

@@ -225,6 +225,10 @@ void RegisterGeomTestHooks(THandlerTable& t); // only with --test-hooks
 void RegisterElemsHandlers(THandlerTable& t);
 void RegisterPassportHandlers(THandlerTable& t); // element passports and their lists
 void RegisterCalcHandlers(THandlerTable& t); // the calculation of a source's network
+void RegisterSourceDataHandlers(THandlerTable& t); // the source-data grids and the sources' heads
+// ClientQuery of one of the source-data grids' lookup texts: prepares its rows and gives true;
+// false for any other text.
+bool SourceLookupQuery(TCallContext& c);
 void RegisterPassportTestHooks(THandlerTable& t);
 // BuildingInfo op 6 and Streets op 1, answered beside the passports.
 TRemoteValue StreetList(TCallContext& c); // SaveElements

@@ -117,6 +117,9 @@ int Apply(TStorage& db, const TChannelUpdate& u)
 TRemoteValue ClientQuery(TCallContext& c)
 {
     c.RequireUser();
+    // The grids' lookup reads are decided by their columns' rules; every other statement writes.
+    if (SourceLookupQuery(c))
+        return {};
     RequireWritable(c);
     if (RoleAccess(c.Db, c.Session.RoleId(), QStringLiteral("fn_Edit")) != 2)
         throw EHandlerError(QStringLiteral("ClientQuery: нет прав (fn_Edit)"));

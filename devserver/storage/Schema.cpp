@@ -1,6 +1,7 @@
 #include "storage/Schema.h"
 
 #include "storage/Errors.h"
+#include "storage/SourceKinds.h"
 
 namespace {
 
@@ -653,6 +654,9 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("Cap"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
             {QStringLiteral("PolyArr"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
         {}});
+
+    // The source data that no table above holds (storage/SourceKinds.h).
+    t.append(SourceStorageTables());
 
     return t;
 }

@@ -1,0 +1,453 @@
+// The source-data grids and the source-parameters window:
+//   SourceDat(var network, var group, area, var kind, 1, '', 0) lists the rows of a table kind
+//     (storage/SourceKinds.h) for a contour (area 0: the elements of the session's model in
+//     that contour) or a source (area 1: the elements its pipes reach, of the network when
+//     above 0) in dspDop: "PotrId", "IdSys" (the system's id in the system tables, else the
+//     element's), "ElId", "Id", "IdPipe", "Id2D", "Cod", "PotrCod", the address parts
+//     ("StreetCap", "Number", "Block", "Structure", "VvodNumber"), the pipes' end objects,
+//     and every column's field (and a link's caption field).
+//   SourceDat(var model, var group, var record, var kind, 2, descriptor, 0) prepares the one
+//     record that a write of the described column edits in dspDop. The descriptor
+//     "Table=T, IdField=K, Field=F" must name a column of the kind (it is never put into SQL
+//     as it stands); the write needs a writable session, full access to the column's rule and
+//     a model the role may change.
+//   SourceUchDat(var network, var group, area, 1, network kind, var diameter kind) and
+//     SourceUchDat(var model, var group, var pipe, 2, descriptor, 0): the same for the
+//     pipelines of the network kind (200, or 201 for water, 202 for wastewater), diameters
+//     of the diameter kind (0 inner, 1 nominal, 2 outer).
+//   CTPDat(var network, var source, 0, 0) lists the networks of a source (one row per network
+//     it feeds, all or the one above 0) with their heads and temperature regime in dspDop;
+//     CTPDat(var network, var object, var object, 1) prepares that one record for a write
+//     (heads under "Dat_CTP_Napor", the regime under "TempRezhim").
+//   Istochniki(var source, var network) lists the source and the sources (CTPs) its pipes
+//     reach in dspSpisok ("Id", "Caption"); GetIstokChilds(var source, var network, 0) the
+//     same without the source.
+//   ClientQuery(lookup) of the grids' fixed lookup texts, answered in ToolHandlers.cpp.
+
+#include "gate/Gate.h"
+#include "gate/Models.h"
+#include "handlers/Handlers.h"
+#include "storage/SourceKinds.h"
+#include "storage/Storage.h"
+
+#include "calc/Traversal.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+using T = TValueType;
+
+TFieldDef Field(const QString& name, T type = T::Int32)
+{
+    return TFieldDef {name, type, 0, false};
+}
+
+const TSourceKind& KindOf(TCallContext& c, int kind, const QString& method)
+{
+    const TSourceKind* k = FindSourceKind(kind);
+    if (!k)
+        throw EHandlerError(QStringLiteral("%1: неизвестный вид таблицы %2").arg(method).arg(kind));
+    return *k;
+}
+
+// The elements a source's pipes reach, the source included (all networks when 0 or below).
+QSet<int> ReachedFrom(TStorage& db, int model, int source, int network)
+{
+    QList<calc::TEdge> edges;
+    QSqlQuery q = db.Exec(QStringLiteral("SELECT Id, abs(Nusel), abs(Kusel) FROM scheme_rows WHERE Tip = ? AND "
+                                         "IdObject = ? AND (? <= 0 OR IdNetwork = ?)"),
+        {SchemTip::Pipe, model, network, network});
+    while (q.next())
+        edges.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()});
+    const calc::TReach r = calc::Reach(source, edges);
+    return r.Objects + r.Edges;
+}
+
+QString IdList(const QSet<int>& ids)
+{
+    QStringList parts;
+    for (int id : ids)
+        parts.append(QString::number(id));
+    return parts.isEmpty() ? QStringLiteral("0") : parts.join(QLatin1Char(','));
+}
+
+// What the rows of the grids read where the stand-in keeps no column of that name: the
+// pipes' diameters of the chosen kind and their lengths, from the section.
+QString ReadExpression(const TSourceColumn& col, int diamKind, const QString& fallback)
+{
+    static const char* const kinds[] = {"V", "U", "N"};
+    const QString d = QString::fromLatin1(kinds[diamKind >= 0 && diamKind <= 2 ? diamKind : 0]);
+    if (col.Field == QLatin1String("UDiamP"))
+        return QStringLiteral("COALESCE(sp.Diam%1_P, 0)").arg(d);
+    if (col.Field == QLatin1String("UDiamO"))
+        return QStringLiteral("COALESCE(sp.Diam%1_O, 0)").arg(d);
+    if (col.Table == QLatin1String("PipeProkladParams")) {
+        if (col.Field == QLatin1String("DiamP"))
+            return QStringLiteral("COALESCE(sp.DiamV_P, 0)");
+        if (col.Field == QLatin1String("DiamO"))
+            return QStringLiteral("COALESCE(sp.DiamV_O, 0)");
+        if (col.Field == QLatin1String("DlinaP") || col.Field == QLatin1String("DlinaO"))
+            return QStringLiteral("COALESCE(sp.%1, 0)").arg(col.Field);
+    }
+    if (col.Field == QLatin1String("AbonNumber"))
+        return QStringLiteral("e.AbonNumber");
+    return fallback;
+}
+
+// The lookups of the link columns: the exact text the client sends, the rows it stands for
+// (Id, Caption; one parameter, the model, where it has "#IdObject#") and a caption by id.
+struct TLookup
+{
+    QString Text;
+    QString Rows;
+    QString CaptionById; // %1: the id expression
+};
+
+const QList<TLookup>& Lookups()
+{
+    static const QList<TLookup> lookups = {
+        {QStringLiteral("SELECT Id, Cap as Caption FROM Organizations ORDER by Caption"),
+            QStringLiteral("SELECT Id, Cap AS Caption FROM directories WHERE Kind = 'Organiz' ORDER BY Caption"),
+            QStringLiteral("(SELECT Cap FROM directories WHERE Kind = 'Organiz' AND Id = %1)")},
+        {QStringLiteral("SELECT Id, Cap as Caption FROM Nazn ORDER by Caption"),
+            QStringLiteral("SELECT Id, Cap AS Caption FROM directories WHERE Kind = 'Nazn' ORDER BY Caption"),
+            QStringLiteral("(SELECT Cap FROM directories WHERE Kind = 'Nazn' AND Id = %1)")},
+        {QStringLiteral("SELECT Id, FIO as Caption FROM OtvetTable ORDER by FIO"),
+            QStringLiteral("SELECT Id, Cap AS Caption FROM directories WHERE Kind = 'Otvet' ORDER BY Caption"),
+            QStringLiteral("(SELECT Cap FROM directories WHERE Kind = 'Otvet' AND Id = %1)")},
+        {QStringLiteral("SELECT Id, Cap as Caption FROM IsolTypes ORDER by Caption"),
+            QStringLiteral("SELECT Id, Cap AS Caption FROM isolations ORDER BY Caption"),
+            QStringLiteral("(SELECT Cap FROM isolations WHERE Id = %1)")},
+        {QStringLiteral("SELECT Id, Cap as Caption FROM Materials ORDER by Cap"),
+            QStringLiteral("SELECT Id, Caption FROM pipe_materials ORDER BY Caption"),
+            QStringLiteral("(SELECT Caption FROM pipe_materials WHERE Id = %1)")},
+        {QStringLiteral("SELECT Id, Caption FROM TKTypes ORDER by Caption"),
+            QStringLiteral("SELECT Id, Caption FROM tk_types ORDER BY Caption"),
+            QStringLiteral("(SELECT Caption FROM tk_types WHERE Id = %1)")},
+        {QStringLiteral("SELECT Id, Cod as Caption FROM Schem WHERE IdObject=#IdObject# and Tip=60 ORDER by Caption"),
+            QStringLiteral(
+                "SELECT Id, Cod AS Caption FROM scheme_rows WHERE IdObject = ? AND Tip = 60 ORDER BY Caption"),
+            QStringLiteral("(SELECT Cod FROM scheme_rows WHERE Id = %1 AND Tip = 60)")},
+    };
+    return lookups;
+}
+
+const TLookup* FindLookup(const QString& text)
+{
+    for (const TLookup& l : Lookups())
+        if (l.Text == text)
+            return &l;
+    return nullptr;
+}
+
+// The rows of a kind for one group.
+void ListRows(TCallContext& c, const TSourceKind& k, int model, int network, int group, int area, int diamKind)
+{
+    QList<TFieldDef> fields = {Field(QStringLiteral("PotrId")), Field(QStringLiteral("IdSys")),
+        Field(QStringLiteral("ElId")), Field(QStringLiteral("Id")), Field(QStringLiteral("IdPipe")),
+        Field(QStringLiteral("Id2D")), Field(QStringLiteral("Cod"), T::WideString),
+        Field(QStringLiteral("PotrCod"), T::WideString), Field(QStringLiteral("StreetCap"), T::WideString),
+        Field(QStringLiteral("Number"), T::WideString), Field(QStringLiteral("Block"), T::WideString),
+        Field(QStringLiteral("Structure"), T::WideString), Field(QStringLiteral("VvodNumber"), T::WideString),
+        Field(QStringLiteral("Nusel")), Field(QStringLiteral("Kusel"))};
+    const bool systems = k.SysType >= 0;
+    const QString rec = systems ? QStringLiteral("s.Id") : QStringLiteral("e.Id");
+    QString select = QStringLiteral("SELECT e.Id, %1, e.Id, e.Id, e.Id, e.Id, e.Cod, e.Cod, e.ShortCap, e.Number, "
+                                    "e.Block, e.Structure, e.VvodNumber, e.Nusel, e.Kusel")
+                         .arg(rec);
+    QString joins = systems
+        ? QStringLiteral(" JOIN potr_systems s ON s.IdPotr = e.Id AND s.SysType = %1").arg(k.SysType)
+        : QString();
+    if (k.Tip == SchemTip::Pipe)
+        AddLineEndColumns(QStringLiteral("e"), fields, select, joins);
+    joins += QStringLiteral(" LEFT JOIN section_params sp ON sp.IdSection = e.Id");
+    QHash<QString, QString> aliases; // storage table and key -> its alias in the joins
+    for (const TSourceColumn& col : k.Columns) {
+        const TSourcePlace p = SourcePlace(col.Table, col.Field);
+        const QString place = p.Table + QLatin1Char('.') + p.Key;
+        QString alias = aliases.value(place);
+        if (alias.isEmpty()) {
+            alias = QStringLiteral("t%1").arg(aliases.size());
+            aliases.insert(place, alias);
+            joins += QStringLiteral(" LEFT JOIN %1 %2 ON %2.%3 = %4")
+                         .arg(p.Table, alias, p.Key, p.BySystem && systems ? rec : QStringLiteral("e.Id"));
+        }
+        const QString value = ReadExpression(col, diamKind, QStringLiteral("%1.%2").arg(alias, p.Column));
+        select += QStringLiteral(", %1").arg(value);
+        fields.append(Field(col.Field, col.Type));
+        if (!col.FieldCap.isEmpty()) {
+            const TLookup* l = FindLookup(col.Lookup);
+            select += QStringLiteral(", COALESCE(%1, '')").arg(l ? l->CaptionById.arg(value) : QStringLiteral("''"));
+            fields.append(Field(col.FieldCap, T::WideString));
+        }
+    }
+    QString where = QStringLiteral(" WHERE e.IdObject = ? AND e.Tip = ?");
+    QVariantList params = {model, k.Tip};
+    if (area == 0) {
+        where += QStringLiteral(" AND e.IdKontur = ?");
+        params.append(group);
+    } else {
+        where += QStringLiteral(" AND e.Id IN (%1)").arg(IdList(ReachedFrom(c.Db, model, group, network)));
+    }
+    if (k.Tip == SchemTip::Pipe && network > 0) {
+        where += QStringLiteral(" AND e.IdNetwork = ?");
+        params.append(network);
+    }
+    c.Prepare(QStringLiteral("dspDop"),
+        TPreparedProvider::ReadOnly(c.Db.Select(
+            select + QStringLiteral(" FROM scheme_rows e") + joins + where + QStringLiteral(" ORDER BY e.Id, ") + rec,
+            params, fields)));
+}
+
+// The column a descriptor names, strictly read.
+const TSourceColumn& DescribedColumn(const TSourceKind& k, const QString& descriptor, const QString& method)
+{
+    static const QRegularExpression re(QStringLiteral("^Table=(\\w+), IdField=(\\w+), Field=(\\w+)$"));
+    const QRegularExpressionMatch m = re.match(descriptor);
+    if (m.hasMatch())
+        for (const TSourceColumn& col : k.Columns)
+            if (col.Table == m.captured(1) && col.IdField == m.captured(2) && col.Field == m.captured(3))
+                return col;
+    throw EHandlerError(QStringLiteral("%1: столбец \"%2\" не из таблицы вида %3").arg(method, descriptor).arg(k.Kind));
+}
+
+// The one record a write of the column edits, for the record id the grid holds.
+void PrepareWrite(
+    TCallContext& c, const TSourceKind& k, int model, int record, const QString& descriptor, const QString& method)
+{
+    GateRead(c, model);
+    const TSourceColumn& col = DescribedColumn(k, descriptor, method);
+    int element = record;
+    if (k.SysType >= 0) {
+        QSqlQuery q = c.Db.Exec(
+            QStringLiteral("SELECT IdPotr FROM potr_systems WHERE Id = ? AND SysType = ?"), {record, k.SysType});
+        element = q.next() ? q.value(0).toInt() : 0;
+    }
+    const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, element);
+    if (!row || row->Model != model || row->Tip != k.Tip)
+        throw EHandlerError(QStringLiteral("%1: запись %2 не найдена").arg(method).arg(record));
+    const TSourcePlace p = SourcePlace(col.Table, col.Field);
+    const int key = p.BySystem && k.SysType >= 0 ? record : element;
+    QString refusal;
+    if (col.Rule.isEmpty())
+        refusal = QStringLiteral("Столбец \"%1\" только для чтения").arg(col.Field);
+    else if (RoleAccess(c.Db, c.Caller.RoleId(), col.Rule) != 2)
+        refusal = QStringLiteral("Нет полного доступа к правилу \"%1\"").arg(col.Rule);
+    if (refusal.isEmpty() && !c.Caller.ReadOnly())
+        c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (?)").arg(p.Table, p.Key), {key});
+    TPreparedProvider prov;
+    prov.Packet = c.Db.Select(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = ?").arg(p.Key, p.Column, p.Table), {key},
+        {TFieldDef {p.Key, T::Int32, 0, true}, Field(col.Field, col.Type)});
+    if (prov.Packet.Rows.isEmpty())
+        prov.Packet.Rows.append(TRow {key, QVariant()});
+    prov.Table = p.Table;
+    prov.KeyFields = {p.Key};
+    prov.CanInsert = false;
+    prov.CanDelete = false;
+    prov.FixedFields = {p.Key};
+    GateProvider(c, prov, model, k.Tip, TSchemeWrite::SourceColumn);
+    if (!refusal.isEmpty())
+        prov.WriteRefusal = refusal;
+    // A table of the model's rows stays confined to rows the model has (the gate's scope).
+    c.Prepare(QStringLiteral("dspDop"), std::move(prov));
+}
+
+void SetRefs(TCallContext& c, std::initializer_list<int> positions)
+{
+    for (int i : positions)
+        if (c.IsByRef(i))
+            c.SetRef(i, c.Int(i));
+}
+
+TRemoteValue SourceList(TCallContext& c)
+{
+    const int model = SessionModel(c);
+    GateRead(c, model);
+    const TSourceKind& k = KindOf(c, c.Int(3), QStringLiteral("SourceDat"));
+    ListRows(c, k, model, c.Int(0), c.Int(1), c.Int(2), 0);
+    SetRefs(c, {0, 1, 3});
+    return {};
+}
+
+TRemoteValue SourceWrite(TCallContext& c)
+{
+    const TSourceKind& k = KindOf(c, c.Int(3), QStringLiteral("SourceDat"));
+    PrepareWrite(c, k, c.Int(0), c.Int(2), c.Str(5), QStringLiteral("SourceDat"));
+    SetRefs(c, {0, 1, 2, 3});
+    return {};
+}
+
+int PipeKind(const QString& networkBase)
+{
+    const QString b = networkBase.trimmed();
+    return b == QLatin1String("2") ? 201 : b == QLatin1String("3") ? 202 : 200;
+}
+
+TRemoteValue PipeList(TCallContext& c)
+{
+    const int model = SessionModel(c);
+    GateRead(c, model);
+    const TSourceKind& k = KindOf(c, PipeKind(c.Str(4)), QStringLiteral("SourceUchDat"));
+    ListRows(c, k, model, c.Int(0), c.Int(1), c.Int(2), c.Int(5));
+    SetRefs(c, {0, 1, 5});
+    return {};
+}
+
+TRemoteValue PipeWrite(TCallContext& c)
+{
+    // The table kind follows the pipe's network: water and wastewater have tables of their own.
+    const int pipe = c.Int(2);
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT COALESCE(t.IdBase, 0) FROM scheme_rows r LEFT JOIN network_types t "
+                                           "ON t.Id = r.IdNetwork WHERE r.Id = ?"),
+        {pipe});
+    const int base = q.next() ? q.value(0).toInt() : 0;
+    const TSourceKind& k = KindOf(c, PipeKind(QString::number(base)), QStringLiteral("SourceUchDat"));
+    PrepareWrite(c, k, c.Int(0), pipe, c.Str(4), QStringLiteral("SourceUchDat"));
+    SetRefs(c, {0, 1, 2});
+    return {};
+}
+
+// ---- Sources and their networks
+
+const QStringList kRegimeFields = {QStringLiteral("NaporP"), QStringLiteral("NaporO"), QStringLiteral("Tnvoz"),
+    QStringLiteral("Tvvoz"), QStringLiteral("Tvod_p"), QStringLiteral("Tvod_o"), QStringLiteral("Tvod_vhod"),
+    QStringLiteral("Tvod_ns"), QStringLiteral("Tvod_vs")};
+
+TRemoteValue CtpList(TCallContext& c)
+{
+    const int network = c.Int(0);
+    const int source = c.Int(1);
+    QList<TFieldDef> fields = {Field(QStringLiteral("Id")), Field(QStringLiteral("IdNetwork")),
+        Field(QStringLiteral("Cod"), T::WideString), Field(QStringLiteral("CapNetwork"), T::WideString)};
+    QString select = QStringLiteral("SELECT n.IdIstok, n.IdNetwork, r.Cod, COALESCE(t.Caption, '')");
+    for (const QString& f : kRegimeFields) {
+        fields.append(Field(f, T::Double));
+        select += QStringLiteral(", n.") + f;
+    }
+    const int row = RowForRead(c, source);
+    c.Prepare(QStringLiteral("dspDop"),
+        TPreparedProvider::ReadOnly(c.Db.Select(select +
+                QStringLiteral(" FROM istok_networks n JOIN scheme_rows r ON "
+                               "r.Id = n.IdIstok LEFT JOIN network_types t ON "
+                               "t.Id = n.IdNetwork WHERE n.IdIstok = ? AND "
+                               "(? <= 0 OR n.IdNetwork = ?) ORDER BY n.IdNetwork"),
+            {row, network, network}, fields)));
+    SetRefs(c, {0, 1});
+    return {};
+}
+
+TRemoteValue CtpRecord(TCallContext& c)
+{
+    const int network = c.Int(0);
+    const int object = c.Int(1);
+    const std::optional<TSchemeRowRef> row = GateReadRow(c, object);
+    if (!row || !SchemTip::IsSource(row->Tip))
+        throw EHandlerError(QStringLiteral("CTPDat: источник %1 не найден").arg(object));
+    QList<TFieldDef> fields = {TFieldDef {QStringLiteral("IdIstok"), T::Int32, 0, true},
+        TFieldDef {QStringLiteral("IdNetwork"), T::Int32, 0, true}};
+    for (const QString& f : kRegimeFields)
+        fields.append(Field(f, T::Double));
+    TPreparedProvider p;
+    p.Packet = c.Db.Select(
+        QStringLiteral("SELECT %1 FROM istok_networks WHERE IdIstok = ? AND IdNetwork = ?").arg(ColumnList(fields)),
+        {object, network}, fields);
+    p.Table = QStringLiteral("istok_networks");
+    p.KeyFields = {QStringLiteral("IdIstok"), QStringLiteral("IdNetwork")};
+    p.CanInsert = false;
+    p.CanDelete = false;
+    p.FixedFields = {QStringLiteral("IdIstok"), QStringLiteral("IdNetwork")};
+    // The heads and the regime each under their own rule: a field under a rule the role does
+    // not have at full access stays as it is.
+    const bool heads = RoleAccess(c.Db, c.Caller.RoleId(), QStringLiteral("Dat_CTP_Napor")) == 2;
+    const bool regime = RoleAccess(c.Db, c.Caller.RoleId(), QStringLiteral("TempRezhim")) == 2;
+    for (int i = 0; i < kRegimeFields.size(); ++i)
+        if (!(i < 2 ? heads : regime))
+            p.FixedFields.append(kRegimeFields[i]);
+    GateProvider(c, p, row->Model, row->Tip, TSchemeWrite::SourceColumn);
+    if (!heads && !regime && p.WriteRefusal.isEmpty())
+        p.WriteRefusal = QStringLiteral("Нет полного доступа к правилам \"Dat_CTP_Napor\" и \"TempRezhim\"");
+    c.Prepare(QStringLiteral("dspDop"), std::move(p));
+    SetRefs(c, {0, 1, 2});
+    return {};
+}
+
+TRemoteValue FedSources(TCallContext& c, bool withSource)
+{
+    const int source = c.Int(0);
+    const int network = c.Int(1);
+    const std::optional<TSchemeRowRef> row = GateReadRow(c, source);
+    TDataPacket p;
+    p.Fields = {TFieldDef {QStringLiteral("Id"), T::Int32, 0, true}, Field(QStringLiteral("Caption"), T::WideString)};
+    if (row) {
+        QSet<int> reached = ReachedFrom(c.Db, row->Model, source, network);
+        if (!withSource)
+            reached.remove(source);
+        QSqlQuery q =
+            c.Db.Exec(QStringLiteral("SELECT Id, Cod FROM scheme_rows WHERE Id IN (%1) AND (Tip = ? OR Id = ?) "
+                                     "ORDER BY CASE WHEN Id = ? THEN 0 ELSE 1 END, Cod, Id")
+                          .arg(IdList(reached)),
+                {SchemTip::CTP, source, source});
+        while (q.next())
+            p.Rows.append(TRow {q.value(0).toInt(), q.value(1).toString()});
+    }
+    c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(std::move(p)));
+    SetRefs(c, {0, 1});
+    return {};
+}
+
+} // namespace
+
+bool SourceLookupQuery(TCallContext& c)
+{
+    const TLookup* l = FindLookup(c.Str(0));
+    if (!l)
+        return false;
+    // The lookup reads only need a column that offers it at read access or more.
+    bool allowed = false;
+    for (const TSourceKind& k : SourceKinds())
+        for (const TSourceColumn& col : k.Columns)
+            allowed = allowed || (col.Lookup == l->Text && RoleAccess(c.Db, c.Caller.RoleId(), col.Rule) >= 1);
+    if (!allowed)
+        throw EHandlerError(QStringLiteral("ClientQuery: нет прав на справочник"));
+    const int model = SessionModel(c);
+    QVariantList params;
+    if (l->Rows.contains(QLatin1Char('?'))) {
+        GateRead(c, model);
+        params.append(model);
+    }
+    c.Prepare(QStringLiteral("dspDop"),
+        TPreparedProvider::ReadOnly(c.Db.Select(l->Rows, params,
+            {TFieldDef {QStringLiteral("Id"), T::Int32, 0, true}, Field(QStringLiteral("Caption"), T::WideString)})));
+    return true;
+}
+
+void RegisterSourceDataHandlers(THandlerTable& t)
+{
+    const QList<TParamSpec> dat = {Ref(T::Int32), Ref(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32),
+        In(T::WideString), In(T::Int32)};
+    t.Add(QStringLiteral("SourceDat"), {1}, dat, SourceList,
+        QStringLiteral("the rows of a source-data table kind for a contour or a source"));
+    t.Add(QStringLiteral("SourceDat"), {2}, dat, SourceWrite,
+        QStringLiteral("the record a write of one described column edits"));
+    const QList<TParamSpec> uch = {
+        Ref(T::Int32), Ref(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::WideString), InOrRef(T::Int32)};
+    t.Add(QStringLiteral("SourceUchDat"), {1}, uch, PipeList,
+        QStringLiteral("the pipelines of the network kind for a contour or a source"));
+    t.Add(QStringLiteral("SourceUchDat"), {2}, uch, PipeWrite,
+        QStringLiteral("the pipe record a write of one described column edits"));
+    const QList<TParamSpec> ctp = {Ref(T::Int32), Ref(T::Int32), InOrRef(T::Int32), In(T::Int32)};
+    t.Add(QStringLiteral("CTPDat"), {0}, ctp, CtpList,
+        QStringLiteral("the networks of a source with their heads and regime"));
+    t.Add(QStringLiteral("CTPDat"), {1}, ctp, CtpRecord,
+        QStringLiteral("the record of a source on one network, for a write"));
+    t.Add(
+        QStringLiteral("Istochniki"), {Ref(T::Int32), Ref(T::Int32)},
+        [](TCallContext& c) { return FedSources(c, true); },
+        QStringLiteral("a source and the sources its pipes reach"));
+    t.Add(
+        QStringLiteral("GetIstokChilds"), {Ref(T::Int32), Ref(T::Int32), In(T::Int32)},
+        [](TCallContext& c) { return FedSources(c, false); }, QStringLiteral("the sources a source's pipes reach"));
+}

@@ -155,9 +155,12 @@ void ListRows(TCallContext& c, const TSourceKind& k, int model, int network, int
         Field(QStringLiteral("Nusel")), Field(QStringLiteral("Kusel"))};
     const bool systems = k.SysType >= 0;
     const QString rec = systems ? QStringLiteral("s.Id") : QStringLiteral("e.Id");
-    QString select = QStringLiteral("SELECT e.Id, %1, e.Id, e.Id, e.Id, e.Id, e.Cod, e.Cod, e.ShortCap, e.Number, "
-                                    "e.Block, e.Structure, e.VvodNumber, e.Nusel, e.Kusel")
-                         .arg(rec);
+    QString select =
+        QStringLiteral("SELECT e.Id AS PotrId, %1 AS IdSys, e.Id AS ElId, e.Id AS Id, e.Id AS IdPipe, "
+                       "e.Id AS Id2D, e.Cod AS Cod, e.Cod AS PotrCod, e.ShortCap AS StreetCap, e.Number AS "
+                       "Number, e.Block AS Block, e.Structure AS Structure, e.VvodNumber AS VvodNumber, "
+                       "e.Nusel AS Nusel, e.Kusel AS Kusel")
+            .arg(rec);
     QString joins = systems
         ? QStringLiteral(" JOIN potr_systems s ON s.IdPotr = e.Id AND s.SysType = %1").arg(k.SysType)
         : QString();
@@ -176,11 +179,12 @@ void ListRows(TCallContext& c, const TSourceKind& k, int model, int network, int
                          .arg(p.Table, alias, p.Key, p.BySystem && systems ? rec : QStringLiteral("e.Id"));
         }
         const QString value = ReadExpression(col, diamKind, QStringLiteral("%1.%2").arg(alias, p.Column));
-        select += QStringLiteral(", %1").arg(value);
+        select += QStringLiteral(", %1 AS %2").arg(value, col.Field);
         fields.append(Field(col.Field, col.Type));
         if (!col.FieldCap.isEmpty()) {
             const TLookup* l = FindLookup(col.Lookup);
-            select += QStringLiteral(", COALESCE(%1, '')").arg(l ? l->CaptionById.arg(value) : QStringLiteral("''"));
+            select += QStringLiteral(", COALESCE(%1, '') AS %2")
+                          .arg(l ? l->CaptionById.arg(value) : QStringLiteral("''"), col.FieldCap);
             fields.append(Field(col.FieldCap, T::WideString));
         }
     }
@@ -322,7 +326,8 @@ TRemoteValue CtpList(TCallContext& c)
     const int source = c.Int(1);
     QList<TFieldDef> fields = {Field(QStringLiteral("Id")), Field(QStringLiteral("IdNetwork")),
         Field(QStringLiteral("Cod"), T::WideString), Field(QStringLiteral("CapNetwork"), T::WideString)};
-    QString select = QStringLiteral("SELECT n.IdIstok, n.IdNetwork, r.Cod, COALESCE(t.Caption, '')");
+    QString select =
+        QStringLiteral("SELECT n.IdIstok AS Id, n.IdNetwork, r.Cod AS Cod, COALESCE(t.Caption, '') AS CapNetwork");
     for (const QString& f : kRegimeFields) {
         fields.append(Field(f, T::Double));
         select += QStringLiteral(", n.") + f;

@@ -1,6 +1,7 @@
 #include "app/wiring/Wiring.h"
 
 #include "losses/LossesRegistration.h"
+#include "sourcedata/grids/SourceDataRegistration.h"
 #include "passports/elements/PassportsRegistration.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/arrays/ArraysRegistration.h"
@@ -260,6 +261,7 @@ TAppWiring::TAppWiring()
     RegisterSchemArrays(r);
     RegisterSchemView(r);
     RegisterLosses(r);
+    RegisterSourceData(r);
     RegisterElementPassports(r);
     r.Service<IMainWindowFactory>(fWindows.get());
 }

@@ -1,0 +1,41 @@
+#pragma once
+// The in-place editor of a source-data grid: a control over the cell that suits the column's
+// type (a text field for numbers and texts, a check box for flags, a date picker for dates,
+// a drop-down list for value lists and lookups). Enter ends the edit, Esc cancels it, Up and
+// Down end it and move to the row above or below (they stay with an open list or calendar).
+// When the edit ends the editor hands the value text and the shown text to the grid, which
+// stores them into the cell and writes the server.
+
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+class TIshTreeModel;
+
+class TIshCellEditor : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    // valueText: what the cell's value is read from; shownText: what the cell shows.
+    using TStore = std::function<void(const QModelIndex& index, const QString& valueText, const QString& shownText)>;
+    TIshCellEditor(TIshTreeModel& model, TStore store, QObject* parent = nullptr);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(
+        QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    static const QString kNotGiven; // "Не указано"
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TIshTreeModel& fModel;
+    TStore fStore;
+};
+
+// Whether a character typed into the text field of an integer (or, with real, a real) column
+// is taken: backspace, '-', the digits and for a real the decimal separators.
+bool IshKeyAccepted(QChar c, bool real);

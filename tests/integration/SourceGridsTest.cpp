@@ -1,0 +1,399 @@
+// The source-data grids in the whole client on the demo town: a grid opens from its menu
+// command and fills by contour, an edited cell reaches the server and comes back when the
+// window opens again, an unchanged edit sends nothing, a refused write is told and the cell
+// shows what the server keeps, the group write asks and writes the marked rows, a column the
+// user may not change is refused by the server even to a client that tries, the export is
+// read back by spreadsheet readers and the print's PDF has its headings.
+
+#include "DemoClientFixture.h"
+#include "DialogRecorder.h"
+#include "ExternalReaders.h"
+#include "UserActions.h"
+
+#include "platform/remote/ClientDataSet.h"
+#include "platform/remote/SocketConnection.h"
+#include "shell/ClientDataModul.h"
+#include "shell/MainCForm.h"
+#include "shell/ParamSet.h"
+#include "shell/PreviewForm.h"
+#include "sourcedata/grids/SourceCTPForm.h"
+#include "sourcedata/grids/SourceGridForm.h"
+#include "sourcedata/model/SourceCalls.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace ui_test;
+
+namespace {
+
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
+
+const QString kConsumersZso = QStringLiteral("Исходные|Потребители|Зависимая система отопления");
+constexpr int kTemper = 4; // "Требуемая темпер., °С"
+constexpr int kSposob = 6; // "Тип присоединения"
+constexpr int kAdminRole = 1;
+
+class SourceGridsTest : public TDemoClientTest
+{
+protected:
+    void SetUp() override
+    {
+        TDemoClientTest::SetUp();
+        fParams = ParamSet;
+        fMain = ShowActiveClient();
+        ASSERT_NE(fMain, nullptr);
+        // The heating network, as the user picks it in the main window's box.
+        fMain->NetworksCB->setCurrentIndex(fMain->NetworksCB->findData(1));
+        fMain->NetworksCBChange();
+        ASSERT_EQ(ActiveNetwork.Base, 0);
+        ASSERT_GT(ActiveKontur.Id, 0);
+    }
+    void TearDown() override
+    {
+        if (PreviewForm)
+            delete PreviewForm;
+        ParamSet = fParams;
+        TDemoClientTest::TearDown();
+    }
+
+    TSourceGridForm* Open(const QString& menuPath, const QString& objectName)
+    {
+        if (!PickMenuItem(fMain, menuPath))
+            return nullptr;
+        return fMain->findChild<TSourceGridForm*>(objectName);
+    }
+    TSourceGridForm* OpenConsumers() { return Open(kConsumersZso, QStringLiteral("SourcePotrNewForm")); }
+
+    // The first data row of the grid, or nullptr.
+    static TIshRow* FirstDataRow(TSourceGridForm& f, int skip = 0)
+    {
+        for (const auto& g : f.Model().Top())
+            for (const auto& c : g->Children)
+                if (skip-- == 0)
+                    return c.get();
+        return nullptr;
+    }
+
+    // Types a value into a cell as the user does: the cell focused, Enter, the text, Enter.
+    static void EditCell(TSourceGridForm& f, TIshRow* row, int column, const QString& text)
+    {
+        QTreeView* tree = f.Tree();
+        tree->setFocus();
+        tree->setCurrentIndex(f.Model().IndexOf(row, column));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::keyClick(tree, Qt::Key_Return);
+        auto* edit = tree->findChild<QLineEdit*>(QStringLiteral("IshCellEditor"));
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    QString Db(const QString& sql) const
+    {
+        const QStringList rows = fServer.SqlRows(sql);
+        return rows.size() == 1 ? rows[0] : QStringLiteral("<%1 rows>").arg(rows.size());
+    }
+
+    TMainCForm* fMain = nullptr;
+    TParamSet fParams;
+};
+
+TEST_F(SourceGridsTest, TheConsumerGridOpensFromItsCommandAndFillsByContour)
+{
+    TDialogRecorder boxes;
+    TSourceGridForm* f = OpenConsumers();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Исходные данные - Потребители - Зависимая система отопления"));
+    EXPECT_EQ(f->TableType(), 1);
+    const auto& top = f->Model().Top();
+    ASSERT_GE(top.size(), 2u);
+    EXPECT_EQ(top.back()->Node.ParId, -1);
+    EXPECT_EQ(TabValueText(top.back()->Node.Values[0]), QStringLiteral("ИТОГО:"));
+    EXPECT_EQ(top.front()->Node.ParId, ActiveKontur.Id);
+    const int rows = f->Model().DataRowCount();
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(Db(QStringLiteral("SELECT count(*) FROM potr_systems s JOIN scheme_rows e ON e.Id = s.IdPotr WHERE "
+                                "s.SysType = 1 AND e.IdKontur = %1 AND e.IdObject = %2")
+                      .arg(ActiveKontur.Id)
+                      .arg(ActiveObjectId)),
+        QString::number(rows));
+    EXPECT_EQ(f->StatusPanels[0]->text(), QStringLiteral("Элементов: %1").arg(rows));
+    // The totals of the design load: the sum over the rows.
+    double sum = 0;
+    for (const auto& c : top.front()->Children)
+        sum += c->Node.Values[2].AsFloat();
+    EXPECT_DOUBLE_EQ(top.back()->Node.Values[2].AsFloat(), sum);
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << S(boxes.Texts.join(QLatin1Char('|')));
+    SaveArtefact(Picture(f->window()), QStringLiteral("source_consumers"));
+
+    // "Вложенные" with nothing nested and "пустые" keep the one contour; the source area
+    // without an active source says so and keeps the rows.
+    ActiveIstok.Id = -1;
+    f->IstokRB->setChecked(true);
+    ASSERT_TRUE(Click(f->RefreshBtn));
+    EXPECT_EQ(boxes.Texts.value(0), QStringLiteral("Не выбран активный источник!"));
+    EXPECT_EQ(f->Model().DataRowCount(), rows);
+}
+
+TEST_F(SourceGridsTest, AnEditIsWrittenReadBackAndAnUnchangedEditSendsNothing)
+{
+    TDialogRecorder boxes;
+    TSourceGridForm* f = OpenConsumers();
+    ASSERT_NE(f, nullptr);
+    TIshRow* row = FirstDataRow(*f);
+    ASSERT_NE(row, nullptr);
+    const int sys = row->Node.ElemId;
+    EditCell(*f, row, kTemper, QStringLiteral("21,5"));
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << S(boxes.Texts.join(QLatin1Char('|')));
+    EXPECT_EQ(Db(QStringLiteral("SELECT Temper FROM potr_systems WHERE Id = %1").arg(sys)), QStringLiteral("21.5"));
+
+    // Opened again, the grid reads the written value.
+    f->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    f = OpenConsumers();
+    ASSERT_NE(f, nullptr);
+    row = nullptr;
+    f->Model().ForEachRow([&](TIshRow& r) {
+        if (!r.Node.isKont && r.Node.ElemId == sys)
+            row = &r;
+    });
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->Node.Values[kTemper].AsFloat(), 21.5);
+
+    // The same value again: with every write refused, nothing is told, as nothing is sent.
+    Dm->SConnection1->Call(QStringLiteral("Test_RefuseApply"), {QStringLiteral("dspDop"), 1});
+    EditCell(*f, row, kTemper, TabFloatText(21.5));
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << S(boxes.Texts.join(QLatin1Char('|')));
+
+    // A refused write is told, and the cell shows what the server kept.
+    EditCell(*f, row, kTemper, QStringLiteral("30"));
+    EXPECT_EQ(boxes.Texts, QStringList {QStringLiteral("Проблемы сохранения значения!")});
+    EXPECT_EQ(row->Node.Values[kTemper].AsFloat(), 21.5);
+    EXPECT_EQ(f->Model().CellText(*row, kTemper), TabFloatText(21.5));
+    EXPECT_EQ(Db(QStringLiteral("SELECT Temper FROM potr_systems WHERE Id = %1").arg(sys)), QStringLiteral("21.5"));
+
+    // A text that is no number is refused in the editor and never written.
+    boxes.Texts.clear();
+    EditCell(*f, row, kTemper, QStringLiteral("-"));
+    ASSERT_EQ(boxes.Texts.size(), 1);
+    EXPECT_EQ(row->Node.Values[kTemper].AsFloat(), 21.5);
+}
+
+TEST_F(SourceGridsTest, TheGroupWriteAsksAndWritesTheMarkedRows)
+{
+    TDialogRecorder boxes;
+    TSourceGridForm* f = OpenConsumers();
+    ASSERT_NE(f, nullptr);
+    TIshRow* row = FirstDataRow(*f);
+    ASSERT_NE(row, nullptr);
+    // Marks the rows of the same connection type as the focused one.
+    f->Tree()->setCurrentIndex(f->Model().IndexOf(row, kSposob));
+    ASSERT_TRUE(Click(f->AllSelectedBtn));
+    std::vector<int> marked, unmarked;
+    f->Model().ForEachRow([&](TIshRow& r) {
+        if (!r.Node.isKont)
+            (r.Node.isSel ? marked : unmarked).push_back(r.Node.ElemId);
+    });
+    ASSERT_GE(marked.size(), 2u);
+    EXPECT_EQ(f->StatusPanels[2]->text(), QStringLiteral("Выделено: %1").arg(marked.size()));
+    ASSERT_TRUE(Click(f->SetSelectValuesBtn));
+
+    // No: the focused row alone.
+    boxes.Script = {TDialogAnswer::No()};
+    EditCell(*f, row, kTemper, QStringLiteral("17"));
+    ASSERT_EQ(boxes.Texts.size(), 1);
+    EXPECT_TRUE(boxes.Texts[0].startsWith(QStringLiteral("Изменение для ВСЕХ выделенных элементов.")));
+    EXPECT_EQ(Db(QStringLiteral("SELECT count(*) FROM potr_systems WHERE Temper = 17")), QStringLiteral("1"));
+
+    // Yes: every marked row, and no other.
+    boxes.Script = {TDialogAnswer::Yes()};
+    EditCell(*f, row, kTemper, QStringLiteral("19"));
+    QStringList ids;
+    for (int id : marked)
+        ids << QString::number(id);
+    EXPECT_EQ(
+        Db(QStringLiteral("SELECT count(*) FROM potr_systems WHERE Temper = 19 AND Id IN (%1)").arg(ids.join(','))),
+        QString::number(marked.size()));
+    EXPECT_EQ(
+        Db(QStringLiteral("SELECT count(*) FROM potr_systems WHERE Temper = 19")), QString::number(marked.size()));
+    f->Model().ForEachRow([&](TIshRow& r) {
+        if (!r.Node.isKont && r.Node.isSel)
+            EXPECT_EQ(r.Node.Values[kTemper].AsFloat(), 19.0);
+    });
+}
+
+TEST_F(SourceGridsTest, TheServerRefusesAColumnTheUserMayNotChangeEvenToAForcedClient)
+{
+    TDialogRecorder boxes;
+    TSourceGridForm* f = OpenConsumers();
+    ASSERT_NE(f, nullptr);
+    TIshRow* row = FirstDataRow(*f);
+    ASSERT_NE(row, nullptr);
+    Dm->SConnection1->Call(QStringLiteral("Test_SetAccess"), {kAdminRole, QStringLiteral("Dat_Potr_ZSO_Teplo"), 1});
+    // A client that still shows the column editable writes anyway.
+    EditCell(*f, row, kTemper, QStringLiteral("44"));
+    EXPECT_EQ(boxes.Texts, QStringList {QStringLiteral("Проблемы сохранения значения!")});
+    EXPECT_NE(Db(QStringLiteral("SELECT Temper FROM potr_systems WHERE Id = %1").arg(row->Node.ElemId)),
+        QStringLiteral("44.0"));
+    EXPECT_EQ(Db(QStringLiteral("SELECT count(*) FROM potr_systems WHERE Temper = 44")), QStringLiteral("0"));
+
+    // A descriptor that names no column of the kind is refused before anything is prepared,
+    // whatever table it names.
+    int model = ActiveObjectId, group = ActiveKontur.Id, record = row->Node.ElemId, kind = 1;
+    for (const QString& d : {QStringLiteral("Table=users, IdField=Id, Field=FIO"),
+             QStringLiteral("Table=ZavisimSource, IdField=Id, Field=Temper; DROP TABLE users"),
+             QStringLiteral("Table=ZavisimSource, IdField=Id, Field=IdPotr")})
+        EXPECT_ANY_THROW(SourceCalls::SourceRecord(model, group, record, kind, d)) << S(d);
+}
+
+TEST_F(SourceGridsTest, TheExportIsReadBackAndThePrintHasItsHeadings)
+{
+    TDialogRecorder boxes;
+    ParamSet.ExpOpt.IsId = true;
+    ParamSet.ExpOpt.IsAbonent = false;
+    TSourceGridForm* f = OpenConsumers();
+    ASSERT_NE(f, nullptr);
+    QTemporaryDir dir;
+    for (const QString& kind : {QStringLiteral("xlsx"), QStringLiteral("xls")}) {
+        const QString path = dir.filePath(QStringLiteral("potr.") + kind);
+        boxes.Script = {TDialogAnswer::File(path)};
+        ASSERT_TRUE(Click(f->ExcelBtn));
+        const std::optional<TReadSheet> sheet = ReadSheetExternally(path, kind);
+        if (!sheet)
+            GTEST_SKIP() << "no spreadsheet reader";
+        ASSERT_TRUE(sheet->Error.isEmpty()) << S(sheet->Error);
+        EXPECT_EQ(sheet->Cell(0, 0).value(QStringLiteral("v")).toString(), QStringLiteral("Наименование"));
+        EXPECT_TRUE(sheet->Cell(0, 0).value(QStringLiteral("bold")).toBool());
+        // Hidden "Абонентский номер": the load is the second column; the id after the last.
+        EXPECT_TRUE(sheet->Cell(0, 1)
+                        .value(QStringLiteral("v"))
+                        .toString()
+                        .startsWith(QStringLiteral("Расчетная тепловая нагрузка, ")));
+        EXPECT_EQ(sheet->Cell(0, 11).value(QStringLiteral("v")).toString(), QStringLiteral("Идентификатор"));
+        EXPECT_EQ(
+            sheet->Cell(1, 0).value(QStringLiteral("v")).toString(), f->Model().CellText(*f->Model().Top()[0], 0));
+        EXPECT_EQ(sheet->Cell(1, 0).value(QStringLiteral("fill")).toString(), QStringLiteral("D3E2DD"));
+        EXPECT_EQ(sheet->Cell(1, 11).value(QStringLiteral("v")).toString(), QStringLiteral("-1"));
+        EXPECT_EQ(sheet->RowCount(), 1 + f->Model().DataRowCount() + int(f->Model().Top().size()));
+    }
+
+    ASSERT_TRUE(Click(f->PrintBtn));
+    ASSERT_NE(PreviewForm, nullptr);
+    const QString pdf = dir.filePath(QStringLiteral("potr.pdf"));
+    ASSERT_TRUE(PreviewForm->SaveTo(pdf, 0));
+    const std::optional<QString> text = PdfText(pdf);
+    if (!text)
+        GTEST_SKIP() << "no pdftotext";
+    for (const QString& h : {QStringLiteral("Исходные данные потребителей"),
+             QStringLiteral("Зависимая система отопления"), QStringLiteral("ИТОГО:"), QStringLiteral("Страница:")})
+        EXPECT_TRUE(text->contains(h)) << S(h);
+    // Each heat-load heading carries the unit once on every page.
+    const QStringList pages = text->split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    for (const QString& p : pages)
+        EXPECT_EQ(p.count(QStringLiteral("МКал/ч")), 2) << S(p.left(200));
+    PdfPageToPng(pdf, 1, ArtefactsDir() + QStringLiteral("/source_consumers_print.png"));
+}
+
+TEST_F(SourceGridsTest, ThePipelineWindowNamesItsAreaAndEveryGridOpensFromItsCommand)
+{
+    TDialogRecorder boxes;
+    TSourceGridForm* uch = Open(QStringLiteral("Исходные|Трубопроводы|Гидравлика"), QStringLiteral("SourceUchForm"));
+    ASSERT_NE(uch, nullptr);
+    EXPECT_TRUE(uch->windowTitle().startsWith(QStringLiteral("Ведомир - Исходные данные - Трубопроводы Контур: ")))
+        << S(uch->windowTitle());
+    EXPECT_GT(uch->Model().DataRowCount(), 0);
+    TIshRow* pipe = FirstDataRow(*uch);
+    ASSERT_NE(pipe, nullptr);
+    int length = -1;
+    for (int i = 0; i < int(uch->ColArray().size()); ++i)
+        if (uch->ColArray()[size_t(i)].Field == QLatin1String("DlinaP"))
+            length = i;
+    ASSERT_GE(length, 0);
+    uch->Tree()->setCurrentIndex(uch->Model().IndexOf(pipe, length));
+    EXPECT_EQ(uch->StatusPanels[1]->text(), QStringLiteral("Внешний"));
+    // The supply length written to the pipe's section.
+    EditCell(*uch, pipe, length, QStringLiteral("123"));
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << S(boxes.Texts.join(QLatin1Char('|')));
+    EXPECT_EQ(Db(QStringLiteral("SELECT DlinaP FROM section_params WHERE IdSection = %1").arg(pipe->Node.ParId)),
+        QStringLiteral("123.0"));
+    SaveArtefact(Picture(uch->window()), QStringLiteral("source_pipelines"));
+
+    const struct
+    {
+        const char* Path;
+        const char* Name;
+        int Kind;
+    } windows[] = {{"Исходные|ЦТП|Зависимая система отопления", "SourceCTPNewForm", 10},
+        {"Исходные|Трубопроводы|Тепловые потери", "SourceProklForm", 100},
+        {"Исходные|Тепловые камеры", "SourceTKForm", 103}, {"Исходные|Регуляторы", "SourceRegulForm", 111}};
+    for (const auto& w : windows) {
+        TSourceGridForm* f = Open(QString::fromUtf8(w.Path), QString::fromLatin1(w.Name));
+        ASSERT_NE(f, nullptr) << w.Name;
+        EXPECT_EQ(f->TableType(), w.Kind);
+        EXPECT_FALSE(f->Model().Top().empty()) << w.Name;
+    }
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << S(boxes.Texts.join(QLatin1Char('|')));
+}
+
+TEST_F(SourceGridsTest, TheSourcesHeadsAreEditedAtTheirNetworkRowsAndWritten)
+{
+    TDialogRecorder boxes;
+    const QStringList source = fServer.SqlRows(
+        QStringLiteral("SELECT r.Id || '|' || r.Cod FROM scheme_rows r WHERE r.IdObject = %1 AND r.Tip = 71 AND EXISTS "
+                       "(SELECT 1 FROM istok_networks n WHERE n.IdIstok = r.Id) ORDER BY r.Id LIMIT 1")
+            .arg(ActiveObjectId));
+    ASSERT_EQ(source.size(), 1);
+    ActiveIstok.Id = source[0].section(QLatin1Char('|'), 0, 0).toInt();
+    ActiveIstok.Caption = source[0].section(QLatin1Char('|'), 1);
+    ASSERT_TRUE(PickMenuItem(fMain, QStringLiteral("Исходные|Параметры источников")));
+    auto* f = fMain->findChild<TSourceCTPForm*>(QStringLiteral("SourceCTPForm"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Ведомир - Исходные данные - Источники"));
+    ASSERT_EQ(f->CTPIshVST->topLevelItemCount(), 1);
+    QTreeWidgetItem* head = f->CTPIshVST->topLevelItem(0);
+    EXPECT_EQ(head->text(0), ActiveIstok.Caption);
+    ASSERT_GE(head->childCount(), 1);
+    QTreeWidgetItem* net = head->child(0);
+    const int network = net->data(0, TSourceCTPForm::kNetworkRole).toInt();
+    EXPECT_EQ(f->StatusPanels[0]->text(), QStringLiteral("Элементов: %1").arg(head->childCount()));
+    // A source row takes no edit; a network row's head does, and the server keeps it.
+    EXPECT_FALSE(f->CellEditable(head, 2));
+    f->CTPIshVST->setFocus();
+    f->CTPIshVST->setCurrentItem(net, 2);
+    QTest::keyClick(f->CTPIshVST, Qt::Key_Return);
+    auto* edit = f->CTPIshVST->findChild<QLineEdit*>(QStringLiteral("CtpCellEditor"));
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("5x7"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << S(boxes.Texts.join(QLatin1Char('|')));
+    EXPECT_EQ(Db(QStringLiteral("SELECT NaporP FROM istok_networks WHERE IdIstok = %1 AND IdNetwork = %2")
+                      .arg(ActiveIstok.Id)
+                      .arg(network)),
+        QStringLiteral("57.0"));
+    EXPECT_EQ(net->text(2), QStringLiteral("57"));
+    SaveArtefact(Picture(f->window()), QStringLiteral("source_heads"));
+
+    // Read only: the server refuses, the cell shows its value again.
+    Dm->SConnection1->Call(QStringLiteral("Test_SetAccess"), {kAdminRole, QStringLiteral("Dat_CTP_Napor"), 1});
+    f->CellEdited(net, 2, 60);
+    EXPECT_EQ(boxes.Texts, QStringList {QStringLiteral("Ошибка записи - возможно не указан питаемый контур!")});
+    EXPECT_EQ(net->text(2), QStringLiteral("57"));
+}
+
+} // namespace

@@ -139,7 +139,7 @@ TEST_F(SourceGridsTest, TheConsumerGridOpensFromItsCommandAndFillsByContour)
         sum += c->Node.Values[2].AsFloat();
     EXPECT_DOUBLE_EQ(top.back()->Node.Values[2].AsFloat(), sum);
     EXPECT_TRUE(boxes.Texts.isEmpty()) << S(boxes.Texts.join(QLatin1Char('|')));
-    SaveArtefact(Picture(f->window()), QStringLiteral("source_consumers"));
+    SaveArtefact(Picture(f->window()), QStringLiteral("source_consumers.png"));
 
     // "Вложенные" with nothing nested and "пустые" keep the one contour; the source area
     // without an active source says so and keeps the rows.
@@ -331,7 +331,7 @@ TEST_F(SourceGridsTest, ThePipelineWindowNamesItsAreaAndEveryGridOpensFromItsCom
     EXPECT_TRUE(boxes.Texts.isEmpty()) << S(boxes.Texts.join(QLatin1Char('|')));
     EXPECT_EQ(Db(QStringLiteral("SELECT DlinaP FROM section_params WHERE IdSection = %1").arg(pipe->Node.ParId)),
         QStringLiteral("123.0"));
-    SaveArtefact(Picture(uch->window()), QStringLiteral("source_pipelines"));
+    SaveArtefact(Picture(uch->window()), QStringLiteral("source_pipelines.png"));
 
     const struct
     {
@@ -387,7 +387,7 @@ TEST_F(SourceGridsTest, TheSourcesHeadsAreEditedAtTheirNetworkRowsAndWritten)
                       .arg(network)),
         QStringLiteral("57.0"));
     EXPECT_EQ(net->text(2), QStringLiteral("57"));
-    SaveArtefact(Picture(f->window()), QStringLiteral("source_heads"));
+    SaveArtefact(Picture(f->window()), QStringLiteral("source_heads.png"));
 
     // Read only: the server refuses, the cell shows its value again.
     Dm->SConnection1->Call(QStringLiteral("Test_SetAccess"), {kAdminRole, QStringLiteral("Dat_CTP_Napor"), 1});

@@ -172,6 +172,8 @@ void TSourceGridForm::BuildUi()
     IshVST->header()->setSectionsMovable(false);
     IshVST->header()->setSortIndicatorShown(true);
     IshVST->header()->setSectionsClickable(true);
+    // No sort column yet, ascending: a fill sorts by the first column.
+    IshVST->header()->setSortIndicator(-1, Qt::AscendingOrder);
     IshVST->header()->setMinimumHeight(55);
     IshVST->header()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
     // The focused cell in the grids' colour (0x00D7FF9F as the colour table gives it).

@@ -61,7 +61,6 @@ const QSet<QString> kNotBuiltYet = {
     QStringLiteral("TPoteriForm"),
     QStringLiteral("TPotrDrainForm"),
     QStringLiteral("TPotrDrainResForm"),
-    QStringLiteral("TPotrForm"),
     QStringLiteral("TPotrGlobalForm"),
     QStringLiteral("TPotrHintForm"),
     QStringLiteral("TPotrHolResForm"),

@@ -35,6 +35,12 @@ const char* const kRules[] = {
     "Dat_Kont_Edit",
     "Dat_Kont_New_Acc",
     "Dat_Potr_Caption",
+    // The sections of the consumer passport.
+    "Dat_Potr_VvodInfo",
+    "Dat_Potr_Systems",
+    "Dat_Potr_ZSO",
+    "Dat_Potr_GVSpar",
+    "Dat_Potr_DopInfo",
     "Dat_Elems_GroupRed",
     // The pages of the group operations window.
     "Dat_Elems_GroupMove",

@@ -40,6 +40,8 @@ TPassportDecl ArendEditDecl()
     TPassportDecl d;
     d.Key = QStringLiteral("TArendEditForm");
     d.Caption = QStringLiteral("Арендаторы - редактирование");
+    d.MinWidth = 420;
+    d.MinHeight = 340;
     d.OkName = QStringLiteral("OkSB");
     d.CancelName = QStringLiteral("CancelSB");
     d.CapVisBtn = false;

@@ -106,6 +106,10 @@ struct TPassportDecl
 {
     QString Key; // the form class name
     QString Caption; // the window's design caption
+    // The least size of a small dialog whose single page would otherwise open squeezed (its
+    // page scrolls); 0: as the layout gives.
+    int MinWidth = 0;
+    int MinHeight = 0;
     QString FirstPage = QStringLiteral("Параметры");
     QList<TControlDecl> Controls; // in order of appearance
     int HandleCount = 0; // the passport's enum of controls holds the handles 0 to this - 1

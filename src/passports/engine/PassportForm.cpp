@@ -364,6 +364,8 @@ void TPassportForm::Build()
     bottom->addWidget(cancel);
     top->addLayout(bottom);
 
+    if (fDecl.MinWidth > 0 || fDecl.MinHeight > 0)
+        setMinimumSize(fDecl.MinWidth, fDecl.MinHeight);
     if (fNameEdit && fDecl.NameMaxLength > 0)
         fNameEdit->setMaxLength(fDecl.NameMaxLength);
     InstallKeyFilter(this);

@@ -696,8 +696,8 @@ void AddConsumerAddresses(TStorage& db, int model)
 }
 
 // What the consumer passports show of the demo buildings: a building record for every other
-// building with an address, two tenants for every fifth, the feeding sections of the systems
-// and outdoor-air ventilation in every seventh building.
+// building with an address, two tenants for every fifth and the feeding sections of the
+// systems.
 void AddBuildingsAndTenants(TStorage& db, int model)
 {
     const QVariantList houses = {model, SchemTip::Potreb};
@@ -715,9 +715,6 @@ void AddBuildingsAndTenants(TStorage& db, int model)
                            "'А-' || Id || '-' || ?, '15.01.2020', 'Петров И. И.', '+7 900 000-00-' || (10 + Id % 90) "
                            "FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND IdAddress > 0 AND Id % 5 = 0"),
             {QString::fromUtf8(firms[i]), i + 1, model, SchemTip::Potreb});
-    db.Exec(QStringLiteral("INSERT INTO potr_systems (IdPotr, SysType, Caption) SELECT Id, 6, 'Vnv' FROM scheme_rows "
-                           "WHERE IdObject = ? AND Tip = ? AND Id % 7 = 0"),
-        houses);
     db.Exec(QStringLiteral("UPDATE potr_systems SET DlinaP = 5 + Id % 40, DlinaO = 5 + Id % 40, UDiamP = 50 + 25 * "
                            "(Id % 3), UDiamO = 50 + 25 * (Id % 3), StepP = CASE WHEN Id % 11 = 0 THEN 1 ELSE 0 END"));
 }

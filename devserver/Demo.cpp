@@ -35,6 +35,12 @@ const char* const kRules[] = {
     "Dat_Kont_Edit",
     "Dat_Kont_New_Acc",
     "Dat_Potr_Caption",
+    // The sections of the consumer passport.
+    "Dat_Potr_VvodInfo",
+    "Dat_Potr_Systems",
+    "Dat_Potr_ZSO",
+    "Dat_Potr_GVSpar",
+    "Dat_Potr_DopInfo",
     "Dat_Elems_GroupRed",
     // The pages of the group operations window.
     "Dat_Elems_GroupMove",
@@ -728,6 +734,30 @@ void AddConsumerAddresses(TStorage& db, int model)
     }
 }
 
+// What the consumer passports show of the demo buildings: a building record for every other
+// building with an address, two tenants for every fifth and the feeding sections of the
+// systems.
+void AddBuildingsAndTenants(TStorage& db, int model)
+{
+    const QVariantList houses = {model, SchemTip::Potreb};
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO buildings (IdAddr, Prin, Nazn, Kadastr, Area, God, KolChel, Obem, "
+                           "Dogovor, DateVkl) SELECT IdAddress, 1 + Id % 3, 1 + Id % 4, 0, CAST(800 + (Id * 37) % 4000 "
+                           "AS TEXT), CAST(1955 + Id % 65 AS TEXT), CAST(20 + Id % 180 AS TEXT), "
+                           "CAST(3000 + (Id * 53) % 12000 AS TEXT), 'Д-' || Id, '01.09.' || (1990 + Id % 30) "
+                           "FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND IdAddress > 0 AND Id % 2 = 0"),
+        houses);
+    const char* firms[] = {"ООО \"Аптека\"", "ИП Соколов"};
+    for (int i = 0; i < 2; ++i)
+        db.Exec(
+            QStringLiteral("INSERT INTO arendators (IdAddr, Cap, Nagr_Otop, Nagr_Gvs, Dogovor, Dogovor_Data, "
+                           "Otvet, Phone) SELECT IdAddress, ?, 0.01 * (1 + Id % 9), 0.005 * (1 + Id % 5), "
+                           "'А-' || Id || '-' || ?, '15.01.2020', 'Петров И. И.', '+7 900 000-00-' || (10 + Id % 90) "
+                           "FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND IdAddress > 0 AND Id % 5 = 0"),
+            {QString::fromUtf8(firms[i]), i + 1, model, SchemTip::Potreb});
+    db.Exec(QStringLiteral("UPDATE potr_systems SET DlinaP = 5 + Id % 40, DlinaO = 5 + Id % 40, UDiamP = 50 + 25 * "
+                           "(Id % 3), UDiamO = 50 + 25 * (Id % 3), StepP = CASE WHEN Id % 11 = 0 THEN 1 ELSE 0 END"));
+}
+
 // A few faults of the source data in the second district, which the input check finds: a
 // pipe without diameters, a service pipe whose end is not bound, a heating system without
 // load, the boiler house's return head as high as its supply head, a wastewater well
@@ -995,6 +1025,7 @@ void CreateDemoData(TStorage& db)
     InTransaction(db, [&] {
         AddPassportDirectories(db);
         AddDistrictEquipment(db, base);
+        AddBuildingsAndTenants(db, base);
         // The water and wastewater networks each in a layer of their own, so that
         // they can be hidden or locked apart from the heat network.
         const QString layer = QStringLiteral("INSERT OR IGNORE INTO layers (IdObject, Id, Caption) VALUES (?, ?, ?)");

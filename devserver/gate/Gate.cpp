@@ -167,3 +167,14 @@ void GateProvider(TGateContext& c, TPreparedProvider& p, int model, int tip, TSc
     }
     p.WriteRefusal = WriteRefusal(c, model, tip, how);
 }
+
+QString RuleWriteRefusal(TGateContext& c, const QString& rule)
+{
+    if (!c.Caller.LoggedIn())
+        return QStringLiteral("Сеанс не прошёл регистрацию (Login)");
+    if (c.Caller.ReadOnly())
+        return kReadOnlySessionMessage;
+    if (RoleAccess(c.Db, c.Caller.RoleId(), rule) != 2)
+        return QStringLiteral("Изменение запрещено: нет полного доступа к правилу \"%1\"").arg(rule);
+    return {};
+}

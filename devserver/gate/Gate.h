@@ -70,3 +70,8 @@ void GateWrite(TGateContext& c, int model, int tip, TSchemeWrite how);
 // its scope) and, when the session may not write there, has every row of its
 // apply refused with the reason.
 void GateProvider(TGateContext& c, TPreparedProvider& p, int model, int tip, TSchemeWrite how);
+
+// Why the session may not write rows that lie in no model and that one passport rule governs
+// (a building's record and its tenants, kept by address): a logged-in session that is not
+// read-only with full access (2) to the rule may; empty when it may.
+QString RuleWriteRefusal(TGateContext& c, const QString& rule);

@@ -123,6 +123,8 @@ const QHash<QString, TCodedMethod>& CodedMethods()
         {QStringLiteral("utochnenie"), {{2}, RequireUserGuard, QStringLiteral("Utochnenie: неизвестный список %1")}},
         {QStringLiteral("buildinginfo"),
             {{3}, RequireUserGuard, QStringLiteral("BuildingInfo: неизвестная операция %1")}},
+        {QStringLiteral("addresses"), {{6}, RequireUserGuard, QStringLiteral("Addresses: неизвестная операция %1")}},
+        {QStringLiteral("arendators"), {{2}, RequireUserGuard, QStringLiteral("Arendators: неизвестная операция %1")}},
         {QStringLiteral("kadastr"), {{3}, RequireUserGuard, QStringLiteral("Kadastr: неизвестная операция %1")}},
         {QStringLiteral("getuchpath"), {{6}, RequireUserGuard, QStringLiteral("GetUchPath: неизвестный режим %1")}},
         {QStringLiteral("copyelement"),
@@ -334,6 +336,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterSourceHandlers(t);
     RegisterViewModeHandlers(t);
     RegisterPotrebHandlers(t);
+    RegisterConsumerHandlers(t);
     RegisterKanalHandlers(t);
     RegisterPasteHandlers(t);
     RegisterGraphHandlers(t);

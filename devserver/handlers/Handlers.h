@@ -213,6 +213,8 @@ void RegisterPipeHandlers(THandlerTable& t);
 void RegisterSourceHandlers(THandlerTable& t);
 void RegisterViewModeHandlers(THandlerTable& t); // SchemViewMode of the view modes, GetNSI_MUID
 void RegisterPotrebHandlers(THandlerTable& t);
+// The heat-network consumer passport: its address, building, tenants and heat-use systems.
+void RegisterConsumerHandlers(THandlerTable& t);
 void RegisterPotrebTestHooks(THandlerTable& t); // only with --test-hooks
 void RegisterKanalHandlers(THandlerTable& t);
 void RegisterPasteHandlers(THandlerTable& t); // CopyElement of the kinds only a paste copies

@@ -43,14 +43,41 @@ TDataPacket ConsumerRow(TCallContext& c, int id, int model)
     return SchemeRowOf(c, id, kTipPotreb, model);
 }
 
+// The consumer's passport rows: its scheme row and its input row ("IdAddr" is the building's
+// address) are passport data, written under the gate's "Dat_Potr..." rules, confined to the
+// consumer of the model.
 TRemoteValue PassportRows(TCallContext& c)
 {
     const int id = c.Int(0);
     const int model = ModelForRead(c, c.Int(1));
-    c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(ConsumerRow(c, id, model)));
-    TDataPacket info = ConsumerRow(c, id, model);
-    const bool found = !info.Rows.isEmpty();
-    c.Prepare(QStringLiteral("dspPotrInfo"), TPreparedProvider::ReadOnly(std::move(info)));
+    TDataPacket row = ConsumerRow(c, id, model);
+    const bool found = !row.Rows.isEmpty();
+    const QStringList fixed = {QStringLiteral("Id"), QStringLiteral("IdObject"), QStringLiteral("Tip"),
+        QStringLiteral("IdNetwork"), QStringLiteral("IdKontur"), QStringLiteral("IdLayer")};
+    TPreparedProvider scheme = EditOnlyRow(std::move(row), QStringLiteral("scheme_rows"), QStringLiteral("Id"), fixed);
+    scheme.Scope = {{QStringLiteral("Tip"), kTipPotreb}};
+    GateProvider(c, scheme, model, kTipPotreb, TSchemeWrite::Passport);
+    c.Prepare(QStringLiteral("dspSchema"), std::move(scheme));
+
+    QList<TFieldDef> infoFields = TableFields(QStringLiteral("scheme_rows"),
+        {QStringLiteral("Id"), QStringLiteral("AbonNumber"), QStringLiteral("VvodNumber"), QStringLiteral("Etazh"),
+            QStringLiteral("Visota"), QStringLiteral("DopInfo"), QStringLiteral("NeedCheck"),
+            QStringLiteral("CheckInfo"), QStringLiteral("ShortCap"), QStringLiteral("Cap"), QStringLiteral("Number"),
+            QStringLiteral("Block"), QStringLiteral("Structure")},
+        {QStringLiteral("Id")});
+    const QString select = ColumnList(infoFields);
+    infoFields.append(TFieldDef {QStringLiteral("IdAddr"), T::Int32, 0, false});
+    TPreparedProvider info = EditOnlyRow(
+        c.Db.Select(
+            QStringLiteral("SELECT %1, IdAddress AS IdAddr FROM scheme_rows WHERE Id = ? AND Tip = ? AND IdObject = ?")
+                .arg(select),
+            {found ? id : 0, kTipPotreb, model}, infoFields),
+        QStringLiteral("scheme_rows"), QStringLiteral("Id"), fixed);
+    info.ColumnOf.insert(QStringLiteral("IdAddr"), QStringLiteral("IdAddress"));
+    info.Scope = {{QStringLiteral("Tip"), kTipPotreb}};
+    GateProvider(c, info, model, kTipPotreb, TSchemeWrite::Passport);
+    c.Prepare(QStringLiteral("dspPotrInfo"), std::move(info));
+
     const QList<TFieldDef> sys = TableFields(QStringLiteral("potr_systems"),
         {QStringLiteral("Id"), QStringLiteral("IdPotr"), QStringLiteral("SysType"), QStringLiteral("Caption")},
         {QStringLiteral("Id")});

@@ -22,7 +22,7 @@ public:
             throw EStorageError(QStringLiteral("Нет таблицы %1").arg(p.Table));
         const QList<TFieldDef>& fields = p.Packet.Fields;
         for (const TFieldDef& f : fields)
-            fColumn.append(fTable->Column(f.Name));
+            fColumn.append(fTable->Column(p.ColumnOf.value(f.Name, f.Name)));
         for (const QString& k : p.KeyFields) {
             const int i = p.Packet.FieldIndex(k);
             if (i < 0 || !fColumn[i])

@@ -4,6 +4,7 @@
 
 #include "platform/remote/DataPacket.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -40,6 +41,9 @@ struct TPreparedProvider
     // Fields whose null is stored as 0: columns where 0 means "none" (a line end bound to
     // nothing) and the client writes none as an empty value.
     QStringList NullAsZero;
+    // Fields that a column of another name stores (field name -> column), where a provider
+    // keeps the name its clients read.
+    QHash<QString, QString> ColumnOf;
     // When not empty, why the session may not write these rows: every row of an
     // apply is refused with it.
     QString WriteRefusal;

@@ -141,6 +141,11 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("AbonNumber"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
             // Consumers: the building's address (addresses.Id; 0 none).
             {QStringLiteral("IdAddress"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            // Consumers: the input's floors, notes and whether its data want checking.
+            {QStringLiteral("Etazh"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DopInfo"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("NeedCheck"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("CheckInfo"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
             // Heat chambers: sign, fill colour, shape and side length of the chamber's type.
             {QStringLiteral("TkSign"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
             {QStringLiteral("TkColor"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
@@ -215,6 +220,39 @@ QList<TTableDef> MakeTables()
              "NagrGVS_R", "TempGVS_R", "NagrO_R", "TempO_R", "NagrO", "TempO", "Tau1", "Tau2", "Rashod"})
         t.last().Columns.append({QString::fromLatin1(name), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")});
     t.last().Columns.append({QStringLiteral("Sposob"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 1")});
+    // Open hot water: the mixing kind (0 to 3) and whether a circulation line runs.
+    t.last().Columns.append({QStringLiteral("SmesType"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+    t.last().Columns.append({QStringLiteral("UseCirkLine"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+    // The system's feeding section: lengths in m, valve steps (0 open) and the inner diameters
+    // in mm of the supply and return lines.
+    for (const char* name : {"DlinaP", "DlinaO", "UDiamP", "UDiamO"})
+        t.last().Columns.append({QString::fromLatin1(name), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+    for (const char* name : {"StepP", "StepO"})
+        t.last().Columns.append({QString::fromLatin1(name), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+
+    // The building record of an address: owner, purpose and cadastral plot (ids), the texts of
+    // its page, and its external identifier for the dispatcher readings.
+    t.append({QStringLiteral("buildings"),
+        {{QStringLiteral("IdAddr"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("Prin"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT -1")},
+            {QStringLiteral("Nazn"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT -1")},
+            {QStringLiteral("Kadastr"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {}});
+    for (const char* name : {"Area", "DateVkl", "Dogovor", "God", "KolChel", "Obem", "DopInfo", "MUID"})
+        t.last().Columns.append({QString::fromLatin1(name), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")});
+
+    // The tenants of a building (by its address); heat loads in Mcal/h.
+    t.append({QStringLiteral("arendators"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdAddr"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("Cap"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("Nagr_Otop"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Nagr_Gvs"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Dogovor"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("Dogovor_Data"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("Otvet"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("Phone"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
 
     // Caption fonts of the contour tree, per user and nesting level.
     t.append({QStringLiteral("kontur_views"),

@@ -18,6 +18,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTreeView>
 #include <QTest>
 
@@ -188,6 +190,53 @@ TEST_F(DemoPassportsTest, AnInformationClickOnASourceOpensItsPassportOrSaysTheWi
         EXPECT_EQ(S(opened), S(c.Form));
         EXPECT_EQ(fClient.Boxes.Texts, c.Boxes) << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
     }
+}
+
+// An information click on a consumer of the heat network opens its passport on the town's
+// rows: the address, the building and its tenants, the installed systems; each page is saved
+// as a picture for a person to look at.
+TEST_F(DemoPassportsTest, AnInformationClickOnAConsumerOpensItsPassport)
+{
+    TMainCForm* f = ShowActiveClient();
+    ASSERT_NE(f, nullptr);
+    f->InfoObjMode->trigger();
+    ChooseNetwork(f, kHeating);
+    TSchemObject* o = nullptr;
+    for (int i = 0; i < SchemArrayLength(obPotr) && !o; ++i) {
+        TSchemObject* p = SchemArrayObjectAt(obPotr, i);
+        // A house with tenants and a building record (every tenth of the town).
+        if (p && p->Id() > 0 && p->Id() % 10 == 0 && p->IdKontur() == ActiveKontur.Id)
+            o = p;
+    }
+    ASSERT_NE(o, nullptr) << "the opening contour holds a consumer";
+    ASSERT_EQ(SchemForm->ShowObject(o->Id(), obPotr), o->Id());
+    QString opened;
+    QString address;
+    int tenants = 0;
+    fClient.Boxes.Texts.clear();
+    fClient.Boxes.OnModal = [&](QDialog& d) {
+        auto* form = qobject_cast<TPassportForm*>(&d);
+        if (!form)
+            return;
+        opened = form->objectName();
+        address = form->Edit(QStringLiteral("AddressEdit"))->text();
+        auto* tabs = form->findChild<QTabWidget*>();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i))
+                continue;
+            tabs->setCurrentIndex(i);
+            ui_test::SaveArtefact(ui_test::Picture(form), QStringLiteral("potr-page-%1.png").arg(i));
+        }
+        if (auto* grid = form->findChild<QTableWidget*>(QStringLiteral("ArendGrid")))
+            tenants = grid->rowCount();
+        QTest::keyClick(form, Qt::Key_Escape);
+    };
+    QTest::mouseClick(SchemForm->SBox->viewport(), Qt::LeftButton, Qt::NoModifier, CentreOf(o));
+    fClient.Boxes.OnModal = nullptr;
+    EXPECT_EQ(S(opened), "TPotrForm");
+    EXPECT_NE(address, QStringLiteral("Не указан"));
+    EXPECT_EQ(tenants, 2);
+    EXPECT_EQ(fClient.Boxes.Texts.size(), 1) << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
 }
 
 // Every house of the town has its address: "Неуточненные данные" lists none of them.

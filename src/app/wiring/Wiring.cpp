@@ -2,6 +2,7 @@
 
 #include "losses/LossesRegistration.h"
 #include "sourcedata/grids/SourceDataRegistration.h"
+#include "passports/consumers/ConsumersRegistration.h"
 #include "passports/elements/PassportsRegistration.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/arrays/ArraysRegistration.h"
@@ -263,6 +264,7 @@ TAppWiring::TAppWiring()
     RegisterLosses(r);
     RegisterSourceData(r);
     RegisterElementPassports(r);
+    RegisterConsumerPassports(r);
     r.Service<IMainWindowFactory>(fWindows.get());
 }
 

@@ -1,5 +1,7 @@
 #include "passports/elements/ElementPassports.h"
 
+#include "passports/consumers/PotrForm.h"
+#include "passports/engine/DispReadings.h"
 #include "passports/engine/PassportCalls.h"
 #include "passports/engine/PassportForm.h"
 #include "platform/bind/FieldBinder.h"
@@ -29,7 +31,7 @@ enum class TRegulCtl { Geo, SupplyHead, ReturnHead, SupplyGauge, ReturnGauge, Co
 enum class TWasherCtl { Diam, Side, NoAdjust, Count };
 enum class TJumperCtl { State, Regul, Flow, Count };
 enum class TPumpCtl { HeadChange, Change, PumpCount, Scheme, Place, Count };
-// The readings' edits follow Readings, one handle each (kReadings).
+// The readings' edits follow Readings, one handle each (DispReadings.h).
 enum class TMeterCtl { Brand, Ident, When, Readings, Count = Readings + 10 };
 enum class TReservoirCtl { HeadOn, FlowOn, Streets, Count };
 enum class TWellCtl { Kind, MinHeadOn, MinHead, FlowOn, Flow, Owner, Material, Count };
@@ -50,14 +52,7 @@ const QString kInfoRefused = QStringLiteral("Ошибка записи данн�
 TControlDecl C(
     const QString& name, const QString& caption, TCtl kind, S set, const QString& field, const QString& rule = {})
 {
-    TControlDecl c;
-    c.Name = name;
-    c.Caption = caption;
-    c.Kind = kind;
-    c.Set = set;
-    c.Field = field;
-    c.Rule = rule;
-    return c;
+    return ControlDecl(-1, name, caption, kind, set, field, rule);
 }
 
 TControlDecl Name(const QString& rule, const QString& caption = QStringLiteral("Наименование"))
@@ -519,86 +514,8 @@ TPassportDecl PumpStation()
 
 // ------------------------------------------------------------------ meter
 
-const QString kReadingsPage = QStringLiteral("С приборов");
-
-// The readings' edits with the fields of the readings row they show.
-struct TReading
-{
-    const char* Edit;
-    const char* Field;
-    const char* Group;
-    const char* Caption;
-};
-
-const TReading kReadings[] = {
-    {"PNaporOtopEdit", "p_Otop_pod", "Напоры - отопление (м):", "подающая:"},
-    {"ONaporOtopEdit", "p_Otop_obr", "Напоры - отопление (м):", "обратная:"},
-    {"PNaporGVSEdit", "p_GVS_pod", "Напоры - ГВС (м):", "подающая:"},
-    {"ONaporGVSEdit", "p_GVS_obr", "Напоры - ГВС (м):", "обратная:"},
-    {"rOtopPEdit", "g_Otop_pod", "Расход в подающей магистрали: т/ч:", "отопление:"},
-    {"rGVSPEdit", "g_GVS_pod", "Расход в подающей магистрали: т/ч:", "ГВС:"},
-    {"VhTempOtopEdit", "t_Otop_pod", "Температуры - отопление (°С):", "на входе:"},
-    {"VihTempOtopEdit", "t_Otop_obr", "Температуры - отопление (°С):", "на выходе:"},
-    {"VhTempGVSEdit", "t_GVS_pod", "Температуры - ГВС (°С):", "на входе:"},
-    {"VihTempGVSEdit", "t_GVS_obr", "Температуры - ГВС (°С):", "на выходе:"},
-};
-
-// The device's last readings for the picked hour, asked by its identifier. The aggregate
-// state goes to the server and comes back with the answer; it lives as long as the form.
-void RefreshDispValues(TPassportForm& f)
-{
-    const TWaitScope wait;
-    const QString date = f.Ctl<QDateTimeEdit>(TMeterCtl::When).dateTime().toString(QStringLiteral("dd-MM-yyyy hh"));
-    const QString ident = f.Ctl<QLineEdit>(TMeterCtl::Ident).text().trimmed();
-    if (ident.isEmpty() || ident == QLatin1String("0")) {
-        ShowMessageBox(QStringLiteral("Отсутствует идентификатор (MUID)"), &f);
-        return;
-    }
-    try {
-        TClientDataSet& list = *RequireDataModule()->cdsSpisok;
-        list.Close();
-        int state = f.property("Agregat").toInt();
-        PassportCalls::DispValues(ident, state, date);
-        f.setProperty("Agregat", state);
-        list.Open();
-        int reading = static_cast<int>(TMeterCtl::Readings);
-        for (const TReading& r : kReadings)
-            f.Ctl<QLineEdit>(reading++).setText(list.IsEmpty()
-                    ? QString()
-                    : TFieldBinder::NumberText(list.FieldByName(QString::fromLatin1(r.Field))->Value()));
-        list.Close();
-    } catch (const EServerError&) {
-        ShowMessageBox(QStringLiteral("Ошибка выполнения запроса на интеграционной шине"), &f);
-    } catch (const EConnectionError&) {
-        ShowMessageBox(QStringLiteral("Не удается подключиться к Веб Сервису"), &f);
-    } catch (const std::exception&) {
-        ShowMessageBox(QStringLiteral("Ошибка обработки данных \"Ведомир\""), &f);
-    }
-}
-
-QList<TControlDecl> Readings()
-{
-    auto onPage = [](TControlDecl c) {
-        c.Page = kReadingsPage;
-        return c;
-    };
-    TControlDecl date = As(TMeterCtl::When, C(QStringLiteral("DispDatePic"), {}, TCtl::DateTime, S::Schema, {}));
-    date.Format = QStringLiteral("dd-MM-yyyy hh");
-    TControlDecl refresh =
-        C(QStringLiteral("RefreshDispValuesBtn"), QStringLiteral("Обновить"), TCtl::Button, S::Schema, {});
-    refresh.Hint = QStringLiteral("Обновить показания с приборов");
-    refresh.Changed = RefreshDispValues;
-    QList<TControlDecl> r = {
-        onPage(As(TMeterCtl::Ident, Computed(QStringLiteral("IdentDBEdit"), QStringLiteral("Идентификатор:")))),
-        onPage(date), onPage(refresh),
-        onPage(Computed(QStringLiteral("AgrSostEdit"), QStringLiteral("Агрегатное состояние:")))};
-    int reading = static_cast<int>(TMeterCtl::Readings);
-    for (const TReading& x : kReadings)
-        r << onPage(As(reading++,
-            WithGroup(
-                Computed(QString::fromLatin1(x.Edit), QString::fromUtf8(x.Caption)), QString::fromUtf8(x.Group))));
-    return r;
-}
+const TReadingHandles kMeterReadings = {
+    static_cast<int>(TMeterCtl::Ident), static_cast<int>(TMeterCtl::When), static_cast<int>(TMeterCtl::Readings)};
 
 TPassportDecl Meter()
 {
@@ -626,7 +543,7 @@ TPassportDecl Meter()
             QStringLiteral("DataRemonta"), t),
         C(QStringLiteral("DBMemo2"), QStringLiteral("Дополнительная информация"), TCtl::Memo, S::PotrInfo,
             QStringLiteral("DopInfo"), QStringLiteral("Dat_Schetchik_DopInfo"))};
-    d.Controls << Readings();
+    d.Controls << DispReadingControls(kMeterReadings, QStringLiteral("RefreshDispValuesBtn"));
     d.HiddenPages = {kReadingsPage};
     d.HandleCount = CountOf<TMeterCtl>();
     d.PrintCaption = QStringLiteral("Предварительный просмотр печати паспорта");
@@ -1013,6 +930,13 @@ public:
     {
         return ShowDeclared(
             SourceKey(p.Kind), p.CurrObjId, p.IdObject, p.IdKontur, {}, p.ModalResult, p.CapVis, p.NameEdit);
+    }
+    bool ShowConsumerPassport(TConsumerPassport& p) override
+    {
+        if (p.Kind == TConsumerPassport::TKind::Potr)
+            return ShowPotrPassport(p);
+        ShowMessageBox(kNotAvailable);
+        return false;
     }
     bool ShowSurveyPassport(TSurveyPassport& p) override
     {

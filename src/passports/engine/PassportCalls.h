@@ -27,4 +27,30 @@ void StreetList();
 // GetDispValues(1, identifier, var state, date text): a device's readings in cdsSpisok.
 void DispValues(const QString& identifier, int& state, const QString& date);
 
+// Nazn(0, 1): the purposes of buildings in cdsDop ("Id", "Cap").
+void Purposes();
+// Kadastr(0, 0, '', 1): the cadastral plots in cdsDop ("Id", "Number").
+void Plots();
+// Addresses(address, 0, '', '', '', '', 6): the address in cdsDop ("Structure", "Block",
+// "Number", "StreetCap").
+void AddressRecord(int address);
+// BuildingInfo(var address, 0, '', 1): the building record of the address in cdsBuilding.
+void BuildingRecord(int address);
+
+// Arendators: the tenants of a building by its address.
+// (0, address, 1): the list in cdsDop.
+void Tenants(int address);
+// (id, address, 2): one tenant's row in cdsDop, to edit and apply.
+void Tenant(int id, int address);
+// (0, address, 3): a new tenant's row that the server has just made, in cdsDop.
+void NewTenant(int address);
+// (id, 0, 4): the tenant deleted; the id goes by reference where a new row is discarded.
+void DeleteTenant(int id, bool byRef);
+
+// GetPotrSystems(id, var model): the consumer's installed heat-use systems in cdsDop ("Type").
+void PotrSystems(int id, int& model);
+// DoQuery(id, var model, contour, var ispDiam / 0, code): one heat-use system opened (2k0),
+// deleted (2k1: -1 not deleted, -2 its feeding section not) or created (2k2).
+int PotrSystem(int id, int& model, int kontur, int code);
+
 } // namespace PassportCalls

@@ -13,11 +13,12 @@
 
 #include <functional>
 
+class QWidget;
 class TClientDataSet;
 class TPassportForm;
 
 // The data sets of the data module that passports work on.
-enum class TPassSet { Schema, PotrInfo, PotrSystem, Uchastki, UchInfo };
+enum class TPassSet { Schema, PotrInfo, PotrSystem, Uchastki, UchInfo, Dop, Spisok, Building };
 TClientDataSet& PassSet(TPassSet s);
 
 // How a control shows and edits its field.
@@ -32,7 +33,12 @@ enum class TCtl {
     Computed, // read-only text a hook fills
     DateTime, // unbound date and time picker shown in Format
     Button, // a push button with a hook
+    Grid, // a read-only list of whole rows; Items are the column captions; hooks fill it
+    Custom, // a widget the declaration makes (a diagram); its hooks reach its parts
 };
+
+// The place of controls that stand above the pages rather than on one of them.
+inline const QString kAbovePages = QStringLiteral("^");
 
 // A directory list: the call that fills cdsDop and the field that names an item.
 struct TLookupDecl
@@ -58,11 +64,14 @@ struct TControlDecl
     QString Rule; // empty: no rule of its own (still read-only in a read-only session)
     QString Group; // a group box caption; empty: none
     QString Panel; // instead of a group: a frame without a caption, of this object name
-    QString Page; // empty: the first page
-    QStringList Items; // TCtl::Items
+    QString Page; // empty: the first page; kAbovePages: above the pages
+    QStringList Items; // TCtl::Items; TCtl::Grid: the column captions
     int IndexBase = 0; // TCtl::Items: stored value = index + IndexBase
     TLookupDecl Lookup; // TCtl::Lookup
     double Factor = 1.0; // TCtl::Number: shown value = stored value × Factor
+    // TCtl::Number: only Backspace, '-', the digits and the decimal separator are typed; ',' and
+    // '.' both type the system's separator.
+    bool NumberKeys = false;
     int MaxLength = 0; // 0: no limit
     QString Format; // TCtl::DateTime: the picker's display format
     QString Text; // TCtl::Computed: the text until a hook fills it
@@ -71,7 +80,14 @@ struct TControlDecl
     QString HiddenAtLevel0Of; // the rule whose level 0 hides it (it need not follow that rule)
     QString Hint;
     std::function<void(TPassportForm&)> Changed; // the user changed it (or a check box was clicked)
+    std::function<void(TPassportForm&)> DoubleClicked; // line edits and grids
+    std::function<QWidget*()> Make; // TCtl::Custom
 };
+
+// A control of a declaration: its handle in the passport's enum of controls (-1: no hook
+// reaches it), object name, caption, kind and, where bound, its data set, field and rule.
+TControlDecl ControlDecl(int handle, const QString& name, const QString& caption, TCtl kind,
+    TPassSet set = TPassSet::Schema, const QString& field = {}, const QString& rule = {});
 
 // One step of writing: Post and ApplyUpdates(-1) of the data set.
 struct TWriteStep
@@ -81,20 +97,34 @@ struct TWriteStep
     QList<TPassSet> BackToEdit; // put back into edit on a refusal (the failed one included)
     bool StopOnRefusal = true; // false: report and go on
     std::function<bool(TPassportForm&)> Skip; // true: this step writes nothing this time
+    // A step that is an action of its own (a record the form loaded and writes itself) in place
+    // of Post and ApplyUpdates(-1) of Set; true when the server took it.
+    std::function<bool(TPassportForm&)> Action;
 };
 
 struct TPassportDecl
 {
     QString Key; // the form class name
     QString Caption; // the window's design caption
+    // The least size of a small dialog whose single page would otherwise open squeezed (its
+    // page scrolls); 0: as the layout gives.
+    int MinWidth = 0;
+    int MinHeight = 0;
     QString FirstPage = QStringLiteral("Параметры");
     QList<TControlDecl> Controls; // in order of appearance
     int HandleCount = 0; // the passport's enum of controls holds the handles 0 to this - 1
     QString NameRule; // the rule of the name edit (empty: none)
     int NameMaxLength = 0; // the name edit's own maximum (0: none)
 
+    // The object names of the bottom buttons.
+    QString OkName = QStringLiteral("OkBtn");
+    QString CancelName = QStringLiteral("CancelBtn");
+    QString PrintName = QStringLiteral("PrintBtn");
+
     bool CapVisBtn = true;
     bool GoToKonturBtn = true;
+    // The two buttons above the pages rather than beside the name edit (a passport without one).
+    bool CaptionButtonsAbove = false;
     bool PrintBtn = true; // shown
     QString PrintHint = QStringLiteral("Распечатать данные паспорта");
     QString PrintCaption; // the preview's caption

@@ -20,16 +20,28 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 TPassportForm* OpenPassport = nullptr;
 
 namespace {
+
+// The open passports, the innermost last: a child dialog declared as a passport (a record
+// dialog) that closes hands the global back to the passport that opened it.
+QList<TPassportForm*>& OpenStack()
+{
+    static QList<TPassportForm*> stack;
+    return stack;
+}
 
 const QColor kGrey = QColor(0xEB, 0xEB, 0xEB);
 
@@ -84,6 +96,20 @@ QToolButton* BottomButton(const QString& name, const QString& text, const QStrin
 
 } // namespace
 
+TControlDecl ControlDecl(int handle, const QString& name, const QString& caption, TCtl kind, TPassSet set,
+    const QString& field, const QString& rule)
+{
+    TControlDecl c;
+    c.Handle = handle;
+    c.Name = name;
+    c.Caption = caption;
+    c.Kind = kind;
+    c.Set = set;
+    c.Field = field;
+    c.Rule = rule;
+    return c;
+}
+
 TClientDataSet& PassSet(TPassSet s)
 {
     TDm* dm = RequireDataModule();
@@ -98,6 +124,12 @@ TClientDataSet& PassSet(TPassSet s)
         return *dm->cdsUchastki;
     case TPassSet::UchInfo:
         return *dm->cdsUchInfo;
+    case TPassSet::Dop:
+        return *dm->cdsDop;
+    case TPassSet::Spisok:
+        return *dm->cdsSpisok;
+    case TPassSet::Building:
+        return *dm->cdsBuilding;
     }
     return *dm->cdsSchema;
 }
@@ -108,13 +140,14 @@ TPassportForm::TPassportForm(const TPassportDecl& decl, QWidget* parent) : QDial
     setWindowTitle(decl.Caption);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     Build();
+    OpenStack().append(this);
     OpenPassport = this;
 }
 
 TPassportForm::~TPassportForm()
 {
-    if (OpenPassport == this)
-        OpenPassport = nullptr;
+    OpenStack().removeAll(this);
+    OpenPassport = OpenStack().isEmpty() ? nullptr : OpenStack().last();
 }
 
 QWidget* TPassportForm::MakeControl(const TControlDecl& c)
@@ -167,6 +200,20 @@ QWidget* TPassportForm::MakeControl(const TControlDecl& c)
         w = b;
         break;
     }
+    case TCtl::Custom:
+        w = c.Make();
+        break;
+    case TCtl::Grid: {
+        auto* g = new QTableWidget(0, c.Items.size());
+        g->setHorizontalHeaderLabels(c.Items);
+        g->setSelectionBehavior(QAbstractItemView::SelectRows);
+        g->setSelectionMode(QAbstractItemView::SingleSelection);
+        g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        g->verticalHeader()->hide();
+        g->setMinimumHeight(160);
+        w = g;
+        break;
+    }
     }
     w->setObjectName(c.Name);
     if (!c.Hint.isEmpty())
@@ -189,18 +236,41 @@ QWidget* TPassportForm::MakeControl(const TControlDecl& c)
         else if (auto* b = qobject_cast<QPushButton*>(w))
             connect(b, &QPushButton::clicked, this, [this, hook] { hook(*this); });
     }
+    if (c.NumberKeys)
+        fNumberKeys.insert(w);
+    if (c.DoubleClicked) {
+        auto hook = c.DoubleClicked;
+        if (auto* g = qobject_cast<QTableWidget*>(w))
+            connect(g, &QTableWidget::cellDoubleClicked, this, [this, hook] { hook(*this); });
+        else {
+            w->setProperty("vdDoubleClick", true);
+            fDoubleClick.insert(w, hook);
+        }
+    }
     return w;
 }
 
 void TPassportForm::Build()
 {
     auto* top = new QVBoxLayout(this);
+    // Above the pages: the controls declared there and, where declared so, the
+    // caption-visibility and go-to-contour buttons.
+    auto* above = new QWidget;
+    above->setObjectName(QStringLiteral("AbovePages"));
+    auto* aboveRow = new QHBoxLayout(above);
+    aboveRow->setContentsMargins(0, 0, 0, 0);
+    auto* aboveForm = new QFormLayout;
+    aboveForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    aboveRow->addLayout(aboveForm, 1);
+    top->addWidget(above);
     fPages = new QTabWidget;
     top->addWidget(fPages);
 
     QHash<QString, QFormLayout*> pageForms;
     QHash<QString, QFormLayout*> groupForms;
     auto pageForm = [&](const QString& page) {
+        if (page == kAbovePages)
+            return aboveForm;
         const QString name = page.isEmpty() ? fDecl.FirstPage : page;
         if (QFormLayout* f = pageForms.value(name))
             return f;
@@ -238,24 +308,7 @@ void TPassportForm::Build()
             auto* h = new QHBoxLayout(field);
             h->setContentsMargins(0, 0, 0, 0);
             h->addWidget(w, 1);
-            if (fDecl.CapVisBtn) {
-                fCapVisBtn = new QToolButton;
-                fCapVisBtn->setObjectName(QStringLiteral("CapVisBtn"));
-                fCapVisBtn->setAutoRaise(true);
-                fCapVisBtn->setToolTip(QStringLiteral("Отображать/не отображать наименование на схеме"));
-                connect(fCapVisBtn, &QToolButton::clicked, this, &TPassportForm::CapVisBtnClick);
-                h->addWidget(fCapVisBtn);
-            }
-            if (fDecl.GoToKonturBtn) {
-                auto* go = new QToolButton;
-                go->setObjectName(QStringLiteral("GoToPlaceKonturSB"));
-                go->setAutoRaise(true);
-                go->setIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowRight));
-                go->setToolTip(QStringLiteral("Перейти в контур, где расположен данный элемента"));
-                connect(go, &QToolButton::clicked, this, &TPassportForm::GoToPlaceKonturSBClick);
-                fControls.insert(go->objectName(), go);
-                h->addWidget(go);
-            }
+            AddCaptionButtons(*h);
         }
         if (c.Kind == TCtl::Check || c.Kind == TCtl::Button || c.Caption.isEmpty()) {
             form->addRow(field);
@@ -271,6 +324,9 @@ void TPassportForm::Build()
             w->hide();
     }
 
+    if (fDecl.CaptionButtonsAbove)
+        AddCaptionButtons(*aboveRow);
+    above->setVisible(aboveForm->rowCount() > 0 || aboveRow->count() > 1);
     if (fDecl.ImagesPage) {
         auto* images = new QWidget;
         images->setObjectName(QStringLiteral("PassImagesFrame1"));
@@ -283,12 +339,16 @@ void TPassportForm::Build()
         fPages->addTab(images, QStringLiteral("Изображения"));
     }
 
+    // A dialog of one page shows no tab.
+    if (fPages->count() == 1)
+        fPages->tabBar()->hide();
+
     auto* bottom = new QHBoxLayout;
-    auto* ok = BottomButton(QStringLiteral("OkBtn"), QStringLiteral("Готово"),
+    auto* ok = BottomButton(fDecl.OkName, QStringLiteral("Готово"),
         QStringLiteral("Записать изменения и закрыть форму"), QStyle::SP_DialogApplyButton);
-    auto* print = BottomButton(
-        QStringLiteral("PrintBtn"), QStringLiteral("Печать"), fDecl.PrintHint, QStyle::SP_FileDialogDetailedView);
-    auto* cancel = BottomButton(QStringLiteral("CancelBtn"), QStringLiteral("Отмена"),
+    auto* print =
+        BottomButton(fDecl.PrintName, QStringLiteral("Печать"), fDecl.PrintHint, QStyle::SP_FileDialogDetailedView);
+    auto* cancel = BottomButton(fDecl.CancelName, QStringLiteral("Отмена"),
         QStringLiteral("Отменить изменения и закрыть форму"), QStyle::SP_DialogCancelButton);
     fOkBtn = ok;
     fCancelBtn = cancel;
@@ -304,9 +364,73 @@ void TPassportForm::Build()
     bottom->addWidget(cancel);
     top->addLayout(bottom);
 
+    if (fDecl.MinWidth > 0 || fDecl.MinHeight > 0)
+        setMinimumSize(fDecl.MinWidth, fDecl.MinHeight);
     if (fNameEdit && fDecl.NameMaxLength > 0)
         fNameEdit->setMaxLength(fDecl.NameMaxLength);
     InstallKeyFilter(this);
+}
+
+void TPassportForm::AddCaptionButtons(QHBoxLayout& row)
+{
+    if (fDecl.CapVisBtn) {
+        fCapVisBtn = new QToolButton;
+        fCapVisBtn->setObjectName(QStringLiteral("CapVisBtn"));
+        fCapVisBtn->setAutoRaise(true);
+        fCapVisBtn->setToolTip(QStringLiteral("Отображать/не отображать наименование на схеме"));
+        connect(fCapVisBtn, &QToolButton::clicked, this, &TPassportForm::CapVisBtnClick);
+        row.addWidget(fCapVisBtn);
+    }
+    if (fDecl.GoToKonturBtn) {
+        auto* go = new QToolButton;
+        go->setObjectName(QStringLiteral("GoToPlaceKonturSB"));
+        go->setAutoRaise(true);
+        go->setIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowRight));
+        go->setToolTip(QStringLiteral("Перейти в контур, где расположен данный элемента"));
+        connect(go, &QToolButton::clicked, this, &TPassportForm::GoToPlaceKonturSBClick);
+        fControls.insert(go->objectName(), go);
+        row.addWidget(go);
+    }
+}
+
+int TPassportForm::PageIndex(const QString& page) const
+{
+    for (int i = 0; i < fPages->count(); ++i)
+        if (fPages->tabText(i) == page)
+            return i;
+    return -1;
+}
+
+bool TPassportForm::PageShown(const QString& page) const
+{
+    const int i = PageIndex(page);
+    return i >= 0 && fPages->isTabVisible(i);
+}
+
+void TPassportForm::SetPageShown(const QString& page, bool shown)
+{
+    const int i = PageIndex(page);
+    if (i < 0)
+        return;
+    fPages->setTabVisible(i, shown);
+    // A hidden page does not size the form.
+    fPages->widget(i)->setSizePolicy(
+        shown ? QSizePolicy::Preferred : QSizePolicy::Ignored, shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+}
+
+void TPassportForm::SetPageEnabled(const QString& page, bool enabled)
+{
+    const int i = PageIndex(page);
+    if (i < 0)
+        return;
+    fPages->setTabEnabled(i, enabled);
+    fPages->widget(i)->setEnabled(enabled);
+}
+
+bool TPassportForm::PageEnabled(const QString& page) const
+{
+    const int i = PageIndex(page);
+    return i >= 0 && fPages->isTabEnabled(i);
 }
 
 void TPassportForm::InstallKeyFilter(QWidget* w)
@@ -432,7 +556,8 @@ void TPassportForm::FormShow()
             fBinder.Bind(b);
         }
         // Every control that writes is governed: by its rule, or by the session alone.
-        if (c.Kind != TCtl::Computed && c.Kind != TCtl::DateTime && (c.Kind != TCtl::Button || !c.Rule.isEmpty())) {
+        if (c.Kind != TCtl::Computed && c.Kind != TCtl::DateTime && c.Kind != TCtl::Custom &&
+            (c.Kind != TCtl::Button || !c.Rule.isEmpty())) {
             const int level = Level(c.Rule);
             if (!(c.DesignDisabled && level == 2))
                 ApplyLevel(w, level);
@@ -446,12 +571,7 @@ void TPassportForm::FormShow()
             ds.Edit();
     }
     for (const QString& page : fDecl.HiddenPages)
-        for (int i = 0; i < fPages->count(); ++i)
-            if (fPages->tabText(i) == page) {
-                fPages->setTabVisible(i, false);
-                // A hidden page does not size the form.
-                fPages->widget(i)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-            }
+        SetPageShown(page, false);
     if (QLineEdit* name = NameEdit())
         Name_old = name->text();
     if (fCapVisBtn) {
@@ -532,11 +652,16 @@ void TPassportForm::OkBtnClick()
     for (const TWriteStep& step : fDecl.Steps) {
         if (step.Skip && step.Skip(*this))
             continue;
-        TClientDataSet& ds = PassSet(step.Set);
-        if (ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert)
-            ds.Post();
-        if (ds.ApplyUpdates(-1) < 1)
-            continue;
+        if (step.Action) {
+            if (step.Action(*this))
+                continue;
+        } else {
+            TClientDataSet& ds = PassSet(step.Set);
+            if (ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert)
+                ds.Post();
+            if (ds.ApplyUpdates(-1) < 1)
+                continue;
+        }
         allWritten = false;
         QString text = step.Refused;
         text.replace(QStringLiteral("{name}"), name);
@@ -608,6 +733,27 @@ bool TPassportForm::DialogKey(QKeyEvent* e)
 
 bool TPassportForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && fNumberKeys.contains(qobject_cast<QWidget*>(watched))) {
+        auto* e = static_cast<QKeyEvent*>(event);
+        const QString t = e->text();
+        if (t.size() == 1 && e->modifiers() == Qt::NoModifier) {
+            const QChar ch = t.at(0);
+            if (ch == QLatin1Char(',') || ch == QLatin1Char('.')) {
+                static_cast<QLineEdit*>(watched)->insert(QLocale().decimalPoint());
+                return true;
+            }
+            if (!ch.isDigit() && ch != QLatin1Char('-') && e->key() != Qt::Key_Backspace)
+                return true;
+        }
+    }
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        const auto it = fDoubleClick.constFind(qobject_cast<QWidget*>(watched));
+        if (it != fDoubleClick.constEnd()) {
+            const auto hook = it.value();
+            hook(*this);
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* e = static_cast<QKeyEvent*>(event);
         const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;

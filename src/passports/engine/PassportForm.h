@@ -17,9 +17,11 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QSet>
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLineEdit;
 class QTabWidget;
 class QToolButton;
@@ -39,6 +41,9 @@ public:
     int CurrObjId = -1;
     int IdObject = -1;
     int IdKontur = -1;
+    // The consumer and CTP passports: 2 from the opener until the end of the first showing,
+    // then 1; what would create server rows does so only at 1.
+    int Tag = 0;
     // Read by the opener after closing.
     bool CapVis = true;
     QString Name_old;
@@ -79,6 +84,12 @@ public:
     // Fills a directory list (items with their ids) through its declaration.
     template <class E> void FillLookup(E handle) { FillLookupAt(static_cast<int>(handle)); }
 
+    // Pages by their caption: shown (its tab there) and enabled.
+    bool PageShown(const QString& page) const;
+    void SetPageShown(const QString& page, bool shown);
+    bool PageEnabled(const QString& page) const;
+    void SetPageEnabled(const QString& page, bool enabled);
+
     // The handlers.
     void FormShow();
     void OkBtnClick();
@@ -96,6 +107,8 @@ protected:
 
 private:
     void Build();
+    void AddCaptionButtons(QHBoxLayout& row);
+    int PageIndex(const QString& page) const;
     QWidget* MakeControl(const TControlDecl& c);
     bool DialogKey(QKeyEvent* e);
     bool NameChecks();
@@ -117,6 +130,9 @@ private:
     QHash<const QWidget*, QWidget*> fLabelOf;
     // The widget of each control of the declaration.
     QHash<const TControlDecl*, QWidget*> fWidgetOf;
+    // The double-click hooks of controls that have no signal for it.
+    QHash<const QWidget*, std::function<void(TPassportForm&)>> fDoubleClick;
+    QSet<const QWidget*> fNumberKeys;
 };
 
 // The global of the open passport: from its creation to its end; the print forms and the

@@ -1,0 +1,324 @@
+// The heat-network consumer passport and the records it keeps beside the consumer's rows:
+//   Addresses(IdAddress, 0, '', '', '', '', 6): the address in dspDop ("Structure", "Block",
+//     "Number", "StreetCap").
+//   BuildingInfo(var IdAddress, 0, '', 1): the building record of the address in dspBuilding,
+//     made on the first request of a session that may write it; written under
+//     "Dat_Potr_DopInfo".
+//   Nazn(0, 1): the purposes of buildings ("Id", "Cap"); Kadastr(0, 0, '', 1): the cadastral
+//     plots ("Id", "Number").
+//   Arendators(id, IdAddress, op): the tenants of the address: op 1 the list in dspDop, op 2
+//     one tenant to edit, op 3 a new tenant made for the address (its row to edit), op 4 the
+//     tenant deleted (the id by reference or not). Every write needs "Dat_Potr_DopInfo" at 2.
+//   GetPotrSystems(Id, var model): the consumer's installed heat-use systems in dspDop
+//     ("Type": "Zav", "GVSpar", "Vnv", "Vvv", "GVS2sm", "GVSsp", "GVSel", "GVS1p", "NSO").
+//   DoQuery(var Id, var model, contour, var IspDiam, code) for one system kind: open (2k0, 310)
+//     prepares the system row in dspPotrSystem, its feeding section in dspUchastki and the
+//     section's diameters in dspUchInfo, 0 when the system exists, -1 when not; delete (2k1,
+//     311) answers -1 when the system stays (refused), 0 when it is gone; create (2k2, 312)
+//     makes the system with its feeding section unless it is there. Systems are passport data
+//     of the consumer: written under the gate's "Dat_Potr..." rules.
+
+#include "gate/Gate.h"
+#include "gate/Models.h"
+#include "handlers/Handlers.h"
+#include "storage/Schema.h"
+#include "storage/Storage.h"
+
+#include <QSqlQuery>
+
+#include <optional>
+
+namespace {
+
+using T = TValueType;
+
+const QString kBuildingRule = QStringLiteral("Dat_Potr_DopInfo");
+
+constexpr int kAddressRecord = 6;
+constexpr int kBuildingRecord = 1;
+constexpr int kPlotList = 1;
+
+enum TTenantOp { kTenantList = 1, kTenantEdit = 2, kTenantNew = 3, kTenantDelete = 4 };
+
+// The heat-use system kinds: the open code (delete = +1, create = +2), the type name of the
+// installed list and the stored system type.
+struct TSystemKind
+{
+    int Open;
+    const char* Type;
+    int SysType;
+};
+
+constexpr TSystemKind kSystemKinds[] = {
+    {210, "Zav", 1},
+    {220, "GVSpar", 2},
+    {240, "Vnv", 6},
+    {250, "Vvv", 7},
+    {260, "GVS2sm", 3},
+    {270, "GVSsp", 4},
+    {280, "GVSel", 5},
+    {290, "GVS1p", 10},
+    {310, "NSO", 9},
+};
+
+// ------------------------------------------------------------------ address and building
+
+TRemoteValue AddressRecord(TCallContext& c)
+{
+    const QList<TFieldDef> fields = {{QStringLiteral("Id"), T::Int32, 0, true},
+        {QStringLiteral("Structure"), T::WideString, 0, false}, {QStringLiteral("Block"), T::WideString, 0, false},
+        {QStringLiteral("Number"), T::WideString, 0, false}, {QStringLiteral("StreetCap"), T::WideString, 0, false}};
+    c.Prepare(QStringLiteral("dspDop"),
+        TPreparedProvider::ReadOnly(c.Db.Select(
+            QStringLiteral("SELECT Id, Structure, Block, Number, Cap AS StreetCap FROM addresses WHERE Id = ?"),
+            {c.Int(0)}, fields)));
+    return {};
+}
+
+bool AddressExists(TCallContext& c, int address)
+{
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT 1 FROM addresses WHERE Id = ?"), {address});
+    return q.next();
+}
+
+TRemoteValue BuildingRecord(TCallContext& c)
+{
+    const int address = c.Int(0);
+    const QString refusal = RuleWriteRefusal(c, kBuildingRule);
+    // The record is made only for a session that may write it, for the apply to find.
+    if (refusal.isEmpty() && AddressExists(c, address))
+        c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO buildings (IdAddr) VALUES (?)"), {address});
+    const QList<TFieldDef> fields = AllTableFields(QStringLiteral("buildings"), {QStringLiteral("IdAddr")});
+    TPreparedProvider p = EditOnlyRow(ElementRowOrDefaults(c.Db, QStringLiteral("buildings"), fields,
+                                          QStringLiteral("IdAddr"), AddressExists(c, address) ? address : 0),
+        QStringLiteral("buildings"), QStringLiteral("IdAddr"), {QStringLiteral("IdAddr")});
+    p.Scope = {{QStringLiteral("IdAddr"), address}};
+    p.WriteRefusal = refusal;
+    c.Prepare(QStringLiteral("dspBuilding"), std::move(p));
+    return {};
+}
+
+TRemoteValue PlotList(TCallContext& c)
+{
+    const QList<TFieldDef> fields = {
+        {QStringLiteral("Id"), T::Int32, 0, true}, {QStringLiteral("Number"), T::WideString, 0, false}};
+    c.Prepare(QStringLiteral("dspDop"),
+        TPreparedProvider::ReadOnly(c.Db.Select(
+            QStringLiteral("SELECT Id, Cap AS Number FROM kadastr_register ORDER BY Cap, Id"), {}, fields)));
+    return {};
+}
+
+TRemoteValue Purposes(TCallContext& c)
+{
+    c.RequireUser();
+    if (c.Int(1) != 1)
+        throw EHandlerError(QStringLiteral("Nazn: неизвестный режим %1").arg(c.Int(1)));
+    const QList<TFieldDef> fields = {
+        {QStringLiteral("Id"), T::Int32, 0, true}, {QStringLiteral("Cap"), T::WideString, 100, false}};
+    c.Prepare(QStringLiteral("dspDop"),
+        TPreparedProvider::ReadOnly(c.Db.Select(
+            QStringLiteral("SELECT Id, Cap FROM directories WHERE Kind = 'Nazn' ORDER BY Cap, Id"), {}, fields)));
+    return {};
+}
+
+// ------------------------------------------------------------------ tenants
+
+QList<TFieldDef> TenantFields()
+{
+    return AllTableFields(QStringLiteral("arendators"), {QStringLiteral("Id")});
+}
+
+TDataPacket TenantRows(TCallContext& c, const QString& where, const QVariantList& params)
+{
+    const QList<TFieldDef> fields = TenantFields();
+    return c.Db.Select(QStringLiteral("SELECT %1 FROM arendators WHERE %2 ORDER BY Id").arg(ColumnList(fields), where),
+        params, fields);
+}
+
+void PrepareTenantRow(TCallContext& c, int tenant, int address)
+{
+    TPreparedProvider p = EditOnlyRow(TenantRows(c, QStringLiteral("Id = ? AND IdAddr = ?"), {tenant, address}),
+        QStringLiteral("arendators"), QStringLiteral("Id"), {QStringLiteral("Id"), QStringLiteral("IdAddr")});
+    p.Scope = {{QStringLiteral("IdAddr"), address}};
+    p.WriteRefusal = RuleWriteRefusal(c, kBuildingRule);
+    c.Prepare(QStringLiteral("dspDop"), std::move(p));
+}
+
+TRemoteValue TenantList(TCallContext& c)
+{
+    c.Prepare(
+        QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(TenantRows(c, QStringLiteral("IdAddr = ?"), {c.Int(1)})));
+    return {};
+}
+
+TRemoteValue TenantEdit(TCallContext& c)
+{
+    PrepareTenantRow(c, c.Int(0), c.Int(1));
+    return {};
+}
+
+TRemoteValue TenantNew(TCallContext& c)
+{
+    const int address = c.Int(1);
+    const QString refusal = RuleWriteRefusal(c, kBuildingRule);
+    if (!refusal.isEmpty())
+        throw EHandlerError(refusal);
+    if (!AddressExists(c, address))
+        throw EHandlerError(QStringLiteral("Arendators: адрес %1 не найден").arg(address));
+    QSqlQuery q = c.Db.Exec(QStringLiteral("INSERT INTO arendators (IdAddr) VALUES (?)"), {address});
+    const int id = q.lastInsertId().toInt();
+    PrepareTenantRow(c, id, address);
+    return TRemoteValue(id);
+}
+
+TRemoteValue TenantDelete(TCallContext& c)
+{
+    const QString refusal = RuleWriteRefusal(c, kBuildingRule);
+    if (!refusal.isEmpty())
+        throw EHandlerError(refusal);
+    c.Db.Exec(QStringLiteral("DELETE FROM arendators WHERE Id = ?"), {c.Int(0)});
+    return {};
+}
+
+// ------------------------------------------------------------------ heat-use systems
+
+// The consumer of the id in the model, or nothing when the session may not read it there.
+std::optional<int> ConsumerModel(TCallContext& c)
+{
+    const int model = ModelForRead(c, c.Int(1));
+    if (SchemeRowOf(c, c.Int(0), SchemTip::Potreb, model).Rows.isEmpty())
+        return std::nullopt;
+    return model;
+}
+
+TRemoteValue InstalledSystems(TCallContext& c)
+{
+    QStringList cases;
+    for (const TSystemKind& k : kSystemKinds)
+        cases << QStringLiteral("WHEN %1 THEN '%2'").arg(k.SysType).arg(QLatin1String(k.Type));
+    const std::optional<int> model = ConsumerModel(c);
+    const QList<TFieldDef> fields = {{QStringLiteral("Type"), T::WideString, 10, false}};
+    c.Prepare(QStringLiteral("dspDop"),
+        TPreparedProvider::ReadOnly(c.Db.Select(
+            QStringLiteral("SELECT CASE SysType %1 ELSE '' END AS Type FROM potr_systems WHERE IdPotr = ? ORDER BY Id")
+                .arg(cases.join(QLatin1Char(' '))),
+            {model ? c.Int(0) : 0}, fields)));
+    return {};
+}
+
+TPreparedProvider SystemPart(TCallContext& c, int system, int consumer, int model, const QStringList& columns)
+{
+    QStringList all = {QStringLiteral("Id")};
+    all << columns;
+    const QList<TFieldDef> fields = TableFields(QStringLiteral("potr_systems"), all, {QStringLiteral("Id")});
+    TPreparedProvider p =
+        EditOnlyRow(c.Db.Select(QStringLiteral("SELECT %1 FROM potr_systems WHERE Id = ?").arg(ColumnList(fields)),
+                        {system}, fields),
+            QStringLiteral("potr_systems"), QStringLiteral("Id"),
+            {QStringLiteral("Id"), QStringLiteral("IdPotr"), QStringLiteral("SysType")});
+    p.Scope = {{QStringLiteral("IdPotr"), consumer}};
+    GateProvider(c, p, model, SchemTip::Potreb, TSchemeWrite::Passport);
+    return p;
+}
+
+int SystemOf(TCallContext& c, int consumer, int sysType)
+{
+    QSqlQuery q =
+        c.Db.Exec(QStringLiteral("SELECT Id FROM potr_systems WHERE IdPotr = ? AND SysType = ? ORDER BY Id LIMIT 1"),
+            {consumer, sysType});
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+THandlerFn OpenSystem(TSystemKind k)
+{
+    return [k](TCallContext& c) -> TRemoteValue {
+        const int consumer = c.Int(0);
+        const std::optional<int> model = ConsumerModel(c);
+        const int system = model ? SystemOf(c, consumer, k.SysType) : 0;
+        const int m = model.value_or(kNoRow);
+        const QStringList feed = {
+            QStringLiteral("DlinaP"), QStringLiteral("DlinaO"), QStringLiteral("StepP"), QStringLiteral("StepO")};
+        QStringList row;
+        for (const TFieldDef& f : AllTableFields(QStringLiteral("potr_systems")))
+            if (f.Name != QLatin1String("Id") && !feed.contains(f.Name) && f.Name != QLatin1String("UDiamP") &&
+                f.Name != QLatin1String("UDiamO"))
+                row << f.Name;
+        c.Prepare(QStringLiteral("dspPotrSystem"), SystemPart(c, system, consumer, m, row));
+        c.Prepare(QStringLiteral("dspUchastki"), SystemPart(c, system, consumer, m, feed));
+        c.Prepare(QStringLiteral("dspUchInfo"),
+            SystemPart(c, system, consumer, m, {QStringLiteral("UDiamP"), QStringLiteral("UDiamO")}));
+        return TRemoteValue(system > 0 ? 0 : -1);
+    };
+}
+
+THandlerFn DeleteSystem(TSystemKind k)
+{
+    return [k](TCallContext& c) -> TRemoteValue {
+        const int consumer = c.Int(0);
+        const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, consumer);
+        if (!row || row->Tip != SchemTip::Potreb || !MayWrite(c, row->Model, SchemTip::Potreb, TSchemeWrite::Passport))
+            return TRemoteValue(-1);
+        c.Db.Exec(QStringLiteral("DELETE FROM potr_systems WHERE IdPotr = ? AND SysType = ?"), {consumer, k.SysType});
+        return TRemoteValue(0);
+    };
+}
+
+THandlerFn CreateSystem(TSystemKind k)
+{
+    return [k](TCallContext& c) -> TRemoteValue {
+        const int consumer = c.Int(0);
+        const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, consumer);
+        if (!row || row->Tip != SchemTip::Potreb)
+            throw EHandlerError(QStringLiteral("DoQuery: потребитель %1 не найден").arg(consumer));
+        GateWrite(c, row->Model, SchemTip::Potreb, TSchemeWrite::Passport);
+        if (SystemOf(c, consumer, k.SysType) == 0)
+            // A new feeding section: 10 m of DN 50 on either line, its valves open.
+            c.Db.Exec(QStringLiteral("INSERT INTO potr_systems (IdPotr, SysType, Caption, DlinaP, DlinaO, UDiamP, "
+                                     "UDiamO) VALUES (?, ?, ?, 10, 10, 50, 50)"),
+                {consumer, k.SysType, QString::fromLatin1(k.Type)});
+        return TRemoteValue(0);
+    };
+}
+
+} // namespace
+
+// The client calls these through src/passports/engine/PassportCalls.h.
+void RegisterConsumerHandlers(THandlerTable& t)
+{
+    const QList<TParamSpec> addressArgs = {InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::WideString),
+        In(T::WideString), In(T::WideString), In(T::Int32)};
+    t.Add(QStringLiteral("Addresses"), {kAddressRecord}, addressArgs, AddressRecord,
+        QStringLiteral("op 6: the address in `dspDop` (`Structure`, `Block`, `Number`, `StreetCap`)"));
+    t.Add(QStringLiteral("BuildingInfo"), {kBuildingRecord},
+        {InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)}, BuildingRecord,
+        QStringLiteral("op 1: the building record of the address in `dspBuilding`, written under "
+                       "\"Dat_Potr_DopInfo\""));
+    t.Add(QStringLiteral("Nazn"), {In(T::Int32), In(T::Int32)}, Purposes,
+        QStringLiteral("(0, 1) the purposes of buildings in `dspDop` (`Id`, `Cap`)"));
+    t.Add(QStringLiteral("Kadastr"), {kPlotList}, {In(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)},
+        PlotList, QStringLiteral("op 1: the cadastral plots in `dspDop` (`Id`, `Number`)"));
+    const QList<TParamSpec> tenantArgs = {InOrRef(T::Int32), In(T::Int32), In(T::Int32)};
+    t.Add(QStringLiteral("Arendators"), {kTenantList}, tenantArgs, TenantList,
+        QStringLiteral("op 1: the tenants of the address in `dspDop`"));
+    t.Add(QStringLiteral("Arendators"), {kTenantEdit}, tenantArgs, TenantEdit,
+        QStringLiteral("op 2: one tenant in `dspDop` to edit, under \"Dat_Potr_DopInfo\""));
+    t.Add(QStringLiteral("Arendators"), {kTenantNew}, tenantArgs, TenantNew,
+        QStringLiteral("op 3: a new tenant of the address, its row in `dspDop`; its id"));
+    t.Add(QStringLiteral("Arendators"), {kTenantDelete}, tenantArgs, TenantDelete,
+        QStringLiteral("op 4: the tenant deleted, under \"Dat_Potr_DopInfo\""));
+    t.Add(QStringLiteral("GetPotrSystems"), {InOrRef(T::Int32), Ref(T::Int32)}, InstalledSystems,
+        QStringLiteral("the consumer's installed heat-use systems in `dspDop` (`Type`)"));
+    const QList<TParamSpec> systemArgs = {
+        InOrRef(T::Int32), Ref(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32)};
+    for (const TSystemKind& k : kSystemKinds) {
+        const QString type = QString::fromLatin1(k.Type);
+        t.Add(QStringLiteral("DoQuery"), {k.Open}, systemArgs, OpenSystem(k),
+            QStringLiteral("heat-use system \"%1\": its row in `dspPotrSystem`, feeding section in `dspUchastki` "
+                           "and `dspUchInfo`")
+                .arg(type));
+        t.Add(QStringLiteral("DoQuery"), {k.Open + 1}, systemArgs, DeleteSystem(k),
+            QStringLiteral("heat-use system \"%1\" deleted; -1 when refused").arg(type));
+        t.Add(QStringLiteral("DoQuery"), {k.Open + 2}, systemArgs, CreateSystem(k),
+            QStringLiteral("heat-use system \"%1\" created with its feeding section").arg(type));
+    }
+}

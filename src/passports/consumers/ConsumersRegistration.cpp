@@ -1,0 +1,20 @@
+#include "passports/consumers/ConsumersRegistration.h"
+
+#include "passports/consumers/ArendEditForm.h"
+#include "passports/consumers/PotrForm.h"
+#include "passports/engine/PassportForm.h"
+#include "shell/WindowRegistry.h"
+
+void RegisterConsumerPassports(TRegistrar& r)
+{
+    r.Window(QStringLiteral("TPotrForm"),
+        [](QWidget* owner) -> QWidget* { return new TPassportForm(PotrFormDecl(), owner); });
+    // The tenant dialog's declaration follows the user's heat unit of its opening; it lives as
+    // long as its form.
+    r.Window(QStringLiteral("TArendEditForm"), [](QWidget* owner) -> QWidget* {
+        auto* decl = new TPassportDecl(ArendEditDecl());
+        auto* form = new TPassportForm(*decl, owner);
+        QObject::connect(form, &QObject::destroyed, [decl] { delete decl; });
+        return form;
+    });
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+class TRegistrar;
+
+// The consumer passports: their windows in the window registry.
+void RegisterConsumerPassports(TRegistrar& r);

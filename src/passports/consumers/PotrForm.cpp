@@ -1,0 +1,553 @@
+#include "passports/consumers/PotrForm.h"
+
+#include "passports/consumers/ArendEditForm.h"
+#include "passports/consumers/PotrSystemsPanel.h"
+#include "passports/engine/PassportCalls.h"
+#include "passports/engine/PassportChildren.h"
+#include "passports/engine/PassportForm.h"
+#include "passports/engine/PassportPrint.h"
+#include "platform/bind/FieldBinder.h"
+#include "platform/remote/ClientDataSet.h"
+#include "platform/ui/Dialogs.h"
+#include "shell/ClientDataModul.h"
+#include "shell/Kontur.h"
+#include "shell/ParamSet.h"
+#include "shell/RequestForm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <algorithm>
+
+namespace {
+
+using S = TPassSet;
+
+const QString kCaptionRule = QStringLiteral("Dat_Potr_Caption");
+const QString kSystemsRule = QStringLiteral("Dat_Potr_Systems");
+const QString kVvodInfoRule = QStringLiteral("Dat_Potr_VvodInfo");
+const QString kDopInfoRule = QStringLiteral("Dat_Potr_DopInfo");
+const QString kNoAddress = QStringLiteral("Не указан");
+const QString kFirstPage = QStringLiteral("Ввод");
+
+const TReadingHandles kReadingHandles = {
+    static_cast<int>(TPotrCtl::Ident), static_cast<int>(TPotrCtl::When), static_cast<int>(TPotrCtl::Readings)};
+
+// The properties of the open form that its hooks keep.
+const char* const kIdAddress = "IdAddress";
+// The address as the server holds it: what the consumer's caption is built from after OK.
+const char* const kStoredAddress = "IdAddrStored";
+
+TControlDecl C(TPotrCtl handle, const QString& name, const QString& caption, TCtl kind, S set = S::PotrInfo,
+    const QString& field = {}, const QString& rule = {})
+{
+    return ControlDecl(
+        handle == TPotrCtl::Count ? -1 : static_cast<int>(handle), name, caption, kind, set, field, rule);
+}
+
+TControlDecl OnPage(TControlDecl c, const QString& page, const QString& group = {})
+{
+    c.Page = page;
+    c.Group = group;
+    return c;
+}
+
+TControlDecl Button(const QString& name, const QString& caption, const QString& hint, const QString& page,
+    std::function<void(TPassportForm&)> click, const QString& rule = {})
+{
+    TControlDecl c = OnPage(C(TPotrCtl::Count, name, caption, TCtl::Button, S::PotrInfo, {}, rule), page);
+    c.Hint = hint;
+    c.Changed = std::move(click);
+    return c;
+}
+
+// ------------------------------------------------------------------ lists of the building
+
+// A list filled from cdsDop by the call, each item with its id; the item of sId selected, none
+// (or the first item given) when none matches.
+void FillList(
+    QComboBox& cb, const std::function<void()>& call, const QString& capField, int sId, const QString& firstItem = {})
+{
+    const QSignalBlocker block(&cb);
+    cb.clear();
+    if (!firstItem.isEmpty())
+        cb.addItem(firstItem, 0);
+    TClientDataSet& dop = *RequireDataModule()->cdsDop;
+    dop.Close();
+    call();
+    dop.Open();
+    TField* id = dop.FieldByName(QStringLiteral("Id"));
+    TField* cap = dop.FieldByName(capField);
+    for (dop.First(); !dop.Eof(); dop.Next())
+        cb.addItem(cap->AsString(), id->AsInteger());
+    dop.Close();
+    const int at = cb.findData(sId);
+    cb.setCurrentIndex(at >= 0 ? at : firstItem.isEmpty() ? -1 : 0);
+}
+
+void FillPrin(TPassportForm& f, int sId)
+{
+    FillList(f.Ctl<QComboBox>(TPotrCtl::Prin), &PassportCalls::Organizations, QStringLiteral("Cap"), sId);
+}
+void FillNazn(TPassportForm& f, int sId)
+{
+    FillList(f.Ctl<QComboBox>(TPotrCtl::Nazn), &PassportCalls::Purposes, QStringLiteral("Cap"), sId);
+}
+void FillKadastr(TPassportForm& f, int sId)
+{
+    FillList(f.Ctl<QComboBox>(TPotrCtl::Kadastr), &PassportCalls::Plots, QStringLiteral("Number"), sId,
+        QStringLiteral("Нет"));
+}
+
+int SelectedId(const QComboBox& cb)
+{
+    return cb.currentIndex() < 0 ? -1 : cb.currentData().toInt();
+}
+
+// A directory button: its window (where the program has it), then its list again, keeping
+// the item chosen before.
+std::function<void(TPassportForm&)> DirectoryClick(
+    const QString& window, TPotrCtl list, void (*fill)(TPassportForm&, int))
+{
+    return [window, list, fill](TPassportForm& f) {
+        const int remembered = SelectedId(f.Ctl<QComboBox>(list));
+        ShowDirectoryWindow(window, &f);
+        fill(f, remembered);
+    };
+}
+
+// The building page's texts and their fields of the building record.
+struct TBuildingText
+{
+    TPotrCtl Ctl;
+    const char* Field;
+};
+constexpr TBuildingText kBuildingTexts[] = {{TPotrCtl::Area, "Area"}, {TPotrCtl::DateVvod, "DateVkl"},
+    {TPotrCtl::DogNumber, "Dogovor"}, {TPotrCtl::Year, "God"}, {TPotrCtl::NumPeople, "KolChel"},
+    {TPotrCtl::Obem, "Obem"}};
+
+void LoadBuilding(TPassportForm& f)
+{
+    TClientDataSet& b = *RequireDataModule()->cdsBuilding;
+    b.Close();
+    PassportCalls::BuildingRecord(IdAddress(f));
+    b.Open();
+    auto text = [&b](const char* field) {
+        return b.IsEmpty() ? QString() : b.FieldByName(QString::fromLatin1(field))->AsString();
+    };
+    auto id = [&b](const char* field) {
+        return b.IsEmpty() ? -1 : b.FieldByName(QString::fromLatin1(field))->AsInteger();
+    };
+    const int prin = id("Prin"), nazn = id("Nazn"), kadastr = id("Kadastr");
+    for (const TBuildingText& t : kBuildingTexts)
+        f.Ctl<QLineEdit>(t.Ctl).setText(text(t.Field));
+    f.Ctl<QPlainTextEdit>(TPotrCtl::BuildDopInfo).setPlainText(text("DopInfo"));
+    f.Ctl<QLineEdit>(TPotrCtl::Ident).setText(text("MUID"));
+    b.Close();
+    FillPrin(f, prin);
+    FillNazn(f, nazn);
+    FillKadastr(f, kadastr);
+}
+
+// True when the server took the building record.
+bool SaveBuilding(TPassportForm& f)
+{
+    TClientDataSet& b = *RequireDataModule()->cdsBuilding;
+    b.Close();
+    PassportCalls::BuildingRecord(IdAddress(f));
+    b.Open();
+    if (b.IsEmpty()) {
+        b.Close();
+        return false;
+    }
+    b.Edit();
+    b.FieldByName(QStringLiteral("Prin"))->SetAsInteger(SelectedId(f.Ctl<QComboBox>(TPotrCtl::Prin)));
+    b.FieldByName(QStringLiteral("Nazn"))->SetAsInteger(SelectedId(f.Ctl<QComboBox>(TPotrCtl::Nazn)));
+    b.FieldByName(QStringLiteral("Kadastr"))->SetAsInteger(SelectedId(f.Ctl<QComboBox>(TPotrCtl::Kadastr)));
+    for (const TBuildingText& t : kBuildingTexts)
+        b.FieldByName(QString::fromLatin1(t.Field))->SetAsString(f.Ctl<QLineEdit>(t.Ctl).text());
+    b.FieldByName(QStringLiteral("DopInfo"))->SetAsString(f.Ctl<QPlainTextEdit>(TPotrCtl::BuildDopInfo).toPlainText());
+    b.Post();
+    const bool written = b.ApplyUpdates(-1) < 1;
+    b.Close();
+    return written;
+}
+
+// ------------------------------------------------------------------ tenants
+
+double LoadFactor()
+{
+    return EdIzmKoefs[ParamSet.Tables.EdIzm];
+}
+
+QString CurrentTenantId(TPassportForm& f)
+{
+    auto& g = f.Ctl<QTableWidget>(TPotrCtl::ArendGrid);
+    const int row = g.currentRow() < 0 ? 0 : g.currentRow();
+    const QTableWidgetItem* it = g.item(row, 0);
+    return it ? it->text() : QString();
+}
+
+// The tenant row in cdsDop, in edit, shown in the dialog; on mrYes posted and applied (a
+// refusal is not reported: the grid shows what the server holds). False when the dialog was
+// cancelled or the server refused the row.
+bool EditTenantRow(bool isNew)
+{
+    TClientDataSet& dop = *RequireDataModule()->cdsDop;
+    dop.Open();
+    dop.Edit();
+    if (RunArendEdit(isNew) == mrYes) {
+        dop.Post();
+        return dop.ApplyUpdates(-1) < 1;
+    }
+    dop.Cancel();
+    dop.CancelUpdates();
+    return false;
+}
+
+void AddTenant(TPassportForm& f)
+{
+    TClientDataSet& dop = *RequireDataModule()->cdsDop;
+    dop.Close();
+    PassportCalls::NewTenant(IdAddress(f));
+    dop.Open();
+    const int id = dop.IsEmpty() ? 0 : dop.FieldByName(QStringLiteral("Id"))->AsInteger();
+    const bool written = EditTenantRow(true);
+    dop.Close();
+    // The row the server made for the new tenant goes again unless the tenant was written.
+    if (!written && id > 0)
+        PassportCalls::DeleteTenant(id, true);
+    FillArendGrid(f);
+}
+
+void EditTenant(TPassportForm& f)
+{
+    const QString id = CurrentTenantId(f);
+    if (id.isEmpty())
+        return;
+    TClientDataSet& dop = *RequireDataModule()->cdsDop;
+    dop.Close();
+    PassportCalls::Tenant(id.toInt(), IdAddress(f));
+    dop.Open();
+    if (!dop.IsEmpty())
+        EditTenantRow(false);
+    dop.Close();
+    FillArendGrid(f);
+}
+
+void DeleteTenant(TPassportForm& f)
+{
+    const QString id = CurrentTenantId(f);
+    if (id.isEmpty() || !Request(QStringLiteral("Продолжить удаление арендатора?")))
+        return;
+    PassportCalls::DeleteTenant(id.toInt(), false);
+    FillArendGrid(f);
+}
+
+const QStringList kTenantFields = {QStringLiteral("Id"), QStringLiteral("Cap"), QStringLiteral("Nagr_Otop"),
+    QStringLiteral("Nagr_Gvs"), QStringLiteral("Dogovor"), QStringLiteral("Dogovor_Data"), QStringLiteral("Otvet"),
+    QStringLiteral("Phone")};
+
+QStringList TenantColumns(const QString& unit)
+{
+    return {QStringLiteral("Id"), QStringLiteral("Наименование"),
+        QStringLiteral("Тепловая нагрузка, ") + unit + QStringLiteral(" (Отоп.)"),
+        QStringLiteral("Тепловая нагрузка, ") + unit + QStringLiteral(" (ГВС)"), QStringLiteral("Договор"),
+        QStringLiteral("Дата"), QStringLiteral("Ответственный"), QStringLiteral("Телефон")};
+}
+
+// ------------------------------------------------------------------ rules and showing
+
+void Colour(QWidget& w, bool enabled)
+{
+    TPassportForm::SetLook(&w, enabled, true, true);
+}
+
+// The levels where this passport differs from the engine's: the address line, the systems
+// group's label and heating combo.
+void ApplyRules(TPassportForm& f)
+{
+    const int caption = TPassportForm::Level(kCaptionRule);
+    if (caption < 2)
+        Colour(f.Ctl<QLineEdit>(TPotrCtl::AddressEdit), false);
+    const int systems = TPassportForm::Level(kSystemsRule);
+    QWidget* label = f.LabelOf(f.Ctl<QComboBox>(TPotrCtl::GVSCBox));
+    if (label)
+        label->setObjectName(QStringLiteral("Label26"));
+    if (systems < 2) {
+        if (label)
+            Colour(*label, false);
+    } else {
+        if (label)
+            label->setEnabled(true);
+        f.Ctl<QComboBox>(TPotrCtl::OtopCBox).setEnabled(ActiveNetwork.Base == 0);
+    }
+}
+
+void Shown(TPassportForm& f)
+{
+    ApplyRules(f);
+    PotrSystemsShown(f);
+    f.setProperty(kIdAddress, 0);
+    const int stored = PassSet(S::PotrInfo).FieldByName(QStringLiteral("IdAddr"))->AsInteger();
+    f.setProperty(kStoredAddress, stored);
+    SetIdAddress(f, stored);
+    auto& grid = f.Ctl<QTableWidget>(TPotrCtl::ArendGrid);
+    grid.setHorizontalHeaderLabels(TenantColumns(EdIzmCaps[ParamSet.Tables.EdIzm]));
+    QLineEdit& vvod = f.Ctl<QLineEdit>(TPotrCtl::Vvod);
+    if (vvod.isEnabled() && vvod.isVisibleTo(&f))
+        vvod.setFocus();
+    f.Tag = 1;
+}
+
+// OK's first step: the input row with the address, written by itself so that the address the
+// server holds is known whatever it answered.
+bool WriteInput(TPassportForm& f)
+{
+    TClientDataSet& info = PassSet(S::PotrInfo);
+    if (info.State() == TDataSetState::dsBrowse)
+        info.Edit();
+    info.FieldByName(QStringLiteral("IdAddr"))->SetAsInteger(IdAddress(f));
+    info.Post();
+    if (info.ApplyUpdates(-1) > 0) {
+        // What the consumer's caption is built from stays what the server holds.
+        info.CancelUpdates();
+        return false;
+    }
+    f.setProperty(kStoredAddress, IdAddress(f));
+    return true;
+}
+
+TWriteStep Step(S set, const QString& refused)
+{
+    TWriteStep s;
+    s.Set = set;
+    s.Refused = refused;
+    s.StopOnRefusal = false;
+    return s;
+}
+
+TPassportDecl MakeDecl()
+{
+    TPassportDecl d;
+    d.Key = QStringLiteral("TPotrForm");
+    d.Caption = QStringLiteral("Потребитель");
+    d.FirstPage = kFirstPage;
+    d.CancelName = QStringLiteral("CancelSB");
+    d.PrintName = QStringLiteral("PrintSB");
+    d.PrintHint = QStringLiteral("Распечатать паспорт потребителя");
+    d.PrintCaption = QStringLiteral("Предварительный просмотр печати паспорта");
+    d.CaptionButtonsAbove = true;
+
+    const QString above = kAbovePages;
+    TControlDecl address =
+        OnPage(C(TPotrCtl::AddressEdit, QStringLiteral("AddressEdit"), QStringLiteral("Адрес"), TCtl::Computed), above);
+    address.Text = kNoAddress;
+    address.DoubleClicked = [](TPassportForm& f) {
+        if (IdAddress(f) <= 0 && f.Ctl<QLineEdit>(TPotrCtl::AddressEdit).isEnabled())
+            f.Ctl<QPushButton>(TPotrCtl::AddressBtn).click();
+    };
+    TControlDecl pick = OnPage(C(TPotrCtl::AddressBtn, QStringLiteral("AddressBtn"), QStringLiteral("Выбрать адрес"),
+                                   TCtl::Button, S::PotrInfo, {}, kCaptionRule),
+        above);
+    pick.Hint = QStringLiteral("Открыть форму выбора адреса");
+    pick.Changed = [](TPassportForm& f) {
+        int chosen = IdAddress(f);
+        if (Service<IAddressPicker>().Pick(chosen, &f) && chosen != -1)
+            SetIdAddress(f, chosen);
+    };
+    TControlDecl clear = OnPage(C(TPotrCtl::DelAddressSB, QStringLiteral("DelAddressSB"),
+                                    QStringLiteral("Очистить адрес"), TCtl::Button, S::PotrInfo, {}, kCaptionRule),
+        above);
+    clear.Hint = QStringLiteral("Присвоить текущему строению пустой адрес");
+    clear.Changed = [](TPassportForm& f) { SetIdAddress(f, -1); };
+
+    TControlDecl vvod = C(TPotrCtl::Vvod, QStringLiteral("VvodEdit"), QStringLiteral("№ ввода"), TCtl::Text,
+        S::PotrInfo, QStringLiteral("VvodNumber"), kCaptionRule);
+    vvod.MaxLength = 250;
+    vvod.DoubleClicked = [](TPassportForm& f) { ShowMessageBox(GetKonturPath(f.IdKontur), &f); };
+
+    const QString group = QStringLiteral(" Установленные системы теплопотребления ");
+    auto systemsControl = [&](TPotrCtl h, const QString& name, const QString& caption, TCtl kind,
+                              const QStringList& items = {}) {
+        TControlDecl c = OnPage(C(h, name, caption, kind, S::PotrInfo, {}, kSystemsRule), kFirstPage, group);
+        c.Items = items;
+        return c;
+    };
+
+    d.Controls = {address, pick, clear,
+        C(TPotrCtl::AbonNumber, QStringLiteral("AbonNumberDBEdit"), QStringLiteral("Абонентский №"), TCtl::Text,
+            S::PotrInfo, QStringLiteral("AbonNumber"), kCaptionRule),
+        vvod,
+        C(TPotrCtl::Count, QStringLiteral("EtagiDBEdit"), QStringLiteral("Этажность"), TCtl::Number, S::PotrInfo,
+            QStringLiteral("Etazh"), kVvodInfoRule),
+        C(TPotrCtl::Count, QStringLiteral("GeoDBEdit"), QStringLiteral("Геодезия, м"), TCtl::Number, S::Schema,
+            QStringLiteral("Geo"), kVvodInfoRule),
+        C(TPotrCtl::Count, QStringLiteral("VisotaDBEdit"), QStringLiteral("Высота, м"), TCtl::Number, S::PotrInfo,
+            QStringLiteral("Visota"), kVvodInfoRule),
+        C(TPotrCtl::Count, QStringLiteral("VvodDopInfoDBMemo"), QStringLiteral("Дополнительная информация"), TCtl::Memo,
+            S::PotrInfo, QStringLiteral("DopInfo"), kVvodInfoRule),
+        C(TPotrCtl::Count, QStringLiteral("NeedCheckDBCB"), QStringLiteral("Требуется проверка данных"), TCtl::Check,
+            S::PotrInfo, QStringLiteral("NeedCheck"), kVvodInfoRule),
+        C(TPotrCtl::Count, QStringLiteral("CheckInfoDBMemo"), QString(), TCtl::Memo, S::PotrInfo,
+            QStringLiteral("CheckInfo"), kVvodInfoRule),
+        systemsControl(TPotrCtl::OtopCBox, QStringLiteral("OtopCBox"), QStringLiteral("Система отопления"), TCtl::Items,
+            kHeatingItems),
+        systemsControl(
+            TPotrCtl::GVSCBox, QStringLiteral("GVSCBox"), QStringLiteral("Система ГВС"), TCtl::Items, kHotWaterItems),
+        systemsControl(
+            TPotrCtl::CheckBox6, QStringLiteral("CheckBox6"), QStringLiteral("Вентил. нагрев НВ"), TCtl::Check),
+        systemsControl(
+            TPotrCtl::CheckBox7, QStringLiteral("CheckBox7"), QStringLiteral("Вентил. нагрев ВВ"), TCtl::Check),
+        PotrDiagramControl(kFirstPage)};
+    BindSystemsControls(d.Controls);
+
+    // The building page: plain controls that LoadBuilding fills and SaveBuilding writes.
+    auto building = [&](TPotrCtl h, const QString& name, const QString& caption, TCtl kind) {
+        return OnPage(C(h, name, caption, kind, S::Building, {}, kDopInfoRule), kBuildingPage);
+    };
+    d.Controls
+        << building(TPotrCtl::Nazn, QStringLiteral("NaznCBox"), QStringLiteral("Назначение"), TCtl::Lookup)
+        << Button(QStringLiteral("NaznBtn"), QString(), QStringLiteral("Справочник назначений"), kBuildingPage,
+               DirectoryClick(QStringLiteral("TNaznForm"), TPotrCtl::Nazn, &FillNazn), kDopInfoRule)
+        << building(TPotrCtl::Year, QStringLiteral("YearEdit"), QStringLiteral("Год постройки"), TCtl::Text)
+        << building(TPotrCtl::Area, QStringLiteral("AreaEdit"), QStringLiteral("Общая площадь, м²"), TCtl::Text)
+        << building(TPotrCtl::Obem, QStringLiteral("ObemEdit"), QStringLiteral("Объем, м³"), TCtl::Text)
+        << building(TPotrCtl::DateVvod, QStringLiteral("DateVvodEdit"), QStringLiteral("Дата включения"), TCtl::Text)
+        << building(TPotrCtl::DogNumber, QStringLiteral("DogNumberEdit"), QStringLiteral("Номер договора"), TCtl::Text)
+        << building(TPotrCtl::NumPeople, QStringLiteral("NumPeopleEdit"), QStringLiteral("Кол. чел."), TCtl::Text)
+        << building(TPotrCtl::Prin, QStringLiteral("PrinCBox"), QStringLiteral("Принадлежность"), TCtl::Lookup)
+        << Button(QStringLiteral("PrinBtn"), QString(), QStringLiteral("Справочник организаций"), kBuildingPage,
+               DirectoryClick(QStringLiteral("TPrinForm"), TPotrCtl::Prin, &FillPrin), kDopInfoRule)
+        << building(TPotrCtl::BuildDopInfo, QStringLiteral("BuildDopInfoMemo"),
+               QStringLiteral("Дополнительная информация"), TCtl::Memo)
+        << building(
+               TPotrCtl::Kadastr, QStringLiteral("KadastrCBox"), QStringLiteral("Кадастровый участок"), TCtl::Lookup);
+
+    // The tenants page: its list writes at once through the record dialog.
+    d.Controls
+        << Button(QStringLiteral("AddSB"), QStringLiteral("Добавить"), {}, kTenantsPage, AddTenant, kDopInfoRule)
+        << Button(QStringLiteral("EditSB"), QStringLiteral("Редактировать"), {}, kTenantsPage, EditTenant, kDopInfoRule)
+        << Button(QStringLiteral("DelSb"), QStringLiteral("Удалить"), {}, kTenantsPage, DeleteTenant, kDopInfoRule)
+        << Button(QStringLiteral("ArendPrintSB"), QStringLiteral("Печать"), {}, kTenantsPage, [](TPassportForm& f) {
+               Service<IPassportPrint>().Preview(
+                   QStringLiteral("Предварительный просмотр печати списка арендаторов"), f);
+           });
+    TControlDecl grid =
+        OnPage(C(TPotrCtl::ArendGrid, QStringLiteral("ArendGrid"), QString(), TCtl::Grid), kTenantsPage);
+    grid.Items = TenantColumns(EdIzmCaps[0]);
+    grid.DoubleClicked = EditTenant;
+    d.Controls << grid;
+
+    d.Controls << DispReadingControls(kReadingHandles, QStringLiteral("RefreshDispSB"));
+    d.HiddenPages = {kReadingsPage};
+    d.HandleCount = static_cast<int>(TPotrCtl::Count);
+    d.EditAtShow = {S::Schema};
+
+    d.Shown = Shown;
+    TWriteStep input = Step(S::PotrInfo, QStringLiteral("Проблемы с записью данных по потребителю (Ввод)!"));
+    input.Action = WriteInput;
+    TWriteStep buildingStep = Step(S::Building, QStringLiteral("Проблемы с записью данных по потребителю (Общая)!"));
+    buildingStep.Action = SaveBuilding;
+    buildingStep.Skip = [](TPassportForm& f) { return IdAddress(f) <= 0 || !f.PageShown(kBuildingPage); };
+    d.Steps = {
+        input, Step(S::Schema, QStringLiteral("Проблемы с записью данных по потребителю (Схема)!")), buildingStep};
+    d.SuccessResult = mrOk;
+    d.CloseAnyway = true;
+    d.CancelSets = {S::PotrInfo, S::Schema};
+    d.CancelResult = mrCancel;
+    return d;
+}
+
+} // namespace
+
+const TPassportDecl& PotrFormDecl()
+{
+    static const TPassportDecl decl = MakeDecl();
+    return decl;
+}
+
+int IdAddress(const TPassportForm& f)
+{
+    return f.property(kIdAddress).toInt();
+}
+
+void SetIdAddress(TPassportForm& f, int value)
+{
+    if (value == IdAddress(f) && value > 0)
+        return;
+    f.setProperty(kIdAddress, value);
+    QLineEdit& edit = f.Ctl<QLineEdit>(TPotrCtl::AddressEdit);
+    if (value < 1) {
+        edit.setText(kNoAddress);
+        f.SetPageShown(kBuildingPage, false);
+        f.SetPageShown(kTenantsPage, false);
+        return;
+    }
+    TClientDataSet& dop = *RequireDataModule()->cdsDop;
+    dop.Close();
+    PassportCalls::AddressRecord(value);
+    dop.Open();
+    auto part = [&dop](const char* field) {
+        return dop.IsEmpty() ? QString() : dop.FieldByName(QString::fromLatin1(field))->AsString();
+    };
+    edit.setText(MakeAddressCaption(
+        part("StreetCap").trimmed(), part("Number"), part("Block"), part("Structure").trimmed(), QString()));
+    dop.Close();
+    LoadBuilding(f);
+    const bool editable = TPassportForm::Level(kDopInfoRule) == 2 && IsBaseObject;
+    for (const QString& page : {kBuildingPage, kTenantsPage}) {
+        f.SetPageShown(page, true);
+        f.SetPageEnabled(page, editable);
+    }
+    FillArendGrid(f);
+}
+
+void FillArendGrid(TPassportForm& f)
+{
+    auto& g = f.Ctl<QTableWidget>(TPotrCtl::ArendGrid);
+    const int remembered = g.currentRow();
+    g.setRowCount(0);
+    g.setRowCount(1);
+    TClientDataSet& dop = *RequireDataModule()->cdsDop;
+    dop.Close();
+    PassportCalls::Tenants(IdAddress(f));
+    dop.Open();
+    if (!dop.IsEmpty()) {
+        g.setRowCount(dop.RecordCount());
+        QList<TField*> fields;
+        for (const QString& name : kTenantFields)
+            fields << dop.FieldByName(name);
+        const double factor = LoadFactor();
+        int row = 0;
+        for (dop.First(); !dop.Eof(); dop.Next(), ++row)
+            for (int col = 0; col < fields.size(); ++col) {
+                const bool load = col == 2 || col == 3;
+                const QString text =
+                    load ? TFieldBinder::NumberText(fields[col]->AsFloat() * factor) : fields[col]->AsString();
+                g.setItem(row, col, new QTableWidgetItem(text));
+            }
+    }
+    dop.Close();
+    g.setColumnHidden(0, true);
+    if (remembered >= 0)
+        g.setCurrentCell(std::min(remembered, g.rowCount() - 1), 1);
+}
+
+bool ShowPotrPassport(TConsumerPassport& p)
+{
+    TPassportForm form(PotrFormDecl(), QApplication::activeWindow());
+    form.Tag = p.Tag;
+    form.CurrObjId = p.CurrObjId;
+    form.IdKontur = p.IdKontur;
+    p.ModalResult = form.RunModal();
+    p.CapVis = form.CapVis;
+    p.IdAddress = form.property(kStoredAddress).toInt();
+    return true;
+}

@@ -1,0 +1,497 @@
+// The heat-network consumer passport against the stand-in server: opened from the consumer on
+// the scheme as the user does, typed into, written, reopened; its address and building page,
+// its tenants through their record dialog, its heat-use systems panel and the refusals of the
+// server, each reported where the passport reports it.
+
+#include "PassportFixture.h"
+#include "UserActions.h"
+
+#include "passports/consumers/PotrForm.h"
+#include "passports/consumers/PotrSystemsPanel.h"
+#include "scheme/objects/Potreb.h"
+
+#include <QDate>
+#include <QGroupBox>
+#include <QLocale>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kConsumer = 9501;
+constexpr int kBare = 9502; // a consumer without an address
+
+const QString kInputRefused = QStringLiteral("Проблемы с записью данных по потребителю (Ввод)!");
+const QString kSchemaRefused = QStringLiteral("Проблемы с записью данных по потребителю (Схема)!");
+const QString kBuildingRefused = QStringLiteral("Проблемы с записью данных по потребителю (Общая)!");
+
+QString Dec(const QString& number)
+{
+    QString s = number;
+    return s.replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
+
+} // namespace
+
+class PotrPassportTest : public TPassportServerTest
+{
+protected:
+    void SetUp() override
+    {
+        fWasBase = IsBaseObject;
+        fCouldEditBase = CanEditBase;
+        TPassportServerTest::SetUp();
+        ActiveNetwork.Base = 0;
+        ParamSet.Tables.EdIzm = 0;
+        // The base model, which this user may edit: the building pages are editable.
+        IsBaseObject = true;
+        CanEditBase = true;
+        SetRule(QStringLiteral("Dat_Potr_DopInfo"), 2);
+        SetRule(QStringLiteral("Dat_Potr_Caption"), 2);
+        SetRule(QStringLiteral("Dat_Potr_Systems"), 2);
+        SetRule(QStringLiteral("Dat_Potr_VvodInfo"), 2);
+        fAddress = fServer
+                       .Hook(QStringLiteral("Test_AddAddress"),
+                           {QStringLiteral("ул."), QStringLiteral("Садовая"), QStringLiteral("12"), QStringLiteral("2"),
+                               QStringLiteral("")})
+                       .ToInt();
+        fServer.Hook(QStringLiteral("Test_AddDirectoryItem"), {QStringLiteral("Nazn"), QStringLiteral("Жилой дом")});
+        fServer.Hook(QStringLiteral("Test_AddDirectoryItem"), {QStringLiteral("Nazn"), QStringLiteral("Школа")});
+        fOther = fServer
+                     .Hook(QStringLiteral("Test_AddAddress"),
+                         {QStringLiteral("пр."), QStringLiteral("Мира"), QStringLiteral("3"), QStringLiteral(""),
+                             QStringLiteral("")})
+                     .ToInt();
+        for (auto [id, address] : {std::pair {kConsumer, fAddress}, {kBare, 0}})
+            ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO scheme_rows (Id, IdObject, Tip, IdNetwork, IdKontur, "
+                                                   "IdAddress, VvodNumber, Cod) VALUES (%1, 1, 1, %2, %3, %4, "
+                                                   "'В-1', 'П')")
+                                        .arg(id)
+                                        .arg(passport_test::kNetwork)
+                                        .arg(kRowKontur)
+                                        .arg(address)));
+        OnForm = [this](TPassportForm& f) {
+            auto it = On.find(f.objectName());
+            ASSERT_NE(it, On.end()) << S(f.objectName());
+            it->second(f);
+        };
+    }
+    void TearDown() override
+    {
+        ParamSet.Tables.EdIzm = 0;
+        IsBaseObject = fWasBase;
+        CanEditBase = fCouldEditBase;
+        fConsumers.clear();
+        TPassportServerTest::TearDown();
+    }
+
+    TPotreb* Consumer(int id)
+    {
+        auto* p = new TPotreb;
+        p->SetId(id);
+        p->AddPenPoint(0, 0);
+        p->AddPenPoint(40, 0);
+        p->AddPenPoint(40, 40);
+        fConsumers.emplace_back(p);
+        return p;
+    }
+
+    // The passport opened from the consumer as an information click opens it.
+    void OpenPassport(int id = kConsumer) { Open(Consumer(id)); }
+
+    QString Row(const QString& sql) const
+    {
+        const QStringList rows = fServer.SqlRows(sql);
+        return rows.isEmpty() ? QString() : rows.first();
+    }
+
+    // A check box clicked on its box, as the user does.
+    static void ClickBox(TPassportForm& f, const char* name)
+    {
+        QCheckBox* box = f.CheckBox(QString::fromLatin1(name));
+        ASSERT_TRUE(box && box->isEnabled() && box->isVisible());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    }
+    static void Ok(TPassportForm& f) { QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier); }
+    static QWidget* W(TPassportForm& f, const char* name) { return ui_test::FindWidget(&f, QString::fromLatin1(name)); }
+    static void Page(TPassportForm& f, const QString& page)
+    {
+        auto* tabs = f.findChild<QTabWidget*>();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == page)
+                tabs->setCurrentIndex(i);
+    }
+
+    std::map<QString, std::function<void(TPassportForm&)>> On;
+    int fAddress = 0;
+    int fOther = 0;
+
+private:
+    std::vector<TObjPtr<TPotreb>> fConsumers;
+    bool fWasBase = false;
+    bool fCouldEditBase = false;
+};
+
+// The main path: the passport opens on the consumer's rows with its address and building,
+// takes what the user types on the input and building pages, writes it on Ctrl+Enter and shows
+// it again when reopened.
+TEST_F(PotrPassportTest, TypedValuesAreWrittenAndShownAgain)
+{
+    int result = -1;
+    On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+        EXPECT_EQ(f.Edit(QStringLiteral("AddressEdit"))->text(),
+            MakeAddressCaption(QStringLiteral("Садовая"), QStringLiteral("12"), QStringLiteral("2"), {}, {}));
+        EXPECT_TRUE(f.PageShown(kBuildingPage));
+        EXPECT_TRUE(f.PageShown(kTenantsPage));
+        EXPECT_FALSE(f.PageShown(kReadingsPage));
+        EXPECT_TRUE(ui_test::TypeInto(W(f, "VvodEdit"), QStringLiteral("В-17")));
+        EXPECT_TRUE(ui_test::TypeInto(W(f, "EtagiDBEdit"), QStringLiteral("9")));
+        Page(f, kBuildingPage);
+        EXPECT_TRUE(ui_test::TypeInto(W(f, "YearEdit"), QStringLiteral("1974")));
+        Choose(f, QStringLiteral("NaznCBox"), f.Combo(QStringLiteral("NaznCBox"))->findText(QStringLiteral("Школа")));
+        auto* kadastr = f.Combo(QStringLiteral("KadastrCBox"));
+        EXPECT_EQ(kadastr->itemText(0), QStringLiteral("Нет"));
+        EXPECT_EQ(kadastr->currentIndex(), 0);
+        ui_test::SaveArtefact(ui_test::Picture(&f), QStringLiteral("potr-building.png"));
+        Ok(f);
+        result = f.result();
+    };
+    OpenPassport();
+    EXPECT_EQ(result, mrOk);
+    EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
+    EXPECT_EQ(Row(QStringLiteral("SELECT VvodNumber, Etazh, IdAddress FROM scheme_rows WHERE Id = %1").arg(kConsumer)),
+        QStringLiteral("В-17|9|%1").arg(fAddress));
+    EXPECT_EQ(
+        Row(QStringLiteral("SELECT b.God, d.Cap FROM buildings b JOIN directories d ON d.Kind = 'Nazn' AND d.Id = "
+                           "b.Nazn WHERE b.IdAddr = %1")
+                .arg(fAddress)),
+        QStringLiteral("1974|Школа"));
+
+    On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+        EXPECT_EQ(f.Edit(QStringLiteral("VvodEdit"))->text(), QStringLiteral("В-17"));
+        EXPECT_EQ(f.Edit(QStringLiteral("YearEdit"))->text(), QStringLiteral("1974"));
+        EXPECT_EQ(f.Combo(QStringLiteral("NaznCBox"))->currentText(), QStringLiteral("Школа"));
+        QTest::keyClick(&f, Qt::Key_Escape);
+        result = f.result();
+    };
+    OpenPassport();
+    EXPECT_EQ(result, mrCancel);
+}
+
+// Each refused write shows its own message; the next write is still made and the form closes
+// with mrOk all the same.
+TEST_F(PotrPassportTest, EachRefusedWriteIsReportedAndTheFormClosesWithOk)
+{
+    const struct
+    {
+        const char* Provider;
+        QString Message;
+    } cases[] = {{"dspPotrInfo", kInputRefused}, {"dspSchema", kSchemaRefused}, {"dspBuilding", kBuildingRefused}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Provider);
+        Boxes.clear();
+        int result = -1;
+        On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+            fServer.Hook(QStringLiteral("Test_RefuseApply"), {QString::fromLatin1(c.Provider), 1});
+            EXPECT_TRUE(ui_test::TypeInto(W(f, "VvodEdit"), QStringLiteral("В-2")));
+            EXPECT_TRUE(ui_test::TypeInto(W(f, "GeoDBEdit"), QStringLiteral("12")));
+            Page(f, kBuildingPage);
+            EXPECT_TRUE(ui_test::TypeInto(W(f, "DogNumberEdit"), QStringLiteral("Д-5")));
+            Ok(f);
+            result = f.result();
+        };
+        OpenPassport();
+        EXPECT_EQ(result, mrOk);
+        EXPECT_EQ(Boxes, QStringList({c.Message}));
+        const bool input = QLatin1String(c.Provider) != QLatin1String("dspPotrInfo");
+        const bool scheme = QLatin1String(c.Provider) != QLatin1String("dspSchema");
+        const bool building = QLatin1String(c.Provider) != QLatin1String("dspBuilding");
+        EXPECT_EQ(Row(QStringLiteral("SELECT VvodNumber FROM scheme_rows WHERE Id = %1").arg(kConsumer)),
+            input ? QStringLiteral("В-2") : QStringLiteral("В-1"));
+        EXPECT_EQ(Row(QStringLiteral("SELECT Geo FROM scheme_rows WHERE Id = %1").arg(kConsumer)).toDouble(),
+            scheme ? 12.0 : 0.0);
+        EXPECT_EQ(Row(QStringLiteral("SELECT Dogovor FROM buildings WHERE IdAddr = %1").arg(fAddress)),
+            building ? QStringLiteral("Д-5") : QString());
+        // The next round starts from the stored state.
+        fServer.Sql(QStringLiteral("UPDATE scheme_rows SET VvodNumber = 'В-1', Geo = 0 WHERE Id = %1; "
+                                   "UPDATE buildings SET Dogovor = ''")
+                        .arg(kConsumer));
+    }
+}
+
+// At level 1 of the building rule its pages are shown but disabled; a building write that the
+// server refuses (the rule taken away while the passport is open) is reported by the passport.
+TEST_F(PotrPassportTest, TheServerRefusesTheBuildingWithoutLevelTwoAndThePassportSaysSo)
+{
+    SetRule(QStringLiteral("Dat_Potr_DopInfo"), 1);
+    On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+        EXPECT_TRUE(f.PageShown(kBuildingPage));
+        EXPECT_FALSE(f.PageEnabled(kBuildingPage));
+        EXPECT_FALSE(f.PageEnabled(kTenantsPage));
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    OpenPassport();
+    EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
+
+    SetRule(QStringLiteral("Dat_Potr_DopInfo"), 2);
+    On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+        Page(f, kBuildingPage);
+        EXPECT_TRUE(ui_test::TypeInto(W(f, "ObemEdit"), QStringLiteral("5400")));
+        fServer.SetAccess(passport_test::kRole, QStringLiteral("Dat_Potr_DopInfo"), 1);
+        Ok(f);
+    };
+    OpenPassport();
+    EXPECT_EQ(Boxes, QStringList({kBuildingRefused}));
+    EXPECT_EQ(Row(QStringLiteral("SELECT Obem FROM buildings WHERE IdAddr = %1").arg(fAddress)), QString());
+}
+
+// The address: cleared, OK writes -1 and no building row; picked (the picker is another
+// window), its button says that the window is not there yet and the passport goes on.
+TEST_F(PotrPassportTest, AClearedAddressWritesMinusOneAndNoBuilding)
+{
+    On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+        Page(f, kBuildingPage);
+        EXPECT_TRUE(ui_test::TypeInto(W(f, "YearEdit"), QStringLiteral("1999")));
+        EXPECT_TRUE(ui_test::Click(W(f, "AddressBtn")));
+        EXPECT_EQ(Boxes, QStringList({QStringLiteral("Это окно пока недоступно.")}));
+        Boxes.clear();
+        EXPECT_TRUE(ui_test::Click(W(f, "DelAddressSB")));
+        EXPECT_EQ(f.Edit(QStringLiteral("AddressEdit"))->text(), QStringLiteral("Не указан"));
+        EXPECT_FALSE(f.PageShown(kBuildingPage));
+        EXPECT_FALSE(f.PageShown(kTenantsPage));
+        Ok(f);
+    };
+    OpenPassport();
+    EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
+    EXPECT_EQ(
+        Row(QStringLiteral("SELECT IdAddress FROM scheme_rows WHERE Id = %1").arg(kConsumer)), QStringLiteral("-1"));
+    EXPECT_EQ(Row(QStringLiteral("SELECT COUNT(*) FROM buildings WHERE God <> ''")), QStringLiteral("0"));
+}
+
+// A consumer without an address shows "Не указан" and no building pages.
+TEST_F(PotrPassportTest, WithoutAnAddressTheBuildingPagesAreHidden)
+{
+    On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+        EXPECT_EQ(f.Edit(QStringLiteral("AddressEdit"))->text(), QStringLiteral("Не указан"));
+        EXPECT_FALSE(f.PageShown(kBuildingPage));
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    OpenPassport(kBare);
+    EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
+}
+
+// The levels of the address line and of the systems group.
+TEST_F(PotrPassportTest, TheAddressAndSystemsFollowTheirLevels)
+{
+    const struct
+    {
+        int Level;
+        bool ButtonsOn, VvodReadOnly, SystemsOn;
+    } cases[] = {{0, false, false, false}, {1, false, true, false}, {2, true, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Level);
+        SetRule(QStringLiteral("Dat_Potr_Caption"), c.Level);
+        SetRule(QStringLiteral("Dat_Potr_Systems"), c.Level);
+        On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+            EXPECT_EQ(W(f, "AddressBtn")->isEnabled(), c.ButtonsOn);
+            EXPECT_EQ(W(f, "DelAddressSB")->isEnabled(), c.ButtonsOn);
+            EXPECT_EQ(TPassportForm::IsGrey(W(f, "AddressEdit")), c.Level < 2);
+            EXPECT_EQ(W(f, "VvodEdit")->isEnabled(), c.Level > 0);
+            EXPECT_EQ(f.Edit(QStringLiteral("VvodEdit"))->isReadOnly(), c.VvodReadOnly);
+            EXPECT_EQ(W(f, "OtopCBox")->isEnabled(), c.SystemsOn);
+            EXPECT_EQ(W(f, "GVSCBox")->isEnabled(), c.SystemsOn);
+            EXPECT_EQ(W(f, "Label26")->isEnabled(), c.SystemsOn);
+            QTest::keyClick(&f, Qt::Key_Escape);
+        };
+        OpenPassport();
+    }
+}
+
+// Tenants: added through the record dialog with the load in the user's unit, edited, deleted;
+// a cancelled or refused new tenant leaves no row on the server.
+TEST_F(PotrPassportTest, TenantsAreAddedInTheUsersUnitEditedAndDeleted)
+{
+    ParamSet.Tables.EdIzm = 1; // GCal/h
+    auto grid = [](TPassportForm& f) { return f.findChild<QTableWidget*>(QStringLiteral("ArendGrid")); };
+    On[QStringLiteral("TArendEditForm")] = [&](TPassportForm& d) {
+        EXPECT_EQ(
+            d.findChild<QGroupBox*>(QStringLiteral("NagrGB"))->title(), QStringLiteral("Тепловая нагрузка, ГКал/ч"));
+        EXPECT_EQ(
+            d.Edit(QStringLiteral("DBEdit5"))->text(), QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+        // Ctrl+Enter without a name keeps the dialog open.
+        QTest::keyClick(&d, Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(d.result(), 0);
+        EXPECT_TRUE(ui_test::TypeInto(W(d, "DBEdit1"), QStringLiteral("Аптека")));
+        auto* load = d.Edit(QStringLiteral("NagrDBEdit"));
+        load->clear();
+        load->setFocus();
+        // A letter is dropped, '.' types the system's separator.
+        QTest::keyClicks(load, QStringLiteral("1x.5"));
+        EXPECT_EQ(load->text(), Dec(QStringLiteral("1.5")));
+        ui_test::SaveArtefact(ui_test::Picture(&d), QStringLiteral("potr-tenant.png"));
+        QTest::keyClick(&d, Qt::Key_Return, Qt::ControlModifier);
+    };
+    On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+        Page(f, kTenantsPage);
+        EXPECT_EQ(grid(f)->horizontalHeaderItem(2)->text(), QStringLiteral("Тепловая нагрузка, ГКал/ч (Отоп.)"));
+        EXPECT_TRUE(ui_test::Click(ui_test::FindButton(&f, QStringLiteral("Добавить"))));
+        ASSERT_EQ(grid(f)->rowCount(), 1);
+        EXPECT_EQ(grid(f)->item(0, 1)->text(), QStringLiteral("Аптека"));
+        EXPECT_EQ(grid(f)->item(0, 2)->text(), Dec(QStringLiteral("1.5")));
+        ui_test::SaveArtefact(ui_test::Picture(&f), QStringLiteral("potr-tenants.png"));
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    OpenPassport();
+    EXPECT_EQ(Row(QStringLiteral("SELECT Cap, Nagr_Otop FROM arendators WHERE IdAddr = %1").arg(fAddress)),
+        QStringLiteral("Аптека|1500.0"));
+    EXPECT_EQ(Boxes, QStringList({QStringLiteral("Не указано наименование!")}));
+    Boxes.clear();
+
+    // A cancelled new tenant and one the server refuses leave no row.
+    for (bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "refused" : "cancelled");
+        On[QStringLiteral("TArendEditForm")] = [&](TPassportForm& d) {
+            if (!refuse) {
+                QTest::keyClick(&d, Qt::Key_Escape);
+                return;
+            }
+            fServer.Hook(QStringLiteral("Test_RefuseApply"), {QStringLiteral("dspDop"), 1});
+            ui_test::TypeInto(W(d, "DBEdit1"), QStringLiteral("Лишний"));
+            QTest::keyClick(&d, Qt::Key_Return, Qt::ControlModifier);
+        };
+        On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+            Page(f, kTenantsPage);
+            EXPECT_TRUE(ui_test::Click(ui_test::FindButton(&f, QStringLiteral("Добавить"))));
+            EXPECT_EQ(grid(f)->rowCount(), 1);
+            QTest::keyClick(&f, Qt::Key_Escape);
+        };
+        OpenPassport();
+        EXPECT_EQ(Row(QStringLiteral("SELECT COUNT(*) FROM arendators")), QStringLiteral("1"));
+    }
+    EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
+
+    // Edited: the dialog shows the stored load in the user's unit; deleted after the question.
+    On[QStringLiteral("TArendEditForm")] = [&](TPassportForm& d) {
+        EXPECT_EQ(d.Edit(QStringLiteral("NagrDBEdit"))->text(), Dec(QStringLiteral("1.5")));
+        ui_test::TypeInto(W(d, "DBEdit7"), QStringLiteral("+7 900 123-45-67"));
+        QTest::keyClick(&d, Qt::Key_Return, Qt::ControlModifier);
+    };
+    On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+        Page(f, kTenantsPage);
+        grid(f)->setCurrentCell(0, 1);
+        EXPECT_TRUE(ui_test::Click(ui_test::FindButton(&f, QStringLiteral("Редактировать"))));
+        EXPECT_EQ(grid(f)->item(0, 7)->text(), QStringLiteral("+7 900 123-45-67"));
+        Answers = {TDialogAnswer::Yes()};
+        EXPECT_TRUE(ui_test::Click(ui_test::FindButton(&f, QStringLiteral("Удалить"))));
+        EXPECT_EQ(grid(f)->rowCount(), 1);
+        EXPECT_EQ(grid(f)->item(0, 1), nullptr);
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    OpenPassport();
+    EXPECT_EQ(Boxes, QStringList({QStringLiteral("Продолжить удаление арендатора?")}));
+    EXPECT_EQ(Row(QStringLiteral("SELECT COUNT(*) FROM arendators")), QStringLiteral("0"));
+}
+
+// The systems panel: the first showing only opens what is installed; the user's choices
+// create and delete at once, with the questions of the exclusions.
+TEST_F(PotrPassportTest, SystemsPanelOpensWithoutWritingAndInstallsAtOnce)
+{
+    auto types = [&] {
+        return fServer.SqlRows(
+            QStringLiteral("SELECT SysType FROM potr_systems WHERE IdPotr = %1 ORDER BY SysType").arg(kConsumer));
+    };
+    // Dependent heating and parallel hot water; an independent heating row too, which the list
+    // holds against the exclusions: the dependent one wins and nothing is deleted.
+    for (int sysType : {1, 2, 9})
+        fServer.Hook(QStringLiteral("Test_AddPotrSystem"), {kConsumer, sysType, QStringLiteral("")});
+    fServer.Sql(QStringLiteral("UPDATE potr_systems SET UDiamP = 80, DlinaP = 12.5, StepP = 1"));
+    SetRule(QStringLiteral("Dat_Potr_ZSO"), 1);
+    const QStringList before = types();
+    On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+        EXPECT_EQ(f.Combo(QStringLiteral("OtopCBox"))->currentIndex(), 1);
+        EXPECT_EQ(f.Combo(QStringLiteral("GVSCBox"))->currentIndex(), 1);
+        EXPECT_TRUE(W(f, "PanelZavisim")->isVisibleTo(&f));
+        EXPECT_FALSE(W(f, "NezavisimPanel")->isVisibleTo(&f));
+        EXPECT_EQ(ui_test::Find<QLineEdit>(&f, QStringLiteral("DiamP_Otop"))->text(), QStringLiteral("80"));
+        EXPECT_EQ(ui_test::Find<QLineEdit>(&f, QStringLiteral("DlinP_Otop"))->text(), Dec(QStringLiteral("12.5")));
+        // The heating picture's rule at 1 leaves it enabled; the parallel hot water's, missing, disables it.
+        EXPECT_TRUE(f.findChild<QToolButton*>(QStringLiteral("Podogr_Otop"))->isEnabled());
+        EXPECT_FALSE(f.findChild<QToolButton*>(QStringLiteral("Image10"))->isEnabled());
+        ui_test::SaveArtefact(ui_test::Picture(&f), QStringLiteral("potr-input.png"));
+        // The keyboard does not change a kind.
+        f.Combo(QStringLiteral("GVSCBox"))->setFocus();
+        QTest::keyClick(f.Combo(QStringLiteral("GVSCBox")), Qt::Key_Down);
+        EXPECT_EQ(f.Combo(QStringLiteral("GVSCBox"))->currentIndex(), 1);
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    OpenPassport();
+    EXPECT_EQ(types(), before);
+
+    // Two-stage sequential hot water over dependent heating: both questions, Yes; the heating
+    // and the parallel system go, the new one comes, the heating combo shows none.
+    On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+        Answers = {TDialogAnswer::Yes(), TDialogAnswer::Yes()};
+        Choose(f, QStringLiteral("GVSCBox"), 3);
+        EXPECT_EQ(f.Combo(QStringLiteral("OtopCBox"))->currentIndex(), 0);
+        EXPECT_TRUE(W(f, "PanelGVSsp")->isVisibleTo(&f));
+        EXPECT_FALSE(W(f, "PanelZavisim")->isVisibleTo(&f));
+        // Outdoor-air ventilation ticked, then cleared with No: nothing goes.
+        ClickBox(f, "CheckBox6");
+        Answers = {TDialogAnswer::No()};
+        ClickBox(f, "CheckBox6");
+        EXPECT_TRUE(f.CheckBox(QStringLiteral("CheckBox6"))->isChecked());
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    OpenPassport();
+    EXPECT_EQ(Boxes,
+        QStringList({QStringLiteral("Данные по системе ГВС будут утеряны. Продолжить?"),
+            QStringLiteral("Данные по системе ЗСО будут утеряны! Продолжить?"),
+            QStringLiteral("Данные по системе вент. НВ будут утеряны! Продолжить?")}));
+    EXPECT_EQ(types(), QStringList({QStringLiteral("4"), QStringLiteral("6"), QStringLiteral("9")}));
+}
+
+// A deletion the server refuses is told, and the panel shows again what the server holds.
+TEST_F(PotrPassportTest, ARefusedSystemDeletionIsToldAndThePanelReloads)
+{
+    fServer.Hook(QStringLiteral("Test_AddPotrSystem"), {kConsumer, 1, QStringLiteral("")});
+    On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+        // The rights change under the open passport: nothing at full access any more.
+        ASSERT_TRUE(fServer.Sql(
+            QStringLiteral("UPDATE access_rules SET AccessType = 1 WHERE RoleId = %1").arg(passport_test::kRole)));
+        Answers = {TDialogAnswer::Yes()};
+        Choose(f, QStringLiteral("OtopCBox"), 0);
+        EXPECT_EQ(f.Combo(QStringLiteral("OtopCBox"))->currentIndex(), 1);
+        EXPECT_TRUE(W(f, "PanelZavisim")->isVisibleTo(&f));
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    OpenPassport();
+    EXPECT_EQ(Boxes,
+        QStringList({QStringLiteral("Данные по системе ЗСО будут утеряны"),
+            QStringLiteral("Ошибка удаления потребителя ЗСО")}));
+    EXPECT_EQ(
+        Row(QStringLiteral("SELECT COUNT(*) FROM potr_systems WHERE IdPotr = %1").arg(kConsumer)), QStringLiteral("1"));
+}
+
+// The open hot-water picture's codes as the table gives them, and their move with heating.
+TEST(PotrSystemsPictureTest, CodesFollowMixingCirculationAndHeating)
+{
+    const struct
+    {
+        int Mixing;
+        bool Circulation, Heating;
+        int Code, Image;
+    } cases[] = {{0, false, false, 1, 1}, {0, false, true, 0, 0}, {0, true, false, 41, 4}, {0, true, true, 2, 2},
+        {1, false, false, 7, 7}, {1, true, false, 42, 4}, {2, true, false, 43, 4}, {2, true, true, 5, 5},
+        {3, true, true, 12, 12}, {4, false, false, -1, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Mixing);
+        EXPECT_EQ(GVSPictureCode(c.Mixing, c.Circulation, c.Heating), c.Code);
+        if (c.Code >= 0) {
+            EXPECT_EQ(GVSPictureImage(c.Code), c.Image);
+            // Moved to the other heating state and back.
+            EXPECT_EQ(GVSPictureCodeFor(GVSPictureCodeFor(c.Code, !c.Heating), c.Heating), c.Code);
+            EXPECT_EQ(GVSPictureCodeFor(c.Code, !c.Heating), GVSPictureCode(c.Mixing, c.Circulation, !c.Heating));
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #include "app/wiring/Wiring.h"
 
+#include "calc/launch/CalcRegistration.h"
 #include "losses/LossesRegistration.h"
 #include "passports/elements/PassportsRegistration.h"
 #include "platform/ui/Dialogs.h"
@@ -260,6 +261,7 @@ TAppWiring::TAppWiring()
     RegisterSchemArrays(r);
     RegisterSchemView(r);
     RegisterLosses(r);
+    RegisterCalcLaunch(r);
     RegisterElementPassports(r);
     r.Service<IMainWindowFactory>(fWindows.get());
 }

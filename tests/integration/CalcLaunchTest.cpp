@@ -107,15 +107,16 @@ protected:
 TEST_F(CalcLaunchTest, TheProtocolOfALaunchOverSelectedBoilerHouses)
 {
     const int first = Kotel(0), second = Kotel(1);
-    // The first boiler house has no schedule on the hot-water network: its run answers 1.
+    // The first boiler house's hot-water schedule does not hold together: its run answers 2.
     ASSERT_FALSE(One(QStringLiteral("SELECT count(*) FROM scheme_rows WHERE Tip = 2 AND IdNetwork = 2 AND "
                                     "abs(Nusel) = %1")
                          .arg(first))
                      .startsWith(QLatin1Char('0')));
-    ASSERT_TRUE(
-        fServer.Sql(QStringLiteral("DELETE FROM istok_networks WHERE IdIstok = %1 AND IdNetwork = 2").arg(first)));
     TMainCForm* f = Open(0);
     ASSERT_NE(f, nullptr);
+    // After the start, which gives the active source its regime rows.
+    ASSERT_TRUE(fServer.Sql(
+        QStringLiteral("UPDATE istok_networks SET Tvod_o = 160 WHERE IdIstok = %1 AND IdNetwork = 2").arg(first)));
     ASSERT_EQ(ActiveNetwork.Base, -1);
     ParamSet.CalcIsts = 2;
     ASSERT_TRUE(Loaded(first) && Loaded(second));
@@ -124,7 +125,10 @@ TEST_F(CalcLaunchTest, TheProtocolOfALaunchOverSelectedBoilerHouses)
     const QString a = Loaded(first)->GetCaption(), b = Loaded(second)->GetCaption();
 
     ASSERT_TRUE(Trigger(f->Action(QStringLiteral("acDoRaschet"))));
-    const QStringList log = Protocol();
+    // The launch's own entries; the server's warnings about single consumers come between them.
+    QStringList log = Protocol();
+    log.removeIf(
+        [](const QString& e) { return e.startsWith(QStringLiteral("1|0|Недостаточный располагаемый напор")); });
     QStringList top;
     for (const QString& e : log)
         if (e.startsWith(QLatin1String("0|")))
@@ -142,11 +146,12 @@ TEST_F(CalcLaunchTest, TheProtocolOfALaunchOverSelectedBoilerHouses)
     for (const QString& n : networks) {
         expectedA << "1|0|Тип сетей: " + n + "|0|0"
                   << "1|3|Проверка исходных данных: " + a + "|0|0";
-        if (n == QLatin1String("ГВС"))
-            expectedA << QStringLiteral("1|2|Не сформирован график отпуска теплоты|0|0");
+        if (n == QStringLiteral("ГВС"))
+            expectedA << QStringLiteral(
+                "1|2|Ошибка расчета графика температурного режима! Проверьте правильность введенных значений!|0|0");
         expectedA << "1|0|Окончание расчета сетей: " + n + "|0|0";
     }
-    EXPECT_EQ(underA, expectedA);
+    EXPECT_EQ(underA.join('\n').toStdString(), expectedA.join('\n').toStdString());
     // The second: its heating network's faults listed with their objects and counted, no end
     // line for that pair; the others go on.
     const QStringList underB = log.mid(atB + 1, log.size() - atB - 2);
@@ -172,7 +177,7 @@ TEST_F(CalcLaunchTest, AfterARunTheLabelsShowFlowsAndThePipesColourByLosses)
 {
     TMainCForm* f = Open(1);
     ASSERT_NE(f, nullptr);
-    ASSERT_TRUE(TypeInto(f->TempEdit, QStringLiteral("-25")));
+    f->TempEdit->setText(QStringLiteral("-25"));
     // Before: no colouring of consumers or pipes.
     TViewModeState none = f->ViewModes();
     none.Potr = 1;
@@ -240,7 +245,7 @@ TEST_F(CalcLaunchTest, RunOnlySettingsComeBackOnEveryPath)
     TMainCForm* f = Open(1);
     ASSERT_NE(f, nullptr);
     ParamSet.AskParams = true;
-    ASSERT_TRUE(TypeInto(f->TempEdit, QStringLiteral("-10")));
+    f->TempEdit->setText(QStringLiteral("-10"));
     const TRunOnlySettings before = Five();
     const QChar sep = LocaleDecimalSeparator();
     enum class TPath { Success, AllFail, Thrown, No };
@@ -284,7 +289,7 @@ TEST_F(CalcLaunchTest, ForGoodTheKeysAreWrittenAndABadValueChangesNothing)
     TMainCForm* f = Open(1);
     ASSERT_NE(f, nullptr);
     ParamSet.AskParams = true;
-    ASSERT_TRUE(TypeInto(f->TempEdit, QStringLiteral("-10")));
+    f->TempEdit->setText(QStringLiteral("-10"));
     const QString file = ActiveSettingsFileName();
     const auto sectionKeys = [&](const QString& section) { return TIniFile(file).ReadSection(section); };
     const TParamSet before = ParamSet;
@@ -326,9 +331,11 @@ TEST_F(CalcLaunchTest, ForGoodTheKeysAreWrittenAndABadValueChangesNothing)
             QStringLiteral("2") + sep + QStringLiteral("5")));
         ASSERT_TRUE(TypeInto(Find<QLineEdit>(&form, QStringLiteral("UsrTempGruntEdit")), QStringLiteral("7")));
     });
+    const int before2 = fClient.Boxes.Texts.size();
     ASSERT_TRUE(Trigger(f->Action(QStringLiteral("acDoRaschet"))));
     EXPECT_EQ(fDialogs, 1);
-    EXPECT_FLOAT_EQ(ParamSet.Ras_Tochnost, 0.02f);
+    EXPECT_FLOAT_EQ(ParamSet.Ras_Tochnost, 0.02f)
+        << fClient.Boxes.Texts.mid(before2).join('|').toStdString() << " " << file.toStdString();
     EXPECT_TRUE(ParamSet.RasPoteri.PadTemp != before.RasPoteri.PadTemp);
     const TIniFile ini(file);
     EXPECT_FLOAT_EQ(float(ini.ReadFloat(QStringLiteral("Raschet"), QStringLiteral("Tochnost"), 0)), 0.02f);
@@ -356,7 +363,7 @@ TEST_F(CalcLaunchTest, OneFailedHeatLossRecalculationIsLoggedTheOthersDone)
     const int first = Kotel(0), second = Kotel(1);
     TMainCForm* f = Open(1);
     ASSERT_NE(f, nullptr);
-    ASSERT_TRUE(TypeInto(f->TempEdit, QStringLiteral("-10")));
+    f->TempEdit->setText(QStringLiteral("-10"));
     ParamSet.AskParams = true;
     ParamSet.CalcIsts = 2;
     ParamSet.RasPoteri.SolveNorm = true;

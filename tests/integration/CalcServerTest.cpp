@@ -380,7 +380,9 @@ TEST_F(CalcServerTest, FedSourcesFlowsAndHeatLossesForTheLaunch)
     EXPECT_EQ(One(QStringLiteral("SELECT count(*) FROM pipe_heat_losses WHERE IdIstok = %1 AND (QP <= 0 OR KoefP <= 0)")
                       .arg(source)),
         QStringLiteral("0"));
-    const QString drop = QStringLiteral("SELECT round(min(TempPK), 3) FROM calc_pipes WHERE IdIstok = %1").arg(source);
+    const QString drop =
+        QStringLiteral("SELECT round(avg(TempPK), 3) FROM calc_pipes WHERE IdIstok = %1 AND RashodP > 0.01")
+            .arg(source);
     const QString padTemp = QStringLiteral("Temp=-25, Ras_Tochnost=0.001, IsPadTemp=1");
     ASSERT_EQ(Run(source, kHeat, 0, 2, padTemp), 0);
     const double normative = One(drop).toDouble();

@@ -398,8 +398,9 @@ TEST_F(MainCommandsTest, AdjustmentNeedsANumberAndTheAboutBoxShows)
     EXPECT_EQ(fClient->Boxes.Texts[0], QStringLiteral("Некорректное значение текущей температуры окружающего воздуха"));
     f->TempEdit->setText(QStringLiteral("-5,5"));
     f->RunCommand(QStringLiteral("acDoNaladka"));
-    EXPECT_EQ(fClient->Boxes.Texts.last(), QStringLiteral("Это окно пока недоступно."))
-        << "the launch is the next window";
+    // The launch runs: its protocol begins with the source.
+    ASSERT_TRUE(MsgForm && MsgForm->Model()->rowCount() > 0);
+    EXPECT_TRUE(MsgForm->Model()->Node(MsgForm->Model()->index(0, 0))->Msg.startsWith(QStringLiteral("Расчет: ")));
 
     // The about box is a modal form of its own.
     bool about = false;

@@ -60,7 +60,7 @@ TRasParamsForm::TRasParamsForm(QWidget* parent) : QDialog(parent)
 
     auto* padTemp = new QCheckBox(QStringLiteral("Расчеты с учетом падения температуры"), this);
     named(padTemp, C::PadTempCBox, "PadTempCBox");
-    layout->addWidget(padTemp);
+    layout->addWidget(padTemp, 0, Qt::AlignLeft);
     auto* typeLab = new QLabel(QStringLiteral("С учетом падения температуры теплоносителя при теплопотерях:"), this);
     typeLab->setWordWrap(true);
     layout->addWidget(typeLab);
@@ -101,7 +101,7 @@ TRasParamsForm::TRasParamsForm(QWidget* parent) : QDialog(parent)
 
     auto* edit = new QCheckBox(QStringLiteral("Изменить в настройках"), this);
     named(edit, C::EditParamsCB, "EditParamsCB");
-    layout->addWidget(edit);
+    layout->addWidget(edit, 0, Qt::AlignLeft);
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton(QStringLiteral("Ok"), this);
     named(ok, C::OkBtn, "OkBtn");

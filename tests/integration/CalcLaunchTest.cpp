@@ -216,7 +216,7 @@ TEST_F(CalcLaunchTest, AfterARunTheLabelsShowFlowsAndThePipesColourByLosses)
     EXPECT_TRUE(f->Action(QStringLiteral("acUchHydroPoteri"))->isChecked());
     EXPECT_EQ(f->ViewModes().Uch, 1u << 1);
     f->acMsgForm->setChecked(true);
-    SaveArtefact(Picture(f), QStringLiteral("calc-launch-log"));
+    SaveArtefact(Picture(f), QStringLiteral("calc-launch-log.png"));
 
     // "Наладка" runs the adjustment over the same pair.
     fServer.Sql(QStringLiteral("DELETE FROM calc_pipes WHERE IdIstok = %1").arg(ActiveIstok.Id));
@@ -304,7 +304,7 @@ TEST_F(CalcLaunchTest, ForGoodTheKeysAreWrittenAndABadValueChangesNothing)
         if (!form)
             return;
         ++shown;
-        SaveArtefact(Picture(form), QStringLiteral("calc-params-dialog"));
+        SaveArtefact(Picture(form), QStringLiteral("calc-params-dialog.png"));
         ASSERT_TRUE(Click(Find<QCheckBox>(form, QStringLiteral("EditParamsCB"))));
         ASSERT_TRUE(TypeInto(Find<QLineEdit>(form, QStringLiteral("TochnostRaschetEdit")),
             QStringLiteral("0") + other + QStringLiteral("5")));

@@ -17,6 +17,15 @@ struct TCalcMessage
     int ObjType = 0;
 };
 
+// What every run reports besides its numbers: whether it settled, in how many steps, and its
+// warnings.
+struct TRunResult
+{
+    bool Converged = false;
+    int Iterations = 0;
+    QList<TCalcMessage> Messages;
+};
+
 // Progress of a run: the phase and a detail ("Итерация 3").
 using TProgressFn = std::function<void(const QString& phase, const QString& detail)>;
 

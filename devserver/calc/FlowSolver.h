@@ -5,9 +5,11 @@
 
 #include "CalcTypes.h"
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
+
 #include <vector>
 
 namespace calc {
@@ -51,6 +53,42 @@ struct TFlowProblem
     TWater Water = kHotWater;
     double Tolerance = 0.001; // t/h: the largest change of a flow that counts as still
     int MaxIterations = 100;
+};
+
+// A pipe from one node to another: length in m, inner diameter and roughness in mm.
+inline TFlowLink PipeLink(int from, int to, double length, double diameterMm, double roughnessMm)
+{
+    TFlowLink l;
+    l.From = from;
+    l.To = to;
+    l.Length = length;
+    l.Diameter = diameterMm / 1000;
+    l.Roughness = roughnessMm / 1000;
+    return l;
+}
+
+// The nodes of a problem by a key of the caller's: a key seen for the first time gets a new
+// free node.
+template <class TKey> class TNodeIndex
+{
+public:
+    explicit TNodeIndex(TFlowProblem& p) : fProblem(p) {}
+    int operator()(const TKey& key)
+    {
+        const auto it = fIndex.constFind(key);
+        if (it != fIndex.cend())
+            return *it;
+        const int n = static_cast<int>(fProblem.Nodes.size());
+        fIndex.insert(key, n);
+        fProblem.Nodes.push_back({});
+        return n;
+    }
+    // Every key with its node.
+    const QHash<TKey, int>& Nodes() const { return fIndex; }
+
+private:
+    TFlowProblem& fProblem;
+    QHash<TKey, int> fIndex;
 };
 
 struct TFlowSolution

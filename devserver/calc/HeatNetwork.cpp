@@ -37,12 +37,6 @@ namespace {
 
 constexpr double kDry = 1e-9; // t/h: a flow below carries no heat
 
-// Heat lost by a metre of insulated pipe per kelvin above the soil, W/(m·K).
-double LossPerMetre(double diameterM)
-{
-    return 0.2 + 1.5 * diameterM;
-}
-
 // A node: an object on one line (0 supply, 1 return); a pipe end at a shut line has its own.
 struct TNodeKey
 {
@@ -62,6 +56,7 @@ struct TDirected
     double Flow = 0; // t/h, positive
     double Length = 0, Diameter = 0; // m
     int Index = 0; // the caller's link
+    double LossKoef = 0; // W/(m·K); 0: the normative figure of the diameter
 };
 
 // Temperatures along the flow: water entering at nodes (flow, temperature) and mixing where
@@ -94,7 +89,8 @@ std::vector<double> Propagate(int nodes, const std::vector<TDirected>& links, co
             double t = temp[n];
             if (cool) {
                 const double kgPerS = l.Flow / 3.6;
-                t = soil + (t - soil) * std::exp(-LossPerMetre(l.Diameter) * l.Length / (kgPerS * 4186.8));
+                const double koef = l.LossKoef > 0 ? l.LossKoef : NormativeLossKoef(l.Diameter);
+                t = soil + (t - soil) * std::exp(-koef * l.Length / (kgPerS * 4186.8));
             }
             ends[l.Index] = t;
             heat[l.To] += l.Flow * t;
@@ -108,6 +104,11 @@ std::vector<double> Propagate(int nodes, const std::vector<TDirected>& links, co
 
 } // namespace
 
+double NormativeLossKoef(double diameterM)
+{
+    return 0.2 + 1.5 * diameterM;
+}
+
 THeatResult CalcHeat(const THeatInput& in, const TProgressFn& progress)
 {
     THeatResult r;
@@ -118,22 +119,17 @@ THeatResult CalcHeat(const THeatInput& in, const TProgressFn& progress)
     say(QStringLiteral("Расчет тепловой сети"), QStringLiteral("Подготовка данных"));
 
     // Nodes: one per object and line; a line shut at an object gets a node per pipe end there.
-    QHash<TNodeKey, int> index;
     TFlowProblem p;
     p.Water = kHotWater;
     p.Tolerance = in.Tolerance;
     p.MaxIterations = in.MaxIterations;
+    TNodeIndex<TNodeKey> index(p);
     std::vector<int> objectOf;
     const auto node = [&](int object, int line, int pipe) {
         const QSet<int>& shut = line == 0 ? in.ClosedP : in.ClosedO;
-        const TNodeKey key {object, line, shut.contains(object) ? pipe : 0};
-        auto it = index.constFind(key);
-        if (it != index.cend())
-            return *it;
-        const int n = static_cast<int>(p.Nodes.size());
-        index.insert(key, n);
-        p.Nodes.push_back({});
-        objectOf.push_back(object);
+        const int n = index({object, line, shut.contains(object) ? pipe : 0});
+        if (n == static_cast<int>(objectOf.size()))
+            objectOf.push_back(object);
         return n;
     };
     const int srcP = node(in.Source, 0, 0);
@@ -146,20 +142,12 @@ THeatResult CalcHeat(const THeatInput& in, const TProgressFn& progress)
     // Supply lines run start→end, return lines end→start.
     const int pipes = static_cast<int>(in.Pipes.size());
     for (const THeatPipe& pipe : in.Pipes) {
-        TFlowLink sup;
-        sup.From = node(pipe.Start, 0, pipe.Id);
-        sup.To = node(pipe.End, 0, pipe.Id);
-        sup.Length = pipe.LengthP;
-        sup.Diameter = pipe.DiamP / 1000;
-        sup.Roughness = pipe.RoughP / 1000;
-        TFlowLink ret;
-        ret.From = node(pipe.End, 1, pipe.Id);
-        ret.To = node(pipe.Start, 1, pipe.Id);
-        ret.Length = pipe.LengthO;
-        ret.Diameter = pipe.DiamO / 1000;
-        ret.Roughness = pipe.RoughO / 1000;
-        p.Links.push_back(sup);
-        p.Links.push_back(ret);
+        const int supFrom = node(pipe.Start, 0, pipe.Id);
+        const int supTo = node(pipe.End, 0, pipe.Id);
+        p.Links.push_back(PipeLink(supFrom, supTo, pipe.LengthP, pipe.DiamP, pipe.RoughP));
+        const int retFrom = node(pipe.End, 1, pipe.Id);
+        const int retTo = node(pipe.Start, 1, pipe.Id);
+        p.Links.push_back(PipeLink(retFrom, retTo, pipe.LengthO, pipe.DiamO, pipe.RoughO));
     }
 
     // Which nodes the pipes join to the source's heads: a system works only with both lines.
@@ -254,7 +242,8 @@ THeatResult CalcHeat(const THeatInput& in, const TProgressFn& progress)
             const double q = sol.Flow[k];
             if (std::abs(q) <= kDry)
                 continue;
-            TDirected d {q > 0 ? l.From : l.To, q > 0 ? l.To : l.From, std::abs(q), l.Length, l.Diameter, k};
+            TDirected d {q > 0 ? l.From : l.To, q > 0 ? l.To : l.From, std::abs(q), l.Length, l.Diameter, k,
+                line == 0 ? in.Pipes[i].LossKoefP : 0};
             (line == 0 ? supply : back).push_back(d);
         }
     }
@@ -324,7 +313,7 @@ THeatResult CalcHeat(const THeatInput& in, const TProgressFn& progress)
 
     // Objects: the heads of their shared nodes (a shut valve shows its first pipe end's).
     QMap<int, THeatNodeResult> objects;
-    for (auto it = index.cbegin(); it != index.cend(); ++it) {
+    for (auto it = index.Nodes().cbegin(); it != index.Nodes().cend(); ++it) {
         const auto [object, line, pipe] = it.key();
 
         THeatNodeResult& o = objects[object];

@@ -20,7 +20,12 @@ struct THeatPipe
     double LengthP = 0, LengthO = 0; // m
     double DiamP = 0, DiamO = 0; // inner, mm
     double RoughP = 0.5, RoughO = 0.5; // mm
+    double LossKoefP = 0; // W/(m·K) the supply line loses per kelvin above the soil; 0: normative
 };
+
+// Heat lost by a metre of insulated pipe per kelvin above the soil, W/(m·K): the normative
+// figure of the inner diameter (m).
+double NormativeLossKoef(double diameterM);
 
 // System kinds (potr_systems.SysType).
 namespace SysKind {
@@ -119,15 +124,12 @@ struct THeatSystemResult
     double Koef() const { return PlanFlow > 0 ? Flow / PlanFlow : 0; }
 };
 
-struct THeatResult
+struct THeatResult : TRunResult
 {
-    bool Converged = false;
-    int Iterations = 0;
     std::vector<THeatPipeResult> Pipes;
     std::vector<THeatNodeResult> Nodes;
     std::vector<THeatSystemResult> Systems;
     double NaporPN = 0, NaporON = 0, RashodP = 0, RashodO = 0, TempPN = 0, TempON = 0;
-    QList<TCalcMessage> Messages;
 };
 
 THeatResult CalcHeat(const THeatInput& in, const TProgressFn& progress = {});

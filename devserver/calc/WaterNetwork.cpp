@@ -20,28 +20,15 @@ TWaterResult CalcWater(const TWaterInput& in, const TProgressFn& progress)
     p.Water = kColdWater;
     p.Tolerance = in.Tolerance;
     p.MaxIterations = in.MaxIterations;
-    QHash<QPair<int, int>, int> index; // (object, pipe at a shut valve or 0) -> node
-    const auto node = [&](int object, int pipe) {
-        const QPair<int, int> key {object, in.Closed.contains(object) ? pipe : 0};
-        auto it = index.constFind(key);
-        if (it != index.cend())
-            return *it;
-        const int n = static_cast<int>(p.Nodes.size());
-        index.insert(key, n);
-        p.Nodes.push_back({});
-        return n;
-    };
+    TNodeIndex<QPair<int, int>> index(p); // (object, pipe at a shut valve or 0) -> node
+    const auto node = [&](int object, int pipe) { return index({object, in.Closed.contains(object) ? pipe : 0}); };
     const int src = node(in.Source, 0);
     p.Nodes[src].Fixed = true;
     p.Nodes[src].Head = in.Head;
     for (const TWaterPipe& pipe : in.Pipes) {
-        TFlowLink l;
-        l.From = node(pipe.Start, pipe.Id);
-        l.To = node(pipe.End, pipe.Id);
-        l.Length = pipe.Length;
-        l.Diameter = pipe.Diam / 1000;
-        l.Roughness = pipe.Rough / 1000;
-        p.Links.push_back(l);
+        const int from = node(pipe.Start, pipe.Id);
+        const int to = node(pipe.End, pipe.Id);
+        p.Links.push_back(PipeLink(from, to, pipe.Length, pipe.Diam, pipe.Rough));
     }
     const size_t pipes = in.Pipes.size();
     for (const TWaterConsumer& c : in.Consumers) {
@@ -80,7 +67,7 @@ TWaterResult CalcWater(const TWaterInput& in, const TProgressFn& progress)
         x.System = c.System;
         x.PlanFlow = c.Flow;
         x.Geo = in.Geo.value(c.Id);
-        const int at = index.value({c.Id, 0}, -1);
+        const int at = index.Nodes().value({c.Id, 0}, -1);
         x.Napor = at >= 0 ? sol.Head[at] : 0;
         x.Fed = at >= 0 && sol.Fed[at];
         if (c.Flow > 0) {
@@ -94,7 +81,7 @@ TWaterResult CalcWater(const TWaterInput& in, const TProgressFn& progress)
         r.Consumers.push_back(x);
     }
     QMap<int, TWaterNodeResult> objects;
-    for (auto it = index.cbegin(); it != index.cend(); ++it)
+    for (auto it = index.Nodes().cbegin(); it != index.Nodes().cend(); ++it)
         if (!objects.contains(it.key().first) || it.key().second == 0)
             objects[it.key().first] = {it.key().first, in.Geo.value(it.key().first), sol.Head[*it]};
     for (const TWaterNodeResult& o : std::as_const(objects))

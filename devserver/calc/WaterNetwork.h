@@ -67,15 +67,12 @@ struct TWaterNodeResult
     double Geo = 0, Napor = 0;
 };
 
-struct TWaterResult
+struct TWaterResult : TRunResult
 {
-    bool Converged = false;
-    int Iterations = 0;
     std::vector<TWaterPipeResult> Pipes;
     std::vector<TWaterConsumerResult> Consumers;
     std::vector<TWaterNodeResult> Nodes;
     double Rashod = 0; // leaving the source, t/h
-    QList<TCalcMessage> Messages;
 };
 
 TWaterResult CalcWater(const TWaterInput& in, const TProgressFn& progress = {});

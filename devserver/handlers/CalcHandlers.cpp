@@ -50,6 +50,7 @@ struct TPipeRow
     int Id = 0;
     int Start = 0, End = 0;
     double DiamP = 0, DiamO = 0, LengthP = 0, LengthO = 0, SherP = 0, SherO = 0, Uklon = 0;
+    double LossKoefP = 0; // the heat losses recalculated for the source, W/(m·K); 0: none
 };
 
 struct TSystemRow
@@ -186,18 +187,26 @@ void ForIds(TStorage& db, const QString& sql, const QList<int>& ids, const std::
     }
 }
 
-// Everything the pair's calculation reads, the network being what the source reaches through
-// pipes of the type (not past another source or a valve shut on every line it has).
-TNetworkData ReadNetwork(TStorage& db, const TPair& pair)
+// The part of the pair's network type that the source reaches through its pipes (not past
+// another source or a valve shut on every line it has), and the valves' closures.
+struct TNetworkReach
 {
-    TNetworkData d;
-    QSet<int> stops;
+    QList<calc::TEdge> Edges; // the pipes of the type at the objects reached
+    calc::TReach Reach;
+    QSet<int> Stops; // other sources and the valves shut on every line
+    QSet<int> Valves; // the valves among them
+    QSet<int> ClosedP, ClosedO;
+};
+
+TNetworkReach ReachNetwork(TStorage& db, const TPair& pair)
+{
+    TNetworkReach r;
     // The kinds of SchemTip::IsSource, written out as the index on them has them.
     QSqlQuery o = db.Exec(
         QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = ? AND Tip IN (71, 72, 73, 74, 102)"), {pair.Model});
     while (o.next())
         if (o.value(0).toInt() != pair.Source)
-            stops.insert(o.value(0).toInt());
+            r.Stops.insert(o.value(0).toInt());
     QSqlQuery v = db.Exec(QStringLiteral("SELECT v.IdValve, v.StepP, v.StepO FROM valve_params v "
                                          "JOIN scheme_rows r ON r.Id = v.IdValve WHERE r.IdObject = ? "
                                          "AND (v.StepP <> 0 OR v.StepO <> 0)"),
@@ -206,22 +215,49 @@ TNetworkData ReadNetwork(TStorage& db, const TPair& pair)
         const int id = v.value(0).toInt();
         const bool shutP = v.value(1).toDouble() != 0, shutO = v.value(2).toDouble() != 0;
         if (shutP)
-            d.ClosedP.insert(id);
+            r.ClosedP.insert(id);
         if (shutO)
-            d.ClosedO.insert(id);
+            r.ClosedO.insert(id);
         // A single-line network has only the supply line to shut.
-        if (shutP && (shutO || !IsHeat(pair.Kind)))
-            stops.insert(id);
+        if (shutP && (shutO || !IsHeat(pair.Kind))) {
+            r.Stops.insert(id);
+            r.Valves.insert(id);
+        }
     }
-
-    QList<calc::TEdge> edges;
-    QSqlQuery p = db.Exec(QStringLiteral("SELECT Id, abs(Nusel), abs(Kusel) FROM scheme_rows "
-                                         "WHERE IdObject = ? AND Tip = 2 AND IdNetwork = ?"),
-        {pair.Model, pair.Network});
+    // Only the pipes at the objects reached from the source, not past a source or a shut valve,
+    // are read: one district's network rather than every pipe of the type in the model.
+    const QString pipesAt =
+        QStringLiteral("FROM reach r CROSS JOIN scheme_rows p ON p.IdObject = ? AND p.IdNetwork = ? AND p.Tip = 2 "
+                       "AND abs(p.%1) = r.Id ");
+    const QString walk = QStringLiteral("WHERE r.Id > 0 AND r.Id NOT IN (SELECT Id FROM stops)");
+    QSqlQuery p =
+        db.Exec(QStringLiteral("WITH RECURSIVE stops(Id) AS (SELECT Id FROM scheme_rows WHERE IdObject = ? "
+                               "AND Tip IN (71, 72, 73, 74, 102) AND Id <> ? UNION SELECT IdValve FROM valve_params "
+                               "WHERE StepP <> 0 AND (StepO <> 0 OR ?)), "
+                               "reach(Id) AS (SELECT ? UNION SELECT abs(p.Kusel) ") +
+                pipesAt.arg(QStringLiteral("Nusel")) + walk + QStringLiteral(" UNION SELECT abs(p.Nusel) ") +
+                pipesAt.arg(QStringLiteral("Kusel")) + walk +
+                QStringLiteral(") SELECT p.Id, abs(p.Nusel), abs(p.Kusel) ") + pipesAt.arg(QStringLiteral("Nusel")) +
+                QStringLiteral("UNION SELECT p.Id, abs(p.Nusel), abs(p.Kusel) ") + pipesAt.arg(QStringLiteral("Kusel")),
+            {pair.Model, pair.Source, IsHeat(pair.Kind) ? 0 : 1, pair.Source, pair.Model, pair.Network, pair.Model,
+                pair.Network, pair.Model, pair.Network, pair.Model, pair.Network});
     while (p.next())
-        edges.append({p.value(0).toInt(), p.value(1).toInt(), p.value(2).toInt()});
+        r.Edges.append({p.value(0).toInt(), p.value(1).toInt(), p.value(2).toInt()});
     // Wastewater runs towards the facility: its pipes end there.
-    const calc::TReach reach = calc::Reach(pair.Source, edges, stops, pair.Kind != kDrainKind);
+    r.Reach = calc::Reach(pair.Source, r.Edges, r.Stops, pair.Kind != kDrainKind);
+    return r;
+}
+
+// Everything the pair's calculation reads: the network the source reaches, its pipes,
+// objects, systems, wells, schedule and soil.
+TNetworkData ReadNetwork(TStorage& db, const TPair& pair)
+{
+    TNetworkData d;
+    TNetworkReach net = ReachNetwork(db, pair);
+    d.ClosedP = std::move(net.ClosedP);
+    d.ClosedO = std::move(net.ClosedO);
+    const calc::TReach& reach = net.Reach;
+    const QList<calc::TEdge>& edges = net.Edges;
     d.Reached = reach.Objects;
     QHash<int, TPipeRow> pipes;
     for (const calc::TEdge& e : std::as_const(edges))
@@ -241,6 +277,14 @@ TNetworkData ReadNetwork(TStorage& db, const TPair& pair)
             x.SherO = Positive(n(8), x.SherP);
             x.Uklon = n(9);
         });
+    if (IsHeat(pair.Kind))
+        ForIds(db,
+            QStringLiteral("SELECT IdElem, KoefP FROM pipe_heat_losses WHERE IdIstok = %1 AND IdNetwork = %2 "
+                           "AND IdElem IN (%3)")
+                .arg(pair.Source)
+                .arg(pair.Network)
+                .arg(QStringLiteral("%1")),
+            pipes.keys(), [&](const QSqlQuery& q) { pipes[q.value(0).toInt()].LossKoefP = q.value(1).toDouble(); });
     for (int id : reach.Order)
         if (reach.Edges.contains(id))
             d.Pipes.append(pipes.value(id));
@@ -303,8 +347,10 @@ QList<TFault> Faults(const TPair& pair, const TNetworkData& d)
     if (d.Pipes.isEmpty())
         return r; // the source feeds nothing of this type: nothing to calculate
     const bool heat = IsHeat(pair.Kind);
-    if (pair.Kind != kDrainKind) {
-        if (!d.Regime || (d.Regime->NaporP <= 0 && d.Regime->NaporO <= 0))
+    // A source without its schedule row is the run's to answer (no schedule): the check looks
+    // at the heads of a row that is there.
+    if (pair.Kind != kDrainKind && d.Regime) {
+        if (d.Regime->NaporP <= 0 && d.Regime->NaporO <= 0)
             r.append({pair.SourceTip, pair.Source, QStringLiteral("Не заданы напоры источника")});
         else if (heat && d.Regime->NaporP <= d.Regime->NaporO)
             r.append({pair.SourceTip, pair.Source, QStringLiteral("Напор в подающей не выше напора в обратной")});
@@ -456,13 +502,15 @@ void PutSystem(TRowWriter& w, const TPair& pair, int id, int consumer, int sysTy
     w.Put(row);
 }
 
-QStringList SystemColumns()
+// The keys of a system's row, then the result columns that the kind's values name (the
+// others keep their default 0).
+QStringList SystemColumns(const QVariantHash& named)
 {
     QStringList r {QStringLiteral("IdSystem"), QStringLiteral("IdPotr"), QStringLiteral("SysType"),
         QStringLiteral("IdIstok"), QStringLiteral("IdNetwork")};
     const TTableDef* t = FindTable(QStringLiteral("calc_systems"));
     for (const TColumnDef& c : t->Columns)
-        if (!r.contains(c.Name))
+        if (!r.contains(c.Name) && named.contains(c.Name))
             r.append(c.Name);
     return r;
 }
@@ -520,20 +568,23 @@ void StoreHeat(TStorage& db, const TPair& pair, const TNetworkData& d, const cal
     TRowWriter nodes(db, QStringLiteral("calc_nodes"), kNodeColumns);
     for (const calc::THeatNodeResult& n : r.Nodes)
         nodes.Put({n.Id, pair.Source, pair.Network, n.Geo, n.NaporP, n.NaporO, n.TempP, n.TempO, 0, 0});
-    const QStringList columns = SystemColumns();
+    const QStringList columns = SystemColumns(HeatSystemValues({}, 0, 0));
     TRowWriter systems(db, QStringLiteral("calc_systems"), columns);
     TRowWriter koef(db, QStringLiteral("calc_koef"), kKoefColumns);
     TRowWriter inlet(db, QStringLiteral("calc_results"),
         {QStringLiteral("IdElem"), QStringLiteral("Sposob"), QStringLiteral("Napor"), QStringLiteral("PerepadElev"),
             QStringLiteral("Sopr"), QStringLiteral("NaporObr"), QStringLiteral("PotrVisota"), QStringLiteral("Geo")});
-    for (qsizetype i = 0; i < d.Systems.size(); ++i) {
-        const TSystemRow& in = d.Systems[i];
+    QHash<int, const calc::THeatSystemResult*> results;
+    results.reserve(qsizetype(r.Systems.size()));
+    for (const calc::THeatSystemResult& s : r.Systems)
+        results.insert(s.Id, &s);
+    for (const TSystemRow& in : d.Systems) {
         if (in.SysType == calc::SysKind::ColdWater)
             continue;
-        const auto it = std::find_if(r.Systems.begin(), r.Systems.end(), [&](const auto& s) { return s.Id == in.Id; });
-        if (it == r.Systems.end())
+        const calc::THeatSystemResult* found = results.value(in.Id);
+        if (!found)
             continue;
-        const calc::THeatSystemResult& s = *it;
+        const calc::THeatSystemResult& s = *found;
         const double visota = d.Visota.value(s.Consumer);
         PutSystem(systems, pair, s.Id, s.Consumer, s.SysType, HeatSystemValues(s, visota, s.TempIn), columns);
         koef.Put({s.Consumer, s.SysType, s.Koef(), s.PlanLoad > 0 ? s.Load / s.PlanLoad : 0});
@@ -550,27 +601,46 @@ struct TRun
     calc::TCalcParams Params;
 };
 
-// A source that feeds no pipe of the type has nothing to calculate: its earlier results of
-// that type go, and the caller's progress window closes.
-bool ClearedAsFeedingNothing(TCallContext& w, const TRun& run, const TNetworkData& d, TTeller& tell)
+// The start of a run: its progress window and the network read. A source that feeds no pipe
+// of the type has nothing to calculate: its earlier results of that type go, the progress
+// window closes, and there is no network.
+std::optional<TNetworkData> BeginRun(TCallContext& w, const TRun& run, TTeller& tell, const QString& title)
 {
+    tell.Progress(title, QStringLiteral("Чтение исходных данных"));
+    TNetworkData d = ReadNetwork(w.Db, run.Pair);
     if (!d.Pipes.isEmpty())
-        return false;
+        return d;
     InTransaction(w.Db, [&] {
         ClearPair(w.Db, run.Pair);
         return 0;
     });
     tell.Progress(QString(), QString(), false);
-    return true;
+    return std::nullopt;
+}
+
+// The end of a run: its warnings, a settled run's results stored in one transaction, the
+// progress window closed; the answer.
+int EndRun(TCallContext& w, TTeller& tell, const calc::TRunResult& r, const std::function<void()>& store)
+{
+    tell.Messages(r.Messages);
+    if (r.Converged) {
+        tell.Progress(QStringLiteral("Запись результатов"), QString());
+        InTransaction(w.Db, [&] {
+            store();
+            return 0;
+        });
+    }
+    tell.Progress(QString(), QString(), false);
+    return r.Converged ? 0 : kNotConverged;
 }
 
 TRemoteValue RunHeat(TCallContext& w, const TRun& run)
 {
     TTeller tell(w.Session);
-    tell.Progress(QStringLiteral("Расчет тепловой сети"), QStringLiteral("Чтение исходных данных"));
-    const TNetworkData d = ReadNetwork(w.Db, run.Pair);
-    if (ClearedAsFeedingNothing(w, run, d, tell))
+    const std::optional<TNetworkData> read = BeginRun(w, run, tell, QStringLiteral("Расчет тепловой сети"));
+    if (!read)
         return 0;
+    const TNetworkData& d = *read;
     calc::THeatInput in;
     in.Source = run.Pair.Source;
     in.SourceType = run.Pair.SourceTip;
@@ -588,30 +658,21 @@ TRemoteValue RunHeat(TCallContext& w, const TRun& run)
     in.ClosedO = d.ClosedO;
     for (const TPipeRow& p : d.Pipes)
         in.Pipes.push_back({p.Id, p.Start, p.End, p.LengthP, p.LengthO, p.DiamP, p.DiamO,
-            Positive(p.SherP, kHeatRoughness), Positive(p.SherO, kHeatRoughness)});
+            Positive(p.SherP, kHeatRoughness), Positive(p.SherO, kHeatRoughness), p.LossKoefP});
     for (const TSystemRow& s : d.Systems)
         if (s.SysType != calc::SysKind::ColdWater && s.Load > 0)
             in.Systems.push_back({s.Id, s.Consumer, s.SysType, s.Load, s.Temper, s.TempObr, s.RequiredHead, s.MixTemp});
     const calc::THeatResult r = calc::CalcHeat(in, tell.Fn());
-    tell.Messages(r.Messages);
-    if (r.Converged) {
-        tell.Progress(QStringLiteral("Запись результатов"), QString());
-        InTransaction(w.Db, [&] {
-            StoreHeat(w.Db, run.Pair, d, r);
-            return 0;
-        });
-    }
-    tell.Progress(QString(), QString(), false);
-    return r.Converged ? 0 : kNotConverged;
+    return EndRun(w, tell, r, [&] { StoreHeat(w.Db, run.Pair, d, r); });
 }
 
 TRemoteValue RunWater(TCallContext& w, const TRun& run)
 {
     TTeller tell(w.Session);
-    tell.Progress(QStringLiteral("Расчет водопроводной сети"), QStringLiteral("Чтение исходных данных"));
-    const TNetworkData d = ReadNetwork(w.Db, run.Pair);
-    if (ClearedAsFeedingNothing(w, run, d, tell))
+    const std::optional<TNetworkData> read = BeginRun(w, run, tell, QStringLiteral("Расчет водопроводной сети"));
+    if (!read)
         return 0;
+    const TNetworkData& d = *read;
     calc::TWaterInput in;
     in.Source = run.Pair.Source;
     in.SourceType = run.Pair.SourceTip;
@@ -624,42 +685,37 @@ TRemoteValue RunWater(TCallContext& w, const TRun& run)
         if (s.SysType == calc::SysKind::ColdWater)
             in.Consumers.push_back({s.Consumer, s.Id, s.Flow, d.Geo.value(s.Consumer) + d.Visota.value(s.Consumer)});
     const calc::TWaterResult r = calc::CalcWater(in, tell.Fn());
-    tell.Messages(r.Messages);
-    if (r.Converged) {
-        tell.Progress(QStringLiteral("Запись результатов"), QString());
-        InTransaction(w.Db, [&] {
-            ClearPair(w.Db, run.Pair);
-            TRowWriter pipes(w.Db, QStringLiteral("calc_pipes"),
-                {QStringLiteral("IdElem"), QStringLiteral("IdIstok"), QStringLiteral("IdNetwork"),
-                    QStringLiteral("RashodP"), QStringLiteral("PoteriP"), QStringLiteral("NaporPN"),
-                    QStringLiteral("NaporPK"), QStringLiteral("GeoK"), QStringLiteral("VelocityP"),
-                    QStringLiteral("StepP")});
-            TRowWriter view(w.Db, QStringLiteral("calc_results"), kViewPipeColumns);
-            for (const calc::TWaterPipeResult& p : r.Pipes) {
-                pipes.Put({p.Id, run.Pair.Source, run.Pair.Network, p.Rashod, p.Poteri, p.NaporN, p.NaporK, p.GeoK,
-                    p.Velocity, p.Step ? 1 : 0});
-                view.Put({p.Id, std::abs(p.Poteri), 0, p.Step ? 1 : 0, 0});
-            }
-            TRowWriter nodes(w.Db, QStringLiteral("calc_nodes"), kNodeColumns);
-            for (const calc::TWaterNodeResult& n : r.Nodes)
-                nodes.Put({n.Id, run.Pair.Source, run.Pair.Network, n.Geo, n.Napor, 0, 0, 0, n.Napor, 0});
-            const QStringList columns = SystemColumns();
-            TRowWriter systems(w.Db, QStringLiteral("calc_systems"), columns);
-            TRowWriter koef(w.Db, QStringLiteral("calc_koef"), kKoefColumns);
-            for (const calc::TWaterConsumerResult& c : r.Consumers) {
-                const QVariantHash v {{QStringLiteral("Rashod_R"), c.PlanFlow},
-                    {QStringLiteral("Rashod_P"), c.PlanFlow}, {QStringLiteral("Rashod_F"), c.Flow},
-                    {QStringLiteral("Napor"), c.Napor}, {QStringLiteral("Geo"), c.Geo},
-                    {QStringLiteral("Visota"), d.Visota.value(c.Id)}};
-                PutSystem(systems, run.Pair, c.System, c.Id, calc::SysKind::ColdWater, v, columns);
-                koef.Put({c.Id, calc::SysKind::ColdWater, c.PlanFlow > 0 ? c.Flow / c.PlanFlow : 0, 0});
-            }
-            PutSource(w.Db, run.Pair, in.Head, 0, r.Rashod, 0, 0, 0);
-            return 0;
-        });
-    }
-    tell.Progress(QString(), QString(), false);
-    return r.Converged ? 0 : kNotConverged;
+    return EndRun(w, tell, r, [&] {
+        ClearPair(w.Db, run.Pair);
+        TRowWriter pipes(w.Db, QStringLiteral("calc_pipes"),
+            {QStringLiteral("IdElem"), QStringLiteral("IdIstok"), QStringLiteral("IdNetwork"),
+                QStringLiteral("RashodP"), QStringLiteral("PoteriP"), QStringLiteral("NaporPN"),
+                QStringLiteral("NaporPK"), QStringLiteral("GeoK"), QStringLiteral("VelocityP"),
+                QStringLiteral("StepP")});
+        TRowWriter view(w.Db, QStringLiteral("calc_results"), kViewPipeColumns);
+        for (const calc::TWaterPipeResult& p : r.Pipes) {
+            pipes.Put({p.Id, run.Pair.Source, run.Pair.Network, p.Rashod, p.Poteri, p.NaporN, p.NaporK, p.GeoK,
+                p.Velocity, p.Step ? 1 : 0});
+            view.Put({p.Id, std::abs(p.Poteri), 0, p.Step ? 1 : 0, 0});
+        }
+        TRowWriter nodes(w.Db, QStringLiteral("calc_nodes"), kNodeColumns);
+        for (const calc::TWaterNodeResult& n : r.Nodes)
+            nodes.Put({n.Id, run.Pair.Source, run.Pair.Network, n.Geo, n.Napor, 0, 0, 0, n.Napor, 0});
+        const auto values = [&](const calc::TWaterConsumerResult& c) {
+            return QVariantHash {{QStringLiteral("Rashod_R"), c.PlanFlow}, {QStringLiteral("Rashod_P"), c.PlanFlow},
+                {QStringLiteral("Rashod_F"), c.Flow}, {QStringLiteral("Napor"), c.Napor},
+                {QStringLiteral("Geo"), c.Geo}, {QStringLiteral("Visota"), d.Visota.value(c.Id)}};
+        };
+        const QStringList columns = SystemColumns(values({}));
+        TRowWriter systems(w.Db, QStringLiteral("calc_systems"), columns);
+        TRowWriter koef(w.Db, QStringLiteral("calc_koef"), kKoefColumns);
+        for (const calc::TWaterConsumerResult& c : r.Consumers) {
+            const QVariantHash v = values(c);
+            PutSystem(systems, run.Pair, c.System, c.Id, calc::SysKind::ColdWater, v, columns);
+            koef.Put({c.Id, calc::SysKind::ColdWater, c.PlanFlow > 0 ? c.Flow / c.PlanFlow : 0, 0});
+        }
+        PutSource(w.Db, run.Pair, in.Head, 0, r.Rashod, 0, 0, 0);
+    });
 }
 
 TRemoteValue RunDrain(TCallContext& w, const TRun& run)
@@ -756,6 +812,154 @@ TRemoteValue DoRaschetDrain(TCallContext& c)
         c, 2, 3, [](int kind) { return kind == kDrainKind; }, RunDrain);
 }
 
+// ---------------------------------------------------------------------------------------------
+// What the launch reads around the runs
+
+// A source of a model open to the session's role.
+TSchemeRowRef SourceRow(TCallContext& c, int id)
+{
+    const std::optional<TSchemeRowRef> row = GateReadRow(c, id);
+    if (!row || !SchemTip::IsSource(row->Tip))
+        throw EHandlerError(QStringLiteral("%1: источник %2 не найден").arg(c.Method).arg(id));
+    return *row;
+}
+
+QList<TPair> HeatPairs(TCallContext& c, const TSchemeRowRef& source, int network)
+{
+    QList<TPair> r;
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT Id, IdBase FROM network_types WHERE IdBase IN (?, ?) "
+                                           "AND (? = 0 OR Id = ?) ORDER BY Id"),
+        {kHeatKindFirst, kHeatKindLast, network, network});
+    while (q.next())
+        r.append({source.Id, source.Tip, source.Model, q.value(0).toInt(), q.value(1).toInt()});
+    return r;
+}
+
+// The sources that the source's heat networks reach before any other source, in id order.
+QList<int> FedSources(TCallContext& c, const TSchemeRowRef& source)
+{
+    QSet<int> fed;
+    for (const TPair& pair : HeatPairs(c, source, 0)) {
+        const TNetworkReach r = ReachNetwork(c.Db, pair);
+        for (int id : r.Stops)
+            if (r.Reach.Objects.contains(id) && !r.Valves.contains(id))
+                fed.insert(id);
+    }
+    QList<int> r(fed.cbegin(), fed.cend());
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+// GetIstokChilds(var source, 0, 0): the sources it feeds, in dspSpisok ("Id", "Caption").
+TRemoteValue GetIstokChilds(TCallContext& c)
+{
+    c.RequireUser();
+    const TSchemeRowRef source = SourceRow(c, c.Int(0));
+    c.SetRef(0, source.Id);
+    TDataPacket rows;
+    rows.Fields = {TFieldDef {QStringLiteral("Id"), T::Int32, 0, false},
+        TFieldDef {QStringLiteral("Caption"), T::WideString, 0, false}};
+    const QList<int> fed = FedSources(c, source);
+    QHash<int, QString> captions;
+    ForIds(c.Db, QStringLiteral("SELECT Id, Cod FROM scheme_rows WHERE Id IN (%1)"), fed,
+        [&](const QSqlQuery& q) { captions.insert(q.value(0).toInt(), q.value(1).toString()); });
+    for (int id : fed)
+        rows.Rows.append(TRow {id, captions.value(id)});
+    c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(std::move(rows)));
+    return {};
+}
+
+// GetUchParams(var sources, var network, 0 ×6, var list, 1): the calculated flows of the pipes
+// of the sources in dspDop ("Id2d", "RashodP", "RashodO"); a wastewater pipe's one flow stands
+// for both. sources: a source; negated, the source and those it feeds; 0, the ids of the list.
+TRemoteValue GetUchFlows(TCallContext& c)
+{
+    c.RequireUser();
+    const int selector = c.Int(0);
+    const int network = c.Int(1);
+    QList<int> ids;
+    if (selector > 0) {
+        ids.append(SourceRow(c, selector).Id);
+    } else if (selector < 0) {
+        const TSchemeRowRef source = SourceRow(c, -selector);
+        ids.append(source.Id);
+        ids += FedSources(c, source);
+    } else {
+        for (const QString& part : c.Str(8).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const int id = part.trimmed().toInt(&ok);
+            if (!ok)
+                throw EHandlerError(QStringLiteral("GetUchParams: неверный список источников \"%1\"").arg(c.Str(8)));
+            ids.append(SourceRow(c, id).Id);
+        }
+    }
+    c.SetRef(0, selector);
+    c.SetRef(1, network);
+    c.SetRef(8, c.Str(8));
+    TDataPacket rows;
+    rows.Fields = {TFieldDef {QStringLiteral("Id2d"), T::Int32, 0, false},
+        TFieldDef {QStringLiteral("RashodP"), T::Double, 0, false},
+        TFieldDef {QStringLiteral("RashodO"), T::Double, 0, false}};
+    for (int id : std::as_const(ids)) {
+        QSqlQuery q =
+            c.Db.Exec(QStringLiteral("SELECT IdElem, CASE WHEN RashodP = 0 AND RashodO = 0 THEN Rashod ELSE "
+                                     "RashodP END, CASE WHEN RashodP = 0 AND RashodO = 0 THEN Rashod ELSE "
+                                     "RashodO END FROM calc_pipes WHERE IdIstok = ? AND (? = 0 OR IdNetwork = ?) "
+                                     "ORDER BY IdElem"),
+                {id, network, network});
+        while (q.next())
+            rows.Rows.append(TRow {q.value(0).toInt(), q.value(1).toDouble(), q.value(2).toDouble()});
+    }
+    c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
+    return {};
+}
+
+// CalcUchTeploPoteri(0, var source, var network, var Tnv, set temperature, 0, 0, var air in
+// rooms, var air in basements, var year laid, var diameters, no-flow losses, 0, var mass share,
+// 0, 0, 0, '', var kind): the heat losses of every pipe of the source's heat networks (one
+// type, or all when network is 0) at the outdoor temperature, on the normative figures, which
+// the run's temperature drop then takes. Kind 0 asks for no recalculation: nothing changes.
+// This stand-in has one method for the normative and the calculated losses (kind 1 and 10).
+TRemoteValue CalcUchTeploPoteri(TCallContext& c)
+{
+    c.RequireUser();
+    RequireWritable(c);
+    const TSchemeRowRef source = SourceRow(c, c.Int(1));
+    const int network = c.Int(2);
+    const double tnv = c.Args.value(3).ToDouble();
+    const int kind = c.Int(18);
+    for (int i : {1, 2, 3, 7, 8, 9, 10, 13, 18})
+        c.SetRef(i, c.Args.value(i).Variant());
+    if (kind == 0)
+        return {};
+    InTransaction(c.Db, [&] {
+        for (const TPair& pair : HeatPairs(c, source, network)) {
+            const TNetworkData d = ReadNetwork(c.Db, pair);
+            c.Db.Exec(QStringLiteral("DELETE FROM pipe_heat_losses WHERE IdIstok = ? AND IdNetwork = ?"),
+                {pair.Source, pair.Network});
+            if (!d.Regime)
+                continue;
+            const calc::TSchedule& s = d.Regime->Schedule;
+            const double supply = s.Supply(tnv);
+            const double ret = s.Tvvoz + (s.T2 - s.Tvvoz) * s.Share(tnv, s.Tvvoz);
+            TRowWriter w(c.Db, QStringLiteral("pipe_heat_losses"),
+                {QStringLiteral("IdElem"), QStringLiteral("IdIstok"), QStringLiteral("IdNetwork"),
+                    QStringLiteral("KoefP"), QStringLiteral("KoefO"), QStringLiteral("QP"), QStringLiteral("QO"),
+                    QStringLiteral("Tnv"), QStringLiteral("Kind")});
+            constexpr double kKcalPerW = 0.8598;
+            for (const TPipeRow& p : d.Pipes) {
+                const double kp = calc::NormativeLossKoef(p.DiamP / 1000);
+                const double ko = calc::NormativeLossKoef(p.DiamO / 1000);
+                w.Put({p.Id, pair.Source, pair.Network, kp, ko,
+                    kp * p.LengthP * std::max(0.0, supply - d.SoilTemp) * kKcalPerW,
+                    ko * p.LengthO * std::max(0.0, ret - d.SoilTemp) * kKcalPerW, tnv, kind});
+            }
+        }
+        return 0;
+    });
+    return {};
+}
+
 // The launch mode: a byte, or an integer from other callers.
 TParamSpec ModeArg()
 {
@@ -780,4 +984,19 @@ void RegisterCalcHandlers(THandlerTable& t)
     t.Add(QStringLiteral("DoRaschetDrain"), {Ref(T::Int32), Ref(T::Int32), Ref(T::WideString), ModeArg()},
         DoRaschetDrain,
         QStringLiteral("(var source, var network, var parameters, var mode) the wastewater network's run: 0 stored"));
+    t.Add(QStringLiteral("GetIstokChilds"), {Ref(T::Int32), In(T::Int32), In(T::Int32)}, GetIstokChilds,
+        QStringLiteral("(var source, 0, 0) the sources its heat networks feed, in `dspSpisok` (`Id`, `Caption`)"));
+    t.Add(QStringLiteral("GetUchParams"), {1}, UchParamsArgs(), GetUchFlows,
+        QStringLiteral("(var sources, var network, 0 ×6, var list, 1) the calculated flows of the sources' pipes in "
+                       "`dspDop` (`Id2d`, `RashodP`, `RashodO`); sources: an id, a negated id with the sources it "
+                       "feeds, or 0 and the list's ids"));
+    QList<TParamSpec> losses = {In(T::Int32), Ref(T::Int32), Ref(T::Int32), Ref(T::Double), In(T::Bool16), In(T::Int32),
+        In(T::Int32), Ref(T::Double), Ref(T::Double), Ref(T::Int32), TParamSpec {T::Byte, true, false, false, T::Int32},
+        In(T::Bool16), In(T::Int32), Ref(T::Double), In(T::Int32), In(T::Int32), In(T::Int32), In(T::WideString),
+        Ref(T::Int32)};
+    t.Add(QStringLiteral("CalcUchTeploPoteri"), losses, CalcUchTeploPoteri,
+        QStringLiteral(
+            "(0, var source, var network, var Tnv, …, var kind) the heat losses of the source's heat pipes at "
+            "the outdoor temperature on the normative figures, taken by the run's temperature drop; kind 0 "
+            "changes nothing"));
 }

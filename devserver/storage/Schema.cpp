@@ -666,6 +666,15 @@ QList<TTableDef> MakeTables()
             QStringLiteral("MaxPodpitka")},
         QStringLiteral("PRIMARY KEY (IdIstok, IdNetwork)"));
 
+    // The heat losses of each pipe of a source's network recalculated at an outdoor temperature
+    // (Tnv): what a metre loses per kelvin above the soil (W/(m·K)) and the loss of the whole
+    // pipe (kcal/h) on the supply and return line, by the kind of recalculation asked (Kind).
+    results(QStringLiteral("pipe_heat_losses"),
+        {{QStringLiteral("IdElem"), T::Int32, 0, QStringLiteral("PRIMARY KEY")}},
+        {QStringLiteral("KoefP"), QStringLiteral("KoefO"), QStringLiteral("QP"), QStringLiteral("QO"),
+            QStringLiteral("Tnv"), QStringLiteral("Kind")},
+        {});
+
     // How an element is classed in the directories: its owner ("Organiz"), a consumer's purpose
     // ("Nazn"), a pipe's laying code and that of its section, a CTP's balance status
     // ("Balance"). 0: not given.

@@ -133,6 +133,14 @@ void TStorage::CreateSchema()
                             "(IdObject, IdNetwork, Nusel, Kusel) WHERE Tip = 2"));
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_sources ON scheme_rows (IdObject) "
                             "WHERE Tip IN (71, 72, 73, 74, 102)"));
+        // The walk goes from an object to the pipes that start or end at it, whichever sign
+        // the end carries, and reads only the part of the network the source reaches.
+        Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_pipe_starts ON scheme_rows "
+                            "(IdObject, IdNetwork, abs(Nusel)) WHERE Tip = 2"));
+        Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_pipe_ends ON scheme_rows "
+                            "(IdObject, IdNetwork, abs(Kusel)) WHERE Tip = 2"));
+        // A run reads the systems of the consumers it reached.
+        Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS potr_systems_consumer ON potr_systems (IdPotr)"));
         for (const char* table : {"calc_pipes", "calc_nodes", "calc_systems"})
             Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_pair ON %1 (IdIstok, IdNetwork)")
                      .arg(QLatin1String(table)));

@@ -77,6 +77,24 @@ public:
     virtual void DoRaschet(int mode, int regime, double temperature) = 0;
 };
 
+// The open result windows of consumers, pipes and sources read their values again after a
+// calculation (each one whose automatic refresh is on). Left out while nobody registers it.
+class IResultWindowsRefresh
+{
+public:
+    virtual ~IResultWindowsRefresh() = default;
+    virtual void UpdateOpenResultWindows() = 0;
+};
+
+// The open piezometric graphs are built again after a calculation. Left out while nobody
+// registers it.
+class IPezoFormsRefresh
+{
+public:
+    virtual ~IPezoFormsRefresh() = default;
+    virtual void RefreshPezoForms() = 0;
+};
+
 // The temperature regime of the active source: the schedule of a heating network edits the
 // row of cdsUchastki that the caller opened and put in edit (true on OK), the hot-water
 // temperature is shown for a hot-water network. Read-only: nothing can be changed.

@@ -846,7 +846,7 @@ bool WriteTablesPage(TIniFile& ini, const TParamSet& ps)
 bool WriteCalcParams(TIniFile& ini, const TParamSet& ps)
 {
     return TKeyWriter(ini)
-        .Values(ps, kRasTochnost, kTeploPoteriTochnost, kSolveNorm, kSolveRas, kPadTemp, kTpUseType, kTpGruntTemp)
+        .Values(ps, kRasTochnost, kTpUseType, kTeploPoteriTochnost, kTpGruntTemp, kSolveNorm, kSolveRas, kPadTemp)
         .Ok();
 }
 

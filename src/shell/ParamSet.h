@@ -452,9 +452,9 @@ bool WriteElementsPage(TIniFile& ini, const TParamSet& ps);
 bool WriteLabelDecimals(TIniFile& ini, const TParamSet& ps);
 // "Таблицы и паспорта".
 bool WriteTablesPage(TIniFile& ini, const TParamSet& ps);
-// The calculation-parameters dialog's keys: "Raschet" Tochnost,
-// TeploPoteriTochnost, SolveNorm, SolveRas, PadTemp; "TeploPoteri" UseType,
-// TempGrunt.
+// The calculation-parameters dialog's keys, in its order: "Raschet" Tochnost,
+// "TeploPoteri" UseType, "Raschet" TeploPoteriTochnost, "TeploPoteri"
+// TempGrunt, "Raschet" SolveNorm, SolveRas, PadTemp.
 bool WriteCalcParams(TIniFile& ini, const TParamSet& ps);
 
 // Section "Vector": the vector underlay's visibility and current file, read at

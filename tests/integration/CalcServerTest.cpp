@@ -315,4 +315,101 @@ TEST_F(CalcServerTest, TheGateRefusesWhatTheSessionMayNotDo)
     EXPECT_FALSE(why.isEmpty());
 }
 
+TEST_F(CalcServerTest, FedSourcesFlowsAndHeatLossesForTheLaunch)
+{
+    const int source = FirstOf(kKotel);
+    // The CTPs the boiler house's heat networks reach first.
+    int id = source;
+    fConn->Call(QStringLiteral("GetIstokChilds"), {TArg::Ref(id), 0, 0});
+    TClientDataSet fed(QStringLiteral("dspSpisok"), fConn.get());
+    fed.Open();
+    QList<int> fedIds;
+    for (fed.First(); !fed.Eof(); fed.Next())
+        fedIds.append(fed.FieldByName(QStringLiteral("Id"))->AsInteger());
+    ASSERT_FALSE(fedIds.isEmpty());
+    for (int f : std::as_const(fedIds))
+        EXPECT_EQ(One(QStringLiteral("SELECT Tip FROM scheme_rows WHERE Id = %1").arg(f)), QStringLiteral("72"));
+    EXPECT_FALSE(fedIds.contains(source));
+
+    // The flows of the pipes the run calculated, by source, by list and with the fed ones.
+    ASSERT_EQ(Run(source, kHeat, 0, 2), 0);
+    const auto flows = [&](int selector, int network, QString list) {
+        fConn->Call(QStringLiteral("GetUchParams"),
+            {TArg::Ref(selector), TArg::Ref(network), 0, 0, 0, 0, 0, 0, TArg::Ref(list), 1});
+        TClientDataSet ds(QStringLiteral("dspDop"), fConn.get());
+        ds.Open();
+        QMap<int, double> r;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            r.insert(ds.FieldByName(QStringLiteral("Id2d"))->AsInteger(),
+                ds.FieldByName(QStringLiteral("RashodP"))->AsFloat());
+        return r;
+    };
+    const QMap<int, double> own = flows(source, kHeat, QString());
+    EXPECT_EQ(QString::number(own.size()),
+        One(QStringLiteral("SELECT count(*) FROM calc_pipes WHERE IdIstok = %1 AND IdNetwork = 1").arg(source)));
+    ASSERT_FALSE(own.isEmpty());
+    const int pipe = own.firstKey();
+    EXPECT_NEAR(own.first(),
+        One(QStringLiteral("SELECT RashodP FROM calc_pipes WHERE IdElem = %1").arg(pipe)).toDouble(), 1e-9);
+    EXPECT_EQ(flows(0, 0, QString::number(source)), own);
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO calc_pipes (IdElem, IdIstok, IdNetwork, RashodP, RashodO) "
+                                           "VALUES (999999, %1, 1, 5, 5)")
+                                .arg(fedIds.first())));
+    const QMap<int, double> withFed = flows(-source, kHeat, QString());
+    EXPECT_GT(withFed.size(), own.size());
+    EXPECT_EQ(withFed, flows(0, kHeat, QStringLiteral("%1,%2").arg(source).arg(fedIds.first())));
+    try {
+        flows(0, 0, QStringLiteral("1 OR 1=1"));
+        ADD_FAILURE() << "a list that is not of ids was taken";
+    } catch (const EServerError&) {}
+
+    // The heat losses stored per pipe; a run with the temperature drop takes them.
+    const auto losses = [&](TSocketConnection& c, int kind) {
+        int s = source, n = kHeat, year = 1980, diams = 1, k = kind;
+        double tnv = -10, room = 20, basement = 40, share = 0.5;
+        c.Call(QStringLiteral("CalcUchTeploPoteri"),
+            {0, TArg::Ref(s), TArg::Ref(n), TArg::Ref(tnv), TRemoteValue::Bool16(false), 0, 0, TArg::Ref(room),
+                TArg::Ref(basement), TArg::Ref(year), TArg::Ref(diams), TRemoteValue::Bool16(false), 0,
+                TArg::Ref(share), 0, 0, 0, QString(), TArg::Ref(k)});
+    };
+    const QString stored = QStringLiteral("SELECT count(*) FROM pipe_heat_losses WHERE IdIstok = %1").arg(source);
+    losses(*fConn, 0);
+    EXPECT_EQ(One(stored), QStringLiteral("0")) << "kind 0 recalculates nothing";
+    losses(*fConn, 1);
+    EXPECT_EQ(One(stored), QString::number(own.size()));
+    EXPECT_EQ(One(QStringLiteral("SELECT count(*) FROM pipe_heat_losses WHERE IdIstok = %1 AND (QP <= 0 OR KoefP <= 0)")
+                      .arg(source)),
+        QStringLiteral("0"));
+    const QString drop =
+        QStringLiteral("SELECT round(avg(TempPK), 3) FROM calc_pipes WHERE IdIstok = %1 AND RashodP > 0.01")
+            .arg(source);
+    const QString padTemp = QStringLiteral("Temp=-25, Ras_Tochnost=0.001, IsPadTemp=1");
+    ASSERT_EQ(Run(source, kHeat, 0, 2, padTemp), 0);
+    const double normative = One(drop).toDouble();
+    fServer.Sql(QStringLiteral("UPDATE pipe_heat_losses SET KoefP = KoefP * 10 WHERE IdIstok = %1").arg(source));
+    ASSERT_EQ(Run(source, kHeat, 0, 2, padTemp), 0);
+    EXPECT_LT(One(drop).toDouble(), normative - 0.1);
+
+    // A read-only session may not store them; the hook fails each method.
+    fServer.AddUser(QStringLiteral("reader"), 40, 1, true);
+    auto reader = fServer.Connect(QStringLiteral("reader"));
+    ASSERT_EQ(TDevServer::Login(*reader).Result, 10);
+    EXPECT_THROW(losses(*reader, 1), EServerError);
+    for (const QString& method :
+        {QStringLiteral("GetIstokChilds"), QStringLiteral("GetUchParams"), QStringLiteral("CalcUchTeploPoteri")}) {
+        fServer.Hook(QStringLiteral("Test_FailNext"), {method});
+        EXPECT_THROW(
+            {
+                if (method == QLatin1String("GetIstokChilds"))
+                    fConn->Call(method, {TArg::Ref(id), 0, 0});
+                else if (method == QLatin1String("GetUchParams"))
+                    flows(source, kHeat, QString());
+                else
+                    losses(*fConn, 1);
+            },
+            EServerError)
+            << method.toStdString();
+    }
+}
+
 } // namespace

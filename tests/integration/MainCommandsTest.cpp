@@ -270,8 +270,14 @@ TEST_F(MainCommandsTest, AccessRulesAndReadOnlySessionDecideTheCommands)
         EXPECT_TRUE(f->Action(QStringLiteral("acTempRezhim"))->isEnabled()) << "the schedule opens read-only instead";
         // The key path asks the same place: a refused command does not run.
         const QString before = fServer.CallLog(QLatin1String(c.User));
+        if (MsgForm)
+            MsgForm->ClearMsg();
         f->RunCommand(QStringLiteral("acDoRaschet"));
-        EXPECT_EQ(fClient->Boxes.Texts.contains(QStringLiteral("Это окно пока недоступно.")), !c.ReadOnly);
+        EXPECT_FALSE(fClient->Boxes.Texts.contains(QStringLiteral("Это окно пока недоступно.")));
+        // The launch ran for the user who may write: its protocol begins with the source.
+        const bool launched = MsgForm && MsgForm->Model()->rowCount() > 0 &&
+            MsgForm->Model()->Node(MsgForm->Model()->index(0, 0))->Msg.startsWith(QStringLiteral("Расчет: "));
+        EXPECT_EQ(launched, !c.ReadOnly);
         fAttached.reset();
         fClient->Stop();
         fClient.reset();
@@ -392,8 +398,9 @@ TEST_F(MainCommandsTest, AdjustmentNeedsANumberAndTheAboutBoxShows)
     EXPECT_EQ(fClient->Boxes.Texts[0], QStringLiteral("Некорректное значение текущей температуры окружающего воздуха"));
     f->TempEdit->setText(QStringLiteral("-5,5"));
     f->RunCommand(QStringLiteral("acDoNaladka"));
-    EXPECT_EQ(fClient->Boxes.Texts.last(), QStringLiteral("Это окно пока недоступно."))
-        << "the launch is the next window";
+    // The launch runs: its protocol begins with the source.
+    ASSERT_TRUE(MsgForm && MsgForm->Model()->rowCount() > 0);
+    EXPECT_TRUE(MsgForm->Model()->Node(MsgForm->Model()->index(0, 0))->Msg.startsWith(QStringLiteral("Расчет: ")));
 
     // The about box is a modal form of its own.
     bool about = false;

@@ -1,5 +1,6 @@
 #include "app/wiring/Wiring.h"
 
+#include "calc/launch/CalcRegistration.h"
 #include "losses/LossesRegistration.h"
 #include "sourcedata/grids/SourceDataRegistration.h"
 #include "passports/consumers/ConsumersRegistration.h"
@@ -263,6 +264,7 @@ TAppWiring::TAppWiring()
     RegisterSchemView(r);
     RegisterLosses(r);
     RegisterSourceData(r);
+    RegisterCalcLaunch(r);
     RegisterElementPassports(r);
     RegisterConsumerPassports(r);
     r.Service<IMainWindowFactory>(fWindows.get());

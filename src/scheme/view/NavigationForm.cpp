@@ -41,12 +41,12 @@ int Limited(int v)
 }
 
 // The kinds the thumbnail shows: those the scheme window paints in the chosen network, in its
-// order, but the tables of pipe and section labels, which the window lays out in its own font
-// and which would be specks on the thumbnail.
+// order, but texts and labels (free texts, geodesic labels, the tables of pipe and section
+// labels): specks on the thumbnail that would cost most of its drawing in a large town.
 std::vector<TObjType> NavigationKinds()
 {
     std::vector<TObjType> kinds = PaintKinds();
-    std::erase_if(kinds, [](TObjType k) { return k == obPipeLab || k == obUchLab; });
+    std::erase_if(kinds, [](TObjType k) { return k == obTxt || k == obGeoLab || k == obPipeLab || k == obUchLab; });
     return kinds;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The navigator ("Навигация"): a small tool window placed inside a scheme window. It shows a
 // thumbnail of the whole work space (what the scheme window draws in the chosen network, without
-// captions) with a black frame around the part the scheme window shows; pressing or dragging in the thumbnail scrolls
-// the scheme window there, and a combo box, a track bar and two buttons change its zoom. Its place is kept in section
-// "Navigation" of the settings file while "SavePos" says so.
+// texts, labels and captions) with a black frame around the part the scheme window shows; pressing or dragging in the
+// thumbnail scrolls the scheme window there, and a combo box, a track bar and two buttons change its zoom. Its place is
+// kept in section "Navigation" of the settings file while "SavePos" says so.
 //
 // User-interface thread only.
 

@@ -218,7 +218,8 @@ void BM_Press(benchmark::State& state)
 BENCHMARK(BM_Press)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // An edit, then a press at once (the first question after it): 0 a node moved, 1 a node's
-// colour changed, 2 a node taken out of the middle of its array and a new one appended.
+// colour changed, 2 a node taken out of the middle of its array and a new one appended, 3 a
+// selection of 100 nodes moved together (the group move).
 void BM_PressAfterEdit(benchmark::State& state)
 {
     LoadTown();
@@ -228,6 +229,11 @@ void BM_PressAfterEdit(benchmark::State& state)
     PressAt(window, 0, 0);
     std::size_t i = 0;
     int id = kObjects + 1;
+    if (state.range(0) == 3) {
+        for (int k = 0; k < 100; ++k)
+            UselArr->GetObj(k * 997 % UselArr->Length())->SetIsSelected(true);
+        FillOpersAll();
+    }
     const quint64 builds = SpatialIndexBuilds();
     for (auto _ : state) {
         TUsel* node = UselArr->GetObj(int(i * 7919 % std::size_t(UselArr->Length())));
@@ -241,6 +247,9 @@ void BM_PressAfterEdit(benchmark::State& state)
         case 1:
             node->SetColBorder(TColor(i * 0x10101 % 0xffffff));
             node->UpdateAllWindows(nullptr);
+            break;
+        case 3:
+            OffsetAll(i % 2 == 0 ? 40 : -40, 25);
             break;
         default: {
             const float x = node->Xo();
@@ -258,13 +267,18 @@ void BM_PressAfterEdit(benchmark::State& state)
         PressAt(window, px, py);
         i = (i + 1) % pts.size();
     }
-    static const char* const kEdits[] = {"moved", "colour", "taken out and added"};
+    if (state.range(0) == 3) {
+        for (int k = 0; k < UselArr->Length(); ++k)
+            UselArr->GetObj(k)->SetIsSelected(false);
+        ClearOpersAll();
+    }
+    static const char* const kEdits[] = {"moved", "colour", "taken out and added", "selection moved"};
     state.SetLabel(kEdits[state.range(0)]);
     state.counters["objects"] = kObjects;
     // Indexes of a kind built whole during the run (0: every edit was followed in place).
     state.counters["builds"] = double(SpatialIndexBuilds() - builds);
 }
-BENCHMARK(BM_PressAfterEdit)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PressAfterEdit)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // An erase of one node from the middle of its array (400 000 nodes in the 1M town), the
 // id index and the spatial index kept current, then a look-up by id and a press where it

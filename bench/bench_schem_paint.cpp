@@ -2,7 +2,8 @@
 // repaint of the drawing area (what the window does when all of it is invalidated) at 100 %
 // and at the smallest zoom, 5 %, for a town of 100 000 and of 1 000 000 objects, and one pan
 // step (a scroll by 40 pixels and the repaint that follows; at 5 % only the large town is
-// wider than the window). The window is 1600 x 1000 and offscreen. Printed, not asserted;
+// wider than the window), also with the navigator open, whose thumbnail is drawn once and
+// then only moves its frame. The window is 1600 x 1000 and offscreen. Printed, not asserted;
 // "ms/repaint" is the mean time of one repaint.
 //
 // The town is laid out as the stand-in server's generated towns are: quarters of 400
@@ -13,6 +14,7 @@
 #include "BenchMain.h"
 #include "TownObjects.h"
 
+#include "platform/core/ServiceRegistry.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SelObjectsTable.h"
@@ -34,6 +36,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -261,10 +264,11 @@ BENCHMARK(BM_FullRepaint)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Args: objects, zoom in percent. The view goes 40 pixels right and back, one step a round.
-void BM_PanStep(benchmark::State& state)
+// The view of the town at the benchmark's zoom goes 40 pixels right and back, one step a round,
+// each step ending with extra (when given); back where it started at the end, so that the
+// picture does not depend on the number of rounds.
+void PanSteps(benchmark::State& state, const std::function<void()>& extra = {})
 {
-    UseTown(int(state.range(0)));
     View(int(state.range(1)));
     int step = 40;
     double ms = 0;
@@ -272,17 +276,25 @@ void BM_PanStep(benchmark::State& state)
         const auto t0 = std::chrono::steady_clock::now();
         gForm->SetHorzPos(gForm->HorzPos() + step);
         gForm->UpdateNow();
+        if (extra)
+            extra();
         ms += Ms(std::chrono::steady_clock::now() - t0);
         step = -step;
     }
-    // Back where it started, so that the picture does not depend on the number of rounds.
     if (step < 0) {
         gForm->SetHorzPos(gForm->HorzPos() + step);
         gForm->UpdateNow();
     }
     Counters(state, ms);
-    SavePicture("pan", state);
     state.counters["zoom%"] = double(state.range(1));
+}
+
+// Args: objects, zoom in percent. One pan step.
+void BM_PanStep(benchmark::State& state)
+{
+    UseTown(int(state.range(0)));
+    PanSteps(state);
+    SavePicture("pan", state);
 }
 BENCHMARK(BM_PanStep)
     ->Args({100'000, 100})
@@ -291,22 +303,66 @@ BENCHMARK(BM_PanStep)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Args: objects. The navigator over the window at 100 %: one update as a scroll step makes it
-// (the thumbnail of the whole town and the frame).
-void BM_NavigatorUpdate(benchmark::State& state)
+// The main window's side of the navigator: it follows every scroll and zoom of its window.
+class TNavigatorHost : public ISchemFormHost
+{
+public:
+    void UpdateNavigation(TSchemForm& form) override
+    {
+        if (auto* nav = form.findChild<TNavigationForm*>(QStringLiteral("NavigationForm"), Qt::FindDirectChildrenOnly))
+            nav->UpdateNavigation();
+    }
+};
+
+// With VD_BENCH_SAVE_DIR set, the navigator's picture (thumbnail and frame) is written there too.
+void SaveNavigatorPicture(TNavigationForm& nav, benchmark::State& state)
+{
+    const QString dir = qEnvironmentVariable("VD_BENCH_SAVE_DIR");
+    if (dir.isEmpty())
+        return;
+    const QString file = QStringLiteral("%1/navigator-%2-%3.png").arg(dir).arg(state.range(0)).arg(state.range(1));
+    if (!nav.NavigationPBox->grab().save(file))
+        std::fprintf(stderr, "could not write %s\n", qPrintable(file));
+}
+
+// Args: objects, zoom in percent. BM_PanStep with the navigator open: the view goes 40 pixels
+// right and back, the navigator's frame follows and its box is repainted.
+void BM_PanStepWithNavigator(benchmark::State& state)
+{
+    UseTown(int(state.range(0)));
+    TNavigatorHost host;
+    TServiceRegistration<ISchemFormHost> registered(&host);
+    auto* nav = new TNavigationForm(gForm.get());
+    nav->setObjectName(QStringLiteral("NavigationForm"));
+    nav->show();
+    PanSteps(state, [nav] { nav->NavigationPBox->repaint(); });
+    state.counters["thumbnails"] = nav->ThumbnailDraws();
+    SavePicture("pan-navigator", state);
+    SaveNavigatorPicture(*nav, state);
+    delete nav;
+}
+BENCHMARK(BM_PanStepWithNavigator)
+    ->Args({100'000, 100})
+    ->Args({1'000'000, 100})
+    ->Args({1'000'000, 5})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Args: objects. The navigator's thumbnail of the whole town drawn, as a zoom, a change of
+// the scheme or the opening of the navigator makes it.
+void BM_NavigatorThumbnail(benchmark::State& state)
 {
     UseTown(int(state.range(0)));
     View(100);
-    TNavigationForm nav(gForm.get());
     double ms = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        nav.UpdateNavigation();
+        TNavigationForm nav(gForm.get());
         ms += Ms(std::chrono::steady_clock::now() - t0);
     }
     Counters(state, ms);
 }
-BENCHMARK(BM_NavigatorUpdate)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NavigatorThumbnail)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

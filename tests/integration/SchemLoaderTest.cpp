@@ -7,7 +7,9 @@
 
 #include "platform/remote/RemoteError.h"
 #include "scheme/arrays/AllArrays.h"
+#include "scheme/arrays/SchemArraysService.h"
 #include "scheme/arrays/SchemLoader.h"
+#include "scheme/arrays/SpatialIndex.h"
 #include "shell/Kontur.h"
 #include "shell/LogoForm.h"
 
@@ -15,6 +17,7 @@
 #include <QEvent>
 #include <QLabel>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -334,4 +337,28 @@ TEST_F(SchemLoaderDemo, ObjectGraphicsReloadFromTheServer)
     LoadObjectsInfo(QStringLiteral("(%1,999999)").arg(kam->Id()));
     EXPECT_NEAR(kam->Xo(), x, 1.0);
     EXPECT_NEAR(kam->Yo(), y, 1.0);
+}
+
+// Graphics reloaded for a few objects (after a split, a cancel or a change of the selection on
+// the server) refile those objects in the spatial index, which is not built again for them.
+TEST_F(SchemLoaderDemo, ReloadedGraphicsAreRefiledInTheSpatialIndex)
+{
+    LoadSchemFromServer(0);
+    ASSERT_GT(SchemArrayLength(obTKam), 0);
+    TSchemObject* kam = SchemArrayObjectAt(obTKam, 0);
+    const float x = kam->Xo();
+    const float y = kam->Yo();
+    const auto filedAt = [](float px, float py) {
+        std::vector<int> near;
+        EXPECT_TRUE(SpatialOriginCandidates(obTKam, px - 1, py - 1, px + 1, py + 1, near));
+        return std::find(near.begin(), near.end(), 0) != near.end();
+    };
+    ASSERT_TRUE(filedAt(x, y));
+    const quint64 builds = SpatialIndexBuilds();
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE scheme_rows SET Xo = Xo + 700 WHERE Id = %1").arg(kam->Id())));
+    SchemArraysServiceInstance().LoadObjectsInfo(QStringLiteral("(%1)").arg(kam->Id()));
+    ASSERT_NEAR(kam->Xo(), x + 700, 1.0);
+    EXPECT_FALSE(filedAt(x, y));
+    EXPECT_TRUE(filedAt(kam->Xo(), y));
+    EXPECT_EQ(SpatialIndexBuilds(), builds) << "refiled, not built again";
 }

@@ -1,12 +1,15 @@
 // The scheme window of the demo town as a user meets it: the zoom typed into the main window's
 // scale box and the zoom keys pressed while the mouse rests elsewhere keep the view's centre,
-// the bookmark window opens beside the scheme and "Показать объект" of the message log marks
-// the object on the screen.
+// the bookmark window opens beside the scheme, "Показать объект" of the message log marks
+// the object on the screen (and says why when the chosen network hides it), and the navigator
+// shows the scheme of every network choice.
 
 #include "DemoClientFixture.h"
 #include "UserActions.h"
 
+#include "scheme/model/SchemColors.h"
 #include "scheme/objects/FoundMarker.h"
+#include "scheme/view/NavigationForm.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/MainCForm.h"
 #include "shell/MsgForm.h"
@@ -15,6 +18,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QComboBox>
 #include <QCursor>
 #include <QMenu>
 #include <QMenuBar>
@@ -27,7 +31,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Color.h"
+
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -55,6 +62,44 @@ protected:
         SchemForm->SetVertPos(SchemForm->SBox->verticalScrollBar()->maximum() / 3);
     }
     void RestTheMouseOn(QWidget* w) { QCursor::setPos(w->mapToGlobal(w->rect().center())); }
+    // The message log listing the first n houses of the demo, which lose their addresses; the
+    // entries are the children of the list's first row.
+    QModelIndex LogOfHousesWithoutAddress(int n)
+    {
+        EXPECT_TRUE(fServer.Sql(QStringLiteral("UPDATE scheme_rows SET IdAddress = 0 WHERE Id IN "
+                                               "(SELECT Id FROM scheme_rows WHERE Tip = 1 ORDER BY Id LIMIT %1)")
+                                    .arg(n)));
+        EXPECT_TRUE(ui_test::Trigger(fMain->Action(QStringLiteral("acGetUtochElems"))));
+        if (!MsgForm)
+            return {};
+        const QModelIndex header = MsgForm->MsgTree->model()->index(0, 0);
+        EXPECT_GE(MsgForm->MsgTree->model()->rowCount(header), n);
+        MsgForm->MsgTree->expand(header);
+        return header;
+    }
+    // The pixels of the marks on the scheme: XOR yellow, blue on the white field.
+    int MarksOnScreen() const
+    {
+        const QImage shot = ui_test::Picture(SchemForm->SBox->viewport());
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                n += shot.pixel(x, y) == qRgb(0, 0, 255) ? 1 : 0;
+        return n;
+    }
+    // Picks the network choice at index i of the main window's list with the keys, as a user
+    // does; the choice takes effect as the list's "activated" makes it.
+    void ChooseNetwork(int i)
+    {
+        QComboBox* box = fMain->NetworksCB;
+        box->setFocus(Qt::MouseFocusReason);
+        while (box->currentIndex() > i)
+            QTest::keyClick(box, Qt::Key_Up);
+        while (box->currentIndex() < i)
+            QTest::keyClick(box, Qt::Key_Down);
+        ASSERT_EQ(box->currentIndex(), i);
+        ASSERT_EQ(ActiveNetwork.Id, box->currentData().toInt());
+    }
 
     TMainCForm* fMain = nullptr;
 };
@@ -130,33 +175,21 @@ TEST_F(SchemViewUserTest, TheBookmarkWindowOpensBesideTheSchemeAndStaysWhereTheU
     ASSERT_TRUE(ui_test::Trigger(button));
 }
 
-// The marks blink around the consumer that the chosen log entry names, by a double click and by
-// the context menu's "Показать объект".
+// In the heating network the marks blink around the consumer that the chosen log entry names, by
+// a double click and by the context menu's "Показать объект".
 TEST_F(SchemViewUserTest, ShowObjectFromTheLogMarksTheObjectOnTheScheme)
 {
+    // The houses belong to the heating network, which the user picks first.
+    ChooseNetwork(fMain->NetworksCB->findText(QStringLiteral("Отопление")));
     // Every house of the demo has its address: three lose theirs, so the log has entries.
-    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE scheme_rows SET IdAddress = 0 WHERE Id IN "
-                                           "(SELECT Id FROM scheme_rows WHERE Tip = 1 ORDER BY Id LIMIT 3)")));
-    ASSERT_TRUE(ui_test::Trigger(fMain->Action(QStringLiteral("acGetUtochElems"))));
-    ASSERT_TRUE(MsgForm);
+    const QModelIndex header = LogOfHousesWithoutAddress(3);
+    ASSERT_TRUE(header.isValid());
     QTreeView* tree = MsgForm->MsgTree;
     QAbstractItemModel* model = tree->model();
-    const QModelIndex header = model->index(0, 0);
-    ASSERT_GT(model->rowCount(header), 2);
-    tree->expand(header);
     const auto entry = [&](int row) {
         const QModelIndex i = model->index(row, 1, header);
         tree->scrollTo(i);
         return tree->visualRect(i).center();
-    };
-    const auto marksOnScreen = [&] {
-        // The marks are XOR yellow: blue on the white field.
-        const QImage shot = ui_test::Picture(SchemForm->SBox->viewport());
-        int n = 0;
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x)
-                n += shot.pixel(x, y) == qRgb(0, 0, 255) ? 1 : 0;
-        return n;
     };
 
     // A double click as the system delivers it: press, release, double click, release.
@@ -166,7 +199,7 @@ TEST_F(SchemViewUserTest, ShowObjectFromTheLogMarksTheObjectOnTheScheme)
     QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, first);
     ASSERT_TRUE(ObjPointThread);
     EXPECT_TRUE(ObjPointThread->MarksShown());
-    EXPECT_GT(marksOnScreen(), 40);
+    EXPECT_GT(MarksOnScreen(), 40);
     ui_test::SaveArtefact(ui_test::Picture(SchemForm), QStringLiteral("log-show-object.png"));
     ObjPointThread->StopShow = true;
     QTest::qWait(2 * TObjPoint::StepMs);
@@ -185,7 +218,91 @@ TEST_F(SchemViewUserTest, ShowObjectFromTheLogMarksTheObjectOnTheScheme)
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(show).center());
     ASSERT_TRUE(ObjPointThread);
     EXPECT_NE(ObjPointThread.data(), earlier.data());
-    EXPECT_GT(marksOnScreen(), 40);
+    EXPECT_GT(MarksOnScreen(), 40);
+}
+
+// The navigator draws what the scheme draws under every network choice: the water and
+// wastewater networks have no consumers, and "Все типы сетей" only the objects of every network.
+TEST_F(SchemViewUserTest, TheNavigatorShowsTheSchemeOfEveryNetworkChoice)
+{
+    ASSERT_TRUE(ui_test::Trigger(fMain->Action(QStringLiteral("NavigationBtn"))));
+    auto* nav = SchemForm->findChild<TNavigationForm*>(QStringLiteral("NavigationForm"));
+    ASSERT_TRUE(nav);
+    const QRgb field = ColorToQColor(SchemColor(QStringLiteral("WorkPlace"))).rgb();
+    QComboBox* box = fMain->NetworksCB;
+    ASSERT_GE(box->count(), 5);
+    std::set<QByteArray> pictures;
+    for (int i = 0; i < box->count(); ++i) {
+        ChooseNetwork(i);
+        const QString caption = box->itemText(i);
+        SCOPED_TRACE(caption.toStdString());
+        QWidget* thumb = nav->NavigationPBox;
+        const QImage shot = ui_test::Picture(thumb).convertToFormat(QImage::Format_RGB32);
+        ui_test::SaveArtefact(shot, QStringLiteral("navigator-network-%1.png").arg(i));
+        // The scheme's pixels: neither the field nor the frame's outline.
+        const QRect frame = nav->FrameRect();
+        const QRect inner = frame.adjusted(1, 1, -2, -2);
+        int inked = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const bool onFrame = frame.contains(x, y) && !inner.contains(x, y);
+                inked += !onFrame && shot.pixel(x, y) != field ? 1 : 0;
+            }
+        EXPECT_GT(inked, shot.width() * shot.height() / 50) << "the thumbnail is not blank";
+        const QImage bits = nav->NavBitmap();
+        pictures.insert(QByteArray(reinterpret_cast<const char*>(bits.constBits()), bits.sizeInBytes()));
+    }
+    EXPECT_EQ(int(pictures.size()), box->count()) << "each choice shows its own network";
+    ASSERT_TRUE(ui_test::Trigger(fMain->Action(QStringLiteral("NavigationBtn"))));
+}
+
+// "Показать объект" under every network choice: the consumers of the heating network are marked
+// where they are drawn; where the choice hides them no marks circle an empty spot, and a box says
+// why the object is not on the scheme.
+TEST_F(SchemViewUserTest, ShowObjectMarksOnlyWhatTheNetworkChoiceDraws)
+{
+    const QModelIndex header = LogOfHousesWithoutAddress(2);
+    ASSERT_TRUE(header.isValid());
+    QTreeView* tree = MsgForm->MsgTree;
+    QAbstractItemModel* model = tree->model();
+    const QRgb field = ColorToQColor(SchemColor(QStringLiteral("WorkPlace"))).rgb();
+    QComboBox* box = fMain->NetworksCB;
+    int marked = 0;
+    for (int i = 0; i < box->count(); ++i) {
+        ChooseNetwork(i);
+        SCOPED_TRACE(box->itemText(i).toStdString());
+        const bool heating = box->itemText(i) == QStringLiteral("Отопление");
+        fClient.Boxes.Texts.clear();
+        const QModelIndex entry = model->index(1, 1, header);
+        tree->scrollTo(entry);
+        const QPoint at = tree->visualRect(entry).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
+        const int marks = MarksOnScreen();
+        const bool shown = ObjPointThread && ObjPointThread->MarksShown();
+        if (heating) {
+            ASSERT_TRUE(shown);
+            EXPECT_GT(marks, 40);
+            EXPECT_TRUE(fClient.Boxes.Texts.isEmpty()) << fClient.Boxes.Texts.join(QLatin1Char('\n')).toStdString();
+            // Inside the marks lies the consumer, not the field.
+            const QImage shot = ui_test::Picture(SchemForm->SBox->viewport());
+            EXPECT_NE(shot.pixel(ObjPointThread->R_now.ToQRect().center()), field);
+            ui_test::SaveArtefact(ui_test::Picture(SchemForm), QStringLiteral("log-show-object-heating.png"));
+            ++marked;
+        } else {
+            EXPECT_FALSE(shown);
+            EXPECT_EQ(marks, 0) << "no marks around an empty spot";
+            ASSERT_EQ(fClient.Boxes.Texts.size(), 1);
+            EXPECT_TRUE(fClient.Boxes.Texts[0].startsWith(QStringLiteral("Объект не виден на схеме")))
+                << fClient.Boxes.Texts[0].toStdString();
+        }
+        if (ObjPointThread) {
+            ObjPointThread->StopShow = true;
+            QTest::qWait(2 * TObjPoint::StepMs);
+        }
+    }
+    EXPECT_EQ(marked, 1);
 }
 
 } // namespace

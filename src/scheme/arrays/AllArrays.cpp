@@ -507,8 +507,8 @@ void OffsetAll(float dX, float dY)
         obGeoLab,
         obKadastr,
     };
+    // Each element moved notes itself (OffsetObj): the spatial index refiles them one by one.
     ForEachArray(order, [&](TObjType, const TSchemArrayAccess& arr) { arr.OffsetOpers(dX, dY); });
-    InvalidateSpatialIndex();
 }
 
 void GetMinOperPoint(TRealPoint& P)

@@ -4,7 +4,6 @@
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SchemLoader.h"
-#include "scheme/arrays/SpatialIndex.h"
 #include "scheme/objects/PolyPixObject.h"
 #include "scheme/objects/SchemObject.h"
 
@@ -23,9 +22,8 @@ void TSchemArraysService::FillOpersAll()
 
 void TSchemArraysService::LoadObjectsInfo(const QString& ids)
 {
+    // The reloaded objects note their change: the spatial index refiles them one by one.
     ::LoadObjectsInfo(ids);
-    // The reloaded objects may stand elsewhere now.
-    InvalidateSpatialIndex();
 }
 
 void TSchemArraysService::RefreshSchemForms()

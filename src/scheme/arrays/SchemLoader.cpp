@@ -6,6 +6,7 @@
 #include "platform/remote/SocketConnection.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/LoadCalls.h"
+#include "scheme/model/SchemServices.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemObject.h"
 #include "shell/ClientDataModul.h"
@@ -514,8 +515,11 @@ void LoadObjectsInfo(const QString& IdList)
         const TObjType kind = LoaderKindOfTip(tip->AsInteger());
         if (kind == obNil || !IsSchemArrayRegistered(kind))
             continue;
-        if (TSchemObject* obj = SchemArrayFind(kind, id->AsInteger()))
+        if (TSchemObject* obj = SchemArrayFind(kind, id->AsInteger())) {
             LoadGraphicRow(*obj, dop);
+            // It may stand elsewhere now: the indexes over the arrays refile it.
+            NoteSchemGeometryChange(obj, obj->ArrayId());
+        }
     }
 }
 

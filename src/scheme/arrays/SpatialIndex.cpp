@@ -649,8 +649,28 @@ const TSchemArrayAccess* IndexedArray(TObjType kind, TQuestion q)
     return answered ? RegisteredSchemArray(kind) : nullptr;
 }
 
-// Appends the entries of the cells meeting the box that match accepts; stops at the end of the
-// cell's run or list where more than limit are listed.
+// The slots listed by the question being answered, a bit each, so that an object filed in
+// several cells is listed, and counted against a limit, once. All clear between questions:
+// SortUniqueSlots clears what was listed.
+std::vector<quint64>& SlotMarks()
+{
+    static std::vector<quint64> marks;
+    return marks;
+}
+
+// Lists slot unless the question listed it already.
+void ListOnce(int slot, std::vector<int>& out)
+{
+    quint64& word = SlotMarks()[std::size_t(slot) / 64];
+    const quint64 bit = quint64(1) << (unsigned(slot) % 64);
+    if (word & bit)
+        return;
+    word |= bit;
+    out.push_back(slot);
+}
+
+// Appends the entries of the cells meeting the box that match accepts, each slot once; stops
+// at the end of the cell's run or list where more than limit distinct slots are listed.
 template <class Match>
 void Collect(const TGrid& grid, double x1, double y1, double x2, double y2, Match match, std::vector<int>& out,
     std::size_t limit = std::numeric_limits<std::size_t>::max())
@@ -663,7 +683,7 @@ void Collect(const TGrid& grid, double x1, double y1, double x2, double y2, Matc
         for (std::size_t k = 0; k < count; ++k) {
             const int i = run[k];
             if (i != TGrid::kDropped && match(i))
-                out.push_back(i);
+                ListOnce(i, out);
         }
         return out.size() <= limit;
     };
@@ -686,23 +706,22 @@ void Collect(const TGrid& grid, double x1, double y1, double x2, double y2, Matc
     }
 }
 
-// Sorts the slots ascending and drops repeats. A repaint's strip lists thousands of slots, many
-// twice (an object filed in several cells): marked in a bitmap over the slots and read back in
-// order, they cost a pass instead of a sort. Short lists are sorted.
-void SortUniqueSlots(std::vector<int>& list, std::size_t slotCount)
+// Sorts the slots listed (each once) ascending and clears their marks. A repaint's strip lists
+// thousands of slots: read back from the marks in order, they cost a pass instead of a sort.
+// Short lists are sorted.
+void SortUniqueSlots(std::vector<int>& list)
 {
+    std::vector<quint64>& marks = SlotMarks();
     if (list.size() < 2048) {
+        for (int slot : list)
+            marks[std::size_t(slot) / 64] = 0;
         std::sort(list.begin(), list.end());
-        list.erase(std::unique(list.begin(), list.end()), list.end());
         return;
     }
-    static std::vector<quint64> marks; // all clear between calls
-    marks.resize(std::max(marks.size(), (slotCount + 63) / 64));
     std::size_t first = marks.size();
     std::size_t last = 0;
     for (int slot : list) {
         const std::size_t word = std::size_t(slot) / 64;
-        marks[word] |= quint64(1) << (unsigned(slot) % 64);
         first = std::min(first, word);
         last = std::max(last, word);
     }
@@ -730,8 +749,10 @@ template <class Ask> bool Answer(TObjType kind, TQuestion q, std::vector<int>& o
         if (attempt > 0 || (!UpToDate(ix, *arr) && !Follow(ix, *arr)))
             Build(ix, *arr, kind);
         out.clear();
+        std::vector<quint64>& marks = SlotMarks();
+        marks.resize(std::max(marks.size(), (ix.Objs.size() + 63) / 64));
         ask(ix, out);
-        SortUniqueSlots(out, ix.Objs.size());
+        SortUniqueSlots(out);
         bool intact = true;
         for (int& i : out) {
             const TSchemObject* filed = ix.Objs[std::size_t(i)];
@@ -782,20 +803,20 @@ bool SpatialRectCandidatesUpTo(
     const double t = std::min(y1, y2);
     const double b = std::max(y1, y2);
     over = false;
-    return Answer(kind, TQuestion::Rect, out, [&](const TKindIndex& ix, std::vector<int>& found) {
+    const bool indexed = Answer(kind, TQuestion::Rect, out, [&](const TKindIndex& ix, std::vector<int>& found) {
         auto meets = [&](int i) {
             const TIntRect rc = RectOf(ix, std::size_t(i));
             return rc.Left - 1.0 <= r && rc.Right + 1.0 >= l && rc.Top - 1.0 <= b && rc.Bottom + 1.0 >= t;
         };
         Collect(ix.RectGrid, l - 1, t - 1, r + 1, b + 1, meets, found, limit);
-        found.insert(found.end(), ix.Everywhere.begin(), ix.Everywhere.end());
-        // Entries of objects filed in several cells count once each time; the limit is a bound
-        // on the work, not an exact count.
-        if (found.size() > limit) {
-            over = true;
-            found.clear();
-        }
+        for (int slot : ix.Everywhere)
+            ListOnce(slot, found);
+        // Distinct objects count, each once however many cells hold it.
+        over = found.size() > limit;
     });
+    if (over)
+        out.clear();
+    return indexed;
 }
 
 namespace {

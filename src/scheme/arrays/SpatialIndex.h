@@ -41,8 +41,9 @@ quint64 SpatialIndexBuilds();
 // Array indexes, ascending, of the objects of kind whose rectangle (GetRect, scheme units)
 // widened by one unit meets the box [x1, x2] x [y1, y2]. False when kind is not indexed.
 bool SpatialRectCandidates(TObjType kind, double x1, double y1, double x2, double y2, std::vector<int>& out);
-// The same, giving up (over true, out empty) once more than limit entries are found: for
-// callers to whom a scan is cheaper than a long list.
+// The same, giving up (over true, out empty) once more than limit objects are found (each
+// counted once, however many cells hold it): for callers to whom a scan is cheaper than a long
+// list.
 bool SpatialRectCandidatesUpTo(
     TObjType kind, double x1, double y1, double x2, double y2, std::size_t limit, std::vector<int>& out, bool& over);
 

@@ -316,6 +316,11 @@ bool DrawOutlinedRect(QPainter& p, const QPolygon& pts, const QColor& pen, const
     // The corners between the two opposite ones a and c, whichever corner comes first.
     const QRect outer(
         QPoint(std::min(a.x(), c.x()), std::min(a.y(), c.y())), QPoint(std::max(a.x(), c.x()), std::max(a.y(), c.y())));
+    // Across the picture's left or top edge the painter clips the outline before it walks it
+    // and leaves out the far corner's pixel, which the fills would set: the painter draws such
+    // a rectangle.
+    if (outer.left() < 0 || outer.top() < 0)
+        return false;
     // Four corners on one point: the painter sets no pixel at all. A rectangle one pixel wide
     // or high is its outline's pixels, as any other.
     if (outer.width() == 1 && outer.height() == 1) {

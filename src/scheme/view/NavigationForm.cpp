@@ -3,11 +3,14 @@
 #include "platform/core/Color.h"
 #include "platform/core/Rounding.h"
 #include "platform/ini/IniFile.h"
+#include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/model/SchemColors.h"
+#include "scheme/model/SchemServices.h"
 #include "scheme/objects/PaintState.h"
 #include "scheme/objects/SchemObject.h"
 #include "scheme/view/SchemForm.h"
+#include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 
 #include <QAction>
@@ -24,6 +27,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -34,6 +38,16 @@ constexpr int kCaptionHeight = 18;
 int Limited(int v)
 {
     return std::clamp(v, int(TSchemForm::MinScale), int(TSchemForm::MaxScale));
+}
+
+// The kinds the thumbnail shows: those the scheme window paints in the chosen network, in its
+// order, but texts and labels (free texts, geodesic labels, the tables of pipe and section
+// labels): specks on the thumbnail that would cost most of its drawing in a large town.
+std::vector<TObjType> NavigationKinds()
+{
+    std::vector<TObjType> kinds = PaintKinds();
+    std::erase_if(kinds, [](TObjType k) { return k == obTxt || k == obGeoLab || k == obPipeLab || k == obUchLab; });
+    return kinds;
 }
 
 } // namespace
@@ -209,34 +223,22 @@ void TNavigationForm::UpdateNavigation()
         h = std::max(1, RoundHalfEven(VR / HR * N));
     else
         w = std::max(1, RoundHalfEven(HR / VR * N));
-    fNavBitmap = QImage(w, h, QImage::Format_RGB32);
-    NavigationPBox->setGeometry(0, kCaptionHeight, w, h);
-    ScalePanel->setGeometry(0, kCaptionHeight + h, w, kScalePanelHeight);
-    if (QWidget* caption = findChild<QWidget*>(QStringLiteral("CaptionBar")))
-        caption->setGeometry(0, 0, w, kCaptionHeight);
-    resize(w, kCaptionHeight + h + kScalePanelHeight);
-
+    if (NavigationPBox->size() != QSize(w, h)) {
+        NavigationPBox->setGeometry(0, kCaptionHeight, w, h);
+        ScalePanel->setGeometry(0, kCaptionHeight + h, w, kScalePanelHeight);
+        if (QWidget* caption = findChild<QWidget*>(QStringLiteral("CaptionBar")))
+            caption->setGeometry(0, 0, w, kCaptionHeight);
+        resize(w, kCaptionHeight + h + kScalePanelHeight);
+    }
     NavRatio = float(w / HR);
-    fNavBitmap.fill(ColorToQColor(SchemColor(QStringLiteral("WorkPlace"))));
-    {
-        QPainter p(&fNavBitmap);
-        p.setPen(QPen(Qt::black));
-        const float k = oSchemScale * NavRatio / 100;
-        const TIntRect all {0, 0, w, h};
-        for (TObjType kind : {obLine, obPotr}) {
-            // As the scheme's own repaint: objects of a kind hand their pen and brush on to the
-            // next, so the painter's state is kept around the kind, not around each object; the
-            // small outlines of a big town are drawn in their cheap forms. Every object is asked
-            // to paint: one outside the thumbnail sets no pixel in it either way.
-            p.save();
-            TPaintRun run(p);
-            run.SetAllInView(kind, 0, 0, all, k);
-            const int n = SchemArrayLength(kind);
-            for (int i = 0; i < n; ++i)
-                if (TSchemObject* o = SchemArrayObjectAt(kind, i))
-                    o->Paint(p, k, 0, 0, all, opmNavigation);
-            p.restore();
-        }
+
+    // The thumbnail always shows the whole work space: a scroll leaves it as it is, and it is
+    // drawn again only when the zoom, its size or what the scheme shows changed.
+    const TThumbnailKey key {
+        w, h, oSchemScale, range, fSchem->SchemeGeneration(), SchemGeometryStamp(), ActiveNetwork.Id};
+    if (fNavBitmap.isNull() || !(key == fDrawn)) {
+        DrawThumbnail(w, h);
+        fDrawn = key;
     }
 
     NavFrameWidth = std::max(1, RoundHalfEven(client.width() * NavRatio));
@@ -244,6 +246,33 @@ void TNavigationForm::UpdateNavigation()
     NavFrameX = RoundHalfEven(NavRatio * (client.width() / 2 + fSchem->HorzPos()));
     NavFrameY = RoundHalfEven((client.height() / 2 + fSchem->VertPos()) * NavRatio);
     NavigationPBox->update();
+}
+
+void TNavigationForm::DrawThumbnail(int w, int h)
+{
+    ++fThumbnailDraws;
+    fNavBitmap = QImage(w, h, QImage::Format_RGB32);
+    fNavBitmap.fill(ColorToQColor(SchemColor(QStringLiteral("WorkPlace"))));
+    QPainter p(&fNavBitmap);
+    p.setPen(QPen(Qt::black));
+    const float k = oSchemScale * NavRatio / 100;
+    const TIntRect all {0, 0, w, h};
+    // What the scheme window draws in the chosen network, kind by kind in its order; each
+    // object leaves out what it shows only on the screen (captions, vertices, flags).
+    for (TObjType kind : NavigationKinds()) {
+        // As the scheme's own repaint: objects of a kind hand their pen and brush on to the
+        // next, so the painter's state is kept around the kind, not around each object; the
+        // small outlines of a big town are drawn in their cheap forms. Every object is asked
+        // to paint: one outside the thumbnail sets no pixel in it either way.
+        p.save();
+        TPaintRun run(p);
+        run.SetAllInView(kind, 0, 0, all, k);
+        const int n = SchemArrayLength(kind);
+        for (int i = 0; i < n; ++i)
+            if (TSchemObject* o = SchemArrayObjectAt(kind, i))
+                o->Paint(p, k, 0, 0, all, opmNavigation);
+        p.restore();
+    }
 }
 
 void TNavigationForm::NavToSchem()

@@ -1,9 +1,9 @@
 #pragma once
 // The navigator ("Навигация"): a small tool window placed inside a scheme window. It shows a
-// thumbnail of the whole work space (lines, polygons and consumers only) with a black frame
-// around the part the scheme window shows; pressing or dragging in the thumbnail scrolls the
-// scheme window there, and a combo box, a track bar and two buttons change its zoom. Its
-// place is kept in section "Navigation" of the settings file while "SavePos" says so.
+// thumbnail of the whole work space (what the scheme window draws in the chosen network, without
+// texts, labels and captions) with a black frame around the part the scheme window shows; pressing or dragging in the
+// thumbnail scrolls the scheme window there, and a combo box, a track bar and two buttons change its zoom. Its place is
+// kept in section "Navigation" of the settings file while "SavePos" says so.
 //
 // User-interface thread only.
 
@@ -58,8 +58,11 @@ public:
     qint16 SchemScale() const { return oSchemScale; }
     void SetSchemScale(qint16 Value);
 
-    // Rebuilds the thumbnail and the frame from the scheme window's zoom and scroll position.
+    // Sets the frame from the scheme window's zoom and scroll position; the thumbnail is drawn
+    // again only when the zoom, its size or what the scheme shows changed since it was drawn.
     void UpdateNavigation();
+    // How many times this navigator drew its thumbnail.
+    int ThumbnailDraws() const { return fThumbnailDraws; }
     // Scrolls the scheme window so that the frame's centre is the centre of its view.
     void NavToSchem();
 
@@ -85,9 +88,26 @@ protected:
 private:
     // The scheme window's zoom, limited to 5..500, then the thumbnail.
     void ZoomTo(int value);
+    void DrawThumbnail(int w, int h);
+
+    // What the thumbnail was drawn for: its size, the zoom and work space, and what the scheme
+    // showed (the window's and the objects' changes, the chosen network).
+    struct TThumbnailKey
+    {
+        int W = 0;
+        int H = 0;
+        qint16 Scale = 0;
+        QSize Range;
+        quint64 Scheme = 0;
+        quint64 Geometry = 0;
+        int Network = 0;
+        bool operator==(const TThumbnailKey&) const = default;
+    };
 
     QPointer<TSchemForm> fSchem;
     QImage fNavBitmap;
+    TThumbnailKey fDrawn;
+    int fThumbnailDraws = 0;
     qint16 oSchemScale = 0;
     // Set while the navigator scrolls the scheme window itself: the thumbnail is kept then.
     bool fScrolling = false;

@@ -387,7 +387,7 @@ void TParamsForm::SaveColors()
         fColorsChanged = false;
     }
     for (TSchemForm* f : OpenSchemForms())
-        f->RepaintAll();
+        f->SchemeChanged();
 }
 
 void TParamsForm::SaveDefParams()

@@ -5,6 +5,7 @@
 #include "platform/core/Color.h"
 #include "platform/core/Rounding.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/Dialogs.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/model/EditorState.h"
@@ -158,6 +159,10 @@ void TSchemBox::paintEvent(QPaintEvent* e)
         const QRegion area = fForm->fDirty;
         fForm->fDirty = QRegion();
         fForm->RenderArea(area);
+    }
+    if (fForm->fNavigationDue) {
+        fForm->fNavigationDue = false;
+        SchemFormHost().UpdateNavigation(*fForm);
     }
     QPainter p(viewport());
     p.drawImage(e->rect(), fForm->fBuffer, e->rect());
@@ -655,6 +660,13 @@ void TSchemForm::RepaintAll()
     }
 }
 
+void TSchemForm::SchemeChanged()
+{
+    ++fSchemeGeneration;
+    RepaintAll();
+    SchemFormHost().UpdateNavigation(*this);
+}
+
 TIntRect TSchemForm::ClipR() const
 {
     if (fPainting)
@@ -665,9 +677,15 @@ TIntRect TSchemForm::ClipR() const
 
 void TSchemForm::Invalidate(const TIntRect& r, bool)
 {
+    // An object out of view changed too: the navigator shows the whole work space.
+    ++fSchemeGeneration;
     const QRect q = r.ToQRect().intersected(SBox->viewport()->rect());
     if (q.isEmpty())
         return;
+    // The whole area marked (the main window does so when the network, the contour or the
+    // layers change): the navigator follows once it is drawn.
+    if (q == SBox->viewport()->rect())
+        fNavigationDue = true;
     fDirty += q;
     SBox->viewport()->update(q);
 }
@@ -827,7 +845,17 @@ int TSchemForm::ShowObject(int ObjId, TObjType ObjType)
     SetHorzPos(RoundHalfEven(obj->Xo() * fDScale - c.width() / 2.0));
     SetVertPos(RoundHalfEven(obj->Yo() * fDScale - c.height() / 2.0));
     UpdateNow();
-    obj->ShowMe(this);
+    // An object that the network choice or a hidden layer keeps off the scheme is not drawn:
+    // marks would circle an empty spot, so the user is told why it is not there instead.
+    if (!obj->IsVisible()) {
+        const bool hiddenLayer = !obj->IsLayerVisible();
+        ShowMessageBox(!hiddenLayer
+                ? QStringLiteral("Объект не виден на схеме при выбранном типе сети \"%1\".").arg(ActiveNetwork.Caption)
+                : QStringLiteral("Объект не виден на схеме: его слой скрыт."),
+            this);
+    } else {
+        obj->ShowMe(this);
+    }
     SchemFormHost().UpdateNavigation(*this);
     return ObjId;
 }

@@ -234,8 +234,9 @@ public:
     TRealPoint SchemPointOf(int x, int y) const;
     QPointF WindowPointOf(float X, float Y) const;
 
-    // Scrolls so that the object's origin is at the centre and marks it; the id, or -1 when no
-    // object of that id and kind is loaded (obNil and obLine are never looked up).
+    // Scrolls so that the object's origin is at the centre and marks it (one not drawn in the
+    // chosen network or layers is not marked: a box says why); the id, or -1 when no object of
+    // that id and kind is loaded (obNil and obLine are never looked up).
     int ShowObject(int ObjId, TObjType ObjType);
 
     // XOR feedback on the window's image, shown at once; a second call with the same corners
@@ -245,6 +246,12 @@ public:
 
     // Repaints the whole drawing area from the scheme at once.
     void RepaintAll();
+    // What the scheme shows changed as a whole (another network, layers, colours, a reload):
+    // the drawing area is repainted and the navigator follows.
+    void SchemeChanged();
+    // Counts the changes of what the scheme shows: the whole (SchemeChanged) or the areas that
+    // objects marked to be drawn again; a scroll or a zoom changes nothing here.
+    quint64 SchemeGeneration() const { return fSchemeGeneration; }
 
     // The grid and the rulers' painting (public for the ruler boxes).
     void DrawGrid(QPainter& cnv);
@@ -355,6 +362,8 @@ private:
     int fScale = 100;
     float fDScale = 1.0f;
     bool fCanPaint = true;
+    quint64 fSchemeGeneration = 0;
+    bool fNavigationDue = false;
     bool fCanSelect = false;
     int fOldHPos = 0;
     int fOldVPos = 0;

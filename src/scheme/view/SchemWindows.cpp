@@ -75,7 +75,7 @@ QList<TSchemForm*> OpenSchemForms()
 void RepaintSchemForms()
 {
     for (TSchemForm* f : OpenSchemForms())
-        f->RepaintAll();
+        f->SchemeChanged();
 }
 
 void UpdateSchemWindows()

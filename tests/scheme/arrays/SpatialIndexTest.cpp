@@ -198,6 +198,41 @@ TEST_F(SpatialIndexTest, LongListsHoldEachObjectOnceInArrayOrder)
     EXPECT_GT(longest, 5000u);
 }
 
+// The limit of a list counts objects, not the cells that hold them: lines filed in a dozen cells
+// each are listed while there are no more of them than the limit, and given up one above it.
+TEST_F(SpatialIndexTest, TheLimitOfAListCountsEachObjectOnce)
+{
+    int id = 200000;
+    for (int i = 0; i < 500; ++i) {
+        TLine* l = Put(*LineArr, id++, 30000 + float(i % 50) * 8, 30000 + float(i / 50) * 8);
+        l->SetVertexArray({{0, 0}, {700, 500}});
+    }
+    std::vector<int> expected;
+    for (int i = 0; i < LineArr->Length(); ++i) {
+        const TIntRect rc = LineArr->GetObj(i)->GetRect();
+        if (rc.Right + 1.0 >= 29900 && rc.Bottom + 1.0 >= 29900)
+            expected.push_back(i);
+    }
+    ASSERT_GE(expected.size(), 500u);
+    struct TCase
+    {
+        std::size_t limit;
+        bool over;
+    };
+    for (const TCase c : {TCase {expected.size() + 12, false}, TCase {expected.size() - 1, true}}) {
+        std::vector<int> listed;
+        bool over = !c.over;
+        ASSERT_TRUE(SpatialRectCandidatesUpTo(obLine, 29900, 29900, 40000, 40000, c.limit, listed, over));
+        EXPECT_EQ(over, c.over) << "limit " << c.limit;
+        if (c.over) {
+            EXPECT_TRUE(listed.empty());
+        } else {
+            EXPECT_TRUE(std::includes(listed.begin(), listed.end(), expected.begin(), expected.end()));
+            EXPECT_LE(listed.size(), expected.size() + 12) << "the long lines filed everywhere besides";
+        }
+    }
+}
+
 TEST_F(SpatialIndexTest, DispatchReachesTheSameObjectAtEveryZoom)
 {
     const std::vector<QPointF> pts = Points(80);
@@ -364,12 +399,14 @@ TEST_F(SpatialIndexTest, FollowsMovesAdditionsDeletionsAndReordering)
     // last built before the step.
     ExpectSameAnswers(Points(150));
 
-    // Moved as the group move does it.
+    // Moved as the group move does it: followed object by object, not built again.
     for (int i = 0; i < TKamArr->Length(); i += 2)
         TKamArr->GetObj(i)->SetIsSelected(true);
     FillOpersAll();
+    const quint64 builds = SpatialIndexBuilds();
     OffsetAll(30, -40);
     ExpectSameAnswers(Points(150));
+    EXPECT_EQ(SpatialIndexBuilds(), builds);
 
     // Moved by the objects themselves.
     for (int i = 0; i < UselArr->Length(); i += 2)

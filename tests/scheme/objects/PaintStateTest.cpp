@@ -169,7 +169,10 @@ TEST(PaintStateTest, OutlinedRectanglesOfEverySizeSetThePixelsOfThePolygon)
 {
     const QSize size(24, 20);
     int drawn = 0;
-    for (QPoint at : {QPoint(5, 6), QPoint(0, 0), QPoint(21, 17)}) {
+    // Inside the picture, at its corners, and across its left and top edges, where the painter
+    // draws what the fills would not.
+    for (QPoint at : {QPoint(5, 6), QPoint(0, 0), QPoint(21, 17), QPoint(-2, 5), QPoint(7, -2), QPoint(-1, -3)}) {
+        const bool across = at.x() < 0 || at.y() < 0;
         for (int dx = 0; dx <= 3; ++dx) {
             for (int dy = 0; dy <= 3; ++dy) {
                 const QPoint c[4] = {at, at + QPoint(dx, 0), at + QPoint(dx, dy), at + QPoint(0, dy)};
@@ -196,7 +199,15 @@ TEST(PaintStateTest, OutlinedRectanglesOfEverySizeSetThePixelsOfThePolygon)
                                 std::optional<TPaintRun> run;
                                 if (withRun)
                                     run.emplace(p);
-                                drawn += DrawOutlinedRect(p, poly, pen, brush) ? 1 : 0;
+                                if (DrawOutlinedRect(p, poly, pen, brush)) {
+                                    EXPECT_FALSE(across);
+                                    ++drawn;
+                                } else {
+                                    // As the callers do: the painter draws it.
+                                    p.setPen(QPen(QBrush(pen), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+                                    p.setBrush(brush);
+                                    p.drawPolygon(poly);
+                                }
                             }
                             ASSERT_EQ(filled, byPainter) << "at " << at.x() << "," << at.y() << " size " << dx << "x"
                                                          << dy << " order " << order << (withRun ? " in a run" : "");

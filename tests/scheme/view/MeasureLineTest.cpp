@@ -5,6 +5,7 @@
 #include "SchemViewServices.h"
 #include "SchemWorld.h"
 #include "TownObjects.h"
+#include "UserActions.h"
 #include "scheme/view/MeasureLine.h"
 #include "scheme/view/NavigationForm.h"
 #include "scheme/view/SchemForm.h"
@@ -374,9 +375,11 @@ TEST_F(NavigationFormTest, TheThumbnailsLongSideFollowsTheWindowsShape)
 
 // The thumbnail holds what every line and consumer paints in full by itself on a fresh painter
 // state: outlines of every size starting at any corner, in edit and selected, lines of several
-// widths, objects beyond the work space, at several thumbnail sizes and zooms.
+// widths, objects beyond the work space, at several thumbnail sizes and zooms, in the consumers'
+// network (drawn), in another and in "all networks" (lines only).
 TEST_F(NavigationFormTest, TheThumbnailShowsWhatEachObjectPaintsAlone)
 {
+    const TActiveNetworkRec network = ActiveNetwork;
     std::mt19937 rng(3);
     auto any = [&rng](int n) { return int(rng() % unsigned(n)); };
     for (int i = 0; i < 300; ++i) {
@@ -405,41 +408,51 @@ TEST_F(NavigationFormTest, TheThumbnailShowsWhatEachObjectPaintsAlone)
         l->SetColBgnd(QColorToColor(QColor::fromRgb(rng() & 0xffffff)));
         l->SetIsReady(true);
     }
+    const QColor field = ColorToQColor(SchemColor(QStringLiteral("WorkPlace")));
     int compared = 0;
-    for (int size : {60, 200, 500}) {
-        ParamSet.Navigation.NavSize = size;
-        TNavigationForm& nav = OpenNav();
-        for (int scale : {25, 100, 300}) {
-            fForm->SetScaleAt(scale, QPoint(0, 0));
-            nav.UpdateNavigation();
-            // Each object by itself, in full: no cheap forms.
-            SetSmallFormsEnabled(false);
-            QImage alone(nav.NavBitmap().size(), QImage::Format_RGB32);
-            alone.fill(ColorToQColor(SchemColor(QStringLiteral("WorkPlace"))));
-            {
-                QPainter p(&alone);
-                p.setPen(QPen(Qt::black));
-                const float k = nav.SchemScale() * nav.NavRatio / 100;
-                const TIntRect all {0, 0, alone.width(), alone.height()};
-                for (TObjType kind : {obLine, obPotr}) {
-                    for (int i = 0; i < SchemArrayLength(kind); ++i) {
-                        p.save();
-                        SchemArrayObjectAt(kind, i)->Paint(p, k, 0, 0, all, opmNavigation);
-                        p.restore();
+    for (int chosen : {1, 3, 0}) {
+        ActiveNetwork = {chosen, chosen == 0 ? -1 : 0, {}};
+        for (int size : {60, 200, 500}) {
+            ParamSet.Navigation.NavSize = size;
+            TNavigationForm& nav = OpenNav();
+            for (int scale : {25, 100, 300}) {
+                fForm->SetScaleAt(scale, QPoint(0, 0));
+                nav.UpdateNavigation();
+                // Each object by itself, in full: no cheap forms.
+                SetSmallFormsEnabled(false);
+                QImage alone(nav.NavBitmap().size(), QImage::Format_RGB32);
+                alone.fill(field);
+                int consumers = 0;
+                {
+                    QPainter p(&alone);
+                    p.setPen(QPen(Qt::black));
+                    const float k = nav.SchemScale() * nav.NavRatio / 100;
+                    const TIntRect all {0, 0, alone.width(), alone.height()};
+                    for (TObjType kind : {obLine, obPotr}) {
+                        for (int i = 0; i < SchemArrayLength(kind); ++i) {
+                            p.save();
+                            const bool drew = SchemArrayObjectAt(kind, i)->Paint(p, k, 0, 0, all, opmNavigation);
+                            consumers += drew && kind == obPotr ? 1 : 0;
+                            p.restore();
+                        }
                     }
                 }
+                SetSmallFormsEnabled(true);
+                const std::string where = "network " + std::to_string(chosen) + ", thumbnail " + std::to_string(size) +
+                    ", zoom " + std::to_string(scale);
+                EXPECT_EQ(consumers > 0, chosen == 1) << where;
+                EXPECT_EQ(ui_test::DifferingPixels(nav.NavBitmap(), alone), 0) << where;
+                int inked = 0;
+                for (int y = 0; y < alone.height(); ++y)
+                    for (int x = 0; x < alone.width(); ++x)
+                        inked += alone.pixelColor(x, y) != field ? 1 : 0;
+                EXPECT_GT(inked, alone.width() * alone.height() / 20) << "the objects are on the thumbnail";
+                ++compared;
             }
-            SetSmallFormsEnabled(true);
-            EXPECT_EQ(nav.NavBitmap(), alone) << "thumbnail " << size << ", zoom " << scale;
-            int inked = 0;
-            for (int y = 0; y < alone.height(); ++y)
-                for (int x = 0; x < alone.width(); ++x)
-                    inked += alone.pixel(x, y) != alone.pixel(0, 0) ? 1 : 0;
-            EXPECT_GT(inked, alone.width() * alone.height() / 20) << "the objects are on the thumbnail";
-            ++compared;
         }
     }
-    EXPECT_EQ(compared, 9);
+    ActiveNetwork = network;
+    EXPECT_EQ(compared, 27);
 }
 
 TEST_F(NavigationFormTest, APressMovesTheFrameAndTheReleaseScrollsTheScheme)
@@ -473,6 +486,64 @@ TEST_F(NavigationFormTest, APressMovesTheFrameAndTheReleaseScrollsTheScheme)
     EXPECT_EQ(nav.NavFrameY, RoundHalfEven(nav.NavRatio * (client.height() / 2)));
     EXPECT_EQ(nav.FrameRect().topLeft(),
         QPoint(nav.NavFrameX - nav.NavFrameWidth / 2, nav.NavFrameY - nav.NavFrameHeight / 2));
+}
+
+// The thumbnail is a picture of the whole work space, drawn again only when the zoom, its size or
+// the scheme changes: scrolling the scheme window moves the frame alone, and a navigator opened
+// anywhere shows the same picture.
+TEST_F(NavigationFormTest, APanMovesOnlyTheFrameAndTheThumbnailFollowsTheScheme)
+{
+    const TActiveNetworkRec network = ActiveNetwork;
+    ActiveNetwork = {1, 0, {}};
+    for (int i = 0; i < 40; ++i) {
+        TPotreb* c = PlaceTownObject(PotrebArr, 100 + i, float(100 * i), float(40 * i), 1);
+        c->SetVertexArray({{0, 0}, {60, 0}, {60, 40}, {0, 40}});
+        c->SetIsReady(true);
+    }
+    TNavigationForm& nav = OpenNav();
+    TSchemForm& f = *fForm;
+    const QImage first = nav.NavBitmap();
+    const int draws = nav.ThumbnailDraws();
+    const QRect frame = nav.FrameRect();
+
+    // The scroll bars, the wheel and a drag in the thumbnail: the frame moves, the picture stays.
+    f.SBox->horizontalScrollBar()->setValue(f.SBox->horizontalScrollBar()->maximum() / 2);
+    f.SBox->verticalScrollBar()->setValue(f.SBox->verticalScrollBar()->maximum());
+    QTest::mousePress(nav.NavigationPBox, Qt::LeftButton, Qt::NoModifier, QPoint(40, 30));
+    QTest::mouseMove(nav.NavigationPBox, QPoint(60, 40));
+    QTest::mouseRelease(nav.NavigationPBox, Qt::LeftButton, Qt::NoModifier, QPoint(60, 40));
+    EXPECT_NE(nav.FrameRect(), frame);
+    EXPECT_EQ(nav.ThumbnailDraws(), draws);
+    EXPECT_EQ(ui_test::DifferingPixels(nav.NavBitmap(), first), 0);
+    const QImage shown = ui_test::Picture(nav.NavigationPBox);
+    ui_test::SaveArtefact(shown, QStringLiteral("navigator-panned.png"));
+
+    // A navigator opened at this scroll shows the very same thumbnail.
+    {
+        TNavigationForm other(&f);
+        EXPECT_EQ(ui_test::DifferingPixels(other.NavBitmap(), first), 0);
+    }
+
+    // A zoom draws it again (the same picture: the thumbnail holds the whole work space).
+    ASSERT_TRUE(ui_test::Click(nav.ZoomPlusBtn));
+    EXPECT_EQ(f.ScalePct(), 105);
+    EXPECT_EQ(nav.ThumbnailDraws(), draws + 1);
+    EXPECT_EQ(ui_test::DifferingPixels(nav.NavBitmap(), first), 0);
+
+    // A consumer moved: the next pan shows it where it went.
+    TSchemObject* moved = SchemArrayObjectAt(obPotr, 0);
+    ASSERT_TRUE(moved);
+    moved->OffsetObj(3000, 1500);
+    f.SBox->horizontalScrollBar()->setValue(0);
+    EXPECT_EQ(nav.ThumbnailDraws(), draws + 2);
+    EXPECT_GT(ui_test::DifferingPixels(nav.NavBitmap(), first), 0);
+
+    // Another network chosen, as the main window repaints its scheme windows then.
+    ActiveNetwork = {3, 2, {}};
+    f.Invalidate(f.ClipR(), true);
+    f.UpdateNow();
+    EXPECT_EQ(nav.ThumbnailDraws(), draws + 3);
+    ActiveNetwork = network;
 }
 
 TEST_F(NavigationFormTest, ItsPlaceIsKeptWhileSavePosSaysSo)

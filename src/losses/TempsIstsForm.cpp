@@ -61,28 +61,17 @@ double Value(const QTreeWidgetItem* item, int col)
     return item->data(col, kValueRole).toDouble();
 }
 
-// Edits only the value cells of source rows; the first key that started the edit goes in.
+// Edits only the value cells of source rows.
 class TTempsDelegate : public QStyledItemDelegate
 {
 public:
     TTempsDelegate(TTempsIstsForm* form) : QStyledItemDelegate(form), fForm(form) {}
-    QString FirstKey;
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         if (index.column() < TTempsIstsForm::colHours)
             return nullptr;
         return QStyledItemDelegate::createEditor(parent, option, index);
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        auto* e = qobject_cast<QLineEdit*>(editor);
-        if (e && !FirstKey.isEmpty()) {
-            e->setText(FirstKey);
-            const_cast<TTempsDelegate*>(this)->FirstKey.clear();
-            return;
-        }
-        QStyledItemDelegate::setEditorData(editor, index);
     }
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
     {
@@ -309,10 +298,11 @@ bool TTempsIstsForm::eventFilter(QObject* watched, QEvent* event)
         const bool starts =
             text.size() == 1 && (text[0].isDigit() || text[0] == QLatin1Char('-') || text == QLocale().decimalPoint());
         if (IsSource(item) && (enter || starts)) {
-            auto* delegate = static_cast<TTempsDelegate*>(TempsVST->itemDelegate());
-            delegate->FirstKey = starts ? text : QString();
             TempsVST->setCurrentItem(item, col);
             TempsVST->editItem(item, col);
+            // The key that started the edit is the first one typed into it.
+            if (auto* e = TempsVST->viewport()->findChild<QLineEdit*>(); e && starts)
+                e->setText(text);
             return true;
         }
     }

@@ -601,6 +601,7 @@ TEST_F(LossesWindowsTest, MonthlyTemperaturesAreEditedSavedAndComputed)
         ASSERT_NE(editor, nullptr);
         QTest::keyClicks(editor, QStringLiteral("2,5"));
         QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the edit is taken once Enter's queued commit runs
         EXPECT_EQ(Num(src->text(TTempsIstsForm::colTempO)), 42.5);
         // A value that is not a number is refused with a message and the cell keeps its value.
         EXPECT_FALSE(form->SetCellText(src, TTempsIstsForm::colTempO, QStringLiteral("сорок")));

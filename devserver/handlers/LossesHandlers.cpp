@@ -100,8 +100,10 @@ void RequireKoefWrite(TCallContext& c)
 TRemoteValue TeploKoefRead(TCallContext& c)
 {
     const int model = c.Int(0);
-    RequireModel(c, model);
     const int set = c.Int(2);
+    // Without a model (none loaded yet) only the sets offered in every model are listed.
+    if (model > 0 || set != 0)
+        RequireModel(c, model);
     const QList<TFieldDef> fields = AllTableFields(kKoefTable, {QStringLiteral("Id")});
     const QString select = QStringLiteral("SELECT %1 FROM teplo_koef WHERE IdObject IN (0, ?)").arg(ColumnList(fields));
     if (set == 0) {

@@ -225,9 +225,15 @@ void TChart::Paint(QPainter& painter, const QRectF& rect, double scale) const
                     any = any || !p.Label.isEmpty();
                 if (!any)
                     continue;
+                // Left to right, whatever order the points were added in.
+                QList<const TChartPoint*> points;
                 for (const TChartPoint& p : s.Points)
                     if (!p.Label.isEmpty())
-                        label(p.X, p.Label);
+                        points.append(&p);
+                std::stable_sort(points.begin(), points.end(),
+                    [](const TChartPoint* a, const TChartPoint* b) { return a->X < b->X; });
+                for (const TChartPoint* p : points)
+                    label(p->X, p->Label);
                 labelled = true;
                 break;
             }

@@ -99,11 +99,11 @@ void RequireKoefWrite(TCallContext& c)
 
 TRemoteValue TeploKoefRead(TCallContext& c)
 {
-    const int model = c.Int(0);
     const int set = c.Int(2);
-    // Without a model (none loaded yet) only the sets offered in every model are listed.
-    if (model > 0 || set != 0)
-        RequireModel(c, model);
+    if (set != 0)
+        RequireModel(c, c.Int(0));
+    // The list, as before any model is open: a model the role does not see adds no sets.
+    const int model = set != 0 || ModelVisible(c.Db, c.Int(0), c.Session.RoleId()) ? c.Int(0) : 0;
     const QList<TFieldDef> fields = AllTableFields(kKoefTable, {QStringLiteral("Id")});
     const QString select = QStringLiteral("SELECT %1 FROM teplo_koef WHERE IdObject IN (0, ?)").arg(ColumnList(fields));
     if (set == 0) {

@@ -24,6 +24,7 @@ constexpr int kViewerRole = 2;
 // viewer reads.
 const char* const kRules[] = {
     "fn_Edit",
+    "TempRezhim",
     "Layers",
     "Dat_Obj_Edit",
     "Dat_Obj_Versions",

@@ -139,6 +139,10 @@ const QHash<QString, TCodedMethod>& CodedMethods()
         {QStringLiteral("getuchdata"), {{2}, GetUchDataGuard, QStringLiteral("GetUchData: неизвестный вид %1")}},
         {QStringLiteral("geomtypes"), {{1}, RequireUserGuard, QStringLiteral("GeomTypes: неизвестный режим %1")}},
         {QStringLiteral("konturviews"), {{6}, KonturViewsGuard, QStringLiteral("KonturViews: неизвестный режим %1")}},
+        {QStringLiteral("getsumnagr"), {{3}, RequireUserGuard, QStringLiteral("GetSumNagr: неизвестный код %1")}},
+        {QStringLiteral("istoktempers"),
+            {{4}, RequireUserGuard, QStringLiteral("IstokTempers: неизвестная операция %1")}},
+        {QStringLiteral("teplokoef"), {{1}, RequireUserGuard, QStringLiteral("TeploKoef: неизвестная операция %1")}},
         {QStringLiteral("istoknetworkparams"),
             {{2}, RequireUserGuard, QStringLiteral("IstokNetworkParams: неизвестный режим %1")}},
         {QStringLiteral("vectorfiles"),
@@ -322,6 +326,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterSettingsHandlers(t);
     RegisterVectorFileHandlers(t);
     RegisterRegimeHandlers(t);
+    RegisterLossesHandlers(t);
     RegisterSchemeHandlers(t);
     RegisterViewHandlers(t);
     RegisterNetworkParamsHandlers(t);

@@ -199,6 +199,11 @@ void RegisterSettingsHandlers(THandlerTable& t);
 void RegisterVectorFileHandlers(THandlerTable& t);
 void RegisterTestHooks(THandlerTable& t); // only with --test-hooks
 void RegisterRegimeHandlers(THandlerTable& t);
+void RegisterLossesHandlers(THandlerTable& t); // regimes' loads, heat-use regimes, monthly temperatures
+// The monthly source temperatures' batch of ClientQuery: whether the text is one, and applying
+// it (the caller checked the session and the rule); the rows changed.
+bool IsIstokTempersBatch(const QString& batch);
+int IstokTempersBatch(TCallContext& c, const QString& batch);
 void RegisterSchemeHandlers(THandlerTable& t);
 void RegisterViewHandlers(THandlerTable& t);
 void RegisterNetworkParamsHandlers(THandlerTable& t);

@@ -48,28 +48,18 @@ TRemoteValue IstokNetworkRow(TCallContext& c)
     p.CanDelete = false;
     p.FixedFields = keys;
     p.Scope = {{QStringLiteral("IdIstok"), istok}, {QStringLiteral("IdNetwork"), network}};
+    // The regime is changed with full access to "TempRezhim" in a writable session only.
+    if (c.Session.ReadOnly())
+        p.WriteRefusal = kReadOnlySessionMessage;
+    else if (RoleAccess(c.Db, c.Session.RoleId(), QStringLiteral("TempRezhim")) != 2)
+        p.WriteRefusal = QStringLiteral("Нет прав на изменение температурного режима (TempRezhim)");
     c.Prepare(QStringLiteral("dspUchastki"), std::move(p));
-    return {};
-}
-
-// TeploKoef(var model, 0, 0): the heat-use regimes of the model in dspSpisok.
-TRemoteValue TeploKoef(TCallContext& c)
-{
-    c.RequireUser();
-    if (c.Int(1) != 0 || c.Int(2) != 0)
-        throw EHandlerError(QStringLiteral("TeploKoef: неизвестная операция %1").arg(c.Int(2)));
-    const QList<TFieldDef> fields = {
-        {QStringLiteral("Id"), T::Int32, 0, false}, {QStringLiteral("Caption"), T::WideString, 100, false}};
-    c.Prepare(QStringLiteral("dspSpisok"),
-        TPreparedProvider::ReadOnly(
-            c.Db.Select(QStringLiteral("SELECT Id, Caption FROM teplo_koef WHERE IdObject IN (0, ?) ORDER BY Id"),
-                {c.Int(0)}, fields)));
     return {};
 }
 
 } // namespace
 
-// The client calls these through src/shell/ServerCalls.h (TeploKoef, the regime's row).
+// The client calls these through src/shell/ServerCalls.h (the regime's row).
 void RegisterRegimeHandlers(THandlerTable& t)
 {
     // Callers pass the network by value or by reference alike.
@@ -86,6 +76,4 @@ void RegisterRegimeHandlers(THandlerTable& t)
             return 0;
         },
         QStringLiteral("a use of a command (2300 the temperature regime); counted nowhere"));
-    t.Add(QStringLiteral("TeploKoef"), {Ref(T::Int32), In(T::Int32), In(T::Int32)}, TeploKoef,
-        QStringLiteral("the heat-use regimes of the model in `dspSpisok`"));
 }

@@ -8,7 +8,8 @@
 //     one of the model's is left as it is). Anything else refuses the whole
 //     batch before a row changes. The session must be writable with full
 //     access to "fn_Edit", and each model visible to its role; the batch
-//     changes all its rows or none.
+//     changes all its rows or none. The monthly source temperatures' batch
+//     goes to IstokTempersBatch (LossesHandlers.cpp).
 //   GetProblemElements(var network, var source, var contour, category) lists
 //     the problem elements of the session's model in dspSpisok, restricted to
 //     the network (above 0) and to the contour (its absolute value, above 0)
@@ -123,6 +124,8 @@ TRemoteValue ClientQuery(TCallContext& c)
     RequireWritable(c);
     if (RoleAccess(c.Db, c.Session.RoleId(), QStringLiteral("fn_Edit")) != 2)
         throw EHandlerError(QStringLiteral("ClientQuery: нет прав (fn_Edit)"));
+    if (IsIstokTempersBatch(c.Str(0)))
+        return IstokTempersBatch(c, c.Str(0));
     QStringList lines = c.Str(0).split(QLatin1Char('\r'));
     if (lines.last().isEmpty())
         lines.removeLast();

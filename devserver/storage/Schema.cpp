@@ -176,7 +176,13 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("Tnvoz_vs"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             // The heads the source keeps in the supply and return line, m above its ground.
             {QStringLiteral("NaporP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("NaporO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+            {QStringLiteral("NaporO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            // The environment of the heat-loss calculation: wind speed m/s, ground temperature
+            // at the pipes' axis °C, ground heat conductivity W/(m*K), cold water °C.
+            {QStringLiteral("Veter"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("TempGrunt"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("KoefGrunt"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("TempHV"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
         {QStringLiteral("PRIMARY KEY (IdIstok, IdNetwork)")}});
 
     // Tips of the day shown after the start.
@@ -191,6 +197,25 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("Caption"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")}},
         {}});
+    // One coefficient per kind of heat-use system.
+    for (const char* name : {"ZSO", "NSO", "GVSpar", "GVSsm", "GVSpred", "GVSposl", "GVSoDros", "VentNV", "VentVV"})
+        t.last().Columns.append({QString::fromLatin1(name), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 1")});
+
+    // The actual monthly means of a source on a network of a model: working hours, supply and
+    // return temperatures, air, ground and cold-water temperatures.
+    t.append({QStringLiteral("istok_tempers"),
+        {{QStringLiteral("IdIstok"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("IdNetwork"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("Month"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("Year"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("KolChasov"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("TempP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("TempO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("TempVoz"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("TempGrunt"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("TempHV"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {QStringLiteral("PRIMARY KEY (IdIstok, IdObject, IdNetwork, Month, Year)")}});
 
     // Building addresses: the street's short and full name and the house parts.
     t.append({QStringLiteral("addresses"),

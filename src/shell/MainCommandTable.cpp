@@ -279,7 +279,8 @@ const std::vector<TCommandRow> kCommands = {
     {"NavigationBtn", nullptr, "Навигация", nullptr, "Открыть окно навигации по схеме", W::Own, "TNavigationForm", 0,
         C},
     {"ObjectsBtn", nullptr, "Объекты", nullptr, "Объекты/варианты схемы", W::Own, nullptr, 0, 0},
-    {"EditTeploKoefBtn", nullptr, "Коэф-ты", nullptr, "Редактировать коэффициенты теплопотребления", W::Modal,
+    // Its own handler: the window, then the main window's regime choice refilled.
+    {"EditTeploKoefBtn", nullptr, "Коэф-ты", nullptr, "Редактировать коэффициенты теплопотребления", W::Own,
         "TPeriodForm", 0, 0},
     {"ExportVectorBtn", nullptr, "Экспорт", nullptr, "Экспортировать схему в векторный файл", W::Modal,
         "TExportSchemForm", 0, 0},

@@ -10,10 +10,22 @@
 
 #include <utility>
 
+// Full access to the temperature regimes ("TempRezhim") for the role of the user, whom the
+// server must know already.
+inline void AllowRegimeEditing(const TDevServer& server, const QString& user)
+{
+    ASSERT_TRUE(server.Sql(QStringLiteral("INSERT INTO access_rules (RoleId, ObjName, AccessType) SELECT RoleId, "
+                                          "'TempRezhim', 2 FROM users WHERE OsLogin = '%1' "
+                                          "ON CONFLICT(RoleId, ObjName) DO UPDATE SET AccessType = 2")
+                               .arg(user)));
+}
+
 // Creates the source's record for the network as the user and stores the worked regime
-// (-26 / 18, 150 / 70, inlet 95, break 70, cut-off 130) in it.
+// (-26 / 18, 150 / 70, inlet 95, break 70, cut-off 130) in it; the user's role gets full
+// access to the regimes.
 inline void SeedWorkedRegime(const TDevServer& server, const QString& user, int istok, int network)
 {
+    ASSERT_NO_FATAL_FAILURE(AllowRegimeEditing(server, user));
     auto c = server.Connect(user);
     ASSERT_EQ(TDevServer::Login(*c).Result, 1);
     c->Call(QStringLiteral("IstokNetworkParams"), {TArg::Ref(istok), network, 1});

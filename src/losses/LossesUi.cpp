@@ -1,0 +1,99 @@
+#include "losses/LossesUi.h"
+
+#include "platform/bind/FieldBinder.h"
+#include "platform/core/Color.h"
+
+#include "platform/remote/ClientDataSet.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QWidget>
+
+void CentreOnMonitor(QWidget* w, int monitor)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (monitor < 0 || monitor >= screens.size())
+        return;
+    const QRect m = screens[monitor]->geometry();
+    w->move(m.left() + (m.width() - w->width()) / 2, m.top() + (m.height() - w->height()) / 2);
+}
+
+void SetBoxReadOnly(QWidget* w, bool readOnly)
+{
+    constexpr TColor kReadOnlyGrey = 15461355;
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setReadOnly(readOnly);
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+        m->setReadOnly(readOnly);
+    else
+        w->setEnabled(!readOnly);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, readOnly ? ColorToQColor(kReadOnlyGrey) : QColor(Qt::white));
+    w->setPalette(p);
+}
+
+bool ReadBoxNumber(const QString& text, double& out)
+{
+    QVariant v;
+    if (text.trimmed().isEmpty() || !TFieldBinder::ParseNumber(text, v))
+        return false;
+    out = v.toDouble();
+    return true;
+}
+
+QString Fixed1(double v)
+{
+    return QLocale().toString(v, 'f', 1);
+}
+
+QString Fixed2(double v)
+{
+    return QLocale().toString(v, 'f', 2);
+}
+
+bool ApplyRowFailed(TClientDataSet& ds)
+{
+    try {
+        if (ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert)
+            ds.Post();
+        return ds.ApplyUpdates(-1) > 0;
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+bool DialogKey(QKeyEvent* event, const std::function<void()>& ok, const std::function<void()>& cancel)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & Qt::ControlModifier)) {
+        ok();
+        return true;
+    }
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        cancel();
+        return true;
+    }
+    return false;
+}
+
+void AddCancelOkRow(QBoxLayout* layout, QWidget* owner, QPushButton*& cancel, QPushButton*& ok)
+{
+    auto* row = new QHBoxLayout;
+    cancel = new QPushButton(QStringLiteral("Отмена"), owner);
+    cancel->setObjectName(QStringLiteral("CancelBtn"));
+    ok = new QPushButton(QStringLiteral("Готово"), owner);
+    ok->setObjectName(QStringLiteral("OkBtn"));
+    for (QPushButton* b : {cancel, ok})
+        b->setAutoDefault(false);
+    row->addWidget(cancel);
+    row->addStretch();
+    row->addWidget(ok);
+    layout->addLayout(row);
+}

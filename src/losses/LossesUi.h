@@ -1,0 +1,36 @@
+#pragma once
+// What the windows of the heat-loss and regime windows share: their placement on the
+// monitor chosen in the settings, the look of a control that cannot be changed, numbers
+// read from what the user typed, and the figures they show.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// Centres the window on the monitor of that index (ParamSet.WindMonitors); an index no
+// monitor has leaves the window where it is.
+void CentreOnMonitor(QWidget* w, int monitor);
+// A box the user may not change: read-only and painted light grey (15461355), or editable
+// on white again.
+void SetBoxReadOnly(QWidget* w, bool readOnly);
+// A number typed with ',' or '.'; false when the text is not one (an empty text is not one).
+bool ReadBoxNumber(const QString& text, double& out);
+// A number with one, or with two, decimals and the system's separator ("%.1f", "%.2f").
+QString Fixed1(double v);
+QString Fixed2(double v);
+
+class QBoxLayout;
+class QKeyEvent;
+class QPushButton;
+class TClientDataSet;
+
+// Posts the row being edited and applies the data set's changes to the server; true when the
+// server refused any of them (or the write failed).
+bool ApplyRowFailed(TClientDataSet& ds);
+// The dialog keys of the small editing dialogs: Ctrl+Enter runs ok, Esc without shift keys
+// runs cancel; true when the key was one of them.
+bool DialogKey(QKeyEvent* event, const std::function<void()>& ok, const std::function<void()>& cancel);
+// "Отмена" at the left and "Готово" at the right of a new row at the bottom of the layout.
+void AddCancelOkRow(QBoxLayout* layout, QWidget* owner, QPushButton*& cancel, QPushButton*& ok);

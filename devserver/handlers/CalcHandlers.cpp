@@ -984,7 +984,7 @@ void RegisterCalcHandlers(THandlerTable& t)
     t.Add(QStringLiteral("DoRaschetDrain"), {Ref(T::Int32), Ref(T::Int32), Ref(T::WideString), ModeArg()},
         DoRaschetDrain,
         QStringLiteral("(var source, var network, var parameters, var mode) the wastewater network's run: 0 stored"));
-    t.Add(QStringLiteral("GetIstokChilds"), {Ref(T::Int32), In(T::Int32), In(T::Int32)}, GetIstokChilds,
+    t.Add(QStringLiteral("GetIstokChilds"), {Ref(T::Int32), InOrRef(T::Int32), In(T::Int32)}, GetIstokChilds,
         QStringLiteral("(var source, 0, 0) the sources its heat networks feed, in `dspSpisok` (`Id`, `Caption`)"));
     t.Add(QStringLiteral("GetUchParams"), {1}, UchParamsArgs(), GetUchFlows,
         QStringLiteral("(var sources, var network, 0 ×6, var list, 1) the calculated flows of the sources' pipes in "

@@ -10,10 +10,8 @@
 //     op 1 creates a set in the model and returns its id in the third argument;
 //     op 3 deletes the set. Writes need a writable session with full access to
 //     "fn_Edit".
-//   Istochniki(var source, var network): the source and the CTPs it feeds on the
-//     network, in dspSpisok ("Id", "Caption").
-//   GetIstokChilds(var source, var network, 0): the CTPs the source feeds on the
-//     network (any network when it is 0 or below), in dspSpisok ("Id", "Caption").
+//   Istochniki and GetIstokChilds, the sources a source feeds, are answered with the
+//     source data and the calculation.
 //   IstokTempers(var network, "(id1,id2,...)", var year, var month, op): op 1 the
 //     actual monthly values of the listed sources in the session's model, in
 //     dspSpisok ("IdI", "Caption", "NaznCap", "KolChasov", "TempP", "TempO",
@@ -156,59 +154,6 @@ QString SourceCaption(TCallContext& c, int id)
     return q.next() ? q.value(0).toString() : QString();
 }
 
-// The CTPs reached from the source over the pipes of the network (every network when it is
-// 0 or below) of the source's model.
-QList<int> ChildCtps(TCallContext& c, int source, int network)
-{
-    const std::optional<TSchemeRowRef> row = GateReadRow(c, source);
-    if (!row)
-        return {};
-    QList<calc::TEdge> edges;
-    QSqlQuery pipes = c.Db.Exec(
-        QStringLiteral("SELECT Id, abs(Nusel), abs(Kusel) FROM scheme_rows WHERE Tip = ? AND IdObject = ? AND "
-                       "(? <= 0 OR IdNetwork = ?)"),
-        {SchemTip::Pipe, row->Model, network, network});
-    while (pipes.next())
-        edges.append({pipes.value(0).toInt(), pipes.value(1).toInt(), pipes.value(2).toInt()});
-    QList<int> out;
-    for (int id : calc::Reach(source, edges).Order) {
-        QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE Id = ? AND Tip = ? AND IdObject = ?"),
-            {id, SchemTip::CTP, row->Model});
-        if (q.next())
-            out.append(id);
-    }
-    return out;
-}
-
-TDataPacket SourceRows(TCallContext& c, const QList<int>& ids)
-{
-    TDataPacket p;
-    p.Fields = {{QStringLiteral("Id"), T::Int32, 0, false}, {QStringLiteral("Caption"), T::WideString, 255, false}};
-    for (int id : ids)
-        p.Rows.append(TRow {id, SourceCaption(c, id)});
-    return p;
-}
-
-TRemoteValue Istochniki(TCallContext& c)
-{
-    c.RequireUser();
-    const int source = c.Int(0);
-    QList<int> ids;
-    if (GateReadRow(c, source))
-        ids.append(source);
-    ids += ChildCtps(c, source, c.Int(1));
-    c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(SourceRows(c, ids)));
-    return {};
-}
-
-TRemoteValue GetIstokChilds(TCallContext& c)
-{
-    c.RequireUser();
-    c.Prepare(
-        QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(SourceRows(c, ChildCtps(c, c.Int(0), c.Int(1)))));
-    return {};
-}
-
 // "(1,2,3)": the ids, or an error for anything else.
 QList<int> IdList(const QString& text, const QString& method)
 {
@@ -335,10 +280,6 @@ void RegisterLossesHandlers(THandlerTable& t)
     t.Add(QStringLiteral("TeploKoef"), {3}, koefArgs, TeploKoefDelete,
         QStringLiteral("deletes a heat-use regime (fn_Edit)"));
 
-    t.Add(QStringLiteral("Istochniki"), {Ref(T::Int32), Ref(T::Int32)}, Istochniki,
-        QStringLiteral("the source and the CTPs it feeds on the network in `dspSpisok` (`Id`, `Caption`)"));
-    t.Add(QStringLiteral("GetIstokChilds"), {Ref(T::Int32), Ref(T::Int32), In(T::Int32)}, GetIstokChilds,
-        QStringLiteral("the CTPs the source feeds on the network in `dspSpisok` (`Id`, `Caption`)"));
     const QList<TParamSpec> temperArgs = {Ref(T::Int32), In(T::WideString), Ref(T::Int32), Ref(T::Int32), In(T::Int32)};
     t.Add(QStringLiteral("IstokTempers"), {1}, temperArgs, IstokTempersRead,
         QStringLiteral("the actual monthly values of the listed sources in `dspSpisok`"));

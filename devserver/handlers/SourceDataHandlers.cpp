@@ -452,7 +452,4 @@ void RegisterSourceDataHandlers(THandlerTable& t)
         QStringLiteral("Istochniki"), {Ref(T::Int32), Ref(T::Int32)},
         [](TCallContext& c) { return FedSources(c, true); },
         QStringLiteral("a source and the sources its pipes reach"));
-    t.Add(
-        QStringLiteral("GetIstokChilds"), {Ref(T::Int32), Ref(T::Int32), In(T::Int32)},
-        [](TCallContext& c) { return FedSources(c, false); }, QStringLiteral("the sources a source's pipes reach"));
 }

@@ -208,3 +208,31 @@ TEST(PassportDeclarations, EveryHandleHasOneControl)
     EXPECT_EQ(form.DeclarationErrors(), QStringList({QStringLiteral("handle 0: no control")}));
     EXPECT_THROW(form.Ctl<QComboBox>(0), EControlDeclaration);
 }
+
+// A passport opened from another stands above it while it is open; when it ends, whichever way,
+// the one below is the open passport again, and none is left over at the end.
+TEST(PassportDeclarations, APassportOpenedFromAnotherIsTheOpenOneUntilItEnds)
+{
+    const TPassportDecl* well = FindElementPassport(QStringLiteral("THydroKolodecForm"));
+    const TPassportDecl* valve = FindElementPassport(QStringLiteral("TZadDatForm"));
+    ASSERT_TRUE(well && valve);
+    ASSERT_EQ(OpenPassport(), nullptr);
+    {
+        TPassportForm outer(*well);
+        EXPECT_EQ(OpenPassport(), &outer);
+        {
+            TPassportForm inner(*valve, &outer);
+            EXPECT_EQ(OpenPassport(), &inner);
+        }
+        EXPECT_EQ(OpenPassport(), &outer);
+
+        // The outer one goes first: the inner one stays the open one.
+        auto first = std::make_unique<TPassportForm>(*well);
+        auto second = std::make_unique<TPassportForm>(*valve);
+        first.reset();
+        EXPECT_EQ(OpenPassport(), second.get());
+        second.reset();
+        EXPECT_EQ(OpenPassport(), &outer);
+    }
+    EXPECT_EQ(OpenPassport(), nullptr);
+}

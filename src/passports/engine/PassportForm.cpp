@@ -27,9 +27,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TPassportForm* OpenPassport = nullptr;
+#include <vector>
 
 namespace {
+
+// The passports open now, the innermost last.
+std::vector<TPassportForm*>& OpenPassports()
+{
+    static std::vector<TPassportForm*> open;
+    return open;
+}
 
 const QColor kGrey = QColor(0xEB, 0xEB, 0xEB);
 
@@ -108,13 +115,17 @@ TPassportForm::TPassportForm(const TPassportDecl& decl, QWidget* parent) : QDial
     setWindowTitle(decl.Caption);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     Build();
-    OpenPassport = this;
+    OpenPassports().push_back(this);
 }
 
 TPassportForm::~TPassportForm()
 {
-    if (OpenPassport == this)
-        OpenPassport = nullptr;
+    std::erase(OpenPassports(), this);
+}
+
+TPassportForm* OpenPassport()
+{
+    return OpenPassports().empty() ? nullptr : OpenPassports().back();
 }
 
 QWidget* TPassportForm::MakeControl(const TControlDecl& c)

@@ -213,25 +213,26 @@ TEST(PassportDeclarations, EveryHandleHasOneControl)
 // the one below is the open passport again, and none is left over at the end.
 TEST(PassportDeclarations, APassportOpenedFromAnotherIsTheOpenOneUntilItEnds)
 {
-    const TPassportDecl* well = FindElementPassport(QStringLiteral("THydroKolodecForm"));
-    const TPassportDecl* valve = FindElementPassport(QStringLiteral("TZadDatForm"));
-    ASSERT_TRUE(well && valve);
+    const auto& passports = ElementPassports();
+    ASSERT_GE(passports.size(), 2);
+    const TPassportDecl& a = passports[0];
+    const TPassportDecl& b = passports[1];
     ASSERT_EQ(OpenPassport(), nullptr);
     {
-        TPassportForm outer(*well);
+        TPassportForm outer(a);
         EXPECT_EQ(OpenPassport(), &outer);
         {
-            TPassportForm inner(*valve, &outer);
+            TPassportForm inner(b, &outer);
             EXPECT_EQ(OpenPassport(), &inner);
         }
         EXPECT_EQ(OpenPassport(), &outer);
 
-        // The outer one goes first: the inner one stays the open one.
-        auto first = std::make_unique<TPassportForm>(*well);
-        auto second = std::make_unique<TPassportForm>(*valve);
-        first.reset();
-        EXPECT_EQ(OpenPassport(), second.get());
-        second.reset();
+        // The one opened first goes first: the later one stays the open one.
+        auto earlier = std::make_unique<TPassportForm>(a);
+        auto later = std::make_unique<TPassportForm>(b);
+        earlier.reset();
+        EXPECT_EQ(OpenPassport(), later.get());
+        later.reset();
         EXPECT_EQ(OpenPassport(), &outer);
     }
     EXPECT_EQ(OpenPassport(), nullptr);

@@ -853,9 +853,9 @@ bool WriteCalcParams(TIniFile& ini, const TParamSet& ps)
 TVectorParams ReadVectorParams(const TIniFile& ini)
 {
     const TSectionReader s(&ini, "Vector");
-    TVectorParams v;
-    v.Visible = s.Bool("Visible", false);
-    v.ActiveFile = s.Int("ActiveFile", -1);
+    TVectorParams v; // its defaults are the record's own
+    v.Visible = s.Bool("Visible", v.Visible);
+    v.ActiveFile = s.Int("ActiveFile", v.ActiveFile);
     return v;
 }
 
@@ -876,14 +876,12 @@ TFtpUpdateParams ReadFtpUpdateParams(const TIniFile& ini, TFtpDefaults defaults)
     p.Host = s.Str("host", dialog ? QStringLiteral("0.0.0.0") : QString());
     p.User = s.Str("user", QString());
     p.Password = s.Str("password", QString()); // an older client's copy, or the only one without a key store
-    if (ISecretStore* store = SecretStore()) {
-        QString secret;
-        if (store->Read(FtpPasswordKey(ini), secret) == ISecretStore::ssOk)
-            p.Password = secret;
-    }
+    QString secret;
+    if (Service<ISecretStore>().Read(FtpPasswordKey(ini), secret) == ISecretStore::ssOk)
+        p.Password = secret;
     p.Path = s.Str("path", QString());
     p.FileName = s.Str("fileName", dialog ? QCoreApplication::applicationFilePath() : QString());
-    p.Port = s.Int("port", 21);
+    p.Port = s.Int("port", p.Port);
     return p;
 }
 
@@ -897,18 +895,17 @@ bool WriteFtpUpdateParams(TIniFile& ini, const TFtpUpdateParams& p)
         return false;
 
     bool inStore = false;
-    if (ISecretStore* store = SecretStore()) {
-        const QString key = FtpPasswordKey(ini);
-        if (p.Password.isEmpty()) {
-            const ISecretStore::TStatus st = store->Remove(key);
-            inStore = st == ISecretStore::ssOk || st == ISecretStore::ssNotFound;
-        } else {
-            inStore = store->Write(key, p.Password) == ISecretStore::ssOk;
-            // A store that took nothing must not keep an older password that would
-            // be read in place of the one written to the file below.
-            if (!inStore)
-                store->Remove(key);
-        }
+    ISecretStore& store = Service<ISecretStore>();
+    const QString key = FtpPasswordKey(ini);
+    if (p.Password.isEmpty()) {
+        const ISecretStore::TStatus st = store.Remove(key);
+        inStore = st == ISecretStore::ssOk || st == ISecretStore::ssNotFound;
+    } else {
+        inStore = store.Write(key, p.Password) == ISecretStore::ssOk;
+        // A store that took nothing must not keep an older password that would
+        // be read in place of the one written to the file below.
+        if (!inStore)
+            store.Remove(key);
     }
     if (inStore) {
         if (!ini.DeleteKey(section, passwordKey))

@@ -23,15 +23,15 @@ class TSocketConnection;
 
 struct TNavigationSet
 {
-    int NavSize = 0;
+    int NavSize {};
 
     bool operator==(const TNavigationSet&) const = default;
 };
 
 struct TDispParams
 {
-    std::uint8_t Agr = 0; // aggregation of dispatch data: 0 hourly, 1 daily, 2 monthly, 3 yearly
-    bool InRaschet = false; // the calculation takes actual data (true) or design data
+    std::uint8_t Agr {}; // aggregation of dispatch data: 0 hourly, 1 daily, 2 monthly, 3 yearly
+    bool InRaschet {}; // the calculation takes actual data (true) or design data
 
     bool operator==(const TDispParams&) const = default;
 };
@@ -40,15 +40,15 @@ enum TGridType { gtNone, gtPixels, gtMeters };
 
 struct TGridParams
 {
-    bool ShowLines = false;
-    bool AutoLink = false; // nothing fills or reads it
-    float StepX = 0;
-    float StepY = 0;
-    TGridType GType = gtNone;
-    double Koef = 0; // metres per pixel
-    std::uint8_t KolZnakov = 0;
-    int HorzRange = 0;
-    int VertRange = 0;
+    bool ShowLines {};
+    bool AutoLink {}; // nothing fills or reads it
+    float StepX {};
+    float StepY {};
+    TGridType GType {};
+    double Koef {}; // metres per pixel
+    std::uint8_t KolZnakov {};
+    int HorzRange {};
+    int VertRange {};
 
     bool operator==(const TGridParams&) const = default;
 };
@@ -57,47 +57,47 @@ struct TGridParams
 // the record has the shape its readers know.
 struct TIstParams
 {
-    bool DopPanel = false;
-    bool ShowNames = false;
+    bool DopPanel {};
+    bool ShowNames {};
 
     bool operator==(const TIstParams&) const = default;
 };
 
 struct TTables
 {
-    int ZObem = 0;
-    int ZTeplPoteri = 0;
-    int ZDiamSoplo = 0;
-    int ZDiamShaiba = 0;
-    std::uint8_t EdIzm = 0; // 0 "МКал/ч", 1 "ГКал/ч"
-    bool RecDiams = false;
-    int IspDiam = 0; // 0 inner, 1 nominal, 2 outer
-    int TipTrubu = 0; // default pipe type id, -1 none
-    int DiamDopParam = 0;
-    int DopDiam = 0;
-    int LastStreet = 0; // no key: the street chosen last in the address dialog, -1 none
+    int ZObem {};
+    int ZTeplPoteri {};
+    int ZDiamSoplo {};
+    int ZDiamShaiba {};
+    std::uint8_t EdIzm {}; // 0 "МКал/ч", 1 "ГКал/ч"
+    bool RecDiams {};
+    int IspDiam {}; // 0 inner, 1 nominal, 2 outer
+    int TipTrubu {}; // default pipe type id, -1 none
+    int DiamDopParam {};
+    int DopDiam {};
+    int LastStreet {}; // no key: the street chosen last in the address dialog, -1 none
 
     bool operator==(const TTables&) const = default;
 };
 
 struct TExportOpt
 {
-    bool IsId = false;
-    bool IsAbonent = false;
+    bool IsId {};
+    bool IsAbonent {};
 
     bool operator==(const TExportOpt&) const = default;
 };
 
 struct TBgnd
 {
-    bool Vector = false;
-    bool Schema = false;
-    bool Road = false;
-    bool Potr = false;
-    bool Uch = false;
-    bool TK = false;
-    bool Green = false;
-    bool Whater = false;
+    bool Vector {};
+    bool Schema {};
+    bool Road {};
+    bool Potr {};
+    bool Uch {};
+    bool TK {};
+    bool Green {};
+    bool Whater {};
 
     bool operator==(const TBgnd&) const = default;
 };
@@ -107,26 +107,26 @@ struct TBgnd
 struct TKontFont
 {
     QString Name;
-    int Size = 0; // points
-    int Color = 0;
+    int Size {}; // points
+    int Color {};
 
     bool operator==(const TKontFont&) const = default;
 };
 
 struct TPrintOpt
 {
-    bool BW = false;
-    bool PrintCurrentKontur = false;
-    bool PrintSel = false;
-    bool PrintFile = false;
-    bool OnPages = false;
-    bool Podl = false;
-    bool Schem = false;
-    bool Rastr = false;
-    bool Vector = false;
-    bool KontLevels = false;
+    bool BW {};
+    bool PrintCurrentKontur {};
+    bool PrintSel {};
+    bool PrintFile {};
+    bool OnPages {};
+    bool Podl {};
+    bool Schem {};
+    bool Rastr {};
+    bool Vector {};
+    bool KontLevels {};
     TKontFont KontFont;
-    bool IsKontCap = false;
+    bool IsKontCap {};
 
     bool operator==(const TPrintOpt&) const = default;
 };
@@ -140,64 +140,64 @@ struct TIstDefault
 
 struct TIstPrintOpt
 {
-    bool BW = false;
-    bool PrintSel = false;
-    bool PrintFile = false;
-    bool OnPages = false;
+    bool BW {};
+    bool PrintSel {};
+    bool PrintFile {};
+    bool OnPages {};
 
     bool operator==(const TIstPrintOpt&) const = default;
 };
 
 struct TTeploPoteri
 {
-    double Veter = 0;
-    double GruntTemp = 0;
-    double GruntKoef = 0;
-    double KanalShirina = 0;
-    double KanalVisota = 0;
-    double KanalGlubina = 0;
-    double KoefArm = 0;
-    double Centr = 0;
-    double SredTempVozd = 0;
-    double TempVozdPomezh = 0;
-    double TempVozdPodval = 0;
-    double DolMasRash = 0;
-    double PodPokr = 0;
-    double PodTolIz = 0;
-    double PodStenka = 0;
-    double ObrPokr = 0;
-    double ObrTolIz = 0;
-    double ObrStenka = 0;
-    std::uint8_t TeploPoteriType = 0; // 0 normative, 1 calculated, 2 actual
-    int DefIsol = 0; // default insulation id, -1 none
-    double TempZap = 0;
-    double TempIsp = 0;
+    double Veter {};
+    double GruntTemp {};
+    double GruntKoef {};
+    double KanalShirina {};
+    double KanalVisota {};
+    double KanalGlubina {};
+    double KoefArm {};
+    double Centr {};
+    double SredTempVozd {};
+    double TempVozdPomezh {};
+    double TempVozdPodval {};
+    double DolMasRash {};
+    double PodPokr {};
+    double PodTolIz {};
+    double PodStenka {};
+    double ObrPokr {};
+    double ObrTolIz {};
+    double ObrStenka {};
+    std::uint8_t TeploPoteriType {}; // 0 normative, 1 calculated, 2 actual
+    int DefIsol {}; // default insulation id, -1 none
+    double TempZap {};
+    double TempIsp {};
 
     bool operator==(const TTeploPoteri&) const = default;
 };
 
 struct TViewObj
 {
-    bool UchLab = false;
-    bool VisZad = false;
-    bool MDiam = false;
-    bool MDlina = false;
-    bool MRashod = false;
-    bool MDateRem = false;
-    std::uint8_t MNumCaps = 0; // lines of a pipe label, see CalcMNumCaps
-    bool TkUzCap = false;
-    int PotrNameType = 0; // 0 short name, 1 full name, 2 subscriber number
-    std::uint8_t UDlinaZnak = 0;
-    std::uint8_t URashodZnak = 0;
-    bool UchShowNorm = false;
-    bool UchShowRas = false;
+    bool UchLab {};
+    bool VisZad {};
+    bool MDiam {};
+    bool MDlina {};
+    bool MRashod {};
+    bool MDateRem {};
+    std::uint8_t MNumCaps {}; // lines of a pipe label, see CalcMNumCaps
+    bool TkUzCap {};
+    int PotrNameType {}; // 0 short name, 1 full name, 2 subscriber number
+    std::uint8_t UDlinaZnak {};
+    std::uint8_t URashodZnak {};
+    bool UchShowNorm {};
+    bool UchShowRas {};
 
     bool operator==(const TViewObj&) const = default;
 };
 
 struct TDefParams
 {
-    std::uint8_t PezoType = 0;
+    std::uint8_t PezoType {};
     QString TKname;
     QString UselName;
     QString ZadName;
@@ -205,47 +205,47 @@ struct TDefParams
     QString ShaibName;
     QString PeremName;
     QString SchetName;
-    bool ZadInf = false;
-    int dScale = 0;
-    bool CapBgnd = false;
-    int Diam = 0;
+    bool ZadInf {};
+    int dScale {};
+    bool CapBgnd {};
+    int Diam {};
 
     bool operator==(const TDefParams&) const = default;
 };
 
 struct TEnergy
 {
-    double KPDIst = 0;
-    double KPDNas = 0;
-    double OtopSez = 0;
-    double PriceTop = 0;
-    double PriceEnergy = 0;
+    double KPDIst {};
+    double KPDNas {};
+    double OtopSez {};
+    double PriceTop {};
+    double PriceEnergy {};
 
     bool operator==(const TEnergy&) const = default;
 };
 
 struct TWindMonitors
 {
-    int Ish = 0;
-    int Res = 0;
-    int Poteri = 0;
-    int Otchetu = 0;
-    int Energy = 0;
-    int Params = 0;
-    int PezoGraf = 0;
-    int TempGraf = 0;
-    int Print = 0;
-    int KontObj = 0;
-    bool stIsh = false;
-    bool stRes = false;
-    bool stPoteri = false;
-    bool stOtchetu = false;
-    bool stEnergy = false;
-    bool stParams = false;
-    bool stPezoGraf = false;
-    bool stTempGraf = false;
-    bool stPrint = false;
-    bool stKontObj = false;
+    int Ish {};
+    int Res {};
+    int Poteri {};
+    int Otchetu {};
+    int Energy {};
+    int Params {};
+    int PezoGraf {};
+    int TempGraf {};
+    int Print {};
+    int KontObj {};
+    bool stIsh {};
+    bool stRes {};
+    bool stPoteri {};
+    bool stOtchetu {};
+    bool stEnergy {};
+    bool stParams {};
+    bool stPezoGraf {};
+    bool stTempGraf {};
+    bool stPrint {};
+    bool stKontObj {};
 
     bool operator==(const TWindMonitors&) const = default;
 };
@@ -272,22 +272,25 @@ struct TUsel_VhodVihod_Names
 
 struct TRasPoteri
 {
-    float RasTeploPoteri_Tochnost = 0;
-    bool SolveNorm = false;
-    bool SolveRas = false;
-    bool PadTemp = false;
-    bool SetTemp = false;
-    int UchVvod = 0; // default year a pipe was laid
-    std::uint8_t UseDiams = 0;
-    bool TPNullRash = false;
+    float RasTeploPoteri_Tochnost {};
+    bool SolveNorm {};
+    bool SolveRas {};
+    bool PadTemp {};
+    bool SetTemp {};
+    int UchVvod {}; // default year a pipe was laid
+    std::uint8_t UseDiams {};
+    bool TPNullRash {};
 
     bool operator==(const TRasPoteri&) const = default;
 };
 
 // ---------------------------------------------------------------------------
 // The record. A new one holds what start-up reads from an empty settings file:
-// the table of keys gives every default, and the zeros below stand only for
-// the fields that have no key.
+// the table of keys (ParamSet.cpp) is the one place a default is written, and
+// the constructor takes every keyed field's from it, so the fields here carry
+// none of their own ("{}" only keeps a lone sub-record defined). The fields
+// without a key (CaptionDeviders, Tables.LastStreet, Grid.AutoLink and the
+// source-scheme records) start empty.
 
 struct TParamSet
 {
@@ -310,48 +313,48 @@ struct TParamSet
     TEnergy Energy;
     TWindMonitors WindMonitors;
     TCaptionDeviders CaptionDeviders;
-    bool SetLoadRegims = false;
-    bool ObjectViewMode = false;
-    bool SaveEditorPos = false;
-    bool AutoChangeNames = false;
-    std::uint8_t MaxKolShaib = 0;
-    double Dol_Poter = 0;
-    float Ras_Tochnost = 0;
-    double DrainRas_Tochnost = 0;
-    std::uint8_t DrainTemper = 0;
-    std::uint16_t DrainParts = 0;
-    bool LetRezhim = false;
-    bool MainAndPodpor = false;
-    std::uint8_t CalcIsts = 0;
-    std::int16_t OldElevMethod = 0; // a 16-bit Boolean: -1 true, 0 false
-    float MaxNapor = 0;
-    float MinSoplo = 0;
-    float MinShaiba = 0;
-    float UdPot0 = 0;
-    float UdPot1 = 0;
-    float UdPot2 = 0;
-    bool FillUchDlina = false;
-    bool CheckNames = false;
-    bool SafeDelete = false;
-    bool ChangeKonturCTP = false;
-    bool AutoActiveIstok = false;
-    bool ViewAllKonturs = false;
+    bool SetLoadRegims {};
+    bool ObjectViewMode {};
+    bool SaveEditorPos {};
+    bool AutoChangeNames {};
+    std::uint8_t MaxKolShaib {};
+    double Dol_Poter {};
+    float Ras_Tochnost {};
+    double DrainRas_Tochnost {};
+    std::uint8_t DrainTemper {};
+    std::uint16_t DrainParts {};
+    bool LetRezhim {};
+    bool MainAndPodpor {};
+    std::uint8_t CalcIsts {};
+    std::int16_t OldElevMethod {}; // a 16-bit Boolean: -1 true, 0 false
+    float MaxNapor {};
+    float MinSoplo {};
+    float MinShaiba {};
+    float UdPot0 {};
+    float UdPot1 {};
+    float UdPot2 {};
+    bool FillUchDlina {};
+    bool CheckNames {};
+    bool SafeDelete {};
+    bool ChangeKonturCTP {};
+    bool AutoActiveIstok {};
+    bool ViewAllKonturs {};
     TUsel_VhodVihod_Names Usel_VhodVihod_Names;
-    bool KonturAutoPos = false;
-    float TempGVSpar_obr = 0;
-    bool UseTempGVSpar_obr = false;
-    bool AskParams = false;
+    bool KonturAutoPos {};
+    float TempGVSpar_obr {};
+    bool UseTempGVSpar_obr {};
+    bool AskParams {};
     TRasPoteri RasPoteri;
-    bool ParentKontParams = false;
-    bool SelCurrKont = false;
-    float TempHolZ = 0;
-    float TempHolL = 0;
-    bool Privyazka = false;
-    bool AutoUsels = false;
-    double MaxNaporObr = 0;
-    bool DoChilds = false;
-    bool DelChilds = false;
-    bool ChangeLayer = false;
+    bool ParentKontParams {};
+    bool SelCurrKont {};
+    float TempHolZ {};
+    float TempHolL {};
+    bool Privyazka {};
+    bool AutoUsels {};
+    double MaxNaporObr {};
+    bool DoChilds {};
+    bool DelChilds {};
+    bool ChangeLayer {};
 
     bool operator==(const TParamSet&) const = default;
 };
@@ -372,14 +375,15 @@ QString ActiveSettingsFileName();
 // Reading at start-up
 
 // What start-up sets outside the record from the same reading: the main
-// window's controls that mirror settings, and the active network.
+// window's controls that mirror settings, and the active network. Each field
+// is filled from its key by the reading.
 struct TParamSetReadResult
 {
-    bool SchemTB = true; // "Отображать схему": Bgnd.Schema
-    bool VektorTB = true; // "Отображать векторную подложку": Bgnd.Vector
-    bool VektorCapsTB = true; // "Отображать наименования на векторной подложке": the first read of CapBgnd
-    bool ViewTKZads = true; // display switch of shut-off valves: ViewObj.VisZad
-    int LastNetwork = 0; // "WorkSpace" "LastNetwork": the id of the active network
+    bool SchemTB {}; // "Отображать схему": Bgnd.Schema
+    bool VektorTB {}; // "Отображать векторную подложку": Bgnd.Vector
+    bool VektorCapsTB {}; // "Отображать наименования на векторной подложке": the first read of CapBgnd
+    bool ViewTKZads {}; // display switch of shut-off valves: ViewObj.VisZad
+    int LastNetwork {}; // "WorkSpace" "LastNetwork": the id of the active network
 };
 
 // Fills ps key by key from the open active settings file, in the order of

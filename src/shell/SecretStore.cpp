@@ -9,9 +9,6 @@
 
 namespace {
 
-bool gRegistered = false;
-ISecretStore* gStore = nullptr;
-
 #ifdef VD_HAVE_QTKEYCHAIN
 
 // The key store of the desktop session (Secret Service, KWallet, ...). Jobs
@@ -77,35 +74,29 @@ private:
     }
 };
 
+#else
+
+// A client without a key store: nothing can be kept, so the secret stays in the file.
+class TNoSecretStore : public ISecretStore
+{
+public:
+    TStatus Read(const QString&, QString&) override { return ssUnavailable; }
+    TStatus Write(const QString&, const QString&) override { return ssUnavailable; }
+    TStatus Remove(const QString&) override { return ssUnavailable; }
+};
+
 #endif
 
 } // namespace
 
-ISecretStore* SystemSecretStore()
+ISecretStore& ISecretStore::NotRegistered()
 {
 #ifdef VD_HAVE_QTKEYCHAIN
     static TKeychainStore store;
-    return &store;
 #else
-    return nullptr;
+    static TNoSecretStore store;
 #endif
-}
-
-void SetSecretStore(ISecretStore* store)
-{
-    gRegistered = true;
-    gStore = store;
-}
-
-void ResetSecretStore()
-{
-    gRegistered = false;
-    gStore = nullptr;
-}
-
-ISecretStore* SecretStore()
-{
-    return gRegistered ? gStore : SystemSecretStore();
+    return store;
 }
 
 QString ServerCredentialKey(const QString& host, int port, const QString& user)
@@ -116,14 +107,12 @@ QString ServerCredentialKey(const QString& host, int port, const QString& user)
 QString StoredServerCredential(const QString& host, int port, const QString& user)
 {
     QString secret;
-    ISecretStore* store = SecretStore();
-    if (!store || store->Read(ServerCredentialKey(host, port, user), secret) != ISecretStore::ssOk)
+    if (Service<ISecretStore>().Read(ServerCredentialKey(host, port, user), secret) != ISecretStore::ssOk)
         return {};
     return secret;
 }
 
 bool StoreServerCredential(const QString& host, int port, const QString& user, const QString& secret)
 {
-    ISecretStore* store = SecretStore();
-    return store && store->Write(ServerCredentialKey(host, port, user), secret) == ISecretStore::ssOk;
+    return Service<ISecretStore>().Write(ServerCredentialKey(host, port, user), secret) == ISecretStore::ssOk;
 }

@@ -1,10 +1,15 @@
 #pragma once
 // A place for secrets (the self-update's FTP password) outside the settings
 // file: the system key store through QtKeychain where the client is built with
-// it. Callers that get no store, or a store that cannot be used, keep the
+// it. Callers reach the store in use through the service registry,
+// Service<ISecretStore>(): nothing registered, it is the system key store (or,
+// in a client built without one, a store that is never available); the tests
+// register stores of their own. Callers whose store cannot be used keep the
 // secret in the settings file and write that file readable by its owner only.
 //
 // Secrets are never logged; the status values carry no text of the secret.
+
+#include "platform/core/ServiceRegistry.h"
 
 #include <QString>
 
@@ -23,16 +28,10 @@ public:
     virtual TStatus Write(const QString& key, const QString& secret) = 0;
     // Removing a key that is not there answers ssOk or ssNotFound.
     virtual TStatus Remove(const QString& key) = 0;
-};
 
-// Registers the store to use (not owned); nullptr means no store at all.
-void SetSecretStore(ISecretStore* store);
-// Back to the default, the system key store.
-void ResetSecretStore();
-// The registered store; until one is registered, the system key store.
-ISecretStore* SecretStore();
-// The system key store, or nullptr when the client is built without one.
-ISecretStore* SystemSecretStore();
+    // The system key store; without one, a store that answers ssUnavailable to everything.
+    static ISecretStore& NotRegistered();
+};
 
 // The key of the user's secret for the application server at host:port (a
 // server reached beyond its own machine admits a user only with it).

@@ -68,16 +68,17 @@ protected:
 
     // The store becomes the client's key store, holding the stored secret (empty: none) for this
     // server and user; the key of that secret.
-    QString UseStore(TMemorySecretStore& store, const QString& stored) const
+    QString UseStore(TMemorySecretStore& store, const QString& stored)
     {
         const QString key = ServerCredentialKey(kDefaultServerHost, fServer.Port(), kUser);
         if (!stored.isEmpty())
             store.Secrets.insert(key, stored);
-        SetSecretStore(&store);
+        fSecrets.Use(&store);
         return key;
     }
 
     TDevServer fServer;
+    TSecretStoreInUse fSecrets;
 };
 
 } // namespace
@@ -204,7 +205,7 @@ TEST_F(DevServerCredentialsTest, TheClientSendsTheSecretOfItsKeyStore)
             EXPECT_EQ(store.Secrets.value(key), tc.stored) << "the store is as it was";
             client.Stop();
         }
-        ResetSecretStore();
+        fSecrets.Use(nullptr);
     }
 }
 
@@ -295,6 +296,6 @@ TEST_F(DevServerCredentialsTest, TheClientAsksForThePasswordUntilTheServerTakesI
         for (const QString& line : TLogRecorder::Lines())
             for (const QString& secret : tc.typed)
                 EXPECT_FALSE(line.contains(secret)) << S(line);
-        ResetSecretStore();
+        fSecrets.Use(nullptr);
     }
 }

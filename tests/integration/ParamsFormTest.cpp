@@ -81,7 +81,7 @@ protected:
                            "INSERT INTO pipe_materials (Id, Caption) VALUES (7, 'Сталь');"
                            "INSERT INTO kontur_views (Id, UserId, KontLevel, FontColor, FontSize, FontName) "
                            "VALUES (40, 17, 0, 255, 12, 'Arial');")));
-        SetSecretStore(&fSecrets);
+        fSecretsInUse.Use(&fSecrets);
         IniOnServer = true;
         IniPath = fDir.path() + QLatin1Char('/');
         ParamSet = TParamSet();
@@ -107,7 +107,7 @@ protected:
         ActiveNetwork = {};
         ObjFonts = {};
         KontViews.clear();
-        ResetSecretStore();
+        fSecretsInUse.Use(nullptr);
     }
 
     // Logs the user in, reads the settings as the start-up does and opens the dialog.
@@ -148,6 +148,7 @@ protected:
     QTemporaryDir fDir;
     TDevServer fServer;
     TMemorySecretStore fSecrets;
+    TSecretStoreInUse fSecretsInUse;
     TDialogRecorder fBoxes;
     std::unique_ptr<TDm> fDm;
     std::unique_ptr<TParamsForm> fForm;

@@ -208,3 +208,32 @@ TEST(PassportDeclarations, EveryHandleHasOneControl)
     EXPECT_EQ(form.DeclarationErrors(), QStringList({QStringLiteral("handle 0: no control")}));
     EXPECT_THROW(form.Ctl<QComboBox>(0), EControlDeclaration);
 }
+
+// A passport opened from another stands above it while it is open; when it ends, whichever way,
+// the one below is the open passport again, and none is left over at the end.
+TEST(PassportDeclarations, APassportOpenedFromAnotherIsTheOpenOneUntilItEnds)
+{
+    const auto& passports = ElementPassports();
+    ASSERT_GE(passports.size(), 2);
+    const TPassportDecl& a = passports[0];
+    const TPassportDecl& b = passports[1];
+    ASSERT_EQ(OpenPassport(), nullptr);
+    {
+        TPassportForm outer(a);
+        EXPECT_EQ(OpenPassport(), &outer);
+        {
+            TPassportForm inner(b, &outer);
+            EXPECT_EQ(OpenPassport(), &inner);
+        }
+        EXPECT_EQ(OpenPassport(), &outer);
+
+        // The one opened first goes first: the later one stays the open one.
+        auto earlier = std::make_unique<TPassportForm>(a);
+        auto later = std::make_unique<TPassportForm>(b);
+        earlier.reset();
+        EXPECT_EQ(OpenPassport(), later.get());
+        later.reset();
+        EXPECT_EQ(OpenPassport(), &outer);
+    }
+    EXPECT_EQ(OpenPassport(), nullptr);
+}

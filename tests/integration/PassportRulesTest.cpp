@@ -908,7 +908,7 @@ TEST_F(PassportRulesTest, AFailedOpeningLeavesNoDataSetOpen)
     for (TPassSet s : {TPassSet::Schema, TPassSet::PotrInfo, TPassSet::Uchastki})
         EXPECT_FALSE(PassSet(s).Active()) << int(s);
     EXPECT_EQ(EditorState.ObjId, -1);
-    EXPECT_EQ(OpenPassport, nullptr);
+    EXPECT_EQ(OpenPassport(), nullptr);
 }
 
 // A passport taller than the screen opens inside the screen's free area with its buttons in

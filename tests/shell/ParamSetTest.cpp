@@ -604,7 +604,7 @@ TEST_F(ParamSetTest, ActiveSettingsFileFollowsIniPath)
 class FtpPasswordTest : public ParamSetTest
 {
 protected:
-    void TearDown() override { ResetSecretStore(); }
+    void UseStore(ISecretStore* store) { fStore.Use(store); }
 
     static QFileDevice::Permissions Mode(const QString& path)
     {
@@ -626,6 +626,9 @@ protected:
         p.Port = 2121;
         return p;
     }
+
+private:
+    TSecretStoreInUse fStore;
 };
 
 const QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -648,7 +651,7 @@ TEST_F(FtpPasswordTest, WhereThePasswordIsKept)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SetSecretStore(c.store);
+        UseStore(c.store);
         const QString name = QString::fromUtf8(c.name) + QStringLiteral(".ini");
         // A file shared with the group and others, as an older client left it.
         WriteBytes("[Connection]\nDB_Name=vedomir\n", name);
@@ -677,7 +680,7 @@ TEST_F(FtpPasswordTest, WhereThePasswordIsKept)
 TEST_F(FtpPasswordTest, AnOlderClearPasswordMovesToTheKeyStore)
 {
     TMemorySecretStore store;
-    SetSecretStore(&store);
+    UseStore(&store);
     WriteBytes("[FTPUpdate]\nhost=h\npassword=old-one\nport=21\n");
 
     EXPECT_EQ(S(ReadFtpUpdateParams(TIniFile(Path()), TFtpDefaults::Dialog).Password), "old-one");
@@ -699,7 +702,7 @@ TEST_F(FtpPasswordTest, AStoreThatFailsLeavesNoStaleCopy)
     // The store held a password, then failed to take the new one: the new one
     // goes to the file and the old one must not be read in its place.
     TMemorySecretStore store;
-    SetSecretStore(&store);
+    UseStore(&store);
     TIniFile ini(Path());
     ASSERT_TRUE(WriteFtpUpdateParams(ini, Params(QStringLiteral("first"))));
 
@@ -709,7 +712,7 @@ TEST_F(FtpPasswordTest, AStoreThatFailsLeavesNoStaleCopy)
         TStatus Write(const QString&, const QString&) override { return ssFailed; }
     } refusing;
     refusing.Secrets = store.Secrets;
-    SetSecretStore(&refusing);
+    UseStore(&refusing);
     ASSERT_TRUE(WriteFtpUpdateParams(ini, Params(QStringLiteral("second"))));
     EXPECT_EQ(Mode(Path()), kOwnerOnly);
     EXPECT_EQ(S(ReadFtpUpdateParams(TIniFile(Path()), TFtpDefaults::SelfUpdate).Password), "second");
@@ -717,7 +720,7 @@ TEST_F(FtpPasswordTest, AStoreThatFailsLeavesNoStaleCopy)
 
 TEST_F(FtpPasswordTest, DefaultsOfTheTwoReaders)
 {
-    SetSecretStore(nullptr);
+    UseStore(nullptr);
     const TIniFile none(Path(QStringLiteral("none.ini")));
 
     const TFtpUpdateParams update = ReadFtpUpdateParams(none, TFtpDefaults::SelfUpdate);

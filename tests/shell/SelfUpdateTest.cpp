@@ -2,6 +2,7 @@
 // local FTP server, with update lists signed by scripts/sign-update under a
 // key pair made for each test.
 #include "DialogRecorder.h"
+#include "MemorySecretStore.h"
 #include "platform/ini/IniFile.h"
 #include "shell/SecretStore.h"
 #include "shell/SelfUpdate.h"
@@ -166,11 +167,10 @@ public:
         const QByteArray publicKey = RunTool(kScripts + "/sign-update", {QStringLiteral("genkey"), Key}).trimmed();
         Ini = std::make_unique<TIniFile>(App + "/VDclient.ini");
         ASSERT_TRUE(Ini->WriteString("Update", "PublicKey", QString::fromLatin1(publicKey)));
-        SetSecretStore(nullptr);
+        fSecrets.Use(nullptr);
     }
     void TearDown() override
     {
-        ResetSecretStore();
         while (WaitForm)
             HideWait();
     }
@@ -217,7 +217,7 @@ public:
         ASSERT_TRUE(Ini->WriteString("FTPUpdate", "fileName", QStringLiteral("VDclient.bin")));
         if (inStore) {
             fStore.Secret = password;
-            SetSecretStore(&fStore);
+            fSecrets.Use(&fStore);
         } else {
             ASSERT_TRUE(Ini->WriteString("FTPUpdate", "password", password));
         }
@@ -238,6 +238,7 @@ public:
 private:
     QTemporaryDir fRoot;
     TMemoryStore fStore;
+    TSecretStoreInUse fSecrets;
 };
 
 // ---------------------------------------------------------------------------

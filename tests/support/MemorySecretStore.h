@@ -6,6 +6,8 @@
 #include <QMap>
 #include <QString>
 
+#include <memory>
+
 class TMemorySecretStore : public ISecretStore
 {
 public:
@@ -34,4 +36,27 @@ public:
             return ssUnavailable;
         return Secrets.remove(key) ? ssOk : ssNotFound;
     }
+};
+
+// Makes a store the client's key store while it lives, and puts back the one before it when it
+// goes; nullptr: a store that is never there, as in a client built without a key store (the
+// tests never reach the key store of the machine they run on).
+class TSecretStoreInUse
+{
+public:
+    explicit TSecretStoreInUse(ISecretStore* store = nullptr) { Use(store); }
+
+    void Use(ISecretStore* store)
+    {
+        fRegistration.reset();
+        fRegistration = std::make_unique<TServiceRegistration<ISecretStore>>(store ? store : &fNone);
+    }
+
+private:
+    TMemorySecretStore fNone = [] {
+        TMemorySecretStore s;
+        s.Available = false;
+        return s;
+    }();
+    std::unique_ptr<TServiceRegistration<ISecretStore>> fRegistration;
 };

@@ -31,16 +31,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TPassportForm* OpenPassport = nullptr;
+#include <vector>
 
 namespace {
 
-// The open passports, the innermost last: a child dialog declared as a passport (a record
-// dialog) that closes hands the global back to the passport that opened it.
-QList<TPassportForm*>& OpenStack()
+// The passports open now, the innermost last.
+std::vector<TPassportForm*>& OpenPassports()
 {
-    static QList<TPassportForm*> stack;
-    return stack;
+    static std::vector<TPassportForm*> open;
+    return open;
 }
 
 const QColor kGrey = QColor(0xEB, 0xEB, 0xEB);
@@ -140,14 +139,17 @@ TPassportForm::TPassportForm(const TPassportDecl& decl, QWidget* parent) : QDial
     setWindowTitle(decl.Caption);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     Build();
-    OpenStack().append(this);
-    OpenPassport = this;
+    OpenPassports().push_back(this);
 }
 
 TPassportForm::~TPassportForm()
 {
-    OpenStack().removeAll(this);
-    OpenPassport = OpenStack().isEmpty() ? nullptr : OpenStack().last();
+    std::erase(OpenPassports(), this);
+}
+
+TPassportForm* OpenPassport()
+{
+    return OpenPassports().empty() ? nullptr : OpenPassports().back();
 }
 
 QWidget* TPassportForm::MakeControl(const TControlDecl& c)

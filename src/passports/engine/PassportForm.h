@@ -135,6 +135,7 @@ private:
     QSet<const QWidget*> fNumberKeys;
 };
 
-// The global of the open passport: from its creation to its end; the print forms and the
-// child dialogs read its controls through it.
-extern TPassportForm* OpenPassport;
+// The innermost passport open now, from its creation to its end; nullptr when none. The print
+// forms and the child dialogs read its controls through it. A passport opened from another one
+// stands above it until it ends, and the one below is the open one again.
+TPassportForm* OpenPassport();

@@ -51,6 +51,27 @@ inline TSchemObjectsArr<TKadastrObj>* KadastrObjArr = nullptr;
 inline TSchemObjectsArr<TDrainKolodec>* DrainKolodecArr = nullptr;
 inline TSchemObjectsArr<TDrainClear>* DrainClearArr = nullptr;
 
+// Calls f with the array of a kind as its own class (a TSchemObjectsArr<T>&), for the
+// operations the registry's access does not carry; nothing for a kind without an array or
+// before the arrays exist.
+template <class F> void WithSchemArray(TObjType kind, F&& f)
+{
+    const auto with = [&](TObjType k, auto* arr) {
+        if (k != kind)
+            return false;
+        if (arr)
+            f(*arr);
+        return true;
+    };
+    (void)(with(obPotr, PotrebArr) || with(obKotel, KotelArr) || with(obCTP, CTPArr) || with(obPNS, PNSArr) ||
+        with(obReservuar, ReservuarArr) || with(obTruba, PipeArr) || with(obKanal, KanalArr) || with(obTKam, TKamArr) ||
+        with(obUsel, UselArr) || with(obPipeLab, PipeLabArr) || with(obUchLab, UchLabArr) || with(obLine, LineArr) ||
+        with(obTxt, TextObjectArr) || with(obZad, ZadvizhkaArr) || with(obSchetchik, SchetchikArr) ||
+        with(obRegul, RegulArr) || with(obShaiba, ShaibaArr) || with(obPeremuchka, PeremuchkaArr) ||
+        with(obPozhGidr, PozhGidrArr) || with(obGeoLab, GeoLabelArr) || with(obKadastr, KadastrObjArr) ||
+        with(obDrKolodec, DrainKolodecArr) || with(obDrClear, DrainClearArr));
+}
+
 // The order in which the arrays are created and destroyed.
 inline constexpr std::array<TObjType, ObjTypeCount - 1> SchemArraysOrder = {
     obPotr,

@@ -9,13 +9,14 @@ const std::vector<TArrayColorKeys>& ArrayColorKeys()
     static const std::vector<TArrayColorKeys> table = [] {
         const auto k = [](const char* key) { return QString::fromLatin1(key); };
         std::vector<TArrayColorKeys> t;
-        auto add = [&](std::initializer_list<TObjType> kinds, const QString& border, const QString& bgnd,
-                       const QString& editBorder, const QString& editBgnd) {
-            for (TObjType kind : kinds)
-                t.push_back({kind, border, bgnd, editBorder, editBgnd});
+        auto add = [&](TObjTypeSet kinds, const QString& border, const QString& bgnd, const QString& editBorder,
+                       const QString& editBgnd) {
+            for (const TObjKind& kind : ObjKinds)
+                if (kinds.Contains(kind.Kind))
+                    t.push_back({kind.Kind, border, bgnd, editBorder, editBgnd});
         };
         add({obPotr}, k("PotrBorder"), k("PotrBgnd"), k("PotrBorderEdit"), k("PotrBgndEdit"));
-        add({obKotel, obCTP, obPNS, obReservuar}, k("IstBorder"), k("IstBgnd"), k("IstBorderEdit"), k("IstBgndEdit"));
+        add(SourceTypes, k("IstBorder"), k("IstBgnd"), k("IstBorderEdit"), k("IstBgndEdit"));
         // Pipes and channel sections draw their line in the fill colour.
         add({obKanal}, k("UchEdit"), k("UchMain"), k("UchEdit"), k("UchEdit"));
         add({obTruba}, k("PipeEdit"), k("PipeMain"), k("PipeEdit"), k("PipeEdit"));

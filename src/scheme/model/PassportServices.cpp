@@ -207,15 +207,24 @@ bool ShowKanalPassport(TKanalPassport& p)
     return Service<IPassportService>().ShowKanalPassport(p);
 }
 
+namespace {
+
+// The passport window of a kind, from the table of kinds.
+QString KindPassport(TObjType kind)
+{
+    return QString::fromLatin1(ObjKind(kind).Passport);
+}
+
+} // namespace
+
 QString PassportWindowClass(TElemPassport::TKind kind)
 {
-    return kind == TElemPassport::TKind::UselDat ? QStringLiteral("TUselDatForm") : QStringLiteral("TTkDatForm");
+    return KindPassport(kind == TElemPassport::TKind::UselDat ? obUsel : obTKam);
 }
 
 QString PassportWindowClass(TSurveyPassport::TKind kind)
 {
-    return kind == TSurveyPassport::TKind::GeoLabDat ? QStringLiteral("TGeoLabDatForm")
-                                                     : QStringLiteral("TKadastrDatForm");
+    return KindPassport(kind == TSurveyPassport::TKind::GeoLabDat ? obGeoLab : obKadastr);
 }
 
 QString PassportWindowClass(TConsumerPassport::TKind kind)
@@ -225,7 +234,7 @@ QString PassportWindowClass(TConsumerPassport::TKind kind)
     case K::PotrGlobal:
         return QStringLiteral("TPotrGlobalForm");
     case K::Potr:
-        return QStringLiteral("TPotrForm");
+        return KindPassport(obPotr);
     case K::PotrHydro:
         return QStringLiteral("TPotrHydroForm");
     case K::PotrDrain:
@@ -239,7 +248,7 @@ QString PassportWindowClass(TPipePassport::TKind kind)
     using K = TPipePassport::TKind;
     switch (kind) {
     case K::PipeDat:
-        return QStringLiteral("TPipeDatForm");
+        return KindPassport(obTruba);
     case K::UchHydroDat:
         return QStringLiteral("TUchHydroDatForm");
     case K::UchDrainDat:
@@ -253,25 +262,25 @@ QString PassportWindowClass(TEquipPassport::TKind kind)
     using K = TEquipPassport::TKind;
     switch (kind) {
     case K::ZadDat:
-        return QStringLiteral("TZadDatForm");
+        return KindPassport(obZad);
     case K::ZadHydroDat:
         return QStringLiteral("TZadHydroDatForm");
     case K::RegulDat:
-        return QStringLiteral("TRegulDatForm");
+        return KindPassport(obRegul);
     case K::RegulHydroDat:
         return QStringLiteral("TRegulHydroDatForm");
     case K::ShaibaDat:
-        return QStringLiteral("TShaibaDatForm");
+        return KindPassport(obShaiba);
     case K::PeremDat:
-        return QStringLiteral("TPeremDatForm");
+        return KindPassport(obPeremuchka);
     case K::SchetDat:
-        return QStringLiteral("TSchetDatForm");
+        return KindPassport(obSchetchik);
     case K::HydroKolodec:
-        return QStringLiteral("THydroKolodecForm");
+        return KindPassport(obPozhGidr);
     case K::DrKolodec:
-        return QStringLiteral("TDrKolodecForm");
+        return KindPassport(obDrKolodec);
     case K::ClearDat:
-        return QStringLiteral("TClearDatForm");
+        return KindPassport(obDrClear);
     }
     return {};
 }
@@ -281,13 +290,13 @@ QString PassportWindowClass(TSourcePassport::TKind kind)
     using K = TSourcePassport::TKind;
     switch (kind) {
     case K::IstKotelDat:
-        return QStringLiteral("TIstKotelDatForm");
+        return KindPassport(obKotel);
     case K::CTP:
-        return QStringLiteral("TCTPForm");
+        return KindPassport(obCTP);
     case K::PNSDat:
-        return QStringLiteral("TPNSDatForm");
+        return KindPassport(obPNS);
     case K::HydroRezervWhater:
-        return QStringLiteral("THydroRezervWhaterForm");
+        return KindPassport(obReservuar);
     }
     return {};
 }
@@ -320,7 +329,7 @@ QStringList ObjInfoWindowClasses()
     for (auto k : {TSourceHint::Istok, TSourceHint::CTP})
         names << HintWindowClass(k);
     // The channel passport and the result windows of chambers and nodes, pipes and consumers.
-    names << QStringLiteral("TKanalUchForm") << QStringLiteral("TTkUzHintForm") << QStringLiteral("TUchHintForm")
+    names << KindPassport(obKanal) << QStringLiteral("TTkUzHintForm") << QStringLiteral("TUchHintForm")
           << QStringLiteral("TUchHolHintForm") << QStringLiteral("TPotrHintForm");
     return names;
 }

@@ -66,6 +66,17 @@ bool ParseColor(const QString& text, TColor& color)
 
 } // namespace
 
+QString ColElementCaption(int element)
+{
+    return element >= 0 && element < ColElementCount ? QString::fromUtf8(ColElementCaps[std::size_t(element)])
+                                                     : QString();
+}
+
+QString ColElementCaption(TObjType kind)
+{
+    return ColElementCaption(ObjKind(kind).ColorRow);
+}
+
 void InitColElements()
 {
     const TColor black = C(0, 0, 0);
@@ -76,70 +87,70 @@ void InitColElements()
     const TColor ochre = C(10, 170, 230);
     const TColor green = C(0, 128, 0);
 
-    ColElements[0] = {QStringLiteral("Потребители"),
+    ColElements[0] = {ColElementCaption(0),
         BorderFill({"PotrBorder", "PotrBgnd", "PotrBorderEdit", "PotrBgndEdit", "PotrBorderBW", "PotrBgndBW"},
             {black, C(22, 179, 173), black, edit, black, grey})};
-    ColElements[1] = {QStringLiteral("Участки"),
-        MainEditBW({"UchMain", "UchEdit", "UchBW"}, {C(255, 100, 100), C(10, 140, 220), black})};
-    ColElements[2] = {QStringLiteral("Трубопроводы"),
+    ColElements[1] = {
+        ColElementCaption(1), MainEditBW({"UchMain", "UchEdit", "UchBW"}, {C(255, 100, 100), C(10, 140, 220), black})};
+    ColElements[2] = {ColElementCaption(2),
         MainEditBW({"PipeMain", "PipeEdit", "PipeBW"}, {C(255, 100, 100), C(10, 140, 220), black})};
-    ColElements[3] = {QStringLiteral("Источники"),
+    ColElements[3] = {ColElementCaption(3),
         BorderFill({"IstBorder", "IstBgnd", "IstBorderEdit", "IstBgndEdit", "IstBorderBW", "IstBgndBW"},
             {black, C(110, 55, 220), black, edit, black, grey})};
-    ColElements[4] = {QStringLiteral("Тепловые камеры и узлы"),
+    ColElements[4] = {ColElementCaption(4),
         BorderFill({"TKBorder", "TKBgnd", "TKBorderEdit", "TKBgndEdit", "TKBorderBW", "TKBgndBw"},
             {black, ochre, black, ochre, black, pale})};
-    ColElements[5] = {QStringLiteral("Задвижки"),
+    ColElements[5] = {ColElementCaption(5),
         Rows({{"Граница", "ZadBorder", black}, {"Заливка", "ZadBgnd", black},
             {"Редактирование - граница", "ZadBorderEdit", green}, {"Редактирование - заливка", "ZadBgndEdit", edit},
             {"Информационная", "ZadInfo", C(155, 155, 155)}, {"Закрытая", "ZadClose", C(138, 155, 155)},
             {"Открытая", "ZadOpen", C(28, 113, 36)}, {"Полуоткрытая", "ZadOpenClose", C(113, 82, 36)},
             {"Граница(Ч/Б)", "ZadBorderBW", black}, {"Заливка(Ч/Б)", "ZadBgndBw", black}})};
-    ColElements[6] = {QStringLiteral("Шайбы"),
+    ColElements[6] = {ColElementCaption(6),
         BorderFill({"ShaibaBorder", "ShaibaBgnd", "ShaibaBorderEdit", "ShaibaBgndEdit", "ShaibBorderBw", "ShaibBgndBw"},
             {black, white, green, edit, black, pale})};
-    ColElements[7] = {QStringLiteral("Перемычка"),
+    ColElements[7] = {ColElementCaption(7),
         BorderFill({"PeremBorder", "PeremBgnd", "PeremBorderEdit", "PeremBgndEdit", "PeremBorderBW", "PeremBgndBw"},
             {black, ochre, black, ochre, black, pale})};
     // The meter has keys of its own: the valve keys belong to the valves.
-    ColElements[8] = {QStringLiteral("Счетчик"),
+    ColElements[8] = {ColElementCaption(8),
         BorderFill({"SchetBorder", "SchetBgnd", "SchetBorderEdit", "SchetBgndEdit", "SchetBorderBW", "SchetBgndBw"},
             {C(5, 78, 15), C(125, 247, 140), black, C(255, 255, 0), black, white})};
     ColElements[9] = {
-        QStringLiteral("Метки"), MainEditBW({"LabMain", "LabEdit", "LabBW"}, {C(128, 24, 24), C(0, 0, 255), black})};
-    ColElements[10] = {QStringLiteral("Линии и полигоны"),
+        ColElementCaption(9), MainEditBW({"LabMain", "LabEdit", "LabBW"}, {C(128, 24, 24), C(0, 0, 255), black})};
+    ColElements[10] = {ColElementCaption(10),
         BorderFill({"LineBorder", "LineBgnd", "LineBorderEdit", "LineBgndEdit", "LineBorderBW", "LineBgndBw"},
             {C(128, 128, 128), C(192, 192, 192), edit, C(255, 255, 0), black, grey})};
     ColElements[11] = {
-        QStringLiteral("Надписи"), MainEditBW({"TextMain", "TextEdit", "TextBW"}, {black, C(192, 192, 192), black})};
-    ColElements[12] = {QStringLiteral("Вод. колодец"),
+        ColElementCaption(11), MainEditBW({"TextMain", "TextEdit", "TextBW"}, {black, C(192, 192, 192), black})};
+    ColElements[12] = {ColElementCaption(12),
         BorderFill({"GidrantBorder", "GidrantBgnd", "GidrantBorderEdit", "GidrantBgndEdit", "GidrantBorderBW",
                        "GidrantBgndBw"},
             {black, ochre, black, ochre, black, pale})};
-    ColElements[13] = {QStringLiteral("Подложка"),
+    ColElements[13] = {ColElementCaption(13),
         Rows({{"Участки", "PodlUch", C(22, 179, 173)}, {"Строения", "PodlKvart", C(56, 178, 189)},
             {"Дороги", "PodlDorogi", C(200, 200, 200)}, {"Водоемы", "PodlVoda", C(81, 162, 234)},
             {"Кварталы", "PodlRaion", C(150, 200, 255)}, {"Растительность", "PodlGreen", C(64, 186, 84)}})};
-    ColElements[14] = {QStringLiteral("Регуляторы"),
+    ColElements[14] = {ColElementCaption(14),
         Rows({{"Граница", "RegBorder", black}, {"Заливка", "RegBgnd", white},
             {"Редактирование - граница", "RegBorderEdit", green}, {"Редактирование - заливка", "RegBgndEdit", edit},
             {"Символ", "RegZnak", black}, {"Информационный", "RegInfo", C(155, 155, 155)},
             {"Граница(Ч/Б)", "RegBorderBW", black}, {"Заливка(Ч/Б)", "RegBgndBw", white}})};
-    ColElements[15] = {QStringLiteral("Геодезические отметки"),
+    ColElements[15] = {ColElementCaption(15),
         BorderFill({"GeoBorder", "GeoBgnd", "GeoBorderEdit", "GeoBgndEdit", "GeoBorderBW", "GeoBgndBw"},
             {black, ochre, black, ochre, black, pale})};
-    ColElements[16] = {QStringLiteral("Кадастровые участки"),
+    ColElements[16] = {ColElementCaption(16),
         Rows({{"Обводка", "KadastrBorder", ochre}, {"Редактирование - обводка", "KadastrBorderEdit", black},
             {"Обводка(Ч/Б)", "KadastrBorderBW", black}})};
-    ColElements[17] = {QStringLiteral("Перепадные колодцы"),
+    ColElements[17] = {ColElementCaption(17),
         BorderFill({"DrKolodecBorder", "DrKolodecBgnd", "DrKolodecBorderEdit", "DrKolodecBgndEdit", "DrKolodecBorderBW",
                        "DrKolodecBgndBw"},
             {black, ochre, black, ochre, black, pale})};
-    ColElements[18] = {QStringLiteral("Очистные сооружения"),
+    ColElements[18] = {ColElementCaption(18),
         BorderFill({"DrClearBorder", "DrClearBgnd", "DrClearBorderEdit", "DrClearBgndEdit", "DrClearBorderBW",
                        "DrClearBgndBW"},
             {black, C(110, 55, 250), black, edit, black, grey})};
-    ColElements[19] = {QStringLiteral("Общие"),
+    ColElements[19] = {ColElementCaption(19),
         Rows({{"Граница (вне контура)", "EveryOutKontBorder", C(150, 150, 150)},
             {"Заливка (вне контура)", "EveryOutKontBgnd", C(210, 210, 210)},
             {"Выделенный (граница)", "EverySelBorder", C(0, 0, 255)},

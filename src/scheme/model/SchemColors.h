@@ -12,6 +12,7 @@ class TIniFile;
 // Everything here runs on the user-interface thread.
 
 #include "platform/core/Color.h"
+#include "scheme/model/SchemObjTypes.h"
 
 #include <QList>
 #include <QString>
@@ -35,6 +36,69 @@ struct TColElement
 };
 
 inline constexpr int ColElementCount = 20;
+
+// The caption of each element, in the table's order, UTF-8. The element of an object kind is
+// the kind's colour row in the table of kinds (ObjKind(kind).ColorRow); the two that belong to
+// no kind are named below.
+inline constexpr std::array<const char*, ColElementCount> ColElementCaps = {"Потребители", "Участки", "Трубопроводы",
+    "Источники", "Тепловые камеры и узлы", "Задвижки", "Шайбы", "Перемычка", "Счетчик", "Метки", "Линии и полигоны",
+    "Надписи", "Вод. колодец", "Подложка", "Регуляторы", "Геодезические отметки", "Кадастровые участки",
+    "Перепадные колодцы", "Очистные сооружения", "Общие"};
+
+enum : int {
+    ceUnderlay = 13, // "Подложка": the underlay kinds
+    ceCommon = 19, // "Общие": outside the contour, selected, the work field, the rulers, the grid
+};
+
+static_assert(
+    [] {
+        for (const TObjKind& k : ObjKinds)
+            if (k.ColorRow >= ColElementCount || k.ColorRow == ceUnderlay || k.ColorRow == ceCommon)
+                return false;
+        return true;
+    }(),
+    "a kind's colour row is an element of its own");
+
+// The caption of an element (empty outside the table), and of a kind's element (empty for a
+// kind without one).
+QString ColElementCaption(int element);
+QString ColElementCaption(TObjType kind);
+
+// The rows of the elements, by the element's shape. An object with a border and a fill
+// (consumers, sources, chambers and nodes, washers, jumpers, meters, wells, lines and
+// polygons, survey marks, the drainage objects): the first six rows.
+enum TBorderFillRow : int { rowBorder = 0, rowBgnd, rowBorderEdit, rowBgndEdit, rowBorderBW, rowBgndBW };
+// A line of the network, a label or a text: the main colour, the colour while edited, black
+// and white.
+enum TLineRow : int { rowMain = 0, rowEdit, rowBW };
+// "Задвижки": the four rows of a box, then the states and black and white.
+enum TZadRow : int {
+    zadInfo = rowBgndEdit + 1,
+    zadClose,
+    zadOpen,
+    zadOpenClose,
+    zadBorderBW,
+    zadBgndBW,
+};
+// "Регуляторы": the four rows of a box, then the sign, the information colour and black and
+// white.
+enum TRegulRow : int { regZnak = rowBgndEdit + 1, regInfo, regBorderBW, regBgndBW };
+// "Кадастровые участки": outline only.
+enum TKadastrRow : int { kadOutline = 0, kadOutlineEdit, kadOutlineBW };
+// "Подложка": one row per underlay kind.
+enum TUnderlayRow : int { rowSection = 0, rowBuilding, rowRoad, rowWater, rowBlock, rowGreen };
+// "Общие".
+enum TCommonRow : int {
+    rowOutBorder = 0,
+    rowOutBgnd,
+    rowSelBorder,
+    rowSelBgnd,
+    rowWorkPlace,
+    rowRazmGrid,
+    rowFonGrid,
+    rowFontGrid,
+    rowLinesGrid,
+};
 
 // Filled by InitColElements; lives to the end of the program.
 extern std::array<TColElement, ColElementCount> ColElements;

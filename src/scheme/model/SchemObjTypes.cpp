@@ -36,6 +36,26 @@ constexpr bool CopyPlacesAreWhole()
 }
 static_assert(CopyPlacesAreWhole(), "each copied kind has one place in the copy and one in the paste");
 
+// The places of one order run from 0 without a gap, one kind at each.
+template <int TObjKind::*Place> constexpr bool PlacesAreWhole()
+{
+    int placed = 0;
+    for (const TObjKind& k : ObjKinds)
+        placed += k.*Place >= 0 ? 1 : 0;
+    for (int place = 0; place < placed; ++place) {
+        int at = 0;
+        for (const TObjKind& k : ObjKinds)
+            at += k.*Place == place ? 1 : 0;
+        if (at != 1)
+            return false;
+    }
+    return true;
+}
+static_assert(PlacesAreWhole<&TObjKind::SaveOrder>() && PlacesAreWhole<&TObjKind::ListOrder>() &&
+        PlacesAreWhole<&TObjKind::DeleteOrder>() && PlacesAreWhole<&TObjKind::NetworkOrder>() &&
+        PlacesAreWhole<&TObjKind::SelectOrder>(),
+    "each order of the group window and of the selection window has one kind at each place");
+
 } // namespace
 
 QString ObjTypeCaption(TObjType t)

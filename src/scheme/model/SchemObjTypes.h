@@ -94,6 +94,12 @@ enum TObjType : quint8 {
 
 inline constexpr int ObjTypeCount = 24;
 
+// What the editor palette offers while an object of a kind is edited: rotating, resizing,
+// showing its vertices, assigning a MUID, moving its caption, and (a polygon) its vertices'
+// tools.
+enum TKindEdit : quint8 { keRotate, keSize, keVertex, keMuid, keCaption, kePolygon };
+using TKindEdits = TEnumSet<TKindEdit, quint8>;
+
 // The table of object kinds, one row per kind in TObjType order: what every part of the
 // client knows of a kind is read from here, never written out again.
 struct TObjKind
@@ -119,33 +125,62 @@ struct TObjKind
     // lines, the washers before the regulators); -1: not copied.
     int CopyOrder;
     int PasteOrder;
+    // The places of the kind's array in the operations of the group window (the elements saved,
+    // the lists moved into a contour, the deletion, which takes what hangs on an element before
+    // it, and the lists moved into a network) and in the selection window's commands; -1: the
+    // operation leaves the kind out.
+    int SaveOrder;
+    int ListOrder;
+    int DeleteOrder;
+    int NetworkOrder;
+    int SelectOrder;
+    // What the editor palette offers while an object of the kind is edited.
+    TKindEdits Edits;
+    // The editor palette's group of the kind's tools, from 1; 0: none.
+    int PaletteGroup;
 };
 
+// Kind, Tip, Array, Caption, ColorRow, Passport, CopyKind, CopyActiveOnly, CopyOrder, PasteOrder,
+// SaveOrder, ListOrder, DeleteOrder, NetworkOrder, SelectOrder, Edits, PaletteGroup.
 inline constexpr std::array<TObjKind, ObjTypeCount> ObjKinds = {{
-    {obNil, 0, nullptr, "", -1, nullptr, 0, false, -1, -1},
-    {obPotr, 1, "PotrebArr", "Потребитель", 0, "TPotrForm", 1, true, 0, 0},
-    {obTruba, 2, "PipeArr", "Трубопровод", 2, "TPipeDatForm", 2, true, 14, 15},
-    {obPipeLab, 5, "PipeLabArr", "Метка трубопровода", 9, nullptr, 0, false, -1, -1},
-    {obTKam, 3, "TKamArr", "Тепловая камера", 4, "TTkDatForm", 3, false, 1, 1},
-    {obKotel, 71, "KotelArr", "Котельная", 3, "TIstKotelDatForm", 71, false, 9, 10},
-    {obLine, 6, "LineArr", "Линия/Полигон", 10, nullptr, 6, true, 8, 9},
-    {obTxt, 1000, "TextObjectArr", "Надпись", 11, nullptr, 100, false, 13, 14},
-    {obShaiba, 12, "ShaibaArr", "Шайба", 6, "TShaibaDatForm", 12, true, 7, 5},
-    {obRegul, 11, "RegulArr", "Регулятор", 14, "TRegulDatForm", 11, true, 5, 6},
-    {obZad, 10, "ZadvizhkaArr", "Задвижка", 5, "TZadDatForm", 10, true, 3, 3},
-    {obPeremuchka, 13, "PeremuchkaArr", "Перемычка", 7, "TPeremDatForm", 13, true, 6, 7},
-    {obSchetchik, 14, "SchetchikArr", "Счетчик", 8, "TSchetDatForm", 14, true, 4, 4},
-    {obPozhGidr, 15, "PozhGidrArr", "Водопроводный колодец", 12, "THydroKolodecForm", 15, true, 16, 8},
-    {obUsel, 4, "UselArr", "Узел", 4, "TUselDatForm", 4, true, 2, 2},
-    {obKanal, 20, "KanalArr", "Участок", 1, "TKanalUchForm", 20, true, 15, 16},
-    {obGeoLab, 50, "GeoLabelArr", "Геодезическая отметка", 15, "TGeoLabDatForm", 0, false, -1, -1},
-    {obUchLab, 51, "UchLabArr", "Метка участка", 9, nullptr, 0, false, -1, -1},
-    {obKadastr, 60, "KadastrObjArr", "Кадастровый участок", 16, "TKadastrDatForm", 0, false, -1, -1},
-    {obDrKolodec, 101, "DrainKolodecArr", "Перепадный колодец", 17, "TDrKolodecForm", 0, false, -1, -1},
-    {obDrClear, 102, "DrainClearArr", "Очистное сооружение", 18, "TClearDatForm", 0, false, -1, -1},
-    {obCTP, 72, "CTPArr", "ЦТП", 3, "TCTPForm", 72, false, 10, 11},
-    {obPNS, 73, "PNSArr", "ПНС", 3, "TPNSDatForm", 73, true, 11, 12},
-    {obReservuar, 74, "ReservuarArr", "Резервуар чистой воды", 3, "THydroRezervWhaterForm", 74, true, 12, 13},
+    {obNil, 0, nullptr, "", -1, nullptr, 0, false, -1, -1, -1, -1, -1, -1, -1, {}, 0},
+    {obPotr, 1, "PotrebArr", "Потребитель", 0, "TPotrForm", 1, true, 0, 0, 0, 0, 0, 0, 6,
+        {keRotate, keSize, keVertex, keMuid, keCaption, kePolygon}, 1},
+    {obTruba, 2, "PipeArr", "Трубопровод", 2, "TPipeDatForm", 2, true, 14, 15, 5, 6, 2, 1, 8,
+        {keRotate, keSize, keVertex}, 2},
+    {obPipeLab, 5, "PipeLabArr", "Метка трубопровода", 9, nullptr, 0, false, -1, -1, 9, 12, 19, 5, 17, {keVertex}, 2},
+    {obTKam, 3, "TKamArr", "Тепловая камера", 4, "TTkDatForm", 3, false, 1, 1, 7, 7, 9, -1, 9, {keMuid, keCaption}, 3},
+    {obKotel, 71, "KotelArr", "Котельная", 3, "TIstKotelDatForm", 71, false, 9, 10, 1, 1, 3, -1, 2,
+        {keRotate, keSize, keVertex, keCaption, kePolygon}, 4},
+    {obLine, 6, "LineArr", "Линия/Полигон", 10, nullptr, 6, true, 8, 9, 11, 11, 7, -1, 0, {keRotate}, 5},
+    {obTxt, 1000, "TextObjectArr", "Надпись", 11, nullptr, 100, false, 13, 14, 22, -1, 8, -1, 1, {keRotate}, 6},
+    {obShaiba, 12, "ShaibaArr", "Шайба", 6, "TShaibaDatForm", 12, true, 7, 5, 15, 15, 13, 8, 14, {keCaption}, 2},
+    {obRegul, 11, "RegulArr", "Регулятор", 14, "TRegulDatForm", 11, true, 5, 6, 14, 14, 14, 7, 13, {keCaption}, 2},
+    {obZad, 10, "ZadvizhkaArr", "Задвижка", 5, "TZadDatForm", 10, true, 3, 3, 12, 9, 12, 3, 11, {keRotate, keCaption},
+        2},
+    {obPeremuchka, 13, "PeremuchkaArr", "Перемычка", 7, "TPeremDatForm", 13, true, 6, 7, 16, 16, 11, 12, 16,
+        {keCaption}, 2},
+    {obSchetchik, 14, "SchetchikArr", "Счетчик", 8, "TSchetDatForm", 14, true, 4, 4, 13, 10, 15, 4, 12, {keCaption}, 2},
+    {obPozhGidr, 15, "PozhGidrArr", "Водопроводный колодец", 12, "THydroKolodecForm", 15, true, 16, 8, 17, 17, 16, 9,
+        15, {keCaption}, 0},
+    {obUsel, 4, "UselArr", "Узел", 4, "TUselDatForm", 4, true, 2, 2, 8, 8, 10, 2, 10, {keCaption}, 3},
+    {obKanal, 20, "KanalArr", "Участок", 1, "TKanalUchForm", 20, true, 15, 16, 6, 5, 1, -1, 7,
+        {keRotate, keSize, keVertex, keMuid}, 2},
+    {obGeoLab, 50, "GeoLabelArr", "Геодезическая отметка", 15, "TGeoLabDatForm", 0, false, -1, -1, 20, 20, 21, -1, 19,
+        {keCaption}, 7},
+    {obUchLab, 51, "UchLabArr", "Метка участка", 9, nullptr, 0, false, -1, -1, 10, 13, 20, 6, 18, {keVertex}, 2},
+    {obKadastr, 60, "KadastrObjArr", "Кадастровый участок", 16, "TKadastrDatForm", 0, false, -1, -1, 21, 21, 22, -1, 20,
+        {keSize, keVertex, keCaption}, 7},
+    {obDrKolodec, 101, "DrainKolodecArr", "Перепадный колодец", 17, "TDrKolodecForm", 0, false, -1, -1, 18, 18, 17, 10,
+        -1, {keCaption}, 8},
+    {obDrClear, 102, "DrainClearArr", "Очистное сооружение", 18, "TClearDatForm", 0, false, -1, -1, 19, 19, 18, 11, -1,
+        {keRotate, keSize, keVertex, keCaption, kePolygon}, 8},
+    {obCTP, 72, "CTPArr", "ЦТП", 3, "TCTPForm", 72, false, 10, 11, 2, 2, 4, -1, 3,
+        {keRotate, keSize, keVertex, keCaption, kePolygon}, 4},
+    {obPNS, 73, "PNSArr", "ПНС", 3, "TPNSDatForm", 73, true, 11, 12, 3, 3, 5, -1, 4,
+        {keRotate, keSize, keVertex, keCaption, kePolygon}, 4},
+    {obReservuar, 74, "ReservuarArr", "Резервуар чистой воды", 3, "THydroRezervWhaterForm", 74, true, 12, 13, 4, 4, 6,
+        -1, 5, {keRotate, keSize, keVertex, keCaption, kePolygon}, 4},
 }};
 
 // The row of a kind; obNil's for a value outside the enumeration.
@@ -164,22 +199,27 @@ template <class F> constexpr auto ObjKindColumn(F column)
     return values;
 }
 
-// The kinds copied, in the order of the copy, and in the order of the paste.
-template <bool Paste> constexpr auto CopiedObjKinds()
+// The kinds that have a place in one of the orders of the table (a member such as
+// &TObjKind::DeleteOrder), in that order.
+template <int TObjKind::*Place> constexpr auto ObjKindsInOrder()
 {
     constexpr std::size_t n = [] {
         std::size_t c = 0;
         for (const TObjKind& k : ObjKinds)
-            c += k.CopyOrder >= 0 ? 1 : 0;
+            c += k.*Place >= 0 ? 1 : 0;
         return c;
     }();
     std::array<TObjType, n> kinds {};
-    for (const TObjKind& k : ObjKinds) {
-        const int place = Paste ? k.PasteOrder : k.CopyOrder;
-        if (place >= 0)
-            kinds[std::size_t(place)] = k.Kind;
-    }
+    for (const TObjKind& k : ObjKinds)
+        if (k.*Place >= 0)
+            kinds[std::size_t(k.*Place)] = k.Kind;
     return kinds;
+}
+
+// The kinds copied, in the order of the copy, and in the order of the paste.
+template <bool Paste> constexpr auto CopiedObjKinds()
+{
+    return ObjKindsInOrder < Paste ? &TObjKind::PasteOrder : &TObjKind::CopyOrder > ();
 }
 
 // Caption of each kind, UTF-8.
@@ -199,6 +239,25 @@ TObjType ObjTypeFromTip(int tip, bool* ok = nullptr);
 // Sets of object kinds.
 
 using TObjTypeSet = TEnumSet<TObjType, quint32>;
+
+// The kinds whose objects the editor palette offers an edit for.
+constexpr TObjTypeSet ObjKindsWith(TKindEdit edit)
+{
+    TObjTypeSet kinds;
+    for (const TObjKind& k : ObjKinds)
+        if (k.Edits.Contains(edit))
+            kinds.Include(k.Kind);
+    return kinds;
+}
+
+// The sources: the kinds saved as 70 + their source kind.
+inline constexpr TObjTypeSet SourceTypes = [] {
+    TObjTypeSet kinds;
+    for (const TObjKind& k : ObjKinds)
+        if (k.Tip > 70 && k.Tip < 80)
+            kinds.Include(k.Kind);
+    return kinds;
+}();
 
 // Shown whatever the active network.
 inline constexpr TObjTypeSet AlwaysVisibleTypes = {obTKam, obKotel, obLine, obTxt, obGeoLab, obKadastr, obCTP};

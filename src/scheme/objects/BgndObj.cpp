@@ -4,6 +4,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/model/SchemColors.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemRow.h"
@@ -22,10 +23,7 @@
 
 namespace {
 
-const QString kElement = QStringLiteral("Подложка");
-
-// Rows of the underlay element.
-enum : int { rowSection = 0, rowBuilding, rowRoad, rowWater, rowBlock, rowGreen };
+const QString kElement = ColElementCaption(ceUnderlay);
 
 const QString kWrongKind = QStringLiteral("Выбран элемент подложки не соответствующего типа!");
 

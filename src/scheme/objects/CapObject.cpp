@@ -2,6 +2,7 @@
 
 #include "platform/core/Rounding.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/model/SchemColors.h"
 #include "shell/ParamSet.h"
 
 #include <QFont>
@@ -221,9 +222,9 @@ void TCaptioned<TBase>::PaintCaption(
     if (ObjPaintMode == opmPrintBW)
         colour = 0;
     else if (this->ShowsSelection(ObjPaintMode))
-        colour = SchemElementColor(QStringLiteral("Общие"), 2); // "Выделенный (граница)"
+        colour = SchemElementColor(ColElementCaption(ceCommon), rowSelBorder);
     else if (this->fObjType == obKadastr)
-        colour = SchemElementColor(QStringLiteral("Кадастровые участки"), 0); // "Обводка"
+        colour = SchemElementColor(ColElementCaption(obKadastr), kadOutline);
 
     const TObjFont lf = LabelFont(this->fObjType);
     int height;

@@ -4,6 +4,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/model/SchemColors.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"
 #include "scheme/objects/Sources.h"
@@ -16,9 +17,8 @@
 
 namespace {
 
-const QString kKolodecElement = QStringLiteral("Перепадные колодцы");
-const QString kClearElement = QStringLiteral("Очистные сооружения");
-enum : int { rowBorderBW = 4, rowBgndBW = 5 };
+const QString kKolodecElement = ColElementCaption(obDrKolodec);
+const QString kClearElement = ColElementCaption(obDrClear);
 
 constexpr int kDrainBase = 3;
 

@@ -5,6 +5,7 @@
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/model/SchemColors.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
@@ -19,20 +20,14 @@
 
 namespace {
 
-const QString kCommon = QStringLiteral("Общие");
-enum : int { rowOutBorder = 0, rowSelBorder = 2 };
+const QString kCommon = ColElementCaption(ceCommon);
 
-const QString kZadElement = QStringLiteral("Задвижки");
-const QString kRegElement = QStringLiteral("Регуляторы");
-const QString kShaibaElement = QStringLiteral("Шайбы");
-const QString kPeremElement = QStringLiteral("Перемычка");
-const QString kSchetElement = QStringLiteral("Счетчик");
-const QString kGidrantElement = QStringLiteral("Вод. колодец");
-
-// Rows beyond the first four (border, fill, edit border, edit fill) of each element.
-enum : int { zadInfo = 4, zadClose, zadOpen, zadOpenClose, zadBorderBW, zadBgndBW };
-enum : int { regBorder = 0, regBgnd = 1, regZnak = 4, regInfo, regBorderBW, regBgndBW };
-enum : int { boxBorderBW = 4, boxBgndBW = 5 }; // the elements of border and fill rows only
+const QString kZadElement = ColElementCaption(obZad);
+const QString kRegElement = ColElementCaption(obRegul);
+const QString kShaibaElement = ColElementCaption(obShaiba);
+const QString kPeremElement = ColElementCaption(obPeremuchka);
+const QString kSchetElement = ColElementCaption(obSchetchik);
+const QString kGidrantElement = ColElementCaption(obPozhGidr);
 
 constexpr int kWaterBase = 2;
 // The view mode that recolours valves and regulators by their passports.
@@ -157,8 +152,8 @@ void TRegul::GetInfo()
         if (!(RegViewModes & kStateViewMode))
             return;
         const bool fixed = HeadIsSet(r.FixNaporP) || (heat && HeadIsSet(r.FixNaporO));
-        fColBorder = SchemElementColor(kRegElement, regBorder);
-        fColBgnd = SchemElementColor(kRegElement, fixed ? regBgnd : regInfo);
+        fColBorder = SchemElementColor(kRegElement, rowBorder);
+        fColBgnd = SchemElementColor(kRegElement, fixed ? rowBgnd : regInfo);
     });
 }
 
@@ -172,7 +167,7 @@ TShaiba::~TShaiba() = default;
 bool TShaiba::Paint(
     QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
-    const TFrame frame {kShaibaElement, boxBorderBW, boxBgndBW, 1, false, kLegibleScale};
+    const TFrame frame {kShaibaElement, rowBorderBW, rowBgndBW, 1, false, kLegibleScale};
     return PaintEquipBox(
         Cnv, Scale, HorzPos, VertPos, ClipR, ObjPaintMode, frame, [&](const TEquipBox& b, const TEquipColors& c) {
             if (fXorPaint || Scale < kLegibleScale)
@@ -225,7 +220,7 @@ TPeremuchka::~TPeremuchka() = default;
 bool TPeremuchka::Paint(
     QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
-    const TFrame frame {kPeremElement, boxBorderBW, boxBgndBW, 1, false, kLegibleScale};
+    const TFrame frame {kPeremElement, rowBorderBW, rowBgndBW, 1, false, kLegibleScale};
     return PaintEquipBox(
         Cnv, Scale, HorzPos, VertPos, ClipR, ObjPaintMode, frame, [&](const TEquipBox& b, const TEquipColors& c) {
             if (fXorPaint || Scale < kLegibleScale)
@@ -264,7 +259,7 @@ bool TSchetchik::Paint(
     QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
     return PaintEquipBox(Cnv, Scale, HorzPos, VertPos, ClipR, ObjPaintMode,
-        {kSchetElement, boxBorderBW, boxBgndBW, 1, true}, [&](const TEquipBox& b, const TEquipColors&) {
+        {kSchetElement, rowBorderBW, rowBgndBW, 1, true}, [&](const TEquipBox& b, const TEquipColors&) {
             if (Scale <= 0.8f)
                 return;
             // A chevron pointing along the pipe; drawn while rubber-banding too.
@@ -294,7 +289,7 @@ bool TPozhGidr::Paint(
     QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {
     return PaintEquipBox(Cnv, Scale, HorzPos, VertPos, ClipR, ObjPaintMode,
-        {kGidrantElement, boxBorderBW, boxBgndBW, 2, true}, [&](const TEquipBox& b, const TEquipColors& c) {
+        {kGidrantElement, rowBorderBW, rowBgndBW, 2, true}, [&](const TEquipBox& b, const TEquipColors& c) {
             if (fTip != tipGidrant && fTip != tipKolonka)
                 return;
             // The upright above the circle: a hydrant's cap or a standpipe's bar and spout.

@@ -4,6 +4,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/model/SchemColors.h"
 #include "scheme/objects/PassportObject.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"
@@ -16,8 +17,7 @@
 
 namespace {
 
-const QString kCommon = QStringLiteral("Общие");
-enum : int { rowOutBorder = 0, rowOutBgnd, rowSelBorder, rowSelBgnd };
+const QString kCommon = ColElementCaption(ceCommon);
 
 QRect BoxRect(const TEquipBox& b)
 {

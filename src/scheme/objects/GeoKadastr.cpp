@@ -5,6 +5,7 @@
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/model/SchemColors.h"
 #include "scheme/objects/EquipmentCommon.h"
 #include "scheme/objects/LineEnds.h"
 #include "scheme/objects/PassportObject.h"
@@ -23,15 +24,10 @@
 
 namespace {
 
-const QString kGeoElement = QStringLiteral("Геодезические отметки");
-const QString kKadastrElement = QStringLiteral("Кадастровые участки");
-const QString kCommon = QStringLiteral("Общие");
+const QString kGeoElement = ColElementCaption(obGeoLab);
+const QString kKadastrElement = ColElementCaption(obKadastr);
+const QString kCommon = ColElementCaption(ceCommon);
 const QString kNoDesignation = QStringLiteral("Не задан");
-
-// Rows of the mark element, of the plot element and of the common element.
-enum : int { geoBorder = 0, geoBgnd, geoBorderEdit, geoBgndEdit, geoBorderBW, geoBgndBW };
-enum : int { kadOutline = 0, kadOutlineEdit, kadOutlineBW };
-enum : int { rowOutBorder = 0, rowOutBgnd, rowSelBorder, rowSelBgnd };
 
 constexpr double kGeoCaptionMinScale = 0.6;
 constexpr double kKadastrCaptionMinScale = 0.2;
@@ -55,8 +51,8 @@ TGeoLabel::TGeoLabel()
     aWidth = 7;
     aHeight = 7;
     fIdNetwork = 0;
-    UpdateColors(SchemElementColor(kGeoElement, geoBorder), SchemElementColor(kGeoElement, geoBgnd),
-        SchemElementColor(kGeoElement, geoBorderEdit), SchemElementColor(kGeoElement, geoBgndEdit));
+    UpdateColors(SchemElementColor(kGeoElement, rowBorder), SchemElementColor(kGeoElement, rowBgnd),
+        SchemElementColor(kGeoElement, rowBorderEdit), SchemElementColor(kGeoElement, rowBgndEdit));
 }
 
 TGeoLabel::~TGeoLabel() = default;
@@ -69,8 +65,8 @@ bool TGeoLabel::Paint(
     TColor pen = 0;
     TColor brush = 0;
     if (ObjPaintMode == opmPrintBW) {
-        pen = SchemElementColor(kGeoElement, geoBorderBW);
-        brush = SchemElementColor(kGeoElement, geoBgndBW);
+        pen = SchemElementColor(kGeoElement, rowBorderBW);
+        brush = SchemElementColor(kGeoElement, rowBgndBW);
     } else if (fInEdit) {
         pen = fColEditBorder;
         brush = fColEditBgnd;

@@ -5,6 +5,7 @@
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/model/SchemColors.h"
 #include "scheme/objects/LineEnds.h"
 #include "scheme/model/PassportServices.h"
 #include "scheme/objects/PassportObject.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-const QString kElement = QStringLiteral("Участки");
+const QString kElement = ColElementCaption(obKanal);
 
 constexpr int kCodeKanal = 120;
 // GetUchData kinds.
@@ -63,12 +64,12 @@ QString KanalEndText(int tip, int id, int sign, bool* known)
 {
     if (known)
         *known = true;
-    switch (tip) {
-    case 1:
-    case 3:
+    switch (ObjTypeFromTip(tip)) {
+    case obPotr:
+    case obTKam:
         return QString::number(id);
-    case 71:
-    case 72:
+    case obKotel:
+    case obCTP:
         return QString::number(id * sign);
     default:
         if (known)

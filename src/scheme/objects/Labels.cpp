@@ -5,6 +5,7 @@
 #include "platform/remote/SocketConnection.h"
 #include "scheme/model/EditorState.h"
 #include "scheme/model/PassportServices.h"
+#include "scheme/model/SchemColors.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemAppearance.h"
 #include "scheme/objects/SchemCalls.h"
@@ -24,12 +25,8 @@
 
 namespace {
 
-const QString kElement = QStringLiteral("Метки");
-const QString kCommon = QStringLiteral("Общие");
-
-// Rows of the label element and of the common element.
-enum : int { rowMain = 0, rowEdit = 1, rowBW = 2 };
-enum : int { rowOutKontur = 0, rowSelBorder = 2 };
+const QString kElement = ColElementCaption(obPipeLab);
+const QString kCommon = ColElementCaption(ceCommon);
 
 // Virtual-key codes of the keys that move an object.
 enum : quint16 { VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40, VK_A = 65, VK_D = 68, VK_S = 83, VK_W = 87 };
@@ -372,7 +369,7 @@ bool TLabObject::Paint(
     } else if (fIdKontur == ActiveKontur.Id || ParamSet.ViewAllKonturs) {
         pen = ColorToQColor(fColBorder);
     } else {
-        pen = ColorToQColor(SchemElementColor(kCommon, rowOutKontur));
+        pen = ColorToQColor(SchemElementColor(kCommon, rowOutBorder));
     }
 
     const int x0 = RoundHalfEven(fXo * Scale) - HorzPos;

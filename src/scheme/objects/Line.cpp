@@ -2,6 +2,7 @@
 
 #include "platform/core/Rounding.h"
 #include "platform/remote/ClientDataSet.h"
+#include "scheme/model/SchemColors.h"
 #include "scheme/objects/LineEnds.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemAppearance.h"
@@ -18,12 +19,8 @@
 
 namespace {
 
-const QString kElement = QStringLiteral("Линии и полигоны");
-const QString kCommon = QStringLiteral("Общие");
-
-// Rows of the line element and of the common element.
-enum : int { rowBorder = 0, rowBgnd, rowBorderEdit, rowBgndEdit, rowBorderBW, rowBgndBW };
-enum : int { rowSelBorder = 2, rowSelBgnd = 3 };
+const QString kElement = ColElementCaption(obLine);
+const QString kCommon = ColElementCaption(ceCommon);
 
 Qt::PenStyle StyleOf(quint8 lineType)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/core/Rounding.h"
 #include "platform/remote/ClientDataSet.h"
+#include "scheme/model/SchemColors.h"
 #include "scheme/objects/Kanal.h"
 #include "scheme/objects/PaintState.h"
 #include "scheme/model/PassportServices.h"
@@ -259,9 +260,7 @@ void ReleaseLineEnds(TLineKind kind)
 
 namespace {
 
-const QString kCommon = QStringLiteral("Общие");
-enum : int { rowBW = 2 };
-enum : int { rowOutBorder = 0, rowSelBorder = 2 };
+const QString kCommon = ColElementCaption(ceCommon);
 
 QPen GeometricPen(const QColor& color, int width, Qt::PenStyle style)
 {
@@ -473,7 +472,6 @@ TSectionLine::TSectionLine(TLineKind kind, TObjType type, int tol, const QString
     fTol = tol;
     fIsPolygon = false;
     fObjType = type;
-    enum : int { rowMain = 0, rowEdit = 1 };
     const TColor edit = SchemElementColor(element, rowEdit);
     UpdateColors(-1, SchemElementColor(element, rowMain), edit, edit);
 }

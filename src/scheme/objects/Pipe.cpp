@@ -5,6 +5,7 @@
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/model/SchemColors.h"
 #include "scheme/objects/LineEnds.h"
 #include "scheme/model/PassportServices.h"
 #include "scheme/objects/PassportObject.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-const QString kElement = QStringLiteral("Трубопроводы");
+const QString kElement = ColElementCaption(obTruba);
 
 constexpr int kCodeSection = 100;
 constexpr int kFlowViewBit = 32; // bit 5 of UchViewModes: flow direction

@@ -1,6 +1,7 @@
 #include "scheme/objects/PipeZad.h"
 
 #include "platform/core/Rounding.h"
+#include "scheme/model/SchemColors.h"
 #include "scheme/objects/SchemAppearance.h"
 
 #include <QPainter>
@@ -11,12 +12,8 @@
 
 namespace {
 
-const QString kElement = QStringLiteral("Задвижки");
-const QString kCommon = QStringLiteral("Общие");
-
-// Rows of the valve element and of the common element.
-enum : int { rowBorder = 0, rowClose = 5, rowOpen = 6, rowOpenClose = 7, rowBorderBW = 8, rowBgndBW = 9 };
-enum : int { rowOutBorder = 0, rowOutBgnd = 1 };
+const QString kElement = ColElementCaption(obZad);
+const QString kCommon = ColElementCaption(ceCommon);
 
 // The angle that a vertical segment turns the shape by: the value the marks have always used,
 // slightly short of a right angle.
@@ -85,18 +82,18 @@ void TPipeZad::Paint(QPainter& Cnv, float Scale, QPoint P1, QPoint P2, TObjPaint
     TColor pen;
     TColor brush;
     if (ObjPaintMode == opmPrintBW) {
-        pen = SchemElementColor(kElement, rowBorderBW);
-        brush = SchemElementColor(kElement, rowBgndBW);
+        pen = SchemElementColor(kElement, zadBorderBW);
+        brush = SchemElementColor(kElement, zadBgndBW);
     } else if (_isKontur) {
         pen = SchemElementColor(kElement, rowBorder);
         const bool podOpen = fPod && fStepP;
         const bool obrOpen = fObr && fStepO;
         if (fPod && fObr && fStepP != fStepO)
-            brush = SchemElementColor(kElement, rowOpenClose);
+            brush = SchemElementColor(kElement, zadOpenClose);
         else if (podOpen || obrOpen)
-            brush = SchemElementColor(kElement, rowOpen);
+            brush = SchemElementColor(kElement, zadOpen);
         else
-            brush = SchemElementColor(kElement, rowClose);
+            brush = SchemElementColor(kElement, zadClose);
     } else {
         pen = SchemElementColor(kCommon, rowOutBorder);
         brush = SchemElementColor(kCommon, rowOutBgnd);

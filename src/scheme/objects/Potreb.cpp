@@ -5,6 +5,7 @@
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/model/SchemColors.h"
 #include "scheme/objects/PaintState.h"
 #include "scheme/model/PassportServices.h"
 #include "scheme/objects/PassportObject.h"
@@ -25,12 +26,8 @@
 
 namespace {
 
-const QString kElement = QStringLiteral("Потребители");
-const QString kCommon = QStringLiteral("Общие");
-
-// Rows of the consumer element and of the common element.
-enum : int { rowBorder = 0, rowBgnd, rowBorderEdit, rowBgndEdit, rowBorderBW, rowBgndBW };
-enum : int { rowOutBorder = 0, rowOutBgnd, rowSelBorder, rowSelBgnd };
+const QString kElement = ColElementCaption(obPotr);
+const QString kCommon = ColElementCaption(ceCommon);
 
 constexpr int kCopyConsumer = 1;
 constexpr int kBuildingHeirs = 5;

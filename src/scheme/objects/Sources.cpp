@@ -4,6 +4,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/model/SchemColors.h"
 #include "scheme/objects/PassportObject.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemCalls.h"
@@ -23,12 +24,8 @@
 
 namespace {
 
-const QString kElement = QStringLiteral("Источники");
-const QString kCommon = QStringLiteral("Общие");
-
-// Rows of the source element and of the common element.
-enum : int { rowBorder = 0, rowBgnd, rowBorderEdit, rowBgndEdit, rowBorderBW, rowBgndBW };
-enum : int { rowOutBorder = 0, rowOutBgnd, rowSelBorder, rowSelBgnd };
+const QString kElement = ColElementCaption(obKotel);
+const QString kCommon = ColElementCaption(ceCommon);
 
 constexpr double kCaptionMinScale = 0.6;
 // Bit 0 of a view-mode set is its "none" mode.
@@ -44,10 +41,9 @@ QPen OutlinePen(const QColor& color, int width)
 
 TObjType KindOfTip(int tip)
 {
-    for (TObjType k : {obKotel, obCTP, obPNS, obReservuar})
-        if (ObjKind(k).Tip == tip)
-            return k;
-    return obNil;
+    bool known = false;
+    const TObjType k = ObjTypeFromTip(tip, &known);
+    return known && SourceTypes.Contains(k) ? k : obNil;
 }
 
 } // namespace
@@ -329,7 +325,7 @@ void IstokMenuShowNet(int tip, int arrayIndex)
 
 void IstokMenuResults(int tip, int arrayIndex)
 {
-    if (ActiveNetwork.Id <= 0 || (tip != 71 && tip != 72))
+    if (ActiveNetwork.Id <= 0 || (tip != ObjKind(obKotel).Tip && tip != ObjKind(obCTP).Tip))
         return;
     if (TIstok* s = IstokOfMenu(tip, arrayIndex)) {
         TObjRef keep(s);

@@ -27,10 +27,13 @@
 
 namespace {
 
+// The server codes of the chamber and the node, which end both parts of a split line.
+constexpr int kTipTKam = ObjKind(obTKam).Tip;
+constexpr int kTipUsel = ObjKind(obUsel).Tip;
 constexpr int kCodePipeSection = 100;
 constexpr int kCodeKanalSection = 120;
-constexpr int kCopyPipe = 2;
-constexpr int kCopyKanal = 20;
+constexpr int kCopyPipe = ObjKind(obTruba).CopyKind;
+constexpr int kCopyKanal = ObjKind(obKanal).CopyKind;
 constexpr int kUchCarriedForSplit = 1;
 
 const QString kPipeDataError = QStringLiteral("Проблемы при сохранении данных трубопровода");
@@ -83,20 +86,20 @@ void OpenForEdit(TClientDataSet& ds, const QString& message)
 // code that inserts nothing.
 TObjType InsertedType(int lTip, QString& caption, float& shift)
 {
-    switch (lTip) {
-    case 3:
+    switch (ObjTypeFromTip(lTip)) {
+    case obTKam:
         caption = ParamSet.DefParams.TKname;
         shift = 3;
         return obTKam;
-    case 4:
+    case obUsel:
         caption = ParamSet.DefParams.UselName;
         shift = 4;
         return obUsel;
-    case 10:
+    case obZad:
         caption = ParamSet.DefParams.ZadName;
         shift = 4;
         return obZad;
-    case 11:
+    case obRegul:
         caption = ParamSet.DefParams.RegName;
         shift = 4;
         return obRegul;
@@ -341,15 +344,15 @@ bool SplitSegmentHit(const QList<TRealPoint>& pix, int i, float dScale, int Tol,
 QString SplitQuestion(bool kanal, int lTip)
 {
     if (kanal)
-        return lTip == 3 ? QStringLiteral("Добавить ТК с разделением участка. Продолжить?") : QString();
-    switch (lTip) {
-    case 3:
+        return lTip == kTipTKam ? QStringLiteral("Добавить ТК с разделением участка. Продолжить?") : QString();
+    switch (ObjTypeFromTip(lTip)) {
+    case obTKam:
         return QStringLiteral("Добавить ТК с разделением трубопровода. Продолжить?");
-    case 4:
+    case obUsel:
         return QStringLiteral("Добавить Узел с разделением трубопровода. Продолжить?");
-    case 10:
+    case obZad:
         return QStringLiteral("Добавить Задвижку с разделением трубопровода. Продолжить?");
-    case 11:
+    case obRegul:
         return QStringLiteral("Добавить Регулятор с разделением трубопровода. Продолжить?");
     default:
         return {};
@@ -421,7 +424,7 @@ void TPipe::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _IdDev, in
             TPipe* second = LoadSecondPart<TPipe>(dm, obTruba, kPipeDataError, touched);
             TObjRef keepSecond(second);
 
-            const bool plainEnd = lTip == 3 || lTip == 4;
+            const bool plainEnd = lTip == kTipTKam || lTip == kTipUsel;
             const QString startText = plainEnd ? N : QStringLiteral("-") + N;
             EndSecondPart(dm, *second, startText, oldKusel, kPipeDataError, [D2, U](TClientDataSet& uch) {
                 uch.FieldByName(QStringLiteral("DlinaP"))->SetAsFloat(D2);
@@ -472,7 +475,7 @@ void TKanal::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _Id)
             QString N;
             if (_Id >= 1) {
                 N = QString::number(_Id);
-            } else if (lTip == 3) {
+            } else if (lTip == kTipTKam) {
                 newChamber = InsertObject(lTip, *this, press.P, touched);
                 if (newChamber > 0)
                     N = QString::number(newChamber);
@@ -491,7 +494,7 @@ void TKanal::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _Id)
             TKanal* second = LoadSecondPart<TKanal>(dm, obKanal, kKanalDataError, touched);
             TObjRef keepSecond(second);
 
-            const QString startText = lTip == 3 ? N : QString();
+            const QString startText = lTip == kTipTKam ? N : QString();
             EndSecondPart(dm, *second, startText, oldKusel, kKanalDataError,
                 [D2](TClientDataSet& uch) { uch.FieldByName(QStringLiteral("Dlina"))->SetAsFloat(D2); });
             PlaceSecondPart(*second, *Sender, LParam, press.P, tail, kKanalDataError);

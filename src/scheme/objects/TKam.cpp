@@ -5,6 +5,7 @@
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/model/SchemColors.h"
 #include "scheme/objects/EquipmentCommon.h"
 #include "scheme/objects/PaintState.h"
 #include "scheme/model/PassportServices.h"
@@ -20,12 +21,8 @@
 
 namespace {
 
-const QString kElement = QStringLiteral("Тепловые камеры и узлы");
-const QString kCommon = QStringLiteral("Общие");
-
-// Rows of the chamber and node element and of the common element.
-enum : int { rowBorder = 0, rowBgnd, rowBorderEdit, rowBgndEdit, rowBorderBW, rowBgndBW };
-enum : int { rowOutBorder = 0, rowOutBgnd, rowSelBorder, rowSelBgnd };
+const QString kElement = ColElementCaption(obTKam);
+const QString kCommon = ColElementCaption(ceCommon);
 
 constexpr double kCaptionMinScale = 0.6;
 constexpr int kWaterBase = 2;

@@ -1,5 +1,6 @@
 #include "scheme/objects/TextObject.h"
 
+#include "scheme/model/SchemColors.h"
 #include "scheme/objects/PaintState.h"
 
 #include "platform/core/Rounding.h"
@@ -27,12 +28,8 @@
 
 namespace {
 
-const QString kElement = QStringLiteral("Надписи");
-const QString kCommon = QStringLiteral("Общие");
-
-// Rows of the text element and of the common element.
-enum : int { rowMain = 0, rowEdit = 1, rowBW = 2 };
-enum : int { rowSelBorder = 2 };
+const QString kElement = ColElementCaption(obTxt);
+const QString kCommon = ColElementCaption(ceCommon);
 
 // Virtual-key codes of the caret keys.
 enum : quint16 {

@@ -48,15 +48,12 @@ int Tag(const QObject* o)
     return o->property("Tag").toInt();
 }
 
-constexpr TObjTypeSet PolygonKinds = {obPotr, obKotel, obDrClear, obCTP, obPNS, obReservuar};
-constexpr TObjTypeSet RotateKinds = {
-    obPotr, obTruba, obKotel, obLine, obTxt, obZad, obKanal, obDrClear, obCTP, obPNS, obReservuar};
-constexpr TObjTypeSet SizeKinds = {obPotr, obTruba, obKotel, obKanal, obKadastr, obDrClear, obCTP, obPNS, obReservuar};
-constexpr TObjTypeSet VertexKinds = {
-    obPotr, obTruba, obPipeLab, obKotel, obKanal, obUchLab, obKadastr, obDrClear, obCTP, obPNS, obReservuar};
-constexpr TObjTypeSet MuidKinds = {obPotr, obTKam, obKanal};
-constexpr TObjTypeSet CaptionKinds = {obPotr, obTKam, obKotel, obShaiba, obRegul, obZad, obPeremuchka, obSchetchik,
-    obPozhGidr, obUsel, obGeoLab, obKadastr, obDrKolodec, obDrClear, obCTP, obPNS, obReservuar};
+constexpr TObjTypeSet PolygonKinds = ObjKindsWith(kePolygon);
+constexpr TObjTypeSet RotateKinds = ObjKindsWith(keRotate);
+constexpr TObjTypeSet SizeKinds = ObjKindsWith(keSize);
+constexpr TObjTypeSet VertexKinds = ObjKindsWith(keVertex);
+constexpr TObjTypeSet MuidKinds = ObjKindsWith(keMuid);
+constexpr TObjTypeSet CaptionKinds = ObjKindsWith(keCaption);
 
 // A number typed in an edit: ',' and '.' both serve as the decimal separator.
 bool ParseNumber(const QString& text, double& value)
@@ -73,120 +70,6 @@ bool ParseWhole(const QString& text, int& value)
     bool ok = false;
     value = text.trimmed().toInt(&ok);
     return ok && !text.trimmed().isEmpty();
-}
-
-// The row of the colour table with that element and row caption; black when missing.
-TColor TableColor(const QString& element, const QString& row)
-{
-    for (const TColElement& e : ColElements) {
-        if (e.Cap != element)
-            continue;
-        for (const TParColor& c : e.ColorsArr)
-            if (c.aCap == row)
-                return c.aColor;
-    }
-    return 0;
-}
-
-// The array of a kind's Cancel of its changes (an object created in this edit is removed).
-void CancelChangeOf(TObjType t, int index)
-{
-    switch (t) {
-    case obPotr:
-        if (PotrebArr)
-            PotrebArr->CancelChange(index);
-        break;
-    case obTruba:
-        if (PipeArr)
-            PipeArr->CancelChange(index);
-        break;
-    case obPipeLab:
-        if (PipeLabArr)
-            PipeLabArr->CancelChange(index);
-        break;
-    case obTKam:
-        if (TKamArr)
-            TKamArr->CancelChange(index);
-        break;
-    case obKotel:
-        if (KotelArr)
-            KotelArr->CancelChange(index);
-        break;
-    case obLine:
-        if (LineArr)
-            LineArr->CancelChange(index);
-        break;
-    case obTxt:
-        if (TextObjectArr)
-            TextObjectArr->CancelChange(index);
-        break;
-    case obShaiba:
-        if (ShaibaArr)
-            ShaibaArr->CancelChange(index);
-        break;
-    case obRegul:
-        if (RegulArr)
-            RegulArr->CancelChange(index);
-        break;
-    case obZad:
-        if (ZadvizhkaArr)
-            ZadvizhkaArr->CancelChange(index);
-        break;
-    case obPeremuchka:
-        if (PeremuchkaArr)
-            PeremuchkaArr->CancelChange(index);
-        break;
-    case obSchetchik:
-        if (SchetchikArr)
-            SchetchikArr->CancelChange(index);
-        break;
-    case obPozhGidr:
-        if (PozhGidrArr)
-            PozhGidrArr->CancelChange(index);
-        break;
-    case obUsel:
-        if (UselArr)
-            UselArr->CancelChange(index);
-        break;
-    case obKanal:
-        if (KanalArr)
-            KanalArr->CancelChange(index);
-        break;
-    case obGeoLab:
-        if (GeoLabelArr)
-            GeoLabelArr->CancelChange(index);
-        break;
-    case obUchLab:
-        if (UchLabArr)
-            UchLabArr->CancelChange(index);
-        break;
-    case obKadastr:
-        if (KadastrObjArr)
-            KadastrObjArr->CancelChange(index);
-        break;
-    case obDrKolodec:
-        if (DrainKolodecArr)
-            DrainKolodecArr->CancelChange(index);
-        break;
-    case obDrClear:
-        if (DrainClearArr)
-            DrainClearArr->CancelChange(index);
-        break;
-    case obCTP:
-        if (CTPArr)
-            CTPArr->CancelChange(index);
-        break;
-    case obPNS:
-        if (PNSArr)
-            PNSArr->CancelChange(index);
-        break;
-    case obReservuar:
-        if (ReservuarArr)
-            ReservuarArr->CancelChange(index);
-        break;
-    case obNil:
-        break;
-    }
 }
 
 bool InEdit()
@@ -316,40 +199,7 @@ void TEditorForm::KillOpers()
 
 int TEditorForm::KindGroup(TObjType t)
 {
-    switch (t) {
-    case obPotr:
-        return 1;
-    case obTruba:
-    case obPipeLab:
-    case obShaiba:
-    case obRegul:
-    case obZad:
-    case obPeremuchka:
-    case obSchetchik:
-    case obKanal:
-    case obUchLab:
-        return 2;
-    case obTKam:
-    case obUsel:
-        return 3;
-    case obKotel:
-    case obCTP:
-    case obPNS:
-    case obReservuar:
-        return 4;
-    case obLine:
-        return 5;
-    case obTxt:
-        return 6;
-    case obGeoLab:
-    case obKadastr:
-        return 7;
-    case obDrKolodec:
-    case obDrClear:
-        return 8;
-    default:
-        return 0;
-    }
+    return ObjKind(t).PaletteGroup;
 }
 
 void TEditorForm::UpdateStatus()
@@ -580,8 +430,7 @@ void TEditorForm::ShowKindPanel(int group)
                 std::clamp(text->FontHeight(), FontSizeUpDown->minimum(), FontSizeUpDown->maximum()));
         pTxtPanel->show();
         NewTxtBtn->setEnabled(!current);
-        ColFontShape->SetFill(
-            text ? text->FontColor() : TableColor(QStringLiteral("Надписи"), QStringLiteral("Основной")));
+        ColFontShape->SetFill(text ? text->FontColor() : SchemElementRowColor(ColElementCaption(obTxt), rowMain));
         break;
     }
     case 7:
@@ -879,7 +728,7 @@ bool SaveObject(TSchemObject* o, bool doVertex, QWidget* parent)
 // houses and CTPs.
 static bool KanalEndNode(int tip)
 {
-    return tip == 1 || tip == 3 || tip == 71 || tip == 72;
+    return TObjTypeSet {obPotr, obTKam, obKotel, obCTP}.Contains(ObjTypeFromTip(tip));
 }
 
 void TEditorForm::acSaveObjExecute()
@@ -942,21 +791,21 @@ void TEditorForm::acCancelObjExecute()
         case obTruba:
             ReleaseNode(LineEnds.NuselTip, LineEnds.NuselIndex);
             ReleaseNode(LineEnds.KuselTip, LineEnds.KuselIndex);
-            CancelChangeOf(t, cur);
+            WithSchemArray(t, [cur](auto& arr) { arr.CancelChange(cur); });
             break;
         case obKanal:
             for (auto [tip, index] : {std::pair {LineEnds.NuselTip, LineEnds.NuselIndex},
                      std::pair {LineEnds.KuselTip, LineEnds.KuselIndex}})
                 if (KanalEndNode(tip))
                     ReleaseNode(tip, index);
-            CancelChangeOf(t, cur);
+            WithSchemArray(t, [cur](auto& arr) { arr.CancelChange(cur); });
             break;
         case obPipeLab:
         case obUchLab:
-            CancelChangeOf(t, cur);
+            WithSchemArray(t, [cur](auto& arr) { arr.CancelChange(cur); });
             break;
         default:
-            CancelChangeOf(t, cur);
+            WithSchemArray(t, [cur](auto& arr) { arr.CancelChange(cur); });
             if (PolygonKinds.Contains(t))
                 fConfigs->UnpressConfigButtons();
             EditorState.SetObjType(t);
@@ -1266,8 +1115,8 @@ void TEditorForm::showEvent(QShowEvent* e)
     KillOpers();
     EditorState.SetObjType(obNil);
     UpdateStatus();
-    ColLineShape->SetBorder(TableColor(QStringLiteral("Линии и полигоны"), QStringLiteral("Граница")));
-    ColLineShape->SetFill(TableColor(QStringLiteral("Линии и полигоны"), QStringLiteral("Заливка")));
+    ColLineShape->SetBorder(SchemElementRowColor(ColElementCaption(obLine), rowBorder));
+    ColLineShape->SetFill(SchemElementRowColor(ColElementCaption(obLine), rowBgnd));
 }
 
 bool TEditorForm::DoClose(bool refuse)

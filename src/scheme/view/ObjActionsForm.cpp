@@ -41,104 +41,14 @@ TObjActionsForm* ObjActionsForm = nullptr;
 
 namespace {
 
-using TKinds = std::initializer_list<TObjType>;
-
 // The arrays whose operation elements are saved, in the order their elements go.
-const TKinds kSaveKinds = {obPotr, obKotel, obCTP, obPNS, obReservuar, obTruba, obKanal, obTKam, obUsel, obPipeLab,
-    obUchLab, obLine, obZad, obSchetchik, obRegul, obShaiba, obPeremuchka, obPozhGidr, obDrKolodec, obDrClear, obGeoLab,
-    obKadastr, obTxt};
+constexpr auto kSaveKinds = ObjKindsInOrder<&TObjKind::SaveOrder>();
 // The arrays whose selection is reloaded and moved into a contour (texts apart).
-const TKinds kListKinds = {obPotr, obKotel, obCTP, obPNS, obReservuar, obKanal, obTruba, obTKam, obUsel, obZad,
-    obSchetchik, obLine, obPipeLab, obUchLab, obRegul, obShaiba, obPeremuchka, obPozhGidr, obDrKolodec, obDrClear,
-    obGeoLab, obKadastr};
+constexpr auto kListKinds = ObjKindsInOrder<&TObjKind::ListOrder>();
 // The arrays whose elements belong to a network.
-const TKinds kNetworkKinds = {obPotr, obTruba, obUsel, obZad, obSchetchik, obPipeLab, obUchLab, obRegul, obShaiba,
-    obPozhGidr, obDrKolodec, obDrClear, obPeremuchka};
+constexpr auto kNetworkKinds = ObjKindsInOrder<&TObjKind::NetworkOrder>();
 // The order of deletion: what hangs on an element goes before it.
-const TKinds kDeleteKinds = {obPotr, obKanal, obTruba, obKotel, obCTP, obPNS, obReservuar, obLine, obTxt, obTKam,
-    obUsel, obPeremuchka, obZad, obShaiba, obRegul, obSchetchik, obPozhGidr, obDrKolodec, obDrClear, obPipeLab,
-    obUchLab, obGeoLab, obKadastr};
-
-template <class F> void WithArray(TObjType kind, F&& f)
-{
-    const auto run = [&](auto* arr) {
-        if (arr)
-            f(*arr);
-    };
-    switch (kind) {
-    case obPotr:
-        run(PotrebArr);
-        break;
-    case obKotel:
-        run(KotelArr);
-        break;
-    case obCTP:
-        run(CTPArr);
-        break;
-    case obPNS:
-        run(PNSArr);
-        break;
-    case obReservuar:
-        run(ReservuarArr);
-        break;
-    case obTruba:
-        run(PipeArr);
-        break;
-    case obKanal:
-        run(KanalArr);
-        break;
-    case obTKam:
-        run(TKamArr);
-        break;
-    case obUsel:
-        run(UselArr);
-        break;
-    case obPipeLab:
-        run(PipeLabArr);
-        break;
-    case obUchLab:
-        run(UchLabArr);
-        break;
-    case obLine:
-        run(LineArr);
-        break;
-    case obTxt:
-        run(TextObjectArr);
-        break;
-    case obZad:
-        run(ZadvizhkaArr);
-        break;
-    case obSchetchik:
-        run(SchetchikArr);
-        break;
-    case obRegul:
-        run(RegulArr);
-        break;
-    case obShaiba:
-        run(ShaibaArr);
-        break;
-    case obPeremuchka:
-        run(PeremuchkaArr);
-        break;
-    case obPozhGidr:
-        run(PozhGidrArr);
-        break;
-    case obGeoLab:
-        run(GeoLabelArr);
-        break;
-    case obKadastr:
-        run(KadastrObjArr);
-        break;
-    case obDrKolodec:
-        run(DrainKolodecArr);
-        break;
-    case obDrClear:
-        run(DrainClearArr);
-        break;
-    default:
-        break;
-    }
-}
+constexpr auto kDeleteKinds = ObjKindsInOrder<&TObjKind::DeleteOrder>();
 
 // A number as typed: either decimal separator; nullopt when it is none.
 std::optional<double> Typed(const QLineEdit* e)
@@ -472,7 +382,7 @@ void TObjActionsForm::DoScaleBtnClick()
             ShowMessageBox(QStringLiteral("Ошибка преобразования!"), this);
         } else {
             for (TObjType kind : kSaveKinds)
-                WithArray(kind, [&](auto& arr) { arr.ScaleOpers(*sx, *sy, lp); });
+                WithSchemArray(kind, [&](auto& arr) { arr.ScaleOpers(*sx, *sy, lp); });
         }
     }
     Repaint();
@@ -485,7 +395,7 @@ void TObjActionsForm::SetColorClick(int tag)
         return;
     {
         const TWaitScope wait;
-        WithArray(obLine, [&](auto& arr) {
+        WithSchemArray(obLine, [&](auto& arr) {
             for (int i = 0; i < arr.Length(); ++i) {
                 auto* o = arr.GetObj(i);
                 if (!o || !o->IsSelected())
@@ -547,7 +457,7 @@ QString TObjActionsForm::OperElemsJson()
 {
     QList<const TSchemObject*> elems;
     for (TObjType kind : kSaveKinds)
-        WithArray(kind, [&](auto& arr) {
+        WithSchemArray(kind, [&](auto& arr) {
             for (int i = 0; i < arr.OperLength(); ++i)
                 elems.append(arr.GetOperObj(i));
         });
@@ -675,7 +585,7 @@ void TObjActionsForm::DropElemsBtnClick()
     }
     // Memory follows only what the server took.
     for (TObjType kind : kListKinds)
-        WithArray(kind, [&](auto& arr) { arr.GetSelectIds_SetKontur(fIdKontur); });
+        WithSchemArray(kind, [&](auto& arr) { arr.GetSelectIds_SetKontur(fIdKontur); });
     if (SelKontCB->isChecked())
         UnSelectAll();
     Repaint();
@@ -704,7 +614,7 @@ void TObjActionsForm::DropToNetBtnClick()
         throw;
     }
     for (TObjType kind : kNetworkKinds)
-        WithArray(kind, [&](auto& arr) { arr.GetSelectIds_SetNetwork(network); });
+        WithSchemArray(kind, [&](auto& arr) { arr.GetSelectIds_SetNetwork(network); });
     if (SelNetCB->isChecked())
         UnSelectAll();
     Repaint();
@@ -718,7 +628,7 @@ void TObjActionsForm::DeleteBtnClick()
         return;
     const TWaitScope wait;
     for (TObjType kind : kDeleteKinds)
-        WithArray(kind, [&](auto& arr) { arr.DeleteSelected(); });
+        WithSchemArray(kind, [&](auto& arr) { arr.DeleteSelected(); });
     Repaint();
 }
 

@@ -172,8 +172,7 @@ QStringList LabelSizes()
     return r;
 }
 
-const char* const kObjFontCaptions[] = {"Потребитель", "Котельная", "ЦТП", "ПНС", "Резервуар чистой воды", "Задвижка",
-    "Регулятор", "Тепловая камера", "Шайба", "Метка трубопровода", "Перемычка", "Счетчик", "Кадастровый участок"};
+// The kinds whose label font the page sets, in the page's order; each row shows the kind's caption.
 const TObjType kObjFontKinds[] = {obPotr, obKotel, obCTP, obPNS, obReservuar, obZad, obRegul, obTKam, obShaiba,
     obPipeLab, obPeremuchka, obSchetchik, obKadastr};
 
@@ -1520,7 +1519,7 @@ void TParamsForm::FillElFonts()
         const TObjFont& f = ObjFonts[kObjFontKinds[i]];
         fElFontRecs << TFontRec {
             kObjFontKinds[i], FontPixelsToPoints(f.fSize, dpi), FontPixelsToPoints(f.fMaxSize, dpi), f.fName};
-        auto* item = new QListWidgetItem(T(kObjFontCaptions[i]), ElFontsCatBtn);
+        auto* item = new QListWidgetItem(ObjTypeCaption(kObjFontKinds[i]), ElFontsCatBtn);
         item->setToolTip(item->text());
     }
     fFilling = false;

@@ -100,7 +100,7 @@ unsigned BaseBit(int base)
 // The category of a row's type code of the type query, scCount for none.
 TSearchCategory CategoryOfTip(int tip)
 {
-    if (tip == 3 || tip == 4)
+    if (tip == ObjKind(obTKam).Tip || tip == ObjKind(obUsel).Tip)
         return scTKUzel;
     for (TSearchCategory c : kTypeOrder)
         if (kCategories[std::size_t(c)].Code == tip)

@@ -17,98 +17,6 @@
 namespace {
 
 // Runs f on the array of kind, when it exists; kinds outside the commands have none here.
-template <class F> void WithArray(TObjType kind, F&& f)
-{
-    switch (kind) {
-    case obLine:
-        if (LineArr)
-            f(*LineArr);
-        break;
-    case obTxt:
-        if (TextObjectArr)
-            f(*TextObjectArr);
-        break;
-    case obKotel:
-        if (KotelArr)
-            f(*KotelArr);
-        break;
-    case obCTP:
-        if (CTPArr)
-            f(*CTPArr);
-        break;
-    case obPNS:
-        if (PNSArr)
-            f(*PNSArr);
-        break;
-    case obReservuar:
-        if (ReservuarArr)
-            f(*ReservuarArr);
-        break;
-    case obPotr:
-        if (PotrebArr)
-            f(*PotrebArr);
-        break;
-    case obKanal:
-        if (KanalArr)
-            f(*KanalArr);
-        break;
-    case obTruba:
-        if (PipeArr)
-            f(*PipeArr);
-        break;
-    case obTKam:
-        if (TKamArr)
-            f(*TKamArr);
-        break;
-    case obUsel:
-        if (UselArr)
-            f(*UselArr);
-        break;
-    case obZad:
-        if (ZadvizhkaArr)
-            f(*ZadvizhkaArr);
-        break;
-    case obSchetchik:
-        if (SchetchikArr)
-            f(*SchetchikArr);
-        break;
-    case obRegul:
-        if (RegulArr)
-            f(*RegulArr);
-        break;
-    case obShaiba:
-        if (ShaibaArr)
-            f(*ShaibaArr);
-        break;
-    case obPozhGidr:
-        if (PozhGidrArr)
-            f(*PozhGidrArr);
-        break;
-    case obPeremuchka:
-        if (PeremuchkaArr)
-            f(*PeremuchkaArr);
-        break;
-    case obPipeLab:
-        if (PipeLabArr)
-            f(*PipeLabArr);
-        break;
-    case obUchLab:
-        if (UchLabArr)
-            f(*UchLabArr);
-        break;
-    case obGeoLab:
-        if (GeoLabelArr)
-            f(*GeoLabelArr);
-        break;
-    case obKadastr:
-        if (KadastrObjArr)
-            f(*KadastrObjArr);
-        break;
-    default:
-        break;
-    }
-}
-
 bool IsCommandKind(TObjType kind)
 {
     const auto& k = TSelObjForm::CommandKinds;
@@ -116,10 +24,6 @@ bool IsCommandKind(TObjType kind)
 }
 
 } // namespace
-
-const std::array<TObjType, 21> TSelObjForm::CommandKinds = {obLine, obTxt, obKotel, obCTP, obPNS, obReservuar, obPotr,
-    obKanal, obTruba, obTKam, obUsel, obZad, obSchetchik, obRegul, obShaiba, obPozhGidr, obPeremuchka, obPipeLab,
-    obUchLab, obGeoLab, obKadastr};
 
 TSelObjForm::TSelObjForm(QWidget* owner) : QDialog(owner)
 {
@@ -200,7 +104,7 @@ void TSelObjForm::RowChanged(QListWidgetItem* item)
     row.IsSelected = on;
     // A kind no longer taken loses its selection.
     if (!on && IsCommandKind(row.ObjType))
-        WithArray(row.ObjType, [](auto& arr) { arr.UnSelect(-1); });
+        WithSchemArray(row.ObjType, [](auto& arr) { arr.UnSelect(-1); });
 }
 
 void TSelObjForm::CheckEvery(bool on)
@@ -226,15 +130,16 @@ void TSelObjForm::SelectChosen(void (*select)(TObjType kind, int id), int id)
 
 void TSelObjForm::SelectAll()
 {
-    SelectChosen(ActiveLayerId > 0 ? +[](TObjType kind, int) { WithArray(kind, [](auto& a) { a.SelectAllVision(); }); }
-                                   : nullptr,
+    SelectChosen(ActiveLayerId > 0
+            ? +[](TObjType kind, int) { WithSchemArray(kind, [](auto& a) { a.SelectAllVision(); }); }
+            : nullptr,
         0);
 }
 
 void TSelObjForm::SelectKontur()
 {
     SelectChosen(ActiveKontur.Id > 0
-            ? +[](TObjType kind, int id) { WithArray(kind, [id](auto& a) { a.SelectByKontur(id); }); }
+            ? +[](TObjType kind, int id) { WithSchemArray(kind, [id](auto& a) { a.SelectByKontur(id); }); }
             : nullptr,
         ActiveKontur.Id);
 }
@@ -242,7 +147,7 @@ void TSelObjForm::SelectKontur()
 void TSelObjForm::SelectLayer()
 {
     SelectChosen(ActiveLayerId > 0
-            ? +[](TObjType kind, int id) { WithArray(kind, [id](auto& a) { a.SelectByLayer(id); }); }
+            ? +[](TObjType kind, int id) { WithSchemArray(kind, [id](auto& a) { a.SelectByLayer(id); }); }
             : nullptr,
         ActiveLayerId);
 }

@@ -33,9 +33,9 @@ public:
     QPushButton* LayerBtn = nullptr; // "Слой"
     QCheckBox* CurKontCB = nullptr; // "Текущий контур"
 
-    // The kinds the three commands select, in the order they run; drop wells and treatment
-    // facilities are never among them.
-    static const std::array<TObjType, 21> CommandKinds;
+    // The kinds the three commands select, in the order they run (the table of kinds' selection
+    // order); drop wells and treatment facilities are never among them.
+    static constexpr auto CommandKinds = ObjKindsInOrder<&TObjKind::SelectOrder>();
 
     void SelectAll();
     void SelectKontur();

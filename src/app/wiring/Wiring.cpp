@@ -1,6 +1,7 @@
 #include "app/wiring/Wiring.h"
 
 #include "losses/LossesRegistration.h"
+#include "output/OutputRegistration.h"
 #include "passports/elements/PassportsRegistration.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/arrays/ArraysRegistration.h"
@@ -261,6 +262,7 @@ TAppWiring::TAppWiring()
     RegisterSchemView(r);
     RegisterLosses(r);
     RegisterElementPassports(r);
+    RegisterOutput(r);
     r.Service<IMainWindowFactory>(fWindows.get());
 }
 

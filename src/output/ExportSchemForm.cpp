@@ -31,8 +31,7 @@ TExportSchemForm::TExportSchemForm(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("ExportSchemForm"));
     setWindowTitle(QStringLiteral("Экспорт схемы"));
-    // Wider than the old window's 370: the layer names and the name edit read whole.
-    resize(480, 347);
+    resize(370, 347);
     auto* root = new QVBoxLayout(this);
 
     auto* file = new QHBoxLayout;
@@ -52,21 +51,20 @@ TExportSchemForm::TExportSchemForm(QWidget* owner) : QDialog(owner)
     auto* lg = new QGridLayout(layersGB);
     fLayersList = new QListWidget(layersGB);
     fLayersList->setObjectName(QStringLiteral("LayersCLB"));
-    fLayersList->setMinimumWidth(190);
     lg->addWidget(fLayersList, 0, 0, 1, 2);
-    lg->addWidget(new QLabel(QStringLiteral("Наименование"), layersGB), 1, 0, 1, 2);
+    lg->addWidget(new QLabel(QStringLiteral("Наименование"), layersGB), 1, 0);
     fName = new QLineEdit(layersGB);
     fName->setObjectName(QStringLiteral("NameEdit"));
-    lg->addWidget(fName, 2, 0, 1, 2);
-    lg->addWidget(new QLabel(QStringLiteral("Цвет слоя"), layersGB), 3, 0);
+    lg->addWidget(fName, 1, 1);
+    lg->addWidget(new QLabel(QStringLiteral("Цвет слоя"), layersGB), 2, 0);
     fColor = new QToolButton(layersGB);
     fColor->setObjectName(QStringLiteral("ColorShape"));
     fColor->setToolTip(QStringLiteral("Для указания цвета щелкните кнопкой мышки"));
-    lg->addWidget(fColor, 3, 1);
+    lg->addWidget(fColor, 2, 1);
     fFill = new QCheckBox(QStringLiteral("Заливка"), layersGB);
     fFill->setObjectName(QStringLiteral("FillCB"));
     fFill->setToolTip(QStringLiteral("Производить экспорт данного типа элементов с заливкой внутренней области"));
-    lg->addWidget(fFill, 4, 0, 1, 2);
+    lg->addWidget(fFill, 3, 0, 1, 2);
     middle->addWidget(layersGB, 1);
 
     auto* side = new QVBoxLayout;

@@ -4,6 +4,10 @@
   dxf_facts.py facts FILE   prints JSON: the extents with and without texts ([xmin, ymin,
                             xmax, ymax], block references expanded), the layers (name, colour
                             index, frozen, off) and the texts (TEXT, MTEXT and ATTRIB, plain).
+  dxf_facts.py export FILE  prints JSON for the scheme's export: the version as the file
+                            says it ($ACADVER), its code page, the layers (name, colour), per
+                            layer the count of each entity type, the texts, the extents
+                            and what ezdxf's audit found (errors and fixes).
   dxf_facts.py write FILE   writes a small drawing with every entity kind the underlay draws:
                             lines, a polyline with a bulge, an arc, a circle, texts, a block
                             reference, a hatch, and a polyline carrying a MUID in its extended
@@ -71,5 +75,40 @@ def write(path):
     doc.saveas(path)
 
 
+def file_acadver(path):
+    # ezdxf upgrades an R13 or R14 drawing as it reads it: the version the file itself says.
+    with open(path, "rb") as f:
+        lines = [l.strip() for l in f.read(4096).split(b"\n")]
+    for i, l in enumerate(lines):
+        if l == b"$ACADVER" and i + 2 < len(lines):
+            return lines[i + 2].decode("ascii", "replace")
+    return None
+
+
+def export(path):
+    acadver = file_acadver(path)
+    doc = ezdxf.readfile(path)
+    msp = doc.modelspace()
+    per_layer = {}
+    texts = []
+    for e in msp:
+        layer = per_layer.setdefault(e.dxf.layer, {})
+        layer[e.dxftype()] = layer.get(e.dxftype(), 0) + 1
+        if e.dxftype() == "TEXT":
+            texts.append(e.dxf.text)
+    b = bbox.extents(e for e in msp if e.dxftype() not in TEXTS)
+    auditor = doc.audit()
+    print(json.dumps({
+        "acadver": acadver,
+        "codepage": doc.header.get("$DWGCODEPAGE"),
+        "layers": [{"name": l.dxf.name, "color": l.dxf.color} for l in doc.layers],
+        "entities": per_layer,
+        "texts": texts,
+        "extents": [b.extmin.x, b.extmin.y, b.extmax.x, b.extmax.y] if b.has_data else None,
+        "errors": [str(err.message) for err in auditor.errors],
+        "fixes": len(auditor.fixes),
+    }, ensure_ascii=False))
+
+
 if __name__ == "__main__":
-    {"facts": facts, "write": write}[sys.argv[1]](sys.argv[2])
+    {"facts": facts, "write": write, "export": export}[sys.argv[1]](sys.argv[2])

@@ -56,6 +56,16 @@ void ParamRow(int id, const QString& caption)
     Konturs(TArg::Ref(id), 0, caption, 20, 0);
 }
 
+void Previous(int id)
+{
+    Konturs(TArg::Ref(id), 0, QString(), 31, 0);
+}
+
+void Next(int id)
+{
+    Konturs(TArg::Ref(id), 0, QString(), 32, 0);
+}
+
 void GoList(int id)
 {
     Konturs(TArg::Ref(id), 0, QString(), 40, 1);

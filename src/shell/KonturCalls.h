@@ -22,6 +22,10 @@ void Move(int id, int parent);
 int CheckDelete(int id);
 // Operation 20: the contour's parameter row in cdsSpisok; its "IdLayer" may be written back.
 void ParamRow(int id, const QString& caption);
+// Operations 31 and 32: the contour before or after this one, as one row in cdsDop ("Id");
+// no row when there is none.
+void Previous(int id);
+void Next(int id);
 // Operation 40: the contours the user may go to, in cdsDop ("Id", "Caption").
 void GoList(int id);
 // Operation 41: every contour with its parent, in cdsDop ("Id", "IdFrom", "Caption").

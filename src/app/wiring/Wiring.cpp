@@ -4,6 +4,7 @@
 #include "losses/LossesRegistration.h"
 #include "sourcedata/grids/SourceDataRegistration.h"
 #include "passports/consumers/ConsumersRegistration.h"
+#include "output/OutputRegistration.h"
 #include "passports/elements/PassportsRegistration.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/arrays/ArraysRegistration.h"
@@ -267,6 +268,7 @@ TAppWiring::TAppWiring()
     RegisterCalcLaunch(r);
     RegisterElementPassports(r);
     RegisterConsumerPassports(r);
+    RegisterOutput(r);
     r.Service<IMainWindowFactory>(fWindows.get());
 }
 

@@ -1,6 +1,7 @@
 #include "platform/cad/DxfReader.h"
 
 #include "platform/cad/CadDrawing.h"
+#include "platform/ini/Cp1251.h"
 
 #include <dxflib/dl_creationadapter.h>
 #include <dxflib/dl_dxf.h>
@@ -18,14 +19,25 @@ constexpr int kMaxDepth = 16;
 constexpr size_t kMaxPrims = 4'000'000;
 constexpr int kMaxArray = 10'000; // rows times columns of one block reference
 
-// Strings of the file: UTF-8 (drawings from 2007 on), else one byte a character; characters
-// outside the file's code page are written "\U+XXXX".
+// Whether the drawing being read says its texts are in code page 1251 ($DWGCODEPAGE).
+bool gCp1251 = false;
+
+// Whether the header names code page 1251 as the drawing's.
+bool SaysCp1251(const QByteArray& data)
+{
+    const qsizetype at = data.indexOf("$DWGCODEPAGE");
+    return at >= 0 && data.mid(at, 64).toUpper().contains("ANSI_1251");
+}
+
+// Strings of the file: UTF-8 (drawings from 2007 on), else one byte a character in the
+// drawing's code page (1251 where it says so, else Latin-1); characters outside the file's
+// code page are written "\U+XXXX".
 QString Str(const std::string& s)
 {
     const QByteArray bytes(s.data(), qsizetype(s.size()));
     QString t = QString::fromUtf8(bytes);
     if (t.contains(QChar::ReplacementCharacter))
-        t = QString::fromLatin1(bytes);
+        t = gCp1251 ? DecodeWindows1251(bytes) : QString::fromLatin1(bytes);
     if (!t.contains(QLatin1String("\\U+")))
         return t;
     static const QRegularExpression esc(QStringLiteral("\\\\U\\+([0-9A-Fa-f]{4})"));
@@ -517,6 +529,7 @@ bool ReadDxf(const QByteArray& data, TCadDrawing& drawing, QString* error)
         return false;
     }
     TBuilder builder(drawing);
+    gCp1251 = SaysCp1251(data.left(1 << 16));
     try {
         std::istringstream in(ShortLines(data));
         DL_Dxf dxf;

@@ -60,6 +60,10 @@ struct TSchemArrayAccess
     std::function<void()> Sort;
     std::function<void(float dX, float dY)> OffsetOpers;
     std::function<TRealPoint(TRealPoint p)> SetMinOperPoint;
+    // The operation buffer one element at a time (the print takes its objects into it).
+    std::function<int(int index)> ElementToOper; // its place in the buffer, -1 outside the array
+    std::function<int()> OperLength;
+    std::function<TSchemObject*(int index)> OperObjectAt; // nullptr outside the buffer
     // Pipes and channels: the start and end node ids of the element at index (as stored,
     // signed); false for an empty slot. Empty for the other classes.
     std::function<bool(int index, int& startNode, int& endNode)> EndNodes;

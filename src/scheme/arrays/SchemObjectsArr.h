@@ -478,6 +478,9 @@ template <class T> void RegisterSchemArray(TObjType kind, TSchemObjectsArr<T>& a
     access.Sort = [&arr] { arr.Sort(); };
     access.OffsetOpers = [&arr](float dX, float dY) { arr.OffsetOpers(dX, dY); };
     access.SetMinOperPoint = [&arr](TRealPoint p) { return arr.SetMinOperPoint(p); };
+    access.ElementToOper = [&arr](int index) { return arr.ElementToOper(index); };
+    access.OperLength = [&arr] { return arr.OperLength(); };
+    access.OperObjectAt = [&arr](int index) -> TSchemObject* { return arr.GetOperObj(index); };
     access.AddNew = [&arr]() -> TSchemObject* { return arr.Add(-1); };
     access.Reorders = [&arr] { return arr.Reorders(); };
     access.TakenOut = [&arr]() -> const std::vector<int>& { return arr.TakenOut(); };

@@ -1,0 +1,119 @@
+// The DXF writer: what it writes read back by our own reader and by ezdxf, in both versions.
+
+#include "platform/cad/CadDrawing.h"
+#include "platform/cad/DxfReader.h"
+#include "platform/cad/DxfWriter.h"
+
+#include "ExternalReaders.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Drawing(TDxfVersion version)
+{
+    TDxfWriter w(version);
+    EXPECT_TRUE(w.IsOpen());
+    w.AddLineType(QStringLiteral("_SOLID"), {5, 0});
+    w.AddLineType(QStringLiteral("_DASHDOT"), {5, -2, 2, -2});
+    w.SetLayer(QStringLiteral("0"));
+    w.AddPoint({0, 0}, 7);
+    w.SetLayer(QStringLiteral("Тепловая камера"), NearestAciColor(Qt::red));
+    w.AddHatch({{0, 0}, {10, 0}, {10, -10}, {0, -10}}, 3);
+    w.AddPolyline({{0, 0}, {10, 0}, {10, -10}, {0, -10}}, true, 0.1, 7);
+    w.SetLayer(QStringLiteral("Узел"), NearestAciColor(Qt::blue));
+    w.AddCircleHatch({20, 20}, 3.5, 5);
+    w.AddCircle({20, 20}, 3.5, 5, 0.1, QStringLiteral("_SOLID"));
+    w.AddLine({0, 0}, {5, 5}, 1, 0.1, QStringLiteral("_SOLID"));
+    w.AddText(QStringLiteral("ТК-1 «Южная» ∑"), {1, 1}, 7, 30, true, true);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(w.Save(out));
+    return out.data();
+}
+
+TEST(DxfWriterTest, ColoursGoToTheNearestPaletteIndex)
+{
+    EXPECT_EQ(NearestAciColor(Qt::black), 7);
+    EXPECT_EQ(NearestAciColor(Qt::white), 255);
+    EXPECT_EQ(NearestAciColor(Qt::red), 1);
+    EXPECT_EQ(NearestAciColor(Qt::yellow), 2);
+    EXPECT_EQ(NearestAciColor(Qt::green), 3);
+    EXPECT_EQ(NearestAciColor(Qt::blue), 5);
+    EXPECT_EQ(NearestAciColor(QColor(128, 128, 128)), 8);
+    EXPECT_EQ(NearestAciColor(QColor(250, 2, 1)), 1);
+}
+
+TEST(DxfWriterTest, OurReaderReadsBothVersionsWithTheirLayersAndCyrillicTexts)
+{
+    for (const TDxfVersion v : {TDxfVersion::R14, TDxfVersion::R2000}) {
+        const QByteArray bytes = Drawing(v);
+        EXPECT_TRUE(bytes.contains(v == TDxfVersion::R14 ? "AC1014" : "AC1015"));
+        EXPECT_TRUE(bytes.contains("ANSI_1251"));
+        TCadDrawing d;
+        QString error;
+        ASSERT_TRUE(ReadDxf(bytes, d, &error)) << error.toStdString();
+        QStringList layers;
+        for (const TCadLayer& l : d.Layers)
+            layers << l.Name;
+        EXPECT_TRUE(layers.contains(QStringLiteral("Тепловая камера")));
+        EXPECT_TRUE(layers.contains(QStringLiteral("Узел")));
+        bool text = false;
+        int fills = 0;
+        for (const TCadPrim& p : d.Prims) {
+            text = text || p.Text.startsWith(QStringLiteral("ТК-1 «Южная»"));
+            fills += p.Kind == TCadPrim::pkFill;
+        }
+        EXPECT_TRUE(text);
+        EXPECT_EQ(fills, 2);
+    }
+}
+
+TEST(DxfWriterTest, EzdxfReadsAndAuditsBothVersions)
+{
+    const QString py = PythonWith(QStringLiteral("ezdxf"));
+    if (py.isEmpty())
+        GTEST_SKIP() << "python3-ezdxf is not installed";
+    QTemporaryDir dir;
+    for (const TDxfVersion v : {TDxfVersion::R14, TDxfVersion::R2000}) {
+        const QString path = dir.filePath(QStringLiteral("d.dxf"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Drawing(v));
+        f.close();
+        QProcess p;
+        p.start(py, {QStringLiteral(VD_SOURCE_DIR "/scripts/dxf_facts.py"), QStringLiteral("export"), path});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const QJsonObject facts = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        EXPECT_EQ(facts[QStringLiteral("acadver")].toString(),
+            v == TDxfVersion::R14 ? QStringLiteral("AC1014") : QStringLiteral("AC1015"));
+        EXPECT_TRUE(facts[QStringLiteral("errors")].toArray().isEmpty());
+        const QJsonObject chamber =
+            facts[QStringLiteral("entities")].toObject()[QStringLiteral("Тепловая камера")].toObject();
+        EXPECT_EQ(chamber[QStringLiteral("HATCH")].toInt(), 1);
+        EXPECT_EQ(chamber[QStringLiteral("LWPOLYLINE")].toInt(), 1);
+        const QJsonArray texts = facts[QStringLiteral("texts")].toArray();
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts[0].toString().startsWith(QStringLiteral("ТК-1 «Южная»")));
+        const QJsonArray ext = facts[QStringLiteral("extents")].toArray();
+        ASSERT_EQ(ext.size(), 4);
+        EXPECT_NEAR(ext[2].toDouble(), 23.5, 0.01);
+        EXPECT_NEAR(ext[3].toDouble(), 23.5, 0.01);
+        for (const auto& l : facts[QStringLiteral("layers")].toArray()) {
+            const QJsonObject o = l.toObject();
+            if (o[QStringLiteral("name")].toString() == QStringLiteral("Узел"))
+                EXPECT_EQ(o[QStringLiteral("color")].toInt(), 5);
+        }
+    }
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 // The string grid with a hundred thousand and a million rows: filling it cell by cell as the
-// windows do, opening it (the fill and the first paint together), the first paint after
+// windows do, opening it (the fill and the first paint together, with the texts made as it
+// goes or made beforehand), the first paint after
 // filling, one scroll step with its repaint, the heap each filled row costs, and sorting all
 // rows by a numeric and by a text column, each sort with the repaint that shows it.
 
@@ -15,6 +16,7 @@
 #include <malloc.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -80,6 +82,34 @@ void BM_Open(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Open)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The same once the data is there: the texts made beforehand (as a window holds them in its
+// data set), only their writing into the grid and the first paint timed.
+void BM_OpenMadeTexts(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    auto source = NewGrid();
+    Fill(*source, rows);
+    std::vector<QString> texts;
+    texts.reserve(std::size_t(rows) * kCols);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 0; c < kCols; ++c)
+            texts.push_back(source->Cells(c, r));
+    source.reset();
+    for (auto _ : state) {
+        auto g = NewGrid();
+        g->SetRowCount(rows + 1);
+        auto t = texts.begin();
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 0; c < kCols; ++c)
+                g->SetCells(c, r, *t++);
+        Paint(*g);
+        state.PauseTiming();
+        g.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenMadeTexts)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_FirstPaintAfterFill(benchmark::State& state)
 {

@@ -55,6 +55,11 @@ public:
     TTextKeys(const TGridCellsModel& cells, int col, int first, int n, const QLocale& locale) : fAt(std::size_t(n) + 1)
     {
         const bool ownRules = OwnCaseRules(locale);
+        // Upper case keeps the length of nearly every text: the buffer is taken at once.
+        std::size_t total = 0;
+        for (int i = 0; i < n; ++i)
+            total += std::size_t(cells.CellView(col, first + i).size());
+        fChars.reserve(total);
         for (int i = 0; i < n; ++i) {
             const QStringView t = cells.CellView(col, first + i);
             const std::size_t start = fChars.size();

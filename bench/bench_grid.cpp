@@ -1,6 +1,8 @@
-// The string grid with a hundred thousand rows: filling it cell by cell as the windows do,
-// the first paint after filling, one scroll step with its repaint, the heap each filled row
-// costs, and sorting all rows by a numeric column.
+// The string grid with a hundred thousand and a million rows: filling it cell by cell as the
+// windows do, opening it (the fill and the first paint together, with the texts made as it
+// goes or made beforehand), the first paint after
+// filling, one scroll step with its repaint, the heap each filled row costs, and sorting all
+// rows by a numeric and by a text column, each sort with the repaint that shows it.
 
 #include "BenchMain.h"
 #include "platform/grid/Sort.h"
@@ -14,6 +16,7 @@
 #include <malloc.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -63,7 +66,50 @@ void BM_FillRows(benchmark::State& state)
     state.counters["rows/s"] =
         benchmark::Counter(static_cast<double>(state.iterations() * rows), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FillRows)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillRows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// What the user waits for when a window opens its table: the rows written and the first paint.
+void BM_Open(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        auto g = NewGrid();
+        Fill(*g, rows);
+        Paint(*g);
+        state.PauseTiming();
+        g.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Open)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The same once the data is there: the texts made beforehand (as a window holds them in its
+// data set), only their writing into the grid and the first paint timed.
+void BM_OpenMadeTexts(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    auto source = NewGrid();
+    Fill(*source, rows);
+    std::vector<QString> texts;
+    texts.reserve(std::size_t(rows) * kCols);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 0; c < kCols; ++c)
+            texts.push_back(source->Cells(c, r));
+    source.reset();
+    for (auto _ : state) {
+        auto g = NewGrid();
+        g->SetRowCount(rows + 1);
+        auto t = texts.begin();
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 0; c < kCols; ++c)
+                g->SetCells(c, r, *t++);
+        Paint(*g);
+        state.PauseTiming();
+        g.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenMadeTexts)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_FirstPaintAfterFill(benchmark::State& state)
 {
@@ -72,7 +118,7 @@ void BM_FirstPaintAfterFill(benchmark::State& state)
     for (auto _ : state)
         Paint(*g);
 }
-BENCHMARK(BM_FirstPaintAfterFill)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPaintAfterFill)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // One step of the scroll bar further down, with the repaint it causes.
 void BM_ScrollStep(benchmark::State& state)
@@ -87,7 +133,7 @@ void BM_ScrollStep(benchmark::State& state)
         Paint(*g);
     }
 }
-BENCHMARK(BM_ScrollStep)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollStep)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 // Heap per filled row: six short texts and the row's own list.
 void BM_MemoryPerRow(benchmark::State& state)
@@ -107,21 +153,35 @@ void BM_MemoryPerRow(benchmark::State& state)
     state.counters["bytes/empty row"] = perEmptyRow;
     state.counters["bytes/filled row"] = perRow;
 }
-BENCHMARK(BM_MemoryPerRow)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryPerRow)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_SortByNumber(benchmark::State& state)
+// Sorting all rows by one column, from a mixed order each time, and painting what it shows.
+void SortBy(benchmark::State& state, int col, const QString& kind, int mixCol, const QString& mixKind)
 {
     auto g = NewGrid();
     const int rows = static_cast<int>(state.range(0));
     Fill(*g, rows);
     for (auto _ : state) {
-        SortGrid(g.get(), 3, 1, rows, QStringLiteral("n"));
         state.PauseTiming();
-        SortGrid(g.get(), 0, 1, rows, QStringLiteral("s")); // back to a mixed order
+        SortGrid(g.get(), mixCol, 1, rows, mixKind); // back to a mixed order
+        Paint(*g);
         state.ResumeTiming();
+        SortGrid(g.get(), col, 1, rows, kind);
+        Paint(*g);
     }
 }
-BENCHMARK(BM_SortByNumber)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_SortByNumber(benchmark::State& state)
+{
+    SortBy(state, 3, QStringLiteral("n"), 0, QStringLiteral("s"));
+}
+BENCHMARK(BM_SortByNumber)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_SortByText(benchmark::State& state)
+{
+    SortBy(state, 0, QStringLiteral("s"), 4, QStringLiteral("n"));
+}
+BENCHMARK(BM_SortByText)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -20,6 +20,9 @@ namespace {
 using T = TValueType;
 
 constexpr int kMaxPacket = 15000;
+// Packets of a load read at once: the next one and those after it, each on a thread of its own
+// while the client takes the one in hand (SQLite reads a packet on one core).
+constexpr int kPacketsAhead = 4;
 constexpr int kIdChunk = 500; // ids bound per statement of LoadInfo
 
 // Kinds of LoadSchem rows.
@@ -186,25 +189,27 @@ TRemoteValue LoadPacket(TCallContext& c, int kind)
                 .arg(select, join, scope.Where, tips),
         params, fields, Limits::kPacketBytes, KeyField(fields));
     // The client asks next for the rows after this packet's last. After a full packet the
-    // one after that is read ahead too, from where the next one ends should it be full as
-    // well (a cheap read of ids only), so that two packets are read at once.
+    // ones after that are read ahead too, each from where the one before ends should it be
+    // full as well (a cheap read of ids only), so that several packets are read at once.
     if (rows.Count > 0 && KeyField(fields) >= 0) {
         const int limit = qMin(size, kMaxPacket);
         QList<TRemoteValue> next = c.Args;
         next[3] = TRemoteValue::FromVariant(next[3].Type(), rows.LastKey);
         c.ReadAhead(next);
-        if (rows.Count == limit) {
+        QVariant from = rows.LastKey;
+        for (int ahead = 1; ahead < kPacketsAhead && rows.Count == limit; ++ahead) {
             QVariantList at = scope.Params;
-            at << rows.LastKey << limit - 1;
+            at << from << limit - 1;
             QSqlQuery end = c.Db.Exec(scope.With +
                     QStringLiteral("SELECT r.Id FROM scheme_rows r %1 WHERE %2 AND %3 AND r.Id > ? "
                                    "ORDER BY r.Id LIMIT 1 OFFSET ?")
                         .arg(join, scope.Where, tips),
                 at);
-            if (end.next()) {
-                next[3] = TRemoteValue::FromVariant(next[3].Type(), end.value(0));
-                c.ReadAhead(std::move(next));
-            }
+            if (!end.next())
+                break;
+            from = end.value(0);
+            next[3] = TRemoteValue::FromVariant(next[3].Type(), from);
+            c.ReadAhead(next);
         }
     }
     c.Prepare(

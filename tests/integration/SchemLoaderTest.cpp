@@ -10,6 +10,7 @@
 #include "scheme/arrays/SchemArraysService.h"
 #include "scheme/arrays/SchemLoader.h"
 #include "scheme/arrays/SpatialIndex.h"
+#include "scheme/objects/Pipe.h"
 #include "shell/Kontur.h"
 #include "shell/LogoForm.h"
 
@@ -109,6 +110,39 @@ TEST_F(SchemLoaderBigTown, LoadsEveryKindInPacketsNumberedAcrossKinds)
     ASSERT_NE(LogoForm, nullptr);
     delete LogoForm;
     LogoForm = nullptr;
+}
+
+// The calls that end a load (texts, end valves, section-label diameters) go out while the last
+// section-label packet is still being taken; what they bring arrives all the same, whether the
+// last packet was short or its successor was the empty answer.
+TEST_F(SchemLoaderBigTown, TheClosingCallsAskedAheadBringTheirRowsAsBefore)
+{
+    const int model = ActiveObjectId;
+    const int network = ActiveNetwork.Id;
+    LoadSchemFromServer(0);
+
+    const int texts = SqlValue(QStringLiteral("SELECT count(*) FROM texts WHERE IdObject = %1 AND "
+                                              "(%2 = 0 OR IdNetwork <= 0 OR IdNetwork = %2)")
+                                   .arg(model)
+                                   .arg(network))
+                          .toInt();
+    EXPECT_EQ(SchemArrayLength(obTxt), texts);
+
+    const int withValves =
+        SqlValue(QStringLiteral("SELECT count(*) FROM scheme_rows r WHERE r.IdObject = %1 AND r.Tip = 2 AND ("
+                                "EXISTS (SELECT 1 FROM scheme_rows v WHERE r.Nusel <> 0 AND v.Id = abs(r.Nusel) AND "
+                                "v.Tip = 10) OR "
+                                "EXISTS (SELECT 1 FROM scheme_rows v WHERE r.Kusel <> 0 AND v.Id = abs(r.Kusel) AND "
+                                "v.Tip = 10))")
+                     .arg(model))
+            .toInt();
+    ASSERT_GT(withValves, 0) << "the town must have valves at pipe ends";
+    int marked = 0;
+    for (int i = 0; i < SchemArrayLength(obTruba); ++i) {
+        const auto* pipe = static_cast<const TPipe*>(SchemArrayObjectAt(obTruba, i));
+        marked += pipe->ZadN() || pipe->ZadK() ? 1 : 0;
+    }
+    EXPECT_EQ(marked, withValves);
 }
 
 // Calls back once when the label first paints a text.

@@ -1,11 +1,16 @@
 #pragma once
 // The cells of a string grid: texts by column and row, as the windows fill them cell by cell.
-// A row costs nothing until one of its cells is written, so that a grid of a hundred thousand
-// rows is sized at once and filled as the owner goes.
+// The texts are held by column, as the data sets hold their rows: each column keeps one small
+// number per row and its texts packed one after another in a few large blocks, so that a
+// filled row costs little more than its characters and a reorder moves numbers, not texts.
+// A column costs nothing until one of its cells is written, so that a grid of a hundred
+// thousand rows is sized at once and filled as the owner goes.
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <QStringView>
 
+#include <memory>
 #include <vector>
 
 class TGridCellsModel : public QAbstractTableModel
@@ -13,6 +18,7 @@ class TGridCellsModel : public QAbstractTableModel
     Q_OBJECT
 public:
     explicit TGridCellsModel(QObject* parent = nullptr);
+    ~TGridCellsModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -25,6 +31,8 @@ public:
 
     // Empty outside the grid.
     QString Cell(int col, int row) const;
+    // The same characters where they lie, valid until the next write to the column.
+    QStringView CellView(int col, int row) const;
     void SetCell(int col, int row, const QString& text);
 
     // A whole row, one text per column (short rows padded with empty texts).
@@ -33,7 +41,7 @@ public:
     // Exchanges two rows without copying their texts.
     void SwapRows(int a, int b);
     // Puts rows in a new order: the row at first + i becomes the one that was at order[i]; the
-    // texts are moved, not copied.
+    // texts stay where they lie, only the rows' references to them move.
     void ReorderRows(int first, const std::vector<int>& order);
     // Tells the views that rows first..last changed (after a run of SwapRows).
     void RowsChanged(int first, int last);
@@ -41,6 +49,9 @@ public:
     void MoveColumn(int from, int to);
 
 private:
-    std::vector<QStringList> fRows;
-    int fColCount = 0;
+    class TTextColumn;
+    const TTextColumn* ColumnAt(int col) const;
+
+    std::vector<std::unique_ptr<TTextColumn>> fCols;
+    int fRowCount = 0;
 };

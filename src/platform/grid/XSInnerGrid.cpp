@@ -130,6 +130,7 @@ void TXSInnerGrid::SetRowHeight(int row, int h)
         fRowHeights.erase(row);
     else
         fRowHeights[row] = h;
+    fShownEnd = -1;
     if (fPainting) {
         fHeightChangedInPaint = true;
         return;
@@ -146,6 +147,7 @@ void TXSInnerGrid::ResetRowHeights(int first)
     } else {
         std::erase_if(fRowHeights, [first](const auto& kv) { return kv.first >= first; });
     }
+    fShownEnd = -1;
     if (fPainting) {
         fHeightChangedInPaint = true;
         return;
@@ -230,6 +232,7 @@ int TXSInnerGrid::MaxLeftCol() const
 
 void TXSInnerGrid::updateGeometries()
 {
+    fShownEnd = -1;
     QScrollBar* v = verticalScrollBar();
     QScrollBar* h = horizontalScrollBar();
     {
@@ -439,6 +442,21 @@ int TXSInnerGrid::RowTop(int row) const
     for (int r = fTopRow; r < row && y < viewport()->height(); ++r)
         y += RowHeight(r) + fGridLineWidth;
     return y < viewport()->height() ? y : INT_MIN;
+}
+
+int TXSInnerGrid::ShownRowsEnd() const
+{
+    const int height = viewport()->height();
+    if (fShownEnd >= 0 && fShownTop == fTopRow && fShownHeight == height)
+        return fShownEnd;
+    int y = FixedHeight();
+    int r = fTopRow;
+    for (; r < RowCount() && y < height; ++r)
+        y += RowHeight(r) + fGridLineWidth;
+    fShownEnd = r;
+    fShownTop = fTopRow;
+    fShownHeight = height;
+    return r;
 }
 
 QRect TXSInnerGrid::CellRect(int col, int row) const
@@ -780,6 +798,26 @@ void TXSInnerGrid::resizeEvent(QResizeEvent* e)
 {
     QAbstractItemView::resizeEvent(e);
     updateGeometries();
+}
+
+void TXSInnerGrid::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    if (!topLeft.isValid() || !bottomRight.isValid()) {
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    // Every paint draws all the cells in sight, so a change is repainted whole when it reaches
+    // a row in sight, and left alone when it does not: a change of every row (a sort) or a
+    // cell written far below costs no rectangle of any cell out of sight.
+    const int first = topLeft.row(), last = bottomRight.row();
+    const auto reaches = [&](int from, int to) { return from <= last && first <= to; };
+    if (reaches(0, fFixedRows - 1) || reaches(fTopRow, ShownRowsEnd() - 1))
+        viewport()->update();
+    // An open editor shows the new value of its cell.
+    const QModelIndex cur = currentIndex();
+    if (EditorMode() && cur.isValid() && reaches(cur.row(), cur.row()) && cur.column() >= topLeft.column() &&
+        cur.column() <= bottomRight.column())
+        QAbstractItemView::dataChanged(cur, cur, roles);
 }
 
 void TXSInnerGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)

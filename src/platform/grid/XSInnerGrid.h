@@ -133,6 +133,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void dataChanged(
+        const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles = QList<int>()) override;
 
 private:
     void SyncColumns();
@@ -143,6 +145,8 @@ private:
     int MaxLeftCol() const;
     int ColLeft(int col) const; // viewport x of a visible column, INT_MIN when out of sight
     int RowTop(int row) const; // viewport y of a visible row, INT_MIN when out of sight
+    // One past the last scrolled row in sight (even in part), kept until the rows move.
+    int ShownRowsEnd() const;
     bool IsFixed(int col, int row) const { return col < fFixedCols || row < fFixedRows; }
     int FirstDataCol() const;
     void MoveCurrent(int col, int row);
@@ -159,6 +163,11 @@ private:
     int fTopRow = 1;
     int fLeftCol = 1;
     bool fPainting = false;
+    // ShownRowsEnd as last found, with the top row and viewport height it was found for;
+    // -1 once row heights or the layout change.
+    mutable int fShownEnd = -1;
+    mutable int fShownTop = -1;
+    mutable int fShownHeight = -1;
     bool fHeightChangedInPaint = false;
     int fSizingCol = -1;
     int fSizingStartX = 0;

@@ -7,6 +7,7 @@
 #include "platform/remote/RemoteValue.h"
 
 #include <QString>
+#include <QtGlobal>
 
 class TSocketConnection;
 
@@ -17,6 +18,13 @@ namespace LoadCalls {
 // by value or by reference, as the kind's request does.
 void LoadSchem(
     TSocketConnection& c, int& model, int kind, const TArg& packetSize, const TArg& lastId, int& kontur, int flag);
+
+// The same calls sent ahead (TSocketConnection::PostCall): the answer is taken later, by the id
+// returned, and by-reference values are not written back.
+qint64 PostLoadSchem(
+    TSocketConnection& c, int model, int kind, const TArg& packetSize, const TArg& lastId, int kontur, int flag);
+qint64 PostListTexts(TSocketConnection& c, int network);
+qint64 PostSectionLinks(TSocketConnection& c, int kontur);
 
 // EditTxt(0, var network, 0): every text of the session's model for the network
 // in dspPotrInfo.

@@ -20,6 +20,7 @@
 #include <QtDebug>
 
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -155,45 +156,82 @@ void CallLoadSchem(int kind, int packetSize, int lastId, int konturId, int flag)
     ds.Open();
 }
 
-// The next packet of a row kind, asked for before the rows of the last one are read, so that
-// the server reads and sends it meanwhile; the same call and open as CallLoadSchem, taken into
-// cdsSchema with Take. A packet not taken (the load ended or failed) is given up.
-class TPacketAhead
+// A call sent ahead with the open of the rows it prepares for a data set of the data module, so
+// that the server reads and sends them while this side works on what it has; Take puts the rows
+// into the data set as the call and open it stands for would. One not taken (the load ended or
+// failed) is given up.
+class TPostedRows
 {
 public:
-    TPacketAhead(int kind, int packetSize, int lastId, int konturId, int flag)
-    {
-        TSocketConnection& c = Connection();
-        int model = ActiveObjectId;
-        int size = packetSize;
-        int last = lastId;
-        int kontur = konturId;
-        fCall = c.PostCall(QStringLiteral("LoadSchem"),
-            {TArg::Ref(model), kind, TArg::Ref(size), TArg::Ref(last), TArg::Ref(kontur), flag});
-        fOpen = c.PostOpen(DataSet(&TDm::cdsSchema).ProviderName);
-    }
-    ~TPacketAhead()
+    TPostedRows(qint64 call, QString method, TClientDataSet* TDm::*dataSet)
+        : fMethod(std::move(method)),
+          fDataSet(dataSet),
+          fCall(call),
+          fOpen(Connection().PostOpen(DataSet(dataSet).ProviderName))
+    {}
+    ~TPostedRows()
     {
         if (Dm && Dm->SConnection1) {
             Dm->SConnection1->Forget(fCall);
             Dm->SConnection1->Forget(fOpen);
         }
     }
-    TPacketAhead(const TPacketAhead&) = delete;
-    TPacketAhead& operator=(const TPacketAhead&) = delete;
+    TPostedRows(const TPostedRows&) = delete;
+    TPostedRows& operator=(const TPostedRows&) = delete;
 
-    void Take()
+    TClientDataSet& Take()
     {
-        TClientDataSet& ds = DataSet(&TDm::cdsSchema);
+        TClientDataSet& ds = DataSet(fDataSet);
         TSocketConnection& c = Connection();
         ds.Close();
-        c.TakeCall(std::exchange(fCall, 0), QStringLiteral("LoadSchem"));
+        c.TakeCall(std::exchange(fCall, 0), fMethod);
         ds.LoadTable(c.TakeOpenTable(std::exchange(fOpen, 0), ds.ProviderName));
+        return ds;
     }
 
 private:
-    qint64 fCall = 0;
-    qint64 fOpen = 0;
+    QString fMethod;
+    TClientDataSet* TDm::*fDataSet;
+    qint64 fCall;
+    qint64 fOpen;
+};
+
+// The next packet of a row kind into cdsSchema, asked for before the rows of the last one are
+// read: the same call and open as CallLoadSchem.
+TPostedRows PacketAhead(int kind, int packetSize, int lastId, int konturId, int flag)
+{
+    int size = packetSize;
+    int last = lastId;
+    return TPostedRows(
+        LoadCalls::PostLoadSchem(Connection(), ActiveObjectId, kind, TArg::Ref(size), TArg::Ref(last), konturId, flag),
+        QStringLiteral("LoadSchem"), &TDm::cdsSchema);
+}
+
+// The calls that end a load (the texts, the end valves of the pipes, the diameters of the
+// section labels), asked for while the last packet of rows is still being taken, so that the
+// server answers them meanwhile instead of one after another once it is in.
+class TClosingCalls
+{
+public:
+    TClosingCalls(int konturId, bool sectionLinks)
+    {
+        TSocketConnection& c = Connection();
+        fTexts.emplace(LoadCalls::PostListTexts(c, ActiveNetwork.Id), QStringLiteral("EditTxt"), &TDm::cdsPotrInfo);
+        fValves.emplace(LoadCalls::PostLoadSchem(c, ActiveObjectId, 15, 0, 0, konturId, 0), QStringLiteral("LoadSchem"),
+            &TDm::cdsSchema);
+        if (sectionLinks)
+            fLinks.emplace(LoadCalls::PostSectionLinks(c, konturId), QStringLiteral("GetUchParams"), &TDm::cdsDop);
+    }
+
+    TClientDataSet& TakeTexts() { return fTexts->Take(); }
+    TClientDataSet& TakeValves() { return fValves->Take(); }
+    // nullptr when they were not asked for.
+    TClientDataSet* TakeSectionLinks() { return fLinks ? &fLinks->Take() : nullptr; }
+
+private:
+    std::optional<TPostedRows> fTexts;
+    std::optional<TPostedRows> fValves;
+    std::optional<TPostedRows> fLinks;
 };
 
 // The "Id" of the last row of the open packet.
@@ -206,8 +244,11 @@ int LastRowId(TClientDataSet& ds)
 }
 
 // Packets of one label kind into the array of kind (steps of the pipe and section labels).
-// Returns the packet number after the last request.
-int LoadLabelPackets(TLoadingWindow& win, int rowKind, TObjType kind, int konturId, int packetNo)
+// Returns the packet number after the last request. onShortPacket, when given, runs once when
+// a packet shorter than asked for is in hand, its successor (most likely none) already asked
+// for: the rows are probably at their end.
+int LoadLabelPackets(TLoadingWindow& win, int rowKind, TObjType kind, int konturId, int packetNo,
+    std::function<void()> onShortPacket = {})
 {
     TClientDataSet& ds = DataSet(&TDm::cdsSchema);
     int last = 0;
@@ -224,7 +265,9 @@ int LoadLabelPackets(TLoadingWindow& win, int rowKind, TObjType kind, int kontur
         if (ds.IsEmpty())
             break;
         const int next = LastRowId(ds);
-        TPacketAhead ahead(rowKind, SchemPacketSize, next, konturId, 0);
+        TPostedRows ahead = PacketAhead(rowKind, SchemPacketSize, next, konturId, 0);
+        if (onShortPacket && ds.RecordCount() < SchemPacketSize)
+            std::exchange(onShortPacket, nullptr)();
         const TSchemArrayAccess* target = Targets().Target(kind);
         TLoadProgress progress(ds.RecordCount());
         for (ds.First(); !ds.Eof(); ds.Next()) {
@@ -243,6 +286,9 @@ int LoadLabelPackets(TLoadingWindow& win, int rowKind, TObjType kind, int kontur
     }
     return packetNo;
 }
+
+// The diameters of the section labels from the rows of GetUchParams.
+void ApplyUchParams(TClientDataSet& dop);
 
 // Array lengths cut to the fill positions on every way out of a load.
 struct TTrimOnExit
@@ -348,7 +394,7 @@ void LoadSchemFromServer(int KonturId)
         if (schema.IsEmpty())
             break;
         const int next = LastRowId(schema);
-        TPacketAhead ahead(0, SchemPacketSize, next, KonturId, flag);
+        TPostedRows ahead = PacketAhead(0, SchemPacketSize, next, KonturId, flag);
         win.SetStep(QStringLiteral("Загрузка - элементы схемы: "));
         win.SetPercent(QStringLiteral("0%"));
         ProcessPending();
@@ -371,15 +417,14 @@ void LoadSchemFromServer(int KonturId)
     win.SetStep(QStringLiteral("Загрузка - Метки участков: "));
     win.SetPercent(QStringLiteral("0%"));
     ProcessPending();
-    packetNo = LoadLabelPackets(win, 51, obUchLab, KonturId, packetNo);
+    std::optional<TClosingCalls> closing;
+    packetNo = LoadLabelPackets(win, 51, obUchLab, KonturId, packetNo, [&] { closing.emplace(KonturId, true); });
+    if (!closing)
+        closing.emplace(KonturId, SchemArrayLength(obUchLab) >= 1);
 
     // Texts, in one answer.
     {
-        TClientDataSet& info = DataSet(&TDm::cdsPotrInfo);
-        int network = ActiveNetwork.Id;
-        info.Close();
-        LoadCalls::ListTexts(Connection(), network);
-        info.Open();
+        TClientDataSet& info = closing->TakeTexts();
         if (const TSchemArrayAccess* texts = Targets().Target(obTxt)) {
             int n = texts->Length();
             if (texts->LoadReserve)
@@ -399,7 +444,7 @@ void LoadSchemFromServer(int KonturId)
     win.SetPacket(QString());
     win.RepaintWindow();
     SwitchFilterOff(schema);
-    CallLoadSchem(15, 0, 0, KonturId, 0);
+    closing->TakeValves();
     {
         const TSchemArrayAccess* pipes = RegisteredSchemArray(obTruba);
         if (!schema.IsEmpty() && !(pipes && pipes->LoadZads))
@@ -415,7 +460,8 @@ void LoadSchemFromServer(int KonturId)
     }
 
     if (SchemArrayLength(obUchLab) >= 1)
-        LoadUchParams(KonturId);
+        if (TClientDataSet* dop = closing->TakeSectionLinks())
+            ApplyUchParams(*dop);
 
     SortAll();
 }
@@ -461,6 +507,13 @@ void LoadUchParams(int KonturId)
     dop.Close();
     LoadCalls::SectionLinks(Connection(), kontur);
     dop.Open();
+    ApplyUchParams(dop);
+}
+
+namespace {
+
+void ApplyUchParams(TClientDataSet& dop)
+{
     const std::vector<TLinks> links = GroupUchParams(dop, ParamSet.Tables.IspDiam);
     const TSchemArrayAccess* labels = RegisteredSchemArray(obUchLab);
     if (!labels || !labels->LoadLinksDiams) {
@@ -474,6 +527,8 @@ void LoadUchParams(int KonturId)
         all.emplace_back(l.Id, &l.Nets);
     labels->LoadLinksDiams(all);
 }
+
+} // namespace
 
 void LoadPipeValves(int ChamberId)
 {

@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -110,4 +111,31 @@ TEST(SortGrid, ManyEqualAndUnreadableKeysStaySortedAndComplete)
     std::sort(seen.begin(), seen.end());
     for (int i = 0; i < seen.size(); ++i)
         ASSERT_EQ(seen[i], i);
+}
+
+TEST(SortGrid, TextsSortByTheLocalesUpperCaseWhateverTheirLetters)
+{
+    // Letters that upper-case one to one, ones that grow into two (ß, ligatures), the dotted and
+    // dotless i, Greek with accents, and letters beyond the basic plane.
+    const QStringList texts = {"straße", "STRASSE", "strasse", "ﬁle", "FILE", "istanbul", "İstanbul", "Istanbul",
+        "ıspanak", "έλα", "ΈΛΑ", "ελα", "ёж", "Ёж", "ежевика", "𐐨𐐯", "𐐀", "abc", "ABD", "", "123", "яблоко", "Яблоко"};
+    for (const QLocale& l : {QLocale::c(), QLocale(QLocale::Russian), QLocale(QLocale::German),
+             QLocale(QLocale::Turkish), QLocale(QLocale::Greek), QLocale(QLocale::Lithuanian)}) {
+        SCOPED_TRACE(l.name().toStdString());
+        const TLocaleScope scope(l);
+        QStringList keys;
+        for (int i = 0; i < 40; ++i)
+            keys << texts[(i * 7) % texts.size()];
+        auto g = KeyGrid(keys);
+        SortGrid(g.get(), 0, 0, g->RowCount() - 1, QStringLiteral("s"));
+        // Where each row should come from: stably ordered by the locale's upper case.
+        QList<int> expected(keys.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(
+            expected.begin(), expected.end(), [&](int a, int b) { return l.toUpper(keys[a]) < l.toUpper(keys[b]); });
+        QStringList from;
+        for (const int r : expected)
+            from << QString::number(r);
+        EXPECT_EQ(Column(*g, 1), from);
+    }
 }

@@ -31,7 +31,8 @@ TExportSchemForm::TExportSchemForm(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("ExportSchemForm"));
     setWindowTitle(QStringLiteral("Экспорт схемы"));
-    resize(370, 347);
+    // Wide enough for the longest layer name and the name edit beside the export choices.
+    resize(540, 360);
     auto* root = new QVBoxLayout(this);
 
     auto* file = new QHBoxLayout;
@@ -64,7 +65,7 @@ TExportSchemForm::TExportSchemForm(QWidget* owner) : QDialog(owner)
     fFill = new QCheckBox(QStringLiteral("Заливка"), layersGB);
     fFill->setObjectName(QStringLiteral("FillCB"));
     fFill->setToolTip(QStringLiteral("Производить экспорт данного типа элементов с заливкой внутренней области"));
-    lg->addWidget(fFill, 3, 0, 1, 2);
+    lg->addWidget(fFill, 3, 0, 1, 2, Qt::AlignLeft);
     middle->addWidget(layersGB, 1);
 
     auto* side = new QVBoxLayout;

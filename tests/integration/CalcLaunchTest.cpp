@@ -107,7 +107,8 @@ protected:
 TEST_F(CalcLaunchTest, TheProtocolOfALaunchOverSelectedBoilerHouses)
 {
     const int first = Kotel(0), second = Kotel(1);
-    // The first boiler house's hot-water schedule does not hold together: its run answers 2.
+    // The first boiler house's hot-water schedule does not hold together: its run answers 2; its
+    // heating network has no schedule row at all: that run answers 1.
     ASSERT_FALSE(One(QStringLiteral("SELECT count(*) FROM scheme_rows WHERE Tip = 2 AND IdNetwork = 2 AND "
                                     "abs(Nusel) = %1")
                          .arg(first))
@@ -117,6 +118,8 @@ TEST_F(CalcLaunchTest, TheProtocolOfALaunchOverSelectedBoilerHouses)
     // After the start, which gives the active source its regime rows.
     ASSERT_TRUE(fServer.Sql(
         QStringLiteral("UPDATE istok_networks SET Tvod_o = 160 WHERE IdIstok = %1 AND IdNetwork = 2").arg(first)));
+    ASSERT_TRUE(
+        fServer.Sql(QStringLiteral("DELETE FROM istok_networks WHERE IdIstok = %1 AND IdNetwork = 1").arg(first)));
     ASSERT_EQ(ActiveNetwork.Base, -1);
     ParamSet.CalcIsts = 2;
     ASSERT_TRUE(Loaded(first) && Loaded(second));
@@ -136,7 +139,8 @@ TEST_F(CalcLaunchTest, TheProtocolOfALaunchOverSelectedBoilerHouses)
     EXPECT_EQ(top,
         (QStringList {"0|0|Расчет: " + a + "|0|0", "0|0|Окончание расчета: " + a + "|0|0", "0|0|Расчет: " + b + "|0|0",
             "0|0|Окончание расчета: " + b + "|0|0"}));
-    // The first boiler house: every network checked and calculated, hot water failing.
+    // The first boiler house: every network checked and calculated, heating and hot water
+    // failing each with its own text.
     const qsizetype atA = log.indexOf("0|0|Расчет: " + a + "|0|0");
     const qsizetype atB = log.indexOf("0|0|Расчет: " + b + "|0|0");
     const QStringList underA = log.mid(atA + 1, log.indexOf("0|0|Окончание расчета: " + a + "|0|0") - atA - 1);
@@ -149,6 +153,8 @@ TEST_F(CalcLaunchTest, TheProtocolOfALaunchOverSelectedBoilerHouses)
         if (n == QStringLiteral("ГВС"))
             expectedA << QStringLiteral(
                 "1|2|Ошибка расчета графика температурного режима! Проверьте правильность введенных значений!|0|0");
+        if (n == QStringLiteral("Отопление"))
+            expectedA << QStringLiteral("1|2|Не сформирован график отпуска теплоты|0|0");
         expectedA << "1|0|Окончание расчета сетей: " + n + "|0|0";
     }
     EXPECT_EQ(underA.join('\n').toStdString(), expectedA.join('\n').toStdString());

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,6 +16,8 @@
 #include <QTime>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TMsgForm* MsgForm = nullptr;
 
@@ -116,7 +119,12 @@ TMsgForm::TMsgForm(QWidget* parent) : QFrame(parent)
     header->setSectionsMovable(true);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(true);
-    header->resizeSection(TMsgTreeModel::ColTime, 110);
+    // Wide enough for a bold time two levels down (the launch nests entries under its source).
+    QFont bold = MsgTree->font();
+    bold.setBold(true);
+    const int timeWidth =
+        MsgTree->indentation() * 3 + QFontMetrics(bold).horizontalAdvance(QStringLiteral("[00:00:00]")) + 12;
+    header->resizeSection(TMsgTreeModel::ColTime, std::max(110, timeWidth));
     header->resizeSection(TMsgTreeModel::ColMsg, 341);
 
     auto* layout = new QVBoxLayout(this);

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
@@ -366,7 +368,12 @@ int DifferingPixels(const QImage& a, const QImage& b)
 
 QString SaveArtefact(const QImage& picture, const QString& name)
 {
-    const QString path = QDir(ArtefactsDir()).filePath(name);
+    // A run on a real X server keeps its pictures beside those of the offscreen run.
+    QString file = name;
+    const QString xvfb = QStringLiteral("-xvfb");
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && !QFileInfo(file).completeBaseName().endsWith(xvfb))
+        file.insert(file.lastIndexOf(QLatin1Char('.')) < 0 ? file.size() : file.lastIndexOf(QLatin1Char('.')), xvfb);
+    const QString path = QDir(ArtefactsDir()).filePath(file);
     picture.save(path);
     return path;
 }

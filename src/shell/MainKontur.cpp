@@ -46,7 +46,7 @@ void TMainCForm::KonturEditClick()
     if (ParamSet.KonturAutoPos) {
         // The source is what the user looks for first in a contour; a contour without one shows
         // its heat point, its consumer or at least a pipe label.
-        for (TObjType kind : {obKotel, obCTP, obPotr, obPipeLab}) {
+        for (TObjType kind : ObjKindsInOrder<&TObjKind::KonturShowOrder>()) {
             int id = -1;
             if (FirstInActiveKontur(kind, id) < 0)
                 continue;

@@ -194,10 +194,8 @@ void TMainCForm::acSelMarshrutExecute()
     if (points.isEmpty())
         return;
     ISchemArrays* arrays = FindService<ISchemArrays>();
-    static const QList<TObjType> selectable = {obPotr, obTKam, obKotel, obShaiba, obRegul, obZad, obSchetchik,
-        obPozhGidr, obUsel, obDrKolodec, obDrClear, obCTP, obPNS, obReservuar};
     for (const TPezoWay& p : points)
-        if (arrays && selectable.contains(p.Tip))
+        if (arrays && ObjKind(p.Tip).RoutePoint)
             arrays->SelectAt(p.Tip, p.IdInArr);
     Dm->cdsSpisok->Close();
     int model = ActiveObjectId;

@@ -50,6 +50,32 @@ bool CombinedView()
     return ActiveNetwork.Id == 0;
 }
 
+// Whether the scheme window shows a kind now; labels counts the user's switch of pipe labels.
+bool Shown(TKindShown when, bool labels)
+{
+    switch (when) {
+    case ksAlways:
+        return true;
+    case ksHeatOrAll:
+        return BaseBelow2();
+    case ksPressure:
+        return BaseIn0To2();
+    case ksWater:
+        return BaseIs(2);
+    case ksDrain:
+        return BaseIs(3);
+    case ksNotDrain:
+        return !BaseIs(3);
+    case ksCombined:
+        return CombinedView();
+    case ksNotCombined:
+        return !CombinedView();
+    case ksPipeLabels:
+        return !CombinedView() && (!labels || ParamSet.ViewObj.UchLab);
+    }
+    return false;
+}
+
 template <class F> void ForEachArray(const std::vector<TObjType>& kinds, F f)
 {
     for (TObjType kind : kinds) {
@@ -91,42 +117,9 @@ struct TDispatchStep
 std::vector<TDispatchStep> DispatchSteps()
 {
     std::vector<TDispatchStep> steps;
-    auto add = [&](TObjType kind, bool removable = true) { steps.push_back({kind, removable}); };
-    add(obGeoLab);
-    if (!CombinedView())
-        add(obPipeLab);
-    else
-        add(obUchLab);
-    if (BaseIn0To2()) {
-        add(obZad);
-        add(obSchetchik);
-        add(obRegul);
-        add(obShaiba);
-        add(obPeremuchka);
-    }
-    if (BaseIs(2))
-        add(obPozhGidr);
-    if (BaseIs(3))
-        add(obDrKolodec);
-    if (!BaseIs(3))
-        add(obTKam);
-    if (!CombinedView())
-        add(obUsel);
-    add(CombinedView() ? obKanal : obTruba);
-    if (BaseIs(3))
-        add(obDrClear);
-    if (BaseBelow2()) {
-        add(obKotel, false);
-        add(obCTP, false);
-    }
-    if (BaseIn0To2())
-        add(obPNS);
-    if (BaseIs(2))
-        add(obReservuar);
-    add(obPotr, false);
-    add(obKadastr);
-    add(obTxt);
-    add(obLine);
+    for (TObjType kind : ObjKindsInOrder<&TObjKind::DispatchOrder>())
+        if (Shown(ObjKind(kind).Shown, false))
+            steps.push_back({kind, !ObjKind(kind).DispatchKeeps});
     return steps;
 }
 
@@ -259,35 +252,10 @@ TObjType KindOfCode(int code, std::initializer_list<int> handled)
 
 std::vector<TObjType> PaintKinds()
 {
-    std::vector<TObjType> kinds = {obLine, obTxt, obKadastr, obPotr};
-    if (BaseBelow2()) {
-        kinds.push_back(obKotel);
-        kinds.push_back(obCTP);
-    }
-    if (BaseIn0To2())
-        kinds.push_back(obPNS);
-    if (BaseIs(2))
-        kinds.push_back(obReservuar);
-    if (BaseIs(3))
-        kinds.push_back(obDrClear);
-    kinds.push_back(CombinedView() ? obKanal : obTruba);
-    if (!BaseIs(3))
-        kinds.push_back(obTKam);
-    if (!CombinedView())
-        kinds.push_back(obUsel);
-    if (BaseIn0To2()) {
-        for (TObjType k : {obZad, obSchetchik, obRegul, obShaiba, obPeremuchka})
-            kinds.push_back(k);
-    }
-    if (BaseIs(2))
-        kinds.push_back(obPozhGidr);
-    if (BaseIs(3))
-        kinds.push_back(obDrKolodec);
-    kinds.push_back(obGeoLab);
-    if (ParamSet.ViewObj.UchLab && !CombinedView())
-        kinds.push_back(obPipeLab);
-    if (CombinedView())
-        kinds.push_back(obUchLab);
+    std::vector<TObjType> kinds;
+    for (TObjType kind : ObjKindsInOrder<&TObjKind::PaintOrder>())
+        if (Shown(ObjKind(kind).Shown, true))
+            kinds.push_back(kind);
     return kinds;
 }
 

@@ -13,28 +13,7 @@
 namespace {
 
 // The arrays whose selection moves with operation 12, in the order the ids go.
-constexpr std::array<TObjType, 20> kElementKinds = {
-    obPotr,
-    obKotel,
-    obCTP,
-    obPNS,
-    obReservuar,
-    obKanal,
-    obTruba,
-    obTKam,
-    obUsel,
-    obZad,
-    obSchetchik,
-    obLine,
-    obPipeLab,
-    obUchLab,
-    obRegul,
-    obShaiba,
-    obPozhGidr,
-    obDrKolodec,
-    obDrClear,
-    obPeremuchka,
-};
+constexpr auto kElementKinds = ObjKindsInOrder<&TObjKind::LayerMoveOrder>();
 
 // ",id,id..." of the selected elements of one array.
 void SetLayerOfSelected(TObjType kind, int layer)

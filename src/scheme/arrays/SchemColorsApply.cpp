@@ -7,34 +7,13 @@
 const std::vector<TArrayColorKeys>& ArrayColorKeys()
 {
     static const std::vector<TArrayColorKeys> table = [] {
-        const auto k = [](const char* key) { return QString::fromLatin1(key); };
         std::vector<TArrayColorKeys> t;
-        auto add = [&](TObjTypeSet kinds, const QString& border, const QString& bgnd, const QString& editBorder,
-                       const QString& editBgnd) {
-            for (const TObjKind& kind : ObjKinds)
-                if (kinds.Contains(kind.Kind))
-                    t.push_back({kind.Kind, border, bgnd, editBorder, editBgnd});
-        };
-        add({obPotr}, k("PotrBorder"), k("PotrBgnd"), k("PotrBorderEdit"), k("PotrBgndEdit"));
-        add(SourceTypes, k("IstBorder"), k("IstBgnd"), k("IstBorderEdit"), k("IstBgndEdit"));
-        // Pipes and channel sections draw their line in the fill colour.
-        add({obKanal}, k("UchEdit"), k("UchMain"), k("UchEdit"), k("UchEdit"));
-        add({obTruba}, k("PipeEdit"), k("PipeMain"), k("PipeEdit"), k("PipeEdit"));
-        add({obTKam, obUsel}, k("TKBorder"), k("TKBgnd"), k("TKBorderEdit"), k("TKBgndEdit"));
-        add({obZad}, k("ZadBorder"), k("ZadBgnd"), k("ZadBorderEdit"), k("ZadBgndEdit"));
-        add({obRegul}, k("RegBorder"), k("RegBgnd"), k("RegBorderEdit"), k("RegBgndEdit"));
-        add({obShaiba}, k("ShaibaBorder"), k("ShaibaBgnd"), k("ShaibaBorderEdit"), k("ShaibaBgndEdit"));
-        add({obPeremuchka}, k("PeremBorder"), k("PeremBgnd"), k("PeremBorderEdit"), k("PeremBgndEdit"));
-        add({obPipeLab}, k("LabMain"), BlackColor, k("LabEdit"), BlackColor);
-        // Lines, polygons and texts keep the colours each of them stores.
-        add({obLine}, KeepOwnColor, KeepOwnColor, k("LineBorderEdit"), k("LineBgndEdit"));
-        add({obSchetchik}, k("SchetBorder"), k("SchetBgnd"), k("SchetBorderEdit"), k("SchetBgndEdit"));
-        add({obPozhGidr}, k("GidrantBorder"), k("GidrantBgnd"), k("GidrantBorderEdit"), k("GidrantBgndEdit"));
-        add({obTxt}, KeepOwnColor, KeepOwnColor, k("TextEdit"), k("TextEdit"));
-        add({obGeoLab}, k("GeoBorder"), k("GeoBgnd"), k("GeoBorderEdit"), k("GeoBgndEdit"));
-        add({obKadastr}, k("KadastrBorder"), k("KadastrBorder"), k("KadastrBorderEdit"), k("KadastrBorderEdit"));
-        add({obDrKolodec}, k("DrKolodecBorder"), k("DrKolodecBgnd"), k("DrKolodecBorderEdit"), k("DrKolodecBgndEdit"));
-        add({obDrClear}, k("DrClearBorder"), k("DrClearBgnd"), k("DrClearBorderEdit"), k("DrClearBgndEdit"));
+        for (const TObjKind& kind : ObjKinds) {
+            const TKindColorKeys& c = kind.Colors;
+            if (c.Border)
+                t.push_back({kind.Kind, QString::fromLatin1(c.Border), QString::fromLatin1(c.Bgnd),
+                    QString::fromLatin1(c.EditBorder), QString::fromLatin1(c.EditBgnd)});
+        }
         return t;
     }();
     return table;

@@ -29,8 +29,8 @@ struct TArrayColorKeys
 inline const QString KeepOwnColor = QStringLiteral("-");
 inline const QString BlackColor = QStringLiteral("0");
 
-// The 22 arrays that take the table's colours, in the order they are given them. Section
-// labels are not among them: they keep the colours they were created with.
+// The 22 arrays that take the table's colours (the kinds' Colors), in the order of the table of
+// kinds. Section labels are not among them: they keep the colours they were created with.
 const std::vector<TArrayColorKeys>& ArrayColorKeys();
 
 // The colour that one entry names: the current colour of the key, -1 for KeepOwnColor, 0 for

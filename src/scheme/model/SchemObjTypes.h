@@ -100,6 +100,34 @@ inline constexpr int ObjTypeCount = 24;
 enum TKindEdit : quint8 { keRotate, keSize, keVertex, keMuid, keCaption, kePolygon };
 using TKindEdits = TEnumSet<TKindEdit, quint8>;
 
+// When the scheme window paints a kind (and offers it the mouse), by the active network's kind
+// (Base: -1 all networks, 0 and 1 heating, 2 cold water, 3 wastewater) and the combined view of
+// all networks (channels and section labels stand for pipes and pipe labels).
+enum TKindShown : quint8 {
+    ksAlways,
+    ksHeatOrAll, // Base below 2
+    ksPressure, // Base 0 to 2
+    ksWater, // Base 2
+    ksDrain, // Base 3
+    ksNotDrain,
+    ksCombined,
+    ksNotCombined,
+    // Pipe labels: not in the combined view; painted only while the user shows them, offered
+    // the mouse all the same.
+    ksPipeLabels,
+};
+
+// The four colour keys an array takes from the colour table (border, fill, edit border, edit
+// fill); "-" leaves the object's own colour, "0" gives black. nullptr: the kind's objects keep
+// the colours they were created with.
+struct TKindColorKeys
+{
+    const char* Border = nullptr;
+    const char* Bgnd = nullptr;
+    const char* EditBorder = nullptr;
+    const char* EditBgnd = nullptr;
+};
+
 // The table of object kinds, one row per kind in TObjType order: what every part of the
 // client knows of a kind is read from here, never written out again.
 struct TObjKind
@@ -138,49 +166,89 @@ struct TObjKind
     TKindEdits Edits;
     // The editor palette's group of the kind's tools, from 1; 0: none.
     int PaletteGroup;
+    // The kind's place in the scheme window's painting (what is painted later lies on top) and
+    // in its offering of the mouse (from the top down), and when it takes part in either; -1:
+    // never. Sources and consumers stay when their handler deleted the object: the server
+    // removes them (DispatchKeeps).
+    int PaintOrder;
+    int DispatchOrder;
+    TKindShown Shown;
+    bool DispatchKeeps;
+    // The kind's place among the arrays whose selection moves to another layer; -1: not moved.
+    int LayerMoveOrder;
+    // A route point of the kind is selected with the route.
+    bool RoutePoint;
+    // The kind's place among those a contour is shown by when it opens (a source first, then a
+    // heat point, a consumer, a pipe label); -1: none.
+    int KonturShowOrder;
+    TKindColorKeys Colors;
 };
 
 // Kind, Tip, Array, Caption, ColorRow, Passport, CopyKind, CopyActiveOnly, CopyOrder, PasteOrder,
-// SaveOrder, ListOrder, DeleteOrder, NetworkOrder, SelectOrder, Edits, PaletteGroup.
+// SaveOrder, ListOrder, DeleteOrder, NetworkOrder, SelectOrder, Edits, PaletteGroup, PaintOrder,
+// DispatchOrder, Shown, DispatchKeeps, LayerMoveOrder, RoutePoint, KonturShowOrder, Colors.
 inline constexpr std::array<TObjKind, ObjTypeCount> ObjKinds = {{
-    {obNil, 0, nullptr, "", -1, nullptr, 0, false, -1, -1, -1, -1, -1, -1, -1, {}, 0},
+    {obNil, 0, nullptr, "", -1, nullptr, 0, false, -1, -1, -1, -1, -1, -1, -1, {}, 0, -1, -1, ksAlways, false, -1,
+        false, -1, {}},
     {obPotr, 1, "PotrebArr", "Потребитель", 0, "TPotrForm", 1, true, 0, 0, 0, 0, 0, 0, 6,
-        {keRotate, keSize, keVertex, keMuid, keCaption, kePolygon}, 1},
+        {keRotate, keSize, keVertex, keMuid, keCaption, kePolygon}, 1, 3, 19, ksAlways, true, 0, true, 2,
+        {"PotrBorder", "PotrBgnd", "PotrBorderEdit", "PotrBgndEdit"}},
     {obTruba, 2, "PipeArr", "Трубопровод", 2, "TPipeDatForm", 2, true, 14, 15, 5, 6, 2, 1, 8,
-        {keRotate, keSize, keVertex}, 2},
-    {obPipeLab, 5, "PipeLabArr", "Метка трубопровода", 9, nullptr, 0, false, -1, -1, 9, 12, 19, 5, 17, {keVertex}, 2},
-    {obTKam, 3, "TKamArr", "Тепловая камера", 4, "TTkDatForm", 3, false, 1, 1, 7, 7, 9, -1, 9, {keMuid, keCaption}, 3},
+        {keRotate, keSize, keVertex}, 2, 10, 13, ksNotCombined, false, 6, false, -1,
+        {"PipeEdit", "PipeMain", "PipeEdit", "PipeEdit"}},
+    {obPipeLab, 5, "PipeLabArr", "Метка трубопровода", 9, nullptr, 0, false, -1, -1, 9, 12, 19, 5, 17, {keVertex}, 2,
+        21, 1, ksPipeLabels, false, 12, false, 3, {"LabMain", "0", "LabEdit", "0"}},
+    {obTKam, 3, "TKamArr", "Тепловая камера", 4, "TTkDatForm", 3, false, 1, 1, 7, 7, 9, -1, 9, {keMuid, keCaption}, 3,
+        11, 10, ksNotDrain, false, 7, true, -1, {"TKBorder", "TKBgnd", "TKBorderEdit", "TKBgndEdit"}},
     {obKotel, 71, "KotelArr", "Котельная", 3, "TIstKotelDatForm", 71, false, 9, 10, 1, 1, 3, -1, 2,
-        {keRotate, keSize, keVertex, keCaption, kePolygon}, 4},
-    {obLine, 6, "LineArr", "Линия/Полигон", 10, nullptr, 6, true, 8, 9, 11, 11, 7, -1, 0, {keRotate}, 5},
-    {obTxt, 1000, "TextObjectArr", "Надпись", 11, nullptr, 100, false, 13, 14, 22, -1, 8, -1, 1, {keRotate}, 6},
-    {obShaiba, 12, "ShaibaArr", "Шайба", 6, "TShaibaDatForm", 12, true, 7, 5, 15, 15, 13, 8, 14, {keCaption}, 2},
-    {obRegul, 11, "RegulArr", "Регулятор", 14, "TRegulDatForm", 11, true, 5, 6, 14, 14, 14, 7, 13, {keCaption}, 2},
+        {keRotate, keSize, keVertex, keCaption, kePolygon}, 4, 4, 15, ksHeatOrAll, true, 1, true, 0,
+        {"IstBorder", "IstBgnd", "IstBorderEdit", "IstBgndEdit"}},
+    {obLine, 6, "LineArr", "Линия/Полигон", 10, nullptr, 6, true, 8, 9, 11, 11, 7, -1, 0, {keRotate}, 5, 0, 22,
+        ksAlways, false, 11, false, -1, {"-", "-", "LineBorderEdit", "LineBgndEdit"}},
+    {obTxt, 1000, "TextObjectArr", "Надпись", 11, nullptr, 100, false, 13, 14, 22, -1, 8, -1, 1, {keRotate}, 6, 1, 21,
+        ksAlways, false, -1, false, -1, {"-", "-", "TextEdit", "TextEdit"}},
+    {obShaiba, 12, "ShaibaArr", "Шайба", 6, "TShaibaDatForm", 12, true, 7, 5, 15, 15, 13, 8, 14, {keCaption}, 2, 16, 6,
+        ksPressure, false, 15, true, -1, {"ShaibaBorder", "ShaibaBgnd", "ShaibaBorderEdit", "ShaibaBgndEdit"}},
+    {obRegul, 11, "RegulArr", "Регулятор", 14, "TRegulDatForm", 11, true, 5, 6, 14, 14, 14, 7, 13, {keCaption}, 2, 15,
+        5, ksPressure, false, 14, true, -1, {"RegBorder", "RegBgnd", "RegBorderEdit", "RegBgndEdit"}},
     {obZad, 10, "ZadvizhkaArr", "Задвижка", 5, "TZadDatForm", 10, true, 3, 3, 12, 9, 12, 3, 11, {keRotate, keCaption},
-        2},
+        2, 13, 3, ksPressure, false, 9, true, -1, {"ZadBorder", "ZadBgnd", "ZadBorderEdit", "ZadBgndEdit"}},
     {obPeremuchka, 13, "PeremuchkaArr", "Перемычка", 7, "TPeremDatForm", 13, true, 6, 7, 16, 16, 11, 12, 16,
-        {keCaption}, 2},
-    {obSchetchik, 14, "SchetchikArr", "Счетчик", 8, "TSchetDatForm", 14, true, 4, 4, 13, 10, 15, 4, 12, {keCaption}, 2},
+        {keCaption}, 2, 17, 7, ksPressure, false, 19, false, -1,
+        {"PeremBorder", "PeremBgnd", "PeremBorderEdit", "PeremBgndEdit"}},
+    {obSchetchik, 14, "SchetchikArr", "Счетчик", 8, "TSchetDatForm", 14, true, 4, 4, 13, 10, 15, 4, 12, {keCaption}, 2,
+        14, 4, ksPressure, false, 10, true, -1, {"SchetBorder", "SchetBgnd", "SchetBorderEdit", "SchetBgndEdit"}},
     {obPozhGidr, 15, "PozhGidrArr", "Водопроводный колодец", 12, "THydroKolodecForm", 15, true, 16, 8, 17, 17, 16, 9,
-        15, {keCaption}, 0},
-    {obUsel, 4, "UselArr", "Узел", 4, "TUselDatForm", 4, true, 2, 2, 8, 8, 10, 2, 10, {keCaption}, 3},
+        15, {keCaption}, 0, 18, 8, ksWater, false, 16, true, -1,
+        {"GidrantBorder", "GidrantBgnd", "GidrantBorderEdit", "GidrantBgndEdit"}},
+    {obUsel, 4, "UselArr", "Узел", 4, "TUselDatForm", 4, true, 2, 2, 8, 8, 10, 2, 10, {keCaption}, 3, 12, 11,
+        ksNotCombined, false, 8, true, -1, {"TKBorder", "TKBgnd", "TKBorderEdit", "TKBgndEdit"}},
     {obKanal, 20, "KanalArr", "Участок", 1, "TKanalUchForm", 20, true, 15, 16, 6, 5, 1, -1, 7,
-        {keRotate, keSize, keVertex, keMuid}, 2},
+        {keRotate, keSize, keVertex, keMuid}, 2, 9, 12, ksCombined, false, 5, false, -1,
+        {"UchEdit", "UchMain", "UchEdit", "UchEdit"}},
     {obGeoLab, 50, "GeoLabelArr", "Геодезическая отметка", 15, "TGeoLabDatForm", 0, false, -1, -1, 20, 20, 21, -1, 19,
-        {keCaption}, 7},
-    {obUchLab, 51, "UchLabArr", "Метка участка", 9, nullptr, 0, false, -1, -1, 10, 13, 20, 6, 18, {keVertex}, 2},
+        {keCaption}, 7, 20, 0, ksAlways, false, -1, false, -1,
+        {"GeoBorder", "GeoBgnd", "GeoBorderEdit", "GeoBgndEdit"}},
+    {obUchLab, 51, "UchLabArr", "Метка участка", 9, nullptr, 0, false, -1, -1, 10, 13, 20, 6, 18, {keVertex}, 2, 22, 2,
+        ksCombined, false, 13, false, -1, {}},
     {obKadastr, 60, "KadastrObjArr", "Кадастровый участок", 16, "TKadastrDatForm", 0, false, -1, -1, 21, 21, 22, -1, 20,
-        {keSize, keVertex, keCaption}, 7},
+        {keSize, keVertex, keCaption}, 7, 2, 20, ksAlways, false, -1, false, -1,
+        {"KadastrBorder", "KadastrBorder", "KadastrBorderEdit", "KadastrBorderEdit"}},
     {obDrKolodec, 101, "DrainKolodecArr", "Перепадный колодец", 17, "TDrKolodecForm", 0, false, -1, -1, 18, 18, 17, 10,
-        -1, {keCaption}, 8},
+        -1, {keCaption}, 8, 19, 9, ksDrain, false, 17, true, -1,
+        {"DrKolodecBorder", "DrKolodecBgnd", "DrKolodecBorderEdit", "DrKolodecBgndEdit"}},
     {obDrClear, 102, "DrainClearArr", "Очистное сооружение", 18, "TClearDatForm", 0, false, -1, -1, 19, 19, 18, 11, -1,
-        {keRotate, keSize, keVertex, keCaption, kePolygon}, 8},
+        {keRotate, keSize, keVertex, keCaption, kePolygon}, 8, 8, 14, ksDrain, false, 18, true, -1,
+        {"DrClearBorder", "DrClearBgnd", "DrClearBorderEdit", "DrClearBgndEdit"}},
     {obCTP, 72, "CTPArr", "ЦТП", 3, "TCTPForm", 72, false, 10, 11, 2, 2, 4, -1, 3,
-        {keRotate, keSize, keVertex, keCaption, kePolygon}, 4},
+        {keRotate, keSize, keVertex, keCaption, kePolygon}, 4, 5, 16, ksHeatOrAll, true, 2, true, 1,
+        {"IstBorder", "IstBgnd", "IstBorderEdit", "IstBgndEdit"}},
     {obPNS, 73, "PNSArr", "ПНС", 3, "TPNSDatForm", 73, true, 11, 12, 3, 3, 5, -1, 4,
-        {keRotate, keSize, keVertex, keCaption, kePolygon}, 4},
+        {keRotate, keSize, keVertex, keCaption, kePolygon}, 4, 6, 17, ksPressure, false, 3, true, -1,
+        {"IstBorder", "IstBgnd", "IstBorderEdit", "IstBgndEdit"}},
     {obReservuar, 74, "ReservuarArr", "Резервуар чистой воды", 3, "THydroRezervWhaterForm", 74, true, 12, 13, 4, 4, 6,
-        -1, 5, {keRotate, keSize, keVertex, keCaption, kePolygon}, 4},
+        -1, 5, {keRotate, keSize, keVertex, keCaption, kePolygon}, 4, 7, 18, ksWater, false, 4, true, -1,
+        {"IstBorder", "IstBgnd", "IstBorderEdit", "IstBgndEdit"}},
 }};
 
 // The row of a kind; obNil's for a value outside the enumeration.

@@ -335,7 +335,7 @@ TEST_F(SystemDialogsTest, RefusedWritesAreReportedAndNotShownAsSaved)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Refused);
         Boxes.clear();
-        fServer.Sql(QStringLiteral("UPDATE potr_systems SET Nagr = 0, DlinaP = 10"));
+        fServer.Sql(QStringLiteral("UPDATE potr_systems SET Nagr = 0, DlinaP = 10, Sposob = 0"));
         const bool rights = QLatin1String(c.Refused) == QLatin1String("rights");
         // The rights change on the server while the client still has the old ones: the dialog is
         // editable, the server refuses.
@@ -350,12 +350,17 @@ TEST_F(SystemDialogsTest, RefusedWritesAreReportedAndNotShownAsSaved)
                     fServer.Hook(QStringLiteral("Test_RefuseApply"), {QString::fromLatin1(c.Refused), 1});
                 Type(d, "NagrDBEdit", QStringLiteral("3"));
                 Type(d, "DlinaPEdit", QStringLiteral("33"));
+                Pick(d, "CBox1", QStringLiteral("прямое"));
                 Ok(d);
             },
             [&](TPassportForm& f) {
                 const bool sectionTaken = QLatin1String(c.Refused) == QLatin1String("dspPotrSystem");
+                const bool systemTaken = QLatin1String(c.Refused) == QLatin1String("dspUchastki");
                 EXPECT_EQ(ui_test::Find<QLineEdit>(&f, QStringLiteral("DlinP_Otop"))->text(),
                     sectionTaken ? QStringLiteral("33") : QStringLiteral("10"));
+                // The connection's picture shows the washer only when the server took it.
+                EXPECT_EQ(f.findChild<QToolButton*>(QStringLiteral("Podogr_Otop"))->property("Tag").toInt(),
+                    systemTaken ? 1 : 0);
             });
         EXPECT_EQ(Boxes, c.Boxes);
         EXPECT_EQ(System(QStringLiteral("Nagr, DlinaP"), 1), QLatin1String(c.Stored));
@@ -435,6 +440,58 @@ TEST_F(SystemDialogsTest, ValvesChangeThePictureAtOnceAndCancelPutsItBack)
             EXPECT_EQ(f.findChild<QLabel*>(QStringLiteral("VnvLab"))->property("Tag").toInt(), 0);
         });
     EXPECT_EQ(System(QStringLiteral("StepP, StepO"), 6), QStringLiteral("0|0"));
+}
+
+// The levels of the dependent heating's rules: 0 detaches an edit (it shows nothing) and
+// disables the rest, 1 makes edits read-only and lists disabled, both grey; the hydraulic
+// rule's 0 hides the diameter lists, the regulator's 0 hides the regulator.
+TEST_F(SystemDialogsTest, RulesGovernTheControlsByLevel)
+{
+    Install(1);
+    fServer.Sql(QStringLiteral("UPDATE potr_systems SET Temper = 20, DlinaP = 10, RegulInfo = 'РТ-1'"));
+    const struct
+    {
+        const char* Rule;
+        int Level;
+        const char* Control;
+        bool Visible, Enabled, ReadOnly, Grey;
+        const char* Text; // null: not looked at
+    } cases[] = {
+        {"Teplo", 0, "TemperDBEdit", true, false, false, true, ""},
+        {"Teplo", 0, "NagrDBEdit", true, false, false, true, nullptr},
+        {"Teplo", 0, "TeploPribBtn", true, false, false, false, nullptr},
+        {"Teplo", 1, "TemperDBEdit", true, true, true, true, "20"},
+        {"Teplo", 1, "TeploPribCB", true, false, false, true, nullptr},
+        {"Teplo", 2, "TemperDBEdit", true, true, false, false, "20"},
+        {"Uch_Hydro", 0, "DiamPCBox", false, true, false, false, nullptr},
+        {"Uch_Hydro", 0, "DlinaPEdit", true, false, true, true, ""},
+        {"Uch_Hydro", 1, "DiamPCBox", true, false, false, true, nullptr},
+        {"Uch_Hydro", 1, "DlinaPEdit", true, true, true, true, "10"},
+        {"Regul", 0, "DBEdit2", false, true, false, false, nullptr},
+        {"Regul", 1, "DBEdit2", true, true, true, true, "РТ-1"},
+        {"Regul", 1, "UseRegCBox", true, false, false, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Rule) + " " + std::to_string(c.Level) + " " + c.Control);
+        const QString rule = QStringLiteral("Dat_Potr_ZSO_") + QLatin1String(c.Rule);
+        SetRule(rule, c.Level);
+        ThroughPicture("Podogr_Otop", [&](TSystemDialog& d) {
+            QWidget* w = ui_test::FindWidget(&d, QString::fromLatin1(c.Control));
+            ASSERT_TRUE(w);
+            EXPECT_EQ(w->isVisibleTo(&d), c.Visible);
+            if (c.Visible) {
+                EXPECT_EQ(w->isEnabled(), c.Enabled);
+                EXPECT_EQ(TPassportForm::IsGrey(w), c.Grey);
+            }
+            if (auto* e = qobject_cast<QLineEdit*>(w)) {
+                EXPECT_EQ(e->isReadOnly(), c.ReadOnly);
+                if (c.Text)
+                    EXPECT_EQ(e->text(), QString::fromUtf8(c.Text));
+            }
+            QTest::keyClick(&d, Qt::Key_Escape);
+        });
+        SetRule(rule, 2);
+    }
 }
 
 // The inner-air ventilation's arithmetic, extended precision, 0 where it cannot be computed.

@@ -707,6 +707,8 @@ void TSystemDialog::OkBtnClick()
             EditMode(system);
             return;
         }
+        // The row shows what the server holds again: the passport reads it after closing.
+        system.CancelUpdates();
     }
     if (section.Active() && !section.IsEmpty()) {
         EditMode(section);
@@ -727,12 +729,15 @@ void TSystemDialog::OkBtnClick()
         }
     }
     const bool sectionWritten = Write(section);
+    fSectionWritten = sectionWritten;
     if (!sectionWritten) {
         ShowMessageBox(fDecl.SectionRefused, this);
         if (fDecl.StayOnRefusal) {
             EditMode(section);
             return;
         }
+        if (section.Active())
+            section.CancelUpdates();
     }
     if (fDecl.Written)
         fDecl.Written(*this);

@@ -163,6 +163,8 @@ public:
 
     void OkBtnClick();
     void CancelBtnClick();
+    // OK wrote the feeding section (the server took it).
+    bool SectionWritten() const { return fSectionWritten; }
     void accept() override { OkBtnClick(); }
     void reject() override { CancelBtnClick(); }
 
@@ -216,6 +218,7 @@ private:
     QList<QLineEdit*> fSectionEdits; // with the field of each, in fSectionFields
     QStringList fSectionFields;
     int fValveAtOpen[2] = {0, 0};
+    bool fSectionWritten = false;
 };
 
 // The declarations of the nine members, by class name; nullptr for another name.

@@ -600,7 +600,8 @@ QList<TSysControl> VentilationCommon(bool vvv)
 
 void VentilationWritten(TSystemDialog& f)
 {
-    if (f.Owner())
+    // The state comes from the valves, which are the section's.
+    if (f.Owner() && f.SectionWritten())
         f.Owner()->ShowVentilationState(f.Decl().Kind, f.Ctl<QComboBox>(H::SCbox).currentIndex());
 }
 

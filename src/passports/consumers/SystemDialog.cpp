@@ -249,6 +249,9 @@ void TSystemDialog::Build()
                 form = new QFormLayout(box);
                 column[col]->addWidget(box);
                 groups.insert(key, form);
+                // The column's controls after the box stand below it.
+                loose[col] = new QFormLayout;
+                column[col]->addLayout(loose[col]);
             }
         }
         QWidget* field = Make(c);

@@ -1,13 +1,16 @@
 // The heat-network consumer passport on a generated town: a consumer with an address, heating,
 // hot water and both ventilation kinds, its passport's rows prepared and its first showing run
 // (the systems opened, the address, building and tenants read), as an information click opens
-// it; and the tenants grid filled with 5 000 tenants. The town's size comes from
+// it; the heating system's dialog opened on its rows with its directory lists; and the tenants
+// grid filled with 5 000 tenants. The town's size comes from
 // VD_BENCH_TOWN (elements, 100000 unless set). Printed, not asserted.
 
 #include "BenchMain.h"
 #include "BenchTown.h"
 
 #include "passports/consumers/PotrForm.h"
+#include "passports/consumers/SystemDialog.h"
+#include "passports/engine/PassportCalls.h"
 #include "passports/engine/PassportForm.h"
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/objects/SchemCalls.h"
@@ -77,6 +80,25 @@ void BM_OpenConsumer(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenConsumer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_OpenHeatingDialog(benchmark::State& state)
+{
+    Setup();
+    for (auto _ : state) {
+        TDm* dm = ::Dm;
+        for (TClientDataSet* ds : {dm->cdsPotrSystem, dm->cdsUchastki, dm->cdsUchInfo})
+            ds->Close();
+        int model = ActiveObjectId;
+        PassportCalls::PotrSystem(gConsumer, model, 0, 210);
+        for (TClientDataSet* ds : {dm->cdsPotrSystem, dm->cdsUchastki, dm->cdsUchInfo})
+            ds->Open();
+        TSystemDialog dialog(*FindSystemDecl(QStringLiteral("TZavisimForm")), nullptr);
+        dialog.FormShow();
+        benchmark::DoNotOptimize(dialog.isVisible());
+        dialog.CancelBtnClick();
+    }
+}
+BENCHMARK(BM_OpenHeatingDialog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_TenantsGrid(benchmark::State& state)
 {

@@ -156,6 +156,20 @@ void AddDirectories(TStorage& db)
     const QString mater = QStringLiteral("INSERT OR IGNORE INTO pipe_materials (Id, Caption) VALUES (?, ?)");
     db.Exec(mater, {1, QStringLiteral("Сталь")});
     db.Exec(mater, {2, QStringLiteral("Полиэтилен")});
+    // Steel pipes by nominal diameter with their inner and outer diameters and walls; polyethylene
+    // by outer diameter.
+    const QString diam = QStringLiteral(
+        "INSERT OR IGNORE INTO pipe_diameters (Id, IdMater, DiamV, DiamU, DiamN, Stenka) VALUES (?, ?, ?, ?, ?, ?)");
+    const struct
+    {
+        int Mater, V, U, N;
+        double Wall;
+    } diameters[] = {{1, 33, 32, 38, 2.5}, {1, 51, 50, 57, 3.0}, {1, 70, 65, 76, 3.0}, {1, 82, 80, 89, 3.5},
+        {1, 100, 100, 108, 4.0}, {1, 125, 125, 133, 4.0}, {1, 150, 150, 159, 4.5}, {1, 207, 200, 219, 6.0},
+        {2, 51, 50, 63, 5.8}, {2, 66, 65, 75, 4.5}, {2, 90, 80, 110, 10.0}};
+    int diamId = 0;
+    for (const auto& d : diameters)
+        db.Exec(diam, {++diamId, d.Mater, d.V, d.U, d.N, d.Wall});
     const QString tip = QStringLiteral("INSERT OR IGNORE INTO tips (Id, TipInfo) VALUES (?, ?)");
     db.Exec(tip, {1, QStringLiteral("Колесо мыши меняет масштаб схемы вокруг курсора.")});
     db.Exec(tip, {2, QStringLiteral("Ctrl+E переключает режимы Инфо и Редактор.")});
@@ -902,6 +916,12 @@ void AddPassportDirectories(TStorage& db)
         {"Mater",
             {QStringLiteral("Сталь"), QStringLiteral("Чугун"), QStringLiteral("Полиэтилен"), QStringLiteral("Бетон")}},
         {"Armatura", {QStringLiteral("Задвижка"), QStringLiteral("Затвор дисковый"), QStringLiteral("Кран шаровой")}},
+        {"TeploPribor",
+            {QStringLiteral("Радиаторы чугунные МС-140"), QStringLiteral("Конвекторы"),
+                QStringLiteral("Регистры из гладких труб")}},
+        {"ElevTypes",
+            {QStringLiteral("Элеватор №1"), QStringLiteral("Элеватор №2"), QStringLiteral("Элеватор №3"),
+                QStringLiteral("Элеватор №4")}},
     };
     const QString insert = QStringLiteral("INSERT OR IGNORE INTO directories (Kind, Id, Cap) VALUES (?, ?, ?)");
     for (const auto& l : lists)

@@ -16,7 +16,12 @@
 //     section's diameters in dspUchInfo, 0 when the system exists, -1 when not; delete (2k1,
 //     311) answers -1 when the system stays (refused), 0 when it is gone; create (2k2, 312)
 //     makes the system with its feeding section unless it is there. Systems are passport data
-//     of the consumer: written under the gate's "Dat_Potr..." rules.
+//     of the consumer: written under the gate's "Dat_Potr..." rules, and only by a role with
+//     full access to one of the kind's own rules ("Dat_Potr_ZSO_...", "Dat_Potr_Vnv_" ...) or
+//     to "fn_Edit". dspUchInfo names the section's diameters of the kind the IspDiam argument
+//     asks for (0 inner, 1 nominal, 2 outer) from the chosen diameter rows.
+//   TeploPribor(0, 0, '', 0, 0, 0, 1): the heating appliances in dspSpisok ("Id", "Cap");
+//     ElevTypes(0, '', '', 1): the elevator types in dspDop ("Id", "Caption").
 
 #include "gate/Gate.h"
 #include "gate/Models.h"
@@ -47,19 +52,28 @@ struct TSystemKind
     int Open;
     const char* Type;
     int SysType;
+    const char* Rules; // the start of the names of the kind's own passport rules
 };
 
 constexpr TSystemKind kSystemKinds[] = {
-    {210, "Zav", 1},
-    {220, "GVSpar", 2},
-    {240, "Vnv", 6},
-    {250, "Vvv", 7},
-    {260, "GVS2sm", 3},
-    {270, "GVSsp", 4},
-    {280, "GVSel", 5},
-    {290, "GVS1p", 10},
-    {310, "NSO", 9},
+    {210, "Zav", 1, "Dat_Potr_ZSO_"},
+    {220, "GVSpar", 2, "Dat_Potr_GVSpar_"},
+    {240, "Vnv", 6, "Dat_Potr_Vnv_"},
+    {250, "Vvv", 7, "Dat_Potr_Vvv_"},
+    {260, "GVS2sm", 3, "Dat_Potr_GVS2stup_"},
+    {270, "GVSsp", 4, "Dat_Potr_GVSposlZSO_"},
+    {280, "GVSel", 5, "Dat_Potr_GVSdros_"},
+    {290, "GVS1p", 10, "Dat_Potr_GVSposlZSO_"},
+    {310, "NSO", 9, "Dat_Potr_NZSO_"},
 };
+
+// The columns of the feeding section in a system's row; the rest but its diameters as the
+// server reads them (UDiamP, UDiamO) are the system's own.
+const QStringList kSectionColumns = {QStringLiteral("DlinaP"), QStringLiteral("DlinaO"), QStringLiteral("StepP"),
+    QStringLiteral("StepO"), QStringLiteral("IdDiamTab"), QStringLiteral("IdDiamP"), QStringLiteral("IdDiamO"),
+    QStringLiteral("DiamP"), QStringLiteral("DiamO"), QStringLiteral("SherP"), QStringLiteral("SherO"),
+    QStringLiteral("SoprP"), QStringLiteral("SoprO"), QStringLiteral("DolP"), QStringLiteral("DolO"),
+    QStringLiteral("Podpor"), QStringLiteral("DiamPodpor")};
 
 // ------------------------------------------------------------------ address and building
 
@@ -119,6 +133,28 @@ TRemoteValue Purposes(TCallContext& c)
         TPreparedProvider::ReadOnly(c.Db.Select(
             QStringLiteral("SELECT Id, Cap FROM directories WHERE Kind = 'Nazn' ORDER BY Cap, Id"), {}, fields)));
     return {};
+}
+
+// The directories of the systems' dialogs, kept as lists of the directories table.
+TRemoteValue DirectoryList(TCallContext& c, const QString& kind, const QString& provider, const QString& caption)
+{
+    c.RequireUser();
+    const QList<TFieldDef> fields = {{QStringLiteral("Id"), T::Int32, 0, true}, {caption, T::WideString, 100, false}};
+    c.Prepare(provider,
+        TPreparedProvider::ReadOnly(
+            c.Db.Select(QStringLiteral("SELECT Id, Cap AS %1 FROM directories WHERE Kind = ? ORDER BY Id").arg(caption),
+                {kind}, fields)));
+    return {};
+}
+
+TRemoteValue HeatAppliances(TCallContext& c)
+{
+    return DirectoryList(c, QStringLiteral("TeploPribor"), QStringLiteral("dspSpisok"), QStringLiteral("Cap"));
+}
+
+TRemoteValue ElevatorTypes(TCallContext& c)
+{
+    return DirectoryList(c, QStringLiteral("ElevTypes"), QStringLiteral("dspDop"), QStringLiteral("Caption"));
 }
 
 // ------------------------------------------------------------------ tenants
@@ -229,6 +265,47 @@ int SystemOf(TCallContext& c, int consumer, int sysType)
     return q.next() ? q.value(0).toInt() : 0;
 }
 
+// A system's rows are written only by a role with full access to one of the kind's own rules
+// (or an editor's "fn_Edit"), beyond what the gate asks of every consumer's passport data.
+QString SystemRulesRefusal(TCallContext& c, const TSystemKind& k)
+{
+    const QString prefix = QString::fromLatin1(k.Rules);
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT 1 FROM access_rules WHERE RoleId = ? AND AccessType = 2 AND "
+                                           "(substr(ObjName, 1, ?) = ? OR ObjName = 'fn_Edit') LIMIT 1"),
+        {c.Caller.RoleId(), prefix.size(), prefix});
+    if (q.next())
+        return {};
+    return QStringLiteral("Изменение системы запрещено: нет полного доступа ни к одному из правил \"%1...\"")
+        .arg(prefix);
+}
+
+TPreparedProvider GatedSystemPart(
+    TCallContext& c, const TSystemKind& k, int system, int consumer, int model, const QStringList& columns)
+{
+    TPreparedProvider p = SystemPart(c, system, consumer, model, columns);
+    if (p.Writable() && p.WriteRefusal.isEmpty())
+        p.WriteRefusal = SystemRulesRefusal(c, k);
+    return p;
+}
+
+// The section's diameters of the kind the caller reads: the chosen diameter row's, else the
+// inner diameter stored with the section, else the one its creation gave.
+TPreparedProvider SectionDiameters(TCallContext& c, int system, int ispDiam)
+{
+    static const char* const kinds[] = {"DiamV", "DiamU", "DiamN"};
+    const QString kind = QString::fromLatin1(kinds[ispDiam >= 1 && ispDiam <= 2 ? ispDiam : 0]);
+    auto diam = [&kind](const char* line) {
+        return QStringLiteral("COALESCE((SELECT d.%1 FROM pipe_diameters d WHERE d.Id = s.IdDiam%2), CASE WHEN "
+                              "s.Diam%2 > 0 THEN s.Diam%2 ELSE s.UDiam%2 END) AS UDiam%2")
+            .arg(kind, QLatin1String(line));
+    };
+    const QList<TFieldDef> fields = {{QStringLiteral("Id"), T::Int32, 0, true},
+        {QStringLiteral("UDiamP"), T::Double, 0, false}, {QStringLiteral("UDiamO"), T::Double, 0, false}};
+    return TPreparedProvider::ReadOnly(
+        c.Db.Select(QStringLiteral("SELECT s.Id, %1, %2 FROM potr_systems s WHERE s.Id = ?").arg(diam("P"), diam("O")),
+            {system}, fields));
+}
+
 THandlerFn OpenSystem(TSystemKind k)
 {
     return [k](TCallContext& c) -> TRemoteValue {
@@ -236,17 +313,14 @@ THandlerFn OpenSystem(TSystemKind k)
         const std::optional<int> model = ConsumerModel(c);
         const int system = model ? SystemOf(c, consumer, k.SysType) : 0;
         const int m = model.value_or(kNoRow);
-        const QStringList feed = {
-            QStringLiteral("DlinaP"), QStringLiteral("DlinaO"), QStringLiteral("StepP"), QStringLiteral("StepO")};
         QStringList row;
         for (const TFieldDef& f : AllTableFields(QStringLiteral("potr_systems")))
-            if (f.Name != QLatin1String("Id") && !feed.contains(f.Name) && f.Name != QLatin1String("UDiamP") &&
-                f.Name != QLatin1String("UDiamO"))
+            if (f.Name != QLatin1String("Id") && !kSectionColumns.contains(f.Name) &&
+                f.Name != QLatin1String("UDiamP") && f.Name != QLatin1String("UDiamO"))
                 row << f.Name;
-        c.Prepare(QStringLiteral("dspPotrSystem"), SystemPart(c, system, consumer, m, row));
-        c.Prepare(QStringLiteral("dspUchastki"), SystemPart(c, system, consumer, m, feed));
-        c.Prepare(QStringLiteral("dspUchInfo"),
-            SystemPart(c, system, consumer, m, {QStringLiteral("UDiamP"), QStringLiteral("UDiamO")}));
+        c.Prepare(QStringLiteral("dspPotrSystem"), GatedSystemPart(c, k, system, consumer, m, row));
+        c.Prepare(QStringLiteral("dspUchastki"), GatedSystemPart(c, k, system, consumer, m, kSectionColumns));
+        c.Prepare(QStringLiteral("dspUchInfo"), SectionDiameters(c, system, c.Int(3)));
         return TRemoteValue(system > 0 ? 0 : -1);
     };
 }
@@ -306,6 +380,11 @@ void RegisterConsumerHandlers(THandlerTable& t)
         QStringLiteral("op 3: a new tenant of the address, its row in `dspDop`; its id"));
     t.Add(QStringLiteral("Arendators"), {kTenantDelete}, tenantArgs, TenantDelete,
         QStringLiteral("op 4: the tenant deleted, under \"Dat_Potr_DopInfo\""));
+    t.Add(QStringLiteral("TeploPribor"), {1},
+        {InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)},
+        HeatAppliances, QStringLiteral("op 1: the heating appliances in `dspSpisok` (`Id`, `Cap`)"));
+    t.Add(QStringLiteral("ElevTypes"), {1}, {InOrRef(T::Int32), In(T::WideString), In(T::WideString), In(T::Int32)},
+        ElevatorTypes, QStringLiteral("op 1: the elevator types in `dspDop` (`Id`, `Caption`)"));
     t.Add(QStringLiteral("GetPotrSystems"), {InOrRef(T::Int32), Ref(T::Int32)}, InstalledSystems,
         QStringLiteral("the consumer's installed heat-use systems in `dspDop` (`Type`)"));
     const QList<TParamSpec> systemArgs = {
@@ -314,8 +393,8 @@ void RegisterConsumerHandlers(THandlerTable& t)
         const QString type = QString::fromLatin1(k.Type);
         t.Add(QStringLiteral("DoQuery"), {k.Open}, systemArgs, OpenSystem(k),
             QStringLiteral("heat-use system \"%1\": its row in `dspPotrSystem`, feeding section in `dspUchastki` "
-                           "and `dspUchInfo`")
-                .arg(type));
+                           "and its diameters in `dspUchInfo`, written under \"%2...\"")
+                .arg(type, QString::fromLatin1(k.Rules)));
         t.Add(QStringLiteral("DoQuery"), {k.Open + 1}, systemArgs, DeleteSystem(k),
             QStringLiteral("heat-use system \"%1\" deleted; -1 when refused").arg(type));
         t.Add(QStringLiteral("DoQuery"), {k.Open + 2}, systemArgs, CreateSystem(k),

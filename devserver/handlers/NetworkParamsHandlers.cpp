@@ -72,14 +72,25 @@ TRemoteValue Isolations(TCallContext& c)
 // UchDiametrs(0, 0, "", "", 0, 0, 0, 0, 0, 0, 0, 1): the pipe materials in dspSpisok.
 TRemoteValue PipeMaterials(TCallContext& c)
 {
-    c.RequireUser();
-    if (c.Int(11) != 1)
-        throw EHandlerError(QStringLiteral("UchDiametrs: неизвестная операция %1").arg(c.Int(11)));
     const QList<TFieldDef> fields =
         TableFields(QStringLiteral("pipe_materials"), {QStringLiteral("Id"), QStringLiteral("Caption")});
     c.Prepare(QStringLiteral("dspSpisok"),
         TPreparedProvider::ReadOnly(
             c.Db.Select(QStringLiteral("SELECT Id, Caption FROM pipe_materials ORDER BY Id"), {}, fields)));
+    return {};
+}
+
+// UchDiametrs(0, var material, "", "", 0, 0, 0, 0, 0, 0, 0, 11): the diameters of the material
+// in dspSpisok, smallest first.
+TRemoteValue PipeDiameters(TCallContext& c)
+{
+    const QList<TFieldDef> fields = TableFields(QStringLiteral("pipe_diameters"),
+        {QStringLiteral("Id"), QStringLiteral("DiamV"), QStringLiteral("DiamU"), QStringLiteral("DiamN"),
+            QStringLiteral("Stenka")});
+    c.Prepare(QStringLiteral("dspSpisok"),
+        TPreparedProvider::ReadOnly(c.Db.Select(QStringLiteral("SELECT Id, DiamV, DiamU, DiamN, Stenka FROM "
+                                                               "pipe_diameters WHERE IdMater = ? ORDER BY DiamV, Id"),
+            {c.Int(1)}, fields)));
     return {};
 }
 
@@ -93,8 +104,11 @@ void RegisterNetworkParamsHandlers(THandlerTable& t)
                        "`TempHV`, `TempGrunt`); op 1: the same row, writable (rule `Spravochnik_Networks`)"));
     t.Add(QStringLiteral("Isolations"), {In(T::Int32), In(T::Int32)}, Isolations,
         QStringLiteral("the insulation coatings in `dspSpisok` (`Id`, `Koef`, `K_325`, `Cap`)"));
-    t.Add(QStringLiteral("UchDiametrs"),
-        {InOrRef(T::Int32), InOrRef(T::Int32), In(T::WideString), In(T::WideString), In(T::Int32), In(T::Int32),
-            In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)},
-        PipeMaterials, QStringLiteral("op 1 (last argument): the pipe materials in `dspSpisok` (`Id`, `Caption`)"));
+    const QList<TParamSpec> diamArgs = {InOrRef(T::Int32), InOrRef(T::Int32), In(T::WideString), In(T::WideString),
+        In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)};
+    t.Add(QStringLiteral("UchDiametrs"), {1}, diamArgs, PipeMaterials,
+        QStringLiteral("op 1 (last argument): the pipe materials in `dspSpisok` (`Id`, `Caption`)"));
+    t.Add(QStringLiteral("UchDiametrs"), {11}, diamArgs, PipeDiameters,
+        QStringLiteral("op 11 (last argument): the diameters of the material (second argument) in `dspSpisok` "
+                       "(`Id`, `DiamV`, `DiamU`, `DiamN`, `Stenka`)"));
 }

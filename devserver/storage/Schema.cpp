@@ -254,6 +254,31 @@ QList<TTableDef> MakeTables()
         t.last().Columns.append({QString::fromLatin1(name), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")});
     for (const char* name : {"StepP", "StepO"})
         t.last().Columns.append({QString::fromLatin1(name), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+    // What the systems' dialogs keep beyond the source data: throttle washers (Kol, Diam and the
+    // circulation, back-pressure, hot-water and bypass washers of the open and pre-connected
+    // hot water), the elevator (its type, number, nozzle and chamber diameters), the regulator,
+    // the heating appliance, the system volume, the expansion tank's place, the inspection,
+    // the inner-air ventilation's air capacity and temperatures, the open hot water's
+    // circulation flow, and the resistances of the two-stage and pre-connected hot water.
+    for (const char* name :
+        {"Kol", "Diam", "NumElev", "Soplo", "DiamKam", "ObemIspDoc", "Proizv", "Temp_vh", "Temp_vih", "KoefPSush",
+            "TempVoz", "DolRashodCirk", "DeltaTemp", "KolShaib", "DiamShaib", "KolShaib_2", "DiamShaib_2", "ElevNum",
+            "DiamSoplo", "Tsmesh", "KolGVS", "DiamGVS", "KolBypass", "DiamShBypass", "SoprGVS", "Sopr1", "Sopr2"})
+        t.last().Columns.append({QString::fromLatin1(name), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+    for (const char* name : {"ElevType", "TeploPribor", "Bak", "TipRashod"})
+        t.last().Columns.append({QString::fromLatin1(name), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+    t.last().Columns.append({QStringLiteral("UseRegul"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+    for (const char* name : {"RegulInfo", "Pred", "Data", "DopInfo"})
+        t.last().Columns.append({QString::fromLatin1(name), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")});
+    // The feeding section beyond its lengths and valves: the material (diameter table) and
+    // the chosen rows of its diameters (-1: none) with their inner diameters in mm, roughness
+    // in mm, sums of local resistance coefficients, shares of local losses in %, and the
+    // back-pressure washer.
+    for (const char* name : {"IdDiamTab", "IdDiamP", "IdDiamO"})
+        t.last().Columns.append({QString::fromLatin1(name), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT -1")});
+    for (const char* name : {"DiamP", "DiamO", "SherP", "SherO", "SoprP", "SoprO", "DolP", "DolO", "DiamPodpor"})
+        t.last().Columns.append({QString::fromLatin1(name), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+    t.last().Columns.append({QStringLiteral("Podpor"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")});
 
     // The building record of an address: owner, purpose and cadastral plot (ids), the texts of
     // its page, and its external identifier for the dispatcher readings.
@@ -343,6 +368,15 @@ QList<TTableDef> MakeTables()
     t.append({QStringLiteral("pipe_materials"),
         {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
             {QStringLiteral("Caption"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
+    // The diameters of a pipe material: inner, nominal and outer in mm, the wall in mm.
+    t.append({QStringLiteral("pipe_diameters"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdMater"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("DiamV"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DiamU"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DiamN"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Stenka"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
         {}});
 
     // Contours of a model, a tree by IdFrom (0: top level). AccessScope as for models.

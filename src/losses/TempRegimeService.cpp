@@ -20,6 +20,7 @@ public:
         CurTnv = double(t);
         UserTnv = t;
     }
+    double DesignReturnTemperature() const override { return Tvod_o; }
 };
 
 } // namespace

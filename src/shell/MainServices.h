@@ -17,6 +17,8 @@ public:
     virtual void CalcTempSchedule(float t) = 0;
     // The schedule's current outdoor temperature and its single-precision copy.
     virtual void SetCurrentTemperature(float t) = 0;
+    // The design return-water temperature of the active source's schedule, in °C.
+    virtual double DesignReturnTemperature() const { return 0; }
 };
 
 class IEditorPaletteService

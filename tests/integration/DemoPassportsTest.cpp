@@ -6,6 +6,7 @@
 #include "UserActions.h"
 
 #include "app/wiring/Wiring.h"
+#include "passports/consumers/SystemDialog.h"
 #include "passports/engine/PassportForm.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/model/EditorState.h"
@@ -22,6 +23,7 @@
 #include <QTableWidget>
 #include <QTreeView>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -213,8 +215,15 @@ TEST_F(DemoPassportsTest, AnInformationClickOnAConsumerOpensItsPassport)
     QString opened;
     QString address;
     int tenants = 0;
+    QString system;
     fClient.Boxes.Texts.clear();
     fClient.Boxes.OnModal = [&](QDialog& d) {
+        // The heating system's dialog, opened from its picture on the diagram.
+        if (auto* dialog = qobject_cast<TSystemDialog*>(&d)) {
+            system = dialog->objectName();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            return;
+        }
         auto* form = qobject_cast<TPassportForm*>(&d);
         if (!form)
             return;
@@ -229,6 +238,10 @@ TEST_F(DemoPassportsTest, AnInformationClickOnAConsumerOpensItsPassport)
         }
         if (auto* grid = form->findChild<QTableWidget*>(QStringLiteral("ArendGrid")))
             tenants = grid->rowCount();
+        tabs->setCurrentIndex(0);
+        if (auto* heating = form->findChild<QToolButton*>(QStringLiteral("Podogr_Otop"));
+            heating && heating->isVisibleTo(form))
+            ui_test::Click(heating);
         QTest::keyClick(form, Qt::Key_Escape);
     };
     QTest::mouseClick(SchemForm->SBox->viewport(), Qt::LeftButton, Qt::NoModifier, CentreOf(o));
@@ -236,7 +249,9 @@ TEST_F(DemoPassportsTest, AnInformationClickOnAConsumerOpensItsPassport)
     EXPECT_EQ(S(opened), "TPotrForm");
     EXPECT_NE(address, QStringLiteral("Не указан"));
     EXPECT_EQ(tenants, 2);
-    EXPECT_EQ(fClient.Boxes.Texts.size(), 1) << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
+    EXPECT_EQ(S(system), "TZavisimForm");
+    EXPECT_EQ(fClient.Boxes.Texts,
+        QStringList({QStringLiteral("Потребитель"), QStringLiteral("Зависимая система отопления")}));
 }
 
 // Every house of the town has its address: "Неуточненные данные" lists none of them.

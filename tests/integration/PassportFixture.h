@@ -133,6 +133,9 @@ protected:
                     OnForm(*f);
                 return TDialogAnswer::Reject();
             }
+            // Another modal form (a passport's own dialog) goes to the test when it takes it.
+            if (OnDialog && e.Dialog && OnDialog(*e.Dialog))
+                return TDialogAnswer::Reject();
         }
         Boxes << e.Text;
         if (!Answers.isEmpty())
@@ -277,6 +280,7 @@ protected:
     QStringList Boxes;
     QList<TDialogAnswer> Answers;
     std::function<void(TPassportForm&)> OnForm;
+    std::function<bool(QDialog&)> OnDialog; // true: taken
 
 private:
     QString fKey;

@@ -2,6 +2,7 @@
 
 #include "passports/consumers/ArendEditForm.h"
 #include "passports/consumers/PotrForm.h"
+#include "passports/consumers/SystemDialog.h"
 #include "passports/engine/PassportForm.h"
 #include "shell/WindowRegistry.h"
 
@@ -17,4 +18,6 @@ void RegisterConsumerPassports(TRegistrar& r)
         QObject::connect(form, &QObject::destroyed, [decl] { delete decl; });
         return form;
     });
+    // The dialogs of the heat-use systems, which the systems panel opens by class name.
+    RegisterSystemDialogs(r);
 }

@@ -1,6 +1,7 @@
 #include "passports/consumers/PotrSystemsPanel.h"
 
 #include "passports/consumers/PotrForm.h"
+#include "passports/consumers/SystemDialog.h"
 #include "passports/engine/PassportCalls.h"
 #include "passports/engine/PassportForm.h"
 #include "platform/bind/FieldBinder.h"
@@ -201,7 +202,11 @@ QWidget* MakeDiagram()
         auto* v = new QVBoxLayout(panel);
         auto* top = new QHBoxLayout;
         top->addWidget(PictureButton(k.Picture, i == kGVSel ? Picture(TPic::HotWater, 1) : Picture(TPic::Heater)));
-        top->addWidget(new QLabel(QString::fromUtf8(k.Caption)));
+        auto* caption = new QLabel(QString::fromUtf8(k.Caption));
+        // The ventilation systems' captions show their working state.
+        if (i == kVnv || i == kVvv)
+            caption->setObjectName(i == kVnv ? QStringLiteral("VnvLab") : QStringLiteral("VvvLab"));
+        top->addWidget(caption);
         for (const char* valve : k.Valves)
             if (valve)
                 top->addWidget(PictureButton(valve, Picture(TPic::ValveOpen)));
@@ -581,6 +586,54 @@ void ReloadIfRefused(TPassportForm& f)
     f.Tag = tag;
 }
 
+// What the systems' dialogs change on the consumer passport: the panel's edits, valve
+// pictures and ventilation captions.
+class TPotrSystemsOwner : public ISystemDialogOwner
+{
+public:
+    explicit TPotrSystemsOwner(TPassportForm& f) : fForm(f) {}
+    bool IsConsumer() const override { return true; }
+    QString OwnerName() const override { return fForm.windowTitle(); }
+    bool HeatingInstalled() const override { return Heating(fForm); }
+    void ShowSection(TSystemKind kind, const QString& diamP, const QString& diamO, const QString& dlinaP,
+        const QString& dlinaO) override
+    {
+        const TKind& k = kKinds[static_cast<int>(kind)];
+        const QString texts[] = {diamP, diamO, dlinaP, dlinaO};
+        for (int e = 0; e < 4; ++e)
+            if (k.Edits[e])
+                if (auto* edit = Part<QLineEdit>(fForm, k.Edits[e]))
+                    edit->setText(texts[e]);
+    }
+    void ReloadSection(TSystemKind kind) override
+    {
+        const auto k = static_cast<TKindIndex>(kind);
+        OpenKind(fForm, k);
+        ::ShowSection(fForm, k);
+    }
+    void ShowValve(TSystemKind kind, int valve, int state) override
+    {
+        const char* name = kKinds[static_cast<int>(kind)].Valves[valve == 0 ? 0 : 1];
+        if (auto* b = name ? Part<QToolButton>(fForm, name) : nullptr)
+            SetPicture(*b, Picture(state > 0 ? TPic::ValveClosed : TPic::ValveOpen), state > 0 ? 1 : 0);
+    }
+    void ShowVentilationState(TSystemKind kind, int state) override
+    {
+        auto* label = Part<QLabel>(fForm, kind == TSystemKind::Vnv ? "VnvLab" : "VvvLab");
+        if (!label)
+            return;
+        label->setProperty("Tag", state);
+        if (state == 0) {
+            QPalette p = label->palette();
+            p.setColor(QPalette::WindowText, QColor(0, 128, 0));
+            label->setPalette(p);
+        }
+    }
+
+private:
+    TPassportForm& fForm;
+};
+
 // Opening a system's dialog from its picture on the rows the server prepares.
 void OpenDialog(TPassportForm& f, TKindIndex k)
 {
@@ -594,9 +647,17 @@ void OpenDialog(TPassportForm& f, TKindIndex k)
     }
     if (kind.DialogCaption)
         dialog->setWindowTitle(QString::fromUtf8(kind.DialogCaption));
-    ExecModal(*dialog, dialog->windowTitle());
+    auto* system = qobject_cast<TSystemDialog*>(dialog);
+    const int result = system ? system->Run() : ExecModal(*dialog, dialog->windowTitle());
     if (kind.Elevator)
         ShowConnection(f, kind.Elevator, IntOf(*RequireDataModule()->cdsPotrSystem, "Sposob") != 0);
+    // The open hot water's picture follows the choices the server took.
+    if (k == kGVSel && system && result == mrOk) {
+        const auto* type = system->Find<QComboBox>(TSysCtl::RegType);
+        const auto* cirk = system->Find<QCheckBox>(TSysCtl::Cirk);
+        const int code = GVSPictureCode(type ? type->currentIndex() : -1, cirk && cirk->isChecked(), Heating(f));
+        ShowGVSPicture(f, std::max(0, code));
+    }
 }
 
 // Neither combo changes by the keyboard or the wheel: a kind changes only through its list.
@@ -679,6 +740,7 @@ void BindSystemsControls(QList<TControlDecl>& controls)
 
 void PotrSystemsShown(TPassportForm& f)
 {
+    new TSystemOwnerLink(&f, new TPotrSystemsOwner(f));
     auto* guard = new TComboGuard(&f);
     for (TPotrCtl c : {TPotrCtl::OtopCBox, TPotrCtl::GVSCBox})
         f.Ctl<QComboBox>(c).installEventFilter(guard);

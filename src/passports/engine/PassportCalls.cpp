@@ -3,6 +3,7 @@
 #include "platform/remote/SocketConnection.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
+#include "shell/ServerCalls.h"
 
 namespace PassportCalls {
 
@@ -109,6 +110,26 @@ int PotrSystem(int id, int& model, int kontur, int code)
     int ispDiam = code % 10 == 0 ? ParamSet.Tables.IspDiam : 0;
     const TArg fourth = code % 10 == 0 ? TArg::Ref(ispDiam) : TArg(0);
     return Conn().Call(QStringLiteral("DoQuery"), {id, TArg::Ref(model), kontur, fourth, code}).ToInt();
+}
+
+void PipeMaterials()
+{
+    ServerCalls::PipeMaterials(Conn());
+}
+
+void PipeDiameters(int& material)
+{
+    Conn().Call(QStringLiteral("UchDiametrs"), {0, TArg::Ref(material), QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 11});
+}
+
+void HeatAppliances()
+{
+    Conn().Call(QStringLiteral("TeploPribor"), {0, 0, QString(), 0, 0, 0, 1});
+}
+
+void ElevatorTypes()
+{
+    Conn().Call(QStringLiteral("ElevTypes"), {0, QString(), QString(), 1});
 }
 
 } // namespace PassportCalls

@@ -53,4 +53,15 @@ void PotrSystems(int id, int& model);
 // deleted (2k1: -1 not deleted, -2 its feeding section not) or created (2k2).
 int PotrSystem(int id, int& model, int kontur, int code);
 
+// UchDiametrs(0, 0, "", "", 0, 0, 0, 0, 0, 0, 0, 1): the pipe materials in cdsSpisok ("Id",
+// "Caption").
+void PipeMaterials();
+// UchDiametrs(0, var material, "", "", 0, 0, 0, 0, 0, 0, 0, 11): the diameters of one material in
+// cdsSpisok ("Id", "DiamV", "DiamU", "DiamN", "Stenka").
+void PipeDiameters(int& material);
+// TeploPribor(0, 0, "", 0, 0, 0, 1): the heating appliances in cdsSpisok ("Id", "Cap").
+void HeatAppliances();
+// ElevTypes(0, "", "", 1): the elevator types in cdsDop ("Id", "Caption").
+void ElevatorTypes();
+
 } // namespace PassportCalls

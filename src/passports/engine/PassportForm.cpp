@@ -81,6 +81,8 @@ QIcon CapVisGlyph(int index)
     return QIcon(pm);
 }
 
+} // namespace
+
 QToolButton* BottomButton(const QString& name, const QString& text, const QString& hint, QStyle::StandardPixmap icon)
 {
     auto* b = new QToolButton;
@@ -92,8 +94,6 @@ QToolButton* BottomButton(const QString& name, const QString& text, const QStrin
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     return b;
 }
-
-} // namespace
 
 TControlDecl ControlDecl(int handle, const QString& name, const QString& caption, TCtl kind, TPassSet set,
     const QString& field, const QString& rule)
@@ -717,37 +717,47 @@ void TPassportForm::PrintBtnClick()
         Service<IPassportPrint>().Preview(fDecl.PrintCaption, *this);
 }
 
-bool TPassportForm::DialogKey(QKeyEvent* e)
+bool PassportDialogKey(QKeyEvent* e, const std::function<void()>& ok, const std::function<void()>& cancel)
 {
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     if (enter && mods == Qt::ControlModifier) {
-        OkBtnClick();
+        ok();
         return true;
     }
     if (e->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
-        CancelBtnClick();
+        cancel();
         return true;
     }
     // Enter alone and the other dialog keys do not close the passport.
     return enter || e->key() == Qt::Key_Escape;
 }
 
+bool NumberEditKey(QLineEdit& edit, QKeyEvent* e)
+{
+    const QString t = e->text();
+    if (t.size() != 1 || e->modifiers() != Qt::NoModifier)
+        return false;
+    const QChar ch = t.at(0);
+    if (ch == QLatin1Char(',') || ch == QLatin1Char('.')) {
+        edit.insert(QLocale().decimalPoint());
+        return true;
+    }
+    // Control keys (Tab, Enter, Backspace) go on as they would.
+    return !ch.isDigit() && ch != QLatin1Char('-') && e->key() != Qt::Key_Backspace && ch.unicode() >= 32;
+}
+
+bool TPassportForm::DialogKey(QKeyEvent* e)
+{
+    return PassportDialogKey(
+        e, [this] { OkBtnClick(); }, [this] { CancelBtnClick(); });
+}
+
 bool TPassportForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && fNumberKeys.contains(qobject_cast<QWidget*>(watched))) {
-        auto* e = static_cast<QKeyEvent*>(event);
-        const QString t = e->text();
-        if (t.size() == 1 && e->modifiers() == Qt::NoModifier) {
-            const QChar ch = t.at(0);
-            if (ch == QLatin1Char(',') || ch == QLatin1Char('.')) {
-                static_cast<QLineEdit*>(watched)->insert(QLocale().decimalPoint());
-                return true;
-            }
-            if (!ch.isDigit() && ch != QLatin1Char('-') && e->key() != Qt::Key_Backspace)
-                return true;
-        }
-    }
+    if (event->type() == QEvent::KeyPress && fNumberKeys.contains(qobject_cast<QWidget*>(watched)) &&
+        NumberEditKey(*static_cast<QLineEdit*>(watched), static_cast<QKeyEvent*>(event)))
+        return true;
     if (event->type() == QEvent::MouseButtonDblClick) {
         const auto it = fDoubleClick.constFind(qobject_cast<QWidget*>(watched));
         if (it != fDoubleClick.constEnd()) {

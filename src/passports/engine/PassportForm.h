@@ -18,10 +18,14 @@
 #include <QDialog>
 #include <QHash>
 #include <QSet>
+#include <QStyle>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
+class QKeyEvent;
 class QLineEdit;
 class QTabWidget;
 class QToolButton;
@@ -134,6 +138,16 @@ private:
     QHash<const QWidget*, std::function<void(TPassportForm&)>> fDoubleClick;
     QSet<const QWidget*> fNumberKeys;
 };
+
+// A button of a passport dialog's bottom row: flat, its icon beside its text.
+QToolButton* BottomButton(const QString& name, const QString& text, const QString& hint, QStyle::StandardPixmap icon);
+
+// The keys of the passport dialogs: Ctrl+Enter runs ok, Esc runs cancel, Enter alone and Esc
+// with a modifier do nothing; true when the key was one of them.
+bool PassportDialogKey(QKeyEvent* e, const std::function<void()>& ok, const std::function<void()>& cancel);
+// A number edit's key: ',' and '.' type the system's decimal separator; characters other than
+// the digits and '-' are dropped. True when the key was taken.
+bool NumberEditKey(QLineEdit& edit, QKeyEvent* e);
 
 // The innermost passport open now, from its creation to its end; nullptr when none. The print
 // forms and the child dialogs read its controls through it. A passport opened from another one

@@ -411,6 +411,11 @@ void TPezoForm::ListChanged()
 void TPezoForm::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
+    Prepare();
+}
+
+void TPezoForm::Prepare()
+{
     if (fShown)
         return;
     CopyRoute();
@@ -526,8 +531,8 @@ void TPezoForm::UpdateLists()
 void TPezoForm::PezoByPoints(const QString& endIdText)
 {
     fKuselCod = endIdText;
-    if (!isVisible())
-        show();
+    // The route command builds before its window shows: the showing's set-up comes first.
+    Prepare();
     if (fNuselCod.isEmpty() || fKuselCod.isEmpty())
         return;
     {

@@ -97,6 +97,9 @@ protected:
 
 private:
     void BuildControls();
+    // What the first showing does: the picked route copied, the settings read, the lists
+    // filled. Once.
+    void Prepare();
     void BuildMenu(QMenuBar* bar);
     QAction* AddAction(QMenu* menu, const char* name, const QString& caption, bool checkable, bool checked);
     void ReadSettings();

@@ -99,11 +99,11 @@ protected:
     // farthest along the network from it.
     TPotreb* FarConsumer()
     {
-        const QStringList ids = fServer.SqlRows(
-            QStringLiteral("SELECT n.IdElem FROM calc_nodes n JOIN scheme_rows r ON r.Id = n.IdElem WHERE "
-                           "n.IdIstok = %1 AND n.IdNetwork = %2 AND r.Tip = 1 ORDER BY n.IdElem LIMIT 40")
-                .arg(ActiveIstok.Id)
-                .arg(kHeating));
+        const QStringList ids = fServer.SqlRows(QStringLiteral(
+            "SELECT n.IdElem FROM calc_nodes n JOIN scheme_rows r ON r.Id = n.IdElem WHERE "
+            "n.IdIstok = %1 AND n.IdNetwork = %2 AND r.Tip = 1 AND n.NaporP > 0 ORDER BY n.IdElem LIMIT 40")
+                                                    .arg(ActiveIstok.Id)
+                                                    .arg(kHeating));
         TPotreb* best = nullptr;
         int length = 0;
         for (const QString& id : ids) {
@@ -202,6 +202,7 @@ TEST_F(PezoFormTest, ARoutePickedOnTheSchemeBuildsTheGraphPagedAndInExcessHeads)
     EXPECT_EQ(w->StatusPanels[0]->text(), QStringLiteral("Количество точек: %1").arg(points));
     EXPECT_EQ(w->StatusPanels[3]->text(), QStringLiteral("Тип графика: Абсолютное давление"));
     EXPECT_EQ(w->PezoChartGrid->Grid().ColCount(), points - 1);
+    w->parentWidget()->showMaximized();
     QTest::qWait(50);
     const QImage whole = Picture(w);
     SaveArtefact(whole, QStringLiteral("pezo-route.png"));
@@ -227,7 +228,7 @@ TEST_F(PezoFormTest, ARoutePickedOnTheSchemeBuildsTheGraphPagedAndInExcessHeads)
     EXPECT_EQ(w->HeadType(), 1);
     EXPECT_FALSE(ch.LevelSer().Visible());
     for (int i = 0; i < points; ++i)
-        EXPECT_DOUBLE_EQ(ch.ForwardUch().GetY(i), absolute[i] - ch.LevelSer().GetY(i)) << i;
+        EXPECT_DOUBLE_EQ(ch.ForwardUch().GetY(i), absolute[i] == 0 ? 0 : absolute[i] - ch.LevelSer().GetY(i)) << i;
     EXPECT_EQ(w->StatusPanels[3]->text(), QStringLiteral("Тип графика: Избыточное давление"));
     const QImage excess = Picture(w);
     SaveArtefact(excess, QStringLiteral("pezo-excess.png"));
@@ -240,6 +241,10 @@ TEST_F(PezoFormTest, ABuildByPointsSwitchesHeadsExactlyAndKeepsItsComparisonThro
     ASSERT_NE(f, nullptr);
     TPotreb* consumer = FarConsumer();
     ASSERT_NE(consumer, nullptr);
+    // The consumer's supply head is gone: the line breaks there.
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE calc_nodes SET NaporP = 0 WHERE IdElem = %1 AND IdNetwork = %2")
+                                .arg(consumer->Id())
+                                .arg(kHeating)));
     TPezoForm* w = OpenGraph(f);
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(w->OneCheck->isEnabled()) << "until the first build";
@@ -258,6 +263,8 @@ TEST_F(PezoFormTest, ABuildByPointsSwitchesHeadsExactlyAndKeepsItsComparisonThro
     ASSERT_TRUE(PickMenuItem(w, QStringLiteral("Тип|Избыточное давление")));
     QTest::qWait(20);
     EXPECT_DOUBLE_EQ(ch.ForwardUch().GetY(0), pod[0] - ch.LevelSer().GetY(0));
+    ASSERT_EQ(pod.last(), 0);
+    EXPECT_EQ(ch.ForwardUch().GetY(int(pod.size()) - 1), 0) << "no head stays no head";
     ASSERT_TRUE(PickMenuItem(w, QStringLiteral("Тип|Абсолютное давление")));
     QTest::qWait(20);
     EXPECT_EQ(Heads(ch.ForwardUch()), pod);

@@ -48,6 +48,7 @@ struct TChartCanvas
     double S = 1, V = 1; // horizontal and vertical scale of a printed page
     int Base = 0; // the bottom edge of the plot
     int PlotLeft = 0, PlotTop = 0, PlotRight = 0;
+    int TextHeight = 0; // of the labels' font
 };
 
 class TAxis

@@ -13,6 +13,8 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QSplitter>
+#include <QStaticText>
+#include <QtMath>
 
 #include <cmath>
 
@@ -34,19 +36,46 @@ void VclRect(QPainter& p, int l, int t, int r, int b)
     p.drawRect(QRect(l, t, std::max(0, r - l - 1), std::max(0, b - t - 1)));
 }
 
-// The text with its top left corner at (x, y), on an opaque background when one is given.
-void TextOut(QPainter& p, int x, int y, const QString& text, const QColor& background = QColor())
+// The screen's texts laid out once per font: a long route repeats the same few hundred labels
+// at every paint.
+const QStaticText* ScreenText(QPainter& p, const QString& text)
 {
-    const QFontMetrics fm = p.fontMetrics();
-    const QRect r(x, y, fm.horizontalAdvance(text), fm.height());
-    if (background.isValid())
-        p.fillRect(r, background);
-    p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+    if (!p.device() || p.device()->devType() != QInternal::Image)
+        return nullptr;
+    static QHash<QString, QHash<QString, QStaticText>> cache;
+    QHash<QString, QStaticText>& texts = cache[p.font().key()];
+    if (texts.size() > 20000)
+        texts.clear();
+    auto it = texts.find(text);
+    if (it == texts.end()) {
+        QStaticText st(text);
+        st.setTextFormat(Qt::PlainText);
+        st.prepare(QTransform(), p.font());
+        it = texts.insert(text, st);
+    }
+    return &*it;
 }
 
 int TextWidth(QPainter& p, const QString& text)
 {
+    if (const QStaticText* st = ScreenText(p, text))
+        return qCeil(st->size().width());
     return p.fontMetrics().horizontalAdvance(text);
+}
+
+// The text with its top left corner at (x, y), on an opaque background when one is given.
+void TextOut(QPainter& p, int x, int y, const QString& text, const QColor& background = QColor())
+{
+    if (const QStaticText* st = ScreenText(p, text)) {
+        if (background.isValid())
+            p.fillRect(QRect(x, y, qCeil(st->size().width()), qCeil(st->size().height())), background);
+        p.drawStaticText(QPoint(x, y), *st);
+        return;
+    }
+    const QFontMetrics fm = p.fontMetrics();
+    if (background.isValid())
+        p.fillRect(QRect(x, y, fm.horizontalAdvance(text), fm.height()), background);
+    p.drawText(QPoint(x, y + fm.ascent()), text);
 }
 
 int TextHeight(QPainter& p)
@@ -77,9 +106,10 @@ QPen Pen(TColor color, int width, Qt::PenStyle style = Qt::SolidLine)
 void PointLabel(TChartCanvas& c, const QPoint& at, const QString& text, TColor marks, bool below)
 {
     QPainter& p = *c.P;
-    const int w = TextWidth(p, text), h = TextHeight(p);
+    const int w = TextWidth(p, text), h = c.TextHeight;
     const int x = at.x(), y = at.y();
-    p.setPen(Pen(kMarkPen, c.Printed ? 2 : 1));
+    static const QPen screenPen = Pen(kMarkPen, 1), printPen = Pen(kMarkPen, 2);
+    p.setPen(c.Printed ? printPen : screenPen);
     p.setBrush(Rgb(marks));
     if (!c.Printed) {
         if (below)
@@ -190,6 +220,7 @@ void TLevelSeries::Paint(TChartCanvas& c)
     p.drawPolygon(poly);
     if (fVisLabs) {
         SetFont(p, 8);
+        c.TextHeight = TextHeight(p);
         for (int i = first; i <= last; ++i) {
             const int number = i - first + 1;
             const bool below = fLabPosition == lpBottom || (fLabPosition == lpChess && number % 2 == 1);
@@ -265,10 +296,12 @@ void TPodObrSeries::Paint(TChartCanvas& c)
     const QColor color = fLineBrush.color();
     const int o = c.Printed ? RoundHalfEven(2 * c.S) : 3;
     SetFont(p, 8);
+    c.TextHeight = TextHeight(p);
+    const QPen markPen = c.Printed ? QPen(color, 1) : QPen(Qt::black, 1);
     const bool table = !c.Printed && (fType == srPod1 || fType == srObr1);
     for (int i = 0; i < pts.size(); ++i) {
         const QPoint at = pts[i];
-        p.setPen(c.Printed ? QPen(color, 1) : QPen(Qt::black, 1));
+        p.setPen(markPen);
         p.setBrush(color);
         p.drawPolygon(QPolygon({QPoint(at.x(), at.y() - o), QPoint(at.x() + o, at.y()), QPoint(at.x(), at.y() + o),
             QPoint(at.x() - o, at.y())}));

@@ -77,12 +77,21 @@ void TPezoGridControl::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), Rgb(kGridLines));
-    for (int c = 0; c < ColCount(); ++c)
+    // The cells' places one column and one row after another, as CellRect gives them.
+    const int line = fOwner.GridLineWidth();
+    int x = 0;
+    for (int c = 0; c < ColCount() && x < width(); ++c) {
+        const int w = std::max(0, fWidths[c]);
+        int y = 0;
         for (int r = 0; r < fHeights.size(); ++r) {
-            const QRect cell = CellRect(c, r);
-            if (!cell.isEmpty() && cell.left() < width())
-                DrawCell(p, c, r, cell);
+            if (fHeights[r] < 0)
+                continue;
+            if (w > 0 && fHeights[r] > 0)
+                DrawCell(p, c, r, QRect(x, y, w, fHeights[r]));
+            y += fHeights[r] + line;
         }
+        x += w + line;
+    }
 }
 
 void TPezoGridControl::DrawCell(QPainter& p, int col, int row, const QRect& r)

@@ -110,6 +110,12 @@ bool CheckedType(int tip)
     }
 }
 
+// The head above the ground; a head of 0 (no head) stays 0.
+double ExcessHead(double head, double ground)
+{
+    return head == 0 ? 0 : head - ground;
+}
+
 QString GeneralText(double v)
 {
     QString s = FloatToStrPoint(v);
@@ -643,8 +649,9 @@ void TPezoForm::MakePezoBtnClick()
             p.Visota = f("Visota");
             p.UdPoteriP = p.DlinaP != 0 ? p.PoteriP * 1000 / p.DlinaP : 0;
             p.UdPoteriO = p.DlinaO != 0 ? p.PoteriO * 1000 / p.DlinaO : 0;
-            p.NaporP = excess ? f("NaporP") - f("Geo") : f("NaporP");
-            p.NaporO = excess ? f("NaporO") - f("Geo") : f("NaporO");
+            // A head of 0 is no head (the line is broken there) and stays 0 as an excess head.
+            p.NaporP = excess ? ExcessHead(f("NaporP"), p.Geo) : f("NaporP");
+            p.NaporO = excess ? ExcessHead(f("NaporO"), p.Geo) : f("NaporO");
             fPoints.append(p);
         }
         ds.Close();
@@ -710,7 +717,7 @@ void TPezoForm::MakeIzb(int /*mode*/)
         QVector<double>& keep = s == &ch.ForwardUch() ? fAbsPod : fAbsObr;
         for (int i = 0; i < s->YCount(); ++i) {
             keep.append(s->GetY(i));
-            s->SetY(i, s->GetY(i) - ch.LevelSer().GetY(i));
+            s->SetY(i, ExcessHead(s->GetY(i), ch.LevelSer().GetY(i)));
         }
     }
 }
@@ -724,7 +731,8 @@ void TPezoForm::MakeAbs(int mode)
     for (TPodObrSeries* s : {&ch.ForwardUch(), &ch.BackUch()}) {
         const QVector<double>& kept = s == &ch.ForwardUch() ? fAbsPod : fAbsObr;
         for (int i = 0; i < s->YCount(); ++i)
-            s->SetY(i, kept.size() == s->YCount() ? kept[i] : s->GetY(i) + ch.LevelSer().GetY(i));
+            s->SetY(
+                i, kept.size() == s->YCount() ? kept[i] : (s->GetY(i) == 0 ? 0 : s->GetY(i) + ch.LevelSer().GetY(i)));
     }
     fAbsPod.clear();
     fAbsObr.clear();

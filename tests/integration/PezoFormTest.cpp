@@ -17,9 +17,12 @@
 #include "scheme/objects/Potreb.h"
 #include "scheme/objects/Sources.h"
 #include "shell/ParamSet.h"
+#include "shell/WaitForm.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QMimeData>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -498,6 +501,13 @@ TEST_F(PezoFormTest, ThePrintAndTheMetafileHoldTheGraph)
     EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(emf.constData() + descAt), 10),
         QStringLiteral("Vedomir3.0"));
 
+    // The clipboard gets the metafile and the same page as a picture.
+    ASSERT_TRUE(PickMenuItem(w, QStringLiteral("Пьезометр|Скопировать в буфер")));
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->data(QStringLiteral("image/x-emf")).mid(40, 4), QByteArray(" EMF"));
+    EXPECT_TRUE(copied->hasImage());
+
     // Saved to disk with ".emf" after a name that ends otherwise.
     const QString typed = fDir.filePath(QStringLiteral("graph.EMF"));
     fClient.Boxes.Script = {TDialogAnswer::File(typed)};
@@ -506,6 +516,28 @@ TEST_F(PezoFormTest, ThePrintAndTheMetafileHoldTheGraph)
     QFile file(typed + QStringLiteral(".emf"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.read(44).mid(40, 4), QByteArray(" EMF"));
+}
+
+TEST_F(PezoFormTest, AFailedBuildLeavesTheWindowPaintingAndTellsTheUser)
+{
+    TMainCForm* f = OpenCalculated();
+    ASSERT_NE(f, nullptr);
+    // A route through an object the server does not know: the server refuses the call.
+    TKotel* kotel = KotelArr->Find(ActiveIstok.Id);
+    ASSERT_NE(kotel, nullptr);
+    PezoWay = {
+        TPezoWay(kotel->Id(), 0, kotel->GetCaption(), obKotel), TPezoWay(987654, 0, QStringLiteral("?"), obUsel)};
+    fClient.Boxes.Texts.clear();
+    ASSERT_TRUE(Trigger(f->Action(QStringLiteral("acPezoByPoints"))));
+    ASSERT_EQ(Graphs().size(), 1);
+    TPezoForm* w = Graphs().first();
+    EXPECT_TRUE(w->PezoChartGrid->CanPaint());
+    EXPECT_TRUE(!WaitForm || WaitForm->Tag() == 0) << "the wait window is closed";
+    EXPECT_EQ(w->StatusPanels[0]->text(), QStringLiteral("Количество точек: 0"));
+    ASSERT_FALSE(fClient.Boxes.Texts.isEmpty());
+    EXPECT_TRUE(fClient.Boxes.Texts.join('\n').contains(QStringLiteral("987654")))
+        << fClient.Boxes.Texts.join('\n').toStdString();
+    EXPECT_EQ(w->PezoChartGrid->Chart().ForwardUch().XCount(), 0);
 }
 
 } // namespace

@@ -357,6 +357,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterToolHandlers(t);
     RegisterPassportHandlers(t);
     RegisterCalcHandlers(t);
+    RegisterPezoHandlers(t);
     RegisterSourceDataHandlers(t);
     if (!testHooks)
         return;

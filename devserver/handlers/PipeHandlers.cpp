@@ -30,6 +30,7 @@
 #include "gate/Gate.h"
 #include "handlers/Handlers.h"
 #include "gate/Models.h"
+#include "handlers/PipeGraph.h"
 #include "storage/Storage.h"
 
 #include <QJsonArray>
@@ -257,50 +258,6 @@ TRemoteValue GetUchPath(TCallContext& c)
     return QString();
 }
 
-// The pipes of a network as an undirected graph: node -> (pipe, other node).
-QHash<int, QList<QPair<int, int>>> PipeGraph(TCallContext& c, int model, int network)
-{
-    QHash<int, QList<QPair<int, int>>> g;
-    QSqlQuery q =
-        c.Db.Exec(QStringLiteral("SELECT Id, abs(Nusel), abs(Kusel) FROM scheme_rows WHERE Tip = 2 AND IdObject = ? "
-                                 "AND IdNetwork = ? ORDER BY Id"),
-            {model, network});
-    while (q.next()) {
-        const int id = q.value(0).toInt();
-        const int a = q.value(1).toInt();
-        const int b = q.value(2).toInt();
-        if (a != 0)
-            g[a].append({id, b});
-        if (b != 0)
-            g[b].append({id, a});
-    }
-    return g;
-}
-
-// The pipes of the shortest chain from one node to another (breadth first, pipes in id order).
-QList<int> ShortestChain(const QHash<int, QList<QPair<int, int>>>& g, int from, int to)
-{
-    QHash<int, QPair<int, int>> came; // node -> (pipe, previous node)
-    QList<int> queue = {from};
-    QSet<int> seen = {from};
-    while (!queue.isEmpty() && !seen.contains(to)) {
-        const int node = queue.takeFirst();
-        for (const auto& [pipe, next] : g.value(node)) {
-            if (next == 0 || seen.contains(next))
-                continue;
-            seen.insert(next);
-            came.insert(next, {pipe, node});
-            queue.append(next);
-        }
-    }
-    QList<int> chain;
-    if (!seen.contains(to))
-        return chain;
-    for (int node = to; node != from; node = came.value(node).second)
-        chain.prepend(came.value(node).first);
-    return chain;
-}
-
 // GetUchPath(var model, var network, var source, '', '', ids, 0 | 100).
 TRemoteValue RoutePath(TCallContext& c)
 {
@@ -310,7 +267,7 @@ TRemoteValue RoutePath(TCallContext& c)
     const std::optional<QList<int>> points = ParseIdList(c.Str(5));
     if (!points)
         throw EHandlerError(QStringLiteral("GetUchPath: неверный список объектов \"%1\"").arg(c.Str(5)));
-    const auto graph = PipeGraph(c, model, c.Int(1));
+    const TPipeGraph graph = PipeGraph(c.Db, model, c.Int(1));
     QList<int> pipes;
     const auto add = [&](int pipe) {
         if (!pipes.contains(pipe))

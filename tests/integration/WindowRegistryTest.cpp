@@ -52,7 +52,6 @@ const QSet<QString> kNotBuiltYet = {
     QStringLiteral("TNormTempNosOkrForm"),
     QStringLiteral("TOtvetForm"),
     QStringLiteral("TPeriodSetForm"),
-    QStringLiteral("TPezoForm"),
     QStringLiteral("TPipeDatForm"),
     QStringLiteral("TPlotnostForm"),
     QStringLiteral("TPolygonsSourceForm"),

@@ -6,6 +6,7 @@
 #include "passports/consumers/ConsumersRegistration.h"
 #include "output/OutputRegistration.h"
 #include "passports/elements/PassportsRegistration.h"
+#include "pezo/graph/PezoRegistration.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/arrays/ArraysRegistration.h"
 #include "scheme/arrays/ModelsForm.h"
@@ -269,6 +270,7 @@ TAppWiring::TAppWiring()
     RegisterElementPassports(r);
     RegisterConsumerPassports(r);
     RegisterOutput(r);
+    RegisterPezo(r);
     r.Service<IMainWindowFactory>(fWindows.get());
 }
 

@@ -203,14 +203,26 @@ public:
         h.Rect(QRect(QPoint(0, 0), device));
         h.Rect(QRect(0, 0, int(fPaperMm.width() * 100) + 1, int(fPaperMm.height() * 100) + 1));
         h.U32(0x464D4520).U32(0x10000);
-        const int headerSize = 108;
+        constexpr int kFieldsSize = 108;
+        // The description after the header's fields: UTF-16, ended by two nulls, padded to 4 bytes.
+        QByteArray description;
+        if (!Description.isEmpty()) {
+            const QString text = Description + QChar(0) + QChar(0);
+            description = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+            while (description.size() % 4)
+                description.append('\0');
+        }
+        const int headerSize = kFieldsSize + int(description.size());
         h.U32(quint32(headerSize + fBody.size())).U32(quint32(fRecords + 1));
         h.I16(4).I16(0); // object handles (slot 0 is the metafile's own), reserved
-        h.U32(0).U32(0).U32(0);
+        h.U32(description.isEmpty() ? 0 : quint32(Description.size() + 2))
+            .U32(description.isEmpty() ? 0 : quint32(kFieldsSize))
+            .U32(0);
         h.I32(device.width()).I32(device.height());
         h.I32(int(std::lround(fPaperMm.width()))).I32(int(std::lround(fPaperMm.height())));
         h.U32(0).U32(0).U32(0);
         h.I32(int(std::lround(fPaperMm.width() * 1000))).I32(int(std::lround(fPaperMm.height() * 1000)));
+        h.Bytes(description);
         return h.Done() + fBody;
     }
 
@@ -296,6 +308,10 @@ private:
         Add(std::move(r));
     }
 
+public:
+    QString Description;
+
+private:
     QSizeF fPaperMm;
     QByteArray fBody;
     int fRecords = 0;
@@ -316,6 +332,11 @@ TEmfPaintDevice::~TEmfPaintDevice() = default;
 QPaintEngine* TEmfPaintDevice::paintEngine() const
 {
     return fEngine.get();
+}
+
+void TEmfPaintDevice::SetDescription(const QString& text)
+{
+    fEngine->Description = text;
 }
 
 QByteArray TEmfPaintDevice::Data() const

@@ -19,6 +19,8 @@ public:
     ~TEmfPaintDevice() override;
 
     QPaintEngine* paintEngine() const override;
+    // The metafile's description in its header (the program's name); none by default.
+    void SetDescription(const QString& text);
     // The metafile, complete once the painter has ended.
     QByteArray Data() const;
 

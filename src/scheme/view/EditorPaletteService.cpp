@@ -75,7 +75,12 @@ public:
     // No group-operations window here: nothing waits to be saved.
     bool GroupOperationsPending() override { return false; }
     QString ElemsToJson(const TDependsArr& depends) override { return ::ElemsToJson(depends); }
-    bool RouteBuildingOn() override { return false; }
+    // The main window's "Маршрут" command is checked: a Ctrl press on an object picks it.
+    bool RouteBuildingOn() override
+    {
+        QAction* way = MainCForm ? MainCForm->Action(QStringLiteral("acPezoWay")) : nullptr;
+        return way && way->isChecked();
+    }
     QString TempEditText() override
     {
         return MainCForm && MainCForm->TempEdit ? MainCForm->TempEdit->text() : QString();

@@ -1,0 +1,375 @@
+// The piezometric graph (the client's pezo/graph):
+//   PezoCods(var source, var network, kind): the points a graph may start or end at, in
+//     dspSpisok, over the part of the network type that the source reaches through its pipes
+//     (not past another source). Kind 1: the source and the other objects that are not
+//     consumers ("Nusel" and the start node's caption fields "SchemID_NU", "Cod_NU",
+//     "ShortCap_NU", "Number_NU", "Block_NU", "Structure_NU", "VvodNumber_NU"); kind 2: the
+//     consumers, one row per heat-use system of a heat network with the system's prefix before
+//     the consumer's id ("zav_12", "gvspar_12" …) and the consumer in the start caption fields,
+//     else the consumer's id with the "_KU" caption fields; kind 3: the model's sources that
+//     feed a pipe of the network type ("Id", "Cod"). A source id below 1 lists nothing.
+//   Pezometr(var source, var network, mode, ids): one row per point of the route in dspSpisok:
+//     between each two neighbouring points of ids (decimal ids, an end code of PezoCods kind 2
+//     standing for its consumer) the shortest chain of pipes of the network whose lines the
+//     mode takes (0 supply and return, 1 supply or return, 2 supply, 3 return). Fields: "Cod",
+//     "Id2D" (the pipe to the next point), the segment's "DlinaP", "DlinaO", "DiamP", "DiamO",
+//     "RashodP", "RashodO", "PoteriP", "PoteriO" (the last point's 0), the point's "Geo",
+//     "Visota" and its calculated heads "NaporP", "NaporO" (absolute, m; 0 before a run). No
+//     rows when a point is not joined to the next. ids are checked strictly, every point read
+//     through the gate, all of one model.
+
+#include "gate/Gate.h"
+#include "gate/Models.h"
+#include "handlers/Handlers.h"
+#include "handlers/PipeGraph.h"
+#include "storage/Storage.h"
+
+#include "calc/Traversal.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+using T = TValueType;
+
+constexpr int kStartPoints = 1;
+constexpr int kEndPoints = 2;
+constexpr int kSources = 3;
+
+// The end codes of a consumer's heat-use systems by the stored system type. The result tables
+// name the same systems by other prefixes ("Zav", "GVSpar" …): the graph keeps its own.
+struct TPezoSystem
+{
+    int SysType;
+    const char* Prefix;
+};
+constexpr TPezoSystem kPezoSystems[] = {
+    {1, "zav_"},
+    {9, "nso_"},
+    {2, "gvspar_"},
+    {3, "gvs2sm_"},
+    {4, "gvssp_"},
+    {5, "gvsel_"},
+    {10, "gvs1p_"},
+    {6, "vnv_"},
+    {7, "vvv_"},
+};
+
+bool KnownPrefix(const QString& prefix)
+{
+    if (prefix == QLatin1String("gvsot_"))
+        return true; // the open hot-water kind, which this stand-in stores under another type
+    for (const TPezoSystem& s : kPezoSystems)
+        if (prefix == QLatin1String(s.Prefix))
+            return true;
+    return false;
+}
+
+const QStringList kCaptionParts = {QStringLiteral("Cod"), QStringLiteral("ShortCap"), QStringLiteral("Number"),
+    QStringLiteral("Block"), QStringLiteral("Structure"), QStringLiteral("VvodNumber")};
+
+// The caption fields of one end ("NU" or "KU").
+void AddCaptionFields(QList<TFieldDef>& fields, const QString& end)
+{
+    fields.append(TFieldDef {QStringLiteral("SchemID_") + end, T::Int32, 0, false});
+    for (const QString& f : kCaptionParts)
+        fields.append(TFieldDef {f + QLatin1Char('_') + end, T::WideString, 0, false});
+}
+
+// The object's caption values in the order of AddCaptionFields; empty when there is none.
+TRow CaptionValues(TStorage& db, int id)
+{
+    QSqlQuery q = db.Exec(
+        QStringLiteral("SELECT Id, Cod, ShortCap, Number, Block, Structure, VvodNumber FROM scheme_rows WHERE Id = ?"),
+        {id});
+    TRow r;
+    if (q.next())
+        for (int i = 0; i < 7; ++i)
+            r.append(i == 0 ? QVariant(q.value(i).toInt()) : QVariant(q.value(i).toString()));
+    return r;
+}
+
+TRow Blank()
+{
+    return TRow {0, QString(), QString(), QString(), QString(), QString(), QString()};
+}
+
+int NetworkKind(TCallContext& c, int network)
+{
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT IdBase FROM network_types WHERE Id = ?"), {network});
+    if (!q.next())
+        throw EHandlerError(QStringLiteral("%1: тип сети %2 не найден").arg(c.Method).arg(network));
+    return q.value(0).toInt();
+}
+
+// The objects the source reaches over the network's pipes, the source first, in the order reached.
+QList<int> Reached(TCallContext& c, const TSchemeRowRef& source, int network)
+{
+    QList<calc::TEdge> edges;
+    QSet<int> stops;
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT Id, abs(Nusel), abs(Kusel) FROM scheme_rows WHERE Tip = 2 AND "
+                                           "IdObject = ? AND IdNetwork = ?"),
+        {source.Model, network});
+    QSet<int> pipes;
+    while (q.next()) {
+        edges.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()});
+        pipes.insert(q.value(0).toInt());
+    }
+    QSqlQuery s =
+        c.Db.Exec(QStringLiteral("SELECT Id, Tip FROM scheme_rows WHERE IdObject = ? AND Tip IN (71, 72, 73, 74, 102)"),
+            {source.Model});
+    while (s.next())
+        if (s.value(0).toInt() != source.Id)
+            stops.insert(s.value(0).toInt());
+    QList<int> r = {source.Id};
+    for (int id : calc::Reach(source.Id, edges, stops).Order)
+        if (!pipes.contains(id) && !stops.contains(id))
+            r.append(id);
+    return r;
+}
+
+// PezoCods(var source, var network, kind).
+TRemoteValue PezoCods(TCallContext& c)
+{
+    c.RequireUser();
+    const int network = c.Int(1);
+    const int kind = c.Int(2);
+    c.SetRef(0, c.Int(0));
+    c.SetRef(1, network);
+    const int netKind = NetworkKind(c, network);
+    TDataPacket rows;
+    if (kind == kSources) {
+        rows.Fields = {TFieldDef {QStringLiteral("Id"), T::Int32, 0, false},
+            TFieldDef {QStringLiteral("Cod"), T::WideString, 0, false}};
+    } else if (kind == kStartPoints) {
+        rows.Fields = {TFieldDef {QStringLiteral("Nusel"), T::WideString, 0, false}};
+        AddCaptionFields(rows.Fields, QStringLiteral("NU"));
+    } else if (kind == kEndPoints) {
+        rows.Fields = {TFieldDef {QStringLiteral("Kusel"), T::WideString, 0, false}};
+        AddCaptionFields(rows.Fields, QStringLiteral("NU"));
+        AddCaptionFields(rows.Fields, QStringLiteral("KU"));
+    } else {
+        throw EHandlerError(QStringLiteral("PezoCods: неизвестный вид списка %1").arg(kind));
+    }
+    if (c.Int(0) <= 0) {
+        c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(std::move(rows)));
+        return {};
+    }
+    const std::optional<TSchemeRowRef> source = GateReadRow(c, c.Int(0));
+    if (!source || !SchemTip::IsSource(source->Tip))
+        throw EHandlerError(QStringLiteral("PezoCods: источник %1 не найден").arg(c.Int(0)));
+
+    if (kind == kSources) {
+        QSqlQuery q = c.Db.Exec(
+            QStringLiteral("SELECT s.Id, s.Cod FROM scheme_rows s WHERE s.IdObject = ? AND s.Tip IN (71, 72, 73, 74, "
+                           "102) AND EXISTS (SELECT 1 FROM scheme_rows p WHERE p.IdObject = s.IdObject AND p.Tip = 2 "
+                           "AND p.IdNetwork = ? AND (abs(p.Nusel) = s.Id OR abs(p.Kusel) = s.Id)) ORDER BY s.Id"),
+            {source->Model, network});
+        while (q.next())
+            rows.Rows.append(TRow {q.value(0).toInt(), q.value(1).toString()});
+    } else {
+        const bool heat = netKind == 0 || netKind == 1;
+        for (int id : Reached(c, *source, network)) {
+            const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, id);
+            if (!row)
+                continue;
+            const TRow caption = CaptionValues(c.Db, id);
+            const bool consumer = row->Tip == SchemTip::Potreb;
+            if (kind == kStartPoints && !consumer) {
+                rows.Rows.append(TRow {QString::number(id)} + caption);
+            } else if (kind == kEndPoints && consumer) {
+                QList<QString> prefixes;
+                if (heat) {
+                    QSqlQuery s = c.Db.Exec(
+                        QStringLiteral("SELECT DISTINCT SysType FROM potr_systems WHERE IdPotr = ? ORDER BY SysType"),
+                        {id});
+                    while (s.next())
+                        for (const TPezoSystem& k : kPezoSystems)
+                            if (k.SysType == s.value(0).toInt())
+                                prefixes.append(QLatin1String(k.Prefix));
+                }
+                if (prefixes.isEmpty())
+                    rows.Rows.append(TRow {QString::number(id)} + Blank() + caption);
+                for (const QString& p : std::as_const(prefixes))
+                    rows.Rows.append(TRow {p + QString::number(id)} + caption + Blank());
+            }
+        }
+    }
+    c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(std::move(rows)));
+    return {};
+}
+
+// The ids of a route text: decimal ids, or a system's end code standing for its consumer.
+std::optional<QList<int>> RoutePoints(const QString& text)
+{
+    static const QRegularExpression kCode(QStringLiteral("^(?:([a-z0-9]+_))?([1-9][0-9]{0,9})$"));
+    QList<int> r;
+    const QStringList parts = text.split(QLatin1Char(','));
+    for (const QString& part : parts) {
+        const QRegularExpressionMatch m = kCode.match(part);
+        if (!m.hasMatch())
+            return std::nullopt;
+        if (m.capturedLength(1) > 0 && !KnownPrefix(m.captured(1)))
+            return std::nullopt;
+        bool ok = false;
+        const int id = m.captured(2).toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+        r.append(id);
+    }
+    return r;
+}
+
+struct TSegment
+{
+    double DlinaP = 0, DlinaO = 0, DiamP = 0, DiamO = 0, RashodP = 0, RashodO = 0, PoteriP = 0, PoteriO = 0;
+};
+
+// A pipe's lengths and diameters (the inner ones, else the nominal; a return line without its
+// own the supply line's).
+TSegment PipeSegment(TStorage& db, int pipe, int network, int source)
+{
+    TSegment s;
+    QSqlQuery q = db.Exec(QStringLiteral("SELECT DlinaP, DlinaO, DiamV_P, DiamU_P, DiamV_O, DiamU_O FROM "
+                                         "section_params WHERE IdSection = ?"),
+        {pipe});
+    if (q.next()) {
+        const auto n = [&](int i) { return q.value(i).toDouble(); };
+        s.DlinaP = n(0);
+        s.DlinaO = n(1) > 0 ? n(1) : n(0);
+        s.DiamP = n(2) > 0 ? n(2) : n(3);
+        s.DiamO = n(4) > 0 ? n(4) : (n(5) > 0 ? n(5) : s.DiamP);
+    }
+    QSqlQuery r = db.Exec(QStringLiteral("SELECT RashodP, RashodO, PoteriP, PoteriO FROM calc_pipes WHERE IdElem = ? "
+                                         "AND IdNetwork = ? ORDER BY IdIstok = ? DESC LIMIT 1"),
+        {pipe, network, source});
+    if (r.next()) {
+        s.RashodP = std::abs(r.value(0).toDouble());
+        s.RashodO = std::abs(r.value(1).toDouble());
+        s.PoteriP = std::abs(r.value(2).toDouble());
+        s.PoteriO = std::abs(r.value(3).toDouble());
+    }
+    return s;
+}
+
+bool TakesPipe(int mode, const TSegment& s)
+{
+    const bool supply = s.DiamP > 0, ret = s.DiamO > 0;
+    switch (mode) {
+    case 0:
+        return supply && ret;
+    case 2:
+        return supply;
+    case 3:
+        return ret;
+    default:
+        return supply || ret;
+    }
+}
+
+// Pezometr(var source, var network, mode, ids).
+TRemoteValue Pezometr(TCallContext& c)
+{
+    c.RequireUser();
+    const int source = c.Int(0);
+    const int network = c.Int(1);
+    const int mode = c.Int(2);
+    c.SetRef(0, source);
+    c.SetRef(1, network);
+    if (mode < 0 || mode > 3)
+        throw EHandlerError(QStringLiteral("Pezometr: неизвестный способ построения %1").arg(mode));
+    NetworkKind(c, network);
+    const std::optional<QList<int>> points = RoutePoints(c.Str(3));
+    if (!points || points->isEmpty())
+        throw EHandlerError(QStringLiteral("Pezometr: неверный список точек \"%1\"").arg(c.Str(3).left(200)));
+    int model = 0;
+    for (int id : *points) {
+        const std::optional<TSchemeRowRef> row = GateReadRow(c, id);
+        if (!row || (model != 0 && row->Model != model))
+            throw EHandlerError(QStringLiteral("Pezometr: точка %1 не найдена").arg(id));
+        model = row->Model;
+    }
+
+    // The graph of the pipes the mode takes.
+    const TPipeGraph all = PipeGraph(c.Db, model, network);
+    QHash<int, TSegment> segments;
+    TPipeGraph graph;
+    for (auto it = all.cbegin(); it != all.cend(); ++it)
+        for (const auto& [pipe, other] : it.value()) {
+            if (!segments.contains(pipe))
+                segments.insert(pipe, PipeSegment(c.Db, pipe, network, source));
+            if (TakesPipe(mode, segments.value(pipe)))
+                graph[it.key()].append({pipe, other});
+        }
+
+    // The route's objects and the pipe that leaves each one.
+    QList<int> nodes = {points->first()};
+    QList<int> pipes;
+    bool joined = true;
+    for (qsizetype i = 1; i < points->size() && joined; ++i) {
+        if (points->at(i) == nodes.last())
+            continue;
+        const QList<int> chain = ShortestChain(graph, nodes.last(), points->at(i));
+        joined = !chain.isEmpty();
+        for (int pipe : chain) {
+            int next = 0;
+            for (const auto& [p, other] : graph.value(nodes.last()))
+                if (p == pipe)
+                    next = other;
+            pipes.append(pipe);
+            nodes.append(next);
+        }
+    }
+
+    TDataPacket rows;
+    rows.Fields = {TFieldDef {QStringLiteral("Cod"), T::WideString, 0, false},
+        TFieldDef {QStringLiteral("Id2D"), T::Int32, 0, false}};
+    for (const char* f : {"RashodP", "RashodO", "PoteriP", "PoteriO", "DlinaP", "DlinaO", "DiamP", "DiamO", "Geo",
+             "Visota", "NaporP", "NaporO"})
+        rows.Fields.append(TFieldDef {QLatin1String(f), T::Double, 0, false});
+    if (joined && nodes.size() > 1) {
+        for (qsizetype i = 0; i < nodes.size(); ++i) {
+            const int id = nodes[i];
+            const int pipe = i < pipes.size() ? pipes[i] : 0;
+            const TSegment s = pipe ? segments.value(pipe) : TSegment {};
+            QSqlQuery o = c.Db.Exec(QStringLiteral("SELECT Cod, Geo, Visota FROM scheme_rows WHERE Id = ?"), {id});
+            QString cod = QString::number(id);
+            double geo = 0, visota = 0;
+            if (o.next()) {
+                if (!o.value(0).toString().trimmed().isEmpty())
+                    cod = o.value(0).toString();
+                geo = o.value(1).toDouble();
+                visota = o.value(2).toDouble();
+            }
+            double naporP = 0, naporO = 0;
+            QSqlQuery h = c.Db.Exec(QStringLiteral("SELECT NaporP, NaporO FROM calc_nodes WHERE IdElem = ? AND "
+                                                   "IdNetwork = ? ORDER BY IdIstok = ? DESC LIMIT 1"),
+                {id, network, source});
+            if (h.next()) {
+                naporP = h.value(0).toDouble();
+                naporO = h.value(1).toDouble();
+            }
+            rows.Rows.append(TRow {cod, pipe, s.RashodP, s.RashodO, s.PoteriP, s.PoteriO, s.DlinaP, s.DlinaO, s.DiamP,
+                s.DiamO, geo, visota, naporP, naporO});
+        }
+    }
+    c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(std::move(rows)));
+    return {};
+}
+
+} // namespace
+
+// The client calls these through src/pezo/graph/PezoCalls.h.
+void RegisterPezoHandlers(THandlerTable& t)
+{
+    t.Add(QStringLiteral("PezoCods"), {Ref(T::Int32), Ref(T::Int32), In(T::Int32)}, PezoCods,
+        QStringLiteral("(var source, var network, kind) the graph's points in `dspSpisok`: 1 start points (`Nusel`), "
+                       "2 end points and consumers' systems (`Kusel`), each with the caption fields; 3 the sources "
+                       "(`Id`, `Cod`)"));
+    t.Add(QStringLiteral("Pezometr"), {Ref(T::Int32), Ref(T::Int32), In(T::Int32), In(T::WideString)}, Pezometr,
+        QStringLiteral("(var source, var network, mode, ids) one row per point of the route through the listed points "
+                       "in `dspSpisok`: the segments' lengths, diameters, flows and losses, the points' ground, "
+                       "building height and calculated heads"));
+}

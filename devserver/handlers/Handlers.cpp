@@ -352,6 +352,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterToolHandlers(t);
     RegisterPassportHandlers(t);
     RegisterCalcHandlers(t);
+    RegisterResultInfoHandlers(t);
     RegisterSourceDataHandlers(t);
     if (!testHooks)
         return;

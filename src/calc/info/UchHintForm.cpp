@@ -59,19 +59,31 @@ QString Key(const QString& key, int line)
     return key + QLatin1Char('.') + QString::number(line);
 }
 
-TXSGridPro* DiamsGrid(QWidget* parent, const QString& name, const QString& heading, const QString& hint)
+// A grid of recommended diameters under its heading ("подающий", "обратный"; none for one line):
+// the four column titles in its fixed first row.
+TXSGridPro* DiamsGrid(QWidget* parent, QLayout* into, const QString& name, const QString& heading, const QString& hint)
 {
-    auto* g = new TXSGridPro(parent);
+    auto* box = new QWidget(parent);
+    auto* l = new QVBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(2);
+    if (!heading.isEmpty())
+        l->addWidget(new QLabel(heading, box), 0, Qt::AlignHCenter);
+    auto* g = new TXSGridPro(box);
     g->setObjectName(name);
     g->setToolTip(hint);
     g->SetColCount(4);
     g->SetRowCount(2);
     g->SetFixedRows(1);
-    g->SetCaptions({heading});
+    g->SetCaptionHeight(0);
     const QStringList titles = {QStringLiteral("Условный проход, мм"), QStringLiteral("Наружный диаметр, мм"),
         QStringLiteral("Толщина стенки, мм"), QStringLiteral("Внутренний диаметр, мм")};
-    for (int c = 0; c < 4; ++c)
+    for (int c = 0; c < 4; ++c) {
         g->SetCells(c, 0, titles[c]);
+        g->SetColWidths(c, 86);
+    }
+    l->addWidget(g);
+    into->addWidget(box);
     return g;
 }
 
@@ -178,24 +190,21 @@ void TUchHintForm::Build()
         auto* gb = new QGroupBox(QStringLiteral("Рекомендуемые диаметры"), this);
         gb->setObjectName(QStringLiteral("RecDiamsGB"));
         auto* l = new QHBoxLayout(gb);
-        DiamsPGrid = DiamsGrid(gb, QStringLiteral("DiamsPGrid"), QStringLiteral("подающий"),
+        DiamsPGrid = DiamsGrid(gb, l, QStringLiteral("DiamsPGrid"), QStringLiteral("подающий"),
             QStringLiteral("Рекомендуемые диаметры подающего трубопровода"));
-        DiamsOGrid = DiamsGrid(gb, QStringLiteral("DiamsOGrid"), QStringLiteral("обратный"),
+        DiamsOGrid = DiamsGrid(gb, l, QStringLiteral("DiamsOGrid"), QStringLiteral("обратный"),
             QStringLiteral("Рекомендуемые диаметры обратного трубопровода"));
-        l->addWidget(DiamsPGrid);
-        l->addWidget(DiamsOGrid);
         DiamsArea = gb;
     } else {
         auto* p = new QWidget(this);
         p->setObjectName(QStringLiteral("DiamsPanel"));
         auto* l = new QVBoxLayout(p);
         l->addWidget(new QLabel(QStringLiteral("Рекомендуемые диаметры:"), p));
-        DiamsPGrid = DiamsGrid(p, QStringLiteral("DiamsPGrid"), QString(),
+        DiamsPGrid = DiamsGrid(p, l, QStringLiteral("DiamsPGrid"), QString(),
             QStringLiteral("Рекомендуемые диаметры подающего трубопровода"));
-        l->addWidget(DiamsPGrid);
         DiamsArea = p;
     }
-    DiamsArea->setFixedHeight(150);
+    DiamsArea->setFixedHeight(190);
     outer->addWidget(DiamsArea);
     outer->addStretch(1);
     resize(fTwoPipe ? 780 : 660, MainPanel->height());

@@ -513,6 +513,42 @@ TEST_F(InfoSystemsTest, AnUntickedWindowKeepsItsValuesThroughARun)
     EXPECT_EQ(S(ticked->Cell("ZSOPanel", "Rashod_F")->text()), S(N(stored.toDouble())));
 }
 
+// A server error while a window refreshes after a run: the consumer window keeps what it showed
+// and the error is reported; the pipe window shows its message panel for a failed diameter call.
+TEST_F(InfoSystemsTest, AFailedRefreshLeavesTheWindowAsItWas)
+{
+    TMainCForm* f = Open(kHeating);
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(Run(f));
+    const QString under = QStringLiteral(" WHERE IdIstok = %1 AND IdNetwork = %2").arg(ActiveIstok.Id).arg(kHeating);
+    const int id = One(QStringLiteral("SELECT IdPotr FROM calc_systems") + under +
+        QStringLiteral(" AND SysType = 1 ORDER BY IdPotr LIMIT 1"))
+                       .toInt();
+    ASSERT_TRUE(fServer.Sql(
+        QStringLiteral("UPDATE calc_systems SET Rashod_F = 999") + under + QStringLiteral(" AND IdPotr = %1").arg(id)));
+    ShowPotrHint(id);
+    TPotrHintForm* w = Newest<TPotrHintForm>();
+    ASSERT_NE(w, nullptr);
+    const QString caption = w->windowTitle();
+    fServer.Hook(QStringLiteral("Test_FailNext"), {QStringLiteral("GetPotrCod")});
+    const qsizetype boxes = fClient.Boxes.Texts.size();
+    Run(f);
+    EXPECT_GT(fClient.Boxes.Texts.size(), boxes) << "the error is reported";
+    EXPECT_EQ(S(w->Cell("ZSOPanel", "Rashod_F")->text()), S(N(999)));
+    EXPECT_EQ(S(w->windowTitle()), S(caption));
+    EXPECT_TRUE(w->isVisible());
+
+    ParamSet.Tables.RecDiams = true;
+    const int pipe = One(QStringLiteral("SELECT IdElem FROM calc_pipes") + under + QStringLiteral(" LIMIT 1")).toInt();
+    fServer.Hook(QStringLiteral("Test_FailNext"), {QStringLiteral("GetDiamProekt")});
+    ShowUchHint(0, pipe);
+    TUchHintForm* u = Newest<TUchHintForm>();
+    ASSERT_NE(u, nullptr);
+    EXPECT_TRUE(u->MesPanel->isVisible());
+    EXPECT_FALSE(u->DiamsArea->isVisible());
+    EXPECT_EQ(u->height(), u->MainPanel->height() + u->MesPanel->height());
+}
+
 // A pipe section's stored results, set by the test.
 class InfoSectionTest : public InfoWindowsTest
 {

@@ -349,11 +349,11 @@ TEST_F(PotrebTest, ResultWindowOnlyForASingleNetwork)
     EXPECT_EQ(passports.Hints, (std::vector<int> {31, 31}));
 
     // Without a registered service: a message, nothing else.
-    RegisterService<IPassportService>(nullptr);
+    RegisterService<IResultHints>(nullptr);
     TDialogRecorder boxes;
     p->GetHintInfo();
     EXPECT_EQ(boxes.Texts, QStringList {QStringLiteral("Это окно пока недоступно.")});
-    RegisterService<IPassportService>(&passports);
+    RegisterService<IResultHints>(&passports);
 }
 
 TEST_F(PotrebTest, CopyAndPasteCarryShapeAndCaptionOffsets)

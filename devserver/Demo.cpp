@@ -677,6 +677,15 @@ void AddCalcResults(TStorage& db, int model)
     db.Exec(QStringLiteral("INSERT INTO potr_systems (IdPotr, SysType, Caption) SELECT Id, 2, 'ГВС' "
                            "FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND Id % 3 = 0"),
         houses);
+    // A CTP draws from the boiler house's network what its district uses: a heating and a hot-water
+    // system of its own, calculated at its inlet as a house's are.
+    const QVariantList ctps = {model, SchemTip::CTP};
+    db.Exec(QStringLiteral("INSERT INTO potr_systems (IdPotr, SysType, Caption) SELECT Id, 1, 'Отопление' "
+                           "FROM scheme_rows WHERE IdObject = ? AND Tip = ?"),
+        ctps);
+    db.Exec(QStringLiteral("INSERT INTO potr_systems (IdPotr, SysType, Caption) SELECT Id, 2, 'ГВС' "
+                           "FROM scheme_rows WHERE IdObject = ? AND Tip = ?"),
+        ctps);
     // Heating from 0.6 to 1.59 of what is needed, hot water from 0.7 to 1.49; a few houses cut off.
     db.Exec(QStringLiteral("INSERT INTO calc_koef (IdElem, SysType, Koef, Teplo) "
                            "SELECT Id, 1, k, k * 0.98 + 0.01 FROM (SELECT Id, CASE WHEN Id % 53 = 0 THEN 0 "

@@ -358,6 +358,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterPassportHandlers(t);
     RegisterCalcHandlers(t);
     RegisterPezoHandlers(t);
+    RegisterResultInfoHandlers(t);
     RegisterSourceDataHandlers(t);
     if (!testHooks)
         return;

@@ -233,6 +233,8 @@ void RegisterElemsHandlers(THandlerTable& t);
 void RegisterPassportHandlers(THandlerTable& t); // element passports and their lists
 void RegisterCalcHandlers(THandlerTable& t); // the calculation of a source's network
 void RegisterPezoHandlers(THandlerTable& t); // the piezometric graph's points and route
+// What the information windows of calculated results read.
+void RegisterResultInfoHandlers(THandlerTable& t);
 void RegisterSourceDataHandlers(THandlerTable& t); // the source-data grids and the sources' heads
 // ClientQuery of one of the source-data grids' lookup texts: prepares its rows and gives true;
 // false for any other text.
@@ -277,6 +279,10 @@ TRemoteValue NetworkReachedFrom(TCallContext& c, const QString& badIdMessage);
 TRemoteValue PipeEndRows(TCallContext& c);
 
 enum class TSchemeWrite;
+
+// The section_params columns of the supply and return diameters of a kind: 10 inner, 11 nominal,
+// 12 outer; nothing for another.
+std::optional<QPair<QString, QString>> DiamColumns(int kind);
 
 // The section rows of a pipe (its ends, lengths and channel) and of a channel (its ends,
 // length and the names of its end objects) in dspUchastki, writable where the session may.

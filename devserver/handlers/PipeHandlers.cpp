@@ -48,21 +48,6 @@ constexpr int kCodeSection = 100;
 constexpr int kKindEnds = 0;
 constexpr int kDiamKinds[] = {10, 11, 12};
 
-// The diameter columns of a kind: 10 inner, 11 nominal, 12 outer.
-std::optional<QPair<QString, QString>> DiamColumns(int kind)
-{
-    switch (kind) {
-    case 10:
-        return QPair<QString, QString> {QStringLiteral("DiamV_P"), QStringLiteral("DiamV_O")};
-    case 11:
-        return QPair<QString, QString> {QStringLiteral("DiamU_P"), QStringLiteral("DiamU_O")};
-    case 12:
-        return QPair<QString, QString> {QStringLiteral("DiamN_P"), QStringLiteral("DiamN_O")};
-    default:
-        return std::nullopt;
-    }
-}
-
 bool IsPipeOfModel(TCallContext& c, int id, int model)
 {
     return c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE Id = ? AND Tip = 2 AND IdObject = ?"), {id, model})
@@ -323,6 +308,20 @@ TRemoteValue CommunTasks(TCallContext& c)
 }
 
 } // namespace
+
+std::optional<QPair<QString, QString>> DiamColumns(int kind)
+{
+    switch (kind) {
+    case 10:
+        return QPair<QString, QString> {QStringLiteral("DiamV_P"), QStringLiteral("DiamV_O")};
+    case 11:
+        return QPair<QString, QString> {QStringLiteral("DiamU_P"), QStringLiteral("DiamU_O")};
+    case 12:
+        return QPair<QString, QString> {QStringLiteral("DiamN_P"), QStringLiteral("DiamN_O")};
+    default:
+        return std::nullopt;
+    }
+}
 
 // The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, PipeParams, CutOffPath, AccidentArea).
 void RegisterPipeHandlers(THandlerTable& t)

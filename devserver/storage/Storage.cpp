@@ -141,6 +141,8 @@ void TStorage::CreateSchema()
                             "(IdObject, IdNetwork, abs(Kusel)) WHERE Tip = 2"));
         // A run reads the systems of the consumers it reached.
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS potr_systems_consumer ON potr_systems (IdPotr)"));
+        // The information windows read one consumer's calculated systems.
+        Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS calc_systems_consumer ON calc_systems (IdPotr)"));
         for (const char* table : {"calc_pipes", "calc_nodes", "calc_systems"})
             Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_pair ON %1 (IdIstok, IdNetwork)")
                      .arg(QLatin1String(table)));

@@ -378,3 +378,47 @@ TEST_F(DevServerRightsTest, ViewModesReadOnlyTheModelOpenToTheRole)
         stranger->Call(QStringLiteral("GetNSI_MUID"), {TArg::Ref(model), 0, 7});
     }).contains(kClosedModel));
 }
+
+// What the information windows read of an object passes the gate: a model closed to the role is
+// refused with its message; the role it is open to reads.
+TEST_F(DevServerRightsTest, TheResultReadsOfAClosedModelAreRefused)
+{
+    const int id = NewRow(kClosed, kTipPipe);
+    const std::map<QString, std::function<void(TSocketConnection&)>> reads = {
+        {QStringLiteral("system"),
+            [id](TSocketConnection& c) {
+                int i = id, net = 1, src = 0;
+                c.Call(QStringLiteral("DoQuery"), {TArg::Ref(i), TArg::Ref(net), TArg::Ref(src), 1, 10011});
+            }},
+        {QStringLiteral("section"),
+            [id](TSocketConnection& c) {
+                int i = id, net = 1, kind = 0;
+                c.Call(QStringLiteral("DoQuery"), {TArg::Ref(i), TArg::Ref(net), 0, TArg::Ref(kind), 1201});
+            }},
+        {QStringLiteral("source"),
+            [id](TSocketConnection& c) {
+                int i = id, model = kClosed, net = 1;
+                c.Call(QStringLiteral("DoQuery"), {TArg::Ref(i), TArg::Ref(model), TArg::Ref(net), 1, 7001});
+            }},
+        {QStringLiteral("node"),
+            [id](TSocketConnection& c) {
+                int i = id, net = 1, src = 0;
+                c.Call(QStringLiteral("DoQuery"), {TArg::Ref(i), TArg::Ref(net), TArg::Ref(src), 0, 4001});
+            }},
+        {QStringLiteral("diameters"),
+            [id](TSocketConnection& c) {
+                int i = id, src = 0;
+                float from = 1, to = 10;
+                c.Call(
+                    QStringLiteral("GetDiamProekt"), {TArg::Ref(i), TArg::Ref(src), TArg::Ref(from), TArg::Ref(to), 0});
+            }},
+    };
+    for (const auto& entry : reads) {
+        SCOPED_TRACE(S(entry.first));
+        const std::function<void(TSocketConnection&)>& read = entry.second;
+        auto stranger = LoggedIn(QStringLiteral("stranger"));
+        EXPECT_TRUE(Refusal([&] { read(*stranger); }).contains(kClosedModel));
+        auto editor = LoggedIn(QStringLiteral("editor"));
+        EXPECT_EQ(S(Refusal([&] { read(*editor); })), "");
+    }
+}

@@ -29,7 +29,7 @@ const QString kReader = QStringLiteral("reader");
 constexpr int kRole = 2;
 constexpr int kNetwork = 5;
 
-class TRecordingPassports : public TRegisteredPassports
+class TRecordingPassports : public TRegisteredPassports, public IResultHints
 {
 public:
     bool ShowElementPassport(TElemPassport&) override { return true; }
@@ -55,6 +55,7 @@ public:
     std::function<void(TPipePassport&)> OnPipe;
     std::vector<std::pair<int, int>> Hints;
     std::vector<TTask> Tasks;
+    TServiceRegistration<IResultHints> fHints {this};
 };
 
 // The arrays: end objects by index, the selection the server's lists ask for, label captions.

@@ -36,13 +36,12 @@ struct TKill
 };
 template <typename T> using TObjPtr = std::unique_ptr<T, TKill>;
 
-// The passport service of a test, registered while it lives; no chamber or node hint shows.
+// The passport service of a test, registered while it lives.
 class TRegisteredPassports : public IPassportService
 {
 public:
     TRegisteredPassports() { RegisterService<IPassportService>(this); }
     ~TRegisteredPassports() override { RegisterService<IPassportService>(nullptr); }
-    void ShowTkUzHint(int, const QString&) override {}
 };
 
 // The object arrays as a network command reaches them, registered while they live: how often

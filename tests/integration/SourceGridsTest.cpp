@@ -129,7 +129,7 @@ TEST_F(SourceGridsTest, TheConsumerGridOpensFromItsCommandAndFillsByContour)
     const int rows = f->Model().DataRowCount();
     EXPECT_GT(rows, 0);
     EXPECT_EQ(Db(QStringLiteral("SELECT count(*) FROM potr_systems s JOIN scheme_rows e ON e.Id = s.IdPotr WHERE "
-                                "s.SysType = 1 AND e.IdKontur = %1 AND e.IdObject = %2")
+                                "s.SysType = 1 AND e.Tip = 1 AND e.IdKontur = %1 AND e.IdObject = %2")
                       .arg(ActiveKontur.Id)
                       .arg(ActiveObjectId)),
         QString::number(rows));

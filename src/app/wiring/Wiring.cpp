@@ -1,5 +1,6 @@
 #include "app/wiring/Wiring.h"
 
+#include "calc/info/InfoRegistration.h"
 #include "calc/launch/CalcRegistration.h"
 #include "losses/LossesRegistration.h"
 #include "sourcedata/grids/SourceDataRegistration.h"
@@ -267,6 +268,7 @@ TAppWiring::TAppWiring()
     RegisterLosses(r);
     RegisterSourceData(r);
     RegisterCalcLaunch(r);
+    RegisterCalcInfo(r);
     RegisterElementPassports(r);
     RegisterConsumerPassports(r);
     RegisterOutput(r);

@@ -911,7 +911,6 @@ public:
         return ShowDeclared(key, p.CurrObjId, p.IdObject, p.IdKontur, p.WindowCaption, p.ModalResult, p.CapVis,
             p.NameEdit, {}, p.HideCancelBtn);
     }
-    void ShowTkUzHint(int, const QString&) override { ShowMessageBox(kNotAvailable); }
     bool ShowEquipPassport(TEquipPassport& p) override
     {
         using K = TEquipPassport::TKind;

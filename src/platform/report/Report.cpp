@@ -62,6 +62,8 @@ void BeginReportPage(QPainter& painter, const QPaintDevice& device)
 
 TReportBand TReport::DetailBand(int row) const
 {
+    if (RowBand)
+        return RowBand(row);
     TReportBand band;
     TReportRowStyle style;
     if (RowStyle)

@@ -83,6 +83,9 @@ struct TReport
     int RowCount = 0;
     std::function<QString(int row, int col)> Text;
     std::function<TReportRowStyle(int row)> RowStyle; // may be empty
+    // Rows that are bands of their own, their cells laid out by the form (a printed window whose
+    // blocks differ in their columns); when set, it takes the place of Columns and Text.
+    std::function<TReportBand(int row)> RowBand;
     TReportBand Summary;
     TReportBand PageFooter;
 

@@ -17,8 +17,11 @@ public:
         ShowMessageBox(kNotAvailable);
         return false;
     }
-    void ShowTkUzHint(int, const QString&) override { ShowMessageBox(kNotAvailable); }
 };
+
+// Knows no information window: each is not available.
+class TNoResultHints : public IResultHints
+{};
 
 // Knows no request: the window is not available.
 class TNoPassportRequests : public IPassportRequests
@@ -67,6 +70,32 @@ IPassportRequests& IPassportRequests::NotRegistered()
     return none;
 }
 
+IResultHints& IResultHints::NotRegistered()
+{
+    static TNoResultHints none;
+    return none;
+}
+
+void IResultHints::ShowPotrHint(int)
+{
+    ShowMessageBox(kNotAvailable);
+}
+
+void IResultHints::ShowUchHint(int, int)
+{
+    ShowMessageBox(kNotAvailable);
+}
+
+void IResultHints::ShowSourceHint(TSourceHint, int)
+{
+    ShowMessageBox(kNotAvailable);
+}
+
+void IResultHints::ShowTkUzHint(int, const QString&)
+{
+    ShowMessageBox(kNotAvailable);
+}
+
 IPassportService& IPassportService::NotRegistered()
 {
     static TNoPassports none;
@@ -80,7 +109,7 @@ bool ShowElementPassport(TElemPassport& p)
 
 void ShowTkUzHint(int id, const QString& caption)
 {
-    Service<IPassportService>().ShowTkUzHint(id, caption);
+    Service<IResultHints>().ShowTkUzHint(id, caption);
 }
 
 bool IPassportService::ShowSurveyPassport(TSurveyPassport&)
@@ -100,11 +129,6 @@ bool IPassportService::ShowConsumerPassport(TConsumerPassport&)
     return false;
 }
 
-void IPassportService::ShowPotrHint(int)
-{
-    ShowMessageBox(kNotAvailable);
-}
-
 bool ShowConsumerPassport(TConsumerPassport& p)
 {
     return Service<IPassportService>().ShowConsumerPassport(p);
@@ -112,18 +136,13 @@ bool ShowConsumerPassport(TConsumerPassport& p)
 
 void ShowPotrHint(int id)
 {
-    Service<IPassportService>().ShowPotrHint(id);
+    Service<IResultHints>().ShowPotrHint(id);
 }
 
 bool IPassportService::ShowPipePassport(TPipePassport&)
 {
     ShowMessageBox(kNotAvailable);
     return false;
-}
-
-void IPassportService::ShowUchHint(int, int)
-{
-    ShowMessageBox(kNotAvailable);
 }
 
 void IPassportService::ShowCommunTask(int, int, int, const QString&, double)
@@ -138,7 +157,7 @@ bool ShowPipePassport(TPipePassport& p)
 
 void ShowUchHint(int networkBase, int id)
 {
-    Service<IPassportService>().ShowUchHint(networkBase, id);
+    Service<IResultHints>().ShowUchHint(networkBase, id);
 }
 
 void ShowCommunTask(int pipeId, int istokId, int networkId, const QString& text, double tnv)
@@ -163,11 +182,6 @@ bool IPassportService::ShowSourcePassport(TSourcePassport&)
     return false;
 }
 
-void IPassportService::ShowSourceHint(TSourceHint, int)
-{
-    ShowMessageBox(kNotAvailable);
-}
-
 bool ShowSourcePassport(TSourcePassport& p)
 {
     return Service<IPassportService>().ShowSourcePassport(p);
@@ -175,7 +189,7 @@ bool ShowSourcePassport(TSourcePassport& p)
 
 void ShowSourceHint(TSourceHint kind, int id)
 {
-    Service<IPassportService>().ShowSourceHint(kind, id);
+    Service<IResultHints>().ShowSourceHint(kind, id);
 }
 
 namespace {

@@ -251,15 +251,9 @@ public:
     // Creates the passport, shows it modally and fills in what it read back; false when the
     // form could not be shown (nothing was read back).
     virtual bool ShowElementPassport(TElemPassport& p) = 0;
-    // The chamber and node result window (TTkUzHintForm), owned by the main window: its Id,
-    // window caption, UpdateData, shown without waiting.
-    virtual void ShowTkUzHint(int id, const QString& caption) = 0;
     // The source passport, as ShowElementPassport. Layers that do not offer it answer that the
     // window is not available.
     virtual bool ShowSourcePassport(TSourcePassport& p);
-    // A source result window owned by the main window: its Id, UpdateDat, shown without
-    // waiting.
-    virtual void ShowSourceHint(TSourceHint kind, int id);
     // The mark or plot passport, as ShowElementPassport. Layers that do not offer it answer
     // that the window is not available.
     virtual bool ShowSurveyPassport(TSurveyPassport& p);
@@ -271,10 +265,6 @@ public:
     // The channel passport, as ShowElementPassport. Layers that do not offer it answer that the
     // window is not available.
     virtual bool ShowKanalPassport(TKanalPassport& p);
-    // The pipe result window of a network kind (TUchHintForm for heat networks (base 0 and 1),
-    // TUchHolHintForm for cold water (base 2)), owned by the main window: its Id, UpdateDat,
-    // shown without waiting.
-    virtual void ShowUchHint(int networkBase, int id);
     // The accident window (ShowCommunTask): the pipe, source and network ids and the server's
     // collection text kept for it, the outdoor temperature written into its edit, shown
     // without waiting.
@@ -282,9 +272,26 @@ public:
     // The consumer passport, as ShowElementPassport. Layers that do not offer it answer that
     // the window is not available.
     virtual bool ShowConsumerPassport(TConsumerPassport& p);
-    // The consumer result window (TPotrHintForm), owned by the main window: its Id, UpdateDat,
-    // shown without waiting; several may be open at once.
+};
+
+// The information windows of calculated results that the scheme objects open by a right-button
+// press in the information mode, each a new window owned by the main window and shown without
+// waiting; several may be open at once. The calculation's layer registers them.
+class IResultHints
+{
+public:
+    virtual ~IResultHints() = default;
+    // The stand-in while none is registered: every window says that it is not available.
+    static IResultHints& NotRegistered();
+    // The consumer window (TPotrHintForm): its Id, UpdateDat.
     virtual void ShowPotrHint(int id);
+    // The pipe window of a network kind (TUchHintForm for heat networks (base 0 and 1),
+    // TUchHolHintForm for cold water (base 2)): its Id, UpdateDat.
+    virtual void ShowUchHint(int networkBase, int id);
+    // A source window (TIstokHintForm, TCTPHintForm): its Id, UpdateDat.
+    virtual void ShowSourceHint(TSourceHint kind, int id);
+    // The chamber and node window (TTkUzHintForm): its Id, window caption, UpdateData.
+    virtual void ShowTkUzHint(int id, const QString& caption);
 };
 
 // The busy cursor on every open scheme window while a passport request runs.
@@ -297,8 +304,8 @@ public:
     TSchemBusy& operator=(const TSchemBusy&) = delete;
 };
 
-// Through the registered service; without one, a message that the window is not available
-// yet, and false.
+// Through the registered services (the hints through IResultHints); without one, a message that
+// the window is not available yet, and false.
 bool ShowElementPassport(TElemPassport& p);
 void ShowTkUzHint(int id, const QString& caption);
 bool ShowSurveyPassport(TSurveyPassport& p);

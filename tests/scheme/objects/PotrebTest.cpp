@@ -29,15 +29,15 @@ const QString kElement = QStringLiteral("Потребители");
 
 const QList<TRealPoint> kSquare {{0, 0}, {40, 0}, {40, 40}, {0, 40}};
 
-class TRecordingPassports : public IPassportService
+class TRecordingPassports : public IPassportService, public IResultHints
 {
 public:
     TRecordingPassports() { RegisterService<IPassportService>(this); }
     ~TRecordingPassports() override { RegisterService<IPassportService>(nullptr); }
     bool ShowElementPassport(TElemPassport&) override { return false; }
-    void ShowTkUzHint(int, const QString&) override {}
     void ShowPotrHint(int id) override { Hints.push_back(id); }
     std::vector<int> Hints;
+    TServiceRegistration<IResultHints> fHints {this};
 };
 
 // The editing tools that also record the palette's end of an edit.
@@ -349,11 +349,11 @@ TEST_F(PotrebTest, ResultWindowOnlyForASingleNetwork)
     EXPECT_EQ(passports.Hints, (std::vector<int> {31, 31}));
 
     // Without a registered service: a message, nothing else.
-    RegisterService<IPassportService>(nullptr);
+    RegisterService<IResultHints>(nullptr);
     TDialogRecorder boxes;
     p->GetHintInfo();
     EXPECT_EQ(boxes.Texts, QStringList {QStringLiteral("Это окно пока недоступно.")});
-    RegisterService<IPassportService>(&passports);
+    RegisterService<IResultHints>(&passports);
 }
 
 TEST_F(PotrebTest, CopyAndPasteCarryShapeAndCaptionOffsets)

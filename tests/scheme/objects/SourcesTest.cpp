@@ -26,15 +26,15 @@ const QString kElement = QStringLiteral("Источники");
 const TColor kModeBorder = RGBToColor(120, 0, 120);
 const TColor kModeBgnd = RGBToColor(255, 128, 0);
 
-class TFakePassports : public IPassportService
+class TFakePassports : public IPassportService, public IResultHints
 {
 public:
     TFakePassports() { RegisterService<IPassportService>(this); }
     ~TFakePassports() override { RegisterService<IPassportService>(nullptr); }
     bool ShowElementPassport(TElemPassport&) override { return false; }
-    void ShowTkUzHint(int, const QString&) override {}
     void ShowSourceHint(TSourceHint kind, int id) override { Hints.push_back({kind, id}); }
     std::vector<std::pair<TSourceHint, int>> Hints;
+    TServiceRegistration<IResultHints> fHints {this};
 };
 
 // A scheme window that records the source menus it was asked to open.

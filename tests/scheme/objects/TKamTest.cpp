@@ -18,7 +18,7 @@ const QString kElement = QStringLiteral("Тепловые камеры и узл
 
 const TColor kTypeFill = RGBToColor(250, 100, 100);
 
-class TFakePassports : public IPassportService
+class TFakePassports : public IPassportService, public IResultHints
 {
 public:
     TFakePassports() { RegisterService<IPassportService>(this); }
@@ -31,6 +31,7 @@ public:
     void ShowTkUzHint(int id, const QString& caption) override { Hints.push_back({id, caption}); }
     std::vector<TElemPassport> Shown;
     std::vector<std::pair<int, QString>> Hints;
+    TServiceRegistration<IResultHints> fHints {this};
 };
 
 class TKamTest : public TObjectTest<>

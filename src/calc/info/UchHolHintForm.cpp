@@ -1,0 +1,3 @@
+#include "calc/info/UchHolHintForm.h"
+
+TUchHolHintForm::TUchHolHintForm(QWidget* owner) : TUchHintForm(owner, QStringLiteral("TUchHolHintForm"), false) {}

@@ -156,6 +156,8 @@ const QHash<QString, TCodedMethod>& CodedMethods()
             {{3}, RequireUserGuard, QStringLiteral("SourceUchDat: неизвестная операция %1")}},
         {QStringLiteral("ctpdat"), {{3}, RequireUserGuard, QStringLiteral("CTPDat: неизвестная операция %1")}},
         {QStringLiteral("userbgnd"), {{0}, RequireUserGuard, QStringLiteral("UserBgnd: неизвестная операция %1")}},
+        {QStringLiteral("getdiamproekt"),
+            {{4}, RequireUserGuard, QStringLiteral("GetDiamProekt: неизвестная операция %1")}},
         {QStringLiteral("userbgndfiles"),
             {{1}, RequireUserGuard, QStringLiteral("UserBgndFiles: неизвестная операция %1")}},
     };
@@ -352,6 +354,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterToolHandlers(t);
     RegisterPassportHandlers(t);
     RegisterCalcHandlers(t);
+    RegisterResultHandlers(t);
     RegisterSourceDataHandlers(t);
     if (!testHooks)
         return;

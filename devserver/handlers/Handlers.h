@@ -232,6 +232,7 @@ void RegisterGeomTestHooks(THandlerTable& t); // only with --test-hooks
 void RegisterElemsHandlers(THandlerTable& t);
 void RegisterPassportHandlers(THandlerTable& t); // element passports and their lists
 void RegisterCalcHandlers(THandlerTable& t); // the calculation of a source's network
+void RegisterResultHandlers(THandlerTable& t); // result tables and recommended diameters
 void RegisterSourceDataHandlers(THandlerTable& t); // the source-data grids and the sources' heads
 // ClientQuery of one of the source-data grids' lookup texts: prepares its rows and gives true;
 // false for any other text.

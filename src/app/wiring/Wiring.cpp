@@ -1,6 +1,7 @@
 #include "app/wiring/Wiring.h"
 
 #include "calc/launch/CalcRegistration.h"
+#include "calc/results/ResultsRegistration.h"
 #include "losses/LossesRegistration.h"
 #include "sourcedata/grids/SourceDataRegistration.h"
 #include "passports/consumers/ConsumersRegistration.h"
@@ -266,6 +267,7 @@ TAppWiring::TAppWiring()
     RegisterLosses(r);
     RegisterSourceData(r);
     RegisterCalcLaunch(r);
+    RegisterResults(r);
     RegisterElementPassports(r);
     RegisterConsumerPassports(r);
     RegisterOutput(r);

@@ -30,6 +30,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -94,6 +95,40 @@ private:
     QList<TResHeaderGroup> fGroups;
 };
 
+// The cells of a result tree: the whole cell filled in the row's colour, the focused row blended
+// in the selection colour, thin grid lines right and below.
+class TResCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QVariant fill = index.data(Qt::BackgroundRole);
+        QColor back = fill.canConvert<QColor>() ? fill.value<QColor>() : QColor();
+        if (option.state & QStyle::State_Selected)
+            back = back.isValid() ? QColor((back.red() + 159) / 2, (back.green() + 255) / 2, (back.blue() + 215) / 2)
+                                  : QColor(159, 255, 215);
+        if (back.isValid())
+            p->fillRect(option.rect, back);
+        QStyleOptionViewItem o = option;
+        o.state &= ~QStyle::State_Selected;
+        o.backgroundBrush = Qt::NoBrush;
+        QStyledItemDelegate::paint(p, o, index);
+        p->save();
+        p->setPen(QColor(208, 208, 208));
+        p->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        p->restore();
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->backgroundBrush = Qt::NoBrush;
+    }
+};
+
 QCheckBox* Check(QWidget* parent, const char* name, const QString& caption, const QString& hint = {})
 {
     auto* c = new QCheckBox(caption, parent);
@@ -101,6 +136,8 @@ QCheckBox* Check(QWidget* parent, const char* name, const QString& caption, cons
     c->setToolTip(hint);
     return c;
 }
+
+constexpr int kDetailWidth = 400;
 
 const QString kFedHint = QStringLiteral("Отображать результаты расчетов по потребителям от дочерних источников");
 const QString kNoPrintData = QStringLiteral("Отсутствуют данные для печати!");
@@ -150,9 +187,7 @@ void TResultTableForm::BuildUi()
     fTree->setSelectionBehavior(QAbstractItemView::SelectRows);
     fTree->setSelectionMode(QAbstractItemView::SingleSelection);
     fTree->setRootIsDecorated(true);
-    fTree->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px "
-                                        "solid #d0d0d0; } QTreeView::item:selected { background: rgb(159, 255, "
-                                        "215); color: black; }"));
+    fTree->setItemDelegate(new TResCellDelegate(fTree));
     QHeaderView* h = fTree->header();
     h->setStretchLastSection(false);
     h->setSectionsClickable(fDecl.Sortable);
@@ -192,14 +227,14 @@ void TResultTableForm::BuildUi()
     for (const TResColumn& c : fDecl.Columns)
         width += c.Width;
     if (!fDecl.Detail.isEmpty())
-        width += 280;
+        width += kDetailWidth + 10;
     if (fDecl.Resizable) {
         setMinimumSize(fDecl.Width, fDecl.MinHeight);
         resize(std::max(fDecl.Width, width), 480);
     } else {
         setFixedWidth(std::max(fDecl.Width, width));
         setMinimumHeight(fDecl.MinHeight);
-        resize(width, 480);
+        resize(width, std::max(480, sizeHint().height()));
     }
     UpdateLegend();
 }
@@ -314,25 +349,29 @@ QWidget* TResultTableForm::BuildDetail()
 {
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("DetailPanel"));
-    panel->setFixedWidth(270);
+    panel->setFixedWidth(kDetailWidth);
     auto* v = new QVBoxLayout(panel);
     v->setContentsMargins(0, 0, 0, 0);
     for (const TResDetailGroup& g : fDecl.Detail) {
-        auto* box = new QGroupBox(g.Title, panel);
+        auto* box = new QGroupBox(ResText(g.Title), panel);
         box->setObjectName(g.Name);
         auto* grid = new QGridLayout(box);
+        grid->setVerticalSpacing(2);
         int r = 0;
+        // A line: its caption, then each value after its label.
         for (const TResDetailLine& line : g.Lines) {
             auto* cap = new QLabel(ResText(line.Caption), box);
             cap->setProperty("vdDeclared", line.Caption);
-            grid->addWidget(cap, r++, 0, 1, 6);
-            int c = 0;
+            cap->setWordWrap(true);
+            grid->addWidget(cap, r, 0);
+            int c = 1;
             for (const TResDetailValue& value : line.Values) {
                 grid->addWidget(new QLabel(value.Label, box), r, c++);
                 auto* l = new QLabel(QStringLiteral("0"), box);
                 l->setObjectName(value.Name);
                 l->setFrameShape(QFrame::StyledPanel);
                 l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                l->setMinimumWidth(52);
                 fDetail.append(l);
                 grid->addWidget(l, r, c++);
             }

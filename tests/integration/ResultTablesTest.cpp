@@ -642,4 +642,43 @@ TEST_F(ResultTablesTest, TheColdWaterTablesListTheActiveSourceAndMarkDeviatingDi
     PdfPageToPng(pdf, 1, ArtefactsDir() + QStringLiteral("/result-UchHolRecDiamsForm-print.png"));
 }
 
+TEST_F(ResultTablesTest, TheConsumerReportsPrintTheirTitlesSourcesTotalsAndAdditionalInformation)
+{
+    TMainCForm* f = Calculated();
+    ASSERT_NE(f, nullptr);
+    const struct
+    {
+        const char* Action;
+        const char* Window;
+        const char* Preview;
+        QStringList Texts;
+    } cases[] = {
+        {"acResPotrZSO", "PotrResForm", "Результаты - Потребители: зависимые системы отопления",
+            {QStringLiteral("Потребители: зависимые системы отопления"), QStringLiteral("Итого:"),
+                QStringLiteral("Наименование")}},
+        {"acResGVSposlZSO", "GVSpOtopResForm", "Результаты -> ГВС 2-ступ. послед. + ЗСО",
+            {QStringLiteral("Потребители: ГВС 2-ступ. посл. + Зав. сис. отопления"), QStringLiteral("система ГВС:"),
+                QStringLiteral("Дополнительная информация")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Action);
+        TResultTableForm* w = Open(f, QString::fromLatin1(c.Action), QString::fromLatin1(c.Window));
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Печать"))));
+        ASSERT_NE(PreviewForm, nullptr);
+        EXPECT_EQ(PreviewForm->windowTitle(), QString::fromUtf8(c.Preview));
+        const QString pdf = fDir.filePath(QString::fromLatin1(c.Window) + QStringLiteral(".pdf"));
+        ASSERT_TRUE(PreviewForm->SaveTo(pdf, 0));
+        delete PreviewForm;
+        const std::optional<QString> text = PdfText(pdf);
+        if (!text)
+            GTEST_SKIP() << "no pdftotext";
+        for (const QString& t : c.Texts +
+                QStringList {QStringLiteral("Результаты гидравлического расчета"), ActiveIstok.Caption,
+                    QStringLiteral("Страница: 1")})
+            EXPECT_TRUE(text->contains(t)) << S(t);
+        PdfPageToPng(pdf, 1, ArtefactsDir() + QStringLiteral("/result-%1-print.png").arg(QLatin1String(c.Window)));
+    }
+}
+
 } // namespace

@@ -188,6 +188,7 @@ struct TResPrintDecl
     QList<int> Columns; // the tree's columns printed, in order; widths follow the tree's
     QList<TResHeaderGroup> Header; // First indexes Columns
     bool Summary = false; // the totals as the window shows them
+    bool SummaryLoadsOnly = false; // of them the heat loads alone
     bool SourceBarOnly = false; // a source row prints its caption alone
     QRgb SourceFill = qRgb(240, 240, 240);
     bool ContourLine = false; // a line with the active contour's path

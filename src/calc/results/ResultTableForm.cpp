@@ -36,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -791,7 +792,7 @@ TReport TResultTableForm::MakeReport() const
             TReportCell {0, 30, QStringLiteral("Итого:"), Qt::AlignLeft | Qt::AlignVCenter, true, 7});
         for (qsizetype i = 0; i < fDecl.Totals.size(); ++i) {
             const int at = int(columns.indexOf(fDecl.Totals[i].Col));
-            if (at < 0)
+            if (at < 0 || (p.SummaryLoadsOnly && std::strcmp(fDecl.Totals[i].Format, ResFmt::Heat) != 0))
                 continue;
             r.Summary.Cells.append(TReportCell {r.Columns[at].Left, r.Columns[at].Width, fTotals[i]->text(),
                 Qt::AlignRight | Qt::AlignVCenter, true, 7});

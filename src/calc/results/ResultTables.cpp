@@ -321,6 +321,7 @@ TResTableDecl HotWaterLike(
     d.Colours = ResCoefColours(KoefGR, 5);
     d.Totals = FlowTotals(R_r, 2) + LoadTotals(Nagr_r, 13);
     FinishConsumerSheet(d);
+    d.Print.SummaryLoadsOnly = true;
     d.Print.Columns = {0, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15};
     d.Print.Header = {{QStringLiteral("Наименование"), 0}, {QStringLiteral("Расход теплоносителя, т/ч"), 1, kRPFlow},
         {QStringLiteral("Коэф. разре-гули-рова- ния"), 4},
@@ -341,8 +342,6 @@ TResTableDecl GVSRes()
     d.Print.Preview = QStringLiteral("Результаты - ") + d.Print.Second;
     d.Second2 = QStringLiteral("Потребители: Системы ГВС 2-ступенчатые смешанные");
     d.Preview2 = QStringLiteral("Результаты - ") + d.Second2;
-    // The report sums the loads only.
-    d.Print.Summary = true;
     return d;
 }
 
@@ -505,6 +504,7 @@ TResTableDecl ResGVSelev()
     FinishConsumerSheet(d);
     d.Print.Preview = QStringLiteral("Результаты - Потребители: ГВС-дроссель/открытая");
     d.Print.Second = QStringLiteral("Потребители: ГВС - дроссель/открытая");
+    d.Print.SummaryLoadsOnly = true;
     d.Print.Columns = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14, 15, 16, 17, 18};
     d.Print.Header = {{QStringLiteral("Наименование потребителя"), 0},
         {QStringLiteral("Расход теплоносителя т/ч"), 1, kRPF},

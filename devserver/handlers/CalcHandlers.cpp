@@ -12,6 +12,7 @@
 // and refreshes what the view modes colour by (calc_results, calc_koef) in one transaction.
 
 #include "gate/Gate.h"
+#include "handlers/CalcShared.h"
 #include "handlers/Handlers.h"
 #include "gate/Models.h"
 #include "handlers/Ports.h"
@@ -967,6 +968,11 @@ TParamSpec ModeArg()
 }
 
 } // namespace
+
+TSchemeRowRef CalcSourceRow(TCallContext& c, int id)
+{
+    return SourceRow(c, id);
+}
 
 void RegisterCalcHandlers(THandlerTable& t)
 {

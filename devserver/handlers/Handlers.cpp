@@ -161,6 +161,8 @@ const QHash<QString, TCodedMethod>& CodedMethods()
             {{3}, RequireUserGuard, QStringLiteral("SourceUchDat: неизвестная операция %1")}},
         {QStringLiteral("ctpdat"), {{3}, RequireUserGuard, QStringLiteral("CTPDat: неизвестная операция %1")}},
         {QStringLiteral("userbgnd"), {{0}, RequireUserGuard, QStringLiteral("UserBgnd: неизвестная операция %1")}},
+        {QStringLiteral("getdiamproekt"),
+            {{4}, RequireUserGuard, QStringLiteral("GetDiamProekt: неизвестная операция %1")}},
         {QStringLiteral("userbgndfiles"),
             {{1}, RequireUserGuard, QStringLiteral("UserBgndFiles: неизвестная операция %1")}},
     };
@@ -359,6 +361,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterCalcHandlers(t);
     RegisterPezoHandlers(t);
     RegisterResultInfoHandlers(t);
+    RegisterResultHandlers(t);
     RegisterSourceDataHandlers(t);
     if (!testHooks)
         return;

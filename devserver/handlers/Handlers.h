@@ -235,6 +235,11 @@ void RegisterCalcHandlers(THandlerTable& t); // the calculation of a source's ne
 void RegisterPezoHandlers(THandlerTable& t); // the piezometric graph's points and route
 // What the information windows of calculated results read.
 void RegisterResultInfoHandlers(THandlerTable& t);
+// GetDiamProekt(var section, var source, var loss from, var loss to, 0) of a pipe's information
+// window: the catalogue pipes whose specific loss at the section's flows lies in the range, per
+// line, in `dspDop` (the list form with section 0 is the result tables').
+TRemoteValue SectionDiamCandidates(TCallContext& c);
+void RegisterResultHandlers(THandlerTable& t); // result tables and recommended diameters
 void RegisterSourceDataHandlers(THandlerTable& t); // the source-data grids and the sources' heads
 // ClientQuery of one of the source-data grids' lookup texts: prepares its rows and gives true;
 // false for any other text.

@@ -219,11 +219,6 @@ TRemoteValue GetDiamProekt(TCallContext& c)
 }
 
 // A limit of the specific-loss range: a single by reference, as the client passes it.
-TParamSpec LossLimit()
-{
-    return {T::Single, true, false, true, T::Double};
-}
-
 } // namespace
 
 // The client calls these through src/calc/info/InfoCalls.h.
@@ -247,8 +242,9 @@ void RegisterResultInfoHandlers(THandlerTable& t)
         QStringLiteral("a source's set and established values in `dspPotrSystem`"));
     t.Add(QStringLiteral("DoQuery"), {4001}, DoQueryArgs(), NodeHeads,
         QStringLiteral("the calculated heads at a chamber or node in `dspPotrSystem` (`Geo`, `NaporP`, `NaporO`)"));
-    t.Add(QStringLiteral("GetDiamProekt"), {Ref(T::Int32), Ref(T::Int32), LossLimit(), LossLimit(), In(T::Int32)},
-        GetDiamProekt,
-        QStringLiteral("(var section, var source, var loss from, var loss to, 0) the catalogue pipes whose specific "
-                       "loss at the section's flow lies in the range, per line, in `dspDop`"));
+}
+
+TRemoteValue SectionDiamCandidates(TCallContext& c)
+{
+    return GetDiamProekt(c);
 }

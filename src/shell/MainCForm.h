@@ -244,6 +244,7 @@ private:
     void acRecDiamsExecute();
     void acResGVSExecute();
     void acResVentExecute();
+    void OpenResultVariant(const QString& cls, int tag, const QString& caption);
     void acSaveRegimsExecute();
     void SettingSwitchClick();
     void acObjActionsExecute();

@@ -580,31 +580,24 @@ void TMainCForm::acRecDiamsExecute()
 void TMainCForm::acResGVSExecute()
 {
     const bool parallel = fCommand == QLatin1String("acResPotrGVS");
-    const QString cls = QStringLiteral("TGVSResForm");
-    if (QWidget* w = FindWindow(cls)) {
-        // A window found keeps the variant it shows.
-        ShowWindowNormal(w, true);
-        return;
-    }
-    QWidget* w = CreateChildWindow(cls, false);
-    if (!w)
-        return;
-    ShowWindowNormal(w, false);
-    if (auto* v = dynamic_cast<IResultVariantWindow*>(w)) {
-        v->SetVariant(parallel ? 1 : 2,
-            parallel ? QStringLiteral("Результаты -> Система ГВС параллельного включения")
-                     : QStringLiteral("Результаты -> Система ГВС 2-ступ. смешанная"));
-        v->Rebuild();
-    }
+    OpenResultVariant(QStringLiteral("TGVSResForm"), parallel ? 1 : 2,
+        parallel ? QStringLiteral("Результаты -> Система ГВС параллельного включения")
+                 : QStringLiteral("Результаты -> Система ГВС 2-ступ. смешанная"));
 }
 
 void TMainCForm::acResVentExecute()
 {
     const bool inner = fCommand == QLatin1String("acResVentVV");
-    const int tag = inner ? 1 : 2;
-    const QString caption = inner ? QStringLiteral("Результаты -> Система вентиляции с нагревом внутреннего воздуха")
-                                  : QStringLiteral("Результаты -> Система вентиляции с нагревом наружного воздуха");
-    const QString cls = QStringLiteral("TVentResForm");
+    OpenResultVariant(QStringLiteral("TVentResForm"), inner ? 1 : 2,
+        inner ? QStringLiteral("Результаты -> Система вентиляции с нагревом внутреннего воздуха")
+              : QStringLiteral("Результаты -> Система вентиляции с нагревом наружного воздуха"));
+}
+
+void TMainCForm::OpenResultVariant(const QString& cls, int tag, const QString& caption)
+{
+    // A window of the class shows one variant at a time: a new one, or one showing the other
+    // variant, takes this variant's caption and tag and reads its results; one showing this
+    // variant is only brought forward.
     QWidget* w = FindWindow(cls);
     const bool found = w != nullptr;
     if (!w)

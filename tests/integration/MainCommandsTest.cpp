@@ -347,16 +347,19 @@ TEST_F(MainCommandsTest, WindowsAreOpenedTheirWay)
     EXPECT_EQ(valves->fType, 110);
     EXPECT_EQ(valves->Fills, 1);
 
-    // Shared result windows by variant: hot water keeps the variant it shows, ventilation is
-    // switched.
+    // Shared result windows by variant: a found window showing the other variant is switched
+    // and read again; one showing the same variant is only brought forward.
     f->RunCommand(QStringLiteral("acResGVS2Stup"));
     auto* gvs = dynamic_cast<TFakeVariant*>(f->findChild<QWidget*>(QStringLiteral("GVSResForm")));
     ASSERT_NE(gvs, nullptr);
     EXPECT_EQ(gvs->Tag, 2);
     EXPECT_EQ(gvs->windowTitle(), QStringLiteral("Результаты -> Система ГВС 2-ступ. смешанная"));
     f->RunCommand(QStringLiteral("acResPotrGVS"));
-    EXPECT_EQ(gvs->Tag, 2);
-    EXPECT_EQ(gvs->Rebuilds, 1);
+    EXPECT_EQ(gvs->Tag, 1);
+    EXPECT_EQ(gvs->Rebuilds, 2);
+    EXPECT_EQ(gvs->windowTitle(), QStringLiteral("Результаты -> Система ГВС параллельного включения"));
+    f->RunCommand(QStringLiteral("acResPotrGVS"));
+    EXPECT_EQ(gvs->Rebuilds, 2);
     f->RunCommand(QStringLiteral("acResVentVV"));
     auto* vent = dynamic_cast<TFakeVariant*>(f->findChild<QWidget*>(QStringLiteral("VentResForm")));
     ASSERT_NE(vent, nullptr);

@@ -2,6 +2,7 @@
 
 #include "calc/info/InfoRegistration.h"
 #include "calc/launch/CalcRegistration.h"
+#include "calc/results/ResultsRegistration.h"
 #include "losses/LossesRegistration.h"
 #include "sourcedata/grids/SourceDataRegistration.h"
 #include "passports/consumers/ConsumersRegistration.h"
@@ -269,6 +270,7 @@ TAppWiring::TAppWiring()
     RegisterSourceData(r);
     RegisterCalcLaunch(r);
     RegisterCalcInfo(r);
+    RegisterResults(r);
     RegisterElementPassports(r);
     RegisterConsumerPassports(r);
     RegisterOutput(r);

@@ -1,6 +1,7 @@
 #include "sourcedata/grids/SourceWindowParts.h"
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TextToolButton.h"
 #include "shell/ParamSet.h"
 
 #include <QGuiApplication>
@@ -13,13 +14,7 @@
 
 QToolButton* SourceButton(QWidget* parent, const char* name, const QString& caption, const QString& hint, bool toggle)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setCheckable(toggle);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
+    return TextToolButton(parent, name, caption, hint, toggle);
 }
 
 void PlaceSourceWindow(QWidget& w)

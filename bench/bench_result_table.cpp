@@ -1,0 +1,84 @@
+// The dependent-heating result table with a hundred thousand (and a million) consumers of one
+// source: the rows of the data set into the table's tree (names, numbers, filters, totals), and
+// one sort of the pipe table by a column. What a fill adds to the server's answer.
+
+#include "BenchMain.h"
+#include "calc/results/ResultTableForm.h"
+#include "platform/remote/ClientDataSet.h"
+#include "shell/ClientDataModul.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <memory>
+
+namespace {
+
+TDataPacket Consumers(int count)
+{
+    TDataPacket p;
+    for (const char* f : {"Id", "Tip"})
+        p.Fields.append({QLatin1String(f), TValueType::Int32});
+    for (const char* f : {"Cod", "Structure", "VvodNumber", "Block", "Number", "StreetCap", "NaznCap"})
+        p.Fields.append({QLatin1String(f), TValueType::WideString});
+    const char* numbers[] = {"Rashod_R", "Rashod_P", "Rashod_F", "KoefSm", "Temper", "Temp_f", "TempVhod_P",
+        "TempVhod_F", "TVoda_P", "TVoda_F", "Napor", "NaporPK", "NaporOK", "Nagr", "Nagr_p", "Nagr_f"};
+    for (const char* f : numbers)
+        p.Fields.append({QLatin1String(f), TValueType::Double});
+    p.Rows.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        TRow r {i + 1, 1, i % 3 == 0 ? QString() : QStringLiteral("Дом %1").arg(i), QString(), QStringLiteral("1"),
+            QString(), QString::number(i % 200), QStringLiteral("ул. Ленина"), QStringLiteral("Жилой дом")};
+        for (int f = 0; f < int(std::size(numbers)); ++f)
+            r.append(double((i * 7919 + f * 31) % 1000) / 10.0);
+        p.Rows.append(std::move(r));
+    }
+    return p;
+}
+
+void Fill(benchmark::State& state)
+{
+    auto dm = std::make_unique<TDm>();
+    Dm = dm.get();
+    Dm->cdsPotrSystem->LoadPacket(Consumers(int(state.range(0))));
+    TResultTableForm w(*FindResTableDecl(QStringLiteral("TPotrResForm")), nullptr);
+    std::vector<double> totals(w.Decl().Totals.size());
+    for (auto _ : state) {
+        w.Model().BeginBuild();
+        w.Model().Clear();
+        const int top = w.Model().AddSource(1, QStringLiteral("Котельная"));
+        w.FillRows(*Dm->cdsPotrSystem, top, -1, totals);
+        w.Model().EndBuild();
+    }
+    state.counters["rows"] = double(w.Model().NodeCount());
+    Dm = nullptr;
+}
+BENCHMARK(Fill)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void SortByColumn(benchmark::State& state)
+{
+    auto dm = std::make_unique<TDm>();
+    Dm = dm.get();
+    Dm->cdsPotrSystem->LoadPacket(Consumers(100000));
+    TResultTableForm w(*FindResTableDecl(QStringLiteral("TPotrResForm")), nullptr);
+    std::vector<double> totals(w.Decl().Totals.size());
+    w.Model().BeginBuild();
+    const int top = w.Model().AddSource(1, QStringLiteral("Котельная"));
+    w.FillRows(*Dm->cdsPotrSystem, top, -1, totals);
+    w.Model().EndBuild();
+    bool up = false;
+    for (auto _ : state) {
+        w.Model().SortBy(4, up ? Qt::AscendingOrder : Qt::DescendingOrder);
+        up = !up;
+    }
+    Dm = nullptr;
+}
+BENCHMARK(SortByColumn)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunBenches<QApplication>(argc, argv);
+}

@@ -1,0 +1,684 @@
+// The result tables in the whole client against the demo town after "Расчет": every consumer
+// table opened by its command of the "Результаты" menu and checked against the rows devserver
+// stored, its colours, filters, units and names; the pipe table sorted, searched, shown on the
+// scheme, written to a spreadsheet read back by openpyxl and printed to a PDF read back by
+// pdftotext; the cold-water tables and the recommended diameters with their replacement.
+
+#include "DemoClientFixture.h"
+#include "ExternalReaders.h"
+#include "UserActions.h"
+
+#include "calc/launch/CalcCalls.h"
+#include "calc/results/ResultTableForm.h"
+#include "losses/TempSchedule.h"
+#include "platform/grid/SearchVST.h"
+#include "shell/ParamSet.h"
+#include "shell/PreviewForm.h"
+#include "shell/SchemWindowService.h"
+#include "shell/WaitForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <cmath>
+
+using namespace ui_test;
+
+namespace {
+
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
+
+// Records what the tables show on the scheme.
+class TShownObjects : public ISchemWindowService
+{
+public:
+    int ShowObject(int id, TObjType type) override
+    {
+        Shown.append({id, int(type)});
+        return id;
+    }
+    QList<QPair<int, int>> Shown;
+};
+
+class ResultTablesTest : public TDemoClientTest
+{
+protected:
+    void SetUp() override
+    {
+        TDemoClientTest::SetUp();
+        fSettings = ParamSet;
+        ASSERT_TRUE(fDir.isValid());
+    }
+    void TearDown() override
+    {
+        while (WaitForm)
+            HideWait();
+        if (PreviewForm)
+            delete PreviewForm;
+        TDemoClientTest::TearDown();
+        ParamSet = fSettings;
+    }
+    QString One(const QString& sql) const { return fServer.SqlRows(sql).value(0); }
+
+    // The demo town with its hot-water systems spread over every kind of system, on the heating
+    // network with the first boiler house active, after "Расчет".
+    TMainCForm* Calculated()
+    {
+        fServer.Sql(QStringLiteral("UPDATE potr_systems SET SysType = CASE Id % 8 WHEN 0 THEN 3 WHEN 1 THEN 4 WHEN 2 "
+                                   "THEN 5 WHEN 3 THEN 6 WHEN 4 THEN 7 WHEN 5 THEN 9 WHEN 6 THEN 10 ELSE 2 END "
+                                   "WHERE SysType = 2"));
+        TMainCForm* f = ShowClient();
+        if (!f)
+            return nullptr;
+        f->NetworksCB->setCurrentIndex(1);
+        f->NetworksCBChange();
+        f->SetActiveIstok(0, obKotel);
+        f->TempEdit->setText(QStringLiteral("-25"));
+        ParamSet.UdPot0 = 5;
+        ParamSet.UdPot1 = 8;
+        ParamSet.UdPot2 = 50;
+        ParamSet.Tables.EdIzm = 0;
+        ParamSet.WindMonitors.Res = 0;
+        if (!Trigger(f->Action(QStringLiteral("acDoRaschet"))))
+            return nullptr;
+        return f;
+    }
+    // The window a command of the "Результаты" menu opens.
+    TResultTableForm* Open(TMainCForm* f, const QString& action, const QString& window)
+    {
+        if (!Trigger(f->Action(action)))
+            return nullptr;
+        return f->findChild<TResultTableForm*>(window);
+    }
+    static QList<int> ChildIds(TResultTableForm& w, int top = 0)
+    {
+        QList<int> r;
+        TResTreeModel& m = w.Model();
+        const QModelIndex source = m.index(top, 0);
+        for (int i = 0; i < m.rowCount(source); ++i)
+            r.append(m.Node(m.NodeOf(m.index(i, 0, source))).Id);
+        return r;
+    }
+    static QModelIndex Child(TResultTableForm& w, int row, int col = 0)
+    {
+        return w.Model().index(row, col, w.Model().index(0, 0));
+    }
+    static QColor Background(TResultTableForm& w, const QModelIndex& i)
+    {
+        return w.Model().data(i, Qt::BackgroundRole).value<QColor>();
+    }
+    static bool Refresh(TResultTableForm& w) { return Click(FindButton(&w, QStringLiteral("Обновить"))); }
+    QString Heat() const
+    {
+        return QStringLiteral("IdNetwork IN (SELECT Id FROM network_types WHERE IdBase IN (0, 1))");
+    }
+
+    TParamSet fSettings;
+    QTemporaryDir fDir;
+};
+
+// One row per consumer table: its command, window, kind of system, the total of the actual
+// flows and the field it sums.
+struct TConsumerCase
+{
+    const char* Action;
+    const char* Window;
+    int SysType;
+    const char* FlowTotal;
+    const char* FlowField;
+    const char* Caption;
+};
+
+const TConsumerCase kConsumerCases[] = {
+    {"acResPotrZSO", "PotrResForm", 1, "RasF", "Rashod_F", "Результаты -> Потребители (Зависимая система отопления)"},
+    {"acResPotrNZSO", "PotrNZSOResForm", 9, "RasF", "Rashod_F",
+        "Результаты -> Потребители (Независимая система отопления)"},
+    {"acResPotrGVS", "GVSResForm", 2, "RasF", "Rashod_F", "Результаты -> Система ГВС параллельного включения"},
+    {"acResGVS2Stup", "GVSResForm", 3, "RasF", "Rashod_F", "Результаты -> Система ГВС 2-ступ. смешанная"},
+    {"acResGVSdros", "ResGVSelevForm", 5, "RasF", "RashodGVS_F", "Результаты -> Потребители ГВС - открытая"},
+    {"acResGVSposlZSO", "GVSpOtopResForm", 4, "RasF", "Rashod_F",
+        "Результаты -> ГВС 2-ступенчатая последовательная + Зав. система отопления"},
+    {"acResPredGVS", "ResPredGVSForm", 10, "RasGF", "RashodGVS_F",
+        "Результаты -> ГВС 1-ступенчатая предвключенная + Зав. система отопления"},
+    {"acResVentVV", "VentResForm", 7, "RasF", "Rashod_F",
+        "Результаты -> Система вентиляции с нагревом внутреннего воздуха"},
+    {"acResVentNV", "VentResForm", 6, "RasF", "Rashod_F",
+        "Результаты -> Система вентиляции с нагревом наружного воздуха"},
+};
+
+TEST_F(ResultTablesTest, EveryConsumerTableOpensFromItsCommandWithTheStoredResults)
+{
+    TMainCForm* f = Calculated();
+    ASSERT_NE(f, nullptr);
+    for (const TConsumerCase& c : kConsumerCases) {
+        SCOPED_TRACE(c.Action);
+        TResultTableForm* w = Open(f, QString::fromLatin1(c.Action), QString::fromLatin1(c.Window));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.Caption));
+        const QString where = QStringLiteral("FROM calc_systems WHERE IdIstok = %1 AND SysType = %2 AND %3")
+                                  .arg(ActiveIstok.Id)
+                                  .arg(c.SysType)
+                                  .arg(Heat());
+        QList<int> stored;
+        for (const QString& id :
+            fServer.SqlRows(QStringLiteral("SELECT IdPotr ") + where + " ORDER BY IdPotr, IdSystem"))
+            stored.append(id.toInt());
+        ASSERT_FALSE(stored.isEmpty()) << "the demo run gave no systems of the kind";
+        ASSERT_TRUE(fClient.Boxes.Texts.isEmpty()) << S(fClient.Boxes.Texts.join('\n'));
+        ASSERT_EQ(w->Model().rowCount(), 1);
+        EXPECT_EQ(w->Model().data(w->Model().index(0, 0), Qt::DisplayRole).toString(), ActiveIstok.Caption);
+        EXPECT_TRUE(w->Tree()->isExpanded(w->Model().index(0, 0)));
+        EXPECT_EQ(ChildIds(*w), stored);
+        const double flow = One(QStringLiteral("SELECT sum(%1) ").arg(QLatin1String(c.FlowField)) + where).toDouble();
+        EXPECT_EQ(w->LabelText(QString::fromLatin1(c.FlowTotal)), QLocale().toString(flow, 'f', 2));
+        // The name by the code, as the scheme has it.
+        const QString cod = One(QStringLiteral("SELECT Cod FROM scheme_rows WHERE Id = %1").arg(stored[0]));
+        if (!cod.isEmpty())
+            EXPECT_EQ(w->Model().data(Child(*w, 0), Qt::DisplayRole).toString(), cod);
+        SaveArtefact(Picture(w->window() == w ? w : static_cast<QWidget*>(w->parentWidget())),
+            QStringLiteral("result-%1-%2.png").arg(QLatin1String(c.Window)).arg(c.SysType));
+    }
+    // The hot-water window is one: its command on the other variant switched it back and forth.
+    EXPECT_EQ(f->findChildren<TResultTableForm*>(QStringLiteral("GVSResForm")).size(), 1);
+}
+
+TEST_F(ResultTablesTest, ConsumerRowsColourFilterAndNameAsTheUserAsks)
+{
+    TMainCForm* f = Calculated();
+    ASSERT_NE(f, nullptr);
+    // Four consumers with coefficients above 1, exactly 1, between 0 and 1 and without a plan;
+    // a fifth with no actual flow.
+    const QStringList ids = fServer.SqlRows(
+        QStringLiteral("SELECT IdSystem, IdPotr FROM calc_systems WHERE IdIstok = %1 AND SysType = 1 ORDER BY IdPotr, "
+                       "IdSystem LIMIT 5")
+            .arg(ActiveIstok.Id));
+    ASSERT_EQ(ids.size(), 5);
+    const auto sys = [&](int i) { return ids[i].section(QLatin1Char('|'), 0, 0); };
+    fServer.Sql(QStringLiteral("UPDATE calc_systems SET Rashod_P = 10, Rashod_F = 12 WHERE IdSystem = %1;"
+                               "UPDATE calc_systems SET Rashod_P = 10, Rashod_F = 10 WHERE IdSystem = %2;"
+                               "UPDATE calc_systems SET Rashod_P = 10, Rashod_F = 5 WHERE IdSystem = %3;"
+                               "UPDATE calc_systems SET Rashod_P = 0, Rashod_F = 5 WHERE IdSystem = %4;"
+                               "UPDATE calc_systems SET Rashod_F = 0 WHERE IdSystem = %5;")
+                    .arg(sys(0), sys(1), sys(2), sys(3), sys(4)));
+    fServer.Sql(QStringLiteral("UPDATE scheme_rows SET Cod = '' WHERE Id = %1").arg(ids[0].section('|', 1, 1)));
+    TResultTableForm* w = Open(f, QStringLiteral("acResPotrZSO"), QStringLiteral("PotrResForm"));
+    ASSERT_NE(w, nullptr);
+    const int all = w->Model().rowCount(w->Model().index(0, 0));
+    EXPECT_EQ(Background(*w, Child(*w, 0, 2)), QColor(247, 212, 212));
+    EXPECT_EQ(Background(*w, Child(*w, 1, 2)), QColor(210, 255, 235));
+    EXPECT_EQ(Background(*w, Child(*w, 1, 5)), QColor(190, 215, 200));
+    EXPECT_EQ(Background(*w, Child(*w, 2, 2)), QColor(180, 230, 255));
+    EXPECT_EQ(Background(*w, Child(*w, 3, 2)), QColor(200, 200, 200));
+    EXPECT_EQ(w->Model().data(Child(*w, 3, 5), Qt::DisplayRole).toString(), QLocale().toString(-1.0, 'f', 2));
+    EXPECT_EQ(Background(*w, w->Model().index(0, 0)), QColor(Qt::white));
+    // A consumer without a code is named by its address.
+    const QStringList addr = fServer.SqlRows(
+        QStringLiteral("SELECT ShortCap, Number, Block, Structure, VvodNumber FROM scheme_rows WHERE Id = %1")
+            .arg(ids[0].section('|', 1, 1)));
+    ASSERT_EQ(addr.size(), 1);
+    const QStringList a = addr[0].split(QLatin1Char('|'));
+    EXPECT_EQ(w->Model().data(Child(*w, 0), Qt::DisplayRole).toString(),
+        MakeAddressCaption(a[0].trimmed(), a[1].trimmed(), a[2].trimmed(), a[3].trimmed(), a[4].trimmed()));
+
+    // "Без нулевых расходов" leaves out the consumer without flow, at the next fill.
+    auto* zero = Find<QCheckBox>(w, QStringLiteral("ZeroRasCBox"));
+    ASSERT_NE(zero, nullptr);
+    ASSERT_TRUE(Click(zero));
+    EXPECT_EQ(w->Model().rowCount(w->Model().index(0, 0)), all);
+    ASSERT_TRUE(Refresh(*w));
+    const int flowing = One(QStringLiteral("SELECT count(*) FROM calc_systems WHERE IdIstok = %1 AND SysType = 1 AND "
+                                           "Rashod_F <> 0 AND %2")
+                                .arg(ActiveIstok.Id)
+                                .arg(Heat()))
+                            .toInt();
+    ASSERT_LT(flowing, all);
+    EXPECT_EQ(w->Model().rowCount(w->Model().index(0, 0)), flowing);
+    EXPECT_FALSE(ChildIds(*w).contains(ids[4].section('|', 1, 1).toInt()));
+
+    // The loads in GCal/h: a thousandth, four decimals, the totals too.
+    ParamSet.Tables.EdIzm = 1;
+    ASSERT_TRUE(Refresh(*w));
+    const double load =
+        One(QStringLiteral("SELECT sum(Nagr_F) FROM calc_systems WHERE IdIstok = %1 AND SysType = 1 AND "
+                           "Rashod_F <> 0 AND %2")
+                .arg(ActiveIstok.Id)
+                .arg(Heat()))
+            .toDouble();
+    EXPECT_EQ(w->LabelText(QStringLiteral("NagrF")), QLocale().toString(load * 0.001, 'f', 4));
+    EXPECT_EQ(w->LabelText(QStringLiteral("Edinica")), QStringLiteral("ГКал/ч"));
+
+    // "Выделенные" with nothing selected: the source row, no consumers, totals 0.
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Выделенные"))));
+    EXPECT_EQ(w->Model().rowCount(), 1);
+    EXPECT_EQ(w->Model().rowCount(w->Model().index(0, 0)), 0);
+    EXPECT_EQ(w->LabelText(QStringLiteral("RasF")), QLocale().toString(0.0, 'f', 2));
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Выделенные"))));
+
+    // "Питаемые источники": one collapsed row per listed source that has results.
+    ASSERT_TRUE(Click(Find<QCheckBox>(w, QStringLiteral("SubIstsCBox"))));
+    ASSERT_TRUE(Refresh(*w));
+    ASSERT_GE(w->Model().rowCount(), 1);
+    EXPECT_FALSE(w->Tree()->isExpanded(w->Model().index(0, 0)));
+
+    // Show on scheme: a consumer, not a source row.
+    TShownObjects shown;
+    TServiceRegistration<ISchemWindowService> reg(&shown);
+    w->Tree()->setCurrentIndex(w->Model().index(0, 0));
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Показать"))));
+    EXPECT_TRUE(shown.Shown.isEmpty());
+    w->Tree()->setCurrentIndex(w->Model().index(0, 0, w->Model().index(0, 0)));
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Показать"))));
+    ASSERT_EQ(shown.Shown.size(), 1);
+    EXPECT_EQ(shown.Shown[0].second, int(obPotr));
+}
+
+TEST_F(ResultTablesTest, TheCombinedTablesFollowTheFocusInTheirDetailPanels)
+{
+    TMainCForm* f = Calculated();
+    ASSERT_NE(f, nullptr);
+    TResultTableForm* w = Open(f, QStringLiteral("acResPredGVS"), QStringLiteral("ResPredGVSForm"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_GT(w->Model().rowCount(w->Model().index(0, 0)), 0);
+    const QString zero1 = QLocale().toString(0.0, 'f', 1);
+    EXPECT_EQ(w->LabelText(QStringLiteral("TempVhG0")), QStringLiteral("0"));
+    w->Tree()->setCurrentIndex(Child(*w, 0));
+    // The planned inlet of the hot water follows the schedule, the heating inlet is 0.
+    EXPECT_EQ(w->LabelText(QStringLiteral("TempVhG0")), FormatResValue(CurTvod_p, "%.1f"));
+    EXPECT_EQ(w->LabelText(QStringLiteral("TempVhO0")), zero1);
+    EXPECT_NE(w->LabelText(QStringLiteral("GNagr2")), QStringLiteral("0"));
+    w->Tree()->setCurrentIndex(w->Model().index(0, 0));
+    EXPECT_EQ(w->LabelText(QStringLiteral("GNagr2")), QLocale().toString(0.0, 'f', 2));
+    w->Tree()->setCurrentIndex(QModelIndex());
+    EXPECT_EQ(w->LabelText(QStringLiteral("GNagr2")), QStringLiteral("0"));
+    SaveArtefact(
+        Picture(w->parentWidget() ? w->parentWidget() : w), QStringLiteral("result-ResPredGVSForm-detail.png"));
+
+    // The two-stage table's own spreadsheet: 21 columns, the loads beside the tree's.
+    TResultTableForm* p = Open(f, QStringLiteral("acResGVSposlZSO"), QStringLiteral("GVSpOtopResForm"));
+    ASSERT_NE(p, nullptr);
+    const QString path = fDir.filePath(QStringLiteral("posl.xlsx"));
+    fClient.Boxes.Script.push_back(TDialogAnswer::File(path));
+    ASSERT_TRUE(Click(FindButton(p, QStringLiteral("Экспорт"))));
+    const std::optional<TReadSheet> sheet = ReadSheetExternally(path, QStringLiteral("xlsx"));
+    if (!sheet)
+        GTEST_SKIP() << "no openpyxl";
+    ASSERT_TRUE(sheet->Error.isEmpty()) << S(sheet->Error);
+    EXPECT_EQ(sheet->Cell(0, 20).value(QStringLiteral("v")).toString(), QStringLiteral("Тепл. нагр. Отоп МКал/ч Факт"));
+    EXPECT_EQ(sheet->Cell(1, 0).value(QStringLiteral("fill")).toString(), QStringLiteral("D3E2DD"));
+    EXPECT_TRUE(sheet->Cell(1, 11).isEmpty() || sheet->Cell(1, 11).value(QStringLiteral("v")).toString().isEmpty());
+    EXPECT_EQ(sheet->Cell(2, 11).value(QStringLiteral("t")).toString(), QStringLiteral("n"));
+    EXPECT_EQ(sheet->RowCount(), 1 + p->Model().NodeCount());
+}
+
+TEST_F(ResultTablesTest, ThePipeTableAgreesSortsSearchesShowsExportsAndPrints)
+{
+    TMainCForm* f = Calculated();
+    ASSERT_NE(f, nullptr);
+    // One pipe with its return line closed.
+    const QString closed =
+        One(QStringLiteral("SELECT IdElem FROM calc_pipes WHERE IdIstok = %1 AND %2 ORDER BY IdElem LIMIT 1")
+                .arg(ActiveIstok.Id)
+                .arg(Heat()));
+    fServer.Sql(QStringLiteral("UPDATE calc_pipes SET StepO = 1 WHERE IdElem = %1").arg(closed));
+    // And one whose flows run against the section: -3,10 and -12,50.
+    const QString reverse =
+        One(QStringLiteral("SELECT IdElem FROM calc_pipes WHERE IdIstok = %1 AND %2 ORDER BY IdElem "
+                           "LIMIT 1 OFFSET 1")
+                .arg(ActiveIstok.Id)
+                .arg(Heat()));
+    fServer.Sql(QStringLiteral("UPDATE calc_pipes SET RashodP = -3.1, RashodO = -12.5 WHERE IdElem = %1").arg(reverse));
+    TResultTableForm* w = Open(f, QStringLiteral("acResUchastki"), QStringLiteral("UchResForm"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Ведомир - Результаты - Участки сети"));
+    const QStringList stored = fServer.SqlRows(
+        QStringLiteral("SELECT c.IdElem, COALESCE(s.DlinaP, 0) FROM calc_pipes c LEFT JOIN section_params s ON "
+                       "s.IdSection = c.IdElem WHERE c.IdIstok = %1 AND c.%2 ORDER BY c.IdElem")
+            .arg(ActiveIstok.Id)
+            .arg(Heat()));
+    ASSERT_FALSE(stored.isEmpty());
+    TResTreeModel& m = w->Model();
+    ASSERT_EQ(m.rowCount(m.index(0, 0)), stored.size());
+    double total = 0;
+    for (const QString& r : stored)
+        total += r.section('|', 1, 1).toDouble();
+    EXPECT_EQ(m.data(m.index(0, 2), Qt::DisplayRole).toString(), FormatResValue(total, "%6.1f"));
+    EXPECT_EQ(w->LabelText(QStringLiteral("uPotLab0")), QStringLiteral("- до 5 мм/м"));
+    EXPECT_EQ(w->LabelText(QStringLiteral("uPotLab2")), QStringLiteral("- от 8 до 50 мм/м"));
+    EXPECT_EQ(w->LabelText(QStringLiteral("uPotLab3")), QStringLiteral("- свыше 50 мм/м"));
+    // The closed line: "закр" and grey.
+    int closedRow = -1;
+    for (int i = 0; i < m.rowCount(m.index(0, 0)); ++i)
+        if (m.Node(m.NodeOf(Child(*w, i))).Id == closed.toInt())
+            closedRow = i;
+    ASSERT_GE(closedRow, 0);
+    EXPECT_EQ(m.data(Child(*w, closedRow, 15), Qt::DisplayRole).toString(), QStringLiteral("закр"));
+    EXPECT_EQ(Background(*w, Child(*w, closedRow, 3)), QColor(200, 200, 200));
+    SaveArtefact(Picture(w->parentWidget() ? w->parentWidget() : w), QStringLiteral("result-UchResForm.png"));
+
+    // A click on the length's header sorts descending, the next ascending.
+    QHeaderView* h = w->Tree()->header();
+    const auto clickHeader = [&](int section) {
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(section) + 5, 5));
+    };
+    const auto lengths = [&] {
+        QList<double> r;
+        for (int i = 0; i < m.rowCount(m.index(0, 0)); ++i)
+            r.append(m.Value(m.NodeOf(Child(*w, i)), 0));
+        return r;
+    };
+    clickHeader(2);
+    QList<double> l = lengths();
+    EXPECT_TRUE(std::is_sorted(l.rbegin(), l.rend()));
+    clickHeader(2);
+    l = lengths();
+    EXPECT_TRUE(std::is_sorted(l.begin(), l.end()));
+
+    // The search panel finds a section by its end node.
+    const QString end = m.data(Child(*w, 3, 1), Qt::DisplayRole).toString();
+    {
+        auto* search = w->findChild<TSearchVSTFrame*>();
+        ASSERT_NE(search, nullptr);
+        search->ColumnCBox->setCurrentIndex(1);
+        search->SearchEdit->setText(end);
+        search->WholeCB->setChecked(true);
+        search->SearchDownBtnClick();
+        EXPECT_EQ(
+            m.data(m.index(w->Tree()->currentIndex().row(), 1, w->Tree()->currentIndex().parent()), Qt::DisplayRole)
+                .toString(),
+            end);
+    }
+
+    // "Показать" shows the focused section on the scheme.
+    TShownObjects shown;
+    TServiceRegistration<ISchemWindowService> reg(&shown);
+    w->Tree()->setCurrentIndex(Child(*w, 0));
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Показать"))));
+    ASSERT_EQ(shown.Shown.size(), 1);
+    EXPECT_EQ(shown.Shown[0], qMakePair(m.Node(m.NodeOf(Child(*w, 0))).Id2D, int(obTruba)));
+
+    // Sections inside buildings: their system as the end, grey, and "Показать" says why not.
+    ASSERT_TRUE(Click(Find<QCheckBox>(w, QStringLiteral("VnutrUchCBox"))));
+    ASSERT_TRUE(Refresh(*w));
+    int inner = -1;
+    for (int i = 0; i < m.rowCount(m.index(0, 0)) && inner < 0; ++i)
+        if (m.Node(m.NodeOf(Child(*w, i))).Id2D == 0)
+            inner = i;
+    ASSERT_GE(inner, 0);
+    EXPECT_TRUE(m.data(Child(*w, inner, 1), Qt::DisplayRole).toString().contains(QStringLiteral(" (")));
+    EXPECT_EQ(Background(*w, Child(*w, inner, 4)), QColor(200, 200, 200));
+    w->Tree()->setCurrentIndex(Child(*w, inner));
+    fClient.Boxes.Texts.clear();
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Показать"))));
+    EXPECT_EQ(fClient.Boxes.Texts, QStringList {QStringLiteral("Данный участок является внутренним!")});
+    ASSERT_TRUE(Click(Find<QCheckBox>(w, QStringLiteral("VnutrUchCBox"))));
+    ASSERT_TRUE(Refresh(*w));
+
+    // The spreadsheet: its own headers, numbers as numbers, the return flow without its minus,
+    // "закр" as text, the source row shaded.
+    const QString path = fDir.filePath(QStringLiteral("uch.xlsx"));
+    fClient.Boxes.Script.push_back(TDialogAnswer::File(path));
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Экспорт"))));
+    const std::optional<TReadSheet> sheet = ReadSheetExternally(path, QStringLiteral("xlsx"));
+    if (sheet) {
+        ASSERT_TRUE(sheet->Error.isEmpty()) << S(sheet->Error);
+        EXPECT_EQ(
+            sheet->Cell(0, 13).value(QStringLiteral("v")).toString(), QStringLiteral("Фактический расход, т/ч Обр."));
+        EXPECT_EQ(sheet->Cell(1, 0).value(QStringLiteral("fill")).toString(), QStringLiteral("D3E2DD"));
+        EXPECT_EQ(sheet->RowCount(), 1 + m.NodeCount());
+        for (int i = 0; i < m.rowCount(m.index(0, 0)); ++i) {
+            const int node = m.NodeOf(Child(*w, i));
+            const QJsonObject ret = sheet->Cell(2 + i, 13);
+            EXPECT_EQ(ret.value(QStringLiteral("t")).toString(), QStringLiteral("n"));
+            EXPECT_NEAR(
+                ret.value(QStringLiteral("v")).toDouble(), std::abs(std::round(m.Value(node, 11) * 100) / 100), 0.006)
+                << S(m.CellText(node, 13));
+            EXPECT_EQ(sheet->Cell(2 + i, 2).value(QStringLiteral("t")).toString(), QStringLiteral("n"));
+            if (m.Node(node).Id == reverse.toInt()) {
+                EXPECT_EQ(m.CellText(node, 13), FormatResValue(-12.5, "%6.2f"));
+                EXPECT_DOUBLE_EQ(ret.value(QStringLiteral("v")).toDouble(), 12.5);
+                EXPECT_DOUBLE_EQ(sheet->Cell(2 + i, 12).value(QStringLiteral("v")).toDouble(), -3.1);
+            }
+            if (m.Node(node).Id == closed.toInt()) {
+                EXPECT_EQ(sheet->Cell(2 + i, 15).value(QStringLiteral("v")).toString(), QStringLiteral("закр"));
+                EXPECT_EQ(sheet->Cell(2 + i, 15).value(QStringLiteral("t")).toString(), QStringLiteral("s"));
+            }
+        }
+    }
+
+    // The print: a preview whose PDF holds the titles, the column titles, the source and footer.
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Печать"))));
+    ASSERT_NE(PreviewForm, nullptr);
+    EXPECT_EQ(PreviewForm->windowTitle(), QStringLiteral("Результаты - Участки"));
+    const QString pdf = fDir.filePath(QStringLiteral("uch.pdf"));
+    ASSERT_TRUE(PreviewForm->SaveTo(pdf, 0));
+    const std::optional<QString> text = PdfText(pdf);
+    if (!text)
+        GTEST_SKIP() << "no pdftotext";
+    for (const QString& t :
+        {QStringLiteral("Результаты гидравлического расчета"), QStringLiteral("Участки"), QStringLiteral("Узел"),
+            QStringLiteral("Состояние"), ActiveIstok.Caption, QStringLiteral("Страница: 1"), QStringLiteral("Ведомир")})
+        EXPECT_TRUE(text->contains(t)) << S(t);
+    PdfPageToPng(pdf, 1, ArtefactsDir() + QStringLiteral("/result-UchResForm-print.png"));
+}
+
+TEST_F(ResultTablesTest, AnEmptyTablePrintsNothing)
+{
+    TMainCForm* f = Calculated();
+    ASSERT_NE(f, nullptr);
+    TResultTableForm* w = Open(f, QStringLiteral("acResPotrZSO"), QStringLiteral("PotrResForm"));
+    ASSERT_NE(w, nullptr);
+    fServer.Sql(QStringLiteral("DELETE FROM calc_systems WHERE IdIstok = %1").arg(ActiveIstok.Id));
+    ASSERT_TRUE(Refresh(*w));
+    EXPECT_EQ(w->Model().rowCount(), 0);
+    fClient.Boxes.Texts.clear();
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Печать"))));
+    EXPECT_EQ(fClient.Boxes.Texts, QStringList {QStringLiteral("Отсутствуют данные для печати!")});
+    EXPECT_EQ(PreviewForm, nullptr);
+}
+
+TEST_F(ResultTablesTest, RecommendedDiametersAreListedPerLineAndReplacedOnTheServer)
+{
+    TMainCForm* f = Calculated();
+    ASSERT_NE(f, nullptr);
+    TResultTableForm* w = Open(f, QStringLiteral("acRecDiams"), QStringLiteral("RecomDiamsForm"));
+    ASSERT_NE(w, nullptr);
+    TResTreeModel& m = w->Model();
+    const int pipes =
+        One(QStringLiteral("SELECT count(*) FROM calc_pipes WHERE IdIstok = %1 AND %2").arg(ActiveIstok.Id).arg(Heat()))
+            .toInt();
+    ASSERT_GT(pipes, 0);
+    ASSERT_EQ(m.rowCount(m.index(0, 0)), 2 * pipes);
+    EXPECT_EQ(m.data(Child(*w, 0, 2), Qt::DisplayRole).toString(), QStringLiteral("подающий"));
+    EXPECT_EQ(m.data(Child(*w, 1, 2), Qt::DisplayRole).toString(), QStringLiteral("обратный"));
+    EXPECT_EQ(m.headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Рекомендуемый диаметр, мм"));
+    const int section = m.Node(m.NodeOf(Child(*w, 0))).Id2D;
+    const double supply = m.Value(m.NodeOf(Child(*w, 0)), 2);
+
+    // Without full access to the hydraulic parameters the server refuses: no success message.
+    fServer.AllowEditing(UserRoleId);
+    fServer.SetAccess(UserRoleId, QStringLiteral("Dat_Uch_HydroParams"), 1);
+    fClient.Boxes.Texts.clear();
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Заменить"))));
+    ASSERT_FALSE(fClient.Boxes.Texts.isEmpty());
+    EXPECT_FALSE(fClient.Boxes.Texts.contains(
+        QStringLiteral("Произведена замена диаметров! Необходимо перерасчитать источники!")));
+    EXPECT_TRUE(fClient.Boxes.Texts.last().contains(QStringLiteral("Dat_Uch_HydroParams")))
+        << S(fClient.Boxes.Texts.last());
+    EXPECT_EQ(WaitForm, nullptr);
+
+    // With it, every line's request, the collapsed ones too, and the message (on a few sections,
+    // so that the server's log of calls holds them all).
+    fServer.SetAccess(UserRoleId, QStringLiteral("Dat_Uch_HydroParams"), 2);
+    fServer.Sql(QStringLiteral("DELETE FROM calc_pipes WHERE IdIstok = %1 AND IdElem NOT IN (SELECT IdElem FROM "
+                               "calc_pipes WHERE IdIstok = %1 ORDER BY IdElem LIMIT 12)")
+                    .arg(ActiveIstok.Id));
+    ASSERT_TRUE(Click(Find<QCheckBox>(w, QStringLiteral("SubIstsCBox"))));
+    ASSERT_TRUE(Refresh(*w));
+    ASSERT_FALSE(w->Tree()->isExpanded(m.index(0, 0)));
+    int rows = 0;
+    for (int s = 0; s < m.rowCount(); ++s)
+        rows += m.rowCount(m.index(s, 0));
+    const auto replaceCalls = [&] {
+        return int(fServer.CallLog(QStringLiteral("ivanov")).split(',').count(QStringLiteral("GetDiamProekt")));
+    };
+    const int before = replaceCalls();
+    fClient.Boxes.Texts.clear();
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Заменить"))));
+    EXPECT_EQ(fClient.Boxes.Texts,
+        QStringList {QStringLiteral("Произведена замена диаметров! Необходимо перерасчитать источники!")});
+    EXPECT_EQ(replaceCalls() - before, rows);
+    EXPECT_DOUBLE_EQ(
+        One(QStringLiteral("SELECT DiamV_P FROM section_params WHERE IdSection = %1").arg(section)).toDouble(), supply);
+    SaveArtefact(Picture(w->parentWidget() ? w->parentWidget() : w), QStringLiteral("result-RecomDiamsForm.png"));
+
+    // The spreadsheet of the tree's own captions.
+    const QString path = fDir.filePath(QStringLiteral("diams.xlsx"));
+    fClient.Boxes.Script.push_back(TDialogAnswer::File(path));
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Экспорт"))));
+    const std::optional<TReadSheet> sheet = ReadSheetExternally(path, QStringLiteral("xlsx"));
+    if (!sheet)
+        GTEST_SKIP() << "no openpyxl";
+    EXPECT_EQ(sheet->Cell(0, 2).value(QStringLiteral("v")).toString(), QStringLiteral("Тип трубопровода"));
+    EXPECT_EQ(sheet->Cell(1, 0).value(QStringLiteral("fill")).toString(), QStringLiteral("D3E2DD"));
+    EXPECT_EQ(sheet->RowCount(), 1 + m.NodeCount());
+}
+
+TEST_F(ResultTablesTest, TheColdWaterTablesListTheActiveSourceAndMarkDeviatingDiameters)
+{
+    TMainCForm* f = ShowClient();
+    ASSERT_NE(f, nullptr);
+    ParamSet.UdPot0 = 5;
+    ParamSet.UdPot1 = 8;
+    ParamSet.UdPot2 = 50;
+    ParamSet.WindMonitors.Res = 0;
+    const int index = f->NetworksCB->findData(3);
+    ASSERT_GE(index, 0);
+    f->NetworksCB->setCurrentIndex(index);
+    f->NetworksCBChange();
+    ASSERT_EQ(ActiveNetwork.Base, 2);
+    f->SetActiveIstok(0, obPNS);
+    ASSERT_GT(ActiveIstok.Id, 0);
+    f->UpdateActions();
+    int source = ActiveIstok.Id, network = 3, mode = 1;
+    ASSERT_EQ(CalcCalls::DoRaschetHVS(*Dm->SConnection1, source, network, mode), 0);
+    const int pipes =
+        One(QStringLiteral("SELECT count(*) FROM calc_pipes WHERE IdIstok = %1 AND IdNetwork = 3").arg(ActiveIstok.Id))
+            .toInt();
+    ASSERT_GE(pipes, 3);
+
+    TResultTableForm* w = Open(f, QStringLiteral("acResUchastki"), QStringLiteral("UchResHolForm"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Результаты -> Трубопроводы"));
+    ASSERT_EQ(w->Model().rowCount(), 1);
+    EXPECT_EQ(w->Model().rowCount(w->Model().index(0, 0)), pipes);
+    EXPECT_EQ(w->findChild<QCheckBox*>(QStringLiteral("SubIstsCBox")), nullptr);
+    SaveArtefact(Picture(w->parentWidget() ? w->parentWidget() : w), QStringLiteral("result-UchResHolForm.png"));
+
+    // The cold-water consumers: as many as the run stored for the source.
+    TResultTableForm* hol = Open(f, QStringLiteral("acResHolPotr"), QStringLiteral("PotrHolResForm"));
+    ASSERT_NE(hol, nullptr);
+    const int consumers =
+        One(QStringLiteral("SELECT count(*) FROM calc_systems WHERE IdIstok = %1 AND SysType = 11").arg(ActiveIstok.Id))
+            .toInt();
+    EXPECT_EQ(hol->Model().NodeCount(), consumers > 0 ? consumers + 1 : 0);
+    SaveArtefact(Picture(hol->parentWidget() ? hol->parentWidget() : hol), QStringLiteral("result-PotrHolResForm.png"));
+
+    TResultTableForm* d = Open(f, QStringLiteral("acRecDiams"), QStringLiteral("UchHolRecDiamsForm"));
+    ASSERT_NE(d, nullptr);
+    TResTreeModel& m = d->Model();
+    ASSERT_EQ(m.rowCount(m.index(0, 0)), pipes);
+    // Current diameters 4 %, 6 % and 6 % off the recommended ones.
+    const double ratios[] = {104, 106, 94};
+    for (int i = 0; i < 3; ++i) {
+        const TResNode& n = m.Node(m.NodeOf(Child(*d, i)));
+        const double current = m.Value(m.NodeOf(Child(*d, i)), 2) * 100 / ratios[i];
+        fServer.Sql(
+            QStringLiteral("INSERT OR IGNORE INTO section_params (IdSection) VALUES (%1); UPDATE section_params "
+                           "SET DiamV_P = %2 WHERE IdSection = %1")
+                .arg(n.Id2D)
+                .arg(QString::number(current, 'g', 17)));
+    }
+    auto* edit = Find<QLineEdit>(d, QStringLiteral("OtklonEdit"));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(TypeInto(edit, QStringLiteral("5x")));
+    EXPECT_EQ(edit->text(), QStringLiteral("5"));
+    ASSERT_TRUE(Click(FindButton(d, QStringLiteral("Отметить"))));
+    EXPECT_FALSE(m.Node(m.NodeOf(Child(*d, 0))).isMark);
+    EXPECT_TRUE(m.Node(m.NodeOf(Child(*d, 1))).isMark);
+    EXPECT_TRUE(m.Node(m.NodeOf(Child(*d, 2))).isMark);
+    EXPECT_EQ(Background(*d, Child(*d, 1, 3)), QColor(243, 223, 180));
+    EXPECT_EQ(Background(*d, Child(*d, 0, 3)), QColor(Qt::white));
+    SaveArtefact(Picture(d->parentWidget() ? d->parentWidget() : d), QStringLiteral("result-UchHolRecDiamsForm.png"));
+    ASSERT_TRUE(Refresh(*d));
+    EXPECT_FALSE(m.Node(m.NodeOf(Child(*d, 1))).isMark);
+    // A deviation that is no number.
+    fClient.Boxes.Texts.clear();
+    edit->setText(QStringLiteral("-"));
+    ASSERT_TRUE(Click(FindButton(d, QStringLiteral("Отметить"))));
+    EXPECT_EQ(fClient.Boxes.Texts, QStringList {QStringLiteral("Некорректное значение параметра - Отклонение!")});
+    EXPECT_EQ(m.rowCount(m.index(0, 0)), pipes);
+
+    // Its print: the title, the column titles and the source.
+    ASSERT_TRUE(Click(FindButton(d, QStringLiteral("Печать"))));
+    ASSERT_NE(PreviewForm, nullptr);
+    EXPECT_EQ(PreviewForm->windowTitle(), QStringLiteral("Результаты - Участки - Рекомендуемые диаметры"));
+    const QString pdf = fDir.filePath(QStringLiteral("diams.pdf"));
+    ASSERT_TRUE(PreviewForm->SaveTo(pdf, 0));
+    const std::optional<QString> text = PdfText(pdf);
+    if (!text)
+        GTEST_SKIP() << "no pdftotext";
+    for (const QString& t : {QStringLiteral("Рекомендуемые диаметры"), QStringLiteral("Длина, м"), ActiveIstok.Caption,
+             QStringLiteral("Страница: 1")})
+        EXPECT_TRUE(text->contains(t)) << S(t);
+    PdfPageToPng(pdf, 1, ArtefactsDir() + QStringLiteral("/result-UchHolRecDiamsForm-print.png"));
+}
+
+TEST_F(ResultTablesTest, TheConsumerReportsPrintTheirTitlesSourcesTotalsAndAdditionalInformation)
+{
+    TMainCForm* f = Calculated();
+    ASSERT_NE(f, nullptr);
+    const struct
+    {
+        const char* Action;
+        const char* Window;
+        const char* Preview;
+        QStringList Texts;
+    } cases[] = {
+        {"acResPotrZSO", "PotrResForm", "Результаты - Потребители: зависимые системы отопления",
+            {QStringLiteral("Потребители: зависимые системы отопления"), QStringLiteral("Итого:"),
+                QStringLiteral("Наименование")}},
+        {"acResGVSposlZSO", "GVSpOtopResForm", "Результаты -> ГВС 2-ступ. послед. + ЗСО",
+            {QStringLiteral("Потребители: ГВС 2-ступ. посл. + Зав. сис. отопления"), QStringLiteral("система ГВС:"),
+                QStringLiteral("Дополнительная информация")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Action);
+        TResultTableForm* w = Open(f, QString::fromLatin1(c.Action), QString::fromLatin1(c.Window));
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Печать"))));
+        ASSERT_NE(PreviewForm, nullptr);
+        EXPECT_EQ(PreviewForm->windowTitle(), QString::fromUtf8(c.Preview));
+        const QString pdf = fDir.filePath(QString::fromLatin1(c.Window) + QStringLiteral(".pdf"));
+        ASSERT_TRUE(PreviewForm->SaveTo(pdf, 0));
+        delete PreviewForm;
+        const std::optional<QString> text = PdfText(pdf);
+        if (!text)
+            GTEST_SKIP() << "no pdftotext";
+        for (const QString& t : c.Texts +
+                QStringList {QStringLiteral("Результаты гидравлического расчета"), ActiveIstok.Caption,
+                    QStringLiteral("Страница: 1")})
+            EXPECT_TRUE(text->contains(t)) << S(t);
+        PdfPageToPng(pdf, 1, ArtefactsDir() + QStringLiteral("/result-%1-print.png").arg(QLatin1String(c.Window)));
+    }
+}
+
+} // namespace

@@ -1,6 +1,6 @@
 // What the settings dialog reads and writes beside the user's own settings:
 // the temperatures set for a network type (table network_type_params), and the
-// lists of its combos: insulation coatings and pipe materials.
+// list of its insulation coatings (the pipe materials are the pipe passport handlers').
 
 #include "handlers/Handlers.h"
 #include "gate/Models.h"
@@ -69,20 +69,6 @@ TRemoteValue Isolations(TCallContext& c)
     return {};
 }
 
-// UchDiametrs(0, 0, "", "", 0, 0, 0, 0, 0, 0, 0, 1): the pipe materials in dspSpisok.
-TRemoteValue PipeMaterials(TCallContext& c)
-{
-    c.RequireUser();
-    if (c.Int(11) != 1)
-        throw EHandlerError(QStringLiteral("UchDiametrs: неизвестная операция %1").arg(c.Int(11)));
-    const QList<TFieldDef> fields =
-        TableFields(QStringLiteral("pipe_materials"), {QStringLiteral("Id"), QStringLiteral("Caption")});
-    c.Prepare(QStringLiteral("dspSpisok"),
-        TPreparedProvider::ReadOnly(
-            c.Db.Select(QStringLiteral("SELECT Id, Caption FROM pipe_materials ORDER BY Id"), {}, fields)));
-    return {};
-}
-
 } // namespace
 
 // The client calls these through src/shell/ServerCalls.h.
@@ -93,8 +79,4 @@ void RegisterNetworkParamsHandlers(THandlerTable& t)
                        "`TempHV`, `TempGrunt`); op 1: the same row, writable (rule `Spravochnik_Networks`)"));
     t.Add(QStringLiteral("Isolations"), {In(T::Int32), In(T::Int32)}, Isolations,
         QStringLiteral("the insulation coatings in `dspSpisok` (`Id`, `Koef`, `K_325`, `Cap`)"));
-    t.Add(QStringLiteral("UchDiametrs"),
-        {InOrRef(T::Int32), InOrRef(T::Int32), In(T::WideString), In(T::WideString), In(T::Int32), In(T::Int32),
-            In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)},
-        PipeMaterials, QStringLiteral("op 1 (last argument): the pipe materials in `dspSpisok` (`Id`, `Caption`)"));
 }

@@ -1,0 +1,399 @@
+// The pipe passports in the whole client on the demo town: an information click on a pipe of
+// each network kind opens its passport; what OK writes reaches the server and a new opening
+// shows it; a refused write is reported and nothing of it is kept; the local-resistance
+// calculator adds up its rows into the passport.
+
+#include "DemoClientFixture.h"
+#include "UserActions.h"
+
+#include "passports/elements/SKMSCalcForm.h"
+#include "passports/engine/PassportForm.h"
+#include "scheme/arrays/SchemArrayRegistry.h"
+#include "scheme/model/EditorState.h"
+#include "scheme/objects/SchemObject.h"
+#include "scheme/view/SchemForm.h"
+#include "shell/MainCForm.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QAbstractButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
+
+constexpr int kHeating = 1;
+constexpr int kWater = 3;
+constexpr int kDrain = 4;
+
+class PipePassportTest : public TDemoClientTest
+{
+protected:
+    void SetUp() override
+    {
+        TDemoClientTest::SetUp();
+        fMain = ShowActiveClient();
+        ASSERT_NE(fMain, nullptr);
+        fMain->InfoObjMode->trigger();
+    }
+    void TearDown() override
+    {
+        fClient.Boxes.OnModal = nullptr;
+        TDemoClientTest::TearDown();
+    }
+
+    void ChooseNetwork(int id)
+    {
+        fMain->NetworksCB->setCurrentIndex(fMain->NetworksCB->findData(id));
+        fMain->NetworksCBChange();
+    }
+
+    static QPoint CentreOf(TSchemObject* o)
+    {
+        const TIntRect r = o->GetRect();
+        return SchemForm->WindowPointOf(float(r.Left + r.Right) / 2, float(r.Top + r.Bottom) / 2).toPoint();
+    }
+
+    // Clicks the objects of the kind in the opening contour, one by one, until a click opens a
+    // passport of the object itself; onForm sees that passport while it is shown. The object's
+    // id, 0 when none opened.
+    int ClickUntilOpened(TObjType kind, const std::function<bool(TSchemObject*)>& wanted,
+        const std::function<void(TPassportForm&)>& onForm, int tries = 20)
+    {
+        for (int i = 0; i < SchemArrayLength(kind) && tries > 0; ++i) {
+            TSchemObject* o = SchemArrayObjectAt(kind, i);
+            if (!o || o->Id() <= 0 || o->IdKontur() != ActiveKontur.Id || (wanted && !wanted(o)))
+                continue;
+            --tries;
+            const int id = o->Id();
+            if (SchemForm->ShowObject(id, kind) != id)
+                continue;
+            bool mine = false;
+            fClient.Boxes.Texts.clear();
+            fClient.Boxes.OnModal = [&](QDialog& d) {
+                auto* form = qobject_cast<TPassportForm*>(&d);
+                if (!form || mine) {
+                    // A window the passport opens.
+                    if (fOther)
+                        fOther(d);
+                    return;
+                }
+                if (form->CurrObjId != id) {
+                    QTest::keyClick(form, Qt::Key_Escape);
+                    return;
+                }
+                mine = true;
+                onForm(*form);
+                if (form->isVisible())
+                    QTest::keyClick(form, Qt::Key_Escape);
+            };
+            QTest::mouseClick(SchemForm->SBox->viewport(), Qt::LeftButton, Qt::NoModifier, CentreOf(o));
+            fClient.Boxes.OnModal = nullptr;
+            if (mine)
+                return id;
+        }
+        return 0;
+    }
+
+    // Opens the passport of the pipe again through its information click.
+    void Reopen(int id, const std::function<void(TPassportForm&)>& onForm)
+    {
+        TSchemObject* o = SchemArrayFind(obTruba, id);
+        ASSERT_NE(o, nullptr);
+        ASSERT_EQ(SchemForm->ShowObject(id, obTruba), id);
+        bool opened = false;
+        fClient.Boxes.OnModal = [&](QDialog& d) {
+            if (auto* form = qobject_cast<TPassportForm*>(&d); form && form->CurrObjId == id) {
+                opened = true;
+                onForm(*form);
+                if (form->isVisible())
+                    QTest::keyClick(form, Qt::Key_Escape);
+            }
+        };
+        QTest::mouseClick(SchemForm->SBox->viewport(), Qt::LeftButton, Qt::NoModifier, CentreOf(o));
+        fClient.Boxes.OnModal = nullptr;
+        ASSERT_TRUE(opened);
+    }
+
+    static void TypeInto(TPassportForm& f, const QString& name, const QString& text)
+    {
+        QLineEdit* e = f.Edit(name);
+        ASSERT_NE(e, nullptr) << S(name);
+        e->selectAll();
+        e->insert(text);
+    }
+
+    QString Stored(const QString& sql) const
+    {
+        const QStringList rows = fServer.SqlRows(sql);
+        return rows.size() == 1 ? rows[0] : QStringLiteral("<%1 rows>").arg(rows.size());
+    }
+
+    // A heat pipe laid in a channel of the opening contour: its id; the passport is shown to
+    // onForm.
+    int OpenHeatPipe(const std::function<void(TPassportForm&)>& onForm)
+    {
+        ChooseNetwork(kHeating);
+        return ClickUntilOpened(obTruba, {}, onForm);
+    }
+
+    TMainCForm* fMain = nullptr;
+    // What a test does with the other modal windows while a passport is open.
+    std::function<void(QDialog&)> fOther;
+};
+
+TEST_F(PipePassportTest, AnInformationClickOnAPipeOpensThePassportOfItsNetwork)
+{
+    const struct
+    {
+        int Network;
+        QString Form;
+        QString Picture;
+    } cases[] = {
+        {kHeating, QStringLiteral("TPipeDatForm"), QStringLiteral("pipe-heat")},
+        {kWater, QStringLiteral("TUchHydroDatForm"), QStringLiteral("pipe-water")},
+        {kDrain, QStringLiteral("TUchDrainDatForm"), QStringLiteral("pipe-drain")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(S(c.Form));
+        ChooseNetwork(c.Network);
+        QString opened;
+        QStringList materials;
+        QString diam;
+        const int id = ClickUntilOpened(obTruba, {}, [&](TPassportForm& f) {
+            opened = f.objectName();
+            QComboBox* mater = f.Combo(QStringLiteral("TipMaterCB"));
+            for (int i = 0; mater && i < mater->count(); ++i)
+                materials << mater->itemText(i);
+            if (QComboBox* d = f.Combo(QStringLiteral("DiamPCBox")))
+                diam = d->currentText();
+            auto* tabs = f.findChild<QTabWidget*>();
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (!tabs->isTabVisible(i))
+                    continue;
+                tabs->setCurrentIndex(i);
+                ui_test::SaveArtefact(ui_test::Picture(&f), QStringLiteral("%1-page-%2.png").arg(c.Picture).arg(i));
+            }
+        });
+        ASSERT_GT(id, 0) << "a pipe of the network in the opening contour opens";
+        EXPECT_EQ(S(opened), S(c.Form));
+        EXPECT_TRUE(materials.contains(QStringLiteral("Сталь"))) << S(materials.join(QLatin1Char('|')));
+        EXPECT_NE(diam, QStringLiteral("0")) << "the pipe's diameter entry is chosen";
+        // The form is the only window that came up: no refusal, no missing data.
+        EXPECT_EQ(fClient.Boxes.Texts.size(), 1) << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
+    }
+}
+
+// A heat pipe of the town lies in a channel: the list offers it, chosen, with its laying shown
+// from the channel; the heat-loss page shows the stored insulation.
+TEST_F(PipePassportTest, TheHeatPipeShowsItsChannelAndLaying)
+{
+    QString channel;
+    bool layingEnabled = true;
+    QString isol;
+    const int id = OpenHeatPipe([&](TPassportForm& f) {
+        channel = f.Combo(QStringLiteral("UchPathCBox"))->currentText();
+        layingEnabled = f.Combo(QStringLiteral("ProkladkaCB"))->isEnabled();
+        isol = f.Combo(QStringLiteral("P_IsolTypeCBox"))->currentText();
+    });
+    ASSERT_GT(id, 0);
+    if (Stored(QStringLiteral("SELECT COUNT(*) FROM kanal_pipes WHERE IdPipe = %1").arg(id)) == QLatin1String("1")) {
+        EXPECT_NE(channel, QStringLiteral("Не выбран"));
+        EXPECT_FALSE(layingEnabled) << "the laying comes from the channel";
+    } else {
+        EXPECT_EQ(channel, QStringLiteral("Не выбран"));
+    }
+    EXPECT_FALSE(isol.isEmpty()) << "the stored insulation type is chosen";
+}
+
+TEST_F(PipePassportTest, OkWritesTheEditsAndAReopeningShowsThem)
+{
+    int result = -1;
+    const int id = OpenHeatPipe([&](TPassportForm& f) {
+        TypeInto(f, QStringLiteral("DlinaPDBEdit"), QStringLiteral("123,5"));
+        TypeInto(f, QStringLiteral("DBEdit6"), QStringLiteral("0.8"));
+        TypeInto(f, QStringLiteral("DBEdit16"), QStringLiteral("1987"));
+        QComboBox* street = f.Combo(QStringLiteral("StreetsCBox"));
+        street->setCurrentIndex(street->findText(QStringLiteral("Садовая")));
+        QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier);
+        result = f.result();
+    });
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(S(Stored(QStringLiteral("SELECT DlinaP, SherP FROM section_params WHERE IdSection = %1").arg(id))),
+        "123.5|0.8");
+    EXPECT_EQ(S(Stored(QStringLiteral("SELECT d.DataVvoda, s.Cap FROM section_passport d JOIN directories s ON "
+                                      "s.Kind = 'Streets' AND s.Id = d.Street WHERE d.IdSection = %1")
+                           .arg(id))),
+        "1987|Садовая");
+
+    QString length, street, date;
+    Reopen(id, [&](TPassportForm& f) {
+        length = f.Edit(QStringLiteral("DlinaPDBEdit"))->text();
+        street = f.Combo(QStringLiteral("StreetsCBox"))->currentText();
+        date = f.Edit(QStringLiteral("DBEdit16"))->text();
+    });
+    EXPECT_EQ(length.replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("123.5"));
+    EXPECT_EQ(street, QStringLiteral("Садовая"));
+    EXPECT_EQ(date, QStringLiteral("1987"));
+}
+
+// A refused write of each data set says so in its own words; the form still closes, the other
+// data sets are written and the refused one keeps what the server had.
+TEST_F(PipePassportTest, ARefusedWriteIsReportedAndNotKept)
+{
+    const struct
+    {
+        const char* Provider;
+        QString Message;
+        QString Edit;
+        QString Value;
+        QString Column; // of section_params or section_passport
+    } cases[] = {
+        {"dspUchastki", QStringLiteral("Проблемы с записью данных в таблицу \"Трубопроводы\""),
+            QStringLiteral("DlinaPDBEdit"), QStringLiteral("777"), QStringLiteral("s.DlinaP")},
+        {"dspUchInfo", QStringLiteral("Проблемы с записью данных в таблицу \"Трубопроводы - Доп. инфо\""),
+            QStringLiteral("DBEdit16"), QStringLiteral("1999"), QStringLiteral("d.DataVvoda")},
+        {"dspPotrInfo", QStringLiteral("Проблемы с записью данных в таблицу \"Трубопроводы - Тепловые потери\""),
+            QStringLiteral("DBEdit1"), QStringLiteral("99"), QStringLiteral("d.P_TolIzol")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Provider);
+        int id = 0;
+        QString before;
+        QStringList boxes;
+        id = OpenHeatPipe([&](TPassportForm& f) {
+            before = Stored(QStringLiteral("SELECT %1 FROM section_params s JOIN section_passport d ON d.IdSection = "
+                                           "s.IdSection WHERE s.IdSection = %2")
+                                .arg(c.Column)
+                                .arg(f.CurrObjId));
+            fServer.Hook(QStringLiteral("Test_RefuseApply"), {QString::fromLatin1(c.Provider), 1});
+            TypeInto(f, c.Edit, c.Value);
+            fClient.Boxes.Texts.clear();
+            QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier);
+            boxes = fClient.Boxes.Texts;
+            EXPECT_FALSE(f.isVisible()) << "the pipe passport closes whatever the writes gave";
+        });
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(boxes, QStringList {c.Message});
+        EXPECT_EQ(S(Stored(QStringLiteral("SELECT %1 FROM section_params s JOIN section_passport d ON d.IdSection = "
+                                          "s.IdSection WHERE s.IdSection = %2")
+                               .arg(c.Column)
+                               .arg(id))),
+            S(before));
+    }
+}
+
+// A double click on the supply's local-resistance sum opens the calculator over the server's
+// directory; the counts typed give the total of count × coefficient, an empty count is left
+// out, and "Готово" hands the total to the supply and to a return that reads "0".
+TEST_F(PipePassportTest, TheCalculatorAddsUpItsRowsIntoThePassport)
+{
+    QString itog, supply, ret;
+    QStringList rows;
+    int id = OpenHeatPipe([&](TPassportForm& f) {
+        TypeInto(f, QStringLiteral("DBEdit9"), QStringLiteral("0"));
+        QLineEdit* sopr = f.Edit(QStringLiteral("DBEdit8"));
+        fOther = [&](QDialog& d) {
+            auto* calc = qobject_cast<TSKMSCalcForm*>(&d);
+            if (!calc)
+                return;
+            QTableWidget* t = calc->Rows();
+            for (int r = 0; r < t->rowCount(); ++r)
+                rows << t->item(r, 1)->text() + QLatin1Char('=') + t->item(r, 2)->text();
+            ui_test::SaveArtefact(ui_test::Picture(calc), QStringLiteral("skms-calc.png"));
+            // Задвижка 0,5 × 2, Отвод 0,3 × 3, the third row's count cleared.
+            t->item(0, 3)->setText(QStringLiteral("2"));
+            t->item(1, 3)->setText(QStringLiteral("3"));
+            t->item(2, 3)->setText(QString());
+            itog = calc->ItogEdit()->text();
+            ui_test::Click(ui_test::FindButton(calc, QStringLiteral("Готово")));
+        };
+        QTest::mouseDClick(sopr, Qt::LeftButton, Qt::NoModifier, QPoint(5, sopr->height() / 2));
+        supply = sopr->text();
+        ret = f.Edit(QStringLiteral("DBEdit9"))->text();
+    });
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(rows.size(), 4) << S(rows.join(QLatin1Char('|')));
+    EXPECT_EQ(itog.replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("1.9"));
+    EXPECT_EQ(supply.replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("1.9"));
+    EXPECT_EQ(ret.replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("1.9"));
+}
+
+// A channel of the town carries a heat and a hot-water pipe: its passport lists them, each with
+// its network's caption in the all-networks view and without it in a single network's; a
+// network without a pipe there gets one through "Создать", which the scheme then shows; "Все
+// сети" and a network that has its pipe refuse.
+TEST_F(PipePassportTest, TheChannelListsItsPipesAndMakesOneOfANetworkWithout)
+{
+    const struct
+    {
+        int Network;
+        bool Prefixed;
+    } views[] = {{0, true}, {kHeating, false}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.Network);
+        ChooseNetwork(v.Network);
+        QStringList entries;
+        QString nusel;
+        const int id = ClickUntilOpened(obKanal, {}, [&](TPassportForm& f) {
+            auto* list = f.findChild<QListWidget*>(QStringLiteral("PipesListBox"));
+            for (int i = 0; i < list->count(); ++i)
+                entries << list->item(i)->text();
+            nusel = f.Edit(QStringLiteral("PipeNuselEdit"))->text();
+            auto* tabs = f.findChild<QTabWidget*>();
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                ui_test::SaveArtefact(
+                    ui_test::Picture(&f), QStringLiteral("kanal-%1-page-%2.png").arg(v.Network).arg(i));
+            }
+        });
+        ASSERT_GT(id, 0) << "a channel of the opening contour opens";
+        ASSERT_EQ(entries.size(), 2) << S(entries.join(QLatin1Char('|')));
+        for (const QString& e : entries)
+            EXPECT_EQ(e.startsWith(QLatin1Char('[')), v.Prefixed) << S(e);
+        EXPECT_FALSE(nusel.isEmpty()) << "the first pipe's details are shown";
+    }
+
+    ChooseNetwork(0);
+    QStringList boxes;
+    QList<int> made;
+    int listed = -1;
+    const int kanal = ClickUntilOpened(obKanal, {}, [&](TPassportForm& f) {
+        fClient.Boxes.Texts.clear();
+        // "Все сети": refused.
+        ui_test::Click(ui_test::FindButton(&f, QStringLiteral("Создать")));
+        QComboBox* nets = f.Combo(QStringLiteral("NetworksCB"));
+        nets->setCurrentIndex(nets->findData(kHeating));
+        emit nets->activated(nets->currentIndex());
+        // The heat network has its pipe here: refused.
+        ui_test::Click(ui_test::FindButton(&f, QStringLiteral("Создать")));
+        nets->setCurrentIndex(nets->findData(kWater));
+        emit nets->activated(nets->currentIndex());
+        ui_test::Click(ui_test::FindButton(&f, QStringLiteral("Создать")));
+        listed = f.findChild<QListWidget*>(QStringLiteral("PipesListBox"))->count();
+        for (const QVariant& p : f.property("newPipes").toList())
+            made << p.toInt();
+        boxes = fClient.Boxes.Texts;
+    });
+    ASSERT_GT(kanal, 0);
+    const QString refused = QStringLiteral("Невозможно создать трубопровод в выбранном слое сетей!");
+    EXPECT_EQ(boxes, QStringList({refused, refused}));
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(S(Stored(QStringLiteral("SELECT IdNetwork FROM scheme_rows WHERE Id = %1").arg(made[0]))), "3");
+    EXPECT_NE(SchemArrayFind(obTruba, made[0]), nullptr) << "the scheme shows the new pipe";
+}
+
+} // namespace

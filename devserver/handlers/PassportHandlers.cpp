@@ -6,7 +6,7 @@
 //     kind or model has no rows at all.
 //   CheckName(name, var network, contour, kind): how many objects of the network carry that
 //     name; kind 1 counts point objects, 2 pipe and channel sections (by name, and by the end
-//     node's id as text: those ending there).
+//     node's id as text: the network's pipes ending there, with no network the channels).
 //   Schetchik / Organiz / Armatura (0, 1): a directory in dspDop ("Id" and "Marka"
 //     for meter brands, "Id" and "Cap" for the others).
 //   Streets(0, 1, 0, '', ''): the streets in dspDop ("Id", "Cap").
@@ -161,9 +161,11 @@ TRemoteValue CheckName(TCallContext& c)
     bool isId = false;
     const int node = c.Str(0).trimmed().toInt(&isId);
     if (kind == 2 && isId && node != 0) {
+        // The pipes of the network that end there; the channels, which belong to no network, for
+        // the view of all networks.
         QSqlQuery ends = c.Db.Exec(QStringLiteral("SELECT COUNT(*) FROM scheme_rows WHERE (Tip = 2 AND IdNetwork = ? "
-                                                  "AND abs(Kusel) = ?) OR (Tip = 20 AND abs(UKusel) = ?)"),
-            {c.Int(1), std::abs(node), std::abs(node)});
+                                                  "AND abs(Kusel) = ?) OR (? <= 0 AND Tip = 20 AND abs(UKusel) = ?)"),
+            {c.Int(1), std::abs(node), c.Int(1), std::abs(node)});
         count += ends.next() ? ends.value(0).toInt() : 0;
     }
     return TRemoteValue(count);

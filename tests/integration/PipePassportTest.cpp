@@ -12,7 +12,9 @@
 #include "scheme/model/EditorState.h"
 #include "scheme/objects/SchemObject.h"
 #include "scheme/view/SchemForm.h"
+#include "shell/ClientDataModul.h"
 #include "shell/MainCForm.h"
+#include "shell/ParamSet.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -394,6 +396,129 @@ TEST_F(PipePassportTest, TheChannelListsItsPipesAndMakesOneOfANetworkWithout)
     EXPECT_EQ(listed, 1);
     EXPECT_EQ(S(Stored(QStringLiteral("SELECT IdNetwork FROM scheme_rows WHERE Id = %1").arg(made[0]))), "3");
     EXPECT_NE(SchemArrayFind(obTruba, made[0]), nullptr) << "the scheme shows the new pipe";
+}
+
+// The rules of the heat-pipe passport on one pipe of the town, each case from the rows as the
+// server holds them: what the form shows and what OK stores or calls.
+TEST_F(PipePassportTest, TheHeatPipePassportRules)
+{
+    int pipe = OpenHeatPipe([](TPassportForm&) {});
+    ASSERT_GT(pipe, 0);
+    const QString where = QStringLiteral(" WHERE IdSection = %1").arg(pipe);
+    auto sql = [&](const QString& set) {
+        ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE section_passport SET ") + set + where));
+    };
+    auto ok = [](TPassportForm& f) { QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier); };
+    const int savedTipTrubu = ParamSet.Tables.TipTrubu;
+
+    // A pipe without a material opens with the user's default one and its diameters.
+    sql(QStringLiteral("IdDiamTab = 0"));
+    ParamSet.Tables.TipTrubu = 2;
+    QString mater;
+    int diams = 0;
+    Reopen(pipe, [&](TPassportForm& f) {
+        mater = f.Combo(QStringLiteral("TipMaterCB"))->currentText();
+        diams = f.Combo(QStringLiteral("DiamPCBox"))->count();
+    });
+    ParamSet.Tables.TipTrubu = savedTipTrubu;
+    EXPECT_EQ(mater, QStringLiteral("Полиэтилен"));
+    EXPECT_EQ(diams, 8) << "\"0\" and the seven sizes";
+
+    // A diameter entry the material lacks leaves "0" chosen; OK stores none.
+    sql(QStringLiteral("IdDiamTab = 1, IdDiamP = 9999"));
+    QString shown;
+    Reopen(pipe, [&](TPassportForm& f) {
+        shown = f.Combo(QStringLiteral("DiamPCBox"))->currentText();
+        ok(f);
+    });
+    EXPECT_EQ(shown, QStringLiteral("0"));
+    EXPECT_EQ(S(Stored(QStringLiteral("SELECT d.IdDiamP, s.DiamV_P FROM section_passport d JOIN section_params s ON "
+                                      "s.IdSection = d.IdSection WHERE d.IdSection = %1")
+                           .arg(pipe))),
+        "-1|0");
+
+    // A return diameter not set: the return follows the supply's length and diameter; once set,
+    // the two are independent.
+    sql(QStringLiteral("IdDiamO = 0"));
+    QString retLength;
+    int retDiam = -1;
+    Reopen(pipe, [&](TPassportForm& f) {
+        TypeInto(f, QStringLiteral("DlinaPDBEdit"), QStringLiteral("55"));
+        retLength = f.Edit(QStringLiteral("DlinaODBEdit"))->text();
+        QComboBox* p = f.Combo(QStringLiteral("DiamPCBox"));
+        p->setCurrentIndex(3);
+        emit p->activated(3);
+        retDiam = f.Combo(QStringLiteral("DiamOCBox"))->currentIndex();
+        ok(f);
+    });
+    EXPECT_EQ(retLength, QStringLiteral("55"));
+    EXPECT_EQ(retDiam, 3);
+    Reopen(pipe, [&](TPassportForm& f) {
+        TypeInto(f, QStringLiteral("DlinaPDBEdit"), QStringLiteral("66"));
+        retLength = f.Edit(QStringLiteral("DlinaODBEdit"))->text();
+        QTest::keyClick(&f, Qt::Key_Escape);
+    });
+    EXPECT_EQ(retLength, QStringLiteral("55"));
+
+    // Sizes unchanged within 0.1: the server does not lay the pipe anew; a larger change does.
+    const struct
+    {
+        const char* Length;
+        bool Lays;
+    } lays[] = {{"55,05", false}, {"57", true}};
+    for (const auto& l : lays) {
+        SCOPED_TRACE(l.Length);
+        const QString before = fServer.CallLog(QStringLiteral("ivanov"));
+        Reopen(pipe, [&](TPassportForm& f) {
+            TypeInto(f, QStringLiteral("DlinaPDBEdit"), QString::fromLatin1(l.Length));
+            ok(f);
+        });
+        const QString calls = fServer.CallLog(QStringLiteral("ivanov")).mid(before.size());
+        EXPECT_EQ(calls.contains(QStringLiteral("UchProkladka")), l.Lays) << S(calls.right(300));
+    }
+
+    // The end node unchanged counts itself; after the swap the start node, where the pipe of
+    // the block before ends, is already an end: the question, and No keeps the form open.
+    QStringList asked;
+    bool stillOpen = false;
+    const QString endsBefore = Stored(QStringLiteral("SELECT Nusel, Kusel FROM scheme_rows WHERE Id = %1").arg(pipe));
+    fClient.Boxes.Texts.clear();
+    Reopen(pipe, [&](TPassportForm& f) {
+        fClient.Boxes.Texts.clear();
+        ok(f);
+        asked = fClient.Boxes.Texts;
+        EXPECT_FALSE(f.isVisible());
+    });
+    EXPECT_TRUE(asked.isEmpty()) << S(asked.join(QLatin1Char('|')));
+    Reopen(pipe, [&](TPassportForm& f) {
+        ui_test::Click(ui_test::FindButton(&f, QStringLiteral("ChangeUselNamesBtn")));
+        fClient.Boxes.Texts.clear();
+        fClient.Boxes.Script = {TDialogAnswer::No()};
+        ok(f);
+        asked = fClient.Boxes.Texts;
+        stillOpen = f.isVisible();
+    });
+    EXPECT_EQ(asked, QStringList {QStringLiteral("Конечный узел с таким наименованием уже существует. Продолжить?")});
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(S(Stored(QStringLiteral("SELECT Nusel, Kusel FROM scheme_rows WHERE Id = %1").arg(pipe))), S(endsBefore));
+
+    // Without full access to the hydraulic parameters a double click opens no calculator.
+    fServer.SetAccess(1, QStringLiteral("Dat_Uch_HydroParams"), 1);
+    LoadAccessRules();
+    bool calculator = false;
+    fOther = [&](QDialog& d) {
+        if (qobject_cast<TSKMSCalcForm*>(&d))
+            calculator = true;
+    };
+    Reopen(pipe, [&](TPassportForm& f) {
+        QLineEdit* sopr = f.Edit(QStringLiteral("DBEdit8"));
+        QTest::mouseDClick(sopr, Qt::LeftButton, Qt::NoModifier, QPoint(5, sopr->height() / 2));
+        EXPECT_TRUE(sopr->isReadOnly());
+    });
+    fOther = nullptr;
+    fServer.SetAccess(1, QStringLiteral("Dat_Uch_HydroParams"), 2);
+    LoadAccessRules();
+    EXPECT_FALSE(calculator);
 }
 
 } // namespace

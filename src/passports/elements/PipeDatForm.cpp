@@ -204,6 +204,29 @@ QList<TControlDecl> LossReadouts(int first, const QString& page)
     return r;
 }
 
+// The channels whose rectangle meets the pipe's (touching included), in the array's order: the
+// arrays' grid index names the candidates; a kind it does not index is scanned whole.
+QList<int> ChannelsMeeting(int pipeId)
+{
+    QList<int> ids;
+    TPipe* pipe = PipeArr ? PipeArr->Find(pipeId) : nullptr;
+    if (!pipe || !KanalArr)
+        return ids;
+    const TIntRect r = pipe->GetRect();
+    std::vector<int> candidates;
+    if (!SpatialRectCandidates(obKanal, r.Left, r.Top, r.Right, r.Bottom, candidates)) {
+        candidates.clear();
+        for (int i = 0; i < KanalArr->Length(); ++i)
+            candidates.push_back(i);
+    }
+    for (int i : candidates) {
+        TKanal* k = KanalArr->GetObj(i);
+        if (k && k->Intersect(*pipe))
+            ids << k->Id();
+    }
+    return ids;
+}
+
 TWriteStep ReportingStep(S set, const QString& refused)
 {
     TWriteStep s;
@@ -372,29 +395,6 @@ QVariantList DiamEntry(const QComboBox& cb)
 bool ChannelChosen(TPassportForm& f)
 {
     return f.Ctl<QComboBox>(H::UchPath).currentIndex() > 0;
-}
-
-// The channels whose rectangle meets the pipe's (touching included), in the array's order: the
-// arrays' grid index names the candidates; a kind it does not index is scanned whole.
-QList<int> ChannelsMeeting(int pipeId)
-{
-    QList<int> ids;
-    TPipe* pipe = PipeArr ? PipeArr->Find(pipeId) : nullptr;
-    if (!pipe || !KanalArr)
-        return ids;
-    const TIntRect r = pipe->GetRect();
-    std::vector<int> candidates;
-    if (!SpatialRectCandidates(obKanal, r.Left, r.Top, r.Right, r.Bottom, candidates)) {
-        candidates.clear();
-        for (int i = 0; i < KanalArr->Length(); ++i)
-            candidates.push_back(i);
-    }
-    for (int i : candidates) {
-        TKanal* k = KanalArr->GetObj(i);
-        if (k && k->Intersect(*pipe))
-            ids << k->Id();
-    }
-    return ids;
 }
 
 void ApplyUchPath(TPassportForm& f);

@@ -50,6 +50,9 @@ bool EndNodeChecked(TPassportForm& f);
 // height, depth and width, the ground depth and spacing, the basement's and the room's air),
 // those of the page shown.
 void ShowLayingPage(TPassportForm& f, int firstLaying, int page);
+// The ids of the channels whose rectangle meets the pipe's (touching included), in the channel
+// array's order; none when the pipe is not loaded.
+QList<int> ChannelsMeeting(int pipeId);
 // A write of the data set whose refusal is reported and does not stop the writes after it.
 TWriteStep ReportingStep(TPassSet set, const QString& refused);
 } // namespace SectionPassport

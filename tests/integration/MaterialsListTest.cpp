@@ -7,9 +7,13 @@
 
 #include "passports/elements/EditNaznForm.h"
 #include "passports/elements/MatForm.h"
+#include "passports/elements/PassportsRegistration.h"
+#include "shell/WindowRegistry.h"
 
 #include <QAbstractButton>
 #include <QTableWidget>
+
+#include <memory>
 
 using namespace passport_test;
 
@@ -29,7 +33,25 @@ QStringList Names(const QTableWidget& g)
 class MaterialsListTest : public TPassportServerTest
 {
 protected:
+    void SetUp() override
+    {
+        TPassportServerTest::SetUp();
+        // The windows the passports open by class name, as the program registers them.
+        TRegistrar r(fWindows, fServices);
+        RegisterElementPassports(r);
+        fFactory = std::make_unique<TServiceRegistration<IMainWindowFactory>>(&fWindows);
+    }
+    void TearDown() override
+    {
+        fFactory.reset();
+        fServices.Clear();
+        TPassportServerTest::TearDown();
+    }
+
     QList<TDialogAnswer> fAnswers;
+    TWindowRegistry fWindows;
+    TServiceRegistrations fServices;
+    std::unique_ptr<TServiceRegistration<IMainWindowFactory>> fFactory;
 };
 
 TEST_F(MaterialsListTest, AddCancelAndDeleteGoToTheServerAtOnce)

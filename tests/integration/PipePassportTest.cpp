@@ -6,16 +6,19 @@
 #include "DemoClientFixture.h"
 #include "UserActions.h"
 
+#include "passports/elements/PipeDatForm.h"
 #include "passports/elements/SKMSCalcForm.h"
 #include "passports/engine/PassportForm.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/model/EditorState.h"
+#include "scheme/objects/PolyPixObject.h"
 #include "scheme/objects/SchemObject.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ClientDataModul.h"
 #include "shell/MainCForm.h"
 #include "shell/ParamSet.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -61,8 +65,19 @@ protected:
         fMain->NetworksCBChange();
     }
 
+    // A point of the object to click: on a line a third along its first segment (its label,
+    // refreshed after a save, may cover its middle), on a channel 30 units in (the pipes it
+    // carries run 5 units beside it all along); else the centre of its rectangle.
     static QPoint CentreOf(TSchemObject* o)
     {
+        if (auto* line = dynamic_cast<TPolyPixObject*>(o); line && line->PixCount() >= 2) {
+            const TRealPoint a = line->GetRVertex(0), b = line->GetRVertex(1);
+            const double len = std::hypot(b.X - a.X, b.Y - a.Y);
+            const double t = o->ObjType() == obKanal && len > 90 ? 30 / len : 1.0 / 3;
+            return SchemForm
+                ->WindowPointOf(float(o->Xo() + a.X + (b.X - a.X) * t), float(o->Yo() + a.Y + (b.Y - a.Y) * t))
+                .toPoint();
+        }
         const TIntRect r = o->GetRect();
         return SchemForm->WindowPointOf(float(r.Left + r.Right) / 2, float(r.Top + r.Bottom) / 2).toPoint();
     }
@@ -77,8 +92,14 @@ protected:
             TSchemObject* o = SchemArrayObjectAt(kind, i);
             if (!o || o->Id() <= 0 || o->IdKontur() != ActiveKontur.Id || (wanted && !wanted(o)))
                 continue;
+            // A pipe of another network than the one shown is not there to be clicked.
+            if (kind == obTruba && ActiveNetwork.Id > 0 && o->IdNetwork() != ActiveNetwork.Id)
+                continue;
             --tries;
             const int id = o->Id();
+            // Close enough that a channel stands apart from the pipes beside it.
+            if (kind == obKanal)
+                SchemForm->SetScale(400);
             if (SchemForm->ShowObject(id, kind) != id)
                 continue;
             bool mine = false;
@@ -104,6 +125,7 @@ protected:
             fClient.Boxes.OnModal = nullptr;
             if (mine)
                 return id;
+            fMissed << QStringLiteral("%1: %2").arg(id).arg(fClient.Boxes.Texts.join(QLatin1Char(';')));
         }
         return 0;
     }
@@ -114,6 +136,8 @@ protected:
         TSchemObject* o = SchemArrayFind(obTruba, id);
         ASSERT_NE(o, nullptr);
         ASSERT_EQ(SchemForm->ShowObject(id, obTruba), id);
+        // A second click at the same place would be a double click.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
         bool opened = false;
         fClient.Boxes.OnModal = [&](QDialog& d) {
             if (auto* form = qobject_cast<TPassportForm*>(&d); form && form->CurrObjId == id) {
@@ -123,9 +147,10 @@ protected:
                     QTest::keyClick(form, Qt::Key_Escape);
             }
         };
+        fClient.Boxes.Texts.clear();
         QTest::mouseClick(SchemForm->SBox->viewport(), Qt::LeftButton, Qt::NoModifier, CentreOf(o));
         fClient.Boxes.OnModal = nullptr;
-        ASSERT_TRUE(opened);
+        ASSERT_TRUE(opened) << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
     }
 
     static void TypeInto(TPassportForm& f, const QString& name, const QString& text)
@@ -151,6 +176,8 @@ protected:
     }
 
     TMainCForm* fMain = nullptr;
+    // What the clicks that opened no passport of their object showed instead.
+    QStringList fMissed;
     // What a test does with the other modal windows while a passport is open.
     std::function<void(QDialog&)> fOther;
 };
@@ -188,7 +215,7 @@ TEST_F(PipePassportTest, AnInformationClickOnAPipeOpensThePassportOfItsNetwork)
                 ui_test::SaveArtefact(ui_test::Picture(&f), QStringLiteral("%1-page-%2.png").arg(c.Picture).arg(i));
             }
         });
-        ASSERT_GT(id, 0) << "a pipe of the network in the opening contour opens";
+        ASSERT_GT(id, 0) << "a pipe of the network in the opening contour opens; " << S(fMissed.join(QLatin1Char('|')));
         EXPECT_EQ(S(opened), S(c.Form));
         EXPECT_TRUE(materials.contains(QStringLiteral("Сталь"))) << S(materials.join(QLatin1Char('|')));
         EXPECT_NE(diam, QStringLiteral("0")) << "the pipe's diameter entry is chosen";
@@ -201,22 +228,52 @@ TEST_F(PipePassportTest, AnInformationClickOnAPipeOpensThePassportOfItsNetwork)
 // from the channel; the heat-loss page shows the stored insulation.
 TEST_F(PipePassportTest, TheHeatPipeShowsItsChannelAndLaying)
 {
-    QString channel;
+    ChooseNetwork(kHeating);
+    // A pipe whose rectangle meets a channel's, stored as lying in that channel.
+    int kanal = 0;
+    const auto meets = [&kanal](TSchemObject* o) {
+        const QList<int> found = SectionPassport::ChannelsMeeting(o->Id());
+        kanal = found.isEmpty() ? 0 : found.first();
+        return kanal > 0;
+    };
+    int pipe = 0;
+    for (int i = 0; i < SchemArrayLength(obTruba) && !pipe; ++i) {
+        TSchemObject* o = SchemArrayObjectAt(obTruba, i);
+        if (o && o->Id() > 0 && o->IdNetwork() == kHeating && o->IdKontur() == ActiveKontur.Id && meets(o))
+            pipe = o->Id();
+    }
+    ASSERT_GT(pipe, 0) << "a heat pipe of the opening contour meets a channel";
+    ASSERT_TRUE(
+        fServer.Sql(QStringLiteral("DELETE FROM kanal_pipes WHERE IdPipe = %1; INSERT INTO kanal_pipes (IdKanal, "
+                                   "IdPipe) VALUES (%2, %1); UPDATE section_passport SET Prokladka = 1, "
+                                   "Glubina = 2.25 WHERE IdSection = %2")
+                        .arg(pipe)
+                        .arg(kanal)));
+    QString channel, depth;
+    int laying = -1;
     bool layingEnabled = true;
     QString isol;
-    const int id = OpenHeatPipe([&](TPassportForm& f) {
+    Reopen(pipe, [&](TPassportForm& f) {
         channel = f.Combo(QStringLiteral("UchPathCBox"))->currentText();
+        laying = f.Combo(QStringLiteral("ProkladkaCB"))->currentIndex();
         layingEnabled = f.Combo(QStringLiteral("ProkladkaCB"))->isEnabled();
+        depth = f.Edit(QStringLiteral("KGlubinaEdit"))->text();
         isol = f.Combo(QStringLiteral("P_IsolTypeCBox"))->currentText();
+        auto* tabs = f.findChild<QTabWidget*>();
+        tabs->setCurrentIndex(1);
+        ui_test::SaveArtefact(ui_test::Picture(&f), QStringLiteral("pipe-heat-in-channel.png"));
+        // OK stores no laying of the pipe's own: it takes the channel's.
+        QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier);
     });
-    ASSERT_GT(id, 0);
-    if (Stored(QStringLiteral("SELECT COUNT(*) FROM kanal_pipes WHERE IdPipe = %1").arg(id)) == QLatin1String("1")) {
-        EXPECT_NE(channel, QStringLiteral("Не выбран"));
-        EXPECT_FALSE(layingEnabled) << "the laying comes from the channel";
-    } else {
-        EXPECT_EQ(channel, QStringLiteral("Не выбран"));
-    }
+    EXPECT_NE(channel, QStringLiteral("Не выбран"));
+    EXPECT_EQ(laying, 1);
+    EXPECT_FALSE(layingEnabled) << "the laying comes from the channel";
+    EXPECT_EQ(depth.replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("2.25"));
     EXPECT_FALSE(isol.isEmpty()) << "the stored insulation type is chosen";
+    EXPECT_EQ(S(Stored(QStringLiteral("SELECT d.Prokladka, k.IdKanal FROM section_passport d JOIN kanal_pipes k ON "
+                                      "k.IdPipe = d.IdSection WHERE d.IdSection = %1")
+                           .arg(pipe))),
+        S(QStringLiteral("0|%1").arg(kanal)));
 }
 
 TEST_F(PipePassportTest, OkWritesTheEditsAndAReopeningShowsThem)
@@ -361,7 +418,7 @@ TEST_F(PipePassportTest, TheChannelListsItsPipesAndMakesOneOfANetworkWithout)
                     ui_test::Picture(&f), QStringLiteral("kanal-%1-page-%2.png").arg(v.Network).arg(i));
             }
         });
-        ASSERT_GT(id, 0) << "a channel of the opening contour opens";
+        ASSERT_GT(id, 0) << "a channel of the opening contour opens; " << S(fMissed.join(QLatin1Char('|')));
         ASSERT_EQ(entries.size(), 2) << S(entries.join(QLatin1Char('|')));
         for (const QString& e : entries)
             EXPECT_EQ(e.startsWith(QLatin1Char('[')), v.Prefixed) << S(e);
@@ -432,8 +489,9 @@ TEST_F(PipePassportTest, TheHeatPipePassportRules)
         ok(f);
     });
     EXPECT_EQ(shown, QStringLiteral("0"));
-    EXPECT_EQ(S(Stored(QStringLiteral("SELECT d.IdDiamP, s.DiamV_P FROM section_passport d JOIN section_params s ON "
-                                      "s.IdSection = d.IdSection WHERE d.IdSection = %1")
+    EXPECT_EQ(S(Stored(QStringLiteral(
+                  "SELECT d.IdDiamP, CAST(s.DiamV_P AS INTEGER) FROM section_passport d JOIN section_params s ON "
+                  "s.IdSection = d.IdSection WHERE d.IdSection = %1")
                            .arg(pipe))),
         "-1|0");
 

@@ -16,6 +16,7 @@
 #include "scheme/objects/SchemObject.h"
 #include "shell/ParamSet.h"
 
+#include <QComboBox>
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>

@@ -141,7 +141,13 @@ void FillSchemeLength(TPassportForm& f, bool lengthWasZero, const QList<QLineEdi
         return;
     const QString len = QLocale().toString(f.property(kAutoDlina).toDouble(), 'f', 1);
     for (QLineEdit* e : edits)
-        e->setText(len);
+        PutText(*e, len);
+}
+
+void PutText(QLineEdit& e, const QString& text)
+{
+    e.setText(text);
+    emit e.textEdited(text);
 }
 
 void SwapEnds(TPassportForm& f, QLineEdit& nu, QLineEdit& ku)
@@ -641,13 +647,13 @@ bool ReturnFollows(TPassportForm& f)
 void SupplyLengthChanged(TPassportForm& f)
 {
     if (ReturnFollows(f))
-        f.Ctl<QLineEdit>(H::DlinaO).setText(f.Ctl<QLineEdit>(H::DlinaP).text());
+        PutText(f.Ctl<QLineEdit>(H::DlinaO), f.Ctl<QLineEdit>(H::DlinaP).text());
 }
 
 void SupplySoprChanged(TPassportForm& f)
 {
     if (ReturnFollows(f))
-        f.Ctl<QLineEdit>(H::SoprO).setText(f.Ctl<QLineEdit>(H::SoprP).text());
+        PutText(f.Ctl<QLineEdit>(H::SoprO), f.Ctl<QLineEdit>(H::SoprP).text());
 }
 
 void SupplyDiamChanged(TPassportForm& f)
@@ -673,9 +679,9 @@ void OpenCalculator(TPassportForm& f, H clicked, H other)
     const std::optional<QString> total = RunSKMSCalc(&f);
     if (!total)
         return;
-    f.Ctl<QLineEdit>(clicked).setText(*total);
+    PutText(f.Ctl<QLineEdit>(clicked), *total);
     if (KindOf(f) == TPipeKind::Heat && f.Ctl<QLineEdit>(other).text() == QLatin1String("0"))
-        f.Ctl<QLineEdit>(other).setText(*total);
+        PutText(f.Ctl<QLineEdit>(other), *total);
 }
 
 void SwapNodes(TPassportForm& f)

@@ -40,6 +40,8 @@ void RecordOpenEnd(TPassportForm& f);
 void RecordEnds(TPassportForm& f);
 // A new section (length 0) takes the drawn length with one decimal when the settings ask so.
 void FillSchemeLength(TPassportForm& f, bool lengthWasZero, const QList<QLineEdit*>& edits);
+// The text put into a bound edit as if typed: its field takes it.
+void PutText(QLineEdit& e, const QString& text);
 // The ends exchanged in the row and in their edits.
 void SwapEnds(TPassportForm& f, QLineEdit& nu, QLineEdit& ku);
 bool EndsSwapped(const TPassportForm& f);

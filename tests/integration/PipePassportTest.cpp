@@ -396,34 +396,37 @@ TEST_F(PipePassportTest, TheCalculatorAddsUpItsRowsIntoThePassport)
 // сети" and a network that has its pipe refuse.
 TEST_F(PipePassportTest, TheChannelListsItsPipesAndMakesOneOfANetworkWithout)
 {
-    const struct
-    {
-        int Network;
-        bool Prefixed;
-    } views[] = {{0, true}, {kHeating, false}};
-    for (const auto& v : views) {
-        SCOPED_TRACE(v.Network);
-        ChooseNetwork(v.Network);
-        QStringList entries;
-        QString nusel;
-        const int id = ClickUntilOpened(obKanal, {}, [&](TPassportForm& f) {
-            auto* list = f.findChild<QListWidget*>(QStringLiteral("PipesListBox"));
-            for (int i = 0; i < list->count(); ++i)
-                entries << list->item(i)->text();
-            nusel = f.Edit(QStringLiteral("PipeNuselEdit"))->text();
-            auto* tabs = f.findChild<QTabWidget*>();
-            for (int i = 0; i < tabs->count(); ++i) {
-                tabs->setCurrentIndex(i);
-                ui_test::SaveArtefact(
-                    ui_test::Picture(&f), QStringLiteral("kanal-%1-page-%2.png").arg(v.Network).arg(i));
-            }
-        });
-        ASSERT_GT(id, 0) << "a channel of the opening contour opens; " << S(fMissed.join(QLatin1Char('|')));
-        ASSERT_EQ(entries.size(), 2) << S(entries.join(QLatin1Char('|')));
-        for (const QString& e : entries)
-            EXPECT_EQ(e.startsWith(QLatin1Char('[')), v.Prefixed) << S(e);
-        EXPECT_FALSE(nusel.isEmpty()) << "the first pipe's details are shown";
-    }
+    // Channels are drawn, and clicked, in the view of all networks.
+    ChooseNetwork(0);
+    QStringList entries, single;
+    QString nusel;
+    const int id = ClickUntilOpened(obKanal, {}, [&](TPassportForm& f) {
+        auto* list = f.findChild<QListWidget*>(QStringLiteral("PipesListBox"));
+        for (int i = 0; i < list->count(); ++i)
+            entries << list->item(i)->text();
+        nusel = f.Edit(QStringLiteral("PipeNuselEdit"))->text();
+        auto* tabs = f.findChild<QTabWidget*>();
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            ui_test::SaveArtefact(ui_test::Picture(&f), QStringLiteral("kanal-page-%1.png").arg(i));
+        }
+        // The list as a single network's view fills it: no network captions.
+        const int all = ActiveNetwork.Id;
+        ActiveNetwork.Id = kHeating;
+        QComboBox* nets = f.Combo(QStringLiteral("NetworksCB"));
+        emit nets->activated(nets->currentIndex());
+        for (int i = 0; i < list->count(); ++i)
+            single << list->item(i)->text();
+        ActiveNetwork.Id = all;
+    });
+    ASSERT_GT(id, 0) << "a channel of the opening contour opens; " << S(fMissed.join(QLatin1Char('|')));
+    ASSERT_EQ(entries.size(), 2) << S(entries.join(QLatin1Char('|')));
+    for (const QString& e : entries)
+        EXPECT_TRUE(e.startsWith(QLatin1Char('['))) << S(e);
+    ASSERT_EQ(single.size(), 2);
+    for (const QString& e : single)
+        EXPECT_FALSE(e.startsWith(QLatin1Char('['))) << S(e);
+    EXPECT_FALSE(nusel.isEmpty()) << "the first pipe's details are shown";
 
     ChooseNetwork(0);
     QStringList boxes;
@@ -431,6 +434,10 @@ TEST_F(PipePassportTest, TheChannelListsItsPipesAndMakesOneOfANetworkWithout)
     int listed = -1;
     const int kanal = ClickUntilOpened(obKanal, {}, [&](TPassportForm& f) {
         fClient.Boxes.Texts.clear();
+        auto* tabs = f.findChild<QTabWidget*>();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QStringLiteral("Трубопроводы"))
+                tabs->setCurrentIndex(i);
         // "Все сети": refused.
         ui_test::Click(ui_test::FindButton(&f, QStringLiteral("Создать")));
         QComboBox* nets = f.Combo(QStringLiteral("NetworksCB"));

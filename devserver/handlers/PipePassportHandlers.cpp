@@ -193,7 +193,7 @@ TDataPacket PassportPart(TCallContext& c, int id, const QStringList& columns)
     const TTableDef* data = FindTable(kPassport);
     for (const QString& n : columns) {
         if (n == QLatin1String("DataRem"))
-            cols << QStringLiteral("COALESCE(NULLIF(d.DataRem, ''), s.DataRem, '') AS DataRem");
+            cols << QStringLiteral("COALESCE(s.DataRem, '') AS DataRem");
         else
             cols << QStringLiteral("COALESCE(d.%1, %2) AS %1")
                         .arg(n, data->Column(n)->Constraint.section(QStringLiteral("DEFAULT "), 1));
@@ -361,7 +361,7 @@ TRemoteValue PipeDetails(TCallContext& c)
     for (const QString& n :
         L({"SoprP", "SoprO", "DolP", "DolO", "StepP", "StepO", "DataRem", "DataVvoda", "Drenazh"}) + LossColumns()) {
         if (n == QLatin1String("DataRem"))
-            select += QStringLiteral(", COALESCE(NULLIF(d.DataRem, ''), s.DataRem, '') AS DataRem");
+            select += QStringLiteral(", COALESCE(s.DataRem, '') AS DataRem");
         else
             select += QStringLiteral(", COALESCE(d.%1, %2) AS %1")
                           .arg(n, data->Column(n)->Constraint.section(QStringLiteral("DEFAULT "), 1));

@@ -19,6 +19,7 @@
 #include "shell/ParamSet.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -584,6 +585,62 @@ TEST_F(PipePassportTest, TheHeatPipePassportRules)
     fServer.SetAccess(1, QStringLiteral("Dat_Uch_HydroParams"), 2);
     LoadAccessRules();
     EXPECT_FALSE(calculator);
+}
+
+// The heat-loss calculation of the passport: without an active source it says so; with one the
+// server's figures are shown (and its formula when asked), and its statuses are told.
+TEST_F(PipePassportTest, TheHeatLossCalculationShowsTheServersFiguresAndStatuses)
+{
+    const int pipe = OpenHeatPipe([](TPassportForm&) {});
+    ASSERT_GT(pipe, 0);
+    const QString where = QStringLiteral(" WHERE IdSection = %1").arg(pipe);
+    const struct
+    {
+        const char* Case;
+        int Source;
+        bool Formula;
+        QString Sql; // run before the opening
+        QStringList Boxes; // the messages; a formula is checked by its start
+        bool Figures;
+    } cases[] = {
+        {"no source", 0, false, {}, {QStringLiteral("Нет активного источника теплоснабжения!")}, false},
+        {"insulated", 1, false, {}, {}, true},
+        {"with its formula", 1, true, {}, {QStringLiteral("Q = ")}, true},
+        {"no insulation", 1, false, QStringLiteral("UPDATE section_passport SET P_TipIzol = 0, O_TipIzol = 0") + where,
+            {QStringLiteral("Не удалось вычислить расчетные тепловые потери!")}, false},
+        {"no diameter", 1, false, QStringLiteral("UPDATE section_params SET DiamV_P = 0, DiamV_O = 0") + where,
+            {QStringLiteral("Для данного диаметра трубопровода нет данных в таблице нормативных тепловых потерь!")},
+            false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        if (!c.Sql.isEmpty())
+            ASSERT_TRUE(fServer.Sql(c.Sql));
+        QStringList boxes;
+        QString kcal, norm;
+        Reopen(pipe, [&](TPassportForm& f) {
+            auto* tabs = f.findChild<QTabWidget*>();
+            tabs->setCurrentIndex(1);
+            ActiveIstok.Id = c.Source;
+            if (QCheckBox* formula = f.CheckBox(QStringLiteral("FormulaCBox")); formula && c.Formula)
+                formula->setChecked(true);
+            fClient.Boxes.Texts.clear();
+            ui_test::Click(ui_test::FindButton(&f, QStringLiteral("Расчет")));
+            boxes = fClient.Boxes.Texts;
+            kcal = f.Edit(QStringLiteral("PoteriK"))->text();
+            norm = f.Edit(QStringLiteral("NormEdit"))->text();
+            if (c.Formula)
+                ui_test::SaveArtefact(ui_test::Picture(&f), QStringLiteral("pipe-heat-losses.png"));
+            ActiveIstok.Id = -1;
+        });
+        ASSERT_EQ(boxes.size(), c.Boxes.size()) << S(boxes.join(QLatin1Char('|')));
+        for (int i = 0; i < boxes.size(); ++i)
+            EXPECT_TRUE(boxes[i].startsWith(c.Boxes[i])) << S(boxes[i]);
+        if (c.Figures) {
+            EXPECT_GT(kcal.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(), 0.0) << S(kcal);
+            EXPECT_GT(norm.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(), 0.0) << S(norm);
+        }
+    }
 }
 
 } // namespace

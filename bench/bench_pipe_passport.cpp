@@ -21,13 +21,12 @@ namespace {
 constexpr int kChannels = 100'000;
 constexpr int kPipe = 999'999;
 
-// A square town of short channels; the pipe lies along the middle of one of them.
+// A square town of short channels; the pipe lies along one of them (their rectangles meet).
 void Setup()
 {
-    if (KanalArr)
+    if (PipeArr && PipeArr->Length() > 0)
         return;
-    KanalArr = new TSchemObjectsArr<TKanal>;
-    PipeArr = new TSchemObjectsArr<TPipe>;
+    InitSchemArrays();
     constexpr int side = 317;
     for (int i = 0; i < kChannels; ++i) {
         TKanal* k = KanalArr->Add(-1);
@@ -35,7 +34,7 @@ void Setup()
         const float x = float(i % side) * 100, y = float(i / side) * 100;
         k->SetXo(x);
         k->SetYo(y);
-        k->SetVertexArray({{0, 5}, {80, 5}});
+        k->SetVertexArray({{0, 0}, {80, 0}});
         k->SetIsReady(true);
     }
     TPipe* p = PipeArr->Add(-1);

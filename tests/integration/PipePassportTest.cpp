@@ -643,4 +643,29 @@ TEST_F(PipePassportTest, TheHeatLossCalculationShowsTheServersFiguresAndStatuses
     }
 }
 
+// The water and wastewater pipes write their one pipe's values the same way.
+TEST_F(PipePassportTest, TheReducedPipePassportsWriteTheirValues)
+{
+    const struct
+    {
+        int Network;
+        const char* Length;
+        QString Stored;
+    } cases[] = {{kWater, "321", QStringLiteral("321.0")}, {kDrain, "123,5", QStringLiteral("123.5")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Network);
+        ChooseNetwork(c.Network);
+        int result = -1;
+        const int id = ClickUntilOpened(obTruba, {}, [&](TPassportForm& f) {
+            TypeInto(f, QStringLiteral("DBEdit4"), QString::fromLatin1(c.Length));
+            QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier);
+            result = f.result();
+        });
+        ASSERT_GT(id, 0) << S(fMissed.join(QLatin1Char('|')));
+        EXPECT_EQ(result, mrOk);
+        EXPECT_EQ(
+            S(Stored(QStringLiteral("SELECT DlinaP FROM section_params WHERE IdSection = %1").arg(id))), S(c.Stored));
+    }
+}
+
 } // namespace

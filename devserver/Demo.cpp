@@ -124,6 +124,11 @@ const char* const kRules[] = {
     "Dat_Uch_HydroParams",
     "Dat_Uch_Prokl",
     "Dat_Uch_Zad",
+    "Dat_Uch_UselName",
+    "Dat_Uch_Avar",
+    "Dat_Uch_SKMS",
+    "Uch_Dat_Reg",
+    "Uch_Dat_Poteri",
     "Dat_Zad_DopInfo",
     "Dat_Zad_Techn",
     "TempRezhim",
@@ -922,8 +927,7 @@ void AddPassportDirectories(TStorage& db)
         {"Organiz",
             {QStringLiteral("МУП \"Теплосеть\""), QStringLiteral("ООО \"Водоканал\""),
                 QStringLiteral("ТСЖ \"Садовая\"")}},
-        {"Mater",
-            {QStringLiteral("Сталь"), QStringLiteral("Чугун"), QStringLiteral("Полиэтилен"), QStringLiteral("Бетон")}},
+        {"Otvet", {QStringLiteral("Петров И. С."), QStringLiteral("Смирнова А. В."), QStringLiteral("Кузнецов Д. Н.")}},
         {"Armatura", {QStringLiteral("Задвижка"), QStringLiteral("Затвор дисковый"), QStringLiteral("Кран шаровой")}},
         {"TeploPribor",
             {QStringLiteral("Радиаторы чугунные МС-140"), QStringLiteral("Конвекторы"),
@@ -943,6 +947,51 @@ void AddPassportDirectories(TStorage& db)
         for (int i = 0; i < count; ++i)
             db.Exec(insert, {QStringLiteral("Streets"), ++id, QString::fromUtf8(names[i])});
     }
+}
+
+// The pipes' passport data: every pipe's material and diameter entries (the standard sizes in
+// steel and polyethylene), the heat pipes' insulation and laying (in a channel where one carries
+// them, else underground without one), the materials of chambers and wells and the directory of
+// local resistances.
+void AddPipePassports(TStorage& db, int model)
+{
+    // The sizes the demo's sections are laid in join the standard ones where the material lacks
+    // them; every size is insulated to 100 mm over its outer diameter.
+    const QString diam =
+        QStringLiteral("INSERT INTO pipe_diameters (Id, IdMater, DiamV, DiamU, DiamN, Stenka) SELECT "
+                       "(SELECT COALESCE(max(Id), 0) + 1 FROM pipe_diameters), ?, ?, ?, ?, ? WHERE NOT EXISTS "
+                       "(SELECT 1 FROM pipe_diameters WHERE IdMater = ? AND DiamV = ?)");
+    for (int mater : {1, 2})
+        for (const auto& d : kSizes)
+            db.Exec(diam, {mater, d[0], d[1], d[2], (d[2] - d[0]) / 2, mater, d[0]});
+    db.Exec(QStringLiteral("UPDATE pipe_diameters SET DiamIsol = DiamN + 100 WHERE DiamIsol = 0"));
+    db.Exec(QStringLiteral(
+                "INSERT OR IGNORE INTO section_passport (IdSection, IdDiamTab, IdDiamP, IdDiamO, P_TipIzol, O_TipIzol, "
+                "P_TolIzol, O_TolIzol, Prokladka, Glubina, Rasstoyanie, SoprP, SoprO) SELECT r.Id, 1, "
+                "COALESCE((SELECT d.Id FROM pipe_diameters d WHERE d.IdMater = 1 AND d.DiamV = s.DiamV_P), 0), "
+                "COALESCE((SELECT d.Id FROM pipe_diameters d WHERE d.IdMater = 1 AND d.DiamV = s.DiamV_O), 0), "
+                "CASE WHEN n.IdBase IN (0, 1) THEN 1 + r.Id % 2 ELSE 0 END, "
+                "CASE WHEN n.IdBase IN (0, 1) THEN 1 + r.Id % 2 ELSE 0 END, "
+                "CASE WHEN n.IdBase IN (0, 1) THEN 40 + 10 * (r.Id % 3) ELSE 0 END, "
+                "CASE WHEN n.IdBase IN (0, 1) THEN 30 + 10 * (r.Id % 3) ELSE 0 END, "
+                "CASE WHEN n.IdBase IN (0, 1) THEN 3 ELSE 0 END, 1.2, 0.4, 2.5, 2.5 "
+                "FROM scheme_rows r JOIN section_params s ON s.IdSection = r.Id "
+                "LEFT JOIN network_types n ON n.Id = r.IdNetwork WHERE r.IdObject = ? AND r.Tip = ?"),
+        {model, SchemTip::Pipe});
+    // The channels' own laying: 1.2 m high, 1.5 m wide, 1.8 m deep.
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO section_passport (IdSection, Prokladka, Visota, Glubina, Shirina) "
+                           "SELECT Id, 1, 1.2, 1.8, 1.5 FROM scheme_rows WHERE IdObject = ? AND Tip = ?"),
+        {model, SchemTip::Kanal});
+    const QString mater = QStringLiteral("INSERT OR IGNORE INTO materials (Id, Cap, DopInfo) VALUES (?, ?, ?)");
+    db.Exec(mater, {1, QStringLiteral("Сталь"), QString()});
+    db.Exec(mater, {2, QStringLiteral("Чугун"), QString()});
+    db.Exec(mater, {3, QStringLiteral("Полиэтилен"), QStringLiteral("ПЭ 100")});
+    db.Exec(mater, {4, QStringLiteral("Бетон"), QStringLiteral("сборный железобетон")});
+    const QString skms = QStringLiteral("INSERT OR IGNORE INTO skms (Id, Cap, KMS) VALUES (?, ?, ?)");
+    db.Exec(skms, {1, QStringLiteral("Задвижка"), 0.5});
+    db.Exec(skms, {2, QStringLiteral("Отвод 90°"), 0.3});
+    db.Exec(skms, {3, QStringLiteral("Тройник на проход"), 1.0});
+    db.Exec(skms, {4, QStringLiteral("Компенсатор сальниковый"), 0.3});
 }
 
 // A regulator on the feed of the first district's first CTP and a clean-water reservoir
@@ -1055,6 +1104,7 @@ void CreateDemoData(TStorage& db)
     InTransaction(db, [&] {
         AddPassportDirectories(db);
         AddDistrictEquipment(db, base);
+        AddPipePassports(db, base);
         AddBuildingsAndTenants(db, base);
         // The water and wastewater networks each in a layer of their own, so that
         // they can be hidden or locked apart from the heat network.

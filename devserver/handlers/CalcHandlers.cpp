@@ -924,6 +924,8 @@ TRemoteValue GetUchFlows(TCallContext& c)
 TRemoteValue CalcUchTeploPoteri(TCallContext& c)
 {
     c.RequireUser();
+    if (c.Int(0) > 0)
+        return PipeLosses(c);
     RequireWritable(c);
     const TSchemeRowRef source = SourceRow(c, c.Int(1));
     const int network = c.Int(2);
@@ -998,11 +1000,11 @@ void RegisterCalcHandlers(THandlerTable& t)
                        "feeds, or 0 and the list's ids"));
     QList<TParamSpec> losses = {In(T::Int32), Ref(T::Int32), Ref(T::Int32), Ref(T::Double), In(T::Bool16), In(T::Int32),
         In(T::Int32), Ref(T::Double), Ref(T::Double), Ref(T::Int32), TParamSpec {T::Byte, true, false, false, T::Int32},
-        In(T::Bool16), In(T::Int32), Ref(T::Double), In(T::Int32), In(T::Int32), In(T::Int32), In(T::WideString),
-        Ref(T::Int32)};
+        In(T::Bool16), In(T::Int32), Ref(T::Double), In(T::Int32), In(T::Int32), In(T::Int32), InOrRef(T::WideString),
+        InOrRef(T::Int32)};
     t.Add(QStringLiteral("CalcUchTeploPoteri"), losses, CalcUchTeploPoteri,
         QStringLiteral(
             "(0, var source, var network, var Tnv, …, var kind) the heat losses of the source's heat pipes at "
             "the outdoor temperature on the normative figures, taken by the run's temperature drop; kind 0 "
-            "changes nothing"));
+            "changes nothing; with a pipe's id first, that pipe's losses in `dspDop` and a status"));
 }

@@ -142,6 +142,7 @@ const QHash<QString, TCodedMethod>& CodedMethods()
         {QStringLiteral("loadschem"), {{1}, LoadSchemGuard, QStringLiteral("LoadSchem: неизвестный вид строк %1")}},
         {QStringLiteral("loadinfo"), {{1}, LoadInfoGuard, QStringLiteral("LoadInfo: неизвестный режим %1")}},
         {QStringLiteral("getuchdata"), {{2}, GetUchDataGuard, QStringLiteral("GetUchData: неизвестный вид %1")}},
+        {QStringLiteral("skms"), {{3}, RequireUserGuard, QStringLiteral("SKMS: неизвестная операция %1")}},
         {QStringLiteral("geomtypes"), {{1}, RequireUserGuard, QStringLiteral("GeomTypes: неизвестный режим %1")}},
         {QStringLiteral("konturviews"), {{6}, KonturViewsGuard, QStringLiteral("KonturViews: неизвестный режим %1")}},
         {QStringLiteral("getsumnagr"), {{3}, RequireUserGuard, QStringLiteral("GetSumNagr: неизвестный код %1")}},
@@ -350,6 +351,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterPotrebHandlers(t);
     RegisterConsumerHandlers(t);
     RegisterKanalHandlers(t);
+    RegisterPipePassportHandlers(t);
     RegisterPasteHandlers(t);
     RegisterGraphHandlers(t);
     RegisterLayerHandlers(t);

@@ -222,6 +222,12 @@ void RegisterPotrebHandlers(THandlerTable& t);
 void RegisterConsumerHandlers(THandlerTable& t);
 void RegisterPotrebTestHooks(THandlerTable& t); // only with --test-hooks
 void RegisterKanalHandlers(THandlerTable& t);
+// The pipe and channel passports: their rows, lists, losses and the local-resistance directory.
+void RegisterPipePassportHandlers(THandlerTable& t);
+// DoQuery code 100 kinds 10 to 12 (the pipe passport), the diameters of the kind's columns.
+TRemoteValue PipePassportRows(TCallContext& c, const QString& diamP, const QString& diamO);
+// CalcUchTeploPoteri of one pipe (its first argument above 0).
+TRemoteValue PipeLosses(TCallContext& c);
 void RegisterPasteHandlers(THandlerTable& t); // CopyElement of the kinds only a paste copies
 void RegisterGraphHandlers(THandlerTable& t); // UpdateGraph
 void RegisterLayerHandlers(THandlerTable& t);

@@ -1,6 +1,7 @@
 // Channel sections and the splitting of pipes and channels:
 //   DoQuery(var Id, var model, var contour, 0, 120) prepares the channel's scheme row in
-//     dspSchema and its section row in dspUchastki ("Id", "Nusel", "Kusel", "Dlina" writable;
+//     dspSchema and its section row in dspUchastki ("Id", "Nusel", "Kusel", "Dlina", the passport's
+//     "Street", "Prokladka", "Visota", "Glubina", "Shirina", "Rasstoyanie", "Veter", "DopInfo" writable;
 //     the end objects' names "SchemID", "Tip", "Cod", "ShortCap", "Number", "Block",
 //     "VvodNumber", "Structure" with the suffixes "_NU" and "_KU" read-only). The ends are the
 //     row's UNusel and UKusel, the length the section_params' DlinaP. No rows when the id is
@@ -15,8 +16,9 @@
 //     and 120 give it) to dspUchastki; the copy's id is the answer. Kind 1 is the consumer
 //     handlers'.
 //   GetUchData(channel id as text, var n, kind) on the pipes laid in a channel (kanal_pipes):
-//     1 lists them in dspDop ("Id2D"); 5 makes one in every network type that has none yet,
-//     along the channel and between its ends, and lists the new ones ("Id"); 6 lists them
+//     1 lists them in dspDop ("Id2D", "IdNetwork", "CapNetwork" and the names of their ends); 5 makes one in every
+//     network type that has none yet, along the channel and between its ends, and lists the new ones ("Id"); 6 lists
+//     them
 //     ("Id"; the stand-in leaves their geometry as it is); 7 deletes them, also after the
 //     channel itself was deleted, and answers one row with their ids, comma-separated ("Ids").
 //
@@ -60,6 +62,12 @@ void EnsureTriggers(TStorage& db)
         "CREATE TRIGGER IF NOT EXISTS kanal_section_edit_length AFTER UPDATE OF Dlina ON kanal_section_edit "
         "BEGIN INSERT OR IGNORE INTO section_params (IdSection) VALUES (NEW.Id); "
         "UPDATE section_params SET DlinaP = NEW.Dlina WHERE IdSection = NEW.Id; END",
+        "CREATE TRIGGER IF NOT EXISTS kanal_section_edit_passport AFTER UPDATE OF Street, Prokladka, Visota, "
+        "Glubina, Shirina, Rasstoyanie, Veter, DopInfo ON kanal_section_edit "
+        "BEGIN INSERT OR IGNORE INTO section_passport (IdSection) VALUES (NEW.Id); "
+        "UPDATE section_passport SET Street = NEW.Street, Prokladka = NEW.Prokladka, Visota = NEW.Visota, "
+        "Glubina = NEW.Glubina, Shirina = NEW.Shirina, Rasstoyanie = NEW.Rasstoyanie, Veter = NEW.Veter, "
+        "DopInfo = NEW.DopInfo WHERE IdSection = NEW.Id; END",
     };
     for (const char* sql : kTriggers)
         db.Exec(QString::fromLatin1(sql));
@@ -118,13 +126,22 @@ TPreparedProvider KanalSectionProvider(TCallContext& c, int id, int model, TSche
     const QString source = EditRowsSource(c, QStringLiteral("kanal_section_edit"),
         QStringLiteral(
             "SELECT r.Id AS Id, r.IdObject AS IdObject, r.UNusel AS Nusel, r.UKusel AS Kusel, "
-            "COALESCE(s.DlinaP, 0) AS Dlina FROM scheme_rows r LEFT JOIN section_params s ON s.IdSection = r.Id "
-            "WHERE r.Id = ? AND r.Tip = ? AND r.IdObject = ?"),
+            "COALESCE(s.DlinaP, 0) AS Dlina, COALESCE(d.Street, -1) AS Street, COALESCE(d.Prokladka, 0) AS Prokladka, "
+            "COALESCE(d.Visota, 0) AS Visota, COALESCE(d.Glubina, 0) AS Glubina, COALESCE(d.Shirina, 0) AS Shirina, "
+            "COALESCE(d.Rasstoyanie, 0) AS Rasstoyanie, COALESCE(d.Veter, 0) AS Veter, "
+            "COALESCE(d.DopInfo, '') AS DopInfo FROM scheme_rows r LEFT JOIN section_params s ON s.IdSection = r.Id "
+            "LEFT JOIN section_passport d ON d.IdSection = r.Id WHERE r.Id = ? AND r.Tip = ? AND r.IdObject = ?"),
         id, model, kTipKanal, how);
     QList<TFieldDef> fields = {Field(QStringLiteral("Id"), T::Int32, true), Field(QStringLiteral("Nusel"), T::Int32),
-        Field(QStringLiteral("Kusel"), T::Int32), Field(QStringLiteral("Dlina"), T::Double)};
+        Field(QStringLiteral("Kusel"), T::Int32), Field(QStringLiteral("Dlina"), T::Double),
+        Field(QStringLiteral("Street"), T::Int32), Field(QStringLiteral("Prokladka"), T::Int32),
+        Field(QStringLiteral("Visota"), T::Double), Field(QStringLiteral("Glubina"), T::Double),
+        Field(QStringLiteral("Shirina"), T::Double), Field(QStringLiteral("Rasstoyanie"), T::Double),
+        Field(QStringLiteral("Veter"), T::Double), Field(QStringLiteral("DopInfo"), T::WideString)};
     QString select =
-        QStringLiteral("SELECT e.Id AS Id, NULLIF(e.Nusel, 0) AS Nusel, NULLIF(e.Kusel, 0) AS Kusel, e.Dlina AS Dlina");
+        QStringLiteral("SELECT e.Id AS Id, NULLIF(e.Nusel, 0) AS Nusel, NULLIF(e.Kusel, 0) AS Kusel, e.Dlina AS Dlina, "
+                       "e.Street AS Street, e.Prokladka AS Prokladka, e.Visota AS Visota, e.Glubina AS Glubina, "
+                       "e.Shirina AS Shirina, e.Rasstoyanie AS Rasstoyanie, e.Veter AS Veter, e.DopInfo AS DopInfo");
     QString joins;
     AddLineEndColumns(QStringLiteral("e"), fields, select, joins);
     const bool inPlace = source.startsWith(QLatin1Char('('));
@@ -324,6 +341,26 @@ TRemoteValue ListChilds(TCallContext& c, const QString& field)
     return UchDataRows(c, IdRows(field, CarriedPipes(c, UchDataKanal(c))));
 }
 
+// Kind 1: the pipes with their network and the names of their end objects, for the channel's
+// passport.
+TRemoteValue ListCarried(TCallContext& c)
+{
+    QList<TFieldDef> fields = {Field(QStringLiteral("Id2D"), T::Int32), Field(QStringLiteral("IdNetwork"), T::Int32),
+        Field(QStringLiteral("CapNetwork"), T::WideString)};
+    QString select =
+        QStringLiteral("SELECT r.Id AS Id2D, r.IdNetwork AS IdNetwork, COALESCE(n.Caption, '') AS CapNetwork");
+    QString joins = QStringLiteral(" LEFT JOIN network_types n ON n.Id = r.IdNetwork");
+    AddLineEndColumns(QStringLiteral("r"), fields, select, joins);
+    TDataPacket rows;
+    rows.Fields = fields;
+    for (int id : CarriedPipes(c, UchDataKanal(c)))
+        rows.Rows +=
+            c.Db.Select(select + QStringLiteral(" FROM scheme_rows r") + joins + QStringLiteral(" WHERE r.Id = ?"),
+                    {id}, fields)
+                .Rows;
+    return UchDataRows(c, std::move(rows));
+}
+
 TRemoteValue AddChilds(TCallContext& c)
 {
     const TKanalRow k = UchDataKanal(c);
@@ -365,6 +402,9 @@ QList<TParamSpec> CopyElementArgs()
 void GetUchDataGuard(TCallContext& c)
 {
     c.RequireUser();
+    // Kinds 0 (a list of channels) and 3 (a pipe) read no one channel; each checks its own ids.
+    if (c.Int(2) == 0 || c.Int(2) == 3)
+        return;
     UchDataKanal(c);
 }
 
@@ -380,9 +420,8 @@ void RegisterKanalHandlers(THandlerTable& t)
         QStringLiteral("the second part of a split channel: a copy with its section data; its id the answer"));
     const QString uchData = QStringLiteral("GetUchData");
     const QList<TParamSpec> uchDataArgs = {InOrRef(T::WideString), InOrRef(T::Int32), In(T::Int32)};
-    t.Add(
-        uchData, {1}, uchDataArgs, [](TCallContext& c) { return ListChilds(c, QStringLiteral("Id2D")); },
-        QStringLiteral("the pipes laid in a channel in `dspDop` (`Id2D`)"));
+    t.Add(uchData, {1}, uchDataArgs, ListCarried,
+        QStringLiteral("the pipes laid in a channel in `dspDop` (`Id2D`, `IdNetwork`, `CapNetwork`, the end names)"));
     t.Add(uchData, {5}, uchDataArgs, AddChilds,
         QStringLiteral(
             "makes a pipe in every network type the channel carries none of yet; the new ones in `dspDop` (`Id`)"));

@@ -1,6 +1,6 @@
 // What the settings dialog reads and writes beside the user's own settings:
 // the temperatures set for a network type (table network_type_params), and the
-// lists of its combos: insulation coatings and pipe materials.
+// list of its insulation coatings (the pipe materials are the pipe passport handlers').
 
 #include "handlers/Handlers.h"
 #include "gate/Models.h"
@@ -86,11 +86,12 @@ TRemoteValue PipeDiameters(TCallContext& c)
 {
     const QList<TFieldDef> fields = TableFields(QStringLiteral("pipe_diameters"),
         {QStringLiteral("Id"), QStringLiteral("DiamV"), QStringLiteral("DiamU"), QStringLiteral("DiamN"),
-            QStringLiteral("Stenka")});
+            QStringLiteral("Stenka"), QStringLiteral("DiamIsol")});
     c.Prepare(QStringLiteral("dspSpisok"),
-        TPreparedProvider::ReadOnly(c.Db.Select(QStringLiteral("SELECT Id, DiamV, DiamU, DiamN, Stenka FROM "
+        TPreparedProvider::ReadOnly(c.Db.Select(QStringLiteral("SELECT Id, DiamV, DiamU, DiamN, Stenka, DiamIsol FROM "
                                                                "pipe_diameters WHERE IdMater = ? ORDER BY DiamV, Id"),
             {c.Int(1)}, fields)));
+    c.SetRef(1, c.Int(1));
     return {};
 }
 
@@ -110,5 +111,5 @@ void RegisterNetworkParamsHandlers(THandlerTable& t)
         QStringLiteral("op 1 (last argument): the pipe materials in `dspSpisok` (`Id`, `Caption`)"));
     t.Add(QStringLiteral("UchDiametrs"), {11}, diamArgs, PipeDiameters,
         QStringLiteral("op 11 (last argument): the diameters of the material (second argument) in `dspSpisok` "
-                       "(`Id`, `DiamV`, `DiamU`, `DiamN`, `Stenka`)"));
+                       "(`Id`, `DiamV`, `DiamU`, `DiamN`, `Stenka`, `DiamIsol`)"));
 }

@@ -5,8 +5,9 @@
 //     request) in the providers the code names, each with its own columns. An id of another
 //     kind or model has no rows at all.
 //   CheckName(name, var network, contour, kind): how many objects of the network carry that
-//     name; kind 1 counts point objects, 2 pipe and channel sections.
-//   Schetchik / Organiz / Mater / Armatura (0, 1): a directory in dspDop ("Id" and "Marka"
+//     name; kind 1 counts point objects, 2 pipe and channel sections (by name, and by the end
+//     node's id as text: the network's pipes ending there, with no network the channels).
+//   Schetchik / Organiz / Armatura (0, 1): a directory in dspDop ("Id" and "Marka"
 //     for meter brands, "Id" and "Cap" for the others).
 //   Streets(0, 1, 0, '', ''): the streets in dspDop ("Id", "Cap").
 //   GetDispValues(1, identifier, var state, date text): the last readings of a device in
@@ -154,7 +155,20 @@ TRemoteValue CheckName(TCallContext& c)
     QSqlQuery q =
         c.Db.Exec(QStringLiteral("SELECT COUNT(*) FROM scheme_rows WHERE Cod = ? AND IdNetwork = ? AND ") + tips,
             {c.Str(0), c.Int(1)});
-    return TRemoteValue(q.next() ? q.value(0).toInt() : 0);
+    int count = q.next() ? q.value(0).toInt() : 0;
+    // A section names its end node by the node's id: the pipes of the network and the channels
+    // that end there.
+    bool isId = false;
+    const int node = c.Str(0).trimmed().toInt(&isId);
+    if (kind == 2 && isId && node != 0) {
+        // The pipes of the network that end there; the channels, which belong to no network, for
+        // the view of all networks.
+        QSqlQuery ends = c.Db.Exec(QStringLiteral("SELECT COUNT(*) FROM scheme_rows WHERE (Tip = 2 AND IdNetwork = ? "
+                                                  "AND abs(Kusel) = ?) OR (? <= 0 AND Tip = 20 AND abs(UKusel) = ?)"),
+            {c.Int(1), std::abs(node), c.Int(1), std::abs(node)});
+        count += ends.next() ? ends.value(0).toInt() : 0;
+    }
+    return TRemoteValue(count);
 }
 
 THandlerFn Directory(const QString& kind, const QString& capName)
@@ -241,7 +255,7 @@ void RegisterPassportHandlers(THandlerTable& t)
     const QList<TParamSpec> listArgs = {In(T::Int32), In(T::Int32)};
     t.Add(QStringLiteral("Schetchik"), listArgs, Directory(QStringLiteral("Schetchik"), QStringLiteral("Marka")),
         QStringLiteral("(0, 1) meter brands in `dspDop` (`Id`, `Marka`)"));
-    for (const char* kind : {"Organiz", "Mater", "Armatura"})
+    for (const char* kind : {"Organiz", "Armatura"})
         t.Add(QString::fromLatin1(kind), listArgs, Directory(QString::fromLatin1(kind), QStringLiteral("Cap")),
             QStringLiteral("(0, 1) the directory in `dspDop` (`Id`, `Cap`)"));
     t.Add(QStringLiteral("GetDispValues"), {In(T::Int32), In(T::WideString), Ref(T::Int32), In(T::WideString)},

@@ -4,12 +4,7 @@
 //     dspUchastki ("Id", "Nusel", "Kusel"; writable: only the two end ids, a null stored as 0).
 //     Kind 0 is the end binding, answered with the lengths and the channel (PipeEndRows of the
 //     channel handlers); kinds 10, 11 and 12 (inner, nominal, outer diameters) are the
-//     passport: dspUchastki also carries "DiamP", "DiamO", "DlinaP", "DlinaO" and the names of
-//     the end objects ("SchemID", "Tip", "Cod", "ShortCap", "Number", "Block", "VvodNumber",
-//     "Structure" with the suffixes "_NU" and "_KU"), dspUchInfo the section_params row
-//     (writable) and dspPotrInfo the same row read-only (the heat-loss data stand in here).
-//     A writable session gets a section_params row made for a pipe that has none. No rows
-//     when the id is not a pipe of the model.
+//     passport (PipePassportRows of the pipe passport handlers).
 //   GetUchParams(var Id, var network, var DiamP, var DiamO, var DlinaP, var DlinaO, var n1,
 //     var n2, var text, 10 | 11 | 12): the pipe's diameters of that kind, lengths and repair
 //     date text; codes 15 and 16 are the section labels' own (LoadHandlers, TextHandlers).
@@ -61,59 +56,31 @@ TPreparedProvider EmptyReadOnly(const QList<TFieldDef>& fields)
     return TPreparedProvider::ReadOnly(std::move(p));
 }
 
+// The diameter columns of a kind: 10 inner, 11 nominal, 12 outer.
+std::optional<QPair<QString, QString>> DiamColumns(int kind)
+{
+    switch (kind) {
+    case 10:
+        return QPair<QString, QString> {QStringLiteral("DiamV_P"), QStringLiteral("DiamV_O")};
+    case 11:
+        return QPair<QString, QString> {QStringLiteral("DiamU_P"), QStringLiteral("DiamU_O")};
+    case 12:
+        return QPair<QString, QString> {QStringLiteral("DiamN_P"), QStringLiteral("DiamN_O")};
+    default:
+        return std::nullopt;
+    }
+}
+
 // DoQuery(var Id, var model, var contour, kind, 100).
 TRemoteValue SectionRows(TCallContext& c)
 {
-    const int id = c.Int(0);
-    const int model = ModelForRead(c, c.Int(1));
     const int kind = c.Int(3);
     if (kind == kKindEnds)
         return PipeEndRows(c);
     const std::optional<QPair<QString, QString>> diams = DiamColumns(kind);
     if (!diams)
         throw EHandlerError(QStringLiteral("DoQuery: неизвестный вид данных участка %1").arg(kind));
-    const bool found = IsPipeOfModel(c, id, model);
-
-    QList<TFieldDef> fields = {TFieldDef {QStringLiteral("Id"), T::Int32, 0, true},
-        TFieldDef {QStringLiteral("Nusel"), T::Int32, 0, false},
-        TFieldDef {QStringLiteral("Kusel"), T::Int32, 0, false}};
-    QString select = QStringLiteral("SELECT r.Id AS Id, NULLIF(r.Nusel, 0) AS Nusel, NULLIF(r.Kusel, 0) AS Kusel");
-    QString joins = QStringLiteral(" LEFT JOIN section_params s ON s.IdSection = r.Id");
-    for (const QString& f :
-        {QStringLiteral("DiamP"), QStringLiteral("DiamO"), QStringLiteral("DlinaP"), QStringLiteral("DlinaO")})
-        fields.append(TFieldDef {f, T::Double, 0, false});
-    select +=
-        QStringLiteral(", COALESCE(s.%1, 0) AS DiamP, COALESCE(s.%2, 0) AS DiamO, COALESCE(s.DlinaP, 0) AS DlinaP, "
-                       "COALESCE(s.DlinaO, 0) AS DlinaO")
-            .arg(diams->first, diams->second);
-    AddLineEndColumns(QStringLiteral("r"), fields, select, joins);
-    TPreparedProvider uch = EditOnlyRow(c.Db.Select(select + QStringLiteral(" FROM scheme_rows r") + joins +
-                                                QStringLiteral(" WHERE r.Id = ? AND r.Tip = 2 AND r.IdObject = ?"),
-                                            {id, model}, fields),
-        QStringLiteral("scheme_rows"), QStringLiteral("Id"), {QStringLiteral("Id")});
-    uch.Scope = {{QStringLiteral("Tip"), 2}, {QStringLiteral("IdObject"), model}};
-    uch.NullAsZero = {QStringLiteral("Nusel"), QStringLiteral("Kusel")};
-    GateProvider(c, uch, model, SchemTip::Pipe, TSchemeWrite::Passport);
-    c.Prepare(QStringLiteral("dspUchastki"), std::move(uch));
-
-    const QList<TFieldDef> params = AllTableFields(QStringLiteral("section_params"), {QStringLiteral("IdSection")});
-    // The row is made for a session that may write it, for the apply to find.
-    if (found && MayWrite(c, model, SchemTip::Pipe, TSchemeWrite::Passport))
-        c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO section_params (IdSection) VALUES (?)"), {id});
-    if (!found) {
-        c.Prepare(QStringLiteral("dspUchInfo"), EmptyReadOnly(params));
-        c.Prepare(QStringLiteral("dspPotrInfo"), EmptyReadOnly(params));
-        return {};
-    }
-    const QString key = QStringLiteral("IdSection");
-    TPreparedProvider info = EditOnlyRow(ElementRowOrDefaults(c.Db, QStringLiteral("section_params"), params, key, id),
-        QStringLiteral("section_params"), key, {key});
-    info.Scope = {{key, id}};
-    GateProvider(c, info, model, SchemTip::Pipe, TSchemeWrite::Passport);
-    c.Prepare(QStringLiteral("dspUchInfo"), std::move(info));
-    c.Prepare(QStringLiteral("dspPotrInfo"),
-        TPreparedProvider::ReadOnly(ElementRowOrDefaults(c.Db, QStringLiteral("section_params"), params, key, id)));
-    return {};
+    return PipePassportRows(c, diams->first, diams->second);
 }
 
 // GetUchParams codes 10 to 12.

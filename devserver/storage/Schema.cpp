@@ -369,14 +369,16 @@ QList<TTableDef> MakeTables()
         {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
             {QStringLiteral("Caption"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")}},
         {}});
-    // The diameters of a pipe material: inner, nominal and outer in mm, the wall in mm.
+    // The diameters of a pipe material: inner, nominal and outer in mm, the wall in mm and the
+    // outer diameter with insulation.
     t.append({QStringLiteral("pipe_diameters"),
         {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
             {QStringLiteral("IdMater"), T::Int32, 0, QStringLiteral("NOT NULL")},
             {QStringLiteral("DiamV"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("DiamU"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("DiamN"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("Stenka"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+            {QStringLiteral("Stenka"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DiamIsol"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
         {}});
 
     // Contours of a model, a tree by IdFrom (0: top level). AccessScope as for models.
@@ -642,12 +644,75 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("DlinaO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("IdUch"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
         {}});
+    // The passport data of a pipe or channel section beside its hydraulic data (by its scheme
+    // row id): the pipe's diameter entries, local resistances, valve states and regulator, its
+    // laying (a channel's too), its owner, street, dates and notes, and its insulation with the
+    // heat losses last computed. A repair date written here is carried to section_params.
+    {
+        auto col = [](const char* name, T type, const char* def) {
+            return TColumnDef {
+                QString::fromLatin1(name), type, 0, QStringLiteral("NOT NULL DEFAULT ") + QLatin1String(def)};
+        };
+        QList<TColumnDef> cols = {{QStringLiteral("IdSection"), T::Int32, 0, QStringLiteral("PRIMARY KEY")}};
+        for (const char* n : {"IdDiamTab", "IdDiamP", "IdDiamO", "StepP", "StepO", "TipReg", "Prokladka", "Drenazh",
+                 "P_TipIzol", "O_TipIzol"})
+            cols << col(n, T::Int32, "0");
+        for (const char* n : {"Street", "Prin", "Otvet"})
+            cols << col(n, T::Int32, "-1");
+        for (const char* n : {"IsTransit", "NeedCheck"})
+            cols << col(n, T::Bool16, "0");
+        for (const char* n : {"SoprP", "SoprO", "DolP", "DolO", "RasReg", "NormTeploP", "NormTeploO", "Visota",
+                 "Glubina", "Shirina", "Rasstoyanie", "Veter", "P_TolIzol", "O_TolIzol", "P_Armatura", "O_Armatura",
+                 "TeploPoteriP", "TeploPoteriO", "NormTeploPoteriP", "NormTeploPoteriO"})
+            cols << col(n, T::Double, "0");
+        for (const char* n : {"P_Stepen", "O_Stepen", "KoefNormPoteriP", "KoefNormPoteriO"})
+            cols << col(n, T::Double, "1");
+        for (const char* n : {"DataVvoda", "DataRem", "DopInfo", "CheckInfo"})
+            cols << col(n, T::WideString, "''");
+        t.append({QStringLiteral("section_passport"), cols, {}});
+
+        // The section row of a pipe's passport while a client edits it: filled from scheme_rows,
+        // section_params, section_passport and kanal_pipes when the row is prepared; triggers
+        // (made by the pipe passport handlers) carry each written column back there.
+        QList<TColumnDef> edit = {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")}};
+        for (const char* n : {"IdObject", "Nusel", "Kusel", "IdUch", "IdDiamTab", "IdDiamP", "IdDiamO", "StepP",
+                 "StepO", "TipReg", "Prokladka", "UchType"})
+            edit << col(n, T::Int32, "0");
+        edit << col("IsTransit", T::Bool16, "0");
+        for (const char* n : {"DiamP", "DiamO", "DlinaP", "DlinaO", "SherP", "SherO", "SoprP", "SoprO", "DolP", "DolO",
+                 "RasReg", "NormTeploP", "NormTeploO", "Visota", "Glubina", "Shirina", "Rasstoyanie", "Veter", "Uklon"})
+            edit << col(n, T::Double, "0");
+        t.append({QStringLiteral("pipe_passport_edit"), edit, {}});
+    }
+
+    // The directory of typical local resistances and their coefficients.
+    t.append({QStringLiteral("skms"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("Cap"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("KMS"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {}});
+
+    // The construction materials of chambers and wells with their notes.
+    t.append({QStringLiteral("materials"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("Cap"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("DopInfo"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
     t.append({QStringLiteral("kanal_section_edit"),
         {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
             {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("Nusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("Kusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("Dlina"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+            {QStringLiteral("Dlina"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            // The channel's passport: its street, laying and notes (kept in section_passport).
+            {QStringLiteral("Street"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT -1")},
+            {QStringLiteral("Prokladka"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Visota"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Glubina"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Shirina"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Rasstoyanie"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Veter"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DopInfo"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
         {}});
 
     // The stored results of the last calculation that the view modes colour by, one row per

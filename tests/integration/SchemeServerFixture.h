@@ -176,24 +176,19 @@ protected:
         return id;
     }
 
-    // Section data of a pipe through its passport rows (code 100, inner diameters).
+    // Section data of a pipe (inner diameters), written where the server keeps it.
     void SetSection(int id, double diamP, double diamO, double dlinaP, double dlinaO, const QString& rem)
     {
-        int model = ActiveObjectId;
-        int kontur = kRowKontur;
-        TSchemObject::DoQuery(id, model, TArg::Ref(kontur), 10, 100);
-        TClientDataSet& ds = *Dm->cdsUchInfo;
-        ds.Open();
-        ASSERT_FALSE(ds.IsEmpty());
-        ds.Edit();
-        ds.FieldByName(QStringLiteral("DiamV_P"))->SetAsFloat(diamP);
-        ds.FieldByName(QStringLiteral("DiamV_O"))->SetAsFloat(diamO);
-        ds.FieldByName(QStringLiteral("DlinaP"))->SetAsFloat(dlinaP);
-        ds.FieldByName(QStringLiteral("DlinaO"))->SetAsFloat(dlinaO);
-        ds.FieldByName(QStringLiteral("DataRem"))->SetAsString(rem);
-        ds.Post();
-        ASSERT_EQ(ds.ApplyUpdates(-1), 0);
-        ds.Close();
+        // The stored section data as another session left it.
+        ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT OR IGNORE INTO section_params (IdSection) VALUES (%1); "
+                                               "UPDATE section_params SET DiamV_P = %2, DiamV_O = %3, DlinaP = %4, "
+                                               "DlinaO = %5, DataRem = '%6' WHERE IdSection = %1")
+                                    .arg(id)
+                                    .arg(diamP)
+                                    .arg(diamO)
+                                    .arg(dlinaP)
+                                    .arg(dlinaO)
+                                    .arg(rem)));
     }
 
     TDevServer fServer;

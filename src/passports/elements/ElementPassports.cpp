@@ -1,6 +1,9 @@
 #include "passports/elements/ElementPassports.h"
 
 #include "passports/consumers/PotrForm.h"
+#include "passports/elements/KanalUchForm.h"
+#include "passports/elements/PipeDatForm.h"
+#include "passports/engine/PassportChildren.h"
 #include "passports/engine/DispReadings.h"
 #include "passports/engine/PassportCalls.h"
 #include "passports/engine/PassportForm.h"
@@ -109,19 +112,23 @@ TControlDecl Lookup(const QString& name, const QString& caption, S set, const QS
     return c;
 }
 
-// A directory button: the directory's own window comes later; the list is filled again and
-// keeps its position, as after editing the directory.
+// A directory button: the directory's window (where the program has it), then the list filled
+// again, keeping the item chosen before where the list still has it.
 template <class E>
-TControlDecl DirectoryButton(const QString& name, const QString& hint, E list, const QString& rule = {})
+TControlDecl DirectoryButton(
+    const QString& name, const QString& hint, E list, const QString& rule = {}, const QString& window = {})
 {
     TControlDecl c = C(name, QString(), TCtl::Button, S::Schema, QString(), rule);
     c.Hint = hint;
-    c.Changed = [list](TPassportForm& f) {
+    c.Changed = [list, window](TPassportForm& f) {
         QComboBox& cb = f.Ctl<QComboBox>(list);
-        const int index = cb.currentIndex();
-        ShowMessageBox(kNotAvailable, &f);
+        const QVariant chosen = cb.currentData();
+        if (window.isEmpty())
+            ShowMessageBox(kNotAvailable, &f);
+        else
+            ShowDirectoryWindow(window, &f);
         f.FillLookup(list);
-        cb.setCurrentIndex(index < cb.count() ? index : -1);
+        cb.setCurrentIndex(chosen.isValid() ? cb.findData(chosen) : -1);
     };
     return c;
 }
@@ -698,7 +705,8 @@ TPassportDecl WaterWell()
         As(H::Material,
             Lookup(QStringLiteral("MatCBox"), QStringLiteral("Материал"), S::PotrInfo, QStringLiteral("Material"),
                 &PassportCalls::Materials, m)),
-        DirectoryButton(QStringLiteral("MaterBtn"), QStringLiteral("Редактирование списка материалов"), H::Material, m),
+        DirectoryButton(QStringLiteral("MaterBtn"), QStringLiteral("Редактирование списка материалов"), H::Material, m,
+            QStringLiteral("TMatForm")),
         Items(QStringLiteral("SostCBox"), QStringLiteral("Состояние"), S::PotrInfo, QStringLiteral("Mode"),
             {QStringLiteral("Исправен"), QStringLiteral("Неисправен")}, m, 1),
         C(QStringLiteral("DBEdit16"), QStringLiteral("Дата ввода"), TCtl::Date, S::PotrInfo,
@@ -930,6 +938,8 @@ public:
         return ShowDeclared(
             SourceKey(p.Kind), p.CurrObjId, p.IdObject, p.IdKontur, {}, p.ModalResult, p.CapVis, p.NameEdit);
     }
+    bool ShowPipePassport(TPipePassport& p) override { return ShowPipeDatPassport(p); }
+    bool ShowKanalPassport(TKanalPassport& p) override { return ShowKanalUchPassport(p); }
     bool ShowConsumerPassport(TConsumerPassport& p) override
     {
         if (p.Kind == TConsumerPassport::TKind::Potr)

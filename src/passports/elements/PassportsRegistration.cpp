@@ -1,6 +1,11 @@
 #include "passports/elements/PassportsRegistration.h"
 
+#include "passports/elements/EditNaznForm.h"
 #include "passports/elements/ElementPassports.h"
+#include "passports/elements/KanalUchForm.h"
+#include "passports/elements/MatForm.h"
+#include "passports/elements/PipeDatForm.h"
+#include "passports/elements/SKMSCalcForm.h"
 #include "passports/elements/PassportRequests.h"
 #include "passports/engine/PassportForm.h"
 #include "shell/WindowRegistry.h"
@@ -9,6 +14,13 @@ void RegisterElementPassports(TRegistrar& r)
 {
     for (const TPassportDecl& decl : ElementPassports())
         r.Window(decl.Key, [&decl](QWidget* owner) -> QWidget* { return new TPassportForm(decl, owner); });
+    for (const TPassportDecl* decl : PipePassportDecls())
+        r.Window(decl->Key, [decl](QWidget* owner) -> QWidget* { return new TPassportForm(*decl, owner); });
+    r.Window(QStringLiteral("TKanalUchForm"),
+        [](QWidget* owner) -> QWidget* { return new TPassportForm(KanalUchDecl(), owner); });
+    r.Window<TSKMSCalcForm>(QStringLiteral("TSKMSCalcForm"));
+    r.Window<TMatForm>(QStringLiteral("TMatForm"));
+    r.Window<TEditNaznForm>(QStringLiteral("TEditNaznForm"));
     r.Service<IPassportService>(&ElementPassportService());
     r.Service<IPassportRequests>(&ElementPassportRequests());
 }

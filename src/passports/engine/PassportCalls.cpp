@@ -132,4 +132,112 @@ void ElevatorTypes()
     Conn().Call(QStringLiteral("ElevTypes"), {0, QString(), QString(), 1});
 }
 
+void ResponsiblePersons()
+{
+    Conn().Call(QStringLiteral("Otvet"), {0, 0});
+}
+
+void InsulationTypes()
+{
+    Conn().Call(QStringLiteral("Isolations"), {0, 0});
+}
+
+void NetworkTemperatures(int network)
+{
+    Conn().Call(QStringLiteral("NetworkTypeParams"), {TArg::Ref(network), 0});
+}
+
+void NetworkTypes()
+{
+    Conn().Call(QStringLiteral("NetWorkTypes"), {0, 0});
+}
+
+void ChannelSections(const QString& ids)
+{
+    Conn().Call(QStringLiteral("GetUchData"), {ids, 0, 0});
+}
+
+void ChannelPipes(int kanal)
+{
+    Conn().Call(QStringLiteral("GetUchData"), {QString::number(kanal), 0, 1});
+}
+
+void ChannelPipeDetails(int pipe)
+{
+    int kind = ParamSet.Tables.IspDiam;
+    Conn().Call(QStringLiteral("GetUchData"), {QString::number(pipe), TArg::Ref(kind), 3});
+}
+
+int NewChannelPipe(int kanal, int network)
+{
+    return Conn().Call(QStringLiteral("GetUchData"), {QString::number(kanal), network, 2}).ToInt();
+}
+
+int PipeHeatLosses(int pipe, double outdoor, QString& formula)
+{
+    // Copies: what the server answers in them is no business of the session or the settings.
+    int istok = ActiveIstok.Id;
+    int network = ActiveNetwork.Id;
+    double tnv = outdoor;
+    double pomezh = ParamSet.TeploPoteri.TempVozdPomezh;
+    double podval = ParamSet.TeploPoteri.TempVozdPodval;
+    int uchVvod = ParamSet.RasPoteri.UchVvod;
+    int useDiams = ParamSet.RasPoteri.UseDiams;
+    double dolMas = ParamSet.TeploPoteri.DolMasRash;
+    const TRemoteValue setTemp = TRemoteValue::Bool16(ParamSet.RasPoteri.SetTemp);
+    const TRemoteValue nullRash = TRemoteValue::Bool16(ParamSet.RasPoteri.TPNullRash);
+    return Conn()
+        .Call(QStringLiteral("CalcUchTeploPoteri"),
+            {pipe, TArg::Ref(istok), TArg::Ref(network), TArg::Ref(tnv), TArg(setTemp), 0, 0, TArg::Ref(pomezh),
+                TArg::Ref(podval), TArg::Ref(uchVvod), TArg::Ref(useDiams), TArg(nullRash), 0, TArg::Ref(dolMas), 0, 0,
+                0, TArg::Ref(formula), 10})
+        .ToInt();
+}
+
+void LayPipe(int pipe)
+{
+    int model = ActiveObjectId;
+    Conn().Call(QStringLiteral("UchProkladka"), {TArg::Ref(model), pipe, 0, 5, 0});
+}
+
+void SkmsList()
+{
+    Conn().Call(QStringLiteral("SKMS"), {0, QString(), 0, 0});
+}
+
+int SkmsAdd(const QString& name, double koef)
+{
+    return Conn().Call(QStringLiteral("SKMS"), {0, name, TArg(TRemoteValue::Double(koef)), 1}).ToInt();
+}
+
+void SkmsEdit(int id, const QString& name, const QString& koef)
+{
+    Conn().Call(QStringLiteral("SKMS"), {TArg::Ref(id), name, koef, 2});
+}
+
+void SkmsDelete(int id)
+{
+    Conn().Call(QStringLiteral("SKMS"), {TArg::Ref(id), QString(), 1, 3});
+}
+
+void MaterialList()
+{
+    Conn().Call(QStringLiteral("Mater"), {0, 1});
+}
+
+void NewMaterial()
+{
+    Conn().Call(QStringLiteral("Mater"), {0, 2});
+}
+
+void Material(int id)
+{
+    Conn().Call(QStringLiteral("Mater"), {id, 3});
+}
+
+void DeleteMaterial(int id)
+{
+    Conn().Call(QStringLiteral("Mater"), {id, 5});
+}
+
 } // namespace PassportCalls

@@ -63,5 +63,46 @@ void PipeDiameters(int& material);
 void HeatAppliances();
 // ElevTypes(0, "", "", 1): the elevator types in cdsDop ("Id", "Caption").
 void ElevatorTypes();
+// The pipe passports' lists.
+// Otvet(0, 0): the responsible persons in cdsSpisok ("Id", "FIO").
+void ResponsiblePersons();
+// Isolations(0, 0): the insulation types in cdsSpisok ("Id", "Koef", "K_325", "Cap").
+void InsulationTypes();
+// NetworkTypeParams(var network, 0): the network type's temperatures in cdsDop ("PTemp", "OTemp").
+void NetworkTemperatures(int network);
+// NetWorkTypes(0, 0): the network types in cdsDop ("Id", "Caption").
+void NetworkTypes();
+// GetUchData(ids, 0, 0): the channel sections of the comma-separated ids in cdsDop, with their
+// laying and end names.
+void ChannelSections(const QString& ids);
+// GetUchData(channel, 0, 1): the pipes a channel carries in cdsDop ("Id2D", "IdNetwork",
+// "CapNetwork" and the end names).
+void ChannelPipes(int kanal);
+// GetUchData(pipe, var diameter kind, 3): a pipe's details in cdsDop.
+void ChannelPipeDetails(int pipe);
+// GetUchData(channel, network, 2): a pipe of the network made in the channel; its id, 0 or
+// below when none was made.
+int NewChannelPipe(int kanal, int network);
+// CalcUchTeploPoteri(pipe, var source, var network, var Tnv, ..., var formula, 10) on copies of
+// the session's and the settings' values and of the outdoor temperature: the pipe's losses in
+// cdsDop; the status. formula goes "1" to ask for the formula's text and comes back with it.
+int PipeHeatLosses(int pipe, double outdoor, QString& formula);
+// UchProkladka(var model, pipe, 0, 5, 0): the server lays the pipe anew after its sizes changed.
+void LayPipe(int pipe);
+
+// SKMS: the local resistances. (0, '', 0, 0) the list in cdsDop ("Id", "Cap", "KMS"); (0, name,
+// coefficient, 1) a new one, its id; (var id, name, coefficient as typed, 2) one changed;
+// (var id, '', 1, 3) one deleted.
+void SkmsList();
+int SkmsAdd(const QString& name, double koef);
+void SkmsEdit(int id, const QString& name, const QString& koef);
+void SkmsDelete(int id);
+
+// Mater: the materials. (0, 1) the list in cdsDop ("Id", "Cap", "DopInfo"); (0, 2) a new one's
+// row; (id, 3) one's row; (id, 5) one deleted.
+void MaterialList();
+void NewMaterial();
+void Material(int id);
+void DeleteMaterial(int id);
 
 } // namespace PassportCalls

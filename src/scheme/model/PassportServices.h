@@ -88,6 +88,8 @@ struct TSectionPassport
     int Kusel = 0;
     // Read after it closed.
     int ModalResult = 0;
+    // The passport wrote the ends exchanged: the drawn section turns round.
+    bool NodesSwapped = false;
 };
 
 // The passport of a pipe, shown modally over the cdsUchastki, cdsUchInfo and cdsPotrInfo

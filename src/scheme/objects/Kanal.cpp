@@ -208,6 +208,8 @@ void TKanal::GetInfo()
     FillSectionPassport(p);
     TPassportObject view(*this);
     Service<IPassportRequests>().RunKanalPassport(view, p, [this](const TKanalPassport& r) {
+        if (r.NodesSwapped && StillLoaded())
+            ConvertPix();
         if (!r.newPipes.isEmpty()) {
             try {
                 ISchemArrays* arrays = FindService<ISchemArrays>();

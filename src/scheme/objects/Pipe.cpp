@@ -419,6 +419,8 @@ void TPipe::GetInfo()
     FillSectionPassport(p);
     TPassportObject view(*this);
     Service<IPassportRequests>().RunPipePassport(view, p, [this](const TPipePassport& r) {
+        if (r.NodesSwapped)
+            ConvertPix();
         UpdateAllWindows(nullptr);
         RefreshLabels(r.DiamP, r.DiamO, r.DlinaP, r.DlinaO);
     });

@@ -1,0 +1,671 @@
+// The pipe passports in the whole client on the demo town: an information click on a pipe of
+// each network kind opens its passport; what OK writes reaches the server and a new opening
+// shows it; a refused write is reported and nothing of it is kept; the local-resistance
+// calculator adds up its rows into the passport.
+
+#include "DemoClientFixture.h"
+#include "UserActions.h"
+
+#include "passports/elements/PipeDatForm.h"
+#include "passports/elements/SKMSCalcForm.h"
+#include "passports/engine/PassportForm.h"
+#include "scheme/arrays/SchemArrayRegistry.h"
+#include "scheme/model/EditorState.h"
+#include "scheme/objects/PolyPixObject.h"
+#include "scheme/objects/SchemObject.h"
+#include "scheme/view/SchemForm.h"
+#include "shell/ClientDataModul.h"
+#include "shell/MainCForm.h"
+#include "shell/ParamSet.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QAbstractButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
+
+constexpr int kHeating = 1;
+constexpr int kWater = 3;
+constexpr int kDrain = 4;
+
+class PipePassportTest : public TDemoClientTest
+{
+protected:
+    void SetUp() override
+    {
+        TDemoClientTest::SetUp();
+        fMain = ShowActiveClient();
+        ASSERT_NE(fMain, nullptr);
+        fMain->InfoObjMode->trigger();
+    }
+    void TearDown() override
+    {
+        fClient.Boxes.OnModal = nullptr;
+        TDemoClientTest::TearDown();
+    }
+
+    void ChooseNetwork(int id)
+    {
+        fMain->NetworksCB->setCurrentIndex(fMain->NetworksCB->findData(id));
+        fMain->NetworksCBChange();
+    }
+
+    // A point of the object to click: on a line a third along its first segment (its label,
+    // refreshed after a save, may cover its middle), on a channel 30 units in (the pipes it
+    // carries run 5 units beside it all along); else the centre of its rectangle.
+    static QPoint CentreOf(TSchemObject* o)
+    {
+        if (auto* line = dynamic_cast<TPolyPixObject*>(o); line && line->PixCount() >= 2) {
+            const TRealPoint a = line->GetRVertex(0), b = line->GetRVertex(1);
+            const double len = std::hypot(b.X - a.X, b.Y - a.Y);
+            const double t = o->ObjType() == obKanal && len > 90 ? 30 / len : 1.0 / 3;
+            return SchemForm
+                ->WindowPointOf(float(o->Xo() + a.X + (b.X - a.X) * t), float(o->Yo() + a.Y + (b.Y - a.Y) * t))
+                .toPoint();
+        }
+        const TIntRect r = o->GetRect();
+        return SchemForm->WindowPointOf(float(r.Left + r.Right) / 2, float(r.Top + r.Bottom) / 2).toPoint();
+    }
+
+    // Clicks the objects of the kind in the opening contour, one by one, until a click opens a
+    // passport of the object itself; onForm sees that passport while it is shown. The object's
+    // id, 0 when none opened.
+    int ClickUntilOpened(TObjType kind, const std::function<bool(TSchemObject*)>& wanted,
+        const std::function<void(TPassportForm&)>& onForm, int tries = 20)
+    {
+        for (int i = 0; i < SchemArrayLength(kind) && tries > 0; ++i) {
+            TSchemObject* o = SchemArrayObjectAt(kind, i);
+            if (!o || o->Id() <= 0 || o->IdKontur() != ActiveKontur.Id || (wanted && !wanted(o)))
+                continue;
+            // A pipe of another network than the one shown is not there to be clicked.
+            if (kind == obTruba && ActiveNetwork.Id > 0 && o->IdNetwork() != ActiveNetwork.Id)
+                continue;
+            --tries;
+            const int id = o->Id();
+            // Close enough that a channel stands apart from the pipes beside it.
+            if (kind == obKanal)
+                SchemForm->SetScale(400);
+            if (SchemForm->ShowObject(id, kind) != id)
+                continue;
+            bool mine = false;
+            fClient.Boxes.Texts.clear();
+            fClient.Boxes.OnModal = [&](QDialog& d) {
+                auto* form = qobject_cast<TPassportForm*>(&d);
+                if (!form || mine) {
+                    // A window the passport opens.
+                    if (fOther)
+                        fOther(d);
+                    return;
+                }
+                if (form->CurrObjId != id) {
+                    QTest::keyClick(form, Qt::Key_Escape);
+                    return;
+                }
+                mine = true;
+                onForm(*form);
+                if (form->isVisible())
+                    QTest::keyClick(form, Qt::Key_Escape);
+            };
+            QTest::mouseClick(SchemForm->SBox->viewport(), Qt::LeftButton, Qt::NoModifier, CentreOf(o));
+            fClient.Boxes.OnModal = nullptr;
+            if (mine)
+                return id;
+            fMissed << QStringLiteral("%1: %2").arg(id).arg(fClient.Boxes.Texts.join(QLatin1Char(';')));
+        }
+        return 0;
+    }
+
+    // Opens the passport of the pipe again through its information click.
+    void Reopen(int id, const std::function<void(TPassportForm&)>& onForm)
+    {
+        TSchemObject* o = SchemArrayFind(obTruba, id);
+        ASSERT_NE(o, nullptr);
+        ASSERT_EQ(SchemForm->ShowObject(id, obTruba), id);
+        // A second click at the same place would be a double click.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        bool opened = false;
+        fClient.Boxes.OnModal = [&](QDialog& d) {
+            if (auto* form = qobject_cast<TPassportForm*>(&d); form && form->CurrObjId == id) {
+                opened = true;
+                onForm(*form);
+                if (form->isVisible())
+                    QTest::keyClick(form, Qt::Key_Escape);
+            }
+        };
+        fClient.Boxes.Texts.clear();
+        QTest::mouseClick(SchemForm->SBox->viewport(), Qt::LeftButton, Qt::NoModifier, CentreOf(o));
+        fClient.Boxes.OnModal = nullptr;
+        ASSERT_TRUE(opened) << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
+    }
+
+    static void TypeInto(TPassportForm& f, const QString& name, const QString& text)
+    {
+        QLineEdit* e = f.Edit(name);
+        ASSERT_NE(e, nullptr) << S(name);
+        e->selectAll();
+        e->insert(text);
+    }
+
+    QString Stored(const QString& sql) const
+    {
+        const QStringList rows = fServer.SqlRows(sql);
+        return rows.size() == 1 ? rows[0] : QStringLiteral("<%1 rows>").arg(rows.size());
+    }
+
+    // A heat pipe laid in a channel of the opening contour: its id; the passport is shown to
+    // onForm.
+    int OpenHeatPipe(const std::function<void(TPassportForm&)>& onForm)
+    {
+        ChooseNetwork(kHeating);
+        return ClickUntilOpened(obTruba, {}, onForm);
+    }
+
+    TMainCForm* fMain = nullptr;
+    // What the clicks that opened no passport of their object showed instead.
+    QStringList fMissed;
+    // What a test does with the other modal windows while a passport is open.
+    std::function<void(QDialog&)> fOther;
+};
+
+TEST_F(PipePassportTest, AnInformationClickOnAPipeOpensThePassportOfItsNetwork)
+{
+    const struct
+    {
+        int Network;
+        QString Form;
+        QString Picture;
+    } cases[] = {
+        {kHeating, QStringLiteral("TPipeDatForm"), QStringLiteral("pipe-heat")},
+        {kWater, QStringLiteral("TUchHydroDatForm"), QStringLiteral("pipe-water")},
+        {kDrain, QStringLiteral("TUchDrainDatForm"), QStringLiteral("pipe-drain")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(S(c.Form));
+        ChooseNetwork(c.Network);
+        QString opened;
+        QStringList materials;
+        QString diam;
+        const int id = ClickUntilOpened(obTruba, {}, [&](TPassportForm& f) {
+            opened = f.objectName();
+            QComboBox* mater = f.Combo(QStringLiteral("TipMaterCB"));
+            for (int i = 0; mater && i < mater->count(); ++i)
+                materials << mater->itemText(i);
+            if (QComboBox* d = f.Combo(QStringLiteral("DiamPCBox")))
+                diam = d->currentText();
+            auto* tabs = f.findChild<QTabWidget*>();
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (!tabs->isTabVisible(i))
+                    continue;
+                tabs->setCurrentIndex(i);
+                ui_test::SaveArtefact(ui_test::Picture(&f), QStringLiteral("%1-page-%2.png").arg(c.Picture).arg(i));
+            }
+        });
+        ASSERT_GT(id, 0) << "a pipe of the network in the opening contour opens; " << S(fMissed.join(QLatin1Char('|')));
+        EXPECT_EQ(S(opened), S(c.Form));
+        EXPECT_TRUE(materials.contains(QStringLiteral("Сталь"))) << S(materials.join(QLatin1Char('|')));
+        EXPECT_NE(diam, QStringLiteral("0")) << "the pipe's diameter entry is chosen";
+        // The form is the only window that came up: no refusal, no missing data.
+        EXPECT_EQ(fClient.Boxes.Texts.size(), 1) << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
+    }
+}
+
+// A heat pipe of the town lies in a channel: the list offers it, chosen, with its laying shown
+// from the channel; the heat-loss page shows the stored insulation.
+TEST_F(PipePassportTest, TheHeatPipeShowsItsChannelAndLaying)
+{
+    ChooseNetwork(kHeating);
+    // A pipe whose rectangle meets a channel's, stored as lying in that channel.
+    int kanal = 0;
+    const auto meets = [&kanal](TSchemObject* o) {
+        const QList<int> found = SectionPassport::ChannelsMeeting(o->Id());
+        kanal = found.isEmpty() ? 0 : found.first();
+        return kanal > 0;
+    };
+    int pipe = 0;
+    for (int i = 0; i < SchemArrayLength(obTruba) && !pipe; ++i) {
+        TSchemObject* o = SchemArrayObjectAt(obTruba, i);
+        if (o && o->Id() > 0 && o->IdNetwork() == kHeating && o->IdKontur() == ActiveKontur.Id && meets(o))
+            pipe = o->Id();
+    }
+    ASSERT_GT(pipe, 0) << "a heat pipe of the opening contour meets a channel";
+    ASSERT_TRUE(
+        fServer.Sql(QStringLiteral("DELETE FROM kanal_pipes WHERE IdPipe = %1; INSERT INTO kanal_pipes (IdKanal, "
+                                   "IdPipe) VALUES (%2, %1); UPDATE section_passport SET Prokladka = 1, "
+                                   "Glubina = 2.25 WHERE IdSection = %2")
+                        .arg(pipe)
+                        .arg(kanal)));
+    QString channel, depth;
+    int laying = -1;
+    bool layingEnabled = true;
+    QString isol;
+    Reopen(pipe, [&](TPassportForm& f) {
+        channel = f.Combo(QStringLiteral("UchPathCBox"))->currentText();
+        laying = f.Combo(QStringLiteral("ProkladkaCB"))->currentIndex();
+        layingEnabled = f.Combo(QStringLiteral("ProkladkaCB"))->isEnabled();
+        depth = f.Edit(QStringLiteral("KGlubinaEdit"))->text();
+        isol = f.Combo(QStringLiteral("P_IsolTypeCBox"))->currentText();
+        auto* tabs = f.findChild<QTabWidget*>();
+        tabs->setCurrentIndex(1);
+        ui_test::SaveArtefact(ui_test::Picture(&f), QStringLiteral("pipe-heat-in-channel.png"));
+        // OK stores no laying of the pipe's own: it takes the channel's.
+        QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier);
+    });
+    EXPECT_NE(channel, QStringLiteral("Не выбран"));
+    EXPECT_EQ(laying, 1);
+    EXPECT_FALSE(layingEnabled) << "the laying comes from the channel";
+    EXPECT_EQ(depth.replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("2.25"));
+    EXPECT_FALSE(isol.isEmpty()) << "the stored insulation type is chosen";
+    EXPECT_EQ(S(Stored(QStringLiteral("SELECT d.Prokladka, k.IdKanal FROM section_passport d JOIN kanal_pipes k ON "
+                                      "k.IdPipe = d.IdSection WHERE d.IdSection = %1")
+                           .arg(pipe))),
+        S(QStringLiteral("0|%1").arg(kanal)));
+}
+
+TEST_F(PipePassportTest, OkWritesTheEditsAndAReopeningShowsThem)
+{
+    int result = -1;
+    const int id = OpenHeatPipe([&](TPassportForm& f) {
+        TypeInto(f, QStringLiteral("DlinaPDBEdit"), QStringLiteral("123,5"));
+        TypeInto(f, QStringLiteral("DBEdit6"), QStringLiteral("0.8"));
+        TypeInto(f, QStringLiteral("DBEdit16"), QStringLiteral("1987"));
+        QComboBox* street = f.Combo(QStringLiteral("StreetsCBox"));
+        street->setCurrentIndex(street->findText(QStringLiteral("Садовая")));
+        QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier);
+        result = f.result();
+    });
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(S(Stored(QStringLiteral("SELECT DlinaP, SherP FROM section_params WHERE IdSection = %1").arg(id))),
+        "123.5|0.8");
+    EXPECT_EQ(S(Stored(QStringLiteral("SELECT d.DataVvoda, s.Cap FROM section_passport d JOIN directories s ON "
+                                      "s.Kind = 'Streets' AND s.Id = d.Street WHERE d.IdSection = %1")
+                           .arg(id))),
+        "1987|Садовая");
+
+    QString length, street, date;
+    Reopen(id, [&](TPassportForm& f) {
+        length = f.Edit(QStringLiteral("DlinaPDBEdit"))->text();
+        street = f.Combo(QStringLiteral("StreetsCBox"))->currentText();
+        date = f.Edit(QStringLiteral("DBEdit16"))->text();
+    });
+    EXPECT_EQ(length.replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("123.5"));
+    EXPECT_EQ(street, QStringLiteral("Садовая"));
+    EXPECT_EQ(date, QStringLiteral("1987"));
+}
+
+// A refused write of each data set says so in its own words; the form still closes, the other
+// data sets are written and the refused one keeps what the server had.
+TEST_F(PipePassportTest, ARefusedWriteIsReportedAndNotKept)
+{
+    const struct
+    {
+        const char* Provider;
+        QString Message;
+        QString Edit;
+        QString Value;
+        QString Column; // of section_params or section_passport
+    } cases[] = {
+        {"dspUchastki", QStringLiteral("Проблемы с записью данных в таблицу \"Трубопроводы\""),
+            QStringLiteral("DlinaPDBEdit"), QStringLiteral("777"), QStringLiteral("s.DlinaP")},
+        {"dspUchInfo", QStringLiteral("Проблемы с записью данных в таблицу \"Трубопроводы - Доп. инфо\""),
+            QStringLiteral("DBEdit16"), QStringLiteral("1999"), QStringLiteral("d.DataVvoda")},
+        {"dspPotrInfo", QStringLiteral("Проблемы с записью данных в таблицу \"Трубопроводы - Тепловые потери\""),
+            QStringLiteral("DBEdit1"), QStringLiteral("99"), QStringLiteral("d.P_TolIzol")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Provider);
+        int id = 0;
+        QString before;
+        QStringList boxes;
+        id = OpenHeatPipe([&](TPassportForm& f) {
+            before = Stored(QStringLiteral("SELECT %1 FROM section_params s JOIN section_passport d ON d.IdSection = "
+                                           "s.IdSection WHERE s.IdSection = %2")
+                                .arg(c.Column)
+                                .arg(f.CurrObjId));
+            fServer.Hook(QStringLiteral("Test_RefuseApply"), {QString::fromLatin1(c.Provider), 1});
+            TypeInto(f, c.Edit, c.Value);
+            fClient.Boxes.Texts.clear();
+            QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier);
+            boxes = fClient.Boxes.Texts;
+            EXPECT_FALSE(f.isVisible()) << "the pipe passport closes whatever the writes gave";
+        });
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(boxes, QStringList {c.Message});
+        EXPECT_EQ(S(Stored(QStringLiteral("SELECT %1 FROM section_params s JOIN section_passport d ON d.IdSection = "
+                                          "s.IdSection WHERE s.IdSection = %2")
+                               .arg(c.Column)
+                               .arg(id))),
+            S(before));
+    }
+}
+
+// A double click on the supply's local-resistance sum opens the calculator over the server's
+// directory; the counts typed give the total of count × coefficient, an empty count is left
+// out, and "Готово" hands the total to the supply and to a return that reads "0".
+TEST_F(PipePassportTest, TheCalculatorAddsUpItsRowsIntoThePassport)
+{
+    QString itog, supply, ret;
+    QStringList rows;
+    int id = OpenHeatPipe([&](TPassportForm& f) {
+        TypeInto(f, QStringLiteral("DBEdit9"), QStringLiteral("0"));
+        QLineEdit* sopr = f.Edit(QStringLiteral("DBEdit8"));
+        fOther = [&](QDialog& d) {
+            auto* calc = qobject_cast<TSKMSCalcForm*>(&d);
+            if (!calc)
+                return;
+            QTableWidget* t = calc->Rows();
+            for (int r = 0; r < t->rowCount(); ++r)
+                rows << t->item(r, 1)->text() + QLatin1Char('=') + t->item(r, 2)->text();
+            ui_test::SaveArtefact(ui_test::Picture(calc), QStringLiteral("skms-calc.png"));
+            // Задвижка 0,5 × 2, Отвод 0,3 × 3, the third row's count cleared.
+            t->item(0, 3)->setText(QStringLiteral("2"));
+            t->item(1, 3)->setText(QStringLiteral("3"));
+            t->item(2, 3)->setText(QString());
+            itog = calc->ItogEdit()->text();
+            ui_test::Click(ui_test::FindButton(calc, QStringLiteral("Готово")));
+        };
+        QTest::mouseDClick(sopr, Qt::LeftButton, Qt::NoModifier, QPoint(5, sopr->height() / 2));
+        supply = sopr->text();
+        ret = f.Edit(QStringLiteral("DBEdit9"))->text();
+    });
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(rows.size(), 4) << S(rows.join(QLatin1Char('|')));
+    EXPECT_EQ(itog.replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("1.9"));
+    EXPECT_EQ(supply.replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("1.9"));
+    EXPECT_EQ(ret.replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("1.9"));
+}
+
+// A channel of the town carries a heat and a hot-water pipe: its passport lists them, each with
+// its network's caption in the all-networks view and without it in a single network's; a
+// network without a pipe there gets one through "Создать", which the scheme then shows; "Все
+// сети" and a network that has its pipe refuse.
+TEST_F(PipePassportTest, TheChannelListsItsPipesAndMakesOneOfANetworkWithout)
+{
+    // Channels are drawn, and clicked, in the view of all networks.
+    ChooseNetwork(0);
+    QStringList entries, single;
+    QString nusel;
+    const int id = ClickUntilOpened(obKanal, {}, [&](TPassportForm& f) {
+        auto* list = f.findChild<QListWidget*>(QStringLiteral("PipesListBox"));
+        for (int i = 0; i < list->count(); ++i)
+            entries << list->item(i)->text();
+        nusel = f.Edit(QStringLiteral("PipeNuselEdit"))->text();
+        auto* tabs = f.findChild<QTabWidget*>();
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            ui_test::SaveArtefact(ui_test::Picture(&f), QStringLiteral("kanal-page-%1.png").arg(i));
+        }
+        // The list as a single network's view fills it: no network captions.
+        const int all = ActiveNetwork.Id;
+        ActiveNetwork.Id = kHeating;
+        QComboBox* nets = f.Combo(QStringLiteral("NetworksCB"));
+        emit nets->activated(nets->currentIndex());
+        for (int i = 0; i < list->count(); ++i)
+            single << list->item(i)->text();
+        ActiveNetwork.Id = all;
+    });
+    ASSERT_GT(id, 0) << "a channel of the opening contour opens; " << S(fMissed.join(QLatin1Char('|')));
+    ASSERT_EQ(entries.size(), 2) << S(entries.join(QLatin1Char('|')));
+    for (const QString& e : entries)
+        EXPECT_TRUE(e.startsWith(QLatin1Char('['))) << S(e);
+    ASSERT_EQ(single.size(), 2);
+    for (const QString& e : single)
+        EXPECT_FALSE(e.startsWith(QLatin1Char('['))) << S(e);
+    EXPECT_FALSE(nusel.isEmpty()) << "the first pipe's details are shown";
+
+    ChooseNetwork(0);
+    QStringList boxes;
+    QList<int> made;
+    int listed = -1;
+    const int kanal = ClickUntilOpened(obKanal, {}, [&](TPassportForm& f) {
+        fClient.Boxes.Texts.clear();
+        auto* tabs = f.findChild<QTabWidget*>();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QStringLiteral("Трубопроводы"))
+                tabs->setCurrentIndex(i);
+        // "Все сети": refused.
+        ui_test::Click(ui_test::FindButton(&f, QStringLiteral("Создать")));
+        QComboBox* nets = f.Combo(QStringLiteral("NetworksCB"));
+        nets->setCurrentIndex(nets->findData(kHeating));
+        emit nets->activated(nets->currentIndex());
+        // The heat network has its pipe here: refused.
+        ui_test::Click(ui_test::FindButton(&f, QStringLiteral("Создать")));
+        nets->setCurrentIndex(nets->findData(kWater));
+        emit nets->activated(nets->currentIndex());
+        ui_test::Click(ui_test::FindButton(&f, QStringLiteral("Создать")));
+        listed = f.findChild<QListWidget*>(QStringLiteral("PipesListBox"))->count();
+        for (const QVariant& p : f.property("newPipes").toList())
+            made << p.toInt();
+        boxes = fClient.Boxes.Texts;
+    });
+    ASSERT_GT(kanal, 0);
+    const QString refused = QStringLiteral("Невозможно создать трубопровод в выбранном слое сетей!");
+    EXPECT_EQ(boxes, QStringList({refused, refused}));
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(S(Stored(QStringLiteral("SELECT IdNetwork FROM scheme_rows WHERE Id = %1").arg(made[0]))), "3");
+    EXPECT_NE(SchemArrayFind(obTruba, made[0]), nullptr) << "the scheme shows the new pipe";
+}
+
+// The rules of the heat-pipe passport on one pipe of the town, each case from the rows as the
+// server holds them: what the form shows and what OK stores or calls.
+TEST_F(PipePassportTest, TheHeatPipePassportRules)
+{
+    int pipe = OpenHeatPipe([](TPassportForm&) {});
+    ASSERT_GT(pipe, 0);
+    const QString where = QStringLiteral(" WHERE IdSection = %1").arg(pipe);
+    auto sql = [&](const QString& set) {
+        ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE section_passport SET ") + set + where));
+    };
+    auto ok = [](TPassportForm& f) { QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier); };
+    const int savedTipTrubu = ParamSet.Tables.TipTrubu;
+
+    // A pipe without a material opens with the user's default one and its diameters.
+    sql(QStringLiteral("IdDiamTab = 0"));
+    ParamSet.Tables.TipTrubu = 2;
+    QString mater;
+    int diams = 0;
+    Reopen(pipe, [&](TPassportForm& f) {
+        mater = f.Combo(QStringLiteral("TipMaterCB"))->currentText();
+        diams = f.Combo(QStringLiteral("DiamPCBox"))->count();
+    });
+    ParamSet.Tables.TipTrubu = savedTipTrubu;
+    EXPECT_EQ(mater, QStringLiteral("Полиэтилен"));
+    EXPECT_EQ(diams, 8) << "\"0\" and the seven sizes";
+
+    // A diameter entry the material lacks leaves "0" chosen; OK stores none.
+    sql(QStringLiteral("IdDiamTab = 1, IdDiamP = 9999"));
+    QString shown;
+    Reopen(pipe, [&](TPassportForm& f) {
+        shown = f.Combo(QStringLiteral("DiamPCBox"))->currentText();
+        ok(f);
+    });
+    EXPECT_EQ(shown, QStringLiteral("0"));
+    EXPECT_EQ(S(Stored(QStringLiteral(
+                  "SELECT d.IdDiamP, CAST(s.DiamV_P AS INTEGER) FROM section_passport d JOIN section_params s ON "
+                  "s.IdSection = d.IdSection WHERE d.IdSection = %1")
+                           .arg(pipe))),
+        "-1|0");
+
+    // A return diameter not set: the return follows the supply's length and diameter; once set,
+    // the two are independent.
+    sql(QStringLiteral("IdDiamO = 0"));
+    QString retLength;
+    int retDiam = -1;
+    Reopen(pipe, [&](TPassportForm& f) {
+        TypeInto(f, QStringLiteral("DlinaPDBEdit"), QStringLiteral("55"));
+        retLength = f.Edit(QStringLiteral("DlinaODBEdit"))->text();
+        QComboBox* p = f.Combo(QStringLiteral("DiamPCBox"));
+        p->setCurrentIndex(3);
+        emit p->activated(3);
+        retDiam = f.Combo(QStringLiteral("DiamOCBox"))->currentIndex();
+        ok(f);
+    });
+    EXPECT_EQ(retLength, QStringLiteral("55"));
+    EXPECT_EQ(retDiam, 3);
+    Reopen(pipe, [&](TPassportForm& f) {
+        TypeInto(f, QStringLiteral("DlinaPDBEdit"), QStringLiteral("66"));
+        retLength = f.Edit(QStringLiteral("DlinaODBEdit"))->text();
+        QTest::keyClick(&f, Qt::Key_Escape);
+    });
+    EXPECT_EQ(retLength, QStringLiteral("55"));
+
+    // Sizes unchanged within 0.1: the server does not lay the pipe anew; a larger change does.
+    const struct
+    {
+        const char* Length;
+        bool Lays;
+    } lays[] = {{"55,05", false}, {"57", true}};
+    for (const auto& l : lays) {
+        SCOPED_TRACE(l.Length);
+        const QString before = fServer.CallLog(QStringLiteral("ivanov"));
+        Reopen(pipe, [&](TPassportForm& f) {
+            TypeInto(f, QStringLiteral("DlinaPDBEdit"), QString::fromLatin1(l.Length));
+            ok(f);
+        });
+        const QString calls = fServer.CallLog(QStringLiteral("ivanov")).mid(before.size());
+        EXPECT_EQ(calls.contains(QStringLiteral("UchProkladka")), l.Lays) << S(calls.right(300));
+    }
+
+    // The end node unchanged counts itself; after the swap the start node, where the pipe of
+    // the block before ends, is already an end: the question, and No keeps the form open.
+    QStringList asked;
+    bool stillOpen = false;
+    const QString endsBefore = Stored(QStringLiteral("SELECT Nusel, Kusel FROM scheme_rows WHERE Id = %1").arg(pipe));
+    fClient.Boxes.Texts.clear();
+    Reopen(pipe, [&](TPassportForm& f) {
+        fClient.Boxes.Texts.clear();
+        ok(f);
+        asked = fClient.Boxes.Texts;
+        EXPECT_FALSE(f.isVisible());
+    });
+    EXPECT_TRUE(asked.isEmpty()) << S(asked.join(QLatin1Char('|')));
+    Reopen(pipe, [&](TPassportForm& f) {
+        ui_test::Click(ui_test::FindButton(&f, QStringLiteral("ChangeUselNamesBtn")));
+        fClient.Boxes.Texts.clear();
+        fClient.Boxes.Script = {TDialogAnswer::No()};
+        ok(f);
+        asked = fClient.Boxes.Texts;
+        stillOpen = f.isVisible();
+    });
+    EXPECT_EQ(asked, QStringList {QStringLiteral("Конечный узел с таким наименованием уже существует. Продолжить?")});
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(S(Stored(QStringLiteral("SELECT Nusel, Kusel FROM scheme_rows WHERE Id = %1").arg(pipe))), S(endsBefore));
+
+    // Without full access to the hydraulic parameters a double click opens no calculator.
+    fServer.SetAccess(1, QStringLiteral("Dat_Uch_HydroParams"), 1);
+    LoadAccessRules();
+    bool calculator = false;
+    fOther = [&](QDialog& d) {
+        if (qobject_cast<TSKMSCalcForm*>(&d))
+            calculator = true;
+    };
+    Reopen(pipe, [&](TPassportForm& f) {
+        QLineEdit* sopr = f.Edit(QStringLiteral("DBEdit8"));
+        QTest::mouseDClick(sopr, Qt::LeftButton, Qt::NoModifier, QPoint(5, sopr->height() / 2));
+        EXPECT_TRUE(sopr->isReadOnly());
+    });
+    fOther = nullptr;
+    fServer.SetAccess(1, QStringLiteral("Dat_Uch_HydroParams"), 2);
+    LoadAccessRules();
+    EXPECT_FALSE(calculator);
+}
+
+// The heat-loss calculation of the passport: without an active source it says so; with one the
+// server's figures are shown (and its formula when asked), and its statuses are told.
+TEST_F(PipePassportTest, TheHeatLossCalculationShowsTheServersFiguresAndStatuses)
+{
+    const int pipe = OpenHeatPipe([](TPassportForm&) {});
+    ASSERT_GT(pipe, 0);
+    const QString where = QStringLiteral(" WHERE IdSection = %1").arg(pipe);
+    const struct
+    {
+        const char* Case;
+        int Source;
+        bool Formula;
+        QString Sql; // run before the opening
+        QStringList Boxes; // the messages; a formula is checked by its start
+        bool Figures;
+    } cases[] = {
+        {"no source", 0, false, {}, {QStringLiteral("Нет активного источника теплоснабжения!")}, false},
+        {"insulated", 1, false, {}, {}, true},
+        {"with its formula", 1, true, {}, {QStringLiteral("Q = ")}, true},
+        {"no insulation", 1, false, QStringLiteral("UPDATE section_passport SET P_TipIzol = 0, O_TipIzol = 0") + where,
+            {QStringLiteral("Не удалось вычислить расчетные тепловые потери!")}, false},
+        {"no diameter", 1, false, QStringLiteral("UPDATE section_params SET DiamV_P = 0, DiamV_O = 0") + where,
+            {QStringLiteral("Для данного диаметра трубопровода нет данных в таблице нормативных тепловых потерь!")},
+            false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        if (!c.Sql.isEmpty())
+            ASSERT_TRUE(fServer.Sql(c.Sql));
+        QStringList boxes;
+        QString kcal, norm;
+        Reopen(pipe, [&](TPassportForm& f) {
+            auto* tabs = f.findChild<QTabWidget*>();
+            tabs->setCurrentIndex(1);
+            ActiveIstok.Id = c.Source;
+            if (QCheckBox* formula = f.CheckBox(QStringLiteral("FormulaCBox")); formula && c.Formula)
+                formula->setChecked(true);
+            fClient.Boxes.Texts.clear();
+            ui_test::Click(ui_test::FindButton(&f, QStringLiteral("Расчет")));
+            boxes = fClient.Boxes.Texts;
+            kcal = f.Edit(QStringLiteral("PoteriK"))->text();
+            norm = f.Edit(QStringLiteral("NormEdit"))->text();
+            if (c.Formula)
+                ui_test::SaveArtefact(ui_test::Picture(&f), QStringLiteral("pipe-heat-losses.png"));
+            ActiveIstok.Id = -1;
+        });
+        ASSERT_EQ(boxes.size(), c.Boxes.size()) << S(boxes.join(QLatin1Char('|')));
+        for (int i = 0; i < boxes.size(); ++i)
+            EXPECT_TRUE(boxes[i].startsWith(c.Boxes[i])) << S(boxes[i]);
+        if (c.Figures) {
+            EXPECT_GT(kcal.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(), 0.0) << S(kcal);
+            EXPECT_GT(norm.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(), 0.0) << S(norm);
+        }
+    }
+}
+
+// The water and wastewater pipes write their one pipe's values the same way.
+TEST_F(PipePassportTest, TheReducedPipePassportsWriteTheirValues)
+{
+    const struct
+    {
+        int Network;
+        const char* Length;
+        QString Stored;
+    } cases[] = {{kWater, "321", QStringLiteral("321.0")}, {kDrain, "123,5", QStringLiteral("123.5")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Network);
+        ChooseNetwork(c.Network);
+        int result = -1;
+        const int id = ClickUntilOpened(obTruba, {}, [&](TPassportForm& f) {
+            TypeInto(f, QStringLiteral("DBEdit4"), QString::fromLatin1(c.Length));
+            QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier);
+            result = f.result();
+        });
+        ASSERT_GT(id, 0) << S(fMissed.join(QLatin1Char('|')));
+        EXPECT_EQ(result, mrOk);
+        EXPECT_EQ(
+            S(Stored(QStringLiteral("SELECT DlinaP FROM section_params WHERE IdSection = %1").arg(id))), S(c.Stored));
+    }
+}
+
+} // namespace

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -279,16 +280,23 @@ TSvPoteriForm::TSvPoteriForm(QWidget* parent) : QWidget(parent)
     // The header band: captions over the tree's columns, in two rows.
     CapsPanel = new QWidget(this);
     CapsPanel->setObjectName(QStringLiteral("CapsPanel"));
-    auto* caps = new QGridLayout(CapsPanel);
-    caps->setContentsMargins(0, 0, 0, 0);
-    caps->setSpacing(0);
+    // Each caption stands exactly over its columns (the tree's frame is one pixel wide).
+    constexpr int kCapRow = 30;
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
     const auto cap = [&](const QString& text, int row, int col, int rowSpan, int colSpan) {
         auto* l = new QLabel(text, CapsPanel);
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Raised);
         l->setAlignment(Qt::AlignCenter);
         l->setWordWrap(true);
-        caps->addWidget(l, row, col, rowSpan, colSpan);
+        l->setFont(small);
+        int x = 1, w = 0;
+        for (int c = 0; c < col; ++c)
+            x += kTreeWidths[c];
+        for (int c = col; c < col + colSpan; ++c)
+            w += kTreeWidths[c];
+        l->setGeometry(x, row * kCapRow, w, rowSpan * kCapRow);
         return l;
     };
     cap(QStringLiteral("Наименование"), 0, 0, 1, 2);
@@ -297,15 +305,14 @@ TSvPoteriForm::TSvPoteriForm(QWidget* parent) : QWidget(parent)
     cap(QStringLiteral("Принадлежность"), 0, 2, 2, 1);
     cap(QStringLiteral("Способ прокладки"), 0, 3, 2, 1);
     cap(QStringLiteral("Длина м"), 0, 4, 2, 1);
-    Label25 = cap(QStringLiteral("Диаметр, мм"), 0, 5, 1, 2);
-    Label25->setObjectName(QStringLiteral("Label25"));
     const auto pair = [&](const QString& text, int col, bool unit) {
         QLabel* l = cap(unit ? text + QStringLiteral(", МКал/ч") : text, 0, col, 1, 2);
         cap(QStringLiteral("под."), 1, col, 1, 1);
         cap(QStringLiteral("обр."), 1, col + 1, 1, 1);
         return l;
     };
-    pair(QStringLiteral("Диаметр, мм"), 5, false)->deleteLater();
+    Label25 = pair(QStringLiteral("Диаметр, мм"), 5, false);
+    Label25->setObjectName(QStringLiteral("Label25"));
     UnitLabels.append(pair(QStringLiteral("Нормативные т/потери"), 7, true));
     pair(QStringLiteral("Коэф. норм. т/потерь"), 9, false);
     UnitLabels.append(pair(QStringLiteral("Норм. т/потери с учетом коэф."), 11, true));
@@ -315,9 +322,7 @@ TSvPoteriForm::TSvPoteriForm(QWidget* parent) : QWidget(parent)
     utechIzmLab = pair(QStringLiteral("Нормативные утечки, м3"), 17, false);
     utechIzmLab->setObjectName(QStringLiteral("utechIzmLab"));
     UnitLabels.append(pair(QStringLiteral("Потери тепла с норм. утечкой"), 19, true));
-    for (int c = 0; c < TPoteriTreeModel::kColumns; ++c)
-        caps->setColumnMinimumWidth(c, kTreeWidths[c]);
-    CapsPanel->setFixedHeight(64);
+    CapsPanel->setFixedHeight(2 * kCapRow);
     v->addWidget(CapsPanel);
 
     Model = new TPoteriTreeModel(this);
@@ -474,10 +479,17 @@ void TSvPoteriForm::RefreshGrid()
     }
     TWaitScope wait;
     Model->BeginFill();
+    // The fill ends on every path out, and once.
     struct TEndFill
     {
         TPoteriTreeModel* Model;
-        ~TEndFill() { Model->EndFill(); }
+        bool Done = false;
+        void End()
+        {
+            if (!std::exchange(Done, true))
+                Model->EndFill();
+        }
+        ~TEndFill() { End(); }
     } endFill {Model};
     Model->Clear();
     fSortCol = -1;
@@ -625,6 +637,8 @@ void TSvPoteriForm::RefreshGrid()
         ::Add(Totals, s.Sums);
     }
     FillTotalRow();
+    endFill.End();
+    PotUchVST->expandToDepth(0);
     if (!KolChasovCB->isChecked()) {
         KolChasovCB->setVisible(!UsedChasi);
         KolChasovEdit->setVisible(!UsedChasi);

@@ -210,7 +210,7 @@ TReport SvPoteriPrint(const TSvPoteriForm& form)
         {width - 80, 80, QStringLiteral("С учетом количества часов: ") + QString::number(form.KoefHour),
             Qt::AlignRight | Qt::AlignBottom}};
     // Start, end, laying, length, then the pairs and sums of the heat values.
-    const double widths[] = {38, 38, 22, 16, 17, 17, 14, 14, 17, 17, 20, 17, 17, 13};
+    const double widths[] = {34, 34, 20, 18, 18, 18, 11, 11, 18, 18, 20, 18, 18, 21};
     const QString u = form.Izmerenie;
     const QStringList heads = {QStringLiteral("Начальный"), QStringLiteral("Конечный"),
         QStringLiteral("Способ прокладки"), QStringLiteral("Длина м"), QStringLiteral("Под., ") + u,

@@ -16,6 +16,7 @@
 #include "shell/PreviewForm.h"
 
 #include <QAction>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -346,6 +347,14 @@ TEST_F(HeatLossesTest, TheSummaryFiltersSortsAndCountsHours)
     s->Model->Node(s->Model->NodeOf(s->PotUchVST->currentIndex())).Id = 0;
     ASSERT_TRUE(Click(FindButton(s, QStringLiteral("Показать"))));
     EXPECT_EQ(fClient.Boxes.Texts.last(), QStringLiteral("Данный участок является внутренним!"));
+
+    // The selected sources with nothing selected on the scheme: no source, nothing to print.
+    ASSERT_TRUE(Click(s->IstoksGroup->button(2)));
+    refresh();
+    EXPECT_TRUE(m.Roots().isEmpty());
+    EXPECT_EQ(Num(s->SumGrid->item(0, 1)->text()), 0);
+    ASSERT_TRUE(Click(FindButton(s, QStringLiteral("Печать"))));
+    EXPECT_EQ(fClient.Boxes.Texts.last(), QStringLiteral("Отсутствуют данные для печати"));
 }
 
 TEST_F(HeatLossesTest, AFailedNetworkIsLoggedRedAndAReaderIsRefused)

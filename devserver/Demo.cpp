@@ -141,9 +141,45 @@ void AddRole(TStorage& db, int id, const QString& caption)
 
 // ---- Generated towns
 
+// The normative heat-loss tables of the four laying kinds, one-pipe, for lines laid from 1959
+// on and working all year: the loss of a metre of pipe per hour at the mean coolant
+// temperature, k(d) · (t − surroundings) with k growing with the diameter (0.2 W/(m·K) plus
+// 1.05 per metre of diameter), by kind a little above (channel-less, overhead: wetter soil,
+// wind) or below (indoors) the channel laying, in kcal/(m·h).
+void AddNormLossTables(TStorage& db)
+{
+    const struct
+    {
+        int Kind;
+        const char* Cap;
+        double Surroundings;
+        double Factor;
+    } kinds[] = {{0, "Канальная прокладка", 5, 1.0}, {1, "Бесканальная прокладка", 5, 1.15},
+        {2, "Надземная прокладка", 3, 1.3}, {3, "Прокладка в помещениях", 18, 0.9}};
+    const double diams[] = {25, 50, 80, 100, 150, 200, 250, 300, 400, 500, 600, 700, 800, 900, 1000, 1200, 1400};
+    const double temps[] = {50, 65, 90, 110, 130, 150};
+    const QString table = QStringLiteral("INSERT OR IGNORE INTO norm_loss_tables (Id, Cap, TipProkl, GodMin, GodMax, "
+                                         "KolChasovMin, KolChasovMax, TemperOkrSreda, TipTemper, TipTable, TipPoteri) "
+                                         "VALUES (?, ?, ?, 1959, 2100, 0, 8760, ?, 0, 0, 1)");
+    const QString row = QStringLiteral(
+        "INSERT OR IGNORE INTO norm_loss_rows (Id, IdTable, Diam, DiamVn, Temp, Poteri) VALUES (?, ?, ?, ?, ?, ?)");
+    constexpr double kKcalPerW = 0.8598;
+    int id = 0;
+    for (const auto& k : kinds) {
+        const int t = k.Kind + 1;
+        db.Exec(table, {t, QString::fromUtf8(k.Cap), k.Kind, k.Surroundings});
+        for (double d : diams)
+            for (double temp : temps) {
+                const double q = (0.2 + 1.05 * d / 1000) * (temp - k.Surroundings) * k.Factor * kKcalPerW;
+                db.Exec(row, {++id, t, d, d, temp, std::round(q * 10) / 10});
+            }
+    }
+}
+
 // Directories the towns refer to.
 void AddDirectories(TStorage& db)
 {
+    AddNormLossTables(db);
     const QString city = QStringLiteral("INSERT OR IGNORE INTO cities (Id, Caption) VALUES (?, ?)");
     db.Exec(city, {1, QStringLiteral("Демоград")});
     db.Exec(city, {2, QStringLiteral("пос. Северный")});
@@ -721,6 +757,10 @@ void AddCalcResults(TStorage& db, int model)
                            "CASE WHEN Tip = ? THEN 1 + Id % 2 ELSE 0 END FROM scheme_rows "
                            "WHERE IdObject = ? AND Tip IN (?, ?)"),
         {SchemTip::PNS, model, SchemTip::PNS, SchemTip::Regul});
+    // Every seventh section has aged insulation: its losses above the norm.
+    db.Exec(QStringLiteral("INSERT INTO section_loss_koef (IdSection, KoefP, KoefO) SELECT Id, 1.2, 1.15 "
+                           "FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND Id % 7 = 0"),
+        {model, SchemTip::Pipe});
     db.Exec(QStringLiteral("INSERT INTO element_classes (IdElem, Prin, Nazn, UTip, Tip, Balance) "
                            "SELECT Id, 1 + Id % 3, CASE WHEN Tip = ? THEN 1 + Id % 4 ELSE 0 END, "
                            "CASE WHEN Tip = ? AND Id % 4 = 0 THEN (Id * 3) % 6 ELSE 0 END, "

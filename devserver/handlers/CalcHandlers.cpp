@@ -20,11 +20,13 @@
 
 #include "calc/CalcParams.h"
 #include "calc/DrainNetwork.h"
+#include "calc/HeatLoss.h"
 #include "calc/HeatNetwork.h"
 #include "calc/Traversal.h"
 #include "calc/WaterNetwork.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -915,51 +917,311 @@ TRemoteValue GetUchFlows(TCallContext& c)
     return {};
 }
 
+// What a heat-loss request asks for: the network type (0 every heat type), the outdoor
+// temperature, the kind (10 normative and calculated, 1 normative, 0 calculated), the year a
+// section without one was laid, and for a monthly request the month and year.
+struct TLossRequest
+{
+    int Network = 0;
+    double Tnv = 0;
+    int Kind = 0;
+    int UchVvod = 0;
+    int Month = 0;
+    int Year = 0;
+};
+
+// The normative tables by the tables' laying kind: the supply and return rows of the table
+// chosen for the year.
+struct TNormTables
+{
+    QHash<int, std::pair<QList<calc::TNormLossRow>, QList<calc::TNormLossRow>>> ByKind;
+};
+
+TNormTables ReadNormTables(TStorage& db, int year)
+{
+    TNormTables r;
+    // The table whose years hold the laying year first, then the first of its kind.
+    QSqlQuery q = db.Exec(QStringLiteral("SELECT Id, TipProkl, TipTable, TipPoteri, Koef FROM norm_loss_tables "
+                                         "ORDER BY TipProkl, CASE WHEN ? BETWEEN GodMin AND GodMax THEN 0 ELSE 1 END, "
+                                         "Id"),
+        {year});
+    while (q.next()) {
+        const int kind = q.value(1).toInt();
+        if (r.ByKind.contains(kind))
+            continue;
+        const int tipTable = q.value(2).toInt(), tipPoteri = q.value(3).toInt();
+        const double share = q.value(4).toDouble() > 0 ? q.value(4).toDouble() : 0.5;
+        auto& [supply, ret] = r.ByKind[kind];
+        QSqlQuery rows =
+            db.Exec(QStringLiteral("SELECT Diam, Temp, Poteri, TempP, PoteriP, TempO, PoteriO FROM norm_loss_rows "
+                                   "WHERE IdTable = ? ORDER BY Diam"),
+                {q.value(0)});
+        while (rows.next()) {
+            const auto v = [&](int i) { return rows.value(i).toDouble(); };
+            if (tipPoteri == 0) {
+                // One loss for both pipes, split by the table's coefficient (the supply's share).
+                supply.append({v(0), v(3), v(4) * share});
+                ret.append({v(0), v(5), v(4) * (1 - share)});
+            } else if (tipTable == 1) {
+                supply.append({v(0), v(3), v(4)});
+                ret.append({v(0), v(5), v(6)});
+            } else {
+                supply.append({v(0), v(1), v(2)});
+                ret.append({v(0), v(1), v(2)});
+            }
+        }
+    }
+    return r;
+}
+
+// The tables' laying kind of a section's laying code: 1 channel, 2 overhead, 3 channel-less,
+// 4 basement and 5 indoors (the rooms' table); -1 for a code without a table.
+int NormTableKind(int prokladka)
+{
+    switch (prokladka) {
+    case 1:
+        return 0;
+    case 2:
+        return 2;
+    case 3:
+        return 1;
+    case 4:
+    case 5:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+// The month's stored means of a source on a network, when a monthly request has them.
+struct TMonthMeans
+{
+    int Hours = 0;
+    double TempP = 0, TempO = 0, TempHV = 0;
+};
+
+std::optional<TMonthMeans> MonthMeans(TStorage& db, const TPair& pair, const TLossRequest& r)
+{
+    if (r.Month < 1)
+        return std::nullopt;
+    QSqlQuery q = db.Exec(QStringLiteral("SELECT KolChasov, TempP, TempO, TempHV FROM istok_tempers WHERE IdIstok = ? "
+                                         "AND IdObject = ? AND IdNetwork = ? AND Month = ? AND Year = ?"),
+        {pair.Source, pair.Model, pair.Network, r.Month, r.Year});
+    if (!q.next() || q.value(1).toDouble() <= 0)
+        return std::nullopt;
+    return TMonthMeans {q.value(0).toInt(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble()};
+}
+
+// Computes and stores the heat losses of every pipe the source reaches on its heat networks:
+// the temperature-drop figures the hydraulic run takes (KoefP, QP …) and the normative and
+// calculated losses with the leakage that the summary shows. The kind not asked for keeps the
+// values stored before. A request of a month with stored means takes their temperatures and
+// covers their hours.
+void StoreSectionLosses(TCallContext& c, const TSchemeRowRef& source, const TLossRequest& r)
+{
+    const TNormTables tables = ReadNormTables(c.Db, r.UchVvod);
+    for (const TPair& pair : HeatPairs(c, source, r.Network)) {
+        const TNetworkData d = ReadNetwork(c.Db, pair);
+        QHash<int, QVariantList> before;
+        QSqlQuery prev = c.Db.Exec(QStringLiteral("SELECT IdElem, NormP, NormO, RasP, RasO FROM pipe_heat_losses "
+                                                  "WHERE IdIstok = ? AND IdNetwork = ?"),
+            {pair.Source, pair.Network});
+        while (prev.next())
+            before.insert(prev.value(0).toInt(), {prev.value(1), prev.value(2), prev.value(3), prev.value(4)});
+        c.Db.Exec(QStringLiteral("DELETE FROM pipe_heat_losses WHERE IdIstok = ? AND IdNetwork = ?"),
+            {pair.Source, pair.Network});
+        if (!d.Regime)
+            continue;
+        const calc::TSchedule& s = d.Regime->Schedule;
+        double supply = s.Supply(r.Tnv);
+        double ret = s.Tvvoz + (s.T2 - s.Tvvoz) * s.Share(r.Tnv, s.Tvvoz);
+        double coldWater = 5;
+        QSqlQuery hv =
+            c.Db.Exec(QStringLiteral("SELECT TempHV FROM istok_networks WHERE IdIstok = ? AND IdNetwork = ?"),
+                {pair.Source, pair.Network});
+        if (hv.next() && hv.value(0).toDouble() > 0)
+            coldWater = hv.value(0).toDouble();
+        double hours = 1;
+        const std::optional<TMonthMeans> month = MonthMeans(c.Db, pair, r);
+        if (month) {
+            supply = month->TempP;
+            ret = month->TempO > 0 ? month->TempO : ret;
+            coldWater = month->TempHV > 0 ? month->TempHV : coldWater;
+            hours = month->Hours > 0 ? month->Hours : 1;
+        }
+        QList<int> ids;
+        for (const TPipeRow& p : d.Pipes)
+            ids.append(p.Id);
+        QHash<int, int> laying;
+        ForIds(c.Db, QStringLiteral("SELECT IdElem, UTip, Tip FROM element_classes WHERE IdElem IN (%1)"), ids,
+            [&](const QSqlQuery& q) {
+                laying.insert(q.value(0).toInt(), q.value(1).toInt() > 0 ? q.value(1).toInt() : q.value(2).toInt());
+            });
+        QHash<int, std::pair<double, double>> koef;
+        ForIds(c.Db, QStringLiteral("SELECT IdSection, KoefP, KoefO FROM section_loss_koef WHERE IdSection IN (%1)"),
+            ids, [&](const QSqlQuery& q) {
+                koef.insert(q.value(0).toInt(), {q.value(1).toDouble(), q.value(2).toDouble()});
+            });
+        TRowWriter w(c.Db, QStringLiteral("pipe_heat_losses"),
+            {QStringLiteral("IdElem"), QStringLiteral("IdIstok"), QStringLiteral("IdNetwork"), QStringLiteral("KoefP"),
+                QStringLiteral("KoefO"), QStringLiteral("QP"), QStringLiteral("QO"), QStringLiteral("Tnv"),
+                QStringLiteral("Kind"), QStringLiteral("NormP"), QStringLiteral("NormO"), QStringLiteral("KoefNormP"),
+                QStringLiteral("KoefNormO"), QStringLiteral("RasP"), QStringLiteral("RasO"), QStringLiteral("UtechP"),
+                QStringLiteral("UtechO"), QStringLiteral("UtechTP"), QStringLiteral("UtechTO"),
+                QStringLiteral("UsedChasi"), QStringLiteral("Month"), QStringLiteral("Year")});
+        constexpr double kKcalPerW = 0.8598;
+        for (const TPipeRow& p : d.Pipes) {
+            const double kp = calc::NormativeLossKoef(p.DiamP / 1000);
+            const double ko = calc::NormativeLossKoef(p.DiamO / 1000);
+            const auto table = tables.ByKind.value(NormTableKind(laying.value(p.Id)));
+            const auto [fp, fo] = koef.value(p.Id, {1.0, 1.0});
+            const calc::TPipeLoss lp = calc::PipeLoss(table.first, {p.DiamP, p.LengthP, supply, fp}, coldWater);
+            const calc::TPipeLoss lo = calc::PipeLoss(table.second, {p.DiamO, p.LengthO, ret, fo}, coldWater);
+            const QVariantList old = before.value(p.Id, {0.0, 0.0, 0.0, 0.0});
+            const bool norm = r.Kind == 10 || r.Kind == 1, ras = r.Kind == 10 || r.Kind == 0;
+            w.Put({p.Id, pair.Source, pair.Network, kp, ko,
+                kp * p.LengthP * std::max(0.0, supply - d.SoilTemp) * kKcalPerW,
+                ko * p.LengthO * std::max(0.0, ret - d.SoilTemp) * kKcalPerW, r.Tnv, r.Kind,
+                norm ? lp.Norm * hours : old[0], norm ? lo.Norm * hours : old[1], fp, fo, ras ? lp.Ras * hours : old[2],
+                ras ? lo.Ras * hours : old[3], lp.Utech * hours, lo.Utech * hours, lp.UtechT * hours, lo.UtechT * hours,
+                month ? 1 : 0, r.Month, r.Year});
+        }
+    }
+}
+
+// Storing the losses takes a session that may write and full rights to the sections' laying
+// data.
+void RequireLossWrite(TCallContext& c)
+{
+    RequireWritable(c);
+    if (RoleAccess(c.Db, c.Session.RoleId(), QStringLiteral("Dat_Uch_Prokl")) != 2)
+        throw EHandlerError(QStringLiteral("%1: нет прав (Dat_Uch_Prokl)").arg(c.Method));
+}
+
 // CalcUchTeploPoteri(0, var source, var network, var Tnv, set temperature, 0, 0, var air in
 // rooms, var air in basements, var year laid, var diameters, no-flow losses, 0, var mass share,
 // 0, 0, 0, '', var kind): the heat losses of every pipe of the source's heat networks (one
-// type, or all when network is 0) at the outdoor temperature, on the normative figures, which
-// the run's temperature drop then takes. Kind 0 asks for no recalculation: nothing changes.
-// This stand-in has one method for the normative and the calculated losses (kind 1 and 10).
+// type, or all when network is 0) at the outdoor temperature (StoreSectionLosses).
 TRemoteValue CalcUchTeploPoteri(TCallContext& c)
 {
     c.RequireUser();
     if (c.Int(0) > 0)
         return PipeLosses(c);
-    RequireWritable(c);
+    RequireLossWrite(c);
     const TSchemeRowRef source = SourceRow(c, c.Int(1));
-    const int network = c.Int(2);
-    const double tnv = c.Args.value(3).ToDouble();
-    const int kind = c.Int(18);
+    TLossRequest r;
+    r.Network = c.Int(2);
+    r.Tnv = c.Args.value(3).ToDouble();
+    r.UchVvod = c.Int(9);
+    r.Kind = c.Int(18);
     for (int i : {1, 2, 3, 7, 8, 9, 10, 13, 18})
         c.SetRef(i, c.Args.value(i).Variant());
-    if (kind == 0)
-        return {};
     InTransaction(c.Db, [&] {
-        for (const TPair& pair : HeatPairs(c, source, network)) {
-            const TNetworkData d = ReadNetwork(c.Db, pair);
-            c.Db.Exec(QStringLiteral("DELETE FROM pipe_heat_losses WHERE IdIstok = ? AND IdNetwork = ?"),
-                {pair.Source, pair.Network});
-            if (!d.Regime)
-                continue;
-            const calc::TSchedule& s = d.Regime->Schedule;
-            const double supply = s.Supply(tnv);
-            const double ret = s.Tvvoz + (s.T2 - s.Tvvoz) * s.Share(tnv, s.Tvvoz);
-            TRowWriter w(c.Db, QStringLiteral("pipe_heat_losses"),
-                {QStringLiteral("IdElem"), QStringLiteral("IdIstok"), QStringLiteral("IdNetwork"),
-                    QStringLiteral("KoefP"), QStringLiteral("KoefO"), QStringLiteral("QP"), QStringLiteral("QO"),
-                    QStringLiteral("Tnv"), QStringLiteral("Kind")});
-            constexpr double kKcalPerW = 0.8598;
-            for (const TPipeRow& p : d.Pipes) {
-                const double kp = calc::NormativeLossKoef(p.DiamP / 1000);
-                const double ko = calc::NormativeLossKoef(p.DiamO / 1000);
-                w.Put({p.Id, pair.Source, pair.Network, kp, ko,
-                    kp * p.LengthP * std::max(0.0, supply - d.SoilTemp) * kKcalPerW,
-                    ko * p.LengthO * std::max(0.0, ret - d.SoilTemp) * kKcalPerW, tnv, kind});
-            }
-        }
+        StoreSectionLosses(c, source, r);
         return 0;
     });
+    return {};
+}
+
+// The sources of CalcAllUchTeploPoteri's first argument: "*" and a source's id for that
+// source and those it feeds, else the ids joined by ","; an empty text names none.
+QList<TSchemeRowRef> LossSources(TCallContext& c, const QString& text)
+{
+    static const QRegularExpression shape(QStringLiteral("^(\\*\\d{1,9}|\\d{1,9}(,\\d{1,9})*)?$"));
+    if (!shape.match(text).hasMatch())
+        throw EHandlerError(QStringLiteral("%1: неверный список источников \"%2\"").arg(c.Method, text));
+    QList<TSchemeRowRef> r;
+    if (text.startsWith(QLatin1Char('*'))) {
+        r.append(SourceRow(c, text.mid(1).toInt()));
+        for (int id : FedSources(c, r.first()))
+            r.append(SourceRow(c, id));
+        return r;
+    }
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        r.append(SourceRow(c, part.toInt()));
+    return r;
+}
+
+// CalcAllUchTeploPoteri(sources, var network, var Tnv, set temperature, 0, 0, var air in rooms,
+// var air in basements, var year laid, var diameters, no-flow losses, 0, var mass share, month,
+// year, var kind): the same for several sources, with the month's stored means when there are
+// some.
+TRemoteValue CalcAllUchTeploPoteri(TCallContext& c)
+{
+    c.RequireUser();
+    RequireLossWrite(c);
+    const QList<TSchemeRowRef> sources = LossSources(c, c.Str(0));
+    TLossRequest r;
+    r.Network = c.Int(1);
+    r.Tnv = c.Args.value(2).ToDouble();
+    r.UchVvod = c.Int(8);
+    r.Month = c.Int(13);
+    bool yearOk = false;
+    r.Year = c.Str(14).trimmed().toInt(&yearOk);
+    if (r.Month < 1 || r.Month > 12 || !yearOk)
+        throw EHandlerError(QStringLiteral("%1: неверный месяц или год").arg(c.Method));
+    r.Kind = c.Int(15);
+    for (int i : {0, 1, 2, 6, 7, 8, 9, 12, 15})
+        c.SetRef(i, c.Args.value(i).Variant());
+    InTransaction(c.Db, [&] {
+        for (const TSchemeRowRef& s : sources)
+            StoreSectionLosses(c, s, r);
+        return 0;
+    });
+    return {};
+}
+
+// UchProkladka(var network, var source, 0, 10, 0): the stored heat losses of the source's
+// pipes on the network, with their ends, owner, laying, lengths and diameters, in dspDop.
+TRemoteValue UchProkladkaLosses(TCallContext& c)
+{
+    c.RequireUser();
+    const int network = c.Int(0);
+    const TSchemeRowRef source = SourceRow(c, c.Int(1));
+    c.SetRef(0, network);
+    c.SetRef(1, source.Id);
+    TDataPacket rows;
+    const auto field = [](const char* name, T type) { return TFieldDef {QString::fromLatin1(name), type, 0, false}; };
+    rows.Fields = {field("Id2D", T::Int32), field("UsedChasi", T::Bool16), field("Prokladka", T::Int32),
+        field("Prin", T::Int32), field("PrinCap", T::WideString)};
+    for (const char* end : {"_NU", "_KU"})
+        for (const char* part : {"Cod", "ShortCap", "Number", "Block", "Structure", "VvodNumber"})
+            rows.Fields.append(field((QByteArray(part) + end).constData(), T::WideString));
+    for (const char* name : {"DlinaP", "DlinaO", "UDiamP", "UDiamO", "NormTeploPoteriP", "NormTeploPoteriO",
+             "KoefNormPoteriP", "KoefNormPoteriO", "TeploPoteriP", "TeploPoteriO", "NormUtechP", "NormUtechO",
+             "NormUtechTP", "NormUtechTO"})
+        rows.Fields.append(field(name, T::Double));
+    // A node's caption: its code, else its building's address parts (the client composes them).
+    const QString node = QStringLiteral(
+        "COALESCE(n%1.Cod, ''), COALESCE(a%1.ShortCap, ''), COALESCE(a%1.Number, ''), COALESCE(a%1.Block, ''), "
+        "COALESCE(a%1.Structure, ''), ''");
+    QSqlQuery q = c.Db.Exec(
+        QStringLiteral(
+            "SELECT h.IdElem, h.UsedChasi, CASE WHEN e.UTip > 0 THEN e.UTip ELSE COALESCE(e.Tip, 0) END, "
+            "COALESCE(e.Prin, 0), COALESCE(o.Cap, ''), %1, %2, COALESCE(sp.DlinaP, 0), COALESCE(sp.DlinaO, 0), "
+            "COALESCE(CASE WHEN sp.DiamV_P > 0 THEN sp.DiamV_P ELSE sp.DiamU_P END, 0), "
+            "COALESCE(CASE WHEN sp.DiamV_O > 0 THEN sp.DiamV_O ELSE sp.DiamU_O END, 0), h.NormP, h.NormO, "
+            "h.KoefNormP, h.KoefNormO, h.RasP, h.RasO, h.UtechP, h.UtechO, h.UtechTP, h.UtechTO "
+            "FROM pipe_heat_losses h JOIN scheme_rows r ON r.Id = h.IdElem "
+            "LEFT JOIN section_params sp ON sp.IdSection = h.IdElem "
+            "LEFT JOIN element_classes e ON e.IdElem = h.IdElem "
+            "LEFT JOIN directories o ON o.Kind = 'Organiz' AND o.Id = e.Prin "
+            "LEFT JOIN scheme_rows n1 ON n1.Id = abs(r.Nusel) "
+            "LEFT JOIN scheme_rows n2 ON n2.Id = abs(r.Kusel) "
+            "LEFT JOIN addresses a1 ON a1.Id = n1.IdAddress "
+            "LEFT JOIN addresses a2 ON a2.Id = n2.IdAddress "
+            "WHERE h.IdIstok = ? AND h.IdNetwork = ? ORDER BY h.IdElem")
+            .arg(node.arg(1), node.arg(2)),
+        {source.Id, network});
+    const int columns = int(rows.Fields.size());
+    while (q.next()) {
+        TRow row;
+        for (int i = 0; i < columns; ++i)
+            row.append(q.value(i));
+        row[1] = q.value(1).toInt() != 0;
+        rows.Rows.append(row);
+    }
+    c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
     return {};
 }
 
@@ -1005,6 +1267,17 @@ void RegisterCalcHandlers(THandlerTable& t)
     t.Add(QStringLiteral("CalcUchTeploPoteri"), losses, CalcUchTeploPoteri,
         QStringLiteral(
             "(0, var source, var network, var Tnv, …, var kind) the heat losses of the source's heat pipes at "
-            "the outdoor temperature on the normative figures, taken by the run's temperature drop; kind 0 "
-            "changes nothing; with a pipe's id first, that pipe's losses in `dspDop` and a status"));
+            "the outdoor temperature on the normative tables, stored with the calculated losses and the "
+            "normative leakage; kind 10 both, 1 normative, 0 calculated; with a pipe's id first, that pipe's "
+            "losses in `dspDop` and a status"));
+    t.Add(QStringLiteral("CalcAllUchTeploPoteri"),
+        {InOrRef(T::WideString), Ref(T::Int32), Ref(T::Double), In(T::Bool16), In(T::Int32), In(T::Int32),
+            Ref(T::Double), Ref(T::Double), Ref(T::Int32), TParamSpec {T::Byte, true, false, false, T::Int32},
+            In(T::Bool16), In(T::Int32), Ref(T::Double), In(T::Int32), In(T::WideString), Ref(T::Int32)},
+        CalcAllUchTeploPoteri,
+        QStringLiteral("(sources, var network, var Tnv, …, month, year, var kind) the same for \"*id\" (a source and "
+                       "those it feeds) or a list of source ids, at the month's stored means when there are some"));
+    t.Add(QStringLiteral("UchProkladka"), {10},
+        {Ref(T::Int32), Ref(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)}, UchProkladkaLosses,
+        QStringLiteral("(var network, var source, 0, 10, 0) the stored heat losses of the source's pipes in `dspDop`"));
 }

@@ -118,6 +118,8 @@ const QHash<QString, TCodedMethod>& CodedMethods()
         {QStringLiteral("getnsi_muid"),
             {{2}, RequireUserGuard, QStringLiteral("GetNSI_MUID: неизвестный код объектов %1")}},
         {QStringLiteral("getuchparams"), {{9}, RequireUserGuard, QStringLiteral("GetUchParams: неизвестный код %1")}},
+        {QStringLiteral("uchprokladka"),
+            {{3}, RequireUserGuard, QStringLiteral("UchProkladka: неизвестная операция %1")}},
         {QStringLiteral("getproblemelements"),
             {{3}, RequireUserGuard, QStringLiteral("GetProblemElements: неизвестная категория %1")}},
         {QStringLiteral("utochnenie"), {{2}, RequireUserGuard, QStringLiteral("Utochnenie: неизвестный список %1")}},

@@ -612,7 +612,7 @@ void RegisterPipePassportHandlers(THandlerTable& t)
         QStringLiteral("(channel, network, 2) a pipe of the network made in the channel: its id, 0 when it has one"));
     t.Add(QStringLiteral("GetUchData"), {3}, uchDataArgs, PipeDetails,
         QStringLiteral("(pipe, var diameter kind, 3) the pipe's details for the channel passport in `dspDop`"));
-    t.Add(QStringLiteral("UchProkladka"), {Ref(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)},
+    t.Add(QStringLiteral("UchProkladka"), {5}, {Ref(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)},
         UchProkladka, QStringLiteral("(var model, pipe, 0, 5, 0) the pipe's normative heat losses recomputed"));
     const QString skms = QStringLiteral("SKMS");
     t.Add(skms, {0}, {In(T::Int32), In(T::WideString), In(T::Int32), In(T::Int32)}, Skms,

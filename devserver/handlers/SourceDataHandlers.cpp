@@ -403,6 +403,36 @@ TRemoteValue FedSources(TCallContext& c, bool withSource)
     return {};
 }
 
+// The purposes of a network at a source, in dspSpisok: a source with a regime on the network
+// has one, trunk (BaseNazn 0) for a boiler house and distribution (1) for a CTP, numbered by
+// that base (TipSetei 1 trunk, 2 distribution), with the working hours of the last year whose
+// monthly means are stored (0 when none are).
+TRemoteValue NetworkPurposes(TCallContext& c)
+{
+    c.RequireUser();
+    const int source = -c.Int(0);
+    const int network = c.Int(1);
+    const std::optional<TSchemeRowRef> row = GateReadRow(c, source);
+    TDataPacket p;
+    p.Fields = {Field(QStringLiteral("TipSetei"), T::Int32), Field(QStringLiteral("BaseNazn"), T::Int32),
+        Field(QStringLiteral("KolChasov"), T::Int32)};
+    if (row && SchemTip::IsSource(row->Tip)) {
+        QSqlQuery q = c.Db.Exec(
+            QStringLiteral("SELECT 1 FROM istok_networks WHERE IdIstok = ? AND IdNetwork = ?"), {source, network});
+        if (q.next()) {
+            QSqlQuery h = c.Db.Exec(QStringLiteral("SELECT COALESCE(SUM(KolChasov), 0) FROM istok_tempers WHERE "
+                                                   "IdIstok = ? AND IdObject = ? AND IdNetwork = ? AND Year = (SELECT "
+                                                   "MAX(Year) FROM istok_tempers WHERE IdIstok = ? AND IdNetwork = ?)"),
+                {source, row->Model, network, source, network});
+            const int base = row->Tip == SchemTip::CTP ? 1 : 0;
+            p.Rows.append(TRow {base + 1, base, h.next() ? h.value(0).toInt() : 0});
+        }
+    }
+    c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(std::move(p)));
+    SetRefs(c, {1});
+    return {};
+}
+
 } // namespace
 
 bool SourceLookupQuery(TCallContext& c)
@@ -449,7 +479,8 @@ void RegisterSourceDataHandlers(THandlerTable& t)
     t.Add(QStringLiteral("CTPDat"), {1}, ctp, CtpRecord,
         QStringLiteral("the record of a source on one network, for a write"));
     t.Add(
-        QStringLiteral("Istochniki"), {Ref(T::Int32), Ref(T::Int32)},
-        [](TCallContext& c) { return FedSources(c, true); },
-        QStringLiteral("a source and the sources its pipes reach"));
+        QStringLiteral("Istochniki"), {InOrRef(T::Int32), Ref(T::Int32)},
+        [](TCallContext& c) { return c.Int(0) < 0 ? NetworkPurposes(c) : FedSources(c, true); },
+        QStringLiteral("(var source, var network) a source and the sources its pipes reach; with the source's id "
+                       "negated, the purposes of the network at the source (`TipSetei`, `BaseNazn`, `KolChasov`)"));
 }

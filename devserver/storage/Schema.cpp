@@ -798,6 +798,54 @@ QList<TTableDef> MakeTables()
         {QStringLiteral("KoefP"), QStringLiteral("KoefO"), QStringLiteral("QP"), QStringLiteral("QO"),
             QStringLiteral("Tnv"), QStringLiteral("Kind")},
         {});
+    // What the heat-loss summary reads of the same run, Mcal/h (times the month's hours when
+    // UsedChasi): the normative losses on the tables (NormP, NormO), the section's correction
+    // factors, the calculated losses (RasP, RasO), the normative leakage in m3/h (UtechP,
+    // UtechO) and the heat it carries away (UtechTP, UtechTO); Month and Year of a monthly run.
+    for (const char* name :
+        {"NormP", "NormO", "KoefNormP", "KoefNormO", "RasP", "RasO", "UtechP", "UtechO", "UtechTP", "UtechTO"})
+        t.last().Columns.append({QString::fromLatin1(name), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+    for (const char* name : {"UsedChasi", "Month", "Year"})
+        t.last().Columns.append({QString::fromLatin1(name), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+
+    // The normative heat-loss tables: one per laying kind (TipProkl 0 channel, 1 channel-less,
+    // 2 overhead, 3 indoors, 4 tunnel), range of laying years and of yearly working hours, with
+    // their rows of specific losses by diameter and coolant temperature, kcal/(m·h) of one pipe
+    // (TipTable 0) or of the supply and return pipe (TipTable 1).
+    t.append({QStringLiteral("norm_loss_tables"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("Cap"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("TipProkl"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("GodMin"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("GodMax"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("KolChasovMin"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("KolChasovMax"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("TemperOkrSreda"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DopInfo"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("TipTemper"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("TipTable"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("TipPoteri"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 1")},
+            {QStringLiteral("Koef"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {}});
+    t.append({QStringLiteral("norm_loss_rows"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdTable"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("Diam"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DiamVn"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Temp"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Poteri"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("TempP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("PoteriP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("TempO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("PoteriO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {}});
+    // The correction factor of a section's normative losses (aged or damaged insulation): a
+    // section without a row has 1 on both pipes.
+    t.append({QStringLiteral("section_loss_koef"),
+        {{QStringLiteral("IdSection"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("KoefP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 1")},
+            {QStringLiteral("KoefO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 1")}},
+        {}});
 
     // How an element is classed in the directories: its owner ("Organiz"), a consumer's purpose
     // ("Nazn"), a pipe's laying code and that of its section, a CTP's balance status

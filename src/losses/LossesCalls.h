@@ -4,6 +4,9 @@
 // the rows a call prepares are read through the data module's data sets. devserver answers
 // them in devserver/handlers/LossesHandlers.cpp.
 
+#include <QList>
+#include <QString>
+
 class TSocketConnection;
 
 namespace LossesCalls {
@@ -21,5 +24,51 @@ void TeploKoefOpen(TSocketConnection& c, int& model, int set);
 void TeploKoefNew(TSocketConnection& c, int& model, int& set);
 // TeploKoef(var model, 3, set): deletes the set.
 void TeploKoefDelete(TSocketConnection& c, int& model, int set);
+
+// The arguments of the heat-loss requests that vary.
+struct TTeploPoteriArgs
+{
+    int Source = 0;
+    int Network = 0;
+    double Tnv = 0; // current outdoor temperature
+    bool SetTemp = false;
+    double TempVozdPomezh = 0;
+    double TempVozdPodval = 0;
+    int UchVvod = 0; // default year a pipe was laid
+    int UseDiams = 0;
+    bool TPNullRash = false;
+    double DolMasRash = 0;
+    int Kind = 0; // 10 normative and calculated, 1 normative, 0 calculated only (or neither)
+};
+
+// The user's heat-loss settings and the schedule's outdoor temperature (CurTnv), with the kind.
+TTeploPoteriArgs UserLossArgs(int kind);
+
+// The kind of a request by what is asked: 10 both, 1 only the normative losses, 0 otherwise.
+int TeploPoteriKind(bool norm, bool rasch);
+
+// CalcUchTeploPoteri(0, var source, var network, var Tnv, SetTemp, 0, 0, var TempVozdPomezh,
+// var TempVozdPodval, var UchVvod, var UseDiams, TPNullRash, 0, var DolMasRash, 0, 0, 0, '',
+// var kind): the heat losses of every pipe of the source at the outdoor temperature, stored by
+// the server. What comes back by reference is not read: the arguments are the caller's copies.
+void CalcUchTeploPoteri(TSocketConnection& c, TTeploPoteriArgs a);
+
+// CalcAllUchTeploPoteri(sources, var network, var Tnv, SetTemp, 0, 0, var TempVozdPomezh,
+// var TempVozdPodval, var UchVvod, var UseDiams, TPNullRash, 0, var DolMasRash, month, year,
+// var kind): the same over several sources, "*" and a source's id for it and the sources it
+// feeds, else their ids joined by ","; with the month (1 to 12) and the year's text. With
+// byRef the source text goes by reference.
+void CalcAllUchTeploPoteri(
+    TSocketConnection& c, QString sources, bool byRef, TTeploPoteriArgs a, int month, const QString& year);
+
+// A network of a heat-loss window: every network type when all are active (NetWorkTypes 0, 0,
+// "Id", "IdBase", "Caption"), else the active network alone.
+struct TLossNetwork
+{
+    int Id = 0;
+    QString Cap;
+    int Base = 0;
+};
+QList<TLossNetwork> LossNetworks();
 
 } // namespace LossesCalls

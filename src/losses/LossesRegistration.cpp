@@ -1,10 +1,12 @@
 #include "losses/LossesRegistration.h"
 
+#include "losses/CalcTeploPoteriForm.h"
 #include "losses/PeriodEditForm.h"
 #include "losses/PeriodForm.h"
 
 #include "losses/RezhimForm.h"
 #include "losses/RezhimGVSForm.h"
+#include "losses/SvPoteriForm.h"
 #include "losses/TempRegimeService.h"
 #include "losses/TempRegimeWindows.h"
 #include "losses/TempsIstsForm.h"
@@ -20,4 +22,6 @@ void RegisterLosses(TRegistrar& r)
     r.Window<TPeriodForm>(QStringLiteral("TPeriodForm"));
     r.Window<TPeriodEditForm>(QStringLiteral("TPeriodEditForm"));
     r.Window<TTempsIstsForm>(QStringLiteral("TTempsIstsForm"));
+    r.Window<TCalcTeploPoteriForm>(QStringLiteral("TCalcTeploPoteriForm"));
+    r.Window<TSvPoteriForm>(QStringLiteral("TSvPoteriForm"));
 }

@@ -4,9 +4,13 @@
 #include "platform/core/Color.h"
 
 #include "platform/remote/ClientDataSet.h"
+#include "shell/ClientDataModul.h"
+#include "shell/ParamSet.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QGuiApplication>
@@ -56,6 +60,63 @@ QString Fixed1(double v)
 QString Fixed2(double v)
 {
     return QLocale().toString(v, 'f', 2);
+}
+
+namespace {
+QLocale PlainLocale()
+{
+    QLocale l;
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l;
+}
+} // namespace
+
+QString FixedN(double v, int digits)
+{
+    return PlainLocale().toString(v, 'f', digits);
+}
+
+QString GeneralNum(double v)
+{
+    return PlainLocale().toString(v, 'g', 15);
+}
+
+void MakeMonthYearLists(QWidget* parent, QComboBox*& month, QComboBox*& year)
+{
+    static const char* const months[] = {"январь", "февраль", "март", "апрель", "май", "июнь", "июль", "август",
+        "сентябрь", "октябрь", "ноябрь", "декабрь"};
+    constexpr int kFirstYear = 2005;
+    month = new QComboBox(parent);
+    month->setObjectName(QStringLiteral("MonthCB"));
+    for (const char* m : months)
+        month->addItem(QString::fromUtf8(m));
+    year = new QComboBox(parent);
+    year->setObjectName(QStringLiteral("YearCB"));
+    for (int y = kFirstYear; y <= QDate::currentDate().year() + 1; ++y)
+        year->addItem(QString::number(y));
+}
+
+void SelectToday(QComboBox* month, QComboBox* year)
+{
+    month->setCurrentIndex(QDate::currentDate().month() - 1);
+    const int y = year->findText(QString::number(QDate::currentDate().year()));
+    if (y >= 0)
+        year->setCurrentIndex(y);
+}
+
+double HeatUnitFactor()
+{
+    return EdIzmKoefs[std::min<size_t>(ParamSet.Tables.EdIzm, EdIzmKoefs.size() - 1)];
+}
+
+QString HeatUnitCaption()
+{
+    return EdIzmCaps[std::min<size_t>(ParamSet.Tables.EdIzm, EdIzmCaps.size() - 1)];
+}
+
+QString HeatLossText(double v)
+{
+    return FixedN(v * HeatUnitFactor(), ParamSet.Tables.ZTeplPoteri);
 }
 
 bool ApplyRowFailed(TClientDataSet& ds)

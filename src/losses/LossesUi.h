@@ -20,6 +20,22 @@ bool ReadBoxNumber(const QString& text, double& out);
 // A number with one, or with two, decimals and the system's separator ("%.1f", "%.2f").
 QString Fixed1(double v);
 QString Fixed2(double v);
+// A number with that many decimals, and one in general form (up to 15 significant digits),
+// with the system's separator and no thousands separator ("%.nf", the general format).
+QString FixedN(double v, int digits);
+QString GeneralNum(double v);
+// The factor and caption of the user's heat unit (ParamSet.Tables.EdIzm), and a heat value in
+// it with the user's decimals for heat losses (ParamSet.Tables.ZTeplPoteri).
+double HeatUnitFactor();
+QString HeatUnitCaption();
+QString HeatLossText(double v);
+
+class QComboBox;
+// The month list ("январь" to "декабрь") and the year list (2005 to the next year) of a
+// monthly window, named "MonthCB" and "YearCB" and owned by parent.
+void MakeMonthYearLists(QWidget* parent, QComboBox*& month, QComboBox*& year);
+// Today's month, and today's year when the list has it (else the year stays as it was).
+void SelectToday(QComboBox* month, QComboBox* year);
 
 class QBoxLayout;
 class QKeyEvent;

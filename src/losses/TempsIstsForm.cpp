@@ -1,5 +1,6 @@
 #include "losses/TempsIstsForm.h"
 
+#include "losses/LossesCalls.h"
 #include "losses/LossesUi.h"
 #include "platform/bind/FieldBinder.h"
 #include "platform/remote/ClientDataSet.h"
@@ -34,10 +35,6 @@ constexpr int kIdRole = Qt::UserRole;
 constexpr int kNetRole = Qt::UserRole + 1;
 constexpr int kTypeRole = Qt::UserRole + 2;
 constexpr int kValueRole = Qt::UserRole + 3; // the number of columns 2 to 7
-constexpr int kFirstYear = 2005;
-
-const char* const kMonths[] = {
-    "январь", "февраль", "март", "апрель", "май", "июнь", "июль", "август", "сентябрь", "октябрь", "ноябрь", "декабрь"};
 const char* const kValueFields[] = {"KolChasov", "TempP", "TempO", "TempVoz", "TempGrunt", "TempHV"};
 
 bool IsSource(const QTreeWidgetItem* item)
@@ -133,14 +130,7 @@ TTempsIstsForm::TTempsIstsForm(QWidget* parent) : QDialog(parent)
         "Высчитать значения температур теплоносителя в подающей и обратной на основании температурных графиков");
     ShowBtn = button("ShowBtn", "Показать", "Показать на схеме текущий участок");
     panel->addStretch();
-    MonthCB = new QComboBox(this);
-    MonthCB->setObjectName(QStringLiteral("MonthCB"));
-    for (const char* m : kMonths)
-        MonthCB->addItem(QString::fromUtf8(m));
-    YearCB = new QComboBox(this);
-    YearCB->setObjectName(QStringLiteral("YearCB"));
-    for (int y = kFirstYear; y <= QDate::currentDate().year() + 1; ++y)
-        YearCB->addItem(QString::number(y));
+    MakeMonthYearLists(this, MonthCB, YearCB);
     OnlySelectedCB = new QCheckBox(QStringLiteral("Выделенные на схеме"), this);
     OnlySelectedCB->setObjectName(QStringLiteral("OnlySelectedCB"));
     panel->addWidget(MonthCB);
@@ -156,26 +146,14 @@ TTempsIstsForm::TTempsIstsForm(QWidget* parent) : QDialog(parent)
     connect(TempsVST->header(), &QHeaderView::sectionClicked, this, &TTempsIstsForm::SortBy);
 
     // The networks: every type when all networks are active.
-    if (ActiveNetwork.Base < 0) {
-        Dm->cdsDop->Close();
-        Dm->SConnection1->Call(QStringLiteral("NetWorkTypes"), {0, 0});
-        Dm->cdsDop->Open();
-        for (Dm->cdsDop->First(); !Dm->cdsDop->Eof(); Dm->cdsDop->Next())
-            Networks.append({Dm->cdsDop->FieldByName(QStringLiteral("Id"))->AsInteger(),
-                Dm->cdsDop->FieldByName(QStringLiteral("Caption"))->AsString()});
-        Dm->cdsDop->Close();
-    } else {
-        Networks.append({ActiveNetwork.Id, ActiveNetwork.Caption});
-    }
+    for (const LossesCalls::TLossNetwork& n : LossesCalls::LossNetworks())
+        Networks.append({n.Id, n.Cap});
 }
 
 void TTempsIstsForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    MonthCB->setCurrentIndex(QDate::currentDate().month() - 1);
-    const int year = YearCB->findText(QString::number(QDate::currentDate().year()));
-    if (year >= 0)
-        YearCB->setCurrentIndex(year);
+    SelectToday(MonthCB, YearCB);
     FillTable();
 }
 

@@ -373,9 +373,14 @@ TEST_F(CalcServerTest, FedSourcesFlowsAndHeatLossesForTheLaunch)
                 TArg::Ref(share), 0, 0, 0, QString(), TArg::Ref(k)});
     };
     const QString stored = QStringLiteral("SELECT count(*) FROM pipe_heat_losses WHERE IdIstok = %1").arg(source);
+    // Kind 0 computes the calculated losses alone, 1 the normative ones alone.
     losses(*fConn, 0);
-    EXPECT_EQ(One(stored), QStringLiteral("0")) << "kind 0 recalculates nothing";
+    EXPECT_EQ(One(stored), QString::number(own.size()));
+    EXPECT_EQ(One(stored + QStringLiteral(" AND NormP <> 0")), QStringLiteral("0"));
+    EXPECT_NE(One(stored + QStringLiteral(" AND RasP > 0")), QStringLiteral("0"));
     losses(*fConn, 1);
+    EXPECT_NE(One(stored + QStringLiteral(" AND NormP > 0")), QStringLiteral("0"));
+    EXPECT_NE(One(stored + QStringLiteral(" AND RasP > 0")), QStringLiteral("0")) << "kept from kind 0";
     EXPECT_EQ(One(stored), QString::number(own.size()));
     EXPECT_EQ(One(QStringLiteral("SELECT count(*) FROM pipe_heat_losses WHERE IdIstok = %1 AND (QP <= 0 OR KoefP <= 0)")
                       .arg(source)),

@@ -10,12 +10,34 @@
 #include "shell/ClientDataModul.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/MainCForm.h"
+#include "shell/MsgForm.h"
+#include "shell/MsgTreeModel.h"
 
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+// One entry of the message log as "level|kind|text|object id|object type" (level 0 top, 1 under).
+inline QStringList Protocol()
+{
+    QStringList r;
+    if (!MsgForm)
+        return r;
+    TMsgTreeModel* m = MsgForm->Model();
+    const auto line = [&](int level, const QModelIndex& i) {
+        const TMsgNode* n = m->Node(i);
+        return QStringLiteral("%1|%2|%3|%4|%5").arg(level).arg(n->Mode).arg(n->Msg).arg(n->IdObj).arg(n->ObjType);
+    };
+    for (int row = 0; row < m->rowCount(); ++row) {
+        const QModelIndex top = m->index(row, 0);
+        r.append(line(0, top));
+        for (int c = 0; c < m->rowCount(top); ++c)
+            r.append(line(1, m->index(c, 0, top)));
+    }
+    return r;
+}
 
 class TDemoClientTest : public ::testing::Test
 {

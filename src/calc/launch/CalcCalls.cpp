@@ -41,12 +41,4 @@ void GetUchFlows(TSocketConnection& c, int& sources, int& network, QString& sour
         {TArg::Ref(sources), TArg::Ref(network), 0, 0, 0, 0, 0, 0, TArg::Ref(sourceList), 1});
 }
 
-void CalcUchTeploPoteri(TSocketConnection& c, TTeploPoteriArgs a)
-{
-    c.Call(QStringLiteral("CalcUchTeploPoteri"),
-        {0, TArg::Ref(a.Source), TArg::Ref(a.Network), TArg::Ref(a.Tnv), TRemoteValue::Bool16(a.SetTemp), 0, 0,
-            TArg::Ref(a.TempVozdPomezh), TArg::Ref(a.TempVozdPodval), TArg::Ref(a.UchVvod), TArg::Ref(a.UseDiams),
-            TRemoteValue::Bool16(a.TPNullRash), 0, TArg::Ref(a.DolMasRash), 0, 0, 0, QString(), TArg::Ref(a.Kind)});
-}
-
 } // namespace CalcCalls

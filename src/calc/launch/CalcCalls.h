@@ -31,26 +31,4 @@ void GetIstokChilds(TSocketConnection& c, int& source);
 // list (0, their ids joined by ","); the network selector a network type or 0 for all.
 void GetUchFlows(TSocketConnection& c, int& sources, int& network, QString& sourceList);
 
-// The arguments of CalcUchTeploPoteri that vary.
-struct TTeploPoteriArgs
-{
-    int Source = 0;
-    int Network = 0;
-    double Tnv = 0; // current outdoor temperature
-    bool SetTemp = false;
-    double TempVozdPomezh = 0;
-    double TempVozdPodval = 0;
-    int UchVvod = 0; // default year a pipe was laid
-    int UseDiams = 0;
-    bool TPNullRash = false;
-    double DolMasRash = 0;
-    int Kind = 0; // 10 normative and calculated, 1 normative, 0 neither
-};
-
-// CalcUchTeploPoteri(0, var source, var network, var Tnv, SetTemp, 0, 0, var TempVozdPomezh,
-// var TempVozdPodval, var UchVvod, var UseDiams, TPNullRash, 0, var DolMasRash, 0, 0, 0, '',
-// var kind): the heat losses of every pipe of the source at the outdoor temperature, stored by
-// the server. What comes back by reference is not read: the arguments are the caller's copies.
-void CalcUchTeploPoteri(TSocketConnection& c, TTeploPoteriArgs a);
-
 } // namespace CalcCalls

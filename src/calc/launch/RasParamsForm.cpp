@@ -1,6 +1,7 @@
 #include "calc/launch/RasParamsForm.h"
 
 #include "calc/launch/CalcCalls.h"
+#include "losses/LossesCalls.h"
 #include "losses/TempSchedule.h"
 #include "platform/ini/IniFile.h"
 #include "platform/remote/RemoteError.h"
@@ -166,7 +167,7 @@ void TRasParamsForm::PadTempCBoxClick()
 
 int TRasParamsForm::TeploPoteriKind(bool norm, bool rasch)
 {
-    return norm && rasch ? 10 : norm ? 1 : 0;
+    return LossesCalls::TeploPoteriKind(norm, rasch);
 }
 
 void TRasParamsForm::OkBtnClick()
@@ -227,20 +228,11 @@ void TRasParamsForm::RecalcLosses(const TIstArray& sources, int kind)
     TWaitScope wait;
     fLossFailures.clear();
     for (const TIst& s : sources) {
-        CalcCalls::TTeploPoteriArgs a;
+        LossesCalls::TTeploPoteriArgs a = LossesCalls::UserLossArgs(kind);
         a.Source = s.Id;
         a.Network = ActiveNetwork.Id;
-        a.Tnv = CurTnv;
-        a.SetTemp = ParamSet.RasPoteri.SetTemp;
-        a.TempVozdPomezh = ParamSet.TeploPoteri.TempVozdPomezh;
-        a.TempVozdPodval = ParamSet.TeploPoteri.TempVozdPodval;
-        a.UchVvod = ParamSet.RasPoteri.UchVvod;
-        a.UseDiams = ParamSet.RasPoteri.UseDiams;
-        a.TPNullRash = ParamSet.RasPoteri.TPNullRash;
-        a.DolMasRash = ParamSet.TeploPoteri.DolMasRash;
-        a.Kind = kind;
         try {
-            CalcCalls::CalcUchTeploPoteri(*RequireDataModule()->SConnection1, a);
+            LossesCalls::CalcUchTeploPoteri(*RequireDataModule()->SConnection1, a);
         } catch (const EConnectionError&) {
             throw;
         } catch (const ERemoteError&) {

@@ -80,6 +80,7 @@ TReportBand TReport::DetailBand(int row) const
         cell.FontSize = style.FontSize.value_or(DetailFontSize);
         cell.FontName = style.FontName;
         cell.Color = style.Color.value_or(cell.Color);
+        cell.Underline = style.Underline;
         cell.Frame = DetailFrame;
         band.Cells << cell;
     }
@@ -205,7 +206,9 @@ void TReportPages::Paint(QPainter& painter, int page) const
                 painter.drawRect(cell);
             }
             painter.setPen(QColor(c.Color));
-            painter.setFont(ReportFont(c.FontSize, c.Bold, c.FontName));
+            QFont font = ReportFont(c.FontSize, c.Bold, c.FontName);
+            font.setUnderline(c.Underline);
+            painter.setFont(font);
             painter.drawText(cell.adjusted(kPad, kPad, -kPad, -kPad), TextFlags(c.Align), CellText(c, page));
         }
     }

@@ -40,6 +40,7 @@ struct TReportCell
     bool PageNumber = false;
     QString FontName {}; // empty: the default family
     QRgb Color = qRgb(0, 0, 0); // of the text
+    bool Underline = false;
 };
 
 struct TReportBand
@@ -65,6 +66,7 @@ struct TReportRowStyle
     std::optional<double> FontSize;
     QString FontName;
     std::optional<QRgb> Color;
+    bool Underline = false;
 };
 
 struct TReport

@@ -1,0 +1,55 @@
+#pragma once
+// The heat losses of a pipe section on the normative figures, the way the application server
+// figures them for the heat-loss summary:
+//   - the normative loss of a pipe is the specific loss of the laying kind's table (kcal per
+//     metre and hour of one pipe) at the pipe's diameter and mean coolant temperature, times
+//     the pipe's length; the table is interpolated linearly between its diameters (clamped to
+//     its first and last one) and between its temperatures (beyond them along the nearest two,
+//     never below zero, since the loss follows the head over the surroundings);
+//   - the calculated loss is the normative one times the section's correction factor (1 unless
+//     the section has one: aged or damaged insulation);
+//   - the normative leakage is 0.25 % of the pipe's water volume per hour, and the heat it
+//     carries away is its mass at the water's density times the head of the coolant over the
+//     cold water (1 kcal per kg and kelvin).
+// Heat comes out in Mcal/h (1 Mcal = 1000 kcal), leakage in m3/h.
+
+#include <QList>
+
+namespace calc {
+
+// One row of a one-pipe normative table: diameter mm, mean coolant temperature °C, loss
+// kcal/(m·h).
+struct TNormLossRow
+{
+    double Diam = 0;
+    double Temp = 0;
+    double Poteri = 0;
+};
+
+// The table's specific loss at a diameter and temperature; 0 for an empty table.
+double NormSpecificLoss(const QList<TNormLossRow>& table, double diam, double temp);
+
+// The density of water, kg/m3, at a temperature (°C) from the tabulated values, interpolated.
+double WaterDensity(double temp);
+
+inline constexpr double kLeakSharePerHour = 0.0025;
+
+struct TLossPipe
+{
+    double Diam = 0; // inner, mm
+    double Length = 0; // m
+    double Temp = 0; // mean coolant, °C
+    double Koef = 1; // the section's correction factor
+};
+
+struct TPipeLoss
+{
+    double Norm = 0; // Mcal/h
+    double Ras = 0; // Mcal/h
+    double Utech = 0; // m3/h
+    double UtechT = 0; // Mcal/h
+};
+
+TPipeLoss PipeLoss(const QList<TNormLossRow>& table, const TLossPipe& pipe, double coldWater);
+
+} // namespace calc

@@ -219,55 +219,51 @@ const std::array<TKindGrammar, kKindCount>& Grammars()
 const QHash<QString, QSet<QString>>& Vocabulary()
 {
     static const QHash<QString, QSet<QString>> v = [] {
-        const std::pair<const char*, std::initializer_list<const char*>> tables[] = {
-            {"Streets", {"Id"}},
-            {"BuildingInfo", {"Nazn", "God", "DateVkl", "Dogovor", "Prin", "KolChel"}},
-            {"VvodInfo", {"Etazh", "Visota"}},
-            {"Schem", {"Geo"}},
-            {"ZavisimSource",
-                {"Nagr", "Temper", "Sposob", "Sopr", "UseRegul", "Kol", "Diam", "Soplo", "DiamKam", "NumElev"}},
+        // Table, then its columns between blanks.
+        const std::pair<const char*, const char*> tables[] = {
+            {"Streets", "Id"},
+            {"BuildingInfo", "Nazn God DateVkl Dogovor Prin KolChel"},
+            {"VvodInfo", "Etazh Visota"},
+            {"Schem", "Geo"},
+            {"ZavisimSource", "Nagr Temper Sposob Sopr UseRegul Kol Diam Soplo DiamKam NumElev"},
             {"Pipes",
-                {"Podpor", "DiamPodpor", "DiamP", "DiamO", "DlinaP", "DlinaO", "SherP", "SherO", "SoprP", "SoprO",
-                    "DolP", "DolO", "StepP", "StepO", "NormTeploP", "NormTeploO", "RasReg", "TipReg", "FixNaporP",
-                    "FixNaporO", "InfoZad", "DiamSh"}},
-            {"ZavisimRes",
-                {"Rashod_R", "Rashod_P", "Rashod_F", "KoefSm", "Temp_f", "TVoda_P", "TVoda_F", "Nagr_P", "Nagr_F"}},
-            {"NezavisimSource", {"Nagr", "Temper", "Sopr", "UseRegul", "Kol", "Diam", "Tau1", "Tau2"}},
-            {"NezavisimRes", {"Rashod_R", "Rashod_P", "Rashod_F", "Temp_f", "TVoda_P", "TVoda_F", "Nagr_P", "Nagr_F"}},
-            {"GVSparSource", {"Nagr", "Temper", "Sopr", "Kol", "Diam", "UseRegul"}},
-            {"GVSparRes", {"Rashod_R", "Rashod_P", "Rashod_F", "Temp_f", "TVoda_P", "TVoda_F", "Nagr_P", "Nagr_F"}},
-            {"GVS2StupSource", {"RNagr", "Temper", "Sopr", "Kol", "Diam", "UseRegul", "SNagr"}},
-            {"GVS2StupRes", {"Rashod_R", "Rashod_P", "Rashod_F", "Temp_f", "TVoda_P", "TVoda_F", "Nagr_P", "Nagr_F"}},
+                "Podpor DiamPodpor DiamP DiamO DlinaP DlinaO SherP SherO SoprP SoprO DolP DolO StepP StepO NormTeploP "
+                "NormTeploO RasReg TipReg FixNaporP FixNaporO InfoZad DiamSh"},
+            {"ZavisimRes", "Rashod_R Rashod_P Rashod_F KoefSm Temp_f TVoda_P TVoda_F Nagr_P Nagr_F"},
+            {"NezavisimSource", "Nagr Temper Sopr UseRegul Kol Diam Tau1 Tau2"},
+            {"NezavisimRes", "Rashod_R Rashod_P Rashod_F Temp_f TVoda_P TVoda_F Nagr_P Nagr_F"},
+            {"GVSparSource", "Nagr Temper Sopr Kol Diam UseRegul"},
+            {"GVSparRes", "Rashod_R Rashod_P Rashod_F Temp_f TVoda_P TVoda_F Nagr_P Nagr_F"},
+            {"GVS2StupSource", "RNagr Temper Sopr Kol Diam UseRegul SNagr"},
+            {"GVS2StupRes", "Rashod_R Rashod_P Rashod_F Temp_f TVoda_P TVoda_F Nagr_P Nagr_F"},
             {"GVSelevSource",
-                {"NagrGVS", "TempGVS", "Sopr", "KolShaib", "DiamShaib", "KoefPSush", "TempVoz", "TipRashod",
-                    "DolRashodCirk", "DeltaTemp"}},
+                "NagrGVS TempGVS Sopr KolShaib DiamShaib KoefPSush TempVoz TipRashod DolRashodCirk DeltaTemp"},
             {"GVSelevRes",
-                {"RashodGVS_R", "RashodGVS_P", "RashodGVS_F", "RashodCirk_R", "RashodCirk_P", "RashodCirk_F",
-                    "RashodX_F", "TempGVS_P", "TempGVS_F", "TempO_P", "TempO_F", "Nagr_R", "Nagr_P", "Nagr_F"}},
+                "RashodGVS_R RashodGVS_P RashodGVS_F RashodCirk_R RashodCirk_P RashodCirk_F RashodX_F TempGVS_P "
+                "TempGVS_F TempO_P TempO_F Nagr_R Nagr_P Nagr_F"},
             {"GVSPoslZSOSource",
-                {"NagrGVS_R", "TempO_R", "Sposob", "Sopr", "NagrO_R", "Kol", "Diam", "Soplo", "DiamKam", "NumElev",
-                    "Sopr2", "Sopr1", "TempGVS_R"}},
+                "NagrGVS_R TempO_R Sposob Sopr NagrO_R Kol Diam Soplo DiamKam NumElev Sopr2 Sopr1 TempGVS_R"},
             {"GVSPoslZSORes",
-                {"Rashod_R", "Rashod_P", "Rashod_F", "TempGVS_P", "TempGVS_F", "TempVih_P", "TempVih_F", "NagrGVS_P",
-                    "NagrGVS_F", "TempO_P", "TempO_F", "NagrO_P", "NagrO_F"}},
-            {"VentNVSource", {"Nagr", "Temper", "Sopr", "Kol", "Diam", "UseRegul"}},
-            {"VentNVRes", {"Rashod_R", "Rashod_P", "Rashod_F", "Temp_f", "TVoda_P", "TVoda_F", "Nagr_P", "Nagr_F"}},
-            {"VentVVSource", {"Nagr", "Proizv", "Kol", "Diam", "Sopr", "UseRegul", "Temp_vh", "Temp_vih", "Temp_Vih"}},
-            {"VentVVRes", {"Rashod_R", "Rashod_P", "Rashod_F", "Temp_f", "TVoda_P", "TVoda_F", "Nagr_P", "Nagr_F"}},
-            {"PipesInfo", {"DataVvoda", "DataRem", "Prin"}},
-            {"PipeProkladParams", {"P_TipIzol", "O_TipIzol"}},
-            {"UchRes", {"NaporPK", "NaporOK", "PoteriP", "PoteriO", "RashodP", "RashodO", "TempPK", "TempOK"}},
-            {"UchTeploPoteriUser", {"TeploPoteriP", "TeploPoteriO", "NormTeploPoteriP", "NormTeploPoteriO"}},
-            {"Istochnik", {"NaporP", "NaporO", "FixRashod", "MaxRashod", "FixPodpitka", "MaxPodpitka"}},
-            {"PNSTable", {"Napor", "Sopr", "Kol", "Schem", "Mesto", "IsDopNapor", "DopNapor", "IsDogrev"}},
-            {"TkInfo", {"Nadzem", "God", "DataRem", "Prin"}},
-            {"ZadInfo", {"Pod", "Obr", "PrisoedP", "PrisoedO", "DataP", "DataO", "DataRemP", "DataRemO"}},
-            {"PeremTable", {"Dlina", "Diam", "Sher", "SKMS", "IsRegul", "Rashod", "InWork"}},
+                "Rashod_R Rashod_P Rashod_F TempGVS_P TempGVS_F TempVih_P TempVih_F NagrGVS_P NagrGVS_F TempO_P "
+                "TempO_F NagrO_P NagrO_F"},
+            {"VentNVSource", "Nagr Temper Sopr Kol Diam UseRegul"},
+            {"VentNVRes", "Rashod_R Rashod_P Rashod_F Temp_f TVoda_P TVoda_F Nagr_P Nagr_F"},
+            {"VentVVSource", "Nagr Proizv Kol Diam Sopr UseRegul Temp_vh Temp_vih Temp_Vih"},
+            {"VentVVRes", "Rashod_R Rashod_P Rashod_F Temp_f TVoda_P TVoda_F Nagr_P Nagr_F"},
+            {"PipesInfo", "DataVvoda DataRem Prin"},
+            {"PipeProkladParams", "P_TipIzol O_TipIzol"},
+            {"UchRes", "NaporPK NaporOK PoteriP PoteriO RashodP RashodO TempPK TempOK"},
+            {"UchTeploPoteriUser", "TeploPoteriP TeploPoteriO NormTeploPoteriP NormTeploPoteriO"},
+            {"Istochnik", "NaporP NaporO FixRashod MaxRashod FixPodpitka MaxPodpitka"},
+            {"PNSTable", "Napor Sopr Kol Schem Mesto IsDopNapor DopNapor IsDogrev"},
+            {"TkInfo", "Nadzem God DataRem Prin"},
+            {"ZadInfo", "Pod Obr PrisoedP PrisoedO DataP DataO DataRemP DataRemO"},
+            {"PeremTable", "Dlina Diam Sher SKMS IsRegul Rashod InWork"},
         };
         QHash<QString, QSet<QString>> r;
         for (const auto& [table, columns] : tables)
-            for (const char* c : columns)
-                r[QLatin1String(table)].insert(QLatin1String(c));
+            for (const QString& c : QString::fromLatin1(columns).split(QLatin1Char(' ')))
+                r[QLatin1String(table)].insert(c);
         return r;
     }();
     return v;
@@ -389,6 +385,28 @@ struct TSelection
     bool ByNetwork = false;
 };
 
+TFieldDef Text(const QString& name)
+{
+    return {name, T::WideString, 0, false};
+}
+
+// The answer fields after the items: a consumer's address, a pipe's end nodes.
+QList<TFieldDef> TailFields(int kind)
+{
+    QList<TFieldDef> fields;
+    if (kind <= 8) {
+        for (const char* f : {"StreetCap", "Number", "Block", "Structure", "VvodNumber"})
+            fields << Text(QLatin1String(f));
+    } else if (kind == 9) {
+        for (const char* e : {"NU", "KU"}) {
+            fields << TFieldDef {QStringLiteral("SchemID_") + QLatin1String(e), T::Int32, 0, false};
+            for (const char* f : {"Cod_", "ShortCap_", "Number_", "Block_", "Structure_", "VvodNumber_"})
+                fields << Text(QLatin1String(f) + QLatin1String(e));
+        }
+    }
+    return fields;
+}
+
 double Number(const QString& text)
 {
     bool ok = false;
@@ -413,7 +431,10 @@ void ReadItems(TSelection& s, const QString& items)
     if (!items.startsWith(QLatin1Char(',')))
         Refuse(QStringLiteral("список полей"));
     static const QRegularExpression aliased(QStringLiteral("^(.+) AS ([A-Za-z]\\w{0,40})$"));
-    QSet<QString> names;
+    // The fixed answer fields keep their names; an item of the same name gives no field of its own.
+    QSet<QString> names = {QStringLiteral("aname"), QStringLiteral("id")};
+    for (const TFieldDef& f : TailFields(s.Kind))
+        names.insert(f.Name.toLower());
     for (const QString& item : items.mid(1).split(QLatin1Char(','))) {
         QString ref = item;
         QString name;
@@ -455,7 +476,7 @@ void ReadConditions(TSelection& s, const QString& text)
         add("none", QStringLiteral(" AND \\(%1<= 0 OR \\1 IS NULL\\)").arg(ref));
         add("text", QStringLiteral(" AND %1='((?:[^'\\r\\n]|'')*)'(?= AND )").arg(ref));
         add("equal", QStringLiteral(" AND %1=(-?\\d{1,10})(?= AND )").arg(ref));
-        add("konturs", QStringLiteral(" AND Schem\\.IdKontur IN \\((\\d{1,9}(?:,\\d{1,9}){0,9999})\\)"));
+        add("konturs", QStringLiteral(" AND Schem\\.IdKontur IN \\((\\d{1,9}(?:,\\d{1,9})*)\\)"));
         return f;
     }();
     qsizetype pos = 0;
@@ -599,11 +620,6 @@ QString KindFrom(int k, QVariantList& params, int network)
     return from + QStringLiteral(" WHERE s.Tip IN (%1)").arg(tips);
 }
 
-TFieldDef Text(const QString& name)
-{
-    return {name, T::WideString, 0, false};
-}
-
 void RunSelection(TCallContext& c, TSelection& s)
 {
     RequireModel(c, s.Model);
@@ -635,20 +651,14 @@ void RunSelection(TCallContext& c, TSelection& s)
     if (s.Kind <= 8) {
         sql += QStringLiteral(", s.ShortCap AS StreetCap, s.Number AS Number, s.Block AS Block, s.Structure AS "
                               "Structure, s.VvodNumber AS VvodNumber");
-        for (const char* f : {"StreetCap", "Number", "Block", "Structure", "VvodNumber"})
-            fields << Text(QLatin1String(f));
     } else if (s.Kind == 9) {
-        for (const char* e : {"NU", "KU"}) {
-            const QString a = QString::fromLatin1(e).toLower();
+        for (const char* e : {"NU", "KU"})
             sql += QStringLiteral(", %1.Id AS SchemID_%2, %1.Cod AS Cod_%2, %1.ShortCap AS ShortCap_%2, %1.Number AS "
                                   "Number_%2, %1.Block AS Block_%2, %1.Structure AS Structure_%2, %1.VvodNumber AS "
                                   "VvodNumber_%2")
-                       .arg(a, QLatin1String(e));
-            fields << TFieldDef {QStringLiteral("SchemID_") + QLatin1String(e), T::Int32, 0, false};
-            for (const char* f : {"Cod_", "ShortCap_", "Number_", "Block_", "Structure_", "VvodNumber_"})
-                fields << Text(QLatin1String(f) + QLatin1String(e));
-        }
+                       .arg(QString::fromLatin1(e).toLower(), QLatin1String(e));
     }
+    fields += TailFields(s.Kind);
     sql += KindFrom(s.Kind, params, s.Network);
     sql += QStringLiteral(" AND s.IdObject = ?");
     params << s.Model;

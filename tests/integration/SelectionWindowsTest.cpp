@@ -140,6 +140,7 @@ TEST_F(SelectionWindowsTest, ConsumersByHeightAreListedMarkedAndSelectedOnTheSch
     TypeCell(w, geo, 2, QStringLiteral("104") + QLocale().decimalPoint() + QStringLiteral("5"));
     EXPECT_EQ(w->ElemsArr[etPotr]->Values[7].aFloatMax, 104.5);
     EXPECT_EQ(geo->text(2), QLocale().toString(104.5));
+    SaveArtefact(Picture(w), QStringLiteral("selection-params.png"));
 
     // Contours: all of them.
     Pages(w)->setCurrentIndex(1);
@@ -193,6 +194,12 @@ TEST_F(SelectionWindowsTest, ConsumersByHeightAreListedMarkedAndSelectedOnTheSch
     ASSERT_TRUE(Click(FindButton(w, QStringLiteral("ValuesCB"))));
     ASSERT_TRUE(Click(FindButton(w, QStringLiteral("GenerateSB"))));
     EXPECT_EQ(g->RowCount(), 2 * expected.size());
+    // The list to a spreadsheet: a name without an extension gets ".xls".
+    QTemporaryDir dir;
+    boxes.Script = {TDialogAnswer::File(dir.filePath(QStringLiteral("потребители")))};
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("ExcelSB"))));
+    EXPECT_GT(QFile(dir.filePath(QStringLiteral("потребители.xls"))).size(), 0);
+    EXPECT_FALSE(WaitForm);
     ASSERT_TRUE(Click(FindButton(w, QStringLiteral("ClearBtn"))));
     EXPECT_EQ(g->RowCount(), 1);
     EXPECT_EQ(g->Cells(1, 0), QString());
@@ -373,6 +380,10 @@ TEST_F(SelectionWindowsTest, TheSchemeFiguresAreTheServersCounts)
         EXPECT_EQ(Find<QLineEdit>(form, QStringLiteral("DlinAllEdit"))->text(),
             QString(length).replace(QLatin1Char('.'), LocaleDecimalSeparator()));
         SaveArtefact(Picture(form), QStringLiteral("stat-window.png"));
+        QTemporaryDir dir;
+        rec.Script = {TDialogAnswer::File(dir.filePath(QStringLiteral("figures.xlsx")))};
+        ASSERT_TRUE(Click(FindButton(form, QStringLiteral("ToExcelBtn"))));
+        EXPECT_GT(QFile(dir.filePath(QStringLiteral("figures.xlsx"))).size(), 0);
         // The current source alone counts less than all.
         ASSERT_TRUE(Click(FindButton(form, QStringLiteral("Текущий"))));
         EXPECT_EQ(form->SourceSelector(), ActiveIstok.Id);
@@ -420,6 +431,7 @@ TEST_F(SelectionWindowsTest, ChambersGetTheIdentifiersOfTheUnderlayThroughTheCom
         if (!report)
             return;
         listed = true;
+        SaveArtefact(Picture(report), QStringLiteral("muid-report.png"));
         EXPECT_EQ(report->Grid()->RowCount(), 2);
         EXPECT_EQ(report->Grid()->Cells(1, 1), a[0]);
         EXPECT_EQ(report->Grid()->Cells(2, 1), QStringLiteral("MUID-'1'"));

@@ -16,6 +16,7 @@
 #include "platform/core/ServiceRegistry.h"
 #include "platform/grid/XSGridPro.h"
 #include "platform/remote/RemoteError.h"
+#include "platform/remote/SocketConnection.h"
 #include "scheme/model/SchemServices.h"
 #include "scheme/objects/BgndLists.h"
 #include "scheme/objects/BgndObj.h"
@@ -334,6 +335,21 @@ TEST_F(SelectionWindowsTest, EveryParameterOfEveryKindIsAnsweredAndTamperingIsRe
         SCOPED_TRACE(t.toStdString());
         EXPECT_THROW(run(t), ERemoteError);
     }
+    // A read: a read-only session runs it too, and no usage record is kept for it.
+    std::unique_ptr<TSocketConnection> viewer = fServer.Connect(QStringLiteral("viewer"));
+    ASSERT_TRUE(viewer);
+    const TDevServer::TLogin login = TDevServer::Login(*viewer);
+    ASSERT_EQ(login.Result, 10) << "the viewer's session is read-only";
+    const QString viewerHead = QString(head).replace(
+        QStringLiteral("VALUES (%1,").arg(UserId), QStringLiteral("VALUES (%1,").arg(login.UserId));
+    EXPECT_NO_THROW(viewer->Call(QStringLiteral("ClientQuery"), {viewerHead + good}));
+    EXPECT_EQ(
+        fServer.SqlRows(QStringLiteral("SELECT COUNT(*) FROM stat_table WHERE IdUser = %1").arg(login.UserId)).value(0),
+        QStringLiteral("0"));
+    EXPECT_NE(fServer.SqlRows(QStringLiteral("SELECT COUNT(*) FROM stat_table WHERE IdUser = %1").arg(UserId)).value(0),
+        QStringLiteral("0"));
+    // Another user's usage record is not written in one's name.
+    EXPECT_THROW(viewer->Call(QStringLiteral("ClientQuery"), {head + good}), ERemoteError);
     EXPECT_EQ(
         fServer.SqlRows(QStringLiteral("SELECT COUNT(*) FROM scheme_rows WHERE IdObject = %1").arg(ActiveObjectId))
                 .value(0)

@@ -361,6 +361,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterGeomHandlers(t);
     RegisterElemsHandlers(t);
     RegisterToolHandlers(t);
+    RegisterStatHandlers(t);
     RegisterPassportHandlers(t);
     RegisterCalcHandlers(t);
     RegisterPezoHandlers(t);

@@ -234,6 +234,7 @@ void RegisterLayerHandlers(THandlerTable& t);
 void RegisterUnderlayHandlers(THandlerTable& t); // the user's raster underlay
 void RegisterGeomHandlers(THandlerTable& t);
 void RegisterToolHandlers(THandlerTable& t); // ClientQuery of the maintenance tools
+void RegisterStatHandlers(THandlerTable& t); // Stat: the summary figures of the scheme
 void RegisterGeomTestHooks(THandlerTable& t); // only with --test-hooks
 void RegisterElemsHandlers(THandlerTable& t);
 void RegisterPassportHandlers(THandlerTable& t); // element passports and their lists
@@ -250,6 +251,9 @@ void RegisterSourceDataHandlers(THandlerTable& t); // the source-data grids and 
 // ClientQuery of one of the source-data grids' lookup texts: prepares its rows and gives true;
 // false for any other text.
 bool SourceLookupQuery(TCallContext& c);
+// ClientQuery of the selection window's statement: prepares its rows and gives true; false
+// for any other text (SelectionHandlers.cpp).
+bool SelectionQuery(TCallContext& c);
 void RegisterPassportTestHooks(THandlerTable& t);
 // BuildingInfo op 6 and Streets op 1, answered beside the passports.
 TRemoteValue StreetList(TCallContext& c); // SaveElements

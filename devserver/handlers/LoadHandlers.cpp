@@ -31,6 +31,8 @@ constexpr int kPipeLabels = SchemTip::PipeLab;
 constexpr int kCounts = 10;
 constexpr int kPipeValves = 15;
 constexpr int kUchLabels = SchemTip::UchLab;
+constexpr int kMuidChambers = 13;
+constexpr int kMuidSections = 14;
 
 QString Cols(const QList<TFieldDef>& fields, const QString& alias)
 {
@@ -380,6 +382,46 @@ TRemoteValue LoadTextsInfo(TCallContext& c)
     return LoadInfo(c, table, columns);
 }
 
+// The chambers (13) or pipe sections (14) of the model that the matching to the underlay's
+// identifiers walks: chambers with "Id", "Cod", "Xo", "Yo"; sections with "Id", "Xo", "Yo", the
+// vertices ("XY", "XYCount") and their end nodes' names ("SchemID_NU", "Cod_NU", ... "_KU",
+// "Nusel", "Kusel").
+TRemoteValue LoadMuidElements(TCallContext& c)
+{
+    const int model = c.Int(0);
+    c.SetRef(0, model);
+    const bool sections = c.Int(1) == kMuidSections;
+    QList<TFieldDef> fields = {TFieldDef {QStringLiteral("Id"), T::Int32, 0, true},
+        TFieldDef {QStringLiteral("Cod"), T::WideString, 0, false},
+        TFieldDef {QStringLiteral("Xo"), T::Double, 0, false}, TFieldDef {QStringLiteral("Yo"), T::Double, 0, false}};
+    QString sql = QStringLiteral("SELECT r.Id, r.Cod, r.Xo, r.Yo");
+    QString from = QStringLiteral(" FROM scheme_rows r");
+    if (sections) {
+        fields << TFieldDef {QStringLiteral("XY"), T::Bytes, 0, false}
+               << TFieldDef {QStringLiteral("XYCount"), T::Int32, 0, false}
+               << TFieldDef {QStringLiteral("Nusel"), T::Int32, 0, false}
+               << TFieldDef {QStringLiteral("Kusel"), T::Int32, 0, false};
+        sql += QStringLiteral(", r.XY, r.XYCount, r.Nusel, r.Kusel");
+        for (const char* e : {"NU", "KU"}) {
+            const QString end = QLatin1String(e);
+            const QString a = end.toLower();
+            sql += QStringLiteral(", COALESCE(%1.Id, 0), %1.Cod, %1.ShortCap, %1.Number, %1.Block, %1.Structure, "
+                                  "%1.VvodNumber")
+                       .arg(a);
+            from += QStringLiteral(" LEFT JOIN scheme_rows %1 ON %1.Id = abs(r.%2) AND %1.IdObject = r.IdObject")
+                        .arg(a, end == QLatin1String("NU") ? QStringLiteral("Nusel") : QStringLiteral("Kusel"));
+            fields << TFieldDef {QStringLiteral("SchemID_") + end, T::Int32, 0, false};
+            for (const char* f : {"Cod_", "ShortCap_", "Number_", "Block_", "Structure_", "VvodNumber_"})
+                fields << TFieldDef {QLatin1String(f) + end, T::WideString, 0, false};
+        }
+    }
+    c.Prepare(QStringLiteral("dspSchema"),
+        TPreparedProvider::ReadOnly(
+            c.Db.Select(sql + from + QStringLiteral(" WHERE r.IdObject = ? AND r.Tip = ? ORDER BY r.Id"),
+                {model, sections ? SchemTip::Pipe : SchemTip::TKam}, fields)));
+    return {};
+}
+
 } // namespace
 
 void LoadSchemGuard(TCallContext& c)
@@ -413,6 +455,11 @@ void RegisterLoadHandlers(THandlerTable& t)
     t.Add(load, {kCounts}, loadArgs, LoadCounts,
         QStringLiteral("the count of the scheme rows per kind (`elTip`, `cnt`)"));
     t.Add(load, {kPipeValves}, loadArgs, LoadValveMarks, QStringLiteral("the valve marks of the pipes' ends"));
+    t.Add(load, {kMuidChambers}, loadArgs, LoadMuidElements,
+        QStringLiteral("the model's chambers for the identifier matching (`Id`, `Cod`, `Xo`, `Yo`) in `dspSchema`"));
+    t.Add(load, {kMuidSections}, loadArgs, LoadMuidElements,
+        QStringLiteral("the model's pipe sections for the identifier matching (origin, vertices, end nodes) in "
+                       "`dspSchema`"));
     t.Add(
         load, {kUchLabels}, loadArgs, [](TCallContext& c) { return LoadPacket(c, kUchLabels); },
         QStringLiteral("a packet of the section labels, with the length of the section each labels"));

@@ -4,8 +4,10 @@
 //     each read strictly and run with its values bound:
 //       UPDATE Schem SET Geo=<number> WHERE Geo=0 and IdObject=<model> AND Id=<id>
 //       UPDATE Pipes SET IdUch=<channel> WHERE IdObject=<model> AND Id2d=<pipe>
+//       UPDATE Schem SET Muid='<identifier>' WHERE IdObject=<model> AND Id=<id>
 //     (the pipe then lies in that channel only; a pipe or channel that is not
-//     one of the model's is left as it is). Anything else refuses the whole
+//     one of the model's is left as it is; the identifier quoted with every '
+//     doubled, no control character). Anything else refuses the whole
 //     batch before a row changes. The session must be writable with full
 //     access to "fn_Edit", and each model visible to its role; the batch
 //     changes all its rows or none. The monthly source temperatures' batch
@@ -67,7 +69,13 @@ struct TChannelUpdate
     int Model = 0;
     int Pipe = 0;
 };
-using TStatement = std::variant<TGeoUpdate, TChannelUpdate>;
+struct TMuidUpdate
+{
+    QString Muid;
+    int Model = 0;
+    int Id = 0;
+};
+using TStatement = std::variant<TGeoUpdate, TChannelUpdate, TMuidUpdate>;
 
 int StatementModel(const TStatement& s)
 {
@@ -90,6 +98,12 @@ TStatement ParseStatement(const QString& statement, int line)
     const QRegularExpressionMatch k = channel.match(statement);
     if (k.hasMatch())
         return TChannelUpdate {k.captured(1).toInt(), k.captured(2).toInt(), k.captured(3).toInt()};
+    static const QRegularExpression muid(QStringLiteral(
+        "^UPDATE Schem SET Muid='((?:[^'\\x00-\\x1f]|''){0,200})' WHERE IdObject=(\\d{1,9}) AND Id=(\\d{1,9})$"));
+    const QRegularExpressionMatch m = muid.match(statement);
+    if (m.hasMatch())
+        return TMuidUpdate {m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'")), m.captured(2).toInt(),
+            m.captured(3).toInt()};
     throw EHandlerError(QStringLiteral("ClientQuery: строка %1 не принята").arg(line));
 }
 
@@ -98,6 +112,13 @@ int Apply(TStorage& db, const TGeoUpdate& u)
     return db
         .Exec(QStringLiteral("UPDATE scheme_rows SET Geo = ? WHERE Geo = 0 AND IdObject = ? AND Id = ?"),
             {u.Geo, u.Model, u.Id})
+        .numRowsAffected();
+}
+
+int Apply(TStorage& db, const TMuidUpdate& u)
+{
+    return db
+        .Exec(QStringLiteral("UPDATE scheme_rows SET Muid = ? WHERE IdObject = ? AND Id = ?"), {u.Muid, u.Model, u.Id})
         .numRowsAffected();
 }
 
@@ -119,7 +140,7 @@ TRemoteValue ClientQuery(TCallContext& c)
 {
     c.RequireUser();
     // The grids' lookup reads are decided by their columns' rules; every other statement writes.
-    if (SourceLookupQuery(c))
+    if (SourceLookupQuery(c) || SelectionQuery(c))
         return {};
     RequireWritable(c);
     if (RoleAccess(c.Db, c.Session.RoleId(), QStringLiteral("fn_Edit")) != 2)
@@ -374,8 +395,9 @@ void RegisterToolHandlers(THandlerTable& t)
 {
     t.Add(QStringLiteral("ClientQuery"), {In(T::WideString)}, ClientQuery,
         QStringLiteral(
-            "a batch of the maintenance tools' statements (heights of geodetic marks, the channel of a pipe), "
-            "checked and bound"));
+            "a batch of the maintenance tools' statements (heights of geodetic marks, the channel of a pipe, "
+            "the MUID of an element), checked and bound; or the selection window's statement, read by its grammar "
+            "and run bound (rows in `dspDop`)"));
     const QList<TParamSpec> problemArgs = {Ref(T::Int32), Ref(T::Int32), Ref(T::Int32), In(T::Int32)};
     const QString about = QStringLiteral("category %1: %2 in `dspSpisok`");
     const QPair<int, const char*> categories[] = {

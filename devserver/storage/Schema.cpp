@@ -874,6 +874,15 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("PolyArr"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
         {}});
 
+    // The usage record of the selection of elements: who ran it, when (the client's
+    // "yyyymmdd hh:nn:ss.zzz") and which result tab was showing (50001 and up).
+    t.append({QStringLiteral("stat_table"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdUser"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("OperDate"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("OperType"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {}});
+
     // The source data that no table above holds (storage/SourceKinds.h).
     t.append(SourceStorageTables());
 

@@ -1,0 +1,464 @@
+// The selection of elements by parameters, the scheme's figures and the identifier matching,
+// the user's way against the stand-in server with the demo town: the windows opened by their
+// commands, the kind and parameters chosen in the trees, the query run, the rows shown and
+// selected on the scheme, parameter sets saved and loaded, and what the server answers
+// checked against the database itself.
+
+#include "DemoClientFixture.h"
+#include "DialogRecorder.h"
+#include "UserActions.h"
+
+#include "output/GetElemsForm.h"
+#include "output/GetMuidForm.h"
+#include "output/MuidsOtchetForm.h"
+#include "output/ParamSetFile.h"
+#include "output/StatForm.h"
+#include "platform/core/ServiceRegistry.h"
+#include "platform/grid/XSGridPro.h"
+#include "platform/remote/RemoteError.h"
+#include "platform/remote/SocketConnection.h"
+#include "scheme/model/SchemServices.h"
+#include "scheme/objects/BgndLists.h"
+#include "scheme/objects/BgndObj.h"
+#include "scheme/objects/SchemObject.h"
+#include "shell/MainCommands.h"
+#include "shell/WaitForm.h"
+#include "shell/WindowRegistry.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ui_test;
+
+class SelectionWindowsTest : public TDemoClientTest
+{
+protected:
+    // The client shown on the heating network of the demo town.
+    TMainCForm* ShowOnHeating()
+    {
+        TMainCForm* f = ShowActiveClient();
+        if (!f)
+            return nullptr;
+        f->NetworksCB->setCurrentIndex(1);
+        f->NetworksCBChange();
+        f->SetActiveIstok(0, obKotel);
+        return ActiveNetwork.Id == 1 && ActiveIstok.Id > 0 ? f : nullptr;
+    }
+    TGetElemsForm* OpenSelection(TMainCForm* f)
+    {
+        if (!Trigger(FindAction(f, QStringLiteral("acObjectsQuery"))))
+            return nullptr;
+        return f->findChild<TGetElemsForm*>(QStringLiteral("GetElemsForm"));
+    }
+    static void ClickItem(QTreeWidget* tree, QTreeWidgetItem* item, int column = 0)
+    {
+        tree->scrollToItem(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(item).center());
+        Q_UNUSED(column);
+    }
+    static QTreeWidgetItem* ItemByText(QTreeWidget* tree, const QString& text)
+    {
+        const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    // Double-clicks a cell of the parameter tree, as the user opens its editor.
+    static void EditCell(QTreeWidget* tree, QTreeWidgetItem* item, int column)
+    {
+        tree->scrollToItem(item);
+        QRect r = tree->visualItemRect(item);
+        const int x = tree->header()->sectionViewportPosition(column) + tree->header()->sectionSize(column) / 2;
+        // As the system delivers it: press, release, double click, release.
+        const QPoint at(x, r.center().y());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    // Ticks the parameter's check box where the user clicks it.
+    static void TickParam(QTreeWidget* tree, QTreeWidgetItem* item)
+    {
+        tree->scrollToItem(item);
+        const QRect r = tree->visualItemRect(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(r.left() + 10, r.center().y()));
+        if (item->checkState(0) != Qt::Checked)
+            item->setCheckState(0, Qt::Checked); // the style puts the box elsewhere
+    }
+    static void TypeCell(TGetElemsForm* w, QTreeWidgetItem* item, int column, const QString& text)
+    {
+        EditCell(w->ParamsTree(), item, column);
+        auto* edit = w->findChild<QLineEdit*>(QStringLiteral("CellEdit"));
+        ASSERT_TRUE(edit);
+        ASSERT_TRUE(TypeInto(edit, text));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    int Model() const { return ActiveObjectId; }
+    // The window's pages, switched as the user clicks their tabs.
+    static QTabWidget* Pages(TGetElemsForm* w)
+    {
+        return w->findChild<QTabWidget*>(QStringLiteral("VuborkaPageControl"));
+    }
+};
+
+TEST_F(SelectionWindowsTest, ConsumersByHeightAreListedMarkedAndSelectedOnTheScheme)
+{
+    TMainCForm* f = ShowOnHeating();
+    ASSERT_TRUE(f);
+    TDialogRecorder boxes;
+    TGetElemsForm* w = OpenSelection(f);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    // Nothing included: the message and no server call.
+    Pages(w)->setCurrentIndex(1);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("GenerateSB"))));
+    Pages(w)->setCurrentIndex(0);
+    EXPECT_EQ(boxes.Texts.value(0), QStringLiteral("Ни один из параметров не включен в запрос!"));
+
+    QTreeWidget* kinds = Find<QTreeWidget>(w, QStringLiteral("ObjectTV"));
+    ClickItem(kinds, ItemByText(kinds, QStringLiteral("Источник")));
+    EXPECT_EQ(w->ParamsTree()->topLevelItemCount(), 0) << "the group item is no kind";
+    ClickItem(kinds, ItemByText(kinds, QStringLiteral("Потребитель")));
+    ASSERT_EQ(w->ParamsTree()->topLevelItemCount(), 10);
+    QTreeWidgetItem* geo = ItemByText(w->ParamsTree(), QStringLiteral("Геодезия, м"));
+    ASSERT_TRUE(geo);
+    TickParam(w->ParamsTree(), geo);
+    EXPECT_TRUE(w->ElemsArr[etPotr]->InZapr);
+    TypeCell(w, geo, 1, QStringLiteral("100"));
+    TypeCell(w, geo, 2, QStringLiteral("104") + QLocale().decimalPoint() + QStringLiteral("5"));
+    EXPECT_EQ(w->ElemsArr[etPotr]->Values[7].aFloatMax, 104.5);
+    EXPECT_EQ(geo->text(2), QLocale().toString(104.5));
+    SaveArtefact(Picture(w), QStringLiteral("selection-params.png"));
+
+    // Contours: all of them.
+    Pages(w)->setCurrentIndex(1);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("CheckAllKontsBtn"))));
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("ValuesCB"))));
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("GenerateSB"))));
+    EXPECT_FALSE(WaitForm) << "the wait window closes";
+
+    const QStringList expected = fServer.SqlRows(
+        QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = %1 AND Tip = 1 AND IdNetwork = 1 AND Geo BETWEEN "
+                       "100 AND 104.5 AND IdKontur IN (SELECT Id FROM konturs WHERE IdObject = %1) ORDER BY Id")
+            .arg(Model()));
+    ASSERT_FALSE(expected.isEmpty());
+    TXSGridPro* g = w->ResultGrid(0);
+    EXPECT_EQ(Pages(w)->currentIndex(), 2);
+    ASSERT_EQ(g->RowCount(), expected.size());
+    QStringList shown;
+    for (int r = 0; r < g->RowCount(); ++r)
+        shown << g->Cells(1, r);
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(g->ColCount(), 4);
+    EXPECT_EQ(g->Captions().value(3), QStringLiteral("Геодезия, м"));
+    const double first = g->Cells(3, 0).toDouble();
+    EXPECT_GE(first, 100.0);
+    EXPECT_LE(first, 104.5);
+    EXPECT_FALSE(g->Cells(0, 0).isEmpty()) << "the consumer's address";
+    EXPECT_EQ(w->findChild<QStatusBar*>(QStringLiteral("StatusBar"))->currentMessage(),
+        QStringLiteral("Выбрано: %1 элементов").arg(expected.size()));
+    SaveArtefact(Picture(w), QStringLiteral("selection-window.png"));
+
+    // The right button marks the first row; the marked rows are selected on the scheme.
+    const QRect cell = g->CellRect(0, 0);
+    QTest::mouseClick(g->Grid->viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
+    EXPECT_EQ(g->Cells(2, 0), QStringLiteral("1"));
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("SelAllObjects"))));
+    TSchemObject* o = FindService<ISchemArrays>()->FindObject(obPotr, expected.first().toInt());
+    ASSERT_TRUE(o);
+    EXPECT_TRUE(o->IsSelected());
+    TSchemObject* other = FindService<ISchemArrays>()->FindObject(obPotr, expected.last().toInt());
+    if (expected.size() > 1)
+        EXPECT_FALSE(other->IsSelected()) << "only the marked row";
+    // Mark all and none.
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("SelInTablSB"))));
+    EXPECT_EQ(g->Cells(2, g->RowCount() - 1), QStringLiteral("1"));
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("UnSelInTablSB"))));
+    EXPECT_EQ(g->Cells(2, 0), QStringLiteral("0"));
+
+    // Without values and without automatic clearing a second query appends its rows.
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("AutoClearCB"))));
+    Pages(w)->setCurrentIndex(1);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("ValuesCB"))));
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("GenerateSB"))));
+    EXPECT_EQ(g->RowCount(), 2 * expected.size());
+    // The list to a spreadsheet: a name without an extension gets ".xls".
+    QTemporaryDir dir;
+    boxes.Script = {TDialogAnswer::File(dir.filePath(QStringLiteral("потребители")))};
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("ExcelSB"))));
+    EXPECT_GT(QFile(dir.filePath(QStringLiteral("потребители.xls"))).size(), 0);
+    EXPECT_FALSE(WaitForm);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("ClearBtn"))));
+    EXPECT_EQ(g->RowCount(), 1);
+    EXPECT_EQ(g->Cells(1, 0), QString());
+    w->close();
+}
+
+TEST_F(SelectionWindowsTest, ParameterSetsAreSavedAndLoadedThroughTheButtons)
+{
+    TMainCForm* f = ShowOnHeating();
+    ASSERT_TRUE(f);
+    QTemporaryDir dir;
+    TGetElemsForm* w = OpenSelection(f);
+    ASSERT_TRUE(w);
+    QTreeWidget* kinds = Find<QTreeWidget>(w, QStringLiteral("ObjectTV"));
+    ClickItem(kinds, ItemByText(kinds, QStringLiteral("Задвижка")));
+    QTreeWidgetItem* flange = ItemByText(w->ParamsTree(), QStringLiteral("Присоединение(на подающей)"));
+    ASSERT_TRUE(flange);
+    TickParam(w->ParamsTree(), flange);
+    EditCell(w->ParamsTree(), flange, 3); // the next choice at once
+    QCoreApplication::processEvents();
+    EXPECT_EQ(flange->text(4), QStringLiteral("Фланцевое"));
+    QTreeWidgetItem* info = ItemByText(w->ParamsTree(), QStringLiteral("Информация"));
+    EditCell(w->ParamsTree(), info, 5); // "Не задано"
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->ElemsArr[etZad]->Values[0].NoValue);
+    const QByteArray before = ParamSetBytes(w->ElemsArr);
+
+    TDialogRecorder boxes;
+    boxes.Script = {TDialogAnswer::File(dir.filePath(QStringLiteral("задвижки")))};
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("SaveNabBtn"))));
+    QFile saved(dir.filePath(QStringLiteral("задвижки.pfz")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), before);
+
+    // Changed, then loaded back: the same state; the "Не задано" flag stays as the window has it.
+    flange->setCheckState(0, Qt::Unchecked);
+    EditCell(w->ParamsTree(), info, 5);
+    QCoreApplication::processEvents();
+    boxes.Script = {TDialogAnswer::File(saved.fileName())};
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("LoadNabBtn"))));
+    EXPECT_FALSE(w->ElemsArr[etZad]->Values[0].NoValue);
+    EXPECT_TRUE(w->ElemsArr[etZad]->Values[5].inZapr);
+    EXPECT_EQ(ParamSetBytes(w->ElemsArr), before);
+    EXPECT_EQ(ItemByText(w->ParamsTree(), QStringLiteral("Присоединение(на подающей)"))->checkState(0), Qt::Checked);
+
+    // A bad file says so and changes nothing.
+    QFile bad(dir.filePath(QStringLiteral("bad.pfz")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(before.left(before.size() / 2));
+    bad.close();
+    ItemByText(w->ParamsTree(), QStringLiteral("Информация"))->setCheckState(0, Qt::Checked);
+    const QByteArray current = ParamSetBytes(w->ElemsArr);
+    boxes.Texts.clear();
+    boxes.Script = {TDialogAnswer::File(bad.fileName()), TDialogAnswer::OK()};
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("LoadNabBtn"))));
+    EXPECT_TRUE(boxes.Texts.contains(QString::fromUtf8(kBadParamSetText)))
+        << boxes.Texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(ParamSetBytes(w->ElemsArr), current);
+    w->close();
+}
+
+TEST_F(SelectionWindowsTest, EveryParameterOfEveryKindIsAnsweredAndTamperingIsRefused)
+{
+    TMainCForm* f = ShowOnHeating();
+    ASSERT_TRUE(f);
+    TGetElemsForm* w = OpenSelection(f);
+    ASSERT_TRUE(w);
+    const QString konturs = w->GetCheckedKonturIds();
+    const TSelContext c {ActiveObjectId, ActiveNetwork.Id, ResUserId, konturs};
+    const QString head = QStringLiteral("SET DATEFORMAT ymd\rINSERT StatTable (IdUser,OperDate,OperType) VALUES (%1,"
+                                        "'20260101 10:00:00.000',50001) ")
+                             .arg(UserId);
+    const auto run = [&](const QString& sql) {
+        Dm->cdsDop->Close();
+        Dm->SConnection1->Call(QStringLiteral("ClientQuery"), {head + sql});
+        Dm->cdsDop->Open();
+        const int n = Dm->cdsDop->RecordCount();
+        Dm->cdsDop->Close();
+        return n;
+    };
+    // Each parameter alone, with its value, as "Не задано" and (directories) as "Нет".
+    for (int k = 0; k < kElemTypeCount; ++k) {
+        for (int i = 0; i < ParamCount(TElemType(k)); ++i) {
+            for (int variant = 0; variant < 2; ++variant) {
+                TElement e(TElemType(k), 0);
+                aValue& v = e.Values[std::size_t(i)];
+                v.inZapr = true;
+                v.NoValue = variant == 1;
+                v.aString = QStringLiteral("O'Брайен");
+                v.aStrId.Id = 2;
+                const QString sql = e.BuildSQL(c);
+                try {
+                    run(sql);
+                } catch (const std::exception& ex) {
+                    ADD_FAILURE() << k << "/" << i << ": " << ex.what() << "\n" << sql.toStdString();
+                }
+            }
+        }
+    }
+    // The answer for the boiler houses by head: against the database.
+    TElement kot(etKot, 0);
+    kot.Values[1].inZapr = true;
+    kot.Values[1].aFloatMin = 0;
+    kot.Values[1].aFloatMax = 1000;
+    EXPECT_EQ(QString::number(run(kot.BuildSQL(c))),
+        fServer
+            .SqlRows(QStringLiteral("SELECT COUNT(*) FROM scheme_rows r JOIN istok_networks n ON n.IdIstok = r.Id "
+                                    "AND n.IdNetwork = 1 WHERE r.IdObject = %1 AND r.Tip = 71 AND n.NaporP BETWEEN "
+                                    "0 AND 1000 AND r.IdKontur IN (%2)")
+                         .arg(ActiveObjectId)
+                         .arg(konturs))
+            .value(0));
+
+    // What the window never writes is refused before anything runs.
+    TElement ctp(etCTP, 0);
+    ctp.Values[0].inZapr = true;
+    const QString good = ctp.BuildSQL(c);
+    ASSERT_GE(run(good), 0);
+    const QStringList tampered = {
+        good + QStringLiteral(" OR 1=1"),
+        good + QStringLiteral("; DELETE FROM scheme_rows"),
+        good + QStringLiteral("\rDELETE FROM scheme_rows"),
+        QString(good).replace(QStringLiteral("Schem.Geo) Between"), QStringLiteral("Schem.Secret) Between")),
+        QString(good).replace(QStringLiteral(",Schem.Geo FROM"), QStringLiteral(",users.OsLogin FROM")),
+        QString(good).replace(QStringLiteral("Between 0 AND"), QStringLiteral("Between (SELECT 1) AND")),
+        QString(good).replace(
+            QStringLiteral(" FROM Schem INNER JOIN Istochnik"), QStringLiteral(" FROM users INNER JOIN Istochnik")),
+        QString(good).replace(QStringLiteral("IN ("), QStringLiteral("IN (SELECT Id FROM konturs) OR 1 IN (")),
+        QStringLiteral("SELECT * FROM users"),
+    };
+    for (const QString& t : tampered) {
+        SCOPED_TRACE(t.toStdString());
+        EXPECT_THROW(run(t), ERemoteError);
+    }
+    // A read: a read-only session runs it too, and no usage record is kept for it.
+    std::unique_ptr<TSocketConnection> viewer = fServer.Connect(QStringLiteral("viewer"));
+    ASSERT_TRUE(viewer);
+    const TDevServer::TLogin login = TDevServer::Login(*viewer);
+    ASSERT_EQ(login.Result, 10) << "the viewer's session is read-only";
+    const QString viewerHead = QString(head).replace(
+        QStringLiteral("VALUES (%1,").arg(UserId), QStringLiteral("VALUES (%1,").arg(login.UserId));
+    EXPECT_NO_THROW(viewer->Call(QStringLiteral("ClientQuery"), {viewerHead + good}));
+    EXPECT_EQ(
+        fServer.SqlRows(QStringLiteral("SELECT COUNT(*) FROM stat_table WHERE IdUser = %1").arg(login.UserId)).value(0),
+        QStringLiteral("0"));
+    EXPECT_NE(fServer.SqlRows(QStringLiteral("SELECT COUNT(*) FROM stat_table WHERE IdUser = %1").arg(UserId)).value(0),
+        QStringLiteral("0"));
+    // Another user's usage record is not written in one's name.
+    EXPECT_THROW(viewer->Call(QStringLiteral("ClientQuery"), {head + good}), ERemoteError);
+    EXPECT_EQ(
+        fServer.SqlRows(QStringLiteral("SELECT COUNT(*) FROM scheme_rows WHERE IdObject = %1").arg(ActiveObjectId))
+                .value(0)
+                .toInt() > 0,
+        true);
+    w->close();
+}
+
+TEST_F(SelectionWindowsTest, TheSchemeFiguresAreTheServersCounts)
+{
+    TMainCForm* f = ShowOnHeating();
+    ASSERT_TRUE(f);
+    TDialogRecorder rec;
+    bool seen = false;
+    rec.OnModal = [&](QDialog& d) {
+        auto* form = dynamic_cast<TStatForm*>(&d);
+        if (!form || seen)
+            return;
+        seen = true;
+        // All sources.
+        ASSERT_TRUE(Click(FindButton(form, QStringLiteral("Все"))));
+        ASSERT_EQ(form->SourceSelector(), 0);
+        ASSERT_TRUE(Click(FindButton(form, QStringLiteral("RefreshBtn"))));
+        const auto count = [&](const QString& tips) {
+            return fServer
+                .SqlRows(QStringLiteral("SELECT COUNT(*) FROM scheme_rows WHERE IdObject = %1 AND IdNetwork = 1 AND "
+                                        "Tip IN (%2)")
+                             .arg(ActiveObjectId)
+                             .arg(tips))
+                .value(0);
+        };
+        EXPECT_EQ(Find<QLineEdit>(form, QStringLiteral("PotrEdit"))->text(), count(QStringLiteral("1")));
+        EXPECT_EQ(Find<QLineEdit>(form, QStringLiteral("UchEdit"))->text(), count(QStringLiteral("2")));
+        EXPECT_EQ(Find<QLineEdit>(form, QStringLiteral("TKedit"))->text(), count(QStringLiteral("3")));
+        EXPECT_EQ(Find<QLineEdit>(form, QStringLiteral("ZadEdit"))->text(), count(QStringLiteral("10")));
+        EXPECT_EQ(Find<QLineEdit>(form, QStringLiteral("IstokEdit"))->text(), count(QStringLiteral("71,72,73,74")));
+        const QString length =
+            fServer
+                .SqlRows(
+                    QStringLiteral("SELECT printf('%.1f', SUM(sp.DlinaP)) FROM scheme_rows r JOIN section_params sp "
+                                   "ON sp.IdSection = r.Id WHERE r.IdObject = %1 AND r.IdNetwork = 1 AND r.Tip = 2")
+                        .arg(ActiveObjectId))
+                .value(0);
+        EXPECT_EQ(Find<QLineEdit>(form, QStringLiteral("DlinAllEdit"))->text(),
+            QString(length).replace(QLatin1Char('.'), LocaleDecimalSeparator()));
+        SaveArtefact(Picture(form), QStringLiteral("stat-window.png"));
+        QTemporaryDir dir;
+        rec.Script = {TDialogAnswer::File(dir.filePath(QStringLiteral("figures.xlsx")))};
+        ASSERT_TRUE(Click(FindButton(form, QStringLiteral("ToExcelBtn"))));
+        EXPECT_GT(QFile(dir.filePath(QStringLiteral("figures.xlsx"))).size(), 0);
+        // The current source alone counts less than all.
+        ASSERT_TRUE(Click(FindButton(form, QStringLiteral("Текущий"))));
+        EXPECT_EQ(form->SourceSelector(), ActiveIstok.Id);
+        ASSERT_TRUE(Click(FindButton(form, QStringLiteral("Дочернии"))));
+        EXPECT_EQ(form->SourceSelector(), -ActiveIstok.Id);
+    };
+    ASSERT_TRUE(Trigger(FindAction(f, QStringLiteral("acSchemStat"))));
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(WaitForm);
+}
+
+TEST_F(SelectionWindowsTest, ChambersGetTheIdentifiersOfTheUnderlayThroughTheCommandsWindow)
+{
+    TMainCForm* f = ShowOnHeating();
+    ASSERT_TRUE(f);
+    // The command stays off; its window is reached through the command's own row.
+    const TCommandRow* row = FindMainCommand(QStringLiteral("acSetMuids"));
+    ASSERT_TRUE(row);
+    const QStringList chambers = fServer.SqlRows(QStringLiteral(
+        "SELECT Id || ' ' || Xo || ' ' || Yo FROM scheme_rows WHERE IdObject = %1 AND Tip = 3 ORDER BY Id "
+        "LIMIT 2")
+                                                     .arg(ActiveObjectId));
+    ASSERT_EQ(chambers.size(), 2);
+    // Two chamber objects of the underlay, one 30 right and 40 up of the first chamber, one
+    // hostile identifier 30 and 41 off the second (beyond the threshold 50).
+    EnsureUnderlayLists();
+    const auto add = [](double x, double y, const QString& muid) {
+        auto* o = new TBgndObj;
+        o->SetXo(float(x));
+        o->SetYo(float(y));
+        o->MUID = muid;
+        AddUnderlayObject(10, o);
+    };
+    const QStringList a = chambers[0].split(QLatin1Char(' '));
+    const QStringList b = chambers[1].split(QLatin1Char(' '));
+    add(a[1].toDouble() + 30, a[2].toDouble() + 40, QStringLiteral("MUID-'1'"));
+    add(b[1].toDouble() + 30, b[2].toDouble() + 41, QStringLiteral("x'); DROP TABLE scheme_rows; --"));
+    std::unique_ptr<QWidget> window(Service<IMainWindowFactory>().CreateWindow(QString::fromLatin1(row->Window), f));
+    auto* form = dynamic_cast<TGetMuidForm*>(window.get());
+    ASSERT_TRUE(form);
+    TDialogRecorder rec;
+    bool listed = false;
+    rec.OnModal = [&](QDialog& d) {
+        auto* report = dynamic_cast<TMuidsOtchetForm*>(&d);
+        if (!report)
+            return;
+        listed = true;
+        SaveArtefact(Picture(report), QStringLiteral("muid-report.png"));
+        EXPECT_EQ(report->Grid()->RowCount(), 2);
+        EXPECT_EQ(report->Grid()->Cells(1, 1), a[0]);
+        EXPECT_EQ(report->Grid()->Cells(2, 1), QStringLiteral("MUID-'1'"));
+    };
+    ASSERT_TRUE(Click(FindButton(form, QStringLiteral("GoBtn"))));
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT Muid FROM scheme_rows WHERE Id = %1").arg(a[0])).value(0),
+        QStringLiteral("MUID-'1'"));
+    EXPECT_NE(fServer.SqlRows(QStringLiteral("SELECT Muid FROM scheme_rows WHERE Id = %1").arg(b[0])).value(0),
+        QStringLiteral("x'); DROP TABLE scheme_rows; --"));
+    ClearUnderlayLists();
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "PipeCatalog.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -63,6 +64,21 @@ const TCatalogPipe& RecommendedPipe(double flow, double lower, double upper, dou
             atOrBelowUpper = &p;
     }
     return atOrBelowUpper ? *atOrBelowUpper : kCatalog.back();
+}
+
+std::vector<TCatalogPipe> PipesWithin(
+    double flow, double limit0, double limit1, double roughnessMm, const TWater& water)
+{
+    std::vector<TCatalogPipe> r;
+    if (flow == 0)
+        return r;
+    const double lo = std::min(limit0, limit1), hi = std::max(limit0, limit1);
+    for (const TCatalogPipe& p : kCatalog) {
+        const double loss = SpecificLoss(flow, p.Inner(), roughnessMm, water);
+        if (loss >= lo && loss <= hi)
+            r.push_back(p);
+    }
+    return r;
 }
 
 } // namespace calc

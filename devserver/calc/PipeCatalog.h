@@ -9,6 +9,7 @@
 #include "FlowSolver.h"
 
 #include <span>
+#include <vector>
 
 namespace calc {
 
@@ -30,5 +31,10 @@ double SpecificLoss(double flow, double innerMm, double roughnessMm, const TWate
 
 // The recommended catalogue pipe for the flow by the rule above.
 const TCatalogPipe& RecommendedPipe(double flow, double lower, double upper, double roughnessMm, const TWater& water);
+
+// Every catalogue pipe whose specific loss at the flow lies between the two limits (in either
+// order), by growing bore: the first is the recommended one. None for no flow.
+std::vector<TCatalogPipe> PipesWithin(
+    double flow, double limit0, double limit1, double roughnessMm, const TWater& water);
 
 } // namespace calc

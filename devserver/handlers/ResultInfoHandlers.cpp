@@ -18,7 +18,7 @@
 //   DoQuery(var id, var network, var source, 0, 4001): the heads at a chamber or node ("Geo",
 //     "NaporP", "NaporO"); no row for an object the calculation did not reach.
 //   GetDiamProekt(var section, var source, var loss from, var loss to, 0): the catalogue pipes
-//     (calc/PipeCatalogue.h) whose specific loss at the section's calculated flow lies within
+//     (calc/PipeCatalog.h) whose specific loss at the section's calculated flow lies within
 //     the range, per line: "aType" and "IsPod" 1 supply, 0 return (cold water: supply only),
 //     "DiamU", "DiamN", "Stenka", "DiamV", by diameter.
 // Each read passes the gate: an object of a model closed to the role is refused.
@@ -29,7 +29,7 @@
 #include "storage/Schema.h"
 #include "storage/Storage.h"
 
-#include "calc/PipeCatalogue.h"
+#include "calc/PipeCatalog.h"
 
 namespace {
 
@@ -206,9 +206,8 @@ TRemoteValue GetDiamProekt(TCallContext& c)
         const calc::TWater medium = water ? calc::kColdWater : calc::kHotWater;
         const double rough = water ? kWaterRoughness : kHeatRoughness;
         const auto line = [&](int aType, double flow, double sher) {
-            for (const calc::TCataloguePipe& p :
-                calc::RecommendedPipes(flow, limit0, limit1, sher > 0 ? sher : rough, medium))
-                rows.Rows.append(TRow {aType, aType, p.DiamU, p.DiamN, p.Stenka, p.DiamV()});
+            for (const calc::TCatalogPipe& p : calc::PipesWithin(flow, limit0, limit1, sher > 0 ? sher : rough, medium))
+                rows.Rows.append(TRow {aType, aType, p.Nominal, p.Outer, p.Wall, p.Inner()});
         };
         line(1, q.value(0).toDouble(), q.value(3).toDouble());
         if (!water)

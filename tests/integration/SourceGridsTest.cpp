@@ -20,6 +20,7 @@
 #include "sourcedata/grids/SourceGridForm.h"
 #include "sourcedata/model/SourceCalls.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLabel>

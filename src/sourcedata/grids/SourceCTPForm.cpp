@@ -18,6 +18,7 @@
 #include "sourcedata/model/SourceCalls.h"
 #include "sourcedata/model/TabValue.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>

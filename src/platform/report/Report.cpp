@@ -62,6 +62,8 @@ void BeginReportPage(QPainter& painter, const QPaintDevice& device)
 
 TReportBand TReport::DetailBand(int row) const
 {
+    if (RowBand)
+        return RowBand(row);
     TReportBand band;
     TReportRowStyle style;
     if (RowStyle)
@@ -201,6 +203,11 @@ void TReportPages::Paint(QPainter& painter, int page) const
                 painter.setPen(thin);
                 painter.setBrush(Qt::NoBrush);
                 painter.drawRect(cell);
+            }
+            if (c.Picture) {
+                painter.save();
+                c.Picture(painter, cell);
+                painter.restore();
             }
             painter.setPen(QColor(c.Color));
             painter.setFont(ReportFont(c.FontSize, c.Bold, c.FontName));

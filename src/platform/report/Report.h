@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QPageLayout>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -40,6 +41,9 @@ struct TReportCell
     bool PageNumber = false;
     QString FontName {}; // empty: the default family
     QRgb Color = qRgb(0, 0, 0); // of the text
+    // A picture (a chart) painted into the cell's rectangle, in the painter's units (1/720
+    // inch), beside or instead of the text; the exports that hold only text leave it out.
+    std::function<void(QPainter&, const QRectF&)> Picture {};
 };
 
 struct TReportBand
@@ -83,6 +87,9 @@ struct TReport
     int RowCount = 0;
     std::function<QString(int row, int col)> Text;
     std::function<TReportRowStyle(int row)> RowStyle; // may be empty
+    // A form whose rows differ (lines of text, tables side by side, charts) lays each detail
+    // band out itself; when set, it stands in for the columns, texts and styles above.
+    std::function<TReportBand(int row)> RowBand;
     TReportBand Summary;
     TReportBand PageFooter;
 

@@ -5,6 +5,7 @@
 
 #include "losses/RezhimForm.h"
 #include "losses/RezhimGVSForm.h"
+#include "losses/SvUslovyaForm.h"
 #include "losses/TempRegimeService.h"
 #include "losses/TempRegimeWindows.h"
 #include "losses/TempsIstsForm.h"
@@ -20,4 +21,5 @@ void RegisterLosses(TRegistrar& r)
     r.Window<TPeriodForm>(QStringLiteral("TPeriodForm"));
     r.Window<TPeriodEditForm>(QStringLiteral("TPeriodEditForm"));
     r.Window<TTempsIstsForm>(QStringLiteral("TTempsIstsForm"));
+    r.Window<TSvUslovyaForm>(QStringLiteral("TSvUslovyaForm"));
 }

@@ -84,7 +84,6 @@ const QSet<QString> kNotBuiltYet = {
     QStringLiteral("TStreetTypesForm"),
     QStringLiteral("TSvPoteriForm"),
     QStringLiteral("TSvUchDamageForm"),
-    QStringLiteral("TSvUslovyaForm"),
     QStringLiteral("TSwitchesReasonsForm"),
     QStringLiteral("TSysParamsImpForm"),
     QStringLiteral("TTKtypesForm"),

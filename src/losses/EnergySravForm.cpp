@@ -121,6 +121,9 @@ void FillSravBars(TChart& per, TChart& ras, TChart& koef, const TSravCondition& 
         s.Clear();
         s.Add(1, v1, QStringLiteral("усл. 1"));
         s.Add(2, v2, QStringLiteral("усл. 2"));
+        // Room above the taller bar for its mark.
+        const double top = std::max({v1, v2, 0.0});
+        chart->Left.SetManual(std::min({v1, v2, 0.0}), top > 0 ? top * 1.2 : 1);
     }
 }
 
@@ -217,6 +220,7 @@ TEnergySravForm::TEnergySravForm(QWidget* parent) : QDialog(parent)
         "Кол-во сэкономленного условного топлива, т", "Кол-во сэкономленной электроэнергии, кВт"};
     for (int i = 0; i < 3; ++i) {
         SavingEdits[i] = Box(this, QStringLiteral("SavingEdit%1").arg(i), true);
+        SavingEdits[i]->setFixedWidth(130);
         amounts->addRow(QString::fromUtf8(amountCaptions[i]), SavingEdits[i]);
     }
     savings->addLayout(amounts);
@@ -226,6 +230,7 @@ TEnergySravForm::TEnergySravForm(QWidget* parent) : QDialog(parent)
         "Условное топливо, руб.", "Электроэнергия, руб", "Суммарный экономический эффект, руб."};
     for (int i = 0; i < 3; ++i) {
         SavingEdits[3 + i] = Box(money, QStringLiteral("SavingEdit%1").arg(3 + i), true);
+        SavingEdits[3 + i]->setFixedWidth(130);
         auto* label = new QLabel(QString::fromUtf8(moneyCaptions[i]), money);
         if (i == 2) {
             QFont bold = label->font();

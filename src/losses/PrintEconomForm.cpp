@@ -125,7 +125,7 @@ TReport TPrintEconomForm::Report()
     bands << Band({Text(0, kWidth, QStringLiteral("Разнородная нагрузка, МКал/ч"), true, Qt::AlignCenter)});
     const QStringList loadHeads = {
         QString(), QStringLiteral("факт"), QStringLiteral("план"), QStringLiteral("отношение")};
-    bands << TableRow(kHalf, kHalf, 40, loadHeads, true, TableRow(0, kHalf, 40, loadHeads, true));
+    bands << TableRow(kHalf, kHalf, 34, loadHeads, true, TableRow(0, kHalf, 34, loadHeads, true));
     for (int row = 0; row <= kCondSystemCount; ++row) {
         std::array<QStringList, 2> texts;
         for (int k = 0; k < 2; ++k) {
@@ -135,7 +135,7 @@ TReport TPrintEconomForm::Report()
                 texts[k] << f.CondEdits[k][row][c]->text();
         }
         const bool total = row == kCondSystemCount;
-        bands << TableRow(kHalf, kHalf, 40, texts[1], total, TableRow(0, kHalf, 40, texts[0], total));
+        bands << TableRow(kHalf, kHalf, 34, texts[1], total, TableRow(0, kHalf, 34, texts[0], total));
     }
     bands << Band({Text(0, kWidth, QStringLiteral("СРАВНЕНИЕ"), true, Qt::AlignCenter)});
     bands << TableRow(0, kWidth, 70,

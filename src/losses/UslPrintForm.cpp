@@ -58,7 +58,7 @@ TReport TUslPrintForm::Report(const TSvUslovyaForm& f) const
     const int total = TSvUslovyaForm::kTotalRow;
     rows.Heading({QStringLiteral("СУММАРНАЯ"), f.PlanEdits[total]->text(), f.FactEdits[total]->text(),
         f.KoefEdits[total]->text()});
-    SetValueRows(r, rows, 100, 30);
+    SetValueRows(r, rows, 85, 35);
     r.PageFooter.Cells = {{0, 100, QStringLiteral("ВЕЛТ \"Ведомир\""), Qt::AlignLeft | Qt::AlignVCenter},
         {100, width - 100, QStringLiteral("Страница: %1 из %2"), Qt::AlignRight | Qt::AlignVCenter, false, 9, false,
             true}};

@@ -151,6 +151,7 @@ const QHash<QString, TCodedMethod>& CodedMethods()
         {QStringLiteral("istoktempers"),
             {{4}, RequireUserGuard, QStringLiteral("IstokTempers: неизвестная операция %1")}},
         {QStringLiteral("teplokoef"), {{1}, RequireUserGuard, QStringLiteral("TeploKoef: неизвестная операция %1")}},
+        {QStringLiteral("energycond"), {{9}, RequireUserGuard, QStringLiteral("EnergyCond: неизвестная операция %1")}},
         {QStringLiteral("istoknetworkparams"),
             {{2}, RequireUserGuard, QStringLiteral("IstokNetworkParams: неизвестный режим %1")}},
         {QStringLiteral("vectorfiles"),
@@ -337,6 +338,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterVectorFileHandlers(t);
     RegisterRegimeHandlers(t);
     RegisterLossesHandlers(t);
+    RegisterEnergyCondHandlers(t);
     RegisterSchemeHandlers(t);
     RegisterViewHandlers(t);
     RegisterNetworkParamsHandlers(t);

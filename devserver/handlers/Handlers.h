@@ -200,6 +200,9 @@ void RegisterVectorFileHandlers(THandlerTable& t);
 void RegisterTestHooks(THandlerTable& t); // only with --test-hooks
 void RegisterRegimeHandlers(THandlerTable& t);
 void RegisterLossesHandlers(THandlerTable& t); // regimes' loads, heat-use regimes, monthly temperatures
+// The consumers that the source feeds on the network (reached along its pipes), in its model.
+QList<int> FedConsumers(TCallContext& c, int source, int network);
+void RegisterEnergyCondHandlers(THandlerTable& t); // saved operating conditions
 // The monthly source temperatures' batch of ClientQuery: whether the text is one, and applying
 // it (the caller checked the session and the rule); the rows changed.
 bool IsIstokTempersBatch(const QString& batch);

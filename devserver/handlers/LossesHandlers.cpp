@@ -42,7 +42,8 @@ using T = TValueType;
 constexpr int kSumHeating = 3;
 constexpr int kSumHotWater = 4;
 
-// The consumers that the source feeds on the network, in the source's model.
+} // namespace
+
 QList<int> FedConsumers(TCallContext& c, int source, int network)
 {
     const std::optional<TSchemeRowRef> row = GateReadRow(c, source);
@@ -65,6 +66,8 @@ QList<int> FedConsumers(TCallContext& c, int source, int network)
     }
     return consumers;
 }
+
+namespace {
 
 TRemoteValue GetSumNagr(TCallContext& c)
 {

@@ -217,6 +217,31 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("TempHV"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
         {QStringLiteral("PRIMARY KEY (IdIstok, IdObject, IdNetwork, Month, Year)")}});
 
+    // Saved operating conditions of a source's network: the owner and who else may see or change
+    // it (Access 0 the owner, 1 and 2 the owner's role to read or change, 3 and 4 everyone), the
+    // regime of its schedule, the economics of the source, its working point (pressure drop m,
+    // flow t/h) and the planned (_P) and actual (_F) loads of eight kinds of heat-use system,
+    // Mcal/h.
+    t.append({QStringLiteral("energy_cond"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("IdNetwork"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("IdIstok"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("IdUser"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("IdRole"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("Access"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("FullCap"), T::WideString, 255, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("Prim"), T::WideString, 1000, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
+    for (const char* name : {"Tnvoz", "Tvvoz", "Tvod_p", "Tvod_o", "Tvod_vhod", "Tvod_vs", "Tvod_ns"})
+        t.last().Columns.append({QString::fromLatin1(name), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+    t.last().Columns.append({QStringLiteral("UseTfact"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+    for (const char* name :
+        {"Tfact", "Tnfact", "KPDIst", "KPDNas", "KolChasov", "PriceToplivo", "PriceEnergy", "Perepad", "Rashod",
+            "Q_Zav_P", "Q_Zav_F", "Q_GVSpar_P", "Q_GVSpar_F", "Q_GVS2s_P", "Q_GVS2s_F", "Q_GVSo_P", "Q_GVSo_F",
+            "Q_GVS2sp_P", "Q_GVS2sp_F", "Q_GVSpred_P", "Q_GVSpred_F", "Q_Vnv_P", "Q_Vnv_F", "Q_Vvv_P", "Q_Vvv_F"})
+        t.last().Columns.append({QString::fromLatin1(name), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+
     // Building addresses: the street's short and full name and the house parts.
     t.append({QStringLiteral("addresses"),
         {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},

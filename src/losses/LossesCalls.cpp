@@ -85,4 +85,36 @@ QList<TLossNetwork> LossNetworks()
     return r;
 }
 
+namespace {
+
+const QString kEnergyCond = QStringLiteral("EnergyCond");
+
+} // namespace
+
+int EnergyCondNew(TSocketConnection& c, int& model, int& network, int& source, int& user, int& role)
+{
+    return c
+        .Call(kEnergyCond,
+            {0, TArg::Ref(model), TArg::Ref(network), TArg::Ref(source), 0, QStringLiteral("Примечание"), QString(),
+                TArg::Ref(user), TArg::Ref(role), 1})
+        .ToInt();
+}
+
+void EnergyCondRead(TSocketConnection& c, int& id, int& access, const QString& note, const QString& caption)
+{
+    c.Call(kEnergyCond, {TArg::Ref(id), 0, 0, 0, TArg::Ref(access), note, caption, 0, 0, 2});
+}
+
+void EnergyCondList(TSocketConnection& c, int& model, int& network, int& source, int& user, int& role)
+{
+    c.Call(kEnergyCond,
+        {0, TArg::Ref(model), TArg::Ref(network), TArg::Ref(source), 0, QString(), QString(), TArg::Ref(user),
+            TArg::Ref(role), 3});
+}
+
+void EnergyCondDelete(TSocketConnection& c, int& id)
+{
+    c.Call(kEnergyCond, {TArg::Ref(id), 0, 0, 0, 0, QString(), QString(), 0, 0, 4});
+}
+
 } // namespace LossesCalls

@@ -71,4 +71,18 @@ struct TLossNetwork
 };
 QList<TLossNetwork> LossNetworks();
 
+// EnergyCond(condition, object, network, source, access, note, caption, user, role, op): the
+// saved operating conditions; the rows of ops 2 and 3 come in dspSpisok.
+// Op 1: a new condition of the source on the network in the model, owned by the user and role;
+// its id, or -1 when the network is not present at the source.
+int EnergyCondNew(TSocketConnection& c, int& model, int& network, int& source, int& user, int& role);
+inline constexpr int kNoSuchNetwork = -1;
+// Op 2: the condition's record (access, note and caption as the list row has them; 0 and
+// empty texts when read by its id alone).
+void EnergyCondRead(TSocketConnection& c, int& id, int& access, const QString& note, const QString& caption);
+// Op 3: the conditions of the network, narrowed by the filters (0: any).
+void EnergyCondList(TSocketConnection& c, int& model, int& network, int& source, int& user, int& role);
+// Op 4: deletes the condition.
+void EnergyCondDelete(TSocketConnection& c, int& id);
+
 } // namespace LossesCalls

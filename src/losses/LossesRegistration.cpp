@@ -7,6 +7,7 @@
 #include "losses/RezhimForm.h"
 #include "losses/RezhimGVSForm.h"
 #include "losses/SvPoteriForm.h"
+#include "losses/SvUslovyaForm.h"
 #include "losses/TempRegimeService.h"
 #include "losses/TempRegimeWindows.h"
 #include "losses/TempsIstsForm.h"
@@ -24,4 +25,5 @@ void RegisterLosses(TRegistrar& r)
     r.Window<TTempsIstsForm>(QStringLiteral("TTempsIstsForm"));
     r.Window<TCalcTeploPoteriForm>(QStringLiteral("TCalcTeploPoteriForm"));
     r.Window<TSvPoteriForm>(QStringLiteral("TSvPoteriForm"));
+    r.Window<TSvUslovyaForm>(QStringLiteral("TSvUslovyaForm"));
 }

@@ -52,14 +52,40 @@ bool ReadBoxNumber(const QString& text, double& out)
     return true;
 }
 
+namespace {
+
+// The locale's decimal separator without thousands separators, as "%.2f" writes.
+QString Fixed(double v, int decimals)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(v, 'f', decimals);
+}
+
+} // namespace
+
 QString Fixed1(double v)
 {
-    return QLocale().toString(v, 'f', 1);
+    return Fixed(v, 1);
 }
 
 QString Fixed2(double v)
 {
-    return QLocale().toString(v, 'f', 2);
+    return Fixed(v, 2);
+}
+
+QString Plain(double v)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(v, 'g', 15);
+}
+
+QString Grouped2(double v)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(v, 'f', 2);
 }
 
 namespace {

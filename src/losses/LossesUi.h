@@ -17,7 +17,8 @@ void CentreOnMonitor(QWidget* w, int monitor);
 void SetBoxReadOnly(QWidget* w, bool readOnly);
 // A number typed with ',' or '.'; false when the text is not one (an empty text is not one).
 bool ReadBoxNumber(const QString& text, double& out);
-// A number with one, or with two, decimals and the system's separator ("%.1f", "%.2f").
+// A number with one, or with two, decimals and the system's separator, no thousands
+// separators ("%.1f", "%.2f").
 QString Fixed1(double v);
 QString Fixed2(double v);
 // A number with that many decimals, and one in general form (up to 15 significant digits),
@@ -36,6 +37,11 @@ class QComboBox;
 void MakeMonthYearLists(QWidget* parent, QComboBox*& month, QComboBox*& year);
 // Today's month, and today's year when the list has it (else the year stays as it was).
 void SelectToday(QComboBox* month, QComboBox* year);
+// A number as the shortest text that reads back as it, no thousands separators (a stored
+// value put into a box).
+QString Plain(double v);
+// A number with thousands separators and two decimals ("%n").
+QString Grouped2(double v);
 
 class QBoxLayout;
 class QKeyEvent;

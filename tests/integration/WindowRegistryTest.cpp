@@ -59,7 +59,6 @@ const QSet<QString> kNotBuiltYet = {
     QStringLiteral("TSourcePotrDispForm"),
     QStringLiteral("TStreetTypesForm"),
     QStringLiteral("TSvUchDamageForm"),
-    QStringLiteral("TSvUslovyaForm"),
     QStringLiteral("TSwitchesReasonsForm"),
     QStringLiteral("TSysParamsImpForm"),
     QStringLiteral("TTKtypesForm"),

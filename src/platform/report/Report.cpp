@@ -205,6 +205,11 @@ void TReportPages::Paint(QPainter& painter, int page) const
                 painter.setBrush(Qt::NoBrush);
                 painter.drawRect(cell);
             }
+            if (c.Picture) {
+                painter.save();
+                c.Picture(painter, cell);
+                painter.restore();
+            }
             painter.setPen(QColor(c.Color));
             QFont font = ReportFont(c.FontSize, c.Bold, c.FontName);
             font.setUnderline(c.Underline);

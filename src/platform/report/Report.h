@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QPageLayout>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -41,6 +42,9 @@ struct TReportCell
     QString FontName {}; // empty: the default family
     QRgb Color = qRgb(0, 0, 0); // of the text
     bool Underline = false;
+    // A picture (a chart) painted into the cell's rectangle, in the painter's units (1/720
+    // inch), beside or instead of the text; the exports that hold only text leave it out.
+    std::function<void(QPainter&, const QRectF&)> Picture {};
 };
 
 struct TReportBand

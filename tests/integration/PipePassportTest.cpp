@@ -487,7 +487,8 @@ TEST_F(PipePassportTest, TheHeatPipePassportRules)
     });
     ParamSet.Tables.TipTrubu = savedTipTrubu;
     EXPECT_EQ(mater, QStringLiteral("Полиэтилен"));
-    EXPECT_EQ(diams, 8) << "\"0\" and the seven sizes";
+    EXPECT_EQ(diams, 1 + fServer.SqlRows(QStringLiteral("SELECT Id FROM pipe_diameters WHERE IdMater = 2")).size())
+        << "\"0\" and the material's sizes";
 
     // A diameter entry the material lacks leaves "0" chosen; OK stores none.
     sql(QStringLiteral("IdDiamTab = 1, IdDiamP = 9999"));

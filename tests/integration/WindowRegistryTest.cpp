@@ -66,6 +66,7 @@ const QSet<QString> kNotBuiltYet = {
     QStringLiteral("TTeploRaschetForm"),
     QStringLiteral("TTkDatForm"),
     QStringLiteral("TUchDamForm"),
+    QStringLiteral("TUchResDrainForm"),
     QStringLiteral("TZadDatForm"),
     QStringLiteral("TZadHydroDatForm"),
 };

@@ -56,21 +56,6 @@ TPreparedProvider EmptyReadOnly(const QList<TFieldDef>& fields)
     return TPreparedProvider::ReadOnly(std::move(p));
 }
 
-// The diameter columns of a kind: 10 inner, 11 nominal, 12 outer.
-std::optional<QPair<QString, QString>> DiamColumns(int kind)
-{
-    switch (kind) {
-    case 10:
-        return QPair<QString, QString> {QStringLiteral("DiamV_P"), QStringLiteral("DiamV_O")};
-    case 11:
-        return QPair<QString, QString> {QStringLiteral("DiamU_P"), QStringLiteral("DiamU_O")};
-    case 12:
-        return QPair<QString, QString> {QStringLiteral("DiamN_P"), QStringLiteral("DiamN_O")};
-    default:
-        return std::nullopt;
-    }
-}
-
 // DoQuery(var Id, var model, var contour, kind, 100).
 TRemoteValue SectionRows(TCallContext& c)
 {

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QGroupBox>
 #include <QLocale>
+#include <QRegion>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -58,6 +59,36 @@ TEST_F(PotrPassportTest, TypedValuesAreWrittenAndShownAgain)
     };
     OpenPassport();
     EXPECT_EQ(result, mrCancel);
+}
+
+// The passport's window region is its whole rectangle (the triangle from its corner lies inside),
+// and it follows the window when the user enlarges it.
+TEST_F(PotrPassportTest, TheWindowRegionCoversTheWholeWindowAtEverySize)
+{
+    const struct
+    {
+        QSize Size;
+        bool TipOutside; // the triangle's tip (100, 250) lies below a window shorter than 250
+    } cases[] = {{{640, 480}, false}, {{1200, 900}, false}, {{300, 200}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Size.width());
+        const QRegion r = PotrFormRegion(c.Size);
+        EXPECT_TRUE(r.contains(QRect(QPoint(0, 0), c.Size)));
+        EXPECT_EQ(r.contains(QPoint(99, 248)), true);
+        EXPECT_EQ(r.boundingRect() == QRect(QPoint(0, 0), c.Size), !c.TipOutside);
+    }
+    bool checked = false;
+    On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+        EXPECT_EQ(f.mask(), PotrFormRegion(f.size()));
+        f.resize(f.width() + 200, f.height() + 150);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(f.mask().contains(QRect(QPoint(0, 0), f.size())));
+        EXPECT_TRUE(f.mask().contains(QPoint(f.width() - 1, f.height() - 1)));
+        checked = true;
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    OpenPassport();
+    EXPECT_TRUE(checked);
 }
 
 // Each refused write shows its own message; the next write is still made and the form closes

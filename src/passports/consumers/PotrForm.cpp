@@ -20,7 +20,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPolygon>
 #include <QPushButton>
+#include <QRegion>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -540,9 +542,40 @@ void FillArendGrid(TPassportForm& f)
         g.setCurrentCell(std::min(remembered, g.rowCount() - 1), 1);
 }
 
+QRegion PotrFormRegion(const QSize& size)
+{
+    // The rectangle joined with a triangle from the top-left corner: within a window at least
+    // 100 by 250 pixels it changes nothing; a smaller one keeps the triangle's tip.
+    const QPolygon triangle({QPoint(10, 100), QPoint(100, 250), QPoint(0, 0)});
+    return QRegion(0, 0, size.width(), size.height()).united(QRegion(triangle, Qt::WindingFill));
+}
+
+namespace {
+
+// Keeps the window's region with its size, so that an enlarged passport is never clipped to the
+// size it was created with.
+class TPotrRegionKeeper : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            if (auto* w = qobject_cast<QWidget*>(watched))
+                w->setMask(PotrFormRegion(w->size()));
+        return false;
+    }
+};
+
+} // namespace
+
 bool ShowPotrPassport(TConsumerPassport& p)
 {
     TPassportForm form(PotrFormDecl(), QApplication::activeWindow());
+    form.setMask(PotrFormRegion(form.size()));
+    form.installEventFilter(new TPotrRegionKeeper(&form));
     form.Tag = p.Tag;
     form.CurrObjId = p.CurrObjId;
     form.IdKontur = p.IdKontur;

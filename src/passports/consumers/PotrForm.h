@@ -9,6 +9,8 @@
 #include "passports/engine/PassportDecl.h"
 #include "scheme/model/PassportServices.h"
 
+class QRegion;
+class QSize;
 class TPassportForm;
 
 // The handles of the passport's controls that its hooks reach.
@@ -50,6 +52,9 @@ int IdAddress(const TPassportForm& f);
 void SetIdAddress(TPassportForm& f, int value);
 // The tenants grid filled again from the server.
 void FillArendGrid(TPassportForm& f);
+
+// The window region of the consumer passport at a size.
+QRegion PotrFormRegion(const QSize& size);
 
 // The passport created with the application as owner, shown modally and read back.
 bool ShowPotrPassport(TConsumerPassport& p);

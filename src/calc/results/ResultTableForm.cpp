@@ -9,6 +9,7 @@
 #include "scheme/arrays/AllArrays.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Kontur.h"
+#include "shell/OperationErrors.h"
 #include "shell/ParamSet.h"
 #include "shell/PreviewForm.h"
 #include "shell/SchemWindowService.h"
@@ -628,10 +629,10 @@ void TResultTableForm::SelOtklonUchsBtnClick()
 
 void TResultTableForm::UpdateDiamBtnClick()
 {
-    {
+    try {
         TWaitScope wait;
-        // Every section row, collapsed branches too; a refusal ends the walk through the
-        // error boundary, and no success follows it.
+        // Every section row, collapsed branches too; a refusal ends the walk and is reported
+        // here, at the button's own boundary, and no success follows it.
         for (int node : fModel->TreeOrder()) {
             const TResNode& n = fModel->Node(node);
             if (n.isIstok)
@@ -640,6 +641,9 @@ void TResultTableForm::UpdateDiamBtnClick()
             int section = n.Id2D;
             ResultCalls::ReplaceDiam(*Dm->SConnection1, section);
         }
+    } catch (...) {
+        ReportOperationError(std::current_exception(), "diameter replacement");
+        return;
     }
     ShowMessageBox(QStringLiteral("Произведена замена диаметров! Необходимо перерасчитать источники!"), this);
 }

@@ -6,6 +6,7 @@
 
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ScreenFit.h"
 #include "scheme/model/EditorState.h"
 #include "scheme/model/SchemServices.h"
 #include "shell/AboutForm.h"
@@ -370,6 +371,9 @@ void TMainCForm::ShowWindowNormal(QWidget* w, bool front)
     QWidget* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     if (!frame)
         frame = w;
+    // A window of its own opens inside the screen, as every modal one does.
+    if (frame == w && !w->isVisible())
+        FitIntoScreen(*w);
     frame->showNormal();
     w->show();
     if (front) {

@@ -8,7 +8,7 @@
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SelObjectsTable.h"
 #include "scheme/arrays/SpatialIndex.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "scheme/objects/Labels.h"
 #include "scheme/objects/Line.h"
 #include "shell/ClientDataModul.h"

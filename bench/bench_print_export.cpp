@@ -9,7 +9,7 @@
 #include "output/SchemExport.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SelObjectsTable.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "scheme/objects/Line.h"
 #include "scheme/objects/Pipe.h"
 #include "scheme/objects/Potreb.h"

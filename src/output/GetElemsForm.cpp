@@ -8,7 +8,7 @@
 #include "platform/remote/SocketConnection.h"
 #include "platform/sheet/SheetWriter.h"
 #include "platform/ui/Dialogs.h"
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/SchemServices.h"
 #include "scheme/objects/SchemObject.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Kontur.h"

@@ -8,7 +8,7 @@
 // time, on top of the others; it frees itself when closed.
 
 #include "output/SelElements.h"
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <QWidget>
 

@@ -11,7 +11,7 @@
 //
 // User-interface thread only.
 
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <QColor>
 #include <QFont>

@@ -3,7 +3,7 @@
 // The loaded scheme written as a DXF drawing: one drawing layer per exported kind, in the
 // coordinates of the scheme or of the current vector underlay file, the drawing's Y axis up.
 
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <QColor>
 #include <QString>

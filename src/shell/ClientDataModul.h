@@ -9,7 +9,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/DataSource.h"
 #include "platform/remote/SocketConnection.h"
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 #include "shell/ParamSet.h"
 
 #include <QChar>

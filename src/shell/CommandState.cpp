@@ -1,7 +1,7 @@
 #include "shell/CommandState.h"
 
-#include "scheme/model/EditorState.h"
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/EditorState.h"
+#include "schemdefs/SchemServices.h"
 #include "shell/ClientDataModul.h"
 
 #include <QHash>

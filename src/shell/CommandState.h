@@ -4,7 +4,7 @@
 // the current contour, network type and source, the access rules and a
 // read-only session decide it in one place.
 
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <QString>
 

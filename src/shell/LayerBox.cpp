@@ -7,7 +7,7 @@
 
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/SchemServices.h"
 #include "shell/ChoiceItem.h"
 #include "shell/ClientDataModul.h"
 #include "shell/CommandState.h"

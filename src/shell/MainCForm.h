@@ -5,7 +5,7 @@
 #include "shell/Client.h"
 #include "shell/Kontur.h"
 #include "shell/ViewModeState.h"
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <QHash>
 #include <QMainWindow>

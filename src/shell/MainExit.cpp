@@ -6,7 +6,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/SchemServices.h"
 #include "shell/ClientDataModul.h"
 #include "shell/HotPoints.h"
 #include "shell/MainCommands.h"

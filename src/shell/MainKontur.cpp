@@ -5,7 +5,7 @@
 #include "shell/MainCForm.h"
 
 #include "platform/ui/Dialogs.h"
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/SchemServices.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Kontur.h"
 #include "shell/ParamSet.h"

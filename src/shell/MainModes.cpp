@@ -3,8 +3,8 @@
 // modes, which the scheme windows and the scheme objects act on.
 
 #include "platform/ui/Dialogs.h"
-#include "scheme/model/EditorState.h"
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/EditorState.h"
+#include "schemdefs/SchemServices.h"
 #include "shell/CommandState.h"
 #include "shell/Kontur.h"
 #include "shell/ClientDataModul.h"

@@ -5,7 +5,7 @@
 // call-back. Messages can be grouped under a heading, coloured by kind and
 // tied to a scheme object that the user can then show on the scheme.
 
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 #include "shell/MsgTreeModel.h"
 
 #include <QFrame>

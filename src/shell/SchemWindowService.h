@@ -5,7 +5,7 @@
 // the user that the scheme window is not available.
 
 #include "platform/core/ServiceRegistry.h"
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <QPoint>
 

@@ -6,7 +6,7 @@
 #include "DevServer.h"
 
 #include "app/wiring/Wiring.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "shell/ClientDataModul.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/MainCForm.h"

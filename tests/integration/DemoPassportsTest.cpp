@@ -9,7 +9,7 @@
 #include "passports/consumers/SystemDialog.h"
 #include "passports/engine/PassportForm.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "scheme/objects/SchemObject.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ClientDataModul.h"

@@ -7,7 +7,7 @@
 #include "UserActions.h"
 
 #include "platform/remote/SocketConnection.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ClientDataModul.h"
 #include "shell/MainCForm.h"

@@ -9,9 +9,9 @@
 
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/objects/Drainage.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "scheme/objects/Equipment.h"
-#include "scheme/model/PassportServices.h"
+#include "schemdefs/PassportServices.h"
 #include "scheme/objects/GeoKadastr.h"
 #include "scheme/objects/Kanal.h"
 #include "scheme/objects/Pipe.h"

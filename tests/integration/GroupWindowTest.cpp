@@ -10,7 +10,7 @@
 
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrays.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "scheme/objects/Line.h"
 #include "scheme/objects/TextObject.h"
 #include "scheme/view/ObjActionsForm.h"

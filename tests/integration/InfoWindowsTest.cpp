@@ -18,7 +18,7 @@
 #include "calc/info/UchHolHintForm.h"
 #include "platform/grid/XSGridPro.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
-#include "scheme/model/PassportServices.h"
+#include "schemdefs/PassportServices.h"
 #include "scheme/objects/PolyPixObject.h"
 #include "scheme/objects/SchemObject.h"
 #include "shell/ParamSet.h"

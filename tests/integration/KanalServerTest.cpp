@@ -12,11 +12,11 @@
 #include "scheme/objects/SchemTestKit.h"
 
 #include "platform/remote/ClientDataSet.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "scheme/objects/Equipment.h"
 #include "scheme/objects/Kanal.h"
 #include "scheme/objects/LineEnds.h"
-#include "scheme/model/PassportServices.h"
+#include "schemdefs/PassportServices.h"
 #include "scheme/objects/Pipe.h"
 #include "scheme/objects/TKam.h"
 #include "shell/ClientDataModul.h"

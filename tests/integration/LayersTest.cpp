@@ -10,7 +10,7 @@
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/objects/SchemObject.h"
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/SchemServices.h"
 #include "scheme/objects/TextObject.h"
 #include "scheme/view/LayersForm.h"
 #include "shell/ClientDataModul.h"

@@ -7,7 +7,7 @@
 #include "app/wiring/Wiring.h"
 #include "scheme/arrays/ModelsForm.h"
 #include "scheme/arrays/SchemArrays.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "scheme/objects/TKam.h"
 #include "scheme/objects/Pipe.h"
 #include "shell/ClientDataModul.h"

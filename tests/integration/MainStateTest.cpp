@@ -8,7 +8,7 @@
 #include "losses/TempRegimeService.h"
 #include "losses/TempSchedule.h"
 #include "platform/remote/ClientDataSet.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "shell/ClientDataModul.h"
 #include "shell/CommandState.h"
 #include "shell/Kontur.h"

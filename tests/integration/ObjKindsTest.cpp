@@ -4,9 +4,9 @@
 #include "app/wiring/Wiring.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemColorsApply.h"
-#include "scheme/model/PassportServices.h"
-#include "scheme/model/SchemColors.h"
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/PassportServices.h"
+#include "schemdefs/SchemColors.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include "platform/grid/XSGridPro.h"
 #include "platform/ini/Cp1251.h"
 #include "platform/ini/IniFile.h"
-#include "scheme/model/SchemColors.h"
+#include "schemdefs/SchemColors.h"
 #include "scheme/objects/ObjFonts.h"
 #include "scheme/objects/VectPodl.h"
 #include "scheme/view/BgndGrid.h"

@@ -7,7 +7,7 @@
 
 #include "platform/bind/FieldBinder.h"
 #include "scheme/arrays/SchemArrays.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 
 #include <QPalette>
 #include <QScreen>

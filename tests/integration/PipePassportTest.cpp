@@ -10,7 +10,7 @@
 #include "passports/elements/SKMSCalcForm.h"
 #include "passports/engine/PassportForm.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "scheme/objects/PolyPixObject.h"
 #include "scheme/objects/SchemObject.h"
 #include "scheme/view/SchemForm.h"

@@ -10,9 +10,9 @@
 #include "scheme/objects/SchemTestKit.h"
 
 #include "platform/remote/ClientDataSet.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "scheme/objects/LineEnds.h"
-#include "scheme/model/PassportServices.h"
+#include "schemdefs/PassportServices.h"
 #include "scheme/objects/Pipe.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"

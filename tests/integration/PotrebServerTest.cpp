@@ -8,8 +8,8 @@
 #include "SchemeServerFixture.h"
 
 #include "platform/remote/ClientDataSet.h"
-#include "scheme/model/EditorState.h"
-#include "scheme/model/PassportServices.h"
+#include "schemdefs/EditorState.h"
+#include "schemdefs/PassportServices.h"
 #include "scheme/objects/Potreb.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"

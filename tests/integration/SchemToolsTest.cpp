@@ -5,7 +5,7 @@
 #include "DemoClientFixture.h"
 
 #include "platform/ini/IniFile.h"
-#include "scheme/model/SchemColors.h"
+#include "schemdefs/SchemColors.h"
 #include "scheme/view/HotPointsForm.h"
 #include "scheme/view/MeasureLine.h"
 #include "scheme/view/NavigationForm.h"

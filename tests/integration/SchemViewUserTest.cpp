@@ -7,7 +7,7 @@
 #include "DemoClientFixture.h"
 #include "UserActions.h"
 
-#include "scheme/model/SchemColors.h"
+#include "schemdefs/SchemColors.h"
 #include "scheme/objects/FoundMarker.h"
 #include "scheme/view/NavigationForm.h"
 #include "scheme/view/SchemForm.h"

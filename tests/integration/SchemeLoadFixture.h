@@ -12,7 +12,7 @@
 #include "platform/remote/SocketConnection.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SchemLoadService.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Kontur.h"
 #include "shell/ParamSet.h"

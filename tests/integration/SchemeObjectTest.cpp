@@ -8,7 +8,7 @@
 
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemObject.h"
 #include "scheme/objects/SchemRow.h"

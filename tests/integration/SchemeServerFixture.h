@@ -10,11 +10,11 @@
 
 #include "passports/elements/PassportRequests.h"
 #include "platform/remote/ClientDataSet.h"
-#include "scheme/model/EditorState.h"
-#include "scheme/model/PassportServices.h"
+#include "schemdefs/EditorState.h"
+#include "schemdefs/PassportServices.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemObject.h"
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/SchemServices.h"
 #include "shell/ClientDataModul.h"
 
 #include <gtest/gtest.h>

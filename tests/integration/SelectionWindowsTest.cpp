@@ -17,7 +17,7 @@
 #include "platform/grid/XSGridPro.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/remote/SocketConnection.h"
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/SchemServices.h"
 #include "scheme/objects/BgndLists.h"
 #include "scheme/objects/BgndObj.h"
 #include "scheme/objects/SchemObject.h"

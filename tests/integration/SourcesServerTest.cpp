@@ -7,9 +7,9 @@
 #include "SchemeServerFixture.h"
 
 #include "platform/remote/ClientDataSet.h"
-#include "scheme/model/EditorState.h"
-#include "scheme/model/PassportServices.h"
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/EditorState.h"
+#include "schemdefs/PassportServices.h"
+#include "schemdefs/SchemServices.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/Sources.h"
 #include "scheme/objects/TKam.h"

@@ -6,7 +6,7 @@
 #include "ProgramRun.h"
 
 #include "platform/ini/IniFile.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "shell/ClientDataModul.h"
 #include "shell/LogoForm.h"
 #include "shell/MainCForm.h"

@@ -8,7 +8,7 @@
 #include "platform/core/ServiceRegistry.h"
 #include "platform/ini/IniFile.h"
 #include "scheme/arrays/SchemArrays.h"
-#include "scheme/model/SchemColors.h"
+#include "schemdefs/SchemColors.h"
 #include "scheme/view/ProklLegendForm.h"
 #include "scheme/view/SchemForm.h"
 #include "scheme/view/SchemViewModes.h"

@@ -2,7 +2,7 @@
 // object's passport names opens through it, or is listed here as not built yet.
 
 #include "app/wiring/Wiring.h"
-#include "scheme/model/PassportServices.h"
+#include "schemdefs/PassportServices.h"
 #include "shell/MainCommands.h"
 #include "shell/WindowRegistry.h"
 

@@ -5,7 +5,7 @@
 // before it. Header only: the tests that include it link the scheme libraries.
 
 #include "platform/core/ServiceRegistry.h"
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/SchemServices.h"
 #include "scheme/view/EditorForm.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/MainServices.h"

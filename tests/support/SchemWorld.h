@@ -9,7 +9,7 @@
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SchemArraysService.h"
 #include "scheme/arrays/SelObjectsTable.h"
-#include "scheme/model/SchemColors.h"
+#include "schemdefs/SchemColors.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Layers.h"
 #include "shell/ParamSet.h"

@@ -15,7 +15,7 @@
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SchemLoader.h"
 #include "scheme/arrays/SelObjectsTable.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "scheme/objects/BgndLists.h"
 #include "scheme/objects/ObjFonts.h"
 #include "scheme/objects/ObjectsRegistration.h"

@@ -6,7 +6,7 @@
 #include "calc/info/TkUzHintForm.h"
 #include "calc/info/UchHintForm.h"
 #include "calc/info/UchHolHintForm.h"
-#include "scheme/model/PassportServices.h"
+#include "schemdefs/PassportServices.h"
 #include "shell/MainCForm.h"
 #include "shell/MainWindows.h"
 #include "shell/WindowRegistry.h"

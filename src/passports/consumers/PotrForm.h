@@ -7,7 +7,7 @@
 
 #include "passports/engine/DispReadings.h"
 #include "passports/engine/PassportDecl.h"
-#include "scheme/model/PassportServices.h"
+#include "schemdefs/PassportServices.h"
 
 class QRegion;
 class QSize;

@@ -12,7 +12,7 @@
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/arrays/SchemArrays.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "scheme/objects/SchemCalls.h"
 #include "shell/ParamSet.h"
 #include "shell/RequestForm.h"

@@ -4,7 +4,7 @@
 // opens them for the scheme objects.
 
 #include "passports/engine/PassportDecl.h"
-#include "scheme/model/PassportServices.h"
+#include "schemdefs/PassportServices.h"
 
 // Every declared element passport.
 const QList<TPassportDecl>& ElementPassports();

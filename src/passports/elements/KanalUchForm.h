@@ -6,7 +6,7 @@
 // the channel, which the opener then loads into the scheme.
 
 #include "passports/engine/PassportDecl.h"
-#include "scheme/model/PassportServices.h"
+#include "schemdefs/PassportServices.h"
 
 enum class TKanalCtl {
     NuselEdit,

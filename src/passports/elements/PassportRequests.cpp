@@ -3,7 +3,7 @@
 #include "passports/elements/ElementPassports.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "scheme/objects/LineEnds.h"
 #include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemObject.h"

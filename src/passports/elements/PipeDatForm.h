@@ -7,7 +7,7 @@
 // report each refusal and close whatever the writes gave.
 
 #include "passports/engine/PassportDecl.h"
-#include "scheme/model/PassportServices.h"
+#include "schemdefs/PassportServices.h"
 
 #include <QVariant>
 

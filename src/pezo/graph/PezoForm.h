@@ -8,7 +8,7 @@
 // User-interface thread only.
 
 #include "pezo/chart/ChartGrid.h"
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 #include "shell/MainWindows.h"
 
 #include <QHash>

@@ -4,7 +4,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/arrays/SchemArrays.h"
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/SchemServices.h"
 #include "scheme/objects/BgndLists.h"
 #include "scheme/objects/BgndObj.h"
 #include "scheme/objects/RowGateway.h"

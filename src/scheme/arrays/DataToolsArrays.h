@@ -8,7 +8,7 @@
 //
 // User-interface thread only.
 
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 #include "shell/DataTools.h"
 
 #include <QList>

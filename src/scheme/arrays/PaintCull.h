@@ -13,7 +13,7 @@
 //
 // User-interface thread only.
 
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <vector>
 

@@ -6,8 +6,8 @@
 // TArraysEditorStateHost) and anything else that only has a kind resolve objects through it.
 // All of it lives on the user-interface thread.
 
-#include "scheme/model/EditorState.h"
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/EditorState.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "scheme/arrays/SchemArrays.h"
 
 #include "scheme/arrays/SpatialIndex.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 
 #include <functional>
 #include <vector>

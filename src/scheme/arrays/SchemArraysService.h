@@ -4,7 +4,7 @@
 // objects, the operations over all arrays, the line ends bound to a node, snapping. The
 // program registers one instance at start (SetSchemArraysService).
 
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/SchemServices.h"
 
 class TSchemArraysService : public ISchemArrays
 {

@@ -1,7 +1,7 @@
 #include "scheme/arrays/SchemColorsApply.h"
 
 #include "scheme/arrays/SchemArrayRegistry.h"
-#include "scheme/model/SchemColors.h"
+#include "schemdefs/SchemColors.h"
 #include "scheme/objects/SchemObject.h"
 
 const std::vector<TArrayColorKeys>& ArrayColorKeys()

@@ -7,7 +7,7 @@
 // User-interface thread only.
 
 #include "platform/core/Color.h"
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <QString>
 

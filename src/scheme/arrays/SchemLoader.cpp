@@ -6,7 +6,7 @@
 #include "platform/remote/SocketConnection.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/LoadCalls.h"
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/SchemServices.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemObject.h"
 #include "shell/ClientDataModul.h"

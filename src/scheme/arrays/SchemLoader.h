@@ -13,7 +13,7 @@
 // loaded up to that point (without empty slots). User-interface thread only.
 
 #include "scheme/arrays/SchemArrayRegistry.h"
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <QString>
 

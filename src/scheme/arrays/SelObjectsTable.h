@@ -4,7 +4,7 @@
 // obPotr to obReservuar, in TObjType order, saying whether selections take objects of that
 // kind. The flags are not stored anywhere: every start begins with all kinds selected.
 
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 
 // Sizes SelObjects to its 23 rows: row i holds kind i + 1 with its caption, selected.
 // Called once at program start, before anything of the scheme runs; calling it again

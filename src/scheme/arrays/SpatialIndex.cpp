@@ -4,8 +4,8 @@
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/objects/SchemObject.h"
-#include "scheme/model/SchemObjTypes.h"
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/SchemObjTypes.h"
+#include "schemdefs/SchemServices.h"
 
 #include <algorithm>
 #include <array>

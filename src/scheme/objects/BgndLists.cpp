@@ -1,8 +1,8 @@
 #include "scheme/objects/BgndLists.h"
 
 #include "platform/cad/CadDrawing.h"
-#include "scheme/model/EditorState.h"
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/EditorState.h"
+#include "schemdefs/SchemServices.h"
 #include "scheme/objects/BgndObj.h"
 #include "scheme/objects/VectPodl.h"
 

@@ -1,8 +1,8 @@
 #include "scheme/objects/CapObject.h"
 
 #include "platform/core/Rounding.h"
-#include "scheme/model/EditorState.h"
-#include "scheme/model/SchemColors.h"
+#include "schemdefs/EditorState.h"
+#include "schemdefs/SchemColors.h"
 #include "shell/ParamSet.h"
 
 #include <QFont>

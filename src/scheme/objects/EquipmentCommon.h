@@ -5,7 +5,7 @@
 // them are.
 
 #include "scheme/objects/CapObject.h"
-#include "scheme/model/PassportServices.h"
+#include "schemdefs/PassportServices.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/RowObjectMembers.h"
 

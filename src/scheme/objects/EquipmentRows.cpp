@@ -1,7 +1,7 @@
 #include "scheme/objects/Equipment.h"
 
 #include "platform/remote/ClientDataSet.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "scheme/objects/KindRowGateways.h"
 #include "scheme/objects/SchemRow.h"
 

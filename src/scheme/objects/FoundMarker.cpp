@@ -1,7 +1,7 @@
 #include "scheme/objects/FoundMarker.h"
 
 #include "platform/core/Rounding.h"
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/SchemServices.h"
 
 #include <QImage>
 #include <QPainter>

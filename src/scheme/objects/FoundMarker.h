@@ -6,7 +6,7 @@
 // the user-interface thread drives the blinking; the marker is a child of the window's object
 // and dies with it, and it stops without drawing as soon as its window is no longer open.
 
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <QObject>
 #include <QPointer>

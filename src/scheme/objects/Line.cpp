@@ -2,7 +2,7 @@
 
 #include "platform/core/Rounding.h"
 #include "platform/remote/ClientDataSet.h"
-#include "scheme/model/SchemColors.h"
+#include "schemdefs/SchemColors.h"
 #include "scheme/objects/LineEnds.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemAppearance.h"

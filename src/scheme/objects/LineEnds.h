@@ -16,11 +16,11 @@
 // Everything here runs on the user-interface thread.
 
 #include "platform/core/Color.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "scheme/objects/PolyPixObject.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemObject.h"
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <QColor>
 #include <QList>

@@ -12,7 +12,7 @@
 
 #include "platform/core/Color.h"
 #include "scheme/objects/SchemAppearance.h"
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <QList>
 #include <QString>

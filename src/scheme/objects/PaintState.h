@@ -20,7 +20,7 @@
 
 #include <optional>
 
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 
 class QPolygon;
 

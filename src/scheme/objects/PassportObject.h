@@ -3,7 +3,7 @@
 // The view of a scheme object that its passport request is given (IPassportObject): made on
 // the stack by the object's GetInfo, it keeps the object alive while the request runs.
 
-#include "scheme/model/PassportServices.h"
+#include "schemdefs/PassportServices.h"
 #include "scheme/objects/SchemObject.h"
 
 #include <type_traits>

@@ -1,7 +1,7 @@
 #include "scheme/objects/PipeZad.h"
 
 #include "platform/core/Rounding.h"
-#include "scheme/model/SchemColors.h"
+#include "schemdefs/SchemColors.h"
 #include "scheme/objects/SchemAppearance.h"
 
 #include <QPainter>

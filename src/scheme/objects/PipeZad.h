@@ -5,7 +5,7 @@
 // pipe owns at most two of them and builds them from the valve fields of its row. A mark is
 // not a scheme object: it has no place in the arrays, is not hit-tested and is not saved.
 
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <QList>
 #include <QPoint>

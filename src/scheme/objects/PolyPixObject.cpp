@@ -3,7 +3,7 @@
 #include "platform/core/Rounding.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ParamSet.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "scheme/objects/KindRowGateways.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"

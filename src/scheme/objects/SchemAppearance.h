@@ -8,7 +8,7 @@
 
 #include "platform/core/Color.h"
 #include "platform/core/ServiceRegistry.h"
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <QString>
 

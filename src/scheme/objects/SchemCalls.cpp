@@ -1,7 +1,7 @@
 #include "scheme/objects/SchemCalls.h"
 
 #include "platform/remote/SocketConnection.h"
-#include "scheme/model/PassportServices.h"
+#include "schemdefs/PassportServices.h"
 #include "shell/ClientDataModul.h"
 
 namespace SchemCalls {

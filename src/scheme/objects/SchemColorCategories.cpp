@@ -1,6 +1,6 @@
 #include "scheme/objects/SchemColorCategories.h"
 
-#include "scheme/model/SchemColors.h"
+#include "schemdefs/SchemColors.h"
 
 #include <QBrush>
 #include <QLinearGradient>

@@ -4,7 +4,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "scheme/objects/FoundMarker.h"
 #include "scheme/objects/PaintState.h"
 #include "scheme/objects/RowGateway.h"

@@ -17,8 +17,8 @@
 
 #include "platform/core/Color.h"
 #include "platform/remote/RemoteValue.h"
-#include "scheme/model/SchemObjTypes.h"
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/SchemObjTypes.h"
+#include "schemdefs/SchemServices.h"
 
 #include <QRegion>
 #include <QString>

@@ -6,7 +6,7 @@
 // with 32-bit little-endian signed integers is read only where a caller asks for it (shape
 // templates); scheme rows always hold the single-precision form.
 
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <QByteArray>
 #include <QList>

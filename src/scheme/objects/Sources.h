@@ -8,7 +8,7 @@
 // its defaults.
 
 #include "scheme/objects/CapObject.h"
-#include "scheme/model/PassportServices.h"
+#include "schemdefs/PassportServices.h"
 
 #include <Qt>
 

@@ -9,7 +9,7 @@
 // A split that fails half-way is reported and the lines and objects it touched are reloaded
 // from the server, so that the scheme shows what the server holds.
 
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <QList>
 #include <QPoint>

@@ -1,14 +1,14 @@
 #include "scheme/objects/TextObject.h"
 
-#include "scheme/model/SchemColors.h"
+#include "schemdefs/SchemColors.h"
 #include "scheme/objects/PaintState.h"
 
 #include "platform/core/Rounding.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/SocketConnection.h"
 #include "platform/ui/Dialogs.h"
-#include "scheme/model/EditorState.h"
-#include "scheme/model/PassportServices.h"
+#include "schemdefs/EditorState.h"
+#include "schemdefs/PassportServices.h"
 #include "scheme/objects/PaintState.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemAppearance.h"

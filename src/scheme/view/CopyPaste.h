@@ -8,7 +8,7 @@
 //
 // User-interface thread only; every server call is synchronous.
 
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ImageList.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "scheme/objects/PolyPixObject.h"
 #include "scheme/objects/SchemCalls.h"
 #include "shell/ClientDataModul.h"

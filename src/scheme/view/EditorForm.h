@@ -11,7 +11,7 @@
 // Everything here runs on the user-interface thread.
 
 #include "platform/core/Color.h"
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <QColor>
 #include <QFont>

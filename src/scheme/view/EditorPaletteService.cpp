@@ -5,7 +5,7 @@
 #include "scheme/view/EditorForm.h"
 
 #include "platform/ui/Dialogs.h"
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/SchemServices.h"
 #include "scheme/view/EditorConfigs.h"
 #include "scheme/view/ElemJson.h"
 #include "shell/MainCForm.h"

@@ -7,7 +7,7 @@
 // and "bgCol" of a line or polygon, -1 for every other element), written without blanks or
 // line breaks. Without elements it is an empty object.
 
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "platform/core/Color.h"
 #include "platform/core/Rounding.h"
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/SchemServices.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ParamSet.h"
 

@@ -12,7 +12,7 @@
 //
 // User-interface thread only.
 
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 #include "scheme/objects/SchemObject.h"
 
 #include <QVector>

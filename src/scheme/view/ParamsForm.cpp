@@ -3,7 +3,7 @@
 #include "platform/grid/XSGridPro.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
-#include "scheme/model/SchemColors.h"
+#include "schemdefs/SchemColors.h"
 #include "scheme/objects/ObjFonts.h"
 #include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemColorCategories.h"

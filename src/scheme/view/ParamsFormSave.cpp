@@ -9,7 +9,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/arrays/SchemColorsApply.h"
-#include "scheme/model/SchemColors.h"
+#include "schemdefs/SchemColors.h"
 #include "scheme/objects/ObjFonts.h"
 #include "scheme/objects/SchemCalls.h"
 #include "scheme/view/EditFileForm.h"

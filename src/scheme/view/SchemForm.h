@@ -18,7 +18,7 @@
 // User-interface thread only.
 
 #include "scheme/objects/SchemObject.h"
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/SchemServices.h"
 #include "shell/SchemWindowService.h"
 
 #include <QAbstractScrollArea>

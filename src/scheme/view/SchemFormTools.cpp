@@ -12,7 +12,7 @@
 #include "platform/ui/Dialogs.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "scheme/objects/Labels.h"
 #include "scheme/objects/Line.h"
 #include "scheme/objects/Pipe.h"

@@ -4,7 +4,7 @@
 #include "platform/ui/Dialogs.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrays.h"
-#include "scheme/model/NapornRashodService.h"
+#include "schemdefs/NapornRashodService.h"
 #include "scheme/objects/SchemCalls.h"
 #include "scheme/view/CopyPaste.h"
 #include "scheme/view/SchemForm.h"

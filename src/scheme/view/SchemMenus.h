@@ -9,7 +9,7 @@
 //
 // User-interface thread only.
 
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <QObject>
 

@@ -2,7 +2,7 @@
 
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrays.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 

@@ -5,7 +5,7 @@
 #include "platform/ui/Dialogs.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/SchemServices.h"
 #include "scheme/objects/SchemObject.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"

@@ -6,7 +6,7 @@
 // by their declaration (TSourceGridDecl).
 
 #include "shell/MainWindows.h"
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 #include "sourcedata/grids/IshTreeModel.h"
 
 #include <QWidget>

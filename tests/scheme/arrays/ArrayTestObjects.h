@@ -5,10 +5,10 @@
 // the array asked for them.
 
 #include "scheme/arrays/SchemObjectsArr.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemObject.h"
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/SchemServices.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 

@@ -4,7 +4,7 @@
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SelObjectsTable.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemColorsApply.h"
-#include "scheme/model/SchemColors.h"
+#include "schemdefs/SchemColors.h"
 #include "scheme/objects/SchemObject.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "ObjectFixtureKit.h"
 
 #include "platform/remote/ClientDataSet.h"
-#include "scheme/model/PassportServices.h"
+#include "schemdefs/PassportServices.h"
 #include "scheme/objects/Potreb.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemRow.h"

@@ -3,7 +3,7 @@
 
 #include "platform/ini/IniFile.h"
 #include "scheme/objects/ObjFonts.h"
-#include "scheme/model/SchemColors.h"
+#include "schemdefs/SchemColors.h"
 #include "scheme/objects/SchemColorCategories.h"
 
 #include <QSet>

@@ -3,10 +3,10 @@
 // paint into a real back-buffer image, the object arrays and the editing tools. And a small
 // fixed-size test object that paints a filled rectangle.
 
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemObject.h"
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/SchemServices.h"
 
 #include "platform/core/Rounding.h"
 

@@ -5,7 +5,7 @@
 #include "DialogRecorder.h"
 #include "ObjectFixtureKit.h"
 
-#include "scheme/model/PassportServices.h"
+#include "schemdefs/PassportServices.h"
 #include "scheme/objects/TKam.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"

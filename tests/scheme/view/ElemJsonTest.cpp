@@ -8,7 +8,7 @@
 
 #include "scheme/objects/Line.h"
 #include "scheme/objects/Pipe.h"
-#include "scheme/model/SchemColors.h"
+#include "schemdefs/SchemColors.h"
 #include "scheme/objects/TKam.h"
 #include "scheme/objects/TextObject.h"
 #include "scheme/view/ElemJson.h"

@@ -7,7 +7,7 @@
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SpatialIndex.h"
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 #include "scheme/objects/Labels.h"
 #include "scheme/objects/ObjFonts.h"
 #include "scheme/objects/PaintState.h"

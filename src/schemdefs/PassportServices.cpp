@@ -1,8 +1,8 @@
-#include "scheme/model/PassportServices.h"
+#include "schemdefs/PassportServices.h"
 
 #include "platform/ui/Dialogs.h"
-#include "scheme/model/EditorState.h"
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/EditorState.h"
+#include "schemdefs/SchemServices.h"
 
 namespace {
 

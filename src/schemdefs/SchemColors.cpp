@@ -1,4 +1,4 @@
-#include "scheme/model/SchemColors.h"
+#include "schemdefs/SchemColors.h"
 
 #include "platform/ini/IniFile.h"
 

@@ -5,7 +5,7 @@
 // it lives on the user-interface thread.
 
 #include "platform/core/ServiceRegistry.h"
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <QList>
 #include <QSize>

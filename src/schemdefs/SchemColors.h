@@ -12,7 +12,7 @@ class TIniFile;
 // Everything here runs on the user-interface thread.
 
 #include "platform/core/Color.h"
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <QList>
 #include <QString>

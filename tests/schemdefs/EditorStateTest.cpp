@@ -1,4 +1,4 @@
-#include "scheme/model/EditorState.h"
+#include "schemdefs/EditorState.h"
 
 #include <gtest/gtest.h>
 

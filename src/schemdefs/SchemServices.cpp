@@ -1,4 +1,4 @@
-#include "scheme/model/SchemServices.h"
+#include "schemdefs/SchemServices.h"
 
 #include <QImage>
 #include <QPainter>

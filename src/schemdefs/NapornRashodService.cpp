@@ -1,4 +1,4 @@
-#include "scheme/model/NapornRashodService.h"
+#include "schemdefs/NapornRashodService.h"
 
 #include "platform/ui/Dialogs.h"
 

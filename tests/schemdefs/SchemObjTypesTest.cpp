@@ -1,4 +1,4 @@
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <gtest/gtest.h>
 

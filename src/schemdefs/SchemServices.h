@@ -10,7 +10,7 @@
 
 #include "platform/core/Color.h"
 #include "platform/core/ServiceRegistry.h"
-#include "scheme/model/SchemObjTypes.h"
+#include "schemdefs/SchemObjTypes.h"
 
 #include <QList>
 #include <QString>

@@ -23,6 +23,7 @@
 #include "scheme/objects/SchemObject.h"
 #include "shell/ParamSet.h"
 #include "shell/PreviewForm.h"
+#include "platform/ui/ScreenFit.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -36,6 +37,8 @@
 #include <QLocale>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 using namespace ui_test;
@@ -396,7 +399,21 @@ TEST_F(InfoSystemsTest, EachSystemsPanelShowsItsStoredRowCellByCell)
     for (const auto& s : strips)
         EXPECT_EQ(Strip(w, QLatin1String(s.Panel)), s.Strip) << s.Panel;
     EXPECT_FALSE(w->Panel(QStringLiteral("GVSelevPanel"))->Note->isVisible());
-    EXPECT_EQ(w->width(), 866) << "as wide as the widest panel";
+    // Nine panels with the totals are taller than the screen: the window stops at the screen's
+    // room, the panels scroll above the totals, and the last panel is reached by scrolling.
+    QScrollArea* scroll = w->findChild<QScrollArea*>(QStringLiteral("SystemsScroll"));
+    ASSERT_NE(scroll, nullptr);
+    const QSize room = ScreenRoom(*w);
+    ASSERT_LT(room.height(), 9 * 106) << "the test screen is expected smaller than the nine panels";
+    EXPECT_LE(w->height(), room.height());
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_EQ(w->width(), 866 + scroll->verticalScrollBar()->width()) << "the widest panel and the bar";
+    EXPECT_EQ(scroll->geometry().bottom() + 1, w->ItogPanel->geometry().top());
+    EXPECT_EQ(w->SummaPanel->geometry().bottom() + 1, w->height());
+    QWidget* last = w->Panel(QStringLiteral("PredGVSandZSO"));
+    EXPECT_GT(last->mapTo(scroll->viewport(), QPoint(0, last->height())).y(), scroll->viewport()->height());
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    EXPECT_EQ(last->mapTo(scroll->viewport(), QPoint(0, last->height())).y(), scroll->viewport()->height());
     SaveArtefact(Picture(w), QStringLiteral("info-consumer-all-systems.png"));
 }
 

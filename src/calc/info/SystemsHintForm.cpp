@@ -3,11 +3,14 @@
 #include "calc/info/InfoCalls.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ScreenFit.h"
 #include "shell/ClientDataModul.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -126,6 +129,12 @@ TSystemsHintForm::TSystemsHintForm(QWidget* owner, const QString& className, con
     : THintForm(owner, className, style)
 {
     resize(kDesignWidth, 200);
+    fScroll = new QScrollArea(this);
+    fScroll->setObjectName(QStringLiteral("SystemsScroll"));
+    fScroll->setFrameShape(QFrame::NoFrame);
+    fScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fBody = new QWidget;
+    fScroll->setWidget(fBody);
 }
 
 TSystemPanel* TSystemsHintForm::Panel(const QString& name) const
@@ -177,7 +186,7 @@ int TSystemsHintForm::ShowSystems(const QList<TFound>& found)
     for (const TFound& f : found) {
         TSystemPanel* p = Panel(f.Decl->Panel);
         if (!p) {
-            p = new TSystemPanel(*f.Decl, this);
+            p = new TSystemPanel(*f.Decl, fBody);
             fPanels.append(p);
             // The window's order is the declaration's.
             const QList<const TSystem*> all = AllSystems();
@@ -231,18 +240,28 @@ void TSystemsHintForm::Relayout(int clientHeight)
     for (TSystemPanel* p : fPanels)
         if (!p->isHidden())
             width = p->Decl.Code == ColdWater ? p->Decl.Width : std::max(width, p->Decl.Width);
-    setFixedSize(width, clientHeight);
-    int y = 0;
+    int stacked = 0;
     for (TSystemPanel* p : fPanels)
         if (!p->isHidden()) {
-            p->setGeometry(0, y, width, p->height());
-            y += p->height();
+            p->setGeometry(0, stacked, width, p->height());
+            stacked += p->height();
         }
-    int bottom = clientHeight;
+    fBody->setFixedSize(width, stacked);
+    // Nine systems with their totals are taller than a laptop's screen: the window stops at the
+    // screen's room and its panels scroll, the totals stay in view below them.
+    const QSize room = ScreenRoom(*this);
+    const int height = room.isEmpty() ? clientHeight : std::min(clientHeight, room.height());
+    const bool scrolls = height < clientHeight;
+    if (scrolls)
+        width += fScroll->verticalScrollBar()->sizeHint().width();
+    fScroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    setFixedSize(width, height);
+    int bottom = height;
     for (QWidget* w : fBottom)
         if (!w->isHidden()) {
             bottom -= w->height();
             w->setGeometry(0, bottom, width, w->height());
             w->raise();
         }
+    fScroll->setGeometry(0, 0, width, scrolls ? bottom : std::min(stacked, bottom));
 }

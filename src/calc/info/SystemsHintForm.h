@@ -12,6 +12,7 @@
 #include <array>
 
 class QLabel;
+class QScrollArea;
 
 class TSystemPanel : public QFrame
 {
@@ -76,6 +77,10 @@ protected:
 
     QList<TSystemPanel*> fPanels;
     QList<QWidget*> fBottom; // from the bottom up
+    // The panels are stacked on fBody; fScroll shows it, scrolling only where the stack with the
+    // bottom panels is taller than the screen leaves room for.
+    QScrollArea* fScroll = nullptr;
+    QWidget* fBody = nullptr;
 
 private:
     bool fCaptioned = false;

@@ -27,12 +27,18 @@ QSize FrameExtent(const QWidget& w)
 
 } // namespace
 
+QSize ScreenRoom(const QWidget& window)
+{
+    const QRect area = AvailableArea(window);
+    return area.isEmpty() ? QSize() : area.size() - FrameExtent(window);
+}
+
 void FitIntoScreen(QWidget& window)
 {
     const QRect area = AvailableArea(window);
     if (area.isEmpty())
         return;
-    const QSize room = area.size() - FrameExtent(window);
+    const QSize room = ScreenRoom(window);
     const QSize wanted =
         window.testAttribute(Qt::WA_Resized) ? window.size() : window.sizeHint().expandedTo(window.minimumSize());
     if (wanted.width() <= room.width() && wanted.height() <= room.height())

@@ -13,6 +13,10 @@ class QWidget;
 // fits is left alone.
 void FitIntoScreen(QWidget& window);
 
+// The client size a window of its own may take on its screen: the available area less what the
+// window manager adds around it. Empty where no screen is known.
+QSize ScreenRoom(const QWidget& window);
+
 // A scroll area that asks for the whole size of what it holds, so that a window is laid out as
 // without it as long as the screen has room; only a window bounded by the screen scrolls.
 class TContentScrollArea : public QScrollArea

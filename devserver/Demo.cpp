@@ -232,6 +232,8 @@ const char* const kStreets[] = {"Садовая", "Заводская", "Цен�
 const double kSizes[][3] = {
     {309, 300, 325}, {259, 250, 273}, {207, 200, 219}, {150, 150, 159}, {100, 100, 108}, {82, 80, 89}, {51, 50, 57}};
 constexpr int kSizeCount = sizeof(kSizes) / sizeof(kSizes[0]);
+// The heat mains' sizes, from the boiler house on.
+const double kMainSizes[][3] = {{408, 400, 426}, {309, 300, 325}, {259, 250, 273}};
 
 // One scheme row to write; points are absolute scheme coordinates.
 struct TRowSpec
@@ -480,8 +482,12 @@ private:
             Point(SchemTip::Zadvizhka, valveAt, QStringLiteral("З-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kHeat);
         zd.Points = {QPointF(valveAt.x() - 6, valveAt.y() - 6), QPointF(valveAt.x() + 6, valveAt.y() + 6)};
         const int valve = fB.Element(zd);
+        // The valve before the last chamber of every second district is shut on the supply line:
+        // the new quarter behind it is not yet connected. A valve shut further up would leave a
+        // whole district cold.
+        fB.Rand(10); // drawn still, so that the rest of the town stays as it was
         if (valve > 0 && kam > 0)
-            fB.Valve(valve, kam, fB.Rand(10) == 0);
+            fB.Valve(valve, kam, c == fCols - 1 && fD % 2 == 1);
 
         const int size = std::min(c / 2, kSizeCount - 3);
         const int year = 1975 + fB.Rand(48);
@@ -872,13 +878,17 @@ void SizeHeatMains(TStorage& db, int model)
         "WHERE IdSection IN (SELECT p.Id FROM scheme_rows p JOIN scheme_rows a ON a.Id = abs(p.Nusel) "
         "JOIN scheme_rows b ON b.Id = abs(p.Kusel) WHERE p.IdObject = ? AND p.Tip = ? AND p.IdNetwork = ? "
         "AND a.Tip IN (?, ?, ?) AND b.Tip IN (?, ?, ?) AND p.Xo < ?)");
+    // A district draws some 450 t/h when the houses near the boiler house take more than their
+    // plan: the main starts at DN 400 and narrows where the branches have taken their share, so
+    // that the last house still has its head without throttles.
     const struct
     {
-        int Size;
+        const double* Size;
         double Before;
-    } steps[] = {{2, 1e9}, {1, kFirstCross + 11 * kBlockW}, {0, kFirstCross + 6 * kBlockW}};
+    } steps[] = {
+        {kMainSizes[2], 1e9}, {kMainSizes[1], kFirstCross + 12 * kBlockW}, {kMainSizes[0], kFirstCross + 7 * kBlockW}};
     for (const auto& step : steps) {
-        const double* d = kSizes[step.Size];
+        const double* d = step.Size;
         QVariantList v {d[0], d[0], d[1], d[1], d[2], d[2], model, SchemTip::Pipe, kHeat};
         for (int end = 0; end < 2; ++end)
             v << SchemTip::Kotel << SchemTip::Zadvizhka << SchemTip::TKam;
@@ -1004,6 +1014,9 @@ void AddPipePassports(TStorage& db, int model)
     for (int mater : {1, 2})
         for (const auto& d : kSizes)
             db.Exec(diam, {mater, d[0], d[1], d[2], (d[2] - d[0]) / 2, mater, d[0]});
+    db.Exec(diam,
+        {1, kMainSizes[0][0], kMainSizes[0][1], kMainSizes[0][2], (kMainSizes[0][2] - kMainSizes[0][0]) / 2, 1,
+            kMainSizes[0][0]});
     db.Exec(QStringLiteral("UPDATE pipe_diameters SET DiamIsol = DiamN + 100 WHERE DiamIsol = 0"));
     db.Exec(QStringLiteral(
                 "INSERT OR IGNORE INTO section_passport (IdSection, IdDiamTab, IdDiamP, IdDiamO, P_TipIzol, O_TipIzol, "

@@ -157,19 +157,16 @@ TEST_F(CalcServerTest, TheDemoTownCalculatesWithOnlyItsPlantedFaults)
             found += faults;
             if (!faults.isEmpty())
                 continue;
-            // The ordinary run settles; houses far from a boiler house that throttles no one get
-            // less than they need, which is what it is there to show.
-            fCalls.Calls.clear();
-            EXPECT_EQ(Run(source, network, kind, 1), 0) << source << " " << network;
-            for (const QStringList& w : fCalls.Of(QStringLiteral("AddToMessages")))
-                EXPECT_TRUE(w.value(0).startsWith(QStringLiteral("Недостаточный располагаемый напор")))
-                    << w.value(0).toStdString();
-            // Drawing its plan flow, every house has the head it needs.
-            fCalls.Calls.clear();
-            EXPECT_EQ(Run(source, network, kind, 2), 0) << source << " " << network;
-            EXPECT_TRUE(fCalls.Of(QStringLiteral("AddToMessages")).isEmpty())
-                << source << " " << network << ": "
-                << fCalls.Of(QStringLiteral("AddToMessages")).value(0).join(QLatin1Char(' ')).toStdString();
+            // The ordinary run (houses as resistances) and the adjustment run (each drawing its
+            // plan flow) both settle, and every house has the head it needs.
+            for (int mode : {1, 2}) {
+                fCalls.Calls.clear();
+                EXPECT_EQ(Run(source, network, kind, mode), 0) << source << " " << network << " " << mode;
+                EXPECT_TRUE(fCalls.Of(QStringLiteral("AddToMessages")).isEmpty())
+                    << source << " " << network << " mode " << mode << ": "
+                    << fCalls.Of(QStringLiteral("AddToMessages")).size() << " "
+                    << fCalls.Of(QStringLiteral("AddToMessages")).value(0).join(QLatin1Char(' ')).toStdString();
+            }
             ++runs;
         }
     }
@@ -213,6 +210,10 @@ TEST_F(CalcServerTest, ARunTellsItsProgressAndEndsItsWindow)
     // Every heating system of the reached houses got a row; the view modes colour by the run.
     const QString systems = QStringLiteral("SELECT count(*) FROM calc_systems WHERE IdIstok = %1").arg(source);
     EXPECT_GT(One(systems).toInt(), 10);
+    // The first district has no shut valve: every system draws its plan flow, the CTPs beside the
+    // main as the houses.
+    EXPECT_EQ(One(systems + QStringLiteral(" AND Rashod_F <= 0")), QStringLiteral("0"));
+    EXPECT_GT(One(systems + QStringLiteral(" AND IdPotr IN (SELECT Id FROM scheme_rows WHERE Tip = 72)")).toInt(), 1);
     EXPECT_EQ(One(QStringLiteral(
                   "SELECT count(*) FROM calc_koef k JOIN calc_systems s ON s.IdPotr = k.IdElem "
                   "AND s.SysType = k.SysType WHERE s.IdIstok = %1 AND abs(k.Koef - s.Rashod_F / s.Rashod_P) > 1e-9")

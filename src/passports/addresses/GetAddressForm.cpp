@@ -134,28 +134,34 @@ bool TGetAddressForm::eventFilter(QObject* watched, QEvent* e)
 
 void TGetAddressForm::FillStreets()
 {
-    {
-        const TWaitScope wait;
-        if (AddressID > 0 && NowStreet == -1)
-            NowStreet = AddressCalls::StreetOfAddress(AddressID);
-        fStreets->clear();
-        TClientDataSet& dop = *RequireDataModule()->cdsDop;
-        dop.Close();
-        AddressCalls::FoundStreets(fSearch->text().trimmed());
-        dop.Open();
-        TField* id = dop.FieldByName(QStringLiteral("Id"));
-        TField* cap = dop.FieldByName(QStringLiteral("Cap"));
-        int noted = -1;
-        for (dop.First(); !dop.Eof(); dop.Next()) {
-            auto* it = new QListWidgetItem(cap->AsString(), fStreets);
-            it->setData(Qt::UserRole, id->AsInteger());
-            if (id->AsInteger() == NowStreet)
-                noted = fStreets->count() - 1;
-        }
-        dop.Close();
-        if (fStreets->count() > 0)
-            fStreets->setCurrentRow(noted >= 0 ? noted : 0);
+    // One wait window for the streets and the addresses that follow them.
+    const TWaitScope wait;
+    if (AddressID > 0 && NowStreet == -1)
+        NowStreet = AddressCalls::StreetOfAddress(AddressID);
+    fStreets->clear();
+    TClientDataSet& dop = *RequireDataModule()->cdsDop;
+    dop.Close();
+    AddressCalls::FoundStreets(fSearch->text().trimmed());
+    dop.Open();
+    TField* id = dop.FieldByName(QStringLiteral("Id"));
+    TField* cap = dop.FieldByName(QStringLiteral("Cap"));
+    QStringList names;
+    QList<int> ids;
+    names.reserve(dop.RecordCount());
+    ids.reserve(dop.RecordCount());
+    int noted = -1;
+    for (dop.First(); !dop.Eof(); dop.Next()) {
+        names.append(cap->AsString());
+        ids.append(id->AsInteger());
+        if (ids.last() == NowStreet)
+            noted = int(ids.size()) - 1;
     }
+    dop.Close();
+    fStreets->addItems(names);
+    for (int i = 0; i < ids.size(); ++i)
+        fStreets->item(i)->setData(Qt::UserRole, ids[i]);
+    if (fStreets->count() > 0)
+        fStreets->setCurrentRow(noted >= 0 ? noted : 0);
     FillAddresses();
 }
 

@@ -52,6 +52,7 @@ const char* const kRules[] = {
     "Dat_Elems_GroupDelete",
     "Ish_Import_Excel",
     "Spravochnik_Diams",
+    "Spravochnik_Streets",
     "Spravochnik_Elevators",
     "Spravochnik_Prin",
     "Spravochnik_Nazn",
@@ -809,6 +810,68 @@ void AddConsumerAddresses(TStorage& db, int model)
     }
 }
 
+// The address book of the demo towns: the street types, every street of the houses' addresses in
+// the street directory with its city, type and short name, and a few streets of the second town.
+void AddStreetPlaces(TStorage& db)
+{
+    const QString type = QStringLiteral("INSERT OR IGNORE INTO street_types (Id, Name, Short_Name) VALUES (?, ?, ?)");
+    const char* const types[][2] = {{"улица", "ул."}, {"проспект", "пр-т"}, {"переулок", "пер."}, {"проезд", "пр-д"},
+        {"линия", "лин."}, {"бульвар", "б-р"}};
+    for (int i = 0; i < 6; ++i)
+        db.Exec(type, {i + 1, QString::fromUtf8(types[i][0]), QString::fromUtf8(types[i][1])});
+    constexpr int kStreetType = 1, kDriveType = 4, kLineType = 5;
+
+    QSqlQuery last = db.Exec(QStringLiteral("SELECT COALESCE(MAX(Id), 0) FROM directories WHERE Kind = 'Streets'"));
+    int next = last.next() ? last.value(0).toInt() : 0;
+    auto street = [&](const QString& name, int city) {
+        QSqlQuery q = db.Exec(QStringLiteral("SELECT Id FROM directories WHERE Kind = 'Streets' AND Cap = ?"), {name});
+        int id = q.next() ? q.value(0).toInt() : 0;
+        if (id <= 0) {
+            id = ++next;
+            db.Exec(QStringLiteral("INSERT INTO directories (Kind, Id, Cap) VALUES ('Streets', ?, ?)"), {id, name});
+        }
+        const int kind = name.endsWith(QStringLiteral("проезд")) ? kDriveType
+            : name.endsWith(QStringLiteral("линия"))             ? kLineType
+                                                                 : kStreetType;
+        db.Exec(
+            QStringLiteral("INSERT OR IGNORE INTO street_places (Id, IdCity, IdType, ShortCap) VALUES (?, ?, ?, ?)"),
+            {id, city, kind, kind == kStreetType ? QStringLiteral("ул. ") + name : name});
+        return id;
+    };
+    // The houses' addresses carry their street as "улица <name>".
+    const QString prefix = QStringLiteral("улица ");
+    QSqlQuery caps = db.Exec(QStringLiteral("SELECT DISTINCT Cap FROM addresses WHERE IdStreet = 0 ORDER BY Cap"));
+    QStringList names;
+    while (caps.next())
+        names.append(caps.value(0).toString());
+    for (const QString& cap : names) {
+        const QString name = cap.startsWith(prefix) ? cap.mid(prefix.size()) : cap;
+        db.Exec(
+            QStringLiteral("UPDATE addresses SET IdStreet = ? WHERE Cap = ? AND IdStreet = 0"), {street(name, 1), cap});
+    }
+    // The directory's streets without houses lie in the first town too.
+    QSqlQuery rest = db.Exec(QStringLiteral("SELECT Cap FROM directories WHERE Kind = 'Streets' AND Id NOT IN "
+                                            "(SELECT Id FROM street_places) ORDER BY Id"));
+    QStringList others;
+    while (rest.next())
+        others.append(rest.value(0).toString());
+    for (const QString& name : others)
+        street(name, 1);
+    // The second town: two streets with houses and one still without.
+    const QString house = QStringLiteral(
+        "INSERT INTO addresses (ShortCap, Cap, Number, Block, Structure, IdStreet) VALUES (?, ?, ?, ?, ?, ?)");
+    for (const char* name : {"Таёжная", "Берёзовая"}) {
+        const QString n = QString::fromUtf8(name);
+        const int id = street(n, 2);
+        for (int number = 1; number <= 3; ++number)
+            db.Exec(house,
+                {QStringLiteral("ул. ") + n, prefix + n, QString::number(number),
+                    number == 2 ? QStringLiteral("1") : QStringLiteral(""),
+                    number == 3 ? QStringLiteral("2") : QStringLiteral(""), id});
+    }
+    street(QStringLiteral("Новая"), 2);
+}
+
 // What the consumer passports show of the demo buildings: a building record for every other
 // building with an address, two tenants for every fifth and the feeding sections of the
 // systems.
@@ -1156,6 +1219,7 @@ void CreateDemoData(TStorage& db)
     const int base = GenerateTown(db, 8000, QStringLiteral("Демоград"));
     InTransaction(db, [&] {
         AddPassportDirectories(db);
+        AddStreetPlaces(db);
         AddDistrictEquipment(db, base);
         AddPipePassports(db, base);
         AddBuildingsAndTenants(db, base);

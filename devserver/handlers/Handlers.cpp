@@ -354,6 +354,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterViewModeHandlers(t);
     RegisterPotrebHandlers(t);
     RegisterConsumerHandlers(t);
+    RegisterAddressHandlers(t);
     RegisterKanalHandlers(t);
     RegisterPipePassportHandlers(t);
     RegisterPasteHandlers(t);

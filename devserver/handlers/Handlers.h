@@ -223,6 +223,7 @@ void RegisterViewModeHandlers(THandlerTable& t); // SchemViewMode of the view mo
 void RegisterPotrebHandlers(THandlerTable& t);
 // The heat-network consumer passport: its address, building, tenants and heat-use systems.
 void RegisterConsumerHandlers(THandlerTable& t);
+void RegisterAddressHandlers(THandlerTable& t); // the address book: cities, addresses, street types
 void RegisterPotrebTestHooks(THandlerTable& t); // only with --test-hooks
 void RegisterKanalHandlers(THandlerTable& t);
 // The pipe and channel passports: their rows, lists, losses and the local-resistance directory.

@@ -281,7 +281,7 @@ TRemoteValue DeleteObject(TCallContext& c)
     });
 }
 
-// Cities(0, 0) and NetWorkTypes(0, 0): the directories of the model dialog in dspDop.
+// NetWorkTypes(0, 0): a directory of the model dialog in dspDop (the cities: AddressHandlers.cpp).
 TRemoteValue Directory(TCallContext& c, const QString& table, const QStringList& columns)
 {
     c.RequireUser();
@@ -292,11 +292,6 @@ TRemoteValue Directory(TCallContext& c, const QString& table, const QStringList&
         TPreparedProvider::ReadOnly(c.Db.Select(
             QStringLiteral("SELECT %1 FROM %2 ORDER BY Id").arg(ColumnList(fields), QuoteIdent(table)), {}, fields)));
     return {};
-}
-
-TRemoteValue Cities(TCallContext& c)
-{
-    return Directory(c, QStringLiteral("cities"), {QStringLiteral("Id"), QStringLiteral("Caption")});
 }
 
 TRemoteValue NetWorkTypes(TCallContext& c)
@@ -523,8 +518,6 @@ void RegisterModelHandlers(THandlerTable& t)
             "a variant of a model: the network a source feeds, up to the next source or through it; the variant's id"));
     t.Add(QStringLiteral("DeleteObject"), {Ref(T::Int32)}, DeleteObject,
         QStringLiteral("deletes a model with its rows, texts and contours: 0; -1 forbidden, -2 it has variants"));
-    t.Add(QStringLiteral("Cities"), {In(T::Int32), In(T::Int32)}, Cities,
-        QStringLiteral("the towns in `dspDop` (`Id`, `Caption`)"));
     t.Add(QStringLiteral("NetWorkTypes"), {In(T::Int32), In(T::Int32)}, NetWorkTypes,
         QStringLiteral("the network types in `dspDop` (`Id`, `Caption`, `IdBase`, `Sign`)"));
     // Konturs(var model, contour or var contour, parent or var parent, caption, var role, op, mode).

@@ -9,7 +9,8 @@
 //     node's id as text: the network's pipes ending there, with no network the channels).
 //   Schetchik / Organiz / Armatura (0, 1): a directory in dspDop ("Id" and "Marka"
 //     for meter brands, "Id" and "Cap" for the others).
-//   Streets(0, 1, 0, '', ''): the streets in dspDop ("Id", "Cap").
+//   Streets(city, 1, 0, text, ''): the streets of a city holding the text in dspDop ("Id", "Cap",
+//     "ShortCap", "Name"); all of them for city 0 and an empty text.
 //   GetDispValues(1, identifier, var state, date text): the last readings of a device in
 //     dspSpisok.
 
@@ -226,14 +227,23 @@ TRemoteValue RefuseApply(TCallContext& c)
 
 } // namespace
 
-// The streets (Streets op 1) in dspDop.
+// The streets (Streets op 1) in dspDop: those of the city given first (all when 0 or below) whose
+// name holds the search text given fourth (all when empty), matched as plain text in any case.
 TRemoteValue StreetList(TCallContext& c)
 {
-    const QList<TFieldDef> fields = {
-        {QStringLiteral("Id"), T::Int32, 0, true}, {QStringLiteral("Cap"), T::WideString, 100, false}};
-    c.Prepare(QStringLiteral("dspDop"),
-        TPreparedProvider::ReadOnly(c.Db.Select(
-            QStringLiteral("SELECT Id, Cap FROM directories WHERE Kind = 'Streets' ORDER BY Cap, Id"), {}, fields)));
+    const QList<TFieldDef> fields = {{QStringLiteral("Id"), T::Int32, 0, true},
+        {QStringLiteral("Cap"), T::WideString, 100, false}, {QStringLiteral("ShortCap"), T::WideString, 100, false},
+        {QStringLiteral("Name"), T::WideString, 100, false}};
+    const int city = c.Int(0);
+    TDataPacket rows = c.Db.Select(
+        QStringLiteral("SELECT d.Id, d.Cap, COALESCE(p.ShortCap, '') AS ShortCap, COALESCE(t.Name, '') AS Name "
+                       "FROM directories d LEFT JOIN street_places p ON p.Id = d.Id LEFT JOIN street_types t ON "
+                       "t.Id = p.IdType WHERE d.Kind = 'Streets' AND (? <= 0 OR p.IdCity = ?) ORDER BY d.Cap, d.Id"),
+        {city, city}, fields);
+    const QString text = c.Str(3).trimmed();
+    if (!text.isEmpty())
+        rows.Rows.removeIf([&](const TRow& r) { return !r.value(1).toString().contains(text, Qt::CaseInsensitive); });
+    c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
     return {};
 }
 

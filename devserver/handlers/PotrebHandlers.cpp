@@ -96,7 +96,10 @@ TRemoteValue Streets(TCallContext& c)
         return StreetList(c);
     if (op != kStreetsAddress)
         throw EHandlerError(QStringLiteral("Streets: неизвестная операция %1").arg(op));
-    const QList<TFieldDef> fields = AllTableFields(QStringLiteral("addresses"), {QStringLiteral("Id")});
+    const QList<TFieldDef> fields = TableFields(QStringLiteral("addresses"),
+        {QStringLiteral("Id"), QStringLiteral("ShortCap"), QStringLiteral("Cap"), QStringLiteral("Number"),
+            QStringLiteral("Block"), QStringLiteral("Structure")},
+        {QStringLiteral("Id")});
     c.Prepare(QStringLiteral("dspDop"),
         TPreparedProvider::ReadOnly(c.Db.Select(
             QStringLiteral("SELECT Id, ShortCap, Cap, Number, Block, Structure FROM addresses WHERE Id = ?"),
@@ -226,9 +229,11 @@ void RegisterPotrebHandlers(THandlerTable& t)
     t.Add(QStringLiteral("DoQuery"), {201}, DoQueryArgs(), PassportRows,
         QStringLiteral(
             "a consumer's passport: scheme row in `dspSchema` and `dspPotrInfo`, its systems in `dspPotrSystem`"));
-    t.Add(QStringLiteral("Streets"), {In(T::Int32), In(T::Int32), Ref(T::Int32), In(T::WideString), In(T::WideString)},
-        Streets,
-        QStringLiteral("op 6: an address record in `dspDop` (`ShortCap`, `Cap`, `Number`, `Block`, `Structure`)"));
+    t.Add(QStringLiteral("Streets"),
+        {InOrRef(T::Int32), In(T::Int32), InOrRef(T::Int32), In(T::WideString), In(T::WideString)}, Streets,
+        QStringLiteral("op 1: the streets of a city (first argument, all when 0) holding a text (fourth) in `dspDop` "
+                       "(`Id`, `Cap`, `ShortCap`, `Name`); op 6: an address record in `dspDop` (`ShortCap`, `Cap`, "
+                       "`Number`, `Block`, `Structure`)"));
     t.Add(QStringLiteral("CopyElement"), {kCopyConsumer}, CopyElementArgs(), CopyElement,
         QStringLiteral("a consumer copied (with its systems on \"withSystems=1\") into another network and contour; "
                        "its row in `dspSchema`, its id the answer"));

@@ -249,7 +249,25 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("Cap"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
             {QStringLiteral("Number"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
             {QStringLiteral("Block"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-            {QStringLiteral("Structure"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
+            {QStringLiteral("Structure"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            // The street of the address book the address belongs to (0: none).
+            {QStringLiteral("IdStreet"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {}});
+
+    // Where a street of the directory (directories Kind 'Streets', same Id) lies and what it is:
+    // its city, its street type and its short name.
+    t.append({QStringLiteral("street_places"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdCity"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("IdType"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("ShortCap"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
+
+    // The street types: full and short name.
+    t.append({QStringLiteral("street_types"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("Name"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("Short_Name"), T::WideString, 50, QStringLiteral("NOT NULL DEFAULT ''")}},
         {}});
 
     // The heat-use or water-use systems of a consumer (IdPotr: its scheme row).

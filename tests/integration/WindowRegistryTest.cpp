@@ -22,7 +22,6 @@ namespace {
 // Named by a command, by the code or by a passport request, but not built yet. A window that
 // lands is taken off this list (the test fails while it is on both).
 const QSet<QString> kNotBuiltYet = {
-    QStringLiteral("TAddressesForm"),
     QStringLiteral("TArmForm"),
     QStringLiteral("TCTPForm"),
     QStringLiteral("TDBImpForm"),
@@ -57,7 +56,6 @@ const QSet<QString> kNotBuiltYet = {
     QStringLiteral("TSchetForm"),
     QStringLiteral("TSourceCTPDispForm"),
     QStringLiteral("TSourcePotrDispForm"),
-    QStringLiteral("TStreetTypesForm"),
     QStringLiteral("TSvUchDamageForm"),
     QStringLiteral("TSwitchesReasonsForm"),
     QStringLiteral("TSysParamsImpForm"),

@@ -6,6 +6,7 @@
 #include "losses/LossesRegistration.h"
 #include "sourcedata/grids/SourceDataRegistration.h"
 #include "passports/consumers/ConsumersRegistration.h"
+#include "passports/addresses/AddressesRegistration.h"
 #include "output/OutputRegistration.h"
 #include "passports/elements/PassportsRegistration.h"
 #include "pezo/graph/PezoRegistration.h"
@@ -273,6 +274,7 @@ TAppWiring::TAppWiring()
     RegisterResults(r);
     RegisterElementPassports(r);
     RegisterConsumerPassports(r);
+    RegisterAddressWindows(r);
     RegisterOutput(r);
     RegisterPezo(r);
     r.Service<IMainWindowFactory>(fWindows.get());

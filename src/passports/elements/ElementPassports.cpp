@@ -602,7 +602,7 @@ TPassportDecl Reservoir()
                           QStringLiteral("Street"), &PassportCalls::StreetList, m),
                 QStringLiteral("Адрес "))),
         WithGroup(DirectoryButton(QStringLiteral("StreetsBtn"), QStringLiteral("Редактирование списка улиц"),
-                      TReservoirCtl::Streets, m),
+                      TReservoirCtl::Streets, m, QStringLiteral("TAddressesForm")),
             QStringLiteral("Адрес ")),
         WithGroup(home, QStringLiteral("Адрес ")),
         n(QStringLiteral("DBEdit5"), QStringLiteral("Геодезия"), S::Schema, QStringLiteral("Geo")),

@@ -245,8 +245,7 @@ TPassportDecl MakeDecl()
     streetBtn.Hint = QStringLiteral("Редактирование списка улиц");
     streetBtn.Changed = [](TPassportForm& f) {
         const int remembered = SelectedId(f.Ctl<QComboBox>(H::Streets));
-        int address = -1;
-        Service<IAddressPicker>().Pick(address, &f);
+        ShowDirectoryWindow(QStringLiteral("TAddressesForm"), &f);
         FillStreets(f, remembered);
     };
     TControlDecl laying =

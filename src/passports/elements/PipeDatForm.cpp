@@ -694,12 +694,7 @@ std::function<void(TPassportForm&)> ListButton(const QString& window, void (*fil
 {
     return [window, fill, list](TPassportForm& f) {
         const int remembered = SelectedId(f.Ctl<QComboBox>(list));
-        if (window == QLatin1String("TAddressesForm")) {
-            int address = -1;
-            Service<IAddressPicker>().Pick(address, &f);
-        } else {
-            ShowDirectoryWindow(window, &f);
-        }
+        ShowDirectoryWindow(window, &f);
         fill(f, remembered);
     };
 }

@@ -177,7 +177,7 @@ TRemoteValue Summary(TCallContext& c)
         for (const char* f : {"Cod", "ShortCap", "Number", "Block", "VvodNumber", "Structure"}) {
             const QString name = QStringLiteral("%1_%2").arg(QLatin1String(f), QLatin1String(end));
             fields.append({name, T::WideString, 0, false});
-            select << QStringLiteral("COALESCE(%1.%2, '')").arg(QLatin1String(end), QLatin1String(f));
+            select << QStringLiteral("COALESCE(%1.%2, '') AS %3").arg(QLatin1String(end), QLatin1String(f), name);
         }
     for (const char* f : {"Data", "DateEnd"}) {
         fields.append({QString::fromLatin1(f), T::DateTime, 0, false});
@@ -185,7 +185,7 @@ TRemoteValue Summary(TCallContext& c)
     }
     const auto number = [&](const char* name, T type, const QString& expr) {
         fields.append({QString::fromLatin1(name), type, 0, false});
-        select << expr;
+        select << expr + QStringLiteral(" AS ") + QLatin1String(name);
     };
     number("Dlina", T::Double, QStringLiteral("d.Dlina"));
     number("DiamP", T::Double, QStringLiteral("COALESCE(sp.DiamV_P, 0)"));

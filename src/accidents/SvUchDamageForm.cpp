@@ -241,7 +241,7 @@ void TSvUchDamageForm::Fill()
                 }
             }
         }
-    } catch (const ERemoteError& e) {
+    } catch (const std::exception& e) {
         ShowMessageBox(QString::fromUtf8(e.what()), this);
     }
     UchDamVST->expandAll();

@@ -9,6 +9,7 @@
 #include "platform/remote/RemoteError.h"
 #include "platform/remote/SocketConnection.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -185,6 +186,30 @@ TEST_F(AccidentServerTest, RecordsAreWrittenAtFullAccessInAWritableSessionOnly)
     }
     editor->Call(QStringLiteral("UchDam"), {TArg::Ref(model), TArg::Ref(pipe), TArg::Ref(record), 4, 0, 0});
     EXPECT_TRUE(fServer.SqlRows(QStringLiteral("SELECT Id FROM uch_dam")).isEmpty());
+}
+
+TEST_F(AccidentServerTest, TheSummaryListsTheRecordsOnTheSourcesPipesWithinThePeriod)
+{
+    auto c = LoggedIn(QStringLiteral("editor"));
+    int model = 1, pipe = 13, record = 0;
+    c->Call(QStringLiteral("UchDam"), {TArg::Ref(model), TArg::Ref(pipe), TArg::Ref(record), 1, 0, 0});
+    ASSERT_GT(record, 0);
+    const auto summary = [&](const TArg& from, const TArg& to) {
+        int network = kNetwork, source = 1, zero = 0;
+        c->Call(QStringLiteral("UchDam"), {TArg::Ref(network), TArg::Ref(source), TArg::Ref(zero), 10, from, to});
+        TClientDataSet ds(QStringLiteral("dspPotrSystem"), c.get());
+        ds.Open();
+        QStringList rows;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            rows << ds.FieldByName(QStringLiteral("IdUch"))->AsString() + "|" +
+                    ds.FieldByName(QStringLiteral("Cod_NU"))->AsString() + "|" +
+                    ds.FieldByName(QStringLiteral("Cod_KU"))->AsString();
+        return rows;
+    };
+    EXPECT_EQ(summary(0, 0), QStringList {QStringLiteral("13|Н|Дом")});
+    const QDateTime yesterday(QDate::currentDate().addDays(-1), QTime(0, 0));
+    EXPECT_TRUE(summary(0, TRemoteValue::DateTime(yesterday)).isEmpty());
+    EXPECT_EQ(summary(TRemoteValue::DateTime(yesterday), 0).size(), 1);
 }
 
 } // namespace

@@ -328,7 +328,7 @@ TEST_F(AccidentsTest, TheSummaryListsTheSourcesAccidentsAndWritesThemToASpreadsh
     auto* summary = f->findChild<TSvUchDamageForm*>();
     ASSERT_NE(summary, nullptr);
     auto* tree = Find<QTreeWidget>(summary, "UchDamVST");
-    ASSERT_EQ(tree->topLevelItemCount(), 1) << "the active source alone";
+    ASSERT_EQ(tree->topLevelItemCount(), 1) << "the active source alone " << S(fClient.Boxes.Texts.join('|'));
     QTreeWidgetItem* group = tree->topLevelItem(0);
     EXPECT_EQ(S(group->text(0)), "Котельная №1");
     EXPECT_TRUE(group->font(0).bold());

@@ -113,6 +113,7 @@ TSvUchDamageForm::TSvUchDamageForm(QWidget* parent) : QWidget(parent)
     LDateTP->setToolTip(QStringLiteral("Конечная дата периода фильтрации"));
     for (QDateEdit* d : {FDateTP, LDateTP}) {
         d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         d->setEnabled(false);
     }
     p->addWidget(FromCB);
@@ -211,6 +212,7 @@ void TSvUchDamageForm::Fill()
             group->setData(0, kIdRole, sourceId);
             group->setData(0, kPipeRole, -1);
             group->setToolTip(0, caption);
+            group->setFirstColumnSpanned(true);
             const auto f = [&ds](const char* name) { return ds.FieldByName(QString::fromLatin1(name)); };
             for (ds.First(); !ds.Eof(); ds.Next()) {
                 const int pipe = f("IdUch")->AsInteger();

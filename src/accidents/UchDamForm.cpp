@@ -120,14 +120,20 @@ void TUchDamForm::FillList()
         AccidentCalls::UchDam(IdObject, IdUch, record, 2);
         ds.Open();
         SGrid1->SetRowCount(2);
+        SGrid1->SetFirstRowHeight(3);
         for (int c = 0; c < 8; ++c)
             SGrid1->SetCells(c, 1, QString());
         int row = 1;
         for (ds.First(); !ds.Eof(); ds.Next(), ++row) {
             if (row >= SGrid1->RowCount())
                 SGrid1->SetRowCount(row + 1);
-            for (int c = 0; c < 6; ++c)
+            for (int c = 1; c < 6; ++c)
                 SGrid1->SetCells(c, row, ds.FieldByName(QString::fromLatin1(kColumns[c].Field))->AsString());
+            SGrid1->SetCells(0, row,
+                ds.FieldByName(QStringLiteral("Data"))
+                    ->AsDateTime()
+                    .toLocalTime()
+                    .toString(QStringLiteral("dd.MM.yyyy hh:mm")));
             SGrid1->SetCells(kIdCol, row, ds.FieldByName(QStringLiteral("Id"))->AsString());
             SGrid1->SetCells(kPassportCol, row,
                 ds.FieldByName(QStringLiteral("FromPassport"))->AsBoolean() ? QStringLiteral("1") : QString());

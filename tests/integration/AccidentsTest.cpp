@@ -280,6 +280,44 @@ TEST_F(AccidentsTest, ARefusedWriteKeepsTheWindowOpenAndLeavesNoRecord)
     EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT Id FROM uch_dam")).size(), 1) << "no twin";
 }
 
+TEST_F(AccidentsTest, APassportRecordIsAddedByHandAndACancelledOneLeavesNothing)
+{
+    TMainCForm* f = Open();
+    ASSERT_NE(f, nullptr);
+    const int pipe = BranchPipe("ТК-1-2");
+    QStringList captions;
+    int step = 0;
+    fClient.Boxes.OnModal = [&](QDialog& d) {
+        if (auto* list = qobject_cast<TUchDamForm*>(&d)) {
+            captions << list->SGrid1->Cells(6, 1); // an empty list: one row without a record
+            ASSERT_TRUE(Click(FindButton(list, "Редактировать")));
+            ASSERT_TRUE(Click(FindButton(list, "Добавить"))); // cancelled
+            ASSERT_TRUE(Click(FindButton(list, "Добавить"))); // saved
+            captions << list->SGrid1->Cells(1, 1) << list->SGrid1->Cells(7, 1);
+            d.reject();
+        } else if (auto* editor = qobject_cast<TUchDamEditForm*>(&d)) {
+            captions << editor->windowTitle();
+            if (step++ == 0) {
+                ASSERT_TRUE(Click(FindButton(editor, "Отмена")));
+                return;
+            }
+            ASSERT_TRUE(TypeInto(Find<QWidget>(editor, "Adres"), QStringLiteral("ул. Садовая, 3")));
+            ASSERT_TRUE(TypeInto(Find<QWidget>(editor, "Dlina"), QStringLiteral("2")));
+            QTest::keyClick(Find<QWidget>(editor, "Dlina"), Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+            captions << (editor->isVisible() ? QStringLiteral("open") : QStringLiteral("closed"));
+            QTest::keyClick(Find<QWidget>(editor, "Dlina"), Qt::Key_Return, Qt::ControlModifier);
+        }
+    };
+    ShowUchDam(ActiveObjectId, pipe, f);
+    fClient.Boxes.OnModal = nullptr;
+    EXPECT_EQ(S(captions.join('|')), "|Новая запись|Новая запись|open|ул. Садовая, 3|1");
+    EXPECT_EQ(S(fServer
+                      .SqlRows(QStringLiteral("SELECT IdUch, FromPassport, Harakter, Vid, Sposob, Dlina, Adres FROM "
+                                              "uch_dam"))
+                      .join('#')),
+        S(QStringLiteral("%1|1|-1|-1|-1|2.0|ул. Садовая, 3").arg(pipe)));
+}
+
 TEST_F(AccidentsTest, ReadAccessKeepsTheRecordsAsTheyAre)
 {
     fServer.SetAccess(1, QStringLiteral("Dat_Uch_Avar"), 1);

@@ -207,13 +207,16 @@ void TSvUchDamageForm::Fill()
             ds.Open();
             if (ds.IsEmpty())
                 continue;
-            auto* group = new QTreeWidgetItem(UchDamVST, {caption});
+            // The rows are made apart and joined to the table at once: an item not yet in the
+            // table signals nothing when its cells are set.
+            auto* group = new QTreeWidgetItem(QStringList {caption});
             group->setFont(0, bold);
             group->setData(0, kIdRole, sourceId);
             group->setData(0, kPipeRole, -1);
             group->setToolTip(0, caption);
-            group->setFirstColumnSpanned(true);
             const auto f = [&ds](const char* name) { return ds.FieldByName(QString::fromLatin1(name)); };
+            QList<QTreeWidgetItem*> rows;
+            rows.reserve(ds.RecordCount());
             for (ds.First(); !ds.Eof(); ds.Next()) {
                 const int pipe = f("IdUch")->AsInteger();
                 if (onlySelected && !IsObjectSelected(pipe, 2))
@@ -233,7 +236,8 @@ void TSvUchDamageForm::Fill()
                     QString::number(f("HoursR")->AsInteger()), f("Prichina")->AsString(),
                     Fixed(f("PoteriR")->AsFloat() * factor, decimals),
                     Fixed(f("PoteriT")->AsFloat() * factor, decimals)};
-                auto* item = new QTreeWidgetItem(group, texts);
+                auto* item = new QTreeWidgetItem(texts);
+                rows.append(item);
                 item->setData(0, kIdRole, f("Id")->AsInteger());
                 item->setData(0, kPipeRole, pipe);
                 for (int c = 0; c < kColumnCount; ++c) {
@@ -242,6 +246,9 @@ void TSvUchDamageForm::Fill()
                         item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
                 }
             }
+            group->addChildren(rows);
+            UchDamVST->addTopLevelItem(group);
+            group->setFirstColumnSpanned(true);
         }
     } catch (const std::exception& e) {
         ShowMessageBox(QString::fromUtf8(e.what()), this);

@@ -134,6 +134,7 @@ const QHash<QString, TCodedMethod>& CodedMethods()
         {QStringLiteral("elevtypes"), {{3}, RequireUserGuard, QStringLiteral("ElevTypes: неизвестная операция %1")}},
         {QStringLiteral("kadastr"), {{3}, RequireUserGuard, QStringLiteral("Kadastr: неизвестная операция %1")}},
         {QStringLiteral("getuchpath"), {{6}, RequireUserGuard, QStringLiteral("GetUchPath: неизвестный режим %1")}},
+        {QStringLiteral("uchdam"), {{3}, RequireUserGuard, QStringLiteral("UchDam: неизвестная операция %1")}},
         {QStringLiteral("copyelement"),
             {{6}, RequireWritableUser, QStringLiteral("CopyElement: вид %1 не поддерживается")}},
         {QStringLiteral("layers"), {{2}, RequireUserGuard, QStringLiteral("Layers: неизвестная операция %1")}},
@@ -350,6 +351,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterEquipmentHandlers(t);
     RegisterSurveyHandlers(t);
     RegisterPipeHandlers(t);
+    RegisterAccidentHandlers(t);
     RegisterSourceHandlers(t);
     RegisterViewModeHandlers(t);
     RegisterPotrebHandlers(t);

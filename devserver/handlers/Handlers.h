@@ -218,6 +218,7 @@ void RegisterChamberHandlers(THandlerTable& t);
 void RegisterEquipmentHandlers(THandlerTable& t);
 void RegisterSurveyHandlers(THandlerTable& t); // DoQuery codes 500 and 600
 void RegisterPipeHandlers(THandlerTable& t);
+void RegisterAccidentHandlers(THandlerTable& t);
 void RegisterSourceHandlers(THandlerTable& t);
 void RegisterViewModeHandlers(THandlerTable& t); // SchemViewMode of the view modes, GetNSI_MUID
 void RegisterPotrebHandlers(THandlerTable& t);

@@ -16,11 +16,19 @@
 //     its pipes: between each two neighbouring points the shortest chain of pipes of the
 //     network; a route of one point gives the pipes of the network joined at it. Points that
 //     no pipe joins add nothing; the ids are checked strictly.
-//   CommunTasks(pipe, var network, var source, start node, var Tnv, var text, 0): -1 when
-//     the source is no source row of the model, -4 when the pipe is not one of the network;
-//     else 0 with the cut-off area (as GetUchPath at the start node) in dspSpisok and the
-//     collection text: "Pipe" (its "DlinaP") and "Potr" (the consumers of the area); the
-//     stand-in chooses no valves.
+//   CommunTasks(pipe, var network, var source, start node, var Tnv, var text, mode): -1 when
+//     the source is no source row of the model, -4 when the pipe is not one of the network.
+//     From the pipe over the pipes of its network up to the closing valves: in mode 0 every
+//     valve met closes (on the pipes its valve_params name: Pod supply, Obr return), in mode
+//     1 only the valves the text lists ("ZadsP", "ZadsO" of {"Id"}; they come back as listed),
+//     the others are passed.
+//     The text comes back with "Pipe" ("DlinaP"), "ZadsP", "ZadsO", "ArmForUse" (the other
+//     valves of the closing valves' chambers, "IsPod" per pipe) and "Potr" (the consumers of
+//     the area: category from potr_category, 3 without a row; residents from the building
+//     record; loads in Mcal/h from the systems, current as calculated). -2 when no valve
+//     closes, -3 when a source is reached past no valve, -5 for an outdoor temperature outside
+//     -70..50 °C, -6 when a building's residents are not a number; 0 with the area (pipes and
+//     nodes inside) in dspSpisok.
 
 #include "gate/Gate.h"
 #include "handlers/Handlers.h"
@@ -33,6 +41,9 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -129,19 +140,23 @@ struct TArea
     QList<int> Nodes;
 };
 
-TArea CutOffArea(TCallContext& c, const TPipeRow& pipe, int network, int cutNode)
+// From the pipe over the pipes of the network: each node met for the first time goes to
+// enter, which answers whether the walk goes on from it; the pipes walked, the first one first.
+QList<int> WalkPipes(TCallContext& c, const TPipeRow& pipe, int network, QSet<int> seenNodes, const QList<int>& starts,
+    const std::function<bool(int)>& enter)
 {
-    TArea area;
-    area.Pipes.append(pipe.Id);
-    const int start = std::abs(pipe.Nusel) == cutNode ? std::abs(pipe.Kusel) : std::abs(pipe.Nusel);
+    QList<int> pipes = {pipe.Id};
     QSet<int> seenPipes = {pipe.Id};
-    QSet<int> seenNodes = {cutNode};
     QList<int> queue;
-    if (start != 0 && !seenNodes.contains(start)) {
-        seenNodes.insert(start);
-        area.Nodes.append(start);
-        queue.append(start);
-    }
+    const auto reach = [&](int node) {
+        if (node == 0 || seenNodes.contains(node))
+            return;
+        seenNodes.insert(node);
+        if (enter(node))
+            queue.append(node);
+    };
+    for (int node : starts)
+        reach(node);
     while (!queue.isEmpty()) {
         const int node = queue.takeFirst();
         QSqlQuery q = c.Db.Exec(
@@ -153,16 +168,22 @@ TArea CutOffArea(TCallContext& c, const TPipeRow& pipe, int network, int cutNode
             if (seenPipes.contains(id))
                 continue;
             seenPipes.insert(id);
-            area.Pipes.append(id);
-            for (int end : {std::abs(q.value(1).toInt()), std::abs(q.value(2).toInt())}) {
-                if (end == 0 || seenNodes.contains(end))
-                    continue;
-                seenNodes.insert(end);
-                area.Nodes.append(end);
-                queue.append(end);
-            }
+            pipes.append(id);
+            reach(std::abs(q.value(1).toInt()));
+            reach(std::abs(q.value(2).toInt()));
         }
     }
+    return pipes;
+}
+
+TArea CutOffArea(TCallContext& c, const TPipeRow& pipe, int network, int cutNode)
+{
+    TArea area;
+    const int start = std::abs(pipe.Nusel) == cutNode ? std::abs(pipe.Kusel) : std::abs(pipe.Nusel);
+    area.Pipes = WalkPipes(c, pipe, network, {cutNode}, {start}, [&](int node) {
+        area.Nodes.append(node);
+        return true;
+    });
     return area;
 }
 
@@ -222,12 +243,134 @@ TRemoteValue RoutePath(TCallContext& c)
     return ids.join(QLatin1Char(','));
 }
 
-// CommunTasks(pipe, var network, var source, start node, var Tnv, var text, 0).
+// ------------------------------------------------------------------ the accident collection
+
+// What closing valves cut off around a damaged pipe: the pipes and the nodes inside, the
+// valves that bound it, and whether a path runs from it to a source past no valve.
+struct TValveArea
+{
+    QList<int> Pipes;
+    QList<int> Nodes;
+    QList<int> Valves;
+    bool ReachesSource = false;
+};
+
+// From the damaged pipe over the pipes of its network: a valve stops the walk where bounding
+// says so (mode 0 every valve, mode 1 only the given ones), a source is a path left open.
+TValveArea ValveBoundedArea(TCallContext& c, const TPipeRow& pipe, const std::function<bool(int)>& bounding)
+{
+    TValveArea area;
+    area.Pipes = WalkPipes(c, pipe, pipe.Network, {}, {std::abs(pipe.Nusel), std::abs(pipe.Kusel)}, [&](int node) {
+        QSqlQuery q = c.Db.Exec(
+            QStringLiteral("SELECT Tip FROM scheme_rows WHERE Id = ? AND IdObject = ?"), {node, pipe.IdObject});
+        const int tip = q.next() ? q.value(0).toInt() : 0;
+        if (tip == SchemTip::Zadvizhka && bounding(node)) {
+            area.Valves.append(node);
+            return false;
+        }
+        if (SchemTip::IsSource(tip)) {
+            area.ReachesSource = true;
+            return false;
+        }
+        area.Nodes.append(node);
+        return true;
+    });
+    return area;
+}
+
+struct TValveInfo
+{
+    int Id = 0;
+    int Chamber = 0;
+    bool Supply = true;
+    bool Return = true;
+    QJsonObject Json; // Id, IdTK, TKCap, Caption, Cod
+};
+
+std::optional<TValveInfo> ValveInfo(TCallContext& c, int id, int model)
+{
+    QSqlQuery q = c.Db.Exec(
+        QStringLiteral("SELECT v.Id, COALESCE(p.IdTKam, 0), COALESCE(p.Pod, 1), COALESCE(p.Obr, 1), "
+                       "COALESCE(NULLIF(v.Cap, ''), v.Cod), v.Cod, COALESCE(NULLIF(k.Cap, ''), k.Cod, '') FROM "
+                       "scheme_rows v LEFT JOIN valve_params p ON p.IdValve = v.Id "
+                       "LEFT JOIN scheme_rows k ON k.Id = p.IdTKam WHERE v.Id = ? AND v.IdObject = ? AND v.Tip = 10"),
+        {id, model});
+    if (!q.next())
+        return std::nullopt;
+    TValveInfo v;
+    v.Id = id;
+    v.Chamber = q.value(1).toInt();
+    v.Supply = q.value(2).toBool();
+    v.Return = q.value(3).toBool();
+    v.Json = QJsonObject {{QStringLiteral("Id"), id}, {QStringLiteral("IdTK"), v.Chamber},
+        {QStringLiteral("TKCap"), q.value(6).toString()}, {QStringLiteral("Caption"), q.value(4).toString()},
+        {QStringLiteral("Cod"), q.value(5).toString()}};
+    return v;
+}
+
+// The valve ids of "ZadsP" or "ZadsO" of the client's text.
+QList<int> GivenValves(const QJsonObject& json, const QString& name)
+{
+    QList<int> ids;
+    for (const QJsonValue& e : json.value(name).toArray())
+        if (const int id = e.toObject().value(QStringLiteral("Id")).toInt(); id > 0)
+            ids.append(id);
+    return ids;
+}
+
+// The buildings of the area with their category, residents and loads (Mcal/h); false when a
+// building's residents are not a number.
+bool AreaBuildings(TCallContext& c, const QList<int>& nodes, int model, QJsonArray& out)
+{
+    for (int id : nodes) {
+        QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT r.Tip, COALESCE(NULLIF(r.Cap, ''), r.Cod), "
+                                               "COALESCE(pc.Category, 3), COALESCE(b.KolChel, '') FROM scheme_rows r "
+                                               "LEFT JOIN potr_category pc ON pc.IdPotr = r.Id "
+                                               "LEFT JOIN buildings b ON r.IdAddress > 0 AND b.IdAddr = r.IdAddress "
+                                               "WHERE r.Id = ? AND r.IdObject = ? AND r.Tip = 1"),
+            {id, model});
+        if (!q.next())
+            continue;
+        const QString people = q.value(3).toString().trimmed();
+        bool ok = true;
+        const int residents = people.isEmpty() ? 0 : people.toInt(&ok);
+        if (!ok)
+            return false;
+        // Heating: dependent and independent; ventilation: both kinds; the rest hot water.
+        QSqlQuery loads =
+            c.Db.Exec(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN SysType IN (1, 9) THEN Nagr END), 0), "
+                                     "COALESCE(SUM(CASE WHEN SysType IN (6, 7) THEN Nagr END), 0), "
+                                     "COALESCE(SUM(CASE WHEN SysType NOT IN (1, 9, 6, 7) THEN Nagr END), 0) "
+                                     "FROM potr_systems WHERE IdPotr = ?"),
+                {id});
+        loads.next();
+        const double otop = loads.value(0).toDouble();
+        const double vent = loads.value(1).toDouble();
+        const double gvs = loads.value(2).toDouble();
+        out.append(QJsonObject {{QStringLiteral("Id"), id}, {QStringLiteral("Tip"), q.value(0).toInt()},
+            {QStringLiteral("Caption"), q.value(1).toString()}, {QStringLiteral("Category"), q.value(2).toInt()},
+            {QStringLiteral("People"), residents}, {QStringLiteral("OtopR"), otop}, {QStringLiteral("GVSR"), gvs},
+            {QStringLiteral("VentR"), vent}, {QStringLiteral("OtopT"), otop}, {QStringLiteral("GVST"), gvs},
+            {QStringLiteral("VentT"), vent}});
+    }
+    return true;
+}
+
+void PrepareValveArea(TCallContext& c, const TValveArea& area, int model)
+{
+    TArea plain;
+    plain.Pipes = area.Pipes;
+    plain.Nodes = area.Nodes;
+    PrepareArea(c, plain, model);
+}
+
+// CommunTasks(var pipe, var network, var source, start node, var Tnv, var text, mode): mode 0
+// closes the valves nearest to the damaged pipe, mode 1 the valves the text lists.
 TRemoteValue CommunTasks(TCallContext& c)
 {
     c.RequireUser();
     const int mode = c.Int(6);
-    if (mode != 0)
+    if (mode != 0 && mode != 1)
         throw EHandlerError(QStringLiteral("CommunTasks: неизвестный режим %1").arg(mode));
     const int network = c.Int(1);
     const std::optional<TPipeRow> pipe = PipeRow(c, c.Int(0));
@@ -237,26 +380,94 @@ TRemoteValue CommunTasks(TCallContext& c)
                  {c.Int(2), pipe->IdObject})
              .next())
         return -1;
-    const TArea area = CutOffArea(c, *pipe, network, NodeId(c.Str(3), c.Method));
-    PrepareArea(c, area, pipe->IdObject);
+    if (mode == 0)
+        NodeId(c.Str(3), c.Method);
+    QList<int> givenP, givenO;
+    if (mode == 1) {
+        const QJsonDocument doc = QJsonDocument::fromJson(c.Str(5).toUtf8());
+        if (!c.Str(5).trimmed().isEmpty() && !doc.isObject())
+            throw EHandlerError(QStringLiteral("CommunTasks: список арматуры не является объектом JSON"));
+        givenP = GivenValves(doc.object(), QStringLiteral("ZadsP"));
+        givenO = GivenValves(doc.object(), QStringLiteral("ZadsO"));
+    }
+    const QSet<int> given(givenP.begin(), givenP.end());
+    const QSet<int> givenAll = given + QSet<int>(givenO.begin(), givenO.end());
+    const TValveArea area =
+        ValveBoundedArea(c, *pipe, [&](int valve) { return mode == 0 || givenAll.contains(valve); });
 
     QJsonObject json;
     QSqlQuery len =
         c.Db.Exec(QStringLiteral("SELECT COALESCE(DlinaP, 0) FROM section_params WHERE IdSection = ?"), {pipe->Id});
     json.insert(
         QStringLiteral("Pipe"), QJsonObject {{QStringLiteral("DlinaP"), len.next() ? len.value(0).toDouble() : 0.0}});
-    QJsonArray potr;
-    for (int id : area.Nodes) {
-        QSqlQuery q =
-            c.Db.Exec(QStringLiteral("SELECT Tip, Cap FROM scheme_rows WHERE Id = ? AND IdObject = ? AND Tip = 1"),
-                {id, pipe->IdObject});
-        if (q.next())
-            potr.append(QJsonObject {{QStringLiteral("Id"), id}, {QStringLiteral("Tip"), q.value(0).toInt()},
-                {QStringLiteral("Caption"), q.value(1).toString()}});
+
+    // The closing valves by pipe, and the other valves of their chambers as candidates.
+    QJsonArray zadsP, zadsO, candidates;
+    QSet<QPair<int, bool>> used;
+    QSet<int> chambers;
+    const auto use = [&](const TValveInfo& v, bool supply) {
+        (supply ? zadsP : zadsO).append(v.Json);
+        used.insert({v.Id, supply});
+        if (v.Chamber > 0)
+            chambers.insert(v.Chamber);
+    };
+    if (mode == 0) {
+        for (int id : area.Valves)
+            if (const std::optional<TValveInfo> v = ValveInfo(c, id, pipe->IdObject)) {
+                if (v->Supply)
+                    use(*v, true);
+                if (v->Return)
+                    use(*v, false);
+            }
+    } else {
+        // The user's choice stands, in its order, whether or not a valve bounds the area.
+        for (const bool supply : {true, false})
+            for (int id : supply ? givenP : givenO)
+                if (const std::optional<TValveInfo> v = ValveInfo(c, id, pipe->IdObject))
+                    use(*v, supply);
     }
+    QList<int> sortedChambers(chambers.begin(), chambers.end());
+    std::sort(sortedChambers.begin(), sortedChambers.end());
+    for (int chamber : sortedChambers) {
+        QSqlQuery q =
+            c.Db.Exec(QStringLiteral("SELECT IdValve FROM valve_params WHERE IdTKam = ? ORDER BY IdValve"), {chamber});
+        while (q.next()) {
+            const std::optional<TValveInfo> v = ValveInfo(c, q.value(0).toInt(), pipe->IdObject);
+            if (!v)
+                continue;
+            for (const bool supply : {true, false}) {
+                if (!(supply ? v->Supply : v->Return) || used.contains({v->Id, supply}))
+                    continue;
+                QJsonObject o = v->Json;
+                o.insert(QStringLiteral("IsPod"), supply);
+                candidates.append(o);
+            }
+        }
+    }
+    if (!zadsP.isEmpty())
+        json.insert(QStringLiteral("ZadsP"), zadsP);
+    if (!zadsO.isEmpty())
+        json.insert(QStringLiteral("ZadsO"), zadsO);
+    if (!candidates.isEmpty())
+        json.insert(QStringLiteral("ArmForUse"), candidates);
+    const auto answer = [&](int result) {
+        c.SetRef(5, QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
+        return result;
+    };
+    if (zadsP.isEmpty() && zadsO.isEmpty())
+        return answer(-2);
+    if (area.ReachesSource)
+        return answer(-3);
+    // The regime of the network is known for outdoor temperatures a town meets.
+    const double tnv = c.Args.value(4).ToDouble();
+    if (!std::isfinite(tnv) || tnv < -70 || tnv > 50)
+        return answer(-5);
+    QJsonArray potr;
+    if (!AreaBuildings(c, area.Nodes, pipe->IdObject, potr))
+        return answer(-6);
     json.insert(QStringLiteral("Potr"), potr);
-    c.SetRef(5, QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
-    return 0;
+    PrepareValveArea(c, area, pipe->IdObject);
+    return answer(0);
 }
 
 } // namespace
@@ -299,6 +510,8 @@ void RegisterPipeHandlers(THandlerTable& t)
         {InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::WideString), InOrRef(T::Double),
             InOrRef(T::WideString), In(T::Int32)},
         CommunTasks,
-        QStringLiteral("mode 0: the area cut off at the start node in `dspSpisok` and the accident collection text "
-                       "(`Pipe`, `Potr`); -1 no source of the model, -4 the pipe is not of the network"));
+        QStringLiteral("the accident collection: mode 0 closes the valves nearest to the pipe, mode 1 the listed "
+                       "ones; the cut-off area in `dspSpisok`, the text with `Pipe`, `ZadsP`, `ZadsO`, `ArmForUse`, "
+                       "`Potr`; -1 no source, -2 no valve, -3 a path to a source past no valve, -4 not a pipe of "
+                       "the network, -5 no regime at that temperature, -6 a building's residents unreadable"));
 }

@@ -926,6 +926,32 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("OperType"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
         {}});
 
+    // The accidents recorded on pipes: by hand from the pipe's passport (FromPassport) or by the
+    // registration of an accident, with the valves closed and the buildings cut off as JSON texts
+    // ("Zads", "Potrs"); the kinds as list indexes (-1 none); estimates in Mcal.
+    t.append({QStringLiteral("uch_dam"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("IdUch"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("FromPassport"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Data"), T::DateTime, 0, QString()},
+            {QStringLiteral("DateEnd"), T::DateTime, 0, QString()}},
+        {}});
+    for (const char* name : {"Harakter", "Vid", "Sposob"})
+        t.last().Columns.append({QString::fromLatin1(name), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT -1")});
+    for (const char* name : {"IdIstok", "Potr1", "Potr2", "Potr3", "People"})
+        t.last().Columns.append({QString::fromLatin1(name), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+    for (const char* name : {"PoteriR", "PoteriT", "Dlina", "HoursR", "Temp"})
+        t.last().Columns.append({QString::fromLatin1(name), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+    for (const char* name : {"Adres", "Opisanie", "Prichina", "Prim", "Zads", "Potrs"})
+        t.last().Columns.append({QString::fromLatin1(name), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")});
+
+    // The category of a consumer's supply (1 to 3) where it is not the third, the usual one.
+    t.append({QStringLiteral("potr_category"),
+        {{QStringLiteral("IdPotr"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("Category"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 3")}},
+        {}});
+
     // The source data that no table above holds (storage/SourceKinds.h).
     t.append(SourceStorageTables());
 

@@ -410,8 +410,10 @@ TEST_F(PipeServerTest, DisconnectionAndAccidentSelectTheCutOffArea)
     Services.Selected.clear();
     pipe->SetNusel(b); // the accident is collected from the start node
     pipe->SetDamage();
-    EXPECT_EQ(fBoxes.Texts.size(), 2);
-    EXPECT_EQ(Services.Selected.size(), 2u);
+    // No valve closes anything here: the server says so and the window opens all the same.
+    ASSERT_EQ(fBoxes.Texts.size(), 3);
+    EXPECT_EQ(fBoxes.Texts[2], QStringLiteral("Не удалось подобрать подходящую арматуру!"));
+    EXPECT_TRUE(Services.Selected.empty());
     ASSERT_EQ(fPassports.Tasks.size(), 2u);
     EXPECT_EQ(fPassports.Tasks[1].pipe, p1);
     EXPECT_EQ(fPassports.Tasks[1].istok, a);

@@ -1,5 +1,7 @@
 #include "app/wiring/Wiring.h"
 
+#include "accidents/AccidentsRegistration.h"
+
 #include "calc/info/InfoRegistration.h"
 #include "calc/launch/CalcRegistration.h"
 #include "calc/results/ResultsRegistration.h"
@@ -272,6 +274,7 @@ TAppWiring::TAppWiring()
     RegisterCalcLaunch(r);
     RegisterCalcInfo(r);
     RegisterResults(r);
+    RegisterAccidents(r);
     RegisterElementPassports(r);
     RegisterConsumerPassports(r);
     RegisterAddressWindows(r);

@@ -13,6 +13,7 @@
 #include "scheme/arrays/SpatialIndex.h"
 #include "scheme/objects/Kanal.h"
 #include "scheme/objects/Pipe.h"
+#include "schemdefs/AccidentServices.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Kontur.h"
 #include "shell/ParamSet.h"
@@ -263,7 +264,6 @@ const QString kDrainRule = QStringLiteral("Dat_Uch_DrainParams");
 const QString kNamesRule = QStringLiteral("Dat_Uch_UselName");
 const QString kDopRule = QStringLiteral("Dat_Uch_DopInfo");
 const QString kZadRule = QStringLiteral("Dat_Uch_Zad");
-const QString kAccidents = QStringLiteral("TUchDamForm");
 const QStringList kStates = {QStringLiteral("откр"), QStringLiteral("закр")};
 const QStringList kLayings = {QStringLiteral("Нет"), QStringLiteral("Канальная"), QStringLiteral("Воздушная"),
     QStringLiteral("Бесканальная"), QStringLiteral("В подвале/тоннеле"), QStringLiteral("В помещении")};
@@ -1101,7 +1101,7 @@ TPassportDecl PipeDecl(TPipeKind kind)
                                          QStringLiteral("Аварии"), TCtl::Button),
                                 heat ? QStringLiteral("Таблица аварий для данного трубопровода")
                                      : QStringLiteral("Таблица аварий для данного участка")),
-            [](TPassportForm& f) { ShowDirectoryWindow(kAccidents, &f); });
+            [](TPassportForm& f) { ShowUchDam(ActiveObjectId, f.CurrObjId, &f); });
 
     if (heat) {
         // The heat-loss page.

@@ -10,6 +10,7 @@
 #include "schemdefs/PassportServices.h"
 #include "scheme/objects/PassportObject.h"
 #include "scheme/objects/SchemAppearance.h"
+#include "scheme/objects/AccidentMessages.h"
 #include "scheme/objects/SchemCalls.h"
 #include "scheme/objects/SchemRow.h"
 #include "shell/ClientDataModul.h"
@@ -504,17 +505,8 @@ void TPipe::SetDamage()
     if (r == 0) {
         if (ISchemArrays* arrays = FindService<ISchemArrays>())
             arrays->SelectFromDataset(*dm->cdsSpisok);
-    } else {
-        static const char* const kMessages[] = {
-            "Не удалось определить сеть источника!",
-            "Не удалось подобрать подходящую арматуру!",
-            "Присутствуют пути без арматуры!",
-            "Не удалось получить отсекаемую область!",
-            "Не удалось посчитать температурный режим!",
-            "Не удалось собрать данные по строениям!",
-        };
-        if (r <= -1 && r >= -6)
-            ShowMessageBox(QString::fromUtf8(kMessages[-r - 1]));
+    } else if (const QString message = SchemCalls::AccidentAreaMessage(r); !message.isEmpty()) {
+        ShowMessageBox(message);
     }
     ShowCommunTask(fId, ActiveIstok.Id, ActiveNetwork.Id, result, Tnv);
 }

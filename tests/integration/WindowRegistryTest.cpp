@@ -27,7 +27,6 @@ const QSet<QString> kNotBuiltYet = {
     QStringLiteral("TCTPForm"),
     QStringLiteral("TDBImpForm"),
     QStringLiteral("TDiamSpravForm"),
-    QStringLiteral("TDrainPezoForm"),
     QStringLiteral("TDrosselElForm"),
     QStringLiteral("TDrosselElevForm"),
     QStringLiteral("TDrosselForm"),
@@ -48,7 +47,6 @@ const QSet<QString> kNotBuiltYet = {
     QStringLiteral("TPolygonsSourceForm"),
     QStringLiteral("TPoteriForm"),
     QStringLiteral("TPotrDrainForm"),
-    QStringLiteral("TPotrDrainResForm"),
     QStringLiteral("TPotrGlobalForm"),
     QStringLiteral("TPotrHydroForm"),
     QStringLiteral("TPredGVSDrosForm"),
@@ -66,7 +64,6 @@ const QSet<QString> kNotBuiltYet = {
     QStringLiteral("TTeploRaschetForm"),
     QStringLiteral("TTkDatForm"),
     QStringLiteral("TUchDamForm"),
-    QStringLiteral("TUchResDrainForm"),
     QStringLiteral("TZadDatForm"),
     QStringLiteral("TZadHydroDatForm"),
 };

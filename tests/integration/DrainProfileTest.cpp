@@ -1,6 +1,6 @@
 // The wastewater windows in the whole client against the demo town after a wastewater run: the
-// profile of a route picked on the scheme from a house to its treatment plant and built by the
-// route command, its pages, table, labels, metafile and the route on the scheme; two profile
+// profile of a route picked on the scheme from the treatment plant to the farthest well and
+// built by the route command, its pages, table, labels, metafile and the route on the scheme; two profile
 // windows apart, the lists with the sources' button, the refusals; the pipe and consumer result
 // tables checked against what the run stored, with their colours, selection filter, show on
 // scheme, spreadsheets read back by openpyxl and prints read back by pdftotext.
@@ -119,20 +119,21 @@ protected:
                 return qobject_cast<TDrainPezoForm*>(w);
         return nullptr;
     }
-    // The rows the server gives the profile from the plant to the house.
-    QList<QStringList> ServerRows()
+    // The rows the server gives the profile from the plant to a point: "HD", "Glubina", "Geo",
+    // "Dlina", "Diam".
+    QList<QList<double>> ServerRows(int to)
     {
         TClientDataSet& ds = *Dm->cdsSpisok;
         ds.Close();
         int source = ActiveIstok.Id, network = ActiveNetwork.Id;
         PezoCalls::Pezometr(*Dm->SConnection1, source, network, 100,
-            QString::number(ActiveIstok.Id) + QLatin1Char(',') + QString::number(fHouse));
+            QString::number(ActiveIstok.Id) + QLatin1Char(',') + QString::number(to));
         ds.Open();
-        QList<QStringList> r;
+        QList<QList<double>> r;
         for (ds.First(); !ds.Eof(); ds.Next()) {
-            QStringList row;
-            for (const char* f : {"Cod", "Id2D", "HD", "Glubina", "Geo", "Dlina", "Diam"})
-                row.append(ds.FieldByName(QLatin1String(f))->AsString());
+            QList<double> row;
+            for (const char* f : {"HD", "Glubina", "Geo", "Dlina", "Diam"})
+                row.append(ds.FieldByName(QLatin1String(f))->AsFloat());
             r.append(row);
         }
         ds.Close();
@@ -174,12 +175,18 @@ TEST_F(DrainProfileTest, ARoutePickedOnTheSchemeBuildsTheProfileOfTheStoredRun)
                   .toInt(),
         2)
         << "the run fills the pipes that carry the houses' water";
+    // The plant and the well of the first cross street, the wastewater main between them.
+    const int far = Sql(QStringLiteral("SELECT Id FROM scheme_rows WHERE Tip = 101 AND IdNetwork = %1 AND IdKontur = "
+                                       "%2 ORDER BY Id LIMIT 1")
+                            .arg(kDrainNetwork)
+                            .arg(ActiveKontur.Id))
+                        .toInt();
     TDrainClear* plant = DrainClearArr->Find(ActiveIstok.Id);
-    TPotreb* house = PotrebArr->Find(fHouse);
-    ASSERT_TRUE(plant && house);
+    TDrainKolodec* well = DrainKolodecArr->Find(far);
+    ASSERT_TRUE(plant && well);
     ASSERT_TRUE(Trigger(f->Action(QStringLiteral("acPezoWay"))));
     PickOnScheme(plant, obDrClear);
-    PickOnScheme(house, obPotr);
+    PickOnScheme(well, obDrKolodec);
     ASSERT_TRUE(Trigger(f->Action(QStringLiteral("acPezoWay"))));
     ASSERT_EQ(PezoWay.size(), 2);
     ASSERT_TRUE(Trigger(f->Action(QStringLiteral("acPezoByPoints"))));
@@ -188,7 +195,7 @@ TEST_F(DrainProfileTest, ARoutePickedOnTheSchemeBuildsTheProfileOfTheStoredRun)
     ASSERT_NE(w, nullptr) << "the wastewater network opens the profile window";
     EXPECT_TRUE(w->RouteMode());
 
-    const QList<QStringList> rows = ServerRows();
+    const QList<QList<double>> rows = ServerRows(far);
     ASSERT_GT(rows.size(), 5) << "a route long enough for two pages";
     TDrainChartGrid& grid = *w->DrainChartGrid;
     TProfileSeries& profile = grid.ProfileSer();
@@ -196,20 +203,18 @@ TEST_F(DrainProfileTest, ARoutePickedOnTheSchemeBuildsTheProfileOfTheStoredRun)
     ASSERT_EQ(profile.XCount(), rows.size());
     double length = 0, highest = 0;
     for (int i = 0; i < rows.size(); ++i) {
-        const double geo = rows[i][4].toDouble(), glubina = rows[i][3].toDouble();
+        const double geo = rows[i][2], glubina = rows[i][1];
         EXPECT_DOUBLE_EQ(profile.GetY(i), geo - glubina) << i;
+        EXPECT_LT(profile.GetY(i), level.GetY(i)) << "a well's crown lies under the ground " << i;
         EXPECT_DOUBLE_EQ(level.GetY(i), geo) << i;
         EXPECT_DOUBLE_EQ(profile.GetX(i), length) << i;
         if (i + 1 < rows.size()) {
-            length += rows[i][5].toDouble();
-            EXPECT_EQ(grid.Grid().Cells()[i][2], Fixed(rows[i][2].toDouble(), 1)) << i;
+            length += rows[i][3];
+            EXPECT_EQ(grid.Grid().Cells()[i][2], Fixed(rows[i][0], 1)) << i;
         }
         highest = std::max({highest, profile.GetY(i), level.GetY(i)});
     }
-    // The house has no depth: its pipe level is the terrain's; the wells' crowns lie under it.
-    EXPECT_DOUBLE_EQ(rows.last()[3].toDouble(), 0);
-    EXPECT_DOUBLE_EQ(profile.GetY(rows.size() - 1), level.GetY(rows.size() - 1));
-    EXPECT_LT(profile.GetY(1), level.GetY(1));
+    EXPECT_GT(profile.HD(0), 0) << "the main carries the houses' water";
     EXPECT_EQ(w->StatusPanels[0]->text(), QStringLiteral("Количество точек: %1").arg(rows.size()));
     EXPECT_EQ(w->StatusPanels[1]->text(), QStringLiteral("Максимальный напор: ") + QString::number(highest, 'f', 1));
     EXPECT_EQ(w->StatusPanels[2]->text(),
@@ -250,6 +255,9 @@ TEST_F(DrainProfileTest, ARoutePickedOnTheSchemeBuildsTheProfileOfTheStoredRun)
     ASSERT_TRUE(PickMenuItem(w, QStringLiteral("Таблица|h/D")));
     QTest::qWait(20);
     EXPECT_EQ(grid.Grid().VisibleRows(), 2);
+    ASSERT_TRUE(PickMenuItem(w, QStringLiteral("Таблица|h/D")));
+    QTest::qWait(20);
+    EXPECT_EQ(grid.Grid().VisibleRows(), 3);
 
     // The metafile "Сохранить на диск" writes, ".emf" added.
     const QString typed = fDir.filePath(QStringLiteral("profile"));
@@ -285,7 +293,16 @@ TEST_F(DrainProfileTest, TwoWindowsStayApartAndTheListsFollowTheSourcesButton)
     ASSERT_TRUE(Choose(a->KUEdit, QString::number(fHouse)));
     ASSERT_TRUE(Click(FindButton(a, QStringLiteral("построить"))));
     EXPECT_FALSE(a->RouteMode());
-    EXPECT_GT(a->DrainChartGrid->ProfileSer().XCount(), 2);
+    TProfileSeries& profile = a->DrainChartGrid->ProfileSer();
+    const int n = profile.XCount();
+    ASSERT_GT(n, 2);
+    // The house has no depth: its pipe level is its ground level.
+    EXPECT_DOUBLE_EQ(ServerRows(fHouse).last()[1], 0);
+    EXPECT_DOUBLE_EQ(profile.GetY(n - 1), a->DrainChartGrid->Chart().LevelSer().GetY(n - 1));
+    // "Максимальный напор" is the highest of the pipe's and the terrain's levels.
+    EXPECT_EQ(a->StatusPanels[1]->text(),
+        QStringLiteral("Максимальный напор: ") +
+            QString::number(std::max(profile.MaxYVal(), a->DrainChartGrid->Chart().LevelSer().MaxYVal()), 'f', 1));
     EXPECT_EQ(b->DrainChartGrid->ProfileSer().XCount(), 0);
 
     // "Показать на схеме" selects the first window's pipes only.

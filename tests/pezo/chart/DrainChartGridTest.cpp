@@ -148,8 +148,13 @@ TEST_F(DrainChartGridTest, APipeIsABandOneDiameterHighHalfFilledAtHalfFill)
     EXPECT_NEAR(water.size(), d / 2.0, 3);
     EXPECT_NEAR(water.first(), crown + d / 2.0, 3) << "the surface halfway down";
     EXPECT_NEAR(water.last(), crown + d, 3) << "down to the invert";
-    const QList<int> black = RowsOf(img, x, qRgb(0, 0, 0));
+    // The black rows of the band and its surroundings (the plot's frame lies far off).
+    QList<int> black;
+    for (int y : RowsOf(img, x, qRgb(0, 0, 0)))
+        if (y > crown - 6 && y < crown + d + 6)
+            black.append(y);
     ASSERT_GE(black.size(), 2);
+    EXPECT_LE(black.size(), 6) << "two lines, nothing black inside the band";
     EXPECT_NEAR(black.first(), crown, 2) << "the crown line";
     EXPECT_NEAR(black.last(), crown + d, 2) << "the invert line";
 }

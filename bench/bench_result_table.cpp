@@ -1,6 +1,7 @@
 // The dependent-heating result table with a hundred thousand (and a million) consumers of one
 // source: the rows of the data set into the table's tree (names, numbers, filters, totals), and
-// one sort of the pipe table by a column. What a fill adds to the server's answer.
+// one sort of the pipe table by a column; the wastewater pipe table of a hundred thousand
+// sections, which must fill in under 2 s. What a fill adds to the server's answer.
 
 #include "BenchMain.h"
 #include "calc/results/ResultTableForm.h"
@@ -55,6 +56,48 @@ void Fill(benchmark::State& state)
     Dm = nullptr;
 }
 BENCHMARK(Fill)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+TDataPacket DrainPipes(int count)
+{
+    TDataPacket p;
+    for (const char* f : {"Id", "Id2D", "UchType", "SchemID_NU", "Tip_NU", "SchemID_KU", "Tip_KU"})
+        p.Fields.append({QLatin1String(f), TValueType::Int32});
+    for (const char* f : {"Nusel", "Kusel", "Cod_NU", "ShortCap_NU", "Number_NU", "Block_NU", "VvodNumber_NU",
+             "Structure_NU", "Cod_KU", "ShortCap_KU", "Number_KU", "Block_KU", "VvodNumber_KU", "Structure_KU"})
+        p.Fields.append({QLatin1String(f), TValueType::WideString});
+    const char* numbers[] = {"DlinaP", "UDiamP", "SherP", "Uklon", "Rashod", "Velocity", "HD", "Poteri", "StepP"};
+    for (const char* f : numbers)
+        p.Fields.append({QLatin1String(f), TValueType::Double});
+    p.Rows.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        TRow r {i + 1, i + 1, i % 2, i, 101, i + 1, 101, QString::number(i), QString::number(i + 1),
+            QStringLiteral("КК-%1").arg(i), QString(), QString(), QString(), QString(), QString(),
+            QStringLiteral("КК-%1").arg(i + 1), QString(), QString(), QString(), QString(), QString()};
+        for (int f = 0; f < int(std::size(numbers)); ++f)
+            r.append(double((i * 7919 + f * 31) % 1000) / 10.0);
+        p.Rows.append(std::move(r));
+    }
+    return p;
+}
+
+void DrainPipeFill(benchmark::State& state)
+{
+    auto dm = std::make_unique<TDm>();
+    Dm = dm.get();
+    Dm->cdsSchema->LoadPacket(DrainPipes(100000));
+    TResultTableForm w(*FindResTableDecl(QStringLiteral("TUchResDrainForm")), nullptr);
+    std::vector<double> totals(w.Decl().Totals.size());
+    for (auto _ : state) {
+        w.Model().BeginBuild();
+        w.Model().Clear();
+        const int top = w.Model().AddSource(1, QStringLiteral("Очистные сооружения"));
+        w.FillRows(*Dm->cdsSchema, top, -1, totals);
+        w.Model().EndBuild();
+    }
+    state.counters["rows"] = double(w.Model().NodeCount());
+    Dm = nullptr;
+}
+BENCHMARK(DrainPipeFill)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void SortByColumn(benchmark::State& state)
 {

@@ -5,6 +5,7 @@
 #include "storage/Storage.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QStringList>
@@ -383,6 +384,9 @@ constexpr int kTipWaterWell = 15; // a water-supply well
 constexpr int kTipDrainWell = 101;
 constexpr int kColdWater = 3;
 constexpr int kDrain = 4;
+// The wastewater main is 200 mm from end to end: at its fall it carries every house of a
+// district part full.
+constexpr int kDrainMainSize = 2;
 // Chambers stand on every line and belong to no network.
 constexpr int kNoNetwork = 0;
 
@@ -554,17 +558,20 @@ private:
             const int place = fD * 2 * kNodesPerBranch + (dir < 0 ? kNodesPerBranch - j : kNodesPerBranch + j - 1);
             House(street, 2 * place + 1, QPointF(x - kHouseGap - kHouseW, node.y() - kHouseH / 2), node,
                 QPointF(x - kHouseGap, node.y()), id, kontur);
-            House(street, 2 * place + 2, QPointF(x + kHouseGap, node.y() - kHouseH / 2), node,
+            const int east = House(street, 2 * place + 2, QPointF(x + kHouseGap, node.y() - kHouseH / 2), node,
                 QPointF(x + kHouseGap, node.y()), id, kontur);
+            if (dir > 0 && j == 1 && east > 0)
+                fDrainHouse.insert(c, east);
             prev = id;
             at = node;
         }
     }
 
-    void House(const QString& street, int number, QPointF corner, QPointF node, QPointF entry, int nodeId, int kontur)
+    // The house's id, 0 when the town is complete.
+    int House(const QString& street, int number, QPointF corner, QPointF node, QPointF entry, int nodeId, int kontur)
     {
         if (fB.Budget() <= 0)
-            return;
+            return 0;
         TRowSpec h;
         h.Tip = SchemTip::Potreb;
         h.Points = Rect(corner.x(), corner.y(), kHouseW, kHouseH);
@@ -580,6 +587,7 @@ private:
         h.AbonNumber = QString::number(100000 + fD * 10000 + number);
         const int house = fB.Element(h);
         Pipe({node, entry}, nodeId, house, kHeat, 6, 1970 + fB.Rand(50), kontur);
+        return house;
     }
 
     // A CTP beside the junction, fed from the main's chamber.
@@ -626,7 +634,11 @@ private:
             const int id = fB.Element(
                 Point(kTipDrainWell, well, QStringLiteral("КК-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kDrain));
             if (prev > 0)
-                Pipe({from, well}, prev, id, kDrain, std::min(2 + c / 4, kSizeCount - 1), 1960 + fB.Rand(60));
+                Pipe({from, well}, prev, id, kDrain, kDrainMainSize, 1960 + fB.Rand(60));
+            // The first house south of the street drains into the well of its cross street.
+            if (const int house = fDrainHouse.value(c); house > 0 && id > 0)
+                Pipe({QPointF(well.x() + kHouseGap, fY + kNodeStep - kHouseH / 2), well}, house, id, kDrain, 6,
+                    1960 + fB.Rand(60));
             prev = id;
             from = well;
         }
@@ -693,6 +705,7 @@ private:
     int fKontur = 0;
     int fRenewal = 0;
     int fNewBuild = 0;
+    QHash<int, int> fDrainHouse; // cross street -> the house that drains into its well
 };
 
 // The results of a calculation and the classes of the elements, made up from the ids so that
@@ -1003,6 +1016,19 @@ void AddCalcInputs(TStorage& db, int model)
                            "FROM scheme_rows WHERE IdObject = ? AND Tip IN (?, ?) "
                            "ON CONFLICT(IdElem) DO UPDATE SET Glubina = excluded.Glubina"),
         {model, kTipDrainWell, SchemTip::DrainClear});
+    // The houses on the wastewater network give back the cold water they take (1 to 3 m³/h)
+    // through service pipes laid at 2 %.
+    const QString drainHouses = QStringLiteral("SELECT abs(p.Nusel) AS h FROM scheme_rows p JOIN scheme_rows h ON h.Id "
+                                               "= abs(p.Nusel) WHERE p.IdObject = ? AND "
+                                               "p.Tip = ? AND p.IdNetwork = ? AND h.Tip = ?");
+    db.Exec(QStringLiteral("INSERT INTO potr_systems (IdPotr, SysType, Caption, Rashod) SELECT h, 11, 'ХВС', "
+                           "1 + (h * 7) % 3 FROM (") +
+            drainHouses + QStringLiteral(")"),
+        {model, SchemTip::Pipe, kDrain, SchemTip::Potreb});
+    db.Exec(QStringLiteral("UPDATE section_params SET Uklon = 0.02 WHERE IdSection IN (SELECT p.Id FROM scheme_rows p "
+                           "JOIN scheme_rows h ON h.Id = abs(p.Nusel) WHERE p.IdObject = ? AND p.Tip = ? AND "
+                           "p.IdNetwork = ? AND h.Tip = ?)"),
+        {model, SchemTip::Pipe, kDrain, SchemTip::Potreb});
     PlantCalcFaults(db, model);
 }
 

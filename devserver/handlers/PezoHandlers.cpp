@@ -17,6 +17,13 @@
 //     "Visota" and its calculated heads "NaporP", "NaporO" (absolute, m; 0 before a run). No
 //     rows when a point is not joined to the next. ids are checked strictly, every point read
 //     through the gate, all of one model.
+// The wastewater profile asks the same with kinds 10, 20, 30 (the lists of kinds 1, 2, 3, the
+// end points never by heat-use system) and mode 100: every pipe of the network joins the
+// route; per point "Cod", "Id2D", the point's "Geo" and "Glubina" (the depth of the crown of
+// the pipe that leaves it, the last point's of the pipe that reaches it: the well's depth less
+// the diameter; 0 where no depth is known), the leaving segment's "Dlina", "Diam" (inner, else
+// nominal) and "HD" from the source's last run; the last point has no "Dlina" and keeps the
+// diameter and fill of the pipe that reaches it, so that its water is drawn as that pipe's.
 
 #include "gate/Gate.h"
 #include "gate/Models.h"
@@ -37,6 +44,9 @@ using T = TValueType;
 constexpr int kStartPoints = 1;
 constexpr int kEndPoints = 2;
 constexpr int kSources = 3;
+// The wastewater profile's list kinds are these times ten, its build mode this.
+constexpr int kDrainListFactor = 10;
+constexpr int kDrainMode = 100;
 
 // The end codes of a consumer's heat-use systems by the stored system type. The result tables
 // name the same systems by other prefixes ("Zav", "GVSpar" …): the graph keeps its own.
@@ -135,7 +145,8 @@ TRemoteValue PezoCods(TCallContext& c)
 {
     c.RequireUser();
     const int network = c.Int(1);
-    const int kind = c.Int(2);
+    const bool drain = c.Int(2) >= kDrainListFactor && c.Int(2) % kDrainListFactor == 0;
+    const int kind = drain ? c.Int(2) / kDrainListFactor : c.Int(2);
     c.SetRef(0, c.Int(0));
     c.SetRef(1, network);
     const int netKind = NetworkKind(c, network);
@@ -151,7 +162,7 @@ TRemoteValue PezoCods(TCallContext& c)
         AddCaptionFields(rows.Fields, QStringLiteral("NU"));
         AddCaptionFields(rows.Fields, QStringLiteral("KU"));
     } else {
-        throw EHandlerError(QStringLiteral("PezoCods: неизвестный вид списка %1").arg(kind));
+        throw EHandlerError(QStringLiteral("PezoCods: неизвестный вид списка %1").arg(c.Int(2)));
     }
     if (c.Int(0) <= 0) {
         c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(std::move(rows)));
@@ -170,7 +181,7 @@ TRemoteValue PezoCods(TCallContext& c)
         while (q.next())
             rows.Rows.append(TRow {q.value(0).toInt(), q.value(1).toString()});
     } else {
-        const bool heat = netKind == 0 || netKind == 1;
+        const bool heat = !drain && (netKind == 0 || netKind == 1);
         for (int id : Reached(c, *source, network)) {
             const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, id);
             if (!row)
@@ -269,6 +280,112 @@ bool TakesPipe(int mode, const TSegment& s)
     }
 }
 
+// The route's objects and the pipe that leaves each one: the shortest chain between each two
+// neighbouring points; false when one is not joined to the next.
+bool RouteChain(const TPipeGraph& graph, const QList<int>& points, QList<int>& nodes, QList<int>& pipes)
+{
+    nodes = {points.first()};
+    pipes.clear();
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        if (points.at(i) == nodes.last())
+            continue;
+        const QList<int> chain = ShortestChain(graph, nodes.last(), points.at(i));
+        if (chain.isEmpty())
+            return false;
+        for (int pipe : chain) {
+            int next = 0;
+            for (const auto& [p, other] : graph.value(nodes.last()))
+                if (p == pipe)
+                    next = other;
+            pipes.append(pipe);
+            nodes.append(next);
+        }
+    }
+    return true;
+}
+
+// The route's points read through the gate, all of one model; the model.
+int RouteModel(TCallContext& c, const QList<int>& points)
+{
+    int model = 0;
+    for (int id : points) {
+        const std::optional<TSchemeRowRef> row = GateReadRow(c, id);
+        if (!row || (model != 0 && row->Model != model))
+            throw EHandlerError(QStringLiteral("Pezometr: точка %1 не найдена").arg(id));
+        model = row->Model;
+    }
+    return model;
+}
+
+QList<int> CheckedRoute(TCallContext& c)
+{
+    const std::optional<QList<int>> points = RoutePoints(c.Str(3));
+    if (!points || points->isEmpty())
+        throw EHandlerError(QStringLiteral("Pezometr: неверный список точек \"%1\"").arg(c.Str(3).left(200)));
+    return *points;
+}
+
+// Pezometr(var source, var network, 100, ids): the wastewater profile.
+TRemoteValue DrainProfile(TCallContext& c)
+{
+    const int source = c.Int(0);
+    const int network = c.Int(1);
+    NetworkKind(c, network);
+    const QList<int> points = CheckedRoute(c);
+    const int model = RouteModel(c, points);
+    QList<int> nodes, pipes;
+    const bool joined = RouteChain(PipeGraph(c.Db, model, network), points, nodes, pipes);
+
+    TDataPacket rows;
+    rows.Fields = {TFieldDef {QStringLiteral("Cod"), T::WideString, 0, false},
+        TFieldDef {QStringLiteral("Id2D"), T::Int32, 0, false}};
+    for (const char* f : {"HD", "Glubina", "Geo", "Dlina", "Diam"})
+        rows.Fields.append(TFieldDef {QLatin1String(f), T::Double, 0, false});
+    if (joined && nodes.size() > 1) {
+        const auto diameter = [&](int pipe) {
+            QSqlQuery q = c.Db.Exec(
+                QStringLiteral("SELECT DiamV_P, DiamU_P, DlinaP FROM section_params WHERE IdSection = ?"), {pipe});
+            if (!q.next())
+                return std::pair<double, double> {0, 0};
+            const double inner = q.value(0).toDouble();
+            return std::pair<double, double> {inner > 0 ? inner : q.value(1).toDouble(), q.value(2).toDouble()};
+        };
+        for (qsizetype i = 0; i < nodes.size(); ++i) {
+            const int id = nodes[i];
+            const int pipe = i < pipes.size() ? pipes[i] : 0;
+            const int along = pipe ? pipe : (i > 0 ? pipes[i - 1] : 0);
+            auto [diam, length] = along ? diameter(along) : std::pair<double, double> {0, 0};
+            if (!pipe)
+                length = 0;
+            double hd = 0;
+            if (along) {
+                QSqlQuery h = c.Db.Exec(QStringLiteral("SELECT HD FROM calc_pipes WHERE IdElem = ? AND IdNetwork = ? "
+                                                       "ORDER BY IdIstok = ? DESC LIMIT 1"),
+                    {along, network, source});
+                if (h.next())
+                    hd = h.value(0).toDouble();
+            }
+            QSqlQuery o =
+                c.Db.Exec(QStringLiteral("SELECT r.Cod, r.Geo, COALESCE(e.Glubina, 0) FROM scheme_rows r LEFT "
+                                         "JOIN equip_params e ON e.IdElem = r.Id WHERE r.Id = ?"),
+                    {id});
+            QString cod = QString::number(id);
+            double geo = 0, depth = 0;
+            if (o.next()) {
+                if (!o.value(0).toString().trimmed().isEmpty())
+                    cod = o.value(0).toString();
+                geo = o.value(1).toDouble();
+                depth = o.value(2).toDouble();
+            }
+            // The crown lies the pipe's diameter above the invert the well's depth gives.
+            const double glubina = depth > 0 ? std::max(0.0, depth - diam / 1000) : 0;
+            rows.Rows.append(TRow {cod, pipe, hd, glubina, geo, length, diam});
+        }
+    }
+    c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(std::move(rows)));
+    return {};
+}
+
 // Pezometr(var source, var network, mode, ids).
 TRemoteValue Pezometr(TCallContext& c)
 {
@@ -278,19 +395,13 @@ TRemoteValue Pezometr(TCallContext& c)
     const int mode = c.Int(2);
     c.SetRef(0, source);
     c.SetRef(1, network);
+    if (mode == kDrainMode)
+        return DrainProfile(c);
     if (mode < 0 || mode > 3)
         throw EHandlerError(QStringLiteral("Pezometr: неизвестный способ построения %1").arg(mode));
     NetworkKind(c, network);
-    const std::optional<QList<int>> points = RoutePoints(c.Str(3));
-    if (!points || points->isEmpty())
-        throw EHandlerError(QStringLiteral("Pezometr: неверный список точек \"%1\"").arg(c.Str(3).left(200)));
-    int model = 0;
-    for (int id : *points) {
-        const std::optional<TSchemeRowRef> row = GateReadRow(c, id);
-        if (!row || (model != 0 && row->Model != model))
-            throw EHandlerError(QStringLiteral("Pezometr: точка %1 не найдена").arg(id));
-        model = row->Model;
-    }
+    const QList<int> points = CheckedRoute(c);
+    const int model = RouteModel(c, points);
 
     // The graph of the pipes the mode takes.
     const TPipeGraph all = PipeGraph(c.Db, model, network);
@@ -303,25 +414,8 @@ TRemoteValue Pezometr(TCallContext& c)
             if (TakesPipe(mode, segments.value(pipe)))
                 graph[it.key()].append({pipe, other});
         }
-
-    // The route's objects and the pipe that leaves each one.
-    QList<int> nodes = {points->first()};
-    QList<int> pipes;
-    bool joined = true;
-    for (qsizetype i = 1; i < points->size() && joined; ++i) {
-        if (points->at(i) == nodes.last())
-            continue;
-        const QList<int> chain = ShortestChain(graph, nodes.last(), points->at(i));
-        joined = !chain.isEmpty();
-        for (int pipe : chain) {
-            int next = 0;
-            for (const auto& [p, other] : graph.value(nodes.last()))
-                if (p == pipe)
-                    next = other;
-            pipes.append(pipe);
-            nodes.append(next);
-        }
-    }
+    QList<int> nodes, pipes;
+    const bool joined = RouteChain(graph, points, nodes, pipes);
 
     TDataPacket rows;
     rows.Fields = {TFieldDef {QStringLiteral("Cod"), T::WideString, 0, false},
@@ -367,9 +461,10 @@ void RegisterPezoHandlers(THandlerTable& t)
     t.Add(QStringLiteral("PezoCods"), {Ref(T::Int32), Ref(T::Int32), In(T::Int32)}, PezoCods,
         QStringLiteral("(var source, var network, kind) the graph's points in `dspSpisok`: 1 start points (`Nusel`), "
                        "2 end points and consumers' systems (`Kusel`), each with the caption fields; 3 the sources "
-                       "(`Id`, `Cod`)"));
+                       "(`Id`, `Cod`); 10, 20, 30 the same lists for the wastewater profile, no systems"));
     t.Add(QStringLiteral("Pezometr"), {Ref(T::Int32), Ref(T::Int32), In(T::Int32), In(T::WideString)}, Pezometr,
         QStringLiteral("(var source, var network, mode, ids) one row per point of the route through the listed points "
                        "in `dspSpisok`: the segments' lengths, diameters, flows and losses, the points' ground, "
-                       "building height and calculated heads"));
+                       "building height and calculated heads; mode 100 the wastewater profile (`Cod`, `Id2D`, `HD`, "
+                       "`Glubina`, `Geo`, `Dlina`, `Diam`)"));
 }

@@ -4,7 +4,9 @@
 //     kind of their system: 1001 dependent heating, 1002 parallel and 1003 mixed hot water,
 //     100110 independent heating, 1005 open hot water, 1006 and 1007 ventilation of inner and
 //     outer air, 1008 serial hot water with heating, 1009 pre-connected hot water with
-//     heating, 10114 cold water). Internal 1 adds, under 1200, the sections inside buildings:
+//     heating, 10114 cold water), 1220 the wastewater sections and 10116 the wastewater
+//     consumers (their discharge in l/s, the level of the water at the outlet and the ground
+//     level, "Rashod_F", "Napor", "Geo"). Internal 1 adds, under 1200, the sections inside buildings:
 //     "Id2D" 0, "Kusel" the code of the system they lead to.
 //   GetDiamProekt(section or 0, var source, var lower, var upper, 0): the recommended inner
 //     diameters of the source's sections (or of that one section), one row per line, in dspDop;
@@ -33,6 +35,9 @@ using T = TValueType;
 
 constexpr int kPipeHeat = 1200;
 constexpr int kPipeWater = 1210;
+constexpr int kPipeDrain = 1220;
+constexpr int kDrainConsumers = 10116;
+constexpr int kDrainKind = 3;
 constexpr int kHeatKindFirst = 0;
 constexpr int kHeatKindLast = 1;
 constexpr int kWaterKind = 2;
@@ -197,6 +202,59 @@ TRemoteValue HeatPipeResults(TCallContext& c)
 TRemoteValue WaterPipeResults(TCallContext& c)
 {
     return PipeResults(c, false);
+}
+
+// The wastewater sections of a source (the treatment facility): the run's flow in l/s,
+// velocity, fill and fall, the section's kind (0 channel, 1 tray), roughness and slope as
+// entered (where none is entered, the slope the run took from the wells' inverts).
+TRemoteValue DrainPipeResults(TCallContext& c)
+{
+    const TSchemeRowRef source = ResultSource(c);
+    const int kind = std::clamp(c.Int(3), 0, 2);
+    QList<TFieldDef> fields =
+        Fields({{"Id", T::Int32}, {"Id2D", T::Int32}, {"Nusel", T::WideString}, {"Kusel", T::WideString}});
+    QString select = QStringLiteral(
+        "SELECT p.Id AS Id, p.Id AS Id2D, CAST(abs(p.Nusel) AS TEXT) AS Nusel, CAST(abs(p.Kusel) AS TEXT) AS Kusel");
+    QString joins;
+    AddLineEndColumns(QStringLiteral("p"), fields, select, joins);
+    fields += Fields({{"UchType", T::Int32}, {"DlinaP", T::Double}, {"UDiamP", T::Double}, {"SherP", T::Double},
+        {"Uklon", T::Double}, {"Rashod", T::Double}, {"Velocity", T::Double}, {"HD", T::Double}, {"Poteri", T::Double},
+        {"StepP", T::Double}});
+    select +=
+        QStringLiteral(", COALESCE(s.UchType, 0) AS UchType, COALESCE(s.DlinaP, 0) AS DlinaP, COALESCE(s.%1, 0) "
+                       "AS UDiamP, COALESCE(s.SherP, 0) AS SherP, COALESCE(NULLIF(s.Uklon, 0), cp.Uklon, 0) AS "
+                       "Uklon, COALESCE(cp.Rashod, 0) AS Rashod, COALESCE(cp.Velocity, 0) AS Velocity, "
+                       "COALESCE(cp.HD, 0) AS HD, COALESCE(cp.Poteri, 0) AS Poteri, COALESCE(cp.StepP, 0) AS StepP")
+            .arg(QuoteIdent(DiamColumn(kind, QLatin1Char('P'))));
+    const QString sql = select +
+        QStringLiteral(" FROM calc_pipes cp JOIN scheme_rows p ON p.Id = cp.IdElem LEFT JOIN section_params s ON "
+                       "s.IdSection = p.Id") +
+        joins + QStringLiteral(" WHERE cp.IdIstok = ? AND ") +
+        NetworkCondition(QStringLiteral("cp.IdNetwork"), c.Int(1), kDrainKind, kDrainKind) +
+        QStringLiteral(" ORDER BY p.Id");
+    c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(c.Db.Select(sql, {source.Id}, fields)));
+    return {};
+}
+
+// The consumers that drain to a source (the treatment facility), as the wastewater run left them.
+TRemoteValue DrainConsumerResults(TCallContext& c)
+{
+    const TSchemeRowRef source = ResultSource(c);
+    const QList<TFieldDef> fields =
+        Fields({{"Id", T::Int32}, {"Tip", T::Int32}, {"Cod", T::WideString}, {"Structure", T::WideString},
+            {"VvodNumber", T::WideString}, {"Block", T::WideString}, {"Number", T::WideString},
+            {"StreetCap", T::WideString}, {"Rashod_F", T::Double}, {"Napor", T::Double}, {"Geo", T::Double}});
+    const QString sql =
+        QStringLiteral(
+            "SELECT r.Id AS Id, r.Tip AS Tip, r.Cod AS Cod, r.Structure AS Structure, r.VvodNumber AS "
+            "VvodNumber, r.Block AS Block, r.Number AS Number, r.ShortCap AS StreetCap, COALESCE(n.Rashod_F, "
+            "0) AS Rashod_F, COALESCE(n.Napor, 0) AS Napor, COALESCE(n.Geo, 0) AS Geo FROM calc_nodes n JOIN "
+            "scheme_rows r ON r.Id = n.IdElem WHERE n.IdIstok = ? AND r.Tip = ? AND ") +
+        NetworkCondition(QStringLiteral("n.IdNetwork"), c.Int(1), kDrainKind, kDrainKind) +
+        QStringLiteral(" ORDER BY r.Id");
+    c.Prepare(QStringLiteral("dspPotrSystem"),
+        TPreparedProvider::ReadOnly(c.Db.Select(sql, {source.Id, SchemTip::Potreb}, fields)));
+    return {};
 }
 
 // The consumer rows of a source for the system kind of the query code.
@@ -410,6 +468,12 @@ void RegisterResultHandlers(THandlerTable& t)
     t.Add(QStringLiteral("DoQuery"), {kPipeWater}, query, WaterPipeResults,
         QStringLiteral("(0, var network, var source, var diameter kind, 1210) the cold-water sections' results of "
                        "the source in `dspSchema`"));
+    t.Add(QStringLiteral("DoQuery"), {kPipeDrain}, query, DrainPipeResults,
+        QStringLiteral("(0, var network, var source, var diameter kind, 1220) the wastewater sections' results of "
+                       "the treatment facility in `dspSchema`"));
+    t.Add(QStringLiteral("DoQuery"), {kDrainConsumers}, query, DrainConsumerResults,
+        QStringLiteral("(0, var network, var source, 0, 10116) the wastewater consumers' discharge, outlet level and "
+                       "ground in `dspPotrSystem`"));
     for (const TSystemQuery& s : kSystemQueries)
         t.Add(QStringLiteral("DoQuery"), {s.Code}, query, SystemResults(s.SysType),
             QStringLiteral("(0, var network, var source, 0, %1) the results of the consumers' systems of kind %2 in "

@@ -5,6 +5,7 @@
 
 #include "DemoClientFixture.h"
 #include "ExternalReaders.h"
+#include "RouteActions.h"
 #include "UserActions.h"
 
 #include "pezo/chart/PezoGridControl.h"
@@ -33,6 +34,7 @@
 #include <QToolButton>
 #include <QtEndian>
 
+using namespace route_test;
 using namespace ui_test;
 
 namespace {
@@ -120,25 +122,6 @@ protected:
             }
         }
         return best;
-    }
-    static QPoint CentreOf(TSchemObject* o)
-    {
-        const TIntRect r = o->GetRect();
-        return SchemForm->WindowPointOf(float(r.Left + r.Right) / 2, float(r.Top + r.Bottom) / 2).toPoint();
-    }
-    // A Ctrl press on the object in the scheme window while route picking is on.
-    static void PickOnScheme(TSchemObject* o, TObjType kind)
-    {
-        ASSERT_EQ(SchemForm->ShowObject(o->Id(), kind), o->Id());
-        QTest::mouseClick(SchemForm->SBox->viewport(), Qt::LeftButton, Qt::ControlModifier, CentreOf(o));
-    }
-    // Chooses the list's item whose code is given by typing its text.
-    static bool Choose(QComboBox* box, const QString& code)
-    {
-        const int i = box->findData(code);
-        if (i < 0)
-            return false;
-        return TypeInto(box->lineEdit(), box->itemText(i));
     }
     static QList<double> Heads(TPodObrSeries& s)
     {

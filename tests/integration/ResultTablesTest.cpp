@@ -6,6 +6,7 @@
 
 #include "DemoClientFixture.h"
 #include "ExternalReaders.h"
+#include "RouteActions.h"
 #include "UserActions.h"
 
 #include "calc/launch/CalcCalls.h"
@@ -28,6 +29,7 @@
 
 #include <cmath>
 
+using namespace route_test;
 using namespace ui_test;
 
 namespace {
@@ -36,18 +38,6 @@ std::string S(const QString& s)
 {
     return s.toStdString();
 }
-
-// Records what the tables show on the scheme.
-class TShownObjects : public ISchemWindowService
-{
-public:
-    int ShowObject(int id, TObjType type) override
-    {
-        Shown.append({id, int(type)});
-        return id;
-    }
-    QList<QPair<int, int>> Shown;
-};
 
 class ResultTablesTest : public TDemoClientTest
 {

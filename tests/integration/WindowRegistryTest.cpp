@@ -26,7 +26,6 @@ const QSet<QString> kNotBuiltYet = {
     QStringLiteral("TCTPForm"),
     QStringLiteral("TDBImpForm"),
     QStringLiteral("TDiamSpravForm"),
-    QStringLiteral("TDrainPezoForm"),
     QStringLiteral("TDrosselElForm"),
     QStringLiteral("TDrosselElevForm"),
     QStringLiteral("TDrosselForm"),
@@ -47,7 +46,6 @@ const QSet<QString> kNotBuiltYet = {
     QStringLiteral("TPolygonsSourceForm"),
     QStringLiteral("TPoteriForm"),
     QStringLiteral("TPotrDrainForm"),
-    QStringLiteral("TPotrDrainResForm"),
     QStringLiteral("TPotrGlobalForm"),
     QStringLiteral("TPotrHydroForm"),
     QStringLiteral("TPredGVSDrosForm"),
@@ -62,7 +60,6 @@ const QSet<QString> kNotBuiltYet = {
     QStringLiteral("TTeploPribForm"),
     QStringLiteral("TTeploRaschetForm"),
     QStringLiteral("TTkDatForm"),
-    QStringLiteral("TUchResDrainForm"),
     QStringLiteral("TZadDatForm"),
     QStringLiteral("TZadHydroDatForm"),
 };

@@ -1096,12 +1096,127 @@ TResTableDecl RecomDiams()
     return d;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Wastewater: pipe sections and consumers of the active treatment facility
+
+namespace UchDrain {
+enum { Dlina, Diameter, Sher, Uklon, Rashod, Velocity, HD, Poteri, UPoteri, Sost, Count };
+}
+
+TResTableDecl UchResDrain()
+{
+    using namespace UchDrain;
+    TResTableDecl d;
+    d.ClassName = "TUchResDrainForm";
+    d.Caption = QStringLiteral("Результаты -> Трубопроводы");
+    d.Width = 891;
+    d.Resizable = true;
+    d.MinHeight = 250;
+    d.Query = TResQuery::PipesOneSource;
+    d.Code = 1220;
+    d.FedOption = false;
+    d.BoldSources = false;
+    d.Show = TResShow::Pipe;
+    d.HeaderHeight = 55;
+    d.ValueCount = Count;
+    d.Fill = [](const TResRowReader& r, TResNode& n, double* v, int) {
+        n.Id = r.I("Id");
+        SectionEnds(r, n);
+        n.aType = r.I("UchType");
+        v[Dlina] = r.D("DlinaP"), v[Diameter] = r.D("UDiamP"), v[Sher] = r.D("SherP");
+        v[Uklon] = r.D("Uklon"), v[Rashod] = r.D("Rashod"), v[Velocity] = r.D("Velocity");
+        v[HD] = r.D("HD"), v[Poteri] = r.D("Poteri"), v[Sost] = r.D("StepP");
+        v[UPoteri] = v[Dlina] > 0 ? v[Poteri] / v[Dlina] : 0;
+    };
+    const int plain = 50; // the tree's own width where the window sets none
+    d.Columns = {ResCapColumn(QStringLiteral("Начальный узел"), 120),
+        ResCap2Column(QStringLiteral("Конечный узел"), 120),
+        ResValueColumn(QStringLiteral("Длина, м"), 55, Dlina, ResFmt::General),
+        ResValueColumn(QStringLiteral("{diam}"), 62, Diameter, ResFmt::General),
+        ResValueColumn(QStringLiteral("Шерох."), plain, Sher, ResFmt::General),
+        TResColumn {QStringLiteral("Тип"), 60, Qt::AlignRight | Qt::AlignVCenter,
+            [](const TResTreeModel& m, int node) {
+                const int t = m.Node(node).aType;
+                return t == 0 ? QStringLiteral("канал") : t == 1 ? QStringLiteral("лоток") : QString();
+            }},
+        ResValueColumn(QStringLiteral("Гидр. уклон"), 55, Uklon, "%.4f"),
+        ResValueColumn(QStringLiteral("Расход, л/с"), plain, Rashod, "%.2f"),
+        ResValueColumn(QStringLiteral("Скорость, м/с"), 60, Velocity, "%.2f"),
+        ResValueColumn(QStringLiteral("h/D"), 55, HD, "%.2f"),
+        ResValueColumn(QStringLiteral("Абс. гидр-ие потери, м"), 65, Poteri, "%.2f"),
+        ResValueColumn(QStringLiteral("Удел. гидр-ие потери"), 65, UPoteri, "%.2f"),
+        TResColumn {QStringLiteral("Сост."), plain, kLeft, [](const TResTreeModel& m, int node) {
+                        return m.Value(node, Sost) == 1 ? QStringLiteral("закр") : QString();
+                    }}};
+    d.Sheet.TreeCaptions = true;
+    d.Sheet.Fit = {0, 1};
+    d.Print.Preview = QStringLiteral("Результаты - Трубопроводы");
+    d.Print.Second = QStringLiteral("Трубопроводы");
+    d.Print.SourceBarOnly = true;
+    // The velocity is not printed.
+    d.Print.Columns = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12};
+    d.Print.Header = {{QStringLiteral("Узел"), 0, kNKlow}, {QStringLiteral("Длина, м"), 2},
+        {QStringLiteral("Диаметр, мм"), 3}, {QStringLiteral("Шерох., мм"), 4}, {QStringLiteral("Тип"), 5},
+        {QStringLiteral("Гидр. уклон"), 6}, {QStringLiteral("Расход, л/c"), 7}, {QStringLiteral("h/D"), 8},
+        {QStringLiteral("Абс. гидр. потери"), 9}, {QStringLiteral("Удельные гидр. потери"), 10},
+        {QStringLiteral("Состоя- ние"), 11}};
+    return d;
+}
+
+namespace PotrDrain {
+enum { Geo, Rashod, Napor, Count };
+}
+
+// A consumer whose outlet's water reaches its ground level.
+const QColor kDrainFloodColour(255, 150, 150);
+
+TResTableDecl PotrDrainRes()
+{
+    using namespace PotrDrain;
+    TResTableDecl d =
+        ConsumerTable("TPotrDrainResForm", QStringLiteral("Результаты -> Потребители (водоотведение)"), 10116, 660);
+    d.UnitLabel.clear();
+    d.FedOption = false;
+    d.BoldSources = false;
+    d.Show = TResShow::Consumer;
+    d.HeaderHeight = 40;
+    d.ValueCount = Count;
+    d.Fill = [](const TResRowReader& r, TResNode& n, double* v, int) {
+        n.Id = r.I("Id");
+        n.Tip = r.I("Tip");
+        n.Cap = ConsumerName(r);
+        v[Geo] = r.D("Geo"), v[Rashod] = r.D("Rashod_F"), v[Napor] = r.D("Napor");
+    };
+    d.Columns = {ResCapColumn(QStringLiteral("Наименование"), 250),
+        ResValueColumn(QStringLiteral("Гео, м"), 80, Geo, N),
+        ResValueColumn(QStringLiteral("Расход, л/с"), 90, Rashod, "%.2f"),
+        ResValueColumn(QStringLiteral("Напор (факт), м"), 100, Napor, "%.2f")};
+    d.Colours = [](const TResTreeModel& m, int node, int) -> std::optional<QColor> {
+        if (!m.Node(node).isIstok && !(m.Value(node, Napor) < m.Value(node, Geo)))
+            return kDrainFloodColour;
+        return QColor(Qt::white);
+    };
+    d.Sheet.TreeCaptions = true;
+    d.Sheet.Fit = {0};
+    d.Print.Summary = false;
+    d.Print.Landscape = false;
+    d.Print.WithTime = true;
+    d.Print.SourceBarOnly = true;
+    d.Print.Preview = QStringLiteral("Результаты - Потребители: Водоотведение");
+    d.Print.Second = QStringLiteral("Потребители: Водоотведение");
+    d.Print.Columns = {0, 1, 2, 3};
+    d.Print.Header = {{QStringLiteral("Наименование"), 0}, {QStringLiteral("Геодезия, м"), 1},
+        {QStringLiteral("Расход теплоносителя, л/с"), 2}, {QStringLiteral("Напор на вводе абс., м"), 3}};
+    return d;
+}
+
 } // namespace
 
 const QList<TResTableDecl>& ResTableDecls()
 {
     static const QList<TResTableDecl> decls = {PotrRes(), PotrNZSORes(), GVSRes(), GVSpOtopRes(), ResGVSelev(),
-        ResPredGVS(), VentRes(), PotrHolRes(), UchRes(), UchResHol(), UchHolRecDiams(), RecomDiams()};
+        ResPredGVS(), VentRes(), PotrHolRes(), UchRes(), UchResHol(), UchHolRecDiams(), RecomDiams(), UchResDrain(),
+        PotrDrainRes()};
     return decls;
 }
 

@@ -123,7 +123,8 @@ void TAxis::CalcDelenie()
 void TAxis::MakeLabels()
 {
     for (int i = 0; i < fLabels.size(); ++i)
-        fLabels[i] = GeneralText(fMinimum + i * fDelenie);
+        fLabels[i] = fLabelDecimals < 0 ? GeneralText(fMinimum + i * fDelenie)
+                                        : FixedText(fMinimum + i * fDelenie, fLabelDecimals);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -152,6 +153,26 @@ bool TMarkedSeries::PageSpan(int& first, int& last) const
     return true;
 }
 
+QVector<QPoint> TMarkedSeries::PagePoints(const TChartCanvas& c, int first, int last) const
+{
+    QVector<QPoint> pts;
+    pts.reserve(last - first + 1);
+    for (int i = first; i <= last; ++i)
+        pts.append(QPoint(AOwner->MapX(fXValues[i], c), AOwner->MapY(fYValues[i], c)));
+    return pts;
+}
+
+void TMarkedSeries::Appended(bool fillsTable)
+{
+    TChartGrid& owner = *AOwner->Owner();
+    owner.CheckPages(XCount());
+    if (fillsTable)
+        owner.Grid().Cells().resize(std::max<qsizetype>(1, fXValues.size()));
+    owner.SetPage(owner.Page());
+    if (AOwner->MaxPoints() == 0)
+        owner.Grid().SetColCount(XCount() - 1);
+}
+
 TPodObrSeries::TPodObrSeries(TPezoChart* owner, TSeriesType type) : TMarkedSeries(owner), fType(type) {}
 
 void TPodObrSeries::AddXY(double x, double y, bool vis)
@@ -161,15 +182,7 @@ void TPodObrSeries::AddXY(double x, double y, bool vis)
     fValuesVis.append(vis);
     for (QVector<double>* a : {&fDlina, &fDiametr, &fRashod, &fGidrPoteri, &fUdGidrPoteri})
         a->append(0);
-    TChartGrid& owner = *AOwner->Owner();
-    owner.CheckPages(XCount());
-    if (fType == srPod1 || fType == srObr1) {
-        auto& cells = owner.Grid().Cells();
-        cells.resize(std::max<qsizetype>(1, fXValues.size()));
-    }
-    owner.SetPage(owner.Page());
-    if (AOwner->MaxPoints() == 0)
-        owner.Grid().SetColCount(XCount() - 1);
+    Appended(fType == srPod1 || fType == srObr1);
 }
 
 void TPodObrSeries::SetValue(QVector<double>& values, int row, int i, double v, const char* format)
@@ -213,14 +226,12 @@ void TPodObrSeries::SetY(int i, double y)
         fYValues[i] = y;
 }
 
-double TPodObrSeries::MaxYVal() const
+double TMarkedSeries::HighestY() const
 {
-    if (fYValues.isEmpty())
-        return 0;
-    return *std::max_element(fYValues.cbegin(), fYValues.cend());
+    return fYValues.isEmpty() ? 0 : *std::max_element(fYValues.cbegin(), fYValues.cend());
 }
 
-double TPodObrSeries::MinYVal() const
+double TMarkedSeries::LowestNonZeroY() const
 {
     double r = 0;
     bool any = false;
@@ -230,6 +241,16 @@ double TPodObrSeries::MinYVal() const
             any = true;
         }
     return r;
+}
+
+double TPodObrSeries::MaxYVal() const
+{
+    return HighestY();
+}
+
+double TPodObrSeries::MinYVal() const
+{
+    return LowestNonZeroY();
 }
 
 void TPodObrSeries::Clear()
@@ -387,8 +408,7 @@ void TPezoChart::SetMaxPoints(int value)
     fMaxPoints = value;
     int pages = 1;
     if (value != 0)
-        for (int count :
-            {fForwardUch.XCount(), fBackUch.XCount(), fLevelSer.XCount(), fForwardUch2.XCount(), fBackUch2.XCount()})
+        for (int count : AOwner->SeriesCounts())
             if (count > value)
                 pages = std::max(pages, SeriesPages(count));
     AOwner->fPages = pages;
@@ -439,6 +459,15 @@ int TPezoChart::MapY(double y, const TChartCanvas& c) const
 
 // ---------------------------------------------------------------------------------------------
 // TRowCaps and TPezoGrid
+
+void TRowCaps::SetHD(bool v)
+{
+    fHD = v;
+    if (aOwner->UpdateGrid())
+        aOwner->UpGrid();
+    else
+        aOwner->Paint();
+}
 
 void TRowCaps::SetShown(TPair p, bool v)
 {
@@ -501,7 +530,7 @@ QRect TPezoGrid::CellRect(int col, int row) const
 
 bool TPezoGrid::RowVisible(int row) const
 {
-    return row >= 0 && row < RowCount && fRowCaps.Shown(TRowCaps::TPair(row / 2));
+    return row >= 0 && row < RowCount && AOwner->TableRowShown(row);
 }
 
 int TPezoGrid::VisibleRows() const
@@ -512,7 +541,12 @@ int TPezoGrid::VisibleRows() const
     return a;
 }
 
-QString TPezoGrid::RowCaption(int row, bool printed)
+QString TPezoGrid::RowCaption(int row, bool printed) const
+{
+    return AOwner->TableRowCaption(row, printed);
+}
+
+QString TPezoGrid::HeadRowCaption(int row, bool printed)
 {
     static const char* const kScreen[RowCount] = {"Длина(под), м", "Длина(обр), м", "Диаметр(под), мм",
         "Диаметр(обр), мм", "Расход(под), т/ч", "Расход(обр), т/ч", "Гидр. пот.(под), м", "Гидр. пот.(обр), м",
@@ -546,7 +580,7 @@ void TPezoGrid::Paint()
 
     const int m = chart.MaxPoints();
     const int first = m == 0 ? 0 : (owner.Page() - 1) * (m - 1);
-    if (chart.ForwardUch().XCount() > first || chart.BackUch().XCount() > first) {
+    if (owner.TablePointCount() > first) {
         const int cols = fGrid->ColCount();
         QVector<std::array<QString, RowCount>> page(cols);
         for (int c = 0; c < cols; ++c)
@@ -654,50 +688,83 @@ void TChartGrid::RepaintAll()
     fPainting = false;
 }
 
-void TChartGrid::SetPage(int value)
+QVector<int> TChartGrid::SeriesCounts()
 {
-    if (value < 1 || value > fPages)
-        return;
-    fPage = value;
+    TPezoChart& ch = *fChart;
+    return {ch.ForwardUch().XCount(), ch.BackUch().XCount(), ch.LevelSer().XCount(), ch.ForwardUch2().XCount(),
+        ch.BackUch2().XCount()};
+}
+
+int TChartGrid::TablePointCount()
+{
+    return std::max(fChart->ForwardUch().XCount(), fChart->BackUch().XCount());
+}
+
+bool TChartGrid::TableRowShown(int row)
+{
+    return fGrid->RowCaps().Shown(TRowCaps::TPair(row / 2));
+}
+
+QString TChartGrid::TableRowCaption(int row, bool printed) const
+{
+    return TPezoGrid::HeadRowCaption(row, printed);
+}
+
+QString TChartGrid::PrintTitle() const
+{
+    return QStringLiteral("График падения напоров");
+}
+
+QString TChartGrid::RouteCaption()
+{
+    return fChart->Building1().Name() + QStringLiteral(" | ") + fChart->Building2().Name();
+}
+
+void TChartGrid::SetAxisRange(TAxis& a, double minimum, double maximum)
+{
+    a.fMinimum = minimum;
+    a.fMaximum = maximum;
+}
+
+TChartGrid::TRange TChartGrid::LineRange(const TMarkedSeries& s, double minY, double maxY, int value) const
+{
+    const TPezoChart& ch = *fChart;
+    const int m = ch.MaxPoints();
+    const int first = ch.PageFirst(value);
+    TRange r;
+    r.YMax = ch.NullLevel();
+    const int n = s.XCount();
+    if (n == 0 || (m != 0 && (!s.Visible() || n <= first)))
+        return r;
+    r.Contributes = true;
+    if (m == 0) {
+        r.XMin = s.GetX(0);
+        r.XMax = s.GetX(n - 1);
+        r.YMin = minY;
+        r.YMax = maxY;
+        return r;
+    }
+    const int last = std::min(n - 1, value * (m - 1));
+    r.XMin = s.GetX(first);
+    r.XMax = s.GetX(last);
+    r.YMin = 0;
+    r.YMax = s.GetY(first);
+    for (int i = first; i <= last; ++i) {
+        const double y = s.GetY(i);
+        r.YMax = std::max(r.YMax, y);
+        if (y != 0 && (r.YMin == 0 || y < r.YMin))
+            r.YMin = y;
+    }
+    return r;
+}
+
+TChartGrid::TRange TChartGrid::LevelRange(int value, bool building)
+{
     TPezoChart& ch = *fChart;
     const int m = ch.MaxPoints();
     const int first = ch.PageFirst(value);
-
-    struct TRange
-    {
-        double XMin = kNoMinimum, XMax = 0, YMin = kNoMinimum, YMax = 0;
-        bool Contributes = false;
-    };
-    const auto headRange = [&](const TPodObrSeries& s) {
-        TRange r;
-        r.YMax = ch.NullLevel();
-        const int n = s.XCount();
-        if (n == 0 || (m != 0 && (!s.Visible() || n <= first)))
-            return r;
-        r.Contributes = true;
-        if (m == 0) {
-            r.XMin = s.GetX(0);
-            r.XMax = s.GetX(n - 1);
-            r.YMin = s.MinYVal();
-            r.YMax = s.MaxYVal();
-            return r;
-        }
-        const int last = std::min(n - 1, value * (m - 1));
-        r.XMin = s.GetX(first);
-        r.XMax = s.GetX(last);
-        r.YMin = 0;
-        r.YMax = s.GetY(first);
-        for (int i = first; i <= last; ++i) {
-            const double y = s.GetY(i);
-            r.YMax = std::max(r.YMax, y);
-            if (y != 0 && (r.YMin == 0 || y < r.YMin))
-                r.YMin = y;
-        }
-        return r;
-    };
-    const TRange pod = headRange(ch.ForwardUch()), pod2 = headRange(ch.ForwardUch2()), obr = headRange(ch.BackUch()),
-                 obr2 = headRange(ch.BackUch2());
     TRange level;
+    level.YMax = ch.NullLevel();
     const TLevelSeries& ls = ch.LevelSer();
     const int ln = ls.XCount();
     if (ln > 0 && ls.Visible() && (m == 0 || ln > first)) {
@@ -712,9 +779,41 @@ void TChartGrid::SetPage(int value)
             level.YMax = std::max(level.YMax, ls.GetY(i));
         }
         const TBuilding& b2 = ch.Building2();
-        if (b2.Visible() && b2.Height() > 0 && (m == 0 || value == ch.SeriesPages(ln)))
+        if (building && b2.Visible() && b2.Height() > 0 && (m == 0 || value == ch.SeriesPages(ln)))
             level.YMax = std::max(level.YMax, ls.GetY(ln - 1) + b2.Height());
     }
+    return level;
+}
+
+int TChartGrid::TableColumns(int value, int n, bool reachesPage) const
+{
+    const int m = fChart->MaxPoints();
+    const int first = fChart->PageFirst(value);
+    if (m == 0)
+        return n <= 1 ? (n == 1 ? 1 : 0) : n - 1;
+    if (!reachesPage)
+        return 1;
+    if (n <= m)
+        return n <= 1 ? 1 : n - 1;
+    if (value * (m - 1) <= n - 1)
+        return m - 1;
+    const int cols = n - 1 - first;
+    return cols <= 0 ? m - 1 : cols;
+}
+
+void TChartGrid::SetPage(int value)
+{
+    if (value < 1 || value > fPages)
+        return;
+    fPage = value;
+    TPezoChart& ch = *fChart;
+    const int m = ch.MaxPoints();
+    const int first = ch.PageFirst(value);
+    const auto headRange = [&](const TPodObrSeries& s) { return LineRange(s, s.MinYVal(), s.MaxYVal(), value); };
+    const TRange pod = headRange(ch.ForwardUch()), pod2 = headRange(ch.ForwardUch2()), obr = headRange(ch.BackUch()),
+                 obr2 = headRange(ch.BackUch2());
+    const TRange level = LevelRange(value, true);
+    const int ln = ch.LevelSer().XCount();
     const bool anyPoints =
         ch.ForwardUch().XCount() + ch.ForwardUch2().XCount() + ch.BackUch().XCount() + ch.BackUch2().XCount() + ln > 0;
     const bool anyContributes =
@@ -739,28 +838,13 @@ void TChartGrid::SetPage(int value)
                 yMin = r->YMin;
         if (level.Contributes && level.YMin < yMin)
             yMin = level.YMin;
-        ch.BottomAxis().fMinimum = xMin;
-        ch.BottomAxis().fMaximum = xMax;
-        ch.LeftAxis().fMinimum = RoundToTenth(yMin);
-        ch.LeftAxis().fMaximum = yMax + (yMax - ch.LeftAxis().fMinimum) / 20;
+        const double lower = RoundToTenth(yMin);
+        SetAxisRange(ch.BottomAxis(), xMin, xMax);
+        SetAxisRange(ch.LeftAxis(), lower, yMax + (yMax - lower) / 20);
     }
 
     // The table's columns: the supply line's segments on the page.
     const int n = ch.ForwardUch().XCount();
-    int cols = 0;
-    if (m == 0) {
-        cols = n <= 1 ? (n == 1 ? 1 : 0) : n - 1;
-    } else if (n <= first && ch.BackUch().XCount() <= first) {
-        cols = 1;
-    } else if (n <= m) {
-        cols = n <= 1 ? 1 : n - 1;
-    } else if (value * (m - 1) <= n - 1) {
-        cols = m - 1;
-    } else {
-        cols = n - 1 - first;
-        if (cols <= 0)
-            cols = m - 1;
-    }
-    fGrid->SetColCount(cols);
+    fGrid->SetColCount(TableColumns(value, n, n > first || ch.BackUch().XCount() > first));
     RepaintAll();
 }

@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QPen>
+#include <QPoint>
 #include <QStringList>
 #include <QVector>
 
@@ -66,6 +67,8 @@ public:
     // The division for the range over the pixels of the axis and the labels it gives.
     void CalcDelenie();
     void MakeLabels();
+    // Labels with that many decimals; below 0 the shortest general text.
+    void SetLabelDecimals(int d) { fLabelDecimals = d; }
     void DrawLabels(TChartCanvas& c);
 
 private:
@@ -78,6 +81,7 @@ private:
     QStringList fLabels;
     TAxisType fType;
     double fDelenie = 0;
+    int fLabelDecimals = -1;
 };
 
 // The division an axis of that range takes on that many pixels (one division per 15 pixels
@@ -107,6 +111,14 @@ protected:
     explicit TMarkedSeries(TPezoChart* owner) : AOwner(owner) {}
     // Whether the series is drawn on the current page, and the indices of its points there.
     bool PageSpan(int& first, int& last) const;
+    // The highest level (0 for no points) and the lowest that is not 0 (0 when there is none).
+    double HighestY() const;
+    double LowestNonZeroY() const;
+    // The pixels of the points first..last by the mapping of the axes.
+    QVector<QPoint> PagePoints(const TChartCanvas& c, int first, int last) const;
+    // After a point is appended: the pages it adds, the table's store for a series that fills
+    // it, the page's ranges again and, without pages, the table's columns.
+    void Appended(bool fillsTable);
 
     TPezoChart* AOwner;
     QVector<double> fXValues, fYValues;
@@ -284,7 +296,7 @@ public:
     bool Shown(TPair p) const { return fShown[p]; }
     void SetShown(TPair p, bool v);
     bool HD() const { return fHD; }
-    void SetHD(bool v) { fHD = v; }
+    void SetHD(bool v);
 
 private:
     TPezoGrid* aOwner;
@@ -324,7 +336,9 @@ public:
     bool RowVisible(int row) const;
     int VisibleRows() const;
     // The caption of a row on the screen or in print.
-    static QString RowCaption(int row, bool printed);
+    QString RowCaption(int row, bool printed) const;
+    // The heating graph's captions.
+    static QString HeadRowCaption(int row, bool printed);
 
     void Paint(); // the table's layout and texts from the store
     void UpGrid(); // the top panel as high as leaves every visible row shown
@@ -341,6 +355,15 @@ private:
     bool fUpdateGrid = false;
 
     static TColor clWindowValue();
+};
+
+// One entry of the legend: its text on the screen (a second line under it), its text in print,
+// whether its swatch stands under two lines, and the swatch's colour.
+struct TLegendEntry
+{
+    QString Text, Second, Printed;
+    bool LowSwatch = false;
+    QColor Colour;
 };
 
 class TChartGrid : public QFrame
@@ -363,7 +386,7 @@ public:
     void SetCaption(const QString& c) { fCaption = c; }
     int Pages() const { return fPages; }
     int Page() const { return fPage; }
-    void SetPage(int value);
+    virtual void SetPage(int value);
     bool CanPaint() const { return fCanPaint; }
     void SetCanPaint(bool v);
     bool DefaultDrawing() const { return fDefaultDrawing; }
@@ -379,8 +402,35 @@ public:
     // A table cell chosen: column, row; the cell is never selected.
     std::function<void(int col, int row)> OnSelectCell;
 
+    // What a variant of the component (the wastewater profile) changes: the series it draws
+    // and their point counts, the table's rows, the legend and the printed titles.
+    virtual void PaintSeries(TChartCanvas& c);
+    virtual QList<TLegendEntry> LegendEntries(bool printed);
+    virtual QVector<int> SeriesCounts();
+    virtual int TablePointCount();
+    virtual bool TableRowShown(int row);
+    virtual QString TableRowCaption(int row, bool printed) const;
+    virtual QString PrintTitle() const;
+    virtual QString RouteCaption();
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
+
+    // The ranges a series gives a page: X and Y, or none.
+    struct TRange
+    {
+        double XMin = 999999999, XMax = 0, YMin = 999999999, YMax = 0;
+        bool Contributes = false;
+    };
+    // A line's range on page value: without pages all its points from minY to maxY; with
+    // pages, when it is visible and reaches the page, its points there (the lowest level not 0).
+    TRange LineRange(const TMarkedSeries& s, double minY, double maxY, int value) const;
+    // The terrain's range (zeros count), with the end building's top where asked.
+    TRange LevelRange(int value, bool building);
+    // The table's columns for a line of n points on page value.
+    int TableColumns(int value, int n, bool reachesPage) const;
+    static void SetAxisRange(TAxis& a, double minimum, double maximum);
+    void StorePage(int value) { fPage = value; }
 
 private:
     friend class TPezoChart;

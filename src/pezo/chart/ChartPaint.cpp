@@ -3,6 +3,7 @@
 // and the labels of zero heads differ.
 
 #include "pezo/chart/ChartGrid.h"
+#include "pezo/chart/ChartPaintTools.h"
 #include "pezo/chart/PezoGridControl.h"
 
 #include "platform/core/ColorMath.h"
@@ -19,11 +20,12 @@
 #include <cmath>
 
 namespace {
-
-constexpr TColor kMarkPen = 826829;
 constexpr TColor kCaptionBox = 14465430;
 constexpr TColor kPrintCaptionBox = 13816530;
 constexpr TColor kPrintTooNarrow = 15461355;
+} // namespace
+
+namespace ChartPaint {
 
 QColor Rgb(TColor c)
 {
@@ -36,6 +38,7 @@ void VclRect(QPainter& p, int l, int t, int r, int b)
     p.drawRect(QRect(l, t, std::max(0, r - l - 1), std::max(0, b - t - 1)));
 }
 
+namespace {
 // The screen's texts laid out once per font: a long route repeats the same few hundred labels
 // at every paint.
 const QStaticText* ScreenText(QPainter& p, const QString& text)
@@ -55,6 +58,7 @@ const QStaticText* ScreenText(QPainter& p, const QString& text)
     }
     return &*it;
 }
+} // namespace
 
 int TextWidth(QPainter& p, const QString& text)
 {
@@ -64,7 +68,7 @@ int TextWidth(QPainter& p, const QString& text)
 }
 
 // The text with its top left corner at (x, y), on an opaque background when one is given.
-void TextOut(QPainter& p, int x, int y, const QString& text, const QColor& background = QColor())
+void TextOut(QPainter& p, int x, int y, const QString& text, const QColor& background)
 {
     if (const QStaticText* st = ScreenText(p, text)) {
         if (background.isValid())
@@ -83,7 +87,7 @@ int TextHeight(QPainter& p)
     return p.fontMetrics().height();
 }
 
-void SetFont(QPainter& p, double points, bool bold = false, const QString& face = QString())
+void SetFont(QPainter& p, double points, bool bold, const QString& face)
 {
     QFont f = p.font();
     if (!face.isEmpty())
@@ -93,7 +97,7 @@ void SetFont(QPainter& p, double points, bool bold = false, const QString& face 
     p.setFont(f);
 }
 
-QPen Pen(TColor color, int width, Qt::PenStyle style = Qt::SolidLine)
+QPen Pen(TColor color, int width, Qt::PenStyle style)
 {
     QPen pen(Rgb(color), width, style);
     pen.setCapStyle(Qt::FlatCap);
@@ -129,7 +133,15 @@ void PointLabel(TChartCanvas& c, const QPoint& at, const QString& text, TColor m
     TextOut(p, x - w / 2, below ? y + l : y - h - l, text);
 }
 
-} // namespace
+void Diamond(QPainter& p, const QPoint& at, int half)
+{
+    p.drawPolygon(QPolygon({QPoint(at.x(), at.y() - half), QPoint(at.x() + half, at.y()), QPoint(at.x(), at.y() + half),
+        QPoint(at.x() - half, at.y())}));
+}
+
+} // namespace ChartPaint
+
+using namespace ChartPaint;
 
 // ---------------------------------------------------------------------------------------------
 // Axes
@@ -280,10 +292,7 @@ void TPodObrSeries::Paint(TChartCanvas& c)
         return;
     QPainter& p = *c.P;
     p.save();
-    QVector<QPoint> pts;
-    pts.reserve(last - first + 1);
-    for (int i = first; i <= last; ++i)
-        pts.append(QPoint(ch.MapX(fXValues[i], c), ch.MapY(fYValues[i], c)));
+    const QVector<QPoint> pts = PagePoints(c, first, last);
     QPen line = fLinePen;
     if (c.Printed)
         line.setWidth(std::max(1, RoundHalfEven(c.V)));
@@ -303,8 +312,7 @@ void TPodObrSeries::Paint(TChartCanvas& c)
         const QPoint at = pts[i];
         p.setPen(markPen);
         p.setBrush(color);
-        p.drawPolygon(QPolygon({QPoint(at.x(), at.y() - o), QPoint(at.x() + o, at.y()), QPoint(at.x(), at.y() + o),
-            QPoint(at.x() - o, at.y())}));
+        Diamond(p, at, o);
         const double head = fYValues[i + first];
         if (fVisLabs && (head != 0 || c.Printed)) {
             const bool below = fLabPosition == lpBottom || (fLabPosition == lpChess && i % 2 == 1);
@@ -398,14 +406,32 @@ void TPezoChart::Draw(TChartCanvas& c)
         p.setPen(Pen(clBlack, c.Printed ? std::max(1, RoundHalfEven(2 * c.S)) : 1, Qt::DashLine));
         p.drawLine(c.PlotLeft + 1, yN, c.Printed ? c.PlotRight - 4 : fLeft + int(fWidth) - 4, yN);
     }
+    AOwner->PaintSeries(c);
+    PaintLegend(c);
+}
+
+void TChartGrid::PaintSeries(TChartCanvas& c)
+{
+    TPezoChart& ch = *fChart;
     if (c.Printed) {
-        for (TPodObrSeries* s : {&fForwardUch2, &fForwardUch, &fBackUch2, &fBackUch})
+        for (TPodObrSeries* s : {&ch.ForwardUch2(), &ch.ForwardUch(), &ch.BackUch2(), &ch.BackUch()})
             s->Paint(c);
     } else {
-        for (TPodObrSeries* s : {&fForwardUch2, &fBackUch2, &fForwardUch, &fBackUch})
+        for (TPodObrSeries* s : {&ch.ForwardUch2(), &ch.BackUch2(), &ch.ForwardUch(), &ch.BackUch()})
             s->Paint(c);
     }
-    PaintLegend(c);
+}
+
+QList<TLegendEntry> TChartGrid::LegendEntries(bool)
+{
+    TPezoChart& ch = *fChart;
+    return {
+        {QStringLiteral("Подающая"), QString(), QStringLiteral("Подающая"), false, ch.ForwardUch().LinePen().color()},
+        {QStringLiteral("Обратная"), QString(), QStringLiteral("Обратная"), false, ch.BackUch().LinePen().color()},
+        {QStringLiteral("Уровень"), QStringLiteral("местности"), QStringLiteral("Местность"), true,
+            ch.LevelSer().AreaBrush().color()},
+        {QStringLiteral("Высота"), QStringLiteral("строения"), QStringLiteral("Строения"), true,
+            Rgb(ch.Building1().Color())}};
 }
 
 void TPezoChart::PaintLegend(TChartCanvas& c)
@@ -417,8 +443,7 @@ void TPezoChart::PaintLegend(TChartCanvas& c)
     const int top = c.PlotTop;
     SetFont(p, 9, false, QStringLiteral("MS Sans Serif"));
     const int t = TextHeight(p);
-    QStringList texts;
-    QList<int> ys;
+    const QList<TLegendEntry> entries = AOwner->LegendEntries(c.Printed);
     if (!c.Printed) {
         p.setPen(Pen(clGray, 1));
         p.setBrush(Rgb(clGray));
@@ -426,44 +451,35 @@ void TPezoChart::PaintLegend(TChartCanvas& c)
         p.setPen(Pen(clBlack, 1));
         p.setBrush(Rgb(fLegendColor));
         VclRect(p, 5, top, 80, top + int(H));
-        texts = {QStringLiteral("Подающая"), QStringLiteral("Обратная"), QStringLiteral("Уровень"),
-            QStringLiteral("Высота")};
-        ys = {top + 3, RoundHalfEven(top + 3 + cq), RoundHalfEven(top + 3 + 2 * cq), RoundHalfEven(top + 3 + 3 * cq)};
     } else {
         p.setPen(Pen(clBlack, 1));
         p.setBrush(Qt::white);
         VclRect(p, RoundHalfEven(5 * c.S), top, RoundHalfEven(80 * c.S), c.Base);
-        const int first = top + RoundHalfEven(3 * c.V);
-        texts = {QStringLiteral("Подающая"), QStringLiteral("Обратная"), QStringLiteral("Местность"),
-            QStringLiteral("Строения")};
-        ys = {first, RoundHalfEven(first + cq), RoundHalfEven(first + 2 * cq), RoundHalfEven(first + 3 * cq)};
     }
-    p.setPen(Qt::black);
+    const int first = c.Printed ? top + RoundHalfEven(3 * c.V) : top + 3;
     const int boxWidth = c.Printed ? RoundHalfEven(85 * c.S) : 85;
-    for (int i = 0; i < texts.size(); ++i)
-        TextOut(p, (boxWidth - TextWidth(p, texts[i])) / 2, ys[i], texts[i]);
-    if (!c.Printed) {
-        TextOut(p, (85 - TextWidth(p, QStringLiteral("местности"))) / 2, ys[2] + t, QStringLiteral("местности"));
-        TextOut(p, (85 - TextWidth(p, QStringLiteral("строения"))) / 2, ys[3] + t, QStringLiteral("строения"));
-    }
-    // Swatches.
-    const QColor colors[] = {fForwardUch.LinePen().color(), fBackUch.LinePen().color(), fLevelSer.AreaBrush().color(),
-        Rgb(fBuilding1.Color())};
     const int x1 = c.Printed ? RoundHalfEven(25 * c.S) : 25, x2 = c.Printed ? RoundHalfEven(60 * c.S) : 60;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < entries.size(); ++i) {
+        const TLegendEntry& e = entries[i];
+        const int y = i == 0 ? first : RoundHalfEven(first + i * cq);
+        p.setPen(Qt::black);
+        const QString& text = c.Printed ? e.Printed : e.Text;
+        TextOut(p, (boxWidth - TextWidth(p, text)) / 2, y, text);
+        if (!c.Printed && !e.Second.isEmpty())
+            TextOut(p, (85 - TextWidth(p, e.Second)) / 2, y + t, e.Second);
         int y1 = 0, y2 = 0;
         if (c.Printed) {
             y1 = RoundHalfEven(top + t + 5 * c.V + i * cq);
             y2 = RoundHalfEven(top + t + 10 * c.V + i * cq);
-        } else if (i < 2) {
+        } else if (!e.LowSwatch) {
             y1 = RoundHalfEven(top + t + 5 + i * cq);
             y2 = RoundHalfEven(top + t + 10 + i * cq);
         } else {
             y1 = RoundHalfEven(i * cq + top + 2 * t + 5);
             y2 = RoundHalfEven(i * cq + top + 2 * t + 10);
         }
-        p.setPen(QPen(colors[i], 1));
-        p.setBrush(colors[i]);
+        p.setPen(QPen(e.Colour, 1));
+        p.setBrush(e.Colour);
         VclRect(p, x1, y1, x2, y2);
     }
     p.restore();
@@ -495,7 +511,7 @@ void TChartGrid::PaintBottom(QPainter& p)
         p.setPen(Pen(clGray, 1));
         p.setBrush(Rgb(kCaptionBox));
         VclRect(p, left - 128, t + k * r + k - 1, left, t + (k + 1) * r + k + 1);
-        const QString cap = TPezoGrid::RowCaption(row, false);
+        const QString cap = fGrid->RowCaption(row, false);
         p.setPen(Qt::black);
         TextOut(p, left - TextWidth(p, cap) - 3, t + k * r + k + 2, cap);
         ++k;
@@ -508,7 +524,7 @@ void TChartGrid::PaintBottom(QPainter& p)
 
 void TChartGrid::Print(QPaintDevice& device, bool onPrint)
 {
-    const QString route = fChart->Building1().Name() + QStringLiteral(" | ") + fChart->Building2().Name();
+    const QString route = RouteCaption();
     const int W = device.width(), Hp = device.height();
     QPainter p;
     if (!p.begin(&device))
@@ -519,7 +535,7 @@ void TChartGrid::Print(QPaintDevice& device, bool onPrint)
     p.setFont(f);
     p.setPen(Qt::black);
     const int fh = p.fontMetrics().height();
-    const QString title = QStringLiteral("График падения напоров");
+    const QString title = PrintTitle();
     TextOut(p, (W - TextWidth(p, title)) / 2, 5, title);
     f.setBold(true);
     p.setFont(f);
@@ -571,7 +587,7 @@ void TChartGrid::PrintTable(QPainter& p, int W, int Hp, int& rowHeight, int& row
                 continue;
             const int yk = Hp - (n - k) * pr - e;
             if (col == 0) {
-                const QString cap = TPezoGrid::RowCaption(row, true);
+                const QString cap = fGrid->RowCaption(row, true);
                 p.setPen(Qt::black);
                 TextOut(p, q0 - TextWidth(p, cap) - 15, yk, cap, Rgb(kPrintCaptionBox));
             }

@@ -151,10 +151,15 @@ QString KonturPathText(int kontur)
 
 } // namespace
 
-TPezoForm::TPezoForm(QWidget* parent) : QWidget(parent)
+TPezoForm::TPezoForm(QWidget* parent) : TPezoForm(parent, new TChartGrid)
 {
     setObjectName(QStringLiteral("PezoForm"));
     setWindowTitle(QStringLiteral("Пьезометр"));
+    BuildMenu(fMenuBar);
+}
+
+TPezoForm::TPezoForm(QWidget* parent, TChartGrid* grid) : QWidget(parent), PezoChartGrid(grid)
+{
     setMinimumWidth(750);
     resize(927, 666);
     BuildControls();
@@ -184,40 +189,30 @@ QAction* TPezoForm::AddAction(QMenu* menu, const char* name, const QString& capt
     return a;
 }
 
-void TPezoForm::BuildMenu(QMenuBar* bar)
+QMenu* TPezoForm::AddRouteMenu(QMenu* pezo)
 {
-    QMenu* pezo = bar->addMenu(QStringLiteral("Пьезометр"));
-    connect(AddAction(pezo, "acPezoCompare", QStringLiteral("В память для сравнения"), false, false),
-        &QAction::triggered, this, &TPezoForm::Compare);
     QMenu* route = pezo->addMenu(QStringLiteral("Маршрут"));
     connect(AddAction(route, "acShowPath", QStringLiteral("Показать на схеме"), false, false), &QAction::triggered,
         this, &TPezoForm::ShowPath);
-    connect(AddAction(route, "acSaveMarshrut", QStringLiteral("Сохранить"), false, false), &QAction::triggered, this,
-        &TPezoForm::SaveMarshrut);
-    connect(AddAction(route, "acLoadMarshrut", QStringLiteral("Загрузить"), false, false), &QAction::triggered, this,
-        &TPezoForm::LoadMarshrut);
+    return route;
+}
+
+void TPezoForm::AddPictureItems(QMenu* pezo)
+{
     connect(AddAction(pezo, "acSaveOnDisc", QStringLiteral("Сохранить на диск"), false, false), &QAction::triggered,
         this, &TPezoForm::SaveOnDisc);
     connect(AddAction(pezo, "acSaveInBuf", QStringLiteral("Скопировать в буфер"), false, false), &QAction::triggered,
         this, &TPezoForm::SaveInBuf);
     AddAction(pezo, "acAutoUpdate", QStringLiteral("Обновление после расчета"), true, true);
+}
 
+void TPezoForm::AddViewMenu(const std::function<void(QMenu*)>& lineMarks)
+{
     TPezoChart& ch = PezoChartGrid->Chart();
-    QMenu* view = bar->addMenu(QStringLiteral("Вид"));
+    QMenu* view = fMenuBar->addMenu(QStringLiteral("Вид"));
     connect(AddAction(view, "acViewLabUM", QStringLiteral("Метки УМ"), true, true), &QAction::toggled, this,
         [&ch](bool on) { ch.LevelSer().SetMarks(on); });
-    connect(AddAction(view, "acViewLabPod", QStringLiteral("Метки на подающей"), true, true), &QAction::toggled, this,
-        [&ch](bool on) {
-            ch.ForwardUch().SetMarks(on);
-            ch.ForwardUch2().SetMarks(on);
-        });
-    connect(AddAction(view, "acViewLabObr", QStringLiteral("Метки на обратной"), true, true), &QAction::toggled, this,
-        [&ch](bool on) {
-            ch.BackUch().SetMarks(on);
-            ch.BackUch2().SetMarks(on);
-        });
-    connect(AddAction(view, "acViewLabHeight", QStringLiteral("Метка высоты здания"), true, true), &QAction::toggled,
-        this, [&ch](bool on) { ch.Building2().SetVisLabel(on); });
+    lineMarks(view);
     connect(AddAction(view, "acViewLevel", QStringLiteral("Нулевой уровень"), true, true), &QAction::toggled, this,
         [&ch](bool on) { ch.SetIsNullLevel(on); });
     connect(AddAction(view, "acUroven", QStringLiteral("Уровень местности"), true, true), &QAction::toggled, this,
@@ -226,11 +221,47 @@ void TPezoForm::BuildMenu(QMenuBar* bar)
             if (fBuilt)
                 MakePezo();
         });
+}
+
+void TPezoForm::AddTableItem(
+    QMenu* table, const char* action, const QString& caption, const char* key, std::function<void(bool)> apply)
+{
+    connect(AddAction(table, action, caption, true, true), &QAction::toggled, this, apply);
+    fTableItems.append({QLatin1String(action), QLatin1String(key), std::move(apply)});
+}
+
+void TPezoForm::BuildMenu(QMenuBar* bar)
+{
+    QMenu* pezo = bar->addMenu(QStringLiteral("Пьезометр"));
+    connect(AddAction(pezo, "acPezoCompare", QStringLiteral("В память для сравнения"), false, false),
+        &QAction::triggered, this, &TPezoForm::Compare);
+    QMenu* route = AddRouteMenu(pezo);
+    connect(AddAction(route, "acSaveMarshrut", QStringLiteral("Сохранить"), false, false), &QAction::triggered, this,
+        &TPezoForm::SaveMarshrut);
+    connect(AddAction(route, "acLoadMarshrut", QStringLiteral("Загрузить"), false, false), &QAction::triggered, this,
+        &TPezoForm::LoadMarshrut);
+    AddPictureItems(pezo);
+
+    TPezoChart& ch = PezoChartGrid->Chart();
+    AddViewMenu([this, &ch](QMenu* view) {
+        connect(AddAction(view, "acViewLabPod", QStringLiteral("Метки на подающей"), true, true), &QAction::toggled,
+            this, [&ch](bool on) {
+                ch.ForwardUch().SetMarks(on);
+                ch.ForwardUch2().SetMarks(on);
+            });
+        connect(AddAction(view, "acViewLabObr", QStringLiteral("Метки на обратной"), true, true), &QAction::toggled,
+            this, [&ch](bool on) {
+                ch.BackUch().SetMarks(on);
+                ch.BackUch2().SetMarks(on);
+            });
+        connect(AddAction(view, "acViewLabHeight", QStringLiteral("Метка высоты здания"), true, true),
+            &QAction::toggled, this, [&ch](bool on) { ch.Building2().SetVisLabel(on); });
+    });
 
     QMenu* table = bar->addMenu(QStringLiteral("Таблица"));
     for (const TTableRow& r : kTableRows) {
         const TRowCaps::TPair pair = r.Pair;
-        connect(AddAction(table, r.Action, QString::fromUtf8(r.Caption), true, true), &QAction::toggled, this,
+        AddTableItem(table, r.Action, QString::fromUtf8(r.Caption), r.Key,
             [this, pair](bool on) { PezoChartGrid->Grid().RowCaps().SetShown(pair, on); });
     }
 
@@ -260,11 +291,11 @@ void TPezoForm::BuildControls()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* bar = new QMenuBar(this);
-    bar->setObjectName(QStringLiteral("ActionMainMenuBar1"));
-    layout->setMenuBar(bar);
+    fMenuBar = new QMenuBar(this);
+    fMenuBar->setObjectName(QStringLiteral("ActionMainMenuBar1"));
+    layout->setMenuBar(fMenuBar);
 
-    PezoChartGrid = new TChartGrid(this);
+    PezoChartGrid->setParent(this);
     PezoChartGrid->setObjectName(QStringLiteral("PezoChartGrid"));
     PezoChartGrid->setMinimumSize(185, 41);
     TPezoChart& ch = PezoChartGrid->Chart();
@@ -386,8 +417,6 @@ void TPezoForm::BuildControls()
     }
     layout->addWidget(status);
 
-    BuildMenu(bar);
-
     connect(MakePezoBtn, &QPushButton::clicked, this, &TPezoForm::MakePezoBtnClick);
     connect(IstBtn, &QToolButton::clicked, this, &TPezoForm::UpdateLists);
     connect(BitBtn7, &QToolButton::clicked, this, [this] { ChangePage(-1); });
@@ -428,7 +457,8 @@ void TPezoForm::Prepare()
     fHeadType = 2;
     ReadSettings();
     const int mode = std::clamp<int>(ParamSet.DefParams.PezoType, 0, 3);
-    Action(QLatin1String(kModes[mode][0]))->setChecked(true);
+    if (QAction* a = Action(QLatin1String(kModes[mode][0])))
+        a->setChecked(true);
     UpdateLists();
     fShown = true;
     AutoUpdateCB->setChecked(true);
@@ -446,19 +476,19 @@ void TPezoForm::CopyRoute()
 void TPezoForm::ReadSettings()
 {
     const TIniFile ini(ActiveSettingsFileName());
-    for (const TTableRow& r : kTableRows)
-        Action(QLatin1String(r.Action))->setChecked(ini.ReadBool(kSection, QLatin1String(r.Key), true));
-    for (const TTableRow& r : kTableRows)
-        PezoChartGrid->Grid().RowCaps().SetShown(r.Pair, Action(QLatin1String(r.Action))->isChecked());
-    const bool autoHeight = ini.ReadBool(kSection, QStringLiteral("AutoUpdate"), false);
-    AutoUpdateCB->setChecked(autoHeight);
+    for (const TTableItem& t : std::as_const(fTableItems)) {
+        QAction* a = Action(t.Action);
+        a->setChecked(ini.ReadBool(kSection, t.Key, true));
+        t.Apply(a->isChecked());
+    }
+    AutoUpdateCB->setChecked(ini.ReadBool(kSection, QStringLiteral("AutoUpdate"), false));
 }
 
 void TPezoForm::WriteSettings()
 {
     TIniFile ini(ActiveSettingsFileName());
-    for (const TTableRow& r : kTableRows)
-        ini.WriteBool(kSection, QLatin1String(r.Key), Action(QLatin1String(r.Action))->isChecked());
+    for (const TTableItem& t : std::as_const(fTableItems))
+        ini.WriteBool(kSection, t.Key, Action(t.Action)->isChecked());
     ini.WriteBool(kSection, QStringLiteral("AutoUpdate"), AutoUpdateCB->isChecked());
 }
 
@@ -500,7 +530,8 @@ void TPezoForm::UpdateLists()
     NUEdit->clear();
     int source = ActiveIstok.Id, network = ActiveNetwork.Id;
     ds.Close();
-    PezoCalls::PezoCods(*Dm->SConnection1, source, network, IstBtn->isChecked() ? 3 : 1);
+    const int factor = ListKindFactor();
+    PezoCalls::PezoCods(*Dm->SConnection1, source, network, (IstBtn->isChecked() ? 3 : 1) * factor);
     ds.Open();
     if (IstBtn->isChecked()) {
         for (ds.First(); !ds.Eof(); ds.Next())
@@ -517,7 +548,7 @@ void TPezoForm::UpdateLists()
         NUEdit->addItem(text, code);
     }
     ds.Close();
-    PezoCalls::PezoCods(*Dm->SConnection1, source, network, 2);
+    PezoCalls::PezoCods(*Dm->SConnection1, source, network, 2 * factor);
     ds.Open();
     for (ds.First(); !ds.Eof(); ds.Next()) {
         const QString code = ds.FieldByName(QStringLiteral("Kusel"))->AsString();
@@ -575,19 +606,10 @@ void TPezoForm::ShowPage()
 
 void TPezoForm::MakePezoBtnClick()
 {
+    if (!CheckEnds(QStringLiteral("Не задана начальная точка для построения графика"),
+            QStringLiteral("Не задана конечная точка для построения графика")))
+        return;
     const QString start = NUEdit->currentText(), end = KUEdit->currentText();
-    if (start.isEmpty() || (!fRouteMode && ItemOf(*NUEdit) < 0)) {
-        ShowMessageBox(QStringLiteral("Не задана начальная точка для построения графика"), this);
-        NUEdit->setFocus();
-        return;
-    }
-    if (end.isEmpty() || (!fRouteMode && ItemOf(*KUEdit) < 0)) {
-        ShowMessageBox(QStringLiteral("Не задана конечная точка для построения графика"), this);
-        KUEdit->setFocus();
-        return;
-    }
-    if (start == end)
-        return ShowMessageBox(QStringLiteral("Выберите, пожалуйста, разные объекты"), this);
 
     TPezoChart& ch = PezoChartGrid->Chart();
     OneCheck->setEnabled(true);
@@ -616,16 +638,7 @@ void TPezoForm::MakePezoBtnClick()
     fAbsObr.clear();
     fHeadType = excess ? 1 : 2;
 
-    QString ids;
-    if (fRouteMode) {
-        QStringList parts;
-        for (const TPezoWay& w : std::as_const(fPWay))
-            parts.append(QString::number(w.idObj));
-        ids = parts.join(QLatin1Char(','));
-    } else {
-        ids = NUEdit->itemData(ItemOf(*NUEdit)).toString() + QLatin1Char(',') +
-            KUEdit->itemData(ItemOf(*KUEdit)).toString();
-    }
+    const QString ids = RouteIds();
     TClientDataSet& ds = *Dm->cdsSpisok;
     try {
         ds.Close();
@@ -702,6 +715,37 @@ void TPezoForm::MakePezoBtnClick()
     HideWait();
     PezoChartGrid->SetCanPaint(true);
     ServerCalls::AddToStatTable(*Dm->SConnection1, 10003);
+}
+
+bool TPezoForm::CheckEnds(const QString& noStart, const QString& noEnd)
+{
+    const QString start = NUEdit->currentText(), end = KUEdit->currentText();
+    if (start.isEmpty() || (!fRouteMode && ItemOf(*NUEdit) < 0)) {
+        ShowMessageBox(noStart, this);
+        NUEdit->setFocus();
+        return false;
+    }
+    if (end.isEmpty() || (!fRouteMode && ItemOf(*KUEdit) < 0)) {
+        ShowMessageBox(noEnd, this);
+        KUEdit->setFocus();
+        return false;
+    }
+    if (start == end) {
+        ShowMessageBox(QStringLiteral("Выберите, пожалуйста, разные объекты"), this);
+        return false;
+    }
+    return true;
+}
+
+QString TPezoForm::RouteIds() const
+{
+    if (!fRouteMode)
+        return NUEdit->itemData(ItemOf(*NUEdit)).toString() + QLatin1Char(',') +
+            KUEdit->itemData(ItemOf(*KUEdit)).toString();
+    QStringList parts;
+    for (const TPezoWay& w : std::as_const(fPWay))
+        parts.append(QString::number(w.idObj));
+    return parts.join(QLatin1Char(','));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -857,7 +901,7 @@ void TPezoForm::Print()
 {
     QPrinter& printer = Printer();
     printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setDocName(QStringLiteral("График падения напоров"));
+    printer.setDocName(PezoChartGrid->PrintTitle());
     PezoChartGrid->Print(printer, true);
 }
 

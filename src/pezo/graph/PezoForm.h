@@ -14,6 +14,8 @@
 #include <QHash>
 #include <QWidget>
 
+#include <functional>
+
 #include <memory>
 
 class QAction;
@@ -61,7 +63,7 @@ public:
     QString KuselCod() const { return fKuselCod; }
 
     void MakePezo() { MakePezoBtnClick(); }
-    void MakePezoBtnClick();
+    virtual void MakePezoBtnClick();
     void UpdateLists();
     void MakeIzb(int mode);
     void MakeAbs(int mode);
@@ -92,50 +94,79 @@ public:
     QByteArray Metafile();
 
 protected:
+    // The window around a variant of the component (the wastewater profile's): the lists, the
+    // buttons, the pages, the status bar and the menu bar without its menus, which the variant
+    // adds.
+    TPezoForm(QWidget* parent, TChartGrid* grid);
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    QMenuBar* MenuBar() const { return fMenuBar; }
+    QAction* AddAction(QMenu* menu, const char* name, const QString& caption, bool checkable, bool checked);
+    // The menus both windows share: "Маршрут" with "Показать на схеме"; the picture items and
+    // "Обновление после расчета"; "Вид" with the lines' label items after the terrain's.
+    QMenu* AddRouteMenu(QMenu* pezo);
+    void AddPictureItems(QMenu* pezo);
+    void AddViewMenu(const std::function<void(QMenu*)>& lineMarks);
+    // A "Таблица" item: what it switches, kept in the settings under the key.
+    void AddTableItem(
+        QMenu* table, const char* action, const QString& caption, const char* key, std::function<void(bool)> apply);
+    // The list kinds the server takes (start points, end points, sources: 1, 2, 3) times this.
+    virtual int ListKindFactor() const { return 1; }
+    virtual void CellChosen(int col, int row);
+    // The typed start and end name list items (unless a route names them) and differ; else the
+    // user is told and false.
+    bool CheckEnds(const QString& noStart, const QString& noEnd);
+    // What the server builds along: every picked point's id in route mode, else the start and
+    // end items' codes.
+    QString RouteIds() const;
+    void ShowPage();
+    void ShowPath();
+    void SaveOnDisc();
+    void SaveInBuf();
+    void Print();
+    // The item of the list whose text is the typed one, or -1.
+    static int ItemOf(const QComboBox& list);
+
+    QHash<QString, QAction*> fActions;
+    QString fNuselCod, fKuselCod;
+    QList<TPezoWay> fPWay;
+    bool fRouteMode = false;
+    bool fBuilt = false;
+    QList<TMarshrut> fMarshrut;
 
 private:
+    struct TTableItem
+    {
+        QString Action, Key;
+        std::function<void(bool)> Apply;
+    };
+    void ReadSettings();
+    void WriteSettings();
     void BuildControls();
     // What the first showing does: the picked route copied, the settings read, the lists
     // filled. Once.
     void Prepare();
     void BuildMenu(QMenuBar* bar);
-    QAction* AddAction(QMenu* menu, const char* name, const QString& caption, bool checkable, bool checked);
-    void ReadSettings();
-    void WriteSettings();
     void CopyRoute();
     void SetStatus(double maxHead, double length);
-    void ShowPage();
     void ListChanged();
-    void CellChosen(int col, int row);
     void ChangePage(int delta);
     void OneCheckClick();
     void HeadTypeChosen(int type);
     void Compare();
-    void ShowPath();
-    void SaveOnDisc();
-    void SaveInBuf();
-    void Print();
     void SaveMarshrut();
     void LoadMarshrut();
     bool CheckPezoWay();
     int BuildMode() const;
-    // The item of the list whose text is the typed one, or -1.
-    static int ItemOf(const QComboBox& list);
 
-    QHash<QString, QAction*> fActions;
+    QMenuBar* fMenuBar = nullptr;
+    QList<TTableItem> fTableItems;
     QActionGroup* fTypeGroup = nullptr;
     QActionGroup* fModeGroup = nullptr;
-    QString fNuselCod, fKuselCod;
-    QList<TPezoWay> fPWay;
-    bool fRouteMode = false;
     bool fRouteChanged = false;
-    bool fBuilt = false;
     bool fShown = false;
     int fHeadType = 2;
     QList<TPezoPoint> fPoints;
-    QList<TMarshrut> fMarshrut;
     // The absolute heads as they were before the excess conversion (supply, return), so that
     // the way back gives them exactly.
     QVector<double> fAbsPod, fAbsObr;

@@ -1,5 +1,6 @@
 #include "pezo/graph/PezoRegistration.h"
 
+#include "pezo/graph/DrainPezoForm.h"
 #include "pezo/graph/PezoForm.h"
 #include "shell/WindowRegistry.h"
 
@@ -18,4 +19,5 @@ void RegisterPezo(TRegistrar& r)
     static TPezoFormsRefresh refresh;
     r.Service<IPezoFormsRefresh>(&refresh);
     r.Window<TPezoForm>(QStringLiteral("TPezoForm"));
+    r.Window<TDrainPezoForm>(QStringLiteral("TDrainPezoForm"));
 }

@@ -47,7 +47,7 @@ TEST(ResultRulesTest, NumbersFollowTheLocaleAndTheHeatUnit)
 // Every declaration names only columns, values and groups it has.
 TEST(ResultRulesTest, EveryDeclarationIsWhole)
 {
-    ASSERT_EQ(ResTableDecls().size(), 12);
+    ASSERT_EQ(ResTableDecls().size(), 14);
     for (const TResTableDecl& d : ResTableDecls()) {
         SCOPED_TRACE(d.ClassName);
         const int cols = int(d.Columns.size());

@@ -46,6 +46,15 @@ QString ResText(const QString& declared)
     return r;
 }
 
+QString ResConsumerName(const TResRowReader& r)
+{
+    const QString cod = r.S("Cod");
+    if (!cod.isEmpty())
+        return cod;
+    return MakeAddressCaption(r.S("StreetCap").trimmed(), r.S("Number").trimmed(), r.S("Block").trimmed(),
+        r.S("Structure").trimmed(), r.S("VvodNumber").trimmed());
+}
+
 double TResRowReader::D(const char* field) const
 {
     return fDs.FieldByName(QLatin1String(field))->AsFloat();

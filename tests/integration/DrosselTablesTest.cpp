@@ -503,10 +503,8 @@ TEST_F(DrosselTablesTest, ResDrosselTakesItsCodeEveryWayAndListsNothingWithoutAn
     EXPECT_EQ(rows([&](int& n, int& s) { ResultCalls::ResDrossel(c, n, s, 0); }), stored);
     int code = 0;
     EXPECT_EQ(rows([&](int& n, int& s) { ResultCalls::ResDrosselRef(c, n, s, code); }), stored);
-    std::uint8_t byte = 0;
-    EXPECT_EQ(rows([&](int& n, int& s) { ResultCalls::ResDrosselRef(c, n, s, byte); }), stored);
+    EXPECT_EQ(rows([&](int& n, int& s) { ResultCalls::ResDrosselByte(c, n, s, 0); }), stored);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(byte, 0);
     // Every code of the tables answers; an unknown one is refused.
     for (int k = 0; k <= 8; ++k)
         EXPECT_NO_THROW(rows([&](int& n, int& s) { ResultCalls::ResDrossel(c, n, s, k); })) << k;

@@ -192,7 +192,7 @@ const QString kNazn = QStringLiteral("Назначение");
 TResTableDecl DrosselElev()
 {
     TResTableDecl d = Table("TDrosselElevForm", QStringLiteral("Результаты -> Дроссельные устройства"), 90);
-    d.CodeArg = TResCodeArg::RefByte;
+    d.CodeArg = TResCodeArg::Byte;
     d.Choice = {{false, QStringLiteral("SysCBox"), QStringLiteral("Тип систем"),
         {QStringLiteral("Зависимые системы отопления"), QStringLiteral("Послед. ГВС + Зависимые системы отопления")},
         {0, 1}, {QStringLiteral("Dat_Potr_ZSO"), QStringLiteral("Dat_Potr_GVSposlZSO")}, {}}};

@@ -39,9 +39,9 @@ void ResDrosselRef(TSocketConnection& c, int& network, int& source, int& code)
     c.Call(QStringLiteral("ResDrossel"), {TArg::Ref(network), TArg::Ref(source), TArg::Ref(code)});
 }
 
-void ResDrosselRef(TSocketConnection& c, int& network, int& source, std::uint8_t& code)
+void ResDrosselByte(TSocketConnection& c, int& network, int& source, std::uint8_t code)
 {
-    c.Call(QStringLiteral("ResDrossel"), {TArg::Ref(network), TArg::Ref(source), TArg::Ref(code)});
+    c.Call(QStringLiteral("ResDrossel"), {TArg::Ref(network), TArg::Ref(source), TRemoteValue::Byte(code)});
 }
 
 } // namespace ResultCalls

@@ -28,10 +28,10 @@ void GetDiamProektHVS(TSocketConnection& c, int& source, float& lower, float& up
 
 // ResDrossel(var network, var source, code): codes 0 to 8 the throttle devices of the source's
 // inputs with a system of that kind in dspSpisok; codes 100 to 108 write those of a kind into
-// the consumers' source data. The code goes by value, or by reference as an integer or a byte,
-// as each caller passes it.
+// the consumers' source data. The code goes as an integer by value or by reference, or as a
+// byte, as each caller passes it.
 void ResDrossel(TSocketConnection& c, int& network, int& source, int code);
 void ResDrosselRef(TSocketConnection& c, int& network, int& source, int& code);
-void ResDrosselRef(TSocketConnection& c, int& network, int& source, std::uint8_t& code);
+void ResDrosselByte(TSocketConnection& c, int& network, int& source, std::uint8_t code);
 
 } // namespace ResultCalls

@@ -211,7 +211,7 @@ enum class TResQuery {
 };
 
 // How a table passes ResDrossel its code.
-enum class TResCodeArg { Value, RefByte, RefInt };
+enum class TResCodeArg { Value, Byte, RefInt };
 
 // The choice of the kind of system a table lists, each item with its server code, the access
 // rule its data falls under and its print's system label (also the preview's caption).

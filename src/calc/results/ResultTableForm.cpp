@@ -666,11 +666,9 @@ void TResultTableForm::CallQuery(int source)
     case TResCodeArg::RefInt:
         ResultCalls::ResDrosselRef(*Dm->SConnection1, ActiveNetwork.Id, source, code);
         return;
-    case TResCodeArg::RefByte: {
-        auto byte = std::uint8_t(code);
-        ResultCalls::ResDrosselRef(*Dm->SConnection1, ActiveNetwork.Id, source, byte);
+    case TResCodeArg::Byte:
+        ResultCalls::ResDrosselByte(*Dm->SConnection1, ActiveNetwork.Id, source, std::uint8_t(code));
         return;
-    }
     }
 }
 

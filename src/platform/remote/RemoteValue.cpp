@@ -370,12 +370,6 @@ TArg TArg::Ref(double& var)
     a.fWriteBack = [&var](const TRemoteValue& v) { var = v.ToDouble(); };
     return a;
 }
-TArg TArg::Ref(std::uint8_t& var)
-{
-    TArg a(TRemoteValue::Byte(var));
-    a.fWriteBack = [&var](const TRemoteValue& v) { var = static_cast<std::uint8_t>(v.ToInt()); };
-    return a;
-}
 TArg TArg::Ref(float& var)
 {
     TArg a(TRemoteValue::Single(var));

@@ -94,7 +94,6 @@ public:
     static TArg RefBool16(bool& var);
     static TArg Ref(double& var);
     static TArg Ref(float& var);
-    static TArg Ref(std::uint8_t& var);
     static TArg RefInt16(short& var);
 
     const TRemoteValue& Value() const { return fValue; }

@@ -51,14 +51,6 @@ constexpr TExportKind kExportKinds[] = {
     {108, K::PreHotWaterAndHeating, 9, 90, "Kol", "Diam", true},
 };
 
-QList<TFieldDef> Fields(std::initializer_list<std::pair<const char*, T>> list)
-{
-    QList<TFieldDef> r;
-    for (const auto& [name, type] : list)
-        r.append(TFieldDef {QString::fromLatin1(name), type, 0, false});
-    return r;
-}
-
 // The two by-reference integers and the code as the caller passed it come back as they went.
 TSchemeRowRef DrosselSource(TCallContext& c)
 {
@@ -83,22 +75,34 @@ THandlerFn Table(int sysType)
         const TSchemeRowRef source = DrosselSource(c);
         // Each window reads its own names; the pre-connected table's ZSO head and the elevator
         // fields under both spellings are the same values, its hot-water and bypass washers none.
-        const QList<TFieldDef> fields = Fields({{"IdObj", T::Int32}, {"Tip", T::Int32}, {"Cod", T::WideString},
-            {"Structure", T::WideString}, {"VvodNumber", T::WideString}, {"Block", T::WideString},
-            {"Number", T::WideString}, {"StreetCap", T::WideString}, {"NaznCap", T::WideString}, {"NaVvode", T::Double},
-            {"NaporPodpor", T::Double}, {"DiamPodpor_N", T::Double}, {"DiamKam_n", T::Double}, {"NumElev_n", T::Int32},
-            {"Soplo_n", T::Double}, {"KoefSm_n", T::Double}, {"NaporSoplo", T::Double}, {"Kol_n", T::Int32},
-            {"Diam_n", T::Double}, {"NaporSh", T::Double}, {"NaVVodeZSO", T::Double}, {"KolGVS_N", T::Int32},
-            {"DiamGVS_N", T::Double}, {"NaporShGVS", T::Double}, {"KolB_N", T::Int32}, {"DiamB_N", T::Double},
-            {"NaporShB", T::Double}});
+        const struct
+        {
+            const char* Name;
+            T Type;
+            const char* Value;
+        } columns[] = {{"IdObj", T::Int32, "r.Id"}, {"Tip", T::Int32, "r.Tip"}, {"Cod", T::WideString, "r.Cod"},
+            {"Structure", T::WideString, "r.Structure"}, {"VvodNumber", T::WideString, "r.VvodNumber"},
+            {"Block", T::WideString, "r.Block"}, {"Number", T::WideString, "r.Number"},
+            {"StreetCap", T::WideString, "r.ShortCap"}, {"NaznCap", T::WideString, "COALESCE(d.Cap, '')"},
+            {"NaVvode", T::Double, "t.NaVvode"}, {"NaporPodpor", T::Double, "t.NaporPodpor"},
+            {"DiamPodpor_N", T::Double, "t.DiamPodpor"}, {"DiamKam_n", T::Double, "t.DiamKam"},
+            {"NumElev_n", T::Int32, "CAST(t.NumElev AS INTEGER)"}, {"Soplo_n", T::Double, "t.Soplo"},
+            {"KoefSm_n", T::Double, "t.KoefSm"}, {"NaporSoplo", T::Double, "t.NaporSoplo"},
+            {"Kol_n", T::Int32, "CAST(t.Kol AS INTEGER)"}, {"Diam_n", T::Double, "t.Diam"},
+            {"NaporSh", T::Double, "t.NaporSh"}, {"NaVVodeZSO", T::Double, "t.NaVvode"}, {"KolGVS_N", T::Int32, "0"},
+            {"DiamGVS_N", T::Double, "0"}, {"NaporShGVS", T::Double, "0"}, {"KolB_N", T::Int32, "0"},
+            {"DiamB_N", T::Double, "0"}, {"NaporShB", T::Double, "0"}};
+        QList<TFieldDef> fields;
+        QStringList select;
+        for (const auto& col : columns) {
+            fields.append(TFieldDef {QString::fromLatin1(col.Name), col.Type, 0, false});
+            select.append(QStringLiteral("%1 AS %2").arg(QLatin1String(col.Value), QLatin1String(col.Name)));
+        }
         const QString sql = QStringLiteral(
-            "SELECT r.Id, r.Tip, r.Cod, r.Structure, r.VvodNumber, r.Block, r.Number, r.ShortCap, "
-            "COALESCE(d.Cap, ''), t.NaVvode, t.NaporPodpor, t.DiamPodpor, t.DiamKam, CAST(t.NumElev AS INTEGER), "
-            "t.Soplo, t.KoefSm, t.NaporSoplo, CAST(t.Kol AS INTEGER), t.Diam, t.NaporSh, t.NaVvode, 0, 0, 0, 0, 0, 0 "
-            "FROM calc_throttles t JOIN scheme_rows r ON r.Id = t.IdPotr LEFT JOIN element_classes e ON "
+            "SELECT %1 FROM calc_throttles t JOIN scheme_rows r ON r.Id = t.IdPotr LEFT JOIN element_classes e ON "
             "e.IdElem = r.Id LEFT JOIN directories d ON d.Kind = 'Nazn' AND d.Id = e.Nazn "
-            "WHERE t.IdIstok = ? AND t.SysType = ? AND %1 ORDER BY r.Id, t.IdSystem")
-                                .arg(HeatNetwork(c.Int(0)));
+            "WHERE t.IdIstok = ? AND t.SysType = ? AND %2 ORDER BY r.Id, t.IdSystem")
+                                .arg(select.join(QStringLiteral(", ")), HeatNetwork(c.Int(0)));
         c.Prepare(
             QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(c.Db.Select(sql, {source.Id, sysType}, fields)));
         return {};

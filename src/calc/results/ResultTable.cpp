@@ -371,8 +371,9 @@ QVariant TResTreeModel::headerData(int section, Qt::Orientation orientation, int
         return {};
     if (role == Qt::DisplayRole)
         return fDecl.HeaderPanel.isEmpty() ? ResText(fDecl.Columns[section].Header) : QString();
+    // Long captions wrap in a tall header rather than being cut.
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        return int(Qt::AlignCenter | Qt::TextWordWrap);
     return {};
 }
 

@@ -217,6 +217,7 @@ void TResultTableForm::BuildUi()
         lay->addWidget(new THeaderPanel(fTree, fDecl.HeaderPanel, this));
     } else {
         h->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter) | Qt::Alignment(Qt::TextWordWrap));
+        h->setTextElideMode(Qt::ElideNone);
         h->setFixedHeight(fDecl.HeaderHeight);
     }
     if (fDecl.Sortable)

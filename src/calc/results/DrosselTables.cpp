@@ -112,6 +112,7 @@ TResTableDecl Table(const char* cls, const QString& caption, int headerHeight)
     d.TreeName = QStringLiteral("ElevZSOVST");
     d.Width = 300;
     d.HeaderHeight = headerHeight;
+    d.HeaderPointSize = 7; // the captions wrap into the header's height
     d.ValueCount = Count;
     d.BoldSources = false;
     d.UnderlineFocus = true;

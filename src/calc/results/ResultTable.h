@@ -265,6 +265,7 @@ struct TResTableDecl
     QList<TResColumn> Columns;
     QList<TResHeaderGroup> HeaderPanel; // empty: the tree's own header captions
     int HeaderHeight = 12;
+    double HeaderPointSize = 0; // the tree header's font size (0: the tree's own)
     QString UnitLabel; // the name of the label that shows the heat unit (Edinica)
     TResColourRule Colours;
     bool BoldSources = true;

@@ -218,6 +218,11 @@ void TResultTableForm::BuildUi()
     } else {
         h->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter) | Qt::Alignment(Qt::TextWordWrap));
         h->setTextElideMode(Qt::ElideNone);
+        if (fDecl.HeaderPointSize > 0) {
+            QFont f = h->font();
+            f.setPointSizeF(fDecl.HeaderPointSize);
+            h->setFont(f);
+        }
         h->setFixedHeight(fDecl.HeaderHeight);
     }
     if (fDecl.Sortable)
@@ -407,14 +412,14 @@ QWidget* TResultTableForm::BuildChoice()
     if (c.Radio) {
         auto* box = new QGroupBox(c.Caption, this);
         box->setObjectName(c.Name);
-        auto* h = new QHBoxLayout(box);
+        // Two items a row, so that each reads whole however narrow the table.
+        auto* grid = new QGridLayout(box);
         fSystemsRG = new QButtonGroup(box);
         for (int i = 0; i < int(c.Items.size()); ++i) {
             auto* b = new QRadioButton(c.Items[i], box);
             fSystemsRG->addButton(b, i);
-            h->addWidget(b);
+            grid->addWidget(b, i / 2, i % 2, Qt::AlignLeft);
         }
-        h->addStretch(1);
         connect(fSystemsRG, &QButtonGroup::idClicked, this, [this](int) { UpdateGrid(); });
         return box;
     }

@@ -1,7 +1,9 @@
 // The dependent-heating result table with a hundred thousand (and a million) consumers of one
 // source: the rows of the data set into the table's tree (names, numbers, filters, totals), and
 // one sort of the pipe table by a column; the wastewater pipe table of a hundred thousand
-// sections, which must fill in under 2 s. What a fill adds to the server's answer.
+// sections, which must fill in under 2 s; the throttle-device table of dependent heating with
+// fifty thousand inputs filled and every cell's text formatted. What a fill adds to the server's
+// answer.
 
 #include "BenchMain.h"
 #include "calc/results/ResultTableForm.h"
@@ -118,6 +120,53 @@ void SortByColumn(benchmark::State& state)
     Dm = nullptr;
 }
 BENCHMARK(SortByColumn)->Unit(benchmark::kMillisecond);
+
+TDataPacket Throttles(int count)
+{
+    TDataPacket p;
+    for (const char* f : {"IdObj", "Tip", "NumElev_n", "Kol_n"})
+        p.Fields.append({QLatin1String(f), TValueType::Int32});
+    for (const char* f : {"Cod", "Structure", "VvodNumber", "Block", "Number", "StreetCap", "NaznCap"})
+        p.Fields.append({QLatin1String(f), TValueType::WideString});
+    const char* numbers[] = {"NaVvode", "NaporPodpor", "DiamKam_n", "Soplo_n", "KoefSm_n", "NaporSoplo", "Diam_n",
+        "NaporSh", "DiamPodpor_N"};
+    for (const char* f : numbers)
+        p.Fields.append({QLatin1String(f), TValueType::Double});
+    p.Rows.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        TRow r {i + 1, 1, i % 7, i % 5, i % 3 == 0 ? QString() : QStringLiteral("Дом %1").arg(i), QString(),
+            QStringLiteral("1"), QString(), QString::number(i % 200), QStringLiteral("ул. Ленина"),
+            QStringLiteral("Жилой дом")};
+        for (int f = 0; f < int(std::size(numbers)); ++f)
+            r.append(double((i * 7919 + f * 31) % 1000) / 10.0 - (f == 4 ? 20 : 0));
+        p.Rows.append(std::move(r));
+    }
+    return p;
+}
+
+void FillThrottles(benchmark::State& state)
+{
+    auto dm = std::make_unique<TDm>();
+    Dm = dm.get();
+    Dm->cdsSpisok->LoadPacket(Throttles(int(state.range(0))));
+    TResultTableForm w(*FindResTableDecl(QStringLiteral("TDrosselElevForm")), nullptr);
+    std::vector<double> totals;
+    qsizetype chars = 0;
+    for (auto _ : state) {
+        w.Model().BeginBuild();
+        w.Model().Clear();
+        const int top = w.Model().AddSource(1, QStringLiteral("Котельная"));
+        w.FillRows(*Dm->cdsSpisok, top, -1, totals);
+        w.Model().EndBuild();
+        for (int node = 0; node < w.Model().NodeCount(); ++node)
+            for (int c = 0; c < w.Model().columnCount(); ++c)
+                chars += w.Model().CellText(node, c).size();
+    }
+    benchmark::DoNotOptimize(chars);
+    state.counters["rows"] = double(w.Model().NodeCount());
+    Dm = nullptr;
+}
+BENCHMARK(FillThrottles)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -43,6 +43,11 @@ const char* const kRules[] = {
     "Dat_Potr_ZSO",
     "Dat_Potr_GVSpar",
     "Dat_Potr_DopInfo",
+    // The systems whose throttle devices the result tables list.
+    "Dat_Potr_GVSposlZSO",
+    "Dat_Potr_GVS2stup",
+    "Dat_Potr_Vvv",
+    "Dat_Potr_Vnv",
     "Dat_Elems_GroupRed",
     // The pages of the group operations window.
     "Dat_Elems_GroupMove",

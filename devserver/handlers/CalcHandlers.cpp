@@ -22,6 +22,7 @@
 #include "calc/DrainNetwork.h"
 #include "calc/HeatLoss.h"
 #include "calc/HeatNetwork.h"
+#include "calc/Throttle.h"
 #include "calc/Traversal.h"
 #include "calc/WaterNetwork.h"
 
@@ -467,7 +468,7 @@ void ClearPair(TStorage& db, const TPair& pair)
     db.Exec(QStringLiteral("DELETE FROM calc_koef WHERE IdElem IN (SELECT IdPotr FROM calc_systems WHERE IdIstok = ? "
                            "AND IdNetwork = ?)"),
         key);
-    for (const char* table : {"calc_pipes", "calc_nodes", "calc_systems", "calc_sources"})
+    for (const char* table : {"calc_pipes", "calc_nodes", "calc_systems", "calc_sources", "calc_throttles"})
         db.Exec(QStringLiteral("DELETE FROM %1 WHERE IdIstok = ? AND IdNetwork = ?").arg(QLatin1String(table)), key);
 }
 
@@ -557,7 +558,31 @@ QVariantHash HeatSystemValues(const calc::THeatSystemResult& s, double visota, d
     return v;
 }
 
-void StoreHeat(TStorage& db, const TPair& pair, const TNetworkData& d, const calc::THeatResult& r)
+// The design mixed water of an elevator that states none, °C.
+constexpr double kDesignMixTemp = 95;
+
+// The devices an adjustment run sizes at one input (calc/Throttle.h).
+calc::TThrottleDevices ThrottlesOf(
+    const TSystemRow& in, const calc::THeatSystemResult& s, const TNetworkData& d, const calc::TThrottleLimits& limits)
+{
+    calc::TThrottleCase c;
+    c.Flow = s.Flow;
+    c.Available = s.Napor;
+    c.Required = in.RequiredHead;
+    const bool dependent = in.SysType == calc::SysKind::DependentHeating ||
+        in.SysType == calc::SysKind::SerialHotWaterAndHeating || in.SysType == calc::SysKind::PreHotWaterAndHeating;
+    c.Elevator = dependent && in.Sposob == 0;
+    c.T1 = d.Regime->Schedule.T1;
+    c.T2 = d.Regime->Schedule.T2;
+    c.T3 = in.MixTemp > 0 ? in.MixTemp : kDesignMixTemp;
+    c.ReturnHead = s.NaporO - s.Geo;
+    c.Height = d.Visota.value(s.Consumer);
+    return calc::SizeThrottles(c, limits);
+}
+
+// adjust: the limits of an adjustment run, which also sizes the throttle devices.
+void StoreHeat(TStorage& db, const TPair& pair, const TNetworkData& d, const calc::THeatResult& r,
+    const calc::TThrottleLimits* adjust)
 {
     ClearPair(db, pair);
     TRowWriter pipes(db, QStringLiteral("calc_pipes"), kPipeHeatColumns);
@@ -577,6 +602,12 @@ void StoreHeat(TStorage& db, const TPair& pair, const TNetworkData& d, const cal
     TRowWriter inlet(db, QStringLiteral("calc_results"),
         {QStringLiteral("IdElem"), QStringLiteral("Sposob"), QStringLiteral("Napor"), QStringLiteral("PerepadElev"),
             QStringLiteral("Sopr"), QStringLiteral("NaporObr"), QStringLiteral("PotrVisota"), QStringLiteral("Geo")});
+    TRowWriter throttles(db, QStringLiteral("calc_throttles"),
+        {QStringLiteral("IdSystem"), QStringLiteral("IdPotr"), QStringLiteral("SysType"), QStringLiteral("IdIstok"),
+            QStringLiteral("IdNetwork"), QStringLiteral("NaVvode"), QStringLiteral("NaporPodpor"),
+            QStringLiteral("DiamPodpor"), QStringLiteral("DiamKam"), QStringLiteral("NumElev"), QStringLiteral("Soplo"),
+            QStringLiteral("KoefSm"), QStringLiteral("NaporSoplo"), QStringLiteral("Kol"), QStringLiteral("Diam"),
+            QStringLiteral("NaporSh")});
     QHash<int, const calc::THeatSystemResult*> results;
     results.reserve(qsizetype(r.Systems.size()));
     for (const calc::THeatSystemResult& s : r.Systems)
@@ -593,6 +624,11 @@ void StoreHeat(TStorage& db, const TPair& pair, const TNetworkData& d, const cal
         koef.Put({s.Consumer, s.SysType, s.Koef(), s.PlanLoad > 0 ? s.Load / s.PlanLoad : 0});
         inlet.Put({s.Consumer, in.Sposob, s.Napor, in.Sposob == 0 ? std::max(0.0, s.Napor - in.RequiredHead) : 0,
             in.RequiredHead, s.NaporO, visota, s.Geo});
+        if (adjust && s.Fed) {
+            const calc::TThrottleDevices t = ThrottlesOf(in, s, d, *adjust);
+            throttles.Put({s.Id, s.Consumer, s.SysType, pair.Source, pair.Network, t.NaVvode, t.NaporPodpor,
+                t.DiamPodpor, t.DiamKam, t.NumElev, t.Soplo, t.KoefSm, t.NaporSoplo, t.Kol, t.Diam, t.NaporSh});
+        }
     }
     PutSource(db, pair, r.NaporPN, r.NaporON, r.RashodP, r.RashodO, r.TempPN, r.TempON);
 }
@@ -666,7 +702,10 @@ TRemoteValue RunHeat(TCallContext& w, const TRun& run)
         if (s.SysType != calc::SysKind::ColdWater && s.Load > 0)
             in.Systems.push_back({s.Id, s.Consumer, s.SysType, s.Load, s.Temper, s.TempObr, s.RequiredHead, s.MixTemp});
     const calc::THeatResult r = calc::CalcHeat(in, tell.Fn());
-    return EndRun(w, tell, r, [&] { StoreHeat(w.Db, run.Pair, d, r); });
+    // "Наладка" (mode 2) keeps the surplus head at each input and sizes the devices that take it off.
+    const calc::TThrottleLimits limits {run.Params.Number(QStringLiteral("MaxNapor"), 25),
+        run.Params.Number(QStringLiteral("MinSoplo"), 3), run.Params.Number(QStringLiteral("MinShaiba"), 3)};
+    return EndRun(w, tell, r, [&] { StoreHeat(w.Db, run.Pair, d, r, run.Mode == 2 ? &limits : nullptr); });
 }
 
 TRemoteValue RunWater(TCallContext& w, const TRun& run)

@@ -166,6 +166,7 @@ const QHash<QString, TCodedMethod>& CodedMethods()
             {{3}, RequireUserGuard, QStringLiteral("SourceUchDat: неизвестная операция %1")}},
         {QStringLiteral("ctpdat"), {{3}, RequireUserGuard, QStringLiteral("CTPDat: неизвестная операция %1")}},
         {QStringLiteral("userbgnd"), {{0}, RequireUserGuard, QStringLiteral("UserBgnd: неизвестная операция %1")}},
+        {QStringLiteral("resdrossel"), {{2}, RequireUserGuard, QStringLiteral("ResDrossel: неизвестная система %1")}},
         {QStringLiteral("getdiamproekt"),
             {{4}, RequireUserGuard, QStringLiteral("GetDiamProekt: неизвестная операция %1")}},
         {QStringLiteral("userbgndfiles"),
@@ -372,6 +373,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterPezoHandlers(t);
     RegisterResultInfoHandlers(t);
     RegisterResultHandlers(t);
+    RegisterDrosselHandlers(t);
     RegisterSourceDataHandlers(t);
     if (!testHooks)
         return;

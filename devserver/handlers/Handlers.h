@@ -252,6 +252,8 @@ void RegisterResultInfoHandlers(THandlerTable& t);
 // line, in `dspDop` (the list form with section 0 is the result tables').
 TRemoteValue SectionDiamCandidates(TCallContext& c);
 void RegisterResultHandlers(THandlerTable& t); // result tables and recommended diameters
+// ResDrossel: the throttle devices of the last adjustment run, listed and written into the source data.
+void RegisterDrosselHandlers(THandlerTable& t);
 void RegisterSourceDataHandlers(THandlerTable& t); // the source-data grids and the sources' heads
 // ClientQuery of one of the source-data grids' lookup texts: prepares its rows and gives true;
 // false for any other text.

@@ -823,6 +823,17 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("IdPotr"), T::Int32, 0, QStringLiteral("NOT NULL")},
             {QStringLiteral("SysType"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
         CalcSystemColumns(), {});
+    // The throttle devices the last adjustment run ("Наладка") sized per heat-use system
+    // (calc/Throttle.h): the head at the input, the back-pressure washer, the elevator and the
+    // throttle washers. Any other run of the pair leaves none.
+    results(QStringLiteral("calc_throttles"),
+        {{QStringLiteral("IdSystem"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdPotr"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("SysType"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {QStringLiteral("NaVvode"), QStringLiteral("NaporPodpor"), QStringLiteral("DiamPodpor"),
+            QStringLiteral("DiamKam"), QStringLiteral("NumElev"), QStringLiteral("Soplo"), QStringLiteral("KoefSm"),
+            QStringLiteral("NaporSoplo"), QStringLiteral("Kol"), QStringLiteral("Diam"), QStringLiteral("NaporSh")},
+        {});
     // Sources: heads, flows and temperatures leaving and coming back, and the set values of this
     // stand-in, which keeps both heads fixed.
     results(QStringLiteral("calc_sources"), {},

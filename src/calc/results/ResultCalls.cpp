@@ -29,4 +29,19 @@ void GetDiamProektHVS(TSocketConnection& c, int& source, float& lower, float& up
     c.Call(QStringLiteral("GetDiamProektHVS"), {TArg::Ref(source), TArg::Ref(lower), TArg::Ref(upper)});
 }
 
+void ResDrossel(TSocketConnection& c, int& network, int& source, int code)
+{
+    c.Call(QStringLiteral("ResDrossel"), {TArg::Ref(network), TArg::Ref(source), code});
+}
+
+void ResDrosselRef(TSocketConnection& c, int& network, int& source, int& code)
+{
+    c.Call(QStringLiteral("ResDrossel"), {TArg::Ref(network), TArg::Ref(source), TArg::Ref(code)});
+}
+
+void ResDrosselByte(TSocketConnection& c, int& network, int& source, std::uint8_t code)
+{
+    c.Call(QStringLiteral("ResDrossel"), {TArg::Ref(network), TArg::Ref(source), TRemoteValue::Byte(code)});
+}
+
 } // namespace ResultCalls

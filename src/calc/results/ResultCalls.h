@@ -4,6 +4,8 @@
 // throws as any server call does; the rows a call prepares are read through the data module's
 // data sets. Answered by devserver/handlers/ResultHandlers.cpp.
 
+#include <cstdint>
+
 class TSocketConnection;
 
 namespace ResultCalls {
@@ -23,5 +25,13 @@ void GetDiamProekt(TSocketConnection& c, int& source, float& lower, float& upper
 void ReplaceDiam(TSocketConnection& c, int& section);
 // GetDiamProektHVS(var source, var lower, var upper): the same list of a cold-water network.
 void GetDiamProektHVS(TSocketConnection& c, int& source, float& lower, float& upper);
+
+// ResDrossel(var network, var source, code): codes 0 to 8 the throttle devices of the source's
+// inputs with a system of that kind in dspSpisok; codes 100 to 108 write those of a kind into
+// the consumers' source data. The code goes as an integer by value or by reference, or as a
+// byte, as each caller passes it.
+void ResDrossel(TSocketConnection& c, int& network, int& source, int code);
+void ResDrosselRef(TSocketConnection& c, int& network, int& source, int& code);
+void ResDrosselByte(TSocketConnection& c, int& network, int& source, std::uint8_t code);
 
 } // namespace ResultCalls

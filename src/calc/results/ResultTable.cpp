@@ -46,6 +46,15 @@ QString ResText(const QString& declared)
     return r;
 }
 
+QString ResConsumerName(const TResRowReader& r)
+{
+    const QString cod = r.S("Cod");
+    if (!cod.isEmpty())
+        return cod;
+    return MakeAddressCaption(r.S("StreetCap").trimmed(), r.S("Number").trimmed(), r.S("Block").trimmed(),
+        r.S("Structure").trimmed(), r.S("VvodNumber").trimmed());
+}
+
 double TResRowReader::D(const char* field) const
 {
     return fDs.FieldByName(QLatin1String(field))->AsFloat();
@@ -362,8 +371,9 @@ QVariant TResTreeModel::headerData(int section, Qt::Orientation orientation, int
         return {};
     if (role == Qt::DisplayRole)
         return fDecl.HeaderPanel.isEmpty() ? ResText(fDecl.Columns[section].Header) : QString();
+    // Long captions wrap in a tall header rather than being cut.
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        return int(Qt::AlignCenter | Qt::TextWordWrap);
     return {};
 }
 

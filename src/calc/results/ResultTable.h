@@ -70,6 +70,10 @@ private:
     TClientDataSet& fDs;
 };
 
+// A consumer's name: its code ("Cod"), else its address from the row's address fields, each
+// trimmed.
+QString ResConsumerName(const TResRowReader& r);
+
 struct TResColumn
 {
     TResColumn(QString header, int width, Qt::Alignment align,
@@ -203,6 +207,27 @@ enum class TResQuery {
     PipesOneSource, // the same for the active source alone, never internal
     DiamHeat, // GetDiamProekt into cdsDop
     DiamWater, // GetDiamProektHVS into cdsDop
+    Drossel, // ResDrossel(var network, var source, code) into cdsSpisok
+};
+
+// How a table passes ResDrossel its code.
+enum class TResCodeArg { Value, Byte, RefInt };
+
+// The choice of the kind of system a table lists, each item with its server code, the access
+// rule its data falls under and its print's system label (also the preview's caption).
+struct TResSystemChoice
+{
+    // A radio group: an item is enabled while the user has access to its rule, and showing
+    // chooses by the network's kind (Base 0 the first item, else the second) whatever the
+    // rules. Else a drop-down list: showing chooses the second item without access to the
+    // first's rule, and a choice without access to its rule turns to the other item.
+    bool Radio = false;
+    QString Name; // SysCBox, SystemsRG
+    QString Caption; // the group's title or the list's label
+    QStringList Items;
+    QList<int> Codes;
+    QStringList Rules;
+    QStringList PrintLabels;
 };
 
 enum class TResShow { Consumer, ConsumerOrCTP, Pipe, PipeOrMessage };
@@ -240,6 +265,7 @@ struct TResTableDecl
     QList<TResColumn> Columns;
     QList<TResHeaderGroup> HeaderPanel; // empty: the tree's own header captions
     int HeaderHeight = 12;
+    double HeaderPointSize = 0; // the tree header's font size (0: the tree's own)
     QString UnitLabel; // the name of the label that shows the heat unit (Edinica)
     TResColourRule Colours;
     bool BoldSources = true;
@@ -249,6 +275,10 @@ struct TResTableDecl
     int SumOnSource = -1; // a value the source row sums over its rows
     QList<TResDetailGroup> Detail;
     TResShow Show = TResShow::ConsumerOrCTP;
+    TResCodeArg CodeArg = TResCodeArg::Value;
+    QList<TResSystemChoice> Choice; // none or one
+    bool UnderlineFocus = false; // the focused row's text underlined
+    QString TreeName; // the tree's object name when the table's own
     TResSheetDecl Sheet;
     TResPrintDecl Print;
     // Print captions per variant (Tag 2), when they differ.
@@ -257,6 +287,8 @@ struct TResTableDecl
 
 // Every result table, in the order of the "Результаты" menu.
 const QList<TResTableDecl>& ResTableDecls();
+// The throttle-device tables (DrosselTables.cpp).
+QList<TResTableDecl> DrosselTableDecls();
 const TResTableDecl* FindResTableDecl(const QString& className);
 
 class TResTreeModel : public QAbstractItemModel

@@ -16,6 +16,7 @@
 #include "shell/TreeExportService.h"
 #include "shell/WaitForm.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
+#include <QRadioButton>
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -102,7 +104,9 @@ private:
 class TResCellDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    TResCellDelegate(QTreeView* tree, bool underlineFocus)
+        : QStyledItemDelegate(tree), fTree(tree), fUnderline(underlineFocus)
+    {}
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const QVariant fill = index.data(Qt::BackgroundRole);
@@ -128,7 +132,16 @@ protected:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         option->backgroundBrush = Qt::NoBrush;
+        if (fUnderline) {
+            const QModelIndex current = fTree->currentIndex();
+            if (current.isValid() && current.row() == index.row() && current.parent() == index.parent())
+                option->font.setUnderline(true);
+        }
     }
+
+private:
+    QTreeView* fTree;
+    bool fUnderline;
 };
 
 QCheckBox* Check(QWidget* parent, const char* name, const QString& caption, const QString& hint = {})
@@ -178,18 +191,20 @@ void TResultTableForm::BuildUi()
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(2, 2, 2, 2);
     lay->setSpacing(2);
+    if (!fDecl.Choice.isEmpty())
+        lay->addWidget(BuildChoice());
     fTree = new QTreeView(this);
-    fTree->setObjectName(fDecl.Query == TResQuery::DiamHeat || fDecl.Query == TResQuery::DiamWater
-            ? QStringLiteral("DiamsVST")
-            : fDecl.Query == TResQuery::Consumers ? QStringLiteral("PotrResVST")
-                                                  : QStringLiteral("ResUchVST"));
+    fTree->setObjectName(!fDecl.TreeName.isEmpty()                                      ? fDecl.TreeName
+            : fDecl.Query == TResQuery::DiamHeat || fDecl.Query == TResQuery::DiamWater ? QStringLiteral("DiamsVST")
+            : fDecl.Query == TResQuery::Consumers                                       ? QStringLiteral("PotrResVST")
+                                                                                        : QStringLiteral("ResUchVST"));
     fTree->setModel(fModel);
     fTree->setUniformRowHeights(true);
     fTree->setAllColumnsShowFocus(true);
     fTree->setSelectionBehavior(QAbstractItemView::SelectRows);
     fTree->setSelectionMode(QAbstractItemView::SingleSelection);
     fTree->setRootIsDecorated(true);
-    fTree->setItemDelegate(new TResCellDelegate(fTree));
+    fTree->setItemDelegate(new TResCellDelegate(fTree, fDecl.UnderlineFocus));
     QHeaderView* h = fTree->header();
     h->setStretchLastSection(false);
     h->setSectionsClickable(fDecl.Sortable);
@@ -202,6 +217,12 @@ void TResultTableForm::BuildUi()
         lay->addWidget(new THeaderPanel(fTree, fDecl.HeaderPanel, this));
     } else {
         h->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter) | Qt::Alignment(Qt::TextWordWrap));
+        h->setTextElideMode(Qt::ElideNone);
+        if (fDecl.HeaderPointSize > 0) {
+            QFont f = h->font();
+            f.setPointSizeF(fDecl.HeaderPointSize);
+            h->setFont(f);
+        }
         h->setFixedHeight(fDecl.HeaderHeight);
     }
     if (fDecl.Sortable)
@@ -385,6 +406,97 @@ QWidget* TResultTableForm::BuildDetail()
     return panel;
 }
 
+QWidget* TResultTableForm::BuildChoice()
+{
+    const TResSystemChoice& c = fDecl.Choice.front();
+    if (c.Radio) {
+        auto* box = new QGroupBox(c.Caption, this);
+        box->setObjectName(c.Name);
+        // Two items a row, so that each reads whole however narrow the table.
+        auto* grid = new QGridLayout(box);
+        fSystemsRG = new QButtonGroup(box);
+        for (int i = 0; i < int(c.Items.size()); ++i) {
+            auto* b = new QRadioButton(c.Items[i], box);
+            fSystemsRG->addButton(b, i);
+            grid->addWidget(b, i / 2, i % 2, Qt::AlignLeft);
+        }
+        connect(fSystemsRG, &QButtonGroup::idClicked, this, [this](int) { UpdateGrid(); });
+        return box;
+    }
+    auto* panel = new QWidget(this);
+    auto* h = new QHBoxLayout(panel);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(c.Caption, panel);
+    h->addWidget(label);
+    fSysCBox = new QComboBox(panel);
+    fSysCBox->setObjectName(c.Name);
+    fSysCBox->addItems(c.Items);
+    fSysCBox->setCurrentIndex(0);
+    label->setBuddy(fSysCBox);
+    h->addWidget(fSysCBox);
+    h->addStretch(1);
+    connect(fSysCBox, &QComboBox::activated, this, [this](int) { SysCBoxChange(); });
+    return panel;
+}
+
+void TResultTableForm::ChooseOnShow()
+{
+    if (fDecl.Choice.isEmpty())
+        return;
+    const TResSystemChoice& c = fDecl.Choice.front();
+    if (fSystemsRG) {
+        for (int i = 0; i < int(c.Rules.size()); ++i)
+            fSystemsRG->button(i)->setEnabled(GetAccess(c.Rules[i]) > 0);
+        // The network's kind chooses, whatever the rules: the data are there to be seen.
+        fSystemsRG->button(ActiveNetwork.Base == 0 ? 0 : 1)->setChecked(true);
+        return;
+    }
+    fSysCBox->setCurrentIndex(GetAccess(c.Rules[0]) == 0 ? 1 : 0);
+}
+
+void TResultTableForm::SysCBoxChange()
+{
+    const TResSystemChoice& c = fDecl.Choice.front();
+    if (GetAccess(c.Rules[0]) == 0 && fSysCBox->currentIndex() == 0)
+        fSysCBox->setCurrentIndex(1);
+    else if (GetAccess(c.Rules[1]) == 0 && fSysCBox->currentIndex() == 1)
+        fSysCBox->setCurrentIndex(0);
+    UpdateGrid();
+}
+
+int TResultTableForm::ChoiceIndex() const
+{
+    if (fSysCBox)
+        return fSysCBox->currentIndex();
+    if (fSystemsRG)
+        return fSystemsRG->checkedId();
+    return -1;
+}
+
+int TResultTableForm::Code() const
+{
+    const int i = ChoiceIndex();
+    if (i >= 0)
+        return fDecl.Choice.front().Codes.value(i);
+    return fTag == 2 && fDecl.Code2 ? fDecl.Code2 : fDecl.Code;
+}
+
+QString TResultTableForm::PreviewCaption() const
+{
+    const int i = ChoiceIndex();
+    if (i >= 0)
+        return fDecl.Choice.front().PrintLabels.value(i);
+    return fTag == 2 && !fDecl.Preview2.isEmpty() ? fDecl.Preview2 : fDecl.Print.Preview;
+}
+
+QString TResultTableForm::PrintSecond() const
+{
+    const int i = ChoiceIndex();
+    if (i >= 0)
+        return fDecl.Choice.front().PrintLabels.value(i);
+    return fTag == 2 && !fDecl.Second2.isEmpty() ? fDecl.Second2 : fDecl.Print.Second;
+}
+
 void TResultTableForm::UpdateLegend()
 {
     if (fLegend.size() != 4)
@@ -429,6 +541,7 @@ void TResultTableForm::showEvent(QShowEvent* e)
     QWidget::showEvent(e);
     if (!fFilled && fDecl.FillOnShow) {
         fFilled = true;
+        ChooseOnShow();
         UpdateGrid();
     }
 }
@@ -511,8 +624,9 @@ void TResultTableForm::UpdateGrid(double deviation)
         FillSources(sources);
     TClientDataSet& ds = fDecl.Query == TResQuery::Consumers                        ? *Dm->cdsPotrSystem
         : fDecl.Query == TResQuery::DiamHeat || fDecl.Query == TResQuery::DiamWater ? *Dm->cdsDop
+        : fDecl.Query == TResQuery::Drossel                                         ? *Dm->cdsSpisok
                                                                                     : *Dm->cdsSchema;
-    const int code = fTag == 2 && fDecl.Code2 ? fDecl.Code2 : fDecl.Code;
+    const int code = Code();
     for (const auto& [id, caption] : std::as_const(sources)) {
         ds.Close();
         int source = id;
@@ -533,6 +647,9 @@ void TResultTableForm::UpdateGrid(double deviation)
         case TResQuery::DiamWater:
             ResultCalls::GetDiamProektHVS(*Dm->SConnection1, source, ParamSet.UdPot0, ParamSet.UdPot1);
             break;
+        case TResQuery::Drossel:
+            CallQuery(source);
+            break;
         }
         ds.Open();
         if (ds.IsEmpty())
@@ -545,11 +662,27 @@ void TResultTableForm::UpdateGrid(double deviation)
     ds.Close();
 }
 
+void TResultTableForm::CallQuery(int source)
+{
+    int code = Code();
+    switch (fDecl.CodeArg) {
+    case TResCodeArg::Value:
+        ResultCalls::ResDrossel(*Dm->SConnection1, ActiveNetwork.Id, source, code);
+        return;
+    case TResCodeArg::RefInt:
+        ResultCalls::ResDrosselRef(*Dm->SConnection1, ActiveNetwork.Id, source, code);
+        return;
+    case TResCodeArg::Byte:
+        ResultCalls::ResDrosselByte(*Dm->SConnection1, ActiveNetwork.Id, source, std::uint8_t(code));
+        return;
+    }
+}
+
 void TResultTableForm::FillRows(TClientDataSet& ds, int top, double deviation, std::vector<double>& totals)
 {
     const bool selected = fShowSelBtn->isChecked();
     const bool zero = fZeroRas && fZeroRas->isChecked();
-    const bool pipes = fDecl.Query != TResQuery::Consumers;
+    const bool pipes = fDecl.Query != TResQuery::Consumers && fDecl.Query != TResQuery::Drossel;
     const bool infoZad = pipes && ds.FindField(QLatin1String("InfoZad"));
     const QByteArray idField = fDecl.IdField.toLatin1();
     const TResRowReader r(ds);
@@ -708,8 +841,7 @@ TReport TResultTableForm::MakeReport() const
 {
     const TResPrintDecl& p = fDecl.Print;
     TReport r;
-    const bool second = fTag == 2 && !fDecl.Second2.isEmpty();
-    r.Title = second ? fDecl.Preview2 : p.Preview;
+    r.Title = PreviewCaption();
     r.Page = QPageLayout(QPageSize(QPageSize::A4), p.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
         QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
     const double pageWidth = (p.Landscape ? 297.0 : 210.0) - 20;
@@ -734,8 +866,7 @@ TReport TResultTableForm::MakeReport() const
                                     : QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     r.TitleBand.MinHeight = 18;
     r.TitleBand.Cells = {TReportCell {0, pageWidth, p.Title, Qt::AlignHCenter | Qt::AlignTop, true, 12},
-        TReportCell {0, pageWidth, QStringLiteral("\n\n") + (second ? fDecl.Second2 : p.Second),
-            Qt::AlignHCenter | Qt::AlignTop, true, 10},
+        TReportCell {0, pageWidth, QStringLiteral("\n\n") + PrintSecond(), Qt::AlignHCenter | Qt::AlignTop, true, 10},
         TReportCell {
             pageWidth - 60, 60, QStringLiteral("Распечатано: ") + date, Qt::AlignRight | Qt::AlignTop, false, 8}};
     if (p.ContourLine && ActiveKontur.Id > 0)
@@ -816,8 +947,7 @@ void TResultTableForm::PrintBtnClick()
         ShowMessageBox(kNoPrintData, this);
         return;
     }
-    const bool second = fTag == 2 && !fDecl.Preview2.isEmpty();
-    TPreviewForm* preview = OpenPreviewWindow(second ? fDecl.Preview2 : fDecl.Print.Preview, this);
+    TPreviewForm* preview = OpenPreviewWindow(PreviewCaption(), this);
     TReport report;
     {
         TWaitScope wait;

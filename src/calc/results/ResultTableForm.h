@@ -11,7 +11,9 @@
 
 #include <vector>
 
+class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class TClientDataSet;
 class QLabel;
 class QLineEdit;
@@ -54,6 +56,13 @@ public:
     // Writes the table's own spreadsheet layout to the file; false with a message on failure.
     bool WriteSheet(const QString& chosenName);
 
+    // The item of the system choice (-1: none) and the server code it stands for.
+    int ChoiceIndex() const;
+    int Code() const;
+    // The preview's caption and the print's system label.
+    QString PreviewCaption() const;
+    QString PrintSecond() const;
+
     // The texts of the totals and of the detail panel's values by their labels' names.
     QString LabelText(const QString& name) const;
 
@@ -69,6 +78,10 @@ private:
     void UpdateLegend();
     void UpdateDetail();
     void HeaderClicked(int section);
+    QWidget* BuildChoice();
+    void ChooseOnShow();
+    void SysCBoxChange();
+    void CallQuery(int source);
 
     const TResTableDecl& fDecl;
     TResTreeModel* fModel;
@@ -83,6 +96,8 @@ private:
     QList<QLabel*> fTotals;
     QList<QLabel*> fDetail;
     QLabel* fUnit = nullptr;
+    QComboBox* fSysCBox = nullptr;
+    QButtonGroup* fSystemsRG = nullptr;
     int fTag = 1;
     bool fFilled = false;
     Qt::SortOrder fOrder = Qt::AscendingOrder;

@@ -34,14 +34,9 @@ double Coef(double actual, double plan, double none = -1)
     return plan != 0 ? actual / plan : none;
 }
 
-// A consumer's name: its code, else its address.
 QString ConsumerName(const TResRowReader& r)
 {
-    const QString cod = r.S("Cod");
-    if (!cod.isEmpty())
-        return cod;
-    return MakeAddressCaption(r.S("StreetCap").trimmed(), r.S("Number").trimmed(), r.S("Block").trimmed(),
-        r.S("Structure").trimmed(), r.S("VvodNumber").trimmed());
+    return ResConsumerName(r);
 }
 
 // Three numbers of the row (calculated, planned, actual) into v[first..first + 2], times factor.
@@ -1214,9 +1209,10 @@ TResTableDecl PotrDrainRes()
 
 const QList<TResTableDecl>& ResTableDecls()
 {
-    static const QList<TResTableDecl> decls = {PotrRes(), PotrNZSORes(), GVSRes(), GVSpOtopRes(), ResGVSelev(),
-        ResPredGVS(), VentRes(), PotrHolRes(), UchRes(), UchResHol(), UchHolRecDiams(), RecomDiams(), UchResDrain(),
-        PotrDrainRes()};
+    static const QList<TResTableDecl> decls =
+        QList<TResTableDecl> {PotrRes(), PotrNZSORes(), GVSRes(), GVSpOtopRes(), ResGVSelev(), ResPredGVS(), VentRes(),
+            PotrHolRes(), UchRes(), UchResHol(), UchHolRecDiams(), RecomDiams(), UchResDrain(), PotrDrainRes()} +
+        DrosselTableDecls();
     return decls;
 }
 

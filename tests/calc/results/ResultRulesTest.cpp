@@ -8,6 +8,8 @@
 
 #include <QLocale>
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -47,7 +49,13 @@ TEST(ResultRulesTest, NumbersFollowTheLocaleAndTheHeatUnit)
 // Every declaration names only columns, values and groups it has.
 TEST(ResultRulesTest, EveryDeclarationIsWhole)
 {
-    ASSERT_EQ(ResTableDecls().size(), 14);
+    // The twelve of consumers and pipes, the two of wastewater, the five throttle-device tables;
+    // each class once.
+    ASSERT_EQ(ResTableDecls().size(), 19);
+    QSet<QString> classes;
+    for (const TResTableDecl& d : ResTableDecls())
+        classes.insert(QString::fromLatin1(d.ClassName));
+    EXPECT_EQ(classes.size(), ResTableDecls().size());
     for (const TResTableDecl& d : ResTableDecls()) {
         SCOPED_TRACE(d.ClassName);
         const int cols = int(d.Columns.size());
@@ -77,7 +85,13 @@ TEST(ResultRulesTest, EveryDeclarationIsWhole)
             for (const TResDetailLine& l : g.Lines)
                 for (const TResDetailValue& v : l.Values)
                     EXPECT_LT(v.Value, d.ValueCount);
-        EXPECT_FALSE(d.Print.Preview.isEmpty());
+        // A table that chooses its system takes its print's captions from the choice.
+        EXPECT_TRUE(!d.Print.Preview.isEmpty() || !d.Choice.isEmpty());
+        for (const TResSystemChoice& c : d.Choice) {
+            EXPECT_EQ(c.Codes.size(), c.Items.size());
+            EXPECT_EQ(c.Rules.size(), c.Items.size());
+            EXPECT_EQ(c.PrintLabels.size(), c.Items.size());
+        }
     }
 }
 

@@ -356,6 +356,9 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterConsumerHandlers(t);
     RegisterKanalHandlers(t);
     RegisterPipePassportHandlers(t);
+    RegisterDirectoryHandlers(t);
+    RegisterNormLossHandlers(t);
+    RegisterForumHandlers(t);
     RegisterPasteHandlers(t);
     RegisterGraphHandlers(t);
     RegisterLayerHandlers(t);

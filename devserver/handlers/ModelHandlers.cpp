@@ -299,10 +299,23 @@ TRemoteValue Cities(TCallContext& c)
     return Directory(c, QStringLiteral("cities"), {QStringLiteral("Id"), QStringLiteral("Caption")});
 }
 
+// The directory window reads the sign as cSign and the remark; the other callers Sign.
 TRemoteValue NetWorkTypes(TCallContext& c)
 {
-    return Directory(c, QStringLiteral("network_types"),
-        {QStringLiteral("Id"), QStringLiteral("Caption"), QStringLiteral("IdBase"), QStringLiteral("Sign")});
+    c.RequireUser();
+    if (c.Int(1) != 0)
+        throw EHandlerError(QStringLiteral("%1: неизвестная операция %2").arg(c.Method).arg(c.Int(1)));
+    QList<TFieldDef> fields = TableFields(QStringLiteral("network_types"),
+        {QStringLiteral("Id"), QStringLiteral("Caption"), QStringLiteral("IdBase"), QStringLiteral("Sign")},
+        {QStringLiteral("Id")});
+    fields << TFieldDef {QStringLiteral("cSign"), TValueType::WideString, 10, false};
+    c.Prepare(QStringLiteral("dspDop"),
+        TPreparedProvider::ReadOnly(c.Db.Select(
+            QStringLiteral("SELECT n.Id, n.Caption, n.IdBase, n.Sign, n.Sign AS cSign%1 FROM network_types n ORDER BY "
+                           "n.Id")
+                .arg(DirectoryExtraColumns(QStringLiteral("NetWorkTypes"), QStringLiteral("n.Id"))),
+            {}, fields + DirectoryExtraFields(QStringLiteral("NetWorkTypes")))));
+    return {};
 }
 
 // ---- Konturs(var model, contour or var contour, parent or var parent, caption, var role, op, mode)
@@ -526,7 +539,7 @@ void RegisterModelHandlers(THandlerTable& t)
     t.Add(QStringLiteral("Cities"), {In(T::Int32), In(T::Int32)}, Cities,
         QStringLiteral("the towns in `dspDop` (`Id`, `Caption`)"));
     t.Add(QStringLiteral("NetWorkTypes"), {In(T::Int32), In(T::Int32)}, NetWorkTypes,
-        QStringLiteral("the network types in `dspDop` (`Id`, `Caption`, `IdBase`, `Sign`)"));
+        QStringLiteral("the network types in `dspDop` (`Id`, `Caption`, `IdBase`, `Sign`, `cSign`, `DopInfo`)"));
     // Konturs(var model, contour or var contour, parent or var parent, caption, var role, op, mode).
     const QString konturs = QStringLiteral("Konturs");
     const QList<TParamSpec> konturArgs = {Ref(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::WideString),

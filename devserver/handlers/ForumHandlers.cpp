@@ -57,7 +57,10 @@ void RequireNodeAuthor(TCallContext& c, int id)
 // the caller, or the caller's own message.
 void PrepareMessage(TCallContext& c, int theme, int message)
 {
-    const QList<TFieldDef> fields = AllTableFields(QStringLiteral("forum_messages"), {QStringLiteral("Id")});
+    // The date is the server's: a new message takes the time it is stored.
+    const QList<TFieldDef> fields = TableFields(QStringLiteral("forum_messages"),
+        {QStringLiteral("Id"), QStringLiteral("IdTheme"), QStringLiteral("IdUser"), QStringLiteral("Msg")},
+        {QStringLiteral("Id")});
     QStringList cols;
     for (const TFieldDef& f : fields)
         cols << QuoteIdent(f.Name);
@@ -71,7 +74,7 @@ void PrepareMessage(TCallContext& c, int theme, int message)
     p.CanInsert = message == 0;
     p.CanUpdate = message != 0;
     p.CanDelete = false;
-    p.FixedFields = {QStringLiteral("Id"), QStringLiteral("IdTheme"), QStringLiteral("IdUser"), QStringLiteral("Date")};
+    p.FixedFields = {QStringLiteral("Id"), QStringLiteral("IdTheme"), QStringLiteral("IdUser")};
     p.Scope = {{QStringLiteral("IdTheme"), theme}, {QStringLiteral("IdUser"), c.Caller.UserId()}};
     p.WriteRefusal = c.Caller.ReadOnly() ? kReadOnlySessionMessage : QString();
     c.Prepare(QStringLiteral("dspDop"), std::move(p));

@@ -416,6 +416,10 @@ void TPoteriForm::WriteRow(const QList<double>& values)
 {
     const TRowLayout& l = RowLayout(static_cast<int>(Layout()));
     TClientDataSet& dop = Dop();
+    // A new row stores 0 for the values its layout does not have.
+    for (const char* f : {"Diam", "DiamVn", "Temp", "Poteri", "TempP", "PoteriP", "TempO", "PoteriO"})
+        if (TField* field = dop.FindField(QLatin1String(f)); field && field->IsNull())
+            field->SetAsFloat(0);
     for (int i = 0; i < l.Written.size() && i < values.size(); ++i)
         dop.FieldByName(l.Written[i])->SetAsFloat(values[i]);
 }

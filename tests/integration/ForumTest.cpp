@@ -144,7 +144,9 @@ TEST_F(ForumTest, TwoUsersReadWriteAndAreRefusedWhatIsNotTheirs)
             ASSERT_EQ(panels.size(), 2);
             EXPECT_EQ(panels[0]->objectName(), QStringLiteral("MessagePanel1"));
             EXPECT_EQ(panels[1]->objectName(), QStringLiteral("MessagePanel2"));
-            EXPECT_EQ(panels[0]->findChild<QLabel*>(QStringLiteral("AuthorLab1"))->text(), QStringLiteral("petrov"));
+            EXPECT_EQ(panels[0]->findChild<QLabel*>(QStringLiteral("AuthorLab1"))->text(),
+                Db(QStringLiteral("SELECT COALESCE(NULLIF(FIO, ''), OsLogin) FROM users WHERE Id = %1").arg(kPetrov)));
+            EXPECT_FALSE(panels[0]->findChild<QLabel*>(QStringLiteral("AuthorLab1"))->text().isEmpty());
             auto* memo = panels[0]->findChild<QTextEdit*>(QStringLiteral("MessageMemo1"));
             EXPECT_EQ(memo->toPlainText(), QStringLiteral("Начало промывки"));
             EXPECT_EQ(memo->document()->begin().begin().fragment().charFormat().fontWeight(), QFont::Bold);

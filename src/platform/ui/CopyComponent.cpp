@@ -56,7 +56,7 @@ bool Copied(const QMetaProperty& p)
     static const QSet<QByteArray> left = {"objectName", "visible", "hidden", "plainText", "markdown", "pos", "size",
         "geometry", "frameGeometry", "normalGeometry", "x", "y", "width", "height", "rect", "childrenRect",
         "childrenRegion", "windowModality", "modal", "windowTitle", "windowIcon", "windowIconText", "windowOpacity",
-        "windowModified", "windowFilePath", "currentIndex", "currentText", "currentData", "shortcut"};
+        "windowModified", "windowFilePath", "currentIndex", "currentText", "currentData", "shortcut", "frameRect"};
     return p.isWritable() && p.isStored() && p.isReadable() && !left.contains(QByteArray(p.name()));
 }
 

@@ -1043,13 +1043,13 @@ void AddDirectoryDetails(TStorage& db)
     const char* density[][2] = {
         {"4", "1000"}, {"20", "998.2"}, {"50", "988.1"}, {"70", "977.8"}, {"100", "958.4"}, {"150", "917"}};
     for (int i = 0; i < 6; ++i) {
-        db.Exec(item, {QStringLiteral("PlotnostVoda"), i + 1, QString(), 0});
+        db.Exec(item, {QStringLiteral("PlotnostVoda"), i + 1, QStringLiteral(""), 0});
         values("PlotnostVoda", i + 1, {L("Temper"), L(density[i][0]), L("Plotnost"), L(density[i][1])});
     }
     const int periods[][3] = {
         {1950, 1970, 0x0000C0}, {1971, 1990, 0x00A0FF}, {1991, 2010, 0x00C000}, {2011, 2030, 0xC08000}};
     for (int i = 0; i < 4; ++i) {
-        db.Exec(item, {QStringLiteral("UchZakladkaColors"), i + 1, QString(), periods[i][2]});
+        db.Exec(item, {QStringLiteral("UchZakladkaColors"), i + 1, QStringLiteral(""), periods[i][2]});
         values("UchZakladkaColors", i + 1,
             {L("GodMin"), QString::number(periods[i][0]), L("GodMax"), QString::number(periods[i][1])});
     }

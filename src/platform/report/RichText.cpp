@@ -392,9 +392,16 @@ void RtfToDocument(const QByteArray& rtf, QTextDocument& doc)
 {
     doc.clear();
     if (!rtf.trimmed().startsWith("{\\rtf")) {
+        // Plain text: UTF-8 where the bytes are that, else the Windows-1251 of older clients.
+        QString raw = QString::fromUtf8(rtf);
+        if (raw.contains(QChar::ReplacementCharacter)) {
+            raw.clear();
+            for (char c : rtf)
+                raw += Cp1251Char(static_cast<unsigned char>(c));
+        }
         QString text;
-        for (char c : rtf)
-            if (const QChar ch = Cp1251Char(static_cast<unsigned char>(c)); ch == u'\n' || Accepted(ch))
+        for (const QChar ch : raw)
+            if (ch == u'\n' || Accepted(ch))
                 text += ch;
         doc.setPlainText(text);
         return;

@@ -56,8 +56,17 @@ bool Copied(const QMetaProperty& p)
     static const QSet<QByteArray> left = {"objectName", "visible", "hidden", "plainText", "markdown", "pos", "size",
         "geometry", "frameGeometry", "normalGeometry", "x", "y", "width", "height", "rect", "childrenRect",
         "childrenRegion", "windowModality", "modal", "windowTitle", "windowIcon", "windowIconText", "windowOpacity",
-        "windowModified", "windowFilePath", "currentIndex", "currentText", "currentData", "shortcut", "frameRect"};
+        "windowModified", "windowFilePath", "currentIndex", "currentText", "currentData", "shortcut", "frameRect",
+        "pixmap"};
     return p.isWritable() && p.isStored() && p.isReadable() && !left.contains(QByteArray(p.name()));
+}
+
+// The classes whose children are the caller's controls; the other widgets (edits, labels,
+// buttons, lists) make and keep their own inner widgets.
+bool Container(const QWidget* w)
+{
+    static const QSet<QByteArray> containers = {"QWidget", "QFrame", "QGroupBox"};
+    return containers.contains(QByteArray(w->metaObject()->className()));
 }
 
 void CheckClasses(const QWidget* w)
@@ -65,6 +74,8 @@ void CheckClasses(const QWidget* w)
     const QString cls = QString::fromLatin1(w->metaObject()->className());
     if (!Factories().contains(cls))
         throw ECopyError(QStringLiteral("Класс %1 не зарегистрирован для копирования").arg(cls));
+    if (!Container(w))
+        return;
     for (const QObject* c : w->children())
         if (const auto* cw = qobject_cast<const QWidget*>(c); cw && !cw->isWindow())
             CheckClasses(cw);
@@ -103,6 +114,9 @@ struct TCopier
             if (Copied(p))
                 p.write(w, p.read(src));
         }
+        // A label's picture replaces its text: only a label that shows one takes it.
+        if (const auto* label = qobject_cast<const QLabel*>(src); label && !label->pixmap().isNull())
+            static_cast<QLabel*>(w)->setPixmap(label->pixmap());
         if (const auto* combo = qobject_cast<const QComboBox*>(src)) {
             auto* c = static_cast<QComboBox*>(w);
             for (int i = 0; i < combo->count(); ++i)
@@ -118,6 +132,10 @@ struct TCopier
 
         // The children in their order, then the layout that places them.
         QHash<const QWidget*, QWidget*> copies;
+        if (!Container(src)) {
+            w->resize(src->size());
+            return w;
+        }
         for (const QObject* c : src->children()) {
             const auto* cw = qobject_cast<const QWidget*>(c);
             if (!cw || cw->isWindow())

@@ -71,6 +71,9 @@ const char* const kRules[] = {
     "Spravochnik_Plotnost",
     "Spravochnik_SARZ",
     "Spravochnik_Periods",
+    "Spravochnik_Schet",
+    "Spravochnik_TKTypes",
+    "Spravochnik_Networks",
     // The sections of the element passports.
     "Dat_TK_Cap",
     "Dat_TK_Params",
@@ -1093,6 +1096,137 @@ void AddPassportDirectories(TStorage& db)
     }
 }
 
+// The directories' further fields and the directories only their windows read, so that every
+// directory window lists real records.
+void AddDirectoryDetails(TStorage& db)
+{
+    const QString item = QStringLiteral("INSERT OR IGNORE INTO directories (Kind, Id, Cap, Color) VALUES (?, ?, ?, ?)");
+    const QString value =
+        QStringLiteral("INSERT OR REPLACE INTO directory_values (Kind, Id, Field, Value) VALUES (?, ?, ?, ?)");
+    const auto values = [&](const char* kind, int id, const QStringList& fieldsAndValues) {
+        for (int i = 0; i + 1 < fieldsAndValues.size(); i += 2)
+            db.Exec(value, {QString::fromLatin1(kind), id, fieldsAndValues[i], fieldsAndValues[i + 1]});
+    };
+    const auto L = [](const char* s) { return QString::fromUtf8(s); };
+    values("Organiz", 1,
+        {L("Adres"), L("ул. Садовая, 1"), L("Contact"), L("Сидоров П. П."), L("Phone"), L("22-33-44"), L("DopInfo"),
+            L("эксплуатирующая")});
+    values(
+        "Organiz", 2, {L("Adres"), L("ул. Заводская, 12"), L("Contact"), L("Орлова Е. В."), L("Phone"), L("25-10-10")});
+    values("Organiz", 3, {L("Adres"), L("ул. Садовая, 15"), L("Phone"), L("21-00-07")});
+    values("Nazn", 1, {L("DopInfo"), L("многоквартирный")});
+    values("Nazn", 2, {L("DopInfo"), L("общеобразовательная")});
+    const char* fittings[][6] = {{"ручной", "сталь", "30с41нж", "0.5", "1", "клиновая"},
+        {"электрический", "чугун", "32ч906р", "2", "1", ""}, {"ручной", "латунь", "11б27п", "10", "2", ""}};
+    for (int i = 0; i < 3; ++i)
+        values("Armatura", i + 1,
+            {L("Privod"), L(fittings[i][0]), L("Material"), L(fittings[i][1]), L("GOST"), L(fittings[i][2]), L("Sopr"),
+                L(fittings[i][3]), L("Prisoed"), L(fittings[i][4]), L("DopInfo"), L(fittings[i][5])});
+    values("Otvet", 1, {L("Dolzhnost"), L("мастер участка"), L("Phone"), L("22-33-45")});
+    values("Otvet", 2, {L("Dolzhnost"), L("инженер"), L("Adres"), L("ул. Садовая, 1")});
+    values("ElevTypes", 1, {L("DopInfo"), L("сопло 3-10 мм")});
+    const char* meters[][14] = {
+        {"теплосчетчик", "4", "электромагнитный", "15", "150", "0.03", "300", "3", "1", "1.6", "0", "150", "25"},
+        {"теплосчетчик", "4", "электромагнитный", "25", "200", "0.1", "500", "5", "3", "2.5", "0", "150", "20"},
+        {"тепловычислитель", "5", "вихревой", "50", "300", "1", "800", "5", "2", "1.6", "5", "175", "30"}};
+    const QStringList meterFields = {L("Tip"), L("PoverochInterval"), L("TipPreobr"), L("DiamMin"), L("DiamMax"),
+        L("Gmin"), L("Gmax"), L("DlinaDo"), L("DlinaPosle"), L("Pmax"), L("Tmin"), L("Tmax"), L("Poteri")};
+    for (int i = 0; i < 3; ++i) {
+        QStringList fv;
+        for (int f = 0; f < meterFields.size(); ++f)
+            fv << meterFields[f] << L(meters[i][f]);
+        values("Schetchik", i + 1, fv);
+    }
+    values("Isolations", 1, {L("Prim"), L("маты")});
+    values("NetWorkTypes", 1, {L("DopInfo"), L("закрытая система")});
+    const char* sarz[][4] = {{"САРЗ-1 (котельная №1)", "2.5", "1200", ""}, {"САРЗ-2 (ЦТП-3)", "1.2", "800", "резерв"}};
+    for (int i = 0; i < 2; ++i) {
+        db.Exec(item, {QStringLiteral("SARZ"), i + 1, L(sarz[i][0]), 0});
+        values("SARZ", i + 1, {L("Rashod"), L(sarz[i][1]), L("KolChasov"), L(sarz[i][2]), L("Prim"), L(sarz[i][3])});
+    }
+    const char* density[][2] = {
+        {"4", "1000"}, {"20", "998.2"}, {"50", "988.1"}, {"70", "977.8"}, {"100", "958.4"}, {"150", "917"}};
+    for (int i = 0; i < 6; ++i) {
+        db.Exec(item, {QStringLiteral("PlotnostVoda"), i + 1, QStringLiteral(""), 0});
+        values("PlotnostVoda", i + 1, {L("Temper"), L(density[i][0]), L("Plotnost"), L(density[i][1])});
+    }
+    const int periods[][3] = {
+        {1950, 1970, 0x0000C0}, {1971, 1990, 0x00A0FF}, {1991, 2010, 0x00C000}, {2011, 2030, 0xC08000}};
+    for (int i = 0; i < 4; ++i) {
+        db.Exec(item, {QStringLiteral("UchZakladkaColors"), i + 1, QStringLiteral(""), periods[i][2]});
+        values("UchZakladkaColors", i + 1,
+            {L("GodMin"), QString::number(periods[i][0]), L("GodMax"), QString::number(periods[i][1])});
+    }
+    const char* reasons[][2] = {{"Плановый ремонт", "по графику"}, {"Авария", ""}, {"Гидравлические испытания", ""},
+        {"Задолженность", "по решению поставщика"}};
+    for (int i = 0; i < 4; ++i) {
+        db.Exec(item, {QStringLiteral("SwitchesReasons"), i + 1, L(reasons[i][0]), 0});
+        values("SwitchesReasons", i + 1, {L("Prim"), L(reasons[i][1])});
+    }
+    const QString tk = QStringLiteral(
+        "INSERT OR IGNORE INTO tk_types (Id, Caption, Sign, Color, Geom, Size) VALUES (?, ?, ?, ?, ?, ?)");
+    db.Exec(tk, {1, L("Тепловая камера"), L("ТК"), 0xC0C0C0, 0, 12});
+    db.Exec(tk, {2, L("Колодец"), L("К"), 0xFFFFFF, 1, 10});
+    // The pipe types' limits and the roughness of their sizes.
+    values("PipeTypes", 1, {L("MaxTemp"), L("150"), L("Prim"), L("электросварные")});
+    values("PipeTypes", 2, {L("MaxTemp"), L("95"), L("Prim"), L("ПЭ 100")});
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO directory_values (Kind, Id, Field, Value) SELECT 'PipeDiams', Id, "
+                           "'Sher', CASE IdMater WHEN 1 THEN '0.5' ELSE '0.01' END FROM pipe_diameters"));
+    // The normative temperatures: a group of the year's months (one split in two) with an annual
+    // row, an empty group, two network purposes and their water temperatures in January.
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO norm_temp_groups (Id, IsActive, Caption, Prim) VALUES "
+                           "(1, 1, 'Демоград, норматив', 'СНиП 23-01'), (2, 0, 'Резервная', '')"));
+    const struct
+    {
+        int Month;
+        const char* Period;
+        double Grunt, Voz, Holod;
+        int Hours;
+        bool Otop;
+    } months[] = {{1, "", 1.2, -10.2, 4, 744, true}, {2, "", 0.8, -9.6, 4, 672, true}, {3, "", 0.9, -4.7, 4, 744, true},
+        {4, "", 2.8, 4.0, 5, 720, true}, {5, "1-15", 6.5, 10.5, 7, 360, true}, {5, "16-31", 8.0, 13.0, 9, 384, false},
+        {6, "", 11.0, 16.6, 12, 720, false}, {7, "", 13.5, 18.7, 15, 744, false}, {8, "", 14.0, 16.8, 15, 744, false},
+        {9, "", 11.8, 11.1, 12, 720, false}, {10, "", 8.0, 5.2, 8, 744, true}, {11, "", 4.6, -1.2, 5, 720, true},
+        {12, "", 2.3, -6.1, 4, 744, true}};
+    const QString period = QStringLiteral(
+        "INSERT OR IGNORE INTO norm_temp_periods (Id, IdGroup, Month, Period, Temp_Grunt, Temp_Voz, TempHolodVoda, "
+        "KolChasov, Ispitanie, Zapolnenie, IsOtop, SredneGod) VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
+    int periodId = 0;
+    for (const auto& m : months)
+        db.Exec(period,
+            {++periodId, m.Month, L(m.Period), m.Grunt, m.Voz, m.Holod, m.Hours, m.Month == 6 ? 1 : 0,
+                m.Month == 9 ? 1 : 0, m.Otop ? 1 : 0});
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO norm_temp_periods (Id, IdGroup, Month, Temp_Grunt, Temp_Voz, "
+                           "TempHolodVoda, KolChasov, SredneGod) VALUES (100, 1, 13, 6.3, 3.9, 7.8, 8760, 1)"));
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO norm_net_purposes (Id, Caption, Prim) VALUES "
+                           "(1, 'Отопление', 'подающий и обратный'), (2, 'Горячее водоснабжение', '')"));
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO norm_water_temps (Id, IdPurpose, IdPeriod, Rezhim, IdTabPipe, "
+                           "Rezhim_Pod, Rezhim_Obr, Temp_Pod, Temp_Obr) VALUES (1, 1, 1, 1, 1, '150', '70', 92.5, "
+                           "52.1), (2, 1, 1, 2, 1, '95', '', 68.0, 48.2), (3, 2, 1, 1, 2, '65', '', 65, 45)"));
+    // The forum: a rubric with a theme and its first message (RTF, Cyrillic as \u escapes).
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO forum_nodes (Id, IdUser, Caption, IdFrom) SELECT 1, MIN(Id), "
+                           "'Общие вопросы', 0 FROM users"));
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO forum_nodes (Id, IdUser, Caption, IdFrom) SELECT 2, MIN(Id), "
+                           "'Подготовка к отопительному сезону', 1 FROM users"));
+    QString greeting;
+    for (const QChar ch : QStringLiteral("Начинаем опрессовку сетей с 1 августа."))
+        greeting += ch.unicode() < 0x80 ? QString(ch) : QStringLiteral("\\u%1?").arg(ch.unicode());
+    db.Exec(
+        QStringLiteral("INSERT OR IGNORE INTO forum_messages (Id, IdTheme, IdUser, Date, Msg) SELECT 1, 2, MIN(Id), "
+                       "1754000000000, CAST(? AS BLOB) FROM users"),
+        {QStringLiteral("{\\rtf1\\ansi\\ansicpg1251\\uc1{\\fonttbl{\\f0 Arial;}}\\pard\\ql{\\f0\\fs20\\b %1}}")
+                .arg(greeting)
+                .toLatin1()});
+    // The appliances' temperature drops and specific volumes.
+    const QString appliance = QStringLiteral(
+        "INSERT OR IGNORE INTO appliance_values (Id, IdPribor, Tau1, Tau2, Obem) VALUES (?, ?, ?, ?, ?)");
+    const double drops[][2] = {{95, 70}, {105, 70}, {130, 70}, {150, 70}};
+    int id = 0;
+    for (int pribor = 1; pribor <= 3; ++pribor)
+        for (int i = 0; i < 4; ++i)
+            db.Exec(appliance, {++id, pribor, drops[i][0], drops[i][1], (pribor * 7.5 + 30.0) / (i + 1)});
+}
+
 // The pipes' passport data: every pipe's material and diameter entries (the standard sizes in
 // steel and polyethylene), the heat pipes' insulation and laying (in a channel where one carries
 // them, else underground without one), the materials of chambers and wells and the directory of
@@ -1251,6 +1385,7 @@ void CreateDemoData(TStorage& db)
     InTransaction(db, [&] {
         AddPassportDirectories(db);
         AddStreetPlaces(db);
+        AddDirectoryDetails(db);
         AddDistrictEquipment(db, base);
         AddPipePassports(db, base);
         AddBuildingsAndTenants(db, base);

@@ -127,11 +127,8 @@ TRemoteValue Purposes(TCallContext& c)
     c.RequireUser();
     if (c.Int(1) != 1)
         throw EHandlerError(QStringLiteral("Nazn: неизвестный режим %1").arg(c.Int(1)));
-    const QList<TFieldDef> fields = {
-        {QStringLiteral("Id"), T::Int32, 0, true}, {QStringLiteral("Cap"), T::WideString, 100, false}};
     c.Prepare(QStringLiteral("dspDop"),
-        TPreparedProvider::ReadOnly(c.Db.Select(
-            QStringLiteral("SELECT Id, Cap FROM directories WHERE Kind = 'Nazn' ORDER BY Cap, Id"), {}, fields)));
+        TPreparedProvider::ReadOnly(DirectoryRecords(c, QStringLiteral("Nazn"), QStringLiteral("Cap"), true)));
     return {};
 }
 
@@ -141,9 +138,10 @@ TRemoteValue DirectoryList(TCallContext& c, const QString& kind, const QString& 
     c.RequireUser();
     const QList<TFieldDef> fields = {{QStringLiteral("Id"), T::Int32, 0, true}, {caption, T::WideString, 100, false}};
     c.Prepare(provider,
-        TPreparedProvider::ReadOnly(
-            c.Db.Select(QStringLiteral("SELECT Id, Cap AS %1 FROM directories WHERE Kind = ? ORDER BY Id").arg(caption),
-                {kind}, fields)));
+        TPreparedProvider::ReadOnly(c.Db.Select(QStringLiteral("SELECT d.Id, d.Cap AS %1%2 FROM directories d WHERE "
+                                                               "d.Kind = ? ORDER BY d.Id")
+                                                    .arg(caption, DirectoryExtraColumns(kind, QStringLiteral("d.Id"))),
+            {kind}, fields + DirectoryExtraFields(kind))));
     return {};
 }
 
@@ -368,7 +366,7 @@ void RegisterConsumerHandlers(THandlerTable& t)
         QStringLiteral("op 1: the building record of the address in `dspBuilding`, written under "
                        "\"Dat_Potr_DopInfo\""));
     t.Add(QStringLiteral("Nazn"), {In(T::Int32), In(T::Int32)}, Purposes,
-        QStringLiteral("(0, 1) the purposes of buildings in `dspDop` (`Id`, `Cap`)"));
+        QStringLiteral("(0, 1) the purposes of buildings in `dspDop` (`Id`, `Cap`, `Color`, `DopInfo`)"));
     t.Add(QStringLiteral("Kadastr"), {kPlotList}, {In(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)},
         PlotList, QStringLiteral("op 1: the cadastral plots in `dspDop` (`Id`, `Number`)"));
     const QList<TParamSpec> tenantArgs = {InOrRef(T::Int32), In(T::Int32), In(T::Int32)};
@@ -384,7 +382,7 @@ void RegisterConsumerHandlers(THandlerTable& t)
         {InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)},
         HeatAppliances, QStringLiteral("op 1: the heating appliances in `dspSpisok` (`Id`, `Cap`)"));
     t.Add(QStringLiteral("ElevTypes"), {1}, {InOrRef(T::Int32), In(T::WideString), In(T::WideString), In(T::Int32)},
-        ElevatorTypes, QStringLiteral("op 1: the elevator types in `dspDop` (`Id`, `Caption`)"));
+        ElevatorTypes, QStringLiteral("op 1: the elevator types in `dspDop` (`Id`, `Caption`, `DopInfo`)"));
     t.Add(QStringLiteral("GetPotrSystems"), {InOrRef(T::Int32), Ref(T::Int32)}, InstalledSystems,
         QStringLiteral("the consumer's installed heat-use systems in `dspDop` (`Type`)"));
     const QList<TParamSpec> systemArgs = {

@@ -360,6 +360,9 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterAddressHandlers(t);
     RegisterKanalHandlers(t);
     RegisterPipePassportHandlers(t);
+    RegisterDirectoryHandlers(t);
+    RegisterNormLossHandlers(t);
+    RegisterForumHandlers(t);
     RegisterPasteHandlers(t);
     RegisterGraphHandlers(t);
     RegisterLayerHandlers(t);

@@ -194,6 +194,18 @@ private:
 void RegisterAllHandlers(THandlerTable& t, bool testHooks);
 
 // Method groups.
+// The further fields of a directory kind's records (devserver/handlers/DirectoryHandlers.cpp):
+// the select-list tail (", (...) AS Adres, ...") for the record id idExpr, and their fields;
+// nothing for a kind without any.
+QString DirectoryExtraColumns(const QString& kind, const QString& idExpr);
+QList<TFieldDef> DirectoryExtraFields(const QString& kind);
+// A directory kept in the directories table: Id, Cap under capName, Color where asked, the
+// further fields; ordered by caption.
+TDataPacket DirectoryRecords(TCallContext& c, const QString& kind, const QString& capName, bool color = false);
+void RegisterDirectoryHandlers(THandlerTable& t); // the directory windows' own lists
+void RegisterNormLossHandlers(THandlerTable& t); // the normative heat-loss tables
+void RegisterForumHandlers(THandlerTable& t); // the forum
+
 void RegisterSessionHandlers(THandlerTable& t);
 void RegisterSettingsHandlers(THandlerTable& t);
 void RegisterVectorFileHandlers(THandlerTable& t);

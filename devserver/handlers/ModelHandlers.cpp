@@ -294,10 +294,23 @@ TRemoteValue Directory(TCallContext& c, const QString& table, const QStringList&
     return {};
 }
 
+// The directory window reads the sign as cSign and the remark; the other callers Sign.
 TRemoteValue NetWorkTypes(TCallContext& c)
 {
-    return Directory(c, QStringLiteral("network_types"),
-        {QStringLiteral("Id"), QStringLiteral("Caption"), QStringLiteral("IdBase"), QStringLiteral("Sign")});
+    c.RequireUser();
+    if (c.Int(1) != 0)
+        throw EHandlerError(QStringLiteral("%1: неизвестная операция %2").arg(c.Method).arg(c.Int(1)));
+    QList<TFieldDef> fields = TableFields(QStringLiteral("network_types"),
+        {QStringLiteral("Id"), QStringLiteral("Caption"), QStringLiteral("IdBase"), QStringLiteral("Sign")},
+        {QStringLiteral("Id")});
+    fields << TFieldDef {QStringLiteral("cSign"), TValueType::WideString, 10, false};
+    c.Prepare(QStringLiteral("dspDop"),
+        TPreparedProvider::ReadOnly(c.Db.Select(
+            QStringLiteral("SELECT n.Id, n.Caption, n.IdBase, n.Sign, n.Sign AS cSign%1 FROM network_types n ORDER BY "
+                           "n.Id")
+                .arg(DirectoryExtraColumns(QStringLiteral("NetWorkTypes"), QStringLiteral("n.Id"))),
+            {}, fields + DirectoryExtraFields(QStringLiteral("NetWorkTypes")))));
+    return {};
 }
 
 // ---- Konturs(var model, contour or var contour, parent or var parent, caption, var role, op, mode)
@@ -519,7 +532,7 @@ void RegisterModelHandlers(THandlerTable& t)
     t.Add(QStringLiteral("DeleteObject"), {Ref(T::Int32)}, DeleteObject,
         QStringLiteral("deletes a model with its rows, texts and contours: 0; -1 forbidden, -2 it has variants"));
     t.Add(QStringLiteral("NetWorkTypes"), {In(T::Int32), In(T::Int32)}, NetWorkTypes,
-        QStringLiteral("the network types in `dspDop` (`Id`, `Caption`, `IdBase`, `Sign`)"));
+        QStringLiteral("the network types in `dspDop` (`Id`, `Caption`, `IdBase`, `Sign`, `cSign`, `DopInfo`)"));
     // Konturs(var model, contour or var contour, parent or var parent, caption, var role, op, mode).
     const QString konturs = QStringLiteral("Konturs");
     const QList<TParamSpec> konturArgs = {Ref(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::WideString),

@@ -65,7 +65,9 @@ TRemoteValue Isolations(TCallContext& c)
         {QStringLiteral("Id"), QStringLiteral("Koef"), QStringLiteral("K_325"), QStringLiteral("Cap")});
     c.Prepare(QStringLiteral("dspSpisok"),
         TPreparedProvider::ReadOnly(
-            c.Db.Select(QStringLiteral("SELECT Id, Koef, K_325, Cap FROM isolations ORDER BY Id"), {}, fields)));
+            c.Db.Select(QStringLiteral("SELECT i.Id, i.Koef, i.K_325, i.Cap%1 FROM isolations i ORDER BY i.Id")
+                            .arg(DirectoryExtraColumns(QStringLiteral("Isolations"), QStringLiteral("i.Id"))),
+                {}, fields + DirectoryExtraFields(QStringLiteral("Isolations")))));
     return {};
 }
 
@@ -76,7 +78,9 @@ TRemoteValue PipeMaterials(TCallContext& c)
         TableFields(QStringLiteral("pipe_materials"), {QStringLiteral("Id"), QStringLiteral("Caption")});
     c.Prepare(QStringLiteral("dspSpisok"),
         TPreparedProvider::ReadOnly(
-            c.Db.Select(QStringLiteral("SELECT Id, Caption FROM pipe_materials ORDER BY Id"), {}, fields)));
+            c.Db.Select(QStringLiteral("SELECT m.Id, m.Caption%1 FROM pipe_materials m ORDER BY m.Id")
+                            .arg(DirectoryExtraColumns(QStringLiteral("PipeTypes"), QStringLiteral("m.Id"))),
+                {}, fields + DirectoryExtraFields(QStringLiteral("PipeTypes")))));
     return {};
 }
 
@@ -84,13 +88,18 @@ TRemoteValue PipeMaterials(TCallContext& c)
 // in dspSpisok, smallest first.
 TRemoteValue PipeDiameters(TCallContext& c)
 {
-    const QList<TFieldDef> fields = TableFields(QStringLiteral("pipe_diameters"),
+    QList<TFieldDef> fields = TableFields(QStringLiteral("pipe_diameters"),
         {QStringLiteral("Id"), QStringLiteral("DiamV"), QStringLiteral("DiamU"), QStringLiteral("DiamN"),
             QStringLiteral("Stenka"), QStringLiteral("DiamIsol")});
+    // The clear cross-section of the inner diameter, m2.
+    fields << TFieldDef {QStringLiteral("Sechenie"), T::Double, 0, false};
     c.Prepare(QStringLiteral("dspSpisok"),
-        TPreparedProvider::ReadOnly(c.Db.Select(QStringLiteral("SELECT Id, DiamV, DiamU, DiamN, Stenka, DiamIsol FROM "
-                                                               "pipe_diameters WHERE IdMater = ? ORDER BY DiamV, Id"),
-            {c.Int(1)}, fields)));
+        TPreparedProvider::ReadOnly(
+            c.Db.Select(QStringLiteral("SELECT d.Id, d.DiamV, d.DiamU, d.DiamN, d.Stenka, d.DiamIsol, "
+                                       "0.785398163397448 * d.DiamV * d.DiamV / 1000000.0 AS Sechenie%1 FROM "
+                                       "pipe_diameters d WHERE d.IdMater = ? ORDER BY d.DiamV, d.Id")
+                            .arg(DirectoryExtraColumns(QStringLiteral("PipeDiams"), QStringLiteral("d.Id"))),
+                {c.Int(1)}, fields + DirectoryExtraFields(QStringLiteral("PipeDiams")))));
     c.SetRef(1, c.Int(1));
     return {};
 }
@@ -104,12 +113,12 @@ void RegisterNetworkParamsHandlers(THandlerTable& t)
         QStringLiteral("op 0: a network type's temperatures in `dspDop` (`Caption`, `PTemp`, `OTemp`, `TempVoz`, "
                        "`TempHV`, `TempGrunt`); op 1: the same row, writable (rule `Spravochnik_Networks`)"));
     t.Add(QStringLiteral("Isolations"), {In(T::Int32), In(T::Int32)}, Isolations,
-        QStringLiteral("the insulation coatings in `dspSpisok` (`Id`, `Koef`, `K_325`, `Cap`)"));
+        QStringLiteral("the insulation coatings in `dspSpisok` (`Id`, `Koef`, `K_325`, `Cap`, `Prim`)"));
     const QList<TParamSpec> diamArgs = {InOrRef(T::Int32), InOrRef(T::Int32), In(T::WideString), In(T::WideString),
         In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)};
     t.Add(QStringLiteral("UchDiametrs"), {1}, diamArgs, PipeMaterials,
-        QStringLiteral("op 1 (last argument): the pipe materials in `dspSpisok` (`Id`, `Caption`)"));
+        QStringLiteral("op 1 (last argument): the pipe materials in `dspSpisok` (`Id`, `Caption`, `MaxTemp`, `Prim`)"));
     t.Add(QStringLiteral("UchDiametrs"), {11}, diamArgs, PipeDiameters,
         QStringLiteral("op 11 (last argument): the diameters of the material (second argument) in `dspSpisok` "
-                       "(`Id`, `DiamV`, `DiamU`, `DiamN`, `Stenka`, `DiamIsol`)"));
+                       "(`Id`, `DiamV`, `DiamU`, `DiamN`, `Stenka`, `DiamIsol`, `Sechenie`, `Sher`)"));
 }

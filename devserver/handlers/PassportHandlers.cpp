@@ -172,18 +172,18 @@ TRemoteValue CheckName(TCallContext& c)
     return TRemoteValue(count);
 }
 
-THandlerFn Directory(const QString& kind, const QString& capName)
+// The passports' lists and the directory windows read the same call: every field of the record.
+// The fittings' window reads them from dspPotrSystem, the passports from dspDop.
+THandlerFn Directory(const QString& kind, const QString& capName, bool color = false, bool alsoPotrSystem = false)
 {
-    return [kind, capName](TCallContext& c) -> TRemoteValue {
+    return [kind, capName, color, alsoPotrSystem](TCallContext& c) -> TRemoteValue {
         c.RequireUser();
         if (c.Int(1) != 1)
             throw EHandlerError(QStringLiteral("%1: неизвестный режим %2").arg(kind).arg(c.Int(1)));
-        const QList<TFieldDef> fields = {
-            {QStringLiteral("Id"), T::Int32, 0, true}, {capName, T::WideString, 100, false}};
-        c.Prepare(QStringLiteral("dspDop"),
-            TPreparedProvider::ReadOnly(c.Db.Select(
-                QStringLiteral("SELECT Id, Cap AS %1 FROM directories WHERE Kind = ? ORDER BY Cap, Id").arg(capName),
-                {kind}, fields)));
+        const TDataPacket rows = DirectoryRecords(c, kind, capName, color);
+        if (alsoPotrSystem)
+            c.Prepare(QStringLiteral("dspPotrSystem"), TPreparedProvider::ReadOnly(rows));
+        c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(rows));
         return {};
     };
 }
@@ -264,10 +264,16 @@ void RegisterPassportHandlers(THandlerTable& t)
                        "points, 2 sections)"));
     const QList<TParamSpec> listArgs = {In(T::Int32), In(T::Int32)};
     t.Add(QStringLiteral("Schetchik"), listArgs, Directory(QStringLiteral("Schetchik"), QStringLiteral("Marka")),
-        QStringLiteral("(0, 1) meter brands in `dspDop` (`Id`, `Marka`)"));
-    for (const char* kind : {"Organiz", "Armatura"})
-        t.Add(QString::fromLatin1(kind), listArgs, Directory(QString::fromLatin1(kind), QStringLiteral("Cap")),
-            QStringLiteral("(0, 1) the directory in `dspDop` (`Id`, `Cap`)"));
+        QStringLiteral("(0, 1) meter brands in `dspDop` (`Id`, `Marka`, `Tip`, `PoverochInterval`, `TipPreobr`, "
+                       "`DiamMin`, `DiamMax`, `Gmin`, `Gmax`, `DlinaDo`, `DlinaPosle`, `Pmax`, `Tmin`, `Tmax`, "
+                       "`Poteri`)"));
+    t.Add(QStringLiteral("Organiz"), listArgs, Directory(QStringLiteral("Organiz"), QStringLiteral("Cap"), true),
+        QStringLiteral("(0, 1) the organisations in `dspDop` (`Id`, `Cap`, `Color`, `Adres`, `Contact`, `Phone`, "
+                       "`DopInfo`)"));
+    t.Add(QStringLiteral("Armatura"), listArgs,
+        Directory(QStringLiteral("Armatura"), QStringLiteral("Cap"), false, true),
+        QStringLiteral("(0, 1) the valve fittings in `dspDop` and `dspPotrSystem` (`Id`, `Cap`, `Privod`, "
+                       "`Material`, `GOST`, `Sopr`, `Prisoed`, `DopInfo`)"));
     t.Add(QStringLiteral("GetDispValues"), {In(T::Int32), In(T::WideString), Ref(T::Int32), In(T::WideString)},
         GetDispValues, QStringLiteral("(1, identifier, var state, date) a device's last readings in `dspSpisok`"));
 }

@@ -223,12 +223,8 @@ TPreparedProvider EmptyReadOnly(const QList<TFieldDef>& fields)
 TRemoteValue Otvet(TCallContext& c)
 {
     c.RequireUser();
-    const QList<TFieldDef> fields = {
-        {QStringLiteral("Id"), T::Int32, 0, true}, {QStringLiteral("FIO"), T::WideString, 100, false}};
     c.Prepare(QStringLiteral("dspSpisok"),
-        TPreparedProvider::ReadOnly(
-            c.Db.Select(QStringLiteral("SELECT Id, Cap AS FIO FROM directories WHERE Kind = 'Otvet' ORDER BY Cap, Id"),
-                {}, fields)));
+        TPreparedProvider::ReadOnly(DirectoryRecords(c, QStringLiteral("Otvet"), QStringLiteral("FIO"))));
     return {};
 }
 

@@ -649,6 +649,90 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("Color"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
         {QStringLiteral("PRIMARY KEY (Kind, Id)")}});
 
+    // The further fields of a directory's records (an organisation's address, a meter's ranges,
+    // a fitting's resistance ...), one value per record and field; which fields a kind has is
+    // declared with the directory handlers. Numbers are kept as their text.
+    t.append({QStringLiteral("directory_values"),
+        {{QStringLiteral("Kind"), T::WideString, 20, QStringLiteral("NOT NULL")},
+            {QStringLiteral("Id"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("Field"), T::WideString, 30, QStringLiteral("NOT NULL")},
+            {QStringLiteral("Value"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {QStringLiteral("PRIMARY KEY (Kind, Id, Field)")}});
+
+    // The values of a heat-exchange appliance (the TeploPribor items of the directories): the
+    // temperature drop in the system, supply and return, and the specific volume, m3 h/Gcal.
+    t.append({QStringLiteral("appliance_values"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdPribor"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("Tau1"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Tau2"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Obem"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {}});
+
+    // The normative temperatures of heat carrier and environment: groups of periods (one of them
+    // active), the periods of a group (a month, its temperatures and working hours; annual rows
+    // marked SredneGod), the purposes of networks, and the water temperatures of a purpose in a
+    // period under a temperature regime ("150"/"70"; an empty return regime is the default one).
+    t.append({QStringLiteral("norm_temp_groups"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IsActive"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Caption"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("Prim"), T::WideString, 255, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
+    t.append({QStringLiteral("norm_temp_periods"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdGroup"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("Month"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Period"), T::WideString, 50, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("Temp_Grunt"), T::Double, 0, QStringLiteral("")},
+            {QStringLiteral("Temp_Voz"), T::Double, 0, QStringLiteral("")},
+            {QStringLiteral("TempHolodVoda"), T::Double, 0, QStringLiteral("")},
+            {QStringLiteral("KolChasov"), T::Int32, 0, QStringLiteral("")},
+            {QStringLiteral("Ispitanie"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Zapolnenie"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("IsOtop"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("SredneGod"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {}});
+    t.append({QStringLiteral("norm_net_purposes"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("Caption"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("Prim"), T::WideString, 255, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
+    t.append({QStringLiteral("norm_water_temps"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdPurpose"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("IdPeriod"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("Rezhim"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("IdTabPipe"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Rezhim_Pod"), T::WideString, 10, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("Rezhim_Obr"), T::WideString, 10, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("Temp_Pod"), T::Double, 0, QStringLiteral("")},
+            {QStringLiteral("Temp_Obr"), T::Double, 0, QStringLiteral("")}},
+        {}});
+
+    // The forum: rubrics (IdFrom 0) and themes (IdFrom their rubric, or a theme they were moved
+    // under), the messages of a theme as RTF (Date in ms since the epoch, UTC), and how far each
+    // user has read each theme (the last message id seen).
+    t.append({QStringLiteral("forum_nodes"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdUser"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("Caption"), T::WideString, 255, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("IdFrom"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {}});
+    t.append({QStringLiteral("forum_messages"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdTheme"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("IdUser"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("Date"), T::DateTime, 0,
+                QStringLiteral("NOT NULL DEFAULT (CAST(strftime('%s', 'now') AS INTEGER) * 1000)")},
+            {QStringLiteral("Msg"), T::Bytes, 0, QString()}},
+        {}});
+    t.append({QStringLiteral("forum_read"),
+        {{QStringLiteral("IdUser"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("IdTheme"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("LastMsg"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {QStringLiteral("PRIMARY KEY (IdUser, IdTheme)")}});
+
     // The last dispatcher readings of a metering device, by its external identifier.
     t.append({QStringLiteral("disp_values"),
         {{QStringLiteral("Muid"), T::WideString, 50, QStringLiteral("PRIMARY KEY")},

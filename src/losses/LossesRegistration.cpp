@@ -3,6 +3,7 @@
 #include "losses/CalcTeploPoteriForm.h"
 #include "losses/PeriodEditForm.h"
 #include "losses/PeriodForm.h"
+#include "losses/PoteriForm.h"
 
 #include "losses/RezhimForm.h"
 #include "losses/RezhimGVSForm.h"
@@ -26,4 +27,5 @@ void RegisterLosses(TRegistrar& r)
     r.Window<TCalcTeploPoteriForm>(QStringLiteral("TCalcTeploPoteriForm"));
     r.Window<TSvPoteriForm>(QStringLiteral("TSvPoteriForm"));
     r.Window<TSvUslovyaForm>(QStringLiteral("TSvUslovyaForm"));
+    r.Window<TPoteriForm>(QStringLiteral("TPoteriForm"));
 }

@@ -4,10 +4,13 @@
 #include "platform/core/Color.h"
 
 #include "platform/remote/ClientDataSet.h"
+#include "platform/ui/Dialogs.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 
 #include <QBoxLayout>
+#include <QHBoxLayout>
+#include <QDialog>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -183,4 +186,19 @@ void AddCancelOkRow(QBoxLayout* layout, QWidget* owner, QPushButton*& cancel, QP
     row->addStretch();
     row->addWidget(ok);
     layout->addLayout(row);
+}
+
+void AddFixCancelButtons(QDialog* dialog, QBoxLayout* layout, std::function<void()> fix)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* ok = new QPushButton(QStringLiteral("Готово"), dialog);
+    ok->setObjectName(QStringLiteral("FixBtn"));
+    auto* cancel = new QPushButton(QStringLiteral("Отмена"), dialog);
+    cancel->setObjectName(QStringLiteral("CancelBtn"));
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    QObject::connect(ok, &QPushButton::clicked, dialog, std::move(fix));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(mrNo); });
 }

@@ -31,6 +31,12 @@ double HeatUnitFactor();
 QString HeatUnitCaption();
 QString HeatLossText(double v);
 
+class QBoxLayout;
+class QDialog;
+// The row of "Готово" (FixBtn, which runs fix) and "Отмена" (CancelBtn, which closes the dialog
+// with mrNo) at the right, laid at the end of layout.
+void AddFixCancelButtons(QDialog* dialog, QBoxLayout* layout, std::function<void()> fix);
+
 class QComboBox;
 // The month list ("январь" to "декабрь") and the year list (2005 to the next year) of a
 // monthly window, named "MonthCB" and "YearCB" and owned by parent.

@@ -5,6 +5,11 @@
 #include "PassportFixture.h"
 #include "UserActions.h"
 
+#include "directories/DirectoriesRegistration.h"
+#include "directories/DirectoryForm.h"
+#include "platform/grid/XSGridPro.h"
+#include "shell/WindowRegistry.h"
+
 #include "platform/bind/FieldBinder.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "schemdefs/EditorState.h"
@@ -831,28 +836,70 @@ TEST_F(PassportRulesTest, NodePassportWhileDividingAPipeHasNoCancel)
     }
 }
 
-// The meter's brand directory can be looked at from level 1 of its rule; level 0 hides it.
-TEST_F(PassportRulesTest, MeterBrandDirectoryOpensFromLevel1)
+// A passport's directory button opens the directory's window (the meter's from level 1 of its
+// rule, level 0 hides it; the well's owner list), and the passport's list is read again after it
+// closes: an item the server gained meanwhile is there.
+TEST_F(PassportRulesTest, DirectoryButtonsOpenTheDirectoryAndRefillTheList)
 {
-    Use(QStringLiteral("TSchetDatForm"));
-    TSchemObject* obj = Object();
-    for (int level : {0, 1, 2}) {
-        SCOPED_TRACE(level);
-        SetAllRules(level);
-        Boxes.clear();
-        bool pressed = false;
-        OnForm = [&](TPassportForm& f) {
-            QAbstractButton* b = ui_test::FindButton(&f, QStringLiteral("PrinBtn"));
-            ASSERT_TRUE(b);
-            if (level == 0)
-                EXPECT_FALSE(b->isVisibleTo(&f));
-            else
-                pressed = ui_test::Click(b);
-            QTest::keyClick(&f, Qt::Key_Escape);
-        };
-        Open(obj);
-        EXPECT_EQ(pressed, level > 0);
-        EXPECT_EQ(Boxes, level > 0 ? QStringList({QStringLiteral("Это окно пока недоступно.")}) : QStringList());
+    TWindowRegistry windows;
+    TServiceRegistrations services;
+    TRegistrar registrar(windows, services);
+    RegisterDirectories(registrar);
+    TServiceRegistration<IMainWindowFactory> factory(&windows);
+    const struct
+    {
+        const char* Passport;
+        const char* Combo;
+        const char* Kind;
+        QString Title;
+        QList<int> Levels;
+    } cases[] = {{"TSchetDatForm", "MarkaCBox", "Schetchik", QStringLiteral("Счетчики"), {0, 1, 2}},
+        {"THydroKolodecForm", "PrinCBox", "Organiz", QStringLiteral("Список организаций"), {2}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Passport);
+        Use(QString::fromLatin1(c.Passport));
+        TSchemObject* obj = Object();
+        for (int level : c.Levels) {
+            SCOPED_TRACE(level);
+            SetAllRules(level);
+            Boxes.clear();
+            const QString added = QStringLiteral("Новая запись %1 %2").arg(QString::fromLatin1(c.Kind)).arg(level);
+            bool pressed = false;
+            QString title;
+            QStringList listed;
+            QStringList items;
+            OnDialog = [&](QDialog& d) {
+                title = d.windowTitle();
+                if (auto* dir = qobject_cast<TDirectoryForm*>(&d))
+                    for (int r = 0; r < dir->Grid()->RowCount(); ++r)
+                        listed << dir->Grid()->Cells(0, r);
+                Dm->SConnection1->Call(QStringLiteral("Test_AddDirectoryItem"), {QString::fromLatin1(c.Kind), added});
+                return true;
+            };
+            OnForm = [&](TPassportForm& f) {
+                QAbstractButton* b = ui_test::FindButton(&f, QStringLiteral("PrinBtn"));
+                ASSERT_TRUE(b);
+                if (level == 0) {
+                    EXPECT_FALSE(b->isVisibleTo(&f));
+                } else {
+                    pressed = ui_test::Click(b);
+                    if (QComboBox* cb = f.Combo(QString::fromLatin1(c.Combo)))
+                        for (int i = 0; i < cb->count(); ++i)
+                            items << cb->itemText(i);
+                }
+                QTest::keyClick(&f, Qt::Key_Escape);
+            };
+            Open(obj);
+            OnDialog = nullptr;
+            EXPECT_EQ(pressed, level > 0);
+            EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(QLatin1Char('|')).toStdString();
+            if (level > 0) {
+                EXPECT_EQ(title, c.Title);
+                EXPECT_FALSE(listed.isEmpty());
+                EXPECT_FALSE(listed.contains(added));
+                EXPECT_TRUE(items.contains(added)) << items.join(u'|').toStdString();
+            }
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 #include "calc/info/InfoRegistration.h"
 #include "calc/launch/CalcRegistration.h"
 #include "calc/results/ResultsRegistration.h"
+#include "directories/DirectoriesRegistration.h"
+#include "forum/ForumRegistration.h"
 #include "losses/LossesRegistration.h"
 #include "sourcedata/grids/SourceDataRegistration.h"
 #include "passports/consumers/ConsumersRegistration.h"
@@ -280,6 +282,8 @@ TAppWiring::TAppWiring()
     RegisterAddressWindows(r);
     RegisterOutput(r);
     RegisterPezo(r);
+    RegisterDirectories(r);
+    RegisterForum(r);
     r.Service<IMainWindowFactory>(fWindows.get());
 }
 

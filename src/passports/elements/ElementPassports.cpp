@@ -113,21 +113,18 @@ TControlDecl Lookup(const QString& name, const QString& caption, S set, const QS
     return c;
 }
 
-// A directory button: the directory's window (where the program has it), then the list filled
+// A directory button: the directory's window through the window registry, then the list filled
 // again, keeping the item chosen before where the list still has it.
 template <class E>
 TControlDecl DirectoryButton(
-    const QString& name, const QString& hint, E list, const QString& rule = {}, const QString& window = {})
+    const QString& name, const QString& hint, E list, const QString& rule, const QString& window)
 {
     TControlDecl c = C(name, QString(), TCtl::Button, S::Schema, QString(), rule);
     c.Hint = hint;
     c.Changed = [list, window](TPassportForm& f) {
         QComboBox& cb = f.Ctl<QComboBox>(list);
         const QVariant chosen = cb.currentData();
-        if (window.isEmpty())
-            ShowMessageBox(kNotAvailable, &f);
-        else
-            ShowDirectoryWindow(window, &f);
+        ShowDirectoryWindow(window, &f);
         f.FillLookup(list);
         cb.setCurrentIndex(chosen.isValid() ? cb.findData(chosen) : -1);
     };
@@ -532,8 +529,9 @@ TPassportDecl Meter()
     d.Caption = QStringLiteral("Тепловой счетчик");
     const QString t = QStringLiteral("Dat_Schetchik_Tehn");
     // The brand directory can be looked at whenever the brand can be read.
-    TControlDecl dir = DirectoryButton(
-        QStringLiteral("PrinBtn"), QStringLiteral("Редактирование справочника марок приборов учета"), TMeterCtl::Brand);
+    TControlDecl dir =
+        DirectoryButton(QStringLiteral("PrinBtn"), QStringLiteral("Редактирование справочника марок приборов учета"),
+            TMeterCtl::Brand, {}, QStringLiteral("TSchetForm"));
     dir.HiddenAtLevel0Of = t;
     d.Controls = {Name(QStringLiteral("Dat_Schetchik_Cap")),
         As(TMeterCtl::Brand,
@@ -702,7 +700,8 @@ TPassportDecl WaterWell()
         As(H::Owner,
             Lookup(QStringLiteral("PrinCBox"), QStringLiteral("Принадлежность"), S::PotrInfo, QStringLiteral("Prin"),
                 &PassportCalls::Organizations, m)),
-        DirectoryButton(QStringLiteral("PrinBtn"), QStringLiteral("Редактирование списка"), H::Owner, m),
+        DirectoryButton(QStringLiteral("PrinBtn"), QStringLiteral("Редактирование списка"), H::Owner, m,
+            QStringLiteral("TPrinForm")),
         As(H::Material,
             Lookup(QStringLiteral("MatCBox"), QStringLiteral("Материал"), S::PotrInfo, QStringLiteral("Material"),
                 &PassportCalls::Materials, m)),

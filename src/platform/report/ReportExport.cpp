@@ -1,5 +1,7 @@
 #include "platform/report/ReportExport.h"
 
+#include "platform/report/RichText.h"
+
 #include "platform/report/EmfPaintDevice.h"
 #include "platform/ui/Progress.h"
 
@@ -195,43 +197,6 @@ TExportResult Html(const TReportPages& pages, QSaveFile& file, IProgress& progre
     }
     html += QStringLiteral("</body></html>\n");
     return WriteText(file, html.toUtf8(), error);
-}
-
-// The character's Windows-1251 byte (the code page the document names), '?' where it has none:
-// readers that do not know Unicode escapes show it instead.
-int Cp1251Fallback(ushort u)
-{
-    if (u >= 0x0410 && u <= 0x044F)
-        return 0xC0 + (u - 0x0410);
-    switch (u) {
-    case 0x0401:
-        return 0xA8;
-    case 0x0451:
-        return 0xB8;
-    case 0x2116:
-        return 0xB9;
-    default:
-        return '?';
-    }
-}
-
-QString RtfEscape(const QString& text)
-{
-    QString out;
-    for (QChar ch : text) {
-        const ushort u = ch.unicode();
-        if (ch == u'\\' || ch == u'{' || ch == u'}')
-            out += QLatin1Char('\\') + ch;
-        else if (ch == u'\n')
-            out += QStringLiteral("\\line ");
-        else if (u < 0x20)
-            continue;
-        else if (u < 0x80)
-            out += ch;
-        else
-            out += QStringLiteral("\\u%1\\'%2").arg(qint16(u)).arg(Cp1251Fallback(u), 2, 16, QLatin1Char('0'));
-    }
-    return out;
 }
 
 int Twips(double mm)

@@ -1,0 +1,146 @@
+// The tables of normative heat losses as their window edits them (the tables norm_loss_tables and
+// norm_loss_rows that the loss calculation reads):
+//   NormUchTeploPoteriList(id, 0, op, flag): op 10 the tables in dspDop; 13 an empty row of a new
+//   table to append and apply; 12 the table's row to edit and apply; 14 the table deleted with its
+//   rows.
+//   NormUchTeploPoteri(row id, table, p, op): op 1 the rows of the table; 3 an empty row of a new
+//   row of the table; 2 the row to edit; 4 the row deleted.
+// Reading takes a user; every write takes full access to "Spravochnik_NormTeplPoteri" in a session
+// that may write.
+
+#include "gate/Gate.h"
+#include "gate/Models.h"
+#include "handlers/Handlers.h"
+#include "storage/Schema.h"
+#include "storage/Storage.h"
+
+namespace {
+
+using T = TValueType;
+
+const QString kRule = QStringLiteral("Spravochnik_NormTeplPoteri");
+const QString kTables = QStringLiteral("norm_loss_tables");
+const QString kRows = QStringLiteral("norm_loss_rows");
+
+QString SelectSql(const QList<TFieldDef>& fields, const QString& table, const QString& where)
+{
+    QStringList cols;
+    for (const TFieldDef& f : fields)
+        cols << QuoteIdent(f.Name);
+    return QStringLiteral("SELECT %1 FROM %2 %3 ORDER BY Id")
+        .arg(cols.join(QStringLiteral(", ")), QuoteIdent(table), where);
+}
+
+void RequireRule(TCallContext& c)
+{
+    const QString refusal = RuleWriteRefusal(c, kRule);
+    if (!refusal.isEmpty())
+        throw EHandlerError(refusal);
+}
+
+// The row (or no row) of a table, written back under the rule.
+TPreparedProvider Writable(
+    TCallContext& c, const QString& table, const QString& where, const QVariantList& params, bool insert)
+{
+    const QList<TFieldDef> fields = AllTableFields(table, {QStringLiteral("Id")});
+    TPreparedProvider p;
+    p.Packet = c.Db.Select(SelectSql(fields, table, where), params, fields);
+    p.Table = table;
+    p.KeyFields = {QStringLiteral("Id")};
+    p.AutoKey = true;
+    p.CanInsert = insert;
+    p.CanUpdate = !insert;
+    p.CanDelete = false;
+    p.FixedFields = {QStringLiteral("Id")};
+    p.WriteRefusal = RuleWriteRefusal(c, kRule);
+    return p;
+}
+
+TRemoteValue TableList(TCallContext& c)
+{
+    c.RequireUser();
+    const int id = c.Int(0);
+    switch (c.Int(2)) {
+    case 10: {
+        const QList<TFieldDef> fields = AllTableFields(kTables, {QStringLiteral("Id")});
+        c.Prepare(QStringLiteral("dspDop"),
+            TPreparedProvider::ReadOnly(c.Db.Select(SelectSql(fields, kTables, {}), {}, fields)));
+        return {};
+    }
+    case 13:
+        RequireRule(c);
+        c.Prepare(QStringLiteral("dspDop"), Writable(c, kTables, QStringLiteral("WHERE 0"), {}, true));
+        return {};
+    case 12:
+        RequireRule(c);
+        c.Prepare(QStringLiteral("dspDop"), Writable(c, kTables, QStringLiteral("WHERE Id = ?"), {id}, false));
+        return {};
+    case 14:
+        RequireRule(c);
+        c.Db.Exec(QStringLiteral("DELETE FROM norm_loss_rows WHERE IdTable = ?"), {id});
+        c.Db.Exec(QStringLiteral("DELETE FROM norm_loss_tables WHERE Id = ?"), {id});
+        return {};
+    default:
+        throw EHandlerError(QStringLiteral("NormUchTeploPoteriList: неизвестная операция %1").arg(c.Int(2)));
+    }
+}
+
+TRemoteValue TableRows(TCallContext& c)
+{
+    c.RequireUser();
+    const int table = c.Int(1);
+    bool isId = false;
+    const int row = c.Str(0).trimmed().toInt(&isId);
+    switch (c.Int(3)) {
+    case 1: {
+        const QList<TFieldDef> fields = AllTableFields(kRows, {QStringLiteral("Id")});
+        c.Prepare(QStringLiteral("dspDop"),
+            TPreparedProvider::ReadOnly(
+                c.Db.Select(SelectSql(fields, kRows, QStringLiteral("WHERE IdTable = ?")), {table}, fields)));
+        return {};
+    }
+    case 3: {
+        RequireRule(c);
+        if (!c.Db.Exec(QStringLiteral("SELECT 1 FROM norm_loss_tables WHERE Id = ?"), {table}).next())
+            throw EHandlerError(QStringLiteral("Таблица тепловых потерь %1 не найдена").arg(table));
+        TPreparedProvider p = Writable(c, kRows, QStringLiteral("WHERE 0"), {}, true);
+        p.Scope = {{QStringLiteral("IdTable"), table}};
+        c.Prepare(QStringLiteral("dspDop"), std::move(p));
+        return {};
+    }
+    case 2: {
+        RequireRule(c);
+        if (!isId)
+            throw EHandlerError(QStringLiteral("NormUchTeploPoteri: неверный номер строки \"%1\"").arg(c.Str(0)));
+        TPreparedProvider p = Writable(c, kRows, QStringLiteral("WHERE Id = ? AND IdTable = ?"), {row, table}, false);
+        p.Scope = {{QStringLiteral("IdTable"), table}};
+        c.Prepare(QStringLiteral("dspDop"), std::move(p));
+        return {};
+    }
+    case 4:
+        RequireRule(c);
+        if (!isId)
+            throw EHandlerError(QStringLiteral("NormUchTeploPoteri: неверный номер строки \"%1\"").arg(c.Str(0)));
+        c.Db.Exec(QStringLiteral("DELETE FROM norm_loss_rows WHERE Id = ? AND IdTable = ?"), {row, table});
+        return {};
+    default:
+        throw EHandlerError(QStringLiteral("NormUchTeploPoteri: неизвестная операция %1").arg(c.Int(3)));
+    }
+}
+
+} // namespace
+
+// The client calls these through src/losses/PoteriForm.cpp.
+void RegisterNormLossHandlers(THandlerTable& t)
+{
+    t.Add(QStringLiteral("NormUchTeploPoteriList"), {In(T::Int32), In(T::Int32), In(T::Int32), In(T::Bool16)},
+        TableList,
+        QStringLiteral("(id, 0, op, flag) the normative heat-loss tables in `dspDop`: op 10 the list; 13 a new "
+                       "table to append; 12 the table to edit; 14 the table deleted with its rows (writes under "
+                       "\"Spravochnik_NormTeplPoteri\")"));
+    t.Add(QStringLiteral("NormUchTeploPoteri"),
+        {InEither(T::WideString, T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)}, TableRows,
+        QStringLiteral("(row id, table, p, op) the rows of a heat-loss table in `dspDop`: op 1 the rows; 3 a new row "
+                       "to append; 2 the row to edit; 4 the row deleted (writes under "
+                       "\"Spravochnik_NormTeplPoteri\")"));
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+class TRegistrar;
+
+// The directory windows, each under its class name in the window registry.
+void RegisterDirectories(TRegistrar& r);

@@ -11,6 +11,7 @@
 #include "losses/TempRegimeService.h"
 #include "losses/TempRegimeWindows.h"
 #include "losses/TempsIstsForm.h"
+#include "losses/TeploRaschetForm.h"
 #include "shell/MainServices.h"
 #include "shell/WindowRegistry.h"
 
@@ -26,4 +27,5 @@ void RegisterLosses(TRegistrar& r)
     r.Window<TCalcTeploPoteriForm>(QStringLiteral("TCalcTeploPoteriForm"));
     r.Window<TSvPoteriForm>(QStringLiteral("TSvPoteriForm"));
     r.Window<TSvUslovyaForm>(QStringLiteral("TSvUslovyaForm"));
+    r.Window<TTeploRaschetForm>(QStringLiteral("TTeploRaschetForm"));
 }

@@ -63,7 +63,6 @@ const QSet<QString> kNotBuiltYet = {
     QStringLiteral("TSysParamsImpForm"),
     QStringLiteral("TTKtypesForm"),
     QStringLiteral("TTeploPribForm"),
-    QStringLiteral("TTeploRaschetForm"),
     QStringLiteral("TTkDatForm"),
     QStringLiteral("TUchDamForm"),
     QStringLiteral("TUchResDrainForm"),

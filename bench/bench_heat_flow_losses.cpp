@@ -34,29 +34,28 @@ void Setup()
     gTown.Open(GeneratedTownDb(QStringLiteral("vd-bench-flow-losses-town"), gElements));
     const int model = ActiveObjectId;
     // Node i (0 the boiler house) feeds nodes 4i + 1 to 4i + 4; pipe i ends at node i.
-    const bool ok = gTown.Server->Sql(
-        QStringLiteral(
-            "DELETE FROM scheme_rows WHERE Id >= %1 AND Id <= %1 + 2 * %3 + 1;"
-            "INSERT INTO scheme_rows (Id, IdObject, Tip, IdNetwork, Nusel, Kusel, Cod) VALUES "
-            "(%1, %2, 71, 1, 0, 0, 'Котельная');"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %3) "
-            "INSERT INTO scheme_rows (Id, IdObject, Tip, IdNetwork, Nusel, Kusel, Cod) "
-            "SELECT %1 + i, %2, 3, 1, 0, 0, 'ТК-' || i FROM n;"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %3) "
-            "INSERT INTO scheme_rows (Id, IdObject, Tip, IdNetwork, Nusel, Kusel, Cod) "
-            "SELECT %1 + %3 + i, %2, 2, 1, %1 + (i - 1) / 4, %1 + i, '' FROM n;"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %3) "
-            "INSERT OR REPLACE INTO section_params (IdSection, DiamV_P, DiamV_O, DlinaP, DlinaO) "
-            "SELECT %1 + %3 + i, 50 + (i % 8) * 50, 50 + (i % 8) * 50, 20 + i % 200, 20 + i % 200 FROM n;"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %3) "
-            "INSERT OR REPLACE INTO element_classes (IdElem, Prin, UTip, Tip) SELECT %1 + %3 + i, 0, 1 + i % 5, 0 "
-            "FROM n;"
-            "INSERT OR REPLACE INTO istok_networks (IdIstok, IdNetwork, Tnvoz, Tvvoz, Tvod_p, Tvod_o, Tvod_vhod, "
-            "TempHV) VALUES (%1, 1, -25, 18, 150, 70, 95, 5);"
-            "INSERT OR REPLACE INTO access_rules (RoleId, ObjName, AccessType) VALUES (1, 'Dat_Uch_Prokl', 2);")
-            .arg(kSource)
-            .arg(model)
-            .arg(kSections));
+    const bool ok = gTown.Server->Sql(QStringLiteral(
+        "DELETE FROM scheme_rows WHERE Id >= %1 AND Id <= %1 + 2 * %3 + 1;"
+        "INSERT INTO scheme_rows (Id, IdObject, Tip, IdNetwork, Nusel, Kusel, Cod) VALUES "
+        "(%1, %2, 71, 1, 0, 0, 'Котельная');"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %3) "
+        "INSERT INTO scheme_rows (Id, IdObject, Tip, IdNetwork, Nusel, Kusel, Cod) "
+        "SELECT %1 + i, %2, 3, 1, 0, 0, 'ТК-' || i FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %3) "
+        "INSERT INTO scheme_rows (Id, IdObject, Tip, IdNetwork, Nusel, Kusel, Cod) "
+        "SELECT %1 + %3 + i, %2, 2, 1, %1 + (i - 1) / 4, %1 + i, '' FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %3) "
+        "INSERT OR REPLACE INTO section_params (IdSection, DiamV_P, DiamV_O, DlinaP, DlinaO) "
+        "SELECT %1 + %3 + i, 50 + (i % 8) * 50, 50 + (i % 8) * 50, 20 + i % 200, 20 + i % 200 FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %3) "
+        "INSERT OR REPLACE INTO element_classes (IdElem, Prin, UTip, Tip) SELECT %1 + %3 + i, 0, 1 + i % 5, 0 "
+        "FROM n;"
+        "INSERT OR REPLACE INTO istok_networks (IdIstok, IdNetwork, Tnvoz, Tvvoz, Tvod_p, Tvod_o, Tvod_vhod, "
+        "TempHV) VALUES (%1, 1, -25, 18, 150, 70, 95, 5);"
+        "INSERT OR REPLACE INTO access_rules (RoleId, ObjName, AccessType) VALUES (1, 'Dat_Uch_Prokl', 2);")
+                                          .arg(kSource)
+                                          .arg(model)
+                                          .arg(kSections));
     if (!ok) {
         fprintf(stderr, "the source was not added\n");
         std::exit(1);

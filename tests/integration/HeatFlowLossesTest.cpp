@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -32,6 +33,14 @@ using namespace ui_test;
 namespace {
 
 constexpr int kHeat = 1;
+
+// The file of a picture of the window, marked when it is taken on a real X server.
+QString PictureName(const QString& page)
+{
+    return QStringLiteral("teplo-raschet-") + page +
+        (QGuiApplication::platformName() == QLatin1String("xcb") ? QStringLiteral("-xvfb.png")
+                                                                 : QStringLiteral(".png"));
+}
 
 class HeatFlowLossesTest : public TDemoClientTest
 {
@@ -137,7 +146,7 @@ TEST_F(HeatFlowLossesTest, TheRunOnTheDemoTownBalancesAndWritesBothSpreadsheets)
     EXPECT_EQ(w->PageControl->currentIndex(), 1);
     EXPECT_FALSE(w->NoResultsLab->isVisible());
     EXPECT_TRUE(w->OtchetGB->isVisible());
-    SaveArtefact(Picture(w), QStringLiteral("TeploRaschetResults.png"));
+    SaveArtefact(Picture(w), PictureName(QStringLiteral("results")));
 
     // Thirteen periods: the twelve months and the year.
     ASSERT_EQ(w->PeriodsCaps.size(), 13);
@@ -196,8 +205,14 @@ TEST_F(HeatFlowLossesTest, TheRunOnTheDemoTownBalancesAndWritesBothSpreadsheets)
     EXPECT_GT(np.Volume.Vs, 0) << "the consumers' systems hold water";
     // The filling water, half a volume and more, in September.
     EXPECT_NEAR(Node(*w, net->child(3))->Values[8], 1.5 * np.Volume.Votop, 1e-6);
-    // The leakage: 0.25 % of the volume an hour, January's 744 hours of the heating volume.
-    EXPECT_NEAR(Node(*w, net->child(5))->Values[0], 744 * 0.0025 * np.Volume.Votop, 1e-6);
+    // The leakage: 0.25 % an hour of the heating volume over the heating hours and of the summer
+    // volume over the others, shared out by hours: January's 744.
+    double heating = 0, summer = 0;
+    for (int k = 0; k + 1 < np.Periods.size(); ++k)
+        (np.Periods[k].IsOtop ? heating : summer) += np.Periods[k].KolChasov;
+    EXPECT_EQ(heating + summer, np.Periods.last().KolChasov);
+    EXPECT_NEAR(Node(*w, net->child(5))->Values[0],
+        744 * 0.0025 * (heating * np.Volume.Votop + summer * np.Volume.Vnootop) / (heating + summer), 1e-6);
 
     // The sections' losses of January from what devserver stores for the year's temperatures.
     LossesCalls::TTeploPoteriArgs a = LossesCalls::UserLossArgs(1);
@@ -240,7 +255,7 @@ TEST_F(HeatFlowLossesTest, TheRunOnTheDemoTownBalancesAndWritesBothSpreadsheets)
     EXPECT_EQ(w->TipSeteiEdit->text(), QStringLiteral("Магистральные"));
     EXPECT_EQ(w->InterLab->isVisible(), np.TempRezhim.Inter);
     EXPECT_GT(w->TPEdit->text().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(), 60);
-    SaveArtefact(Picture(w), QStringLiteral("TeploRaschetForm.png"));
+    SaveArtefact(Picture(w), PictureName(QStringLiteral("params")));
     clickNode(istNode);
     EXPECT_EQ(w->GrafikEdit->text(), QStringLiteral("-"));
 

@@ -288,7 +288,8 @@ TTeploRaschetForm::TTeploRaschetForm(QWidget* parent) : QWidget(parent, Qt::Wind
     connect(RaschetBtn, &QPushButton::clicked, this, &TTeploRaschetForm::RunRaschet);
     connect(ExcelBtn, &QPushButton::clicked, this, [this] { SaveSheet(&TTeploRaschetForm::WriteTree); });
     connect(DoOtchetBtn, &QPushButton::clicked, this, [this] { SaveSheet(&TTeploRaschetForm::WriteReport); });
-    IstoksTVChange();
+    GrafikEdit->clear();
+    TipSeteiEdit->clear();
 }
 
 void TTeploRaschetForm::showEvent(QShowEvent* event)
@@ -676,6 +677,10 @@ void TTeploRaschetForm::RunRaschet()
         ShowMessageBox(QStringLiteral("Некорректно указаны температуры на заполнение и испытание!"), this);
         return;
     }
+    if (IstoksRG->checkedId() != 2 && ActiveIstok.Id <= 0) {
+        ShowMessageBox(QStringLiteral("Не выбран активный источник теплоснабжения!"), this);
+        return;
+    }
     TWaitScope wait;
     aNetworks = LossesCalls::LossNetworks();
     try {
@@ -760,7 +765,7 @@ void TTeploRaschetForm::IstoksTVChange()
         ObUchLEdit, ObUchGEdit, VSummOtopEdit, VSummNoOtopEdit};
     if (!n) {
         for (QLineEdit* e : all)
-            e->setText(item ? QStringLiteral("-") : e->text());
+            e->setText(QStringLiteral("-"));
         InterLab->setVisible(false);
         return;
     }

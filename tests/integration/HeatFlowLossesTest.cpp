@@ -311,6 +311,85 @@ TEST_F(HeatFlowLossesTest, TheRunOnTheDemoTownBalancesAndWritesBothSpreadsheets)
     EXPECT_EQ(second->IstoksTV->topLevelItemCount(), 0);
 }
 
+// A boiler house of our own worked by hand: three pipes in a row through a chamber and a pressure
+// regulator to a house of 500 Mcal/h of dependent heating; two filling months (August and
+// September) and one testing month (June) in the year's directory.
+TEST_F(HeatFlowLossesTest, AHandWorkedSourceGivesItsVolumesMakeUpLeakageAndSarz)
+{
+    constexpr int kSource = 990001, kCham = 990002, kRegul = 990003, kHouse = 990004;
+    constexpr int kPipeA = 990101, kPipeB = 990102, kPipeC = 990103;
+    TMainCForm* f = ShowHeatingSource();
+    ASSERT_NE(f, nullptr);
+    const int model = ActiveObjectId;
+    ASSERT_TRUE(fServer.Sql(
+        QStringLiteral("INSERT INTO scheme_rows (Id, IdObject, Tip, IdNetwork, Nusel, Kusel, Cod) VALUES "
+                       "(%1, %8, 71, 1, 0, 0, 'Котельная проверки'), (%2, %8, 3, 1, 0, 0, 'ТК-1'), "
+                       "(%3, %8, 11, 1, 0, 0, 'РД-1'), (%4, %8, 1, 1, 0, 0, 'Дом'), (%5, %8, 2, 1, %1, %2, ''), "
+                       "(%6, %8, 2, 1, %2, %3, ''), (%7, %8, 2, 1, %3, %4, '');"
+                       "INSERT INTO section_params (IdSection, DiamV_P, DiamV_O, DlinaP, DlinaO) VALUES "
+                       "(%5, 100, 100, 100, 100), (%6, 150, 150, 200, 210), (%7, 50, 50, 50, 50);"
+                       "INSERT INTO potr_systems (IdPotr, SysType, Caption, Nagr) VALUES (%4, 1, 'Отопление', 500);"
+                       "INSERT OR REPLACE INTO istok_networks (IdIstok, IdNetwork, Tnvoz, Tvvoz, Tvod_p, Tvod_o, "
+                       "Tvod_vhod, TempHV) VALUES (%1, 1, -26, 18, 140, 70, 95, 5);"
+                       "UPDATE norm_periods SET Zapolnenie = CASE WHEN Month IN (8, 9) THEN 1 ELSE 0 END, "
+                       "Ispitanie = CASE WHEN Month = 6 THEN 1 ELSE 0 END;")
+            .arg(kSource)
+            .arg(kCham)
+            .arg(kRegul)
+            .arg(kHouse)
+            .arg(kPipeA)
+            .arg(kPipeB)
+            .arg(kPipeC)
+            .arg(model)));
+    ActiveIstok.Id = kSource;
+    ActiveIstok.Caption = QStringLiteral("Котельная проверки");
+    TTeploRaschetForm* w = Command(f);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Расчет"))));
+    ASSERT_EQ(w->aIstoks.size(), 1);
+    ASSERT_EQ(w->aIstoks[0].Networks.size(), 1);
+    const TNetworkParams& n = w->aIstoks[0].Networks[0];
+    ASSERT_EQ(n.Periods.size(), 13);
+
+    // 140/70 lies between the directory's 130 and 150: interpolated, and marked so.
+    EXPECT_EQ(n.Grafik, QStringLiteral("140/70"));
+    EXPECT_TRUE(n.TempRezhim.Inter);
+    // Volumes: the three pipes, and 30 m3 per Gcal/h of the house's heating.
+    const auto area = [](double d) { return std::numbers::pi * d * d / 4e6; };
+    const double pipes = area(100) * 200 + area(150) * 410 + area(50) * 100;
+    EXPECT_NEAR(n.Volume.Vug, pipes, 1e-9);
+    EXPECT_NEAR(n.Volume.VZ, 15, 1e-9);
+    EXPECT_NEAR(n.Volume.Votop, pipes + 15, 1e-9);
+    EXPECT_NEAR(n.Volume.Vnootop, pipes, 1e-9);
+    // Filling: one and a half volumes at 45 °C over the cold water of August and September.
+    EXPECT_EQ(n.Nzap, 2);
+    EXPECT_EQ(n.Nisp, 1);
+    EXPECT_GT(w->Pz, 989);
+    EXPECT_LT(w->Pz, 991);
+    const double thz = (744 * 15.0 + 720 * 10.0) / 1464;
+    EXPECT_NEAR(n.Qzap, 1.5 * (pipes + 15) * w->Pz * (45 - thz) * 0.001, 1e-9);
+    // Testing: half a volume at 60 °C over June's 15 °C.
+    EXPECT_NEAR(n.Qisp, 0.5 * (pipes + 15) * w->Pisp * (60 - 15) * 0.001, 1e-9);
+    QTreeWidgetItem* net = Child(w->PoteriVST->topLevelItem(0), QStringLiteral("Отопление"));
+    ASSERT_NE(net, nullptr);
+    EXPECT_NEAR(Node(*w, net->child(3))->Values[7], 1.5 * (pipes + 15) / 2, 1e-9) << "August's half";
+    EXPECT_NEAR(Node(*w, net->child(4))->Values[5], 0.5 * (pipes + 15), 1e-9) << "June";
+    EXPECT_EQ(Node(*w, net->child(4))->Values[0], 0);
+    // SARZ: the regulator's 12 m3 a year by hours; its heat at the year's supply temperature.
+    const double h = n.Periods.last().KolChasov;
+    EXPECT_NEAR(n.Periods[0].GSARZ, 744 * 12 / h, 1e-9);
+    EXPECT_NEAR(n.Periods[0].QSARZ, 744 * n.Periods.last().tempP * 12 / h, 1e-9);
+    // The leakage by hours of the seasons' volumes.
+    double heating = 0;
+    for (int k = 0; k < 12; ++k)
+        heating += n.Periods[k].IsOtop ? n.Periods[k].KolChasov : 0;
+    const double g = 0.0025 * (heating * (pipes + 15) + (h - heating) * pipes) / h;
+    EXPECT_NEAR(n.Periods[0].Gut, 744 * g, 1e-9);
+    // The sections lose heat in every month with water temperatures, most in the coldest.
+    EXPECT_GT(n.Periods[0].Quch, n.Periods[6].Quch);
+    EXPECT_GT(n.Periods[6].Quch, 0);
+}
+
 TEST_F(HeatFlowLossesTest, ARefusedSectionsStepIsLoggedRedAndTheNextNetworkGoesOn)
 {
     TMainCForm* f = OpenDemo();

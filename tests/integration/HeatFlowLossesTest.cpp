@@ -49,6 +49,10 @@ protected:
     {
         TDemoClientTest::SetUp();
         fSettings = ParamSet;
+    }
+    // The user's settings the run reads, once the client has read its own.
+    static void Settings()
+    {
         ParamSet.Tables.ZTeplPoteri = 3;
         ParamSet.Tables.ZObem = 3;
         ParamSet.Tables.EdIzm = 0;
@@ -70,6 +74,7 @@ protected:
     {
         TMainCForm* f = ShowHeatingSource();
         EXPECT_GT(ActiveIstok.Id, 0);
+        Settings();
         return f;
     }
 
@@ -320,6 +325,7 @@ TEST_F(HeatFlowLossesTest, AHandWorkedSourceGivesItsVolumesMakeUpLeakageAndSarz)
     constexpr int kPipeA = 990101, kPipeB = 990102, kPipeC = 990103;
     TMainCForm* f = ShowHeatingSource();
     ASSERT_NE(f, nullptr);
+    Settings();
     const int model = ActiveObjectId;
     ASSERT_TRUE(fServer.Sql(
         QStringLiteral("INSERT INTO scheme_rows (Id, IdObject, Tip, IdNetwork, Nusel, Kusel, Cod) VALUES "
@@ -328,6 +334,8 @@ TEST_F(HeatFlowLossesTest, AHandWorkedSourceGivesItsVolumesMakeUpLeakageAndSarz)
                        "(%6, %8, 2, 1, %2, %3, ''), (%7, %8, 2, 1, %3, %4, '');"
                        "INSERT INTO section_params (IdSection, DiamV_P, DiamV_O, DlinaP, DlinaO) VALUES "
                        "(%5, 100, 100, 100, 100), (%6, 150, 150, 200, 210), (%7, 50, 50, 50, 50);"
+                       "INSERT OR REPLACE INTO element_classes (IdElem, Prin, UTip, Tip) VALUES "
+                       "(%5, 0, 1, 0), (%6, 0, 0, 3), (%7, 0, 2, 0);"
                        "INSERT INTO potr_systems (IdPotr, SysType, Caption, Nagr) VALUES (%4, 1, 'Отопление', 500);"
                        "INSERT OR REPLACE INTO istok_networks (IdIstok, IdNetwork, Tnvoz, Tvvoz, Tvod_p, Tvod_o, "
                        "Tvod_vhod, TempHV) VALUES (%1, 1, -26, 18, 140, 70, 95, 5);"

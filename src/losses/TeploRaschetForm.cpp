@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTime>
@@ -126,8 +127,10 @@ TTeploRaschetForm::TTeploRaschetForm(QWidget* parent) : QWidget(parent, Qt::Wind
     PotrPrinCB->setVisible(false);
     pipeRow->addWidget(pipeBox, 1);
     pipeRow->addWidget(PrinCB);
-    fv->addWidget(istBox);
-    fv->addWidget(PotrFiltrBox);
+    auto* choiceRow = new QHBoxLayout;
+    choiceRow->addWidget(istBox, 3);
+    choiceRow->addWidget(PotrFiltrBox, 2);
+    fv->addLayout(choiceRow);
     fv->addLayout(pipeRow);
     pv->addWidget(filters);
 
@@ -158,7 +161,13 @@ TTeploRaschetForm::TTeploRaschetForm(QWidget* parent) : QWidget(parent, Qt::Wind
     treeCol->addWidget(RaschetBtn);
     ih->addLayout(treeCol, 1);
 
-    auto* right = new QVBoxLayout;
+    // The inputs of a network scroll when the window is too low for them all.
+    auto* scroll = new QScrollArea(istoks);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inputs = new QWidget(scroll);
+    auto* right = new QVBoxLayout(inputs);
+    right->setContentsMargins(0, 0, 0, 0);
     auto* src = new QGroupBox(QStringLiteral("Параметры источника"), istoks);
     auto* sf = new QFormLayout(src);
     auto* grafikRow = new QHBoxLayout;
@@ -226,7 +235,9 @@ TTeploRaschetForm::TTeploRaschetForm(QWidget* parent) : QWidget(parent, Qt::Wind
     VSummOtopEdit = labelled(istoks, sums, QStringLiteral("Суммарный (отоп), м3"), "VSummOtopEdit");
     VSummNoOtopEdit = labelled(istoks, sums, QStringLiteral("Суммарный (неотоп), м3"), "VSummNoOtopEdit");
     right->addLayout(sums);
-    ih->addLayout(right, 2);
+    right->addStretch();
+    scroll->setWidget(inputs);
+    ih->addWidget(scroll, 2);
     pv->addWidget(istoks, 1);
 
     auto* info = new QGroupBox(QStringLiteral("Информация по расчету"), params);
@@ -235,6 +246,7 @@ TTeploRaschetForm::TTeploRaschetForm(QWidget* parent) : QWidget(parent, Qt::Wind
     InfoMemo->setObjectName(QStringLiteral("InfoMemo"));
     InfoMemo->setReadOnly(true);
     InfoMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    InfoMemo->setFixedHeight(110);
     infoL->addWidget(InfoMemo);
     pv->addWidget(info);
     PageControl->addTab(params, QStringLiteral("Параметры"));

@@ -186,10 +186,40 @@ void AddNormLossTables(TStorage& db)
     }
 }
 
+// The periods of the year of a town in the middle of the country: the heating season from
+// October to April, the networks tested in June after it and filled in September before the
+// next one, July shortened by the yearly repair; the year's record sums the hours and leaves its
+// temperatures 0, to be averaged over the months.
+void AddNormPeriods(TStorage& db)
+{
+    const struct
+    {
+        int Month;
+        double Air, Ground, Cold;
+        int Hours;
+        bool Otop, Zap, Isp;
+    } months[] = {{1, -7.8, 2.0, 5, 744, true, false, false}, {2, -7.1, 1.5, 5, 672, true, false, false},
+        {3, -1.3, 1.5, 5, 744, true, false, false}, {4, 6.4, 3.0, 5, 720, true, false, false},
+        {5, 13.0, 7.0, 10, 744, false, false, false}, {6, 16.9, 11.0, 15, 720, false, false, true},
+        {7, 18.7, 14.0, 15, 336, false, false, false}, {8, 16.8, 15.0, 15, 744, false, false, false},
+        {9, 11.1, 13.0, 10, 720, false, true, false}, {10, 5.2, 10.0, 5, 744, true, false, false},
+        {11, -1.1, 6.0, 5, 720, true, false, false}, {12, -5.6, 3.5, 5, 744, true, false, false}};
+    const QString row = QStringLiteral(
+        "INSERT OR IGNORE INTO norm_periods (Id, Month, Period, SredneGod, Temp_Grunt, Temp_Voz, TempHolodVoda, "
+        "KolChasov, IsOtop, Zapolnenie, Ispitanie) VALUES (?, ?, '', ?, ?, ?, ?, ?, ?, ?, ?)");
+    int hours = 0;
+    for (const auto& m : months) {
+        db.Exec(row, {m.Month, m.Month, 0, m.Ground, m.Air, m.Cold, m.Hours, int(m.Otop), int(m.Zap), int(m.Isp)});
+        hours += m.Hours;
+    }
+    db.Exec(row, {13, 13, 1, 0.0, 0.0, 0.0, hours, 0, 0, 0});
+}
+
 // Directories the towns refer to.
 void AddDirectories(TStorage& db)
 {
     AddNormLossTables(db);
+    AddNormPeriods(db);
     const QString city = QStringLiteral("INSERT OR IGNORE INTO cities (Id, Caption) VALUES (?, ?)");
     db.Exec(city, {1, QStringLiteral("Демоград")});
     db.Exec(city, {2, QStringLiteral("пос. Северный")});

@@ -34,6 +34,17 @@ double WaterDensity(double temp);
 
 inline constexpr double kLeakSharePerHour = 0.0025;
 
+// The water a consumer's heat-use systems hold, m3 per Gcal/h of their design load: heating
+// systems on radiators, and the air heaters of ventilation.
+inline constexpr double kHeatingVolumePerGcal = 30;
+inline constexpr double kVentilationVolumePerGcal = 8.5;
+// The water a pressure regulator's protection lets off in a year, m3.
+inline constexpr double kSarzVolumePerYear = 12;
+
+// The air of rooms and of basements that pipes laid there lose their heat to, °C.
+inline constexpr double kRoomAir = 18;
+inline constexpr double kBasementAir = 8;
+
 struct TLossPipe
 {
     double Diam = 0; // inner, mm

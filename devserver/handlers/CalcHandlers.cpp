@@ -866,6 +866,17 @@ TSchemeRowRef SourceRow(TCallContext& c, int id)
     return *row;
 }
 
+// The network and the source of a call that passes both by reference, sent back as they came.
+TSchemeRowRef NetworkAndSource(TCallContext& c, int networkArg, int sourceArg, int& network)
+{
+    c.RequireUser();
+    network = c.Int(networkArg);
+    const TSchemeRowRef source = SourceRow(c, c.Int(sourceArg));
+    c.SetRef(networkArg, network);
+    c.SetRef(sourceArg, source.Id);
+    return source;
+}
+
 QList<TPair> HeatPairs(TCallContext& c, const TSchemeRowRef& source, int network)
 {
     QList<TPair> r;
@@ -967,6 +978,10 @@ struct TLossRequest
     int UchVvod = 0;
     int Month = 0;
     int Year = 0;
+    // The heat-loss run with flows gives the mean temperatures itself: supply, return and cold
+    // water, °C.
+    bool SetTemp = false;
+    double Supply = 0, Return = 0, ColdWater = 0;
 };
 
 // The normative tables by the tables' laying kind: the supply and return rows of the table
@@ -1013,6 +1028,15 @@ TNormTables ReadNormTables(TStorage& db, int year)
     return r;
 }
 
+// The sections of a boiler house's trunk networks carry the hot water all year; those behind a
+// CTP (distribution networks, heating only) work in the heating season.
+constexpr int kUchAllYear = 1;
+constexpr int kUchHeatingSeason = 2;
+bool AllYear(const TSchemeRowRef& source)
+{
+    return source.Tip != SchemTip::CTP;
+}
+
 // The tables' laying kind of a section's laying code: 1 channel, 2 overhead, 3 channel-less,
 // 4 basement and 5 indoors (the rooms' table); -1 for a code without a table.
 int NormTableKind(int prokladka)
@@ -1051,13 +1075,68 @@ std::optional<TMonthMeans> MonthMeans(TStorage& db, const TPair& pair, const TLo
     return TMonthMeans {q.value(0).toInt(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble()};
 }
 
+// The supply water's temperature along the source's pipes in the heat-loss run with flows: the
+// water leaves the source at the run's supply temperature and every pipe cools it by its
+// normative loss over the flow the last hydraulic run stored for it (1 Mcal per tonne and
+// kelvin), so that a pipe far down a lightly loaded branch runs cooler and loses less; a pipe
+// takes the mean of its inlet and outlet temperature. Without a stored flow (no run yet, a dead
+// end) the water keeps its temperature, and the other requests take the one temperature for
+// every pipe.
+class TSupplyDrop
+{
+public:
+    TSupplyDrop(TStorage& db, const TPair& pair, bool on, double supply)
+        : fOn(on), fSource(pair.Source), fSupply(supply)
+    {
+        if (!on)
+            return;
+        QSqlQuery q = db.Exec(QStringLiteral("SELECT IdElem, abs(CASE WHEN RashodP = 0 THEN Rashod ELSE RashodP END) "
+                                             "FROM calc_pipes WHERE IdIstok = ? AND IdNetwork = ?"),
+            {pair.Source, pair.Network});
+        while (q.next())
+            fFlow.insert(q.value(0).toInt(), q.value(1).toDouble());
+    }
+
+    // The pipe's mean supply temperature; pipes come in the order the source reaches them.
+    double Along(const TPipeRow& p, const QList<calc::TNormLossRow>& table, double koef, double coldWater) const
+    {
+        if (!fOn)
+            return fSupply;
+        const bool fromStart = fNode.contains(p.Start) || p.Start == fSource || !fNode.contains(p.End);
+        const int up = fromStart ? p.Start : p.End, down = fromStart ? p.End : p.Start;
+        const double in = fNode.value(up, fSupply);
+        const double flow = fFlow.value(p.Id);
+        double mean = in;
+        if (flow > 1e-9) {
+            // Two passes settle the mean: the loss at the inlet, then at the mean it gives.
+            for (int pass = 0; pass < 2; ++pass) {
+                const double q = calc::PipeLoss(table, {p.DiamP, p.LengthP, mean, koef}, coldWater).Norm;
+                mean = in - std::min(q / flow, std::max(0.0, in - coldWater)) / 2;
+            }
+        }
+        if (!fNode.contains(down))
+            fNode.insert(down, 2 * mean - in);
+        return mean;
+    }
+
+private:
+    bool fOn;
+    int fSource;
+    double fSupply;
+    QHash<int, double> fFlow; // t/h
+    mutable QHash<int, double> fNode; // °C at the pipes' ends met so far
+};
+
 // Computes and stores the heat losses of every pipe the source reaches on its heat networks:
 // the temperature-drop figures the hydraulic run takes (KoefP, QP …) and the normative and
 // calculated losses with the leakage that the summary shows. The kind not asked for keeps the
 // values stored before. A request of a month with stored means takes their temperatures and
 // covers their hours.
-void StoreSectionLosses(TCallContext& c, const TSchemeRowRef& source, const TLossRequest& r)
+// Returns kBadSchedule when the request sets the temperatures and a network has no consistent
+// schedule to go by, else 0.
+int StoreSectionLosses(TCallContext& c, const TSchemeRowRef& source, const TLossRequest& r)
 {
+    int status = 0;
     const TNormTables tables = ReadNormTables(c.Db, r.UchVvod);
     for (const TPair& pair : HeatPairs(c, source, r.Network)) {
         const TNetworkData d = ReadNetwork(c.Db, pair);
@@ -1069,8 +1148,10 @@ void StoreSectionLosses(TCallContext& c, const TSchemeRowRef& source, const TLos
             before.insert(prev.value(0).toInt(), {prev.value(1), prev.value(2), prev.value(3), prev.value(4)});
         c.Db.Exec(QStringLiteral("DELETE FROM pipe_heat_losses WHERE IdIstok = ? AND IdNetwork = ?"),
             {pair.Source, pair.Network});
-        if (!d.Regime)
+        if (!d.Regime || (r.SetTemp && !ScheduleConsistent(d.Regime->Schedule))) {
+            status = r.SetTemp ? kBadSchedule : status;
             continue;
+        }
         const calc::TSchedule& s = d.Regime->Schedule;
         double supply = s.Supply(r.Tnv);
         double ret = s.Tvvoz + (s.T2 - s.Tvvoz) * s.Share(r.Tnv, s.Tvvoz);
@@ -1081,7 +1162,12 @@ void StoreSectionLosses(TCallContext& c, const TSchemeRowRef& source, const TLos
         if (hv.next() && hv.value(0).toDouble() > 0)
             coldWater = hv.value(0).toDouble();
         double hours = 1;
-        const std::optional<TMonthMeans> month = MonthMeans(c.Db, pair, r);
+        const std::optional<TMonthMeans> month = r.SetTemp ? std::nullopt : MonthMeans(c.Db, pair, r);
+        if (r.SetTemp) {
+            supply = r.Supply;
+            ret = r.Return > 0 ? r.Return : ret;
+            coldWater = r.ColdWater > 0 ? r.ColdWater : coldWater;
+        }
         if (month) {
             supply = month->TempP;
             ret = month->TempO > 0 ? month->TempO : ret;
@@ -1109,12 +1195,14 @@ void StoreSectionLosses(TCallContext& c, const TSchemeRowRef& source, const TLos
                 QStringLiteral("UtechO"), QStringLiteral("UtechTP"), QStringLiteral("UtechTO"),
                 QStringLiteral("UsedChasi"), QStringLiteral("Month"), QStringLiteral("Year")});
         constexpr double kKcalPerW = 0.8598;
+        const TSupplyDrop drop(c.Db, pair, r.SetTemp, supply);
         for (const TPipeRow& p : d.Pipes) {
             const double kp = calc::NormativeLossKoef(p.DiamP / 1000);
             const double ko = calc::NormativeLossKoef(p.DiamO / 1000);
             const auto table = tables.ByKind.value(NormTableKind(laying.value(p.Id)));
             const auto [fp, fo] = koef.value(p.Id, {1.0, 1.0});
-            const calc::TPipeLoss lp = calc::PipeLoss(table.first, {p.DiamP, p.LengthP, supply, fp}, coldWater);
+            const double pipeSupply = drop.Along(p, table.first, fp, coldWater);
+            const calc::TPipeLoss lp = calc::PipeLoss(table.first, {p.DiamP, p.LengthP, pipeSupply, fp}, coldWater);
             const calc::TPipeLoss lo = calc::PipeLoss(table.second, {p.DiamO, p.LengthO, ret, fo}, coldWater);
             const QVariantList old = before.value(p.Id, {0.0, 0.0, 0.0, 0.0});
             const bool norm = r.Kind == 10 || r.Kind == 1, ras = r.Kind == 10 || r.Kind == 0;
@@ -1126,6 +1214,7 @@ void StoreSectionLosses(TCallContext& c, const TSchemeRowRef& source, const TLos
                 month ? 1 : 0, r.Month, r.Year});
         }
     }
+    return status;
 }
 
 // Storing the losses takes a session that may write and full rights to the sections' laying
@@ -1153,13 +1242,17 @@ TRemoteValue CalcUchTeploPoteri(TCallContext& c)
     r.Tnv = c.Args.value(3).ToDouble();
     r.UchVvod = c.Int(9);
     r.Kind = c.Int(18);
-    for (int i : {1, 2, 3, 7, 8, 9, 10, 13, 18})
-        c.SetRef(i, c.Args.value(i).Variant());
-    InTransaction(c.Db, [&] {
-        StoreSectionLosses(c, source, r);
-        return 0;
-    });
-    return {};
+    // The run with flows passes its mean temperatures (air 5, ground 6, cold water 12, supply
+    // 14, return 15); the other requests pass zeros there.
+    r.Supply = c.Args.value(14).ToDouble();
+    r.Return = c.Args.value(15).ToDouble();
+    r.ColdWater = c.Args.value(12).ToDouble();
+    r.SetTemp = c.Bool(4) && r.Supply > 0;
+    for (int i = 1; i <= 18; ++i)
+        if (c.IsByRef(i))
+            c.SetRef(i, c.Args.value(i).Variant());
+    const int status = InTransaction(c.Db, [&] { return StoreSectionLosses(c, source, r); });
+    return TRemoteValue(status);
 }
 
 // The sources of CalcAllUchTeploPoteri's first argument: "*" and a source's id for that
@@ -1214,15 +1307,12 @@ TRemoteValue CalcAllUchTeploPoteri(TCallContext& c)
 // pipes on the network, with their ends, owner, laying, lengths and diameters, in dspDop.
 TRemoteValue UchProkladkaLosses(TCallContext& c)
 {
-    c.RequireUser();
-    const int network = c.Int(0);
-    const TSchemeRowRef source = SourceRow(c, c.Int(1));
-    c.SetRef(0, network);
-    c.SetRef(1, source.Id);
+    int network = 0;
+    const TSchemeRowRef source = NetworkAndSource(c, 0, 1, network);
     TDataPacket rows;
     const auto field = [](const char* name, T type) { return TFieldDef {QString::fromLatin1(name), type, 0, false}; };
     rows.Fields = {field("Id2D", T::Int32), field("UsedChasi", T::Bool16), field("Prokladka", T::Int32),
-        field("Prin", T::Int32), field("PrinCap", T::WideString)};
+        field("Prin", T::Int32), field("PrinCap", T::WideString), field("UchType", T::Int32)};
     for (const char* end : {"_NU", "_KU"})
         for (const char* part : {"Cod", "ShortCap", "Number", "Block", "Structure", "VvodNumber"})
             rows.Fields.append(field((QByteArray(part) + end).constData(), T::WideString));
@@ -1237,7 +1327,7 @@ TRemoteValue UchProkladkaLosses(TCallContext& c)
     QSqlQuery q = c.Db.Exec(
         QStringLiteral(
             "SELECT h.IdElem, h.UsedChasi, CASE WHEN e.UTip > 0 THEN e.UTip ELSE COALESCE(e.Tip, 0) END, "
-            "COALESCE(e.Prin, 0), COALESCE(o.Cap, ''), %1, %2, COALESCE(sp.DlinaP, 0), COALESCE(sp.DlinaO, 0), "
+            "COALESCE(e.Prin, 0), COALESCE(o.Cap, ''), %3, %1, %2, COALESCE(sp.DlinaP, 0), COALESCE(sp.DlinaO, 0), "
             "COALESCE(CASE WHEN sp.DiamV_P > 0 THEN sp.DiamV_P ELSE sp.DiamU_P END, 0), "
             "COALESCE(CASE WHEN sp.DiamV_O > 0 THEN sp.DiamV_O ELSE sp.DiamU_O END, 0), h.NormP, h.NormO, "
             "h.KoefNormP, h.KoefNormO, h.RasP, h.RasO, h.UtechP, h.UtechO, h.UtechTP, h.UtechTO "
@@ -1250,7 +1340,8 @@ TRemoteValue UchProkladkaLosses(TCallContext& c)
             "LEFT JOIN addresses a1 ON a1.Id = n1.IdAddress "
             "LEFT JOIN addresses a2 ON a2.Id = n2.IdAddress "
             "WHERE h.IdIstok = ? AND h.IdNetwork = ? ORDER BY h.IdElem")
-            .arg(node.arg(1), node.arg(2)),
+            .arg(node.arg(1), node.arg(2))
+            .arg(AllYear(source) ? kUchAllYear : kUchHeatingSeason),
         {source.Id, network});
     const int columns = int(rows.Fields.size());
     while (q.next()) {
@@ -1263,6 +1354,98 @@ TRemoteValue UchProkladkaLosses(TCallContext& c)
     c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
     return {};
 }
+
+// -- The heat-loss run with flows ------------------------------------------------------------
+
+// CalcPotrObem(var network, var source, filter, 0): the water volumes of the heat-use systems of
+// the consumers the source feeds on the network, m3, in dspDop ("ZSO" dependent heating, "VNV"
+// and "VVV" the two ventilation kinds), from their design loads times the specific volume of
+// their kind. The filter, when given, is "(0" and ",id" per consumer and ")": only those.
+TRemoteValue CalcPotrObem(TCallContext& c)
+{
+    int network = 0;
+    const TSchemeRowRef source = NetworkAndSource(c, 0, 1, network);
+    const QString filter = c.Str(2);
+    static const QRegularExpression shape(QStringLiteral("^\\(0(,\\d{1,9})*\\)$"));
+    std::optional<QSet<int>> only;
+    if (!filter.isEmpty()) {
+        if (!shape.match(filter).hasMatch())
+            throw EHandlerError(QStringLiteral("CalcPotrObem: неверный список потребителей \"%1\"").arg(filter));
+        only.emplace();
+        for (const QString& id : filter.mid(1, filter.size() - 2).split(QLatin1Char(',')))
+            only->insert(id.toInt());
+    }
+    double zso = 0, vnv = 0, vvv = 0;
+    for (const TPair& pair : HeatPairs(c, source, network)) {
+        const TNetworkData d = ReadNetwork(c.Db, pair);
+        for (const TSystemRow& sys : d.Systems) {
+            if (only && !only->contains(sys.Consumer))
+                continue;
+            const double gcal = sys.Load / 1000;
+            if (sys.SysType == calc::SysKind::DependentHeating ||
+                sys.SysType == calc::SysKind::SerialHotWaterAndHeating ||
+                sys.SysType == calc::SysKind::PreHotWaterAndHeating)
+                zso += gcal * calc::kHeatingVolumePerGcal;
+            else if (sys.SysType == calc::SysKind::VentilationLow)
+                vnv += gcal * calc::kVentilationVolumePerGcal;
+            else if (sys.SysType == calc::SysKind::VentilationHigh)
+                vvv += gcal * calc::kVentilationVolumePerGcal;
+        }
+    }
+    TDataPacket rows;
+    for (const char* name : {"ZSO", "VNV", "VVV"})
+        rows.Fields.append(TFieldDef {QString::fromLatin1(name), T::Double, 0, false});
+    rows.Rows.append(TRow {zso, vnv, vvv});
+    c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
+    return {};
+}
+
+// SARZ(0, 0, var network, var source, '', 0, 0, '', 0, 50): the water the automatic regulating
+// and protecting devices (the pressure regulators the source reaches) let off in a year, m3.
+TRemoteValue SarzVolume(TCallContext& c)
+{
+    int network = 0;
+    const TSchemeRowRef source = NetworkAndSource(c, 2, 3, network);
+    int devices = 0;
+    for (const TPair& pair : HeatPairs(c, source, network)) {
+        const TNetworkData d = ReadNetwork(c.Db, pair);
+        for (int id : d.Reached)
+            devices += d.Tip.value(id) == SchemTip::Regul ? 1 : 0;
+    }
+    return TRemoteValue::Double(devices * calc::kSarzVolumePerYear);
+}
+
+} // namespace
+
+TRemoteValue SourcePipeVolumes(TCallContext& c)
+{
+    int network = 0;
+    const TSchemeRowRef source = NetworkAndSource(c, 0, 1, network);
+    c.SetRef(2, c.Int(2));
+    c.SetRef(3, c.Int(3));
+    TDataPacket rows;
+    rows.Fields = {TFieldDef {QStringLiteral("Id2d"), T::Int32, 0, false},
+        TFieldDef {QStringLiteral("Prin"), T::Int32, 0, false},
+        TFieldDef {QStringLiteral("AllYear"), T::Int32, 0, false}};
+    for (const char* name : {"DiamP", "DlinaP", "DiamO", "DlinaO"})
+        rows.Fields.append(TFieldDef {QString::fromLatin1(name), T::Double, 0, false});
+    const int allYear = AllYear(source) ? 1 : 0;
+    for (const TPair& pair : HeatPairs(c, source, network)) {
+        const TNetworkData d = ReadNetwork(c.Db, pair);
+        QList<int> ids;
+        for (const TPipeRow& p : d.Pipes)
+            ids.append(p.Id);
+        QHash<int, int> prin;
+        ForIds(c.Db, QStringLiteral("SELECT IdElem, Prin FROM element_classes WHERE IdElem IN (%1)"), ids,
+            [&](const QSqlQuery& q) { prin.insert(q.value(0).toInt(), q.value(1).toInt()); });
+        for (const TPipeRow& p : d.Pipes)
+            rows.Rows.append(TRow {p.Id, prin.value(p.Id), allYear, p.DiamP, p.LengthP, p.DiamO, p.LengthO});
+    }
+    c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
+    return {};
+}
+
+namespace {
 
 // The launch mode: a byte, or an integer from other callers.
 TParamSpec ModeArg()
@@ -1299,15 +1482,18 @@ void RegisterCalcHandlers(THandlerTable& t)
         QStringLiteral("(var sources, var network, 0 ×6, var list, 1) the calculated flows of the sources' pipes in "
                        "`dspDop` (`Id2d`, `RashodP`, `RashodO`); sources: an id, a negated id with the sources it "
                        "feeds, or 0 and the list's ids"));
-    QList<TParamSpec> losses = {In(T::Int32), Ref(T::Int32), Ref(T::Int32), Ref(T::Double), In(T::Bool16), In(T::Int32),
-        In(T::Int32), Ref(T::Double), Ref(T::Double), Ref(T::Int32), TParamSpec {T::Byte, true, false, false, T::Int32},
-        In(T::Bool16), In(T::Int32), Ref(T::Double), In(T::Int32), In(T::Int32), In(T::Int32), InOrRef(T::WideString),
-        InOrRef(T::Int32)};
+    // A temperature the run with flows passes by reference, 0 by value from the other requests.
+    const TParamSpec temp {T::Int32, false, false, true, T::Double};
+    QList<TParamSpec> losses = {In(T::Int32), Ref(T::Int32), Ref(T::Int32), Ref(T::Double), In(T::Bool16), temp, temp,
+        Ref(T::Double), Ref(T::Double), Ref(T::Int32), TParamSpec {T::Byte, true, false, false, T::Int32},
+        In(T::Bool16), temp, Ref(T::Double), temp, temp, In(T::Int32), InOrRef(T::WideString), InOrRef(T::Int32)};
     t.Add(QStringLiteral("CalcUchTeploPoteri"), losses, CalcUchTeploPoteri,
         QStringLiteral(
             "(0, var source, var network, var Tnv, …, var kind) the heat losses of the source's heat pipes at "
             "the outdoor temperature on the normative tables, stored with the calculated losses and the "
-            "normative leakage; kind 10 both, 1 normative, 0 calculated; with a pipe's id first, that pipe's "
+            "normative leakage; kind 10 both, 1 normative, 0 calculated; with the temperatures set (the run "
+            "with flows), at its mean supply, return and cold-water temperatures, the supply cooling along the "
+            "stored flows: 2 when a network has no consistent schedule; with a pipe's id first, that pipe's "
             "losses in `dspDop` and a status"));
     t.Add(QStringLiteral("CalcAllUchTeploPoteri"),
         {InOrRef(T::WideString), Ref(T::Int32), Ref(T::Double), In(T::Bool16), In(T::Int32), In(T::Int32),
@@ -1318,5 +1504,15 @@ void RegisterCalcHandlers(THandlerTable& t)
                        "those it feeds) or a list of source ids, at the month's stored means when there are some"));
     t.Add(QStringLiteral("UchProkladka"), {10},
         {Ref(T::Int32), Ref(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)}, UchProkladkaLosses,
-        QStringLiteral("(var network, var source, 0, 10, 0) the stored heat losses of the source's pipes in `dspDop`"));
+        QStringLiteral("(var network, var source, 0, 10, 0) the stored heat losses of the source's pipes in `dspDop`, "
+                       "`UchType` 1 sections working all year (a boiler house's), 2 the heating season (a CTP's)"));
+    t.Add(QStringLiteral("CalcPotrObem"), {Ref(T::Int32), Ref(T::Int32), In(T::WideString), In(T::Int32)}, CalcPotrObem,
+        QStringLiteral("(var network, var source, filter, 0) the water volumes of the fed consumers' heat-use systems "
+                       "in `dspDop` (`ZSO`, `VNV`, `VVV`, m3); filter \"(0,id,…)\" or empty for all"));
+    t.Add(QStringLiteral("SARZ"), {50},
+        {In(T::Int32), In(T::Int32), Ref(T::Int32), Ref(T::Int32), In(T::WideString), In(T::Int32), In(T::Int32),
+            In(T::WideString), In(T::Int32), In(T::Int32)},
+        SarzVolume,
+        QStringLiteral("(0, 0, var network, var source, '', 0, 0, '', 0, 50) the water the pressure regulators the "
+                       "source reaches let off in a year, m3"));
 }

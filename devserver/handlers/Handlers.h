@@ -252,6 +252,9 @@ void RegisterUnderlayHandlers(THandlerTable& t); // the user's raster underlay
 void RegisterGeomHandlers(THandlerTable& t);
 void RegisterToolHandlers(THandlerTable& t); // ClientQuery of the maintenance tools
 void RegisterStatHandlers(THandlerTable& t); // Stat: the summary figures of the scheme
+// Stat code 200: the pipes the source reaches on the network with their owner, whether they work
+// all year, diameters and lengths, in dspDop (the heat-loss run with flows).
+TRemoteValue SourcePipeVolumes(TCallContext& c);
 void RegisterGeomTestHooks(THandlerTable& t); // only with --test-hooks
 void RegisterElemsHandlers(THandlerTable& t);
 void RegisterPassportHandlers(THandlerTable& t); // element passports and their lists

@@ -415,7 +415,7 @@ TRemoteValue NetworkPurposes(TCallContext& c)
     const std::optional<TSchemeRowRef> row = GateReadRow(c, source);
     TDataPacket p;
     p.Fields = {Field(QStringLiteral("TipSetei"), T::Int32), Field(QStringLiteral("BaseNazn"), T::Int32),
-        Field(QStringLiteral("KolChasov"), T::Int32)};
+        Field(QStringLiteral("KolChasov"), T::Int32), Field(QStringLiteral("NaznCap"), T::WideString)};
     if (row && SchemTip::IsSource(row->Tip)) {
         QSqlQuery q = c.Db.Exec(
             QStringLiteral("SELECT 1 FROM istok_networks WHERE IdIstok = ? AND IdNetwork = ?"), {source, network});
@@ -425,7 +425,8 @@ TRemoteValue NetworkPurposes(TCallContext& c)
                                                    "MAX(Year) FROM istok_tempers WHERE IdIstok = ? AND IdNetwork = ?)"),
                 {source, row->Model, network, source, network});
             const int base = row->Tip == SchemTip::CTP ? 1 : 0;
-            p.Rows.append(TRow {base + 1, base, h.next() ? h.value(0).toInt() : 0});
+            p.Rows.append(TRow {base + 1, base, h.next() ? h.value(0).toInt() : 0,
+                base == 0 ? QStringLiteral("Магистральные") : QStringLiteral("Разводящие")});
         }
     }
     c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(std::move(p)));
@@ -481,6 +482,7 @@ void RegisterSourceDataHandlers(THandlerTable& t)
     t.Add(
         QStringLiteral("Istochniki"), {InOrRef(T::Int32), Ref(T::Int32)},
         [](TCallContext& c) { return c.Int(0) < 0 ? NetworkPurposes(c) : FedSources(c, true); },
-        QStringLiteral("(var source, var network) a source and the sources its pipes reach; with the source's id "
-                       "negated, the purposes of the network at the source (`TipSetei`, `BaseNazn`, `KolChasov`)"));
+        QStringLiteral(
+            "(var source, var network) a source and the sources its pipes reach; with the source's id "
+            "negated, the purposes of the network at the source (`TipSetei`, `BaseNazn`, `KolChasov`, `NaznCap`)"));
 }

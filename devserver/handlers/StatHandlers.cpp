@@ -8,7 +8,9 @@
 //     dspDop ("Diam" mm, "Dlina" m), ascending, the diameter inner (0), nominal (1) or outer (2);
 //   Stat(var network, var source, 0, code) with code 101 to 112: how many elements of a kind,
 //     the answer: 101 consumers, 102 pipes, 103 chambers, 104 nodes, 107 sources, 108 valves,
-//     109 regulators, 110 washers, 111 jumpers, 112 meters (105 and 106 count nothing).
+//     109 regulators, 110 washers, 111 jumpers, 112 meters (105 and 106 count nothing);
+//   Stat(var network, var source, 0, 200): the pipes the source reaches, for the heat-loss run
+//     with flows (answered with the calculation, SourcePipeVolumes).
 // Over the session's model and the network type (all types for 0 or below). A source above 0
 // narrows the figures to what its pipes reach; below 0 to what the sources it reaches (its
 // child sources) reach in turn; 0 counts the whole network.
@@ -221,6 +223,8 @@ TRemoteValue Stat(TCallContext& c)
 {
     c.RequireUser();
     const int code = c.Int(3);
+    if (code == 200)
+        return SourcePipeVolumes(c);
     const TScope s = Scope(c);
     if (code == 1)
         return Diameters(c, s);
@@ -239,5 +243,6 @@ void RegisterStatHandlers(THandlerTable& t)
     const QList<TParamSpec> args = {Ref(T::Int32), Ref(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32)};
     t.Add(QStringLiteral("Stat"), args, Stat,
         QStringLiteral("(var network, var source, 0 or var diameter kind, code): a system's load and consumers "
-                       "(10 to 20) or the lengths by diameter (1) in `dspDop`, or a count of elements (101 to 112)"));
+                       "(10 to 20) or the lengths by diameter (1) in `dspDop`, or a count of elements (101 to 112); "
+                       "200 the pipes a source reaches with their volumes' figures"));
 }

@@ -985,6 +985,23 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("KoefO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 1")}},
         {}});
 
+    // The periods of the year with their climate (air, ground and cold-water temperature), the
+    // working hours, the heating season and the months the networks are filled and tested; the
+    // row marked SredneGod is the year's record, whose hours are the yearly ones.
+    t.append({QStringLiteral("norm_periods"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("Month"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Period"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("SredneGod"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Temp_Grunt"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Temp_Voz"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("TempHolodVoda"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("KolChasov"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("IsOtop"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Zapolnenie"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Ispitanie"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {}});
+
     // How an element is classed in the directories: its owner ("Organiz"), a consumer's purpose
     // ("Nazn"), a pipe's laying code and that of its section, a CTP's balance status
     // ("Balance"). 0: not given.

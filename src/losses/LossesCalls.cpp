@@ -58,6 +58,18 @@ void CalcUchTeploPoteri(TSocketConnection& c, TTeploPoteriArgs a)
             TRemoteValue::Bool16(a.TPNullRash), 0, TArg::Ref(a.DolMasRash), 0, 0, 0, QString(), TArg::Ref(a.Kind)});
 }
 
+int CalcUchTeploPoteriAt(
+    TSocketConnection& c, TTeploPoteriArgs a, double air, double ground, double cold, double supply, double ret)
+{
+    return c
+        .Call(QStringLiteral("CalcUchTeploPoteri"),
+            {0, TArg::Ref(a.Source), TArg::Ref(a.Network), TArg::Ref(a.Tnv), TRemoteValue::Bool16(true), TArg::Ref(air),
+                TArg::Ref(ground), TArg::Ref(a.TempVozdPomezh), TArg::Ref(a.TempVozdPodval), TArg::Ref(a.UchVvod),
+                TArg::Ref(a.UseDiams), TRemoteValue::Bool16(a.TPNullRash), TArg::Ref(cold), TArg::Ref(a.DolMasRash),
+                TArg::Ref(supply), TArg::Ref(ret), 0, QString(), 1})
+        .ToInt();
+}
+
 void CalcAllUchTeploPoteri(
     TSocketConnection& c, QString sources, bool byRef, TTeploPoteriArgs a, int month, const QString& year)
 {

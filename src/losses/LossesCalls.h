@@ -53,6 +53,12 @@ int TeploPoteriKind(bool norm, bool rasch);
 // the server. What comes back by reference is not read: the arguments are the caller's copies.
 void CalcUchTeploPoteri(TSocketConnection& c, TTeploPoteriArgs a);
 
+// The same for the run with flows, at its mean temperatures (air, ground, cold water, supply and
+// return water, °C, passed by reference), the normative losses alone: the server's status, 1
+// when the working hours are missing, 2 when the schedule cannot be computed.
+int CalcUchTeploPoteriAt(
+    TSocketConnection& c, TTeploPoteriArgs a, double air, double ground, double cold, double supply, double ret);
+
 // CalcAllUchTeploPoteri(sources, var network, var Tnv, SetTemp, 0, 0, var TempVozdPomezh,
 // var TempVozdPodval, var UchVvod, var UseDiams, TPNullRash, 0, var DolMasRash, month, year,
 // var kind): the same over several sources, "*" and a source's id for it and the sources it

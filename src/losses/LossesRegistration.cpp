@@ -12,6 +12,7 @@
 #include "losses/TempRegimeService.h"
 #include "losses/TempRegimeWindows.h"
 #include "losses/TempsIstsForm.h"
+#include "losses/TeploRaschetForm.h"
 #include "shell/MainServices.h"
 #include "shell/WindowRegistry.h"
 
@@ -28,4 +29,5 @@ void RegisterLosses(TRegistrar& r)
     r.Window<TSvPoteriForm>(QStringLiteral("TSvPoteriForm"));
     r.Window<TSvUslovyaForm>(QStringLiteral("TSvUslovyaForm"));
     r.Window<TPoteriForm>(QStringLiteral("TPoteriForm"));
+    r.Window<TTeploRaschetForm>(QStringLiteral("TTeploRaschetForm"));
 }

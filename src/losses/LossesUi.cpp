@@ -4,6 +4,9 @@
 #include "platform/core/Color.h"
 
 #include "platform/remote/ClientDataSet.h"
+#include "platform/sheet/SheetWriter.h"
+#include "platform/ui/Dialogs.h"
+#include "shell/WaitForm.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -186,6 +189,31 @@ void AddCancelOkRow(QBoxLayout* layout, QWidget* owner, QPushButton*& cancel, QP
     row->addStretch();
     row->addWidget(ok);
     layout->addLayout(row);
+}
+
+void SaveSheetAs(QWidget* owner, QWidget* frame, const std::function<void(TSheetWriter&)>& write)
+{
+    frame->showMinimized();
+    const QString chosen = GetSaveFileName(owner, QString(), QString(), QStringLiteral("MS Excel |*.xls;*.xlsx"));
+    if (chosen.isEmpty()) {
+        frame->showNormal();
+        return;
+    }
+    const TSheetTarget target = SheetTargetForName(chosen);
+    bool saved = false;
+    QString error;
+    {
+        TWaitScope wait;
+        std::unique_ptr<TSheetWriter> sheet = TSheetWriter::Create(target.Format);
+        write(*sheet);
+        saved = sheet->Save(target.FileName);
+        error = sheet->Error();
+    }
+    if (!saved) {
+        ShowMessageBox(error, owner);
+        return;
+    }
+    frame->showNormal();
 }
 
 void AddFixCancelButtons(QDialog* dialog, QBoxLayout* layout, std::function<void()> fix)

@@ -62,3 +62,9 @@ bool ApplyRowFailed(TClientDataSet& ds);
 bool DialogKey(QKeyEvent* event, const std::function<void()>& ok, const std::function<void()>& cancel);
 // "Отмена" at the left and "Готово" at the right of a new row at the bottom of the layout.
 void AddCancelOkRow(QBoxLayout* layout, QWidget* owner, QPushButton*& cancel, QPushButton*& ok);
+
+class TSheetWriter;
+// Minimises frame, asks owner's user for a spreadsheet file ("MS Excel |*.xls;*.xlsx") and
+// writes it through write in the format its name asks for, under the wait window; cancelling
+// writes nothing. The frame is restored, except after a failed write, which is said instead.
+void SaveSheetAs(QWidget* owner, QWidget* frame, const std::function<void(TSheetWriter&)>& write);

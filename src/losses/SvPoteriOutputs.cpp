@@ -25,28 +25,7 @@ QString SumText(const TSvPoteriForm& form, int col)
 // Asks for the file, writes it with write and restores the window; a failed write is said.
 void SaveSheet(TSvPoteriForm& form, void (*write)(const TSvPoteriForm&, TSheetWriter&))
 {
-    QWidget* frame = form.isWindow() ? &form : form.parentWidget();
-    frame->showMinimized();
-    const QString chosen = GetSaveFileName(&form, QString(), QString(), QStringLiteral("MS Excel |*.xls;*.xlsx"));
-    if (chosen.isEmpty()) {
-        frame->showNormal();
-        return;
-    }
-    const TSheetTarget target = SheetTargetForName(chosen);
-    bool saved = false;
-    QString error;
-    {
-        TWaitScope wait;
-        std::unique_ptr<TSheetWriter> sheet = TSheetWriter::Create(target.Format);
-        write(form, *sheet);
-        saved = sheet->Save(target.FileName);
-        error = sheet->Error();
-    }
-    if (!saved) {
-        ShowMessageBox(error, &form);
-        return;
-    }
-    frame->showNormal();
+    SaveSheetAs(&form, form.isWindow() ? &form : form.parentWidget(), [&](TSheetWriter& sheet) { write(form, sheet); });
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "shell/MsgForm.h"
 #include "shell/MsgTreeModel.h"
 
+#include <QComboBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,19 @@ protected:
             return nullptr;
         f->activateWindow();
         return QTest::qWaitForWindowActive(f) ? f : nullptr;
+    }
+
+    // The shown client on the heating network with the demo's first boiler house active;
+    // nullptr when the start failed.
+    TMainCForm* ShowHeatingSource()
+    {
+        TMainCForm* f = ShowClient();
+        if (!f)
+            return nullptr;
+        f->NetworksCB->setCurrentIndex(1);
+        f->NetworksCBChange();
+        f->SetActiveIstok(0, obKotel);
+        return f;
     }
 
     TDevServer fServer {Demo()};

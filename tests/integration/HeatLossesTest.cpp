@@ -390,11 +390,8 @@ TEST_F(HeatLossesTest, AFailedNetworkIsLoggedRedAndAReaderIsRefused)
 
 TEST_F(HeatLossesTest, TheDemoTownsLossesAreSummedExportedAndPrinted)
 {
-    TMainCForm* f = ShowClient();
+    TMainCForm* f = ShowHeatingSource();
     ASSERT_NE(f, nullptr);
-    f->NetworksCB->setCurrentIndex(1);
-    f->NetworksCBChange();
-    f->SetActiveIstok(0, obKotel);
     ASSERT_GT(ActiveIstok.Id, 0);
     TSvPoteriForm* s = Request(f, 0);
     ASSERT_NE(s, nullptr);

@@ -58,12 +58,9 @@ protected:
         fServer.Sql(QStringLiteral("UPDATE potr_systems SET SysType = CASE Id % 8 WHEN 0 THEN 3 WHEN 1 THEN 4 WHEN 2 "
                                    "THEN 5 WHEN 3 THEN 6 WHEN 4 THEN 7 WHEN 5 THEN 9 WHEN 6 THEN 10 ELSE 2 END "
                                    "WHERE SysType = 2"));
-        TMainCForm* f = ShowClient();
+        TMainCForm* f = ShowHeatingSource();
         if (!f)
             return nullptr;
-        f->NetworksCB->setCurrentIndex(1);
-        f->NetworksCBChange();
-        f->SetActiveIstok(0, obKotel);
         f->TempEdit->setText(QStringLiteral("-25"));
         ParamSet.UdPot0 = 5;
         ParamSet.UdPot1 = 8;

@@ -37,16 +37,7 @@ class ViewModesTest : public TDemoClientTest
 {
 protected:
     // The demo's opening contour on the heating network, its first boiler house active.
-    TMainCForm* Open()
-    {
-        TMainCForm* f = ShowClient();
-        if (!f)
-            return nullptr;
-        f->NetworksCB->setCurrentIndex(1);
-        f->NetworksCBChange();
-        f->SetActiveIstok(0, obKotel);
-        return f;
-    }
+    TMainCForm* Open() { return ShowHeatingSource(); }
     void TearDown() override
     {
         ParamSet.ObjectViewMode = false;

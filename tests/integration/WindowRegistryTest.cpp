@@ -34,7 +34,6 @@ const QSet<QString> kNotBuiltYet = {
     QStringLiteral("TSourceCTPDispForm"),
     QStringLiteral("TSourcePotrDispForm"),
     QStringLiteral("TSysParamsImpForm"),
-    QStringLiteral("TTeploRaschetForm"),
     QStringLiteral("TTkDatForm"),
     QStringLiteral("TZadDatForm"),
     QStringLiteral("TZadHydroDatForm"),

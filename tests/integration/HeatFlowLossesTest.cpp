@@ -1,0 +1,423 @@
+// The heat losses with flows as the user runs them from the main window's command on the demo
+// town: the window's results tree with its balances, the figures checked against what devserver
+// holds for the source's pipes, the sources tree's inputs, and both spreadsheets written to real
+// files and read back by other readers.
+
+#include "DemoClientFixture.h"
+#include "ExternalReaders.h"
+#include "UserActions.h"
+
+#include "losses/LossesCalls.h"
+#include "losses/TeploRaschetForm.h"
+#include "scheme/arrays/SchemArrays.h"
+#include "shell/ParamSet.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include <cmath>
+#include <numbers>
+
+using namespace ui_test;
+
+namespace {
+
+constexpr int kHeat = 1;
+
+// The file of a picture of the window, marked when it is taken on a real X server.
+QString PictureName(const QString& page)
+{
+    return QStringLiteral("teplo-raschet-") + page +
+        (QGuiApplication::platformName() == QLatin1String("xcb") ? QStringLiteral("-xvfb.png")
+                                                                 : QStringLiteral(".png"));
+}
+
+class HeatFlowLossesTest : public TDemoClientTest
+{
+protected:
+    void SetUp() override
+    {
+        TDemoClientTest::SetUp();
+        fSettings = ParamSet;
+    }
+    // The user's settings the run reads, once the client has read its own.
+    static void Settings()
+    {
+        ParamSet.Tables.ZTeplPoteri = 3;
+        ParamSet.Tables.ZObem = 3;
+        ParamSet.Tables.EdIzm = 0;
+        ParamSet.TeploPoteri.TempZap = 45;
+        ParamSet.TeploPoteri.TempIsp = 60;
+        ParamSet.TeploPoteri.DolMasRash = 0.5;
+        ParamSet.RasPoteri.TPNullRash = false;
+    }
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TTeploRaschetForm*>(w))
+                delete w;
+        TDemoClientTest::TearDown();
+        ParamSet = fSettings;
+    }
+
+    TMainCForm* OpenDemo()
+    {
+        TMainCForm* f = ShowHeatingSource();
+        EXPECT_GT(ActiveIstok.Id, 0);
+        Settings();
+        return f;
+    }
+
+    // The windows the command opened, the newest last.
+    static QList<TTeploRaschetForm*> Windows()
+    {
+        QList<TTeploRaschetForm*> r;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* t = qobject_cast<TTeploRaschetForm*>(w); t && t->isVisible())
+                r.append(t);
+        return r;
+    }
+
+    TTeploRaschetForm* Command(TMainCForm* f)
+    {
+        const QList<TTeploRaschetForm*> before = Windows();
+        QAction* command = f->Action(QStringLiteral("acTeploPoteriRaschet"));
+        EXPECT_TRUE(command && command->isEnabled());
+        if (!command || !Trigger(command))
+            return nullptr;
+        for (TTeploRaschetForm* w : Windows())
+            if (!before.contains(w))
+                return w;
+        return nullptr;
+    }
+
+    // The values of the node of the results tree under parent (nullptr: top level) by caption.
+    static const TItemNode* Node(const TTeploRaschetForm& w, QTreeWidgetItem* item)
+    {
+        return item ? &w.Nodes[size_t(item->data(0, Qt::UserRole).toInt())] : nullptr;
+    }
+    static QTreeWidgetItem* Child(QTreeWidgetItem* parent, const QString& caption)
+    {
+        for (int i = 0; parent && i < parent->childCount(); ++i)
+            if (parent->child(i)->text(0).startsWith(caption))
+                return parent->child(i);
+        return nullptr;
+    }
+
+    TParamSet fSettings;
+};
+
+TEST_F(HeatFlowLossesTest, TheRunOnTheDemoTownBalancesAndWritesBothSpreadsheets)
+{
+    TMainCForm* f = OpenDemo();
+    ASSERT_NE(f, nullptr);
+    TTeploRaschetForm* w = Command(f);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Тепловые потери"));
+    EXPECT_EQ(w->TempZapSrEdit->text(), QStringLiteral("45"));
+    EXPECT_EQ(w->TempIspSrEdit->text(), QStringLiteral("60"));
+    EXPECT_FALSE(w->PrinCB->isEnabled());
+    EXPECT_GT(w->PrinCB->count(), 0) << "the owners are read when the window shows";
+    w->PageControl->setCurrentIndex(1);
+    EXPECT_TRUE(w->NoResultsLab->isVisible());
+    EXPECT_EQ(w->NoResultsLab->text(), QStringLiteral("Нет результатов расчета"));
+    EXPECT_FALSE(w->OtchetGB->isVisible());
+    w->PageControl->setCurrentIndex(0);
+
+    // A filling temperature that is not a number: refused before anything is asked.
+    ASSERT_TRUE(TypeInto(w->TempZapSrEdit, QStringLiteral("сорок")));
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Расчет"))));
+    EXPECT_EQ(fClient.Boxes.Texts.value(fClient.Boxes.Texts.size() - 1),
+        QStringLiteral("Некорректно указаны температуры на заполнение и испытание!"));
+    EXPECT_EQ(w->IstoksTV->topLevelItemCount(), 0);
+    ASSERT_TRUE(TypeInto(w->TempZapSrEdit, QStringLiteral("45")));
+
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Расчет"))));
+    const QString log = w->InfoMemo->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("]Получение списка источников"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("]Начало расчета источника: ") + ActiveIstok.Caption));
+    EXPECT_TRUE(log.contains(QStringLiteral("Вывод результатов расчета по всем источникам!")));
+    EXPECT_FALSE(log.contains(QStringLiteral("Ошибка"))) << log.toStdString();
+    EXPECT_EQ(w->PageControl->currentIndex(), 1);
+    EXPECT_FALSE(w->NoResultsLab->isVisible());
+    EXPECT_TRUE(w->OtchetGB->isVisible());
+    SaveArtefact(Picture(w), PictureName(QStringLiteral("results")));
+
+    // Thirteen periods: the twelve months and the year.
+    ASSERT_EQ(w->PeriodsCaps.size(), 13);
+    EXPECT_EQ(w->PeriodsCaps.first(), QStringLiteral("Январь"));
+    EXPECT_EQ(w->PeriodsCaps.last(), QStringLiteral("Среднегодовое"));
+    EXPECT_EQ(w->PoteriVST->headerItem()->text(1), QStringLiteral("Январь"));
+
+    ASSERT_EQ(w->PoteriVST->topLevelItemCount(), 2);
+    QTreeWidgetItem* src = w->PoteriVST->topLevelItem(0);
+    QTreeWidgetItem* total = w->PoteriVST->topLevelItem(1);
+    EXPECT_EQ(src->text(0), ActiveIstok.Caption);
+    EXPECT_EQ(total->text(0), QStringLiteral("Суммарный итог"));
+    QTreeWidgetItem* net = Child(src, QStringLiteral("Отопление"));
+    ASSERT_NE(net, nullptr);
+    ASSERT_EQ(net->childCount(), 14);
+    EXPECT_EQ(net->child(12)->text(0), QStringLiteral("Потери тепла на участках, МКал"));
+    EXPECT_EQ(net->child(0)->text(1), QStringLiteral("744"));
+
+    // The balances: per month the total is the sum of its parts, the network's and the source's
+    // nodes carry it, the year is the sum of the months, the grand total that of the sources.
+    const TItemNode& n14 = *Node(*w, net->child(13));
+    for (int c = 0; c < 13; ++c) {
+        double parts = 0;
+        for (int r = 8; r < 13; ++r)
+            parts += Node(*w, net->child(r))->Values[c];
+        EXPECT_NEAR(n14.Values[c], parts, 1e-6) << c;
+        EXPECT_NEAR(Node(*w, src)->Values[c], n14.Values[c], 1e-6) << c;
+        EXPECT_NEAR(Node(*w, total)->Values[c], Node(*w, src)->Values[c], 1e-6) << c;
+    }
+    double year = 0;
+    for (int c = 0; c < 12; ++c)
+        year += n14.Values[c];
+    EXPECT_NEAR(n14.Values[12], year, 1e-6);
+
+    // Against devserver's figures: the pipe volume of the pipes it computed losses for.
+    ASSERT_EQ(w->aIstoks.size(), 1);
+    ASSERT_FALSE(w->aIstoks[0].Networks.isEmpty());
+    const TNetworkParams& np = w->aIstoks[0].Networks[0];
+    double volume = 0;
+    for (const QString& row : fServer.SqlRows(QStringLiteral(
+             "SELECT CASE WHEN s.DiamV_P > 0 THEN s.DiamV_P ELSE s.DiamU_P END, s.DlinaP, "
+             "CASE WHEN s.DiamV_O > 0 THEN s.DiamV_O WHEN s.DiamU_O > 0 THEN s.DiamU_O WHEN s.DiamV_P > 0 "
+             "THEN s.DiamV_P ELSE s.DiamU_P END, CASE WHEN s.DlinaO > 0 THEN s.DlinaO ELSE s.DlinaP END "
+             "FROM pipe_heat_losses h JOIN section_params s ON s.IdSection = h.IdElem "
+             "WHERE h.IdIstok = %1 AND h.IdNetwork = %2")
+                                                  .arg(ActiveIstok.Id)
+                                                  .arg(kHeat))) {
+        const QStringList v = row.split(QLatin1Char('|'));
+        ASSERT_EQ(v.size(), 4);
+        const auto area = [](double d) { return std::numbers::pi * d * d / 4e6; };
+        volume += area(v[0].toDouble()) * v[1].toDouble() + area(v[2].toDouble()) * v[3].toDouble();
+    }
+    EXPECT_GT(volume, 1);
+    EXPECT_NEAR(np.Volume.Vug, volume, volume * 1e-9) << "a boiler house's pipes work all year";
+    EXPECT_EQ(np.Volume.Vul, 0);
+    EXPECT_GT(np.Volume.Vs, 0) << "the consumers' systems hold water";
+    // The filling water, half a volume and more, in September.
+    EXPECT_NEAR(Node(*w, net->child(3))->Values[8], 1.5 * np.Volume.Votop, 1e-6);
+    // The leakage: 0.25 % an hour of the heating volume over the heating hours and of the summer
+    // volume over the others, shared out by hours: January's 744.
+    double heating = 0, summer = 0;
+    for (int k = 0; k + 1 < np.Periods.size(); ++k)
+        (np.Periods[k].IsOtop ? heating : summer) += np.Periods[k].KolChasov;
+    EXPECT_EQ(heating + summer, np.Periods.last().KolChasov);
+    EXPECT_NEAR(Node(*w, net->child(5))->Values[0],
+        744 * 0.0025 * (heating * np.Volume.Votop + summer * np.Volume.Vnootop) / (heating + summer), 1e-6);
+
+    // The sections' losses of January from what devserver stores for the year's temperatures.
+    LossesCalls::TTeploPoteriArgs a = LossesCalls::UserLossArgs(1);
+    a.Source = ActiveIstok.Id;
+    a.Network = kHeat;
+    a.TempVozdPomezh = w->TempPomesch;
+    a.TempVozdPodval = w->TempPodval;
+    const TPeriodRec& y = np.Periods.last();
+    ASSERT_EQ(
+        LossesCalls::CalcUchTeploPoteriAt(*Dm->SConnection1, a, y.TempVozd, y.TempGrunt, y.tHol, y.tempP, y.tempO), 0);
+    TeploRaschet::TUchSums sums;
+    for (const QString& row : fServer.SqlRows(QStringLiteral(
+             "SELECT CASE WHEN e.UTip > 0 THEN e.UTip ELSE COALESCE(e.Tip, 0) END, "
+             "h.KoefNormP * h.NormP, h.KoefNormO * h.NormO FROM pipe_heat_losses h "
+             "LEFT JOIN element_classes e ON e.IdElem = h.IdElem WHERE h.IdIstok = %1 AND h.IdNetwork = %2")
+                                                  .arg(ActiveIstok.Id)
+                                                  .arg(kHeat))) {
+        const QStringList v = row.split(QLatin1Char('|'));
+        sums.Add(v.value(0).toInt(), v.value(1).toDouble(), v.value(2).toDouble());
+    }
+    TNetworkParams check = np;
+    ASSERT_TRUE(TeploRaschet::CalcUchMonths(check, sums, {}, w->TempPodval, w->TempPomesch));
+    const double jan = Node(*w, net->child(12))->Values[0];
+    EXPECT_GT(jan, 0);
+    EXPECT_NEAR(jan, check.Periods[0].Quch, std::abs(jan) * 1e-9);
+    // Plausible: the sections lose more in January than in July.
+    EXPECT_GT(jan, Node(*w, net->child(12))->Values[6]);
+
+    // The sources tree: the network's inputs, "-" on the source.
+    w->PageControl->setCurrentIndex(0);
+    ASSERT_EQ(w->IstoksTV->topLevelItemCount(), 1);
+    QTreeWidgetItem* istNode = w->IstoksTV->topLevelItem(0);
+    ASSERT_GT(istNode->childCount(), 0);
+    const auto clickNode = [&](QTreeWidgetItem* item) {
+        QTest::mouseClick(w->IstoksTV->viewport(), Qt::LeftButton, {}, w->IstoksTV->visualItemRect(item).center());
+    };
+    clickNode(istNode->child(0));
+    EXPECT_EQ(w->GrafikEdit->text(), np.Grafik);
+    EXPECT_TRUE(np.Grafik.contains(QLatin1Char('/')));
+    EXPECT_EQ(w->TipSeteiEdit->text(), QStringLiteral("Магистральные"));
+    EXPECT_EQ(w->InterLab->isVisible(), np.TempRezhim.Inter);
+    EXPECT_GT(w->TPEdit->text().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(), 60);
+    SaveArtefact(Picture(w), PictureName(QStringLiteral("params")));
+    clickNode(istNode);
+    EXPECT_EQ(w->GrafikEdit->text(), QStringLiteral("-"));
+
+    // The tree export read back: the header of periods, the rows in tree order with their texts.
+    QTemporaryDir dir;
+    w->PageControl->setCurrentIndex(1);
+    const QString path = dir.filePath(QStringLiteral("poteri.xlsx"));
+    fClient.Boxes.Script.push_back(TDialogAnswer::File(path));
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Экспорт"))));
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(w->isMinimized());
+    if (const std::optional<TReadSheet> sheet = ReadSheetExternally(path, QStringLiteral("xlsx"))) {
+        ASSERT_TRUE(sheet->Error.isEmpty()) << sheet->Error.toStdString();
+        EXPECT_EQ(sheet->Cell(0, 1).value(QStringLiteral("v")).toString(), QStringLiteral("Январь"));
+        EXPECT_EQ(sheet->Cell(1, 0).value(QStringLiteral("v")).toString(), ActiveIstok.Caption);
+        EXPECT_TRUE(sheet->Cell(1, 0).value(QStringLiteral("bold")).toBool());
+        EXPECT_NEAR(sheet->Cell(1, 13).value(QStringLiteral("v")).toDouble(), Node(*w, src)->Values[12], 0.001);
+        // Source, network, 14 rows; the network's row 13 is its sections' losses.
+        EXPECT_EQ(sheet->Cell(15, 0).value(QStringLiteral("v")).toString(), net->child(12)->text(0));
+        EXPECT_NEAR(sheet->Cell(15, 1).value(QStringLiteral("v")).toDouble(), jan, 0.001);
+    }
+
+    // The monthly report for January, a name without extension written as .xls.
+    w->MonthCBox->setCurrentIndex(0);
+    const QString report = dir.filePath(QStringLiteral("otchet"));
+    fClient.Boxes.Script.push_back(TDialogAnswer::File(report));
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Отчет"))));
+    ASSERT_TRUE(QFile::exists(report + QStringLiteral(".xls")));
+    if (const std::optional<TReadSheet> sheet = ReadSheetExternally(report + QStringLiteral(".xls"), "xls")) {
+        ASSERT_TRUE(sheet->Error.isEmpty()) << sheet->Error.toStdString();
+        const auto text = [&](int r, int c) {
+            return sheet->Cell(r, c).value(QStringLiteral("v")).toVariant().toString();
+        };
+        const auto num = [&](int r, int c) { return sheet->Cell(r, c).value(QStringLiteral("v")).toDouble(); };
+        EXPECT_EQ(text(0, 0), QStringLiteral("ОАО \"ЗЕЛК\""));
+        EXPECT_EQ(text(2, 0), QStringLiteral("источник теплоснабжения ") + ActiveIstok.Caption);
+        EXPECT_EQ(text(3, 0), QStringLiteral("нормативные потери в Январь"));
+        EXPECT_EQ(text(4, 1), QStringLiteral("Отопление"));
+        EXPECT_EQ(text(6, 0), QStringLiteral("Магистральные"));
+        EXPECT_EQ(text(7, 0), ActiveIstok.Caption);
+        EXPECT_NEAR(num(7, 1), n14.Values[0], 0.001);
+        EXPECT_NEAR(num(7, 2), Node(*w, net->child(5))->Values[0], 0.001);
+        EXPECT_EQ(text(8, 0), QStringLiteral("Всего:"));
+        EXPECT_EQ(text(9, 0), QStringLiteral("Разводящие"));
+        EXPECT_EQ(text(10, 0), QStringLiteral("Всего:"));
+        EXPECT_EQ(text(11, 0), QStringLiteral("Суммарные потери:"));
+    }
+
+    // Every use of the command opens a window of its own.
+    TTeploRaschetForm* second = Command(f);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, w);
+    EXPECT_EQ(second->IstoksTV->topLevelItemCount(), 0);
+}
+
+// A boiler house of our own worked by hand: three pipes in a row through a chamber and a pressure
+// regulator to a house of 500 Mcal/h of dependent heating; two filling months (August and
+// September) and one testing month (June) in the year's directory.
+TEST_F(HeatFlowLossesTest, AHandWorkedSourceGivesItsVolumesMakeUpLeakageAndSarz)
+{
+    constexpr int kSource = 990001, kCham = 990002, kRegul = 990003, kHouse = 990004;
+    constexpr int kPipeA = 990101, kPipeB = 990102, kPipeC = 990103;
+    TMainCForm* f = ShowHeatingSource();
+    ASSERT_NE(f, nullptr);
+    Settings();
+    const int model = ActiveObjectId;
+    ASSERT_TRUE(fServer.Sql(
+        QStringLiteral("INSERT INTO scheme_rows (Id, IdObject, Tip, IdNetwork, Nusel, Kusel, Cod) VALUES "
+                       "(%1, %8, 71, 1, 0, 0, 'Котельная проверки'), (%2, %8, 3, 1, 0, 0, 'ТК-1'), "
+                       "(%3, %8, 11, 1, 0, 0, 'РД-1'), (%4, %8, 1, 1, 0, 0, 'Дом'), (%5, %8, 2, 1, %1, %2, ''), "
+                       "(%6, %8, 2, 1, %2, %3, ''), (%7, %8, 2, 1, %3, %4, '');"
+                       "INSERT INTO section_params (IdSection, DiamV_P, DiamV_O, DlinaP, DlinaO) VALUES "
+                       "(%5, 100, 100, 100, 100), (%6, 150, 150, 200, 210), (%7, 50, 50, 50, 50);"
+                       "INSERT OR REPLACE INTO element_classes (IdElem, Prin, UTip, Tip) VALUES "
+                       "(%5, 0, 1, 0), (%6, 0, 0, 3), (%7, 0, 2, 0);"
+                       "INSERT INTO potr_systems (IdPotr, SysType, Caption, Nagr) VALUES (%4, 1, 'Отопление', 500);"
+                       "INSERT OR REPLACE INTO istok_networks (IdIstok, IdNetwork, Tnvoz, Tvvoz, Tvod_p, Tvod_o, "
+                       "Tvod_vhod, TempHV) VALUES (%1, 1, -26, 18, 140, 70, 95, 5);"
+                       "UPDATE norm_periods SET Zapolnenie = CASE WHEN Month IN (8, 9) THEN 1 ELSE 0 END, "
+                       "Ispitanie = CASE WHEN Month = 6 THEN 1 ELSE 0 END;")
+            .arg(kSource)
+            .arg(kCham)
+            .arg(kRegul)
+            .arg(kHouse)
+            .arg(kPipeA)
+            .arg(kPipeB)
+            .arg(kPipeC)
+            .arg(model)));
+    ActiveIstok.Id = kSource;
+    ActiveIstok.Caption = QStringLiteral("Котельная проверки");
+    TTeploRaschetForm* w = Command(f);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Расчет"))));
+    ASSERT_EQ(w->aIstoks.size(), 1);
+    ASSERT_EQ(w->aIstoks[0].Networks.size(), 1);
+    const TNetworkParams& n = w->aIstoks[0].Networks[0];
+    ASSERT_EQ(n.Periods.size(), 13);
+
+    // 140/70 lies between the directory's 130 and 150: interpolated, and marked so.
+    EXPECT_EQ(n.Grafik, QStringLiteral("140/70"));
+    EXPECT_TRUE(n.TempRezhim.Inter);
+    // Volumes: the three pipes, and 30 m3 per Gcal/h of the house's heating.
+    const auto area = [](double d) { return std::numbers::pi * d * d / 4e6; };
+    const double pipes = area(100) * 200 + area(150) * 410 + area(50) * 100;
+    EXPECT_NEAR(n.Volume.Vug, pipes, 1e-9);
+    EXPECT_NEAR(n.Volume.VZ, 15, 1e-9);
+    EXPECT_NEAR(n.Volume.Votop, pipes + 15, 1e-9);
+    EXPECT_NEAR(n.Volume.Vnootop, pipes, 1e-9);
+    // Filling: one and a half volumes at 45 °C over the cold water of August and September.
+    EXPECT_EQ(n.Nzap, 2);
+    EXPECT_EQ(n.Nisp, 1);
+    EXPECT_GT(w->Pz, 989);
+    EXPECT_LT(w->Pz, 991);
+    const double thz = (744 * 15.0 + 720 * 10.0) / 1464;
+    EXPECT_NEAR(n.Qzap, 1.5 * (pipes + 15) * w->Pz * (45 - thz) * 0.001, 1e-9);
+    // Testing: half a volume at 60 °C over June's 15 °C.
+    EXPECT_NEAR(n.Qisp, 0.5 * (pipes + 15) * w->Pisp * (60 - 15) * 0.001, 1e-9);
+    QTreeWidgetItem* net = Child(w->PoteriVST->topLevelItem(0), QStringLiteral("Отопление"));
+    ASSERT_NE(net, nullptr);
+    EXPECT_NEAR(Node(*w, net->child(3))->Values[7], 1.5 * (pipes + 15) / 2, 1e-9) << "August's half";
+    EXPECT_NEAR(Node(*w, net->child(4))->Values[5], 0.5 * (pipes + 15), 1e-9) << "June";
+    EXPECT_EQ(Node(*w, net->child(4))->Values[0], 0);
+    // SARZ: the regulator's 12 m3 a year by hours; its heat at the year's supply temperature.
+    const double h = n.Periods.last().KolChasov;
+    EXPECT_NEAR(n.Periods[0].GSARZ, 744 * 12 / h, 1e-9);
+    EXPECT_NEAR(n.Periods[0].QSARZ, 744 * n.Periods.last().tempP * 12 / h, 1e-9);
+    // The leakage by hours of the seasons' volumes.
+    double heating = 0;
+    for (int k = 0; k < 12; ++k)
+        heating += n.Periods[k].IsOtop ? n.Periods[k].KolChasov : 0;
+    const double g = 0.0025 * (heating * (pipes + 15) + (h - heating) * pipes) / h;
+    EXPECT_NEAR(n.Periods[0].Gut, 744 * g, 1e-9);
+    // The sections lose heat in every month with water temperatures, most in the coldest.
+    EXPECT_GT(n.Periods[0].Quch, n.Periods[6].Quch);
+    EXPECT_GT(n.Periods[6].Quch, 0);
+}
+
+TEST_F(HeatFlowLossesTest, ARefusedSectionsStepIsLoggedRedAndTheNextNetworkGoesOn)
+{
+    TMainCForm* f = OpenDemo();
+    ASSERT_NE(f, nullptr);
+    // The server refuses the sections' step of the network; the rest of its balances stand.
+    fServer.Hook(QStringLiteral("Test_FailNext"), {QStringLiteral("CalcUchTeploPoteri")});
+    TTeploRaschetForm* w = Command(f);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Расчет"))));
+    const QString log = w->InfoMemo->toPlainText();
+    EXPECT_TRUE(log.contains(ActiveIstok.Caption +
+        QStringLiteral(" - Ошибка расчета тепловых потерь на участках! Слой "
+                       "сетей: Отопление")))
+        << log.toStdString();
+    EXPECT_TRUE(w->InfoMemo->toHtml().contains(QStringLiteral("#c00000")));
+    EXPECT_EQ(w->PageControl->currentIndex(), 1);
+    QTreeWidgetItem* net = Child(w->PoteriVST->topLevelItem(0), QStringLiteral("Отопление"));
+    ASSERT_NE(net, nullptr);
+    EXPECT_EQ(net->child(12)->text(1), QString()) << "no section losses";
+    EXPECT_NE(net->child(10)->text(1), QString()) << "the leakage is there";
+}
+
+} // namespace

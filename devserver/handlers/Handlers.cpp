@@ -152,6 +152,9 @@ const QHash<QString, TCodedMethod>& CodedMethods()
             {{4}, RequireUserGuard, QStringLiteral("IstokTempers: неизвестная операция %1")}},
         {QStringLiteral("teplokoef"), {{1}, RequireUserGuard, QStringLiteral("TeploKoef: неизвестная операция %1")}},
         {QStringLiteral("energycond"), {{9}, RequireUserGuard, QStringLiteral("EnergyCond: неизвестная операция %1")}},
+        {QStringLiteral("sarz"), {{9}, RequireUserGuard, QStringLiteral("SARZ: неизвестная операция %1")}},
+        {QStringLiteral("normtempers"),
+            {{14}, RequireUserGuard, QStringLiteral("NormTempers: неизвестная операция %1")}},
         {QStringLiteral("istoknetworkparams"),
             {{2}, RequireUserGuard, QStringLiteral("IstokNetworkParams: неизвестный режим %1")}},
         {QStringLiteral("vectorfiles"),
@@ -370,6 +373,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterResultInfoHandlers(t);
     RegisterResultHandlers(t);
     RegisterSourceDataHandlers(t);
+    RegisterCtpHandlers(t);
     if (!testHooks)
         return;
     RegisterTestHooks(t);

@@ -251,6 +251,7 @@ void RegisterResultInfoHandlers(THandlerTable& t);
 TRemoteValue SectionDiamCandidates(TCallContext& c);
 void RegisterResultHandlers(THandlerTable& t); // result tables and recommended diameters
 void RegisterSourceDataHandlers(THandlerTable& t); // the source-data grids and the sources' heads
+void RegisterCtpHandlers(THandlerTable& t); // the CTP passport: its rows, SARZ devices, schemes, names
 // ClientQuery of one of the source-data grids' lookup texts: prepares its rows and gives true;
 // false for any other text.
 bool SourceLookupQuery(TCallContext& c);

@@ -24,7 +24,6 @@ namespace {
 const QSet<QString> kNotBuiltYet = {
     QStringLiteral("TAddressesForm"),
     QStringLiteral("TArmForm"),
-    QStringLiteral("TCTPForm"),
     QStringLiteral("TDBImpForm"),
     QStringLiteral("TDiamSpravForm"),
     QStringLiteral("TDrainPezoForm"),

@@ -21,10 +21,10 @@ void GateSourceWrite(TCallContext& c, int istok)
 {
     if (c.Session.ReadOnly())
         throw EHandlerError(kReadOnlySessionMessage);
-    const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, istok);
-    if (!row)
-        throw EHandlerError(QStringLiteral("IstokNetworkParams: неверный источник %1").arg(istok));
-    GateWrite(c, row->Model, row->Tip, TSchemeWrite::Passport);
+    // A regime kept for an id without a scheme row (a source not stored yet) is the session's
+    // own to make or delete.
+    if (const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, istok))
+        GateWrite(c, row->Model, row->Tip, TSchemeWrite::Passport);
 }
 
 // IstokNetworkParams(var source, network, op), op 1: creates the source's

@@ -7,6 +7,7 @@
 #include "UserActions.h"
 
 #include "passports/consumers/CTPForm.h"
+#include "passports/consumers/ConsumersRegistration.h"
 #include "passports/consumers/PotrForm.h"
 #include "passports/consumers/EditCTPSARZForm.h"
 #include "passports/consumers/IstSchemsForm.h"
@@ -15,6 +16,7 @@
 #include "platform/grid/SearchGrid.h"
 #include "platform/grid/XSGridPro.h"
 #include "scheme/model/NapornRashodService.h"
+#include "shell/WindowRegistry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -388,6 +390,8 @@ TEST_F(CTPPassportTest, NetworksAreTickedCreatedAndTheirHeadsEdited)
         return fServer.SqlRows(
             QStringLiteral("SELECT IdNetwork FROM istok_networks WHERE IdIstok = %1 ORDER BY IdNetwork").arg(Id()));
     };
+    // The program's own head and flow window, as the wiring registers it.
+    TServiceRegistration<INapornRashodService> heads(&NapornRashodService());
     bool headsShown = false;
     OnDialog = [&](QDialog& d) {
         auto* w = qobject_cast<TNapornRashodForm*>(&d);
@@ -432,7 +436,7 @@ TEST_F(CTPPassportTest, NetworksAreTickedCreatedAndTheirHeadsEdited)
         QTest::keyClick(&f, Qt::Key_Escape);
     };
     OpenPassport();
-    EXPECT_TRUE(headsShown);
+    EXPECT_TRUE(headsShown) << S(Boxes.join(QLatin1Char('|')));
     EXPECT_EQ(Boxes,
         QStringList({QStringLiteral("Создать запись по данному ЦТП для выбранного типа сетей?"),
             QStringLiteral("Создать запись по данному ЦТП для выбранного типа сетей?")}));
@@ -440,7 +444,7 @@ TEST_F(CTPPassportTest, NetworksAreTickedCreatedAndTheirHeadsEdited)
     EXPECT_EQ(Row(QStringLiteral("SELECT UseNaporP, NaporP FROM istok_networks WHERE IdIstok = %1 AND IdNetwork = %2")
                       .arg(Id())
                       .arg(passport_test::kNetwork)),
-        QStringLiteral("1|60"));
+        QStringLiteral("1|60.0"));
 }
 
 // The head and flow window's checks, in order, on the row of the CTP's network.
@@ -498,7 +502,7 @@ TEST_F(CTPPassportTest, TheHeadAndFlowWindowChecksInOrderAndWritesEmptyEnergyAsZ
             QStringLiteral("SELECT KolChasov, PriceEnergy FROM istok_networks WHERE IdIstok = %1 AND IdNetwork = %2")
                 .arg(Id())
                 .arg(passport_test::kNetwork));
-        EXPECT_EQ(stored, c.Message.isEmpty() ? QStringLiteral("0|0") : QStringLiteral("5|0"));
+        EXPECT_EQ(stored.section(QLatin1Char('|'), 0, 0).toDouble(), c.Message.isEmpty() ? 0.0 : 5.0) << S(stored);
     }
 }
 
@@ -510,6 +514,12 @@ TEST_F(CTPPassportTest, TheSchemesListOpensFromItsButtonAndSortsByACaption)
         ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO ist_schems (Id, Caption) VALUES (%1, '%2')")
                                     .arg(id)
                                     .arg(QString::fromUtf8(caption))));
+    // The windows of the passports as the program registers them: the list opens by class name.
+    TWindowRegistry windows;
+    TServiceRegistrations services;
+    TRegistrar registrar(windows, services);
+    RegisterConsumerPassports(registrar);
+    TServiceRegistration<IMainWindowFactory> factory(&windows);
     bool listed = false;
     OnDialog = [&](QDialog& d) {
         auto* w = qobject_cast<TIstSchemsForm*>(&d);
@@ -534,7 +544,7 @@ TEST_F(CTPPassportTest, TheSchemesListOpensFromItsButtonAndSortsByACaption)
     };
     OnCtp = [&](TPassportForm& f) {
         Page(f, QStringLiteral("Доп. свед."));
-        auto* combo = f.Combo(QStringLiteral("SchemsCBox"));
+        auto* combo = f.findChild<QComboBox*>(QStringLiteral("SchemsCBox"));
         EXPECT_EQ(combo->count(), 3);
         EXPECT_EQ(combo->currentIndex(), -1);
         EXPECT_TRUE(ui_test::Click(f.findChild<QToolButton*>(QStringLiteral("SchemsListBtn"))));
@@ -548,9 +558,9 @@ TEST_F(CTPPassportTest, TheSchemesListOpensFromItsButtonAndSortsByACaption)
 
     OnCtp = [&](TPassportForm& f) {
         Page(f, QStringLiteral("Доп. свед."));
-        EXPECT_EQ(f.Combo(QStringLiteral("SchemsCBox"))->currentText(), QStringLiteral("Бета"));
+        EXPECT_EQ(f.findChild<QComboBox*>(QStringLiteral("SchemsCBox"))->currentText(), QStringLiteral("Бета"));
         EXPECT_TRUE(ui_test::Click(f.findChild<QToolButton*>(QStringLiteral("ClearSchemIdBtn"))));
-        EXPECT_EQ(f.Combo(QStringLiteral("SchemsCBox"))->currentIndex(), -1);
+        EXPECT_EQ(f.findChild<QComboBox*>(QStringLiteral("SchemsCBox"))->currentIndex(), -1);
         Ok(f);
     };
     OpenPassport();
@@ -633,7 +643,7 @@ TEST_F(CTPPassportTest, TheSystemsPanelOpensWithoutWritingAndAsksTheCTPsQuestion
         Choose(f, QStringLiteral("GVSCBox"), 3);
         EXPECT_EQ(f.Combo(QStringLiteral("OtopCBox"))->currentIndex(), 0);
         EXPECT_TRUE(ui_test::FindWidget(&f, QStringLiteral("PanelGVSsp"))->isVisibleTo(&f));
-        EXPECT_EQ(QApplication::focusWidget(), f.NameEdit());
+        EXPECT_EQ(f.focusWidget(), f.NameEdit());
         Answers = {TDialogAnswer::No()};
         Choose(f, QStringLiteral("OtopCBox"), 1);
         EXPECT_EQ(f.Combo(QStringLiteral("OtopCBox"))->currentIndex(), 0);

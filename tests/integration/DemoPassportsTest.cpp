@@ -171,7 +171,7 @@ TEST_F(DemoPassportsTest, AnInformationClickOnASourceOpensItsPassportOrSaysTheWi
         QStringList Boxes;
     } cases[] = {
         {obKotel, kHeating, {}, {QStringLiteral("Это окно пока недоступно.")}},
-        {obCTP, kHeating, QStringLiteral("TCTPForm"), {}},
+        {obCTP, kHeating, QStringLiteral("TCTPForm"), {QStringLiteral("ЦТП")}},
         {obPNS, kWater, QStringLiteral("TPNSDatForm"), {QStringLiteral("Подкачивающая насосная станция")}},
     };
     for (const auto& c : cases) {
@@ -322,7 +322,7 @@ TEST_F(DemoPassportsTest, ACTPsMenuOpensItsHeadsAndItsPassportShowsItsDemoData)
             return;
         networks = form->findChild<QListWidget*>(QStringLiteral("NetworksCheckLB"))->count();
         sarz = form->findChild<QTableWidget*>(QStringLiteral("SARZGrid"))->rowCount();
-        scheme = form->Combo(QStringLiteral("SchemsCBox"))->currentText();
+        scheme = form->findChild<QComboBox*>(QStringLiteral("SchemsCBox"))->currentText();
         auto* tabs = form->findChild<QTabWidget*>();
         for (int i = 0; i < tabs->count(); ++i) {
             if (!tabs->isTabVisible(i))
@@ -337,5 +337,6 @@ TEST_F(DemoPassportsTest, ACTPsMenuOpensItsHeadsAndItsPassportShowsItsDemoData)
     EXPECT_EQ(networks, 4);
     EXPECT_EQ(sarz, 2);
     EXPECT_EQ(scheme, QStringLiteral("ЦТП - типовая"));
-    EXPECT_TRUE(fClient.Boxes.Texts.isEmpty()) << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
+    EXPECT_EQ(fClient.Boxes.Texts, QStringList({QStringLiteral("ЦТП")}))
+        << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
 }

@@ -12,6 +12,7 @@
 #include "passports/consumers/EditCTPSARZForm.h"
 #include "passports/consumers/IstSchemsForm.h"
 #include "passports/consumers/NapornRashodForm.h"
+#include "passports/engine/PassportCalls.h"
 #include "passports/engine/SourceNetworksGroup.h"
 #include "platform/grid/SearchGrid.h"
 #include "platform/grid/XSGridPro.h"
@@ -684,4 +685,31 @@ TEST_F(CTPPassportTest, AnInoperableVentilationLabelBlinks)
     };
     OpenPassport();
     EXPECT_EQ(Shown, 1) << S(Boxes.join(QLatin1Char('|')));
+}
+
+// devserver checks the CTP's rights as a real server does: without full access to a CTP rule
+// (or to the editor's "fn_Edit") SARZ records and network records are refused and nothing changes.
+TEST_F(CTPPassportTest, SarzAndNetworkWritesNeedTheCTPsRights)
+{
+    auto count = [&](const char* sql) { return Row(QString::fromLatin1(sql).arg(Id())); };
+    const QString sarzBefore = count("SELECT COUNT(*) FROM ctp_sarz WHERE IdCTP = %1");
+    const QString regimesBefore = count("SELECT COUNT(*) FROM istok_networks WHERE IdIstok = %1");
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE access_rules SET AccessType = 1 WHERE RoleId = %1 AND (ObjName LIKE "
+                                           "'Dat_CTP_%' OR ObjName = 'fn_Edit')")
+                                .arg(passport_test::kRole)));
+    const struct
+    {
+        const char* What;
+        std::function<void()> Call;
+    } writes[] = {
+        {"SARZ add", [&] { PassportCalls::SarzAdd(1, Id(), 0, QString(), 1); }},
+        {"network record", [&] { PassportCalls::IstokNetworks(Id(), 8, 1); }},
+        {"network deleted", [&] { PassportCalls::IstokNetworks(Id(), passport_test::kNetwork, 3); }},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.What);
+        EXPECT_THROW(w.Call(), std::exception);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ctp_sarz WHERE IdCTP = %1"), sarzBefore);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM istok_networks WHERE IdIstok = %1"), regimesBefore);
 }

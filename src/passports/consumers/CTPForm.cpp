@@ -184,7 +184,7 @@ void AddSARZ(TPassportForm& f)
 {
     TEditCTPSARZForm dialog(&f);
     dialog.FillSARZ();
-    if (ExecModal(dialog) == mrYes)
+    if (ExecModal(dialog, dialog.windowTitle()) == mrYes)
         PassportCalls::SarzAdd(dialog.DeviceId(), f.CurrObjId, dialog.PlaceCB->currentIndex(),
             dialog.PrimMemo->toPlainText(), dialog.Count());
     FillSARZGrid(f);
@@ -202,7 +202,7 @@ void EditSARZ(TPassportForm& f)
     dialog.KolEdit->setText(Cell(g, 1));
     dialog.PrimMemo->setPlainText(Cell(g, 5));
     dialog.PlaceCB->setCurrentIndex(Cell(g, 2) == kInlet ? 0 : 1);
-    if (ExecModal(dialog) == mrYes)
+    if (ExecModal(dialog, dialog.windowTitle()) == mrYes)
         PassportCalls::SarzEdit(
             record, dialog.DeviceId(), dialog.PlaceCB->currentIndex(), dialog.PrimMemo->toPlainText(), dialog.Count());
     FillSARZGrid(f);

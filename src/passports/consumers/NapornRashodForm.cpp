@@ -322,7 +322,7 @@ public:
     {
         TNapornRashodForm form(parent);
         form.AccEdit = accEdit;
-        ExecModal(form);
+        ExecModal(form, form.windowTitle());
     }
 };
 

@@ -221,7 +221,7 @@ void TSourceSchemesBox::SchemsListBtnClick()
         SayWindowNotAvailable();
         return;
     }
-    ExecModal(*dialog);
+    ExecModal(*dialog, dialog->windowTitle());
     w.reset();
     FillSchems(-1);
 }

@@ -623,7 +623,14 @@ TEST_F(CTPPassportTest, TheSystemsPanelOpensWithoutWritingAndAsksTheCTPsQuestion
     };
     for (int sysType : {1, 2, 7})
         fServer.Hook(QStringLiteral("Test_AddPotrSystem"), {Id(), sysType, QStringLiteral("")});
-    const int doQueries = Calls("DoQuery");
+    // The request codes sent since the mark.
+    auto codes = [&](int from) {
+        return fServer.Hook(QStringLiteral("Test_QueryLog"), {passport_test::kUser})
+            .ToString()
+            .split(QLatin1Char(','), Qt::SkipEmptyParts)
+            .mid(from);
+    };
+    int mark = codes(0).size();
     OnCtp = [&](TPassportForm& f) {
         EXPECT_EQ(f.Combo(QStringLiteral("OtopCBox"))->currentIndex(), 1);
         EXPECT_EQ(f.Combo(QStringLiteral("GVSCBox"))->currentIndex(), 1);
@@ -637,7 +644,9 @@ TEST_F(CTPPassportTest, TheSystemsPanelOpensWithoutWritingAndAsksTheCTPsQuestion
     OpenPassport();
     EXPECT_EQ(types(), QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("7")}));
     // The opening (702) and one open request per installed kind: 210, 220 and 250.
-    EXPECT_EQ(Calls("DoQuery") - doQueries, 4);
+    EXPECT_EQ(codes(mark),
+        QStringList({QStringLiteral("702"), QStringLiteral("210"), QStringLiteral("220"), QStringLiteral("250")}));
+    mark = codes(0).size() + 4;
 
     OnCtp = [&](TPassportForm& f) {
         Answers = {TDialogAnswer::Yes(), TDialogAnswer::Yes()};
@@ -657,6 +666,10 @@ TEST_F(CTPPassportTest, TheSystemsPanelOpensWithoutWritingAndAsksTheCTPsQuestion
             QStringLiteral("Данные по системе ЗСО будут утеряны. Продолжить?"),
             QStringLiteral("Данные по системе ГВС будут утеряны")}));
     EXPECT_EQ(types(), QStringList({QStringLiteral("4"), QStringLiteral("7")}));
+    // After the opening's four: the parallel hot water and the heating deleted, then the
+    // sequential hot water made and opened; the declined heating sends nothing.
+    EXPECT_EQ(codes(mark),
+        QStringList({QStringLiteral("221"), QStringLiteral("211"), QStringLiteral("272"), QStringLiteral("270")}));
 }
 
 // A ventilation label whose dialog set it inoperable blinks red and black every half second;

@@ -442,10 +442,12 @@ TEST_F(CTPPassportTest, NetworksAreTickedCreatedAndTheirHeadsEdited)
         QStringList({QStringLiteral("Создать запись по данному ЦТП для выбранного типа сетей?"),
             QStringLiteral("Создать запись по данному ЦТП для выбранного типа сетей?")}));
     EXPECT_EQ(regimes(), QStringList({QString::number(passport_test::kNetwork), QStringLiteral("8")}));
-    EXPECT_EQ(Row(QStringLiteral("SELECT UseNaporP, NaporP FROM istok_networks WHERE IdIstok = %1 AND IdNetwork = %2")
-                      .arg(Id())
-                      .arg(passport_test::kNetwork)),
-        QStringLiteral("1|60.0"));
+    const QString written = Row(QStringLiteral("SELECT UseNaporP, NaporP FROM istok_networks WHERE IdIstok = %1 AND "
+                                               "IdNetwork = %2")
+                                    .arg(Id())
+                                    .arg(passport_test::kNetwork));
+    EXPECT_EQ(written.section(QLatin1Char('|'), 0, 0), QStringLiteral("1")) << S(written);
+    EXPECT_EQ(written.section(QLatin1Char('|'), 1, 1).toDouble(), 60.0) << S(written);
 }
 
 // The head and flow window's checks, in order, on the row of the CTP's network.

@@ -99,6 +99,16 @@ const char* const kRules[] = {
     "Dat_DrainClear_Params",
     "Dat_DrainClear_DopInfo",
     "Dat_CTP_Napor",
+    // The sections of the CTP passport and its systems panel.
+    "Dat_CTP_Cap",
+    "Dat_CTP_DopInfo",
+    "Dat_CTP_Vodop",
+    "Dat_VedomirIstok",
+    "Dat_Potr_Vvv",
+    "Dat_Potr_Vnv",
+    "Dat_Potr_GVSdros",
+    "Dat_Potr_GVSposlZSO",
+    "Dat_Potr_GVS2stup",
     "Dat_Potr_DopInfo",
     "Dat_Potr_GVS2stup_Drossel",
     "Dat_Potr_GVS2stup_Sopr",
@@ -844,6 +854,38 @@ void AddSourceRegimes(TStorage& db, int model)
             {s.Network, model, s.Tip});
 }
 
+// The CTPs' passports: their information rows, their SARZ devices, the kind and efficiencies of
+// their heating regime, the source schemes and the directories the passport chooses from. (Their heating
+// and hot-water systems come with the calculation's inputs.)
+void AddCtpPassports(TStorage& db, int model)
+{
+    const QString item = QStringLiteral("INSERT OR IGNORE INTO directories (Kind, Id, Cap) VALUES (?, ?, ?)");
+    const char* const devices[] = {"РТ-ДО-25", "РТ-ДО-50", "РД-СК-80"};
+    for (int i = 0; i < 3; ++i)
+        db.Exec(item, {QStringLiteral("SARZ"), i + 1, QString::fromUtf8(devices[i])});
+    const char* const kinds[] = {"Магистральная", "Распределительная", "Квартальная"};
+    for (int i = 0; i < 3; ++i)
+        db.Exec(item, {QStringLiteral("TipSetei"), i + 1, QString::fromUtf8(kinds[i])});
+    const char* const schems[] = {"Котельная №1 - основная схема", "Котельная №1 - летний режим", "ЦТП - типовая"};
+    for (int i = 0; i < 3; ++i)
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO ist_schems (Id, Caption) VALUES (?, ?)"),
+            {i + 1, QString::fromUtf8(schems[i])});
+    const QVariantList ctps = {model, SchemTip::CTP};
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO ctp_info (Id, Nazn, IdSchem, Info, Dlina, Shirina, Visota, KolE, "
+                           "KolEwork, KolSek_1, Marka_1, KolSek_2, Marka_2) SELECT Id, 1, 3, 'Кровля отремонтирована', "
+                           "12, 6, 4, 2, 2, 6, 'ПВ-114', 4, 'ПВ-89' FROM scheme_rows WHERE IdObject = ? AND Tip = ?"),
+        ctps);
+    db.Exec(QStringLiteral("INSERT INTO ctp_sarz (IdCTP, IdSARZ, Kol, Mesto, Prim) SELECT Id, 1, 2, 0, 'на вводе' "
+                           "FROM scheme_rows WHERE IdObject = ? AND Tip = ?"),
+        ctps);
+    db.Exec(QStringLiteral("INSERT INTO ctp_sarz (IdCTP, IdSARZ, Kol, Mesto, Prim) SELECT Id, 3, 1, 1, '' "
+                           "FROM scheme_rows WHERE IdObject = ? AND Tip = ?"),
+        ctps);
+    db.Exec(QStringLiteral("UPDATE istok_networks SET TipSetei = 3, KPDIst = 0.9, KPDNas = 0.75 WHERE IdIstok IN "
+                           "(SELECT Id FROM scheme_rows WHERE IdObject = ? AND Tip = ?)"),
+        ctps);
+}
+
 // Every house of the town at its address: the street and house parts it carries become an
 // address record of its own, as the addresses of a real town are kept.
 void AddConsumerAddresses(TStorage& db, int model)
@@ -1469,6 +1511,7 @@ int GenerateTown(TStorage& db, int elements, const QString& caption)
         TTownBuilder b(db, model, elements);
         BuildTown(b, elements);
         AddSourceRegimes(db, model);
+        AddCtpPassports(db, model);
         AddConsumerAddresses(db, model);
         AddBaseLayer(db, model);
         AddCalcResults(db, model);

@@ -3,13 +3,13 @@
 //     "Number", "StreetCap").
 //   BuildingInfo(var IdAddress, 0, '', 1): the building record of the address in dspBuilding,
 //     made on the first request of a session that may write it; written under
-//     "Dat_Potr_DopInfo".
+//     "Dat_Potr_DopInfo" (or the CTP's "Dat_CTP_DopInfo").
 //   Nazn(0, 1): the purposes of buildings ("Id", "Cap"); Kadastr(0, 0, '', 1): the cadastral
 //     plots ("Id", "Number").
 //   Arendators(id, IdAddress, op): the tenants of the address: op 1 the list in dspDop, op 2
 //     one tenant to edit, op 3 a new tenant made for the address (its row to edit), op 4 the
 //     tenant deleted (the id by reference or not). Every write needs "Dat_Potr_DopInfo" at 2.
-//   GetPotrSystems(Id, var model): the consumer's installed heat-use systems in dspDop
+//   GetPotrSystems(Id, var model): the consumer's (or CTP's) installed heat-use systems in dspDop
 //     ("Type": "Zav", "GVSpar", "Vnv", "Vvv", "GVS2sm", "GVSsp", "GVSel", "GVS1p", "NSO").
 //   DoQuery(var Id, var model, contour, var IspDiam, code) for one system kind: open (2k0, 310)
 //     prepares the system row in dspPotrSystem, its feeding section in dspUchastki and the
@@ -38,6 +38,7 @@ namespace {
 using T = TValueType;
 
 const QString kBuildingRule = QStringLiteral("Dat_Potr_DopInfo");
+const QString kCtpBuildingRule = QStringLiteral("Dat_CTP_DopInfo");
 
 constexpr int kAddressRecord = 6;
 constexpr int kBuildingRecord = 1;
@@ -95,10 +96,17 @@ bool AddressExists(TCallContext& c, int address)
     return q.next();
 }
 
+// The building at an address is written from the consumer's passport or from the CTP's.
+QString BuildingWriteRefusal(TCallContext& c)
+{
+    const QString refusal = RuleWriteRefusal(c, kBuildingRule);
+    return refusal.isEmpty() || RuleWriteRefusal(c, kCtpBuildingRule).isEmpty() ? QString() : refusal;
+}
+
 TRemoteValue BuildingRecord(TCallContext& c)
 {
     const int address = c.Int(0);
-    const QString refusal = RuleWriteRefusal(c, kBuildingRule);
+    const QString refusal = BuildingWriteRefusal(c);
     // The record is made only for a session that may write it, for the apply to find.
     if (refusal.isEmpty() && AddressExists(c, address))
         c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO buildings (IdAddr) VALUES (?)"), {address});
@@ -216,11 +224,19 @@ TRemoteValue TenantDelete(TCallContext& c)
 
 // ------------------------------------------------------------------ heat-use systems
 
-// The consumer of the id in the model, or nothing when the session may not read it there.
+// The kind of scheme row that carries heat-use systems: a consumer or a CTP; 0 for another.
+int SystemsOwnerTip(TCallContext& c, int id)
+{
+    const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, id);
+    return row && (row->Tip == SchemTip::Potreb || row->Tip == SchemTip::CTP) ? row->Tip : 0;
+}
+
+// The consumer (or CTP) of the id in the model, or nothing when the session may not read it there.
 std::optional<int> ConsumerModel(TCallContext& c)
 {
     const int model = ModelForRead(c, c.Int(1));
-    if (SchemeRowOf(c, c.Int(0), SchemTip::Potreb, model).Rows.isEmpty())
+    const int tip = SystemsOwnerTip(c, c.Int(0));
+    if (tip == 0 || SchemeRowOf(c, c.Int(0), tip, model).Rows.isEmpty())
         return std::nullopt;
     return model;
 }
@@ -251,7 +267,8 @@ TPreparedProvider SystemPart(TCallContext& c, int system, int consumer, int mode
             QStringLiteral("potr_systems"), QStringLiteral("Id"),
             {QStringLiteral("Id"), QStringLiteral("IdPotr"), QStringLiteral("SysType")});
     p.Scope = {{QStringLiteral("IdPotr"), consumer}};
-    GateProvider(c, p, model, SchemTip::Potreb, TSchemeWrite::Passport);
+    const int tip = SystemsOwnerTip(c, consumer);
+    GateProvider(c, p, model, tip ? tip : SchemTip::Potreb, TSchemeWrite::Passport);
     return p;
 }
 
@@ -328,7 +345,7 @@ THandlerFn DeleteSystem(TSystemKind k)
     return [k](TCallContext& c) -> TRemoteValue {
         const int consumer = c.Int(0);
         const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, consumer);
-        if (!row || row->Tip != SchemTip::Potreb || !MayWrite(c, row->Model, SchemTip::Potreb, TSchemeWrite::Passport))
+        if (!row || SystemsOwnerTip(c, consumer) == 0 || !MayWrite(c, row->Model, row->Tip, TSchemeWrite::Passport))
             return TRemoteValue(-1);
         c.Db.Exec(QStringLiteral("DELETE FROM potr_systems WHERE IdPotr = ? AND SysType = ?"), {consumer, k.SysType});
         return TRemoteValue(0);
@@ -340,9 +357,9 @@ THandlerFn CreateSystem(TSystemKind k)
     return [k](TCallContext& c) -> TRemoteValue {
         const int consumer = c.Int(0);
         const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, consumer);
-        if (!row || row->Tip != SchemTip::Potreb)
+        if (!row || SystemsOwnerTip(c, consumer) == 0)
             throw EHandlerError(QStringLiteral("DoQuery: потребитель %1 не найден").arg(consumer));
-        GateWrite(c, row->Model, SchemTip::Potreb, TSchemeWrite::Passport);
+        GateWrite(c, row->Model, row->Tip, TSchemeWrite::Passport);
         if (SystemOf(c, consumer, k.SysType) == 0)
             // A new feeding section: 10 m of DN 50 on either line, its valves open.
             c.Db.Exec(QStringLiteral("INSERT INTO potr_systems (IdPotr, SysType, Caption, DlinaP, DlinaO, UDiamP, "

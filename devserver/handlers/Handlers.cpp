@@ -158,6 +158,9 @@ const QHash<QString, TCodedMethod>& CodedMethods()
             {{3}, RequireUserGuard, QStringLiteral("PlotnostVoda: неизвестная операция %1")}},
         {QStringLiteral("sarz"), {{9}, RequireUserGuard, QStringLiteral("SARZ: неизвестная операция %1")}},
         {QStringLiteral("energycond"), {{9}, RequireUserGuard, QStringLiteral("EnergyCond: неизвестная операция %1")}},
+        {QStringLiteral("sarz"), {{9}, RequireUserGuard, QStringLiteral("SARZ: неизвестная операция %1")}},
+        {QStringLiteral("normtempers"),
+            {{14}, RequireUserGuard, QStringLiteral("NormTempers: неизвестная операция %1")}},
         {QStringLiteral("istoknetworkparams"),
             {{2}, RequireUserGuard, QStringLiteral("IstokNetworkParams: неизвестный режим %1")}},
         {QStringLiteral("vectorfiles"),
@@ -383,6 +386,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterResultHandlers(t);
     RegisterDrosselHandlers(t);
     RegisterSourceDataHandlers(t);
+    RegisterCtpHandlers(t);
     if (!testHooks)
         return;
     RegisterTestHooks(t);

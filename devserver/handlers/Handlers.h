@@ -270,6 +270,7 @@ void RegisterResultHandlers(THandlerTable& t); // result tables and recommended 
 // ResDrossel: the throttle devices of the last adjustment run, listed and written into the source data.
 void RegisterDrosselHandlers(THandlerTable& t);
 void RegisterSourceDataHandlers(THandlerTable& t); // the source-data grids and the sources' heads
+void RegisterCtpHandlers(THandlerTable& t); // the CTP passport: its rows, SARZ devices, schemes, names
 // ClientQuery of one of the source-data grids' lookup texts: prepares its rows and gives true;
 // false for any other text.
 bool SourceLookupQuery(TCallContext& c);

@@ -191,11 +191,14 @@ THandlerFn Directory(const QString& kind, const QString& capName, bool color = f
 TRemoteValue GetDispValues(TCallContext& c)
 {
     c.RequireUser();
-    if (c.Int(0) != 1)
+    // Mode 1: a consumer's device; mode 7: a CTP's, with the outdoor air temperature.
+    if (c.Int(0) != 1 && c.Int(0) != 7)
         throw EHandlerError(QStringLiteral("GetDispValues: неизвестный режим %1").arg(c.Int(0)));
     const TTableDef* t = FindTable(QStringLiteral("disp_values"));
     QStringList cols = t->ColumnNames();
     cols.removeAll(QStringLiteral("Muid"));
+    if (c.Int(0) == 1)
+        cols.removeAll(QStringLiteral("T_voz"));
     const QList<TFieldDef> fields = TableFields(QStringLiteral("disp_values"), cols, {});
     c.Prepare(QStringLiteral("dspSpisok"),
         TPreparedProvider::ReadOnly(c.Db.Select(
@@ -275,7 +278,9 @@ void RegisterPassportHandlers(THandlerTable& t)
         QStringLiteral("(0, 1) the valve fittings in `dspDop` and `dspPotrSystem` (`Id`, `Cap`, `Privod`, "
                        "`Material`, `GOST`, `Sopr`, `Prisoed`, `DopInfo`)"));
     t.Add(QStringLiteral("GetDispValues"), {In(T::Int32), In(T::WideString), Ref(T::Int32), In(T::WideString)},
-        GetDispValues, QStringLiteral("(1, identifier, var state, date) a device's last readings in `dspSpisok`"));
+        GetDispValues,
+        QStringLiteral(
+            "(1 or 7, identifier, var state, date) a consumer's or CTP's device's last readings in `dspSpisok`"));
 }
 
 void RegisterPassportTestHooks(THandlerTable& t)

@@ -84,4 +84,6 @@ public:
     virtual TSessionPort* CallbackSession(const QString& osUser) const = 0;
     // The last calls of every session of this OS user.
     virtual QStringList CallLog(const QString& osUser) const = 0;
+    // The request codes of this OS user's last DoQuery calls, in order.
+    virtual QList<int> QueryLog(const QString& osUser) const = 0;
 };

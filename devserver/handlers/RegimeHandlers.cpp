@@ -4,6 +4,7 @@
 // computes and writes back.
 
 #include "storage/Apply.h"
+#include "gate/Gate.h"
 #include "handlers/Handlers.h"
 #include "gate/Models.h"
 #include "storage/Storage.h"
@@ -13,6 +14,18 @@ namespace {
 using T = TValueType;
 
 const QString kTable = QStringLiteral("istok_networks");
+
+// A source's regime records are passport data of the source: they are made and deleted by a
+// session that may write the source's passport in its model.
+void GateSourceWrite(TCallContext& c, int istok)
+{
+    if (c.Session.ReadOnly())
+        throw EHandlerError(kReadOnlySessionMessage);
+    // A regime kept for an id without a scheme row (a source not stored yet) is the session's
+    // own to make or delete.
+    if (const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, istok))
+        GateWrite(c, row->Model, row->Tip, TSchemeWrite::Passport);
+}
 
 // IstokNetworkParams(var source, network, op), op 1: creates the source's
 // record for the network type (nothing when it exists).
@@ -25,8 +38,35 @@ TRemoteValue NewIstokNetwork(TCallContext& c)
     if (istok <= 0 || network <= 0)
         throw EHandlerError(
             QStringLiteral("IstokNetworkParams: неверный источник %1 или тип сетей %2").arg(istok).arg(network));
+    GateSourceWrite(c, istok);
     c.Db.Exec(
         QStringLiteral("INSERT OR IGNORE INTO istok_networks (IdIstok, IdNetwork) VALUES (?, ?)"), {istok, network});
+    return {};
+}
+
+// Op 0: every network type in dspUchastki ("Id", "Caption", "IsPresent" 1 where the source has
+// a record for it, "IdBase").
+TRemoteValue IstokNetworkList(TCallContext& c)
+{
+    const int istok = RowForRead(c, c.Int(0));
+    const QList<TFieldDef> fields = {{QStringLiteral("Id"), T::Int32, 0, true},
+        {QStringLiteral("Caption"), T::WideString, 100, false}, {QStringLiteral("IsPresent"), T::Int32, 0, false},
+        {QStringLiteral("IdBase"), T::Int32, 0, false}};
+    c.Prepare(QStringLiteral("dspUchastki"),
+        TPreparedProvider::ReadOnly(
+            c.Db.Select(QStringLiteral("SELECT t.Id, t.Caption, CASE WHEN r.IdIstok IS NULL THEN 0 ELSE 1 END AS "
+                                       "IsPresent, t.IdBase FROM network_types t LEFT JOIN istok_networks r ON "
+                                       "r.IdNetwork = t.Id AND r.IdIstok = ? ORDER BY t.Id"),
+                {istok}, fields)));
+    return {};
+}
+
+// Op 3: the source's record for the network type deleted.
+TRemoteValue DeleteIstokNetwork(TCallContext& c)
+{
+    const int istok = c.Int(0);
+    GateSourceWrite(c, istok);
+    c.Db.Exec(QStringLiteral("DELETE FROM istok_networks WHERE IdIstok = ? AND IdNetwork = ?"), {istok, c.Int(1)});
     return {};
 }
 
@@ -48,11 +88,17 @@ TRemoteValue IstokNetworkRow(TCallContext& c)
     p.CanDelete = false;
     p.FixedFields = keys;
     p.Scope = {{QStringLiteral("IdIstok"), istok}, {QStringLiteral("IdNetwork"), network}};
-    // The regime is changed with full access to "TempRezhim" in a writable session only.
+    // The regime is changed in a writable session only, with full access to "TempRezhim" (the
+    // temperature schedule) or to the source's head and flow rule ("Dat_CTP_Napor" of a CTP,
+    // "Kot_Dat_Ras" of the other sources).
+    const std::optional<TSchemeRowRef> source = FindSchemeRow(c.Db, istok);
+    const QString headRule =
+        source && source->Tip == SchemTip::CTP ? QStringLiteral("Dat_CTP_Napor") : QStringLiteral("Kot_Dat_Ras");
+    const int role = c.Session.RoleId();
     if (c.Session.ReadOnly())
         p.WriteRefusal = kReadOnlySessionMessage;
-    else if (RoleAccess(c.Db, c.Session.RoleId(), QStringLiteral("TempRezhim")) != 2)
-        p.WriteRefusal = QStringLiteral("Нет прав на изменение температурного режима (TempRezhim)");
+    else if (RoleAccess(c.Db, role, QStringLiteral("TempRezhim")) != 2 && RoleAccess(c.Db, role, headRule) != 2)
+        p.WriteRefusal = QStringLiteral("Нет прав на изменение режима источника (TempRezhim, %1)").arg(headRule);
     c.Prepare(QStringLiteral("dspUchastki"), std::move(p));
     return {};
 }
@@ -64,6 +110,10 @@ void RegisterRegimeHandlers(THandlerTable& t)
 {
     // Callers pass the network by value or by reference alike.
     const QList<TParamSpec> istokArgs = {Ref(T::Int32), InOrRef(T::Int32), In(T::Int32)};
+    t.Add(QStringLiteral("IstokNetworkParams"), {0}, istokArgs, IstokNetworkList,
+        QStringLiteral("every network type in `dspUchastki`, marked where the source has a regime"));
+    t.Add(QStringLiteral("IstokNetworkParams"), {3}, istokArgs, DeleteIstokNetwork,
+        QStringLiteral("deletes a source's regime on a network type"));
     t.Add(QStringLiteral("IstokNetworkParams"), {1}, istokArgs, NewIstokNetwork,
         QStringLiteral("creates a source's regime on a network type"));
     t.Add(QStringLiteral("IstokNetworkParams"), {2}, istokArgs, IstokNetworkRow,

@@ -1,5 +1,5 @@
 // Sources (boiler houses 71, CTPs 72, pump stations 73, reservoirs 74 in scheme_rows):
-//   DoQuery(var Id, var second, contour, 0, 700 + kind) prepares a source's
+//   DoQuery(var Id, var second, contour, 0, 701) prepares a boiler house's
 //     passport data: its scheme row in dspSchema (the row of that id and kind
 //     whose model is the second value; for a reservoir (704) whose network is
 //     the second value) and its regimes on the network types (istok_networks)
@@ -70,12 +70,8 @@ void RegisterSourceHandlers(THandlerTable& t)
 {
     t.Add(QStringLiteral("SchemViewMode"), {kViewSourceNetwork, 1}, SchemViewModeArgs(), SourceNetwork,
         QStringLiteral("the elements that the source named by ids feeds on the network, in `dspSpisok` (`Tip`, `Id`)"));
-    static const char* const kKinds[] = {"a boiler house", "a CTP", "a pump station", "a reservoir (by its network)"};
-    // Pump stations and reservoirs: PassportHandlers.cpp.
-    for (int kind = 1; kind <= 2; ++kind)
-        t.Add(QStringLiteral("DoQuery"), {700 + kind}, DoQueryArgs(), SourcePassport(kind),
-            QStringLiteral(
-                "%1's passport: scheme row in `dspSchema`, its regimes in `dspPotrSystem`, `dspPotrInfo` and "
-                "`dspUchastki`")
-                .arg(QString::fromLatin1(kKinds[kind - 1])));
+    // CTPs: CtpHandlers.cpp; pump stations and reservoirs: PassportHandlers.cpp.
+    t.Add(QStringLiteral("DoQuery"), {701}, DoQueryArgs(), SourcePassport(1),
+        QStringLiteral("a boiler house's passport: scheme row in `dspSchema`, its regimes in `dspPotrSystem`, "
+                       "`dspPotrInfo` and `dspUchastki`"));
 }

@@ -140,6 +140,15 @@ TRemoteValue CallLog(TCallContext& c)
     return TRemoteValue::WideString(c.Server.CallLog(c.Str(0)).join(QLatin1Char(',')));
 }
 
+// Test_QueryLog(osUser): the codes of that user's DoQuery calls, comma-separated, in order.
+TRemoteValue QueryLog(TCallContext& c)
+{
+    QStringList codes;
+    for (int code : c.Server.QueryLog(c.Str(0)))
+        codes << QString::number(code);
+    return TRemoteValue::WideString(codes.join(QLatin1Char(',')));
+}
+
 // Test_HoldBackground(on): with on, the calls answered in the background stop
 // at their end, their read still open, until it is called with off.
 TRemoteValue HoldBackground(TCallContext& c)
@@ -205,6 +214,8 @@ void RegisterTestHooks(THandlerTable& t)
         QStringLiteral("(roleId, objName, accessType) sets one access rule"));
     t.Add(QStringLiteral("Test_CallLog"), {In(T::WideString)}, CallLog,
         QStringLiteral("(osUser) the method names that user's sessions called, comma-separated, in order"));
+    t.Add(QStringLiteral("Test_QueryLog"), {In(T::WideString)}, QueryLog,
+        QStringLiteral("(osUser) the codes of that user's `DoQuery` calls, comma-separated, in order"));
     t.Add(QStringLiteral("Test_PrepareRows"), {In(T::WideString), In(T::Int32)}, PrepareRows,
         QStringLiteral(
             "(provider, count) prepares that many scheme-like rows for the calling session, for throughput runs"));

@@ -133,12 +133,21 @@ TSessionPort* TServer::CallbackSession(const QString& osUser) const
     return nullptr;
 }
 
-void TServer::LogCall(const QString& osUser, const QString& method)
+void TServer::LogCall(const QString& osUser, const QString& method, const QList<TRemoteValue>& args)
 {
-    if (!fCallLog.contains(osUser) && fCallLog.size() >= Limits::kCallLogUsers)
+    if (!fCallLog.contains(osUser) && fCallLog.size() >= Limits::kCallLogUsers) {
+        fQueryLog.remove(fCallLog.begin().key());
         fCallLog.erase(fCallLog.begin());
+    }
     QStringList& log = fCallLog[osUser];
     log.append(method);
     if (log.size() > Limits::kCallLogPerUser)
         log.remove(0, log.size() - Limits::kCallLogPerUser);
+    // DoQuery's code (its fifth argument) tells the requests apart.
+    if (method.compare(QLatin1String("DoQuery"), Qt::CaseInsensitive) == 0 && args.size() > 4) {
+        QList<int>& codes = fQueryLog[osUser];
+        codes.append(args.at(4).ToInt());
+        if (codes.size() > Limits::kCallLogPerUser)
+            codes.remove(0, codes.size() - Limits::kCallLogPerUser);
+    }
 }

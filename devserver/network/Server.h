@@ -57,8 +57,9 @@ public:
     TSessionPort* LoggedInSession(int userId, const TSessionPort* except) const override;
     TSessionPort* CallbackSession(const QString& osUser) const override;
 
-    void LogCall(const QString& osUser, const QString& method);
+    void LogCall(const QString& osUser, const QString& method, const QList<TRemoteValue>& args);
     QStringList CallLog(const QString& osUser) const override { return fCallLog.value(osUser); }
+    QList<int> QueryLog(const QString& osUser) const override { return fQueryLog.value(osUser); }
 
 private:
     void OnNewConnection();
@@ -76,6 +77,7 @@ private:
     QTcpServer* fListener = nullptr;
     QList<TSession*> fSessions;
     QHash<QString, QStringList> fCallLog; // by OS user, over all of the user's sessions
+    QHash<QString, QList<int>> fQueryLog; // the DoQuery codes, the same way
     bool fAcceptPaused = false;
     TBackgroundGate fGate;
     QThreadPool fBackground;

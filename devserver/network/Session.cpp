@@ -326,7 +326,7 @@ void TSession::HandleCall(const QCborMap& f)
         req.ByRef.append(static_cast<int>(c.toInteger()));
     }
 
-    fServer.LogCall(fOsUser, req.Method);
+    fServer.LogCall(fOsUser, req.Method, req.Args);
     const TTestHooks::TTaken hook = fServer.Hooks().Take(req.Method);
     if (hook.Drop)
         return Drop();

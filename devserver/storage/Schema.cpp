@@ -184,6 +184,60 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("KoefGrunt"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("TempHV"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
         {QStringLiteral("PRIMARY KEY (IdIstok, IdNetwork)")}});
+    // The head and flow characteristics the calculation treats the source with on the network
+    // type: taking part, the kind of network, fixed heads, fixed or maximum flow and make-up, and
+    // the energy-efficiency values.
+    t.last().Columns.append({QStringLiteral("InWork"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")});
+    t.last().Columns.append({QStringLiteral("TipSetei"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+    for (const char* flag : {"UseNaporP", "UseNaporO", "UseFixRashod", "UseFixPodpitka"})
+        t.last().Columns.append({QString::fromLatin1(flag), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+    for (const char* value : {"FixRashod", "MaxRashod", "FixPodpitka", "MaxPodpitka", "KPDIst", "KPDNas", "KolChasov",
+             "PriceToplivo", "PriceEnergy"})
+        t.last().Columns.append({QString::fromLatin1(value), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+
+    // The passport data of a CTP (Id: its scheme row): the building's size and electric inputs,
+    // the repair notes, its address and source scheme, and the water heater's two stages.
+    t.append({QStringLiteral("ctp_info"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IsZeroGeo"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Nazn"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("IdAddr"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("IdSchem"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT -1")},
+            {QStringLiteral("Info"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
+    for (const char* size : {"Dlina", "Shirina", "Visota"})
+        t.last().Columns.append({QString::fromLatin1(size), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+    for (const char* count : {"KolE", "KolEwork"})
+        t.last().Columns.append({QString::fromLatin1(count), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+    for (const char* stage : {"_1", "_2"}) {
+        const QString s = QString::fromLatin1(stage);
+        for (const char* count : {"KolSek", "KolTrub", "KolTrubZ"})
+            t.last().Columns.append(
+                {QString::fromLatin1(count) + s, T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+        for (const char* number : {"Diam", "Dlina", "Massa"})
+            t.last().Columns.append(
+                {QString::fromLatin1(number) + s, T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+        for (const char* text : {"Marka", "DataZ", "Data", "Info"})
+            t.last().Columns.append(
+                {QString::fromLatin1(text) + s, T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")});
+    }
+
+    // The schemes of sources that the sibling program shows.
+    t.append({QStringLiteral("ist_schems"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("Caption"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
+
+    // The SARZ devices of a CTP: the device (directory "SARZ"), its count, its place (0 inlet,
+    // 1 outlet) and a note.
+    t.append({QStringLiteral("ctp_sarz"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdCTP"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("IdSARZ"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Kol"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Mesto"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Prim"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
 
     // Tips of the day shown after the start.
     t.append({QStringLiteral("tips"),
@@ -745,7 +799,9 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("t_GVS_pod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("t_GVS_obr"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("g_Otop_pod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("g_GVS_pod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+            {QStringLiteral("g_GVS_pod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            // The outdoor air temperature where the device measures it (a CTP's).
+            {QStringLiteral("T_voz"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
         {}});
 
     // The chamber type directory: the sign drawn inside a chamber, its fill colour

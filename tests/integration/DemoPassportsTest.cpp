@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -170,7 +171,7 @@ TEST_F(DemoPassportsTest, AnInformationClickOnASourceOpensItsPassportOrSaysTheWi
         QStringList Boxes;
     } cases[] = {
         {obKotel, kHeating, {}, {QStringLiteral("Это окно пока недоступно.")}},
-        {obCTP, kHeating, {}, {QStringLiteral("Это окно пока недоступно.")}},
+        {obCTP, kHeating, QStringLiteral("TCTPForm"), {QStringLiteral("ЦТП")}},
         {obPNS, kWater, QStringLiteral("TPNSDatForm"), {QStringLiteral("Подкачивающая насосная станция")}},
     };
     for (const auto& c : cases) {
@@ -277,3 +278,65 @@ TEST_F(DemoPassportsTest, UnrefinedDataListsNoHouseOfTheTown)
 }
 
 } // namespace
+
+// The scheme window's source menu on a CTP of the demo town: "Напоры/расходы" opens the head and
+// flow window on the CTP's row of the active network; the CTP's passport shows the networks it
+// feeds, its SARZ devices and its source scheme from the server's demo data.
+TEST_F(DemoPassportsTest, ACTPsMenuOpensItsHeadsAndItsPassportShowsItsDemoData)
+{
+    TMainCForm* f = ShowActiveClient();
+    ASSERT_NE(f, nullptr);
+    f->InfoObjMode->trigger();
+    ChooseNetwork(f, kHeating);
+    TSchemObject* o = InContour(obCTP, {});
+    ASSERT_NE(o, nullptr) << "the opening contour holds a CTP";
+    ASSERT_EQ(SchemForm->ShowObject(o->Id(), obCTP), o->Id());
+
+    QString heads;
+    fClient.Boxes.Texts.clear();
+    fClient.Boxes.Script = {TDialogAnswer::Item(QStringLiteral("Напоры/расходы"))};
+    fClient.Boxes.OnModal = [&](QDialog& d) {
+        if (d.objectName() != QLatin1String("NapornRashodForm"))
+            return;
+        heads = d.windowTitle();
+        ui_test::SaveArtefact(ui_test::Picture(&d), QStringLiteral("demo-ctp-napor.png"));
+        QTest::keyClick(&d, Qt::Key_Escape);
+    };
+    TObjMessage m;
+    m.Msg = TMouseMsg::RButtonDown;
+    m.WParam = MK_RBUTTON;
+    const QPoint at = CentreOf(o);
+    m.X = at.x();
+    m.Y = at.y();
+    o->MessageHandler(SchemForm, m);
+    fClient.Boxes.OnModal = nullptr;
+    EXPECT_EQ(heads, QStringLiteral("Напорно-расходные характеристики"))
+        << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
+
+    int networks = -1, sarz = -1;
+    QString scheme;
+    fClient.Boxes.Texts.clear();
+    fClient.Boxes.OnModal = [&](QDialog& d) {
+        auto* form = qobject_cast<TPassportForm*>(&d);
+        if (!form)
+            return;
+        networks = form->findChild<QListWidget*>(QStringLiteral("NetworksCheckLB"))->count();
+        sarz = form->findChild<QTableWidget*>(QStringLiteral("SARZGrid"))->rowCount();
+        scheme = form->findChild<QComboBox*>(QStringLiteral("SchemsCBox"))->currentText();
+        auto* tabs = form->findChild<QTabWidget*>();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i))
+                continue;
+            tabs->setCurrentIndex(i);
+            ui_test::SaveArtefact(ui_test::Picture(form), QStringLiteral("demo-ctp-page-%1.png").arg(i));
+        }
+        QTest::keyClick(form, Qt::Key_Escape);
+    };
+    QTest::mouseClick(SchemForm->SBox->viewport(), Qt::LeftButton, Qt::NoModifier, CentreOf(o));
+    fClient.Boxes.OnModal = nullptr;
+    EXPECT_EQ(networks, 4);
+    EXPECT_EQ(sarz, 2);
+    EXPECT_EQ(scheme, QStringLiteral("ЦТП - типовая"));
+    EXPECT_EQ(fClient.Boxes.Texts, QStringList({QStringLiteral("ЦТП")}))
+        << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
+}

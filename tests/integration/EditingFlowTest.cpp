@@ -1017,10 +1017,10 @@ TEST_F(EditingFlowTest, ABoilerHousesHeadsAndFlowsNeedItsRegimeOnTheNetwork)
     // Without its regime on the heating network it feeds none of it.
     ASSERT_TRUE(fServer.Sql(QStringLiteral("DELETE FROM istok_networks WHERE IdIstok = %1").arg(boiler->Id())));
     EXPECT_EQ(napors(), QStringList {QStringLiteral("Активный источник не питает текущий тип сетей!")});
-    // With one the characteristics window is asked for; it is not part of this program yet.
+    // With one the characteristics window opens on that regime.
     ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO istok_networks (IdIstok, IdNetwork) VALUES (%1, %2)")
                                 .arg(boiler->Id())
                                 .arg(kHeating)));
-    EXPECT_EQ(napors(), QStringList {QStringLiteral("Это окно пока недоступно.")});
+    EXPECT_EQ(napors(), QStringList {QStringLiteral("Напорно-расходные характеристики")});
     EXPECT_FALSE(Dm->cdsUchastki->Active()) << "the regime's data set is closed again";
 }

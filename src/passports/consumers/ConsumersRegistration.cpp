@@ -1,9 +1,14 @@
 #include "passports/consumers/ConsumersRegistration.h"
 
 #include "passports/consumers/ArendEditForm.h"
+#include "passports/consumers/CTPForm.h"
+#include "passports/consumers/EditCTPSARZForm.h"
+#include "passports/consumers/IstSchemsForm.h"
+#include "passports/consumers/NapornRashodForm.h"
 #include "passports/consumers/PotrForm.h"
 #include "passports/consumers/SystemDialog.h"
 #include "passports/engine/PassportForm.h"
+#include "schemdefs/NapornRashodService.h"
 #include "shell/WindowRegistry.h"
 
 void RegisterConsumerPassports(TRegistrar& r)
@@ -18,6 +23,14 @@ void RegisterConsumerPassports(TRegistrar& r)
         QObject::connect(form, &QObject::destroyed, [decl] { delete decl; });
         return form;
     });
+    // The CTP passport and the windows it opens; the head and flow window also serves the scheme
+    // window's source menu.
+    r.Window(
+        QStringLiteral("TCTPForm"), [](QWidget* owner) -> QWidget* { return new TPassportForm(CTPFormDecl(), owner); });
+    r.Window<TEditCTPSARZForm>(QStringLiteral("TEditCTPSARZForm"));
+    r.Window<TIstSchemsForm>(QStringLiteral("TIstSchemsForm"));
+    r.Window<TNapornRashodForm>(QStringLiteral("TNapornRashodForm"));
+    r.Service<INapornRashodService>(&NapornRashodService());
     // The dialogs of the heat-use systems, which the systems panel opens by class name.
     RegisterSystemDialogs(r);
 }

@@ -93,18 +93,22 @@ void FillList(
     cb.setCurrentIndex(at >= 0 ? at : firstItem.isEmpty() ? -1 : 0);
 }
 
+QComboBox& Combo(const TPassportForm& f, const char* name)
+{
+    return *f.Combo(QString::fromLatin1(name));
+}
+
 void FillPrin(TPassportForm& f, int sId)
 {
-    FillList(f.Ctl<QComboBox>(TPotrCtl::Prin), &PassportCalls::Organizations, QStringLiteral("Cap"), sId);
+    FillList(Combo(f, "PrinCBox"), &PassportCalls::Organizations, QStringLiteral("Cap"), sId);
 }
 void FillNazn(TPassportForm& f, int sId)
 {
-    FillList(f.Ctl<QComboBox>(TPotrCtl::Nazn), &PassportCalls::Purposes, QStringLiteral("Cap"), sId);
+    FillList(Combo(f, "NaznCBox"), &PassportCalls::Purposes, QStringLiteral("Cap"), sId);
 }
 void FillKadastr(TPassportForm& f, int sId)
 {
-    FillList(f.Ctl<QComboBox>(TPotrCtl::Kadastr), &PassportCalls::Plots, QStringLiteral("Number"), sId,
-        QStringLiteral("Нет"));
+    FillList(Combo(f, "KadastrCBox"), &PassportCalls::Plots, QStringLiteral("Number"), sId, QStringLiteral("Нет"));
 }
 
 int SelectedId(const QComboBox& cb)
@@ -115,10 +119,10 @@ int SelectedId(const QComboBox& cb)
 // A directory button: its window (where the program has it), then its list again, keeping
 // the item chosen before.
 std::function<void(TPassportForm&)> DirectoryClick(
-    const QString& window, TPotrCtl list, void (*fill)(TPassportForm&, int))
+    const QString& window, const char* list, void (*fill)(TPassportForm&, int))
 {
     return [window, list, fill](TPassportForm& f) {
-        const int remembered = SelectedId(f.Ctl<QComboBox>(list));
+        const int remembered = SelectedId(Combo(f, list));
         ShowDirectoryWindow(window, &f);
         fill(f, remembered);
     };
@@ -127,12 +131,20 @@ std::function<void(TPassportForm&)> DirectoryClick(
 // The building page's texts and their fields of the building record.
 struct TBuildingText
 {
-    TPotrCtl Ctl;
+    const char* Edit;
     const char* Field;
 };
-constexpr TBuildingText kBuildingTexts[] = {{TPotrCtl::Area, "Area"}, {TPotrCtl::DateVvod, "DateVkl"},
-    {TPotrCtl::DogNumber, "Dogovor"}, {TPotrCtl::Year, "God"}, {TPotrCtl::NumPeople, "KolChel"},
-    {TPotrCtl::Obem, "Obem"}};
+constexpr TBuildingText kBuildingTexts[] = {{"AreaEdit", "Area"}, {"DateVvodEdit", "DateVkl"},
+    {"DogNumberEdit", "Dogovor"}, {"YearEdit", "God"}, {"NumPeopleEdit", "KolChel"}, {"ObemEdit", "Obem"}};
+
+QLineEdit& EditOf(const TPassportForm& f, const char* name)
+{
+    return *f.Edit(QString::fromLatin1(name));
+}
+QPlainTextEdit& BuildDopInfo(const TPassportForm& f)
+{
+    return *f.findChild<QPlainTextEdit*>(QStringLiteral("BuildDopInfoMemo"));
+}
 
 void LoadBuilding(TPassportForm& f)
 {
@@ -148,14 +160,16 @@ void LoadBuilding(TPassportForm& f)
     };
     const int prin = id("Prin"), nazn = id("Nazn"), kadastr = id("Kadastr");
     for (const TBuildingText& t : kBuildingTexts)
-        f.Ctl<QLineEdit>(t.Ctl).setText(text(t.Field));
-    f.Ctl<QPlainTextEdit>(TPotrCtl::BuildDopInfo).setPlainText(text("DopInfo"));
-    f.Ctl<QLineEdit>(TPotrCtl::Ident).setText(text("MUID"));
+        EditOf(f, t.Edit).setText(text(t.Field));
+    BuildDopInfo(f).setPlainText(text("DopInfo"));
+    EditOf(f, "IdentDBEdit").setText(text("MUID"));
     b.Close();
     FillPrin(f, prin);
     FillNazn(f, nazn);
     FillKadastr(f, kadastr);
 }
+
+} // namespace
 
 // True when the server took the building record.
 bool SaveBuilding(TPassportForm& f)
@@ -169,17 +183,49 @@ bool SaveBuilding(TPassportForm& f)
         return false;
     }
     b.Edit();
-    b.FieldByName(QStringLiteral("Prin"))->SetAsInteger(SelectedId(f.Ctl<QComboBox>(TPotrCtl::Prin)));
-    b.FieldByName(QStringLiteral("Nazn"))->SetAsInteger(SelectedId(f.Ctl<QComboBox>(TPotrCtl::Nazn)));
-    b.FieldByName(QStringLiteral("Kadastr"))->SetAsInteger(SelectedId(f.Ctl<QComboBox>(TPotrCtl::Kadastr)));
+    b.FieldByName(QStringLiteral("Prin"))->SetAsInteger(SelectedId(Combo(f, "PrinCBox")));
+    b.FieldByName(QStringLiteral("Nazn"))->SetAsInteger(SelectedId(Combo(f, "NaznCBox")));
+    b.FieldByName(QStringLiteral("Kadastr"))->SetAsInteger(SelectedId(Combo(f, "KadastrCBox")));
     for (const TBuildingText& t : kBuildingTexts)
-        b.FieldByName(QString::fromLatin1(t.Field))->SetAsString(f.Ctl<QLineEdit>(t.Ctl).text());
-    b.FieldByName(QStringLiteral("DopInfo"))->SetAsString(f.Ctl<QPlainTextEdit>(TPotrCtl::BuildDopInfo).toPlainText());
+        b.FieldByName(QString::fromLatin1(t.Field))->SetAsString(EditOf(f, t.Edit).text());
+    b.FieldByName(QStringLiteral("DopInfo"))->SetAsString(BuildDopInfo(f).toPlainText());
     b.Post();
     const bool written = b.ApplyUpdates(-1) < 1;
     b.Close();
     return written;
 }
+
+QList<TControlDecl> BuildingPageControls(const QString& rule)
+{
+    auto building = [&](const QString& name, const QString& caption, TCtl kind) {
+        TControlDecl c = ControlDecl(-1, name, caption, kind, S::Building, {}, rule);
+        c.Page = kBuildingPage;
+        return c;
+    };
+    auto button = [&](const QString& name, const QString& hint, std::function<void(TPassportForm&)> click) {
+        TControlDecl c = ControlDecl(-1, name, {}, TCtl::Button, S::PotrInfo, {}, rule);
+        c.Page = kBuildingPage;
+        c.Hint = hint;
+        c.Changed = std::move(click);
+        return c;
+    };
+    return {building(QStringLiteral("NaznCBox"), QStringLiteral("Назначение"), TCtl::Lookup),
+        button(QStringLiteral("NaznBtn"), QStringLiteral("Редактирование списка"),
+            DirectoryClick(QStringLiteral("TNaznForm"), "NaznCBox", &FillNazn)),
+        building(QStringLiteral("YearEdit"), QStringLiteral("Год постройки"), TCtl::Text),
+        building(QStringLiteral("AreaEdit"), QStringLiteral("Общая площадь, м²"), TCtl::Text),
+        building(QStringLiteral("ObemEdit"), QStringLiteral("Объем, м³"), TCtl::Text),
+        building(QStringLiteral("DateVvodEdit"), QStringLiteral("Дата включения"), TCtl::Text),
+        building(QStringLiteral("DogNumberEdit"), QStringLiteral("Номер договора"), TCtl::Text),
+        building(QStringLiteral("NumPeopleEdit"), QStringLiteral("Кол. чел."), TCtl::Text),
+        building(QStringLiteral("PrinCBox"), QStringLiteral("Принадлежность"), TCtl::Lookup),
+        button(QStringLiteral("PrinBtn"), QStringLiteral("Редактирование списка"),
+            DirectoryClick(QStringLiteral("TPrinForm"), "PrinCBox", &FillPrin)),
+        building(QStringLiteral("BuildDopInfoMemo"), QStringLiteral("Дополнительная информация"), TCtl::Memo),
+        building(QStringLiteral("KadastrCBox"), QStringLiteral("Кадастровый участок"), TCtl::Lookup)};
+}
+
+namespace {
 
 // ------------------------------------------------------------------ tenants
 
@@ -326,15 +372,6 @@ bool WriteInput(TPassportForm& f)
     return true;
 }
 
-TWriteStep Step(S set, const QString& refused)
-{
-    TWriteStep s;
-    s.Set = set;
-    s.Refused = refused;
-    s.StopOnRefusal = false;
-    return s;
-}
-
 TPassportDecl MakeDecl()
 {
     TPassportDecl d;
@@ -347,28 +384,8 @@ TPassportDecl MakeDecl()
     d.PrintCaption = QStringLiteral("Предварительный просмотр печати паспорта");
     d.CaptionButtonsAbove = true;
 
-    const QString above = kAbovePages;
-    TControlDecl address =
-        OnPage(C(TPotrCtl::AddressEdit, QStringLiteral("AddressEdit"), QStringLiteral("Адрес"), TCtl::Computed), above);
-    address.Text = kNoAddress;
-    address.DoubleClicked = [](TPassportForm& f) {
-        if (IdAddress(f) <= 0 && f.Ctl<QLineEdit>(TPotrCtl::AddressEdit).isEnabled())
-            f.Ctl<QPushButton>(TPotrCtl::AddressBtn).click();
-    };
-    TControlDecl pick = OnPage(C(TPotrCtl::AddressBtn, QStringLiteral("AddressBtn"), QStringLiteral("Выбрать адрес"),
-                                   TCtl::Button, S::PotrInfo, {}, kCaptionRule),
-        above);
-    pick.Hint = QStringLiteral("Открыть форму выбора адреса");
-    pick.Changed = [](TPassportForm& f) {
-        int chosen = IdAddress(f);
-        if (Service<IAddressPicker>().Pick(chosen, &f) && chosen != -1)
-            SetIdAddress(f, chosen);
-    };
-    TControlDecl clear = OnPage(C(TPotrCtl::DelAddressSB, QStringLiteral("DelAddressSB"),
-                                    QStringLiteral("Очистить адрес"), TCtl::Button, S::PotrInfo, {}, kCaptionRule),
-        above);
-    clear.Hint = QStringLiteral("Присвоить текущему строению пустой адрес");
-    clear.Changed = [](TPassportForm& f) { SetIdAddress(f, -1); };
+    const QList<TControlDecl> address = AddressControls(kCaptionRule, static_cast<int>(TPotrCtl::AddressEdit),
+        static_cast<int>(TPotrCtl::AddressBtn), static_cast<int>(TPotrCtl::DelAddressSB));
 
     TControlDecl vvod = C(TPotrCtl::Vvod, QStringLiteral("VvodEdit"), QStringLiteral("№ ввода"), TCtl::Text,
         S::PotrInfo, QStringLiteral("VvodNumber"), kCaptionRule);
@@ -383,7 +400,8 @@ TPassportDecl MakeDecl()
         return c;
     };
 
-    d.Controls = {address, pick, clear,
+    d.Controls = address;
+    d.Controls << QList<TControlDecl> {
         C(TPotrCtl::AbonNumber, QStringLiteral("AbonNumberDBEdit"), QStringLiteral("Абонентский №"), TCtl::Text,
             S::PotrInfo, QStringLiteral("AbonNumber"), kCaptionRule),
         vvod,
@@ -410,27 +428,7 @@ TPassportDecl MakeDecl()
         PotrDiagramControl(kFirstPage)};
     BindSystemsControls(d.Controls);
 
-    // The building page: plain controls that LoadBuilding fills and SaveBuilding writes.
-    auto building = [&](TPotrCtl h, const QString& name, const QString& caption, TCtl kind) {
-        return OnPage(C(h, name, caption, kind, S::Building, {}, kDopInfoRule), kBuildingPage);
-    };
-    d.Controls
-        << building(TPotrCtl::Nazn, QStringLiteral("NaznCBox"), QStringLiteral("Назначение"), TCtl::Lookup)
-        << Button(QStringLiteral("NaznBtn"), QString(), QStringLiteral("Справочник назначений"), kBuildingPage,
-               DirectoryClick(QStringLiteral("TNaznForm"), TPotrCtl::Nazn, &FillNazn), kDopInfoRule)
-        << building(TPotrCtl::Year, QStringLiteral("YearEdit"), QStringLiteral("Год постройки"), TCtl::Text)
-        << building(TPotrCtl::Area, QStringLiteral("AreaEdit"), QStringLiteral("Общая площадь, м²"), TCtl::Text)
-        << building(TPotrCtl::Obem, QStringLiteral("ObemEdit"), QStringLiteral("Объем, м³"), TCtl::Text)
-        << building(TPotrCtl::DateVvod, QStringLiteral("DateVvodEdit"), QStringLiteral("Дата включения"), TCtl::Text)
-        << building(TPotrCtl::DogNumber, QStringLiteral("DogNumberEdit"), QStringLiteral("Номер договора"), TCtl::Text)
-        << building(TPotrCtl::NumPeople, QStringLiteral("NumPeopleEdit"), QStringLiteral("Кол. чел."), TCtl::Text)
-        << building(TPotrCtl::Prin, QStringLiteral("PrinCBox"), QStringLiteral("Принадлежность"), TCtl::Lookup)
-        << Button(QStringLiteral("PrinBtn"), QString(), QStringLiteral("Справочник организаций"), kBuildingPage,
-               DirectoryClick(QStringLiteral("TPrinForm"), TPotrCtl::Prin, &FillPrin), kDopInfoRule)
-        << building(TPotrCtl::BuildDopInfo, QStringLiteral("BuildDopInfoMemo"),
-               QStringLiteral("Дополнительная информация"), TCtl::Memo)
-        << building(
-               TPotrCtl::Kadastr, QStringLiteral("KadastrCBox"), QStringLiteral("Кадастровый участок"), TCtl::Lookup);
+    d.Controls << BuildingPageControls(kDopInfoRule);
 
     // The tenants page: its list writes at once through the record dialog.
     d.Controls
@@ -453,13 +451,14 @@ TPassportDecl MakeDecl()
     d.EditAtShow = {S::Schema};
 
     d.Shown = Shown;
-    TWriteStep input = Step(S::PotrInfo, QStringLiteral("Проблемы с записью данных по потребителю (Ввод)!"));
+    TWriteStep input = ReportingStep(S::PotrInfo, QStringLiteral("Проблемы с записью данных по потребителю (Ввод)!"));
     input.Action = WriteInput;
-    TWriteStep buildingStep = Step(S::Building, QStringLiteral("Проблемы с записью данных по потребителю (Общая)!"));
+    TWriteStep buildingStep =
+        ReportingStep(S::Building, QStringLiteral("Проблемы с записью данных по потребителю (Общая)!"));
     buildingStep.Action = SaveBuilding;
     buildingStep.Skip = [](TPassportForm& f) { return IdAddress(f) <= 0 || !f.PageShown(kBuildingPage); };
-    d.Steps = {
-        input, Step(S::Schema, QStringLiteral("Проблемы с записью данных по потребителю (Схема)!")), buildingStep};
+    d.Steps = {input, ReportingStep(S::Schema, QStringLiteral("Проблемы с записью данных по потребителю (Схема)!")),
+        buildingStep};
     d.SuccessResult = mrOk;
     d.CloseAnyway = true;
     d.CancelSets = {S::PotrInfo, S::Schema};
@@ -469,11 +468,61 @@ TPassportDecl MakeDecl()
 
 } // namespace
 
+QList<TControlDecl> AddressControls(const QString& rule, int editHandle, int pickHandle, int clearHandle)
+{
+    TControlDecl address =
+        ControlDecl(editHandle, QStringLiteral("AddressEdit"), QStringLiteral("Адрес"), TCtl::Computed);
+    address.Page = kAbovePages;
+    address.Text = kNoAddress;
+    address.DoubleClicked = [](TPassportForm& f) {
+        if (IdAddress(f) <= 0 && f.Control(QStringLiteral("AddressEdit"))->isEnabled())
+            qobject_cast<QPushButton*>(f.Control(QStringLiteral("AddressBtn")))->click();
+    };
+    TControlDecl pick = ControlDecl(
+        pickHandle, QStringLiteral("AddressBtn"), QStringLiteral("Выбрать адрес"), TCtl::Button, S::PotrInfo, {}, rule);
+    pick.Page = kAbovePages;
+    pick.Hint = QStringLiteral("Открыть форму выбора адреса");
+    pick.Changed = [](TPassportForm& f) {
+        int chosen = IdAddress(f);
+        if (Service<IAddressPicker>().Pick(chosen, &f) && chosen != -1)
+            SetIdAddress(f, chosen);
+    };
+    TControlDecl clear = ControlDecl(clearHandle, QStringLiteral("DelAddressSB"), QStringLiteral("Очистить адрес"),
+        TCtl::Button, S::PotrInfo, {}, rule);
+    clear.Page = kAbovePages;
+    clear.Hint = QStringLiteral("Присвоить текущему строению пустой адрес");
+    clear.Changed = [](TPassportForm& f) { SetIdAddress(f, -1); };
+    return {address, pick, clear};
+}
+
+TWriteStep ReportingStep(TPassSet set, const QString& refused, std::function<bool(TPassportForm&)> action)
+{
+    TWriteStep s;
+    s.Set = set;
+    s.Refused = refused;
+    s.StopOnRefusal = false;
+    s.Action = std::move(action);
+    return s;
+}
+
 const TPassportDecl& PotrFormDecl()
 {
     static const TPassportDecl decl = MakeDecl();
     return decl;
 }
+
+namespace {
+
+// The rule of the building page: that of its purpose list.
+QString BuildingRule(const TPassportForm& f)
+{
+    for (const TControlDecl& c : f.Decl().Controls)
+        if (c.Name == QLatin1String("NaznCBox"))
+            return c.Rule;
+    return kDopInfoRule;
+}
+
+} // namespace
 
 int IdAddress(const TPassportForm& f)
 {
@@ -485,7 +534,7 @@ void SetIdAddress(TPassportForm& f, int value)
     if (value == IdAddress(f) && value > 0)
         return;
     f.setProperty(kIdAddress, value);
-    QLineEdit& edit = f.Ctl<QLineEdit>(TPotrCtl::AddressEdit);
+    QLineEdit& edit = *f.Edit(QStringLiteral("AddressEdit"));
     if (value < 1) {
         edit.setText(kNoAddress);
         f.SetPageShown(kBuildingPage, false);
@@ -503,12 +552,13 @@ void SetIdAddress(TPassportForm& f, int value)
         part("StreetCap").trimmed(), part("Number"), part("Block"), part("Structure").trimmed(), QString()));
     dop.Close();
     LoadBuilding(f);
-    const bool editable = TPassportForm::Level(kDopInfoRule) == 2 && IsBaseObject;
+    const bool editable = TPassportForm::Level(BuildingRule(f)) == 2 && IsBaseObject;
     for (const QString& page : {kBuildingPage, kTenantsPage}) {
         f.SetPageShown(page, true);
         f.SetPageEnabled(page, editable);
     }
-    FillArendGrid(f);
+    if (f.Control(QStringLiteral("ArendGrid")))
+        FillArendGrid(f);
 }
 
 void FillArendGrid(TPassportForm& f)

@@ -24,16 +24,6 @@ enum class TPotrCtl {
     GVSCBox,
     CheckBox6,
     CheckBox7,
-    Nazn,
-    Year,
-    Area,
-    Obem,
-    DateVvod,
-    DogNumber,
-    NumPeople,
-    Prin,
-    BuildDopInfo,
-    Kadastr,
     ArendGrid,
     Ident,
     When,
@@ -47,9 +37,21 @@ inline const QString kTenantsPage = QStringLiteral("Арендаторы");
 const TPassportDecl& PotrFormDecl();
 
 // The building's address of an open passport (below 1: none), and its setter, which shows the
-// address and loads or hides the building pages.
+// address and loads or hides the building pages. The CTP passport shares them: its building page
+// is the consumer's, under the rule its declaration gives the page's controls.
 int IdAddress(const TPassportForm& f);
 void SetIdAddress(TPassportForm& f, int value);
+// The building page's controls (the purpose, owner and plot lists with their directory buttons,
+// the building's texts) under the rule.
+QList<TControlDecl> BuildingPageControls(const QString& rule);
+// The address line above the pages with its pick and clear buttons (under the rule), at the
+// handles given (-1: none).
+QList<TControlDecl> AddressControls(const QString& rule, int editHandle, int pickHandle, int clearHandle);
+// A write step whose refusal is reported and the next steps still run; its own action where
+// given.
+TWriteStep ReportingStep(TPassSet set, const QString& refused, std::function<bool(TPassportForm&)> action = {});
+// The building record of the address written from the page; true when the server took it.
+bool SaveBuilding(TPassportForm& f);
 // The tenants grid filled again from the server.
 void FillArendGrid(TPassportForm& f);
 

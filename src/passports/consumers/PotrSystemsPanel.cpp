@@ -25,6 +25,7 @@
 #include <QPolygon>
 #include <QToolButton>
 #include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -164,6 +165,27 @@ template <class W> W* Part(const TPassportForm& f, const char* name)
     return f.findChild<W*>(QString::fromLatin1(name));
 }
 
+QComboBox& Otop(const TPassportForm& f)
+{
+    return *f.Combo(QStringLiteral("OtopCBox"));
+}
+QComboBox& Gvs(const TPassportForm& f)
+{
+    return *f.Combo(QStringLiteral("GVSCBox"));
+}
+QCheckBox& Box(const TPassportForm& f, const char* name)
+{
+    return *f.CheckBox(QString::fromLatin1(name));
+}
+
+// The CTP passport carries the same panel with a few differences of its own: its questions,
+// where the focus goes, its dialogs' captions, the rules of its pictures and the blinking
+// ventilation labels.
+bool IsCtp(const TPassportForm& f)
+{
+    return f.Decl().Key == QLatin1String("TCTPForm");
+}
+
 QWidget* KindPanel(const TPassportForm& f, TKindIndex k)
 {
     return Part<QWidget>(f, kKinds[k].Panel);
@@ -268,7 +290,7 @@ int IntOf(TClientDataSet& ds, const char* field)
 
 bool Heating(const TPassportForm& f)
 {
-    const int i = f.Ctl<QComboBox>(TPotrCtl::OtopCBox).currentIndex();
+    const int i = Otop(f).currentIndex();
     return i == 1 || i == 2;
 }
 
@@ -326,8 +348,7 @@ void Show(QWidget* w, bool on)
 // ImVent_Vv: shown exactly when outdoor-air ventilation is installed and inner-air is not.
 void VentilationPicture(TPassportForm& f)
 {
-    Show(Part<QWidget>(f, "ImVent_Vv"),
-        f.Ctl<QCheckBox>(TPotrCtl::CheckBox6).isChecked() && !f.Ctl<QCheckBox>(TPotrCtl::CheckBox7).isChecked());
+    Show(Part<QWidget>(f, "ImVent_Vv"), Box(f, "CheckBox6").isChecked() && !Box(f, "CheckBox7").isChecked());
 }
 
 // Installing a kind: its panel shown, its rows made (only at Tag 1), opened and shown.
@@ -363,7 +384,7 @@ void Remove(TPassportForm& f, TKindIndex k)
     if (k == kGVSpar)
         Show(Part<QWidget>(f, "Image25"), false);
     if (k == kGVS2sm)
-        Show(Part<QWidget>(f, "Image25"), f.Ctl<QComboBox>(TPotrCtl::OtopCBox).currentIndex() == 1);
+        Show(Part<QWidget>(f, "Image25"), Otop(f).currentIndex() == 1);
     if (k == kZSO || k == kNSO) {
         Show(Part<QWidget>(f, "Image1"), false);
         Show(Part<QWidget>(f, "Image2"), false);
@@ -405,15 +426,22 @@ void InstallHotWater(TPassportForm& f, TKindIndex k)
         if (other != k)
             RemoveHotWater(f, other);
     if (k == kGVSsp || k == kGVS1p) {
-        SetCombo(f.Ctl<QComboBox>(TPotrCtl::OtopCBox), 0);
+        SetCombo(Otop(f), 0);
         HeatingChange(f, false);
     }
     Install(f, k);
 }
 
-void FocusVentilation(TPassportForm& f)
+// After a change of kind: the consumer's focus goes to the ventilation box, the CTP's to its name
+// after a hot-water change (and stays where it is after a heating change).
+void FocusAfterChange(TPassportForm& f, bool hotWater)
 {
-    QCheckBox& box = f.Ctl<QCheckBox>(TPotrCtl::CheckBox6);
+    if (IsCtp(f)) {
+        if (hotWater && f.NameEdit())
+            f.NameEdit()->setFocus();
+        return;
+    }
+    QCheckBox& box = Box(f, "CheckBox6");
     if (box.isEnabled() && box.isVisibleTo(&f))
         box.setFocus();
 }
@@ -426,8 +454,8 @@ bool Ask(const char* text)
 
 void HeatingChange(TPassportForm& f, bool fromCombo)
 {
-    QComboBox& otop = f.Ctl<QComboBox>(TPotrCtl::OtopCBox);
-    QComboBox& gvs = f.Ctl<QComboBox>(TPotrCtl::GVSCBox);
+    QComboBox& otop = Otop(f);
+    QComboBox& gvs = Gvs(f);
     const int old = f.property(kOtopTag).toInt();
     const int now = otop.currentIndex();
     if (old == now)
@@ -476,12 +504,12 @@ void HeatingChange(TPassportForm& f, bool fromCombo)
     }
     f.setProperty(kOtopTag, otop.currentIndex());
     ShowGVSPicture(f, GVSPictureCodeFor(f.property(kPictureCode).toInt(), Heating(f)));
-    FocusVentilation(f);
+    FocusAfterChange(f, false);
 }
 
 void HotWaterChange(TPassportForm& f)
 {
-    QComboBox& gvs = f.Ctl<QComboBox>(TPotrCtl::GVSCBox);
+    QComboBox& gvs = Gvs(f);
     const int prev = f.property(kGVSShown).toInt();
     f.setProperty(kPrevGVSKind, prev);
     const int now = gvs.currentIndex();
@@ -491,10 +519,11 @@ void HotWaterChange(TPassportForm& f)
         SetCombo(gvs, prev);
         return;
     }
-    const int otop = f.Ctl<QComboBox>(TPotrCtl::OtopCBox).currentIndex();
+    const int otop = Otop(f).currentIndex();
     if ((now == 3 || now == 5) && (otop == 1 || otop == 2)) {
-        if (!Ask(otop == 1 ? "Данные по системе ЗСО будут утеряны! Продолжить?"
-                           : "Данные по Независимой СО будут утеряны! Продолжить?")) {
+        const char* zso = IsCtp(f) ? "Данные по системе ЗСО будут утеряны. Продолжить?"
+                                   : "Данные по системе ЗСО будут утеряны! Продолжить?";
+        if (!Ask(otop == 1 ? zso : "Данные по Независимой СО будут утеряны! Продолжить?")) {
             SetCombo(gvs, prev);
             return;
         }
@@ -507,12 +536,12 @@ void HotWaterChange(TPassportForm& f)
     } else {
         InstallHotWater(f, kHotWaterKinds[now - 1]);
     }
-    FocusVentilation(f);
+    FocusAfterChange(f, true);
 }
 
-void VentilationClick(TPassportForm& f, TPotrCtl box, TKindIndex k)
+void VentilationClick(TPassportForm& f, const char* box, TKindIndex k)
 {
-    QCheckBox& cb = f.Ctl<QCheckBox>(box);
+    QCheckBox& cb = Box(f, box);
     if (cb.isChecked()) {
         Install(f, k);
         VentilationPicture(f);
@@ -541,7 +570,7 @@ void LoadInstalled(TPassportForm& f)
     for (dop.First(); type && !dop.Eof(); dop.Next())
         types.insert(type->AsString());
     dop.Close();
-    QComboBox& otop = f.Ctl<QComboBox>(TPotrCtl::OtopCBox);
+    QComboBox& otop = Otop(f);
     if (types.contains(QStringLiteral("Zav")) || types.contains(QStringLiteral("NSO"))) {
         SetCombo(otop, types.contains(QStringLiteral("Zav")) ? 1 : 2);
         HeatingChange(f, true);
@@ -551,14 +580,14 @@ void LoadInstalled(TPassportForm& f)
             if (k == kGVSel)
                 ShowGVSPicture(f, 1);
             InstallHotWater(f, k);
-            SetCombo(f.Ctl<QComboBox>(TPotrCtl::GVSCBox), HotWaterItem(k));
+            SetCombo(Gvs(f), HotWaterItem(k));
             f.setProperty(kGVSShown, HotWaterItem(k));
             break;
         }
-    for (auto [box, k] : {std::pair {TPotrCtl::CheckBox6, kVnv}, std::pair {TPotrCtl::CheckBox7, kVvv}})
+    for (auto [box, k] : {std::pair {"CheckBox6", kVnv}, std::pair {"CheckBox7", kVvv}})
         if (types.contains(QString::fromLatin1(kKinds[k].Type))) {
-            const QSignalBlocker block(&f.Ctl<QCheckBox>(box));
-            f.Ctl<QCheckBox>(box).setChecked(true);
+            const QSignalBlocker block(&Box(f, box));
+            Box(f, box).setChecked(true);
             VentilationClick(f, box, k);
         }
 }
@@ -571,11 +600,11 @@ void ReloadIfRefused(TPassportForm& f)
     f.setProperty(kReload, false);
     for (int k = 0; k < kKindCount; ++k)
         Show(KindPanel(f, static_cast<TKindIndex>(k)), false);
-    SetCombo(f.Ctl<QComboBox>(TPotrCtl::OtopCBox), 0);
-    SetCombo(f.Ctl<QComboBox>(TPotrCtl::GVSCBox), 0);
-    for (TPotrCtl box : {TPotrCtl::CheckBox6, TPotrCtl::CheckBox7}) {
-        const QSignalBlocker block(&f.Ctl<QCheckBox>(box));
-        f.Ctl<QCheckBox>(box).setChecked(false);
+    SetCombo(Otop(f), 0);
+    SetCombo(Gvs(f), 0);
+    for (const char* box : {"CheckBox6", "CheckBox7"}) {
+        const QSignalBlocker block(&Box(f, box));
+        Box(f, box).setChecked(false);
     }
     f.setProperty(kOtopTag, 0);
     f.setProperty(kGVSShown, 0);
@@ -592,8 +621,11 @@ class TPotrSystemsOwner : public ISystemDialogOwner
 {
 public:
     explicit TPotrSystemsOwner(TPassportForm& f) : fForm(f) {}
-    bool IsConsumer() const override { return true; }
-    QString OwnerName() const override { return fForm.windowTitle(); }
+    bool IsConsumer() const override { return !IsCtp(fForm); }
+    QString OwnerName() const override
+    {
+        return IsCtp(fForm) && fForm.NameEdit() ? fForm.NameEdit()->text() : fForm.windowTitle();
+    }
     bool HeatingInstalled() const override { return Heating(fForm); }
     void ShowSection(TSystemKind kind, const QString& diamP, const QString& diamO, const QString& dlinaP,
         const QString& dlinaO) override
@@ -645,8 +677,13 @@ void OpenDialog(TPassportForm& f, TKindIndex k)
         SayWindowNotAvailable();
         return;
     }
-    if (kind.DialogCaption)
-        dialog->setWindowTitle(QString::fromUtf8(kind.DialogCaption));
+    if (kind.DialogCaption) {
+        QString caption = QString::fromUtf8(kind.DialogCaption);
+        // The CTP's heating and air ventilation dialogs name the CTP they belong to.
+        if (IsCtp(f) && (k == kZSO || k == kVvv) && f.NameEdit())
+            caption = f.NameEdit()->text() + QStringLiteral(" -> ") + caption;
+        dialog->setWindowTitle(caption);
+    }
     auto* system = qobject_cast<TSystemDialog*>(dialog);
     const int result = system ? system->Run() : ExecModal(*dialog, dialog->windowTitle());
     if (kind.Elevator)
@@ -680,6 +717,26 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
+
+// The ventilation labels of an inoperable system (their dialog set the label's Tag to 1) blink
+// red and black every half second for as long as the form lives; the others keep their colour.
+void StartBlinking(TPassportForm& f)
+{
+    auto* timer = new QTimer(&f);
+    timer->setObjectName(QStringLiteral("Timer1"));
+    timer->setInterval(500);
+    QObject::connect(timer, &QTimer::timeout, &f, [&f, timer] {
+        const int tag = timer->property("Tag").toInt() == 1 ? 0 : 1;
+        timer->setProperty("Tag", tag);
+        for (const char* name : {"VvvLab", "VnvLab"})
+            if (auto* label = Part<QLabel>(f, name); label && label->property("Tag").toInt() == 1) {
+                QPalette p = label->palette();
+                p.setColor(QPalette::WindowText, tag == 1 ? QColor(255, 0, 0) : QColor(0, 0, 0));
+                label->setPalette(p);
+            }
+    });
+    timer->start();
+}
 
 template <class F> void Around(TPassportForm& f, F&& run)
 {
@@ -732,9 +789,9 @@ void BindSystemsControls(QList<TControlDecl>& controls)
         else if (c.Name == QLatin1String("GVSCBox"))
             c.Changed = [](TPassportForm& f) { Around(f, [&f] { HotWaterChange(f); }); };
         else if (c.Name == QLatin1String("CheckBox6"))
-            c.Changed = [](TPassportForm& f) { Around(f, [&f] { VentilationClick(f, TPotrCtl::CheckBox6, kVnv); }); };
+            c.Changed = [](TPassportForm& f) { Around(f, [&f] { VentilationClick(f, "CheckBox6", kVnv); }); };
         else if (c.Name == QLatin1String("CheckBox7"))
-            c.Changed = [](TPassportForm& f) { Around(f, [&f] { VentilationClick(f, TPotrCtl::CheckBox7, kVvv); }); };
+            c.Changed = [](TPassportForm& f) { Around(f, [&f] { VentilationClick(f, "CheckBox7", kVvv); }); };
     }
 }
 
@@ -742,8 +799,10 @@ void PotrSystemsShown(TPassportForm& f)
 {
     new TSystemOwnerLink(&f, new TPotrSystemsOwner(f));
     auto* guard = new TComboGuard(&f);
-    for (TPotrCtl c : {TPotrCtl::OtopCBox, TPotrCtl::GVSCBox})
-        f.Ctl<QComboBox>(c).installEventFilter(guard);
+    for (QComboBox* c : {&Otop(f), &Gvs(f)})
+        c->installEventFilter(guard);
+    if (IsCtp(f))
+        StartBlinking(f);
     // The pictures that open the dialogs, with the two that rules govern.
     const std::pair<TKindIndex, const char*> extra[] = {
         {kZSO, "PotrElev"}, {kZSO, "PotrShaiba"}, {kGVSsp, "Image18"}, {kGVS1p, "GVS1stupZSO"}};
@@ -753,19 +812,31 @@ void PotrSystemsShown(TPassportForm& f)
     for (const auto& [k, name] : extra)
         if (auto* b = Part<QToolButton>(f, name))
             QObject::connect(b, &QToolButton::clicked, &f, [&f, k = k] { OpenDialog(f, k); });
-    if (auto* b = Part<QToolButton>(f, "Podogr_Otop"))
-        b->setEnabled(TPassportForm::Level(QStringLiteral("Dat_Potr_ZSO")) > 0);
-    if (auto* b = Part<QToolButton>(f, "Image10"))
-        b->setEnabled(TPassportForm::Level(QStringLiteral("Dat_Potr_GVSpar")) > 0);
+    // The pictures (or panels) that a rule of their own governs: open at level 1 and above.
+    const std::pair<const char*, const char*> consumerRules[] = {
+        {"Podogr_Otop", "Dat_Potr_ZSO"}, {"Image10", "Dat_Potr_GVSpar"}};
+    const std::pair<const char*, const char*> ctpRules[] = {{"Podogr_Otop", "Dat_Potr_ZSO"},
+        {"PanelGVSpar", "Dat_Potr_GVSpar"}, {"Podogr_Vvv", "Dat_Potr_Vvv"}, {"Podogr_Vnv", "Dat_Potr_Vnv"},
+        {"GVSelevPanel", "Dat_Potr_GVSdros"}, {"PanelGVSsp", "Dat_Potr_GVSposlZSO"},
+        {"PanelGVS2sm", "Dat_Potr_GVS2stup"}};
+    auto applyRules = [&f](const auto& rules) {
+        for (const auto& [name, rule] : rules)
+            if (auto* w = Part<QWidget>(f, name))
+                w->setEnabled(TPassportForm::Level(QString::fromLatin1(rule)) > 0);
+    };
+    if (IsCtp(f))
+        applyRules(ctpRules);
+    else
+        applyRules(consumerRules);
     f.setProperty(kOtopTag, -1);
     f.setProperty(kGVSShown, 0);
     f.setProperty(kPrevGVSKind, 0);
     f.setProperty(kPictureCode, 0);
-    SetCombo(f.Ctl<QComboBox>(TPotrCtl::GVSCBox), 0);
+    SetCombo(Gvs(f), 0);
     if (f.Tag == 2)
         LoadInstalled(f);
     if (f.property(kOtopTag).toInt() < 0) {
-        SetCombo(f.Ctl<QComboBox>(TPotrCtl::OtopCBox), 0);
+        SetCombo(Otop(f), 0);
         f.setProperty(kOtopTag, 0);
     }
 }

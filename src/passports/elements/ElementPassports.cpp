@@ -1,6 +1,7 @@
 #include "passports/elements/ElementPassports.h"
 
 #include "accidents/CommunTaskForm.h"
+#include "passports/consumers/CTPForm.h"
 #include "passports/consumers/PotrForm.h"
 #include "passports/elements/KanalUchForm.h"
 #include "passports/elements/PipeDatForm.h"
@@ -897,7 +898,8 @@ QString EquipKey(TEquipPassport::TKind k)
     }
 }
 
-// The declared source passports; the boiler house's and the CTP's windows are not built yet.
+// The declared source passports; the boiler house's window is not built yet (the CTP's is a
+// consumers' passport).
 QString SourceKey(TSourcePassport::TKind kind)
 {
     switch (kind) {
@@ -935,6 +937,8 @@ public:
     }
     bool ShowSourcePassport(TSourcePassport& p) override
     {
+        if (p.Kind == TSourcePassport::TKind::CTP)
+            return ShowCTPPassport(p);
         return ShowDeclared(
             SourceKey(p.Kind), p.CurrObjId, p.IdObject, p.IdKontur, {}, p.ModalResult, p.CapVis, p.NameEdit);
     }
@@ -966,7 +970,7 @@ public:
 
 bool HasSourcePassport(TSourcePassport::TKind kind)
 {
-    return !SourceKey(kind).isEmpty();
+    return kind == TSourcePassport::TKind::CTP || !SourceKey(kind).isEmpty();
 }
 
 const QList<TPassportDecl>& ElementPassports()

@@ -58,7 +58,7 @@ void RefreshDispValues(TPassportForm& f, const TReadingHandles& h)
         TClientDataSet& list = *RequireDataModule()->cdsSpisok;
         list.Close();
         int state = f.property("Agregat").toInt();
-        PassportCalls::DispValues(ident, state, date);
+        PassportCalls::DispValues(h.Mode, ident, state, date);
         f.setProperty("Agregat", state);
         list.Open();
         int reading = h.Readings;
@@ -66,6 +66,10 @@ void RefreshDispValues(TPassportForm& f, const TReadingHandles& h)
             f.Ctl<QLineEdit>(reading++).setText(list.IsEmpty()
                     ? QString()
                     : TFieldBinder::NumberText(list.FieldByName(QString::fromLatin1(r.Field))->Value()));
+        if (h.OutdoorAir >= 0)
+            f.Ctl<QLineEdit>(h.OutdoorAir)
+                .setText(list.IsEmpty() ? QString()
+                                        : TFieldBinder::NumberText(list.FieldByName(QStringLiteral("T_voz"))->Value()));
         list.Close();
     } catch (const EServerError&) {
         ShowMessageBox(QStringLiteral("Ошибка выполнения запроса на интеграционной шине"), &f);
@@ -93,5 +97,8 @@ QList<TControlDecl> DispReadingControls(const TReadingHandles& h, const QString&
         c.Group = QString::fromUtf8(x.Group);
         r << c;
     }
+    if (h.OutdoorAir >= 0)
+        r << OnPage(QStringLiteral("Dispt_vozEdit"), QStringLiteral("Температура наружного воздуха (°С):"),
+            TCtl::Computed, h.OutdoorAir);
     return r;
 }

@@ -15,6 +15,10 @@ struct TReadingHandles
     int Ident;
     int When;
     int Readings;
+    // The server's mode of the readings: 1 a consumer's device, 7 a CTP's, which also gives the
+    // outdoor air temperature into the edit of that handle (-1: none).
+    int Mode = 1;
+    int OutdoorAir = -1;
 };
 inline constexpr int kReadingCount = 10;
 

@@ -53,9 +53,9 @@ void StreetList()
     Conn().Call(QStringLiteral("Streets"), {0, 1, TArg::Ref(none), QString(), QString()});
 }
 
-void DispValues(const QString& identifier, int& state, const QString& date)
+void DispValues(int mode, const QString& identifier, int& state, const QString& date)
 {
-    Conn().Call(QStringLiteral("GetDispValues"), {1, identifier, TArg::Ref(state), date});
+    Conn().Call(QStringLiteral("GetDispValues"), {mode, identifier, TArg::Ref(state), date});
 }
 
 void Purposes()
@@ -238,6 +238,70 @@ void Material(int id)
 void DeleteMaterial(int id)
 {
     Conn().Call(QStringLiteral("Mater"), {id, 5});
+}
+
+namespace {
+
+void Sarz(const TArg& first, const TArg& second, int place, const QString& note, int count, int op)
+{
+    int model = ActiveObjectId;
+    Conn().Call(QStringLiteral("SARZ"), {first, second, TArg::Ref(model), place, QString(), 0, 0, note, count, op});
+}
+
+} // namespace
+
+void SarzDevices()
+{
+    Sarz(0, 0, 0, {}, 0, 1);
+}
+
+void SarzList(int ctp)
+{
+    int id = ctp;
+    Sarz(0, TArg::Ref(id), 0, {}, 0, 11);
+}
+
+void SarzAdd(int device, int ctp, int place, const QString& note, int count)
+{
+    int id = ctp;
+    Sarz(device, TArg::Ref(id), place, note, count, 30);
+}
+
+void SarzEdit(const QString& record, int device, int place, const QString& note, int count)
+{
+    Sarz(record, device, place, note, count, 20);
+}
+
+void SarzDelete(const QString& record)
+{
+    Sarz(record, 0, 0, {}, 0, 40);
+}
+
+void SourceSchemes()
+{
+    Conn().Call(QStringLiteral("IstSchems"), {0, 0});
+}
+
+void IstokNetworks(int source, int network, int op)
+{
+    int id = source;
+    Conn().Call(QStringLiteral("IstokNetworkParams"), {TArg::Ref(id), network, op});
+}
+
+void NetworkKinds()
+{
+    Conn().Call(QStringLiteral("NormTempers"), {0, 0, 0, QString(), 0, 0, 0, 0, 0, 0, 0, QString(), 0, 0, 21});
+}
+
+void ChangeNames(int kontur, int id, const QString& name)
+{
+    int model = ActiveObjectId;
+    Conn().Call(QStringLiteral("ChangeNames"), {TArg::Ref(model), kontur, QString::number(id), name, 0});
+}
+
+void CountUse(int code)
+{
+    Conn().Call(QStringLiteral("AddToStatTable"), {code});
 }
 
 } // namespace PassportCalls

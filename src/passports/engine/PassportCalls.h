@@ -24,8 +24,9 @@ void Fittings();
 // Streets(0, 1, 0, '', ''): the streets in cdsDop ("Id", "Cap").
 void StreetList();
 
-// GetDispValues(1, identifier, var state, date text): a device's readings in cdsSpisok.
-void DispValues(const QString& identifier, int& state, const QString& date);
+// GetDispValues(mode, identifier, var state, date text): a device's readings in cdsSpisok; mode 1
+// a consumer's device, 7 a CTP's (with "T_voz").
+void DispValues(int mode, const QString& identifier, int& state, const QString& date);
 
 // Nazn(0, 1): the purposes of buildings in cdsDop ("Id", "Cap").
 void Purposes();
@@ -104,5 +105,31 @@ void MaterialList();
 void NewMaterial();
 void Material(int id);
 void DeleteMaterial(int id);
+
+// The CTP passport's calls.
+// SARZ(0, 0, var model, 0, '', 0, 0, '', 0, 1): the SARZ device directory in cdsSpisok ("Id",
+// "Caption").
+void SarzDevices();
+// SARZ(0, var ctp, var model, 0, '', 0, 0, '', 0, 11): the CTP's devices in cdsSpisok ("Caption",
+// "Kol", "Mesto", "Id", "IdSARZ", "Prim").
+void SarzList(int ctp);
+// SARZ(device, var ctp, var model, place, '', 0, 0, note, count, 30): a device added.
+void SarzAdd(int device, int ctp, int place, const QString& note, int count);
+// SARZ(record as text, device, var model, place, '', 0, 0, note, count, 20): a record changed.
+void SarzEdit(const QString& record, int device, int place, const QString& note, int count);
+// SARZ(record as text, 0, var model, 0, '', 0, 0, '', 0, 40): a record deleted.
+void SarzDelete(const QString& record);
+// IstSchems(0, 0): the source schemes in cdsDop ("Id", "Caption").
+void SourceSchemes();
+// IstokNetworkParams(var source, network, op): 0 the network types in cdsUchastki ("Id",
+// "Caption", "IsPresent", "IdBase"); 1 the source's record for the network made; 2 that record
+// in cdsUchastki; 3 that record deleted.
+void IstokNetworks(int source, int network, int op);
+// NormTempers(0, 0, 0, '', 0 ... '', 0, 0, 21): the network kinds in cdsSpisok ("Id", "Caption").
+void NetworkKinds();
+// ChangeNames(var model, contour, id as text, name, 0): the object's new name carried over.
+void ChangeNames(int kontur, int id, const QString& name);
+// AddToStatTable(code): a use of a command counted.
+void CountUse(int code);
 
 } // namespace PassportCalls

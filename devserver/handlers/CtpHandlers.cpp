@@ -1,0 +1,207 @@
+// The CTP passport's calls:
+//   DoQuery(var Id, var model, contour, 0, 702) prepares the CTP's scheme row in dspSchema and its
+//     passport data (ctp_info) in dspPotrInfo, both written under the gate's "Dat_CTP_..." rules;
+//     a CTP without a regime on any network type has no passport information (no rows).
+//   SARZ(a, var b, var model, place, '', 0, 0, note, count, op): op 1 the device directory in
+//     dspSpisok ("Id", "Caption"); op 11 the CTP b's devices in dspSpisok ("Caption", "Kol",
+//     "Mesto", "Id", "IdSARZ", "Prim"); op 30 a device a added to the CTP b; op 20 the record a
+//     (as text) changed to device b; op 40 the record a (as text) deleted. Writes need passport
+//     rights on the CTP's model.
+//   IstSchems(0, 0): the source schemes in dspDop ("Id", "Caption").
+//   NormTempers(0 ... 0, 21): the network kinds of the head and flow window in dspSpisok.
+//   ChangeNames(var model, contour, id as text, name, 0): the object of that id takes the name
+//     in its model (the scheme row's caption); the number of rows changed.
+
+#include "gate/Gate.h"
+#include "gate/Models.h"
+#include "handlers/Handlers.h"
+#include "storage/Schema.h"
+#include "storage/Storage.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+using T = TValueType;
+
+const QString kInfo = QStringLiteral("ctp_info");
+
+enum TSarzOp { kDevices = 1, kEdit = 20, kList = 11, kAdd = 30, kDelete = 40 };
+
+TRemoteValue CtpPassportRows(TCallContext& c)
+{
+    const int id = c.Int(0);
+    const int model = ModelForRead(c, c.Int(1));
+    const QList<TFieldDef> scheme = AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
+    TDataPacket row = c.Db.Select(
+        QStringLiteral("SELECT %1 FROM scheme_rows WHERE Id = ? AND Tip = ? AND IdObject = ?").arg(ColumnList(scheme)),
+        {id, SchemTip::CTP, model}, scheme);
+    bool found = !row.Rows.isEmpty();
+    if (found) {
+        QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT 1 FROM istok_networks WHERE IdIstok = ? LIMIT 1"), {id});
+        found = q.next();
+    }
+    const int rowModel = found ? model : kNoRow;
+    TPreparedProvider schemeRow = EditOnlyRow(std::move(row), QStringLiteral("scheme_rows"), QStringLiteral("Id"),
+        {QStringLiteral("Id"), QStringLiteral("IdObject"), QStringLiteral("Tip"), QStringLiteral("IdNetwork")});
+    schemeRow.Scope = {{QStringLiteral("Tip"), SchemTip::CTP}};
+    GateProvider(c, schemeRow, rowModel, SchemTip::CTP, TSchemeWrite::Passport);
+    c.Prepare(QStringLiteral("dspSchema"), std::move(schemeRow));
+    // The information row is made only for a session that may write it, for the apply to find.
+    if (found && MayWrite(c, model, SchemTip::CTP, TSchemeWrite::Passport))
+        c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO ctp_info (Id) VALUES (?)"), {id});
+    const QList<TFieldDef> fields = AllTableFields(kInfo, {QStringLiteral("Id")});
+    TPreparedProvider info =
+        EditOnlyRow(ElementRowOrDefaults(c.Db, kInfo, fields, QStringLiteral("Id"), found ? id : 0), kInfo,
+            QStringLiteral("Id"), {QStringLiteral("Id")});
+    info.Scope = {{QStringLiteral("Id"), id}};
+    GateProvider(c, info, rowModel, SchemTip::CTP, TSchemeWrite::Passport);
+    c.Prepare(QStringLiteral("dspPotrInfo"), std::move(info));
+    return {};
+}
+
+// A write to a CTP's records: the CTP must exist and the session may write its passport.
+void GateCtpWrite(TCallContext& c, int ctp)
+{
+    const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, ctp);
+    if (!row || row->Tip != SchemTip::CTP)
+        throw EHandlerError(QStringLiteral("SARZ: ЦТП %1 не найден").arg(ctp));
+    GateWrite(c, row->Model, SchemTip::CTP, TSchemeWrite::Passport);
+}
+
+int SarzCtp(TCallContext& c, int record)
+{
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT IdCTP FROM ctp_sarz WHERE Id = ?"), {record});
+    if (!q.next())
+        throw EHandlerError(QStringLiteral("SARZ: запись %1 не найдена").arg(record));
+    return q.value(0).toInt();
+}
+
+// A record id passed as text: a decimal number, else no record.
+int RecordId(TCallContext& c)
+{
+    bool ok = false;
+    const int id = c.Str(0).trimmed().toInt(&ok);
+    if (!ok || id <= 0)
+        throw EHandlerError(QStringLiteral("SARZ: неверный номер записи \"%1\"").arg(c.Str(0)));
+    return id;
+}
+
+TRemoteValue SarzDevices(TCallContext& c)
+{
+    const QList<TFieldDef> fields = {
+        {QStringLiteral("Id"), T::Int32, 0, true}, {QStringLiteral("Caption"), T::WideString, 100, false}};
+    c.Prepare(QStringLiteral("dspSpisok"),
+        TPreparedProvider::ReadOnly(c.Db.Select(
+            QStringLiteral("SELECT Id, Cap AS Caption FROM directories WHERE Kind = 'SARZ' ORDER BY Id"), {}, fields)));
+    return {};
+}
+
+TRemoteValue SarzList(TCallContext& c)
+{
+    const int ctp = RowForRead(c, c.Int(1));
+    const QList<TFieldDef> fields = {{QStringLiteral("Caption"), T::WideString, 100, false},
+        {QStringLiteral("Kol"), T::Int32, 0, false}, {QStringLiteral("Mesto"), T::Int32, 0, false},
+        {QStringLiteral("Id"), T::Int32, 0, true}, {QStringLiteral("IdSARZ"), T::Int32, 0, false},
+        {QStringLiteral("Prim"), T::WideString, 0, false}};
+    c.Prepare(QStringLiteral("dspSpisok"),
+        TPreparedProvider::ReadOnly(c.Db.Select(
+            QStringLiteral(
+                "SELECT COALESCE(d.Cap, '') AS Caption, s.Kol, s.Mesto, s.Id, s.IdSARZ, s.Prim FROM ctp_sarz s "
+                "LEFT JOIN directories d ON d.Kind = 'SARZ' AND d.Id = s.IdSARZ WHERE s.IdCTP = ? "
+                "ORDER BY s.Id"),
+            {ctp}, fields)));
+    return {};
+}
+
+TRemoteValue SarzAdd(TCallContext& c)
+{
+    const int ctp = c.Int(1);
+    GateCtpWrite(c, ctp);
+    QSqlQuery q =
+        c.Db.Exec(QStringLiteral("INSERT INTO ctp_sarz (IdCTP, IdSARZ, Kol, Mesto, Prim) VALUES (?, ?, ?, ?, ?)"),
+            {ctp, c.Int(0), c.Int(8), c.Int(3), c.Str(7)});
+    return TRemoteValue(q.lastInsertId().toInt());
+}
+
+TRemoteValue SarzEdit(TCallContext& c)
+{
+    const int record = RecordId(c);
+    GateCtpWrite(c, SarzCtp(c, record));
+    c.Db.Exec(QStringLiteral("UPDATE ctp_sarz SET IdSARZ = ?, Kol = ?, Mesto = ?, Prim = ? WHERE Id = ?"),
+        {c.Int(1), c.Int(8), c.Int(3), c.Str(7), record});
+    return TRemoteValue(0);
+}
+
+TRemoteValue SarzDelete(TCallContext& c)
+{
+    const int record = RecordId(c);
+    GateCtpWrite(c, SarzCtp(c, record));
+    c.Db.Exec(QStringLiteral("DELETE FROM ctp_sarz WHERE Id = ?"), {record});
+    return TRemoteValue(0);
+}
+
+TRemoteValue IstSchems(TCallContext& c)
+{
+    c.RequireUser();
+    const QList<TFieldDef> fields = {
+        {QStringLiteral("Id"), T::Int32, 0, true}, {QStringLiteral("Caption"), T::WideString, 0, false}};
+    c.Prepare(QStringLiteral("dspDop"),
+        TPreparedProvider::ReadOnly(
+            c.Db.Select(QStringLiteral("SELECT Id, Caption FROM ist_schems ORDER BY Id"), {}, fields)));
+    return {};
+}
+
+TRemoteValue NetworkKinds(TCallContext& c)
+{
+    const QList<TFieldDef> fields = {
+        {QStringLiteral("Id"), T::Int32, 0, true}, {QStringLiteral("Caption"), T::WideString, 100, false}};
+    c.Prepare(QStringLiteral("dspSpisok"),
+        TPreparedProvider::ReadOnly(c.Db.Select(
+            QStringLiteral("SELECT Id, Cap AS Caption FROM directories WHERE Kind = 'TipSetei' ORDER BY Id"), {},
+            fields)));
+    return {};
+}
+
+TRemoteValue ChangeNames(TCallContext& c)
+{
+    bool ok = false;
+    const int id = c.Str(2).trimmed().toInt(&ok);
+    const std::optional<TSchemeRowRef> row = ok ? FindSchemeRow(c.Db, id) : std::nullopt;
+    if (!row)
+        throw EHandlerError(QStringLiteral("ChangeNames: объект \"%1\" не найден").arg(c.Str(2)));
+    GateWrite(c, row->Model, row->Tip, TSchemeWrite::Passport);
+    QSqlQuery q =
+        c.Db.Exec(QStringLiteral("UPDATE scheme_rows SET Cod = ? WHERE Id = ? AND Cod <> ?"), {c.Str(3), id, c.Str(3)});
+    return TRemoteValue(q.numRowsAffected());
+}
+
+} // namespace
+
+// The client calls these through src/passports/engine/PassportCalls.h and the CTP passport's
+// opening (src/scheme/objects/SchemCalls.h).
+void RegisterCtpHandlers(THandlerTable& t)
+{
+    t.Add(QStringLiteral("DoQuery"), {702}, DoQueryArgs(), CtpPassportRows,
+        QStringLiteral("a CTP's passport: scheme row and information row, writable under \"Dat_CTP_...\""));
+    // The first argument is a device id or a record id as text, the second the CTP by
+    // reference or a device id by value.
+    const QList<TParamSpec> sarzArgs = {InEither(T::Int32, T::WideString), InOrRef(T::Int32), Ref(T::Int32),
+        In(T::Int32), In(T::WideString), In(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32), In(T::Int32)};
+    t.Add(QStringLiteral("SARZ"), {kDevices}, sarzArgs, SarzDevices,
+        QStringLiteral("the SARZ device directory in `dspSpisok`"));
+    t.Add(QStringLiteral("SARZ"), {kList}, sarzArgs, SarzList, QStringLiteral("a CTP's SARZ devices in `dspSpisok`"));
+    t.Add(QStringLiteral("SARZ"), {kEdit}, sarzArgs, SarzEdit, QStringLiteral("a CTP's SARZ record changed"));
+    t.Add(QStringLiteral("SARZ"), {kAdd}, sarzArgs, SarzAdd, QStringLiteral("a SARZ record added to a CTP"));
+    t.Add(QStringLiteral("SARZ"), {kDelete}, sarzArgs, SarzDelete, QStringLiteral("a CTP's SARZ record deleted"));
+    t.Add(QStringLiteral("IstSchems"), {In(T::Int32), In(T::Int32)}, IstSchems,
+        QStringLiteral("the source schemes in `dspDop`"));
+    QList<TParamSpec> normArgs;
+    for (int i = 0; i < 15; ++i)
+        normArgs << (i == 3 || i == 11 ? In(T::WideString) : In(T::Int32));
+    t.Add(QStringLiteral("NormTempers"), {21}, normArgs, NetworkKinds,
+        QStringLiteral("the network kinds of a source's head and flow characteristics in `dspSpisok`"));
+    t.Add(QStringLiteral("ChangeNames"),
+        {Ref(T::Int32), InOrRef(T::Int32), In(T::WideString), In(T::WideString), In(T::Int32)}, ChangeNames,
+        QStringLiteral("an object's new name carried to its scheme row"));
+}

@@ -7,7 +7,20 @@
 #include <freexl.h>
 #include <minizip/unzip.h>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/wait.h>
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VD_SHEET_SANITIZED 1
+#include <sanitizer/common_interface_defs.h>
+#endif
+#endif
+#include <unistd.h>
 
 // Collects the cells of one sheet within the reader's limits.
 class TSheetBuilder
@@ -68,62 +81,182 @@ std::optional<TSheetReader> Failed(QString* error, const QString& why)
 
 // -- Excel 97 ------------------------------------------------------------------------------
 
-std::optional<TSheetReader> ReadXls(const QString& fileName, QString* error)
+// FreeXL does not stand every broken file: a crafted one can make it write past a buffer of its
+// own. It therefore reads in a child process, which such a file can bring down without harm to
+// the program; the cells come back through a pipe as records (row, column: 32 bits each, then
+// the text's length and its UTF-8 bytes). The child uses no Qt, only FreeXL and plain writes.
+enum TXlsExit { xlsOk = 0, xlsNotXls = 10, xlsPassword, xlsNoSheet, xlsSize, xlsCell, xlsPipe };
+
+class TPipeWriter
+{
+public:
+    explicit TPipeWriter(int fd) : fFd(fd) {}
+    bool Cell(quint32 row, quint32 col, const char* text, size_t size)
+    {
+        const quint32 head[3] = {row, col, quint32(size)};
+        return Put(reinterpret_cast<const char*>(head), sizeof head) && Put(text, size);
+    }
+    bool Flush()
+    {
+        size_t done = 0;
+        while (done < fUsed) {
+            const ssize_t n = ::write(fFd, fBuf + done, fUsed - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += size_t(n);
+        }
+        fUsed = 0;
+        return true;
+    }
+
+private:
+    bool Put(const char* data, size_t size)
+    {
+        while (size > 0) {
+            if (fUsed == sizeof fBuf && !Flush())
+                return false;
+            const size_t n = std::min(size, sizeof fBuf - fUsed);
+            std::memcpy(fBuf + fUsed, data, n);
+            fUsed += n;
+            data += n;
+            size -= n;
+        }
+        return true;
+    }
+    int fFd;
+    char fBuf[65536];
+    size_t fUsed = 0;
+};
+
+int ReadXlsInChild(const char* path, int fd)
 {
     const void* handle = nullptr;
-    const QByteArray path = QFile::encodeName(fileName);
-    if (freexl_open(path.constData(), &handle) != FREEXL_OK) {
-        if (handle)
-            freexl_close(handle);
-        return Failed(error, QStringLiteral("файл не читается как книга Excel 97"));
-    }
-    struct TClose
-    {
-        const void* H;
-        ~TClose() { freexl_close(H); }
-    } close {handle};
+    if (freexl_open(path, &handle) != FREEXL_OK)
+        return xlsNotXls;
     unsigned int password = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED)
-        return Failed(error, QStringLiteral("книга защищена паролем"));
+        return xlsPassword;
     unsigned int sheets = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0 ||
         freexl_select_active_worksheet(handle, 0) != FREEXL_OK)
-        return Failed(error, QStringLiteral("в книге нет листа"));
+        return xlsNoSheet;
     unsigned int rows = 0;
     unsigned short cols = 0;
-    if (freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK)
-        return Failed(error, QStringLiteral("размеры листа не читаются"));
     // An Excel 97 sheet has at most 65536 rows and 256 columns.
-    if (rows > 65536 || cols > 256)
-        return Failed(error, QStringLiteral("размеры листа неверны"));
-    TSheetBuilder b;
+    if (freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK || rows > 65536 || cols > 256)
+        return xlsSize;
+    TPipeWriter out(fd);
+    char number[64];
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < cols; ++c) {
             FreeXL_CellValue v {};
             if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)
-                return Failed(error, QStringLiteral("ячейка не читается"));
-            QString text;
+                return xlsCell;
+            const char* text = nullptr;
             switch (v.type) {
             case FREEXL_CELL_INT:
-                text = QString::number(v.value.int_value);
+                std::snprintf(number, sizeof number, "%d", v.value.int_value);
+                text = number;
                 break;
             case FREEXL_CELL_DOUBLE:
-                text = NumberText(v.value.double_value);
+                // As the user sees a number in a cell of the general format; "0" for -0 too.
+                if (!std::isfinite(v.value.double_value))
+                    break;
+                std::snprintf(number, sizeof number, "%.15g", v.value.double_value == 0 ? 0.0 : v.value.double_value);
+                text = number;
                 break;
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT:
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME:
             case FREEXL_CELL_TIME:
-                if (v.value.text_value)
-                    text = QString::fromUtf8(v.value.text_value);
+                text = v.value.text_value;
                 break;
             default:
                 break;
             }
-            if (!b.Put(int(r) + 1, int(c) + 1, text))
-                return Failed(error, b.Error());
+            if (text && *text && !out.Cell(r + 1, c + 1u, text, std::strlen(text)))
+                return xlsPipe;
         }
+    }
+    freexl_close(handle);
+    return out.Flush() ? xlsOk : xlsPipe;
+}
+
+std::optional<TSheetReader> ReadXls(const QString& fileName, QString* error)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return Failed(error, QStringLiteral("канал чтения не создан"));
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return Failed(error, QStringLiteral("процесс чтения не запущен"));
+    }
+    if (child == 0) {
+#if VD_SHEET_SANITIZED
+        // A sanitizer's report of a broken file is this child's end, handled by the parent: the
+        // parent's own report on death (a fuzzer's crash record) is not the child's to make.
+        __sanitizer_set_death_callback(nullptr);
+#endif
+        ::close(fds[0]);
+        ::_exit(ReadXlsInChild(path.constData(), fds[1]));
+    }
+    ::close(fds[1]);
+    QByteArray data;
+    char buf[65536];
+    bool tooMuch = false;
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        data.append(buf, n);
+        if (data.size() > TSheetReader::kMaxChars * 2) {
+            tooMuch = true;
+            ::kill(child, SIGKILL);
+            break;
+        }
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    if (tooMuch)
+        return Failed(error, QStringLiteral("слишком много данных"));
+    if (!WIFEXITED(status))
+        return Failed(error, QStringLiteral("файл повреждён"));
+    switch (WEXITSTATUS(status)) {
+    case xlsOk:
+        break;
+    case xlsPassword:
+        return Failed(error, QStringLiteral("книга защищена паролем"));
+    case xlsNoSheet:
+        return Failed(error, QStringLiteral("в книге нет листа"));
+    case xlsSize:
+        return Failed(error, QStringLiteral("размеры листа неверны"));
+    case xlsCell:
+        return Failed(error, QStringLiteral("ячейка не читается"));
+    default:
+        return Failed(error, QStringLiteral("файл не читается как книга Excel 97"));
+    }
+    TSheetBuilder b;
+    qsizetype at = 0;
+    while (at < data.size()) {
+        quint32 head[3];
+        if (data.size() - at < qsizetype(sizeof head))
+            return Failed(error, QStringLiteral("данные листа неполны"));
+        std::memcpy(head, data.constData() + at, sizeof head);
+        at += sizeof head;
+        if (head[2] > quint32(data.size() - at) || head[0] > 65536 || head[1] > 256)
+            return Failed(error, QStringLiteral("данные листа неполны"));
+        if (!b.Put(int(head[0]), int(head[1]), QString::fromUtf8(data.constData() + at, qsizetype(head[2]))))
+            return Failed(error, b.Error());
+        at += head[2];
     }
     return b.Take();
 }

@@ -96,7 +96,7 @@ TEST_F(LoadSummaryTest, ContourGroupsSumTheServersLoadsInTheChosenUnit)
         EXPECT_EQ(group->text(c + 1), Total(tree)->text(c + 1)) << c;
     }
     EXPECT_EQ(Total(tree)->text(4), QString::asprintf("%.2f", sums[0] + sums[1] + sums[2]));
-    SaveArtefact(Picture(w), QStringLiteral("nagrs-source"));
+    SaveArtefact(Picture(w), QStringLiteral("nagrs-source.png"));
 
     // In Gcal/h the values are a thousandth, with four decimals.
     ParamSet.Tables.EdIzm = 1;
@@ -190,7 +190,7 @@ TEST_F(LoadSummaryTest, CadastralPlotsShowTheirTwoSetsAsGroups)
     for (int g = 0; g < 2; ++g)
         heating += tree->topLevelItem(g)->text(1).toDouble();
     EXPECT_NEAR(Total(tree)->text(1).toDouble(), heating, 0.011);
-    SaveArtefact(Picture(w), QStringLiteral("kadastr-source"));
+    SaveArtefact(Picture(w), QStringLiteral("kadastr-source.png"));
 }
 
 } // namespace
@@ -272,7 +272,7 @@ TEST_F(PolygonSummaryTest, ConsumersAreGroupedByThePolygonsOfTheLayerAndExported
                               .toInt();
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), inContour);
     EXPECT_EQ(tree->topLevelItem(1)->text(1), tree->topLevelItem(0)->text(1));
-    SaveArtefact(Picture(w), QStringLiteral("polygons-source"));
+    SaveArtefact(Picture(w), QStringLiteral("polygons-source.png"));
 
     // The export: header, a row per node, groups and the total shaded.
     QTemporaryDir dir;

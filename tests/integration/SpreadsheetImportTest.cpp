@@ -135,7 +135,7 @@ protected:
             out.NotUpdated = Find<QLabel>(w, QStringLiteral("DontUpdateLab"))->text();
             out.Updated = Find<QLabel>(w, QStringLiteral("UpdateLab"))->text();
             out.Memo = Find<QPlainTextEdit>(w, QStringLiteral("NotUpdRowsMemo"))->toPlainText();
-            SaveArtefact(Picture(w), QStringLiteral("sys-params-import"));
+            SaveArtefact(Picture(w), QStringLiteral("sys-params-import.png"));
         };
         f->acImpSystemsParamsExecute();
         EXPECT_TRUE(opened);
@@ -360,7 +360,7 @@ protected:
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 EXPECT_EQ(row->text(1), w->ImpElements()[w->ActiveObj()].ImpParams[m.Field - 1].Cap);
             }
-            SaveArtefact(Picture(w), QStringLiteral("object-import"));
+            SaveArtefact(Picture(w), QStringLiteral("object-import.png"));
             ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Импорт"))));
             EXPECT_EQ(Find<QLabel>(w, QStringLiteral("StatusLabel"))->text(), QStringLiteral("Данные обновлены!"));
             result = Find<QPlainTextEdit>(w, QStringLiteral("ResultMemo"))->toPlainText().split(QLatin1Char('\n'));

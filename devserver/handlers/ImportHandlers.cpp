@@ -306,6 +306,21 @@ std::optional<TObjectUpdate> ParseAssignments(const QString& sets, const TObject
     return u.Sets.isEmpty() ? std::nullopt : std::optional(u);
 }
 
+// The statement's shape (table and condition) of the object import, or none.
+QRegularExpressionMatch ObjectShape(const QString& text, const TObjectTable& t)
+{
+    const QRegularExpression shape(QStringLiteral("^UPDATE ") + QRegularExpression::escape(t.Name) +
+        QStringLiteral(" SET (.+) WHERE ") +
+        QRegularExpression::escape(t.Where).replace(QStringLiteral("\\#COD\\#"), kLiteral) + QLatin1Char('$'));
+    return shape.match(text);
+}
+
+bool IsObjectStatement(const QString& text, const QList<TObjectTable>& tables)
+{
+    return std::any_of(
+        tables.begin(), tables.end(), [&](const TObjectTable& t) { return ObjectShape(text, t).hasMatch(); });
+}
+
 // The statement against the tables (which the result points into).
 TObjectUpdate ParseObjectUpdate(const QString& text, const QString& table, const QList<TObjectTable>& tables)
 {
@@ -314,10 +329,7 @@ TObjectUpdate ParseObjectUpdate(const QString& text, const QString& table, const
         if (t.Name != table)
             continue;
         known = true;
-        const QRegularExpression shape(QStringLiteral("^UPDATE ") + QRegularExpression::escape(t.Name) +
-            QStringLiteral(" SET (.+) WHERE ") +
-            QRegularExpression::escape(t.Where).replace(QStringLiteral("\\#COD\\#"), kLiteral) + QLatin1Char('$'));
-        const QRegularExpressionMatch m = shape.match(text);
+        const QRegularExpressionMatch m = ObjectShape(text, t);
         if (!m.hasMatch())
             continue;
         std::optional<TObjectUpdate> u = ParseAssignments(m.captured(1), t);
@@ -369,8 +381,10 @@ bool SpreadsheetImportQuery(TCallContext& c, TRemoteValue& result)
     const QRegularExpressionMatch h = head.match(text);
     if (!h.hasMatch())
         return false;
-    // The object import's conditions all start with the model; the system import's never do.
-    const bool objects = text.contains(QStringLiteral(" WHERE IdObject="));
+    // The object import's statements are known by their table and condition (the maintenance
+    // tools' statements share tables with them); the system import's by their table.
+    const QList<TObjectTable> tables = ObjectTables(SessionModel(c));
+    const bool objects = IsObjectStatement(text, tables);
     const TSystemTable* table = FindSystemTable(h.capturedView(1));
     if (!objects && !table)
         return false;
@@ -380,7 +394,6 @@ bool SpreadsheetImportQuery(TCallContext& c, TRemoteValue& result)
     const int model = SessionModel(c);
     RequireModel(c, model);
     if (objects) {
-        const QList<TObjectTable> tables = ObjectTables(model);
         const TObjectUpdate u = ParseObjectUpdate(text, h.captured(1), tables);
         result = TRemoteValue::Bool16(Apply(c, u, model));
     } else {

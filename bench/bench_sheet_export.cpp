@@ -6,6 +6,8 @@
 #include "platform/ui/Progress.h"
 
 #include <QAbstractTableModel>
+#include "PeakMemory.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -48,25 +50,6 @@ public:
 private:
     int fRows;
 };
-
-// Peak resident memory in kB since the last reset.
-long PeakKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-void ResetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 void BM_ExportRowsToXlsx(benchmark::State& state)
 {

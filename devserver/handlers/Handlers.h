@@ -277,6 +277,9 @@ bool SourceLookupQuery(TCallContext& c);
 // ClientQuery of the selection window's statement: prepares its rows and gives true; false
 // for any other text (SelectionHandlers.cpp).
 bool SelectionQuery(TCallContext& c);
+// ClientQuery of a spreadsheet import's statement: applies it and gives true with its result
+// (whether a row was found); false for any other text (ImportHandlers.cpp).
+bool SpreadsheetImportQuery(TCallContext& c, TRemoteValue& result);
 void RegisterPassportTestHooks(THandlerTable& t);
 // BuildingInfo op 6 and Streets op 1, answered beside the passports.
 TRemoteValue StreetList(TCallContext& c); // SaveElements

@@ -11,6 +11,21 @@
 //     "Table=T, IdField=K, Field=F" must name a column of the kind (it is never put into SQL
 //     as it stands); the write needs a writable session, full access to the column's rule and
 //     a model the role may change.
+//   SourceDat(var network, var area, area kind, -1, 10, '', 0) lists the design loads of the
+//     consumers of a contour (kind 0) or of a source (1 and 2: the consumers its pipes reach on
+//     the network) in dspDop: "rId", "rTip", "rCod", the address parts ("Structure",
+//     "VvodNumber", "Block", "Number", "StreetCap") and "Otop", "GVS", "Vent" in Mcal/h, each
+//     the sum of its systems' Nagr + NagrGVS + NagrO (heating: system types 1 and 9;
+//     ventilation 6 and 7; every other type hot water).
+//   Kadastr(0, var network, areas, 6 or 9) lists the cadastral plots (scheme rows of type 60)
+//     that consumers of the areas are bound to ("Id", "Number": the plot's code); areas the
+//     ids of contours (6) or of sources (9: the consumers their pipes reach on the network)
+//     joined by ",". Kadastr(var plot, var network, areas, 7 or 10) gives the load rows (as
+//     SourceDat 10) of the consumers of the areas bound to the plot; 8 or 11 those whose
+//     building record names the plot and that are not bound to it.
+//   SourceLayers(var network, areas, area kind, consumers, 0) gives the load rows (as SourceDat
+//     10) of the listed consumers ("id,id,..."; none for an empty text) that lie in the areas
+//     (contours for kind 0, the sources' reach on the network otherwise).
 //   SourceUchDat(var network, var group, area, 1, network kind, var diameter kind) and
 //     SourceUchDat(var model, var group, var pipe, 2, descriptor, 0): the same for the
 //     pipelines of the network kind (200, or 201 for water, 202 for wastewater), diameters
@@ -276,6 +291,118 @@ TRemoteValue SourceList(TCallContext& c)
     return {};
 }
 
+// The load rows of the consumers whose scheme rows meet the condition (alias e).
+TDataPacket LoadRows(TCallContext& c, const QString& where, const QVariantList& params)
+{
+    const QString sum = QStringLiteral("COALESCE((SELECT sum(s.Nagr + s.NagrGVS + s.NagrO) FROM potr_systems s "
+                                       "WHERE s.IdPotr = e.Id AND s.SysType %1), 0)");
+    return c.Db.Select(QStringLiteral("SELECT e.Id AS rId, e.Tip AS rTip, e.Cod AS rCod, e.Structure AS Structure, "
+                                      "e.VvodNumber AS VvodNumber, e.Block AS Block, e.Number AS Number, "
+                                      "e.ShortCap AS StreetCap, ") +
+            sum.arg(QStringLiteral("IN (1, 9)")) + QStringLiteral(" AS Otop, ") +
+            sum.arg(QStringLiteral("NOT IN (1, 9, 6, 7)")) + QStringLiteral(" AS GVS, ") +
+            sum.arg(QStringLiteral("IN (6, 7)")) + QStringLiteral(" AS Vent FROM scheme_rows e WHERE e.Tip = 1 AND ") +
+            where + QStringLiteral(" ORDER BY e.Id"),
+        params,
+        {Field(QStringLiteral("rId")), Field(QStringLiteral("rTip")), Field(QStringLiteral("rCod"), T::WideString),
+            Field(QStringLiteral("Structure"), T::WideString), Field(QStringLiteral("VvodNumber"), T::WideString),
+            Field(QStringLiteral("Block"), T::WideString), Field(QStringLiteral("Number"), T::WideString),
+            Field(QStringLiteral("StreetCap"), T::WideString), Field(QStringLiteral("Otop"), T::Double),
+            Field(QStringLiteral("GVS"), T::Double), Field(QStringLiteral("Vent"), T::Double)});
+}
+
+TRemoteValue SourceLoads(TCallContext& c)
+{
+    const int model = SessionModel(c);
+    GateRead(c, model);
+    const int network = c.Int(0);
+    const int area = c.Int(1);
+    TDataPacket rows = c.Int(2) == 0
+        ? LoadRows(c, QStringLiteral("e.IdObject = ? AND e.IdKontur = ?"), {model, area})
+        : LoadRows(c,
+              QStringLiteral("e.IdObject = ? AND e.Id IN (%1)").arg(IdList(ReachedFrom(c.Db, model, area, network))),
+              {model});
+    c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
+    SetRefs(c, {0, 1});
+    return {};
+}
+
+// The consumers of the areas (the text at argument 1 or 2) of a plot or polygon operation: a
+// condition on alias e with its values.
+std::pair<QString, QVariantList> PlotAreas(
+    TCallContext& c, int model, bool contours, int areasArg = 2, int network = -1)
+{
+    const std::optional<QList<int>> ids = ParseIdList(c.Str(areasArg));
+    if (!ids)
+        throw EHandlerError(QStringLiteral("%1: список областей не принят").arg(c.Method));
+    QSet<int> consumers;
+    if (contours) {
+        for (int kontur : *ids) {
+            QSqlQuery q =
+                c.Db.Exec(QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = ? AND Tip = 1 AND IdKontur = ?"),
+                    {model, kontur});
+            while (q.next())
+                consumers.insert(q.value(0).toInt());
+        }
+    } else {
+        for (int source : *ids)
+            consumers.unite(ReachedFrom(c.Db, model, source, network >= 0 ? network : c.Int(1)));
+    }
+    return {QStringLiteral("e.IdObject = ? AND e.Id IN (%1)").arg(IdList(consumers)), {model}};
+}
+
+TRemoteValue KadastrPlots(TCallContext& c)
+{
+    const int model = SessionModel(c);
+    GateRead(c, model);
+    const int op = c.Int(3);
+    const auto [areas, params] = PlotAreas(c, model, op == 6);
+    c.Prepare(QStringLiteral("dspDop"),
+        TPreparedProvider::ReadOnly(c.Db.Select(
+            QStringLiteral(
+                "SELECT DISTINCT k.Id AS Id, k.Cod AS Number FROM scheme_rows e JOIN building_kadastr b ON "
+                "b.IdPotr = e.Id JOIN scheme_rows k ON k.Id = b.IdKadastr AND k.Tip = 60 WHERE e.Tip = 1 AND ") +
+                areas + QStringLiteral(" ORDER BY k.Id"),
+            params, {Field(QStringLiteral("Id")), Field(QStringLiteral("Number"), T::WideString)})));
+    SetRefs(c, {1});
+    return {};
+}
+
+TRemoteValue KadastrLoads(TCallContext& c)
+{
+    const int model = SessionModel(c);
+    GateRead(c, model);
+    const int op = c.Int(3);
+    auto [areas, params] = PlotAreas(c, model, op == 7 || op == 8);
+    const bool bound = op == 7 || op == 10;
+    params << c.Int(0);
+    const QString bind = QStringLiteral("e.Id IN (SELECT IdPotr FROM building_kadastr WHERE IdKadastr = ?)");
+    QString where = areas + QStringLiteral(" AND ") + bind;
+    if (!bound) {
+        where = areas +
+            QStringLiteral(" AND e.IdAddress IN (SELECT IdAddr FROM buildings WHERE Kadastr = ?) AND NOT ") + bind;
+        params << c.Int(0);
+    }
+    c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(LoadRows(c, where, params)));
+    SetRefs(c, {0, 1});
+    return {};
+}
+
+TRemoteValue SourceLayers(TCallContext& c)
+{
+    const int model = SessionModel(c);
+    GateRead(c, model);
+    const std::optional<QList<int>> listed = ParseIdList(c.Str(3));
+    if (!listed)
+        throw EHandlerError(QStringLiteral("SourceLayers: список потребителей не принят"));
+    const auto [areas, params] = PlotAreas(c, model, c.Int(2) == 0, 1, c.Int(0));
+    QSet<int> ids(listed->begin(), listed->end());
+    c.Prepare(QStringLiteral("dspDop"),
+        TPreparedProvider::ReadOnly(LoadRows(c, areas + QStringLiteral(" AND e.Id IN (%1)").arg(IdList(ids)), params)));
+    SetRefs(c, {0});
+    return {};
+}
+
 TRemoteValue SourceWrite(TCallContext& c)
 {
     const TSourceKind& k = KindOf(c, c.Int(3), QStringLiteral("SourceDat"));
@@ -468,6 +595,18 @@ void RegisterSourceDataHandlers(THandlerTable& t)
         QStringLiteral("the rows of a source-data table kind for a contour or a source"));
     t.Add(QStringLiteral("SourceDat"), {2}, dat, SourceWrite,
         QStringLiteral("the record a write of one described column edits"));
+    t.Add(QStringLiteral("SourceDat"), {10}, dat, SourceLoads,
+        QStringLiteral("the design loads of the consumers of a contour or a source"));
+    t.Add(QStringLiteral("SourceLayers"),
+        {InOrRef(T::Int32), In(T::WideString), In(T::Int32), In(T::WideString), In(T::Int32)}, SourceLayers,
+        QStringLiteral("the load rows of the listed consumers that lie in the areas"));
+    const QList<TParamSpec> plots = {InOrRef(T::Int32), InOrRef(T::Int32), In(T::WideString), In(T::Int32)};
+    for (int op : {6, 9})
+        t.Add(QStringLiteral("Kadastr"), {op}, plots, KadastrPlots,
+            QStringLiteral("the cadastral plots that consumers of the areas are bound to"));
+    for (int op : {7, 8, 10, 11})
+        t.Add(QStringLiteral("Kadastr"), {op}, plots, KadastrLoads,
+            QStringLiteral("the load rows of the consumers of the areas on one cadastral plot"));
     const QList<TParamSpec> uch = {
         Ref(T::Int32), Ref(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::WideString), InOrRef(T::Int32)};
     t.Add(QStringLiteral("SourceUchDat"), {1}, uch, PipeList,

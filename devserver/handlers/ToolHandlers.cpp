@@ -11,7 +11,8 @@
 //     batch before a row changes. The session must be writable with full
 //     access to "fn_Edit", and each model visible to its role; the batch
 //     changes all its rows or none. The monthly source temperatures' batch
-//     goes to IstokTempersBatch (LossesHandlers.cpp).
+//     goes to IstokTempersBatch (LossesHandlers.cpp), the spreadsheet imports' statements
+//     to SpreadsheetImportQuery (ImportHandlers.cpp).
 //   GetProblemElements(var network, var source, var contour, category) lists
 //     the problem elements of the session's model in dspSpisok, restricted to
 //     the network (above 0) and to the contour (its absolute value, above 0)
@@ -142,6 +143,9 @@ TRemoteValue ClientQuery(TCallContext& c)
     // The grids' lookup reads are decided by their columns' rules; every other statement writes.
     if (SourceLookupQuery(c) || SelectionQuery(c))
         return {};
+    // The imports' statements are decided by their own rule.
+    if (TRemoteValue imported; SpreadsheetImportQuery(c, imported))
+        return imported;
     RequireWritable(c);
     if (RoleAccess(c.Db, c.Session.RoleId(), QStringLiteral("fn_Edit")) != 2)
         throw EHandlerError(QStringLiteral("ClientQuery: нет прав (fn_Edit)"));

@@ -362,6 +362,9 @@ QList<TTableDef> MakeTables()
             "TempVoz", "DolRashodCirk", "DeltaTemp", "KolShaib", "DiamShaib", "KolShaib_2", "DiamShaib_2", "ElevNum",
             "DiamSoplo", "Tsmesh", "KolGVS", "DiamGVS", "KolBypass", "DiamShBypass", "SoprGVS", "Sopr1", "Sopr2"})
         t.last().Columns.append({QString::fromLatin1(name), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+    // The building's height of the systems that carry it, and the open hot water's way of drawing.
+    t.last().Columns.append({QStringLiteral("Visota"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+    t.last().Columns.append({QStringLiteral("Razbor"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")});
     for (const char* name : {"ElevType", "TeploPribor", "Bak", "TipRashod"})
         t.last().Columns.append({QString::fromLatin1(name), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")});
     t.last().Columns.append({QStringLiteral("UseRegul"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")});

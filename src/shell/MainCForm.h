@@ -155,6 +155,9 @@ public:
     // Runs a command of the command table by its name, as its menu item, key or button does;
     // nothing when the command state has it off.
     void RunCommand(const QString& name);
+    // The import of system parameters: its command is switched off for good, the handler and
+    // the dialog it opens are kept whole.
+    void acImpSystemsParamsExecute();
     // The scheme view modes that are on, with the checked commands and pressed buttons.
     const TViewModeState& ViewModes() const { return fViewModes; }
     // Takes the view modes as they are (the saved sets read back): the sets, the checked
@@ -239,7 +242,6 @@ private:
     // Commands with logic of their own; fCommand names the one that runs.
     void acSource_UchExecute();
     void acImportExcelExecute();
-    void acImpSystemsParamsExecute();
     void acResUchastkiExecute();
     void acRecDiamsExecute();
     void acResGVSExecute();

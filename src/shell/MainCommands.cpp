@@ -47,7 +47,6 @@ namespace {
 
 const QString kNotAvailable = QStringLiteral("Это окно пока недоступно.");
 const QString kBadTemperature = QStringLiteral("Некорректное значение текущей температуры окружающего воздуха");
-const QString kNoExcel = QStringLiteral("Для работы данной функции необходимо установить приложение MS Excel!");
 
 class TNoWindows : public IMainWindowFactory
 {
@@ -534,15 +533,13 @@ void TMainCForm::acSource_UchExecute()
 
 void TMainCForm::acImportExcelExecute()
 {
-    if (!ProgIDRegistered(QStringLiteral("Excel.Application")))
-        return ShowMessageBox(kNoExcel);
+    // The workbook is read by the client itself: no spreadsheet program is needed.
     OpenModal(QStringLiteral("TExcelImportForm"), true);
 }
 
 void TMainCForm::acImpSystemsParamsExecute()
 {
-    if (!ProgIDRegistered(QStringLiteral("Excel.Application")))
-        return ShowMessageBox(kNoExcel);
+    // The workbook is read by the client itself: no spreadsheet program is needed.
     QWidget* w = Service<IMainWindowFactory>().CreateWindow(QStringLiteral("TSysParamsImpForm"), this);
     std::unique_ptr<QWidget> guard(w);
     auto* dialog = qobject_cast<QDialog*>(w);

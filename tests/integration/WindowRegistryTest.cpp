@@ -22,17 +22,12 @@ namespace {
 // Named by a command, by the code or by a passport request, but not built yet. A window that
 // lands is taken off this list (the test fails while it is on both).
 const QSet<QString> kNotBuiltYet = {
-    QStringLiteral("TExcelImportForm"),
     QStringLiteral("TIstKotelDatForm"),
-    QStringLiteral("TKadastrSourceForm"),
-    QStringLiteral("TNagrsSourceForm"),
-    QStringLiteral("TPolygonsSourceForm"),
     QStringLiteral("TPotrDrainForm"),
     QStringLiteral("TPotrGlobalForm"),
     QStringLiteral("TPotrHydroForm"),
     QStringLiteral("TSourceCTPDispForm"),
     QStringLiteral("TSourcePotrDispForm"),
-    QStringLiteral("TSysParamsImpForm"),
     QStringLiteral("TTkDatForm"),
     QStringLiteral("TZadDatForm"),
     QStringLiteral("TZadHydroDatForm"),

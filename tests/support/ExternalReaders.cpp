@@ -67,6 +67,32 @@ else:
 print(json.dumps(out, ensure_ascii=False))
 )PY";
 
+// Writes the rows given as JSON ([[cell, ...], ...], a cell a text, a number or null) into
+// the first sheet of a new workbook: openpyxl for "xlsx", xlwt for "xls".
+const char* kWriteScript = R"PY(
+import sys, json
+path, kind = sys.argv[1], sys.argv[2]
+rows = json.loads(sys.stdin.read())
+if kind == "xlsx":
+    import openpyxl
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    for r, row in enumerate(rows):
+        for c, v in enumerate(row):
+            if v is not None:
+                ws.cell(row=r + 1, column=c + 1, value=v)
+    wb.save(path)
+else:
+    import xlwt
+    wb = xlwt.Workbook(encoding="utf-8")
+    ws = wb.add_sheet("Лист1")
+    for r, row in enumerate(rows):
+        for c, v in enumerate(row):
+            if v is not None:
+                ws.write(r, c, v)
+    wb.save(path)
+)PY";
+
 } // namespace
 
 QString PythonWith(const QString& module)
@@ -123,6 +149,22 @@ std::optional<TReadSheet> ReadSheetExternally(const QString& path, const QString
     }
     sheet.Json = QJsonDocument::fromJson(out).object();
     return sheet;
+}
+
+std::optional<bool> WriteSheetExternally(const QString& path, const QString& kind, const QJsonArray& rows)
+{
+    const QString py = PythonWith(kind == QLatin1String("xlsx") ? QStringLiteral("openpyxl") : QStringLiteral("xlwt"));
+    if (py.isEmpty())
+        return std::nullopt;
+    QProcess p;
+    p.start(py, {QStringLiteral("-c"), QString::fromUtf8(kWriteScript), path, kind});
+    if (!p.waitForStarted())
+        return false;
+    p.write(QJsonDocument(rows).toJson(QJsonDocument::Compact));
+    p.closeWriteChannel();
+    if (!p.waitForFinished(120000))
+        return false;
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 std::optional<QString> PdfText(const QString& path)

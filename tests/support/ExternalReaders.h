@@ -3,6 +3,7 @@
 // through python3-openpyxl (".xlsx") or python3-xlrd (".xls"), a PDF through poppler's
 // pdftotext and pdftoppm. A test whose reader is missing skips; it never passes unread.
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -24,6 +25,11 @@ struct TReadSheet
 // Reads the first worksheet; kind is "xlsx" or "xls". Returns nothing when the reader is
 // absent (the caller skips), Error set when the reader failed on the file.
 std::optional<TReadSheet> ReadSheetExternally(const QString& path, const QString& kind);
+
+// Writes a workbook by a writer that is not ours: rows of cells (a text, a number or null for
+// an empty cell) into the first sheet, through python3-openpyxl ("xlsx") or python3-xlwt
+// ("xls"). Nothing when the writer is absent (the caller skips), false when it failed.
+std::optional<bool> WriteSheetExternally(const QString& path, const QString& kind, const QJsonArray& rows);
 
 // The text of the PDF as pdftotext gives it (pages separated by form feeds), or nothing when
 // pdftotext is absent.

@@ -19,11 +19,15 @@ QToolButton* SourceButton(QWidget* parent, const char* name, const QString& capt
 
 void PlaceSourceWindow(QWidget& w)
 {
-    const int monitor = ParamSet.WindMonitors.Ish;
+    PlaceOnMonitor(w, ParamSet.WindMonitors.Ish, ParamSet.WindMonitors.stIsh);
+}
+
+void PlaceOnMonitor(QWidget& w, int monitor, bool onTop)
+{
     if (monitor == 0)
         return;
     w.setWindowFlag(Qt::Window, true);
-    if (ParamSet.WindMonitors.stIsh)
+    if (onTop)
         w.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (monitor > 0 && monitor < screens.size()) {

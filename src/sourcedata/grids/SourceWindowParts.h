@@ -17,6 +17,8 @@ QToolButton* SourceButton(
 // A source-data window on a monitor of its own (ParamSet.WindMonitors.Ish not 0) is a window of
 // its own centred there, on top of the others with stIsh.
 void PlaceSourceWindow(QWidget& w);
+// The same for the monitor given (0: the window stays a child of the main window).
+void PlaceOnMonitor(QWidget& w, int monitor, bool onTop);
 // A status bar of three panels 110, 80 and 150 pixels wide, added to the parent's layout.
 QWidget* SourceStatusBar(QWidget* parent, QLabel* panels[3]);
 // "Развернуть все" and "Свернуть все" at the point of the tree's viewport.

@@ -1,0 +1,404 @@
+// ClientQuery of the spreadsheet imports: one statement a call, each read strictly against the
+// tables and columns the imports name and run with every value bound, so that nothing a
+// workbook holds changes what a statement does.
+//   The import of consumer-system parameters (one of nine system tables):
+//     UPDATE <table> SET <column>=<number>[,<column>=<number>...]  WHERE SUBSTRING(Cod,<n>,60)
+//       in (SELECT Id FROM VvodInfo WHERE AbonNumber='<text>')
+//     UPDATE <table> SET <column>=<number>[,...]  WHERE Id=<id>
+//   (two blanks before WHERE; <n> the table's own code position). The systems of the table's
+//   kind whose consumer in the session's model has that subscriber number, or the system with
+//   that id whose consumer lies in the session's model, take the values. Answers true when a
+//   system row was found, false otherwise. The session must be writable with full access to
+//   "Ish_Import_Excel"; any other statement on these tables is refused before anything changes.
+//   The import of object parameters: UPDATE <table> SET <field>=<value>[,...] WHERE <condition>,
+//     the condition one of the import's own for the session's model with the key as a quoted
+//     literal, each field one of the table's with a number, a quoted text or its look-up
+//     expression. The stand-in holds the consumers' inputs ("VvodInfo": VvodNumber, Etazh,
+//     Visota), their scheme rows and those of the other kinds by code ("Schem": Geo), the
+//     consumers' system tables and their feeding pipes' back-pressure washer ("Pipes":
+//     DiamPodpor); the element tables of the sources, chambers, valves, regulators, washers and
+//     jumpers are refused. Answers true when a row was found. Same session and rule as above.
+
+#include "handlers/Handlers.h"
+#include "gate/Models.h"
+#include "storage/Storage.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
+#include <tuple>
+
+#include <cmath>
+
+namespace {
+
+// A system table of the import: the stand-in keeps every kind in potr_systems by SysType.
+struct TSystemTable
+{
+    const char* Name;
+    int SysType;
+    int CodSize;
+    QStringList Columns;
+};
+
+const QList<TSystemTable>& SystemTables()
+{
+    static const QList<TSystemTable> tables = {
+        {"ZavisimSource", 1, 5,
+            {"Nagr", "Nagr_ES", "Temper", "Sopr", "Sposob", "Kol", "Diam", "NumElev", "DiamKam", "Soplo", "Visota"}},
+        {"GVSParSource", 2, 8, {"Nagr", "Temper", "Sopr", "Kol", "Diam"}},
+        {"GVS2StupSource", 3, 8, {"RNagr", "SNagr", "Temper", "Sopr", "Kol", "Diam"}},
+        {"GVSElevSource", 5, 7,
+            {"NagrGVS", "TempGVS", "UseCirkLine", "KoefPSush", "TempVoz", "Sopr", "TipRashod", "DolRashodCirk",
+                "DeltaTemp", "KolShaib", "DiamShaib", "KolShaib_2", "DiamShaib_2"}},
+        {"GVSPoslZSOSource", 4, 7,
+            {"NagrGVS_R", "TempGVS_R", "Sopr1", "Sopr2", "NagrO_R", "TempO_R", "Sopr", "Sposob", "Kol", "Diam",
+                "NumElev", "DiamKam", "Soplo", "Visota"}},
+        {"GVSPredZSOSource", 10, 7,
+            {"NagrGVS", "TempGVS", "SoprGVS", "KolGVS", "DiamGVS", "KolBypass", "DiamShBypass", "NagrO", "Visota",
+                "TempO", "Sopr", "Sposob", "Kol", "Diam", "NumElev", "DiamKam", "Soplo"}},
+        {"GVSOtkrSource", 8, 7, {"Nagr", "Temper", "Razbor"}},
+        {"VentNVSource", 6, 5, {"Nagr", "Temper", "Sopr", "Kol", "Diam"}},
+        {"VentVVSource", 7, 5, {"Nagr", "Proizv", "Temp_Vh", "Temp_Vih", "Sopr", "Kol", "Diam"}},
+    };
+    return tables;
+}
+
+const TSystemTable* FindSystemTable(QStringView name)
+{
+    for (const TSystemTable& t : SystemTables()) {
+        if (name == QLatin1String(t.Name))
+            return &t;
+    }
+    return nullptr;
+}
+
+struct TSystemUpdate
+{
+    const TSystemTable* Table = nullptr;
+    QStringList Columns; // the table's own names
+    QVariantList Values;
+    bool ByAbon = false;
+    QString Abon;
+    int Id = 0;
+};
+
+[[noreturn]] void Refuse(const QString& why)
+{
+    throw EHandlerError(QStringLiteral("ClientQuery: оператор импорта не принят (%1)").arg(why));
+}
+
+TSystemUpdate ParseSystemUpdate(const QString& text, const TSystemTable& table)
+{
+    static const QRegularExpression shape(QStringLiteral(
+        "^UPDATE (\\w+) SET ([^ ]+)  WHERE (?:SUBSTRING\\(Cod,(\\d{1,2}),60\\) in \\(SELECT Id FROM VvodInfo WHERE "
+        "AbonNumber='((?:[^'\\x00-\\x1f]|''){0,200})'\\)|Id=(\\d{1,9}))$"));
+    static const QRegularExpression assignment(QStringLiteral("^(\\w+)=(-?\\d+(?:\\.\\d+)?(?:[eE][-+]?\\d+)?)$"));
+    const QRegularExpressionMatch m = shape.match(text);
+    if (!m.hasMatch())
+        Refuse(QStringLiteral("вид"));
+    TSystemUpdate u;
+    u.Table = &table;
+    for (const QString& part : m.captured(2).split(QLatin1Char(','))) {
+        const QRegularExpressionMatch a = assignment.match(part);
+        if (!a.hasMatch())
+            Refuse(QStringLiteral("присваивание"));
+        const qsizetype i = table.Columns.indexOf(a.captured(1));
+        if (i < 0)
+            Refuse(QStringLiteral("поле %1").arg(a.captured(1)));
+        if (u.Columns.contains(table.Columns[i]))
+            Refuse(QStringLiteral("поле %1 дважды").arg(a.captured(1)));
+        bool ok = false;
+        const double v = a.captured(2).toDouble(&ok);
+        if (!ok || !std::isfinite(v))
+            Refuse(QStringLiteral("число"));
+        u.Columns << table.Columns[i];
+        u.Values << v;
+    }
+    if (m.capturedLength(5) > 0) {
+        u.Id = m.captured(5).toInt();
+    } else {
+        if (m.captured(3).toInt() != table.CodSize)
+            Refuse(QStringLiteral("позиция кода"));
+        u.ByAbon = true;
+        u.Abon = m.captured(4).replace(QStringLiteral("''"), QStringLiteral("'"));
+    }
+    return u;
+}
+
+bool Apply(TCallContext& c, const TSystemUpdate& u, int model)
+{
+    QStringList sets;
+    for (const QString& col : u.Columns)
+        sets << col + QStringLiteral(" = ?"); // names from the table's own list, never the client's
+    QVariantList params = u.Values;
+    params << u.Table->SysType << model;
+    QString where =
+        QStringLiteral("SysType = ? AND IdPotr IN (SELECT Id FROM scheme_rows WHERE Tip = 1 AND IdObject = ?");
+    if (u.ByAbon) {
+        where += QStringLiteral(" AND AbonNumber = ?)");
+        params << u.Abon;
+    } else {
+        where += QStringLiteral(") AND Id = ?");
+        params << u.Id;
+    }
+    return c.Db.Exec(QStringLiteral("UPDATE potr_systems SET %1 WHERE %2").arg(sets.join(QStringLiteral(", ")), where),
+                   params)
+               .numRowsAffected() > 0;
+}
+
+// -- object parameters ------------------------------------------------------------------------
+
+const QString kLiteral = QStringLiteral("'((?:[^'\\x00-\\x1f]|''){0,500})'");
+const QString kNumber = QStringLiteral("(-?\\d+(?:\\.\\d+)?(?:[eE][-+]?\\d+)?)");
+
+QString Unquote(QString literal)
+{
+    return literal.replace(QStringLiteral("''"), QStringLiteral("'"));
+}
+
+// Where the rows of a statement lie in the stand-in.
+enum class TTarget { Inputs, InputRows, RowsByCod, Systems };
+
+struct TObjectTable
+{
+    QString Name;
+    QString Where; // the condition, "#COD#" the key
+    TTarget Target;
+    QStringList Numbers;
+    QStringList Texts;
+    QStringList ElevLookups; // fields written as the elevator type's look-up
+    int SysType = 0; // Systems
+    QList<int> Tips; // RowsByCod
+};
+
+const QString kElevLookup = QStringLiteral("(SELECT TOP 1 El.[ID] FROM ElevTypes El WHERE El.Caption=#VALUE#)");
+
+QList<TObjectTable> ObjectTables(int model)
+{
+    const QString m = QString::number(model);
+    const QString vvod = QStringLiteral(" IN (SELECT P.[ID] FROM VvodInfo P WHERE P.IdObject=") + m +
+        QStringLiteral(" AND AbonNumber=#COD#)");
+    QList<TObjectTable> r;
+    r.append({QStringLiteral("VvodInfo"), QStringLiteral("IdObject=") + m + QStringLiteral(" AND AbonNumber=#COD#"),
+        TTarget::Inputs, {QStringLiteral("VvodNumber"), QStringLiteral("Etazh"), QStringLiteral("Visota")}, {}, {}, 0,
+        {}});
+    r.append({QStringLiteral("Schem"), QStringLiteral("IdObject=") + m + QStringLiteral(" AND TIP=1 AND [ID]") + vvod,
+        TTarget::InputRows, {QStringLiteral("Geo")}, {}, {}, 0, {}});
+    const QList<std::pair<QString, QList<int>>> coded = {{QStringLiteral("Tip=7 AND Vid=1"), {SchemTip::Kotel}},
+        {QStringLiteral("Tip=7 AND Vid=2"), {SchemTip::CTP}}, {QStringLiteral("Tip=7 AND Vid=3"), {SchemTip::PNS}},
+        {QStringLiteral("Tip in (3,4)"), {SchemTip::TKam, SchemTip::Usel}},
+        {QStringLiteral("Tip=10"), {SchemTip::Zadvizhka}}, {QStringLiteral("Tip=11"), {SchemTip::Regul}},
+        {QStringLiteral("Tip=12"), {SchemTip::Washer}}, {QStringLiteral("Tip=13"), {SchemTip::Jumper}}};
+    for (const auto& [tip, tips] : coded) {
+        TObjectTable t {QStringLiteral("Schem"),
+            QStringLiteral("IdObject=") + m + QStringLiteral(" AND ") + tip + QStringLiteral(" AND COD=#COD#"),
+            TTarget::RowsByCod, {QStringLiteral("Geo")}, {}, {}, 0, {}};
+        t.Tips = tips;
+        r.append(t);
+    }
+    struct TSys
+    {
+        const char* Name;
+        int SysType;
+        int Pos;
+        QStringList Numbers;
+        bool Elev;
+    };
+    const QList<TSys> systems = {
+        {"ZavisimSource", 1, 5, {"Nagr", "Nagr_ES", "Temper", "Sopr", "NumElev", "Soplo", "DiamKam", "Kol", "Diam"},
+            true},
+        {"NezavisimSource", 9, 5, {"Nagr", "Nagr_ES", "Temper", "Sopr", "Kol", "Diam"}, false},
+        {"GVSparSource", 2, 8, {"Nagr", "Temper", "Sopr", "TempObr", "Kol", "Diam"}, false},
+        {"GVS2StupSource", 3, 8, {"RNagr", "SNagr", "Temper", "Sopr", "Kol", "Diam"}, false},
+        {"GVSelevSource", 5, 7,
+            {"NagrGVS", "TempGVS", "Sopr", "KolShaib", "DiamShaib", "KolShaib_2", "DiamShaib_2", "KoefPSush", "TempVoz",
+                "DolRashodCirk", "DeltaTemp", "NumElev", "Soplo", "DiamKam", "Tsmesh"},
+            false},
+        {"GVSotkrSource", 8, 7, {"Nagr", "Nagr_ES", "Temper"}, false},
+        {"GVSPoslZSOSource", 4, 7,
+            {"NagrGVS_R", "TempGVS_R", "NagrO_R", "TempO_R", "Sopr", "NumElev", "Soplo", "DiamKam", "Kol", "Diam"},
+            true},
+        {"VentNVSource", 6, 5, {"Nagr", "Temper", "Sopr", "Kol", "Diam"}, false},
+        {"VentVVSource", 7, 5, {"Nagr", "Proizv", "Temp_vh", "Temp_vih", "Sopr", "Kol", "Diam"}, false},
+    };
+    for (const TSys& sys : systems) {
+        const QString name = QString::fromLatin1(sys.Name);
+        TObjectTable t {name,
+            QStringLiteral("IdObject=") + m + QStringLiteral(" AND SubString(") + name +
+                QStringLiteral(".COD,%1,60)").arg(sys.Pos) + vvod,
+            TTarget::Systems, sys.Numbers, {}, {}, 0, {}};
+        if (sys.Elev)
+            t.ElevLookups << QStringLiteral("ElevType");
+        t.SysType = sys.SysType;
+        r.append(t);
+    }
+    // The feeding pipes of the dependent heating and of the two-stage sequential hot water.
+    for (const auto& [prefix, len, pos, sysType] : {std::tuple {"Zav", 3, 5, 1}, std::tuple {"gvssp", 5, 7, 4}}) {
+        TObjectTable t {QStringLiteral("Pipes"),
+            QStringLiteral("IdObject=") + m +
+                QStringLiteral(" AND Id2d=0 AND SubString(Kusel,1,%1)='%2' AND SubString(Kusel,%3,60)")
+                    .arg(len)
+                    .arg(QLatin1String(prefix))
+                    .arg(pos) +
+                vvod,
+            TTarget::Systems, {QStringLiteral("DiamPodpor")}, {}, {}, 0, {}};
+        t.SysType = sysType;
+        r.append(t);
+    }
+    return r;
+}
+
+struct TObjectUpdate
+{
+    const TObjectTable* Table = nullptr;
+    QStringList Sets; // "column = ?" or the look-up's bound form
+    QVariantList Values;
+    QString Key;
+};
+
+// The assignments of text against the table's fields, or nothing when one is not the table's.
+std::optional<TObjectUpdate> ParseAssignments(const QString& sets, const TObjectTable& t)
+{
+    static const QRegularExpression number(QStringLiteral("\\G(\\w+)=") + kNumber + QStringLiteral("(,|$)"));
+    static const QRegularExpression text(QStringLiteral("\\G(\\w+)=") + kLiteral + QStringLiteral("(,|$)"));
+    static const QRegularExpression elev(QStringLiteral("\\G(\\w+)=") +
+        QRegularExpression::escape(kElevLookup).replace(QStringLiteral("\\#VALUE\\#"), kLiteral) +
+        QStringLiteral("(,|$)"));
+    TObjectUpdate u;
+    u.Table = &t;
+    qsizetype at = 0;
+    while (at < sets.size()) {
+        QRegularExpressionMatch m =
+            number.match(sets, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        QString field = m.captured(1);
+        if (m.hasMatch() && t.Numbers.contains(field)) {
+            bool ok = false;
+            const double v = m.captured(2).toDouble(&ok);
+            if (!ok || !std::isfinite(v))
+                return std::nullopt;
+            u.Sets << field + QStringLiteral(" = ?");
+            u.Values << (field == u"VvodNumber" ? QVariant(m.captured(2)) : QVariant(v));
+        } else if (m = text.match(
+                       sets, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption),
+            m.hasMatch() && t.Texts.contains(m.captured(1))) {
+            field = m.captured(1);
+            u.Sets << field + QStringLiteral(" = ?");
+            u.Values << Unquote(m.captured(2));
+        } else if (m = elev.match(
+                       sets, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption),
+            m.hasMatch() && t.ElevLookups.contains(m.captured(1))) {
+            field = m.captured(1);
+            u.Sets << field +
+                    QStringLiteral(" = (SELECT Id FROM directories WHERE Kind = 'ElevTypes' AND Cap = ? "
+                                   "ORDER BY Id LIMIT 1)");
+            u.Values << Unquote(m.captured(2));
+        } else {
+            return std::nullopt;
+        }
+        // The field's own name from the table's lists, and never twice.
+        if (std::count_if(u.Sets.begin(), u.Sets.end(), [&](const QString& s) { return s.startsWith(field + u' '); }) >
+            1)
+            return std::nullopt;
+        at = m.capturedEnd(0);
+    }
+    return u.Sets.isEmpty() ? std::nullopt : std::optional(u);
+}
+
+// The statement's shape (table and condition) of the object import, or none.
+QRegularExpressionMatch ObjectShape(const QString& text, const TObjectTable& t)
+{
+    const QRegularExpression shape(QStringLiteral("^UPDATE ") + QRegularExpression::escape(t.Name) +
+        QStringLiteral(" SET (.+) WHERE ") +
+        QRegularExpression::escape(t.Where).replace(QStringLiteral("\\#COD\\#"), kLiteral) + QLatin1Char('$'));
+    return shape.match(text);
+}
+
+bool IsObjectStatement(const QString& text, const QList<TObjectTable>& tables)
+{
+    return std::any_of(
+        tables.begin(), tables.end(), [&](const TObjectTable& t) { return ObjectShape(text, t).hasMatch(); });
+}
+
+// The statement against the tables (which the result points into).
+TObjectUpdate ParseObjectUpdate(const QString& text, const QString& table, const QList<TObjectTable>& tables)
+{
+    bool known = false;
+    for (const TObjectTable& t : tables) {
+        if (t.Name != table)
+            continue;
+        known = true;
+        const QRegularExpressionMatch m = ObjectShape(text, t);
+        if (!m.hasMatch())
+            continue;
+        std::optional<TObjectUpdate> u = ParseAssignments(m.captured(1), t);
+        if (!u)
+            Refuse(QStringLiteral("поля"));
+        u->Key = Unquote(m.captured(2)); // the one "#COD#" of the condition
+        return *u;
+    }
+    Refuse(known ? QStringLiteral("вид") : QStringLiteral("таблица %1 не поддерживается").arg(table));
+}
+
+bool Apply(TCallContext& c, const TObjectUpdate& u, int model)
+{
+    const TObjectTable& t = *u.Table;
+    QVariantList params = u.Values;
+    QString sql =
+        QStringLiteral("UPDATE %1 SET %2 WHERE ")
+            .arg(t.Target == TTarget::Systems ? QStringLiteral("potr_systems") : QStringLiteral("scheme_rows"),
+                u.Sets.join(QStringLiteral(", ")));
+    switch (t.Target) {
+    case TTarget::Inputs:
+    case TTarget::InputRows:
+        sql += QStringLiteral("IdObject = ? AND Tip = 1 AND AbonNumber = ?");
+        params << model << u.Key;
+        break;
+    case TTarget::RowsByCod: {
+        QStringList tips;
+        for (int tip : t.Tips)
+            tips << QString::number(tip);
+        sql += QStringLiteral("IdObject = ? AND Tip IN (%1) AND Cod = ?").arg(tips.join(QLatin1Char(',')));
+        params << model << u.Key;
+        break;
+    }
+    case TTarget::Systems:
+        sql += QStringLiteral("SysType = ? AND IdPotr IN (SELECT Id FROM scheme_rows WHERE Tip = 1 AND IdObject = ? "
+                              "AND AbonNumber = ?)");
+        params << t.SysType << model << u.Key;
+        break;
+    }
+    return c.Db.Exec(sql, params).numRowsAffected() > 0;
+}
+
+} // namespace
+
+bool SpreadsheetImportQuery(TCallContext& c, TRemoteValue& result)
+{
+    static const QRegularExpression head(QStringLiteral("^UPDATE (\\w+) SET "));
+    const QString text = c.Str(0);
+    const QRegularExpressionMatch h = head.match(text);
+    if (!h.hasMatch())
+        return false;
+    // The object import's statements are known by their table and condition (the maintenance
+    // tools' statements share tables with them); the system import's by their table.
+    const QList<TObjectTable> tables = ObjectTables(SessionModel(c));
+    const bool objects = IsObjectStatement(text, tables);
+    const TSystemTable* table = FindSystemTable(h.capturedView(1));
+    if (!objects && !table)
+        return false;
+    RequireWritable(c);
+    if (RoleAccess(c.Db, c.Session.RoleId(), QStringLiteral("Ish_Import_Excel")) != 2)
+        throw EHandlerError(QStringLiteral("ClientQuery: нет прав (Ish_Import_Excel)"));
+    const int model = SessionModel(c);
+    RequireModel(c, model);
+    if (objects) {
+        const TObjectUpdate u = ParseObjectUpdate(text, h.captured(1), tables);
+        result = TRemoteValue::Bool16(Apply(c, u, model));
+    } else {
+        const TSystemUpdate u = ParseSystemUpdate(text, *table);
+        result = TRemoteValue::Bool16(Apply(c, u, model));
+    }
+    return true;
+}

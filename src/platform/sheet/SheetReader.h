@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+// Spreadsheet files the client reads: the first worksheet of an Excel 97 workbook (".xls",
+// read through FreeXL) or of an Excel 2007 one (".xlsx", the archive through minizip and its XML
+// parts read as a stream). The format is told by the file's first bytes, not by its name.
+// Every cell is kept as the text the user sees in it: numbers in their shortest form with '.'
+// as separator ("0.25", "18"), texts as they are, dates as "YYYY-MM-DD". Whatever the file
+// holds, reading it either succeeds or gives an error text: sizes, indexes and references are
+// checked against the file and against the limits below, never trusted.
+class TSheetReader
+{
+public:
+    // The cells kept at most, so that a hostile or broken file cannot take the memory.
+    static constexpr qint64 kMaxCells = 4'000'000;
+    static constexpr qint64 kMaxChars = 256'000'000;
+
+    // The workbook in the file; nothing with error set when it cannot be read.
+    static std::optional<TSheetReader> Open(const QString& fileName, QString* error = nullptr);
+    // The same from the file's bytes.
+    static std::optional<TSheetReader> FromBytes(const QByteArray& data, QString* error = nullptr);
+
+    // The text of the cell at row and column, both counted from 1 as the user counts them;
+    // empty for an empty cell and anywhere outside the sheet.
+    QString Cell(int row, int col) const;
+    // The last row and column that hold a cell (0 for an empty sheet).
+    int RowCount() const { return fRows; }
+    int ColumnCount() const { return fCols; }
+    qint64 CellCount() const { return fCells.size(); }
+
+private:
+    friend class TSheetBuilder;
+    static quint64 Key(int row, int col) { return (quint64(quint32(row)) << 16) | quint16(col); }
+
+    QHash<quint64, QString> fCells;
+    int fRows = 0;
+    int fCols = 0;
+};

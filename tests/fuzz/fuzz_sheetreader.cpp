@@ -1,0 +1,45 @@
+// Workbooks come from users' machines in any state: the reader of both formats must take any
+// bytes and either read a sheet within its limits or say why not.
+#include "platform/sheet/SheetReader.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    QString error;
+    const std::optional<TSheetReader> sheet =
+        TSheetReader::FromBytes(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), &error);
+    if (!sheet) {
+        check(!error.isEmpty());
+        return 0;
+    }
+    check(sheet->CellCount() <= TSheetReader::kMaxCells);
+    check(sheet->RowCount() >= 0 && sheet->ColumnCount() >= 0);
+    // Every cell kept lies within the sheet's size, and reading anywhere is safe.
+    qint64 found = 0;
+    const int rows = std::min(sheet->RowCount(), 200);
+    const int cols = std::min(sheet->ColumnCount(), 50);
+    for (int r = 0; r <= rows + 1; ++r) {
+        for (int c = 0; c <= cols + 1; ++c) {
+            const QString text = sheet->Cell(r, c);
+            if (r == 0 || c == 0 || r > sheet->RowCount() || c > sheet->ColumnCount())
+                check(text.isEmpty());
+            else if (!text.isEmpty())
+                ++found;
+        }
+    }
+    check(found <= sheet->CellCount());
+    check(sheet->Cell(-1, -1).isEmpty());
+    return 0;
+}

@@ -1,0 +1,196 @@
+// Workbooks read by our reader: files written by writers that are not ours (openpyxl, xlwt),
+// files our own writers made, and broken or hostile files that must give an error, never a crash.
+#include "platform/sheet/SheetReader.h"
+#include "platform/sheet/SheetWriter.h"
+
+#include "ExternalReaders.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <minizip/zip.h>
+
+namespace {
+
+QJsonArray Row(std::initializer_list<QJsonValue> cells)
+{
+    return QJsonArray(cells);
+}
+
+// The rows the imports meet: captions, a decimal number, a whole one, "0", empty cells, a quote
+// in a text, the end symbol, Cyrillic texts.
+QJsonArray SampleRows()
+{
+    return QJsonArray {
+        Row({QStringLiteral("Идентификатор"), QStringLiteral("Абонентский номер"), QStringLiteral("Нагрузка")}),
+        Row({12, QStringLiteral("512"), 0.25}),
+        Row({13, QStringLiteral("O'Brien"), QStringLiteral("0,5")}),
+        Row({QJsonValue::Null, QJsonValue::Null, 0}),
+        Row({QStringLiteral("#"), QJsonValue::Null, -1.5e-7}),
+    };
+}
+
+class SheetReaderFormats : public ::testing::TestWithParam<const char*>
+{};
+
+TEST_P(SheetReaderFormats, ReadsWhatAnotherWriterWrote)
+{
+    const QString kind = QString::fromLatin1(GetParam());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.") + kind);
+    const std::optional<bool> written = WriteSheetExternally(path, kind, SampleRows());
+    if (!written)
+        GTEST_SKIP() << "no independent writer for " << kind.toStdString();
+    ASSERT_TRUE(*written);
+
+    QString error;
+    std::optional<TSheetReader> s = TSheetReader::Open(path, &error);
+    ASSERT_TRUE(s) << error.toStdString();
+    EXPECT_EQ(s->RowCount(), 5);
+    EXPECT_EQ(s->ColumnCount(), 3);
+    struct TCase
+    {
+        int Row, Col;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {1, 1, "Идентификатор"},
+        {1, 2, "Абонентский номер"},
+        {2, 1, "12"},
+        {2, 2, "512"},
+        {2, 3, "0.25"},
+        {3, 2, "O'Brien"},
+        {3, 3, "0,5"},
+        {4, 1, ""},
+        {4, 3, "0"},
+        {5, 1, "#"},
+        {5, 3, "-1.5e-07"},
+        {6, 1, ""},
+        {1, 4, ""},
+        {0, 1, ""},
+        {1, 0, ""},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(s->Cell(c.Row, c.Col), QString::fromUtf8(c.Text)) << c.Row << "," << c.Col;
+}
+
+TEST_P(SheetReaderFormats, ReadsWhatOurWriterWrote)
+{
+    const QString kind = QString::fromLatin1(GetParam());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("own.") + kind);
+    auto w = TSheetWriter::Create(kind == u"xlsx" ? TSheetFormat::Excel2007 : TSheetFormat::Excel97);
+    w->BeginRow(0, {true, false, std::nullopt});
+    w->WriteText(0, QStringLiteral("Слой"));
+    w->WriteText(2, QStringLiteral("Потребители"));
+    w->BeginRow(3);
+    w->WriteNumber(0, 7);
+    w->WriteNumber(1, 12.75);
+    ASSERT_TRUE(w->Save(path)) << w->Error().toStdString();
+
+    QString error;
+    std::optional<TSheetReader> s = TSheetReader::Open(path, &error);
+    ASSERT_TRUE(s) << error.toStdString();
+    EXPECT_EQ(s->Cell(1, 1), QStringLiteral("Слой"));
+    EXPECT_EQ(s->Cell(1, 2), QString());
+    EXPECT_EQ(s->Cell(1, 3), QStringLiteral("Потребители"));
+    EXPECT_EQ(s->Cell(4, 1), QStringLiteral("7"));
+    EXPECT_EQ(s->Cell(4, 2), QStringLiteral("12.75"));
+    EXPECT_EQ(s->RowCount(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SheetReaderFormats, ::testing::Values("xlsx", "xls"));
+
+// A package of our own making with the given parts.
+QByteArray Package(const QList<std::pair<QString, QByteArray>>& parts)
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("p.zip")));
+    zipFile zip = zipOpen64(path.constData(), APPEND_STATUS_CREATE);
+    if (!zip)
+        return {};
+    for (const auto& [name, data] : parts) {
+        zip_fileinfo info {};
+        if (zipOpenNewFileInZip64(zip, name.toUtf8().constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                Z_DEFAULT_COMPRESSION, 0) != ZIP_OK)
+            return {};
+        zipWriteInFileInZip(zip, data.constData(), unsigned(data.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    QFile f(QString::fromLocal8Bit(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray SheetXml(const QByteArray& cells)
+{
+    return "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+           "<sheetData>" +
+        cells + "</sheetData></worksheet>";
+}
+
+TEST(SheetReader, BrokenAndHostileFilesGiveAnErrorNotACrash)
+{
+    struct TCase
+    {
+        const char* What;
+        QByteArray Data;
+    };
+    const QByteArray strings = "<sst><si><t>a</t></si></sst>";
+    const TCase cases[] = {
+        {"empty", QByteArray()},
+        {"text", QByteArray("Идентификатор;Нагрузка\n1;2\n")},
+        {"ole header only", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\0')},
+        {"zip header only", QByteArray("PK\x03\x04garbage")},
+        {"no sheet", Package({{QStringLiteral("xl/other.xml"), "<a/>"}})},
+        {"string index past the list",
+            Package({{QStringLiteral("xl/sharedStrings.xml"), strings},
+                {QStringLiteral("xl/worksheets/sheet1.xml"),
+                    SheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c></row>")}})},
+        {"negative string index",
+            Package({{QStringLiteral("xl/sharedStrings.xml"), strings},
+                {QStringLiteral("xl/worksheets/sheet1.xml"),
+                    SheetXml("<row><c r=\"A1\" t=\"s\"><v>-1</v></c></row>")}})},
+        {"column past the sheet",
+            Package({{QStringLiteral("xl/worksheets/sheet1.xml"), SheetXml("<row><c r=\"XFE1\"><v>1</v></c></row>")}})},
+        {"row past the sheet",
+            Package({{QStringLiteral("xl/worksheets/sheet1.xml"),
+                SheetXml("<row><c r=\"A99999999999\"><v>1</v></c></row>")}})},
+        {"bad reference",
+            Package({{QStringLiteral("xl/worksheets/sheet1.xml"), SheetXml("<row><c r=\"1A\"><v>1</v></c></row>")}})},
+        {"broken XML", Package({{QStringLiteral("xl/worksheets/sheet1.xml"), "<worksheet><sheetData><row>"}})},
+    };
+    for (const TCase& c : cases) {
+        QString error;
+        EXPECT_FALSE(TSheetReader::FromBytes(c.Data, &error)) << c.What;
+        EXPECT_FALSE(error.isEmpty()) << c.What;
+    }
+
+    // A well-made package of our own reads, rows and cells without references included.
+    QString error;
+    std::optional<TSheetReader> s = TSheetReader::FromBytes(
+        Package({{QStringLiteral("xl/sharedStrings.xml"), strings},
+            {QStringLiteral("xl/worksheets/sheet1.xml"),
+                SheetXml("<row r=\"2\"><c t=\"s\"><v>0</v></c><c t=\"inlineStr\"><is><r><t>x</t></r><r><t>y</t></r>"
+                         "</is></c><c t=\"b\"><v>1</v></c></row><row><c><v>3.50</v></c></row>")}}),
+        &error);
+    ASSERT_TRUE(s) << error.toStdString();
+    EXPECT_EQ(s->Cell(2, 1), QStringLiteral("a"));
+    EXPECT_EQ(s->Cell(2, 2), QStringLiteral("xy"));
+    EXPECT_EQ(s->Cell(2, 3), QStringLiteral("1"));
+    EXPECT_EQ(s->Cell(3, 1), QStringLiteral("3.5"));
+    EXPECT_EQ(s->RowCount(), 3);
+}
+
+TEST(SheetReader, AMissingFileSaysSo)
+{
+    QTemporaryDir dir;
+    QString error;
+    EXPECT_FALSE(TSheetReader::Open(dir.filePath(QStringLiteral("нет.xlsx")), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+} // namespace

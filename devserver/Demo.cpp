@@ -1211,7 +1211,8 @@ void AddDirectoryDetails(TStorage& db)
     }
     values("Isolations", 1, {L("Prim"), L("маты")});
     values("NetWorkTypes", 1, {L("DopInfo"), L("закрытая система")});
-    const char* sarz[][4] = {{"САРЗ-1 (котельная №1)", "2.5", "1200", ""}, {"САРЗ-2 (ЦТП-3)", "1.2", "800", "резерв"}};
+    // The devices the demo CTPs keep their records of, with their flow, hours and remark.
+    const char* sarz[][4] = {{"РТ-ДО-25", "2.5", "1200", ""}, {"РТ-ДО-50", "1.2", "800", "резерв"}};
     for (int i = 0; i < 2; ++i) {
         db.Exec(item, {QStringLiteral("SARZ"), i + 1, L(sarz[i][0]), 0});
         values("SARZ", i + 1, {L("Rashod"), L(sarz[i][1]), L("KolChasov"), L(sarz[i][2]), L("Prim"), L(sarz[i][3])});

@@ -89,11 +89,18 @@ int RecordId(TCallContext& c)
 
 TRemoteValue SarzDevices(TCallContext& c)
 {
-    const QList<TFieldDef> fields = {
-        {QStringLiteral("Id"), T::Int32, 0, true}, {QStringLiteral("Caption"), T::WideString, 100, false}};
+    // The CTP's record list and the SARZ directory window read the same devices, the latter with
+    // their flow, hours and remark.
+    const QString kind = QStringLiteral("SARZ");
+    const QList<TFieldDef> fields = QList<TFieldDef> {{QStringLiteral("Id"), T::Int32, 0, true},
+                                        {QStringLiteral("Caption"), T::WideString, 100, false}} +
+        DirectoryExtraFields(kind);
     c.Prepare(QStringLiteral("dspSpisok"),
-        TPreparedProvider::ReadOnly(c.Db.Select(
-            QStringLiteral("SELECT Id, Cap AS Caption FROM directories WHERE Kind = 'SARZ' ORDER BY Id"), {}, fields)));
+        TPreparedProvider::ReadOnly(
+            c.Db.Select(QStringLiteral("SELECT d.Id AS Id, d.Cap AS Caption%1 FROM directories d "
+                                       "WHERE d.Kind = ? ORDER BY d.Id")
+                            .arg(DirectoryExtraColumns(kind, QStringLiteral("d.Id"))),
+                {kind}, fields)));
     return {};
 }
 
@@ -154,12 +161,15 @@ TRemoteValue IstSchems(TCallContext& c)
 
 TRemoteValue NetworkKinds(TCallContext& c)
 {
-    const QList<TFieldDef> fields = {
-        {QStringLiteral("Id"), T::Int32, 0, true}, {QStringLiteral("Caption"), T::WideString, 100, false}};
+    // The one list of network kinds: the head and flow window chooses from it, the normative
+    // temperatures window keys its water temperatures by it (and shows a remark beside each).
+    const QList<TFieldDef> fields = {{QStringLiteral("Id"), T::Int32, 0, true},
+        {QStringLiteral("Caption"), T::WideString, 100, false}, {QStringLiteral("Prim"), T::WideString, 255, false}};
     c.Prepare(QStringLiteral("dspSpisok"),
         TPreparedProvider::ReadOnly(c.Db.Select(
-            QStringLiteral("SELECT Id, Cap AS Caption FROM directories WHERE Kind = 'TipSetei' ORDER BY Id"), {},
-            fields)));
+            QStringLiteral(
+                "SELECT Id, Cap AS Caption, '' AS Prim FROM directories WHERE Kind = 'TipSetei' ORDER BY Id"),
+            {}, fields)));
     return {};
 }
 
@@ -188,7 +198,10 @@ void RegisterCtpHandlers(THandlerTable& t)
     // reference or a device id by value.
     const QList<TParamSpec> sarzArgs = {InEither(T::Int32, T::WideString), InOrRef(T::Int32), Ref(T::Int32),
         In(T::Int32), In(T::WideString), In(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32), In(T::Int32)};
-    t.Add(QStringLiteral("SARZ"), {kDevices}, sarzArgs, SarzDevices,
+    // The SARZ directory window asks for the devices with plain values, the CTP passport by reference.
+    QList<TParamSpec> deviceArgs = sarzArgs;
+    deviceArgs[2] = InOrRef(T::Int32);
+    t.Add(QStringLiteral("SARZ"), {kDevices}, deviceArgs, SarzDevices,
         QStringLiteral("the SARZ device directory in `dspSpisok`"));
     t.Add(QStringLiteral("SARZ"), {kList}, sarzArgs, SarzList, QStringLiteral("a CTP's SARZ devices in `dspSpisok`"));
     t.Add(QStringLiteral("SARZ"), {kEdit}, sarzArgs, SarzEdit, QStringLiteral("a CTP's SARZ record changed"));

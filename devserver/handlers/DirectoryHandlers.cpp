@@ -118,10 +118,11 @@ TRemoteValue ApplianceValues(TCallContext& c)
     return {};
 }
 
-// NormTempers(0, id1, id2, '', 0 x 7, '', 0, 0, op): the lists of the normative temperatures.
-constexpr int kNormTemperOp = 14;
+} // namespace
 
-TRemoteValue NormTempers(TCallContext& c)
+// NormTempers(0, id1, id2, '', 0 x 7, '', 0, 0, op): the lists of the normative temperatures.
+
+TRemoteValue NormTemperLists(TCallContext& c)
 {
     c.RequireUser();
     const struct
@@ -134,7 +135,7 @@ TRemoteValue NormTempers(TCallContext& c)
     } lists[] = {{31, "norm_temp_groups", "", "Id", 0}, {1, "norm_temp_periods", "WHERE IdGroup = ?", "Month, Id", 1},
         {21, "norm_net_purposes", "", "Id", 0},
         {11, "norm_water_temps", "WHERE IdPurpose = ? AND IdPeriod = ?", "Rezhim, Id", 2}};
-    const int op = c.Int(kNormTemperOp);
+    const int op = c.Int(14);
     for (const auto& l : lists) {
         if (l.Op != op)
             continue;
@@ -157,8 +158,6 @@ TRemoteValue NormTempers(TCallContext& c)
     }
     throw EHandlerError(QStringLiteral("NormTempers: неизвестная операция %1").arg(op));
 }
-
-} // namespace
 
 QString DirectoryExtraColumns(const QString& kind, const QString& idExpr)
 {
@@ -192,27 +191,19 @@ TDataPacket DirectoryRecords(TCallContext& c, const QString& kind, const QString
 // The client calls these through src/directories/Directories.cpp.
 void RegisterDirectoryHandlers(THandlerTable& t)
 {
-    t.Add(QStringLiteral("NormTempers"),
-        {In(T::Int32), In(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32), In(T::Int32), In(T::Int32),
-            In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32), In(T::Int32),
-            In(T::Int32)},
-        NormTempers,
-        QStringLiteral("(0, id1, id2, '', 0 x 7, '', 0, 0, op) in `dspSpisok`: op 31 the period groups, 1 the "
-                       "periods of group id1, 21 the network purposes, 11 the water temperatures of purpose id1 in "
-                       "period id2"));
+    QList<TParamSpec> normArgs;
+    for (int i = 0; i < 15; ++i)
+        normArgs << (i == 3 || i == 11 ? In(T::WideString) : In(T::Int32));
+    t.Add(QStringLiteral("NormTempers"), {31}, normArgs, NormTemperLists,
+        QStringLiteral("the period groups of the normative temperatures in `dspSpisok`"));
+    t.Add(QStringLiteral("NormTempers"), {1}, normArgs, NormTemperLists,
+        QStringLiteral("(0, group, …, 1) the periods of a group in `dspSpisok`"));
     t.Add(QStringLiteral("TeploPribor"), {11},
         {InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)},
         ApplianceValues,
         QStringLiteral("op 11: the values of the appliance (second argument) in `dspSpisok` (`Id`, `Tau1`, `Tau2`, "
                        "`Obem`)"));
-    t.Add(QStringLiteral("SARZ"),
-        {In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32), In(T::Int32),
-            In(T::WideString), In(T::Int32), In(T::Int32)},
-        List(QStringLiteral("SARZ"), QStringLiteral("dspSpisok"), QStringLiteral("Caption"), 9, 1,
-            QStringLiteral("d.Id")),
-        QStringLiteral("(0, 0, 0, 0, '', 0, 0, '', 0, 1) the SARZ devices in `dspSpisok` (`Id`, `Caption`, "
-                       "`Rashod`, `KolChasov`, `Prim`)"));
-    t.Add(QStringLiteral("PlotnostVoda"), {In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)},
+    t.Add(QStringLiteral("PlotnostVoda"), {1}, {In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)},
         List(QStringLiteral("PlotnostVoda"), QStringLiteral("dspSpisok"), {}, 3, 1,
             QStringLiteral("CAST((SELECT v.Value FROM directory_values v WHERE v.Kind = 'PlotnostVoda' AND v.Id = "
                            "d.Id AND v.Field = 'Temper') AS REAL), d.Id")),

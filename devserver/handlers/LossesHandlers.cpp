@@ -331,6 +331,10 @@ std::pair<double, double> MonthWater(const TPeriodRow& p, double regime, double 
 TRemoteValue NormTempers(TCallContext& c)
 {
     const int op = c.Int(14);
+    // The directory window asks by value for the stored table; the heat-loss run by reference
+    // for the temperatures at its design return.
+    if (op == 11 && !c.IsByRef(1))
+        return NormTemperLists(c);
     for (int i : {1, 2, 5})
         if (c.IsByRef(i))
             c.SetRef(i, c.Args.value(i).Variant());

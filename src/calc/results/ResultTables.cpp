@@ -943,6 +943,7 @@ TResTableDecl UchResHol()
     using namespace UchHol;
     TResTableDecl d;
     d.ClassName = "TUchResHolForm";
+    d.TreeName = QStringLiteral("UchResVST");
     d.Caption = QStringLiteral("Результаты -> Трубопроводы");
     d.Width = 700;
     d.Query = TResQuery::PipesOneSource;
@@ -1103,6 +1104,7 @@ TResTableDecl UchResDrain()
     using namespace UchDrain;
     TResTableDecl d;
     d.ClassName = "TUchResDrainForm";
+    d.TreeName = QStringLiteral("UchResVST");
     d.Caption = QStringLiteral("Результаты -> Трубопроводы");
     d.Width = 891;
     d.Resizable = true;

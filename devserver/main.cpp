@@ -59,6 +59,8 @@ int main(int argc, char** argv)
     const QCommandLineOption townOpt(QStringLiteral("generate-town"),
         QStringLiteral("Добавить сгенерированный город из N элементов схемы; без --port затем завершиться."),
         QStringLiteral("N"));
+    const QCommandLineOption prepareOpt(QStringLiteral("prepare-only"),
+        QStringLiteral("Подготовить базу (--demo, --generate-town) и завершиться, не принимая соединений."));
     const QCommandLineOption listOpt(
         QStringLiteral("list-methods"), QStringLiteral("Вывести таблицу методов (markdown) и завершиться."));
     const QCommandLineOption maxConnOpt(QStringLiteral("max-connections"),
@@ -77,7 +79,7 @@ int main(int argc, char** argv)
             "Задать секрет пользователя ОС (читается из стандартного ввода, хранится только хеш) и завершиться."),
         QStringLiteral("USER"));
     parser.addOptions({dbOpt, portOpt, listenOpt, demoOpt, demoUserOpt, hooksOpt, pingOpt, townOpt, maxConnOpt,
-        maxPerAddrOpt, helloOpt, listOpt, credentialsOpt, setSecretOpt});
+        maxPerAddrOpt, helloOpt, listOpt, credentialsOpt, setSecretOpt, prepareOpt});
     parser.process(app);
 
     if (parser.isSet(listOpt)) {
@@ -149,7 +151,7 @@ int main(int argc, char** argv)
     } catch (const EDevServerError& e) {
         return Fail(QStringLiteral("не удалось создать демонстрационные данные: %1").arg(e.Message()));
     }
-    if (townSize > 0 && !parser.isSet(portOpt))
+    if (parser.isSet(prepareOpt) || (townSize > 0 && !parser.isSet(portOpt)))
         return 0;
 
     if (parser.isSet(setSecretOpt)) {

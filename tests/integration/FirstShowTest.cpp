@@ -2,6 +2,7 @@
 // demo town: the user's last model and contour, the scheme in its window, the
 // network types; and a user whose last model is closed to him.
 
+#include "ExternalReaders.h"
 #include "DemoClientFixture.h"
 
 #include "app/wiring/Wiring.h"
@@ -66,7 +67,7 @@ TEST_F(FirstShowTest, OpensTheLastModelAndContourWithItsScheme)
 
     // The picture of the demo start, kept beside the build for whoever reviews it. The run
     // under a real X server names its own picture (VD_FIRST_SHOW_PNG).
-    const QString dir = QDir(QStringLiteral(VD_BINARY_DIR)).filePath(QStringLiteral("artefacts"));
+    const QString dir = ArtefactsDir();
     QDir().mkpath(dir);
     QString name = qEnvironmentVariable("VD_FIRST_SHOW_PNG");
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))

@@ -4,6 +4,7 @@
 // the vector file dialog, and a settings file that a fresh start reads back as the record the
 // dialog left.
 
+#include "ExternalReaders.h"
 #include "BmpFiles.h"
 #include "ClientStart.h"
 #include "DevServer.h"
@@ -1358,7 +1359,7 @@ TEST_F(ParamsFormTest, EveryPageShowsItsCaptionsWhole)
 {
     ActiveNetwork.Id = 1;
     ASSERT_NO_FATAL_FAILURE(Open());
-    const QString dir = QDir(QStringLiteral(VD_BINARY_DIR)).filePath(QStringLiteral("artefacts"));
+    const QString dir = ArtefactsDir();
     ASSERT_TRUE(QDir().mkpath(dir));
     fForm->resize(fForm->sizeHint());
     for (int page = 0; page < TParamsForm::PageCount; ++page) {

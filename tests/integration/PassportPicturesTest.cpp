@@ -2,6 +2,7 @@
 // whoever reviews the forms, and a check that no caption of the form is cut short: every
 // label, check box, button, group and page caption gets at least the width it asks for.
 
+#include "ExternalReaders.h"
 #include "PassportFixture.h"
 
 #include <QAbstractButton>
@@ -51,7 +52,7 @@ TEST_P(PassportPicturesTest, EachFormShowsItsCaptionsWhole)
 {
     SetAllRules(2);
     TSchemObject* obj = Object();
-    const QString dir = QDir(QStringLiteral(VD_BINARY_DIR)).filePath(QStringLiteral("artefacts"));
+    const QString dir = ArtefactsDir();
     ASSERT_TRUE(QDir().mkpath(dir));
     QStringList clipped;
     bool saved = false;

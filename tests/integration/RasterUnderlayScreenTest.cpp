@@ -3,6 +3,7 @@
 // cell numbers. The picture is kept in artefacts/ for whoever reviews it; the run under a real
 // X server names its own (VD_RASTER_PNG).
 
+#include "ExternalReaders.h"
 #include "BmpFiles.h"
 #include "DemoClientFixture.h"
 
@@ -94,7 +95,7 @@ TEST_F(RasterUnderlayScreenTest, DemoTownOverARasterUnderlay)
     EXPECT_TRUE(BgndGrid.Files[0].IsVisible);
     EXPECT_TRUE(BgndGrid.Files[1].IsVisible);
 
-    const QString out = QDir(QStringLiteral(VD_BINARY_DIR)).filePath(QStringLiteral("artefacts"));
+    const QString out = ArtefactsDir();
     QDir().mkpath(out);
     QString name = qEnvironmentVariable("VD_RASTER_PNG");
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))

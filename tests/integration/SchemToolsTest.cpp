@@ -2,6 +2,7 @@
 // the settings file from one run to the next, going to a bookmark with its contour, and the
 // navigator and the measuring line opened from the main window's buttons.
 
+#include "ExternalReaders.h"
 #include "DemoClientFixture.h"
 
 #include "platform/ini/IniFile.h"
@@ -228,7 +229,7 @@ TEST_F(SchemToolsTest, TheNavigatorAndTheMeasuringLineFromTheMainWindow)
     QCoreApplication::processEvents();
 
     // The picture of both tools, kept beside the build for whoever reviews it.
-    const QString dir = QDir(QStringLiteral(VD_BINARY_DIR)).filePath(QStringLiteral("artefacts"));
+    const QString dir = ArtefactsDir();
     QDir().mkpath(dir);
     EXPECT_TRUE(SchemForm->grab().save(QDir(dir).filePath(QStringLiteral("navigator-and-measuring-line.png"))));
 

@@ -3,6 +3,7 @@
 // picture kept in artefacts/vector-underlay.png), the caption search that brings a building
 // to the middle of the window, and the pipes aligned to the section lines carrying their MUID.
 
+#include "ExternalReaders.h"
 #include "DemoClientFixture.h"
 #include "DxfText.h"
 #include "SchemWorld.h"
@@ -215,7 +216,7 @@ TEST_F(VectorUnderlayTest, TheDistrictOverItsSurveyPlanFindsABuildingAndAlignsPi
     ParamSet.Bgnd.Vector = false;
     SchemForm->SetScale(60);
     SchemForm->UpdateNow();
-    const QString dir = QDir(QStringLiteral(VD_BINARY_DIR)).filePath(QStringLiteral("artefacts"));
+    const QString dir = ArtefactsDir();
     QDir().mkpath(dir);
     QString name = qEnvironmentVariable("VD_VECTOR_PNG");
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))

@@ -2,6 +2,7 @@
 // server: the colours they write into the objects, the laying-type legend, the saved mode sets
 // and their re-application, which keeps every mode as it was.
 
+#include "ExternalReaders.h"
 #include "DemoClientFixture.h"
 #include "UserActions.h"
 
@@ -93,7 +94,7 @@ TEST_F(ViewModesTest, DemoTownInTwoModesWithTheLegend)
 
     // The picture of the two modes with the legend, kept beside the build for review; the run
     // under a real X server names its own picture (VD_VIEW_MODES_PNG).
-    const QString dir = QDir(QStringLiteral(VD_BINARY_DIR)).filePath(QStringLiteral("artefacts"));
+    const QString dir = ArtefactsDir();
     QDir().mkpath(dir);
     QString name = qEnvironmentVariable("VD_VIEW_MODES_PNG");
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))

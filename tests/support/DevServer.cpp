@@ -2,8 +2,11 @@
 
 #include "shell/ClientDataModul.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <csignal>
@@ -17,6 +20,44 @@ const QString TDevServer::kControlUser = QStringLiteral("test-control");
 namespace {
 constexpr int kStartTimeoutMs = 60000;
 constexpr int kStopTimeoutMs = 5000;
+
+// Filling the demo town takes the server seconds, and a few hundred tests start from it: they
+// share one filled database per build of the server, kept in the build folder and copied for
+// each server (the server leaves a database that is not new as it is). Empty with error set
+// when it could not be made.
+QString DemoSeed(const QString& program, QString& error)
+{
+    const QFileInfo bin(program);
+    const QDir dir(QDir(QStringLiteral(VD_BINARY_DIR)).filePath(QStringLiteral("demo-seed")));
+    const QString name = QStringLiteral("demo-%1-%2.db").arg(bin.size()).arg(bin.lastModified().toMSecsSinceEpoch());
+    const QString path = dir.filePath(name);
+    if (QFileInfo::exists(path))
+        return path;
+    if (!dir.mkpath(QStringLiteral("."))) {
+        error = QStringLiteral("cannot make the folder %1").arg(dir.path());
+        return {};
+    }
+    // Tests running side by side may fill it at the same time: each into a file of its own,
+    // the first to finish gives it its name.
+    const QString part = dir.filePath(QStringLiteral("%1.%2.part").arg(name).arg(QCoreApplication::applicationPid()));
+    QFile::remove(part);
+    QProcess fill;
+    fill.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    fill.start(program, {QStringLiteral("--db"), part, QStringLiteral("--demo"), QStringLiteral("--prepare-only")});
+    if (!fill.waitForFinished(kStartTimeoutMs) || fill.exitStatus() != QProcess::NormalExit || fill.exitCode() != 0) {
+        error = QStringLiteral("devserver could not fill the demo database %1").arg(part);
+        QFile::remove(part);
+        return {};
+    }
+    for (const QString& old : dir.entryList({QStringLiteral("demo-*.db")}, QDir::Files))
+        if (old != name)
+            QFile::remove(dir.filePath(old));
+    if (!QFile::rename(part, path))
+        QFile::remove(part);
+    if (!QFileInfo::exists(path))
+        error = QStringLiteral("the demo database %1 was not kept").arg(path);
+    return QFileInfo::exists(path) ? path : QString();
+}
 } // namespace
 
 TDevServer::TDevServer()
@@ -67,8 +108,14 @@ void TDevServer::Start(const TOptions& options, const QMap<QString, QString>& se
         fError = QStringLiteral("no temporary folder: %1").arg(fDir.errorString());
         return;
     }
-    if (!seedDb.isEmpty() && !QFile::copy(seedDb, DbPath())) {
-        fError = QStringLiteral("cannot copy the database %1").arg(seedDb);
+    QString seed = seedDb;
+    if (seed.isEmpty() && options.ExtraArgs.contains(QStringLiteral("--demo"))) {
+        seed = DemoSeed(program, fError);
+        if (seed.isEmpty())
+            return;
+    }
+    if (!seed.isEmpty() && !QFile::copy(seed, DbPath())) {
+        fError = QStringLiteral("cannot copy the database %1").arg(seed);
         return;
     }
     fSecrets = secrets;

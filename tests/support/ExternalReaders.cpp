@@ -194,8 +194,9 @@ bool PdfPageToPng(const QString& pdfPath, int page, const QString& pngPath)
 
 QString ArtefactsDir()
 {
-#ifdef VD_BINARY_DIR
-    const QString dir = QDir(QStringLiteral(VD_BINARY_DIR)).filePath(QStringLiteral("artefacts"));
+    // Every build of the tree (the ordinary one, the sanitizer's) puts its pictures in one place.
+#ifdef VD_SOURCE_DIR
+    const QString dir = QDir(QStringLiteral(VD_SOURCE_DIR)).filePath(QStringLiteral("build/artefacts"));
 #else
     const QString dir = QDir::current().absoluteFilePath(QStringLiteral("artefacts"));
 #endif

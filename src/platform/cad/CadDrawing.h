@@ -63,6 +63,10 @@ struct TCadPrim
 class TCadDrawing
 {
 public:
+    // The most primitives a reader takes from one file: a larger drawing is cut there, so that
+    // a hostile or broken file cannot exhaust memory.
+    static constexpr size_t kMaxPrims = 4'000'000;
+
     TCadDrawing();
     ~TCadDrawing();
     TCadDrawing(const TCadDrawing&) = delete;

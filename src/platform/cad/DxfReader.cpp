@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int kMaxDepth = 16;
-constexpr size_t kMaxPrims = 4'000'000;
 constexpr int kMaxArray = 10'000; // rows times columns of one block reference
 
 // Whether the drawing being read says its texts are in code page 1251 ($DWGCODEPAGE).
@@ -432,7 +431,7 @@ private:
             return;
         const int zero = refLayer >= 0 ? D.LayerIndex(QStringLiteral("0")) : -1;
         for (const TItem& it : items) {
-            if (D.Prims.size() >= kMaxPrims || fFull)
+            if (D.Prims.size() >= TCadDrawing::kMaxPrims || fFull)
                 return;
             if (!it.IsInsert) {
                 const std::size_t bytes = PrimBytes(it.Prim);

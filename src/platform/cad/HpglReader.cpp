@@ -9,7 +9,6 @@
 namespace {
 
 constexpr double kUnit = 0.025; // millimetres per plotter unit
-constexpr size_t kMaxPrims = 4'000'000;
 
 QColor PenColor(int pen)
 {
@@ -26,7 +25,7 @@ public:
     void Run()
     {
         D.LayerIndex(QStringLiteral("0"));
-        while (fPos < fData.size() && D.Prims.size() < kMaxPrims) {
+        while (fPos < fData.size() && D.Prims.size() < TCadDrawing::kMaxPrims) {
             const char c = fData[fPos];
             if (c == 27) { // PCL escape: skip up to its final upper-case letter
                 ++fPos;

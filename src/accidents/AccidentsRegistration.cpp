@@ -14,6 +14,10 @@ class TAccidentWindows : public IAccidentWindows
 {
 public:
     void ShowUchDam(int idObject, int idUch, QWidget* owner) override { ShowUchDamWindow(idObject, idUch, owner); }
+    void ShowCommunTask(int pipeId, int istokId, int networkId, const QString& text, double tnv) override
+    {
+        ShowCommunTaskWindow(pipeId, istokId, networkId, text, tnv);
+    }
 };
 
 } // namespace

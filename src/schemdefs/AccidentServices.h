@@ -5,6 +5,7 @@
 
 #include "platform/core/ServiceRegistry.h"
 
+class QString;
 class QWidget;
 
 class IAccidentWindows
@@ -16,7 +17,12 @@ public:
     // The accidents recorded on the pipe idUch of the model idObject (TUchDamForm), owned by
     // owner and shown modally.
     virtual void ShowUchDam(int idObject, int idUch, QWidget* owner) = 0;
+    // The accident registration window (TCommunTaskForm) of the pipe pipeId: the source and
+    // network ids and the server's collection text kept for it, the outdoor temperature written
+    // into its edit; shown without waiting.
+    virtual void ShowCommunTask(int pipeId, int istokId, int networkId, const QString& text, double tnv) = 0;
 };
 
 // Through the registered service.
 void ShowUchDam(int idObject, int idUch, QWidget* owner);
+void ShowCommunTask(int pipeId, int istokId, int networkId, const QString& text, double tnv);

@@ -145,11 +145,6 @@ bool IPassportService::ShowPipePassport(TPipePassport&)
     return false;
 }
 
-void IPassportService::ShowCommunTask(int, int, int, const QString&, double)
-{
-    ShowMessageBox(kNotAvailable);
-}
-
 bool ShowPipePassport(TPipePassport& p)
 {
     return Service<IPassportService>().ShowPipePassport(p);
@@ -158,11 +153,6 @@ bool ShowPipePassport(TPipePassport& p)
 void ShowUchHint(int networkBase, int id)
 {
     Service<IResultHints>().ShowUchHint(networkBase, id);
-}
-
-void ShowCommunTask(int pipeId, int istokId, int networkId, const QString& text, double tnv)
-{
-    Service<IPassportService>().ShowCommunTask(pipeId, istokId, networkId, text, tnv);
 }
 
 bool IPassportService::ShowEquipPassport(TEquipPassport&)

@@ -267,10 +267,6 @@ public:
     // The channel passport, as ShowElementPassport. Layers that do not offer it answer that the
     // window is not available.
     virtual bool ShowKanalPassport(TKanalPassport& p);
-    // The accident window (ShowCommunTask): the pipe, source and network ids and the server's
-    // collection text kept for it, the outdoor temperature written into its edit, shown
-    // without waiting.
-    virtual void ShowCommunTask(int pipeId, int istokId, int networkId, const QString& text, double tnv);
     // The consumer passport, as ShowElementPassport. Layers that do not offer it answer that
     // the window is not available.
     virtual bool ShowConsumerPassport(TConsumerPassport& p);
@@ -315,7 +311,6 @@ bool ShowEquipPassport(TEquipPassport& p);
 bool ShowPipePassport(TPipePassport& p);
 bool ShowKanalPassport(TKanalPassport& p);
 void ShowUchHint(int networkBase, int id);
-void ShowCommunTask(int pipeId, int istokId, int networkId, const QString& text, double tnv);
 bool ShowSourcePassport(TSourcePassport& p);
 void ShowSourceHint(TSourceHint kind, int id);
 bool ShowConsumerPassport(TConsumerPassport& p);

@@ -10,6 +10,7 @@
 #include "scheme/objects/SchemTestKit.h"
 
 #include "platform/remote/ClientDataSet.h"
+#include "schemdefs/AccidentServices.h"
 #include "schemdefs/EditorState.h"
 #include "scheme/objects/LineEnds.h"
 #include "schemdefs/PassportServices.h"
@@ -29,7 +30,7 @@ const QString kReader = QStringLiteral("reader");
 constexpr int kRole = 2;
 constexpr int kNetwork = 5;
 
-class TRecordingPassports : public TRegisteredPassports, public IResultHints
+class TRecordingPassports : public TRegisteredPassports, public IResultHints, public IAccidentWindows
 {
 public:
     bool ShowElementPassport(TElemPassport&) override { return true; }
@@ -41,6 +42,7 @@ public:
         return true;
     }
     void ShowUchHint(int base, int id) override { Hints.push_back({base, id}); }
+    void ShowUchDam(int, int, QWidget*) override {}
     void ShowCommunTask(int pipeId, int istokId, int networkId, const QString& text, double tnv) override
     {
         Tasks.push_back({pipeId, istokId, networkId, text, tnv});
@@ -56,6 +58,7 @@ public:
     std::vector<std::pair<int, int>> Hints;
     std::vector<TTask> Tasks;
     TServiceRegistration<IResultHints> fHints {this};
+    TServiceRegistration<IAccidentWindows> fAccidents {this};
 };
 
 // The arrays: end objects by index, the selection the server's lists ask for, label captions.

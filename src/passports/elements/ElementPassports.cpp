@@ -1,6 +1,5 @@
 #include "passports/elements/ElementPassports.h"
 
-#include "accidents/CommunTaskForm.h"
 #include "passports/consumers/CTPForm.h"
 #include "passports/consumers/PotrForm.h"
 #include "passports/elements/KanalUchForm.h"
@@ -944,10 +943,6 @@ public:
     }
     bool ShowPipePassport(TPipePassport& p) override { return ShowPipeDatPassport(p); }
     bool ShowKanalPassport(TKanalPassport& p) override { return ShowKanalUchPassport(p); }
-    void ShowCommunTask(int pipeId, int istokId, int networkId, const QString& text, double tnv) override
-    {
-        ShowCommunTaskWindow(pipeId, istokId, networkId, text, tnv);
-    }
     bool ShowConsumerPassport(TConsumerPassport& p) override
     {
         if (p.Kind == TConsumerPassport::TKind::Potr)

@@ -7,6 +7,7 @@
 #include "schemdefs/EditorState.h"
 #include "schemdefs/SchemColors.h"
 #include "scheme/objects/LineEnds.h"
+#include "schemdefs/AccidentServices.h"
 #include "schemdefs/PassportServices.h"
 #include "scheme/objects/PassportObject.h"
 #include "scheme/objects/SchemAppearance.h"

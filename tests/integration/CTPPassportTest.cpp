@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QScreen>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -401,8 +402,19 @@ TEST_F(CTPPassportTest, NetworksAreTickedCreatedAndTheirHeadsEdited)
         headsShown = true;
         EXPECT_EQ(w->AccEdit, 2);
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Напорно-расходные характеристики"));
-        w->UseNaporPCBox->setChecked(true);
-        w->NaporPEdit->setText(QStringLiteral("60"));
+        // Shown already filled from the row, whole and in the middle of the screen.
+        EXPECT_EQ(w->NaporPEdit->text().replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("42.5"));
+        EXPECT_FALSE(w->UseNaporPCBox->isChecked());
+        EXPECT_GE(w->width(), w->minimumSizeHint().width());
+        EXPECT_GE(w->height(), w->minimumSizeHint().height());
+        const QPoint centre = w->screen()->availableGeometry().center();
+        EXPECT_LE((w->frameGeometry().center() - centre).manhattanLength(), 40)
+            << w->frameGeometry().center().x() << ',' << w->frameGeometry().center().y();
+        // The user ticks the supply head and types it with a decimal comma.
+        QTest::mouseClick(w->UseNaporPCBox, Qt::LeftButton, {}, QPoint(8, w->UseNaporPCBox->height() / 2));
+        QTest::mouseClick(w->NaporPEdit, Qt::LeftButton);
+        w->NaporPEdit->selectAll();
+        QTest::keyClicks(w->NaporPEdit, QStringLiteral("60,5"));
         ui_test::SaveArtefact(ui_test::Picture(w), QStringLiteral("ctp-napor.png"));
         EXPECT_TRUE(ui_test::Click(ui_test::FindButton(w, QStringLiteral("Готово"))));
         return true;
@@ -436,6 +448,8 @@ TEST_F(CTPPassportTest, NetworksAreTickedCreatedAndTheirHeadsEdited)
         EXPECT_TRUE(ui_test::Click(ui_test::FindWidget(&f, QStringLiteral("EditNetworkBtn"))));
         QTest::keyClick(&f, Qt::Key_Escape);
     };
+    ASSERT_TRUE(fServer.Sql(
+        QStringLiteral("UPDATE istok_networks SET NaporP = 42.5, UseNaporP = 0 WHERE IdIstok = %1").arg(Id())));
     OpenPassport();
     EXPECT_TRUE(headsShown) << S(Boxes.join(QLatin1Char('|')));
     EXPECT_EQ(Boxes,
@@ -447,7 +461,7 @@ TEST_F(CTPPassportTest, NetworksAreTickedCreatedAndTheirHeadsEdited)
                                     .arg(Id())
                                     .arg(passport_test::kNetwork));
     EXPECT_EQ(written.section(QLatin1Char('|'), 0, 0), QStringLiteral("1")) << S(written);
-    EXPECT_EQ(written.section(QLatin1Char('|'), 1, 1).toDouble(), 60.0) << S(written);
+    EXPECT_EQ(written.section(QLatin1Char('|'), 1, 1).toDouble(), 60.5) << S(written);
 }
 
 // The head and flow window's checks, in order, on the row of the CTP's network.

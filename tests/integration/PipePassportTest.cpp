@@ -19,6 +19,7 @@
 #include "shell/ParamSet.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -174,6 +175,41 @@ protected:
     {
         ChooseNetwork(kHeating);
         return ClickUntilOpened(obTruba, {}, onForm);
+    }
+
+    // A heat pipe's passport, its return's local resistance "0", and the calculator opened by a
+    // double click on the supply's: onCalc works it; the supply's and the return's texts after.
+    int WithCalculator(const std::function<void(TSKMSCalcForm&)>& onCalc, QString& supply, QString& ret)
+    {
+        const int id = OpenHeatPipe([&](TPassportForm& f) {
+            TypeInto(f, QStringLiteral("DBEdit9"), QStringLiteral("0"));
+            QLineEdit* sopr = f.Edit(QStringLiteral("DBEdit8"));
+            fOther = [&](QDialog& d) {
+                if (auto* calc = qobject_cast<TSKMSCalcForm*>(&d))
+                    onCalc(*calc);
+            };
+            QTest::mouseDClick(sopr, Qt::LeftButton, Qt::NoModifier, QPoint(5, sopr->height() / 2));
+            supply = sopr->text().replace(QLatin1Char(','), QLatin1Char('.'));
+            ret = f.Edit(QStringLiteral("DBEdit9"))->text().replace(QLatin1Char(','), QLatin1Char('.'));
+        });
+        fOther = nullptr;
+        return id;
+    }
+
+    // Types into a cell's editor, opened by F2 on the clicked cell, and ends it with Enter.
+    static void TypeIntoCell(QTableWidget* t, int row, int col, const QString& text)
+    {
+        const QRect cell = t->visualItemRect(t->item(row, col));
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::keyClick(t->viewport(), Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(t->indexWidget(t->model()->index(row, col)));
+        ASSERT_NE(editor, nullptr) << row << ',' << col;
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view takes the typed text at the loop's next turn, as it does for the user.
+        QCoreApplication::processEvents();
     }
 
     TMainCForm* fMain = nullptr;
@@ -362,33 +398,69 @@ TEST_F(PipePassportTest, TheCalculatorAddsUpItsRowsIntoThePassport)
 {
     QString itog, supply, ret;
     QStringList rows;
-    int id = OpenHeatPipe([&](TPassportForm& f) {
-        TypeInto(f, QStringLiteral("DBEdit9"), QStringLiteral("0"));
-        QLineEdit* sopr = f.Edit(QStringLiteral("DBEdit8"));
-        fOther = [&](QDialog& d) {
-            auto* calc = qobject_cast<TSKMSCalcForm*>(&d);
-            if (!calc)
-                return;
-            QTableWidget* t = calc->Rows();
+    const int id = WithCalculator(
+        [&](TSKMSCalcForm& calc) {
+            QTableWidget* t = calc.Rows();
             for (int r = 0; r < t->rowCount(); ++r)
                 rows << t->item(r, 1)->text() + QLatin1Char('=') + t->item(r, 2)->text();
-            ui_test::SaveArtefact(ui_test::Picture(calc), QStringLiteral("skms-calc.png"));
+            ui_test::SaveArtefact(ui_test::Picture(&calc), QStringLiteral("skms-calc.png"));
             // Задвижка 0,5 × 2, Отвод 0,3 × 3, the third row's count cleared.
             t->item(0, 3)->setText(QStringLiteral("2"));
             t->item(1, 3)->setText(QStringLiteral("3"));
             t->item(2, 3)->setText(QString());
-            itog = calc->ItogEdit()->text();
-            ui_test::Click(ui_test::FindButton(calc, QStringLiteral("Готово")));
-        };
-        QTest::mouseDClick(sopr, Qt::LeftButton, Qt::NoModifier, QPoint(5, sopr->height() / 2));
-        supply = sopr->text();
-        ret = f.Edit(QStringLiteral("DBEdit9"))->text();
-    });
+            itog = calc.ItogEdit()->text();
+            ui_test::Click(ui_test::FindButton(&calc, QStringLiteral("Готово")));
+        },
+        supply, ret);
     ASSERT_GT(id, 0);
     EXPECT_EQ(rows.size(), 4) << S(rows.join(QLatin1Char('|')));
     EXPECT_EQ(itog.replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("1.9"));
-    EXPECT_EQ(supply.replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("1.9"));
-    EXPECT_EQ(ret.replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("1.9"));
+    EXPECT_EQ(supply, QStringLiteral("1.9"));
+    EXPECT_EQ(ret, QStringLiteral("1.9"));
+}
+
+// The calculator as the user works it: the coefficients of the directory retyped in place, with
+// a decimal comma and with a point; counts typed into the rows, one cleared and skipped; a count
+// that is not a number marks its row and "Готово" is refused until it is mended.
+TEST_F(PipePassportTest, TheCalculatorTakesWhatIsTypedIntoItsRows)
+{
+    fServer.SetAccess(1, QStringLiteral("Dat_Uch_SKMS"), 2);
+    LoadAccessRules();
+    QString refusedTotal, total, supply, ret;
+    QStringList refused;
+    bool badMarked = false, stayedOpen = false;
+    const int id = WithCalculator(
+        [&](TSKMSCalcForm& calc) {
+            QTableWidget* t = calc.Rows();
+            ASSERT_GE(t->rowCount(), 4);
+            TypeIntoCell(t, 0, 2, QStringLiteral("0,25"));
+            TypeIntoCell(t, 1, 2, QStringLiteral("0.5"));
+            TypeIntoCell(t, 0, 3, QStringLiteral("4"));
+            TypeIntoCell(t, 1, 3, QStringLiteral("2"));
+            TypeIntoCell(t, 2, 3, QString());
+            TypeIntoCell(t, 3, 3, QStringLiteral("1x"));
+            refusedTotal = calc.ItogEdit()->text();
+            badMarked = t->item(3, 3)->background().color() != t->item(0, 3)->background().color();
+            fClient.Boxes.Texts.clear();
+            ui_test::Click(ui_test::FindButton(&calc, QStringLiteral("Готово")));
+            refused = fClient.Boxes.Texts;
+            stayedOpen = calc.isVisible();
+            TypeIntoCell(t, 3, 3, QStringLiteral("0"));
+            total = calc.ItogEdit()->text();
+            ui_test::Click(ui_test::FindButton(&calc, QStringLiteral("Готово")));
+        },
+        supply, ret);
+    ASSERT_GT(id, 0) << S(fMissed.join(QLatin1Char('|')));
+    EXPECT_EQ(S(Stored(QStringLiteral("SELECT KMS FROM skms WHERE Id = 1"))), "0.25");
+    EXPECT_EQ(S(Stored(QStringLiteral("SELECT KMS FROM skms WHERE Id = 2"))), "0.5");
+    EXPECT_TRUE(refusedTotal.isEmpty()) << S(refusedTotal);
+    EXPECT_TRUE(badMarked);
+    EXPECT_EQ(refused,
+        QStringList {QStringLiteral("Количество и значение должны быть числами: исправьте отмеченные строки.")});
+    EXPECT_TRUE(stayedOpen);
+    // 4 × 0,25 + 2 × 0.5, the cleared row skipped.
+    EXPECT_EQ(total.replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("2"));
+    EXPECT_EQ(supply, QStringLiteral("2"));
 }
 
 // A channel of the town carries a heat and a hot-water pipe: its passport lists them, each with

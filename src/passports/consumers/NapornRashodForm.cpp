@@ -5,6 +5,7 @@
 #include "platform/bind/FieldBinder.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ScreenFit.h"
 #include "schemdefs/NapornRashodService.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -153,13 +154,14 @@ void TNapornRashodForm::FillTipSeti(int id)
     TipSeteiCB->setCurrentIndex(at >= 0 ? at : TipSeteiCB->count() > 0 ? 0 : -1);
 }
 
-void TNapornRashodForm::showEvent(QShowEvent* e)
+void TNapornRashodForm::setVisible(bool visible)
 {
-    QDialog::showEvent(e);
-    if (!fShown) {
+    if (visible && !fShown) {
         fShown = true;
         FormShow();
+        CentreOnScreen(*this);
     }
+    QDialog::setVisible(visible);
 }
 
 void TNapornRashodForm::FormShow()

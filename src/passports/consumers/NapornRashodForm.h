@@ -32,6 +32,9 @@ public:
     void CancelBtnClick();
     void FillEnergyBrnClick();
     void reject() override { CancelBtnClick(); }
+    // The first showing fills the window from the row, sizes it and centres it on the screen
+    // before the window exists, so that what the user sees and edits is the row.
+    void setVisible(bool visible) override;
 
     QComboBox* InWorkCBox = nullptr;
     QComboBox* TipSeteiCB = nullptr;
@@ -53,7 +56,6 @@ public:
     QLineEdit* EnergyEd = nullptr;
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:

@@ -52,6 +52,18 @@ void FitIntoScreen(QWidget& window)
     }
 }
 
+void CentreOnScreen(QWidget& window)
+{
+    if (!window.testAttribute(Qt::WA_Resized))
+        window.adjustSize();
+    FitIntoScreen(window);
+    const QRect area = AvailableArea(window);
+    if (area.isEmpty())
+        return;
+    const QSize outer = window.size() + FrameExtent(window);
+    window.move(area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 2);
+}
+
 TContentScrollArea::TContentScrollArea(QWidget* content, QWidget* parent) : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);

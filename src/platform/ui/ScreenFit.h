@@ -13,6 +13,12 @@ class QWidget;
 // fits is left alone.
 void FitIntoScreen(QWidget& window);
 
+// Places a window that is about to be shown in the middle of its screen's available area, its
+// frame included. A window not yet given a size first takes the size its layout asks for (and
+// fits the screen): a window made before it has its size would otherwise be created, and on a
+// real X server shown, at the size of a child widget.
+void CentreOnScreen(QWidget& window);
+
 // The client size a window of its own may take on its screen: the available area less what the
 // window manager adds around it. Empty where no screen is known.
 QSize ScreenRoom(const QWidget& window);

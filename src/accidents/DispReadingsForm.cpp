@@ -13,6 +13,7 @@
 #include "schemdefs/SchemServices.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
+#include "shell/PreviewForm.h"
 #include "shell/SchemWindowService.h"
 #include "shell/WaitForm.h"
 
@@ -501,8 +502,49 @@ void TDispReadingsForm::MarkEqual()
 
 void TDispReadingsForm::PrintBtnClick()
 {
-    if (!HasRows())
+    if (!HasRows()) {
         ShowMessageBox(QStringLiteral("Отсутствуют данные для печати"), this);
+        return;
+    }
+    // The grid as it stands: the spreadsheet's captions over the data columns, a contour heading
+    // bold on the shade of the spreadsheet's headings, on a landscape page.
+    auto report = TReport {};
+    report.Title =
+        fDecl.Ctp ? QStringLiteral("Исходные данные - ЦТП") : QStringLiteral("Исходные данные - Потребители");
+    report.Page.setOrientation(QPageLayout::Landscape);
+    const double width = report.Page.paintRect(QPageLayout::Millimeter).width();
+    int total = 0;
+    for (const TDispColumn& c : fDecl.Columns)
+        total += c.Width;
+    report.TitleBand.MinHeight = 10;
+    report.TitleBand.Cells.append({0, width, QString::fromUtf8(fDecl.Caption), Qt::AlignCenter, true, 12});
+    double left = 0;
+    for (int c = 0; c < DataCols(); ++c) {
+        const double w = width * fDecl.Columns[c].Width / total;
+        report.Columns.append({left, w, c >= kFirstValueCol ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft});
+        report.ColumnHeader.Cells.append(
+            {left, w, QString::fromUtf8(fDecl.Columns[c].ColCap), Qt::AlignCenter, true, 7, true});
+        left += w;
+    }
+    report.DetailFontSize = 7;
+    report.RowCount = Grid->RowCount();
+    const QList<QStringList> rows = [this] {
+        QList<QStringList> r;
+        for (int i = 0; i < Grid->RowCount(); ++i)
+            r.append(Grid->Rows(i));
+        return r;
+    }();
+    report.Text = [rows](int row, int col) { return rows.value(row).value(col); };
+    const int idCol = IdCol();
+    report.RowStyle = [rows, idCol](int row) {
+        TReportRowStyle style;
+        if (rows.value(row).value(idCol).isEmpty()) {
+            style.Bold = true;
+            style.Fill = kSheetShadeColor;
+        }
+        return style;
+    };
+    OpenPreviewWindow(report.Title, this)->Preview(report);
 }
 
 void TDispReadingsForm::SortBtnClick(int tag)

@@ -19,6 +19,7 @@
 #include "scheme/view/KontursForm.h"
 #include "shell/MainCommands.h"
 #include "shell/ParamSet.h"
+#include "shell/PreviewForm.h"
 #include "shell/WindowRegistry.h"
 
 #include <QCheckBox>
@@ -209,6 +210,16 @@ TEST_F(DispReadingsTest, ConsumersOfNestedContoursWithEmptyAndZeroRows)
     EXPECT_EQ(S(Rows(w, 3).join(' ')), "# Контур А # Контур Б # Контур В") << "nothing selected: no object rows";
     EXPECT_EQ(S(w->StatusPanels[2]->text()), "Выделено: 0");
     w->SelectedOnlyBtn->setChecked(false);
+    // A day without readings: the one empty row, nothing to write or print.
+    w->NestedCB->setChecked(false);
+    ASSERT_TRUE(Click(FindButton(w, "Обновить")));
+    fClient.Boxes.Texts.clear();
+    w->CTPDatePic->setDate(QDate(2026, 3, 9));
+    ASSERT_TRUE(Click(FindButton(w, "Обновить")));
+    EXPECT_TRUE(Rows(w).isEmpty());
+    EXPECT_FALSE(w->ExcelBtn->isEnabled());
+    w->PrintBtnClick();
+    EXPECT_EQ(S(fClient.Boxes.Texts.join('|')), "Отсутствуют данные для печати");
     (void)zero;
     (void)c;
 }
@@ -331,6 +342,12 @@ TEST_F(DispReadingsTest, CtpFeedingContourByDoubleClickAndTheSpreadsheet)
         dblClick(0);
         EXPECT_EQ(Number(QStringLiteral("SELECT IdKontur FROM ctp_kontur_istok WHERE Id = %1").arg(ctps[0])), B);
     }
+
+    // The hidden print previews the grid as it stands.
+    w->PrintBtnClick();
+    ASSERT_NE(PreviewForm, nullptr);
+    EXPECT_EQ(S(PreviewForm->windowTitle()), "Исходные данные - ЦТП");
+    delete PreviewForm;
 
     // Three object rows go to sheet rows 2, 3 and 4 under the captions.
     QTemporaryDir dir;

@@ -610,6 +610,7 @@ bool TDispReadingsForm::ExportTo(const QString& chosen)
     TSheetRowStyle heading;
     heading.Bold = true;
     heading.Fill = kSheetShadeColor;
+    heading.FontSize = 14;
     for (int r = 0; r < Grid->RowCount(); ++r) {
         w->BeginRow(r + 1, Grid->Cells(IdCol(), r).isEmpty() ? heading : TSheetRowStyle {});
         for (int c = 0; c < DataCols(); ++c)

@@ -24,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QJsonObject>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -191,7 +192,34 @@ TEST_F(DispReadingsTest, ConsumersOfNestedContoursWithEmptyAndZeroRows)
     }
     EXPECT_TRUE(fClient.Boxes.Texts.isEmpty()) << S(fClient.Boxes.Texts.join('|'));
 
+    // The spreadsheet in either format: contour headings bold, large and shaded, the readings as text.
+    w->NestedCB->setChecked(true);
+    w->EmptyCB->setChecked(true);
+    w->ZerosCB->setChecked(false);
+    ASSERT_TRUE(Click(FindButton(w, "Обновить")));
+    for (const char* kind : {"xlsx", "xls"}) {
+        SCOPED_TRACE(kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("potr.") + QLatin1String(kind));
+        ASSERT_TRUE(w->ExportTo(path));
+        const std::optional<TReadSheet> sheet = ReadSheetExternally(path, QLatin1String(kind));
+        if (!sheet)
+            continue;
+        ASSERT_TRUE(sheet->Error.isEmpty()) << S(sheet->Error);
+        EXPECT_EQ(sheet->RowCount(), 11);
+        EXPECT_EQ(S(sheet->Cell(0, 7).value(QStringLiteral("v")).toString()), "Температура - отопление на входе(°С):");
+        const QJsonObject heading = sheet->Cell(1, 0);
+        EXPECT_EQ(S(heading.value(QStringLiteral("v")).toString()), "Контур А");
+        EXPECT_TRUE(heading.value(QStringLiteral("bold")).toBool());
+        EXPECT_EQ(heading.value(QStringLiteral("size")).toDouble(), 14);
+        EXPECT_FALSE(heading.value(QStringLiteral("fill")).isNull());
+        EXPECT_EQ(S(sheet->Cell(2, 3).value(QStringLiteral("v")).toString()), "10");
+        EXPECT_EQ(S(sheet->Cell(2, 3).value(QStringLiteral("t")).toString()), "s");
+        EXPECT_FALSE(sheet->Cell(2, 0).value(QStringLiteral("bold")).toBool());
+    }
+
     // A consumer selected on the scheme is marked; with the toggle down only it stays.
+    w->EmptyCB->setChecked(false);
     w->NestedCB->setChecked(true);
     w->ZerosCB->setChecked(false);
     TSchemObject* selected = SchemArrayFind(obPotr, b[0]);

@@ -1162,26 +1162,35 @@ void AddCalcInputs(TStorage& db, int model)
 // that the elements and ids of the town stay as they were.
 void ConnectColdWaterHouses(TTownBuilder& b, TStorage& db, int model)
 {
-    QSqlQuery q = db.Exec(QStringLiteral("SELECT h.Id, h.IdKontur, d.Xo, d.Yo, w.Id, w.Xo, w.Yo FROM scheme_rows p "
+    // The water wells by their code ("ВК-district-street"), read once: the drain well of a house
+    // has the same numbers ("КК-...").
+    QHash<QString, std::pair<int, QPointF>> wells;
+    QSqlQuery w = db.Exec(QStringLiteral("SELECT Id, Cod, Xo, Yo FROM scheme_rows WHERE IdObject = ? AND Tip = ?"),
+        {model, kTipWaterWell});
+    while (w.next())
+        wells.insert(
+            w.value(1).toString().mid(3), {w.value(0).toInt(), QPointF(w.value(2).toDouble(), w.value(3).toDouble())});
+    QSqlQuery q = db.Exec(QStringLiteral("SELECT h.Id, h.IdKontur, d.Xo, d.Yo, d.Cod FROM scheme_rows p "
                                          "JOIN scheme_rows h ON h.Id = p.Nusel AND h.Tip = ? "
                                          "JOIN scheme_rows d ON d.Id = p.Kusel AND d.Tip = ? "
-                                         "JOIN scheme_rows w ON w.IdObject = d.IdObject AND w.Tip = ? AND "
-                                         "w.Cod = replace(d.Cod, 'КК-', 'ВК-') "
                                          "WHERE p.IdObject = ? AND p.Tip = ? AND p.IdNetwork = ? ORDER BY h.Id"),
-        {SchemTip::Potreb, kTipDrainWell, kTipWaterWell, model, SchemTip::Pipe, kDrain});
+        {SchemTip::Potreb, kTipDrainWell, model, SchemTip::Pipe, kDrain});
     while (q.next()) {
         // The drain well stands 16 east of the cross street and 28 south of the street; the house
         // takes its services at its north-west corner side.
         const double street = q.value(3).toDouble() - 28;
         const QPointF attach(q.value(2).toDouble() + kHouseGap, street + kNodeStep - kHouseH / 2 + 6);
-        const QPointF well(q.value(5).toDouble(), q.value(6).toDouble());
+        const auto found = wells.constFind(q.value(4).toString().mid(3));
+        if (found == wells.constEnd())
+            continue;
+        const QPointF well = found->second;
         TRowSpec p;
         p.Tip = SchemTip::Pipe;
         p.Points = {well, QPointF(well.x(), attach.y()), attach};
         p.Kontur = q.value(1).toInt();
         p.Network = kColdWater;
         p.ZBuf = kZPipe;
-        p.Nusel = q.value(4).toInt();
+        p.Nusel = found->first;
         p.Kusel = q.value(0).toInt();
         b.Section(b.Label(p), 6, Length(p.Points), 1990);
     }

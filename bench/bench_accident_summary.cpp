@@ -1,9 +1,11 @@
 // The accident summary over 10 000 accidents of one source in a generated town: the server's
 // read of the source's pipes and records and the window's fill of its tree, as "Обновить" runs
-// them. Printed, not asserted.
+// them. The collection of an accident ("Сбор данных", CommunTasks) on a pipe of a town of
+// 500 000 elements, from the request to the answer read. Printed, not asserted.
 
 #include "BenchTown.h"
 
+#include "accidents/AccidentCalls.h"
 #include "accidents/SvUchDamageForm.h"
 
 #include <QApplication>
@@ -60,9 +62,80 @@ void BM_AccidentSummaryFill(benchmark::State& state)
 }
 BENCHMARK(BM_AccidentSummaryFill)->Unit(benchmark::kMillisecond);
 
+// The server's part of it: the request and the answer read into the data set.
+void BM_AccidentSummaryRequest(benchmark::State& state)
+{
+    Setup();
+    int rows = 0;
+    for (auto _ : state) {
+        int network = ActiveNetwork.Id;
+        int source = ActiveIstok.Id;
+        ::Dm->cdsPotrSystem->Close();
+        AccidentCalls::AccidentSummary(network, source, QDate(), QDate());
+        ::Dm->cdsPotrSystem->Open();
+        rows = ::Dm->cdsPotrSystem->RecordCount();
+        ::Dm->cdsPotrSystem->Close();
+    }
+    state.counters["accidents"] = rows;
+}
+BENCHMARK(BM_AccidentSummaryRequest)->Unit(benchmark::kMillisecond);
+
+// The second town is opened after the summary's town has closed: one session at a time.
+TBenchTown BigTown;
+int DamagedPipe = 0;
+int BigSource = 0;
+
+void BM_CommunTasks(benchmark::State& state)
+{
+    if (Town.Server)
+        Town.Close();
+    if (!BigTown.Server) {
+        UseBuiltDevServer();
+        BigTown.Open(GeneratedTownDb(QStringLiteral("town"), 500'000));
+        const QStringList boiler = BigTown.Server->SqlRows(
+            QStringLiteral("SELECT Id FROM scheme_rows WHERE Tip = 71 ORDER BY Id LIMIT 1 OFFSET 10"));
+        BigSource = boiler.value(0).toInt();
+        // A branch pipe leaving a chamber of the source's main.
+        DamagedPipe = BigTown.Server
+                          ->SqlRows(QStringLiteral("SELECT p.Id FROM scheme_rows p JOIN scheme_rows k ON k.Id = "
+                                                   "abs(p.Nusel) AND k.Tip = 3 WHERE p.Tip = 2 AND p.IdNetwork = 1 "
+                                                   "AND k.Id > %1 ORDER BY p.Id LIMIT 1")
+                                        .arg(BigSource))
+                          .value(0)
+                          .toInt();
+        if (BigSource <= 0 || DamagedPipe <= 0) {
+            fprintf(stderr, "no pipe to damage in the big town\n");
+            std::exit(1);
+        }
+    }
+    const QString start =
+        BigTown.Server->SqlRows(QStringLiteral("SELECT abs(Nusel) FROM scheme_rows WHERE Id = %1").arg(DamagedPipe))
+            .value(0);
+    int result = 0;
+    int pipes = 0;
+    for (auto _ : state) {
+        int pipe = DamagedPipe, network = 1, source = BigSource;
+        double tnv = -10;
+        QString text;
+        ::Dm->cdsSpisok->Close();
+        result = AccidentCalls::CommunTasks(pipe, network, source, start, tnv, text, 0);
+        ::Dm->cdsSpisok->Open();
+        pipes = ::Dm->cdsSpisok->RecordCount();
+        ::Dm->cdsSpisok->Close();
+    }
+    state.counters["result"] = result;
+    state.counters["area"] = pipes;
+}
+BENCHMARK(BM_CommunTasks)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunBenches<QApplication>(argc, argv, [] { Town.Close(); });
+    return RunBenches<QApplication>(argc, argv, [] {
+        if (Town.Server)
+            Town.Close();
+        if (BigTown.Server)
+            BigTown.Close();
+    });
 }

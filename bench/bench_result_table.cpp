@@ -1,11 +1,13 @@
 // The dependent-heating result table with a hundred thousand (and a million) consumers of one
 // source: the rows of the data set into the table's tree (names, numbers, filters, totals), and
-// one sort of the pipe table by a column; the wastewater pipe table of a hundred thousand
-// sections, which must fill in under 2 s; the throttle-device table of dependent heating with
-// fifty thousand inputs filled and every cell's text formatted. What a fill adds to the server's
-// answer.
+// one sort of the pipe table by a column; the same table of a hundred thousand consumers of a
+// generated town's source and the sources it feeds, filled from the request to the server
+// (the answers read, the tree built, the totals written), as "Обновить" does it; the wastewater pipe table of a hundred
+// thousand sections, which must fill in under 2 s; the throttle-device table of dependent heating with fifty thousand
+// inputs filled and every cell's text formatted. What a fill adds to the server's answer.
 
 #include "BenchMain.h"
+#include "BenchTown.h"
 #include "calc/results/ResultTableForm.h"
 #include "platform/remote/ClientDataSet.h"
 #include "shell/ClientDataModul.h"
@@ -13,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCheckBox>
 
 #include <memory>
 
@@ -121,6 +124,39 @@ void SortByColumn(benchmark::State& state)
 }
 BENCHMARK(SortByColumn)->Unit(benchmark::kMillisecond);
 
+TBenchTown Town;
+
+void FillFromTheRequest(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    if (!Town.Server) {
+        UseBuiltDevServer();
+        Town.Open(GeneratedTownDb(QStringLiteral("town"), 500'000));
+        const QString source =
+            Town.Server->SqlRows(QStringLiteral("SELECT Id FROM scheme_rows WHERE Tip = 71 ORDER BY Id LIMIT 1"))
+                .value(0);
+        // The dependent heating of that many houses of the town counted to the first boiler house.
+        if (source.isEmpty() ||
+            !Town.Server->Sql(QStringLiteral("UPDATE calc_systems SET IdIstok = %1, IdNetwork = 1 WHERE IdSystem IN "
+                                             "(SELECT IdSystem FROM calc_systems WHERE SysType = 1 ORDER BY "
+                                             "IdSystem LIMIT %2)")
+                                  .arg(source)
+                                  .arg(rows))) {
+            fprintf(stderr, "the town's results were not arranged\n");
+            std::exit(1);
+        }
+        ActiveIstok = {source.toInt(), QStringLiteral("Котельная"), obKotel};
+        ActiveNetwork = {1, 0, QStringLiteral("Отопление")};
+    }
+    TResultTableForm w(*FindResTableDecl(QStringLiteral("TPotrResForm")), nullptr);
+    if (auto* fed = w.findChild<QCheckBox*>(QStringLiteral("SubIstsCBox")))
+        fed->setChecked(true);
+    for (auto _ : state)
+        w.UpdateGrid(-1);
+    state.counters["rows"] = double(w.Model().NodeCount());
+}
+BENCHMARK(FillFromTheRequest)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 TDataPacket Throttles(int count)
 {
     TDataPacket p;
@@ -172,5 +208,8 @@ BENCHMARK(FillThrottles)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char** argv)
 {
-    return RunBenches<QApplication>(argc, argv);
+    return RunBenches<QApplication>(argc, argv, [] {
+        if (Town.Server)
+            Town.Close();
+    });
 }

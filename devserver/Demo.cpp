@@ -886,6 +886,44 @@ void AddCtpPassports(TStorage& db, int model)
         ctps);
 }
 
+// The dispatch readings of the town's metering devices: every CTP and the first consumers get
+// a device and one reading a day at 11:00 from about a year before the database was made to a
+// year after it, so that the readings windows have hours, days, months and years to show. The
+// first consumer's device reads zeros throughout (a device that is off).
+void AddDispatchReadings(TStorage& db, int model)
+{
+    QSqlQuery q = db.Exec(QStringLiteral("SELECT Id, Tip FROM scheme_rows WHERE IdObject = ? AND (Tip = ? OR Id IN "
+                                         "(SELECT Id FROM scheme_rows WHERE IdObject = ? AND Tip = ? ORDER BY Id "
+                                         "LIMIT 120)) ORDER BY Id"),
+        {model, SchemTip::CTP, model, SchemTip::Potreb});
+    QList<std::pair<int, int>> devices;
+    while (q.next())
+        devices.append({q.value(0).toInt(), q.value(1).toInt()});
+    TReusedStatement muid(db, QStringLiteral("UPDATE scheme_rows SET Muid = ? WHERE Id = ? AND Muid IN ('', '0')"));
+    TReusedStatement reading(db,
+        QStringLiteral("INSERT OR REPLACE INTO disp_values (Muid, Moment, p_Otop_pod, p_Otop_obr, p_GVS_pod, "
+                       "p_GVS_obr, t_Otop_pod, t_Otop_obr, t_GVS_pod, t_GVS_obr, g_Otop_pod, g_GVS_pod, T_voz) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QDate today = QDate::currentDate();
+    bool firstConsumer = true;
+    for (const auto& [id, tip] : devices) {
+        const QString device = QStringLiteral("DISP-%1").arg(id);
+        muid.Run({device, id});
+        const bool off = tip == SchemTip::Potreb && std::exchange(firstConsumer, false);
+        const double k = (id % 11) / 10.0;
+        for (QDate d = today.addDays(-400); d <= today.addDays(365); d = d.addDays(1)) {
+            const double air = 5 - 15 * std::cos(2 * M_PI * (d.dayOfYear() - 20) / 365.0);
+            const double heat = air < 8 ? 1 : 0;
+            QVariantList v = {device, QDateTime(d, QTime(11, 0)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))};
+            const double values[] = {55 + 2 * k, 32 + k, 48 + k, 41 + k, heat * (70 - 1.3 * air) + 20 * (1 - heat),
+                heat * (48 - 0.6 * air) + 18 * (1 - heat), 60 + k, 44 + k, heat * (18 + 6 * k), 3 + k, air};
+            for (double x : values)
+                v << (off ? 0.0 : std::round(x * 100) / 100);
+            reading.Run(v);
+        }
+    }
+}
+
 // Every house of the town at its address: the street and house parts it carries become an
 // address record of its own, as the addresses of a real town are kept.
 void AddConsumerAddresses(TStorage& db, int model)
@@ -1075,6 +1113,13 @@ void AddCalcInputs(TStorage& db, int model)
                            "WHERE SysType = 2") +
             ofModel,
         {model});
+    // Every seventh house also draws hot water openly from the heating network (15 to 34 Mcal/h at
+    // 60 °C) with a circulation line that takes a quarter of the flow back.
+    db.Exec(QStringLiteral("INSERT INTO potr_systems (IdPotr, SysType, Caption, Nagr, NagrGVS, Temper, TempGVS, "
+                           "TempObr, UseCirkLine, DolRashodCirk) SELECT Id, 5, 'ГВС открытая', 15 + (Id * 11) % 20, "
+                           "15 + (Id * 11) % 20, 60, 60, 30, 1, 0.25 FROM scheme_rows WHERE IdObject = ? AND Tip = ? "
+                           "AND Id % 7 = 1 AND Id NOT IN (SELECT IdPotr FROM potr_systems WHERE SysType = 5)"),
+        {model, SchemTip::Potreb});
     db.Exec(QStringLiteral("UPDATE section_params SET SherP = ?, SherO = ? WHERE IdSection IN "
                            "(SELECT Id FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND IdNetwork IN (?, ?))"),
         {0.5, 0.5, model, SchemTip::Pipe, kHeat, kHotWater});
@@ -1110,6 +1155,45 @@ void AddCalcInputs(TStorage& db, int model)
                            "p.IdNetwork = ? AND h.Tip = ?)"),
         {model, SchemTip::Pipe, kDrain, SchemTip::Potreb});
     PlantCalcFaults(db, model);
+}
+
+// The houses that drain into a district's wastewater main also take their cold water from its
+// water main: a service pipe from the water well of their cross street, laid after the town so
+// that the elements and ids of the town stay as they were.
+void ConnectColdWaterHouses(TTownBuilder& b, TStorage& db, int model)
+{
+    // The water wells by their code ("ВК-district-street"), read once: the drain well of a house
+    // has the same numbers ("КК-...").
+    QHash<QString, std::pair<int, QPointF>> wells;
+    QSqlQuery w = db.Exec(QStringLiteral("SELECT Id, Cod, Xo, Yo FROM scheme_rows WHERE IdObject = ? AND Tip = ?"),
+        {model, kTipWaterWell});
+    while (w.next())
+        wells.insert(
+            w.value(1).toString().mid(3), {w.value(0).toInt(), QPointF(w.value(2).toDouble(), w.value(3).toDouble())});
+    QSqlQuery q = db.Exec(QStringLiteral("SELECT h.Id, h.IdKontur, d.Xo, d.Yo, d.Cod FROM scheme_rows p "
+                                         "JOIN scheme_rows h ON h.Id = p.Nusel AND h.Tip = ? "
+                                         "JOIN scheme_rows d ON d.Id = p.Kusel AND d.Tip = ? "
+                                         "WHERE p.IdObject = ? AND p.Tip = ? AND p.IdNetwork = ? ORDER BY h.Id"),
+        {SchemTip::Potreb, kTipDrainWell, model, SchemTip::Pipe, kDrain});
+    while (q.next()) {
+        // The drain well stands 16 east of the cross street and 28 south of the street; the house
+        // takes its services at its north-west corner side.
+        const double street = q.value(3).toDouble() - 28;
+        const QPointF attach(q.value(2).toDouble() + kHouseGap, street + kNodeStep - kHouseH / 2 + 6);
+        const auto found = wells.constFind(q.value(4).toString().mid(3));
+        if (found == wells.constEnd())
+            continue;
+        const QPointF well = found->second;
+        TRowSpec p;
+        p.Tip = SchemTip::Pipe;
+        p.Points = {well, QPointF(well.x(), attach.y()), attach};
+        p.Kontur = q.value(1).toInt();
+        p.Network = kColdWater;
+        p.ZBuf = kZPipe;
+        p.Nusel = found->first;
+        p.Kusel = q.value(0).toInt();
+        b.Section(b.Label(p), 6, Length(p.Points), 1990);
+    }
 }
 
 // Districts one after another until the elements are spent; a district is
@@ -1462,6 +1546,7 @@ void CreateDemoData(TStorage& db)
         AddDistrictEquipment(db, base);
         AddPipePassports(db, base);
         AddBuildingsAndTenants(db, base);
+        AddDispatchReadings(db, base);
         // The water and wastewater networks each in a layer of their own, so that
         // they can be hidden or locked apart from the heat network.
         const QString layer = QStringLiteral("INSERT OR IGNORE INTO layers (IdObject, Id, Caption) VALUES (?, ?, ?)");
@@ -1511,6 +1596,7 @@ int GenerateTown(TStorage& db, int elements, const QString& caption)
         const int model = InsertModel(db, m);
         TTownBuilder b(db, model, elements);
         BuildTown(b, elements);
+        ConnectColdWaterHouses(b, db, model);
         AddSourceRegimes(db, model);
         AddCtpPassports(db, model);
         AddConsumerAddresses(db, model);

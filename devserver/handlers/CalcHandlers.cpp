@@ -26,6 +26,7 @@
 #include "calc/Traversal.h"
 #include "calc/WaterNetwork.h"
 
+#include <algorithm>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -62,6 +63,8 @@ struct TSystemRow
     int Id = 0, Consumer = 0, SysType = 0;
     double Load = 0, Temper = 0, TempObr = 0, RequiredHead = 0, Flow = 0, MixTemp = 0;
     int Sposob = 1;
+    // The share of the flow that circulates back (open hot water with a circulation line).
+    double CirkShare = 0;
 };
 
 struct TRegime
@@ -303,8 +306,13 @@ TNetworkData ReadNetwork(TStorage& db, const TPair& pair)
         });
     ForIds(db,
         QStringLiteral("SELECT Id, IdPotr, SysType, Nagr, RNagr, NagrGVS, NagrGVS_R, NagrO_R, NagrO, Temper, TempObr, "
-                       "Sopr, Sposob, Rashod, Tau1 FROM potr_systems WHERE IdPotr IN (%1)"),
-        objects, [&](const QSqlQuery& q) { d.Systems.append(SystemOf(q)); });
+                       "Sopr, Sposob, Rashod, Tau1, CASE WHEN UseCirkLine <> 0 THEN DolRashodCirk ELSE 0 END "
+                       "FROM potr_systems WHERE IdPotr IN (%1)"),
+        objects, [&](const QSqlQuery& q) {
+            TSystemRow s = SystemOf(q);
+            s.CirkShare = std::clamp(q.value(15).toDouble(), 0.0, 1.0);
+            d.Systems.append(s);
+        });
     std::sort(d.Systems.begin(), d.Systems.end(), [](const auto& a, const auto& b) { return a.Id < b.Id; });
     ForIds(db, QStringLiteral("SELECT IdElem, Glubina FROM equip_params WHERE Glubina > 0 AND IdElem IN (%1)"), objects,
         [&](const QSqlQuery& q) { d.Depth.insert(q.value(0).toInt(), q.value(1).toDouble()); });
@@ -520,9 +528,12 @@ QStringList SystemColumns(const QVariantHash& named)
 }
 
 // The values of a heat-use system under every name its kind's windows read.
-QVariantHash HeatSystemValues(const calc::THeatSystemResult& s, double visota, double tempIn)
+QVariantHash HeatSystemValues(const calc::THeatSystemResult& s, double visota, double tempIn, double cirkShare)
 {
     QVariantHash v;
+    v.insert(QStringLiteral("RashodCirk_R"), s.PlanFlow * cirkShare);
+    v.insert(QStringLiteral("RashodCirk_P"), s.PlanFlow * cirkShare);
+    v.insert(QStringLiteral("RashodCirk_F"), s.Flow * cirkShare);
     for (const char* x : {"Rashod", "RashodGVS", "RashodO"}) {
         const QString base = QLatin1String(x);
         v.insert(base + QStringLiteral("_R"), s.PlanFlow);
@@ -596,7 +607,7 @@ void StoreHeat(TStorage& db, const TPair& pair, const TNetworkData& d, const cal
     TRowWriter nodes(db, QStringLiteral("calc_nodes"), kNodeColumns);
     for (const calc::THeatNodeResult& n : r.Nodes)
         nodes.Put({n.Id, pair.Source, pair.Network, n.Geo, n.NaporP, n.NaporO, n.TempP, n.TempO, 0, 0});
-    const QStringList columns = SystemColumns(HeatSystemValues({}, 0, 0));
+    const QStringList columns = SystemColumns(HeatSystemValues({}, 0, 0, 0));
     TRowWriter systems(db, QStringLiteral("calc_systems"), columns);
     TRowWriter koef(db, QStringLiteral("calc_koef"), kKoefColumns);
     TRowWriter inlet(db, QStringLiteral("calc_results"),
@@ -620,7 +631,8 @@ void StoreHeat(TStorage& db, const TPair& pair, const TNetworkData& d, const cal
             continue;
         const calc::THeatSystemResult& s = *found;
         const double visota = d.Visota.value(s.Consumer);
-        PutSystem(systems, pair, s.Id, s.Consumer, s.SysType, HeatSystemValues(s, visota, s.TempIn), columns);
+        PutSystem(
+            systems, pair, s.Id, s.Consumer, s.SysType, HeatSystemValues(s, visota, s.TempIn, in.CirkShare), columns);
         koef.Put({s.Consumer, s.SysType, s.Koef(), s.PlanLoad > 0 ? s.Load / s.PlanLoad : 0});
         inlet.Put({s.Consumer, in.Sposob, s.Napor, in.Sposob == 0 ? std::max(0.0, s.Napor - in.RequiredHead) : 0,
             in.RequiredHead, s.NaporO, visota, s.Geo});

@@ -384,12 +384,14 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterDrosselHandlers(t);
     RegisterSourceDataHandlers(t);
     RegisterCtpHandlers(t);
+    RegisterDispatchHandlers(t);
     if (!testHooks)
         return;
     RegisterTestHooks(t);
     RegisterPotrebTestHooks(t);
     RegisterGeomTestHooks(t);
     RegisterPassportTestHooks(t);
+    RegisterDispatchTestHooks(t);
 }
 
 QString THandlerTable::CheckArgs(const TMethodDef& m, const QList<TRemoteValue>& args, const QList<int>& byRef)

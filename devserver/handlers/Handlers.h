@@ -234,6 +234,7 @@ void RegisterEquipmentHandlers(THandlerTable& t);
 void RegisterSurveyHandlers(THandlerTable& t); // DoQuery codes 500 and 600
 void RegisterPipeHandlers(THandlerTable& t);
 void RegisterAccidentHandlers(THandlerTable& t);
+void RegisterDispatchHandlers(THandlerTable& t);
 void RegisterSourceHandlers(THandlerTable& t);
 void RegisterViewModeHandlers(THandlerTable& t); // SchemViewMode of the view modes, GetNSI_MUID
 void RegisterPotrebHandlers(THandlerTable& t);
@@ -284,6 +285,7 @@ bool SelectionQuery(TCallContext& c);
 // (whether a row was found); false for any other text (ImportHandlers.cpp).
 bool SpreadsheetImportQuery(TCallContext& c, TRemoteValue& result);
 void RegisterPassportTestHooks(THandlerTable& t);
+void RegisterDispatchTestHooks(THandlerTable& t);
 // BuildingInfo op 6 and Streets op 1, answered beside the passports.
 TRemoteValue StreetList(TCallContext& c); // SaveElements
 // The base layer (id 1) of a new model, taking the model's elements that have

@@ -197,12 +197,15 @@ TRemoteValue GetDispValues(TCallContext& c)
     const TTableDef* t = FindTable(QStringLiteral("disp_values"));
     QStringList cols = t->ColumnNames();
     cols.removeAll(QStringLiteral("Muid"));
+    cols.removeAll(QStringLiteral("Moment"));
     if (c.Int(0) == 1)
         cols.removeAll(QStringLiteral("T_voz"));
     const QList<TFieldDef> fields = TableFields(QStringLiteral("disp_values"), cols, {});
     c.Prepare(QStringLiteral("dspSpisok"),
-        TPreparedProvider::ReadOnly(c.Db.Select(
-            QStringLiteral("SELECT %1 FROM disp_values WHERE Muid = ?").arg(ColumnList(fields)), {c.Str(1)}, fields)));
+        TPreparedProvider::ReadOnly(
+            c.Db.Select(QStringLiteral("SELECT %1 FROM disp_values WHERE Muid = ? ORDER BY Moment DESC LIMIT 1")
+                            .arg(ColumnList(fields)),
+                {c.Str(1)}, fields)));
     return {};
 }
 

@@ -790,9 +790,12 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("LastMsg"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
         {QStringLiteral("PRIMARY KEY (IdUser, IdTheme)")}});
 
-    // The last dispatcher readings of a metering device, by its external identifier.
+    // The dispatcher readings of a metering device, by its external identifier and the moment
+    // of the reading (local time, "yyyy-MM-dd hh:mm:ss", so that text order is time order; ''
+    // for a reading of no known moment).
     t.append({QStringLiteral("disp_values"),
-        {{QStringLiteral("Muid"), T::WideString, 50, QStringLiteral("PRIMARY KEY")},
+        {{QStringLiteral("Muid"), T::WideString, 50, QStringLiteral("NOT NULL")},
+            {QStringLiteral("Moment"), T::WideString, 19, QStringLiteral("NOT NULL DEFAULT ''")},
             {QStringLiteral("p_Otop_pod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("p_Otop_obr"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("p_GVS_pod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
@@ -805,6 +808,18 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("g_GVS_pod"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             // The outdoor air temperature where the device measures it (a CTP's).
             {QStringLiteral("T_voz"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {QStringLiteral("PRIMARY KEY (Muid, Moment)")}});
+    // The contour that a CTP's source feeds (Id: the CTP's scheme row).
+    t.append({QStringLiteral("ctp_kontur_istok"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdKontur"), T::Int32, 0, QStringLiteral("NOT NULL")}},
+        {}});
+    // The state of the dispatch system's link per contour, as the stand-in plays it: 0 up,
+    // 1 the integration bus answers with a fault, 2 the web service cannot be reached, 3 its
+    // answer cannot be processed.
+    t.append({QStringLiteral("disp_faults"),
+        {{QStringLiteral("IdKontur"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("Kind"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
         {}});
 
     // The chamber type directory: the sign drawn inside a chamber, its fill colour

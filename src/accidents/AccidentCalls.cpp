@@ -35,4 +35,26 @@ void Istochniki(int& source, int& network)
     RequireDataModule()->SConnection1->Call(QStringLiteral("Istochniki"), {TArg::Ref(source), TArg::Ref(network)});
 }
 
+void GetDispValuesTable(int kind, int contour, int aggregation, const QString& date)
+{
+    int model = ActiveObjectId;
+    RequireDataModule()->SConnection1->Call(QStringLiteral("GetDispValuesTable"),
+        {kind, TArg::Ref(model), TArg::Ref(contour), TArg::Ref(aggregation), date});
+}
+
+void ChildKonturs(int contour)
+{
+    int model = ActiveObjectId;
+    int role = UserRoleId;
+    RequireDataModule()->SConnection1->Call(
+        QStringLiteral("Konturs"), {TArg::Ref(model), 0, TArg::Ref(contour), QString(), TArg::Ref(role), 5, 0});
+}
+
+void IstokCTP(int ctp, int contour, int code)
+{
+    int model = ActiveObjectId;
+    RequireDataModule()->SConnection1->Call(
+        QStringLiteral("IstokCTP"), {QString::number(ctp), TArg::Ref(model), TArg::Ref(contour), code});
+}
+
 } // namespace AccidentCalls

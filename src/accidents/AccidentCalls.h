@@ -23,4 +23,16 @@ void AccidentSummary(int& network, int& source, const QDate& from, const QDate& 
 // Istochniki(var source, var network): the source and the sources it feeds in cdsSpisok.
 void Istochniki(int& source, int& network);
 
+// GetDispValuesTable(kind, var model, var contour, var aggregation, date text): the dispatch
+// readings of the CTPs (7) or consumers (1) of the contour in cdsDop.
+void GetDispValuesTable(int kind, int contour, int aggregation, const QString& date);
+
+// Konturs(var model, 0, var contour, '', var role, 5, 0): the contours nested directly in the
+// contour in cdsPotrSystem ("Id", "Caption").
+void ChildKonturs(int contour);
+
+// IstokCTP(CTP id as text, var model, var contour, code): 1 gives the CTP the contour its source
+// feeds, 2 changes it.
+void IstokCTP(int ctp, int contour, int code);
+
 } // namespace AccidentCalls

@@ -1,6 +1,7 @@
 #include "accidents/AccidentsRegistration.h"
 
 #include "accidents/CommunTaskForm.h"
+#include "accidents/DispReadingsForm.h"
 #include "accidents/SvUchDamageForm.h"
 #include "accidents/UchDamEditForm.h"
 #include "accidents/UchDamForm.h"
@@ -31,4 +32,6 @@ void RegisterAccidents(TRegistrar& r)
     r.Window<TUchDamEditForm>(QStringLiteral("TUchDamEditForm"));
     r.Window<TUchDamGlobEditForm>(QStringLiteral("TUchDamGlobEditForm"));
     r.Window<TSvUchDamageForm>(QStringLiteral("TSvUchDamageForm"));
+    r.Window<TSourceCTPDispForm>(QStringLiteral("TSourceCTPDispForm"));
+    r.Window<TSourcePotrDispForm>(QStringLiteral("TSourcePotrDispForm"));
 }

@@ -16,6 +16,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTreeWidget>
@@ -70,6 +73,32 @@ QString EndCaption(TClientDataSet& ds, const char* end)
         return cod;
     return MakeAddressCaption(f("ShortCap").trimmed(), f("Number"), f("Block"), f("Structure"), f("VvodNumber"));
 }
+
+// The numbers of a row stand to the right, and a cell's hint is its text: told by the view for
+// every row at once, not kept in each of the thousands of rows.
+class TSummaryDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.parent().isValid() && index.column() < kColumnCount && kColumns[index.column()].Right)
+            option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    }
+
+public:
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+        const QModelIndex& index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view);
+        return true;
+    }
+};
 
 } // namespace
 
@@ -138,6 +167,7 @@ TSvUchDamageForm::TSvUchDamageForm(QWidget* parent) : QWidget(parent)
         UchDamVST->setColumnWidth(c, kColumns[c].Width);
     UchDamVST->header()->setSectionsClickable(false);
     UchDamVST->setUniformRowHeights(true);
+    UchDamVST->setItemDelegate(new TSummaryDelegate(UchDamVST));
     v->addWidget(UchDamVST, 1);
 
     const auto bound = [this](int i, QCheckBox* box, QDateEdit* picker) {
@@ -213,7 +243,6 @@ void TSvUchDamageForm::Fill()
             group->setFont(0, bold);
             group->setData(0, kIdRole, sourceId);
             group->setData(0, kPipeRole, -1);
-            group->setToolTip(0, caption);
             const auto f = [&ds](const char* name) { return ds.FieldByName(QString::fromLatin1(name)); };
             QList<QTreeWidgetItem*> rows;
             rows.reserve(ds.RecordCount());
@@ -240,11 +269,6 @@ void TSvUchDamageForm::Fill()
                 rows.append(item);
                 item->setData(0, kIdRole, f("Id")->AsInteger());
                 item->setData(0, kPipeRole, pipe);
-                for (int c = 0; c < kColumnCount; ++c) {
-                    item->setToolTip(c, texts[c]);
-                    if (kColumns[c].Right)
-                        item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-                }
             }
             group->addChildren(rows);
             UchDamVST->addTopLevelItem(group);

@@ -98,6 +98,32 @@ TEST_F(ResultTablesTest, EveryConsumerTableOpensFromItsCommandWithTheStoredResul
     EXPECT_EQ(f->findChildren<TResultTableForm*>(QStringLiteral("GVSResForm")).size(), 1);
 }
 
+// The demo's open hot water with a circulation line: the run gives each system a circulation
+// flow of its share of the flow, and the window's circulation totals are their sums.
+TEST_F(ResultTablesTest, OpenHotWaterCirculationTotalsAreTheRunsFlows)
+{
+    TMainCForm* f = Calculated();
+    ASSERT_NE(f, nullptr);
+    TResultTableForm* w = Open(f, QStringLiteral("acResGVSdros"), QStringLiteral("ResGVSelevForm"));
+    ASSERT_NE(w, nullptr);
+    const QString where = QStringLiteral("FROM calc_systems c JOIN potr_systems p ON p.Id = c.IdSystem WHERE "
+                                         "c.IdIstok = %1 AND c.SysType = 5 AND %2")
+                              .arg(ActiveIstok.Id)
+                              .arg(Heat().replace(QStringLiteral("IdNetwork"), QStringLiteral("c.IdNetwork")));
+    const QStringList sums = fServer.SqlRows(
+        QStringLiteral("SELECT sum(c.RashodCirk_P), sum(c.RashodCirk_F), "
+                       "sum(abs(c.RashodCirk_F - c.RashodGVS_F * p.DolRashodCirk * (p.UseCirkLine <> 0))) ") +
+        where);
+    ASSERT_EQ(sums.size(), 1);
+    const QStringList v = sums[0].split(QLatin1Char('|'));
+    ASSERT_EQ(v.size(), 3);
+    EXPECT_GT(v[1].toDouble(), 0) << "circulating flows after the run";
+    EXPECT_LT(v[2].toDouble(), 1e-6) << "each the share of its system's flow";
+    EXPECT_EQ(w->LabelText(QStringLiteral("CRasP")), QLocale().toString(v[0].toDouble(), 'f', 2));
+    EXPECT_EQ(w->LabelText(QStringLiteral("CRasF")), QLocale().toString(v[1].toDouble(), 'f', 2));
+    EXPECT_NE(w->LabelText(QStringLiteral("CRasF")), QLocale().toString(0.0, 'f', 2));
+}
+
 TEST_F(ResultTablesTest, ConsumerRowsColourFilterAndNameAsTheUserAsks)
 {
     TMainCForm* f = Calculated();
@@ -496,7 +522,8 @@ TEST_F(ResultTablesTest, TheColdWaterTablesListTheActiveSourceAndMarkDeviatingDi
     const int consumers =
         One(QStringLiteral("SELECT count(*) FROM calc_systems WHERE IdIstok = %1 AND SysType = 11").arg(ActiveIstok.Id))
             .toInt();
-    EXPECT_EQ(hol->Model().NodeCount(), consumers > 0 ? consumers + 1 : 0);
+    ASSERT_GT(consumers, 0) << "the demo's houses on the water main take cold water";
+    EXPECT_EQ(hol->Model().NodeCount(), consumers + 1);
     SaveArtefact(Picture(hol->parentWidget() ? hol->parentWidget() : hol), QStringLiteral("result-PotrHolResForm.png"));
 
     TResultTableForm* d = Open(f, QStringLiteral("acRecDiams"), QStringLiteral("UchHolRecDiamsForm"));

@@ -26,8 +26,6 @@ const QSet<QString> kNotBuiltYet = {
     QStringLiteral("TPotrDrainForm"),
     QStringLiteral("TPotrGlobalForm"),
     QStringLiteral("TPotrHydroForm"),
-    QStringLiteral("TSourceCTPDispForm"),
-    QStringLiteral("TSourcePotrDispForm"),
     QStringLiteral("TTkDatForm"),
     QStringLiteral("TZadDatForm"),
     QStringLiteral("TZadHydroDatForm"),

@@ -40,7 +40,8 @@ if kind == "xlsx":
                 fill = str(c.fill.fgColor.rgb)[-6:].upper()
             out["cells"].append({"r": c.row - 1, "c": c.column - 1,
                                  "t": "n" if isinstance(c.value, (int, float)) else "s",
-                                 "v": c.value, "bold": bool(c.font.b), "fill": fill})
+                                 "v": c.value, "bold": bool(c.font.b), "fill": fill,
+                                 "size": float(c.font.sz or 11)})
     for key, dim in ws.column_dimensions.items():
         if dim.customWidth and dim.width:
             out["widths"][str(column_index_from_string(key) - 1)] = dim.width
@@ -61,7 +62,8 @@ else:
                 if rgb:
                     fill = "%02X%02X%02X" % tuple(rgb)
             out["cells"].append({"r": r, "c": c, "t": "n" if cell.ctype == xlrd.XL_CELL_NUMBER else "s",
-                                 "v": cell.value, "bold": bool(font.bold), "fill": fill})
+                                 "v": cell.value, "bold": bool(font.bold), "fill": fill,
+                                 "size": font.height / 20.0})
     for c, info in sh.colinfo_map.items():
         out["widths"][str(c)] = info.width / 256.0
 print(json.dumps(out, ensure_ascii=False))

@@ -1028,7 +1028,10 @@ TResTableDecl UchHolRecDiams()
         const double current = r.D("Diam");
         if (current == 0)
             return true;
-        return std::abs(100 - 100 * r.D("DiamV") / current) > deviation;
+        // A diameter exactly at the bound (105 of 100, 66.15 of 63 at 5 %) is within it: the
+        // rounding of decimal diameters does not carry it over.
+        constexpr double kRounding = 1e-9;
+        return std::abs(100 * (r.D("DiamV") - current) / current) > deviation + kRounding;
     };
     d.Columns = {ResCapColumn(QStringLiteral("Узел Начальный"), 162),
         ResCap2Column(QStringLiteral("Узел Конечный"), 155), ResValueColumn(QStringLiteral("Длина, м"), 82, Dlina, N),

@@ -72,10 +72,10 @@ QByteArray Bof(quint16 kind)
     return d;
 }
 
-QByteArray Font(bool bold)
+QByteArray Font(bool bold, int points = 10)
 {
     QByteArray d;
-    Put16(d, 200); // 10 points, in twips
+    Put16(d, quint16(points * 20)); // in twips
     Put16(d, bold ? 0x0001 : 0); // older readers take the weight from this bit
     Put16(d, 0x7FFF); // window text colour
     Put16(d, bold ? 700 : 400);
@@ -200,12 +200,23 @@ QByteArray TBiff8Writer::Globals(quint32 sheetOffset) const
     for (int i = 0; i < 4; ++i)
         Record(g, kFont, Font(false));
     Record(g, kFont, Font(true));
+    // The fonts of other sizes follow, one per size and weight, from index 6 on.
+    QList<std::pair<bool, int>> sized;
+    for (const TSheetRowStyle& s : fStyles)
+        if (s.FontSize > 0 && s.FontSize != 10 && !sized.contains(std::pair {s.Bold, s.FontSize})) {
+            sized.append({s.Bold, s.FontSize});
+            Record(g, kFont, Font(s.Bold, s.FontSize));
+        }
+    const auto fontOf = [&](const TSheetRowStyle& s) {
+        const qsizetype i = sized.indexOf(std::pair {s.Bold, s.FontSize});
+        return i >= 0 ? quint16(kBoldFont + 1 + i) : s.Bold ? kBoldFont : quint16(0);
+    };
     for (int i = 0; i < kDefaultXf; ++i)
         Record(g, kXf, XfRecord(0, true, false, -1));
     Record(g, kXf, XfRecord(0, false, false, -1));
     for (const TSheetRowStyle& s : fStyles) {
         const int fill = s.Fill ? FillPaletteIndex(int(fColors.indexOf(*s.Fill & 0xFFFFFF))) : -1;
-        Record(g, kXf, XfRecord(s.Bold ? kBoldFont : 0, false, s.Wrap, fill));
+        Record(g, kXf, XfRecord(fontOf(s), false, s.Wrap, fill));
     }
     QByteArray style;
     Put16(style, 0x8000); // built-in style on XF 0

@@ -31,6 +31,7 @@ struct TSheetRowStyle
     bool Bold = false;
     bool Wrap = false;
     std::optional<QRgb> Fill; // none: no fill
+    int FontSize = 0; // points; 0 the default (10)
     bool operator==(const TSheetRowStyle&) const = default;
 };
 

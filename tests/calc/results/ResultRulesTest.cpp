@@ -3,6 +3,7 @@
 // themselves (every column, total, group and printed column in range).
 
 #include "calc/results/ResultTable.h"
+#include "platform/remote/ClientDataSet.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 
@@ -44,6 +45,32 @@ TEST(ResultRulesTest, NumbersFollowTheLocaleAndTheHeatUnit)
     EXPECT_EQ(FormatResValue(12.5, ResFmt::Heat), QStringLiteral("12") + sep + QStringLiteral("50"));
     ParamSet.Tables.EdIzm = unit;
     QLocale::setDefault(before);
+}
+
+// A section is marked when its recommended diameter is off the current one by more than the
+// deviation; exactly at the bound it is not, whatever the diameters.
+TEST(ResultRulesTest, RecommendedDiametersAreMarkedBeyondTheDeviationOnly)
+{
+    const TResTableDecl* d = FindResTableDecl(QStringLiteral("TUchHolRecDiamsForm"));
+    ASSERT_TRUE(d && d->Mark);
+    const struct
+    {
+        double Current, Recommended, Deviation;
+        bool Marked;
+    } cases[] = {{100, 104, 5, false}, {100, 106, 5, true}, {100, 94, 5, true}, {100, 105, 5, false},
+        {100, 95, 5, false}, {80, 84, 5, false}, {80, 76, 5, false}, {63, 66.15, 5, false}, {78, 81.9, 5, false},
+        {82, 86.2, 5, true}, {100, 100, 0, false}, {100, 101, 0, true}, {0, 50, 5, true}, {100, 150, -1, false}};
+    TDataPacket p;
+    p.Fields = {{QStringLiteral("Diam"), TValueType::Double}, {QStringLiteral("DiamV"), TValueType::Double}};
+    for (const auto& c : cases)
+        p.Rows.append(TRow {c.Current, c.Recommended});
+    TClientDataSet ds(QStringLiteral("dspTest"), nullptr);
+    ds.LoadPacket(p);
+    const TResRowReader r(ds);
+    int i = 0;
+    for (ds.First(); !ds.Eof(); ds.Next(), ++i)
+        EXPECT_EQ(d->Mark(r, cases[i].Deviation), cases[i].Marked) << cases[i].Current << " " << cases[i].Recommended;
+    EXPECT_EQ(i, int(std::size(cases)));
 }
 
 // Every declaration names only columns, values and groups it has.

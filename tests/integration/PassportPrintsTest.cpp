@@ -449,3 +449,42 @@ TEST_F(PassportPrintDemoTest, TheDemoConsumerPrintsFromItsPassport)
     EXPECT_TRUE(printed.Has(QStringLiteral("Зависимая система отопления")));
     EXPECT_TRUE(printed.Text.contains(address.section(QLatin1Char(','), 0, 0))) << S(address);
 }
+
+// The heat-network pipe of the demo town prints its passport as shown, the valve states of its
+// two lines in the grid.
+TEST_F(PassportPrintDemoTest, TheDemoPipePrintsFromItsPassport)
+{
+    TMainCForm* f = ShowActiveClient();
+    ASSERT_NE(f, nullptr);
+    f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(1));
+    f->NetworksCBChange();
+    TSchemObject* o = nullptr;
+    for (int i = 0; i < SchemArrayLength(obTruba) && !o; ++i) {
+        TSchemObject* p = SchemArrayObjectAt(obTruba, i);
+        if (p && p->Id() > 0 && p->IdKontur() == ActiveKontur.Id && p->IdNetwork() == ActiveNetwork.Id)
+            o = p;
+    }
+    ASSERT_NE(o, nullptr);
+    TPrinted printed;
+    QString supply, ret;
+    fClient.Boxes.OnModal = [&](QDialog& d) {
+        auto* form = qobject_cast<TPassportForm*>(&d);
+        if (!form)
+            return;
+        form->Combo(QStringLiteral("CBox1"))->setCurrentIndex(0);
+        form->Combo(QStringLiteral("CBox2"))->setCurrentIndex(1);
+        supply = form->Combo(QStringLiteral("CBox1"))->currentText();
+        ret = form->Combo(QStringLiteral("CBox2"))->currentText();
+        printed = Print(*form, QStringLiteral("PrintBtn"), QStringLiteral("print-pipe.png"));
+        QTest::keyClick(form, Qt::Key_Escape);
+    };
+    auto* info = dynamic_cast<IObjInfo*>(o);
+    ASSERT_TRUE(info);
+    info->GetInfo();
+    fClient.Boxes.OnModal = nullptr;
+    EXPECT_EQ(printed.Caption, QStringLiteral("Предварительный просмотр печати - паспорта трубопровода"));
+    EXPECT_TRUE(printed.Has(QStringLiteral("Трубопровод")));
+    EXPECT_TRUE(printed.Line(QStringLiteral("Под.")).endsWith(supply)) << S(printed.Line(QStringLiteral("Под.")));
+    EXPECT_TRUE(printed.Line(QStringLiteral("Обр.")).endsWith(ret)) << S(printed.Line(QStringLiteral("Обр.")));
+    EXPECT_TRUE(printed.Has(QStringLiteral("Тепловые потери")));
+}

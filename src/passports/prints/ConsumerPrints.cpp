@@ -499,8 +499,13 @@ TReport CtpPrint(const TPassportView& v)
 
 TReport TenantPrint(const TPassportView& v)
 {
+    return TenantReport(v.Text(QStringLiteral("AddressEdit")), v.Rows(QStringLiteral("ArendGrid")));
+}
+
+TReport TenantReport(const QString& address, const QList<QStringList>& rows)
+{
     TPrintBuilder b;
-    b.Title(QStringLiteral("Список арендаторов"), v.Text(QStringLiteral("AddressEdit")));
+    b.Title(QStringLiteral("Список арендаторов"), address);
     TReport r = b.Take();
     r.Page.setMargins(QMarginsF(20, 20, 20, 20));
     const double width = 170;
@@ -532,7 +537,6 @@ TReport TenantPrint(const TPassportView& v)
             << header(74, 22, QStringLiteral("Договор")) << header(96, 20, QStringLiteral("Дата договора"))
             << header(116, 30, QStringLiteral("Ответ. лицо")) << header(146, 24, QStringLiteral("Контактный телефон"));
     // The rows as the passport's grid shows them, in its order (column 0, the id, not printed).
-    const QList<QStringList> rows = v.Rows(QStringLiteral("ArendGrid"));
     const int count = std::max<int>(1, int(rows.size()));
     r.RowCount = count;
     r.Text = [rows](int row, int col) { return row < rows.size() ? rows[row].value(col + 1) : QString(); };

@@ -22,6 +22,9 @@ TReport ConsumerPrint(const TPassportView& v);
 TReport CtpPrint(const TPassportView& v);
 // The tenant list of the building whose passport is open.
 TReport TenantPrint(const TPassportView& v);
+// The tenant list of a building at the address from its tenants grid's rows (column 0, the id,
+// is not printed); a grid without rows prints one empty line.
+TReport TenantReport(const QString& address, const QList<QStringList>& rows);
 inline const QString kTenantPreviewCaption = QStringLiteral("Предварительный просмотр печати списка арендаторов");
 
 // The element passports.

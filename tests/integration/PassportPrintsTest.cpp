@@ -265,6 +265,7 @@ protected:
         LoadAccessRules();
         ActiveNetwork.Base = 0;
         fCtp.reset(static_cast<TCTP*>(Make<TCTP>(QStringLiteral("ЦТП-1"))));
+        GiveRegime(fCtp->Id());
         Boxes.clear();
     }
     void TearDown() override
@@ -321,6 +322,26 @@ TEST_F(CTPPrintTest, NetworksPrintInOrderBeforeTheHeaterAndTheSystems)
     EXPECT_EQ(p.After(QStringLiteral("Подающая:")).section(QLatin1Char(' '), 0, 0), QStringLiteral("60"));
     EXPECT_TRUE(p.Has(QStringLiteral("Нагрузка МКал/ч:")));
     EXPECT_TRUE(p.Has(QStringLiteral("Нагрузка дог. МКал/ч:")));
+}
+
+// A server call that fails while the print gathers its data: its message and no preview.
+TEST_F(CTPPrintTest, AFailedServerCallShowsItsMessageAndNoPreview)
+{
+    TPreviewForm* before = PreviewForm;
+    TPreviewForm* after = nullptr;
+    OnForm = [&](TPassportForm& f) {
+        // The networks can no longer be read.
+        ASSERT_TRUE(fServer.Sql(QStringLiteral("ALTER TABLE istok_networks RENAME TO istok_networks_gone")));
+        Boxes.clear();
+        ui_test::Click(ui_test::Find<QAbstractButton>(&f, QStringLiteral("PrintBtn")));
+        after = PreviewForm;
+        ASSERT_TRUE(fServer.Sql(QStringLiteral("ALTER TABLE istok_networks_gone RENAME TO istok_networks")));
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    Open(fCtp.get());
+    EXPECT_EQ(after, before) << "a preview was shown";
+    ASSERT_EQ(Boxes.size(), 1) << S(Boxes.join(QLatin1Char('|')));
+    EXPECT_TRUE(Boxes[0].contains(QStringLiteral("istok_networks"))) << S(Boxes[0]);
 }
 
 // ------------------------------------------------------------------ the element passports

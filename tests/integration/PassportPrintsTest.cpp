@@ -87,6 +87,25 @@ constexpr int kGVSPar = 2;
 
 } // namespace
 
+// Valve codes are rounded half to even and cut to their low byte; 0 is open, 1 closed, anything
+// else keeps the design text, in the states and in the condition of the two together.
+TEST(PrintTextsTest, ValveCodesReadAsStatesAndTheConditionOfBoth)
+{
+    const struct
+    {
+        double P, O;
+        const char* StateP;
+        const char* Condition;
+    } cases[] = {{0, 0, "Откр", "работоспособное"}, {0.5, 0, "Откр", "работоспособное"}, {1.5, 0, "Нет", "Нет"},
+        {2.5, 1, "Нет", "Нет"}, {0.6, 0, "Закр", "неработоспособное"}, {256, 1, "Откр", "неработоспособное"},
+        {-1, 0, "Нет", "Нет"}, {1, 1, "Закр", "неработоспособное"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.P);
+        EXPECT_EQ(ValveState(c.P), QString::fromUtf8(c.StateP));
+        EXPECT_EQ(Condition(c.P, c.O), QString::fromUtf8(c.Condition));
+    }
+}
+
 class PassportPrintsTest : public TPotrServerTest
 {
 protected:

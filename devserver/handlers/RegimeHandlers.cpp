@@ -61,6 +61,23 @@ TRemoteValue IstokNetworkList(TCallContext& c)
     return {};
 }
 
+// Op 4: the networks a CTP (or source) feeds, one read-only row each in dspUchastki in the order
+// of the network types: "CapNetwork", its heads "NaporP", "NaporO", "FixRashod", "MaxRashod".
+TRemoteValue IstokNetworkHeads(TCallContext& c)
+{
+    const int istok = RowForRead(c, c.Int(0));
+    const QList<TFieldDef> fields = {{QStringLiteral("CapNetwork"), T::WideString, 100, false},
+        {QStringLiteral("NaporP"), T::Double, 0, false}, {QStringLiteral("NaporO"), T::Double, 0, false},
+        {QStringLiteral("FixRashod"), T::Double, 0, false}, {QStringLiteral("MaxRashod"), T::Double, 0, false}};
+    c.Prepare(QStringLiteral("dspUchastki"),
+        TPreparedProvider::ReadOnly(c.Db.Select(
+            QStringLiteral(
+                "SELECT t.Caption AS CapNetwork, r.NaporP, r.NaporO, r.FixRashod, r.MaxRashod FROM "
+                "istok_networks r JOIN network_types t ON t.Id = r.IdNetwork WHERE r.IdIstok = ? ORDER BY t.Id"),
+            {istok}, fields)));
+    return {};
+}
+
 // Op 3: the source's record for the network type deleted.
 TRemoteValue DeleteIstokNetwork(TCallContext& c)
 {
@@ -116,6 +133,8 @@ void RegisterRegimeHandlers(THandlerTable& t)
         QStringLiteral("deletes a source's regime on a network type"));
     t.Add(QStringLiteral("IstokNetworkParams"), {1}, istokArgs, NewIstokNetwork,
         QStringLiteral("creates a source's regime on a network type"));
+    t.Add(QStringLiteral("IstokNetworkParams"), {4}, istokArgs, IstokNetworkHeads,
+        QStringLiteral("the networks a CTP feeds with their heads and flows in `dspUchastki`, read only"));
     t.Add(QStringLiteral("IstokNetworkParams"), {2}, istokArgs, IstokNetworkRow,
         QStringLiteral("a source's regime on a network type in `dspUchastki`, writable in place"));
     // The usage counter of the client's commands: nothing is kept.

@@ -13,6 +13,7 @@
 #include "passports/addresses/AddressesRegistration.h"
 #include "output/OutputRegistration.h"
 #include "passports/elements/PassportsRegistration.h"
+#include "passports/prints/PassportPrints.h"
 #include "pezo/graph/PezoRegistration.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/arrays/ArraysRegistration.h"
@@ -279,6 +280,7 @@ TAppWiring::TAppWiring()
     RegisterAccidents(r);
     RegisterElementPassports(r);
     RegisterConsumerPassports(r);
+    RegisterPassportPrints(r);
     RegisterAddressWindows(r);
     RegisterOutput(r);
     RegisterPezo(r);

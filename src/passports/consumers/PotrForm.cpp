@@ -431,14 +431,13 @@ TPassportDecl MakeDecl()
     d.Controls << BuildingPageControls(kDopInfoRule);
 
     // The tenants page: its list writes at once through the record dialog.
-    d.Controls
-        << Button(QStringLiteral("AddSB"), QStringLiteral("Добавить"), {}, kTenantsPage, AddTenant, kDopInfoRule)
-        << Button(QStringLiteral("EditSB"), QStringLiteral("Редактировать"), {}, kTenantsPage, EditTenant, kDopInfoRule)
-        << Button(QStringLiteral("DelSb"), QStringLiteral("Удалить"), {}, kTenantsPage, DeleteTenant, kDopInfoRule)
-        << Button(QStringLiteral("ArendPrintSB"), QStringLiteral("Печать"), {}, kTenantsPage, [](TPassportForm& f) {
-               Service<IPassportPrint>().Preview(
-                   QStringLiteral("Предварительный просмотр печати списка арендаторов"), f);
-           });
+    d.Controls << Button(QStringLiteral("AddSB"), QStringLiteral("Добавить"), {}, kTenantsPage, AddTenant, kDopInfoRule)
+               << Button(QStringLiteral("EditSB"), QStringLiteral("Редактировать"), {}, kTenantsPage, EditTenant,
+                      kDopInfoRule)
+               << Button(
+                      QStringLiteral("DelSb"), QStringLiteral("Удалить"), {}, kTenantsPage, DeleteTenant, kDopInfoRule)
+               << Button(QStringLiteral("ArendPrintSB"), QStringLiteral("Печать"), {}, kTenantsPage,
+                      [](TPassportForm& f) { Service<IPassportPrint>().PreviewTenants(f); });
     TControlDecl grid =
         OnPage(C(TPotrCtl::ArendGrid, QStringLiteral("ArendGrid"), QString(), TCtl::Grid), kTenantsPage);
     grid.Items = TenantColumns(EdIzmCaps[0]);

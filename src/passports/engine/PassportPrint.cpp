@@ -8,6 +8,7 @@ class TNoPrint : public IPassportPrint
 {
 public:
     void Preview(const QString&, TPassportForm&) override { ShowMessageBox(kPrintNotAvailable); }
+    void PreviewTenants(TPassportForm&) override { ShowMessageBox(kPrintNotAvailable); }
 };
 
 } // namespace

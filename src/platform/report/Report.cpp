@@ -6,6 +6,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -24,7 +25,9 @@ double BandHeight(const TReportBand& band)
     for (const TReportCell& c : band.Cells) {
         const double w = std::max(1.0, MmToUnits(c.Width) - 2 * kPad);
         // Page numbers are short; measure them as the widest they get.
-        const QString text = c.PageNumber ? c.Text.arg(9999).arg(9999) : c.Text;
+        QString text = c.Text;
+        if (c.PageNumber)
+            text = c.Text.contains(QLatin1String("%2")) ? c.Text.arg(9999).arg(9999) : c.Text.arg(9999);
         h = std::max(h, ReportTextHeight(text, w, c.FontSize, c.Bold, c.FontName) + 2 * kPad);
     }
     return h;
@@ -125,9 +128,13 @@ void TReportPages::Layout(IProgress& progress)
     };
     // A band that does not fit goes to the next page, unless the page holds nothing of its own
     // yet: a band taller than a page is cut at the page's end rather than never placed.
-    auto place = [&](TPlacedBand::TKind kind, int row, double height) {
-        const bool pageHasBody = fPages.last().Bands.size() > (header > 0 ? 1 : 0);
-        if (y + height > bottom && pageHasBody)
+    auto pageHasBody = [&] {
+        const QList<TPlacedBand>& bands = fPages.last().Bands;
+        return std::any_of(
+            bands.begin(), bands.end(), [](const TPlacedBand& b) { return b.Kind != TPlacedBand::ColumnHeader; });
+    };
+    auto place = [&](TPlacedBand::TKind kind, int row, double height, bool newPageFirst = false) {
+        if ((newPageFirst || y + height > bottom) && pageHasBody())
             newPage();
         fPages.last().Bands.append({kind, row, y, height});
         y += height;
@@ -139,10 +146,12 @@ void TReportPages::Layout(IProgress& progress)
         fPages.last().Bands.append({TPlacedBand::Title, -1, y, h});
         y += h;
     }
-    if (header > 0) {
+    if (header > 0 && fReport.HeaderOnFirstPage) {
         fPages.last().Bands.append({TPlacedBand::ColumnHeader, -1, y, header});
         y += header;
     }
+    for (int i = 0; i < fReport.Bands.size(); ++i)
+        place(TPlacedBand::Free, i, BandHeight(fReport.Bands[i]), fReport.Bands[i].NewPage);
     progress.Start(fReport.RowCount);
     for (int r = 0; r < fReport.RowCount; ++r) {
         place(TPlacedBand::Detail, r, BandHeight(fReport.DetailBand(r)));
@@ -155,10 +164,13 @@ void TReportPages::Layout(IProgress& progress)
     }
     progress.Finish();
     if (!fReport.Summary.IsEmpty())
-        place(TPlacedBand::Summary, -1, BandHeight(fReport.Summary));
+        place(TPlacedBand::Summary, -1, BandHeight(fReport.Summary), fReport.Summary.NewPage);
+    for (int i = 0; i < fReport.AfterSummary.size(); ++i)
+        place(TPlacedBand::AfterSummary, i, BandHeight(fReport.AfterSummary[i]), fReport.AfterSummary[i].NewPage);
     if (footer > 0) {
-        for (TReportPage& p : fPages)
-            p.Bands.append({TPlacedBand::PageFooter, -1, bottom, footer});
+        for (int p = 0; p < fPages.size(); ++p)
+            if (p + 1 < fPages.size() || fReport.FooterOnLastPage)
+                fPages[p].Bands.append({TPlacedBand::PageFooter, -1, bottom, footer});
     }
 }
 
@@ -175,13 +187,20 @@ TReportBand TReportPages::BandOf(const TPlacedBand& placed) const
         return fReport.Summary;
     case TPlacedBand::PageFooter:
         return fReport.PageFooter;
+    case TPlacedBand::Free:
+        return fReport.Bands.value(placed.Row);
+    case TPlacedBand::AfterSummary:
+        return fReport.AfterSummary.value(placed.Row);
     }
     return {};
 }
 
 QString TReportPages::CellText(const TReportCell& cell, int page) const
 {
-    return cell.PageNumber ? cell.Text.arg(page + 1).arg(Count()) : cell.Text;
+    if (!cell.PageNumber)
+        return cell.Text;
+    // "%2", the number of pages, is optional.
+    return cell.Text.contains(QLatin1String("%2")) ? cell.Text.arg(page + 1).arg(Count()) : cell.Text.arg(page + 1);
 }
 
 void TReportPages::Paint(QPainter& painter, int page) const

@@ -15,10 +15,11 @@ class QPainter;
 class QPaintDevice;
 
 // A printed report as bands on pages, the way every printed form of the client declares it:
-// a title on the first page, a column header repeated at the top of every page, one detail band
-// per row that grows with its wrapped text, a summary after the last row, and a footer at the
-// bottom of every page. The same pages go to the preview, the printer, PDF and the other export
-// formats.
+// a title on the first page, free bands that flow after it (each may start a new page), a column
+// header repeated at the top of every page, one detail band per row that grows with its wrapped
+// text, a summary after the last row, free bands after the summary, and a footer at the bottom
+// of every page. Raised digits of units (m², m³) are the font's superscript characters. The same pages go to the
+// preview, the printer, PDF and the other export formats.
 
 // Lengths in a report are millimetres; pages are laid out in units of 1/720 inch, fine enough
 // that text measured once wraps the same on the screen, the printer and in a PDF.
@@ -52,6 +53,8 @@ struct TReportBand
     double MinHeight = 0; // mm; the band grows to hold its texts
     QList<TReportCell> Cells;
     std::optional<QRgb> Fill;
+    // A free band that begins on a fresh page (the page before it ends where it stands).
+    bool NewPage = false;
     bool IsEmpty() const { return Cells.isEmpty(); }
 };
 
@@ -94,6 +97,14 @@ struct TReport
     std::function<TReportBand(int row)> RowBand;
     TReportBand Summary;
     TReportBand PageFooter;
+    // Free bands, in printing order: those between the title and the detail rows, and those
+    // after the summary. A band that is taller than a page is cut at the page's end, so a long
+    // text goes as one band per line.
+    QList<TReportBand> Bands;
+    QList<TReportBand> AfterSummary;
+    // The column header on the first page too, the footer on the last page too.
+    bool HeaderOnFirstPage = true;
+    bool FooterOnLastPage = true;
 
     // The detail band of a row.
     TReportBand DetailBand(int row) const;
@@ -102,8 +113,8 @@ struct TReport
 // Where each band stands on each page.
 struct TPlacedBand
 {
-    enum TKind { Title, ColumnHeader, Detail, Summary, PageFooter } Kind;
-    int Row = -1; // Detail only
+    enum TKind { Title, ColumnHeader, Detail, Summary, PageFooter, Free, AfterSummary } Kind;
+    int Row = -1; // Detail: the row; Free and AfterSummary: the band's index
     double Top = 0; // units from the top of the paper
     double Height = 0; // units
 };

@@ -71,6 +71,10 @@ TEST(ReportPagesTest, BandsGoWhereTheyBelong)
                 if (b.Row == 5)
                     wrappedRow = b.Height;
                 break;
+            case TPlacedBand::Free:
+            case TPlacedBand::AfterSummary:
+                ADD_FAILURE() << "a free band the report does not have";
+                break;
             }
             EXPECT_GE(b.Top, y - 0.01) << "bands overlap";
             y = b.Top + b.Height;
@@ -97,6 +101,58 @@ TEST(ReportPagesTest, ABandTallerThanAPageIsCutRatherThanLost)
     EXPECT_EQ(pages.Page(1).Bands[1].Row, 0);
     EXPECT_EQ(pages.Page(2).Bands[1].Row, 1);
     EXPECT_EQ(pages.Page(3).Bands[1].Kind, TPlacedBand::Summary);
+}
+
+// Free bands flow after the title and after the summary in their order; one that starts a new
+// page does; the footer stands on the last page only when the report asks for it there.
+TEST(ReportPagesTest, FreeBandsFlowInOrderAndOneMayStartANewPage)
+{
+    auto band = [](const QString& text, bool newPage = false) {
+        TReportBand b;
+        b.Cells << TReportCell {0, 100, text};
+        b.NewPage = newPage;
+        return b;
+    };
+    const struct
+    {
+        bool NewPage;
+        bool FooterOnLast;
+        int Pages;
+        int FootersOnLast;
+    } cases[] = {{false, true, 1, 1}, {true, true, 2, 1}, {true, false, 2, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.NewPage);
+        TReport report;
+        report.TitleBand = band(QStringLiteral("Заголовок"));
+        report.Bands << band(QStringLiteral("A")) << band(QStringLiteral("B"), c.NewPage);
+        report.Columns = {{0, 50}};
+        report.RowCount = 2;
+        report.Text = [](int row, int) { return QString::number(row); };
+        report.Summary = band(QStringLiteral("Итог"));
+        report.AfterSummary << band(QStringLiteral("C"));
+        report.PageFooter = band(QStringLiteral("Подвал"));
+        report.FooterOnLastPage = c.FooterOnLast;
+        const TReportPages pages(report);
+        ASSERT_EQ(pages.Count(), c.Pages);
+        QStringList order;
+        double y = 0;
+        for (int p = 0; p < pages.Count(); ++p)
+            for (const TPlacedBand& b : pages.Page(p).Bands) {
+                if (b.Kind == TPlacedBand::PageFooter)
+                    continue;
+                const TReportBand placed = pages.BandOf(b);
+                order << (b.Kind == TPlacedBand::Detail ? QString::number(b.Row) : placed.Cells[0].Text);
+                if (b.Kind == TPlacedBand::Free && b.Row == 1)
+                    EXPECT_EQ(p, c.NewPage ? 1 : 0);
+                EXPECT_GE(b.Top, p == 0 ? y - 0.01 : 0);
+                y = b.Top + b.Height;
+            }
+        EXPECT_EQ(order.join(QLatin1Char(' ')), QStringLiteral("Заголовок A B 0 1 Итог C"));
+        const QList<TPlacedBand>& last = pages.Page(pages.Count() - 1).Bands;
+        EXPECT_EQ(std::count_if(
+                      last.begin(), last.end(), [](const TPlacedBand& b) { return b.Kind == TPlacedBand::PageFooter; }),
+            c.FootersOnLast);
+    }
 }
 
 TEST(ReportPagesTest, ARowPrintsInItsOwnFont)

@@ -1,0 +1,530 @@
+// The printed passports against the stand-in server: the passport opened from its object, its
+// print button clicked, the preview saved as PDF and read back through pdftotext.
+
+#include "DemoClientFixture.h"
+#include "ExternalReaders.h"
+#include "PotrFixture.h"
+#include "UserActions.h"
+
+#include "passports/engine/PassportPrint.h"
+#include "passports/prints/PassportPrints.h"
+#include "scheme/objects/Sources.h"
+#include "scheme/view/EditorForm.h"
+#include "shell/MainCForm.h"
+#include "shell/PreviewForm.h"
+
+#include <QAbstractButton>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace {
+
+// What a print put on paper: its PDF's text, laid out, and its preview's caption.
+struct TPrinted
+{
+    QString Text;
+    QString Caption;
+    int Pages = 0;
+
+    // The text after the caption on the first line holding it; "<none>" when no line does.
+    QString After(const QString& caption, int from = 0) const
+    {
+        const int at = Text.indexOf(caption, from);
+        if (at < 0)
+            return QStringLiteral("<none>");
+        const int end = Text.indexOf(QLatin1Char('\n'), at);
+        return Text.mid(at + caption.size(), end < 0 ? -1 : end - at - caption.size()).simplified();
+    }
+    // The whole line that starts with the prefix, first after from; empty when none does.
+    QString Line(const QString& prefix, int from = 0) const
+    {
+        for (const QString& l : Text.mid(from).split(QLatin1Char('\n')))
+            if (l.simplified().startsWith(prefix))
+                return l.simplified();
+        return {};
+    }
+    bool Has(const QString& s) const { return Text.contains(s); }
+    int Count(const QString& s) const { return int(Text.count(s)); }
+};
+
+// Clicks the passport's print button (by its name) as the user does; the preview it opens is
+// saved as PDF (and its first page as a picture when png is given), read back and closed.
+TPrinted Print(QWidget& passport, const QString& button, const QString& png = {})
+{
+    TPrinted printed;
+    auto* b = ui_test::Find<QAbstractButton>(&passport, button);
+    EXPECT_TRUE(b) << button.toStdString();
+    if (!b)
+        return printed;
+    TPreviewForm* before = PreviewForm;
+    EXPECT_TRUE(ui_test::Click(b));
+    TPreviewForm* preview = PreviewForm;
+    EXPECT_TRUE(preview && preview != before) << "no preview";
+    if (!preview || preview == before)
+        return printed;
+    printed.Caption = preview->windowTitle();
+    printed.Pages = preview->PageCount();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("print.pdf"));
+    EXPECT_TRUE(preview->SaveTo(pdf, 0));
+    if (!png.isEmpty())
+        EXPECT_TRUE(PdfPageToPng(pdf, 1, ArtefactsDir() + QLatin1Char('/') + png));
+    delete preview;
+    printed.Text = PdfText(pdf).value_or(QString());
+    EXPECT_FALSE(printed.Text.isEmpty());
+    return printed;
+}
+
+// The system types of the test hook: 1 dependent heating, 9 independent, 6 and 7 ventilation,
+// 2 parallel hot water.
+constexpr int kZSO = 1;
+constexpr int kNZSO = 9;
+constexpr int kNV = 6;
+constexpr int kVV = 7;
+constexpr int kGVSPar = 2;
+
+} // namespace
+
+// Valve codes are rounded half to even and cut to their low byte; 0 is open, 1 closed, anything
+// else keeps the design text, in the states and in the condition of the two together.
+TEST(PrintTextsTest, ValveCodesReadAsStatesAndTheConditionOfBoth)
+{
+    const struct
+    {
+        double P, O;
+        const char* StateP;
+        const char* Condition;
+    } cases[] = {{0, 0, "Откр", "работоспособное"}, {0.5, 0, "Откр", "работоспособное"}, {1.5, 0, "Нет", "Нет"},
+        {2.5, 1, "Нет", "Нет"}, {0.6, 0, "Закр", "неработоспособное"}, {256, 1, "Откр", "неработоспособное"},
+        {-1, 0, "Нет", "Нет"}, {1, 1, "Закр", "неработоспособное"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.P);
+        EXPECT_EQ(ValveState(c.P), QString::fromUtf8(c.StateP));
+        EXPECT_EQ(Condition(c.P, c.O), QString::fromUtf8(c.Condition));
+    }
+}
+
+class PassportPrintsTest : public TPotrServerTest
+{
+protected:
+    void SetUp() override
+    {
+        TPotrServerTest::SetUp();
+        fPrint = std::make_unique<TServiceRegistration<IPassportPrint>>(&PassportPrintService());
+    }
+    void TearDown() override
+    {
+        fPrint.reset();
+        TPotrServerTest::TearDown();
+    }
+    void Install(int id, int sysType) { fServer.Hook(QStringLiteral("Test_AddPotrSystem"), {id, sysType, QString()}); }
+    int Calls(const char* method)
+    {
+        return fServer.CallLog(passport_test::kUser).split(QLatin1Char(',')).count(QString::fromLatin1(method));
+    }
+    // The consumer's passport opened, the input number and year typed, then printed.
+    TPrinted PrintConsumer(const QString& vvod, const QString& year, const QString& png = {})
+    {
+        TPrinted printed;
+        On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+            Type(f, QStringLiteral("VvodEdit"), vvod);
+            Type(f, QStringLiteral("YearEdit"), year);
+            const int before = Calls("DoQuery");
+            printed = Print(f, QStringLiteral("PrintSB"), png);
+            PrintQueries = Calls("DoQuery") - before;
+            QTest::keyClick(&f, Qt::Key_Escape);
+        };
+        OpenPassport();
+        return printed;
+    }
+    int PrintQueries = 0; // the systems' queries of the last print
+
+    QString Address() const
+    {
+        return MakeAddressCaption(QStringLiteral("Садовая"), QStringLiteral("12"), QStringLiteral("2"), {}, {});
+    }
+
+private:
+    std::unique_ptr<TServiceRegistration<IPassportPrint>> fPrint;
+};
+
+// A consumer without systems: the title, the general data and the systems' heading, and of the
+// server only the two directories; the input number joins the address unless it is empty or
+// "0", and an empty year reads "нет".
+TEST_F(PassportPrintsTest, AConsumerWithoutSystemsPrintsItsGeneralDataOnly)
+{
+    const struct
+    {
+        QString Vvod;
+        QString Year;
+        QString Name;
+        QString YearPrinted;
+    } cases[] = {{QStringLiteral("0"), QString(), Address(), QStringLiteral("нет")},
+        {QString(), QStringLiteral("1974"), Address(), QStringLiteral("1974")},
+        {QStringLiteral("2"), QString(), Address() + QStringLiteral(",2"), QStringLiteral("нет")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(S(c.Vvod));
+        const int appliances = Calls("TeploPribor"), elevators = Calls("ElevTypes");
+        const TPrinted p = PrintConsumer(c.Vvod, c.Year);
+        EXPECT_EQ(p.Caption, QStringLiteral("Предварительный просмотр печати паспорта"));
+        EXPECT_TRUE(p.Has(QStringLiteral("Паспортные данные на потребителя")));
+        EXPECT_EQ(p.After(QStringLiteral("Адрес:")), c.Name);
+        EXPECT_EQ(p.After(QStringLiteral("Год постройки:")), c.YearPrinted);
+        EXPECT_TRUE(p.Has(QStringLiteral("Общая площадь (м²):")));
+        EXPECT_TRUE(p.Has(QStringLiteral("Установленные системы теплопотребления")));
+        EXPECT_FALSE(p.Has(QStringLiteral("Подводящий трубопровод")));
+        EXPECT_EQ(Calls("TeploPribor") - appliances, 1);
+        EXPECT_EQ(Calls("ElevTypes") - elevators, 1);
+        EXPECT_EQ(PrintQueries, 0);
+    }
+}
+
+// Every kind prints in the order heating, NV, VV, hot water, each after one query of its own.
+TEST_F(PassportPrintsTest, AllKindsPrintInTheirOrderWithOneQueryEach)
+{
+    for (int kind : {kGVSPar, kVV, kNV, kZSO})
+        Install(kConsumer, kind);
+    const TPrinted p = PrintConsumer(QStringLiteral("1"), QStringLiteral("1990"), QStringLiteral("print-consumer.png"));
+    const QStringList order = {QStringLiteral("Зависимая система отопления"), QStringLiteral("ВЕНТИЛЯЦИЯ НВ"),
+        QStringLiteral("ВЕНТИЛЯЦИЯ ВВ"), QStringLiteral("ГВС ПАРАЛЛЕЛЬНОГО ВКЛЮЧЕНИЯ")};
+    int at = 0;
+    for (const QString& heading : order) {
+        const int next = p.Text.indexOf(heading, at);
+        EXPECT_GT(next, at) << S(heading);
+        at = std::max(at, next);
+    }
+    EXPECT_EQ(p.Count(QStringLiteral("Подводящий трубопровод")), 4);
+    EXPECT_EQ(PrintQueries, 4);
+}
+
+// The values of a system band: the load in the user's unit under its caption, the valve states
+// and the condition from them, the elevator's type looked up.
+TEST_F(PassportPrintsTest, ASystemBandPrintsLoadsValveStatesAndItsCondition)
+{
+    const struct
+    {
+        int Unit;
+        int StepP, StepO;
+        QString Load, Caption;
+        QString States, Condition;
+    } cases[] = {{1, 0, 1, Dec(QStringLiteral("1.5")), QStringLiteral("Нагрузка ГКал/ч:"), QStringLiteral("Откр Закр"),
+                     QStringLiteral("неработоспособное")},
+        {0, 0, 0, QStringLiteral("1500"), QStringLiteral("Нагрузка МКал/ч:"), QStringLiteral("Откр Откр"),
+            QStringLiteral("работоспособное")},
+        {0, 2, 0, QStringLiteral("1500"), QStringLiteral("Нагрузка МКал/ч:"), QStringLiteral("Нет Откр"),
+            QStringLiteral("Нет")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.StepP * 10 + c.StepO);
+        fServer.Sql(QStringLiteral("DELETE FROM potr_systems"));
+        Install(kConsumer, kNV);
+        Install(kConsumer, kZSO);
+        ASSERT_TRUE(fServer.Sql(
+            QStringLiteral("UPDATE potr_systems SET Nagr = 1500, StepP = %1, StepO = %2, Sposob = 0, ElevType = 0")
+                .arg(c.StepP)
+                .arg(c.StepO)));
+        ParamSet.Tables.EdIzm = c.Unit;
+        const TPrinted p = PrintConsumer(QString(), QString());
+        const int nv = p.Text.indexOf(QStringLiteral("ВЕНТИЛЯЦИЯ НВ"));
+        ASSERT_GT(nv, 0);
+        EXPECT_EQ(p.After(c.Caption, nv), c.Load);
+        EXPECT_EQ(p.After(QStringLiteral("Состояние:"), nv), c.Condition);
+        const int pipe = p.Text.indexOf(QStringLiteral("Подводящий трубопровод"), nv);
+        EXPECT_TRUE(p.Line(QStringLiteral("Под."), pipe).endsWith(c.States.section(QLatin1Char(' '), 0, 0)))
+            << S(p.Line(QStringLiteral("Под."), pipe));
+        EXPECT_TRUE(p.Line(QStringLiteral("Обр."), pipe).endsWith(c.States.section(QLatin1Char(' '), 1, 1)))
+            << S(p.Line(QStringLiteral("Обр."), pipe));
+        EXPECT_EQ(p.After(QStringLiteral("Тип элеватора:")), QStringLiteral("Отсутствует"));
+    }
+}
+
+// The tenant list: three tenants in grid order, the footer and the page number on every page,
+// the load header in the user's unit.
+TEST_F(PassportPrintsTest, TheTenantListPrintsEveryTenantWithTheFooterOnEveryPage)
+{
+    for (const char* name : {"Аптека", "Булочная", "Вахта"})
+        ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO arendators (IdAddr, Cap, Nagr_Otop, Nagr_Gvs, Dogovor) "
+                                               "VALUES (%1, '%2', 1500, 200, 'Д-1')")
+                                    .arg(fAddress)
+                                    .arg(QString::fromUtf8(name))));
+    ParamSet.Tables.EdIzm = 1;
+    TPrinted p;
+    On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+        Page(f, kTenantsPage);
+        p = Print(f, QStringLiteral("ArendPrintSB"));
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    OpenPassport();
+    EXPECT_EQ(p.Caption, kTenantPreviewCaption);
+    EXPECT_TRUE(p.Has(QStringLiteral("Список арендаторов")));
+    EXPECT_TRUE(p.Has(QStringLiteral("нагрузка, ГКал/ч"))) << S(p.Text);
+
+    EXPECT_FALSE(p.Has(QStringLiteral("МКал/ч")));
+    const int a = p.Text.indexOf(QStringLiteral("Аптека")), b = p.Text.indexOf(QStringLiteral("Булочная")),
+              v = p.Text.indexOf(QStringLiteral("Вахта"));
+    EXPECT_TRUE(a > 0 && a < b && b < v);
+    EXPECT_EQ(p.Count(QStringLiteral("ВЕЛТ \"Ведомир\"")), p.Pages);
+    EXPECT_EQ(p.Count(QStringLiteral("Страница:")), p.Pages);
+    EXPECT_EQ(p.After(QStringLiteral("Страница:")), QStringLiteral("1"));
+}
+
+// ------------------------------------------------------------------ the CTP
+
+class CTPPrintTest : public TPassportServerTest
+{
+protected:
+    void SetUp() override
+    {
+        TPassportServerTest::SetUp();
+        fPrint = std::make_unique<TServiceRegistration<IPassportPrint>>(&PassportPrintService());
+        for (const char* rule :
+            {"Dat_CTP_Cap", "Dat_CTP_DopInfo", "Dat_CTP_Vodop", "Dat_Potr_Systems", "Dat_CTP_Napor"})
+            fServer.SetAccess(passport_test::kRole, QString::fromLatin1(rule), 2);
+        LoadAccessRules();
+        ActiveNetwork.Base = 0;
+        fCtp.reset(static_cast<TCTP*>(Make<TCTP>(QStringLiteral("ЦТП-1"))));
+        GiveRegime(fCtp->Id());
+        Boxes.clear();
+    }
+    void TearDown() override
+    {
+        fCtp.reset();
+        fPrint.reset();
+        TPassportServerTest::TearDown();
+    }
+    TPrinted PrintCtp()
+    {
+        TPrinted printed;
+        OnForm = [&](TPassportForm& f) {
+            printed = Print(f, QStringLiteral("PrintBtn"), QStringLiteral("print-ctp.png"));
+            QTest::keyClick(&f, Qt::Key_Escape);
+        };
+        Open(fCtp.get());
+        return printed;
+    }
+
+    TObjPtr<TCTP> fCtp;
+
+private:
+    std::unique_ptr<TServiceRegistration<IPassportPrint>> fPrint;
+};
+
+// Two networks print as two blocks in the server's order, then the water heater, the heading and
+// the systems; the year prints as shown, also empty; the independent heating's loads are captioned
+// in the user's unit.
+TEST_F(CTPPrintTest, NetworksPrintInOrderBeforeTheHeaterAndTheSystems)
+{
+    ASSERT_TRUE(fServer.Sql(QStringLiteral(
+        "INSERT INTO network_types (Id, Caption, IdBase) VALUES (71, 'Магистраль', 0), (72, 'Квартальная', 0)")));
+    const QStringList types = {QStringLiteral("71|Магистраль"), QStringLiteral("72|Квартальная")};
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO istok_networks (IdIstok, IdNetwork, NaporP, NaporO, "
+                                               "FixRashod, MaxRashod) VALUES (%1, %2, %3, 20, 0, 150)")
+                                    .arg(fCtp->Id())
+                                    .arg(types[i].section(QLatin1Char('|'), 0, 0))
+                                    .arg(60 + i)));
+    fServer.Hook(QStringLiteral("Test_AddPotrSystem"), {fCtp->Id(), kNZSO, QString()});
+    const TPrinted p = PrintCtp();
+    EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
+    EXPECT_EQ(p.Caption, QStringLiteral("Предварительный просмотр печати паспорта ЦТП"));
+    EXPECT_TRUE(p.Has(QStringLiteral("Паспортные данные на ЦТП")));
+    EXPECT_EQ(p.After(QStringLiteral("Год постройки:")), QString());
+    const int first = p.Text.indexOf(types[0].section(QLatin1Char('|'), 1));
+    const int second = p.Text.indexOf(types[1].section(QLatin1Char('|'), 1), first + 1);
+    const int heater = p.Text.indexOf(QStringLiteral("Водоподогреватель"));
+    const int systems = p.Text.indexOf(QStringLiteral("Установленные системы теплопотребления"));
+    const int nzso = p.Text.indexOf(QStringLiteral("Независимая система отопления"));
+    EXPECT_TRUE(first > 0 && first < second && second < heater && heater < systems && systems < nzso)
+        << first << " " << second << " " << heater << " " << systems << " " << nzso;
+    EXPECT_EQ(p.Count(QStringLiteral("Сеть:")), 2);
+    EXPECT_EQ(p.After(QStringLiteral("Подающая:")).section(QLatin1Char(' '), 0, 0), QStringLiteral("60"));
+    EXPECT_TRUE(p.Has(QStringLiteral("Нагрузка МКал/ч:")));
+    EXPECT_TRUE(p.Has(QStringLiteral("Нагрузка дог. МКал/ч:")));
+}
+
+// A server call that fails while the print gathers its data: its message and no preview.
+TEST_F(CTPPrintTest, AFailedServerCallShowsItsMessageAndNoPreview)
+{
+    TPreviewForm* before = PreviewForm;
+    TPreviewForm* after = nullptr;
+    OnForm = [&](TPassportForm& f) {
+        // The networks can no longer be read.
+        ASSERT_TRUE(fServer.Sql(QStringLiteral("ALTER TABLE istok_networks RENAME TO istok_networks_gone")));
+        Boxes.clear();
+        ui_test::Click(ui_test::Find<QAbstractButton>(&f, QStringLiteral("PrintBtn")));
+        after = PreviewForm;
+        ASSERT_TRUE(fServer.Sql(QStringLiteral("ALTER TABLE istok_networks_gone RENAME TO istok_networks")));
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    Open(fCtp.get());
+    EXPECT_EQ(after, before) << "a preview was shown";
+    ASSERT_EQ(Boxes.size(), 1) << S(Boxes.join(QLatin1Char('|')));
+    EXPECT_TRUE(Boxes[0].contains(QStringLiteral("istok_networks"))) << S(Boxes[0]);
+}
+
+// ------------------------------------------------------------------ the element passports
+
+class ElementPrintsTest : public TPassportServerTest
+{
+protected:
+    void SetUp() override
+    {
+        TPassportServerTest::SetUp();
+        fPrint = std::make_unique<TServiceRegistration<IPassportPrint>>(&PassportPrintService());
+        fServer.AllowEditing(passport_test::kRole);
+        LoadAccessRules();
+    }
+    void TearDown() override
+    {
+        fPrint.reset();
+        TPassportServerTest::TearDown();
+    }
+    // The passport of the kind opened, prepared, printed by its print button.
+    TPrinted PrintOf(const QString& key, const std::function<void(TPassportForm&)>& prepare = {})
+    {
+        Use(key);
+        TPrinted printed;
+        OnForm = [&](TPassportForm& f) {
+            if (prepare)
+                prepare(f);
+            printed = Print(f, Decl().PrintName);
+            QTest::keyClick(&f, Qt::Key_Escape);
+        };
+        Open(Object());
+        return printed;
+    }
+
+private:
+    std::unique_ptr<TServiceRegistration<IPassportPrint>> fPrint;
+};
+
+// Each element passport prints under its caption with its fixed name line and its values.
+TEST_F(ElementPrintsTest, EveryElementPassportPrintsItsValues)
+{
+    const struct
+    {
+        const char* Key;
+        const char* Caption;
+        const char* NameLine;
+        const char* Item;
+        const char* Value;
+    } cases[] = {
+        {"TShaibaDatForm", "Предварительный просмотр - Паспортные данные магистральной шайбы", "Магистральная шайба",
+            "Наименование:", "Ш-1"},
+        {"TPeremDatForm", "Предварительный просмотр - Паспортные данные Перемычки", "ПЕРЕМЫЧКА", "Регулятор:", "НЕТ"},
+        {"TPNSDatForm", "Предварительный просмотр - Паспортные данные ПНС", "ПНС",
+            "Изменение приходящего напора, м:", "---"},
+        {"TSchetDatForm", "Предварительный просмотр печати паспорта", "Тепловой счетчик", "Агрегатное состояние", ""},
+        {"TRegulDatForm", "Печать паспорта - Регулятор", "Паспортные данные на регулятор:", "Марка:", ""},
+        {"TRegulHydroDatForm", "Паспорт - регулятор", "Паспортные данные на регулятор:", "Марка:", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Key);
+        const TPrinted p = PrintOf(QString::fromLatin1(c.Key));
+        EXPECT_EQ(p.Caption, QString::fromUtf8(c.Caption));
+        EXPECT_TRUE(p.Has(QString::fromUtf8(c.NameLine)));
+        EXPECT_EQ(p.After(QString::fromUtf8(c.Item)), QString::fromUtf8(c.Value));
+        EXPECT_TRUE(p.Has(QStringLiteral("Распечатано:")));
+    }
+}
+
+// The jumper without its regulator prints "НЕТ" twice; its memo of 300 lines prints every line,
+// over as many pages as it takes.
+TEST_F(ElementPrintsTest, AJumpersLongMemoPrintsEveryLine)
+{
+    QStringList lines;
+    for (int i = 1; i <= 300; ++i)
+        lines << QStringLiteral("строка %1").arg(i);
+    const TPrinted p = PrintOf(QStringLiteral("TPeremDatForm"), [&](TPassportForm& f) {
+        f.findChild<QPlainTextEdit*>(QStringLiteral("DopInfoMemo"))->setPlainText(lines.join(QLatin1Char('\n')));
+    });
+    EXPECT_EQ(p.After(QStringLiteral("Регулятор:")), QStringLiteral("НЕТ"));
+    EXPECT_EQ(p.After(QStringLiteral("Расход, т/ч:")), QStringLiteral("НЕТ"));
+    EXPECT_GT(p.Pages, 3);
+    int at = 0;
+    for (const QString& l : lines) {
+        const int next = p.Text.indexOf(l + QLatin1Char('\n'), at);
+        ASSERT_GE(next, at) << S(l);
+        at = next;
+    }
+}
+
+// ------------------------------------------------------------------ the real program
+
+using PassportPrintDemoTest = TDemoClientTest;
+
+// The real program: an information click on a demo consumer opens its passport, whose print
+// button shows the consumer's print in the preview above the passport.
+TEST_F(PassportPrintDemoTest, TheDemoConsumerPrintsFromItsPassport)
+{
+    TMainCForm* f = ShowActiveClient();
+    ASSERT_NE(f, nullptr);
+    f->InfoObjMode->trigger();
+    f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(1));
+    f->NetworksCBChange();
+    TSchemObject* o = nullptr;
+    for (int i = 0; i < SchemArrayLength(obPotr) && !o; ++i) {
+        TSchemObject* p = SchemArrayObjectAt(obPotr, i);
+        if (p && p->Id() > 0 && p->Id() % 10 == 0 && p->IdKontur() == ActiveKontur.Id)
+            o = p;
+    }
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(SchemForm->ShowObject(o->Id(), obPotr), o->Id());
+    TPrinted printed;
+    QString address;
+    fClient.Boxes.OnModal = [&](QDialog& d) {
+        auto* form = qobject_cast<TPassportForm*>(&d);
+        if (!form)
+            return;
+        address = form->Edit(QStringLiteral("AddressEdit"))->text();
+        printed = Print(*form, QStringLiteral("PrintSB"));
+        QTest::keyClick(form, Qt::Key_Escape);
+    };
+    const TIntRect r = o->GetRect();
+    QTest::mouseClick(SchemForm->SBox->viewport(), Qt::LeftButton, Qt::NoModifier,
+        SchemForm->WindowPointOf(float(r.Left + r.Right) / 2, float(r.Top + r.Bottom) / 2).toPoint());
+    fClient.Boxes.OnModal = nullptr;
+    EXPECT_TRUE(printed.Has(QStringLiteral("Паспортные данные на потребителя")));
+    EXPECT_TRUE(printed.Has(QStringLiteral("Зависимая система отопления")));
+    EXPECT_TRUE(printed.Text.contains(address.section(QLatin1Char(','), 0, 0))) << S(address);
+}
+
+// The heat-network pipe of the demo town prints its passport as shown, the valve states of its
+// two lines in the grid.
+TEST_F(PassportPrintDemoTest, TheDemoPipePrintsFromItsPassport)
+{
+    TMainCForm* f = ShowActiveClient();
+    ASSERT_NE(f, nullptr);
+    f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(1));
+    f->NetworksCBChange();
+    TSchemObject* o = nullptr;
+    for (int i = 0; i < SchemArrayLength(obTruba) && !o; ++i) {
+        TSchemObject* p = SchemArrayObjectAt(obTruba, i);
+        if (p && p->Id() > 0 && p->IdKontur() == ActiveKontur.Id && p->IdNetwork() == ActiveNetwork.Id)
+            o = p;
+    }
+    ASSERT_NE(o, nullptr);
+    TPrinted printed;
+    QString supply, ret;
+    fClient.Boxes.OnModal = [&](QDialog& d) {
+        auto* form = qobject_cast<TPassportForm*>(&d);
+        if (!form)
+            return;
+        form->Combo(QStringLiteral("CBox1"))->setCurrentIndex(0);
+        form->Combo(QStringLiteral("CBox2"))->setCurrentIndex(1);
+        supply = form->Combo(QStringLiteral("CBox1"))->currentText();
+        ret = form->Combo(QStringLiteral("CBox2"))->currentText();
+        printed = Print(*form, QStringLiteral("PrintBtn"), QStringLiteral("print-pipe.png"));
+        QTest::keyClick(form, Qt::Key_Escape);
+    };
+    auto* info = dynamic_cast<IObjInfo*>(o);
+    ASSERT_TRUE(info);
+    info->GetInfo();
+    fClient.Boxes.OnModal = nullptr;
+    EXPECT_EQ(printed.Caption, QStringLiteral("Предварительный просмотр печати - паспорта трубопровода"));
+    EXPECT_TRUE(printed.Has(QStringLiteral("Трубопровод")));
+    EXPECT_TRUE(printed.Line(QStringLiteral("Под.")).endsWith(supply)) << S(printed.Line(QStringLiteral("Под.")));
+    EXPECT_TRUE(printed.Line(QStringLiteral("Обр.")).endsWith(ret)) << S(printed.Line(QStringLiteral("Обр.")));
+    EXPECT_TRUE(printed.Has(QStringLiteral("Тепловые потери")));
+}

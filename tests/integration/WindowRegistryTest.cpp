@@ -28,9 +28,6 @@ const QSet<QString> kNotBuiltYet = {
     QStringLiteral("TPotrHydroForm"),
     QStringLiteral("TSourceCTPDispForm"),
     QStringLiteral("TSourcePotrDispForm"),
-    QStringLiteral("TTkDatForm"),
-    QStringLiteral("TZadDatForm"),
-    QStringLiteral("TZadHydroDatForm"),
 };
 
 // Every window class the sources name as a string ("TUchResForm").

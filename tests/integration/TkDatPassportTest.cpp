@@ -2,12 +2,19 @@
 // grey, closed valves in red), sorted by a header click that flips the direction, its buttons
 // by row kind with the fitting dialog, and the checks and answers of its OK.
 
+#include "DxfText.h"
+#include "ExternalReaders.h"
 #include "PassportFixture.h"
 
 #include "passports/elements/ArmatTree.h"
 #include "passports/elements/TkDatForm.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QTabWidget>
+#include <QTemporaryDir>
 
 using namespace passport_test;
 
@@ -226,4 +233,128 @@ TEST_F(TkDatPassportTest, TheFittingButtonsFollowTheirRule)
     };
     Open(Chamber);
     EXPECT_EQ(Shown, 1);
+}
+
+// The drawing page: DXF, BMP and JPEG files load, show and reach the server on OK; an
+// extension in capitals is refused and a stored one opens without a drawing and silently.
+TEST_F(TkDatPassportTest, DrawingsLoadByTheirExactExtension)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString bmp = dir.filePath(QStringLiteral("plan.bmp"));
+    const QString jpg = dir.filePath(QStringLiteral("plan.jpg"));
+    const QString upper = dir.filePath(QStringLiteral("plan.JPG"));
+    ASSERT_TRUE(picture.save(bmp, "BMP"));
+    ASSERT_TRUE(picture.save(jpg, "JPEG"));
+    ASSERT_TRUE(QFile::copy(jpg, upper));
+    const QString dxf = dir.filePath(QStringLiteral("plan.dxf"));
+    {
+        QFile f(dxf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(LineDxf(0, 0, 100, 50));
+    }
+    auto image = [](TPassportForm& f) { return f.findChild<QWidget*>(QStringLiteral("SchemImage")); };
+    auto shows = [&](TPassportForm& f) {
+        QWidget* w = image(f);
+        w->resize(200, 150);
+        const QImage shot = w->grab().toImage();
+        // Something other than the white background is painted.
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixelColor(x, y) != QColor(Qt::white))
+                    return true;
+        return false;
+    };
+    for (const QString& file : {dxf, bmp, jpg}) {
+        SCOPED_TRACE(S(file));
+        Boxes.clear();
+        OnForm = [&](TPassportForm& f) {
+            EXPECT_FALSE(shows(f));
+            Answers = {TDialogAnswer::File(file)};
+            Click(f, QStringLiteral("AddImageBtn"));
+            EXPECT_TRUE(shows(f));
+            QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier);
+        };
+        Open(Chamber);
+        EXPECT_EQ(Stored(Chamber, TPassSet::UchInfo, QStringLiteral("PictureExt")).toString(),
+            QLatin1Char('.') + QFileInfo(file).suffix());
+        // Opened again it shows the stored drawing; cleared, it is gone.
+        OnForm = [&](TPassportForm& f) {
+            EXPECT_TRUE(shows(f));
+            Click(f, QStringLiteral("ClearBtn"));
+            EXPECT_FALSE(shows(f));
+            QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier);
+        };
+        Open(Chamber);
+        EXPECT_EQ(Stored(Chamber, TPassSet::UchInfo, QStringLiteral("PictureExt")).toString(), QString());
+    }
+    // A file whose extension is in capitals is not taken.
+    Boxes.clear();
+    OnForm = [&](TPassportForm& f) {
+        Answers = {TDialogAnswer::File(upper)};
+        Click(f, QStringLiteral("AddImageBtn"));
+        EXPECT_FALSE(shows(f));
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    Open(Chamber);
+    EXPECT_TRUE(Boxes.contains(QStringLiteral("Данный формат не поддерживается!"))) << S(Boxes.join(QLatin1Char('|')));
+    // A drawing stored with ".JPG" opens as none, with no message.
+    QFile in(jpg);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    StoreValues(Chamber, TPassSet::UchInfo,
+        {{QStringLiteral("PictureExt"), QStringLiteral(".JPG")}, {QStringLiteral("Picture"), in.readAll()}});
+    Boxes.clear();
+    OnForm = [&](TPassportForm& f) {
+        EXPECT_FALSE(shows(f));
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    Open(Chamber);
+    EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
+}
+
+// Pictures for review (artefacts/): the chamber's drawing page with a DXF plan, its fittings
+// tree with a record, and the fitting dialog.
+TEST_F(TkDatPassportTest, PicturesOfTheDrawingTheTreeAndTheFittingDialog)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString dxf = dir.filePath(QStringLiteral("kamera.dxf"));
+    {
+        QFile f(dxf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(LineDxf(0, 0, 120, 80));
+    }
+    const QString out = ArtefactsDir();
+    ASSERT_TRUE(QDir().mkpath(out));
+    int saved = 0;
+    OnForm = [&](TPassportForm& f) {
+        f.show();
+        f.layout()->activate();
+        if (f.objectName() == QLatin1String("TTKZadDatForm")) {
+            Type(f, QStringLiteral("NameEdit"), QStringLiteral("З-12"));
+            saved += f.grab().save(QDir(out).filePath(QStringLiteral("passport-TTKZadDatForm.png")));
+            Click(f, QStringLiteral("OkBtn"));
+            return;
+        }
+        auto page = [&](const QString& caption) {
+            for (auto* pages : f.findChildren<QTabWidget*>())
+                for (int i = 0; i < pages->count(); ++i)
+                    if (pages->tabText(i) == caption)
+                        pages->setCurrentIndex(i);
+        };
+        page(QStringLiteral("Схема"));
+        Answers = {TDialogAnswer::File(dxf)};
+        Click(f, QStringLiteral("AddImageBtn"));
+        EXPECT_TRUE(f.Control(QStringLiteral("AddImageBtn"))->isVisible());
+        saved += f.grab().save(QDir(out).filePath(QStringLiteral("passport-TTkDatForm-drawing.png")));
+        page(QStringLiteral("Параметры"));
+        Focus(f, 0);
+        Click(f, QStringLiteral("NewBtn"));
+        saved += f.grab().save(QDir(out).filePath(QStringLiteral("passport-TTkDatForm-fittings.png")));
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    Open(Chamber);
+    EXPECT_EQ(saved, 3);
 }

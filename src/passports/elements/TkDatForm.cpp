@@ -6,7 +6,9 @@
 #include "passports/engine/PassportCalls.h"
 #include "passports/engine/PassportChildren.h"
 #include "passports/engine/PassportForm.h"
+#include "platform/drawing/DrawingDecoder.h"
 #include "platform/remote/ClientDataSet.h"
+#include "platform/remote/Frame.h"
 #include "platform/ui/Dialogs.h"
 #include "schemdefs/EditorState.h"
 #include "shell/ClientDataModul.h"
@@ -15,7 +17,12 @@
 #include "shell/WaitForm.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QScrollArea>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -83,6 +90,143 @@ protected:
         return QObject::eventFilter(watched, e);
     }
 };
+
+// ------------------------------------------------------------------ drawing
+
+const QString kSchemPage = QStringLiteral("Схема");
+const QString kSchemRule = QStringLiteral("Dat_TK_Schem");
+// The largest drawing file taken: the chamber's record travels to the server in one frame.
+constexpr qsizetype kMaxDrawingBytes = kMaxFrameSize / 2;
+
+// The chamber's drawing: stretched into its box keeping proportions, or at its own size
+// inside the scroll box.
+class TSchemImage : public QWidget
+{
+public:
+    TSchemImage() { setObjectName(QStringLiteral("SchemImage")); }
+    void SetPicture(std::unique_ptr<TDecodedPicture> p)
+    {
+        fPicture = std::move(p);
+        Layout();
+        update();
+    }
+    const TDecodedPicture* Picture() const { return fPicture.get(); }
+    void SetStretch(bool on)
+    {
+        fStretch = on;
+        Layout();
+        update();
+    }
+    bool Stretch() const { return fStretch; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        if (!fPicture)
+            return;
+        const QRectF all(rect());
+        fPicture->Draw(p, fStretch ? fPicture->FitRect(all) : QRectF(QPointF(0, 0), QSizeF(fPicture->Size())));
+    }
+
+private:
+    void Layout()
+    {
+        auto* scroll = qobject_cast<QScrollArea*>(parentWidget() ? parentWidget()->parentWidget() : nullptr);
+        if (!scroll)
+            return;
+        scroll->setWidgetResizable(fStretch || !fPicture);
+        if (!fStretch && fPicture)
+            resize(fPicture->Size());
+    }
+
+    std::unique_ptr<TDecodedPicture> fPicture;
+    bool fStretch = true;
+};
+
+TSchemImage* SchemImageOf(TPassportForm& f)
+{
+    return f.findChild<TSchemImage*>(QStringLiteral("SchemImage"));
+}
+
+// The position of the extension in the table of drawing extensions, compared exactly (".JPG"
+// is not ".jpg"); -1 when it is not there.
+int DrawingPosition(const QString& ext)
+{
+    for (int i = 0; i < static_cast<int>(VectorFileExts.size()); ++i)
+        if (VectorFileExts[i] == ext)
+            return i;
+    return -1;
+}
+
+void LoadPicture(TPassportForm& f)
+{
+    TClientDataSet& ds = PassSet(S::UchInfo);
+    const QString ext = ds.FieldByName(QStringLiteral("PictureExt"))->AsString();
+    const int position = DrawingPosition(ext);
+    if (ext.isEmpty() || position < 0)
+        return;
+    QString error;
+    std::unique_ptr<TDecodedPicture> p =
+        TDecodedPicture::Decode(ds.FieldByName(QStringLiteral("Picture"))->AsBytes(), position, &error);
+    if (!p)
+        qWarning("Chamber %d: its drawing (%s) does not decode: %s", f.CurrObjId, qPrintable(ext), qPrintable(error));
+    SchemImageOf(f)->SetPicture(std::move(p));
+}
+
+void AddImageBtnClick(TPassportForm& f)
+{
+    QStringList patterns;
+    for (const QString& e : VectorFileExts)
+        patterns << QLatin1Char('*') + e;
+    const QString file = GetOpenFileName(&f, QStringLiteral("Загрузить схему"), QString(),
+        QStringLiteral("Схемы и изображения|%1|Все файлы|*").arg(patterns.join(QLatin1Char(';'))));
+    if (file.isEmpty())
+        return;
+    const QString suffix = QFileInfo(file).suffix();
+    const QString ext = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+    const int position = DrawingPosition(ext);
+    if (position < 0) {
+        ShowMessageBox(QStringLiteral("Данный формат не поддерживается!"), &f);
+        return;
+    }
+    QFile in(file);
+    if (in.size() > kMaxDrawingBytes) {
+        ShowMessageBox(QStringLiteral("Файл схемы слишком велик: %1 МБ (не более %2 МБ).")
+                           .arg(in.size() / (1024 * 1024))
+                           .arg(kMaxDrawingBytes / (1024 * 1024)),
+            &f);
+        return;
+    }
+    if (!in.open(QIODevice::ReadOnly)) {
+        ShowMessageBox(QStringLiteral("Не удалось загрузить схему камеры."), &f);
+        return;
+    }
+    const QByteArray bytes = in.readAll();
+    // A drawing that does not decode is not stored.
+    std::unique_ptr<TDecodedPicture> p = TDecodedPicture::Decode(bytes, position);
+    if (!p) {
+        ShowMessageBox(QStringLiteral("Не удалось загрузить схему камеры."), &f);
+        return;
+    }
+    TClientDataSet& ds = PassSet(S::UchInfo);
+    if (ds.State() == TDataSetState::dsBrowse)
+        ds.Edit();
+    ds.FieldByName(QStringLiteral("PictureExt"))->SetAsString(ext);
+    ds.FieldByName(QStringLiteral("Picture"))->SetAsBytes(bytes);
+    SchemImageOf(f)->SetPicture(std::move(p));
+}
+
+void ClearBtnClick(TPassportForm& f)
+{
+    TClientDataSet& ds = PassSet(S::UchInfo);
+    if (ds.State() == TDataSetState::dsBrowse)
+        ds.Edit();
+    ds.FieldByName(QStringLiteral("Picture"))->Clear();
+    ds.FieldByName(QStringLiteral("PictureExt"))->SetAsString(QString());
+    SchemImageOf(f)->SetPicture(nullptr);
+}
 
 TArmatNode NodeOf(TClientDataSet& ds, bool record)
 {
@@ -231,6 +375,32 @@ TPassportDecl MakeDecl()
             QStringLiteral("DataRem"), kDatas),
         C(QStringLiteral("DopInfoMemo"), QStringLiteral("Дополнительная информация"), TCtl::Memo, S::UchInfo,
             QStringLiteral("DopInfo"), QStringLiteral("Dat_TK_DopInfo"))};
+    TControlDecl image = C(QStringLiteral("SchemScroll"), QString(), TCtl::Custom, S::Schema, {}, {});
+    image.Page = kSchemPage;
+    image.Make = [] {
+        auto* scroll = new QScrollArea;
+        scroll->setWidget(new TSchemImage);
+        scroll->setWidgetResizable(true);
+        scroll->setMinimumSize(360, 300);
+        return scroll;
+    };
+    TControlDecl add =
+        C(QStringLiteral("AddImageBtn"), QStringLiteral("Загрузить..."), TCtl::Button, S::Schema, {}, kSchemRule);
+    add.Hint = QStringLiteral("Загрузить схему");
+    add.Page = kSchemPage;
+    add.Changed = AddImageBtnClick;
+    TControlDecl clear =
+        C(QStringLiteral("ClearBtn"), QStringLiteral("Очистить"), TCtl::Button, S::Schema, {}, kSchemRule);
+    clear.Hint = QStringLiteral("Очистить схему");
+    clear.Page = kSchemPage;
+    clear.Changed = ClearBtnClick;
+    TControlDecl all =
+        C(QStringLiteral("ShowAllCBox"), QStringLiteral("Показать всю схему"), TCtl::Check, S::Schema, {}, {});
+    all.Page = kSchemPage;
+    all.Changed = [](TPassportForm& f) {
+        SchemImageOf(f)->SetStretch(f.CheckBox(QStringLiteral("ShowAllCBox"))->isChecked());
+    };
+    d.Controls << add << clear << all << image;
     d.PrintCaption = QStringLiteral("Паспорт - Тепловая камера");
     d.EditAtShow = {S::UchInfo, S::Schema};
     d.Duplicate = QStringLiteral("Объект с таким наименованием уже существует!");
@@ -243,6 +413,10 @@ TPassportDecl MakeDecl()
                 n->setFocus();
         }
         FillArmat(f);
+        f.CheckBox(QStringLiteral("ShowAllCBox"))->setChecked(true);
+        if (TPassportForm::Level(kSchemRule) == 0)
+            f.SetPageShown(kSchemPage, false);
+        LoadPicture(f);
     };
     d.BeforeWrite = [](TPassportForm& f) {
         QLineEdit* n = f.NameEdit();

@@ -249,6 +249,8 @@ TPassportDecl FittingDialog()
     d.Controls << name << napr;
     AddSide(d, k, 0);
     AddSide(d, k, 1);
+    d.MinWidth = 470;
+    d.MinHeight = 640;
     d.CapVisBtn = false;
     d.GoToKonturBtn = false;
     d.PrintBtn = false;
@@ -292,6 +294,8 @@ TPassportDecl ValvePassport(bool heat)
     if (heat)
         AddSide(d, k, 1);
     d.GoToKonturBtn = heat;
+    d.MinWidth = 470;
+    d.MinHeight = 660;
     d.PrintHint = QStringLiteral("Распечатать паспорт");
     d.PrintCaption = heat ? QStringLiteral("Паспорт - Запорная арматура") : QStringLiteral("Паспорт - Задвижка");
     d.EditAtShow = {S::Schema, S::Uchastki, S::PotrInfo};

@@ -111,6 +111,11 @@ TEST_F(TkDatPassportTest, AFittingIsAddedEditedAndDeletedFromTheTreesButtons)
         EXPECT_TRUE(Cell(f, 0, 3).isEmpty());
         EXPECT_TRUE(Cell(f, 0, 4).isEmpty());
         EXPECT_EQ(Colour(f, 1, 0), QColor(Qt::gray));
+        // The return side without a valve was stored closed, its working flag kept.
+        EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT Cap, StepP, StepO, Obr, IsWorkO FROM tk_fittings WHERE "
+                                                 "IdTKam = %1")
+                                      .arg(Chamber->Id())),
+            QStringList({QStringLiteral("З-7|1.0|1.0|0|1")}));
         // "Добавить" on a row with a record does nothing; "Редактировать" opens its dialog.
         Focus(f, 0);
         Click(f, QStringLiteral("NewBtn"));
@@ -357,4 +362,22 @@ TEST_F(TkDatPassportTest, PicturesOfTheDrawingTheTreeAndTheFittingDialog)
     };
     Open(Chamber);
     EXPECT_EQ(saved, 3);
+}
+
+TEST_F(TkDatPassportTest, TheDrawingPageFollowsItsRule)
+{
+    for (int level : {0, 1, 2}) {
+        SCOPED_TRACE(level);
+        SetRule(QStringLiteral("Dat_TK_Schem"), level);
+        OnForm = [&](TPassportForm& f) {
+            EXPECT_EQ(f.PageShown(QStringLiteral("Схема")), level > 0);
+            if (level > 0) {
+                EXPECT_EQ(f.Control(QStringLiteral("AddImageBtn"))->isEnabled(), level == 2);
+                EXPECT_EQ(f.Control(QStringLiteral("ClearBtn"))->isEnabled(), level == 2);
+            }
+            QTest::keyClick(&f, Qt::Key_Escape);
+        };
+        Open(Chamber);
+    }
+    EXPECT_EQ(Shown, 3);
 }

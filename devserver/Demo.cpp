@@ -152,6 +152,9 @@ const char* const kRules[] = {
     "Dat_Zad_DopInfo",
     "Dat_Zad_Techn",
     "TempRezhim",
+    "Dat_TK_Armat",
+    "Dat_TK_Schem",
+    "Dat_Zad_Cap",
 };
 
 void AddRole(TStorage& db, int id, const QString& caption)
@@ -1388,6 +1391,31 @@ void AddDirectoryDetails(TStorage& db)
 // steel and polyethylene), the heat pipes' insulation and laying (in a channel where one carries
 // them, else underground without one), the materials of chambers and wells and the directory of
 // local resistances.
+// The chambers of the model with their records and a fitting record on the first section
+// entering each (its supply valve closed on every third chamber); the valves with a brand and
+// their diameters.
+void AddChamberPassports(TStorage& db, int model)
+{
+    db.Exec(QStringLiteral(
+                "INSERT OR IGNORE INTO tk_info (IdTKam, Street, IdType, Dlina, Shirina, Visota, TolSten, Material, "
+                "Zagaz, Drenazh, Zalitie, KolLukov, Nadzem, Otvet, Prin, DopInfo, God) "
+                "SELECT Id, 1 + Id % 3, 1 + Id % 2, 2.5, 2.0, 1.8, 0.2, 1, 'нет', Id % 4, 'нет', 1 + Id % 2, 0.1, "
+                "1, 1, 'Обследована', 1975 + Id % 30 FROM scheme_rows WHERE IdObject = ? AND Tip = ?"),
+        {model, SchemTip::TKam});
+    db.Exec(QStringLiteral(
+                "INSERT INTO tk_fittings (Id, IdTKam, IdUch, Cap, DiamP, DiamO, StepP, MarkaP, MarkaO, PrisoedP, "
+                "PrisoedO) SELECT t.IdTKam, t.IdTKam, (SELECT MIN(r.Id) FROM scheme_rows r WHERE r.IdObject = ? AND "
+                "r.Tip = ? AND (abs(r.Nusel) = t.IdTKam OR abs(r.Kusel) = t.IdTKam)), 'З-' || t.IdTKam, 150, 150, "
+                "CASE WHEN t.IdTKam % 3 = 0 THEN 1 ELSE 0 END, 1, 2, 1, 1 FROM tk_info t WHERE t.IdTKam IN (SELECT Id "
+                "FROM scheme_rows WHERE "
+                "IdObject = ?) AND EXISTS (SELECT 1 FROM "
+                "scheme_rows r WHERE r.IdObject = ? AND r.Tip = ? AND (abs(r.Nusel) = t.IdTKam OR abs(r.Kusel) = "
+                "t.IdTKam))"),
+        {model, SchemTip::Pipe, model, model, SchemTip::Pipe});
+    db.Exec(QStringLiteral("UPDATE valve_params SET DiamP = 200, DiamO = 200, MarkaP = 1, MarkaO = 1, PrisoedP = 1, "
+                           "PrisoedO = 1 WHERE DiamP = 0"));
+}
+
 void AddPipePassports(TStorage& db, int model)
 {
     // The sizes the demo's sections are laid in join the standard ones where the material lacks
@@ -1545,6 +1573,7 @@ void CreateDemoData(TStorage& db)
         AddDirectoryDetails(db);
         AddDistrictEquipment(db, base);
         AddPipePassports(db, base);
+        AddChamberPassports(db, base);
         AddBuildingsAndTenants(db, base);
         AddDispatchReadings(db, base);
         // The water and wastewater networks each in a layer of their own, so that
@@ -1580,6 +1609,8 @@ void CreateDemoData(TStorage& db)
         d.DopInfo = QStringLiteral("Район 1 с кварталами");
         const int district = CreateVariant(db, d, {2, FirstTopKontur(db, whole), 0, networks});
         CopyModelLayers(db, whole, district);
+        AddChamberPassports(db, whole);
+        AddChamberPassports(db, district);
         return district;
     });
     SetDemoPlace(db);

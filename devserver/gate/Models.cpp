@@ -484,11 +484,14 @@ void TVariantCopy::TState::CopyLinks(int id)
         SectionWrite.emplace(Dst,
             QStringLiteral("INSERT INTO section_params (IdSection, %1) VALUES (?, %2)")
                 .arg(kSectionColumns, Placeholders(kSectionColumns.count(QLatin1Char(',')) + 1)));
-        ValveRead.emplace(
-            Src, QStringLiteral("SELECT ?, ?, Pod, Obr, StepP, StepO FROM valve_params WHERE IdValve = ?"));
+        // Every column after the valve and its chamber, which the copy maps.
+        const QString valveColumns = QStringLiteral("Pod, Obr, StepP, StepO, InfoZad, DiamP, DiamO, PrisoedP, "
+                                                    "PrisoedO, MarkaP, MarkaO, DataP, DataO, DataRemP, "
+                                                    "DataRemO, InfoP, InfoO");
+        ValveRead.emplace(Src, QStringLiteral("SELECT ?, ?, %1 FROM valve_params WHERE IdValve = ?").arg(valveColumns));
         ValveWrite.emplace(Dst,
-            QStringLiteral(
-                "INSERT INTO valve_params (IdValve, IdTKam, Pod, Obr, StepP, StepO) VALUES (?, ?, ?, ?, ?, ?)"));
+            QStringLiteral("INSERT INTO valve_params (IdValve, IdTKam, %1) VALUES (%2)")
+                .arg(valveColumns, Placeholders(valveColumns.count(QLatin1Char(',')) + 3)));
         ValveChamber.emplace(Src, QStringLiteral("SELECT IdTKam FROM valve_params WHERE IdValve = ?"));
         KanalPipes.emplace(Src, QStringLiteral("SELECT IdPipe FROM kanal_pipes WHERE IdKanal = ?"));
         KanalPipe.emplace(Dst, QStringLiteral("INSERT OR IGNORE INTO kanal_pipes (IdKanal, IdPipe) VALUES (?, ?)"));

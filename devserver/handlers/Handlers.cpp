@@ -174,6 +174,8 @@ const QHash<QString, TCodedMethod>& CodedMethods()
         {QStringLiteral("resdrossel"), {{2}, RequireUserGuard, QStringLiteral("ResDrossel: неизвестная система %1")}},
         {QStringLiteral("getdiamproekt"),
             {{4}, RequireUserGuard, QStringLiteral("GetDiamProekt: неизвестная операция %1")}},
+        {QStringLiteral("tkarm"), {{2}, RequireUserGuard, QStringLiteral("TKarm: неизвестная операция %1")}},
+        {QStringLiteral("armatura"), {{1}, RequireUserGuard, QStringLiteral("Armatura: неизвестный режим %1")}},
         {QStringLiteral("userbgndfiles"),
             {{1}, RequireUserGuard, QStringLiteral("UserBgndFiles: неизвестная операция %1")}},
     };

@@ -319,9 +319,6 @@ TRemoteValue GetUchParams(TCallContext& c)
 TRemoteValue TKarm(TCallContext& c)
 {
     c.RequireUser();
-    const int op = c.Int(2);
-    if (op != 6)
-        throw EHandlerError(QStringLiteral("TKarm: неизвестная операция %1").arg(op));
     const int chamber = c.Int(0);
     TDataPacket rows = c.Db.Select(kValveSelect +
             QStringLiteral("(abs(r.Nusel) = ? OR abs(r.Kusel) = ? OR np.IdTKam = ? OR kp.IdTKam = ?) "
@@ -476,7 +473,7 @@ void RegisterLoadHandlers(THandlerTable& t)
     t.Add(QStringLiteral("GetUchParams"), {15}, UchParamsArgs(), GetUchParams,
         QStringLiteral("the pipes laid in each channel section of the session's model, in `dspDop` (`LinkId`, "
                        "`IdNetwork`, `cSign`, `PipeId`, the six diameters)"));
-    t.Add(QStringLiteral("TKarm"), {Ref(T::Int32), In(T::Int32), In(T::Int32)}, TKarm,
+    t.Add(QStringLiteral("TKarm"), {6}, {Ref(T::Int32), In(T::Int32), In(T::Int32)}, TKarm,
         QStringLiteral("(var chamber, 0, 6): the valve marks of the pipes joined at the chamber, in `dspSpisok`"));
     const QList<TParamSpec> infoArgs = {InOrRef(T::WideString), In(T::Int32)};
     t.Add(QStringLiteral("LoadInfo"), {0}, infoArgs, LoadRowsInfo,

@@ -4,7 +4,8 @@
 //     kind and network) and its passport values (table equip_params, made on the first
 //     request) in the providers the code names, each with its own columns. An id of another
 //     kind or model has no rows at all.
-//   CheckName(name, var network, contour, kind): how many objects of the network carry that
+//   CheckName(name, var network, contour, kind): how many objects of the network (chambers, of no
+//     network: of the contour) carry that
 //     name; kind 1 counts point objects, 2 pipe and channel sections (by name, and by the end
 //     node's id as text: the network's pipes ending there, with no network the channels).
 //   Schetchik / Organiz / Armatura (0, 1): a directory in dspDop ("Id" and "Marka"
@@ -56,8 +57,6 @@ const QList<TPassportRows>& PassportTable()
 {
     static const QList<TPassportRows> t = {
         {400, 4, false, false, "a node's passport", {{"dspUchInfo", L({"Glubina", "DopInfo"})}}},
-        {110, 10, false, false, "a valve's passport",
-            {{"dspPotrInfo", L({"Note"})}, {"dspUchastki", L({"DiamSh", "FixNaporP", "FixNaporO"})}}},
         {111, 11, false, false, "a regulator's passport",
             {{"dspPotrInfo",
                  L({"Note", "MarkaP", "MarkaO", "DataP", "DataO", "DataRemP", "DataRemO", "DopInfoP", "DopInfoO"})},
@@ -153,9 +152,11 @@ TRemoteValue CheckName(TCallContext& c)
     if (kind != 1 && kind != 2)
         throw EHandlerError(QStringLiteral("CheckName: неизвестный вид объектов %1").arg(kind));
     const QString tips = (kind == 2 ? QStringLiteral("Tip IN ") : QStringLiteral("Tip NOT IN ")) + kSectionTips;
-    QSqlQuery q =
-        c.Db.Exec(QStringLiteral("SELECT COUNT(*) FROM scheme_rows WHERE Cod = ? AND IdNetwork = ? AND ") + tips,
-            {c.Str(0), c.Int(1)});
+    // Chambers belong to no network: they count within the contour given.
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT COUNT(*) FROM scheme_rows WHERE Cod = ? AND (IdNetwork = ? OR "
+                                           "(? = 1 AND Tip = 3 AND IdNetwork = 0 AND IdKontur = ?)) AND ") +
+            tips,
+        {c.Str(0), c.Int(1), kind, c.Int(2)});
     int count = q.next() ? q.value(0).toInt() : 0;
     // A section names its end node by the node's id: the pipes of the network and the channels
     // that end there.
@@ -276,7 +277,7 @@ void RegisterPassportHandlers(THandlerTable& t)
     t.Add(QStringLiteral("Organiz"), listArgs, Directory(QStringLiteral("Organiz"), QStringLiteral("Cap"), true),
         QStringLiteral("(0, 1) the organisations in `dspDop` (`Id`, `Cap`, `Color`, `Adres`, `Contact`, `Phone`, "
                        "`DopInfo`)"));
-    t.Add(QStringLiteral("Armatura"), listArgs,
+    t.Add(QStringLiteral("Armatura"), {1}, {InOrRef(T::Int32), In(T::Int32)},
         Directory(QStringLiteral("Armatura"), QStringLiteral("Cap"), false, true),
         QStringLiteral("(0, 1) the valve fittings in `dspDop` and `dspPotrSystem` (`Id`, `Cap`, `Privod`, "
                        "`Material`, `GOST`, `Sopr`, `Prisoed`, `DopInfo`)"));

@@ -277,7 +277,8 @@ void RegisterViewModeHandlers(THandlerTable& t)
             {"r.Id", "d.Color"}, ClassColorJoin("Prin", "Organiz"), {SchemTip::Kanal}, {}, {F("Id"), F("PrinColor")}),
         QStringLiteral("the owners of channel sections, `Id`, `PrinColor`"));
     add(10, 1,
-        ViewRows({"r.Id", "(v.Pod = 0 AND v.Obr = 0)", "CAST(v.StepP AS INTEGER)", "CAST(v.StepO AS INTEGER)"},
+        ViewRows({"r.Id", "(v.InfoZad <> 0 OR (v.Pod = 0 AND v.Obr = 0))", "CAST(v.StepP AS INTEGER)",
+                     "CAST(v.StepO AS INTEGER)"},
             QStringLiteral("JOIN valve_params v ON v.IdValve = r.Id"), {SchemTip::Zadvizhka}, {},
             {F("Id"), F("InfoZad", T::Bool16), F("StepP"), F("StepO")}),
         QStringLiteral("the valves with their closures (on neither line: it only informs), `Id`, `InfoZad`, `StepP`, "

@@ -617,7 +617,73 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("Pod"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
             {QStringLiteral("Obr"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
             {QStringLiteral("StepP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("StepO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+            {QStringLiteral("StepO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            // Its passport: shown for information only (it changes no hydraulics), the
+            // diameters, the kind of connection and the brand (an "Armatura" directory id) on
+            // each side, the dates and notes.
+            {QStringLiteral("InfoZad"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DiamP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DiamO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("PrisoedP"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("PrisoedO"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("MarkaP"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("MarkaO"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DataP"), T::DateTime, 0, QString()}, {QStringLiteral("DataO"), T::DateTime, 0, QString()},
+            {QStringLiteral("DataRemP"), T::DateTime, 0, QString()},
+            {QStringLiteral("DataRemO"), T::DateTime, 0, QString()},
+            {QStringLiteral("InfoP"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("InfoO"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
+
+    // The shut-off fittings of a heat chamber: one record per pipe section (IdUch) entering
+    // the chamber, with a valve place on the supply and on the return side.
+    t.append({QStringLiteral("tk_fittings"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("IdTKam"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("IdUch"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("Cap"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("Pod"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
+            {QStringLiteral("Obr"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
+            {QStringLiteral("IsWorkP"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
+            {QStringLiteral("IsWorkO"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 1")},
+            {QStringLiteral("StepP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("StepO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DiamP"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DiamO"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("PrisoedP"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("PrisoedO"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("MarkaP"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("MarkaO"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DataP"), T::DateTime, 0, QString()}, {QStringLiteral("DataO"), T::DateTime, 0, QString()},
+            {QStringLiteral("DataRemP"), T::DateTime, 0, QString()},
+            {QStringLiteral("DataRemO"), T::DateTime, 0, QString()},
+            {QStringLiteral("InfoP"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("InfoO"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
+        {}});
+
+    // A heat chamber's record (IdTKam: its scheme row): street, type, sizes, material, state,
+    // owner, responsible person, dates, notes, and its drawing (the file's bytes and its
+    // extension as the file name had it).
+    t.append({QStringLiteral("tk_info"),
+        {{QStringLiteral("IdTKam"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("Street"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT -1")},
+            {QStringLiteral("IdType"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Dlina"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Shirina"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Visota"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("TolSten"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Material"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Zagaz"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("Drenazh"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT -1")},
+            {QStringLiteral("Zalitie"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("KolLukov"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Nadzem"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Otvet"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Prin"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DopInfo"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("God"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("DataRem"), T::DateTime, 0, QString()}, {QStringLiteral("Picture"), T::Bytes, 0, QString()},
+            {QStringLiteral("PictureExt"), T::WideString, 20, QStringLiteral("NOT NULL DEFAULT ''")}},
         {}});
 
     // The passport data of the equipment on pipes and of the drainage objects, one row per

@@ -105,6 +105,8 @@ TEST_F(DemoPassportsTest, AnInformationClickOpensThePassportAndOkRenamesTheObjec
             {}},
         {obReservuar, kWater, QStringLiteral("РЧВ-1"), QStringLiteral("THydroRezervWhaterForm"),
             QStringLiteral("РЧВ Северный"), QStringLiteral("StreetsCBox"), QStringLiteral("Садовая")},
+        {obTKam, kHeating, {}, QStringLiteral("TTkDatForm"), QStringLiteral("ТК Садовая"), QStringLiteral("TypeCBox"),
+            {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(S(c.Form));
@@ -147,7 +149,8 @@ TEST_F(DemoPassportsTest, AnInformationClickOpensThePassportAndOkRenamesTheObjec
         // The form itself is the only window that came up: no refusal, no error.
         EXPECT_EQ(fClient.Boxes.Texts.size(), 1) << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
         if (!c.List.isEmpty())
-            EXPECT_TRUE(items.contains(c.Item)) << S(items.join(QLatin1Char('|')));
+            EXPECT_TRUE(c.Item.isEmpty() ? !items.isEmpty() : items.contains(c.Item))
+                << S(items.join(QLatin1Char('|')));
         EXPECT_EQ(S(Cod(id)), S(c.NewName));
         TSchemObject* shown = SchemArrayFind(c.Kind, id);
         ASSERT_NE(shown, nullptr);
@@ -339,4 +342,93 @@ TEST_F(DemoPassportsTest, ACTPsMenuOpensItsHeadsAndItsPassportShowsItsDemoData)
     EXPECT_EQ(scheme, QStringLiteral("ЦТП - типовая"));
     EXPECT_EQ(fClient.Boxes.Texts, QStringList({QStringLiteral("ЦТП")}))
         << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
+}
+
+// A demo chamber's passport shows its fitting record from the town's data; a fitting added on a
+// section without one shows in the tree.
+TEST_F(DemoPassportsTest, AChambersFittingsShowAndAFittingIsAdded)
+{
+    TMainCForm* f = ShowActiveClient();
+    ASSERT_NE(f, nullptr);
+    f->InfoObjMode->trigger();
+    ChooseNetwork(f, kHeating);
+    // A chamber of the opening contour with a section that has no fitting record yet.
+    TSchemObject* chamber = nullptr;
+    for (int i = 0; i < SchemArrayLength(obTKam) && !chamber; ++i) {
+        TSchemObject* o = SchemArrayObjectAt(obTKam, i);
+        if (!o || o->Id() <= 0 || o->IdKontur() != ActiveKontur.Id)
+            continue;
+        const QStringList free = fServer.SqlRows(
+            QStringLiteral("SELECT r.Id FROM scheme_rows r WHERE r.Tip = 2 AND r.IdNetwork = %2 AND (abs(r.Nusel) = "
+                           "%1 OR abs(r.Kusel) = %1) AND r.Id NOT IN (SELECT IdUch FROM tk_fittings WHERE IdTKam = %1)")
+                .arg(o->Id())
+                .arg(kHeating));
+        const QStringList records =
+            fServer.SqlRows(QStringLiteral("SELECT Id FROM tk_fittings WHERE IdTKam = %1").arg(o->Id()));
+        if (!free.isEmpty() && !records.isEmpty())
+            chamber = o;
+    }
+    ASSERT_NE(chamber, nullptr);
+    ASSERT_EQ(SchemForm->ShowObject(chamber->Id(), obTKam), chamber->Id());
+    int records = -1, recordsAfter = -1;
+    fClient.Boxes.Texts.clear();
+    fClient.Boxes.OnModal = [&](QDialog& d) {
+        auto* form = qobject_cast<TPassportForm*>(&d);
+        if (!form)
+            return;
+        if (form->objectName() == QLatin1String("TTKZadDatForm")) {
+            QTest::keyClick(form, Qt::Key_Return, Qt::ControlModifier);
+            return;
+        }
+        auto* tree = form->findChild<QTreeView*>(QStringLiteral("ArmatVST"));
+        ASSERT_NE(tree, nullptr);
+        auto count = [&] {
+            int n = 0;
+            for (int r = 0; r < tree->model()->rowCount(); ++r)
+                n += !tree->model()->index(r, 1).data().toString().isEmpty() ||
+                    tree->model()->index(r, 0).data(Qt::ForegroundRole).value<QColor>() == QColor(Qt::black);
+            return n;
+        };
+        records = count();
+        // The last row is a section without a record (the server lists those after the records).
+        tree->setCurrentIndex(tree->model()->index(tree->model()->rowCount() - 1, 0));
+        QTest::mouseClick(form->findChild<QWidget*>(QStringLiteral("NewBtn")), Qt::LeftButton);
+        recordsAfter = count();
+        QTest::keyClick(form, Qt::Key_Escape);
+    };
+    QTest::mouseClick(SchemForm->SBox->viewport(), Qt::LeftButton, Qt::NoModifier, CentreOf(chamber));
+    fClient.Boxes.OnModal = nullptr;
+    EXPECT_GE(records, 1);
+    EXPECT_EQ(recordsAfter, records + 1) << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
+}
+
+// A demo valve's information operation (what a click on it runs) opens the heat valve passport
+// with its brand and diameters from the town's data; OK writes a closed supply side.
+TEST_F(DemoPassportsTest, ADemoValveOpensItsPassportWithItsData)
+{
+    TMainCForm* f = ShowActiveClient();
+    ASSERT_NE(f, nullptr);
+    ChooseNetwork(f, kHeating);
+    TSchemObject* valve = InContour(obZad, {});
+    ASSERT_NE(valve, nullptr);
+    QString opened, brand, diam;
+    fClient.Boxes.OnModal = [&](QDialog& d) {
+        auto* form = qobject_cast<TPassportForm*>(&d);
+        if (!form)
+            return;
+        opened = form->objectName();
+        brand = form->Combo(QStringLiteral("MarkaPCBox"))->currentText();
+        diam = form->Edit(QStringLiteral("DiamPEdit"))->text();
+        QComboBox* state = form->Combo(QStringLiteral("ZakrPCBox"));
+        state->setCurrentIndex(1);
+        emit state->activated(1);
+        QTest::keyClick(form, Qt::Key_Return, Qt::ControlModifier);
+    };
+    dynamic_cast<IObjInfo*>(valve)->GetInfo();
+    fClient.Boxes.OnModal = nullptr;
+    EXPECT_EQ(S(opened), "TZadDatForm");
+    EXPECT_FALSE(brand.isEmpty());
+    EXPECT_EQ(S(diam), "200");
+    EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT StepP FROM valve_params WHERE IdValve = %1").arg(valve->Id())),
+        QStringList({QStringLiteral("1.0")}));
 }

@@ -246,3 +246,8 @@ INSTANTIATE_TEST_SUITE_P(Declared, ElementPassportsTest, ::testing::ValuesIn([] 
     return keys;
 }()),
     [](const ::testing::TestParamInfo<QString>& i) { return i.param.toStdString(); });
+
+// The chamber and the two valve passports share the engine's behaviour with the others.
+INSTANTIATE_TEST_SUITE_P(ChamberAndValves, ElementPassportsTest,
+    ::testing::Values(QStringLiteral("TTkDatForm"), QStringLiteral("TZadDatForm"), QStringLiteral("TZadHydroDatForm")),
+    [](const ::testing::TestParamInfo<QString>& i) { return i.param.toStdString(); });

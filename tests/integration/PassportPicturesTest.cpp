@@ -76,3 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Declared, PassportPicturesTest, ::testing::ValuesIn([] 
     return keys;
 }()),
     [](const ::testing::TestParamInfo<QString>& i) { return i.param.toStdString(); });
+
+INSTANTIATE_TEST_SUITE_P(ChamberAndValves, PassportPicturesTest,
+    ::testing::Values(QStringLiteral("TTkDatForm"), QStringLiteral("TZadDatForm"), QStringLiteral("TZadHydroDatForm")),
+    [](const ::testing::TestParamInfo<QString>& i) { return i.param.toStdString(); });

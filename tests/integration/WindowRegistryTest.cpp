@@ -26,9 +26,6 @@ const QSet<QString> kNotBuiltYet = {
     QStringLiteral("TPotrDrainForm"),
     QStringLiteral("TPotrGlobalForm"),
     QStringLiteral("TPotrHydroForm"),
-    QStringLiteral("TTkDatForm"),
-    QStringLiteral("TZadDatForm"),
-    QStringLiteral("TZadHydroDatForm"),
 };
 
 // Every window class the sources name as a string ("TUchResForm").

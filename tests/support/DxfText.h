@@ -2,6 +2,7 @@
 // DXF text written group by group, for the drawings that tests and benches make themselves:
 // a layer table, then the entities, then the end.
 
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -42,7 +43,29 @@ public:
     }
     void G(int code, const QString& value) { fOut << code << "\r\n" << value << "\r\n"; }
     void N(int code, double value) { G(code, QString::number(value, 'f', 3)); }
+    // A line of the layer from (x1, y1) to (x2, y2).
+    void Line(const QString& layer, double x1, double y1, double x2, double y2)
+    {
+        G(0, QStringLiteral("LINE"));
+        G(8, layer);
+        N(10, x1);
+        N(20, y1);
+        N(11, x2);
+        N(21, y2);
+    }
 
 private:
     QTextStream& fOut;
 };
+
+// A drawing of one line on layer "0" (colour 7), as the bytes of a file.
+inline QByteArray LineDxf(double x1, double y1, double x2, double y2)
+{
+    QString text;
+    QTextStream out(&text);
+    TDxfText dxf(out, {{QStringLiteral("0"), 7}});
+    dxf.Line(QStringLiteral("0"), x1, y1, x2, y2);
+    dxf.End();
+    out.flush();
+    return text.toLatin1();
+}

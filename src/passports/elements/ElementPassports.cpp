@@ -4,6 +4,8 @@
 #include "passports/consumers/PotrForm.h"
 #include "passports/elements/KanalUchForm.h"
 #include "passports/elements/PipeDatForm.h"
+#include "passports/elements/TkDatForm.h"
+#include "passports/elements/ValveForms.h"
 #include "passports/engine/PassportChildren.h"
 #include "passports/engine/DispReadings.h"
 #include "passports/engine/PassportCalls.h"
@@ -876,6 +878,10 @@ QString EquipKey(TEquipPassport::TKind k)
 {
     using K = TEquipPassport::TKind;
     switch (k) {
+    case K::ZadDat:
+        return QStringLiteral("TZadDatForm");
+    case K::ZadHydroDat:
+        return QStringLiteral("TZadHydroDatForm");
     case K::RegulDat:
         return QStringLiteral("TRegulDatForm");
     case K::RegulHydroDat:
@@ -916,6 +922,8 @@ class TElementPassports : public IPassportService
 public:
     bool ShowElementPassport(TElemPassport& p) override
     {
+        if (p.Kind == TElemPassport::TKind::TkDat)
+            return ShowTkDatPassport(p);
         const QString key = p.Kind == TElemPassport::TKind::UselDat ? QStringLiteral("TUselDatForm") : QString();
         return ShowDeclared(key, p.CurrObjId, p.IdObject, p.IdKontur, p.WindowCaption, p.ModalResult, p.CapVis,
             p.NameEdit, {}, p.HideCancelBtn);
@@ -932,6 +940,12 @@ public:
                     p.FixNaporO = f.Ctl<QLineEdit>(TRegulCtl::ReturnHead).text();
                 if (p.Kind == K::HydroKolodec)
                     p.TypeIndex = f.Ctl<QComboBox>(TWellCtl::Kind).currentIndex();
+                // The heat valve's colour on the scheme follows its information flag and states.
+                if (p.Kind == K::ZadDat) {
+                    p.InfoZad = ValveInfoOnly(f);
+                    p.ZakrP = ValveStateCombo(f, 0)->currentIndex();
+                    p.ZakrO = ValveStateCombo(f, 1)->currentIndex();
+                }
             });
     }
     bool ShowSourcePassport(TSourcePassport& p) override
@@ -981,6 +995,11 @@ const TPassportDecl* FindElementPassport(const QString& key)
     for (const TPassportDecl& d : ElementPassports())
         if (d.Key == key)
             return &d;
+    for (const TPassportDecl& d : ValvePassports())
+        if (d.Key == key)
+            return &d;
+    if (key == TkDatDecl().Key)
+        return &TkDatDecl();
     return nullptr;
 }
 

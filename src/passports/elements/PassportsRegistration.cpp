@@ -7,6 +7,8 @@
 #include "passports/elements/PipeDatForm.h"
 #include "passports/elements/SKMSCalcForm.h"
 #include "passports/elements/PassportRequests.h"
+#include "passports/elements/TkDatForm.h"
+#include "passports/elements/ValveForms.h"
 #include "passports/engine/PassportForm.h"
 #include "shell/WindowRegistry.h"
 
@@ -14,6 +16,9 @@ void RegisterElementPassports(TRegistrar& r)
 {
     for (const TPassportDecl& decl : ElementPassports())
         r.Window(decl.Key, [&decl](QWidget* owner) -> QWidget* { return new TPassportForm(decl, owner); });
+    for (const TPassportDecl& decl : ValvePassports())
+        r.Window(decl.Key, [&decl](QWidget* owner) -> QWidget* { return new TPassportForm(decl, owner); });
+    r.Window(TkDatDecl().Key, [](QWidget* owner) -> QWidget* { return new TPassportForm(TkDatDecl(), owner); });
     for (const TPassportDecl* decl : PipePassportDecls())
         r.Window(decl->Key, [decl](QWidget* owner) -> QWidget* { return new TPassportForm(*decl, owner); });
     r.Window(QStringLiteral("TKanalUchForm"),

@@ -47,6 +47,42 @@ void Fittings()
     List(QStringLiteral("Armatura"));
 }
 
+void FittingBrand(int brand)
+{
+    Conn().Call(QStringLiteral("Armatura"), {TArg::Ref(brand), 3});
+}
+
+void ChamberTypes()
+{
+    Conn().Call(QStringLiteral("TKTypes"), {0, 0});
+}
+
+namespace {
+
+void Fittings(int chamber, int second, int op)
+{
+    Conn().Call(QStringLiteral("TKarm"), {TArg::Ref(chamber), TArg::Ref(second), op});
+}
+
+} // namespace
+
+void ChamberFittings(int chamber, int network)
+{
+    Fittings(chamber, network, 0);
+}
+void NewChamberFitting(int chamber, int section)
+{
+    Fittings(chamber, section, 1);
+}
+void ChamberFitting(int chamber, int record)
+{
+    Fittings(chamber, record, 2);
+}
+void DeleteChamberFitting(int chamber, int record)
+{
+    Fittings(chamber, record, 5);
+}
+
 void StreetList()
 {
     int none = 0;

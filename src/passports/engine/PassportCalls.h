@@ -21,6 +21,24 @@ void Organizations();
 void Materials();
 void Fittings();
 
+// Armatura(var brand, 3): the brand's row in cdsPotrSystem: its material ("Cap"), "Gost",
+// "Prisoed", "Sopr".
+void FittingBrand(int brand);
+
+// The chamber passport's calls.
+// TKTypes(0, 0): the chamber types in cdsDop ("Id", "Caption").
+void ChamberTypes();
+// TKarm(var chamber, var network, 0): the chamber's fitting records in cdsSpisok, the sections
+// entering it without one in cdsDop, each with its end nodes' captions.
+void ChamberFittings(int chamber, int network);
+// TKarm(var chamber, var section, 1): a new fitting record of the section in cdsPotrInfo, its
+// section's row in cdsSpisok.
+void NewChamberFitting(int chamber, int section);
+// TKarm(var chamber, var record, 2): the record in cdsPotrInfo, its section in cdsSpisok.
+void ChamberFitting(int chamber, int record);
+// TKarm(var chamber, var record, 5): the record deleted.
+void DeleteChamberFitting(int chamber, int record);
+
 // Streets(0, 1, 0, '', ''): the streets in cdsDop ("Id", "Cap").
 void StreetList();
 

@@ -45,6 +45,7 @@ struct TLookupDecl
 {
     std::function<void()> Fill;
     QString CapField = QStringLiteral("Cap");
+    TPassSet From = TPassSet::Dop; // the data set the call fills
 };
 
 struct TControlDecl
@@ -64,6 +65,8 @@ struct TControlDecl
     QString Rule; // empty: no rule of its own (still read-only in a read-only session)
     QString Group; // a group box caption; empty: none
     QString Panel; // instead of a group: a frame without a caption, of this object name
+    // A tab of the page's own inner page control (one per page), before any group.
+    QString Tab;
     QString Page; // empty: the first page; kAbovePages: above the pages
     QStringList Items; // TCtl::Items; TCtl::Grid: the column captions
     int IndexBase = 0; // TCtl::Items: stored value = index + IndexBase
@@ -149,6 +152,9 @@ struct TPassportDecl
     int CancelResult = mrNo;
 
     // Hooks.
+    // At the start of the first showing, before the controls show their fields: defaults that
+    // the passport puts into its rows.
+    std::function<void(TPassportForm&)> Created;
     std::function<void(TPassportForm&)> Shown; // after the first showing
     std::function<bool(TPassportForm&)> BeforeWrite; // false stops OK (after the name checks)
 };

@@ -252,6 +252,22 @@ QWidget* TPassportForm::MakeControl(const TControlDecl& c)
     return w;
 }
 
+namespace {
+
+// A page's widget holding a form of rows at its top.
+QFormLayout* TopAlignedForm(QWidget*& w)
+{
+    w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    auto* f = new QFormLayout;
+    f->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    v->addLayout(f);
+    v->addStretch();
+    return f;
+}
+
+} // namespace
+
 void TPassportForm::Build()
 {
     auto* top = new QVBoxLayout(this);
@@ -270,18 +286,34 @@ void TPassportForm::Build()
 
     QHash<QString, QFormLayout*> pageForms;
     QHash<QString, QFormLayout*> groupForms;
+    QHash<QString, QTabWidget*> innerTabs;
+    QHash<QString, QFormLayout*> tabForms;
+    // A tab of the page's inner page control, made at its first control.
+    auto tabForm = [&](const QString& page, QFormLayout* pageLayout, const QString& tab) {
+        const QString key = page + QLatin1Char('/') + tab;
+        if (QFormLayout* f = tabForms.value(key))
+            return f;
+        QTabWidget* tabs = innerTabs.value(page);
+        if (!tabs) {
+            tabs = new QTabWidget;
+            tabs->setObjectName(QStringLiteral("POPageControl"));
+            pageLayout->addRow(tabs);
+            innerTabs.insert(page, tabs);
+        }
+        QWidget* w = nullptr;
+        QFormLayout* f = TopAlignedForm(w);
+        tabs->addTab(w, tab);
+        tabForms.insert(key, f);
+        return f;
+    };
     auto pageForm = [&](const QString& page) {
         if (page == kAbovePages)
             return aboveForm;
         const QString name = page.isEmpty() ? fDecl.FirstPage : page;
         if (QFormLayout* f = pageForms.value(name))
             return f;
-        auto* w = new QWidget;
-        auto* v = new QVBoxLayout(w);
-        auto* f = new QFormLayout;
-        f->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-        v->addLayout(f);
-        v->addStretch();
+        QWidget* w = nullptr;
+        QFormLayout* f = TopAlignedForm(w);
         // A page taller than the screen scrolls under its tab; the buttons stay in view.
         fPages->addTab(new TContentScrollArea(w), name);
         pageForms.insert(name, f);
@@ -291,8 +323,11 @@ void TPassportForm::Build()
 
     for (const TControlDecl& c : fDecl.Controls) {
         QFormLayout* form = pageForm(c.Page);
+        if (!c.Tab.isEmpty())
+            form = tabForm(c.Page, form, c.Tab);
         if (!c.Group.isEmpty() || !c.Panel.isEmpty()) {
-            const QString key = c.Page + QLatin1Char('/') + (c.Panel.isEmpty() ? c.Group : c.Panel);
+            const QString key =
+                c.Page + QLatin1Char('/') + c.Tab + QLatin1Char('/') + (c.Panel.isEmpty() ? c.Group : c.Panel);
             QFormLayout* g = groupForms.value(key);
             if (!g) {
                 auto* box = new QGroupBox(c.Group);
@@ -518,6 +553,16 @@ void TPassportForm::FillLookupAt(int handle)
         QStringLiteral("%1: no directory list under handle %2").arg(fDecl.Key).arg(handle).toStdString());
 }
 
+void TPassportForm::FillLookupByName(const QString& name)
+{
+    for (const TControlDecl& c : fDecl.Controls)
+        if (c.Name == name) {
+            FillLookupOf(c);
+            return;
+        }
+    throw EControlDeclaration(QStringLiteral("%1: no directory list %2").arg(fDecl.Key, name).toStdString());
+}
+
 void TPassportForm::FillLookupOf(const TControlDecl& c)
 {
     auto* cb = qobject_cast<QComboBox*>(fWidgetOf.value(&c));
@@ -526,7 +571,7 @@ void TPassportForm::FillLookupOf(const TControlDecl& c)
     const TControlDecl* decl = &c;
     const QSignalBlocker block(cb);
     cb->clear();
-    TClientDataSet& dop = *RequireDataModule()->cdsDop;
+    TClientDataSet& dop = PassSet(decl->Lookup.From);
     dop.Close();
     decl->Lookup.Fill();
     dop.Open();
@@ -540,6 +585,8 @@ void TPassportForm::FillLookupOf(const TControlDecl& c)
 
 void TPassportForm::FormShow()
 {
+    if (fDecl.Created)
+        fDecl.Created(*this);
     // The directories first, then the values: a list shows its field's item.
     for (const TControlDecl& c : fDecl.Controls)
         if (c.Kind == TCtl::Lookup)

@@ -87,6 +87,8 @@ public:
 
     // Fills a directory list (items with their ids) through its declaration.
     template <class E> void FillLookup(E handle) { FillLookupAt(static_cast<int>(handle)); }
+    // The same for the list of that object name.
+    void FillLookupByName(const QString& name);
 
     // Pages by their caption: shown (its tab there) and enabled.
     bool PageShown(const QString& page) const;

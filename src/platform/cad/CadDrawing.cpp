@@ -173,10 +173,13 @@ std::vector<int> TCadDrawing::PrimsIn(const TCadExtents& r) const
         take(i);
     if (q.right() >= fExtents.Left && q.left() <= fExtents.Right && q.bottom() >= fExtents.Bottom &&
         q.top() <= fExtents.Top) {
-        const int c0 = std::clamp(int((q.left() - fExtents.Left) / fCellW), 0, fCols - 1);
-        const int c1 = std::clamp(int((q.right() - fExtents.Left) / fCellW), 0, fCols - 1);
-        const int r0 = std::clamp(int((q.top() - fExtents.Bottom) / fCellH), 0, fRows - 1);
-        const int r1 = std::clamp(int((q.bottom() - fExtents.Bottom) / fCellH), 0, fRows - 1);
+        // Clamped before the conversion: a query far beyond a drawing without width or height
+        // (cells of 1e-9 units) is more cells away than an int holds.
+        auto cell = [](double v, int n) { return int(std::clamp(v, 0.0, double(n - 1))); };
+        const int c0 = cell((q.left() - fExtents.Left) / fCellW, fCols);
+        const int c1 = cell((q.right() - fExtents.Left) / fCellW, fCols);
+        const int r0 = cell((q.top() - fExtents.Bottom) / fCellH, fRows);
+        const int r1 = cell((q.bottom() - fExtents.Bottom) / fCellH, fRows);
         for (int rr = r0; rr <= r1; ++rr)
             for (int c = c0; c <= c1; ++c)
                 for (int i : fCells[size_t(rr) * size_t(fCols) + size_t(c)])

@@ -1,0 +1,383 @@
+// The heat chamber passport: its fittings tree built from the server (rows without a record in
+// grey, closed valves in red), sorted by a header click that flips the direction, its buttons
+// by row kind with the fitting dialog, and the checks and answers of its OK.
+
+#include "DxfText.h"
+#include "ExternalReaders.h"
+#include "PassportFixture.h"
+
+#include "passports/elements/ArmatTree.h"
+#include "passports/elements/TkDatForm.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+using namespace passport_test;
+
+class TkDatPassportTest : public TPassportServerTest
+{
+protected:
+    void SetUp() override
+    {
+        Use(QStringLiteral("TTkDatForm"));
+        TPassportServerTest::SetUp();
+        SetAllRules(2);
+        SetRule(QStringLiteral("Dat_Zad_Techn"), 2);
+        SetRule(QStringLiteral("Dat_Zad_Cap"), 2);
+        SetRule(QStringLiteral("Dat_Zad_DopInfo"), 2);
+        Chamber = Object();
+        Other = Object();
+        // Two sections enter the chamber: one from it to the other chamber, one into it.
+        for (const auto& [from, to] : {std::pair {Chamber->Id(), Other->Id()}, std::pair {Other->Id(), Chamber->Id()}})
+            NewRow(2, [&, from = from, to = to](TClientDataSet& ds) {
+                ds.FieldByName(QStringLiteral("Nusel"))->SetAsInteger(from);
+                ds.FieldByName(QStringLiteral("Kusel"))->SetAsInteger(to);
+                ds.FieldByName(QStringLiteral("IdNetwork"))->SetAsInteger(kNetwork);
+            });
+        ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE scheme_rows SET Cod = 'ТК-Б' WHERE Id = %1").arg(Other->Id())));
+    }
+
+    static TArmatTree& Tree(TPassportForm& f) { return *ArmatTreeOf(f); }
+    static QString Cell(TPassportForm& f, int row, int col)
+    {
+        return Tree(f).model()->index(row, col).data().toString();
+    }
+    static QColor Colour(TPassportForm& f, int row, int col)
+    {
+        return Tree(f).model()->index(row, col).data(Qt::ForegroundRole).value<QColor>();
+    }
+    static void Focus(TPassportForm& f, int row) { Tree(f).setCurrentIndex(Tree(f).model()->index(row, 0)); }
+
+    TSchemObject* Chamber = nullptr;
+    TSchemObject* Other = nullptr;
+};
+
+TEST_F(TkDatPassportTest, AFittingIsAddedEditedAndDeletedFromTheTreesButtons)
+{
+    int fittingDialogs = 0;
+    OnForm = [&](TPassportForm& f) {
+        if (f.objectName() == QLatin1String("TTKZadDatForm")) {
+            ++fittingDialogs;
+            // The first dialog is cancelled, the second saves a closed supply valve of 250 mm.
+            if (fittingDialogs == 1) {
+                EXPECT_EQ(f.Edit(QStringLiteral("NaprEdit"))->text(), QStringLiteral("ТК-1 | ТК-Б"));
+                Click(f, QStringLiteral("CancelBtn"));
+                return;
+            }
+            if (fittingDialogs == 2) {
+                Type(f, QStringLiteral("NameEdit"), QStringLiteral("З-7"));
+                Type(f, QStringLiteral("DiamPEdit"), QStringLiteral("250"));
+                Choose(f, QStringLiteral("ZakrPCBox"), 1);
+                f.CheckBox(QStringLiteral("ObrCBox"))->click();
+                Click(f, QStringLiteral("OkBtn"));
+                EXPECT_EQ(f.result(), mrYes) << S(Boxes.join(QLatin1Char('|')));
+                return;
+            }
+            Click(f, QStringLiteral("CancelBtn"));
+            return;
+        }
+        TArmatTree& tree = Tree(f);
+        ASSERT_EQ(tree.model()->rowCount(), 2);
+        // Sections without a record: only the direction, in grey.
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_TRUE(Cell(f, row, 1).isEmpty());
+            EXPECT_EQ(Colour(f, row, 0), QColor(Qt::gray));
+        }
+        Focus(f, 0);
+        // Editing or deleting a row without a record does nothing.
+        Click(f, QStringLiteral("EditBtn"));
+        Click(f, QStringLiteral("DelBtn"));
+        EXPECT_EQ(fittingDialogs, 0);
+        // A new record whose dialog is cancelled is not kept.
+        Click(f, QStringLiteral("NewBtn"));
+        EXPECT_EQ(fittingDialogs, 1);
+        EXPECT_EQ(tree.model()->rowCount(), 2);
+        for (int row = 0; row < 2; ++row)
+            EXPECT_EQ(Colour(f, row, 0), QColor(Qt::gray));
+        Focus(f, 0);
+        Click(f, QStringLiteral("NewBtn"));
+        EXPECT_EQ(fittingDialogs, 2);
+        // The record comes first, in black, its closed supply valve in red; no return valve.
+        ASSERT_EQ(tree.model()->rowCount(), 2);
+        EXPECT_EQ(Cell(f, 0, 0), QStringLiteral("ТК-1 | ТК-Б"));
+        EXPECT_EQ(Cell(f, 0, 1), QStringLiteral("250"));
+        EXPECT_EQ(Cell(f, 0, 2), QStringLiteral("закр"));
+        EXPECT_EQ(Colour(f, 0, 2), QColor(Qt::red));
+        EXPECT_EQ(Colour(f, 0, 0), QColor(Qt::black));
+        EXPECT_TRUE(Cell(f, 0, 3).isEmpty());
+        EXPECT_TRUE(Cell(f, 0, 4).isEmpty());
+        EXPECT_EQ(Colour(f, 1, 0), QColor(Qt::gray));
+        // The return side without a valve was stored closed, its working flag kept.
+        EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT Cap, StepP, StepO, Obr, IsWorkO FROM tk_fittings WHERE "
+                                                 "IdTKam = %1")
+                                      .arg(Chamber->Id())),
+            QStringList({QStringLiteral("З-7|1.0|1.0|0|1")}));
+        // "Добавить" on a row with a record does nothing; "Редактировать" opens its dialog.
+        Focus(f, 0);
+        Click(f, QStringLiteral("NewBtn"));
+        EXPECT_EQ(fittingDialogs, 2);
+        Click(f, QStringLiteral("EditBtn"));
+        EXPECT_EQ(fittingDialogs, 3);
+        EXPECT_EQ(Cell(f, 0, 1), QStringLiteral("250"));
+        // Deleting asks first: No keeps it, Yes deletes it.
+        Answers = {TDialogAnswer::No(), TDialogAnswer::Yes()};
+        Focus(f, 0);
+        Click(f, QStringLiteral("DelBtn"));
+        EXPECT_EQ(Cell(f, 0, 1), QStringLiteral("250"));
+        Focus(f, 0);
+        Click(f, QStringLiteral("DelBtn"));
+        EXPECT_EQ(Boxes.count(QStringLiteral("Продолжить удаление запорной арматуры?")), 2);
+        EXPECT_TRUE(Cell(f, 0, 1).isEmpty());
+        EXPECT_EQ(Colour(f, 0, 0), QColor(Qt::gray));
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    Open(Chamber);
+    EXPECT_EQ(Shown, 4);
+}
+
+TEST_F(TkDatPassportTest, AHeaderClickSortsDescendingFirstAndEveryFurtherClickFlips)
+{
+    OnForm = [&](TPassportForm& f) {
+        f.show();
+        TArmatTree& tree = Tree(f);
+        QHeaderView* h = tree.header();
+        auto clickHeader = [&](int column) {
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+        };
+        // Server order: "ТК-1 | ТК-Б" then "ТК-Б | ТК-1".
+        ASSERT_EQ(tree.model()->rowCount(), 2);
+        EXPECT_EQ(Cell(f, 0, 0), QStringLiteral("ТК-1 | ТК-Б"));
+        clickHeader(0);
+        EXPECT_EQ(tree.SortOrder(), Qt::DescendingOrder);
+        EXPECT_EQ(Cell(f, 0, 0), QStringLiteral("ТК-Б | ТК-1"));
+        clickHeader(0);
+        EXPECT_EQ(tree.SortOrder(), Qt::AscendingOrder);
+        EXPECT_EQ(Cell(f, 0, 0), QStringLiteral("ТК-1 | ТК-Б"));
+        // Another column flips too.
+        clickHeader(1);
+        EXPECT_EQ(tree.SortColumn(), 1);
+        EXPECT_EQ(tree.SortOrder(), Qt::DescendingOrder);
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    Open(Chamber);
+    EXPECT_EQ(Shown, 1);
+}
+
+TEST_F(TkDatPassportTest, TheRowComparisonFollowsEachColumnsKind)
+{
+    TArmatNode a, b;
+    a.Napr = QStringLiteral("a | x");
+    b.Napr = QStringLiteral("B | x");
+    a.DiamP = 100;
+    b.DiamP = 50;
+    a.StepO = 0;
+    b.StepO = 1;
+    EXPECT_EQ(CompareArmatNodes(a, b, 1), 1);
+    EXPECT_EQ(CompareArmatNodes(a, b, 4), -1);
+    EXPECT_EQ(CompareArmatNodes(a, a, 0), 0);
+    EXPECT_EQ(CompareArmatNodes(a, b, 0), -CompareArmatNodes(b, a, 0));
+}
+
+TEST_F(TkDatPassportTest, OkRefusesAnEmptyNameAndTheUnderscoreAndAnswersTheType)
+{
+    StoreValues(Chamber, TPassSet::UchInfo, {{QStringLiteral("IdType"), 2}, {QStringLiteral("Street"), 1}});
+    int result = -1;
+    OnForm = [&](TPassportForm& f) {
+        f.show();
+        QLineEdit* name = f.NameEdit();
+        name->clear();
+        QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(f.result(), 0);
+        EXPECT_EQ(Boxes, QStringList({QStringLiteral("Введите наименование объекта!")}));
+        // '_' is refused as typed.
+        Boxes.clear();
+        for (const QChar ch : QStringLiteral("ТК_5"))
+            QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        EXPECT_EQ(name->text(), QStringLiteral("ТК5"));
+        EXPECT_EQ(Boxes, QStringList({QStringLiteral("Данный символ не допустим в использовании!")}));
+        // No type and no street chosen.
+        f.Combo(QStringLiteral("TypeCBox"))->setCurrentIndex(-1);
+        f.Combo(QStringLiteral("StreetsCBox"))->setCurrentIndex(-1);
+        Click(f, QStringLiteral("OkBtn"));
+        result = f.result();
+    };
+    TElemPassport p;
+    p.Kind = TElemPassport::TKind::TkDat;
+    p.CurrObjId = Chamber->Id();
+    p.IdKontur = kRowKontur;
+    p.NameEdit = QStringLiteral("ТК-1");
+    {
+        int id = Chamber->Id(), model = ActiveObjectId, kontur = kRowKontur;
+        for (TPassSet s : {TPassSet::Schema, TPassSet::UchInfo})
+            PassSet(s).Close();
+        TSchemObject::DoQuery(id, model, TArg::Ref(kontur), 0, 300);
+        PassSet(TPassSet::Schema).Open();
+        PassSet(TPassSet::UchInfo).Open();
+    }
+    ShowTkDatPassport(p);
+    EXPECT_EQ(result, mrYes);
+    EXPECT_EQ(p.NewType, -1);
+    EXPECT_EQ(p.NameEdit, QStringLiteral("ТК5"));
+    EXPECT_EQ(Stored(Chamber, TPassSet::UchInfo, QStringLiteral("IdType")).toInt(), 2);
+    EXPECT_EQ(Stored(Chamber, TPassSet::UchInfo, QStringLiteral("Street")).toInt(), -1);
+    EXPECT_EQ(Stored(Chamber, TPassSet::Schema, QStringLiteral("Cod")).toString(), QStringLiteral("ТК5"));
+}
+
+TEST_F(TkDatPassportTest, TheFittingButtonsFollowTheirRule)
+{
+    SetRule(QStringLiteral("Dat_TK_Armat"), 1);
+    OnForm = [&](TPassportForm& f) {
+        for (const char* b : {"NewBtn", "EditBtn", "DelBtn"})
+            EXPECT_FALSE(f.Control(QLatin1String(b))->isEnabled()) << b;
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    Open(Chamber);
+    EXPECT_EQ(Shown, 1);
+}
+
+// The drawing page: DXF, BMP and JPEG files load, show and reach the server on OK; an
+// extension in capitals is refused and a stored one opens without a drawing and silently.
+TEST_F(TkDatPassportTest, DrawingsLoadByTheirExactExtension)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString bmp = dir.filePath(QStringLiteral("plan.bmp"));
+    const QString jpg = dir.filePath(QStringLiteral("plan.jpg"));
+    const QString upper = dir.filePath(QStringLiteral("plan.JPG"));
+    ASSERT_TRUE(picture.save(bmp, "BMP"));
+    ASSERT_TRUE(picture.save(jpg, "JPEG"));
+    ASSERT_TRUE(QFile::copy(jpg, upper));
+    const QString dxf = dir.filePath(QStringLiteral("plan.dxf"));
+    {
+        QFile f(dxf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(LineDxf(0, 0, 100, 50));
+    }
+    auto image = [](TPassportForm& f) { return f.findChild<QWidget*>(QStringLiteral("SchemImage")); };
+    auto shows = [&](TPassportForm& f) {
+        QWidget* w = image(f);
+        w->resize(200, 150);
+        const QImage shot = w->grab().toImage();
+        // Something other than the white background is painted.
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixelColor(x, y) != QColor(Qt::white))
+                    return true;
+        return false;
+    };
+    for (const QString& file : {dxf, bmp, jpg}) {
+        SCOPED_TRACE(S(file));
+        Boxes.clear();
+        OnForm = [&](TPassportForm& f) {
+            EXPECT_FALSE(shows(f));
+            Answers = {TDialogAnswer::File(file)};
+            Click(f, QStringLiteral("AddImageBtn"));
+            EXPECT_TRUE(shows(f));
+            QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier);
+        };
+        Open(Chamber);
+        EXPECT_EQ(Stored(Chamber, TPassSet::UchInfo, QStringLiteral("PictureExt")).toString(),
+            QLatin1Char('.') + QFileInfo(file).suffix());
+        // Opened again it shows the stored drawing; cleared, it is gone.
+        OnForm = [&](TPassportForm& f) {
+            EXPECT_TRUE(shows(f));
+            Click(f, QStringLiteral("ClearBtn"));
+            EXPECT_FALSE(shows(f));
+            QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier);
+        };
+        Open(Chamber);
+        EXPECT_EQ(Stored(Chamber, TPassSet::UchInfo, QStringLiteral("PictureExt")).toString(), QString());
+    }
+    // A file whose extension is in capitals is not taken.
+    Boxes.clear();
+    OnForm = [&](TPassportForm& f) {
+        Answers = {TDialogAnswer::File(upper)};
+        Click(f, QStringLiteral("AddImageBtn"));
+        EXPECT_FALSE(shows(f));
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    Open(Chamber);
+    EXPECT_TRUE(Boxes.contains(QStringLiteral("Данный формат не поддерживается!"))) << S(Boxes.join(QLatin1Char('|')));
+    // A drawing stored with ".JPG" opens as none, with no message.
+    QFile in(jpg);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    StoreValues(Chamber, TPassSet::UchInfo,
+        {{QStringLiteral("PictureExt"), QStringLiteral(".JPG")}, {QStringLiteral("Picture"), in.readAll()}});
+    Boxes.clear();
+    OnForm = [&](TPassportForm& f) {
+        EXPECT_FALSE(shows(f));
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    Open(Chamber);
+    EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
+}
+
+// Pictures for review (artefacts/): the chamber's drawing page with a DXF plan, its fittings
+// tree with a record, and the fitting dialog.
+TEST_F(TkDatPassportTest, PicturesOfTheDrawingTheTreeAndTheFittingDialog)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString dxf = dir.filePath(QStringLiteral("kamera.dxf"));
+    {
+        QFile f(dxf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(LineDxf(0, 0, 120, 80));
+    }
+    const QString out = ArtefactsDir();
+    ASSERT_TRUE(QDir().mkpath(out));
+    int saved = 0;
+    OnForm = [&](TPassportForm& f) {
+        f.show();
+        f.layout()->activate();
+        if (f.objectName() == QLatin1String("TTKZadDatForm")) {
+            Type(f, QStringLiteral("NameEdit"), QStringLiteral("З-12"));
+            saved += f.grab().save(QDir(out).filePath(QStringLiteral("passport-TTKZadDatForm.png")));
+            Click(f, QStringLiteral("OkBtn"));
+            return;
+        }
+        auto page = [&](const QString& caption) {
+            for (auto* pages : f.findChildren<QTabWidget*>())
+                for (int i = 0; i < pages->count(); ++i)
+                    if (pages->tabText(i) == caption)
+                        pages->setCurrentIndex(i);
+        };
+        page(QStringLiteral("Схема"));
+        Answers = {TDialogAnswer::File(dxf)};
+        Click(f, QStringLiteral("AddImageBtn"));
+        EXPECT_TRUE(f.Control(QStringLiteral("AddImageBtn"))->isVisible());
+        saved += f.grab().save(QDir(out).filePath(QStringLiteral("passport-TTkDatForm-drawing.png")));
+        page(QStringLiteral("Параметры"));
+        Focus(f, 0);
+        Click(f, QStringLiteral("NewBtn"));
+        saved += f.grab().save(QDir(out).filePath(QStringLiteral("passport-TTkDatForm-fittings.png")));
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    Open(Chamber);
+    EXPECT_EQ(saved, 3);
+}
+
+TEST_F(TkDatPassportTest, TheDrawingPageFollowsItsRule)
+{
+    for (int level : {0, 1, 2}) {
+        SCOPED_TRACE(level);
+        SetRule(QStringLiteral("Dat_TK_Schem"), level);
+        OnForm = [&](TPassportForm& f) {
+            EXPECT_EQ(f.PageShown(QStringLiteral("Схема")), level > 0);
+            if (level > 0) {
+                EXPECT_EQ(f.Control(QStringLiteral("AddImageBtn"))->isEnabled(), level == 2);
+                EXPECT_EQ(f.Control(QStringLiteral("ClearBtn"))->isEnabled(), level == 2);
+            }
+            QTest::keyClick(&f, Qt::Key_Escape);
+        };
+        Open(Chamber);
+    }
+    EXPECT_EQ(Shown, 3);
+}

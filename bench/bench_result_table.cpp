@@ -8,6 +8,7 @@
 
 #include "BenchMain.h"
 #include "BenchTown.h"
+#include "calc/results/ResultCalls.h"
 #include "calc/results/ResultTableForm.h"
 #include "platform/remote/ClientDataSet.h"
 #include "shell/ClientDataModul.h"
@@ -135,11 +136,14 @@ void FillFromTheRequest(benchmark::State& state)
         const QString source =
             Town.Server->SqlRows(QStringLiteral("SELECT Id FROM scheme_rows WHERE Tip = 71 ORDER BY Id LIMIT 1"))
                 .value(0);
-        // The dependent heating of that many houses of the town counted to the first boiler house.
+        // The results of the dependent heating of that many houses of the town, stored for the first
+        // boiler house as a run would store them.
         if (source.isEmpty() ||
-            !Town.Server->Sql(QStringLiteral("UPDATE calc_systems SET IdIstok = %1, IdNetwork = 1 WHERE IdSystem IN "
-                                             "(SELECT IdSystem FROM calc_systems WHERE SysType = 1 ORDER BY "
-                                             "IdSystem LIMIT %2)")
+            !Town.Server->Sql(QStringLiteral("DELETE FROM calc_systems; INSERT INTO calc_systems (IdSystem, IdPotr, "
+                                             "SysType, IdIstok, IdNetwork, Rashod_R, Rashod_P, Rashod_F, Nagr_R, "
+                                             "Nagr_P, Nagr_F) SELECT Id, IdPotr, 1, %1, 1, 10 + Id % 7, 10 + Id % 7, "
+                                             "9 + Id % 5, 40 + Id % 9, 40 + Id % 9, 38 + Id % 11 FROM potr_systems "
+                                             "WHERE SysType = 1 ORDER BY Id LIMIT %2")
                                   .arg(source)
                                   .arg(rows))) {
             fprintf(stderr, "the town's results were not arranged\n");
@@ -156,6 +160,24 @@ void FillFromTheRequest(benchmark::State& state)
     state.counters["rows"] = double(w.Model().NodeCount());
 }
 BENCHMARK(FillFromTheRequest)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Its server part: the request of the one source and the answer read into the data set.
+void RequestOnly(benchmark::State& state)
+{
+    if (!Town.Server)
+        return state.SkipWithError("the town is made by FillFromTheRequest");
+    int rows = 0;
+    for (auto _ : state) {
+        Dm->cdsPotrSystem->Close();
+        int network = 1, source = ActiveIstok.Id, none = 0;
+        ResultCalls::DoQuery(*Dm->SConnection1, 0, network, source, none, 1001);
+        Dm->cdsPotrSystem->Open();
+        rows = Dm->cdsPotrSystem->RecordCount();
+        Dm->cdsPotrSystem->Close();
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(RequestOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 TDataPacket Throttles(int count)
 {

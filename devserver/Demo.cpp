@@ -275,7 +275,7 @@ void AddDirectories(TStorage& db)
 
 constexpr int kHeat = 1;
 constexpr int kHotWater = 2;
-constexpr double kWaterHead = 45; // m above the ground that the pumping stations keep
+constexpr double kWaterHead = 60; // m above the ground that the pumping stations keep
 
 // Main streets, one to a district, with the heat main in each.
 const char* const kStreets[] = {"Садовая", "Заводская", "Центральная", "Советская", "Октябрьская", "Первомайская",
@@ -668,7 +668,8 @@ private:
                 Point(kTipWaterWell, well, QStringLiteral("ВК-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kColdWater));
             const QList<QPointF> pts =
                 c == 0 ? QList<QPointF> {from, QPointF(from.x() + 40, well.y()), well} : QList<QPointF> {from, well};
-            Pipe(pts, prev, id, kColdWater, std::min(3 + c / 3, kSizeCount - 1), 1960 + fB.Rand(60));
+            // 200 mm from the station, 150 mm for the far half: the houses of the street draw on it.
+            Pipe(pts, prev, id, kColdWater, c < fCols / 2 ? 2 : 3, 1960 + fB.Rand(60));
             prev = id;
             from = well;
         }

@@ -159,10 +159,13 @@ QList<int> WalkPipes(TCallContext& c, const TPipeRow& pipe, int network, QSet<in
         reach(node);
     while (!queue.isEmpty()) {
         const int node = queue.takeFirst();
+        // Two lookups, one by each end's index: a condition on either end would read every pipe
+        // of the network for each node.
         QSqlQuery q = c.Db.Exec(
             QStringLiteral("SELECT Id, Nusel, Kusel FROM scheme_rows WHERE Tip = 2 AND IdObject = ? AND IdNetwork = ? "
-                           "AND (abs(Nusel) = ? OR abs(Kusel) = ?) ORDER BY Id"),
-            {pipe.IdObject, network, node, node});
+                           "AND abs(Nusel) = ? UNION SELECT Id, Nusel, Kusel FROM scheme_rows WHERE Tip = 2 AND "
+                           "IdObject = ? AND IdNetwork = ? AND abs(Kusel) = ? ORDER BY 1"),
+            {pipe.IdObject, network, node, pipe.IdObject, network, node});
         while (q.next()) {
             const int id = q.value(0).toInt();
             if (seenPipes.contains(id))

@@ -182,15 +182,22 @@ TDispReadingsForm::TDispReadingsForm(const TDispDecl& decl, QWidget* parent) : Q
     EmptyCB->setObjectName(QStringLiteral("EmptyCB"));
     ZerosCB = new QCheckBox(QStringLiteral("Исключить нулевые"), this);
     ZerosCB->setObjectName(QStringLiteral("ZerosCB"));
+    // A row of their own under the buttons: the window's width is fixed.
+    auto* options = new QHBoxLayout;
     for (QCheckBox* b : {NestedCB, EmptyCB, ZerosCB}) {
-        top->addWidget(b);
+        options->addWidget(b);
         b->setVisible(!decl.Ctp);
     }
+    options->addStretch(1);
     // Kept whole but not offered: the row marks by hand and the print.
     for (QPushButton* b : {EqualBtn, ClearMarksBtn, PrintBtn})
         b->hide();
     top->addStretch(1);
     v->addLayout(top);
+    if (!decl.Ctp)
+        v->addLayout(options);
+    else
+        delete options;
 
     if (!decl.Ctp) {
         auto* sorts = new QHBoxLayout;

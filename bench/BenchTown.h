@@ -9,6 +9,7 @@
 #include "platform/core/ServiceRegistry.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteValue.h"
+#include "platform/ui/Dialogs.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SchemLoadService.h"
 #include "scheme/arrays/SchemLoader.h"
@@ -16,6 +17,7 @@
 #include "shell/ClientDataModul.h"
 #include "shell/Kontur.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -74,6 +76,7 @@ struct TBenchTown
         TDevServer::TLogin login;
         Dm = Server->OpenDm(QStringLiteral("bench"), &login);
         UserRoleId = login.UserRoleId;
+        UserId = login.UserId;
         DynamicLoading = false;
         EditorState.Init();
         InitSchemArrays();
@@ -104,3 +107,14 @@ struct TBenchTown
         Server = nullptr;
     }
 };
+
+// Runs the benches of a town of VD_BENCH_TOWN elements (elements unless set, the number used
+// written back), then closes the town, the dialog answerer the benches may have set taken away.
+inline int RunTownBenches(int argc, char** argv, TBenchTown& town, int& elements)
+{
+    elements = BenchTownElements(elements);
+    return RunBenches<QApplication>(argc, argv, [&town] {
+        SetDialogAnswerer(nullptr);
+        town.Close();
+    });
+}

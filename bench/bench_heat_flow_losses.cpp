@@ -103,9 +103,5 @@ BENCHMARK(BM_RunWithFlows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 
 int main(int argc, char** argv)
 {
-    gElements = BenchTownElements(gElements);
-    return RunBenches<QApplication>(argc, argv, [] {
-        SetDialogAnswerer(nullptr);
-        gTown.Close();
-    });
+    return RunTownBenches(argc, argv, gTown, gElements);
 }

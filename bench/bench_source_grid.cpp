@@ -1,12 +1,14 @@
-// The pipelines' source-data grid with a hundred thousand pipes in one contour: the rows read
-// from the data set into the grid's cells, one sort of all rows by a real column, and the
-// totals of one column.
+// The pipelines' source-data window over a contour of a hundred thousand pipes, against the
+// stand-in server: the grid filled as its refresh button fills it (the server's list asked
+// for, read and put into the grid's cells, the totals and the sort after the fill), one sort
+// of every row by a real column, and the totals of one column.
+// The rest of the town's size comes from VD_BENCH_TOWN (elements, 2000 unless set).
 
 #include "BenchMain.h"
-#include "platform/remote/ClientDataSet.h"
-#include "shell/ClientDataModul.h"
-#include "sourcedata/grids/IshTreeModel.h"
-#include "sourcedata/model/ColTables.h"
+#include "BenchTown.h"
+
+#include "shell/ServerCalls.h"
+#include "sourcedata/grids/SourceGridForm.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,127 +18,105 @@
 
 namespace {
 
+TBenchTown gTown;
+int gElements = 2000;
+constexpr int kFirst = 8000000;
 constexpr int kPipes = 100000;
+constexpr int kKontur = 8500000;
+constexpr int kPipeKind = 200; // the heat network's pipes
 
-TDataPacket Pipes()
+void Setup()
 {
-    TColsArr cols;
-    GetColsArr(200, cols);
-    TDataPacket p;
-    p.Fields.append({QStringLiteral("Id2D"), TValueType::Int32, 0, true});
-    for (const TColCapField& c : cols) {
-        if (c.Field.isEmpty())
-            continue;
-        const bool real = c.fType == TFType::tpFloat;
-        p.Fields.append({c.Field,
-            c.fType == TFType::tpDate ? TValueType::DateTime
-                : real                ? TValueType::Double
-                                      : TValueType::Int32});
-        if (!c.FieldCap.isEmpty())
-            p.Fields.append({c.FieldCap, TValueType::WideString});
+    if (gTown.Server)
+        return;
+    gTown.Open(GeneratedTownDb(QStringLiteral("vd-bench-source-grid-town"), gElements));
+    const int model = ActiveObjectId;
+    // A chain of chambers joined by pipes, all in one contour of their own.
+    const bool ok = gTown.Server->Sql(QStringLiteral(
+        "DELETE FROM scheme_rows WHERE Id >= %1 AND Id <= %1 + 2 * %3 + 1;"
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %3) "
+        "INSERT INTO scheme_rows (Id, IdObject, Tip, IdNetwork, Nusel, Kusel, Cod, IdKontur) "
+        "SELECT %1 + i, %2, 3, 1, 0, 0, 'ТК-' || i, %4 FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %3) "
+        "INSERT INTO scheme_rows (Id, IdObject, Tip, IdNetwork, Nusel, Kusel, Cod, IdKontur) "
+        "SELECT %1 + %3 + i, %2, 2, 1, %1 + i - 1, %1 + i, '', %4 FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %3) "
+        "INSERT OR REPLACE INTO section_params (IdSection, DiamV_P, DiamV_O, DlinaP, DlinaO) "
+        "SELECT %1 + %3 + i, 50 + (i % 8) * 50, 50 + (i % 8) * 50, 20 + (i * 7919) % 200, 20 + i % 200 FROM n;")
+                                          .arg(kFirst)
+                                          .arg(model)
+                                          .arg(kPipes)
+                                          .arg(kKontur));
+    if (!ok) {
+        fprintf(stderr, "the contour was not added\n");
+        std::exit(1);
     }
-    for (int i = 0; i < kPipes; ++i) {
-        TRow r;
-        r.append(i + 1);
-        for (int f = 1; f < p.Fields.size(); ++f) {
-            const TFieldDef& d = p.Fields[f];
-            if (d.Type == TValueType::Double)
-                r.append(double((i * 7919) % 1000) / 10.0);
-            else if (d.Type == TValueType::WideString)
-                r.append(QStringLiteral("МУП \"Теплосеть\""));
-            else if (d.Type == TValueType::DateTime)
-                r.append(QVariant());
-            else
-                r.append(i % 2);
-        }
-        p.Rows.append(r);
-    }
-    return p;
+    // The session works in the town's model, as after the contour list is read.
+    int role = UserRoleId;
+    int m = model;
+    ServerCalls::KonturList(*Dm->SConnection1, m, role, 0);
+    ActiveKontur.Id = kKontur;
+    ActiveKontur.Caption = QStringLiteral("Контур");
+    ActiveNetwork.Id = 1;
+    ActiveNetwork.Base = 0;
+    ActiveNetwork.Caption = QStringLiteral("Отопление");
 }
 
-struct TFixture
+std::unique_ptr<TSourceGridForm> Window()
 {
-    TFixture()
-    {
-        dm = std::make_unique<TDm>();
-        Dm = dm.get();
-        GetColsArr(200, cols);
-        Dm->cdsDop->LoadPacket(Pipes());
-    }
-    ~TFixture() { Dm = nullptr; }
-    void Fill(TIshTreeModel& m)
-    {
-        m.SetColumns(cols);
-        m.BeginFill();
-        TIshNode head;
-        head.ParId = 1;
-        head.isKont = true;
-        head.Values.resize(cols.size());
-        SetTabValueStr(head.Values[0], QStringLiteral("Контур"));
-        for (size_t i = 1; i < cols.size(); ++i)
-            InitTabValue(head.Values[i], cols[i]);
-        TIshRow* g = m.AddGroup(std::move(head));
-        TClientDataSet& ds = *Dm->cdsDop;
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            TIshNode n;
-            n.ParId = ds.Fields(0)->AsInteger();
-            n.ElemId = n.ParId;
-            n.Values.resize(cols.size());
-            SetTabValueStr(n.Values[0], QStringLiteral("ТК-1"));
-            SetTabValueStr(n.Values[1], QStringLiteral("ТК-2"));
-            for (size_t i = 2; i < cols.size(); ++i)
-                LoadTabValue(n.Values[i], ds, cols[i]);
-            m.AddChild(g, std::move(n));
-        }
-        TIshNode totals;
-        totals.ParId = -1;
-        totals.isKont = true;
-        totals.Values.resize(cols.size());
-        SetTabValueStr(totals.Values[0], QStringLiteral("ИТОГО:"));
-        for (size_t i = 1; i < cols.size(); ++i)
-            InitTabValue(totals.Values[i], cols[i]);
-        m.AddGroup(std::move(totals));
-        m.EndFill();
-    }
-    std::unique_ptr<TDm> dm;
-    TColsArr cols;
-};
-
-TFixture& Fixture()
-{
-    static TFixture f;
+    Setup();
+    auto f = std::make_unique<TSourceGridForm>(*FindSourceGridDecl(QStringLiteral("TSourceUchForm")), nullptr);
+    f->SetTableType(kPipeKind);
+    f->resize(1400, 800);
+    f->show();
     return f;
 }
 
-void BM_FillPipes(benchmark::State& state)
+// The length of the supply pipe: a real number column.
+int LengthColumn(const TSourceGridForm& f)
 {
-    for (auto _ : state) {
-        TIshTreeModel m;
-        Fixture().Fill(m);
-        benchmark::DoNotOptimize(m.DataRowCount());
-    }
-    state.counters["rows"] = kPipes;
+    for (int i = 0; i < int(f.ColArray().size()); ++i)
+        if (f.ColArray()[size_t(i)].Field == QLatin1String("DlinaP"))
+            return i;
+    fprintf(stderr, "no supply length column\n");
+    std::exit(1);
 }
-BENCHMARK(BM_FillPipes)->Unit(benchmark::kMillisecond);
+
+void BM_FillPipesFromTheRequest(benchmark::State& state)
+{
+    const std::unique_ptr<TSourceGridForm> f = Window();
+    for (auto _ : state) {
+        f->FillGrid();
+        QApplication::processEvents();
+    }
+    state.counters["rows"] = f->Model().DataRowCount();
+    if (f->Model().DataRowCount() != kPipes)
+        state.SkipWithError("not every pipe was listed");
+}
+BENCHMARK(BM_FillPipesFromTheRequest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_SortPipes(benchmark::State& state)
 {
-    TIshTreeModel m;
-    Fixture().Fill(m);
+    const std::unique_ptr<TSourceGridForm> f = Window();
+    f->FillGrid();
+    const int column = LengthColumn(*f);
     bool up = true;
     for (auto _ : state) {
-        m.SortRows(5, up ? Qt::AscendingOrder : Qt::DescendingOrder);
+        f->Model().SortRows(column, up ? Qt::AscendingOrder : Qt::DescendingOrder);
         up = !up;
     }
+    state.counters["rows"] = f->Model().DataRowCount();
 }
 BENCHMARK(BM_SortPipes)->Unit(benchmark::kMillisecond);
 
 void BM_TotalsPipes(benchmark::State& state)
 {
-    TIshTreeModel m;
-    Fixture().Fill(m);
+    const std::unique_ptr<TSourceGridForm> f = Window();
+    f->FillGrid();
+    const int column = LengthColumn(*f);
     for (auto _ : state)
-        m.CalcColumnTotals(5);
+        f->Model().CalcColumnTotals(column);
+    state.counters["rows"] = f->Model().DataRowCount();
 }
 BENCHMARK(BM_TotalsPipes)->Unit(benchmark::kMillisecond);
 
@@ -144,5 +124,5 @@ BENCHMARK(BM_TotalsPipes)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return RunBenches<QApplication>(argc, argv);
+    return RunTownBenches(argc, argv, gTown, gElements);
 }

@@ -113,9 +113,5 @@ BENCHMARK(BM_SaveMonth)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 
 int main(int argc, char** argv)
 {
-    gElements = BenchTownElements(gElements);
-    return RunBenches<QApplication>(argc, argv, [] {
-        SetDialogAnswerer(nullptr);
-        gTown.Close();
-    });
+    return RunTownBenches(argc, argv, gTown, gElements);
 }

@@ -1231,23 +1231,31 @@ int StoreSectionLosses(TCallContext& c, const TSchemeRowRef& source, const TLoss
 
 // Storing the losses takes a session that may write and full rights to the sections' laying
 // data.
+bool MayStoreLosses(TCallContext& c)
+{
+    return !c.Session.ReadOnly() && RoleAccess(c.Db, c.Session.RoleId(), QStringLiteral("Dat_Uch_Prokl")) == 2;
+}
+
 void RequireLossWrite(TCallContext& c)
 {
     RequireWritable(c);
-    if (RoleAccess(c.Db, c.Session.RoleId(), QStringLiteral("Dat_Uch_Prokl")) != 2)
+    if (!MayStoreLosses(c))
         throw EHandlerError(QStringLiteral("%1: нет прав (Dat_Uch_Prokl)").arg(c.Method));
 }
+
+TDataPacket StoredLossRows(TCallContext& c, const TSchemeRowRef& source, int network);
 
 // CalcUchTeploPoteri(0, var source, var network, var Tnv, set temperature, 0, 0, var air in
 // rooms, var air in basements, var year laid, var diameters, no-flow losses, 0, var mass share,
 // 0, 0, 0, '', var kind): the heat losses of every pipe of the source's heat networks (one
-// type, or all when network is 0) at the outdoor temperature (StoreSectionLosses).
+// type, or all when network is 0) at the outdoor temperature (StoreSectionLosses). A session
+// that may not store them (read only, or without full rights to the laying data) has them
+// computed all the same, kept for its own reads and the store left as it was.
 TRemoteValue CalcUchTeploPoteri(TCallContext& c)
 {
     c.RequireUser();
     if (c.Int(0) > 0)
         return PipeLosses(c);
-    RequireLossWrite(c);
     const TSchemeRowRef source = SourceRow(c, c.Int(1));
     TLossRequest r;
     r.Network = c.Int(2);
@@ -1263,8 +1271,22 @@ TRemoteValue CalcUchTeploPoteri(TCallContext& c)
     for (int i = 1; i <= 18; ++i)
         if (c.IsByRef(i))
             c.SetRef(i, c.Args.value(i).Variant());
-    const int status = InTransaction(c.Db, [&] { return StoreSectionLosses(c, source, r); });
-    return TRemoteValue(status);
+    if (MayStoreLosses(c)) {
+        for (const TPair& pair : HeatPairs(c, source, r.Network))
+            c.Session.UnstoredLosses.remove({source.Id, pair.Network});
+        return TRemoteValue(InTransaction(c.Db, [&] { return StoreSectionLosses(c, source, r); }));
+    }
+    c.Db.Begin();
+    try {
+        const int status = StoreSectionLosses(c, source, r);
+        for (const TPair& pair : HeatPairs(c, source, r.Network))
+            c.Session.UnstoredLosses.insert({source.Id, pair.Network}, StoredLossRows(c, source, pair.Network));
+        c.Db.Rollback();
+        return TRemoteValue(status);
+    } catch (...) {
+        c.Db.Rollback();
+        throw;
+    }
 }
 
 // The sources of CalcAllUchTeploPoteri's first argument: "*" and a source's id for that
@@ -1315,12 +1337,10 @@ TRemoteValue CalcAllUchTeploPoteri(TCallContext& c)
     return {};
 }
 
-// UchProkladka(var network, var source, 0, 10, 0): the stored heat losses of the source's
-// pipes on the network, with their ends, owner, laying, lengths and diameters, in dspDop.
-TRemoteValue UchProkladkaLosses(TCallContext& c)
+// The stored heat losses of the source's pipes on the network, with their ends, owner,
+// laying, lengths and diameters.
+TDataPacket StoredLossRows(TCallContext& c, const TSchemeRowRef& source, int network)
 {
-    int network = 0;
-    const TSchemeRowRef source = NetworkAndSource(c, 0, 1, network);
     TDataPacket rows;
     const auto field = [](const char* name, T type) { return TFieldDef {QString::fromLatin1(name), type, 0, false}; };
     rows.Fields = {field("Id2D", T::Int32), field("UsedChasi", T::Bool16), field("Prokladka", T::Int32),
@@ -1363,6 +1383,19 @@ TRemoteValue UchProkladkaLosses(TCallContext& c)
         row[1] = q.value(1).toInt() != 0;
         rows.Rows.append(row);
     }
+    return rows;
+}
+
+// UchProkladka(var network, var source, 0, 10, 0): the heat losses of the source's pipes on
+// the network in dspDop: those the session computed without storing them, else the stored.
+TRemoteValue UchProkladkaLosses(TCallContext& c)
+{
+    int network = 0;
+    const TSchemeRowRef source = NetworkAndSource(c, 0, 1, network);
+    const auto unstored = c.Session.UnstoredLosses.constFind({source.Id, network});
+    TDataPacket rows = unstored != c.Session.UnstoredLosses.constEnd() && !MayStoreLosses(c)
+        ? *unstored
+        : StoredLossRows(c, source, network);
     c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
     return {};
 }
@@ -1506,7 +1539,8 @@ void RegisterCalcHandlers(THandlerTable& t)
             "normative leakage; kind 10 both, 1 normative, 0 calculated; with the temperatures set (the run "
             "with flows), at its mean supply, return and cold-water temperatures, the supply cooling along the "
             "stored flows: 2 when a network has no consistent schedule; with a pipe's id first, that pipe's "
-            "losses in `dspDop` and a status"));
+            "losses in `dspDop` and a status; a session that may not store (read only, or without full "
+            "`Dat_Uch_Prokl`) has them computed for its own reads and the store left as it was"));
     t.Add(QStringLiteral("CalcAllUchTeploPoteri"),
         {InOrRef(T::WideString), Ref(T::Int32), Ref(T::Double), In(T::Bool16), In(T::Int32), In(T::Int32),
             Ref(T::Double), Ref(T::Double), Ref(T::Int32), TParamSpec {T::Byte, true, false, false, T::Int32},
@@ -1516,7 +1550,8 @@ void RegisterCalcHandlers(THandlerTable& t)
                        "those it feeds) or a list of source ids, at the month's stored means when there are some"));
     t.Add(QStringLiteral("UchProkladka"), {10},
         {Ref(T::Int32), Ref(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)}, UchProkladkaLosses,
-        QStringLiteral("(var network, var source, 0, 10, 0) the stored heat losses of the source's pipes in `dspDop`, "
+        QStringLiteral("(var network, var source, 0, 10, 0) the heat losses of the source's pipes in `dspDop` (those "
+                       "the session computed without storing them, else the stored), "
                        "`UchType` 1 sections working all year (a boiler house's), 2 the heating season (a CTP's)"));
     t.Add(QStringLiteral("CalcPotrObem"), {Ref(T::Int32), Ref(T::Int32), In(T::WideString), In(T::Int32)}, CalcPotrObem,
         QStringLiteral("(var network, var source, filter, 0) the water volumes of the fed consumers' heat-use systems "

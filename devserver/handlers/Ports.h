@@ -9,7 +9,9 @@
 
 #include "platform/remote/RemoteValue.h"
 
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -35,6 +37,10 @@ public:
 
     // The database name the client gave at login.
     QString DbName;
+
+    // The heat losses of a source's network, by (source, network), that this session computed
+    // without the right to store them: its reads of the losses answer these.
+    QHash<QPair<int, int>, TDataPacket> UnstoredLosses;
 
     virtual bool AcceptsCallbacks() const = 0;
     virtual void SetAcceptsCallbacks(bool on) = 0;

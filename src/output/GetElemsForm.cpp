@@ -234,6 +234,10 @@ TGetElemsForm::TGetElemsForm(QWidget* owner)
     for (int t = 0; t < kResultTabCount; ++t) {
         auto* g = new TXSGridPro;
         g->setObjectName(QLatin1String(kGridNames[t]));
+        // The captions stand in the grid's caption strip: every row and column holds a result,
+        // so the first row and the name column take the focus and its colour like the others.
+        g->SetFixedRows(0);
+        g->SetFixedCols(0);
         fGrids[std::size_t(t)] = g;
         ResetResultGrid(g);
         g->Grid->viewport()->installEventFilter(this);

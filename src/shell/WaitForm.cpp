@@ -140,8 +140,14 @@ void StepWait(int n)
         return;
     QProgressBar* bar = WaitForm->WaitProgBar;
     // The bar ignores values out of its range; a step past the end stays at it.
-    bar->setValue(qBound(bar->minimum(), bar->value() + n, bar->maximum()));
-    WaitForm->repaint();
+    const int before = bar->value();
+    bar->setValue(qBound(bar->minimum(), before + n, bar->maximum()));
+    // Painted again when the shown share moves by a whole per cent (or reaches the end): a run
+    // of a hundred thousand small steps paints the window a hundred times, not at every step.
+    const qint64 range = qMax(1, bar->maximum() - bar->minimum());
+    const auto percent = [&](int v) { return (qint64(v) - bar->minimum()) * 100 / range; };
+    if (percent(bar->value()) != percent(before) || bar->value() == bar->maximum())
+        WaitForm->repaint();
 }
 
 void SetWaitPos(int n)

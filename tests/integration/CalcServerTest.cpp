@@ -396,11 +396,28 @@ TEST_F(CalcServerTest, FedSourcesFlowsAndHeatLossesForTheLaunch)
     ASSERT_EQ(Run(source, kHeat, 0, 2, padTemp), 0);
     EXPECT_LT(One(drop).toDouble(), normative - 0.1);
 
-    // A read-only session may not store them; the hook fails each method.
+    // A read-only session has them computed for its own reads and stores nothing: the store
+    // emptied stays empty, while the session reads its pipes' losses.
     fServer.AddUser(QStringLiteral("reader"), 40, 1, true);
     auto reader = fServer.Connect(QStringLiteral("reader"));
     ASSERT_EQ(TDevServer::Login(*reader).Result, 10);
-    EXPECT_THROW(losses(*reader, 1), EServerError);
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("DELETE FROM pipe_heat_losses WHERE IdIstok = %1").arg(source)));
+    ASSERT_NO_THROW(losses(*reader, 1));
+    EXPECT_EQ(One(stored), QStringLiteral("0"));
+    const auto lossRows = [&](TSocketConnection& c) {
+        int n = kHeat, s = source;
+        c.Call(QStringLiteral("UchProkladka"), {TArg::Ref(n), TArg::Ref(s), 0, 10, 0});
+        TClientDataSet ds(QStringLiteral("dspDop"), &c);
+        ds.Open();
+        int positive = 0;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            positive += ds.FieldByName(QStringLiteral("NormTeploPoteriP"))->AsFloat() > 0;
+        return std::make_pair(ds.RecordCount(), positive);
+    };
+    const auto [readerRows, readerLosing] = lossRows(*reader);
+    EXPECT_EQ(readerRows, int(own.size()));
+    EXPECT_GT(readerLosing, readerRows / 2);
+    EXPECT_EQ(lossRows(*fConn).first, 0) << "another session reads the store";
     for (const QString& method :
         {QStringLiteral("GetIstokChilds"), QStringLiteral("GetUchParams"), QStringLiteral("CalcUchTeploPoteri")}) {
         fServer.Hook(QStringLiteral("Test_FailNext"), {method});

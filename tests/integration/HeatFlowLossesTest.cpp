@@ -10,6 +10,7 @@
 #include "losses/LossesCalls.h"
 #include "losses/TeploRaschetForm.h"
 #include "scheme/arrays/SchemArrays.h"
+#include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 
 #include <QAction>
@@ -112,6 +113,33 @@ protected:
             if (parent->child(i)->text(0).startsWith(caption))
                 return parent->child(i);
         return nullptr;
+    }
+
+    // The sections' losses by month of the network as a session that stores them has them: the
+    // server's losses at the year's means computed over the connection, read back from the
+    // store and spread over the months.
+    TNetworkParams StoredSectionMonths(TSocketConnection& c, const TTeploRaschetForm& w, int source) const
+    {
+        TNetworkParams check = w.aIstoks.value(0).Networks.value(0);
+        LossesCalls::TTeploPoteriArgs a = LossesCalls::UserLossArgs(1);
+        a.Source = source;
+        a.Network = kHeat;
+        a.TempVozdPomezh = w.TempPomesch;
+        a.TempVozdPodval = w.TempPodval;
+        const TPeriodRec& y = check.Periods.last();
+        EXPECT_EQ(LossesCalls::CalcUchTeploPoteriAt(c, a, y.TempVozd, y.TempGrunt, y.tHol, y.tempP, y.tempO), 0);
+        TeploRaschet::TUchSums sums;
+        for (const QString& row : fServer.SqlRows(QStringLiteral(
+                 "SELECT CASE WHEN e.UTip > 0 THEN e.UTip ELSE COALESCE(e.Tip, 0) END, "
+                 "h.KoefNormP * h.NormP, h.KoefNormO * h.NormO FROM pipe_heat_losses h "
+                 "LEFT JOIN element_classes e ON e.IdElem = h.IdElem WHERE h.IdIstok = %1 AND h.IdNetwork = %2")
+                                                      .arg(source)
+                                                      .arg(kHeat))) {
+            const QStringList v = row.split(QLatin1Char('|'));
+            sums.Add(v.value(0).toInt(), v.value(1).toDouble(), v.value(2).toDouble());
+        }
+        EXPECT_TRUE(TeploRaschet::CalcUchMonths(check, sums, {}, w.TempPodval, w.TempPomesch));
+        return check;
     }
 
     TParamSet fSettings;
@@ -220,26 +248,7 @@ TEST_F(HeatFlowLossesTest, TheRunOnTheDemoTownBalancesAndWritesBothSpreadsheets)
         744 * 0.0025 * (heating * np.Volume.Votop + summer * np.Volume.Vnootop) / (heating + summer), 1e-6);
 
     // The sections' losses of January from what devserver stores for the year's temperatures.
-    LossesCalls::TTeploPoteriArgs a = LossesCalls::UserLossArgs(1);
-    a.Source = ActiveIstok.Id;
-    a.Network = kHeat;
-    a.TempVozdPomezh = w->TempPomesch;
-    a.TempVozdPodval = w->TempPodval;
-    const TPeriodRec& y = np.Periods.last();
-    ASSERT_EQ(
-        LossesCalls::CalcUchTeploPoteriAt(*Dm->SConnection1, a, y.TempVozd, y.TempGrunt, y.tHol, y.tempP, y.tempO), 0);
-    TeploRaschet::TUchSums sums;
-    for (const QString& row : fServer.SqlRows(QStringLiteral(
-             "SELECT CASE WHEN e.UTip > 0 THEN e.UTip ELSE COALESCE(e.Tip, 0) END, "
-             "h.KoefNormP * h.NormP, h.KoefNormO * h.NormO FROM pipe_heat_losses h "
-             "LEFT JOIN element_classes e ON e.IdElem = h.IdElem WHERE h.IdIstok = %1 AND h.IdNetwork = %2")
-                                                  .arg(ActiveIstok.Id)
-                                                  .arg(kHeat))) {
-        const QStringList v = row.split(QLatin1Char('|'));
-        sums.Add(v.value(0).toInt(), v.value(1).toDouble(), v.value(2).toDouble());
-    }
-    TNetworkParams check = np;
-    ASSERT_TRUE(TeploRaschet::CalcUchMonths(check, sums, {}, w->TempPodval, w->TempPomesch));
+    const TNetworkParams check = StoredSectionMonths(*Dm->SConnection1, *w, ActiveIstok.Id);
     const double jan = Node(*w, net->child(12))->Values[0];
     EXPECT_GT(jan, 0);
     EXPECT_NEAR(jan, check.Periods[0].Quch, std::abs(jan) * 1e-9);
@@ -396,6 +405,66 @@ TEST_F(HeatFlowLossesTest, AHandWorkedSourceGivesItsVolumesMakeUpLeakageAndSarz)
     // The sections lose heat in every month with water temperatures, most in the coldest.
     EXPECT_GT(n.Periods[0].Quch, n.Periods[6].Quch);
     EXPECT_GT(n.Periods[6].Quch, 0);
+
+    // The balance the window shows: the network water lost in a month is what filling, testing,
+    // leakage and the SARZ took; over the year two volumes of filling and testing, the leakage
+    // of every hour and the SARZ's 12 m3.
+    double monthHours = 0;
+    for (int k = 0; k < 12; ++k) {
+        const double hours = n.Periods[k].KolChasov;
+        monthHours += hours;
+        const double make = k == 5 ? 0.5 * (pipes + 15) : k == 7 || k == 8 ? 0.75 * (pipes + 15) : 0;
+        EXPECT_NEAR(Node(*w, net->child(7))->Values[k], make + hours * g + hours * 12 / h, 1e-9) << k;
+    }
+    ASSERT_EQ(monthHours, h);
+    EXPECT_NEAR(Node(*w, net->child(7))->Values[12], 2 * (pipes + 15) + h * g + 12, 1e-9);
+    // The heat lost: filling, testing, leakage, SARZ and sections; the source's node and the
+    // grand total carry the same.
+    double leak = 0, sarz = 0, sections = 0;
+    for (int k = 0; k < 12; ++k) {
+        leak += n.Periods[k].Qut;
+        sarz += n.Periods[k].QSARZ;
+        sections += n.Periods[k].Quch;
+    }
+    EXPECT_NEAR(sarz, n.Periods.last().tempP * 12, 1e-9);
+    const double heat = n.Qzap + n.Qisp + leak + sarz + sections;
+    EXPECT_NEAR(Node(*w, net->child(13))->Values[12], heat, 1e-9);
+    EXPECT_NEAR(Node(*w, w->PoteriVST->topLevelItem(0))->Values[12], heat, 1e-9);
+    EXPECT_NEAR(Node(*w, w->PoteriVST->topLevelItem(1))->Values[12], heat, 1e-9);
+}
+
+// A user admitted only to read runs the losses with flows and sees them; the server computes
+// the sections' losses for that session alone and the store is left as it was.
+TEST_F(HeatFlowLossesTest, AReadOnlySessionRunsAndSeesTheLossesButStoresNothing)
+{
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE users SET ReadOnly = 1 WHERE OsLogin = 'ivanov'")));
+    const QString store = QStringLiteral(
+        "SELECT IdElem || '|' || IdIstok || '|' || IdNetwork || '|' || NormP || '|' || NormO || '|' || RasP || '|' "
+        "|| Tnv || '|' || UsedChasi FROM pipe_heat_losses ORDER BY IdElem, IdIstok, IdNetwork");
+    const QStringList before = fServer.SqlRows(store);
+    TMainCForm* f = OpenDemo();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(ReadOnlyMode);
+    TTeploRaschetForm* w = Command(f);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Расчет"))));
+    const QString log = w->InfoMemo->toPlainText();
+    EXPECT_FALSE(log.contains(QStringLiteral("Ошибка"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Вывод результатов расчета по всем источникам!"))) << log.toStdString();
+    QTreeWidgetItem* net = Child(w->PoteriVST->topLevelItem(0), QStringLiteral("Отопление"));
+    ASSERT_NE(net, nullptr);
+    const double jan = Node(*w, net->child(12))->Values[0];
+    EXPECT_GT(jan, 0);
+    EXPECT_EQ(fServer.SqlRows(store), before);
+
+    // The same figures as a session that may store them gets.
+    const QString role = fServer.SqlRows(QStringLiteral("SELECT RoleId FROM users WHERE OsLogin = 'ivanov'")).value(0);
+    fServer.AddUser(QStringLiteral("writer"), 77, role.toInt());
+    auto writer = fServer.Connect(QStringLiteral("writer"));
+    ASSERT_EQ(TDevServer::Login(*writer).Result, 1);
+    const TNetworkParams check = StoredSectionMonths(*writer, *w, ActiveIstok.Id);
+    EXPECT_NEAR(jan, check.Periods[0].Quch, std::abs(jan) * 1e-9);
+    EXPECT_NE(fServer.SqlRows(store), before) << "the writer's run is stored";
 }
 
 TEST_F(HeatFlowLossesTest, ARefusedSectionsStepIsLoggedRedAndTheNextNetworkGoesOn)

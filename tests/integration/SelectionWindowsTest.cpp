@@ -13,6 +13,7 @@
 #include "output/MuidsOtchetForm.h"
 #include "output/ParamSetFile.h"
 #include "output/StatForm.h"
+#include "platform/core/Color.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/grid/XSGridPro.h"
 #include "platform/remote/RemoteError.h"
@@ -171,6 +172,32 @@ TEST_F(SelectionWindowsTest, ConsumersByHeightAreListedMarkedAndSelectedOnTheSch
     EXPECT_EQ(w->findChild<QStatusBar*>(QStringLiteral("StatusBar"))->currentMessage(),
         QStringLiteral("Выбрано: %1 элементов").arg(expected.size()));
     SaveArtefact(Picture(w), QStringLiteral("selection-window.png"));
+
+    // The first row holds a result like the others: its focused cell is painted in the grid's
+    // selection colour with its text over it, the other cells in the grid's own colour.
+    QTest::mouseClick(g->Grid->viewport(), Qt::LeftButton, Qt::NoModifier, g->CellRect(3, 0).center());
+    EXPECT_EQ(g->Grid->currentIndex().row(), 0);
+    EXPECT_EQ(g->Grid->currentIndex().column(), 3);
+    const QImage painted = Picture(g).convertToFormat(QImage::Format_RGB32);
+    const auto colourIn = [&](int col, int row) {
+        const QRect r = g->CellRect(col, row);
+        return painted.pixelColor(g->Grid->viewport()->mapTo(g, QPoint(r.right() - 2, r.top() + 2)));
+    };
+    EXPECT_EQ(colourIn(3, 0), ColorToQColor(ColorToRGB(g->SelectedColor())));
+    EXPECT_EQ(colourIn(0, 0), ColorToQColor(ColorToRGB(g->GridColor())));
+    if (g->RowCount() > 1)
+        EXPECT_EQ(colourIn(3, 1), ColorToQColor(ColorToRGB(g->GridColor())));
+    {
+        // Some pixels of the focused cell differ from its fill: its text is drawn over it.
+        const QRect r = g->CellRect(3, 0).translated(g->Grid->viewport()->mapTo(g, QPoint()));
+        const QColor fill = colourIn(3, 0);
+        int text = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                text += painted.pixelColor(x, y) != fill;
+        EXPECT_GT(text, 10);
+    }
+    SaveArtefact(painted, QStringLiteral("selection-focused-cell.png"));
 
     // The right button marks the first row; the marked rows are selected on the scheme.
     const QRect cell = g->CellRect(0, 0);

@@ -20,7 +20,9 @@
 #include "sourcedata/grids/SourceGridForm.h"
 #include "sourcedata/model/SourceCalls.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLabel>
@@ -33,6 +35,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace ui_test;
 
@@ -214,15 +218,23 @@ TEST_F(SourceGridsTest, TheGroupWriteAsksAndWritesTheMarkedRows)
     EXPECT_EQ(f->StatusPanels[2]->text(), QStringLiteral("Выделено: %1").arg(marked.size()));
     ASSERT_TRUE(Click(f->SetSelectValuesBtn));
 
+    // The question answered by its own buttons, as the user does.
+    QString answer;
+    boxes.OnModal = [&](QDialog& d) {
+        QAbstractButton* b = FindButton(&d, answer);
+        ASSERT_NE(b, nullptr) << S(answer);
+        EXPECT_TRUE(Click(b));
+    };
+
     // No: the focused row alone.
-    boxes.Script = {TDialogAnswer::No()};
+    answer = QStringLiteral("Нет");
     EditCell(*f, row, kTemper, QStringLiteral("17"));
     ASSERT_EQ(boxes.Texts.size(), 1);
     EXPECT_TRUE(boxes.Texts[0].startsWith(QStringLiteral("Изменение для ВСЕХ выделенных элементов.")));
     EXPECT_EQ(Db(QStringLiteral("SELECT count(*) FROM potr_systems WHERE Temper = 17")), QStringLiteral("1"));
 
     // Yes: every marked row, and no other.
-    boxes.Script = {TDialogAnswer::Yes()};
+    answer = QStringLiteral("Да");
     EditCell(*f, row, kTemper, QStringLiteral("19"));
     QStringList ids;
     for (int id : marked)
@@ -236,6 +248,47 @@ TEST_F(SourceGridsTest, TheGroupWriteAsksAndWritesTheMarkedRows)
         if (!r.Node.isKont && r.Node.isSel)
             EXPECT_EQ(r.Node.Values[kTemper].AsFloat(), 19.0);
     });
+}
+
+TEST_F(SourceGridsTest, AHeaderClickSortsWithinEachContourAndKeepsTheTotalsLast)
+{
+    TDialogRecorder boxes;
+    TSourceGridForm* f = OpenConsumers();
+    ASSERT_NE(f, nullptr);
+    f->parentWidget()->resize(1200, 600);
+    QHeaderView* header = f->Tree()->header();
+    constexpr int kLoad = 2; // "Расчетная тепловая нагрузка"
+    const auto clickHeader = [&] {
+        const QPoint at(header->sectionViewportPosition(kLoad) + header->sectionSize(kLoad) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    const auto loads = [&] {
+        std::vector<double> r;
+        for (const auto& c : f->Model().Top().front()->Children)
+            r.push_back(c->Node.Values[kLoad].AsFloat());
+        return r;
+    };
+    const int rows = f->Model().DataRowCount();
+    const double total = f->Model().Top().back()->Node.Values[kLoad].AsFloat();
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        clickHeader();
+        EXPECT_EQ(header->sortIndicatorSection(), kLoad);
+        EXPECT_EQ(header->sortIndicatorOrder(), order);
+        const std::vector<double> v = loads();
+        ASSERT_GE(v.size(), 2u);
+        EXPECT_NE(v.front(), v.back()) << "the loads differ";
+        if (order == Qt::AscendingOrder)
+            EXPECT_TRUE(std::is_sorted(v.begin(), v.end()));
+        else
+            EXPECT_TRUE(std::is_sorted(v.rbegin(), v.rend()));
+        // The totals row is the grid's last row, its sum unchanged, and no row was lost.
+        QAbstractItemModel* m = f->Tree()->model();
+        EXPECT_EQ(m->index(m->rowCount() - 1, 0).data().toString(), QStringLiteral("ИТОГО:"));
+        EXPECT_EQ(f->Model().Top().back()->Node.Values[kLoad].AsFloat(), total);
+        EXPECT_EQ(f->Model().DataRowCount(), rows);
+    }
+    SaveArtefact(Picture(f->window()), QStringLiteral("source_consumers_sorted.png"));
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << S(boxes.Texts.join(QLatin1Char('|')));
 }
 
 TEST_F(SourceGridsTest, TheServerRefusesAColumnTheUserMayNotChangeEvenToAForcedClient)

@@ -176,6 +176,8 @@ const QHash<QString, TCodedMethod>& CodedMethods()
             {{4}, RequireUserGuard, QStringLiteral("GetDiamProekt: неизвестная операция %1")}},
         {QStringLiteral("userbgndfiles"),
             {{1}, RequireUserGuard, QStringLiteral("UserBgndFiles: неизвестная операция %1")}},
+        {QStringLiteral("kotel"), {{3}, RequireUserGuard, QStringLiteral("Kotel: неизвестная операция %1")}},
+        {QStringLiteral("getistokinfo"), {{4}, RequireUserGuard, QStringLiteral("GetIstokInfo: неизвестный режим %1")}},
     };
     return methods;
 }
@@ -384,6 +386,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterDrosselHandlers(t);
     RegisterSourceDataHandlers(t);
     RegisterCtpHandlers(t);
+    RegisterKotelHandlers(t);
     if (!testHooks)
         return;
     RegisterTestHooks(t);

@@ -914,10 +914,10 @@ void AddBoilerHousePassports(TStorage& db, int model)
         {"3", "ДЕ-10-14ГМ", 2, "21.11.2011", 6.5}};
     for (const auto& k : boilers)
         db.Exec(QStringLiteral("INSERT INTO kotel_boilers (IdIstok, StanNum, Marka, Tip, RegNum, ZavNum, DataIzg, "
-                               "DataRem, Proizv) SELECT Id, ?, ?, ?, 'Р-' || Id || '-' || ?, 'З' || (Id * 10 + ?), ?, "
+                               "DataRem, Proizv) SELECT Id, ?, ?, ?, 'Р-' || Id || '-' || ?, 'З-' || Id || ?, ?, "
                                "'01.08.2022', ? FROM scheme_rows WHERE IdObject = ? AND Tip = ?"),
-            {QString::fromUtf8(k.StanNum), QString::fromUtf8(k.Marka), k.Tip, QString::fromUtf8(k.StanNum), k.Tip,
-                QString::fromUtf8(k.Made), k.Output, model, SchemTip::Kotel});
+            {QString::fromUtf8(k.StanNum), QString::fromUtf8(k.Marka), k.Tip, QString::fromUtf8(k.StanNum),
+                QString::fromUtf8(k.StanNum), QString::fromUtf8(k.Made), k.Output, model, SchemTip::Kotel});
     db.Exec(QStringLiteral("UPDATE istok_networks SET RashodP = 300 WHERE IdNetwork = ? AND IdIstok IN "
                            "(SELECT Id FROM scheme_rows WHERE IdObject = ? AND Tip = ?)"),
         {kHeat, model, SchemTip::Kotel});

@@ -59,13 +59,13 @@ void SetUpPumpChart(TChart& chart)
         s.Marks = marks;
         chart.AddSeries(s);
     };
-    add(QStringLiteral("Насосная группа"), TSeriesKind::Line, kGreen, 2, false);
+    add(QStringLiteral("Насосы"), TSeriesKind::Line, kGreen, 2, false);
     add(QStringLiteral("Сеть"), TSeriesKind::Line, kRed, 2, false);
-    add(QStringLiteral("Насосная группа с дросселированием"), TSeriesKind::Line, kNavy, 1, false);
-    add(QStringLiteral("Напор насосной группы"), TSeriesKind::Bubble, kGreen, 1, true);
+    add(QStringLiteral("С дросселем"), TSeriesKind::Line, kNavy, 1, false);
+    add(QStringLiteral("Напор насосов"), TSeriesKind::Bubble, kGreen, 1, true);
     add(QStringLiteral("Напор сети"), TSeriesKind::Bubble, kRed, 1, true);
-    add(QStringLiteral("Выход системы подогрева"), TSeriesKind::Line, kOutlet, 1, false);
-    add(QStringLiteral("Напор на выходе системы подогрева"), TSeriesKind::Bubble, kOutlet, 1, false);
+    add(QStringLiteral("Подогрев"), TSeriesKind::Line, kOutlet, 1, false);
+    add(QStringLiteral("Напор подогрева"), TSeriesKind::Bubble, kOutlet, 1, false);
 }
 
 double PumpCurveStep(double nominal)

@@ -155,6 +155,12 @@ const char* const kRules[] = {
     "Dat_TK_Armat",
     "Dat_TK_Schem",
     "Dat_Zad_Cap",
+    // The sections of the boiler house passport.
+    "Kot_Dat_Tehn",
+    "Kot_Dat_DopInfo",
+    "Kot_Dat_Nas",
+    "Kot_Dat_Kotlu",
+    "Kot_Dat_Ras",
 };
 
 void AddRole(TStorage& db, int id, const QString& caption)
@@ -926,6 +932,39 @@ void AddDispatchReadings(TStorage& db, int model)
             reading.Run(v);
         }
     }
+// The boiler houses' passports: their information rows, three boilers each and, on the heat
+// network, a design flow and a pump group of two parallel pumps that meet it with a head to spare.
+void AddBoilerHousePassports(TStorage& db, int model)
+{
+    const QVariantList kotels = {model, SchemTip::Kotel};
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO kotel_info (Id, RashodLeto, RashodZima, SoprSP, MaxNagr, NagrPotr, "
+                           "KolDom, PplGVS, TrubVsego, TrubMagistr, TrubKvart, TrubGVS, IdSchem, Deaer, MazRazm, "
+                           "SysCirk, Truba, TrubaMat, Phone, Prin, Otvet, GasPribor) SELECT Id, 180, 300, 0.00002, 40, "
+                           "32, 24, 2100, 5400, 2300, 2100, 1000, 1, 2, 3, 'Двухтрубная закрытая', 45, 'сталь', "
+                           "'22-40-12', 1, 1, 'СГ-16МТ-250' FROM scheme_rows WHERE IdObject = ? AND Tip = ?"),
+        kotels);
+    const struct
+    {
+        const char* StanNum;
+        const char* Marka;
+        int Tip;
+        const char* Made;
+        double Output;
+    } boilers[] = {{"1", "КВ-ГМ-11,63", 1, "12.05.1998", 10.0}, {"2", "КВ-ГМ-11,63", 1, "03.09.2004", 10.0},
+        {"3", "ДЕ-10-14ГМ", 2, "21.11.2011", 6.5}};
+    for (const auto& k : boilers)
+        db.Exec(QStringLiteral("INSERT INTO kotel_boilers (IdIstok, StanNum, Marka, Tip, RegNum, ZavNum, DataIzg, "
+                               "DataRem, Proizv) SELECT Id, ?, ?, ?, 'Р-' || Id || '-' || ?, 'З-' || Id || ?, ?, "
+                               "'01.08.2022', ? FROM scheme_rows WHERE IdObject = ? AND Tip = ?"),
+            {QString::fromUtf8(k.StanNum), QString::fromUtf8(k.Marka), k.Tip, QString::fromUtf8(k.StanNum),
+                QString::fromUtf8(k.StanNum), QString::fromUtf8(k.Made), k.Output, model, SchemTip::Kotel});
+    db.Exec(QStringLiteral("UPDATE istok_networks SET RashodP = 300 WHERE IdNetwork = ? AND IdIstok IN "
+                           "(SELECT Id FROM scheme_rows WHERE IdObject = ? AND Tip = ?)"),
+        {kHeat, model, SchemTip::Kotel});
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO istok_pumps (IdIstok, IdNetwork, Kol, Nominal, Napor, Sopr, Schem, "
+                           "Marki) SELECT Id, ?, 2, 200, 60, 0.0005, 0, 'СЭ-500-70' FROM scheme_rows "
+                           "WHERE IdObject = ? AND Tip = ?"),
+        {kHeat, model, SchemTip::Kotel});
 }
 
 // Every house of the town at its address: the street and house parts it carries become an
@@ -1635,6 +1674,7 @@ int GenerateTown(TStorage& db, int elements, const QString& caption)
         AddBaseLayer(db, model);
         AddCalcResults(db, model);
         AddCalcInputs(db, model);
+        AddBoilerHousePassports(db, model);
         return model;
     });
 }

@@ -178,6 +178,8 @@ const QHash<QString, TCodedMethod>& CodedMethods()
         {QStringLiteral("armatura"), {{1}, RequireUserGuard, QStringLiteral("Armatura: неизвестный режим %1")}},
         {QStringLiteral("userbgndfiles"),
             {{1}, RequireUserGuard, QStringLiteral("UserBgndFiles: неизвестная операция %1")}},
+        {QStringLiteral("kotel"), {{3}, RequireUserGuard, QStringLiteral("Kotel: неизвестная операция %1")}},
+        {QStringLiteral("getistokinfo"), {{4}, RequireUserGuard, QStringLiteral("GetIstokInfo: неизвестный режим %1")}},
     };
     return methods;
 }
@@ -387,6 +389,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterSourceDataHandlers(t);
     RegisterCtpHandlers(t);
     RegisterDispatchHandlers(t);
+    RegisterKotelHandlers(t);
     if (!testHooks)
         return;
     RegisterTestHooks(t);

@@ -1,4 +1,5 @@
 #include "storage/Schema.h"
+#include "storage/BoilerHouseTables.h"
 
 #include "storage/Errors.h"
 #include "storage/SourceKinds.h"
@@ -194,6 +195,8 @@ QList<TTableDef> MakeTables()
     for (const char* value : {"FixRashod", "MaxRashod", "FixPodpitka", "MaxPodpitka", "KPDIst", "KPDNas", "KolChasov",
              "PriceToplivo", "PriceEnergy"})
         t.last().Columns.append({QString::fromLatin1(value), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+    // The design flow of the network at the source, t/h, which its pump group is drawn against.
+    t.last().Columns.append({QStringLiteral("RashodP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")});
 
     // The passport data of a CTP (Id: its scheme row): the building's size and electric inputs,
     // the repair notes, its address and source scheme, and the water heater's two stages.
@@ -1206,6 +1209,8 @@ QList<TTableDef> MakeTables()
 
     // The source data that no table above holds (storage/SourceKinds.h).
     t.append(SourceStorageTables());
+    // A boiler house's passport, its boilers and its pump groups.
+    t.append(BoilerHouseTables());
 
     return t;
 }

@@ -158,9 +158,8 @@ TEST_F(DemoPassportsTest, AnInformationClickOpensThePassportAndOkRenamesTheObjec
     }
 }
 
-// The town's sources answer an information click: the pump station with its passport, the
-// boiler house and the CTP, whose windows are not built yet, by saying so; never that their
-// data is missing.
+// The town's sources answer an information click with their passports: the boiler house, the
+// CTP and the pump station; never that their data is missing.
 TEST_F(DemoPassportsTest, AnInformationClickOnASourceOpensItsPassportOrSaysTheWindowIsNotThere)
 {
     TMainCForm* f = ShowActiveClient();
@@ -173,7 +172,7 @@ TEST_F(DemoPassportsTest, AnInformationClickOnASourceOpensItsPassportOrSaysTheWi
         QString Form; // empty: no form
         QStringList Boxes;
     } cases[] = {
-        {obKotel, kHeating, {}, {QStringLiteral("Это окно пока недоступно.")}},
+        {obKotel, kHeating, QStringLiteral("TIstKotelDatForm"), {QStringLiteral("Котельная")}},
         {obCTP, kHeating, QStringLiteral("TCTPForm"), {QStringLiteral("ЦТП")}},
         {obPNS, kWater, QStringLiteral("TPNSDatForm"), {QStringLiteral("Подкачивающая насосная станция")}},
     };

@@ -22,7 +22,6 @@ namespace {
 // Named by a command, by the code or by a passport request, but not built yet. A window that
 // lands is taken off this list (the test fails while it is on both).
 const QSet<QString> kNotBuiltYet = {
-    QStringLiteral("TIstKotelDatForm"),
     QStringLiteral("TPotrDrainForm"),
     QStringLiteral("TPotrGlobalForm"),
     QStringLiteral("TPotrHydroForm"),

@@ -13,6 +13,7 @@
 #include "shell/ClientDataModul.h"
 #include "shell/Kontur.h"
 #include "shell/MsgForm.h"
+#include "shell/ParamSet.h"
 #include "shell/RequestForm.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 
 namespace {
@@ -47,29 +49,10 @@ enum class TCtpCtl { Ident, When, Readings, OutdoorAir = Readings + kReadingCoun
 const TReadingHandles kReadingHandles = {static_cast<int>(TCtpCtl::Ident), static_cast<int>(TCtpCtl::When),
     static_cast<int>(TCtpCtl::Readings), 7, static_cast<int>(TCtpCtl::OutdoorAir)};
 
-// Set on the form once OK wrote the scheme row (the name given back follows it).
-const char* const kSchemeWritten = "SchemeWritten";
-
 TControlDecl C(const QString& name, const QString& caption, TCtl kind, S set = S::PotrInfo, const QString& field = {},
     const QString& rule = {})
 {
     return ControlDecl(-1, name, caption, kind, set, field, rule);
-}
-
-TControlDecl OnPage(TControlDecl c, const QString& page, const QString& group = {})
-{
-    c.Page = page;
-    c.Group = group;
-    return c;
-}
-
-TControlDecl Button(const QString& name, const QString& caption, const QString& hint, const QString& page,
-    std::function<void(TPassportForm&)> click, const QString& rule = {})
-{
-    TControlDecl c = OnPage(C(name, caption, TCtl::Button, S::PotrInfo, {}, rule), page);
-    c.Hint = hint;
-    c.Changed = std::move(click);
-    return c;
 }
 
 // ------------------------------------------------------------------ the water heater
@@ -226,22 +209,7 @@ TSourceSchemesBox& Schemes(const TPassportForm& f)
 
 void OpenSourceScheme(TPassportForm& f)
 {
-    QComboBox& cb = *Schemes(f).Combo();
-    if (cb.currentIndex() < 0)
-        return;
-    ActiveIstokSchem.Id = cb.currentData().toInt();
-    ActiveIstokSchem.Caption = cb.currentText();
-    const QString program = SourceSchemeProgram();
-    // Started without a shell, its arguments as a list: a caption holding quotes or blanks
-    // stays one argument. The passport does not wait for it.
-    if (!QFileInfo(program).isExecutable() ||
-        !QProcess::startDetached(
-            program, SourceSchemeArguments(ActiveIstokSchem.Id, ActiveIstokSchem.Caption, UserId))) {
-        if (MsgForm)
-            MsgForm->AddMsg(QStringLiteral("Не удалось запустить программу схемы источника: %1")
-                                .arg(QDir::toNativeSeparators(program)),
-                QString(), QString(), QString(), false);
-    }
+    Schemes(f).OpenScheme();
 }
 
 // ------------------------------------------------------------------ rules and showing
@@ -276,12 +244,7 @@ void Shown(TPassportForm& f)
         f.CurrObjId, QStringLiteral("ЦТП"), QStringLiteral("Dat_CTP_Napor"));
     TSourceSchemesBox& schemes = Schemes(f);
     schemes.FillSchems(info.FieldByName(QStringLiteral("IdSchem"))->AsInteger());
-    QObject::connect(&schemes, &TSourceSchemesBox::SchemChanged, &f, [](int id) {
-        TClientDataSet& ds = PassSet(S::PotrInfo);
-        if (ds.State() == TDataSetState::dsBrowse)
-            ds.Edit();
-        ds.FieldByName(QStringLiteral("IdSchem"))->SetAsInteger(id);
-    });
+    KeepSourceScheme(f, S::PotrInfo);
     FillSARZGrid(f);
     // The systems group's label follows the systems rule as the combos do.
     if (QWidget* label = f.LabelOf(*f.Combo(QStringLiteral("GVSCBox")))) {
@@ -301,35 +264,6 @@ void Shown(TPassportForm& f)
         f.NameEdit()->setFocus();
 }
 
-// OK's checks before anything is written: a name (one blank is a name), not held by another
-// object of the contour when the settings ask for the check.
-bool NameChecks(TPassportForm& f)
-{
-    QLineEdit& name = *f.NameEdit();
-    if (name.text().isEmpty()) {
-        ShowMessageBox(QStringLiteral("Введите наименование ЦТП"), &f);
-        name.setFocus();
-        return false;
-    }
-    if (ParamSet.CheckNames) {
-        const int count = PassportCalls::CheckName(name.text(), ActiveNetwork.Id, f.IdKontur, false, 1);
-        if (name.text() != f.Name_old ? count > 0 : count > 1) {
-            Request(QStringLiteral("ЦТП с таким наименованием уже существует!"), true, false);
-            name.setFocus();
-            return false;
-        }
-    }
-    return true;
-}
-
-bool Apply(TClientDataSet& ds)
-{
-    if (ds.State() == TDataSetState::dsBrowse)
-        ds.Edit();
-    ds.Post();
-    return ds.ApplyUpdates(-1) < 1;
-}
-
 TPassportDecl MakeDecl()
 {
     TPassportDecl d;
@@ -341,7 +275,7 @@ TPassportDecl MakeDecl()
 
     const QString above = kAbovePages;
     const QList<TControlDecl> address = AddressControls(kCapRule, -1, -1, -1);
-    TControlDecl scheme = Button(QStringLiteral("SchemSBt"), QStringLiteral("Схема теплоисточника"),
+    TControlDecl scheme = PageButton(QStringLiteral("SchemSBt"), QStringLiteral("Схема теплоисточника"),
         QStringLiteral("Открыть схему теплоисточника"), above, OpenSourceScheme);
     scheme.Hidden = true;
 
@@ -359,11 +293,7 @@ TPassportDecl MakeDecl()
     TControlDecl nullGeo = C(QStringLiteral("NullGeoCB"), QStringLiteral("Нулевая геодезия"), TCtl::Check, S::PotrInfo,
         QStringLiteral("IsZeroGeo"));
     nullGeo.WriteOnOk = true;
-    TControlDecl networks;
-    networks.Name = QStringLiteral("NetworksGB");
-    networks.Kind = TCtl::Custom;
-    networks.Page = kFirstPage;
-    networks.Make = [] { return new TSourceNetworksGroup; };
+    const TControlDecl networks = SourceNetworksControl(kFirstPage);
 
     d.Controls = address;
     d.Controls << QList<TControlDecl> {scheme, name,
@@ -404,14 +334,9 @@ TPassportDecl MakeDecl()
     TControlDecl nasos = extra(QStringLiteral("NasosCBox"),
         QStringLiteral("Наличие хозяйственных насосов в помещении тепломеханической части"), TCtl::Items);
     nasos.Items = presence;
-    TControlDecl walls = Button(
+    TControlDecl walls = PageButton(
         QStringLiteral("SpeedButton7"), QString(), QStringLiteral("Редактирование списка материалов"), kExtraPage, {});
-    TControlDecl schemesBox;
-    schemesBox.Name = QStringLiteral("SchemsPanel");
-    schemesBox.Caption = QStringLiteral("Схема");
-    schemesBox.Kind = TCtl::Custom;
-    schemesBox.Page = kExtraPage;
-    schemesBox.Make = [] { return new TSourceSchemesBox; };
+    const TControlDecl schemesBox = SourceSchemesControl(kExtraPage);
     TControlDecl number = extra(QStringLiteral("CTPNumberCBox"), QStringLiteral("ЦТП номер"), TCtl::Items);
     number.Hidden = true;
     TControlDecl status = extra(QStringLiteral("StatusEdit"), QStringLiteral("Статус"), TCtl::Computed);
@@ -436,11 +361,11 @@ TPassportDecl MakeDecl()
     grid.Items = {QStringLiteral("Наименование"), QStringLiteral("Кол- во"), QStringLiteral("Место установки"),
         QString(), QString(), QStringLiteral("Примечание")};
     d.Controls << grid
-               << Button(QStringLiteral("AddSARZBtn"), QStringLiteral("Добавить"),
+               << PageButton(QStringLiteral("AddSARZBtn"), QStringLiteral("Добавить"),
                       QStringLiteral("Добавить новую запись"), kSarzPage, AddSARZ)
-               << Button(QStringLiteral("EditSARZBtn"), QStringLiteral("Редактировать"),
+               << PageButton(QStringLiteral("EditSARZBtn"), QStringLiteral("Редактировать"),
                       QStringLiteral("Редактировать текущую запись"), kSarzPage, EditSARZ)
-               << Button(QStringLiteral("DelSARZBtn"), QStringLiteral("Удаление"),
+               << PageButton(QStringLiteral("DelSARZBtn"), QStringLiteral("Удаление"),
                       QStringLiteral("Удалить текущую запись"), kSarzPage, DeleteSARZ);
 
     d.Controls << DispReadingControls(kReadingHandles, QStringLiteral("SpeedButton3"));
@@ -448,7 +373,11 @@ TPassportDecl MakeDecl()
     d.HandleCount = static_cast<int>(TCtpCtl::Count);
     d.EditAtShow = {S::Schema, S::PotrInfo};
     d.Shown = Shown;
-    d.BeforeWrite = NameChecks;
+    // A name (one blank is a name), not held by another object of the contour.
+    d.BeforeWrite = [](TPassportForm& f) {
+        return SourceNameChecks(
+            f, QStringLiteral("Введите наименование ЦТП"), QStringLiteral("ЦТП с таким наименованием уже существует!"));
+    };
 
     TWriteStep info = ReportingStep(
         S::PotrInfo, QStringLiteral("Проблемы с записью данных по ЦТП (Доп. Инфо)"), [](TPassportForm& f) {
@@ -456,18 +385,9 @@ TPassportDecl MakeDecl()
             if (ds.State() == TDataSetState::dsBrowse)
                 ds.Edit();
             ds.FieldByName(QStringLiteral("IdAddr"))->SetAsInteger(IdAddress(f));
-            return Apply(ds);
+            return ApplyRow(ds);
         });
-    TWriteStep schemeRow =
-        ReportingStep(S::Schema, QStringLiteral("Проблемы с записью данных по ЦТП (Схема)"), [](TPassportForm& f) {
-            TClientDataSet& ds = PassSet(S::Schema);
-            if (ds.State() == TDataSetState::dsBrowse)
-                ds.Edit();
-            ds.FieldByName(QStringLiteral("Cod"))->SetAsString(f.NameEdit()->text());
-            const bool written = Apply(ds);
-            f.setProperty(kSchemeWritten, written);
-            return written;
-        });
+    TWriteStep schemeRow = SchemeRowStep(QStringLiteral("Проблемы с записью данных по ЦТП (Схема)"));
     TWriteStep building =
         ReportingStep(S::Building, QStringLiteral("Проблемы с записью данных по ЦТП (Строение)!"), SaveBuilding);
     building.Skip = [](TPassportForm& f) { return IdAddress(f) <= 0 || !f.PageShown(kBuildingPage); };
@@ -477,9 +397,7 @@ TPassportDecl MakeDecl()
         PassportCalls::ChangeNames(f.IdKontur, f.CurrObjId, f.NameEdit()->text());
         return true;
     });
-    names.Skip = [](TPassportForm& f) {
-        return f.NameEdit()->text() == f.Name_old || !f.property(kSchemeWritten).toBool();
-    };
+    names.Skip = [](TPassportForm& f) { return f.NameEdit()->text() == f.Name_old || !SchemeRowWritten(f); };
     d.Steps = {info, schemeRow, building, names};
     d.SuccessResult = mrOk;
     d.CloseAnyway = true;
@@ -516,19 +434,110 @@ TRuleLook HeaterPurposeLook(int dopInfo, int vodop)
     return l;
 }
 
-QString SourceSchemeProgram()
+// ------------------------------------------------------------------ what the source passports share
+
+namespace {
+
+// Set on the form once OK wrote the scheme row (the name given back follows it).
+const char* const kSchemeWritten = "SchemeWritten";
+
+} // namespace
+
+TControlDecl OnPage(TControlDecl c, const QString& page, const QString& group)
 {
-#ifdef Q_OS_WIN
-    const QString file = QStringLiteral("VDIstochnik.exe");
-#else
-    const QString file = QStringLiteral("VDIstochnik");
-#endif
-    return QDir(QCoreApplication::applicationDirPath()).filePath(file);
+    c.Page = page;
+    c.Group = group;
+    return c;
 }
 
-QStringList SourceSchemeArguments(int schemId, const QString& caption, int userId)
+TControlDecl PageButton(const QString& name, const QString& caption, const QString& hint, const QString& page,
+    std::function<void(TPassportForm&)> click, const QString& rule)
 {
-    return {QString::number(schemId), caption, QString::number(userId)};
+    TControlDecl c = OnPage(ControlDecl(-1, name, caption, TCtl::Button, S::PotrInfo, {}, rule), page);
+    c.Hint = hint;
+    c.Changed = std::move(click);
+    return c;
+}
+
+TControlDecl SourceNetworksControl(const QString& page)
+{
+    TControlDecl c;
+    c.Name = QStringLiteral("NetworksGB");
+    c.Kind = TCtl::Custom;
+    c.Page = page;
+    c.Make = [] { return new TSourceNetworksGroup; };
+    return c;
+}
+
+TControlDecl SourceSchemesControl(const QString& page)
+{
+    TControlDecl c;
+    c.Name = QStringLiteral("SchemsPanel");
+    c.Caption = QStringLiteral("Схема");
+    c.Kind = TCtl::Custom;
+    c.Page = page;
+    c.Make = [] { return new TSourceSchemesBox; };
+    return c;
+}
+
+bool SourceNameChecks(TPassportForm& f, const QString& empty, const QString& duplicate, const QString& pageOfName)
+{
+    QLineEdit& name = *f.NameEdit();
+    if (name.text().isEmpty()) {
+        ShowMessageBox(empty, &f);
+        name.setFocus();
+        return false;
+    }
+    if (ParamSet.CheckNames) {
+        const int count = PassportCalls::CheckName(name.text(), ActiveNetwork.Id, f.IdKontur, false, 1);
+        if (name.text() != f.Name_old ? count > 0 : count > 1) {
+            Request(duplicate, true, false);
+            if (!pageOfName.isEmpty())
+                if (auto* pages = f.findChild<QTabWidget*>())
+                    for (int i = 0; i < pages->count(); ++i)
+                        if (pages->tabText(i) == pageOfName)
+                            pages->setCurrentIndex(i);
+            name.setFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ApplyRow(TClientDataSet& ds)
+{
+    if (ds.State() == TDataSetState::dsBrowse)
+        ds.Edit();
+    ds.Post();
+    return ds.ApplyUpdates(-1) < 1;
+}
+
+TWriteStep SchemeRowStep(const QString& refused)
+{
+    return ReportingStep(S::Schema, refused, [](TPassportForm& f) {
+        TClientDataSet& ds = PassSet(S::Schema);
+        if (ds.State() == TDataSetState::dsBrowse)
+            ds.Edit();
+        ds.FieldByName(QStringLiteral("Cod"))->SetAsString(f.NameEdit()->text());
+        const bool written = ApplyRow(ds);
+        f.setProperty(kSchemeWritten, written);
+        return written;
+    });
+}
+
+bool SchemeRowWritten(const TPassportForm& f)
+{
+    return f.property(kSchemeWritten).toBool();
+}
+
+void KeepSourceScheme(TPassportForm& f, TPassSet set)
+{
+    QObject::connect(f.findChild<TSourceSchemesBox*>(), &TSourceSchemesBox::SchemChanged, &f, [set](int id) {
+        TClientDataSet& ds = PassSet(set);
+        if (ds.State() == TDataSetState::dsBrowse)
+            ds.Edit();
+        ds.FieldByName(QStringLiteral("IdSchem"))->SetAsInteger(id);
+    });
 }
 
 const TPassportDecl& CTPFormDecl()
@@ -547,7 +556,7 @@ bool ShowCTPPassport(TSourcePassport& p)
     p.ModalResult = form.RunModal();
     p.CapVis = form.CapVis;
     // The CTP takes the new name only when its scheme row took it.
-    if (p.ModalResult == mrOk && form.property(kSchemeWritten).toBool())
+    if (p.ModalResult == mrOk && SchemeRowWritten(form))
         p.NameEdit = form.NameEdit()->text();
     return true;
 }

@@ -8,6 +8,7 @@
 // same; a changed name is carried over (ChangeNames) once the scheme row took it.
 
 #include "passports/engine/PassportDecl.h"
+#include "passports/engine/SourceNetworksGroup.h"
 #include "schemdefs/PassportServices.h"
 
 #include <QStringList>
@@ -28,10 +29,28 @@ TRuleLook SharedHeaterEditLook(int dopInfo, int vodop);
 // The heater's purpose list: painted by "Dat_CTP_DopInfo", governed by "Dat_CTP_Vodop".
 TRuleLook HeaterPurposeLook(int dopInfo, int vodop);
 
-// The sibling program that shows a source scheme: its file beside the client's own program, and
-// its arguments (the scheme's id, its caption, the user's id), each passed as it is.
-QString SourceSchemeProgram();
-QStringList SourceSchemeArguments(int schemId, const QString& caption, int userId);
-
 // The passport created with the application as owner, shown modally and read back.
 bool ShowCTPPassport(TSourcePassport& p);
+
+// What the source passports (the CTP's, the boiler house's) share.
+class TClientDataSet;
+class TPassportForm;
+// A control placed on a page, in a group box where one is named.
+TControlDecl OnPage(TControlDecl c, const QString& page, const QString& group = {});
+// A push button on a page with its hook, under the rule where one is given.
+TControlDecl PageButton(const QString& name, const QString& caption, const QString& hint, const QString& page,
+    std::function<void(TPassportForm&)> click, const QString& rule = {});
+// The group of the network types the source feeds, and the source scheme box, on a page.
+TControlDecl SourceNetworksControl(const QString& page);
+TControlDecl SourceSchemesControl(const QString& page);
+// OK's checks before anything is written: a name, not held by another object of the contour when
+// the settings ask for the check; a duplicate brings the name's page up where one is named.
+bool SourceNameChecks(TPassportForm& f, const QString& empty, const QString& duplicate, const QString& pageOfName = {});
+// Post and ApplyUpdates(-1) of a data set; true when the server took it.
+bool ApplyRow(TClientDataSet& ds);
+// The step that writes the name edit's text into the scheme row; refused, it is reported and the
+// next steps run. Whether the row took it decides whether the object takes the new name.
+TWriteStep SchemeRowStep(const QString& refused);
+bool SchemeRowWritten(const TPassportForm& f);
+// The source scheme box of the form writes its choice into "IdSchem" of the set.
+void KeepSourceScheme(TPassportForm& f, TPassSet set);

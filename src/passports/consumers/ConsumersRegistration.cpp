@@ -3,6 +3,9 @@
 #include "passports/consumers/ArendEditForm.h"
 #include "passports/consumers/CTPForm.h"
 #include "passports/consumers/EditCTPSARZForm.h"
+#include "passports/consumers/EditKotelForm.h"
+#include "passports/consumers/IstKotelDatForm.h"
+#include "passports/consumers/IstNasosForm.h"
 #include "passports/consumers/IstSchemsForm.h"
 #include "passports/consumers/NapornRashodForm.h"
 #include "passports/consumers/PotrForm.h"
@@ -33,4 +36,9 @@ void RegisterConsumerPassports(TRegistrar& r)
     r.Service<INapornRashodService>(&NapornRashodService());
     // The dialogs of the heat-use systems, which the systems panel opens by class name.
     RegisterSystemDialogs(r);
+    // The boiler house passport and the windows it opens.
+    r.Window(QStringLiteral("TIstKotelDatForm"),
+        [](QWidget* owner) -> QWidget* { return new TPassportForm(IstKotelDatFormDecl(), owner); });
+    r.Window<TEditKotelForm>(QStringLiteral("TEditKotelForm"));
+    r.Window<TIstNasosForm>(QStringLiteral("TIstNasosForm"));
 }

@@ -550,6 +550,9 @@ void SetIdAddress(TPassportForm& f, int value)
     edit.setText(MakeAddressCaption(
         part("StreetCap").trimmed(), part("Number"), part("Block"), part("Structure").trimmed(), QString()));
     dop.Close();
+    // A passport without the building's pages (a boiler house) only shows the address.
+    if (!f.Control(QStringLiteral("NaznCBox")))
+        return;
     LoadBuilding(f);
     const bool editable = TPassportForm::Level(BuildingRule(f)) == 2 && IsBaseObject;
     for (const QString& page : {kBuildingPage, kTenantsPage}) {

@@ -1,6 +1,7 @@
 #include "passports/elements/ElementPassports.h"
 
 #include "passports/consumers/CTPForm.h"
+#include "passports/consumers/IstKotelDatForm.h"
 #include "passports/consumers/PotrForm.h"
 #include "passports/elements/KanalUchForm.h"
 #include "passports/elements/PipeDatForm.h"
@@ -903,8 +904,7 @@ QString EquipKey(TEquipPassport::TKind k)
     }
 }
 
-// The declared source passports; the boiler house's window is not built yet (the CTP's is a
-// consumers' passport).
+// The declared source passports (the boiler house's and the CTP's are consumers' passports).
 QString SourceKey(TSourcePassport::TKind kind)
 {
     switch (kind) {
@@ -952,6 +952,8 @@ public:
     {
         if (p.Kind == TSourcePassport::TKind::CTP)
             return ShowCTPPassport(p);
+        if (p.Kind == TSourcePassport::TKind::IstKotelDat)
+            return ShowIstKotelPassport(p);
         return ShowDeclared(
             SourceKey(p.Kind), p.CurrObjId, p.IdObject, p.IdKontur, {}, p.ModalResult, p.CapVis, p.NameEdit);
     }
@@ -979,7 +981,8 @@ public:
 
 bool HasSourcePassport(TSourcePassport::TKind kind)
 {
-    return kind == TSourcePassport::TKind::CTP || !SourceKey(kind).isEmpty();
+    return kind == TSourcePassport::TKind::CTP || kind == TSourcePassport::TKind::IstKotelDat ||
+        !SourceKey(kind).isEmpty();
 }
 
 const QList<TPassportDecl>& ElementPassports()

@@ -53,28 +53,6 @@ int SelectedId(const QComboBox& cb)
     return cb.currentIndex() < 0 ? -1 : cb.currentData().toInt();
 }
 
-// Fills a list from the rows the call prepares in the data set, each item with its id, and
-// selects the item of sId (none when no item matches).
-void FillList(
-    QComboBox& cb, const std::function<void()>& call, S set, const QString& capField, int sId, const QString& firstItem)
-{
-    const QSignalBlocker block(&cb);
-    cb.clear();
-    if (!firstItem.isEmpty())
-        cb.addItem(firstItem, -1);
-    TClientDataSet& ds = PassSet(set);
-    ds.Close();
-    call();
-    ds.Open();
-    TField* id = ds.FieldByName(QStringLiteral("Id"));
-    TField* cap = ds.FieldByName(capField);
-    for (ds.First(); !ds.Eof(); ds.Next())
-        cb.addItem(cap->AsString(), id->AsInteger());
-    ds.Close();
-    const int at = cb.findData(sId);
-    cb.setCurrentIndex(at >= 0 || firstItem.isEmpty() ? at : 0);
-}
-
 // A laying value as typed: 0 when empty or not a number.
 double EditToFloat(const QString& text)
 {

@@ -6,6 +6,7 @@
 // and the wastewater pipe (TUchDrainDatForm) on the same code. They attempt every write on OK,
 // report each refusal and close whatever the writes gave.
 
+#include "passports/engine/PassportChildren.h"
 #include "passports/engine/PassportDecl.h"
 #include "schemdefs/PassportServices.h"
 
@@ -23,11 +24,6 @@ namespace SectionPassport {
 void SetField(TPassSet set, const QString& field, const QVariant& v);
 // The id of a list's chosen item; -1 with none chosen.
 int SelectedId(const QComboBox& cb);
-// Fills a list from the rows the call prepares in the data set, each item with its id, after a
-// first item of id -1 where one is given, and selects the item of sId; when none matches, the
-// first item given, else none.
-void FillList(QComboBox& cb, const std::function<void()>& call, TPassSet set, const QString& capField, int sId,
-    const QString& firstItem = {});
 // A typed number (',' or '.'): 0 when empty or not a number.
 double EditToFloat(const QString& text);
 // The opener's values given to the form: ids, the drawn length, the end ids as written and the

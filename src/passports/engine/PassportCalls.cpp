@@ -324,6 +324,39 @@ void IstokNetworks(int source, int network, int op)
     Conn().Call(QStringLiteral("IstokNetworkParams"), {TArg::Ref(id), network, op});
 }
 
+namespace {
+
+void Kotel(int source, const TArg& boiler, int op)
+{
+    int model = ActiveObjectId;
+    Conn().Call(QStringLiteral("Kotel"), {TArg::Ref(model), source, boiler, op});
+}
+
+} // namespace
+
+void BoilerList(int source)
+{
+    Kotel(source, 0, 0);
+}
+void NewBoiler(int source)
+{
+    Kotel(source, 0, 2);
+}
+void Boiler(int source, int boiler)
+{
+    Kotel(source, boiler, 1);
+}
+void DeleteBoiler(int source, int boiler, bool idAsText)
+{
+    Kotel(source, idAsText ? TArg(QString::number(boiler)) : TArg(boiler), 4);
+}
+
+void PumpGroup(int source, int network)
+{
+    int id = source;
+    Conn().Call(QStringLiteral("GetIstokInfo"), {TArg::Ref(id), 0, network, 1, 4});
+}
+
 void NetworkKinds()
 {
     Conn().Call(QStringLiteral("NormTempers"), {0, 0, 0, QString(), 0, 0, 0, 0, 0, 0, 0, QString(), 0, 0, 21});

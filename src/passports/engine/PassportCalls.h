@@ -150,4 +150,16 @@ void ChangeNames(int kontur, int id, const QString& name);
 // AddToStatTable(code): a use of a command counted.
 void CountUse(int code);
 
+// The boiler house passport's calls, Kotel(var model, source, boiler, op): 0 the boilers in
+// cdsSpisok ("Id", "StanNum", "Marka", "Tip", ...); 2 a new boiler stored, its record in cdsSpisok;
+// 1 the boiler's record in cdsSpisok; 4 the boiler deleted (a new one's id goes as text).
+void BoilerList(int source);
+void NewBoiler(int source);
+void Boiler(int source, int boiler);
+void DeleteBoiler(int source, int boiler, bool idAsText);
+// GetIstokInfo(var source, 0, network, 1, 4): the source's row in cdsDop ("Geo", "SoprSP"), the
+// network's design values in cdsUchInfo ("RashodP", "NaporP", "NaporO") and the pump group in
+// cdsPotrInfo.
+void PumpGroup(int source, int network);
+
 } // namespace PassportCalls

@@ -8,9 +8,14 @@
 #include "shell/ClientDataModul.h"
 #include "shell/MainWindows.h"
 #include "shell/ParamSet.h"
+#include "shell/MsgForm.h"
 #include "shell/RequestForm.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -52,12 +57,32 @@ TSourceNetworksGroup::TSourceNetworksGroup(QWidget* parent) : QGroupBox(QStringL
     fTempBtn = new QPushButton(QStringLiteral("Темп. график"));
     fTempBtn->setObjectName(QStringLiteral("TempGrafBtn"));
     fTempBtn->setToolTip(QStringLiteral("Открыть форму редактирования температурного графика выбранной сети"));
+    fPumpBtn = new QPushButton(QStringLiteral("Насосн. группа"));
+    fPumpBtn->setObjectName(QStringLiteral("NasosGroupBtn"));
+    fPumpBtn->setToolTip(QStringLiteral("Открыть форму насосной группы выбранной сети"));
+    fPumpBtn->hide();
     buttons->addWidget(fEditBtn);
     buttons->addWidget(fTempBtn);
+    buttons->addWidget(fPumpBtn);
     v->addLayout(buttons);
     connect(fList, &QListWidget::itemChanged, this, &TSourceNetworksGroup::ItemChanged);
     connect(fEditBtn, &QPushButton::clicked, this, &TSourceNetworksGroup::EditNetworkBtnClick);
     connect(fTempBtn, &QPushButton::clicked, this, &TSourceNetworksGroup::TempGrafBtnClick);
+    connect(fPumpBtn, &QPushButton::clicked, this, &TSourceNetworksGroup::NasosGroupBtnClick);
+}
+
+void TSourceNetworksGroup::SetPumpGroup(std::function<void(int network, const QString& caption)> open)
+{
+    fOpenPumpGroup = std::move(open);
+    fPumpBtn->setVisible(static_cast<bool>(fOpenPumpGroup));
+}
+
+void TSourceNetworksGroup::NasosGroupBtnClick()
+{
+    const int network = TickedNetwork();
+    if (network <= 0 || !fOpenPumpGroup)
+        return;
+    fOpenPumpGroup(network, fList->currentItem()->text());
 }
 
 void TSourceNetworksGroup::SetSource(int id, const QString& noun, const QString& headRule)
@@ -224,6 +249,40 @@ void TSourceSchemesBox::SchemsListBtnClick()
     ExecModal(*dialog, dialog->windowTitle());
     w.reset();
     FillSchems(-1);
+}
+
+void TSourceSchemesBox::OpenScheme()
+{
+    if (fCombo->currentIndex() < 0)
+        return;
+    ActiveIstokSchem.Id = fCombo->currentData().toInt();
+    ActiveIstokSchem.Caption = fCombo->currentText();
+    const QString program = SourceSchemeProgram();
+    // Started without a shell, its arguments as a list: a caption holding quotes or blanks
+    // stays one argument. The passport does not wait for it.
+    if (!QFileInfo(program).isExecutable() ||
+        !QProcess::startDetached(
+            program, SourceSchemeArguments(ActiveIstokSchem.Id, ActiveIstokSchem.Caption, UserId))) {
+        if (MsgForm)
+            MsgForm->AddMsg(QStringLiteral("Не удалось запустить программу схемы источника: %1")
+                                .arg(QDir::toNativeSeparators(program)),
+                QString(), QString(), QString(), false);
+    }
+}
+
+QString SourceSchemeProgram()
+{
+#ifdef Q_OS_WIN
+    const QString file = QStringLiteral("VDIstochnik.exe");
+#else
+    const QString file = QStringLiteral("VDIstochnik");
+#endif
+    return QDir(QCoreApplication::applicationDirPath()).filePath(file);
+}
+
+QStringList SourceSchemeArguments(int schemId, const QString& caption, int userId)
+{
+    return {QString::number(schemId), caption, QString::number(userId)};
 }
 
 void TSourceSchemesBox::ClearSchemIdBtnClick()

@@ -6,7 +6,10 @@
 // or clearing a type creates or deletes the source's record at once, after a question.
 
 #include <QGroupBox>
+#include <QStringList>
 #include <QVector>
+
+#include <functional>
 
 class QListWidget;
 class QListWidgetItem;
@@ -30,6 +33,12 @@ public:
     void EditNetworkBtnClick();
     void TempGrafBtnClick();
 
+    // The button "Насосн. группа" (a boiler house's): it opens the pump group of the ticked
+    // network type, given its id and caption. Without it the button is not there.
+    void SetPumpGroup(std::function<void(int network, const QString& caption)> open);
+    QPushButton* PumpGroupBtn() const { return fPumpBtn; }
+    void NasosGroupBtnClick();
+
 private:
     void ItemChanged(QListWidgetItem* item);
     // The current item's network id when it is ticked; 0 otherwise.
@@ -39,6 +48,8 @@ private:
     QListWidget* fList = nullptr;
     QPushButton* fEditBtn = nullptr;
     QPushButton* fTempBtn = nullptr;
+    QPushButton* fPumpBtn = nullptr;
+    std::function<void(int, const QString&)> fOpenPumpGroup;
     QVector<int> fBases;
     int fSource = 0;
     QString fNoun;
@@ -67,6 +78,9 @@ public:
 
     void SchemsListBtnClick();
     void ClearSchemIdBtnClick();
+    // The chosen scheme in the sibling program, which the active source scheme then names;
+    // nothing without a choice.
+    void OpenScheme();
 
 signals:
     // The user chose a scheme (id) or cleared it (-1).
@@ -77,3 +91,8 @@ private:
     QToolButton* fListBtn = nullptr;
     QToolButton* fClearBtn = nullptr;
 };
+
+// The sibling program that shows a source scheme: its file beside the client's own program, and
+// its arguments (the scheme's id, its caption, the user's id), each passed as it is.
+QString SourceSchemeProgram();
+QStringList SourceSchemeArguments(int schemId, const QString& caption, int userId);

@@ -1,0 +1,145 @@
+#include "platform/chart/QtChartView.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPen>
+#include <QScatterSeries>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The least diameter of a bubble on the screen, so that a small one stays seen.
+constexpr double kMinBubblePixels = 8;
+
+QValueAxis* MakeAxis(const TChartAxis& a, std::pair<double, double> range)
+{
+    auto* axis = new QValueAxis;
+    axis->setTitleText(a.Title);
+    axis->setVisible(a.Visible);
+    double lo = range.first, hi = range.second;
+    if (!(hi > lo))
+        hi = lo + 1;
+    axis->setRange(lo, hi);
+    if (a.Automatic)
+        axis->applyNiceNumbers();
+    axis->setLabelFormat(QStringLiteral("%g"));
+    return axis;
+}
+
+} // namespace
+
+TQtChartView::TQtChartView(QWidget* parent) : QWidget(parent)
+{
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    fTitle = new QLabel;
+    fTitle->setObjectName(QStringLiteral("ChartTitle"));
+    fTitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont f = fTitle->font();
+    f.setBold(true);
+    fTitle->setFont(f);
+    fQtChart = new QChart;
+    fQtChart->legend()->setAlignment(Qt::AlignBottom);
+    fView = new QChartView(fQtChart);
+    fView->setRenderHint(QPainter::Antialiasing);
+    v->addWidget(fTitle);
+    v->addWidget(fView, 1);
+    connect(fQtChart, &QChart::plotAreaChanged, this, [this] { SizeBubbles(); });
+}
+
+TQtChartView::~TQtChartView() = default;
+
+void TQtChartView::Refresh()
+{
+    fTitle->setText(fChart.Title);
+    fTitle->setVisible(!fChart.Title.isEmpty());
+    fQtChart->removeAllSeries();
+    fSeries.clear();
+    for (QAbstractAxis* a : fQtChart->axes()) {
+        fQtChart->removeAxis(a);
+        delete a;
+    }
+    QValueAxis* x = MakeAxis(fChart.Bottom, fChart.BottomRange());
+    QValueAxis* y = MakeAxis(fChart.Left, fChart.LeftRange());
+    fQtChart->addAxis(x, Qt::AlignBottom);
+    fQtChart->addAxis(y, Qt::AlignLeft);
+    for (int i = 0; i < fChart.SeriesCount(); ++i) {
+        const TChartSeries& s = fChart.Series(i);
+        QXYSeries* q = nullptr;
+        if (s.Kind == TSeriesKind::Bubble) {
+            auto* scatter = new QScatterSeries;
+            scatter->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+            scatter->setColor(QColor::fromRgb(s.Color));
+            scatter->setBorderColor(QColor::fromRgb(s.Color).darker(130));
+            q = scatter;
+        } else {
+            auto* line = new QLineSeries;
+            QPen pen(QColor::fromRgb(s.Color));
+            pen.setWidth(s.Width);
+            line->setPen(pen);
+            q = line;
+        }
+        q->setName(s.Title);
+        QList<QPointF> points;
+        points.reserve(s.Points.size());
+        for (const TChartPoint& p : s.Points)
+            points.append({p.X, p.Y});
+        q->replace(points);
+        q->setPointLabelsVisible(s.Marks);
+        q->setPointLabelsFormat(QStringLiteral("@yPoint"));
+        q->setPointLabelsClipping(false);
+        q->setVisible(s.Visible);
+        fQtChart->addSeries(q);
+        q->attachAxis(x);
+        q->attachAxis(y);
+        fSeries.append(q);
+    }
+    SizeBubbles();
+}
+
+void TQtChartView::SizeBubbles()
+{
+    const auto* y = qobject_cast<QValueAxis*>(
+        fQtChart->axes(Qt::Vertical).isEmpty() ? nullptr : fQtChart->axes(Qt::Vertical).first());
+    if (!y || !(y->max() > y->min()))
+        return;
+    const double pixelsPerUnit = fQtChart->plotArea().height() / (y->max() - y->min());
+    for (int i = 0; i < fSeries.size() && i < fChart.SeriesCount(); ++i) {
+        auto* scatter = qobject_cast<QScatterSeries*>(fSeries[i]);
+        const TChartSeries& s = fChart.Series(i);
+        if (!scatter || s.Points.isEmpty())
+            continue;
+        const double d = 2 * s.Points.first().Radius * pixelsPerUnit;
+        scatter->setMarkerSize(std::max(kMinBubblePixels, std::isfinite(d) ? d : 0.0));
+    }
+}
+
+void TQtChartView::Render(QPainter& painter, const QRectF& rect)
+{
+    QRectF area = rect;
+    if (!fChart.Title.isEmpty()) {
+        const double h = painter.fontMetrics().height() * 1.6;
+        QFont f = painter.font();
+        f.setBold(true);
+        painter.save();
+        painter.setFont(f);
+        painter.drawText(
+            QRectF(rect.left(), rect.top(), rect.width(), h), Qt::AlignLeft | Qt::AlignVCenter, fChart.Title);
+        painter.restore();
+        area.setTop(rect.top() + h);
+    }
+    fView->render(&painter, area);
+}
+
+QImage TQtChartView::Grab()
+{
+    return grab().toImage();
+}

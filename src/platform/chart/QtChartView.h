@@ -1,0 +1,50 @@
+#pragma once
+// A chart of plain TChart data (lines, bubbles with their value marks, a left and a bottom
+// axis, a title) shown and printed through Qt Charts. The window fills Chart() and calls
+// Refresh(); the view rebuilds its Qt chart from the data. A bubble's radius is in units of the
+// left axis, as in TChart, and follows the plot's size.
+//
+// User-interface thread only.
+
+#include "platform/chart/Chart.h"
+
+#include <QImage>
+#include <QWidget>
+
+class QChart;
+class QChartView;
+class QLabel;
+class QPainter;
+
+class TQtChartView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TQtChartView(QWidget* parent = nullptr);
+    ~TQtChartView() override;
+
+    TChart& Chart() { return fChart; }
+    const TChart& Chart() const { return fChart; }
+
+    // The Qt chart rebuilt from the data.
+    void Refresh();
+
+    QChart* QtChart() const { return fQtChart; }
+    // The Qt series of series i of the data; nullptr when it has none.
+    QObject* SeriesObject(int i) const { return fSeries.value(i); }
+
+    // The whole chart, its title included, drawn into the rectangle (a printed page).
+    void Render(QPainter& painter, const QRectF& rect);
+    // The chart as it is on the screen.
+    QImage Grab();
+
+private:
+    void SizeBubbles();
+
+    TChart fChart;
+    QLabel* fTitle = nullptr;
+    QChartView* fView = nullptr;
+    QChart* fQtChart = nullptr;
+    QList<QObject*> fSeries;
+};

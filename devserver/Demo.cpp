@@ -932,6 +932,8 @@ void AddDispatchReadings(TStorage& db, int model)
             reading.Run(v);
         }
     }
+}
+
 // The boiler houses' passports: their information rows, three boilers each and, on the heat
 // network, a design flow and a pump group of two parallel pumps that meet it with a head to spare.
 void AddBoilerHousePassports(TStorage& db, int model)

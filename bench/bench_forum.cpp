@@ -43,8 +43,12 @@ void BM_OpenTheme(benchmark::State& state)
 {
     Setup();
     TForumForm form;
-    for (auto _ : state)
+    for (auto _ : state) {
         form.LoadMessages(2);
+        // What the opening left for the loop (layouts, polish) is part of it, as the user waits
+        // for it too.
+        QCoreApplication::processEvents();
+    }
     state.counters["panels"] = form.MessagePanels().size();
 }
 BENCHMARK(BM_OpenTheme)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -1,16 +1,24 @@
-// The channels that meet a pipe, as the heat-pipe passport lists them when it opens, over a
-// scheme of 100 000 channels: through the arrays' rectangle index and by the walk over every
-// channel that the index stands in for (the same list either way). Printed, not asserted.
+// The heat-pipe passport over a scheme of 100 000 channels: the channels that meet a pipe, through
+// the arrays' rectangle index and by the walk over every channel that the index stands in for
+// (the same list either way), and the whole opening of a pipe's passport as its information click
+// runs it (the server's rows, the form's first showing with its channel list) against a town
+// served by the stand-in server. Printed, not asserted; the opening is meant to stay under 100 ms.
 
 #include "BenchMain.h"
+#include "BenchTown.h"
 
+#include "passports/elements/ElementPassports.h"
+#include "passports/elements/PassportRequests.h"
 #include "passports/elements/PipeDatForm.h"
+#include "platform/ui/Dialogs.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SpatialIndex.h"
 #include "scheme/objects/Kanal.h"
 #include "scheme/objects/Pipe.h"
+#include "schemdefs/PassportServices.h"
 
 #include <QApplication>
+#include <QDialog>
 
 #include <benchmark/benchmark.h>
 
@@ -19,14 +27,29 @@
 namespace {
 
 constexpr int kChannels = 100'000;
-constexpr int kPipe = 999'999;
+TBenchTown gTown;
+int gPipe = 0;
+// The passports shown and the other windows and messages that came up instead.
+int gShown = 0;
+int gOther = 0;
 
-// A square town of short channels; the pipe lies along one of them (their rectangles meet).
+// A town on the server; in the arrays a square of short channels and one heat pipe of the town
+// lying along one of them (their rectangles meet).
 void Setup()
 {
-    if (PipeArr && PipeArr->Length() > 0)
+    if (gTown.Server)
         return;
-    InitSchemArrays();
+    gTown.Open(GeneratedTownDb(QStringLiteral("vd-bench-pipe-town"), 500));
+    const QStringList rows = gTown.Server->SqlRows(QStringLiteral(
+        "SELECT Id FROM scheme_rows WHERE Tip = 2 AND IdNetwork = 1 AND IdObject = %1 ORDER BY Id LIMIT 1")
+                                                       .arg(ActiveObjectId));
+    if (rows.isEmpty()) {
+        fprintf(stderr, "the town has no heat pipe\n");
+        std::exit(1);
+    }
+    gPipe = rows.first().toInt();
+    ActiveNetwork.Id = 1;
+    ActiveNetwork.Base = 0;
     constexpr int side = 317;
     for (int i = 0; i < kChannels; ++i) {
         TKanal* k = KanalArr->Add(-1);
@@ -38,12 +61,23 @@ void Setup()
         k->SetIsReady(true);
     }
     TPipe* p = PipeArr->Add(-1);
-    p->SetId(kPipe);
+    p->SetId(gPipe);
+    p->SetIdNetwork(1);
     p->SetXo(float(150 % side) * 100);
     p->SetYo(float(150 / side) * 100);
     p->SetVertexArray({{0, 0}, {80, 0}});
     p->SetIsReady(true);
     InvalidateSpatialIndex();
+    RegisterService<IPassportRequests>(&ElementPassportRequests());
+    RegisterService<IPassportService>(&ElementPassportService());
+    // The passport closes at once, as Esc closes it: nothing is written.
+    SetDialogAnswerer([](const TDialogEvent& e) {
+        if (e.Kind == TDialogKind::Modal && e.Dialog && e.Dialog->objectName() == QLatin1String("TPipeDatForm"))
+            ++gShown;
+        else
+            ++gOther;
+        return TDialogAnswer::Cancel();
+    });
 }
 
 void Meet(benchmark::State& state, bool indexed)
@@ -52,7 +86,7 @@ void Meet(benchmark::State& state, bool indexed)
     SetSpatialIndexEnabled(indexed);
     std::size_t found = 0;
     for (auto _ : state)
-        found = SectionPassport::ChannelsMeeting(kPipe).size();
+        found = SectionPassport::ChannelsMeeting(gPipe).size();
     SetSpatialIndexEnabled(true);
     state.counters["channels"] = kChannels;
     state.counters["found"] = double(found);
@@ -70,9 +104,27 @@ void BM_ChannelsMeetingWalk(benchmark::State& state)
 }
 BENCHMARK(BM_ChannelsMeetingWalk)->Unit(benchmark::kMillisecond);
 
+void BM_OpenHeatPipePassport(benchmark::State& state)
+{
+    Setup();
+    TPipe* pipe = PipeArr->Find(gPipe);
+    gShown = gOther = 0;
+    for (auto _ : state)
+        pipe->GetInfo();
+    state.counters["channels"] = kChannels;
+    state.counters["shown"] = gShown;
+    state.counters["other"] = gOther;
+}
+BENCHMARK(BM_OpenHeatPipePassport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunBenches<QApplication>(argc, argv);
+    return RunBenches<QApplication>(argc, argv, [] {
+        SetDialogAnswerer(nullptr);
+        RegisterService<IPassportRequests>(nullptr);
+        RegisterService<IPassportService>(nullptr);
+        gTown.Close();
+    });
 }

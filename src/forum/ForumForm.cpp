@@ -5,6 +5,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/report/RichText.h"
 #include "platform/ui/CopyComponent.h"
+#include "platform/ui/ScreenFit.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ClientDataModul.h"
 #include "shell/RequestForm.h"
@@ -66,6 +67,16 @@ QToolButton* Tool(QWidget* parent, const QString& name, const QString& text, con
     b->setText(text);
     b->setToolTip(hint);
     return b;
+}
+
+// A plain background colour. A palette, not a style sheet: under a style sheet every message
+// panel put into the box would be styled anew, which makes a long theme slow to open.
+void Tint(QWidget* w, const QColor& colour)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, colour);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
 }
 
 // The control of a message panel whose name holds the template control's name.
@@ -160,7 +171,7 @@ TForumForm::TForumForm(QWidget* owner) : QDialog(owner)
     MessagesSB->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("MessagesBox"));
-    box->setStyleSheet(QStringLiteral("#MessagesBox { background: #DDEEFF; }"));
+    Tint(box, QColor(0xDD, 0xEE, 0xFF));
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->addStretch();
     MessagesSB->setWidget(box);
@@ -187,7 +198,7 @@ TForumForm::TForumForm(QWidget* owner) : QDialog(owner)
     info->addWidget(new QLabel(QStringLiteral("Автор:"), MessagePanel));
     auto* shape = new QFrame(MessagePanel);
     shape->setObjectName(QStringLiteral("AuthorShape"));
-    shape->setStyleSheet(QStringLiteral("background: #C8E6FF;"));
+    Tint(shape, QColor(0xC8, 0xE6, 0xFF));
     auto* sl = new QHBoxLayout(shape);
     sl->setContentsMargins(4, 0, 4, 0);
     auto* author = new QLabel(shape);
@@ -240,6 +251,7 @@ TForumForm::TForumForm(QWidget* owner) : QDialog(owner)
     connect(ThemesTree, &QTreeWidget::itemSelectionChanged, this, &TForumForm::SelectionChanged);
     connect(
         ThemesTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { ItemDoubleClicked(item); });
+    CentreOnScreen(*this);
 }
 
 bool TForumForm::Writable() const
@@ -360,8 +372,10 @@ void TForumForm::LoadMessages(int theme)
     TClientDataSet& dop = *RequireDataModule()->cdsDop;
     dop.Open();
     auto* layout = static_cast<QVBoxLayout*>(MessagesSB->widget()->layout());
-    for (dop.First(); !dop.Eof(); dop.Next()) {
-        QWidget* panel = CopyComponent(MessagePanel);
+    const QList<QWidget*> panels = CopyComponents(MessagePanel, dop.RecordCount());
+    int at = 0;
+    for (dop.First(); !dop.Eof() && at < panels.size(); dop.Next()) {
+        QWidget* panel = panels[at++];
         panel->setProperty("MsgId", dop.FieldByName(QStringLiteral("Id"))->AsInteger());
         PanelControl<QLabel>(panel, QStringLiteral("AuthorLab"))
             ->setText(dop.FieldByName(QStringLiteral("UserName"))->AsString());

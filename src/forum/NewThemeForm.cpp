@@ -233,6 +233,16 @@ void TNewThemeForm::UpdateToolbar()
 
 bool TNewThemeForm::eventFilter(QObject* watched, QEvent* event)
 {
+    // The editor's own keys win over a shortcut of another window (the main window's Ctrl+E).
+    if (watched == MsgMemo && event->type() == QEvent::ShortcutOverride) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        static const QList<int> own = {
+            Qt::Key_B, Qt::Key_I, Qt::Key_U, Qt::Key_S, Qt::Key_E, Qt::Key_L, Qt::Key_R, Qt::Key_Q, Qt::Key_F};
+        if (k->modifiers() == Qt::ControlModifier && own.contains(k->key())) {
+            event->accept();
+            return true;
+        }
+    }
     if (watched == MsgMemo && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         if (k->modifiers() == Qt::ControlModifier) {

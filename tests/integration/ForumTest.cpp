@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -182,6 +183,10 @@ TEST_F(ForumTest, TwoUsersReadWriteAndAreRefusedWhatIsNotTheirs)
             EXPECT_EQ(wash->text(0), QStringLiteral("Промывка (3)"));
             EXPECT_TRUE(panels[2]->findChild<QPushButton*>(QStringLiteral("EditMsg3"))->isEnabled());
             SaveArtefact(Picture(&f), QStringLiteral("forum.png"));
+            // In the middle of the screen, not over the main window wherever that is.
+            const QPoint centre = f.screen()->availableGeometry().center();
+            EXPECT_LE((f.frameGeometry().center() - centre).manhattanLength(), 40)
+                << f.frameGeometry().center().x() << ',' << f.frameGeometry().center().y();
             const QByteArray stored = QByteArray::fromHex(Db(
                 QStringLiteral("SELECT hex(Msg) FROM forum_messages WHERE IdTheme = 2 AND IdUser <> %1").arg(kPetrov))
                                                               .toLatin1());

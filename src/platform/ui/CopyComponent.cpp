@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -58,6 +59,10 @@ bool Copied(const QMetaProperty& p)
         "childrenRegion", "windowModality", "modal", "windowTitle", "windowIcon", "windowIconText", "windowOpacity",
         "windowModified", "windowFilePath", "currentIndex", "currentText", "currentData", "shortcut", "frameRect",
         "pixmap"};
+    // An object the widget points to (a rich edit's document) is its own: a copy that took it
+    // would share it with the source and with every other copy.
+    if (p.metaType().flags() & QMetaType::PointerToQObject)
+        return false;
     return p.isWritable() && p.isStored() && p.isReadable() && !left.contains(QByteArray(p.name()));
 }
 
@@ -81,33 +86,50 @@ void CheckClasses(const QWidget* w)
             CheckClasses(cw);
 }
 
-bool NameTaken(const QWidget* window, const QString& name, const QWidget* inCopy)
+// The names that the window and everything in it carry, gathered once for a copy: a list of a
+// thousand rows would otherwise search the whole window once for every name it tries.
+QSet<QString> NamesIn(const QWidget* window)
 {
-    return (window && (window->objectName() == name || window->findChild<QObject*>(name))) ||
-        (inCopy && (inCopy->objectName() == name || inCopy->findChild<QObject*>(name)));
+    QSet<QString> names;
+    if (!window)
+        return names;
+    names.insert(window->objectName());
+    for (const QObject* o : window->findChildren<QObject*>())
+        if (!o->objectName().isEmpty())
+            names.insert(o->objectName());
+    return names;
 }
 
-// The first of base, base1, base2, ... that nothing in the window or in the copy made so far has.
-QString UniqueName(const QString& base, const QWidget* window, const QWidget* inCopy)
+// The names taken in the window, and for each base the number its next search starts from:
+// every number below it is taken already, nothing being freed while copies are made.
+struct TNames
 {
-    if (base.isEmpty())
-        return base;
-    QString name = base;
-    for (int n = 1; NameTaken(window, name, inCopy); ++n)
-        name = base + QString::number(n);
-    return name;
-}
+    QSet<QString> Taken;
+    QHash<QString, int> Next;
+
+    // The first of base, base1, base2, ... that nothing in the window or in the copies made so
+    // far has; it is then taken.
+    QString Unique(const QString& base)
+    {
+        if (base.isEmpty())
+            return base;
+        int& n = Next[base];
+        QString name = n == 0 ? base : base + QString::number(n);
+        while (Taken.contains(name))
+            name = base + QString::number(++n);
+        ++n;
+        Taken.insert(name);
+        return name;
+    }
+};
 
 struct TCopier
 {
-    const QWidget* Window;
-    QWidget* Root = nullptr; // the copy being made, for names already given in it
+    TNames Names; // the names of the window and those given in the copies so far
 
     QWidget* Copy(const QWidget* src)
     {
         QWidget* w = Factories().value(QString::fromLatin1(src->metaObject()->className()))();
-        if (!Root)
-            Root = w;
         const QMetaObject* m = src->metaObject();
         for (int i = 0; i < m->propertyCount(); ++i) {
             const QMetaProperty p = m->property(i);
@@ -125,7 +147,7 @@ struct TCopier
         }
         for (const QByteArray& name : src->dynamicPropertyNames())
             w->setProperty(name.constData(), src->property(name.constData()));
-        w->setObjectName(UniqueName(src->objectName(), Window, Root == w ? nullptr : Root));
+        w->setObjectName(Names.Unique(src->objectName()));
         if (const auto* b = qobject_cast<const QAbstractButton*>(src))
             if (const auto it = Handlers().constFind(b); it != Handlers().constEnd())
                 BindClick(static_cast<QAbstractButton*>(w), it.value());
@@ -224,15 +246,25 @@ void RegisterControlClasses(const QWidget* control)
     CheckClasses(control);
 }
 
-QWidget* CopyComponent(QWidget* source)
+QList<QWidget*> CopyComponents(QWidget* source, int count)
 {
     RegisterControlClasses(source);
-    TCopier copier {source->window() == source ? nullptr : source->window()};
-    QWidget* copy = copier.Copy(source);
-    if (QWidget* parent = source->parentWidget()) {
-        copy->setParent(parent);
-        copy->setGeometry(source->geometry());
+    TCopier copier {{NamesIn(source->window() == source ? nullptr : source->window()), {}}};
+    QList<QWidget*> copies;
+    copies.reserve(std::max(count, 0));
+    for (int i = 0; i < count; ++i) {
+        QWidget* copy = copier.Copy(source);
+        if (QWidget* parent = source->parentWidget()) {
+            copy->setParent(parent);
+            copy->setGeometry(source->geometry());
+        }
+        copy->setHidden(source->isHidden());
+        copies.append(copy);
     }
-    copy->setHidden(source->isHidden());
-    return copy;
+    return copies;
+}
+
+QWidget* CopyComponent(QWidget* source)
+{
+    return CopyComponents(source, 1).constFirst();
 }

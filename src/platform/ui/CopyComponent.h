@@ -8,6 +8,7 @@
 // appended (an empty name stays empty). Buttons bound with BindClick call the same handler
 // in the copy, with the copied button as sender.
 
+#include <QList>
 #include <QMetaObject>
 #include <QString>
 
@@ -40,3 +41,6 @@ void RegisterControlClasses(const QWidget* control);
 // The copy of the widget, with the same parent as the source (shown or hidden as the source
 // is); throws ECopyError before making anything when a class cannot be copied.
 QWidget* CopyComponent(QWidget* source);
+// That many copies, named as if made one after another, the window's names read once: a list
+// of a thousand rows is made without searching the window a thousand times.
+QList<QWidget*> CopyComponents(QWidget* source, int count);

@@ -90,6 +90,13 @@ TEST(CopyComponentTest, CopiesAreNamedOneAndTwoAndFreedNamesAreReused)
     QWidget* again = CopyComponent(t.Panel);
     EXPECT_EQ(again->objectName(), QStringLiteral("MessagePanel1"));
     EXPECT_EQ(again->findChild<QLabel*>(QStringLiteral("AuthorLab1"))->text(), QStringLiteral("Иванов"));
+    // Many at once are named as one after another would be, after the names already taken.
+    const QList<QWidget*> more = CopyComponents(t.Panel, 2);
+    ASSERT_EQ(more.size(), 2);
+    EXPECT_EQ(more[0]->objectName(), QStringLiteral("MessagePanel2"));
+    EXPECT_EQ(Names(more[1]),
+        QStringList(
+            {QString(), QStringLiteral("AuthorLab3"), QStringLiteral("MessageMemo3"), QStringLiteral("EditMsg3")}));
 }
 
 TEST(CopyComponentTest, ACopyKeepsTheTemplatesStateLayoutAndHandlers)
@@ -104,6 +111,9 @@ TEST(CopyComponentTest, ACopyKeepsTheTemplatesStateLayoutAndHandlers)
     ASSERT_NE(edit, nullptr);
     EXPECT_TRUE(memo->isReadOnly());
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("Текст"));
+    // Its own text: what the copy is given leaves the template's as it was.
+    memo->setPlainText(QStringLiteral("Другой"));
+    EXPECT_EQ(t.Panel->findChild<QTextEdit*>(QStringLiteral("MessageMemo"))->toPlainText(), QStringLiteral("Текст"));
     EXPECT_EQ(edit->text(), QStringLiteral("Редактировать"));
     EXPECT_EQ(edit->toolTip(), QStringLiteral("Редактировать сообщение"));
     EXPECT_EQ(copy->property("MsgId").toInt(), 0);

@@ -669,3 +669,46 @@ TEST_F(PassportPrintDemoTest, TheDemoPipePrintsFromItsPassport)
     EXPECT_TRUE(printed.Line(QStringLiteral("Обр.")).endsWith(ret)) << S(printed.Line(QStringLiteral("Обр.")));
     EXPECT_TRUE(printed.Has(QStringLiteral("Тепловые потери")));
 }
+
+// The real program: a demo chamber with fittings prints them from its passport's print button,
+// and the print leaves the town's fitting records as they were.
+TEST_F(PassportPrintDemoTest, TheDemoChamberPrintsItsFittings)
+{
+    TMainCForm* f = ShowActiveClient();
+    ASSERT_NE(f, nullptr);
+    f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(1));
+    f->NetworksCBChange();
+    TSchemObject* chamber = nullptr;
+    QStringList fittings;
+    for (int i = 0; i < SchemArrayLength(obTKam) && !chamber; ++i) {
+        TSchemObject* o = SchemArrayObjectAt(obTKam, i);
+        if (!o || o->Id() <= 0 || o->IdKontur() != ActiveKontur.Id)
+            continue;
+        fittings = fServer.SqlRows(
+            QStringLiteral("SELECT Cap FROM tk_fittings WHERE IdTKam = %1 AND (Pod <> 0 OR Obr <> 0) ORDER BY Id")
+                .arg(o->Id()));
+        if (!fittings.isEmpty())
+            chamber = o;
+    }
+    ASSERT_NE(chamber, nullptr);
+    const QString all = QStringLiteral("SELECT Id, IdTKam, Cap FROM tk_fittings ORDER BY Id");
+    const QStringList before = fServer.SqlRows(all);
+    TPrinted printed;
+    fClient.Boxes.OnModal = [&](QDialog& d) {
+        auto* form = qobject_cast<TPassportForm*>(&d);
+        if (!form)
+            return;
+        printed = Print(*form, QStringLiteral("PrintBtn"), QStringLiteral("print-chamber.png"));
+        QTest::keyClick(form, Qt::Key_Escape);
+    };
+    auto* info = dynamic_cast<IObjInfo*>(chamber);
+    ASSERT_TRUE(info);
+    info->GetInfo();
+    fClient.Boxes.OnModal = nullptr;
+    EXPECT_EQ(printed.Caption, QStringLiteral("Паспорт - Тепловая камера"));
+    EXPECT_TRUE(printed.Has(QStringLiteral("Тип арматуры")));
+    for (const QString& cap : fittings)
+        EXPECT_TRUE(printed.Has(cap + QStringLiteral(" (под.)")) || printed.Has(cap + QStringLiteral(" (обр.)")))
+            << S(cap) << S(printed.Text);
+    EXPECT_EQ(fServer.SqlRows(all), before);
+}

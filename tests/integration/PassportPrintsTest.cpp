@@ -593,7 +593,31 @@ TEST_F(ElementPrintsTest, AValvePrintsTheSidesItsValvesAreInstalledOn)
 
 // ------------------------------------------------------------------ the real program
 
-using PassportPrintDemoTest = TDemoClientTest;
+class PassportPrintDemoTest : public TDemoClientTest
+{
+protected:
+    // The object's information opens its passport, which is prepared and printed by its print
+    // button; the first page saved as the picture.
+    TPrinted PrintFromInfo(TSchemObject* o, const QString& png, const std::function<void(TPassportForm&)>& prepare = {})
+    {
+        TPrinted printed;
+        fClient.Boxes.OnModal = [&](QDialog& d) {
+            auto* form = qobject_cast<TPassportForm*>(&d);
+            if (!form)
+                return;
+            if (prepare)
+                prepare(*form);
+            printed = Print(*form, QStringLiteral("PrintBtn"), png);
+            QTest::keyClick(form, Qt::Key_Escape);
+        };
+        auto* info = dynamic_cast<IObjInfo*>(o);
+        EXPECT_TRUE(info);
+        if (info)
+            info->GetInfo();
+        fClient.Boxes.OnModal = nullptr;
+        return printed;
+    }
+};
 
 // The real program: an information click on a demo consumer opens its passport, whose print
 // button shows the consumer's print in the preview above the passport.
@@ -646,23 +670,13 @@ TEST_F(PassportPrintDemoTest, TheDemoPipePrintsFromItsPassport)
             o = p;
     }
     ASSERT_NE(o, nullptr);
-    TPrinted printed;
     QString supply, ret;
-    fClient.Boxes.OnModal = [&](QDialog& d) {
-        auto* form = qobject_cast<TPassportForm*>(&d);
-        if (!form)
-            return;
-        form->Combo(QStringLiteral("CBox1"))->setCurrentIndex(0);
-        form->Combo(QStringLiteral("CBox2"))->setCurrentIndex(1);
-        supply = form->Combo(QStringLiteral("CBox1"))->currentText();
-        ret = form->Combo(QStringLiteral("CBox2"))->currentText();
-        printed = Print(*form, QStringLiteral("PrintBtn"), QStringLiteral("print-pipe.png"));
-        QTest::keyClick(form, Qt::Key_Escape);
-    };
-    auto* info = dynamic_cast<IObjInfo*>(o);
-    ASSERT_TRUE(info);
-    info->GetInfo();
-    fClient.Boxes.OnModal = nullptr;
+    const TPrinted printed = PrintFromInfo(o, QStringLiteral("print-pipe.png"), [&](TPassportForm& form) {
+        form.Combo(QStringLiteral("CBox1"))->setCurrentIndex(0);
+        form.Combo(QStringLiteral("CBox2"))->setCurrentIndex(1);
+        supply = form.Combo(QStringLiteral("CBox1"))->currentText();
+        ret = form.Combo(QStringLiteral("CBox2"))->currentText();
+    });
     EXPECT_EQ(printed.Caption, QStringLiteral("Предварительный просмотр печати - паспорта трубопровода"));
     EXPECT_TRUE(printed.Has(QStringLiteral("Трубопровод")));
     EXPECT_TRUE(printed.Line(QStringLiteral("Под.")).endsWith(supply)) << S(printed.Line(QStringLiteral("Под.")));
@@ -693,18 +707,7 @@ TEST_F(PassportPrintDemoTest, TheDemoChamberPrintsItsFittings)
     ASSERT_NE(chamber, nullptr);
     const QString all = QStringLiteral("SELECT Id, IdTKam, Cap FROM tk_fittings ORDER BY Id");
     const QStringList before = fServer.SqlRows(all);
-    TPrinted printed;
-    fClient.Boxes.OnModal = [&](QDialog& d) {
-        auto* form = qobject_cast<TPassportForm*>(&d);
-        if (!form)
-            return;
-        printed = Print(*form, QStringLiteral("PrintBtn"), QStringLiteral("print-chamber.png"));
-        QTest::keyClick(form, Qt::Key_Escape);
-    };
-    auto* info = dynamic_cast<IObjInfo*>(chamber);
-    ASSERT_TRUE(info);
-    info->GetInfo();
-    fClient.Boxes.OnModal = nullptr;
+    const TPrinted printed = PrintFromInfo(chamber, QStringLiteral("print-chamber.png"));
     EXPECT_EQ(printed.Caption, QStringLiteral("Паспорт - Тепловая камера"));
     EXPECT_TRUE(printed.Has(QStringLiteral("Тип арматуры")));
     for (const QString& cap : fittings)

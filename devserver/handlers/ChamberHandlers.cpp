@@ -16,6 +16,10 @@
 //   op 1 (x a section): a new record for the section, in dspPotrInfo to edit, its section's row
 //     in dspSpisok; op 2 (x a record): that record and its section the same way; op 5 (x a
 //     record): the record deleted. (Op 6: LoadHandlers.cpp.)
+// TKarm(var model, contour, chamber, -1, 1), told apart from op 1 by its five arguments, only
+//   reads: the chamber's fittings for its print in dspSpisok, one row per installed side ("Cap"
+//   the record's name and side, "ArmCap" and "Privod" of its brand, "Diam", "DiamVn" the
+//   section's inner diameter on that side, "Prisoed" the side's connection code).
 // Armatura(var brand, 3): the brand's row in dspPotrSystem: its material as "Cap", "Gost",
 //   "Prisoed", "Sopr".
 // Writing a chamber's record or its fitting list is governed by the chamber's passport rules,
@@ -238,6 +242,36 @@ TRemoteValue DeleteFitting(TCallContext& c)
     return {};
 }
 
+TRemoteValue FittingsForPrint(TCallContext& c)
+{
+    const int chamber = c.Int(2);
+    const int model = ChamberModel(c, chamber);
+    const QList<TFieldDef> fields = {TFieldDef {QStringLiteral("Cap"), T::WideString, 120, false},
+        TFieldDef {QStringLiteral("ArmCap"), T::WideString, 100, false},
+        TFieldDef {QStringLiteral("Diam"), T::Int32, 0, false},
+        TFieldDef {QStringLiteral("DiamVn"), T::Double, 0, false},
+        TFieldDef {QStringLiteral("Privod"), T::WideString, 100, false},
+        TFieldDef {QStringLiteral("Prisoed"), T::Int32, 0, false}};
+    // One row per installed side, supply before return, in the order the records were made.
+    const QString side = QStringLiteral(
+        "SELECT f.Id AS Id, %1 AS Ord, f.Cap || ' (%2)' AS Cap, COALESCE(m.Cap, '') AS ArmCap, f.Diam%3 AS Diam, "
+        "s.DiamV_%3 AS DiamVn, COALESCE(m.Privod, '') AS Privod, f.Prisoed%3 AS Prisoed "
+        "FROM tk_fittings f JOIN scheme_rows r ON r.Id = f.IdUch AND r.IdObject = ? "
+        "LEFT JOIN section_params s ON s.IdSection = f.IdUch "
+        "LEFT JOIN (SELECT d.Id AS Id, d.Cap AS Cap, %4) m ON m.Id = f.Marka%3 "
+        "WHERE f.IdTKam = ? AND f.%5 <> 0");
+    const QString brand = DirectoryExtraColumns(QStringLiteral("Armatura"), QStringLiteral("d.Id")).mid(2) +
+        QStringLiteral(" FROM directories d WHERE d.Kind = 'Armatura'");
+    const QString sql = QStringLiteral("SELECT Cap, ArmCap, Diam, DiamVn, Privod, Prisoed FROM (") +
+        side.arg(QStringLiteral("0"), QStringLiteral("под."), QStringLiteral("P"), brand, QStringLiteral("Pod")) +
+        QStringLiteral(" UNION ALL ") +
+        side.arg(QStringLiteral("1"), QStringLiteral("обр."), QStringLiteral("O"), brand, QStringLiteral("Obr")) +
+        QStringLiteral(") ORDER BY Id, Ord");
+    c.Prepare(QStringLiteral("dspSpisok"),
+        TPreparedProvider::ReadOnly(c.Db.Select(sql, {model, chamber, model, chamber}, fields)));
+    return {};
+}
+
 TRemoteValue FittingBrand(TCallContext& c)
 {
     c.RequireUser();
@@ -282,6 +316,11 @@ void RegisterChamberHandlers(THandlerTable& t)
     t.Add(arm, {2}, armArgs, OpenFitting,
         QStringLiteral("(var chamber, var record, 2): a fitting record in `dspPotrInfo`, its section in `dspSpisok`"));
     t.Add(arm, {5}, armArgs, DeleteFitting, QStringLiteral("(var chamber, var record, 5): a fitting record deleted"));
+    t.Add(arm, {-1, 1}, {Ref(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::Int32)},
+        FittingsForPrint,
+        QStringLiteral("(var model, contour, chamber, -1, 1), read only: the chamber's fittings for print in "
+                       "`dspSpisok`, a row per installed side (`Cap`, `ArmCap`, `Diam`, `DiamVn`, `Privod`, "
+                       "`Prisoed`)"));
     t.Add(QStringLiteral("Armatura"), {3}, {InOrRef(T::Int32), In(T::Int32)}, FittingBrand,
         QStringLiteral("(var brand, 3): the brand's material (`Cap`), `Gost`, `Prisoed`, `Sopr` in `dspPotrSystem`"));
 }

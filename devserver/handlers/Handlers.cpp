@@ -87,6 +87,16 @@ struct TCodedMethod
     QList<int> CodeArgs;
     void (*Guard)(TCallContext&);
     QString Unknown;
+    // Calls of another number of arguments whose code sits elsewhere: by that number, the
+    // code's positions. Their codes must differ in length from the usual ones, so that a call of
+    // one arity never lands on a row of the other.
+    QHash<int, QList<int>> CodeArgsByArity = {};
+
+    const QList<int>& CodeArgsFor(qsizetype arity) const
+    {
+        const auto it = CodeArgsByArity.constFind(int(arity));
+        return it == CodeArgsByArity.constEnd() ? CodeArgs : *it;
+    }
 };
 
 void RequireUserGuard(TCallContext& c)
@@ -174,7 +184,10 @@ const QHash<QString, TCodedMethod>& CodedMethods()
         {QStringLiteral("resdrossel"), {{2}, RequireUserGuard, QStringLiteral("ResDrossel: неизвестная система %1")}},
         {QStringLiteral("getdiamproekt"),
             {{4}, RequireUserGuard, QStringLiteral("GetDiamProekt: неизвестная операция %1")}},
-        {QStringLiteral("tkarm"), {{2}, RequireUserGuard, QStringLiteral("TKarm: неизвестная операция %1")}},
+        // TKarm(var model, contour, chamber, -1, 1) reads a chamber's fittings for print; it must
+        // never be taken for the three-argument op 1, which creates a fitting record.
+        {QStringLiteral("tkarm"),
+            {{2}, RequireUserGuard, QStringLiteral("TKarm: неизвестная операция %1"), {{5, {3, 4}}}}},
         {QStringLiteral("armatura"), {{1}, RequireUserGuard, QStringLiteral("Armatura: неизвестный режим %1")}},
         {QStringLiteral("userbgndfiles"),
             {{1}, RequireUserGuard, QStringLiteral("UserBgndFiles: неизвестная операция %1")}},
@@ -242,7 +255,7 @@ void THandlerTable::Add(const QString& name, QList<int> code, QList<TParamSpec> 
     const QString& about, const char* file)
 {
     const TCodedMethod* coded = CodedMethod(name);
-    if (!coded || coded->CodeArgs.size() != code.size())
+    if (!coded || coded->CodeArgsFor(params.size()).size() != code.size())
         Fatal(QStringLiteral("%1 %2: not the method's operation code").arg(name, CodeText(code)));
     Insert({name, std::move(code), std::move(params), std::move(fn), RelativeFile(file), about});
 }
@@ -267,7 +280,7 @@ std::optional<TMethodDef> THandlerTable::Resolve(const QString& name, const QLis
         return it->first();
 
     QList<int> code;
-    for (int pos : coded->CodeArgs)
+    for (int pos : coded->CodeArgsFor(args.size()))
         code << args.value(pos).ToInt();
     const auto row = it->constFind(code);
     const auto guard = coded->Guard;
@@ -277,15 +290,23 @@ std::optional<TMethodDef> THandlerTable::Resolve(const QString& name, const QLis
         return def;
     }
     // No row for the code: the arguments are checked as the method's first
-    // operation takes them, and a call that fits is refused for its code.
+    // operation of that arity takes them, and a call that fits is refused for its code.
     TMethodDef def = it->first();
+    for (const TMethodDef& other : *it)
+        if (other.Params.size() == args.size()) {
+            def = other;
+            break;
+        }
     def.Code = code;
     def.Guard = guard;
     def.Background = false;
     def.Fn = [unknown = coded->Unknown, code](TCallContext&) -> TRemoteValue {
         QString text = unknown;
-        for (int v : code)
-            text = text.arg(v);
+        if (code.size() > 1 && !unknown.contains(QLatin1String("%2")))
+            text = text.arg(CodeText(code));
+        else
+            for (int v : code)
+                text = text.arg(v);
         throw EHandlerError(text);
     };
     return def;
@@ -319,7 +340,7 @@ QString THandlerTable::Markdown() const
         if (!m)
             continue;
         QStringList positions;
-        for (int pos : m->CodeArgs)
+        for (int pos : m->CodeArgsFor(def.Params.size()))
             positions << QString::number(pos + 1);
         const QString entry = QStringLiteral("`%1` (argument%2 %3)")
                                   .arg(def.Name, positions.size() > 1 ? QStringLiteral("s") : QString(),

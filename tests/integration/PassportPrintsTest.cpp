@@ -14,6 +14,7 @@
 #include "shell/PreviewForm.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -384,6 +385,11 @@ protected:
     TPrinted PrintOf(const QString& key, const std::function<void(TPassportForm&)>& prepare = {})
     {
         Use(key);
+        return PrintObject(Object(), prepare);
+    }
+    // The passport of the object (of the kind in use) opened, prepared, printed.
+    TPrinted PrintObject(TSchemObject* object, const std::function<void(TPassportForm&)>& prepare = {})
+    {
         TPrinted printed;
         OnForm = [&](TPassportForm& f) {
             if (prepare)
@@ -391,8 +397,16 @@ protected:
             printed = Print(f, Decl().PrintName);
             QTest::keyClick(&f, Qt::Key_Escape);
         };
-        Open(Object());
+        Open(object);
         return printed;
+    }
+    // Ticks or clears a check box as the user does.
+    static void Tick(TPassportForm& f, const QString& name, bool on)
+    {
+        QCheckBox* c = f.CheckBox(name);
+        ASSERT_TRUE(c && c->isEnabled()) << S(name);
+        if (c->isChecked() != on)
+            c->click();
     }
 
 private:
@@ -450,9 +464,160 @@ TEST_F(ElementPrintsTest, AJumpersLongMemoPrintsEveryLine)
     }
 }
 
+// The chamber prints its fittings as the server lists them for print, a line per installed side,
+// and creates no fitting record; a chamber without fittings prints the column headers and no
+// line before its memo.
+TEST_F(ElementPrintsTest, AChamberPrintsItsFittingsAndCreatesNone)
+{
+    Use(QStringLiteral("TTkDatForm"));
+    SetAllRules(2);
+    TSchemObject* empty = Object();
+    TSchemObject* chamber = Object();
+    const auto records = [&] { return fServer.SqlRows(QStringLiteral("SELECT COUNT(*) FROM tk_fittings")); };
+    const QStringList none = {QStringLiteral("0")};
+
+    const TPrinted bare = PrintObject(empty, [](TPassportForm& f) {
+        f.findChild<QPlainTextEdit*>(QStringLiteral("DopInfoMemo"))->setPlainText(QStringLiteral("люк заварен"));
+    });
+    EXPECT_EQ(bare.Caption, QStringLiteral("Паспорт - Тепловая камера"));
+    EXPECT_TRUE(bare.Has(QStringLiteral("ТК-1")));
+    // Between the column headers (wrapped over lines) and the memo nothing else prints.
+    const int header = int(bare.Text.indexOf(QStringLiteral("Тип арматуры")));
+    const int memo = int(bare.Text.indexOf(QStringLiteral("Дополнительная информация")));
+    ASSERT_GE(header, 0) << S(bare.Text);
+    ASSERT_GT(memo, header);
+    QString between = bare.Text.mid(header, memo - header);
+    for (const QString& h : {QStringLiteral("Объект"), QStringLiteral("Тип арматуры"), QStringLiteral("Диам."),
+             QStringLiteral("усл."), QStringLiteral("вн."), QStringLiteral("(мм)"), QStringLiteral("Привод"),
+             QStringLiteral("Факт."), QStringLiteral("присоед.")})
+        between.remove(h);
+    EXPECT_TRUE(between.simplified().isEmpty()) << S(between);
+    EXPECT_EQ(bare.After(QStringLiteral("Дополнительная информация")), QString());
+    EXPECT_TRUE(bare.Text.mid(memo).contains(QStringLiteral("люк заварен")));
+    EXPECT_EQ(records(), none);
+
+    // A fitting on a section entering the chamber: a branded supply valve, a return valve
+    // without a brand on an unknown connection.
+    const int section = NewRow(2, [&](TClientDataSet& ds) {
+        ds.FieldByName(QStringLiteral("Nusel"))->SetAsInteger(chamber->Id());
+        ds.FieldByName(QStringLiteral("Kusel"))->SetAsInteger(empty->Id());
+        ds.FieldByName(QStringLiteral("IdNetwork"))->SetAsInteger(passport_test::kNetwork);
+    });
+    ASSERT_TRUE(fServer.Sql(QStringLiteral(
+        "INSERT INTO directories (Kind, Id, Cap) VALUES ('Armatura', 41, 'Клиновая'); "
+        "INSERT INTO directory_values (Kind, Id, Field, Value) VALUES ('Armatura', 41, 'Privod', 'ручной'); "
+        "INSERT OR IGNORE INTO section_params (IdSection) VALUES (%1); "
+        "UPDATE section_params SET DiamV_P = 207, DiamV_O = 150 WHERE IdSection = %1; "
+        "INSERT INTO tk_fittings (Id, IdTKam, IdUch, Cap, Pod, Obr, DiamP, DiamO, PrisoedP, PrisoedO, MarkaP, MarkaO) "
+        "VALUES (1, %2, %1, 'З-7', 1, 1, 200, 150, 1, 7, 41, 0)")
+                                .arg(section)
+                                .arg(chamber->Id())));
+    const QStringList one = {QStringLiteral("1")};
+    ASSERT_EQ(records(), one);
+    const TPrinted fitted = PrintObject(chamber);
+    const struct
+    {
+        const char* Object;
+        const char* Line;
+    } lines[] = {{"З-7 (под.)", "З-7 (под.) Клиновая 200 207 ручной фланц."}, {"З-7 (обр.)", "З-7 (обр.) 150 150 Нет"}};
+    for (const auto& l : lines)
+        EXPECT_EQ(fitted.Line(QString::fromUtf8(l.Object)), QString::fromUtf8(l.Line)) << S(fitted.Text);
+    EXPECT_LT(fitted.Text.indexOf(QStringLiteral("(под.)")), fitted.Text.indexOf(QStringLiteral("(обр.)")));
+    EXPECT_EQ(records(), one);
+    EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT Cap, Pod, Obr, MarkaP FROM tk_fittings")),
+        QStringList {QStringLiteral("З-7|1|1|41")});
+}
+
+// The valve prints a side only where a valve is installed; the return side follows whatever
+// printed before it; a side without a brand prints "Нет" for the brand's five items.
+TEST_F(ElementPrintsTest, AValvePrintsTheSidesItsValvesAreInstalledOn)
+{
+    ASSERT_TRUE(fServer.Sql(QStringLiteral(
+        "INSERT INTO directories (Kind, Id, Cap) VALUES ('Armatura', 42, 'Шиберная'); "
+        "INSERT INTO directory_values (Kind, Id, Field, Value) VALUES ('Armatura', 42, 'Material', 'сталь')")));
+    const struct
+    {
+        const char* Key;
+        bool Supply, Return, Brand;
+        const char* Caption;
+        const char* Headings; // the side headings in printed order
+        const char* Marka; // after "Марка:" on the first side printed
+        const char* Material;
+    } cases[] = {
+        {"TZadDatForm", false, true, false, "Паспорт - Запорная арматура", "На обратной", "Нет", "Нет"},
+        {"TZadDatForm", true, true, true, "Паспорт - Запорная арматура", "На подающей|На обратной", "Шиберная",
+            "сталь"},
+        {"TZadDatForm", false, false, false, "Паспорт - Запорная арматура", "", "<none>", "<none>"},
+        {"TZadHydroDatForm", true, false, false, "Паспорт - Задвижка", "", "Нет", "Нет"},
+        {"TZadHydroDatForm", false, false, true, "Паспорт - Задвижка", "", "<none>", "<none>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Key) + (c.Supply ? " supply" : "") + (c.Return ? " return" : ""));
+        const bool heat = QString::fromLatin1(c.Key) == QLatin1String("TZadDatForm");
+        Use(QString::fromLatin1(c.Key));
+        SetAllRules(2);
+        const TPrinted p = PrintObject(Object(), [&](TPassportForm& f) {
+            Tick(f, QStringLiteral("PodCheck"), c.Supply);
+            if (heat)
+                Tick(f, QStringLiteral("ObrCBox"), c.Return);
+            for (const QString& list : heat ? QStringList {QStringLiteral("MarkaPCBox"), QStringLiteral("MarkaOCBox")}
+                                            : QStringList {QStringLiteral("MarkaPCBox")})
+                Choose(f, list, c.Brand ? f.Combo(list)->findText(QStringLiteral("Шиберная")) : -1);
+        });
+        EXPECT_EQ(p.Caption, QString::fromUtf8(c.Caption));
+        EXPECT_EQ(p.After(QStringLiteral("Тип задвижки:")), QStringLiteral("Не информационная"));
+        QStringList headings;
+        for (const QString& h : {QStringLiteral("На подающей"), QStringLiteral("На обратной")})
+            if (p.Has(h))
+                headings << h;
+        std::sort(headings.begin(), headings.end(),
+            [&](const QString& a, const QString& b) { return p.Text.indexOf(a) < p.Text.indexOf(b); });
+        EXPECT_EQ(headings.join(QLatin1Char('|')), QString::fromUtf8(c.Headings));
+        const int sides = (c.Supply ? 1 : 0) + (heat && c.Return ? 1 : 0);
+        EXPECT_EQ(p.Count(QStringLiteral("Состяние:")), sides);
+        EXPECT_EQ(p.Count(QStringLiteral("Дата последнего ремонта:")), sides);
+        EXPECT_EQ(p.After(QStringLiteral("Марка:")), QString::fromUtf8(c.Marka));
+        EXPECT_EQ(p.After(QStringLiteral("Материал:")), QString::fromUtf8(c.Material));
+        if (sides > 0 && !c.Brand)
+            for (const char* item : {"Обозначение по ГОСТ:", "Сопротивление:"})
+                EXPECT_EQ(p.After(QString::fromUtf8(item)), kNo) << item;
+        // The return side that prints alone follows the title's general data directly.
+        if (!c.Supply && c.Return && heat) {
+            const int at = int(p.Text.indexOf(QStringLiteral("Тип задвижки:")));
+            const QStringList next = p.Text.mid(at).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            ASSERT_GE(next.size(), 2);
+            EXPECT_EQ(next[1].simplified(), QStringLiteral("На обратной"));
+        }
+    }
+}
+
 // ------------------------------------------------------------------ the real program
 
-using PassportPrintDemoTest = TDemoClientTest;
+class PassportPrintDemoTest : public TDemoClientTest
+{
+protected:
+    // The object's information opens its passport, which is prepared and printed by its print
+    // button; the first page saved as the picture.
+    TPrinted PrintFromInfo(TSchemObject* o, const QString& png, const std::function<void(TPassportForm&)>& prepare = {})
+    {
+        TPrinted printed;
+        fClient.Boxes.OnModal = [&](QDialog& d) {
+            auto* form = qobject_cast<TPassportForm*>(&d);
+            if (!form)
+                return;
+            if (prepare)
+                prepare(*form);
+            printed = Print(*form, QStringLiteral("PrintBtn"), png);
+            QTest::keyClick(form, Qt::Key_Escape);
+        };
+        auto* info = dynamic_cast<IObjInfo*>(o);
+        EXPECT_TRUE(info);
+        if (info)
+            info->GetInfo();
+        fClient.Boxes.OnModal = nullptr;
+        return printed;
+    }
+};
 
 // The real program: an information click on a demo consumer opens its passport, whose print
 // button shows the consumer's print in the preview above the passport.
@@ -505,26 +670,48 @@ TEST_F(PassportPrintDemoTest, TheDemoPipePrintsFromItsPassport)
             o = p;
     }
     ASSERT_NE(o, nullptr);
-    TPrinted printed;
     QString supply, ret;
-    fClient.Boxes.OnModal = [&](QDialog& d) {
-        auto* form = qobject_cast<TPassportForm*>(&d);
-        if (!form)
-            return;
-        form->Combo(QStringLiteral("CBox1"))->setCurrentIndex(0);
-        form->Combo(QStringLiteral("CBox2"))->setCurrentIndex(1);
-        supply = form->Combo(QStringLiteral("CBox1"))->currentText();
-        ret = form->Combo(QStringLiteral("CBox2"))->currentText();
-        printed = Print(*form, QStringLiteral("PrintBtn"), QStringLiteral("print-pipe.png"));
-        QTest::keyClick(form, Qt::Key_Escape);
-    };
-    auto* info = dynamic_cast<IObjInfo*>(o);
-    ASSERT_TRUE(info);
-    info->GetInfo();
-    fClient.Boxes.OnModal = nullptr;
+    const TPrinted printed = PrintFromInfo(o, QStringLiteral("print-pipe.png"), [&](TPassportForm& form) {
+        form.Combo(QStringLiteral("CBox1"))->setCurrentIndex(0);
+        form.Combo(QStringLiteral("CBox2"))->setCurrentIndex(1);
+        supply = form.Combo(QStringLiteral("CBox1"))->currentText();
+        ret = form.Combo(QStringLiteral("CBox2"))->currentText();
+    });
     EXPECT_EQ(printed.Caption, QStringLiteral("Предварительный просмотр печати - паспорта трубопровода"));
     EXPECT_TRUE(printed.Has(QStringLiteral("Трубопровод")));
     EXPECT_TRUE(printed.Line(QStringLiteral("Под.")).endsWith(supply)) << S(printed.Line(QStringLiteral("Под.")));
     EXPECT_TRUE(printed.Line(QStringLiteral("Обр.")).endsWith(ret)) << S(printed.Line(QStringLiteral("Обр.")));
     EXPECT_TRUE(printed.Has(QStringLiteral("Тепловые потери")));
+}
+
+// The real program: a demo chamber with fittings prints them from its passport's print button,
+// and the print leaves the town's fitting records as they were.
+TEST_F(PassportPrintDemoTest, TheDemoChamberPrintsItsFittings)
+{
+    TMainCForm* f = ShowActiveClient();
+    ASSERT_NE(f, nullptr);
+    f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(1));
+    f->NetworksCBChange();
+    TSchemObject* chamber = nullptr;
+    QStringList fittings;
+    for (int i = 0; i < SchemArrayLength(obTKam) && !chamber; ++i) {
+        TSchemObject* o = SchemArrayObjectAt(obTKam, i);
+        if (!o || o->Id() <= 0 || o->IdKontur() != ActiveKontur.Id)
+            continue;
+        fittings = fServer.SqlRows(
+            QStringLiteral("SELECT Cap FROM tk_fittings WHERE IdTKam = %1 AND (Pod <> 0 OR Obr <> 0) ORDER BY Id")
+                .arg(o->Id()));
+        if (!fittings.isEmpty())
+            chamber = o;
+    }
+    ASSERT_NE(chamber, nullptr);
+    const QString all = QStringLiteral("SELECT Id, IdTKam, Cap FROM tk_fittings ORDER BY Id");
+    const QStringList before = fServer.SqlRows(all);
+    const TPrinted printed = PrintFromInfo(chamber, QStringLiteral("print-chamber.png"));
+    EXPECT_EQ(printed.Caption, QStringLiteral("Паспорт - Тепловая камера"));
+    EXPECT_TRUE(printed.Has(QStringLiteral("Тип арматуры")));
+    for (const QString& cap : fittings)
+        EXPECT_TRUE(printed.Has(cap + QStringLiteral(" (под.)")) || printed.Has(cap + QStringLiteral(" (обр.)")))
+            << S(cap) << S(printed.Text);
+    EXPECT_EQ(fServer.SqlRows(all), before);
 }

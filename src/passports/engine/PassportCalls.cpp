@@ -66,6 +66,12 @@ void Fittings(int chamber, int second, int op)
 
 } // namespace
 
+void ChamberFittingsForPrint(int model, int contour, int chamber)
+{
+    // The model travels by reference as every call passes it; the print keeps its own copy.
+    Conn().Call(QStringLiteral("TKarm"), {TArg::Ref(model), contour, chamber, -1, 1});
+}
+
 void ChamberFittings(int chamber, int network)
 {
     Fittings(chamber, network, 0);

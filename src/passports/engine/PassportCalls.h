@@ -38,6 +38,9 @@ void NewChamberFitting(int chamber, int section);
 void ChamberFitting(int chamber, int record);
 // TKarm(var chamber, var record, 5): the record deleted.
 void DeleteChamberFitting(int chamber, int record);
+// TKarm(var model, contour, chamber, -1, 1): reads only; the chamber's fittings for its print
+// in cdsSpisok ("Cap", "ArmCap", "Diam", "DiamVn", "Privod", "Prisoed"), one row per side.
+void ChamberFittingsForPrint(int model, int contour, int chamber);
 
 // Streets(0, 1, 0, '', ''): the streets in cdsDop ("Id", "Cap").
 void StreetList();

@@ -1,6 +1,11 @@
-// The prints of the network element passports: each reads its passport's controls only.
+// The prints of the network element passports: each reads its passport's controls; the
+// chamber's also reads its fittings from the server.
 
 #include "passports/prints/PassportPrints.h"
+
+#include "passports/engine/PassportCalls.h"
+#include "passports/engine/PassportForm.h"
+#include "shell/ClientDataModul.h"
 
 namespace {
 
@@ -188,6 +193,89 @@ TReport MeterPrint(const TPassportView& v)
     return b.Take();
 }
 
+namespace {
+
+// A fitting's connection code as the list of connections names it; other codes the design text.
+QString ConnectionText(int code)
+{
+    static const QStringList names = {
+        QStringLiteral("???"), QStringLiteral("фланц."), QStringLiteral("муфтовое"), QStringLiteral("приварное")};
+    return code >= 0 && code < names.size() ? names[code] : kNo;
+}
+
+} // namespace
+
+TReport ChamberPrint(const TPassportView& v)
+{
+    // The fittings first: a failed call shows no preview.
+    PassportCalls::ChamberFittingsForPrint(ActiveObjectId, v.Form().IdKontur, v.Form().CurrObjId);
+    QList<QStringList> fittings;
+    for (const TPrintRow& r : ReadRows(QStringLiteral("dspSpisok")))
+        fittings << QStringList {r.Text(QStringLiteral("Cap")), r.Text(QStringLiteral("ArmCap")),
+            r.Text(QStringLiteral("Diam")), r.Text(QStringLiteral("DiamVn")), r.Text(QStringLiteral("Privod")),
+            ConnectionText(r.Has(QStringLiteral("Prisoed")) ? r.Int(QStringLiteral("Prisoed")) : -1)};
+
+    TPrintBuilder b;
+    b.Title(kPassportData, T(v, "NameEdit"));
+    b.Heading(QStringLiteral("Общие сведения"));
+    const TItem common[] = {{"Улица:", "StreetsCBox"}, {"Принадлежность:", "PrinCBox"}, {"Ответственный:", "OtvetCBox"},
+        {"Год постройки:", "GodEdit"}, {"Дата посл. ремонта:", "DataRemEdit"}};
+    Items(b, v, common);
+    b.Heading(kMainData);
+    const TItem main[] = {{"Длина (м):", "DlinaEdit"}, {"Ширина (м):", "ShirinaEdit"}, {"Высота (м):", "VisotaEdit"},
+        {"Толщина стенок (м):", "TolStenEdit"}, {"Материал:", "MatCBox"}, {"Дренаж:", "DrenCBox"},
+        {"Загазованность:", "ZagazEdit"}, {"Залитие водами:", "ZalitieEdit"}, {"Кол. люков:", "KolLukovEdit"},
+        {"Высота над уровнем земли (м):", "NadzemEdit"}, {"Геодезия:", "GeoEdit"}};
+    Items(b, v, main);
+    b.Table({QStringLiteral("Объект"), QStringLiteral("Тип арматуры"), QStringLiteral("Диам. усл. (мм)"),
+                QStringLiteral("Диам. вн. (мм)"), QStringLiteral("Привод"), QStringLiteral("Факт. присоед.")},
+        fittings, {48, 40, 24, 24, 30, 24});
+    b.Memo(kDopInfo, v.Lines(QStringLiteral("DopInfoMemo")));
+    return b.Take();
+}
+
+TReport ValvePrint(const TPassportView& v, bool heat)
+{
+    TPrintBuilder b;
+    b.Title(kPassportData, T(v, "NameEdit"));
+    b.Heading(QStringLiteral("ОБЩИЕ СВЕДЕНИЯ"));
+    b.Item(QStringLiteral("Тип задвижки:"),
+        v.Checked(QStringLiteral("InfoZadCBox")) ? QStringLiteral("Информационная")
+                                                 : QStringLiteral("Не информационная"));
+    // A side prints only where a valve is installed; the return side follows whatever printed
+    // before it.
+    struct TSide
+    {
+        const char* Heading;
+        const char *Installed, *State, *Marka, *Material, *Gost, *BrandConnection, *Sopr, *Diam, *Connection, *Data,
+            *DataRem, *Memo;
+    };
+    static const TSide sides[] = {
+        {"На подающей", "PodCheck", "ZakrPCBox", "MarkaPCBox", "MatLabP", "GostLabP", "PrisoedLabP", "SoprLabP",
+            "DiamPEdit", "PrisoedCBox", "DataPEdit", "DataRemPEdit", "InfoPMemo"},
+        {"На обратной", "ObrCBox", "ZakrOCBox", "MarkaOCBox", "MatLAbO", "GostLabO", "PrisoedLabO", "SoprLabO",
+            "DiamOEdit", "PrisoedOCBox", "DataOEdit", "DataRemOEdit", "InfoOMemo"},
+    };
+    for (int i = 0; i < (heat ? 2 : 1); ++i) {
+        const TSide& s = sides[i];
+        if (!v.Checked(QString::fromLatin1(s.Installed)))
+            continue;
+        if (heat)
+            b.Heading(QString::fromUtf8(s.Heading));
+        b.Item(QStringLiteral("Состяние:"), T(v, s.State));
+        const bool brand = !T(v, s.Marka).isEmpty();
+        const std::pair<const char*, const char*> brandItems[] = {{"Марка:", s.Marka}, {"Материал:", s.Material},
+            {"Обозначение по ГОСТ:", s.Gost}, {"Присоединение:", s.BrandConnection}, {"Сопротивление:", s.Sopr}};
+        for (const auto& [caption, control] : brandItems)
+            b.Item(QString::fromUtf8(caption), brand ? T(v, control) : kNo);
+        const TItem rest[] = {{"Диаметр (мм):", s.Diam}, {"Присоединение:", s.Connection}, {"Дата установки:", s.Data},
+            {"Дата последнего ремонта:", s.DataRem}};
+        Items(b, v, rest);
+        b.Memo(kDopInfo, v.Lines(QString::fromLatin1(s.Memo)));
+    }
+    return b.Take();
+}
+
 TPassportPrintFn PassportPrintOf(const QString& key)
 {
     static const QHash<QString, TPassportPrintFn> prints = {
@@ -200,6 +288,9 @@ TPassportPrintFn PassportPrintOf(const QString& key)
         {QStringLiteral("TPeremDatForm"), JumperPrint},
         {QStringLiteral("TPNSDatForm"), PumpStationPrint},
         {QStringLiteral("TSchetDatForm"), MeterPrint},
+        {QStringLiteral("TTkDatForm"), ChamberPrint},
+        {QStringLiteral("TZadDatForm"), [](const TPassportView& v) { return ValvePrint(v, true); }},
+        {QStringLiteral("TZadHydroDatForm"), [](const TPassportView& v) { return ValvePrint(v, false); }},
     };
     return prints.value(key);
 }

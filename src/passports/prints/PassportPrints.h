@@ -34,6 +34,10 @@ TReport WasherPrint(const TPassportView& v);
 TReport JumperPrint(const TPassportView& v);
 TReport PumpStationPrint(const TPassportView& v);
 TReport MeterPrint(const TPassportView& v);
+// The chamber with its fittings, read from the server (read only) before the layout.
+TReport ChamberPrint(const TPassportView& v);
+// A valve: its supply and (heat networks) return sides, each only where a valve is installed.
+TReport ValvePrint(const TPassportView& v, bool heat);
 
 // The print service of every passport, and its registration.
 class IPassportPrint;

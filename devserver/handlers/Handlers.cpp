@@ -176,6 +176,7 @@ const QHash<QString, TCodedMethod>& CodedMethods()
             {{4}, RequireUserGuard, QStringLiteral("GetDiamProekt: неизвестная операция %1")}},
         {QStringLiteral("userbgndfiles"),
             {{1}, RequireUserGuard, QStringLiteral("UserBgndFiles: неизвестная операция %1")}},
+        {QStringLiteral("images"), {{1}, RequireUserGuard, QStringLiteral("Images: неизвестная операция %1")}},
     };
     return methods;
 }
@@ -384,6 +385,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterDrosselHandlers(t);
     RegisterSourceDataHandlers(t);
     RegisterCtpHandlers(t);
+    RegisterImageHandlers(t);
     if (!testHooks)
         return;
     RegisterTestHooks(t);

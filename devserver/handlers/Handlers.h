@@ -274,6 +274,7 @@ void RegisterResultHandlers(THandlerTable& t); // result tables and recommended 
 void RegisterDrosselHandlers(THandlerTable& t);
 void RegisterSourceDataHandlers(THandlerTable& t); // the source-data grids and the sources' heads
 void RegisterCtpHandlers(THandlerTable& t); // the CTP passport: its rows, SARZ devices, schemes, names
+void RegisterImageHandlers(THandlerTable& t); // the images of scheme objects with their previews
 // ClientQuery of one of the source-data grids' lookup texts: prepares its rows and gives true;
 // false for any other text.
 bool SourceLookupQuery(TCallContext& c);

@@ -23,9 +23,6 @@ namespace {
 // lands is taken off this list (the test fails while it is on both).
 const QSet<QString> kNotBuiltYet = {
     QStringLiteral("TIstKotelDatForm"),
-    QStringLiteral("TPotrDrainForm"),
-    QStringLiteral("TPotrGlobalForm"),
-    QStringLiteral("TPotrHydroForm"),
     QStringLiteral("TSourceCTPDispForm"),
     QStringLiteral("TSourcePotrDispForm"),
     QStringLiteral("TTkDatForm"),

@@ -9,6 +9,7 @@
 
 #include <QGroupBox>
 #include <QListWidget>
+#include <QTableWidget>
 #include <QTabWidget>
 
 namespace {
@@ -237,4 +238,29 @@ TEST_F(PotrWaterPassportTest, AllNetworksChecklistMakesConsumersAndNeverRemovesT
     EXPECT_EQ(result, mrCancel);
     EXPECT_EQ(consumers(), QStringLiteral("2"));
     EXPECT_EQ(Boxes, QStringList {QStringLiteral("Создать потребитель в выбранном слое сетей с текущим адресом?")});
+}
+
+// At "Dat_Potr_DopInfo" 1 the all-networks passport shows the building record, tenants and
+// readings disabled while its networks checklist stays usable; the tenants' loads are captioned
+// in the user's heat unit.
+TEST_F(PotrWaterPassportTest, AllNetworksBuildingRecordFollowsItsRuleButNotTheChecklist)
+{
+    ActiveNetwork.Base = -1;
+    ParamSet.Tables.EdIzm = 1;
+    SetRule(QStringLiteral("Dat_Potr_DopInfo"), 1);
+    On[QStringLiteral("TPotrGlobalForm")] = [&](TPassportForm& f) {
+        EXPECT_TRUE(f.PageShown(kBuildingPage));
+        EXPECT_TRUE(f.PageEnabled(kBuildingPage));
+        EXPECT_TRUE(W(f, "InNetworksLB")->isEnabled());
+        for (const char* name : {"NaznCBox", "YearEdit", "PrinCBox", "BuildDopInfoMemo"})
+            EXPECT_FALSE(W(f, name)->isEnabled()) << name;
+        EXPECT_FALSE(f.PageEnabled(kTenantsPage));
+        EXPECT_TRUE(f.PageShown(kReadingsPage));
+        EXPECT_FALSE(f.PageEnabled(kReadingsPage));
+        auto* grid = qobject_cast<QTableWidget*>(W(f, "ArendGrid"));
+        ASSERT_TRUE(grid);
+        EXPECT_EQ(grid->horizontalHeaderItem(2)->text(), QStringLiteral("Тепловая нагрузка, ГКал/ч (Отоп.)"));
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    OpenPassport();
 }

@@ -2,6 +2,7 @@
 
 #include "handlers/Handlers.h"
 #include "gate/Models.h"
+#include "storage/Schema.h"
 #include "storage/Storage.h"
 
 #include <QBuffer>
@@ -1557,6 +1558,28 @@ void AddDemoImages(TStorage& db, int model)
                 PlanDxf(), Saved(SheetPreview().convertToFormat(QImage::Format_RGB888), "BMP"), when});
 }
 
+// The houses with images stand also in the water and wastewater networks and in the view of all
+// networks (network 0), at the same place and address, so that their passports of each view
+// open from the scheme.
+void AddDemoBuildingsInAllViews(TStorage& db, int model)
+{
+    QSqlQuery q = db.Exec(QStringLiteral("SELECT DISTINCT Id2d FROM images ORDER BY Id2d"));
+    QList<int> houses;
+    while (q.next())
+        houses << q.value(0).toInt();
+    const QString cols =
+        ColumnListWithout(AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")}), QStringLiteral("Id"));
+    for (int house : houses)
+        for (int network : {0, kColdWater, kDrain}) {
+            QSqlQuery copy = db.Exec(
+                QStringLiteral("INSERT INTO scheme_rows (%1) SELECT %1 FROM scheme_rows WHERE Id = ? AND IdObject = ?")
+                    .arg(cols),
+                {house, model});
+            db.Exec(QStringLiteral("UPDATE scheme_rows SET IdNetwork = ? WHERE Id = ?"),
+                {network, copy.lastInsertId().toInt()});
+        }
+}
+
 } // namespace
 
 void CreateDemoData(TStorage& db)
@@ -1571,6 +1594,7 @@ void CreateDemoData(TStorage& db)
         AddPipePassports(db, base);
         AddBuildingsAndTenants(db, base);
         AddDemoImages(db, base);
+        AddDemoBuildingsInAllViews(db, base);
         // The water and wastewater networks each in a layer of their own, so that
         // they can be hidden or locked apart from the heat network.
         const QString layer = QStringLiteral("INSERT OR IGNORE INTO layers (IdObject, Id, Caption) VALUES (?, ?, ?)");

@@ -2,9 +2,15 @@
 
 #include "handlers/Handlers.h"
 #include "gate/Models.h"
+#include "storage/Schema.h"
 #include "storage/Storage.h"
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QDateTime>
+#include <QImage>
+#include <QPainter>
+#include <QPolygon>
 #include <QHash>
 #include <QList>
 #include <QPointF>
@@ -161,6 +167,12 @@ const char* const kRules[] = {
     "Kot_Dat_Nas",
     "Kot_Dat_Kotlu",
     "Kot_Dat_Ras",
+    // The images of every passport and the water consumer's and wastewater building's passports.
+    "Dat_Images",
+    "Dat_PotrHydro_Caption",
+    "Dat_PotrHydro_Main",
+    "Dat_PotrHydro_Nasos",
+    "Dat_PotrHydro_DopInfo",
 };
 
 void AddRole(TStorage& db, int id, const QString& caption)
@@ -1605,6 +1617,125 @@ void MapDemoUser(TStorage& db, const QString& osLogin)
     SetDemoPlace(db);
 }
 
+namespace {
+
+// Bytes of a picture saved in a format ("JPEG", "BMP").
+QByteArray Saved(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, 85);
+    return bytes;
+}
+
+// A house's front as a photograph would show it: sky, walls, windows and a roof.
+QImage HouseFront(int floors)
+{
+    QImage image(480, 320, QImage::Format_RGB32);
+    image.fill(QColor(150, 190, 230));
+    QPainter p(&image);
+    p.fillRect(0, 260, 480, 60, QColor(90, 120, 70));
+    const int top = 260 - floors * 36;
+    p.fillRect(90, top, 300, 260 - top, QColor(200, 170, 140));
+    p.setBrush(QColor(120, 60, 50));
+    p.setPen(Qt::NoPen);
+    p.drawPolygon(QPolygon({QPoint(80, top), QPoint(400, top), QPoint(240, top - 60)}));
+    for (int f = 0; f < floors; ++f)
+        for (int w = 0; w < 5; ++w)
+            p.fillRect(110 + w * 58, top + 8 + f * 36, 30, 22, QColor(70, 100, 140));
+    return image;
+}
+
+// A building's plan in DXF: the outer walls, a partition and the inlet.
+QByteArray PlanDxf()
+{
+    QByteArray out = "0\r\nSECTION\r\n2\r\nENTITIES\r\n";
+    auto line = [&out](double x1, double y1, double x2, double y2) {
+        out += QStringLiteral("0\r\nLINE\r\n8\r\n0\r\n10\r\n%1\r\n20\r\n%2\r\n11\r\n%3\r\n21\r\n%4\r\n")
+                   .arg(x1)
+                   .arg(y1)
+                   .arg(x2)
+                   .arg(y2)
+                   .toLatin1();
+    };
+    line(0, 0, 24000, 0);
+    line(24000, 0, 24000, 12000);
+    line(24000, 12000, 0, 12000);
+    line(0, 12000, 0, 0);
+    line(9000, 0, 9000, 12000);
+    line(9000, 6000, 24000, 6000);
+    line(-3000, 3000, 0, 3000);
+    out += "0\r\nENDSEC\r\n0\r\nEOF\r\n";
+    return out;
+}
+
+// The list preview of a drawing: a sheet with a few lines.
+QImage SheetPreview()
+{
+    QImage image(70, 70, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setPen(QPen(QColor(40, 70, 130), 2));
+    p.drawRect(12, 6, 46, 58);
+    p.drawLine(18, 20, 52, 20);
+    p.drawLine(18, 32, 52, 32);
+    p.drawLine(35, 20, 35, 56);
+    return image;
+}
+
+// Photographs of the first consumers with an address, and the first one's plan.
+void AddDemoImages(TStorage& db, int model)
+{
+    QSqlQuery q = db.Exec(QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND IdAddress > 0 "
+                                         "ORDER BY Id LIMIT 3"),
+        {model, SchemTip::Potreb});
+    QList<int> consumers;
+    while (q.next())
+        consumers << q.value(0).toInt();
+    const QString insert = QStringLiteral("INSERT INTO images (Id2d, Caption, DopInfo, FileType, Img, PreviewImg, "
+                                          "WhenLoaded) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    const qint64 when = QDateTime(QDate(2024, 5, 14), QTime(10, 30)).toMSecsSinceEpoch();
+    for (int i = 0; i < consumers.size(); ++i) {
+        const QImage front = HouseFront(3 + i * 2);
+        db.Exec(insert,
+            {consumers[i], QStringLiteral("Фасад"), QStringLiteral("Снимок с улицы"), QStringLiteral(".jpg"),
+                Saved(front, "JPEG"),
+                Saved(front.scaled(70, 70, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                          .convertToFormat(QImage::Format_RGB888),
+                    "BMP"),
+                when + i * 86400000ll});
+    }
+    if (!consumers.isEmpty())
+        db.Exec(insert,
+            {consumers.first(), QStringLiteral("План первого этажа"), QStringLiteral(""), QStringLiteral(".dxf"),
+                PlanDxf(), Saved(SheetPreview().convertToFormat(QImage::Format_RGB888), "BMP"), when});
+}
+
+// The houses with images stand also in the water and wastewater networks and in the view of all
+// networks (network 0), at the same place and address, so that their passports of each view
+// open from the scheme.
+void AddDemoBuildingsInAllViews(TStorage& db, int model)
+{
+    QSqlQuery q = db.Exec(QStringLiteral("SELECT DISTINCT Id2d FROM images ORDER BY Id2d"));
+    QList<int> houses;
+    while (q.next())
+        houses << q.value(0).toInt();
+    const QString cols =
+        ColumnListWithout(AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")}), QStringLiteral("Id"));
+    for (int house : houses)
+        for (int network : {0, kColdWater, kDrain}) {
+            QSqlQuery copy = db.Exec(
+                QStringLiteral("INSERT INTO scheme_rows (%1) SELECT %1 FROM scheme_rows WHERE Id = ? AND IdObject = ?")
+                    .arg(cols),
+                {house, model});
+            db.Exec(QStringLiteral("UPDATE scheme_rows SET IdNetwork = ? WHERE Id = ?"),
+                {network, copy.lastInsertId().toInt()});
+        }
+}
+
+} // namespace
+
 void CreateDemoData(TStorage& db)
 {
     CreateDemoAccounts(db);
@@ -1618,6 +1749,8 @@ void CreateDemoData(TStorage& db)
         AddChamberPassports(db, base);
         AddBuildingsAndTenants(db, base);
         AddDispatchReadings(db, base);
+        AddDemoImages(db, base);
+        AddDemoBuildingsInAllViews(db, base);
         // The water and wastewater networks each in a layer of their own, so that
         // they can be hidden or locked apart from the heat network.
         const QString layer = QStringLiteral("INSERT OR IGNORE INTO layers (IdObject, Id, Caption) VALUES (?, ?, ?)");

@@ -68,6 +68,11 @@ constexpr TSystemKind kSystemKinds[] = {
     {310, "NSO", 9, "Dat_Potr_NZSO_"},
 };
 
+// The one system of a water-network consumer (cold water, created and deleted by its passport's
+// check box) and of a wastewater building (created by its passport's first showing).
+constexpr TSystemKind kColdWater = {320, "HVS", 11, "Dat_PotrHydro_"};
+constexpr TSystemKind kWastewater = {330, "Drain", 12, "Dat_PotrHydro_"};
+
 // The columns of the feeding section in a system's row; the rest but its diameters as the
 // server reads them (UDiamP, UDiamO) are the system's own.
 const QStringList kSectionColumns = {QStringLiteral("DlinaP"), QStringLiteral("DlinaO"), QStringLiteral("StepP"),
@@ -404,6 +409,21 @@ void RegisterConsumerHandlers(THandlerTable& t)
         QStringLiteral("the consumer's installed heat-use systems in `dspDop` (`Type`)"));
     const QList<TParamSpec> systemArgs = {
         InOrRef(T::Int32), Ref(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32)};
+    // The water passports pass the model by value.
+    const QList<TParamSpec> waterArgs = {
+        InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32)};
+    t.Add(QStringLiteral("DoQuery"), {kColdWater.Open}, waterArgs, OpenSystem(kColdWater),
+        QStringLiteral("the water consumer's cold-water system in `dspPotrSystem` (`Rashod`, `PNS_...`); 0 when "
+                       "it has one, -1 when not"));
+    t.Add(QStringLiteral("DoQuery"), {kColdWater.Open + 1}, waterArgs, DeleteSystem(kColdWater),
+        QStringLiteral("the water consumer's cold-water system deleted; -1 when refused"));
+    t.Add(QStringLiteral("DoQuery"), {kColdWater.Open + 2}, waterArgs, CreateSystem(kColdWater),
+        QStringLiteral("the water consumer's cold-water system created"));
+    t.Add(QStringLiteral("DoQuery"), {kWastewater.Open}, waterArgs, OpenSystem(kWastewater),
+        QStringLiteral("the building's wastewater system in `dspPotrSystem` (`Rashod`, `Glubina`); 0 when it has "
+                       "one, -1 when not"));
+    t.Add(QStringLiteral("DoQuery"), {kWastewater.Open + 2}, waterArgs, CreateSystem(kWastewater),
+        QStringLiteral("the building's wastewater system created"));
     for (const TSystemKind& k : kSystemKinds) {
         const QString type = QString::fromLatin1(k.Type);
         t.Add(QStringLiteral("DoQuery"), {k.Open}, systemArgs, OpenSystem(k),

@@ -193,6 +193,7 @@ const QHash<QString, TCodedMethod>& CodedMethods()
             {{1}, RequireUserGuard, QStringLiteral("UserBgndFiles: неизвестная операция %1")}},
         {QStringLiteral("kotel"), {{3}, RequireUserGuard, QStringLiteral("Kotel: неизвестная операция %1")}},
         {QStringLiteral("getistokinfo"), {{4}, RequireUserGuard, QStringLiteral("GetIstokInfo: неизвестный режим %1")}},
+        {QStringLiteral("images"), {{1}, RequireUserGuard, QStringLiteral("Images: неизвестная операция %1")}},
     };
     return methods;
 }
@@ -411,6 +412,7 @@ void RegisterAllHandlers(THandlerTable& t, bool testHooks)
     RegisterCtpHandlers(t);
     RegisterDispatchHandlers(t);
     RegisterKotelHandlers(t);
+    RegisterImageHandlers(t);
     if (!testHooks)
         return;
     RegisterTestHooks(t);

@@ -276,6 +276,7 @@ void RegisterDrosselHandlers(THandlerTable& t);
 void RegisterSourceDataHandlers(THandlerTable& t); // the source-data grids and the sources' heads
 void RegisterCtpHandlers(THandlerTable& t); // the CTP passport: its rows, SARZ devices, schemes, names
 void RegisterKotelHandlers(THandlerTable& t); // the boiler house passport: its rows, boilers, pump groups
+void RegisterImageHandlers(THandlerTable& t); // the images of scheme objects with their previews
 // ClientQuery of one of the source-data grids' lookup texts: prepares its rows and gives true;
 // false for any other text.
 bool SourceLookupQuery(TCallContext& c);

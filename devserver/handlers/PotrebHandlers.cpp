@@ -11,6 +11,9 @@
 //     when 0 or below); the copy's row goes to dspSchema and its id is the answer. Options are
 //     exactly "withSystems=N, BaseOld=N, BaseNew=N".
 //   BuildingInfo(var Id, plot, '', 6) assigns the building to a plot (ToolHandlers.cpp);
+//   BuildingInfo(var IdAddress, 0, '', 3) lists the network types with the building's consumers
+//     in each; BuildingInfo(Id, network, 'IdAddress', 4) makes the building's consumer in a
+//     network (a copy of the consumer Id), 0 when none was made;
 //   BuildingInfo(var Id, 0, '', 5) makes the consumer's heirs: a copy of the consumer in every
 //     network type where the building has none yet; their ids go to dspBuilding ("Id").
 // With --test-hooks also Test_AddAddress and Test_AddPotrSystem, to set up addresses and
@@ -187,6 +190,48 @@ TRemoteValue BuildingInfo(TCallContext& c)
     return {};
 }
 
+// BuildingInfo(var IdAddress, 0, '', 3): the network types with how many consumers the building
+// at the address has in each in the session's model ("Id", "Caption", "cCount"), in dspBuilding.
+TRemoteValue BuildingNetworks(TCallContext& c)
+{
+    const int model = SessionModel(c);
+    const QList<TFieldDef> fields = {{QStringLiteral("Id"), T::Int32, 0, true},
+        {QStringLiteral("Caption"), T::WideString, 0, false}, {QStringLiteral("cCount"), T::Int32, 0, false}};
+    c.Prepare(QStringLiteral("dspBuilding"),
+        TPreparedProvider::ReadOnly(c.Db.Select(
+            QStringLiteral("SELECT n.Id, n.Caption, (SELECT COUNT(*) FROM scheme_rows r WHERE r.Tip = ? AND "
+                           "r.IdObject = ? AND r.IdAddress = ? AND r.IdNetwork = n.Id) AS cCount FROM network_types n "
+                           "ORDER BY n.Id"),
+            {kTipPotreb, model, c.Int(0)}, fields)));
+    return {};
+}
+
+// BuildingInfo(Id, network, 'IdAddress', 4): a consumer of the building with that address made
+// in the network, a copy of the consumer Id; its id, 0 when none was made (no such consumer,
+// network or address, or the session may not create objects in the model).
+TRemoteValue BuildingConsumer(TCallContext& c)
+{
+    const int id = c.Int(0);
+    const int network = c.Int(1);
+    bool ok = false;
+    const int address = c.Str(2).trimmed().toInt(&ok);
+    const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, id);
+    if (!ok || address <= 0 || !row || row->Tip != kTipPotreb ||
+        !MayWrite(c, row->Model, kTipPotreb, TSchemeWrite::Editor))
+        return TRemoteValue(0);
+    QSqlQuery net = c.Db.Exec(QStringLiteral("SELECT 1 FROM network_types WHERE Id = ?"), {network});
+    QSqlQuery addr = c.Db.Exec(QStringLiteral("SELECT 1 FROM addresses WHERE Id = ?"), {address});
+    if (!net.next() || !addr.next())
+        return TRemoteValue(0);
+    int made = 0;
+    InTransaction(c.Db, [&] {
+        made = CopyConsumer(c, id, network, 0, false);
+        c.Db.Exec(QStringLiteral("UPDATE scheme_rows SET IdAddress = ? WHERE Id = ?"), {address, made});
+        return 0;
+    });
+    return TRemoteValue(made);
+}
+
 // An empty text arrives as a null string, which SQL would take as NULL.
 QString Text(const TCallContext& c, int i)
 {
@@ -240,4 +285,12 @@ void RegisterPotrebHandlers(THandlerTable& t)
     t.Add(QStringLiteral("BuildingInfo"), {kBuildingHeirs},
         {Ref(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)}, BuildingInfo,
         QStringLiteral("op 5: the consumer's heirs in the network types that have none yet, in `dspBuilding` (`Id`)"));
+    t.Add(QStringLiteral("BuildingInfo"), {3}, {InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)},
+        BuildingNetworks,
+        QStringLiteral("op 3: the network types with the building's consumers in each (`Id`, `Caption`, `cCount`) in "
+                       "`dspBuilding`"));
+    t.Add(QStringLiteral("BuildingInfo"), {4}, {InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)},
+        BuildingConsumer,
+        QStringLiteral("op 4: a consumer of the building with the address (third, as text) made in the network "
+                       "(second) as a copy of the consumer; its id, 0 when none was made"));
 }

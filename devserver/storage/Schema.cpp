@@ -373,6 +373,14 @@ QList<TTableDef> MakeTables()
     t.last().Columns.append({QStringLiteral("UseRegul"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")});
     for (const char* name : {"RegulInfo", "Pred", "Data", "DopInfo"})
         t.last().Columns.append({QString::fromLatin1(name), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")});
+    // The cold-water consumer's booster pump: head at zero flow in m, impeller resistance in
+    // m*h2/t2, number of pumps, their connection (0 parallel, 1 serial, -1 none chosen), or the
+    // pump given as a change of the incoming head in m; the wastewater outlet's depth in m.
+    for (const char* name : {"PNS_Napor", "PNS_Sopr", "PNS_DopNapor", "Glubina"})
+        t.last().Columns.append({QString::fromLatin1(name), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+    t.last().Columns.append({QStringLiteral("PNS_Kol"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 1")});
+    t.last().Columns.append({QStringLiteral("PNS_Schem"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")});
+    t.last().Columns.append({QStringLiteral("PNS_IsDopNapor"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")});
     // The feeding section beyond its lengths and valves: the material (diameter table) and
     // the chosen rows of its diameters (-1: none) with their inner diameters in mm, roughness
     // in mm, sums of local resistance coefficients, shares of local losses in %, and the
@@ -1205,6 +1213,23 @@ QList<TTableDef> MakeTables()
     t.append({QStringLiteral("potr_category"),
         {{QStringLiteral("IdPotr"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
             {QStringLiteral("Category"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 3")}},
+        {}});
+
+    // The images of scheme objects: the file's bytes as they were on disk (at most 200 000),
+    // its type (the lower-case extension, one of the drawing and image extensions), a 70 x 70
+    // preview in BMP layout and when it was stored.
+    t.append({QStringLiteral("images"),
+        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+            {QStringLiteral("Id2d"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
+            {QStringLiteral("Caption"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("DopInfo"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            {QStringLiteral("FileType"), T::WideString, 10,
+                QStringLiteral("NOT NULL DEFAULT '' CHECK (FileType IN ('', '.dxf', '.dwg', '.plt', '.hgl', '.rtl', "
+                               "'.hg', '.plo', '.hp', '.hp1', '.hp2', '.hpg', '.hpgl', '.hpgl2', '.gl2', '.prn', "
+                               "'.spl', '.svg', '.svgz', '.cgm', '.jpg', '.bmp', '.jpeg'))")},
+            {QStringLiteral("Img"), T::Bytes, 0, QStringLiteral("CHECK (Img IS NULL OR length(Img) <= 200000)")},
+            {QStringLiteral("PreviewImg"), T::Bytes, 0, QString()},
+            {QStringLiteral("WhenLoaded"), T::DateTime, 0, QString()}},
         {}});
 
     // The source data that no table above holds (storage/SourceKinds.h).

@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -399,6 +400,48 @@ TEST_F(DemoPassportsTest, AChambersFittingsShowAndAFittingIsAdded)
     fClient.Boxes.OnModal = nullptr;
     EXPECT_GE(records, 1);
     EXPECT_EQ(recordsAfter, records + 1) << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
+}
+
+// An information click on a house in the water, wastewater and all-networks views opens the
+// passport of the view on the town's rows, with the house's images.
+TEST_F(DemoPassportsTest, AnInformationClickOnAHouseOpensThePassportOfItsView)
+{
+    TMainCForm* f = ShowActiveClient();
+    ASSERT_NE(f, nullptr);
+    f->InfoObjMode->trigger();
+    const struct
+    {
+        int Network;
+        const char* Form;
+    } cases[] = {{kWater, "TPotrHydroForm"}, {4, "TPotrDrainForm"}, {0, "TPotrGlobalForm"}};
+    for (const auto& c : cases) {
+        ChooseNetwork(f, c.Network);
+        TSchemObject* o = nullptr;
+        for (int i = 0; i < SchemArrayLength(obPotr) && !o; ++i) {
+            TSchemObject* p = SchemArrayObjectAt(obPotr, i);
+            if (p && p->Id() > 0 && p->IdNetwork() == c.Network && p->IsVisible())
+                o = p;
+        }
+        ASSERT_NE(o, nullptr) << c.Form;
+        ASSERT_EQ(SchemForm->ShowObject(o->Id(), obPotr), o->Id());
+        QString opened;
+        int images = -1;
+        fClient.Boxes.Texts.clear();
+        fClient.Boxes.OnModal = [&](QDialog& d) {
+            auto* form = qobject_cast<TPassportForm*>(&d);
+            if (!form)
+                return;
+            opened = form->objectName();
+            ui_test::SaveArtefact(ui_test::Picture(form), QStringLiteral("demo-%1.png").arg(opened));
+            if (auto* tree = form->findChild<QTreeWidget*>(QStringLiteral("ImagesVST")))
+                images = tree->topLevelItemCount();
+            QTest::keyClick(form, Qt::Key_Escape);
+        };
+        QTest::mouseClick(SchemForm->SBox->viewport(), Qt::LeftButton, Qt::NoModifier, CentreOf(o));
+        fClient.Boxes.OnModal = nullptr;
+        EXPECT_EQ(S(opened), c.Form) << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
+        EXPECT_EQ(images, 0) << c.Form; // the images belong to the heat network's house
+    }
 }
 
 // A demo valve's information operation (what a click on it runs) opens the heat valve passport

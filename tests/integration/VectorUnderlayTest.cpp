@@ -65,7 +65,8 @@ TPlan WritePlan(const QString& path, int kontur, double dx, double dy)
     double maxX = -1e30, maxY = -1e30;
     for (int i = 0; i < PotrebArr->Length(); ++i) {
         TSchemObject* c = PotrebArr->GetObj(i);
-        if (!c || c->IdKontur() != kontur)
+        // The houses shown in the network of the view: a building has one house in each network.
+        if (!c || c->IdKontur() != kontur || !c->IsVisible())
             continue;
         const TIntRect r = c->GetRect();
         const double l = r.Left - 4, t = r.Top - 4, rr = r.Right + 4, b = r.Bottom + 4;

@@ -9,6 +9,8 @@
 #include "passports/consumers/IstSchemsForm.h"
 #include "passports/consumers/NapornRashodForm.h"
 #include "passports/consumers/PotrForm.h"
+#include "passports/consumers/PotrGlobalForm.h"
+#include "passports/consumers/PotrWaterForms.h"
 #include "passports/consumers/SystemDialog.h"
 #include "passports/engine/PassportForm.h"
 #include "schemdefs/NapornRashodService.h"
@@ -18,6 +20,12 @@ void RegisterConsumerPassports(TRegistrar& r)
 {
     r.Window(QStringLiteral("TPotrForm"),
         [](QWidget* owner) -> QWidget* { return new TPassportForm(PotrFormDecl(), owner); });
+    r.Window(QStringLiteral("TPotrHydroForm"),
+        [](QWidget* owner) -> QWidget* { return new TPassportForm(PotrHydroFormDecl(), owner); });
+    r.Window(QStringLiteral("TPotrGlobalForm"),
+        [](QWidget* owner) -> QWidget* { return new TPassportForm(PotrGlobalFormDecl(), owner); });
+    r.Window(QStringLiteral("TPotrDrainForm"),
+        [](QWidget* owner) -> QWidget* { return new TPassportForm(PotrDrainFormDecl(), owner); });
     // The tenant dialog's declaration follows the user's heat unit of its opening; it lives as
     // long as its form.
     r.Window(QStringLiteral("TArendEditForm"), [](QWidget* owner) -> QWidget* {

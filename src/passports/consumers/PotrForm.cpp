@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +46,8 @@ const TReadingHandles kReadingHandles = {
 const char* const kIdAddress = "IdAddress";
 // The address as the server holds it: what the consumer's caption is built from after OK.
 const char* const kStoredAddress = "IdAddrStored";
+// The tenants' load columns show the stored values unconverted.
+const char* const kRawTenantLoads = "RawTenantLoads";
 
 TControlDecl C(TPotrCtl handle, const QString& name, const QString& caption, TCtl kind, S set = S::PotrInfo,
     const QString& field = {}, const QString& rule = {})
@@ -162,7 +165,8 @@ void LoadBuilding(TPassportForm& f)
     for (const TBuildingText& t : kBuildingTexts)
         EditOf(f, t.Edit).setText(text(t.Field));
     BuildDopInfo(f).setPlainText(text("DopInfo"));
-    EditOf(f, "IdentDBEdit").setText(text("MUID"));
+    if (QLineEdit* ident = f.Edit(QStringLiteral("IdentDBEdit")))
+        ident->setText(text("MUID"));
     b.Close();
     FillPrin(f, prin);
     FillNazn(f, nazn);
@@ -234,9 +238,14 @@ double LoadFactor()
     return EdIzmKoefs[ParamSet.Tables.EdIzm];
 }
 
+QTableWidget& ArendGrid(const TPassportForm& f)
+{
+    return *f.findChild<QTableWidget*>(QStringLiteral("ArendGrid"));
+}
+
 QString CurrentTenantId(TPassportForm& f)
 {
-    auto& g = f.Ctl<QTableWidget>(TPotrCtl::ArendGrid);
+    auto& g = ArendGrid(f);
     const int row = g.currentRow() < 0 ? 0 : g.currentRow();
     const QTableWidgetItem* it = g.item(row, 0);
     return it ? it->text() : QString();
@@ -302,6 +311,8 @@ const QStringList kTenantFields = {QStringLiteral("Id"), QStringLiteral("Cap"), 
     QStringLiteral("Nagr_Gvs"), QStringLiteral("Dogovor"), QStringLiteral("Dogovor_Data"), QStringLiteral("Otvet"),
     QStringLiteral("Phone")};
 
+} // namespace
+
 QStringList TenantColumns(const QString& unit)
 {
     return {QStringLiteral("Id"), QStringLiteral("Наименование"),
@@ -309,6 +320,8 @@ QStringList TenantColumns(const QString& unit)
         QStringLiteral("Тепловая нагрузка, ") + unit + QStringLiteral(" (ГВС)"), QStringLiteral("Договор"),
         QStringLiteral("Дата"), QStringLiteral("Ответственный"), QStringLiteral("Телефон")};
 }
+
+namespace {
 
 // ------------------------------------------------------------------ rules and showing
 
@@ -342,10 +355,7 @@ void Shown(TPassportForm& f)
 {
     ApplyRules(f);
     PotrSystemsShown(f);
-    f.setProperty(kIdAddress, 0);
-    const int stored = PassSet(S::PotrInfo).FieldByName(QStringLiteral("IdAddr"))->AsInteger();
-    f.setProperty(kStoredAddress, stored);
-    SetIdAddress(f, stored);
+    ShowStoredAddress(f);
     auto& grid = f.Ctl<QTableWidget>(TPotrCtl::ArendGrid);
     grid.setHorizontalHeaderLabels(TenantColumns(EdIzmCaps[ParamSet.Tables.EdIzm]));
     QLineEdit& vvod = f.Ctl<QLineEdit>(TPotrCtl::Vvod);
@@ -354,9 +364,9 @@ void Shown(TPassportForm& f)
     f.Tag = 1;
 }
 
-// OK's first step: the input row with the address, written by itself so that the address the
-// server holds is known whatever it answered.
-bool WriteInput(TPassportForm& f)
+} // namespace
+
+bool WriteConsumerInput(TPassportForm& f)
 {
     TClientDataSet& info = PassSet(S::PotrInfo);
     if (info.State() == TDataSetState::dsBrowse)
@@ -372,17 +382,31 @@ bool WriteInput(TPassportForm& f)
     return true;
 }
 
-TPassportDecl MakeDecl()
+namespace {} // namespace
+
+TPassportDecl PrintedConsumerDecl(const QString& key, const QString& firstPage)
 {
     TPassportDecl d;
-    d.Key = QStringLiteral("TPotrForm");
+    d.Key = key;
     d.Caption = QStringLiteral("Потребитель");
-    d.FirstPage = kFirstPage;
+    d.FirstPage = firstPage;
     d.CancelName = QStringLiteral("CancelSB");
     d.PrintName = QStringLiteral("PrintSB");
     d.PrintHint = QStringLiteral("Распечатать паспорт потребителя");
     d.PrintCaption = QStringLiteral("Предварительный просмотр печати паспорта");
     d.CaptionButtonsAbove = true;
+    d.SuccessResult = mrOk;
+    d.CloseAnyway = true;
+    d.CancelSets = {TPassSet::PotrInfo, TPassSet::Schema};
+    d.CancelResult = mrCancel;
+    return d;
+}
+
+namespace {
+
+TPassportDecl MakeDecl()
+{
+    TPassportDecl d = PrintedConsumerDecl(QStringLiteral("TPotrForm"), kFirstPage);
 
     const QList<TControlDecl> address = AddressControls(kCaptionRule, static_cast<int>(TPotrCtl::AddressEdit),
         static_cast<int>(TPotrCtl::AddressBtn), static_cast<int>(TPotrCtl::DelAddressSB));
@@ -430,19 +454,7 @@ TPassportDecl MakeDecl()
 
     d.Controls << BuildingPageControls(kDopInfoRule);
 
-    // The tenants page: its list writes at once through the record dialog.
-    d.Controls << Button(QStringLiteral("AddSB"), QStringLiteral("Добавить"), {}, kTenantsPage, AddTenant, kDopInfoRule)
-               << Button(QStringLiteral("EditSB"), QStringLiteral("Редактировать"), {}, kTenantsPage, EditTenant,
-                      kDopInfoRule)
-               << Button(
-                      QStringLiteral("DelSb"), QStringLiteral("Удалить"), {}, kTenantsPage, DeleteTenant, kDopInfoRule)
-               << Button(QStringLiteral("ArendPrintSB"), QStringLiteral("Печать"), {}, kTenantsPage,
-                      [](TPassportForm& f) { Service<IPassportPrint>().PreviewTenants(f); });
-    TControlDecl grid =
-        OnPage(C(TPotrCtl::ArendGrid, QStringLiteral("ArendGrid"), QString(), TCtl::Grid), kTenantsPage);
-    grid.Items = TenantColumns(EdIzmCaps[0]);
-    grid.DoubleClicked = EditTenant;
-    d.Controls << grid;
+    d.Controls << TenantControls(kDopInfoRule, TenantColumns(EdIzmCaps[0]), static_cast<int>(TPotrCtl::ArendGrid));
 
     d.Controls << DispReadingControls(kReadingHandles, QStringLiteral("RefreshDispSB"));
     d.HiddenPages = {kReadingsPage};
@@ -451,17 +463,13 @@ TPassportDecl MakeDecl()
 
     d.Shown = Shown;
     TWriteStep input = ReportingStep(S::PotrInfo, QStringLiteral("Проблемы с записью данных по потребителю (Ввод)!"));
-    input.Action = WriteInput;
+    input.Action = WriteConsumerInput;
     TWriteStep buildingStep =
         ReportingStep(S::Building, QStringLiteral("Проблемы с записью данных по потребителю (Общая)!"));
     buildingStep.Action = SaveBuilding;
     buildingStep.Skip = [](TPassportForm& f) { return IdAddress(f) <= 0 || !f.PageShown(kBuildingPage); };
     d.Steps = {input, ReportingStep(S::Schema, QStringLiteral("Проблемы с записью данных по потребителю (Схема)!")),
         buildingStep};
-    d.SuccessResult = mrOk;
-    d.CloseAnyway = true;
-    d.CancelSets = {S::PotrInfo, S::Schema};
-    d.CancelResult = mrCancel;
     return d;
 }
 
@@ -504,6 +512,29 @@ TWriteStep ReportingStep(TPassSet set, const QString& refused, std::function<boo
     return s;
 }
 
+QList<TControlDecl> TenantControls(const QString& rule, const QStringList& columns, int gridHandle)
+{
+    // The tenants page: its list writes at once through the record dialog.
+    QList<TControlDecl> c;
+    c << Button(QStringLiteral("AddSB"), QStringLiteral("Добавить"), {}, kTenantsPage, AddTenant, rule)
+      << Button(QStringLiteral("EditSB"), QStringLiteral("Редактировать"), {}, kTenantsPage, EditTenant, rule)
+      << Button(QStringLiteral("DelSb"), QStringLiteral("Удалить"), {}, kTenantsPage, DeleteTenant, rule)
+      << Button(QStringLiteral("ArendPrintSB"), QStringLiteral("Печать"), {}, kTenantsPage, [](TPassportForm& f) {
+             Service<IPassportPrint>().PreviewTenants(f);
+         });
+    TControlDecl grid =
+        OnPage(ControlDecl(gridHandle, QStringLiteral("ArendGrid"), QString(), TCtl::Grid), kTenantsPage);
+    grid.Items = columns;
+    grid.DoubleClicked = EditTenant;
+    c << grid;
+    return c;
+}
+
+void SetRawTenantLoads(TPassportForm& f)
+{
+    f.setProperty(kRawTenantLoads, true);
+}
+
 const TPassportDecl& PotrFormDecl()
 {
     static const TPassportDecl decl = MakeDecl();
@@ -523,6 +554,41 @@ QString BuildingRule(const TPassportForm& f)
 
 } // namespace
 
+namespace {
+
+QHash<QString, std::function<void(TPassportForm&, int)>>& AddressHooks()
+{
+    static QHash<QString, std::function<void(TPassportForm&, int)>> hooks;
+    return hooks;
+}
+
+void RunAddressHook(TPassportForm& f, int value)
+{
+    const auto it = AddressHooks().constFind(f.Decl().Key);
+    if (it != AddressHooks().constEnd())
+        (*it)(f, value);
+}
+
+} // namespace
+
+void SetAddressShownHook(const QString& key, std::function<void(TPassportForm&, int)> hook)
+{
+    AddressHooks().insert(key, std::move(hook));
+}
+
+void ShowStoredAddress(TPassportForm& f)
+{
+    f.setProperty(kIdAddress, 0);
+    const int stored = PassSet(S::PotrInfo).FieldByName(QStringLiteral("IdAddr"))->AsInteger();
+    f.setProperty(kStoredAddress, stored);
+    SetIdAddress(f, stored);
+}
+
+int StoredIdAddress(const TPassportForm& f)
+{
+    return f.property(kStoredAddress).toInt();
+}
+
 int IdAddress(const TPassportForm& f)
 {
     return f.property(kIdAddress).toInt();
@@ -538,6 +604,7 @@ void SetIdAddress(TPassportForm& f, int value)
         edit.setText(kNoAddress);
         f.SetPageShown(kBuildingPage, false);
         f.SetPageShown(kTenantsPage, false);
+        RunAddressHook(f, value);
         return;
     }
     TClientDataSet& dop = *RequireDataModule()->cdsDop;
@@ -561,11 +628,12 @@ void SetIdAddress(TPassportForm& f, int value)
     }
     if (f.Control(QStringLiteral("ArendGrid")))
         FillArendGrid(f);
+    RunAddressHook(f, value);
 }
 
 void FillArendGrid(TPassportForm& f)
 {
-    auto& g = f.Ctl<QTableWidget>(TPotrCtl::ArendGrid);
+    auto& g = ArendGrid(f);
     const int remembered = g.currentRow();
     g.setRowCount(0);
     g.setRowCount(1);
@@ -578,7 +646,9 @@ void FillArendGrid(TPassportForm& f)
         QList<TField*> fields;
         for (const QString& name : kTenantFields)
             fields << dop.FieldByName(name);
-        const double factor = LoadFactor();
+        // The water passports list the stored flows as they are; the others the heat loads in the
+        // user's unit.
+        const double factor = f.property(kRawTenantLoads).toBool() ? 1.0 : LoadFactor();
         int row = 0;
         for (dop.First(); !dop.Eof(); dop.Next(), ++row)
             for (int col = 0; col < fields.size(); ++col) {
@@ -633,6 +703,6 @@ bool ShowPotrPassport(TConsumerPassport& p)
     form.IdKontur = p.IdKontur;
     p.ModalResult = form.RunModal();
     p.CapVis = form.CapVis;
-    p.IdAddress = form.property(kStoredAddress).toInt();
+    p.IdAddress = StoredIdAddress(form);
     return true;
 }

@@ -35,6 +35,10 @@ inline const QString kBuildingPage = QStringLiteral("Строение");
 inline const QString kTenantsPage = QStringLiteral("Арендаторы");
 
 const TPassportDecl& PotrFormDecl();
+// What the printed consumer passports (heat, all networks) declare alike: the caption, the bottom
+// buttons and print, the caption buttons above the pages, OK closing with mrOk whatever was
+// refused, Cancel dropping the input and scheme rows.
+TPassportDecl PrintedConsumerDecl(const QString& key, const QString& firstPage);
 
 // The building's address of an open passport (below 1: none), and its setter, which shows the
 // address and loads or hides the building pages. The CTP passport shares them: its building page
@@ -54,6 +58,22 @@ TWriteStep ReportingStep(TPassSet set, const QString& refused, std::function<boo
 bool SaveBuilding(TPassportForm& f);
 // The tenants grid filled again from the server.
 void FillArendGrid(TPassportForm& f);
+// The tenants page: its buttons under the rule and its grid (at the handle) with the captions.
+QList<TControlDecl> TenantControls(const QString& rule, const QStringList& columns, int gridHandle);
+// The tenants' load columns of the form show the stored values unconverted (the water passports'
+// flows).
+void SetRawTenantLoads(TPassportForm& f);
+// OK's first step of the consumer passports: the input row with the address, written by itself
+// so that the address the server holds is known whatever it answered; true when it was taken.
+bool WriteConsumerInput(TPassportForm& f);
+// The address the server holds for the passport's building (what the opener reads back), and
+// the first showing's address: the input row's, shown with its pages.
+int StoredIdAddress(const TPassportForm& f);
+void ShowStoredAddress(TPassportForm& f);
+// What a passport (by its key) does beyond SetIdAddress each time that shows an address or none.
+void SetAddressShownHook(const QString& key, std::function<void(TPassportForm&, int)> hook);
+// The tenants grid's captions with the loads in the heat unit given.
+QStringList TenantColumns(const QString& unit);
 
 // The window region of the consumer passport at a size.
 QRegion PotrFormRegion(const QSize& size);

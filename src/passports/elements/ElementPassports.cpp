@@ -1,5 +1,7 @@
 #include "passports/elements/ElementPassports.h"
 
+#include "passports/consumers/PotrGlobalForm.h"
+#include "passports/consumers/PotrWaterForms.h"
 #include "passports/consumers/CTPForm.h"
 #include "passports/consumers/IstKotelDatForm.h"
 #include "passports/consumers/PotrForm.h"
@@ -963,6 +965,12 @@ public:
     {
         if (p.Kind == TConsumerPassport::TKind::Potr)
             return ShowPotrPassport(p);
+        if (p.Kind == TConsumerPassport::TKind::PotrGlobal)
+            return ShowPotrGlobalPassport(p);
+        if (p.Kind == TConsumerPassport::TKind::PotrHydro)
+            return ShowPotrHydroPassport(p);
+        if (p.Kind == TConsumerPassport::TKind::PotrDrain)
+            return ShowPotrDrainPassport(p);
         ShowMessageBox(kNotAvailable);
         return false;
     }

@@ -380,3 +380,52 @@ void CountUse(int code)
 }
 
 } // namespace PassportCalls
+
+namespace PassportCalls {
+
+namespace {
+
+void ImagesCall(int id, int op)
+{
+    int ref = id;
+    Conn().Call(QStringLiteral("Images"), {op == 1 ? TArg(ref) : TArg::Ref(ref), op});
+}
+
+} // namespace
+
+void ImageList(int object)
+{
+    ImagesCall(object, 0);
+}
+void NewImage()
+{
+    ImagesCall(0, 1);
+}
+void ImageRecord(int image)
+{
+    ImagesCall(image, 2);
+}
+void DeleteImage(int image)
+{
+    ImagesCall(image, 3);
+}
+
+void BuildingNetworks(int address)
+{
+    int ref = address;
+    Conn().Call(QStringLiteral("BuildingInfo"), {TArg::Ref(ref), 0, QString(), 3});
+}
+
+int BuildingConsumer(int consumer, int network, const QString& address)
+{
+    return Conn().Call(QStringLiteral("BuildingInfo"), {consumer, network, address, 4}).ToInt();
+}
+
+int WaterSystem(int id, int model, int kontur, int code)
+{
+    int ispDiam = code % 10 == 0 ? ParamSet.Tables.IspDiam : 0;
+    const TArg fourth = code % 10 == 0 ? TArg::Ref(ispDiam) : TArg(0);
+    return Conn().Call(QStringLiteral("DoQuery"), {id, model, kontur, fourth, code}).ToInt();
+}
+
+} // namespace PassportCalls

@@ -166,3 +166,28 @@ void DeleteBoiler(int source, int boiler, bool idAsText);
 void PumpGroup(int source, int network);
 
 } // namespace PassportCalls
+
+namespace PassportCalls {
+
+// Images(var id, op): the images attached to scheme objects. (object, 0) the object's images in
+// cdsDop ("Id", "Caption", "WhenLoaded", "PreviewImg"); (0, 1) a new image record made, its row
+// in cdsDop to fill (its "Id" read there); (image, 2) the image's row in cdsDop to edit
+// ("Caption", "WhenLoaded", "DopInfo", "FileType", "Img"); (image, 3) the image deleted.
+void ImageList(int object);
+void NewImage();
+void ImageRecord(int image);
+void DeleteImage(int image);
+
+// DoQuery(id, model, contour, var ispDiam / 0, code): the one system of a water-network consumer
+// (320 opened into cdsPotrSystem, 0 when it has one; 321 deleted, -1 when not; 322 created) or of
+// a wastewater building (330 opened, 332 created); the model goes by value.
+int WaterSystem(int id, int model, int kontur, int code);
+
+// BuildingInfo(var address, 0, '', 3): the network types with the building's consumers in each
+// in cdsBuilding ("Id", "Caption", "cCount").
+void BuildingNetworks(int address);
+// BuildingInfo(consumer, network, address as text, 4): the building's consumer made in the
+// network; its id, 0 when none was made.
+int BuildingConsumer(int consumer, int network, const QString& address);
+
+} // namespace PassportCalls

@@ -1,5 +1,6 @@
 #include "passports/engine/PassportForm.h"
 
+#include "passports/engine/PassImages.h"
 #include "passports/engine/PassportCalls.h"
 #include "passports/engine/PassportPrint.h"
 #include "platform/remote/ClientDataSet.h"
@@ -365,15 +366,12 @@ void TPassportForm::Build()
         AddCaptionButtons(*aboveRow);
     above->setVisible(aboveForm->rowCount() > 0 || aboveRow->count() > 1);
     if (fDecl.ImagesPage) {
-        auto* images = new QWidget;
-        images->setObjectName(QStringLiteral("PassImagesFrame1"));
-        auto* v = new QVBoxLayout(images);
-        auto* note = new QLabel(
-            QStringLiteral("Изображения паспорта пока недоступны: эта страница появится в одной из следующих версий."));
-        note->setWordWrap(true);
-        v->addWidget(note);
-        v->addStretch();
-        fPages->addTab(images, QStringLiteral("Изображения"));
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("ImagesTS"));
+        auto* v = new QVBoxLayout(page);
+        fImages = new TPassImagesFrame(page);
+        v->addWidget(fImages);
+        fPages->addTab(page, QStringLiteral("Изображения"));
     }
 
     // A dialog of one page shows no tab.
@@ -587,6 +585,8 @@ void TPassportForm::FormShow()
 {
     if (fDecl.Created)
         fDecl.Created(*this);
+    if (fImages)
+        fImages->InitImagesFrame(CurrObjId, Level(QStringLiteral("Dat_Images")));
     // The directories first, then the values: a list shows its field's item.
     for (const TControlDecl& c : fDecl.Controls)
         if (c.Kind == TCtl::Lookup)

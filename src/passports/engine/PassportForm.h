@@ -29,6 +29,7 @@ class QKeyEvent;
 class QLineEdit;
 class QTabWidget;
 class QToolButton;
+class TPassImagesFrame;
 
 inline constexpr unsigned kPassportGrey = 0xEBEBEB;
 
@@ -76,6 +77,10 @@ public:
     QWidget* Label(const QString& controlName) const;
     QLineEdit* NameEdit() const { return fNameEdit; }
     QToolButton* CapVisBtn() const { return fCapVisBtn; }
+    // Shows every bound field's value again (a data set was prepared and opened anew).
+    void LoadBindings() { fBinder.Load(); }
+    // The images page's frame; nullptr for a passport without the page.
+    TPassImagesFrame* ImagesFrame() const { return fImages; }
 
     // The level a rule gives this user, lowered to 1 in a read-only session.
     static int Level(const QString& rule);
@@ -129,6 +134,7 @@ private:
     QLineEdit* fNameEdit = nullptr;
     QToolButton* fOkBtn = nullptr;
     QToolButton* fCancelBtn = nullptr;
+    TPassImagesFrame* fImages = nullptr;
     TControlTable fTable;
     int fCapVisTag = 1;
     bool fCancelHidden = false;

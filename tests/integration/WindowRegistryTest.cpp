@@ -21,8 +21,7 @@ namespace {
 
 // Named by a command, by the code or by a passport request, but not built yet. A window that
 // lands is taken off this list (the test fails while it is on both).
-const QSet<QString> kNotBuiltYet = {
-};
+const QSet<QString> kNotBuiltYet = {};
 
 // Every window class the sources name as a string ("TUchResForm").
 QSet<QString> NamedInSources()

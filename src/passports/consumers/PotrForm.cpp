@@ -519,9 +519,8 @@ QList<TControlDecl> TenantControls(const QString& rule, const QStringList& colum
     c << Button(QStringLiteral("AddSB"), QStringLiteral("Добавить"), {}, kTenantsPage, AddTenant, rule)
       << Button(QStringLiteral("EditSB"), QStringLiteral("Редактировать"), {}, kTenantsPage, EditTenant, rule)
       << Button(QStringLiteral("DelSb"), QStringLiteral("Удалить"), {}, kTenantsPage, DeleteTenant, rule)
-      << Button(QStringLiteral("ArendPrintSB"), QStringLiteral("Печать"), {}, kTenantsPage, [](TPassportForm& f) {
-             Service<IPassportPrint>().PreviewTenants(f);
-         });
+      << Button(QStringLiteral("ArendPrintSB"), QStringLiteral("Печать"), {}, kTenantsPage,
+             [](TPassportForm& f) { Service<IPassportPrint>().PreviewTenants(f); });
     TControlDecl grid =
         OnPage(ControlDecl(gridHandle, QStringLiteral("ArendGrid"), QString(), TCtl::Grid), kTenantsPage);
     grid.Items = columns;

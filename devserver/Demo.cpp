@@ -338,6 +338,21 @@ QList<QPointF> Rect(double x, double y, double w, double h)
     return {QPointF(x, y), QPointF(x + w, y), QPointF(x + w, y + h), QPointF(x, y + h)};
 }
 
+// The vertex list of a scheme row: single-precision X, Y pairs relative to the origin.
+QByteArray PackXY(const QList<QPointF>& points, double xo, double yo)
+{
+    QByteArray blob;
+    blob.reserve(8 * points.size());
+    for (const QPointF& p : points)
+        for (const float v : {static_cast<float>(p.x() - xo), static_cast<float>(p.y() - yo)}) {
+            quint32 bits = 0;
+            std::memcpy(&bits, &v, sizeof bits);
+            const quint32 le = qToLittleEndian(bits);
+            blob.append(reinterpret_cast<const char*>(&le), sizeof le);
+        }
+    return blob;
+}
+
 class TTownBuilder
 {
 public:
@@ -424,14 +439,7 @@ private:
                     yo = std::min(yo, p.y());
                 }
             }
-            blob.reserve(8 * r.Points.size());
-            for (const QPointF& p : r.Points)
-                for (const float v : {static_cast<float>(p.x() - xo), static_cast<float>(p.y() - yo)}) {
-                    quint32 bits = 0;
-                    std::memcpy(&bits, &v, sizeof bits);
-                    const quint32 le = qToLittleEndian(bits);
-                    blob.append(reinterpret_cast<const char*>(&le), sizeof le);
-                }
+            blob = PackXY(r.Points, xo, yo);
         }
         return fRow.RunInsert({fModel, r.Tip, xo, yo, r.Points.isEmpty() ? QVariant() : QVariant(blob),
             static_cast<int>(r.Points.size()), r.Xcap, r.Ycap, r.Cod, r.Vid, r.Kontur, r.Network, r.ZBuf, r.Nusel,
@@ -1082,6 +1090,42 @@ void AddBuildingsAndTenants(TStorage& db, int model)
             {QString::fromUtf8(firms[i]), i + 1, model, SchemTip::Potreb});
     db.Exec(QStringLiteral("UPDATE potr_systems SET DlinaP = 5 + Id % 40, DlinaO = 5 + Id % 40, UDiamP = 50 + 25 * "
                            "(Id % 3), UDiamO = 50 + 25 * (Id % 3), StepP = CASE WHEN Id % 11 = 0 THEN 1 ELSE 0 END"));
+}
+
+// A cadastral plot around the consumers of each contour that holds consumers, so that the
+// summary by plot has rows: every third consumer is bound to the plot, the buildings of the
+// others name it.
+void AddPlots(TStorage& db, int model)
+{
+    constexpr double kMargin = 30;
+    QSqlQuery q = db.Exec(QStringLiteral("SELECT IdKontur, min(Xo), min(Yo), max(Xo), max(Yo) FROM scheme_rows WHERE "
+                                         "IdObject = ? AND Tip = ? AND IdKontur > 0 GROUP BY IdKontur ORDER BY "
+                                         "IdKontur"),
+        {model, SchemTip::Potreb});
+    QList<QVariantList> areas;
+    while (q.next())
+        areas.append({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4)});
+    const QString row = QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, Xo, Yo, XY, XYCount, Cod, IdKontur, "
+                                       "IdLayer, zBuf) VALUES (?, ?, ?, ?, ?, 4, ?, ?, 1, ?)");
+    const QString consumers = QStringLiteral(
+        "SELECT %1 FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND IdKontur = ? AND (Id % 3 = 0) = %2");
+    for (int i = 0; i < areas.size(); ++i) {
+        const QVariantList& a = areas[i];
+        const double x = a[1].toDouble() - kMargin, y = a[2].toDouble() - kMargin;
+        const QList<QPointF> outline = Rect(x, y, a[3].toDouble() - x + 2 * kMargin, a[4].toDouble() - y + 2 * kMargin);
+        const QByteArray xy = PackXY(outline, x, y);
+        const int plot = db.Exec(row,
+                               {model, SchemTip::Kadastr, x, y, xy,
+                                   QStringLiteral("77:01:00010%1").arg(i + 1, 2, 10, QLatin1Char('0')), a[0], kZArea})
+                             .lastInsertId()
+                             .toInt();
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO building_kadastr (IdPotr, IdKadastr) SELECT Id, ? FROM (%1)")
+                    .arg(consumers.arg(QStringLiteral("Id")).arg(1)),
+            {plot, model, SchemTip::Potreb, a[0]});
+        db.Exec(QStringLiteral("UPDATE buildings SET Kadastr = ? WHERE IdAddr IN (%1)")
+                    .arg(consumers.arg(QStringLiteral("IdAddress")).arg(0)),
+            {plot, model, SchemTip::Potreb, a[0]});
+    }
 }
 
 // A few faults of the source data in the second district, which the input check finds: a
@@ -1748,6 +1792,7 @@ void CreateDemoData(TStorage& db)
         AddPipePassports(db, base);
         AddChamberPassports(db, base);
         AddBuildingsAndTenants(db, base);
+        AddPlots(db, base);
         AddDispatchReadings(db, base);
         AddDemoImages(db, base);
         AddDemoBuildingsInAllViews(db, base);

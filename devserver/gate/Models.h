@@ -35,6 +35,7 @@ constexpr int Meter = 14;
 constexpr int WaterWell = 15;
 constexpr int Kanal = 20;
 constexpr int UchLab = 51;
+constexpr int Kadastr = 60;
 constexpr int Kotel = 71;
 constexpr int CTP = 72;
 constexpr int PNS = 73;

@@ -16,14 +16,21 @@
 //     expression. The stand-in holds the consumers' inputs ("VvodInfo": VvodNumber, Etazh,
 //     Visota), their scheme rows and those of the other kinds by code ("Schem": Geo), the
 //     consumers' system tables and their feeding pipes' back-pressure washer ("Pipes":
-//     DiamPodpor); the element tables of the sources, chambers, valves, regulators, washers and
-//     jumpers are refused. Answers true when a row was found. Same session and rule as above.
+//     DiamPodpor), and the element tables of the other kinds by the element's code: the sources'
+//     heads and flows on the statement's network ("Istochnik": istok_networks, only where the
+//     source has a regime there), their addresses, owners and years (equip_params), the CTPs'
+//     purpose and sizes (ctp_info), the pump stations', regulators', washers' and jumpers' values
+//     (equip_params), the chambers' records (tk_info) and the valves' diameters (valve_params);
+//     a look-up names a directory entry by its caption (none found: the column's "none"). Answers
+//     true when a row was found. Same session and rule as above.
 
 #include "handlers/Handlers.h"
 #include "gate/Models.h"
 #include "storage/Storage.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <QSqlQuery>
 
 #include <algorithm>
 #include <optional>
@@ -159,7 +166,28 @@ QString Unquote(QString literal)
 }
 
 // Where the rows of a statement lie in the stand-in.
-enum class TTarget { Inputs, InputRows, RowsByCod, Systems };
+enum class TTarget { Inputs, InputRows, RowsByCod, Systems, Elements };
+
+// Where a field of an element table lives: the stand-in's table, its key (the element's scheme
+// row) and column; a number kept in a text column keeps the cell's own digits.
+struct TPlace
+{
+    QString Table;
+    QString Key;
+    QString Column;
+    bool Text = false; // a text field
+    bool DigitsAsText = false;
+};
+
+// A look-up field: the expression the statement carries ("#VALUE#" the caption) and the
+// directory it names; when no entry has the caption the column takes None.
+struct TLookupField
+{
+    QString Field;
+    QString Expression;
+    QString Kind;
+    int None = 0;
+};
 
 struct TObjectTable
 {
@@ -170,10 +198,89 @@ struct TObjectTable
     QStringList Texts;
     QStringList ElevLookups; // fields written as the elevator type's look-up
     int SysType = 0; // Systems
-    QList<int> Tips; // RowsByCod
+    QList<int> Tips; // RowsByCod, Elements
+    QHash<QString, TPlace> Places = {}; // Elements: every field's place
+    QList<TLookupField> Lookups = {}; // Elements
+    bool ByNetwork = false; // Elements: the rows of the statement's network only
 };
 
 const QString kElevLookup = QStringLiteral("(SELECT TOP 1 El.[ID] FROM ElevTypes El WHERE El.Caption=#VALUE#)");
+
+// The element tables of the kinds found by code: condition, fields and where they live.
+void AddElementTables(QList<TObjectTable>& r, const QString& m)
+{
+    const auto byId = [&](const QString& tip, const char* idField = "[Id]", const QString& extra = QString()) {
+        return QStringLiteral("IdObject=") + m + extra + QStringLiteral(" AND ") + QLatin1String(idField) +
+            QStringLiteral(" IN (SELECT S.[Id] FROM Schem S WHERE IdObject=") + m + QStringLiteral(" AND ") + tip +
+            QStringLiteral(" AND COD=#COD#)");
+    };
+    const auto places = [](const char* table, const char* key, std::initializer_list<const char*> fields) {
+        QHash<QString, TPlace> h;
+        for (const char* f : fields) {
+            // "Field=Column" where the stand-in spells it otherwise; a trailing "$" for a text
+            // field, "~" for a number the stand-in keeps as text.
+            QString decl = QString::fromLatin1(f);
+            const bool text = decl.endsWith(QLatin1Char('$'));
+            const bool digits = decl.endsWith(QLatin1Char('~'));
+            if (text || digits)
+                decl.chop(1);
+            const QString field = decl.section(QLatin1Char('='), 0, 0);
+            const QString column = decl.contains(QLatin1Char('=')) ? decl.section(QLatin1Char('='), 1) : field;
+            h.insert(field, {QString::fromLatin1(table), QString::fromLatin1(key), column, text, digits});
+        }
+        return h;
+    };
+    const auto lookup = [](const char* field, const char* expression, const char* kind, int none = 0) {
+        return TLookupField {
+            QString::fromLatin1(field), QString::fromLatin1(expression), QString::fromLatin1(kind), none};
+    };
+    const char* const street = "(SELECT TOP 1 Str.[ID] FROM Streets Str WHERE Cap=#VALUE#)";
+    const char* const org = "(SELECT TOP 1 Org.[ID] FROM Organizations Org WHERE Cap=#VALUE#)";
+    const auto element = [&](const QString& name, const QString& where, QList<int> tips, QHash<QString, TPlace> at,
+                             QList<TLookupField> lookups = {}, bool byNetwork = false) {
+        TObjectTable t {name, where, TTarget::Elements, {}, {}, {}, 0, std::move(tips), std::move(at),
+            std::move(lookups), byNetwork};
+        for (auto i = t.Places.cbegin(); i != t.Places.cend(); ++i) {
+            const bool isLookup = std::any_of(
+                t.Lookups.begin(), t.Lookups.end(), [&](const TLookupField& l) { return l.Field == i.key(); });
+            if (!isLookup)
+                (i.value().Text ? t.Texts : t.Numbers) << i.key();
+        }
+        r.append(t);
+    };
+    const QString net = QStringLiteral(" AND IdNetwork=#NET#");
+    const auto heads = places(
+        "istok_networks", "IdIstok", {"NaporP", "NaporO", "FixRashod", "MaxRashod", "FixPodpitka", "MaxPodpitka"});
+    const QString kot = QStringLiteral("Tip=7 AND Vid=1");
+    const QString ctp = QStringLiteral("Tip=7 AND Vid=2");
+    const QString pns = QStringLiteral("Tip=7 AND Vid=3");
+    const QString tk = QStringLiteral("Tip in (3,4)");
+    element(QStringLiteral("Istochnik"), byId(kot, "[Id]", net), {SchemTip::Kotel}, heads, {}, true);
+    element(QStringLiteral("Istochnik"), byId(ctp, "[Id]", net), {SchemTip::CTP}, heads, {}, true);
+    element(QStringLiteral("IstokInfo"), byId(kot), {SchemTip::Kotel},
+        places("equip_params", "IdElem", {"Street", "Home$"}), {lookup("Street", street, "Streets")});
+    QHash<QString, TPlace> ctpInfo = places("ctp_info", "Id", {"Nazn", "Dlina", "Shirina", "Visota"});
+    ctpInfo.insert(places("equip_params", "IdElem", {"Street", "Home$", "Prin", "God"}));
+    element(QStringLiteral("CTPInfo"), byId(ctp), {SchemTip::CTP}, ctpInfo,
+        {lookup("Street", street, "Streets"), lookup("Prin", org, "Organiz"),
+            lookup("Nazn", "(SELECT TOP 1 N.[ID] FROM Nazn N WHERE Cap=#VALUE#)", "Nazn")});
+    element(QStringLiteral("PNSTable"), byId(pns), {SchemTip::PNS},
+        places("equip_params", "IdElem", {"Napor", "Sopr", "Kol", "DopNapor"}));
+    element(QStringLiteral("TkInfo"), byId(tk), {SchemTip::TKam, SchemTip::Usel},
+        places("tk_info", "IdTKam",
+            {"Street", "Dlina", "Shirina", "Visota", "TolSten", "NadZem=Nadzem", "KolLukov", "Zalitie~", "Zagaz~",
+                "God", "Prin", "Otvet"}),
+        {lookup("Street", street, "Streets", -1), lookup("Prin", org, "Organiz"),
+            lookup("Otvet", "(SELECT TOP 1 Otv.[ID] FROM OtvetTable Otv WHERE FIO=#VALUE#)", "Otvet")});
+    element(QStringLiteral("Pipes"), byId(QStringLiteral("Tip=10"), "[Id2D]"), {SchemTip::Zadvizhka},
+        places("valve_params", "IdValve", {"DiamP", "DiamO"}));
+    element(QStringLiteral("Pipes"), byId(QStringLiteral("Tip=11"), "[Id2D]"), {SchemTip::Regul},
+        places("equip_params", "IdElem", {"FixNaporP", "FixNaporO"}));
+    element(QStringLiteral("Pipes"), byId(QStringLiteral("Tip=12"), "[Id2D]"), {SchemTip::Washer},
+        places("equip_params", "IdElem", {"DiamSh"}));
+    element(QStringLiteral("PeremTable"), byId(QStringLiteral("Tip=13")), {SchemTip::Jumper},
+        places("equip_params", "IdElem", {"Dlina", "Diam", "Sher", "SKMS=Skms", "Rashod"}));
+}
 
 QList<TObjectTable> ObjectTables(int model)
 {
@@ -247,71 +354,109 @@ QList<TObjectTable> ObjectTables(int model)
         t.SysType = sysType;
         r.append(t);
     }
+    AddElementTables(r, m);
     return r;
 }
+
+// One assignment: the field, the right side ("?" or a bound look-up) and its values.
+struct TSet
+{
+    QString Field;
+    QString Value;
+    QVariantList Values;
+};
 
 struct TObjectUpdate
 {
     const TObjectTable* Table = nullptr;
-    QStringList Sets; // "column = ?" or the look-up's bound form
-    QVariantList Values;
+    QList<TSet> Sets;
     QString Key;
+    int Network = 0; // a table of the statement's network
 };
+
+// A pattern compiled once a thread (the tables' shapes are the same for every call of a model);
+// a shared copy, which a later insertion cannot move away.
+QRegularExpression Pattern(const QString& pattern)
+{
+    thread_local QHash<QString, QRegularExpression> cache;
+    auto i = cache.find(pattern);
+    if (i == cache.end())
+        i = cache.insert(pattern, QRegularExpression(pattern));
+    return *i;
+}
+
+QString LookupPattern(const QString& expression)
+{
+    return QStringLiteral("\\G(\\w+)=") +
+        QRegularExpression::escape(expression).replace(QStringLiteral("\\#VALUE\\#"), kLiteral) +
+        QStringLiteral("(,|$)");
+}
 
 // The assignments of text against the table's fields, or nothing when one is not the table's.
 std::optional<TObjectUpdate> ParseAssignments(const QString& sets, const TObjectTable& t)
 {
-    static const QRegularExpression number(QStringLiteral("\\G(\\w+)=") + kNumber + QStringLiteral("(,|$)"));
-    static const QRegularExpression text(QStringLiteral("\\G(\\w+)=") + kLiteral + QStringLiteral("(,|$)"));
-    static const QRegularExpression elev(QStringLiteral("\\G(\\w+)=") +
-        QRegularExpression::escape(kElevLookup).replace(QStringLiteral("\\#VALUE\\#"), kLiteral) +
-        QStringLiteral("(,|$)"));
+    const QRegularExpression number = Pattern(QStringLiteral("\\G(\\w+)=") + kNumber + QStringLiteral("(,|$)"));
+    const QRegularExpression text = Pattern(QStringLiteral("\\G(\\w+)=") + kLiteral + QStringLiteral("(,|$)"));
+    const QRegularExpression elev = Pattern(LookupPattern(kElevLookup));
+    const auto at = [&](const QRegularExpression& re, qsizetype from) {
+        return re.match(sets, from, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+    };
     TObjectUpdate u;
     u.Table = &t;
-    qsizetype at = 0;
-    while (at < sets.size()) {
-        QRegularExpressionMatch m =
-            number.match(sets, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
-        QString field = m.captured(1);
-        if (m.hasMatch() && t.Numbers.contains(field)) {
+    qsizetype from = 0;
+    while (from < sets.size()) {
+        QRegularExpressionMatch m = at(number, from);
+        TSet set;
+        set.Field = m.captured(1);
+        set.Value = QStringLiteral("?");
+        const TPlace place = t.Places.value(set.Field);
+        if (m.hasMatch() && t.Numbers.contains(set.Field)) {
             bool ok = false;
             const double v = m.captured(2).toDouble(&ok);
             if (!ok || !std::isfinite(v))
                 return std::nullopt;
-            u.Sets << field + QStringLiteral(" = ?");
-            u.Values << (field == u"VvodNumber" ? QVariant(m.captured(2)) : QVariant(v));
-        } else if (m = text.match(
-                       sets, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption),
-            m.hasMatch() && t.Texts.contains(m.captured(1))) {
-            field = m.captured(1);
-            u.Sets << field + QStringLiteral(" = ?");
-            u.Values << Unquote(m.captured(2));
-        } else if (m = elev.match(
-                       sets, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption),
-            m.hasMatch() && t.ElevLookups.contains(m.captured(1))) {
-            field = m.captured(1);
-            u.Sets << field +
-                    QStringLiteral(" = (SELECT Id FROM directories WHERE Kind = 'ElevTypes' AND Cap = ? "
-                                   "ORDER BY Id LIMIT 1)");
-            u.Values << Unquote(m.captured(2));
+            const bool digits = set.Field == u"VvodNumber" || place.DigitsAsText;
+            set.Values << (digits ? QVariant(m.captured(2)) : QVariant(v));
+        } else if (m = at(text, from), m.hasMatch() && t.Texts.contains(m.captured(1))) {
+            set.Field = m.captured(1);
+            set.Values << Unquote(m.captured(2));
+        } else if (m = at(elev, from), m.hasMatch() && t.ElevLookups.contains(m.captured(1))) {
+            set.Field = m.captured(1);
+            set.Value =
+                QStringLiteral("(SELECT Id FROM directories WHERE Kind = 'ElevTypes' AND Cap = ? ORDER BY Id LIMIT 1)");
+            set.Values << Unquote(m.captured(2));
         } else {
-            return std::nullopt;
+            const auto lookup = std::find_if(t.Lookups.begin(), t.Lookups.end(), [&](const TLookupField& l) {
+                m = at(Pattern(LookupPattern(l.Expression)), from);
+                return m.hasMatch() && m.captured(1) == l.Field;
+            });
+            if (lookup == t.Lookups.end())
+                return std::nullopt;
+            set.Field = lookup->Field;
+            // The directory's entry of that caption; none found clears the column.
+            set.Value = QStringLiteral(
+                "COALESCE((SELECT Id FROM directories WHERE Kind = ? AND Cap = ? ORDER BY Id LIMIT 1), ?)");
+            set.Values << lookup->Kind << Unquote(m.captured(2)) << lookup->None;
         }
         // The field's own name from the table's lists, and never twice.
-        if (std::count_if(u.Sets.begin(), u.Sets.end(), [&](const QString& s) { return s.startsWith(field + u' '); }) >
-            1)
+        if (std::any_of(u.Sets.begin(), u.Sets.end(), [&](const TSet& s) { return s.Field == set.Field; }))
             return std::nullopt;
-        at = m.capturedEnd(0);
+        u.Sets << set;
+        from = m.capturedEnd(0);
     }
     return u.Sets.isEmpty() ? std::nullopt : std::optional(u);
 }
 
-// The statement's shape (table and condition) of the object import, or none.
+// The statement's shape (table and condition) of the object import, or none; the key in the
+// group "key", a network in "net".
 QRegularExpressionMatch ObjectShape(const QString& text, const TObjectTable& t)
 {
-    const QRegularExpression shape(QStringLiteral("^UPDATE ") + QRegularExpression::escape(t.Name) +
-        QStringLiteral(" SET (.+) WHERE ") +
-        QRegularExpression::escape(t.Where).replace(QStringLiteral("\\#COD\\#"), kLiteral) + QLatin1Char('$'));
+    const QRegularExpression& shape =
+        Pattern(QStringLiteral("^UPDATE ") + QRegularExpression::escape(t.Name) + QStringLiteral(" SET (.+) WHERE ") +
+            QRegularExpression::escape(t.Where)
+                .replace(QStringLiteral("\\#COD\\#"), QStringLiteral("'(?<key>(?:[^'\\x00-\\x1f]|''){0,500})'"))
+                .replace(QStringLiteral("\\#NET\\#"), QStringLiteral("(?<net>-?\\d{1,9})")) +
+            QLatin1Char('$'));
     return shape.match(text);
 }
 
@@ -335,20 +480,78 @@ TObjectUpdate ParseObjectUpdate(const QString& text, const QString& table, const
         std::optional<TObjectUpdate> u = ParseAssignments(m.captured(1), t);
         if (!u)
             Refuse(QStringLiteral("поля"));
-        u->Key = Unquote(m.captured(2)); // the one "#COD#" of the condition
+        u->Key = Unquote(m.captured(u"key")); // the one "#COD#" of the condition
+        u->Network = m.captured(u"net").toInt();
         return *u;
     }
     Refuse(known ? QStringLiteral("вид") : QStringLiteral("таблица %1 не поддерживается").arg(table));
 }
 
+// The element rows of an element table's statement, found by code in the model.
+bool ApplyToElements(TCallContext& c, const TObjectUpdate& u, int model)
+{
+    const TObjectTable& t = *u.Table;
+    QStringList tips;
+    for (int tip : t.Tips)
+        tips << QString::number(tip);
+    const QString elements = QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = ? AND Tip IN (%1) AND Cod = ?")
+                                 .arg(tips.join(QLatin1Char(',')));
+    QSqlQuery found = c.Db.Exec(QStringLiteral("SELECT 1 FROM (%1) LIMIT 1").arg(elements), {model, u.Key});
+    if (!found.next())
+        return false;
+    // The assignments by the stand-in's table they go to, in the statement's order.
+    QList<QPair<TPlace, QList<TSet>>> byTable;
+    for (const TSet& s : u.Sets) {
+        const TPlace p = t.Places.value(s.Field);
+        auto i = std::find_if(byTable.begin(), byTable.end(), [&](const auto& e) { return e.first.Table == p.Table; });
+        if (i == byTable.end())
+            i = byTable.insert(byTable.end(), {p, {}});
+        TSet stored = s;
+        stored.Field = p.Column; // the column from the table's own list, never the client's text
+        i->second << stored;
+    }
+    bool updated = false;
+    for (const auto& [p, sets] : byTable) {
+        QStringList assignments;
+        QVariantList params;
+        for (const TSet& s : sets) {
+            assignments << s.Field + QStringLiteral(" = ") + s.Value;
+            params << s.Values;
+        }
+        QString where = QStringLiteral("%1 IN (%2)").arg(p.Key, elements);
+        params << model << u.Key;
+        if (t.ByNetwork) {
+            // Only a source that has a regime on the network has heads there.
+            where += QStringLiteral(" AND IdNetwork = ?");
+            params << u.Network;
+        } else {
+            // The element's record is made with its first values, as its passport makes it.
+            c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO %1 (%2) %3").arg(p.Table, p.Key, elements), {model, u.Key});
+        }
+        updated = c.Db.Exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                .arg(p.Table, assignments.join(QStringLiteral(", ")), where),
+                          params)
+                      .numRowsAffected() > 0 ||
+            updated;
+    }
+    return updated;
+}
+
 bool Apply(TCallContext& c, const TObjectUpdate& u, int model)
 {
     const TObjectTable& t = *u.Table;
-    QVariantList params = u.Values;
+    if (t.Target == TTarget::Elements)
+        return InTransaction(c.Db, [&] { return ApplyToElements(c, u, model); });
+    QStringList sets;
+    QVariantList params;
+    for (const TSet& s : u.Sets) {
+        sets << s.Field + QStringLiteral(" = ") + s.Value;
+        params << s.Values;
+    }
     QString sql =
         QStringLiteral("UPDATE %1 SET %2 WHERE ")
             .arg(t.Target == TTarget::Systems ? QStringLiteral("potr_systems") : QStringLiteral("scheme_rows"),
-                u.Sets.join(QStringLiteral(", ")));
+                sets.join(QStringLiteral(", ")));
     switch (t.Target) {
     case TTarget::Inputs:
     case TTarget::InputRows:
@@ -367,6 +570,8 @@ bool Apply(TCallContext& c, const TObjectUpdate& u, int model)
         sql += QStringLiteral("SysType = ? AND IdPotr IN (SELECT Id FROM scheme_rows WHERE Tip = 1 AND IdObject = ? "
                               "AND AbonNumber = ?)");
         params << t.SysType << model << u.Key;
+        break;
+    case TTarget::Elements:
         break;
     }
     return c.Db.Exec(sql, params).numRowsAffected() > 0;

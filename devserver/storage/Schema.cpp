@@ -759,6 +759,8 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("StepO"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("Street"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("Home"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
+            // A source's year of construction.
+            {QStringLiteral("God"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("VisotaVoda"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("ProizvSkvazh"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("OutDiam"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},

@@ -62,6 +62,9 @@ bool TStorage::Open(const QString& file, QString& error)
         if (!mode.next() || mode.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0)
             throw EStorageError(QStringLiteral("журнал упреждающей записи недоступен"));
         mode.finish();
+        // With the write-ahead log a commit need not wait for the disk: the file stays whole, a
+        // crash of the machine may only lose the last commits. Imports commit a row at a time.
+        Exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
         Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         CreateSchema();
     } catch (const EStorageError& e) {
@@ -143,6 +146,11 @@ void TStorage::CreateSchema()
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS potr_systems_consumer ON potr_systems (IdPotr)"));
         // The information windows read one consumer's calculated systems.
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS calc_systems_consumer ON calc_systems (IdPotr)"));
+        // The imports find a consumer by its subscriber number and an element by its code, a row
+        // of the workbook at a time.
+        Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_abon ON scheme_rows (IdObject, AbonNumber) "
+                            "WHERE Tip = 1"));
+        Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_cod ON scheme_rows (IdObject, Cod)"));
         for (const char* table : {"calc_pipes", "calc_nodes", "calc_systems"})
             Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_pair ON %1 (IdIstok, IdNetwork)")
                      .arg(QLatin1String(table)));

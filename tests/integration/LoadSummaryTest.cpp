@@ -148,6 +148,9 @@ TEST_F(LoadSummaryTest, TheExportShadesGroupRowsAndReadsBack)
 
 TEST_F(LoadSummaryTest, CadastralPlotsShowTheirTwoSetsAsGroups)
 {
+    // The test's own plots only: the demo town's are taken away first.
+    ASSERT_TRUE(fServer.Sql(QStringLiteral(
+        "DELETE FROM building_kadastr; UPDATE buildings SET Kadastr = 0; DELETE FROM scheme_rows WHERE Tip = 60")));
     // Two plots of the model: three consumers of the contour bound to the first, one more whose
     // building record names it; nothing on the second.
     const QStringList consumers =
@@ -191,6 +194,18 @@ TEST_F(LoadSummaryTest, CadastralPlotsShowTheirTwoSetsAsGroups)
         heating += tree->topLevelItem(g)->text(1).toDouble();
     EXPECT_NEAR(Total(tree)->text(1).toDouble(), heating, 0.011);
     SaveArtefact(Picture(w), QStringLiteral("kadastr-source.png"));
+}
+
+TEST_F(LoadSummaryTest, TheDemoTownsPlotsHaveRows)
+{
+    auto* plots = Open<TKadastrSourceForm>(QStringLiteral("Исходные|Кадастровые участки"));
+    ASSERT_TRUE(plots);
+    QTreeWidget* tree = Find<QTreeWidget>(plots, QStringLiteral("KadastrVST"));
+    ASSERT_TRUE(tree);
+    ASSERT_GE(tree->topLevelItemCount(), 3) << "a plot's two sets and the total row";
+    EXPECT_TRUE(tree->topLevelItem(0)->text(0).startsWith(u"77:01:"));
+    EXPECT_GT(tree->topLevelItem(0)->childCount(), 0);
+    EXPECT_GT(tree->topLevelItem(1)->childCount(), 0);
 }
 
 } // namespace

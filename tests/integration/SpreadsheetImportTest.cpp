@@ -419,7 +419,7 @@ TEST_F(ObjectImportTest, ConsumersTwoTablesPerRowEndSymbolBlankKeysAndHostileCel
     EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT count(*) FROM scheme_rows")).value(0), count);
 }
 
-TEST_F(ObjectImportTest, SystemLookupZeroCellsAndTablesTheStandInLacks)
+TEST_F(ObjectImportTest, SystemLookupAndZeroCells)
 {
     TMainCForm* f = ShowClient();
     ASSERT_TRUE(f);
@@ -448,25 +448,127 @@ TEST_F(ObjectImportTest, SystemLookupZeroCellsAndTablesTheStandInLacks)
         fServer.SqlRows(QStringLiteral("SELECT Nagr, ElevType, Kol FROM potr_systems WHERE Id = %1").arg(systems[0].Id))
             .value(0),
         QStringLiteral("0.75|%1|0.0").arg(elevator[0]));
+}
 
-    // A boiler house's heads live in a table the stand-in does not hold: the statement fails,
-    // its scheme row's height is written.
-    const QString cod = fServer
-                            .SqlRows(QStringLiteral("SELECT Cod FROM scheme_rows WHERE Tip = 71 AND Cod <> '' AND "
-                                                    "IdObject = %1 LIMIT 1")
-                                         .arg(ActiveObjectId))
-                            .value(0);
-    if (cod.isEmpty())
-        return;
-    const QString boiler = dir.filePath(QStringLiteral("котельные.xlsx"));
-    ASSERT_TRUE(Write(boiler,
-        QJsonArray {QJsonArray {QStringLiteral("Код"), QStringLiteral("Отметка"), QStringLiteral("Напор")},
-            QJsonArray {cod, 140, 60}}));
-    const QStringList heads = ImportObjects(f, boiler, QStringLiteral("Котельные"), {{1, 1}, {2, 4}});
-    EXPECT_EQ(heads, (QStringList {QStringLiteral("[успешно] ") + cod, QStringLiteral("[не удачно] ") + cod}));
-    EXPECT_EQ(
-        fServer.SqlRows(QStringLiteral("SELECT Geo FROM scheme_rows WHERE Tip = 71 AND Cod = '%1'").arg(cod)).value(0),
-        QStringLiteral("140.0"));
+// An element kind found by code: the parameters mapped (by position, with their cells), where
+// the stand-in keeps them (a query with %1 the element, %2 the network), what it reads after the
+// import, and how many statements a row makes.
+struct TElementCase
+{
+    const char* Kind;
+    int Tip;
+    QList<std::pair<int, QJsonValue>> Cells;
+    const char* Stored;
+    QString Expected;
+    int Statements;
+};
+
+TEST_F(ObjectImportTest, EveryElementKindUpdatesWhereItsPassportReads)
+{
+    TMainCForm* f = ShowClient();
+    ASSERT_TRUE(f);
+    // The heating network: the sources' heads are written for the network chosen at the import.
+    f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(1));
+    f->NetworksCBChange();
+    const int network = ActiveNetwork.Id;
+    ASSERT_GT(network, 0);
+    const auto directory = [&](const char* kind) {
+        return fServer
+            .SqlRows(QStringLiteral("SELECT Id, Cap FROM directories WHERE Kind = '%1' AND Cap <> '' ORDER BY Id "
+                                    "LIMIT 1")
+                         .arg(QLatin1String(kind)))
+            .value(0)
+            .split(QLatin1Char('|'));
+    };
+    const QStringList street = directory("Streets");
+    const QStringList org = directory("Organiz");
+    const QStringList nazn = directory("Nazn");
+    ASSERT_EQ(street.size(), 2);
+    ASSERT_EQ(org.size(), 2);
+    ASSERT_EQ(nazn.size(), 2);
+    const QString heads = QStringLiteral(" JOIN istok_networks n ON n.IdIstok = r.Id AND n.IdNetwork = %2");
+    const QList<TElementCase> cases = {
+        {"Котельные", 71, {{1, 140}, {2, street[1]}, {3, QStringLiteral("12а")}, {4, QStringLiteral("60,5")}},
+            "SELECT r.Geo, e.Street, e.Home, n.NaporP FROM scheme_rows r JOIN equip_params e ON e.IdElem = r.Id",
+            QStringLiteral("140.0|%1|12а|60.5").arg(street[0]), 3},
+        {"ЦТП", 72, {{4, org[1]}, {5, nazn[1]}, {6, 1975}, {7, 12}, {11, 25}},
+            "SELECT e.Prin, i.Nazn, e.God, i.Dlina, n.NaporO FROM scheme_rows r JOIN equip_params e ON e.IdElem = "
+            "r.Id JOIN ctp_info i ON i.Id = r.Id",
+            QStringLiteral("%1|%2|1975|12.0|25.0").arg(org[0], nazn[0]), 2},
+        {"ПНС", 73, {{2, 45}, {4, 3}},
+            "SELECT e.Napor, e.Kol FROM scheme_rows r JOIN equip_params e ON e.IdElem = r.Id", QStringLiteral("45.0|3"),
+            1},
+        {"Тепловые камеры", 3, {{3, QStringLiteral("2,5")}, {9, 1}, {12, org[1]}, {13, QStringLiteral("Нет такого")}},
+            "SELECT i.Dlina, i.Zalitie, i.Prin, i.Otvet FROM scheme_rows r JOIN tk_info i ON i.IdTKam = r.Id",
+            QStringLiteral("2.5|1|%1|0").arg(org[0]), 1},
+        {"Запорная арматура", 10, {{2, 150}, {3, 100}},
+            "SELECT v.DiamP, v.DiamO FROM scheme_rows r JOIN valve_params v ON v.IdValve = r.Id",
+            QStringLiteral("150.0|100.0"), 1},
+        {"Регуляторы", 11, {{1, 131}, {2, 30}, {3, QStringLiteral("0")}},
+            "SELECT r.Geo, e.FixNaporP, e.FixNaporO FROM scheme_rows r JOIN equip_params e ON e.IdElem = r.Id",
+            QStringLiteral("131.0|30.0|0.0"), 2},
+        {"Магистральные шайбы", 12, {{2, QStringLiteral("8,5")}},
+            "SELECT e.DiamSh FROM scheme_rows r JOIN equip_params e ON e.IdElem = r.Id", QStringLiteral("8.5"), 1},
+        {"Перемычки", 13, {{2, 10}, {5, QStringLiteral("1,2")}, {6, 3}},
+            "SELECT e.Dlina, e.Skms, e.Rashod FROM scheme_rows r JOIN equip_params e ON e.IdElem = r.Id",
+            QStringLiteral("10.0|1.2|3.0"), 1},
+    };
+    QTemporaryDir dir;
+    for (const TElementCase& k : cases) {
+        SCOPED_TRACE(k.Kind);
+        // The model's first element of the kind, given a code of its own (one is made where the
+        // town has none), and a regime on the active network for the sources.
+        QString id = fServer
+                         .SqlRows(QStringLiteral("SELECT Id FROM scheme_rows WHERE Tip = %1 AND IdObject = %2 ORDER BY "
+                                                 "Id LIMIT 1")
+                                      .arg(k.Tip)
+                                      .arg(ActiveObjectId))
+                         .value(0);
+        if (id.isEmpty()) {
+            id = QString::number(980000 + k.Tip);
+            ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO scheme_rows (Id, IdObject, Tip) VALUES (%1, %2, %3)")
+                                        .arg(id)
+                                        .arg(ActiveObjectId)
+                                        .arg(k.Tip)));
+        }
+        const QString cod = QStringLiteral("ИМП-%1").arg(k.Tip);
+        ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE scheme_rows SET Cod = '%1' WHERE Id = %2").arg(cod, id)));
+        const bool source = k.Tip >= 71;
+        if (source)
+            ASSERT_TRUE(
+                fServer.Sql(QStringLiteral("INSERT OR IGNORE INTO istok_networks (IdIstok, IdNetwork) VALUES (%1, %2)")
+                                .arg(id)
+                                .arg(network)));
+        const QString hostile = QStringLiteral("x' OR '1'='1");
+        QJsonArray head {QStringLiteral("Код")};
+        QJsonArray row {cod};
+        QJsonArray other {hostile};
+        QList<TMapping> map;
+        for (const auto& [param, cell] : k.Cells) {
+            head.append(QStringLiteral("П%1").arg(param));
+            row.append(cell);
+            other.append(cell);
+            map.append({int(head.size()) - 1, param});
+        }
+        const QString path = dir.filePath(QStringLiteral("%1.xlsx").arg(k.Tip));
+        if (!Write(path, QJsonArray {head, row, other}))
+            GTEST_SKIP() << "no independent spreadsheet writer";
+        const QStringList lines = ImportObjects(f, path, QString::fromUtf8(k.Kind), map);
+        QStringList expected;
+        for (int i = 0; i < k.Statements; ++i)
+            expected << QStringLiteral("[успешно] ") + cod;
+        for (int i = 0; i < k.Statements; ++i)
+            expected << QStringLiteral("[не найден] ") + hostile;
+        EXPECT_EQ(lines, expected);
+        QString stored = QString::fromUtf8(k.Stored);
+        if (source)
+            stored += heads;
+        stored += QStringLiteral(" WHERE r.Id = %1");
+        EXPECT_EQ(fServer.SqlRows(stored.arg(id, QString::number(network))).value(0), k.Expected);
+        EXPECT_EQ(
+            fServer.SqlRows(QStringLiteral("SELECT count(*) FROM scheme_rows WHERE Cod = '%1'").arg(cod)).value(0),
+            QStringLiteral("1"));
+    }
 }
 
 TEST_F(ObjectImportTest, ABadWorkbookAndAnImportWithoutOne)

@@ -1783,7 +1783,7 @@ void AddDemoBuildingsInAllViews(TStorage& db, int model)
 void CreateDemoData(TStorage& db)
 {
     CreateDemoAccounts(db);
-    const int base = GenerateTown(db, 8000, QStringLiteral("Демоград"));
+    const int base = GenerateTown(db, 8000, QStringLiteral("Демоград"), true);
     InTransaction(db, [&] {
         AddPassportDirectories(db);
         AddStreetPlaces(db);
@@ -1836,7 +1836,7 @@ void CreateDemoData(TStorage& db)
     SetDemoPlace(db);
 }
 
-int GenerateTown(TStorage& db, int elements, const QString& caption)
+int GenerateTown(TStorage& db, int elements, const QString& caption, bool waterServices)
 {
     return InTransaction(db, [&] {
         AddDirectories(db);
@@ -1847,7 +1847,8 @@ int GenerateTown(TStorage& db, int elements, const QString& caption)
         const int model = InsertModel(db, m);
         TTownBuilder b(db, model, elements);
         BuildTown(b, elements);
-        ConnectColdWaterHouses(b, db, model);
+        if (waterServices)
+            ConnectColdWaterHouses(b, db, model);
         AddSourceRegimes(db, model);
         AddCtpPassports(db, model);
         AddConsumerAddresses(db, model);

@@ -22,8 +22,10 @@ void MapDemoUser(TStorage& db, const QString& osLogin);
 // chambers, valves, channel sections, nodes, water and wastewater wells,
 // pumping stations, treatment plants), with pipe and section labels and texts
 // besides, in districts (top-level contours holding their own elements, each
-// with two nested quarters). The same arguments give the same town.
-int GenerateTown(TStorage& db, int elements, const QString& caption);
+// with two nested quarters). The same arguments give the same town. With
+// `waterServices` the houses that drain into a wastewater main also get a
+// cold-water service pipe each, beyond the `elements` (the demo town's).
+int GenerateTown(TStorage& db, int elements, const QString& caption, bool waterServices = false);
 
 // Gives every user who has no last model the first base model and its first
 // top-level contour, so that the client opens it.

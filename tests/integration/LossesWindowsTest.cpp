@@ -407,6 +407,8 @@ TEST_F(LossesWindowsTest, WithoutTheRightTheScheduleIsReadOnly)
         fServer.SqlRows(QStringLiteral("SELECT RoleId FROM users WHERE OsLogin = 'ivanov'")).value(0).toInt();
     ASSERT_GT(role, 0);
     fServer.SetAccess(role, QStringLiteral("TempRezhim"), 1);
+    // A boiler house's head and flow rule would let the regime be written too.
+    fServer.SetAccess(role, QStringLiteral("Kot_Dat_Ras"), 1);
     TMainCForm* f = Start(QStringLiteral("ivanov"));
     ASSERT_NE(f, nullptr);
     ASSERT_NO_FATAL_FAILURE(Seed());

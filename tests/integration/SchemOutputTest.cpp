@@ -307,7 +307,7 @@ TEST_F(SchemOutputTest, TheDemoTownExportsInBothVersionsWithItsLayersAndCyrillic
             layerNames << l.toObject()[QStringLiteral("name")].toString();
             EXPECT_EQ(l.toObject()[QStringLiteral("color")].toInt(), 7) << "every layer black";
         }
-        for (const char* n : {"0", "Линия/Полигон", "Надпись", "Потребитель", "Трубопровод", "Тепловая камера",
+        for (const char* n : {"0", "Линия_Полигон", "Надпись", "Потребитель", "Трубопровод", "Тепловая камера",
                  "Счетчик", "Метка трубопровода"})
             EXPECT_TRUE(layerNames.contains(QString::fromUtf8(n))) << n;
         const QJsonObject entities = facts[QStringLiteral("entities")].toObject();

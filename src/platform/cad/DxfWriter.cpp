@@ -169,8 +169,17 @@ void TDxfWriter::AddLineType(const QString& name, const std::vector<double>& pat
     fLineTypes.push_back({name, pattern});
 }
 
-void TDxfWriter::SetLayer(const QString& name, int aci)
+void TDxfWriter::SetLayer(const QString& layerName, int aci)
 {
+    // A layer name may not hold the characters that drawing programs keep for themselves (the
+    // default name of lines and polygons has a '/'): each becomes '_', so that the file opens
+    // elsewhere and its entities still name their layer.
+    QString name = layerName.trimmed();
+    for (QChar& c : name)
+        if (QStringView(u"<>/\\\":;?*|=`,").contains(c))
+            c = u'_';
+    if (name.isEmpty())
+        name = QStringLiteral("0");
     fCurrentLayer = name;
     for (TLayer& l : fLayers) {
         if (l.Name.compare(name, Qt::CaseInsensitive) == 0) {

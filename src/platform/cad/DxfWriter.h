@@ -39,7 +39,8 @@ public:
 
     // A line type: dashes (positive) and gaps (negative) in drawing units.
     void AddLineType(const QString& name, const std::vector<double>& pattern);
-    // Adds the layer (or sets its colour again) and makes it current. Layer "0" always exists.
+    // Adds the layer (or sets its colour again) and makes it current. Layer "0" always exists;
+    // characters a layer name may not hold become '_', and an empty name is layer "0".
     void SetLayer(const QString& name, int aci = 7);
 
     void AddPoint(QPointF p, int aci);

@@ -34,6 +34,8 @@ QByteArray Drawing(TDxfVersion version)
     w.AddCircle({20, 20}, 3.5, 5, 0.1, QStringLiteral("_SOLID"));
     w.AddLine({0, 0}, {5, 5}, 1, 0.1, QStringLiteral("_SOLID"));
     w.AddText(QStringLiteral("ТК-1 «Южная» ∑"), {1, 1}, 7, 30, true, true);
+    w.SetLayer(QStringLiteral("Линия/Полигон"));
+    w.AddLine({1, 1}, {4, 4}, 7, 0.1, QStringLiteral("_SOLID"));
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     EXPECT_TRUE(w.Save(out));
@@ -66,6 +68,8 @@ TEST(DxfWriterTest, OurReaderReadsBothVersionsWithTheirLayersAndCyrillicTexts)
             layers << l.Name;
         EXPECT_TRUE(layers.contains(QStringLiteral("Тепловая камера")));
         EXPECT_TRUE(layers.contains(QStringLiteral("Узел")));
+        EXPECT_TRUE(layers.contains(QStringLiteral("Линия_Полигон"))) << "a '/' is no character of a layer name";
+        EXPECT_FALSE(layers.contains(QStringLiteral("Линия/Полигон")));
         bool text = false;
         int fills = 0;
         for (const TCadPrim& p : d.Prims) {
@@ -101,6 +105,11 @@ TEST(DxfWriterTest, EzdxfReadsAndAuditsBothVersions)
             facts[QStringLiteral("entities")].toObject()[QStringLiteral("Тепловая камера")].toObject();
         EXPECT_EQ(chamber[QStringLiteral("HATCH")].toInt(), 1);
         EXPECT_EQ(chamber[QStringLiteral("LWPOLYLINE")].toInt(), 1);
+        EXPECT_EQ(facts[QStringLiteral("entities")]
+                      .toObject()[QStringLiteral("Линия_Полигон")]
+                      .toObject()[QStringLiteral("LINE")]
+                      .toInt(),
+            1);
         const QJsonArray texts = facts[QStringLiteral("texts")].toArray();
         ASSERT_EQ(texts.size(), 1);
         EXPECT_TRUE(texts[0].toString().startsWith(QStringLiteral("ТК-1 «Южная»")));

@@ -1,5 +1,10 @@
 # One static library per source folder; sources are every .cpp/.h of the folder.
 set(VD_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+# Test code runs once per case, and most of its build is the code generation of GoogleTest's and
+# Qt's templates: built without optimisation it compiles in less than half the time, while the
+# libraries under test keep the build type's flags. The precompiled header of the tests and the
+# test support library take the same flag, or the header could not be reused.
+set(VD_TEST_COMPILE_OPTIONS -O0)
 
 function(vd_library name dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -23,7 +28,7 @@ function(vd_test name dir)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_compile_options(${name} PRIVATE ${VD_WARNINGS})
+  target_compile_options(${name} PRIVATE ${VD_WARNINGS} ${VD_TEST_COMPILE_OPTIONS})
   target_compile_definitions(${name} PRIVATE VD_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} vd_test_support GTest::gtest GTest::gmock)
   vd_precompile(${name} TEST)
@@ -34,10 +39,41 @@ function(vd_test name dir)
     add_dependencies(${name} devserver VDclient)
     target_compile_definitions(${name} PRIVATE VD_CLIENT_PATH="$<TARGET_FILE:VDclient>")
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "VD_DEVSERVER=$<TARGET_FILE:devserver>"
-    DISCOVERY_TIMEOUT 60)
+  if(VD_TEST_SHARDS)
+    vd_test_shards(${name} ${ARG_LABEL} "${srcs}")
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "VD_DEVSERVER=$<TARGET_FILE:devserver>"
+      DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()
+
+# A program's cases in a few processes instead of one each. Every process starts a test program
+# of up to 160 MB, and under the sanitizers its start and its leak check at the end cost about as
+# much as a small case: a full run over one process per case spent a fifth of its time there.
+# The cases pass in any order in one process, so a shard is as good a check; GoogleTest deals
+# them round the shards. About one shard per six source files keeps every core busy to the end.
+# The error-boundary cases throw through Qt's frames on purpose and leak what those frames held
+# (Qt is built without exceptions), so they run in a case of their own that scripts/test runs with
+# the leak checker off.
+option(VD_TEST_SHARDS "Run each test program's cases in a few CTest cases instead of one each" OFF)
+function(vd_test_shards name label srcs)
+  set(cpps ${srcs})
+  list(FILTER cpps INCLUDE REGEX "\\.cpp$")
+  list(LENGTH cpps files)
+  math(EXPR shards "(${files} + 5) / 6")
+  math(EXPR last "${shards} - 1")
+  set(env "VD_DEVSERVER=$<TARGET_FILE:devserver>" "GTEST_TOTAL_SHARDS=${shards}")
+  foreach(i RANGE ${last})
+    add_test(NAME ${name}/${i} COMMAND ${name} --gtest_filter=-ErrorBoundaryTest.*)
+    set_tests_properties(${name}/${i} PROPERTIES LABELS ${label} ENVIRONMENT "${env};GTEST_SHARD_INDEX=${i}")
+  endforeach()
+  if(srcs MATCHES "ErrorBoundaryTest\\.cpp")
+    add_test(NAME ErrorBoundaryTest.all COMMAND ${name} --gtest_filter=ErrorBoundaryTest.*)
+    set_tests_properties(ErrorBoundaryTest.all PROPERTIES LABELS ${label}
+      ENVIRONMENT "VD_DEVSERVER=$<TARGET_FILE:devserver>")
+  endif()
 endfunction()
 
 # Precompiled headers. The Qt, standard library and GoogleTest headers that most files include
@@ -72,6 +108,9 @@ function(vd_pch_owner kind)
   set_target_properties(${owner} PROPERTIES AUTOMOC OFF)
   target_link_libraries(${owner} PRIVATE ${ARGN})
   target_precompile_headers(${owner} PRIVATE ${VD_PCH_${kind}_HEADERS})
+  if(kind STREQUAL "TEST")
+    target_compile_options(${owner} PRIVATE ${VD_TEST_COMPILE_OPTIONS})
+  endif()
   # A header that records no time stamps is the same file on every build, so that the files
   # compiled with it hit the compiler cache after a clean build too.
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")

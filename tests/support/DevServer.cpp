@@ -18,7 +18,9 @@ const QString TDevServer::kCallbackGuid = QStringLiteral("{915C3A80-E9E8-4CFD-9B
 const QString TDevServer::kControlUser = QStringLiteral("test-control");
 
 namespace {
-constexpr int kStartTimeoutMs = 60000;
+// A generated town takes the sanitized server tens of seconds to fill; on a small machine running
+// the whole suite beside it, several times that. The wait only ends a start that failed.
+constexpr int kStartTimeoutMs = 240000;
 constexpr int kStopTimeoutMs = 5000;
 
 // Filling the demo town takes the server seconds, and a few hundred tests start from it: they

@@ -78,10 +78,8 @@ TReport TPrintEconomForm::Report()
     TReport r;
     r.Title = QStringLiteral("Оценка энергоэффективности");
     r.TitleBand = Band({Text(0, 120, QStringLiteral("Оценка энергоэффективности"), true),
-                           Text(120, kWidth - 120,
-                               QStringLiteral("Распечатано: ") +
-                                   QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat),
-                               false, Qt::AlignRight | Qt::AlignVCenter)},
+                           Text(120, kWidth - 120, QStringLiteral("Распечатано: ") + PrintedDate(true), false,
+                               Qt::AlignRight | Qt::AlignVCenter)},
         10);
     r.TitleBand.Cells[0].FontSize = 14;
     QList<TReportBand> bands;

@@ -516,8 +516,7 @@ void TRezhimForm::PrintChart(QPrinter& printer)
     small.setItalic(true);
     small.setPointSizeF(8);
     p.setFont(small);
-    p.drawText(QRectF(0, 1, W, H), Qt::AlignRight | Qt::AlignTop,
-        QStringLiteral("Распечатано: ") + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    p.drawText(QRectF(0, 1, W, H), Qt::AlignRight | Qt::AlignTop, QStringLiteral("Распечатано: ") + PrintedDate());
     small.setItalic(false);
     p.setFont(small);
     p.drawText(QPointF(1, 1 + p.fontMetrics().ascent()), QStringLiteral("Ведомир"));
@@ -543,9 +542,7 @@ TReport TRezhimForm::RezhimFR() const
     r.TitleBand.MinHeight = 10;
     r.TitleBand.Cells = {{0, 140, QStringLiteral("Температурный режим в системе теплоснабжения "),
                              Qt::AlignLeft | Qt::AlignVCenter, true, 12},
-        {140, width - 140,
-            QStringLiteral("Распечатано: ") + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat),
-            Qt::AlignRight | Qt::AlignVCenter}};
+        {140, width - 140, QStringLiteral("Распечатано: ") + PrintedDate(), Qt::AlignRight | Qt::AlignVCenter}};
     QStringList captions = kGridCaptions;
     captions[2] = QStringLiteral("Из. систем отопл.");
     const double col = width / 9;

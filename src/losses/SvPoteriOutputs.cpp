@@ -183,8 +183,7 @@ TReport SvPoteriPrint(const TSvPoteriForm& form)
         QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
     const double width = 277;
     r.TitleBand.MinHeight = 16;
-    r.TitleBand.Cells = {
-        {0, 80, QStringLiteral("Распечатано: ") + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)},
+    r.TitleBand.Cells = {{0, 80, QStringLiteral("Распечатано: ") + PrintedDate()},
         {0, width, QStringLiteral("Сводная таблица по тепловым потерям на участках"), Qt::AlignCenter, true, 12},
         {width - 80, 80, QStringLiteral("С учетом количества часов: ") + QString::number(form.KoefHour),
             Qt::AlignRight | Qt::AlignBottom}};

@@ -37,7 +37,7 @@ TReport TUslPrintForm::Report(const TSvUslovyaForm& f) const
     r.TitleBand.MinHeight = 8;
     TValueRows rows;
     rows.Add({QStringLiteral("Примечание: ") + prim});
-    rows.Add({QStringLiteral("Распечатано: ") + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)});
+    rows.Add({QStringLiteral("Распечатано: ") + PrintedDate()});
     rows.Heading({QStringLiteral("Параметры условия")});
     const char* econ[] = {"Тепловой КПД источника", "КПД насосной установки", "Количество часов работы системы",
         "Стоимость ГКал теплоты, руб", "Стоимость кВт*ч электроэнергии, руб."};

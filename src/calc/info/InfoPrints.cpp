@@ -55,8 +55,7 @@ TReport Titled(const QString& caption, const QString& heading, const QString& ob
                  Cell(kHeading, kWidth - kHeading, object, true, 11, false, Qt::AlignLeft | Qt::AlignVCenter)},
             8);
     rows.push_back(Band({Cell(0, 25, QStringLiteral("Распечатано:"), false, 9, false, Qt::AlignLeft | Qt::AlignVCenter),
-                            Cell(25, 40, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")), false, 9, false,
-                                Qt::AlignLeft | Qt::AlignVCenter)},
+                            Cell(25, 40, PrintedDate(), false, 9, false, Qt::AlignLeft | Qt::AlignVCenter)},
         7));
     return r;
 }

@@ -862,8 +862,7 @@ TReport TResultTableForm::MakeReport() const
         r.Columns.append(TReportColumn {x, extraWidth, Qt::AlignLeft | Qt::AlignVCenter});
     r.DetailFontSize = 7;
 
-    const QString date = p.WithTime ? QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"))
-                                    : QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    const QString date = PrintedDate(p.WithTime);
     r.TitleBand.MinHeight = 18;
     r.TitleBand.Cells = {TReportCell {0, pageWidth, p.Title, Qt::AlignHCenter | Qt::AlignTop, true, 12},
         TReportCell {0, pageWidth, QStringLiteral("\n\n") + PrintSecond(), Qt::AlignHCenter | Qt::AlignTop, true, 10},

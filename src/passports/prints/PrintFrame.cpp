@@ -116,7 +116,7 @@ QString FieldText(const TField& field)
     case TValueType::Single:
         return NumberText(field.AsFloat());
     case TValueType::DateTime:
-        return QLocale().toString(field.AsDateTime().date(), QLocale::ShortFormat);
+        return field.AsDateTime().date().toString(QStringLiteral("dd.MM.yyyy"));
     default:
         return field.AsString();
     }
@@ -198,8 +198,7 @@ void TPrintBuilder::Title(const QString& heading, const QString& nameLine)
     head.Align = Qt::AlignHCenter | Qt::AlignTop;
     TReportCell name = Cell(0, kPrintWidth, QStringLiteral("\n") + nameLine, true, 14);
     name.Align = Qt::AlignHCenter | Qt::AlignTop;
-    TReportCell date = Cell(0, kPrintWidth,
-        QStringLiteral("\n\n\n\nРаспечатано: ") + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    TReportCell date = Cell(0, kPrintWidth, QStringLiteral("\n\n\n\nРаспечатано: ") + PrintedDate());
     date.Align = Qt::AlignRight | Qt::AlignTop;
     t.Cells << head << name << date;
     t.MinHeight = 24;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Progress.h"
 
+#include <QDateTime>
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
@@ -236,4 +237,10 @@ void TReportPages::Paint(QPainter& painter, int page) const
             painter.drawText(cell.adjusted(kPad, kPad, -kPad, -kPad), TextFlags(c.Align), CellText(c, page));
         }
     }
+}
+
+QString PrintedDate(bool withTime)
+{
+    return withTime ? QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"))
+                    : QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
 }

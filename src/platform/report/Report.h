@@ -166,3 +166,7 @@ class QFont;
 QFont ReportFont(double points, bool bold, const QString& family = {});
 // The height in units that text needs in a cell of width units.
 double ReportTextHeight(const QString& text, double width, double points, bool bold, const QString& family = {});
+
+// Today as a print's "Распечатано:" line writes it: "15.12.2026", or "15.12.2026 14:05" with the
+// time. Written the same way whatever language the machine's system is set to.
+QString PrintedDate(bool withTime = false);

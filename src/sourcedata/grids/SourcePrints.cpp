@@ -187,8 +187,7 @@ bool BuildSourcePrint(TSourceGridForm& form, TReport& report)
     if (member->Subtitle)
         title += QLatin1Char('\n') + QString::fromUtf8(member->Subtitle);
     report.TitleBand.Cells.append(Cell(60, pageWidth - 120, title, Qt::AlignCenter, true, 12, false));
-    const QString printed =
-        QStringLiteral("Распечатано: ") + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    const QString printed = QStringLiteral("Распечатано: ") + PrintedDate();
     report.TitleBand.Cells.append(Cell(pageWidth - 60, 60, printed, Qt::AlignRight | Qt::AlignTop, false, 9, false));
     if (form.Decl().Pipes)
         report.TitleBand.Cells.append(Cell(0, 60, QStringLiteral("Область сбора:") + form.KonturName(),

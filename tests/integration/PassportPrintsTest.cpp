@@ -55,8 +55,8 @@ struct TPrinted
 };
 
 // Clicks the passport's print button (by its name) as the user does; the preview it opens is
-// saved as PDF (and its first page as a picture when png is given), read back and closed.
-TPrinted Print(QWidget& passport, const QString& button, const QString& png = {})
+// saved as PDF (and its page as a picture when png is given), read back and closed.
+TPrinted Print(QWidget& passport, const QString& button, const QString& png = {}, int pngPage = 1)
 {
     TPrinted printed;
     auto* b = ui_test::Find<QAbstractButton>(&passport, button);
@@ -75,7 +75,7 @@ TPrinted Print(QWidget& passport, const QString& button, const QString& png = {}
     const QString pdf = dir.filePath(QStringLiteral("print.pdf"));
     EXPECT_TRUE(preview->SaveTo(pdf, 0));
     if (!png.isEmpty())
-        EXPECT_TRUE(PdfPageToPng(pdf, 1, ArtefactsDir() + QLatin1Char('/') + png));
+        EXPECT_TRUE(PdfPageToPng(pdf, pngPage, ArtefactsDir() + QLatin1Char('/') + png));
     delete preview;
     printed.Text = PdfText(pdf).value_or(QString());
     EXPECT_FALSE(printed.Text.isEmpty());
@@ -274,7 +274,7 @@ TEST_F(PassportPrintsTest, TheTenantListPrintsEveryTenantWithTheFooterOnEveryPag
     EXPECT_EQ(p.After(QStringLiteral("Страница:")), QStringLiteral("1"));
 }
 
-// The tenant list started from the water and the all-networks building passports prints that
+// The tenant list started from the water, wastewater and all-networks building passports prints that
 // passport's address and tenants; the all-networks passport's own print is the building's general
 // data without systems.
 TEST_F(PassportPrintsTest, EveryBuildingPassportPrintsItsTenantsAndTheAllNetworksOneItsGeneralData)
@@ -291,7 +291,7 @@ TEST_F(PassportPrintsTest, EveryBuildingPassportPrintsItsTenantsAndTheAllNetwork
     {
         int Base;
         const char* Key;
-    } cases[] = {{2, "TPotrHydroForm"}, {-1, "TPotrGlobalForm"}};
+    } cases[] = {{2, "TPotrHydroForm"}, {3, "TPotrDrainForm"}, {-1, "TPotrGlobalForm"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Key);
         ActiveNetwork.Base = c.Base;
@@ -483,7 +483,7 @@ TEST_F(SourcePrintTest, TheSourcePrintsItsNetworksOnAPageOfTheirOwn)
         ASSERT_EQ(f.objectName(), QStringLiteral("TIstKotelDatForm"));
         ASSERT_TRUE(ui_test::TypeInto(f.Edit(QStringLiteral("DBEdit29")), QStringLiteral("120")));
         f.findChild<QPlainTextEdit*>(QStringLiteral("DBMemo3"))->setPlainText(QStringLiteral("насосы сетевые"));
-        p = Print(f, QStringLiteral("PrintBtn"), QStringLiteral("print-source.png"));
+        p = Print(f, QStringLiteral("PrintBtn"), QStringLiteral("print-source-networks.png"), 2);
         QTest::keyClick(&f, Qt::Key_Escape);
     };
     Open(fKotel.get());

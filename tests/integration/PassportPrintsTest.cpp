@@ -965,3 +965,39 @@ TEST_F(PassportPrintDemoTest, TheDemoBoilerHousePrintsItsPassportAndItsPumpGroup
     EXPECT_TRUE(pumps.Has(name));
     EXPECT_TRUE(pumps.Has(QStringLiteral("Характеристика группы насосов")));
 }
+
+// The real program: in the all-networks view a demo house's passport prints its general data.
+TEST_F(PassportPrintDemoTest, TheDemoBuildingPrintsFromItsAllNetworksPassport)
+{
+    TMainCForm* f = ShowActiveClient();
+    ASSERT_NE(f, nullptr);
+    f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(0));
+    f->NetworksCBChange();
+    TSchemObject* o = nullptr;
+    for (int i = 0; i < SchemArrayLength(obPotr) && !o; ++i) {
+        TSchemObject* p = SchemArrayObjectAt(obPotr, i);
+        if (p && p->Id() > 0 && p->IdNetwork() == 0 && p->IsVisible())
+            o = p;
+    }
+    ASSERT_NE(o, nullptr);
+    TPrinted printed;
+    QString opened, address;
+    fClient.Boxes.OnModal = [&](QDialog& d) {
+        auto* form = qobject_cast<TPassportForm*>(&d);
+        if (!form)
+            return;
+        opened = form->objectName();
+        address = form->Edit(QStringLiteral("AddressEdit"))->text();
+        printed = Print(*form, QStringLiteral("PrintSB"), QStringLiteral("print-demo-building.png"));
+        QTest::keyClick(form, Qt::Key_Escape);
+    };
+    auto* info = dynamic_cast<IObjInfo*>(o);
+    ASSERT_TRUE(info);
+    info->GetInfo();
+    fClient.Boxes.OnModal = nullptr;
+    EXPECT_EQ(S(opened), "TPotrGlobalForm");
+    EXPECT_EQ(printed.Caption, QStringLiteral("Предварительный просмотр печати паспорта"));
+    EXPECT_TRUE(printed.Has(QStringLiteral("Паспортные данные на потребителя")));
+    EXPECT_FALSE(address.isEmpty());
+    EXPECT_EQ(printed.After(QStringLiteral("Адрес:")), address.simplified());
+}

@@ -78,6 +78,33 @@ TRemoteValue IstokNetworkHeads(TCallContext& c)
     return {};
 }
 
+// Op 5: the networks a source feeds, one read-only row each in dspUchastki in the order of the
+// network types: "CapNetwork", the kind of network "TipSeteiCap", the heads and flows with the
+// flags that put them to use, the make-up, the network type's base "IdBase" and the design
+// temperatures "Tvod_p", "Tvod_o", "Tvod_ns".
+TRemoteValue IstokNetworkSheet(TCallContext& c)
+{
+    const int istok = RowForRead(c, c.Int(0));
+    QList<TFieldDef> fields = {{QStringLiteral("CapNetwork"), T::WideString, 100, false},
+        {QStringLiteral("TipSeteiCap"), T::WideString, 100, false}, {QStringLiteral("IdBase"), T::Int32, 0, false}};
+    for (const char* flag : {"UseNaporP", "UseNaporO", "UseFixRashod", "UseFixPodpitka"})
+        fields.append({QString::fromLatin1(flag), T::Bool16, 0, false});
+    for (const char* value :
+        {"NaporP", "NaporO", "FixRashod", "MaxRashod", "FixPodpitka", "MaxPodpitka", "Tvod_p", "Tvod_o", "Tvod_ns"})
+        fields.append({QString::fromLatin1(value), T::Double, 0, false});
+    QStringList columns;
+    for (int i = 3; i < fields.size(); ++i)
+        columns << QStringLiteral("r.") + fields[i].Name;
+    c.Prepare(QStringLiteral("dspUchastki"),
+        TPreparedProvider::ReadOnly(c.Db.Select(
+            QStringLiteral("SELECT t.Caption AS CapNetwork, COALESCE(k.Cap, '') AS TipSeteiCap, t.IdBase, %1 FROM "
+                           "istok_networks r JOIN network_types t ON t.Id = r.IdNetwork LEFT JOIN directories k ON "
+                           "k.Kind = 'TipSetei' AND k.Id = r.TipSetei WHERE r.IdIstok = ? ORDER BY t.Id")
+                .arg(columns.join(QStringLiteral(", "))),
+            {istok}, fields)));
+    return {};
+}
+
 // Op 3: the source's record for the network type deleted.
 TRemoteValue DeleteIstokNetwork(TCallContext& c)
 {
@@ -135,6 +162,9 @@ void RegisterRegimeHandlers(THandlerTable& t)
         QStringLiteral("creates a source's regime on a network type"));
     t.Add(QStringLiteral("IstokNetworkParams"), {4}, istokArgs, IstokNetworkHeads,
         QStringLiteral("the networks a CTP feeds with their heads and flows in `dspUchastki`, read only"));
+    t.Add(QStringLiteral("IstokNetworkParams"), {5}, istokArgs, IstokNetworkSheet,
+        QStringLiteral("the networks a source feeds with their heads, flows, make-up and schedule in `dspUchastki`, "
+                       "read only"));
     t.Add(QStringLiteral("IstokNetworkParams"), {2}, istokArgs, IstokNetworkRow,
         QStringLiteral("a source's regime on a network type in `dspUchastki`, writable in place"));
     // The usage counter of the client's commands: nothing is kept.

@@ -29,13 +29,7 @@ protected:
     void SetUp() override
     {
         TPassportServerTest::SetUp();
-        for (const char* rule : {"Kot_Dat_Tehn", "Kot_Dat_DopInfo", "Kot_Dat_Nas", "Kot_Dat_Kotlu", "Kot_Dat_Ras"})
-            fServer.SetAccess(passport_test::kRole, QString::fromLatin1(rule), 2);
-        LoadAccessRules();
-        ActiveNetwork.Base = 0;
-        fKotel.reset(static_cast<TKotel*>(Make<TKotel>(QStringLiteral("К-1"))));
-        GiveRegime(fKotel->Id());
-        Boxes.clear();
+        fKotel.reset(MakeBoilerHouse(QStringLiteral("К-1")));
         OnForm = [this](TPassportForm& f) {
             ASSERT_EQ(f.objectName(), QStringLiteral("TIstKotelDatForm"));
             ASSERT_TRUE(OnKotel);

@@ -172,6 +172,20 @@ protected:
         return obj;
     }
 
+    // A boiler house on the heat network with its regime there, for a user with every rule of
+    // its passport.
+    TKotel* MakeBoilerHouse(const QString& cap)
+    {
+        for (const char* rule : {"Kot_Dat_Tehn", "Kot_Dat_DopInfo", "Kot_Dat_Nas", "Kot_Dat_Kotlu", "Kot_Dat_Ras"})
+            fServer.SetAccess(passport_test::kRole, QString::fromLatin1(rule), 2);
+        LoadAccessRules();
+        ActiveNetwork.Base = 0;
+        auto* kotel = static_cast<TKotel*>(Make<TKotel>(cap));
+        GiveRegime(kotel->Id());
+        Boxes.clear();
+        return kotel;
+    }
+
     // A source without a regime on the network has no passport values.
     void GiveRegime(int id)
     {

@@ -6,8 +6,10 @@
 #include "PotrFixture.h"
 #include "UserActions.h"
 
+#include "passports/consumers/IstNasosForm.h"
 #include "passports/engine/PassportPrint.h"
 #include "passports/prints/PassportPrints.h"
+#include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/objects/Sources.h"
 #include "scheme/view/EditorForm.h"
 #include "shell/MainCForm.h"
@@ -15,6 +17,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QImage>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -51,8 +55,8 @@ struct TPrinted
 };
 
 // Clicks the passport's print button (by its name) as the user does; the preview it opens is
-// saved as PDF (and its first page as a picture when png is given), read back and closed.
-TPrinted Print(QWidget& passport, const QString& button, const QString& png = {})
+// saved as PDF (and its page as a picture when png is given), read back and closed.
+TPrinted Print(QWidget& passport, const QString& button, const QString& png = {}, int pngPage = 1)
 {
     TPrinted printed;
     auto* b = ui_test::Find<QAbstractButton>(&passport, button);
@@ -71,7 +75,7 @@ TPrinted Print(QWidget& passport, const QString& button, const QString& png = {}
     const QString pdf = dir.filePath(QStringLiteral("print.pdf"));
     EXPECT_TRUE(preview->SaveTo(pdf, 0));
     if (!png.isEmpty())
-        EXPECT_TRUE(PdfPageToPng(pdf, 1, ArtefactsDir() + QLatin1Char('/') + png));
+        EXPECT_TRUE(PdfPageToPng(pdf, pngPage, ArtefactsDir() + QLatin1Char('/') + png));
     delete preview;
     printed.Text = PdfText(pdf).value_or(QString());
     EXPECT_FALSE(printed.Text.isEmpty());
@@ -270,6 +274,57 @@ TEST_F(PassportPrintsTest, TheTenantListPrintsEveryTenantWithTheFooterOnEveryPag
     EXPECT_EQ(p.After(QStringLiteral("Страница:")), QStringLiteral("1"));
 }
 
+// The tenant list started from the water, wastewater and all-networks building passports prints that
+// passport's address and tenants; the all-networks passport's own print is the building's general
+// data without systems.
+TEST_F(PassportPrintsTest, EveryBuildingPassportPrintsItsTenantsAndTheAllNetworksOneItsGeneralData)
+{
+    for (const char* rule :
+        {"Dat_PotrHydro_Caption", "Dat_PotrHydro_Main", "Dat_PotrHydro_Nasos", "Dat_PotrHydro_DopInfo"})
+        SetRule(QString::fromLatin1(rule), 2);
+    for (const char* name : {"Ателье", "Почта"})
+        ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO arendators (IdAddr, Cap, Nagr_Otop, Nagr_Gvs, Dogovor) "
+                                               "VALUES (%1, '%2', 10, 2, 'Д-2')")
+                                    .arg(fAddress)
+                                    .arg(QString::fromUtf8(name))));
+    const struct
+    {
+        int Base;
+        const char* Key;
+    } cases[] = {{2, "TPotrHydroForm"}, {3, "TPotrDrainForm"}, {-1, "TPotrGlobalForm"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Key);
+        ActiveNetwork.Base = c.Base;
+        TPrinted tenants, passport;
+        On[QString::fromLatin1(c.Key)] = [&](TPassportForm& f) {
+            Type(f, QStringLiteral("YearEdit"), QString());
+            Page(f, kTenantsPage);
+            tenants = Print(f, QStringLiteral("ArendPrintSB"));
+            if (c.Base < 0)
+                passport = Print(f, QStringLiteral("PrintSB"), QStringLiteral("print-building.png"));
+            QTest::keyClick(&f, Qt::Key_Escape);
+        };
+        OpenPassport();
+        EXPECT_EQ(tenants.Caption, kTenantPreviewCaption);
+        EXPECT_TRUE(tenants.Has(QStringLiteral("Список арендаторов")));
+        EXPECT_TRUE(tenants.Has(Address())) << S(tenants.Text);
+        const int a = tenants.Text.indexOf(QStringLiteral("Ателье")), b = tenants.Text.indexOf(QStringLiteral("Почта"));
+        EXPECT_TRUE(a > 0 && a < b) << S(tenants.Text);
+        EXPECT_EQ(tenants.Count(QStringLiteral("Страница:")), tenants.Pages);
+        if (c.Base >= 0)
+            continue;
+        EXPECT_EQ(passport.Caption, QStringLiteral("Предварительный просмотр печати паспорта"));
+        EXPECT_TRUE(passport.Has(QStringLiteral("Паспортные данные на потребителя")));
+        EXPECT_EQ(passport.After(QStringLiteral("Адрес:")), Address());
+        EXPECT_EQ(passport.After(QStringLiteral("Год постройки:")), QStringLiteral("нет"));
+        for (const char* item : {"Объем (м³):", "Общая площадь (м²):", "Назначение:", "Номер договора:",
+                 "Дата включения:", "Принадлежность:"})
+            EXPECT_TRUE(passport.Has(QString::fromUtf8(item))) << item;
+        EXPECT_FALSE(passport.Has(QStringLiteral("Установленные системы теплопотребления")));
+        EXPECT_FALSE(passport.Has(QStringLiteral("Абонентский номер:")));
+    }
+}
+
 // ------------------------------------------------------------------ the CTP
 
 class CTPPrintTest : public TPassportServerTest
@@ -362,6 +417,152 @@ TEST_F(CTPPrintTest, AFailedServerCallShowsItsMessageAndNoPreview)
     EXPECT_EQ(after, before) << "a preview was shown";
     ASSERT_EQ(Boxes.size(), 1) << S(Boxes.join(QLatin1Char('|')));
     EXPECT_TRUE(Boxes[0].contains(QStringLiteral("istok_networks"))) << S(Boxes[0]);
+}
+
+// ------------------------------------------------------------------ the source
+
+class SourcePrintTest : public TPassportServerTest
+{
+protected:
+    void SetUp() override
+    {
+        TPassportServerTest::SetUp();
+        fPrint = std::make_unique<TServiceRegistration<IPassportPrint>>(&PassportPrintService());
+        fPumpPrint = std::make_unique<TServiceRegistration<IPumpGroupPrint>>(&PumpGroupPrintService());
+        fKotel.reset(MakeBoilerHouse(QStringLiteral("К-1")));
+    }
+    void TearDown() override
+    {
+        fKotel.reset();
+        fPumpPrint.reset();
+        fPrint.reset();
+        TPassportServerTest::TearDown();
+    }
+    QStringList Regimes() const
+    {
+        return fServer.SqlRows(QStringLiteral("SELECT * FROM istok_networks ORDER BY IdIstok, IdNetwork"));
+    }
+
+    TObjPtr<TKotel> fKotel;
+
+private:
+    std::unique_ptr<TServiceRegistration<IPassportPrint>> fPrint;
+    std::unique_ptr<TServiceRegistration<IPumpGroupPrint>> fPumpPrint;
+};
+
+// The boiler house prints its passport as shown, then its networks on a page of their own, one
+// block each in the order of the network types, a value that is not used as "Нет" and the
+// temperature schedule by the network's base; the memos after them. The print changes nothing.
+TEST_F(SourcePrintTest, TheSourcePrintsItsNetworksOnAPageOfTheirOwn)
+{
+    const struct
+    {
+        int Id;
+        const char* Caption;
+        int Base;
+        bool FixedFlow;
+        const char* Flow;
+        const char* Schedule;
+    } cases[] = {{81, "Теплосеть", 0, false, "Нет", "130/70"}, {82, "Горячая", 1, true, "45", "70/5"},
+        {83, "Водопровод", 2, true, "45", ""}};
+    ASSERT_TRUE(fServer.Sql(
+        QStringLiteral("INSERT OR IGNORE INTO directories (Kind, Id, Cap) VALUES ('TipSetei', 1, 'Магистральная')")));
+    for (const auto& c : cases)
+        ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO network_types (Id, Caption, IdBase) VALUES (%1, '%2', %3); "
+                                               "INSERT INTO istok_networks (IdIstok, IdNetwork, TipSetei, UseNaporP, "
+                                               "NaporP, UseFixRashod, FixRashod, MaxRashod, Tvod_p, Tvod_o, Tvod_ns) "
+                                               "VALUES (%4, %1, 1, 1, 65, %5, 45, 300, 130, 70, 5)")
+                                    .arg(c.Id)
+                                    .arg(QString::fromUtf8(c.Caption))
+                                    .arg(c.Base)
+                                    .arg(fKotel->Id())
+                                    .arg(c.FixedFlow ? 1 : 0)));
+    const QStringList before = Regimes();
+    TPrinted p;
+    OnForm = [&](TPassportForm& f) {
+        ASSERT_EQ(f.objectName(), QStringLiteral("TIstKotelDatForm"));
+        ASSERT_TRUE(ui_test::TypeInto(f.Edit(QStringLiteral("DBEdit29")), QStringLiteral("120")));
+        f.findChild<QPlainTextEdit*>(QStringLiteral("DBMemo3"))->setPlainText(QStringLiteral("насосы сетевые"));
+        p = Print(f, QStringLiteral("PrintBtn"), QStringLiteral("print-source-networks.png"), 2);
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    Open(fKotel.get());
+    EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
+    EXPECT_EQ(p.Caption, QStringLiteral("Предварительный просмотр печати - Источник"));
+    EXPECT_TRUE(p.Has(QStringLiteral("К-1")));
+    EXPECT_TRUE(p.After(QStringLiteral("Расчетный расход в сети (т/ч):")).startsWith(QStringLiteral("Летний: 120")))
+        << S(p.Text);
+    EXPECT_TRUE(p.Has(QStringLiteral("Котлы и хозяйство")));
+    // The networks' heading begins a page after the fuel facilities.
+    const int gas = p.Text.indexOf(QStringLiteral("Сбросной клапан:"));
+    const int heading = p.Text.indexOf(QStringLiteral("Характеристики по сетям"));
+    EXPECT_TRUE(gas > 0 && p.Text.lastIndexOf(QLatin1Char('\f'), heading) > gas) << gas << " " << heading;
+    EXPECT_EQ(p.Count(QStringLiteral("Коммуникационная сеть:")), 3);
+    int at = heading;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Caption);
+        at = p.Text.indexOf(QStringLiteral("Коммуникационная сеть:"), at + 1);
+        ASSERT_GT(at, heading);
+        EXPECT_EQ(p.After(QStringLiteral("Коммуникационная сеть:"), at), QString::fromUtf8(c.Caption));
+        EXPECT_EQ(p.After(QStringLiteral("Тип сетей:"), at), QStringLiteral("Магистральная"));
+        EXPECT_EQ(p.After(QStringLiteral("Напор в подающей (м) :"), at), QStringLiteral("65"));
+        EXPECT_EQ(p.After(QStringLiteral("Напор в обратной (м):"), at), kNo);
+        EXPECT_EQ(p.After(QStringLiteral("Фиксированный расход (т/ч):"), at), QString::fromUtf8(c.Flow));
+        EXPECT_EQ(p.After(QStringLiteral("Темп. график:"), at), QString::fromUtf8(c.Schedule));
+    }
+    const int memo = p.Text.indexOf(QStringLiteral("Система циркуляции"), at);
+    EXPECT_GT(memo, at);
+    EXPECT_GT(p.Text.indexOf(QStringLiteral("насосы сетевые"), memo), memo);
+    EXPECT_GT(p.Text.indexOf(QStringLiteral("Система подогрева"), memo), memo);
+    EXPECT_EQ(Regimes(), before);
+}
+
+// The pump group window's "Печать" previews its values and its chart as the window draws it.
+TEST_F(SourcePrintTest, ThePumpGroupPrintsItsValuesAndItsChart)
+{
+    ASSERT_TRUE(fServer.Sql(
+        QStringLiteral("INSERT OR IGNORE INTO network_types (Id, Caption, IdBase) VALUES (%2, 'Отопление', 0); "
+                       "UPDATE istok_networks SET RashodP = 300, NaporP = 65, NaporO = 20 WHERE IdIstok = %1; "
+                       "INSERT INTO istok_pumps (IdIstok, IdNetwork, Kol, Nominal, Napor, Sopr, Schem, Marki) "
+                       "VALUES (%1, %2, 2, 200, 60, 0.0005, 0, 'СЭ-500-70')")
+            .arg(fKotel->Id())
+            .arg(passport_test::kNetwork)));
+    TPrinted p;
+    OnDialog = [&](QDialog& d) {
+        auto* w = qobject_cast<TIstNasosForm*>(&d);
+        if (!w)
+            return false;
+        p = Print(*w, QStringLiteral("PrintBtn"), QStringLiteral("print-pump-group.png"));
+        return true;
+    };
+    OnForm = [&](TPassportForm& f) {
+        auto* list = f.findChild<QListWidget*>(QStringLiteral("NetworksCheckLB"));
+        ASSERT_TRUE(list);
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole).toInt() == passport_test::kNetwork)
+                list->setCurrentRow(i);
+        EXPECT_TRUE(ui_test::Click(ui_test::FindButton(&f, QStringLiteral("Насосн. группа"))));
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    Open(fKotel.get());
+    EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
+    EXPECT_EQ(p.Caption, QStringLiteral("Предварительный просмотр печати - Насосная группа"));
+    EXPECT_TRUE(p.Has(QStringLiteral("Паспортные данные")));
+    EXPECT_TRUE(p.Has(QStringLiteral("К-1")));
+    EXPECT_EQ(p.After(QStringLiteral("Сеть:")), QStringLiteral("Отопление"));
+    EXPECT_EQ(p.After(QStringLiteral("Количество:")), QStringLiteral("2"));
+    EXPECT_EQ(p.After(QStringLiteral("Схема включения:")), QStringLiteral("ПАР"));
+    EXPECT_EQ(p.After(QStringLiteral("Марки насосов:")), QStringLiteral("СЭ-500-70"));
+    // The chart: its title and axes on paper, its curves drawn below the values.
+    EXPECT_TRUE(p.Has(QStringLiteral("Характеристика группы насосов"))) << S(p.Text);
+    EXPECT_TRUE(p.Has(QStringLiteral("Расход, т/ч"))) << S(p.Text);
+    const QImage page(ArtefactsDir() + QStringLiteral("/print-pump-group.png"));
+    ASSERT_FALSE(page.isNull());
+    int ink = 0;
+    for (int y = page.height() * 3 / 10; y < page.height() * 6 / 10; y += 2)
+        for (int x = 0; x < page.width(); x += 2)
+            ink += qGray(page.pixel(x, y)) < 160 ? 1 : 0;
+    EXPECT_GT(ink, 500);
 }
 
 // ------------------------------------------------------------------ the element passports
@@ -714,4 +915,89 @@ TEST_F(PassportPrintDemoTest, TheDemoChamberPrintsItsFittings)
         EXPECT_TRUE(printed.Has(cap + QStringLiteral(" (под.)")) || printed.Has(cap + QStringLiteral(" (обр.)")))
             << S(cap) << S(printed.Text);
     EXPECT_EQ(fServer.SqlRows(all), before);
+}
+
+// The real program: the demo's boiler house prints its passport with its networks from its
+// passport's print button, and its pump group window prints its chart from "Печать".
+TEST_F(PassportPrintDemoTest, TheDemoBoilerHousePrintsItsPassportAndItsPumpGroup)
+{
+    TMainCForm* f = ShowActiveClient();
+    ASSERT_NE(f, nullptr);
+    f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(1));
+    f->NetworksCBChange();
+    TSchemObject* o = nullptr;
+    for (int i = 0; i < SchemArrayLength(obKotel) && !o; ++i) {
+        TSchemObject* k = SchemArrayObjectAt(obKotel, i);
+        if (k && k->Id() > 0 && k->IdKontur() == ActiveKontur.Id)
+            o = k;
+    }
+    ASSERT_NE(o, nullptr);
+    TPrinted source, pumps;
+    QString name;
+    fClient.Boxes.OnModal = [&](QDialog& d) {
+        if (auto* w = qobject_cast<TIstNasosForm*>(&d)) {
+            pumps = Print(*w, QStringLiteral("PrintBtn"), QStringLiteral("print-demo-pump-group.png"));
+            ui_test::Click(ui_test::FindButton(w, QStringLiteral("Отмена")));
+            return;
+        }
+        auto* form = qobject_cast<TPassportForm*>(&d);
+        if (!form)
+            return;
+        name = form->NameEdit()->text();
+        source = Print(*form, QStringLiteral("PrintBtn"), QStringLiteral("print-demo-source.png"));
+        auto* list = form->findChild<QListWidget*>(QStringLiteral("NetworksCheckLB"));
+        for (int i = 0; list && i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole).toInt() == 1)
+                list->setCurrentRow(i);
+        ui_test::Click(ui_test::FindButton(form, QStringLiteral("Насосн. группа")));
+        QTest::keyClick(form, Qt::Key_Escape);
+    };
+    auto* info = dynamic_cast<IObjInfo*>(o);
+    ASSERT_TRUE(info);
+    info->GetInfo();
+    fClient.Boxes.OnModal = nullptr;
+    EXPECT_EQ(name, QStringLiteral("Котельная №1"));
+    EXPECT_EQ(source.Caption, QStringLiteral("Предварительный просмотр печати - Источник"));
+    EXPECT_TRUE(source.Has(name));
+    EXPECT_GE(source.Pages, 2);
+    EXPECT_GE(source.Count(QStringLiteral("Коммуникационная сеть:")), 1);
+    EXPECT_EQ(pumps.Caption, QStringLiteral("Предварительный просмотр печати - Насосная группа"));
+    EXPECT_TRUE(pumps.Has(name));
+    EXPECT_TRUE(pumps.Has(QStringLiteral("Характеристика группы насосов")));
+}
+
+// The real program: in the all-networks view a demo house's passport prints its general data.
+TEST_F(PassportPrintDemoTest, TheDemoBuildingPrintsFromItsAllNetworksPassport)
+{
+    TMainCForm* f = ShowActiveClient();
+    ASSERT_NE(f, nullptr);
+    f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(0));
+    f->NetworksCBChange();
+    TSchemObject* o = nullptr;
+    for (int i = 0; i < SchemArrayLength(obPotr) && !o; ++i) {
+        TSchemObject* p = SchemArrayObjectAt(obPotr, i);
+        if (p && p->Id() > 0 && p->IdNetwork() == 0 && p->IsVisible())
+            o = p;
+    }
+    ASSERT_NE(o, nullptr);
+    TPrinted printed;
+    QString opened, address;
+    fClient.Boxes.OnModal = [&](QDialog& d) {
+        auto* form = qobject_cast<TPassportForm*>(&d);
+        if (!form)
+            return;
+        opened = form->objectName();
+        address = form->Edit(QStringLiteral("AddressEdit"))->text();
+        printed = Print(*form, QStringLiteral("PrintSB"), QStringLiteral("print-demo-building.png"));
+        QTest::keyClick(form, Qt::Key_Escape);
+    };
+    auto* info = dynamic_cast<IObjInfo*>(o);
+    ASSERT_TRUE(info);
+    info->GetInfo();
+    fClient.Boxes.OnModal = nullptr;
+    EXPECT_EQ(S(opened), "TPotrGlobalForm");
+    EXPECT_EQ(printed.Caption, QStringLiteral("Предварительный просмотр печати паспорта"));
+    EXPECT_TRUE(printed.Has(QStringLiteral("Паспортные данные на потребителя")));
+    EXPECT_FALSE(address.isEmpty());
+    EXPECT_EQ(printed.After(QStringLiteral("Адрес:")), address.simplified());
 }

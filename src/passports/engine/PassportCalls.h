@@ -144,7 +144,8 @@ void SarzDelete(const QString& record);
 void SourceSchemes();
 // IstokNetworkParams(var source, network, op): 0 the network types in cdsUchastki ("Id",
 // "Caption", "IsPresent", "IdBase"); 1 the source's record for the network made; 2 that record
-// in cdsUchastki; 3 that record deleted.
+// in cdsUchastki; 3 that record deleted; 4 the networks a CTP feeds with their heads and flows,
+// 5 those a source feeds with their heads, flows, make-up and schedule, read only in cdsUchastki.
 void IstokNetworks(int source, int network, int op);
 // NormTempers(0, 0, 0, '', 0 ... '', 0, 0, 21): the network kinds in cdsSpisok ("Id", "Caption").
 void NetworkKinds();

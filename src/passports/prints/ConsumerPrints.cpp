@@ -429,6 +429,26 @@ TReport ConsumerPrint(const TPassportView& v)
     return b.Take();
 }
 
+TReport BuildingPrint(const TPassportView& v)
+{
+    TPrintBuilder b;
+    const QString address = v.Text(QStringLiteral("AddressEdit"));
+    b.Title(QStringLiteral("Паспортные данные на потребителя"), address);
+    b.Heading(QStringLiteral("Общие сведения"));
+    const QString year = v.Text(QStringLiteral("YearEdit"));
+    const std::pair<QString, QString> general[] = {{QStringLiteral("Адрес:"), address},
+        {QStringLiteral("Год постройки:"), year.isEmpty() ? QStringLiteral("нет") : year},
+        {QStringLiteral("Объем (м³):"), v.Text(QStringLiteral("ObemEdit"))},
+        {QStringLiteral("Общая площадь (м²):"), v.Text(QStringLiteral("AreaEdit"))},
+        {QStringLiteral("Назначение:"), v.Text(QStringLiteral("NaznCBox"))},
+        {QStringLiteral("Номер договора:"), v.Text(QStringLiteral("DogNumberEdit"))},
+        {QStringLiteral("Дата включения:"), v.Text(QStringLiteral("DateVvodEdit"))},
+        {QStringLiteral("Принадлежность:"), v.Text(QStringLiteral("PrinCBox"))}};
+    for (const auto& [caption, value] : general)
+        b.Item(caption, value);
+    return b.Take();
+}
+
 TReport CtpPrint(const TPassportView& v)
 {
     const TDirectory appliances = Appliances();
@@ -461,19 +481,7 @@ TReport CtpPrint(const TPassportView& v)
                 QStringLiteral("Обратная: ") + n.Text(QStringLiteral("NaporO"))});
         one.Item(QStringLiteral("Фиксированный расход, т/ч:"), n.Text(QStringLiteral("FixRashod")));
         one.Item(QStringLiteral("Максимальный расход, т/ч:"), n.Text(QStringLiteral("MaxRashod")));
-        TReportBand band;
-        double top = 0;
-        // The items of one network stacked into one band, a line each.
-        for (const TReportBand& line : one.Report().Bands) {
-            for (TReportCell c : line.Cells) {
-                c.Text = QString(int(top), QLatin1Char('\n')) + c.Text;
-                c.Align = Qt::AlignLeft | Qt::AlignTop;
-                band.Cells << c;
-            }
-            ++top;
-        }
-        band.MinHeight = 2;
-        return band;
+        return one.Stacked();
     };
 
     // The water heater after the networks, then the systems.

@@ -9,19 +9,6 @@
 
 namespace {
 
-// Items of one kind: a caption and the control whose text it prints.
-struct TItem
-{
-    const char* Caption;
-    const char* Control;
-};
-
-template <size_t N> void Items(TPrintBuilder& b, const TPassportView& v, const TItem (&items)[N])
-{
-    for (const TItem& i : items)
-        b.Item(QString::fromUtf8(i.Caption), v.Text(QString::fromLatin1(i.Control)));
-}
-
 QString T(const TPassportView& v, const char* control)
 {
     return v.Text(QString::fromLatin1(control));
@@ -54,13 +41,14 @@ TReport PipePrint(const TPassportView& v)
     TPrintBuilder b;
     b.Title(kPassportData, QStringLiteral("Трубопровод"));
     b.Heading(QStringLiteral("Общие сведения"));
-    const TItem common[] = {{"Улица", "StreetsCBox"}, {"Принадлежность:", "PrinCBox"}, {"Ответственный:", "OtvetCBox"},
-        {"Дата ввода:", "DBEdit16"}, {"Дата посл. ремонта:", "DBEdit17"}, {"Режим работы:", "UchTypeCBox"}};
-    Items(b, v, common);
+    const TPrintItem common[] = {{"Улица", "StreetsCBox"}, {"Принадлежность:", "PrinCBox"},
+        {"Ответственный:", "OtvetCBox"}, {"Дата ввода:", "DBEdit16"}, {"Дата посл. ремонта:", "DBEdit17"},
+        {"Режим работы:", "UchTypeCBox"}};
+    PrintItems(b, v, common);
     b.Heading(kMainData);
-    const TItem ends[] = {
+    const TPrintItem ends[] = {
         {"Начальный узел:", "NuselEdit"}, {"Конечный узел:", "KuselEdit"}, {"Тип (материал):", "TipMaterCB"}};
-    Items(b, v, ends);
+    PrintItems(b, v, ends);
     const QList<double> widths = {20, 40, 26, 26, 26, 26, 26};
     b.Table({QString(), QStringLiteral("Диам. мм ") + T(v, "TipDiamsLab"), QStringLiteral("Длина м"),
                 QStringLiteral("Шерох. мм"), QStringLiteral("СКМС"), QStringLiteral("Доля потерь"),
@@ -128,9 +116,9 @@ TReport WasherPrint(const TPassportView& v)
     b.Item(QStringLiteral("Диаметр шайбы, мм:"), T(v, "DiamSEdit"));
     b.Item(QStringLiteral("Место установки:"), T(v, "CBox2"));
     b.Item(QStringLiteral("Не учитывать в наладке:"), YesNo(v.Checked(QStringLiteral("CBox1"))));
-    const TItem rest[] = {
+    const TPrintItem rest[] = {
         {"Дата установки:", "DataUstEdit"}, {"Дата посл. ремонта:", "DataRemEdit"}, {"Геодезия, м:", "GeoEdit"}};
-    Items(b, v, rest);
+    PrintItems(b, v, rest);
     b.Memo(kDopInfo, v.Lines(QStringLiteral("DopInfoMemo")));
     return b.Take();
 }
@@ -156,10 +144,10 @@ TReport PumpStationPrint(const TPassportView& v)
     TPrintBuilder b = SmallPrint(v, QStringLiteral("ПНС"));
     b.Item(QStringLiteral("Изменение приходящего напора, м:"),
         v.Checked(QStringLiteral("DBCheckBox1")) ? T(v, "DBEdit3") : QStringLiteral("---"));
-    const TItem items[] = {{"Напор на холостом ходу, м:", "DBEdit1"},
+    const TPrintItem items[] = {{"Напор на холостом ходу, м:", "DBEdit1"},
         {"Сопротивление рабочего колеса, м*ч²/т²:", "DBEdit2"}, {"Количество насосов:", "DBEdit5"},
         {"Схема включения:", "SchemCBox"}, {"Установлен:", "MestoCBox"}, {"Геодезия:", "DBEdit4"}};
-    Items(b, v, items);
+    PrintItems(b, v, items);
     b.Item(
         QStringLiteral("Догревать температуру в подающ. магистрали"), YesNo(v.Checked(QStringLiteral("DBCheckBox2"))));
     b.Memo(kDopInfo, v.Lines(QStringLiteral("DBMemo1")));
@@ -218,15 +206,15 @@ TReport ChamberPrint(const TPassportView& v)
     TPrintBuilder b;
     b.Title(kPassportData, T(v, "NameEdit"));
     b.Heading(QStringLiteral("Общие сведения"));
-    const TItem common[] = {{"Улица:", "StreetsCBox"}, {"Принадлежность:", "PrinCBox"}, {"Ответственный:", "OtvetCBox"},
-        {"Год постройки:", "GodEdit"}, {"Дата посл. ремонта:", "DataRemEdit"}};
-    Items(b, v, common);
+    const TPrintItem common[] = {{"Улица:", "StreetsCBox"}, {"Принадлежность:", "PrinCBox"},
+        {"Ответственный:", "OtvetCBox"}, {"Год постройки:", "GodEdit"}, {"Дата посл. ремонта:", "DataRemEdit"}};
+    PrintItems(b, v, common);
     b.Heading(kMainData);
-    const TItem main[] = {{"Длина (м):", "DlinaEdit"}, {"Ширина (м):", "ShirinaEdit"}, {"Высота (м):", "VisotaEdit"},
-        {"Толщина стенок (м):", "TolStenEdit"}, {"Материал:", "MatCBox"}, {"Дренаж:", "DrenCBox"},
-        {"Загазованность:", "ZagazEdit"}, {"Залитие водами:", "ZalitieEdit"}, {"Кол. люков:", "KolLukovEdit"},
-        {"Высота над уровнем земли (м):", "NadzemEdit"}, {"Геодезия:", "GeoEdit"}};
-    Items(b, v, main);
+    const TPrintItem main[] = {{"Длина (м):", "DlinaEdit"}, {"Ширина (м):", "ShirinaEdit"},
+        {"Высота (м):", "VisotaEdit"}, {"Толщина стенок (м):", "TolStenEdit"}, {"Материал:", "MatCBox"},
+        {"Дренаж:", "DrenCBox"}, {"Загазованность:", "ZagazEdit"}, {"Залитие водами:", "ZalitieEdit"},
+        {"Кол. люков:", "KolLukovEdit"}, {"Высота над уровнем земли (м):", "NadzemEdit"}, {"Геодезия:", "GeoEdit"}};
+    PrintItems(b, v, main);
     b.Table({QStringLiteral("Объект"), QStringLiteral("Тип арматуры"), QStringLiteral("Диам. усл. (мм)"),
                 QStringLiteral("Диам. вн. (мм)"), QStringLiteral("Привод"), QStringLiteral("Факт. присоед.")},
         fittings, {48, 40, 24, 24, 30, 24});
@@ -268,9 +256,9 @@ TReport ValvePrint(const TPassportView& v, bool heat)
             {"Обозначение по ГОСТ:", s.Gost}, {"Присоединение:", s.BrandConnection}, {"Сопротивление:", s.Sopr}};
         for (const auto& [caption, control] : brandItems)
             b.Item(QString::fromUtf8(caption), brand ? T(v, control) : kNo);
-        const TItem rest[] = {{"Диаметр (мм):", s.Diam}, {"Присоединение:", s.Connection}, {"Дата установки:", s.Data},
-            {"Дата последнего ремонта:", s.DataRem}};
-        Items(b, v, rest);
+        const TPrintItem rest[] = {{"Диаметр (мм):", s.Diam}, {"Присоединение:", s.Connection},
+            {"Дата установки:", s.Data}, {"Дата последнего ремонта:", s.DataRem}};
+        PrintItems(b, v, rest);
         b.Memo(kDopInfo, v.Lines(QString::fromLatin1(s.Memo)));
     }
     return b.Take();
@@ -281,6 +269,8 @@ TPassportPrintFn PassportPrintOf(const QString& key)
     static const QHash<QString, TPassportPrintFn> prints = {
         {QStringLiteral("TPotrForm"), ConsumerPrint},
         {QStringLiteral("TCTPForm"), CtpPrint},
+        {QStringLiteral("TPotrGlobalForm"), BuildingPrint},
+        {QStringLiteral("TIstKotelDatForm"), SourcePrint},
         {QStringLiteral("TPipeDatForm"), PipePrint},
         {QStringLiteral("TRegulDatForm"), [](const TPassportView& v) { return RegulatorPrint(v, true); }},
         {QStringLiteral("TRegulHydroDatForm"), [](const TPassportView& v) { return RegulatorPrint(v, false); }},

@@ -8,6 +8,7 @@
 #include <functional>
 
 class TPassportForm;
+class TIstNasosForm;
 
 // A print of one passport class: it gathers its data (server calls included) and returns the
 // laid-out report, or throws as a server call throws.
@@ -18,6 +19,8 @@ TPassportPrintFn PassportPrintOf(const QString& passportKey);
 
 // The consumer passport of heat networks.
 TReport ConsumerPrint(const TPassportView& v);
+// The building passport of all networks: its general data, no systems.
+TReport BuildingPrint(const TPassportView& v);
 // The CTP passport.
 TReport CtpPrint(const TPassportView& v);
 // The tenant list of the building whose passport is open.
@@ -36,11 +39,17 @@ TReport PumpStationPrint(const TPassportView& v);
 TReport MeterPrint(const TPassportView& v);
 // The chamber with its fittings, read from the server (read only) before the layout.
 TReport ChamberPrint(const TPassportView& v);
+// The source with its networks, read from the server (read only) before the layout.
+TReport SourcePrint(const TPassportView& v);
+// The pump group window's values and its chart as the window draws it.
+TReport PumpGroupPrint(const TIstNasosForm& w);
 // A valve: its supply and (heat networks) return sides, each only where a valve is installed.
 TReport ValvePrint(const TPassportView& v, bool heat);
 
 // The print service of every passport, and its registration.
 class IPassportPrint;
 IPassportPrint& PassportPrintService();
+class IPumpGroupPrint;
+IPumpGroupPrint& PumpGroupPrintService();
 class TRegistrar;
 void RegisterPassportPrints(TRegistrar& r);

@@ -259,3 +259,19 @@ void TPrintBuilder::Memo(const QString& caption, const QStringList& lines)
         Add(std::move(b));
     }
 }
+
+TReportBand TPrintBuilder::Stacked() const
+{
+    TReportBand band;
+    double top = 0;
+    for (const TReportBand& line : fReport.Bands) {
+        for (TReportCell c : line.Cells) {
+            c.Text = QString(int(top), QLatin1Char('\n')) + c.Text;
+            c.Align = Qt::AlignLeft | Qt::AlignTop;
+            band.Cells << c;
+        }
+        ++top;
+    }
+    band.MinHeight = 2;
+    return band;
+}

@@ -98,6 +98,8 @@ public:
     // A memo: its caption, then one band per line, so that the memo grows with its lines over
     // as many pages as it needs.
     void Memo(const QString& caption, const QStringList& lines);
+    // The bands laid so far stacked into one band, a line each (the items of one detail row).
+    TReportBand Stacked() const;
     // The free bands that follow go after the summary.
     void AfterSummary() { fTarget = &fReport.AfterSummary; }
 
@@ -111,6 +113,19 @@ private:
     QList<TReportBand>* fTarget;
     bool fNextNewPage = false;
 };
+
+// An item of a passport's print: its caption and the control whose text it prints.
+struct TPrintItem
+{
+    const char* Caption;
+    const char* Control;
+};
+
+template <size_t N> void PrintItems(TPrintBuilder& b, const TPassportView& v, const TPrintItem (&items)[N])
+{
+    for (const TPrintItem& i : items)
+        b.Item(QString::fromUtf8(i.Caption), v.Text(QString::fromLatin1(i.Control)));
+}
 
 // The width of the page between the margins, mm.
 inline constexpr double kPrintWidth = 190.0;

@@ -1,7 +1,8 @@
-// The print service of the passports: the print of the open passport gathers its data under the
-// wait window, and only then does the shared preview window open above the passport, which
-// stays open and usable while the preview shows.
+// The print services of the passports and of the pump group window: the print of the open
+// window gathers its data under the wait window, and only then does the shared preview window
+// open above it; the window stays open and usable while the preview shows.
 
+#include "passports/consumers/IstNasosForm.h"
 #include "passports/engine/PassportForm.h"
 #include "passports/engine/PassportPrint.h"
 #include "passports/prints/PassportPrints.h"
@@ -15,6 +16,22 @@
 
 namespace {
 
+// The report gathered first under the wait window; a failure shows its message and no preview,
+// the opener stays as it was. The preview opens above the opener.
+void Show(const QString& caption, QWidget& opener, const std::function<TReport()>& print)
+{
+    std::optional<TReport> report;
+    try {
+        TWaitScope wait;
+        report = print();
+    } catch (...) {
+        ReportOperationError(std::current_exception(), "passport print");
+        return;
+    }
+    TPreviewForm* preview = OpenPreviewWindow(caption, &opener);
+    preview->Preview(*report);
+}
+
 class TPassportPrintService : public IPassportPrint
 {
 public:
@@ -25,28 +42,30 @@ public:
             ShowMessageBox(kPrintNotAvailable, &passport);
             return;
         }
-        Show(previewCaption, passport, print);
+        Show(previewCaption, passport, [&] { return print(TPassportView(passport)); });
     }
-    void PreviewTenants(TPassportForm& passport) override { Show(kTenantPreviewCaption, passport, TenantPrint); }
-
-private:
-    static void Show(const QString& caption, TPassportForm& passport, const TPassportPrintFn& print)
+    void PreviewTenants(TPassportForm& passport) override
     {
-        std::optional<TReport> report;
-        try {
-            TWaitScope wait;
-            report = print(TPassportView(passport));
-        } catch (...) {
-            // A failed server call: its message, no preview; the passport stays as it was.
-            ReportOperationError(std::current_exception(), "passport print");
-            return;
-        }
-        TPreviewForm* preview = OpenPreviewWindow(caption, &passport);
-        preview->Preview(*report);
+        Show(kTenantPreviewCaption, passport, [&] { return TenantPrint(TPassportView(passport)); });
+    }
+};
+
+class TPumpGroupPrintService : public IPumpGroupPrint
+{
+public:
+    void Preview(const QString& previewCaption, TIstNasosForm& window) override
+    {
+        Show(previewCaption, window, [&] { return PumpGroupPrint(window); });
     }
 };
 
 } // namespace
+
+IPumpGroupPrint& PumpGroupPrintService()
+{
+    static TPumpGroupPrintService service;
+    return service;
+}
 
 IPassportPrint& PassportPrintService()
 {
@@ -57,4 +76,5 @@ IPassportPrint& PassportPrintService()
 void RegisterPassportPrints(TRegistrar& r)
 {
     r.Service<IPassportPrint>(&PassportPrintService());
+    r.Service<IPumpGroupPrint>(&PumpGroupPrintService());
 }

@@ -277,6 +277,21 @@ void TDxfWriter::AddPolyline(const std::vector<QPointF>& points, bool closed, do
         Code(20, p.y());
         Extend(p);
     }
+    // A wide polyline reaches half its width either side of each segment.
+    const double half = width / 2;
+    if (!(half > 0))
+        return;
+    const std::size_t n = points.size();
+    for (std::size_t i = 0; i + 1 < n || (closed && i < n && n > 2); ++i) {
+        const QPointF a = points[i];
+        const QPointF b = points[(i + 1) % n];
+        const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+        if (!(length > 0))
+            continue;
+        const QPointF side((a.y() - b.y()) / length * half, (b.x() - a.x()) / length * half);
+        for (const QPointF& p : {a + side, a - side, b + side, b - side})
+            Extend(p);
+    }
 }
 
 void TDxfWriter::BeginSolidHatch(int aci)

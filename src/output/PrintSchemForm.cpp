@@ -125,7 +125,7 @@ void TPrintPreview::paintEvent(QPaintEvent* e)
     const int v = VertPos();
     const TSheetContent content = fForm.Content(true);
     const QRect clip = e->rect();
-    l.PaintObjects(p, s, h, v, TIntRect::FromQRect(clip), content);
+    l.PaintObjects(p, s, h, v, TIntRect::FromQRect(clip), content, true);
     if (!content.KonturCaption.isEmpty()) {
         QFont f = content.KonturFont;
         f.setPixelSize(std::max(1,

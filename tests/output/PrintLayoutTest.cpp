@@ -276,6 +276,12 @@ TEST_F(PrintLayoutTest, ASheetPaintsItsObjectsWhereTheGridPutsThem)
 
 TEST_F(PrintLayoutTest, APreviewPaintOfTheObjectsInViewShowsWhatTheWholeWalkShows)
 {
+    // The caption fonts are the program's: given back however the test ends.
+    struct TKeepFonts
+    {
+        std::array<TObjFont, ObjTypeCount> Saved = ObjFonts;
+        ~TKeepFonts() { ObjFonts = Saved; }
+    } keepFonts;
     UseTownCaptionFonts({obTKam, obPotr});
     // Chambers and consumers with captions on every side, over a field many views wide, and a
     // consumer left out of the print (another network) among them.

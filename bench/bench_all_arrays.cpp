@@ -5,6 +5,7 @@
 // 1 000 000 objects, and an erase from the middle of an array. Printed, not asserted.
 
 #include "scheme/arrays/AllArrays.h"
+#include "scheme/arrays/PaintCull.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SelObjectsTable.h"
 #include "scheme/arrays/SpatialIndex.h"
@@ -23,27 +24,10 @@
 namespace {
 
 // A window at 100 % without scrolling; nothing is drawn.
-class TBenchWindow : public ISchemWindow
+class TBenchWindow : public TPaintView
 {
 public:
-    QObject* WindowObject() override { return nullptr; }
-    int Scale() const override { return 100; }
-    float dScale() const override { return 1.0f; }
-    int HorzPos() const override { return 0; }
-    int VertPos() const override { return 0; }
-    TIntRect ClipR() const override { return {0, 0, 1000, 800}; }
-    void Invalidate(const TIntRect&, bool) override {}
-    void UpdateNow() override {}
-    QImage* BackBuffer() override { return nullptr; }
-    void ShowArea(const TIntRect&) override {}
-    int FontDpi() const override { return 96; }
-    void SetCursor(Qt::CursorShape) override {}
-    TDevideLine& DevideLine() override { return fDevide; }
-    void DrawDevideLine(int, int, int, int) override {}
-    void PopupZBufMenu(int, TObjType) override {}
-
-private:
-    TDevideLine fDevide;
+    TBenchWindow() : TPaintView(1.0, 0, 0, {0, 0, 1000, 800}) {}
 };
 
 // Every layer visible and unlocked.

@@ -1,9 +1,11 @@
 // The scheme's output over a generated town of 500 000 elements (consumers as polygons,
 // chambers, nodes, pipes and lines): the print layout (collect, border, grid), one repaint of
-// the print preview at 100 %, and the DXF export of the whole town. Printed, not asserted;
-// the targets are 2 s, 100 ms and 20 s.
+// the print preview at 100 % (the objects in view found through the spatial index), and the
+// DXF export of the whole town with the peak resident memory. Printed, not asserted; the
+// targets are 2 s, 100 ms and 20 s.
 
 #include "BenchMain.h"
+#include "PeakMemory.h"
 
 #include "output/PrintLayout.h"
 #include "output/SchemExport.h"
@@ -119,10 +121,16 @@ void BM_PreviewRepaint(benchmark::State& state)
     layout.UpdateSheetGrid();
     QImage img(1000, 800, QImage::Format_RGB32);
     TSheetContent content;
+    // The scheme window has painted the town before the print window opens, which built the
+    // spatial index the preview asks (about 1 s for this town, once).
+    {
+        QPainter p(&img);
+        layout.PaintObjects(p, 1.0, 0, 0, {0, 0, 1000, 800}, content, true);
+    }
     for (auto _ : state) {
         img.fill(Qt::white);
         QPainter p(&img);
-        layout.PaintObjects(p, 1.0, 150'000, 150'000, {0, 0, 1000, 800}, content);
+        layout.PaintObjects(p, 1.0, 150'000, 150'000, {0, 0, 1000, 800}, content, true);
     }
     layout.Restore();
 }
@@ -133,12 +141,16 @@ void BM_DxfExport(benchmark::State& state)
     LoadTown();
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("town.dxf"));
+    // What the export takes beyond the loaded town: the peak over the resident size before.
+    ResetPeak();
+    const long before = PeakKb();
     for (auto _ : state) {
         const bool ok = ExportScheme(file, DefaultExportLayers(), TExportOptions {});
         if (!ok)
             state.SkipWithError("the export failed");
     }
-    state.SetLabel(std::to_string(QFileInfo(file).size() >> 20) + " MB");
+    state.SetLabel(std::to_string(QFileInfo(file).size() >> 20) + " MB written, peak +" +
+        std::to_string((PeakKb() - before) >> 10) + " MB");
 }
 BENCHMARK(BM_DxfExport)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -7,7 +7,9 @@
   dxf_facts.py export FILE  prints JSON for the scheme's export: the version as the file
                             says it ($ACADVER), its code page, the layers (name, colour), per
                             layer the count of each entity type, the texts, the extents
-                            and what ezdxf's audit found (errors and fixes).
+                            of the entities without texts, the extents the header states
+                            ($EXTMIN, $EXTMAX) and what ezdxf's audit found (errors and
+                            fixes).
   dxf_facts.py write FILE   writes a small drawing with every entity kind the underlay draws:
                             lines, a polyline with a bulge, an arc, a circle, texts, a block
                             reference, a hatch, and a polyline carrying a MUID in its extended
@@ -98,6 +100,8 @@ def export(path):
             texts.append(e.dxf.text)
     b = bbox.extents(e for e in msp if e.dxftype() not in TEXTS)
     auditor = doc.audit()
+    lo = doc.header.get("$EXTMIN")
+    hi = doc.header.get("$EXTMAX")
     print(json.dumps({
         "acadver": acadver,
         "codepage": doc.header.get("$DWGCODEPAGE"),
@@ -105,6 +109,7 @@ def export(path):
         "entities": per_layer,
         "texts": texts,
         "extents": [b.extmin.x, b.extmin.y, b.extmax.x, b.extmax.y] if b.has_data else None,
+        "header_extents": [lo[0], lo[1], hi[0], hi[1]] if lo is not None and hi is not None else None,
         "errors": [str(err.message) for err in auditor.errors],
         "fixes": len(auditor.fixes),
     }, ensure_ascii=False))

@@ -2,6 +2,8 @@
 
 #include "platform/core/Rounding.h"
 #include "scheme/arrays/AllArrays.h"
+#include "scheme/arrays/PaintCull.h"
+#include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/objects/BgndLists.h"
 #include "scheme/objects/BgndObj.h"
@@ -175,6 +177,7 @@ void TPrintLayout::SetPrinter(int dpi, int pageWidth, int pageHeight)
 bool TPrintLayout::Collect(const TPrintChoice& choice)
 {
     ClearOpersAll();
+    fPrinted.assign(ObjTypeCount, {});
     fOriginX = 0;
     fOriginY = 0;
     float minX = kNoMinimum;
@@ -191,6 +194,10 @@ bool TPrintLayout::Collect(const TPrintChoice& choice)
             if (!o || !InArea(*o, rule.Kind, choice) || (rule.NeedsVisible && !o->IsVisible()))
                 continue;
             a->ElementToOper(i);
+            std::vector<bool>& printed = fPrinted[std::size_t(rule.Kind)];
+            if (printed.empty())
+                printed.resize(std::size_t(n));
+            printed[std::size_t(i)] = true;
             if (rule.Networked || wholeScheme)
                 LowerMinimum(*o, minX, minY);
             found = found || rule.Networked;
@@ -219,6 +226,7 @@ void TPrintLayout::Restore()
     fOriginX = 0;
     fOriginY = 0;
     fFound = false;
+    fPrinted.clear();
     // The operation buffers were the selection's before the print took them.
     FillOpersAll();
 }
@@ -296,8 +304,8 @@ void TPrintLayout::MoveOriginY(int y)
     MoveOrigin(fOriginY, fMinY, fMaxY, y);
 }
 
-void TPrintLayout::PaintObjects(
-    QPainter& p, double scale, int horzPos, int vertPos, const TIntRect& clip, const TSheetContent& content) const
+void TPrintLayout::PaintObjects(QPainter& p, double scale, int horzPos, int vertPos, const TIntRect& clip,
+    const TSheetContent& content, bool inView) const
 {
     if (!fFound)
         return;
@@ -328,6 +336,8 @@ void TPrintLayout::PaintObjects(
     }
     if (!content.Schem)
         return;
+    TPaintView view(scale, h, v, clip);
+    std::vector<int> candidates;
     for (TObjType kind : PrintPaintOrder()) {
         const TSchemArrayAccess* a = RegisteredSchemArray(kind);
         if (!a || !a->OperLength)
@@ -337,9 +347,22 @@ void TPrintLayout::PaintObjects(
             continue;
         // Objects may hand their pen and brush on to the next one of their array.
         p.save();
-        for (int i = 0; i < n; ++i) {
-            if (TSchemObject* o = a->OperObjectAt(i))
-                o->Paint(p, float(scale), h, v, clip, content.Mode);
+        // The candidates come in array order, which is the print list's order (collected so);
+        // labels lay their tables out in a scheme window's font and are walked whole.
+        const std::vector<bool>& printed = fPrinted.empty() ? std::vector<bool>() : fPrinted[std::size_t(kind)];
+        if (inView && printed.size() == std::size_t(a->Length()) && !SchemArrayHitsBesideOrigin(kind) &&
+            !WholeKindInView(kind, view) && PaintCandidates(kind, *a, view, candidates)) {
+            for (int i : candidates) {
+                if (printed[std::size_t(i)]) {
+                    if (TSchemObject* o = a->ObjectAt(i))
+                        o->Paint(p, float(scale), h, v, clip, content.Mode);
+                }
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                if (TSchemObject* o = a->OperObjectAt(i))
+                    o->Paint(p, float(scale), h, v, clip, content.Mode);
+            }
         }
         p.restore();
     }

@@ -97,9 +97,11 @@ public:
 
     // -- painting ------------------------------------------------------------------------
     // The underlays and objects at scale (pixels per unit) with the scroll positions of the
-    // moved scheme, clipped to clip.
-    void PaintObjects(
-        QPainter& p, double scale, int horzPos, int vertPos, const TIntRect& clip, const TSheetContent& content) const;
+    // moved scheme, clipped to clip. A screen's paint (inView) visits only the objects that
+    // the scheme's spatial index places near the clip rectangle, as a scheme window does: the
+    // same picture without a walk over every printed object.
+    void PaintObjects(QPainter& p, double scale, int horzPos, int vertPos, const TIntRect& clip,
+        const TSheetContent& content, bool inView = false) const;
     // One sheet (col, row), or the whole grid from it, in printer pixels: w, h the painted size,
     // w1, h1 the size of one sheet.
     void PaintSheet(QPainter& p, int col, int row, int w, int h, int w1, int h1, const TSheetContent& content,
@@ -109,6 +111,8 @@ private:
     // The origin on one axis moved, the extent on it following.
     void MoveOrigin(double& origin, int& min, int& max, int to);
 
+    // Per kind, which array positions the print lists hold (set while collecting).
+    std::vector<std::vector<bool>> fPrinted;
     int fDpi = 600;
     int fSheetWidth = 1;
     int fSheetHeight = 1;

@@ -125,7 +125,7 @@ void TPrintPreview::paintEvent(QPaintEvent* e)
     const int v = VertPos();
     const TSheetContent content = fForm.Content(true);
     const QRect clip = e->rect();
-    l.PaintObjects(p, s, h, v, TIntRect::FromQRect(clip), content);
+    l.PaintObjects(p, s, h, v, TIntRect::FromQRect(clip), content, true);
     if (!content.KonturCaption.isEmpty()) {
         QFont f = content.KonturFont;
         f.setPixelSize(std::max(1,
@@ -631,7 +631,10 @@ bool TPrintSchemForm::eventFilter(QObject* watched, QEvent* e)
             fTimer->start();
             return true;
         }
-        if (e->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(e)->isAutoRepeat()) {
+        // A key let go, or the focus gone (its release then goes to another control): the
+        // offset stops moving.
+        if ((e->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(e)->isAutoRepeat()) ||
+            e->type() == QEvent::FocusOut) {
             fTimerDir = 0;
             fTimer->stop();
             // The next press repeats slowly again.

@@ -12,11 +12,12 @@
 #include "output/PrintSchemForm.h"
 #include "platform/cad/CadDrawing.h"
 #include "platform/cad/DxfReader.h"
+#include "platform/core/Rounding.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/objects/SchemObject.h"
 #include "shell/ParamSet.h"
 
-#include <QComboBox>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,17 +26,26 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QProcess>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -68,6 +78,16 @@ protected:
         ParamSet.PrintOpt = fPrintOpt;
         TDemoClientTest::TearDown();
     }
+    // The shown client with the print area the whole scheme, on the printer or into files.
+    TMainCForm* ShowForWholeSchemePrint(bool toFiles = false)
+    {
+        TMainCForm* f = ShowActiveClient();
+        ParamSet.PrintOpt.PrintFile = toFiles;
+        ParamSet.PrintOpt.PrintSel = false;
+        ParamSet.PrintOpt.PrintCurrentKontur = false;
+        ParamSet.PrintOpt.Schem = true;
+        return f;
+    }
     // The print window's command run with the window handled by use.
     void WithPrintWindow(TMainCForm* f, TDialogRecorder& rec, const std::function<void(TPrintSchemForm&)>& use)
     {
@@ -80,6 +100,17 @@ protected:
         };
         ASSERT_TRUE(Trigger(FindAction(f, QStringLiteral("acPrintSchem"))));
         EXPECT_TRUE(seen) << "the print window opened";
+    }
+    // The print window of the whole scheme, made large, handled by use.
+    void WithLargePrintWindow(TDialogRecorder& rec, const std::function<void(TPrintSchemForm&)>& use)
+    {
+        TMainCForm* f = ShowForWholeSchemePrint();
+        ASSERT_TRUE(f);
+        WithPrintWindow(f, rec, [&](TPrintSchemForm& form) {
+            form.resize(900, 700);
+            QTest::qWait(20);
+            use(form);
+        });
     }
     // The live position of every loaded object, to see that nothing moved.
     static std::vector<std::pair<float, float>> Positions()
@@ -100,12 +131,8 @@ protected:
 
 TEST_F(SchemOutputTest, TheDemoTownPrintsOnePdfPagePerSheetEachWithItsNumber)
 {
-    TMainCForm* f = ShowActiveClient();
+    TMainCForm* f = ShowForWholeSchemePrint();
     ASSERT_TRUE(f);
-    ParamSet.PrintOpt.PrintFile = false;
-    ParamSet.PrintOpt.PrintSel = false;
-    ParamSet.PrintOpt.PrintCurrentKontur = false;
-    ParamSet.PrintOpt.Schem = true;
     ParamSet.PrintOpt.BW = false;
     const auto before = Positions();
     ASSERT_FALSE(before.empty());
@@ -167,13 +194,9 @@ TEST_F(SchemOutputTest, TheDemoTownPrintsOnePdfPagePerSheetEachWithItsNumber)
 
 TEST_F(SchemOutputTest, MetafilesComeOnePerSheetInRowMajorOrderAndShowTheObjects)
 {
-    TMainCForm* f = ShowActiveClient();
+    TMainCForm* f = ShowForWholeSchemePrint(true);
     ASSERT_TRUE(f);
-    ParamSet.PrintOpt.PrintFile = true;
     ParamSet.PrintOpt.OnPages = true;
-    ParamSet.PrintOpt.PrintSel = false;
-    ParamSet.PrintOpt.PrintCurrentKontur = false;
-    ParamSet.PrintOpt.Schem = true;
     const QString name = fDir.filePath(QStringLiteral("plan.emf"));
     TDialogRecorder rec;
     int sheets = 0;
@@ -206,41 +229,366 @@ TEST_F(SchemOutputTest, MetafilesComeOnePerSheetInRowMajorOrderAndShowTheObjects
     EXPECT_TRUE(body.contains("1, 1"));
 }
 
-TEST_F(SchemOutputTest, AWrongOffsetSaysSoAndChangesNothing)
+TEST_F(SchemOutputTest, WrongTextsSayWhatIsWrongAndChangeNothing)
+{
+    TMainCForm* f = ShowForWholeSchemePrint();
+    ASSERT_TRUE(f);
+    struct TCase
+    {
+        const char* Edit;
+        const char* Text;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"XEdit", "ж12", "Некорректное значение смещения по Х координате!"},
+        {"YEdit", "y7", "Некорректное значение смещения по Y координате!"},
+        {"PrnScaleEdit", "abc", "Некорректное значение масштаба печати!"},
+        {"PrnScaleEdit", "0", "Некорректное значение масштаба печати!"},
+        {"ScrScaleEdit", "x", "Некорректное значение масштаба отображения!"},
+        // Outside 5..500 the screen scale is ignored without a word.
+        {"ScrScaleEdit", "4", nullptr},
+        {"ScrScaleEdit", "501", nullptr},
+    };
+    TDialogRecorder rec;
+    WithPrintWindow(f, rec, [&](TPrintSchemForm& form) {
+        // A valid offset and scales first, so that "nothing changed" means something.
+        ASSERT_TRUE(TypeInto(Find<QLineEdit>(&form, QStringLiteral("XEdit")), QStringLiteral("12")));
+        EXPECT_EQ(form.Layout().OriginX(), 12);
+        ASSERT_TRUE(TypeInto(Find<QLineEdit>(&form, QStringLiteral("PrnScaleEdit")), QStringLiteral("50")));
+        ASSERT_TRUE(TypeInto(Find<QLineEdit>(&form, QStringLiteral("ScrScaleEdit")), QStringLiteral("50")));
+        ASSERT_EQ(form.Scale(), 50);
+        rec.Texts.clear();
+        const QImage before = Picture(Find<QAbstractScrollArea>(&form, QStringLiteral("SBox"))->viewport());
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.Edit) + " " + c.Text);
+            const TPrintLayout& l = form.Layout();
+            const auto state = std::make_tuple(l.OriginX(), l.OriginY(), l.Factor(), l.FirstSheetCol(),
+                l.FirstSheetRow(), l.SheetCols(), l.SheetRows(), form.Scale(), form.PrnScale());
+            ASSERT_TRUE(TypeInto(Find<QLineEdit>(&form, QString::fromUtf8(c.Edit)), QString::fromUtf8(c.Text)));
+            if (c.Message)
+                EXPECT_TRUE(rec.Texts.contains(QString::fromUtf8(c.Message))) << rec.Texts.join(u'|').toStdString();
+            else
+                EXPECT_TRUE(rec.Texts.isEmpty()) << rec.Texts.join(u'|').toStdString();
+            EXPECT_EQ(std::make_tuple(l.OriginX(), l.OriginY(), l.Factor(), l.FirstSheetCol(), l.FirstSheetRow(),
+                          l.SheetCols(), l.SheetRows(), form.Scale(), form.PrnScale()),
+                state);
+            rec.Texts.clear();
+        }
+        EXPECT_EQ(
+            DifferingPixels(Picture(Find<QAbstractScrollArea>(&form, QStringLiteral("SBox"))->viewport()), before), 0)
+            << "the preview shows what it showed";
+    });
+}
+
+TEST_F(SchemOutputTest, ArrowKeysMoveTheOffsetsRepeatingFasterAndStopWhenLetGo)
+{
+    TMainCForm* f = ShowForWholeSchemePrint();
+    ASSERT_TRUE(f);
+    TDialogRecorder rec;
+    WithPrintWindow(f, rec, [&](TPrintSchemForm& form) {
+        QLineEdit* xEdit = Find<QLineEdit>(&form, QStringLiteral("XEdit"));
+        QLineEdit* yEdit = Find<QLineEdit>(&form, QStringLiteral("YEdit"));
+        ASSERT_TRUE(TypeInto(xEdit, QStringLiteral("100")));
+        ASSERT_TRUE(TypeInto(yEdit, QStringLiteral("200")));
+        // The arrows act on both offsets whichever edit has the focus.
+        struct TCase
+        {
+            QLineEdit* In;
+            Qt::Key Key;
+            Qt::KeyboardModifiers Modifiers;
+            int Dx;
+            int Dy;
+        };
+        const TCase cases[] = {
+            {yEdit, Qt::Key_Right, Qt::NoModifier, -1, 0},
+            {xEdit, Qt::Key_Left, Qt::NoModifier, 1, 0},
+            {xEdit, Qt::Key_Up, Qt::NoModifier, 0, 1},
+            {yEdit, Qt::Key_Down, Qt::NoModifier, 0, -1},
+            {xEdit, Qt::Key_Left, Qt::ShiftModifier, 10, 0},
+        };
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(QKeySequence(c.Key | c.Modifiers).toString().toStdString());
+            const double x0 = form.Layout().OriginX();
+            const double y0 = form.Layout().OriginY();
+            c.In->setFocus();
+            QTest::keyPress(c.In, c.Key, c.Modifiers);
+            for (int i = 0; i < 250 && form.Layout().OriginX() == x0 && form.Layout().OriginY() == y0; ++i)
+                QTest::qWait(10);
+            // The platform's own repeats of a held key change nothing by themselves.
+            QKeyEvent repeat(QEvent::KeyPress, c.Key, c.Modifiers, QString(), true);
+            QApplication::sendEvent(c.In, &repeat);
+            QTest::keyRelease(c.In, c.Key, c.Modifiers);
+            const double x1 = form.Layout().OriginX();
+            const double y1 = form.Layout().OriginY();
+            const int steps = int(c.Dx != 0 ? (x1 - x0) / c.Dx : (y1 - y0) / c.Dy);
+            EXPECT_GE(steps, 1);
+            EXPECT_EQ(x1, x0 + steps * c.Dx);
+            EXPECT_EQ(y1, y0 + steps * c.Dy);
+            QTest::qWait(120);
+            EXPECT_EQ(form.Layout().OriginX(), x1) << "the release stops the repeat";
+            EXPECT_EQ(form.Layout().OriginY(), y1);
+            EXPECT_EQ(xEdit->text().toInt(), int(x1));
+            EXPECT_EQ(yEdit->text().toInt(), int(y1));
+        }
+        // Held long, the repeat quickens after twenty steps; a new press starts slowly again.
+        auto* timer = form.findChild<QTimer*>(QStringLiteral("BtnTimer"));
+        ASSERT_TRUE(timer);
+        const double x0 = form.Layout().OriginX();
+        xEdit->setFocus();
+        QTest::keyPress(xEdit, Qt::Key_Left);
+        EXPECT_EQ(timer->interval(), 50);
+        for (int i = 0; i < 1000 && form.Layout().OriginX() < x0 + 25; ++i)
+            QTest::qWait(10);
+        EXPECT_EQ(timer->interval(), 20);
+        QTest::keyRelease(xEdit, Qt::Key_Left);
+        EXPECT_EQ(timer->interval(), 50);
+        EXPECT_FALSE(timer->isActive());
+        // The focus leaving while a key is held (its release then goes elsewhere) stops it too.
+        QTest::keyPress(xEdit, Qt::Key_Left);
+        EXPECT_TRUE(timer->isActive());
+        ASSERT_TRUE(TypeInto(Find<QLineEdit>(&form, QStringLiteral("ScrScaleEdit")), QStringLiteral("50")));
+        const double x2 = form.Layout().OriginX();
+        QTest::qWait(150);
+        EXPECT_EQ(form.Layout().OriginX(), x2);
+        EXPECT_FALSE(timer->isActive());
+    });
+}
+
+// The preview's scroll area and where it is scrolled to.
+QAbstractScrollArea* PreviewOf(TPrintSchemForm& form)
+{
+    return Find<QAbstractScrollArea>(&form, QStringLiteral("SBox"));
+}
+
+QPoint ScrolledTo(TPrintSchemForm& form)
+{
+    QAbstractScrollArea* a = PreviewOf(form);
+    return {a->horizontalScrollBar()->value(), a->verticalScrollBar()->value()};
+}
+
+// One notch of the mouse wheel over the preview at `at`, the mouse cursor there.
+void Wheel(TPrintSchemForm& form, QPoint at, bool up, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* v = PreviewOf(form)->viewport();
+    QCursor::setPos(v->mapToGlobal(at));
+    QWheelEvent e(QPointF(at), QPointF(v->mapToGlobal(at)), QPoint(), QPoint(0, up ? 120 : -120), Qt::NoButton,
+        modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(v, &e);
+}
+
+void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
+    Qt::KeyboardModifiers modifiers)
+{
+    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, buttons, modifiers);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST_F(SchemOutputTest, TheWheelZoomsAboutTheMouseAndWithShiftChangesThePrintScale)
+{
+    TDialogRecorder rec;
+    WithLargePrintWindow(rec, [&](TPrintSchemForm& form) {
+        PreviewOf(form)->horizontalScrollBar()->setValue(200);
+        PreviewOf(form)->verticalScrollBar()->setValue(100);
+        ASSERT_EQ(ScrolledTo(form), QPoint(200, 100));
+        const QPoint at(300, 200);
+        // The scheme point under the mouse, in units of the preview at 100 %.
+        auto pointUnderMouse = [&] { return QPointF(ScrolledTo(form) + at) * 100.0 / form.Scale(); };
+        const QPointF p0 = pointUnderMouse();
+        struct TStep
+        {
+            bool Up;
+            int Scale;
+        };
+        for (const TStep step :
+            {TStep {true, 105}, TStep {true, 110}, TStep {false, 105}, TStep {false, 100}, TStep {false, 95}}) {
+            Wheel(form, at, step.Up);
+            EXPECT_EQ(form.Scale(), step.Scale);
+            EXPECT_EQ(Find<QLineEdit>(&form, QStringLiteral("ScrScaleEdit"))->text(), QString::number(step.Scale));
+            EXPECT_EQ(form.windowTitle(), QStringLiteral("Схема -> Масштаб отображения: %1").arg(step.Scale));
+            const QPointF p = pointUnderMouse();
+            EXPECT_NEAR(p.x(), p0.x(), 1.0) << step.Scale;
+            EXPECT_NEAR(p.y(), p0.y(), 1.0) << step.Scale;
+        }
+        // Shift with another key held: nothing.
+        const double factor = form.Layout().Factor();
+        Wheel(form, at, true, Qt::ShiftModifier | Qt::ControlModifier);
+        EXPECT_EQ(form.Scale(), 95);
+        EXPECT_EQ(form.PrnScale(), 100);
+        // Shift alone: the print scale, and with it the printer pixels a unit and the sheets.
+        const int sheets = form.Layout().SheetCols() * form.Layout().SheetRows();
+        Wheel(form, at, false, Qt::ShiftModifier);
+        Wheel(form, at, false, Qt::ShiftModifier);
+        EXPECT_EQ(form.Scale(), 95);
+        EXPECT_EQ(form.PrnScale(), 90);
+        EXPECT_EQ(Find<QLineEdit>(&form, QStringLiteral("PrnScaleEdit"))->text(), QStringLiteral("90"));
+        EXPECT_NEAR(form.Layout().Factor(), factor * 0.9, 1e-9);
+        EXPECT_LE(form.Layout().SheetCols() * form.Layout().SheetRows(), sheets);
+        // On a geographic scale the print scale is not the user's to turn.
+        ASSERT_TRUE(Click(FindButton(&form, QStringLiteral("Гео-масштаб"))));
+        EXPECT_FALSE(Find<QLineEdit>(&form, QStringLiteral("PrnScaleEdit"))->isEnabled());
+        const double geoFactor = form.Layout().Factor();
+        EXPECT_NE(geoFactor, factor * 0.9);
+        Wheel(form, at, true, Qt::ShiftModifier);
+        EXPECT_EQ(form.PrnScale(), 90);
+        EXPECT_EQ(form.Layout().Factor(), geoFactor);
+        EXPECT_TRUE(rec.Texts.join(QString()).isEmpty()) << "no message: " << rec.Texts.join(u'|').toStdString();
+    });
+}
+
+TEST_F(SchemOutputTest, ShiftDragPansThePreview)
+{
+    TDialogRecorder rec;
+    WithLargePrintWindow(rec, [&](TPrintSchemForm& form) {
+        QWidget* v = PreviewOf(form)->viewport();
+        ASSERT_EQ(ScrolledTo(form), QPoint(0, 0));
+        const QImage before = Picture(v);
+        // Without Shift the left button drags nothing.
+        Mouse(v, QEvent::MouseButtonPress, {400, 300}, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        Mouse(v, QEvent::MouseMove, {300, 250}, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        Mouse(v, QEvent::MouseButtonRelease, {300, 250}, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        EXPECT_EQ(ScrolledTo(form), QPoint(0, 0));
+        // With it the scheme follows the mouse, in two steps.
+        Mouse(v, QEvent::MouseButtonPress, {400, 300}, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+        EXPECT_EQ(v->cursor().shape(), Qt::SizeAllCursor);
+        Mouse(v, QEvent::MouseMove, {350, 280}, Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+        Mouse(v, QEvent::MouseMove, {300, 250}, Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+        Mouse(v, QEvent::MouseButtonRelease, {300, 250}, Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
+        EXPECT_EQ(v->cursor().shape(), Qt::ArrowCursor);
+        EXPECT_EQ(ScrolledTo(form), QPoint(100, 50));
+        // What stood at (100, 50) now stands at the corner.
+        const QImage after = Picture(v);
+        const QRect kept(0, 0, before.width() - 100, before.height() - 50);
+        const QImage shifted = before.copy(kept.translated(100, 50));
+        EXPECT_GT(DifferingPixels(before.copy(kept), shifted), 100) << "the preview shows something to move";
+        // The same picture moved, but for a stray corner pixel of an outline clipped elsewhere.
+        EXPECT_LE(DifferingPixels(after.copy(kept), shifted), kept.width() * kept.height() / 10000);
+        SaveArtefact(after, QStringLiteral("print-preview-panned.png"));
+    });
+}
+
+TEST_F(SchemOutputTest, ThePrinterSetupOpensFromItsButtonAndItsChoiceLaysTheSheetsAgain)
+{
+    TMainCForm* f = ShowForWholeSchemePrint();
+    ASSERT_TRUE(f);
+    TDialogRecorder rec;
+    bool setupSeen = false;
+    WithPrintWindow(f, rec, [&](TPrintSchemForm& form) {
+        const int w = form.Layout().SheetWidth();
+        const int h = form.Layout().SheetHeight();
+        ASSERT_GT(h, w) << "portrait at first";
+        // The user turns the page to landscape in the setup; cancelled, that changes nothing,
+        // taken, it turns the sheets.
+        rec.OnModal = [&](QDialog& d) {
+            if (auto* setup = dynamic_cast<QPrintDialog*>(&d)) {
+                setupSeen = true;
+                setup->printer()->setPageOrientation(QPageLayout::Landscape);
+            }
+        };
+        for (const TDialogAnswer answer : {TDialogAnswer::Cancel(), TDialogAnswer::OK()}) {
+            if (answer.IsPositive())
+                EXPECT_EQ(form.Layout().SheetWidth(), w) << "the cancelled setup left the sheets";
+            setupSeen = false;
+            rec.Script = {answer};
+            ASSERT_TRUE(Click(FindButton(&form, QStringLiteral("Принтер"))));
+            EXPECT_TRUE(setupSeen);
+        }
+        EXPECT_GT(form.Layout().SheetWidth(), form.Layout().SheetHeight());
+        EXPECT_NEAR(form.Layout().SheetWidth(), h, 400);
+        const QString status = Find<QLabel>(&form, QStringLiteral("SBar1Panel2"))->text();
+        EXPECT_TRUE(
+            status.contains(QStringLiteral("Всего: %1").arg(form.Layout().SheetCols() * form.Layout().SheetRows())))
+            << status.toStdString();
+    });
+}
+
+TEST_F(SchemOutputTest, OneSheetModePrintsTheChosenSheetAlone)
+{
+    TMainCForm* f = ShowForWholeSchemePrint();
+    ASSERT_TRUE(f);
+    const QString pdf = fDir.filePath(QStringLiteral("sheet.pdf"));
+    TDialogRecorder rec;
+    int row = 0;
+    int col = 0;
+    WithPrintWindow(f, rec, [&](TPrintSchemForm& form) {
+        ASSERT_TRUE(TypeInto(Find<QLineEdit>(&form, QStringLiteral("PrnScaleEdit")), QStringLiteral("25")));
+        auto* rows = Find<QComboBox>(&form, QStringLiteral("RowCBox"));
+        auto* cols = Find<QComboBox>(&form, QStringLiteral("ColCBox"));
+        EXPECT_FALSE(rows->isEnabled());
+        EXPECT_FALSE(cols->isEnabled());
+        ASSERT_TRUE(Click(FindButton(&form, QStringLiteral("Один лист"))));
+        EXPECT_TRUE(rows->isEnabled());
+        EXPECT_TRUE(cols->isEnabled());
+        ASSERT_EQ(rows->count(), form.Layout().SheetRows());
+        ASSERT_EQ(cols->count(), form.Layout().SheetCols());
+        ASSERT_GT(rows->count() * cols->count(), 1);
+        row = rows->count();
+        col = cols->count();
+        rows->setCurrentIndex(row - 1);
+        cols->setCurrentIndex(col - 1);
+        // No question about the whole scheme: only the file.
+        rec.Script = {TDialogAnswer::File(pdf)};
+        ASSERT_TRUE(Click(FindButton(&form, QStringLiteral("Печать"))));
+        EXPECT_FALSE(rec.Texts.join(u'|').contains(QStringLiteral("Распечатать всю схему?")));
+    });
+    const auto text = PdfText(pdf);
+    if (!text)
+        GTEST_SKIP() << "pdftotext is not installed";
+    const QStringList pages = text->split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("%1, %2").arg(row).arg(col))) << pages[0].toStdString();
+}
+
+TEST_F(SchemOutputTest, TheContourButtonsStepThroughTheContoursAndStopAtEitherEnd)
 {
     TMainCForm* f = ShowActiveClient();
     ASSERT_TRUE(f);
     ParamSet.PrintOpt.PrintSel = false;
+    // Without the current contour as the area the buttons are not there.
     ParamSet.PrintOpt.PrintCurrentKontur = false;
     TDialogRecorder rec;
-    WithPrintWindow(f, rec, [&](TPrintSchemForm& form) {
-        ASSERT_TRUE(TypeInto(Find<QLineEdit>(&form, QStringLiteral("XEdit")), QStringLiteral("12")));
-        EXPECT_EQ(form.Layout().OriginX(), 12);
-        const int first = form.Layout().FirstSheetCol();
-        ASSERT_TRUE(TypeInto(Find<QLineEdit>(&form, QStringLiteral("XEdit")), QStringLiteral("12a")));
-        EXPECT_TRUE(rec.Texts.contains(QStringLiteral("Некорректное значение смещения по Х координате!")));
-        EXPECT_EQ(form.Layout().OriginX(), 12);
-        EXPECT_EQ(form.Layout().FirstSheetCol(), first);
-        // A right arrow held in the Y edit moves the X offset down, a step a tick.
-        ASSERT_TRUE(TypeInto(Find<QLineEdit>(&form, QStringLiteral("XEdit")), QStringLiteral("100")));
-        EXPECT_EQ(form.Layout().OriginX(), 100);
-        QLineEdit* y = Find<QLineEdit>(&form, QStringLiteral("YEdit"));
-        y->setFocus();
-        QTest::keyPress(y, Qt::Key_Right);
-        for (int i = 0; i < 250 && form.Layout().OriginX() == 100; ++i)
-            QTest::qWait(20);
-        QTest::keyRelease(y, Qt::Key_Right);
-        const double moved = form.Layout().OriginX();
-        EXPECT_LT(moved, 100);
-        QTest::qWait(120);
-        EXPECT_EQ(form.Layout().OriginX(), moved) << "the release stops the repeat";
-        EXPECT_EQ(Find<QLineEdit>(&form, QStringLiteral("XEdit"))->text().toInt(), int(moved));
-        // A screen scale outside 5..500 is ignored.
-        ASSERT_TRUE(TypeInto(Find<QLineEdit>(&form, QStringLiteral("ScrScaleEdit")), QStringLiteral("4")));
-        EXPECT_EQ(form.Scale(), 100);
+    WithPrintWindow(f, rec,
+        [&](TPrintSchemForm& form) { EXPECT_FALSE(FindButton(&form, QStringLiteral("След. контур"))->isVisible()); });
+    ParamSet.PrintOpt.PrintCurrentKontur = true;
+    ParamSet.PrintOpt.IsKontCap = true;
+    const int start = ActiveKontur.Id;
+    ASSERT_GT(start, 0);
+    TDialogRecorder rec2;
+    WithPrintWindow(f, rec2, [&](TPrintSchemForm& form) {
+        EXPECT_EQ(form.CurrKontur(), start);
         ASSERT_TRUE(TypeInto(Find<QLineEdit>(&form, QStringLiteral("ScrScaleEdit")), QStringLiteral("50")));
-        EXPECT_EQ(form.Scale(), 50);
+        ASSERT_TRUE(TypeInto(Find<QLineEdit>(&form, QStringLiteral("PrnScaleEdit")), QStringLiteral("40")));
+        // Back to the first contour, then once more: the message, and the contour stays.
+        const QString first = QStringLiteral("Текущий контур является начальным!");
+        const QString last = QStringLiteral("Текущий контур является последним!");
+        std::vector<int> seen = {form.CurrKontur()};
+        for (int i = 0; i < 50 && !rec2.Texts.contains(first); ++i) {
+            ASSERT_TRUE(Click(FindButton(&form, QStringLiteral("Пред. контур"))));
+            if (!rec2.Texts.contains(first)) {
+                EXPECT_LT(form.CurrKontur(), seen.back());
+                seen.push_back(form.CurrKontur());
+            }
+        }
+        ASSERT_TRUE(rec2.Texts.contains(first));
+        EXPECT_EQ(form.CurrKontur(), seen.back());
+        // Forward to the last one: each step lays the contour out at the scales in force.
+        rec2.Texts.clear();
+        for (int i = 0; i < 50 && !rec2.Texts.contains(last); ++i) {
+            const int before = form.CurrKontur();
+            ASSERT_TRUE(Click(FindButton(&form, QStringLiteral("След. контур"))));
+            if (rec2.Texts.contains(last)) {
+                EXPECT_EQ(form.CurrKontur(), before);
+                break;
+            }
+            EXPECT_GT(form.CurrKontur(), before);
+            EXPECT_EQ(form.Scale(), 50);
+            EXPECT_EQ(form.PrnScale(), 40);
+            EXPECT_EQ(Find<QLineEdit>(&form, QStringLiteral("PrnScaleEdit"))->text(), QStringLiteral("40"));
+        }
+        ASSERT_TRUE(rec2.Texts.contains(last));
+        EXPECT_FALSE(rec2.Texts.contains(first));
+        EXPECT_GT(form.CurrKontur(), start);
     });
+    EXPECT_EQ(ActiveKontur.Id, start) << "the print's stepping leaves the scheme's contour";
 }
 
 TEST_F(SchemOutputTest, TheDemoTownExportsInBothVersionsWithItsLayersAndCyrillicCaptions)
@@ -257,6 +605,7 @@ TEST_F(SchemOutputTest, TheDemoTownExportsInBothVersionsWithItsLayersAndCyrillic
         const QString written = r14 ? chosen + QStringLiteral(".dxf") : chosen;
         TDialogRecorder rec;
         bool seen = false;
+        std::vector<TExpLayerRec> rows;
         rec.OnModal = [&](QDialog& d) {
             auto* form = dynamic_cast<TExportSchemForm*>(&d);
             if (!form || seen)
@@ -279,6 +628,7 @@ TEST_F(SchemOutputTest, TheDemoTownExportsInBothVersionsWithItsLayersAndCyrillic
             rec.Script = {TDialogAnswer::File(chosen)};
             ASSERT_TRUE(Click(Find<QWidget>(form, QStringLiteral("FileBroseSB"))));
             EXPECT_EQ(form->ExportFileName(), written);
+            rows = form->Layers();
             ASSERT_TRUE(Click(exportBtn));
         };
         ASSERT_TRUE(Trigger(FindAction(f, QStringLiteral("ExportVectorBtn"))));
@@ -328,24 +678,52 @@ TEST_F(SchemOutputTest, TheDemoTownExportsInBothVersionsWithItsLayersAndCyrillic
                 std::any_of(s.begin(), s.end(), [](QChar c) { return c.unicode() >= 0x410 && c.unicode() <= 0x44F; });
         }
         EXPECT_TRUE(cyrillic);
-        // The extents are the scheme's, Y turned up: every visible pipe lies inside them.
-        const QJsonArray ext = facts[QStringLiteral("extents")].toArray();
-        ASSERT_EQ(ext.size(), 4);
-        double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
-        for (int i = 0; i < SchemArrayLength(obTruba); ++i) {
-            TSchemObject* o = SchemArrayObjectAt(obTruba, i);
-            if (!o || !o->IsVisible())
-                continue;
-            const TIntRect r = o->GetRect();
-            minX = std::min(minX, double(r.Left));
-            maxX = std::max(maxX, double(r.Right));
-            minY = std::min(minY, -double(r.Bottom));
-            maxY = std::max(maxY, -double(r.Top));
+        // Hatches on the layers that fill and nowhere else.
+        for (const TExpLayerRec& row : rows) {
+            const QString name = QString(row.Name).replace(u'/', u'_');
+            const QJsonObject kinds = entities[name].toObject();
+            if (!row.Check || !row.isFill)
+                EXPECT_FALSE(kinds.contains(QStringLiteral("HATCH"))) << name.toStdString();
         }
-        EXPECT_LE(ext[0].toDouble(), minX + 1);
-        EXPECT_GE(ext[2].toDouble(), maxX - 1);
-        EXPECT_LE(ext[1].toDouble(), minY + 1);
-        EXPECT_GE(ext[3].toDouble(), maxY - 1);
+        for (auto it = entities.begin(); it != entities.end(); ++it) {
+            if (!it.value().toObject().contains(QStringLiteral("HATCH")))
+                continue;
+            EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const TExpLayerRec& r) {
+                return r.isFill && QString(r.Name).replace(u'/', u'_') == it.key();
+            })) << it.key().toStdString();
+        }
+        // The extents are the scheme's with the reference point at the origin, Y turned up; the
+        // header states the same.
+        double minX = 0, maxX = 0, minY = 0, maxY = 0;
+        for (const TExpLayerRec& row : rows) {
+            if (!row.Check || row.ObjType == obSchetchik || row.ObjType == obTxt)
+                continue;
+            for (int i = 0; i < SchemArrayLength(row.ObjType); ++i) {
+                TSchemObject* o = SchemArrayObjectAt(row.ObjType, i);
+                if (!o || !o->IsVisible())
+                    continue;
+                TIntRect r = o->GetRect();
+                // A pipe label's rectangle lies about its own position.
+                if (row.ObjType == obPipeLab) {
+                    const int x = RoundHalfEven(o->Xo());
+                    const int y = RoundHalfEven(o->Yo());
+                    r = TIntRect {r.Left + x, r.Top + y, r.Right + x, r.Bottom + y};
+                }
+                minX = std::min(minX, double(r.Left));
+                maxX = std::max(maxX, double(r.Right));
+                minY = std::min(minY, -double(r.Bottom));
+                maxY = std::max(maxY, -double(r.Top));
+            }
+        }
+        const QJsonArray ext = facts[QStringLiteral("extents")].toArray();
+        const QJsonArray header = facts[QStringLiteral("header_extents")].toArray();
+        ASSERT_EQ(ext.size(), 4);
+        ASSERT_EQ(header.size(), 4);
+        const double expected[4] = {minX, minY, maxX, maxY};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(ext[i].toDouble(), expected[i], 1.0) << i;
+            EXPECT_NEAR(header[i].toDouble(), ext[i].toDouble(), 1e-3) << i;
+        }
     }
 }
 

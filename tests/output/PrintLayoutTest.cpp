@@ -6,6 +6,8 @@
 #include "SchemWorld.h"
 #include "TownObjects.h"
 
+#include "scheme/objects/Potreb.h"
+
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/objects/Equipment.h"
@@ -270,6 +272,57 @@ TEST_F(PrintLayoutTest, ASheetPaintsItsObjectsWhereTheGridPutsThem)
             inked += img.pixel(x, y) != qRgb(255, 255, 255);
     EXPECT_GT(inked, 100);
     EXPECT_EQ(img.pixel(200, 100), qRgb(255, 255, 255));
+}
+
+TEST_F(PrintLayoutTest, APreviewPaintOfTheObjectsInViewShowsWhatTheWholeWalkShows)
+{
+    // The caption fonts are the program's: given back however the test ends.
+    struct TKeepFonts
+    {
+        std::array<TObjFont, ObjTypeCount> Saved = ObjFonts;
+        ~TKeepFonts() { ObjFonts = Saved; }
+    } keepFonts;
+    UseTownCaptionFonts({obTKam, obPotr});
+    // Chambers and consumers with captions on every side, over a field many views wide, and a
+    // consumer left out of the print (another network) among them.
+    int id = 0;
+    for (int row = 0; row < 12; ++row) {
+        for (int col = 0; col < 12; ++col) {
+            const float x = 100 + col * 230.f;
+            const float y = 100 + row * 170.f;
+            TTKam* k = Chamber(++id, x, y);
+            k->SetCaption(QStringLiteral("ТК-%1").arg(id));
+            k->SetxCap(float((id % 5) * 13 - 30));
+            k->SetyCap(float((id % 7) * 9 - 25));
+            TPotreb* c = PlaceTownObject(PotrebArr, ++id, x + 60, y + 40, (row + col) % 9 == 0 ? 2 : 1);
+            c->SetVertexArray({{0, 0}, {50, 0}, {50, 30}, {0, 30}});
+            c->SetCaption(QStringLiteral("Дом %1").arg(id));
+            c->SetxCap(-40);
+            c->SetyCap(35);
+        }
+    }
+    ASSERT_TRUE(Lay(Choice()));
+    for (const double scale : {0.3, 0.55, 1.0, 2.5}) {
+        // Views at the field's corner, in its middle and near its far end.
+        for (const QPointF unit : {QPointF(0, 0), QPointF(1000, 800), QPointF(2300, 1700)}) {
+            const QPoint at = (unit * scale).toPoint();
+            SCOPED_TRACE(QStringLiteral("%1 at %2,%3").arg(scale).arg(at.x()).arg(at.y()).toStdString());
+            QImage pictures[2];
+            for (const bool inView : {false, true}) {
+                QImage& img = pictures[inView];
+                img = QImage(400, 300, QImage::Format_RGB32);
+                img.fill(Qt::white);
+                QPainter p(&img);
+                fLayout.PaintObjects(p, scale, at.x(), at.y(), {0, 0, 400, 300}, TSheetContent {}, inView);
+            }
+            int inked = 0;
+            for (int y = 0; y < 300; ++y)
+                for (int x = 0; x < 400; ++x)
+                    inked += pictures[0].pixel(x, y) != qRgb(255, 255, 255);
+            EXPECT_GT(inked, 50) << "the view shows objects";
+            EXPECT_TRUE(pictures[1] == pictures[0]);
+        }
+    }
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -16,6 +18,8 @@ constexpr unsigned kModelSpaceRecord = 0x1F;
 constexpr unsigned kPaperSpaceRecord = 0x1E;
 constexpr unsigned kFirstStructureHandle = 0x20;
 constexpr unsigned kFirstEntityHandle = 0x400;
+// Characters a fixed-point double with six decimals may take.
+constexpr std::size_t kNumberRoom = 340;
 constexpr int kFlushBytes = 1 << 16;
 
 const std::array<QRgb, 256>& AciPalette()
@@ -39,19 +43,41 @@ const std::array<QRgb, 256>& AciPalette()
     return palette;
 }
 
-QByteArray Number(double v)
+// A number with six decimals at most, into buf (room for any double); its length.
+int FormatNumber(double v, char* buf, std::size_t size)
 {
     if (!std::isfinite(v))
         v = 0;
-    QByteArray s = QByteArray::number(v, 'f', 6);
+    const auto r = std::to_chars(buf, buf + size, v, std::chars_format::fixed, 6);
+    int n = r.ec == std::errc() ? int(r.ptr - buf) : 0;
     // Trailing zeros say nothing.
-    while (s.endsWith('0'))
-        s.chop(1);
-    if (s.endsWith('.'))
-        s.chop(1);
-    if (s == "-0")
-        s = "0";
-    return s;
+    while (n > 0 && buf[n - 1] == '0')
+        --n;
+    if (n > 0 && buf[n - 1] == '.')
+        --n;
+    if (n == 0 || (n == 2 && buf[0] == '-' && buf[1] == '0')) {
+        buf[0] = '0';
+        n = 1;
+    }
+    return n;
+}
+
+QByteArray Number(double v)
+{
+    char buf[kNumberRoom];
+    return QByteArray(buf, FormatNumber(v, buf, sizeof buf));
+}
+
+// A group code right-justified in three columns and its line break, appended to out.
+void AppendCode(QByteArray& out, int code)
+{
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, code);
+    const int n = int(r.ptr - buf);
+    if (n < 3)
+        out.append(3 - n, ' ');
+    out.append(buf, n);
+    out.append('\n');
 }
 
 // The text in code page 1251; characters outside it as \U+XXXX; line breaks dropped.
@@ -181,10 +207,12 @@ void TDxfWriter::SetLayer(const QString& layerName, int aci)
     if (name.isEmpty())
         name = QStringLiteral("0");
     fCurrentLayer = name;
+    fCurrentLayerBytes = QByteArray();
     for (TLayer& l : fLayers) {
         if (l.Name.compare(name, Qt::CaseInsensitive) == 0) {
             l.Aci = aci;
             fCurrentLayer = l.Name;
+            fCurrentLayerBytes = QByteArray();
             return;
         }
     }
@@ -193,8 +221,7 @@ void TDxfWriter::SetLayer(const QString& layerName, int aci)
 
 void TDxfWriter::Code(int code, const QByteArray& value)
 {
-    fBuffer += QByteArray::number(code).rightJustified(3, ' ');
-    fBuffer += '\n';
+    AppendCode(fBuffer, code);
     fBuffer += value;
     fBuffer += '\n';
 }
@@ -206,12 +233,19 @@ void TDxfWriter::Code(int code, const QString& value)
 
 void TDxfWriter::Code(int code, double value)
 {
-    Code(code, Number(value));
+    char buf[kNumberRoom];
+    AppendCode(fBuffer, code);
+    fBuffer.append(buf, FormatNumber(value, buf, sizeof buf));
+    fBuffer += '\n';
 }
 
 void TDxfWriter::CodeInt(int code, long long value)
 {
-    Code(code, QByteArray::number(value));
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    AppendCode(fBuffer, code);
+    fBuffer.append(buf, int(r.ptr - buf));
+    fBuffer += '\n';
 }
 
 void TDxfWriter::Point(int code, QPointF p)
@@ -243,14 +277,22 @@ void TDxfWriter::Begin(const char* type, int aci, const QString& lineType)
     if (fBuffer.size() >= kFlushBytes && !fFailed) {
         if (fEntities->write(fBuffer) != fBuffer.size())
             fFailed = true;
-        fBuffer.clear();
+        // Emptied, the buffer keeps its room for the next entities.
+        fBuffer.resize(0);
     }
     ++fEntityCount;
-    Code(0, QByteArray(type));
-    Code(5, QByteArray::number(fNextHandle++, 16).toUpper());
-    Code(330, QByteArray::number(kModelSpaceRecord, 16).toUpper());
-    Code(100, QByteArray("AcDbEntity"));
-    Code(8, fCurrentLayer);
+    static const QByteArray modelSpace = QByteArray::number(kModelSpaceRecord, 16).toUpper();
+    char handle[16];
+    const auto r = std::to_chars(handle, handle + sizeof handle, fNextHandle++, 16);
+    std::transform(handle, r.ptr, handle, [](char c) { return c >= 'a' && c <= 'f' ? char(c - 'a' + 'A') : c; });
+    Code(0, QByteArray::fromRawData(type, qsizetype(std::strlen(type))));
+    Code(5, QByteArray::fromRawData(handle, r.ptr - handle));
+    Code(330, modelSpace);
+    Code(100, QByteArray::fromRawData("AcDbEntity", 10));
+    // The layer's name is encoded once, not for every entity.
+    if (fCurrentLayerBytes.isNull())
+        fCurrentLayerBytes = Encode(fCurrentLayer);
+    Code(8, fCurrentLayerBytes);
     if (!lineType.isEmpty())
         Code(6, lineType);
     CodeInt(62, aci);
@@ -276,6 +318,21 @@ void TDxfWriter::AddPolyline(const std::vector<QPointF>& points, bool closed, do
         Code(10, p.x());
         Code(20, p.y());
         Extend(p);
+    }
+    // A wide polyline reaches half its width either side of each segment.
+    const double half = width / 2;
+    if (!(half > 0))
+        return;
+    const std::size_t n = points.size();
+    for (std::size_t i = 0; i + 1 < n || (closed && i < n && n > 2); ++i) {
+        const QPointF a = points[i];
+        const QPointF b = points[(i + 1) % n];
+        const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+        if (!(length > 0))
+            continue;
+        const QPointF side((a.y() - b.y()) / length * half, (b.x() - a.x()) / length * half);
+        for (const QPointF& p : {a + side, a - side, b + side, b - side})
+            Extend(p);
     }
 }
 

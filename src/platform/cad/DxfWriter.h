@@ -85,6 +85,7 @@ private:
     std::vector<TLayer> fLayers;
     std::vector<TLineType> fLineTypes;
     QString fCurrentLayer = QStringLiteral("0");
+    QByteArray fCurrentLayerBytes; // fCurrentLayer in the file's code page; null: not yet
     unsigned fNextHandle;
     qint64 fEntityCount = 0;
     bool fHaveExtents = false;

@@ -13,12 +13,45 @@
 //
 // User-interface thread only.
 
+#include "platform/core/Rounding.h"
 #include "schemdefs/SchemObjTypes.h"
+#include "schemdefs/SchemServices.h"
 
 #include <vector>
 
-class ISchemWindow;
 struct TSchemArrayAccess;
+
+// A paint that is no scheme window (a preview, a bench) as the questions below take a window:
+// its zoom factor, scroll positions and clip rectangle; the rest of a window does nothing.
+class TPaintView : public ISchemWindow
+{
+public:
+    TPaintView(double scale, int horzPos, int vertPos, const TIntRect& clip)
+        : fScale(scale), fHorzPos(horzPos), fVertPos(vertPos), fClip(clip)
+    {}
+    QObject* WindowObject() override { return nullptr; }
+    int Scale() const override { return RoundHalfEven(fScale * 100); }
+    float dScale() const override { return float(fScale); }
+    int HorzPos() const override { return fHorzPos; }
+    int VertPos() const override { return fVertPos; }
+    TIntRect ClipR() const override { return fClip; }
+    void Invalidate(const TIntRect&, bool) override {}
+    void UpdateNow() override {}
+    QImage* BackBuffer() override { return nullptr; }
+    void ShowArea(const TIntRect&) override {}
+    int FontDpi() const override { return 96; }
+    void SetCursor(Qt::CursorShape) override {}
+    TDevideLine& DevideLine() override { return fDevideLine; }
+    void DrawDevideLine(int, int, int, int) override {}
+    void PopupZBufMenu(int, TObjType) override {}
+
+private:
+    TDevideLine fDevideLine;
+    double fScale;
+    int fHorzPos;
+    int fVertPos;
+    TIntRect fClip;
+};
 
 // Array positions, ascending, of the objects of kind that can paint inside the window's clip
 // rectangle; false when kind is not indexed or most of the array can be in view (the caller

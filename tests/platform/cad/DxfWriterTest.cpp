@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 QByteArray Drawing(TDxfVersion version)
@@ -36,6 +38,8 @@ QByteArray Drawing(TDxfVersion version)
     w.AddText(QStringLiteral("ТК-1 «Южная» ∑"), {1, 1}, 7, 30, true, true);
     w.SetLayer(QStringLiteral("Линия/Полигон"));
     w.AddLine({1, 1}, {4, 4}, 7, 0.1, QStringLiteral("_SOLID"));
+    // A wide slanting polyline: it reaches half its width beyond its ends, across its length.
+    w.AddPolyline({{-5, -20}, {-15, -30}}, false, 2, 7);
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     EXPECT_TRUE(w.Save(out));
@@ -117,6 +121,13 @@ TEST(DxfWriterTest, EzdxfReadsAndAuditsBothVersions)
         ASSERT_EQ(ext.size(), 4);
         EXPECT_NEAR(ext[2].toDouble(), 23.5, 0.01);
         EXPECT_NEAR(ext[3].toDouble(), 23.5, 0.01);
+        EXPECT_NEAR(ext[0].toDouble(), -15 - std::sqrt(0.5), 0.01);
+        EXPECT_NEAR(ext[1].toDouble(), -30 - std::sqrt(0.5), 0.01);
+        // The header states the extents the entities have.
+        const QJsonArray header = facts[QStringLiteral("header_extents")].toArray();
+        ASSERT_EQ(header.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(header[i].toDouble(), ext[i].toDouble(), 1e-6) << i;
         for (const auto& l : facts[QStringLiteral("layers")].toArray()) {
             const QJsonObject o = l.toObject();
             if (o[QStringLiteral("name")].toString() == QStringLiteral("Узел"))

@@ -97,14 +97,62 @@ TFlowSolution SolveFlows(const TFlowProblem& p, const std::function<void(int, do
             s.Flow[i] = 1.0; // any start will do: each step is a Newton step
         }
 
-    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver;
-    bool analysed = false;
-    std::vector<double> g(links), c(links);
-    double lastChange = 0; // of the step before the last
-    for (int it = 1; it <= p.MaxIterations; ++it) {
+    // The matrix keeps one pattern over the steps: it is laid out and ordered once, and each
+    // step only refills its values and factorizes again. Each link adds to the places of its
+    // ends; a value sums its links in their order.
+    struct TPlaces
+    {
+        int AA = -1, AB = -1, BB = -1, BA = -1;
+    };
+    std::vector<TPlaces> places(links);
+    Eigen::SparseMatrix<double> m(rows, rows);
+    {
         std::vector<Eigen::Triplet<double>> t;
         t.reserve(live.size() * 4);
-        Eigen::VectorXd rhs = Eigen::VectorXd::Zero(rows);
+        for (int i : live) {
+            const int a = unknown[p.Links[i].From];
+            const int b = unknown[p.Links[i].To];
+            if (a >= 0)
+                t.emplace_back(a, a, 0.0);
+            if (a >= 0 && b >= 0) {
+                t.emplace_back(a, b, 0.0);
+                t.emplace_back(b, a, 0.0);
+            }
+            if (b >= 0)
+                t.emplace_back(b, b, 0.0);
+        }
+        m.setFromTriplets(t.begin(), t.end());
+        m.makeCompressed();
+        const auto place = [&](int row, int col) {
+            const int* inner = m.innerIndexPtr();
+            const int* at = std::lower_bound(inner + m.outerIndexPtr()[col], inner + m.outerIndexPtr()[col + 1], row);
+            return static_cast<int>(at - inner);
+        };
+        for (int i : live) {
+            const int a = unknown[p.Links[i].From];
+            const int b = unknown[p.Links[i].To];
+            TPlaces& x = places[i];
+            if (a >= 0)
+                x.AA = place(a, a);
+            if (b >= 0)
+                x.BB = place(b, b);
+            if (a >= 0 && b >= 0) {
+                x.AB = place(a, b);
+                x.BA = place(b, a);
+            }
+        }
+    }
+    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver;
+    if (rows > 0)
+        solver.analyzePattern(m);
+    double* values = m.valuePtr();
+    const Eigen::Index nonZeros = m.nonZeros();
+    std::vector<double> g(links), c(links);
+    Eigen::VectorXd rhs(rows), h(rows);
+    double lastChange = 0; // of the step before the last
+    for (int it = 1; it <= p.MaxIterations; ++it) {
+        std::fill(values, values + nonZeros, 0.0);
+        rhs.setZero();
         for (int i = 0; i < nodes; ++i)
             if (unknown[i] >= 0)
                 rhs[unknown[i]] -= p.Nodes[i].Demand;
@@ -115,36 +163,31 @@ TFlowSolution SolveFlows(const TFlowProblem& p, const std::function<void(int, do
             c[i] = s.Flow[i] - g[i] * at.Loss;
             const int a = unknown[l.From];
             const int b = unknown[l.To];
+            const TPlaces& x = places[i];
             // The flow of the link after the step: c + g (H_from - H_to).
             if (a >= 0) {
-                t.emplace_back(a, a, g[i]);
+                values[x.AA] += g[i];
                 rhs[a] -= c[i];
                 if (b >= 0)
-                    t.emplace_back(a, b, -g[i]);
+                    values[x.AB] -= g[i];
                 else
                     rhs[a] += g[i] * s.Head[l.To];
             }
             if (b >= 0) {
-                t.emplace_back(b, b, g[i]);
+                values[x.BB] += g[i];
                 rhs[b] += c[i];
                 if (a >= 0)
-                    t.emplace_back(b, a, -g[i]);
+                    values[x.BA] -= g[i];
                 else
                     rhs[b] += g[i] * s.Head[l.From];
             }
         }
         double change = 0;
         if (rows > 0) {
-            Eigen::SparseMatrix<double> m(rows, rows);
-            m.setFromTriplets(t.begin(), t.end());
-            if (!analysed) {
-                solver.analyzePattern(m);
-                analysed = true;
-            }
             solver.factorize(m);
             if (solver.info() != Eigen::Success)
                 return s;
-            const Eigen::VectorXd h = solver.solve(rhs);
+            h = solver.solve(rhs);
             for (int i = 0; i < nodes; ++i)
                 if (unknown[i] >= 0)
                     s.Head[i] = h[unknown[i]];

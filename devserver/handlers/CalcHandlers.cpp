@@ -16,6 +16,7 @@
 #include "handlers/Handlers.h"
 #include "gate/Models.h"
 #include "handlers/Ports.h"
+#include "storage/NumberRows.h"
 #include "storage/Storage.h"
 
 #include "calc/CalcParams.h"
@@ -130,14 +131,14 @@ double Positive(double v, double otherwise)
 }
 
 // The design load, temperatures and head of a system, from the columns of its kind.
-TSystemRow SystemOf(const QSqlQuery& q)
+TSystemRow SystemOf(const double* row)
 {
     using namespace calc::SysKind;
     TSystemRow s;
-    s.Id = q.value(0).toInt();
-    s.Consumer = q.value(1).toInt();
-    s.SysType = q.value(2).toInt();
-    const auto v = [&](int i) { return q.value(i).toDouble(); };
+    s.Id = int(row[0]);
+    s.Consumer = int(row[1]);
+    s.SysType = int(row[2]);
+    const auto v = [&](int i) { return row[i]; };
     const double nagr = v(3), rNagr = v(4), nagrGvs = v(5), nagrGvsR = v(6), nagrOR = v(7), nagrO = v(8);
     switch (s.SysType) {
     case MixedHotWater:
@@ -158,7 +159,7 @@ TSystemRow SystemOf(const QSqlQuery& q)
     }
     s.Temper = v(9);
     s.TempObr = v(10);
-    s.Sposob = q.value(12).toInt();
+    s.Sposob = int(row[12]);
     s.RequiredHead = Positive(v(11), s.Sposob == 0 ? kElevatorHead : kDirectHead);
     s.Flow = v(13);
     s.MixTemp = v(14);
@@ -180,18 +181,44 @@ std::optional<TRegime> ReadRegime(TStorage& db, const TPair& pair)
     return x;
 }
 
-// Runs sql, whose "%1" stands for a list of ids, over the ids in parts; row gets each row.
-void ForIds(TStorage& db, const QString& sql, const QList<int>& ids, const std::function<void(const QSqlQuery&)>& row)
+// A list of ids as one JSON array, for a statement to read with json_each(?).
+QString IdList(const QList<int>& ids)
 {
-    constexpr qsizetype kPart = 500;
-    for (qsizetype at = 0; at < ids.size(); at += kPart) {
-        QStringList part;
-        for (qsizetype i = at; i < std::min(ids.size(), at + kPart); ++i)
-            part.append(QString::number(ids[i])); // numbers of our own, never a client's text
-        QSqlQuery q = db.Exec(sql.arg(part.join(QLatin1Char(','))));
-        while (q.next())
-            row(q);
+    QByteArray list;
+    list.reserve(ids.size() * 8 + 2);
+    list.append('[');
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i > 0)
+            list.append(',');
+        list.append(QByteArray::number(ids[i]));
     }
+    list.append(']');
+    return QString::fromLatin1(list);
+}
+
+const QString kIdListSql = QStringLiteral("SELECT value FROM json_each(?)");
+
+// Runs sql, whose "%1" stands for a list of ids, once: the ids go as one bound value after
+// the values of params; row gets each row.
+void ForIds(TStorage& db, const QString& sql, const QList<int>& ids, const std::function<void(const QSqlQuery&)>& row,
+    QVariantList params = {})
+{
+    if (ids.isEmpty())
+        return;
+    params.append(IdList(ids));
+    QSqlQuery q = db.Exec(sql.arg(kIdListSql), params);
+    while (q.next())
+        row(q);
+}
+
+// The same for a query of numbers: row gets each row's columns.
+void ForIdNumbers(TStorage& db, const QString& sql, const QList<int>& ids,
+    const std::function<void(const double*)>& row, QVariantList params = {})
+{
+    if (ids.isEmpty())
+        return;
+    params.append(IdList(ids));
+    ForNumberRows(db, sql.arg(kIdListSql), params, [&](const double* v, int) { row(v); });
 }
 
 // The part of the pair's network type that the source reaches through its pipes (not past
@@ -214,8 +241,10 @@ TNetworkReach ReachNetwork(TStorage& db, const TPair& pair)
     while (o.next())
         if (o.value(0).toInt() != pair.Source)
             r.Stops.insert(o.value(0).toInt());
+    // The few shut valves first (their index), then whether each is of the model: the other
+    // way round would read every object of the model.
     QSqlQuery v = db.Exec(QStringLiteral("SELECT v.IdValve, v.StepP, v.StepO FROM valve_params v "
-                                         "JOIN scheme_rows r ON r.Id = v.IdValve WHERE r.IdObject = ? "
+                                         "CROSS JOIN scheme_rows r ON r.Id = v.IdValve WHERE r.IdObject = ? "
                                          "AND (v.StepP <> 0 OR v.StepO <> 0)"),
         {pair.Model});
     while (v.next()) {
@@ -270,52 +299,48 @@ TNetworkData ReadNetwork(TStorage& db, const TPair& pair)
     for (const calc::TEdge& e : std::as_const(edges))
         if (reach.Edges.contains(e.Id))
             pipes.insert(e.Id, {e.Id, e.A, e.B});
-    ForIds(db,
+    ForIdNumbers(db,
         QStringLiteral("SELECT IdSection, DiamV_P, DiamU_P, DiamV_O, DiamU_O, DlinaP, DlinaO, SherP, SherO, Uklon "
                        "FROM section_params WHERE IdSection IN (%1)"),
-        pipes.keys(), [&](const QSqlQuery& q) {
-            const auto n = [&](int i) { return q.value(i).toDouble(); };
-            TPipeRow& x = pipes[q.value(0).toInt()];
-            x.DiamP = Positive(n(1), n(2));
-            x.DiamO = Positive(n(3), Positive(n(4), x.DiamP));
-            x.LengthP = n(5);
-            x.LengthO = Positive(n(6), x.LengthP);
-            x.SherP = n(7);
-            x.SherO = Positive(n(8), x.SherP);
-            x.Uklon = n(9);
+        pipes.keys(), [&](const double* n) {
+            TPipeRow& x = pipes[int(n[0])];
+            x.DiamP = Positive(n[1], n[2]);
+            x.DiamO = Positive(n[3], Positive(n[4], x.DiamP));
+            x.LengthP = n[5];
+            x.LengthO = Positive(n[6], x.LengthP);
+            x.SherP = n[7];
+            x.SherO = Positive(n[8], x.SherP);
+            x.Uklon = n[9];
         });
     if (IsHeat(pair.Kind))
-        ForIds(db,
-            QStringLiteral("SELECT IdElem, KoefP FROM pipe_heat_losses WHERE IdIstok = %1 AND IdNetwork = %2 "
-                           "AND IdElem IN (%3)")
-                .arg(pair.Source)
-                .arg(pair.Network)
-                .arg(QStringLiteral("%1")),
-            pipes.keys(), [&](const QSqlQuery& q) { pipes[q.value(0).toInt()].LossKoefP = q.value(1).toDouble(); });
+        ForIdNumbers(db,
+            QStringLiteral("SELECT IdElem, KoefP FROM pipe_heat_losses WHERE IdIstok = ? AND IdNetwork = ? "
+                           "AND IdElem IN (%1)"),
+            pipes.keys(), [&](const double* n) { pipes[int(n[0])].LossKoefP = n[1]; }, {pair.Source, pair.Network});
     for (int id : reach.Order)
         if (reach.Edges.contains(id))
             d.Pipes.append(pipes.value(id));
 
     const QList<int> objects(d.Reached.cbegin(), d.Reached.cend());
-    ForIds(db, QStringLiteral("SELECT Id, Tip, Geo, Visota FROM scheme_rows WHERE Id IN (%1)"), objects,
-        [&](const QSqlQuery& q) {
-            const int id = q.value(0).toInt();
-            d.Tip.insert(id, q.value(1).toInt());
-            d.Geo.insert(id, q.value(2).toDouble());
-            d.Visota.insert(id, q.value(3).toDouble());
+    ForIdNumbers(db, QStringLiteral("SELECT Id, Tip, Geo, Visota FROM scheme_rows WHERE Id IN (%1)"), objects,
+        [&](const double* n) {
+            const int id = int(n[0]);
+            d.Tip.insert(id, int(n[1]));
+            d.Geo.insert(id, n[2]);
+            d.Visota.insert(id, n[3]);
         });
-    ForIds(db,
+    ForIdNumbers(db,
         QStringLiteral("SELECT Id, IdPotr, SysType, Nagr, RNagr, NagrGVS, NagrGVS_R, NagrO_R, NagrO, Temper, TempObr, "
                        "Sopr, Sposob, Rashod, Tau1, CASE WHEN UseCirkLine <> 0 THEN DolRashodCirk ELSE 0 END "
                        "FROM potr_systems WHERE IdPotr IN (%1)"),
-        objects, [&](const QSqlQuery& q) {
-            TSystemRow s = SystemOf(q);
-            s.CirkShare = std::clamp(q.value(15).toDouble(), 0.0, 1.0);
+        objects, [&](const double* n) {
+            TSystemRow s = SystemOf(n);
+            s.CirkShare = std::clamp(n[15], 0.0, 1.0);
             d.Systems.append(s);
         });
     std::sort(d.Systems.begin(), d.Systems.end(), [](const auto& a, const auto& b) { return a.Id < b.Id; });
-    ForIds(db, QStringLiteral("SELECT IdElem, Glubina FROM equip_params WHERE Glubina > 0 AND IdElem IN (%1)"), objects,
-        [&](const QSqlQuery& q) { d.Depth.insert(q.value(0).toInt(), q.value(1).toDouble()); });
+    ForIdNumbers(db, QStringLiteral("SELECT IdElem, Glubina FROM equip_params WHERE Glubina > 0 AND IdElem IN (%1)"),
+        objects, [&](const double* n) { d.Depth.insert(int(n[0]), n[1]); });
 
     if (const std::optional<TRegime> r = ReadRegime(db, pair))
         d.Regime = r;
@@ -465,25 +490,180 @@ private:
     TReusedStatement fStatement;
 };
 
+// A number of a results row, from whatever the calculation gives.
+struct TNum
+{
+    TNum(double v) : V(v) {}
+    TNum(int v) : V(v) {}
+    double V;
+};
+
+// The rows a run gives one results table, stored against what the pair's earlier run left
+// there: a row that reads the same is not written again, a row the run no longer gives goes,
+// so that a repeated run of an unchanged network writes next to nothing. A column a run does
+// not name holds 0, as the table's default has it.
+class TResultRows
+{
+public:
+    using TRow = std::vector<double>;
+
+    // keys: how many leading columns name a row; owned: the condition (after WHERE, with its
+    // values) of the rows the pair's earlier run left; unique: the table keeps one row per key.
+    TResultRows(
+        TStorage& db, const QString& table, int keys, QString owned, QVariantList ownedValues, bool unique = true)
+        : fDb(db),
+          fTable(table),
+          fKeys(keys),
+          fOwned(std::move(owned)),
+          fOwnedValues(std::move(ownedValues)),
+          fUnique(unique)
+    {
+        for (const TColumnDef& c : FindTable(table)->Columns) {
+            fColumns.append(c.Name);
+            fWhole.push_back(c.Type == TValueType::Int32);
+        }
+    }
+
+    // The place of a column in a row; -1 when the table has none of the name.
+    int Place(const QString& name) const { return int(fColumns.indexOf(name)); }
+    // A row of zeros.
+    TRow Blank() const { return TRow(fColumns.size(), 0.0); }
+    // A row; a later row of the same key replaces it. The file keeps no NaN: written, it
+    // would be NULL, and the column's default 0 would take its place; so it stands as 0 here.
+    void Put(TRow row)
+    {
+        for (double& v : row)
+            if (std::isnan(v))
+                v = 0;
+        const qint64 key = KeyOf([&](int i) { return qint64(row[i]); });
+        if (const auto it = fAt.constFind(key); it != fAt.cend())
+            fRows[*it].clear();
+        fAt.insert(key, fRows.size());
+        fRows.push_back(std::move(row));
+    }
+
+    // Removes what the earlier run left and the run no longer gives, and writes what differs.
+    void Store()
+    {
+        QList<qint64> gone;
+        QSet<qint64> same;
+        ForNumberRows(fDb, QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(Quoted(), QuoteIdent(fTable), fOwned),
+            fOwnedValues, [&](const double* values, int count) {
+                const qint64 key = KeyOf([&](int i) { return qint64(values[i]); });
+                const auto it = fAt.constFind(key);
+                if (it != fAt.cend() && std::equal(values, values + count, fRows[*it].cbegin(), fRows[*it].cend()))
+                    same.insert(key);
+                else if (it == fAt.cend() || !fUnique)
+                    gone.append(key);
+            });
+        if (!gone.isEmpty()) {
+            QStringList where;
+            for (int i = 0; i < fKeys; ++i)
+                where.append(QuoteIdent(fColumns[i]) + QStringLiteral(" = ?"));
+            TNumberStatement del(fDb,
+                QStringLiteral("DELETE FROM %1 WHERE %2").arg(QuoteIdent(fTable), where.join(QStringLiteral(" AND "))));
+            const std::vector<bool> whole(size_t(fKeys), true);
+            for (qint64 key : std::as_const(gone))
+                del.Run(fKeys == 1 ? TRow {double(key)} : TRow {double(key >> 32), double(key & 0xffffffff)}, whole);
+        }
+        TNumberStatement put(fDb,
+            QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
+                .arg(QuoteIdent(fTable), Quoted(),
+                    QStringList(fColumns.size(), QStringLiteral("?")).join(QLatin1Char(','))));
+        for (const TRow& row : fRows) {
+            if (row.empty() || same.contains(KeyOf([&](int i) { return qint64(row[i]); })))
+                continue;
+            put.Run(row, fWhole);
+        }
+    }
+
+private:
+    // A row's key: its first column, or its first two (ids and kinds that fit in 32 bits).
+    template <class TAt> qint64 KeyOf(TAt at) const
+    {
+        return fKeys == 1 ? at(0) : (at(0) << 32) | (at(1) & 0xffffffff);
+    }
+    QString Quoted() const
+    {
+        QStringList q;
+        for (const QString& c : fColumns)
+            q.append(QuoteIdent(c));
+        return q.join(QLatin1Char(','));
+    }
+
+    TStorage& fDb;
+    QString fTable;
+    int fKeys;
+    QString fOwned;
+    QVariantList fOwnedValues;
+    bool fUnique;
+    QStringList fColumns;
+    std::vector<bool> fWhole; // the column holds whole numbers
+    std::vector<TRow> fRows; // in the order given; a replaced one left empty
+    QHash<qint64, size_t> fAt;
+};
+
+// Every results table of a pair, stored in one go: what the view modes colour by goes first,
+// as the rows it replaces are those of the pair's earlier pipes and systems.
+struct TPairResults
+{
+    explicit TPairResults(TStorage& db, const TPair& pair)
+        : Results(db, QStringLiteral("calc_results"), 1,
+              QStringLiteral("IdElem IN (SELECT IdElem FROM calc_pipes WHERE IdIstok = ? AND IdNetwork = ? "
+                             "UNION SELECT IdPotr FROM calc_systems WHERE IdIstok = ? AND IdNetwork = ?)"),
+              {pair.Source, pair.Network, pair.Source, pair.Network}),
+          Koef(db, QStringLiteral("calc_koef"), 2,
+              QStringLiteral("IdElem IN (SELECT IdPotr FROM calc_systems WHERE IdIstok = ? AND IdNetwork = ?)"),
+              {pair.Source, pair.Network}),
+          Pipes(db, QStringLiteral("calc_pipes"), 1, kOwn, {pair.Source, pair.Network}),
+          Nodes(db, QStringLiteral("calc_nodes"), 1, kOwn, {pair.Source, pair.Network}),
+          Systems(db, QStringLiteral("calc_systems"), 1, kOwn, {pair.Source, pair.Network}),
+          Sources(db, QStringLiteral("calc_sources"), 2, kOwn, {pair.Source, pair.Network}, false),
+          Throttles(db, QStringLiteral("calc_throttles"), 1, kOwn, {pair.Source, pair.Network})
+    {}
+    void Store()
+    {
+        for (TResultRows* t : {&Results, &Koef, &Pipes, &Nodes, &Systems, &Sources, &Throttles})
+            t->Store();
+    }
+
+    static inline const QString kOwn = QStringLiteral("IdIstok = ? AND IdNetwork = ?");
+    TResultRows Results, Koef, Pipes, Nodes, Systems, Sources, Throttles;
+};
+
+// A writer of some columns of one results table.
+class TResultWriter
+{
+public:
+    TResultWriter(TResultRows& rows, const QStringList& columns) : fRows(rows)
+    {
+        for (const QString& c : columns)
+            fPlaces.push_back(rows.Place(c));
+    }
+    void Put(std::initializer_list<TNum> values)
+    {
+        TResultRows::TRow row = fRows.Blank();
+        auto at = fPlaces.cbegin();
+        for (const TNum& v : values)
+            row[size_t(*at++)] = v.V;
+        fRows.Put(std::move(row));
+    }
+
+private:
+    TResultRows& fRows;
+    std::vector<int> fPlaces;
+};
+
 // Removes the pair's previous results and what the view modes kept of them.
 void ClearPair(TStorage& db, const TPair& pair)
 {
-    const QVariantList key {pair.Source, pair.Network};
-    db.Exec(
-        QStringLiteral("DELETE FROM calc_results WHERE IdElem IN (SELECT IdElem FROM calc_pipes WHERE IdIstok = ? "
-                       "AND IdNetwork = ? UNION SELECT IdPotr FROM calc_systems WHERE IdIstok = ? AND IdNetwork = ?)"),
-        key + key);
-    db.Exec(QStringLiteral("DELETE FROM calc_koef WHERE IdElem IN (SELECT IdPotr FROM calc_systems WHERE IdIstok = ? "
-                           "AND IdNetwork = ?)"),
-        key);
-    for (const char* table : {"calc_pipes", "calc_nodes", "calc_systems", "calc_sources", "calc_throttles"})
-        db.Exec(QStringLiteral("DELETE FROM %1 WHERE IdIstok = ? AND IdNetwork = ?").arg(QLatin1String(table)), key);
+    TPairResults(db, pair).Store();
 }
 
-void PutSource(TStorage& db, const TPair& pair, double naporP, double naporO, double rashodP, double rashodO,
+void PutSource(TPairResults& out, const TPair& pair, double naporP, double naporO, double rashodP, double rashodO,
     double tempP, double tempO)
 {
-    TRowWriter(db, QStringLiteral("calc_sources"),
+    TResultWriter(out.Sources,
         {QStringLiteral("IdIstok"), QStringLiteral("IdNetwork"), QStringLiteral("NaporPN"), QStringLiteral("NaporON"),
             QStringLiteral("RashodP"), QStringLiteral("RashodO"), QStringLiteral("TempPN"), QStringLiteral("TempON"),
             QStringLiteral("UseNaporP"), QStringLiteral("UseNaporO")})
@@ -504,69 +684,116 @@ const QStringList kViewPipeColumns = {QStringLiteral("IdElem"), QStringLiteral("
 const QStringList kKoefColumns = {
     QStringLiteral("IdElem"), QStringLiteral("SysType"), QStringLiteral("Koef"), QStringLiteral("Teplo")};
 
-// A system's row: its keys, then every result column by name.
-void PutSystem(TRowWriter& w, const TPair& pair, int id, int consumer, int sysType, const QVariantHash& values,
-    const QStringList& columns)
+// A result of a system under a column's name, read from what the run gives for it.
+template <class TAt> struct TSystemField
 {
-    QVariantList row {id, consumer, sysType, pair.Source, pair.Network};
-    for (qsizetype i = 5; i < columns.size(); ++i)
-        row.append(values.value(columns[i], 0.0));
-    w.Put(row);
-}
+    QString Name;
+    double (*Get)(const TAt&);
+};
 
-// The keys of a system's row, then the result columns that the kind's values name (the
-// others keep their default 0).
-QStringList SystemColumns(const QVariantHash& named)
+// The rows of systems: their keys, then each field in the column of its name (a later field of
+// a name wins; a field the table has no column for is left out); the other columns hold 0.
+template <class TAt> class TSystemWriter
 {
-    QStringList r {QStringLiteral("IdSystem"), QStringLiteral("IdPotr"), QStringLiteral("SysType"),
-        QStringLiteral("IdIstok"), QStringLiteral("IdNetwork")};
-    const TTableDef* t = FindTable(QStringLiteral("calc_systems"));
-    for (const TColumnDef& c : t->Columns)
-        if (!r.contains(c.Name) && named.contains(c.Name))
-            r.append(c.Name);
-    return r;
-}
+public:
+    TSystemWriter(TResultRows& rows, const std::vector<TSystemField<TAt>>& fields) : fRows(rows), fFields(fields)
+    {
+        for (const char* key : {"IdSystem", "IdPotr", "SysType", "IdIstok", "IdNetwork"})
+            fKeys.push_back(rows.Place(QLatin1String(key)));
+        for (const TSystemField<TAt>& f : fields)
+            fPlaces.push_back(rows.Place(f.Name));
+    }
+    void Put(const TPair& pair, int id, int consumer, int sysType, const TAt& at)
+    {
+        TResultRows::TRow row = fRows.Blank();
+        const double keys[] = {
+            double(id), double(consumer), double(sysType), double(pair.Source), double(pair.Network)};
+        for (size_t i = 0; i < fKeys.size(); ++i)
+            row[size_t(fKeys[i])] = keys[i];
+        for (size_t i = 0; i < fFields.size(); ++i)
+            if (fPlaces[i] >= 0)
+                row[size_t(fPlaces[i])] = fFields[i].Get(at);
+        fRows.Put(std::move(row));
+    }
+
+private:
+    TResultRows& fRows;
+    const std::vector<TSystemField<TAt>>& fFields;
+    std::vector<int> fKeys, fPlaces;
+};
+
+// What a heat-use system's row is made of.
+struct THeatSystemAt
+{
+    const calc::THeatSystemResult& S;
+    double Visota = 0;
+    double TempIn = 0;
+    double CirkShare = 0;
+};
 
 // The values of a heat-use system under every name its kind's windows read.
-QVariantHash HeatSystemValues(const calc::THeatSystemResult& s, double visota, double tempIn, double cirkShare)
+const std::vector<TSystemField<THeatSystemAt>>& HeatSystemFields()
 {
-    QVariantHash v;
-    v.insert(QStringLiteral("RashodCirk_R"), s.PlanFlow * cirkShare);
-    v.insert(QStringLiteral("RashodCirk_P"), s.PlanFlow * cirkShare);
-    v.insert(QStringLiteral("RashodCirk_F"), s.Flow * cirkShare);
-    for (const char* x : {"Rashod", "RashodGVS", "RashodO"}) {
-        const QString base = QLatin1String(x);
-        v.insert(base + QStringLiteral("_R"), s.PlanFlow);
-        v.insert(base + QStringLiteral("_P"), s.PlanFlow);
-        v.insert(base + QStringLiteral("_F"), s.Flow);
-    }
-    for (const char* x : {"Nagr", "NagrGVS", "NagrO"}) {
-        const QString base = QLatin1String(x);
-        v.insert(base, s.PlanLoad);
-        v.insert(base + QStringLiteral("_R"), s.PlanLoad);
-        v.insert(base + QStringLiteral("_P"), s.PlanLoad);
-        v.insert(base + QStringLiteral("_F"), s.Load);
-    }
-    for (const char* x : {"Temper", "Temp_Vih", "TempO", "TempGVS"})
-        v.insert(QLatin1String(x), s.Temper);
-    for (const char* x : {"Temp_F", "TempO_F", "TempGVS_F"})
-        v.insert(QLatin1String(x), s.TempFact);
-    for (const char* x : {"TempO_P", "TempGVS_P"})
-        v.insert(QLatin1String(x), s.Temper);
-    for (const char* x : {"TVoda_P", "TempVih_P", "TVodaGVS_P", "TVodaO_P"})
-        v.insert(QLatin1String(x), s.TempOutPlan);
-    for (const char* x : {"TVoda_F", "TempVih_F", "TVodaGVS_F", "TVodaO_F"})
-        v.insert(QLatin1String(x), s.TempOut);
-    for (const char* x : {"TempVhod", "TempVhod_P", "TempVhod_F", "Tau1_F"})
-        v.insert(QLatin1String(x), tempIn);
-    v.insert(QStringLiteral("Tau2_F"), s.TempOut);
-    v.insert(QStringLiteral("Napor"), s.Napor);
-    v.insert(QStringLiteral("NaporPK"), s.NaporP);
-    v.insert(QStringLiteral("NaporOK"), s.NaporO);
-    v.insert(QStringLiteral("Geo"), s.Geo);
-    v.insert(QStringLiteral("Visota"), visota);
-    v.insert(QStringLiteral("KoefSm"), s.KoefSm);
-    return v;
+    using TAt = THeatSystemAt;
+    static const std::vector<TSystemField<TAt>> fields = [] {
+        std::vector<TSystemField<TAt>> f;
+        const auto add = [&](const QString& name, double (*get)(const TAt&)) { f.push_back({name, get}); };
+        const auto each = [&](std::initializer_list<const char*> names, double (*get)(const TAt&)) {
+            for (const char* n : names)
+                add(QLatin1String(n), get);
+        };
+        add(QStringLiteral("RashodCirk_R"), [](const TAt& x) { return x.S.PlanFlow * x.CirkShare; });
+        add(QStringLiteral("RashodCirk_P"), [](const TAt& x) { return x.S.PlanFlow * x.CirkShare; });
+        add(QStringLiteral("RashodCirk_F"), [](const TAt& x) { return x.S.Flow * x.CirkShare; });
+        for (const char* n : {"Rashod", "RashodGVS", "RashodO"}) {
+            const QString base = QLatin1String(n);
+            add(base + QStringLiteral("_R"), [](const TAt& x) { return x.S.PlanFlow; });
+            add(base + QStringLiteral("_P"), [](const TAt& x) { return x.S.PlanFlow; });
+            add(base + QStringLiteral("_F"), [](const TAt& x) { return x.S.Flow; });
+        }
+        for (const char* n : {"Nagr", "NagrGVS", "NagrO"}) {
+            const QString base = QLatin1String(n);
+            add(base, [](const TAt& x) { return x.S.PlanLoad; });
+            add(base + QStringLiteral("_R"), [](const TAt& x) { return x.S.PlanLoad; });
+            add(base + QStringLiteral("_P"), [](const TAt& x) { return x.S.PlanLoad; });
+            add(base + QStringLiteral("_F"), [](const TAt& x) { return x.S.Load; });
+        }
+        each({"Temper", "Temp_Vih", "TempO", "TempGVS"}, [](const TAt& x) { return x.S.Temper; });
+        each({"Temp_F", "TempO_F", "TempGVS_F"}, [](const TAt& x) { return x.S.TempFact; });
+        each({"TempO_P", "TempGVS_P"}, [](const TAt& x) { return x.S.Temper; });
+        each({"TVoda_P", "TempVih_P", "TVodaGVS_P", "TVodaO_P"}, [](const TAt& x) { return x.S.TempOutPlan; });
+        each({"TVoda_F", "TempVih_F", "TVodaGVS_F", "TVodaO_F"}, [](const TAt& x) { return x.S.TempOut; });
+        each({"TempVhod", "TempVhod_P", "TempVhod_F", "Tau1_F"}, [](const TAt& x) { return x.TempIn; });
+        add(QStringLiteral("Tau2_F"), [](const TAt& x) { return x.S.TempOut; });
+        add(QStringLiteral("Napor"), [](const TAt& x) { return x.S.Napor; });
+        add(QStringLiteral("NaporPK"), [](const TAt& x) { return x.S.NaporP; });
+        add(QStringLiteral("NaporOK"), [](const TAt& x) { return x.S.NaporO; });
+        add(QStringLiteral("Geo"), [](const TAt& x) { return x.S.Geo; });
+        add(QStringLiteral("Visota"), [](const TAt& x) { return x.Visota; });
+        add(QStringLiteral("KoefSm"), [](const TAt& x) { return x.S.KoefSm; });
+        return f;
+    }();
+    return fields;
+}
+
+// What a cold-water consumer's row is made of.
+struct TWaterSystemAt
+{
+    const calc::TWaterConsumerResult& C;
+    double Visota = 0;
+};
+
+const std::vector<TSystemField<TWaterSystemAt>>& WaterSystemFields()
+{
+    using TAt = TWaterSystemAt;
+    static const std::vector<TSystemField<TAt>> fields {
+        {QStringLiteral("Rashod_R"), [](const TAt& x) { return x.C.PlanFlow; }},
+        {QStringLiteral("Rashod_P"), [](const TAt& x) { return x.C.PlanFlow; }},
+        {QStringLiteral("Rashod_F"), [](const TAt& x) { return x.C.Flow; }},
+        {QStringLiteral("Napor"), [](const TAt& x) { return x.C.Napor; }},
+        {QStringLiteral("Geo"), [](const TAt& x) { return x.C.Geo; }},
+        {QStringLiteral("Visota"), [](const TAt& x) { return x.Visota; }}};
+    return fields;
 }
 
 // The design mixed water of an elevator that states none, °C.
@@ -595,25 +822,24 @@ calc::TThrottleDevices ThrottlesOf(
 void StoreHeat(TStorage& db, const TPair& pair, const TNetworkData& d, const calc::THeatResult& r,
     const calc::TThrottleLimits* adjust)
 {
-    ClearPair(db, pair);
-    TRowWriter pipes(db, QStringLiteral("calc_pipes"), kPipeHeatColumns);
-    TRowWriter view(db, QStringLiteral("calc_results"), kViewPipeColumns);
+    TPairResults out(db, pair);
+    TResultWriter pipes(out.Pipes, kPipeHeatColumns);
+    TResultWriter view(out.Results, kViewPipeColumns);
     for (const calc::THeatPipeResult& p : r.Pipes) {
         pipes.Put({p.Id, pair.Source, pair.Network, p.RashodP, p.RashodO, p.PoteriP, p.PoteriO, p.NaporPN, p.NaporON,
             p.NaporPK, p.NaporOK, p.GeoN, p.GeoK, p.TempPN, p.TempPK, p.TempON, p.TempOK, p.VelocityP, p.VelocityO,
             p.StepP ? 1 : 0, p.StepO ? 1 : 0});
         view.Put({p.Id, std::abs(p.PoteriP), std::abs(p.PoteriO), p.StepP ? 1 : 0, p.StepO ? 1 : 0});
     }
-    TRowWriter nodes(db, QStringLiteral("calc_nodes"), kNodeColumns);
+    TResultWriter nodes(out.Nodes, kNodeColumns);
     for (const calc::THeatNodeResult& n : r.Nodes)
         nodes.Put({n.Id, pair.Source, pair.Network, n.Geo, n.NaporP, n.NaporO, n.TempP, n.TempO, 0, 0});
-    const QStringList columns = SystemColumns(HeatSystemValues({}, 0, 0, 0));
-    TRowWriter systems(db, QStringLiteral("calc_systems"), columns);
-    TRowWriter koef(db, QStringLiteral("calc_koef"), kKoefColumns);
-    TRowWriter inlet(db, QStringLiteral("calc_results"),
+    TSystemWriter<THeatSystemAt> systems(out.Systems, HeatSystemFields());
+    TResultWriter koef(out.Koef, kKoefColumns);
+    TResultWriter inlet(out.Results,
         {QStringLiteral("IdElem"), QStringLiteral("Sposob"), QStringLiteral("Napor"), QStringLiteral("PerepadElev"),
             QStringLiteral("Sopr"), QStringLiteral("NaporObr"), QStringLiteral("PotrVisota"), QStringLiteral("Geo")});
-    TRowWriter throttles(db, QStringLiteral("calc_throttles"),
+    TResultWriter throttles(out.Throttles,
         {QStringLiteral("IdSystem"), QStringLiteral("IdPotr"), QStringLiteral("SysType"), QStringLiteral("IdIstok"),
             QStringLiteral("IdNetwork"), QStringLiteral("NaVvode"), QStringLiteral("NaporPodpor"),
             QStringLiteral("DiamPodpor"), QStringLiteral("DiamKam"), QStringLiteral("NumElev"), QStringLiteral("Soplo"),
@@ -631,8 +857,7 @@ void StoreHeat(TStorage& db, const TPair& pair, const TNetworkData& d, const cal
             continue;
         const calc::THeatSystemResult& s = *found;
         const double visota = d.Visota.value(s.Consumer);
-        PutSystem(
-            systems, pair, s.Id, s.Consumer, s.SysType, HeatSystemValues(s, visota, s.TempIn, in.CirkShare), columns);
+        systems.Put(pair, s.Id, s.Consumer, s.SysType, {s, visota, s.TempIn, in.CirkShare});
         koef.Put({s.Consumer, s.SysType, s.Koef(), s.PlanLoad > 0 ? s.Load / s.PlanLoad : 0});
         inlet.Put({s.Consumer, in.Sposob, s.Napor, in.Sposob == 0 ? std::max(0.0, s.Napor - in.RequiredHead) : 0,
             in.RequiredHead, s.NaporO, visota, s.Geo});
@@ -642,7 +867,8 @@ void StoreHeat(TStorage& db, const TPair& pair, const TNetworkData& d, const cal
                 t.DiamPodpor, t.DiamKam, t.NumElev, t.Soplo, t.KoefSm, t.NaporSoplo, t.Kol, t.Diam, t.NaporSh});
         }
     }
-    PutSource(db, pair, r.NaporPN, r.NaporON, r.RashodP, r.RashodO, r.TempPN, r.TempON);
+    PutSource(out, pair, r.NaporPN, r.NaporON, r.RashodP, r.RashodO, r.TempPN, r.TempON);
+    out.Store();
 }
 
 struct TRun
@@ -740,35 +966,29 @@ TRemoteValue RunWater(TCallContext& w, const TRun& run)
             in.Consumers.push_back({s.Consumer, s.Id, s.Flow, d.Geo.value(s.Consumer) + d.Visota.value(s.Consumer)});
     const calc::TWaterResult r = calc::CalcWater(in, tell.Fn());
     return EndRun(w, tell, r, [&] {
-        ClearPair(w.Db, run.Pair);
-        TRowWriter pipes(w.Db, QStringLiteral("calc_pipes"),
+        TPairResults out(w.Db, run.Pair);
+        TResultWriter pipes(out.Pipes,
             {QStringLiteral("IdElem"), QStringLiteral("IdIstok"), QStringLiteral("IdNetwork"),
                 QStringLiteral("RashodP"), QStringLiteral("PoteriP"), QStringLiteral("NaporPN"),
                 QStringLiteral("NaporPK"), QStringLiteral("GeoK"), QStringLiteral("VelocityP"),
                 QStringLiteral("StepP")});
-        TRowWriter view(w.Db, QStringLiteral("calc_results"), kViewPipeColumns);
+        TResultWriter view(out.Results, kViewPipeColumns);
         for (const calc::TWaterPipeResult& p : r.Pipes) {
             pipes.Put({p.Id, run.Pair.Source, run.Pair.Network, p.Rashod, p.Poteri, p.NaporN, p.NaporK, p.GeoK,
                 p.Velocity, p.Step ? 1 : 0});
             view.Put({p.Id, std::abs(p.Poteri), 0, p.Step ? 1 : 0, 0});
         }
-        TRowWriter nodes(w.Db, QStringLiteral("calc_nodes"), kNodeColumns);
+        TResultWriter nodes(out.Nodes, kNodeColumns);
         for (const calc::TWaterNodeResult& n : r.Nodes)
             nodes.Put({n.Id, run.Pair.Source, run.Pair.Network, n.Geo, n.Napor, 0, 0, 0, n.Napor, 0});
-        const auto values = [&](const calc::TWaterConsumerResult& c) {
-            return QVariantHash {{QStringLiteral("Rashod_R"), c.PlanFlow}, {QStringLiteral("Rashod_P"), c.PlanFlow},
-                {QStringLiteral("Rashod_F"), c.Flow}, {QStringLiteral("Napor"), c.Napor},
-                {QStringLiteral("Geo"), c.Geo}, {QStringLiteral("Visota"), d.Visota.value(c.Id)}};
-        };
-        const QStringList columns = SystemColumns(values({}));
-        TRowWriter systems(w.Db, QStringLiteral("calc_systems"), columns);
-        TRowWriter koef(w.Db, QStringLiteral("calc_koef"), kKoefColumns);
+        TSystemWriter<TWaterSystemAt> systems(out.Systems, WaterSystemFields());
+        TResultWriter koef(out.Koef, kKoefColumns);
         for (const calc::TWaterConsumerResult& c : r.Consumers) {
-            const QVariantHash v = values(c);
-            PutSystem(systems, run.Pair, c.System, c.Id, calc::SysKind::ColdWater, v, columns);
+            systems.Put(run.Pair, c.System, c.Id, calc::SysKind::ColdWater, {c, d.Visota.value(c.Id)});
             koef.Put({c.Id, calc::SysKind::ColdWater, c.PlanFlow > 0 ? c.Flow / c.PlanFlow : 0, 0});
         }
-        PutSource(w.Db, run.Pair, in.Head, 0, r.Rashod, 0, 0, 0);
+        PutSource(out, run.Pair, in.Head, 0, r.Rashod, 0, 0, 0);
+        out.Store();
     });
 }
 
@@ -791,8 +1011,8 @@ TRemoteValue RunDrain(TCallContext& w, const TRun& run)
     tell.Messages(r.Messages);
     tell.Progress(QStringLiteral("Запись результатов"), QString());
     InTransaction(w.Db, [&] {
-        ClearPair(w.Db, run.Pair);
-        TRowWriter pipes(w.Db, QStringLiteral("calc_pipes"),
+        TPairResults out(w.Db, run.Pair);
+        TResultWriter pipes(out.Pipes,
             {QStringLiteral("IdElem"), QStringLiteral("IdIstok"), QStringLiteral("IdNetwork"), QStringLiteral("Rashod"),
                 QStringLiteral("Velocity"), QStringLiteral("HD"), QStringLiteral("Uklon"), QStringLiteral("Poteri"),
                 QStringLiteral("GeoN"), QStringLiteral("GeoK")});
@@ -800,10 +1020,11 @@ TRemoteValue RunDrain(TCallContext& w, const TRun& run)
             if (p.Reached)
                 pipes.Put({p.Id, run.Pair.Source, run.Pair.Network, p.Rashod, p.Velocity, p.HD, p.Slope, p.Poteri,
                     d.Geo.value(p.Up), d.Geo.value(p.Down)});
-        TRowWriter nodes(w.Db, QStringLiteral("calc_nodes"), kNodeColumns);
+        TResultWriter nodes(out.Nodes, kNodeColumns);
         for (const calc::TDrainConsumerResult& c : r.Consumers)
             nodes.Put({c.Id, run.Pair.Source, run.Pair.Network, c.Geo, 0, 0, 0, 0, c.Napor, c.Rashod});
-        PutSource(w.Db, run.Pair, 0, 0, r.Rashod, 0, 0, 0);
+        PutSource(out, run.Pair, 0, 0, r.Rashod, 0, 0, 0);
+        out.Store();
         return 0;
     });
     tell.Progress(QString(), QString(), false);

@@ -45,6 +45,14 @@ bool TStorage::OpenConnection(const QString& file, QString& error)
         return false;
     }
     fFile = file;
+    // Each call off the event loop opens its own connection. The passing tables of a statement
+    // (a walk's visited rows, a UNION, an IN list, a sort) stay in memory: in a temporary file
+    // each would cost a new connection the file's making and a write of every page.
+    QSqlQuery temp(fDb);
+    if (!temp.exec(QStringLiteral("PRAGMA temp_store = MEMORY"))) {
+        error = QStringLiteral("Не удалось открыть базу %1: %2").arg(file, temp.lastError().text());
+        return false;
+    }
     return true;
 }
 
@@ -137,11 +145,18 @@ void TStorage::CreateSchema()
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_sources ON scheme_rows (IdObject) "
                             "WHERE Tip IN (71, 72, 73, 74, 102)"));
         // The walk goes from an object to the pipes that start or end at it, whichever sign
-        // the end carries, and reads only the part of the network the source reaches.
-        Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_pipe_starts ON scheme_rows "
-                            "(IdObject, IdNetwork, abs(Nusel)) WHERE Tip = 2"));
-        Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_pipe_ends ON scheme_rows "
-                            "(IdObject, IdNetwork, abs(Kusel)) WHERE Tip = 2"));
+        // the end carries, and reads only the part of the network the source reaches. The ends
+        // stand in the indexes, so the walk never reads the pipes' rows themselves; these take
+        // the place of the indexes of the ends alone that older files have.
+        Exec(QStringLiteral("DROP INDEX IF EXISTS scheme_rows_pipe_starts"));
+        Exec(QStringLiteral("DROP INDEX IF EXISTS scheme_rows_pipe_ends"));
+        Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_pipe_start_ends ON scheme_rows "
+                            "(IdObject, IdNetwork, abs(Nusel), Nusel, Kusel) WHERE Tip = 2"));
+        Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_pipe_end_starts ON scheme_rows "
+                            "(IdObject, IdNetwork, abs(Kusel), Nusel, Kusel) WHERE Tip = 2"));
+        // A run finds the shut valves, a few of many.
+        Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS valve_params_shut ON valve_params (IdValve, StepP, StepO) "
+                            "WHERE StepP <> 0 OR StepO <> 0"));
         // A run reads the systems of the consumers it reached.
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS potr_systems_consumer ON potr_systems (IdPotr)"));
         // The information windows read one consumer's calculated systems.

@@ -880,6 +880,8 @@ void TSession::SendByeAndClose(const QString& reason, const QString& refused)
 {
     if (fClosing || fFinished)
         return;
+    // The answers of the calls before go out ahead of the farewell, as they would one by one.
+    EndWriteBatch();
     QCborMap bye;
     bye.insert(K("k"), K("bye"));
     bye.insert(K("reason"), reason);
@@ -899,6 +901,7 @@ void TSession::Drop()
 {
     if (fFinished)
         return;
+    EndWriteBatch(); // what the calls before wrote stays, as it would one by one
     fClosing = true;
     fSocket->abort();
     Finish();

@@ -315,15 +315,19 @@ void TExcelImportForm::PuskBtnClick()
     const int keyCol = SetCapCB->currentIndex() + 1;
     const QString symbol = SymbolEdit->text();
     // Every statement is answered on its own ("[успешно]", "[не найден]", "[не удачно]"), but
-    // they go out ahead of their answers, a window of them at a time, so that the server works
-    // through the next ones while this side reads the last: each line is filled when its
-    // answer is taken, in the order the statements were sent.
-    constexpr qsizetype kAhead = 64;
+    // they go out ahead of their answers, a window of them at a time (by count and by size,
+    // well within what a server keeps waiting), so that the server works through the next ones
+    // while this side reads the last: each line is filled when its answer is taken, in the
+    // order the statements were sent.
+    constexpr qsizetype kAhead = 256;
+    constexpr qsizetype kAheadChars = 1 << 20;
     struct TSent
     {
         qint64 Id;
         qsizetype Line;
+        qsizetype Chars;
     };
+    qsizetype aheadChars = 0;
     TSocketConnection& server = *Dm->SConnection1;
     std::deque<TSent> sent;
     // Answers not taken when a lost connection ends the import are given up.
@@ -335,6 +339,7 @@ void TExcelImportForm::PuskBtnClick()
     const auto takeOne = [&] {
         const TSent s = sent.front();
         sent.pop_front();
+        aheadChars -= s.Chars;
         QString& line = lines[s.Line];
         try {
             const bool found = server.TakeCall(s.Id, QStringLiteral("ClientQuery")).ToBool();
@@ -359,9 +364,10 @@ void TExcelImportForm::PuskBtnClick()
                 continue;
             }
             for (const TImpStatement& s : statements) {
-                if (qsizetype(sent.size()) == kAhead)
+                while (!sent.empty() && (qsizetype(sent.size()) == kAhead || aheadChars + s.Sql.size() > kAheadChars))
                     takeOne();
-                sent.push_back({server.PostCall(QStringLiteral("ClientQuery"), {s.Sql}), lines.size()});
+                sent.push_back({server.PostCall(QStringLiteral("ClientQuery"), {s.Sql}), lines.size(), s.Sql.size()});
+                aheadChars += s.Sql.size();
                 lines << key;
             }
         }

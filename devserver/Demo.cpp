@@ -1092,12 +1092,10 @@ void AddBuildingsAndTenants(TStorage& db, int model)
                            "(Id % 3), UDiamO = 50 + 25 * (Id % 3), StepP = CASE WHEN Id % 11 = 0 THEN 1 ELSE 0 END"));
 }
 
-// A cadastral plot around the consumers of each contour that holds consumers, so that the
-// summary by plot has rows: every third consumer is bound to the plot, the buildings of the
-// others name it.
-void AddPlots(TStorage& db, int model)
+// The houses of each contour of a model that holds some: the contour, then the least X and Y and
+// the greatest X and Y of the houses' origins.
+QList<QVariantList> HouseAreas(TStorage& db, int model)
 {
-    constexpr double kMargin = 30;
     QSqlQuery q = db.Exec(QStringLiteral("SELECT IdKontur, min(Xo), min(Yo), max(Xo), max(Yo) FROM scheme_rows WHERE "
                                          "IdObject = ? AND Tip = ? AND IdKontur > 0 GROUP BY IdKontur ORDER BY "
                                          "IdKontur"),
@@ -1105,6 +1103,16 @@ void AddPlots(TStorage& db, int model)
     QList<QVariantList> areas;
     while (q.next())
         areas.append({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4)});
+    return areas;
+}
+
+// A cadastral plot around the consumers of each contour that holds consumers, so that the
+// summary by plot has rows: every third consumer is bound to the plot, the buildings of the
+// others name it.
+void AddPlots(TStorage& db, int model)
+{
+    constexpr double kMargin = 30;
+    const QList<QVariantList> areas = HouseAreas(db, model);
     const QString row = QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, Xo, Yo, XY, XYCount, Cod, IdKontur, "
                                        "IdLayer, zBuf) VALUES (?, ?, ?, ?, ?, 4, ?, ?, 1, ?)");
     const QString consumers = QStringLiteral(
@@ -1619,6 +1627,32 @@ void AddDistrictEquipment(TStorage& db, int model)
     AddBaseLayer(db, model);
 }
 
+// The quarters of a model as closed polygons on a layer of their own ("Кварталы"), so that the
+// load summary by the polygons of a layer has areas to group consumers by: a rectangle around
+// the houses of each contour that holds some, filled pale green under everything else. The layer
+// is hidden until the user shows it: the scheme looks as it did without it.
+void AddQuarterPolygons(TStorage& db, int model)
+{
+    constexpr double kMargin = 45;
+    constexpr int kZUnder = 500;
+    QSqlQuery next = db.Exec(QStringLiteral("SELECT coalesce(max(Id), 0) + 1 FROM layers WHERE IdObject = ?"), {model});
+    const int id = next.next() ? next.value(0).toInt() : 1;
+    next.finish();
+    db.Exec(QStringLiteral("INSERT INTO layers (IdObject, Id, Caption, IsVisible) VALUES (?, ?, ?, 0)"),
+        {model, id, QStringLiteral("Кварталы")});
+    const QString row =
+        QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, Xo, Yo, XY, XYCount, Xcap, Ycap, Color, ColorBorder, "
+                       "IdKontur, IdLayer, zBuf) VALUES (?, ?, ?, ?, ?, 4, 1, 1, ?, ?, ?, ?, ?)");
+    // Colours as the client keeps them, 0x00BBGGRR: a pale green fill, a darker green outline.
+    constexpr int fill = 0xDAEFE2, border = 0x47AD70;
+    for (const QVariantList& a : HouseAreas(db, model)) {
+        const double x = a[1].toDouble() - kMargin, y = a[2].toDouble() - kMargin;
+        const QList<QPointF> outline =
+            Rect(x, y, a[3].toDouble() + kHouseW + kMargin - x, a[4].toDouble() + kHouseH + kMargin - y);
+        db.Exec(row, {model, SchemTip::Line, x, y, PackXY(outline, x, y), fill, border, a[0], id, kZUnder});
+    }
+}
+
 } // namespace
 
 void CreateDemoAccounts(TStorage& db)
@@ -1806,6 +1840,7 @@ void CreateDemoData(TStorage& db)
         db.Exec(QStringLiteral(
                     "UPDATE scheme_rows SET IdLayer = 3 WHERE IdObject = ? AND IdNetwork = ? AND Tip IN (?, ?, ?)"),
             {base, kDrain, SchemTip::Pipe, kTipDrainWell, SchemTip::DrainClear});
+        AddQuarterPolygons(db, base);
         return 0;
     });
     InTransaction(db, [&] {

@@ -187,6 +187,7 @@ struct TLookupField
     QString Expression;
     QString Kind;
     int None = 0;
+    QRegularExpression Assignment = {}; // "field=expression" at an offset, compiled once
 };
 
 struct TObjectTable
@@ -202,6 +203,7 @@ struct TObjectTable
     QHash<QString, TPlace> Places = {}; // Elements: every field's place
     QList<TLookupField> Lookups = {}; // Elements
     bool ByNetwork = false; // Elements: the rows of the statement's network only
+    QRegularExpression Shape = {}; // the whole statement, compiled once (ObjectShape)
 };
 
 const QString kElevLookup = QStringLiteral("(SELECT TOP 1 El.[ID] FROM ElevTypes El WHERE El.Caption=#VALUE#)");
@@ -374,30 +376,19 @@ struct TObjectUpdate
     int Network = 0; // a table of the statement's network
 };
 
-// A pattern compiled once a thread (the tables' shapes are the same for every call of a model);
-// a shared copy, which a later insertion cannot move away.
-QRegularExpression Pattern(const QString& pattern)
+QRegularExpression LookupPattern(const QString& expression)
 {
-    thread_local QHash<QString, QRegularExpression> cache;
-    auto i = cache.find(pattern);
-    if (i == cache.end())
-        i = cache.insert(pattern, QRegularExpression(pattern));
-    return *i;
-}
-
-QString LookupPattern(const QString& expression)
-{
-    return QStringLiteral("\\G(\\w+)=") +
+    return QRegularExpression(QStringLiteral("\\G(\\w+)=") +
         QRegularExpression::escape(expression).replace(QStringLiteral("\\#VALUE\\#"), kLiteral) +
-        QStringLiteral("(,|$)");
+        QStringLiteral("(,|$)"));
 }
 
 // The assignments of text against the table's fields, or nothing when one is not the table's.
 std::optional<TObjectUpdate> ParseAssignments(const QString& sets, const TObjectTable& t)
 {
-    const QRegularExpression number = Pattern(QStringLiteral("\\G(\\w+)=") + kNumber + QStringLiteral("(,|$)"));
-    const QRegularExpression text = Pattern(QStringLiteral("\\G(\\w+)=") + kLiteral + QStringLiteral("(,|$)"));
-    const QRegularExpression elev = Pattern(LookupPattern(kElevLookup));
+    static const QRegularExpression number(QStringLiteral("\\G(\\w+)=") + kNumber + QStringLiteral("(,|$)"));
+    static const QRegularExpression text(QStringLiteral("\\G(\\w+)=") + kLiteral + QStringLiteral("(,|$)"));
+    static const QRegularExpression elev = LookupPattern(kElevLookup);
     const auto at = [&](const QRegularExpression& re, qsizetype from) {
         return re.match(sets, from, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
     };
@@ -427,7 +418,7 @@ std::optional<TObjectUpdate> ParseAssignments(const QString& sets, const TObject
             set.Values << Unquote(m.captured(2));
         } else {
             const auto lookup = std::find_if(t.Lookups.begin(), t.Lookups.end(), [&](const TLookupField& l) {
-                m = at(Pattern(LookupPattern(l.Expression)), from);
+                m = at(l.Assignment, from);
                 return m.hasMatch() && m.captured(1) == l.Field;
             });
             if (lookup == t.Lookups.end())
@@ -451,19 +442,37 @@ std::optional<TObjectUpdate> ParseAssignments(const QString& sets, const TObject
 // group "key", a network in "net".
 QRegularExpressionMatch ObjectShape(const QString& text, const TObjectTable& t)
 {
-    const QRegularExpression& shape =
-        Pattern(QStringLiteral("^UPDATE ") + QRegularExpression::escape(t.Name) + QStringLiteral(" SET (.+) WHERE ") +
+    return t.Shape.match(text);
+}
+
+// The object import's tables of a model with their statements' shapes compiled: made once for
+// the model the last call worked in (a call does not change its model, so the tables a parsed
+// statement points into stay for the call).
+const QList<TObjectTable>& CompiledObjectTables(int model)
+{
+    thread_local int cachedModel = -1;
+    thread_local QList<TObjectTable> cached;
+    if (model == cachedModel)
+        return cached;
+    cached = ObjectTables(model);
+    cachedModel = model;
+    for (TObjectTable& t : cached) {
+        t.Shape = QRegularExpression(QStringLiteral("^UPDATE ") + QRegularExpression::escape(t.Name) +
+            QStringLiteral(" SET (.+) WHERE ") +
             QRegularExpression::escape(t.Where)
                 .replace(QStringLiteral("\\#COD\\#"), QStringLiteral("'(?<key>(?:[^'\\x00-\\x1f]|''){0,500})'"))
                 .replace(QStringLiteral("\\#NET\\#"), QStringLiteral("(?<net>-?\\d{1,9})")) +
             QLatin1Char('$'));
-    return shape.match(text);
+        for (TLookupField& l : t.Lookups)
+            l.Assignment = LookupPattern(l.Expression);
+    }
+    return cached;
 }
 
-bool IsObjectStatement(const QString& text, const QList<TObjectTable>& tables)
+bool IsObjectStatement(const QString& text, QStringView table, const QList<TObjectTable>& tables)
 {
-    return std::any_of(
-        tables.begin(), tables.end(), [&](const TObjectTable& t) { return ObjectShape(text, t).hasMatch(); });
+    return std::any_of(tables.begin(), tables.end(),
+        [&](const TObjectTable& t) { return t.Name == table && ObjectShape(text, t).hasMatch(); });
 }
 
 // The statement against the tables (which the result points into).
@@ -588,15 +597,15 @@ bool SpreadsheetImportQuery(TCallContext& c, TRemoteValue& result)
         return false;
     // The object import's statements are known by their table and condition (the maintenance
     // tools' statements share tables with them); the system import's by their table.
-    const QList<TObjectTable> tables = ObjectTables(SessionModel(c));
-    const bool objects = IsObjectStatement(text, tables);
+    const int model = SessionModel(c);
+    const QList<TObjectTable>& tables = CompiledObjectTables(model);
+    const bool objects = IsObjectStatement(text, h.capturedView(1), tables);
     const TSystemTable* table = FindSystemTable(h.capturedView(1));
     if (!objects && !table)
         return false;
     RequireWritable(c);
     if (RoleAccess(c.Db, c.Session.RoleId(), QStringLiteral("Ish_Import_Excel")) != 2)
         throw EHandlerError(QStringLiteral("ClientQuery: нет прав (Ish_Import_Excel)"));
-    const int model = SessionModel(c);
     RequireModel(c, model);
     if (objects) {
         const TObjectUpdate u = ParseObjectUpdate(text, h.captured(1), tables);

@@ -29,6 +29,9 @@ constexpr qint64 kProtocolVersion = 1;
 // A synchronous client has one request open at a time; a long queue means
 // a client that does not wait for answers.
 constexpr int kMaxQueuedFrames = 1000;
+// The most calls one shared transaction takes: the write lock is held no longer than a few of
+// them take.
+constexpr int kMaxBatchCalls = 64;
 
 QString K(const char* s)
 {
@@ -68,6 +71,9 @@ TSession::TSession(QTcpSocket* socket, TServer& server)
     // Unread bytes stay with the system (and the client waits) rather than in
     // an ever larger buffer here.
     fSocket->setReadBufferSize(1 << 20);
+    // Answers are small frames the client waits for: out at once, not held back until the
+    // last one is acknowledged.
+    fSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(fSocket, &QTcpSocket::disconnected, this, &TSession::Finish);
     connect(fSocket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
         if (fSocket->state() != QAbstractSocket::ConnectedState)
@@ -232,9 +238,57 @@ void TSession::Pump()
             break; // taken up again once the client reads
         TQueued q = fQueue.takeFirst();
         fQueuedBytes -= q.Bytes;
+        if (!IsBatchedCall(q.Frame) || fBatchCalls >= kMaxBatchCalls)
+            EndWriteBatch();
+        if (IsBatchedCall(q.Frame) && !fInBatch && !fQueue.isEmpty() && IsBatchedCall(fQueue.first().Frame))
+            BeginWriteBatch();
+        if (fInBatch)
+            ++fBatchCalls;
         Dispatch(q.Frame);
     }
+    EndWriteBatch();
     fPumping = false;
+}
+
+bool TSession::IsBatchedCall(const QCborMap& f)
+{
+    return f.value(K("k")).toString() == QLatin1String("call") &&
+        f.value(K("m")).toString() == QLatin1String("ClientQuery");
+}
+
+void TSession::BeginWriteBatch()
+{
+    try {
+        fServer.Db().Begin();
+    } catch (const EDevServerError& e) {
+        Log(QStringLiteral("общая транзакция запросов не начата: %1").arg(e.Message()));
+        return; // the calls commit one by one
+    }
+    fInBatch = true;
+    fBatchCalls = 0;
+}
+
+void TSession::EndWriteBatch()
+{
+    if (!fInBatch)
+        return;
+    fInBatch = false;
+    fBatchCalls = 0;
+    QString error;
+    try {
+        fServer.Db().Commit();
+    } catch (const EDevServerError& e) {
+        error = e.Message();
+        fServer.Db().Rollback();
+        Log(QStringLiteral("общая транзакция запросов не сохранена: %1").arg(error));
+    }
+    // What the calls answered holds only now; had the commit failed, none of them is saved.
+    for (const auto& [id, frame] : std::exchange(fHeldAnswers, {})) {
+        if (error.isEmpty())
+            SendAnswer(id, frame);
+        else
+            AnswerError(id, QStringLiteral("Изменения не сохранены: %1").arg(error));
+    }
 }
 
 void TSession::Dispatch(const QCborMap& f)
@@ -398,7 +452,19 @@ void TSession::Execute(const TCallRequest& req)
                 return AnswerFromReadAhead(std::move(ahead), req, def->Fn);
             return ExecuteInBackground(def->Fn, def->Name, req, false);
         }
-        v = def->Fn(ctx);
+        if (fInBatch) {
+            // One call of a shared transaction: its refusal undoes its own changes only.
+            fServer.Db().Begin();
+            try {
+                v = def->Fn(ctx);
+            } catch (...) {
+                fServer.Db().Rollback();
+                throw;
+            }
+            fServer.Db().Commit();
+        } else {
+            v = def->Fn(ctx);
+        }
         if (auto work = ctx.TakeBackgroundWork())
             return ExecuteInBackground(work, def->Name, req, true);
     } catch (const EDevServerError& e) {
@@ -787,6 +853,10 @@ void TSession::SendBytes(const QByteArray& frame)
 
 void TSession::SendAnswer(qint64 id, const QByteArray& frame)
 {
+    if (fInBatch) {
+        fHeldAnswers.append({id, frame});
+        return;
+    }
     if (frame.size() - 4 <= kMaxFrameSize)
         return SendBytes(frame);
     QCborMap ans;
@@ -810,6 +880,8 @@ void TSession::SendByeAndClose(const QString& reason, const QString& refused)
 {
     if (fClosing || fFinished)
         return;
+    // The answers of the calls before go out ahead of the farewell, as they would one by one.
+    EndWriteBatch();
     QCborMap bye;
     bye.insert(K("k"), K("bye"));
     bye.insert(K("reason"), reason);
@@ -829,6 +901,7 @@ void TSession::Drop()
 {
     if (fFinished)
         return;
+    EndWriteBatch(); // what the calls before wrote stays, as it would one by one
     fClosing = true;
     fSocket->abort();
     Finish();
@@ -838,6 +911,7 @@ void TSession::Finish()
 {
     if (fFinished)
         return;
+    EndWriteBatch();
     fFinished = true;
     fClosing = true;
     fPingTimer->stop();

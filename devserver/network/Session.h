@@ -79,6 +79,12 @@ private:
     bool Congested() const;
     void OnBytesWritten();
     void Pump();
+    // ClientQuery calls the client sent ahead of their answers run in one transaction, each
+    // call in a savepoint of its own (its refusal undoes only its own changes), their answers
+    // held until it commits: one write of the file for many statements rather than one each.
+    static bool IsBatchedCall(const QCborMap& f);
+    void BeginWriteBatch();
+    void EndWriteBatch();
     void Dispatch(const QCborMap& f);
     void HandleHello(const QCborMap& f);
     void HandleCall(const QCborMap& f);
@@ -144,6 +150,9 @@ private:
     bool fHelloSeen = false; // the first frame read was a hello
     bool fBusy = false;
     bool fPumping = false;
+    bool fInBatch = false;
+    int fBatchCalls = 0;
+    QList<std::pair<qint64, QByteArray>> fHeldAnswers; // answers of the batch, sent once it commits
     bool fClosing = false;
     bool fFinished = false;
     int fBackgroundCalls = 0;

@@ -73,6 +73,10 @@ bool TStorage::Open(const QString& file, QString& error)
         // With the write-ahead log a commit need not wait for the disk: the file stays whole, a
         // crash of the machine may only lose the last commits. Imports commit a row at a time.
         Exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        // The pages a transaction changes stay in memory until it commits (a transaction of many
+        // import statements changes a few thousand): written to the log once, not spilled to
+        // it and written again.
+        Exec(QStringLiteral("PRAGMA cache_size = -32768"));
         Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         CreateSchema();
     } catch (const EStorageError& e) {
@@ -305,10 +309,7 @@ void Bind(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v)
 TStorage::TEncodedRows TStorage::SelectEncoded(
     const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields, qint64 maxBytes, int keyField)
 {
-    const QVariant h = fDb.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        throw EStorageError(QStringLiteral("Нет соединения SQLite"));
-    sqlite3* db = *static_cast<sqlite3* const*>(h.constData());
+    sqlite3* db = Handle();
     sqlite3_stmt* raw = nullptr;
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &raw, nullptr) != SQLITE_OK)
@@ -349,8 +350,23 @@ TStorage::TEncodedRows TStorage::SelectEncoded(
     return r;
 }
 
+sqlite3* TStorage::Handle() const
+{
+    const QVariant h = fDb.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        throw EStorageError(QStringLiteral("Нет соединения SQLite"));
+    return *static_cast<sqlite3* const*>(h.constData());
+}
+
 void TStorage::Begin()
 {
+    if (!sqlite3_get_autocommit(Handle())) {
+        // Within a transaction already: a savepoint, which commits or rolls back alone.
+        Exec(QStringLiteral("SAVEPOINT nested"));
+        ++fSavepoints;
+        return;
+    }
+    fSavepoints = 0;
     if (!fReader) {
         Exec(QStringLiteral("BEGIN IMMEDIATE"));
         return;
@@ -360,11 +376,25 @@ void TStorage::Begin()
 }
 void TStorage::Commit()
 {
+    if (fSavepoints > 0) {
+        Exec(QStringLiteral("RELEASE nested"));
+        --fSavepoints;
+        return;
+    }
     if (!fDb.commit())
         throw EStorageError(fDb.lastError().text());
 }
 void TStorage::Rollback()
 {
+    if (fSavepoints > 0) {
+        --fSavepoints;
+        // The transaction around it may be gone already (an error that rolls back the whole).
+        if (!sqlite3_get_autocommit(Handle())) {
+            QSqlQuery(QStringLiteral("ROLLBACK TO nested"), fDb);
+            QSqlQuery(QStringLiteral("RELEASE nested"), fDb);
+        }
+        return;
+    }
     fDb.rollback();
 }
 

@@ -13,6 +13,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+struct sqlite3;
+
 class TStorage
 {
 public:
@@ -58,7 +60,9 @@ public:
 
     // On a writing connection the transaction takes the write lock at once:
     // another connection's commit between its reads and writes would otherwise
-    // fail it.
+    // fail it. Begun within a transaction, it is a savepoint of it: its commit
+    // keeps its changes for the transaction around it, its rollback undoes
+    // only them.
     void Begin();
     void Commit();
     void Rollback();
@@ -75,6 +79,7 @@ private:
     // Another connection to a file set up by Open, with one pragma of its kind.
     bool OpenAnother(const QString& file, const QString& pragma, QString& error);
     void CreateSchema();
+    sqlite3* Handle() const;
 
     QString fFile;
 
@@ -82,6 +87,7 @@ private:
     QSqlDatabase fDb;
     bool fIsNew = false;
     bool fReader = false;
+    int fSavepoints = 0; // open savepoints of Begin within a transaction
 };
 
 // Runs f inside one transaction: committed when f returns, rolled back when it throws.

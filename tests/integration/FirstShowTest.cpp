@@ -146,7 +146,8 @@ TEST_F(FirstShowTest, TheOpeningContourHoldsItsOwnNetwork)
         QStringList {QStringLiteral("2")});
     EXPECT_EQ(fServer.SqlRows(
                   QStringLiteral("SELECT Caption FROM layers WHERE IdObject = %1 ORDER BY Id").arg(ActiveObjectId)),
-        (QStringList {QStringLiteral("Базовый слой"), QStringLiteral("Водопровод"), QStringLiteral("Канализация")}));
+        (QStringList {QStringLiteral("Базовый слой"), QStringLiteral("Водопровод"), QStringLiteral("Канализация"),
+            QStringLiteral("Кварталы")}));
 }
 
 TEST_F(FirstShowTest, AUserWithoutAnyOpenModelIsToldAndTheClientEnds)

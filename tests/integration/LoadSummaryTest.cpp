@@ -240,6 +240,61 @@ protected:
     }
 };
 
+// The demo town carries its quarters as polygons of a hidden layer of their own: the summary by
+// that layer's polygons lists the consumers of the quarter the client opens on with their loads.
+TEST_F(PolygonSummaryTest, TheDemoTownsQuartersLayerGroupsItsConsumers)
+{
+    TMainCForm* f = ShowClient();
+    ASSERT_TRUE(f);
+    f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(1));
+    f->NetworksCBChange();
+    const QString model = QString::number(ActiveObjectId);
+    const QString kontur = QString::number(ActiveKontur.Id);
+    const QString layer =
+        fServer
+            .SqlRows(
+                QStringLiteral("SELECT Id FROM layers WHERE IdObject = %1 AND Caption = 'Кварталы' AND IsVisible = 0")
+                    .arg(model))
+            .value(0);
+    ASSERT_FALSE(layer.isEmpty()) << "hidden until the user shows it";
+    const QString polygon = fServer
+                                .SqlRows(QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = %1 AND Tip = 6 "
+                                                        "AND IdLayer = %2 AND Ycap = 1 AND IdKontur = %3")
+                                             .arg(model, layer, kontur))
+                                .join(QLatin1Char(','));
+    ASSERT_FALSE(polygon.isEmpty());
+    ASSERT_FALSE(polygon.contains(QLatin1Char(','))) << "one polygon a quarter";
+
+    f->RunCommand(QStringLiteral("acSource_Layers"));
+    auto* w = f->findChild<TPolygonsSourceForm*>();
+    ASSERT_TRUE(w);
+    auto* layers = Find<QComboBox>(w, QStringLiteral("LayersCB"));
+    const int quarters = layers->findText(QStringLiteral("Кварталы"));
+    ASSERT_GE(quarters, 0);
+    layers->setCurrentIndex(quarters);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Обновить"))));
+    QTreeWidget* tree = Find<QTreeWidget>(w, QStringLiteral("SourceVST"));
+    ASSERT_EQ(tree->topLevelItemCount(), 2) << "the quarter and the total row";
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), polygon);
+    const QStringList houses = fServer.SqlRows(
+        QStringLiteral("SELECT count(*) FROM scheme_rows WHERE Tip = 1 AND IdObject = %1 AND IdKontur = %2")
+            .arg(model, kontur));
+    EXPECT_GT(houses.value(0).toInt(), 0);
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), houses.value(0).toInt());
+    const double load =
+        fServer
+            .SqlRows(QStringLiteral("SELECT total(s.Nagr + s.NagrGVS + s.NagrO) FROM potr_systems s JOIN scheme_rows e "
+                                    "ON e.Id = s.IdPotr WHERE e.Tip = 1 AND e.IdObject = %1 AND e.IdKontur = %2")
+                         .arg(model, kontur))
+            .value(0)
+            .toDouble();
+    EXPECT_GT(load, 0);
+    EXPECT_EQ(tree->topLevelItem(0)->text(4), QString::asprintf("%.2f", load));
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), QStringLiteral("ИТОГО:"));
+    EXPECT_EQ(tree->topLevelItem(1)->text(4), tree->topLevelItem(0)->text(4));
+    SaveArtefact(Picture(w), QStringLiteral("polygons-source-demo.png"));
+}
+
 TEST_F(PolygonSummaryTest, ConsumersAreGroupedByThePolygonsOfTheLayerAndExported)
 {
     const QStringList first =

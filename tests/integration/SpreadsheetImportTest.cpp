@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using namespace ui_test;
@@ -299,6 +301,68 @@ TEST_F(SysParamsImportTest, TheServerTakesOnlyTheImportsShapesAndChecksTheRule)
     EXPECT_THROW(c->Call(QStringLiteral("ClientQuery"), {QStringLiteral("UPDATE ZavisimSource SET Nagr=1 ") + abon}),
         EServerError);
     EXPECT_EQ(Snapshot(), snapshot);
+}
+
+// Statements sent ahead of their answers, as the object import sends them, are answered one by
+// one in the order they were sent; one refused among them changes nothing and every other one
+// is saved, for every connection to see.
+TEST_F(SysParamsImportTest, StatementsSentAheadAreAnsweredInOrderEachOnItsOwn)
+{
+    std::unique_ptr<TSocketConnection> c = fServer.Connect(QStringLiteral("ivanov"));
+    const TDevServer::TLogin login = TDevServer::Login(*c);
+    ASSERT_EQ(login.Result, 1);
+    const int model =
+        fServer.SqlRows(QStringLiteral("SELECT LastObject FROM user_params WHERE UserId = %1").arg(login.UserId))
+            .value(0)
+            .toInt();
+    const QList<TSystem> systems = HeatingSystems(model);
+    ASSERT_GE(systems.size(), 2);
+    const QString row = fServer
+                            .SqlRows(QStringLiteral("SELECT Id, Muid FROM scheme_rows WHERE IdObject = %1 AND Tip = 1 "
+                                                    "ORDER BY Id LIMIT 1")
+                                         .arg(model))
+                            .value(0);
+    const QString element = row.section(QLatin1Char('|'), 0, 0);
+    const QString muid = row.section(QLatin1Char('|'), 1);
+    const QString nagr = QStringLiteral("UPDATE ZavisimSource SET Nagr=%1  WHERE Id=%2");
+    const QString mark = QStringLiteral("UPDATE Schem SET Muid='%1' WHERE IdObject=%2 AND Id=%3\r");
+    struct TCase
+    {
+        QString Statement;
+        std::optional<bool> Found; // none: refused
+    };
+    const TCase cases[] = {
+        {nagr.arg(11).arg(systems[0].Id), true},
+        {QStringLiteral("UPDATE ZavisimSource SET Nagr=1;DELETE FROM potr_systems  WHERE Id=1"), std::nullopt},
+        // A batch of the tools whose second line is not one of theirs: neither line is applied.
+        {mark.arg(QStringLiteral("сначала")).arg(model).arg(element) + QStringLiteral("UPDATE Schem SET Cod='x'\r"),
+            std::nullopt},
+        {nagr.arg(12).arg(999999999), false},
+        {mark.arg(QStringLiteral("метка")).arg(model).arg(element), true},
+        {nagr.arg(13).arg(systems[1].Id), true},
+    };
+    QList<qint64> sent;
+    for (const TCase& k : cases)
+        sent << c->PostCall(QStringLiteral("ClientQuery"), {k.Statement});
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+        const TCase& k = cases[i];
+        if (!k.Found) {
+            EXPECT_THROW(c->TakeCall(sent[i], QStringLiteral("ClientQuery")), EServerError)
+                << k.Statement.toStdString();
+            continue;
+        }
+        const TRemoteValue v = c->TakeCall(sent[i], QStringLiteral("ClientQuery"));
+        // The tools' batch answers how many rows it changed, the import whether it found its row.
+        EXPECT_EQ(v.ToBool(), *k.Found) << k.Statement.toStdString();
+    }
+    EXPECT_EQ(Values(systems[0].Id).section(QLatin1Char('|'), 0, 0), QStringLiteral("11.0"));
+    EXPECT_EQ(Values(systems[1].Id).section(QLatin1Char('|'), 0, 0), QStringLiteral("13.0"));
+    EXPECT_NE(muid, QStringLiteral("метка"));
+    EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT Muid FROM scheme_rows WHERE Id = %1").arg(element)).value(0),
+        QStringLiteral("метка"));
+    // The connection goes on as before: a call after them is answered at once.
+    EXPECT_TRUE(c->Call(QStringLiteral("ClientQuery"), {nagr.arg(14).arg(systems[0].Id)}).ToBool());
+    EXPECT_EQ(Values(systems[0].Id).section(QLatin1Char('|'), 0, 0), QStringLiteral("14.0"));
 }
 
 } // namespace

@@ -82,6 +82,9 @@ void TSocketConnection::Open()
     try {
         WaitFor(
             [this] { return fSocket && fSocket->state() == QAbstractSocket::ConnectedState; }, fConnectTimeout, false);
+        // Requests and answers are small frames that the other side waits for: out at once,
+        // not held back until the last one is acknowledged.
+        fSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         QCborMap hello;
         hello.insert(QStringLiteral("k"), QStringLiteral("hello"));
         hello.insert(QStringLiteral("proto"), kProtocolVersion);

@@ -7,6 +7,7 @@
 #include <freexl.h>
 #include <minizip/unzip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -31,16 +32,20 @@ public:
     static constexpr int kMaxCol = 16'384;
 
     // False when the cell lies outside a sheet or the limits are reached.
-    bool Put(int row, int col, const QString& text)
+    bool Put(int row, int col, QStringView text)
     {
         if (row < 1 || row > kMaxRow || col < 1 || col > kMaxCol)
             return Fail(QStringLiteral("ячейка вне листа"));
         if (text.isEmpty())
             return true;
         fChars += text.size();
-        if (fSheet.fCells.size() >= TSheetReader::kMaxCells || fChars > TSheetReader::kMaxChars)
+        if (qint64(fSheet.fCells.size()) >= TSheetReader::kMaxCells || fChars > TSheetReader::kMaxChars)
             return Fail(QStringLiteral("слишком много данных"));
-        fSheet.fCells.insert(TSheetReader::Key(row, col), text);
+        const quint64 key = TSheetReader::Key(row, col);
+        if (!fSheet.fCells.empty() && key <= fSheet.fCells.back().Key)
+            fInOrder = false;
+        fSheet.fCells.push_back({key, quint32(fSheet.fText.size()), quint32(text.size())});
+        fSheet.fText.append(text);
         fSheet.fRows = std::max(fSheet.fRows, row);
         fSheet.fCols = std::max(fSheet.fCols, col);
         return true;
@@ -52,11 +57,30 @@ public:
         return false;
     }
     const QString& Error() const { return fError; }
-    TSheetReader Take() { return std::move(fSheet); }
+    TSheetReader Take()
+    {
+        std::vector<TSheetReader::TCell>& cells = fSheet.fCells;
+        if (!fInOrder) {
+            // Cells as a file may list them: in any order, a place written again holding the
+            // later text.
+            std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.Key < b.Key; });
+            auto last = cells.begin();
+            for (auto i = cells.begin(); i != cells.end(); ++i) {
+                if (i->Key == last->Key)
+                    *last = *i;
+                else
+                    *++last = *i;
+            }
+            cells.erase(cells.empty() ? cells.end() : last + 1, cells.end());
+        }
+        cells.shrink_to_fit();
+        return std::move(fSheet);
+    }
 
 private:
     TSheetReader fSheet;
     qint64 fChars = 0;
+    bool fInOrder = true;
     QString fError;
 };
 
@@ -70,6 +94,39 @@ QString NumberText(double v)
     if (v == 0)
         return QStringLiteral("0"); // also for -0
     return QString::number(v, 'g', 15);
+}
+
+// Whether a number's stored text is already the one NumberText makes of it, so that it need not
+// be converted there and back: plain decimal digits, no leading zero, no trailing zero after the
+// point, at most 15 significant digits (which a double always gives back as they were), and a
+// size the general format writes without an exponent (from 0.0001 up to 15 digits before the
+// point).
+bool IsShortestNumber(QStringView t)
+{
+    qsizetype i = t.startsWith(u'-') ? 1 : 0;
+    const qsizetype intStart = i;
+    while (i < t.size() && t[i] >= u'0' && t[i] <= u'9')
+        ++i;
+    const qsizetype intDigits = i - intStart;
+    if (intDigits == 0 || (intDigits > 1 && t[intStart] == u'0'))
+        return false;
+    const bool zeroInt = t[intStart] == u'0';
+    if (i == t.size())
+        return !zeroInt && intDigits <= 15; // "0" and "-0" read as "0" by NumberText
+    if (t[i] != u'.')
+        return false;
+    const qsizetype fracStart = ++i;
+    while (i < t.size() && t[i] >= u'0' && t[i] <= u'9')
+        ++i;
+    const qsizetype fracDigits = i - fracStart;
+    if (i != t.size() || fracDigits == 0 || t.back() == u'0')
+        return false;
+    if (!zeroInt)
+        return intDigits + fracDigits <= 15;
+    qsizetype zeros = 0;
+    while (t[fracStart + zeros] == u'0')
+        ++zeros;
+    return zeros <= 3 && fracDigits - zeros <= 15;
 }
 
 std::optional<TSheetReader> Failed(QString* error, const QString& why)
@@ -314,45 +371,73 @@ private:
     QXmlStreamReader fXml;
 };
 
-// The text of the element the reader stands at, with all its <t> pieces joined (a rich text
-// is made of runs); phonetic runs (<rPh>) are not part of the text.
-QString InlineText(QXmlStreamReader& x)
+// Appends the text of the element the reader stands at (its characters and those of the
+// elements within it) and leaves the reader at its end.
+void AppendElementText(QXmlStreamReader& x, QString& out)
 {
-    QString text;
+    int depth = 1;
+    while (depth > 0 && !x.atEnd()) {
+        x.readNext();
+        if (x.isCharacters() || x.isEntityReference())
+            out.append(x.text());
+        else if (x.isStartElement())
+            ++depth;
+        else if (x.isEndElement())
+            --depth;
+    }
+}
+
+// Appends the text of the element the reader stands at, with all its <t> pieces joined (a rich
+// text is made of runs); phonetic runs (<rPh>) are not part of the text.
+void AppendInlineText(QXmlStreamReader& x, QString& out)
+{
     int depth = 1;
     bool inPhonetic = false;
     while (depth > 0 && !x.atEnd()) {
         x.readNext();
         if (x.isStartElement()) {
+            if (x.name() == u"t" && !inPhonetic) {
+                AppendElementText(x, out);
+                continue;
+            }
             ++depth;
             if (x.name() == u"rPh")
                 inPhonetic = true;
-            else if (x.name() == u"t" && !inPhonetic) {
-                text += x.readElementText(QXmlStreamReader::IncludeChildElements);
-                --depth;
-            }
         } else if (x.isEndElement()) {
             --depth;
             if (x.name() == u"rPh")
                 inPhonetic = false;
         }
     }
-    return text;
 }
 
-bool ReadSharedStrings(unzFile zip, QStringList& strings, QString& error)
+// The workbook's shared strings, their characters one after another.
+class TSharedStrings
+{
+public:
+    qsizetype Size() const { return qsizetype(fAt.size()); }
+    QStringView At(qsizetype i) const { return QStringView(fText).mid(fAt[size_t(i)].first, fAt[size_t(i)].second); }
+    QString& Text() { return fText; }
+    void Close(qsizetype from) { fAt.emplace_back(quint32(from), quint32(fText.size() - from)); }
+
+private:
+    QString fText;
+    std::vector<std::pair<quint32, quint32>> fAt; // where each string lies in fText
+};
+
+bool ReadSharedStrings(unzFile zip, TSharedStrings& strings, QString& error)
 {
     TEntry e(zip, QStringLiteral("xl/sharedStrings.xml"));
     if (!e.IsOpen())
         return true; // a book with no texts has none
     QXmlStreamReader& x = e.Xml();
-    qint64 chars = 0;
     while (!x.atEnd()) {
         x.readNext();
         if (x.isStartElement() && x.name() == u"si") {
-            strings.append(InlineText(x));
-            chars += strings.last().size();
-            if (strings.size() > TSheetReader::kMaxCells || chars > TSheetReader::kMaxChars) {
+            const qsizetype from = strings.Text().size();
+            AppendInlineText(x, strings.Text());
+            strings.Close(from);
+            if (strings.Size() > TSheetReader::kMaxCells || strings.Text().size() > TSheetReader::kMaxChars) {
                 error = QStringLiteral("слишком много строк");
                 return false;
             }
@@ -426,7 +511,21 @@ bool ParseRef(QStringView ref, int& row, int& col)
     return row > 0;
 }
 
-bool ReadSheet(unzFile zip, const QString& part, const QStringList& strings, TSheetBuilder& b)
+// How a cell's value reads, by its type attribute.
+enum class TCellKind { Number, Shared, Text, Boolean };
+
+TCellKind CellKind(QStringView type)
+{
+    if (type == u"s")
+        return TCellKind::Shared;
+    if (type == u"inlineStr" || type == u"str" || type == u"e" || type == u"d")
+        return TCellKind::Text;
+    if (type == u"b")
+        return TCellKind::Boolean;
+    return TCellKind::Number;
+}
+
+bool ReadSheet(unzFile zip, const QString& part, const TSharedStrings& strings, TSheetBuilder& b)
 {
     TEntry e(zip, part);
     if (!e.IsOpen())
@@ -434,6 +533,7 @@ bool ReadSheet(unzFile zip, const QString& part, const QStringList& strings, TSh
     QXmlStreamReader& x = e.Xml();
     int row = 0;
     int col = 0;
+    QString value; // a cell's value; its buffer serves every cell
     while (!x.atEnd()) {
         x.readNext();
         if (!x.isStartElement())
@@ -450,17 +550,20 @@ bool ReadSheet(unzFile zip, const QString& part, const QStringList& strings, TSh
         }
         if (x.name() != u"c")
             continue;
-        const QXmlStreamAttributes a = x.attributes();
-        const QStringView ref = a.value(QLatin1String("r"));
         int r = row;
         int c = col + 1;
-        if (!ref.isEmpty() && !ParseRef(ref, r, c))
-            return b.Fail(QStringLiteral("ссылка на ячейку неверна"));
-        if (ref.isEmpty() && r < 1)
-            return b.Fail(QStringLiteral("ячейка вне строки"));
+        TCellKind kind = TCellKind::Number;
+        {
+            const QXmlStreamAttributes a = x.attributes();
+            const QStringView ref = a.value(QLatin1String("r"));
+            if (!ref.isEmpty() && !ParseRef(ref, r, c))
+                return b.Fail(QStringLiteral("ссылка на ячейку неверна"));
+            if (ref.isEmpty() && r < 1)
+                return b.Fail(QStringLiteral("ячейка вне строки"));
+            kind = CellKind(a.value(QLatin1String("t")));
+        }
         col = c;
-        const QString type = a.value(QLatin1String("t")).toString();
-        QString value;
+        value.resize(0);
         bool haveValue = false;
         // The cell's children: the value <v>, an inline string <is>, a formula <f>.
         while (!x.atEnd()) {
@@ -470,10 +573,12 @@ bool ReadSheet(unzFile zip, const QString& part, const QStringList& strings, TSh
             if (!x.isStartElement())
                 continue;
             if (x.name() == u"v") {
-                value = x.readElementText(QXmlStreamReader::IncludeChildElements);
+                value.resize(0);
+                AppendElementText(x, value);
                 haveValue = true;
             } else if (x.name() == u"is") {
-                value = InlineText(x);
+                value.resize(0);
+                AppendInlineText(x, value);
                 haveValue = true;
             } else {
                 x.skipCurrentElement();
@@ -481,23 +586,34 @@ bool ReadSheet(unzFile zip, const QString& part, const QStringList& strings, TSh
         }
         if (!haveValue)
             continue;
-        QString text;
-        if (type == u"s") {
+        const QStringView trimmed = QStringView(value).trimmed();
+        bool put = true;
+        switch (kind) {
+        case TCellKind::Shared: {
             bool ok = false;
-            const qint64 index = value.trimmed().toLongLong(&ok);
-            if (!ok || index < 0 || index >= strings.size())
+            const qint64 index = trimmed.toLongLong(&ok);
+            if (!ok || index < 0 || index >= strings.Size())
                 return b.Fail(QStringLiteral("ссылка на строку неверна"));
-            text = strings[index];
-        } else if (type == u"inlineStr" || type == u"str" || type == u"e" || type == u"d") {
-            text = value;
-        } else if (type == u"b") {
-            text = value.trimmed() == u"1" ? QStringLiteral("1") : QStringLiteral("0");
-        } else {
-            bool ok = false;
-            const double v = value.trimmed().toDouble(&ok);
-            text = ok ? NumberText(v) : value;
+            put = b.Put(r, c, strings.At(index));
+            break;
         }
-        if (!b.Put(r, c, text))
+        case TCellKind::Text:
+            put = b.Put(r, c, value);
+            break;
+        case TCellKind::Boolean:
+            put = b.Put(r, c, trimmed == u"1" ? u"1" : u"0");
+            break;
+        case TCellKind::Number:
+            if (IsShortestNumber(trimmed)) {
+                put = b.Put(r, c, trimmed);
+            } else {
+                bool ok = false;
+                const double v = trimmed.toDouble(&ok);
+                put = ok ? b.Put(r, c, NumberText(v)) : b.Put(r, c, value);
+            }
+            break;
+        }
+        if (!put)
             return false;
     }
     if (x.hasError())
@@ -516,7 +632,7 @@ std::optional<TSheetReader> ReadXlsx(const QString& fileName, QString* error)
         unzFile Z;
         ~TClose() { unzClose(Z); }
     } close {zip};
-    QStringList strings;
+    TSharedStrings strings;
     QString why;
     if (!ReadSharedStrings(zip, strings, why))
         return Failed(error, why);
@@ -569,5 +685,10 @@ QString TSheetReader::Cell(int row, int col) const
 {
     if (row < 1 || col < 1 || row > fRows || col > fCols)
         return QString();
-    return fCells.value(Key(row, col));
+    const quint64 key = Key(row, col);
+    const auto i =
+        std::lower_bound(fCells.begin(), fCells.end(), key, [](const TCell& c, quint64 k) { return c.Key < k; });
+    if (i == fCells.end() || i->Key != key)
+        return QString();
+    return fText.mid(i->At, i->Size);
 }

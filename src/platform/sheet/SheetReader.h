@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // Spreadsheet files the client reads: the first worksheet of an Excel 97 workbook (".xls",
 // read through FreeXL) or of an Excel 2007 one (".xlsx", the archive through minizip and its XML
@@ -31,13 +31,23 @@ public:
     // The last row and column that hold a cell (0 for an empty sheet).
     int RowCount() const { return fRows; }
     int ColumnCount() const { return fCols; }
-    qint64 CellCount() const { return fCells.size(); }
+    qint64 CellCount() const { return qint64(fCells.size()); }
 
 private:
     friend class TSheetBuilder;
     static quint64 Key(int row, int col) { return (quint64(quint32(row)) << 16) | quint16(col); }
 
-    QHash<quint64, QString> fCells;
+    // A cell: its place and where its text lies in fText.
+    struct TCell
+    {
+        quint64 Key;
+        quint32 At;
+        quint32 Size;
+    };
+    // Every cell's text one after another: a cell costs its characters and sixteen bytes, not
+    // a string and a hash node of its own.
+    QString fText;
+    std::vector<TCell> fCells; // by place: rows, then columns
     int fRows = 0;
     int fCols = 0;
 };

@@ -1,6 +1,7 @@
 #include "sourcedata/grids/ExcelImportForm.h"
 
 #include "platform/remote/RemoteError.h"
+#include "platform/remote/SocketConnection.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ClientDataModul.h"
@@ -18,9 +19,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <deque>
 
 namespace {
 
@@ -310,9 +314,43 @@ void TExcelImportForm::PuskBtnClick()
     const TImpElement& e = fElements[fActiveObj];
     const int keyCol = SetCapCB->currentIndex() + 1;
     const QString symbol = SymbolEdit->text();
+    // Every statement is answered on its own ("[успешно]", "[не найден]", "[не удачно]"), but
+    // they go out ahead of their answers, a window of them at a time (by count and by size,
+    // well within what a server keeps waiting), so that the server works through the next ones
+    // while this side reads the last: each line is filled when its answer is taken, in the
+    // order the statements were sent.
+    constexpr qsizetype kAhead = 256;
+    constexpr qsizetype kAheadChars = 1 << 20;
+    struct TSent
+    {
+        qint64 Id;
+        qsizetype Line;
+        qsizetype Chars;
+    };
+    qsizetype aheadChars = 0;
+    TSocketConnection& server = *Dm->SConnection1;
+    std::deque<TSent> sent;
+    // Answers not taken when a lost connection ends the import are given up.
+    const auto forget = qScopeGuard([&] {
+        for (const TSent& s : sent)
+            server.Forget(s.Id);
+    });
     QStringList lines;
+    const auto takeOne = [&] {
+        const TSent s = sent.front();
+        sent.pop_front();
+        aheadChars -= s.Chars;
+        QString& line = lines[s.Line];
+        try {
+            const bool found = server.TakeCall(s.Id, QStringLiteral("ClientQuery")).ToBool();
+            line.prepend(found ? QStringLiteral("[успешно] ") : QStringLiteral("[не найден] "));
+        } catch (const EServerError&) {
+            line.prepend(QStringLiteral("[не удачно] "));
+        }
+    };
     {
         TWaitScope wait;
+        Dm->cdsDop->Close();
         // Rows until the end symbol in the first cell; the sheet's end stops an end symbol that
         // never comes.
         for (int r = NumberOr(DataRowEdit, 2); r >= 1 && r <= book->RowCount() + 1; ++r) {
@@ -326,15 +364,15 @@ void TExcelImportForm::PuskBtnClick()
                 continue;
             }
             for (const TImpStatement& s : statements) {
-                try {
-                    Dm->cdsDop->Close();
-                    const bool found = Dm->SConnection1->Call(QStringLiteral("ClientQuery"), {s.Sql}).ToBool();
-                    lines << (found ? QStringLiteral("[успешно] ") : QStringLiteral("[не найден] ")) + key;
-                } catch (const EServerError&) {
-                    lines << QStringLiteral("[не удачно] ") + key;
-                }
+                while (!sent.empty() && (qsizetype(sent.size()) == kAhead || aheadChars + s.Sql.size() > kAheadChars))
+                    takeOne();
+                sent.push_back({server.PostCall(QStringLiteral("ClientQuery"), {s.Sql}), lines.size(), s.Sql.size()});
+                aheadChars += s.Sql.size();
+                lines << key;
             }
         }
+        while (!sent.empty())
+            takeOne();
     }
     ResultMemo->setPlainText(lines.join(QLatin1Char('\n')));
     StatusLabel->setText(QStringLiteral("Данные обновлены!"));

@@ -185,6 +185,88 @@ TEST(SheetReader, BrokenAndHostileFilesGiveAnErrorNotACrash)
     EXPECT_EQ(s->RowCount(), 3);
 }
 
+// A number cell reads as the general format shows it, whatever digits the file stores it in.
+TEST(SheetReader, NumbersReadInTheirShortestForm)
+{
+    struct TCase
+    {
+        const char* Stored;
+        const char* Shown;
+    };
+    const TCase cases[] = {
+        {"0", "0"},
+        {"-0", "0"},
+        {"0.0", "0"},
+        {"18", "18"},
+        {"-18", "-18"},
+        {"007", "7"},
+        {"+5", "5"},
+        {" 12 ", "12"},
+        {"3.50", "3.5"},
+        {"0.25", "0.25"},
+        {"-0.125", "-0.125"},
+        {"0.0001", "0.0001"},
+        {"0.00012345", "0.00012345"},
+        {"0.00001", "1e-05"},
+        {"-0.0000015", "-1.5e-06"},
+        {"123456789012345", "123456789012345"},
+        {"1234567890123456", "1.23456789012346e+15"},
+        {"99999999999999.9", "99999999999999.9"},
+        {"999999999999999.9", "1e+15"},
+        {"0.1234567890123456", "0.123456789012346"},
+        {"0.30000000000000004", "0.3"},
+        {"1E3", "1000"},
+        {"2.5e-3", "0.0025"},
+        {"12.", "12"},
+        {".5", "0.5"},
+        {"1,5", "1,5"},
+        {"abc", "abc"},
+    };
+    QByteArray cells;
+    int row = 1;
+    for (const TCase& c : cases) {
+        const QByteArray r = QByteArray::number(row++);
+        cells += "<row r=\"" + r + "\"><c r=\"A" + r + "\"><v>" + QByteArray(c.Stored) + "</v></c></row>";
+    }
+    QString error;
+    const std::optional<TSheetReader> s =
+        TSheetReader::FromBytes(Package({{QStringLiteral("xl/worksheets/sheet1.xml"), SheetXml(cells)}}), &error);
+    ASSERT_TRUE(s) << error.toStdString();
+    row = 1;
+    for (const TCase& c : cases)
+        EXPECT_EQ(s->Cell(row++, 1), QString::fromLatin1(c.Shown)) << c.Stored;
+}
+
+// Cells in any order, a cell written twice and shared strings used many times read as the sheet
+// holds them.
+TEST(SheetReader, CellsOutOfOrderAndRepeated)
+{
+    const QByteArray strings = "<sst><si><t>первая</t></si><si><r><t>вто</t></r><r><t>рая</t></r>"
+                               "<rPh><t>фонетика</t></rPh></si></sst>";
+    QString error;
+    const std::optional<TSheetReader> s = TSheetReader::FromBytes(
+        Package({{QStringLiteral("xl/sharedStrings.xml"), strings},
+            {QStringLiteral("xl/worksheets/sheet1.xml"),
+                SheetXml("<row r=\"3\"><c r=\"B3\" t=\"s\"><v>1</v></c><c r=\"A3\"><v>7</v></c></row>"
+                         "<row r=\"1\"><c r=\"C1\" t=\"s\"><v>0</v></c></row>"
+                         "<row r=\"3\"><c r=\"B3\" t=\"str\"><v>снова</v></c></row>"
+                         "<row r=\"2\"><c r=\"A2\" t=\"s\"><v> 0 </v></c><c t=\"s\"><v>1</v></c>"
+                         "<c t=\"inlineStr\"><is><t>&lt;&amp;&gt;</t></is></c></row>")}}),
+        &error);
+    ASSERT_TRUE(s) << error.toStdString();
+    EXPECT_EQ(s->RowCount(), 3);
+    EXPECT_EQ(s->ColumnCount(), 3);
+    EXPECT_EQ(s->CellCount(), 6);
+    EXPECT_EQ(s->Cell(1, 3), QStringLiteral("первая"));
+    EXPECT_EQ(s->Cell(2, 1), QStringLiteral("первая"));
+    EXPECT_EQ(s->Cell(2, 2), QStringLiteral("вторая"));
+    EXPECT_EQ(s->Cell(2, 3), QStringLiteral("<&>"));
+    EXPECT_EQ(s->Cell(3, 1), QStringLiteral("7"));
+    EXPECT_EQ(s->Cell(3, 2), QStringLiteral("снова")) << "the later cell of the same place holds";
+    EXPECT_EQ(s->Cell(1, 1), QString());
+    EXPECT_EQ(s->Cell(3, 3), QString());
+}
+
 TEST(SheetReader, AMissingFileSaysSo)
 {
     QTemporaryDir dir;

@@ -356,6 +356,8 @@ TEST_F(AccidentsTest, TheSummaryListsTheSourcesAccidentsAndWritesThemToASpreadsh
     Find<QComboBox>(form, "HarakterCB")->setCurrentIndex(1);
     Page(form, QStringLiteral("Дополнительная информация"));
     ASSERT_TRUE(TypeInto(Find<QWidget>(form, "ReasonMemo"), QStringLiteral("Коррозия")));
+    // The accident starts two hours before the window opened: just after midnight, yesterday.
+    const QDate began = Find<QDateTimeEdit>(form, "DateBeginPic")->date();
     ASSERT_TRUE(Click(FindButton(form, "Готово")));
     ASSERT_TRUE(Closed(form));
 
@@ -381,9 +383,9 @@ TEST_F(AccidentsTest, TheSummaryListsTheSourcesAccidentsAndWritesThemToASpreadsh
     EXPECT_FALSE(FindButton(summary, "PrintBtn")->isVisible());
     SaveArtefact(Picture(summary), QStringLiteral("accident-summary.png"));
 
-    // A period that ended yesterday leaves it out.
+    // A period that ended the day before the accident began leaves it out.
     ASSERT_TRUE(Click(FindButton(summary, "По")));
-    Find<QDateEdit>(summary, "LDateTP")->setDate(QDate::currentDate().addDays(-1));
+    Find<QDateEdit>(summary, "LDateTP")->setDate(began.addDays(-1));
     ASSERT_TRUE(Click(FindButton(summary, "Обновить")));
     EXPECT_EQ(tree->topLevelItemCount(), 0);
     ASSERT_TRUE(Click(FindButton(summary, "По")));

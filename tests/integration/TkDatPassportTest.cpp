@@ -450,6 +450,35 @@ TEST_F(TkDatPassportTest, PicturesOfTheDrawingTheTreeAndTheFittingDialog)
     EXPECT_EQ(saved, 3);
 }
 
+// Each directory button ("...") stands at the right of its list, in the list's row
+// (artefacts/passport-TTkDatForm-lists.png).
+TEST_F(TkDatPassportTest, TheDirectoryButtonsStandBesideTheirLists)
+{
+    OnForm = [&](TPassportForm& f) {
+        f.show();
+        f.layout()->activate();
+        for (const auto& [list, button] :
+            {std::pair {"StreetsCBox", "StreetBtn"}, std::pair {"MatCBox", "MaterialsBtn"},
+                std::pair {"OtvetCBox", "OtvetsBtn"}, std::pair {"PrinCBox", "PrinsBtn"}}) {
+            SCOPED_TRACE(button);
+            QWidget* l = f.Control(QString::fromLatin1(list));
+            QWidget* b = f.Control(QString::fromLatin1(button));
+            ASSERT_TRUE(l && b);
+            const QRect lr(l->mapTo(&f, QPoint(0, 0)), l->size());
+            const QRect br(b->mapTo(&f, QPoint(0, 0)), b->size());
+            EXPECT_GT(br.left(), lr.right());
+            EXPECT_LT(br.left() - lr.right(), 10);
+            EXPECT_TRUE(lr.top() <= br.center().y() && br.center().y() <= lr.bottom());
+            EXPECT_LT(br.width(), lr.width() / 3);
+        }
+        ASSERT_TRUE(QDir().mkpath(ArtefactsDir()));
+        EXPECT_TRUE(f.grab().save(QDir(ArtefactsDir()).filePath(QStringLiteral("passport-TTkDatForm-lists.png"))));
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    Open(Chamber);
+    EXPECT_EQ(Shown, 1);
+}
+
 TEST_F(TkDatPassportTest, TheDrawingPageFollowsItsRule)
 {
     for (int level : {0, 1, 2}) {

@@ -269,6 +269,18 @@ QFormLayout* TopAlignedForm(QWidget*& w)
 
 } // namespace
 
+namespace {
+
+// A button without a caption (shown as "...") declared right after a list, in the same place.
+bool IsDirectoryButtonOf(const TControlDecl& button, const TControlDecl& list)
+{
+    return button.Kind == TCtl::Button && button.Caption.isEmpty() &&
+        (list.Kind == TCtl::Lookup || list.Kind == TCtl::Items) && button.Page == list.Page && button.Tab == list.Tab &&
+        button.Group == list.Group && button.Panel == list.Panel;
+}
+
+} // namespace
+
 void TPassportForm::Build()
 {
     auto* top = new QVBoxLayout(this);
@@ -322,7 +334,9 @@ void TPassportForm::Build()
     };
     pageForm(fDecl.FirstPage);
 
-    for (const TControlDecl& c : fDecl.Controls) {
+    const QList<TControlDecl>& controls = fDecl.Controls;
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        const TControlDecl& c = controls[i];
         QFormLayout* form = pageForm(c.Page);
         if (!c.Tab.isEmpty())
             form = tabForm(c.Page, form, c.Tab);
@@ -348,7 +362,22 @@ void TPassportForm::Build()
             h->addWidget(w, 1);
             AddCaptionButtons(*h);
         }
-        if (c.Kind == TCtl::Check || c.Kind == TCtl::Button || c.Caption.isEmpty()) {
+        const bool labelled = !(c.Kind == TCtl::Check || c.Kind == TCtl::Button || c.Caption.isEmpty());
+        // A list's directory button ("...") that follows it sits at its right, in its row.
+        if (labelled && i + 1 < controls.size() && IsDirectoryButtonOf(controls[i + 1], c)) {
+            QWidget* button = MakeControl(controls[++i]);
+            button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 20);
+            if (controls[i].Hidden)
+                button->hide();
+            auto* row = new QWidget;
+            auto* h = new QHBoxLayout(row);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(2);
+            h->addWidget(field, 1);
+            h->addWidget(button);
+            field = row;
+        }
+        if (!labelled) {
             form->addRow(field);
         } else {
             auto* label = new QLabel(c.Caption);

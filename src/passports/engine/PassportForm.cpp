@@ -153,6 +153,23 @@ TPassportForm* OpenPassport()
     return OpenPassports().empty() ? nullptr : OpenPassports().back();
 }
 
+namespace {
+
+// A directory button ("..."): as narrow as its text needs, not as wide as the style's least
+// push button.
+class TEllipsisButton : public QPushButton
+{
+public:
+    TEllipsisButton() : QPushButton(QStringLiteral("...")) {}
+    QSize sizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(text()) + 20, QPushButton::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+} // namespace
+
 QWidget* TPassportForm::MakeControl(const TControlDecl& c)
 {
     QWidget* w = nullptr;
@@ -198,7 +215,7 @@ QWidget* TPassportForm::MakeControl(const TControlDecl& c)
         break;
     }
     case TCtl::Button: {
-        auto* b = new QPushButton(c.Caption.isEmpty() ? QStringLiteral("...") : c.Caption);
+        auto* b = c.Caption.isEmpty() ? new TEllipsisButton : new QPushButton(c.Caption);
         b->setAutoDefault(false);
         w = b;
         break;
@@ -366,7 +383,7 @@ void TPassportForm::Build()
         // A list's directory button ("...") that follows it sits at its right, in its row.
         if (labelled && i + 1 < controls.size() && IsDirectoryButtonOf(controls[i + 1], c)) {
             QWidget* button = MakeControl(controls[++i]);
-            button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 20);
+            button->setFixedWidth(button->sizeHint().width());
             if (controls[i].Hidden)
                 button->hide();
             auto* row = new QWidget;

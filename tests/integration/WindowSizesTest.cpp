@@ -9,6 +9,7 @@
 #include "platform/ui/Dialogs.h"
 #include "shell/MainWindows.h"
 #include "shell/PreviewForm.h"
+#include "shell/WindowRegistry.h"
 
 #include <QLayout>
 
@@ -38,17 +39,6 @@ QSize LeastSize(QWidget& w)
         l->activate();
     return w.minimumSizeHint().expandedTo(w.minimumSize());
 }
-
-// The windows made by the registry's names: the dialogs, grids, summaries, hints and passports
-// of the accidents, losses, calculations, output, passports, scheme, forum and source data.
-const char* const kWindows[] = {"TCommunTaskForm", "TSvUchDamageForm", "TUchDamEditForm", "TUchDamForm",
-    "TUchDamGlobEditForm", "TCTPHintForm", "TIstokHintForm", "TPotrHintForm", "TTkUzHintForm", "TUchHintForm",
-    "TUchHolHintForm", "TForumForm", "TCalcTeploPoteriForm", "TPoteriForm", "TSvPoteriForm", "TSvUslovyaForm",
-    "TTempsIstsForm", "TTeploRaschetForm", "TGetElemsForm", "TGetMuidForm", "TStatForm", "TAddressesForm",
-    "TGetAddressForm", "TCTPForm", "TEditCTPSARZForm", "TEditKotelForm", "TIstKotelDatForm", "TIstNasosForm",
-    "TIstSchemsForm", "TNapornRashodForm", "TPotrForm", "TPotrGlobalForm", "TEditNaznForm", "TKanalUchForm", "TMatForm",
-    "TSKMSCalcForm", "TDrainPezoForm", "TPezoForm", "TNavigationForm", "TObjActionsForm", "TParamsForm", "TSelObjForm",
-    "TExcelImportForm", "TSourceCTPForm", "TSysParamsImpForm"};
 
 class WindowSizesTest : public TDemoClientTest
 {
@@ -81,11 +71,15 @@ TEST_F(WindowSizesTest, EveryRegisteredWindowFitsASmallLaptopScreen)
     ASSERT_NE(f, nullptr);
     IMainWindowFactory* windows = FindService<IMainWindowFactory>();
     ASSERT_NE(windows, nullptr);
-    for (const char* name : kWindows) {
-        SCOPED_TRACE(name);
+    // Every window of the registry: the dialogs, grids, summaries, hints, passports and
+    // directories that the commands and the scheme's information open by name.
+    const QStringList names = fWiring.Windows().ClassNames();
+    ASSERT_TRUE(names.contains(QStringLiteral("TSvPoteriForm")));
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
         // The navigator belongs to the scheme window.
-        QWidget* owner = QLatin1String(name) == QLatin1String("TNavigationForm") ? static_cast<QWidget*>(SchemForm) : f;
-        std::unique_ptr<QWidget> w(windows->CreateWindow(QString::fromLatin1(name), owner));
+        QWidget* owner = name == QLatin1String("TNavigationForm") ? static_cast<QWidget*>(SchemForm) : f;
+        std::unique_ptr<QWidget> w(windows->CreateWindow(name, owner));
         ASSERT_NE(w, nullptr) << "not registered";
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         const QSize least = LeastSize(*w);

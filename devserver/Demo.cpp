@@ -1864,8 +1864,6 @@ void CreateDemoData(TStorage& db)
         d.DopInfo = QStringLiteral("Район 1 с кварталами");
         const int district = CreateVariant(db, d, {2, FirstTopKontur(db, whole), 0, networks});
         CopyModelLayers(db, whole, district);
-        AddChamberPassports(db, whole);
-        AddChamberPassports(db, district);
         return district;
     });
     SetDemoPlace(db);

@@ -308,10 +308,12 @@ struct TVariantCopy::TState
     void CopyRow(int id);
     void CopyLinks(int id);
     void CopyText(int id);
+    void CopyChamberRecords(int id, int to);
 
     // Statements made once per copy and run for every row.
     std::optional<TReusedStatement> RowRead, RowWrite, Ends, Cod, SectionRead, SectionWrite, ValveRead, ValveWrite,
-        ValveChamber, KanalPipes, KanalPipe, TextRead, TextWrite;
+        ValveChamber, KanalPipes, KanalPipe, TextRead, TextWrite, ChamberRead, ChamberWrite, FittingsOf, FittingRead,
+        FittingWrite;
     bool ObjectFirst = true;
 };
 
@@ -511,6 +513,8 @@ void TVariantCopy::TState::CopyLinks(int id)
         q.finish();
         CopyOneRow(*ValveRead, {to, RowMap.value(chamber, 0), id}, *ValveWrite);
     }
+    if (r.Tip == SchemTip::TKam)
+        CopyChamberRecords(id, to);
     if (r.Tip == SchemTip::Kanal) {
         QList<int> pipes;
         QSqlQuery& q = KanalPipes->Run({id});
@@ -520,6 +524,38 @@ void TVariantCopy::TState::CopyLinks(int id)
             if (RowMap.contains(p))
                 KanalPipe->Run({to, RowMap.value(p)});
     }
+}
+
+// A chamber's record (with its drawing) and its shut-off fittings; a fitting goes with its
+// section only, since it describes where that section enters the chamber.
+void TVariantCopy::TState::CopyChamberRecords(int id, int to)
+{
+    if (!ChamberRead) {
+        QStringList cols = FindTable(QStringLiteral("tk_info"))->ColumnNames();
+        cols.removeAll(QStringLiteral("IdTKam"));
+        const QString list = QuotedList(cols);
+        ChamberRead.emplace(Src, QStringLiteral("SELECT ?, %1 FROM tk_info WHERE IdTKam = ?").arg(list));
+        ChamberWrite.emplace(Dst,
+            QStringLiteral("INSERT INTO tk_info (IdTKam, %1) VALUES (?, %2)").arg(list, Placeholders(cols.size())));
+        QStringList fcols = FindTable(QStringLiteral("tk_fittings"))->ColumnNames();
+        for (const QString& c : {QStringLiteral("Id"), QStringLiteral("IdTKam"), QStringLiteral("IdUch")})
+            fcols.removeAll(c);
+        const QString flist = QuotedList(fcols);
+        FittingsOf.emplace(Src, QStringLiteral("SELECT Id, IdUch FROM tk_fittings WHERE IdTKam = ? ORDER BY Id"));
+        FittingRead.emplace(Src, QStringLiteral("SELECT ?, ?, %1 FROM tk_fittings WHERE Id = ?").arg(flist));
+        FittingWrite.emplace(Dst,
+            QStringLiteral("INSERT INTO tk_fittings (IdTKam, IdUch, %1) VALUES (?, ?, %2)")
+                .arg(flist, Placeholders(fcols.size())));
+    }
+    CopyOneRow(*ChamberRead, {to, id}, *ChamberWrite);
+    QList<std::pair<int, int>> fittings; // the record and its section
+    QSqlQuery& q = FittingsOf->Run({id});
+    while (q.next())
+        fittings.append({q.value(0).toInt(), q.value(1).toInt()});
+    q.finish();
+    for (const auto& [fitting, section] : fittings)
+        if (RowMap.contains(section))
+            CopyOneRow(*FittingRead, {to, RowMap.value(section), fitting}, *FittingWrite);
 }
 
 void TVariantCopy::TState::CopyText(int id)
@@ -589,6 +625,8 @@ void DeleteModelRows(TStorage& db, int model)
     db.Exec(QStringLiteral("DELETE FROM section_params WHERE IdSection IN ") + rowsOf, {model});
     db.Exec(QStringLiteral("DELETE FROM valve_params WHERE IdValve IN ") + rowsOf, {model});
     db.Exec(QStringLiteral("DELETE FROM kanal_pipes WHERE IdKanal IN ") + rowsOf, {model});
+    db.Exec(QStringLiteral("DELETE FROM tk_fittings WHERE IdTKam IN ") + rowsOf, {model});
+    db.Exec(QStringLiteral("DELETE FROM tk_info WHERE IdTKam IN ") + rowsOf, {model});
     db.Exec(QStringLiteral("DELETE FROM scheme_rows WHERE IdObject = ?"), {model});
     db.Exec(QStringLiteral("DELETE FROM texts WHERE IdObject = ?"), {model});
     db.Exec(QStringLiteral("DELETE FROM konturs WHERE IdObject = ?"), {model});

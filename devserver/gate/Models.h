@@ -142,7 +142,8 @@ void RemoveUnfinishedVariants(TStorage& db);
 //   contours, 3 the network fed by the source Istok (up to the next source),
 //   4 the same with the sources it feeds and their networks.
 // Only rows of the listed network types (and rows of no network) are copied;
-// labels go with the section they label, texts with the whole model only.
+// labels go with the section they label, texts with the whole model only, a
+// chamber's record and drawing with the chamber and its fittings with their sections.
 struct TCopySpec
 {
     int CopyItem = 0;

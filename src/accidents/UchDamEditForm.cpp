@@ -3,6 +3,7 @@
 #include "platform/bind/FieldBinder.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ScreenFit.h"
 #include "shell/ClientDataModul.h"
 
 #include <QComboBox>
@@ -45,6 +46,10 @@ TUchDamEditForm::TUchDamEditForm(QWidget* parent) : QDialog(parent), fBinder(std
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
         Qt::WindowCloseButtonHint);
     auto* v = new QVBoxLayout(this);
+    // The fields scroll on a screen too low for them; the buttons stay in view.
+    auto* fields = new QWidget;
+    auto* fv = new QVBoxLayout(fields);
+    fv->setContentsMargins(0, 0, 0, 0);
     auto* form = new QFormLayout;
     const auto memo = [&](const char* field, const char* label) {
         auto* m = new QPlainTextEdit(this);
@@ -78,14 +83,15 @@ TUchDamEditForm::TUchDamEditForm(QWidget* parent) : QDialog(parent), fBinder(std
     form->addRow(QStringLiteral("Характер нарушения"), HarakterCB);
     form->addRow(QStringLiteral("Вид отключения"), VidCB);
     form->addRow(QStringLiteral("Способ выполнения работ"), SposobCB);
-    v->addLayout(form);
-    auto* group = new QGroupBox(QStringLiteral("Отключено потребителей"), this);
+    fv->addLayout(form);
+    auto* group = new QGroupBox(QStringLiteral("Отключено потребителей"), fields);
     auto* g = new QFormLayout(group);
     number(g, group, "Potr1", "1-й категории");
     number(g, group, "Potr2", "2-й категории");
     number(g, group, "Potr3", "3-й категории");
     number(g, group, "People", "жителей");
-    v->addWidget(group);
+    fv->addWidget(group);
+    v->addWidget(new TContentScrollArea(fields, this), 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     OkBtn = new QPushButton(QStringLiteral("Готово"), this);

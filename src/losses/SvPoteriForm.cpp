@@ -5,6 +5,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/SocketConnection.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ScreenFit.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "shell/ClientDataModul.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -270,12 +272,24 @@ TSvPoteriForm::TSvPoteriForm(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Сводная таблица по тепловым потерям на трубопроводах"));
     if (ParamSet.WindMonitors.Poteri != 0)
         setWindowFlag(Qt::Window);
-    setFixedWidth(1412);
     setMinimumHeight(350);
-    resize(1412, 600);
+    // The columns keep their design width; on a narrower screen they scroll sideways. The room
+    // leaves space for the border and title of the frame's sub-window around it.
+    const QSize room = ScreenRoom(*this) - QSize(8, 38);
+    resize(room.isValid() ? QSize(1412, 600).boundedTo(room) : QSize(1412, 600));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
+    auto* columns = new QWidget;
+    columns->setObjectName(QStringLiteral("ColumnsPanel"));
+    columns->setFixedWidth(1412);
+    auto* cv = new QVBoxLayout(columns);
+    cv->setContentsMargins(0, 0, 0, 0);
+    cv->setSpacing(0);
+    auto* columnsScroll = new QScrollArea(this);
+    columnsScroll->setFrameShape(QFrame::NoFrame);
+    columnsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    columnsScroll->setWidgetResizable(true);
 
     // The header band: captions over the tree's columns, in two rows.
     CapsPanel = new QWidget(this);
@@ -323,7 +337,7 @@ TSvPoteriForm::TSvPoteriForm(QWidget* parent) : QWidget(parent)
     utechIzmLab->setObjectName(QStringLiteral("utechIzmLab"));
     UnitLabels.append(pair(QStringLiteral("Потери тепла с норм. утечкой"), 19, true));
     CapsPanel->setFixedHeight(2 * kCapRow);
-    v->addWidget(CapsPanel);
+    cv->addWidget(CapsPanel);
 
     Model = new TPoteriTreeModel(this);
     PotUchVST = new QTreeView(this);
@@ -341,7 +355,7 @@ TSvPoteriForm::TSvPoteriForm(QWidget* parent) : QWidget(parent)
     PotUchVST->header()->setStretchLastSection(false);
     for (int c = 0; c < TPoteriTreeModel::kColumns; ++c)
         PotUchVST->setColumnWidth(c, kTreeWidths[c]);
-    v->addWidget(PotUchVST, 1);
+    cv->addWidget(PotUchVST, 1);
 
     SumGrid = new QTableWidget(1, 16, this);
     SumGrid->setObjectName(QStringLiteral("SumGrid"));
@@ -357,7 +371,9 @@ TSvPoteriForm::TSvPoteriForm(QWidget* parent) : QWidget(parent)
         SumGrid->setItem(0, c, item);
     }
     SumGrid->setFixedHeight(SumGrid->rowHeight(0) + 4);
-    v->addWidget(SumGrid);
+    cv->addWidget(SumGrid);
+    columnsScroll->setWidget(columns);
+    v->addWidget(columnsScroll, 1);
 
     // The tool panel.
     auto* tools = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "output/PrintSchemForm.h"
 
+#include "platform/ui/ScreenFit.h"
 #include "platform/core/Color.h"
 #include "platform/core/Rounding.h"
 #include "platform/report/EmfPaintDevice.h"
@@ -249,7 +250,11 @@ void TPrintSchemForm::BuildControls()
     fFunctPanel->setFixedWidth(130);
     auto* col = new QVBoxLayout(fFunctPanel);
     col->setContentsMargins(4, 4, 4, 4);
-    body->addWidget(fFunctPanel);
+    // The settings' column scrolls on a screen too low for it.
+    auto* functScroll = new TContentScrollArea(fFunctPanel, this);
+    functScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    functScroll->setFixedWidth(fFunctPanel->width() + functScroll->verticalScrollBar()->sizeHint().width());
+    body->addWidget(functScroll);
 
     auto* scaleGB = new QGroupBox(QStringLiteral("Масштаб, %"), fFunctPanel);
     scaleGB->setObjectName(QStringLiteral("ScaleGB"));

@@ -3,6 +3,7 @@
 #include "platform/report/ReportExport.h"
 #include "platform/report/ReportView.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ScreenFit.h"
 #include "shell/WaitProgress.h"
 
 #include <QFileInfo>
@@ -179,12 +180,10 @@ TPreviewForm* OpenPreviewWindow(const QString& title, QWidget* opener)
 {
     auto* preview = new TPreviewForm(nullptr);
     preview->setWindowTitle(title);
-    QScreen* screen = opener ? opener->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        QRect r = preview->geometry();
-        r.moveCenter(screen->availableGeometry().center());
-        preview->move(r.topLeft());
-    }
+    if (QScreen* screen = opener ? opener->screen() : nullptr)
+        preview->setScreen(screen);
+    // Its design size is taller than a laptop's screen: bounded by the screen, centred on it.
+    CentreOnScreen(*preview);
     // A modal window blocks every window that is not its own; the preview is the application's,
     // so it is tied to the modal opener only as a transient window: usable while the opener
     // runs, and left open when the opener goes.

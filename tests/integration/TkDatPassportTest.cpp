@@ -51,6 +51,13 @@ protected:
         return Tree(f).model()->index(row, col).data(Qt::ForegroundRole).value<QColor>();
     }
     static void Focus(TPassportForm& f, int row) { Tree(f).setCurrentIndex(Tree(f).model()->index(row, 0)); }
+    // A drawing of the chamber, as a file's picture.
+    static QImage PlanPicture()
+    {
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        return picture;
+    }
 
     TSchemObject* Chamber = nullptr;
     TSchemObject* Other = nullptr;
@@ -246,8 +253,7 @@ TEST_F(TkDatPassportTest, DrawingsLoadByTheirExactExtension)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QImage picture(40, 30, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
+    const QImage picture = PlanPicture();
     const QString bmp = dir.filePath(QStringLiteral("plan.bmp"));
     const QString jpg = dir.filePath(QStringLiteral("plan.jpg"));
     const QString upper = dir.filePath(QStringLiteral("plan.JPG"));
@@ -319,6 +325,86 @@ TEST_F(TkDatPassportTest, DrawingsLoadByTheirExactExtension)
     EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
 }
 
+// A new variant of the model carries the chamber's record, drawing and fittings: the copy's
+// passport shows the same tree and drawing, and the parent keeps its own.
+TEST_F(TkDatPassportTest, AVariantOfTheModelKeepsTheChambersFittingsAndDrawing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QImage picture = PlanPicture();
+    const QString bmp = dir.filePath(QStringLiteral("plan.bmp"));
+    ASSERT_TRUE(picture.save(bmp, "BMP"));
+    const auto cells = [](TPassportForm& f) {
+        QStringList rows;
+        QAbstractItemModel* m = Tree(f).model();
+        for (int row = 0; row < m->rowCount(); ++row) {
+            QStringList line;
+            for (int col = 0; col < m->columnCount(); ++col)
+                line << Cell(f, row, col) << Colour(f, row, col).name();
+            rows << line.join(QLatin1Char('|'));
+        }
+        return rows;
+    };
+    QStringList tree;
+    OnForm = [&](TPassportForm& f) {
+        if (f.objectName() == QLatin1String("TTKZadDatForm")) {
+            Type(f, QStringLiteral("NameEdit"), QStringLiteral("З-9"));
+            Type(f, QStringLiteral("DiamPEdit"), QStringLiteral("200"));
+            Choose(f, QStringLiteral("ZakrPCBox"), 1);
+            Click(f, QStringLiteral("OkBtn"));
+            return;
+        }
+        Focus(f, 1);
+        Click(f, QStringLiteral("NewBtn"));
+        Answers = {TDialogAnswer::File(bmp)};
+        Click(f, QStringLiteral("AddImageBtn"));
+        tree = cells(f);
+        QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier);
+    };
+    Open(Chamber);
+    ASSERT_EQ(tree.size(), 2);
+    ASSERT_TRUE(tree.join(QLatin1Char(' ')).contains(QStringLiteral("200"))) << S(tree.join(QLatin1Char('/')));
+    const QVariant drawing = Stored(Chamber, TPassSet::UchInfo, QStringLiteral("Picture"));
+    ASSERT_FALSE(drawing.toByteArray().isEmpty());
+
+    // The variant, made by the call the models window makes.
+    SetRule(QStringLiteral("Dat_Obj_Versions"), 2);
+    int parent = ActiveObjectId;
+    int kontur = -1;
+    QString networks = QStringLiteral("1,2,3");
+    const int variant = ServerCalls::MakeVariantByKontur(
+        *Dm->SConnection1, parent, QStringLiteral("Вариант с камерами"), 0, QString(), 0, kontur, false, 1, networks);
+    ASSERT_GT(variant, 0);
+    const QStringList found = fServer.SqlRows(
+        QStringLiteral("SELECT Id, IdKontur FROM scheme_rows WHERE IdObject = %1 AND Tip = 3 AND Cod = 'ТК-1'")
+            .arg(variant));
+    ASSERT_EQ(found.size(), 1) << S(found.join(QLatin1Char('/')));
+    TObjPtr<TTKam> copy(new TTKam);
+    copy->SetId(found[0].section(QLatin1Char('|'), 0, 0).toInt());
+    copy->SetCaption(QStringLiteral("ТК-1"));
+    ActiveObjectId = variant;
+    ActiveKontur.Id = found[0].section(QLatin1Char('|'), 1, 1).toInt();
+    QStringList copied;
+    bool shown = false;
+    OnForm = [&](TPassportForm& f) {
+        copied = cells(f);
+        const QImage shot = f.findChild<QWidget*>(QStringLiteral("SchemImage"))->grab().toImage();
+        for (int y = 0; y < shot.height() && !shown; ++y)
+            for (int x = 0; x < shot.width() && !shown; ++x)
+                shown = shot.pixelColor(x, y) != QColor(Qt::white);
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    Open(copy.get());
+    EXPECT_EQ(copied, tree);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Stored(copy.get(), TPassSet::UchInfo, QStringLiteral("Picture")), drawing);
+    // Each model has a fitting record of its own.
+    EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT COUNT(*) FROM tk_fittings WHERE IdTKam IN (%1, %2)")
+                                  .arg(Chamber->Id())
+                                  .arg(copy->Id())),
+        QStringList({QStringLiteral("2")}));
+}
+
 // Pictures for review (artefacts/): the chamber's drawing page with a DXF plan, its fittings
 // tree with a record, and the fitting dialog.
 TEST_F(TkDatPassportTest, PicturesOfTheDrawingTheTreeAndTheFittingDialog)
@@ -362,6 +448,35 @@ TEST_F(TkDatPassportTest, PicturesOfTheDrawingTheTreeAndTheFittingDialog)
     };
     Open(Chamber);
     EXPECT_EQ(saved, 3);
+}
+
+// Each directory button ("...") stands at the right of its list, in the list's row
+// (artefacts/passport-TTkDatForm-lists.png).
+TEST_F(TkDatPassportTest, TheDirectoryButtonsStandBesideTheirLists)
+{
+    OnForm = [&](TPassportForm& f) {
+        f.show();
+        f.layout()->activate();
+        for (const auto& [list, button] :
+            {std::pair {"StreetsCBox", "StreetBtn"}, std::pair {"MatCBox", "MaterialsBtn"},
+                std::pair {"OtvetCBox", "OtvetsBtn"}, std::pair {"PrinCBox", "PrinsBtn"}}) {
+            SCOPED_TRACE(button);
+            QWidget* l = f.Control(QString::fromLatin1(list));
+            QWidget* b = f.Control(QString::fromLatin1(button));
+            ASSERT_TRUE(l && b);
+            const QRect lr(l->mapTo(&f, QPoint(0, 0)), l->size());
+            const QRect br(b->mapTo(&f, QPoint(0, 0)), b->size());
+            EXPECT_GT(br.left(), lr.right());
+            EXPECT_LT(br.left() - lr.right(), 10);
+            EXPECT_TRUE(lr.top() <= br.center().y() && br.center().y() <= lr.bottom());
+            EXPECT_LT(br.width(), lr.width() / 3);
+        }
+        ASSERT_TRUE(QDir().mkpath(ArtefactsDir()));
+        EXPECT_TRUE(f.grab().save(QDir(ArtefactsDir()).filePath(QStringLiteral("passport-TTkDatForm-lists.png"))));
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    Open(Chamber);
+    EXPECT_EQ(Shown, 1);
 }
 
 TEST_F(TkDatPassportTest, TheDrawingPageFollowsItsRule)

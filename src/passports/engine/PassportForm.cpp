@@ -153,6 +153,23 @@ TPassportForm* OpenPassport()
     return OpenPassports().empty() ? nullptr : OpenPassports().back();
 }
 
+namespace {
+
+// A directory button ("..."): as narrow as its text needs, not as wide as the style's least
+// push button.
+class TEllipsisButton : public QPushButton
+{
+public:
+    TEllipsisButton() : QPushButton(QStringLiteral("...")) {}
+    QSize sizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(text()) + 20, QPushButton::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+} // namespace
+
 QWidget* TPassportForm::MakeControl(const TControlDecl& c)
 {
     QWidget* w = nullptr;
@@ -198,7 +215,7 @@ QWidget* TPassportForm::MakeControl(const TControlDecl& c)
         break;
     }
     case TCtl::Button: {
-        auto* b = new QPushButton(c.Caption.isEmpty() ? QStringLiteral("...") : c.Caption);
+        auto* b = c.Caption.isEmpty() ? new TEllipsisButton : new QPushButton(c.Caption);
         b->setAutoDefault(false);
         w = b;
         break;
@@ -269,6 +286,18 @@ QFormLayout* TopAlignedForm(QWidget*& w)
 
 } // namespace
 
+namespace {
+
+// A button without a caption (shown as "...") declared right after a list, in the same place.
+bool IsDirectoryButtonOf(const TControlDecl& button, const TControlDecl& list)
+{
+    return button.Kind == TCtl::Button && button.Caption.isEmpty() &&
+        (list.Kind == TCtl::Lookup || list.Kind == TCtl::Items) && button.Page == list.Page && button.Tab == list.Tab &&
+        button.Group == list.Group && button.Panel == list.Panel;
+}
+
+} // namespace
+
 void TPassportForm::Build()
 {
     auto* top = new QVBoxLayout(this);
@@ -322,7 +351,9 @@ void TPassportForm::Build()
     };
     pageForm(fDecl.FirstPage);
 
-    for (const TControlDecl& c : fDecl.Controls) {
+    const QList<TControlDecl>& controls = fDecl.Controls;
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        const TControlDecl& c = controls[i];
         QFormLayout* form = pageForm(c.Page);
         if (!c.Tab.isEmpty())
             form = tabForm(c.Page, form, c.Tab);
@@ -348,7 +379,22 @@ void TPassportForm::Build()
             h->addWidget(w, 1);
             AddCaptionButtons(*h);
         }
-        if (c.Kind == TCtl::Check || c.Kind == TCtl::Button || c.Caption.isEmpty()) {
+        const bool labelled = !(c.Kind == TCtl::Check || c.Kind == TCtl::Button || c.Caption.isEmpty());
+        // A list's directory button ("...") that follows it sits at its right, in its row.
+        if (labelled && i + 1 < controls.size() && IsDirectoryButtonOf(controls[i + 1], c)) {
+            QWidget* button = MakeControl(controls[++i]);
+            button->setFixedWidth(button->sizeHint().width());
+            if (controls[i].Hidden)
+                button->hide();
+            auto* row = new QWidget;
+            auto* h = new QHBoxLayout(row);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(2);
+            h->addWidget(field, 1);
+            h->addWidget(button);
+            field = row;
+        }
+        if (!labelled) {
             form->addRow(field);
         } else {
             auto* label = new QLabel(c.Caption);

@@ -225,6 +225,10 @@ void TSourceCTPForm::BuildUi()
     for (QToolButton* b : {RefreshBtn, ShowSelBtn, ShowBtn, SetSelectValuesBtn, AllSelectedBtn, UnSelInTablSB,
              SelAllObjects, UnselSB, ExcelBtn, PrintBtn})
         bar->addWidget(b);
+    bar->addStretch();
+    // The sources' choice in a row of its own: one row of all would be wider than the window.
+    bar = new QHBoxLayout;
+    layout->addLayout(bar);
     auto* group = new QGroupBox(QStringLiteral("Источники"), this);
     group->setObjectName(QStringLiteral("IstoksRG"));
     auto* gl = new QHBoxLayout(group);

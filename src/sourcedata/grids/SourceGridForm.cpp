@@ -137,6 +137,11 @@ void TSourceGridForm::BuildUi()
     for (QToolButton* b : {RefreshBtn, ShowSelBtn, ShowBtn, GoKonturSB, SetSelectValuesBtn, AllSelectedBtn,
              UnSelInTablSB, SelAllObjects, UnselSB})
         bar->addWidget(b);
+    bar->addStretch();
+    // The area's choice, the switches and the output in a row of their own: one row of all would
+    // be wider than a laptop's screen.
+    bar = new QHBoxLayout;
+    layout->addLayout(bar);
     auto* area = new QGroupBox(QStringLiteral("Область сбора"), this);
     area->setObjectName(QStringLiteral("AreaRG"));
     auto* areaLayout = new QHBoxLayout(area);

@@ -4,13 +4,15 @@
 // generated town's source and the sources it feeds, filled from the request to the server
 // (the answers read, the tree built, the totals written), as "Обновить" does it; the wastewater pipe table of a hundred
 // thousand sections, which must fill in under 2 s; the throttle-device table of dependent heating with fifty thousand
-// inputs filled and every cell's text formatted. What a fill adds to the server's answer.
+// inputs filled and every cell's text formatted. What a fill adds to the server's answer. The
+// table asks the server only for the fields its rows take.
 
 #include "BenchMain.h"
 #include "BenchTown.h"
 #include "calc/results/ResultCalls.h"
 #include "calc/results/ResultTableForm.h"
 #include "platform/remote/ClientDataSet.h"
+#include "platform/remote/SocketConnection.h"
 #include "shell/ClientDataModul.h"
 
 #include <benchmark/benchmark.h>
@@ -161,17 +163,19 @@ void FillFromTheRequest(benchmark::State& state)
 }
 BENCHMARK(FillFromTheRequest)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Its server part: the request of the one source and the answer read into the data set.
+// Its server part: the request of the one source and the answer read into the data set, of the
+// fields the table reads.
 void RequestOnly(benchmark::State& state)
 {
     if (!Town.Server)
         return state.SkipWithError("the town is made by FillFromTheRequest");
+    const QStringList fields = ResQueryFields(*FindResTableDecl(QStringLiteral("TPotrResForm")), 1);
     int rows = 0;
     for (auto _ : state) {
         Dm->cdsPotrSystem->Close();
         int network = 1, source = ActiveIstok.Id, none = 0;
         ResultCalls::DoQuery(*Dm->SConnection1, 0, network, source, none, 1001);
-        Dm->cdsPotrSystem->Open();
+        Dm->cdsPotrSystem->LoadTable(Dm->SConnection1->OpenTable(QStringLiteral("dspPotrSystem"), fields));
         rows = Dm->cdsPotrSystem->RecordCount();
         Dm->cdsPotrSystem->Close();
     }

@@ -29,6 +29,8 @@
 #include <QPointF>
 #include <QVariant>
 
+#include <limits>
+
 namespace {
 
 using T = TValueType;
@@ -257,7 +259,9 @@ TRemoteValue DrainConsumerResults(TCallContext& c)
     return {};
 }
 
-// The consumer rows of a source for the system kind of the query code.
+// The consumer rows of a source for the system kind of the query code: the consumer's head and
+// every number the run stores of its system. They are read when opened, of the fields the open
+// names, so that a table of a hundred thousand consumers reads and sends only its own columns.
 THandlerFn SystemResults(int sysType)
 {
     return [sysType](TCallContext& c) -> TRemoteValue {
@@ -267,27 +271,47 @@ THandlerFn SystemResults(int sysType)
             Fields({{"Id", T::Int32}, {"IdObj", T::Int32}, {"Tip", T::Int32}, {"Cod", T::WideString},
                 {"Structure", T::WideString}, {"VvodNumber", T::WideString}, {"Block", T::WideString},
                 {"Number", T::WideString}, {"StreetCap", T::WideString}, {"NaznCap", T::WideString}});
-        QString select = QStringLiteral("SELECT r.Id AS Id, r.Id AS IdObj, r.Tip AS Tip, r.Cod AS Cod, r.Structure AS "
-                                        "Structure, r.VvodNumber AS VvodNumber, r.Block AS Block, r.Number AS Number, "
-                                        "r.ShortCap AS StreetCap, COALESCE(d.Cap, '') AS NaznCap");
+        QStringList exprs = {QStringLiteral("r.Id"), QStringLiteral("r.Id"), QStringLiteral("r.Tip"),
+            QStringLiteral("r.Cod"), QStringLiteral("r.Structure"), QStringLiteral("r.VvodNumber"),
+            QStringLiteral("r.Block"), QStringLiteral("r.Number"), QStringLiteral("r.ShortCap"),
+            QStringLiteral("COALESCE(d.Cap, '')")};
         for (const TFieldDef& f : AllTableFields(QStringLiteral("calc_systems"),
                  {QStringLiteral("IdSystem"), QStringLiteral("IdPotr"), QStringLiteral("SysType"),
                      QStringLiteral("IdIstok"), QStringLiteral("IdNetwork")})) {
             if (f.Key || fields.size() > 200)
                 continue;
             fields.append(TFieldDef {f.Name, T::Double, 0, false});
-            select += QStringLiteral(", cs.") + QuoteIdent(f.Name);
+            exprs.append(QStringLiteral("cs.") + QuoteIdent(f.Name));
         }
-        const QString sql = select +
-            QStringLiteral(
-                " FROM calc_systems cs JOIN scheme_rows r ON r.Id = cs.IdPotr LEFT JOIN element_classes e ON "
-                "e.IdElem = r.Id LEFT JOIN directories d ON d.Kind = 'Nazn' AND d.Id = e.Nazn "
-                "WHERE cs.IdIstok = ? AND cs.SysType = ? AND ") +
+        const QString where = QStringLiteral(" WHERE cs.IdIstok = ? AND cs.SysType = ? AND ") +
             NetworkCondition(QStringLiteral("cs.IdNetwork"), c.Int(1), water ? kWaterKind : kHeatKindFirst,
                 water ? kWaterKind : kHeatKindLast) +
             QStringLiteral(" ORDER BY r.Id, cs.IdSystem");
+        const QVariantList params = {source.Id, sysType};
         c.Prepare(QStringLiteral("dspPotrSystem"),
-            TPreparedProvider::ReadOnly(c.Db.Select(sql, {source.Id, sysType}, fields)));
+            TPreparedProvider::ReadOnlyRead(
+                fields, [fields, exprs, where, params](TStorage& db, const QStringList& wanted) {
+                    QStringList select;
+                    QList<TFieldDef> sent;
+                    for (int i = 0; i < fields.size(); ++i)
+                        if (wanted.isEmpty() || wanted.contains(fields[i].Name, Qt::CaseInsensitive)) {
+                            select.append(exprs[i] + QStringLiteral(" AS ") + QuoteIdent(fields[i].Name));
+                            sent.append(fields[i]);
+                        }
+                    if (sent.isEmpty())
+                        return TPreparedProvider::ReadOnly({});
+                    const bool purpose =
+                        wanted.isEmpty() || wanted.contains(QStringLiteral("NaznCap"), Qt::CaseInsensitive);
+                    const QString sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+                        QStringLiteral(" FROM calc_systems cs JOIN scheme_rows r ON r.Id = cs.IdPotr") +
+                        (purpose ? QStringLiteral(" LEFT JOIN element_classes e ON e.IdElem = r.Id LEFT JOIN "
+                                                  "directories d ON d.Kind = 'Nazn' AND d.Id = e.Nazn")
+                                 : QString()) +
+                        where;
+                    TStorage::TEncodedRows rows =
+                        db.SelectEncoded(sql, params, sent, std::numeric_limits<qint64>::max());
+                    return TPreparedProvider::ReadOnlyEncoded(sent, std::move(rows.Bytes), rows.Count);
+                }));
         return {};
     };
 }

@@ -635,7 +635,28 @@ void TSession::HandleOpen(const QCborMap& f)
     const QString name = p.toString();
     if (!IsKnownProvider(name))
         return AnswerError(id.toInteger(), QStringLiteral("Неизвестный провайдер: %1").arg(name));
-    const TPreparedProvider prepared = fPrepared.value(name.toLower());
+    // The fields the client reads: a read-only answer gives only those.
+    const QCborValue c = f.value(K("c"));
+    if (!c.isUndefined() && !c.isArray())
+        return ProtocolError(K("список полей открытия не массив"));
+    QStringList wanted;
+    for (const QCborValue& n : c.toArray()) {
+        if (!n.isString())
+            return ProtocolError(K("имя поля открытия не строка"));
+        wanted.append(n.toString());
+    }
+    TPreparedProvider prepared = fPrepared.value(name.toLower());
+    if (prepared.Read) {
+        try {
+            prepared = prepared.Read(fServer.Db(), wanted);
+        } catch (const EDevServerError& e) {
+            return AnswerError(id.toInteger(), e.Message());
+        } catch (const std::exception& e) {
+            return AnswerError(id.toInteger(), InternalErrorText(e));
+        }
+    } else if (!wanted.isEmpty() && !prepared.Writable() && !prepared.Encoded) {
+        prepared.Packet = WithFields(prepared.Packet, wanted);
+    }
     fLastSent.insert(name.toLower(), prepared);
     // Written straight to bytes: a large packet never becomes a CBOR tree.
     SendAnswer(id.toInteger(),

@@ -24,6 +24,39 @@ bool IsKnownProvider(const QString& name)
     return KnownProviders().contains(name, Qt::CaseInsensitive);
 }
 
+QList<TFieldDef> WantedFields(const QList<TFieldDef>& all, const QStringList& wanted)
+{
+    if (wanted.isEmpty())
+        return all;
+    QList<TFieldDef> r;
+    for (const TFieldDef& f : all)
+        if (wanted.contains(f.Name, Qt::CaseInsensitive))
+            r.append(f);
+    return r;
+}
+
+TDataPacket WithFields(const TDataPacket& p, const QStringList& wanted)
+{
+    if (wanted.isEmpty())
+        return p;
+    TDataPacket r;
+    QList<int> keep;
+    for (int i = 0; i < p.Fields.size(); ++i)
+        if (wanted.contains(p.Fields[i].Name, Qt::CaseInsensitive)) {
+            keep.append(i);
+            r.Fields.append(p.Fields[i]);
+        }
+    r.Rows.reserve(p.Rows.size());
+    for (const TRow& row : p.Rows) {
+        TRow cut;
+        cut.reserve(keep.size());
+        for (int i : keep)
+            cut.append(row.value(i));
+        r.Rows.append(std::move(cut));
+    }
+    return r;
+}
+
 qint64 RowWireBytes(const TRow& row)
 {
     qint64 n = 1;

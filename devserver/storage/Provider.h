@@ -11,13 +11,21 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 // The client data sets of the client; `open` of any other name is an error.
 const QStringList& KnownProviders();
 bool IsKnownProvider(const QString& name);
 
+class TStorage;
+
 struct TPreparedProvider
 {
     TDataPacket Packet;
+    // A large read-only answer read when it is opened, of the fields the open names (every
+    // field when it names none), so that columns nobody reads are never read nor sent. Packet
+    // then holds the fields it can give.
+    std::function<TPreparedProvider(TStorage& db, const QStringList& fields)> Read;
     // Rows already in their wire form (Packet then holds only the fields): a
     // large read-only answer is encoded once, as it is read.
     bool Encoded = false;
@@ -56,6 +64,14 @@ struct TPreparedProvider
         r.Packet = std::move(p);
         return r;
     }
+    static TPreparedProvider ReadOnlyRead(
+        QList<TFieldDef> fields, std::function<TPreparedProvider(TStorage&, const QStringList&)> read)
+    {
+        TPreparedProvider r;
+        r.Packet.Fields = std::move(fields);
+        r.Read = std::move(read);
+        return r;
+    }
     static TPreparedProvider ReadOnlyEncoded(QList<TFieldDef> fields, QByteArray rows, qsizetype count)
     {
         TPreparedProvider r;
@@ -66,6 +82,12 @@ struct TPreparedProvider
         return r;
     }
 };
+
+// The fields of `all` that `wanted` names (case-insensitive), in the order of `all`; every
+// field when `wanted` is empty.
+QList<TFieldDef> WantedFields(const QList<TFieldDef>& all, const QStringList& wanted);
+// The packet cut to those fields.
+TDataPacket WithFields(const TDataPacket& p, const QStringList& wanted);
 
 // About how many bytes the values of a row take on the wire.
 qint64 RowWireBytes(const TRow& row);

@@ -9,9 +9,11 @@
 #include "UserActions.h"
 
 #include "calc/launch/CalcCalls.h"
+#include "calc/results/ResultCalls.h"
 #include "calc/results/ResultTableForm.h"
 #include "losses/TempSchedule.h"
 #include "platform/grid/SearchVST.h"
+#include "platform/remote/SocketConnection.h"
 #include "shell/ParamSet.h"
 #include "shell/PreviewForm.h"
 #include "shell/SchemWindowService.h"
@@ -613,6 +615,43 @@ TEST_F(ResultTablesTest, TheConsumerReportsPrintTheirTitlesSourcesTotalsAndAddit
             EXPECT_TRUE(text->contains(t)) << S(t);
         PdfPageToPng(pdf, 1, ArtefactsDir() + QStringLiteral("/result-%1-print.png").arg(QLatin1String(c.Window)));
     }
+}
+
+// A consumer table asks the server for the fields its rows take, of the many numbers kept for
+// a system: the answer carries those alone, row for row the same values as the whole answer;
+// a read-only answer of any call is cut so too, and an open that names none gets every field.
+TEST_F(ResultTablesTest, AConsumerTableReadsOnlyTheFieldsItsRowsTake)
+{
+    TMainCForm* f = Calculated();
+    ASSERT_NE(f, nullptr);
+    const QStringList fields = ResQueryFields(*FindResTableDecl(QStringLiteral("TPotrResForm")), 1);
+    for (const char* name : {"Id", "Tip", "Cod", "StreetCap", "NaznCap", "Rashod_F", "Nagr_f", "TVoda_F"})
+        EXPECT_TRUE(fields.contains(QLatin1String(name))) << name;
+    EXPECT_FALSE(fields.contains(QStringLiteral("Visota")));
+    TSocketConnection& c = *Dm->SConnection1;
+    int network = ActiveNetwork.Id, source = ActiveIstok.Id, none = 0;
+    ResultCalls::DoQuery(c, 0, network, source, none, 1001);
+    const TRowTable whole = c.OpenTable(QStringLiteral("dspPotrSystem"));
+    const TRowTable cut = c.OpenTable(QStringLiteral("dspPotrSystem"), fields + QStringList {QStringLiteral("Nope")});
+    EXPECT_GT(whole.FieldCount(), fields.size() + 10);
+    ASSERT_EQ(cut.FieldCount(), fields.size());
+    ASSERT_GT(whole.RowCount(), 0);
+    ASSERT_EQ(cut.RowCount(), whole.RowCount());
+    for (int i = 0; i < cut.FieldCount(); ++i) {
+        const QString& name = cut.Fields()[i].Name;
+        EXPECT_TRUE(fields.contains(name, Qt::CaseInsensitive)) << S(name);
+        int w = 0;
+        while (w < whole.FieldCount() && whole.Fields()[w].Name != name)
+            ++w;
+        ASSERT_LT(w, whole.FieldCount()) << S(name);
+        for (qsizetype row = 0; row < cut.RowCount(); ++row)
+            ASSERT_EQ(cut.Column(i).Value(row), whole.Column(w).Value(row)) << S(name) << " row " << row;
+    }
+    ResultCalls::Istochniki(c, source, network);
+    const TRowTable captions = c.OpenTable(QStringLiteral("dspSpisok"), {QStringLiteral("Caption")});
+    ASSERT_EQ(captions.FieldCount(), 1);
+    EXPECT_EQ(captions.Fields()[0].Name, QStringLiteral("Caption"));
+    EXPECT_EQ(captions.RowCount(), c.OpenTable(QStringLiteral("dspSpisok")).RowCount());
 }
 
 } // namespace

@@ -55,24 +55,51 @@ QString ResConsumerName(const TResRowReader& r)
         r.S("Structure").trimmed(), r.S("VvodNumber").trimmed());
 }
 
+bool TResRowReader::Noted(const char* field) const
+{
+    if (!fRead)
+        return false;
+    const QString name = QLatin1String(field);
+    if (!fRead->contains(name, Qt::CaseInsensitive))
+        fRead->append(name);
+    return true;
+}
+
 double TResRowReader::D(const char* field) const
 {
-    return fDs.FieldByName(QLatin1String(field))->AsFloat();
+    return Noted(field) ? 0.0 : fDs->FieldByName(QLatin1String(field))->AsFloat();
 }
 
 int TResRowReader::I(const char* field) const
 {
-    return fDs.FieldByName(QLatin1String(field))->AsInteger();
+    return Noted(field) ? 0 : fDs->FieldByName(QLatin1String(field))->AsInteger();
 }
 
 bool TResRowReader::B(const char* field) const
 {
-    return fDs.FieldByName(QLatin1String(field))->AsBoolean();
+    return Noted(field) ? false : fDs->FieldByName(QLatin1String(field))->AsBoolean();
 }
 
 QString TResRowReader::S(const char* field) const
 {
-    return fDs.FieldByName(QLatin1String(field))->AsString();
+    return Noted(field) ? QString() : fDs->FieldByName(QLatin1String(field))->AsString();
+}
+
+QStringList ResQueryFields(const TResTableDecl& d, int variant)
+{
+    QStringList read;
+    const TResRowReader r(read);
+    r.I(d.IdField.toLatin1().constData());
+    r.I("Tip");
+    if (d.ZeroFlowField)
+        r.D(d.ZeroFlowField);
+    TResNode n;
+    std::vector<double> v(size_t(std::max(d.ValueCount, 1)));
+    if (d.Fill)
+        d.Fill(r, n, v.data(), variant);
+    if (d.Mark)
+        d.Mark(r, 0);
+    return read;
 }
 
 double TResRowReader::HeatFactor()
@@ -211,6 +238,22 @@ int TResTreeModel::AddRow(int source)
     fRow.push_back(int(kids.size()));
     kids.push_back(node);
     return node;
+}
+
+void TResTreeModel::Reserve(int source, int rows)
+{
+    // Growing at least twofold, so that many small sources one after another still cost no
+    // more than the growth row by row would.
+    const auto room = [more = size_t(std::max(rows, 0))](auto& v, size_t per = 1) {
+        const size_t need = v.size() + more * per;
+        if (need > v.capacity())
+            v.reserve(std::max(need, 2 * v.capacity()));
+    };
+    room(fNodes);
+    room(fValues, size_t(fDecl.ValueCount));
+    room(fSlot);
+    room(fRow);
+    room(fChildren[size_t(fSlot[size_t(source)])]);
 }
 
 void TResTreeModel::DropLastRow(int source)

@@ -57,17 +57,23 @@ QString ResText(const QString& declared);
 class TResRowReader
 {
 public:
-    explicit TResRowReader(TClientDataSet& ds) : fDs(ds) {}
+    explicit TResRowReader(TClientDataSet& ds) : fDs(&ds) {}
+    // A reader of no row that notes the name of every field read of it (numbers read 0, texts
+    // empty): what a declaration's record takes of the server's answer.
+    explicit TResRowReader(QStringList& read) : fRead(&read) {}
     double D(const char* field) const;
     int I(const char* field) const;
     bool B(const char* field) const;
     QString S(const char* field) const;
-    TClientDataSet& DataSet() const { return fDs; }
+    // The data set of a reader of rows.
+    TClientDataSet& DataSet() const { return *fDs; }
     // The heat unit's factor (EdIzmKoefs at the user's unit).
     static double HeatFactor();
 
 private:
-    TClientDataSet& fDs;
+    bool Noted(const char* field) const;
+    TClientDataSet* fDs = nullptr;
+    QStringList* fRead = nullptr;
 };
 
 // A consumer's name: its code ("Cod"), else its address from the row's address fields, each
@@ -285,6 +291,11 @@ struct TResTableDecl
     QString Preview2, Second2;
 };
 
+// The fields of the server's answer a consumer table reads in its variant: its id and type, the
+// zero-flow filter's field and whatever its record takes. The window asks the server for these
+// alone.
+QStringList ResQueryFields(const TResTableDecl& d, int variant);
+
 // Every result table, in the order of the "Результаты" menu.
 const QList<TResTableDecl>& ResTableDecls();
 // The throttle-device tables (DrosselTables.cpp).
@@ -304,6 +315,8 @@ public:
     int AddSource(int id, const QString& caption);
     // A new result row under the source; its numbers start at 0.
     int AddRow(int source);
+    // Room for that many more rows under the source, taken at once rather than row by row.
+    void Reserve(int source, int rows);
     TResNode& Node(int node) { return fNodes[size_t(node)]; }
     const TResNode& Node(int node) const { return fNodes[size_t(node)]; }
     double* Values(int node) { return fValues.data() + size_t(node) * size_t(fDecl.ValueCount); }

@@ -3,6 +3,7 @@
 #include "calc/results/ResultCalls.h"
 #include "platform/grid/SearchVST.h"
 #include "platform/remote/ClientDataSet.h"
+#include "platform/remote/SocketConnection.h"
 #include "platform/sheet/SheetWriter.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TextToolButton.h"
@@ -627,6 +628,9 @@ void TResultTableForm::UpdateGrid(double deviation)
         : fDecl.Query == TResQuery::Drossel                                         ? *Dm->cdsSpisok
                                                                                     : *Dm->cdsSchema;
     const int code = Code();
+    // A consumer table asks for the fields its rows take, of the many the server keeps for
+    // a system.
+    const QStringList fields = fDecl.Query == TResQuery::Consumers ? ResQueryFields(fDecl, fTag) : QStringList();
     for (const auto& [id, caption] : std::as_const(sources)) {
         ds.Close();
         int source = id;
@@ -651,7 +655,10 @@ void TResultTableForm::UpdateGrid(double deviation)
             CallQuery(source);
             break;
         }
-        ds.Open();
+        if (fields.isEmpty() || !ds.RemoteServer)
+            ds.Open();
+        else
+            ds.LoadTable(ds.RemoteServer->OpenTable(ds.ProviderName, fields));
         if (ds.IsEmpty())
             continue;
         const int top = fModel->AddSource(id, caption);
@@ -686,6 +693,7 @@ void TResultTableForm::FillRows(TClientDataSet& ds, int top, double deviation, s
     const bool infoZad = pipes && ds.FindField(QLatin1String("InfoZad"));
     const QByteArray idField = fDecl.IdField.toLatin1();
     const TResRowReader r(ds);
+    fModel->Reserve(top, ds.RecordCount());
     for (ds.First(); !ds.Eof(); ds.Next()) {
         if (infoZad && r.B("InfoZad"))
             continue;

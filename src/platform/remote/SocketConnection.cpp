@@ -361,11 +361,13 @@ QCborMap TSocketConnection::CallFrame(const QString& method, const TArgs& args)
     return f;
 }
 
-QCborMap TSocketConnection::OpenFrame(const QString& provider)
+QCborMap TSocketConnection::OpenFrame(const QString& provider, const QStringList& fields)
 {
     QCborMap f;
     f.insert(QStringLiteral("k"), QStringLiteral("open"));
     f.insert(QStringLiteral("p"), provider);
+    if (!fields.isEmpty())
+        f.insert(QStringLiteral("c"), QCborArray::fromStringList(fields));
     return f;
 }
 
@@ -431,10 +433,10 @@ TDataPacket TSocketConnection::OpenProvider(const QString& provider)
     return OpenTable(provider).ToPacket();
 }
 
-TRowTable TSocketConnection::OpenTable(const QString& provider)
+TRowTable TSocketConnection::OpenTable(const QString& provider, const QStringList& fields)
 {
     CheckUsable("open");
-    return OpenResult(Request(OpenFrame(provider)), provider);
+    return OpenResult(Request(OpenFrame(provider, fields)), provider);
 }
 
 qint64 TSocketConnection::PostOpen(const QString& provider)

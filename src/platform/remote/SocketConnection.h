@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -70,8 +71,9 @@ public:
     TRemoteValue Call(const QString& method, const TArgs& args = {});
 
     TDataPacket OpenProvider(const QString& provider);
-    // The same rows held by column, as data sets keep them.
-    TRowTable OpenTable(const QString& provider);
+    // The same rows held by column, as data sets keep them. With fields, the server sends
+    // only those of a read-only answer (the provider's own fields it lacks are left out).
+    TRowTable OpenTable(const QString& provider, const QStringList& fields = {});
 
     // Requests sent ahead: the frame goes out now and the answer is taken later, so that the
     // server prepares the next answer while this side works on the last one. The server
@@ -105,7 +107,7 @@ private:
     qint64 SendRequest(QCborMap frame);
     TAnswer Await(qint64 id);
     static QCborMap CallFrame(const QString& method, const TArgs& args);
-    static QCborMap OpenFrame(const QString& provider);
+    static QCborMap OpenFrame(const QString& provider, const QStringList& fields = {});
     TRemoteValue CallResult(const QCborMap& ans, const QString& method, const TArgs* args);
     TRowTable OpenResult(TAnswer a, const QString& provider);
     void WaitFor(const std::function<bool()>& done, int timeoutMs, bool idleTimeout);

@@ -51,6 +51,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <limits>
+
 namespace {
 
 using T = TValueType;
@@ -182,7 +184,8 @@ void ListRows(TCallContext& c, const TSourceKind& k, int model, int network, int
     if (k.Tip == SchemTip::Pipe)
         AddLineEndColumns(QStringLiteral("e"), fields, select, joins);
     joins += QStringLiteral(" LEFT JOIN section_params sp ON sp.IdSection = e.Id");
-    QHash<QString, QString> aliases; // storage table and key -> its alias in the joins
+    // storage table and key -> its alias in the joins; the section's row is joined once
+    QHash<QString, QString> aliases = {{QStringLiteral("section_params.IdSection"), QStringLiteral("sp")}};
     for (const TSourceColumn& col : k.Columns) {
         const TSourcePlace p = SourcePlace(col.Table, col.Field);
         const QString place = p.Table + QLatin1Char('.') + p.Key;
@@ -215,10 +218,12 @@ void ListRows(TCallContext& c, const TSourceKind& k, int model, int network, int
         where += QStringLiteral(" AND e.IdNetwork = ?");
         params.append(network);
     }
-    c.Prepare(QStringLiteral("dspDop"),
-        TPreparedProvider::ReadOnly(c.Db.Select(
-            select + QStringLiteral(" FROM scheme_rows e") + joins + where + QStringLiteral(" ORDER BY e.Id, ") + rec,
-            params, fields)));
+    // A contour of a hundred thousand pipes answers in one packet: its rows are encoded as they
+    // are read, never held as variants.
+    TStorage::TEncodedRows rows = c.Db.SelectEncoded(select + QStringLiteral(" FROM scheme_rows e") + joins + where +
+            QStringLiteral(" ORDER BY e.Id") + (systems ? QStringLiteral(", ") + rec : QString()),
+        params, fields, std::numeric_limits<qint64>::max());
+    c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnlyEncoded(fields, std::move(rows.Bytes), rows.Count));
 }
 
 // The column a descriptor names, strictly read.

@@ -142,6 +142,8 @@ void TStorage::CreateSchema()
                             "(IdObject, IdNetwork, abs(Nusel)) WHERE Tip = 2"));
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_pipe_ends ON scheme_rows "
                             "(IdObject, IdNetwork, abs(Kusel)) WHERE Tip = 2"));
+        // The source-data grids read an element kind of one contour in id order.
+        Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_kontur ON scheme_rows (IdObject, Tip, IdKontur)"));
         // A run reads the systems of the consumers it reached.
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS potr_systems_consumer ON potr_systems (IdPotr)"));
         // The information windows read one consumer's calculated systems.
@@ -320,6 +322,11 @@ TStorage::TEncodedRows TStorage::SelectEncoded(
         if (rc != SQLITE_ROW)
             throw EStorageError(QString::fromUtf8(sqlite3_errmsg(db)));
         const qsizetype rowStart = r.Bytes.size();
+        // The buffer grows by doubling ahead of the rows: left to the small appends it would
+        // be copied over and over, which costs more than the encoding itself.
+        constexpr qsizetype kRowRoom = 64 * 1024;
+        if (r.Bytes.capacity() - rowStart < kRowRoom)
+            r.Bytes.reserve(2 * r.Bytes.capacity() + kRowRoom);
         CborBytes::AppendHead(r.Bytes, CborBytes::Array, static_cast<quint64>(fields.size()));
         for (int i = 0; i < fields.size(); ++i)
             AppendColumn(r.Bytes, raw, columns[i], fields[i].Type);

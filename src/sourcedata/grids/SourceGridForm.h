@@ -99,7 +99,6 @@ private:
     void BuildUi();
     void SetCaptionForKind();
     void FillRows(TClientDataSet& ds, TIshRow* group, int& dataRows);
-    bool RowSelectedOnScheme(int id) const;
     void SetStatus(int dataRows);
     void CellEdited(TIshRow* row, int column);
     // One row's write; false when the server refused it.

@@ -254,7 +254,7 @@ QString TSourceGridForm::NameText(TClientDataSet& ds, int column) const
     case TSourceGridDecl::PotrCod:
         return ds.FieldByName(QStringLiteral("PotrCod"))->AsString();
     case TSourceGridDecl::Nodes:
-        return column == 0 ? StartNodeCaption(ds) : EndNodeCaption(ds);
+        return NodeCaption(fNodeFields[column == 0 ? 0 : 1]);
     case TSourceGridDecl::ColumnField:
         return {};
     }
@@ -269,6 +269,7 @@ void TSourceGridForm::FillRows(TClientDataSet& ds, TIshRow* group, int& dataRows
     // Every field is found once for the whole answer, not once per row and cell.
     TField* const elemField = ds.FieldByName(QLatin1String(fDecl.ElemField));
     TField* const recordField = ds.FieldByName(QLatin1String(fDecl.RecordField));
+    fNodeFields = {FindNodeCaptionFields(ds, false), FindNodeCaptionFields(ds, true)};
     std::vector<TColFields> fields(cols.size());
     for (size_t i = size_t(std::max(fDecl.FirstLoaded, 0)); i < cols.size(); ++i)
         fields[i] = FindColFields(ds, cols[i]);

@@ -4,8 +4,8 @@
 //     that contour) or a source (area 1: the elements its pipes reach, of the network when
 //     above 0) in dspDop: "PotrId", "IdSys" (the system's id in the system tables, else the
 //     element's), "ElId", "Id", "IdPipe", "Id2D", "Cod", "PotrCod", the address parts
-//     ("StreetCap", "Number", "Block", "Structure", "VvodNumber"), the pipes' end objects,
-//     and every column's field (and a link's caption field).
+//     ("StreetCap", "Number", "Block", "Structure", "VvodNumber"; a pipe has neither code nor
+//     address parts but its end objects), and every column's field (and a link's caption field).
 //   SourceDat(var model, var group, var record, var kind, 2, descriptor, 0) prepares the one
 //     record that a write of the described column edits in dspDop. The descriptor
 //     "Table=T, IdField=K, Field=F" must name a column of the kind (it is never put into SQL
@@ -50,6 +50,8 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <limits>
 
 namespace {
 
@@ -161,28 +163,34 @@ const TLookup* FindLookup(const QString& text)
 // The rows of a kind for one group.
 void ListRows(TCallContext& c, const TSourceKind& k, int model, int network, int group, int area, int diamKind)
 {
-    QList<TFieldDef> fields = {Field(QStringLiteral("PotrId")), Field(QStringLiteral("IdSys")),
-        Field(QStringLiteral("ElId")), Field(QStringLiteral("Id")), Field(QStringLiteral("IdPipe")),
-        Field(QStringLiteral("Id2D")), Field(QStringLiteral("Cod"), T::WideString),
-        Field(QStringLiteral("PotrCod"), T::WideString), Field(QStringLiteral("StreetCap"), T::WideString),
-        Field(QStringLiteral("Number"), T::WideString), Field(QStringLiteral("Block"), T::WideString),
-        Field(QStringLiteral("Structure"), T::WideString), Field(QStringLiteral("VvodNumber"), T::WideString),
-        Field(QStringLiteral("Nusel")), Field(QStringLiteral("Kusel"))};
     const bool systems = k.SysType >= 0;
     const QString rec = systems ? QStringLiteral("s.Id") : QStringLiteral("e.Id");
-    QString select =
-        QStringLiteral("SELECT e.Id AS PotrId, %1 AS IdSys, e.Id AS ElId, e.Id AS Id, e.Id AS IdPipe, "
-                       "e.Id AS Id2D, e.Cod AS Cod, e.Cod AS PotrCod, e.ShortCap AS StreetCap, e.Number AS "
-                       "Number, e.Block AS Block, e.Structure AS Structure, e.VvodNumber AS VvodNumber, "
-                       "e.Nusel AS Nusel, e.Kusel AS Kusel")
-            .arg(rec);
+    QList<TFieldDef> fields = {Field(QStringLiteral("PotrId")), Field(QStringLiteral("IdSys")),
+        Field(QStringLiteral("ElId")), Field(QStringLiteral("Id")), Field(QStringLiteral("IdPipe")),
+        Field(QStringLiteral("Id2D"))};
+    QString select = QStringLiteral("SELECT e.Id AS PotrId, %1 AS IdSys, e.Id AS ElId, e.Id AS Id, e.Id AS IdPipe, "
+                                    "e.Id AS Id2D")
+                         .arg(rec);
+    // A pipe is named by its ends: its own code and address parts, empty on a pipe, are not
+    // sent for each of a contour's many pipes.
+    if (k.Tip != SchemTip::Pipe) {
+        fields << Field(QStringLiteral("Cod"), T::WideString) << Field(QStringLiteral("PotrCod"), T::WideString)
+               << Field(QStringLiteral("StreetCap"), T::WideString) << Field(QStringLiteral("Number"), T::WideString)
+               << Field(QStringLiteral("Block"), T::WideString) << Field(QStringLiteral("Structure"), T::WideString)
+               << Field(QStringLiteral("VvodNumber"), T::WideString);
+        select += QStringLiteral(", e.Cod AS Cod, e.Cod AS PotrCod, e.ShortCap AS StreetCap, e.Number AS Number, "
+                                 "e.Block AS Block, e.Structure AS Structure, e.VvodNumber AS VvodNumber");
+    }
+    fields << Field(QStringLiteral("Nusel")) << Field(QStringLiteral("Kusel"));
+    select += QStringLiteral(", e.Nusel AS Nusel, e.Kusel AS Kusel");
     QString joins = systems
         ? QStringLiteral(" JOIN potr_systems s ON s.IdPotr = e.Id AND s.SysType = %1").arg(k.SysType)
         : QString();
     if (k.Tip == SchemTip::Pipe)
         AddLineEndColumns(QStringLiteral("e"), fields, select, joins);
     joins += QStringLiteral(" LEFT JOIN section_params sp ON sp.IdSection = e.Id");
-    QHash<QString, QString> aliases; // storage table and key -> its alias in the joins
+    // storage table and key -> its alias in the joins; the section's row is joined once
+    QHash<QString, QString> aliases = {{QStringLiteral("section_params.IdSection"), QStringLiteral("sp")}};
     for (const TSourceColumn& col : k.Columns) {
         const TSourcePlace p = SourcePlace(col.Table, col.Field);
         const QString place = p.Table + QLatin1Char('.') + p.Key;
@@ -215,10 +223,12 @@ void ListRows(TCallContext& c, const TSourceKind& k, int model, int network, int
         where += QStringLiteral(" AND e.IdNetwork = ?");
         params.append(network);
     }
-    c.Prepare(QStringLiteral("dspDop"),
-        TPreparedProvider::ReadOnly(c.Db.Select(
-            select + QStringLiteral(" FROM scheme_rows e") + joins + where + QStringLiteral(" ORDER BY e.Id, ") + rec,
-            params, fields)));
+    // A contour of a hundred thousand pipes answers in one packet: its rows are encoded as they
+    // are read, never held as variants.
+    TStorage::TEncodedRows rows = c.Db.SelectEncoded(select + QStringLiteral(" FROM scheme_rows e") + joins + where +
+            QStringLiteral(" ORDER BY e.Id") + (systems ? QStringLiteral(", ") + rec : QString()),
+        params, fields, std::numeric_limits<qint64>::max());
+    c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnlyEncoded(fields, std::move(rows.Bytes), rows.Count));
 }
 
 // The column a descriptor names, strictly read.

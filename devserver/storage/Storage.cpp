@@ -161,6 +161,8 @@ void TStorage::CreateSchema()
         // A run finds the shut valves, a few of many.
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS valve_params_shut ON valve_params (IdValve, StepP, StepO) "
                             "WHERE StepP <> 0 OR StepO <> 0"));
+        // The source-data grids read an element kind of one contour in id order.
+        Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_kontur ON scheme_rows (IdObject, Tip, IdKontur)"));
         // A run reads the systems of the consumers it reached.
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS potr_systems_consumer ON potr_systems (IdPotr)"));
         // The information windows read one consumer's calculated systems.
@@ -336,6 +338,11 @@ TStorage::TEncodedRows TStorage::SelectEncoded(
         if (rc != SQLITE_ROW)
             throw EStorageError(QString::fromUtf8(sqlite3_errmsg(db)));
         const qsizetype rowStart = r.Bytes.size();
+        // The buffer grows by doubling ahead of the rows: left to the small appends it would
+        // be copied over and over, which costs more than the encoding itself.
+        constexpr qsizetype kRowRoom = 64 * 1024;
+        if (r.Bytes.capacity() - rowStart < kRowRoom)
+            r.Bytes.reserve(2 * r.Bytes.capacity() + kRowRoom);
         CborBytes::AppendHead(r.Bytes, CborBytes::Array, static_cast<quint64>(fields.size()));
         for (int i = 0; i < fields.size(); ++i)
             AppendColumn(r.Bytes, raw, columns[i], fields[i].Type);

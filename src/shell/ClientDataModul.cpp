@@ -256,36 +256,52 @@ QString MakeAddressCaption(const QString& shortName, const QString& number, cons
     return r;
 }
 
-namespace {
+TNodeCaptionFields FindNodeCaptionFields(TClientDataSet& ds, bool end)
+{
+    const QString sfx = end ? QStringLiteral("_KU") : QStringLiteral("_NU");
+    TNodeCaptionFields f;
+    f.SchemId = ds.FindField(QStringLiteral("SchemID") + sfx);
+    f.Code = ds.FindField(end ? QStringLiteral("Kusel") : QStringLiteral("Nusel"));
+    f.Cod = ds.FindField(QStringLiteral("Cod") + sfx);
+    const char* const parts[] = {"ShortCap", "Number", "Block", "Structure", "VvodNumber"};
+    for (size_t i = 0; i < f.Address.size(); ++i)
+        f.Address[i] = ds.FindField(QLatin1String(parts[i]) + sfx);
+    return f;
+}
 
 // The caption of one end of a pipe row: its node code when the end is not on
-// the scheme, else the node's code or, without one, its address.
-QString NodeCaption(TClientDataSet& ds, const QString& sfx, const QString& codeField)
+// the scheme, else the node's code or, without one, its address. A field the
+// caption needs and the data set lacks gives "".
+QString NodeCaption(const TNodeCaptionFields& f)
 {
     try {
-        if (ds.FieldByName(QStringLiteral("SchemID") + sfx)->AsInteger() == 0)
-            return ds.FieldByName(codeField)->AsString();
-        const QString cod = ds.FieldByName(QStringLiteral("Cod") + sfx)->AsString();
+        if (!f.SchemId)
+            return {};
+        if (f.SchemId->AsInteger() == 0)
+            return f.Code ? f.Code->AsString() : QString();
+        if (!f.Cod)
+            return {};
+        const QString cod = f.Cod->AsString();
         if (!cod.isEmpty())
             return cod;
-        auto part = [&](const char* name) { return ds.FieldByName(QLatin1String(name) + sfx)->AsString().trimmed(); };
-        return MakeAddressCaption(
-            part("ShortCap"), part("Number"), part("Block"), part("Structure"), part("VvodNumber"));
+        for (const TField* a : f.Address)
+            if (!a)
+                return {};
+        auto part = [&](size_t i) { return f.Address[i]->AsString().trimmed(); };
+        return MakeAddressCaption(part(0), part(1), part(2), part(3), part(4));
     } catch (const ERemoteError&) {
         return {};
     }
 }
 
-} // namespace
-
 QString StartNodeCaption(TClientDataSet& ds)
 {
-    return NodeCaption(ds, QStringLiteral("_NU"), QStringLiteral("Nusel"));
+    return NodeCaption(FindNodeCaptionFields(ds, false));
 }
 
 QString EndNodeCaption(TClientDataSet& ds)
 {
-    return NodeCaption(ds, QStringLiteral("_KU"), QStringLiteral("Kusel"));
+    return NodeCaption(FindNodeCaptionFields(ds, true));
 }
 
 QString SectionCaption(TClientDataSet& ds)

@@ -226,6 +226,17 @@ QString MakeAddressCaption(const QString& shortName, const QString& number, cons
 // gives "".
 QString StartNodeCaption(TClientDataSet& ds);
 QString EndNodeCaption(TClientDataSet& ds);
+// The same with the fields of one end (end: the "_KU" one) found once for all
+// rows of a data set; nullptr where the data set lacks one.
+struct TNodeCaptionFields
+{
+    TField* SchemId = nullptr;
+    TField* Code = nullptr;
+    TField* Cod = nullptr;
+    std::array<TField*, 5> Address {}; // ShortCap, Number, Block, Structure, VvodNumber
+};
+TNodeCaptionFields FindNodeCaptionFields(TClientDataSet& ds, bool end);
+QString NodeCaption(const TNodeCaptionFields& f);
 // Start caption, " - ", end caption.
 QString SectionCaption(TClientDataSet& ds);
 

@@ -1,5 +1,6 @@
 #include "platform/remote/CborBytes.h"
 
+#include <QByteArrayView>
 #include <QtEndian>
 
 #include <cstring>
@@ -54,10 +55,8 @@ void AppendBytes(QByteArray& out, const void* data, qsizetype size)
 
 void AppendUtf8(QByteArray& out, const char* data, qsizetype size)
 {
-    bool ascii = true;
-    for (qsizetype i = 0; i < size && ascii; ++i)
-        ascii = static_cast<unsigned char>(data[i]) < 0x80;
-    if (ascii) {
+    // Valid UTF-8 (Cyrillic names as well as ASCII) goes as it stands.
+    if (QByteArrayView(data, size).isValidUtf8()) {
         AppendHead(out, TextString, std::uint64_t(size));
         out.append(data, size);
         return;

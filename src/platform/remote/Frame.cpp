@@ -710,8 +710,12 @@ TFrameReader::Status TFrameReader::Take(
         error = QStringLiteral("недопустимая длина кадра: %1 байт").arg(len);
         return Status::Error;
     }
-    if (fBuffer.size() - fPos - 4 < static_cast<qsizetype>(len))
+    if (fBuffer.size() - fPos - 4 < static_cast<qsizetype>(len)) {
+        // A long frame comes in many reads: its room is taken once rather than grown read by read.
+        if (fBuffer.capacity() < fPos + 4 + static_cast<qsizetype>(len))
+            fBuffer.reserve(fPos + 4 + static_cast<qsizetype>(len));
         return Status::NeedMore;
+    }
     const QByteArray payload = QByteArray::fromRawData(fBuffer.constData() + fPos + 4, len);
     const bool ok = table ? DecodeFramePayload(payload, frame, error, table, hasRows)
                           : DecodeFramePayload(payload, frame, error, packet, hasRows);

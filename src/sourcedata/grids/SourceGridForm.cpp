@@ -259,44 +259,56 @@ QString TSourceGridForm::NameText(TClientDataSet& ds, int column) const
     case TSourceGridDecl::PotrCod:
         return ds.FieldByName(QStringLiteral("PotrCod"))->AsString();
     case TSourceGridDecl::Nodes:
-        return column == 0 ? StartNodeCaption(ds) : EndNodeCaption(ds);
+        return NodeCaption(fNodeFields[column == 0 ? 0 : 1]);
     case TSourceGridDecl::ColumnField:
         return {};
     }
     return {};
 }
 
-bool TSourceGridForm::RowSelectedOnScheme(int id) const
-{
-    const TSchemArrayAccess* arr = RegisteredSchemArray(fDecl.Type);
-    return arr && arr->IsSelected && arr->IsSelected(id);
-}
-
 void TSourceGridForm::FillRows(TClientDataSet& ds, TIshRow* group, int& dataRows)
 {
+    if (ds.IsEmpty())
+        return;
     const TColsArr& cols = fModel.Columns();
-    const QString elemField = QString::fromLatin1(fDecl.ElemField);
-    const QString recordField = QString::fromLatin1(fDecl.RecordField);
+    // Every field is found once for the whole answer, not once per row and cell.
+    TField* const elemField = ds.FieldByName(QLatin1String(fDecl.ElemField));
+    TField* const recordField = ds.FieldByName(QLatin1String(fDecl.RecordField));
+    fNodeFields = {FindNodeCaptionFields(ds, false), FindNodeCaptionFields(ds, true)};
+    std::vector<TColFields> fields(cols.size());
+    for (size_t i = size_t(std::max(fDecl.FirstLoaded, 0)); i < cols.size(); ++i)
+        fields[i] = FindColFields(ds, cols[i]);
+    const TSchemArrayAccess* arr = RegisteredSchemArray(fDecl.Type);
+    const bool selectedOnly = ShowSelBtn->isChecked();
+    group->Children.reserve(group->Children.size() + size_t(ds.RecordCount()));
+    // The progress bar moves by whole steps: a step per row would cost more than the row.
+    constexpr int kStep = 256;
+    int unstepped = 0;
     for (ds.First(); !ds.Eof(); ds.Next()) {
-        StepWait(1);
+        if (++unstepped == kStep) {
+            StepWait(unstepped);
+            unstepped = 0;
+        }
         TIshNode node;
-        node.ParId = ds.FieldByName(elemField)->AsInteger();
-        node.ElemId = ds.FieldByName(recordField)->AsInteger();
-        node.isSel = RowSelectedOnScheme(node.ParId);
+        node.ParId = elemField->AsInteger();
+        node.ElemId = recordField->AsInteger();
+        node.isSel = arr && arr->IsSelected && arr->IsSelected(node.ParId);
         if (node.isSel)
             ++fMarked;
-        else if (ShowSelBtn->isChecked())
+        else if (selectedOnly)
             continue;
         node.Values.resize(cols.size());
         for (int i = 0; i < int(cols.size()); ++i) {
             if (i < fDecl.FirstLoaded)
                 SetTabValueStr(node.Values[size_t(i)], NameText(ds, i));
             else
-                LoadTabValue(node.Values[size_t(i)], ds, cols[size_t(i)]);
+                LoadTabValue(node.Values[size_t(i)], ds, cols[size_t(i)], fields[size_t(i)]);
         }
         fModel.AddChild(group, std::move(node));
         ++dataRows;
     }
+    if (unstepped > 0)
+        StepWait(unstepped);
 }
 
 void TSourceGridForm::FillGrid()

@@ -5,12 +5,14 @@
 // feeds) and writing an edited cell back to the server at once. The seven windows differ only
 // by their declaration (TSourceGridDecl).
 
+#include "shell/ClientDataModul.h"
 #include "shell/MainWindows.h"
 #include "schemdefs/SchemObjTypes.h"
 #include "sourcedata/grids/IshTreeModel.h"
 
 #include <QWidget>
 
+#include <array>
 #include <vector>
 
 class QAction;
@@ -99,7 +101,6 @@ private:
     void BuildUi();
     void SetCaptionForKind();
     void FillRows(TClientDataSet& ds, TIshRow* group, int& dataRows);
-    bool RowSelectedOnScheme(int id) const;
     void SetStatus(int dataRows);
     void CellEdited(TIshRow* row, int column);
     // One row's write; false when the server refused it.
@@ -118,6 +119,8 @@ private:
     int fMarked = 0;
     QString fKonturName;
     TTabValue fOldCellValue;
+    // The fields of the pipe ends' captions in the answer being read.
+    std::array<TNodeCaptionFields, 2> fNodeFields;
 };
 
 // The seven declarations, by class name; nullptr for another name.

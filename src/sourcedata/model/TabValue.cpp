@@ -182,13 +182,28 @@ void ClearTotalValue(TTabValue& v)
     FreeValue(v);
 }
 
+TColFields FindColFields(TClientDataSet& ds, const TColCapField& col)
+{
+    TColFields r;
+    r.Value = ds.FindField(col.Field);
+    if (col.fType == TFType::tpLink)
+        r.Cap = ds.FindField(col.FieldCap);
+    return r;
+}
+
 void LoadTabValue(TTabValue& v, TClientDataSet& ds, const TColCapField& col)
+{
+    LoadTabValue(v, ds, col, FindColFields(ds, col));
+}
+
+void LoadTabValue(TTabValue& v, TClientDataSet& ds, const TColCapField& col, const TColFields& fields)
 {
     Guarded([&] {
         FreeValue(v);
         v.fType = col.fType;
         v.fKoef = col.Koef;
-        TField* f = ds.FieldByName(col.Field);
+        // A missing field fails as a read by name does, with the data set's own error.
+        const TField* f = fields.Value ? fields.Value : ds.FieldByName(col.Field);
         switch (col.fType) {
         case TFType::tpInt:
             v.fInt = f->AsInteger();
@@ -214,7 +229,7 @@ void LoadTabValue(TTabValue& v, TClientDataSet& ds, const TColCapField& col)
             break;
         case TFType::tpLink:
             v.fInt = f->AsInteger();
-            v.fText = ds.FieldByName(col.FieldCap)->AsString();
+            v.fText = (fields.Cap ? fields.Cap : ds.FieldByName(col.FieldCap))->AsString();
             v.fOwnText = true;
             break;
         }

@@ -15,6 +15,8 @@
 #include <vector>
 
 class TClientDataSet;
+class TField;
+struct TColFields;
 
 enum class TFType : std::uint8_t { tpInt, tpFloat, tpBool, tpDate, tpString, tpArrStr, tpLink };
 
@@ -56,6 +58,17 @@ private:
     friend void InitTabValue(TTabValue& v, const TColCapField& col);
     friend void ClearTotalValue(TTabValue& v);
     friend void LoadTabValue(TTabValue& v, TClientDataSet& ds, const TColCapField& col);
+    friend void LoadTabValue(TTabValue& v, TClientDataSet& ds, const TColCapField& col, const TColFields& fields);
+    // The fields a column reads (a link's caption too), found once for all rows of a data set;
+    // nullptr where the data set lacks one.
+    struct TColFields
+    {
+        TField* Value = nullptr;
+        TField* Cap = nullptr;
+    };
+    TColFields FindColFields(TClientDataSet& ds, const TColCapField& col);
+    // The same load through fields found beforehand.
+    void LoadTabValue(TTabValue& v, TClientDataSet& ds, const TColCapField& col, const TColFields& fields);
     friend void SetTabValueStr(TTabValue& v, const QString& text);
     friend void SetTabValueFromText(TTabValue& v, const QString& text, const TColCapField& col, const QString& shown);
     friend void AddToTotal(TTabValue& total, const TTabValue& cell, const TColCapField& col);
@@ -109,6 +122,16 @@ void ClearTotalValue(TTabValue& v);
 // The current row's field of the column. A missing field or a value that does not convert
 // tells the user "Ошибка работы с памятью!" and leaves the cell as far as it got.
 void LoadTabValue(TTabValue& v, TClientDataSet& ds, const TColCapField& col);
+// The fields a column reads (a link's caption too), found once for all rows of a data set;
+// nullptr where the data set lacks one.
+struct TColFields
+{
+    TField* Value = nullptr;
+    TField* Cap = nullptr;
+};
+TColFields FindColFields(TClientDataSet& ds, const TColCapField& col);
+// The same load through fields found beforehand.
+void LoadTabValue(TTabValue& v, TClientDataSet& ds, const TColCapField& col, const TColFields& fields);
 // A text cell (names, group and totals captions).
 void SetTabValueStr(TTabValue& v, const QString& text);
 // Stores an edited value: the cell shows `shown`; the value is read from `text` by the cell's

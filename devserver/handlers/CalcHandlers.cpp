@@ -180,18 +180,26 @@ std::optional<TRegime> ReadRegime(TStorage& db, const TPair& pair)
     return x;
 }
 
-// Runs sql, whose "%1" stands for a list of ids, over the ids in parts; row gets each row.
-void ForIds(TStorage& db, const QString& sql, const QList<int>& ids, const std::function<void(const QSqlQuery&)>& row)
+// Runs sql, whose "%1" stands for a list of ids, once over all the ids (bound as one array
+// after the values of params); row gets each row.
+void ForIds(TStorage& db, const QString& sql, const QList<int>& ids, const std::function<void(const QSqlQuery&)>& row,
+    QVariantList params = {})
 {
-    constexpr qsizetype kPart = 500;
-    for (qsizetype at = 0; at < ids.size(); at += kPart) {
-        QStringList part;
-        for (qsizetype i = at; i < std::min(ids.size(), at + kPart); ++i)
-            part.append(QString::number(ids[i])); // numbers of our own, never a client's text
-        QSqlQuery q = db.Exec(sql.arg(part.join(QLatin1Char(','))));
-        while (q.next())
-            row(q);
+    if (ids.isEmpty())
+        return;
+    QByteArray array;
+    array.reserve(ids.size() * 8 + 2);
+    array.append('[');
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i > 0)
+            array.append(',');
+        array.append(QByteArray::number(ids[i]));
     }
+    array.append(']');
+    params.append(QString::fromLatin1(array));
+    QSqlQuery q = db.Exec(sql.arg(QStringLiteral("SELECT value FROM json_each(?)")), params);
+    while (q.next())
+        row(q);
 }
 
 // The part of the pair's network type that the source reaches through its pipes (not past
@@ -255,9 +263,22 @@ TNetworkReach ReachNetwork(TStorage& db, const TPair& pair)
     return r;
 }
 
-// Everything the pair's calculation reads: the network the source reaches, its pipes,
-// objects, systems, wells, schedule and soil.
-TNetworkData ReadNetwork(TStorage& db, const TPair& pair)
+// What of the network a reader needs beyond the reach, its pipes' ends, schedule and soil:
+// the pipes' sections, their stored loss factors, the objects' kinds and levels, the
+// consumers' systems and the wells' depths. A calculation takes all; the heat-loss requests
+// read only their part of a large network.
+enum TNetworkParts : unsigned {
+    kReadSections = 1,
+    kReadLossKoef = 2,
+    kReadObjects = 4,
+    kReadSystems = 8,
+    kReadDepth = 16,
+    kReadAll = 31,
+};
+
+// Everything the pair's calculation reads (or the parts asked): the network the source
+// reaches, its pipes, objects, systems, wells, schedule and soil.
+TNetworkData ReadNetwork(TStorage& db, const TPair& pair, unsigned parts = kReadAll)
 {
     TNetworkData d;
     TNetworkReach net = ReachNetwork(db, pair);
@@ -270,52 +291,55 @@ TNetworkData ReadNetwork(TStorage& db, const TPair& pair)
     for (const calc::TEdge& e : std::as_const(edges))
         if (reach.Edges.contains(e.Id))
             pipes.insert(e.Id, {e.Id, e.A, e.B});
-    ForIds(db,
-        QStringLiteral("SELECT IdSection, DiamV_P, DiamU_P, DiamV_O, DiamU_O, DlinaP, DlinaO, SherP, SherO, Uklon "
-                       "FROM section_params WHERE IdSection IN (%1)"),
-        pipes.keys(), [&](const QSqlQuery& q) {
-            const auto n = [&](int i) { return q.value(i).toDouble(); };
-            TPipeRow& x = pipes[q.value(0).toInt()];
-            x.DiamP = Positive(n(1), n(2));
-            x.DiamO = Positive(n(3), Positive(n(4), x.DiamP));
-            x.LengthP = n(5);
-            x.LengthO = Positive(n(6), x.LengthP);
-            x.SherP = n(7);
-            x.SherO = Positive(n(8), x.SherP);
-            x.Uklon = n(9);
-        });
-    if (IsHeat(pair.Kind))
+    if (parts & kReadSections)
         ForIds(db,
-            QStringLiteral("SELECT IdElem, KoefP FROM pipe_heat_losses WHERE IdIstok = %1 AND IdNetwork = %2 "
-                           "AND IdElem IN (%3)")
-                .arg(pair.Source)
-                .arg(pair.Network)
-                .arg(QStringLiteral("%1")),
-            pipes.keys(), [&](const QSqlQuery& q) { pipes[q.value(0).toInt()].LossKoefP = q.value(1).toDouble(); });
+            QStringLiteral("SELECT IdSection, DiamV_P, DiamU_P, DiamV_O, DiamU_O, DlinaP, DlinaO, SherP, SherO, Uklon "
+                           "FROM section_params WHERE IdSection IN (%1)"),
+            pipes.keys(), [&](const QSqlQuery& q) {
+                const auto n = [&](int i) { return q.value(i).toDouble(); };
+                TPipeRow& x = pipes[q.value(0).toInt()];
+                x.DiamP = Positive(n(1), n(2));
+                x.DiamO = Positive(n(3), Positive(n(4), x.DiamP));
+                x.LengthP = n(5);
+                x.LengthO = Positive(n(6), x.LengthP);
+                x.SherP = n(7);
+                x.SherO = Positive(n(8), x.SherP);
+                x.Uklon = n(9);
+            });
+    if (IsHeat(pair.Kind) && (parts & kReadLossKoef))
+        ForIds(db,
+            QStringLiteral("SELECT IdElem, KoefP FROM pipe_heat_losses WHERE IdIstok = ? AND IdNetwork = ? "
+                           "AND IdElem IN (%1)"),
+            pipes.keys(), [&](const QSqlQuery& q) { pipes[q.value(0).toInt()].LossKoefP = q.value(1).toDouble(); },
+            {pair.Source, pair.Network});
     for (int id : reach.Order)
         if (reach.Edges.contains(id))
             d.Pipes.append(pipes.value(id));
 
     const QList<int> objects(d.Reached.cbegin(), d.Reached.cend());
-    ForIds(db, QStringLiteral("SELECT Id, Tip, Geo, Visota FROM scheme_rows WHERE Id IN (%1)"), objects,
-        [&](const QSqlQuery& q) {
-            const int id = q.value(0).toInt();
-            d.Tip.insert(id, q.value(1).toInt());
-            d.Geo.insert(id, q.value(2).toDouble());
-            d.Visota.insert(id, q.value(3).toDouble());
-        });
-    ForIds(db,
-        QStringLiteral("SELECT Id, IdPotr, SysType, Nagr, RNagr, NagrGVS, NagrGVS_R, NagrO_R, NagrO, Temper, TempObr, "
-                       "Sopr, Sposob, Rashod, Tau1, CASE WHEN UseCirkLine <> 0 THEN DolRashodCirk ELSE 0 END "
-                       "FROM potr_systems WHERE IdPotr IN (%1)"),
-        objects, [&](const QSqlQuery& q) {
-            TSystemRow s = SystemOf(q);
-            s.CirkShare = std::clamp(q.value(15).toDouble(), 0.0, 1.0);
-            d.Systems.append(s);
-        });
+    if (parts & kReadObjects)
+        ForIds(db, QStringLiteral("SELECT Id, Tip, Geo, Visota FROM scheme_rows WHERE Id IN (%1)"), objects,
+            [&](const QSqlQuery& q) {
+                const int id = q.value(0).toInt();
+                d.Tip.insert(id, q.value(1).toInt());
+                d.Geo.insert(id, q.value(2).toDouble());
+                d.Visota.insert(id, q.value(3).toDouble());
+            });
+    if (parts & kReadSystems)
+        ForIds(db,
+            QStringLiteral(
+                "SELECT Id, IdPotr, SysType, Nagr, RNagr, NagrGVS, NagrGVS_R, NagrO_R, NagrO, Temper, TempObr, "
+                "Sopr, Sposob, Rashod, Tau1, CASE WHEN UseCirkLine <> 0 THEN DolRashodCirk ELSE 0 END "
+                "FROM potr_systems WHERE IdPotr IN (%1)"),
+            objects, [&](const QSqlQuery& q) {
+                TSystemRow s = SystemOf(q);
+                s.CirkShare = std::clamp(q.value(15).toDouble(), 0.0, 1.0);
+                d.Systems.append(s);
+            });
     std::sort(d.Systems.begin(), d.Systems.end(), [](const auto& a, const auto& b) { return a.Id < b.Id; });
-    ForIds(db, QStringLiteral("SELECT IdElem, Glubina FROM equip_params WHERE Glubina > 0 AND IdElem IN (%1)"), objects,
-        [&](const QSqlQuery& q) { d.Depth.insert(q.value(0).toInt(), q.value(1).toDouble()); });
+    if (parts & kReadDepth)
+        ForIds(db, QStringLiteral("SELECT IdElem, Glubina FROM equip_params WHERE Glubina > 0 AND IdElem IN (%1)"),
+            objects, [&](const QSqlQuery& q) { d.Depth.insert(q.value(0).toInt(), q.value(1).toDouble()); });
 
     if (const std::optional<TRegime> r = ReadRegime(db, pair))
         d.Regime = r;
@@ -1000,7 +1024,15 @@ struct TLossRequest
 // chosen for the year.
 struct TNormTables
 {
-    QHash<int, std::pair<QList<calc::TNormLossRow>, QList<calc::TNormLossRow>>> ByKind;
+    QHash<int, std::pair<calc::TNormLossTable, calc::TNormLossTable>> ByKind;
+
+    // The supply and return tables of a laying kind; empty ones for a kind without a table.
+    const std::pair<calc::TNormLossTable, calc::TNormLossTable>& Of(int kind) const
+    {
+        static const std::pair<calc::TNormLossTable, calc::TNormLossTable> none;
+        const auto it = ByKind.constFind(kind);
+        return it == ByKind.cend() ? none : *it;
+    }
 };
 
 TNormTables ReadNormTables(TStorage& db, int year)
@@ -1017,7 +1049,7 @@ TNormTables ReadNormTables(TStorage& db, int year)
             continue;
         const int tipTable = q.value(2).toInt(), tipPoteri = q.value(3).toInt();
         const double share = q.value(4).toDouble() > 0 ? q.value(4).toDouble() : 0.5;
-        auto& [supply, ret] = r.ByKind[kind];
+        QList<calc::TNormLossRow> supply, ret;
         QSqlQuery rows =
             db.Exec(QStringLiteral("SELECT Diam, Temp, Poteri, TempP, PoteriP, TempO, PoteriO FROM norm_loss_rows "
                                    "WHERE IdTable = ? ORDER BY Diam"),
@@ -1036,6 +1068,7 @@ TNormTables ReadNormTables(TStorage& db, int year)
                 ret.append({v(0), v(1), v(2)});
             }
         }
+        r.ByKind.insert(kind, {calc::TNormLossTable(supply), calc::TNormLossTable(ret)});
     }
     return r;
 }
@@ -1110,7 +1143,7 @@ public:
     }
 
     // The pipe's mean supply temperature; pipes come in the order the source reaches them.
-    double Along(const TPipeRow& p, const QList<calc::TNormLossRow>& table, double koef, double coldWater) const
+    double Along(const TPipeRow& p, const calc::TNormLossTable& table, double koef, double coldWater) const
     {
         if (!fOn)
             return fSupply;
@@ -1151,7 +1184,7 @@ int StoreSectionLosses(TCallContext& c, const TSchemeRowRef& source, const TLoss
     int status = 0;
     const TNormTables tables = ReadNormTables(c.Db, r.UchVvod);
     for (const TPair& pair : HeatPairs(c, source, r.Network)) {
-        const TNetworkData d = ReadNetwork(c.Db, pair);
+        const TNetworkData d = ReadNetwork(c.Db, pair, kReadSections);
         QHash<int, QVariantList> before;
         QSqlQuery prev = c.Db.Exec(QStringLiteral("SELECT IdElem, NormP, NormO, RasP, RasO FROM pipe_heat_losses "
                                                   "WHERE IdIstok = ? AND IdNetwork = ?"),
@@ -1211,7 +1244,7 @@ int StoreSectionLosses(TCallContext& c, const TSchemeRowRef& source, const TLoss
         for (const TPipeRow& p : d.Pipes) {
             const double kp = calc::NormativeLossKoef(p.DiamP / 1000);
             const double ko = calc::NormativeLossKoef(p.DiamO / 1000);
-            const auto table = tables.ByKind.value(NormTableKind(laying.value(p.Id)));
+            const auto& table = tables.Of(NormTableKind(laying.value(p.Id)));
             const auto [fp, fo] = koef.value(p.Id, {1.0, 1.0});
             const double pipeSupply = drop.Along(p, table.first, fp, coldWater);
             const calc::TPipeLoss lp = calc::PipeLoss(table.first, {p.DiamP, p.LengthP, pipeSupply, fp}, coldWater);
@@ -1422,7 +1455,7 @@ TRemoteValue CalcPotrObem(TCallContext& c)
     }
     double zso = 0, vnv = 0, vvv = 0;
     for (const TPair& pair : HeatPairs(c, source, network)) {
-        const TNetworkData d = ReadNetwork(c.Db, pair);
+        const TNetworkData d = ReadNetwork(c.Db, pair, kReadSystems);
         for (const TSystemRow& sys : d.Systems) {
             if (only && !only->contains(sys.Consumer))
                 continue;
@@ -1453,7 +1486,7 @@ TRemoteValue SarzVolume(TCallContext& c)
     const TSchemeRowRef source = NetworkAndSource(c, 2, 3, network);
     int devices = 0;
     for (const TPair& pair : HeatPairs(c, source, network)) {
-        const TNetworkData d = ReadNetwork(c.Db, pair);
+        const TNetworkData d = ReadNetwork(c.Db, pair, kReadObjects);
         for (int id : d.Reached)
             devices += d.Tip.value(id) == SchemTip::Regul ? 1 : 0;
     }
@@ -1476,7 +1509,7 @@ TRemoteValue SourcePipeVolumes(TCallContext& c)
         rows.Fields.append(TFieldDef {QString::fromLatin1(name), T::Double, 0, false});
     const int allYear = AllYear(source) ? 1 : 0;
     for (const TPair& pair : HeatPairs(c, source, network)) {
-        const TNetworkData d = ReadNetwork(c.Db, pair);
+        const TNetworkData d = ReadNetwork(c.Db, pair, kReadSections);
         QList<int> ids;
         for (const TPipeRow& p : d.Pipes)
             ids.append(p.Id);

@@ -45,6 +45,11 @@ bool TStorage::OpenConnection(const QString& file, QString& error)
         return false;
     }
     fFile = file;
+    // A heat-loss request or a run reads a large network's rows several times over: a page cache
+    // of up to 64 MiB (filled only as pages are read) keeps them from being read from the file
+    // again each time.
+    QSqlQuery cache(fDb);
+    cache.exec(QStringLiteral("PRAGMA cache_size = -65536"));
     return true;
 }
 
@@ -151,7 +156,7 @@ void TStorage::CreateSchema()
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_abon ON scheme_rows (IdObject, AbonNumber) "
                             "WHERE Tip = 1"));
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_cod ON scheme_rows (IdObject, Cod)"));
-        for (const char* table : {"calc_pipes", "calc_nodes", "calc_systems"})
+        for (const char* table : {"calc_pipes", "calc_nodes", "calc_systems", "pipe_heat_losses"})
             Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_pair ON %1 (IdIstok, IdNetwork)")
                      .arg(QLatin1String(table)));
         Commit();

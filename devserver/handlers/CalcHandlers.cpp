@@ -28,9 +28,11 @@
 
 #include <algorithm>
 #include <QPointer>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -213,7 +215,7 @@ struct TNetworkReach
     QSet<int> ClosedP, ClosedO;
 };
 
-TNetworkReach ReachNetwork(TStorage& db, const TPair& pair)
+TNetworkReach WalkNetwork(TStorage& db, const TPair& pair)
 {
     TNetworkReach r;
     // The kinds of SchemTip::IsSource, written out as the index on them has them.
@@ -275,6 +277,41 @@ enum TNetworkParts : unsigned {
     kReadDepth = 16,
     kReadAll = 31,
 };
+
+// The reach of a pair, walked again only once a row has changed: the heat-loss run with flows
+// asks in turn for the volumes, the pipes, the regulators and the losses of one large network,
+// and its walk costs more than any of those reads. The last few pairs walked since the last
+// change are kept.
+TNetworkReach ReachNetwork(TStorage& db, const TPair& pair)
+{
+    struct TWalked
+    {
+        QString Mark;
+        int Source = 0, Model = 0, Network = 0, Kind = 0;
+        TNetworkReach Reach;
+    };
+    constexpr qsizetype kKept = 4;
+    static QMutex lock;
+    static QList<TWalked> walked;
+    const QString mark = db.ChangeMark();
+    const auto same = [&](const TWalked& w) {
+        return w.Mark == mark && w.Source == pair.Source && w.Model == pair.Model && w.Network == pair.Network &&
+            w.Kind == pair.Kind;
+    };
+    {
+        const QMutexLocker hold(&lock);
+        for (const TWalked& w : std::as_const(walked))
+            if (same(w))
+                return w.Reach;
+    }
+    TNetworkReach r = WalkNetwork(db, pair);
+    const QMutexLocker hold(&lock);
+    walked.removeIf([&](const TWalked& w) { return w.Mark != mark; });
+    if (walked.size() >= kKept)
+        walked.removeFirst();
+    walked.append({mark, pair.Source, pair.Model, pair.Network, pair.Kind, r});
+    return r;
+}
 
 // Everything the pair's calculation reads (or the parts asked): the network the source
 // reaches, its pipes, objects, systems, wells, schedule and soil.
@@ -1370,44 +1407,75 @@ TRemoteValue CalcAllUchTeploPoteri(TCallContext& c)
     return {};
 }
 
-// The stored heat losses of the source's pipes on the network, with their ends, owner,
-// laying, lengths and diameters.
+// The read of the stored heat losses of the source's pipes on the network, with their ends,
+// owner, laying, lengths and diameters: each column named as its field.
+struct TLossRowsQuery
+{
+    QString Sql;
+    QVariantList Params;
+    QList<TFieldDef> Fields;
+};
+
+TLossRowsQuery LossRowsQuery(const TSchemeRowRef& source, int network)
+{
+    TLossRowsQuery r;
+    QStringList columns;
+    const auto column = [&](const char* name, T type, const QString& expression) {
+        r.Fields.append(TFieldDef {QString::fromLatin1(name), type, 0, false});
+        columns.append(QStringLiteral("%1 AS %2").arg(expression, QString::fromLatin1(name)));
+    };
+    column("Id2D", T::Int32, QStringLiteral("h.IdElem"));
+    column("UsedChasi", T::Bool16, QStringLiteral("h.UsedChasi"));
+    column("Prokladka", T::Int32, QStringLiteral("CASE WHEN e.UTip > 0 THEN e.UTip ELSE COALESCE(e.Tip, 0) END"));
+    column("Prin", T::Int32, QStringLiteral("COALESCE(e.Prin, 0)"));
+    column("PrinCap", T::WideString, QStringLiteral("COALESCE(o.Cap, '')"));
+    column("UchType", T::Int32, QString::number(AllYear(source) ? kUchAllYear : kUchHeatingSeason));
+    // A node's caption: its code, else its building's address parts (the client composes them).
+    for (int n : {1, 2}) {
+        const char* end = n == 1 ? "_NU" : "_KU";
+        const auto part = [&](const char* name, const QString& expression) {
+            column((QByteArray(name) + end).constData(), T::WideString, expression.arg(n));
+        };
+        part("Cod", QStringLiteral("COALESCE(n%1.Cod, '')"));
+        part("ShortCap", QStringLiteral("COALESCE(a%1.ShortCap, '')"));
+        part("Number", QStringLiteral("COALESCE(a%1.Number, '')"));
+        part("Block", QStringLiteral("COALESCE(a%1.Block, '')"));
+        part("Structure", QStringLiteral("COALESCE(a%1.Structure, '')"));
+        part("VvodNumber", QStringLiteral("''"));
+    }
+    column("DlinaP", T::Double, QStringLiteral("COALESCE(sp.DlinaP, 0)"));
+    column("DlinaO", T::Double, QStringLiteral("COALESCE(sp.DlinaO, 0)"));
+    column("UDiamP", T::Double,
+        QStringLiteral("COALESCE(CASE WHEN sp.DiamV_P > 0 THEN sp.DiamV_P ELSE sp.DiamU_P END, 0)"));
+    column("UDiamO", T::Double,
+        QStringLiteral("COALESCE(CASE WHEN sp.DiamV_O > 0 THEN sp.DiamV_O ELSE sp.DiamU_O END, 0)"));
+    for (const auto& [name, stored] : {std::pair {"NormTeploPoteriP", "NormP"}, std::pair {"NormTeploPoteriO", "NormO"},
+             std::pair {"KoefNormPoteriP", "KoefNormP"}, std::pair {"KoefNormPoteriO", "KoefNormO"},
+             std::pair {"TeploPoteriP", "RasP"}, std::pair {"TeploPoteriO", "RasO"}, std::pair {"NormUtechP", "UtechP"},
+             std::pair {"NormUtechO", "UtechO"}, std::pair {"NormUtechTP", "UtechTP"},
+             std::pair {"NormUtechTO", "UtechTO"}})
+        column(name, T::Double, QStringLiteral("h.") + QString::fromLatin1(stored));
+    r.Sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+        QStringLiteral(" FROM pipe_heat_losses h JOIN scheme_rows r ON r.Id = h.IdElem "
+                       "LEFT JOIN section_params sp ON sp.IdSection = h.IdElem "
+                       "LEFT JOIN element_classes e ON e.IdElem = h.IdElem "
+                       "LEFT JOIN directories o ON o.Kind = 'Organiz' AND o.Id = e.Prin "
+                       "LEFT JOIN scheme_rows n1 ON n1.Id = abs(r.Nusel) "
+                       "LEFT JOIN scheme_rows n2 ON n2.Id = abs(r.Kusel) "
+                       "LEFT JOIN addresses a1 ON a1.Id = n1.IdAddress "
+                       "LEFT JOIN addresses a2 ON a2.Id = n2.IdAddress "
+                       "WHERE h.IdIstok = ? AND h.IdNetwork = ? ORDER BY h.IdElem");
+    r.Params = {source.Id, network};
+    return r;
+}
+
+// The stored heat losses of the source's pipes on the network, as a packet the session keeps.
 TDataPacket StoredLossRows(TCallContext& c, const TSchemeRowRef& source, int network)
 {
+    const TLossRowsQuery read = LossRowsQuery(source, network);
     TDataPacket rows;
-    const auto field = [](const char* name, T type) { return TFieldDef {QString::fromLatin1(name), type, 0, false}; };
-    rows.Fields = {field("Id2D", T::Int32), field("UsedChasi", T::Bool16), field("Prokladka", T::Int32),
-        field("Prin", T::Int32), field("PrinCap", T::WideString), field("UchType", T::Int32)};
-    for (const char* end : {"_NU", "_KU"})
-        for (const char* part : {"Cod", "ShortCap", "Number", "Block", "Structure", "VvodNumber"})
-            rows.Fields.append(field((QByteArray(part) + end).constData(), T::WideString));
-    for (const char* name : {"DlinaP", "DlinaO", "UDiamP", "UDiamO", "NormTeploPoteriP", "NormTeploPoteriO",
-             "KoefNormPoteriP", "KoefNormPoteriO", "TeploPoteriP", "TeploPoteriO", "NormUtechP", "NormUtechO",
-             "NormUtechTP", "NormUtechTO"})
-        rows.Fields.append(field(name, T::Double));
-    // A node's caption: its code, else its building's address parts (the client composes them).
-    const QString node = QStringLiteral(
-        "COALESCE(n%1.Cod, ''), COALESCE(a%1.ShortCap, ''), COALESCE(a%1.Number, ''), COALESCE(a%1.Block, ''), "
-        "COALESCE(a%1.Structure, ''), ''");
-    QSqlQuery q = c.Db.Exec(
-        QStringLiteral(
-            "SELECT h.IdElem, h.UsedChasi, CASE WHEN e.UTip > 0 THEN e.UTip ELSE COALESCE(e.Tip, 0) END, "
-            "COALESCE(e.Prin, 0), COALESCE(o.Cap, ''), %3, %1, %2, COALESCE(sp.DlinaP, 0), COALESCE(sp.DlinaO, 0), "
-            "COALESCE(CASE WHEN sp.DiamV_P > 0 THEN sp.DiamV_P ELSE sp.DiamU_P END, 0), "
-            "COALESCE(CASE WHEN sp.DiamV_O > 0 THEN sp.DiamV_O ELSE sp.DiamU_O END, 0), h.NormP, h.NormO, "
-            "h.KoefNormP, h.KoefNormO, h.RasP, h.RasO, h.UtechP, h.UtechO, h.UtechTP, h.UtechTO "
-            "FROM pipe_heat_losses h JOIN scheme_rows r ON r.Id = h.IdElem "
-            "LEFT JOIN section_params sp ON sp.IdSection = h.IdElem "
-            "LEFT JOIN element_classes e ON e.IdElem = h.IdElem "
-            "LEFT JOIN directories o ON o.Kind = 'Organiz' AND o.Id = e.Prin "
-            "LEFT JOIN scheme_rows n1 ON n1.Id = abs(r.Nusel) "
-            "LEFT JOIN scheme_rows n2 ON n2.Id = abs(r.Kusel) "
-            "LEFT JOIN addresses a1 ON a1.Id = n1.IdAddress "
-            "LEFT JOIN addresses a2 ON a2.Id = n2.IdAddress "
-            "WHERE h.IdIstok = ? AND h.IdNetwork = ? ORDER BY h.IdElem")
-            .arg(node.arg(1), node.arg(2))
-            .arg(AllYear(source) ? kUchAllYear : kUchHeatingSeason),
-        {source.Id, network});
+    rows.Fields = read.Fields;
+    QSqlQuery q = c.Db.Exec(read.Sql, read.Params);
     const int columns = int(rows.Fields.size());
     while (q.next()) {
         TRow row;
@@ -1420,16 +1488,22 @@ TDataPacket StoredLossRows(TCallContext& c, const TSchemeRowRef& source, int net
 }
 
 // UchProkladka(var network, var source, 0, 10, 0): the heat losses of the source's pipes on
-// the network in dspDop: those the session computed without storing them, else the stored.
+// the network in dspDop: those the session computed without storing them, else the stored
+// (encoded as they are read: a large network's rows never become variants).
 TRemoteValue UchProkladkaLosses(TCallContext& c)
 {
     int network = 0;
     const TSchemeRowRef source = NetworkAndSource(c, 0, 1, network);
     const auto unstored = c.Session.UnstoredLosses.constFind({source.Id, network});
-    TDataPacket rows = unstored != c.Session.UnstoredLosses.constEnd() && !MayStoreLosses(c)
-        ? *unstored
-        : StoredLossRows(c, source, network);
-    c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
+    if (unstored != c.Session.UnstoredLosses.constEnd() && !MayStoreLosses(c)) {
+        c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(*unstored));
+        return {};
+    }
+    const TLossRowsQuery read = LossRowsQuery(source, network);
+    TStorage::TEncodedRows rows =
+        c.Db.SelectEncoded(read.Sql, read.Params, read.Fields, std::numeric_limits<qint64>::max());
+    c.Prepare(
+        QStringLiteral("dspDop"), TPreparedProvider::ReadOnlyEncoded(read.Fields, std::move(rows.Bytes), rows.Count));
     return {};
 }
 

@@ -358,6 +358,20 @@ void TStorage::Rollback()
     fDb.rollback();
 }
 
+QString TStorage::ChangeMark()
+{
+    // total_changes counts this connection's row changes (those of its triggers too, committed
+    // or not); data_version moves with every commit of another connection.
+    QSqlQuery own = Exec(QStringLiteral("SELECT total_changes()"));
+    QSqlQuery others = Exec(QStringLiteral("PRAGMA data_version"));
+    if (!own.next() || !others.next())
+        throw EStorageError(QStringLiteral("Нет отметки изменений"));
+    return QStringLiteral("%1:%2:%3")
+        .arg(fConnectionName)
+        .arg(own.value(0).toLongLong())
+        .arg(others.value(0).toLongLong());
+}
+
 QString TStorage::Setting(const QString& name, const QString& defaultValue)
 {
     QSqlQuery q = Exec(QStringLiteral("SELECT Value FROM settings WHERE Name = ?"), {name});

@@ -63,6 +63,11 @@ public:
     void Commit();
     void Rollback();
 
+    // A mark of the rows the file holds as this connection sees them: it differs from any
+    // earlier mark of the connection once the connection or another one has changed a row since,
+    // and from every other connection's marks.
+    QString ChangeMark();
+
     QString Setting(const QString& name, const QString& defaultValue = {});
     void SetSetting(const QString& name, const QString& value);
 

@@ -503,7 +503,7 @@ private:
     QPointer<TSessionPort> fSession;
 };
 
-// Rows of one results table written through one prepared statement.
+// Rows of one results table written through one prepared statement, many at a time.
 class TRowWriter
 {
 public:
@@ -523,7 +523,7 @@ private:
             q.append(QuoteIdent(c));
         return q.join(QLatin1Char(','));
     }
-    TReusedStatement fStatement;
+    TStorage::TBulkStatement fStatement;
 };
 
 // Removes the pair's previous results and what the view modes kept of them.

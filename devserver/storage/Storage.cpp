@@ -292,13 +292,47 @@ void Bind(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v)
 
 } // namespace
 
+namespace {
+
+sqlite3* Handle(const QSqlDatabase& connection)
+{
+    const QVariant h = connection.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        throw EStorageError(QStringLiteral("Нет соединения SQLite"));
+    return *static_cast<sqlite3* const*>(h.constData());
+}
+
+} // namespace
+
+TStorage::TBulkStatement::TBulkStatement(TStorage& db, const QString& sql) : fDb(Handle(db.fDb))
+{
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(fDb, text.constData(), static_cast<int>(text.size()), &fStatement, nullptr) != SQLITE_OK)
+        throw EStorageError(QString::fromUtf8(sqlite3_errmsg(fDb)));
+}
+
+TStorage::TBulkStatement::~TBulkStatement()
+{
+    sqlite3_finalize(fStatement);
+}
+
+void TStorage::TBulkStatement::Run(const QVariantList& params)
+{
+    sqlite3_reset(fStatement);
+    for (int i = 0; i < params.size(); ++i)
+        Bind(fDb, fStatement, i + 1, params[i]);
+    const int rc = sqlite3_step(fStatement);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(fDb));
+        sqlite3_reset(fStatement);
+        throw EStorageError(message);
+    }
+}
+
 TStorage::TEncodedRows TStorage::SelectEncoded(
     const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields, qint64 maxBytes, int keyField)
 {
-    const QVariant h = fDb.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        throw EStorageError(QStringLiteral("Нет соединения SQLite"));
-    sqlite3* db = *static_cast<sqlite3* const*>(h.constData());
+    sqlite3* db = Handle(fDb);
     sqlite3_stmt* raw = nullptr;
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &raw, nullptr) != SQLITE_OK)

@@ -13,6 +13,9 @@
 #include <QVariant>
 #include <QVariantList>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 class TStorage
 {
 public:
@@ -55,6 +58,23 @@ public:
     };
     TEncodedRows SelectEncoded(const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields,
         qint64 maxBytes, int keyField = -1);
+
+    // One statement prepared once on this connection and run with new values by SQLite itself:
+    // many rows written without the query layer's round trip per value. Lives no longer than
+    // the storage.
+    class TBulkStatement
+    {
+    public:
+        TBulkStatement(TStorage& db, const QString& sql);
+        ~TBulkStatement();
+        TBulkStatement(const TBulkStatement&) = delete;
+        TBulkStatement& operator=(const TBulkStatement&) = delete;
+        void Run(const QVariantList& params);
+
+    private:
+        sqlite3* fDb = nullptr;
+        sqlite3_stmt* fStatement = nullptr;
+    };
 
     // On a writing connection the transaction takes the write lock at once:
     // another connection's commit between its reads and writes would otherwise

@@ -282,34 +282,50 @@ enum TNetworkParts : unsigned {
 // asks in turn for the volumes, the pipes, the regulators and the losses of one large network,
 // and its walk costs more than any of those reads. The last few pairs walked since the last
 // change are kept.
+struct TWalked
+{
+    QString Mark;
+    int Source = 0, Model = 0, Network = 0, Kind = 0;
+    TNetworkReach Reach;
+};
+QMutex gWalkedLock;
+QList<TWalked> gWalked;
+
+// The walks kept at the mark `before` stay good at the storage's present mark: what this
+// connection wrote since is no part of any network's shape. Once another connection has
+// committed, they are walked again.
+void KeepWalks(TStorage& db, const QString& before)
+{
+    const QString now = db.ChangeMark();
+    const auto others = [](const QString& mark) { return mark.section(QLatin1Char(':'), 2); };
+    if (others(now) != others(before) || now.section(QLatin1Char(':'), 0, 0) != before.section(QLatin1Char(':'), 0, 0))
+        return;
+    const QMutexLocker hold(&gWalkedLock);
+    for (TWalked& w : gWalked)
+        if (w.Mark == before)
+            w.Mark = now;
+}
+
 TNetworkReach ReachNetwork(TStorage& db, const TPair& pair)
 {
-    struct TWalked
-    {
-        QString Mark;
-        int Source = 0, Model = 0, Network = 0, Kind = 0;
-        TNetworkReach Reach;
-    };
     constexpr qsizetype kKept = 4;
-    static QMutex lock;
-    static QList<TWalked> walked;
     const QString mark = db.ChangeMark();
     const auto same = [&](const TWalked& w) {
         return w.Mark == mark && w.Source == pair.Source && w.Model == pair.Model && w.Network == pair.Network &&
             w.Kind == pair.Kind;
     };
     {
-        const QMutexLocker hold(&lock);
-        for (const TWalked& w : std::as_const(walked))
+        const QMutexLocker hold(&gWalkedLock);
+        for (const TWalked& w : std::as_const(gWalked))
             if (same(w))
                 return w.Reach;
     }
     TNetworkReach r = WalkNetwork(db, pair);
-    const QMutexLocker hold(&lock);
-    walked.removeIf([&](const TWalked& w) { return w.Mark != mark; });
-    if (walked.size() >= kKept)
-        walked.removeFirst();
-    walked.append({mark, pair.Source, pair.Model, pair.Network, pair.Kind, r});
+    const QMutexLocker hold(&gWalkedLock);
+    gWalked.removeIf([&](const TWalked& w) { return w.Mark != mark; });
+    if (gWalked.size() >= kKept)
+        gWalked.removeFirst();
+    gWalked.append({mark, pair.Source, pair.Model, pair.Network, pair.Kind, r});
     return r;
 }
 
@@ -1222,6 +1238,8 @@ int StoreSectionLosses(TCallContext& c, const TSchemeRowRef& source, const TLoss
     const TNormTables tables = ReadNormTables(c.Db, r.UchVvod);
     for (const TPair& pair : HeatPairs(c, source, r.Network)) {
         const TNetworkData d = ReadNetwork(c.Db, pair, kReadSections);
+        // Only the losses are written below: the networks walked stay walked.
+        const QString unchanged = c.Db.ChangeMark();
         QHash<int, QVariantList> before;
         QSqlQuery prev = c.Db.Exec(QStringLiteral("SELECT IdElem, NormP, NormO, RasP, RasO FROM pipe_heat_losses "
                                                   "WHERE IdIstok = ? AND IdNetwork = ?"),
@@ -1232,6 +1250,7 @@ int StoreSectionLosses(TCallContext& c, const TSchemeRowRef& source, const TLoss
             {pair.Source, pair.Network});
         if (!d.Regime || (r.SetTemp && !ScheduleConsistent(d.Regime->Schedule))) {
             status = r.SetTemp ? kBadSchedule : status;
+            KeepWalks(c.Db, unchanged);
             continue;
         }
         const calc::TSchedule& s = d.Regime->Schedule;
@@ -1295,6 +1314,7 @@ int StoreSectionLosses(TCallContext& c, const TSchemeRowRef& source, const TLoss
                 ras ? lo.Ras * hours : old[3], lp.Utech * hours, lo.Utech * hours, lp.UtechT * hours, lo.UtechT * hours,
                 month ? 1 : 0, r.Month, r.Year});
         }
+        KeepWalks(c.Db, unchanged);
     }
     return status;
 }

@@ -27,6 +27,7 @@
 #include "calc/WaterNetwork.h"
 
 #include <algorithm>
+#include <array>
 #include <QPointer>
 #include <QMutex>
 #include <QRegularExpression>
@@ -1240,12 +1241,17 @@ int StoreSectionLosses(TCallContext& c, const TSchemeRowRef& source, const TLoss
         const TNetworkData d = ReadNetwork(c.Db, pair, kReadSections);
         // Only the losses are written below: the networks walked stay walked.
         const QString unchanged = c.Db.ChangeMark();
-        QHash<int, QVariantList> before;
-        QSqlQuery prev = c.Db.Exec(QStringLiteral("SELECT IdElem, NormP, NormO, RasP, RasO FROM pipe_heat_losses "
-                                                  "WHERE IdIstok = ? AND IdNetwork = ?"),
-            {pair.Source, pair.Network});
-        while (prev.next())
-            before.insert(prev.value(0).toInt(), {prev.value(1), prev.value(2), prev.value(3), prev.value(4)});
+        // The kind not asked for keeps what was stored before.
+        QHash<int, std::array<double, 4>> before;
+        if (r.Kind != 10) {
+            QSqlQuery prev = c.Db.Exec(QStringLiteral("SELECT IdElem, NormP, NormO, RasP, RasO FROM "
+                                                      "pipe_heat_losses WHERE IdIstok = ? AND IdNetwork = ?"),
+                {pair.Source, pair.Network});
+            while (prev.next())
+                before.insert(prev.value(0).toInt(),
+                    {prev.value(1).toDouble(), prev.value(2).toDouble(), prev.value(3).toDouble(),
+                        prev.value(4).toDouble()});
+        }
         c.Db.Exec(QStringLiteral("DELETE FROM pipe_heat_losses WHERE IdIstok = ? AND IdNetwork = ?"),
             {pair.Source, pair.Network});
         if (!d.Regime || (r.SetTemp && !ScheduleConsistent(d.Regime->Schedule))) {
@@ -1305,7 +1311,7 @@ int StoreSectionLosses(TCallContext& c, const TSchemeRowRef& source, const TLoss
             const double pipeSupply = drop.Along(p, table.first, fp, coldWater);
             const calc::TPipeLoss lp = calc::PipeLoss(table.first, {p.DiamP, p.LengthP, pipeSupply, fp}, coldWater);
             const calc::TPipeLoss lo = calc::PipeLoss(table.second, {p.DiamO, p.LengthO, ret, fo}, coldWater);
-            const QVariantList old = before.value(p.Id, {0.0, 0.0, 0.0, 0.0});
+            const std::array<double, 4> old = before.value(p.Id, {0.0, 0.0, 0.0, 0.0});
             const bool norm = r.Kind == 10 || r.Kind == 1, ras = r.Kind == 10 || r.Kind == 0;
             w.Put({p.Id, pair.Source, pair.Network, kp, ko,
                 kp * p.LengthP * std::max(0.0, supply - d.SoilTemp) * kKcalPerW,

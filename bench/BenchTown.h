@@ -26,6 +26,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include <unistd.h>
+
 // The database of a town of that many elements ("stem-N.db"), generated on first use: a large
 // town takes longer to generate than a server may take to start.
 inline QString GeneratedTownDb(const QString& stem, int elements)
@@ -46,6 +48,21 @@ inline QString GeneratedTownDb(const QString& stem, int elements)
         std::exit(1);
     }
     return file;
+}
+
+// CPU seconds (user and system) of the server process, from its /proc stat line.
+inline double ServerCpuSeconds(const TDevServer& server)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(server.ProcessId()));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = f.readAll();
+    // The fields after the command name, which is in parentheses and may hold spaces:
+    // state is field 3, utime 14 and stime 15.
+    const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (rest.size() < 13)
+        return 0;
+    return double(rest[11].toLongLong() + rest[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
 // Points VD_DEVSERVER at the server built beside the benches unless it is set, and answers the

@@ -5,7 +5,8 @@
 //   - the heat-loss window's run with flows over the source, as its button starts it: the
 //     inputs gathered, two loss computations at the year's and the season's temperatures, the
 //     balances and the results tree.
-// The town's size comes from VD_BENCH_TOWN (elements, 2000 unless set). Printed, not asserted.
+// The town's size comes from VD_BENCH_TOWN (elements, 2000 unless set). Printed, not asserted;
+// the counters give the server's CPU time of one pass besides the client's.
 
 #include "BenchMain.h"
 #include "BenchTown.h"
@@ -72,6 +73,7 @@ void BM_SummaryServerSide(benchmark::State& state)
 {
     Setup();
     int rows = 0;
+    const double cpu = ServerCpuSeconds(*gTown.Server);
     for (auto _ : state) {
         LossesCalls::TTeploPoteriArgs a = LossesCalls::UserLossArgs(10);
         a.Source = kSource;
@@ -85,6 +87,7 @@ void BM_SummaryServerSide(benchmark::State& state)
         Dm->cdsDop->Close();
     }
     state.counters["sections"] = rows;
+    state.counters["server CPU s"] = (ServerCpuSeconds(*gTown.Server) - cpu) / double(state.iterations());
 }
 BENCHMARK(BM_SummaryServerSide)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -92,8 +95,10 @@ void BM_RunWithFlows(benchmark::State& state)
 {
     Setup();
     TTeploRaschetForm form;
+    const double cpu = ServerCpuSeconds(*gTown.Server);
     for (auto _ : state)
         form.RunRaschet();
+    state.counters["server CPU s"] = (ServerCpuSeconds(*gTown.Server) - cpu) / double(state.iterations());
     state.counters["networks"] = form.aIstoks.isEmpty() ? 0 : double(form.aIstoks.first().Networks.size());
     state.counters["rows"] = form.PoteriVST->topLevelItemCount();
 }

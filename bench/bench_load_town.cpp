@@ -47,19 +47,9 @@ double ClientCpu()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// CPU seconds (user and system) of the server process, from its /proc stat line.
 double ServerCpu()
 {
-    QFile f(QStringLiteral("/proc/%1/stat").arg(gTownServer.Server->ProcessId()));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = f.readAll();
-    // The fields after the command name, which is in parentheses and may hold spaces:
-    // state is field 3, utime 14 and stime 15.
-    const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (rest.size() < 13)
-        return 0;
-    return double(rest[11].toLongLong() + rest[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    return ServerCpuSeconds(*gTownServer.Server);
 }
 
 void Setup()

@@ -15,6 +15,9 @@
 
 #include <QList>
 
+#include <utility>
+#include <vector>
+
 namespace calc {
 
 // One row of a one-pipe normative table: diameter mm, mean coolant temperature °C, loss
@@ -24,6 +27,26 @@ struct TNormLossRow
     double Diam = 0;
     double Temp = 0;
     double Poteri = 0;
+};
+
+// A normative table sorted once for the many look-ups of a network's pipes: its diameters in
+// order, each with its temperatures in order (a repeated diameter and temperature keeps the last
+// row's loss).
+class TNormLossTable
+{
+public:
+    TNormLossTable() = default;
+    TNormLossTable(const QList<TNormLossRow>& rows); // NOLINT(google-explicit-constructor): a table is its rows
+    // The specific loss at a diameter and temperature; 0 for an empty table.
+    double Specific(double diam, double temp) const;
+
+private:
+    struct TDiam
+    {
+        double Diam = 0;
+        std::vector<double> Temps, Poteri;
+    };
+    std::vector<TDiam> fDiams;
 };
 
 // The table's specific loss at a diameter and temperature; 0 for an empty table.
@@ -61,6 +84,6 @@ struct TPipeLoss
     double UtechT = 0; // Mcal/h
 };
 
-TPipeLoss PipeLoss(const QList<TNormLossRow>& table, const TLossPipe& pipe, double coldWater);
+TPipeLoss PipeLoss(const TNormLossTable& table, const TLossPipe& pipe, double coldWater);
 
 } // namespace calc

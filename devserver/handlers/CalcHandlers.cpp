@@ -28,10 +28,13 @@
 #include "calc/WaterNetwork.h"
 
 #include <algorithm>
+#include <array>
 #include <QPointer>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -232,7 +235,7 @@ struct TNetworkReach
     QSet<int> ClosedP, ClosedO;
 };
 
-TNetworkReach ReachNetwork(TStorage& db, const TPair& pair)
+TNetworkReach WalkNetwork(TStorage& db, const TPair& pair)
 {
     TNetworkReach r;
     // The kinds of SchemTip::IsSource, written out as the index on them has them.
@@ -284,9 +287,73 @@ TNetworkReach ReachNetwork(TStorage& db, const TPair& pair)
     return r;
 }
 
-// Everything the pair's calculation reads: the network the source reaches, its pipes,
-// objects, systems, wells, schedule and soil.
-TNetworkData ReadNetwork(TStorage& db, const TPair& pair)
+// What of the network a reader needs beyond the reach, its pipes' ends, schedule and soil:
+// the pipes' sections, their stored loss factors, the objects' kinds and levels, the
+// consumers' systems and the wells' depths. A calculation takes all; the heat-loss requests
+// read only their part of a large network.
+enum TNetworkParts : unsigned {
+    kReadSections = 1,
+    kReadLossKoef = 2,
+    kReadObjects = 4,
+    kReadSystems = 8,
+    kReadDepth = 16,
+    kReadAll = 31,
+};
+
+// The reach of a pair, walked again only once a row has changed: the heat-loss run with flows
+// asks in turn for the volumes, the pipes, the regulators and the losses of one large network,
+// and its walk costs more than any of those reads. The last few pairs walked since the last
+// change are kept.
+struct TWalked
+{
+    QString Mark;
+    int Source = 0, Model = 0, Network = 0, Kind = 0;
+    TNetworkReach Reach;
+};
+QMutex gWalkedLock;
+QList<TWalked> gWalked;
+
+// The walks kept at the mark `before` stay good at the storage's present mark: what this
+// connection wrote since is no part of any network's shape. Once another connection has
+// committed, they are walked again.
+void KeepWalks(TStorage& db, const QString& before)
+{
+    const QString now = db.ChangeMark();
+    const auto others = [](const QString& mark) { return mark.section(QLatin1Char(':'), 2); };
+    if (others(now) != others(before) || now.section(QLatin1Char(':'), 0, 0) != before.section(QLatin1Char(':'), 0, 0))
+        return;
+    const QMutexLocker hold(&gWalkedLock);
+    for (TWalked& w : gWalked)
+        if (w.Mark == before)
+            w.Mark = now;
+}
+
+TNetworkReach ReachNetwork(TStorage& db, const TPair& pair)
+{
+    constexpr qsizetype kKept = 4;
+    const QString mark = db.ChangeMark();
+    const auto same = [&](const TWalked& w) {
+        return w.Mark == mark && w.Source == pair.Source && w.Model == pair.Model && w.Network == pair.Network &&
+            w.Kind == pair.Kind;
+    };
+    {
+        const QMutexLocker hold(&gWalkedLock);
+        for (const TWalked& w : std::as_const(gWalked))
+            if (same(w))
+                return w.Reach;
+    }
+    TNetworkReach r = WalkNetwork(db, pair);
+    const QMutexLocker hold(&gWalkedLock);
+    gWalked.removeIf([&](const TWalked& w) { return w.Mark != mark; });
+    if (gWalked.size() >= kKept)
+        gWalked.removeFirst();
+    gWalked.append({mark, pair.Source, pair.Model, pair.Network, pair.Kind, r});
+    return r;
+}
+
+// Everything the pair's calculation reads (or the parts asked): the network the source
+// reaches, its pipes, objects, systems, wells, schedule and soil.
+TNetworkData ReadNetwork(TStorage& db, const TPair& pair, unsigned parts = kReadAll)
 {
     TNetworkData d;
     TNetworkReach net = ReachNetwork(db, pair);
@@ -299,20 +366,21 @@ TNetworkData ReadNetwork(TStorage& db, const TPair& pair)
     for (const calc::TEdge& e : std::as_const(edges))
         if (reach.Edges.contains(e.Id))
             pipes.insert(e.Id, {e.Id, e.A, e.B});
-    ForIdNumbers(db,
-        QStringLiteral("SELECT IdSection, DiamV_P, DiamU_P, DiamV_O, DiamU_O, DlinaP, DlinaO, SherP, SherO, Uklon "
-                       "FROM section_params WHERE IdSection IN (%1)"),
-        pipes.keys(), [&](const double* n) {
-            TPipeRow& x = pipes[int(n[0])];
-            x.DiamP = Positive(n[1], n[2]);
-            x.DiamO = Positive(n[3], Positive(n[4], x.DiamP));
-            x.LengthP = n[5];
-            x.LengthO = Positive(n[6], x.LengthP);
-            x.SherP = n[7];
-            x.SherO = Positive(n[8], x.SherP);
-            x.Uklon = n[9];
-        });
-    if (IsHeat(pair.Kind))
+    if (parts & kReadSections)
+        ForIdNumbers(db,
+            QStringLiteral("SELECT IdSection, DiamV_P, DiamU_P, DiamV_O, DiamU_O, DlinaP, DlinaO, SherP, SherO, Uklon "
+                           "FROM section_params WHERE IdSection IN (%1)"),
+            pipes.keys(), [&](const double* n) {
+                TPipeRow& x = pipes[int(n[0])];
+                x.DiamP = Positive(n[1], n[2]);
+                x.DiamO = Positive(n[3], Positive(n[4], x.DiamP));
+                x.LengthP = n[5];
+                x.LengthO = Positive(n[6], x.LengthP);
+                x.SherP = n[7];
+                x.SherO = Positive(n[8], x.SherP);
+                x.Uklon = n[9];
+            });
+    if (IsHeat(pair.Kind) && (parts & kReadLossKoef))
         ForIdNumbers(db,
             QStringLiteral("SELECT IdElem, KoefP FROM pipe_heat_losses WHERE IdIstok = ? AND IdNetwork = ? "
                            "AND IdElem IN (%1)"),
@@ -322,25 +390,30 @@ TNetworkData ReadNetwork(TStorage& db, const TPair& pair)
             d.Pipes.append(pipes.value(id));
 
     const QList<int> objects(d.Reached.cbegin(), d.Reached.cend());
-    ForIdNumbers(db, QStringLiteral("SELECT Id, Tip, Geo, Visota FROM scheme_rows WHERE Id IN (%1)"), objects,
-        [&](const double* n) {
-            const int id = int(n[0]);
-            d.Tip.insert(id, int(n[1]));
-            d.Geo.insert(id, n[2]);
-            d.Visota.insert(id, n[3]);
-        });
-    ForIdNumbers(db,
-        QStringLiteral("SELECT Id, IdPotr, SysType, Nagr, RNagr, NagrGVS, NagrGVS_R, NagrO_R, NagrO, Temper, TempObr, "
-                       "Sopr, Sposob, Rashod, Tau1, CASE WHEN UseCirkLine <> 0 THEN DolRashodCirk ELSE 0 END "
-                       "FROM potr_systems WHERE IdPotr IN (%1)"),
-        objects, [&](const double* n) {
-            TSystemRow s = SystemOf(n);
-            s.CirkShare = std::clamp(n[15], 0.0, 1.0);
-            d.Systems.append(s);
-        });
+    if (parts & kReadObjects)
+        ForIdNumbers(db, QStringLiteral("SELECT Id, Tip, Geo, Visota FROM scheme_rows WHERE Id IN (%1)"), objects,
+            [&](const double* n) {
+                const int id = int(n[0]);
+                d.Tip.insert(id, int(n[1]));
+                d.Geo.insert(id, n[2]);
+                d.Visota.insert(id, n[3]);
+            });
+    if (parts & kReadSystems)
+        ForIdNumbers(db,
+            QStringLiteral(
+                "SELECT Id, IdPotr, SysType, Nagr, RNagr, NagrGVS, NagrGVS_R, NagrO_R, NagrO, Temper, TempObr, "
+                "Sopr, Sposob, Rashod, Tau1, CASE WHEN UseCirkLine <> 0 THEN DolRashodCirk ELSE 0 END "
+                "FROM potr_systems WHERE IdPotr IN (%1)"),
+            objects, [&](const double* n) {
+                TSystemRow s = SystemOf(n);
+                s.CirkShare = std::clamp(n[15], 0.0, 1.0);
+                d.Systems.append(s);
+            });
     std::sort(d.Systems.begin(), d.Systems.end(), [](const auto& a, const auto& b) { return a.Id < b.Id; });
-    ForIdNumbers(db, QStringLiteral("SELECT IdElem, Glubina FROM equip_params WHERE Glubina > 0 AND IdElem IN (%1)"),
-        objects, [&](const double* n) { d.Depth.insert(int(n[0]), n[1]); });
+    if (parts & kReadDepth)
+        ForIdNumbers(db,
+            QStringLiteral("SELECT IdElem, Glubina FROM equip_params WHERE Glubina > 0 AND IdElem IN (%1)"), objects,
+            [&](const double* n) { d.Depth.insert(int(n[0]), n[1]); });
 
     if (const std::optional<TRegime> r = ReadRegime(db, pair))
         d.Regime = r;
@@ -467,7 +540,7 @@ private:
     QPointer<TSessionPort> fSession;
 };
 
-// Rows of one results table written through one prepared statement.
+// Rows of one results table written through one prepared statement, many at a time.
 class TRowWriter
 {
 public:
@@ -487,7 +560,7 @@ private:
             q.append(QuoteIdent(c));
         return q.join(QLatin1Char(','));
     }
-    TReusedStatement fStatement;
+    TStorage::TBulkStatement fStatement;
 };
 
 // A number of a results row, from whatever the calculation gives.
@@ -1221,7 +1294,15 @@ struct TLossRequest
 // chosen for the year.
 struct TNormTables
 {
-    QHash<int, std::pair<QList<calc::TNormLossRow>, QList<calc::TNormLossRow>>> ByKind;
+    QHash<int, std::pair<calc::TNormLossTable, calc::TNormLossTable>> ByKind;
+
+    // The supply and return tables of a laying kind; empty ones for a kind without a table.
+    const std::pair<calc::TNormLossTable, calc::TNormLossTable>& Of(int kind) const
+    {
+        static const std::pair<calc::TNormLossTable, calc::TNormLossTable> none;
+        const auto it = ByKind.constFind(kind);
+        return it == ByKind.cend() ? none : *it;
+    }
 };
 
 TNormTables ReadNormTables(TStorage& db, int year)
@@ -1238,7 +1319,7 @@ TNormTables ReadNormTables(TStorage& db, int year)
             continue;
         const int tipTable = q.value(2).toInt(), tipPoteri = q.value(3).toInt();
         const double share = q.value(4).toDouble() > 0 ? q.value(4).toDouble() : 0.5;
-        auto& [supply, ret] = r.ByKind[kind];
+        QList<calc::TNormLossRow> supply, ret;
         QSqlQuery rows =
             db.Exec(QStringLiteral("SELECT Diam, Temp, Poteri, TempP, PoteriP, TempO, PoteriO FROM norm_loss_rows "
                                    "WHERE IdTable = ? ORDER BY Diam"),
@@ -1257,6 +1338,7 @@ TNormTables ReadNormTables(TStorage& db, int year)
                 ret.append({v(0), v(1), v(2)});
             }
         }
+        r.ByKind.insert(kind, {calc::TNormLossTable(supply), calc::TNormLossTable(ret)});
     }
     return r;
 }
@@ -1331,7 +1413,7 @@ public:
     }
 
     // The pipe's mean supply temperature; pipes come in the order the source reaches them.
-    double Along(const TPipeRow& p, const QList<calc::TNormLossRow>& table, double koef, double coldWater) const
+    double Along(const TPipeRow& p, const calc::TNormLossTable& table, double koef, double coldWater) const
     {
         if (!fOn)
             return fSupply;
@@ -1372,17 +1454,25 @@ int StoreSectionLosses(TCallContext& c, const TSchemeRowRef& source, const TLoss
     int status = 0;
     const TNormTables tables = ReadNormTables(c.Db, r.UchVvod);
     for (const TPair& pair : HeatPairs(c, source, r.Network)) {
-        const TNetworkData d = ReadNetwork(c.Db, pair);
-        QHash<int, QVariantList> before;
-        QSqlQuery prev = c.Db.Exec(QStringLiteral("SELECT IdElem, NormP, NormO, RasP, RasO FROM pipe_heat_losses "
-                                                  "WHERE IdIstok = ? AND IdNetwork = ?"),
-            {pair.Source, pair.Network});
-        while (prev.next())
-            before.insert(prev.value(0).toInt(), {prev.value(1), prev.value(2), prev.value(3), prev.value(4)});
+        const TNetworkData d = ReadNetwork(c.Db, pair, kReadSections);
+        // Only the losses are written below: the networks walked stay walked.
+        const QString unchanged = c.Db.ChangeMark();
+        // The kind not asked for keeps what was stored before.
+        QHash<int, std::array<double, 4>> before;
+        if (r.Kind != 10) {
+            QSqlQuery prev = c.Db.Exec(QStringLiteral("SELECT IdElem, NormP, NormO, RasP, RasO FROM "
+                                                      "pipe_heat_losses WHERE IdIstok = ? AND IdNetwork = ?"),
+                {pair.Source, pair.Network});
+            while (prev.next())
+                before.insert(prev.value(0).toInt(),
+                    {prev.value(1).toDouble(), prev.value(2).toDouble(), prev.value(3).toDouble(),
+                        prev.value(4).toDouble()});
+        }
         c.Db.Exec(QStringLiteral("DELETE FROM pipe_heat_losses WHERE IdIstok = ? AND IdNetwork = ?"),
             {pair.Source, pair.Network});
         if (!d.Regime || (r.SetTemp && !ScheduleConsistent(d.Regime->Schedule))) {
             status = r.SetTemp ? kBadSchedule : status;
+            KeepWalks(c.Db, unchanged);
             continue;
         }
         const calc::TSchedule& s = d.Regime->Schedule;
@@ -1432,12 +1522,12 @@ int StoreSectionLosses(TCallContext& c, const TSchemeRowRef& source, const TLoss
         for (const TPipeRow& p : d.Pipes) {
             const double kp = calc::NormativeLossKoef(p.DiamP / 1000);
             const double ko = calc::NormativeLossKoef(p.DiamO / 1000);
-            const auto table = tables.ByKind.value(NormTableKind(laying.value(p.Id)));
+            const auto& table = tables.Of(NormTableKind(laying.value(p.Id)));
             const auto [fp, fo] = koef.value(p.Id, {1.0, 1.0});
             const double pipeSupply = drop.Along(p, table.first, fp, coldWater);
             const calc::TPipeLoss lp = calc::PipeLoss(table.first, {p.DiamP, p.LengthP, pipeSupply, fp}, coldWater);
             const calc::TPipeLoss lo = calc::PipeLoss(table.second, {p.DiamO, p.LengthO, ret, fo}, coldWater);
-            const QVariantList old = before.value(p.Id, {0.0, 0.0, 0.0, 0.0});
+            const std::array<double, 4> old = before.value(p.Id, {0.0, 0.0, 0.0, 0.0});
             const bool norm = r.Kind == 10 || r.Kind == 1, ras = r.Kind == 10 || r.Kind == 0;
             w.Put({p.Id, pair.Source, pair.Network, kp, ko,
                 kp * p.LengthP * std::max(0.0, supply - d.SoilTemp) * kKcalPerW,
@@ -1446,6 +1536,7 @@ int StoreSectionLosses(TCallContext& c, const TSchemeRowRef& source, const TLoss
                 ras ? lo.Ras * hours : old[3], lp.Utech * hours, lo.Utech * hours, lp.UtechT * hours, lo.UtechT * hours,
                 month ? 1 : 0, r.Month, r.Year});
         }
+        KeepWalks(c.Db, unchanged);
     }
     return status;
 }
@@ -1558,44 +1649,75 @@ TRemoteValue CalcAllUchTeploPoteri(TCallContext& c)
     return {};
 }
 
-// The stored heat losses of the source's pipes on the network, with their ends, owner,
-// laying, lengths and diameters.
+// The read of the stored heat losses of the source's pipes on the network, with their ends,
+// owner, laying, lengths and diameters: each column named as its field.
+struct TLossRowsQuery
+{
+    QString Sql;
+    QVariantList Params;
+    QList<TFieldDef> Fields;
+};
+
+TLossRowsQuery LossRowsQuery(const TSchemeRowRef& source, int network)
+{
+    TLossRowsQuery r;
+    QStringList columns;
+    const auto column = [&](const char* name, T type, const QString& expression) {
+        r.Fields.append(TFieldDef {QString::fromLatin1(name), type, 0, false});
+        columns.append(QStringLiteral("%1 AS %2").arg(expression, QString::fromLatin1(name)));
+    };
+    column("Id2D", T::Int32, QStringLiteral("h.IdElem"));
+    column("UsedChasi", T::Bool16, QStringLiteral("h.UsedChasi"));
+    column("Prokladka", T::Int32, QStringLiteral("CASE WHEN e.UTip > 0 THEN e.UTip ELSE COALESCE(e.Tip, 0) END"));
+    column("Prin", T::Int32, QStringLiteral("COALESCE(e.Prin, 0)"));
+    column("PrinCap", T::WideString, QStringLiteral("COALESCE(o.Cap, '')"));
+    column("UchType", T::Int32, QString::number(AllYear(source) ? kUchAllYear : kUchHeatingSeason));
+    // A node's caption: its code, else its building's address parts (the client composes them).
+    for (int n : {1, 2}) {
+        const char* end = n == 1 ? "_NU" : "_KU";
+        const auto part = [&](const char* name, const QString& expression) {
+            column((QByteArray(name) + end).constData(), T::WideString, expression.arg(n));
+        };
+        part("Cod", QStringLiteral("COALESCE(n%1.Cod, '')"));
+        part("ShortCap", QStringLiteral("COALESCE(a%1.ShortCap, '')"));
+        part("Number", QStringLiteral("COALESCE(a%1.Number, '')"));
+        part("Block", QStringLiteral("COALESCE(a%1.Block, '')"));
+        part("Structure", QStringLiteral("COALESCE(a%1.Structure, '')"));
+        part("VvodNumber", QStringLiteral("''"));
+    }
+    column("DlinaP", T::Double, QStringLiteral("COALESCE(sp.DlinaP, 0)"));
+    column("DlinaO", T::Double, QStringLiteral("COALESCE(sp.DlinaO, 0)"));
+    column("UDiamP", T::Double,
+        QStringLiteral("COALESCE(CASE WHEN sp.DiamV_P > 0 THEN sp.DiamV_P ELSE sp.DiamU_P END, 0)"));
+    column("UDiamO", T::Double,
+        QStringLiteral("COALESCE(CASE WHEN sp.DiamV_O > 0 THEN sp.DiamV_O ELSE sp.DiamU_O END, 0)"));
+    for (const auto& [name, stored] : {std::pair {"NormTeploPoteriP", "NormP"}, std::pair {"NormTeploPoteriO", "NormO"},
+             std::pair {"KoefNormPoteriP", "KoefNormP"}, std::pair {"KoefNormPoteriO", "KoefNormO"},
+             std::pair {"TeploPoteriP", "RasP"}, std::pair {"TeploPoteriO", "RasO"}, std::pair {"NormUtechP", "UtechP"},
+             std::pair {"NormUtechO", "UtechO"}, std::pair {"NormUtechTP", "UtechTP"},
+             std::pair {"NormUtechTO", "UtechTO"}})
+        column(name, T::Double, QStringLiteral("h.") + QString::fromLatin1(stored));
+    r.Sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+        QStringLiteral(" FROM pipe_heat_losses h JOIN scheme_rows r ON r.Id = h.IdElem "
+                       "LEFT JOIN section_params sp ON sp.IdSection = h.IdElem "
+                       "LEFT JOIN element_classes e ON e.IdElem = h.IdElem "
+                       "LEFT JOIN directories o ON o.Kind = 'Organiz' AND o.Id = e.Prin "
+                       "LEFT JOIN scheme_rows n1 ON n1.Id = abs(r.Nusel) "
+                       "LEFT JOIN scheme_rows n2 ON n2.Id = abs(r.Kusel) "
+                       "LEFT JOIN addresses a1 ON a1.Id = n1.IdAddress "
+                       "LEFT JOIN addresses a2 ON a2.Id = n2.IdAddress "
+                       "WHERE h.IdIstok = ? AND h.IdNetwork = ? ORDER BY h.IdElem");
+    r.Params = {source.Id, network};
+    return r;
+}
+
+// The stored heat losses of the source's pipes on the network, as a packet the session keeps.
 TDataPacket StoredLossRows(TCallContext& c, const TSchemeRowRef& source, int network)
 {
+    const TLossRowsQuery read = LossRowsQuery(source, network);
     TDataPacket rows;
-    const auto field = [](const char* name, T type) { return TFieldDef {QString::fromLatin1(name), type, 0, false}; };
-    rows.Fields = {field("Id2D", T::Int32), field("UsedChasi", T::Bool16), field("Prokladka", T::Int32),
-        field("Prin", T::Int32), field("PrinCap", T::WideString), field("UchType", T::Int32)};
-    for (const char* end : {"_NU", "_KU"})
-        for (const char* part : {"Cod", "ShortCap", "Number", "Block", "Structure", "VvodNumber"})
-            rows.Fields.append(field((QByteArray(part) + end).constData(), T::WideString));
-    for (const char* name : {"DlinaP", "DlinaO", "UDiamP", "UDiamO", "NormTeploPoteriP", "NormTeploPoteriO",
-             "KoefNormPoteriP", "KoefNormPoteriO", "TeploPoteriP", "TeploPoteriO", "NormUtechP", "NormUtechO",
-             "NormUtechTP", "NormUtechTO"})
-        rows.Fields.append(field(name, T::Double));
-    // A node's caption: its code, else its building's address parts (the client composes them).
-    const QString node = QStringLiteral(
-        "COALESCE(n%1.Cod, ''), COALESCE(a%1.ShortCap, ''), COALESCE(a%1.Number, ''), COALESCE(a%1.Block, ''), "
-        "COALESCE(a%1.Structure, ''), ''");
-    QSqlQuery q = c.Db.Exec(
-        QStringLiteral(
-            "SELECT h.IdElem, h.UsedChasi, CASE WHEN e.UTip > 0 THEN e.UTip ELSE COALESCE(e.Tip, 0) END, "
-            "COALESCE(e.Prin, 0), COALESCE(o.Cap, ''), %3, %1, %2, COALESCE(sp.DlinaP, 0), COALESCE(sp.DlinaO, 0), "
-            "COALESCE(CASE WHEN sp.DiamV_P > 0 THEN sp.DiamV_P ELSE sp.DiamU_P END, 0), "
-            "COALESCE(CASE WHEN sp.DiamV_O > 0 THEN sp.DiamV_O ELSE sp.DiamU_O END, 0), h.NormP, h.NormO, "
-            "h.KoefNormP, h.KoefNormO, h.RasP, h.RasO, h.UtechP, h.UtechO, h.UtechTP, h.UtechTO "
-            "FROM pipe_heat_losses h JOIN scheme_rows r ON r.Id = h.IdElem "
-            "LEFT JOIN section_params sp ON sp.IdSection = h.IdElem "
-            "LEFT JOIN element_classes e ON e.IdElem = h.IdElem "
-            "LEFT JOIN directories o ON o.Kind = 'Organiz' AND o.Id = e.Prin "
-            "LEFT JOIN scheme_rows n1 ON n1.Id = abs(r.Nusel) "
-            "LEFT JOIN scheme_rows n2 ON n2.Id = abs(r.Kusel) "
-            "LEFT JOIN addresses a1 ON a1.Id = n1.IdAddress "
-            "LEFT JOIN addresses a2 ON a2.Id = n2.IdAddress "
-            "WHERE h.IdIstok = ? AND h.IdNetwork = ? ORDER BY h.IdElem")
-            .arg(node.arg(1), node.arg(2))
-            .arg(AllYear(source) ? kUchAllYear : kUchHeatingSeason),
-        {source.Id, network});
+    rows.Fields = read.Fields;
+    QSqlQuery q = c.Db.Exec(read.Sql, read.Params);
     const int columns = int(rows.Fields.size());
     while (q.next()) {
         TRow row;
@@ -1608,16 +1730,22 @@ TDataPacket StoredLossRows(TCallContext& c, const TSchemeRowRef& source, int net
 }
 
 // UchProkladka(var network, var source, 0, 10, 0): the heat losses of the source's pipes on
-// the network in dspDop: those the session computed without storing them, else the stored.
+// the network in dspDop: those the session computed without storing them, else the stored
+// (encoded as they are read: a large network's rows never become variants).
 TRemoteValue UchProkladkaLosses(TCallContext& c)
 {
     int network = 0;
     const TSchemeRowRef source = NetworkAndSource(c, 0, 1, network);
     const auto unstored = c.Session.UnstoredLosses.constFind({source.Id, network});
-    TDataPacket rows = unstored != c.Session.UnstoredLosses.constEnd() && !MayStoreLosses(c)
-        ? *unstored
-        : StoredLossRows(c, source, network);
-    c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
+    if (unstored != c.Session.UnstoredLosses.constEnd() && !MayStoreLosses(c)) {
+        c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(*unstored));
+        return {};
+    }
+    const TLossRowsQuery read = LossRowsQuery(source, network);
+    TStorage::TEncodedRows rows =
+        c.Db.SelectEncoded(read.Sql, read.Params, read.Fields, std::numeric_limits<qint64>::max());
+    c.Prepare(
+        QStringLiteral("dspDop"), TPreparedProvider::ReadOnlyEncoded(read.Fields, std::move(rows.Bytes), rows.Count));
     return {};
 }
 
@@ -1643,7 +1771,7 @@ TRemoteValue CalcPotrObem(TCallContext& c)
     }
     double zso = 0, vnv = 0, vvv = 0;
     for (const TPair& pair : HeatPairs(c, source, network)) {
-        const TNetworkData d = ReadNetwork(c.Db, pair);
+        const TNetworkData d = ReadNetwork(c.Db, pair, kReadSystems);
         for (const TSystemRow& sys : d.Systems) {
             if (only && !only->contains(sys.Consumer))
                 continue;
@@ -1674,7 +1802,7 @@ TRemoteValue SarzVolume(TCallContext& c)
     const TSchemeRowRef source = NetworkAndSource(c, 2, 3, network);
     int devices = 0;
     for (const TPair& pair : HeatPairs(c, source, network)) {
-        const TNetworkData d = ReadNetwork(c.Db, pair);
+        const TNetworkData d = ReadNetwork(c.Db, pair, kReadObjects);
         for (int id : d.Reached)
             devices += d.Tip.value(id) == SchemTip::Regul ? 1 : 0;
     }
@@ -1697,7 +1825,7 @@ TRemoteValue SourcePipeVolumes(TCallContext& c)
         rows.Fields.append(TFieldDef {QString::fromLatin1(name), T::Double, 0, false});
     const int allYear = AllYear(source) ? 1 : 0;
     for (const TPair& pair : HeatPairs(c, source, network)) {
-        const TNetworkData d = ReadNetwork(c.Db, pair);
+        const TNetworkData d = ReadNetwork(c.Db, pair, kReadSections);
         QList<int> ids;
         for (const TPipeRow& p : d.Pipes)
             ids.append(p.Id);

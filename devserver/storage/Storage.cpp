@@ -53,6 +53,11 @@ bool TStorage::OpenConnection(const QString& file, QString& error)
         error = QStringLiteral("Не удалось открыть базу %1: %2").arg(file, temp.lastError().text());
         return false;
     }
+    // A heat-loss request or a run reads a large network's rows several times over: a page cache
+    // of up to 64 MiB (filled only as pages are read) keeps them from being read from the file
+    // again each time.
+    QSqlQuery cache(fDb);
+    cache.exec(QStringLiteral("PRAGMA cache_size = -65536"));
     return true;
 }
 
@@ -172,7 +177,7 @@ void TStorage::CreateSchema()
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_abon ON scheme_rows (IdObject, AbonNumber) "
                             "WHERE Tip = 1"));
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_cod ON scheme_rows (IdObject, Cod)"));
-        for (const char* table : {"calc_pipes", "calc_nodes", "calc_systems"})
+        for (const char* table : {"calc_pipes", "calc_nodes", "calc_systems", "pipe_heat_losses"})
             Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_pair ON %1 (IdIstok, IdNetwork)")
                      .arg(QLatin1String(table)));
         Commit();
@@ -308,6 +313,31 @@ void Bind(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v)
 
 } // namespace
 
+TStorage::TBulkStatement::TBulkStatement(TStorage& db, const QString& sql) : fDb(db.Handle())
+{
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(fDb, text.constData(), static_cast<int>(text.size()), &fStatement, nullptr) != SQLITE_OK)
+        throw EStorageError(QString::fromUtf8(sqlite3_errmsg(fDb)));
+}
+
+TStorage::TBulkStatement::~TBulkStatement()
+{
+    sqlite3_finalize(fStatement);
+}
+
+void TStorage::TBulkStatement::Run(const QVariantList& params)
+{
+    sqlite3_reset(fStatement);
+    for (int i = 0; i < params.size(); ++i)
+        Bind(fDb, fStatement, i + 1, params[i]);
+    const int rc = sqlite3_step(fStatement);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(fDb));
+        sqlite3_reset(fStatement);
+        throw EStorageError(message);
+    }
+}
+
 TStorage::TEncodedRows TStorage::SelectEncoded(
     const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields, qint64 maxBytes, int keyField)
 {
@@ -403,6 +433,20 @@ void TStorage::Rollback()
         return;
     }
     fDb.rollback();
+}
+
+QString TStorage::ChangeMark()
+{
+    // total_changes counts this connection's row changes (those of its triggers too, committed
+    // or not); data_version moves with every commit of another connection.
+    QSqlQuery own = Exec(QStringLiteral("SELECT total_changes()"));
+    QSqlQuery others = Exec(QStringLiteral("PRAGMA data_version"));
+    if (!own.next() || !others.next())
+        throw EStorageError(QStringLiteral("Нет отметки изменений"));
+    return QStringLiteral("%1:%2:%3")
+        .arg(fConnectionName)
+        .arg(own.value(0).toLongLong())
+        .arg(others.value(0).toLongLong());
 }
 
 QString TStorage::Setting(const QString& name, const QString& defaultValue)

@@ -14,6 +14,7 @@
 #include <QVariantList>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 class TStorage
 {
@@ -58,6 +59,23 @@ public:
     TEncodedRows SelectEncoded(const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields,
         qint64 maxBytes, int keyField = -1);
 
+    // One statement prepared once on this connection and run with new values by SQLite itself:
+    // many rows written without the query layer's round trip per value. Lives no longer than
+    // the storage.
+    class TBulkStatement
+    {
+    public:
+        TBulkStatement(TStorage& db, const QString& sql);
+        ~TBulkStatement();
+        TBulkStatement(const TBulkStatement&) = delete;
+        TBulkStatement& operator=(const TBulkStatement&) = delete;
+        void Run(const QVariantList& params);
+
+    private:
+        sqlite3* fDb = nullptr;
+        sqlite3_stmt* fStatement = nullptr;
+    };
+
     // On a writing connection the transaction takes the write lock at once:
     // another connection's commit between its reads and writes would otherwise
     // fail it. Begun within a transaction, it is a savepoint of it: its commit
@@ -66,6 +84,11 @@ public:
     void Begin();
     void Commit();
     void Rollback();
+
+    // A mark of the rows the file holds as this connection sees them: it differs from any
+    // earlier mark of the connection once the connection or another one has changed a row since,
+    // and from every other connection's marks.
+    QString ChangeMark();
 
     QString Setting(const QString& name, const QString& defaultValue = {});
     void SetSetting(const QString& name, const QString& value);

@@ -489,4 +489,50 @@ TEST_F(HeatFlowLossesTest, ARefusedSectionsStepIsLoggedRedAndTheNextNetworkGoesO
     EXPECT_NE(net->child(10)->text(1), QString()) << "the leakage is there";
 }
 
+// A network asked about several times is walked again as soon as its shape changes: a regulator
+// laid behind the first one counts at the next request, also after the losses were stored in
+// between, and no longer once its pipe is taken away.
+TEST_F(HeatFlowLossesTest, ARegulatorLaidOrTakenAwayCountsAtTheNextRequest)
+{
+    constexpr int kSource = 990201, kRegulA = 990202, kRegulB = 990203, kPipeA = 990301, kPipeB = 990302;
+    ASSERT_NE(OpenDemo(), nullptr);
+    const int model = ActiveObjectId;
+    ASSERT_TRUE(fServer.Sql(
+        QStringLiteral("INSERT INTO scheme_rows (Id, IdObject, Tip, IdNetwork, Nusel, Kusel, Cod) VALUES "
+                       "(%1, %4, 71, 1, 0, 0, 'Котельная проверки'), (%2, %4, 11, 1, 0, 0, 'РД-1'), "
+                       "(%3, %4, 11, 1, 0, 0, 'РД-2'), (%5, %4, 2, 1, %1, %2, '');"
+                       "INSERT INTO section_params (IdSection, DiamV_P, DiamV_O, DlinaP, DlinaO) VALUES "
+                       "(%5, 100, 100, 100, 100);"
+                       "INSERT OR REPLACE INTO istok_networks (IdIstok, IdNetwork, Tnvoz, Tvvoz, Tvod_p, Tvod_o, "
+                       "Tvod_vhod, TempHV) VALUES (%1, 1, -26, 18, 140, 70, 95, 5);")
+            .arg(kSource)
+            .arg(kRegulA)
+            .arg(kRegulB)
+            .arg(model)
+            .arg(kPipeA)));
+    const auto sarz = [&] {
+        int network = 1, source = kSource;
+        return Dm->SConnection1
+            ->Call(QStringLiteral("SARZ"),
+                {0, 0, TArg::Ref(network), TArg::Ref(source), QString(), 0, 0, QString(), 0, 50})
+            .ToDouble();
+    };
+    EXPECT_EQ(sarz(), 12);
+    EXPECT_EQ(sarz(), 12) << "asked again";
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO scheme_rows (Id, IdObject, Tip, IdNetwork, Nusel, Kusel, "
+                                           "Cod) VALUES (%1, %2, 2, 1, %3, %4, '')")
+                                .arg(kPipeB)
+                                .arg(model)
+                                .arg(kRegulA)
+                                .arg(kRegulB)));
+    EXPECT_EQ(sarz(), 24) << "the second regulator laid";
+    LossesCalls::TTeploPoteriArgs a = LossesCalls::UserLossArgs(10);
+    a.Source = kSource;
+    a.Network = 1;
+    LossesCalls::CalcUchTeploPoteri(*Dm->SConnection1, a);
+    EXPECT_EQ(sarz(), 24) << "after the losses were stored";
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("DELETE FROM scheme_rows WHERE Id = %1").arg(kPipeB)));
+    EXPECT_EQ(sarz(), 12) << "its pipe taken away";
+}
+
 } // namespace

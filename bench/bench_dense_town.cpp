@@ -216,7 +216,7 @@ BENCHMARK(BM_Press)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggreg
 // A service pipe of the chamber's quarter, found by a press on it: the first house's.
 TPipe* ServicePipe(const TTKam& kam)
 {
-    const auto [kind, index] = PressAt(QPoint(int(kam.Xo()) + 50, int(kam.Yo()) + 55));
+    const auto [kind, index] = PressAt(QPoint(int(kam.Xo()) + 50, int(kam.Yo()) + 54));
     return kind == obTruba ? PipeArr->GetObj(index) : nullptr;
 }
 
@@ -273,7 +273,7 @@ void BM_PressAfterEdit(benchmark::State& state)
                 EditorState.SetOperation(opDevideUch);
                 DevideTip = 3;
                 const TObjMessage m =
-                    Message(TMouseMsg::LButtonDown, QPoint(int(kam->Xo()) + 50, int(kam->Yo()) + 55), 0);
+                    Message(TMouseMsg::LButtonDown, QPoint(int(kam->Xo()) + 50, int(kam->Yo()) + 54), 0);
                 pipe->Devide(gForm.get(), m.LParam(), 3, -1, -1);
                 EndEdit();
             }

@@ -304,12 +304,6 @@ void BM_PressAfterEdit(benchmark::State& state)
     state.counters["first press us"] = pressUs / double(i);
     state.counters["builds"] = double(SpatialIndexBuilds() - builds);
 }
-BENCHMARK(BM_PressAfterEdit)
-    ->DenseRange(0, 4)
-    ->Iterations(10)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
 
 // With VD_BENCH_SAVE_DIR set, the picture a benchmark ended with is written there, so that
 // two builds can be checked to paint the same.
@@ -367,6 +361,14 @@ void BM_MouseMoveWhileEditing(benchmark::State& state)
     state.counters["objects"] = Loaded();
 }
 BENCHMARK(BM_MouseMoveWhileEditing)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// Last, so that the pictures of the repaints do not depend on the edits.
+BENCHMARK(BM_PressAfterEdit)
+    ->DenseRange(0, 4)
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -29,8 +29,9 @@
 #include <unistd.h>
 
 // The database of a town of that many elements ("stem-N.db"), generated on first use: a large
-// town takes longer to generate than a server may take to start.
-inline QString GeneratedTownDb(const QString& stem, int elements)
+// town takes longer to generate than a server may take to start. extra: more arguments of the
+// generation (the town's density).
+inline QString GeneratedTownDb(const QString& stem, int elements, const QStringList& extra = {})
 {
     const QString file = QDir::temp().filePath(QStringLiteral("%1-%2.db").arg(stem).arg(elements));
     if (QFile::exists(file))
@@ -41,7 +42,8 @@ inline QString GeneratedTownDb(const QString& stem, int elements)
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(QString::fromLocal8Bit(qgetenv("VD_DEVSERVER")),
-        {QStringLiteral("--db"), part, QStringLiteral("--generate-town"), QString::number(elements)});
+        QStringList {QStringLiteral("--db"), part, QStringLiteral("--generate-town"), QString::number(elements)} +
+            extra);
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 ||
         !QFile::rename(part, file)) {
         fprintf(stderr, "the town was not generated\n");
@@ -126,12 +128,16 @@ struct TBenchTown
 };
 
 // Runs the benches of a town of VD_BENCH_TOWN elements (elements unless set, the number used
-// written back), then closes the town, the dialog answerer the benches may have set taken away.
-inline int RunTownBenches(int argc, char** argv, TBenchTown& town, int& elements)
+// written back), then closes the town, the dialog answerer the benches may have set taken away;
+// done (when given) frees what the benches kept before the town goes.
+inline int RunTownBenches(
+    int argc, char** argv, TBenchTown& town, int& elements, const std::function<void()>& done = {})
 {
     elements = BenchTownElements(elements);
-    return RunBenches<QApplication>(argc, argv, [&town] {
+    return RunBenches<QApplication>(argc, argv, [&town, done] {
         SetDialogAnswerer(nullptr);
+        if (done)
+            done();
         town.Close();
     });
 }

@@ -550,14 +550,7 @@ private:
     // both in one channel section; labels on the main and the channel. The chamber's id.
     int Main(int c, int prev, QPointF from, QPointF chamber)
     {
-        TRowSpec tk =
-            Point(SchemTip::TKam, chamber, QStringLiteral("ТК-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kNoNetwork);
-        tk.Xcap = 8;
-        tk.Ycap = -34;
-        tk.TkSign = QStringLiteral("ТК");
-        tk.TkColor = 0xC0C0C0;
-        tk.TkSize = 12;
-        const int kam = fB.Element(tk);
+        const int kam = Chamber(c, chamber);
 
         const QPointF valveAt(chamber.x() - 40, chamber.y());
         TRowSpec zd =
@@ -594,17 +587,7 @@ private:
             }
         }
         const QPointF mid((from.x() + chamber.x()) / 2, chamber.y());
-        if (main > 0) {
-            TRowSpec l;
-            l.Tip = SchemTip::PipeLab;
-            l.Anchored = true;
-            l.Points = {mid + QPointF(-60, 0), mid + QPointF(-30, -24)};
-            l.Cod = QString::number(main);
-            l.Kontur = fKontur;
-            l.Network = kHeat;
-            l.ZBuf = kZLabel;
-            fB.Label(l);
-        }
+        MainLabel(main, mid);
         if (kanal > 0) {
             TRowSpec l;
             l.Tip = SchemTip::UchLab;
@@ -633,10 +616,10 @@ private:
             Pipe({at, node}, prev, id, kHeat, j < 3 ? 4 : 5, 1970 + fB.Rand(50), kontur);
             // Along the street from the north end of the town.
             const int place = fD * 2 * kNodesPerBranch + (dir < 0 ? kNodesPerBranch - j : kNodesPerBranch + j - 1);
-            House(street, 2 * place + 1, QPointF(x - kHouseGap - kHouseW, node.y() - kHouseH / 2), node,
-                QPointF(x - kHouseGap, node.y()), id, kontur);
-            const int east = House(street, 2 * place + 2, QPointF(x + kHouseGap, node.y() - kHouseH / 2), node,
-                QPointF(x + kHouseGap, node.y()), id, kontur);
+            House(street, 2 * place + 1, QPointF(x - kHouseGap - kHouseW, node.y() - kHouseH / 2),
+                {node, QPointF(x - kHouseGap, node.y())}, id, kontur);
+            const int east = House(street, 2 * place + 2, QPointF(x + kHouseGap, node.y() - kHouseH / 2),
+                {node, QPointF(x + kHouseGap, node.y())}, id, kontur);
             if (dir > 0 && j == 1 && east > 0)
                 fDrainHouse.insert(c, east);
             prev = id;
@@ -644,14 +627,44 @@ private:
         }
     }
 
-    // The house's id, 0 when the town is complete.
-    int House(const QString& street, int number, QPointF corner, QPointF node, QPointF entry, int nodeId, int kontur)
+protected:
+    // The chamber of cross street (or quarter) c on the main; its id.
+    int Chamber(int c, QPointF at)
+    {
+        TRowSpec tk = Point(SchemTip::TKam, at, QStringLiteral("ТК-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kNoNetwork);
+        tk.Xcap = 8;
+        tk.Ycap = -34;
+        tk.TkSign = QStringLiteral("ТК");
+        tk.TkColor = 0xC0C0C0;
+        tk.TkSize = 12;
+        return fB.Element(tk);
+    }
+
+    // The label of the main's pipe (none without one) at the middle of its run.
+    void MainLabel(int main, QPointF mid)
+    {
+        if (main <= 0)
+            return;
+        TRowSpec l;
+        l.Tip = SchemTip::PipeLab;
+        l.Anchored = true;
+        l.Points = {mid + QPointF(-60, 0), mid + QPointF(-30, -24)};
+        l.Cod = QString::number(main);
+        l.Kontur = fKontur;
+        l.Network = kHeat;
+        l.ZBuf = kZLabel;
+        fB.Label(l);
+    }
+
+    // The house's id, 0 when the town is complete; service: its pipe's points from its node.
+    int House(const QString& street, int number, QPointF corner, const QList<QPointF>& service, int nodeId, int kontur,
+        double width = kHouseW, double height = kHouseH)
     {
         if (fB.Budget() <= 0)
             return 0;
         TRowSpec h;
         h.Tip = SchemTip::Potreb;
-        h.Points = Rect(corner.x(), corner.y(), kHouseW, kHouseH);
+        h.Points = Rect(corner.x(), corner.y(), width, height);
         h.Cod = QStringLiteral("%1, %2").arg(street).arg(number);
         h.Kontur = kontur;
         h.Network = kHeat;
@@ -663,7 +676,7 @@ private:
         h.VvodNumber = QStringLiteral("1");
         h.AbonNumber = QString::number(100000 + fD * 10000 + number);
         const int house = fB.Element(h);
-        Pipe({node, entry}, nodeId, house, kHeat, 6, 1970 + fB.Rand(50), kontur);
+        Pipe(service, nodeId, house, kHeat, 6, 1970 + fB.Rand(50), kontur);
         return house;
     }
 
@@ -785,6 +798,68 @@ private:
     int fNewBuild = 0;
     QHash<int, int> fDrainHouse; // cross street -> the house that drains into its well
 };
+
+// The plan of a densely built town: districts one under another, each a row of quarters along
+// its street with the heat main in it. A quarter's houses stand in rows behind its chamber, and
+// each is fed by its own service pipe laid from that chamber along the quarter's west edge and
+// then along the house's row, as the drawings of a built-up district show them: near a chamber
+// the boxes of nearly every service pipe of its quarter meet.
+constexpr int kDenseHouses = 185; // houses of a quarter
+constexpr int kDenseColumns = 12; // houses in a row
+constexpr double kDenseHouseW = 56, kDenseHouseH = 30;
+constexpr double kDenseStepX = 78, kDenseStepY = 42; // between two houses
+constexpr double kDenseQuarterW = 1040, kDenseBand = 800;
+// Elements of a quarter: its chamber, the two heat pipes of the main to it, and the houses
+// with their service pipes.
+constexpr int kPerDenseQuarter = 3 + 2 * kDenseHouses;
+
+class TDenseDistrictBuilder : public TDistrictBuilder
+{
+public:
+    TDenseDistrictBuilder(TTownBuilder& b, int district, int quarters) : TDistrictBuilder(b, district, quarters)
+    {
+        fY = kFirstStreet + district * kDenseBand;
+    }
+
+    void Build()
+    {
+        fKontur = fB.Kontur(0, QStringLiteral("Район %1").arg(fD + 1));
+        fB.Text(40, fY - 150, QStringLiteral("Район %1, ул. %2").arg(fD + 1).arg(fStreet), 14, true);
+        int prev = Area(
+            SchemTip::Kotel, 1, Rect(40, fY - 50, 120, 100), QStringLiteral("Котельная №%1").arg(fD + 1), -20, kHeat);
+        QPointF from(160, fY);
+        for (int q = 0; q < fCols && fB.Budget() > 0; ++q) {
+            const QPointF chamber(kFirstCross + q * kDenseQuarterW, fY);
+            const int kam = Chamber(q, chamber);
+            const int size = std::min(q / 2, kSizeCount - 3);
+            const int year = 1975 + fB.Rand(48);
+            const int main = Pipe({from, chamber}, prev, kam, kHeat, size, year);
+            Pipe({from + QPointF(0, 10), chamber + QPointF(0, 10)}, prev, kam, kHotWater, size + 2, year);
+            MainLabel(main, QPointF((from.x() + chamber.x()) / 2, fY));
+            if (kam <= 0)
+                return;
+            const QString street = CrossStreet(q);
+            fB.Text(chamber.x() + 60, fY - 30, QStringLiteral("ул. %1").arg(street), 11, false);
+            for (int h = 0; h < kDenseHouses && fB.Budget() > 0; ++h) {
+                const QPointF corner(
+                    chamber.x() + 60 + (h % kDenseColumns) * kDenseStepX, fY + 40 + (h / kDenseColumns) * kDenseStepY);
+                const double entryY = corner.y() + kDenseHouseH / 2;
+                House(street, fD * kDenseHouses + h + 1, corner,
+                    {chamber, QPointF(chamber.x() + 40, entryY), QPointF(corner.x(), entryY)}, kam, fKontur,
+                    kDenseHouseW, kDenseHouseH);
+            }
+            prev = kam;
+            from = chamber;
+        }
+    }
+};
+
+// Quarters in a dense district, so that a town of that many elements is about square.
+int DenseQuarterColumns(int elements)
+{
+    const double quarters = std::max(1.0, static_cast<double>(elements) / kPerDenseQuarter);
+    return std::max(1, static_cast<int>(std::lround(std::sqrt(quarters * kDenseBand / kDenseQuarterW))));
+}
 
 // The results of a calculation and the classes of the elements, made up from the ids so that
 // the town looks the same on every run: the heat-use systems of the houses with their
@@ -1307,8 +1382,14 @@ void ConnectColdWaterHouses(TTownBuilder& b, TStorage& db, int model)
 
 // Districts one after another until the elements are spent; a district is
 // complete before the next begins, so that a small town is the start of a big one.
-void BuildTown(TTownBuilder& b, int elements)
+void BuildTown(TTownBuilder& b, int elements, TTownDensity density)
 {
+    if (density == TTownDensity::Dense) {
+        const int quarters = DenseQuarterColumns(elements);
+        for (int d = 0; b.Budget() > 0; ++d)
+            TDenseDistrictBuilder(b, d, quarters).Build();
+        return;
+    }
     const int columns = BlockColumns(elements);
     for (int d = 0; b.Budget() > 0; ++d)
         TDistrictBuilder(b, d, columns).Build();
@@ -1869,7 +1950,7 @@ void CreateDemoData(TStorage& db)
     SetDemoPlace(db);
 }
 
-int GenerateTown(TStorage& db, int elements, const QString& caption, bool waterServices)
+int GenerateTown(TStorage& db, int elements, const QString& caption, bool waterServices, TTownDensity density)
 {
     return InTransaction(db, [&] {
         AddDirectories(db);
@@ -1879,7 +1960,7 @@ int GenerateTown(TStorage& db, int elements, const QString& caption, bool waterS
         m.DopInfo = QStringLiteral("Сгенерированный город: %1 элементов схемы").arg(elements);
         const int model = InsertModel(db, m);
         TTownBuilder b(db, model, elements);
-        BuildTown(b, elements);
+        BuildTown(b, elements, density);
         if (waterServices)
             ConnectColdWaterHouses(b, db, model);
         AddSourceRegimes(db, model);

@@ -25,7 +25,13 @@ void MapDemoUser(TStorage& db, const QString& osLogin);
 // with two nested quarters). The same arguments give the same town. With
 // `waterServices` the houses that drain into a wastewater main also get a
 // cold-water service pipe each, beyond the `elements` (the demo town's).
-int GenerateTown(TStorage& db, int elements, const QString& caption, bool waterServices = false);
+//
+// A dense town is built as a built-up district is drawn: in each district a row of quarters
+// along its street, each with its chamber on the heat main and 185 houses in rows behind it,
+// every house fed by its own service pipe from that chamber (no water or wastewater networks).
+enum class TTownDensity { Sparse, Dense };
+int GenerateTown(TStorage& db, int elements, const QString& caption, bool waterServices = false,
+    TTownDensity density = TTownDensity::Sparse);
 
 // Gives every user who has no last model the first base model and its first
 // top-level contour, so that the client opens it.

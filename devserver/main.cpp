@@ -1,6 +1,7 @@
 // devserver: the stand-in application server. Usage:
 //   devserver --db FILE [--port 211] [--listen 127.0.0.1] [--demo] [--demo-user NAME]
-//             [--test-hooks] [--ping-ms 5000] [--generate-town N] [--max-connections 500]
+//             [--test-hooks] [--ping-ms 5000] [--generate-town N [--town-density dense]]
+//             [--max-connections 500]
 //             [--max-per-address 100] [--hello-timeout-ms 10000] [--require-credentials]
 //   devserver --db FILE --set-secret USER   (the secret on standard input)
 //   devserver --list-methods
@@ -59,6 +60,10 @@ int main(int argc, char** argv)
     const QCommandLineOption townOpt(QStringLiteral("generate-town"),
         QStringLiteral("Добавить сгенерированный город из N элементов схемы; без --port затем завершиться."),
         QStringLiteral("N"));
+    const QCommandLineOption densityOpt(QStringLiteral("town-density"),
+        QStringLiteral("Плотность сгенерированного города: sparse (по умолчанию) или dense - кварталы по 185 домов, "
+                       "каждый со своей трубой от камеры квартала."),
+        QStringLiteral("KIND"), QStringLiteral("sparse"));
     const QCommandLineOption prepareOpt(QStringLiteral("prepare-only"),
         QStringLiteral("Подготовить базу (--demo, --generate-town) и завершиться, не принимая соединений."));
     const QCommandLineOption listOpt(
@@ -78,8 +83,8 @@ int main(int argc, char** argv)
         QStringLiteral(
             "Задать секрет пользователя ОС (читается из стандартного ввода, хранится только хеш) и завершиться."),
         QStringLiteral("USER"));
-    parser.addOptions({dbOpt, portOpt, listenOpt, demoOpt, demoUserOpt, hooksOpt, pingOpt, townOpt, maxConnOpt,
-        maxPerAddrOpt, helloOpt, listOpt, credentialsOpt, setSecretOpt, prepareOpt});
+    parser.addOptions({dbOpt, portOpt, listenOpt, demoOpt, demoUserOpt, hooksOpt, pingOpt, townOpt, densityOpt,
+        maxConnOpt, maxPerAddrOpt, helloOpt, listOpt, credentialsOpt, setSecretOpt, prepareOpt});
     parser.process(app);
 
     if (parser.isSet(listOpt)) {
@@ -119,6 +124,10 @@ int main(int argc, char** argv)
         if (!ok || townSize < 1)
             return Fail(QStringLiteral("неверный размер города: %1").arg(parser.value(townOpt)), 2);
     }
+    const QString densityName = parser.value(densityOpt);
+    if (densityName != QLatin1String("sparse") && densityName != QLatin1String("dense"))
+        return Fail(QStringLiteral("неверная плотность города: %1 (sparse или dense)").arg(densityName), 2);
+    const TTownDensity density = densityName == QLatin1String("dense") ? TTownDensity::Dense : TTownDensity::Sparse;
     QHostAddress address;
     if (!address.setAddress(parser.value(listenOpt)))
         return Fail(QStringLiteral("неверный адрес: %1").arg(parser.value(listenOpt)), 2);
@@ -142,7 +151,9 @@ int main(int argc, char** argv)
         if (townSize > 0) {
             if (storage.IsNew() && !parser.isSet(demoOpt))
                 CreateDemoAccounts(storage);
-            const int model = GenerateTown(storage, townSize, QStringLiteral("Город %1").arg(townSize));
+            const int model = density == TTownDensity::Dense
+                ? GenerateTown(storage, townSize, QStringLiteral("Плотный город %1").arg(townSize), false, density)
+                : GenerateTown(storage, townSize, QStringLiteral("Город %1").arg(townSize));
             SetDemoPlace(storage);
             std::fprintf(stderr, "devserver: town of %d elements generated as model %d\n", townSize, model);
         }

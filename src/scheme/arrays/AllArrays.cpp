@@ -297,6 +297,35 @@ void PaintAll(ISchemWindow* Window, QPainter& Cnv)
     });
 }
 
+namespace {
+
+// A press beside a chamber of a built-up quarter tests a couple of hundred service pipes, which
+// lie apart in memory with their vertex lists: the objects some candidates ahead, and the
+// vertices of the nearer ones (their objects fetched by then), are fetched before their turn,
+// so that the waits for memory overlap instead of following one another.
+void FetchCandidatesAhead(const TSchemArrayAccess& arr, const std::vector<int>& order, std::size_t k, int& lines)
+{
+    constexpr std::size_t kAhead = 4;
+    constexpr std::size_t kObjectBytes = 384;
+    if (k + 2 * kAhead < order.size()) {
+        if (const char* obj = reinterpret_cast<const char*>(arr.ObjectAt(order[k + 2 * kAhead]))) {
+            for (std::size_t off = 0; off < kObjectBytes; off += 64)
+                __builtin_prefetch(obj + off);
+        }
+    }
+    if (k + kAhead >= order.size())
+        return;
+    const TSchemObject* ahead = arr.ObjectAt(order[k + kAhead]);
+    if (!ahead)
+        return;
+    if (lines < 0)
+        lines = dynamic_cast<const TPolyPixObject*>(ahead) ? 1 : 0;
+    if (lines == 1)
+        __builtin_prefetch(static_cast<const TPolyPixObject*>(ahead)->Pix().constData());
+}
+
+} // namespace
+
 void DispatchToObjects(ISchemWindow* Window, TObjMessage& Message)
 {
     const TEditModes modes = EditorState.ModeFlags();
@@ -310,9 +339,14 @@ void DispatchToObjects(ISchemWindow* Window, TObjMessage& Message)
         const TSchemArrayAccess* arr = RegisteredSchemArray(step.Kind);
         if (!arr)
             continue;
-        for (int i : DispatchCandidates(step.Kind, *arr, Window, Message)) {
+        const std::vector<int> order = DispatchCandidates(step.Kind, *arr, Window, Message);
+        // An array holds objects of one class: whether they are lines is asked of the first.
+        int lines = -1;
+        for (std::size_t k = 0; k < order.size(); ++k) {
             if (Message.Result != 0)
                 return;
+            FetchCandidatesAhead(*arr, order, k, lines);
+            const int i = order[k];
             TSchemObject* o = arr->ObjectAt(i);
             if (!o || !(o->IsLocked() || info))
                 continue;

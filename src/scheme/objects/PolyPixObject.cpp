@@ -12,6 +12,7 @@
 #include <QPainterPathStroker>
 #include <QPolygon>
 #include <QRegion>
+#include <QVarLengthArray>
 #include <QtDebug>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -612,7 +614,7 @@ TIntRect TPolyPixObject::GetRect()
     double minY = minX;
     double maxX = std::numeric_limits<double>::lowest();
     double maxY = maxX;
-    for (const TRealPoint& p : fPix) {
+    for (const TRealPoint& p : std::as_const(fPix)) {
         minX = std::min(minX, double(p.X));
         minY = std::min(minY, double(p.Y));
         maxX = std::max(maxX, double(p.X));
@@ -653,24 +655,32 @@ QRegion TPolyPixObject::GetRegion(double sc)
 {
     if (fPix.isEmpty())
         return {};
-    const QPolygon pts = RegionPoints(sc);
     if (fIsPolygon)
-        return QRegion(pts, Qt::OddEvenFill);
+        return QRegion(RegionPoints(sc), Qt::OddEvenFill);
+    QRegion region;
+    for (const QPolygonF& poly : BandPolygons(sc))
+        region += QRegion(ToPolygon(poly), Qt::WindingFill);
+    return region;
+}
 
+QList<QPolygonF> TPolyPixObject::BandPolygons(double sc) const
+{
     // A polyline: its path widened by the drawn width, at least 2 pixels.
     QPainterPath path;
-    path.moveTo(pts.first());
-    for (qsizetype i = 1; i < pts.size(); ++i)
-        path.lineTo(pts[i]);
+    bool first = true;
+    for (const TRealPoint& p : fPix) {
+        const QPoint at(RoundHalfEven((p.X + fXo) * sc), RoundHalfEven((p.Y + fYo) * sc));
+        if (first)
+            path.moveTo(at);
+        else
+            path.lineTo(at);
+        first = false;
+    }
     QPainterPathStroker stroker;
     stroker.setWidth(BandWidth(sc));
     stroker.setJoinStyle(Qt::MiterJoin);
     stroker.setCapStyle(Qt::SquareCap);
-    const QPainterPath band = stroker.createStroke(path);
-    QRegion region;
-    for (const QPolygonF& poly : band.toFillPolygons())
-        region += QRegion(ToPolygon(poly), Qt::WindingFill);
-    return region;
+    return stroker.createStroke(path).toFillPolygons();
 }
 
 namespace {
@@ -692,10 +702,16 @@ double SegmentDistance2(double px, double py, double ax, double ay, double bx, d
 // polygon holds it: the pixel stands for the point (X, Y) itself; an edge counts on the rows
 // from its upper end up to, not including, its lower end, and a point on an edge belongs to
 // the side on its right.
-bool PolygonHoldsPixel(const QPolygon& pts, int X, int Y)
+// The edges of the polygon that cross row Y at or left of X, by their direction: the sum of
+// +1 for each going down and -1 for each going up (winding), and their count's parity.
+struct TCrossings
 {
-    bool in = false;
-    const qsizetype n = pts.size();
+    int Winding = 0;
+    bool Odd = false;
+};
+TCrossings CrossingsLeftOf(const QPoint* pts, qsizetype n, int X, int Y)
+{
+    TCrossings c;
     for (qsizetype i = 0, j = n - 1; i < n; j = i++) {
         const QPoint a = pts[j];
         const QPoint b = pts[i];
@@ -706,11 +722,28 @@ bool PolygonHoldsPixel(const QPolygon& pts, int X, int Y)
         const qint64 dy = qint64(b.y()) - a.y();
         const qint64 lhs = (qint64(X) - a.x()) * dy;
         const qint64 rhs = (qint64(Y) - a.y()) * (qint64(b.x()) - a.x());
-        if (dy > 0 ? lhs >= rhs : lhs <= rhs)
-            in = !in;
+        if (dy > 0 ? lhs >= rhs : lhs <= rhs) {
+            c.Winding += dy > 0 ? 1 : -1;
+            c.Odd = !c.Odd;
+        }
     }
-    return in;
+    return c;
 }
+
+bool PolygonHoldsPixel(const QPoint* pts, qsizetype n, int X, int Y)
+{
+    return CrossingsLeftOf(pts, n, X, Y).Odd;
+}
+
+// The same for a polygon filled by the non-zero winding rule.
+bool WindingPolygonHoldsPixel(const QPoint* pts, qsizetype n, int X, int Y)
+{
+    return CrossingsLeftOf(pts, n, X, Y).Winding != 0;
+}
+
+// The vertices of a line in pixels, on the stack for the lines of a scheme (a few vertices):
+// a press tests hundreds of candidates, and none of them should cost an allocation.
+using TPixelPoints = QVarLengthArray<QPoint, 32>;
 
 // How far the whole-pixel outline of a line's region may stand from the exact band: its
 // vertices are rounded to whole pixels (half a pixel each way), with a margin.
@@ -722,19 +755,19 @@ TPolyPixObject::TShapeSide TPolyPixObject::ShapeSide(int X, int Y, double sc) co
 {
     if (fPix.isEmpty())
         return TShapeSide::Outside;
-    const QPolygon raw = RegionPoints(sc);
+    TPixelPoints pts;
+    for (const TRealPoint& v : fPix) {
+        const QPoint p(RoundHalfEven((v.X + fXo) * sc), RoundHalfEven((v.Y + fYo) * sc));
+        // A polygon keeps every vertex; a line's segments without length draw nothing.
+        if (fIsPolygon || pts.isEmpty() || pts.last() != p)
+            pts.append(p);
+    }
     if (fIsPolygon)
-        return PolygonHoldsPixel(raw, X, Y) ? TShapeSide::Inside : TShapeSide::Outside;
+        return PolygonHoldsPixel(pts.data(), pts.size(), X, Y) ? TShapeSide::Inside : TShapeSide::Outside;
 
     // The band of a polyline: each segment's rectangle, half the width to either side,
     // lengthened by the square caps at the two ends of the line; the miter joins add wedges
-    // at the inner vertices. Segments without length draw nothing.
-    QPolygon pts;
-    pts.reserve(raw.size());
-    for (const QPoint& p : raw) {
-        if (pts.isEmpty() || pts.last() != p)
-            pts << p;
-    }
+    // at the inner vertices.
     if (pts.size() < 2)
         return TShapeSide::Edge;
     const double w = BandWidth(sc);
@@ -813,8 +846,15 @@ bool TPolyPixObject::HitTest(int X, int Y, int Scale)
         break;
     }
     // Within a pixel of a line's band edge the drawn outline, rounded to whole pixels,
-    // decides.
-    return GetRegion(sc).contains(QPoint(X, Y));
+    // decides: the pixel as GetRegion holds it, without building the region.
+    for (const QPolygonF& poly : BandPolygons(sc)) {
+        TPixelPoints outline;
+        for (const QPointF& p : poly)
+            outline.append(QPoint(RoundHalfEven(p.x()), RoundHalfEven(p.y())));
+        if (WindingPolygonHoldsPixel(outline.data(), outline.size(), X, Y))
+            return true;
+    }
+    return false;
 }
 
 bool TPolyPixObject::Intersect(TSchemObject& aObj)

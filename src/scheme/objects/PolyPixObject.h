@@ -150,6 +150,8 @@ protected:
 
     // The vertices in pixels at zoom sc (unscrolled), as GetRegion takes them.
     QPolygon RegionPoints(double sc) const;
+    // A line's band at zoom sc as GetRegion fills it: polygons filled by the winding rule.
+    QList<QPolygonF> BandPolygons(double sc) const;
     // The width of a line's band in pixels at zoom sc: at least 2.
     int BandWidth(double sc) const;
     // The shape saved when rotating or resizing began; nullptr when none was saved.

@@ -22,7 +22,7 @@ endfunction()
 
 # One GoogleTest executable per test folder; each test is its own CTest case.
 function(vd_test name dir)
-  cmake_parse_arguments(ARG "" "LABEL" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "EACH_CASE_ALONE" "LABEL" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   if(NOT srcs)
     return()
@@ -39,7 +39,7 @@ function(vd_test name dir)
     add_dependencies(${name} devserver VDclient)
     target_compile_definitions(${name} PRIVATE VD_CLIENT_PATH="$<TARGET_FILE:VDclient>")
   endif()
-  if(VD_TEST_SHARDS)
+  if(VD_TEST_SHARDS AND NOT ARG_EACH_CASE_ALONE)
     vd_test_shards(${name} ${ARG_LABEL} "${srcs}")
   else()
     gtest_discover_tests(${name}

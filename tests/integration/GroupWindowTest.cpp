@@ -118,8 +118,10 @@ TEST_F(GroupWindowTest, WhileOpenItHoldsTheModeCommandsAndRecoloursInThePickedCo
     TLine* polygon = nullptr;
     for (int i = 0; i < LineArr->Length() && !polygon; ++i)
         if (TLine* l = LineArr->GetObj(i); l->IdKontur() == ActiveKontur.Id && l->IdNetwork() == ActiveNetwork.Id) {
+            // A line of a hidden layer (the demo's quarters) takes no selection.
             l->SetIsSelected(true);
-            polygon = l;
+            if (l->IsSelected())
+                polygon = l;
         }
     ASSERT_TRUE(polygon && polygon->IsSelected());
     ClickTab(form->GroupElemsPG, form->ColorsTS);

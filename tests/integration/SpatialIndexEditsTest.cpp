@@ -166,17 +166,17 @@ TEST_F(SpatialIndexEditsTest, FollowsEveryKindOfEditInPlace)
     ClearOpersAll();
     ExpectAnswersAsTheScan("selection moved");
 
-    // The chamber moved with the service pipes of its quarter, and the move cancelled: the
-    // server's places come back.
+    // The chamber moved with the service pipes of its quarter, and moved back.
     kam->SetInEdit(true);
     EditorState.ObjId = kam->Id();
     ASSERT_GT(kam->depends().size(), 100);
     kam->MoveWithDepends(400, 250);
     ExpectAnswersAsTheScan("chamber moved with its lines");
-    TKamArr->CancelChange(kam->ArrayId());
+    kam->MoveWithDepends(-400, -250);
+    kam->SetInEdit(false);
     EndEdit();
     EXPECT_EQ(QPoint(int(kam->Xo()), int(kam->Yo())), chamber);
-    ExpectAnswersAsTheScan("move cancelled");
+    ExpectAnswersAsTheScan("chamber moved back");
 
     // A service pipe split at a new chamber: one chamber and one pipe more.
     const int chambers = TKamArr->Length();

@@ -238,31 +238,38 @@ struct TSegment
     double DlinaP = 0, DlinaO = 0, DiamP = 0, DiamO = 0, RashodP = 0, RashodO = 0, PoteriP = 0, PoteriO = 0;
 };
 
-// A pipe's lengths and diameters (the inner ones, else the nominal; a return line without its
-// own the supply line's).
-TSegment PipeSegment(TStorage& db, int pipe, int network, int source)
+// The lengths and diameters of every pipe of the model's network (the inner ones, else the
+// nominal; a return line without its own the supply line's) and their flows and losses from the
+// last run, read by two set queries: a route over a town reads thousands of pipes.
+QHash<int, TSegment> PipeSegments(TStorage& db, int model, int network)
 {
-    TSegment s;
-    QSqlQuery q = db.Exec(QStringLiteral("SELECT DlinaP, DlinaO, DiamV_P, DiamU_P, DiamV_O, DiamU_O FROM "
-                                         "section_params WHERE IdSection = ?"),
-        {pipe});
-    if (q.next()) {
-        const auto n = [&](int i) { return q.value(i).toDouble(); };
+    QHash<int, TSegment> r;
+    QSqlQuery q = db.Exec(QStringLiteral("SELECT s.IdSection, s.DlinaP, s.DlinaO, s.DiamV_P, s.DiamU_P, s.DiamV_O, "
+                                         "s.DiamU_O FROM section_params s JOIN scheme_rows p ON p.Id = s.IdSection "
+                                         "WHERE p.Tip = 2 AND p.IdObject = ? AND p.IdNetwork = ?"),
+        {model, network});
+    while (q.next()) {
+        const auto n = [&](int i) { return q.value(i + 1).toDouble(); };
+        TSegment& s = r[q.value(0).toInt()];
         s.DlinaP = n(0);
         s.DlinaO = n(1) > 0 ? n(1) : n(0);
         s.DiamP = n(2) > 0 ? n(2) : n(3);
         s.DiamO = n(4) > 0 ? n(4) : (n(5) > 0 ? n(5) : s.DiamP);
     }
-    QSqlQuery r = db.Exec(QStringLiteral("SELECT RashodP, RashodO, PoteriP, PoteriO FROM calc_pipes WHERE IdElem = ? "
-                                         "AND IdNetwork = ? ORDER BY IdIstok = ? DESC LIMIT 1"),
-        {pipe, network, source});
-    if (r.next()) {
-        s.RashodP = std::abs(r.value(0).toDouble());
-        s.RashodO = std::abs(r.value(1).toDouble());
-        s.PoteriP = std::abs(r.value(2).toDouble());
-        s.PoteriO = std::abs(r.value(3).toDouble());
+    // One result row per pipe: the last run that reached it.
+    QSqlQuery f =
+        db.Exec(QStringLiteral("SELECT c.IdElem, c.RashodP, c.RashodO, c.PoteriP, c.PoteriO FROM calc_pipes c "
+                               "JOIN scheme_rows p ON p.Id = c.IdElem WHERE p.Tip = 2 AND p.IdObject = ? AND "
+                               "p.IdNetwork = ? AND c.IdNetwork = ?"),
+            {model, network, network});
+    while (f.next()) {
+        TSegment& s = r[f.value(0).toInt()];
+        s.RashodP = std::abs(f.value(1).toDouble());
+        s.RashodO = std::abs(f.value(2).toDouble());
+        s.PoteriP = std::abs(f.value(3).toDouble());
+        s.PoteriO = std::abs(f.value(4).toDouble());
     }
-    return s;
+    return r;
 }
 
 bool TakesPipe(int mode, const TSegment& s)
@@ -405,15 +412,12 @@ TRemoteValue Pezometr(TCallContext& c)
 
     // The graph of the pipes the mode takes.
     const TPipeGraph all = PipeGraph(c.Db, model, network);
-    QHash<int, TSegment> segments;
+    const QHash<int, TSegment> segments = PipeSegments(c.Db, model, network);
     TPipeGraph graph;
     for (auto it = all.cbegin(); it != all.cend(); ++it)
-        for (const auto& [pipe, other] : it.value()) {
-            if (!segments.contains(pipe))
-                segments.insert(pipe, PipeSegment(c.Db, pipe, network, source));
+        for (const auto& [pipe, other] : it.value())
             if (TakesPipe(mode, segments.value(pipe)))
                 graph[it.key()].append({pipe, other});
-        }
     QList<int> nodes, pipes;
     const bool joined = RouteChain(graph, points, nodes, pipes);
 

@@ -224,8 +224,10 @@ TEST_F(DevServerConcurrencyTest, PacketsReadAheadEqualPacketsReadWhenAskedFor)
 {
     auto loader = fServer.Connect(QStringLiteral("engineer"));
     ASSERT_EQ(TDevServer::Login(*loader).Result, 1);
+    // The whole town (kind 0, about 8 000 rows) in packets of 100, the 112 rows of one kind in
+    // packets of 10: each read needs several packets.
     const auto packet = [&](int kind, int last) {
-        int model = kModel, size = 10, from = last, kontur = 0;
+        int model = kModel, size = kind == 0 ? 100 : 10, from = last, kontur = 0;
         loader->Call(QStringLiteral("LoadSchem"),
             {TArg::Ref(model), kind, TArg::Ref(size), TArg::Ref(from), TArg::Ref(kontur), 0});
         return loader->OpenProvider(QStringLiteral("dspSchema"));

@@ -64,16 +64,36 @@ function(vd_test_shards name label srcs)
   list(LENGTH cpps files)
   math(EXPR shards "(${files} + 5) / 6")
   math(EXPR last "${shards} - 1")
-  set(env "VD_DEVSERVER=$<TARGET_FILE:devserver>" "GTEST_TOTAL_SHARDS=${shards}")
+  set_property(GLOBAL PROPERTY VD_SHARDS_${name} ${shards})
   foreach(i RANGE ${last})
-    add_test(NAME ${name}/${i} COMMAND ${name} --gtest_filter=-ErrorBoundaryTest.*)
-    set_tests_properties(${name}/${i} PROPERTIES LABELS ${label} ENVIRONMENT "${env};GTEST_SHARD_INDEX=${i}")
+    add_test(NAME ${name}/${i} COMMAND ${name})
+    set_tests_properties(${name}/${i} PROPERTIES LABELS ${label})
   endforeach()
+  vd_shards_skip(${name} "")
   if(srcs MATCHES "ErrorBoundaryTest\\.cpp")
     add_test(NAME ErrorBoundaryTest.all COMMAND ${name} --gtest_filter=ErrorBoundaryTest.*)
     set_tests_properties(ErrorBoundaryTest.all PROPERTIES LABELS ${label}
       ENVIRONMENT "VD_DEVSERVER=$<TARGET_FILE:devserver>")
   endif()
+endfunction()
+
+# The shards of a program leave out the error-boundary cases and the cases of filter (GoogleTest's
+# ':'-separated patterns), which run in CTest cases of their own. The filter goes by the
+# environment, so that a later call can widen it.
+function(vd_shards_skip name filter)
+  get_property(shards GLOBAL PROPERTY VD_SHARDS_${name})
+  if(NOT shards)
+    return()
+  endif()
+  set(skip "ErrorBoundaryTest.*")
+  if(filter)
+    string(APPEND skip ":${filter}")
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(i RANGE ${last})
+    set_tests_properties(${name}/${i} PROPERTIES ENVIRONMENT
+      "VD_DEVSERVER=$<TARGET_FILE:devserver>;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i};GTEST_FILTER=-${skip}")
+  endforeach()
 endfunction()
 
 # Precompiled headers. The Qt, standard library and GoogleTest headers that most files include

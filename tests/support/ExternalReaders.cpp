@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -99,15 +100,24 @@ else:
 
 QString PythonWith(const QString& module)
 {
+    // The answer is asked before every read back; a Python start with the module's import costs a
+    // good part of a second, so each module is looked for once.
+    static QHash<QString, QString> found;
+    const auto known = found.constFind(module);
+    if (known != found.cend())
+        return *known;
+    QString& r = found[module];
     QStringList candidates = {QStringLiteral("/usr/bin/python3")};
     const QString onPath = QStandardPaths::findExecutable(QStringLiteral("python3"));
     if (!onPath.isEmpty())
         candidates << onPath;
     for (const QString& py : candidates) {
-        if (QFileInfo(py).isExecutable() && Run(py, {QStringLiteral("-c"), QStringLiteral("import ") + module}))
-            return py;
+        if (QFileInfo(py).isExecutable() && Run(py, {QStringLiteral("-c"), QStringLiteral("import ") + module})) {
+            r = py;
+            break;
+        }
     }
-    return {};
+    return r;
 }
 
 QJsonObject TReadSheet::Cell(int row, int col) const

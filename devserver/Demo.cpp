@@ -217,10 +217,10 @@ void AddNormLossTables(TStorage& db)
     }
 }
 
-// The periods of the year of a town in the middle of the country: the heating season from
-// October to April, the networks tested in June after it and filled in September before the
-// next one, July shortened by the yearly repair; the year's record sums the hours and leaves its
-// temperatures 0, to be averaged over the months.
+// The periods of the year of a town in the middle of the country, the active group of the
+// normative temperatures: the heating season from October to April, the networks tested in June
+// after it and filled in September before the next one, July shortened by the yearly repair; the
+// year's record sums the hours and leaves its temperatures 0, to be averaged over the months.
 void AddNormPeriods(TStorage& db)
 {
     const struct
@@ -235,9 +235,11 @@ void AddNormPeriods(TStorage& db)
         {7, 18.7, 14.0, 15, 336, false, false, false}, {8, 16.8, 15.0, 15, 744, false, false, false},
         {9, 11.1, 13.0, 10, 720, false, true, false}, {10, 5.2, 10.0, 5, 744, true, false, false},
         {11, -1.1, 6.0, 5, 720, true, false, false}, {12, -5.6, 3.5, 5, 744, true, false, false}};
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO norm_temp_groups (Id, IsActive, Caption, Prim) VALUES "
+                           "(1, 1, 'Демоград, норматив', 'СНиП 23-01')"));
     const QString row = QStringLiteral(
-        "INSERT OR IGNORE INTO norm_periods (Id, Month, Period, SredneGod, Temp_Grunt, Temp_Voz, TempHolodVoda, "
-        "KolChasov, IsOtop, Zapolnenie, Ispitanie) VALUES (?, ?, '', ?, ?, ?, ?, ?, ?, ?, ?)");
+        "INSERT OR IGNORE INTO norm_temp_periods (Id, IdGroup, Month, Period, SredneGod, Temp_Grunt, Temp_Voz, "
+        "TempHolodVoda, KolChasov, IsOtop, Zapolnenie, Ispitanie) VALUES (?, 1, ?, '', ?, ?, ?, ?, ?, ?, ?, ?)");
     int hours = 0;
     for (const auto& m : months) {
         db.Exec(row, {m.Month, m.Month, 0, m.Ground, m.Air, m.Cold, m.Hours, int(m.Otop), int(m.Zap), int(m.Isp)});
@@ -1519,10 +1521,10 @@ void AddDirectoryDetails(TStorage& db)
     values("PipeTypes", 2, {L("MaxTemp"), L("95"), L("Prim"), L("ПЭ 100")});
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO directory_values (Kind, Id, Field, Value) SELECT 'PipeDiams', Id, "
                            "'Sher', CASE IdMater WHEN 1 THEN '0.5' ELSE '0.01' END FROM pipe_diameters"));
-    // The normative temperatures: a group of the year's months (one split in two) with an annual
-    // row, an empty group, two network purposes and their water temperatures in January.
+    // The normative temperatures beside the active year (AddNormPeriods): an empty group and a
+    // group of the year's months with May split in two and its own annual row.
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO norm_temp_groups (Id, IsActive, Caption, Prim) VALUES "
-                           "(1, 1, 'Демоград, норматив', 'СНиП 23-01'), (2, 0, 'Резервная', '')"));
+                           "(2, 0, 'Резервная', ''), (3, 0, 'Демоград, по половинам мая', '')"));
     const struct
     {
         int Month;
@@ -1537,16 +1539,14 @@ void AddDirectoryDetails(TStorage& db)
         {12, "", 2.3, -6.1, 4, 744, true}};
     const QString period = QStringLiteral(
         "INSERT OR IGNORE INTO norm_temp_periods (Id, IdGroup, Month, Period, Temp_Grunt, Temp_Voz, TempHolodVoda, "
-        "KolChasov, Ispitanie, Zapolnenie, IsOtop, SredneGod) VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
-    int periodId = 0;
+        "KolChasov, Ispitanie, Zapolnenie, IsOtop, SredneGod) VALUES (?, 3, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
+    int periodId = 200;
     for (const auto& m : months)
         db.Exec(period,
             {++periodId, m.Month, L(m.Period), m.Grunt, m.Voz, m.Holod, m.Hours, m.Month == 6 ? 1 : 0,
                 m.Month == 9 ? 1 : 0, m.Otop ? 1 : 0});
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO norm_temp_periods (Id, IdGroup, Month, Temp_Grunt, Temp_Voz, "
-                           "TempHolodVoda, KolChasov, SredneGod) VALUES (100, 1, 13, 6.3, 3.9, 7.8, 8760, 1)"));
-    db.Exec(QStringLiteral("INSERT OR IGNORE INTO norm_net_purposes (Id, Caption, Prim) VALUES "
-                           "(1, 'Отопление', 'подающий и обратный'), (2, 'Горячее водоснабжение', '')"));
+                           "TempHolodVoda, KolChasov, SredneGod) VALUES (300, 3, 13, 6.3, 3.9, 7.8, 8760, 1)"));
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO norm_water_temps (Id, IdPurpose, IdPeriod, Rezhim, IdTabPipe, "
                            "Rezhim_Pod, Rezhim_Obr, Temp_Pod, Temp_Obr) VALUES (1, 1, 1, 1, 1, '150', '70', 92.5, "
                            "52.1), (2, 1, 1, 2, 1, '95', '', 68.0, 48.2), (3, 2, 1, 1, 2, '65', '', 65, 45)"));

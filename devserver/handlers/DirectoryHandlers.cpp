@@ -133,7 +133,6 @@ TRemoteValue NormTemperLists(TCallContext& c)
         const char* Order;
         int Args; // how many ids the filter binds: 0, 1 (first) or 2 (first, second)
     } lists[] = {{31, "norm_temp_groups", "", "Id", 0}, {1, "norm_temp_periods", "WHERE IdGroup = ?", "Month, Id", 1},
-        {21, "norm_net_purposes", "", "Id", 0},
         {11, "norm_water_temps", "WHERE IdPurpose = ? AND IdPeriod = ?", "Rezhim, Id", 2}};
     const int op = c.Int(14);
     for (const auto& l : lists) {

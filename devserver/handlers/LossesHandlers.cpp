@@ -288,6 +288,10 @@ constexpr double kIndoor = 18;
 constexpr double kSummerSupply = 70;
 constexpr double kSummerReturn = 40;
 
+// The periods of the active group of the normative temperatures: the year the run works with.
+const QString kActivePeriods = QStringLiteral(
+    "FROM norm_temp_periods WHERE IdGroup = (SELECT Id FROM norm_temp_groups WHERE IsActive <> 0 ORDER BY Id LIMIT 1)");
+
 struct TPeriodRow
 {
     int Id = 0;
@@ -299,8 +303,9 @@ struct TPeriodRow
 QList<TPeriodRow> PeriodRows(TStorage& db)
 {
     QList<TPeriodRow> r;
-    QSqlQuery q = db.Exec(QStringLiteral(
-        "SELECT Id, SredneGod, IsOtop, KolChasov, Temp_Voz FROM norm_periods ORDER BY SredneGod, Month, Id"));
+    QSqlQuery q = db.Exec(QStringLiteral("SELECT Id, SredneGod, IsOtop, COALESCE(KolChasov, 0), COALESCE(Temp_Voz, 0) "
+                                         "%1 ORDER BY SredneGod, Month, Id")
+                              .arg(kActivePeriods));
     while (q.next())
         r.append({q.value(0).toInt(), q.value(1).toInt() != 0, q.value(2).toInt() != 0, q.value(3).toInt(),
             q.value(4).toDouble()});
@@ -325,9 +330,9 @@ std::pair<double, double> MonthWater(const TPeriodRow& p, double regime, double 
 }
 
 // NormTempers(0, var purpose, var period, '', 0, var design return, 0 ×5, '', 0, 0, op): op 10
-// the periods of the year in dspSpisok; op 11 the water temperatures of the period for every
-// regime of the directory (Rezhim_Pod, Temp_Pod, Temp_Obr) at that design return, the year's
-// record the hour-weighted mean of its months.
+// the periods of the active group in dspSpisok (none when no group is active); op 11 the water temperatures of the
+// period for every regime of the directory (Rezhim_Pod, Temp_Pod, Temp_Obr) at that design return, the year's record
+// the hour-weighted mean of its months.
 TRemoteValue NormTempers(TCallContext& c)
 {
     const int op = c.Int(14);
@@ -343,7 +348,8 @@ TRemoteValue NormTempers(TCallContext& c)
         c.Prepare(QStringLiteral("dspSpisok"),
             TPreparedProvider::ReadOnly(c.Db.Select(
                 QStringLiteral("SELECT Id, Month, Period, SredneGod, Temp_Grunt, Temp_Voz, TempHolodVoda, KolChasov, "
-                               "IsOtop, Zapolnenie, Ispitanie FROM norm_periods ORDER BY Month, Id"),
+                               "IsOtop, Zapolnenie, Ispitanie %1 ORDER BY Month, Id")
+                    .arg(kActivePeriods),
                 {},
                 {field("Id", T::Int32), field("Month", T::Int32), field("Period", T::WideString),
                     field("SredneGod", T::Bool16), field("Temp_Grunt", T::Double), field("Temp_Voz", T::Double),

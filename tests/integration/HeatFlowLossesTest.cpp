@@ -348,7 +348,7 @@ TEST_F(HeatFlowLossesTest, AHandWorkedSourceGivesItsVolumesMakeUpLeakageAndSarz)
                        "INSERT INTO potr_systems (IdPotr, SysType, Caption, Nagr) VALUES (%4, 1, 'Отопление', 500);"
                        "INSERT OR REPLACE INTO istok_networks (IdIstok, IdNetwork, Tnvoz, Tvvoz, Tvod_p, Tvod_o, "
                        "Tvod_vhod, TempHV) VALUES (%1, 1, -26, 18, 140, 70, 95, 5);"
-                       "UPDATE norm_periods SET Zapolnenie = CASE WHEN Month IN (8, 9) THEN 1 ELSE 0 END, "
+                       "UPDATE norm_temp_periods SET Zapolnenie = CASE WHEN Month IN (8, 9) THEN 1 ELSE 0 END, "
                        "Ispitanie = CASE WHEN Month = 6 THEN 1 ELSE 0 END;")
             .arg(kSource)
             .arg(kCham)
@@ -487,6 +487,42 @@ TEST_F(HeatFlowLossesTest, ARefusedSectionsStepIsLoggedRedAndTheNextNetworkGoesO
     ASSERT_NE(net, nullptr);
     EXPECT_EQ(net->child(12)->text(1), QString()) << "no section losses";
     EXPECT_NE(net->child(10)->text(1), QString()) << "the leakage is there";
+}
+
+// The run works with the year of the active group of the normative temperatures: another group
+// made active gives its own periods, May in halves and its annual hours; with none active the run
+// says where to choose one and fills no period.
+TEST_F(HeatFlowLossesTest, TheRunTakesTheYearOfTheActiveGroup)
+{
+    TMainCForm* f = OpenDemo();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE norm_temp_groups SET IsActive = CASE Id WHEN 3 THEN 1 ELSE 0 END")));
+    TTeploRaschetForm* w = Command(f);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Расчет"))));
+    ASSERT_EQ(w->PeriodsCaps.size(), 14);
+    EXPECT_EQ(w->PeriodsCaps.value(4), QStringLiteral("Май (1-15)"));
+    EXPECT_EQ(w->PeriodsCaps.value(5), QStringLiteral("Май (16-31)"));
+    EXPECT_EQ(w->PeriodsCaps.last(), QStringLiteral("Среднегодовое"));
+    ASSERT_FALSE(w->aIstoks.isEmpty());
+    ASSERT_FALSE(w->aIstoks[0].Networks.isEmpty());
+    const TNetworkParams& n = w->aIstoks[0].Networks[0];
+    ASSERT_EQ(n.Periods.size(), 14);
+    EXPECT_EQ(n.Periods[0].Id, 201);
+    EXPECT_EQ(n.Periods[0].TempVozd, -10.2);
+    EXPECT_EQ(n.Periods[4].KolChasov, 360);
+    EXPECT_EQ(n.Periods.last().KolChasov, 8760);
+    EXPECT_GT(n.Periods[0].tempP, n.Periods[4].tempP) << "the water follows the month's air";
+
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE norm_temp_groups SET IsActive = 0")));
+    TTeploRaschetForm* none = Command(f);
+    ASSERT_NE(none, nullptr);
+    const qsizetype boxes = fClient.Boxes.Texts.size();
+    ASSERT_TRUE(Click(FindButton(none, QStringLiteral("Расчет"))));
+    ASSERT_GT(fClient.Boxes.Texts.size(), boxes);
+    EXPECT_TRUE(fClient.Boxes.Texts.value(boxes).startsWith(
+        QStringLiteral("Не определены температуры теплоносителя и окружающей среды.")));
+    EXPECT_TRUE(none->PeriodsCaps.isEmpty());
 }
 
 // A network asked about several times is walked again as soon as its shape changes: a regulator

@@ -5,6 +5,8 @@
 #include "storage/Schema.h"
 #include "storage/Storage.h"
 
+#include "calc/HeatNetwork.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QDateTime>
@@ -246,6 +248,41 @@ void AddNormPeriods(TStorage& db)
         hours += m.Hours;
     }
     db.Exec(row, {13, 13, 1, 0.0, 0.0, 0.0, hours, 0, 0, 0});
+
+    // The water temperatures of these periods for every network kind at the design return of
+    // 70 °C under the regimes 95 to 150 °C: in the heating season the quality schedule at the
+    // month's mean air (design outdoor −25 °C, indoor 18 °C) with the hot-water cut at 70 °C,
+    // outside it the hot-water regime 70/40 °C; the year's record the hour-weighted mean.
+    constexpr double kReturn = 70, kIndoor = 18, kSummerSupply = 70, kSummerReturn = 40;
+    const auto water = [&](double air, bool otop, double regime) -> std::pair<double, double> {
+        if (!otop)
+            return {kSummerSupply, kSummerReturn};
+        calc::TSchedule sch;
+        sch.Tnvoz = -25;
+        sch.Tvvoz = kIndoor;
+        sch.T1 = regime;
+        sch.T2 = kReturn;
+        sch.LowCut = kSummerSupply;
+        const double share = sch.Share(air, kIndoor);
+        return {sch.Supply(air), std::max(kSummerReturn, kIndoor + (kReturn - kIndoor) * share)};
+    };
+    const QString temp = QStringLiteral("INSERT OR IGNORE INTO norm_water_temps (Id, IdPurpose, IdPeriod, Rezhim, "
+                                        "IdTabPipe, Rezhim_Pod, Rezhim_Obr, Temp_Pod, Temp_Obr) VALUES (?, ?, ?, ?, ?, "
+                                        "?, '70', ?, ?)");
+    const double regimes[] = {95, 105, 115, 130, 150};
+    int id = 0;
+    for (int purpose = 1; purpose <= 3; ++purpose)
+        for (int r = 0; r < int(std::size(regimes)); ++r) {
+            double yearP = 0, yearO = 0;
+            for (const auto& m : months) {
+                const auto [p, o] = water(m.Air, m.Otop, regimes[r]);
+                db.Exec(temp, {++id, purpose, m.Month, r + 1, purpose, QString::number(regimes[r]), p, o});
+                yearP += p * m.Hours;
+                yearO += o * m.Hours;
+            }
+            db.Exec(
+                temp, {++id, purpose, 13, r + 1, purpose, QString::number(regimes[r]), yearP / hours, yearO / hours});
+        }
 }
 
 // Directories the towns refer to.
@@ -1547,9 +1584,9 @@ void AddDirectoryDetails(TStorage& db)
                 m.Month == 9 ? 1 : 0, m.Otop ? 1 : 0});
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO norm_temp_periods (Id, IdGroup, Month, Temp_Grunt, Temp_Voz, "
                            "TempHolodVoda, KolChasov, SredneGod) VALUES (300, 3, 13, 6.3, 3.9, 7.8, 8760, 1)"));
+    // A hot-water regime of the distribution networks in January whose return is the default.
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO norm_water_temps (Id, IdPurpose, IdPeriod, Rezhim, IdTabPipe, "
-                           "Rezhim_Pod, Rezhim_Obr, Temp_Pod, Temp_Obr) VALUES (1, 1, 1, 1, 1, '150', '70', 92.5, "
-                           "52.1), (2, 1, 1, 2, 1, '95', '', 68.0, 48.2), (3, 2, 1, 1, 2, '65', '', 65, 45)"));
+                           "Rezhim_Pod, Rezhim_Obr, Temp_Pod, Temp_Obr) VALUES (1000, 2, 1, 6, 2, '65', '', 65, 45)"));
     // The forum: a rubric with a theme and its first message (RTF, Cyrillic as \u escapes).
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO forum_nodes (Id, IdUser, Caption, IdFrom) SELECT 1, MIN(Id), "
                            "'Общие вопросы', 0 FROM users"));

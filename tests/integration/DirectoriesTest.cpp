@@ -505,17 +505,18 @@ TEST_F(DirectoriesTest, NormativeTemperaturesSumTheHoursAndFollowTheChoices)
         EXPECT_TRUE(names.contains(QStringLiteral("Январь (доп.)")));
         EXPECT_EQ(names.last(), QStringLiteral("Среднегодовое"));
         EXPECT_EQ(periods.Cells(4, names.indexOf(QStringLiteral("Январь (доп.)")) + 1), QStringLiteral("0"));
-        // January and heating: 150/70 and 95 with the heating default 70.
+        // The trunk networks in January: the regimes 95/70 to 150/70 upwards.
         EXPECT_EQ(form->ChosenPurpose(), 1);
         EXPECT_EQ(form->ChosenPeriod(), 1);
-        ASSERT_EQ(temps.RowCount(), 3);
-        EXPECT_EQ(temps.Cells(0, 1), QStringLiteral("150/70"));
-        EXPECT_EQ(temps.Cells(0, 2), QStringLiteral("95/70"));
-        // The second purpose in January: one row.
+        ASSERT_EQ(temps.RowCount(), 6);
+        EXPECT_EQ(temps.Cells(0, 1), QStringLiteral("95/70"));
+        EXPECT_EQ(temps.Cells(0, 5), QStringLiteral("150/70"));
+        // The distribution networks in January: a hot-water regime at the heating default 70 first.
         Find<TXSGridPro>(form, QStringLiteral("MainGrid"))->SetRow(2);
         EXPECT_EQ(form->ChosenPurpose(), 2);
-        EXPECT_EQ(temps.RowCount(), 2);
+        EXPECT_EQ(temps.RowCount(), 7);
         EXPECT_EQ(temps.Cells(0, 1), QStringLiteral("65/70"));
+        EXPECT_EQ(temps.Cells(0, 2), QStringLiteral("95/70"));
         // The added part of January has no water temperatures.
         periods.SetRow(2);
         EXPECT_EQ(form->ChosenPeriod(), 101);
@@ -549,6 +550,7 @@ TEST_F(DirectoriesTest, NormativeTemperaturesSumTheHoursAndFollowTheChoices)
             EXPECT_FALSE(FindButton(form, QString::fromLatin1(hidden))->isVisibleTo(form)) << hidden;
         EXPECT_TRUE(FindButton(form, QStringLiteral("SpeedButton4"))->isVisibleTo(form));
         EXPECT_FALSE(FindButton(form, QStringLiteral("SpeedButton4"))->isEnabled());
-        EXPECT_EQ(Find<TXSGridPro>(form, QStringLiteral("TempsGrid"))->Cells(0, 2), QStringLiteral("95/50"));
+        Find<TXSGridPro>(form, QStringLiteral("MainGrid"))->SetRow(2);
+        EXPECT_EQ(Find<TXSGridPro>(form, QStringLiteral("TempsGrid"))->Cells(0, 1), QStringLiteral("65/50"));
     }));
 }

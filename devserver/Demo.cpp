@@ -5,6 +5,8 @@
 #include "storage/Schema.h"
 #include "storage/Storage.h"
 
+#include "calc/HeatNetwork.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QDateTime>
@@ -217,10 +219,10 @@ void AddNormLossTables(TStorage& db)
     }
 }
 
-// The periods of the year of a town in the middle of the country: the heating season from
-// October to April, the networks tested in June after it and filled in September before the
-// next one, July shortened by the yearly repair; the year's record sums the hours and leaves its
-// temperatures 0, to be averaged over the months.
+// The periods of the year of a town in the middle of the country, the active group of the
+// normative temperatures: the heating season from October to April, the networks tested in June
+// after it and filled in September before the next one, July shortened by the yearly repair; the
+// year's record sums the hours and leaves its temperatures 0, to be averaged over the months.
 void AddNormPeriods(TStorage& db)
 {
     const struct
@@ -235,15 +237,52 @@ void AddNormPeriods(TStorage& db)
         {7, 18.7, 14.0, 15, 336, false, false, false}, {8, 16.8, 15.0, 15, 744, false, false, false},
         {9, 11.1, 13.0, 10, 720, false, true, false}, {10, 5.2, 10.0, 5, 744, true, false, false},
         {11, -1.1, 6.0, 5, 720, true, false, false}, {12, -5.6, 3.5, 5, 744, true, false, false}};
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO norm_temp_groups (Id, IsActive, Caption, Prim) VALUES "
+                           "(1, 1, 'Демоград, норматив', 'СНиП 23-01')"));
     const QString row = QStringLiteral(
-        "INSERT OR IGNORE INTO norm_periods (Id, Month, Period, SredneGod, Temp_Grunt, Temp_Voz, TempHolodVoda, "
-        "KolChasov, IsOtop, Zapolnenie, Ispitanie) VALUES (?, ?, '', ?, ?, ?, ?, ?, ?, ?, ?)");
+        "INSERT OR IGNORE INTO norm_temp_periods (Id, IdGroup, Month, Period, SredneGod, Temp_Grunt, Temp_Voz, "
+        "TempHolodVoda, KolChasov, IsOtop, Zapolnenie, Ispitanie) VALUES (?, 1, ?, '', ?, ?, ?, ?, ?, ?, ?, ?)");
     int hours = 0;
     for (const auto& m : months) {
         db.Exec(row, {m.Month, m.Month, 0, m.Ground, m.Air, m.Cold, m.Hours, int(m.Otop), int(m.Zap), int(m.Isp)});
         hours += m.Hours;
     }
     db.Exec(row, {13, 13, 1, 0.0, 0.0, 0.0, hours, 0, 0, 0});
+
+    // The water temperatures of these periods for every network kind at the design return of
+    // 70 °C under the regimes 95 to 150 °C: in the heating season the quality schedule at the
+    // month's mean air (design outdoor −25 °C, indoor 18 °C) with the hot-water cut at 70 °C,
+    // outside it the hot-water regime 70/40 °C; the year's record the hour-weighted mean.
+    constexpr double kReturn = 70, kIndoor = 18, kSummerSupply = 70, kSummerReturn = 40;
+    const auto water = [&](double air, bool otop, double regime) -> std::pair<double, double> {
+        if (!otop)
+            return {kSummerSupply, kSummerReturn};
+        calc::TSchedule sch;
+        sch.Tnvoz = -25;
+        sch.Tvvoz = kIndoor;
+        sch.T1 = regime;
+        sch.T2 = kReturn;
+        sch.LowCut = kSummerSupply;
+        const double share = sch.Share(air, kIndoor);
+        return {sch.Supply(air), std::max(kSummerReturn, kIndoor + (kReturn - kIndoor) * share)};
+    };
+    const QString temp = QStringLiteral("INSERT OR IGNORE INTO norm_water_temps (Id, IdPurpose, IdPeriod, Rezhim, "
+                                        "IdTabPipe, Rezhim_Pod, Rezhim_Obr, Temp_Pod, Temp_Obr) VALUES (?, ?, ?, ?, ?, "
+                                        "?, '70', ?, ?)");
+    const double regimes[] = {95, 105, 115, 130, 150};
+    int id = 0;
+    for (int purpose = 1; purpose <= 3; ++purpose)
+        for (int r = 0; r < int(std::size(regimes)); ++r) {
+            double yearP = 0, yearO = 0;
+            for (const auto& m : months) {
+                const auto [p, o] = water(m.Air, m.Otop, regimes[r]);
+                db.Exec(temp, {++id, purpose, m.Month, r + 1, purpose, QString::number(regimes[r]), p, o});
+                yearP += p * m.Hours;
+                yearO += o * m.Hours;
+            }
+            db.Exec(
+                temp, {++id, purpose, 13, r + 1, purpose, QString::number(regimes[r]), yearP / hours, yearO / hours});
+        }
 }
 
 // Directories the towns refer to.
@@ -1519,10 +1558,10 @@ void AddDirectoryDetails(TStorage& db)
     values("PipeTypes", 2, {L("MaxTemp"), L("95"), L("Prim"), L("ПЭ 100")});
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO directory_values (Kind, Id, Field, Value) SELECT 'PipeDiams', Id, "
                            "'Sher', CASE IdMater WHEN 1 THEN '0.5' ELSE '0.01' END FROM pipe_diameters"));
-    // The normative temperatures: a group of the year's months (one split in two) with an annual
-    // row, an empty group, two network purposes and their water temperatures in January.
+    // The normative temperatures beside the active year (AddNormPeriods): an empty group and a
+    // group of the year's months with May split in two and its own annual row.
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO norm_temp_groups (Id, IsActive, Caption, Prim) VALUES "
-                           "(1, 1, 'Демоград, норматив', 'СНиП 23-01'), (2, 0, 'Резервная', '')"));
+                           "(2, 0, 'Резервная', ''), (3, 0, 'Демоград, по половинам мая', '')"));
     const struct
     {
         int Month;
@@ -1537,19 +1576,17 @@ void AddDirectoryDetails(TStorage& db)
         {12, "", 2.3, -6.1, 4, 744, true}};
     const QString period = QStringLiteral(
         "INSERT OR IGNORE INTO norm_temp_periods (Id, IdGroup, Month, Period, Temp_Grunt, Temp_Voz, TempHolodVoda, "
-        "KolChasov, Ispitanie, Zapolnenie, IsOtop, SredneGod) VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
-    int periodId = 0;
+        "KolChasov, Ispitanie, Zapolnenie, IsOtop, SredneGod) VALUES (?, 3, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
+    int periodId = 200;
     for (const auto& m : months)
         db.Exec(period,
             {++periodId, m.Month, L(m.Period), m.Grunt, m.Voz, m.Holod, m.Hours, m.Month == 6 ? 1 : 0,
                 m.Month == 9 ? 1 : 0, m.Otop ? 1 : 0});
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO norm_temp_periods (Id, IdGroup, Month, Temp_Grunt, Temp_Voz, "
-                           "TempHolodVoda, KolChasov, SredneGod) VALUES (100, 1, 13, 6.3, 3.9, 7.8, 8760, 1)"));
-    db.Exec(QStringLiteral("INSERT OR IGNORE INTO norm_net_purposes (Id, Caption, Prim) VALUES "
-                           "(1, 'Отопление', 'подающий и обратный'), (2, 'Горячее водоснабжение', '')"));
+                           "TempHolodVoda, KolChasov, SredneGod) VALUES (300, 3, 13, 6.3, 3.9, 7.8, 8760, 1)"));
+    // A hot-water regime of the distribution networks in January whose return is the default.
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO norm_water_temps (Id, IdPurpose, IdPeriod, Rezhim, IdTabPipe, "
-                           "Rezhim_Pod, Rezhim_Obr, Temp_Pod, Temp_Obr) VALUES (1, 1, 1, 1, 1, '150', '70', 92.5, "
-                           "52.1), (2, 1, 1, 2, 1, '95', '', 68.0, 48.2), (3, 2, 1, 1, 2, '65', '', 65, 45)"));
+                           "Rezhim_Pod, Rezhim_Obr, Temp_Pod, Temp_Obr) VALUES (1000, 2, 1, 6, 2, '65', '', 65, 45)"));
     // The forum: a rubric with a theme and its first message (RTF, Cyrillic as \u escapes).
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO forum_nodes (Id, IdUser, Caption, IdFrom) SELECT 1, MIN(Id), "
                            "'Общие вопросы', 0 FROM users"));

@@ -118,10 +118,8 @@ TRemoteValue ApplianceValues(TCallContext& c)
     return {};
 }
 
-} // namespace
-
-// NormTempers(0, id1, id2, '', 0 x 7, '', 0, 0, op): the lists of the normative temperatures.
-
+// NormTempers(0, id1, id2, '', 0 x 7, '', 0, 0, op): the lists of the normative temperatures,
+// as the directory window and the heat-loss run read them.
 TRemoteValue NormTemperLists(TCallContext& c)
 {
     c.RequireUser();
@@ -133,9 +131,19 @@ TRemoteValue NormTemperLists(TCallContext& c)
         const char* Order;
         int Args; // how many ids the filter binds: 0, 1 (first) or 2 (first, second)
     } lists[] = {{31, "norm_temp_groups", "", "Id", 0}, {1, "norm_temp_periods", "WHERE IdGroup = ?", "Month, Id", 1},
-        {21, "norm_net_purposes", "", "Id", 0},
-        {11, "norm_water_temps", "WHERE IdPurpose = ? AND IdPeriod = ?", "Rezhim, Id", 2}};
+        // The year the heat-loss run works with: the periods of the active group.
+        {10, "norm_temp_periods",
+            "WHERE IdGroup = (SELECT Id FROM norm_temp_groups WHERE IsActive <> 0 ORDER BY Id LIMIT 1)", "Month, Id",
+            0},
+        // The water temperatures of a network kind in a period, by supply regime: the run walks
+        // them upwards to interpolate.
+        {11, "norm_water_temps", "WHERE IdPurpose = ? AND IdPeriod = ?", "CAST(Rezhim_Pod AS REAL), Rezhim, Id", 2}};
     const int op = c.Int(14);
+    // The run passes the kind, the period and its design return by reference and reads them
+    // back unchanged.
+    for (int i : {1, 2, 5})
+        if (c.IsByRef(i))
+            c.SetRef(i, c.Args.value(i).Variant());
     for (const auto& l : lists) {
         if (l.Op != op)
             continue;
@@ -144,20 +152,30 @@ TRemoteValue NormTemperLists(TCallContext& c)
         QStringList cols;
         for (const TFieldDef& f : fields)
             cols << QuoteIdent(f.Name);
+        QString where = QLatin1String(l.Where);
         QVariantList params;
         if (l.Args >= 1)
             params << c.Int(1);
         if (l.Args >= 2)
             params << c.Int(2);
+        // A design return given (the run) keeps the rows of that return regime and those left
+        // at the default one; the window asks without it for all.
+        const double designReturn = op == 11 ? c.Args.value(5).ToDouble() : 0;
+        if (designReturn > 0) {
+            where += QStringLiteral(" AND (Rezhim_Obr = '' OR CAST(Rezhim_Obr AS REAL) = ?)");
+            params << designReturn;
+        }
         c.Prepare(QStringLiteral("dspSpisok"),
-            TPreparedProvider::ReadOnly(c.Db.Select(QStringLiteral("SELECT %1 FROM %2 %3 ORDER BY %4")
-                                                        .arg(cols.join(QStringLiteral(", ")), QuoteIdent(table),
-                                                            QLatin1String(l.Where), QLatin1String(l.Order)),
-                params, fields)));
+            TPreparedProvider::ReadOnly(
+                c.Db.Select(QStringLiteral("SELECT %1 FROM %2 %3 ORDER BY %4")
+                                .arg(cols.join(QStringLiteral(", ")), QuoteIdent(table), where, QLatin1String(l.Order)),
+                    params, fields)));
         return {};
     }
     throw EHandlerError(QStringLiteral("NormTempers: неизвестная операция %1").arg(op));
 }
+
+} // namespace
 
 QString DirectoryExtraColumns(const QString& kind, const QString& idExpr)
 {
@@ -191,13 +209,25 @@ TDataPacket DirectoryRecords(TCallContext& c, const QString& kind, const QString
 // The client calls these through src/directories/Directories.cpp.
 void RegisterDirectoryHandlers(THandlerTable& t)
 {
+    // The run passes the kind, the period and the design return (a number) by reference.
     QList<TParamSpec> normArgs;
     for (int i = 0; i < 15; ++i)
-        normArgs << (i == 3 || i == 11 ? In(T::WideString) : In(T::Int32));
+        normArgs << (i == 3 || i == 11 ? In(T::WideString)
+                : i == 1 || i == 2     ? InOrRef(T::Int32)
+                : i == 5               ? TParamSpec {T::Int32, false, false, true, T::Double}
+                                       : In(T::Int32));
     t.Add(QStringLiteral("NormTempers"), {31}, normArgs, NormTemperLists,
         QStringLiteral("the period groups of the normative temperatures in `dspSpisok`"));
     t.Add(QStringLiteral("NormTempers"), {1}, normArgs, NormTemperLists,
         QStringLiteral("(0, group, …, 1) the periods of a group in `dspSpisok`"));
+    t.Add(QStringLiteral("NormTempers"), {10}, normArgs, NormTemperLists,
+        QStringLiteral("the periods of the active group with their climate, hours and the heating, filling and "
+                       "testing months in `dspSpisok` (none when no group is active)"));
+    t.Add(QStringLiteral("NormTempers"), {11}, normArgs, NormTemperLists,
+        QStringLiteral("(0, [var] kind, [var] period, '', 0, [var] design return, …, 11) the stored water temperatures "
+                       "of the network kind in the period by supply regime in `dspSpisok` (`Rezhim_Pod`, "
+                       "`Rezhim_Obr`, `Temp_Pod`, `Temp_Obr`, …); a design return keeps its regime's rows and the "
+                       "default ones"));
     t.Add(QStringLiteral("TeploPribor"), {11},
         {InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)},
         ApplianceValues,

@@ -203,9 +203,6 @@ QList<TFieldDef> DirectoryExtraFields(const QString& kind);
 // further fields; ordered by caption.
 TDataPacket DirectoryRecords(TCallContext& c, const QString& kind, const QString& capName, bool color = false);
 void RegisterDirectoryHandlers(THandlerTable& t); // the directory windows' own lists
-// The stored lists of the normative temperatures: op 31 the period groups, 1 a group's periods, 11 the
-// water temperatures of a purpose in a period.
-TRemoteValue NormTemperLists(TCallContext& c);
 void RegisterNormLossHandlers(THandlerTable& t); // the normative heat-loss tables
 void RegisterForumHandlers(THandlerTable& t); // the forum
 

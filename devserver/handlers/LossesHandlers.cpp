@@ -18,9 +18,9 @@
 //     "TempVoz", "TempGrunt", "TempHV"; zeros where none is stored); op 3 stores
 //     for them the supply and return temperatures of their schedules on the
 //     network at the month's stored air temperature (fn_Edit, writable session).
-//   NormTempers(…, op), PlotnostVoda(0, var t, 0, 5), GetNormTempersPodPom(var, var): the
-//     directories of the heat-loss run with flows: the periods of the year (op 10), a period's
-//     water temperatures by regime (op 11), the density of water, the air of rooms and basements.
+//   PlotnostVoda(0, var t, 0, 5), GetNormTempersPodPom(var, var): the density of water and the
+//     air of rooms and basements for the heat-loss run with flows (its periods and water
+//     temperatures are the normative temperatures' directory: DirectoryHandlers.cpp).
 //   The monthly batch of ClientQuery (IstokTempersBatch): the delete of the shown
 //     pairs and one insert per source, read strictly, applied with bound values in
 //     one transaction.
@@ -38,7 +38,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <tuple>
 #include <QSet>
 
 #include <cmath>
@@ -279,109 +278,6 @@ TRemoteValue IstokTempersCompute(TCallContext& c)
 
 namespace {
 
-// The regimes of the water-temperature directory (design supply temperature, °C), the design
-// outdoor and indoor air of its schedules, and the water of the hot-water regime outside the
-// heating season, °C.
-constexpr double kDirectoryRegimes[] = {95, 105, 115, 130, 150};
-constexpr double kDesignOutdoor = -25;
-constexpr double kIndoor = 18;
-constexpr double kSummerSupply = 70;
-constexpr double kSummerReturn = 40;
-
-struct TPeriodRow
-{
-    int Id = 0;
-    bool Annual = false, Otop = false;
-    int Hours = 0;
-    double Air = 0;
-};
-
-QList<TPeriodRow> PeriodRows(TStorage& db)
-{
-    QList<TPeriodRow> r;
-    QSqlQuery q = db.Exec(QStringLiteral(
-        "SELECT Id, SredneGod, IsOtop, KolChasov, Temp_Voz FROM norm_periods ORDER BY SredneGod, Month, Id"));
-    while (q.next())
-        r.append({q.value(0).toInt(), q.value(1).toInt() != 0, q.value(2).toInt() != 0, q.value(3).toInt(),
-            q.value(4).toDouble()});
-    return r;
-}
-
-// The supply and return water of a month on the schedule of a regime (design supply) and a
-// design return: in the heating season the quality schedule at the month's mean air with the
-// hot-water cut, outside it the hot-water regime.
-std::pair<double, double> MonthWater(const TPeriodRow& p, double regime, double designReturn)
-{
-    if (!p.Otop)
-        return {kSummerSupply, kSummerReturn};
-    calc::TSchedule s;
-    s.Tnvoz = kDesignOutdoor;
-    s.Tvvoz = kIndoor;
-    s.T1 = regime;
-    s.T2 = designReturn;
-    s.LowCut = kSummerSupply;
-    const double share = s.Share(p.Air, kIndoor);
-    return {s.Supply(p.Air), std::max(kSummerReturn, kIndoor + (designReturn - kIndoor) * share)};
-}
-
-// NormTempers(0, var purpose, var period, '', 0, var design return, 0 ×5, '', 0, 0, op): op 10
-// the periods of the year in dspSpisok; op 11 the water temperatures of the period for every
-// regime of the directory (Rezhim_Pod, Temp_Pod, Temp_Obr) at that design return, the year's
-// record the hour-weighted mean of its months.
-TRemoteValue NormTempers(TCallContext& c)
-{
-    const int op = c.Int(14);
-    // The directory window asks by value for the stored table; the heat-loss run by reference
-    // for the temperatures at its design return.
-    if (op == 11 && !c.IsByRef(1))
-        return NormTemperLists(c);
-    for (int i : {1, 2, 5})
-        if (c.IsByRef(i))
-            c.SetRef(i, c.Args.value(i).Variant());
-    const auto field = [](const char* name, T type) { return TFieldDef {QString::fromLatin1(name), type, 0, false}; };
-    if (op == 10) {
-        c.Prepare(QStringLiteral("dspSpisok"),
-            TPreparedProvider::ReadOnly(c.Db.Select(
-                QStringLiteral("SELECT Id, Month, Period, SredneGod, Temp_Grunt, Temp_Voz, TempHolodVoda, KolChasov, "
-                               "IsOtop, Zapolnenie, Ispitanie FROM norm_periods ORDER BY Month, Id"),
-                {},
-                {field("Id", T::Int32), field("Month", T::Int32), field("Period", T::WideString),
-                    field("SredneGod", T::Bool16), field("Temp_Grunt", T::Double), field("Temp_Voz", T::Double),
-                    field("TempHolodVoda", T::Double), field("KolChasov", T::Int32), field("IsOtop", T::Bool16),
-                    field("Zapolnenie", T::Bool16), field("Ispitanie", T::Bool16)})));
-        return {};
-    }
-    const int period = c.Int(2);
-    const double designReturn = c.Args.value(5).ToDouble();
-    TDataPacket rows;
-    rows.Fields = {field("Rezhim_Pod", T::Double), field("Temp_Pod", T::Double), field("Temp_Obr", T::Double)};
-    const QList<TPeriodRow> periods = PeriodRows(c.Db);
-    const auto it = std::find_if(periods.cbegin(), periods.cend(), [&](const TPeriodRow& p) { return p.Id == period; });
-    if (it != periods.cend() && designReturn > 0) {
-        for (double regime : kDirectoryRegimes) {
-            if (regime <= designReturn)
-                continue;
-            double sp = 0, so = 0, h = 0;
-            if (it->Annual) {
-                for (const TPeriodRow& m : periods)
-                    if (!m.Annual) {
-                        const auto [p, o] = MonthWater(m, regime, designReturn);
-                        sp += p * m.Hours;
-                        so += o * m.Hours;
-                        h += m.Hours;
-                    }
-            } else {
-                std::tie(sp, so) = MonthWater(*it, regime, designReturn);
-                h = 1;
-            }
-            if (h > 0)
-                rows.Rows.append(TRow {regime, sp / h, so / h});
-        }
-    }
-    c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(std::move(rows)));
-    return {};
-}
-
 // PlotnostVoda(0, var temperature, 0, 5): the density of water at the temperature, kg/m3.
 TRemoteValue PlotnostVoda(TCallContext& c)
 {
@@ -424,16 +320,6 @@ void RegisterLossesHandlers(THandlerTable& t)
     t.Add(QStringLiteral("IstokTempers"), {3}, temperArgs, IstokTempersCompute,
         QStringLiteral("stores the schedules' supply and return temperatures of the listed sources (fn_Edit)"));
 
-    const TParamSpec temp {T::Int32, false, false, true, T::Double};
-    const QList<TParamSpec> normArgs = {In(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::WideString),
-        In(T::Int32), temp, In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::WideString),
-        In(T::Int32), In(T::Int32), In(T::Int32)};
-    t.Add(QStringLiteral("NormTempers"), {10}, normArgs, NormTempers,
-        QStringLiteral("the periods of the year with their climate, hours and the heating, filling and testing months "
-                       "in `dspSpisok`"));
-    t.Add(QStringLiteral("NormTempers"), {11}, normArgs, NormTempers,
-        QStringLiteral("(0, var purpose, var period, '', 0, var design return, …, 11) the period's supply and return "
-                       "water by the directory's regimes in `dspSpisok` (`Rezhim_Pod`, `Temp_Pod`, `Temp_Obr`)"));
     t.Add(QStringLiteral("PlotnostVoda"), {5},
         {In(T::Int32), {T::Int32, true, false, false, T::Double}, In(T::Int32), In(T::Int32)}, PlotnostVoda,
         QStringLiteral("(0, var temperature, 0, 5) the density of water, kg/m3"));

@@ -281,19 +281,6 @@ TRemoteValue DeleteObject(TCallContext& c)
     });
 }
 
-// NetWorkTypes(0, 0): a directory of the model dialog in dspDop (the cities: AddressHandlers.cpp).
-TRemoteValue Directory(TCallContext& c, const QString& table, const QStringList& columns)
-{
-    c.RequireUser();
-    if (c.Int(1) != 0)
-        throw EHandlerError(QStringLiteral("%1: неизвестная операция %2").arg(c.Method).arg(c.Int(1)));
-    const QList<TFieldDef> fields = TableFields(table, columns, {QStringLiteral("Id")});
-    c.Prepare(QStringLiteral("dspDop"),
-        TPreparedProvider::ReadOnly(c.Db.Select(
-            QStringLiteral("SELECT %1 FROM %2 ORDER BY Id").arg(ColumnList(fields), QuoteIdent(table)), {}, fields)));
-    return {};
-}
-
 // The directory window reads the sign as cSign and the remark; the other callers Sign.
 TRemoteValue NetWorkTypes(TCallContext& c)
 {

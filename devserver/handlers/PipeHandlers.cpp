@@ -54,19 +54,6 @@ constexpr int kCodeSection = 100;
 constexpr int kKindEnds = 0;
 constexpr int kDiamKinds[] = {10, 11, 12};
 
-bool IsPipeOfModel(TCallContext& c, int id, int model)
-{
-    return c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE Id = ? AND Tip = 2 AND IdObject = ?"), {id, model})
-        .next();
-}
-
-TPreparedProvider EmptyReadOnly(const QList<TFieldDef>& fields)
-{
-    TDataPacket p;
-    p.Fields = fields;
-    return TPreparedProvider::ReadOnly(std::move(p));
-}
-
 // DoQuery(var Id, var model, var contour, kind, 100).
 TRemoteValue SectionRows(TCallContext& c)
 {

@@ -805,10 +805,12 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("Obem"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
         {}});
 
-    // The normative temperatures of heat carrier and environment: groups of periods (one of them
-    // active), the periods of a group (a month, its temperatures and working hours; annual rows
-    // marked SredneGod), the purposes of networks, and the water temperatures of a purpose in a
-    // period under a temperature regime ("150"/"70"; an empty return regime is the default one).
+    // The normative temperatures of heat carrier and environment: groups of periods (the active
+    // one is the year the heat-loss run works with), the periods of a group (a month, its
+    // temperatures and working hours, the heating, filling and testing months; the year's record
+    // marked SredneGod), and the water temperatures of a network kind (the "TipSetei" directory)
+    // in a period under a temperature regime ("150"/"70"; an empty return regime is the default
+    // one).
     t.append({QStringLiteral("norm_temp_groups"),
         {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
             {QStringLiteral("IsActive"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
@@ -828,11 +830,6 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("Zapolnenie"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("IsOtop"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("SredneGod"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
-        {}});
-    t.append({QStringLiteral("norm_net_purposes"),
-        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-            {QStringLiteral("Caption"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")},
-            {QStringLiteral("Prim"), T::WideString, 255, QStringLiteral("NOT NULL DEFAULT ''")}},
         {}});
     t.append({QStringLiteral("norm_water_temps"),
         {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
@@ -1136,23 +1133,6 @@ QList<TTableDef> MakeTables()
         {{QStringLiteral("IdSection"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
             {QStringLiteral("KoefP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 1")},
             {QStringLiteral("KoefO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 1")}},
-        {}});
-
-    // The periods of the year with their climate (air, ground and cold-water temperature), the
-    // working hours, the heating season and the months the networks are filled and tested; the
-    // row marked SredneGod is the year's record, whose hours are the yearly ones.
-    t.append({QStringLiteral("norm_periods"),
-        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-            {QStringLiteral("Month"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("Period"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")},
-            {QStringLiteral("SredneGod"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("Temp_Grunt"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("Temp_Voz"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("TempHolodVoda"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("KolChasov"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("IsOtop"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("Zapolnenie"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("Ispitanie"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
         {}});
 
     // How an element is classed in the directories: its owner ("Organiz"), a consumer's purpose

@@ -141,6 +141,7 @@ void TStorage::CreateSchema()
                          .trimmed());
             }
         }
+        MoveYearPeriodsIntoGroups();
         // The pipe and section labels are loaded by kind in id order, a few in a town of many
         // rows; without these each of their packets would read every row of the model.
         Exec(QStringLiteral(
@@ -185,6 +186,34 @@ void TStorage::CreateSchema()
         Rollback();
         throw;
     }
+}
+
+void TStorage::MoveYearPeriodsIntoGroups()
+{
+    if (Exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'norm_periods'")).next()) {
+        if (Exec(QStringLiteral("SELECT 1 FROM norm_periods")).next()) {
+            QSqlQuery next = Exec(QStringLiteral("SELECT (SELECT COALESCE(MAX(Id), 0) + 1 FROM norm_temp_groups), "
+                                                 "(SELECT COALESCE(MAX(Id), 0) FROM norm_temp_periods), "
+                                                 "(SELECT COUNT(*) FROM norm_temp_groups WHERE IsActive <> 0)"));
+            next.next();
+            const int group = next.value(0).toInt();
+            const int offset = next.value(1).toInt();
+            // The run read these rows; they stay its year unless the directory already names one.
+            const bool active = next.value(2).toInt() == 0;
+            next.finish();
+            Exec(QStringLiteral("INSERT INTO norm_temp_groups (Id, IsActive, Caption, Prim) VALUES (?, ?, ?, '')"),
+                {group, active ? 1 : 0, QStringLiteral("Периоды года")});
+            Exec(QStringLiteral("INSERT INTO norm_temp_periods (Id, IdGroup, Month, Period, Temp_Grunt, Temp_Voz, "
+                                "TempHolodVoda, KolChasov, Ispitanie, Zapolnenie, IsOtop, SredneGod) SELECT Id + ?, ?, "
+                                "Month, Period, Temp_Grunt, Temp_Voz, TempHolodVoda, KolChasov, Ispitanie <> 0, "
+                                "Zapolnenie <> 0, IsOtop <> 0, SredneGod <> 0 FROM norm_periods"),
+                {offset, group});
+        }
+        Exec(QStringLiteral("DROP TABLE norm_periods"));
+    }
+    // The network kinds are the purposes the water temperatures are kept by; the separate list
+    // of purposes older files have was never read.
+    Exec(QStringLiteral("DROP TABLE IF EXISTS norm_net_purposes"));
 }
 
 QSqlQuery TStorage::Exec(const QString& sql, const QVariantList& params)

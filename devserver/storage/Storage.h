@@ -102,6 +102,9 @@ private:
     // Another connection to a file set up by Open, with one pragma of its kind.
     bool OpenAnother(const QString& file, const QString& pragma, QString& error);
     void CreateSchema();
+    // A file of an older build kept the year of the heat-loss run apart from the groups of
+    // periods; its rows become a group of their own.
+    void MoveYearPeriodsIntoGroups();
     sqlite3* Handle() const;
 
     QString fFile;

@@ -469,10 +469,10 @@ TEST_F(DirectoriesTest, NormativeTemperaturesSumTheHoursAndFollowTheChoices)
     f->LoadNetworkTypes(1);
     ASSERT_EQ(ActiveNetwork.Base, 0);
     // The demo's months: hours and the hour-weighted sums of air, ground and cold water.
-    const QList<QList<double>> months = {{-10.2, 1.2, 4, 744, 1}, {-9.6, 0.8, 4, 672, 1}, {-4.7, 0.9, 4, 744, 1},
-        {4.0, 2.8, 5, 720, 1}, {10.5, 6.5, 7, 360, 1}, {13.0, 8.0, 9, 384, 0}, {16.6, 11.0, 12, 720, 0},
-        {18.7, 13.5, 15, 744, 0}, {16.8, 14.0, 15, 744, 0}, {11.1, 11.8, 12, 720, 0}, {5.2, 8.0, 8, 744, 1},
-        {-1.2, 4.6, 5, 720, 1}, {-6.1, 2.3, 4, 744, 1}};
+    const QList<QList<double>> months = {{-7.8, 2.0, 5, 744, 1}, {-7.1, 1.5, 5, 672, 1}, {-1.3, 1.5, 5, 744, 1},
+        {6.4, 3.0, 5, 720, 1}, {13.0, 7.0, 10, 744, 0}, {16.9, 11.0, 15, 720, 0}, {18.7, 14.0, 15, 336, 0},
+        {16.8, 15.0, 15, 744, 0}, {11.1, 13.0, 10, 720, 0}, {5.2, 10.0, 5, 744, 1}, {-1.1, 6.0, 5, 720, 1},
+        {-5.6, 3.5, 5, 744, 1}};
     int otop = 0, other = 0;
     float voz = 0, grunt = 0, holod = 0;
     for (const QList<double>& m : months) {
@@ -503,20 +503,20 @@ TEST_F(DirectoriesTest, NormativeTemperaturesSumTheHoursAndFollowTheChoices)
             names << periods.Cells(0, r);
         EXPECT_EQ(names.first(), QStringLiteral("Январь"));
         EXPECT_TRUE(names.contains(QStringLiteral("Январь (доп.)")));
-        EXPECT_TRUE(names.contains(QStringLiteral("Май (1-15)")));
         EXPECT_EQ(names.last(), QStringLiteral("Среднегодовое"));
         EXPECT_EQ(periods.Cells(4, names.indexOf(QStringLiteral("Январь (доп.)")) + 1), QStringLiteral("0"));
-        // January and heating: 150/70 and 95 with the heating default 70.
+        // The trunk networks in January: the regimes 95/70 to 150/70 upwards.
         EXPECT_EQ(form->ChosenPurpose(), 1);
         EXPECT_EQ(form->ChosenPeriod(), 1);
-        ASSERT_EQ(temps.RowCount(), 3);
-        EXPECT_EQ(temps.Cells(0, 1), QStringLiteral("150/70"));
-        EXPECT_EQ(temps.Cells(0, 2), QStringLiteral("95/70"));
-        // The second purpose in January: one row.
+        ASSERT_EQ(temps.RowCount(), 6);
+        EXPECT_EQ(temps.Cells(0, 1), QStringLiteral("95/70"));
+        EXPECT_EQ(temps.Cells(0, 5), QStringLiteral("150/70"));
+        // The distribution networks in January: a hot-water regime at the heating default 70 first.
         Find<TXSGridPro>(form, QStringLiteral("MainGrid"))->SetRow(2);
         EXPECT_EQ(form->ChosenPurpose(), 2);
-        EXPECT_EQ(temps.RowCount(), 2);
+        EXPECT_EQ(temps.RowCount(), 7);
         EXPECT_EQ(temps.Cells(0, 1), QStringLiteral("65/70"));
+        EXPECT_EQ(temps.Cells(0, 2), QStringLiteral("95/70"));
         // The added part of January has no water temperatures.
         periods.SetRow(2);
         EXPECT_EQ(form->ChosenPeriod(), 101);
@@ -528,6 +528,12 @@ TEST_F(DirectoriesTest, NormativeTemperaturesSumTheHoursAndFollowTheChoices)
         EXPECT_EQ(periods.RowCount(), 2);
         EXPECT_FALSE(Find<QWidget>(form, QStringLiteral("GroupBox2"))->isEnabled());
         EXPECT_EQ(form->AllHoursEdit->text(), QString::number(otop + other));
+        // The group with May in halves: its months and its own totals.
+        groups.SetRow(3);
+        EXPECT_EQ(form->ChosenGroup(), 3);
+        EXPECT_EQ(periods.Cells(0, 5), QStringLiteral("Май (1-15)"));
+        EXPECT_EQ(periods.Cells(0, 6), QStringLiteral("Май (16-31)"));
+        EXPECT_EQ(form->AllHoursEdit->text(), QStringLiteral("8760"));
     }));
 
     // Without full access: the group's edit button stays, the others are hidden or disabled; the
@@ -544,6 +550,7 @@ TEST_F(DirectoriesTest, NormativeTemperaturesSumTheHoursAndFollowTheChoices)
             EXPECT_FALSE(FindButton(form, QString::fromLatin1(hidden))->isVisibleTo(form)) << hidden;
         EXPECT_TRUE(FindButton(form, QStringLiteral("SpeedButton4"))->isVisibleTo(form));
         EXPECT_FALSE(FindButton(form, QStringLiteral("SpeedButton4"))->isEnabled());
-        EXPECT_EQ(Find<TXSGridPro>(form, QStringLiteral("TempsGrid"))->Cells(0, 2), QStringLiteral("95/50"));
+        Find<TXSGridPro>(form, QStringLiteral("MainGrid"))->SetRow(2);
+        EXPECT_EQ(Find<TXSGridPro>(form, QStringLiteral("TempsGrid"))->Cells(0, 1), QStringLiteral("65/50"));
     }));
 }

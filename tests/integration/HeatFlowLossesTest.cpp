@@ -348,7 +348,7 @@ TEST_F(HeatFlowLossesTest, AHandWorkedSourceGivesItsVolumesMakeUpLeakageAndSarz)
                        "INSERT INTO potr_systems (IdPotr, SysType, Caption, Nagr) VALUES (%4, 1, 'Отопление', 500);"
                        "INSERT OR REPLACE INTO istok_networks (IdIstok, IdNetwork, Tnvoz, Tvvoz, Tvod_p, Tvod_o, "
                        "Tvod_vhod, TempHV) VALUES (%1, 1, -26, 18, 140, 70, 95, 5);"
-                       "UPDATE norm_periods SET Zapolnenie = CASE WHEN Month IN (8, 9) THEN 1 ELSE 0 END, "
+                       "UPDATE norm_temp_periods SET Zapolnenie = CASE WHEN Month IN (8, 9) THEN 1 ELSE 0 END, "
                        "Ispitanie = CASE WHEN Month = 6 THEN 1 ELSE 0 END;")
             .arg(kSource)
             .arg(kCham)
@@ -487,6 +487,82 @@ TEST_F(HeatFlowLossesTest, ARefusedSectionsStepIsLoggedRedAndTheNextNetworkGoesO
     ASSERT_NE(net, nullptr);
     EXPECT_EQ(net->child(12)->text(1), QString()) << "no section losses";
     EXPECT_NE(net->child(10)->text(1), QString()) << "the leakage is there";
+}
+
+// The run works with the year of the active group of the normative temperatures: another group
+// made active gives its own periods, May in halves and its annual hours (and no water temperatures,
+// which the directory keeps for the demo's first group only); with none active the run says where
+// to choose one and fills no period.
+TEST_F(HeatFlowLossesTest, TheRunTakesTheYearOfTheActiveGroup)
+{
+    TMainCForm* f = OpenDemo();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE norm_temp_groups SET IsActive = CASE Id WHEN 3 THEN 1 ELSE 0 END")));
+    TTeploRaschetForm* w = Command(f);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Расчет"))));
+    ASSERT_EQ(w->PeriodsCaps.size(), 14);
+    EXPECT_EQ(w->PeriodsCaps.value(4), QStringLiteral("Май (1-15)"));
+    EXPECT_EQ(w->PeriodsCaps.value(5), QStringLiteral("Май (16-31)"));
+    EXPECT_EQ(w->PeriodsCaps.last(), QStringLiteral("Среднегодовое"));
+    ASSERT_FALSE(w->aIstoks.isEmpty());
+    ASSERT_FALSE(w->aIstoks[0].Networks.isEmpty());
+    const TNetworkParams& n = w->aIstoks[0].Networks[0];
+    ASSERT_EQ(n.Periods.size(), 14);
+    EXPECT_EQ(n.Periods[0].Id, 201);
+    EXPECT_EQ(n.Periods[0].TempVozd, -10.2);
+    EXPECT_EQ(n.Periods[4].KolChasov, 360);
+    EXPECT_EQ(n.Periods.last().KolChasov, 8760);
+    // The directory keeps no water temperatures for this group's periods.
+    EXPECT_EQ(n.Periods[4].tempP, 0);
+    EXPECT_TRUE(w->InfoMemo->toPlainText().contains(
+        QStringLiteral("отсутствуют данные по текущему температурному режиму для периода:Май (1-15)")));
+
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE norm_temp_groups SET IsActive = 0")));
+    TTeploRaschetForm* none = Command(f);
+    ASSERT_NE(none, nullptr);
+    const qsizetype boxes = fClient.Boxes.Texts.size();
+    ASSERT_TRUE(Click(FindButton(none, QStringLiteral("Расчет"))));
+    ASSERT_GT(fClient.Boxes.Texts.size(), boxes);
+    EXPECT_TRUE(fClient.Boxes.Texts.value(boxes).startsWith(
+        QStringLiteral("Не определены температуры теплоносителя и окружающей среды.")));
+    EXPECT_TRUE(none->PeriodsCaps.isEmpty());
+}
+
+// The run's water temperatures are the directory's stored ones for the network's kind, period
+// and design return: a changed value is taken as it stands, a period without rows is logged and
+// left at 0, and a row of another return regime is passed over.
+TEST_F(HeatFlowLossesTest, TheRunTakesTheWaterTemperaturesTheDirectoryKeeps)
+{
+    TMainCForm* f = OpenDemo();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(fServer.Sql(QStringLiteral(
+        "UPDATE norm_water_temps SET Temp_Pod = 111.5, Temp_Obr = 55.25 WHERE IdPurpose = 1 AND IdPeriod = 1 AND "
+        "Rezhim_Pod = '150';"
+        "DELETE FROM norm_water_temps WHERE IdPurpose = 1 AND IdPeriod = 2;"
+        "INSERT INTO norm_water_temps (Id, IdPurpose, IdPeriod, Rezhim, IdTabPipe, Rezhim_Pod, Rezhim_Obr, Temp_Pod, "
+        "Temp_Obr) VALUES (5000, 1, 3, 0, 1, '150', '60', 200, 60);")));
+    const QStringList march = fServer.SqlRows(QStringLiteral(
+        "SELECT Temp_Pod FROM norm_water_temps WHERE IdPurpose = 1 AND IdPeriod = 3 AND Rezhim_Pod = '150' AND "
+        "Rezhim_Obr = '70'"));
+    ASSERT_EQ(march.size(), 1);
+    TTeploRaschetForm* w = Command(f);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Расчет"))));
+    ASSERT_FALSE(w->aIstoks.isEmpty());
+    ASSERT_FALSE(w->aIstoks[0].Networks.isEmpty());
+    const TNetworkParams& n = w->aIstoks[0].Networks[0];
+    ASSERT_EQ(n.Grafik, QStringLiteral("150/70"));
+    ASSERT_EQ(n.IdTipSetei, 1);
+    ASSERT_EQ(n.Periods.size(), 13);
+    EXPECT_EQ(n.Periods[0].tempP, 111.5);
+    EXPECT_EQ(n.Periods[0].tempO, 55.25);
+    EXPECT_EQ(n.Periods[1].tempP, 0);
+    EXPECT_EQ(n.Periods[1].tempO, 0);
+    EXPECT_TRUE(w->InfoMemo->toPlainText().contains(
+        QStringLiteral("отсутствуют данные по текущему температурному режиму для периода:Февраль")))
+        << w->InfoMemo->toPlainText().toStdString();
+    EXPECT_NEAR(n.Periods[2].tempP, march[0].toDouble(), 1e-9) << "the 150/60 row is not the network's";
 }
 
 // A network asked about several times is walked again as soon as its shape changes: a regulator

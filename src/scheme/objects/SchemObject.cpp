@@ -590,7 +590,8 @@ bool TSchemObject::InSelectionRect(const TIntRect& R)
 
 bool TSchemObject::HitTest(int X, int Y, int Scale)
 {
-    const TIntRect r = ScreenRect(GetRect(), Scale / 100.0, 0, 0);
+    // At 100 % the screen rectangle is the scheme's: whole numbers times one round to themselves.
+    const TIntRect r = Scale == 100 ? GetRect() : ScreenRect(GetRect(), Scale / 100.0, 0, 0);
     return X >= r.Left && X < r.Right && Y >= r.Top && Y < r.Bottom;
 }
 

@@ -620,8 +620,9 @@ TIntRect TPolyPixObject::GetRect()
         maxX = std::max(maxX, double(p.X));
         maxY = std::max(maxY, double(p.Y));
     }
-    TIntRect r {
-        RoundHalfEven(minX + fXo), RoundHalfEven(minY + fYo), RoundHalfEven(maxX + fXo), RoundHalfEven(maxY + fYo)};
+    TIntRect r;
+    RoundHalfEvenPair(minX + fXo, minY + fYo, r.Left, r.Top);
+    RoundHalfEvenPair(maxX + fXo, maxY + fYo, r.Right, r.Bottom);
     if (!fIsPolygon) {
         // A straight horizontal or vertical line would have no area to hit or invalidate.
         const int g = std::max(fTol / 2, 2);

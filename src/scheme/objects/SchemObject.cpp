@@ -147,8 +147,11 @@ TDm* DataModule()
 // rounded.
 TIntRect ScreenRect(const TIntRect& r, double s, int h, int v)
 {
-    return {RoundHalfEven(r.Left * s - h), RoundHalfEven(r.Top * s - v), RoundHalfEven(r.Right * s - h),
-        RoundHalfEven(r.Bottom * s - v)};
+    // Every object a repaint meets passes here: the corners are rounded a pair at a time.
+    TIntRect out;
+    RoundHalfEvenPair(r.Left * s - h, r.Top * s - v, out.Left, out.Top);
+    RoundHalfEvenPair(r.Right * s - h, r.Bottom * s - v, out.Right, out.Bottom);
+    return out;
 }
 
 } // namespace

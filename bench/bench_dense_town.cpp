@@ -9,9 +9,9 @@
 // - BM_PressAfterEdit: an edit through the real code and the server, then the first press
 //   ("first press us", CPU time of this thread; "builds": indexes of a kind built whole since
 //   the start, 0 when every edit was followed in place): a selection of houses moved, a
-//   chamber moved with its attached lines and the move cancelled, a service pipe split with a
-//   new chamber, the graphics of a quarter's houses and pipes reloaded, a copy of 20 houses
-//   pasted.
+//   chamber pressed, dragged with its attached lines and the move cancelled with Esc through
+//   the editor's palette, a service pipe split with a new chamber, the graphics of a quarter's houses and pipes
+//   reloaded, a copy of 20 houses pasted.
 // - BM_Repaint: a full repaint of the window at 5 % and at 100 % over the town's centre, and at
 //   100 % over the scheme's origin corner, where the labels of the mains are laid out.
 // - BM_MouseMoveWhileEditing: mouse moves over the window while a chamber is the object in edit.
@@ -28,11 +28,14 @@
 #include "scheme/objects/Pipe.h"
 #include "scheme/objects/ObjFonts.h"
 #include "scheme/view/CopyPaste.h"
+#include "scheme/view/EditorForm.h"
 #include "schemdefs/EditorState.h"
 #include "schemdefs/SchemColors.h"
 #include "shell/Layers.h"
 #include "shell/ParamSet.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -213,6 +216,53 @@ void BM_Press(benchmark::State& state)
 }
 BENCHMARK(BM_Press)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
+// A mouse event on the window's drawing area at a scheme point, as the user's mouse gives it.
+void MouseOnArea(QEvent::Type type, QPoint scheme)
+{
+    QWidget* area = gForm->SBox->viewport();
+    const QPointF at(scheme.x() - gForm->HorzPos(), scheme.y() - gForm->VertPos());
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, at, area->mapToGlobal(at), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(area, &e);
+}
+
+// The editor state's host as the program's main window is: the current object found in the
+// arrays, the palette's commands refreshed from the state.
+class TBenchEditorHost : public TArraysEditorStateHost
+{
+public:
+    void SetStatusPanel1(const QString&) override {}
+    void RefreshPalette() override
+    {
+        if (EditorForm)
+            EditorForm->UpdateStatus();
+    }
+};
+
+// A chamber taken by a press in the editor, dragged with its attached lines and the move given
+// up with Esc, as the user does it; false when the drag did not move it or the cancel did not
+// bring it back to its place.
+bool DragAndCancel(TTKam& kam)
+{
+    const TIntRect r = kam.GetRect();
+    const QPoint from((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    const TIntRect before = r;
+    MouseOnArea(QEvent::MouseButtonPress, from);
+    if (EditorState.Obj() != &kam)
+        return false;
+    MouseOnArea(QEvent::MouseMove, from + QPoint(20, 12));
+    MouseOnArea(QEvent::MouseMove, from + QPoint(40, 25));
+    MouseOnArea(QEvent::MouseButtonRelease, from + QPoint(40, 25));
+    if (kam.GetRect().Left != before.Left + 40)
+        return false;
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(gForm->SBox, &esc);
+    const TIntRect after = kam.GetRect();
+    return EditorState.ObjIndex() < 0 && TKamArr->Find(kam.Id()) == &kam && after.Left == before.Left &&
+        after.Top == before.Top;
+}
+
 // A service pipe of the chamber's quarter, found by a press on it: the first house's.
 TPipe* ServicePipe(const TTKam& kam)
 {
@@ -251,6 +301,15 @@ void BM_PressAfterEdit(benchmark::State& state)
         if (edit == 4)
             CopyElements();
     }
+    // The cancel goes through the editor's palette, as Esc on the window reaches it.
+    TBenchEditorHost host;
+    std::unique_ptr<TServiceRegistration<ISchemEditorTools>> tools;
+    std::unique_ptr<TServiceRegistration<IEditorStateHost>> editorHost;
+    if (edit == 1) {
+        EditorForm = new TEditorForm;
+        tools = std::make_unique<TServiceRegistration<ISchemEditorTools>>(&EditorToolsInstance());
+        editorHost = std::make_unique<TServiceRegistration<IEditorStateHost>>(&host);
+    }
     const quint64 builds = SpatialIndexBuilds();
     double pressUs = 0;
     std::size_t i = 0;
@@ -262,11 +321,10 @@ void BM_PressAfterEdit(benchmark::State& state)
             OffsetAll(i % 2 == 0 ? 40 : -40, 25);
             break;
         case 1:
-            kam->SetInEdit(true);
-            EditorState.ObjId = kam->Id();
-            kam->MoveWithDepends(40, 25);
-            TKamArr->CancelChange(kam->ArrayId());
-            EndEdit();
+            if (!DragAndCancel(*kam)) {
+                state.SkipWithError("the chamber was not dragged and brought back");
+                EndEdit();
+            }
             break;
         case 2:
             if (TPipe* pipe = ServicePipe(*kam)) {
@@ -296,6 +354,9 @@ void BM_PressAfterEdit(benchmark::State& state)
         UnSelectAll();
         ClearOpersAll();
     }
+    editorHost.reset();
+    tools.reset();
+    delete EditorForm;
     SetDialogAnswerer(nullptr);
     static const char* const kEdits[] = {
         "selection moved", "move cancelled with lines", "pipe split", "quarter reloaded", "houses pasted"};

@@ -219,8 +219,18 @@ TColor SchemColor(const QString& key)
 
 TColor SchemElementRowColor(const QString& element, int pos)
 {
-    for (const TColElement& e : ColElements)
-        if (e.Cap == element)
-            return pos >= 0 && pos < e.ColorsArr.size() ? e.ColorsArr[pos].aColor : 0;
+    // A repaint asks for the colours of one element for object after object: the element
+    // found last is looked at first.
+    static std::size_t last = 0;
+    auto colour = [pos](const TColElement& e) {
+        return pos >= 0 && pos < e.ColorsArr.size() ? e.ColorsArr[pos].aColor : 0;
+    };
+    if (last < ColElements.size() && ColElements[last].Cap == element)
+        return colour(ColElements[last]);
+    for (std::size_t i = 0; i < ColElements.size(); ++i)
+        if (ColElements[i].Cap == element) {
+            last = i;
+            return colour(ColElements[i]);
+        }
     return 0;
 }

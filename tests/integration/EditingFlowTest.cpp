@@ -6,12 +6,14 @@
 // dragged chamber takes the ends of its pipes along, on the screen and on the server.
 
 #include "ClientStart.h"
+#include "SchemWorld.h"
 
 #include "app/wiring/Wiring.h"
 #include "platform/core/Rounding.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemArrays.h"
+#include "scheme/arrays/SpatialIndex.h"
 #include "schemdefs/EditorState.h"
 #include "scheme/objects/Pipe.h"
 #include "scheme/objects/PolyPixObject.h"
@@ -49,6 +51,7 @@ constexpr int kHeating = 1; // the town's first network type
 class EditingFlowTest : public ::testing::Test
 {
 protected:
+    explicit EditingFlowTest(const TDevServer::TOptions& town = Town()) : fServer(town) {}
     static TDevServer::TOptions Town()
     {
         TDevServer::TOptions o;
@@ -207,7 +210,7 @@ protected:
     }
 
     const TParamSet fParamSet = ParamSet;
-    TDevServer fServer {Town()};
+    TDevServer fServer;
     TAppWiring fWiring;
     std::unique_ptr<TClientStart> fClient;
     std::unique_ptr<TAppWiring::TAttachment> fAttached;
@@ -1023,4 +1026,107 @@ TEST_F(EditingFlowTest, ABoilerHousesHeadsAndFlowsNeedItsRegimeOnTheNetwork)
                                 .arg(kHeating)));
     EXPECT_EQ(napors(), QStringList {QStringLiteral("Напорно-расходные характеристики")});
     EXPECT_FALSE(Dm->cdsUchastki->Active()) << "the regime's data set is closed again";
+}
+
+namespace {
+
+// A densely built town: beside each chamber the service pipes of its quarter meet.
+class DenseTownEditingTest : public EditingFlowTest
+{
+protected:
+    DenseTownEditingTest() : EditingFlowTest(DenseTown()) {}
+
+    static TDevServer::TOptions DenseTown()
+    {
+        TDevServer::TOptions o;
+        o.ExtraArgs = {QStringLiteral("--generate-town"), QStringLiteral("1200"), QStringLiteral("--town-density"),
+            QStringLiteral("dense")};
+        return o;
+    }
+
+    // Every loaded object with its place: "kind:id at x,y [rect] vertices".
+    static QStringList Layout()
+    {
+        QStringList all;
+        for (TObjType t : SchemArraysOrder)
+            for (int i = 0; i < SchemArrayLength(t); ++i) {
+                TSchemObject* o = SchemArrayObjectAt(t, i);
+                const TIntRect r = o->GetRect();
+                QString s = QStringLiteral("%1:%2 at %3,%4 [%5 %6 %7 %8]")
+                                .arg(ObjTypeCaption(t))
+                                .arg(o->Id())
+                                .arg(double(o->Xo()))
+                                .arg(double(o->Yo()))
+                                .arg(r.Left)
+                                .arg(r.Top)
+                                .arg(r.Right)
+                                .arg(r.Bottom);
+                if (auto* poly = dynamic_cast<TPolyPixObject*>(o))
+                    for (const TRealPoint& p : poly->Pix())
+                        s += QStringLiteral(" %1,%2").arg(double(p.X)).arg(double(p.Y));
+                all << s;
+            }
+        return all;
+    }
+
+    // The spatial index answers as a scan of the arrays over the box.
+    static void ExpectIndexAsScan(const QRect& box)
+    {
+        for (TObjType kind : {obTruba, obPotr, obTKam}) {
+            std::vector<int> indexed;
+            ASSERT_TRUE(SpatialRectCandidates(kind, box.left(), box.top(), box.right(), box.bottom(), indexed));
+            EXPECT_EQ(indexed, ScannedRectCandidates(kind, box)) << ObjTypeCaption(kind).toStdString();
+        }
+    }
+};
+
+} // namespace
+
+// A chamber with the service pipes of its quarter, taken by a press in the editor, dragged
+// and given up with Esc: the chamber and its pipes stay in their arrays, back where the server
+// keeps them, and the index over the arrays answers as a scan of them without being rebuilt.
+TEST_F(DenseTownEditingTest, AChamberDraggedWithItsPipesAndCancelledStaysWhereItWas)
+{
+    TMainCForm* f = Start(QStringLiteral("admin"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_GT(TKamArr->Length(), 1);
+    TTKam* kam = TKamArr->GetObj(1);
+    const int kamId = kam->Id();
+    const int chambers = TKamArr->Length();
+    const int pipes = PipeArr->Length();
+    SchemForm->SetHorzPos(int(kam->Xo()) - 200);
+    SchemForm->SetVertPos(int(kam->Yo()) - 200);
+    const QStringList before = Layout();
+    const quint64 builds = SpatialIndexBuilds();
+    // The chamber's quarter and the main on both sides, in scheme units.
+    const QRect quarter(int(kam->Xo()) - 1100, int(kam->Yo()) - 100, 2200, 800);
+    ExpectIndexAsScan(quarter);
+
+    Key(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(EditorState.ModeFlags().Contains(emEditor));
+    const QPoint from = CentreOf(kam);
+    ASSERT_TRUE(Area()->rect().contains(from));
+    QTest::mousePress(Area(), Qt::LeftButton, Qt::NoModifier, from);
+    ASSERT_EQ(EditorState.ObjType(), obTKam);
+    ASSERT_EQ(EditorState.Obj(), kam);
+    EXPECT_GT(kam->depends().size(), 180) << "the service pipes of its quarter are bound to it";
+    QTest::mouseMove(Area(), from + QPoint(20, 10));
+    QTest::mouseMove(Area(), from + QPoint(40, 30));
+    QTest::mouseRelease(Area(), Qt::LeftButton, Qt::NoModifier, from + QPoint(40, 30));
+    const QStringList moved = Layout();
+    ASSERT_NE(moved, before) << "the drag moved the chamber and its pipes' ends";
+    ExpectIndexAsScan(quarter);
+    ASSERT_TRUE(EditorForm && EditorForm->acCancelObj->isEnabled());
+
+    fClient->Boxes.Texts.clear();
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(fClient->Boxes.Texts.isEmpty()) << S(fClient->Boxes.Texts.join('|'));
+    EXPECT_EQ(EditorState.ObjIndex(), -1);
+    EXPECT_FALSE(EditorForm->acCancelObj->isEnabled());
+    EXPECT_EQ(TKamArr->Length(), chambers);
+    EXPECT_EQ(PipeArr->Length(), pipes);
+    EXPECT_EQ(TKamArr->Find(kamId), kam);
+    EXPECT_EQ(Layout(), before) << "every object is back where the server keeps it";
+    ExpectIndexAsScan(quarter);
+    EXPECT_EQ(SpatialIndexBuilds(), builds) << "the cancel was followed in place";
 }

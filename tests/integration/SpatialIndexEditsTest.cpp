@@ -90,19 +90,6 @@ protected:
         return taken;
     }
 
-    // Array indexes of the objects whose rectangle, widened by one unit, meets the box.
-    static std::vector<int> ScanRect(TObjType kind, const QRect& box)
-    {
-        std::vector<int> out;
-        for (int i = 0; i < SchemArrayLength(kind); ++i) {
-            const TIntRect r = SchemArrayObjectAt(kind, i)->GetRect();
-            if (r.Left - 1 <= box.right() && r.Right + 1 >= box.left() && r.Top - 1 <= box.bottom() &&
-                r.Bottom + 1 >= box.top())
-                out.push_back(i);
-        }
-        return out;
-    }
-
     // Beside each chamber (where the service pipes of its quarter meet), on the first house's
     // pipe, in the quarters, and anywhere over the town.
     std::vector<QPoint> Points()
@@ -132,7 +119,7 @@ protected:
             for (TObjType kind : {obTruba, obPotr, obTKam}) {
                 std::vector<int> indexed;
                 ASSERT_TRUE(SpatialRectCandidates(kind, box.left(), box.top(), box.right(), box.bottom(), indexed));
-                EXPECT_EQ(indexed, ScanRect(kind, box)) << kind << " at " << p.x() << "," << p.y();
+                EXPECT_EQ(indexed, ScannedRectCandidates(kind, box)) << kind << " at " << p.x() << "," << p.y();
             }
         }
     }

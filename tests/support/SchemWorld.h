@@ -6,15 +6,21 @@
 
 #include "DevServer.h"
 
+#include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SchemArraysService.h"
 #include "scheme/arrays/SelObjectsTable.h"
+#include "scheme/objects/SchemObject.h"
 #include "schemdefs/SchemColors.h"
 #include "shell/ClientDataModul.h"
 #include "shell/Layers.h"
 #include "shell/ParamSet.h"
 
 #include <gtest/gtest.h>
+
+#include <QRect>
+
+#include <vector>
 
 inline void SetUpSchemWorld()
 {
@@ -87,4 +93,18 @@ inline void CloseDmSession()
         delete Dm;
         Dm = nullptr;
     }
+}
+
+// Array indexes of the objects of kind whose rectangle, widened by one unit, meets the box: what
+// the spatial index must answer, found by a scan of the whole array.
+inline std::vector<int> ScannedRectCandidates(TObjType kind, const QRect& box)
+{
+    std::vector<int> out;
+    for (int i = 0; i < SchemArrayLength(kind); ++i) {
+        const TIntRect r = SchemArrayObjectAt(kind, i)->GetRect();
+        if (r.Left - 1 <= box.right() && r.Right + 1 >= box.left() && r.Top - 1 <= box.bottom() &&
+            r.Bottom + 1 >= box.top())
+            out.push_back(i);
+    }
+    return out;
 }

@@ -670,10 +670,12 @@ void ListOnce(int slot, std::vector<int>& out)
 }
 
 // Appends the entries of the cells meeting the box that match accepts, each slot once; stops
-// at the end of the cell's run or list where more than limit distinct slots are listed.
+// at the end of the cell's run or list where more than limit distinct slots are listed. Where
+// inner (a box no larger than the first) is given, the entries of a cell lying wholly inside
+// it are taken without asking match: the caller's match accepts every object filed there.
 template <class Match>
 void Collect(const TGrid& grid, double x1, double y1, double x2, double y2, Match match, std::vector<int>& out,
-    std::size_t limit = std::numeric_limits<std::size_t>::max())
+    std::size_t limit = std::numeric_limits<std::size_t>::max(), const double* inner = nullptr)
 {
     const long long cx1 = CellOf(std::min(x1, x2));
     const long long cx2 = CellOf(std::max(x1, x2));
@@ -687,6 +689,20 @@ void Collect(const TGrid& grid, double x1, double y1, double x2, double y2, Matc
         }
         return out.size() <= limit;
     };
+    auto takeAll = [&](const int* run, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k) {
+            const int i = run[k];
+            if (i != TGrid::kDropped)
+                ListOnce(i, out);
+        }
+        return out.size() <= limit;
+    };
+    // Cells clamped at the edge of the cell range hold objects from beyond it: never inside.
+    auto inside = [&](long long cx, long long cy) {
+        return inner && std::abs(cx) < kMaxCellCoord - 1 && std::abs(cy) < kMaxCellCoord - 1 &&
+            double(cx) * kCell >= inner[0] && double(cx + 1) * kCell <= inner[2] && double(cy) * kCell >= inner[1] &&
+            double(cy + 1) * kCell <= inner[3];
+    };
     if (double(cx2 - cx1 + 1) * double(cy2 - cy1 + 1) > double(grid.Cells())) {
         // A box wider than the filled cells: the cells themselves are fewer to visit.
         grid.VisitAll([&](quint64 key, const int* run, std::size_t count) {
@@ -694,13 +710,13 @@ void Collect(const TGrid& grid, double x1, double y1, double x2, double y2, Matc
             const long long cy = qint32(quint32(key & 0xffffffffu));
             if (cx < cx1 || cx > cx2 || cy < cy1 || cy > cy2)
                 return true;
-            return take(run, count);
+            return inside(cx, cy) ? takeAll(run, count) : take(run, count);
         });
         return;
     }
     for (long long cx = cx1; cx <= cx2; ++cx) {
         for (long long cy = cy1; cy <= cy2; ++cy) {
-            if (!grid.VisitCell(Key(cx, cy), take))
+            if (!(inside(cx, cy) ? grid.VisitCell(Key(cx, cy), takeAll) : grid.VisitCell(Key(cx, cy), take)))
                 return;
         }
     }
@@ -808,7 +824,10 @@ bool SpatialRectCandidatesUpTo(
             const TIntRect rc = RectOf(ix, std::size_t(i));
             return rc.Left - 1.0 <= r && rc.Right + 1.0 >= l && rc.Top - 1.0 <= b && rc.Bottom + 1.0 >= t;
         };
-        Collect(ix.RectGrid, l - 1, t - 1, r + 1, b + 1, meets, found, limit);
+        // An object is filed in the cells its rectangle widened by one unit meets: filed in a
+        // cell within the box, it meets the box.
+        const double inner[4] = {l, t, r, b};
+        Collect(ix.RectGrid, l - 1, t - 1, r + 1, b + 1, meets, found, limit, inner);
         for (int slot : ix.Everywhere)
             ListOnce(slot, found);
         // Distinct objects count, each once however many cells hold it.

@@ -119,16 +119,40 @@ TLabObject::TLabObject()
 
 TLabObject::~TLabObject() = default;
 
+namespace {
+
+// The label font's advance of a digit and its line height at a pixel height. A repaint lays out
+// every label it meets at one height: the font is looked up and measured once for them all.
+struct TLabMetrics
+{
+    QString Name;
+    int Pixels = 0;
+    int DigitW = 0;
+    int LineH = 0;
+};
+
+const TLabMetrics& LabMetrics(int pixels)
+{
+    static TLabMetrics m;
+    const QString& name = LabelFont(obPipeLab).fName;
+    if (m.Pixels != pixels || m.Name != name) {
+        m = TLabMetrics {name, pixels, 0, 0};
+        if (const std::optional<QFont> font = LabFont(pixels)) {
+            const QFontMetrics fm(*font);
+            m.DigitW = fm.horizontalAdvance(QLatin1Char('0'));
+            m.LineH = fm.height();
+        }
+    }
+    return m;
+}
+
+} // namespace
+
 void TLabObject::CalcLabRect(bool print, double scale)
 {
-    const std::optional<QFont> font = LabFont(LabFontHeight(scale, !print));
-    int w = 0;
-    int h = 0;
-    if (font) {
-        const QFontMetrics fm(*font);
-        w = fm.horizontalAdvance(QLatin1Char('0'));
-        h = fm.height();
-    }
+    const TLabMetrics& metrics = LabMetrics(LabFontHeight(scale, !print));
+    const int w = metrics.DigitW;
+    const int h = metrics.LineH;
     const QSize cells = TableCells();
     LargestCellsRef() = LargestCellsRef().expandedTo(cells);
     SetLabRect({0, 0, cells.width() * w, std::max(0, (h - 1) * cells.height())});
@@ -376,6 +400,21 @@ bool TLabObject::Paint(
     const int y0 = RoundHalfEven(fYo * Scale) - VertPos;
     const int x1 = x0 + fLabRect.Right;
     const int y1 = y0 + fLabRect.Bottom;
+
+    // The leader from the table corner of its position.
+    const QList<QPoint> attach = AttachPoints();
+    QPolygon leader;
+    leader << QPoint(x0 + attach[0].x() - 1, y0 + attach[0].y());
+    for (qsizetype i = 1; i < attach.size(); ++i)
+        leader << QPoint(x0 + attach[i].x(), y0 + attach[i].y());
+    for (qsizetype i = attach.size(); i < fPix.size(); ++i)
+        leader << QPoint(x0 + RoundHalfEven(fPix[i].X * Scale), y0 + RoundHalfEven(fPix[i].Y * Scale));
+
+    if (!fXorPaint && BeyondClip(leader, x0, y0, ClipR)) {
+        PaintVertices(Cnv, x0, y0, Scale);
+        return true;
+    }
+
     const int L = Lines();
     const int r = FlatRows() || L <= 0 ? 0 : RoundHalfEven(double(y1 - y0) / L);
 
@@ -390,14 +429,6 @@ bool TLabObject::Paint(
     for (int k = 1; k < L; ++k)
         Cnv.drawLine(x0, y0 + k * r, x1, y0 + k * r);
 
-    // The leader from the table corner of its position.
-    const QList<QPoint> attach = AttachPoints();
-    QPolygon leader;
-    leader << QPoint(x0 + attach[0].x() - 1, y0 + attach[0].y());
-    for (qsizetype i = 1; i < attach.size(); ++i)
-        leader << QPoint(x0 + attach[i].x(), y0 + attach[i].y());
-    for (qsizetype i = attach.size(); i < fPix.size(); ++i)
-        leader << QPoint(x0 + RoundHalfEven(fPix[i].X * Scale), y0 + RoundHalfEven(fPix[i].Y * Scale));
     if (leader.size() >= 2)
         Cnv.drawPolyline(leader);
 
@@ -414,7 +445,24 @@ bool TLabObject::Paint(
         }
     }
     Cnv.restore();
+    PaintVertices(Cnv, x0, y0, Scale);
+    return true;
+}
 
+bool TLabObject::BeyondClip(const QPolygon& leader, int x0, int y0, const TIntRect& ClipR)
+{
+    // The table and its captions stand right of and below the label's origin pixel; a glyph
+    // may reach a few pixels left of its pen position or above its ascent.
+    constexpr int kTextMargin = 16;
+    if (x0 - kTextMargin <= ClipR.Right && y0 - kTextMargin <= ClipR.Bottom)
+        return false;
+    // The leader, one pixel wide, with a pixel to spare.
+    const QRect b = leader.boundingRect().adjusted(-2, -2, 2, 2);
+    return b.right() < ClipR.Left || b.left() > ClipR.Right || b.bottom() < ClipR.Top || b.top() > ClipR.Bottom;
+}
+
+void TLabObject::PaintVertices(QPainter& Cnv, int x0, int y0, float Scale)
+{
     if (fIsVisibleVertex) {
         const int g = Scale >= 0.75f ? 2 : 1;
         Cnv.save();
@@ -429,7 +477,6 @@ bool TLabObject::Paint(
         }
         Cnv.restore();
     }
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -135,6 +135,11 @@ private:
     static constexpr int kStartTable = 20;
     // Every layout stores its table here, so that TableReach grows with it.
     void SetLabRect(const TIntRect& r);
+    // Whether the picture of a label with its origin's pixel at (x0, y0) and that leader lies
+    // wholly outside the clip rectangle, its table right of or below it.
+    static bool BeyondClip(const QPolygon& leader, int x0, int y0, const TIntRect& ClipR);
+    // The leader's vertices, while they are shown.
+    void PaintVertices(QPainter& Cnv, int x0, int y0, float Scale);
 };
 
 class TPipeLab : public TLabObject

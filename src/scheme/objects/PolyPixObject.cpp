@@ -620,8 +620,9 @@ TIntRect TPolyPixObject::GetRect()
         maxX = std::max(maxX, double(p.X));
         maxY = std::max(maxY, double(p.Y));
     }
-    TIntRect r {
-        RoundHalfEven(minX + fXo), RoundHalfEven(minY + fYo), RoundHalfEven(maxX + fXo), RoundHalfEven(maxY + fYo)};
+    TIntRect r;
+    RoundHalfEvenPair(minX + fXo, minY + fYo, r.Left, r.Top);
+    RoundHalfEvenPair(maxX + fXo, maxY + fYo, r.Right, r.Bottom);
     if (!fIsPolygon) {
         // A straight horizontal or vertical line would have no area to hit or invalidate.
         const int g = std::max(fTol / 2, 2);
@@ -775,7 +776,21 @@ TPolyPixObject::TShapeSide TPolyPixObject::ShapeSide(int X, int Y, double sc) co
     const double px = X;
     const double py = Y;
     const qsizetype last = pts.size() - 2;
+    // Beyond the segments' rectangles only a cap or a join can still reach the point. A cap
+    // stands within h * sqrt(2) of its end. A miter reaches at most its limit of one width
+    // from its vertex; one longer is cut off two widths along each side's edge, that is
+    // within sqrt(4 + 1/4) widths.
+    const double capReach = h * std::numbers::sqrt2 + kBandSlack;
+    const double joinReach = 2.1 * w + kBandSlack;
+    // Most candidates of a press lie well away from the point: the squared distances to the
+    // segments settle them before any square root. Nothing of the band (a segment's
+    // rectangle, a cap, a join) reaches farther from the line than the larger reach.
+    const double far = std::max(capReach, joinReach);
     double nearest2 = std::numeric_limits<double>::max();
+    for (qsizetype i = 0; i <= last; ++i)
+        nearest2 = std::min(nearest2, SegmentDistance2(px, py, pts[i].x(), pts[i].y(), pts[i + 1].x(), pts[i + 1].y()));
+    if (nearest2 > far * far)
+        return TShapeSide::Outside;
     for (qsizetype i = 0; i <= last; ++i) {
         const double ax = pts[i].x(), ay = pts[i].y();
         const double bx = pts[i + 1].x(), by = pts[i + 1].y();
@@ -787,16 +802,9 @@ TPolyPixObject::TShapeSide TPolyPixObject::ShapeSide(int X, int Y, double sc) co
         const double to = i == last ? len + h : len;
         if (across <= h - kBandSlack && along >= from + kBandSlack && along <= to - kBandSlack)
             return TShapeSide::Inside;
-        nearest2 = std::min(nearest2, SegmentDistance2(px, py, ax, ay, bx, by));
     }
     if (nearest2 <= (h + kBandSlack) * (h + kBandSlack))
         return TShapeSide::Edge;
-    // Beyond the segments' rectangles: only a cap or a join can still reach the point. A cap
-    // stands within h * sqrt(2) of its end. A miter reaches at most its limit of one width
-    // from its vertex; one longer is cut off two widths along each side's edge, that is
-    // within sqrt(4 + 1/4) widths.
-    const double capReach = h * std::numbers::sqrt2 + kBandSlack;
-    const double joinReach = 2.1 * w + kBandSlack;
     for (qsizetype i = 0; i < pts.size(); ++i) {
         const double reach = i == 0 || i == pts.size() - 1 ? capReach : joinReach;
         const double dx = px - pts[i].x();

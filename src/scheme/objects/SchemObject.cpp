@@ -147,8 +147,11 @@ TDm* DataModule()
 // rounded.
 TIntRect ScreenRect(const TIntRect& r, double s, int h, int v)
 {
-    return {RoundHalfEven(r.Left * s - h), RoundHalfEven(r.Top * s - v), RoundHalfEven(r.Right * s - h),
-        RoundHalfEven(r.Bottom * s - v)};
+    // Every object a repaint meets passes here: the corners are rounded a pair at a time.
+    TIntRect out;
+    RoundHalfEvenPair(r.Left * s - h, r.Top * s - v, out.Left, out.Top);
+    RoundHalfEvenPair(r.Right * s - h, r.Bottom * s - v, out.Right, out.Bottom);
+    return out;
 }
 
 } // namespace
@@ -590,7 +593,8 @@ bool TSchemObject::InSelectionRect(const TIntRect& R)
 
 bool TSchemObject::HitTest(int X, int Y, int Scale)
 {
-    const TIntRect r = ScreenRect(GetRect(), Scale / 100.0, 0, 0);
+    // At 100 % the screen rectangle is the scheme's: whole numbers times one round to themselves.
+    const TIntRect r = Scale == 100 ? GetRect() : ScreenRect(GetRect(), Scale / 100.0, 0, 0);
     return X >= r.Left && X < r.Right && Y >= r.Top && Y < r.Bottom;
 }
 

@@ -1,8 +1,9 @@
 // Pipe and section labels: the leader positions and the right button that cycles them, the
 // link under the leader's end, captions from a loaded row ("a / b" diameters, "a/b" lengths
 // and flows, zeros when all networks are shown), the section captions per network, labels
-// hidden below 65 %, and, against the stand-in server, the captions fetched for a link, the
-// pipes of a channel section grouped by network and a saved label read back.
+// hidden below 65 %, a label beyond a repainted part leaving it as a whole repaint does, and, against the stand-in
+// server, the captions fetched for a link, the pipes of a channel section grouped by network and a saved label read
+// back.
 
 #include "DevServer.h"
 #include "DialogRecorder.h"
@@ -313,6 +314,41 @@ TEST_F(LabelsTest, LabelsHideBelowSixtyFivePercent)
         EXPECT_EQ(painted, c.Drawn) << c.Scale;
         EXPECT_EQ(!InkRect(img).isNull(), c.Drawn) << c.Scale;
     }
+}
+
+// A repaint of part of the picture leaves out the labels wholly beyond it: around the right and
+// bottom edges of the part, in every leader position, its pixels are those a repaint of the
+// whole picture gives.
+TEST_F(LabelsTest, ALabelBeyondTheRepaintedPartLeavesItAsAWholeRepaintDoes)
+{
+    TOwned<TPipeLab> lab;
+    lab->SetCapDiam(QStringLiteral("150 / 100"));
+    lab->SetCapDlina(QStringLiteral("12.5"));
+    const TIntRect part {0, 0, 100, 80};
+    auto picture = [&](const TIntRect& clip) {
+        QImage img(200, 200, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            lab->Paint(p, 1.0f, 0, 0, clip, opmScreen);
+        }
+        return img.copy(part.Left, part.Top, part.Right - part.Left + 1, part.Bottom - part.Top + 1);
+    };
+    int inked = 0;
+    for (int tip = 1; tip <= 8; ++tip) {
+        lab->SetTip(tip);
+        for (int d = -30; d <= 30; d += 3) {
+            for (const QPoint at :
+                {QPoint(part.Right + d, 40), QPoint(50, part.Bottom + d), QPoint(part.Right + d, part.Bottom + d)}) {
+                lab->SetXo(float(at.x()));
+                lab->SetYo(float(at.y()));
+                const QImage whole = picture({0, 0, 199, 199});
+                EXPECT_EQ(picture(part), whole) << "tip " << tip << " at " << at.x() << "," << at.y();
+                inked += InkRect(whole).isNull() ? 0 : 1;
+            }
+        }
+    }
+    EXPECT_GT(inked, 0) << "some labels reach into the part";
 }
 
 // ---------------------------------------------------------------------------------------

@@ -15,6 +15,9 @@
 #include "gate/Models.h"
 #include "storage/Storage.h"
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 using T = TValueType;
@@ -142,10 +145,41 @@ int KeyField(const QList<TFieldDef>& fields)
     return -1;
 }
 
+// What a load asks for after the rows of a kind, in the order it asks: the first packet of each
+// label kind that follows (asked for with a flag of 0), then the valve marks of the pipes (size
+// and last id 0). Read ahead while the client takes the packets before them, each on a thread of
+// its own, instead of one after another once the rows before are in; every packet's answer names
+// them again, so that they are kept until asked for.
+void ReadAheadFollowingKinds(TCallContext& c, int kind)
+{
+    static constexpr std::array kOrder = {kElements, kPipeLabels, kUchLabels, kPipeValves};
+    const auto at = std::find(kOrder.begin(), kOrder.end(), kind);
+    if (at == kOrder.end())
+        return;
+    const auto set = [&c](QList<TRemoteValue>& args, int i, int v) {
+        args[i] = TRemoteValue::FromVariant(c.Args[i].Type(), v);
+    };
+    for (auto next = at + 1; next != kOrder.end(); ++next) {
+        QList<TRemoteValue> args = c.Args;
+        set(args, 1, *next);
+        set(args, 3, 0);
+        set(args, 5, 0);
+        if (*next == kPipeValves)
+            set(args, 2, 0);
+        c.ReadAhead(args);
+    }
+}
+
 // A packet of the rows of one kind after the last id.
 TRemoteValue LoadPacket(TCallContext& c, int kind)
 {
-    const TScope scope = LoadScope(c);
+    TScope scope = LoadScope(c);
+    // The elements are read in id order from the last id, the table's own order. Left free to
+    // use an index that starts with the model, SQLite would gather and sort every row of the
+    // model for each packet (a million-row model then takes minutes); the labels have
+    // indexes of their own kind that keep the id order.
+    if (kind == kElements)
+        scope.Where.prepend(QLatin1Char('+'));
     QList<TFieldDef> fields = AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
     QString select = Cols(fields, QStringLiteral("r"));
     QString join;
@@ -214,6 +248,7 @@ TRemoteValue LoadPacket(TCallContext& c, int kind)
             c.ReadAhead(next);
         }
     }
+    ReadAheadFollowingKinds(c, kind);
     c.Prepare(
         QStringLiteral("dspSchema"), TPreparedProvider::ReadOnlyEncoded(fields, std::move(rows.Bytes), rows.Count));
     return {};

@@ -535,9 +535,15 @@ void TSession::EndBackground(qint64 id, TCallAnswer answer, const TCallShape& ca
         for (const QList<TRemoteValue>& args : std::as_const(answer.Next))
             next.append(TCallShape {call.Name, args, call.ByRef});
     GiveUpReadAheads(next);
-    for (const TCallShape& shape : std::as_const(next))
-        if (std::none_of(fReadAheads.begin(), fReadAheads.end(), [&](const auto& r) { return r->Call() == shape; }))
-            fReadAheads.push_back(std::make_unique<TReadAhead>(fServer, *this, fn, shape));
+    for (const TCallShape& shape : std::as_const(next)) {
+        if (std::any_of(fReadAheads.begin(), fReadAheads.end(), [&](const auto& r) { return r->Call() == shape; }))
+            continue;
+        // A call named may be of another code of the method (a load's next kind of rows): it
+        // is read by its own handler.
+        const std::optional<TMethodDef> def = fServer.Handlers().Resolve(shape.Name, shape.Args);
+        if (def && def->Background)
+            fReadAheads.push_back(std::make_unique<TReadAhead>(fServer, *this, def->Fn, shape));
+    }
     AnswerCall(id, answer.V, answer.Refs, answer.Error);
 }
 

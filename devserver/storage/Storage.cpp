@@ -94,7 +94,13 @@ bool TStorage::Open(const QString& file, QString& error)
 bool TStorage::OpenReader(const QString& file, QString& error)
 {
     fReader = true;
-    return OpenAnother(file, QStringLiteral("PRAGMA query_only = ON"), error);
+    if (!OpenAnother(file, QStringLiteral("PRAGMA query_only = ON"), error))
+        return false;
+    // A reader is opened for one call and reads its pages once: mapped, they are read in place,
+    // instead of each page being copied into a page cache that is filled for this call alone.
+    QSqlQuery map(fDb);
+    map.exec(QStringLiteral("PRAGMA mmap_size = 2147418112"));
+    return true;
 }
 
 bool TStorage::OpenWriter(const QString& file, QString& error)

@@ -254,6 +254,47 @@ TEST_F(DevServerConcurrencyTest, PacketsReadAheadEqualPacketsReadWhenAskedFor)
     }
 }
 
+// After a load's elements the server reads ahead what the client asks for next: the first
+// packet of each label kind and the valve marks of the pipes' ends, each asked for as the loader
+// asks. Taken from those reads, the answers are those of the same calls where nothing was read
+// ahead.
+TEST_F(DevServerConcurrencyTest, TheKindsAfterTheElementsAreReadAheadAndAnswerAsWhenAskedAlone)
+{
+    const auto ask = [](TSocketConnection& c, int kind) {
+        int model = kModel, size = kind == 15 ? 0 : 15000, last = 0, kontur = 0;
+        c.Call(QStringLiteral("LoadSchem"),
+            {TArg::Ref(model), kind, TArg::Ref(size), TArg::Ref(last), TArg::Ref(kontur), 0});
+        return c.OpenProvider(QStringLiteral("dspSchema"));
+    };
+    const QList<int> following = {5, 51, 15};
+    QList<TDataPacket> alone;
+    for (const int kind : following) {
+        auto c = fServer.Connect(QStringLiteral("engineer"));
+        ASSERT_EQ(TDevServer::Login(*c).Result, 1);
+        alone.append(ask(*c, kind));
+        ASSERT_FALSE(alone.last().Rows.isEmpty()) << kind;
+    }
+
+    auto loader = fServer.Connect(QStringLiteral("engineer"));
+    ASSERT_EQ(TDevServer::Login(*loader).Result, 1);
+    ASSERT_FALSE(ask(*loader, 0).Rows.isEmpty());
+    const auto count = [&](bool waiting) {
+        return fServer.Hook(QStringLiteral("Test_ReadAheads"), {TRemoteValue::Bool16(waiting)}).ToInt();
+    };
+    // The empty packet after the elements and the three that follow them.
+    bool readAhead = false;
+    for (int tries = 0; tries < 100000 && !readAhead; ++tries)
+        readAhead = count(false) == 0 && count(true) == 1 + int(following.size());
+    ASSERT_TRUE(readAhead) << "the kinds after the elements were not read ahead";
+    for (int i = 0; i < following.size(); ++i) {
+        SCOPED_TRACE(following[i]);
+        const TDataPacket p = ask(*loader, following[i]);
+        ASSERT_EQ(p.Fields.size(), alone[i].Fields.size());
+        EXPECT_TRUE(p.Rows == alone[i].Rows);
+    }
+    EXPECT_EQ(count(true), 0) << "each was taken as it was asked for";
+}
+
 // A session that goes while its load still reads is kept until the read is over; the server
 // goes on serving the others.
 TEST_F(DevServerConcurrencyTest, ASessionThatGoesDuringALoadLeavesTheServerServing)

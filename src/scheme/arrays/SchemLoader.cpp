@@ -207,18 +207,22 @@ TPostedRows PacketAhead(int kind, int packetSize, int lastId, int konturId, int 
         QStringLiteral("LoadSchem"), &TDm::cdsSchema);
 }
 
-// The calls that end a load (the texts, the end valves of the pipes, the diameters of the
+// The calls that end a load (the end valves of the pipes, the texts, the diameters of the
 // section labels), asked for while the last packet of rows is still being taken, so that the
-// server answers them meanwhile instead of one after another once it is in.
+// server answers them meanwhile instead of one after another once it is in. The valves go
+// first, asked for as the packets are (size and last id by reference): the server reads them
+// ahead while the packets are taken.
 class TClosingCalls
 {
 public:
     TClosingCalls(int konturId, bool sectionLinks)
     {
         TSocketConnection& c = Connection();
+        int size = 0;
+        int last = 0;
+        fValves.emplace(LoadCalls::PostLoadSchem(c, ActiveObjectId, 15, TArg::Ref(size), TArg::Ref(last), konturId, 0),
+            QStringLiteral("LoadSchem"), &TDm::cdsSchema);
         fTexts.emplace(LoadCalls::PostListTexts(c, ActiveNetwork.Id), QStringLiteral("EditTxt"), &TDm::cdsPotrInfo);
-        fValves.emplace(LoadCalls::PostLoadSchem(c, ActiveObjectId, 15, 0, 0, konturId, 0), QStringLiteral("LoadSchem"),
-            &TDm::cdsSchema);
         if (sectionLinks)
             fLinks.emplace(LoadCalls::PostSectionLinks(c, konturId), QStringLiteral("GetUchParams"), &TDm::cdsDop);
     }

@@ -82,7 +82,11 @@ struct TPolyPixObject::TReshape
 
 TPolyPixObject::TPolyPixObject() = default;
 
-TPolyPixObject::~TPolyPixObject() = default;
+TPolyPixObject::~TPolyPixObject()
+{
+    if (fHasReshape)
+        TReshapeTable::Drop(this);
+}
 
 // ---------------------------------------------------------------------------------------
 // Properties
@@ -101,7 +105,11 @@ void TPolyPixObject::RepaintIfReady()
 
 void TPolyPixObject::SetIsPolygon(bool Value)
 {
-    ChangeShape(fIsPolygon, Value);
+    if (Value == fIsPolygon)
+        return;
+    EraseIfReady();
+    fIsPolygon = Value;
+    RepaintIfReady();
 }
 
 void TPolyPixObject::SetTol(int Value)
@@ -149,24 +157,29 @@ void TPolyPixObject::ConvertPix()
 
 TPolyPixObject::TReshape& TPolyPixObject::Reshape()
 {
-    if (!fReshape)
-        fReshape = std::make_unique<TReshape>();
-    return *fReshape;
+    if (!fHasReshape) {
+        fHasReshape = true;
+        return TReshapeTable::Make(this);
+    }
+    return TReshapeTable::Of(this);
 }
 
 QList<TRealPoint>* TPolyPixObject::PixTemp() const
 {
-    return fReshape && fReshape->PixTemp ? &*fReshape->PixTemp : nullptr;
+    if (!fHasReshape)
+        return nullptr;
+    TReshape& r = TReshapeTable::Of(this);
+    return r.PixTemp ? &*r.PixTemp : nullptr;
 }
 
 double TPolyPixObject::HSize() const
 {
-    return fReshape ? fReshape->HSize : 100;
+    return fHasReshape ? TReshapeTable::Of(this).HSize : 100;
 }
 
 double TPolyPixObject::VSize() const
 {
-    return fReshape ? fReshape->VSize : 100;
+    return fHasReshape ? TReshapeTable::Of(this).VSize : 100;
 }
 
 void TPolyPixObject::SetHSize(double Value)
@@ -191,7 +204,7 @@ void TPolyPixObject::ApplySize()
     const QList<TRealPoint>* temp = PixTemp();
     if (!temp || temp->size() != fPix.size())
         SavePixTemp();
-    const TReshape& r = *fReshape;
+    const TReshape& r = TReshapeTable::Of(this);
     for (qsizetype i = 0; i < fPix.size(); ++i)
         fPix[i] = {float((*r.PixTemp)[i].X * r.HSize / 100), float((*r.PixTemp)[i].Y * r.VSize / 100)};
 }

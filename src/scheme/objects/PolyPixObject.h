@@ -157,17 +157,22 @@ protected:
     // The shape saved when rotating or resizing began; nullptr when none was saved.
     QList<TRealPoint>* PixTemp() const;
 
-    QList<TRealPoint> fPix; // the vertices, relative to the origin
-    int fTol = 1;
-    bool fIsPolygon = true;
-    bool fIsVisibleVertex = false;
+    // The small fields first: they take the room left at the end of the base.
+    bool fIsPolygon : 1 = true;
+    bool fIsVisibleVertex : 1 = false;
 
 private:
     // The saved shape and the size of an object being rotated or resized: made only for
-    // those, so that a loaded scheme does not carry them per object.
+    // those and kept beside the objects (fHasReshape), so that a loaded scheme does not carry
+    // them per object.
+    bool fHasReshape : 1 = false;
     struct TReshape;
-    std::unique_ptr<TReshape> fReshape;
+    using TReshapeTable = TSideFields<TPolyPixObject, TReshape>;
     TReshape& Reshape();
+
+protected:
+    int fTol = 1;
+    QList<TRealPoint> fPix; // the vertices, relative to the origin
 };
 
 // The vertices on the screen: each one plus the origin (xo, yo), scaled by s, less the scroll

@@ -255,6 +255,8 @@ TSchemObject::~TSchemObject()
     // The position it last had: an object that left its array is not renumbered with it, and
     // asking would renumber the array for an object no longer in it.
     NoteSchemGeometryChange(this, fArrayId);
+    if (fHasRare)
+        TRareTable::Drop(this);
 }
 
 void TSchemObject::AddRef()
@@ -274,28 +276,38 @@ void TSchemObject::Release()
 
 TSchemObject::TRareFields& TSchemObject::Rare()
 {
-    if (!fRare)
-        fRare = std::make_unique<TRareFields>();
-    return *fRare;
+    if (!fHasRare) {
+        fHasRare = true;
+        return TRareTable::Make(this);
+    }
+    return TRareTable::Of(this);
 }
 
 void TSchemObject::DropRareIfEmpty()
 {
-    if (fRare && !fRare->MUID && fRare->Depends.isEmpty())
-        fRare.reset();
+    if (!fHasRare)
+        return;
+    const TRareFields& r = TRareTable::Of(this);
+    if (!r.MUID && r.Depends.isEmpty()) {
+        TRareTable::Drop(this);
+        fHasRare = false;
+    }
 }
 
 const QString& TSchemObject::MUID() const
 {
     static const QString none = QStringLiteral("0");
-    return fRare && fRare->MUID ? *fRare->MUID : none;
+    if (!fHasRare)
+        return none;
+    const TRareFields& r = TRareTable::Of(this);
+    return r.MUID ? *r.MUID : none;
 }
 
 void TSchemObject::SetMUID(const QString& v)
 {
     if (v == QLatin1String("0")) {
-        if (fRare)
-            fRare->MUID.reset();
+        if (fHasRare)
+            TRareTable::Of(this).MUID.reset();
         DropRareIfEmpty();
     } else {
         Rare().MUID = v;
@@ -321,7 +333,7 @@ void TSchemObject::KillMe()
 const TDependsArr& TSchemObject::depends() const
 {
     static const TDependsArr empty;
-    return fRare ? fRare->Depends : empty;
+    return fHasRare ? TRareTable::Of(this).Depends : empty;
 }
 
 TDependsArr& TSchemObject::MutableDepends()
@@ -527,8 +539,8 @@ void TSchemObject::UpdateColors(TColor Border, TColor Bgnd, TColor EDITBorder, T
 
 void TSchemObject::FindDepends()
 {
-    if (fRare)
-        fRare->Depends.clear();
+    if (fHasRare)
+        TRareTable::Of(this).Depends.clear();
     DropRareIfEmpty();
     if (!ParamSet.AutoUsels || !NodeTypes.Contains(fObjType))
         return;

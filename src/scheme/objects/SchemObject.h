@@ -19,6 +19,7 @@
 #include "platform/remote/RemoteValue.h"
 #include "schemdefs/SchemObjTypes.h"
 #include "schemdefs/SchemServices.h"
+#include "scheme/objects/SideFields.h"
 
 #include <QRegion>
 #include <QString>
@@ -362,10 +363,10 @@ private:
     // The view a passport request is given asks whether the object is still loaded.
     template <class> friend class TPassportObject;
 
-    // What few objects carry: a MUID, and the dependents of an object being edited. Made on
-    // demand and dropped when neither is left.
+    // What few objects carry: a MUID, and the dependents of an object being edited. Kept
+    // beside the objects (fHasRare), made on demand and dropped when neither is left.
     struct TRareFields;
-    std::unique_ptr<TRareFields> fRare;
+    using TRareTable = TSideFields<TSchemObject, TRareFields>;
     TRareFields& Rare();
     void DropRareIfEmpty();
 
@@ -379,6 +380,9 @@ protected:
     bool fIsReady : 1 = false;
     bool fIsSelected : 1 = false;
     bool fOnWay : 1 = false;
+
+private:
+    bool fHasRare : 1 = false;
 };
 
 // A counted reference to a scheme object.

@@ -38,10 +38,8 @@ void Setup()
 {
     if (gTown.Server)
         return;
-    gDense = qEnvironmentVariable("VD_BENCH_DENSITY") == QLatin1String("dense");
-    gTown.Open(gDense ? GeneratedTownDb(QStringLiteral("vd-dense-town"), gElements,
-                            {QStringLiteral("--town-density"), QStringLiteral("dense")})
-                      : GeneratedTownDb(QStringLiteral("vd-bench-town"), gElements));
+    gDense = BenchTownDense();
+    gTown.Open(BenchTownDb(gElements, gDense));
     LoadSchemFromServer(0);
     // The heating network (the dense town's houses'), the whole model, the default loss classes.
     ActiveNetwork.Id = gDense && PotrebArr->Length() > 0 ? PotrebArr->GetObj(0)->IdNetwork() : 1;
@@ -99,8 +97,8 @@ double Colours()
 // The town and the fingerprint of the colours in full.
 void Label(benchmark::State& state, double colours)
 {
-    state.SetLabel(QStringLiteral("%1 town, colours %2")
-                       .arg(QLatin1String(gDense ? "dense" : "sparse"))
+    state.SetLabel(QStringLiteral("%1, colours %2")
+                       .arg(QLatin1String(BenchTownName(gDense)))
                        .arg(quint32(colours), 8, 16, QLatin1Char('0'))
                        .toStdString());
 }

@@ -121,13 +121,15 @@ void BM_ViewMode(benchmark::State& state, const char* routine)
 // The consumers and CTPs by one coefficient (one pass over the rows for the limits, one for
 // the colours); the pipes by their specific loss; the owners of the pipes; the widths by the
 // diameters.
-BENCHMARK_CAPTURE(BM_ViewMode, koef, "ViewKoefZSO")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(BM_ViewMode, losses, "ViewUchHydroPoteri")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
-BENCHMARK_CAPTURE(BM_ViewMode, owners, "ViewUchPrin")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(BM_ViewMode, diameters, "ViewUchDiam")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Each mode three times, with the median.
+void ThreeRuns(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+}
+BENCHMARK_CAPTURE(BM_ViewMode, koef, "ViewKoefZSO")->Apply(ThreeRuns);
+BENCHMARK_CAPTURE(BM_ViewMode, losses, "ViewUchHydroPoteri")->Apply(ThreeRuns);
+BENCHMARK_CAPTURE(BM_ViewMode, owners, "ViewUchPrin")->Apply(ThreeRuns);
+BENCHMARK_CAPTURE(BM_ViewMode, diameters, "ViewUchDiam")->Apply(ThreeRuns);
 
 // Every mode of the objects once, one after another, each on what the one before left: the
 // fingerprint after each says whether the colours of the whole set stay as they were.

@@ -52,6 +52,33 @@ inline QString GeneratedTownDb(const QString& stem, int elements, const QStringL
     return file;
 }
 
+// Whether the benches run on the densely built town (`--town-density dense`: quarters of 185
+// houses, each fed by its own service pipe from the quarter's chamber) rather than the sparse
+// one: VD_BENCH_DENSITY "dense" or "sparse", def when it is neither.
+inline bool BenchTownDense(bool def = false)
+{
+    const QString density = qEnvironmentVariable("VD_BENCH_DENSITY");
+    if (density == QLatin1String("dense"))
+        return true;
+    if (density == QLatin1String("sparse"))
+        return false;
+    return def;
+}
+
+// The database of the benches' town of that many elements, of the density BenchTownDense says:
+// the same files for every bench ("vd-bench-town-N.db", "vd-dense-town-N.db").
+inline QString BenchTownDb(int elements, bool dense)
+{
+    return dense ? GeneratedTownDb(QStringLiteral("vd-dense-town"), elements,
+                       {QStringLiteral("--town-density"), QStringLiteral("dense")})
+                 : GeneratedTownDb(QStringLiteral("vd-bench-town"), elements);
+}
+
+inline const char* BenchTownName(bool dense)
+{
+    return dense ? "dense town" : "sparse town";
+}
+
 // CPU seconds (user and system) of the server process, from its /proc stat line.
 inline double ServerCpuSeconds(const TDevServer& server)
 {

@@ -2,7 +2,9 @@
 // --town-density dense`: quarters of 185 houses, each fed by its own service pipe from the
 // quarter's chamber, so that near a chamber the boxes of nearly every service pipe of its
 // quarter meet), loaded over loopback into the real arrays and shown in a scheme window of
-// 1600 x 1000 offscreen. The town's size comes from VD_BENCH_TOWN (1 000 000 unless set).
+// 1600 x 1000 offscreen. The town's size comes from VD_BENCH_TOWN (1 000 000 unless set);
+// VD_BENCH_DENSITY=sparse runs the same benches on the sparse generated town (a press there
+// lands beside a chamber of a street's main, among far fewer pipes).
 //
 // - BM_Press: a left press in the editor beside a chamber, where the pipes' own hit test
 //   decides among the service pipes of the quarter ("candidates": pipes the index offers).
@@ -15,9 +17,13 @@
 // - BM_Repaint: a full repaint of the window at 5 % and at 100 % over the town's centre, and at
 //   100 % over the scheme's origin corner, where the labels of the mains are laid out.
 // - BM_MouseMoveWhileEditing: mouse moves over the window while a chamber is the object in edit.
+// - BM_PanStep: the view over the town's centre goes 40 pixels right and back, each step with
+//   its repaint, at 100 % and at 5 %, without and with the navigator open (its frame follows
+//   and its box is repainted).
 //
 // Printed, not asserted; with VD_BENCH_SAVE_DIR set the repaints' pictures are written there.
 
+#include "BenchNavigator.h"
 #include "BenchTown.h"
 #include "SchemViewServices.h"
 #include "SchemWorld.h"
@@ -56,6 +62,7 @@ constexpr float kReach = 30000;
 
 TBenchTown gTown;
 int gElements = 1'000'000;
+bool gDense = true;
 std::unique_ptr<TSchemForm> gForm;
 std::unique_ptr<TSchemWindowsRegistration> gWindows;
 QTemporaryDir* gDir = nullptr;
@@ -93,8 +100,8 @@ void Setup()
     InitSelObjects();
     VisibleLayers = {0};
     UnlockedLayers = {0};
-    gTown.Open(GeneratedTownDb(
-        QStringLiteral("vd-dense-town"), gElements, {QStringLiteral("--town-density"), QStringLiteral("dense")}));
+    gDense = BenchTownDense(true);
+    gTown.Open(BenchTownDb(gElements, gDense));
     UseServerIni(gDir->path(), UserId);
     ParamSet.Grid = TGridParams {};
     ParamSet.Bgnd.Schema = true;
@@ -107,7 +114,7 @@ void Setup()
     SchemPaintOn = true;
     LoadSchemFromServer(0);
     if (PotrebArr->Length() == 0 || TKamArr->Length() == 0) {
-        fprintf(stderr, "the dense town did not load\n");
+        fprintf(stderr, "the %s did not load\n", BenchTownName(gDense));
         std::exit(1);
     }
     const TPotreb* house = PotrebArr->GetObj(0);
@@ -213,6 +220,7 @@ void BM_Press(benchmark::State& state)
     state.counters["objects"] = Loaded();
     state.counters["candidates"] = double(candidates) / double(gChambers.size());
     state.counters["on a pipe %"] = 100.0 * pipes / double(state.iterations());
+    state.SetLabel(BenchTownName(gDense));
 }
 BENCHMARK(BM_Press)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
@@ -360,7 +368,7 @@ void BM_PressAfterEdit(benchmark::State& state)
     SetDialogAnswerer(nullptr);
     static const char* const kEdits[] = {
         "selection moved", "move cancelled with lines", "pipe split", "quarter reloaded", "houses pasted"};
-    state.SetLabel(kEdits[edit]);
+    state.SetLabel(std::string(BenchTownName(gDense)) + ": " + kEdits[edit]);
     state.counters["objects"] = Loaded();
     state.counters["first press us"] = pressUs / double(i);
     state.counters["builds"] = double(SpatialIndexBuilds() - builds);
@@ -368,12 +376,15 @@ void BM_PressAfterEdit(benchmark::State& state)
 
 // With VD_BENCH_SAVE_DIR set, the picture a benchmark ended with is written there, so that
 // two builds can be checked to paint the same.
-void SavePicture(benchmark::State& state)
+void SavePicture(benchmark::State& state, const char* name = "repaint")
 {
     const QString dir = qEnvironmentVariable("VD_BENCH_SAVE_DIR");
     if (dir.isEmpty())
         return;
-    const QString file = QStringLiteral("%1/dense-repaint-%2-%3.png").arg(dir).arg(state.range(0)).arg(state.range(1));
+    const QString file = QStringLiteral("%1/%2-%3-%4-%5.png")
+                             .arg(dir, QLatin1String(gDense ? "dense" : "sparse"), QLatin1String(name))
+                             .arg(state.range(0))
+                             .arg(state.range(1));
     if (!gForm->BackBuffer()->save(file))
         std::fprintf(stderr, "could not write %s\n", qPrintable(file));
 }
@@ -390,6 +401,7 @@ void BM_Repaint(benchmark::State& state)
     for (auto _ : state)
         gForm->RepaintAll();
     state.counters["objects"] = Loaded();
+    state.SetLabel(BenchTownName(gDense));
     SavePicture(state);
 }
 BENCHMARK(BM_Repaint)
@@ -420,8 +432,54 @@ void BM_MouseMoveWhileEditing(benchmark::State& state)
     }
     EndEdit();
     state.counters["objects"] = Loaded();
+    state.SetLabel(BenchTownName(gDense));
 }
 BENCHMARK(BM_MouseMoveWhileEditing)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// Args: zoom in percent, 1 with the navigator open. The view over the town's centre goes 40
+// pixels right and back, one step a round, each with the repaint it causes; back where it
+// started at the end, so that the picture does not depend on the number of rounds.
+void BM_PanStep(benchmark::State& state)
+{
+    Setup();
+    TNavigatorHost host;
+    TServiceRegistration<ISchemFormHost> registered(&host);
+    TNavigationForm* nav = nullptr;
+    if (state.range(1) != 0) {
+        nav = new TNavigationForm(gForm.get());
+        nav->setObjectName(QStringLiteral("NavigationForm"));
+        nav->show();
+    }
+    ViewCentre(int(state.range(0)));
+    int step = 40;
+    for (auto _ : state) {
+        gForm->SetHorzPos(gForm->HorzPos() + step);
+        gForm->UpdateNow();
+        if (nav)
+            nav->NavigationPBox->repaint();
+        step = -step;
+    }
+    if (step < 0) {
+        gForm->SetHorzPos(gForm->HorzPos() + step);
+        gForm->UpdateNow();
+    }
+    state.counters["objects"] = Loaded();
+    state.SetLabel(BenchTownName(gDense));
+    SavePicture(state, "pan");
+    if (nav) {
+        state.counters["thumbnails"] = nav->ThumbnailDraws();
+        SaveNavigatorPicture(*nav, state, gDense ? "dense-navigator" : "sparse-navigator");
+        delete nav;
+    }
+}
+BENCHMARK(BM_PanStep)
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Args({5, 0})
+    ->Args({5, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 // Last, so that the pictures of the repaints do not depend on the edits.
 BENCHMARK(BM_PressAfterEdit)

@@ -3,7 +3,8 @@
 // loads them. Rows per second of the whole load, and the CPU time each side
 // spent on it: the client process (all its threads) and the server process,
 // each also as a share of the wall clock. The town's size comes from
-// VD_BENCH_TOWN (elements, 200000 unless set); the town is generated once into
+// VD_BENCH_TOWN (elements, 200000 unless set), the densely built town instead of
+// the sparse one with VD_BENCH_DENSITY=dense; the town is generated once into
 // a file in the temporary folder and each run's server starts from a copy.
 // Printed, not asserted.
 
@@ -56,7 +57,7 @@ void Setup()
 {
     if (gTownServer.Server)
         return;
-    gTownServer.Open(GeneratedTownDb(QStringLiteral("vd-bench-town"), gTown));
+    gTownServer.Open(BenchTownDb(gTown, BenchTownDense()));
 }
 
 int Loaded()
@@ -95,6 +96,7 @@ void BM_LoadTownOverLoopback(benchmark::State& state)
     state.counters["server CPU s"] = server / n;
     state.counters["client CPU %"] = 100 * client / wall;
     state.counters["server CPU %"] = 100 * server / wall;
+    state.SetLabel(BenchTownName(BenchTownDense()));
 }
 // Real time is the user's wait; the counters give each side's CPU time of one load.
 // Three loads, each reported, with their median.

@@ -12,6 +12,7 @@
 // vertices, nodes, pipe labels and texts.
 
 #include "BenchMain.h"
+#include "BenchNavigator.h"
 #include "TownObjects.h"
 
 #include "platform/core/ServiceRegistry.h"
@@ -302,28 +303,6 @@ BENCHMARK(BM_PanStep)
     ->Args({1'000'000, 5})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-
-// The main window's side of the navigator: it follows every scroll and zoom of its window.
-class TNavigatorHost : public ISchemFormHost
-{
-public:
-    void UpdateNavigation(TSchemForm& form) override
-    {
-        if (auto* nav = form.findChild<TNavigationForm*>(QStringLiteral("NavigationForm"), Qt::FindDirectChildrenOnly))
-            nav->UpdateNavigation();
-    }
-};
-
-// With VD_BENCH_SAVE_DIR set, the navigator's picture (thumbnail and frame) is written there too.
-void SaveNavigatorPicture(TNavigationForm& nav, benchmark::State& state)
-{
-    const QString dir = qEnvironmentVariable("VD_BENCH_SAVE_DIR");
-    if (dir.isEmpty())
-        return;
-    const QString file = QStringLiteral("%1/navigator-%2-%3.png").arg(dir).arg(state.range(0)).arg(state.range(1));
-    if (!nav.NavigationPBox->grab().save(file))
-        std::fprintf(stderr, "could not write %s\n", qPrintable(file));
-}
 
 // Args: objects, zoom in percent. BM_PanStep with the navigator open: the view goes 40 pixels
 // right and back, the navigator's frame follows and its box is repainted.

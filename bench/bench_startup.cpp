@@ -1,7 +1,8 @@
 // The real program's start-up on a generated town: the client binary started against the
 // stand-in server on loopback, from its start to the first painted scheme window (the
 // program ends there, VD_EXIT_AFTER_FIRST_PAINT), with the client's CPU time and its peak
-// resident memory. The town's size comes from VD_BENCH_TOWN (elements, 1000000 unless set);
+// resident memory. The town's size comes from VD_BENCH_TOWN (elements, 1000000 unless set),
+// the densely built town instead of the sparse one with VD_BENCH_DENSITY=dense;
 // the town is generated once into the temporary folder, each run's server starts from a copy
 // of it and each run's client from a folder of its own with its settings file. Printed, not
 // asserted.
@@ -163,7 +164,7 @@ TRun RunClient(const QString& dir, int port)
 
 void BM_StartupToFirstPaintedScheme(benchmark::State& state)
 {
-    const QString town = GeneratedTownDb(QStringLiteral("vd-bench-town"), gTown);
+    const QString town = BenchTownDb(gTown, BenchTownDense());
     TRun sum;
     for (auto _ : state) {
         QTemporaryDir dir;
@@ -179,6 +180,7 @@ void BM_StartupToFirstPaintedScheme(benchmark::State& state)
         state.counters["peak RSS MB"] = r.PeakMb;
     }
     state.counters["objects"] = gTown;
+    state.SetLabel(BenchTownName(BenchTownDense()));
 }
 // Three starts, each reported, with their median; the time is the user's wait.
 BENCHMARK(BM_StartupToFirstPaintedScheme)

@@ -25,6 +25,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <limits>
+
 namespace {
 
 using T = TValueType;
@@ -98,11 +100,14 @@ TFieldDef F(const char* name, T type = T::Int32)
     return {QString::fromLatin1(name), type, 0, false};
 }
 
-// Prepares the rows of the select (its columns in the order of fields) in provider.
+// Prepares the rows of the select (its columns in the order of fields) in provider. A mode of a
+// large model answers hundreds of thousands of rows: they are encoded as they are read, never
+// held as variants.
 TRemoteValue Answer(TCallContext& c, const QString& provider, const QString& sql, const QVariantList& params,
     const QList<TFieldDef>& fields)
 {
-    c.Prepare(provider, TPreparedProvider::ReadOnly(c.Db.Select(sql, params, fields)));
+    TStorage::TEncodedRows rows = c.Db.SelectEncoded(sql, params, fields, std::numeric_limits<qint64>::max());
+    c.Prepare(provider, TPreparedProvider::ReadOnlyEncoded(fields, std::move(rows.Bytes), rows.Count));
     return {};
 }
 

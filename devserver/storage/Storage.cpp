@@ -184,6 +184,11 @@ void TStorage::CreateSchema()
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_abon ON scheme_rows (IdObject, AbonNumber) "
                             "WHERE Tip = 1"));
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_cod ON scheme_rows (IdObject, Cod)"));
+        // A scheme load reads a model's elements in id order a packet at a time, each from the
+        // last id of the one before: without an index of them in id order, each packet would sort
+        // every row of the model after that id. The labels have indexes of their own.
+        Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_model_elements ON scheme_rows (IdObject) "
+                            "WHERE Tip NOT IN (5, 51)"));
         for (const char* table : {"calc_pipes", "calc_nodes", "calc_systems", "pipe_heat_losses"})
             Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_pair ON %1 (IdIstok, IdNetwork)")
                      .arg(QLatin1String(table)));

@@ -285,12 +285,17 @@ QString TGridCellsModel::Cell(int col, int row) const
 
 void TGridCellsModel::SetCell(int col, int row, const QString& text)
 {
-    if (row < 0 || row >= fRowCount || !ColumnAt(col))
-        return;
-    if (!fCols[std::size_t(col)]->Set(row, text, fRowCount))
+    if (!WriteCell(col, row, text))
         return;
     const QModelIndex i = index(row, col);
     emit dataChanged(i, i, kTextRoles);
+}
+
+bool TGridCellsModel::WriteCell(int col, int row, QStringView text)
+{
+    if (row < 0 || row >= fRowCount || !ColumnAt(col))
+        return false;
+    return fCols[std::size_t(col)]->Set(row, text, fRowCount);
 }
 
 QStringList TGridCellsModel::Row(int row) const

@@ -34,6 +34,10 @@ public:
     // The same characters where they lie, valid until the next write to the column.
     QStringView CellView(int col, int row) const;
     void SetCell(int col, int row, const QString& text);
+    // The same without telling the views: for the one view that is told otherwise (the grid
+    // widget its owner fills cell by cell). False when the cell already held the text or lies
+    // outside the grid.
+    bool WriteCell(int col, int row, QStringView text);
 
     // A whole row, one text per column (short rows padded with empty texts).
     QStringList Row(int row) const;

@@ -224,7 +224,10 @@ QString TXSGridPro::Cells(int col, int row) const
 
 void TXSGridPro::SetCells(int col, int row, const QString& text)
 {
-    fCells->SetCell(col, row, text);
+    // A window writes its rows cell by cell, a million of them at a time: the grid is told
+    // directly, without a model index and a signal for every cell.
+    if (fCells->WriteCell(col, row, text))
+        Grid->CellsWritten(col, row, col, row);
     // The next paint fits the row to its text again.
     if (fRowAutoHeight && row >= Grid->FixedRows())
         Grid->SetRowHeight(row, Grid->DefaultRowHeight());

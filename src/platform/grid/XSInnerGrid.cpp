@@ -806,18 +806,23 @@ void TXSInnerGrid::dataChanged(const QModelIndex& topLeft, const QModelIndex& bo
         QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
         return;
     }
+    CellsWritten(topLeft.column(), topLeft.row(), bottomRight.column(), bottomRight.row());
+}
+
+void TXSInnerGrid::CellsWritten(int firstCol, int firstRow, int lastCol, int lastRow)
+{
     // Every paint draws all the cells in sight, so a change is repainted whole when it reaches
     // a row in sight, and left alone when it does not: a change of every row (a sort) or a
     // cell written far below costs no rectangle of any cell out of sight.
-    const int first = topLeft.row(), last = bottomRight.row();
-    const auto reaches = [&](int from, int to) { return from <= last && first <= to; };
+    const auto reaches = [&](int from, int to) { return from <= lastRow && firstRow <= to; };
     if (reaches(0, fFixedRows - 1) || reaches(fTopRow, ShownRowsEnd() - 1))
         viewport()->update();
     // An open editor shows the new value of its cell.
+    if (!EditorMode())
+        return;
     const QModelIndex cur = currentIndex();
-    if (EditorMode() && cur.isValid() && reaches(cur.row(), cur.row()) && cur.column() >= topLeft.column() &&
-        cur.column() <= bottomRight.column())
-        QAbstractItemView::dataChanged(cur, cur, roles);
+    if (cur.isValid() && reaches(cur.row(), cur.row()) && cur.column() >= firstCol && cur.column() <= lastCol)
+        QAbstractItemView::dataChanged(cur, cur, {Qt::DisplayRole, Qt::EditRole});
 }
 
 void TXSInnerGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)

@@ -101,6 +101,11 @@ public:
     // Colour of the area right of and below the last cell.
     void SetBackground(const QColor& c);
 
+    // Cells of the model were written without the model telling its views (the grid's owner
+    // writes them one by one): repaints them when they are in sight, and an open editor on one
+    // of them takes its new text.
+    void CellsWritten(int firstCol, int firstRow, int lastCol, int lastRow);
+
     // Paints one cell; without it cells show their text plainly.
     std::function<void(QPainter&, int col, int row, const QRect& rect, TGridDrawState state)> OnDrawCell;
 

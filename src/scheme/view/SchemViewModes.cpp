@@ -9,6 +9,7 @@
 #include "schemdefs/SchemServices.h"
 #include "scheme/objects/SchemCalls.h"
 #include "scheme/view/ProklLegendForm.h"
+#include "scheme/view/RowsById.h"
 #include "scheme/view/SchemForm.h"
 #include "scheme/view/ViewModeRules.h"
 #include "shell/ClientDataModul.h"
@@ -24,6 +25,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -88,21 +91,19 @@ public:
         StepWait(step);
     }
     // The rows by the id field: id -> the values that read(row) gives.
-    template <class V, class Read> QHash<int, V> ById(const char* idField, Read read)
+    template <class V, class Read> TById<V> ById(const char* idField, Read read)
     {
         TField* id = Field(idField);
-        QHash<int, V> r;
-        r.reserve(Count());
-        Each([&] { r.insert(id->AsInteger(), read()); });
+        TById<V> r;
+        r.Reserve(Count());
+        Each([&] { r.Add(id->AsInteger(), read()); });
+        r.Index();
         return r;
     }
-    QList<int> Ids(const char* idField)
+    // The ids the rows name.
+    TById<bool> Ids(const char* idField)
     {
-        TField* id = Field(idField);
-        QList<int> r;
-        r.reserve(Count());
-        Each([&] { r.append(id->AsInteger()); });
-        return r;
+        return ById<bool>(idField, [] { return true; });
     }
     void Close() { fDs.Close(); }
 
@@ -272,36 +273,29 @@ private:
     static void Koef(int mode)
     {
         TAnswer rows = Request(kKindPotr, mode);
-        TField* id = rows.Field("ObjId");
         TField* koef = rows.Field("Koef");
         // The limits first, over every row of every network; the rows kept by id for the CTPs.
         TKoefLimits limits;
-        QHash<int, double> byId;
-        byId.reserve(rows.Count());
-        rows.Each([&] {
+        const TById<double> byId = rows.ById<double>("ObjId", [&] {
             const double k = koef->AsFloat();
             limits.Add(k);
-            byId.insert(id->AsInteger(), k);
+            return k;
         });
-        ForEach(PotrebArr, true, [&](TSchemObject* o) { Paint(o, {Grey, GreyBorder}); });
-        if (byId.isEmpty())
+        if (byId.IsEmpty()) {
+            ForEach(PotrebArr, true, [&](TSchemObject* o) { Paint(o, {Grey, GreyBorder}); });
             return;
-        const double t = KoefTolerance;
-        for (auto it = byId.cbegin(); it != byId.cend(); ++it) {
-            TPotreb* p = PotrebArr->Find(it.key());
-            if (!InActiveNetwork(p))
-                continue;
-            if (const auto c = KoefColors(it.value(), limits, t))
-                Paint(p, *c);
         }
-        ForEach(CTPArr, false, [&](TSchemObject* o) {
+        const double t = KoefTolerance;
+        // Grey first, then the class's colours over it: a class without a border of its own
+        // keeps the grey one.
+        const auto colour = [&](TSchemObject* o) {
             Paint(o, {Grey, GreyBorder});
-            const auto it = byId.constFind(o->Id());
-            if (it == byId.cend())
-                return;
-            if (const auto c = KoefColors(it.value(), limits, t))
-                Paint(o, *c);
-        });
+            if (const double* k = byId.Find(o->Id()))
+                if (const auto c = KoefColors(*k, limits, t))
+                    Paint(o, *c);
+        };
+        ForEach(PotrebArr, true, colour);
+        ForEach(CTPArr, false, colour);
         SchemFormHost().SetStatusPanel(2, KoefLimitsText(limits), -1);
     }
 
@@ -309,42 +303,40 @@ private:
     static void Nagr(int mode)
     {
         TAnswer rows = Request(kKindPotr, mode);
-        ForEach(PotrebArr, true, [](TSchemObject* o) { o->SetColBgnd(DarkGrey); });
+        const TById<bool> with = rows.Ids("ObjId");
         const TColor sel = SchemColor(QStringLiteral("EverySelBgnd"));
-        TField* id = rows.Field("ObjId");
-        rows.Each([&] {
-            if (TPotreb* p = PotrebArr->Find(id->AsInteger()); InActiveNetwork(p))
-                p->SetColBgnd(sel);
-        });
+        ForEach(PotrebArr, true, [&](TSchemObject* o) { o->SetColBgnd(with.Contains(o->Id()) ? sel : DarkGrey); });
     }
 
     static void PerepZSO()
     {
         TAnswer rows = Request(kKindPotr, 31);
-        ForEach(PotrebArr, true, [](TSchemObject* o) { Paint(o, {Grey, GreyBorder}); });
-        TField* id = rows.Field("ObjId");
         TField* sposob = rows.Field("Sposob");
         TField* napor = rows.Field("Napor");
         TField* elev = rows.Field("PerepadElev");
         TField* sopr = rows.Field("Sopr");
-        rows.Each([&] {
-            if (TPotreb* p = PotrebArr->Find(id->AsInteger()); InActiveNetwork(p))
-                Paint(p, PerepadColors(sposob->AsInteger(), napor->AsFloat(), elev->AsFloat(), sopr->AsFloat()));
+        const TById<TViewColors> colors = rows.ById<TViewColors>("ObjId",
+            [&] { return PerepadColors(sposob->AsInteger(), napor->AsFloat(), elev->AsFloat(), sopr->AsFloat()); });
+        ForEach(PotrebArr, true, [&](TSchemObject* o) {
+            Paint(o, {Grey, GreyBorder});
+            if (const TViewColors* c = colors.Find(o->Id()))
+                Paint(o, *c);
         });
     }
 
     static void UrovenObr()
     {
         TAnswer rows = Request(kKindPotr, 41);
-        ForEach(PotrebArr, true, [](TSchemObject* o) { o->SetColBgnd(DarkGrey); });
-        TField* id = rows.Field("IdObj");
         TField* visota = rows.Field("PotrVisota");
         TField* geo = rows.Field("Geo");
         TField* napor = rows.Field("Napor");
         const double limit = ParamSet.MaxNaporObr;
-        rows.Each([&] {
-            if (TPotreb* p = PotrebArr->Find(id->AsInteger()); InActiveNetwork(p))
-                Paint(p, UrovenObrColors(geo->AsFloat(), visota->AsFloat(), napor->AsFloat(), limit));
+        const TById<TViewColors> colors = rows.ById<TViewColors>(
+            "IdObj", [&] { return UrovenObrColors(geo->AsFloat(), visota->AsFloat(), napor->AsFloat(), limit); });
+        ForEach(PotrebArr, true, [&](TSchemObject* o) {
+            o->SetColBgnd(DarkGrey);
+            if (const TViewColors* c = colors.Find(o->Id()))
+                Paint(o, *c);
         });
     }
 
@@ -357,11 +349,11 @@ private:
         TAnswer rows = Request(kKindPotr, mode);
         if (!greyFirst)
             grey();
-        TField* id = rows.Field("Id");
         TField* color = rows.Field(colorField);
-        rows.Each([&] {
-            if (TPotreb* p = PotrebArr->Find(id->AsInteger()); InActiveNetwork(p))
-                p->SetColBgnd(color->AsInteger());
+        const TById<TColor> colors = rows.ById<TColor>("Id", [&] { return TColor(color->AsInteger()); });
+        ForEach(PotrebArr, true, [&](TSchemObject* o) {
+            if (const TColor* c = colors.Find(o->Id()))
+                o->SetColBgnd(*c);
         });
     }
 
@@ -375,10 +367,10 @@ private:
             SchemCalls::GetNsiMuid(model, -ActiveKontur.Id, code);
             ds.Open();
             TAnswer rows(ds);
-            ForEach(arr, false, [](TSchemObject* o) { Paint(o, {Grey, GreyBorder}); });
-            TField* id = rows.Field("Id");
-            rows.Each([&] {
-                if (T* o = arr->Find(id->AsInteger()))
+            const TById<bool> marked = rows.Ids("Id");
+            ForEach(arr, false, [&](TSchemObject* o) {
+                Paint(o, {Grey, GreyBorder});
+                if (marked.Contains(o->Id()))
                     o->SetColBgnd(Short);
             });
         } catch (const EConnectionError&) {
@@ -401,21 +393,25 @@ private:
     {
         TAnswer rows = Request(kKindUch, 1);
         const TColor start = ParamSet.ViewAllKonturs ? RGBToColor(3, 60, 250) : GreyBorder;
-        ForEach(PipeArr, true, [&](TSchemObject* o) { o->SetColBgnd(start); });
         const THydroLimits limits {ParamSet.UdPot0, ParamSet.UdPot1, ParamSet.UdPot2};
-        TField* id = rows.Field("Id2D");
         TField* f[] = {rows.Field("RashodP"), rows.Field("RashodO"), rows.Field("PoteriP"), rows.Field("PoteriO"),
             rows.Field("DlinaP"), rows.Field("DlinaO"), rows.Field("StepP"), rows.Field("StepO")};
+        // Only the rows with a class colour their pipes; the others keep the starting colour.
+        TField* id = rows.Field("Id2D");
+        TById<TColor> colors;
+        colors.Reserve(rows.Count());
         rows.Each([&] {
-            TPipe* p = PipeArr->Find(id->AsInteger());
-            if (!InActiveNetwork(p))
-                return;
             const THydroRow r {f[0]->AsFloat(), f[1]->AsFloat(), f[2]->AsFloat(), f[3]->AsFloat(), f[4]->AsFloat(),
                 f[5]->AsFloat(), f[6]->AsFloat(), f[7]->AsFloat()};
             if (const auto c = HydroPoteriColor(r, limits))
-                p->SetColBgnd(*c);
+                colors.Add(id->AsInteger(), *c);
         });
+        colors.Index();
         rows.Close();
+        ForEach(PipeArr, true, [&](TSchemObject* o) {
+            const TColor* c = colors.Find(o->Id());
+            o->SetColBgnd(c ? *c : start);
+        });
     }
 
     static void UchDiam()
@@ -424,15 +420,15 @@ private:
         TField* diamP = rows.Field("DiamP");
         TField* diamO = rows.Field("DiamO");
         const auto rowD = [&] { return std::max(diamP->AsFloat(), diamO->AsFloat()); };
-        const QHash<int, double> d = rows.ById<double>("Id2D", rowD);
-        double maxD = 0;
-        for (double v : d)
-            maxD = std::max(maxD, v);
-        ForEach(PipeArr, true, [](TPipe* p) { p->SetTol(1); });
-        for (auto it = d.cbegin(); it != d.cend(); ++it)
-            if (TPipe* p = PipeArr->Find(it.key()); InActiveNetwork(p))
-                p->SetTol(DiamWidth(it.value(), maxD));
+        const TById<double> d = rows.ById<double>("Id2D", rowD);
         rows.Close();
+        // The widest of every network's pipes gives the widest line.
+        double maxD = 0;
+        d.EachValue([&](double v) { maxD = std::max(maxD, v); });
+        ForEach(PipeArr, true, [&](TPipe* p) {
+            const double* v = d.Find(p->Id());
+            p->SetTol(v ? DiamWidth(*v, maxD) : 1);
+        });
     }
 
     // Owners of pipes (mode 3 by "Id2D") or of channel sections (mode 8, every network, by "Id").
@@ -440,23 +436,28 @@ private:
     {
         TAnswer rows = Request(kKindUch, mode, mode == 8);
         TField* color = rows.Field("PrinColor");
-        const QHash<int, TColor> colors = rows.ById<TColor>(idField, [&] { return TColor(color->AsInteger()); });
-        ForEach(arr, activeOnly, [&](TSchemObject* o) { o->SetColBgnd(colors.value(o->Id(), PipeGrey)); });
+        const TById<TColor> colors = rows.ById<TColor>(idField, [&] { return TColor(color->AsInteger()); });
+        ForEach(arr, activeOnly, [&](TSchemObject* o) {
+            const TColor* c = colors.Find(o->Id());
+            o->SetColBgnd(c ? *c : PipeGrey);
+        });
         rows.Close();
     }
 
     void UchProkladka()
     {
         TAnswer rows = Request(kKindUch, 4);
-        ForEach(PipeArr, true, [](TSchemObject* o) { o->SetColBgnd(PipeGrey); });
-        TField* id = rows.Field("Id2D");
         TField* uTip = rows.Field("UTip");
         TField* tip = rows.Field("Tip");
-        rows.Each([&] {
-            if (TPipe* p = PipeArr->Find(id->AsInteger()); InActiveNetwork(p))
-                p->SetPaintStyle(ProkladkaStyle(uTip->AsInteger(), tip->AsInteger()));
-        });
+        const TById<quint8> styles =
+            rows.ById<quint8>("Id2D", [&] { return quint8(ProkladkaStyle(uTip->AsInteger(), tip->AsInteger())); });
         rows.Close();
+        // A pipe without a row keeps its line style.
+        ForEach(PipeArr, true, [&](TPipe* p) {
+            p->SetColBgnd(PipeGrey);
+            if (const quint8* s = styles.Find(p->Id()))
+                p->SetPaintStyle(*s);
+        });
         ShowProklLegend();
     }
 
@@ -472,43 +473,45 @@ private:
     static void Periods()
     {
         TAnswer rows = Request(kKindUch, 6);
-        TField* id = rows.Field("Id2D");
         TField* color = rows.Field("Color");
-        rows.Each([&] {
-            TPipe* p = PipeArr->Find(id->AsInteger());
-            if (!p)
+        const TById<TColor> colors = rows.ById<TColor>("Id2D", [&] { return TColor(color->AsInteger()); });
+        rows.Close();
+        // Only the pipes the rows name change: those of another network turn grey.
+        ForEach(PipeArr, false, [&](TPipe* p) {
+            const TColor* c = colors.Find(p->Id());
+            if (!c)
                 return;
             if (InActiveNetwork(p)) {
-                p->SetColBorder(color->AsInteger());
-                p->SetColBgnd(color->AsInteger());
+                p->SetColBorder(*c);
+                p->SetColBgnd(*c);
             } else {
                 p->SetColBgnd(PipeGrey);
             }
         });
-        rows.Close();
     }
 
     static void UchClosed()
     {
         TAnswer rows = Request(kKindUch, 7);
-        TField* id = rows.Field("Id2D");
-        rows.Each([&] {
-            if (TPipe* p = PipeArr->Find(id->AsInteger()))
+        const TById<bool> closed = rows.Ids("Id2D");
+        rows.Close();
+        ForEach(PipeArr, false, [&](TPipe* p) {
+            if (closed.Contains(p->Id()))
                 p->SetIsSelected(true);
         });
-        rows.Close();
     }
 
     static void UchStream()
     {
         ForEach(PipeArr, false, [](TPipe* p) { p->SetFlows({}); });
         TAnswer rows = Request(kKindUch, 5);
-        TField* id = rows.Field("Id2D");
         TField* f[] = {rows.Field("RashodP"), rows.Field("RashodO"), rows.Field("StepP"), rows.Field("StepO")};
-        rows.Each([&] {
-            if (TPipe* p = PipeArr->Find(id->AsInteger())) {
-                p->SetFlows({f[0]->AsFloat(), f[1]->AsFloat(), f[2]->AsFloat(), f[3]->AsFloat()});
-            }
+        const TById<TPipe::TFlows> flows = rows.ById<TPipe::TFlows>("Id2D", [&] {
+            return TPipe::TFlows {f[0]->AsFloat(), f[1]->AsFloat(), f[2]->AsFloat(), f[3]->AsFloat()};
+        });
+        ForEach(PipeArr, false, [&](TPipe* p) {
+            if (const TPipe::TFlows* v = flows.Find(p->Id()))
+                p->SetFlows(*v);
         });
     }
 
@@ -518,15 +521,15 @@ private:
         TField* info = rows.Field("InfoZad");
         TField* stepP = rows.Field("StepP");
         TField* stepO = rows.Field("StepO");
-        const QHash<int, int> states =
+        const TById<int> states =
             rows.ById<int>("Id", [&] { return ZadState(info->AsBoolean(), stepP->AsInteger(), stepO->AsInteger()); });
         rows.Close();
         const TViewColors none {SchemColor(QStringLiteral("ZadBgnd")), SchemColor(QStringLiteral("ZadBorder"))};
         ForEach(ZadvizhkaArr, true, [&](TSchemObject* o) {
-            const auto it = states.constFind(o->Id());
-            if (it == states.cend())
+            const int* state = states.Find(o->Id());
+            if (!state)
                 return Paint(o, none);
-            const TColor c = SchemColor(ZadStateColorKey(it.value()));
+            const TColor c = SchemColor(ZadStateColorKey(*state));
             Paint(o, {c, c});
         });
     }
@@ -534,30 +537,29 @@ private:
     static void Regul()
     {
         TAnswer rows = Request(kKindReg, 1);
-        const QList<int> ids = rows.Ids("Id");
+        const TById<bool> inCalc = rows.Ids("Id");
         rows.Close();
-        const QSet<int> inCalc(ids.cbegin(), ids.cend());
         const TColor border = SchemColor(QStringLiteral("RegBorder"));
         const TColor bgnd = SchemColor(QStringLiteral("RegBgnd"));
         const TColor info = SchemColor(QStringLiteral("RegInfo"));
-        ForEach(RegulArr, true, [&](TSchemObject* o) { Paint(o, {inCalc.contains(o->Id()) ? bgnd : info, border}); });
+        ForEach(RegulArr, true, [&](TSchemObject* o) { Paint(o, {inCalc.Contains(o->Id()) ? bgnd : info, border}); });
     }
 
     static void PNS()
     {
         const auto list = [](int mode) {
             TAnswer rows = Request(kKindPNS, mode);
-            const QList<int> ids = rows.Ids("Id");
+            TById<bool> ids = rows.Ids("Id");
             rows.Close();
-            return QSet<int>(ids.cbegin(), ids.cend());
+            return ids;
         };
-        const QSet<int> first = list(1);
-        const QSet<int> second = list(2);
+        const TById<bool> first = list(1);
+        const TById<bool> second = list(2);
         ForEach(PNSArr, true, [&](TPNS* p) {
-            if (first.contains(p->Id())) {
+            if (first.Contains(p->Id())) {
                 Paint(p, IstColors());
                 p->SetFillType(Qt::SolidPattern);
-            } else if (second.contains(p->Id())) {
+            } else if (second.Contains(p->Id())) {
                 Paint(p, {RGBToColor(190, 100, 0), SchemColor(QStringLiteral("IstBorder"))});
                 p->SetFillType(Qt::BDiagPattern);
             } else {
@@ -571,11 +573,11 @@ private:
     {
         TAnswer rows = Request(kKindCTP, 1);
         TField* color = rows.Field("Color");
-        const QHash<int, TColor> colors = rows.ById<TColor>("Id", [&] { return TColor(color->AsInteger()); });
+        const TById<TColor> colors = rows.ById<TColor>("Id", [&] { return TColor(color->AsInteger()); });
         rows.Close();
         ForEach(CTPArr, false, [&](TSchemObject* o) {
-            const auto it = colors.constFind(o->Id());
-            Paint(o, it == colors.cend() ? IstColors() : TViewColors {it.value(), it.value()});
+            const TColor* c = colors.Find(o->Id());
+            Paint(o, c ? TViewColors {*c, *c} : IstColors());
         });
     }
 

@@ -249,5 +249,9 @@ TEST(GridCellsModel, AnOpenEditorShowsTheNewTextOfItsCell)
     std::iota(order.rbegin(), order.rend(), 1);
     g->CellsModel()->ReorderRows(1, order);
     EXPECT_EQ(editor->text(), QStringLiteral("строка 48"));
+    // The owner writes the cell under the editor, and a cell beside it that the editor ignores.
+    g->SetCells(2, 3, QStringLiteral("новый текст"));
+    g->SetCells(1, 3, QStringLiteral("рядом"));
+    EXPECT_EQ(editor->text(), QStringLiteral("новый текст"));
     g->SetEditorMode(false);
 }

@@ -286,7 +286,7 @@ THandlerFn SystemResults(int sysType)
         const QString where = QStringLiteral(" WHERE cs.IdIstok = ? AND cs.SysType = ? AND ") +
             NetworkCondition(QStringLiteral("cs.IdNetwork"), c.Int(1), water ? kWaterKind : kHeatKindFirst,
                 water ? kWaterKind : kHeatKindLast) +
-            QStringLiteral(" ORDER BY r.Id, cs.IdSystem");
+            QStringLiteral(" ORDER BY cs.IdPotr, cs.IdSystem");
         const QVariantList params = {source.Id, sysType};
         c.Prepare(QStringLiteral("dspPotrSystem"),
             TPreparedProvider::ReadOnlyRead(

@@ -177,6 +177,10 @@ void TStorage::CreateSchema()
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_abon ON scheme_rows (IdObject, AbonNumber) "
                             "WHERE Tip = 1"));
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_cod ON scheme_rows (IdObject, Cod)"));
+        // A consumer result table lists one source's systems of a kind by consumer: read in that
+        // order from here, a hundred thousand of them need no sorting.
+        Exec(QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS calc_systems_source_kind ON calc_systems (IdIstok, SysType, IdPotr)"));
         for (const char* table : {"calc_pipes", "calc_nodes", "calc_systems", "pipe_heat_losses"})
             Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_pair ON %1 (IdIstok, IdNetwork)")
                      .arg(QLatin1String(table)));

@@ -645,10 +645,23 @@ void TSession::HandleOpen(const QCborMap& f)
             return ProtocolError(K("имя поля открытия не строка"));
         wanted.append(n.toString());
     }
+    // A client that takes parts gets a long answer's rows as they are read, in several frames.
+    const QCborValue parts = f.value(K("parts"));
+    if (!parts.isUndefined() && !parts.isBool())
+        return ProtocolError(K("признак частей открытия не логический"));
+    TPreparedProvider::TPartSink sink;
+    if (parts.toBool() && !fInBatch)
+        sink = [this, id = id.toInteger(), &name](
+                   const QList<TFieldDef>& fields, const QByteArray& rows, qsizetype count) {
+            SendBytes(EncodeRowsFrame(id, name, fields, count, rows, true));
+            // Out now, while the next part is read, rather than when the whole answer is.
+            if (fSocket)
+                fSocket->flush();
+        };
     TPreparedProvider prepared = fPrepared.value(name.toLower());
     if (prepared.Read) {
         try {
-            prepared = prepared.Read(fServer.Db(), wanted);
+            prepared = prepared.Read(fServer.Db(), wanted, sink);
         } catch (const EDevServerError& e) {
             return AnswerError(id.toInteger(), e.Message());
         } catch (const std::exception& e) {

@@ -653,7 +653,7 @@ void TSession::HandleOpen(const QCborMap& f)
     if (parts.toBool() && !fInBatch)
         sink = [this, id = id.toInteger(), &name](
                    const QList<TFieldDef>& fields, const QByteArray& rows, qsizetype count) {
-            SendBytes(EncodeRowsFrame(id, name, fields, count, rows, true));
+            SendBytes(EncodeRowsFrameHead(id, name, fields, count, rows.size(), true), rows);
             // Out now, while the next part is read, rather than when the whole answer is.
             if (fSocket)
                 fSocket->flush();
@@ -873,16 +873,23 @@ void TSession::Send(const QCborMap& f)
 
 void TSession::SendBytes(const QByteArray& frame)
 {
+    SendBytes(frame, QByteArray());
+}
+
+void TSession::SendBytes(const QByteArray& head, const QByteArray& rest)
+{
     if (fFinished || fSocket->state() != QAbstractSocket::ConnectedState)
         return;
-    if (frame.size() - 4 > kMaxFrameSize) {
+    if (head.size() - 4 + rest.size() > kMaxFrameSize) {
         // The peer would refuse it and close: nothing goes out instead.
         Log(QStringLiteral("кадр %1 байт для %2 не отправлен: больше предела протокола")
-                .arg(frame.size())
+                .arg(head.size() + rest.size())
                 .arg(fOsUser));
         return;
     }
-    fSocket->write(frame);
+    fSocket->write(head);
+    if (!rest.isEmpty())
+        fSocket->write(rest);
 }
 
 void TSession::SendAnswer(qint64 id, const QByteArray& frame)

@@ -198,6 +198,14 @@ QByteArray EncodeRowsFrame(qint64 id, const QString& provider, const TDataPacket
     return Sealed(std::move(out));
 }
 
+QByteArray EncodeRowsFrameHead(qint64 id, const QString& provider, const QList<TFieldDef>& fields, qsizetype rowCount,
+    qsizetype rowBytes, bool more)
+{
+    QByteArray out = RowsFrameHead(id, provider, fields, rowCount, 0, more);
+    qToBigEndian<quint32>(static_cast<quint32>(out.size() - 4 + rowBytes), out.data());
+    return out;
+}
+
 QByteArray EncodeRowsFrame(qint64 id, const QString& provider, const QList<TFieldDef>& fields, qsizetype rowCount,
     const QByteArray& encodedRows, bool more)
 {

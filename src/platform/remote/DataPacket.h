@@ -40,6 +40,10 @@ QByteArray EncodeRowsFrame(qint64 id, const QString& provider, const TDataPacket
 // longer answer and says so ("more": true); the parts after it follow.
 QByteArray EncodeRowsFrame(qint64 id, const QString& provider, const QList<TFieldDef>& fields, qsizetype rowCount,
     const QByteArray& encodedRows, bool more = false);
+// The frame of EncodeRowsFrame up to its rows, its length counting rowBytes of rows after it:
+// the head and the rows written one after the other make the frame without a copy of the rows.
+QByteArray EncodeRowsFrameHead(qint64 id, const QString& provider, const QList<TFieldDef>& fields, qsizetype rowCount,
+    qsizetype rowBytes, bool more = false);
 
 QCborArray EncodeRow(const QList<TFieldDef>& fields, const TRow& row);
 bool DecodeRow(const QList<TFieldDef>& fields, const QCborValue& c, TRow& out, QString& error);

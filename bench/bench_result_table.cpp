@@ -1,7 +1,7 @@
 // The dependent-heating result table with a hundred thousand (and a million) consumers of one
 // source: the rows of the data set into the table's tree (names, numbers, filters, totals), and
-// one sort of the pipe table by a column; the same table of a hundred thousand consumers of a
-// generated town's source and the sources it feeds, filled from the request to the server
+// one sort of the pipe table by a column; the same table of a hundred thousand (and a million)
+// consumers of a generated town's source and the sources it feeds, filled from the request to the server
 // (the answers read, the tree built, the totals written), as "Обновить" does it; the wastewater pipe table of a hundred
 // thousand sections, which must fill in under 2 s; the throttle-device table of dependent heating with fifty thousand
 // inputs filled and every cell's text formatted. What a fill adds to the server's answer. The

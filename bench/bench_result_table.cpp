@@ -1,7 +1,7 @@
 // The dependent-heating result table with a hundred thousand (and a million) consumers of one
 // source: the rows of the data set into the table's tree (names, numbers, filters, totals), and
-// one sort of the pipe table by a column; the same table of a hundred thousand consumers of a
-// generated town's source and the sources it feeds, filled from the request to the server
+// one sort of the pipe table by a column; the same table of a hundred thousand (and a million)
+// consumers of a generated town's source and the sources it feeds, filled from the request to the server
 // (the answers read, the tree built, the totals written), as "Обновить" does it; the wastewater pipe table of a hundred
 // thousand sections, which must fill in under 2 s; the throttle-device table of dependent heating with fifty thousand
 // inputs filled and every cell's text formatted. What a fill adds to the server's answer. The
@@ -128,32 +128,41 @@ void SortByColumn(benchmark::State& state)
 BENCHMARK(SortByColumn)->Unit(benchmark::kMillisecond);
 
 TBenchTown Town;
+int TownRows = 0;
+
+// The generated town with that many heated consumers fed by its first boiler house, their
+// dependent heating's results stored as a run would store them. A town has about 0.28 heated
+// consumers per element: 100 000 of them are in a town of 500 000 elements, a million in one of
+// 3 600 000. One town is open at a time.
+void ArrangeTown(int rows)
+{
+    if (Town.Server && TownRows == rows)
+        return;
+    if (Town.Server)
+        Town.Close();
+    UseBuiltDevServer();
+    Town.Open(GeneratedTownDb(QStringLiteral("town"), rows <= 100'000 ? 500'000 : 3'600'000));
+    TownRows = rows;
+    const QString source =
+        Town.Server->SqlRows(QStringLiteral("SELECT Id FROM scheme_rows WHERE Tip = 71 ORDER BY Id LIMIT 1")).value(0);
+    if (source.isEmpty() ||
+        !Town.Server->Sql(QStringLiteral("DELETE FROM calc_systems; INSERT INTO calc_systems (IdSystem, IdPotr, "
+                                         "SysType, IdIstok, IdNetwork, Rashod_R, Rashod_P, Rashod_F, Nagr_R, "
+                                         "Nagr_P, Nagr_F) SELECT Id, IdPotr, 1, %1, 1, 10 + Id % 7, 10 + Id % 7, "
+                                         "9 + Id % 5, 40 + Id % 9, 40 + Id % 9, 38 + Id % 11 FROM potr_systems "
+                                         "WHERE SysType = 1 ORDER BY Id LIMIT %2")
+                              .arg(source)
+                              .arg(rows))) {
+        fprintf(stderr, "the town's results were not arranged\n");
+        std::exit(1);
+    }
+    ActiveIstok = {source.toInt(), QStringLiteral("Котельная"), obKotel};
+    ActiveNetwork = {1, 0, QStringLiteral("Отопление")};
+}
 
 void FillFromTheRequest(benchmark::State& state)
 {
-    const int rows = int(state.range(0));
-    if (!Town.Server) {
-        UseBuiltDevServer();
-        Town.Open(GeneratedTownDb(QStringLiteral("town"), 500'000));
-        const QString source =
-            Town.Server->SqlRows(QStringLiteral("SELECT Id FROM scheme_rows WHERE Tip = 71 ORDER BY Id LIMIT 1"))
-                .value(0);
-        // The results of the dependent heating of that many houses of the town, stored for the first
-        // boiler house as a run would store them.
-        if (source.isEmpty() ||
-            !Town.Server->Sql(QStringLiteral("DELETE FROM calc_systems; INSERT INTO calc_systems (IdSystem, IdPotr, "
-                                             "SysType, IdIstok, IdNetwork, Rashod_R, Rashod_P, Rashod_F, Nagr_R, "
-                                             "Nagr_P, Nagr_F) SELECT Id, IdPotr, 1, %1, 1, 10 + Id % 7, 10 + Id % 7, "
-                                             "9 + Id % 5, 40 + Id % 9, 40 + Id % 9, 38 + Id % 11 FROM potr_systems "
-                                             "WHERE SysType = 1 ORDER BY Id LIMIT %2")
-                                  .arg(source)
-                                  .arg(rows))) {
-            fprintf(stderr, "the town's results were not arranged\n");
-            std::exit(1);
-        }
-        ActiveIstok = {source.toInt(), QStringLiteral("Котельная"), obKotel};
-        ActiveNetwork = {1, 0, QStringLiteral("Отопление")};
-    }
+    ArrangeTown(int(state.range(0)));
     TResultTableForm w(*FindResTableDecl(QStringLiteral("TPotrResForm")), nullptr);
     if (auto* fed = w.findChild<QCheckBox*>(QStringLiteral("SubIstsCBox")))
         fed->setChecked(true);
@@ -161,14 +170,13 @@ void FillFromTheRequest(benchmark::State& state)
         w.UpdateGrid(-1);
     state.counters["rows"] = double(w.Model().NodeCount());
 }
-BENCHMARK(FillFromTheRequest)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FillFromTheRequest)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Its server part: the request of the one source and the answer read into the data set, of the
 // fields the table reads.
 void RequestOnly(benchmark::State& state)
 {
-    if (!Town.Server)
-        return state.SkipWithError("the town is made by FillFromTheRequest");
+    ArrangeTown(int(state.range(0)));
     const QStringList fields = ResQueryFields(*FindResTableDecl(QStringLiteral("TPotrResForm")), 1);
     int rows = 0;
     for (auto _ : state) {
@@ -181,7 +189,7 @@ void RequestOnly(benchmark::State& state)
     }
     state.counters["rows"] = rows;
 }
-BENCHMARK(RequestOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(RequestOnly)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 TDataPacket Throttles(int count)
 {

@@ -21,6 +21,7 @@
 #include "gate/Models.h"
 #include "handlers/CalcShared.h"
 #include "handlers/Handlers.h"
+#include "storage/Limits.h"
 #include "storage/Schema.h"
 #include "storage/Storage.h"
 
@@ -286,11 +287,12 @@ THandlerFn SystemResults(int sysType)
         const QString where = QStringLiteral(" WHERE cs.IdIstok = ? AND cs.SysType = ? AND ") +
             NetworkCondition(QStringLiteral("cs.IdNetwork"), c.Int(1), water ? kWaterKind : kHeatKindFirst,
                 water ? kWaterKind : kHeatKindLast) +
-            QStringLiteral(" ORDER BY r.Id, cs.IdSystem");
+            QStringLiteral(" ORDER BY cs.IdPotr, cs.IdSystem");
         const QVariantList params = {source.Id, sysType};
         c.Prepare(QStringLiteral("dspPotrSystem"),
-            TPreparedProvider::ReadOnlyRead(
-                fields, [fields, exprs, where, params](TStorage& db, const QStringList& wanted) {
+            TPreparedProvider::ReadOnlyRead(fields,
+                [fields, exprs, where, params](
+                    TStorage& db, const QStringList& wanted, const TPreparedProvider::TPartSink& part) {
                     QStringList select;
                     QList<TFieldDef> sent;
                     for (int i = 0; i < fields.size(); ++i)
@@ -309,7 +311,10 @@ THandlerFn SystemResults(int sysType)
                                  : QString()) +
                         where;
                     TStorage::TEncodedRows rows =
-                        db.SelectEncoded(sql, params, sent, std::numeric_limits<qint64>::max());
+                        db.SelectEncoded(sql, params, sent, std::numeric_limits<qint64>::max(), -1,
+                            part ? [&](const QByteArray& bytes, qsizetype count) { part(sent, bytes, count); }
+                                 : std::function<void(const QByteArray&, qsizetype)>(),
+                            Limits::kPartBytes);
                     return TPreparedProvider::ReadOnlyEncoded(sent, std::move(rows.Bytes), rows.Count);
                 }));
         return {};

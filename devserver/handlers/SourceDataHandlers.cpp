@@ -42,6 +42,7 @@
 #include "gate/Gate.h"
 #include "gate/Models.h"
 #include "handlers/Handlers.h"
+#include "storage/NumberRows.h"
 #include "storage/SourceKinds.h"
 #include "storage/Storage.h"
 
@@ -51,7 +52,10 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <limits>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -70,16 +74,29 @@ const TSourceKind& KindOf(TCallContext& c, int kind, const QString& method)
     return *k;
 }
 
+// What a source's pipes reach (all networks when 0 or below). The pipes' ends are read from
+// the index of the network's pipes alone, never from their rows: a town's network has hundreds
+// of thousands of them.
+calc::TReach ReachOf(TStorage& db, int model, int source, int network)
+{
+    QList<calc::TEdge> edges;
+    QVariantList params {model};
+    if (network > 0)
+        params.append(network);
+    ForNumberRows(db,
+        QStringLiteral("SELECT Id, abs(Nusel), abs(Kusel) FROM scheme_rows WHERE Tip = %1 AND IdObject = ?%2")
+            .arg(SchemTip::Pipe)
+            .arg(network > 0 ? QStringLiteral(" AND IdNetwork = ?") : QString()),
+        params, [&](const double* v, int) {
+            edges.append({int(v[0]), int(v[1]), int(v[2])});
+        });
+    return calc::Reach(source, edges);
+}
+
 // The elements a source's pipes reach, the source included (all networks when 0 or below).
 QSet<int> ReachedFrom(TStorage& db, int model, int source, int network)
 {
-    QList<calc::TEdge> edges;
-    QSqlQuery q = db.Exec(QStringLiteral("SELECT Id, abs(Nusel), abs(Kusel) FROM scheme_rows WHERE Tip = ? AND "
-                                         "IdObject = ? AND (? <= 0 OR IdNetwork = ?)"),
-        {SchemTip::Pipe, model, network, network});
-    while (q.next())
-        edges.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()});
-    const calc::TReach r = calc::Reach(source, edges);
+    const calc::TReach r = ReachOf(db, model, source, network);
     return r.Objects + r.Edges;
 }
 
@@ -524,16 +541,32 @@ TRemoteValue FedSources(TCallContext& c, bool withSource)
     TDataPacket p;
     p.Fields = {TFieldDef {QStringLiteral("Id"), T::Int32, 0, true}, Field(QStringLiteral("Caption"), T::WideString)};
     if (row) {
-        QSet<int> reached = ReachedFrom(c.Db, row->Model, source, network);
-        if (!withSource)
-            reached.remove(source);
-        QSqlQuery q =
-            c.Db.Exec(QStringLiteral("SELECT Id, Cod FROM scheme_rows WHERE Id IN (%1) AND (Tip = ? OR Id = ?) "
-                                     "ORDER BY CASE WHEN Id = ? THEN 0 ELSE 1 END, Cod, Id")
-                          .arg(IdList(reached)),
-                {SchemTip::CTP, source, source});
-        while (q.next())
-            p.Rows.append(TRow {q.value(0).toInt(), q.value(1).toString()});
+        // The source first, then the reached CTPs by name. The model's CTPs (a few thousand)
+        // are read and the reached ones kept: the reached objects of a large town would make
+        // a statement of megabytes.
+        const QSet<int> reached = ReachOf(c.Db, row->Model, source, network).Objects;
+        if (withSource) {
+            QSqlQuery s = c.Db.Exec(QStringLiteral("SELECT Id, Cod FROM scheme_rows WHERE Id = ?"), {source});
+            if (s.next())
+                p.Rows.append(TRow {s.value(0).toInt(), s.value(1).toString()});
+        }
+        // Sorted here as SQLite sorts texts (by their UTF-8 bytes): asked to sort them, it
+        // walks the whole model in the order of names to spare the sort of a few rows.
+        std::vector<std::tuple<QByteArray, int, QString>> ctps;
+        QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT Id, Cod FROM scheme_rows WHERE IdObject = ? AND Tip = ?"),
+            {row->Model, SchemTip::CTP});
+        while (q.next()) {
+            const int id = q.value(0).toInt();
+            if (id != source && reached.contains(id)) {
+                QString cod = q.value(1).toString();
+                ctps.emplace_back(cod.toUtf8(), id, std::move(cod));
+            }
+        }
+        std::sort(ctps.begin(), ctps.end(), [](const auto& a, const auto& b) {
+            return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
+        });
+        for (auto& [key, id, cod] : ctps)
+            p.Rows.append(TRow {id, std::move(cod)});
     }
     c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(std::move(p)));
     SetRefs(c, {0, 1});

@@ -651,10 +651,23 @@ void TSession::HandleOpen(const QCborMap& f)
             return ProtocolError(K("имя поля открытия не строка"));
         wanted.append(n.toString());
     }
+    // A client that takes parts gets a long answer's rows as they are read, in several frames.
+    const QCborValue parts = f.value(K("parts"));
+    if (!parts.isUndefined() && !parts.isBool())
+        return ProtocolError(K("признак частей открытия не логический"));
+    TPreparedProvider::TPartSink sink;
+    if (parts.toBool() && !fInBatch)
+        sink = [this, id = id.toInteger(), &name](
+                   const QList<TFieldDef>& fields, const QByteArray& rows, qsizetype count) {
+            SendBytes(EncodeRowsFrameHead(id, name, fields, count, rows.size(), true), rows);
+            // Out now, while the next part is read, rather than when the whole answer is.
+            if (fSocket)
+                fSocket->flush();
+        };
     TPreparedProvider prepared = fPrepared.value(name.toLower());
     if (prepared.Read) {
         try {
-            prepared = prepared.Read(fServer.Db(), wanted);
+            prepared = prepared.Read(fServer.Db(), wanted, sink);
         } catch (const EDevServerError& e) {
             return AnswerError(id.toInteger(), e.Message());
         } catch (const std::exception& e) {
@@ -866,16 +879,23 @@ void TSession::Send(const QCborMap& f)
 
 void TSession::SendBytes(const QByteArray& frame)
 {
+    SendBytes(frame, QByteArray());
+}
+
+void TSession::SendBytes(const QByteArray& head, const QByteArray& rest)
+{
     if (fFinished || fSocket->state() != QAbstractSocket::ConnectedState)
         return;
-    if (frame.size() - 4 > kMaxFrameSize) {
+    if (head.size() - 4 + rest.size() > kMaxFrameSize) {
         // The peer would refuse it and close: nothing goes out instead.
         Log(QStringLiteral("кадр %1 байт для %2 не отправлен: больше предела протокола")
-                .arg(frame.size())
+                .arg(head.size() + rest.size())
                 .arg(fOsUser));
         return;
     }
-    fSocket->write(frame);
+    fSocket->write(head);
+    if (!rest.isEmpty())
+        fSocket->write(rest);
 }
 
 void TSession::SendAnswer(qint64 id, const QByteArray& frame)

@@ -121,6 +121,7 @@ private:
 
     void Send(const QCborMap& f);
     void SendBytes(const QByteArray& frame); // a frame already encoded, length included
+    void SendBytes(const QByteArray& head, const QByteArray& rest); // a frame in two pieces
     // The answer to a request; one above the protocol's frame limit becomes an error answer.
     void SendAnswer(qint64 id, const QByteArray& frame);
     void ProtocolError(const QString& what);

@@ -14,6 +14,9 @@ namespace Limits {
 // A packet of scheme rows stops at this many bytes of values, so that one
 // packet with a row of the largest value still fits in a frame.
 constexpr qint64 kPacketBytes = 24 * 1024 * 1024;
+// A long answer to a client that takes parts goes in frames of about this many bytes of
+// rows each: the client decodes one while the server reads the next.
+constexpr qint64 kPartBytes = 4 * 1024 * 1024;
 // The largest blob (vertex list, settings blob) an apply may store.
 constexpr qint64 kMaxBlobBytes = 16 * 1024 * 1024;
 

@@ -22,10 +22,14 @@ class TStorage;
 struct TPreparedProvider
 {
     TDataPacket Packet;
+    // Where a long answer's rows go in parts as they are read, when the client takes parts
+    // (empty when it does not): the rows of the parts, encoded, and how many they are.
+    using TPartSink = std::function<void(const QList<TFieldDef>& fields, const QByteArray& rows, qsizetype count)>;
     // A large read-only answer read when it is opened, of the fields the open names (every
     // field when it names none), so that columns nobody reads are never read nor sent. Packet
-    // then holds the fields it can give.
-    std::function<TPreparedProvider(TStorage& db, const QStringList& fields)> Read;
+    // then holds the fields it can give, and the rows after those sent as parts.
+    using TRead = std::function<TPreparedProvider(TStorage& db, const QStringList& fields, const TPartSink& part)>;
+    TRead Read;
     // Rows already in their wire form (Packet then holds only the fields): a
     // large read-only answer is encoded once, as it is read.
     bool Encoded = false;
@@ -64,8 +68,7 @@ struct TPreparedProvider
         r.Packet = std::move(p);
         return r;
     }
-    static TPreparedProvider ReadOnlyRead(
-        QList<TFieldDef> fields, std::function<TPreparedProvider(TStorage&, const QStringList&)> read)
+    static TPreparedProvider ReadOnlyRead(QList<TFieldDef> fields, TRead read)
     {
         TPreparedProvider r;
         r.Packet.Fields = std::move(fields);

@@ -155,9 +155,14 @@ void TStorage::CreateSchema()
         Exec(QStringLiteral(
             "CREATE INDEX IF NOT EXISTS scheme_rows_section_labels ON scheme_rows (IdObject) WHERE Tip = 51"));
         // A calculation walks one network type's pipes by their ends and finds the sources that
-        // bound it; a run replaces its source's and type's results.
-        Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_network_pipes ON scheme_rows "
-                            "(IdObject, IdNetwork, Nusel, Kusel) WHERE Tip = 2"));
+        // bound it; a run replaces its source's and type's results. The kind stands in the index
+        // too: SQLite reads a query's columns from an index alone only when the index holds
+        // every column the query names, the kind of its condition included, and a network of a
+        // million pipes read from their rows costs seconds. It takes the place of the index
+        // without the kind that older files have.
+        Exec(QStringLiteral("DROP INDEX IF EXISTS scheme_rows_network_pipes"));
+        Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_network_pipe_ends ON scheme_rows "
+                            "(IdObject, IdNetwork, Nusel, Kusel, Tip) WHERE Tip = 2"));
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_sources ON scheme_rows (IdObject) "
                             "WHERE Tip IN (71, 72, 73, 74, 102)"));
         // The walk goes from an object to the pipes that start or end at it, whichever sign
@@ -189,6 +194,10 @@ void TStorage::CreateSchema()
         // every row of the model after that id. The labels have indexes of their own.
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_model_elements ON scheme_rows (IdObject) "
                             "WHERE Tip NOT IN (5, 51)"));
+        // A consumer result table lists one source's systems of a kind by consumer: read in that
+        // order from here, a hundred thousand of them need no sorting.
+        Exec(QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS calc_systems_source_kind ON calc_systems (IdIstok, SysType, IdPotr)"));
         for (const char* table : {"calc_pipes", "calc_nodes", "calc_systems", "pipe_heat_losses"})
             Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_pair ON %1 (IdIstok, IdNetwork)")
                      .arg(QLatin1String(table)));
@@ -378,8 +387,9 @@ void TStorage::TBulkStatement::Run(const QVariantList& params)
     }
 }
 
-TStorage::TEncodedRows TStorage::SelectEncoded(
-    const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields, qint64 maxBytes, int keyField)
+TStorage::TEncodedRows TStorage::SelectEncoded(const QString& sql, const QVariantList& params,
+    const QList<TFieldDef>& fields, qint64 maxBytes, int keyField,
+    const std::function<void(const QByteArray&, qsizetype)>& part, qint64 partBytes)
 {
     sqlite3* db = Handle();
     sqlite3_stmt* raw = nullptr;
@@ -423,6 +433,12 @@ TStorage::TEncodedRows TStorage::SelectEncoded(
         ++r.Count;
         if (keyField >= 0 && keyField < columns.size())
             r.LastKey = WholeValue(raw, columns[keyField]);
+        if (part && r.Bytes.size() >= partBytes) {
+            part(r.Bytes, r.Count);
+            // The same room again for the next part.
+            r.Bytes.truncate(0);
+            r.Count = 0;
+        }
     }
     return r;
 }

@@ -13,6 +13,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -56,8 +58,11 @@ public:
         qsizetype Count = 0;
         qint64 LastKey = 0;
     };
+    // With part, the rows go to it as they are read, in parts of about partBytes (the bytes
+    // and the rows of the part); the answer holds the rows after the last part.
     TEncodedRows SelectEncoded(const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields,
-        qint64 maxBytes, int keyField = -1);
+        qint64 maxBytes, int keyField = -1, const std::function<void(const QByteArray&, qsizetype)>& part = {},
+        qint64 partBytes = 0);
 
     // One statement prepared once on this connection and run with new values by SQLite itself:
     // many rows written without the query layer's round trip per value. Lives no longer than

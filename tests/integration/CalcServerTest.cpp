@@ -435,4 +435,70 @@ TEST_F(CalcServerTest, FedSourcesFlowsAndHeatLossesForTheLaunch)
     }
 }
 
+// The sources a result table lists with "Питаемые источники": the source, then the CTPs its
+// pipes reach, by name.
+TEST_F(CalcServerTest, TheFedSourcesAreTheSourceThenTheReachedCtpsByName)
+{
+    for (int nth : {0, 1}) {
+        int source = FirstOf(kKotel, nth), network = kHeat;
+        fConn->Call(QStringLiteral("Istochniki"), {TArg::Ref(source), TArg::Ref(network)});
+        TClientDataSet ds(QStringLiteral("dspSpisok"), fConn.get());
+        ds.Open();
+        QStringList listed;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            listed.append(ds.FieldByName(QStringLiteral("Id"))->AsString());
+        // Every object reached along the model's pipes of the network, whichever way they run.
+        const QStringList reached = fServer.SqlRows(
+            QStringLiteral("WITH RECURSIVE r(Id) AS (SELECT %1 UNION SELECT CASE WHEN abs(p.Nusel) = r.Id THEN "
+                           "abs(p.Kusel) ELSE abs(p.Nusel) END FROM r JOIN scheme_rows p ON p.Tip = 2 AND "
+                           "p.IdObject = %3 AND p.IdNetwork = %2 AND (abs(p.Nusel) = r.Id OR abs(p.Kusel) = r.Id)) "
+                           "SELECT s.Id FROM scheme_rows s JOIN r ON s.Id = r.Id WHERE s.Tip = 72 ORDER BY s.Cod, s.Id")
+                .arg(source)
+                .arg(kHeat)
+                .arg(fModel));
+        ASSERT_FALSE(reached.isEmpty()) << nth;
+        EXPECT_EQ(listed, QStringList {QString::number(source)} + reached) << nth;
+    }
+}
+
+// A result answer longer than a frame may be comes in parts, which the client gathers into
+// the one answer: a hundred and fifty thousand heating systems with every number the server
+// keeps of them.
+TEST_F(CalcServerTest, ALongResultAnswerComesInPartsAndIsTakenWhole)
+{
+    const int source = FirstOf(kKotel);
+    ASSERT_TRUE(fServer.Sql(
+        QStringLiteral("DELETE FROM calc_systems; CREATE TEMP TABLE p AS SELECT Id FROM scheme_rows WHERE Tip = 1 "
+                       "AND IdObject = %3 ORDER BY Id; WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM "
+                       "n WHERE i < 149999) INSERT INTO calc_systems (IdSystem, IdPotr, SysType, IdIstok, IdNetwork, "
+                       "Rashod_F, Nagr_F) SELECT 1 + i, p.Id, 1, %1, %2, i, i % 7 FROM n JOIN p ON p.rowid = 1 + i % "
+                       "(SELECT count(*) FROM p)")
+            .arg(source)
+            .arg(kHeat)
+            .arg(fModel)));
+    int network = kHeat, src = source, kind = 0;
+    fConn->Call(QStringLiteral("DoQuery"), {0, TArg::Ref(network), TArg::Ref(src), TArg::Ref(kind), 1001});
+    TClientDataSet ds(QStringLiteral("dspPotrSystem"), fConn.get());
+    ds.Open();
+    ASSERT_EQ(ds.RecordCount(), 150000);
+    // Its numbers alone take more than a frame may hold (64 MiB), at 9 bytes each.
+    EXPECT_GT(150000.0 * (ds.FieldCount() - 10) * 9, 64.0 * 1024 * 1024);
+    // In consumer order, every row once, its numbers as stored.
+    double flows = 0, loads = 0;
+    int last = 0;
+    bool ordered = true;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        flows += ds.FieldByName(QStringLiteral("Rashod_F"))->AsFloat();
+        loads += ds.FieldByName(QStringLiteral("Nagr_F"))->AsFloat();
+        const int id = ds.FieldByName(QStringLiteral("Id"))->AsInteger();
+        ordered = ordered && id >= last;
+        last = id;
+    }
+    EXPECT_TRUE(ordered);
+    EXPECT_DOUBLE_EQ(flows, 149999.0 * 150000.0 / 2);
+    EXPECT_DOUBLE_EQ(loads, One(QStringLiteral("SELECT sum(Nagr_F) FROM calc_systems")).toDouble());
+    // The connection goes on as before.
+    EXPECT_EQ(fConn->Call(QStringLiteral("IamLive")).ToInt(), 1);
+}
+
 } // namespace

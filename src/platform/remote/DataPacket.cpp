@@ -148,20 +148,24 @@ void WritePayload(QByteArray& out, TValueType t, const QVariant& v)
 }
 
 // The frame up to the head of its row array; the length prefix is left as room.
-QByteArray RowsFrameHead(
-    qint64 id, const QString& provider, const QList<TFieldDef>& fields, qsizetype rowCount, qsizetype reserve)
+QByteArray RowsFrameHead(qint64 id, const QString& provider, const QList<TFieldDef>& fields, qsizetype rowCount,
+    qsizetype reserve, bool more = false)
 {
     using namespace CborBytes;
     QByteArray out;
     out.reserve(reserve + 64 + 32 * fields.size());
     out.append(4, '\0');
-    AppendHead(out, Map, 5);
+    AppendHead(out, Map, more ? 6 : 5);
     AppendLatin1(out, "k");
     AppendLatin1(out, "rows");
     AppendLatin1(out, "id");
     AppendInt(out, id);
     AppendLatin1(out, "p");
     AppendText(out, provider);
+    if (more) {
+        AppendLatin1(out, "more");
+        AppendBool(out, true);
+    }
     AppendLatin1(out, "f");
     AppendHead(out, Array, static_cast<quint64>(fields.size()));
     for (const TFieldDef& d : fields) {
@@ -194,10 +198,18 @@ QByteArray EncodeRowsFrame(qint64 id, const QString& provider, const TDataPacket
     return Sealed(std::move(out));
 }
 
-QByteArray EncodeRowsFrame(qint64 id, const QString& provider, const QList<TFieldDef>& fields, qsizetype rowCount,
-    const QByteArray& encodedRows)
+QByteArray EncodeRowsFrameHead(qint64 id, const QString& provider, const QList<TFieldDef>& fields, qsizetype rowCount,
+    qsizetype rowBytes, bool more)
 {
-    QByteArray out = RowsFrameHead(id, provider, fields, rowCount, encodedRows.size());
+    QByteArray out = RowsFrameHead(id, provider, fields, rowCount, 0, more);
+    qToBigEndian<quint32>(static_cast<quint32>(out.size() - 4 + rowBytes), out.data());
+    return out;
+}
+
+QByteArray EncodeRowsFrame(qint64 id, const QString& provider, const QList<TFieldDef>& fields, qsizetype rowCount,
+    const QByteArray& encodedRows, bool more)
+{
+    QByteArray out = RowsFrameHead(id, provider, fields, rowCount, encodedRows.size(), more);
     out.append(encodedRows);
     return Sealed(std::move(out));
 }

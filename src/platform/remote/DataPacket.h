@@ -36,9 +36,14 @@ bool DecodeDataPacket(const QCborMap& m, TDataPacket& out, QString& error);
 // reader can decode the rows as they stream by.
 QByteArray EncodeRowsFrame(qint64 id, const QString& provider, const TDataPacket& p);
 // The same with rows encoded beforehand: encodedRows holds rowCount CBOR arrays
-// one after another, each with one payload per field.
+// one after another, each with one payload per field. With more, the frame is a part of a
+// longer answer and says so ("more": true); the parts after it follow.
 QByteArray EncodeRowsFrame(qint64 id, const QString& provider, const QList<TFieldDef>& fields, qsizetype rowCount,
-    const QByteArray& encodedRows);
+    const QByteArray& encodedRows, bool more = false);
+// The frame of EncodeRowsFrame up to its rows, its length counting rowBytes of rows after it:
+// the head and the rows written one after the other make the frame without a copy of the rows.
+QByteArray EncodeRowsFrameHead(qint64 id, const QString& provider, const QList<TFieldDef>& fields, qsizetype rowCount,
+    qsizetype rowBytes, bool more = false);
 
 QCborArray EncodeRow(const QList<TFieldDef>& fields, const TRow& row);
 bool DecodeRow(const QList<TFieldDef>& fields, const QCborValue& c, TRow& out, QString& error);

@@ -1,5 +1,9 @@
 #include "platform/remote/RowTable.h"
 
+#include <algorithm>
+#include <iterator>
+#include <type_traits>
+
 namespace {
 TColumn::TKind KindOf(TValueType t)
 {
@@ -194,6 +198,38 @@ void TColumn::Append(const QVariant& v)
     Set(Size() - 1, v);
 }
 
+void TColumn::AppendColumn(TColumn&& other)
+{
+    const auto take = [](auto& to, auto& from) {
+        to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    };
+    if (other.fKind == fKind) {
+        take(fNull, other.fNull);
+        OnCells([&](auto& cells) {
+            using TCells = std::decay_t<decltype(cells)>;
+            if constexpr (std::is_same_v<TCells, std::vector<qint32>>)
+                take(cells, other.fInt);
+            else if constexpr (std::is_same_v<TCells, std::vector<double>>)
+                take(cells, other.fReal);
+            else if constexpr (std::is_same_v<TCells, std::vector<QString>>)
+                take(cells, other.fText);
+            else if constexpr (std::is_same_v<TCells, std::vector<QByteArray>>)
+                take(cells, other.fBlob);
+            else
+                take(cells, other.fAny);
+        });
+    } else {
+        // One of them holds variants: cell by cell, as the decoder would have appended them.
+        for (qsizetype r = 0; r < other.Size(); ++r) {
+            if (other.IsNull(r))
+                AppendNull();
+            else
+                Append(other.Value(r));
+        }
+    }
+    other = TColumn(other.fType);
+}
+
 // ---- TRowTable ----
 
 TRowTable::TRowTable(const QList<TFieldDef>& fields) : fFields(fields)
@@ -220,6 +256,20 @@ TDataPacket TRowTable::ToPacket() const
     for (qsizetype r = 0; r < RowCount(); ++r)
         p.Rows.append(Row(r));
     return p;
+}
+
+bool TRowTable::AppendRows(TRowTable&& other)
+{
+    const auto same = [](const TFieldDef& a, const TFieldDef& b) {
+        return a.Name == b.Name && a.Type == b.Type && a.Size == b.Size && a.Key == b.Key;
+    };
+    if (!std::equal(fFields.cbegin(), fFields.cend(), other.fFields.cbegin(), other.fFields.cend(), same))
+        return false;
+    for (std::size_t i = 0; i < fColumns.size(); ++i)
+        fColumns[i].AppendColumn(std::move(other.fColumns[i]));
+    fEmptyRows += other.fEmptyRows;
+    other = TRowTable(fFields);
+    return true;
 }
 
 void TRowTable::Reserve(qsizetype rows)

@@ -52,6 +52,8 @@ public:
     }
     void AppendText(QString v);
     void AppendBlob(QByteArray v);
+    // The cells of another column of the same field after these (its cells are taken).
+    void AppendColumn(TColumn&& other);
 
 private:
     bool HoldsOwnType(const QVariant& v) const;
@@ -90,6 +92,9 @@ public:
     qsizetype AppendRow(const TRow& values); // returns the new row's number
     // A row appended cell by cell into the columns (the decoder); counted for a set without fields.
     void CountEmptyRow() { ++fEmptyRows; }
+    // The rows of a table of the same fields after these (its rows are taken); false, and
+    // nothing taken, when its fields differ.
+    bool AppendRows(TRowTable&& other);
 
 private:
     QList<TFieldDef> fFields;

@@ -62,6 +62,7 @@ void TSocketConnection::Open()
     fReader.Clear();
     fAnswers.clear();
     fForgotten.clear();
+    fParts.clear();
     fFailure.clear();
     fHelloDone = false;
     fSecretRefused = false;
@@ -205,6 +206,23 @@ void TSocketConnection::HandleFrame(const QCborMap& f, TRowTable* rows, bool has
         const QCborValue id = f.value(QStringLiteral("id"));
         if (!id.isInteger())
             return Fail(kProtoError.arg(QStringLiteral("ответ без номера запроса")));
+        // A long answer comes in parts, each of the same fields: they are gathered until the
+        // last, which alone answers the request.
+        const auto part = fParts.find(id.toInteger());
+        const bool more = f.value(QStringLiteral("more")).toBool();
+        if (more && fForgotten.contains(id.toInteger()))
+            return;
+        if (more || part != fParts.end()) {
+            if (kind != QLatin1String("rows") || !hasRows || !rows)
+                return Fail(kProtoError.arg(QStringLiteral("часть ответа без строк")));
+            if (part == fParts.end())
+                fParts.insert(id.toInteger(), std::move(*rows));
+            else if (!part->AppendRows(std::move(*rows)))
+                return Fail(kProtoError.arg(QStringLiteral("части ответа с разными полями")));
+            if (more)
+                return;
+            *rows = fParts.take(id.toInteger());
+        }
         TAnswer a;
         a.Frame = f;
         if (hasRows && rows) {
@@ -368,6 +386,8 @@ QCborMap TSocketConnection::OpenFrame(const QString& provider, const QStringList
     f.insert(QStringLiteral("p"), provider);
     if (!fields.isEmpty())
         f.insert(QStringLiteral("c"), QCborArray::fromStringList(fields));
+    // A long answer may come in parts: the first rows are taken while the server reads on.
+    f.insert(QStringLiteral("parts"), true);
     return f;
 }
 
@@ -458,6 +478,7 @@ TRowTable TSocketConnection::TakeOpenTable(qint64 id, const QString& provider)
 
 void TSocketConnection::Forget(qint64 id)
 {
+    fParts.remove(id);
     if (fAnswers.remove(id) == 0 && id > 0 && id < fNextId)
         fForgotten.insert(id);
 }

@@ -270,6 +270,36 @@ TEST(NetworkCalcTest, TheReachStopsAtShutValvesAndOtherSources)
     EXPECT_EQ(stopped.Order, (QList<int> {100, 2, 101, 3}));
 }
 
+TEST(NetworkCalcTest, TheReachKeepsTheOrderOfTheEdgesWhateverTheIds)
+{
+    // 5 -d- 1 -a- 2 =b= 3 -c- 4 -e- (unbound), b listed twice, f a loop on its own; the ids as
+    // they are (numbered through a table) and far apart (through a hash).
+    for (const int shift : {0, 1'000'000'000}) {
+        const auto at = [shift](QList<int> ids) {
+            for (int& id : ids)
+                id += shift;
+            return ids;
+        };
+        const auto set = [&](const QList<int>& ids) {
+            const QList<int> shifted = at(ids);
+            return QSet<int>(shifted.cbegin(), shifted.cend());
+        };
+        const QList<TEdge> edges = {{100 + shift, 1 + shift, 2 + shift}, {101 + shift, 2 + shift, 3 + shift},
+            {102 + shift, 3 + shift, 4 + shift}, {103 + shift, 5 + shift, 1 + shift},
+            {101 + shift, 2 + shift, 3 + shift}, {104 + shift, 4 + shift, 0}, {105 + shift, 6 + shift, 6 + shift}};
+        const TReach all = Reach(1 + shift, edges);
+        EXPECT_EQ(all.Order, at({100, 2, 103, 5, 101, 3, 102, 4, 104})) << shift;
+        EXPECT_EQ(all.Objects, set({1, 2, 3, 4, 5})) << shift;
+        EXPECT_EQ(all.Edges, set({100, 101, 102, 103, 104})) << shift;
+        // Stopped at 3, leaving 1 only forwards: 5 is not reached.
+        const TReach stopped = Reach(1 + shift, edges, {3 + shift}, true);
+        EXPECT_EQ(stopped.Order, at({100, 2, 101, 3})) << shift;
+        // A start of no line reaches itself alone.
+        EXPECT_EQ(Reach(7 + shift, edges).Objects, QSet<int> {7 + shift}) << shift;
+        EXPECT_TRUE(Reach(7 + shift, edges).Order.isEmpty()) << shift;
+    }
+}
+
 TEST(NetworkCalcTest, TheParameterTextIsReadStrictly)
 {
     const struct

@@ -478,3 +478,33 @@ TEST(TypedCells, RepeatedTextsInARowsFrameKeepTheirOwnValues)
     }
     EXPECT_EQ(i, a.size());
 }
+
+// A long answer's parts appended one after another read back as the one packet, a part whose
+// column holds a value of another type included; a part of other fields is refused.
+TEST(TypedCells, PartsAppendedReadBackAsTheWholePacket)
+{
+    TDataPacket whole = EveryType();
+    TRow odd = whole.Rows[0];
+    odd[0] = QStringLiteral("12"); // an Id of another type
+    whole.Rows.append(odd);
+    for (const int cut : {1, 2, 3}) {
+        TDataPacket first = whole, second = whole;
+        first.Rows = whole.Rows.mid(0, cut);
+        second.Rows = whole.Rows.mid(cut);
+        TRowTable parts = ThroughFrame(first);
+        ASSERT_TRUE(parts.AppendRows(ThroughFrame(second))) << cut;
+        TClientDataSet ds(QStringLiteral("dspAll"), nullptr);
+        ds.LoadTable(std::move(parts));
+        ASSERT_EQ(ds.RecordCount(), whole.Rows.size()) << cut;
+        TClientDataSet want(QStringLiteral("dspAll"), nullptr);
+        want.LoadPacket(whole);
+        for (ds.First(), want.First(); !ds.Eof(); ds.Next(), want.Next())
+            for (int i = 0; i < ds.FieldCount(); ++i)
+                EXPECT_EQ(ds.Fields(i)->Value(), want.Fields(i)->Value()) << cut << " " << ds.RecNo() << " " << i;
+    }
+    TDataPacket other = EveryType();
+    other.Fields[6].Name = QStringLiteral("Caption");
+    TRowTable parts = ThroughFrame(EveryType());
+    EXPECT_FALSE(parts.AppendRows(ThroughFrame(other)));
+    EXPECT_EQ(parts.RowCount(), 3);
+}

@@ -173,13 +173,9 @@ void ReadAheadFollowingKinds(TCallContext& c, int kind)
 // A packet of the rows of one kind after the last id.
 TRemoteValue LoadPacket(TCallContext& c, int kind)
 {
-    TScope scope = LoadScope(c);
-    // The elements are read in id order from the last id, the table's own order. Left free to
-    // use an index that starts with the model, SQLite would gather and sort every row of the
-    // model for each packet (a million-row model then takes minutes); the labels have
-    // indexes of their own kind that keep the id order.
-    if (kind == kElements)
-        scope.Where.prepend(QLatin1Char('+'));
+    // The elements are read in id order from the last id through the index of each model's
+    // elements (scheme_rows_model_elements), the labels through indexes of their own kind.
+    const TScope scope = LoadScope(c);
     QList<TFieldDef> fields = AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
     QString select = Cols(fields, QStringLiteral("r"));
     QString join;

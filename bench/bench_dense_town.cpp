@@ -23,6 +23,7 @@
 //
 // Printed, not asserted; with VD_BENCH_SAVE_DIR set the repaints' pictures are written there.
 
+#include "PaletteEditorHost.h"
 #include "BenchNavigator.h"
 #include "BenchTown.h"
 #include "SchemViewServices.h"
@@ -235,19 +236,6 @@ void MouseOnArea(QEvent::Type type, QPoint scheme)
     QCoreApplication::sendEvent(area, &e);
 }
 
-// The editor state's host as the program's main window is: the current object found in the
-// arrays, the palette's commands refreshed from the state.
-class TBenchEditorHost : public TArraysEditorStateHost
-{
-public:
-    void SetStatusPanel1(const QString&) override {}
-    void RefreshPalette() override
-    {
-        if (EditorForm)
-            EditorForm->UpdateStatus();
-    }
-};
-
 // A chamber taken by a press in the editor, dragged with its attached lines and the move given
 // up with Esc, as the user does it; false when the drag did not move it or the cancel did not
 // bring it back to its place.
@@ -310,7 +298,7 @@ void BM_PressAfterEdit(benchmark::State& state)
             CopyElements();
     }
     // The cancel goes through the editor's palette, as Esc on the window reaches it.
-    TBenchEditorHost host;
+    TPaletteEditorHost host;
     std::unique_ptr<TServiceRegistration<ISchemEditorTools>> tools;
     std::unique_ptr<TServiceRegistration<IEditorStateHost>> editorHost;
     if (edit == 1) {

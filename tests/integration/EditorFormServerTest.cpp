@@ -3,6 +3,7 @@
 // stored consumer reloads it and keeps it; after the save the palette closes into the
 // information mode.
 
+#include "PaletteEditorHost.h"
 #include "SchemViewServices.h"
 #include "SchemWorld.h"
 #include "SchemeServerFixture.h"
@@ -30,17 +31,6 @@ namespace {
 
 const QString kUser = QStringLiteral("kuznetsov");
 const QString kReader = QStringLiteral("orlov");
-
-class TStateHost : public TArraysEditorStateHost
-{
-public:
-    void SetStatusPanel1(const QString&) override {}
-    void RefreshPalette() override
-    {
-        if (EditorForm)
-            EditorForm->UpdateStatus();
-    }
-};
 
 class TPassports : public TRegisteredPassports
 {
@@ -104,7 +94,7 @@ protected:
     }
 
     QTemporaryDir fDir;
-    TStateHost fHost;
+    TPaletteEditorHost fHost;
     std::optional<TEditorPaletteRegistration> fPalette;
     TPassports fPassports;
 };

@@ -2,6 +2,7 @@
 // new object, kind groups and new-object tools by network, the element buttons' modes, the
 // delete tool, closing and its stored position, caption auto-repeat and the line swatch.
 
+#include "PaletteEditorHost.h"
 #include "SchemViewServices.h"
 #include "SchemWorld.h"
 #include "scheme/view/EditorForm.h"
@@ -40,18 +41,6 @@
 #include <QToolButton>
 
 namespace {
-
-// The editor state reaches the arrays and lets the live palette refresh itself.
-class TStateHost : public TArraysEditorStateHost
-{
-public:
-    void SetStatusPanel1(const QString&) override {}
-    void RefreshPalette() override
-    {
-        if (EditorForm)
-            EditorForm->UpdateStatus();
-    }
-};
 
 class EditorFormTest : public ::testing::Test
 {
@@ -111,7 +100,7 @@ protected:
     QString IniName() const { return fDir.path() + "/VDclient7.ini"; }
 
     QTemporaryDir fDir;
-    TStateHost fHost;
+    TPaletteEditorHost fHost;
     TSchemWindowsRegistration fWindows;
     std::optional<TEditorPaletteRegistration> fPalette;
     TDialogRecorder fBoxes;

@@ -40,6 +40,10 @@ public:
     // Whether this write of the provider is the one to refuse; counts it.
     bool TakeApplyRefusal(const QString& provider);
 
+    // The next open of the provider that is answered in parts fails after its first part.
+    void FailOpenAfterPart(const QString& provider) { fFailAfterPart.insert(provider.toLower()); }
+    bool TakeOpenPartFailure(const QString& provider) { return fFailAfterPart.remove(provider.toLower()); }
+
     // Everything arranged for this method, removed from the arrangements.
     TTaken Take(const QString& method);
 
@@ -51,6 +55,7 @@ private:
     QSet<QString> fFail;
     QHash<QString, TCallbackCall> fCallback;
     QHash<QString, int> fRefuse; // by provider: writes to go until the refused one
+    QSet<QString> fFailAfterPart; // providers
 };
 
 // Holds the calls answered in the background at their end, their read still

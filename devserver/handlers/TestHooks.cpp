@@ -46,6 +46,12 @@ TRemoteValue DelayNext(TCallContext& c)
     return {};
 }
 
+TRemoteValue FailOpenAfterPart(TCallContext& c)
+{
+    c.Server.Hooks().FailOpenAfterPart(c.Str(0));
+    return {};
+}
+
 TRemoteValue DropNext(TCallContext& c)
 {
     c.Server.Hooks().DropNext(c.Str(0));
@@ -196,6 +202,9 @@ void RegisterTestHooks(THandlerTable& t)
         QStringLiteral("(method) the next call closes the connection without an answer"));
     t.Add(QStringLiteral("Test_FailNext"), {In(T::WideString)}, FailNext,
         QStringLiteral("(method) the next call is answered with an error and does nothing"));
+    t.Add(QStringLiteral("Test_FailOpenAfterPart"), {In(T::WideString)}, FailOpenAfterPart,
+        QStringLiteral("(provider) the next open of the provider answered in parts fails after its first part has "
+                       "gone out, as a read that breaks off would"));
     t.Add(QStringLiteral("Test_SilenceNext"), {In(T::WideString)}, SilenceNext,
         QStringLiteral("(method) the next call is never answered; no pings"));
     t.Add(QStringLiteral("Test_CallbackDuring"), {In(T::WideString), In(T::WideString), In(T::WideString)},

@@ -656,14 +656,18 @@ void TSession::HandleOpen(const QCborMap& f)
     if (!parts.isUndefined() && !parts.isBool())
         return ProtocolError(K("признак частей открытия не логический"));
     TPreparedProvider::TPartSink sink;
-    if (parts.toBool() && !fInBatch)
-        sink = [this, id = id.toInteger(), &name](
+    if (parts.toBool() && !fInBatch) {
+        const bool failAfterPart = fServer.Options().TestHooks && fServer.Hooks().TakeOpenPartFailure(name);
+        sink = [this, id = id.toInteger(), &name, failAfterPart](
                    const QList<TFieldDef>& fields, const QByteArray& rows, qsizetype count) {
             SendBytes(EncodeRowsFrameHead(id, name, fields, count, rows.size(), true), rows);
             // Out now, while the next part is read, rather than when the whole answer is.
             if (fSocket)
                 fSocket->flush();
+            if (failAfterPart)
+                throw EDevServerError(QStringLiteral("Чтение %1 прервано после первой части").arg(name));
         };
+    }
     TPreparedProvider prepared = fPrepared.value(name.toLower());
     if (prepared.Read) {
         try {

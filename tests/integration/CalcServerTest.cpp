@@ -461,21 +461,29 @@ TEST_F(CalcServerTest, TheFedSourcesAreTheSourceThenTheReachedCtpsByName)
     }
 }
 
+// count heating systems of the first source's consumers, every number the server keeps of
+// them; the table the server answers dspPotrSystem from for query code 1001.
+void FillSystems(TDevServer& server, int source, int model, int count)
+{
+    ASSERT_TRUE(server.Sql(
+        QStringLiteral("DELETE FROM calc_systems; CREATE TEMP TABLE p AS SELECT Id FROM scheme_rows WHERE Tip = 1 "
+                       "AND IdObject = %3 ORDER BY Id; WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM "
+                       "n WHERE i < %4) INSERT INTO calc_systems (IdSystem, IdPotr, SysType, IdIstok, IdNetwork, "
+                       "Rashod_F, Nagr_F) SELECT 1 + i, p.Id, 1, %1, %2, i, i % 7 FROM n JOIN p ON p.rowid = 1 + i % "
+                       "(SELECT count(*) FROM p); DROP TABLE p")
+            .arg(source)
+            .arg(kHeat)
+            .arg(model)
+            .arg(count - 1)));
+}
+
 // A result answer longer than a frame may be comes in parts, which the client gathers into
 // the one answer: a hundred and fifty thousand heating systems with every number the server
 // keeps of them.
 TEST_F(CalcServerTest, ALongResultAnswerComesInPartsAndIsTakenWhole)
 {
     const int source = FirstOf(kKotel);
-    ASSERT_TRUE(fServer.Sql(
-        QStringLiteral("DELETE FROM calc_systems; CREATE TEMP TABLE p AS SELECT Id FROM scheme_rows WHERE Tip = 1 "
-                       "AND IdObject = %3 ORDER BY Id; WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM "
-                       "n WHERE i < 149999) INSERT INTO calc_systems (IdSystem, IdPotr, SysType, IdIstok, IdNetwork, "
-                       "Rashod_F, Nagr_F) SELECT 1 + i, p.Id, 1, %1, %2, i, i % 7 FROM n JOIN p ON p.rowid = 1 + i % "
-                       "(SELECT count(*) FROM p)")
-            .arg(source)
-            .arg(kHeat)
-            .arg(fModel)));
+    FillSystems(fServer, source, fModel, 150000);
     int network = kHeat, src = source, kind = 0;
     fConn->Call(QStringLiteral("DoQuery"), {0, TArg::Ref(network), TArg::Ref(src), TArg::Ref(kind), 1001});
     TClientDataSet ds(QStringLiteral("dspPotrSystem"), fConn.get());
@@ -499,6 +507,31 @@ TEST_F(CalcServerTest, ALongResultAnswerComesInPartsAndIsTakenWhole)
     EXPECT_DOUBLE_EQ(loads, One(QStringLiteral("SELECT sum(Nagr_F) FROM calc_systems")).toDouble());
     // The connection goes on as before.
     EXPECT_EQ(fConn->Call(QStringLiteral("IamLive")).ToInt(), 1);
+}
+
+// When the server's read breaks off after a part of a long answer has gone out, the call
+// ends with the server's own message, nothing of the parts is kept, and the connection goes
+// on: the next open of the same table reads it whole.
+TEST_F(CalcServerTest, AnAnswerThatFailsAfterItsFirstPartIsThatCallsError)
+{
+    const int source = FirstOf(kKotel);
+    FillSystems(fServer, source, fModel, 30000);
+    int network = kHeat, src = source, kind = 0;
+    fConn->Call(QStringLiteral("DoQuery"), {0, TArg::Ref(network), TArg::Ref(src), TArg::Ref(kind), 1001});
+    fServer.Hook(QStringLiteral("Test_FailOpenAfterPart"), {QStringLiteral("dspPotrSystem")});
+    TClientDataSet broken(QStringLiteral("dspPotrSystem"), fConn.get());
+    try {
+        broken.Open();
+        ADD_FAILURE() << "the open succeeded";
+    } catch (const EServerError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("прервано после первой части"))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(broken.Active());
+    ASSERT_TRUE(fConn->Connected());
+    EXPECT_EQ(fConn->Call(QStringLiteral("IamLive")).ToInt(), 1);
+    TClientDataSet ds(QStringLiteral("dspPotrSystem"), fConn.get());
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 30000);
 }
 
 } // namespace

@@ -212,7 +212,11 @@ void TSocketConnection::HandleFrame(const QCborMap& f, TRowTable* rows, bool has
         const bool more = f.value(QStringLiteral("more")).toBool();
         if (more && fForgotten.contains(id.toInteger()))
             return;
-        if (more || part != fParts.end()) {
+        if (!more && part != fParts.end() && kind == QLatin1String("result") && f.contains(QStringLiteral("e"))) {
+            // The server failed after some parts had gone out: its error is the answer, and the
+            // rows gathered so far are dropped with it.
+            fParts.erase(part);
+        } else if (more || part != fParts.end()) {
             if (kind != QLatin1String("rows") || !hasRows || !rows)
                 return Fail(kProtoError.arg(QStringLiteral("часть ответа без строк")));
             if (part == fParts.end())

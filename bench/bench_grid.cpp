@@ -135,6 +135,13 @@ void BM_ScrollStep(benchmark::State& state)
 }
 BENCHMARK(BM_ScrollStep)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
+// What the allocator has handed out, in its heap and in blocks mapped on their own.
+std::size_t HeapBytes()
+{
+    const auto m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
 // Heap per filled row: six short texts and the row's own list.
 void BM_MemoryPerRow(benchmark::State& state)
 {
@@ -142,11 +149,11 @@ void BM_MemoryPerRow(benchmark::State& state)
     double perRow = 0, perEmptyRow = 0;
     for (auto _ : state) {
         auto g = NewGrid();
-        const auto before = mallinfo2().uordblks;
+        const auto before = HeapBytes();
         g->SetRowCount(rows + 1);
-        const auto sized = mallinfo2().uordblks;
+        const auto sized = HeapBytes();
         Fill(*g, rows);
-        const auto filled = mallinfo2().uordblks;
+        const auto filled = HeapBytes();
         perEmptyRow = static_cast<double>(sized - before) / rows;
         perRow = static_cast<double>(filled - before) / rows;
     }

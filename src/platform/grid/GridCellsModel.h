@@ -1,8 +1,9 @@
 #pragma once
 // The cells of a string grid: texts by column and row, as the windows fill them cell by cell.
 // The texts are held by column, as the data sets hold their rows: each column keeps one small
-// number per row and its texts packed one after another in a few large blocks, so that a
-// filled row costs little more than its characters and a reorder moves numbers, not texts.
+// number per row and its texts packed one after another in a few large blocks, most of them
+// in a byte a character, so that a filled row costs little more than its characters and a
+// reorder moves numbers, not texts.
 // A column costs nothing until one of its cells is written, so that a grid of a hundred
 // thousand rows is sized at once and filled as the owner goes.
 
@@ -31,13 +32,15 @@ public:
 
     // Empty outside the grid.
     QString Cell(int col, int row) const;
-    // The same characters where they lie, valid until the next write to the column.
+    // The same characters without a string of their own, valid until the next call.
     QStringView CellView(int col, int row) const;
+    qsizetype CellLength(int col, int row) const;
     void SetCell(int col, int row, const QString& text);
     // The same without telling the views: for the one view that is told otherwise (the grid
     // widget its owner fills cell by cell). False when the cell already held the text or lies
     // outside the grid.
     bool WriteCell(int col, int row, QStringView text);
+    bool WriteCell(int col, int row, QLatin1String text);
 
     // A whole row, one text per column (short rows padded with empty texts).
     QStringList Row(int row) const;
@@ -57,5 +60,6 @@ private:
     const TTextColumn* ColumnAt(int col) const;
 
     std::vector<std::unique_ptr<TTextColumn>> fCols;
+    mutable QString fScratch;
     int fRowCount = 0;
 };

@@ -151,6 +151,33 @@ TEST(GridCellsModel, RewritingOneCellOverAndOverKeepsTheOthersAndItsLastText)
     EXPECT_TRUE(m.Cell(1, 3).isEmpty());
 }
 
+TEST(GridCellsModel, TextsOfEveryAlphabetReadBackAfterEveryOtherInTheSameCell)
+{
+    // Digits, Latin-1, Russian with and without Ё, a mix of Latin-1 and Russian, signs beyond
+    // both (№, the minus sign, a surrogate pair), lengths about the short head's limit.
+    const QStringList texts {QStringLiteral("12.50"), QStringLiteral("Café 20°"), QStringLiteral("Ёлка ёж, дом 5"),
+        QStringLiteral("ул. Садовая, 7"), QStringLiteral("«Дом» 5"), QStringLiteral("Котельная №3"),
+        QStringLiteral("\u2212"
+                       "4,5"),
+        QStringLiteral("\U0001F525 огонь"), QString(62, u'ж'), QString(63, u'ж'), QString(64, u'z'),
+        QString(300, u'\u00E9'), QStringLiteral("Ѐѿ"), QStringLiteral("Ѐѿ\u0480")};
+    TGridCellsModel m;
+    m.SetColCount(2);
+    m.SetRowCount(3);
+    for (const QString& before : texts) {
+        for (const QString& after : texts) {
+            m.SetCell(0, 1, before);
+            m.SetCell(1, 1, after); // the neighbour written between
+            m.SetCell(0, 1, after);
+            ASSERT_EQ(m.Cell(0, 1), after) << "after " << before.toStdString();
+            ASSERT_TRUE(m.CellView(0, 1) == after);
+            ASSERT_EQ(m.CellLength(0, 1), after.size());
+            ASSERT_EQ(m.Row(1), (QStringList {after, after}));
+        }
+    }
+    EXPECT_TRUE(m.Cell(0, 2).isEmpty());
+}
+
 TEST(GridCellsModel, WritesTellTheViewsOnlyWhatChanged)
 {
     TGridCellsModel m;

@@ -1,30 +1,63 @@
 #include "platform/grid/GridCellsModel.h"
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include <sys/mman.h>
 
 namespace {
 
 // Memory of a large grid comes in whole huge pages where the system offers them: a million
-// rows take some 140 MB that are new to the process, and on a virtual machine the first touch
-// of every small page costs far more than writing it.
+// rows take some 70 MB that are new to the process, and on a virtual machine the first touch
+// of every small page costs far more than writing it. Such memory is mapped for the grid on its
+// own, aligned to the huge page, and given back whole when the grid lets it go.
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+std::atomic<std::size_t> gMappedBytes {0};
+
+std::size_t Rounded(std::size_t bytes)
+{
+    return (bytes + kHugePage - 1) & ~(kHugePage - 1);
+}
 
 void* AllocLarge(std::size_t bytes)
 {
     if (bytes < kHugePage)
         return std::malloc(bytes);
-    const std::size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-    void* p = std::aligned_alloc(kHugePage, rounded);
+    const std::size_t rounded = Rounded(bytes);
+    // A mapping a huge page longer, cut down to the aligned part.
+    void* m = mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(m);
+    const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
+    if (aligned > start)
+        munmap(m, aligned - start);
+    if (const std::size_t tail = start + kHugePage - aligned; tail > 0)
+        munmap(reinterpret_cast<void*>(aligned + rounded), tail);
 #ifdef MADV_HUGEPAGE
-    if (p)
-        madvise(p, rounded, MADV_HUGEPAGE);
+    madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);
 #endif
-    return p;
+    gMappedBytes += rounded;
+    return reinterpret_cast<void*>(aligned);
+}
+
+void FreeLarge(void* p, std::size_t bytes)
+{
+    if (!p)
+        return;
+    if (bytes < kHugePage) {
+        std::free(p);
+        return;
+    }
+    munmap(p, Rounded(bytes));
+    gMappedBytes -= Rounded(bytes);
 }
 
 template <typename T> struct TLargeAllocator
@@ -38,8 +71,34 @@ template <typename T> struct TLargeAllocator
             return static_cast<T*>(p);
         throw std::bad_alloc();
     }
-    void deallocate(T* p, std::size_t) { std::free(p); }
+    void deallocate(T* p, std::size_t n) { FreeLarge(p, n * sizeof(T)); }
     bool operator==(const TLargeAllocator&) const { return true; }
+};
+
+// A block of bytes from AllocLarge, given back when it goes.
+class TLargeBytes
+{
+public:
+    TLargeBytes() = default;
+    explicit TLargeBytes(std::size_t bytes) : fBytes(static_cast<quint8*>(AllocLarge(bytes))), fSize(bytes)
+    {
+        if (!fBytes)
+            throw std::bad_alloc();
+    }
+    TLargeBytes(TLargeBytes&& o) noexcept : fBytes(std::exchange(o.fBytes, nullptr)), fSize(std::exchange(o.fSize, 0))
+    {}
+    TLargeBytes& operator=(TLargeBytes&& o) noexcept
+    {
+        std::swap(fBytes, o.fBytes);
+        std::swap(fSize, o.fSize);
+        return *this;
+    }
+    ~TLargeBytes() { FreeLarge(fBytes, fSize); }
+    quint8* get() const { return fBytes; }
+
+private:
+    quint8* fBytes = nullptr;
+    std::size_t fSize = 0;
 };
 
 } // namespace
@@ -225,7 +284,7 @@ private:
     static constexpr int kBlockBits = 21;
     static constexpr quint32 kBlockBytes = 1u << kBlockBits;
     static constexpr quint32 kBlockMask = kBlockBytes - 1;
-    static constexpr int kManyRows = 1 << 16;
+    static constexpr int kManyRows = 1 << 18;
     static constexpr quint32 kLong = 0x80000000u;
     // Texts longer than this are kept whole, each in a string of its own.
     static constexpr qsizetype kMaxPacked = 1024;
@@ -235,13 +294,9 @@ private:
     // A head byte's length that says the length follows in two bytes.
     static constexpr quint8 kLongerLength = 63;
 
-    struct TFree
-    {
-        void operator()(quint8* p) const { std::free(p); }
-    };
     struct TBlock
     {
-        std::unique_ptr<quint8[], TFree> bytes;
+        TLargeBytes bytes;
         quint32 used = 0;
         quint32 capacity = 0;
     };
@@ -349,14 +404,6 @@ private:
         fDead += h.headBytes + h.payloadBytes();
     }
 
-    static std::unique_ptr<quint8[], TFree> NewBytes(quint32 capacity)
-    {
-        void* p = AllocLarge(capacity);
-        if (!p)
-            throw std::bad_alloc();
-        return std::unique_ptr<quint8[], TFree>(static_cast<quint8*>(p));
-    }
-
     // Room for `bytes` more in the last block, or false when the blocks can address no more.
     bool MakeRoom(quint32 bytes, int rowCount)
     {
@@ -366,7 +413,7 @@ private:
                 return true;
             if (b.used + bytes <= kBlockBytes && fBlocks.size() == 1) {
                 const quint32 capacity = std::min(kBlockBytes, std::max(b.used + bytes, b.capacity * 2));
-                auto grown = NewBytes(capacity);
+                TLargeBytes grown(capacity);
                 std::memcpy(grown.get(), b.bytes.get(), b.used);
                 b.bytes = std::move(grown);
                 b.capacity = capacity;
@@ -376,7 +423,7 @@ private:
         if (qsizetype(fBlocks.size() + 1) << kBlockBits > kMaxBytes)
             return false;
         const quint32 capacity = fBlocks.empty() && rowCount < kManyRows ? std::max(bytes, 512u) : kBlockBytes;
-        fBlocks.push_back(TBlock {NewBytes(capacity), 0, capacity});
+        fBlocks.push_back(TBlock {TLargeBytes(capacity), 0, capacity});
         return true;
     }
 
@@ -450,11 +497,45 @@ private:
 
 namespace {
 const QList<int> kTextRoles {Qt::DisplayRole, Qt::EditRole};
+
+// Writes value with `decimals` digits after `point` into out (room for 64 characters) as QLocale
+// writes it: rounded to nearest with halves away from zero, and a zero never signed. Returns
+// the length, or 0 for a value it leaves to the locale (not finite, too large, too many digits).
+int FixedDigits(double value, int decimals, char point, char* out)
+{
+    static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (!std::isfinite(value) || decimals < 0 || decimals >= int(std::size(kPow10)))
+        return 0;
+    if (value == 0)
+        value = 0.0;
+    // The value in halves of the last digit, exactly where it is below 2^52: an odd whole
+    // number of halves is a tie, which the next double away from zero rounds the locale's way.
+    const double scale = 2 * kPow10[decimals];
+    const double halves = value * scale;
+    if (std::fabs(halves) >= 4503599627370496.0)
+        return 0;
+    if (std::fma(value, scale, -halves) == 0 && std::fmod(std::fabs(halves), 2.0) == 1.0)
+        value = std::nextafter(value, value < 0 ? -HUGE_VAL : HUGE_VAL);
+    const auto r = std::to_chars(out, out + 64, value, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc())
+        return 0;
+    if (decimals > 0)
+        *(r.ptr - decimals - 1) = point;
+    return int(r.ptr - out);
+}
 } // namespace
 
-TGridCellsModel::TGridCellsModel(QObject* parent) : QAbstractTableModel(parent) {}
+TGridCellsModel::TGridCellsModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    TakeLocale();
+}
 
 TGridCellsModel::~TGridCellsModel() = default;
+
+std::size_t TGridCellsModel::MappedBytes()
+{
+    return gMappedBytes;
+}
 
 int TGridCellsModel::rowCount(const QModelIndex& parent) const
 {
@@ -494,6 +575,7 @@ Qt::ItemFlags TGridCellsModel::flags(const QModelIndex& index) const
 
 void TGridCellsModel::SetRowCount(int n)
 {
+    TakeLocale();
     n = std::max(0, n);
     const int old = fRowCount;
     if (n == old)
@@ -579,6 +661,32 @@ bool TGridCellsModel::WriteCell(int col, int row, QLatin1String text)
     if (c.SetLatin1(row, text.data(), text.size(), fRowCount))
         return true;
     return c.Set(row, QString(text), fRowCount);
+}
+
+void TGridCellsModel::TakeLocale()
+{
+    fLocale = QLocale();
+    fLocale.setNumberOptions(fLocale.numberOptions() | QLocale::OmitGroupSeparator);
+    const QString point = fLocale.decimalPoint();
+    const bool plain = fLocale.zeroDigit() == QLatin1String("0") && fLocale.negativeSign() == QLatin1String("-") &&
+        point.size() == 1 && point[0].unicode() < 0x100;
+    fPoint = plain ? char(point[0].unicode()) : 0;
+}
+
+bool TGridCellsModel::WriteNumber(int col, int row, double value, int decimals)
+{
+    char digits[64];
+    const int n = fPoint ? FixedDigits(value, decimals, fPoint, digits) : 0;
+    if (n == 0)
+        return WriteCell(col, row, fLocale.toString(value, 'f', decimals));
+    return WriteCell(col, row, QLatin1String(digits, n));
+}
+
+bool TGridCellsModel::WriteNumber(int col, int row, qint64 value)
+{
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, value);
+    return WriteCell(col, row, QLatin1String(digits, r.ptr - digits));
 }
 
 QStringList TGridCellsModel::Row(int row) const

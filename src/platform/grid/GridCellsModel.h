@@ -8,6 +8,7 @@
 // thousand rows is sized at once and filled as the owner goes.
 
 #include <QAbstractTableModel>
+#include <QLocale>
 #include <QStringList>
 #include <QStringView>
 
@@ -27,6 +28,9 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // The memory that the grids of many rows hold mapped for them, beside the heap.
+    static std::size_t MappedBytes();
+
     void SetRowCount(int n);
     void SetColCount(int n);
 
@@ -41,6 +45,11 @@ public:
     // outside the grid.
     bool WriteCell(int col, int row, QStringView text);
     bool WriteCell(int col, int row, QLatin1String text);
+    // The same with a number's text: `decimals` digits after the user's decimal point without
+    // group separators, as QLocale writes it, or an integer's plain digits. The user's locale is
+    // taken when the grid is made and whenever its rows are counted anew.
+    bool WriteNumber(int col, int row, double value, int decimals);
+    bool WriteNumber(int col, int row, qint64 value);
 
     // A whole row, one text per column (short rows padded with empty texts).
     QStringList Row(int row) const;
@@ -58,8 +67,13 @@ public:
 private:
     class TTextColumn;
     const TTextColumn* ColumnAt(int col) const;
+    void TakeLocale();
 
     std::vector<std::unique_ptr<TTextColumn>> fCols;
     mutable QString fScratch;
+    // The user's locale without group separators, and its decimal point where its numbers are
+    // plain digits, a minus and a point of one Latin-1 character (else 0: the locale writes them).
+    QLocale fLocale;
+    char fPoint = 0;
     int fRowCount = 0;
 };

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -176,6 +177,39 @@ TEST(GridCellsModel, TextsOfEveryAlphabetReadBackAfterEveryOtherInTheSameCell)
         }
     }
     EXPECT_TRUE(m.Cell(0, 2).isEmpty());
+}
+
+TEST(GridCellsModel, NumbersReadAsTheLocaleWritesThem)
+{
+    // Halves of the last digit, a signed zero, negatives that round to zero, values beyond the
+    // digits a double holds, no number at all, more decimals than usual, and a sweep of values.
+    const double values[] = {0.0, -0.0, 0.5, -0.5, 2.5, 0.125, -0.125, 0.25, 1.005, 2.675, -0.001, -0.4, 9.995,
+        999999.9995, 123456.789, 1e15, -1e16, 1e300, qQNaN(), qInf(), -qInf()};
+    QRandomGenerator rnd(7);
+    const QLocale saved;
+    for (const QLocale& l : {QLocale::c(), QLocale(QLocale::Russian), QLocale(QLocale::Arabic, QLocale::Egypt)}) {
+        QLocale::setDefault(l);
+        QLocale expected;
+        expected.setNumberOptions(expected.numberOptions() | QLocale::OmitGroupSeparator);
+        TXSGridPro g;
+        g.SetColCount(1);
+        g.SetRowCount(2);
+        const auto check = [&](double v, int decimals) {
+            g.SetNumber(0, 1, v, decimals);
+            ASSERT_EQ(g.Cells(0, 1), expected.toString(v, 'f', decimals))
+                << l.name().toStdString() << " " << v << " to " << decimals;
+        };
+        for (const double v : values)
+            for (int d = 0; d <= 12; ++d)
+                check(v, d);
+        for (int i = 0; i < 20000; ++i)
+            check((rnd.bounded(2000001) - 1000000) / double(1 << rnd.bounded(12)), rnd.bounded(7));
+        for (const qint64 v : {qint64(0), qint64(-7), qint64(120), std::numeric_limits<qint64>::min()}) {
+            g.SetNumber(0, 1, v);
+            ASSERT_EQ(g.Cells(0, 1), QString::number(v));
+        }
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST(GridCellsModel, WritesTellTheViewsOnlyWhatChanged)

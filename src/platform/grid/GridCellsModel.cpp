@@ -614,7 +614,7 @@ void TGridCellsModel::SetColCount(int n)
 
 const TGridCellsModel::TTextColumn* TGridCellsModel::ColumnAt(int col) const
 {
-    return col >= 0 && col < columnCount() ? fCols[std::size_t(col)].get() : nullptr;
+    return col >= 0 && col < static_cast<int>(fCols.size()) ? fCols[std::size_t(col)].get() : nullptr;
 }
 
 QStringView TGridCellsModel::CellView(int col, int row) const

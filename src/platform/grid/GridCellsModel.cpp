@@ -224,7 +224,7 @@ public:
         if (row >= static_cast<int>(fAt.size()))
             fAt.resize(std::size_t(rowCount), 0);
         quint32& at = fAt[std::size_t(row)];
-        if (at != 0 || n == 0)
+        if (at != 0 || n == 0 || n > kMaxPacked)
             return false;
         if (!MakeRoom(quint32(HeadBytes(n) + n), rowCount))
             return false;

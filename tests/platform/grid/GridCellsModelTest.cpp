@@ -177,6 +177,12 @@ TEST(GridCellsModel, TextsOfEveryAlphabetReadBackAfterEveryOtherInTheSameCell)
         }
     }
     EXPECT_TRUE(m.Cell(0, 2).isEmpty());
+    // Characters written as they are, short and longer than a packed text.
+    for (const QByteArray& chars : {QByteArray("-12.5"), QByteArray(70000, '7')}) {
+        m.SetCell(0, 2, QString());
+        m.WriteCell(0, 2, QLatin1String(chars));
+        EXPECT_EQ(m.Cell(0, 2), QString::fromLatin1(chars));
+    }
 }
 
 TEST(GridCellsModel, NumbersReadAsTheLocaleWritesThem)

@@ -1,10 +1,11 @@
 // The string grid with a hundred thousand and a million rows: filling it cell by cell as the
-// windows do, opening it (the fill and the first paint together, with the texts made as it
-// goes or made beforehand), the first paint after
-// filling, one scroll step with its repaint, the heap each filled row costs, and sorting all
-// rows by a numeric and by a text column, each sort with the repaint that shows it.
+// windows do, opening it (the fill and the first paint together, with the texts and numbers
+// written as they are made, with the numbers made into strings first, or with the texts made
+// beforehand), the first paint after filling, one scroll step with its repaint, the heap each filled row costs, and
+// sorting all rows by a numeric and by a text column, each sort with the repaint that shows it.
 
 #include "BenchMain.h"
+#include "platform/grid/GridCellsModel.h"
 #include "platform/grid/Sort.h"
 #include "platform/grid/XSGridPro.h"
 
@@ -35,7 +36,23 @@ std::unique_ptr<TXSGridPro> NewGrid()
     return g;
 }
 
+// As a window fills its table from a data set: texts made for the names and addresses, the
+// numbers written as numbers, the grid making their digits.
 void Fill(TXSGridPro& g, int rows)
+{
+    g.SetRowCount(rows + 1);
+    for (int r = 1; r <= rows; ++r) {
+        g.SetCells(0, r, QStringLiteral("Потребитель %1").arg(r));
+        g.SetCells(1, r, QStringLiteral("ул. Садовая, %1").arg(r % 300));
+        g.SetNumber(2, r, r * 0.37, 3);
+        g.SetNumber(3, r, qint64((r % 200) - 100));
+        g.SetNumber(4, r, qint64(r % 57));
+        g.SetNumber(5, r, qint64(100 + r % 13));
+    }
+}
+
+// The same with every text made as a string first, as a window without number writes would.
+void FillTexts(TXSGridPro& g, int rows)
 {
     g.SetRowCount(rows + 1);
     for (int r = 1; r <= rows; ++r) {
@@ -69,19 +86,30 @@ void BM_FillRows(benchmark::State& state)
 BENCHMARK(BM_FillRows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // What the user waits for when a window opens its table: the rows written and the first paint.
-void BM_Open(benchmark::State& state)
+void OpenBy(benchmark::State& state, void (*fill)(TXSGridPro&, int))
 {
     const int rows = static_cast<int>(state.range(0));
     for (auto _ : state) {
         auto g = NewGrid();
-        Fill(*g, rows);
+        fill(*g, rows);
         Paint(*g);
         state.PauseTiming();
         g.reset();
         state.ResumeTiming();
     }
 }
+
+void BM_Open(benchmark::State& state)
+{
+    OpenBy(state, Fill);
+}
 BENCHMARK(BM_Open)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_OpenNumbersAsTexts(benchmark::State& state)
+{
+    OpenBy(state, FillTexts);
+}
+BENCHMARK(BM_OpenNumbersAsTexts)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The same once the data is there: the texts made beforehand (as a window holds them in its
 // data set), only their writing into the grid and the first paint timed.
@@ -135,6 +163,14 @@ void BM_ScrollStep(benchmark::State& state)
 }
 BENCHMARK(BM_ScrollStep)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
+// What the allocator has handed out, in its heap and in blocks mapped on their own, and what
+// the grids have mapped for themselves.
+std::size_t HeapBytes()
+{
+    const auto m = mallinfo2();
+    return m.uordblks + m.hblkhd + TGridCellsModel::MappedBytes();
+}
+
 // Heap per filled row: six short texts and the row's own list.
 void BM_MemoryPerRow(benchmark::State& state)
 {
@@ -142,11 +178,11 @@ void BM_MemoryPerRow(benchmark::State& state)
     double perRow = 0, perEmptyRow = 0;
     for (auto _ : state) {
         auto g = NewGrid();
-        const auto before = mallinfo2().uordblks;
+        const auto before = HeapBytes();
         g->SetRowCount(rows + 1);
-        const auto sized = mallinfo2().uordblks;
+        const auto sized = HeapBytes();
         Fill(*g, rows);
-        const auto filled = mallinfo2().uordblks;
+        const auto filled = HeapBytes();
         perEmptyRow = static_cast<double>(sized - before) / rows;
         perRow = static_cast<double>(filled - before) / rows;
     }

@@ -87,7 +87,7 @@ void TPeriodForm::FillKoefGrid()
         SGrid->SetCells(0, row, ds->FieldByName(QStringLiteral("Id"))->AsString());
         SGrid->SetCells(1, row, ds->FieldByName(QStringLiteral("Caption"))->AsString());
         for (int k = 0; k < 9; ++k)
-            SGrid->SetCells(k + 2, row, Fixed2(ds->FieldByName(QLatin1String(kKoefFields[k]))->AsFloat()));
+            SGrid->SetNumber(k + 2, row, ds->FieldByName(QLatin1String(kKoefFields[k]))->AsFloat(), 2);
     }
     ds->Close();
 }

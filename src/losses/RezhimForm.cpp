@@ -397,33 +397,33 @@ void TRezhimForm::Build()
         const QString label = QLocale().toString(t, 'f', 1);
         const double tau1 = CalcTvodP(false, t);
         SGrid1->SetRowCount(row + 1);
-        SGrid1->SetCells(1, row, Fixed1(tau1));
+        SGrid1->SetNumber(1, row, tau1, 1);
         g.Series(tsSupply).Add(-t, tau1, label);
         const double tau2 = CalcTvodO(t);
         const double tau3 = CalcTvodVhod(t);
         g.Series(tsReturnHeat).Add(-t, tau2);
         g.Series(tsInlet).Add(-t, tau3);
         if (heatLoad > 0)
-            SGrid1->SetCells(2, row, Fixed1(tau2));
+            SGrid1->SetNumber(2, row, tau2, 1);
         double x = 0;
         double w = 0;
         if (parallelDhw) {
             CalcTvodGvsPar(dhwLoad, t, x, w);
             g.Series(tsGvs).Add(-t, x);
-            SGrid1->SetCells(3, row, Fixed1(x));
+            SGrid1->SetNumber(3, row, x, 1);
         }
         const double gHeat = CalcRashodOtop(heatLoad, t);
         const double mixed = gHeat * tau2 + w * x > 0 ? (gHeat * tau2 + w * x) / (gHeat + w) : 0;
-        SGrid1->SetCells(8, row, Fixed1(mixed));
+        SGrid1->SetNumber(8, row, mixed, 1);
         g.Series(tsMixed).Add(-t, mixed);
-        SGrid1->SetCells(6, row, Fixed1(0));
-        SGrid1->SetCells(7, row, Fixed1(0));
+        SGrid1->SetNumber(6, row, 0, 1);
+        SGrid1->SetNumber(7, row, 0, 1);
         r.Series(fsTotal).Add(-t, gHeat + w, label);
         if (heatLoad > 0)
             r.Series(fsHeat).Add(-t, gHeat);
         if (parallelDhw)
             r.Series(fsGvs).Add(-t, w);
-        SGrid1->SetCells(0, row, Fixed1(t));
+        SGrid1->SetNumber(0, row, t, 1);
     }
 
     // A flat total flow gets an axis around its value.

@@ -1,27 +1,186 @@
 #include "platform/grid/GridCellsModel.h"
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
+
+#include <sys/mman.h>
+
+namespace {
+
+// Memory of a large grid comes in whole huge pages where the system offers them: a million
+// rows take some 70 MB that are new to the process, and on a virtual machine the first touch
+// of every small page costs far more than writing it. Such memory is mapped for the grid on its
+// own, aligned to the huge page, and given back whole when the grid lets it go.
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+std::atomic<std::size_t> gMappedBytes {0};
+
+std::size_t Rounded(std::size_t bytes)
+{
+    return (bytes + kHugePage - 1) & ~(kHugePage - 1);
+}
+
+void* AllocLarge(std::size_t bytes)
+{
+    if (bytes < kHugePage)
+        return std::malloc(bytes);
+    const std::size_t rounded = Rounded(bytes);
+    // A mapping a huge page longer, cut down to the aligned part.
+    void* m = mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(m);
+    const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
+    if (aligned > start)
+        munmap(m, aligned - start);
+    if (const std::size_t tail = start + kHugePage - aligned; tail > 0)
+        munmap(reinterpret_cast<void*>(aligned + rounded), tail);
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);
+#endif
+    gMappedBytes += rounded;
+    return reinterpret_cast<void*>(aligned);
+}
+
+void FreeLarge(void* p, std::size_t bytes)
+{
+    if (!p)
+        return;
+    if (bytes < kHugePage) {
+        std::free(p);
+        return;
+    }
+    munmap(p, Rounded(bytes));
+    gMappedBytes -= Rounded(bytes);
+}
+
+template <typename T> struct TLargeAllocator
+{
+    using value_type = T;
+    TLargeAllocator() = default;
+    template <typename U> TLargeAllocator(const TLargeAllocator<U>&) {}
+    T* allocate(std::size_t n)
+    {
+        if (void* p = AllocLarge(n * sizeof(T)))
+            return static_cast<T*>(p);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, std::size_t n) { FreeLarge(p, n * sizeof(T)); }
+    bool operator==(const TLargeAllocator&) const { return true; }
+};
+
+// A block of bytes from AllocLarge, given back when it goes.
+class TLargeBytes
+{
+public:
+    TLargeBytes() = default;
+    explicit TLargeBytes(std::size_t bytes) : fBytes(static_cast<quint8*>(AllocLarge(bytes))), fSize(bytes)
+    {
+        if (!fBytes)
+            throw std::bad_alloc();
+    }
+    TLargeBytes(TLargeBytes&& o) noexcept : fBytes(std::exchange(o.fBytes, nullptr)), fSize(std::exchange(o.fSize, 0))
+    {}
+    TLargeBytes& operator=(TLargeBytes&& o) noexcept
+    {
+        std::swap(fBytes, o.fBytes);
+        std::swap(fSize, o.fSize);
+        return *this;
+    }
+    ~TLargeBytes() { FreeLarge(fBytes, fSize); }
+    quint8* get() const { return fBytes; }
+
+private:
+    quint8* fBytes = nullptr;
+    std::size_t fSize = 0;
+};
+
+} // namespace
 
 // One column's texts. Each row holds a reference: 0 for an empty cell, a long text's slot with
-// the top bit set, or else one past where the cell's text starts in the blocks: a unit holding
-// its length, then its characters. Blocks are never reallocated once full, and a text never
-// spans two of them. A text rewritten no longer than it was stays where it was; a longer one is
-// written anew at the end, and when more than half of what the blocks hold is left over from
-// such rewrites, the live texts are packed again.
+// the top bit set, or else one past where the cell's text starts in the blocks. Most texts of a
+// table are digits and Russian words, so a text is kept in one byte a character where it can:
+// a head byte holds its kind and length (a length from 63 on in the two bytes after it), then
+// come its characters: bytes of Latin-1, bytes of the Cyrillic page (from 0x80 on, U+0400 +
+// the byte less 0x80), or else UTF-16 units. Blocks are never reallocated once full, and a text
+// never spans two of them. A text rewritten no longer than it was stays where it was; a longer
+// one is written anew at the end, and when more than half of what the blocks hold is left over
+// from such rewrites, the live texts are packed again.
 class TGridCellsModel::TTextColumn
 {
 public:
-    QStringView View(int row) const
+    enum TKind : quint8 { kLatin1, kCyrillic, kUtf16 };
+
+    // How a text is best kept.
+    static TKind KindOf(QStringView text)
     {
-        const quint32 at = row < static_cast<int>(fAt.size()) ? fAt[std::size_t(row)] : 0;
+        bool latin1 = false, cyrillic = false;
+        for (const QChar ch : text) {
+            const char16_t c = ch.unicode();
+            if (c < 0x80)
+                continue;
+            if (c < 0x100)
+                latin1 = true;
+            else if (char16_t(c - 0x400) < 0x80)
+                cyrillic = true;
+            else
+                return kUtf16;
+        }
+        return latin1 && cyrillic ? kUtf16 : cyrillic ? kCyrillic : kLatin1;
+    }
+
+    qsizetype Length(int row) const
+    {
+        const quint32 at = Ref(row);
         if (at == 0)
-            return {};
+            return 0;
         if (at & kLong)
-            return fLong[at & ~kLong];
-        const quint32 off = at - 1;
-        const char16_t* p = fBlocks[off >> kBlockBits].data() + (off & kBlockMask);
-        return QStringView(p + 1, qsizetype(p[0]));
+            return fLong[at & ~kLong].size();
+        return Head(at).length;
+    }
+
+    // The text of a row, appended to `out`.
+    void Append(int row, QString& out) const { AppendAt(Ref(row), out); }
+
+    QString Text(int row) const
+    {
+        QString s;
+        Append(row, s);
+        return s;
+    }
+
+    bool Holds(int row, QStringView text) const
+    {
+        const quint32 at = Ref(row);
+        if (at == 0)
+            return text.isEmpty();
+        if (at & kLong)
+            return fLong[at & ~kLong] == text;
+        const THead h = Head(at);
+        if (h.length != text.size())
+            return false;
+        const char16_t* t = text.utf16();
+        switch (h.kind) {
+        case kLatin1:
+            for (qsizetype i = 0; i < h.length; ++i)
+                if (t[i] != h.payload[i])
+                    return false;
+            return true;
+        case kCyrillic:
+            for (qsizetype i = 0; i < h.length; ++i) {
+                if (t[i] != FromCyrillic(h.payload[i]))
+                    return false;
+            }
+            return true;
+        default:
+            return std::memcmp(t, h.payload, std::size_t(h.length) * sizeof(char16_t)) == 0;
+        }
     }
 
     // False when the cell already held the text.
@@ -33,20 +192,47 @@ public:
             fAt.resize(std::size_t(rowCount), 0);
         }
         quint32& at = fAt[std::size_t(row)];
-        if (View(row) == text)
-            return false;
-        if (at != 0 && !(at & kLong) && text.size() > 0 && text.size() <= Length(at)) {
-            // Rewritten in place; what the text no longer uses is left over.
-            char16_t* p = Unit(at);
-            fDead += p[0] - text.size();
-            p[0] = char16_t(text.size());
-            std::memcpy(p + 1, text.utf16(), std::size_t(text.size()) * sizeof(char16_t));
+        if (at == 0) {
+            // The common case of a grid being filled: nothing to compare or release.
+            if (text.isEmpty())
+                return false;
+            at = Store(text, rowCount);
             return true;
         }
+        if (Holds(row, text))
+            return false;
+        if (!(at & kLong) && !text.isEmpty() && text.size() <= kMaxPacked) {
+            const THead old = Head(at);
+            const TKind kind = KindOf(text);
+            if (HeadBytes(text.size()) == old.headBytes && PayloadBytes(kind, text.size()) <= old.payloadBytes()) {
+                // Rewritten in place; what the text no longer uses is left over.
+                fDead += old.payloadBytes() - PayloadBytes(kind, text.size());
+                Write(Bytes(at), kind, text);
+                return true;
+            }
+        }
         Release(at);
-        at = text.isEmpty() ? 0 : Store(text);
+        at = text.isEmpty() ? 0 : Store(text, rowCount);
         if (fDead > kCompactFloor && fDead * 2 > fUsed)
             Compact();
+        return true;
+    }
+
+    // An empty cell takes a text of Latin-1 characters; false when the cell is not empty.
+    bool SetLatin1(int row, const char* chars, qsizetype n, int rowCount)
+    {
+        if (row >= static_cast<int>(fAt.size()))
+            fAt.resize(std::size_t(rowCount), 0);
+        quint32& at = fAt[std::size_t(row)];
+        if (at != 0 || n == 0 || n > kMaxPacked)
+            return false;
+        if (!MakeRoom(quint32(HeadBytes(n) + n), rowCount))
+            return false;
+        TBlock& b = fBlocks.back();
+        quint8* p = b.bytes.get() + b.used;
+        const qsizetype head = WriteHead(p, kLatin1, n);
+        std::memcpy(p + head, chars, std::size_t(n));
+        at = Commit(quint32(head + n));
         return true;
     }
 
@@ -92,27 +278,117 @@ public:
     }
 
 private:
-    // 64 KiB blocks: under the allocator's threshold for mapping memory of its own, so that blocks
-    // freed by one grid are reused by the next instead of being mapped and zeroed anew.
-    static constexpr int kBlockBits = 15;
-    static constexpr quint32 kBlockUnits = 1u << kBlockBits;
-    static constexpr quint32 kBlockMask = kBlockUnits - 1;
+    // Blocks of 2 MB, one huge page each. The first block of a column grows with it, so that a
+    // small grid stays small; the others, and the first of a grid of many rows, take their whole
+    // size at once.
+    static constexpr int kBlockBits = 21;
+    static constexpr quint32 kBlockBytes = 1u << kBlockBits;
+    static constexpr quint32 kBlockMask = kBlockBytes - 1;
+    static constexpr int kManyRows = 1 << 18;
     static constexpr quint32 kLong = 0x80000000u;
     // Texts longer than this are kept whole, each in a string of its own.
     static constexpr qsizetype kMaxPacked = 1024;
-    // The blocks address at most this many units.
-    static constexpr qsizetype kMaxUnits = qsizetype(kLong) - 1;
-    static constexpr qsizetype kCompactFloor = 1 << 20;
+    // The blocks address at most this many bytes.
+    static constexpr qsizetype kMaxBytes = qsizetype(kLong) - 1;
+    static constexpr qsizetype kCompactFloor = 1 << 21;
+    // A head byte's length that says the length follows in two bytes.
+    static constexpr quint8 kLongerLength = 63;
 
-    char16_t* Unit(quint32 at)
+    struct TBlock
     {
-        const quint32 off = at - 1;
-        return fBlocks[off >> kBlockBits].data() + (off & kBlockMask);
+        TLargeBytes bytes;
+        quint32 used = 0;
+        quint32 capacity = 0;
+    };
+    struct THead
+    {
+        TKind kind;
+        qsizetype length;
+        qsizetype headBytes;
+        const quint8* payload;
+        qsizetype payloadBytes() const { return PayloadBytes(kind, length); }
+    };
+
+    static char16_t FromCyrillic(quint8 b) { return b < 0x80 ? char16_t(b) : char16_t(0x380 + b); }
+    static qsizetype HeadBytes(qsizetype length) { return length < kLongerLength ? 1 : 3; }
+    static qsizetype PayloadBytes(TKind kind, qsizetype length) { return kind == kUtf16 ? 2 * length : length; }
+
+    void AppendAt(quint32 at, QString& out) const
+    {
+        if (at == 0)
+            return;
+        if (at & kLong) {
+            out += fLong[at & ~kLong];
+            return;
+        }
+        const THead h = Head(at);
+        const qsizetype from = out.size();
+        switch (h.kind) {
+        case kLatin1:
+            out += QLatin1String(reinterpret_cast<const char*>(h.payload), h.length);
+            return;
+        case kCyrillic: {
+            out.resize(from + h.length);
+            char16_t* d = reinterpret_cast<char16_t*>(out.data()) + from;
+            for (qsizetype i = 0; i < h.length; ++i)
+                d[i] = FromCyrillic(h.payload[i]);
+            return;
+        }
+        default:
+            out.resize(from + h.length);
+            std::memcpy(out.data() + from, h.payload, std::size_t(h.length) * sizeof(char16_t));
+            return;
+        }
     }
-    qsizetype Length(quint32 at) const
+
+    quint32 Ref(int row) const { return row < static_cast<int>(fAt.size()) ? fAt[std::size_t(row)] : 0; }
+
+    quint8* Bytes(quint32 at) const
     {
         const quint32 off = at - 1;
-        return fBlocks[off >> kBlockBits][off & kBlockMask];
+        return fBlocks[off >> kBlockBits].bytes.get() + (off & kBlockMask);
+    }
+
+    THead Head(quint32 at) const
+    {
+        const quint8* p = Bytes(at);
+        const TKind kind = TKind(p[0] >> 6);
+        const qsizetype shortLength = p[0] & 0x3F;
+        if (shortLength < kLongerLength)
+            return {kind, shortLength, 1, p + 1};
+        return {kind, qsizetype(p[1]) | qsizetype(p[2]) << 8, 3, p + 3};
+    }
+
+    static qsizetype WriteHead(quint8* p, TKind kind, qsizetype length)
+    {
+        if (length < kLongerLength) {
+            p[0] = quint8(kind << 6 | length);
+            return 1;
+        }
+        p[0] = quint8(kind << 6 | kLongerLength);
+        p[1] = quint8(length);
+        p[2] = quint8(length >> 8);
+        return 3;
+    }
+
+    // Writes the head and the characters of a text of the given kind at p.
+    static void Write(quint8* p, TKind kind, QStringView text)
+    {
+        p += WriteHead(p, kind, text.size());
+        const char16_t* t = text.utf16();
+        switch (kind) {
+        case kLatin1:
+            for (qsizetype i = 0; i < text.size(); ++i)
+                p[i] = quint8(t[i]);
+            return;
+        case kCyrillic:
+            for (qsizetype i = 0; i < text.size(); ++i)
+                p[i] = t[i] < 0x80 ? quint8(t[i]) : quint8(t[i] - 0x380);
+            return;
+        default:
+            std::memcpy(p, t, std::size_t(text.size()) * sizeof(char16_t));
+            return;
+        }
     }
 
     void Release(quint32 at)
@@ -124,29 +400,53 @@ private:
             fFreeLong.push_back(at & ~kLong);
             return;
         }
-        fDead += Length(at) + 1;
+        const THead h = Head(at);
+        fDead += h.headBytes + h.payloadBytes();
     }
 
-    quint32 Store(QStringView text)
+    // Room for `bytes` more in the last block, or false when the blocks can address no more.
+    bool MakeRoom(quint32 bytes, int rowCount)
     {
-        const qsizetype units = text.size() + 1;
+        if (!fBlocks.empty()) {
+            TBlock& b = fBlocks.back();
+            if (b.used + bytes <= b.capacity)
+                return true;
+            if (b.used + bytes <= kBlockBytes && fBlocks.size() == 1) {
+                const quint32 capacity = std::min(kBlockBytes, std::max(b.used + bytes, b.capacity * 2));
+                TLargeBytes grown(capacity);
+                std::memcpy(grown.get(), b.bytes.get(), b.used);
+                b.bytes = std::move(grown);
+                b.capacity = capacity;
+                return true;
+            }
+        }
+        if (qsizetype(fBlocks.size() + 1) << kBlockBits > kMaxBytes)
+            return false;
+        const quint32 capacity = fBlocks.empty() && rowCount < kManyRows ? std::max(bytes, 512u) : kBlockBytes;
+        fBlocks.push_back(TBlock {TLargeBytes(capacity), 0, capacity});
+        return true;
+    }
+
+    // The reference to what was just written at the end of the last block.
+    quint32 Commit(quint32 bytes)
+    {
+        TBlock& b = fBlocks.back();
+        const quint32 off = quint32((fBlocks.size() - 1) << kBlockBits) + b.used;
+        b.used += bytes;
+        fUsed += bytes;
+        return off + 1;
+    }
+
+    quint32 Store(QStringView text, int rowCount)
+    {
         if (text.size() > kMaxPacked)
             return StoreLong(text);
-        if (fBlocks.empty() || qsizetype(fBlocks.back().size()) + units > qsizetype(kBlockUnits)) {
-            if (qsizetype(fBlocks.size() + 1) << kBlockBits > kMaxUnits)
-                return StoreLong(text);
-            fBlocks.emplace_back();
-            // The first block grows with the column, so that a small grid stays small; the
-            // others take their whole size at once.
-            if (fBlocks.size() > 1)
-                fBlocks.back().reserve(kBlockUnits);
-        }
-        std::vector<char16_t>& b = fBlocks.back();
-        const quint32 off = quint32((fBlocks.size() - 1) << kBlockBits) + quint32(b.size());
-        b.push_back(char16_t(text.size()));
-        b.insert(b.end(), text.utf16(), text.utf16() + text.size());
-        fUsed += units;
-        return off + 1;
+        const TKind kind = KindOf(text);
+        const quint32 bytes = quint32(HeadBytes(text.size()) + PayloadBytes(kind, text.size()));
+        if (!MakeRoom(bytes, rowCount))
+            return StoreLong(text);
+        Write(fBlocks.back().bytes.get() + fBlocks.back().used, kind, text);
+        return Commit(bytes);
     }
 
     quint32 StoreLong(QStringView text)
@@ -169,27 +469,73 @@ private:
         packed.fLong = std::move(fLong);
         packed.fFreeLong = std::move(fFreeLong);
         packed.fAt = std::move(fAt);
-        for (quint32& at : packed.fAt)
-            if (at != 0 && !(at & kLong))
-                at = packed.Store(QStringView(Unit(at) + 1, Length(at)));
+        const int rows = static_cast<int>(packed.fAt.size());
+        for (quint32& at : packed.fAt) {
+            if (at == 0 || (at & kLong))
+                continue;
+            const THead h = Head(at);
+            const quint32 bytes = quint32(h.headBytes + h.payloadBytes());
+            if (packed.MakeRoom(bytes, rows)) {
+                std::memcpy(packed.fBlocks.back().bytes.get() + packed.fBlocks.back().used, Bytes(at), bytes);
+                at = packed.Commit(bytes);
+            } else {
+                QString text;
+                AppendAt(at, text);
+                at = packed.StoreLong(text);
+            }
+        }
         *this = std::move(packed);
     }
 
-    std::vector<quint32> fAt;
-    std::vector<std::vector<char16_t>> fBlocks;
+    std::vector<quint32, TLargeAllocator<quint32>> fAt;
+    std::vector<TBlock> fBlocks;
     std::vector<QString> fLong;
     std::vector<quint32> fFreeLong;
-    qsizetype fUsed = 0; // units taken in the blocks, live or not
-    qsizetype fDead = 0; // of them, units no row refers to
+    qsizetype fUsed = 0; // bytes taken in the blocks, live or not
+    qsizetype fDead = 0; // of them, bytes no row refers to
 };
 
 namespace {
 const QList<int> kTextRoles {Qt::DisplayRole, Qt::EditRole};
+
+// Writes value with `decimals` digits after `point` into out (room for 64 characters) as QLocale
+// writes it: rounded to nearest with halves away from zero, and a zero never signed. Returns
+// the length, or 0 for a value it leaves to the locale (not finite, too large, too many digits).
+int FixedDigits(double value, int decimals, char point, char* out)
+{
+    static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (!std::isfinite(value) || decimals < 0 || decimals >= int(std::size(kPow10)))
+        return 0;
+    if (value == 0)
+        value = 0.0;
+    // The value in halves of the last digit, exactly where it is below 2^52: an odd whole
+    // number of halves is a tie, which the next double away from zero rounds the locale's way.
+    const double scale = 2 * kPow10[decimals];
+    const double halves = value * scale;
+    if (std::fabs(halves) >= 4503599627370496.0)
+        return 0;
+    if (std::fma(value, scale, -halves) == 0 && std::fmod(std::fabs(halves), 2.0) == 1.0)
+        value = std::nextafter(value, value < 0 ? -HUGE_VAL : HUGE_VAL);
+    const auto r = std::to_chars(out, out + 64, value, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc())
+        return 0;
+    if (decimals > 0)
+        *(r.ptr - decimals - 1) = point;
+    return int(r.ptr - out);
+}
 } // namespace
 
-TGridCellsModel::TGridCellsModel(QObject* parent) : QAbstractTableModel(parent) {}
+TGridCellsModel::TGridCellsModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    TakeLocale();
+}
 
 TGridCellsModel::~TGridCellsModel() = default;
+
+std::size_t TGridCellsModel::MappedBytes()
+{
+    return gMappedBytes;
+}
 
 int TGridCellsModel::rowCount(const QModelIndex& parent) const
 {
@@ -229,6 +575,7 @@ Qt::ItemFlags TGridCellsModel::flags(const QModelIndex& index) const
 
 void TGridCellsModel::SetRowCount(int n)
 {
+    TakeLocale();
     n = std::max(0, n);
     const int old = fRowCount;
     if (n == old)
@@ -267,20 +614,27 @@ void TGridCellsModel::SetColCount(int n)
 
 const TGridCellsModel::TTextColumn* TGridCellsModel::ColumnAt(int col) const
 {
-    return col >= 0 && col < columnCount() ? fCols[std::size_t(col)].get() : nullptr;
+    return col >= 0 && col < static_cast<int>(fCols.size()) ? fCols[std::size_t(col)].get() : nullptr;
 }
 
 QStringView TGridCellsModel::CellView(int col, int row) const
 {
+    fScratch.resize(0);
+    if (const TTextColumn* c = ColumnAt(col); c && row >= 0 && row < fRowCount)
+        c->Append(row, fScratch);
+    return fScratch;
+}
+
+qsizetype TGridCellsModel::CellLength(int col, int row) const
+{
     const TTextColumn* c = ColumnAt(col);
-    if (!c || row < 0 || row >= fRowCount)
-        return {};
-    return c->View(row);
+    return c && row >= 0 && row < fRowCount ? c->Length(row) : 0;
 }
 
 QString TGridCellsModel::Cell(int col, int row) const
 {
-    return CellView(col, row).toString();
+    const TTextColumn* c = ColumnAt(col);
+    return c && row >= 0 && row < fRowCount ? c->Text(row) : QString();
 }
 
 void TGridCellsModel::SetCell(int col, int row, const QString& text)
@@ -298,6 +652,43 @@ bool TGridCellsModel::WriteCell(int col, int row, QStringView text)
     return fCols[std::size_t(col)]->Set(row, text, fRowCount);
 }
 
+bool TGridCellsModel::WriteCell(int col, int row, QLatin1String text)
+{
+    if (row < 0 || row >= fRowCount || !ColumnAt(col))
+        return false;
+    TTextColumn& c = *fCols[std::size_t(col)];
+    // A cell being filled takes the characters as they are, without a string made for them.
+    if (c.SetLatin1(row, text.data(), text.size(), fRowCount))
+        return true;
+    return c.Set(row, QString(text), fRowCount);
+}
+
+void TGridCellsModel::TakeLocale()
+{
+    fLocale = QLocale();
+    fLocale.setNumberOptions(fLocale.numberOptions() | QLocale::OmitGroupSeparator);
+    const QString point = fLocale.decimalPoint();
+    const bool plain = fLocale.zeroDigit() == QLatin1String("0") && fLocale.negativeSign() == QLatin1String("-") &&
+        point.size() == 1 && point[0].unicode() < 0x100;
+    fPoint = plain ? char(point[0].unicode()) : 0;
+}
+
+bool TGridCellsModel::WriteNumber(int col, int row, double value, int decimals)
+{
+    char digits[64];
+    const int n = fPoint ? FixedDigits(value, decimals, fPoint, digits) : 0;
+    if (n == 0)
+        return WriteCell(col, row, fLocale.toString(value, 'f', decimals));
+    return WriteCell(col, row, QLatin1String(digits, n));
+}
+
+bool TGridCellsModel::WriteNumber(int col, int row, qint64 value)
+{
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, value);
+    return WriteCell(col, row, QLatin1String(digits, r.ptr - digits));
+}
+
 QStringList TGridCellsModel::Row(int row) const
 {
     if (row < 0 || row >= fRowCount)
@@ -305,7 +696,7 @@ QStringList TGridCellsModel::Row(int row) const
     QStringList r;
     r.reserve(columnCount());
     for (const auto& c : fCols)
-        r << c->View(row).toString();
+        r << c->Text(row);
     return r;
 }
 

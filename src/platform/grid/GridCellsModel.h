@@ -1,12 +1,14 @@
 #pragma once
 // The cells of a string grid: texts by column and row, as the windows fill them cell by cell.
 // The texts are held by column, as the data sets hold their rows: each column keeps one small
-// number per row and its texts packed one after another in a few large blocks, so that a
-// filled row costs little more than its characters and a reorder moves numbers, not texts.
+// number per row and its texts packed one after another in a few large blocks, most of them
+// in a byte a character, so that a filled row costs little more than its characters and a
+// reorder moves numbers, not texts.
 // A column costs nothing until one of its cells is written, so that a grid of a hundred
 // thousand rows is sized at once and filled as the owner goes.
 
 #include <QAbstractTableModel>
+#include <QLocale>
 #include <QStringList>
 #include <QStringView>
 
@@ -26,18 +28,28 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // The memory that the grids of many rows hold mapped for them, beside the heap.
+    static std::size_t MappedBytes();
+
     void SetRowCount(int n);
     void SetColCount(int n);
 
     // Empty outside the grid.
     QString Cell(int col, int row) const;
-    // The same characters where they lie, valid until the next write to the column.
+    // The same characters without a string of their own, valid until the next call.
     QStringView CellView(int col, int row) const;
+    qsizetype CellLength(int col, int row) const;
     void SetCell(int col, int row, const QString& text);
     // The same without telling the views: for the one view that is told otherwise (the grid
     // widget its owner fills cell by cell). False when the cell already held the text or lies
     // outside the grid.
     bool WriteCell(int col, int row, QStringView text);
+    bool WriteCell(int col, int row, QLatin1String text);
+    // The same with a number's text: `decimals` digits after the user's decimal point without
+    // group separators, as QLocale writes it, or an integer's plain digits. The user's locale is
+    // taken when the grid is made and whenever its rows are counted anew.
+    bool WriteNumber(int col, int row, double value, int decimals);
+    bool WriteNumber(int col, int row, qint64 value);
 
     // A whole row, one text per column (short rows padded with empty texts).
     QStringList Row(int row) const;
@@ -55,7 +67,13 @@ public:
 private:
     class TTextColumn;
     const TTextColumn* ColumnAt(int col) const;
+    void TakeLocale();
 
     std::vector<std::unique_ptr<TTextColumn>> fCols;
+    mutable QString fScratch;
+    // The user's locale without group separators, and its decimal point where its numbers are
+    // plain digits, a minus and a point of one Latin-1 character (else 0: the locale writes them).
+    QLocale fLocale;
+    char fPoint = 0;
     int fRowCount = 0;
 };

@@ -58,7 +58,7 @@ public:
         // Upper case keeps the length of nearly every text: the buffer is taken at once.
         std::size_t total = 0;
         for (int i = 0; i < n; ++i)
-            total += std::size_t(cells.CellView(col, first + i).size());
+            total += std::size_t(cells.CellLength(col, first + i));
         fChars.reserve(total);
         for (int i = 0; i < n; ++i) {
             const QStringView t = cells.CellView(col, first + i);

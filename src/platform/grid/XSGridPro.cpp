@@ -224,9 +224,24 @@ QString TXSGridPro::Cells(int col, int row) const
 
 void TXSGridPro::SetCells(int col, int row, const QString& text)
 {
+    CellWritten(col, row, fCells->WriteCell(col, row, text));
+}
+
+void TXSGridPro::SetNumber(int col, int row, double value, int decimals)
+{
+    CellWritten(col, row, fCells->WriteNumber(col, row, value, decimals));
+}
+
+void TXSGridPro::SetNumber(int col, int row, qint64 value)
+{
+    CellWritten(col, row, fCells->WriteNumber(col, row, value));
+}
+
+void TXSGridPro::CellWritten(int col, int row, bool changed)
+{
     // A window writes its rows cell by cell, a million of them at a time: the grid is told
     // directly, without a model index and a signal for every cell.
-    if (fCells->WriteCell(col, row, text))
+    if (changed)
         Grid->CellsWritten(col, row, col, row);
     // The next paint fits the row to its text again.
     if (fRowAutoHeight && row >= Grid->FixedRows())

@@ -141,6 +141,12 @@ public:
     // Cells and rows.
     QString Cells(int col, int row) const;
     void SetCells(int col, int row, const QString& text);
+    // A number as the tables show it: `decimals` digits after the user's decimal point, without
+    // group separators (as QLocale writes it, the locale as of the last SetRowCount), or an
+    // integer as its plain digits. A window filling many rows writes its numbers so, without a
+    // string made for each.
+    void SetNumber(int col, int row, double value, int decimals);
+    void SetNumber(int col, int row, qint64 value);
     QStringList Rows(int row) const;
     void SetRows(int row, const QStringList& texts);
     // The store of the cells (sorting exchanges its rows).
@@ -258,6 +264,7 @@ private:
     void AttrChanged() const;
     void ColVisibleChanged(TColAttr* attr, bool visible);
     void PaintCell(QPainter& p, int col, int row, const QRect& rect, TGridDrawState state);
+    void CellWritten(int col, int row, bool changed);
     bool RowMarked(int row) const;
     QString ResolveIniPath() const;
 

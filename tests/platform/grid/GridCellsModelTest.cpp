@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -149,6 +150,72 @@ TEST(GridCellsModel, RewritingOneCellOverAndOverKeepsTheOthersAndItsLastText)
     EXPECT_EQ(m.Cell(1, 0), Text(3 + 299997 % 50, 299997));
     EXPECT_EQ(m.Cell(1, 2), Text(3 + 299999 % 50, 299999));
     EXPECT_TRUE(m.Cell(1, 3).isEmpty());
+}
+
+TEST(GridCellsModel, TextsOfEveryAlphabetReadBackAfterEveryOtherInTheSameCell)
+{
+    // Digits, Latin-1, Russian with and without Ё, a mix of Latin-1 and Russian, signs beyond
+    // both (№, the minus sign, a surrogate pair), lengths about the short head's limit.
+    const QStringList texts {QStringLiteral("12.50"), QStringLiteral("Café 20°"), QStringLiteral("Ёлка ёж, дом 5"),
+        QStringLiteral("ул. Садовая, 7"), QStringLiteral("«Дом» 5"), QStringLiteral("Котельная №3"),
+        QStringLiteral("\u2212"
+                       "4,5"),
+        QStringLiteral("\U0001F525 огонь"), QString(62, u'ж'), QString(63, u'ж'), QString(64, u'z'),
+        QString(300, u'\u00E9'), QStringLiteral("Ѐѿ"), QStringLiteral("Ѐѿ\u0480")};
+    TGridCellsModel m;
+    m.SetColCount(2);
+    m.SetRowCount(3);
+    for (const QString& before : texts) {
+        for (const QString& after : texts) {
+            m.SetCell(0, 1, before);
+            m.SetCell(1, 1, after); // the neighbour written between
+            m.SetCell(0, 1, after);
+            ASSERT_EQ(m.Cell(0, 1), after) << "after " << before.toStdString();
+            ASSERT_TRUE(m.CellView(0, 1) == after);
+            ASSERT_EQ(m.CellLength(0, 1), after.size());
+            ASSERT_EQ(m.Row(1), (QStringList {after, after}));
+        }
+    }
+    EXPECT_TRUE(m.Cell(0, 2).isEmpty());
+    // Characters written as they are, short and longer than a packed text.
+    for (const QByteArray& chars : {QByteArray("-12.5"), QByteArray(70000, '7')}) {
+        m.SetCell(0, 2, QString());
+        m.WriteCell(0, 2, QLatin1String(chars));
+        EXPECT_EQ(m.Cell(0, 2), QString::fromLatin1(chars));
+    }
+}
+
+TEST(GridCellsModel, NumbersReadAsTheLocaleWritesThem)
+{
+    // Halves of the last digit, a signed zero, negatives that round to zero, values beyond the
+    // digits a double holds, no number at all, more decimals than usual, and a sweep of values.
+    const double values[] = {0.0, -0.0, 0.5, -0.5, 2.5, 0.125, -0.125, 0.25, 1.005, 2.675, -0.001, -0.4, 9.995,
+        999999.9995, 123456.789, 1e15, -1e16, 1e300, qQNaN(), qInf(), -qInf()};
+    QRandomGenerator rnd(7);
+    const QLocale saved;
+    for (const QLocale& l : {QLocale::c(), QLocale(QLocale::Russian), QLocale(QLocale::Arabic, QLocale::Egypt)}) {
+        QLocale::setDefault(l);
+        QLocale expected;
+        expected.setNumberOptions(expected.numberOptions() | QLocale::OmitGroupSeparator);
+        TXSGridPro g;
+        g.SetColCount(1);
+        g.SetRowCount(2);
+        const auto check = [&](double v, int decimals) {
+            g.SetNumber(0, 1, v, decimals);
+            ASSERT_EQ(g.Cells(0, 1), expected.toString(v, 'f', decimals))
+                << l.name().toStdString() << " " << v << " to " << decimals;
+        };
+        for (const double v : values)
+            for (int d = 0; d <= 12; ++d)
+                check(v, d);
+        for (int i = 0; i < 20000; ++i)
+            check((rnd.bounded(2000001) - 1000000) / double(1 << rnd.bounded(12)), rnd.bounded(7));
+        for (const qint64 v : {qint64(0), qint64(-7), qint64(120), std::numeric_limits<qint64>::min()}) {
+            g.SetNumber(0, 1, v);
+            ASSERT_EQ(g.Cells(0, 1), QString::number(v));
+        }
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST(GridCellsModel, WritesTellTheViewsOnlyWhatChanged)

@@ -208,6 +208,7 @@ TPaintRun::TPaintRun(QPainter& p)
     if (gRun)
         return;
     gRun = this;
+    gKnownRun = this;
     fPainter = &p;
     QPaintDevice* device = p.device();
     if (!device || device->devType() != QInternal::Image || !p.isActive())
@@ -232,8 +233,10 @@ TPaintRun::TPaintRun(QPainter& p)
 
 TPaintRun::~TPaintRun()
 {
-    if (gRun == this)
+    if (gRun == this) {
         gRun = nullptr;
+        gKnownRun = nullptr;
+    }
 }
 
 const TPaintRun* TPaintRun::CurrentRun()

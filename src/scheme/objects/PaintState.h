@@ -131,8 +131,20 @@ public:
         return r && r->fAllInView && *r->fAllInView == TView {kind, horzPos, vertPos, clip, scale};
     }
 
+    // The caller found obj's rectangle, as the spatial index filed it, in view at the place
+    // and zoom it paints obj at: obj's view test answers yes without working out its
+    // rectangle. One object at a time; nullptr forgets it.
+    static void SetKnownInView(const void* obj)
+    {
+        if (gKnownRun)
+            gKnownRun->fKnownInView = obj;
+    }
+    static bool KnownInView(const void* obj) { return gKnownRun && obj && gKnownRun->fKnownInView == obj; }
+
 private:
     static const TPaintRun* CurrentRun();
+    static inline TPaintRun* gKnownRun = nullptr;
+    const void* fKnownInView = nullptr;
 
     QPainter* fPainter = nullptr;
     uchar* fBits = nullptr;

@@ -891,9 +891,25 @@ bool SpatialViewCandidatesUpTo(TObjType kind, double x1, double y1, double x2, d
             // A box over a good share of the filled cells (a small zoom): the slots' rectangles,
             // kept side by side, are read in one pass instead of cell by cell, where an object
             // filed in several cells would be met once in each.
-            const std::size_t n = ix.Objs.size();
+            // The box's test on whole units: Left - 1 <= r is Left <= floor(r) + 1, and so on.
+            const bool nan = std::isnan(l) || std::isnan(r) || std::isnan(t) || std::isnan(b);
+            auto whole = [nan](double v) { return nan ? 0LL : (long long)std::clamp(v, -4.0e18, 4.0e18); };
+            const long long leftMax = whole(std::floor(r)) + 1;
+            const long long rightMin = whole(std::ceil(l)) - 1;
+            const long long topMax = whole(std::floor(b)) + 1;
+            const long long bottomMin = whole(std::ceil(t)) - 1;
+            const std::size_t n = nan ? 0 : ix.Objs.size();
             for (std::size_t s = 0; s < n; ++s) {
-                if (meetsRect(RectOf(ix, s)) && ix.Objs[s] && !ix.Far[s])
+                const TSlotRect& k = ix.Rects[s];
+                bool meets;
+                if (k.Left != TSlotRect::kWide) {
+                    const auto [bx, by] = RectBase(ix, s);
+                    meets = (bx + k.Left <= leftMax) & (bx + k.Right >= rightMin) & (by + k.Top <= topMax) &
+                        (by + k.Bottom >= bottomMin);
+                } else {
+                    meets = meetsRect(RectOf(ix, s));
+                }
+                if (meets && ix.Objs[s] && !ix.Far[s])
                     ListOnce(int(s), found);
             }
         } else {

@@ -1142,7 +1142,7 @@ void TSchemObjectsArr<T>::PaintSequence(
     // The objects and their vertex lists lie apart in memory, and painting a town walks over
     // a hundred thousand of them: the vertices of an object some steps ahead are fetched
     // before its turn, so that the waits for memory overlap instead of following one another.
-    constexpr std::size_t kAhead = 16;
+    constexpr std::size_t kAhead = 40;
     for (std::size_t i = 0; i < n; ++i) {
         if (i + 2 * kAhead < n) {
             const char* obj = reinterpret_cast<const char*>(at(i + 2 * kAhead));

@@ -273,6 +273,7 @@ void PaintAll(ISchemWindow* Window, QPainter& Cnv)
         return;
     const float sc = Window->dScale();
     std::vector<int> candidates;
+    std::vector<char> inView;
     ForEachArray(PaintKinds(), [&](TObjType kind, const TSchemArrayAccess& arr) {
         QSize* charSize = kind == obPipeLab ? &PipeLabCharSize : kind == obUchLab ? &UchLabCharSize : nullptr;
         if (charSize)
@@ -284,8 +285,8 @@ void PaintAll(ISchemWindow* Window, QPainter& Cnv)
         // Every object of the kind in view (a small zoom): the walk over the array, without
         // asking the index for a list or the objects for their rectangles.
         const bool whole = WholeKindInView(kind, *Window);
-        if (!whole && PaintCandidates(kind, arr, *Window, candidates)) {
-            arr.PaintListed(*Window, Cnv, sc, candidates);
+        if (!whole && PaintCandidates(kind, arr, *Window, candidates, inView)) {
+            arr.PaintListed(*Window, Cnv, sc, candidates, inView);
         } else {
             if (whole)
                 run.SetAllInView(kind, Window->HorzPos(), Window->VertPos(), Window->ClipR(), sc);

@@ -263,9 +263,14 @@ bool LabelCandidates(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& 
 
 } // namespace
 
-bool PaintCandidates(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& window, std::vector<int>& out)
+namespace {
+
+bool Candidates(
+    TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& window, std::vector<int>& out, std::vector<char>* inView)
 {
     out.clear();
+    if (inView)
+        inView->clear();
     if (SchemArrayHitsBesideOrigin(kind) && SpatialIndexEnabled())
         return LabelCandidates(kind, arr, window, out);
     const float zoom = window.dScale();
@@ -291,13 +296,38 @@ bool PaintCandidates(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& 
             y2 += r.Top + kCapMargin / s;
         }
     }
-    // Most of the array in view (a small zoom): the walk over the array is the cheaper visit.
+    // Most of the array in view (a small zoom): the walk over the array is the cheaper visit,
+    // unless the index tells which objects are in view.
     bool over = false;
-    const std::size_t limit = std::size_t(std::max(arr.Length(), 0)) / 2;
-    if (!SpatialRectCandidatesUpTo(kind, x1, y1, x2, y2, limit, out, over) || over)
+    const std::size_t limit =
+        inView ? std::numeric_limits<std::size_t>::max() : std::size_t(std::max(arr.Length(), 0)) / 2;
+    const TScreenView view {zoom, window.HorzPos(), window.VertPos(), clip};
+    if (!SpatialViewCandidatesUpTo(kind, x1, y1, x2, y2, limit, out, over, &view, inView) || over)
         return false;
+    if (inView && !inView->empty()) {
+        // The object in edit may paint where its rectangle is not: it is listed to test itself.
+        const int edited = EditorState.ObjType() == kind ? EditorState.ObjIndex() : -1;
+        const auto at = std::lower_bound(out.begin(), out.end(), edited);
+        if (at != out.end() && *at == edited)
+            (*inView)[std::size_t(at - out.begin())] = 0;
+        else if (edited >= 0 && edited < arr.Length())
+            inView->insert(inView->begin() + (at - out.begin()), 0);
+    }
     AddEdited(kind, arr, out);
     return true;
+}
+
+} // namespace
+
+bool PaintCandidates(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& window, std::vector<int>& out)
+{
+    return Candidates(kind, arr, window, out, nullptr);
+}
+
+bool PaintCandidates(
+    TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& window, std::vector<int>& out, std::vector<char>& inView)
+{
+    return Candidates(kind, arr, window, out, &inView);
 }
 
 bool CaptionHitCandidates(

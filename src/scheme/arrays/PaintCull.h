@@ -57,6 +57,11 @@ private:
 // rectangle; false when kind is not indexed or most of the array can be in view (the caller
 // paints every object then).
 bool PaintCandidates(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& window, std::vector<int>& out);
+// The same, listing every candidate however many, and for each (inView[k] for out[k]) whether
+// its rectangle is known to be in view, so that its own view test need not work it out
+// (TPaintRun::SetKnownInView); inView is empty where nothing is known.
+bool PaintCandidates(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& window, std::vector<int>& out,
+    std::vector<char>& inView);
 
 // Array positions, ascending, of the objects of kind (hit on their captions only) whose caption
 // can hold the point (px, py) of the scheme drawn at zoom factor s, in window pixels plus the

@@ -48,8 +48,11 @@ struct TSchemArrayAccess
     std::function<TSchemObject*(int id)> FindById; // nullptr when no element has the id
     // The operations over all arrays (AllArrays.h); filled by the array template.
     std::function<void(ISchemWindow& window, QPainter& cnv, float scale)> PaintAll;
-    // Paints the elements at the listed array indexes (ascending), as PaintAll paints them.
-    std::function<void(ISchemWindow& window, QPainter& cnv, float scale, const std::vector<int>& indexes)> PaintListed;
+    // Paints the elements at the listed array indexes (ascending), as PaintAll paints them;
+    // inView, when not empty, tells for each whether it is known to be in view.
+    std::function<void(ISchemWindow& window, QPainter& cnv, float scale, const std::vector<int>& indexes,
+        const std::vector<char>& inView)>
+        PaintListed;
     std::function<void(int index)> Del;
     std::function<void(const TIntRect& r)> SelectInRect;
     std::function<void(int index)> UnSelect; // -1: every element

@@ -19,6 +19,7 @@
 #include "scheme/arrays/GonePositions.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "schemdefs/SchemObjTypes.h"
+#include "scheme/objects/PaintState.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemObject.h"
 #include "schemdefs/SchemServices.h"
@@ -199,8 +200,10 @@ public:
     // Paints every element on the window's canvas at the zoom factor, with the window's
     // scroll positions and clip rectangle.
     void PaintAll(ISchemWindow& Sender, QPainter& Cnv, float _Sc);
-    // Paints the elements at the listed indexes (ascending) as PaintAll does.
-    void PaintListed(ISchemWindow& Sender, QPainter& Cnv, float _Sc, const std::vector<int>& Indexes);
+    // Paints the elements at the listed indexes (ascending) as PaintAll does; InView, when not
+    // empty, tells for each whether it is known to be in view (PaintCandidates).
+    void PaintListed(ISchemWindow& Sender, QPainter& Cnv, float _Sc, const std::vector<int>& Indexes,
+        const std::vector<char>& InView = {});
 
 private:
     // One entry of the id index.
@@ -211,8 +214,9 @@ private:
     };
 
     bool InRange(int Index) const { return Index >= 0 && Index < Length(); }
-    // Paints at(0) .. at(n - 1), fetching ahead.
-    template <class At> void PaintSequence(ISchemWindow& Sender, QPainter& Cnv, float _Sc, std::size_t n, At at);
+    // Paints at(0) .. at(n - 1), fetching ahead; known(k): at(k) is known to be in view.
+    template <class At, class Known>
+    void PaintSequence(ISchemWindow& Sender, QPainter& Cnv, float _Sc, std::size_t n, At at, Known known);
     void NoteReorder()
     {
         ++fReorders;
@@ -465,9 +469,8 @@ template <class T> void RegisterSchemArray(TObjType kind, TSchemObjectsArr<T>& a
     access.ObjectAt = [&arr](int index) -> TSchemObject* { return arr.GetObj(index); };
     access.FindById = [&arr](int id) -> TSchemObject* { return arr.Find(id); };
     access.PaintAll = [&arr](ISchemWindow& window, QPainter& cnv, float scale) { arr.PaintAll(window, cnv, scale); };
-    access.PaintListed = [&arr](ISchemWindow& window, QPainter& cnv, float scale, const std::vector<int>& indexes) {
-        arr.PaintListed(window, cnv, scale, indexes);
-    };
+    access.PaintListed = [&arr](ISchemWindow& window, QPainter& cnv, float scale, const std::vector<int>& indexes,
+                             const std::vector<char>& inView) { arr.PaintListed(window, cnv, scale, indexes, inView); };
     access.Del = [&arr](int index) { arr.Del(index); };
     access.SelectInRect = [&arr](const TIntRect& r) { arr.SelectInRect(r); };
     access.UnSelect = [&arr](int index) { arr.UnSelect(index); };
@@ -1129,8 +1132,9 @@ template <class T> void TSchemObjectsArr<T>::UncheckPezoWay()
 }
 
 template <class T>
-template <class At>
-void TSchemObjectsArr<T>::PaintSequence(ISchemWindow& Sender, QPainter& Cnv, float _Sc, std::size_t n, At at)
+template <class At, class Known>
+void TSchemObjectsArr<T>::PaintSequence(
+    ISchemWindow& Sender, QPainter& Cnv, float _Sc, std::size_t n, At at, Known known)
 {
     const int horz = Sender.HorzPos();
     const int vert = Sender.VertPos();
@@ -1138,7 +1142,7 @@ void TSchemObjectsArr<T>::PaintSequence(ISchemWindow& Sender, QPainter& Cnv, flo
     // The objects and their vertex lists lie apart in memory, and painting a town walks over
     // a hundred thousand of them: the vertices of an object some steps ahead are fetched
     // before its turn, so that the waits for memory overlap instead of following one another.
-    constexpr std::size_t kAhead = 16;
+    constexpr std::size_t kAhead = 40;
     for (std::size_t i = 0; i < n; ++i) {
         if (i + 2 * kAhead < n) {
             const char* obj = reinterpret_cast<const char*>(at(i + 2 * kAhead));
@@ -1151,18 +1155,27 @@ void TSchemObjectsArr<T>::PaintSequence(ISchemWindow& Sender, QPainter& Cnv, flo
                     __builtin_prefetch(ahead->Pix().constData());
             }
         }
-        if (T* o = at(i))
+        if (T* o = at(i)) {
+            TPaintRun::SetKnownInView(known(i) ? o : nullptr);
             o->Paint(Cnv, _Sc, horz, vert, clip, opmScreen);
+        }
     }
+    TPaintRun::SetKnownInView(nullptr);
 }
 
 template <class T> void TSchemObjectsArr<T>::PaintAll(ISchemWindow& Sender, QPainter& Cnv, float _Sc)
 {
-    PaintSequence(Sender, Cnv, _Sc, ObjsArr.size(), [this](std::size_t i) { return ObjsArr[i]; });
+    PaintSequence(
+        Sender, Cnv, _Sc, ObjsArr.size(), [this](std::size_t i) { return ObjsArr[i]; },
+        [](std::size_t) { return false; });
 }
 
 template <class T>
-void TSchemObjectsArr<T>::PaintListed(ISchemWindow& Sender, QPainter& Cnv, float _Sc, const std::vector<int>& Indexes)
+void TSchemObjectsArr<T>::PaintListed(
+    ISchemWindow& Sender, QPainter& Cnv, float _Sc, const std::vector<int>& Indexes, const std::vector<char>& InView)
 {
-    PaintSequence(Sender, Cnv, _Sc, Indexes.size(), [this, &Indexes](std::size_t k) { return GetObj(Indexes[k]); });
+    const bool known = InView.size() == Indexes.size();
+    PaintSequence(
+        Sender, Cnv, _Sc, Indexes.size(), [this, &Indexes](std::size_t k) { return GetObj(Indexes[k]); },
+        [known, &InView](std::size_t k) { return known && InView[k] != 0; });
 }

@@ -1,5 +1,6 @@
 #include "scheme/arrays/SpatialIndex.h"
 
+#include "platform/core/Rounding.h"
 #include "scheme/arrays/GonePositions.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/arrays/SchemArrays.h"
@@ -20,6 +21,9 @@ namespace {
 // Scheme units per grid cell. Objects are a few to a few hundred units across; a box of the
 // snapping distance (1000 units) then covers a handful of cells.
 constexpr double kCell = 256.0;
+// A box meeting more than this share of a grid's filled cells is answered by one pass over
+// every slot's rectangle.
+constexpr double kScanShare = 16.0;
 // An object spanning more cells than this (a long line) is kept in one list that every
 // question looks at, instead of in each of its cells.
 constexpr long long kMaxCellsPerObject = 64;
@@ -754,7 +758,15 @@ void SortUniqueSlots(std::vector<int>& list)
 
 // Runs the question on the kind's index; when a candidate's slot no longer holds the object
 // the index knew (the array was reordered behind its back), rebuilds once and asks again.
-template <class Ask> bool Answer(TObjType kind, TQuestion q, std::vector<int>& out, Ask ask)
+// listed(ix, slot, k) is told of each slot listed, k its place in out, before its slot becomes
+// an array index.
+struct TNoListed
+{
+    void operator()(const TKindIndex&, int, std::size_t) const {}
+};
+
+template <class Ask, class Listed = TNoListed>
+bool Answer(TObjType kind, TQuestion q, std::vector<int>& out, Ask ask, Listed listed = {})
 {
     out.clear();
     const TSchemArrayAccess* arr = IndexedArray(kind, q);
@@ -770,7 +782,9 @@ template <class Ask> bool Answer(TObjType kind, TQuestion q, std::vector<int>& o
         ask(ix, out);
         SortUniqueSlots(out);
         bool intact = true;
-        for (int& i : out) {
+        for (std::size_t k = 0; k < out.size(); ++k) {
+            int& i = out[k];
+            listed(std::as_const(ix), i, k);
             const TSchemObject* filed = ix.Objs[std::size_t(i)];
             i = IndexOfSlot(ix, i);
             intact = intact && arr->ObjectAt(i) == filed;
@@ -811,30 +825,129 @@ bool SpatialRectCandidates(TObjType kind, double x1, double y1, double x2, doubl
     return SpatialRectCandidatesUpTo(kind, x1, y1, x2, y2, std::numeric_limits<std::size_t>::max(), out, over);
 }
 
+namespace {
+
+// The least whole scheme coordinate whose screen coordinate (scaled, shifted, rounded as
+// ScreenRectMeets rounds it) reaches edge: rounding keeps the order, so a search finds it.
+long long LeastReaching(double s, int shift, int edge)
+{
+    auto screen = [&](long long c) { return RoundHalfEven(double(c) * s - shift); };
+    const double at = (double(edge) + shift) / s;
+    const double limit = 4.0e9;
+    long long lo = (long long)std::floor(std::clamp(at - 2 / s - 2, -limit, limit));
+    long long hi = (long long)std::ceil(std::clamp(at + 2 / s + 2, -limit, limit));
+    if (screen(lo) >= edge)
+        return lo;
+    if (screen(hi) < edge)
+        return hi + 1;
+    // screen(lo) < edge <= screen(hi)
+    while (hi - lo > 1) {
+        const long long mid = lo + (hi - lo) / 2;
+        (screen(mid) >= edge ? hi : lo) = mid;
+    }
+    return hi;
+}
+
+// The view test of a rectangle as bounds on its edges: it passes when Right >= RightMin, Left
+// <= LeftMax, Bottom >= BottomMin and Top <= TopMax.
+struct TEdgeBounds
+{
+    long long RightMin, LeftMax, BottomMin, TopMax;
+};
+
+TEdgeBounds EdgeBounds(const TScreenView& v)
+{
+    const double s = v.Scale;
+    if (!(s > 0))
+        return {std::numeric_limits<long long>::max(), std::numeric_limits<long long>::min(),
+            std::numeric_limits<long long>::max(), std::numeric_limits<long long>::min()};
+    return {LeastReaching(s, v.HorzPos, v.Clip.Left), LeastReaching(s, v.HorzPos, v.Clip.Right + 1) - 1,
+        LeastReaching(s, v.VertPos, v.Clip.Top), LeastReaching(s, v.VertPos, v.Clip.Bottom + 1) - 1};
+}
+
+} // namespace
+
 bool SpatialRectCandidatesUpTo(
     TObjType kind, double x1, double y1, double x2, double y2, std::size_t limit, std::vector<int>& out, bool& over)
+{
+    return SpatialViewCandidatesUpTo(kind, x1, y1, x2, y2, limit, out, over, nullptr, nullptr);
+}
+
+bool SpatialViewCandidatesUpTo(TObjType kind, double x1, double y1, double x2, double y2, std::size_t limit,
+    std::vector<int>& out, bool& over, const TScreenView* view, std::vector<char>* inView)
 {
     const double l = std::min(x1, x2);
     const double r = std::max(x1, x2);
     const double t = std::min(y1, y2);
     const double b = std::max(y1, y2);
     over = false;
-    const bool indexed = Answer(kind, TQuestion::Rect, out, [&](const TKindIndex& ix, std::vector<int>& found) {
-        auto meets = [&](int i) {
-            const TIntRect rc = RectOf(ix, std::size_t(i));
+    auto ask = [&](const TKindIndex& ix, std::vector<int>& found) {
+        auto meetsRect = [&](const TIntRect& rc) {
             return rc.Left - 1.0 <= r && rc.Right + 1.0 >= l && rc.Top - 1.0 <= b && rc.Bottom + 1.0 >= t;
         };
-        // An object is filed in the cells its rectangle widened by one unit meets: filed in a
-        // cell within the box, it meets the box.
-        const double inner[4] = {l, t, r, b};
-        Collect(ix.RectGrid, l - 1, t - 1, r + 1, b + 1, meets, found, limit, inner);
+        const long long cellsAcross = CellOf(r + 1) - CellOf(l - 1) + 1;
+        const long long cellsDown = CellOf(b + 1) - CellOf(t - 1) + 1;
+        if (double(cellsAcross) * double(cellsDown) * kScanShare >= double(ix.RectGrid.Cells())) {
+            // A box over a good share of the filled cells (a small zoom): the slots' rectangles,
+            // kept side by side, are read in one pass instead of cell by cell, where an object
+            // filed in several cells would be met once in each.
+            // The box's test on whole units: Left - 1 <= r is Left <= floor(r) + 1, and so on.
+            const bool nan = std::isnan(l) || std::isnan(r) || std::isnan(t) || std::isnan(b);
+            auto whole = [nan](double v) { return nan ? 0LL : (long long)std::clamp(v, -4.0e18, 4.0e18); };
+            const long long leftMax = whole(std::floor(r)) + 1;
+            const long long rightMin = whole(std::ceil(l)) - 1;
+            const long long topMax = whole(std::floor(b)) + 1;
+            const long long bottomMin = whole(std::ceil(t)) - 1;
+            const std::size_t n = nan ? 0 : ix.Objs.size();
+            for (std::size_t s = 0; s < n; ++s) {
+                const TSlotRect& k = ix.Rects[s];
+                bool meets;
+                if (k.Left != TSlotRect::kWide) {
+                    const auto [bx, by] = RectBase(ix, s);
+                    meets = (bx + k.Left <= leftMax) & (bx + k.Right >= rightMin) & (by + k.Top <= topMax) &
+                        (by + k.Bottom >= bottomMin);
+                } else {
+                    meets = meetsRect(RectOf(ix, s));
+                }
+                if (meets && ix.Objs[s] && !ix.Far[s])
+                    ListOnce(int(s), found);
+            }
+        } else {
+            // An object is filed in the cells its rectangle widened by one unit meets: filed in
+            // a cell within the box, it meets the box.
+            const double inner[4] = {l, t, r, b};
+            Collect(
+                ix.RectGrid, l - 1, t - 1, r + 1, b + 1, [&](int i) { return meetsRect(RectOf(ix, std::size_t(i))); },
+                found, limit, inner);
+        }
         for (int slot : ix.Everywhere)
             ListOnce(slot, found);
         // Distinct objects count, each once however many cells hold it.
         over = found.size() > limit;
-    });
-    if (over)
+    };
+    bool indexed = false;
+    if (view && inView) {
+        // An object's view test with its rectangle as filed: a rectangle too large for the
+        // grid, or unknown, is left to the object.
+        const TEdgeBounds e = EdgeBounds(*view);
+        indexed = Answer(kind, TQuestion::Rect, out, ask, [&](const TKindIndex& ix, int slot, std::size_t k) {
+            if (k == 0)
+                inView->assign(out.size(), 0);
+            const std::size_t s = std::size_t(slot);
+            const TIntRect rc = RectOf(ix, s);
+            (*inView)[k] = !ix.Far[s] && rc.Right >= e.RightMin && rc.Left <= e.LeftMax && rc.Bottom >= e.BottomMin &&
+                rc.Top <= e.TopMax;
+        });
+        if (!indexed || out.empty())
+            inView->clear();
+    } else {
+        indexed = Answer(kind, TQuestion::Rect, out, ask);
+    }
+    if (over) {
         out.clear();
+        if (inView)
+            inView->clear();
+    }
     return indexed;
 }
 

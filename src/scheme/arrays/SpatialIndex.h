@@ -47,6 +47,20 @@ bool SpatialRectCandidates(TObjType kind, double x1, double y1, double x2, doubl
 bool SpatialRectCandidatesUpTo(
     TObjType kind, double x1, double y1, double x2, double y2, std::size_t limit, std::vector<int>& out, bool& over);
 
+// A window's zoom factor, scroll positions and clip rectangle, as its objects' view test
+// (TSchemObject::IsInView) takes them.
+struct TScreenView
+{
+    float Scale = 1;
+    int HorzPos = 0;
+    int VertPos = 0;
+    TIntRect Clip;
+};
+// SpatialRectCandidatesUpTo, and with view given, for each object listed (inView[k] for
+// out[k]) whether its rectangle passes the view test at view: those need not test themselves.
+bool SpatialViewCandidatesUpTo(TObjType kind, double x1, double y1, double x2, double y2, std::size_t limit,
+    std::vector<int>& out, bool& over, const TScreenView* view, std::vector<char>* inView);
+
 // Array indexes, ascending, of the objects of kind whose origin (Xo, Yo) lies in the box
 // [x1, x2] x [y1, y2], edges included. False when kind is not indexed by origin.
 bool SpatialOriginCandidates(TObjType kind, double x1, double y1, double x2, double y2, std::vector<int>& out);

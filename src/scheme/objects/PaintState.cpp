@@ -208,6 +208,7 @@ TPaintRun::TPaintRun(QPainter& p)
     if (gRun)
         return;
     gRun = this;
+    gKnownRun = this;
     fPainter = &p;
     QPaintDevice* device = p.device();
     if (!device || device->devType() != QInternal::Image || !p.isActive())
@@ -232,8 +233,10 @@ TPaintRun::TPaintRun(QPainter& p)
 
 TPaintRun::~TPaintRun()
 {
-    if (gRun == this)
+    if (gRun == this) {
         gRun = nullptr;
+        gKnownRun = nullptr;
+    }
 }
 
 const TPaintRun* TPaintRun::CurrentRun()
@@ -273,8 +276,14 @@ void TPaintRun::FillPlain(const QRect& r, QRgb opaque)
 bool TPaintRun::ThinPolyline(const QPolygon& pts, QRgb opaque)
 {
     const int n = int(pts.size());
-    if (n < 2 || pts.first() == pts.last() || !Plain())
+    if (n < 2 || !Plain())
         return false;
+    if (pts.first() == pts.last()) {
+        // A line that never leaves its first pixel (a short pipe at a small zoom): the painter
+        // sets no pixel for it.
+        const QPoint at = pts.first();
+        return std::all_of(pts.begin(), pts.end(), [at](const QPoint& pt) { return pt == at; });
+    }
     for (const QPoint& pt : pts) {
         if (!fImageRect.contains(pt))
             return false;

@@ -115,9 +115,9 @@ public:
     // the painter since.
     void FillPlain(const QRect& r, QRgb opaque);
     // Draws a polyline as the painter's thin-line drawing does with an opaque solid pen one
-    // pixel wide and square caps, in the run's painter state at its start; false when the
-    // points or the painter ask for the painter (an end outside the picture, a closed or a
-    // one-point line).
+    // pixel wide and square caps, in the run's painter state at its start (no pixel for a line
+    // whose points all lie on one pixel); false when the points or the painter ask for the
+    // painter (an end outside the picture, a closed or a one-point line).
     bool ThinPolyline(const QPolygon& pts, QRgb opaque);
 
     // The caller found the rectangle of every object of kind inside the clip rectangle at this
@@ -131,8 +131,20 @@ public:
         return r && r->fAllInView && *r->fAllInView == TView {kind, horzPos, vertPos, clip, scale};
     }
 
+    // The caller found obj's rectangle, as the spatial index filed it, in view at the place
+    // and zoom it paints obj at: obj's view test answers yes without working out its
+    // rectangle. One object at a time; nullptr forgets it.
+    static void SetKnownInView(const void* obj)
+    {
+        if (gKnownRun)
+            gKnownRun->fKnownInView = obj;
+    }
+    static bool KnownInView(const void* obj) { return gKnownRun && obj && gKnownRun->fKnownInView == obj; }
+
 private:
     static const TPaintRun* CurrentRun();
+    static inline TPaintRun* gKnownRun = nullptr;
+    const void* fKnownInView = nullptr;
 
     QPainter* fPainter = nullptr;
     uchar* fBits = nullptr;

@@ -448,11 +448,16 @@ void TSchemObject::InvalidateOnForm(ISchemWindow* Form)
     Form->Invalidate(r, true);
 }
 
+bool ScreenRectMeets(const TIntRect& r, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR)
+{
+    return RectsOverlap(ScreenRect(r, Scale, HorzPos, VertPos), ClipR);
+}
+
 bool TSchemObject::IsInView(int HorzPos, int VertPos, const TIntRect& ClipR, float Scale)
 {
-    if (!fIsReady || TPaintRun::AllInView(fObjType, HorzPos, VertPos, ClipR, Scale))
+    if (!fIsReady || TPaintRun::KnownInView(this) || TPaintRun::AllInView(fObjType, HorzPos, VertPos, ClipR, Scale))
         return true;
-    return RectsOverlap(ScreenRect(GetRect(), Scale, HorzPos, VertPos), ClipR);
+    return ScreenRectMeets(GetRect(), Scale, HorzPos, VertPos, ClipR);
 }
 
 void TSchemObject::DrawSelFrame(ISchemWindow* Form)

@@ -111,6 +111,11 @@ protected:
     ~IStaleArrayIds() = default;
 };
 
+// Whether a scheme rectangle, scaled by the zoom factor, shifted by the scroll positions and
+// rounded side by side, meets the clip rectangle (edges included): the view test of an object
+// with that rectangle.
+bool ScreenRectMeets(const TIntRect& r, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR);
+
 // Lists the array as owing its positions until it settles them (NoteArrayIdsSettled);
 // meanwhile a read of a position asks the owing arrays.
 void NoteArrayIdsStale(IStaleArrayIds& array);

@@ -5,6 +5,7 @@
 #include "AllArraysTestKit.h"
 
 #include "platform/core/Rounding.h"
+#include "scheme/arrays/PaintCull.h"
 #include "scheme/objects/GeoKadastr.h"
 #include "scheme/objects/Labels.h"
 #include "scheme/objects/SchemAppearance.h"
@@ -231,6 +232,51 @@ TEST_F(SpatialIndexTest, TheLimitOfAListCountsEachObjectOnce)
             EXPECT_LE(listed.size(), expected.size() + 12) << "the long lines filed everywhere besides";
         }
     }
+}
+
+// A repaint's list tells which of its objects are in view so that they skip their own view
+// test: at every zoom and scroll, small and large boxes, each object said to be in view passes
+// its own test, every object whose rectangle passes it is said to be (but for the long lines
+// filed everywhere), and no object left out of the list is in view.
+TEST_F(SpatialIndexTest, APaintListTellsWhichObjectsAreInViewAsTheirOwnTestDoes)
+{
+    const TSchemArrayAccess* lines = RegisteredSchemArray(obLine);
+    ASSERT_NE(lines, nullptr);
+    struct TView
+    {
+        double scale;
+        int horz, vert;
+        TIntRect clip;
+    };
+    const TView views[] = {{0.05, -3, 7, {0, 0, 1599, 999}}, {0.05, 190, 211, {0, 0, 1599, 999}},
+        {0.37, 1201, 877, {0, 0, 799, 599}}, {1.0, 4600, 4700, {0, 0, 1599, 999}}, {1.0, 4970, 4990, {3, 5, 60, 40}},
+        {2.5, 12503, 12497, {0, 0, 1599, 999}}, {0.133, 0, 0, {10, 20, 1500, 900}}};
+    int known = 0;
+    for (const TView& v : views) {
+        TPaintView view(v.scale, v.horz, v.vert, v.clip);
+        std::vector<int> listed;
+        std::vector<char> inView;
+        ASSERT_TRUE(PaintCandidates(obLine, *lines, view, listed, inView)) << v.scale;
+        ASSERT_EQ(inView.size(), listed.size());
+        std::vector<char> said(std::size_t(lines->Length()), 0);
+        for (std::size_t k = 0; k < listed.size(); ++k)
+            said[std::size_t(listed[k])] = inView[k] ? 1 : 2;
+        for (int i = 0; i < lines->Length(); ++i) {
+            TSchemObject* o = lines->ObjectAt(i);
+            const bool own = o->IsInView(v.horz, v.vert, v.clip, float(v.scale));
+            const bool rect = ScreenRectMeets(o->GetRect(), float(v.scale), v.horz, v.vert, v.clip);
+            const TIntRect r = o->GetRect();
+            const bool long_ = (r.Right - r.Left) > 1500 || (r.Bottom - r.Top) > 1500;
+            if (said[std::size_t(i)] == 1)
+                EXPECT_TRUE(own) << v.scale << " line " << i;
+            if (!long_)
+                EXPECT_EQ(said[std::size_t(i)] == 1, rect) << v.scale << " line " << i;
+            if (said[std::size_t(i)] == 0)
+                EXPECT_FALSE(own) << v.scale << " line " << i;
+            known += said[std::size_t(i)] == 1 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(known, 1000);
 }
 
 TEST_F(SpatialIndexTest, DispatchReachesTheSameObjectAtEveryZoom)

@@ -72,6 +72,7 @@ TEST(PaintStateTest, ThinPolylinesSetThePixelsThePainterSets)
         {"along the axes", QImage::Format_RGB32, 6, 40, true, {}},
         {"small steps along the axes", QImage::Format_ARGB32_Premultiplied, 12, 2, true, {}},
         {"under a clip", QImage::Format_RGB32, 4, 60, false, QRect(30, 20, 70, 50)},
+        {"on one pixel", QImage::Format_RGB32, 3, 0, false, {}},
     };
     std::mt19937 rng(11);
     int drawn = 0;
@@ -92,7 +93,7 @@ TEST(PaintStateTest, ThinPolylinesSetThePixelsThePainterSets)
                     std::clamp(at.x() + d.x(), 0, size.width() - 1), std::clamp(at.y() + d.y(), 0, size.height() - 1));
                 line << at;
             }
-            if (line.first() == line.last())
+            if (line.first() == line.last() && c.Step > 0)
                 continue;
             lines.push_back(line);
             colours.push_back(QColor::fromRgb(int(rng() % 256), int(rng() % 256), int(rng() % 256)));

@@ -763,6 +763,68 @@ using TPixelPoints = QVarLengthArray<QPoint, 32>;
 // vertices are rounded to whole pixels (half a pixel each way), with a margin.
 constexpr double kBandSlack = 1.0;
 
+// A coordinate of the band's outline whose fraction is this close to a half may round either
+// way, as the stroker's arithmetic and ours differ in the last bits.
+constexpr double kTieMargin = 1e-6;
+
+bool NearHalf(double v)
+{
+    return std::abs(v - std::floor(v) - 0.5) < kTieMargin;
+}
+
+enum class TSideAnswer : quint8 { Inside, Outside, Unsure };
+
+// A pixel beside the middle of one segment of a line's band, far from the segment's ends and
+// from every other part of the line. The band's outline passes it only along the segment's
+// two sides: the outline runs from each end of the segment offset by half the width to the
+// same offset of its other end, whatever the caps and joins add at the ends. Rounded to whole
+// pixels, those two edges with the two across the ends make a quadrangle that holds the pixel
+// exactly when the whole outline does: every other edge is too far from the pixel, and from
+// the band's surroundings where neither holds anything, for its rounding to matter. Unsure
+// where that does not hold or where an offset end could round either way.
+TSideAnswer SideAlone(const QPoint* pts, qsizetype n, int X, int Y, double h, double far)
+{
+    const double px = X;
+    const double py = Y;
+    qsizetype near = -1;
+    double nearest2 = std::numeric_limits<double>::max();
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        const double d2 = SegmentDistance2(px, py, pts[i].x(), pts[i].y(), pts[i + 1].x(), pts[i + 1].y());
+        if (d2 < nearest2) {
+            nearest2 = d2;
+            near = i;
+        }
+    }
+    if (near < 0)
+        return TSideAnswer::Unsure;
+    // The pixel, and the way from it across the band's side to where the band holds nothing,
+    // stay clear of every other segment's band with its caps and joins, and of the ends of
+    // this one.
+    const double clear = far + h + 4;
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        if (i != near &&
+            SegmentDistance2(px, py, pts[i].x(), pts[i].y(), pts[i + 1].x(), pts[i + 1].y()) <= clear * clear)
+            return TSideAnswer::Unsure;
+    }
+    const double ax = pts[near].x(), ay = pts[near].y();
+    const double bx = pts[near + 1].x(), by = pts[near + 1].y();
+    const double len = std::hypot(bx - ax, by - ay);
+    const double along = ((px - ax) * (bx - ax) + (py - ay) * (by - ay)) / len;
+    const double end = far + 2;
+    if (along < end || along > len - end)
+        return TSideAnswer::Unsure;
+    const double nx = -(by - ay) / len * h;
+    const double ny = (bx - ax) / len * h;
+    const double corners[4][2] = {{ax + nx, ay + ny}, {bx + nx, by + ny}, {bx - nx, by - ny}, {ax - nx, ay - ny}};
+    QPoint quad[4];
+    for (int k = 0; k < 4; ++k) {
+        if (NearHalf(corners[k][0]) || NearHalf(corners[k][1]))
+            return TSideAnswer::Unsure;
+        quad[k] = QPoint(RoundHalfEven(corners[k][0]), RoundHalfEven(corners[k][1]));
+    }
+    return WindingPolygonHoldsPixel(quad, 4, X, Y) ? TSideAnswer::Inside : TSideAnswer::Outside;
+}
+
 } // namespace
 
 TPolyPixObject::TShapeSide TPolyPixObject::ShapeSide(int X, int Y, double sc) const
@@ -816,8 +878,12 @@ TPolyPixObject::TShapeSide TPolyPixObject::ShapeSide(int X, int Y, double sc) co
         if (across <= h - kBandSlack && along >= from + kBandSlack && along <= to - kBandSlack)
             return TShapeSide::Inside;
     }
-    if (nearest2 <= (h + kBandSlack) * (h + kBandSlack))
-        return TShapeSide::Edge;
+    if (nearest2 <= (h + kBandSlack) * (h + kBandSlack)) {
+        const TSideAnswer side = SideAlone(pts.data(), pts.size(), X, Y, h, far);
+        if (side == TSideAnswer::Unsure)
+            return TShapeSide::Edge;
+        return side == TSideAnswer::Inside ? TShapeSide::Inside : TShapeSide::Outside;
+    }
     for (qsizetype i = 0; i < pts.size(); ++i) {
         const double reach = i == 0 || i == pts.size() - 1 ? capReach : joinReach;
         const double dx = px - pts[i].x();

@@ -763,6 +763,44 @@ using TPixelPoints = QVarLengthArray<QPoint, 32>;
 // vertices are rounded to whole pixels (half a pixel each way), with a margin.
 constexpr double kBandSlack = 1.0;
 
+// How far rounding to whole pixels moves a vertex at most (half a pixel each way), with a margin.
+constexpr double kRoundingReach = 0.75;
+
+// Whether every point of the line (its vertices at zoom sc, not rounded) lies farther than
+// reach from (X, Y): squared distances without a division, as a press asks this of hundreds
+// of lines.
+bool LineFartherThan(const QList<TRealPoint>& pix, float xo, float yo, double sc, int X, int Y, double reach)
+{
+    const double px = X;
+    const double py = Y;
+    const double r2 = reach * reach;
+    double ax = double(pix[0].X + xo) * sc;
+    double ay = double(pix[0].Y + yo) * sc;
+    if ((px - ax) * (px - ax) + (py - ay) * (py - ay) <= r2)
+        return false;
+    for (qsizetype i = 1; i < pix.size(); ++i) {
+        const double bx = double(pix[i].X + xo) * sc;
+        const double by = double(pix[i].Y + yo) * sc;
+        const double ex = px - bx;
+        const double ey = py - by;
+        if (ex * ex + ey * ey <= r2)
+            return false;
+        // Beside the segment between its ends: the distance from its line.
+        const double dx = bx - ax;
+        const double dy = by - ay;
+        const double len2 = dx * dx + dy * dy;
+        const double dot = (px - ax) * dx + (py - ay) * dy;
+        if (dot > 0 && dot < len2) {
+            const double cross = (px - ax) * dy - (py - ay) * dx;
+            if (cross * cross <= r2 * len2)
+                return false;
+        }
+        ax = bx;
+        ay = by;
+    }
+    return true;
+}
+
 // A coordinate of the band's outline whose fraction is this close to a half may round either
 // way, as the stroker's arithmetic and ours differ in the last bits.
 constexpr double kTieMargin = 1e-6;
@@ -831,6 +869,21 @@ TPolyPixObject::TShapeSide TPolyPixObject::ShapeSide(int X, int Y, double sc) co
 {
     if (fPix.isEmpty())
         return TShapeSide::Outside;
+    const double w = BandWidth(sc);
+    const double h = w / 2;
+    // Beyond the segments' rectangles only a cap or a join can still reach the point. A cap
+    // stands within h * sqrt(2) of its end. A miter reaches at most its limit of one width
+    // from its vertex; one longer is cut off two widths along each side's edge, that is
+    // within sqrt(4 + 1/4) widths.
+    const double capReach = h * std::numbers::sqrt2 + kBandSlack;
+    const double joinReach = 2.1 * w + kBandSlack;
+    // Nothing of the band (a segment's rectangle, a cap, a join) reaches farther from the
+    // line than the larger reach.
+    const double far = std::max(capReach, joinReach);
+    // Most candidates of a press lie well away from the point: the line as stored settles them
+    // before its vertices are rounded, which moves each by at most 0.71 pixel.
+    if (!fIsPolygon && LineFartherThan(fPix, fXo, fYo, sc, X, Y, far + kRoundingReach))
+        return TShapeSide::Outside;
     TPixelPoints pts;
     for (const TRealPoint& v : fPix) {
         const QPoint p(RoundHalfEven((v.X + fXo) * sc), RoundHalfEven((v.Y + fYo) * sc));
@@ -846,21 +899,11 @@ TPolyPixObject::TShapeSide TPolyPixObject::ShapeSide(int X, int Y, double sc) co
     // at the inner vertices.
     if (pts.size() < 2)
         return TShapeSide::Edge;
-    const double w = BandWidth(sc);
-    const double h = w / 2;
     const double px = X;
     const double py = Y;
     const qsizetype last = pts.size() - 2;
-    // Beyond the segments' rectangles only a cap or a join can still reach the point. A cap
-    // stands within h * sqrt(2) of its end. A miter reaches at most its limit of one width
-    // from its vertex; one longer is cut off two widths along each side's edge, that is
-    // within sqrt(4 + 1/4) widths.
-    const double capReach = h * std::numbers::sqrt2 + kBandSlack;
-    const double joinReach = 2.1 * w + kBandSlack;
-    // Most candidates of a press lie well away from the point: the squared distances to the
-    // segments settle them before any square root. Nothing of the band (a segment's
-    // rectangle, a cap, a join) reaches farther from the line than the larger reach.
-    const double far = std::max(capReach, joinReach);
+    // The squared distances to the segments settle the rest of the far ones before any
+    // square root.
     double nearest2 = std::numeric_limits<double>::max();
     for (qsizetype i = 0; i <= last; ++i)
         nearest2 = std::min(nearest2, SegmentDistance2(px, py, pts[i].x(), pts[i].y(), pts[i + 1].x(), pts[i + 1].y()));

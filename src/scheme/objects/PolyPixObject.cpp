@@ -801,6 +801,21 @@ bool LineFartherThan(const QList<TRealPoint>& pix, float xo, float yo, double sc
     return true;
 }
 
+// Beyond the segments' rectangles only a cap or a join can still reach a point. A cap stands
+// within h * sqrt(2) of its end. A miter reaches at most its limit of one width from its
+// vertex; one longer is cut off two widths along each side's edge, that is within
+// sqrt(4 + 1/4) widths. Nothing of the band (a segment's rectangle, a cap, a join) reaches
+// farther from the line than the larger reach.
+double CapReach(double w)
+{
+    return w / 2 * std::numbers::sqrt2 + kBandSlack;
+}
+
+double JoinReach(double w)
+{
+    return 2.1 * w + kBandSlack;
+}
+
 // A coordinate of the band's outline whose fraction is this close to a half may round either
 // way, as the stroker's arithmetic and ours differ in the last bits.
 constexpr double kTieMargin = 1e-6;
@@ -865,24 +880,26 @@ TSideAnswer SideAlone(const QPoint* pts, qsizetype n, int X, int Y, double h, do
 
 } // namespace
 
+bool TPolyPixObject::FarFromBand(int X, int Y, double sc) const
+{
+    // Most candidates of a press lie well away from the point: the line as stored settles them
+    // before its vertices are rounded, which moves each by at most 0.71 pixel.
+    if (fIsPolygon || fPix.isEmpty())
+        return false;
+    const double w = BandWidth(sc);
+    return LineFartherThan(fPix, fXo, fYo, sc, X, Y, std::max(CapReach(w), JoinReach(w)) + kRoundingReach);
+}
+
 TPolyPixObject::TShapeSide TPolyPixObject::ShapeSide(int X, int Y, double sc) const
 {
     if (fPix.isEmpty())
         return TShapeSide::Outside;
     const double w = BandWidth(sc);
     const double h = w / 2;
-    // Beyond the segments' rectangles only a cap or a join can still reach the point. A cap
-    // stands within h * sqrt(2) of its end. A miter reaches at most its limit of one width
-    // from its vertex; one longer is cut off two widths along each side's edge, that is
-    // within sqrt(4 + 1/4) widths.
-    const double capReach = h * std::numbers::sqrt2 + kBandSlack;
-    const double joinReach = 2.1 * w + kBandSlack;
-    // Nothing of the band (a segment's rectangle, a cap, a join) reaches farther from the
-    // line than the larger reach.
+    const double capReach = CapReach(w);
+    const double joinReach = JoinReach(w);
     const double far = std::max(capReach, joinReach);
-    // Most candidates of a press lie well away from the point: the line as stored settles them
-    // before its vertices are rounded, which moves each by at most 0.71 pixel.
-    if (!fIsPolygon && LineFartherThan(fPix, fXo, fYo, sc, X, Y, far + kRoundingReach))
+    if (FarFromBand(X, Y, sc))
         return TShapeSide::Outside;
     TPixelPoints pts;
     for (const TRealPoint& v : fPix) {
@@ -937,36 +954,12 @@ TPolyPixObject::TShapeSide TPolyPixObject::ShapeSide(int X, int Y, double sc) co
     return TShapeSide::Outside;
 }
 
-bool TPolyPixObject::FarFromLine(int X, int Y, double sc) const
-{
-    if (fIsPolygon || fPix.isEmpty())
-        return false;
-    // The band of GetRegion reaches from the line at most its miter limit (twice the width)
-    // at a sharp join; the square caps and the rounding to whole pixels stay well inside
-    // that plus a few pixels.
-    const double width = BandWidth(sc);
-    const double reach = 2 * width + 3;
-    const double reach2 = reach * reach;
-    double ax = RoundHalfEven((fPix[0].X + fXo) * sc);
-    double ay = RoundHalfEven((fPix[0].Y + fYo) * sc);
-    if (fPix.size() == 1)
-        return SegmentDistance2(X, Y, ax, ay, ax, ay) > reach2;
-    for (qsizetype i = 1; i < fPix.size(); ++i) {
-        const double bx = RoundHalfEven((fPix[i].X + fXo) * sc);
-        const double by = RoundHalfEven((fPix[i].Y + fYo) * sc);
-        if (SegmentDistance2(X, Y, ax, ay, bx, by) <= reach2)
-            return false;
-        ax = bx;
-        ay = by;
-    }
-    return true;
-}
-
 bool TPolyPixObject::HitTest(int X, int Y, int Scale)
 {
-    if (!TSchemObject::HitTest(X, Y, Scale))
-        return false;
     const double sc = Scale / 100.0;
+    // The cheaper answer first: a line far from the point misses it, inside its rectangle or not.
+    if (FarFromBand(X, Y, sc) || !TSchemObject::HitTest(X, Y, Scale))
+        return false;
     switch (ShapeSide(X, Y, sc)) {
     case TShapeSide::Inside:
         return true;

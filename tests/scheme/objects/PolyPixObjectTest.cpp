@@ -680,7 +680,7 @@ TEST_F(PolyPixObjectTest, HitTestAnswersAsTheBandRegionOnRandomLines)
                     const bool want = inRect && band.contains(QPoint(x, y));
                     ASSERT_EQ(o->HitTest(x, y, scale), want) << shape << " at " << scale << "%: " << x << "," << y;
                     hits += want ? 1 : 0;
-                    settled += inRect && o->FarFromLine(x, y, sc) ? 1 : 0;
+                    settled += inRect && o->FarFromBand(x, y, sc) ? 1 : 0;
                 }
             }
         }

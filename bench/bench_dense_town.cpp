@@ -16,7 +16,8 @@
 //   reloaded, a copy of 20 houses pasted.
 // - BM_Repaint: a full repaint of the window at 5 % and at 100 % over the town's centre, and at
 //   100 % over the scheme's origin corner, where the labels of the mains are laid out.
-// - BM_MouseMoveWhileEditing: mouse moves over the window while a chamber is the object in edit.
+// - BM_MouseMoveWhileEditing: mouse moves over the window while a chamber is the object in edit
+//   ("taken %": the moves the chamber took).
 // - BM_PanStep: the view over the town's centre goes 40 pixels right and back, each step with
 //   its repaint, at 100 % and at 5 %, without and with the navigator open (its frame follows
 //   and its box is repainted).
@@ -412,17 +413,19 @@ void BM_MouseMoveWhileEditing(benchmark::State& state)
         return;
     }
     int step = 0;
+    int taken = 0;
     for (auto _ : state) {
         TObjMessage m = Message(TMouseMsg::MouseMove, QPoint(int(kam.Xo()) + 200 + step % 64, int(kam.Yo()) + 90), 0);
         DispatchToObjects(gForm.get(), m);
-        benchmark::DoNotOptimize(m.Result);
+        taken += m.Result != 0 ? 1 : 0;
         ++step;
     }
     EndEdit();
     state.counters["objects"] = Loaded();
+    state.counters["taken %"] = 100.0 * taken / double(state.iterations());
     state.SetLabel(BenchTownName(gDense));
 }
-BENCHMARK(BM_MouseMoveWhileEditing)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MouseMoveWhileEditing)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // Args: zoom in percent, 1 with the navigator open. The view over the town's centre goes 40
 // pixels right and back, one step a round, each with the repaint it causes; back where it

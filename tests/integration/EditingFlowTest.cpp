@@ -37,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -1129,4 +1130,41 @@ TEST_F(DenseTownEditingTest, AChamberDraggedWithItsPipesAndCancelledStaysWhereIt
     EXPECT_EQ(Layout(), before) << "every object is back where the server keeps it";
     ExpectIndexAsScan(quarter);
     EXPECT_EQ(SpatialIndexBuilds(), builds) << "the cancel was followed in place";
+}
+
+// Beside a chamber of the built-up town, where the service pipes of its quarter meet, every
+// pipe a press asks answers at every second pixel, at two zooms, exactly as its drawn band's
+// region holds the pixel.
+TEST_F(DenseTownEditingTest, APressBesideAChamberFindsThePipesWhoseBandHoldsThePixel)
+{
+    TMainCForm* f = Start(QStringLiteral("admin"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_GT(TKamArr->Length(), 1);
+    const TTKam* kam = TKamArr->GetObj(1);
+    std::map<std::pair<TPipe*, int>, QRegion> regions;
+    int asked = 0;
+    int hits = 0;
+    for (int scale : {100, 160}) {
+        const double s = scale / 100.0;
+        for (int px = int((kam->Xo() - 8) * s); px <= int((kam->Xo() + 110) * s); px += 2) {
+            for (int py = int((kam->Yo() - 8) * s); py <= int((kam->Yo() + 110) * s); py += 2) {
+                std::vector<int> found;
+                ASSERT_TRUE(
+                    SpatialRectCandidates(obTruba, (px - 1) / s, (py - 1) / s, (px + 1) / s, (py + 1) / s, found));
+                for (int i : found) {
+                    TPipe* pipe = PipeArr->GetObj(i);
+                    auto [at, fresh] = regions.try_emplace({pipe, scale});
+                    if (fresh)
+                        at->second = pipe->GetRegion(s);
+                    const bool want = pipe->TSchemObject::HitTest(px, py, scale) && at->second.contains(QPoint(px, py));
+                    ASSERT_EQ(pipe->HitTest(px, py, scale), want)
+                        << pipe->Id() << " at " << scale << "%: " << px << "," << py;
+                    ++asked;
+                    hits += want ? 1 : 0;
+                }
+            }
+        }
+    }
+    EXPECT_GT(asked, 100000) << "the service pipes of the quarter meet here";
+    EXPECT_GT(hits, 1000);
 }

@@ -150,6 +150,13 @@ std::vector<int> DispatchCandidates(
             narrowed = SpatialRectCandidates(kind, (px - 1) / s, (py - 1) / s, (px + 1) / s, (py + 1) / s, order);
         }
     }
+    // While an object is edited only the objects with its id get the messages (the edited one
+    // among them), and a mouse move changes nothing until one takes it: the walk over every
+    // array is left out where the array lists them by id.
+    if (!narrowed && message.Msg == TMouseMsg::MouseMove && EditorState.ObjId > 0 && kind != obNil && arr.IndexesOfId) {
+        arr.IndexesOfId(EditorState.ObjId, order);
+        narrowed = true;
+    }
     if (!narrowed) {
         order.resize(std::size_t(std::max(arr.Length(), 0)));
         for (std::size_t i = 0; i < order.size(); ++i)

@@ -46,6 +46,9 @@ struct TSchemArrayAccess
     std::function<int()> Length; // number of slots
     std::function<TSchemObject*(int index)> ObjectAt; // nullptr outside the array
     std::function<TSchemObject*(int id)> FindById; // nullptr when no element has the id
+    // The positions of every element with the id, ascending (none when no element has it).
+    // May be empty for arrays registered by hand: the caller walks the array instead.
+    std::function<void(int id, std::vector<int>& out)> IndexesOfId;
     // The operations over all arrays (AllArrays.h); filled by the array template.
     std::function<void(ISchemWindow& window, QPainter& cnv, float scale)> PaintAll;
     // Paints the elements at the listed array indexes (ascending), as PaintAll paints them;

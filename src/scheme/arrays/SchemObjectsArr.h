@@ -111,6 +111,9 @@ public:
     // -- lookup ---------------------------------------------------------------------------
     // The element with that id, by binary search over the id index, or nullptr.
     T* Find(int Id);
+    // The positions of every element with that id, ascending, through the id index (brought
+    // up to date as Find brings it).
+    void IndexesOfId(int Id, std::vector<int>& out);
     // Linear scan: the position of the first element with that id, or -1.
     int GetIndexById(int Id) const;
     // Id < 0: whether any element is selected; else whether the first element with that id is.
@@ -468,6 +471,7 @@ template <class T> void RegisterSchemArray(TObjType kind, TSchemObjectsArr<T>& a
     access.Length = [&arr] { return arr.Length(); };
     access.ObjectAt = [&arr](int index) -> TSchemObject* { return arr.GetObj(index); };
     access.FindById = [&arr](int id) -> TSchemObject* { return arr.Find(id); };
+    access.IndexesOfId = [&arr](int id, std::vector<int>& out) { arr.IndexesOfId(id, out); };
     access.PaintAll = [&arr](ISchemWindow& window, QPainter& cnv, float scale) { arr.PaintAll(window, cnv, scale); };
     access.PaintListed = [&arr](ISchemWindow& window, QPainter& cnv, float scale, const std::vector<int>& indexes,
                              const std::vector<char>& inView) { arr.PaintListed(window, cnv, scale, indexes, inView); };
@@ -770,6 +774,29 @@ template <class T> T* TSchemObjectsArr<T>::Find(int Id)
     if (!fIdsValid)
         RebuildIdIndex();
     return SearchIdIndex(Id);
+}
+
+template <class T> void TSchemObjectsArr<T>::IndexesOfId(int Id, std::vector<int>& out)
+{
+    out.clear();
+    if (!fIdsValid)
+        RebuildIdIndex();
+    auto it = std::lower_bound(IdsArr.begin(), IdsArr.end(), Id, [](const TIdEntry& e, int id) { return e.Id < id; });
+    for (; it != IdsArr.end() && it->Id == Id; ++it) {
+        int pos = it->Pos;
+        if (!CurrentPos(pos))
+            continue;
+        const T* o = GetObj(pos);
+        if (o && o->Id() == Id)
+            out.push_back(pos);
+    }
+    for (int p : fUnindexed) {
+        const T* o = GetObj(p);
+        if (o && o->Id() == Id)
+            out.push_back(p);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 template <class T> int TSchemObjectsArr<T>::GetIndexById(int Id) const

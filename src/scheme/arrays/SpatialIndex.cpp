@@ -286,7 +286,14 @@ TRealPoint FiledPoint(const TKindIndex& ix, TSchemObject& o)
 // too far out (or not a number) to be one.
 std::array<long long, 2> RectBase(const TKindIndex& ix, std::size_t s)
 {
-    auto base = [](float v) { return std::isfinite(v) && std::fabs(v) < 1.0e9f ? (long long)std::floor(v) : 0LL; };
+    // Every question reads the bases of hundreds of slots: the floor from the truncation, and
+    // the one comparison false for infinities and values not a number as well.
+    auto base = [](float v) {
+        if (!(std::fabs(v) < 1.0e9f))
+            return 0LL;
+        const auto t = static_cast<long long>(v);
+        return static_cast<float>(t) > v ? t - 1 : t;
+    };
     return {base(ix.Origins[s].X), base(ix.Origins[s].Y)};
 }
 

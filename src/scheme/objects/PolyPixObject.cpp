@@ -763,11 +763,143 @@ using TPixelPoints = QVarLengthArray<QPoint, 32>;
 // vertices are rounded to whole pixels (half a pixel each way), with a margin.
 constexpr double kBandSlack = 1.0;
 
+// How far rounding to whole pixels moves a vertex at most (half a pixel each way), with a margin.
+constexpr double kRoundingReach = 0.75;
+
+// Whether every point of the line (its vertices at zoom sc, not rounded) lies farther than
+// reach from (X, Y): squared distances without a division, as a press asks this of hundreds
+// of lines.
+bool LineFartherThan(const QList<TRealPoint>& pix, float xo, float yo, double sc, int X, int Y, double reach)
+{
+    const double px = X;
+    const double py = Y;
+    const double r2 = reach * reach;
+    double ax = double(pix[0].X + xo) * sc;
+    double ay = double(pix[0].Y + yo) * sc;
+    if ((px - ax) * (px - ax) + (py - ay) * (py - ay) <= r2)
+        return false;
+    for (qsizetype i = 1; i < pix.size(); ++i) {
+        const double bx = double(pix[i].X + xo) * sc;
+        const double by = double(pix[i].Y + yo) * sc;
+        const double ex = px - bx;
+        const double ey = py - by;
+        if (ex * ex + ey * ey <= r2)
+            return false;
+        // Beside the segment between its ends: the distance from its line.
+        const double dx = bx - ax;
+        const double dy = by - ay;
+        const double len2 = dx * dx + dy * dy;
+        const double dot = (px - ax) * dx + (py - ay) * dy;
+        if (dot > 0 && dot < len2) {
+            const double cross = (px - ax) * dy - (py - ay) * dx;
+            if (cross * cross <= r2 * len2)
+                return false;
+        }
+        ax = bx;
+        ay = by;
+    }
+    return true;
+}
+
+// Beyond the segments' rectangles only a cap or a join can still reach a point. A cap stands
+// within h * sqrt(2) of its end. A miter reaches at most its limit of one width from its
+// vertex; one longer is cut off two widths along each side's edge, that is within
+// sqrt(4 + 1/4) widths. Nothing of the band (a segment's rectangle, a cap, a join) reaches
+// farther from the line than the larger reach.
+double CapReach(double w)
+{
+    return w / 2 * std::numbers::sqrt2 + kBandSlack;
+}
+
+double JoinReach(double w)
+{
+    return 2.1 * w + kBandSlack;
+}
+
+// A coordinate of the band's outline whose fraction is this close to a half may round either
+// way, as the stroker's arithmetic and ours differ in the last bits.
+constexpr double kTieMargin = 1e-6;
+
+bool NearHalf(double v)
+{
+    return std::abs(v - std::floor(v) - 0.5) < kTieMargin;
+}
+
+enum class TSideAnswer : quint8 { Inside, Outside, Unsure };
+
+// A pixel beside the middle of one segment of a line's band, far from the segment's ends and
+// from every other part of the line. The band's outline passes it only along the segment's
+// two sides: the outline runs from each end of the segment offset by half the width to the
+// same offset of its other end, whatever the caps and joins add at the ends. Rounded to whole
+// pixels, those two edges with the two across the ends make a quadrangle that holds the pixel
+// exactly when the whole outline does: every other edge is too far from the pixel, and from
+// the band's surroundings where neither holds anything, for its rounding to matter. Unsure
+// where that does not hold or where an offset end could round either way.
+TSideAnswer SideAlone(const QPoint* pts, qsizetype n, int X, int Y, double h, double far)
+{
+    const double px = X;
+    const double py = Y;
+    qsizetype near = -1;
+    double nearest2 = std::numeric_limits<double>::max();
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        const double d2 = SegmentDistance2(px, py, pts[i].x(), pts[i].y(), pts[i + 1].x(), pts[i + 1].y());
+        if (d2 < nearest2) {
+            nearest2 = d2;
+            near = i;
+        }
+    }
+    if (near < 0)
+        return TSideAnswer::Unsure;
+    // The pixel, and the way from it across the band's side to where the band holds nothing,
+    // stay clear of every other segment's band with its caps and joins, and of the ends of
+    // this one.
+    const double clear = far + h + 4;
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        if (i != near &&
+            SegmentDistance2(px, py, pts[i].x(), pts[i].y(), pts[i + 1].x(), pts[i + 1].y()) <= clear * clear)
+            return TSideAnswer::Unsure;
+    }
+    const double ax = pts[near].x(), ay = pts[near].y();
+    const double bx = pts[near + 1].x(), by = pts[near + 1].y();
+    const double len = std::hypot(bx - ax, by - ay);
+    const double along = ((px - ax) * (bx - ax) + (py - ay) * (by - ay)) / len;
+    const double end = far + 2;
+    if (along < end || along > len - end)
+        return TSideAnswer::Unsure;
+    const double nx = -(by - ay) / len * h;
+    const double ny = (bx - ax) / len * h;
+    const double corners[4][2] = {{ax + nx, ay + ny}, {bx + nx, by + ny}, {bx - nx, by - ny}, {ax - nx, ay - ny}};
+    QPoint quad[4];
+    for (int k = 0; k < 4; ++k) {
+        if (NearHalf(corners[k][0]) || NearHalf(corners[k][1]))
+            return TSideAnswer::Unsure;
+        quad[k] = QPoint(RoundHalfEven(corners[k][0]), RoundHalfEven(corners[k][1]));
+    }
+    return WindingPolygonHoldsPixel(quad, 4, X, Y) ? TSideAnswer::Inside : TSideAnswer::Outside;
+}
+
 } // namespace
+
+bool TPolyPixObject::FarFromBand(int X, int Y, double sc) const
+{
+    // Most candidates of a press lie well away from the point: the line as stored settles them
+    // before its vertices are rounded, which moves each by at most 0.71 pixel.
+    if (fIsPolygon || fPix.isEmpty())
+        return false;
+    const double w = BandWidth(sc);
+    return LineFartherThan(fPix, fXo, fYo, sc, X, Y, std::max(CapReach(w), JoinReach(w)) + kRoundingReach);
+}
 
 TPolyPixObject::TShapeSide TPolyPixObject::ShapeSide(int X, int Y, double sc) const
 {
     if (fPix.isEmpty())
+        return TShapeSide::Outside;
+    const double w = BandWidth(sc);
+    const double h = w / 2;
+    const double capReach = CapReach(w);
+    const double joinReach = JoinReach(w);
+    const double far = std::max(capReach, joinReach);
+    if (FarFromBand(X, Y, sc))
         return TShapeSide::Outside;
     TPixelPoints pts;
     for (const TRealPoint& v : fPix) {
@@ -784,21 +916,11 @@ TPolyPixObject::TShapeSide TPolyPixObject::ShapeSide(int X, int Y, double sc) co
     // at the inner vertices.
     if (pts.size() < 2)
         return TShapeSide::Edge;
-    const double w = BandWidth(sc);
-    const double h = w / 2;
     const double px = X;
     const double py = Y;
     const qsizetype last = pts.size() - 2;
-    // Beyond the segments' rectangles only a cap or a join can still reach the point. A cap
-    // stands within h * sqrt(2) of its end. A miter reaches at most its limit of one width
-    // from its vertex; one longer is cut off two widths along each side's edge, that is
-    // within sqrt(4 + 1/4) widths.
-    const double capReach = h * std::numbers::sqrt2 + kBandSlack;
-    const double joinReach = 2.1 * w + kBandSlack;
-    // Most candidates of a press lie well away from the point: the squared distances to the
-    // segments settle them before any square root. Nothing of the band (a segment's
-    // rectangle, a cap, a join) reaches farther from the line than the larger reach.
-    const double far = std::max(capReach, joinReach);
+    // The squared distances to the segments settle the rest of the far ones before any
+    // square root.
     double nearest2 = std::numeric_limits<double>::max();
     for (qsizetype i = 0; i <= last; ++i)
         nearest2 = std::min(nearest2, SegmentDistance2(px, py, pts[i].x(), pts[i].y(), pts[i + 1].x(), pts[i + 1].y()));
@@ -816,8 +938,12 @@ TPolyPixObject::TShapeSide TPolyPixObject::ShapeSide(int X, int Y, double sc) co
         if (across <= h - kBandSlack && along >= from + kBandSlack && along <= to - kBandSlack)
             return TShapeSide::Inside;
     }
-    if (nearest2 <= (h + kBandSlack) * (h + kBandSlack))
-        return TShapeSide::Edge;
+    if (nearest2 <= (h + kBandSlack) * (h + kBandSlack)) {
+        const TSideAnswer side = SideAlone(pts.data(), pts.size(), X, Y, h, far);
+        if (side == TSideAnswer::Unsure)
+            return TShapeSide::Edge;
+        return side == TSideAnswer::Inside ? TShapeSide::Inside : TShapeSide::Outside;
+    }
     for (qsizetype i = 0; i < pts.size(); ++i) {
         const double reach = i == 0 || i == pts.size() - 1 ? capReach : joinReach;
         const double dx = px - pts[i].x();
@@ -828,36 +954,12 @@ TPolyPixObject::TShapeSide TPolyPixObject::ShapeSide(int X, int Y, double sc) co
     return TShapeSide::Outside;
 }
 
-bool TPolyPixObject::FarFromLine(int X, int Y, double sc) const
-{
-    if (fIsPolygon || fPix.isEmpty())
-        return false;
-    // The band of GetRegion reaches from the line at most its miter limit (twice the width)
-    // at a sharp join; the square caps and the rounding to whole pixels stay well inside
-    // that plus a few pixels.
-    const double width = BandWidth(sc);
-    const double reach = 2 * width + 3;
-    const double reach2 = reach * reach;
-    double ax = RoundHalfEven((fPix[0].X + fXo) * sc);
-    double ay = RoundHalfEven((fPix[0].Y + fYo) * sc);
-    if (fPix.size() == 1)
-        return SegmentDistance2(X, Y, ax, ay, ax, ay) > reach2;
-    for (qsizetype i = 1; i < fPix.size(); ++i) {
-        const double bx = RoundHalfEven((fPix[i].X + fXo) * sc);
-        const double by = RoundHalfEven((fPix[i].Y + fYo) * sc);
-        if (SegmentDistance2(X, Y, ax, ay, bx, by) <= reach2)
-            return false;
-        ax = bx;
-        ay = by;
-    }
-    return true;
-}
-
 bool TPolyPixObject::HitTest(int X, int Y, int Scale)
 {
-    if (!TSchemObject::HitTest(X, Y, Scale))
-        return false;
     const double sc = Scale / 100.0;
+    // The cheaper answer first: a line far from the point misses it, inside its rectangle or not.
+    if (FarFromBand(X, Y, sc) || !TSchemObject::HitTest(X, Y, Scale))
+        return false;
     switch (ShapeSide(X, Y, sc)) {
     case TShapeSide::Inside:
         return true;

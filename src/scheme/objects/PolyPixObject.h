@@ -78,13 +78,13 @@ public:
     TIntRect GetRect() override;
     QRegion GetRegion(double sc) override;
     bool HitTest(int X, int Y, int Scale) override;
-    // True when the client point (X, Y) at scale sc lies surely outside the band of a
-    // polyline's region; false for polygons and points near the line.
-    bool FarFromLine(int X, int Y, double sc) const;
     // Where the pixel (X, Y) stands against GetRegion(sc), told by arithmetic alone: a
     // polygon's pixels are always told; a line's pixels within a pixel of its band's edge (whose
     // outline GetRegion rounds to whole pixels) or near a join are Edge.
     enum class TShapeSide : quint8 { Inside, Outside, Edge };
+    // True when the client point (X, Y) at scale sc lies surely outside a polyline's band,
+    // told from the vertices as stored, without rounding them; false for polygons.
+    bool FarFromBand(int X, int Y, double sc) const;
     TShapeSide ShapeSide(int X, int Y, double sc) const;
     bool HasVisibleVertices() const override { return fIsVisibleVertex; }
 

@@ -90,6 +90,29 @@ TEST_F(AllArraysTest, DispatchAsksTheTopmostFirstAndStopsAtTheTaker)
     EXPECT_EQ(m.Result, 1);
 }
 
+// While an object is edited a mouse move goes, the topmost first, to the objects with its id,
+// of whatever kind (the others would let it pass), and a press to every object as before.
+TEST_F(AllArraysTest, AMoveWhileAnObjectIsEditedGoesToTheObjectsWithItsId)
+{
+    TSchemObjectsArr<TAskElem> valves;
+    UseExtra(obZad, valves);
+    for (int id : {1, 2, 3, 2})
+        valves.Add(-1)->Set(obZad, id);
+    EditorState.SetObjType(obZad);
+    EditorState.SetCurIndex(1);
+    EditorState.ObjId = 2;
+    TObjMessage m = Press(TMouseMsg::MouseMove, 5, 5, 0);
+    DispatchToObjects(&Windows.Window, m);
+    ASSERT_EQ(AskedKinds(), std::vector<TObjType>(2, obZad));
+    EXPECT_EQ(TAskElem::Asked[0].Id, 2);
+    EXPECT_EQ(TAskElem::Asked[1].Id, 2);
+
+    TAskElem::Asked.clear();
+    TObjMessage press = Press(TMouseMsg::LButtonDown, 5, 5);
+    DispatchToObjects(&Windows.Window, press);
+    EXPECT_EQ(TAskElem::Asked.size(), 4u);
+}
+
 TEST_F(AllArraysTest, DispatchTakesPartByNetworkKind)
 {
     TSchemObjectsArr<TAskElem> pipes, channels, valves, boilers, pumps;

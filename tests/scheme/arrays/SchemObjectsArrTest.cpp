@@ -229,6 +229,49 @@ TEST_F(ArraysTest, FindSeesNewElementsBeforeAndAfterTheirFirstSave)
         EXPECT_EQ(arr.Find(id)->Id(), id);
 }
 
+// Every position holding an element with the id, as a walk over the array finds them.
+std::vector<int> ScannedIndexesOfId(const TArr& arr, int id)
+{
+    std::vector<int> out;
+    for (int i = 0; i < arr.Length(); ++i)
+        if (arr.GetObj(i) && arr.GetObj(i)->Id() == id)
+            out.push_back(i);
+    return out;
+}
+
+// The positions of an id (a mouse move while an object is edited goes only to them) follow
+// the array through each kind of change, duplicate ids and elements saved for the first time
+// among them.
+TEST_F(ArraysTest, IndexesOfAnIdFollowEveryChange)
+{
+    TArr arr;
+    Fill(arr, {10, 20, 30, 20, 40});
+    const std::vector<int> ids = {10, 20, 25, 30, 40, 50, -1};
+    const auto expectAsScan = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (int id : ids) {
+            std::vector<int> listed {99};
+            arr.IndexesOfId(id, listed);
+            EXPECT_EQ(listed, ScannedIndexesOfId(arr, id)) << id;
+        }
+    };
+    expectAsScan("loaded");
+    TTestElem* fresh = arr.Add(-1);
+    expectAsScan("a new element");
+    fresh->SetId(25);
+    expectAsScan("its first save");
+    arr.Del(1);
+    expectAsScan("one taken out of the middle");
+    arr.Add(-1)->Set(20, 1);
+    arr.Sort();
+    expectAsScan("sorted");
+    arr.DoFirst(3);
+    expectAsScan("one moved to the bottom");
+    arr.Add(-1)->Set(50, 0);
+    arr.DoLast(0);
+    expectAsScan("one moved to the top");
+}
+
 // ---------------------------------------------------------------------------------------
 // Adding, removing, size
 

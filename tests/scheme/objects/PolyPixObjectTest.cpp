@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -679,7 +680,7 @@ TEST_F(PolyPixObjectTest, HitTestAnswersAsTheBandRegionOnRandomLines)
                     const bool want = inRect && band.contains(QPoint(x, y));
                     ASSERT_EQ(o->HitTest(x, y, scale), want) << shape << " at " << scale << "%: " << x << "," << y;
                     hits += want ? 1 : 0;
-                    settled += inRect && o->FarFromLine(x, y, sc) ? 1 : 0;
+                    settled += inRect && o->FarFromBand(x, y, sc) ? 1 : 0;
                 }
             }
         }
@@ -735,6 +736,72 @@ TEST_F(PolyPixObjectTest, ArithmeticAnswersAsTheRegionOnRandomShapes)
     EXPECT_LT(edge * 5, pixels) << edge << " of " << pixels << " pixels left to the region";
     RecordProperty("pixels", std::to_string(pixels));
     RecordProperty("edge", std::to_string(edge));
+}
+
+} // namespace
+
+namespace {
+
+// Lines of long segments in every direction (the service pipes of a built-up quarter: a
+// slanting run from the chamber, then along the row), straight ones of odd widths among them,
+// at several zooms: every pixel beside the first segment that the arithmetic tells is told as
+// the band's region holds it, and beside the middle of a slanting segment it tells nearly every
+// pixel, however thin the band, without the region.
+TEST_F(PolyPixObjectTest, PixelsBesideALongSegmentAreToldAsTheRegionHoldsThem)
+{
+    std::mt19937 rng(35);
+    std::uniform_real_distribution<float> run(-300, 300);
+    long long beside = 0;
+    long long besideEdge = 0;
+    for (int shape = 0; shape < 16; ++shape) {
+        TOwned<TShape> o;
+        const TRealPoint bend = shape % 4 == 0 ? TRealPoint {run(rng), 0} : TRealPoint {run(rng), run(rng)};
+        const TRealPoint end =
+            shape % 3 == 0 ? TRealPoint {bend.X, bend.Y + run(rng)} : TRealPoint {bend.X + run(rng), bend.Y};
+        Shape(o, {{0, 0}, bend, end}, false, 500, 500);
+        o->SetTol(1 + shape % 7);
+        for (int scale : {40, 100, 250}) {
+            const double sc = scale / 100.0;
+            // The region's pixels in a picture, as a region answers each pixel by a walk over
+            // its rectangles.
+            const QRegion region = o->GetRegion(sc);
+            const QRect box = region.boundingRect();
+            QImage held(box.size(), QImage::Format_Grayscale8);
+            held.fill(0);
+            for (const QRect& r : region)
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    std::fill_n(held.scanLine(y - box.top()) + (r.left() - box.left()), r.width(), uchar(1));
+            const auto holds = [&](int x, int y) {
+                return box.contains(x, y) && held.constScanLine(y - box.top())[x - box.left()] != 0;
+            };
+            const QPointF a(500 * sc, 500 * sc);
+            const QPointF d(bend.X * sc, bend.Y * sc);
+            const double len = std::hypot(d.x(), d.y());
+            const bool slanting = std::abs(d.x()) > 1 && std::abs(d.y()) > 1 && len > 150;
+            const int reach = int(sc * o->Tol()) + 4;
+            // Every pixel within the band's width and a margin of the first segment.
+            for (double t = -reach; t <= len + reach; t += 1) {
+                const QPointF on = a + d * (t / len);
+                for (int dx = -reach; dx <= reach; ++dx) {
+                    for (int dy = -reach; dy <= reach; ++dy) {
+                        const int x = int(on.x()) + dx;
+                        const int y = int(on.y()) + dy;
+                        const TPolyPixObject::TShapeSide side = o->ShapeSide(x, y, sc);
+                        const bool middle = slanting && t > len / 3 && t < 2 * len / 3;
+                        beside += middle ? 1 : 0;
+                        if (side == TPolyPixObject::TShapeSide::Edge) {
+                            besideEdge += middle ? 1 : 0;
+                            continue;
+                        }
+                        ASSERT_EQ(side == TPolyPixObject::TShapeSide::Inside, holds(x, y))
+                            << "line " << shape << " at " << scale << "%: " << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(beside, 50000);
+    EXPECT_LT(besideEdge * 100, beside) << besideEdge << " of " << beside;
 }
 
 } // namespace

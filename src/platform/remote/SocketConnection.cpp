@@ -11,6 +11,10 @@
 #include <unistd.h>
 #include <pwd.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace {
 const QString kProtoError = QStringLiteral("Ошибка протокола обмена с сервером: %1");
 const QString kNoConnection = QStringLiteral("Нет соединения с сервером");
@@ -36,6 +40,71 @@ qint64 NowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 } // namespace
+
+// A thread that runs jobs one after another in the order they were posted. One thread for all
+// the long frames of a connection, so that their memory comes from one arena, used again
+// packet after packet.
+class TSerialWorker
+{
+public:
+    TSerialWorker() : fThread([this] { Run(); }) {}
+    ~TSerialWorker()
+    {
+        {
+            std::lock_guard<std::mutex> l(fMutex);
+            fStop = true;
+            fJobs.clear();
+        }
+        fWake.notify_all();
+        fThread.join();
+    }
+    TSerialWorker(const TSerialWorker&) = delete;
+    TSerialWorker& operator=(const TSerialWorker&) = delete;
+
+    void Post(std::function<void()> job)
+    {
+        {
+            std::lock_guard<std::mutex> l(fMutex);
+            fJobs.push_back(std::move(job));
+        }
+        fWake.notify_all();
+    }
+    // The jobs not started are dropped; returns once the one in hand is done.
+    void Drop()
+    {
+        std::unique_lock<std::mutex> l(fMutex);
+        fJobs.clear();
+        fIdle.wait(l, [this] { return !fBusy; });
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> l(fMutex);
+        for (;;) {
+            fWake.wait(l, [this] { return fStop || !fJobs.empty(); });
+            if (fStop)
+                return;
+            std::function<void()> job = std::move(fJobs.front());
+            fJobs.pop_front();
+            fBusy = true;
+            l.unlock();
+            job();
+            job = nullptr;
+            l.lock();
+            fBusy = false;
+            fIdle.notify_all();
+        }
+    }
+
+    std::mutex fMutex;
+    std::condition_variable fWake;
+    std::condition_variable fIdle;
+    std::deque<std::function<void()>> fJobs;
+    bool fBusy = false;
+    bool fStop = false;
+    std::thread fThread; // last: it starts once the rest stands
+};
 
 TSocketConnection::TSocketConnection(QObject* parent) : QObject(parent), UserName(OsUserName()) {}
 
@@ -212,10 +281,12 @@ void TSocketConnection::Enqueue(QByteArray payload)
     if (payload.size() < kDecodeApartBytes) {
         in.Now = Decode(payload);
     } else {
-        // The notice goes once the result stands; the connection joins every worker before it
-        // goes (DropIncoming), so that no notice reaches a destroyed connection.
+        // The notice goes once the result stands; the connection drops or waits for every job
+        // before it goes (DropIncoming), so that no notice reaches a destroyed connection.
         in.Apart = std::make_unique<TApart>();
-        in.Worker = std::thread([this, apart = in.Apart.get(), payload = std::move(payload)] {
+        if (!fDecoder)
+            fDecoder = std::make_unique<TSerialWorker>();
+        fDecoder->Post([this, apart = in.Apart.get(), payload = std::move(payload)] {
             apart->Result = Decode(payload);
             apart->Done.store(true, std::memory_order_release);
             QMetaObject::invokeMethod(this, &TSocketConnection::OnDecoded, Qt::QueuedConnection);
@@ -231,7 +302,6 @@ bool TSocketConnection::HandleDecoded()
         if (front.Apart) {
             if (!front.Apart->Done.load(std::memory_order_acquire))
                 break;
-            front.Worker.join();
             front.Now = std::move(front.Apart->Result);
         }
         TDecoded d = std::move(front.Now);
@@ -268,9 +338,8 @@ void TSocketConnection::OnDecoded()
 
 void TSocketConnection::DropIncoming()
 {
-    for (TIncoming& in : fIncoming)
-        if (in.Worker.joinable())
-            in.Worker.join();
+    if (fDecoder)
+        fDecoder->Drop();
     fIncoming.clear();
 }
 

@@ -19,10 +19,10 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <thread>
 
 class QTcpSocket;
 class QEventLoop;
+class TSerialWorker;
 
 // What the server's call-backs reach. Runs on the UI thread; returns 0 on
 // success or an error code that goes back to the server. Must not call the
@@ -149,11 +149,11 @@ private:
     };
     struct TIncoming
     {
-        std::unique_ptr<TApart> Apart; // set while it is decoded elsewhere, by Worker
-        std::thread Worker;
+        std::unique_ptr<TApart> Apart; // set while it is decoded elsewhere
         TDecoded Now;
     };
     std::deque<TIncoming> fIncoming;
+    std::unique_ptr<TSerialWorker> fDecoder; // one thread, made at the first long frame
     bool fDecodedMissed = false; // a decode ended while frames were being handled
     ICallbackHandler* fCallbacks = nullptr;
     int fConnectTimeout = kConnectTimeoutMs;

@@ -3,9 +3,11 @@
 #include "platform/remote/SocketConnection.h"
 
 #include <QRegularExpression>
+#include <QThreadPool>
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 // ---- filter expressions ----
 
@@ -364,11 +366,25 @@ void TClientDataSet::LoadTable(TRowTable t)
     Refilter();
 }
 
+namespace {
+// From this many rows on, a closed data set's cells are freed on a pool thread: the texts of a
+// packet of many thousand rows take a while to give back, and nothing waits for them.
+constexpr qsizetype kReleaseApartRows = 5000;
+
+void ReleaseRows(TRowTable rows)
+{
+    if (rows.RowCount() < kReleaseApartRows)
+        return;
+    auto apart = std::make_shared<TRowTable>(std::move(rows));
+    QThreadPool::globalInstance()->start([apart = std::move(apart)]() mutable { apart.reset(); });
+}
+} // namespace
+
 void TClientDataSet::Close()
 {
     const bool wasActive = Active();
     fState = TDataSetState::dsInactive;
-    fTable = TRowTable();
+    ReleaseRows(std::exchange(fTable, TRowTable()));
     fOrder.clear();
     fStatus.clear();
     fOriginal.clear();

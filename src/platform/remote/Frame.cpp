@@ -695,8 +695,7 @@ TFrameReader::Status TFrameReader::Next(QCborMap& frame, QString& error, TRowTab
     return Take(frame, error, nullptr, rows, hasRows);
 }
 
-TFrameReader::Status TFrameReader::Take(
-    QCborMap& frame, QString& error, TDataPacket* packet, TRowTable* table, bool* hasRows)
+TFrameReader::Status TFrameReader::Peek(qsizetype& len, QString& error)
 {
     if (fFailed) {
         error = QStringLiteral("поток кадров повреждён");
@@ -704,22 +703,25 @@ TFrameReader::Status TFrameReader::Take(
     }
     if (fBuffer.size() - fPos < 4)
         return Status::NeedMore;
-    const quint32 len = qFromBigEndian<quint32>(fBuffer.constData() + fPos);
-    if (len == 0 || static_cast<qint64>(len) > fMax) {
+    const quint32 n = qFromBigEndian<quint32>(fBuffer.constData() + fPos);
+    if (n == 0 || static_cast<qint64>(n) > fMax) {
         fFailed = true;
-        error = QStringLiteral("недопустимая длина кадра: %1 байт").arg(len);
+        error = QStringLiteral("недопустимая длина кадра: %1 байт").arg(n);
         return Status::Error;
     }
-    if (fBuffer.size() - fPos - 4 < static_cast<qsizetype>(len)) {
+    len = static_cast<qsizetype>(n);
+    if (fBuffer.size() - fPos - 4 < len) {
         // A long frame comes in many reads: its room is taken once rather than grown read by read.
-        if (fBuffer.capacity() < fPos + 4 + static_cast<qsizetype>(len))
-            fBuffer.reserve(fPos + 4 + static_cast<qsizetype>(len));
+        if (fBuffer.capacity() < fPos + 4 + len)
+            fBuffer.reserve(fPos + 4 + len);
         return Status::NeedMore;
     }
-    const QByteArray payload = QByteArray::fromRawData(fBuffer.constData() + fPos + 4, len);
-    const bool ok = table ? DecodeFramePayload(payload, frame, error, table, hasRows)
-                          : DecodeFramePayload(payload, frame, error, packet, hasRows);
-    fPos += 4 + static_cast<qsizetype>(len);
+    return Status::Frame;
+}
+
+void TFrameReader::Consume(qsizetype len)
+{
+    fPos += 4 + len;
     // Drop consumed bytes once they make up most of the buffer, not on every frame.
     if (fPos == fBuffer.size()) {
         fBuffer.clear();
@@ -728,6 +730,30 @@ TFrameReader::Status TFrameReader::Take(
         fBuffer.remove(0, fPos);
         fPos = 0;
     }
+}
+
+TFrameReader::Status TFrameReader::NextPayload(QByteArray& payload, QString& error)
+{
+    qsizetype len = 0;
+    const Status st = Peek(len, error);
+    if (st != Status::Frame)
+        return st;
+    payload = QByteArray(fBuffer.constData() + fPos + 4, len);
+    Consume(len);
+    return Status::Frame;
+}
+
+TFrameReader::Status TFrameReader::Take(
+    QCborMap& frame, QString& error, TDataPacket* packet, TRowTable* table, bool* hasRows)
+{
+    qsizetype len = 0;
+    const Status st = Peek(len, error);
+    if (st != Status::Frame)
+        return st;
+    const QByteArray payload = QByteArray::fromRawData(fBuffer.constData() + fPos + 4, len);
+    const bool ok = table ? DecodeFramePayload(payload, frame, error, table, hasRows)
+                          : DecodeFramePayload(payload, frame, error, packet, hasRows);
+    Consume(len);
     if (!ok) {
         fFailed = true;
         return Status::Error;

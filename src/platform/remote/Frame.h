@@ -24,6 +24,9 @@ public:
     Status Next(QCborMap& frame, QString& error, TDataPacket* rows = nullptr, bool* hasRows = nullptr);
     // The same with the rows decoded into columns.
     Status Next(QCborMap& frame, QString& error, TRowTable* rows, bool* hasRows);
+    // The next whole frame's payload, undecoded and copied out, so that it can be decoded
+    // elsewhere (DecodeFramePayload); a frame that does not decode is then the caller's error.
+    Status NextPayload(QByteArray& payload, QString& error);
     void Clear()
     {
         fBuffer.clear();
@@ -35,6 +38,9 @@ public:
     void SetMaxFrameSize(qsizetype n) { fMax = n; }
 
 private:
+    // Whether a whole frame stands at the start, of the payload length len.
+    Status Peek(qsizetype& len, QString& error);
+    void Consume(qsizetype len); // past the frame of that payload length
     Status Take(QCborMap& frame, QString& error, TDataPacket* packet, TRowTable* table, bool* hasRows);
 
     QByteArray fBuffer;

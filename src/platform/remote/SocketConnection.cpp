@@ -11,10 +11,17 @@
 #include <unistd.h>
 #include <pwd.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace {
 const QString kProtoError = QStringLiteral("Ошибка протокола обмена с сервером: %1");
 const QString kNoConnection = QStringLiteral("Нет соединения с сервером");
 constexpr int kProtocolVersion = 1;
+// Frames from this length on are decoded on a thread of their own (packets of rows); shorter
+// ones, the answers of most calls, at once.
+constexpr qsizetype kDecodeApartBytes = 128 * 1024;
 
 QString OsUserName()
 {
@@ -34,10 +41,76 @@ qint64 NowMs()
 }
 } // namespace
 
+// A thread that runs jobs one after another in the order they were posted. One thread for all
+// the long frames of a connection, so that their memory comes from one arena, used again
+// packet after packet.
+class TSerialWorker
+{
+public:
+    TSerialWorker() : fThread([this] { Run(); }) {}
+    ~TSerialWorker()
+    {
+        {
+            std::lock_guard<std::mutex> l(fMutex);
+            fStop = true;
+            fJobs.clear();
+        }
+        fWake.notify_all();
+        fThread.join();
+    }
+    TSerialWorker(const TSerialWorker&) = delete;
+    TSerialWorker& operator=(const TSerialWorker&) = delete;
+
+    void Post(std::function<void()> job)
+    {
+        {
+            std::lock_guard<std::mutex> l(fMutex);
+            fJobs.push_back(std::move(job));
+        }
+        fWake.notify_all();
+    }
+    // The jobs not started are dropped; returns once the one in hand is done.
+    void Drop()
+    {
+        std::unique_lock<std::mutex> l(fMutex);
+        fJobs.clear();
+        fIdle.wait(l, [this] { return !fBusy; });
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> l(fMutex);
+        for (;;) {
+            fWake.wait(l, [this] { return fStop || !fJobs.empty(); });
+            if (fStop)
+                return;
+            std::function<void()> job = std::move(fJobs.front());
+            fJobs.pop_front();
+            fBusy = true;
+            l.unlock();
+            job();
+            job = nullptr;
+            l.lock();
+            fBusy = false;
+            fIdle.notify_all();
+        }
+    }
+
+    std::mutex fMutex;
+    std::condition_variable fWake;
+    std::condition_variable fIdle;
+    std::deque<std::function<void()>> fJobs;
+    bool fBusy = false;
+    bool fStop = false;
+    std::thread fThread; // last: it starts once the rest stands
+};
+
 TSocketConnection::TSocketConnection(QObject* parent) : QObject(parent), UserName(OsUserName()) {}
 
 TSocketConnection::~TSocketConnection()
 {
+    DropIncoming();
     if (fSocket) {
         fSocket->disconnect(this);
         fSocket->abort();
@@ -59,6 +132,7 @@ void TSocketConnection::Open()
         fSocket->deleteLater();
     }
     fSocket = new QTcpSocket(this);
+    DropIncoming();
     fReader.Clear();
     fAnswers.clear();
     fForgotten.clear();
@@ -121,6 +195,7 @@ void TSocketConnection::Close()
     fSocket->abort();
     fSocket->deleteLater();
     fSocket = nullptr;
+    DropIncoming();
     fHelloDone = false;
     fFailure = kNoConnection;
     for (QEventLoop* l : fLoops)
@@ -147,6 +222,7 @@ void TSocketConnection::Fail(const QString& reason)
         fSocket->deleteLater();
         fSocket = nullptr;
     }
+    DropIncoming();
     for (QEventLoop* l : fLoops)
         l->quit();
     if (wasUp)
@@ -172,22 +248,99 @@ void TSocketConnection::OnReadyRead()
     fDispatching = true;
     while (fSocket) {
         fReader.Append(fSocket->readAll());
-        QCborMap f;
+        QByteArray payload;
         QString err;
-        TRowTable rows;
-        bool hasRows = false;
-        const auto st = fReader.Next(f, err, &rows, &hasRows);
-        if (st == TFrameReader::Status::NeedMore)
-            break;
+        const auto st = fReader.NextPayload(payload, err);
         if (st == TFrameReader::Status::Error) {
             fDispatching = false;
             Fail(kProtoError.arg(err));
             return;
         }
-        fLastFrameMs = NowMs();
-        HandleFrame(f, &rows, hasRows);
+        if (st == TFrameReader::Status::Frame)
+            Enqueue(std::move(payload));
+        if (!HandleDecoded())
+            return;
+        if (st == TFrameReader::Status::NeedMore)
+            break;
     }
     fDispatching = false;
+    if (std::exchange(fDecodedMissed, false))
+        QTimer::singleShot(0, this, &TSocketConnection::OnDecoded);
+}
+
+TSocketConnection::TDecoded TSocketConnection::Decode(const QByteArray& payload)
+{
+    TDecoded d;
+    d.Ok = DecodeFramePayload(payload, d.Frame, d.Error, &d.Rows, &d.HasRows);
+    return d;
+}
+
+void TSocketConnection::Enqueue(QByteArray payload)
+{
+    TIncoming in;
+    if (payload.size() < kDecodeApartBytes) {
+        in.Now = Decode(payload);
+    } else {
+        // The notice goes once the result stands; the connection drops or waits for every job
+        // before it goes (DropIncoming), so that no notice reaches a destroyed connection.
+        in.Apart = std::make_unique<TApart>();
+        if (!fDecoder)
+            fDecoder = std::make_unique<TSerialWorker>();
+        fDecoder->Post([this, apart = in.Apart.get(), payload = std::move(payload)] {
+            apart->Result = Decode(payload);
+            apart->Done.store(true, std::memory_order_release);
+            QMetaObject::invokeMethod(this, &TSocketConnection::OnDecoded, Qt::QueuedConnection);
+        });
+    }
+    fIncoming.push_back(std::move(in));
+}
+
+bool TSocketConnection::HandleDecoded()
+{
+    while (fSocket && !fIncoming.empty()) {
+        TIncoming& front = fIncoming.front();
+        if (front.Apart) {
+            if (!front.Apart->Done.load(std::memory_order_acquire))
+                break;
+            front.Now = std::move(front.Apart->Result);
+        }
+        TDecoded d = std::move(front.Now);
+        fIncoming.pop_front();
+        if (!d.Ok) {
+            fDispatching = false;
+            Fail(kProtoError.arg(d.Error));
+            return false;
+        }
+        fLastFrameMs = NowMs();
+        HandleFrame(d.Frame, &d.Rows, d.HasRows);
+    }
+    if (!fSocket) {
+        fDispatching = false;
+        return false;
+    }
+    return true;
+}
+
+void TSocketConnection::OnDecoded()
+{
+    if (fDispatching) {
+        fDecodedMissed = true; // the outer dispatch comes back for it
+        return;
+    }
+    if (!fSocket)
+        return;
+    fDispatching = true;
+    if (HandleDecoded())
+        fDispatching = false;
+    if (std::exchange(fDecodedMissed, false))
+        QTimer::singleShot(0, this, &TSocketConnection::OnDecoded);
+}
+
+void TSocketConnection::DropIncoming()
+{
+    if (fDecoder)
+        fDecoder->Drop();
+    fIncoming.clear();
 }
 
 void TSocketConnection::HandleFrame(const QCborMap& f, TRowTable* rows, bool hasRows)
@@ -311,6 +464,8 @@ void TSocketConnection::WaitFor(const std::function<bool()>& done, int timeoutMs
     // Frames that arrived before the loop started (e.g. while a call-back ran).
     if (fSocket && fSocket->bytesAvailable() > 0)
         QTimer::singleShot(0, this, &TSocketConnection::OnReadyRead);
+    if (!fIncoming.empty())
+        QTimer::singleShot(0, this, &TSocketConnection::OnDecoded);
     while (!done() && fFailure.isEmpty() && !timedOut)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     fLoops.removeOne(&loop);

@@ -15,11 +15,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 
 class QTcpSocket;
 class QEventLoop;
+class TSerialWorker;
 
 // What the server's call-backs reach. Runs on the UI thread; returns 0 on
 // success or an error code that goes back to the server. Must not call the
@@ -112,6 +115,20 @@ private:
     TRowTable OpenResult(TAnswer a, const QString& provider);
     void WaitFor(const std::function<bool()>& done, int timeoutMs, bool idleTimeout);
     void OnReadyRead();
+    // A frame decoded: it is handled once every frame before it was.
+    struct TDecoded
+    {
+        bool Ok = false;
+        QString Error;
+        QCborMap Frame;
+        TRowTable Rows;
+        bool HasRows = false;
+    };
+    static TDecoded Decode(const QByteArray& payload);
+    void Enqueue(QByteArray payload);
+    bool HandleDecoded(); // false when the connection failed meanwhile
+    void OnDecoded();
+    void DropIncoming(); // waits for the decodes under way
     void OnDisconnected();
     void HandleFrame(const QCborMap& f, TRowTable* rows = nullptr, bool hasRows = false);
     void RunCallback(const QCborMap& f);
@@ -122,6 +139,22 @@ private:
 
     QTcpSocket* fSocket = nullptr;
     TFrameReader fReader;
+    // The frames taken from the stream and not yet handled, in the order they came: a long one
+    // (rows) is decoded on a thread of its own, so that the next packet of rows is decoded while
+    // this side still works on the last one.
+    struct TApart
+    {
+        std::atomic<bool> Done {false};
+        TDecoded Result;
+    };
+    struct TIncoming
+    {
+        std::unique_ptr<TApart> Apart; // set while it is decoded elsewhere
+        TDecoded Now;
+    };
+    std::deque<TIncoming> fIncoming;
+    std::unique_ptr<TSerialWorker> fDecoder; // one thread, made at the first long frame
+    bool fDecodedMissed = false; // a decode ended while frames were being handled
     ICallbackHandler* fCallbacks = nullptr;
     int fConnectTimeout = kConnectTimeoutMs;
     int fIdleTimeout = kIdleTimeoutMs;

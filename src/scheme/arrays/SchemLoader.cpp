@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QtDebug>
 
+#include <malloc.h>
+
 #include <array>
 #include <optional>
 #include <utility>
@@ -468,6 +470,10 @@ void LoadSchemFromServer(int KonturId)
             ApplyUchParams(*dop);
 
     SortAll();
+    // The packets were decoded on another thread, whose freed memory the objects made here
+    // cannot take: it goes back to the system before the scheme's index and first paint take
+    // theirs.
+    malloc_trim(0);
 }
 
 std::vector<TLinks> GroupUchParams(TClientDataSet& ds, int IspDiam)

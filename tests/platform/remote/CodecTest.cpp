@@ -89,20 +89,27 @@ TEST(FrameReader, ReassemblesFramesFromAnyChunking)
     QByteArray stream;
     for (int i = 1; i <= 3; ++i)
         stream += EncodeFrame(Sample(i));
-    for (int chunk : {1, 2, 3, 7, 1000}) {
-        TFrameReader r;
-        QList<qint64> ids;
-        for (int pos = 0; pos < stream.size(); pos += chunk) {
-            r.Append(stream.mid(pos, chunk));
-            QCborMap f;
-            QString err;
-            TFrameReader::Status st;
-            while ((st = r.Next(f, err)) == TFrameReader::Status::Frame)
-                ids.append(f.value(QStringLiteral("id")).toInteger());
-            ASSERT_NE(st, TFrameReader::Status::Error) << err.toStdString();
+    // Decoded by the reader, or taken out undecoded to be decoded elsewhere.
+    for (const bool undecoded : {false, true}) {
+        for (int chunk : {1, 2, 3, 7, 1000}) {
+            TFrameReader r;
+            QList<qint64> ids;
+            for (int pos = 0; pos < stream.size(); pos += chunk) {
+                r.Append(stream.mid(pos, chunk));
+                QCborMap f;
+                QByteArray payload;
+                QString err;
+                TFrameReader::Status st;
+                while ((st = undecoded ? r.NextPayload(payload, err) : r.Next(f, err)) == TFrameReader::Status::Frame) {
+                    if (undecoded)
+                        ASSERT_TRUE(DecodeFramePayload(payload, f, err)) << err.toStdString();
+                    ids.append(f.value(QStringLiteral("id")).toInteger());
+                }
+                ASSERT_NE(st, TFrameReader::Status::Error) << err.toStdString();
+            }
+            EXPECT_EQ(ids, (QList<qint64> {1, 2, 3})) << "chunk " << chunk << " undecoded " << undecoded;
+            EXPECT_EQ(r.Buffered(), 0);
         }
-        EXPECT_EQ(ids, (QList<qint64> {1, 2, 3})) << "chunk " << chunk;
-        EXPECT_EQ(r.Buffered(), 0);
     }
 }
 

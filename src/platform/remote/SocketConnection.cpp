@@ -6,14 +6,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpSocket>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <unistd.h>
 #include <pwd.h>
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace {
 const QString kProtoError = QStringLiteral("Ошибка протокола обмена с сервером: %1");
@@ -40,71 +37,6 @@ qint64 NowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 } // namespace
-
-// A thread that runs jobs one after another in the order they were posted. One thread for all
-// the long frames of a connection, so that their memory comes from one arena, used again
-// packet after packet.
-class TSerialWorker
-{
-public:
-    TSerialWorker() : fThread([this] { Run(); }) {}
-    ~TSerialWorker()
-    {
-        {
-            std::lock_guard<std::mutex> l(fMutex);
-            fStop = true;
-            fJobs.clear();
-        }
-        fWake.notify_all();
-        fThread.join();
-    }
-    TSerialWorker(const TSerialWorker&) = delete;
-    TSerialWorker& operator=(const TSerialWorker&) = delete;
-
-    void Post(std::function<void()> job)
-    {
-        {
-            std::lock_guard<std::mutex> l(fMutex);
-            fJobs.push_back(std::move(job));
-        }
-        fWake.notify_all();
-    }
-    // The jobs not started are dropped; returns once the one in hand is done.
-    void Drop()
-    {
-        std::unique_lock<std::mutex> l(fMutex);
-        fJobs.clear();
-        fIdle.wait(l, [this] { return !fBusy; });
-    }
-
-private:
-    void Run()
-    {
-        std::unique_lock<std::mutex> l(fMutex);
-        for (;;) {
-            fWake.wait(l, [this] { return fStop || !fJobs.empty(); });
-            if (fStop)
-                return;
-            std::function<void()> job = std::move(fJobs.front());
-            fJobs.pop_front();
-            fBusy = true;
-            l.unlock();
-            job();
-            job = nullptr;
-            l.lock();
-            fBusy = false;
-            fIdle.notify_all();
-        }
-    }
-
-    std::mutex fMutex;
-    std::condition_variable fWake;
-    std::condition_variable fIdle;
-    std::deque<std::function<void()>> fJobs;
-    bool fBusy = false;
-    bool fStop = false;
-    std::thread fThread; // last: it starts once the rest stands
-};
 
 TSocketConnection::TSocketConnection(QObject* parent) : QObject(parent), UserName(OsUserName()) {}
 
@@ -284,9 +216,15 @@ void TSocketConnection::Enqueue(QByteArray payload)
         // The notice goes once the result stands; the connection drops or waits for every job
         // before it goes (DropIncoming), so that no notice reaches a destroyed connection.
         in.Apart = std::make_unique<TApart>();
-        if (!fDecoder)
-            fDecoder = std::make_unique<TSerialWorker>();
-        fDecoder->Post([this, apart = in.Apart.get(), payload = std::move(payload)] {
+        if (!fDecoder) {
+            // One thread for all the long frames of a connection, one after another, kept for
+            // the connection's life: their memory comes from one arena, used again packet
+            // after packet.
+            fDecoder = std::make_unique<QThreadPool>();
+            fDecoder->setMaxThreadCount(1);
+            fDecoder->setExpiryTimeout(-1);
+        }
+        fDecoder->start([this, apart = in.Apart.get(), payload = std::move(payload)] {
             apart->Result = Decode(payload);
             apart->Done.store(true, std::memory_order_release);
             QMetaObject::invokeMethod(this, &TSocketConnection::OnDecoded, Qt::QueuedConnection);
@@ -338,8 +276,11 @@ void TSocketConnection::OnDecoded()
 
 void TSocketConnection::DropIncoming()
 {
-    if (fDecoder)
-        fDecoder->Drop();
+    // The decodes not started are dropped, the one under way waited for.
+    if (fDecoder) {
+        fDecoder->clear();
+        fDecoder->waitForDone();
+    }
     fIncoming.clear();
 }
 

@@ -22,7 +22,7 @@
 
 class QTcpSocket;
 class QEventLoop;
-class TSerialWorker;
+class QThreadPool;
 
 // What the server's call-backs reach. Runs on the UI thread; returns 0 on
 // success or an error code that goes back to the server. Must not call the
@@ -153,7 +153,7 @@ private:
         TDecoded Now;
     };
     std::deque<TIncoming> fIncoming;
-    std::unique_ptr<TSerialWorker> fDecoder; // one thread, made at the first long frame
+    std::unique_ptr<QThreadPool> fDecoder; // one thread, made at the first long frame
     bool fDecodedMissed = false; // a decode ended while frames were being handled
     ICallbackHandler* fCallbacks = nullptr;
     int fConnectTimeout = kConnectTimeoutMs;

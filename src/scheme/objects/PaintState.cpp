@@ -14,7 +14,6 @@ namespace {
 
 bool gSmallForms = true;
 quint64 gSmallFormsDrawn = 0;
-TPaintRun* gRun = nullptr;
 
 bool Is32BitPixels(QImage::Format f)
 {
@@ -208,7 +207,6 @@ TPaintRun::TPaintRun(QPainter& p)
     if (gRun)
         return;
     gRun = this;
-    gKnownRun = this;
     fPainter = &p;
     QPaintDevice* device = p.device();
     if (!device || device->devType() != QInternal::Image || !p.isActive())
@@ -233,10 +231,8 @@ TPaintRun::TPaintRun(QPainter& p)
 
 TPaintRun::~TPaintRun()
 {
-    if (gRun == this) {
+    if (gRun == this)
         gRun = nullptr;
-        gKnownRun = nullptr;
-    }
 }
 
 const TPaintRun* TPaintRun::CurrentRun()

@@ -136,14 +136,15 @@ public:
     // rectangle. One object at a time; nullptr forgets it.
     static void SetKnownInView(const void* obj)
     {
-        if (gKnownRun)
-            gKnownRun->fKnownInView = obj;
+        if (gRun)
+            gRun->fKnownInView = obj;
     }
-    static bool KnownInView(const void* obj) { return gKnownRun && obj && gKnownRun->fKnownInView == obj; }
+    static bool KnownInView(const void* obj) { return gRun && obj && gRun->fKnownInView == obj; }
 
 private:
     static const TPaintRun* CurrentRun();
-    static inline TPaintRun* gKnownRun = nullptr;
+    // The run under way (the outermost one); inline, as every object's view test asks it.
+    static inline TPaintRun* gRun = nullptr;
     const void* fKnownInView = nullptr;
 
     QPainter* fPainter = nullptr;

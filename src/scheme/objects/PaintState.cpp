@@ -6,6 +6,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <limits>
 #include <utility>
@@ -13,7 +14,10 @@
 namespace {
 
 bool gSmallForms = true;
-quint64 gSmallFormsDrawn = 0;
+// Counted per thread while a run lasts and added up when it ends: the threads that paint bands
+// of one picture count a hundred thousand objects between them.
+thread_local quint64 gSmallFormsDrawn = 0;
+std::atomic<quint64> gSmallFormsDrawnEnded {0};
 
 bool Is32BitPixels(QImage::Format f)
 {
@@ -194,7 +198,7 @@ bool SmallFormsEnabled()
 
 quint64 SmallFormsDrawn()
 {
-    return gSmallFormsDrawn;
+    return gSmallFormsDrawnEnded.load(std::memory_order_relaxed) + gSmallFormsDrawn;
 }
 
 void CountSmallFormDrawn()
@@ -231,8 +235,10 @@ TPaintRun::TPaintRun(QPainter& p)
 
 TPaintRun::~TPaintRun()
 {
-    if (gRun == this)
-        gRun = nullptr;
+    if (gRun != this)
+        return;
+    gRun = nullptr;
+    gSmallFormsDrawnEnded.fetch_add(std::exchange(gSmallFormsDrawn, 0), std::memory_order_relaxed);
 }
 
 const TPaintRun* TPaintRun::CurrentRun()

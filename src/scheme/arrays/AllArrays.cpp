@@ -299,7 +299,8 @@ void PaintAll(ISchemWindow* Window, QPainter& Cnv)
         const bool whole = WholeKindInView(kind, *Window);
         if (!whole &&
             PaintCandidates(kind, arr, *Window, candidates, inView, BandsMayPaint(kind, sc) ? &rows : nullptr)) {
-            if (!bands.Start(kind, arr, *Window, Cnv, sc, candidates, inView, rows)) {
+            // Nothing listed, nothing to paint: the bands under way go on.
+            if (!candidates.empty() && !bands.Start(kind, arr, *Window, Cnv, sc, candidates, inView, rows)) {
                 bands.Wait();
                 arr.PaintListed(*Window, Cnv, sc, candidates, inView);
             }

@@ -12,6 +12,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -20,12 +21,13 @@ namespace {
 
 // Below this many objects one painter is as quick: a view at 100 % lists a few thousand.
 constexpr std::size_t kDefaultMinimum = 20000;
-// Up to this zoom: every object of the kinds painted in bands paints within kReach pixels of
-// its filed rectangle there (a pipe's line, its width a quarter of its thickness or less, the
-// flow arrows beside it, the route's flag 20 pixels over a first vertex, the vertex marks), and
-// no caption is drawn.
+// Up to this zoom every object of the kinds painted in bands paints within kReachUp pixels
+// above its filed rectangle and kReachDown below it (a pipe's line, its width a quarter of
+// its thickness or less, the flow arrows beside it, the vertex marks, the route's flag 20
+// pixels over a first vertex), and no caption is drawn.
 constexpr float kMaxScale = 0.25f;
-constexpr int kReach = 32;
+constexpr int kReachUp = 32;
+constexpr int kReachDown = 16;
 
 int gBands = 0;
 std::size_t gMinimum = kDefaultMinimum;
@@ -91,6 +93,70 @@ bool BandsMayPaint(TObjType kind, float scale)
     return safe && scale > 0 && scale <= kMaxScale && Bands() > 1;
 }
 
+// One kind's list painted band by band: a task per band, each after the same band of the kind
+// before (a band's pixels are its own, so the bands of one kind need not wait for the others of
+// the kind before).
+struct TBandPainter::TJob
+{
+    const TSchemArrayAccess* Arr;
+    TPainterState State;
+    TPaintView View;
+    float Scale;
+    uchar* Bits;
+    QSize Size;
+    qsizetype Stride;
+    QImage::Format Format;
+    qreal Ratio;
+    std::vector<QRect> Bands;
+    std::vector<int> Indexes;
+    std::vector<char> InView;
+    std::vector<TFiledRows> Rows;
+    // Released once for each band painted.
+    std::unique_ptr<QSemaphore[]> Painted;
+    std::shared_ptr<TJob> Before;
+
+    void PaintBand(std::size_t b);
+};
+
+void TBandPainter::TJob::PaintBand(std::size_t b)
+{
+    const QRect band = Bands[b];
+    if (Before)
+        Before->Painted[b].acquire();
+    // The band's share of the list: an object known to be in view where its rectangle with the
+    // reach of its painting can meet the band's rows (tested on whole scheme units, a unit or two
+    // wide of the mark); any other wherever it is.
+    const double s = Scale;
+    const int vert = View.VertPos();
+    const double lowest = std::floor((band.top() + vert - kReachDown - 1) / s) - 1;
+    const double highest = std::ceil((band.bottom() + 1 + vert + kReachUp + 1) / s) + 1;
+    const int bottomMin = int(std::clamp(lowest, double(INT_MIN), double(INT_MAX)));
+    const int topMax = int(std::clamp(highest, double(INT_MIN), double(INT_MAX)));
+    std::vector<int> listed;
+    std::vector<char> known;
+    listed.reserve(Indexes.size() / Bands.size() * 2);
+    known.reserve(listed.capacity());
+    for (std::size_t k = 0; k < Indexes.size(); ++k) {
+        if (InView[k] && (Rows[k].Bottom < bottomMin || Rows[k].Top > topMax))
+            continue;
+        listed.push_back(Indexes[k]);
+        known.push_back(InView[k]);
+    }
+    // A picture over the same pixels, the whole of it, so that the painter cuts shapes at its
+    // edges as the caller's does; its clip keeps it to the band.
+    QImage over(Bits, Size.width(), Size.height(), Stride, Format);
+    over.setDevicePixelRatio(Ratio);
+    {
+        QPainter p(&over);
+        State.Apply(p);
+        p.setClipRect(band);
+        TPaintRun run(p);
+        TPaintView view = View;
+        Arr->PaintListed(view, p, Scale, listed, known);
+    }
+    Painted[b].release();
+}
+
 TBandPainter::~TBandPainter()
 {
     Wait();
@@ -100,6 +166,7 @@ void TBandPainter::Wait()
 {
     if (fRunning > 0)
         fDone.acquire(std::exchange(fRunning, 0));
+    fLast.reset();
 }
 
 bool TBandPainter::Start(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& window, QPainter& cnv, float scale,
@@ -120,68 +187,35 @@ bool TBandPainter::Start(TObjType kind, const TSchemArrayAccess& arr, ISchemWind
     QRect clip = image->rect();
     if (cnv.hasClipping())
         clip &= cnv.clipRegion().boundingRect();
-    Wait();
-    fIndexes.swap(indexes);
-    fInView.swap(inView);
-    fRows.swap(rows);
     if (clip.isEmpty())
         return true;
 
-    const int bands = std::min(Bands(), clip.height());
+    const int count = std::min(Bands(), clip.height());
+    std::vector<QRect> bands;
+    for (int b = 0; b < count; ++b) {
+        const int y0 = clip.top() + int(qint64(clip.height()) * b / count);
+        const int y1 = clip.top() + int(qint64(clip.height()) * (b + 1) / count);
+        bands.push_back(QRect(clip.left(), y0, clip.width(), y1 - y0));
+    }
+    const uchar* bits = image->constBits();
+    if (fLast && (fLast->Bands != bands || fLast->Bits != bits))
+        Wait();
+    auto job = std::make_shared<TJob>(TJob {&arr, TPainterState(cnv),
+        TPaintView(scale, window.HorzPos(), window.VertPos(), window.ClipR()), scale, image->bits(), image->size(),
+        image->bytesPerLine(), image->format(), image->devicePixelRatio(), std::move(bands), std::move(indexes),
+        std::move(inView), std::move(rows), std::make_unique<QSemaphore[]>(std::size_t(count)), fLast});
+    indexes.clear();
+    inView.clear();
+    rows.clear();
     ++gListsInBands;
-    struct TJob
-    {
-        const TSchemArrayAccess& Arr;
-        TPainterState State;
-        TPaintView View;
-        float Scale;
-        uchar* Bits;
-        QSize Size;
-        qsizetype Stride;
-        QImage::Format Format;
-        qreal Ratio;
-        QRect Clip;
-    };
-    auto job = std::make_shared<const TJob>(
-        TJob {arr, TPainterState(cnv), TPaintView(scale, window.HorzPos(), window.VertPos(), window.ClipR()), scale,
-            image->bits(), image->size(), image->bytesPerLine(), image->format(), image->devicePixelRatio(), clip});
-    for (int b = 0; b < bands; ++b) {
-        const int y0 = clip.top() + int(qint64(clip.height()) * b / bands);
-        const int y1 = clip.top() + int(qint64(clip.height()) * (b + 1) / bands);
+    for (std::size_t b = 0; b < job->Bands.size(); ++b) {
         ++fRunning;
-        Pool().start([this, job, y0, y1] {
-            const TJob& j = *job;
-            const double s = j.Scale;
-            const int vert = j.View.VertPos();
-            // The band's share of the list: an object known to be in view where its rectangle
-            // with the reach of its painting meets the band's rows; any other wherever it is.
-            std::vector<int> listed;
-            std::vector<char> known;
-            for (std::size_t k = 0; k < fIndexes.size(); ++k) {
-                if (fInView[k]) {
-                    const double top = std::floor(fRows[k].Top * s) - vert - kReach;
-                    const double bottom = std::ceil(fRows[k].Bottom * s) - vert + kReach;
-                    if (bottom < y0 || top >= y1)
-                        continue;
-                }
-                listed.push_back(fIndexes[k]);
-                known.push_back(fInView[k]);
-            }
-            // A picture over the same pixels, the whole of it, so that the painter cuts shapes
-            // at its edges as the caller's does; its clip keeps it to the band.
-            QImage over(j.Bits, j.Size.width(), j.Size.height(), j.Stride, j.Format);
-            over.setDevicePixelRatio(j.Ratio);
-            {
-                QPainter p(&over);
-                j.State.Apply(p);
-                p.setClipRect(QRect(j.Clip.left(), y0, j.Clip.width(), y1 - y0));
-                TPaintRun bandRun(p);
-                TPaintView view = j.View;
-                j.Arr.PaintListed(view, p, j.Scale, listed, known);
-            }
+        Pool().start([this, job, b] {
+            job->PaintBand(b);
             fDone.release();
         });
     }
+    fLast = std::move(job);
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include <QtGlobal>
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 class ISchemWindow;
@@ -43,21 +44,19 @@ public:
 
     // Starts painting the objects of kind at indexes (ascending; inView and rows as
     // PaintCandidates gives them) as the array's PaintListed paints them on cnv, band by band,
-    // once the bands before are done. The lists are taken (the caller is handed back those of
-    // the kind before, to fill again). False, with nothing started and the lists left, where
-    // the list is short, the rows are not known, or the kind, the zoom or the painter do not
-    // allow it.
+    // each band once the same band of the kind before is done. The lists are taken. False, with
+    // nothing started and the lists left, where the list is short, the rows are not known, or
+    // the kind, the zoom or the painter do not allow it.
     bool Start(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& window, QPainter& cnv, float scale,
         std::vector<int>& indexes, std::vector<char>& inView, std::vector<TFiledRows>& rows);
     // Until every band started is painted.
     void Wait();
 
 private:
+    struct TJob;
     QSemaphore fDone;
     int fRunning = 0;
-    std::vector<int> fIndexes;
-    std::vector<char> fInView;
-    std::vector<TFiledRows> fRows;
+    std::shared_ptr<TJob> fLast;
 };
 
 // How many bands a long list is painted in: 0 (the default) as many as the processor runs

@@ -89,8 +89,9 @@ struct TPainterState
 
 bool BandsMayPaint(TObjType kind, float scale)
 {
-    const bool safe = kind == obTruba || kind == obPotr || kind == obTKam || kind == obUsel;
-    return safe && scale > 0 && scale <= kMaxScale && Bands() > 1;
+    static constexpr TObjTypeSet kSafe = {obTruba, obPotr, obTKam, obUsel, obKotel, obCTP, obPNS, obReservuar, obZad,
+        obRegul, obShaiba, obPeremuchka, obSchetchik, obPozhGidr};
+    return kSafe.Contains(kind) && scale > 0 && scale <= kMaxScale && Bands() > 1;
 }
 
 // One kind's list painted band by band: a task per band, each after the same band of the kind
@@ -173,7 +174,8 @@ bool TBandPainter::Start(TObjType kind, const TSchemArrayAccess& arr, ISchemWind
     std::vector<int>& indexes, std::vector<char>& inView, std::vector<TFiledRows>& rows)
 {
     const std::size_t n = indexes.size();
-    if (!BandsMayPaint(kind, scale) || n < gMinimum || inView.size() != n || rows.size() != n)
+    // A short list follows the bands under way rather than wait for them all.
+    if (!BandsMayPaint(kind, scale) || (n < gMinimum && !fLast) || inView.size() != n || rows.size() != n)
         return false;
     QPaintDevice* device = cnv.device();
     if (!device || device->devType() != QInternal::Image || !cnv.isActive())

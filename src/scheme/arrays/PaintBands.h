@@ -8,8 +8,9 @@
 // come in the order one painter takes them: the picture is the same as one thread's.
 //
 // Only kinds whose painting keeps nothing shared between objects beyond what each thread has
-// of its own (pipes, consumers, chambers and nodes), only well below the captions' zoom, only
-// on a painter of a 32-bit picture in its plain state (PaintState.h).
+// of its own (pipes, consumers, chambers, nodes, sources and the fittings on the pipes), only
+// well below the captions' zoom, only on a painter of a 32-bit picture in its plain state
+// (PaintState.h).
 //
 // Used on the user-interface thread.
 
@@ -45,8 +46,8 @@ public:
     // Starts painting the objects of kind at indexes (ascending; inView and rows as
     // PaintCandidates gives them) as the array's PaintListed paints them on cnv, band by band,
     // each band once the same band of the kind before is done. The lists are taken. False, with
-    // nothing started and the lists left, where the list is short, the rows are not known, or
-    // the kind, the zoom or the painter do not allow it.
+    // nothing started and the lists left, where the list is short and no bands are under way,
+    // the rows are not known, or the kind, the zoom or the painter do not allow it.
     bool Start(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& window, QPainter& cnv, float scale,
         std::vector<int>& indexes, std::vector<char>& inView, std::vector<TFiledRows>& rows);
     // Until every band started is painted.

@@ -22,12 +22,13 @@ namespace {
 // Below this many objects one painter is as quick: a view at 100 % lists a few thousand.
 constexpr std::size_t kDefaultMinimum = 20000;
 // Up to this zoom every object of the kinds painted in bands paints within kReachUp pixels
-// above its filed rectangle and kReachDown below it (a pipe's line, its width a quarter of
-// its thickness or less, the flow arrows beside it, the vertex marks, the route's flag 20
-// pixels over a first vertex), and no caption is drawn.
+// above its filed rectangle and kReachDown below it, and no caption is drawn: the route's flag
+// stands 20 pixels over a first vertex; a pipe's line, its width a quarter of its thickness or
+// less, spreads half its width beside its vertices, as do the flow arrows and vertex marks. (A
+// band reached by less repaints fewer objects that only pass near it.)
 constexpr float kMaxScale = 0.25f;
-constexpr int kReachUp = 32;
-constexpr int kReachDown = 16;
+constexpr int kReachUp = 24;
+constexpr int kReachDown = 12;
 
 int gBands = 0;
 std::size_t gMinimum = kDefaultMinimum;

@@ -433,12 +433,27 @@ TEST_F(PaintCullTest, BandsPaintedOnSeveralThreadsPaintWhatOnePainterPaints)
     AddEveryKind(12);
     // Beside the route's flags of the blocks: thick pipes, selected consumers and nodes, and a
     // consumer in edit, which paints itself in XOR wherever it is.
-    for (int i = 0; i < PipeArr->Length(); i += 7)
-        PipeArr->GetObj(i)->SetTol(i % 2 == 0 ? 60 : 5);
+    for (int i = 0; i < PipeArr->Length(); i += 7) {
+        TPipe* p = PipeArr->GetObj(i);
+        p->SetTol(i % 2 == 0 ? 60 : 5);
+        // Slanted: the line spreads beyond its rectangle by half its width.
+        p->SetVertexArray({{0, 0}, {600, float(20 + i % 40)}});
+    }
     for (int i = 0; i < PotrebArr->Length(); i += 5)
         PotrebArr->GetObj(i)->SetIsSelected(true);
     for (int i = 0; i < UselArr->Length(); i += 3)
         UselArr->GetObj(i)->SetIsSelected(true);
+    // Thick slanted pipes whose lines end a few pixels above where a band of five starts, at 25 %
+    // with the window at the origin: only their spread reaches into that band.
+    const int height = fForm->BackBuffer()->height();
+    for (int b = 1; b < 5; ++b) {
+        const float bottom = float(height * b / 5 - 6) / 0.25f;
+        TPipe* p = Place(PipeArr, 900000 + b, 100.0f + 700 * b, bottom - 40);
+        p->SetVertexArray({{0, 0}, {600, 40}});
+        p->SetTol(60);
+        p->SetIsReady(true);
+    }
+    SortAll();
     const int edited = PotrebArr->Length() / 2;
     PotrebArr->GetObj(edited)->SetInEdit(true);
     EditorState.SetObjType(obPotr);

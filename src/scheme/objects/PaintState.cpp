@@ -57,6 +57,11 @@ public:
         }
         fInside = left - 2 >= fClip.left() && right + 2 <= fClip.right() && top - 2 >= fClip.top() &&
             bottom + 2 <= fClip.bottom();
+        // Nor a line well outside it any walk (a line passing near a band of the picture that
+        // another painter draws).
+        if (right + 2 < fClip.left() || left - 2 > fClip.right() || bottom + 2 < fClip.top() ||
+            top - 2 > fClip.bottom())
+            return;
         int caps = kCapBegin;
         for (int i = 1; i < n; ++i) {
             if (i == n - 1)

@@ -220,8 +220,8 @@ TColor SchemColor(const QString& key)
 TColor SchemElementRowColor(const QString& element, int pos)
 {
     // A repaint asks for the colours of one element for object after object: the element
-    // found last is looked at first.
-    static std::size_t last = 0;
+    // found last is looked at first (on each thread that paints).
+    static thread_local std::size_t last = 0;
     auto colour = [pos](const TColElement& e) {
         return pos >= 0 && pos < e.ColorsArr.size() ? e.ColorsArr[pos].aColor : 0;
     };

@@ -3,6 +3,7 @@
 #include "platform/core/Rounding.h"
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
+#include "scheme/arrays/PaintBands.h"
 #include "scheme/arrays/PaintCull.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SpatialIndex.h"
@@ -281,6 +282,10 @@ void PaintAll(ISchemWindow* Window, QPainter& Cnv)
     const float sc = Window->dScale();
     std::vector<int> candidates;
     std::vector<char> inView;
+    std::vector<TFiledRows> rows;
+    // A long list (a town at a small zoom) is painted band by band on several threads, while
+    // this thread lists the next kind; whatever this thread paints waits for those bands.
+    TBandPainter bands;
     ForEachArray(PaintKinds(), [&](TObjType kind, const TSchemArrayAccess& arr) {
         QSize* charSize = kind == obPipeLab ? &PipeLabCharSize : kind == obUchLab ? &UchLabCharSize : nullptr;
         if (charSize)
@@ -292,9 +297,15 @@ void PaintAll(ISchemWindow* Window, QPainter& Cnv)
         // Every object of the kind in view (a small zoom): the walk over the array, without
         // asking the index for a list or the objects for their rectangles.
         const bool whole = WholeKindInView(kind, *Window);
-        if (!whole && PaintCandidates(kind, arr, *Window, candidates, inView)) {
-            arr.PaintListed(*Window, Cnv, sc, candidates, inView);
+        if (!whole &&
+            PaintCandidates(kind, arr, *Window, candidates, inView, BandsMayPaint(kind, sc) ? &rows : nullptr)) {
+            // Nothing listed, nothing to paint: the bands under way go on.
+            if (!candidates.empty() && !bands.Start(kind, arr, *Window, Cnv, sc, candidates, inView, rows)) {
+                bands.Wait();
+                arr.PaintListed(*Window, Cnv, sc, candidates, inView);
+            }
         } else {
+            bands.Wait();
             if (whole)
                 run.SetAllInView(kind, Window->HorzPos(), Window->VertPos(), Window->ClipR(), sc);
             arr.PaintAll(*Window, Cnv, sc);

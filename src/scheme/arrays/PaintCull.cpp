@@ -265,12 +265,14 @@ bool LabelCandidates(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& 
 
 namespace {
 
-bool Candidates(
-    TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& window, std::vector<int>& out, std::vector<char>* inView)
+bool Candidates(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& window, std::vector<int>& out,
+    std::vector<char>* inView, std::vector<TFiledRows>* rows)
 {
     out.clear();
     if (inView)
         inView->clear();
+    if (rows)
+        rows->clear();
     if (SchemArrayHitsBesideOrigin(kind) && SpatialIndexEnabled())
         return LabelCandidates(kind, arr, window, out);
     const float zoom = window.dScale();
@@ -302,16 +304,19 @@ bool Candidates(
     const std::size_t limit =
         inView ? std::numeric_limits<std::size_t>::max() : std::size_t(std::max(arr.Length(), 0)) / 2;
     const TScreenView view {zoom, window.HorzPos(), window.VertPos(), clip};
-    if (!SpatialViewCandidatesUpTo(kind, x1, y1, x2, y2, limit, out, over, &view, inView) || over)
+    if (!SpatialViewCandidatesUpTo(kind, x1, y1, x2, y2, limit, out, over, &view, inView, rows) || over)
         return false;
     if (inView && !inView->empty()) {
         // The object in edit may paint where its rectangle is not: it is listed to test itself.
         const int edited = EditorState.ObjType() == kind ? EditorState.ObjIndex() : -1;
         const auto at = std::lower_bound(out.begin(), out.end(), edited);
-        if (at != out.end() && *at == edited)
+        if (at != out.end() && *at == edited) {
             (*inView)[std::size_t(at - out.begin())] = 0;
-        else if (edited >= 0 && edited < arr.Length())
+        } else if (edited >= 0 && edited < arr.Length()) {
             inView->insert(inView->begin() + (at - out.begin()), 0);
+            if (rows && !rows->empty())
+                rows->insert(rows->begin() + (at - out.begin()), TFiledRows {0, 0});
+        }
     }
     AddEdited(kind, arr, out);
     return true;
@@ -321,13 +326,13 @@ bool Candidates(
 
 bool PaintCandidates(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& window, std::vector<int>& out)
 {
-    return Candidates(kind, arr, window, out, nullptr);
+    return Candidates(kind, arr, window, out, nullptr, nullptr);
 }
 
-bool PaintCandidates(
-    TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& window, std::vector<int>& out, std::vector<char>& inView)
+bool PaintCandidates(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& window, std::vector<int>& out,
+    std::vector<char>& inView, std::vector<TFiledRows>* rows)
 {
-    return Candidates(kind, arr, window, out, &inView);
+    return Candidates(kind, arr, window, out, &inView, rows);
 }
 
 bool CaptionHitCandidates(

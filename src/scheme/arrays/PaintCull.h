@@ -14,6 +14,7 @@
 // User-interface thread only.
 
 #include "platform/core/Rounding.h"
+#include "scheme/arrays/SpatialIndex.h"
 #include "schemdefs/SchemObjTypes.h"
 #include "schemdefs/SchemServices.h"
 
@@ -59,9 +60,10 @@ private:
 bool PaintCandidates(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& window, std::vector<int>& out);
 // The same, listing every candidate however many, and for each (inView[k] for out[k]) whether
 // its rectangle is known to be in view, so that its own view test need not work it out
-// (TPaintRun::SetKnownInView); inView is empty where nothing is known.
+// (TPaintRun::SetKnownInView); inView is empty where nothing is known. With rows given, where
+// the rectangles known to be in view lie up and down (rows[k] for out[k], empty with inView).
 bool PaintCandidates(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& window, std::vector<int>& out,
-    std::vector<char>& inView);
+    std::vector<char>& inView, std::vector<TFiledRows>* rows = nullptr);
 
 // Array positions, ascending, of the objects of kind (hit on their captions only) whose caption
 // can hold the point (px, py) of the scheme drawn at zoom factor s, in window pixels plus the

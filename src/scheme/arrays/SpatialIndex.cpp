@@ -881,7 +881,8 @@ bool SpatialRectCandidatesUpTo(
 }
 
 bool SpatialViewCandidatesUpTo(TObjType kind, double x1, double y1, double x2, double y2, std::size_t limit,
-    std::vector<int>& out, bool& over, const TScreenView* view, std::vector<char>* inView)
+    std::vector<int>& out, bool& over, const TScreenView* view, std::vector<char>* inView,
+    std::vector<TFiledRows>* rows)
 {
     const double l = std::min(x1, x2);
     const double r = std::max(x1, x2);
@@ -938,15 +939,22 @@ bool SpatialViewCandidatesUpTo(TObjType kind, double x1, double y1, double x2, d
         // grid, or unknown, is left to the object.
         const TEdgeBounds e = EdgeBounds(*view);
         indexed = Answer(kind, TQuestion::Rect, out, ask, [&](const TKindIndex& ix, int slot, std::size_t k) {
-            if (k == 0)
+            if (k == 0) {
                 inView->assign(out.size(), 0);
+                if (rows)
+                    rows->resize(out.size());
+            }
             const std::size_t s = std::size_t(slot);
             const TIntRect rc = RectOf(ix, s);
             (*inView)[k] = !ix.Far[s] && rc.Right >= e.RightMin && rc.Left <= e.LeftMax && rc.Bottom >= e.BottomMin &&
                 rc.Top <= e.TopMax;
+            if (rows)
+                (*rows)[k] = {rc.Top, rc.Bottom};
         });
         if (!indexed || out.empty())
             inView->clear();
+        if (rows && inView->empty())
+            rows->clear();
     } else {
         indexed = Answer(kind, TQuestion::Rect, out, ask);
     }
@@ -954,6 +962,8 @@ bool SpatialViewCandidatesUpTo(TObjType kind, double x1, double y1, double x2, d
         out.clear();
         if (inView)
             inView->clear();
+        if (rows)
+            rows->clear();
     }
     return indexed;
 }

@@ -56,10 +56,18 @@ struct TScreenView
     int VertPos = 0;
     TIntRect Clip;
 };
+// The top and bottom (scheme units) of a listed object's rectangle as filed.
+struct TFiledRows
+{
+    int Top;
+    int Bottom;
+};
 // SpatialRectCandidatesUpTo, and with view given, for each object listed (inView[k] for
-// out[k]) whether its rectangle passes the view test at view: those need not test themselves.
+// out[k]) whether its rectangle passes the view test at view: those need not test themselves;
+// with rows given too, where those lie up and down (rows[k], meaningful where inView[k] is).
 bool SpatialViewCandidatesUpTo(TObjType kind, double x1, double y1, double x2, double y2, std::size_t limit,
-    std::vector<int>& out, bool& over, const TScreenView* view, std::vector<char>* inView);
+    std::vector<int>& out, bool& over, const TScreenView* view, std::vector<char>* inView,
+    std::vector<TFiledRows>* rows = nullptr);
 
 // Array indexes, ascending, of the objects of kind whose origin (Xo, Yo) lies in the box
 // [x1, x2] x [y1, y2], edges included. False when kind is not indexed by origin.

@@ -365,7 +365,7 @@ void DrawLinePolyline(
         return;
     // Every pipe of a town passes here: the pen is made once for a run of lines of one colour
     // and left on the painter (PaintState.h).
-    static TPenCache pens;
+    static thread_local TPenCache pens;
     if (!xorPaint && width <= 1 && style == Qt::SolidLine && DrawThinPolyline(Cnv, pts, color))
         return;
     const QPainter::CompositionMode mode = Cnv.compositionMode();

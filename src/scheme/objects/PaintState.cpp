@@ -6,6 +6,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <limits>
 #include <utility>
@@ -13,7 +14,10 @@
 namespace {
 
 bool gSmallForms = true;
-quint64 gSmallFormsDrawn = 0;
+// Counted per thread while a run lasts and added up when it ends: the threads that paint bands
+// of one picture count a hundred thousand objects between them.
+thread_local quint64 gSmallFormsDrawn = 0;
+std::atomic<quint64> gSmallFormsDrawnEnded {0};
 
 bool Is32BitPixels(QImage::Format f)
 {
@@ -53,6 +57,11 @@ public:
         }
         fInside = left - 2 >= fClip.left() && right + 2 <= fClip.right() && top - 2 >= fClip.top() &&
             bottom + 2 <= fClip.bottom();
+        // Nor a line well outside it any walk (a line passing near a band of the picture that
+        // another painter draws).
+        if (right + 2 < fClip.left() || left - 2 > fClip.right() || bottom + 2 < fClip.top() ||
+            top - 2 > fClip.bottom())
+            return;
         int caps = kCapBegin;
         for (int i = 1; i < n; ++i) {
             if (i == n - 1)
@@ -194,7 +203,7 @@ bool SmallFormsEnabled()
 
 quint64 SmallFormsDrawn()
 {
-    return gSmallFormsDrawn;
+    return gSmallFormsDrawnEnded.load(std::memory_order_relaxed) + gSmallFormsDrawn;
 }
 
 void CountSmallFormDrawn()
@@ -231,8 +240,10 @@ TPaintRun::TPaintRun(QPainter& p)
 
 TPaintRun::~TPaintRun()
 {
-    if (gRun == this)
-        gRun = nullptr;
+    if (gRun != this)
+        return;
+    gRun = nullptr;
+    gSmallFormsDrawnEnded.fetch_add(std::exchange(gSmallFormsDrawn, 0), std::memory_order_relaxed);
 }
 
 const TPaintRun* TPaintRun::CurrentRun()

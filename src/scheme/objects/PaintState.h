@@ -10,7 +10,8 @@
 // next object of the same kind sets its own before drawing; whoever paints a run of objects on
 // one painter keeps its state around the run (the arrays' PaintAll does, per kind).
 //
-// User-interface thread only.
+// A run is kept per thread: the scheme window may paint bands of its picture on several
+// threads at once, each with its own painter (PaintBands.h).
 
 #include <QBrush>
 #include <QColor>
@@ -143,8 +144,9 @@ public:
 
 private:
     static const TPaintRun* CurrentRun();
-    // The run under way (the outermost one); inline, as every object's view test asks it.
-    static inline TPaintRun* gRun = nullptr;
+    // The run under way on this thread (the outermost one); inline, as every object's view
+    // test asks it.
+    static inline thread_local TPaintRun* gRun = nullptr;
     const void* fKnownInView = nullptr;
 
     QPainter* fPainter = nullptr;

@@ -310,8 +310,8 @@ bool TPipe::Paint(
         return false;
     if (!fXorPaint && !IsInView(HorzPos, VertPos, ClipR, Scale))
         return false;
-    // One buffer for the points of every pipe painted (painting is not re-entered).
-    static QPolygon pts;
+    // One buffer for the points of every pipe painted on a thread (painting is not re-entered).
+    static thread_local QPolygon pts;
     LineScreenPointsInto(pts, *this, Scale, HorzPos, VertPos);
     const int w = PenWidth(fTol, Scale, ObjPaintMode);
 

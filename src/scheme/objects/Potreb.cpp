@@ -195,8 +195,9 @@ bool TPotreb::Paint(
     if (!fCanPaint || !IsVisible() || !(fXorPaint || IsInView(HorzPos, VertPos, ClipR, Scale)))
         return false;
     const double s = Scale;
-    // One buffer for the outline of every consumer painted (painting is not re-entered).
-    static QPolygon pts;
+    // One buffer for the outline of every consumer painted on a thread (painting is not
+    // re-entered).
+    static thread_local QPolygon pts;
     pts.resize(fPix.size());
     QPoint* out = pts.data();
     for (const TRealPoint& v : std::as_const(fPix)) {
@@ -232,8 +233,8 @@ bool TPotreb::Paint(
     {
         // Every consumer of a town passes here: pen and brush are made once for a run of
         // outlines of one colour and left on the painter (PaintState.h).
-        static TPenCache pens;
-        static TBrushCache brushes;
+        static thread_local TPenCache pens;
+        static thread_local TBrushCache brushes;
         const QPainter::CompositionMode mode = Cnv.compositionMode();
         Cnv.setCompositionMode(
             xorMode ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);

@@ -185,9 +185,9 @@ bool TUsel::Paint(
     const TTkColors c = TkPaintColors(*this, ObjPaintMode, fColBgnd);
     {
         // A town has thousands of nodes: pen and brush are made once for a run of nodes of
-        // one colour and left on the painter (PaintState.h).
-        static TPenCache pens;
-        static TBrushCache brushes;
+        // one colour and left on the painter (PaintState.h), on each thread that paints.
+        static thread_local TPenCache pens;
+        static thread_local TBrushCache brushes;
         const QPainter::CompositionMode mode = Cnv.compositionMode();
         Cnv.setCompositionMode(
             fXorPaint ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);

@@ -5,6 +5,7 @@
 #include "SchemWorld.h"
 #include "TownObjects.h"
 #include "scheme/arrays/AllArrays.h"
+#include "scheme/arrays/PaintBands.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SpatialIndex.h"
 #include "schemdefs/EditorState.h"
@@ -239,6 +240,8 @@ protected:
     void TearDown() override
     {
         fForm.reset();
+        SetPaintBands(0);
+        SetBandPaintMinimum(0);
         SetSpatialIndexEnabled(true);
         SetSmallFormsEnabled(true);
         EditorState.Init();
@@ -423,6 +426,72 @@ TEST_F(PaintCullTest, CheapFormsPaintWhatEveryObjectDrawnInFullPaints)
     ActiveNetwork.Base = 0;
     // The cheap forms were taken, not only the full ones.
     EXPECT_GT(SmallFormsDrawn() - before, 1000u);
+}
+
+TEST_F(PaintCullTest, BandsPaintedOnSeveralThreadsPaintWhatOnePainterPaints)
+{
+    AddEveryKind(12);
+    // Beside the route's flags of the blocks: thick pipes, selected consumers and nodes, and a
+    // consumer in edit, which paints itself in XOR wherever it is.
+    for (int i = 0; i < PipeArr->Length(); i += 7) {
+        TPipe* p = PipeArr->GetObj(i);
+        p->SetTol(i % 2 == 0 ? 60 : 5);
+        // Slanted: the line spreads beyond its rectangle by half its width.
+        p->SetVertexArray({{0, 0}, {600, float(20 + i % 40)}});
+    }
+    for (int i = 0; i < PotrebArr->Length(); i += 5)
+        PotrebArr->GetObj(i)->SetIsSelected(true);
+    for (int i = 0; i < UselArr->Length(); i += 3)
+        UselArr->GetObj(i)->SetIsSelected(true);
+    // Thick slanted pipes whose lines end a few pixels above where a band of five starts, at 25 %
+    // with the window at the origin: only their spread reaches into that band.
+    const int height = fForm->BackBuffer()->height();
+    for (int b = 1; b < 5; ++b) {
+        const float bottom = float(height * b / 5 - 6) / 0.25f;
+        TPipe* p = Place(PipeArr, 900000 + b, 100.0f + 700 * b, bottom - 40);
+        p->SetVertexArray({{0, 0}, {600, 40}});
+        p->SetTol(60);
+        p->SetIsReady(true);
+    }
+    SortAll();
+    const int edited = PotrebArr->Length() / 2;
+    PotrebArr->GetObj(edited)->SetInEdit(true);
+    EditorState.SetObjType(obPotr);
+    EditorState.SetCurIndex(edited);
+    // Every list in bands, however short; five bands across the window whatever the processor.
+    SetBandPaintMinimum(1);
+    const quint64 lists = ListsPaintedInBands();
+    auto painted = [&](int bands) {
+        SetPaintBands(bands);
+        return Repainted(true);
+    };
+    for (int scale : {7, 10, 20, 25}) {
+        fForm->SetScaleAt(scale, QPoint(0, 0));
+        for (QPoint at : {QPoint(0, 0), QPoint(1210, 905), QPoint(3333, 2917)}) {
+            fForm->SetHorzPos(int(at.x() * scale / 100.0));
+            fForm->SetVertPos(int(at.y() * scale / 100.0));
+            const QImage one = painted(1);
+            ExpectSame(painted(5), one, QStringLiteral("zoom %1 at %2,%3").arg(scale).arg(at.x()).arg(at.y()));
+            ExpectSame(painted(3), one, QStringLiteral("3 bands, zoom %1 at %2,%3").arg(scale).arg(at.x()).arg(at.y()));
+        }
+    }
+    EXPECT_GT(ListsPaintedInBands() - lists, 50u);
+    // A scroll draws the strip it uncovers in bands too.
+    SetPaintBands(5);
+    fForm->SetScaleAt(20, QPoint(0, 0));
+    fForm->SetHorzPos(300);
+    fForm->SetVertPos(200);
+    Repainted(true);
+    const QImage before = fForm->BackBuffer()->copy();
+    fForm->SetHorzPos(337);
+    fForm->SetVertPos(190);
+    fForm->UpdateNow();
+    const QImage scrolled = fForm->BackBuffer()->copy();
+    SetPaintBands(1);
+    ExpectSame(scrolled, MovedOver(before, -37, 10, Repainted(true)), QStringLiteral("scrolled in bands"));
+    PotrebArr->GetObj(edited)->SetInEdit(false);
+    EditorState.Init();
+    EditorState.SetModeFlags(TEditModes {emInfo});
 }
 
 TEST_F(PaintCullTest, ALabelWidenedOrMovedStillCounts)

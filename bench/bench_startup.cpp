@@ -99,7 +99,7 @@ struct TRun
 TRun RunClient(const QString& dir, int port)
 {
     const QString built = qEnvironmentVariableIsEmpty("VD_BENCH_CLIENT") ? QStringLiteral(VD_CLIENT_PATH)
-                                                                          : qEnvironmentVariable("VD_BENCH_CLIENT");
+                                                                         : qEnvironmentVariable("VD_BENCH_CLIENT");
     // A hard link (or a copy), not a symbolic link: the program reads its settings from the
     // folder it was started from.
     const QString client = QDir(dir).filePath(QStringLiteral("VDclient"));

@@ -1,5 +1,6 @@
 #include "scheme/objects/SchemObject.h"
 
+#include "platform/core/LargeBlocks.h"
 #include "platform/core/Rounding.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
@@ -30,7 +31,9 @@ namespace {
 // Blocks of the objects' sizes rounded up to 16 bytes, carved from 64 KiB chunks and kept on
 // one free list per size. A scheme holds objects of a couple of dozen classes, so a handful
 // of lists serve every load; freed blocks wait for the next load instead of going back to
-// the heap. Larger sizes go to the heap directly.
+// the heap. Larger sizes go to the heap directly. The chunks are cut one after another from
+// large blocks in huge pages: a town's objects take well over a hundred megabytes new to the
+// process, whose first touch page by page would cost more than filling them.
 class TObjectPool
 {
 public:
@@ -74,7 +77,15 @@ private:
     void Refill(std::size_t cls)
     {
         const std::size_t blockSize = cls * kGrain;
-        auto* chunk = static_cast<char*>(::operator new(kChunk, std::align_val_t(kGrain)));
+        if (fBlockLeft < kChunk) {
+            fBlock = static_cast<char*>(AllocLarge(kHugePageBytes));
+            if (!fBlock)
+                throw std::bad_alloc();
+            fBlockLeft = kHugePageBytes;
+        }
+        char* chunk = fBlock;
+        fBlock += kChunk;
+        fBlockLeft -= kChunk;
         for (std::size_t off = 0; off + blockSize <= kChunk; off += blockSize) {
             auto* block = reinterpret_cast<TFree*>(chunk + off);
             block->Next = fFree[cls];
@@ -84,6 +95,8 @@ private:
 
     std::mutex fMutex;
     TFree* fFree[kMaxPooled / kGrain + 1] = {};
+    char* fBlock = nullptr; // the rest of the block chunks are cut from
+    std::size_t fBlockLeft = 0;
 };
 
 TObjectPool& ObjectPool()

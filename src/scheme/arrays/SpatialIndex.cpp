@@ -831,9 +831,9 @@ void BuildSpatialIndexes()
     std::vector<std::pair<TObjType, const TSchemArrayAccess*>> kinds;
     for (int k = 0; k < ObjTypeCount; ++k) {
         const auto kind = TObjType(k);
+        // The kinds a paint asks for by rectangle; those found only beside their origins (a
+        // press) are built at their first question.
         const TSchemArrayAccess* arr = IndexedArray(kind, TQuestion::Rect);
-        if (!arr)
-            arr = IndexedArray(kind, TQuestion::Origin);
         if (arr && !UpToDate(st.Kinds[kind], *arr)) {
             kinds.emplace_back(kind, arr);
             Clear(st.Kinds[kind], *arr, kind);

@@ -30,9 +30,9 @@
 // Makes every kind's index out of date.
 void InvalidateSpatialIndex();
 
-// Builds the index of every indexed kind that is not up to date, the kinds side by side on
-// other threads; returns when all are built. A load calls it once its arrays are complete, so
-// that the first paint does not build them one after another.
+// Builds the index of every kind indexed by rectangle that is not up to date, the kinds side
+// by side on other threads; returns when all are built. A load calls it once its arrays are
+// complete, so that the first paint does not build them one after another.
 void BuildSpatialIndexes();
 
 // Switches the index on or off (off: every question answers false, the callers scan). On by

@@ -303,6 +303,16 @@ struct TTrimOnExit
     ~TTrimOnExit() { TrimArraysToFill(); }
 };
 
+// The objects' memory touched ahead of them while the load makes them; what was not taken is
+// given back when it ends, also when it fails.
+struct TPoolAhead
+{
+    TPoolAhead() { TSchemObject::PoolRunsAhead(true); }
+    ~TPoolAhead() { TSchemObject::PoolRunsAhead(false); }
+    TPoolAhead(const TPoolAhead&) = delete;
+    TPoolAhead& operator=(const TPoolAhead&) = delete;
+};
+
 } // namespace
 
 // -----------------------------------------------------------------------------------------
@@ -385,6 +395,7 @@ void LoadSchemFromServer(int KonturId)
     win.SetPercent(QString());
     win.SetPacket(QString());
     TTrimOnExit trim;
+    std::optional<TPoolAhead> poolAhead(std::in_place);
 
     TClientDataSet& schema = DataSet(&TDm::cdsSchema);
 
@@ -474,6 +485,7 @@ void LoadSchemFromServer(int KonturId)
     // The rows of the last answers are read: their memory goes back with the rest below.
     schema.Close();
 
+    poolAhead.reset();
     SortAll();
     // The packets were decoded on another thread, whose freed memory the objects made here
     // cannot take: it goes back to the system before the scheme's index and first paint take

@@ -834,10 +834,8 @@ void BuildSpatialIndexes()
         // The kinds a paint asks for by rectangle; those found only beside their origins (a
         // press) are built at their first question.
         const TSchemArrayAccess* arr = IndexedArray(kind, TQuestion::Rect);
-        if (arr && !UpToDate(st.Kinds[kind], *arr)) {
+        if (arr && !UpToDate(st.Kinds[kind], *arr))
             kinds.emplace_back(kind, arr);
-            Clear(st.Kinds[kind], *arr, kind);
-        }
     }
     // The long arrays are filed on threads of their own, the short ones meanwhile here; every
     // thread is done before this returns, so that nothing else reads the arrays meanwhile.
@@ -845,11 +843,16 @@ void BuildSpatialIndexes()
     std::vector<std::future<void>> done;
     for (const auto& [kind, arr] : kinds) {
         if (arr->Length() >= kOwnThreadFrom)
-            done.push_back(std::async(std::launch::async, [&ix = st.Kinds[kind], arr = arr] { FileAll(ix, *arr); }));
+            done.push_back(std::async(std::launch::async, [&ix = st.Kinds[kind], arr = arr, kind = kind] {
+                Clear(ix, *arr, kind);
+                FileAll(ix, *arr);
+            }));
     }
     for (const auto& [kind, arr] : kinds) {
-        if (arr->Length() < kOwnThreadFrom)
+        if (arr->Length() < kOwnThreadFrom) {
+            Clear(st.Kinds[kind], *arr, kind);
             FileAll(st.Kinds[kind], *arr);
+        }
     }
     for (std::future<void>& d : done)
         d.wait();

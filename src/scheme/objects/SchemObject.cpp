@@ -21,10 +21,13 @@
 #include <QStringList>
 #include <QtDebug>
 
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -78,10 +81,17 @@ private:
     {
         const std::size_t blockSize = cls * kGrain;
         if (fBlockLeft < kChunk) {
-            fBlock = static_cast<char*>(AllocLarge(kHugePageBytes));
-            if (!fBlock)
-                throw std::bad_alloc();
+            if (!fReady.empty()) {
+                fBlock = fReady.back();
+                fReady.pop_back();
+            } else {
+                fBlock = static_cast<char*>(AllocLarge(kHugePageBytes));
+                if (!fBlock)
+                    throw std::bad_alloc();
+            }
             fBlockLeft = kHugePageBytes;
+            if (fAhead > 0)
+                fWake.notify_one();
         }
         char* chunk = fBlock;
         fBlock += kChunk;
@@ -93,10 +103,58 @@ private:
         }
     }
 
+    // A thread of the pool's own keeps blocks touched ahead (RunAhead): the system's clearing of
+    // the new memory then takes place beside the load instead of within it.
+    void TouchAhead()
+    {
+        std::unique_lock lock(fMutex);
+        for (;;) {
+            fWake.wait(lock, [this] { return fReady.size() < fAhead; });
+            lock.unlock();
+            auto* block = static_cast<char*>(AllocLarge(kHugePageBytes));
+            if (block) {
+                for (std::size_t off = 0; off < kHugePageBytes; off += 4096)
+                    static_cast<volatile char*>(block)[off] = 0;
+            }
+            lock.lock();
+            if (!block || fReady.size() >= fAhead) {
+                FreeLarge(block, kHugePageBytes);
+                if (!block)
+                    fAhead = 0;
+                continue;
+            }
+            fReady.push_back(block);
+        }
+    }
+
+public:
+    void RunAhead(bool on)
+    {
+        std::lock_guard lock(fMutex);
+        fAhead = on ? kAheadBlocks : 0;
+        if (on && !fToucherStarted) {
+            std::thread([this] { TouchAhead(); }).detach();
+            fToucherStarted = true;
+        }
+        if (!on) {
+            for (char* block : fReady)
+                FreeLarge(block, kHugePageBytes);
+            fReady.clear();
+        }
+        fWake.notify_one();
+    }
+
+private:
+    static constexpr std::size_t kAheadBlocks = 4;
+
     std::mutex fMutex;
     TFree* fFree[kMaxPooled / kGrain + 1] = {};
     char* fBlock = nullptr; // the rest of the block chunks are cut from
     std::size_t fBlockLeft = 0;
+    std::condition_variable fWake;
+    std::vector<char*> fReady; // touched blocks not yet cut
+    std::size_t fAhead = 0; // how many the thread keeps ready
+    bool fToucherStarted = false;
 };
 
 TObjectPool& ObjectPool()
@@ -335,6 +393,11 @@ void* TSchemObject::operator new(std::size_t size)
 void TSchemObject::operator delete(void* p, std::size_t size)
 {
     ObjectPool().Deallocate(p, size);
+}
+
+void TSchemObject::PoolRunsAhead(bool on)
+{
+    ObjectPool().RunAhead(on);
 }
 
 void TSchemObject::KillMe()

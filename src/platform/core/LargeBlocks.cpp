@@ -8,6 +8,20 @@
 
 namespace {
 
+// Under the address sanitizer the blocks come from the heap, where its leak check looks for the
+// pointers that objects kept in them hold.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kFromHeap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kFromHeap = true;
+#else
+constexpr bool kFromHeap = false;
+#endif
+#else
+constexpr bool kFromHeap = false;
+#endif
+
 std::atomic<std::size_t> gMappedBytes {0};
 
 std::size_t Rounded(std::size_t bytes)
@@ -22,6 +36,12 @@ void* AllocLarge(std::size_t bytes)
     if (bytes < kHugePageBytes)
         return std::malloc(bytes);
     const std::size_t rounded = Rounded(bytes);
+    if (kFromHeap) {
+        void* p = std::aligned_alloc(kHugePageBytes, rounded);
+        if (p)
+            gMappedBytes += rounded;
+        return p;
+    }
     // A mapping a huge page longer, cut down to the aligned part.
     void* m = mmap(nullptr, rounded + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED)
@@ -49,7 +69,10 @@ void FreeLarge(void* p, std::size_t bytes)
         std::free(p);
         return;
     }
-    munmap(p, Rounded(bytes));
+    if (kFromHeap)
+        std::free(p);
+    else
+        munmap(p, Rounded(bytes));
     gMappedBytes -= Rounded(bytes);
 }
 

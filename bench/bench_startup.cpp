@@ -4,7 +4,8 @@
 // resident memory. The town's size comes from VD_BENCH_TOWN (elements, 1000000 unless set),
 // the densely built town instead of the sparse one with VD_BENCH_DENSITY=dense;
 // the town is generated once into the temporary folder, each run's server starts from a copy
-// of it and each run's client from a folder of its own with its settings file. Printed, not
+// of it and each run's client from a folder of its own with its settings file. VD_BENCH_CLIENT
+// names another client binary to start (an older build, to compare back to back). Printed, not
 // asserted.
 
 #include "BenchMain.h"
@@ -97,14 +98,15 @@ struct TRun
 // The client, linked into dir beside its settings file, run to its first painted scheme.
 TRun RunClient(const QString& dir, int port)
 {
+    const QString built = qEnvironmentVariableIsEmpty("VD_BENCH_CLIENT") ? QStringLiteral(VD_CLIENT_PATH)
+                                                                         : qEnvironmentVariable("VD_BENCH_CLIENT");
     // A hard link (or a copy), not a symbolic link: the program reads its settings from the
     // folder it was started from.
     const QString client = QDir(dir).filePath(QStringLiteral("VDclient"));
-    if (::link(QFile::encodeName(QStringLiteral(VD_CLIENT_PATH)).constData(), QFile::encodeName(client).constData()) !=
-            0 &&
-        !QFile::copy(QStringLiteral(VD_CLIENT_PATH), client))
+    if (::link(QFile::encodeName(built).constData(), QFile::encodeName(client).constData()) != 0 &&
+        !QFile::copy(built, client))
         Fail(QStringLiteral("the client was not placed in %1").arg(dir));
-    QFile::copy(QFileInfo(QStringLiteral(VD_CLIENT_PATH)).dir().filePath(QStringLiteral("VDserverN.tlb")),
+    QFile::copy(QFileInfo(built).dir().filePath(QStringLiteral("VDserverN.tlb")),
         QDir(dir).filePath(QStringLiteral("VDserverN.tlb")));
     QFile ini(QDir(dir).filePath(QStringLiteral("VDclient.ini")));
     if (!ini.open(QIODevice::WriteOnly) ||

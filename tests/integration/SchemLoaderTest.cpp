@@ -4,6 +4,7 @@
 // made for the load and released again, also when the connection drops mid-load.
 
 #include "SchemeLoadFixture.h"
+#include "SchemWorld.h"
 
 #include "platform/remote/RemoteError.h"
 #include "scheme/arrays/AllArrays.h"
@@ -143,6 +144,30 @@ TEST_F(SchemLoaderBigTown, TheClosingCallsAskedAheadBringTheirRowsAsBefore)
         marked += pipe->ZadN() || pipe->ZadK() ? 1 : 0;
     }
     EXPECT_EQ(marked, withValves);
+}
+
+// The load ends with the index over the complete arrays built, the kinds side by side: the
+// questions after it build nothing and answer as scans of the arrays do.
+TEST_F(SchemLoaderBigTown, TheLoadLeavesTheIndexBuiltAndAnsweringAsAScan)
+{
+    const quint64 before = SpatialIndexBuilds();
+    LoadSchemFromServer(0);
+    ASSERT_GT(SchemArrayLength(obTruba), 8192) << "the pipes must be filed on a thread of their own";
+    EXPECT_GT(SpatialIndexBuilds(), before);
+
+    const quint64 built = SpatialIndexBuilds();
+    const TIntRect around = SchemArrayObjectAt(obTKam, SchemArrayLength(obTKam) / 2)->GetRect();
+    const QRect boxes[] = {QRect(-100000, -100000, 400000000, 400000000),
+        QRect(around.Left - 700, around.Top - 700, 1400, 1400), QRect(around.Left, around.Top, 1, 1)};
+    for (TObjType kind : {obTruba, obPotr, obTKam}) {
+        ASSERT_GT(SchemArrayLength(kind), 0) << ObjTypeCaption(kind).toStdString();
+        for (const QRect& box : boxes) {
+            std::vector<int> indexed;
+            ASSERT_TRUE(SpatialRectCandidates(kind, box.left(), box.top(), box.right(), box.bottom(), indexed));
+            EXPECT_EQ(indexed, ScannedRectCandidates(kind, box)) << ObjTypeCaption(kind).toStdString();
+        }
+    }
+    EXPECT_EQ(SpatialIndexBuilds(), built) << "the questions found the index the load built";
 }
 
 // Calls back once when the label first paints a text.

@@ -1,7 +1,8 @@
 #include "platform/grid/GridCellsModel.h"
 
+#include "platform/core/LargeBlocks.h"
+
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -9,71 +10,7 @@
 #include <new>
 #include <utility>
 
-#include <sys/mman.h>
-
 namespace {
-
-// Memory of a large grid comes in whole huge pages where the system offers them: a million
-// rows take some 70 MB that are new to the process, and on a virtual machine the first touch
-// of every small page costs far more than writing it. Such memory is mapped for the grid on its
-// own, aligned to the huge page, and given back whole when the grid lets it go.
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
-
-std::atomic<std::size_t> gMappedBytes {0};
-
-std::size_t Rounded(std::size_t bytes)
-{
-    return (bytes + kHugePage - 1) & ~(kHugePage - 1);
-}
-
-void* AllocLarge(std::size_t bytes)
-{
-    if (bytes < kHugePage)
-        return std::malloc(bytes);
-    const std::size_t rounded = Rounded(bytes);
-    // A mapping a huge page longer, cut down to the aligned part.
-    void* m = mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED)
-        return nullptr;
-    const auto start = reinterpret_cast<std::uintptr_t>(m);
-    const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
-    if (aligned > start)
-        munmap(m, aligned - start);
-    if (const std::size_t tail = start + kHugePage - aligned; tail > 0)
-        munmap(reinterpret_cast<void*>(aligned + rounded), tail);
-#ifdef MADV_HUGEPAGE
-    madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);
-#endif
-    gMappedBytes += rounded;
-    return reinterpret_cast<void*>(aligned);
-}
-
-void FreeLarge(void* p, std::size_t bytes)
-{
-    if (!p)
-        return;
-    if (bytes < kHugePage) {
-        std::free(p);
-        return;
-    }
-    munmap(p, Rounded(bytes));
-    gMappedBytes -= Rounded(bytes);
-}
-
-template <typename T> struct TLargeAllocator
-{
-    using value_type = T;
-    TLargeAllocator() = default;
-    template <typename U> TLargeAllocator(const TLargeAllocator<U>&) {}
-    T* allocate(std::size_t n)
-    {
-        if (void* p = AllocLarge(n * sizeof(T)))
-            return static_cast<T*>(p);
-        throw std::bad_alloc();
-    }
-    void deallocate(T* p, std::size_t n) { FreeLarge(p, n * sizeof(T)); }
-    bool operator==(const TLargeAllocator&) const { return true; }
-};
 
 // A block of bytes from AllocLarge, given back when it goes.
 class TLargeBytes
@@ -534,7 +471,7 @@ TGridCellsModel::~TGridCellsModel() = default;
 
 std::size_t TGridCellsModel::MappedBytes()
 {
-    return gMappedBytes;
+    return LargeBytesMapped();
 }
 
 int TGridCellsModel::rowCount(const QModelIndex& parent) const

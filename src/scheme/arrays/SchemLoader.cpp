@@ -6,6 +6,7 @@
 #include "platform/remote/SocketConnection.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/LoadCalls.h"
+#include "scheme/arrays/SpatialIndex.h"
 #include "schemdefs/SchemServices.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemObject.h"
@@ -302,6 +303,16 @@ struct TTrimOnExit
     ~TTrimOnExit() { TrimArraysToFill(); }
 };
 
+// The objects' memory touched ahead of them while the load makes them; what was not taken is
+// given back when it ends, also when it fails.
+struct TPoolAhead
+{
+    TPoolAhead() { TSchemObject::PoolRunsAhead(true); }
+    ~TPoolAhead() { TSchemObject::PoolRunsAhead(false); }
+    TPoolAhead(const TPoolAhead&) = delete;
+    TPoolAhead& operator=(const TPoolAhead&) = delete;
+};
+
 } // namespace
 
 // -----------------------------------------------------------------------------------------
@@ -384,6 +395,7 @@ void LoadSchemFromServer(int KonturId)
     win.SetPercent(QString());
     win.SetPacket(QString());
     TTrimOnExit trim;
+    std::optional<TPoolAhead> poolAhead(std::in_place);
 
     TClientDataSet& schema = DataSet(&TDm::cdsSchema);
 
@@ -466,14 +478,22 @@ void LoadSchemFromServer(int KonturId)
     }
 
     if (SchemArrayLength(obUchLab) >= 1)
-        if (TClientDataSet* dop = closing->TakeSectionLinks())
+        if (TClientDataSet* dop = closing->TakeSectionLinks()) {
             ApplyUchParams(*dop);
+            dop->Close();
+        }
+    // The rows of the last answers are read: their memory goes back with the rest below.
+    schema.Close();
 
+    poolAhead.reset();
     SortAll();
     // The packets were decoded on another thread, whose freed memory the objects made here
     // cannot take: it goes back to the system before the scheme's index and first paint take
     // theirs.
     malloc_trim(0);
+    // The index over the complete arrays, the kinds built side by side, before the first paint
+    // asks for them one after another.
+    BuildSpatialIndexes();
 }
 
 std::vector<TLinks> GroupUchParams(TClientDataSet& ds, int IspDiam)

@@ -1,5 +1,6 @@
 #include "scheme/arrays/SpatialIndex.h"
 
+#include "platform/core/LargeBlocks.h"
 #include "platform/core/Rounding.h"
 #include "scheme/arrays/GonePositions.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
@@ -12,6 +13,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -36,6 +38,9 @@ long long CellOf(double v)
         return 0;
     return static_cast<long long>(std::floor(std::clamp(v / kCell, -kMaxCellCoord, kMaxCellCoord)));
 }
+
+// The long arrays of the index: those of a large town's kinds take whole huge pages.
+template <class T> using TLarge = std::vector<T, TLargeAllocator<T>>;
 
 quint64 Key(long long cx, long long cy)
 {
@@ -181,7 +186,7 @@ private:
     // size places.
     void Reserve(std::size_t size)
     {
-        std::vector<TCell> old(std::max<std::size_t>(size, 1));
+        TLarge<TCell> old(std::max<std::size_t>(size, 1));
         old.swap(fCells);
         for (const TCell& c : old) {
             if (c.Count > 0)
@@ -189,9 +194,9 @@ private:
         }
     }
 
-    std::vector<TCell> fCells;
+    TLarge<TCell> fCells;
     std::size_t fUsed = 0;
-    std::vector<int> fRuns;
+    TLarge<int> fRuns;
     std::unordered_map<quint64, std::vector<int>> fAdded;
     std::size_t fChanges = 0;
 };
@@ -228,10 +233,10 @@ struct TKindIndex
     // for the elements taken out since, which are listed in Gone (ascending) instead of
     // renumbering every cell; Compact renumbers once Gone grows.
     std::vector<int> Gone;
-    std::vector<TSchemObject*> Objs; // by slot, as the index last saw them
-    std::vector<TSlotRect> Rects; // read and written through RectOf and SetRect
+    TLarge<TSchemObject*> Objs; // by slot, as the index last saw them
+    TLarge<TSlotRect> Rects; // read and written through RectOf and SetRect
     std::vector<TIntRect> WideRects;
-    std::vector<TRealPoint> Origins; // or the captions' anchors
+    TLarge<TRealPoint> Origins; // or the captions' anchors
     std::vector<char> Far; // in Everywhere rather than in the rectangle grid
     std::vector<int> Everywhere; // rectangles too large for the grid, or unknown
     // A box holding every rectangle filed since the last build (it grows only); unknown once
@@ -558,18 +563,30 @@ void MarkCurrent(TKindIndex& ix, const TSchemArrayAccess& arr)
 
 quint64 gBuilds = 0;
 
-void Build(TKindIndex& ix, const TSchemArrayAccess& arr, TObjType kind)
+// An empty index with a slot for every element of the array.
+void Clear(TKindIndex& ix, const TSchemArrayAccess& arr, TObjType kind)
 {
-    ++gBuilds;
     ix = TKindIndex {};
     ix.FilesAnchors = SchemArrayHitsOnCaption(kind);
     ix.FilesRects = SchemArrayHitsInRect(kind) || ix.FilesAnchors;
-    const int n = arr.Length();
-    ix.Length = n;
-    Resize(ix, n);
-    for (int i = 0; i < n; ++i)
+    ix.Length = arr.Length();
+    Resize(ix, ix.Length);
+}
+
+// Files every object of the array in the cleared index; reads the array and its objects only,
+// so that several kinds can be filed side by side (BuildSpatialIndexes).
+void FileAll(TKindIndex& ix, const TSchemArrayAccess& arr)
+{
+    for (int i = 0; i < ix.Length; ++i)
         Insert(ix, i, arr.ObjectAt(i), false);
     Flatten(ix);
+}
+
+void Build(TKindIndex& ix, const TSchemArrayAccess& arr, TObjType kind)
+{
+    ++gBuilds;
+    Clear(ix, arr, kind);
+    FileAll(ix, arr);
     MarkCurrent(ix, arr);
 }
 
@@ -805,6 +822,47 @@ bool Answer(TObjType kind, TQuestion q, std::vector<int>& out, Ask ask, Listed l
 }
 
 } // namespace
+
+void BuildSpatialIndexes()
+{
+    TIndexState& st = State();
+    if (!st.Enabled)
+        return;
+    std::vector<std::pair<TObjType, const TSchemArrayAccess*>> kinds;
+    for (int k = 0; k < ObjTypeCount; ++k) {
+        const auto kind = TObjType(k);
+        // The kinds a paint asks for by rectangle; those found only beside their origins (a
+        // press) are built at their first question.
+        const TSchemArrayAccess* arr = IndexedArray(kind, TQuestion::Rect);
+        if (arr && !UpToDate(st.Kinds[kind], *arr))
+            kinds.emplace_back(kind, arr);
+    }
+    // The long arrays are filed on threads of their own, the short ones meanwhile here; every
+    // thread is done before this returns, so that nothing else reads the arrays meanwhile.
+    constexpr int kOwnThreadFrom = 8192;
+    std::vector<std::future<void>> done;
+    for (const auto& [kind, arr] : kinds) {
+        if (arr->Length() >= kOwnThreadFrom)
+            done.push_back(std::async(std::launch::async, [&ix = st.Kinds[kind], arr = arr, kind = kind] {
+                Clear(ix, *arr, kind);
+                FileAll(ix, *arr);
+            }));
+    }
+    for (const auto& [kind, arr] : kinds) {
+        if (arr->Length() < kOwnThreadFrom) {
+            Clear(st.Kinds[kind], *arr, kind);
+            FileAll(st.Kinds[kind], *arr);
+        }
+    }
+    for (std::future<void>& d : done)
+        d.wait();
+    for (std::future<void>& d : done)
+        d.get();
+    for (const auto& [kind, arr] : kinds) {
+        ++gBuilds;
+        MarkCurrent(st.Kinds[kind], *arr);
+    }
+}
 
 void InvalidateSpatialIndex()
 {

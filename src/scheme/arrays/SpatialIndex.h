@@ -30,6 +30,11 @@
 // Makes every kind's index out of date.
 void InvalidateSpatialIndex();
 
+// Builds the index of every kind indexed by rectangle that is not up to date, the kinds side
+// by side on other threads; returns when all are built. A load calls it once its arrays are
+// complete, so that the first paint does not build them one after another.
+void BuildSpatialIndexes();
+
 // Switches the index on or off (off: every question answers false, the callers scan). On by
 // default; comparisons and benchmarks switch it.
 void SetSpatialIndexEnabled(bool on);

@@ -1,5 +1,6 @@
 #include "scheme/objects/SchemObject.h"
 
+#include "platform/core/LargeBlocks.h"
 #include "platform/core/Rounding.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
@@ -20,17 +21,22 @@
 #include <QStringList>
 #include <QtDebug>
 
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
 // Blocks of the objects' sizes rounded up to 16 bytes, carved from 64 KiB chunks and kept on
 // one free list per size. A scheme holds objects of a couple of dozen classes, so a handful
 // of lists serve every load; freed blocks wait for the next load instead of going back to
-// the heap. Larger sizes go to the heap directly.
+// the heap. Larger sizes go to the heap directly. The chunks are cut one after another from
+// large blocks in huge pages: a town's objects take well over a hundred megabytes new to the
+// process, whose first touch page by page would cost more than filling them.
 class TObjectPool
 {
 public:
@@ -74,7 +80,22 @@ private:
     void Refill(std::size_t cls)
     {
         const std::size_t blockSize = cls * kGrain;
-        auto* chunk = static_cast<char*>(::operator new(kChunk, std::align_val_t(kGrain)));
+        if (fBlockLeft < kChunk) {
+            if (!fReady.empty()) {
+                fBlock = fReady.back();
+                fReady.pop_back();
+            } else {
+                fBlock = static_cast<char*>(AllocLarge(kHugePageBytes));
+                if (!fBlock)
+                    throw std::bad_alloc();
+            }
+            fBlockLeft = kHugePageBytes;
+            if (fAhead > 0)
+                fWake.notify_one();
+        }
+        char* chunk = fBlock;
+        fBlock += kChunk;
+        fBlockLeft -= kChunk;
         for (std::size_t off = 0; off + blockSize <= kChunk; off += blockSize) {
             auto* block = reinterpret_cast<TFree*>(chunk + off);
             block->Next = fFree[cls];
@@ -82,8 +103,58 @@ private:
         }
     }
 
+    // A thread of the pool's own keeps blocks touched ahead (RunAhead): the system's clearing of
+    // the new memory then takes place beside the load instead of within it.
+    void TouchAhead()
+    {
+        std::unique_lock lock(fMutex);
+        for (;;) {
+            fWake.wait(lock, [this] { return fReady.size() < fAhead; });
+            lock.unlock();
+            auto* block = static_cast<char*>(AllocLarge(kHugePageBytes));
+            if (block) {
+                for (std::size_t off = 0; off < kHugePageBytes; off += 4096)
+                    static_cast<volatile char*>(block)[off] = 0;
+            }
+            lock.lock();
+            if (!block || fReady.size() >= fAhead) {
+                FreeLarge(block, kHugePageBytes);
+                if (!block)
+                    fAhead = 0;
+                continue;
+            }
+            fReady.push_back(block);
+        }
+    }
+
+public:
+    void RunAhead(bool on)
+    {
+        std::lock_guard lock(fMutex);
+        fAhead = on ? kAheadBlocks : 0;
+        if (on && !fToucherStarted) {
+            std::thread([this] { TouchAhead(); }).detach();
+            fToucherStarted = true;
+        }
+        if (!on) {
+            for (char* block : fReady)
+                FreeLarge(block, kHugePageBytes);
+            fReady.clear();
+        }
+        fWake.notify_one();
+    }
+
+private:
+    static constexpr std::size_t kAheadBlocks = 4;
+
     std::mutex fMutex;
     TFree* fFree[kMaxPooled / kGrain + 1] = {};
+    char* fBlock = nullptr; // the rest of the block chunks are cut from
+    std::size_t fBlockLeft = 0;
+    std::condition_variable fWake;
+    std::vector<char*> fReady; // touched blocks not yet cut
+    std::size_t fAhead = 0; // how many the thread keeps ready
+    bool fToucherStarted = false;
 };
 
 TObjectPool& ObjectPool()
@@ -322,6 +393,11 @@ void* TSchemObject::operator new(std::size_t size)
 void TSchemObject::operator delete(void* p, std::size_t size)
 {
     ObjectPool().Deallocate(p, size);
+}
+
+void TSchemObject::PoolRunsAhead(bool on)
+{
+    ObjectPool().RunAhead(on);
 }
 
 void TSchemObject::KillMe()

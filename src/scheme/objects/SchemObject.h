@@ -138,6 +138,9 @@ public:
     // which saves the general heap's per-block overhead and its search on every load.
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size);
+    // While on (a load), the pools keep a few megabytes of memory touched ahead of the objects
+    // on a thread of their own; off gives back what was not taken.
+    static void PoolRunsAhead(bool on);
 
     // Reference counting. A new object holds one reference, its creator's.
     void AddRef();

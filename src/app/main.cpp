@@ -2,7 +2,6 @@
 // window, whose creation starts the session.
 #include "app/wiring/ErrorBoundary.h"
 #include "app/wiring/Wiring.h"
-#include "platform/core/HeapPages.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
@@ -48,7 +47,6 @@ int StartFailed(const QString& text)
 
 int main(int argc, char** argv)
 {
-    RestartWithLargeHeapPages(argv);
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VDclient"));
     QApplication::setApplicationDisplayName(QStringLiteral("Ведомир - Клиент"));

@@ -19,6 +19,7 @@ constexpr int kProtocolVersion = 1;
 // Frames from this length on are decoded on a thread of their own (packets of rows); shorter
 // ones, the answers of most calls, at once.
 constexpr qsizetype kDecodeApartBytes = 128 * 1024;
+constexpr int kDecodeThreads = 2;
 
 QString OsUserName()
 {
@@ -217,11 +218,11 @@ void TSocketConnection::Enqueue(QByteArray payload)
         // before it goes (DropIncoming), so that no notice reaches a destroyed connection.
         in.Apart = std::make_unique<TApart>();
         if (!fDecoder) {
-            // One thread for all the long frames of a connection, one after another, kept for
-            // the connection's life: their memory comes from one arena, used again packet
-            // after packet.
+            // Two threads for the long frames of a connection, kept for the connection's life:
+            // a reader that asks for two packets ahead has both decoded at once, and their
+            // memory comes from two arenas, used again packet after packet.
             fDecoder = std::make_unique<QThreadPool>();
-            fDecoder->setMaxThreadCount(1);
+            fDecoder->setMaxThreadCount(kDecodeThreads);
             fDecoder->setExpiryTimeout(-1);
         }
         fDecoder->start([this, apart = in.Apart.get(), payload = std::move(payload)] {
@@ -574,6 +575,14 @@ TRowTable TSocketConnection::TakeOpenTable(qint64 id, const QString& provider)
 {
     CheckUsable("open");
     return OpenResult(Await(id), provider);
+}
+
+const TRowTable* TSocketConnection::ArrivedRows(qint64 id) const
+{
+    const auto it = fAnswers.constFind(id);
+    if (it == fAnswers.cend() || !it->HasRows)
+        return nullptr;
+    return &it->Rows;
 }
 
 void TSocketConnection::Forget(qint64 id)

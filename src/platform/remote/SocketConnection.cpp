@@ -180,7 +180,7 @@ void TSocketConnection::OnReadyRead()
         return; // frames are taken out by the outer dispatch
     fDispatching = true;
     while (fSocket) {
-        fReader.Append(fSocket->readAll());
+        fReader.ReadFrom(*fSocket);
         QByteArray payload;
         QString err;
         const auto st = fReader.NextPayload(payload, err);

@@ -226,6 +226,16 @@ bool VariantToBoolean(const TFieldDef& def, const QVariant& v)
     return v.toDouble() != 0.0;
 }
 
+// A whole number of fewer digits than the precision reads in the general form as the integer
+// it is: written as one, it skips the general conversion, which is slow for such values (the
+// diameters and lengths of a scheme's thousands of labels).
+QString GeneralNumberText(double d, int precision, double wholeBelow)
+{
+    if (d == std::trunc(d) && std::fabs(d) < wholeBelow && !(d == 0 && std::signbit(d)))
+        return QString::number(static_cast<qint64>(d));
+    return QString::number(d, 'g', precision);
+}
+
 QString VariantToString(const TFieldDef& def, const QVariant& v)
 {
     if (IsNullValue(v))
@@ -238,9 +248,9 @@ QString VariantToString(const TFieldDef& def, const QVariant& v)
     case TValueType::Int16:
         return QString::number(v.value<short>());
     case TValueType::Single:
-        return QString::number(v.toFloat(), 'g', 7);
+        return GeneralNumberText(v.toFloat(), 7, 1e7);
     case TValueType::Double:
-        return QString::number(v.toDouble(), 'g', 15);
+        return GeneralNumberText(v.toDouble(), 15, 1e15);
     case TValueType::Bytes:
         return QString::fromLatin1(v.toByteArray());
     default:

@@ -19,7 +19,7 @@ constexpr int kProtocolVersion = 1;
 // Frames from this length on are decoded on a thread of their own (packets of rows); shorter
 // ones, the answers of most calls, at once.
 constexpr qsizetype kDecodeApartBytes = 128 * 1024;
-constexpr int kDecodeThreads = 2;
+constexpr int kDecodeThreads = 1;
 
 QString OsUserName()
 {
@@ -218,9 +218,10 @@ void TSocketConnection::Enqueue(QByteArray payload)
         // before it goes (DropIncoming), so that no notice reaches a destroyed connection.
         in.Apart = std::make_unique<TApart>();
         if (!fDecoder) {
-            // Two threads for the long frames of a connection, kept for the connection's life:
-            // a reader that asks for two packets ahead has both decoded at once, and their
-            // memory comes from two arenas, used again packet after packet.
+            // One thread for all the long frames of a connection, one after another, kept for
+            // the connection's life: their memory comes from one arena, used again packet
+            // after packet. (A second one bought nothing: a load asks for a packet only once
+            // the one before it has been decoded.)
             fDecoder = std::make_unique<QThreadPool>();
             fDecoder->setMaxThreadCount(kDecodeThreads);
             fDecoder->setExpiryTimeout(-1);

@@ -176,6 +176,8 @@ public:
 
     // Every row of the method runs in the background (TMethodDef::Background).
     void RunInBackground(const QString& name);
+    // The row of that operation code only.
+    void RunInBackground(const QString& name, const QList<int>& code);
 
     // Every row, ordered by name and code.
     QList<TMethodDef> Rows() const;

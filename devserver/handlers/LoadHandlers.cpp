@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -68,6 +69,14 @@ TScope SchemeScope(TCallContext& c, const QString& alias, int model, int kontur)
     }
     s.Params.append(model);
     return s;
+}
+
+// Rows answered whole, encoded as they are read: the answers a load takes last are ready to go
+// out the moment they are asked for, with no tree of values built and walked on the way.
+TPreparedProvider EncodedRows(TCallContext& c, const QString& sql, const QVariantList& params, QList<TFieldDef> fields)
+{
+    TStorage::TEncodedRows rows = c.Db.SelectEncoded(sql, params, fields, std::numeric_limits<qint64>::max());
+    return TPreparedProvider::ReadOnlyEncoded(std::move(fields), std::move(rows.Bytes), rows.Count);
 }
 
 // The valve marks of pipes: the valve (a row of type 10) that each end is
@@ -129,10 +138,11 @@ TRemoteValue LoadCounts(TCallContext& c)
 TRemoteValue LoadValveMarks(TCallContext& c)
 {
     const TScope scope = LoadScope(c);
-    TDataPacket rows = c.Db.Select(scope.With + kValveSelect + scope.Where +
-            QStringLiteral(" AND (nv.Id IS NOT NULL OR kv.Id IS NOT NULL) ORDER BY r.Id"),
-        scope.Params, ValveFields());
-    c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(std::move(rows)));
+    c.Prepare(QStringLiteral("dspSchema"),
+        EncodedRows(c,
+            scope.With + kValveSelect + scope.Where +
+                QStringLiteral(" AND (nv.Id IS NOT NULL OR kv.Id IS NOT NULL) ORDER BY r.Id"),
+            scope.Params, ValveFields()));
     return {};
 }
 
@@ -270,9 +280,10 @@ TRemoteValue ListTexts(TCallContext& c)
     if (!ModelVisible(c.Db, model, c.Session.RoleId()))
         model = 0;
     c.Prepare(QStringLiteral("dspPotrInfo"),
-        TPreparedProvider::ReadOnly(c.Db.Select(TextSelect(fields) +
+        EncodedRows(c,
+            TextSelect(fields) +
                 QStringLiteral("WHERE t.IdObject = ? AND (? = 0 OR t.IdNetwork <= 0 OR t.IdNetwork = ?) ORDER BY t.Id"),
-            {model, network, network}, fields)));
+            {model, network, network}, fields));
     return {};
 }
 
@@ -331,17 +342,18 @@ TRemoteValue GetUchParams(TCallContext& c)
     QStringList diams;
     for (const QString& d : kSectionColumns)
         diams.append(QStringLiteral("COALESCE(s.%1, 0) AS %1").arg(QuoteIdent(d)));
-    TDataPacket rows = c.Db.Select(scope.With +
-            QStringLiteral(
-                "SELECT ch.Id AS LinkId, p.IdNetwork AS IdNetwork, COALESCE(n.Sign, '') AS cSign, p.Id AS PipeId, %1 "
-                "FROM scheme_rows ch JOIN kanal_pipes kp ON kp.IdKanal = ch.Id "
-                "JOIN scheme_rows p ON p.Id = kp.IdPipe "
-                "LEFT JOIN network_types n ON n.Id = p.IdNetwork "
-                "LEFT JOIN section_params s ON s.IdSection = p.Id "
-                "WHERE ch.Tip = 20 AND %2 ORDER BY ch.Id, p.IdNetwork, p.Id")
-                .arg(diams.join(QStringLiteral(", ")), scope.Where),
-        scope.Params, fields);
-    c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
+    c.Prepare(QStringLiteral("dspDop"),
+        EncodedRows(c,
+            scope.With +
+                QStringLiteral(
+                    "SELECT ch.Id AS LinkId, p.IdNetwork AS IdNetwork, COALESCE(n.Sign, '') AS cSign, p.Id AS PipeId, "
+                    "%1 FROM scheme_rows ch JOIN kanal_pipes kp ON kp.IdKanal = ch.Id "
+                    "JOIN scheme_rows p ON p.Id = kp.IdPipe "
+                    "LEFT JOIN network_types n ON n.Id = p.IdNetwork "
+                    "LEFT JOIN section_params s ON s.IdSection = p.Id "
+                    "WHERE ch.Tip = 20 AND %2 ORDER BY ch.Id, p.IdNetwork, p.Id")
+                    .arg(diams.join(QStringLiteral(", ")), scope.Where),
+            scope.Params, fields));
     return {};
 }
 
@@ -514,6 +526,10 @@ void RegisterLoadHandlers(THandlerTable& t)
     // A whole model's rows take long to read; other sessions go on meanwhile.
     t.RunInBackground(load);
     t.RunInBackground(QStringLiteral("LoadInfo"));
+    // The pipes of the channel sections, asked for at the end of a load, read a row of every
+    // pipe laid in a channel: on a reading connection of its own, and the answers asked for
+    // before it go out meanwhile.
+    t.RunInBackground(QStringLiteral("GetUchParams"), {15});
 }
 
 // The pipe codes pass the diameters and lengths as doubles, the labels' codes

@@ -900,6 +900,9 @@ void TSession::SendBytes(const QByteArray& head, const QByteArray& rest)
     fSocket->write(head);
     if (!rest.isEmpty())
         fSocket->write(rest);
+    // Out now rather than when the event loop comes round: a client that asked for several
+    // answers at once takes this one while the next is still being made here.
+    fSocket->flush();
 }
 
 void TSession::SendAnswer(qint64 id, const QByteArray& frame)

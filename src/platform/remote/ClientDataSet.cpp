@@ -226,6 +226,16 @@ bool VariantToBoolean(const TFieldDef& def, const QVariant& v)
     return v.toDouble() != 0.0;
 }
 
+// A whole number of fewer digits than the precision reads in the general form as the integer
+// it is: written as one, it skips the general conversion, which is slow for such values (the
+// diameters and lengths of a scheme's thousands of labels).
+QString GeneralNumberText(double d, int precision, double wholeBelow)
+{
+    if (d == std::trunc(d) && std::fabs(d) < wholeBelow && !(d == 0 && std::signbit(d)))
+        return QString::number(static_cast<qint64>(d));
+    return QString::number(d, 'g', precision);
+}
+
 QString VariantToString(const TFieldDef& def, const QVariant& v)
 {
     if (IsNullValue(v))
@@ -238,9 +248,9 @@ QString VariantToString(const TFieldDef& def, const QVariant& v)
     case TValueType::Int16:
         return QString::number(v.value<short>());
     case TValueType::Single:
-        return QString::number(v.toFloat(), 'g', 7);
+        return GeneralNumberText(v.toFloat(), 7, 1e7);
     case TValueType::Double:
-        return QString::number(v.toDouble(), 'g', 15);
+        return GeneralNumberText(v.toDouble(), 15, 1e15);
     case TValueType::Bytes:
         return QString::fromLatin1(v.toByteArray());
     default:
@@ -409,15 +419,39 @@ TField* TClientDataSet::Fields(int i) const
     return fFields[i].get();
 }
 
+namespace {
+// The two places of the name cache where a name at that address may stand: names that share
+// one place take turns in the other, instead of putting each other out at every row.
+template <typename THit> std::pair<THit*, THit*> NameCachePlaces(std::array<THit, 64>& hits, const void* at)
+{
+    const auto a = reinterpret_cast<quintptr>(at);
+    const std::size_t first = std::size_t((a >> 3) ^ (a >> 9)) % hits.size();
+    return {&hits[first], &hits[first ^ 1]};
+}
+
+// Where a name found by the scan is kept: an empty place, else the second one, whose name
+// goes to the first.
+template <typename THit> THit& NameCacheRoom(std::pair<THit*, THit*> places)
+{
+    if (!places.first->Field)
+        return *places.first;
+    if (places.second->Field)
+        *places.first = std::move(*places.second);
+    return *places.second;
+}
+} // namespace
+
 TField* TClientDataSet::FindField(const QString& name) const
 {
-    TNameHit& hit = fNameHits[(reinterpret_cast<quintptr>(name.constData()) >> 3) % kNameCache];
-    if (hit.Field && hit.Name.constData() == name.constData() && hit.Name == name)
-        return hit.Field;
+    static_assert(kNameCache == 64);
+    const auto places = NameCachePlaces(fNameHits, name.constData());
+    for (TNameHit* hit : {places.first, places.second})
+        if (hit->Field && hit->Name.constData() == name.constData() && hit->Name == name)
+            return hit->Field;
     for (const auto& f : fFields)
         // Names of other lengths never match; skipping them halves the cost of a lookup.
         if (f->FieldName().size() == name.size() && f->FieldName().compare(name, Qt::CaseInsensitive) == 0) {
-            hit = {name, f.get()};
+            NameCacheRoom(places) = {name, f.get()};
             return f.get();
         }
     return nullptr;
@@ -425,12 +459,13 @@ TField* TClientDataSet::FindField(const QString& name) const
 
 TField* TClientDataSet::FindField(QLatin1String name) const
 {
-    TLatin1Hit& hit = fLatin1Hits[(reinterpret_cast<quintptr>(name.data()) >> 3) % kNameCache];
-    if (hit.Field && hit.At == name.data() && QLatin1String(hit.Name) == name)
-        return hit.Field;
+    const auto places = NameCachePlaces(fLatin1Hits, name.data());
+    for (TLatin1Hit* hit : {places.first, places.second})
+        if (hit->Field && hit->At == name.data() && QLatin1String(hit->Name) == name)
+            return hit->Field;
     for (const auto& f : fFields)
         if (f->FieldName().size() == name.size() && f->FieldName().compare(name, Qt::CaseInsensitive) == 0) {
-            hit = {name.data(), QByteArray(name.data(), name.size()), f.get()};
+            NameCacheRoom(places) = {name.data(), QByteArray(name.data(), name.size()), f.get()};
             return f.get();
         }
     return nullptr;

@@ -5,8 +5,10 @@
 
 #include <QCborStreamReader>
 #include <QCborValue>
+#include <QIODevice>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -22,6 +24,10 @@ QByteArray EncodeFrame(const QCborMap& frame)
 }
 
 namespace {
+// From this payload length on, a frame at the start of the buffer is taken with the buffer
+// rather than copied out of it.
+constexpr qsizetype kTakeWholeBytes = 64 * 1024;
+
 // What went wrong in the reader, in the words of the messages the user reads (the reader's own
 // texts are English).
 QString CborErrorText(QCborError e)
@@ -732,12 +738,34 @@ void TFrameReader::Consume(qsizetype len)
     }
 }
 
+void TFrameReader::ReadFrom(QIODevice& device)
+{
+    const qint64 available = device.bytesAvailable();
+    if (available <= 0)
+        return;
+    const qsizetype had = fBuffer.size();
+    // Within the room a long frame's length reserved (Peek), the bytes land where they stay.
+    fBuffer.resize(had + qsizetype(available));
+    const qint64 got = device.read(fBuffer.data() + had, available);
+    fBuffer.resize(had + qsizetype(std::max<qint64>(got, 0)));
+}
+
 TFrameReader::Status TFrameReader::NextPayload(QByteArray& payload, QString& error)
 {
     qsizetype len = 0;
     const Status st = Peek(len, error);
     if (st != Status::Frame)
         return st;
+    if (fPos == 0 && len >= kTakeWholeBytes) {
+        // A long frame at the start of the buffer takes the buffer itself: only what follows
+        // it (the start of the next frames, if any) is copied into a new one.
+        QByteArray rest(fBuffer.constData() + 4 + len, fBuffer.size() - 4 - len);
+        payload = std::move(fBuffer);
+        payload.truncate(4 + len);
+        payload.remove(0, 4); // the start moves on: nothing is copied
+        fBuffer = std::move(rest);
+        return Status::Frame;
+    }
     payload = QByteArray(fBuffer.constData() + fPos + 4, len);
     Consume(len);
     return Status::Frame;

@@ -5,6 +5,8 @@
 #include <QCborMap>
 #include <QString>
 
+class QIODevice;
+
 struct TDataPacket;
 class TRowTable;
 
@@ -19,13 +21,17 @@ public:
     enum class Status { NeedMore, Frame, Error };
 
     void Append(const QByteArray& bytes) { fBuffer.append(bytes); }
+    // What the device has to read, read straight into the buffer: the bytes of a long frame are
+    // copied once on their way to its decoding.
+    void ReadFrom(QIODevice& device);
     // Takes the next whole frame out of the buffer. On Error the reader stays
     // in error; the connection is to be closed.
     Status Next(QCborMap& frame, QString& error, TDataPacket* rows = nullptr, bool* hasRows = nullptr);
     // The same with the rows decoded into columns.
     Status Next(QCborMap& frame, QString& error, TRowTable* rows, bool* hasRows);
-    // The next whole frame's payload, undecoded and copied out, so that it can be decoded
-    // elsewhere (DecodeFramePayload); a frame that does not decode is then the caller's error.
+    // The next whole frame's payload, undecoded and taken out (a long one keeps the buffer it
+    // was read into), so that it can be decoded elsewhere (DecodeFramePayload); a frame that
+    // does not decode is then the caller's error.
     Status NextPayload(QByteArray& payload, QString& error);
     void Clear()
     {

@@ -19,6 +19,7 @@ constexpr int kProtocolVersion = 1;
 // Frames from this length on are decoded on a thread of their own (packets of rows); shorter
 // ones, the answers of most calls, at once.
 constexpr qsizetype kDecodeApartBytes = 128 * 1024;
+constexpr int kDecodeThreads = 1;
 
 QString OsUserName()
 {
@@ -179,7 +180,7 @@ void TSocketConnection::OnReadyRead()
         return; // frames are taken out by the outer dispatch
     fDispatching = true;
     while (fSocket) {
-        fReader.Append(fSocket->readAll());
+        fReader.ReadFrom(*fSocket);
         QByteArray payload;
         QString err;
         const auto st = fReader.NextPayload(payload, err);
@@ -219,9 +220,10 @@ void TSocketConnection::Enqueue(QByteArray payload)
         if (!fDecoder) {
             // One thread for all the long frames of a connection, one after another, kept for
             // the connection's life: their memory comes from one arena, used again packet
-            // after packet.
+            // after packet. (A second one bought nothing: a load asks for a packet only once
+            // the one before it has been decoded.)
             fDecoder = std::make_unique<QThreadPool>();
-            fDecoder->setMaxThreadCount(1);
+            fDecoder->setMaxThreadCount(kDecodeThreads);
             fDecoder->setExpiryTimeout(-1);
         }
         fDecoder->start([this, apart = in.Apart.get(), payload = std::move(payload)] {
@@ -574,6 +576,14 @@ TRowTable TSocketConnection::TakeOpenTable(qint64 id, const QString& provider)
 {
     CheckUsable("open");
     return OpenResult(Await(id), provider);
+}
+
+const TRowTable* TSocketConnection::ArrivedRows(qint64 id) const
+{
+    const auto it = fAnswers.constFind(id);
+    if (it == fAnswers.cend() || !it->HasRows)
+        return nullptr;
+    return &it->Rows;
 }
 
 void TSocketConnection::Forget(qint64 id)

@@ -87,6 +87,10 @@ public:
     TRemoteValue TakeCall(qint64 id, const QString& method);
     TDataPacket TakeOpen(qint64 id, const QString& provider);
     TRowTable TakeOpenTable(qint64 id, const QString& provider);
+    // The rows of a posted open whose answer has come whole and is not taken yet, to read
+    // ahead of taking them (where a packet ends, to ask for the next); nullptr while it is
+    // still to come or when it came otherwise. Valid until the next frame is handled.
+    const TRowTable* ArrivedRows(qint64 id) const;
     void Forget(qint64 id);
     TApplyResult ApplyProvider(
         const QString& provider, const QList<TFieldDef>& fields, const TDelta& delta, int maxErrors);
@@ -140,7 +144,7 @@ private:
     QTcpSocket* fSocket = nullptr;
     TFrameReader fReader;
     // The frames taken from the stream and not yet handled, in the order they came: a long one
-    // (rows) is decoded on a thread of its own, so that the next packet of rows is decoded while
+    // (rows) is decoded apart, so that the next packets of rows are decoded while
     // this side still works on the last one.
     struct TApart
     {
@@ -153,7 +157,7 @@ private:
         TDecoded Now;
     };
     std::deque<TIncoming> fIncoming;
-    std::unique_ptr<QThreadPool> fDecoder; // one thread, made at the first long frame
+    std::unique_ptr<QThreadPool> fDecoder; // made at the first long frame
     bool fDecodedMissed = false; // a decode ended while frames were being handled
     ICallbackHandler* fCallbacks = nullptr;
     int fConnectTimeout = kConnectTimeoutMs;

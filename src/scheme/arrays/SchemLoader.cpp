@@ -23,6 +23,8 @@
 #include <malloc.h>
 
 #include <array>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -182,6 +184,9 @@ public:
     TPostedRows(const TPostedRows&) = delete;
     TPostedRows& operator=(const TPostedRows&) = delete;
 
+    // The rows of its answer once it has come, before it is taken; nullptr until then.
+    const TRowTable* Arrived() const { return Connection().ArrivedRows(fOpen); }
+
     TClientDataSet& Take()
     {
         TClientDataSet& ds = DataSet(fDataSet);
@@ -201,14 +206,84 @@ private:
 
 // The next packet of a row kind into cdsSchema, asked for before the rows of the last one are
 // read: the same call and open as CallLoadSchem.
-TPostedRows PacketAhead(int kind, int packetSize, int lastId, int konturId, int flag)
+std::unique_ptr<TPostedRows> PacketAhead(int kind, int packetSize, int lastId, int konturId, int flag)
 {
     int size = packetSize;
     int last = lastId;
-    return TPostedRows(
+    return std::make_unique<TPostedRows>(
         LoadCalls::PostLoadSchem(Connection(), ActiveObjectId, kind, TArg::Ref(size), TArg::Ref(last), konturId, flag),
         QStringLiteral("LoadSchem"), &TDm::cdsSchema);
 }
+
+// The last "Id" of rows not taken yet (a null one is 0, as when they are taken); nullopt without
+// rows or without that field.
+std::optional<int> ArrivedLastId(const TRowTable& rows)
+{
+    if (rows.RowCount() == 0)
+        return std::nullopt;
+    for (int i = 0; i < rows.FieldCount(); ++i)
+        if (rows.Fields()[i].Name.compare(QLatin1String("Id"), Qt::CaseInsensitive) == 0)
+            return rows.Column(i).Value(rows.RowCount() - 1).toInt();
+    return std::nullopt;
+}
+
+// The packets of a row kind asked for ahead, oldest first. The one after the packet in hand is
+// asked for as it is taken; the one after that as soon as its predecessor has come (found while
+// the packet in hand is read into the arrays), so that the server's answer travels and is
+// decoded meanwhile instead of after the packet in hand is done.
+class TPacketsAhead
+{
+public:
+    TPacketsAhead(int kind, int konturId, int flag) : fKind(kind), fKontur(konturId), fFlag(flag) {}
+
+    // The packet after lastId is the next one asked for: kept when it is already, else asked
+    // for alone (those asked for after other rows are given up).
+    void AskAfter(int lastId)
+    {
+        if (!fPosted.empty() && fPosted.front().After == lastId)
+            return;
+        fPosted.clear();
+        Post(lastId);
+    }
+
+    // While fewer than kDepth are out and the newest has come with rows that move on, the one
+    // after it is asked for too. Run while pending messages are taken in.
+    void Extend()
+    {
+        if (fPosted.empty() || fPosted.size() >= kDepth)
+            return;
+        const TRowTable* rows = fPosted.back().Rows->Arrived();
+        if (!rows)
+            return;
+        const std::optional<int> last = ArrivedLastId(*rows);
+        // A server that does not move on is not asked again here; the packet in hand decides.
+        if (last && *last > fPosted.back().After)
+            Post(*last);
+    }
+
+    // The oldest packet asked for into cdsSchema (it follows the rows last taken).
+    void TakeNext()
+    {
+        std::unique_ptr<TPostedRows> next = std::move(fPosted.front().Rows);
+        fPosted.pop_front();
+        next->Take();
+    }
+
+private:
+    static constexpr std::size_t kDepth = 2;
+
+    void Post(int lastId) { fPosted.push_back({lastId, PacketAhead(fKind, SchemPacketSize, lastId, fKontur, fFlag)}); }
+
+    struct TPosted
+    {
+        int After;
+        std::unique_ptr<TPostedRows> Rows;
+    };
+    int fKind;
+    int fKontur;
+    int fFlag;
+    std::deque<TPosted> fPosted;
+};
 
 // The calls that end a load (the end valves of the pipes, the texts, the diameters of the
 // section labels), asked for while the last packet of rows is still being taken, so that the
@@ -272,7 +347,7 @@ int LoadLabelPackets(TLoadingWindow& win, int rowKind, TObjType kind, int kontur
         if (ds.IsEmpty())
             break;
         const int next = LastRowId(ds);
-        TPostedRows ahead = PacketAhead(rowKind, SchemPacketSize, next, konturId, 0);
+        const std::unique_ptr<TPostedRows> ahead = PacketAhead(rowKind, SchemPacketSize, next, konturId, 0);
         if (onShortPacket && ds.RecordCount() < SchemPacketSize)
             std::exchange(onShortPacket, nullptr)();
         const TSchemArrayAccess* target = Targets().Target(kind);
@@ -289,7 +364,7 @@ int LoadLabelPackets(TLoadingWindow& win, int rowKind, TObjType kind, int kontur
             break;
         last = next;
         showPacket();
-        ahead.Take();
+        ahead->Take();
     }
     return packetNo;
 }
@@ -408,22 +483,26 @@ void LoadSchemFromServer(int KonturId)
     win.SetPacket(QStringLiteral("Пакет: ") + QString::number(packetNo));
     win.RepaintWindow();
     CallLoadSchem(0, SchemPacketSize, last, KonturId, flag);
+    TPacketsAhead ahead(0, KonturId, flag);
     for (;;) {
         if (schema.IsEmpty())
             break;
         const int next = LastRowId(schema);
-        TPostedRows ahead = PacketAhead(0, SchemPacketSize, next, KonturId, flag);
+        ahead.AskAfter(next);
         win.SetStep(QStringLiteral("Загрузка - элементы схемы: "));
         win.SetPercent(QStringLiteral("0%"));
         ProcessPending();
-        LoadSchemElements(schema, [&win](const QString& text) { win.ShowPercent(text); });
+        LoadSchemElements(schema, [&win, &ahead](const QString& text) {
+            win.ShowPercent(text);
+            ahead.Extend();
+        });
         ++packetNo;
         if (next <= last)
             break;
         last = next;
         win.SetPacket(QStringLiteral("Пакет: ") + QString::number(packetNo));
         win.RepaintWindow();
-        ahead.Take();
+        ahead.TakeNext();
     }
 
     // Pipe labels, then section labels; the packet number runs on.

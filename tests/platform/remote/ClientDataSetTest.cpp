@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 TDataPacket Pipes()
 {
@@ -53,6 +55,56 @@ TEST(ClientDataSet, NavigatesAndReadsTypedFields)
     ds.Close();
     EXPECT_FALSE(ds.Active());
     EXPECT_THROW(ds.FieldByName(QStringLiteral("Id")), EDataSetError);
+}
+
+// A number read as text is written in the general form of its precision (15 digits for a
+// double, 7 for a single), whole numbers and the edges of that form alike.
+TEST(ClientDataSet, NumbersReadAsTextsKeepTheirGeneralForm)
+{
+    const QList<double> values = {0.0, -0.0, 1.0, -7.0, 219.0, 0.219, 10.5, 1e-5, 123456.0, 9999999.0, 1e7,
+        999999999999999.0, 1e15, -1e15, 1e20, 1.0 / 3.0, 2.5e-300, std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN()};
+    TDataPacket p;
+    p.Fields = {
+        {QStringLiteral("D"), TValueType::Double, 0, false}, {QStringLiteral("S"), TValueType::Single, 0, false}};
+    for (double v : values)
+        p.Rows.append({v, static_cast<float>(v)});
+    TClientDataSet ds(QStringLiteral("dspNumbers"), nullptr);
+    ds.LoadPacket(p);
+    int row = 0;
+    for (ds.First(); !ds.Eof(); ds.Next(), ++row) {
+        const double v = values[row];
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("D"))->AsString(), QString::number(v, 'g', 15)) << v;
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("S"))->AsString(), QString::number(static_cast<float>(v), 'g', 7)) << v;
+    }
+    EXPECT_EQ(row, values.size());
+}
+
+// Rows read by many field names, given as texts and as Latin-1 literals, find each its own
+// field however the names' places in the lookup's cache fall.
+TEST(ClientDataSet, ManyFieldNamesEachFindTheirOwnField)
+{
+    TDataPacket p;
+    TRow row;
+    for (int i = 0; i < 60; ++i) {
+        p.Fields.append({QStringLiteral("Field%1").arg(i), TValueType::Int32, 0, false});
+        row.append(i);
+    }
+    p.Rows = {row, row};
+    TClientDataSet ds(QStringLiteral("dspWide"), nullptr);
+    ds.LoadPacket(p);
+    QList<QString> names;
+    QList<QByteArray> latin1;
+    for (int i = 0; i < 60; ++i) {
+        names.append(QStringLiteral("field%1").arg(i));
+        latin1.append(QByteArray("FIELD") + QByteArray::number(i));
+    }
+    for (ds.First(); !ds.Eof(); ds.Next())
+        for (int pass = 0; pass < 3; ++pass)
+            for (int i = 0; i < 60; ++i) {
+                EXPECT_EQ(ds.FieldByName(names[i])->AsInteger(), i);
+                EXPECT_EQ(ds.FieldByName(QLatin1String(latin1[i]))->AsInteger(), i);
+            }
 }
 
 TEST(ClientDataSet, FiltersByTheTextsInUse)

@@ -2,6 +2,7 @@
 #include "platform/remote/Frame.h"
 #include "platform/remote/RemoteValue.h"
 
+#include <QBuffer>
 #include <QCborArray>
 #include <QRegularExpression>
 #include <QtEndian>
@@ -86,29 +87,47 @@ TEST(RemoteValue, ConversionsReadLikeVariants)
 
 TEST(FrameReader, ReassemblesFramesFromAnyChunking)
 {
-    QByteArray stream;
-    for (int i = 1; i <= 3; ++i)
-        stream += EncodeFrame(Sample(i));
-    // Decoded by the reader, or taken out undecoded to be decoded elsewhere.
+    // Short frames around a long one (a packet of rows), which the reader hands out in the buffer
+    // it was read into, and the frames after it in the same read.
+    const QByteArray blob(300 * 1024, 'x');
+    QCborMap longFrame = Sample(2);
+    longFrame.insert(QStringLiteral("b"), blob);
+    const QByteArray stream =
+        EncodeFrame(Sample(1)) + EncodeFrame(longFrame) + EncodeFrame(Sample(3)) + EncodeFrame(Sample(4));
+    // Decoded by the reader, or taken out undecoded to be decoded elsewhere; the bytes given to
+    // it, or read by it from a device.
     for (const bool undecoded : {false, true}) {
-        for (int chunk : {1, 2, 3, 7, 1000}) {
-            TFrameReader r;
-            QList<qint64> ids;
-            for (int pos = 0; pos < stream.size(); pos += chunk) {
-                r.Append(stream.mid(pos, chunk));
-                QCborMap f;
-                QByteArray payload;
-                QString err;
-                TFrameReader::Status st;
-                while ((st = undecoded ? r.NextPayload(payload, err) : r.Next(f, err)) == TFrameReader::Status::Frame) {
-                    if (undecoded)
-                        ASSERT_TRUE(DecodeFramePayload(payload, f, err)) << err.toStdString();
-                    ids.append(f.value(QStringLiteral("id")).toInteger());
+        for (const bool fromDevice : {false, true}) {
+            for (int chunk : {1, 2, 3, 7, 1000, 100000, 1 << 20}) {
+                TFrameReader r;
+                QList<qint64> ids;
+                for (int pos = 0; pos < stream.size(); pos += chunk) {
+                    QByteArray bytes = stream.mid(pos, chunk);
+                    if (fromDevice) {
+                        QBuffer device(&bytes);
+                        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+                        r.ReadFrom(device);
+                    } else {
+                        r.Append(bytes);
+                    }
+                    QCborMap f;
+                    QByteArray payload;
+                    QString err;
+                    TFrameReader::Status st;
+                    while ((st = undecoded ? r.NextPayload(payload, err) : r.Next(f, err)) ==
+                        TFrameReader::Status::Frame) {
+                        if (undecoded)
+                            ASSERT_TRUE(DecodeFramePayload(payload, f, err)) << err.toStdString();
+                        ids.append(f.value(QStringLiteral("id")).toInteger());
+                        if (ids.last() == 2)
+                            EXPECT_EQ(f.value(QStringLiteral("b")).toByteArray(), blob) << "chunk " << chunk;
+                    }
+                    ASSERT_NE(st, TFrameReader::Status::Error) << err.toStdString();
                 }
-                ASSERT_NE(st, TFrameReader::Status::Error) << err.toStdString();
+                EXPECT_EQ(ids, (QList<qint64> {1, 2, 3, 4}))
+                    << "chunk " << chunk << " undecoded " << undecoded << " from a device " << fromDevice;
+                EXPECT_EQ(r.Buffered(), 0);
             }
-            EXPECT_EQ(ids, (QList<qint64> {1, 2, 3})) << "chunk " << chunk << " undecoded " << undecoded;
-            EXPECT_EQ(r.Buffered(), 0);
         }
     }
 }

@@ -35,9 +35,15 @@ int gBands = 0;
 std::size_t gMinimum = kDefaultMinimum;
 quint64 gListsInBands = 0;
 
+// A thread for each processor but one, which the user-interface thread keeps busy listing the
+// next kinds while the bands are painted.
 QThreadPool& Pool()
 {
-    static QThreadPool pool;
+    struct TPool : QThreadPool
+    {
+        TPool() { setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1)); }
+    };
+    static TPool pool;
     return pool;
 }
 

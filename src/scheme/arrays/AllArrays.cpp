@@ -295,11 +295,10 @@ void PaintAll(ISchemWindow* Window, QPainter& Cnv)
         Cnv.save();
         TPaintRun run(Cnv);
         // Every object of the kind in view (a small zoom): the walk over the array, without
-        // asking the index for a list or the objects for their rectangles; unless the kind can
-        // be painted in bands, which the index's list tells apart.
-        const bool bandable = BandsMayPaint(kind, sc);
-        const bool whole = !bandable && WholeKindInView(kind, *Window);
-        if (!whole && PaintCandidates(kind, arr, *Window, candidates, inView, bandable ? &rows : nullptr)) {
+        // asking the index for a list or the objects for their rectangles.
+        const bool whole = WholeKindInView(kind, *Window);
+        if (!whole &&
+            PaintCandidates(kind, arr, *Window, candidates, inView, BandsMayPaint(kind, sc) ? &rows : nullptr)) {
             // Nothing listed, nothing to paint: the bands under way go on.
             if (!candidates.empty() && !bands.Start(kind, arr, *Window, Cnv, sc, candidates, inView, rows)) {
                 bands.Wait();

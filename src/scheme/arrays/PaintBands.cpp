@@ -19,8 +19,9 @@
 
 namespace {
 
-// Below this many objects one painter is as quick: a view at 100 % lists a few thousand.
-constexpr std::size_t kDefaultMinimum = 20000;
+// Below this many objects one painter is as quick (a pan at 5 % lists a few thousand in the
+// strip it uncovers, and bands halve its time).
+constexpr std::size_t kDefaultMinimum = 2000;
 // Up to this zoom every object of the kinds painted in bands paints within kReachUp pixels
 // above its filed rectangle and kReachDown below it, and no caption is drawn: the route's flag
 // stands 20 pixels over a first vertex; a pipe's line, its width a quarter of its thickness or
@@ -34,9 +35,15 @@ int gBands = 0;
 std::size_t gMinimum = kDefaultMinimum;
 quint64 gListsInBands = 0;
 
+// A thread for each processor but one, which the user-interface thread keeps busy listing the
+// next kinds while the bands are painted.
 QThreadPool& Pool()
 {
-    static QThreadPool pool;
+    struct TPool : QThreadPool
+    {
+        TPool() { setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1)); }
+    };
+    static TPool pool;
     return pool;
 }
 

@@ -60,8 +60,8 @@ private:
     std::shared_ptr<TJob> fLast;
 };
 
-// How many bands a long list is painted in: 0 (the default) as many as the processor runs
-// threads, 1 for one painter only.
+// How many bands a long list is painted in: 0 (the default) one fewer than the processor runs
+// threads at once, 1 for one painter only.
 void SetPaintBands(int n);
 // The shortest list painted in bands; 0 puts back the default.
 void SetBandPaintMinimum(std::size_t n);

@@ -3,6 +3,7 @@
 #include "scheme/arrays/PaintCull.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/objects/PaintState.h"
+#include "scheme/objects/PolyPixObject.h"
 
 #include <QImage>
 #include <QPainter>
@@ -26,7 +27,8 @@ constexpr std::size_t kDefaultMinimum = 2000;
 // above its filed rectangle and kReachDown below it, and no caption is drawn: the route's flag
 // stands 20 pixels over a first vertex; a pipe's line, its width a quarter of its thickness or
 // less, spreads half its width beside its vertices, as do the flow arrows and vertex marks. (A
-// band reached by less repaints fewer objects that only pass near it.)
+// band reached by less repaints fewer objects that only pass near it.) Where some line is
+// thicker than these reaches allow at the zoom, the reaches grow to half its width.
 constexpr float kMaxScale = 0.25f;
 constexpr int kReachUp = 24;
 constexpr int kReachDown = 12;
@@ -111,6 +113,9 @@ struct TBandPainter::TJob
     TPainterState State;
     TPaintView View;
     float Scale;
+    // How far above and below its filed rectangle an object's painting may reach, in pixels.
+    int ReachUp;
+    int ReachDown;
     uchar* Bits;
     QSize Size;
     qsizetype Stride;
@@ -137,8 +142,8 @@ void TBandPainter::TJob::PaintBand(std::size_t b)
     // wide of the mark); any other wherever it is.
     const double s = Scale;
     const int vert = View.VertPos();
-    const double lowest = std::floor((band.top() + vert - kReachDown - 1) / s) - 1;
-    const double highest = std::ceil((band.bottom() + 1 + vert + kReachUp + 1) / s) + 1;
+    const double lowest = std::floor((band.top() + vert - ReachDown - 1) / s) - 1;
+    const double highest = std::ceil((band.bottom() + 1 + vert + ReachUp + 1) / s) + 1;
     const int bottomMin = int(std::clamp(lowest, double(INT_MIN), double(INT_MAX)));
     const int topMax = int(std::clamp(highest, double(INT_MIN), double(INT_MAX)));
     std::vector<int> listed;
@@ -210,10 +215,13 @@ bool TBandPainter::Start(TObjType kind, const TSchemArrayAccess& arr, ISchemWind
     const uchar* bits = image->constBits();
     if (fLast && (fLast->Bands != bands || fLast->Bits != bits))
         Wait();
-    auto job = std::make_shared<TJob>(TJob {&arr, TPainterState(cnv),
-        TPaintView(scale, window.HorzPos(), window.VertPos(), window.ClipR()), scale, image->bits(), image->size(),
-        image->bytesPerLine(), image->format(), image->devicePixelRatio(), std::move(bands), std::move(indexes),
-        std::move(inView), std::move(rows), std::make_unique<QSemaphore[]>(std::size_t(count)), fLast});
+    // Half the widest line at this zoom, and a pixel for its rounding.
+    const int spread = int(std::ceil(double(TPolyPixObject::LargestTol()) * scale / 2)) + 1;
+    auto job = std::make_shared<TJob>(
+        TJob {&arr, TPainterState(cnv), TPaintView(scale, window.HorzPos(), window.VertPos(), window.ClipR()), scale,
+            std::max(kReachUp, spread), std::max(kReachDown, spread), image->bits(), image->size(),
+            image->bytesPerLine(), image->format(), image->devicePixelRatio(), std::move(bands), std::move(indexes),
+            std::move(inView), std::move(rows), std::make_unique<QSemaphore[]>(std::size_t(count)), fLast});
     indexes.clear();
     inView.clear();
     rows.clear();

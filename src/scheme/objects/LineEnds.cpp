@@ -470,6 +470,7 @@ QString EndConsumerCaption(TClientDataSet& ds, const QString& suffix)
 TSectionLine::TSectionLine(TLineKind kind, TObjType type, int tol, const QString& element) : fKind(kind)
 {
     fTol = tol;
+    NoteTol(tol);
     fIsPolygon = false;
     fObjType = type;
     const TColor edit = SchemElementColor(element, rowEdit);

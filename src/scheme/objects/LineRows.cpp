@@ -21,6 +21,7 @@ void TKindRowGateway<TLine>::Load(TSchemObject& obj, TClientDataSet& ds) const
     const int remembered = LoadRowHead(o, ds);
     LoadRowPlace(o, ds, true);
     o.fTol = RowWhole(ds, QStringLiteral("XCap"));
+    TLine::NoteTol(o.fTol);
     o.fIsPolygon = RowWhole(ds, QStringLiteral("YCap")) == 1;
     o.fIsRounded = ds.FieldByName(QStringLiteral("CapAng"))->AsInteger() == 1;
     o.fColBgnd = TColor(ds.FieldByName(QStringLiteral("Color"))->AsInteger());

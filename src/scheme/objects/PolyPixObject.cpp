@@ -16,6 +16,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -112,8 +113,24 @@ void TPolyPixObject::SetIsPolygon(bool Value)
     RepaintIfReady();
 }
 
+namespace {
+std::atomic<int> gLargestTol {1};
+} // namespace
+
+int TPolyPixObject::LargestTol()
+{
+    return gLargestTol.load(std::memory_order_relaxed);
+}
+
+void TPolyPixObject::NoteTol(int tol)
+{
+    int largest = gLargestTol.load(std::memory_order_relaxed);
+    while (tol > largest && !gLargestTol.compare_exchange_weak(largest, tol, std::memory_order_relaxed)) {}
+}
+
 void TPolyPixObject::SetTol(int Value)
 {
+    NoteTol(Value);
     ChangeShape(fTol, Value);
 }
 

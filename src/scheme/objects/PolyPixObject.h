@@ -34,6 +34,9 @@ public:
     void SetIsPolygon(bool Value);
     // Line width in scheme units.
     int Tol() const { return fTol; }
+    // The largest thickness any line has been given in this process (it never falls back):
+    // how far beyond its vertices a line's painting may spread.
+    static int LargestTol();
     void SetTol(int Value);
     bool IsVisibleVertex() const { return fIsVisibleVertex; }
     void SetIsVisibleVertex(bool Value) { fIsVisibleVertex = Value; }
@@ -171,6 +174,9 @@ private:
     TReshape& Reshape();
 
 protected:
+    // Every thickness given to a line passes here.
+    static void NoteTol(int tol);
+
     int fTol = 1;
     QList<TRealPoint> fPix; // the vertices, relative to the origin
 };

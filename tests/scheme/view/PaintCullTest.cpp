@@ -23,6 +23,7 @@
 
 #include <memory>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -444,15 +445,17 @@ TEST_F(PaintCullTest, BandsPaintedOnSeveralThreadsPaintWhatOnePainterPaints)
     for (int i = 0; i < UselArr->Length(); i += 3)
         UselArr->GetObj(i)->SetIsSelected(true);
     // Thick slanted pipes whose lines end a few pixels above where a band of five starts, at 25 %
-    // with the window at the origin: only their spread reaches into that band.
+    // with the window at the origin: only their spread reaches into that band. The thickest,
+    // thicker than any drawn before, make lines a hundred pixels wide.
     const int height = fForm->BackBuffer()->height();
-    for (int b = 1; b < 5; ++b) {
-        const float bottom = float(height * b / 5 - 6) / 0.25f;
-        TPipe* p = Place(PipeArr, 900000 + b, 100.0f + 700 * b, bottom - 40);
-        p->SetVertexArray({{0, 0}, {600, 40}});
-        p->SetTol(60);
-        p->SetIsReady(true);
-    }
+    for (const auto& [tol, left] : {std::pair {60, 100.0f}, std::pair {400, 3200.0f}})
+        for (int b = 1; b < 5; ++b) {
+            const float bottom = float(height * b / 5 - 6) / 0.25f;
+            TPipe* p = Place(PipeArr, 900000 + tol + b, left + 700 * b, bottom - 40);
+            p->SetVertexArray({{0, 0}, {600, 40}});
+            p->SetTol(tol);
+            p->SetIsReady(true);
+        }
     SortAll();
     const int edited = PotrebArr->Length() / 2;
     PotrebArr->GetObj(edited)->SetInEdit(true);

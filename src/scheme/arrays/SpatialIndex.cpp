@@ -14,6 +14,9 @@
 #include <bit>
 #include <cmath>
 #include <future>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -780,6 +783,43 @@ void SortUniqueSlots(std::vector<int>& list)
     }
 }
 
+// A question over this many slots or more is answered in pieces on several threads: at a small
+// zoom a repaint lists most of a town's pipes and houses, and reading half a million slots
+// one after another holds up the bands that wait for the list.
+constexpr std::size_t kPiecesFrom = 65536;
+constexpr std::size_t kMostPieces = 64;
+std::size_t gPiecesFrom = kPiecesFrom;
+
+QThreadPool& PiecesPool()
+{
+    struct TPool : QThreadPool
+    {
+        TPool() { setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1)); }
+    };
+    static TPool pool;
+    return pool;
+}
+
+// Runs piece(from, to, p) over [0, n) cut into pieces of whole 64-slot words (so that pieces
+// never share a word of the slot marks), the first piece on this thread, the others on the
+// pool; returns how many pieces ran. One piece only below gPiecesFrom.
+template <class Piece> std::size_t InPieces(std::size_t n, Piece piece)
+{
+    const std::size_t most = std::size_t(PiecesPool().maxThreadCount()) + 1;
+    const std::size_t count =
+        n < gPiecesFrom ? 1 : std::min({most, std::max<std::size_t>(1, n / (gPiecesFrom / 4 + 1)), kMostPieces});
+    auto bound = [&](std::size_t p) { return p >= count ? n : std::min(n, (n * p / count) / 64 * 64); };
+    QSemaphore done;
+    for (std::size_t p = 1; p < count; ++p)
+        PiecesPool().start([&, p] {
+            piece(bound(p), bound(p + 1), p);
+            done.release();
+        });
+    piece(bound(0), bound(1), 0);
+    done.acquire(int(count) - 1);
+    return count;
+}
+
 // Runs the question on the kind's index; when a candidate's slot no longer holds the object
 // the index knew (the array was reordered behind its back), rebuilds once and asks again.
 // listed(ix, slot, k) is told of each slot listed, k its place in out, before its slot becomes
@@ -805,13 +845,26 @@ bool Answer(TObjType kind, TQuestion q, std::vector<int>& out, Ask ask, Listed l
         marks.resize(std::max(marks.size(), (ix.Objs.size() + 63) / 64));
         ask(ix, out);
         SortUniqueSlots(out);
-        bool intact = true;
-        for (std::size_t k = 0; k < out.size(); ++k) {
-            int& i = out[k];
-            listed(std::as_const(ix), i, k);
-            const TSchemObject* filed = ix.Objs[std::size_t(i)];
-            i = IndexOfSlot(ix, i);
-            intact = intact && arr->ObjectAt(i) == filed;
+        auto visit = [&](std::size_t from, std::size_t to) {
+            bool intact = true;
+            for (std::size_t k = from; k < to; ++k) {
+                int& i = out[k];
+                listed(std::as_const(ix), i, k);
+                const TSchemObject* filed = ix.Objs[std::size_t(i)];
+                i = IndexOfSlot(ix, i);
+                intact = intact && arr->ObjectAt(i) == filed;
+            }
+            return intact;
+        };
+        // The first alone: a listener sizes its lists at it.
+        bool intact = visit(0, std::min<std::size_t>(1, out.size()));
+        if (out.size() > 1) {
+            std::array<char, kMostPieces> pieces {};
+            pieces.fill(1);
+            const std::size_t rest = out.size() - 1;
+            InPieces(
+                rest, [&](std::size_t from, std::size_t to, std::size_t p) { pieces[p] = visit(from + 1, to + 1); });
+            intact = intact && std::all_of(pieces.begin(), pieces.end(), [](char c) { return c != 0; });
         }
         if (intact)
             return true;
@@ -822,6 +875,11 @@ bool Answer(TObjType kind, TQuestion q, std::vector<int>& out, Ask ask, Listed l
 }
 
 } // namespace
+
+void SetSpatialPiecesFrom(std::size_t n)
+{
+    gPiecesFrom = n > 0 ? n : kPiecesFrom;
+}
 
 void BuildSpatialIndexes()
 {
@@ -965,19 +1023,29 @@ bool SpatialViewCandidatesUpTo(TObjType kind, double x1, double y1, double x2, d
             const long long topMax = whole(std::floor(b)) + 1;
             const long long bottomMin = whole(std::ceil(t)) - 1;
             const std::size_t n = nan ? 0 : ix.Objs.size();
-            for (std::size_t s = 0; s < n; ++s) {
-                const TSlotRect& k = ix.Rects[s];
-                bool meets;
-                if (k.Left != TSlotRect::kWide) {
-                    const auto [bx, by] = RectBase(ix, s);
-                    meets = (bx + k.Left <= leftMax) & (bx + k.Right >= rightMin) & (by + k.Top <= topMax) &
-                        (by + k.Bottom >= bottomMin);
-                } else {
-                    meets = meetsRect(RectOf(ix, s));
+            std::array<std::vector<int>, kMostPieces> lists;
+            std::vector<quint64>& marks = SlotMarks();
+            const std::size_t pieces = InPieces(n, [&](std::size_t from, std::size_t to, std::size_t p) {
+                std::vector<int>& list = p == 0 ? found : lists[p];
+                for (std::size_t s = from; s < to; ++s) {
+                    const TSlotRect& k = ix.Rects[s];
+                    bool meets;
+                    if (k.Left != TSlotRect::kWide) {
+                        const auto [bx, by] = RectBase(ix, s);
+                        meets = (bx + k.Left <= leftMax) & (bx + k.Right >= rightMin) & (by + k.Top <= topMax) &
+                            (by + k.Bottom >= bottomMin);
+                    } else {
+                        meets = meetsRect(RectOf(ix, s));
+                    }
+                    // Each slot is met once here: marked for the list of those filed everywhere.
+                    if (meets && ix.Objs[s] && !ix.Far[s]) {
+                        marks[s / 64] |= quint64(1) << (s % 64);
+                        list.push_back(int(s));
+                    }
                 }
-                if (meets && ix.Objs[s] && !ix.Far[s])
-                    ListOnce(int(s), found);
-            }
+            });
+            for (std::size_t p = 1; p < pieces; ++p)
+                found.insert(found.end(), lists[p].begin(), lists[p].end());
         } else {
             // An object is filed in the cells its rectangle widened by one unit meets: filed in
             // a cell within the box, it meets the box.

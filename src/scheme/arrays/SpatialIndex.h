@@ -42,6 +42,9 @@ bool SpatialIndexEnabled();
 
 // How many times an index of a kind was built whole, since the start.
 quint64 SpatialIndexBuilds();
+// From how many slots a question is answered in pieces on several threads; 0 puts back the
+// default.
+void SetSpatialPiecesFrom(std::size_t n);
 
 // Array indexes, ascending, of the objects of kind whose rectangle (GetRect, scheme units)
 // widened by one unit meets the box [x1, x2] x [y1, y2]. False when kind is not indexed.

@@ -33,6 +33,7 @@ protected:
     void TearDown() override
     {
         SetSpatialIndexEnabled(true);
+        SetSpatialPiecesFrom(0);
         AllArraysFixture::TearDown();
     }
 
@@ -161,7 +162,8 @@ TEST_F(SpatialIndexTest, AnswersAsTheScanDoesOnARandomTown)
 }
 
 // Boxes over much of a dense town list thousands of lines, many filed in several cells: the
-// list holds each once, ascending, and every line whose rectangle meets the box.
+// list holds each once, ascending, and every line whose rectangle meets the box; also where the
+// question is answered in pieces on several threads.
 TEST_F(SpatialIndexTest, LongListsHoldEachObjectOnceInArrayOrder)
 {
     QRandomGenerator rnd(5);
@@ -175,27 +177,29 @@ TEST_F(SpatialIndexTest, LongListsHoldEachObjectOnceInArrayOrder)
         double x1, y1, x2, y2;
     } boxes[] = {{-100, -100, 21000, 21000}, {0, 0, 10000, 20000}, {4000, 0, 5800, 20000}, {7000, 7000, 9000, 9000}};
     std::size_t longest = 0;
-    for (const auto& b : boxes) {
-        std::vector<int> expected;
-        for (int i = 0; i < LineArr->Length(); ++i) {
-            const TIntRect rc = LineArr->GetObj(i)->GetRect();
-            if (rc.Left - 1.0 <= b.x2 && rc.Right + 1.0 >= b.x1 && rc.Top - 1.0 <= b.y2 && rc.Bottom + 1.0 >= b.y1)
-                expected.push_back(i);
+    for (const std::size_t piecesFrom : {std::size_t(0), std::size_t(64)})
+        for (const auto& b : boxes) {
+            SetSpatialPiecesFrom(piecesFrom);
+            std::vector<int> expected;
+            for (int i = 0; i < LineArr->Length(); ++i) {
+                const TIntRect rc = LineArr->GetObj(i)->GetRect();
+                if (rc.Left - 1.0 <= b.x2 && rc.Right + 1.0 >= b.x1 && rc.Top - 1.0 <= b.y2 && rc.Bottom + 1.0 >= b.y1)
+                    expected.push_back(i);
+            }
+            std::vector<int> listed;
+            ASSERT_TRUE(SpatialRectCandidates(obLine, b.x1, b.y1, b.x2, b.y2, listed));
+            // Ascending without repeats, every line that meets the box, and besides them only the
+            // few long lines filed everywhere.
+            EXPECT_TRUE(std::adjacent_find(listed.begin(), listed.end(), std::greater_equal<int>()) == listed.end());
+            EXPECT_TRUE(std::includes(listed.begin(), listed.end(), expected.begin(), expected.end()))
+                << b.x1 << "," << b.y1 << " - " << b.x2 << "," << b.y2;
+            EXPECT_LE(listed.size(), expected.size() + 10);
+            longest = std::max(longest, listed.size());
+            // Asked again: nothing of the last answer stays behind.
+            std::vector<int> again;
+            ASSERT_TRUE(SpatialRectCandidates(obLine, b.x1, b.y1, b.x2, b.y2, again));
+            EXPECT_EQ(again, listed);
         }
-        std::vector<int> listed;
-        ASSERT_TRUE(SpatialRectCandidates(obLine, b.x1, b.y1, b.x2, b.y2, listed));
-        // Ascending without repeats, every line that meets the box, and besides them only the
-        // few long lines filed everywhere.
-        EXPECT_TRUE(std::adjacent_find(listed.begin(), listed.end(), std::greater_equal<int>()) == listed.end());
-        EXPECT_TRUE(std::includes(listed.begin(), listed.end(), expected.begin(), expected.end()))
-            << b.x1 << "," << b.y1 << " - " << b.x2 << "," << b.y2;
-        EXPECT_LE(listed.size(), expected.size() + 10);
-        longest = std::max(longest, listed.size());
-        // Asked again: nothing of the last answer stays behind.
-        std::vector<int> again;
-        ASSERT_TRUE(SpatialRectCandidates(obLine, b.x1, b.y1, b.x2, b.y2, again));
-        EXPECT_EQ(again, listed);
-    }
     EXPECT_GT(longest, 5000u);
 }
 
@@ -237,7 +241,8 @@ TEST_F(SpatialIndexTest, TheLimitOfAListCountsEachObjectOnce)
 // A repaint's list tells which of its objects are in view so that they skip their own view
 // test: at every zoom and scroll, small and large boxes, each object said to be in view passes
 // its own test, every object whose rectangle passes it is said to be (but for the long lines
-// filed everywhere), and no object left out of the list is in view.
+// filed everywhere), and no object left out of the list is in view; also where the list is
+// made in pieces on several threads.
 TEST_F(SpatialIndexTest, APaintListTellsWhichObjectsAreInViewAsTheirOwnTestDoes)
 {
     const TSchemArrayAccess* lines = RegisteredSchemArray(obLine);
@@ -252,31 +257,33 @@ TEST_F(SpatialIndexTest, APaintListTellsWhichObjectsAreInViewAsTheirOwnTestDoes)
         {0.37, 1201, 877, {0, 0, 799, 599}}, {1.0, 4600, 4700, {0, 0, 1599, 999}}, {1.0, 4970, 4990, {3, 5, 60, 40}},
         {2.5, 12503, 12497, {0, 0, 1599, 999}}, {0.133, 0, 0, {10, 20, 1500, 900}}};
     int known = 0;
-    for (const TView& v : views) {
-        TPaintView view(v.scale, v.horz, v.vert, v.clip);
-        std::vector<int> listed;
-        std::vector<char> inView;
-        ASSERT_TRUE(PaintCandidates(obLine, *lines, view, listed, inView)) << v.scale;
-        ASSERT_EQ(inView.size(), listed.size());
-        std::vector<char> said(std::size_t(lines->Length()), 0);
-        for (std::size_t k = 0; k < listed.size(); ++k)
-            said[std::size_t(listed[k])] = inView[k] ? 1 : 2;
-        for (int i = 0; i < lines->Length(); ++i) {
-            TSchemObject* o = lines->ObjectAt(i);
-            const bool own = o->IsInView(v.horz, v.vert, v.clip, float(v.scale));
-            const bool rect = ScreenRectMeets(o->GetRect(), float(v.scale), v.horz, v.vert, v.clip);
-            const TIntRect r = o->GetRect();
-            const bool long_ = (r.Right - r.Left) > 1500 || (r.Bottom - r.Top) > 1500;
-            if (said[std::size_t(i)] == 1)
-                EXPECT_TRUE(own) << v.scale << " line " << i;
-            if (!long_)
-                EXPECT_EQ(said[std::size_t(i)] == 1, rect) << v.scale << " line " << i;
-            if (said[std::size_t(i)] == 0)
-                EXPECT_FALSE(own) << v.scale << " line " << i;
-            known += said[std::size_t(i)] == 1 ? 1 : 0;
+    for (const std::size_t piecesFrom : {std::size_t(0), std::size_t(64)})
+        for (const TView& v : views) {
+            SetSpatialPiecesFrom(piecesFrom);
+            TPaintView view(v.scale, v.horz, v.vert, v.clip);
+            std::vector<int> listed;
+            std::vector<char> inView;
+            ASSERT_TRUE(PaintCandidates(obLine, *lines, view, listed, inView)) << v.scale;
+            ASSERT_EQ(inView.size(), listed.size());
+            std::vector<char> said(std::size_t(lines->Length()), 0);
+            for (std::size_t k = 0; k < listed.size(); ++k)
+                said[std::size_t(listed[k])] = inView[k] ? 1 : 2;
+            for (int i = 0; i < lines->Length(); ++i) {
+                TSchemObject* o = lines->ObjectAt(i);
+                const bool own = o->IsInView(v.horz, v.vert, v.clip, float(v.scale));
+                const bool rect = ScreenRectMeets(o->GetRect(), float(v.scale), v.horz, v.vert, v.clip);
+                const TIntRect r = o->GetRect();
+                const bool long_ = (r.Right - r.Left) > 1500 || (r.Bottom - r.Top) > 1500;
+                if (said[std::size_t(i)] == 1)
+                    EXPECT_TRUE(own) << v.scale << " line " << i;
+                if (!long_)
+                    EXPECT_EQ(said[std::size_t(i)] == 1, rect) << v.scale << " line " << i;
+                if (said[std::size_t(i)] == 0)
+                    EXPECT_FALSE(own) << v.scale << " line " << i;
+                known += said[std::size_t(i)] == 1 ? 1 : 0;
+            }
         }
-    }
-    EXPECT_GT(known, 1000);
+    EXPECT_GT(known, 2000);
 }
 
 TEST_F(SpatialIndexTest, DispatchReachesTheSameObjectAtEveryZoom)

@@ -243,6 +243,7 @@ protected:
         fForm.reset();
         SetPaintBands(0);
         SetBandPaintMinimum(0);
+        SetSpatialPiecesFrom(0);
         SetSpatialIndexEnabled(true);
         SetSmallFormsEnabled(true);
         EditorState.Init();
@@ -464,8 +465,10 @@ TEST_F(PaintCullTest, BandsPaintedOnSeveralThreadsPaintWhatOnePainterPaints)
     // Every list in bands, however short; five bands across the window whatever the processor.
     SetBandPaintMinimum(1);
     const quint64 lists = ListsPaintedInBands();
+    // The bands' lists made in pieces on several threads, the one painter's in one piece.
     auto painted = [&](int bands) {
         SetPaintBands(bands);
+        SetSpatialPiecesFrom(bands > 1 ? 64 : 0);
         return Repainted(true);
     };
     for (int scale : {7, 10, 20, 25}) {
@@ -491,6 +494,7 @@ TEST_F(PaintCullTest, BandsPaintedOnSeveralThreadsPaintWhatOnePainterPaints)
     fForm->UpdateNow();
     const QImage scrolled = fForm->BackBuffer()->copy();
     SetPaintBands(1);
+    SetSpatialPiecesFrom(0);
     ExpectSame(scrolled, MovedOver(before, -37, 10, Repainted(true)), QStringLiteral("scrolled in bands"));
     PotrebArr->GetObj(edited)->SetInEdit(false);
     EditorState.Init();

@@ -4,18 +4,63 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <dlfcn.h>
+
+#include <type_traits>
 
 namespace {
+
+// The library, opened at the first connection rather than with the program (its own libraries
+// would cost every start); its functions as the header declares them.
+struct TCurl
+{
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_perform) easy_perform = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+};
+
+TCurl OpenCurl()
+{
+    void* lib = dlopen(VD_CURL_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!lib)
+        return {};
+    TCurl c;
+    auto take = [lib](auto& f, const char* name) {
+        f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(dlsym(lib, name));
+    };
+    take(c.global_init, "curl_global_init");
+    take(c.easy_init, "curl_easy_init");
+    take(c.easy_setopt, "curl_easy_setopt");
+    take(c.easy_perform, "curl_easy_perform");
+    take(c.easy_getinfo, "curl_easy_getinfo");
+    take(c.easy_strerror, "curl_easy_strerror");
+    take(c.easy_cleanup, "curl_easy_cleanup");
+    if (!c.global_init || !c.easy_init || !c.easy_setopt || !c.easy_perform || !c.easy_getinfo || !c.easy_strerror ||
+        !c.easy_cleanup || c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+        return {};
+    return c; // kept open for the rest of the run
+}
+
+// The library ready for use, or nullptr where it cannot be opened.
+const TCurl* Curl()
+{
+    static const TCurl curl = OpenCurl();
+    return curl.easy_init ? &curl : nullptr;
+}
+
+// Only a client that has connected holds a handle, so the library is open wherever one is used.
+const TCurl& Lib()
+{
+    return *Curl();
+}
 
 CURL* Handle(void* p)
 {
     return static_cast<CURL*>(p);
-}
-
-bool CurlReady()
-{
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ready;
 }
 
 bool HasControl(const QString& s)
@@ -68,7 +113,7 @@ TFtpClient::~TFtpClient()
 void TFtpClient::Disconnect()
 {
     if (fCurl)
-        curl_easy_cleanup(Handle(fCurl));
+        Lib().easy_cleanup(Handle(fCurl));
     fCurl = nullptr;
 }
 
@@ -99,22 +144,22 @@ QByteArray TFtpClient::Url(const QString& name) const
 void TFtpClient::Reset()
 {
     CURL* c = Handle(fCurl);
-    curl_easy_setopt(c, CURLOPT_NOBODY, 0L);
-    curl_easy_setopt(c, CURLOPT_FILETIME, 0L);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Discard);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(0));
+    Lib().easy_setopt(c, CURLOPT_NOBODY, 0L);
+    Lib().easy_setopt(c, CURLOPT_FILETIME, 0L);
+    Lib().easy_setopt(c, CURLOPT_WRITEFUNCTION, &Discard);
+    Lib().easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+    Lib().easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(0));
     fErrorBuffer[0] = 0;
 }
 
 bool TFtpClient::Perform()
 {
     fError.clear();
-    const CURLcode rc = curl_easy_perform(Handle(fCurl));
+    const CURLcode rc = Lib().easy_perform(Handle(fCurl));
     if (rc == CURLE_OK)
         return true;
     // The library's own text names no password; the URL is not part of it.
-    fError = QString::fromLatin1(fErrorBuffer[0] ? fErrorBuffer : curl_easy_strerror(rc));
+    fError = QString::fromLatin1(fErrorBuffer[0] ? fErrorBuffer : Lib().easy_strerror(rc));
     return false;
 }
 
@@ -122,7 +167,7 @@ bool TFtpClient::Connect(const QString& host, int port, const QString& user, con
 {
     Disconnect();
     fError.clear();
-    if (!CurlReady() || !(fCurl = curl_easy_init())) {
+    if (!Curl() || !(fCurl = Lib().easy_init())) {
         fError = QStringLiteral("no FTP library");
         return false;
     }
@@ -134,24 +179,24 @@ bool TFtpClient::Connect(const QString& host, int port, const QString& user, con
     fPort = port;
     fDir.clear();
     CURL* c = Handle(fCurl);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, fErrorBuffer);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 20L);
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, 60L);
+    Lib().easy_setopt(c, CURLOPT_ERRORBUFFER, fErrorBuffer);
+    Lib().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    Lib().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
+    Lib().easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    Lib().easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 20L);
+    Lib().easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, 60L);
     // A transfer that stalls for a minute is a broken one.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+    Lib().easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Lib().easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
     const QByteArray u = user.toUtf8();
     QByteArray p = password.toUtf8();
-    curl_easy_setopt(c, CURLOPT_USERNAME, u.constData()); // the library keeps its own copies
-    curl_easy_setopt(c, CURLOPT_PASSWORD, p.constData());
+    Lib().easy_setopt(c, CURLOPT_USERNAME, u.constData()); // the library keeps its own copies
+    Lib().easy_setopt(c, CURLOPT_PASSWORD, p.constData());
     p.fill('\0');
     Reset();
-    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    Lib().easy_setopt(c, CURLOPT_NOBODY, 1L);
     const QByteArray url = Url(QString());
-    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    Lib().easy_setopt(c, CURLOPT_URL, url.constData());
     return Perform();
 }
 
@@ -165,9 +210,9 @@ bool TFtpClient::ChangeDir(const QString& path)
     }
     fDir = path;
     Reset();
-    curl_easy_setopt(Handle(fCurl), CURLOPT_NOBODY, 1L);
+    Lib().easy_setopt(Handle(fCurl), CURLOPT_NOBODY, 1L);
     const QByteArray url = Url(QString());
-    curl_easy_setopt(Handle(fCurl), CURLOPT_URL, url.constData());
+    Lib().easy_setopt(Handle(fCurl), CURLOPT_URL, url.constData());
     return Perform();
 }
 
@@ -181,7 +226,7 @@ bool TFtpClient::Prepare(const QString& name)
     }
     Reset();
     const QByteArray url = Url(name);
-    curl_easy_setopt(Handle(fCurl), CURLOPT_URL, url.constData()); // the library keeps its own copy
+    Lib().easy_setopt(Handle(fCurl), CURLOPT_URL, url.constData()); // the library keeps its own copy
     return true;
 }
 
@@ -190,14 +235,14 @@ bool TFtpClient::FileInfo(const QString& name, QDateTime& modifiedUtc, qint64& s
     if (!Prepare(name))
         return false;
     CURL* c = Handle(fCurl);
-    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(c, CURLOPT_FILETIME, 1L);
+    Lib().easy_setopt(c, CURLOPT_NOBODY, 1L);
+    Lib().easy_setopt(c, CURLOPT_FILETIME, 1L);
     if (!Perform())
         return false;
     curl_off_t time = -1;
     curl_off_t length = -1;
-    curl_easy_getinfo(c, CURLINFO_FILETIME_T, &time);
-    curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    Lib().easy_getinfo(c, CURLINFO_FILETIME_T, &time);
+    Lib().easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (time < 0) {
         fError = QStringLiteral("the server gives no date of the file");
         return false;
@@ -217,9 +262,9 @@ bool TFtpClient::Download(const QString& name, qint64 maxBytes, const std::funct
     t.Sink = &sink;
     t.Progress = &progress;
     t.MaxBytes = maxBytes;
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteToSink);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
+    Lib().easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteToSink);
+    Lib().easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    Lib().easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     const bool ok = Perform();
     Reset();
     if (t.TooLong)

@@ -876,8 +876,10 @@ TFtpUpdateParams ReadFtpUpdateParams(const TIniFile& ini, TFtpDefaults defaults)
     p.Host = s.Str("host", dialog ? QStringLiteral("0.0.0.0") : QString());
     p.User = s.Str("user", QString());
     p.Password = s.Str("password", QString()); // an older client's copy, or the only one without a key store
+    // The self-update needs the password only when it is on: every start asks for these, and the
+    // key store's first question loads its library and reaches the desktop session.
     QString secret;
-    if (Service<ISecretStore>().Read(FtpPasswordKey(ini), secret) == ISecretStore::ssOk)
+    if ((dialog || p.DoUpdate) && Service<ISecretStore>().Read(FtpPasswordKey(ini), secret) == ISecretStore::ssOk)
         p.Password = secret;
     p.Path = s.Str("path", QString());
     p.FileName = s.Str("fileName", dialog ? QCoreApplication::applicationFilePath() : QString());

@@ -497,6 +497,7 @@ enum class TFtpDefaults {
     Dialog, // host "0.0.0.0" and the running program's file; no user or password of our own
 };
 
+// The self-update's reader leaves the key store's password out while DoUpdate is off.
 TFtpUpdateParams ReadFtpUpdateParams(const TIniFile& ini, TFtpDefaults defaults);
 // Writes DoUpdate, host, user, password, path, fileName and port.
 bool WriteFtpUpdateParams(TIniFile& ini, const TFtpUpdateParams& p);

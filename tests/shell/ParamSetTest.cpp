@@ -718,6 +718,45 @@ TEST_F(FtpPasswordTest, AStoreThatFailsLeavesNoStaleCopy)
     EXPECT_EQ(S(ReadFtpUpdateParams(TIniFile(Path()), TFtpDefaults::SelfUpdate).Password), "second");
 }
 
+TEST_F(FtpPasswordTest, TheSelfUpdateAsksTheKeyStoreOnlyWhileItIsOn)
+{
+    class TCountingReads : public TMemorySecretStore
+    {
+    public:
+        int Reads = 0;
+        TStatus Read(const QString& key, QString& secret) override
+        {
+            ++Reads;
+            return TMemorySecretStore::Read(key, secret);
+        }
+    } store;
+    UseStore(&store);
+    const struct
+    {
+        const char* name;
+        bool on;
+        TFtpDefaults reader;
+        bool asked;
+    } cases[] = {
+        {"update on, at the start", true, TFtpDefaults::SelfUpdate, true},
+        {"update off, at the start", false, TFtpDefaults::SelfUpdate, false},
+        {"update off, in the settings dialog", false, TFtpDefaults::Dialog, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFtpUpdateParams p = Params(kSecret);
+        p.DoUpdate = c.on;
+        TIniFile ini(Path());
+        ASSERT_TRUE(WriteFtpUpdateParams(ini, p));
+        ASSERT_FALSE(ReadBytes().contains(kSecret.toUtf8()));
+        store.Reads = 0;
+        const TFtpUpdateParams back = ReadFtpUpdateParams(TIniFile(Path()), c.reader);
+        EXPECT_EQ(store.Reads, c.asked ? 1 : 0);
+        EXPECT_EQ(S(back.Password), c.asked ? S(kSecret) : "");
+        EXPECT_EQ(back.DoUpdate, c.on);
+    }
+}
+
 TEST_F(FtpPasswordTest, DefaultsOfTheTwoReaders)
 {
     UseStore(nullptr);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
 #include <limits>
 
 namespace {
@@ -86,15 +87,8 @@ void GrowLabel(TCapReach& r, TLabObject& lab)
     r.BoxBottom = std::max(r.BoxBottom, double(b.Bottom));
 }
 
-void Grow(TCapReach& r, TSchemObject* o)
+void GrowCaptioned(TCapReach& r, TSchemObject* o, const ICapObject* cap)
 {
-    if (auto* lab = dynamic_cast<TLabObject*>(o)) {
-        GrowLabel(r, *lab);
-        return;
-    }
-    auto* cap = dynamic_cast<ICapObject*>(o);
-    if (!cap)
-        return;
     TIntRect rc;
     try {
         rc = o->GetRect();
@@ -114,19 +108,49 @@ void Grow(TCapReach& r, TSchemObject* o)
     r.MaxChars = std::max(r.MaxChars, cap->GetCaption().size());
 }
 
+void Grow(TCapReach& r, TSchemObject* o)
+{
+    if (auto* lab = dynamic_cast<TLabObject*>(o))
+        GrowLabel(r, *lab);
+    else if (const auto* cap = dynamic_cast<const ICapObject*>(o))
+        GrowCaptioned(r, o, cap);
+}
+
 void Rebuild(TCapReach& r, const TSchemArrayAccess& arr)
 {
     r = TCapReach {};
     const int n = arr.Length();
-    for (int i = 0; i < n; ++i) {
-        TSchemObject* o = arr.ObjectAt(i);
-        if (!o)
-            continue;
-        // The elements of an array are of one class: without captions, nothing to measure.
-        if (!dynamic_cast<ICapObject*>(o) && !dynamic_cast<TLabObject*>(o))
-            return;
-        Grow(r, o);
+    int first = 0;
+    while (first < n && !arr.ObjectAt(first))
+        ++first;
+    if (first == n)
+        return;
+    // The elements of an array are of one class, so the first one tells which measure applies
+    // (a cast per element and kind tried would cost more than the measure itself at a million
+    // elements); without captions there is nothing to measure.
+    if (dynamic_cast<TLabObject*>(arr.ObjectAt(first))) {
+        for (int i = first; i < n; ++i)
+            if (auto* lab = dynamic_cast<TLabObject*>(arr.ObjectAt(i)))
+                GrowLabel(r, *lab);
+        return;
     }
+    if (!dynamic_cast<const ICapObject*>(arr.ObjectAt(first)))
+        return;
+    for (int i = first; i < n; ++i) {
+        TSchemObject* o = arr.ObjectAt(i);
+        if (const auto* cap = dynamic_cast<const ICapObject*>(o))
+            GrowCaptioned(r, o, cap);
+    }
+}
+
+// The reach holds for the array as it stands, at the geometry stamp given.
+void MarkMeasured(TCapReach& r, const TSchemArrayAccess& arr, quint64 stamp)
+{
+    r.Built = true;
+    r.Stamp = stamp;
+    r.Reorders = arr.Reorders ? arr.Reorders() : 0;
+    r.TakenOut = arr.TakenOut ? arr.TakenOut().size() : 0;
+    r.Length = arr.Length();
 }
 
 // The reach of kind, brought up to date with the changes since it was last asked for.
@@ -169,11 +193,7 @@ const TCapReach& CapReach(TObjType kind, const TSchemArrayAccess& arr)
     } else {
         Rebuild(r, arr);
     }
-    r.Built = true;
-    r.Stamp = stamp;
-    r.Reorders = reorders;
-    r.TakenOut = taken;
-    r.Length = length;
+    MarkMeasured(r, arr, stamp);
     return r;
 }
 
@@ -348,6 +368,39 @@ bool CaptionHitCandidates(
     // A unit more on every side: the anchors are kept in single precision.
     return SpatialAnchorCandidates(
         kind, (px - reach) / s - 1, (py - reach) / s - 1, (px + 1) / s + 1, (py + 1) / s + 1, out);
+}
+
+void BuildPaintIndexes()
+{
+    // Long arrays, as the index counts them.
+    constexpr int kOwnThreadFrom = 8192;
+    const quint64 stamp = SchemGeometryStamp();
+    auto measure = [stamp](TCapReach& r, const TSchemArrayAccess& arr) {
+        Rebuild(r, arr);
+        MarkMeasured(r, arr, stamp);
+    };
+    std::vector<std::pair<TObjType, const TSchemArrayAccess*>> shortKinds;
+    std::vector<std::future<void>> measured;
+    for (int k = 0; k < ObjTypeCount; ++k) {
+        const auto kind = TObjType(k);
+        const TSchemArrayAccess* arr = RegisteredSchemArray(kind);
+        // Labels lay their tables out in the label font as they are measured: the first paint
+        // that needs them measures them.
+        if (!arr || SchemArrayHitsBesideOrigin(kind))
+            continue;
+        TCapReach& r = Reaches()[std::size_t(kind)];
+        if (arr->Length() >= kOwnThreadFrom)
+            measured.push_back(std::async(std::launch::async, [&r, arr, measure] { measure(r, *arr); }));
+        else
+            shortKinds.emplace_back(kind, arr);
+    }
+    BuildSpatialIndexes();
+    for (const auto& [kind, arr] : shortKinds)
+        measure(Reaches()[std::size_t(kind)], *arr);
+    for (std::future<void>& m : measured)
+        m.wait();
+    for (std::future<void>& m : measured)
+        m.get();
 }
 
 bool WholeKindInView(TObjType kind, ISchemWindow& window)

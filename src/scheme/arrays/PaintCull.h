@@ -11,7 +11,8 @@
 // the objects noted as changed (moved, caption moved or turned); rebuilt when the array was
 // reordered or reloaded.
 //
-// User-interface thread only.
+// User-interface thread only (BuildPaintIndexes hands work to threads of its own and waits for
+// them).
 
 #include "platform/core/Rounding.h"
 #include "scheme/arrays/SpatialIndex.h"
@@ -70,6 +71,12 @@ bool PaintCandidates(TObjType kind, const TSchemArrayAccess& arr, ISchemWindow& 
 // scroll; false when kind is not indexed so (the caller asks every object then).
 bool CaptionHitCandidates(
     TObjType kind, const TSchemArrayAccess& arr, double px, double py, double s, std::vector<int>& out);
+
+// The spatial index over the complete arrays (BuildSpatialIndexes) and how far the captions of
+// every kind but the labels reach, the long kinds measured on threads of their own meanwhile, so
+// that the first paint that shows captions need not measure a whole loaded scheme. Both only
+// read the arrays; every thread is done before this returns.
+void BuildPaintIndexes();
 
 // Whether the rectangle of every object of kind lies inside the window's clip rectangle at its
 // place and zoom, so that every object's view test passes (kinds indexed by rectangle only).

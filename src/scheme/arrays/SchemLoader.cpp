@@ -6,6 +6,7 @@
 #include "platform/remote/SocketConnection.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/LoadCalls.h"
+#include "scheme/arrays/PaintCull.h"
 #include "scheme/arrays/SpatialIndex.h"
 #include "schemdefs/SchemServices.h"
 #include "scheme/objects/RowGateway.h"
@@ -571,8 +572,8 @@ void LoadSchemFromServer(int KonturId)
     // theirs.
     malloc_trim(0);
     // The index over the complete arrays, the kinds built side by side, before the first paint
-    // asks for them one after another.
-    BuildSpatialIndexes();
+    // asks for them one after another; with it how far the captions reach.
+    BuildPaintIndexes();
 }
 
 std::vector<TLinks> GroupUchParams(TClientDataSet& ds, int IspDiam)

@@ -692,7 +692,9 @@ template <class T> void TSchemObjectsArr<T>::RebuildIdIndex()
         else
             IdsArr.push_back(TIdEntry {o->Id(), p});
     }
-    std::stable_sort(IdsArr.begin(), IdsArr.end(), [](const TIdEntry& a, const TIdEntry& b) { return a.Id < b.Id; });
+    const auto below = [](const TIdEntry& a, const TIdEntry& b) { return a.Id < b.Id; };
+    if (!std::is_sorted(IdsArr.begin(), IdsArr.end(), below))
+        std::stable_sort(IdsArr.begin(), IdsArr.end(), below);
     fIdsValid = true;
 }
 
@@ -845,11 +847,15 @@ template <class T> void TSchemObjectsArr<T>::InfoById(int Id)
 template <class T> void TSchemObjectsArr<T>::SortByZBuf()
 {
     // Empty slots (a load that delivered fewer rows than announced) go to the end.
-    std::stable_sort(ObjsArr.begin(), ObjsArr.end(), [](const T* a, const T* b) {
+    const auto below = [](const T* a, const T* b) {
         if (!a || !b)
             return a && !b;
         return a->zBuf() < b->zBuf();
-    });
+    };
+    // A loaded scheme mostly comes in its drawing order already: one pass tells, where sorting a
+    // million elements in place would take a hundred times longer.
+    if (!std::is_sorted(ObjsArr.begin(), ObjsArr.end(), below))
+        std::stable_sort(ObjsArr.begin(), ObjsArr.end(), below);
     RenumberFrom(0);
     NoteReorder();
     RebuildIdIndex();

@@ -6,6 +6,7 @@
 #include "TownObjects.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/PaintBands.h"
+#include "scheme/arrays/PaintCull.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "scheme/arrays/SpatialIndex.h"
 #include "schemdefs/EditorState.h"
@@ -545,6 +546,33 @@ TEST_F(PaintCullTest, ACaptionMovedOrLengthenedStillCounts)
     far->SetCapVis(false);
     EXPECT_NE(Repainted(false), full);
     far->SetCapVis(true);
+}
+
+TEST_F(PaintCullTest, CaptionReachesMeasuredWithTheIndexAtALoadsEndHold)
+{
+    // As a load ends: a consumer's caption far from it, the arrays sorted (every reach out of
+    // date), then the index and the reaches built together before any paint.
+    TPotreb* far = FirstWhere(PotrebArr, [](TPotreb* p) { return p->Xo() > 1300 && p->Yo() > 1300 && p->Yo() < 1500; });
+    ASSERT_NE(far, nullptr);
+    far->SetxCap(600 - far->Xo());
+    far->SetyCap(500 - far->Yo());
+    SortAll();
+    BuildPaintIndexes();
+    for (const auto& [what, cap] : {std::pair {"measured at the load's end", QPointF(600, 500)},
+             std::pair {"moved after it", QPointF(450, 650)}}) {
+        far->SetxCap(cap.x() - far->Xo());
+        far->SetyCap(cap.y() - far->Yo());
+        fForm->SetScaleAt(100, QPoint(0, 0));
+        fForm->SetHorzPos(400);
+        fForm->SetVertPos(400);
+        const QImage culled = Repainted(true);
+        const QImage full = Repainted(false);
+        ExpectSame(culled, full, QString::fromUtf8(what));
+        // The caption is in the picture.
+        far->SetCapVis(false);
+        EXPECT_NE(Repainted(false), full) << what;
+        far->SetCapVis(true);
+    }
 }
 
 TEST_F(PaintCullTest, PanMovesThePictureAndDrawsTheStripsAsAWholeRepaintWould)

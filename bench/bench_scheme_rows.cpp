@@ -1,10 +1,11 @@
 // Loading a large scheme into an object array: a million pipe rows with vertex blobs, in every
 // column the scheme table of the stand-in server sends and decoded from a rows frame as the
 // connection decodes it, each turned into one pipe read from its row, and the memory a loaded
-// pipe costs beyond its vertices. Printed, not asserted.
+// pipe costs with and beyond its vertices. Printed, not asserted.
 //
 // Find by id over a loaded array is measured in bench_arrays.cpp.
 
+#include "platform/core/LargeBlocks.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/Frame.h"
 #include "scheme/arrays/SchemObjectsArr.h"
@@ -143,37 +144,33 @@ void LoadRows(TClientDataSet& ds, TBenchArr& arr)
         LoadRow(*arr.Add(arr.Capacity()), ds);
 }
 
-size_t HeapInUse()
+// The heap and the large blocks, from which the objects' pool cuts its chunks.
+size_t MemoryInUse()
 {
     const struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd;
+    return mi.uordblks + mi.hblkhd + LargeBytesMapped();
 }
 
 // Runs first: the objects' pools keep their blocks for the next load, so only a process
 // that has loaded nothing yet shows what a load costs.
-// Memory of a loaded array (objects, their slots, the id index that the sort after a load
-// builds) less what the same vertex lists cost on their own.
+// Memory of a loaded array (objects with their vertices, the blocks of vertex lists too long
+// to lie inside an object, the slots, the id index that the sort after a load builds), and
+// the same less the vertices' own bytes (8 a vertex).
 void BM_BytesPerObject(benchmark::State& state)
 {
     TClientDataSet& ds = SchemeRows();
     double total = 0;
     double vertices = 0;
     for (auto _ : state) {
+        vertices = 0;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            vertices += 8.0 * ds.FieldByName(QStringLiteral("XYCount"))->AsInteger();
         malloc_trim(0);
-        const size_t base = HeapInUse();
-        {
-            std::vector<QList<TRealPoint>> lists;
-            lists.reserve(kRows);
-            for (ds.First(); !ds.Eof(); ds.Next())
-                lists.push_back(ReadVertexFields(ds));
-            vertices = double(HeapInUse() - base) - double(lists.capacity() * sizeof(QList<TRealPoint>));
-        }
-        malloc_trim(0);
-        const size_t before = HeapInUse();
+        const size_t before = MemoryInUse();
         TBenchArr arr;
         LoadRows(ds, arr);
         arr.Sort();
-        total = double(HeapInUse() - before);
+        total = double(MemoryInUse() - before);
         arr.Clear();
     }
     state.counters["objects"] = kRows;

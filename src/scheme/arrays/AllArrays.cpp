@@ -319,9 +319,9 @@ void PaintAll(ISchemWindow* Window, QPainter& Cnv)
 namespace {
 
 // A press beside a chamber of a built-up quarter tests a couple of hundred service pipes, which
-// lie apart in memory with their vertex lists: the objects some candidates ahead, and the
-// vertices of the nearer ones (their objects fetched by then), are fetched before their turn,
-// so that the waits for memory overlap instead of following one another.
+// lie apart in memory: the objects some candidates ahead, and the vertex lists too long to lie
+// inside the nearer ones (their objects fetched by then), are fetched before their turn, so
+// that the waits for memory overlap instead of following one another.
 void FetchCandidatesAhead(const TSchemArrayAccess& arr, const std::vector<int>& order, std::size_t k, int& lines)
 {
     constexpr std::size_t kAhead = 4;
@@ -339,7 +339,7 @@ void FetchCandidatesAhead(const TSchemArrayAccess& arr, const std::vector<int>& 
         return;
     if (lines < 0)
         lines = dynamic_cast<const TPolyPixObject*>(ahead) ? 1 : 0;
-    if (lines == 1)
+    if (lines == 1 && static_cast<const TPolyPixObject*>(ahead)->Pix().IsOnHeap())
         __builtin_prefetch(static_cast<const TPolyPixObject*>(ahead)->Pix().constData());
 }
 

@@ -1172,9 +1172,9 @@ void TSchemObjectsArr<T>::PaintSequence(
     const int horz = Sender.HorzPos();
     const int vert = Sender.VertPos();
     const TIntRect clip = Sender.ClipR();
-    // The objects and their vertex lists lie apart in memory, and painting a town walks over
-    // a hundred thousand of them: the vertices of an object some steps ahead are fetched
-    // before its turn, so that the waits for memory overlap instead of following one another.
+    // Painting a town walks over a hundred thousand objects: an object some steps ahead is
+    // fetched before its turn, and a vertex list too long to lie inside its object a little
+    // later, so that the waits for memory overlap instead of following one another.
     constexpr std::size_t kAhead = 40;
     for (std::size_t i = 0; i < n; ++i) {
         if (i + 2 * kAhead < n) {
@@ -1182,9 +1182,9 @@ void TSchemObjectsArr<T>::PaintSequence(
             for (std::size_t off = 0; obj && off < sizeof(T); off += 64)
                 __builtin_prefetch(obj + off);
         }
-        if constexpr (requires(const T& o) { o.Pix().constData(); }) {
+        if constexpr (requires(const T& o) { o.Pix().IsOnHeap(); }) {
             if (i + kAhead < n) {
-                if (const T* ahead = at(i + kAhead))
+                if (const T* ahead = at(i + kAhead); ahead && ahead->Pix().IsOnHeap())
                     __builtin_prefetch(ahead->Pix().constData());
             }
         }

@@ -85,11 +85,9 @@ void TBgndObj::SetTip(quint8 Value)
 
 void TBgndObj::LoadArray(const QList<QPoint>& pts)
 {
-    QList<TRealPoint> pix;
-    pix.reserve(pts.size());
-    for (const QPoint& p : pts)
-        pix.append({float(p.x()), float(p.y())});
-    fPix = pix;
+    fPix.resize(pts.size());
+    for (qsizetype i = 0; i < pts.size(); ++i)
+        fPix[i] = {float(pts[i].x()), float(pts[i].y())};
     fIsReady = true;
     fCanPaint = true;
 }
@@ -233,7 +231,7 @@ double TBgndObj::SegmentCaptionAngle(double dx, double dy)
     return 90 - t;
 }
 
-bool TBgndObj::MidCaptionPlace(const QList<TRealPoint>& pix, double scale, QPoint& anchor, double& angle)
+bool TBgndObj::MidCaptionPlace(const TPixList& pix, double scale, QPoint& anchor, double& angle)
 {
     double total = 0;
     for (qsizetype i = 1; i < pix.size(); ++i)

@@ -63,7 +63,7 @@ public:
     // Where a caption of a polyline goes: the middle of the segment on which half of the total
     // length is passed (scaled, relative to the origin), and that segment's angle. False for a
     // line without length.
-    static bool MidCaptionPlace(const QList<TRealPoint>& pix, double scale, QPoint& anchor, double& angle);
+    static bool MidCaptionPlace(const TPixList& pix, double scale, QPoint& anchor, double& angle);
     // Draws a text with its centre at (x, y) turned by a degrees; at 0 its top-left corner is
     // at (x, y).
     static void DrawRotatedCap(QPainter& Cnv, const QFont& font, int x, int y, const QString& text, double a);

@@ -53,7 +53,7 @@ bool HeadIsSet(const QString& text)
 // ---------------------------------------------------------------------------------------
 // TZadvizhka
 
-QList<TRealPoint> TZadvizhka::ValveOutline()
+TPixList TZadvizhka::ValveOutline()
 {
     return {{0, 0}, {0, 9}, {9, 0}, {9, 9}};
 }

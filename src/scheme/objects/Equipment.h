@@ -16,7 +16,7 @@ public:
 
     VD_ROW_OBJECT_MEMBERS;
     // The outline of a valve: two triangles touching at the centre.
-    static QList<TRealPoint> ValveOutline();
+    static TPixList ValveOutline();
     void GetHintInfo() override {}
 
 protected:

@@ -87,11 +87,11 @@ void ReadEquipCaption(TClientDataSet& ds, bool byVid, double& xCap, double& yCap
     angle = qint16(ds.FieldByName(QStringLiteral("CapAng"))->AsInteger());
 }
 
-QPolygon EquipScreenPolygon(const QList<TRealPoint>& pix, float xo, float yo, float Scale, int HorzPos, int VertPos)
+QPolygon EquipScreenPolygon(std::span<const TRealPoint> pix, float xo, float yo, float Scale, int HorzPos, int VertPos)
 {
     const double s = Scale;
     QPolygon pts;
-    pts.reserve(pix.size());
+    pts.reserve(qsizetype(pix.size()));
     for (const TRealPoint& v : pix)
         pts.append(QPoint(RoundHalfEven((v.X + xo) * s) - HorzPos, RoundHalfEven((v.Y + yo) * s) - VertPos));
     return pts;

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <span>
 
 class QColor;
 class QPolygon;
@@ -60,7 +61,7 @@ void TakeElementColors(TSchemObject& o, const QString& element);
 void ReadEquipCaption(TClientDataSet& ds, bool byVid, double& xCap, double& yCap, qint16& angle);
 
 // The outline of a polygon object on the screen.
-QPolygon EquipScreenPolygon(const QList<TRealPoint>& pix, float xo, float yo, float Scale, int HorzPos, int VertPos);
+QPolygon EquipScreenPolygon(std::span<const TRealPoint> pix, float xo, float yo, float Scale, int HorzPos, int VertPos);
 
 // Draws a filled outline with a one-pixel pen, in XOR when asked (drawing it again takes it away).
 void PaintEquipPolygon(QPainter& Cnv, const QPolygon& pts, bool xorPaint, const QColor& pen, const QColor& brush);

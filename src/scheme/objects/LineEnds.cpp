@@ -318,10 +318,10 @@ TEndsWrite WriteSectionEnds(int code, int id, int kontur, const QString& nText, 
     return ds.ApplyUpdates(-1) > 0 ? TEndsWrite::Refused : TEndsWrite::Written;
 }
 
-double LineLength(const QList<TRealPoint>& pix)
+double LineLength(std::span<const TRealPoint> pix)
 {
     double sum = 0;
-    for (int i = 1; i < pix.size(); ++i)
+    for (std::size_t i = 1; i < pix.size(); ++i)
         sum += std::hypot(double(pix[i].X) - pix[i - 1].X, double(pix[i].Y) - pix[i - 1].Y);
     return sum;
 }

@@ -134,7 +134,7 @@ enum class TEndsWrite { NoRow, Refused, Written };
 TEndsWrite WriteSectionEnds(int code, int id, int kontur, const QString& nText, const QString& kText);
 
 // The drawn length of a polyline in scheme units; 0 with fewer than two vertices.
-double LineLength(const QList<TRealPoint>& pix);
+double LineLength(std::span<const TRealPoint> pix);
 // The screen points of a line's vertices.
 QPolygon LineScreenPoints(const TPolyPixObject& line, float Scale, int HorzPos, int VertPos);
 // The same into Out (emptied first), so that a painter of many lines can keep one buffer.
@@ -224,8 +224,7 @@ protected:
 
     // One step of a split: makes the two parts from the share k of the drawn length the first
     // part keeps and the vertices of the second; touched lists what it changed on the server.
-    using TSplitStep =
-        std::function<void(double k, const QList<TRealPoint>& tail, QList<std::pair<TObjType, int>>& touched)>;
+    using TSplitStep = std::function<void(double k, const TPixList& tail, QList<std::pair<TObjType, int>>& touched)>;
     // The walk of a split (Split.cpp): the line is cut at the first segment the press hits
     // (Pp in pixels, P in scheme units, both relative to the origin) and, once the question
     // (asked only when ask) is answered yes, split makes the two parts. A declined question

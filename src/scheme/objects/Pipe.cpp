@@ -41,9 +41,9 @@ constexpr int kArrowStep = 80;
 // Compared in single precision, as the windows give the zoom: 60 % (0.6f) hides the marks.
 constexpr float kZadMinScale = 0.6f;
 
-// A loaded pipe costs its object (a pool block of 16-byte grain), its slot and id-index entry
-// in the array and its vertex list: the object is held to 160 bytes so that a pipe stays under
-// 200 bytes beyond its vertices.
+// A loaded pipe costs its object (a pool block of 16-byte grain, its vertices inside up to four
+// of them) and its slot and id-index entry in the array: the object is held to 160 bytes so
+// that a pipe of four vertices or fewer stays under 200 bytes.
 static_assert(sizeof(TPipe) <= 160, "a pipe grew beyond its block");
 
 // The valve marks of a pipe that has any.

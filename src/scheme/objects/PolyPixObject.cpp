@@ -53,9 +53,9 @@ double EdgeDistance(const TRealPoint& P, const TRealPoint& A, const TRealPoint& 
 }
 
 // The smallest X and the smallest Y of a non-empty list.
-TRealPoint MinXY(const QList<TRealPoint>& pts)
+TRealPoint MinXY(std::span<const TRealPoint> pts)
 {
-    TRealPoint m = pts.first();
+    TRealPoint m = pts.front();
     for (const TRealPoint& p : pts) {
         m.X = std::min(m.X, p.X);
         m.Y = std::min(m.Y, p.Y);
@@ -76,7 +76,7 @@ QPolygon ToPolygon(const QPolygonF& poly)
 
 struct TPolyPixObject::TReshape
 {
-    std::optional<QList<TRealPoint>> PixTemp;
+    std::optional<TPixList> PixTemp;
     double HSize = 100;
     double VSize = 100;
 };
@@ -162,9 +162,9 @@ void TPolyPixObject::UpdateVertex(int Ind, TRealPoint newP)
         fPix[Ind] = newP;
 }
 
-void TPolyPixObject::SetVertexArray(const QList<TRealPoint>& pts)
+void TPolyPixObject::SetVertexArray(TPixList pts)
 {
-    fPix = pts;
+    fPix = std::move(pts);
 }
 
 void TPolyPixObject::ConvertPix()
@@ -181,7 +181,7 @@ TPolyPixObject::TReshape& TPolyPixObject::Reshape()
     return TReshapeTable::Of(this);
 }
 
-QList<TRealPoint>* TPolyPixObject::PixTemp() const
+TPixList* TPolyPixObject::PixTemp() const
 {
     if (!fHasReshape)
         return nullptr;
@@ -218,7 +218,7 @@ void TPolyPixObject::ApplySize()
 {
     // Without a saved shape of the same length the current one is the base, so that a size
     // applied outside the size mode never wipes the vertices.
-    const QList<TRealPoint>* temp = PixTemp();
+    const TPixList* temp = PixTemp();
     if (!temp || temp->size() != fPix.size())
         SavePixTemp();
     const TReshape& r = TReshapeTable::Of(this);
@@ -462,10 +462,10 @@ void TPolyPixObject::SetAngle(double Value)
         // The angle is absolute: the shape saved when the rotate mode began is rotated. Without
         // a saved shape of the same length the current one is taken, so that a rotation set
         // outside the rotate mode never loses vertices.
-        const QList<TRealPoint>* saved = PixTemp();
+        const TPixList* saved = PixTemp();
         if (!saved || saved->size() != fPix.size())
             SavePixTemp();
-        const QList<TRealPoint>& temp = *PixTemp();
+        const TPixList& temp = *PixTemp();
         const TRealPoint m0 = MinXY(fPix);
         const double a = Value * std::numbers::pi / 180;
         const double c = std::cos(a);
@@ -786,7 +786,7 @@ constexpr double kRoundingReach = 0.75;
 // Whether every point of the line (its vertices at zoom sc, not rounded) lies farther than
 // reach from (X, Y): squared distances without a division, as a press asks this of hundreds
 // of lines.
-bool LineFartherThan(const QList<TRealPoint>& pix, float xo, float yo, double sc, int X, int Y, double reach)
+bool LineFartherThan(std::span<const TRealPoint> pix, float xo, float yo, double sc, int X, int Y, double reach)
 {
     const double px = X;
     const double py = Y;
@@ -795,7 +795,7 @@ bool LineFartherThan(const QList<TRealPoint>& pix, float xo, float yo, double sc
     double ay = double(pix[0].Y + yo) * sc;
     if ((px - ax) * (px - ax) + (py - ay) * (py - ay) <= r2)
         return false;
-    for (qsizetype i = 1; i < pix.size(); ++i) {
+    for (std::size_t i = 1; i < pix.size(); ++i) {
         const double bx = double(pix[i].X + xo) * sc;
         const double by = double(pix[i].Y + yo) * sc;
         const double ex = px - bx;
@@ -1093,10 +1093,10 @@ void TPolyPixObject::Cancel()
         arrays->RefreshSchemForms();
 }
 
-QPolygon PixScreenPoints(const QList<TRealPoint>& pix, double s, double xo, double yo, int h, int v)
+QPolygon PixScreenPoints(std::span<const TRealPoint> pix, double s, double xo, double yo, int h, int v)
 {
     QPolygon poly;
-    poly.reserve(pix.size());
+    poly.reserve(qsizetype(pix.size()));
     for (const TRealPoint& p : pix)
         poly << QPoint(RoundHalfEven((p.X + xo) * s) - h, RoundHalfEven((p.Y + yo) * s) - v);
     return poly;

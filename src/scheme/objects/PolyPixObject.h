@@ -8,11 +8,13 @@
 // drawing), rotates and resizes the shape, tests hits against the painted outline and copies
 // a shape from one object to another of the same type. Painting is left to the leaves.
 
+#include "scheme/objects/PixList.h"
 #include "scheme/objects/SchemObject.h"
 
 #include <QList>
 
 #include <memory>
+#include <span>
 #include <QPoint>
 
 class QPainter;
@@ -48,7 +50,7 @@ public:
     double VSize() const;
     void SetHSize(double Value);
     void SetVSize(double Value);
-    const QList<TRealPoint>& Pix() const { return fPix; }
+    const TPixList& Pix() const { return fPix; }
 
     // -- virtual operations added by the line classes ------------------------------------
     // Reverses the order of the vertices.
@@ -96,7 +98,7 @@ public:
     QPoint GetVertex(int i) const;
     TRealPoint GetRVertex(int i) const;
     void UpdateVertex(int Ind, TRealPoint newP);
-    void SetVertexArray(const QList<TRealPoint>& pts);
+    void SetVertexArray(TPixList pts);
     // Read and write "XY" and "XYCount" of the current row. SaveXY re-bases the origin first
     // (never for pipe and section labels, whose first vertex is their anchor); any error
     // answers false.
@@ -158,7 +160,7 @@ protected:
     // The width of a line's band in pixels at zoom sc: at least 2.
     int BandWidth(double sc) const;
     // The shape saved when rotating or resizing began; nullptr when none was saved.
-    QList<TRealPoint>* PixTemp() const;
+    TPixList* PixTemp() const;
 
     // The small fields first: they take the room left at the end of the base.
     bool fIsPolygon : 1 = true;
@@ -178,12 +180,12 @@ protected:
     static void NoteTol(int tol);
 
     int fTol = 1;
-    QList<TRealPoint> fPix; // the vertices, relative to the origin
+    TPixList fPix; // the vertices, relative to the origin
 };
 
 // The vertices on the screen: each one plus the origin (xo, yo), scaled by s, less the scroll
 // positions (h, v).
-QPolygon PixScreenPoints(const QList<TRealPoint>& pix, double s, double xo, double yo, int h, int v);
+QPolygon PixScreenPoints(std::span<const TRealPoint> pix, double s, double xo, double yo, int h, int v);
 
 // The pixels a painter path covers, for invalidating exactly what an outline painted.
 QRegion PathRegion(const QPainterPath& path);

@@ -114,12 +114,12 @@ std::optional<TRealPoint> SegIntersection(int x1, int y1, int x2, int y2, int ax
     return TRealPoint {float(RoundHalfEven(x1 + ua * double(dx))), float(RoundHalfEven(y1 + ua * double(dy)))};
 }
 
-std::optional<TPotrebCut> CutOutline(const QList<TRealPoint>& pix, QPoint from, QPoint to)
+std::optional<TPotrebCut> CutOutline(std::span<const TRealPoint> pix, QPoint from, QPoint to)
 {
-    if (pix.isEmpty())
+    if (pix.empty())
         return std::nullopt;
-    QList<TRealPoint> ring = pix;
-    ring.append(pix.first());
+    QList<TRealPoint> ring(pix.begin(), pix.end());
+    ring.append(pix.front());
 
     qsizetype i1 = -1;
     qsizetype i2 = -1;
@@ -368,7 +368,7 @@ void TPotreb::Devide(int X1, int Y1, int X2, int Y2, int SBoxHorzSP, int SBoxVer
         return;
     }
 
-    const QList<TRealPoint> whole = fPix;
+    const TPixList whole = fPix;
     Erase();
     SetVertexArray(cut->A);
     Repaint();

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <optional>
+#include <span>
 
 // The parts a consumer's caption is built from.
 struct TPotrebCapParts
@@ -48,7 +49,7 @@ struct TPotrebCut
     QList<TRealPoint> A;
     QList<TRealPoint> B;
 };
-std::optional<TPotrebCut> CutOutline(const QList<TRealPoint>& pix, QPoint from, QPoint to);
+std::optional<TPotrebCut> CutOutline(std::span<const TRealPoint> pix, QPoint from, QPoint to);
 
 class TPotreb : public TCapPolyPixObject, public IObjInfo
 {

@@ -31,9 +31,9 @@ float GetIntAsFloat(const char* in)
 
 } // namespace
 
-QByteArray EncodeVertices(const QList<TRealPoint>& pix)
+QByteArray EncodeVertices(std::span<const TRealPoint> pix)
 {
-    QByteArray blob(pix.size() * kVertexBytes, Qt::Uninitialized);
+    QByteArray blob(qsizetype(pix.size()) * kVertexBytes, Qt::Uninitialized);
     char* out = blob.data();
     for (const TRealPoint& p : pix) {
         PutFloat(out, p.X);
@@ -43,7 +43,7 @@ QByteArray EncodeVertices(const QList<TRealPoint>& pix)
     return blob;
 }
 
-QList<TRealPoint> DecodeVertices(const QByteArray& blob, int count, bool isInteger, bool* matched)
+TPixList DecodeVertices(const QByteArray& blob, int count, bool isInteger, bool* matched)
 {
     const qsizetype whole = blob.size() / kVertexBytes;
     const bool match = count >= 0 && blob.size() == qsizetype(count) * kVertexBytes;
@@ -53,28 +53,29 @@ QList<TRealPoint> DecodeVertices(const QByteArray& blob, int count, bool isInteg
         qWarning("Vertex list: the count %d does not match the blob of %lld bytes; %lld whole vertices are read", count,
             static_cast<long long>(blob.size()), static_cast<long long>(std::clamp<qsizetype>(count, 0, whole)));
     const qsizetype n = std::clamp<qsizetype>(count, 0, whole);
-    QList<TRealPoint> pix;
-    pix.reserve(n);
+    TPixList pix;
+    pix.resize(n);
+    TRealPoint* out = pix.data();
     const char* in = blob.constData();
     for (qsizetype i = 0; i < n; ++i, in += kVertexBytes) {
         if (isInteger)
-            pix.append({GetIntAsFloat(in), GetIntAsFloat(in + 4)});
+            out[i] = {GetIntAsFloat(in), GetIntAsFloat(in + 4)};
         else
-            pix.append({GetFloat(in), GetFloat(in + 4)});
+            out[i] = {GetFloat(in), GetFloat(in + 4)};
     }
     return pix;
 }
 
-bool NeedsRebase(const QList<TRealPoint>& pix)
+bool NeedsRebase(std::span<const TRealPoint> pix)
 {
-    return !pix.isEmpty() && (pix.first().X != 0 || pix.first().Y != 0);
+    return !pix.empty() && (pix.front().X != 0 || pix.front().Y != 0);
 }
 
-TRealPoint RebaseOrigin(float& xo, float& yo, QList<TRealPoint>& pix)
+TRealPoint RebaseOrigin(float& xo, float& yo, std::span<TRealPoint> pix)
 {
-    if (pix.isEmpty())
+    if (pix.empty())
         return {};
-    TRealPoint m = pix.first();
+    TRealPoint m = pix.front();
     for (const TRealPoint& p : pix) {
         m.X = std::min(m.X, p.X);
         m.Y = std::min(m.Y, p.Y);
@@ -88,7 +89,7 @@ TRealPoint RebaseOrigin(float& xo, float& yo, QList<TRealPoint>& pix)
     return m;
 }
 
-void WriteVertexFields(TClientDataSet& ds, const QList<TRealPoint>& pix)
+void WriteVertexFields(TClientDataSet& ds, std::span<const TRealPoint> pix)
 {
     TField* xy = ds.FieldByName(QStringLiteral("XY"));
     xy->Clear();
@@ -96,7 +97,7 @@ void WriteVertexFields(TClientDataSet& ds, const QList<TRealPoint>& pix)
     ds.FieldByName(QStringLiteral("XYCount"))->SetAsInteger(static_cast<int>(pix.size()));
 }
 
-QList<TRealPoint> ReadVertexFields(TClientDataSet& ds, bool isInteger)
+TPixList ReadVertexFields(TClientDataSet& ds, bool isInteger)
 {
     const QByteArray blob = ds.FieldByName(QStringLiteral("XY"))->AsBytes();
     const int count = ds.FieldByName(QStringLiteral("XYCount"))->AsInteger();

@@ -241,21 +241,20 @@ void EndSecondPart(TDm* dm, TLine& second, const QString& startText, const QStri
 
 // Ends the vertices (and their unscaled copy, when there is one) at the press on the segment
 // before vertex i; the vertices of the second part, starting at the press.
-QList<TRealPoint> CutAtPress(QList<TRealPoint>& pix, QList<TRealPoint>* pixTemp, int i, QPoint P)
+TPixList CutAtPress(TPixList& pix, TPixList* pixTemp, int i, QPoint P)
 {
-    QList<TRealPoint> tail;
-    tail << TRealPoint {float(P.x()), float(P.y())};
-    tail << pix.mid(i);
-    pix = pix.mid(0, i);
-    pix << tail.first();
+    TPixList tail = pix.mid(i);
+    tail.prepend(TRealPoint {float(P.x()), float(P.y())});
+    pix.resize(i);
+    pix.append(tail.first());
     if (pixTemp)
         *pixTemp = pix;
     return tail;
 }
 
 // Places the second part at the press with the vertices beyond it and saves it.
-void PlaceSecondPart(TPolyPixObject& second, const ISchemWindow& Sender, qint32 LParam, QPoint P,
-    const QList<TRealPoint>& tail, const QString& message)
+void PlaceSecondPart(TPolyPixObject& second, const ISchemWindow& Sender, qint32 LParam, QPoint P, const TPixList& tail,
+    const QString& message)
 {
     const double s = Sender.Scale();
     int x = 0;
@@ -280,7 +279,7 @@ bool TSectionLine::SplitAtHitSegment(
 
         EditorState.SetOperation(opNil);
         const double L0 = GetDlina();
-        const QList<TRealPoint> tail = CutAtPress(fPix, PixTemp(), i, P);
+        const TPixList tail = CutAtPress(fPix, PixTemp(), i, P);
 
         if (ask && !Request(question)) {
             if (!StillLoaded())
@@ -323,9 +322,9 @@ TSplitPress SplitPressPoint(const ISchemWindow& Sender, qint32 LParam, float Xo,
     return r;
 }
 
-bool SplitSegmentHit(const QList<TRealPoint>& pix, int i, float dScale, int Tol, QPoint Pp)
+bool SplitSegmentHit(std::span<const TRealPoint> pix, int i, float dScale, int Tol, QPoint Pp)
 {
-    if (i < 1 || i >= pix.size())
+    if (i < 1 || std::size_t(i) >= pix.size())
         return false;
     const QPointF a(RoundHalfEven(pix[i - 1].X * double(dScale)), RoundHalfEven(pix[i - 1].Y * double(dScale)));
     const QPointF b(RoundHalfEven(pix[i].X * double(dScale)), RoundHalfEven(pix[i].Y * double(dScale)));
@@ -384,7 +383,7 @@ void TPipe::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _IdDev, in
     TDm* dm = DataModule();
 
     SplitAtHitSegment(*Sender, press.Pp, press.P, _IdDev < 1, SplitQuestion(false, lTip),
-        [&](double k, const QList<TRealPoint>& tail, QList<std::pair<TObjType, int>>& touched) {
+        [&](double k, const TPixList& tail, QList<std::pair<TObjType, int>>& touched) {
             // The first part's section data: its lengths in proportion to the drawn ones.
             TClientDataSet& uch = *dm->cdsUchastki;
             OpenSection(dm, *this, kCodePipeSection, false, kPipeDataError);
@@ -460,7 +459,7 @@ void TKanal::Devide(ISchemWindow* Sender, qint32 LParam, int lTip, int _Id)
     int newKanal = 0;
 
     const bool split = SplitAtHitSegment(*Sender, press.Pp, press.P, true, SplitQuestion(true, lTip),
-        [&](double k, const QList<TRealPoint>& tail, QList<std::pair<TObjType, int>>& touched) {
+        [&](double k, const TPixList& tail, QList<std::pair<TObjType, int>>& touched) {
             TClientDataSet& uch = *dm->cdsUchastki;
             OpenSection(dm, *this, kCodeKanalSection, false, kKanalDataError);
             const QString oldKusel = EndFieldText(uch, QStringLiteral("Kusel"));

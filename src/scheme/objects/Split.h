@@ -15,6 +15,8 @@
 #include <QPoint>
 #include <QString>
 
+#include <span>
+
 class ISchemWindow;
 
 // The press of a split relative to a line's origin: in pixels of the window's zoom (Pp) and
@@ -28,7 +30,7 @@ TSplitPress SplitPressPoint(const ISchemWindow& Sender, qint32 LParam, float Xo,
 
 // The segment from vertex i - 1 to vertex i, drawn Tol pixels wide at the zoom factor dScale
 // (square ends), holds the press point Pp (pixels relative to the origin).
-bool SplitSegmentHit(const QList<TRealPoint>& pix, int i, float dScale, int Tol, QPoint Pp);
+bool SplitSegmentHit(std::span<const TRealPoint> pix, int i, float dScale, int Tol, QPoint Pp);
 
 // The question asked before a split inserts an object of the server type code: pipes name
 // the object, channels ask only for a chamber; any other kind asks an empty question.

@@ -96,7 +96,7 @@ void TTextObject::UpdateTxt()
     const double c = std::cos(a);
     const double s = std::sin(a);
     const double rect[4][2] = {{0, 0}, {w + 2, 0}, {w + 2, h}, {0, h}};
-    QList<TRealPoint> pts;
+    TPixList pts;
     double minX = 0;
     double minY = 0;
     for (int i = 0; i < 4; ++i) {
@@ -110,7 +110,7 @@ void TTextObject::UpdateTxt()
         p.X = float(p.X - minX);
         p.Y = float(p.Y - minY);
     }
-    fPix = pts;
+    fPix = std::move(pts);
 }
 
 // ---------------------------------------------------------------------------------------

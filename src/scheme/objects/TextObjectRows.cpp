@@ -120,11 +120,11 @@ void TKindRowGateway<TTextObject>::ReadCorners(TTextObject& o, TClientDataSet& d
 {
     o.fXo = float(ds.FieldByName(QStringLiteral("X"))->AsFloat());
     o.fYo = float(ds.FieldByName(QStringLiteral("Y"))->AsFloat());
-    QList<TRealPoint> pts;
+    TPixList pts;
     for (int i = 0; i < 4; ++i)
         pts.append({float(ds.FieldByName(QLatin1String(kCornerX[i]))->AsFloat()),
             float(ds.FieldByName(QLatin1String(kCornerY[i]))->AsFloat())});
-    o.fPix = pts;
+    o.fPix = std::move(pts);
 }
 
 const TSchemRowGateway& TTextObject::RowGateway() const

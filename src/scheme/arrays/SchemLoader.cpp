@@ -547,16 +547,18 @@ void LoadSchemFromServer(int KonturId)
         }
     }
 
+    // The rows of the valves are read: their memory goes back with the rest below.
+    schema.Close();
+
+    poolAhead.reset();
+    // Sorted while the pipes of the channel sections, the slowest of the last answers, may still
+    // be on their way: the diameters they give the section labels change no order.
+    SortAll();
     if (SchemArrayLength(obUchLab) >= 1)
         if (TClientDataSet* dop = closing->TakeSectionLinks()) {
             ApplyUchParams(*dop);
             dop->Close();
         }
-    // The rows of the last answers are read: their memory goes back with the rest below.
-    schema.Close();
-
-    poolAhead.reset();
-    SortAll();
     // The packets were decoded on another thread, whose freed memory the objects made here
     // cannot take: it goes back to the system before the scheme's index and first paint take
     // theirs.

@@ -327,6 +327,14 @@ void THandlerTable::RunInBackground(const QString& name, const QList<int>& code)
         (*method)[code].Background = true;
 }
 
+void THandlerTable::KeepReadAheads(const QString& name, const QList<int>& code)
+{
+    const auto method = fMethods.find(name.toLower());
+    Q_ASSERT(method != fMethods.end() && method->contains(code));
+    if (method != fMethods.end() && method->contains(code))
+        (*method)[code].KeepsReadAheads = true;
+}
+
 QList<TMethodDef> THandlerTable::Rows() const
 {
     QList<TMethodDef> rows;

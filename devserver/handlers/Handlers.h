@@ -156,6 +156,9 @@ struct TMethodDef
     // Fn only reads and may take long: it runs on a thread and a database
     // connection of its own, so that other sessions are answered meanwhile.
     bool Background = false;
+    // A read that belongs with the calls read ahead (the counts of a load, asked for while its
+    // first packets are read): it neither gives them up when it comes nor when it is answered.
+    bool KeepsReadAheads = false;
 };
 
 class THandlerTable
@@ -178,6 +181,8 @@ public:
     void RunInBackground(const QString& name);
     // The row of that operation code only.
     void RunInBackground(const QString& name, const QList<int>& code);
+    // The row of that operation code keeps the reads ahead (TMethodDef::KeepsReadAheads).
+    void KeepReadAheads(const QString& name, const QList<int>& code);
 
     // Every row, ordered by name and code.
     QList<TMethodDef> Rows() const;

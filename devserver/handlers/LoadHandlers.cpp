@@ -525,6 +525,9 @@ void RegisterLoadHandlers(THandlerTable& t)
         QStringLiteral("the graphics of the listed texts in `dspDop`"));
     // A whole model's rows take long to read; other sessions go on meanwhile.
     t.RunInBackground(load);
+    // The counts are asked for beside the first packet of the elements: the packets read
+    // ahead after it go on while they are counted.
+    t.KeepReadAheads(load, {kCounts});
     t.RunInBackground(QStringLiteral("LoadInfo"));
     // The pipes of the channel sections, asked for at the end of a load, read a row of every
     // pipe laid in a channel: on a reading connection of its own, and the answers asked for

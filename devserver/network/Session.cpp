@@ -428,7 +428,7 @@ void TSession::Execute(const TCallRequest& req)
     std::unique_ptr<TReadAhead> ahead;
     if (def && def->Background && !fServer.Gate().Held())
         ahead = TakeReadAhead(TCallShape {def->Name, req.Args, req.ByRef});
-    if (!ahead) {
+    if (!ahead && !(def && def->KeepsReadAheads)) {
         GiveUpReadAheads();
         // A read given up may still run its handler on its own thread, reading this session;
         // the call waits for it to end, so that nothing it does to the session races the read.
@@ -529,7 +529,11 @@ void TSession::EndBackground(qint64 id, TCallAnswer answer, const TCallShape& ca
     for (auto& p : answer.Prepared)
         Prepare(p.first, std::move(p.second));
     // The calls it names are read from now on, before this answer goes out (the client may
-    // have sent the next already); reads ahead of calls it no longer names are given up.
+    // have sent the next already); reads ahead of calls it no longer names are given up, unless
+    // the call keeps them.
+    const std::optional<TMethodDef> own = fServer.Handlers().Resolve(call.Name, call.Args);
+    if (own && own->KeepsReadAheads && answer.Next.isEmpty())
+        return AnswerCall(id, answer.V, answer.Refs, answer.Error);
     QList<TCallShape> next;
     if (answer.Error.isEmpty() && !fClosing)
         for (const QList<TRemoteValue>& args : std::as_const(answer.Next))

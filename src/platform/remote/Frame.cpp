@@ -569,6 +569,36 @@ bool FastRows(const QByteArray& payload, qsizetype& pos, TRowTable& t, QString& 
     return true;
 }
 
+// Only the last row of the rows array at pos into t, the rows before it skipped undecoded; pos
+// moves past the array. An array of unknown length is not read (false).
+bool LastRowOnly(const QByteArray& payload, qsizetype& pos, TRowTable& t, QString& error)
+{
+    const auto* p = reinterpret_cast<const uchar*>(payload.constData());
+    const qsizetype end = payload.size();
+    qsizetype at = pos;
+    int major = 0;
+    quint64 count = 0;
+    if (!ItemHead(p, end, at, major, count) || major != 4) {
+        error = QStringLiteral("неверный формат кадра (строки не массив известной длины)");
+        return false;
+    }
+    qsizetype last = -1;
+    for (quint64 row = 0; row < count; ++row) {
+        last = at;
+        if ((at = ItemEnd(p, end, at)) < 0) {
+            error = QStringLiteral("неверный формат кадра (строки оборваны)");
+            return false;
+        }
+    }
+    if (last >= 0) {
+        std::vector<TLastText> texts(std::size_t(t.FieldCount()));
+        if (!FastRow(payload, last, t, texts, error))
+            return false;
+    }
+    pos = at;
+    return true;
+}
+
 // An item of the frame at pos, read whole; pos moves past it.
 bool ReadItemAt(const QByteArray& payload, qsizetype& pos, QCborValue& out, QString& error)
 {
@@ -636,7 +666,9 @@ bool ReadFrameTail(const QByteArray& payload, qsizetype pos, qint64 left, QCborM
 }
 } // namespace
 
-bool DecodeFramePayload(const QByteArray& payload, QCborMap& frame, QString& error, TRowTable* rows, bool* hasRows)
+namespace {
+bool DecodeFrame(
+    const QByteArray& payload, QCborMap& frame, QString& error, TRowTable* rows, bool* hasRows, bool lastRowOnly)
 {
     if (hasRows)
         *hasRows = false;
@@ -670,7 +702,7 @@ bool DecodeFramePayload(const QByteArray& payload, QCborMap& frame, QString& err
                 return false;
             TRowTable t(p.Fields);
             qsizetype pos = reader.currentOffset();
-            if (!FastRows(payload, pos, t, error))
+            if (!(lastRowOnly ? LastRowOnly(payload, pos, t, error) : FastRows(payload, pos, t, error)))
                 return false;
             *rows = std::move(t);
             if (hasRows)
@@ -689,6 +721,18 @@ bool DecodeFramePayload(const QByteArray& payload, QCborMap& frame, QString& err
         return false;
     }
     return CheckFrameEnd(payload, reader.currentOffset(), frame, error);
+}
+} // namespace
+
+bool DecodeFramePayload(const QByteArray& payload, QCborMap& frame, QString& error, TRowTable* rows, bool* hasRows)
+{
+    return DecodeFrame(payload, frame, error, rows, hasRows, false);
+}
+
+bool DecodeFramePayloadLastRow(
+    const QByteArray& payload, QCborMap& frame, QString& error, TRowTable* rows, bool* hasRows)
+{
+    return DecodeFrame(payload, frame, error, rows, hasRows, true);
 }
 
 TFrameReader::Status TFrameReader::Next(QCborMap& frame, QString& error, TDataPacket* rows, bool* hasRows)

@@ -62,3 +62,8 @@ private:
 bool DecodeFramePayload(
     const QByteArray& payload, QCborMap& frame, QString& error, TDataPacket* rows = nullptr, bool* hasRows = nullptr);
 bool DecodeFramePayload(const QByteArray& payload, QCborMap& frame, QString& error, TRowTable* rows, bool* hasRows);
+// The same with only the last of the rows decoded into rows, those before it skipped: where a
+// long answer of rows ends, told well before the whole of it is decoded. A frame whose rows are
+// not an array of known length is refused.
+bool DecodeFramePayloadLastRow(
+    const QByteArray& payload, QCborMap& frame, QString& error, TRowTable* rows, bool* hasRows);

@@ -19,7 +19,7 @@ constexpr int kProtocolVersion = 1;
 // Frames from this length on are decoded on a thread of their own (packets of rows); shorter
 // ones, the answers of most calls, at once.
 constexpr qsizetype kDecodeApartBytes = 128 * 1024;
-constexpr int kDecodeThreads = 1;
+constexpr int kDecodeThreads = 2;
 
 QString OsUserName()
 {
@@ -218,15 +218,18 @@ void TSocketConnection::Enqueue(QByteArray payload)
         // before it goes (DropIncoming), so that no notice reaches a destroyed connection.
         in.Apart = std::make_unique<TApart>();
         if (!fDecoder) {
-            // One thread for all the long frames of a connection, one after another, kept for
-            // the connection's life: their memory comes from one arena, used again packet
-            // after packet. (A second one bought nothing: a load asks for a packet only once
-            // the one before it has been decoded.)
+            // Two threads for the long frames of a connection, kept for the connection's life:
+            // their memory comes from their own arenas, used again packet after packet. A load
+            // asks for the next packet as soon as the last row of the one before is read (the
+            // first thing a decode does), so that two packets are under way at once.
             fDecoder = std::make_unique<QThreadPool>();
             fDecoder->setMaxThreadCount(kDecodeThreads);
             fDecoder->setExpiryTimeout(-1);
         }
         fDecoder->start([this, apart = in.Apart.get(), payload = std::move(payload)] {
+            apart->LastRow.Ok = DecodeFramePayloadLastRow(
+                payload, apart->LastRow.Frame, apart->LastRow.Error, &apart->LastRow.Rows, &apart->LastRow.HasRows);
+            apart->Peeked.store(true, std::memory_order_release);
             apart->Result = Decode(payload);
             apart->Done.store(true, std::memory_order_release);
             QMetaObject::invokeMethod(this, &TSocketConnection::OnDecoded, Qt::QueuedConnection);
@@ -578,12 +581,36 @@ TRowTable TSocketConnection::TakeOpenTable(qint64 id, const QString& provider)
     return OpenResult(Await(id), provider);
 }
 
-const TRowTable* TSocketConnection::ArrivedRows(qint64 id) const
+namespace {
+// The value of the named field in the last of the rows; nullopt without rows or that field.
+std::optional<QVariant> LastValue(const TRowTable& rows, const QString& field)
+{
+    if (rows.RowCount() == 0)
+        return std::nullopt;
+    for (int i = 0; i < rows.FieldCount(); ++i)
+        if (rows.Fields()[i].Name.compare(field, Qt::CaseInsensitive) == 0)
+            return rows.Column(i).Value(rows.RowCount() - 1);
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<QVariant> TSocketConnection::ArrivedLastValue(qint64 id, const QString& field) const
 {
     const auto it = fAnswers.constFind(id);
-    if (it == fAnswers.cend() || !it->HasRows)
-        return nullptr;
-    return &it->Rows;
+    if (it != fAnswers.cend())
+        return it->HasRows ? LastValue(it->Rows, field) : std::nullopt;
+    // Not handled yet: a long frame still decoded, whose last row was read first. Only the last
+    // frame of an answer tells where it ends.
+    for (const TIncoming& in : fIncoming) {
+        if (!in.Apart || !in.Apart->Peeked.load(std::memory_order_acquire))
+            continue;
+        const TDecoded& d = in.Apart->LastRow;
+        if (d.Ok && d.HasRows && d.Frame.value(QStringLiteral("id")).toInteger(0) == id &&
+            d.Frame.value(QStringLiteral("k")).toString() == QLatin1String("rows") &&
+            !d.Frame.value(QStringLiteral("more")).toBool())
+            return LastValue(d.Rows, field);
+    }
+    return std::nullopt;
 }
 
 void TSocketConnection::Forget(qint64 id)

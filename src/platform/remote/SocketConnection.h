@@ -19,6 +19,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTcpSocket;
 class QEventLoop;
@@ -87,10 +88,12 @@ public:
     TRemoteValue TakeCall(qint64 id, const QString& method);
     TDataPacket TakeOpen(qint64 id, const QString& provider);
     TRowTable TakeOpenTable(qint64 id, const QString& provider);
-    // The rows of a posted open whose answer has come whole and is not taken yet, to read
-    // ahead of taking them (where a packet ends, to ask for the next); nullptr while it is
-    // still to come or when it came otherwise. Valid until the next frame is handled.
-    const TRowTable* ArrivedRows(qint64 id) const;
+    // The value of field in the last row of a posted open's answer that is not taken yet, as
+    // soon as its frame has come, also while its rows are still being decoded (where a packet
+    // ends, to ask for the next one meanwhile); a null cell gives an invalid variant. nullopt
+    // while it is still to come, for an answer without rows or without that field, and for
+    // one whose last frame came otherwise.
+    std::optional<QVariant> ArrivedLastValue(qint64 id, const QString& field) const;
     void Forget(qint64 id);
     TApplyResult ApplyProvider(
         const QString& provider, const QList<TFieldDef>& fields, const TDelta& delta, int maxErrors);
@@ -148,6 +151,9 @@ private:
     // this side still works on the last one.
     struct TApart
     {
+        // The frame with only its last row, decoded first (ArrivedLastValue).
+        std::atomic<bool> Peeked {false};
+        TDecoded LastRow;
         std::atomic<bool> Done {false};
         TDecoded Result;
     };

@@ -145,20 +145,16 @@ void SwitchFilterOff(TClientDataSet& ds)
     ds.SetFilter(QString());
 }
 
-// One LoadSchem request into cdsSchema.
+// One LoadSchem request of a packet of rows into cdsSchema (size and last id by reference).
 void CallLoadSchem(int kind, int packetSize, int lastId, int konturId, int flag)
 {
     TClientDataSet& ds = DataSet(&TDm::cdsSchema);
     int model = ActiveObjectId;
     int kontur = konturId;
     ds.Close();
-    if (kind == 10 || kind == 15) {
-        LoadCalls::LoadSchem(Connection(), model, kind, packetSize, lastId, kontur, flag);
-    } else {
-        int size = packetSize;
-        int last = lastId;
-        LoadCalls::LoadSchem(Connection(), model, kind, TArg::Ref(size), TArg::Ref(last), kontur, flag);
-    }
+    int size = packetSize;
+    int last = lastId;
+    LoadCalls::LoadSchem(Connection(), model, kind, TArg::Ref(size), TArg::Ref(last), kontur, flag);
     ds.Open();
 }
 
@@ -185,8 +181,13 @@ public:
     TPostedRows(const TPostedRows&) = delete;
     TPostedRows& operator=(const TPostedRows&) = delete;
 
-    // The rows of its answer once it has come, before it is taken; nullptr until then.
-    const TRowTable* Arrived() const { return Connection().ArrivedRows(fOpen); }
+    // The last "Id" of its rows once their frame has come, before they are taken (a null one
+    // is 0, as when they are taken); nullopt until then, without rows or without that field.
+    std::optional<int> ArrivedLastId() const
+    {
+        const std::optional<QVariant> id = Connection().ArrivedLastValue(fOpen, QStringLiteral("Id"));
+        return id ? std::optional<int>(id->toInt()) : std::nullopt;
+    }
 
     TClientDataSet& Take()
     {
@@ -216,22 +217,12 @@ std::unique_ptr<TPostedRows> PacketAhead(int kind, int packetSize, int lastId, i
         QStringLiteral("LoadSchem"), &TDm::cdsSchema);
 }
 
-// The last "Id" of rows not taken yet (a null one is 0, as when they are taken); nullopt without
-// rows or without that field.
-std::optional<int> ArrivedLastId(const TRowTable& rows)
-{
-    if (rows.RowCount() == 0)
-        return std::nullopt;
-    for (int i = 0; i < rows.FieldCount(); ++i)
-        if (rows.Fields()[i].Name.compare(QLatin1String("Id"), Qt::CaseInsensitive) == 0)
-            return rows.Column(i).Value(rows.RowCount() - 1).toInt();
-    return std::nullopt;
-}
-
 // The packets of a row kind asked for ahead, oldest first. The one after the packet in hand is
-// asked for as it is taken; the one after that as soon as its predecessor has come (found while
-// the packet in hand is read into the arrays), so that the server's answer travels and is
-// decoded meanwhile instead of after the packet in hand is done.
+// asked for as it is taken; the one after that once the number of the next packet shows and
+// before it is taken, as soon as its frame has come (its last row is read before the rest of it
+// is decoded), so that the server's answer travels and is decoded while the next packet is still
+// decoded and read into the arrays. A packet is never asked for before the number of the one
+// before it shows: what was written by then is in it.
 class TPacketsAhead
 {
 public:
@@ -247,16 +238,13 @@ public:
         Post(lastId);
     }
 
-    // While fewer than kDepth are out and the newest has come with rows that move on, the one
-    // after it is asked for too. Run while pending messages are taken in.
+    // While fewer than kDepth are out and the newest's frame has come with rows that move on,
+    // the one after it is asked for too.
     void Extend()
     {
         if (fPosted.empty() || fPosted.size() >= kDepth)
             return;
-        const TRowTable* rows = fPosted.back().Rows->Arrived();
-        if (!rows)
-            return;
-        const std::optional<int> last = ArrivedLastId(*rows);
+        const std::optional<int> last = fPosted.back().Rows->ArrivedLastId();
         // A server that does not move on is not asked again here; the packet in hand decides.
         if (last && *last > fPosted.back().After)
             Post(*last);
@@ -475,16 +463,21 @@ void LoadSchemFromServer(int KonturId)
 
     TClientDataSet& schema = DataSet(&TDm::cdsSchema);
 
-    // Counts: the arrays are pre-sized, so that a row fills a slot instead of growing them.
-    CallLoadSchem(10, 0, 0, KonturId, 1);
-    ReserveFromCounts(schema);
-
-    // Scheme elements.
+    // Scheme elements. The first packet is asked for before the counts, so that the server
+    // reads it and the packets after it while it counts.
     const int flag = ParamSet.ViewObj.PotrNameType == 1 ? 1 : 0;
+    TPacketsAhead ahead(0, KonturId, flag);
+    ahead.AskAfter(last);
+
+    // Counts: the arrays are pre-sized before any row is taken, so that a row fills a slot
+    // instead of growing them.
+    ReserveFromCounts(TPostedRows(LoadCalls::PostLoadSchem(Connection(), ActiveObjectId, 10, 0, 0, KonturId, 1),
+        QStringLiteral("LoadSchem"), &TDm::cdsSchema)
+                          .Take());
+
     win.SetPacket(QStringLiteral("Пакет: ") + QString::number(packetNo));
     win.RepaintWindow();
-    CallLoadSchem(0, SchemPacketSize, last, KonturId, flag);
-    TPacketsAhead ahead(0, KonturId, flag);
+    ahead.TakeNext();
     for (;;) {
         if (schema.IsEmpty())
             break;
@@ -493,16 +486,14 @@ void LoadSchemFromServer(int KonturId)
         win.SetStep(QStringLiteral("Загрузка - элементы схемы: "));
         win.SetPercent(QStringLiteral("0%"));
         ProcessPending();
-        LoadSchemElements(schema, [&win, &ahead](const QString& text) {
-            win.ShowPercent(text);
-            ahead.Extend();
-        });
+        LoadSchemElements(schema, [&win](const QString& text) { win.ShowPercent(text); });
         ++packetNo;
         if (next <= last)
             break;
         last = next;
         win.SetPacket(QStringLiteral("Пакет: ") + QString::number(packetNo));
         win.RepaintWindow();
+        ahead.Extend();
         ahead.TakeNext();
     }
 
@@ -557,16 +548,18 @@ void LoadSchemFromServer(int KonturId)
         }
     }
 
+    // The rows of the valves are read: their memory goes back with the rest below.
+    schema.Close();
+
+    poolAhead.reset();
+    // Sorted while the pipes of the channel sections, the slowest of the last answers, may still
+    // be on their way: the diameters they give the section labels change no order.
+    SortAll();
     if (SchemArrayLength(obUchLab) >= 1)
         if (TClientDataSet* dop = closing->TakeSectionLinks()) {
             ApplyUchParams(*dop);
             dop->Close();
         }
-    // The rows of the last answers are read: their memory goes back with the rest below.
-    schema.Close();
-
-    poolAhead.reset();
-    SortAll();
     // The packets were decoded on another thread, whose freed memory the objects made here
     // cannot take: it goes back to the system before the scheme's index and first paint take
     // theirs.

@@ -1,6 +1,7 @@
 #include "platform/remote/DataPacket.h"
 #include "platform/remote/Frame.h"
 #include "platform/remote/RemoteValue.h"
+#include "platform/remote/RowTable.h"
 
 #include <QBuffer>
 #include <QCborArray>
@@ -282,4 +283,65 @@ TEST(DataPacket, RowsFramesAreStreamedBothWays)
             EXPECT_FALSE(DecodeDataPacket(f, rows, err));
         }
     }
+}
+
+TEST(DataPacket, TheLastRowOfARowsFrameIsReadAlone)
+{
+    const QList<TFieldDef> fields = {{QStringLiteral("Id"), TValueType::Int32, 0, true},
+        {QStringLiteral("Cap"), TValueType::WideString, 20, false}, {QStringLiteral("X"), TValueType::Double, 0, false},
+        {QStringLiteral("XY"), TValueType::Bytes, 0, false}};
+    const auto row = [](int id) {
+        return TRow {id, QStringLiteral("Дом %1").arg(id), id * 0.5, QByteArray(8 * (id % 4), char(id))};
+    };
+    struct TCase
+    {
+        const char* Name;
+        int Rows;
+        bool More;
+        TRow Last; // empty: the last row of the numbered ones
+    };
+    const TCase cases[] = {{"no rows", 0, false, {}}, {"one row", 1, false, {}},
+        {"many rows, a part with more to come", 3000, true, {}},
+        {"a last row of nulls", 2, false, {QVariant(), QVariant(), QVariant(), QVariant()}}};
+    for (const TCase& tc : cases) {
+        SCOPED_TRACE(tc.Name);
+        TDataPacket p;
+        p.Fields = fields;
+        for (int i = 1; i <= tc.Rows; ++i)
+            p.Rows.append(row(i));
+        if (!tc.Last.isEmpty())
+            p.Rows.last() = tc.Last;
+        QByteArray frame = EncodeRowsFrame(5, QStringLiteral("dspSchema"), p);
+        if (tc.More) {
+            // The same rows as a part with more to come, as a server that reads on sends them.
+            const QByteArray rows =
+                frame.mid(EncodeRowsFrameHead(5, QStringLiteral("dspSchema"), fields, tc.Rows, 0).size());
+            frame = EncodeRowsFrameHead(5, QStringLiteral("dspSchema"), fields, tc.Rows, rows.size(), true) + rows;
+        }
+        const QByteArray payload = frame.mid(4);
+        QCborMap full, alone;
+        QString err;
+        TRowTable all, last;
+        bool hasAll = false, hasLast = false;
+        ASSERT_TRUE(DecodeFramePayload(payload, full, err, &all, &hasAll)) << err.toStdString();
+        ASSERT_TRUE(DecodeFramePayloadLastRow(payload, alone, err, &last, &hasLast)) << err.toStdString();
+        EXPECT_TRUE(hasAll && hasLast);
+        EXPECT_EQ(alone, full) << "the frame's other members read as in a whole decode";
+        EXPECT_EQ(alone.value(QStringLiteral("more")).toBool(), tc.More);
+        ASSERT_EQ(last.RowCount(), std::min<qsizetype>(all.RowCount(), 1));
+        ASSERT_EQ(last.FieldCount(), all.FieldCount());
+        for (int i = 0; i < all.FieldCount(); ++i)
+            EXPECT_EQ(last.Fields()[i].Name, all.Fields()[i].Name);
+        if (all.RowCount() > 0) {
+            EXPECT_EQ(last.Row(0), all.Row(all.RowCount() - 1));
+            EXPECT_EQ(last.Row(0), p.Rows.last());
+        }
+    }
+    // Rows cut short are refused, as a whole decode refuses them.
+    const QByteArray cut = EncodeRowsFrame(5, QStringLiteral("dspSchema"), TDataPacket {fields, {row(1), row(2)}});
+    QCborMap f;
+    QString err;
+    TRowTable last;
+    bool hasLast = false;
+    EXPECT_FALSE(DecodeFramePayloadLastRow(cut.mid(4, cut.size() - 10), f, err, &last, &hasLast));
 }

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <future>
 #include <limits>
 
 namespace {
@@ -372,35 +371,24 @@ bool CaptionHitCandidates(
 
 void BuildPaintIndexes()
 {
-    // Long arrays, as the index counts them.
-    constexpr int kOwnThreadFrom = 8192;
     const quint64 stamp = SchemGeometryStamp();
-    auto measure = [stamp](TCapReach& r, const TSchemArrayAccess& arr) {
-        Rebuild(r, arr);
-        MarkMeasured(r, arr, stamp);
-    };
-    std::vector<std::pair<TObjType, const TSchemArrayAccess*>> shortKinds;
-    std::vector<std::future<void>> measured;
+    std::vector<std::pair<TObjType, const TSchemArrayAccess*>> kinds;
     for (int k = 0; k < ObjTypeCount; ++k) {
         const auto kind = TObjType(k);
         const TSchemArrayAccess* arr = RegisteredSchemArray(kind);
         // Labels lay their tables out in the label font as they are measured: the first paint
         // that needs them measures them.
-        if (!arr || SchemArrayHitsBesideOrigin(kind))
-            continue;
-        TCapReach& r = Reaches()[std::size_t(kind)];
-        if (arr->Length() >= kOwnThreadFrom)
-            measured.push_back(std::async(std::launch::async, [&r, arr, measure] { measure(r, *arr); }));
-        else
-            shortKinds.emplace_back(kind, arr);
+        if (arr && !SchemArrayHitsBesideOrigin(kind))
+            kinds.emplace_back(kind, arr);
     }
-    BuildSpatialIndexes();
-    for (const auto& [kind, arr] : shortKinds)
-        measure(Reaches()[std::size_t(kind)], *arr);
-    for (std::future<void>& m : measured)
-        m.wait();
-    for (std::future<void>& m : measured)
-        m.get();
+    ForKindsOnThreads(
+        kinds,
+        [stamp](TObjType kind, const TSchemArrayAccess& arr) {
+            TCapReach& r = Reaches()[std::size_t(kind)];
+            Rebuild(r, arr);
+            MarkMeasured(r, arr, stamp);
+        },
+        [] { BuildSpatialIndexes(); });
 }
 
 bool WholeKindInView(TObjType kind, ISchemWindow& window)

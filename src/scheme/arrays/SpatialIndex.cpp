@@ -881,6 +881,27 @@ void SetSpatialPiecesFrom(std::size_t n)
     gPiecesFrom = n > 0 ? n : kPiecesFrom;
 }
 
+void ForKindsOnThreads(const std::vector<std::pair<TObjType, const TSchemArrayAccess*>>& kinds,
+    const std::function<void(TObjType, const TSchemArrayAccess&)>& work, const std::function<void()>& meanwhile)
+{
+    constexpr int kOwnThreadFrom = 8192;
+    std::vector<std::future<void>> done;
+    for (const auto& [kind, arr] : kinds)
+        if (arr->Length() >= kOwnThreadFrom)
+            done.push_back(std::async(std::launch::async, [&work, kind = kind, arr = arr] { work(kind, *arr); }));
+    // Should meanwhile or a short kind fail, the futures of std::async still wait for their
+    // threads as they go.
+    if (meanwhile)
+        meanwhile();
+    for (const auto& [kind, arr] : kinds)
+        if (arr->Length() < kOwnThreadFrom)
+            work(kind, *arr);
+    for (std::future<void>& d : done)
+        d.wait();
+    for (std::future<void>& d : done)
+        d.get();
+}
+
 void BuildSpatialIndexes()
 {
     TIndexState& st = State();
@@ -895,27 +916,11 @@ void BuildSpatialIndexes()
         if (arr && !UpToDate(st.Kinds[kind], *arr))
             kinds.emplace_back(kind, arr);
     }
-    // The long arrays are filed on threads of their own, the short ones meanwhile here; every
-    // thread is done before this returns, so that nothing else reads the arrays meanwhile.
-    constexpr int kOwnThreadFrom = 8192;
-    std::vector<std::future<void>> done;
-    for (const auto& [kind, arr] : kinds) {
-        if (arr->Length() >= kOwnThreadFrom)
-            done.push_back(std::async(std::launch::async, [&ix = st.Kinds[kind], arr = arr, kind = kind] {
-                Clear(ix, *arr, kind);
-                FileAll(ix, *arr);
-            }));
-    }
-    for (const auto& [kind, arr] : kinds) {
-        if (arr->Length() < kOwnThreadFrom) {
-            Clear(st.Kinds[kind], *arr, kind);
-            FileAll(st.Kinds[kind], *arr);
-        }
-    }
-    for (std::future<void>& d : done)
-        d.wait();
-    for (std::future<void>& d : done)
-        d.get();
+    // Every thread is done before this returns, so that nothing else reads the arrays meanwhile.
+    ForKindsOnThreads(kinds, [&st](TObjType kind, const TSchemArrayAccess& arr) {
+        Clear(st.Kinds[kind], arr, kind);
+        FileAll(st.Kinds[kind], arr);
+    });
     for (const auto& [kind, arr] : kinds) {
         ++gBuilds;
         MarkCurrent(st.Kinds[kind], *arr);

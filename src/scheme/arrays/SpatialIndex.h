@@ -25,7 +25,11 @@
 #include "schemdefs/SchemObjTypes.h"
 
 #include <cstddef>
+#include <functional>
+#include <utility>
 #include <vector>
+
+struct TSchemArrayAccess;
 
 // Makes every kind's index out of date.
 void InvalidateSpatialIndex();
@@ -34,6 +38,12 @@ void InvalidateSpatialIndex();
 // by side on other threads; returns when all are built. A load calls it once its arrays are
 // complete, so that the first paint does not build them one after another.
 void BuildSpatialIndexes();
+
+// Runs work(kind, arr) for every kind listed, reading the arrays only: the arrays of 8192
+// elements or more each on a thread of its own, the others on this thread, after meanwhile()
+// has run here; returns when every thread is done (the first failure thrown again then).
+void ForKindsOnThreads(const std::vector<std::pair<TObjType, const TSchemArrayAccess*>>& kinds,
+    const std::function<void(TObjType, const TSchemArrayAccess&)>& work, const std::function<void()>& meanwhile = {});
 
 // Switches the index on or off (off: every question answers false, the callers scan). On by
 // default; comparisons and benchmarks switch it.

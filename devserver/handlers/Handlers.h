@@ -123,8 +123,21 @@ public:
     // client will make next (the packet after the last row it sent, and the
     // one after that); the session reads them ahead (TReadAhead) once this
     // one is answered.
-    void ReadAhead(QList<TRemoteValue> nextArgs) { fReadAhead.append(std::move(nextArgs)); }
-    QList<QList<TRemoteValue>> TakeReadAhead() { return std::exchange(fReadAhead, {}); }
+    void ReadAhead(QList<TRemoteValue> nextArgs) { fReadAhead.append({QString(), std::move(nextArgs), std::nullopt}); }
+    // A call of another method that the client makes later on (a load's last calls), with the
+    // places of its by-reference arguments.
+    void ReadAheadCall(QString method, QList<TRemoteValue> args, QList<int> byRef)
+    {
+        fReadAhead.append({std::move(method), std::move(args), std::move(byRef)});
+    }
+    // A call to read ahead: of this call's method and by-reference places where they are unset.
+    struct TNextCall
+    {
+        QString Method;
+        QList<TRemoteValue> Args;
+        std::optional<QList<int>> ByRef;
+    };
+    QList<TNextCall> TakeReadAhead() { return std::exchange(fReadAhead, {}); }
 
 private:
     qint64 fCallId;
@@ -134,7 +147,7 @@ private:
     bool fKeepPrepared = false;
     std::function<TRemoteValue(TCallContext&)> fBackgroundWork;
     QList<QPair<QString, TPreparedProvider>> fPrepared;
-    QList<QList<TRemoteValue>> fReadAhead;
+    QList<TNextCall> fReadAhead;
 };
 
 using THandlerFn = std::function<TRemoteValue(TCallContext&)>;

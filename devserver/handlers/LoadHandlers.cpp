@@ -37,6 +37,8 @@ constexpr int kPipeValves = 15;
 constexpr int kUchLabels = SchemTip::UchLab;
 constexpr int kMuidChambers = 13;
 constexpr int kMuidSections = 14;
+// GetUchParams' code for the pipes of the channel sections.
+constexpr int kLinksCode = 15;
 
 QString Cols(const QList<TFieldDef>& fields, const QString& alias)
 {
@@ -126,14 +128,21 @@ TRemoteValue LoadCounts(TCallContext& c)
     const TScope scope = LoadScope(c);
     const QList<TFieldDef> fields = {
         TFieldDef {QStringLiteral("elTip"), T::Int32, 0, true}, TFieldDef {QStringLiteral("cnt"), T::Int32, 0, false}};
-    TDataPacket rows = c.Db.Select(scope.With +
-            QStringLiteral("SELECT r.Tip AS elTip, count(*) AS cnt FROM scheme_rows r "
-                           "WHERE %1 GROUP BY r.Tip ORDER BY r.Tip")
-                .arg(scope.Where),
-        scope.Params, fields);
+    // A whole model's counts are kept as its rows change; a contour's are counted.
+    TDataPacket rows = !scope.With.isEmpty()
+        ? c.Db.Select(scope.With +
+                  QStringLiteral("SELECT r.Tip AS elTip, count(*) AS cnt FROM scheme_rows r "
+                                 "WHERE %1 GROUP BY r.Tip ORDER BY r.Tip")
+                      .arg(scope.Where),
+              scope.Params, fields)
+        : c.Db.Select(QStringLiteral("SELECT Tip AS elTip, Cnt AS cnt FROM scheme_row_counts "
+                                     "WHERE IdObject = ? AND Cnt > 0 ORDER BY Tip"),
+              scope.Params, fields);
     c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(std::move(rows)));
     return {};
 }
+
+void ReadAheadFollowingKinds(TCallContext& c, int kind);
 
 TRemoteValue LoadValveMarks(TCallContext& c)
 {
@@ -143,6 +152,7 @@ TRemoteValue LoadValveMarks(TCallContext& c)
             scope.With + kValveSelect + scope.Where +
                 QStringLiteral(" AND (nv.Id IS NOT NULL OR kv.Id IS NOT NULL) ORDER BY r.Id"),
             scope.Params, ValveFields()));
+    ReadAheadFollowingKinds(c, kPipeValves);
     return {};
 }
 
@@ -157,9 +167,10 @@ int KeyField(const QList<TFieldDef>& fields)
 
 // What a load asks for after the rows of a kind, in the order it asks: the first packet of each
 // label kind that follows (asked for with a flag of 0), then the valve marks of the pipes (size
-// and last id 0). Read ahead while the client takes the packets before them, each on a thread of
-// its own, instead of one after another once the rows before are in; every packet's answer names
-// them again, so that they are kept until asked for.
+// and last id 0), and last the pipes of the channel sections (GetUchParams code 15, as
+// LoadCalls sends it). Read ahead while the client takes the packets before them, each on a
+// thread of its own, instead of one after another once the rows before are in; every packet's
+// answer and the valves' name them again, so that they are kept until asked for.
 void ReadAheadFollowingKinds(TCallContext& c, int kind)
 {
     static constexpr std::array kOrder = {kElements, kPipeLabels, kUchLabels, kPipeValves};
@@ -178,6 +189,11 @@ void ReadAheadFollowingKinds(TCallContext& c, int kind)
             set(args, 2, 0);
         c.ReadAhead(args);
     }
+    QList<TRemoteValue> links = {TRemoteValue::Int32(0), TRemoteValue::Int32(c.Int(4))};
+    for (int i = 0; i < 6; ++i)
+        links.append(TRemoteValue::Int32(0));
+    links << TRemoteValue::WideString(QString()) << TRemoteValue::Int32(kLinksCode);
+    c.ReadAheadCall(QStringLiteral("GetUchParams"), links, {1});
 }
 
 // A packet of the rows of one kind after the last id.
@@ -513,7 +529,7 @@ void RegisterLoadHandlers(THandlerTable& t)
     t.Add(
         texts, {2}, textArgs, [](TCallContext& c) { return OneText(c, true); },
         QStringLiteral("deletes a text; one already gone is no error"));
-    t.Add(QStringLiteral("GetUchParams"), {15}, UchParamsArgs(), GetUchParams,
+    t.Add(QStringLiteral("GetUchParams"), {kLinksCode}, UchParamsArgs(), GetUchParams,
         QStringLiteral("the pipes laid in each channel section of the session's model, in `dspDop` (`LinkId`, "
                        "`IdNetwork`, `cSign`, `PipeId`, the six diameters)"));
     t.Add(QStringLiteral("TKarm"), {6}, {Ref(T::Int32), In(T::Int32), In(T::Int32)}, TKarm,
@@ -531,8 +547,11 @@ void RegisterLoadHandlers(THandlerTable& t)
     t.RunInBackground(QStringLiteral("LoadInfo"));
     // The pipes of the channel sections, asked for at the end of a load, read a row of every
     // pipe laid in a channel: on a reading connection of its own, and the answers asked for
-    // before it go out meanwhile.
-    t.RunInBackground(QStringLiteral("GetUchParams"), {15});
+    // before it go out meanwhile; a load reads them ahead from its first packet on.
+    t.RunInBackground(QStringLiteral("GetUchParams"), {kLinksCode});
+    // The texts are asked for between the valves and the pipes of the channel sections, which
+    // are read ahead meanwhile.
+    t.KeepReadAheads(texts, {0});
 }
 
 // The pipe codes pass the diameters and lengths as doubles, the labels' codes

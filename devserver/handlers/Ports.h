@@ -59,10 +59,11 @@ public:
     // operation. done, when given, waits for the client's callback-result.
     virtual void SendCallback(const TCallbackCall& call, TCallbackDone done = {}) = 0;
 
-    // The reads ahead that are still going on, and those over that wait for their calls (the
-    // test hooks count these).
+    // The reads ahead that are still going on, those over that wait for their calls, and the
+    // calls answered from them so far (the test hooks count these).
     virtual int ReadAheadsReading() const = 0;
     virtual int ReadAheadsWaiting() const = 0;
+    virtual int ReadAheadsTaken() const = 0;
 
 protected:
     friend class TDeferredAnswer;

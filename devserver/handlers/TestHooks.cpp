@@ -189,6 +189,15 @@ TRemoteValue ReadAheads(TCallContext& c)
     return TRemoteValue::Int32(n);
 }
 
+// Test_ReadAheadsTaken: how many calls the open sessions had answered from their reads ahead.
+TRemoteValue ReadAheadsTaken(TCallContext& c)
+{
+    int n = 0;
+    for (const TSessionPort* s : c.Server.SessionList())
+        n += s->ReadAheadsTaken();
+    return TRemoteValue::Int32(n);
+}
+
 } // namespace
 
 void RegisterTestHooks(THandlerTable& t)
@@ -237,6 +246,8 @@ void RegisterTestHooks(THandlerTable& t)
                        "what it wrote"));
     t.Add(QStringLiteral("Test_BackgroundWaiting"), {}, BackgroundWaiting,
         QStringLiteral("how many background calls wait held by `Test_HoldBackground`"));
+    t.Add(QStringLiteral("Test_ReadAheadsTaken"), {}, ReadAheadsTaken,
+        QStringLiteral("how many calls the open sessions had answered from their reads ahead"));
     t.Add(QStringLiteral("Test_ReadAheads"), {In(T::Bool16)}, ReadAheads,
         QStringLiteral("(waiting) how many packets of loads, read ahead, wait for their sessions to ask for them "
                        "(waiting), or are still being read"));

@@ -47,7 +47,7 @@ struct TCallAnswer
     QString Error;
     QList<QPair<QString, TPreparedProvider>> Prepared;
     // The arguments of the calls to read ahead once this one is answered (TCallContext::ReadAhead).
-    QList<QList<TRemoteValue>> Next;
+    QList<TCallContext::TNextCall> Next;
 };
 
 // The text of an error that no handler expected.

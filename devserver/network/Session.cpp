@@ -536,14 +536,14 @@ void TSession::EndBackground(qint64 id, TCallAnswer answer, const TCallShape& ca
         return AnswerCall(id, answer.V, answer.Refs, answer.Error);
     QList<TCallShape> next;
     if (answer.Error.isEmpty() && !fClosing)
-        for (const QList<TRemoteValue>& args : std::as_const(answer.Next))
-            next.append(TCallShape {call.Name, args, call.ByRef});
+        for (const TCallContext::TNextCall& n : std::as_const(answer.Next))
+            next.append(TCallShape {n.Method.isEmpty() ? call.Name : n.Method, n.Args, n.ByRef.value_or(call.ByRef)});
     GiveUpReadAheads(next);
     for (const TCallShape& shape : std::as_const(next)) {
         if (std::any_of(fReadAheads.begin(), fReadAheads.end(), [&](const auto& r) { return r->Call() == shape; }))
             continue;
-        // A call named may be of another code of the method (a load's next kind of rows): it
-        // is read by its own handler.
+        // A call named may be of another code of the method (a load's next kind of rows) or of
+        // another method (a load's last calls): it is read by its own handler.
         const std::optional<TMethodDef> def = fServer.Handlers().Resolve(shape.Name, shape.Args);
         if (def && def->Background)
             fReadAheads.push_back(std::make_unique<TReadAhead>(fServer, *this, def->Fn, shape));
@@ -555,6 +555,7 @@ void TSession::AnswerFromReadAhead(std::unique_ptr<TReadAhead> ahead, const TCal
 {
     BeginBusy(true);
     ++fBackgroundCalls;
+    ++fReadAheadsTaken;
     const TCallShape call = ahead->Call();
     ahead->Take(req.Id, [this, call, fn](qint64 id, TCallAnswer a) { PostAnswer(id, std::move(a), call, fn); });
     RetireReadAhead(std::move(ahead));

@@ -56,6 +56,7 @@ public:
 
     int ReadAheadsReading() const override;
     int ReadAheadsWaiting() const override;
+    int ReadAheadsTaken() const override { return fReadAheadsTaken; }
 
 signals:
     void Finished(TSession* s);
@@ -157,6 +158,7 @@ private:
     bool fClosing = false;
     bool fFinished = false;
     int fBackgroundCalls = 0;
+    int fReadAheadsTaken = 0;
     bool fDeleteWhenIdle = false;
 
     QString fOsUser;

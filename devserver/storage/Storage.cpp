@@ -194,6 +194,7 @@ void TStorage::CreateSchema()
         // every row of the model after that id. The labels have indexes of their own.
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_model_elements ON scheme_rows (IdObject) "
                             "WHERE Tip NOT IN (5, 51)"));
+        KeepSchemeRowCounts();
         // A consumer result table lists one source's systems of a kind by consumer: read in that
         // order from here, a hundred thousand of them need no sorting.
         Exec(QStringLiteral(
@@ -206,6 +207,35 @@ void TStorage::CreateSchema()
         Rollback();
         throw;
     }
+}
+
+void TStorage::KeepSchemeRowCounts()
+{
+    const bool made =
+        !Exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'scheme_row_counts'")).next();
+    Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS scheme_row_counts (IdObject INTEGER NOT NULL, Tip INTEGER NOT "
+                        "NULL, Cnt INTEGER NOT NULL, PRIMARY KEY (IdObject, Tip)) WITHOUT ROWID"));
+    // A file made before the counts were kept is counted once, as it opens.
+    if (made)
+        Exec(QStringLiteral("INSERT INTO scheme_row_counts (IdObject, Tip, Cnt) SELECT IdObject, Tip, count(*) "
+                            "FROM scheme_rows WHERE IdObject IS NOT NULL AND Tip IS NOT NULL GROUP BY IdObject, Tip"));
+    const QString add =
+        QStringLiteral("INSERT INTO scheme_row_counts (IdObject, Tip, Cnt) VALUES (NEW.IdObject, NEW.Tip, 1) "
+                       "ON CONFLICT (IdObject, Tip) DO UPDATE SET Cnt = Cnt + 1;");
+    const QString take =
+        QStringLiteral("UPDATE scheme_row_counts SET Cnt = Cnt - 1 WHERE IdObject = OLD.IdObject AND Tip = OLD.Tip;");
+    Exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS scheme_row_counts_insert AFTER INSERT ON scheme_rows "
+                        "WHEN NEW.IdObject IS NOT NULL AND NEW.Tip IS NOT NULL BEGIN %1 END")
+             .arg(add));
+    Exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS scheme_row_counts_delete AFTER DELETE ON scheme_rows "
+                        "BEGIN %1 END")
+             .arg(take));
+    Exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS scheme_row_counts_update AFTER UPDATE OF IdObject, Tip ON "
+                        "scheme_rows WHEN OLD.IdObject IS NOT NEW.IdObject OR OLD.Tip IS NOT NEW.Tip BEGIN %1 "
+                        "INSERT INTO scheme_row_counts (IdObject, Tip, Cnt) SELECT NEW.IdObject, NEW.Tip, 1 "
+                        "WHERE NEW.IdObject IS NOT NULL AND NEW.Tip IS NOT NULL "
+                        "ON CONFLICT (IdObject, Tip) DO UPDATE SET Cnt = Cnt + 1; END")
+             .arg(take));
 }
 
 void TStorage::MoveYearPeriodsIntoGroups()

@@ -110,6 +110,11 @@ private:
     // A file of an older build kept the year of the heat-loss run apart from the groups of
     // periods; its rows become a group of their own.
     void MoveYearPeriodsIntoGroups();
+    // A scheme load sizes the client's arrays from the count of a model's rows by kind, and
+    // every answer after it waits for it: counted from the rows, that reads the whole model (a
+    // third of a second at a million). Triggers keep the count of each model's kind as rows
+    // come, go or change model or kind, so that it is read at once.
+    void KeepSchemeRowCounts();
     sqlite3* Handle() const;
 
     QString fFile;

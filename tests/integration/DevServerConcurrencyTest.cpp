@@ -255,40 +255,65 @@ TEST_F(DevServerConcurrencyTest, PacketsReadAheadEqualPacketsReadWhenAskedFor)
 }
 
 // After a load's elements the server reads ahead what the client asks for next: the first
-// packet of each label kind and the valve marks of the pipes' ends, each asked for as the loader
-// asks. Taken from those reads, the answers are those of the same calls where nothing was read
-// ahead.
+// packet of each label kind, the valve marks of the pipes' ends and the pipes of the channel
+// sections, each asked for as the loader asks, the texts asked for between the last two. Taken
+// from those reads, the answers are those of the same calls where nothing was read ahead.
 TEST_F(DevServerConcurrencyTest, TheKindsAfterTheElementsAreReadAheadAndAnswerAsWhenAskedAlone)
 {
-    const auto ask = [](TSocketConnection& c, int kind) {
-        int model = kModel, size = kind == 15 ? 0 : 15000, last = 0, kontur = 0;
-        c.Call(QStringLiteral("LoadSchem"),
-            {TArg::Ref(model), kind, TArg::Ref(size), TArg::Ref(last), TArg::Ref(kontur), 0});
-        return c.OpenProvider(QStringLiteral("dspSchema"));
+    const auto kind = [](int kind) {
+        return [kind](TSocketConnection& c) {
+            int model = kModel, size = kind == 15 ? 0 : 15000, last = 0, kontur = 0;
+            c.Call(QStringLiteral("LoadSchem"),
+                {TArg::Ref(model), kind, TArg::Ref(size), TArg::Ref(last), TArg::Ref(kontur), 0});
+            return c.OpenProvider(QStringLiteral("dspSchema"));
+        };
     };
-    const QList<int> following = {5, 51, 15};
-    QList<TDataPacket> alone;
-    for (const int kind : following) {
+    const auto texts = [](TSocketConnection& c) {
+        int network = 0;
+        c.Call(QStringLiteral("EditTxt"), {0, TArg::Ref(network), 0});
+        return c.OpenProvider(QStringLiteral("dspPotrInfo"));
+    };
+    const auto links = [](TSocketConnection& c) {
+        int kontur = 0;
+        c.Call(QStringLiteral("GetUchParams"), {0, TArg::Ref(kontur), 0, 0, 0, 0, 0, 0, QString(), 15});
+        return c.OpenProvider(QStringLiteral("dspDop"));
+    };
+    const struct
+    {
+        const char* what;
+        std::function<TDataPacket(TSocketConnection&)> ask;
+        bool readAhead;
+    } following[] = {{"pipe labels", kind(5), true}, {"section labels", kind(51), true}, {"valves", kind(15), true},
+        {"texts", texts, false}, {"channel sections' pipes", links, true}};
+    const auto open = [&] {
         auto c = fServer.Connect(QStringLiteral("engineer"));
-        ASSERT_EQ(TDevServer::Login(*c).Result, 1);
-        alone.append(ask(*c, kind));
-        ASSERT_FALSE(alone.last().Rows.isEmpty()) << kind;
+        EXPECT_EQ(TDevServer::Login(*c).Result, 1);
+        return c;
+    };
+    QList<TDataPacket> alone;
+    for (const auto& f : following) {
+        alone.append(f.ask(*open()));
+        ASSERT_FALSE(alone.last().Rows.isEmpty()) << f.what;
     }
 
-    auto loader = fServer.Connect(QStringLiteral("engineer"));
-    ASSERT_EQ(TDevServer::Login(*loader).Result, 1);
-    ASSERT_FALSE(ask(*loader, 0).Rows.isEmpty());
+    auto loader = open();
+    ASSERT_FALSE(kind(0)(*loader).Rows.isEmpty());
     const auto count = [&](bool waiting) {
         return fServer.Hook(QStringLiteral("Test_ReadAheads"), {TRemoteValue::Bool16(waiting)}).ToInt();
     };
-    // The empty packet after the elements and the three that follow them.
+    // The empty packet after the elements and the calls that follow them.
+    const int reads =
+        1 + int(std::count_if(std::begin(following), std::end(following), [](const auto& f) { return f.readAhead; }));
     bool readAhead = false;
     for (int tries = 0; tries < 100000 && !readAhead; ++tries)
-        readAhead = count(false) == 0 && count(true) == 1 + int(following.size());
-    ASSERT_TRUE(readAhead) << "the kinds after the elements were not read ahead";
-    for (int i = 0; i < following.size(); ++i) {
-        SCOPED_TRACE(following[i]);
-        const TDataPacket p = ask(*loader, following[i]);
+        readAhead = count(false) == 0 && count(true) == reads;
+    ASSERT_TRUE(readAhead) << "the calls after the elements were not read ahead";
+    const auto taken = [&] { return fServer.Hook(QStringLiteral("Test_ReadAheadsTaken")).ToInt(); };
+    for (int i = 0; i < int(std::size(following)); ++i) {
+        SCOPED_TRACE(following[i].what);
+        const int before = taken();
+        const TDataPacket p = following[i].ask(*loader);
+        EXPECT_EQ(taken() - before, following[i].readAhead ? 1 : 0);
         ASSERT_EQ(p.Fields.size(), alone[i].Fields.size());
         EXPECT_TRUE(p.Rows == alone[i].Rows);
     }

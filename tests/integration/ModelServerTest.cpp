@@ -503,6 +503,53 @@ TEST_F(ModelTreeTest, AContourVariantTakesTheContourWithItsNestedContours)
     EXPECT_EQ(Counts(*c, a, 0), (QHash<int, int> {{3, 1}, {1, 3}})) << "the parent keeps its rows";
 }
 
+TEST_F(ModelTreeTest, AModelsCountsFollowItsRowsAsTheyComeGoAndAreCopied)
+{
+    // Every row stands in one contour, so that the contour's counts, counted from the rows,
+    // must be the model's, which are kept as the rows change.
+    const int a = NewObject(*c, QStringLiteral("A"));
+    const int k = NewKontur(*c, a, 0, QStringLiteral("Район"));
+    const int chamber = NewRow(*c, a, k, 3);
+    const int consumer = NewRow(*c, a, k, 1);
+    NewRow(*c, a, k, 1);
+    const int pipe = NewRow(*c, a, k, 2);
+    auto erase = [&](int id, int tip) {
+        int model = a;
+        c->Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(model), 0, tip, 10});
+    };
+    int variant = 0;
+    const struct
+    {
+        const char* what;
+        std::function<void()> step;
+        QHash<int, int> counts;
+    } steps[] = {
+        {"made", [] {}, {{3, 1}, {1, 2}, {2, 1}}},
+        {"a consumer erased", [&] { erase(consumer, 1); }, {{3, 1}, {1, 1}, {2, 1}}},
+        {"the only pipe erased", [&] { erase(pipe, 2); }, {{3, 1}, {1, 1}}},
+        {"a chamber added", [&] { NewRow(*c, a, k, 3); }, {{3, 2}, {1, 1}}},
+        {"copied into a variant", [&] { variant = NewVariant(*c, a, QStringLiteral("копия")); }, {{3, 2}, {1, 1}}},
+        {"the chamber erased again (gone already)",
+            [&] {
+                erase(chamber, 3);
+                erase(chamber, 3);
+            },
+            {{3, 1}, {1, 1}}},
+    };
+    for (const auto& s : steps) {
+        s.step();
+        EXPECT_EQ(Counts(*c, a, 0), s.counts) << s.what;
+        EXPECT_EQ(Counts(*c, a, k), s.counts) << s.what;
+    }
+    ASSERT_GT(variant, a);
+    EXPECT_EQ(Counts(*c, variant, 0), (QHash<int, int> {{3, 2}, {1, 1}})) << "the variant keeps the rows it took";
+    EXPECT_EQ(Delete(*c, variant), 0);
+    // The file may give the deleted model's number to the next one: it counts nothing of them.
+    const int next = NewObject(*c, QStringLiteral("B"));
+    EXPECT_TRUE(Counts(*c, next, 0).isEmpty()) << "model " << next << " after " << variant;
+    EXPECT_EQ(Counts(*c, a, 0), (QHash<int, int> {{3, 1}, {1, 1}}));
+}
+
 TEST_F(ModelTreeTest, ASourceVariantTakesTheNetworkTheSourceFeeds)
 {
     // boiler -> chamber -> CTP -> consumer, and a consumer fed by nothing.

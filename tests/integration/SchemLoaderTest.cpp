@@ -11,6 +11,7 @@
 #include "scheme/arrays/SchemArraysService.h"
 #include "scheme/arrays/SchemLoader.h"
 #include "scheme/arrays/SpatialIndex.h"
+#include "scheme/objects/Labels.h"
 #include "scheme/objects/Pipe.h"
 #include "shell/Kontur.h"
 #include "shell/LogoForm.h"
@@ -144,6 +145,20 @@ TEST_F(SchemLoaderBigTown, TheClosingCallsAskedAheadBringTheirRowsAsBefore)
         marked += pipe->ZadN() || pipe->ZadK() ? 1 : 0;
     }
     EXPECT_EQ(marked, withValves);
+
+    // A section label shows a line for each network of the pipes laid in its channel.
+    const int lines = SqlValue(
+        QStringLiteral("SELECT COALESCE(SUM((SELECT count(DISTINCT p.IdNetwork) FROM kanal_pipes kp "
+                       "JOIN scheme_rows ch ON ch.Id = kp.IdKanal AND ch.Tip = 20 AND ch.IdObject = l.IdObject "
+                       "JOIN scheme_rows p ON p.Id = kp.IdPipe WHERE kp.IdKanal = CAST(l.Cod AS INTEGER))), 0) "
+                       "FROM scheme_rows l WHERE l.IdObject = %1 AND l.Tip = 51")
+            .arg(model))
+                          .toInt();
+    ASSERT_GT(lines, 0) << "the town must have pipes laid in labelled channels";
+    int shown = 0;
+    for (int i = 0; i < SchemArrayLength(obUchLab); ++i)
+        shown += int(static_cast<const TUchLab*>(SchemArrayObjectAt(obUchLab, i))->Diams.size());
+    EXPECT_EQ(shown, lines);
 }
 
 // The load ends with the index over the complete arrays built, the kinds side by side: the

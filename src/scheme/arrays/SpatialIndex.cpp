@@ -902,11 +902,14 @@ void ForKindsOnThreads(const std::vector<std::pair<TObjType, const TSchemArrayAc
         d.get();
 }
 
-void BuildSpatialIndexes()
+void BuildSpatialIndexes(const std::function<void()>& meanwhile)
 {
     TIndexState& st = State();
-    if (!st.Enabled)
+    if (!st.Enabled) {
+        if (meanwhile)
+            meanwhile();
         return;
+    }
     std::vector<std::pair<TObjType, const TSchemArrayAccess*>> kinds;
     for (int k = 0; k < ObjTypeCount; ++k) {
         const auto kind = TObjType(k);
@@ -917,10 +920,13 @@ void BuildSpatialIndexes()
             kinds.emplace_back(kind, arr);
     }
     // Every thread is done before this returns, so that nothing else reads the arrays meanwhile.
-    ForKindsOnThreads(kinds, [&st](TObjType kind, const TSchemArrayAccess& arr) {
-        Clear(st.Kinds[kind], arr, kind);
-        FileAll(st.Kinds[kind], arr);
-    });
+    ForKindsOnThreads(
+        kinds,
+        [&st](TObjType kind, const TSchemArrayAccess& arr) {
+            Clear(st.Kinds[kind], arr, kind);
+            FileAll(st.Kinds[kind], arr);
+        },
+        meanwhile);
     for (const auto& [kind, arr] : kinds) {
         ++gBuilds;
         MarkCurrent(st.Kinds[kind], *arr);

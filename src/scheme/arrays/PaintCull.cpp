@@ -369,7 +369,7 @@ bool CaptionHitCandidates(
         kind, (px - reach) / s - 1, (py - reach) / s - 1, (px + 1) / s + 1, (py + 1) / s + 1, out);
 }
 
-void BuildPaintIndexes(const std::function<void()>& meanwhile)
+void BuildPaintIndexes()
 {
     const quint64 stamp = SchemGeometryStamp();
     std::vector<std::pair<TObjType, const TSchemArrayAccess*>> kinds;
@@ -388,7 +388,7 @@ void BuildPaintIndexes(const std::function<void()>& meanwhile)
             Rebuild(r, arr);
             MarkMeasured(r, arr, stamp);
         },
-        [&meanwhile] { BuildSpatialIndexes(meanwhile); });
+        [] { BuildSpatialIndexes(); });
 }
 
 bool WholeKindInView(TObjType kind, ISchemWindow& window)

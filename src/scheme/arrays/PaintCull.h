@@ -19,7 +19,6 @@
 #include "schemdefs/SchemObjTypes.h"
 #include "schemdefs/SchemServices.h"
 
-#include <functional>
 #include <vector>
 
 struct TSchemArrayAccess;
@@ -76,10 +75,8 @@ bool CaptionHitCandidates(
 // The spatial index over the complete arrays (BuildSpatialIndexes) and how far the captions of
 // every kind but the labels reach, the long kinds measured on threads of their own meanwhile, so
 // that the first paint that shows captions need not measure a whole loaded scheme. Both only
-// read the arrays; every thread is done before this returns. meanwhile, when given, runs on
-// this thread while the long kinds are filed (BuildSpatialIndexes): it may change the labels,
-// which neither reads, and nothing else of the arrays.
-void BuildPaintIndexes(const std::function<void()>& meanwhile = {});
+// read the arrays; every thread is done before this returns.
+void BuildPaintIndexes();
 
 // Whether the rectangle of every object of kind lies inside the window's clip rectangle at its
 // place and zoom, so that every object's view test passes (kinds indexed by rectangle only).

@@ -555,20 +555,18 @@ void LoadSchemFromServer(int KonturId)
     // Sorted while the pipes of the channel sections, the slowest of the last answers, may still
     // be on their way: the diameters they give the section labels change no order.
     SortAll();
-    TClientDataSet* links = SchemArrayLength(obUchLab) >= 1 ? closing->TakeSectionLinks() : nullptr;
+    if (SchemArrayLength(obUchLab) >= 1)
+        if (TClientDataSet* dop = closing->TakeSectionLinks()) {
+            ApplyUchParams(*dop);
+            dop->Close();
+        }
     // The packets were decoded on another thread, whose freed memory the objects made here
     // cannot take: it goes back to the system before the scheme's index and first paint take
     // theirs.
     malloc_trim(0);
     // The index over the complete arrays, the kinds built side by side, before the first paint
-    // asks for them one after another; with it how far the captions reach. The section labels,
-    // which neither reads, take their diameters meanwhile.
-    BuildPaintIndexes([links] {
-        if (links) {
-            ApplyUchParams(*links);
-            links->Close();
-        }
-    });
+    // asks for them one after another; with it how far the captions reach.
+    BuildPaintIndexes();
 }
 
 std::vector<TLinks> GroupUchParams(TClientDataSet& ds, int IspDiam)

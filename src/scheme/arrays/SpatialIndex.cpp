@@ -902,14 +902,11 @@ void ForKindsOnThreads(const std::vector<std::pair<TObjType, const TSchemArrayAc
         d.get();
 }
 
-void BuildSpatialIndexes(const std::function<void()>& meanwhile)
+void BuildSpatialIndexes()
 {
     TIndexState& st = State();
-    if (!st.Enabled) {
-        if (meanwhile)
-            meanwhile();
+    if (!st.Enabled)
         return;
-    }
     std::vector<std::pair<TObjType, const TSchemArrayAccess*>> kinds;
     for (int k = 0; k < ObjTypeCount; ++k) {
         const auto kind = TObjType(k);
@@ -920,13 +917,10 @@ void BuildSpatialIndexes(const std::function<void()>& meanwhile)
             kinds.emplace_back(kind, arr);
     }
     // Every thread is done before this returns, so that nothing else reads the arrays meanwhile.
-    ForKindsOnThreads(
-        kinds,
-        [&st](TObjType kind, const TSchemArrayAccess& arr) {
-            Clear(st.Kinds[kind], arr, kind);
-            FileAll(st.Kinds[kind], arr);
-        },
-        meanwhile);
+    ForKindsOnThreads(kinds, [&st](TObjType kind, const TSchemArrayAccess& arr) {
+        Clear(st.Kinds[kind], arr, kind);
+        FileAll(st.Kinds[kind], arr);
+    });
     for (const auto& [kind, arr] : kinds) {
         ++gBuilds;
         MarkCurrent(st.Kinds[kind], *arr);

@@ -36,9 +36,8 @@ void InvalidateSpatialIndex();
 
 // Builds the index of every kind indexed by rectangle that is not up to date, the kinds side
 // by side on other threads; returns when all are built. A load calls it once its arrays are
-// complete, so that the first paint does not build them one after another. meanwhile, when
-// given, runs on this thread while the long kinds are filed (ForKindsOnThreads).
-void BuildSpatialIndexes(const std::function<void()>& meanwhile = {});
+// complete, so that the first paint does not build them one after another.
+void BuildSpatialIndexes();
 
 // Runs work(kind, arr) for every kind listed, reading the arrays only: the arrays of 8192
 // elements or more each on a thread of its own, the others on this thread, after meanwhile()

@@ -77,6 +77,16 @@ private:
     bool fDone = false;
 };
 
+// A call as the client made it, without its number.
+struct TCallShape
+{
+    QString Name;
+    QList<TRemoteValue> Args;
+    QList<int> ByRef;
+
+    bool operator==(const TCallShape& o) const { return Name == o.Name && Args == o.Args && ByRef == o.ByRef; }
+};
+
 class TCallContext : public TGateContext
 {
 public:
@@ -123,21 +133,10 @@ public:
     // client will make next (the packet after the last row it sent, and the
     // one after that); the session reads them ahead (TReadAhead) once this
     // one is answered.
-    void ReadAhead(QList<TRemoteValue> nextArgs) { fReadAhead.append({QString(), std::move(nextArgs), std::nullopt}); }
-    // A call of another method that the client makes later on (a load's last calls), with the
-    // places of its by-reference arguments.
-    void ReadAheadCall(QString method, QList<TRemoteValue> args, QList<int> byRef)
-    {
-        fReadAhead.append({std::move(method), std::move(args), std::move(byRef)});
-    }
-    // A call to read ahead: of this call's method and by-reference places where they are unset.
-    struct TNextCall
-    {
-        QString Method;
-        QList<TRemoteValue> Args;
-        std::optional<QList<int>> ByRef;
-    };
-    QList<TNextCall> TakeReadAhead() { return std::exchange(fReadAhead, {}); }
+    void ReadAhead(QList<TRemoteValue> nextArgs) { fReadAhead.append({Method, std::move(nextArgs), fByRef}); }
+    // A call of another method that the client makes later on (a load's last calls).
+    void ReadAheadCall(TCallShape call) { fReadAhead.append(std::move(call)); }
+    QList<TCallShape> TakeReadAhead() { return std::exchange(fReadAhead, {}); }
 
 private:
     qint64 fCallId;
@@ -147,7 +146,7 @@ private:
     bool fKeepPrepared = false;
     std::function<TRemoteValue(TCallContext&)> fBackgroundWork;
     QList<QPair<QString, TPreparedProvider>> fPrepared;
-    QList<TNextCall> fReadAhead;
+    QList<TCallShape> fReadAhead;
 };
 
 using THandlerFn = std::function<TRemoteValue(TCallContext&)>;

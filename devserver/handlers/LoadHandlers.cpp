@@ -193,7 +193,7 @@ void ReadAheadFollowingKinds(TCallContext& c, int kind)
     for (int i = 0; i < 6; ++i)
         links.append(TRemoteValue::Int32(0));
     links << TRemoteValue::WideString(QString()) << TRemoteValue::Int32(kLinksCode);
-    c.ReadAheadCall(QStringLiteral("GetUchParams"), links, {1});
+    c.ReadAheadCall({QStringLiteral("GetUchParams"), links, {1}});
 }
 
 // A packet of the rows of one kind after the last id.

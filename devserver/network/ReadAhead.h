@@ -29,16 +29,6 @@ class TServer;
 class TSession;
 class TStorage;
 
-// A call as the client made it, without its number.
-struct TCallShape
-{
-    QString Name;
-    QList<TRemoteValue> Args;
-    QList<int> ByRef;
-
-    bool operator==(const TCallShape& o) const { return Name == o.Name && Args == o.Args && ByRef == o.ByRef; }
-};
-
 // What a call answered off the event loop gives back to its session.
 struct TCallAnswer
 {
@@ -47,7 +37,7 @@ struct TCallAnswer
     QString Error;
     QList<QPair<QString, TPreparedProvider>> Prepared;
     // The arguments of the calls to read ahead once this one is answered (TCallContext::ReadAhead).
-    QList<TCallContext::TNextCall> Next;
+    QList<TCallShape> Next;
 };
 
 // The text of an error that no handler expected.

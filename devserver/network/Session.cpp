@@ -534,10 +534,7 @@ void TSession::EndBackground(qint64 id, TCallAnswer answer, const TCallShape& ca
     const std::optional<TMethodDef> own = fServer.Handlers().Resolve(call.Name, call.Args);
     if (own && own->KeepsReadAheads && answer.Next.isEmpty())
         return AnswerCall(id, answer.V, answer.Refs, answer.Error);
-    QList<TCallShape> next;
-    if (answer.Error.isEmpty() && !fClosing)
-        for (const TCallContext::TNextCall& n : std::as_const(answer.Next))
-            next.append(TCallShape {n.Method.isEmpty() ? call.Name : n.Method, n.Args, n.ByRef.value_or(call.ByRef)});
+    const QList<TCallShape> next = answer.Error.isEmpty() && !fClosing ? answer.Next : QList<TCallShape> {};
     GiveUpReadAheads(next);
     for (const TCallShape& shape : std::as_const(next)) {
         if (std::any_of(fReadAheads.begin(), fReadAheads.end(), [&](const auto& r) { return r->Call() == shape; }))

@@ -193,6 +193,8 @@ TEST_F(PassImagesTest, PreviewsAndViewerShowPicturesAndDrawings)
     const QString jpeg = File(QStringLiteral("фото.jpg"), Jpeg());
     const QString dxf = File(QStringLiteral("план.dxf"), Dxf());
     OnImages([&](TPassImagesFrame& frame) {
+        // The day the drawing is loaded on, also when the test runs over midnight.
+        const QDate before = QDate::currentDate();
         AddFile(frame, jpeg, QStringLiteral("Фасад"));
         AddFile(frame, dxf, QStringLiteral("План"), [&](TNewPassImageForm& form) {
             form.layout()->activate();
@@ -209,7 +211,8 @@ TEST_F(PassImagesTest, PreviewsAndViewerShowPicturesAndDrawings)
         EXPECT_EQ(ui_test::DifferingPixels(plan.convertToFormat(QImage::Format_RGB32),
                       DrawingPlaceholder(QSize(70, 70)).convertToFormat(QImage::Format_RGB32)),
             0);
-        EXPECT_EQ(frame.Records()[1].WhenLoaded.toLocalTime().date(), QDate::currentDate());
+        const QDate loaded = frame.Records()[1].WhenLoaded.toLocalTime().date();
+        EXPECT_TRUE(loaded >= before && loaded <= QDate::currentDate()) << loaded.toString(Qt::ISODate).toStdString();
         ui_test::SaveArtefact(ui_test::Picture(fPassport), QStringLiteral("passport-images-page.png"));
 
         // The drawing in the viewer: fit to the window, then at its own size.

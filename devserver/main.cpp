@@ -159,6 +159,11 @@ int main(int argc, char** argv)
         }
         if (parser.isSet(demoUserOpt) && !parser.value(demoUserOpt).isEmpty())
             MapDemoUser(storage, parser.value(demoUserOpt));
+        // The rows just made are encoded for the loads, as those of a file opened are.
+        InTransaction(storage, [&] {
+            storage.FillSchemeRowsWire();
+            return true;
+        });
     } catch (const EDevServerError& e) {
         return Fail(QStringLiteral("не удалось создать демонстрационные данные: %1").arg(e.Message()));
     }

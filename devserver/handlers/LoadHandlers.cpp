@@ -208,7 +208,15 @@ TRemoteValue LoadPacket(TCallContext& c, int kind)
     QString tips;
     switch (kind) {
     case kElements:
+        // A row whose encoding is kept is answered with it, its columns left unread.
         tips = QStringLiteral("r.Tip NOT IN (5, 51)");
+        fields = TStorage::SchemeElementFields();
+        select = QStringLiteral("w.Row AS %1").arg(QLatin1String(TStorage::kWireRowColumn));
+        for (const TFieldDef& f : fields)
+            select += f.Name == QLatin1String("Id")
+                ? QStringLiteral(", r.Id AS Id")
+                : QStringLiteral(", CASE WHEN w.Row IS NULL THEN r.%1 END AS %1").arg(QuoteIdent(f.Name));
+        join = QStringLiteral("LEFT JOIN scheme_rows_wire w ON w.Id = r.Id");
         break;
     case kPipeLabels:
         // A pipe label shows the data of the pipe it labels (its "Cod").
@@ -241,11 +249,12 @@ TRemoteValue LoadPacket(TCallContext& c, int kind)
     QVariantList params = scope.Params;
     params << c.Int(3) << qMin(size, kMaxPacket);
     // Large vertex lists end a packet early; the client goes on from its last row.
-    TStorage::TEncodedRows rows = c.Db.SelectEncoded(scope.With +
-            QStringLiteral("SELECT %1 FROM scheme_rows r %2 WHERE %3 AND %4 AND r.Id > ? "
-                           "ORDER BY r.Id LIMIT ?")
-                .arg(select, join, scope.Where, tips),
-        params, fields, Limits::kPacketBytes, KeyField(fields));
+    const QString sql = scope.With +
+        QStringLiteral("SELECT %1 FROM scheme_rows r %2 WHERE %3 AND %4 AND r.Id > ? ORDER BY r.Id LIMIT ?")
+            .arg(select, join, scope.Where, tips);
+    TStorage::TEncodedRows rows = kind == kElements
+        ? c.Db.SelectEncodedKept(sql, params, fields, Limits::kPacketBytes, KeyField(fields))
+        : c.Db.SelectEncoded(sql, params, fields, Limits::kPacketBytes, KeyField(fields));
     // The client asks next for the rows after this packet's last. After a full packet the
     // ones after that are read ahead too, each from where the one before ends should it be
     // full as well (a cheap read of ids only), so that several packets are read at once.

@@ -14,8 +14,34 @@
 #include <memory>
 
 namespace {
-constexpr int kBusyTimeoutMs = 10000;
+
+// The current row as an array of its fields, each from its column (by default the field's place).
+void AppendRow(QByteArray& out, sqlite3_stmt* st, const QList<TFieldDef>& fields, const QList<int>& columns = {});
+
+using TStatement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+TStatement PrepareStatement(sqlite3* db, const QString& sql)
+{
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &raw, nullptr) != SQLITE_OK)
+        throw EStorageError(QString::fromUtf8(sqlite3_errmsg(db)));
+    return TStatement(raw, sqlite3_finalize);
 }
+
+// Steps to the statement's next row; false once its rows are done.
+bool NextRow(sqlite3* db, sqlite3_stmt* st)
+{
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE)
+        return false;
+    if (rc != SQLITE_ROW)
+        throw EStorageError(QString::fromUtf8(sqlite3_errmsg(db)));
+    return true;
+}
+
+constexpr int kBusyTimeoutMs = 10000;
+} // namespace
 
 TStorage::TStorage()
     : fConnectionName(QStringLiteral("devserver-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
@@ -195,6 +221,8 @@ void TStorage::CreateSchema()
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_model_elements ON scheme_rows (IdObject) "
                             "WHERE Tip NOT IN (5, 51)"));
         KeepSchemeRowCounts();
+        KeepSchemeRowsWire();
+        FillSchemeRowsWire();
         // A consumer result table lists one source's systems of a kind by consumer: read in that
         // order from here, a hundred thousand of them need no sorting.
         Exec(QStringLiteral(
@@ -236,6 +264,65 @@ void TStorage::KeepSchemeRowCounts()
                         "WHERE NEW.IdObject IS NOT NULL AND NEW.Tip IS NOT NULL "
                         "ON CONFLICT (IdObject, Tip) DO UPDATE SET Cnt = Cnt + 1; END")
              .arg(take));
+}
+
+QList<TFieldDef> TStorage::SchemeElementFields()
+{
+    return AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
+}
+
+void TStorage::KeepSchemeRowsWire()
+{
+    Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS scheme_rows_wire (Id INTEGER PRIMARY KEY, Row BLOB NOT NULL)"));
+    // An id given again (a row deleted and made anew) never finds the old row's encoding.
+    const struct
+    {
+        const char* Name;
+        const char* When;
+        const char* Rows;
+    } triggers[] = {
+        {"insert", "INSERT", "NEW.Id"},
+        {"update", "UPDATE", "OLD.Id OR Id = NEW.Id"},
+        {"delete", "DELETE", "OLD.Id"},
+    };
+    for (const auto& t : triggers)
+        Exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS scheme_rows_wire_%1 AFTER %2 ON scheme_rows "
+                            "BEGIN DELETE FROM scheme_rows_wire WHERE Id = %3; END")
+                 .arg(QLatin1String(t.Name), QLatin1String(t.When), QLatin1String(t.Rows)));
+    QString fields;
+    for (const TFieldDef& f : SchemeElementFields())
+        fields += f.Name + QLatin1Char(':') + QString::number(int(f.Type)) + QLatin1Char(';');
+    if (Setting(QStringLiteral("scheme_rows_wire_fields")) != fields) {
+        Exec(QStringLiteral("DELETE FROM scheme_rows_wire"));
+        SetSetting(QStringLiteral("scheme_rows_wire_fields"), fields);
+    }
+}
+
+void TStorage::FillSchemeRowsWire()
+{
+    const QList<TFieldDef> fields = SchemeElementFields();
+    QString cols;
+    int idColumn = -1;
+    for (int i = 0; i < fields.size(); ++i) {
+        cols += (i ? QStringLiteral(", r.") : QStringLiteral("r.")) + QuoteIdent(fields[i].Name);
+        if (fields[i].Name == QLatin1String("Id"))
+            idColumn = i;
+    }
+    if (idColumn < 0)
+        throw EStorageError(QStringLiteral("Строки схемы без поля Id"));
+    TBulkStatement insert(*this, QStringLiteral("INSERT INTO scheme_rows_wire (Id, Row) VALUES (?, ?)"));
+    sqlite3* db = Handle();
+    const TStatement st = PrepareStatement(db,
+        QStringLiteral("SELECT %1 FROM scheme_rows r WHERE r.Tip NOT IN (5, 51) AND NOT EXISTS "
+                       "(SELECT 1 FROM scheme_rows_wire w WHERE w.Id = r.Id) ORDER BY r.Id")
+            .arg(cols));
+    sqlite3_stmt* raw = st.get();
+    QByteArray row;
+    while (NextRow(db, raw)) {
+        row.clear();
+        AppendRow(row, raw, fields);
+        insert.Run({sqlite3_column_int64(raw, idColumn), row});
+    }
 }
 
 void TStorage::MoveYearPeriodsIntoGroups()
@@ -314,6 +401,15 @@ qint64 WholeValue(sqlite3_stmt* st, int c, int sqlType)
 qint64 WholeValue(sqlite3_stmt* st, int c)
 {
     return WholeValue(st, c, sqlite3_column_type(st, c));
+}
+
+void AppendColumn(QByteArray& out, sqlite3_stmt* st, int c, TValueType t);
+
+void AppendRow(QByteArray& out, sqlite3_stmt* st, const QList<TFieldDef>& fields, const QList<int>& columns)
+{
+    CborBytes::AppendHead(out, CborBytes::Array, static_cast<quint64>(fields.size()));
+    for (int i = 0; i < fields.size(); ++i)
+        AppendColumn(out, st, columns.isEmpty() ? i : columns[i], fields[i].Type);
 }
 
 // One column of the current row in the payload form of its field (as ToPayload).
@@ -421,41 +517,47 @@ TStorage::TEncodedRows TStorage::SelectEncoded(const QString& sql, const QVarian
     const QList<TFieldDef>& fields, qint64 maxBytes, int keyField,
     const std::function<void(const QByteArray&, qsizetype)>& part, qint64 partBytes)
 {
+    return SelectEncodedImpl(sql, params, fields, maxBytes, keyField, part, partBytes, false);
+}
+
+TStorage::TEncodedRows TStorage::SelectEncodedKept(
+    const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields, qint64 maxBytes, int keyField)
+{
+    return SelectEncodedImpl(sql, params, fields, maxBytes, keyField, {}, 0, true);
+}
+
+TStorage::TEncodedRows TStorage::SelectEncodedImpl(const QString& sql, const QVariantList& params,
+    const QList<TFieldDef>& fields, qint64 maxBytes, int keyField,
+    const std::function<void(const QByteArray&, qsizetype)>& part, qint64 partBytes, bool kept)
+{
     sqlite3* db = Handle();
-    sqlite3_stmt* raw = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &raw, nullptr) != SQLITE_OK)
-        throw EStorageError(QString::fromUtf8(sqlite3_errmsg(db)));
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(raw, sqlite3_finalize);
+    const TStatement st = PrepareStatement(db, sql);
+    sqlite3_stmt* raw = st.get();
     for (int i = 0; i < params.size(); ++i)
         Bind(db, raw, i + 1, params[i]);
 
+    const auto column = [raw](const QString& name) {
+        for (int c = 0; c < sqlite3_column_count(raw); ++c)
+            if (QString::fromUtf8(sqlite3_column_name(raw, c)).compare(name, Qt::CaseInsensitive) == 0)
+                return c;
+        throw EStorageError(QStringLiteral("Запрос не вернул поле %1").arg(name));
+    };
     QList<int> columns;
-    for (const TFieldDef& f : fields) {
-        int found = -1;
-        for (int c = 0; c < sqlite3_column_count(raw) && found < 0; ++c)
-            if (QString::fromUtf8(sqlite3_column_name(raw, c)).compare(f.Name, Qt::CaseInsensitive) == 0)
-                found = c;
-        if (found < 0)
-            throw EStorageError(QStringLiteral("Запрос не вернул поле %1").arg(f.Name));
-        columns.append(found);
-    }
+    for (const TFieldDef& f : fields)
+        columns.append(column(f.Name));
+    const int wire = kept ? column(QLatin1String(kWireRowColumn)) : -1;
     TEncodedRows r;
-    for (;;) {
-        const int rc = sqlite3_step(raw);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            throw EStorageError(QString::fromUtf8(sqlite3_errmsg(db)));
+    while (NextRow(db, raw)) {
         const qsizetype rowStart = r.Bytes.size();
         // The buffer grows by doubling ahead of the rows: left to the small appends it would
         // be copied over and over, which costs more than the encoding itself.
         constexpr qsizetype kRowRoom = 64 * 1024;
         if (r.Bytes.capacity() - rowStart < kRowRoom)
             r.Bytes.reserve(2 * r.Bytes.capacity() + kRowRoom);
-        CborBytes::AppendHead(r.Bytes, CborBytes::Array, static_cast<quint64>(fields.size()));
-        for (int i = 0; i < fields.size(); ++i)
-            AppendColumn(r.Bytes, raw, columns[i], fields[i].Type);
+        if (wire >= 0 && sqlite3_column_type(raw, wire) == SQLITE_BLOB)
+            r.Bytes.append(static_cast<const char*>(sqlite3_column_blob(raw, wire)), sqlite3_column_bytes(raw, wire));
+        else
+            AppendRow(r.Bytes, raw, fields, columns);
         if (r.Bytes.size() > maxBytes && r.Count > 0) {
             r.Bytes.truncate(rowStart);
             break;

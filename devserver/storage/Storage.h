@@ -63,6 +63,17 @@ public:
     TEncodedRows SelectEncoded(const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields,
         qint64 maxBytes, int keyField = -1, const std::function<void(const QByteArray&, qsizetype)>& part = {},
         qint64 partBytes = 0);
+    // As SelectEncoded; a row whose column kWireRowColumn holds its encoding (from
+    // scheme_rows_wire) is answered with those bytes, the other rows are encoded from fields.
+    TEncodedRows SelectEncodedKept(
+        const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields, qint64 maxBytes, int keyField);
+    static constexpr const char* kWireRowColumn = "WireRow";
+
+    // The fields of a scheme load's element rows, in the order they are answered.
+    static QList<TFieldDef> SchemeElementFields();
+    // Encodes the element rows that have no encoding kept (made before it was kept, or changed
+    // since): one read of the whole scheme at a million rows, once.
+    void FillSchemeRowsWire();
 
     // One statement prepared once on this connection and run with new values by SQLite itself:
     // many rows written without the query layer's round trip per value. Lives no longer than
@@ -115,6 +126,15 @@ private:
     // third of a second at a million). Triggers keep the count of each model's kind as rows
     // come, go or change model or kind, so that it is read at once.
     void KeepSchemeRowCounts();
+    // A scheme load answers every element row with all of its fields. Read from the table and
+    // encoded, a row costs some forty column reads; its encoding is kept beside it instead
+    // (scheme_rows_wire) and answered as it is. Triggers drop a row's encoding as the row is
+    // written, so that it is encoded anew from the table until the next fill; a change of the
+    // fields drops them all.
+    void KeepSchemeRowsWire();
+    TEncodedRows SelectEncodedImpl(const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields,
+        qint64 maxBytes, int keyField, const std::function<void(const QByteArray&, qsizetype)>& part, qint64 partBytes,
+        bool kept);
     sqlite3* Handle() const;
 
     QString fFile;

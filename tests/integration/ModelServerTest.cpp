@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <QProcess>
 #include <QSet>
 
 #include <algorithm>
@@ -247,6 +248,80 @@ TEST_F(ModelLoadTest, EveryKindEndsWithOneEmptyPacket)
     EXPECT_GT(ds.FieldByName(QStringLiteral("DlinaP"))->AsFloat(), 0);
     EXPECT_EQ(ds.FieldByName(QStringLiteral("XYCount"))->AsInteger(), 2);
     EXPECT_EQ(ds.FieldByName(QStringLiteral("XY"))->AsBytes().size(), 16);
+}
+
+// Every element row of the model as the load answers it, a text per row of all its fields.
+QStringList ElementRows(TSocketConnection& c, int model)
+{
+    TClientDataSet ds(QStringLiteral("dspSchema"), &c);
+    QStringList rows;
+    int last = 0;
+    for (int guard = 0; guard < 100; ++guard) {
+        int size = 15000, kontur = 0;
+        c.Call(
+            QStringLiteral("LoadSchem"), {TArg::Ref(model), 0, TArg::Ref(size), TArg::Ref(last), TArg::Ref(kontur), 0});
+        ds.Open();
+        if (ds.IsEmpty())
+            break;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            QString row;
+            for (int f = 0; f < ds.FieldCount(); ++f) {
+                const QVariant v = ds.Fields(f)->Value();
+                row += ds.Fields(f)->FieldName() + QLatin1Char('=') +
+                    (v.isNull()                                   ? QStringLiteral("null")
+                            : v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex())
+                                                                  : v.toString()) +
+                    QLatin1Char(';');
+            }
+            rows.append(row);
+        }
+        ds.Last();
+        last = ds.FieldByName(QStringLiteral("Id"))->AsInteger();
+        ds.Close();
+    }
+    return rows;
+}
+
+QString SqlValue(const QString& db, const QString& sql)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {db, sql});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+TEST_F(ModelLoadTest, KeptRowEncodingsAnswerAsTheTableAndFollowItsWrites)
+{
+    const QString db = sServer->DbPath();
+    const QString kept = QStringLiteral("SELECT count(*) FROM scheme_rows_wire");
+    ASSERT_EQ(SqlValue(db, kept), QStringLiteral("15000")) << "the generated town's rows are kept encoded";
+    const QStringList before = ElementRows(*c, model);
+    ASSERT_EQ(before.size(), 15000);
+
+    // A row written: its encoding goes, the others stay.
+    const QString id =
+        SqlValue(db, QStringLiteral("SELECT Id FROM scheme_rows WHERE Tip = 2 ORDER BY Id LIMIT 1 OFFSET 7"));
+    const QString cap = SqlValue(db, QStringLiteral("SELECT Cap FROM scheme_rows WHERE Id = %1").arg(id));
+    SqlValue(db, QStringLiteral("UPDATE scheme_rows SET Cap = 'другая' WHERE Id = %1").arg(id));
+    EXPECT_EQ(SqlValue(db, kept), QStringLiteral("14999"));
+    const QStringList written = ElementRows(*c, model);
+    ASSERT_EQ(written.size(), before.size());
+    int changed = 0;
+    for (int i = 0; i < written.size(); ++i) {
+        if (written[i] == before[i])
+            continue;
+        ++changed;
+        EXPECT_THAT(written[i].toStdString(), ::testing::HasSubstr(("Id=" + id + ";").toStdString()));
+        EXPECT_THAT(written[i].toStdString(), ::testing::HasSubstr("Cap=другая;"));
+    }
+    EXPECT_EQ(changed, 1);
+
+    // Without any kept encoding every row is read from the table, the same as from the kept ones.
+    SqlValue(db, QStringLiteral("DELETE FROM scheme_rows_wire"));
+    ASSERT_EQ(SqlValue(db, kept), QStringLiteral("0"));
+    EXPECT_EQ(ElementRows(*c, model), written);
+    SqlValue(db, QStringLiteral("UPDATE scheme_rows SET Cap = '%1' WHERE Id = %2").arg(cap, id));
+    EXPECT_EQ(ElementRows(*c, model), before);
 }
 
 TEST_F(ModelLoadTest, AContourLoadsItsNestedContoursToo)

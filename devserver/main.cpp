@@ -159,11 +159,12 @@ int main(int argc, char** argv)
         }
         if (parser.isSet(demoUserOpt) && !parser.value(demoUserOpt).isEmpty())
             MapDemoUser(storage, parser.value(demoUserOpt));
-        // The rows just made are encoded for the loads, as those of a file opened are.
-        InTransaction(storage, [&] {
-            storage.FillSchemeRowsWire();
-            return true;
-        });
+        // A town's rows just made are encoded for the loads, as those of a big file opened are.
+        if (townSize > 0)
+            InTransaction(storage, [&] {
+                storage.FillSchemeRowsWire();
+                return true;
+            });
     } catch (const EDevServerError& e) {
         return Fail(QStringLiteral("не удалось создать демонстрационные данные: %1").arg(e.Message()));
     }

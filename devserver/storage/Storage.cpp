@@ -40,6 +40,9 @@ bool NextRow(sqlite3* db, sqlite3_stmt* st)
     return true;
 }
 
+// The element rows from which a file opened has its rows' encodings made at once.
+constexpr qint64 kFillFromRows = 50000;
+
 constexpr int kBusyTimeoutMs = 10000;
 } // namespace
 
@@ -222,7 +225,11 @@ void TStorage::CreateSchema()
                             "WHERE Tip NOT IN (5, 51)"));
         KeepSchemeRowCounts();
         KeepSchemeRowsWire();
-        FillSchemeRowsWire();
+        // A small file's rows are encoded as they are read, at no cost worth a fill at each start.
+        QSqlQuery elements =
+            Exec(QStringLiteral("SELECT COALESCE(SUM(Cnt), 0) FROM scheme_row_counts WHERE Tip NOT IN (5, 51)"));
+        if (elements.next() && elements.value(0).toLongLong() >= kFillFromRows)
+            FillSchemeRowsWire();
         // A consumer result table lists one source's systems of a kind by consumer: read in that
         // order from here, a hundred thousand of them need no sorting.
         Exec(QStringLiteral(

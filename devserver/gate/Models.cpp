@@ -647,23 +647,6 @@ void RemoveUnfinishedVariants(TStorage& db)
     });
 }
 
-QString ColumnList(const QList<TFieldDef>& fields, const QString& alias)
-{
-    QStringList cols;
-    for (const TFieldDef& f : fields)
-        cols.append(alias.isEmpty() ? QuoteIdent(f.Name) : alias + QLatin1Char('.') + QuoteIdent(f.Name));
-    return cols.join(QStringLiteral(", "));
-}
-
-QString ColumnListWithout(const QList<TFieldDef>& fields, const QString& left)
-{
-    QStringList cols;
-    for (const TFieldDef& f : fields)
-        if (f.Name.compare(left, Qt::CaseInsensitive) != 0)
-            cols.append(QuoteIdent(f.Name));
-    return cols.join(QStringLiteral(", "));
-}
-
 void AddLineEndColumns(const QString& alias, QList<TFieldDef>& fields, QString& select, QString& joins)
 {
     static const QStringList kEndInfo = {QStringLiteral("Cod"), QStringLiteral("ShortCap"), QStringLiteral("Number"),

@@ -89,12 +89,6 @@ void RequireWritable(const TGateContext& c);
 // A write that needs full access to a rule.
 void RequireAccess(TGateContext& c, const QString& rule, const QString& what);
 
-// The quoted column names of the fields, joined by ", " for a SELECT list,
-// each under the alias when one is given.
-QString ColumnList(const QList<TFieldDef>& fields, const QString& alias = {});
-// The same without one column (a key the database assigns to a copied row).
-QString ColumnListWithout(const QList<TFieldDef>& fields, const QString& left);
-
 // The objects at a line's two ends, joined on the line's Nusel and Kusel
 // under the alias: their ids, types and names as the columns "SchemID_NU",
 // "Tip_NU", "Cod_NU", "ShortCap_NU" ... and the same with "_KU".

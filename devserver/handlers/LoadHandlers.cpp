@@ -40,14 +40,6 @@ constexpr int kMuidSections = 14;
 // GetUchParams' code for the pipes of the channel sections.
 constexpr int kLinksCode = 15;
 
-QString Cols(const QList<TFieldDef>& fields, const QString& alias)
-{
-    QStringList cols;
-    for (const TFieldDef& f : fields)
-        cols.append(alias + QLatin1Char('.') + QuoteIdent(f.Name));
-    return cols.join(QStringLiteral(", "));
-}
-
 // The scheme rows (alias) of a model, or of a contour with its nested contours.
 struct TScope
 {
@@ -203,7 +195,7 @@ TRemoteValue LoadPacket(TCallContext& c, int kind)
     // elements (scheme_rows_model_elements), the labels through indexes of their own kind.
     const TScope scope = LoadScope(c);
     QList<TFieldDef> fields = AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
-    QString select = Cols(fields, QStringLiteral("r"));
+    QString select = ColumnList(fields, QStringLiteral("r"));
     QString join;
     QString tips;
     switch (kind) {
@@ -252,9 +244,7 @@ TRemoteValue LoadPacket(TCallContext& c, int kind)
     const QString sql = scope.With +
         QStringLiteral("SELECT %1 FROM scheme_rows r %2 WHERE %3 AND %4 AND r.Id > ? ORDER BY r.Id LIMIT ?")
             .arg(select, join, scope.Where, tips);
-    TStorage::TEncodedRows rows = kind == kElements
-        ? c.Db.SelectEncodedKept(sql, params, fields, Limits::kPacketBytes, KeyField(fields))
-        : c.Db.SelectEncoded(sql, params, fields, Limits::kPacketBytes, KeyField(fields));
+    TStorage::TEncodedRows rows = c.Db.SelectEncoded(sql, params, fields, Limits::kPacketBytes, KeyField(fields));
     // The client asks next for the rows after this packet's last. After a full packet the
     // ones after that are read ahead too, each from where the one before ends should it be
     // full as well (a cheap read of ids only), so that several packets are read at once.
@@ -292,7 +282,7 @@ QList<TFieldDef> TextFields()
 }
 QString TextSelect(const QList<TFieldDef>& fields)
 {
-    return QStringLiteral("SELECT %1 FROM texts t ").arg(Cols(fields, QStringLiteral("t")));
+    return QStringLiteral("SELECT %1 FROM texts t ").arg(ColumnList(fields, QStringLiteral("t")));
 }
 
 // Op 0: every text of the session's model for the network (0: all networks;
@@ -423,7 +413,7 @@ TRemoteValue LoadInfo(TCallContext& c, const QString& table, const QStringList& 
         TDataPacket part =
             c.Db.Select(QStringLiteral("SELECT %1 FROM %2 o WHERE o.Id IN (%3) "
                                        "AND o.IdObject IN (SELECT m.Id FROM models m WHERE %4) ORDER BY o.Id")
-                            .arg(Cols(fields, QStringLiteral("o")), QuoteIdent(table), marks,
+                            .arg(ColumnList(fields, QStringLiteral("o")), QuoteIdent(table), marks,
                                 ModelOpenToRoleSql(QStringLiteral("m"))),
                 params, fields);
         all.Rows += part.Rows;

@@ -1299,3 +1299,20 @@ QString QuoteIdent(const QString& name)
     s.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
+
+QString ColumnList(const QList<TFieldDef>& fields, const QString& alias)
+{
+    QStringList cols;
+    for (const TFieldDef& f : fields)
+        cols.append(alias.isEmpty() ? QuoteIdent(f.Name) : alias + QLatin1Char('.') + QuoteIdent(f.Name));
+    return cols.join(QStringLiteral(", "));
+}
+
+QString ColumnListWithout(const QList<TFieldDef>& fields, const QString& left)
+{
+    QStringList cols;
+    for (const TFieldDef& f : fields)
+        if (f.Name.compare(left, Qt::CaseInsensitive) != 0)
+            cols.append(QuoteIdent(f.Name));
+    return cols.join(QStringLiteral(", "));
+}

@@ -44,3 +44,8 @@ QList<TFieldDef> AllTableFields(const QString& table, const QStringList& keys = 
 // Identifiers come only from the declarations above, never from a client;
 // quoting keeps names that are SQL words usable.
 QString QuoteIdent(const QString& name);
+// The quoted column names of the fields, joined by ", " for a SELECT list,
+// each under the alias when one is given.
+QString ColumnList(const QList<TFieldDef>& fields, const QString& alias = {});
+// The same without one column (a key the database assigns to a copied row).
+QString ColumnListWithout(const QList<TFieldDef>& fields, const QString& left);

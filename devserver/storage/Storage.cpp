@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -282,20 +283,11 @@ void TStorage::KeepSchemeRowsWire()
 {
     Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS scheme_rows_wire (Id INTEGER PRIMARY KEY, Row BLOB NOT NULL)"));
     // An id given again (a row deleted and made anew) never finds the old row's encoding.
-    const struct
-    {
-        const char* Name;
-        const char* When;
-        const char* Rows;
-    } triggers[] = {
-        {"insert", "INSERT", "NEW.Id"},
-        {"update", "UPDATE", "OLD.Id OR Id = NEW.Id"},
-        {"delete", "DELETE", "OLD.Id"},
-    };
-    for (const auto& t : triggers)
+    for (const auto& [when, ids] :
+        {std::pair {"INSERT", "NEW.Id"}, std::pair {"UPDATE", "OLD.Id, NEW.Id"}, std::pair {"DELETE", "OLD.Id"}})
         Exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS scheme_rows_wire_%1 AFTER %2 ON scheme_rows "
-                            "BEGIN DELETE FROM scheme_rows_wire WHERE Id = %3; END")
-                 .arg(QLatin1String(t.Name), QLatin1String(t.When), QLatin1String(t.Rows)));
+                            "BEGIN DELETE FROM scheme_rows_wire WHERE Id IN (%3); END")
+                 .arg(QString::fromLatin1(when).toLower(), QLatin1String(when), QLatin1String(ids)));
     QString fields;
     for (const TFieldDef& f : SchemeElementFields())
         fields += f.Name + QLatin1Char(':') + QString::number(int(f.Type)) + QLatin1Char(';');
@@ -308,21 +300,16 @@ void TStorage::KeepSchemeRowsWire()
 void TStorage::FillSchemeRowsWire()
 {
     const QList<TFieldDef> fields = SchemeElementFields();
-    QString cols;
-    int idColumn = -1;
-    for (int i = 0; i < fields.size(); ++i) {
-        cols += (i ? QStringLiteral(", r.") : QStringLiteral("r.")) + QuoteIdent(fields[i].Name);
-        if (fields[i].Name == QLatin1String("Id"))
-            idColumn = i;
-    }
-    if (idColumn < 0)
+    const auto id = std::find_if(fields.begin(), fields.end(), [](const TFieldDef& f) { return f.Name == "Id"; });
+    if (id == fields.end())
         throw EStorageError(QStringLiteral("Строки схемы без поля Id"));
+    const int idColumn = int(id - fields.begin());
     TBulkStatement insert(*this, QStringLiteral("INSERT INTO scheme_rows_wire (Id, Row) VALUES (?, ?)"));
     sqlite3* db = Handle();
     const TStatement st = PrepareStatement(db,
         QStringLiteral("SELECT %1 FROM scheme_rows r WHERE r.Tip NOT IN (5, 51) AND NOT EXISTS "
                        "(SELECT 1 FROM scheme_rows_wire w WHERE w.Id = r.Id) ORDER BY r.Id")
-            .arg(cols));
+            .arg(ColumnList(fields, QStringLiteral("r"))));
     sqlite3_stmt* raw = st.get();
     QByteArray row;
     while (NextRow(db, raw)) {
@@ -524,19 +511,6 @@ TStorage::TEncodedRows TStorage::SelectEncoded(const QString& sql, const QVarian
     const QList<TFieldDef>& fields, qint64 maxBytes, int keyField,
     const std::function<void(const QByteArray&, qsizetype)>& part, qint64 partBytes)
 {
-    return SelectEncodedImpl(sql, params, fields, maxBytes, keyField, part, partBytes, false);
-}
-
-TStorage::TEncodedRows TStorage::SelectEncodedKept(
-    const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields, qint64 maxBytes, int keyField)
-{
-    return SelectEncodedImpl(sql, params, fields, maxBytes, keyField, {}, 0, true);
-}
-
-TStorage::TEncodedRows TStorage::SelectEncodedImpl(const QString& sql, const QVariantList& params,
-    const QList<TFieldDef>& fields, qint64 maxBytes, int keyField,
-    const std::function<void(const QByteArray&, qsizetype)>& part, qint64 partBytes, bool kept)
-{
     sqlite3* db = Handle();
     const TStatement st = PrepareStatement(db, sql);
     sqlite3_stmt* raw = st.get();
@@ -547,12 +521,15 @@ TStorage::TEncodedRows TStorage::SelectEncodedImpl(const QString& sql, const QVa
         for (int c = 0; c < sqlite3_column_count(raw); ++c)
             if (QString::fromUtf8(sqlite3_column_name(raw, c)).compare(name, Qt::CaseInsensitive) == 0)
                 return c;
-        throw EStorageError(QStringLiteral("Запрос не вернул поле %1").arg(name));
+        return -1;
     };
     QList<int> columns;
-    for (const TFieldDef& f : fields)
+    for (const TFieldDef& f : fields) {
         columns.append(column(f.Name));
-    const int wire = kept ? column(QLatin1String(kWireRowColumn)) : -1;
+        if (columns.last() < 0)
+            throw EStorageError(QStringLiteral("Запрос не вернул поле %1").arg(f.Name));
+    }
+    const int wire = column(QLatin1String(kWireRowColumn));
     TEncodedRows r;
     while (NextRow(db, raw)) {
         const qsizetype rowStart = r.Bytes.size();

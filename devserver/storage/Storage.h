@@ -63,10 +63,8 @@ public:
     TEncodedRows SelectEncoded(const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields,
         qint64 maxBytes, int keyField = -1, const std::function<void(const QByteArray&, qsizetype)>& part = {},
         qint64 partBytes = 0);
-    // As SelectEncoded; a row whose column kWireRowColumn holds its encoding (from
-    // scheme_rows_wire) is answered with those bytes, the other rows are encoded from fields.
-    TEncodedRows SelectEncodedKept(
-        const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields, qint64 maxBytes, int keyField);
+    // A statement with a column of this name gives there a row's encoding where one is kept
+    // (scheme_rows_wire): SelectEncoded answers such a row with those bytes.
     static constexpr const char* kWireRowColumn = "WireRow";
 
     // The fields of a scheme load's element rows, in the order they are answered.
@@ -132,9 +130,6 @@ private:
     // written, so that it is encoded anew from the table until the next fill; a change of the
     // fields drops them all.
     void KeepSchemeRowsWire();
-    TEncodedRows SelectEncodedImpl(const QString& sql, const QVariantList& params, const QList<TFieldDef>& fields,
-        qint64 maxBytes, int keyField, const std::function<void(const QByteArray&, qsizetype)>& part, qint64 partBytes,
-        bool kept);
     sqlite3* Handle() const;
 
     QString fFile;

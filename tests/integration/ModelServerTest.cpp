@@ -316,6 +316,15 @@ TEST_F(ModelLoadTest, KeptRowEncodingsAnswerAsTheTableAndFollowItsWrites)
     }
     EXPECT_EQ(changed, 1);
 
+    // A kept encoding is what answers its row: the first row's bytes given to the second show there.
+    SqlValue(db,
+        QStringLiteral("UPDATE scheme_rows_wire SET Row = (SELECT Row FROM scheme_rows_wire ORDER BY Id "
+                       "LIMIT 1) WHERE Id = (SELECT Id FROM scheme_rows_wire ORDER BY Id LIMIT 1 OFFSET 1)"));
+    const QStringList swapped = ElementRows(*c, model);
+    ASSERT_EQ(swapped.size(), written.size());
+    EXPECT_EQ(swapped[1], written[0]);
+    EXPECT_NE(swapped[1], written[1]);
+
     // Without any kept encoding every row is read from the table, the same as from the kept ones.
     SqlValue(db, QStringLiteral("DELETE FROM scheme_rows_wire"));
     ASSERT_EQ(SqlValue(db, kept), QStringLiteral("0"));

@@ -208,22 +208,23 @@ private:
     std::function<void()> fThen;
 };
 
-// Another session writes while the client loads the town: when the second packet is shown,
-// the client has asked for it and not yet for the third, whose rows the session then moves,
-// deletes and adds to. Whether the server has read the third packet ahead before the writes
-// or not, the arrays end with exactly the rows the database holds.
+// Another session writes while the client loads the town: when the first packet is shown, the
+// client has asked for it and not yet for the second (asked for once the first is in hand),
+// whose rows the session then moves, deletes and adds to. Whether the server has read the
+// second packet ahead before the writes or not, the arrays end with exactly the rows the
+// database holds.
 TEST_F(SchemLoaderBigTown, WritesBetweenPacketsAreLoadedAsTheDatabaseHoldsThem)
 {
     const int model = ActiveObjectId;
     const QString elements = QStringLiteral("IdObject = %1 AND Tip NOT IN (5, 51)").arg(model);
-    // Consumers of the third packet: after the rows of the first two.
+    // Consumers of the second packet or later: after the rows of the first.
     const QString after =
         fServer
             .SqlRows(QStringLiteral("SELECT Id FROM scheme_rows WHERE %1 ORDER BY Id LIMIT 1 OFFSET %2")
                          .arg(elements)
-                         .arg(2 * SchemPacketSize))
+                         .arg(SchemPacketSize))
             .value(0);
-    ASSERT_FALSE(after.isEmpty()) << "the town must need three packets";
+    ASSERT_FALSE(after.isEmpty()) << "the town must need two packets";
     const QStringList consumers = fServer.SqlRows(
         QStringLiteral("SELECT Id FROM scheme_rows WHERE %1 AND Tip = 1 AND Id > %2 ORDER BY Id LIMIT 4")
             .arg(elements, after));
@@ -232,7 +233,7 @@ TEST_F(SchemLoaderBigTown, WritesBetweenPacketsAreLoadedAsTheDatabaseHoldsThem)
     struct TCase
     {
         const char* Name;
-        bool AfterReadAhead; // the writes wait until the third packet is read ahead
+        bool AfterReadAhead; // the writes wait until the second packet is read ahead
     };
     const TCase cases[] = {{"writes after the next packet was read ahead", true}, {"writes at once", false}};
     // The writer has the loading user's role, and so the right to change the town.
@@ -249,14 +250,14 @@ TEST_F(SchemLoaderBigTown, WritesBetweenPacketsAreLoadedAsTheDatabaseHoldsThem)
         int added = -1;
         const auto write = [&] {
             if (tc.AfterReadAhead) {
-                // Every read ahead over, the third packet's among them.
+                // Every read ahead over, the second packet's among them.
                 const auto count = [&](bool waiting) {
                     return fServer.Hook(QStringLiteral("Test_ReadAheads"), {TRemoteValue::Bool16(waiting)}).ToInt();
                 };
                 bool readAhead = false;
                 for (int tries = 0; tries < 100000 && !readAhead; ++tries)
                     readAhead = count(false) == 0 && count(true) >= 1;
-                EXPECT_TRUE(readAhead) << "the third packet was never read ahead";
+                EXPECT_TRUE(readAhead) << "the second packet was never read ahead";
             }
             // Moved through an apply, deleted and added as the editor does.
             int id = moved, m = model;
@@ -280,12 +281,14 @@ TEST_F(SchemLoaderBigTown, WritesBetweenPacketsAreLoadedAsTheDatabaseHoldsThem)
         };
 
         LogoForm = new TLogoForm();
+        // Not the form's own first text: only the load shows the first packet's number.
+        LogoForm->PacketLab->clear();
         LogoForm->show();
-        TOnPacketText atSecond(LogoForm->PacketLab, QStringLiteral("Пакет: 2"), write);
+        TOnPacketText atFirst(LogoForm->PacketLab, QStringLiteral("Пакет: 1"), write);
         LoadSchemFromServer(0);
         delete LogoForm;
         LogoForm = nullptr;
-        ASSERT_TRUE(atSecond.Done()) << "the second packet was never shown";
+        ASSERT_TRUE(atFirst.Done()) << "the first packet was never shown";
         ASSERT_GT(added, 0);
 
         // Every kind as the database holds it now: the same ids with the same places.

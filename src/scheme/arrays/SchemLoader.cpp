@@ -27,6 +27,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -145,19 +146,6 @@ void SwitchFilterOff(TClientDataSet& ds)
     ds.SetFilter(QString());
 }
 
-// One LoadSchem request of a packet of rows into cdsSchema (size and last id by reference).
-void CallLoadSchem(int kind, int packetSize, int lastId, int konturId, int flag)
-{
-    TClientDataSet& ds = DataSet(&TDm::cdsSchema);
-    int model = ActiveObjectId;
-    int kontur = konturId;
-    ds.Close();
-    int size = packetSize;
-    int last = lastId;
-    LoadCalls::LoadSchem(Connection(), model, kind, TArg::Ref(size), TArg::Ref(last), kontur, flag);
-    ds.Open();
-}
-
 // A call sent ahead with the open of the rows it prepares for a data set of the data module, so
 // that the server reads and sends them while this side works on what it has; Take puts the rows
 // into the data set as the call and open it stands for would. One not taken (the load ended or
@@ -206,8 +194,8 @@ private:
     qint64 fOpen;
 };
 
-// The next packet of a row kind into cdsSchema, asked for before the rows of the last one are
-// read: the same call and open as CallLoadSchem.
+// A packet of rows of a row kind for cdsSchema: the LoadSchem call (size and last id by
+// reference) and the open of its rows, sent at once.
 std::unique_ptr<TPostedRows> PacketAhead(int kind, int packetSize, int lastId, int konturId, int flag)
 {
     int size = packetSize;
@@ -218,11 +206,12 @@ std::unique_ptr<TPostedRows> PacketAhead(int kind, int packetSize, int lastId, i
 }
 
 // The packets of a row kind asked for ahead, oldest first. The one after the packet in hand is
-// asked for as it is taken; the one after that once the number of the next packet shows and
-// before it is taken, as soon as its frame has come (its last row is read before the rest of it
-// is decoded), so that the server's answer travels and is decoded while the next packet is still
-// decoded and read into the arrays. A packet is never asked for before the number of the one
-// before it shows: what was written by then is in it.
+// asked for as it is taken; the one after that as soon as the next packet's frame has come (its
+// last row is read before the rest of it is decoded), looked for between the rows of the packet
+// in hand as they go into the arrays and again before the next is taken. So the server's answer
+// travels and is decoded while the packet in hand is still read into the arrays, instead of
+// only after it. A packet is never asked for before the number of the one before it shows:
+// what was written by then is in it.
 class TPacketsAhead
 {
 public:
@@ -314,12 +303,12 @@ int LastRowId(TClientDataSet& ds)
     return id;
 }
 
-// Packets of one label kind into the array of kind (steps of the pipe and section labels).
-// Returns the packet number after the last request. onShortPacket, when given, runs once when
-// a packet shorter than asked for is in hand, its successor (most likely none) already asked
-// for: the rows are probably at their end.
-int LoadLabelPackets(TLoadingWindow& win, int rowKind, TObjType kind, int konturId, int packetNo,
-    std::function<void()> onShortPacket = {})
+// Packets of one label kind, asked for through ahead (its first one perhaps already), into
+// the array of kind (steps of the pipe and section labels). Returns the packet number after the
+// last request. onShortPacket, when given, runs once when a packet shorter than asked for is in
+// hand, its successor (most likely none) already asked for: the rows are probably at their end.
+int LoadLabelPackets(
+    TLoadingWindow& win, TPacketsAhead& ahead, TObjType kind, int packetNo, std::function<void()> onShortPacket = {})
 {
     TClientDataSet& ds = DataSet(&TDm::cdsSchema);
     int last = 0;
@@ -331,12 +320,13 @@ int LoadLabelPackets(TLoadingWindow& win, int rowKind, TObjType kind, int kontur
         SwitchFilterOff(ds);
     };
     showPacket();
-    CallLoadSchem(rowKind, SchemPacketSize, last, konturId, 0);
+    ahead.AskAfter(last);
+    ahead.TakeNext();
     for (;;) {
         if (ds.IsEmpty())
             break;
         const int next = LastRowId(ds);
-        const std::unique_ptr<TPostedRows> ahead = PacketAhead(rowKind, SchemPacketSize, next, konturId, 0);
+        ahead.AskAfter(next);
         if (onShortPacket && ds.RecordCount() < SchemPacketSize)
             std::exchange(onShortPacket, nullptr)();
         const TSchemArrayAccess* target = Targets().Target(kind);
@@ -344,8 +334,10 @@ int LoadLabelPackets(TLoadingWindow& win, int rowKind, TObjType kind, int kontur
         for (ds.First(); !ds.Eof(); ds.Next()) {
             if (target)
                 target->LoadAddFromRow(target->LoadFillPos(), ds);
-            if (progress.Step())
+            if (progress.Step()) {
                 win.ShowPercent(progress.Text());
+                ahead.Extend();
+            }
         }
         ++packetNo;
         // A server that does not move on would be asked for the same rows for ever.
@@ -353,7 +345,8 @@ int LoadLabelPackets(TLoadingWindow& win, int rowKind, TObjType kind, int kontur
             break;
         last = next;
         showPacket();
-        ahead->Take();
+        ahead.Extend();
+        ahead.TakeNext();
     }
     return packetNo;
 }
@@ -463,17 +456,22 @@ void LoadSchemFromServer(int KonturId)
 
     TClientDataSet& schema = DataSet(&TDm::cdsSchema);
 
-    // Scheme elements. The first packet is asked for before the counts, so that the server
-    // reads it and the packets after it while it counts.
+    // Counts: the arrays are pre-sized before any row is taken, so that a row fills a slot
+    // instead of growing them. They are asked for first: the server keeps them and answers at
+    // once, and the arrays are sized while the first packet of scheme elements, asked for right
+    // after them, is read and decoded (asked for before them, its long frame held their short
+    // answer back until it was decoded).
+    TPostedRows counts(LoadCalls::PostLoadSchem(Connection(), ActiveObjectId, 10, 0, 0, KonturId, 1),
+        QStringLiteral("LoadSchem"), &TDm::cdsSchema);
     const int flag = ParamSet.ViewObj.PotrNameType == 1 ? 1 : 0;
     TPacketsAhead ahead(0, KonturId, flag);
     ahead.AskAfter(last);
-
-    // Counts: the arrays are pre-sized before any row is taken, so that a row fills a slot
-    // instead of growing them.
-    ReserveFromCounts(TPostedRows(LoadCalls::PostLoadSchem(Connection(), ActiveObjectId, 10, 0, 0, KonturId, 1),
-        QStringLiteral("LoadSchem"), &TDm::cdsSchema)
-                          .Take());
+    ReserveFromCounts(counts.Take());
+    // The first packet of each kind of labels is asked for once the rows before it are probably
+    // at their end (a short packet in hand), so that it is read and decoded while those are
+    // taken.
+    TPacketsAhead pipeLabels(5, KonturId, 0);
+    TPacketsAhead sectionLabels(51, KonturId, 0);
 
     win.SetPacket(QStringLiteral("Пакет: ") + QString::number(packetNo));
     win.RepaintWindow();
@@ -483,10 +481,15 @@ void LoadSchemFromServer(int KonturId)
             break;
         const int next = LastRowId(schema);
         ahead.AskAfter(next);
+        if (schema.RecordCount() < SchemPacketSize)
+            pipeLabels.AskAfter(0);
         win.SetStep(QStringLiteral("Загрузка - элементы схемы: "));
         win.SetPercent(QStringLiteral("0%"));
         ProcessPending();
-        LoadSchemElements(schema, [&win](const QString& text) { win.ShowPercent(text); });
+        LoadSchemElements(schema, [&win, &ahead](const QString& text) {
+            win.ShowPercent(text);
+            ahead.Extend();
+        });
         ++packetNo;
         if (next <= last)
             break;
@@ -501,13 +504,13 @@ void LoadSchemFromServer(int KonturId)
     win.SetStep(QStringLiteral("Загрузка - Метки: "));
     win.SetPercent(QStringLiteral("0%"));
     ProcessPending();
-    packetNo = LoadLabelPackets(win, 5, obPipeLab, KonturId, packetNo);
+    packetNo = LoadLabelPackets(win, pipeLabels, obPipeLab, packetNo, [&] { sectionLabels.AskAfter(0); });
 
     win.SetStep(QStringLiteral("Загрузка - Метки участков: "));
     win.SetPercent(QStringLiteral("0%"));
     ProcessPending();
     std::optional<TClosingCalls> closing;
-    packetNo = LoadLabelPackets(win, 51, obUchLab, KonturId, packetNo, [&] { closing.emplace(KonturId, true); });
+    packetNo = LoadLabelPackets(win, sectionLabels, obUchLab, packetNo, [&] { closing.emplace(KonturId, true); });
     if (!closing)
         closing.emplace(KonturId, SchemArrayLength(obUchLab) >= 1);
 
@@ -560,13 +563,14 @@ void LoadSchemFromServer(int KonturId)
             ApplyUchParams(*dop);
             dop->Close();
         }
-    // The packets were decoded on another thread, whose freed memory the objects made here
-    // cannot take: it goes back to the system before the scheme's index and first paint take
-    // theirs.
-    malloc_trim(0);
     // The index over the complete arrays, the kinds built side by side, before the first paint
-    // asks for them one after another; with it how far the captions reach.
-    BuildPaintIndexes();
+    // asks for them one after another; with it how far the captions reach. The packets were
+    // decoded on other threads, whose freed memory the objects made here cannot take: it goes
+    // back to the system meanwhile, on a thread of its own.
+    {
+        std::jthread trim([] { malloc_trim(0); });
+        BuildPaintIndexes();
+    }
 }
 
 std::vector<TLinks> GroupUchParams(TClientDataSet& ds, int IspDiam)

@@ -421,31 +421,36 @@ concept HasLoadedUchDiams = requires(T& t)
 template <class D> D ToDiams(const TLoadedUchNets& nets)
 {
     D d;
+    d.reserve(qsizetype(nets.size()));
     for (const TLoadedUchNet& net : nets) {
         typename D::value_type n;
         n.Id = net.Id;
         n.cSign = net.cSign;
+        n.Pipes.reserve(qsizetype(net.Pipes.size()));
         for (const TLoadedUchPipe& pipe : net.Pipes) {
             typename decltype(n.Pipes)::value_type p;
             p.Id = pipe.Id;
             p.DiamP = pipe.DiamP;
             p.DiamO = pipe.DiamO;
-            n.Pipes.push_back(p);
+            n.Pipes.push_back(std::move(p));
         }
-        d.push_back(n);
+        d.push_back(std::move(n));
     }
     return d;
 }
 
 // Every element of each link gets the networks' diameters of its link (a link named twice,
-// the later) and rebuilds its captions, in one pass over the array; the number changed.
+// the later) and rebuilds its captions, in one pass over the array; the number changed. Each
+// element's diameters are made for it alone: shared, its captions' rebuilding would copy them
+// again.
 template <class TArr> int LoadLinksDiams(TArr& arr, const TLinksDiams& links)
 {
     using T = std::remove_pointer_t<decltype(arr.GetObj(0))>;
     using TDiams = std::remove_cvref_t<decltype(std::declval<T&>().Diams)>;
-    std::unordered_map<int, TDiams> byLink;
+    std::unordered_map<int, const TLoadedUchNets*> byLink;
+    byLink.reserve(links.size());
     for (const auto& [linkId, nets] : links)
-        byLink[linkId] = ToDiams<TDiams>(*nets);
+        byLink[linkId] = nets;
     int changed = 0;
     for (int i = 0; i < arr.Length(); ++i) {
         T* lab = arr.GetObj(i);
@@ -454,7 +459,7 @@ template <class TArr> int LoadLinksDiams(TArr& arr, const TLinksDiams& links)
         const auto it = byLink.find(LinkIdOf(*lab));
         if (it == byLink.end())
             continue;
-        lab->Diams = it->second;
+        lab->Diams = ToDiams<TDiams>(*it->second);
         lab->UpdateCaps();
         ++changed;
     }

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QtDebug>
 
+#include <atomic>
+
 void PaintIntoWindow(ISchemWindow* window, const std::function<void(QPainter&)>& draw)
 {
     if (!window)
@@ -27,6 +29,8 @@ quint64 gGeometryStamp = 0;
 constexpr std::size_t kMaxGeometryNotes = 1 << 14;
 std::vector<TSchemGeometryNote> gNotes;
 quint64 gNotesFrom = 0;
+// How many TSchemGeometryNotesHeld stand; read by whatever thread notes.
+std::atomic<int> gNotesHeld {0};
 } // namespace
 
 quint64 SchemGeometryStamp()
@@ -36,6 +40,8 @@ quint64 SchemGeometryStamp()
 
 void NoteSchemGeometryChange(const void* obj, int arrayIndex)
 {
+    if (gNotesHeld.load(std::memory_order_relaxed) > 0)
+        return;
     ++gGeometryStamp;
     if (!obj) {
         gNotes.clear();
@@ -49,6 +55,17 @@ void NoteSchemGeometryChange(const void* obj, int arrayIndex)
         gNotesFrom += drop;
     }
     gNotes.push_back(TSchemGeometryNote {obj, arrayIndex});
+}
+
+TSchemGeometryNotesHeld::TSchemGeometryNotesHeld()
+{
+    ++gNotesHeld;
+}
+
+TSchemGeometryNotesHeld::~TSchemGeometryNotesHeld()
+{
+    if (--gNotesHeld == 0)
+        NoteSchemGeometryChange();
 }
 
 bool SchemGeometryNotesSince(quint64 stamp, std::vector<TSchemGeometryNote>& out)

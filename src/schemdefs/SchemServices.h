@@ -238,6 +238,17 @@ struct TSchemGeometryNote
 // The objects noted after stamp, oldest first (an object may repeat); false when the notes
 // since then are no longer all kept (too many, or one without an object): rebuild then.
 bool SchemGeometryNotesSince(quint64 stamp, std::vector<TSchemGeometryNote>& out);
+// While one is held, the notes are not kept one by one (objects may then be read on several
+// threads at once, as a load fills its arrays); the last one let go notes that anything may
+// have changed. Taken and let go on the main thread.
+class TSchemGeometryNotesHeld
+{
+public:
+    TSchemGeometryNotesHeld();
+    ~TSchemGeometryNotesHeld();
+    TSchemGeometryNotesHeld(const TSchemGeometryNotesHeld&) = delete;
+    TSchemGeometryNotesHeld& operator=(const TSchemGeometryNotesHeld&) = delete;
+};
 
 // ---------------------------------------------------------------------------------------
 // The editing tools: the editor palette, the group-operations window, the element JSON text

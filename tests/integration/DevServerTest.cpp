@@ -12,7 +12,9 @@
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QElapsedTimer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QtEndian>
 
 #include <memory>
@@ -338,7 +340,18 @@ TEST_F(DevServerTest, RequestsSentAheadAreTakenByTheirOwnAnswers)
     const qint64 given = c->PostOpen(kDs);
     const qint64 live = c->PostCall(QStringLiteral("IamLive"), {});
     c->Forget(given);
+    // What comes while the caller is busy elsewhere is read in without being handled: no answer
+    // is settled, nothing set off, until the loop runs again.
+    QElapsedTimer busy;
+    busy.start();
+    while (busy.elapsed() < 300) {
+        c->ReadArrived();
+        QThread::msleep(2);
+    }
+    for (qint64 id : {rules, open, refused, live})
+        EXPECT_FALSE(c->Settled(id)) << id;
     EXPECT_EQ(c->TakeCall(live, QStringLiteral("IamLive")).ToInt(), 1);
+    EXPECT_TRUE(c->Settled(open));
     const TDataPacket p = c->TakeOpen(open, kDs);
     ASSERT_EQ(p.Rows.size(), 1);
     EXPECT_EQ(S(p.Rows[0][p.FieldIndex(QStringLiteral("ObjName"))].toString()), "fn_Edit");

@@ -390,10 +390,34 @@ void ReleaseRows(TRowTable rows)
 }
 } // namespace
 
+void TClientDataSet::BrowseRowsOf(const TClientDataSet& source)
+{
+    source.CheckActive();
+    Close();
+    ProviderName = source.ProviderName;
+    fRows = &source.fTable;
+    fDefs = source.fDefs;
+    for (int i = 0; i < fDefs.size(); ++i)
+        fFields.emplace_back(new TField(this, fDefs[i], i));
+    fOrder = source.fOrder;
+    fView = source.fView;
+    fStatus.assign(fOrder.size(), RowStatus::Unmodified);
+    fState = TDataSetState::dsBrowse;
+    fCursor = fView.empty() ? -1 : 0;
+    fEofFlag = fBofFlag = fView.empty();
+}
+
+void TClientDataSet::CheckWritable() const
+{
+    if (fRows != &fTable)
+        throw EDataSetError(QStringLiteral("Набор данных %1 открыт только для чтения").arg(ProviderName));
+}
+
 void TClientDataSet::Close()
 {
     const bool wasActive = Active();
     fState = TDataSetState::dsInactive;
+    fRows = &fTable;
     ReleaseRows(std::exchange(fTable, TRowTable()));
     fOrder.clear();
     fStatus.clear();
@@ -519,7 +543,7 @@ QVariant TClientDataSet::CurrentValue(int field) const
     if (fState == TDataSetState::dsEdit || fState == TDataSetState::dsInsert)
         return fEditBuffer[field];
     const qsizetype row = CurrentRow();
-    return row < 0 ? QVariant() : fTable.Column(field).Value(row);
+    return row < 0 ? QVariant() : fRows->Column(field).Value(row);
 }
 
 qsizetype TClientDataSet::AppendRecord(const TRow& values, RowStatus status)
@@ -547,7 +571,7 @@ bool TClientDataSet::Matches(qsizetype row) const
     for (const auto& conj : fCompiled->AnyOf) {
         bool all = true;
         for (const auto& c : conj) {
-            const TColumn& column = fTable.Column(c.Field);
+            const TColumn& column = fRows->Column(c.Field);
             if (column.IsNull(row)) {
                 all = false;
                 break;
@@ -634,7 +658,7 @@ QVariant TClientDataSet::RecordValue(int recNo, int field) const
     const int rec = fView[recNo - 1];
     if (fState == TDataSetState::dsEdit && rec == fEditRecord)
         return fEditBuffer[field];
-    return fTable.Column(field).Value(fOrder[std::size_t(rec)]);
+    return fRows->Column(field).Value(fOrder[std::size_t(rec)]);
 }
 
 int TClientDataSet::RecordCount() const
@@ -706,7 +730,7 @@ bool TClientDataSet::Locate(const QString& fieldName, const QVariant& value)
     CheckBrowse();
     const TField* f = FieldByName(fieldName);
     const QVariant want = Coerce(f->DataType(), value);
-    const TColumn& column = fTable.Column(f->Index());
+    const TColumn& column = fRows->Column(f->Index());
     // A whole number or a text of its own kind compares directly with the cells.
     const bool wholeNumbers = column.Kind() == TColumn::TKind::Int && want.isValid();
     const bool texts = column.Kind() == TColumn::TKind::Text && want.typeId() == QMetaType::QString;
@@ -737,6 +761,7 @@ bool TClientDataSet::Locate(const QString& fieldName, const QVariant& value)
 void TClientDataSet::Edit()
 {
     CheckActive();
+    CheckWritable();
     if (fState == TDataSetState::dsEdit || fState == TDataSetState::dsInsert)
         return;
     const qsizetype row = CurrentRow();
@@ -750,6 +775,7 @@ void TClientDataSet::Edit()
 void TClientDataSet::Append()
 {
     CheckBrowse();
+    CheckWritable();
     fEditBuffer = TRow(fDefs.size());
     fEditRecord = -1;
     fState = TDataSetState::dsInsert;
@@ -804,6 +830,7 @@ void TClientDataSet::Cancel()
 void TClientDataSet::Delete()
 {
     CheckActive();
+    CheckWritable();
     if (fState == TDataSetState::dsInsert) {
         Cancel();
         return;

@@ -120,6 +120,11 @@ public:
     void LoadPacket(const TDataPacket& p);
     // Takes rows already held by column (as the connection decodes them).
     void LoadTable(TRowTable t);
+    // Browses the records of another open data set with a cursor of its own, so that several
+    // threads can read one answer at once, each through a view of its own; only the order of
+    // the records is copied. Read-only: the source stays open and unchanged while it is read,
+    // and an edit is refused.
+    void BrowseRowsOf(const TClientDataSet& source);
 
     // A value of a visible record without moving the cursor (recNo 1-based, as RecNo), so that
     // views can read any row on demand; the record being edited shows its edit buffer. Null
@@ -144,11 +149,12 @@ private:
         if (fState != TDataSetState::dsBrowse || fCursor < 0 || fCursor >= static_cast<int>(fView.size()))
             return nullptr;
         row = fOrder[std::size_t(fView[std::size_t(fCursor)])];
-        return &fTable.Column(field);
+        return &fRows->Column(field);
     }
     void SetCurrentValue(int field, const QVariant& v);
     void CheckActive() const;
     void CheckBrowse();
+    void CheckWritable() const;
     void Refilter();
     bool Matches(qsizetype row) const;
     void RebuildView();
@@ -184,6 +190,8 @@ private:
     // a deleted record leaves its row unused), their state by row, and the values a
     // modified record had when it was loaded or last applied.
     TRowTable fTable;
+    // The cells read: fTable, or the table of the data set this one browses (BrowseRowsOf).
+    const TRowTable* fRows = &fTable;
     std::vector<int> fOrder;
     std::vector<RowStatus> fStatus;
     std::unordered_map<int, TRow> fOriginal;

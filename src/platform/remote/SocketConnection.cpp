@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QSignalBlocker>
 #include <QTcpSocket>
 #include <QThreadPool>
 #include <QTimer>
@@ -19,7 +20,7 @@ constexpr int kProtocolVersion = 1;
 // Frames from this length on are decoded on a thread of their own (packets of rows); shorter
 // ones, the answers of most calls, at once.
 constexpr qsizetype kDecodeApartBytes = 128 * 1024;
-constexpr int kDecodeThreads = 2;
+constexpr int kDecodeThreads = 3;
 
 QString OsUserName()
 {
@@ -179,6 +180,15 @@ void TSocketConnection::OnReadyRead()
     if (!fSocket || fDispatching)
         return; // frames are taken out by the outer dispatch
     fDispatching = true;
+    if (!TakeInFrames(true))
+        return;
+    fDispatching = false;
+    if (std::exchange(fDecodedMissed, false))
+        QTimer::singleShot(0, this, &TSocketConnection::OnDecoded);
+}
+
+bool TSocketConnection::TakeInFrames(bool handle)
+{
     while (fSocket) {
         fReader.ReadFrom(*fSocket);
         QByteArray payload;
@@ -186,18 +196,39 @@ void TSocketConnection::OnReadyRead()
         const auto st = fReader.NextPayload(payload, err);
         if (st == TFrameReader::Status::Error) {
             fDispatching = false;
-            Fail(kProtoError.arg(err));
-            return;
+            if (handle)
+                Fail(kProtoError.arg(err));
+            else // the caller's work goes on: the failure and what it sets off wait for the loop
+                QTimer::singleShot(0, this, [this, err] { Fail(kProtoError.arg(err)); });
+            return false;
         }
         if (st == TFrameReader::Status::Frame)
             Enqueue(std::move(payload));
-        if (!HandleDecoded())
-            return;
+        if (handle && !HandleDecoded())
+            return false;
         if (st == TFrameReader::Status::NeedMore)
             break;
     }
+    return true;
+}
+
+void TSocketConnection::ReadArrived()
+{
+    if (!fSocket || fDispatching || !fFailure.isEmpty())
+        return;
+    fDispatching = true;
+    // What the system holds is read now, the socket's signals held back: whatever a closed
+    // connection sets off waits for the loop.
+    {
+        const QSignalBlocker quiet(fSocket);
+        fSocket->waitForReadyRead(0);
+    }
+    if (fSocket->state() != QAbstractSocket::ConnectedState)
+        QTimer::singleShot(0, this, &TSocketConnection::OnDisconnected);
+    if (!TakeInFrames(false))
+        return;
     fDispatching = false;
-    if (std::exchange(fDecodedMissed, false))
+    if (!fIncoming.empty())
         QTimer::singleShot(0, this, &TSocketConnection::OnDecoded);
 }
 

@@ -95,6 +95,13 @@ public:
     // one whose last frame came otherwise.
     std::optional<QVariant> ArrivedLastValue(qint64 id, const QString& field) const;
     void Forget(qint64 id);
+    // Takes in what has come on the socket and starts decoding its frames, without handling
+    // any of them (no call-back runs): for a caller busy elsewhere, so that the server's answers
+    // keep coming meanwhile. They are handled as usual at the next wait or pass of the loop.
+    void ReadArrived();
+    // True once the answer to a request sent ahead is in, so that taking it does not wait, or
+    // once the connection has failed.
+    bool Settled(qint64 id) const { return fAnswers.contains(id) || !fFailure.isEmpty(); }
     TApplyResult ApplyProvider(
         const QString& provider, const QList<TFieldDef>& fields, const TDelta& delta, int maxErrors);
 
@@ -122,6 +129,11 @@ private:
     TRowTable OpenResult(TAnswer a, const QString& provider);
     void WaitFor(const std::function<bool()>& done, int timeoutMs, bool idleTimeout);
     void OnReadyRead();
+    // Reads what the socket holds into whole frames and starts decoding them, the decoded ones
+    // handled as they come when handle (the dispatch). False when the connection failed or
+    // the frames are broken (the dispatch is then over, the failure told now or, unhandled,
+    // at the loop).
+    bool TakeInFrames(bool handle);
     // A frame decoded: it is handled once every frame before it was.
     struct TDecoded
     {

@@ -86,6 +86,9 @@ struct TSchemArrayAccess
     std::function<void(int pos)> LoadSetFillPos;
     // Add(index), then the data set's current row read into the new element (LoadRow).
     std::function<TSchemObject*(int index, TClientDataSet& ds)> LoadAddFromRow;
+    // Kinds whose rows are read touching nothing but the element: Add(index) alone, the row
+    // read into the element later (LoadRow), perhaps on another thread; unset for the others.
+    std::function<TSchemObject*(int index)> LoadPlaceApart;
     // Pipes: the end valves of the element with the row's id from the current row
     // (LoadZads); false when no such element is loaded.
     std::function<bool(int id, TClientDataSet& ds)> LoadZads;

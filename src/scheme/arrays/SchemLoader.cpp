@@ -8,6 +8,7 @@
 #include "scheme/arrays/LoadCalls.h"
 #include "scheme/arrays/PaintCull.h"
 #include "scheme/arrays/SpatialIndex.h"
+#include "schemdefs/EditorState.h"
 #include "schemdefs/SchemServices.h"
 #include "scheme/objects/RowGateway.h"
 #include "scheme/objects/SchemObject.h"
@@ -17,14 +18,21 @@
 #include "shell/WaitForm.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <QtDebug>
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <array>
 #include <deque>
+#include <exception>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -177,6 +185,9 @@ public:
         return id ? std::optional<int>(id->toInt()) : std::nullopt;
     }
 
+    // Its answer is in (taking it will not wait), or the connection failed.
+    bool Settled() const { return Connection().Settled(fOpen); }
+
     TClientDataSet& Take()
     {
         TClientDataSet& ds = DataSet(fDataSet);
@@ -239,16 +250,30 @@ public:
             Post(*last);
     }
 
-    // The oldest packet asked for into cdsSchema (it follows the rows last taken).
+    // The oldest packet asked for into cdsSchema (it follows the rows last taken). While fewer
+    // than kDepth are out, the one after the newest is asked for as soon as the newest's end
+    // shows, before the oldest has been decoded: so the first packets of a load, which nothing
+    // else overlaps, are asked for one decode sooner each.
     void TakeNext()
     {
+        QElapsedTimer waited;
+        waited.start();
+        while (fPosted.size() < kDepth && !fPosted.back().Rows->ArrivedLastId() && !fPosted.front().Rows->Settled() &&
+            waited.elapsed() < kAwaitEndMs) {
+            ProcessPending();
+            QThread::usleep(200);
+        }
+        Extend();
         std::unique_ptr<TPostedRows> next = std::move(fPosted.front().Rows);
         fPosted.pop_front();
         next->Take();
     }
 
 private:
-    static constexpr std::size_t kDepth = 2;
+    static constexpr std::size_t kDepth = 3;
+    // How long a packet's end is waited for before the packet itself is (whose wait reports a
+    // server that does not answer).
+    static constexpr qint64 kAwaitEndMs = 2000;
 
     void Post(int lastId) { fPosted.push_back({lastId, PacketAhead(fKind, SchemPacketSize, lastId, fKontur, fFlag)}); }
 
@@ -370,6 +395,92 @@ struct TPoolAhead
     TPoolAhead& operator=(const TPoolAhead&) = delete;
 };
 
+// An element placed for a row of the packet being read (RecNo, 1-based) at Slot of its array.
+struct TRowSlot
+{
+    int RecNo;
+    const TSchemArrayAccess* Array;
+    int Slot;
+    TSchemObject* Obj;
+};
+
+// The first row whose reading failed, and why; none while Error is empty.
+struct TRowFailure
+{
+    int RecNo = std::numeric_limits<int>::max();
+    std::exception_ptr Error;
+};
+
+// The threads that read rows while the window's takes the server's answers in: the decoding of
+// the next packets and the server want the other cores.
+QThreadPool& FillPool()
+{
+    struct TPool : QThreadPool
+    {
+        TPool() { setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 3)); }
+    };
+    static TPool pool;
+    return pool;
+}
+
+// Fewer rows than this are read on the window's thread alone.
+constexpr std::size_t kApartFrom = 2048;
+
+// Reads the rows of the elements placed apart: on this thread alone when they are few or while
+// an object is edited (a caption then repaints as it is read), else in pieces on the fill pool,
+// each through a view of the packet of its own, while this thread runs meanwhile (the socket's
+// frames taken in, the next packets asked for) until they are done. A piece stops at its first
+// failing row; the earliest of those is told.
+TRowFailure ReadApart(
+    const TClientDataSet& packet, const std::vector<TRowSlot>& apart, const std::function<void()>& meanwhile)
+{
+    const std::size_t n = apart.size();
+    const bool here = n < kApartFrom || EditorState.ObjId >= 0;
+    const std::size_t count = here ? 1 : std::clamp<std::size_t>(n / (kApartFrom / 2), 1, FillPool().maxThreadCount());
+    std::vector<TRowFailure> failures(count);
+    auto piece = [&](std::size_t p) {
+        const std::size_t to = n * (p + 1) / count;
+        std::size_t k = n * p / count;
+        try {
+            TClientDataSet view(packet.ProviderName, nullptr);
+            view.BrowseRowsOf(packet);
+            for (; k < to; ++k) {
+                view.SetRecNo(apart[k].RecNo);
+                LoadRow(*apart[k].Obj, view);
+            }
+        } catch (...) {
+            failures[p] = {k < to ? apart[k].RecNo : std::numeric_limits<int>::max(), std::current_exception()};
+        }
+    };
+    if (here) {
+        piece(0);
+    } else {
+        QSemaphore done;
+        for (std::size_t p = 0; p < count; ++p)
+            FillPool().start([&piece, &done, p] {
+                piece(p);
+                done.release();
+            });
+        // Nothing this thread runs may leave the pieces reading what is gone.
+        std::exception_ptr failed;
+        do {
+            try {
+                if (meanwhile && !failed)
+                    meanwhile();
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        } while (!done.tryAcquire(int(count), 1));
+        if (failed)
+            std::rethrow_exception(failed);
+    }
+    TRowFailure first;
+    for (TRowFailure& f : failures)
+        if (f.Error && f.RecNo < first.RecNo)
+            first = std::move(f);
+    return first;
+}
+
 } // namespace
 
 // -----------------------------------------------------------------------------------------
@@ -414,20 +525,72 @@ void ReserveFromCounts(TClientDataSet& counts)
     }
 }
 
-void LoadSchemElements(TClientDataSet& packet, const std::function<void(const QString&)>& onProgress)
+void LoadSchemElements(TClientDataSet& packet, const std::function<void(const QString&)>& onProgress,
+    const std::function<void()>& meanwhile)
 {
     TField* tipField = packet.FieldByName(QStringLiteral("Tip"));
     TLoadProgress progress(packet.RecordCount());
+    // Nothing notes the elements' places one by one: the load ends with the index built anew,
+    // and the rows of the long kinds are read on several threads.
+    const TSchemGeometryNotesHeld held;
+
+    // The elements of the kinds read apart are placed first, in the rows' order, and read
+    // below all at once; the rows of the other kinds are read after them, one by one.
+    std::vector<TRowSlot> apart;
+    std::vector<std::pair<int, const TSchemArrayAccess*>> inTurn;
+    int recNo = 0;
     for (packet.First(); !packet.Eof(); packet.Next()) {
-        const int tip = tipField->AsInteger();
-        const TObjType kind = LoaderKindOfTip(tip);
-        if (kind != obNil && kind != obPipeLab && kind != obUchLab) {
-            if (const TSchemArrayAccess* a = Targets().Target(kind))
-                a->LoadAddFromRow(a->LoadFillPos(), packet);
+        if (++recNo % 2048 == 0 && meanwhile)
+            meanwhile();
+        const TObjType kind = LoaderKindOfTip(tipField->AsInteger());
+        if (kind == obNil || kind == obPipeLab || kind == obUchLab)
+            continue;
+        const TSchemArrayAccess* a = Targets().Target(kind);
+        if (!a)
+            continue;
+        if (a->LoadPlaceApart) {
+            const int slot = a->LoadFillPos();
+            apart.push_back({recNo, a, slot, a->LoadPlaceApart(slot)});
+        } else {
+            inTurn.emplace_back(recNo, a);
+        }
+    }
+
+    TRowFailure failure = ReadApart(packet, apart, meanwhile);
+    bool show = false;
+    for (std::size_t k = inTurn.size(); k < std::size_t(recNo); ++k)
+        show = progress.Step() || show;
+    if (show && onProgress)
+        onProgress(progress.Text());
+
+    std::vector<std::pair<const TSchemArrayAccess*, int>> cut;
+    for (const auto& [rec, a] : inTurn) {
+        if (rec >= failure.RecNo)
+            break;
+        packet.SetRecNo(rec);
+        const int slot = a->LoadFillPos();
+        try {
+            a->LoadAddFromRow(slot, packet);
+        } catch (...) {
+            failure = {rec, std::current_exception()};
+            cut.emplace_back(a, slot);
+            break;
         }
         if (progress.Step() && onProgress)
             onProgress(progress.Text());
     }
+    if (!failure.Error)
+        return;
+    // What the rows before the failing one gave stays, as when every row is read in turn; the
+    // elements of the rows from it on go when the arrays are cut to their fill.
+    for (const TRowSlot& r : apart)
+        if (r.RecNo >= failure.RecNo)
+            cut.emplace_back(r.Array, r.Slot);
+    std::sort(cut.begin(), cut.end());
+    for (std::size_t k = 0; k < cut.size(); ++k)
+        if (k == 0 || cut[k].first != cut[k - 1].first)
+            cut[k].first->LoadSetFillPos(cut[k].second);
+    std::rethrow_exception(failure.Error);
 }
 
 void TrimArraysToFill()
@@ -486,10 +649,16 @@ void LoadSchemFromServer(int KonturId)
         win.SetStep(QStringLiteral("Загрузка - элементы схемы: "));
         win.SetPercent(QStringLiteral("0%"));
         ProcessPending();
-        LoadSchemElements(schema, [&win, &ahead](const QString& text) {
-            win.ShowPercent(text);
-            ahead.Extend();
-        });
+        LoadSchemElements(
+            schema,
+            [&win, &ahead](const QString& text) {
+                win.ShowPercent(text);
+                ahead.Extend();
+            },
+            [&ahead] {
+                Connection().ReadArrived();
+                ahead.Extend();
+            });
         ++packetNo;
         if (next <= last)
             break;

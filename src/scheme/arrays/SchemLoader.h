@@ -91,9 +91,11 @@ private:
 // Pre-sizes the arrays from a counts answer ("elTip", "cnt") and resets their fill positions.
 void ReserveFromCounts(TClientDataSet& counts);
 // Adds the rows of one element packet (from the first row) to the arrays by their "Tip";
-// labels (5, 51) and unknown codes are skipped. onProgress runs whenever the percentage is to
-// be shown.
-void LoadSchemElements(TClientDataSet& packet, const std::function<void(const QString&)>& onProgress = {});
+// labels (5, 51) and unknown codes are skipped. Many rows of the long kinds are read on other
+// threads while meanwhile runs here again and again (at least once), and nothing else does.
+// onProgress runs whenever the percentage is to be shown.
+void LoadSchemElements(TClientDataSet& packet, const std::function<void(const QString&)>& onProgress = {},
+    const std::function<void()>& meanwhile = {});
 // Cuts every registered array to its fill position, so that a server that delivered fewer
 // rows of a kind than it counted leaves no empty slots.
 void TrimArraysToFill();

@@ -523,6 +523,8 @@ template <class T> void RegisterSchemArray(TObjType kind, TSchemObjectsArr<T>& a
         LoadRow(*obj, ds);
         return obj;
     };
+    if constexpr (requires { requires T::RowReadApart; })
+        access.LoadPlaceApart = [&arr](int index) -> TSchemObject* { return arr.Add(index); };
     if constexpr (requires(T & t, TClientDataSet & ds) { t.LoadZads(ds); }) {
         access.LoadZads = [&arr](int id, TClientDataSet& ds) {
             T* pipe = arr.Find(id);

@@ -22,6 +22,9 @@
 class TPipe : public TSectionLine
 {
 public:
+    // Its row is read touching nothing but the object: a load reads such rows on several
+    // threads at once.
+    static constexpr bool RowReadApart = true;
     // Line styles of PaintStyle.
     enum : quint8 { psSolid = 0, psDot = 1, psSolid2 = 2, psDash = 3, psDashDot = 4, psDashDotDot = 5 };
 

@@ -54,6 +54,9 @@ std::optional<TPotrebCut> CutOutline(std::span<const TRealPoint> pix, QPoint fro
 class TPotreb : public TCapPolyPixObject, public IObjInfo
 {
 public:
+    // Its row is read touching nothing but the object: a load reads such rows on several
+    // threads at once.
+    static constexpr bool RowReadApart = true;
     TPotreb();
 
     void DoLButtonUp(ISchemWindow* Sender) override;

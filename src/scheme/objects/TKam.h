@@ -23,6 +23,9 @@ struct TTKamType
 class TTKam : public TCapFixedObject, public IObjInfo
 {
 public:
+    // Its row is read touching nothing but the object: a load reads such rows on several
+    // threads at once.
+    static constexpr bool RowReadApart = true;
     TTKam();
 
     // Shapes of the chamber types; any other value draws no shape.
@@ -56,6 +59,9 @@ protected:
 class TUsel : public TCapFixedObject, public IObjInfo
 {
 public:
+    // Its row is read touching nothing but the object: a load reads such rows on several
+    // threads at once.
+    static constexpr bool RowReadApart = true;
     TUsel();
 
     VD_ROW_OBJECT_MEMBERS;

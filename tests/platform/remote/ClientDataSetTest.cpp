@@ -205,3 +205,40 @@ TEST(ClientDataSet, AFloatBeyondTheIntegerRangeIsAnErrorNotAWrappedNumber)
     ds.Next();
     EXPECT_EQ(ds.FieldByName(QStringLiteral("V"))->AsInteger(), -2);
 }
+
+// A view reads the rows of its source with a cursor of its own, as the source filters them,
+// and refuses edits; the source's cursor does not move.
+TEST(ClientDataSet, AViewBrowsesTheRowsOfItsSourceReadOnly)
+{
+    TClientDataSet source(QStringLiteral("dspUchastki"), nullptr);
+    source.LoadPacket(Pipes());
+    source.Filter = QStringLiteral("IdFrom = 3");
+    source.SetFiltered(true);
+    source.Last();
+
+    TClientDataSet view(QString(), nullptr);
+    view.BrowseRowsOf(source);
+    EXPECT_EQ(view.RecordCount(), 2);
+    EXPECT_EQ(view.RecNo(), 1);
+    EXPECT_EQ(Ids(view), (QList<int> {1, 5}));
+    view.SetRecNo(2);
+    EXPECT_EQ(view.FieldByName(QStringLiteral("Cap"))->AsString(), QStringLiteral("ТК-5"));
+    EXPECT_EQ(view.FieldByName(QStringLiteral("Pix"))->AsBytes(), QByteArray("\x01\x02", 2));
+    EXPECT_EQ(source.RecNo(), 2);
+    EXPECT_EQ(source.FieldByName(QStringLiteral("Id"))->AsInteger(), 5);
+
+    EXPECT_THROW(view.Edit(), EDataSetError);
+    EXPECT_THROW(view.Append(), EDataSetError);
+    EXPECT_THROW(view.Delete(), EDataSetError);
+    EXPECT_EQ(view.FieldByName(QStringLiteral("Id"))->AsInteger(), 5);
+
+    // Closed, it is a data set of its own again.
+    view.Close();
+    view.LoadPacket(Pipes());
+    EXPECT_NO_THROW(view.Edit());
+    view.FieldByName(QStringLiteral("Cap"))->SetAsString(QStringLiteral("ТК-2"));
+    view.Post();
+    EXPECT_EQ(view.FieldByName(QStringLiteral("Cap"))->AsString(), QStringLiteral("ТК-2"));
+    source.First();
+    EXPECT_EQ(source.FieldByName(QStringLiteral("Cap"))->AsString(), QStringLiteral("ТК-1"));
+}

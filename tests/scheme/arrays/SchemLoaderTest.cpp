@@ -8,6 +8,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "scheme/arrays/ModelsForm.h"
 #include "scheme/arrays/SchemLoader.h"
+#include "schemdefs/SchemServices.h"
 #include "shell/LogoForm.h"
 #include "UnderlayListsCounter.h"
 
@@ -15,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -111,6 +115,137 @@ TEST_F(LoaderArrays, NothingDeliveredEmptiesTheReservedArray)
     ReserveFromCounts(*counts);
     TrimArraysToFill();
     EXPECT_EQ(fShaibas.Length(), 0);
+}
+
+namespace {
+
+// An element of a kind read apart: its row's "Id" and "Xo", a negative "Xo" failing its row;
+// the threads that read rows are noted.
+class TApartElem : public TTestElem
+{
+public:
+    static constexpr bool RowReadApart = true;
+
+    class TReader final : public TSchemRowGateway
+    {
+    public:
+        void Load(TSchemObject& obj, TClientDataSet& ds) const override
+        {
+            const int x = ds.FieldByName(QStringLiteral("Xo"))->AsInteger();
+            if (x < 0)
+                throw EDataSetError(QStringLiteral("unreadable row"));
+            static_cast<TApartElem&>(obj).Set(ds.FieldByName(QStringLiteral("Id"))->AsInteger(), 0, float(x));
+            const std::lock_guard lock(Lock);
+            Threads.insert(std::this_thread::get_id());
+        }
+    };
+    const TSchemRowGateway& RowGateway() const override
+    {
+        static const TReader reader;
+        return reader;
+    }
+
+    static inline std::mutex Lock;
+    static inline std::set<std::thread::id> Threads;
+};
+
+// Washers read apart (code 12) and regulators read in turn (code 11).
+class LoaderApart : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterSchemArray(obShaiba, fWashers);
+        RegisterSchemArray(obRegul, fReguls);
+        TApartElem::Threads.clear();
+    }
+    void TearDown() override
+    {
+        UnregisterSchemArray(obShaiba);
+        UnregisterSchemArray(obRegul);
+    }
+    // Rows 1..n: every tenth a regulator, the others washers with "Xo" twice their id; the
+    // row given fails.
+    static std::unique_ptr<TClientDataSet> Rows(int n, int failing = 0)
+    {
+        QList<TRow> rows;
+        for (int id = 1; id <= n; ++id)
+            rows.append({id, id % 10 == 0 ? 11 : 12, id == failing ? -1 : 2 * id});
+        return Packet({Int("Id"), Int("Tip"), Int("Xo")}, rows);
+    }
+    void Reserve(int washers, int reguls)
+    {
+        auto counts = Packet({Int("elTip"), Int("cnt")}, {{12, washers}, {11, reguls}});
+        ReserveFromCounts(*counts);
+    }
+    // The washers hold rows 1..last but the regulators', in order, each read whole.
+    ::testing::AssertionResult WashersUpTo(int last) const
+    {
+        int slot = 0;
+        for (int id = 1; id <= last; ++id) {
+            if (id % 10 == 0)
+                continue;
+            const TApartElem* w = slot < fWashers.Length() ? fWashers.GetObj(slot) : nullptr;
+            if (!w || w->Id() != id || w->Xo() != float(2 * id) || w->ArrayId() != slot)
+                return ::testing::AssertionFailure() << "slot " << slot << " does not hold row " << id;
+            ++slot;
+        }
+        if (fWashers.Length() != slot)
+            return ::testing::AssertionFailure() << fWashers.Length() << " washers, " << slot << " expected";
+        return ::testing::AssertionSuccess();
+    }
+
+    TSchemObjectsArr<TApartElem> fWashers;
+    TSchemObjectsArr<TTestElem> fReguls;
+};
+
+} // namespace
+
+TEST_F(LoaderApart, RowsOfTheKindsReadApartFillTheirSlotsInOrderOnOtherThreads)
+{
+    Reserve(9000, 1000);
+    auto rows = Rows(10000);
+    const quint64 before = SchemGeometryStamp();
+    QStringList shown;
+    int meanwhile = 0;
+    LoadSchemElements(
+        *rows, [&](const QString& text) { shown.append(text); }, [&] { ++meanwhile; });
+    TrimArraysToFill();
+    EXPECT_TRUE(WashersUpTo(10000));
+    EXPECT_EQ(fReguls.Length(), 1000);
+    // Read off this thread, which ran meanwhile.
+    EXPECT_GE(TApartElem::Threads.size(), 1u);
+    EXPECT_EQ(TApartElem::Threads.count(std::this_thread::get_id()), 0u);
+    EXPECT_GE(meanwhile, 1);
+    // The percentage steps on, as when every row is read in turn (the last step of exactly 5
+    // points is not redrawn).
+    EXPECT_EQ(shown.value(shown.size() - 1), QStringLiteral("95%"));
+    // The places were not noted one by one: whatever follows them rebuilds.
+    std::vector<TSchemGeometryNote> notes;
+    EXPECT_GT(SchemGeometryStamp(), before);
+    EXPECT_FALSE(SchemGeometryNotesSince(before, notes));
+}
+
+// A failing row ends the load: the rows before it stay, read whole, of both ways of reading;
+// nothing placed for a later row is left unread.
+TEST_F(LoaderApart, AFailingRowKeepsWhatTheRowsBeforeItGave)
+{
+    struct TCase
+    {
+        int rows;
+        int failing;
+    };
+    for (const TCase c : {TCase {6000, 3001}, TCase {6000, 17}, TCase {6000, 5999}, TCase {300, 151}}) {
+        SCOPED_TRACE(c.failing);
+        fWashers.Clear();
+        fReguls.Clear();
+        Reserve(c.rows, c.rows / 10);
+        auto rows = Rows(c.rows, c.failing);
+        EXPECT_THROW(LoadSchemElements(*rows), EDataSetError);
+        TrimArraysToFill();
+        EXPECT_TRUE(WashersUpTo(c.failing - 1));
+        EXPECT_EQ(fReguls.Length(), (c.failing - 1) / 10);
+    }
 }
 
 TEST(SchemLoaderProgress, RedrawsOnlyAfterMoreThanFivePoints)

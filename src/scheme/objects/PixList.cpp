@@ -1,20 +1,90 @@
 #include "scheme/objects/PixList.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
 namespace {
 
+// The blocks of lists of up to kKeptMost vertices are cut to their exact size from runs of
+// memory kept for them, without the heap's header and rounding: a town holds hundreds of
+// thousands of pipes of five to eight vertices. A freed block waits for the next list of its
+// size; the runs are never given back. A load reads rows on several threads, hence the lock.
+constexpr qsizetype kKeptMost = 16;
+constexpr std::size_t kRunBytes = 64 * 1024;
+
+class TVertexBlocks
+{
+public:
+    TRealPoint* Take(qsizetype n)
+    {
+        const std::lock_guard lock(fLock);
+        if (TFree* f = fFree[std::size_t(n)]) {
+            fFree[std::size_t(n)] = f->Next;
+            return reinterpret_cast<TRealPoint*>(f);
+        }
+        const std::size_t bytes = std::size_t(n) * sizeof(TRealPoint);
+        if (fLeft < bytes) {
+            fRun = static_cast<char*>(std::malloc(kRunBytes));
+            if (!fRun) {
+                fLeft = 0;
+                throw std::bad_alloc();
+            }
+            fLeft = kRunBytes;
+        }
+        auto* block = reinterpret_cast<TRealPoint*>(fRun);
+        fRun += bytes;
+        fLeft -= bytes;
+        return block;
+    }
+    void Give(TRealPoint* block, qsizetype n) noexcept
+    {
+        const std::lock_guard lock(fLock);
+        auto* f = reinterpret_cast<TFree*>(block);
+        f->Next = fFree[std::size_t(n)];
+        fFree[std::size_t(n)] = f;
+    }
+
+private:
+    struct TFree
+    {
+        TFree* Next;
+    };
+    std::mutex fLock;
+    std::array<TFree*, kKeptMost + 1> fFree {};
+    char* fRun = nullptr;
+    std::size_t fLeft = 0;
+};
+
+// Never destroyed: lists may still go while the program's statics are being destroyed.
+TVertexBlocks& VertexBlocks()
+{
+    static auto* blocks = new TVertexBlocks();
+    return *blocks;
+}
+
 TRealPoint* NewBlock(qsizetype n)
 {
+    if (n <= kKeptMost)
+        return VertexBlocks().Take(n);
     auto* block = static_cast<TRealPoint*>(std::malloc(std::size_t(n) * sizeof(TRealPoint)));
     if (!block)
         throw std::bad_alloc();
     return block;
+}
+
+// A block of n vertices, as NewBlock(n) gave it.
+void FreeBlock(TRealPoint* block, qsizetype n) noexcept
+{
+    if (n <= kKeptMost)
+        VertexBlocks().Give(block, n);
+    else
+        std::free(block);
 }
 
 void CheckCount(qsizetype n)
@@ -77,7 +147,7 @@ void TPixList::Take(TPixList& other) noexcept
 void TPixList::Release() noexcept
 {
     if (IsOnHeap())
-        std::free(fHeap);
+        FreeBlock(fHeap, fCapacity);
     fHeap = nullptr;
     fSize = 0;
     fCapacity = InlineCount;
@@ -94,7 +164,7 @@ void TPixList::Grow(qsizetype n)
     if (fSize > 0)
         std::memcpy(block, data(), std::size_t(fSize) * sizeof(TRealPoint));
     if (IsOnHeap())
-        std::free(fHeap);
+        FreeBlock(fHeap, fCapacity);
     fHeap = block;
     fCapacity = quint32(cap);
 }
@@ -104,8 +174,9 @@ void TPixList::ShrinkIfSmall() noexcept
     if (!IsOnHeap() || fSize > InlineCount)
         return;
     TRealPoint* block = fHeap;
+    const qsizetype room = fCapacity;
     std::memcpy(fInline, block, std::size_t(fSize) * sizeof(TRealPoint));
-    std::free(block);
+    FreeBlock(block, room);
     fCapacity = InlineCount;
 }
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -207,3 +208,40 @@ TEST(PixList, EqualityComparesTheVerticesAsNumbers)
 }
 
 } // namespace
+
+// Lists of many sizes made, grown, shrunk and dropped on several threads at once, as a load's
+// fill threads and the window's thread do: each keeps its own vertices.
+TEST(PixList, ListsOnSeveralThreadsKeepTheirOwnVertices)
+{
+    constexpr int kThreads = 4;
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &wrong] {
+            std::vector<std::pair<TPixList, TModel>> kept;
+            for (int round = 0; round < 3000; ++round) {
+                const int n = 1 + (round * 7 + t) % 24;
+                TModel model;
+                for (int k = 0; k < n; ++k)
+                    model.push_back({float(t * 1000 + k), float(round)});
+                TPixList list = ListOf(model);
+                if (round % 3 == 0) {
+                    list.removeAt(0);
+                    model.erase(model.begin());
+                }
+                if (round % 5 == 0) {
+                    list.insert(0, {-1, -1});
+                    model.insert(model.begin(), {-1, -1});
+                }
+                kept.emplace_back(std::move(list), std::move(model));
+                if (kept.size() > 50)
+                    kept.erase(kept.begin(), kept.begin() + 25);
+            }
+            for (const auto& [list, model] : kept)
+                wrong[std::size_t(t)] += Same(list, model) ? 0 : 1;
+        });
+    for (std::thread& th : threads)
+        th.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(wrong[std::size_t(t)], 0) << "thread " << t;
+}

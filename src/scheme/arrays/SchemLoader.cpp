@@ -238,11 +238,11 @@ public:
         Post(lastId);
     }
 
-    // While fewer than kDepth are out and the newest's frame has come with rows that move on,
+    // While fewer than Depth() are out and the newest's frame has come with rows that move on,
     // the one after it is asked for too.
     void Extend()
     {
-        if (fPosted.empty() || fPosted.size() >= kDepth)
+        if (fPosted.empty() || fPosted.size() >= Depth())
             return;
         const std::optional<int> last = fPosted.back().Rows->ArrivedLastId();
         // A server that does not move on is not asked again here; the packet in hand decides.
@@ -251,14 +251,14 @@ public:
     }
 
     // The oldest packet asked for into cdsSchema (it follows the rows last taken). While fewer
-    // than kDepth are out, the one after the newest is asked for as soon as the newest's end
+    // than Depth() are out, the one after the newest is asked for as soon as the newest's end
     // shows, before the oldest has been decoded: so the first packets of a load, which nothing
     // else overlaps, are asked for one decode sooner each.
     void TakeNext()
     {
         QElapsedTimer waited;
         waited.start();
-        while (fPosted.size() < kDepth && !fPosted.back().Rows->ArrivedLastId() && !fPosted.front().Rows->Settled() &&
+        while (fPosted.size() < Depth() && !fPosted.back().Rows->ArrivedLastId() && !fPosted.front().Rows->Settled() &&
             waited.elapsed() < kAwaitEndMs) {
             ProcessPending();
             QThread::usleep(200);
@@ -266,11 +266,16 @@ public:
         Extend();
         std::unique_ptr<TPostedRows> next = std::move(fPosted.front().Rows);
         fPosted.pop_front();
+        ++fTaken;
         next->Take();
     }
 
 private:
+    // Three packets out for the first kDeepPackets, two after them: near its end a load's
+    // arrays are at their largest, and one more packet held decoded would raise the peak.
     static constexpr std::size_t kDepth = 3;
+    static constexpr int kDeepPackets = 48;
+    std::size_t Depth() const { return fTaken < kDeepPackets ? kDepth : kDepth - 1; }
     // How long a packet's end is waited for before the packet itself is (whose wait reports a
     // server that does not answer).
     static constexpr qint64 kAwaitEndMs = 2000;
@@ -285,6 +290,7 @@ private:
     int fKind;
     int fKontur;
     int fFlag;
+    int fTaken = 0;
     std::deque<TPosted> fPosted;
 };
 

@@ -360,11 +360,7 @@ void TClientDataSet::LoadTable(TRowTable t)
 {
     Close();
     fTable = std::move(t);
-    fDefs = fTable.Fields();
-    fFields.clear();
-    ForgetNames();
-    for (int i = 0; i < fDefs.size(); ++i)
-        fFields.emplace_back(new TField(this, fDefs[i], i));
+    MakeFields(fTable.Fields());
     const auto rows = std::size_t(fTable.RowCount());
     fOrder.resize(rows);
     for (std::size_t i = 0; i < rows; ++i)
@@ -390,15 +386,22 @@ void ReleaseRows(TRowTable rows)
 }
 } // namespace
 
+void TClientDataSet::MakeFields(const QList<TFieldDef>& defs)
+{
+    fDefs = defs;
+    fFields.clear();
+    ForgetNames();
+    for (int i = 0; i < fDefs.size(); ++i)
+        fFields.emplace_back(new TField(this, fDefs[i], i));
+}
+
 void TClientDataSet::BrowseRowsOf(const TClientDataSet& source)
 {
     source.CheckActive();
     Close();
     ProviderName = source.ProviderName;
     fRows = &source.fTable;
-    fDefs = source.fDefs;
-    for (int i = 0; i < fDefs.size(); ++i)
-        fFields.emplace_back(new TField(this, fDefs[i], i));
+    MakeFields(source.fDefs);
     fOrder = source.fOrder;
     fView = source.fView;
     fStatus.assign(fOrder.size(), RowStatus::Unmodified);

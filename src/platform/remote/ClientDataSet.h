@@ -155,6 +155,8 @@ private:
     void CheckActive() const;
     void CheckBrowse();
     void CheckWritable() const;
+    // The fields of defs, reading and writing this data set; the names found before are forgotten.
+    void MakeFields(const QList<TFieldDef>& defs);
     void Refilter();
     bool Matches(qsizetype row) const;
     void RebuildView();

@@ -247,20 +247,26 @@ void TSocketConnection::Enqueue(QByteArray payload)
     } else {
         // The notice goes once the result stands; the connection drops or waits for every job
         // before it goes (DropIncoming), so that no notice reaches a destroyed connection.
-        in.Apart = std::make_unique<TApart>();
+        auto apart = std::make_shared<TApart>();
+        in.Apart = apart;
         if (!fDecoder) {
-            // Two threads for the long frames of a connection, kept for the connection's life:
-            // their memory comes from their own arenas, used again packet after packet. A load
-            // asks for the next packet as soon as the last row of the one before is read (the
-            // first thing a decode does), so that two packets are under way at once.
+            // Threads for the long frames of a connection, kept for the connection's life: their
+            // memory comes from their own arenas, used again packet after packet. The last row
+            // of each is read on a thread of its own, never queued behind the decodes of the
+            // packets before it: a load asks for the next packet as soon as it shows.
             fDecoder = std::make_unique<QThreadPool>();
             fDecoder->setMaxThreadCount(kDecodeThreads);
             fDecoder->setExpiryTimeout(-1);
+            fPeeker = std::make_unique<QThreadPool>();
+            fPeeker->setMaxThreadCount(1);
+            fPeeker->setExpiryTimeout(-1);
         }
-        fDecoder->start([this, apart = in.Apart.get(), payload = std::move(payload)] {
+        fPeeker->start([apart, payload] {
             apart->LastRow.Ok = DecodeFramePayloadLastRow(
                 payload, apart->LastRow.Frame, apart->LastRow.Error, &apart->LastRow.Rows, &apart->LastRow.HasRows);
             apart->Peeked.store(true, std::memory_order_release);
+        });
+        fDecoder->start([this, apart, payload = std::move(payload)] {
             apart->Result = Decode(payload);
             apart->Done.store(true, std::memory_order_release);
             QMetaObject::invokeMethod(this, &TSocketConnection::OnDecoded, Qt::QueuedConnection);
@@ -312,11 +318,12 @@ void TSocketConnection::OnDecoded()
 
 void TSocketConnection::DropIncoming()
 {
-    // The decodes not started are dropped, the one under way waited for.
-    if (fDecoder) {
-        fDecoder->clear();
-        fDecoder->waitForDone();
-    }
+    // The decodes not started are dropped, those under way waited for.
+    for (QThreadPool* pool : {fPeeker.get(), fDecoder.get()})
+        if (pool) {
+            pool->clear();
+            pool->waitForDone();
+        }
     fIncoming.clear();
 }
 

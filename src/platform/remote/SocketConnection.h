@@ -171,11 +171,12 @@ private:
     };
     struct TIncoming
     {
-        std::unique_ptr<TApart> Apart; // set while it is decoded elsewhere
+        std::shared_ptr<TApart> Apart; // set while it is decoded elsewhere (its last row apart)
         TDecoded Now;
     };
     std::deque<TIncoming> fIncoming;
     std::unique_ptr<QThreadPool> fDecoder; // made at the first long frame
+    std::unique_ptr<QThreadPool> fPeeker; // the last rows of the long frames, made with it
     bool fDecodedMissed = false; // a decode ended while frames were being handled
     ICallbackHandler* fCallbacks = nullptr;
     int fConnectTimeout = kConnectTimeoutMs;

@@ -250,16 +250,17 @@ public:
             Post(*last);
     }
 
-    // The oldest packet asked for into cdsSchema (it follows the rows last taken). While fewer
-    // than Depth() are out, the one after the newest is asked for as soon as the newest's end
-    // shows, before the oldest has been decoded: so the first packets of a load, which nothing
-    // else overlaps, are asked for one decode sooner each.
+    // The oldest packet asked for into cdsSchema (it follows the rows last taken). Until its
+    // answer is in, the one after the newest is asked for as soon as the newest's end shows,
+    // not only once the oldest has been decoded: so the first packets of a load, which nothing
+    // else overlaps, are asked for one decode sooner each, and no packet's end waits for the
+    // decode of the one before it.
     void TakeNext()
     {
         QElapsedTimer waited;
         waited.start();
-        while (fPosted.size() < Depth() && !fPosted.back().Rows->ArrivedLastId() && !fPosted.front().Rows->Settled() &&
-            waited.elapsed() < kAwaitEndMs) {
+        while (!fPosted.front().Rows->Settled() && waited.elapsed() < kAwaitEndMs) {
+            Extend();
             ProcessPending();
             QThread::usleep(200);
         }
@@ -276,8 +277,8 @@ private:
     static constexpr std::size_t kDepth = 3;
     static constexpr int kDeepPackets = 48;
     std::size_t Depth() const { return fTaken < kDeepPackets ? kDepth : kDepth - 1; }
-    // How long a packet's end is waited for before the packet itself is (whose wait reports a
-    // server that does not answer).
+    // How long a packet is waited for here before the wait that reports a server that does not
+    // answer.
     static constexpr qint64 kAwaitEndMs = 2000;
 
     void Post(int lastId) { fPosted.push_back({lastId, PacketAhead(fKind, SchemPacketSize, lastId, fKontur, fFlag)}); }
@@ -432,18 +433,36 @@ QThreadPool& FillPool()
 // Fewer rows than this are read on the window's thread alone.
 constexpr std::size_t kApartFrom = 2048;
 
-// Reads the rows of the elements placed apart: on this thread alone when they are few or while
-// an object is edited (a caption then repaints as it is read), else in pieces on the fill pool,
-// each through a view of the packet of its own, while this thread runs meanwhile (the socket's
-// frames taken in, the next packets asked for) until they are done. A piece stops at its first
-// failing row; the earliest of those is told.
-TRowFailure ReadApart(
-    const TClientDataSet& packet, const std::vector<TRowSlot>& apart, const std::function<void()>& meanwhile)
+// A row of a kind read in turn, with the slot its element took.
+struct TInTurnRow
+{
+    int RecNo;
+    const TSchemArrayAccess* Array;
+    int Slot = -1;
+};
+
+// How many rows read in turn between two runs of meanwhile while the pieces read theirs.
+constexpr std::size_t kMeanwhileEvery = 256;
+
+// Reads the rows of a packet: those of the elements placed apart, and those read in turn into
+// their arrays one by one in the rows' order. When the apart ones are few, or while an object
+// is edited (a caption then repaints as it is read), all are read on this thread, those read
+// in turn after the others, each step of the percentage shown as it is reached. Else the apart
+// ones are read in pieces on the fill pool, each through a view of the packet of its own,
+// while this thread reads the others and runs meanwhile (the socket's frames taken in, the next
+// packets asked for) until the pieces are done; nothing here then lets the window's messages
+// run, which could paint the elements being read, and the percentage shows once at the end.
+// Each way stops at its first failing row; the earliest of those is told. A row read in turn
+// gets its slot as it is read: inTurn says which were. The percentage counts every row of the
+// packet (rows), also those skipped.
+TRowFailure ReadRows(TClientDataSet& packet, const std::vector<TRowSlot>& apart, std::vector<TInTurnRow>& inTurn,
+    std::size_t rows, TLoadProgress& progress, const std::function<void(const QString&)>& onProgress,
+    const std::function<void()>& meanwhile)
 {
     const std::size_t n = apart.size();
     const bool here = n < kApartFrom || EditorState.ObjId >= 0;
     const std::size_t count = here ? 1 : std::clamp<std::size_t>(n / (kApartFrom / 2), 1, FillPool().maxThreadCount());
-    std::vector<TRowFailure> failures(count);
+    std::vector<TRowFailure> failures(count + 1);
     auto piece = [&](std::size_t p) {
         const std::size_t to = n * (p + 1) / count;
         std::size_t k = n * p / count;
@@ -458,8 +477,36 @@ TRowFailure ReadApart(
             failures[p] = {k < to ? apart[k].RecNo : std::numeric_limits<int>::max(), std::current_exception()};
         }
     };
+    // The rows read in turn, up to the first failing one (before), between calls of between.
+    auto readInTurn = [&](int before, const std::function<void(std::size_t)>& between) {
+        for (std::size_t k = 0; k < inTurn.size() && inTurn[k].RecNo < before; ++k) {
+            TInTurnRow& r = inTurn[k];
+            packet.SetRecNo(r.RecNo);
+            r.Slot = r.Array->LoadFillPos();
+            try {
+                r.Array->LoadAddFromRow(r.Slot, packet);
+            } catch (...) {
+                failures[count] = {r.RecNo, std::current_exception()};
+                return;
+            }
+            between(k);
+        }
+    };
+    const auto stepRows = [&progress](std::size_t rows) {
+        bool show = false;
+        for (std::size_t k = 0; k < rows; ++k)
+            show = progress.Step() || show;
+        return show;
+    };
+
     if (here) {
         piece(0);
+        if (stepRows(rows - inTurn.size()) && onProgress)
+            onProgress(progress.Text());
+        readInTurn(failures[0].RecNo, [&](std::size_t) {
+            if (progress.Step() && onProgress)
+                onProgress(progress.Text());
+        });
     } else {
         QSemaphore done;
         for (std::size_t p = 0; p < count; ++p)
@@ -469,16 +516,29 @@ TRowFailure ReadApart(
             });
         // Nothing this thread runs may leave the pieces reading what is gone.
         std::exception_ptr failed;
-        do {
+        const auto runMeanwhile = [&] {
             try {
                 if (meanwhile && !failed)
                     meanwhile();
             } catch (...) {
                 failed = std::current_exception();
             }
-        } while (!done.tryAcquire(int(count), 1));
+        };
+        try {
+            readInTurn(std::numeric_limits<int>::max(), [&](std::size_t k) {
+                if ((k + 1) % kMeanwhileEvery == 0)
+                    runMeanwhile();
+            });
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        do
+            runMeanwhile();
+        while (!done.tryAcquire(int(count), 1));
         if (failed)
             std::rethrow_exception(failed);
+        if (stepRows(rows) && onProgress)
+            onProgress(progress.Text());
     }
     TRowFailure first;
     for (TRowFailure& f : failures)
@@ -541,9 +601,10 @@ void LoadSchemElements(TClientDataSet& packet, const std::function<void(const QS
     const TSchemGeometryNotesHeld held;
 
     // The elements of the kinds read apart are placed first, in the rows' order, and read
-    // below all at once; the rows of the other kinds are read after them, one by one.
+    // below all at once; the rows of the other kinds are read one by one in the rows' order,
+    // meanwhile or after them.
     std::vector<TRowSlot> apart;
-    std::vector<std::pair<int, const TSchemArrayAccess*>> inTurn;
+    std::vector<TInTurnRow> inTurn;
     int recNo = 0;
     for (packet.First(); !packet.Eof(); packet.Next()) {
         if (++recNo % 2048 == 0 && meanwhile)
@@ -558,39 +619,21 @@ void LoadSchemElements(TClientDataSet& packet, const std::function<void(const QS
             const int slot = a->LoadFillPos();
             apart.push_back({recNo, a, slot, a->LoadPlaceApart(slot)});
         } else {
-            inTurn.emplace_back(recNo, a);
+            inTurn.push_back({recNo, a});
         }
     }
 
-    TRowFailure failure = ReadApart(packet, apart, meanwhile);
-    bool show = false;
-    for (std::size_t k = inTurn.size(); k < std::size_t(recNo); ++k)
-        show = progress.Step() || show;
-    if (show && onProgress)
-        onProgress(progress.Text());
-
-    std::vector<std::pair<const TSchemArrayAccess*, int>> cut;
-    for (const auto& [rec, a] : inTurn) {
-        if (rec >= failure.RecNo)
-            break;
-        packet.SetRecNo(rec);
-        const int slot = a->LoadFillPos();
-        try {
-            a->LoadAddFromRow(slot, packet);
-        } catch (...) {
-            failure = {rec, std::current_exception()};
-            cut.emplace_back(a, slot);
-            break;
-        }
-        if (progress.Step() && onProgress)
-            onProgress(progress.Text());
-    }
+    TRowFailure failure = ReadRows(packet, apart, inTurn, std::size_t(recNo), progress, onProgress, meanwhile);
     if (!failure.Error)
         return;
     // What the rows before the failing one gave stays, as when every row is read in turn; the
     // elements of the rows from it on go when the arrays are cut to their fill.
+    std::vector<std::pair<const TSchemArrayAccess*, int>> cut;
     for (const TRowSlot& r : apart)
         if (r.RecNo >= failure.RecNo)
+            cut.emplace_back(r.Array, r.Slot);
+    for (const TInTurnRow& r : inTurn)
+        if (r.RecNo >= failure.RecNo && r.Slot >= 0)
             cut.emplace_back(r.Array, r.Slot);
     std::sort(cut.begin(), cut.end());
     for (std::size_t k = 0; k < cut.size(); ++k)

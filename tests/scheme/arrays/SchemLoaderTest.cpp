@@ -119,12 +119,12 @@ TEST_F(LoaderArrays, NothingDeliveredEmptiesTheReservedArray)
 
 namespace {
 
-// An element of a kind read apart: its row's "Id" and "Xo", a negative "Xo" failing its row;
-// the threads that read rows are noted.
-class TApartElem : public TTestElem
+// An element whose row gives its "Id" and "Xo", a negative "Xo" failing the row, of a kind
+// read apart or in turn; the threads that read its rows are noted for each.
+template <bool Apart> class TReadElem : public TTestElem
 {
 public:
-    static constexpr bool RowReadApart = true;
+    static constexpr bool RowReadApart = Apart;
 
     class TReader final : public TSchemRowGateway
     {
@@ -134,7 +134,7 @@ public:
             const int x = ds.FieldByName(QStringLiteral("Xo"))->AsInteger();
             if (x < 0)
                 throw EDataSetError(QStringLiteral("unreadable row"));
-            static_cast<TApartElem&>(obj).Set(ds.FieldByName(QStringLiteral("Id"))->AsInteger(), 0, float(x));
+            static_cast<TReadElem&>(obj).Set(ds.FieldByName(QStringLiteral("Id"))->AsInteger(), 0, float(x));
             const std::lock_guard lock(Lock);
             Threads.insert(std::this_thread::get_id());
         }
@@ -148,6 +148,8 @@ public:
     static inline std::mutex Lock;
     static inline std::set<std::thread::id> Threads;
 };
+using TApartElem = TReadElem<true>;
+using TInTurnElem = TReadElem<false>;
 
 // Washers read apart (code 12) and regulators read in turn (code 11).
 class LoaderApart : public ::testing::Test
@@ -158,6 +160,7 @@ protected:
         RegisterSchemArray(obShaiba, fWashers);
         RegisterSchemArray(obRegul, fReguls);
         TApartElem::Threads.clear();
+        TInTurnElem::Threads.clear();
     }
     void TearDown() override
     {
@@ -196,7 +199,7 @@ protected:
     }
 
     TSchemObjectsArr<TApartElem> fWashers;
-    TSchemObjectsArr<TTestElem> fReguls;
+    TSchemObjectsArr<TInTurnElem> fReguls;
 };
 
 } // namespace
@@ -213,9 +216,10 @@ TEST_F(LoaderApart, RowsOfTheKindsReadApartFillTheirSlotsInOrderOnOtherThreads)
     TrimArraysToFill();
     EXPECT_TRUE(WashersUpTo(10000));
     EXPECT_EQ(fReguls.Length(), 1000);
-    // Read off this thread, which ran meanwhile.
+    // Read off this thread, which read the regulators' rows and ran meanwhile.
     EXPECT_GE(TApartElem::Threads.size(), 1u);
     EXPECT_EQ(TApartElem::Threads.count(std::this_thread::get_id()), 0u);
+    EXPECT_EQ(TInTurnElem::Threads, std::set<std::thread::id> {std::this_thread::get_id()});
     EXPECT_GE(meanwhile, 1);
     // The percentage steps on, as when every row is read in turn (the last step of exactly 5
     // points is not redrawn).
@@ -235,7 +239,9 @@ TEST_F(LoaderApart, AFailingRowKeepsWhatTheRowsBeforeItGave)
         int rows;
         int failing;
     };
-    for (const TCase c : {TCase {6000, 3001}, TCase {6000, 17}, TCase {6000, 5999}, TCase {300, 151}}) {
+    // Washers fail but for the rows at tens, regulators, read in turn meanwhile or after them.
+    for (const TCase c : {TCase {6000, 3001}, TCase {6000, 17}, TCase {6000, 5999}, TCase {300, 151},
+             TCase {6000, 3000}, TCase {6000, 10}, TCase {300, 150}}) {
         SCOPED_TRACE(c.failing);
         fWashers.Clear();
         fReguls.Clear();

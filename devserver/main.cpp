@@ -14,6 +14,7 @@
 #include "gate/Models.h"
 #include "handlers/Handlers.h"
 #include "network/Server.h"
+#include "platform/core/LargeBlocks.h"
 #include "storage/Storage.h"
 
 #include <QCommandLineParser>
@@ -36,6 +37,8 @@ int Fail(const QString& msg, int code = 1)
 
 int main(int argc, char** argv)
 {
+    // The packets of a load are read and encoded into long buffers, one after another.
+    KeepLongBuffersOnTheHeap();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("devserver"));
 

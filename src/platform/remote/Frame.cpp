@@ -569,9 +569,51 @@ bool FastRows(const QByteArray& payload, qsizetype& pos, TRowTable& t, QString& 
     return true;
 }
 
+// How far before the frame's end the start of its last row is looked for (a row longer than
+// this is found by walking the rows instead).
+constexpr qsizetype kLastRowReach = 64 * 1024;
+
+// The last row of a rows array that starts at from, found from the frame's end and read into
+// t: a row of the field count whose cells read as its fields and whose end is followed by
+// exactly the frame's tail (tailEntries entries of the sized frame map) up to the last byte.
+// Where it ends, or -1 when none is found within reach (t is then untouched). Bytes inside the
+// last row could read as such a row too, so the row found stands for the last one only until
+// the packet is decoded whole: whoever acts on it checks it then.
+qsizetype LastRowFromEnd(const QByteArray& payload, qsizetype from, TRowTable& t, qint64 tailEntries)
+{
+    const auto* p = reinterpret_cast<const uchar*>(payload.constData());
+    const qsizetype end = payload.size();
+    const int fieldCount = t.FieldCount();
+    if (tailEntries < 0 || fieldCount <= 0 || fieldCount > 255)
+        return -1;
+    const uchar head = fieldCount < 24 ? uchar(0x80 | fieldCount) : uchar(0x98);
+    const qsizetype headBytes = fieldCount < 24 ? 1 : 2;
+    for (qsizetype at = end - headBytes; at > from && at >= end - kLastRowReach; --at) {
+        if (p[at] != head || (headBytes == 2 && p[at + 1] != uchar(fieldCount)))
+            continue;
+        const qsizetype rowEnd = ItemEnd(p, end, at);
+        qsizetype e = rowEnd;
+        for (qint64 k = 0; e >= 0 && k < 2 * tailEntries; ++k)
+            e = ItemEnd(p, end, e);
+        if (e != end)
+            continue;
+        TRowTable row(t.Fields());
+        std::vector<TLastText> texts(static_cast<std::size_t>(fieldCount));
+        QString error;
+        qsizetype cell = at;
+        if (FastRow(payload, cell, row, texts, error) && cell == rowEnd) {
+            t = std::move(row);
+            return rowEnd;
+        }
+    }
+    return -1;
+}
+
 // Only the last row of the rows array at pos into t, the rows before it skipped undecoded; pos
-// moves past the array. An array of unknown length is not read (false).
-bool LastRowOnly(const QByteArray& payload, qsizetype& pos, TRowTable& t, QString& error)
+// moves past the array. The row is looked for from the frame's end first (tailEntries: the
+// entries of the frame map after the rows, -1 when it is not sized), else the rows are walked.
+// An array of unknown length is not read (false).
+bool LastRowOnly(const QByteArray& payload, qsizetype& pos, TRowTable& t, qint64 tailEntries, QString& error)
 {
     const auto* p = reinterpret_cast<const uchar*>(payload.constData());
     const qsizetype end = payload.size();
@@ -581,6 +623,13 @@ bool LastRowOnly(const QByteArray& payload, qsizetype& pos, TRowTable& t, QStrin
     if (!ItemHead(p, end, at, major, count) || major != 4) {
         error = QStringLiteral("неверный формат кадра (строки не массив известной длины)");
         return false;
+    }
+    if (count > 0) {
+        const qsizetype rowsEnd = LastRowFromEnd(payload, at, t, tailEntries);
+        if (rowsEnd >= 0) {
+            pos = rowsEnd;
+            return true;
+        }
     }
     qsizetype last = -1;
     for (quint64 row = 0; row < count; ++row) {
@@ -702,13 +751,14 @@ bool DecodeFrame(
                 return false;
             TRowTable t(p.Fields);
             qsizetype pos = reader.currentOffset();
-            if (!(lastRowOnly ? LastRowOnly(payload, pos, t, error) : FastRows(payload, pos, t, error)))
+            const qint64 tail = sized ? qint64(entries - entry - 1) : -1;
+            if (!(lastRowOnly ? LastRowOnly(payload, pos, t, tail, error) : FastRows(payload, pos, t, error)))
                 return false;
             *rows = std::move(t);
             if (hasRows)
                 *hasRows = true;
             // The reader stands before the rows; the entries after them are read from the bytes.
-            return ReadFrameTail(payload, pos, sized ? qint64(entries - entry - 1) : -1, frame, error);
+            return ReadFrameTail(payload, pos, tail, frame, error);
         }
         const QCborValue value = QCborValue::fromCbor(reader);
         if (ReadError(reader, error))

@@ -63,7 +63,9 @@ bool DecodeFramePayload(
     const QByteArray& payload, QCborMap& frame, QString& error, TDataPacket* rows = nullptr, bool* hasRows = nullptr);
 bool DecodeFramePayload(const QByteArray& payload, QCborMap& frame, QString& error, TRowTable* rows, bool* hasRows);
 // The same with only the last of the rows decoded into rows, those before it skipped: where a
-// long answer of rows ends, told well before the whole of it is decoded. A frame whose rows are
-// not an array of known length is refused.
+// long answer of rows ends, told well before the whole of it is decoded. The last row is found
+// from the frame's end when it can be, without reading the rows before it; as bytes inside it
+// could read as a row too, what it tells holds only until the frame is decoded whole. A frame
+// whose rows are not an array of known length is refused.
 bool DecodeFramePayloadLastRow(
     const QByteArray& payload, QCborMap& frame, QString& error, TRowTable* rows, bool* hasRows);

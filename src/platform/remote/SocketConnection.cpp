@@ -247,25 +247,19 @@ void TSocketConnection::Enqueue(QByteArray payload)
     } else {
         // The notice goes once the result stands; the connection drops or waits for every job
         // before it goes (DropIncoming), so that no notice reaches a destroyed connection.
-        auto apart = std::make_shared<TApart>();
-        in.Apart = apart;
+        // Its last row is read here first, from the frame's end: a load asks for the next packet
+        // as soon as it shows.
+        in.Apart = std::make_unique<TApart>();
+        TApart* apart = in.Apart.get();
+        apart->LastRow.Ok = DecodeFramePayloadLastRow(
+            payload, apart->LastRow.Frame, apart->LastRow.Error, &apart->LastRow.Rows, &apart->LastRow.HasRows);
         if (!fDecoder) {
             // Threads for the long frames of a connection, kept for the connection's life: their
-            // memory comes from their own arenas, used again packet after packet. The last row
-            // of each is read on a thread of its own, never queued behind the decodes of the
-            // packets before it: a load asks for the next packet as soon as it shows.
+            // memory comes from their own arenas, used again packet after packet.
             fDecoder = std::make_unique<QThreadPool>();
             fDecoder->setMaxThreadCount(kDecodeThreads);
             fDecoder->setExpiryTimeout(-1);
-            fPeeker = std::make_unique<QThreadPool>();
-            fPeeker->setMaxThreadCount(1);
-            fPeeker->setExpiryTimeout(-1);
         }
-        fPeeker->start([apart, payload] {
-            apart->LastRow.Ok = DecodeFramePayloadLastRow(
-                payload, apart->LastRow.Frame, apart->LastRow.Error, &apart->LastRow.Rows, &apart->LastRow.HasRows);
-            apart->Peeked.store(true, std::memory_order_release);
-        });
         fDecoder->start([this, apart, payload = std::move(payload)] {
             apart->Result = Decode(payload);
             apart->Done.store(true, std::memory_order_release);
@@ -319,11 +313,10 @@ void TSocketConnection::OnDecoded()
 void TSocketConnection::DropIncoming()
 {
     // The decodes not started are dropped, those under way waited for.
-    for (QThreadPool* pool : {fPeeker.get(), fDecoder.get()})
-        if (pool) {
-            pool->clear();
-            pool->waitForDone();
-        }
+    if (fDecoder) {
+        fDecoder->clear();
+        fDecoder->waitForDone();
+    }
     fIncoming.clear();
 }
 
@@ -640,7 +633,7 @@ std::optional<QVariant> TSocketConnection::ArrivedLastValue(qint64 id, const QSt
     // Not handled yet: a long frame still decoded, whose last row was read first. Only the last
     // frame of an answer tells where it ends.
     for (const TIncoming& in : fIncoming) {
-        if (!in.Apart || !in.Apart->Peeked.load(std::memory_order_acquire))
+        if (!in.Apart)
             continue;
         const TDecoded& d = in.Apart->LastRow;
         if (d.Ok && d.HasRows && d.Frame.value(QStringLiteral("id")).toInteger(0) == id &&

@@ -92,7 +92,8 @@ public:
     // soon as its frame has come, also while its rows are still being decoded (where a packet
     // ends, to ask for the next one meanwhile); a null cell gives an invalid variant. nullopt
     // while it is still to come, for an answer without rows or without that field, and for
-    // one whose last frame came otherwise.
+    // one whose last frame came otherwise. Until the rows are decoded it is a forecast that may,
+    // rarely, be wrong (DecodeFramePayloadLastRow): what is asked for on it is checked then.
     std::optional<QVariant> ArrivedLastValue(qint64 id, const QString& field) const;
     void Forget(qint64 id);
     // Takes in what has come on the socket and starts decoding its frames, without handling
@@ -163,20 +164,18 @@ private:
     // this side still works on the last one.
     struct TApart
     {
-        // The frame with only its last row, decoded first (ArrivedLastValue).
-        std::atomic<bool> Peeked {false};
+        // The frame with only its last row, decoded as it came (ArrivedLastValue).
         TDecoded LastRow;
         std::atomic<bool> Done {false};
         TDecoded Result;
     };
     struct TIncoming
     {
-        std::shared_ptr<TApart> Apart; // set while it is decoded elsewhere (its last row apart)
+        std::unique_ptr<TApart> Apart; // set while it is decoded elsewhere
         TDecoded Now;
     };
     std::deque<TIncoming> fIncoming;
     std::unique_ptr<QThreadPool> fDecoder; // made at the first long frame
-    std::unique_ptr<QThreadPool> fPeeker; // the last rows of the long frames, made with it
     bool fDecodedMissed = false; // a decode ended while frames were being handled
     ICallbackHandler* fCallbacks = nullptr;
     int fConnectTimeout = kConnectTimeoutMs;

@@ -1,5 +1,6 @@
 #include "scheme/arrays/SchemLoader.h"
 
+#include "platform/core/LargeBlocks.h"
 #include "platform/core/Rounding.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/remote/ClientDataSet.h"
@@ -222,7 +223,9 @@ std::unique_ptr<TPostedRows> PacketAhead(int kind, int packetSize, int lastId, i
 // in hand as they go into the arrays and again before the next is taken. So the server's answer
 // travels and is decoded while the packet in hand is still read into the arrays, instead of
 // only after it. A packet is never asked for before the number of the one before it shows:
-// what was written by then is in it.
+// what was written by then is in it. The number read from a frame not yet decoded is checked
+// when its packet is taken: those asked for after a number the rows do not end with are given
+// up and the right one asked for (AskAfter).
 class TPacketsAhead
 {
 public:
@@ -665,6 +668,7 @@ void LoadSchemFromServer(int KonturId)
     win.SetPacket(QString());
     TTrimOnExit trim;
     std::optional<TPoolAhead> poolAhead(std::in_place);
+    KeepLongBuffersOnTheHeap();
 
     TClientDataSet& schema = DataSet(&TDm::cdsSchema);
 

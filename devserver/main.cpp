@@ -14,7 +14,6 @@
 #include "gate/Models.h"
 #include "handlers/Handlers.h"
 #include "network/Server.h"
-#include "platform/core/LargeBlocks.h"
 #include "storage/Storage.h"
 
 #include <QCommandLineParser>
@@ -24,6 +23,8 @@
 #include <QTextStream>
 
 #include <cstdio>
+
+#include <malloc.h>
 
 namespace {
 
@@ -37,8 +38,12 @@ int Fail(const QString& msg, int code = 1)
 
 int main(int argc, char** argv)
 {
-    // The packets of a load are read and encoded into long buffers, one after another.
-    KeepLongBuffersOnTheHeap();
+    // The packets of a load are read and encoded into long buffers, one after another: taken
+    // from the heap and kept there when freed, they are used again, where mapped and unmapped
+    // each time every page of each is faulted in anew (dear on a virtual machine). These are
+    // the largest limits glibc itself moves to after the first long frees.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("devserver"));
 

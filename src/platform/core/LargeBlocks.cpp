@@ -4,9 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include <malloc.h>
-#include <mutex>
-
 #include <sys/mman.h>
 
 namespace {
@@ -82,13 +79,4 @@ void FreeLarge(void* p, std::size_t bytes)
 std::size_t LargeBytesMapped()
 {
     return gMappedBytes;
-}
-
-void KeepLongBuffersOnTheHeap()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    });
 }

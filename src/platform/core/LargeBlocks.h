@@ -19,13 +19,6 @@ void FreeLarge(void* p, std::size_t bytes);
 // The bytes mapped by AllocLarge and not given back.
 std::size_t LargeBytesMapped();
 
-// The long buffers taken and freed again and again (the frames of a load's packets, the
-// socket's reads of them, their decoded columns) come from the heap and stay there when freed,
-// to be used again without new pages: mapped and unmapped each time, every page of each would
-// be faulted in anew. These are the largest limits glibc itself moves to after the first long
-// frees; malloc_trim gives the heap's free memory back. Once per process, any thread.
-void KeepLongBuffersOnTheHeap();
-
 // For the containers whose buffers grow large.
 template <typename T> struct TLargeAllocator
 {

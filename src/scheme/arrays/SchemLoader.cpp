@@ -1,6 +1,5 @@
 #include "scheme/arrays/SchemLoader.h"
 
-#include "platform/core/LargeBlocks.h"
 #include "platform/core/Rounding.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/remote/ClientDataSet.h"
@@ -241,11 +240,11 @@ public:
         Post(lastId);
     }
 
-    // While fewer than Depth() are out and the newest's frame has come with rows that move on,
+    // While fewer than kDepth are out and the newest's frame has come with rows that move on,
     // the one after it is asked for too.
     void Extend()
     {
-        if (fPosted.empty() || fPosted.size() >= Depth())
+        if (fPosted.empty() || fPosted.size() >= kDepth)
             return;
         const std::optional<int> last = fPosted.back().Rows->ArrivedLastId();
         // A server that does not move on is not asked again here; the packet in hand decides.
@@ -270,16 +269,14 @@ public:
         Extend();
         std::unique_ptr<TPostedRows> next = std::move(fPosted.front().Rows);
         fPosted.pop_front();
-        ++fTaken;
         next->Take();
     }
 
 private:
-    // Three packets out for the first kDeepPackets, two after them: near its end a load's
-    // arrays are at their largest, and one more packet held decoded would raise the peak.
-    static constexpr std::size_t kDepth = 3;
-    static constexpr int kDeepPackets = 48;
-    std::size_t Depth() const { return fTaken < kDeepPackets ? kDepth : kDepth - 1; }
+    // Two packets out: the one after the packet in hand is asked for as soon as the next one's
+    // end shows, which keeps the server and the decoding busy; a third held decoded would raise
+    // the peak memory at a load's end, where its arrays are at their largest.
+    static constexpr std::size_t kDepth = 2;
     // How long a packet is waited for here before the wait that reports a server that does not
     // answer.
     static constexpr qint64 kAwaitEndMs = 2000;
@@ -294,7 +291,6 @@ private:
     int fKind;
     int fKontur;
     int fFlag;
-    int fTaken = 0;
     std::deque<TPosted> fPosted;
 };
 
@@ -668,7 +664,6 @@ void LoadSchemFromServer(int KonturId)
     win.SetPacket(QString());
     TTrimOnExit trim;
     std::optional<TPoolAhead> poolAhead(std::in_place);
-    KeepLongBuffersOnTheHeap();
 
     TClientDataSet& schema = DataSet(&TDm::cdsSchema);
 

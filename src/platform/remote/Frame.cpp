@@ -785,6 +785,16 @@ bool DecodeFramePayloadLastRow(
     return DecodeFrame(payload, frame, error, rows, hasRows, true);
 }
 
+bool MayBeRowsFramePayload(const QByteArray& payload)
+{
+    QCborStreamReader reader(payload);
+    if (!reader.isMap() || !reader.enterContainer() || !reader.hasNext() || !reader.isString())
+        return true;
+    if (QCborValue::fromCbor(reader).toString() != QLatin1String("k") || !reader.isString())
+        return true;
+    return QCborValue::fromCbor(reader).toString() == QLatin1String("rows");
+}
+
 TFrameReader::Status TFrameReader::Next(QCborMap& frame, QString& error, TDataPacket* rows, bool* hasRows)
 {
     return Take(frame, error, rows, nullptr, hasRows);

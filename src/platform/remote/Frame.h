@@ -69,3 +69,6 @@ bool DecodeFramePayload(const QByteArray& payload, QCborMap& frame, QString& err
 // whose rows are not an array of known length is refused.
 bool DecodeFramePayloadLastRow(
     const QByteArray& payload, QCborMap& frame, QString& error, TRowTable* rows, bool* hasRows);
+// False only for a frame whose first entry says it is not an answer of rows ("k" other than
+// "rows"), told from its first bytes: its last row is not worth looking for.
+bool MayBeRowsFramePayload(const QByteArray& payload);

@@ -247,12 +247,13 @@ void TSocketConnection::Enqueue(QByteArray payload)
     } else {
         // The notice goes once the result stands; the connection drops or waits for every job
         // before it goes (DropIncoming), so that no notice reaches a destroyed connection.
-        // Its last row is read here first, from the frame's end: a load asks for the next packet
-        // as soon as it shows.
+        // The last row of an answer of rows is read here first, from the frame's end: a load asks
+        // for the next packet as soon as it shows. Another long frame is read once, apart.
         in.Apart = std::make_unique<TApart>();
         TApart* apart = in.Apart.get();
-        apart->LastRow.Ok = DecodeFramePayloadLastRow(
-            payload, apart->LastRow.Frame, apart->LastRow.Error, &apart->LastRow.Rows, &apart->LastRow.HasRows);
+        if (MayBeRowsFramePayload(payload))
+            apart->LastRow.Ok = DecodeFramePayloadLastRow(
+                payload, apart->LastRow.Frame, apart->LastRow.Error, &apart->LastRow.Rows, &apart->LastRow.HasRows);
         if (!fDecoder) {
             // Threads for the long frames of a connection, kept for the connection's life: their
             // memory comes from their own arenas, used again packet after packet.

@@ -345,6 +345,19 @@ TEST(DataPacket, TheLastRowOfARowsFrameIsReadAlone)
             EXPECT_EQ(last.Row(0), tc.Told.isEmpty() ? p.Rows.last() : tc.Told);
         }
     }
+    // Only a frame that says first it is something else is not looked at for a last row.
+    {
+        QCborMap result;
+        result.insert(QStringLiteral("k"), QStringLiteral("result"));
+        result.insert(QStringLiteral("id"), 7);
+        QCborMap idFirst;
+        idFirst.insert(QStringLiteral("id"), 7);
+        idFirst.insert(QStringLiteral("k"), QStringLiteral("result"));
+        EXPECT_TRUE(MayBeRowsFramePayload(
+            EncodeRowsFrame(5, QStringLiteral("dspSchema"), TDataPacket {fields, {row(1)}}).mid(4)));
+        EXPECT_FALSE(MayBeRowsFramePayload(result.toCborValue().toCbor()));
+        EXPECT_TRUE(MayBeRowsFramePayload(idFirst.toCborValue().toCbor()));
+    }
     // Rows of 24 cells and more have a longer head.
     {
         TDataPacket wide;

@@ -611,9 +611,9 @@ qsizetype LastRowFromEnd(const QByteArray& payload, qsizetype from, TRowTable& t
 
 // Only the last row of the rows array at pos into t, the rows before it skipped undecoded; pos
 // moves past the array. The row is looked for from the frame's end first (tailEntries: the
-// entries of the frame map after the rows, -1 when it is not sized), else the rows are walked.
-// An array of unknown length is not read (false).
-bool LastRowOnly(const QByteArray& payload, qsizetype& pos, TRowTable& t, qint64 tailEntries, QString& error)
+// entries of the frame map after the rows, -1 when it is not sized), else, when walk is set,
+// the rows are walked (false when it is not). An array of unknown length is not read (false).
+bool LastRowOnly(const QByteArray& payload, qsizetype& pos, TRowTable& t, qint64 tailEntries, bool walk, QString& error)
 {
     const auto* p = reinterpret_cast<const uchar*>(payload.constData());
     const qsizetype end = payload.size();
@@ -629,6 +629,10 @@ bool LastRowOnly(const QByteArray& payload, qsizetype& pos, TRowTable& t, qint64
         if (rowsEnd >= 0) {
             pos = rowsEnd;
             return true;
+        }
+        if (!walk) {
+            error = QStringLiteral("последняя строка не найдена с конца кадра");
+            return false;
         }
     }
     qsizetype last = -1;
@@ -716,8 +720,12 @@ bool ReadFrameTail(const QByteArray& payload, qsizetype pos, qint64 left, QCborM
 } // namespace
 
 namespace {
+// How the rows of a frame are read: all of them, the last one alone, or the last one alone only
+// where it is found from the frame's end.
+enum class TRowsRead { All, LastRow, LastRowFromEnd };
+
 bool DecodeFrame(
-    const QByteArray& payload, QCborMap& frame, QString& error, TRowTable* rows, bool* hasRows, bool lastRowOnly)
+    const QByteArray& payload, QCborMap& frame, QString& error, TRowTable* rows, bool* hasRows, TRowsRead read)
 {
     if (hasRows)
         *hasRows = false;
@@ -752,7 +760,8 @@ bool DecodeFrame(
             TRowTable t(p.Fields);
             qsizetype pos = reader.currentOffset();
             const qint64 tail = sized ? qint64(entries - entry - 1) : -1;
-            if (!(lastRowOnly ? LastRowOnly(payload, pos, t, tail, error) : FastRows(payload, pos, t, error)))
+            if (!(read == TRowsRead::All ? FastRows(payload, pos, t, error)
+                                         : LastRowOnly(payload, pos, t, tail, read == TRowsRead::LastRow, error)))
                 return false;
             *rows = std::move(t);
             if (hasRows)
@@ -776,13 +785,13 @@ bool DecodeFrame(
 
 bool DecodeFramePayload(const QByteArray& payload, QCborMap& frame, QString& error, TRowTable* rows, bool* hasRows)
 {
-    return DecodeFrame(payload, frame, error, rows, hasRows, false);
+    return DecodeFrame(payload, frame, error, rows, hasRows, TRowsRead::All);
 }
 
 bool DecodeFramePayloadLastRow(
-    const QByteArray& payload, QCborMap& frame, QString& error, TRowTable* rows, bool* hasRows)
+    const QByteArray& payload, QCborMap& frame, QString& error, TRowTable* rows, bool* hasRows, bool walk)
 {
-    return DecodeFrame(payload, frame, error, rows, hasRows, true);
+    return DecodeFrame(payload, frame, error, rows, hasRows, walk ? TRowsRead::LastRow : TRowsRead::LastRowFromEnd);
 }
 
 bool MayBeRowsFramePayload(const QByteArray& payload)

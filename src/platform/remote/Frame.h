@@ -65,10 +65,12 @@ bool DecodeFramePayload(const QByteArray& payload, QCborMap& frame, QString& err
 // The same with only the last of the rows decoded into rows, those before it skipped: where a
 // long answer of rows ends, told well before the whole of it is decoded. The last row is found
 // from the frame's end when it can be, without reading the rows before it; as bytes inside it
-// could read as a row too, what it tells holds only until the frame is decoded whole. A frame
-// whose rows are not an array of known length is refused.
+// could read as a row too, what it tells holds only until the frame is decoded whole. Where it
+// cannot be (a last row longer than the stretch looked through), the rows are walked to it, or,
+// without walk, the frame is refused: a caller that must not spend that long does without. A
+// frame whose rows are not an array of known length is refused.
 bool DecodeFramePayloadLastRow(
-    const QByteArray& payload, QCborMap& frame, QString& error, TRowTable* rows, bool* hasRows);
+    const QByteArray& payload, QCborMap& frame, QString& error, TRowTable* rows, bool* hasRows, bool walk = true);
 // False only for a frame whose first entry says it is not an answer of rows ("k" other than
 // "rows"), told from its first bytes: its last row is not worth looking for.
 bool MayBeRowsFramePayload(const QByteArray& payload);

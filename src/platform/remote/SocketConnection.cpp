@@ -248,12 +248,14 @@ void TSocketConnection::Enqueue(QByteArray payload)
         // The notice goes once the result stands; the connection drops or waits for every job
         // before it goes (DropIncoming), so that no notice reaches a destroyed connection.
         // The last row of an answer of rows is read here first, from the frame's end: a load asks
-        // for the next packet as soon as it shows. Another long frame is read once, apart.
+        // for the next packet as soon as it shows. Where it is not found there, the rows are not
+        // walked to it on this thread: that answer's end shows once it is decoded, apart, as
+        // another long frame is read.
         in.Apart = std::make_unique<TApart>();
         TApart* apart = in.Apart.get();
         if (MayBeRowsFramePayload(payload))
-            apart->LastRow.Ok = DecodeFramePayloadLastRow(
-                payload, apart->LastRow.Frame, apart->LastRow.Error, &apart->LastRow.Rows, &apart->LastRow.HasRows);
+            apart->LastRow.Ok = DecodeFramePayloadLastRow(payload, apart->LastRow.Frame, apart->LastRow.Error,
+                &apart->LastRow.Rows, &apart->LastRow.HasRows, false);
         if (!fDecoder) {
             // Threads for the long frames of a connection, kept for the connection's life: their
             // memory comes from their own arenas, used again packet after packet.

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -358,6 +360,16 @@ TEST(DataPacket, TheLastRowOfARowsFrameIsReadAlone)
         EXPECT_FALSE(MayBeRowsFramePayload(result.toCborValue().toCbor()));
         EXPECT_TRUE(MayBeRowsFramePayload(idFirst.toCborValue().toCbor()));
     }
+    // The last row told of a frame's payload alone, nullopt when it is refused.
+    const auto lastRow = [](const QByteArray& payload, bool walk = true) -> std::optional<TRow> {
+        QCborMap f;
+        QString err;
+        TRowTable last;
+        bool hasLast = false;
+        if (!DecodeFramePayloadLastRow(payload, f, err, &last, &hasLast, walk) || last.RowCount() != 1)
+            return std::nullopt;
+        return last.Row(0);
+    };
     // Rows of 24 cells and more have a longer head.
     {
         TDataPacket wide;
@@ -369,20 +381,21 @@ TEST(DataPacket, TheLastRowOfARowsFrameIsReadAlone)
                 cells.append(r * 100 + i);
             wide.Rows.append(cells);
         }
-        const QByteArray payload = EncodeRowsFrame(6, QStringLiteral("dspSchema"), wide).mid(4);
-        QCborMap f;
-        QString err;
-        TRowTable last;
-        bool hasLast = false;
-        ASSERT_TRUE(DecodeFramePayloadLastRow(payload, f, err, &last, &hasLast)) << err.toStdString();
-        ASSERT_EQ(last.RowCount(), 1);
-        EXPECT_EQ(last.Row(0), wide.Rows.last());
+        EXPECT_EQ(lastRow(EncodeRowsFrame(6, QStringLiteral("dspSchema"), wide).mid(4)), wide.Rows.last());
+    }
+    // A last row longer than the stretch looked through from the end is reached by walking the
+    // rows, or not at all where walking is not wanted; a short one is found without walking.
+    {
+        const TDataPacket p {fields, {row(1), row(2), {3, QStringLiteral("Дом"), 1.5, QByteArray(100000, 'x')}}};
+        const QByteArray payload = EncodeRowsFrame(5, QStringLiteral("dspSchema"), p).mid(4);
+        EXPECT_EQ(lastRow(payload), p.Rows.last());
+        EXPECT_EQ(lastRow(payload, false), std::nullopt);
+        EXPECT_EQ(
+            lastRow(
+                EncodeRowsFrame(5, QStringLiteral("dspSchema"), TDataPacket {fields, {row(1), row(2)}}).mid(4), false),
+            row(2));
     }
     // Rows cut short are refused, as a whole decode refuses them.
     const QByteArray cut = EncodeRowsFrame(5, QStringLiteral("dspSchema"), TDataPacket {fields, {row(1), row(2)}});
-    QCborMap f;
-    QString err;
-    TRowTable last;
-    bool hasLast = false;
-    EXPECT_FALSE(DecodeFramePayloadLastRow(cut.mid(4, cut.size() - 10), f, err, &last, &hasLast));
+    EXPECT_EQ(lastRow(cut.mid(4, cut.size() - 10)), std::nullopt);
 }

@@ -44,6 +44,7 @@ int main(int argc, char** argv)
     // the largest limits glibc itself moves to after the first long frees.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    TStorage::ConfigureLibrary();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("devserver"));
 

@@ -19,6 +19,7 @@
 #include "gate/Gate.h"
 #include "handlers/Handlers.h"
 #include "gate/Models.h"
+#include "storage/RangeRead.h"
 #include "storage/Storage.h"
 
 #include <QHash>
@@ -26,6 +27,8 @@
 #include <QStringList>
 
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -111,6 +114,64 @@ TRemoteValue Answer(TCallContext& c, const QString& provider, const QString& sql
     return {};
 }
 
+// The least and the greatest id of the model's rows of those kinds; first > last without any.
+std::pair<qint64, qint64> IdSpan(TStorage& db, int model, const QList<int>& tips)
+{
+    qint64 first = std::numeric_limits<qint64>::max();
+    qint64 last = std::numeric_limits<qint64>::min();
+    for (int tip : tips) {
+        QSqlQuery q = db.Exec(QStringLiteral("SELECT (SELECT min(Id) FROM scheme_rows WHERE IdObject = ? AND Tip = ?), "
+                                             "(SELECT max(Id) FROM scheme_rows WHERE IdObject = ? AND Tip = ?)"),
+            {model, tip, model, tip});
+        if (q.next() && !q.value(0).isNull()) {
+            first = std::min(first, q.value(0).toLongLong());
+            last = std::max(last, q.value(1).toLongLong());
+        }
+    }
+    return {first, last};
+}
+
+// A mode of a large model reads its rows as the client opens them, in this many id ranges side
+// by side, and answers each range as a part of its own as soon as it and those before it are
+// read: the client decodes one while the next are read. A model whose rows of the kind span
+// fewer ids is read at once, by the call.
+constexpr int kRanges = 8;
+constexpr qint64 kRangedSpan = 20000;
+
+// As Answer, for the rows of the model's kinds: rangeSql is sql with the condition of an id
+// range, its two placeholders after those of params and before those of paramsAfter.
+TRemoteValue AnswerInRanges(TCallContext& c, const QString& provider, const QString& sql, const QString& rangeSql,
+    const QVariantList& params, const QVariantList& paramsAfter, const QList<TFieldDef>& fields, int model,
+    const QList<int>& tips)
+{
+    const auto [first, last] = IdSpan(c.Db, model, tips);
+    if (first > last || last - first < kRangedSpan)
+        return Answer(c, provider, sql, params + paramsAfter, fields);
+    const std::vector<qint64> bounds = EvenIdRanges(first, last, kRanges);
+    const auto read = [=](TStorage& db, const QStringList&, const TPreparedProvider::TPartSink& part) {
+        // Each range but the last goes out as a part where the client takes parts.
+        QByteArray rest;
+        qsizetype count = 0;
+        const auto take = [&](std::size_t range, TStorage::TEncodedRows&& rows) {
+            if (part && range + 1 < bounds.size() - 1) {
+                if (rows.Count > 0)
+                    part(fields, rows.Bytes, rows.Count);
+                return;
+            }
+            rest += rows.Bytes;
+            count += rows.Count;
+        };
+        if (!SelectEncodedInRanges(db.File(), rangeSql, params, paramsAfter, fields, bounds, take)) {
+            TStorage::TEncodedRows rows =
+                db.SelectEncoded(sql, params + paramsAfter, fields, std::numeric_limits<qint64>::max());
+            return TPreparedProvider::ReadOnlyEncoded(fields, std::move(rows.Bytes), rows.Count);
+        }
+        return TPreparedProvider::ReadOnlyEncoded(fields, std::move(rest), count);
+    };
+    c.Prepare(provider, TPreparedProvider::ReadOnlyRead(fields, read));
+    return {};
+}
+
 // SELECT columns (each named as its field) FROM scheme_rows r joins WHERE scope AND r.Tip IN (tips) and more, ordered
 // by id. The values of the placeholders: those of the columns, the scope's, those of more.
 THandlerFn ViewRows(QList<const char*> columns, QString joins, QList<int> tips, QString more, QList<TFieldDef> fields,
@@ -125,10 +186,14 @@ THandlerFn ViewRows(QList<const char*> columns, QString joins, QList<int> tips, 
         QStringList tipList;
         for (int t : tips)
             tipList << QString::number(t);
-        const QString sql = QStringLiteral("SELECT %1 FROM scheme_rows r %2 WHERE %3 AND r.Tip IN (%4)%5 ORDER BY r.Id")
-                                .arg(select.join(QStringLiteral(", ")), joins, s.Where, tipList.join(QLatin1Char(',')),
-                                    more.isEmpty() ? QString() : QStringLiteral(" AND ") + more);
-        return Answer(c, QStringLiteral("dspSpisok"), sql, columnParams + s.Params + moreParams, fields);
+        const auto sql = [&](const QString& range) {
+            return QStringLiteral("SELECT %1 FROM scheme_rows r %2 WHERE %3 AND r.Tip IN (%4)%5%6 ORDER BY r.Id")
+                .arg(select.join(QStringLiteral(", ")), joins, s.Where, tipList.join(QLatin1Char(',')), range,
+                    more.isEmpty() ? QString() : QStringLiteral(" AND ") + more);
+        };
+        return AnswerInRanges(c, QStringLiteral("dspSpisok"), sql({}),
+            sql(QStringLiteral(" AND r.Id > ? AND r.Id <= ?")), columnParams + s.Params, moreParams, fields, s.Model,
+            tips);
     };
 }
 

@@ -4,21 +4,6 @@
 #include "network/Session.h"
 #include "storage/Storage.h"
 
-namespace {
-
-// Changes whenever another connection has committed since this connection's
-// last read transaction began; read inside a transaction, it is that
-// transaction's state.
-qint64 DataVersion(TStorage& db)
-{
-    QSqlQuery q = db.Exec(QStringLiteral("PRAGMA data_version"));
-    if (!q.next())
-        throw EStorageError(QStringLiteral("PRAGMA data_version не ответила"));
-    return q.value(0).toLongLong();
-}
-
-} // namespace
-
 QString InternalErrorText(const std::exception& e)
 {
     return QStringLiteral("Внутренняя ошибка сервера: %1").arg(QString::fromLocal8Bit(e.what()));
@@ -115,7 +100,7 @@ void TReadAhead::Run()
             // The version is read first in the transaction, so that it is the state the call reads.
             ahead = RunCall(fServer, fSession, db, fFn, fCall, 0, [&] {
                 db.Begin();
-                version = DataVersion(db);
+                version = db.DataVersion();
             });
             db.Rollback();
         }
@@ -133,7 +118,7 @@ void TReadAhead::Run()
             bool unchanged = false;
             if (open && version >= 0 && ahead.Error.isEmpty()) {
                 try {
-                    unchanged = DataVersion(db) == version;
+                    unchanged = db.DataVersion() == version;
                 } catch (const EDevServerError&) {
                     // read again below
                 }

@@ -60,6 +60,14 @@ TStorage::~TStorage()
     }
 }
 
+void TStorage::ConfigureLibrary()
+{
+    // Without the counts of its memory, which the server never reads, the library takes no
+    // lock of its own for each block it takes or frees: the readers that read a long answer in
+    // ranges side by side would otherwise wait for one another at every one.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
+
 bool TStorage::OpenConnection(const QString& file, QString& error)
 {
     fDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), fConnectionName);
@@ -210,6 +218,10 @@ void TStorage::CreateSchema()
                             "WHERE StepP <> 0 OR StepO <> 0"));
         // The source-data grids read an element kind of one contour in id order.
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_kontur ON scheme_rows (IdObject, Tip, IdKontur)"));
+        // The view modes read one or two kinds of a model in id order, a large model's in id
+        // ranges side by side: with the kind and the id together in an index, each range is
+        // found at once and needs no sort.
+        Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_model_kinds ON scheme_rows (IdObject, Tip)"));
         // A run reads the systems of the consumers it reached.
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS potr_systems_consumer ON potr_systems (IdPotr)"));
         // The information windows read one consumer's calculated systems.
@@ -619,6 +631,14 @@ QString TStorage::ChangeMark()
         .arg(fConnectionName)
         .arg(own.value(0).toLongLong())
         .arg(others.value(0).toLongLong());
+}
+
+qint64 TStorage::DataVersion()
+{
+    QSqlQuery q = Exec(QStringLiteral("PRAGMA data_version"));
+    if (!q.next())
+        throw EStorageError(QStringLiteral("PRAGMA data_version не ответила"));
+    return q.value(0).toLongLong();
 }
 
 QString TStorage::Setting(const QString& name, const QString& defaultValue)

@@ -26,6 +26,9 @@ public:
     TStorage(const TStorage&) = delete;
     TStorage& operator=(const TStorage&) = delete;
 
+    // Sets up the SQLite library for connections on many threads at once; before any opens.
+    static void ConfigureLibrary();
+
     // Opens (creating when missing) the file and brings its tables up to the
     // declared schema. False with a message when the file cannot be used.
     bool Open(const QString& file, QString& error);
@@ -103,6 +106,9 @@ public:
     // earlier mark of the connection once the connection or another one has changed a row since,
     // and from every other connection's marks.
     QString ChangeMark();
+    // Changes whenever another connection has committed since this connection's last read
+    // transaction began; read inside a transaction, it is that transaction's state.
+    qint64 DataVersion();
 
     QString Setting(const QString& name, const QString& defaultValue = {});
     void SetSetting(const QString& name, const QString& value);

@@ -258,12 +258,17 @@ TDataPacket TRowTable::ToPacket() const
     return p;
 }
 
-bool TRowTable::AppendRows(TRowTable&& other)
+bool TRowTable::SameFields(const TRowTable& other) const
 {
     const auto same = [](const TFieldDef& a, const TFieldDef& b) {
         return a.Name == b.Name && a.Type == b.Type && a.Size == b.Size && a.Key == b.Key;
     };
-    if (!std::equal(fFields.cbegin(), fFields.cend(), other.fFields.cbegin(), other.fFields.cend(), same))
+    return std::equal(fFields.cbegin(), fFields.cend(), other.fFields.cbegin(), other.fFields.cend(), same);
+}
+
+bool TRowTable::AppendRows(TRowTable&& other)
+{
+    if (!SameFields(other))
         return false;
     for (std::size_t i = 0; i < fColumns.size(); ++i)
         fColumns[i].AppendColumn(std::move(other.fColumns[i]));

@@ -95,6 +95,8 @@ public:
     // The rows of a table of the same fields after these (its rows are taken); false, and
     // nothing taken, when its fields differ.
     bool AppendRows(TRowTable&& other);
+    // The fields of both are the same, in the same order.
+    bool SameFields(const TRowTable& other) const;
 
 private:
     QList<TFieldDef> fFields;

@@ -352,13 +352,25 @@ void TSocketConnection::HandleFrame(const QCborMap& f, TRowTable* rows, bool has
         } else if (more || part != fParts.end()) {
             if (kind != QLatin1String("rows") || !hasRows || !rows)
                 return Fail(kProtoError.arg(QStringLiteral("часть ответа без строк")));
-            if (part == fParts.end())
-                fParts.insert(id.toInteger(), std::move(*rows));
-            else if (!part->AppendRows(std::move(*rows)))
+            if (part != fParts.end() && !part->front().SameFields(*rows))
                 return Fail(kProtoError.arg(QStringLiteral("части ответа с разными полями")));
-            if (more)
+            if (more) {
+                fParts[id.toInteger()].push_back(std::move(*rows));
                 return;
-            *rows = fParts.take(id.toInteger());
+            }
+            // Joined once the last has come, into columns sized for all of them: appended one
+            // by one, the columns of a long answer would be moved to larger memory again and
+            // again.
+            std::vector<TRowTable> parts = fParts.take(id.toInteger());
+            qsizetype total = rows->RowCount();
+            for (const TRowTable& p : parts)
+                total += p.RowCount();
+            TRowTable whole = std::move(parts.front());
+            whole.Reserve(total);
+            for (std::size_t i = 1; i < parts.size(); ++i)
+                whole.AppendRows(std::move(parts[i]));
+            whole.AppendRows(std::move(*rows));
+            *rows = std::move(whole);
         }
         TAnswer a;
         a.Frame = f;

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QTcpSocket;
 class QEventLoop;
@@ -187,7 +188,7 @@ private:
     bool fDispatching = false;
     QHash<qint64, TAnswer> fAnswers;
     QSet<qint64> fForgotten; // answers given up before they came
-    QHash<qint64, TRowTable> fParts; // the rows of a long answer whose last part is still to come
+    QHash<qint64, std::vector<TRowTable>> fParts; // the parts of a long answer whose last part is still to come
     QString fFailure; // why the connection was lost; empty while it is up
     bool fHelloDone = false;
     bool fSecretRefused = false; // the hello was turned away for the user's secret

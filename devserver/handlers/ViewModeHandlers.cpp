@@ -8,7 +8,9 @@
 //     every network) for the selectors 0 (the active source), 1 (with the sources it feeds)
 //     and 2 (the sources listed); of every network for selector 3 (the whole model). The
 //     sources must be one decimal id (-1: none) for 0 and 1, a list of decimal ids for 2; the
-//     stand-in keeps the results per element, so they do not narrow the rows further.
+//     stand-in keeps the results per element, so they do not narrow the rows further. A large
+//     model's rows are read as dspSpisok is opened, in id ranges side by side, and answered in
+//     parts (AnswerInRanges).
 //   GetNSI_MUID(var model, -contour, code) prepares dspDop ("Id"): the consumers (code 0) or
 //     CTPs (code 7) of the contour and the contours under it (every contour for 0) that carry an
 //     identifier of the dispatch system.

@@ -149,7 +149,11 @@ TRemoteValue AnswerInRanges(TCallContext& c, const QString& provider, const QStr
     const auto [first, last] = IdSpan(c.Db, model, tips);
     if (first > last || last - first < kRangedSpan)
         return Answer(c, provider, sql, params + paramsAfter, fields);
-    const std::vector<qint64> bounds = EvenIdRanges(first, last, kRanges);
+    // The span only shares the rows out: the first and the last range are open, so that a row
+    // written between the call and the open is read as a read of the whole would read it.
+    std::vector<qint64> bounds = EvenIdRanges(first, last, kRanges);
+    bounds.front() = std::numeric_limits<qint64>::min();
+    bounds.back() = std::numeric_limits<qint64>::max();
     const auto read = [=](TStorage& db, const QStringList&, const TPreparedProvider::TPartSink& part) {
         // Each range but the last goes out as a part where the client takes parts.
         QByteArray rest;

@@ -14,6 +14,7 @@
 #include "gate/Gate.h"
 #include "handlers/CalcShared.h"
 #include "handlers/Handlers.h"
+#include "handlers/NetworkQueries.h"
 #include "gate/Models.h"
 #include "handlers/Ports.h"
 #include "storage/NumberRows.h"
@@ -238,18 +239,11 @@ struct TNetworkReach
 TNetworkReach WalkNetwork(TStorage& db, const TPair& pair)
 {
     TNetworkReach r;
-    // The kinds of SchemTip::IsSource, written out as the index on them has them.
-    QSqlQuery o = db.Exec(
-        QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = ? AND Tip IN (71, 72, 73, 74, 102)"), {pair.Model});
+    QSqlQuery o = db.Exec(NetworkSql::kSources, {pair.Model});
     while (o.next())
         if (o.value(0).toInt() != pair.Source)
             r.Stops.insert(o.value(0).toInt());
-    // The few shut valves first (their index), then whether each is of the model: the other
-    // way round would read every object of the model.
-    QSqlQuery v = db.Exec(QStringLiteral("SELECT v.IdValve, v.StepP, v.StepO FROM valve_params v "
-                                         "CROSS JOIN scheme_rows r ON r.Id = v.IdValve WHERE r.IdObject = ? "
-                                         "AND (v.StepP <> 0 OR v.StepO <> 0)"),
-        {pair.Model});
+    QSqlQuery v = db.Exec(NetworkSql::kShutValves, {pair.Model});
     while (v.next()) {
         const int id = v.value(0).toInt();
         const bool shutP = v.value(1).toDouble() != 0, shutO = v.value(2).toDouble() != 0;
@@ -265,21 +259,9 @@ TNetworkReach WalkNetwork(TStorage& db, const TPair& pair)
     }
     // Only the pipes at the objects reached from the source, not past a source or a shut valve,
     // are read: one district's network rather than every pipe of the type in the model.
-    const QString pipesAt =
-        QStringLiteral("FROM reach r CROSS JOIN scheme_rows p ON p.IdObject = ? AND p.IdNetwork = ? AND p.Tip = 2 "
-                       "AND abs(p.%1) = r.Id ");
-    const QString walk = QStringLiteral("WHERE r.Id > 0 AND r.Id NOT IN (SELECT Id FROM stops)");
-    QSqlQuery p =
-        db.Exec(QStringLiteral("WITH RECURSIVE stops(Id) AS (SELECT Id FROM scheme_rows WHERE IdObject = ? "
-                               "AND Tip IN (71, 72, 73, 74, 102) AND Id <> ? UNION SELECT IdValve FROM valve_params "
-                               "WHERE StepP <> 0 AND (StepO <> 0 OR ?)), "
-                               "reach(Id) AS (SELECT ? UNION SELECT abs(p.Kusel) ") +
-                pipesAt.arg(QStringLiteral("Nusel")) + walk + QStringLiteral(" UNION SELECT abs(p.Nusel) ") +
-                pipesAt.arg(QStringLiteral("Kusel")) + walk +
-                QStringLiteral(") SELECT p.Id, abs(p.Nusel), abs(p.Kusel) ") + pipesAt.arg(QStringLiteral("Nusel")) +
-                QStringLiteral("UNION SELECT p.Id, abs(p.Nusel), abs(p.Kusel) ") + pipesAt.arg(QStringLiteral("Kusel")),
-            {pair.Model, pair.Source, IsHeat(pair.Kind) ? 0 : 1, pair.Source, pair.Model, pair.Network, pair.Model,
-                pair.Network, pair.Model, pair.Network, pair.Model, pair.Network});
+    QSqlQuery p = db.Exec(NetworkSql::kReachedPipes,
+        {pair.Model, pair.Source, IsHeat(pair.Kind) ? 0 : 1, pair.Source, pair.Model, pair.Network, pair.Model,
+            pair.Network, pair.Model, pair.Network, pair.Model, pair.Network});
     while (p.next())
         r.Edges.append({p.value(0).toInt(), p.value(1).toInt(), p.value(2).toInt()});
     // Wastewater runs towards the facility: its pipes end there.
@@ -367,53 +349,40 @@ TNetworkData ReadNetwork(TStorage& db, const TPair& pair, unsigned parts = kRead
         if (reach.Edges.contains(e.Id))
             pipes.insert(e.Id, {e.Id, e.A, e.B});
     if (parts & kReadSections)
-        ForIdNumbers(db,
-            QStringLiteral("SELECT IdSection, DiamV_P, DiamU_P, DiamV_O, DiamU_O, DlinaP, DlinaO, SherP, SherO, Uklon "
-                           "FROM section_params WHERE IdSection IN (%1)"),
-            pipes.keys(), [&](const double* n) {
-                TPipeRow& x = pipes[int(n[0])];
-                x.DiamP = Positive(n[1], n[2]);
-                x.DiamO = Positive(n[3], Positive(n[4], x.DiamP));
-                x.LengthP = n[5];
-                x.LengthO = Positive(n[6], x.LengthP);
-                x.SherP = n[7];
-                x.SherO = Positive(n[8], x.SherP);
-                x.Uklon = n[9];
-            });
+        ForIdNumbers(db, NetworkSql::kSections, pipes.keys(), [&](const double* n) {
+            TPipeRow& x = pipes[int(n[0])];
+            x.DiamP = Positive(n[1], n[2]);
+            x.DiamO = Positive(n[3], Positive(n[4], x.DiamP));
+            x.LengthP = n[5];
+            x.LengthO = Positive(n[6], x.LengthP);
+            x.SherP = n[7];
+            x.SherO = Positive(n[8], x.SherP);
+            x.Uklon = n[9];
+        });
     if (IsHeat(pair.Kind) && (parts & kReadLossKoef))
-        ForIdNumbers(db,
-            QStringLiteral("SELECT IdElem, KoefP FROM pipe_heat_losses WHERE IdIstok = ? AND IdNetwork = ? "
-                           "AND IdElem IN (%1)"),
-            pipes.keys(), [&](const double* n) { pipes[int(n[0])].LossKoefP = n[1]; }, {pair.Source, pair.Network});
+        ForIdNumbers(db, NetworkSql::kLossFactors, pipes.keys(),
+            [&](const double* n) { pipes[int(n[0])].LossKoefP = n[1]; }, {pair.Source, pair.Network});
     for (int id : reach.Order)
         if (reach.Edges.contains(id))
             d.Pipes.append(pipes.value(id));
 
     const QList<int> objects(d.Reached.cbegin(), d.Reached.cend());
     if (parts & kReadObjects)
-        ForIdNumbers(db, QStringLiteral("SELECT Id, Tip, Geo, Visota FROM scheme_rows WHERE Id IN (%1)"), objects,
-            [&](const double* n) {
-                const int id = int(n[0]);
-                d.Tip.insert(id, int(n[1]));
-                d.Geo.insert(id, n[2]);
-                d.Visota.insert(id, n[3]);
-            });
+        ForIdNumbers(db, NetworkSql::kObjects, objects, [&](const double* n) {
+            const int id = int(n[0]);
+            d.Tip.insert(id, int(n[1]));
+            d.Geo.insert(id, n[2]);
+            d.Visota.insert(id, n[3]);
+        });
     if (parts & kReadSystems)
-        ForIdNumbers(db,
-            QStringLiteral(
-                "SELECT Id, IdPotr, SysType, Nagr, RNagr, NagrGVS, NagrGVS_R, NagrO_R, NagrO, Temper, TempObr, "
-                "Sopr, Sposob, Rashod, Tau1, CASE WHEN UseCirkLine <> 0 THEN DolRashodCirk ELSE 0 END "
-                "FROM potr_systems WHERE IdPotr IN (%1)"),
-            objects, [&](const double* n) {
-                TSystemRow s = SystemOf(n);
-                s.CirkShare = std::clamp(n[15], 0.0, 1.0);
-                d.Systems.append(s);
-            });
+        ForIdNumbers(db, NetworkSql::kSystems, objects, [&](const double* n) {
+            TSystemRow s = SystemOf(n);
+            s.CirkShare = std::clamp(n[15], 0.0, 1.0);
+            d.Systems.append(s);
+        });
     std::sort(d.Systems.begin(), d.Systems.end(), [](const auto& a, const auto& b) { return a.Id < b.Id; });
     if (parts & kReadDepth)
-        ForIdNumbers(db,
-            QStringLiteral("SELECT IdElem, Glubina FROM equip_params WHERE Glubina > 0 AND IdElem IN (%1)"), objects,
-            [&](const double* n) { d.Depth.insert(int(n[0]), n[1]); });
+        ForIdNumbers(db, NetworkSql::kDepths, objects, [&](const double* n) { d.Depth.insert(int(n[0]), n[1]); });
 
     if (const std::optional<TRegime> r = ReadRegime(db, pair))
         d.Regime = r;
@@ -1110,9 +1079,7 @@ std::optional<int> ScheduleAnswer(TCallContext& c, const TPair& pair)
     if (pair.Kind == kDrainKind)
         return std::nullopt; // gravity needs no schedule
     // A source that feeds no pipe of the type has nothing to calculate.
-    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND IdNetwork = ? "
-                                           "AND abs(Nusel) = ? LIMIT 1"),
-        {pair.Model, SchemTip::Pipe, pair.Network, pair.Source});
+    QSqlQuery q = c.Db.Exec(NetworkSql::kPipeFrom, {pair.Model, pair.Network, pair.Source});
     if (!q.next())
         return std::nullopt;
     const std::optional<TRegime> r = ReadRegime(c.Db, pair);

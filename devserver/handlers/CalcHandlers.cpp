@@ -6,8 +6,9 @@
 //   DoRaschetHVS(var source, var network, var mode),
 //   DoRaschetDrain(var source, var network, var parameters, var mode): the run, off the event
 //     loop, telling the caller its progress (ShowProgress) and warnings (AddToMessages).
-//     0 stored; 1 no schedule row; 2 an inconsistent schedule; 3 (wastewater 1) not settled,
-//     the previous results kept whole.
+//     0 stored; 1 no schedule row; 2 an inconsistent schedule; 3 not settled (a pipe whose flow
+//     has no finite value among them) or refused for the faults FindDataErrors lists, each told
+//     as a warning: the previous results kept whole. A value that is no number is never stored.
 // A run replaces the results of its pair (calc_pipes, calc_nodes, calc_systems, calc_sources)
 // and refreshes what the view modes colour by (calc_results, calc_koef) in one transaction.
 
@@ -570,13 +571,15 @@ public:
     int Place(const QString& name) const { return int(fColumns.indexOf(name)); }
     // A row of zeros.
     TRow Blank() const { return TRow(fColumns.size(), 0.0); }
-    // A row; a later row of the same key replaces it. The file keeps no NaN: written, it
-    // would be NULL, and the column's default 0 would take its place; so it stands as 0 here.
+    // A row; a later row of the same key replaces it. A value that is no number is a fault of
+    // the run, never a 0 the user would read as a result: the run fails and its transaction
+    // keeps the earlier results.
     void Put(TRow row)
     {
-        for (double& v : row)
-            if (std::isnan(v))
-                v = 0;
+        for (size_t i = 0; i < row.size(); ++i)
+            if (!std::isfinite(row[i]))
+                throw EHandlerError(QStringLiteral("Расчет дал нечисловое значение (%1.%2): результаты не записаны")
+                                        .arg(fTable, fColumns[qsizetype(i)]));
         const qint64 key = KeyOf([&](int i) { return qint64(row[i]); });
         if (const auto it = fAt.constFind(key); it != fAt.cend())
             fRows[*it].clear();
@@ -922,18 +925,31 @@ struct TRun
 
 // The start of a run: its progress window and the network read. A source that feeds no pipe
 // of the type has nothing to calculate: its earlier results of that type go, the progress
-// window closes, and there is no network.
-std::optional<TNetworkData> BeginRun(TCallContext& w, const TRun& run, TTeller& tell, const QString& title)
+// window closes, and there is no network (answer 0). Data the input check finds faults in are
+// not calculated: each fault is told as a warning on its object, the progress window closes,
+// the earlier results stay, and there is no network (answer kNotConverged).
+std::optional<TNetworkData> BeginRun(TCallContext& w, const TRun& run, TTeller& tell, const QString& title, int& answer)
 {
     tell.Progress(title, QStringLiteral("Чтение исходных данных"));
     TNetworkData d = ReadNetwork(w.Db, run.Pair);
-    if (!d.Pipes.isEmpty())
+    answer = 0;
+    if (d.Pipes.isEmpty() && run.Pair.Kind != kDrainKind) {
+        InTransaction(w.Db, [&] {
+            ClearPair(w.Db, run.Pair);
+            return 0;
+        });
+        tell.Progress(QString(), QString(), false);
+        return std::nullopt;
+    }
+    const QList<TFault> faults = Faults(run.Pair, d);
+    if (faults.isEmpty())
         return d;
-    InTransaction(w.Db, [&] {
-        ClearPair(w.Db, run.Pair);
-        return 0;
-    });
+    for (const TFault& f : faults)
+        tell.Message({f.Msg, f.Id, f.Type});
+    tell.Message({QStringLiteral("Расчет не проведен: ошибок в исходных данных %1").arg(faults.size()), run.Pair.Source,
+        run.Pair.SourceTip});
     tell.Progress(QString(), QString(), false);
+    answer = kNotConverged;
     return std::nullopt;
 }
 
@@ -956,9 +972,10 @@ int EndRun(TCallContext& w, TTeller& tell, const calc::TRunResult& r, const std:
 TRemoteValue RunHeat(TCallContext& w, const TRun& run)
 {
     TTeller tell(w.Session);
-    const std::optional<TNetworkData> read = BeginRun(w, run, tell, QStringLiteral("Расчет тепловой сети"));
+    int answer = 0;
+    const std::optional<TNetworkData> read = BeginRun(w, run, tell, QStringLiteral("Расчет тепловой сети"), answer);
     if (!read)
-        return 0;
+        return answer;
     const TNetworkData& d = *read;
     calc::THeatInput in;
     in.Source = run.Pair.Source;
@@ -991,9 +1008,11 @@ TRemoteValue RunHeat(TCallContext& w, const TRun& run)
 TRemoteValue RunWater(TCallContext& w, const TRun& run)
 {
     TTeller tell(w.Session);
-    const std::optional<TNetworkData> read = BeginRun(w, run, tell, QStringLiteral("Расчет водопроводной сети"));
+    int answer = 0;
+    const std::optional<TNetworkData> read =
+        BeginRun(w, run, tell, QStringLiteral("Расчет водопроводной сети"), answer);
     if (!read)
-        return 0;
+        return answer;
     const TNetworkData& d = *read;
     calc::TWaterInput in;
     in.Source = run.Pair.Source;
@@ -1037,8 +1056,12 @@ TRemoteValue RunWater(TCallContext& w, const TRun& run)
 TRemoteValue RunDrain(TCallContext& w, const TRun& run)
 {
     TTeller tell(w.Session);
-    tell.Progress(QStringLiteral("Расчет сети водоотведения"), QStringLiteral("Чтение исходных данных"));
-    const TNetworkData d = ReadNetwork(w.Db, run.Pair);
+    int answer = 0;
+    const std::optional<TNetworkData> read =
+        BeginRun(w, run, tell, QStringLiteral("Расчет сети водоотведения"), answer);
+    if (!read)
+        return answer;
+    const TNetworkData& d = *read;
     calc::TDrainInput in;
     in.Facility = run.Pair.Source;
     in.Geo = d.Geo;
@@ -1830,13 +1853,14 @@ void RegisterCalcHandlers(THandlerTable& t)
         {Ref(T::Int32), Ref(T::Int32), ModeArg(), Ref(T::WideString), In(T::WideString)}, DoRaschetTeploSet,
         QStringLiteral(
             "(var source, var network, var mode, var parameters, '') the heating network's run off the event "
-            "loop: 0 stored, 1 no schedule, 2 a bad schedule, 3 not settled"));
+            "loop: 0 stored, 1 no schedule, 2 a bad schedule, 3 not settled or refused"));
     t.Add(QStringLiteral("DoRaschetHVS"), {Ref(T::Int32), Ref(T::Int32), ModeArg()}, DoRaschetHVS,
         QStringLiteral("(var source, var network, var mode) the cold-water network's run: 0 stored, 1 no heads row, 3 "
-                       "not settled"));
+                       "not settled or refused"));
     t.Add(QStringLiteral("DoRaschetDrain"), {Ref(T::Int32), Ref(T::Int32), Ref(T::WideString), ModeArg()},
         DoRaschetDrain,
-        QStringLiteral("(var source, var network, var parameters, var mode) the wastewater network's run: 0 stored"));
+        QStringLiteral(
+            "(var source, var network, var parameters, var mode) the wastewater network's run: 0 stored, 3 refused"));
     t.Add(QStringLiteral("GetIstokChilds"), {Ref(T::Int32), InOrRef(T::Int32), In(T::Int32)}, GetIstokChilds,
         QStringLiteral("(var source, 0, 0) the sources its heat networks feed, in `dspSpisok` (`Id`, `Caption`)"));
     t.Add(QStringLiteral("GetUchParams"), {1}, UchParamsArgs(), GetUchFlows,

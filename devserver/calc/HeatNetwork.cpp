@@ -185,7 +185,7 @@ THeatResult CalcHeat(const THeatInput& in, const TProgressFn& progress)
             s.KoefSm = (sch.T1 - sys.MixTemp) / (sys.MixTemp - back);
         const int a = node(sys.Consumer, 0, 0);
         const int b = node(sys.Consumer, 1, 0);
-        s.Fed = find(a) == find(srcP) && find(b) == find(srcO) && s.PlanFlow > 0;
+        s.Fed = !sys.Shut && find(a) == find(srcP) && find(b) == find(srcO) && s.PlanFlow > 0;
         systemNodes[i] = {a, b};
         if (s.Fed) {
             if (in.Mode == 1) {

@@ -53,6 +53,7 @@ struct THeatSystem
     double TempObr = 0; // return water of a hot-water system, °C; 0: the schedule's
     double RequiredHead = 0; // m
     double MixTemp = 0; // water after an elevator, °C (0: none)
+    bool Shut = false; // its supply or return is shut at the input: it takes nothing
 };
 
 // The design temperatures of the source's schedule and its cut-offs (0: none).

@@ -69,6 +69,7 @@ struct TSystemRow
     int Sposob = 1;
     // The share of the flow that circulates back (open hot water with a circulation line).
     double CirkShare = 0;
+    bool Shut = false; // the supply or the return of its input is shut
 };
 
 struct TRegime
@@ -402,11 +403,12 @@ TNetworkData ReadNetwork(TStorage& db, const TPair& pair, unsigned parts = kRead
         ForIdNumbers(db,
             QStringLiteral(
                 "SELECT Id, IdPotr, SysType, Nagr, RNagr, NagrGVS, NagrGVS_R, NagrO_R, NagrO, Temper, TempObr, "
-                "Sopr, Sposob, Rashod, Tau1, CASE WHEN UseCirkLine <> 0 THEN DolRashodCirk ELSE 0 END "
-                "FROM potr_systems WHERE IdPotr IN (%1)"),
+                "Sopr, Sposob, Rashod, Tau1, CASE WHEN UseCirkLine <> 0 THEN DolRashodCirk ELSE 0 END, "
+                "StepP <> 0 OR StepO <> 0 FROM potr_systems WHERE IdPotr IN (%1)"),
             objects, [&](const double* n) {
                 TSystemRow s = SystemOf(n);
                 s.CirkShare = std::clamp(n[15], 0.0, 1.0);
+                s.Shut = n[16] != 0;
                 d.Systems.append(s);
             });
     std::sort(d.Systems.begin(), d.Systems.end(), [](const auto& a, const auto& b) { return a.Id < b.Id; });
@@ -1011,7 +1013,8 @@ TRemoteValue RunHeat(TCallContext& w, const TRun& run)
             Positive(p.SherP, kHeatRoughness), Positive(p.SherO, kHeatRoughness), p.LossKoefP});
     for (const TSystemRow& s : d.Systems)
         if (s.SysType != calc::SysKind::ColdWater && s.Load > 0)
-            in.Systems.push_back({s.Id, s.Consumer, s.SysType, s.Load, s.Temper, s.TempObr, s.RequiredHead, s.MixTemp});
+            in.Systems.push_back(
+                {s.Id, s.Consumer, s.SysType, s.Load, s.Temper, s.TempObr, s.RequiredHead, s.MixTemp, s.Shut});
     const calc::THeatResult r = calc::CalcHeat(in, tell.Fn());
     // "Наладка" (mode 2) keeps the surplus head at each input and sizes the devices that take it off.
     const calc::TThrottleLimits limits {run.Params.Number(QStringLiteral("MaxNapor"), 25),
@@ -1036,7 +1039,8 @@ TRemoteValue RunWater(TCallContext& w, const TRun& run)
         in.Pipes.push_back({p.Id, p.Start, p.End, p.LengthP, p.DiamP, Positive(p.SherP, kWaterRoughness)});
     for (const TSystemRow& s : d.Systems)
         if (s.SysType == calc::SysKind::ColdWater)
-            in.Consumers.push_back({s.Consumer, s.Id, s.Flow, d.Geo.value(s.Consumer) + d.Visota.value(s.Consumer)});
+            in.Consumers.push_back(
+                {s.Consumer, s.Id, s.Flow, d.Geo.value(s.Consumer) + d.Visota.value(s.Consumer), s.Shut});
     const calc::TWaterResult r = calc::CalcWater(in, tell.Fn());
     return EndRun(w, tell, r, [&] {
         TPairResults out(w.Db, run.Pair);
@@ -1076,9 +1080,9 @@ TRemoteValue RunDrain(TCallContext& w, const TRun& run)
     in.Invert = Inverts(d);
     for (const TPipeRow& p : d.Pipes)
         in.Pipes.push_back(DrainPipeOf(p));
-    // A consumer gives back the cold water it takes.
+    // A consumer gives back the cold water it takes; a shut one takes none.
     for (const TSystemRow& s : d.Systems)
-        if (s.SysType == calc::SysKind::ColdWater && s.Flow > 0)
+        if (s.SysType == calc::SysKind::ColdWater && s.Flow > 0 && !s.Shut)
             in.Discharge[s.Consumer] += s.Flow * 1000 / 3600;
     const calc::TDrainResult r = calc::CalcDrain(in, tell.Fn());
     tell.Messages(r.Messages);

@@ -68,9 +68,11 @@ struct TSystemRow
 {
     int Id = 0, Consumer = 0, SysType = 0;
     double Load = 0, Temper = 0, TempObr = 0, RequiredHead = 0, Flow = 0, MixTemp = 0;
+    double HotWaterLoad = 0, HotWaterTemper = 0; // the hot-water half of a combined system
     int Sposob = 1;
     // The share of the flow that circulates back (open hot water with a circulation line).
     double CirkShare = 0;
+    bool Shut = false; // the supply or the return of its input is shut
 };
 
 struct TRegime
@@ -135,7 +137,9 @@ double Positive(double v, double otherwise)
     return v > 0 ? v : otherwise;
 }
 
-// The design load, temperatures and head of a system, from the columns of its kind.
+// The design load, temperatures and head of a system, from the columns of its kind (the
+// columns of ReadNetwork's statement). A combined system's halves are its own two loads; one
+// that states only its total is all heating.
 TSystemRow SystemOf(const double* row)
 {
     using namespace calc::SysKind;
@@ -154,9 +158,11 @@ TSystemRow SystemOf(const double* row)
         break;
     case SerialHotWaterAndHeating:
         s.Load = Positive(nagrGvsR + nagrOR, nagr);
+        s.HotWaterLoad = nagrGvsR + nagrOR > 0 ? nagrGvsR : 0;
         break;
     case PreHotWaterAndHeating:
         s.Load = Positive(nagrGvs + nagrO, nagr);
+        s.HotWaterLoad = nagrGvs + nagrO > 0 ? nagrGvs : 0;
         break;
     default:
         s.Load = nagr;
@@ -164,6 +170,13 @@ TSystemRow SystemOf(const double* row)
     }
     s.Temper = v(9);
     s.TempObr = v(10);
+    if (s.SysType == SerialHotWaterAndHeating) {
+        s.Temper = Positive(v(20), s.Temper);
+        s.HotWaterTemper = Positive(v(18), v(17));
+    } else if (s.SysType == PreHotWaterAndHeating) {
+        s.Temper = Positive(v(19), s.Temper);
+        s.HotWaterTemper = Positive(v(17), v(18));
+    }
     s.Sposob = int(row[12]);
     s.RequiredHead = Positive(v(11), s.Sposob == 0 ? kElevatorHead : kDirectHead);
     s.Flow = v(13);
@@ -379,6 +392,7 @@ TNetworkData ReadNetwork(TStorage& db, const TPair& pair, unsigned parts = kRead
         ForIdNumbers(db, NetworkSql::kSystems, objects, [&](const double* n) {
             TSystemRow s = SystemOf(n);
             s.CirkShare = std::clamp(n[15], 0.0, 1.0);
+            s.Shut = n[16] != 0;
             d.Systems.append(s);
         });
     std::sort(d.Systems.begin(), d.Systems.end(), [](const auto& a, const auto& b) { return a.Id < b.Id; });
@@ -776,7 +790,17 @@ struct THeatSystemAt
     double CirkShare = 0;
 };
 
-// The values of a heat-use system under every name its kind's windows read.
+// The figures of the system, or of one half of a combined one (the whole for other kinds).
+enum class TPartOf { Whole, HotWater, Heating };
+template <TPartOf Of> calc::THeatPart PartOf(const THeatSystemAt& x)
+{
+    if (Of == TPartOf::Whole || !calc::IsCombined(x.S.SysType))
+        return x.S.Whole();
+    return Of == TPartOf::HotWater ? x.S.HotWater : x.S.Heating;
+}
+
+// The values of a heat-use system under every name its kind's windows read: the names of a
+// half ("GVS" hot water, "O" heating) hold that half's figures.
 const std::vector<TSystemField<THeatSystemAt>>& HeatSystemFields()
 {
     using TAt = THeatSystemAt;
@@ -790,24 +814,32 @@ const std::vector<TSystemField<THeatSystemAt>>& HeatSystemFields()
         add(QStringLiteral("RashodCirk_R"), [](const TAt& x) { return x.S.PlanFlow * x.CirkShare; });
         add(QStringLiteral("RashodCirk_P"), [](const TAt& x) { return x.S.PlanFlow * x.CirkShare; });
         add(QStringLiteral("RashodCirk_F"), [](const TAt& x) { return x.S.Flow * x.CirkShare; });
-        for (const char* n : {"Rashod", "RashodGVS", "RashodO"}) {
-            const QString base = QLatin1String(n);
-            add(base + QStringLiteral("_R"), [](const TAt& x) { return x.S.PlanFlow; });
-            add(base + QStringLiteral("_P"), [](const TAt& x) { return x.S.PlanFlow; });
-            add(base + QStringLiteral("_F"), [](const TAt& x) { return x.S.Flow; });
-        }
-        for (const char* n : {"Nagr", "NagrGVS", "NagrO"}) {
-            const QString base = QLatin1String(n);
-            add(base, [](const TAt& x) { return x.S.PlanLoad; });
-            add(base + QStringLiteral("_R"), [](const TAt& x) { return x.S.PlanLoad; });
-            add(base + QStringLiteral("_P"), [](const TAt& x) { return x.S.PlanLoad; });
-            add(base + QStringLiteral("_F"), [](const TAt& x) { return x.S.Load; });
-        }
-        each({"Temper", "Temp_Vih", "TempO", "TempGVS"}, [](const TAt& x) { return x.S.Temper; });
-        each({"Temp_F", "TempO_F", "TempGVS_F"}, [](const TAt& x) { return x.S.TempFact; });
-        each({"TempO_P", "TempGVS_P"}, [](const TAt& x) { return x.S.Temper; });
-        each({"TVoda_P", "TempVih_P", "TVodaGVS_P", "TVodaO_P"}, [](const TAt& x) { return x.S.TempOutPlan; });
-        each({"TVoda_F", "TempVih_F", "TVodaGVS_F", "TVodaO_F"}, [](const TAt& x) { return x.S.TempOut; });
+        const auto part = [&]<TPartOf Of>(const char* flow, const char* load) {
+            const QString r = QLatin1String(flow), n = QLatin1String(load);
+            add(r + QStringLiteral("_R"), [](const TAt& x) { return PartOf<Of>(x).PlanFlow; });
+            add(r + QStringLiteral("_P"), [](const TAt& x) { return PartOf<Of>(x).PlanFlow; });
+            add(r + QStringLiteral("_F"), [](const TAt& x) { return PartOf<Of>(x).Flow; });
+            add(n, [](const TAt& x) { return PartOf<Of>(x).PlanLoad; });
+            add(n + QStringLiteral("_R"), [](const TAt& x) { return PartOf<Of>(x).PlanLoad; });
+            add(n + QStringLiteral("_P"), [](const TAt& x) { return PartOf<Of>(x).PlanLoad; });
+            add(n + QStringLiteral("_F"), [](const TAt& x) { return PartOf<Of>(x).Load; });
+        };
+        part.operator()<TPartOf::Whole>("Rashod", "Nagr");
+        part.operator()<TPartOf::HotWater>("RashodGVS", "NagrGVS");
+        part.operator()<TPartOf::Heating>("RashodO", "NagrO");
+        using P = TPartOf;
+        each({"Temper", "Temp_Vih"}, [](const TAt& x) { return x.S.Temper; });
+        each({"TempO", "TempO_P"}, [](const TAt& x) { return PartOf<P::Heating>(x).Temper; });
+        each({"TempGVS", "TempGVS_P"}, [](const TAt& x) { return PartOf<P::HotWater>(x).Temper; });
+        add(QStringLiteral("Temp_F"), [](const TAt& x) { return x.S.TempFact; });
+        add(QStringLiteral("TempO_F"), [](const TAt& x) { return PartOf<P::Heating>(x).TempFact; });
+        add(QStringLiteral("TempGVS_F"), [](const TAt& x) { return PartOf<P::HotWater>(x).TempFact; });
+        each({"TVoda_P", "TempVih_P"}, [](const TAt& x) { return x.S.TempOutPlan; });
+        each({"TVoda_F", "TempVih_F"}, [](const TAt& x) { return x.S.TempOut; });
+        add(QStringLiteral("TVodaGVS_P"), [](const TAt& x) { return PartOf<P::HotWater>(x).TempOutPlan; });
+        add(QStringLiteral("TVodaGVS_F"), [](const TAt& x) { return PartOf<P::HotWater>(x).TempOut; });
+        add(QStringLiteral("TVodaO_P"), [](const TAt& x) { return PartOf<P::Heating>(x).TempOutPlan; });
+        add(QStringLiteral("TVodaO_F"), [](const TAt& x) { return PartOf<P::Heating>(x).TempOut; });
         each({"TempVhod", "TempVhod_P", "TempVhod_F", "Tau1_F"}, [](const TAt& x) { return x.TempIn; });
         add(QStringLiteral("Tau2_F"), [](const TAt& x) { return x.S.TempOut; });
         add(QStringLiteral("Napor"), [](const TAt& x) { return x.S.Napor; });
@@ -997,7 +1029,8 @@ TRemoteValue RunHeat(TCallContext& w, const TRun& run)
             Positive(p.SherP, kHeatRoughness), Positive(p.SherO, kHeatRoughness), p.LossKoefP});
     for (const TSystemRow& s : d.Systems)
         if (s.SysType != calc::SysKind::ColdWater && s.Load > 0)
-            in.Systems.push_back({s.Id, s.Consumer, s.SysType, s.Load, s.Temper, s.TempObr, s.RequiredHead, s.MixTemp});
+            in.Systems.push_back({s.Id, s.Consumer, s.SysType, s.Load, s.Temper, s.TempObr, s.RequiredHead, s.MixTemp,
+                s.HotWaterLoad, s.HotWaterTemper, s.Shut});
     const calc::THeatResult r = calc::CalcHeat(in, tell.Fn());
     // "Наладка" (mode 2) keeps the surplus head at each input and sizes the devices that take it off.
     const calc::TThrottleLimits limits {run.Params.Number(QStringLiteral("MaxNapor"), 25),
@@ -1024,7 +1057,8 @@ TRemoteValue RunWater(TCallContext& w, const TRun& run)
         in.Pipes.push_back({p.Id, p.Start, p.End, p.LengthP, p.DiamP, Positive(p.SherP, kWaterRoughness)});
     for (const TSystemRow& s : d.Systems)
         if (s.SysType == calc::SysKind::ColdWater)
-            in.Consumers.push_back({s.Consumer, s.Id, s.Flow, d.Geo.value(s.Consumer) + d.Visota.value(s.Consumer)});
+            in.Consumers.push_back(
+                {s.Consumer, s.Id, s.Flow, d.Geo.value(s.Consumer) + d.Visota.value(s.Consumer), s.Shut});
     const calc::TWaterResult r = calc::CalcWater(in, tell.Fn());
     return EndRun(w, tell, r, [&] {
         TPairResults out(w.Db, run.Pair);
@@ -1068,9 +1102,9 @@ TRemoteValue RunDrain(TCallContext& w, const TRun& run)
     in.Invert = Inverts(d);
     for (const TPipeRow& p : d.Pipes)
         in.Pipes.push_back(DrainPipeOf(p));
-    // A consumer gives back the cold water it takes.
+    // A consumer gives back the cold water it takes; a shut one takes none.
     for (const TSystemRow& s : d.Systems)
-        if (s.SysType == calc::SysKind::ColdWater && s.Flow > 0)
+        if (s.SysType == calc::SysKind::ColdWater && s.Flow > 0 && !s.Shut)
             in.Discharge[s.Consumer] += s.Flow * 1000 / 3600;
     const calc::TDrainResult r = calc::CalcDrain(in, tell.Fn());
     tell.Messages(r.Messages);

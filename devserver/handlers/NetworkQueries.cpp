@@ -88,8 +88,9 @@ const QString kLossFactors =
 const QString kObjects = QStringLiteral("SELECT Id, Tip, Geo, Visota FROM scheme_rows WHERE Id IN (%1)");
 const QString kSystems =
     QStringLiteral("SELECT Id, IdPotr, SysType, Nagr, RNagr, NagrGVS, NagrGVS_R, NagrO_R, NagrO, Temper, TempObr, "
-                   "Sopr, Sposob, Rashod, Tau1, CASE WHEN UseCirkLine <> 0 THEN DolRashodCirk ELSE 0 END "
-                   "FROM potr_systems WHERE IdPotr IN (%1)");
+                   "Sopr, Sposob, Rashod, Tau1, CASE WHEN UseCirkLine <> 0 THEN DolRashodCirk ELSE 0 END, "
+                   "StepP <> 0 OR StepO <> 0, TempGVS, TempGVS_R, TempO, TempO_R FROM potr_systems "
+                   "WHERE IdPotr IN (%1)");
 const QString kDepths = QStringLiteral("SELECT IdElem, Glubina FROM equip_params WHERE Glubina > 0 AND IdElem IN (%1)");
 
 } // namespace NetworkSql

@@ -535,6 +535,45 @@ TEST_F(PipePassportTest, TheChannelListsItsPipesAndMakesOneOfANetworkWithout)
     EXPECT_NE(SchemArrayFind(obTruba, made[0]), nullptr) << "the scheme shows the new pipe";
 }
 
+// The channel's pipe details follow the pipe made current by the arrow keys, as by a click.
+TEST_F(PipePassportTest, TheChannelsPipeDetailsFollowTheArrowKeys)
+{
+    ChooseNetwork(0);
+    QStringList keyed, clicked;
+    const int kanal = ClickUntilOpened(obKanal, {}, [&](TPassportForm& f) {
+        auto* tabs = f.findChild<QTabWidget*>();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QStringLiteral("Трубопроводы"))
+                tabs->setCurrentIndex(i);
+        auto* list = f.findChild<QListWidget*>(QStringLiteral("PipesListBox"));
+        ASSERT_EQ(list->count(), 2);
+        // Each pipe gets a commissioning year of its own, so that the two read differently.
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE section_passport SET DataVvoda = '%1' WHERE IdSection = %2")
+                                        .arg(1991 + i)
+                                        .arg(list->item(i)->data(Qt::UserRole).toInt())));
+        const auto details = [&f] {
+            return QStringList {f.Edit(QStringLiteral("PipeNuselEdit"))->text(),
+                f.Edit(QStringLiteral("PipeKuselEdit"))->text(), f.Edit(QStringLiteral("PipeDateEdit"))->text()};
+        };
+        ASSERT_EQ(list->currentRow(), 0);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(list->currentRow(), 1);
+        keyed << details();
+        QTest::keyClick(list, Qt::Key_Up);
+        keyed << details();
+        for (int i : {1, 0}) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(i)).center());
+            clicked << details();
+        }
+    });
+    ASSERT_GT(kanal, 0) << S(fMissed.join(QLatin1Char('|')));
+    ASSERT_EQ(clicked.size(), 6);
+    EXPECT_NE(clicked.mid(0, 3), clicked.mid(3, 3)) << "the two pipes read differently";
+    EXPECT_EQ(keyed, clicked);
+}
+
 // The rules of the heat-pipe passport on one pipe of the town, each case from the rows as the
 // server holds them: what the form shows and what OK stores or calls.
 TEST_F(PipePassportTest, TheHeatPipePassportRules)

@@ -162,7 +162,8 @@ void AddPipeBtnClick(TPassportForm& f)
 {
     StoreOwnFields(f);
     WriteSet(f, S::Schema, kSchemaRefused);
-    WriteSet(f, S::Uchastki, kUchRefused);
+    if (WriteSet(f, S::Uchastki, kUchRefused))
+        SectionRowWritten(f);
     const QComboBox& nets = f.Ctl<QComboBox>(H::Networks);
     const int network = nets.currentIndex() > 0 ? nets.currentData().toInt() : -1;
     if (network <= 0 || f.Ctl<QListWidget>(H::Pipes).count() > 0) {
@@ -348,7 +349,7 @@ TPassportDecl MakeDecl()
         StoreOwnFields(f);
         return true;
     };
-    d.Steps = {ReportingStep(S::Schema, kSchemaRefused), ReportingStep(S::Uchastki, kUchRefused)};
+    d.Steps = {ReportingStep(S::Schema, kSchemaRefused), SectionRowStep(kUchRefused)};
     d.CloseAnyway = true;
     d.SuccessResult = mrOk;
     d.CancelSets = {S::Uchastki};
@@ -377,6 +378,6 @@ bool ShowKanalUchPassport(TKanalPassport& p)
     p.ModalResult = form.RunModal();
     for (const QVariant& v : form.property(kNewPipes).toList())
         p.newPipes << v.toInt();
-    p.NodesSwapped = p.ModalResult == mrOk && EndsSwapped(form);
+    p.NodesSwapped = StoredEndsSwapped(form);
     return true;
 }

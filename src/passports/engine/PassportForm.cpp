@@ -812,6 +812,10 @@ void TPassportForm::PrintBtnClick()
 
 bool PassportDialogKey(QKeyEvent* e, const std::function<void()>& ok, const std::function<void()>& cancel)
 {
+    // An open menu or drop-down list takes its own keys: Escape closes only it, Enter picks in
+    // it; the passport and its unsaved edits stay.
+    if (QApplication::activePopupWidget())
+        return false;
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     if (enter && mods == Qt::ControlModifier) {

@@ -26,6 +26,8 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
 #include <QAbstractButton>
 #include <QTest>
 
@@ -352,6 +354,43 @@ TEST_F(PipePassportTest, OkWritesTheEditsAndAReopeningShowsThem)
     EXPECT_EQ(length.replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("123.5"));
     EXPECT_EQ(street, QStringLiteral("Садовая"));
     EXPECT_EQ(date, QStringLiteral("1987"));
+}
+
+// Escape while a menu or drop-down list of the passport is open closes only that: the passport
+// stays with what was typed, for the keyboard as for the diameter kind's menu and a combo box.
+TEST_F(PipePassportTest, EscapeInAnOpenMenuOrListClosesOnlyIt)
+{
+    QStringList popups;
+    bool stillOpen = false;
+    QString typed;
+    const int id = OpenHeatPipe([&](TPassportForm& f) {
+        TypeInto(f, QStringLiteral("DBEdit16"), QStringLiteral("1987"));
+        const auto escapeThePopup = [&] {
+            QTimer::singleShot(50, [&] {
+                if (QWidget* popup = QApplication::activePopupWidget()) {
+                    popups << QString::fromLatin1(popup->metaObject()->className());
+                    QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_Escape);
+                }
+            });
+        };
+        auto* kind = f.findChild<QToolButton*>(QStringLiteral("TipDiamsLab"));
+        ASSERT_NE(kind, nullptr);
+        escapeThePopup();
+        QTest::mouseClick(kind, Qt::LeftButton);
+        QTest::qWait(150);
+        QComboBox* street = f.Combo(QStringLiteral("StreetsCBox"));
+        ASSERT_NE(street, nullptr);
+        street->setFocus();
+        escapeThePopup();
+        QTest::keyClick(street, Qt::Key_Down, Qt::AltModifier);
+        QTest::qWait(150);
+        stillOpen = f.isVisible() && !QApplication::activePopupWidget();
+        typed = f.Edit(QStringLiteral("DBEdit16"))->text();
+    });
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(popups.size(), 2) << S(popups.join(QLatin1Char('|')));
+    EXPECT_TRUE(stillOpen) << "the passport stays open after Escape in its menu and list";
+    EXPECT_EQ(typed, QStringLiteral("1987"));
 }
 
 // A refused write of each data set says so in its own words; the form still closes, the other

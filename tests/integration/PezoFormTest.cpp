@@ -17,6 +17,7 @@
 #include "scheme/objects/Pipe.h"
 #include "scheme/objects/Potreb.h"
 #include "scheme/objects/Sources.h"
+#include "shell/MainWindows.h"
 #include "shell/ParamSet.h"
 #include "shell/WaitForm.h"
 
@@ -284,6 +285,32 @@ TEST_F(PezoFormTest, ABuildByPointsSwitchesHeadsExactlyAndKeepsItsComparisonThro
     ASSERT_TRUE(TypeInto(w->KUEdit->lineEdit(), w->KUEdit->itemText(0)));
     ASSERT_TRUE(Click(FindButton(w, QStringLiteral("построить"))));
     EXPECT_EQ(ch.ForwardUch2().XCount(), 0);
+}
+
+// A run on another network leaves a graph of the heating network as it is: rebuilt there it
+// would find no route and say that it could not be built.
+TEST_F(PezoFormTest, ARunOnAnotherNetworkLeavesTheGraphAsItIs)
+{
+    TMainCForm* f = OpenCalculated();
+    ASSERT_NE(f, nullptr);
+    TPotreb* consumer = FarConsumer();
+    ASSERT_NE(consumer, nullptr);
+    TPezoForm* w = OpenGraph(f);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(BuildByPoints(w, consumer));
+    const QList<double> pod = Heads(w->PezoChartGrid->Chart().ForwardUch());
+    ASSERT_GT(pod.size(), 1);
+    const int water = 3;
+    ASSERT_GE(f->NetworksCB->findData(water), 0);
+    f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(water));
+    f->NetworksCBChange();
+    fClient.Boxes.Texts.clear();
+    IPezoFormsRefresh* refresh = FindService<IPezoFormsRefresh>();
+    ASSERT_NE(refresh, nullptr);
+    refresh->RefreshPezoForms();
+    EXPECT_FALSE(fClient.Boxes.Texts.contains(QStringLiteral("График не удалось построить!")))
+        << fClient.Boxes.Texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Heads(w->PezoChartGrid->Chart().ForwardUch()), pod);
 }
 
 TEST_F(PezoFormTest, TwoWindowsStayApart)

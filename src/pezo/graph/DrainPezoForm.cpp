@@ -180,6 +180,7 @@ void TDrainPezoForm::MakePezoBtnClick()
     ShowPage();
     setWindowTitle(QStringLiteral("Профиль -> ") + start + QStringLiteral(" | ") + end);
     fBuilt = true;
+    fBuiltNetwork = ActiveNetwork.Id;
     SetProfileStatus(maxLevel, length);
     HideWait();
     grid.SetCanPaint(true);

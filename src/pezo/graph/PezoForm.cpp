@@ -711,6 +711,7 @@ void TPezoForm::MakePezoBtnClick()
     setWindowTitle(QStringLiteral("Пьезометр -> ") + start + QStringLiteral(" | ") + end);
     fRouteChanged = false;
     fBuilt = true;
+    fBuiltNetwork = ActiveNetwork.Id;
     SetStatus(maxHead, length);
     HideWait();
     PezoChartGrid->SetCanPaint(true);
@@ -996,8 +997,11 @@ void RefreshPezoForms()
 {
     if (!MainCForm)
         return;
+    // A run changes the heads of the current network only: a graph of another network stays as
+    // it is (rebuilt on this one it would find no route and say so).
     for (TPezoForm* f : MainCForm->findChildren<TPezoForm*>())
-        if (qobject_cast<QMdiSubWindow*>(f->parentWidget()) && f->AutoUpdate() && f->Built())
+        if (qobject_cast<QMdiSubWindow*>(f->parentWidget()) && f->AutoUpdate() && f->Built() &&
+            f->BuiltNetwork() == ActiveNetwork.Id)
             f->MakePezo();
 }
 

@@ -733,7 +733,7 @@ void TPassportForm::showEvent(QShowEvent* e)
         const QSize wanted = room.isValid() ? sizeHint().boundedTo(room) : sizeHint();
         if (wanted.width() > width() || wanted.height() > height()) {
             resize(wanted.expandedTo(size()));
-            FitIntoScreen(*this);
+            CentreOnScreen(*this);
         }
     }
     fShownGeometry = QRect(pos(), size());

@@ -535,6 +535,26 @@ TEST_F(PipePassportTest, TheChannelListsItsPipesAndMakesOneOfANetworkWithout)
     EXPECT_NE(SchemArrayFind(obTruba, made[0]), nullptr) << "the scheme shows the new pipe";
 }
 
+// In a read-only session the channel's "Создать", which writes a pipe at once, is off like every
+// other control that writes; its network and pipe lists are still read.
+TEST_F(PipePassportTest, AReadOnlySessionMakesNoPipeInAChannel)
+{
+    ChooseNetwork(0);
+    ReadOnlyMode = true;
+    bool createOn = true;
+    bool listsOn = false;
+    const int kanal = ClickUntilOpened(obKanal, {}, [&](TPassportForm& f) {
+        EXPECT_TRUE(ui_test::ClickTab(&f, QStringLiteral("Трубопроводы")));
+        createOn = ui_test::FindButton(&f, QStringLiteral("Создать"))->isEnabled();
+        listsOn = f.Combo(QStringLiteral("NetworksCB"))->isEnabled() &&
+            f.findChild<QListWidget*>(QStringLiteral("PipesListBox"))->isEnabled();
+    });
+    ReadOnlyMode = false;
+    ASSERT_GT(kanal, 0) << S(fMissed.join(QLatin1Char('|')));
+    EXPECT_FALSE(createOn);
+    EXPECT_TRUE(listsOn);
+}
+
 // The rules of the heat-pipe passport on one pipe of the town, each case from the rows as the
 // server holds them: what the form shows and what OK stores or calls.
 TEST_F(PipePassportTest, TheHeatPipePassportRules)

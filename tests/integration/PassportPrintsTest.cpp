@@ -826,17 +826,8 @@ TEST_F(PassportPrintDemoTest, TheDemoConsumerPrintsFromItsPassport)
 {
     TMainCForm* f = ShowActiveClient();
     ASSERT_NE(f, nullptr);
-    f->InfoObjMode->trigger();
-    f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(1));
-    f->NetworksCBChange();
-    TSchemObject* o = nullptr;
-    for (int i = 0; i < SchemArrayLength(obPotr) && !o; ++i) {
-        TSchemObject* p = SchemArrayObjectAt(obPotr, i);
-        if (p && p->Id() > 0 && p->Id() % 10 == 0 && p->IdKontur() == ActiveKontur.Id)
-            o = p;
-    }
+    TSchemObject* o = DemoHouseInView(f);
     ASSERT_NE(o, nullptr);
-    ASSERT_EQ(SchemForm->ShowObject(o->Id(), obPotr), o->Id());
     TPrinted printed;
     QString address;
     fClient.Boxes.OnModal = [&](QDialog& d) {

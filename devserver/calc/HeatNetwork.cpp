@@ -5,6 +5,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
@@ -236,7 +237,14 @@ THeatResult CalcHeat(const THeatInput& in, const TProgressFn& progress)
     r.Converged = sol.Converged;
     r.Iterations = sol.Iterations;
     if (!sol.Converged) {
-        r.Messages.append(NotConverged(sol, in.Source, in.SourceType));
+        if (sol.BadLink >= 0 && sol.BadLink < 2 * pipes) {
+            r.Messages.append(NoFiniteFlow(in.Pipes[size_t(sol.BadLink / 2)].Id, ObjKind::Pipe));
+        } else if (sol.BadLink >= 0) {
+            const auto at = std::find(systemLink.cbegin(), systemLink.cend(), sol.BadLink);
+            r.Messages.append(NoFiniteFlow(in.Systems[size_t(at - systemLink.cbegin())].Consumer, ObjKind::Consumer));
+        } else {
+            r.Messages.append(NotConverged(sol, in.Source, in.SourceType));
+        }
         return r;
     }
 
@@ -354,18 +362,44 @@ THeatResult CalcHeat(const THeatInput& in, const TProgressFn& progress)
         r.Pipes.push_back(x);
     }
 
-    // Objects: the heads of their shared nodes (a shut valve shows its first pipe end's).
-    QMap<int, THeatNodeResult> objects;
+    // Objects: the heads of their shared nodes. A line shut at an object has a node per pipe
+    // end there: the object shows the side it holds, the highest head of the ends the source
+    // still feeds (the lowest pipe id among equals), or none when it feeds none; never the end
+    // that hash order happens to bring first.
+    struct TPick
+    {
+        int Node = -1;
+        int Pipe = 0;
+    };
+    QMap<int, std::array<TPick, 2>> picks;
     for (auto it = index.Nodes().cbegin(); it != index.Nodes().cend(); ++it) {
         const auto [object, line, pipe] = it.key();
-
-        THeatNodeResult& o = objects[object];
-        if (o.Id != 0 && pipe != 0)
+        TPick& x = picks[object][size_t(line)];
+        const int n = *it;
+        if (pipe == 0) {
+            x = {n, 0};
             continue;
-        o.Id = object;
-        o.Geo = in.Geo.value(object);
-        (line == 0 ? o.NaporP : o.NaporO) = sol.Head[*it];
-        (line == 0 ? o.TempP : o.TempO) = line == 0 ? tempP[*it] : tempO[*it];
+        }
+        if (!sol.Fed[size_t(n)] || (x.Node >= 0 && x.Pipe == 0))
+            continue;
+        const bool better = x.Node < 0 || sol.Head[size_t(n)] > sol.Head[size_t(x.Node)] ||
+            (sol.Head[size_t(n)] == sol.Head[size_t(x.Node)] && pipe < x.Pipe);
+        if (better)
+            x = {n, pipe};
+    }
+    QMap<int, THeatNodeResult> objects;
+    for (auto it = picks.cbegin(); it != picks.cend(); ++it) {
+        THeatNodeResult& o = objects[it.key()];
+        o.Id = it.key();
+        o.Geo = in.Geo.value(it.key());
+        if (const int n = it.value()[0].Node; n >= 0) {
+            o.NaporP = sol.Head[size_t(n)];
+            o.TempP = tempP[size_t(n)];
+        }
+        if (const int n = it.value()[1].Node; n >= 0) {
+            o.NaporO = sol.Head[size_t(n)];
+            o.TempO = tempO[size_t(n)];
+        }
     }
     for (const THeatNodeResult& o : std::as_const(objects))
         r.Nodes.push_back(o);

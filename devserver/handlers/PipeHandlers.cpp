@@ -32,6 +32,7 @@
 
 #include "gate/Gate.h"
 #include "handlers/Handlers.h"
+#include "handlers/NetworkQueries.h"
 #include "gate/Models.h"
 #include "handlers/PipeGraph.h"
 #include "storage/Storage.h"
@@ -148,11 +149,8 @@ QList<int> WalkPipes(TCallContext& c, const TPipeRow& pipe, int network, QSet<in
         const int node = queue.takeFirst();
         // Two lookups, one by each end's index: a condition on either end would read every pipe
         // of the network for each node.
-        QSqlQuery q = c.Db.Exec(
-            QStringLiteral("SELECT Id, Nusel, Kusel FROM scheme_rows WHERE Tip = 2 AND IdObject = ? AND IdNetwork = ? "
-                           "AND abs(Nusel) = ? UNION SELECT Id, Nusel, Kusel FROM scheme_rows WHERE Tip = 2 AND "
-                           "IdObject = ? AND IdNetwork = ? AND abs(Kusel) = ? ORDER BY 1"),
-            {pipe.IdObject, network, node, pipe.IdObject, network, node});
+        QSqlQuery q =
+            c.Db.Exec(NetworkSql::kPipesAtObject, {pipe.IdObject, network, node, pipe.IdObject, network, node});
         while (q.next()) {
             const int id = q.value(0).toInt();
             if (seenPipes.contains(id))
@@ -186,8 +184,7 @@ void PrepareArea(TCallContext& c, const TArea& area, int model)
     for (int id : area.Pipes)
         p.Rows.append({2, id});
     for (int id : area.Nodes) {
-        QSqlQuery q =
-            c.Db.Exec(QStringLiteral("SELECT Tip FROM scheme_rows WHERE Id = ? AND IdObject = ?"), {id, model});
+        QSqlQuery q = c.Db.Exec(NetworkSql::kObjectKind, {id, model});
         if (q.next())
             p.Rows.append({q.value(0).toInt(), id});
     }
@@ -251,8 +248,7 @@ TValveArea ValveBoundedArea(TCallContext& c, const TPipeRow& pipe, const std::fu
 {
     TValveArea area;
     area.Pipes = WalkPipes(c, pipe, pipe.Network, {}, {std::abs(pipe.Nusel), std::abs(pipe.Kusel)}, [&](int node) {
-        QSqlQuery q = c.Db.Exec(
-            QStringLiteral("SELECT Tip FROM scheme_rows WHERE Id = ? AND IdObject = ?"), {node, pipe.IdObject});
+        QSqlQuery q = c.Db.Exec(NetworkSql::kObjectKind, {node, pipe.IdObject});
         const int tip = q.next() ? q.value(0).toInt() : 0;
         if (tip == SchemTip::Zadvizhka && bounding(node)) {
             area.Valves.append(node);

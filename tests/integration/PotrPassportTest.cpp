@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLocale>
 #include <QRegion>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -59,6 +60,40 @@ TEST_F(PotrPassportTest, TypedValuesAreWrittenAndShownAgain)
     };
     OpenPassport();
     EXPECT_EQ(result, mrCancel);
+}
+
+// The passport opens at the size its pages ask for (the screen has room for it), not cut to a
+// part of the screen; a size and place the user gives it are where the next one opens.
+TEST_F(PotrPassportTest, OpensAtTheSizeItsContentNeedsAndKeepsTheUsersSize)
+{
+    QSize opened, wanted, room;
+    On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+        opened = f.size();
+        wanted = f.sizeHint();
+        room = f.screen()->availableGeometry().size();
+        f.resize(opened + QSize(60, 20));
+        f.move(f.pos() + QPoint(15, 10));
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    OpenPassport();
+    ASSERT_TRUE(opened.isValid());
+    EXPECT_EQ(opened, wanted.boundedTo(room)) << opened.width() << 'x' << opened.height();
+
+    QSize again;
+    QPoint placed, placedBefore;
+    On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+        again = f.size();
+        placed = f.pos();
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    OpenPassport();
+    EXPECT_EQ(again, opened + QSize(60, 20));
+    On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+        placedBefore = f.pos();
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    OpenPassport();
+    EXPECT_EQ(placedBefore, placed) << "the place of last time";
 }
 
 // The passport's window region is its whole rectangle (the triangle from its corner lies inside),

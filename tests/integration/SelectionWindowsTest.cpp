@@ -66,6 +66,17 @@ protected:
             return nullptr;
         return f->findChild<TGetElemsForm*>(QStringLiteral("GetElemsForm"));
     }
+    // The selection window on the heating network with the kind clicked in its kind tree.
+    TGetElemsForm* OpenOnKind(const QString& kind)
+    {
+        TMainCForm* f = ShowOnHeating();
+        TGetElemsForm* w = f ? OpenSelection(f) : nullptr;
+        if (!w)
+            return nullptr;
+        QTreeWidget* kinds = Find<QTreeWidget>(w, QStringLiteral("ObjectTV"));
+        ClickItem(kinds, ItemByText(kinds, kind));
+        return w;
+    }
     static void ClickItem(QTreeWidget* tree, QTreeWidgetItem* item, int column = 0)
     {
         tree->scrollToItem(item);
@@ -237,15 +248,49 @@ TEST_F(SelectionWindowsTest, ConsumersByHeightAreListedMarkedAndSelectedOnTheSch
     w->close();
 }
 
+// "Исключить все параметры из запроса" on the parameters page takes every parameter of the kind
+// out of the query, as "Включить все" put them in; the contours chosen stay chosen.
+TEST_F(SelectionWindowsTest, ExcludeAllTakesTheParametersOutAndKeepsTheContours)
+{
+    TDialogRecorder boxes;
+    TGetElemsForm* w = OpenOnKind(QStringLiteral("Потребитель"));
+    ASSERT_TRUE(w);
+    QTreeWidget* params = w->ParamsTree();
+    ASSERT_GT(params->topLevelItemCount(), 0);
+    const auto ticked = [params] {
+        int n = 0;
+        for (int i = 0; i < params->topLevelItemCount(); ++i)
+            n += params->topLevelItem(i)->checkState(0) == Qt::Checked;
+        return n;
+    };
+    Pages(w)->setCurrentIndex(1);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("CheckAllKontsBtn"))));
+    const QString konturs = w->GetCheckedKonturIds();
+    ASSERT_FALSE(konturs.isEmpty());
+    Pages(w)->setCurrentIndex(0);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("CheckAllSB"))));
+    ASSERT_EQ(ticked(), params->topLevelItemCount());
+    ASSERT_TRUE(w->ElemsArr[etPotr]->InZapr);
+
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("UnCheckAllSB"))));
+    EXPECT_EQ(ticked(), 0);
+    EXPECT_FALSE(w->ElemsArr[etPotr]->InZapr);
+    for (const aValue& v : w->ElemsArr[etPotr]->Values)
+        EXPECT_FALSE(v.inZapr);
+    EXPECT_EQ(w->GetCheckedKonturIds(), konturs) << "the contours stay chosen";
+    // The query now says that nothing is included, and asks nothing of the server.
+    Pages(w)->setCurrentIndex(1);
+    boxes.Texts.clear();
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("GenerateSB"))));
+    EXPECT_EQ(boxes.Texts, QStringList {QStringLiteral("Ни один из параметров не включен в запрос!")});
+    w->close();
+}
+
 TEST_F(SelectionWindowsTest, ParameterSetsAreSavedAndLoadedThroughTheButtons)
 {
-    TMainCForm* f = ShowOnHeating();
-    ASSERT_TRUE(f);
     QTemporaryDir dir;
-    TGetElemsForm* w = OpenSelection(f);
+    TGetElemsForm* w = OpenOnKind(QStringLiteral("Задвижка"));
     ASSERT_TRUE(w);
-    QTreeWidget* kinds = Find<QTreeWidget>(w, QStringLiteral("ObjectTV"));
-    ClickItem(kinds, ItemByText(kinds, QStringLiteral("Задвижка")));
     QTreeWidgetItem* flange = ItemByText(w->ParamsTree(), QStringLiteral("Присоединение(на подающей)"));
     ASSERT_TRUE(flange);
     TickParam(w->ParamsTree(), flange);

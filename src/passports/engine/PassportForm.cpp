@@ -12,6 +12,7 @@
 #include "shell/RequestForm.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -31,6 +32,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 #include <vector>
 
@@ -679,10 +682,61 @@ void TPassportForm::FormShow()
         fDecl.Shown(*this);
 }
 
+namespace {
+
+// The size and place the user gave a passport of each kind in this session.
+struct TKeptPlace
+{
+    QSize Size;
+    std::optional<QPoint> Pos;
+};
+
+QHash<QString, TKeptPlace>& KeptPlaces()
+{
+    static QHash<QString, TKeptPlace> places;
+    return places;
+}
+
+} // namespace
+
 int TPassportForm::RunModal()
 {
     FormShow();
-    return ExecModal(*this, windowTitle());
+    // A passport opens at the size its content asks for within the screen; once the user sized
+    // or moved one of its kind, at that size and place (the screen bounds them again).
+    const TKeptPlace kept = KeptPlaces().value(objectName());
+    if (kept.Size.isValid())
+        resize(kept.Size.expandedTo(minimumSizeHint()));
+    if (kept.Pos)
+        move(*kept.Pos);
+    fShownGeometry = QRect();
+    const int result = ExecModal(*this, windowTitle());
+    if (fShownGeometry.isValid()) {
+        TKeptPlace& place = KeptPlaces()[objectName()];
+        if (size() != fShownGeometry.size())
+            place.Size = size();
+        if (pos() != fShownGeometry.topLeft())
+            place.Pos = pos();
+    }
+    return result;
+}
+
+void TPassportForm::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (fShownGeometry.isValid())
+        return;
+    // Only now, polished and filled, do the pages ask for their real size: a passport not sized
+    // by the user takes it, within the screen, instead of the part of it guessed before.
+    if (!KeptPlaces().value(objectName()).Size.isValid()) {
+        const QSize room = ScreenRoom(*this);
+        const QSize wanted = room.isValid() ? sizeHint().boundedTo(room) : sizeHint();
+        if (wanted.width() > width() || wanted.height() > height()) {
+            resize(wanted.expandedTo(size()));
+            FitIntoScreen(*this);
+        }
+    }
+    fShownGeometry = QRect(pos(), size());
 }
 
 void TPassportForm::CapVisBtnClick()
@@ -812,6 +866,10 @@ void TPassportForm::PrintBtnClick()
 
 bool PassportDialogKey(QKeyEvent* e, const std::function<void()>& ok, const std::function<void()>& cancel)
 {
+    // An open menu or drop-down list takes its own keys: Escape closes only it, Enter picks in
+    // it; the passport and its unsaved edits stay.
+    if (QApplication::activePopupWidget())
+        return false;
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     if (enter && mods == Qt::ControlModifier) {

@@ -115,6 +115,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void Build();
@@ -128,6 +129,9 @@ private:
     void FillLookupOf(const TControlDecl& c);
 
     const TPassportDecl& fDecl;
+    // Where the passport first showed: a size or place the user changed from it is kept for the
+    // next passport of its kind.
+    QRect fShownGeometry;
     TFieldBinder fBinder;
     QTabWidget* fPages = nullptr;
     QToolButton* fCapVisBtn = nullptr;

@@ -302,11 +302,12 @@ TEST_F(PotrPassportTest, TenantsAreAddedInTheUsersUnitEditedAndDeleted)
 {
     ParamSet.Tables.EdIzm = 1; // GCal/h
     auto grid = [](TPassportForm& f) { return f.findChild<QTableWidget*>(QStringLiteral("ArendGrid")); };
+    // The contract date the new tenant's dialog shows, left untouched.
+    const QString today = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
     On[QStringLiteral("TArendEditForm")] = [&](TPassportForm& d) {
         EXPECT_EQ(
             d.findChild<QGroupBox*>(QStringLiteral("NagrGB"))->title(), QStringLiteral("Тепловая нагрузка, ГКал/ч"));
-        EXPECT_EQ(
-            d.Edit(QStringLiteral("DBEdit5"))->text(), QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+        EXPECT_EQ(d.Edit(QStringLiteral("DBEdit5"))->text(), today);
         // Ctrl+Enter without a name keeps the dialog open.
         QTest::keyClick(&d, Qt::Key_Return, Qt::ControlModifier);
         EXPECT_EQ(d.result(), 0);
@@ -327,12 +328,15 @@ TEST_F(PotrPassportTest, TenantsAreAddedInTheUsersUnitEditedAndDeleted)
         ASSERT_EQ(grid(f)->rowCount(), 1);
         EXPECT_EQ(grid(f)->item(0, 1)->text(), QStringLiteral("Аптека"));
         EXPECT_EQ(grid(f)->item(0, 2)->text(), Dec(QStringLiteral("1.5")));
+        EXPECT_EQ(grid(f)->horizontalHeaderItem(5)->text(), QStringLiteral("Дата"));
+        EXPECT_EQ(grid(f)->item(0, 5) ? grid(f)->item(0, 5)->text() : QString(), today);
         ui_test::SaveArtefact(ui_test::Picture(&f), QStringLiteral("potr-tenants.png"));
         QTest::keyClick(&f, Qt::Key_Escape);
     };
     OpenPassport();
-    EXPECT_EQ(Row(QStringLiteral("SELECT Cap, Nagr_Otop FROM arendators WHERE IdAddr = %1").arg(fAddress)),
-        QStringLiteral("Аптека|1500.0"));
+    EXPECT_EQ(
+        Row(QStringLiteral("SELECT Cap, Nagr_Otop, Dogovor_Data FROM arendators WHERE IdAddr = %1").arg(fAddress)),
+        QStringLiteral("Аптека|1500.0|") + today);
     EXPECT_EQ(Boxes, QStringList({QStringLiteral("Не указано наименование!")}));
     Boxes.clear();
 

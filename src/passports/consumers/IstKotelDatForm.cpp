@@ -176,7 +176,8 @@ TPassportDecl MakeDecl()
     const QString lengths = QStringLiteral("Протяженность тепловых сетей в двухтрубном исчислении, м ");
     const TControlDecl networks = SourceNetworksControl(kFirstPage);
 
-    d.Controls = AddressControls(kTehnRule, -1, -1, -1);
+    // The boiler house's address text opens nothing: only its button picks.
+    d.Controls = AddressControls(kTehnRule, -1, -1, -1, false);
     d.Controls << QList<TControlDecl> {scheme, name, number,
         tehn(QStringLiteral("DBEdit1"), QStringLiteral("Геодезия, м"), QStringLiteral("Geo"), {}, S::Schema),
         tehn(QStringLiteral("DBEdit29"), QStringLiteral("летний"), QStringLiteral("RashodLeto"), flows),

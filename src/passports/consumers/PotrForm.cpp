@@ -475,16 +475,18 @@ TPassportDecl MakeDecl()
 
 } // namespace
 
-QList<TControlDecl> AddressControls(const QString& rule, int editHandle, int pickHandle, int clearHandle)
+QList<TControlDecl> AddressControls(
+    const QString& rule, int editHandle, int pickHandle, int clearHandle, bool clickPicks)
 {
     TControlDecl address =
         ControlDecl(editHandle, QStringLiteral("AddressEdit"), QStringLiteral("Адрес"), TCtl::Computed);
     address.Page = kAbovePages;
     address.Text = kNoAddress;
-    address.DoubleClicked = [](TPassportForm& f) {
-        if (IdAddress(f) <= 0 && f.Control(QStringLiteral("AddressEdit"))->isEnabled())
-            qobject_cast<QPushButton*>(f.Control(QStringLiteral("AddressBtn")))->click();
-    };
+    if (clickPicks)
+        address.Clicked = [](TPassportForm& f) {
+            if (IdAddress(f) <= 0 && f.Control(QStringLiteral("AddressEdit"))->isEnabled())
+                qobject_cast<QPushButton*>(f.Control(QStringLiteral("AddressBtn")))->click();
+        };
     TControlDecl pick = ControlDecl(
         pickHandle, QStringLiteral("AddressBtn"), QStringLiteral("Выбрать адрес"), TCtl::Button, S::PotrInfo, {}, rule);
     pick.Page = kAbovePages;

@@ -170,6 +170,7 @@ bool ShowPotrGlobalPassport(TConsumerPassport& p)
     p.ModalResult = form.RunModal();
     p.CapVis = form.CapVis;
     p.IdAddress = StoredIdAddress(form);
+    p.ShownIdAddress = IdAddress(form);
     p.newPotrs.clear();
     for (const QVariant& id : form.property(kNewPotrs).toList())
         p.newPotrs << id.toInt();

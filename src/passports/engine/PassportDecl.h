@@ -88,6 +88,7 @@ struct TControlDecl
     QString Hint;
     std::function<void(TPassportForm&)> Changed; // the user changed it (or a check box was clicked)
     std::function<void(TPassportForm&)> DoubleClicked; // line edits and grids
+    std::function<void(TPassportForm&)> Clicked; // line edits: a click of the left button
     std::function<QWidget*()> Make; // TCtl::Custom
 };
 

@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -270,6 +271,8 @@ QWidget* TPassportForm::MakeControl(const TControlDecl& c)
             fDoubleClick.insert(w, hook);
         }
     }
+    if (c.Clicked)
+        fClick.insert(w, c.Clicked);
     return w;
 }
 
@@ -914,6 +917,17 @@ bool TPassportForm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && fNumberKeys.contains(qobject_cast<QWidget*>(watched)) &&
         NumberEditKey(*static_cast<QLineEdit*>(watched), static_cast<QKeyEvent*>(event)))
         return true;
+    // A click is the left button let go over the control it was pressed on, as for a button.
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        const auto it = fClick.constFind(w);
+        const auto* e = static_cast<QMouseEvent*>(event);
+        if (it != fClick.constEnd() && e->button() == Qt::LeftButton && w->rect().contains(e->position().toPoint())) {
+            const auto hook = it.value();
+            hook(*this);
+            return false;
+        }
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         const auto it = fDoubleClick.constFind(qobject_cast<QWidget*>(watched));
         if (it != fDoubleClick.constEnd()) {

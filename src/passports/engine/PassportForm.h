@@ -150,6 +150,7 @@ private:
     QHash<const TControlDecl*, QWidget*> fWidgetOf;
     // The double-click hooks of controls that have no signal for it.
     QHash<const QWidget*, std::function<void(TPassportForm&)>> fDoubleClick;
+    QHash<const QWidget*, std::function<void(TPassportForm&)>> fClick;
     QSet<const QWidget*> fNumberKeys;
 };
 

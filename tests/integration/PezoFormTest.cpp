@@ -382,10 +382,10 @@ TEST_F(PezoFormTest, UnderACommaLocaleTheLabelsAndTheStatusWriteCommas)
     const QStringList graph = painted.All("graph");
     ASSERT_FALSE(graph.isEmpty());
     EXPECT_TRUE(std::any_of(graph.begin(), graph.end(), [](const QString& t) { return t.contains(QLatin1Char(',')); }))
-        << S(graph.join(QLatin1Char('|')));
+        << graph.join(QLatin1Char('|')).toStdString();
     const QStringList wrong = ui_test::NumbersWithOtherSeparator(graph + ui_test::ShownTexts(*w));
-    EXPECT_TRUE(wrong.isEmpty()) << S(wrong.join(QLatin1Char('|')));
-    EXPECT_TRUE(w->StatusPanels[1]->text().contains(QLatin1Char(','))) << S(w->StatusPanels[1]->text());
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(w->StatusPanels[1]->text().contains(QLatin1Char(','))) << w->StatusPanels[1]->text().toStdString();
 }
 
 TEST_F(PezoFormTest, RouteFilesSaveLoadAndRefuse)

@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTableWidget>
@@ -641,6 +642,51 @@ TEST_F(ElementPrintsTest, EveryElementPassportPrintsItsValues)
         EXPECT_TRUE(p.Has(QString::fromUtf8(c.NameLine)));
         EXPECT_EQ(p.After(QString::fromUtf8(c.Item)), QString::fromUtf8(c.Value));
         EXPECT_TRUE(p.Has(QStringLiteral("Распечатано:")));
+    }
+}
+
+// Each element passport's print reads the controls it names: a distinct value typed into each of
+// its edits prints after that item's caption, or at least somewhere on the paper.
+TEST_F(ElementPrintsTest, EveryPrintedEditShowsWhatWasTypedAfterItsCaption)
+{
+    QList<QPair<QString, QString>> items;
+    struct TRestore
+    {
+        TPrintItemHook Previous;
+        ~TRestore() { SetPrintItemHook(Previous); }
+    } restore {SetPrintItemHook([&](const QString& caption, const QString& control) {
+        items.append({caption, control});
+    })};
+    for (const char* key :
+        {"TShaibaDatForm", "TPeremDatForm", "TPNSDatForm", "TSchetDatForm", "TRegulDatForm", "TRegulHydroDatForm"}) {
+        SCOPED_TRACE(key);
+        QHash<QString, QString> typed;
+        items.clear();
+        const TPrinted p = PrintOf(QString::fromLatin1(key), [&](TPassportForm& f) {
+            int n = 0;
+            for (QLineEdit* e : f.findChildren<QLineEdit*>()) {
+                if (e->objectName().isEmpty() || !e->isVisibleTo(&f) || !e->isEnabled() || e->isReadOnly() ||
+                    qobject_cast<QComboBox*>(e->parentWidget()))
+                    continue;
+                const QString value = QString::number(7101 + n++);
+                e->setFocus();
+                e->selectAll();
+                QTest::keyClicks(e, value);
+                if (e->text() == value)
+                    typed.insert(e->objectName(), value);
+            }
+        });
+        int checked = 0;
+        for (const auto& [caption, control] : std::as_const(items)) {
+            if (!typed.contains(control))
+                continue;
+            ++checked;
+            if (caption.isEmpty() || p.Count(caption) != 1)
+                EXPECT_TRUE(p.Has(typed.value(control))) << S(control);
+            else
+                EXPECT_EQ(p.After(caption), typed.value(control)) << S(caption) << " " << S(control);
+        }
+        EXPECT_GT(checked, 0) << "no typed edit printed";
     }
 }
 

@@ -1,5 +1,7 @@
 #include "pezo/graph/PezoForm.h"
 
+#include "platform/core/LocaleNumber.h"
+
 #include "pezo/graph/PezoCalls.h"
 #include "pezo/graph/RouteFile.h"
 
@@ -592,7 +594,7 @@ void TPezoForm::PezoByPoints(const QString& endIdText)
 void TPezoForm::SetStatus(double maxHead, double length)
 {
     StatusPanels[0]->setText(QStringLiteral("Количество точек: %1").arg(fMarshrut.size()));
-    StatusPanels[1]->setText(QStringLiteral("Максимальный напор: ") + QString::number(maxHead, 'f', 1));
+    StatusPanels[1]->setText(QStringLiteral("Максимальный напор: ") + LocaleNumber(maxHead, 1));
     StatusPanels[2]->setText(QStringLiteral("Суммарная длина: ") + GeneralText(length));
     StatusPanels[3]->setText(Action(QStringLiteral("acOnGeo"))->isChecked()
             ? QStringLiteral("Тип графика: Избыточное давление")
@@ -796,7 +798,7 @@ void TPezoForm::HeadTypeChosen(int type)
         MakeIzb(0);
     PezoChartGrid->SetPage(PezoChartGrid->Page());
     const float maxHead = float(std::max(ch.ForwardUch().MaxYVal(), ch.BackUch().MaxYVal()));
-    StatusPanels[1]->setText(QStringLiteral("Максимальный напор: ") + QString::number(double(maxHead), 'f', 1));
+    StatusPanels[1]->setText(QStringLiteral("Максимальный напор: ") + LocaleNumber(double(maxHead), 1));
     StatusPanels[3]->setText(type == 1 ? QStringLiteral("Тип графика: Избыточное давление")
                                        : QStringLiteral("Тип графика: Абсолютное давление"));
     PezoChartGrid->SetCanPaint(true);

@@ -695,6 +695,7 @@ TEST_F(PipePassportTest, TheChannelsPipeDetailsFollowTheArrowKeys)
     ASSERT_EQ(clicked.size(), 6);
     EXPECT_NE(clicked.mid(0, 3), clicked.mid(3, 3)) << "the two pipes read differently";
     EXPECT_EQ(keyed, clicked);
+}
 
 // In a read-only session the channel's "Создать", which writes a pipe at once, is off like every
 // other control that writes; its network and pipe lists are still read.

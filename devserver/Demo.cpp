@@ -1318,7 +1318,7 @@ void SizeHeatMains(TStorage& db, int model)
 // the same on every run: ground levels rising gently to the east, buildings' heights, the loads
 // and temperatures of the heat-use systems, the pipes' roughness, the sources' schedules and
 // heads, the depths of the wastewater wells falling to the treatment plants.
-void AddCalcInputs(TStorage& db, int model)
+void AddCalcInputs(TStorage& db, int model, bool plantFaults)
 {
     db.Exec(QStringLiteral("UPDATE scheme_rows SET Geo = round(100 + Xo * 0.002 + Yo * 0.0005, 2) "
                            "WHERE IdObject = ? AND Tip <> ?"),
@@ -1377,7 +1377,8 @@ void AddCalcInputs(TStorage& db, int model)
                            "JOIN scheme_rows h ON h.Id = abs(p.Nusel) WHERE p.IdObject = ? AND p.Tip = ? AND "
                            "p.IdNetwork = ? AND h.Tip = ?)"),
         {model, SchemTip::Pipe, kDrain, SchemTip::Potreb});
-    PlantCalcFaults(db, model);
+    if (plantFaults)
+        PlantCalcFaults(db, model);
 }
 
 // The houses that drain into a district's wastewater main also take their cold water from its
@@ -2009,7 +2010,8 @@ int GenerateTown(TStorage& db, int elements, const QString& caption, bool waterS
         AddConsumerAddresses(db, model);
         AddBaseLayer(db, model);
         AddCalcResults(db, model);
-        AddCalcInputs(db, model);
+        // The demo shows the input check its faults; a generated town is all calculable.
+        AddCalcInputs(db, model, waterServices);
         AddBoilerHousePassports(db, model);
         return model;
     });

@@ -5,6 +5,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "schemdefs/NapornRashodService.h"
+#include "shell/OperationErrors.h"
 #include "shell/ClientDataModul.h"
 #include "shell/MainWindows.h"
 #include "shell/ParamSet.h"
@@ -156,9 +157,10 @@ void TSourceNetworksGroup::ItemChanged(QListWidgetItem* item)
     try {
         PassportCalls::IstokNetworks(fSource, network, ticked ? 1 : 3);
     } catch (...) {
-        // Refused: the ticks show again what the server holds, and the refusal is reported.
+        // Refused: the ticks show again what the server holds, and the refusal is reported here,
+        // not thrown back through the list's own signal.
         ReadNetworks();
-        throw;
+        ReportOperationError(std::current_exception(), "source networks");
     }
 }
 

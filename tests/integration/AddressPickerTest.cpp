@@ -228,7 +228,7 @@ TEST_F(AddressPickerTest, ThePassportsAddressIsSelectedAndAnotherOneChosenIsWrit
     EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
 }
 
-// From a passport without an address (opened by a double click on its address text): the first
+// From a passport without an address (opened by a click on its address text): the first
 // street and no address the first time; "Выбрать" with no address keeps the passport's address
 // and remembers the street, which the next opening selects; Cancel changes nothing.
 TEST_F(AddressPickerTest, WithoutAnAddressTheLastStreetIsSelectedAndNoChoiceKeepsTheAddress)
@@ -255,7 +255,7 @@ TEST_F(AddressPickerTest, WithoutAnAddressTheLastStreetIsSelectedAndNoChoiceKeep
     QStringList texts;
     On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
         QLineEdit* edit = f.Edit(QStringLiteral("AddressEdit"));
-        QTest::mouseDClick(edit, Qt::LeftButton);
+        EXPECT_TRUE(ui_test::Click(edit));
         texts << edit->text();
         EXPECT_TRUE(ui_test::Click(W(f, "AddressBtn")));
         texts << edit->text();
@@ -307,6 +307,42 @@ TEST_F(AddressPickerTest, TheArrowKeysChooseTheStreetAndItsAddress)
     EXPECT_EQ(
         Row(QStringLiteral("SELECT IdAddress FROM scheme_rows WHERE Id = %1").arg(kConsumer)), QString::number(fOther))
         << S(shown);
+}
+
+// In every consumer passport a single click on the address text of a building without an
+// address opens the picker; with an address it opens nothing.
+TEST_F(AddressPickerTest, AClickOnTheAddressTextOpensThePickerInEveryConsumerPassport)
+{
+    for (const char* rule : {"Dat_PotrHydro_Caption", "Dat_PotrHydro_DopInfo"})
+        SetRule(QString::fromLatin1(rule), 2);
+    const struct
+    {
+        int Base;
+        const char* Form;
+    } cases[] = {{0, "TPotrForm"}, {2, "TPotrHydroForm"}, {3, "TPotrDrainForm"}, {-1, "TPotrGlobalForm"}};
+    int pickers = 0;
+    OnPicker([&](TGetAddressForm& p) {
+        ++pickers;
+        EXPECT_TRUE(ui_test::Click(ui_test::FindButton(&p, QStringLiteral("Отмена"))));
+    });
+    TakeDialogs();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Form);
+        ActiveNetwork.Base = c.Base;
+        for (const int consumer : {kBare, kConsumer}) {
+            bool opened = false;
+            On[QString::fromLatin1(c.Form)] = [&](TPassportForm& f) {
+                opened = true;
+                EXPECT_TRUE(ui_test::Click(f.Edit(QStringLiteral("AddressEdit"))));
+                QTest::keyClick(&f, Qt::Key_Escape);
+            };
+            pickers = 0;
+            OpenPassport(consumer);
+            EXPECT_TRUE(opened) << S(Boxes.join(QLatin1Char('|')));
+            EXPECT_EQ(pickers, consumer == kBare ? 1 : 0) << (consumer == kBare ? "no address" : "an address");
+        }
+    }
+    ActiveNetwork.Base = 0;
 }
 
 // The search: a part of a name in any case, Enter in the text or the search button; '%' and '_'

@@ -450,6 +450,7 @@ QWidget* TResultTableForm::BuildBottom()
     }
     if (fDecl.LossLegend) {
         auto* legend = new QHBoxLayout;
+        legend->setSpacing(3); // six squares and their texts within the narrowest table
         v->addLayout(legend);
         const QColor squares[] = {QColor(141, 199, 243), QColor(144, 247, 177), QColor(255, 169, 170),
             QColor(255, 206, 149), QColor(166, 211, 255), QColor(212, 212, 212)};

@@ -24,6 +24,11 @@ QString LocaleNumber(double v, int decimals)
     return Plain().toString(v, 'f', decimals);
 }
 
+QString LocaleGeneral(double v)
+{
+    return Plain().toString(v, 'g', 15);
+}
+
 QString LocalePrintf(const char* format, double v)
 {
     QString s = QString::asprintf(format, v);

@@ -11,6 +11,8 @@
 QChar LocaleDecimalPoint();
 // A number with that many decimals, without thousands separators ("1234,50").
 QString LocaleNumber(double v, int decimals);
+// The general form of up to 15 significant digits ("12,5"), without thousands separators.
+QString LocaleGeneral(double v);
 // A printf format of one double ("%5.2f") with the locale's separator; the width is kept, so
 // that a column of such numbers lines up as printf aligns them.
 QString LocalePrintf(const char* format, double v);

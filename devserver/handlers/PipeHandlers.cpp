@@ -26,9 +26,11 @@
 //     valves of the closing valves' chambers, "IsPod" per pipe) and "Potr" (the consumers of
 //     the area: category from potr_category, 3 without a row; residents from the building
 //     record; loads in Mcal/h from the systems, current as calculated). -2 when no valve
-//     closes, -3 when a source is reached past no valve, -5 for an outdoor temperature outside
-//     -70..50 °C, -6 when a building's residents are not a number; 0 with the area (pipes and
-//     nodes inside, and beyond them everything the closing valves alone feed) in dspSpisok.
+//     closes, -3 when a source that feeds the network (a pipe of it starts there) is reached
+//     past no valve (a CTP the network feeds is cut off with the area), -5 for an outdoor
+//     temperature outside -70..50 °C, -6 when a building's residents are not a number; 0 with
+//     the area (pipes and nodes inside, and beyond them everything the closing valves alone
+//     feed) in dspSpisok.
 
 #include "gate/Gate.h"
 #include "handlers/Handlers.h"
@@ -254,8 +256,17 @@ TValveArea ValveBoundedArea(TCallContext& c, const TPipeRow& pipe, const std::fu
             area.Valves.append(node);
             return false;
         }
+        // A source feeds the network along the pipes that start at it; one the network only
+        // feeds (a CTP on its service pipe) is cut off with the rest.
         if (SchemTip::IsSource(tip)) {
-            area.ReachesSource = true;
+            const bool feeds = c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE Tip = 2 AND IdObject = ? AND "
+                                                        "IdNetwork = ? AND abs(Nusel) = ? LIMIT 1"),
+                                       {pipe.IdObject, pipe.Network, node})
+                                   .next();
+            if (feeds)
+                area.ReachesSource = true;
+            else
+                area.Nodes.append(node);
             return false;
         }
         area.Nodes.append(node);

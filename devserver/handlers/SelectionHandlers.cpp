@@ -437,14 +437,17 @@ QString TextAsNumber(const QString& sql)
         .arg(t);
 }
 
-// A date kept as text, "dd.MM.yyyy" as the passports write it or "yyyy-MM-dd", as "yyyy-MM-dd";
-// NULL when the text is no date.
+// A date kept as text, "dd.MM.yyyy" as the passports write it, "yyyy-MM-dd", or the instant in
+// milliseconds that the source-data grids write, as "yyyy-MM-dd" (the instant's local day); NULL
+// when the text is no date.
 QString TextAsDate(const QString& sql)
 {
     const QString t = QStringLiteral("trim(%1)").arg(sql);
     return QStringLiteral("(CASE WHEN %1 GLOB '[0-9][0-9].[0-9][0-9].[0-9][0-9][0-9][0-9]' THEN substr(%1, 7, 4) || "
                           "'-' || substr(%1, 4, 2) || '-' || substr(%1, 1, 2) WHEN %1 GLOB "
-                          "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN substr(%1, 1, 10) END)")
+                          "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN substr(%1, 1, 10) WHEN length(%1) > 6 "
+                          "AND ltrim(%1, '-') NOT GLOB '*[^0-9]*' THEN date(CAST(%1 AS INTEGER) / 1000, 'unixepoch', "
+                          "'localtime') END)")
         .arg(t);
 }
 

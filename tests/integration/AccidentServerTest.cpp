@@ -132,13 +132,14 @@ TEST_F(AccidentServerTest, TheCollectionClosesTheNearestValvesAndOffersTheirCham
 }
 
 // A closed valve cuts off everything it alone feeds: the houses beyond the far node are marked
-// with the area; once a second pipe from the boiler house feeds that node they are not.
+// with the area; once a second pipe from the boiler house feeds that node they are not. A CTP on
+// its service pipe from the area is fed by it, no source of it: it is cut off with the area.
 TEST_F(AccidentServerTest, TheClosedValvesCutOffEverythingTheyAloneFeed)
 {
     ASSERT_TRUE(
         fServer.Sql(QStringLiteral("INSERT INTO scheme_rows (Id, IdObject, Tip, Cod, IdNetwork) VALUES (9, 1, 1, "
-                                   "'Дом-2', 1); INSERT INTO scheme_rows (Id, IdObject, Tip, IdNetwork, Nusel, "
-                                   "Kusel) VALUES (16, 1, 2, 1, 6, 9);")));
+                                   "'Дом-2', 1), (20, 1, 72, 'ЦТП', 1); INSERT INTO scheme_rows (Id, IdObject, "
+                                   "Tip, IdNetwork, Nusel, Kusel) VALUES (16, 1, 2, 1, 6, 9), (18, 1, 2, 1, 3, 20);")));
     auto c = LoggedIn(QStringLiteral("editor"));
     const auto marked = [&] {
         TClientDataSet area(QStringLiteral("dspSpisok"), c.get());
@@ -151,14 +152,14 @@ TEST_F(AccidentServerTest, TheClosedValvesCutOffEverythingTheyAloneFeed)
     };
     const TCollection radial = Collect(*c, 0, QString());
     ASSERT_EQ(radial.Result, 0);
-    EXPECT_EQ(marked(), (QList<int> {3, 4, 6, 9, 12, 13, 14, 15, 16}));
+    EXPECT_EQ(marked(), (QList<int> {3, 4, 6, 9, 12, 13, 14, 15, 16, 18, 20}));
     EXPECT_EQ(Ids(radial.Json, "Potr"), (QList<int> {4, 9}));
 
     ASSERT_TRUE(fServer.Sql(QStringLiteral(
         "INSERT INTO scheme_rows (Id, IdObject, Tip, IdNetwork, Nusel, Kusel) VALUES (17, 1, 2, 1, -1, 6);")));
     const TCollection ring = Collect(*c, 0, QString());
     ASSERT_EQ(ring.Result, 0);
-    EXPECT_EQ(marked(), (QList<int> {3, 4, 12, 13, 14}));
+    EXPECT_EQ(marked(), (QList<int> {3, 4, 12, 13, 14, 18, 20}));
     EXPECT_EQ(Ids(ring.Json, "Potr"), (QList<int> {4}));
     // The listed valves the same way: the first alone cuts off what lies beyond it.
     const TCollection listed = Collect(*c, 1, QStringLiteral(R"({"ZadsP":[{"Id":2}],"ZadsO":[{"Id":2}]})"));

@@ -425,6 +425,20 @@ TEST_F(SelectionWindowsTest, EveryParameterOfEveryKindIsAnsweredAndTamperingIsRe
                                            "%2 END")
                                 .arg(day.startOfDay().addSecs(14 * 3600 + 1800).toMSecsSinceEpoch())
                                 .arg(day.addDays(1).startOfDay().toMSecsSinceEpoch())));
+    // A building's date of connection as the source-data grids write it: the instant.
+    const QString written = fServer
+                                .SqlRows(QStringLiteral("SELECT b.IdAddr FROM scheme_rows r JOIN buildings b ON "
+                                                        "b.IdAddr = r.IdAddress WHERE r.IdObject = %1 AND r.Tip = 1 "
+                                                        "AND r.IdNetwork = %2 AND r.IdKontur IN (%3) AND "
+                                                        "substr(b.DateVkl, 7, 4) = '2010' ORDER BY r.Id LIMIT 1")
+                                             .arg(ActiveObjectId)
+                                             .arg(ActiveNetwork.Id)
+                                             .arg(konturs))
+                                .value(0);
+    ASSERT_FALSE(written.isEmpty());
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE buildings SET DateVkl = '%1' WHERE IdAddr = %2")
+                                .arg(QDate(1997, 3, 15).startOfDay().addSecs(12 * 3600).toMSecsSinceEpoch())
+                                .arg(written)));
     struct TCase
     {
         const char* What;
@@ -442,7 +456,9 @@ TEST_F(SelectionWindowsTest, EveryParameterOfEveryKindIsAnsweredAndTamperingIsRe
                 v.aDateMin = QDate(1995, 9, 1);
                 v.aDateMax = QDate(1999, 9, 1);
             },
-            building, QStringLiteral("CAST(substr(b.DateVkl, 7, 4) AS INTEGER) BETWEEN 1995 AND 1999")},
+            building,
+            QStringLiteral("(CAST(substr(b.DateVkl, 7, 4) AS INTEGER) BETWEEN 1995 AND 1999 OR b.IdAddr = %1)")
+                .arg(written)},
         {"residents", etPotr, 8,
             [](aValue& v) {
                 v.aIntMin = 0;

@@ -621,6 +621,9 @@ void TGetElemsForm::FillResultGrid(TXSGridPro* g)
             }
         }
     } else {
+        // A grid that an empty answer of the values mode left without a row starts at row 0.
+        if (g->RowCount() == 0 && !ds.IsEmpty())
+            g->SetRowCount(1);
         for (ds.First(); !ds.Eof(); ds.Next()) {
             if (!g->Cells(1, g->RowCount() - 1).isEmpty())
                 g->SetRowCount(g->RowCount() + 1);

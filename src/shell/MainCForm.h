@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class QAction;
@@ -142,6 +143,9 @@ public:
     void UpdateTempRegime();
     // Enter in the temperature edit and leaving it.
     void TempEditCommit();
+    // The outdoor temperature the temperature edit holds, read one way wherever it is read:
+    // trimmed, with either decimal separator; none for an empty text or one that is no number.
+    std::optional<double> OutdoorTemperature() const;
     void TempBtnClick();
     void InfoObjModeExecute();
     void acEditObjModeExecute();

@@ -35,6 +35,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cmath>
+
 namespace {
 
 const QString kTempRegimeFailure =
@@ -345,20 +347,27 @@ void TMainCForm::UpdateTempRegime()
     }
 }
 
+std::optional<double> TMainCForm::OutdoorTemperature() const
+{
+    bool ok = false;
+    const double t = CommaToPoint(TempEdit->text()).toDouble(&ok);
+    if (!ok || !std::isfinite(t))
+        return std::nullopt;
+    return t;
+}
+
 void TMainCForm::TempEditCommit()
 {
     try {
-        bool ok = false;
-        const double t = QLocale().toDouble(TempEdit->text().trimmed(), &ok);
-        const double t2 = ok ? t : TempEdit->text().trimmed().toDouble(&ok);
-        if (!ok)
+        const std::optional<double> t = OutdoorTemperature();
+        if (!t)
             throw std::invalid_argument("not a number");
         if (ITempRegimeService* regime = FindService<ITempRegimeService>())
-            regime->SetCurrentTemperature(float(t2));
+            regime->SetCurrentTemperature(float(*t));
         if (ActiveNetwork.Base >= 0) {
             OpenIstokNetworkParams();
             if (ITempRegimeService* regime = FindService<ITempRegimeService>())
-                regime->CalcTempSchedule(float(t2));
+                regime->CalcTempSchedule(float(*t));
         }
     } catch (const std::exception&) {
         ShowMessageBox(QStringLiteral("Некорректное значение текущей температуры окружающего воздуха"));

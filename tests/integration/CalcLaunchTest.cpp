@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 using namespace ui_test;
 
@@ -231,6 +232,8 @@ TEST_F(CalcLaunchTest, RunOnlySettingsComeBackOnEveryPath)
     TMainCForm* f = Open(1);
     ASSERT_NE(f, nullptr);
     ParamSet.AskParams = true;
+    // A ground temperature that a float would not hold exactly.
+    ParamSet.TeploPoteri.GruntTemp = 5.3;
     f->TempEdit->setText(QStringLiteral("-10"));
     const TRunOnlySettings before = Five();
     const QChar sep = LocaleDecimalSeparator();
@@ -258,6 +261,7 @@ TEST_F(CalcLaunchTest, RunOnlySettingsComeBackOnEveryPath)
         ASSERT_TRUE(Trigger(f->Action(QStringLiteral("acDoRaschet"))));
         EXPECT_EQ(fDialogs, 1);
         EXPECT_TRUE(Five() == before);
+        EXPECT_EQ(ParamSet.TeploPoteri.GruntTemp, 5.3);
         const QStringList log = Protocol();
         if (path == TPath::Success)
             EXPECT_TRUE(log.contains("1|0|Окончание расчета сетей: Отопление|0|0")) << log.join('\n').toStdString();
@@ -267,6 +271,39 @@ TEST_F(CalcLaunchTest, RunOnlySettingsComeBackOnEveryPath)
             EXPECT_GT(fClient.Boxes.Texts.size(), boxes + 1) << "the error is reported";
         fDialogs = 0;
         fClient.Boxes.Script.clear();
+    }
+}
+
+// The outdoor temperature typed with either decimal separator is read alike by the command and
+// by the input check of every heating pair; an empty box passes the command and is refused by
+// the check.
+TEST_F(CalcLaunchTest, TheTemperatureIsReadOneWayWhicheverSeparatorIsTyped)
+{
+    TMainCForm* f = Open(1);
+    ASSERT_NE(f, nullptr);
+    f->UpdateActions();
+    // Wide enough that the tool bar holds the temperature box rather than its overflow menu.
+    f->resize(1920, 1000);
+    QCoreApplication::processEvents();
+    ParamSet.AskParams = false;
+    ParamSet.RasPoteri.PadTemp = false;
+    const QString bad = QStringLiteral("1|2|Некорректное значение температуры!|0|0");
+    const QString done = QStringLiteral("1|0|Окончание расчета сетей: Отопление|0|0");
+    for (const QString& text : {QStringLiteral("-5,5"), QStringLiteral("-5.5"), QString()}) {
+        SCOPED_TRACE(text.toStdString());
+        if (text.isEmpty()) {
+            f->TempEdit->setFocus();
+            f->TempEdit->selectAll();
+            QTest::keyClick(f->TempEdit, Qt::Key_Delete);
+        } else {
+            ASSERT_TRUE(TypeInto(f->TempEdit, text));
+        }
+        const int boxes = fClient.Boxes.Texts.size();
+        ASSERT_TRUE(Trigger(f->Action(QStringLiteral("acDoRaschet"))));
+        EXPECT_EQ(fClient.Boxes.Texts.mid(boxes), QStringList()) << "the command takes it";
+        const QStringList log = Protocol();
+        EXPECT_EQ(log.contains(bad), text.isEmpty()) << log.join('\n').toStdString();
+        EXPECT_EQ(log.contains(done), !text.isEmpty()) << log.join('\n').toStdString();
     }
 }
 

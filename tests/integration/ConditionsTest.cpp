@@ -203,6 +203,9 @@ TEST_F(ConditionsTest, AConditionIsMadeEditedSavedAndSeenAgain)
         EXPECT_TRUE(dialog->CapMemo->toPlainText().startsWith(QStringLiteral("Котельная проверки")));
         ASSERT_TRUE(TypeInto(dialog->PrimMemo, note));
         dialog->AccessCB->setCurrentIndex(access);
+        // Minimised and restored, the dialog keeps the access chosen.
+        ASSERT_TRUE(MinimiseAndRestore(dialog));
+        EXPECT_EQ(dialog->AccessCB->currentIndex(), access);
         SaveArtefact(Picture(dialog), QStringLiteral("EditUslForm.png"));
         ASSERT_TRUE(Click(FindButton(dialog, QStringLiteral("Готово"))));
     };

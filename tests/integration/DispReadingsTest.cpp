@@ -17,6 +17,7 @@
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/objects/SchemObject.h"
 #include "scheme/view/KontursForm.h"
+#include "shell/MainCForm.h"
 #include "shell/MainCommands.h"
 #include "shell/ParamSet.h"
 #include "shell/PreviewForm.h"
@@ -26,6 +27,8 @@
 #include <QDateTimeEdit>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -329,6 +332,32 @@ TEST_F(DispReadingsTest, SortingSurvivesARefillAndCtrlHSearches)
 
     QTest::keyClick(w, Qt::Key_H, Qt::ControlModifier);
     EXPECT_TRUE(w->SearchFrame->isVisible());
+}
+
+// As a child window of the frame, minimised and restored: the date the user picked stays.
+TEST_F(DispReadingsTest, ARestoredWindowKeepsThePickedDate)
+{
+    TMainCForm* f = Open();
+    ASSERT_TRUE(f);
+    for (const char* command : {"acPotrDisp", "acCTPDisp"}) {
+        SCOPED_TRACE(command);
+        const TCommandRow* row = FindMainCommand(QString::fromLatin1(command));
+        ASSERT_TRUE(row);
+        auto* w = qobject_cast<TDispReadingsForm*>(
+            Service<IMainWindowFactory>().CreateWindow(QString::fromLatin1(row->Window), f));
+        ASSERT_TRUE(w);
+        QMdiSubWindow* frame = f->MdiArea->addSubWindow(w);
+        const auto close = qScopeGuard([frame] { delete frame; });
+        frame->show();
+        // The year a step back with the keys, the picker's latest date being yesterday.
+        const QDate picked = w->CTPDatePic->date().addYears(-1);
+        w->CTPDatePic->setFocus();
+        QTest::keyClick(w->CTPDatePic, Qt::Key_End);
+        QTest::keyClick(w->CTPDatePic, Qt::Key_Down);
+        ASSERT_EQ(w->CTPDatePic->date(), picked);
+        ASSERT_TRUE(MinimiseAndRestore(w));
+        EXPECT_EQ(w->CTPDatePic->date(), picked);
+    }
 }
 
 TEST_F(DispReadingsTest, CtpFeedingContourByDoubleClickAndTheSpreadsheet)

@@ -31,6 +31,7 @@
 #include <QTreeView>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 using namespace ui_test;
@@ -116,16 +117,31 @@ protected:
         return f;
     }
 
+    // Runs "Расчет тепловых потерь" and hands its request dialog to fill, which ends it; false
+    // when the command could not run or no dialog came.
+    bool RunRequest(TMainCForm* f, const std::function<void(TCalcTeploPoteriForm&)>& fill)
+    {
+        bool seen = false;
+        fClient.Boxes.OnModal = [&](QDialog& d) {
+            if (auto* form = qobject_cast<TCalcTeploPoteriForm*>(&d)) {
+                seen = true;
+                fill(*form);
+            }
+        };
+        QAction* command = f->Action(QStringLiteral("acRaschPoteri"));
+        EXPECT_TRUE(command && command->isEnabled());
+        const bool ran = command && Trigger(command);
+        fClient.Boxes.OnModal = nullptr;
+        EXPECT_TRUE(seen);
+        return ran && seen;
+    }
+
     // Runs "Расчет тепловых потерь" with the area, the kinds and the month of today; returns the
     // summary it opened.
     TSvPoteriForm* Request(TMainCForm* f, int area, bool norm = true, bool rasch = true)
     {
-        bool seen = false;
-        fClient.Boxes.OnModal = [&](QDialog& d) {
-            auto* form = qobject_cast<TCalcTeploPoteriForm*>(&d);
-            if (!form)
-                return;
-            seen = true;
+        const bool ran = RunRequest(f, [&](TCalcTeploPoteriForm& d) {
+            TCalcTeploPoteriForm* form = &d;
             EXPECT_FALSE(form->PeriodGB->isVisible());
             const QStringList areas = {QStringLiteral("Активный источник"), QStringLiteral("Питаемые источники"),
                 QStringLiteral("Выделенные источники")};
@@ -139,14 +155,8 @@ protected:
                 EXPECT_TRUE(Click(form->RaschCB));
             SaveArtefact(Picture(form), QStringLiteral("CalcTeploPoteriForm.png"));
             EXPECT_TRUE(Click(FindButton(form, QStringLiteral("Расчет"))));
-        };
-        QAction* command = f->Action(QStringLiteral("acRaschPoteri"));
-        EXPECT_TRUE(command && command->isEnabled());
-        if (!command || !Trigger(command))
-            return nullptr;
-        fClient.Boxes.OnModal = nullptr;
-        EXPECT_TRUE(seen);
-        return f->findChild<TSvPoteriForm*>();
+        });
+        return ran ? f->findChild<TSvPoteriForm*>() : nullptr;
     }
 
     // The stored figures of a pipe.
@@ -244,6 +254,27 @@ TEST_F(HeatLossesTest, TheMonthlyRequestStoresTheLossesWorkedOutByHandAndTheSumm
     ASSERT_NE(Request(f, 1, true, false), nullptr);
     EXPECT_EQ(Stored(kPipeA, QStringLiteral("RasP")).value(0), 1);
     EXPECT_NEAR(Stored(kPipeA, QStringLiteral("NormP")).value(0), 2.5 * h, 1e-6);
+}
+
+// The request dialog minimised and restored keeps the month and year the user chose and asks
+// the server nothing.
+TEST_F(HeatLossesTest, ARestoredRequestKeepsTheChosenPeriod)
+{
+    TMainCForm* f = OpenOwn();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(RunRequest(f, [&](TCalcTeploPoteriForm& form) {
+        ASSERT_TRUE(Click(FindButton(&form, QStringLiteral("Питаемые источники"))));
+        const int month = (form.MonthCB->currentIndex() + 5) % 12;
+        const int year = form.YearCB->currentIndex() > 0 ? form.YearCB->currentIndex() - 1 : 1;
+        form.MonthCB->setCurrentIndex(month);
+        form.YearCB->setCurrentIndex(year);
+        const QString calls = fServer.CallLog(QStringLiteral("ivanov"));
+        EXPECT_TRUE(MinimiseAndRestore(&form));
+        EXPECT_EQ(form.MonthCB->currentIndex(), month);
+        EXPECT_EQ(form.YearCB->currentIndex(), year);
+        EXPECT_EQ(fServer.CallLog(QStringLiteral("ivanov")), calls);
+        form.reject();
+    }));
 }
 
 TEST_F(HeatLossesTest, TheSummaryFiltersSortsAndCountsHours)
@@ -446,8 +477,21 @@ TEST_F(HeatLossesTest, TheDemoTownsLossesAreSummedExportedAndPrinted)
     EXPECT_GT(src.kUtechP, 0);
     SaveArtefact(Picture(s->window()), QStringLiteral("SvPoteriFormDemo.png"));
 
-    // The tree export, in both formats, read back by other readers.
     QTemporaryDir dir;
+    // A write that fails is told, and the window that went to the task bar for the file dialog
+    // comes back all the same.
+    {
+        QWidget* frame = s->isWindow() ? static_cast<QWidget*>(s) : s->parentWidget();
+        const qsizetype told = fClient.Boxes.Texts.size();
+        fClient.Boxes.Script.push_back(TDialogAnswer::File(dir.filePath(QStringLiteral("нет/svpoteri.xlsx"))));
+        ASSERT_TRUE(Click(FindButton(s, QStringLiteral("Экспорт"))));
+        // The file dialog, then the failure's message.
+        EXPECT_EQ(fClient.Boxes.Texts.size(), told + 2) << fClient.Boxes.Texts.join('|').toStdString();
+        EXPECT_FALSE(frame->isMinimized());
+        EXPECT_TRUE(s->isVisible());
+    }
+
+    // The tree export, in both formats, read back by other readers.
     for (const QString& kind : {QStringLiteral("xlsx"), QStringLiteral("xls")}) {
         const QString path = dir.filePath(QStringLiteral("svpoteri.") + kind);
         fClient.Boxes.Script.push_back(TDialogAnswer::File(path));

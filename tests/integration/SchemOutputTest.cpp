@@ -621,6 +621,10 @@ TEST_F(SchemOutputTest, TheDemoTownExportsInBothVersionsWithItsLayersAndCyrillic
             EXPECT_EQ(layers->currentItem()->text(), QStringLiteral("Тепловая камера"));
             ASSERT_TRUE(Click(Find<QCheckBox>(form, QStringLiteral("FillCB"))));
             EXPECT_FALSE(form->Layers()[7].isFill);
+            // Minimised and restored, the window keeps the layer settings.
+            ASSERT_TRUE(MinimiseAndRestore(form));
+            EXPECT_FALSE(form->Layers()[7].isFill);
+            EXPECT_EQ(layers->currentRow(), 7);
             if (r14)
                 ASSERT_TRUE(Click(Find<QCheckBox>(form, QStringLiteral("cbAutoCADVer"))));
             if (!r14)

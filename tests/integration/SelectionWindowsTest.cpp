@@ -28,6 +28,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QDateEdit>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -76,6 +77,15 @@ protected:
         QTreeWidget* kinds = Find<QTreeWidget>(w, QStringLiteral("ObjectTV"));
         ClickItem(kinds, ItemByText(kinds, kind));
         return w;
+    }
+    // The ids of the model's heating consumers whose height lies in [from, to], in id order.
+    QStringList ConsumersByHeight(const QString& from, const QString& to) const
+    {
+        return fServer.SqlRows(
+            QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = %1 AND Tip = 1 AND IdNetwork = 1 AND Geo "
+                           "BETWEEN %2 AND %3 AND IdKontur IN (SELECT Id FROM konturs WHERE IdObject = %1) ORDER BY Id")
+                .arg(Model())
+                .arg(from, to));
     }
     static void ClickItem(QTreeWidget* tree, QTreeWidgetItem* item, int column = 0)
     {
@@ -165,10 +175,7 @@ TEST_F(SelectionWindowsTest, ConsumersByHeightAreListedMarkedAndSelectedOnTheSch
     ASSERT_TRUE(Click(FindButton(w, QStringLiteral("GenerateSB"))));
     EXPECT_FALSE(WaitForm) << "the wait window closes";
 
-    const QStringList expected = fServer.SqlRows(
-        QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = %1 AND Tip = 1 AND IdNetwork = 1 AND Geo BETWEEN "
-                       "100 AND 104.5 AND IdKontur IN (SELECT Id FROM konturs WHERE IdObject = %1) ORDER BY Id")
-            .arg(Model()));
+    const QStringList expected = ConsumersByHeight(QStringLiteral("100"), QStringLiteral("104.5"));
     ASSERT_FALSE(expected.isEmpty());
     TXSGridPro* g = w->ResultGrid(0);
     EXPECT_EQ(Pages(w)->currentIndex(), 2);
@@ -245,6 +252,111 @@ TEST_F(SelectionWindowsTest, ConsumersByHeightAreListedMarkedAndSelectedOnTheSch
     ASSERT_TRUE(Click(FindButton(w, QStringLiteral("ClearBtn"))));
     EXPECT_EQ(g->RowCount(), 1);
     EXPECT_EQ(g->Cells(1, 0), QString());
+    w->close();
+}
+
+// Up and Down in a cell editor end the edit as Enter does and move to the row above or below:
+// what was typed is kept; a text that is no number keeps the box open with its message; a date
+// picker with its calendar closed leaves the same way.
+TEST_F(SelectionWindowsTest, TheArrowsEndACellEditAsEnterDoesAndMoveTheRow)
+{
+    TDialogRecorder boxes;
+    TGetElemsForm* w = OpenOnKind(QStringLiteral("Потребитель"));
+    ASSERT_TRUE(w);
+    QTreeWidget* params = w->ParamsTree();
+    QTreeWidgetItem* geo = ItemByText(params, QStringLiteral("Геодезия, м"));
+    QTreeWidgetItem* people = ItemByText(params, QStringLiteral("Количество человек"));
+    QTreeWidgetItem* date = ItemByText(params, QStringLiteral("Дата включения"));
+    QTreeWidgetItem* contract = ItemByText(params, QStringLiteral("№-договора"));
+    ASSERT_TRUE(geo && people && date && contract);
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    const auto box = [&] { return w->findChild<QLineEdit*>(QStringLiteral("CellEdit")); };
+    const aValue& geoValue = w->ElemsArr[etPotr]->Values[7];
+    const aValue& peopleValue = w->ElemsArr[etPotr]->Values[8];
+    ASSERT_EQ(geoValue.aCap, QStringLiteral("Геодезия, м"));
+    ASSERT_EQ(peopleValue.aCap, QStringLiteral("Количество человек"));
+
+    EditCell(params, geo, 1);
+    ASSERT_TRUE(box());
+    ASSERT_TRUE(TypeInto(box(), QStringLiteral("100") + QLocale().decimalPoint() + QStringLiteral("5")));
+    QTest::keyClick(box(), Qt::Key_Down);
+    settle();
+    EXPECT_EQ(geoValue.aFloatMin, 100.5);
+    EXPECT_EQ(geo->text(1), QLocale().toString(100.5));
+    EXPECT_EQ(box(), nullptr);
+    EXPECT_EQ(params->currentItem(), people);
+
+    // A lone '-' is no number: the message, the box stays with the text; then a number and Up.
+    const int before = peopleValue.aIntMin;
+    EditCell(params, people, 1);
+    ASSERT_TRUE(box());
+    ASSERT_TRUE(TypeInto(box(), QStringLiteral("-")));
+    QTest::keyClick(box(), Qt::Key_Up);
+    settle();
+    EXPECT_EQ(boxes.Texts, QStringList {QStringLiteral("'-' - неверное значение.")});
+    ASSERT_TRUE(box());
+    EXPECT_TRUE(box()->isVisible());
+    EXPECT_EQ(box()->text(), QStringLiteral("-"));
+    EXPECT_EQ(peopleValue.aIntMin, before);
+    EXPECT_EQ(params->currentItem(), people);
+    ASSERT_TRUE(TypeInto(box(), QStringLiteral("5")));
+    QTest::keyClick(box(), Qt::Key_Up);
+    settle();
+    EXPECT_EQ(peopleValue.aIntMin, 5);
+    EXPECT_EQ(box(), nullptr);
+    EXPECT_EQ(params->currentItem(), geo);
+
+    // The date picker with its calendar closed.
+    EditCell(params, date, 2);
+    auto* picker = w->findChild<QDateEdit*>(QStringLiteral("CellDate"));
+    ASSERT_TRUE(picker);
+    QTest::keyClick(picker, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(w->findChild<QDateEdit*>(QStringLiteral("CellDate")), nullptr);
+    EXPECT_EQ(params->currentItem(), contract);
+    w->close();
+}
+
+// An empty answer of the values mode leaves the grid without a row; a query that appends after
+// it lists its rows from the first.
+TEST_F(SelectionWindowsTest, AnAppendAfterAnEmptyValuesAnswerListsEveryRow)
+{
+    TDialogRecorder boxes;
+    TGetElemsForm* w = OpenOnKind(QStringLiteral("Потребитель"));
+    ASSERT_TRUE(w);
+    QTreeWidgetItem* geo = ItemByText(w->ParamsTree(), QStringLiteral("Геодезия, м"));
+    ASSERT_TRUE(geo);
+    TickParam(w->ParamsTree(), geo);
+    TypeCell(w, geo, 1, QStringLiteral("100000"));
+    TypeCell(w, geo, 2, QStringLiteral("100001"));
+    Pages(w)->setCurrentIndex(1);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("CheckAllKontsBtn"))));
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("ValuesCB"))));
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("GenerateSB"))));
+    TXSGridPro* g = w->ResultGrid(0);
+    EXPECT_EQ(g->RowCount(), 0);
+
+    Pages(w)->setCurrentIndex(2);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("AutoClearCB"))));
+    Pages(w)->setCurrentIndex(0);
+    TypeCell(w, geo, 1, QStringLiteral("100"));
+    TypeCell(w, geo, 2, QStringLiteral("105"));
+    Pages(w)->setCurrentIndex(1);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("ValuesCB"))));
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("GenerateSB"))));
+    const QStringList expected = ConsumersByHeight(QStringLiteral("100"), QStringLiteral("105"));
+    ASSERT_FALSE(expected.isEmpty());
+    QStringList shown;
+    for (int r = 0; r < g->RowCount(); ++r)
+        shown << g->Cells(1, r);
+    shown.sort();
+    QStringList want = expected;
+    want.sort();
+    EXPECT_EQ(shown, want);
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(QLatin1Char('|')).toStdString();
     w->close();
 }
 

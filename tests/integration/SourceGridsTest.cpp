@@ -470,6 +470,13 @@ TEST_F(SourceGridsTest, TheSourcesHeadsAreEditedAtTheirNetworkRowsAndWritten)
         QStringLiteral("57.0"));
     EXPECT_EQ(net->text(2), QStringLiteral("57"));
     SaveArtefact(Picture(f->window()), QStringLiteral("source_heads.png"));
+    // Minimised and restored in the frame, the grid is not read again.
+    {
+        const QString calls = fServer.CallLog(QStringLiteral("ivanov"));
+        ASSERT_TRUE(MinimiseAndRestore(f));
+        EXPECT_EQ(fServer.CallLog(QStringLiteral("ivanov")), calls);
+        EXPECT_EQ(f->CTPIshVST->currentItem(), net);
+    }
 
     // Read only: the server refuses, the cell shows its value again.
     Dm->SConnection1->Call(QStringLiteral("Test_SetAccess"), {kAdminRole, QStringLiteral("Dat_CTP_Napor"), 1});

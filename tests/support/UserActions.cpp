@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -375,6 +376,29 @@ bool Trigger(QAction* action)
             return Click(b);
     action->trigger();
     return true;
+}
+
+bool MinimiseAndRestore(QWidget* w)
+{
+    if (!w)
+        return false;
+    // A child window of the frame goes down and up in its sub-window; a window of its own in the
+    // task bar.
+    QWidget* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    if (!frame)
+        frame = w->window();
+    if (!frame->isVisible()) {
+        ADD_FAILURE() << "Cannot minimise the hidden window " << w->objectName().toStdString();
+        return false;
+    }
+    frame->showMinimized();
+    QCoreApplication::processEvents();
+    const bool minimised = frame->isMinimized();
+    frame->showNormal();
+    QCoreApplication::processEvents();
+    if (!minimised)
+        ADD_FAILURE() << "The window " << w->objectName().toStdString() << " did not minimise";
+    return minimised && !frame->isMinimized() && w->isVisible();
 }
 
 QImage Picture(QWidget* w)

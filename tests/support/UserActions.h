@@ -66,6 +66,11 @@ QStringList MenuCaptions(QMenu* menu);
 // widget that shows it when there is one, else through its menu.
 bool Trigger(QAction* action);
 
+// Minimises the window that holds `w` (its sub-window of the frame, else its own window) and
+// restores it, as the user does from the task bar or the frame; false (and a test failure)
+// when it is hidden or did not go down.
+bool MinimiseAndRestore(QWidget* w);
+
 // What the window shows now, at one device pixel per logical pixel.
 QImage Picture(QWidget* w);
 // Pixels where two pictures differ; the pictures must be the same size (else the count of

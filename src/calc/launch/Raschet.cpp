@@ -132,7 +132,7 @@ TRunOnlySettings TRunOnlySettings::Of(const TParamSet& ps)
     TRunOnlySettings s;
     s.Ras_Tochnost = ps.Ras_Tochnost;
     s.RasTeploPoteri_Tochnost = ps.RasPoteri.RasTeploPoteri_Tochnost;
-    s.GruntTemp = float(ps.TeploPoteri.GruntTemp);
+    s.GruntTemp = ps.TeploPoteri.GruntTemp;
     s.TeploPoteriType = ps.TeploPoteri.TeploPoteriType;
     s.PadTemp = ps.RasPoteri.PadTemp ? 1 : 0;
     return s;
@@ -204,8 +204,7 @@ bool CheckInputData(int sourceId, const QString& sourceCaption, int networkId, i
     TWaitScope wait;
     QCoreApplication::processEvents();
     Log(QStringLiteral("Проверка исходных данных: ") + sourceCaption, true, kBold);
-    if (IsHeating(ActiveNetwork.Base) && MainCForm && MainCForm->TempEdit &&
-        !LocaleNumber(MainCForm->TempEdit->text())) {
+    if (IsHeating(ActiveNetwork.Base) && MainCForm && MainCForm->TempEdit && !MainCForm->OutdoorTemperature()) {
         Log(QStringLiteral("Некорректное значение температуры!"), true, kError);
         MainCForm->TempEdit->setFocus();
         return true;

@@ -263,8 +263,10 @@ void TSourceCTPForm::BuildUi()
 void TSourceCTPForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
-        FillGrid();
+    if (fShown)
+        return;
+    fShown = true;
+    FillGrid();
 }
 
 double TSourceCTPForm::Value(QTreeWidgetItem* item, int column) const

@@ -8,6 +8,7 @@
 #include "DemoClientFixture.h"
 #include "DialogRecorder.h"
 #include "ExternalReaders.h"
+#include "TestLocale.h"
 #include "UserActions.h"
 
 #include "losses/EditUslForm.h"
@@ -408,10 +409,11 @@ TEST_F(ConditionsTest, WithoutTheRightNothingIsWritten)
 }
 
 // The coefficient of each system and the total, with the locale's separator: a system without
-// a planned load and a condition without actual loads show 0,00.
+// a planned load and a condition without actual loads show 0,00 (0.00 under a locale run's
+// point).
 TEST_F(ConditionsTest, TheCoefficientsOfTheLoads)
 {
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QLocale::setDefault(test_locale::Pinned(QLocale(QLocale::Russian, QLocale::Russia)));
     TMainCForm* f = Start();
     ASSERT_NO_FATAL_FAILURE(Seed());
     struct TCase
@@ -437,7 +439,9 @@ TEST_F(ConditionsTest, TheCoefficientsOfTheLoads)
             Focus(form, i);
             const QStringList shown = {form.KoefEdits[0]->text(), form.KoefEdits[1]->text(), form.KoefEdits[3]->text(),
                 form.KoefEdits[TSvUslovyaForm::kTotalRow]->text()};
-            EXPECT_EQ(shown, cases[i].Koef);
+            QStringList expected = cases[i].Koef;
+            expected.replaceInStrings(QStringLiteral(","), QLocale().decimalPoint());
+            EXPECT_EQ(shown, expected);
         }
     });
 }

@@ -1,6 +1,7 @@
 // Every test program runs with a real QApplication on the offscreen platform,
 // so widgets, timers and sockets behave as in the client.
 #include "LeakSuppressions.h"
+#include "TestLocale.h"
 
 #include <QApplication>
 
@@ -10,7 +11,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    test_locale::ApplyFromEnvironment();
     QApplication app(argc, argv);
+    test_locale::SetDefaultFromEnvironment();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

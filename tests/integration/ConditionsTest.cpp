@@ -434,9 +434,13 @@ TEST_F(ConditionsTest, TheCoefficientsOfTheLoads)
         AddCondition(QString::fromUtf8(c.Name), kSource, fUser, fRole, 0, QString::fromUtf8(c.Values));
     RunCommand(f, [&](TSvUslovyaForm& form) {
         ASSERT_EQ(form.UslVST->topLevelItemCount(), 3);
+        // The first condition focused, the others reached by the arrow key: the edits follow.
+        Focus(form, 0);
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(cases[i].Name);
-            Focus(form, i);
+            if (i > 0)
+                QTest::keyClick(form.UslVST, Qt::Key_Down);
+            ASSERT_EQ(form.UslVST->currentItem(), form.UslVST->topLevelItem(i));
             const QStringList shown = {form.KoefEdits[0]->text(), form.KoefEdits[1]->text(), form.KoefEdits[3]->text(),
                 form.KoefEdits[TSvUslovyaForm::kTotalRow]->text()};
             QStringList expected = cases[i].Koef;

@@ -1,5 +1,7 @@
 #include "output/GetElemsForm.h"
 
+#include "platform/core/LocaleNumber.h"
+
 #include "output/ParamCellEditor.h"
 #include "output/ParamSetFile.h"
 #include "platform/core/ServiceRegistry.h"
@@ -600,7 +602,7 @@ void TGetElemsForm::FillResultGrid(TXSGridPro* g)
                     text = f ? f->AsString() : QString();
                     break;
                 case tpFloat:
-                    text = f && !f->IsNull() ? QString::asprintf("%.3f", f->AsFloat() * v.IzmKoef) : QString();
+                    text = f && !f->IsNull() ? LocalePrintf("%.3f", f->AsFloat() * v.IzmKoef) : QString();
                     break;
                 case tpBool:
                     text = f && f->AsInteger() != 0 ? QStringLiteral("Есть") : QStringLiteral("Нет");

@@ -69,13 +69,6 @@ protected:
         return nullptr;
     }
 
-    // The window point at the centre of an object.
-    static QPoint CentreOf(TSchemObject* o)
-    {
-        const TIntRect r = o->GetRect();
-        return SchemForm->WindowPointOf(float(r.Left + r.Right) / 2, float(r.Top + r.Bottom) / 2).toPoint();
-    }
-
     QString Cod(int id) const
     {
         const QStringList rows = fServer.SqlRows(QStringLiteral("SELECT Cod FROM scheme_rows WHERE Id = %1").arg(id));
@@ -205,17 +198,8 @@ TEST_F(DemoPassportsTest, AnInformationClickOnAConsumerOpensItsPassport)
 {
     TMainCForm* f = ShowActiveClient();
     ASSERT_NE(f, nullptr);
-    f->InfoObjMode->trigger();
-    ChooseNetwork(f, kHeating);
-    TSchemObject* o = nullptr;
-    for (int i = 0; i < SchemArrayLength(obPotr) && !o; ++i) {
-        TSchemObject* p = SchemArrayObjectAt(obPotr, i);
-        // A house with tenants and a building record (every tenth of the town).
-        if (p && p->Id() > 0 && p->Id() % 10 == 0 && p->IdKontur() == ActiveKontur.Id)
-            o = p;
-    }
-    ASSERT_NE(o, nullptr) << "the opening contour holds a consumer";
-    ASSERT_EQ(SchemForm->ShowObject(o->Id(), obPotr), o->Id());
+    TSchemObject* o = DemoHouseInView(f);
+    ASSERT_NE(o, nullptr) << "the opening contour holds a consumer with tenants";
     QString opened;
     QString address;
     int tenants = 0;

@@ -26,6 +26,8 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
 #include <QAbstractButton>
 #include <QTest>
 
@@ -354,6 +356,43 @@ TEST_F(PipePassportTest, OkWritesTheEditsAndAReopeningShowsThem)
     EXPECT_EQ(date, QStringLiteral("1987"));
 }
 
+// Escape while a menu or drop-down list of the passport is open closes only that: the passport
+// stays with what was typed, for the keyboard as for the diameter kind's menu and a combo box.
+TEST_F(PipePassportTest, EscapeInAnOpenMenuOrListClosesOnlyIt)
+{
+    QStringList popups;
+    bool stillOpen = false;
+    QString typed;
+    const int id = OpenHeatPipe([&](TPassportForm& f) {
+        TypeInto(f, QStringLiteral("DBEdit16"), QStringLiteral("1987"));
+        const auto escapeThePopup = [&] {
+            QTimer::singleShot(50, [&] {
+                if (QWidget* popup = QApplication::activePopupWidget()) {
+                    popups << QString::fromLatin1(popup->metaObject()->className());
+                    QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_Escape);
+                }
+            });
+        };
+        auto* kind = f.findChild<QToolButton*>(QStringLiteral("TipDiamsLab"));
+        ASSERT_NE(kind, nullptr);
+        escapeThePopup();
+        QTest::mouseClick(kind, Qt::LeftButton);
+        QTest::qWait(150);
+        QComboBox* street = f.Combo(QStringLiteral("StreetsCBox"));
+        ASSERT_NE(street, nullptr);
+        street->setFocus();
+        escapeThePopup();
+        QTest::keyClick(street, Qt::Key_Down, Qt::AltModifier);
+        QTest::qWait(150);
+        stillOpen = f.isVisible() && !QApplication::activePopupWidget();
+        typed = f.Edit(QStringLiteral("DBEdit16"))->text();
+    });
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(popups.size(), 2) << S(popups.join(QLatin1Char('|')));
+    EXPECT_TRUE(stillOpen) << "the passport stays open after Escape in its menu and list";
+    EXPECT_EQ(typed, QStringLiteral("1987"));
+}
+
 // A refused write of each data set says so in its own words; the form still closes, the other
 // data sets are written and the refused one keeps what the server had.
 TEST_F(PipePassportTest, ARefusedWriteIsReportedAndNotKept)
@@ -658,6 +697,26 @@ TEST_F(PipePassportTest, TheChannelsPipeDetailsFollowTheArrowKeys)
     EXPECT_EQ(keyed, clicked);
 }
 
+// In a read-only session the channel's "Создать", which writes a pipe at once, is off like every
+// other control that writes; its network and pipe lists are still read.
+TEST_F(PipePassportTest, AReadOnlySessionMakesNoPipeInAChannel)
+{
+    ChooseNetwork(0);
+    ReadOnlyMode = true;
+    bool createOn = true;
+    bool listsOn = false;
+    const int kanal = ClickUntilOpened(obKanal, {}, [&](TPassportForm& f) {
+        EXPECT_TRUE(ui_test::ClickTab(&f, QStringLiteral("Трубопроводы")));
+        createOn = ui_test::FindButton(&f, QStringLiteral("Создать"))->isEnabled();
+        listsOn = f.Combo(QStringLiteral("NetworksCB"))->isEnabled() &&
+            f.findChild<QListWidget*>(QStringLiteral("PipesListBox"))->isEnabled();
+    });
+    ReadOnlyMode = false;
+    ASSERT_GT(kanal, 0) << S(fMissed.join(QLatin1Char('|')));
+    EXPECT_FALSE(createOn);
+    EXPECT_TRUE(listsOn);
+}
+
 // The rules of the heat-pipe passport on one pipe of the town, each case from the rows as the
 // server holds them: what the form shows and what OK stores or calls.
 TEST_F(PipePassportTest, TheHeatPipePassportRules)
@@ -840,6 +899,100 @@ TEST_F(PipePassportTest, TheHeatLossCalculationShowsTheServersFiguresAndStatuses
 }
 
 // The water and wastewater pipes write their one pipe's values the same way.
+// Without full access to the hydraulic parameters the material and diameters are not written
+// back: a pipe without a material (shown with the user's default one) or with nominal diameters
+// shown keeps them, and what the user may change (its valve states, its transit flag) is written
+// whole instead of being refused with them.
+TEST_F(PipePassportTest, BelowTheHydraulicRuleTheOtherEditsAreWrittenWhole)
+{
+    const int pipe = OpenHeatPipe([](TPassportForm&) {});
+    ASSERT_GT(pipe, 0);
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE section_passport SET IdDiamTab = 0, StepP = 0, IsTransit = 0 "
+                                           "WHERE IdSection = %1")
+                                .arg(pipe)));
+    const int savedIspDiam = ParamSet.Tables.IspDiam;
+    const QString diameters =
+        Stored(QStringLiteral("SELECT DiamV_P, DiamU_P, DiamN_P FROM section_params WHERE IdSection = %1").arg(pipe));
+    fServer.SetAccess(1, QStringLiteral("Dat_Uch_HydroParams"), 1);
+    LoadAccessRules();
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        ParamSet.Tables.IspDiam = kind;
+        QStringList boxes;
+        Reopen(pipe, [&](TPassportForm& f) {
+            EXPECT_FALSE(f.Combo(QStringLiteral("TipMaterCB"))->isEnabled());
+            QComboBox* state = f.Combo(QStringLiteral("CBox1"));
+            state->setCurrentIndex(1 - kind);
+            emit state->activated(1 - kind);
+            QCheckBox* transit = f.CheckBox(QStringLiteral("TransitCB"));
+            ASSERT_TRUE(transit->isEnabled());
+            QTest::mouseClick(transit, Qt::LeftButton, {}, QPoint(8, transit->height() / 2));
+            fClient.Boxes.Texts.clear();
+            QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier);
+            boxes = fClient.Boxes.Texts;
+        });
+        EXPECT_TRUE(boxes.isEmpty()) << S(boxes.join(QLatin1Char('|')));
+        EXPECT_EQ(S(Stored(QStringLiteral("SELECT IdDiamTab, StepP, IsTransit FROM section_passport WHERE "
+                                          "IdSection = %1")
+                               .arg(pipe))),
+            S(QStringLiteral("0|%1|%2").arg(1 - kind).arg(1 - kind)));
+        EXPECT_EQ(
+            S(Stored(
+                QStringLiteral("SELECT DiamV_P, DiamU_P, DiamN_P FROM section_params WHERE IdSection = %1").arg(pipe))),
+            S(diameters));
+    }
+    ParamSet.Tables.IspDiam = savedIspDiam;
+    fServer.SetAccess(1, QStringLiteral("Dat_Uch_HydroParams"), 2);
+    LoadAccessRules();
+}
+
+// A wastewater pipe follows one rule on both sides: "Dat_Uch_DrainParams" governs its length
+// (the heat pipes' hydraulic rule does not), and its slope and roughness follow no rule.
+TEST_F(PipePassportTest, AWastewaterPipeFollowsItsOwnRuleOnBothSides)
+{
+    ChooseNetwork(kDrain);
+    const struct
+    {
+        int Drain;
+        const char* Edit;
+        const char* Typed;
+        const char* Column;
+        QString Stored;
+    } cases[] = {{2, "DBEdit4", "77", "DlinaP", QStringLiteral("77.0")},
+        {1, "DBEdit6", "1,5", "SherP", QStringLiteral("1.5")}, {0, "DBEdit1", "0,02", "Uklon", QStringLiteral("0.02")}};
+    fServer.SetAccess(1, QStringLiteral("Dat_Uch_HydroParams"), 0);
+    int id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Column);
+        fServer.SetAccess(1, QStringLiteral("Dat_Uch_DrainParams"), c.Drain);
+        LoadAccessRules();
+        QStringList boxes;
+        bool lengthLocked = false;
+        const auto onForm = [&](TPassportForm& f) {
+            const QLineEdit* length = f.Edit(QStringLiteral("DBEdit4"));
+            lengthLocked = length->isReadOnly() || !length->isEnabled();
+            EXPECT_TRUE(ui_test::TypeInto(f.Edit(QString::fromLatin1(c.Edit)), QString::fromLatin1(c.Typed)));
+            fClient.Boxes.Texts.clear();
+            QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier);
+            boxes = fClient.Boxes.Texts;
+        };
+        if (id == 0)
+            id = ClickUntilOpened(obTruba, {}, onForm);
+        else
+            Reopen(id, onForm);
+        ASSERT_GT(id, 0) << S(fMissed.join(QLatin1Char('|')));
+        EXPECT_EQ(lengthLocked, c.Drain < 2);
+        EXPECT_TRUE(boxes.isEmpty()) << S(boxes.join(QLatin1Char('|')));
+        EXPECT_EQ(S(Stored(QStringLiteral("SELECT %1 FROM section_params WHERE IdSection = %2")
+                               .arg(QString::fromLatin1(c.Column))
+                               .arg(id))),
+            S(c.Stored));
+    }
+    for (const char* rule : {"Dat_Uch_HydroParams", "Dat_Uch_DrainParams"})
+        fServer.SetAccess(1, QString::fromLatin1(rule), 2);
+    LoadAccessRules();
+}
+
 TEST_F(PipePassportTest, TheReducedPipePassportsWriteTheirValues)
 {
     const struct

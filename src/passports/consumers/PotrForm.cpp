@@ -526,7 +526,11 @@ QList<TControlDecl> TenantControls(const QString& rule, const QStringList& colum
     TControlDecl grid =
         OnPage(ControlDecl(gridHandle, QStringLiteral("ArendGrid"), QString(), TCtl::Grid), kTenantsPage);
     grid.Items = columns;
-    grid.DoubleClicked = EditTenant;
+    // The list is read at every level; a double click edits only where the edit button may.
+    grid.DoubleClicked = [](TPassportForm& f) {
+        if (f.Control(QStringLiteral("EditSB"))->isEnabled())
+            EditTenant(f);
+    };
     c << grid;
     return c;
 }
@@ -554,6 +558,13 @@ QString BuildingRule(const TPassportForm& f)
 }
 
 } // namespace
+
+int BuildingLevel(const TPassportForm& f)
+{
+    // A variant reads the building of the base model and never writes it.
+    const int level = TPassportForm::Level(BuildingRule(f));
+    return IsBaseObject ? level : std::min(level, 1);
+}
 
 namespace {
 
@@ -622,10 +633,9 @@ void SetIdAddress(TPassportForm& f, int value)
     if (!f.Control(QStringLiteral("NaznCBox")))
         return;
     LoadBuilding(f);
-    const bool editable = TPassportForm::Level(BuildingRule(f)) == 2 && IsBaseObject;
     for (const QString& page : {kBuildingPage, kTenantsPage}) {
         f.SetPageShown(page, true);
-        f.SetPageEnabled(page, editable);
+        f.LimitPage(page, BuildingLevel(f));
     }
     if (f.Control(QStringLiteral("ArendGrid")))
         FillArendGrid(f);

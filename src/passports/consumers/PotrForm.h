@@ -60,6 +60,8 @@ TWriteStep ReportingStep(TPassSet set, const QString& refused, std::function<boo
 bool SaveBuilding(TPassportForm& f);
 // The tenants grid filled again from the server.
 void FillArendGrid(TPassportForm& f);
+// The level of the building and tenants pages: their rule's, at most 1 in a variant.
+int BuildingLevel(const TPassportForm& f);
 // The tenants page: its buttons under the rule and its grid (at the handle) with the captions.
 QList<TControlDecl> TenantControls(const QString& rule, const QStringList& columns, int gridHandle);
 // The tenants' load columns of the form show the stored values unconverted (the water passports'

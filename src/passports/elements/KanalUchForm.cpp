@@ -288,6 +288,7 @@ TPassportDecl MakeDecl()
     TControlDecl nets =
         At(C(H::Networks, QStringLiteral("NetworksCB"), QStringLiteral("Сеть"), TCtl::Lookup), {}, kPipesPage);
     nets.Changed = FillKanalPipes;
+    nets.Browses = true;
     TControlDecl pipes =
         At(C(H::Pipes, QStringLiteral("PipesListBox"), QStringLiteral("Трубопроводы"), TCtl::Custom), {}, kPipesPage);
     pipes.Make = [] {
@@ -299,6 +300,7 @@ TPassportDecl MakeDecl()
         At(C(H::AddPipe, QStringLiteral("AddPipeBtn"), QStringLiteral("Создать"), TCtl::Button), {}, kPipesPage);
     add.Hint = QStringLiteral("Создать трубопровод в выбранном типе сети");
     add.Changed = AddPipeBtnClick;
+    add.Writes = true;
     d.Controls << nets << pipes << add;
     const QString pipe = QStringLiteral("Трубопровод");
     d.Controls << Readout(H::PipeNusel, QStringLiteral("PipeNuselEdit"), QStringLiteral("Начальный узел"), pipe)

@@ -775,14 +775,22 @@ bool BeforeWrite(TPassportForm& f)
         if (kind == TPipeKind::Heat || id != -1)
             SetField(S::UchInfo, QString::fromLatin1(field), id);
     }
-    SetField(S::Uchastki, QStringLiteral("IdDiamTab"), SelectedMaterial(f));
-    const QVariantList p = DiamEntry(f.Ctl<QComboBox>(H::DiamP));
-    SetField(S::Uchastki, QStringLiteral("IdDiamP"), p[0].toInt());
-    SetField(S::Uchastki, QStringLiteral("DiamP"), p[1].toInt());
+    // The material and diameters only where the user may change them: read back from the lists,
+    // a nominal or outer diameter, or a pipe without a material, would differ from what was
+    // loaded, and the server refuses the whole row for it.
+    const bool hydro = f.property(kHydroEditable).toBool();
+    if (hydro) {
+        SetField(S::Uchastki, QStringLiteral("IdDiamTab"), SelectedMaterial(f));
+        const QVariantList p = DiamEntry(f.Ctl<QComboBox>(H::DiamP));
+        SetField(S::Uchastki, QStringLiteral("IdDiamP"), p[0].toInt());
+        SetField(S::Uchastki, QStringLiteral("DiamP"), p[1].toInt());
+    }
     if (kind == TPipeKind::Heat) {
-        const QVariantList o = DiamEntry(f.Ctl<QComboBox>(H::DiamO));
-        SetField(S::Uchastki, QStringLiteral("IdDiamO"), o[0].toInt());
-        SetField(S::Uchastki, QStringLiteral("DiamO"), o[1].toInt());
+        if (hydro) {
+            const QVariantList o = DiamEntry(f.Ctl<QComboBox>(H::DiamO));
+            SetField(S::Uchastki, QStringLiteral("IdDiamO"), o[0].toInt());
+            SetField(S::Uchastki, QStringLiteral("DiamO"), o[1].toInt());
+        }
         SaveProkladka(f);
         SetField(S::PotrInfo, QStringLiteral("P_TipIzol"), SelectedId(f.Ctl<QComboBox>(H::IsolP)));
         SetField(S::PotrInfo, QStringLiteral("O_TipIzol"), SelectedId(f.Ctl<QComboBox>(H::IsolO)));

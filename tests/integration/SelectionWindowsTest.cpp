@@ -179,7 +179,7 @@ TEST_F(SelectionWindowsTest, ConsumersByHeightAreListedMarkedAndSelectedOnTheSch
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(g->ColCount(), 4);
     EXPECT_EQ(g->Captions().value(3), QStringLiteral("Геодезия, м"));
-    const double first = g->Cells(3, 0).toDouble();
+    const double first = QLocale().toDouble(g->Cells(3, 0));
     EXPECT_GE(first, 100.0);
     EXPECT_LE(first, 104.5);
     EXPECT_FALSE(g->Cells(0, 0).isEmpty()) << "the consumer's address";

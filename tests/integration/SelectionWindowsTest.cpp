@@ -186,7 +186,7 @@ TEST_F(SelectionWindowsTest, ConsumersByHeightAreListedMarkedAndSelectedOnTheSch
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(g->ColCount(), 4);
     EXPECT_EQ(g->Captions().value(3), QStringLiteral("Геодезия, м"));
-    const double first = g->Cells(3, 0).toDouble();
+    const double first = QLocale().toDouble(g->Cells(3, 0));
     EXPECT_GE(first, 100.0);
     EXPECT_LE(first, 104.5);
     EXPECT_FALSE(g->Cells(0, 0).isEmpty()) << "the consumer's address";
@@ -369,6 +369,16 @@ TEST_F(SelectionWindowsTest, ExcludeAllTakesTheParametersOutAndKeepsTheContours)
     ASSERT_TRUE(w);
     QTreeWidget* params = w->ParamsTree();
     ASSERT_GT(params->topLevelItemCount(), 0);
+    // The parameters follow the kind the arrow keys reach, and come back with it.
+    const QString first = params->topLevelItem(0)->text(0);
+    QTreeWidget* kinds = Find<QTreeWidget>(w, QStringLiteral("ObjectTV"));
+    QTest::keyClick(kinds, Qt::Key_Down);
+    EXPECT_NE(kinds->currentItem()->text(0), QStringLiteral("Потребитель"));
+    EXPECT_TRUE(params->topLevelItemCount() == 0 || params->topLevelItem(0)->text(0) != first);
+    QTest::keyClick(kinds, Qt::Key_Up);
+    ASSERT_EQ(kinds->currentItem()->text(0), QStringLiteral("Потребитель"));
+    ASSERT_GT(params->topLevelItemCount(), 0);
+    EXPECT_EQ(params->topLevelItem(0)->text(0), first);
     const auto ticked = [params] {
         int n = 0;
         for (int i = 0; i < params->topLevelItemCount(); ++i)

@@ -1,6 +1,7 @@
 // Every test program runs with a real QApplication on the offscreen platform,
 // so widgets, timers and sockets behave as in the client; a design fault fails the test.
 #include "LeakSuppressions.h"
+#include "TestLocale.h"
 
 #include "platform/core/DesignFault.h"
 
@@ -12,7 +13,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    test_locale::ApplyFromEnvironment();
     QApplication app(argc, argv);
+    test_locale::SetDefaultFromEnvironment();
     ::testing::InitGoogleTest(&argc, argv);
     // A declaration that names what is not there fails the test that meets it.
     SetDesignFaultHandler([](const QString& what) { ADD_FAILURE() << what.toStdString(); });

@@ -268,7 +268,7 @@ TEST_F(PolygonSummaryTest, TheDemoTownsQuartersLayerGroupsItsConsumers)
     f->RunCommand(QStringLiteral("acSource_Layers"));
     auto* w = f->findChild<TPolygonsSourceForm*>();
     ASSERT_TRUE(w);
-    auto* layers = Find<QComboBox>(w, QStringLiteral("LayersCB"));
+    auto* layers = Find<QComboBox>(w, QStringLiteral("Слой с областями"));
     const int quarters = layers->findText(QStringLiteral("Кварталы"));
     ASSERT_GE(quarters, 0);
     layers->setCurrentIndex(quarters);

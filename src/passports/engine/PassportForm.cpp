@@ -394,6 +394,14 @@ void TPassportForm::Build()
             h->addWidget(button);
             field = row;
         }
+        if (!c.After.isEmpty()) {
+            auto* row = new QWidget;
+            auto* h = new QHBoxLayout(row);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->addWidget(field, 1);
+            h->addWidget(new QLabel(c.After));
+            field = row;
+        }
         if (!labelled) {
             form->addRow(field);
         } else {
@@ -467,7 +475,7 @@ void TPassportForm::AddCaptionButtons(QHBoxLayout& row)
         go->setObjectName(QStringLiteral("GoToPlaceKonturSB"));
         go->setAutoRaise(true);
         go->setIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowRight));
-        go->setToolTip(QStringLiteral("Перейти в контур, где расположен данный элемента"));
+        go->setToolTip(fDecl.GoToKonturHint);
         connect(go, &QToolButton::clicked, this, &TPassportForm::GoToPlaceKonturSBClick);
         fControls.insert(go->objectName(), go);
         row.addWidget(go);

@@ -346,7 +346,7 @@ TPolygonsSourceForm::TPolygonsSourceForm(QWidget* owner)
 {
     setMinimumSize(650, 300);
     auto* row = new QHBoxLayout;
-    auto* label = new QLabel(QStringLiteral("Слой:"), this);
+    auto* label = new QLabel(QStringLiteral("Слой с областями"), this);
     LayersCB = new QComboBox(this);
     LayersCB->setObjectName(QStringLiteral("LayersCB"));
     label->setBuddy(LayersCB);

@@ -1,5 +1,7 @@
 #include "passports/engine/PassportForm.h"
 
+#include "platform/ui/Captions.h"
+
 #include "passports/engine/PassImages.h"
 #include "passports/engine/PassportCalls.h"
 #include "passports/engine/PassportPrint.h"
@@ -225,7 +227,10 @@ QWidget* TPassportForm::MakeControl(const TControlDecl& c)
         break;
     case TCtl::Grid: {
         auto* g = new QTableWidget(0, c.Items.size());
-        g->setHorizontalHeaderLabels(c.Items);
+        QStringList heads;
+        for (const QString& item : c.Items)
+            heads << BreakableCaption(item);
+        g->setHorizontalHeaderLabels(heads);
         g->setSelectionBehavior(QAbstractItemView::SelectRows);
         g->setSelectionMode(QAbstractItemView::SingleSelection);
         g->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -405,7 +410,7 @@ void TPassportForm::Build()
         if (!labelled) {
             form->addRow(field);
         } else {
-            auto* label = new QLabel(c.Caption);
+            auto* label = new QLabel(BreakableCaption(c.Caption));
             label->setBuddy(w);
             form->addRow(label, field);
             fLabelOf.insert(w, label);

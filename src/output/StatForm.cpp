@@ -255,8 +255,8 @@ bool TStatForm::ExportTo(const QString& chosen)
     TWaitScope wait;
     const TSheetTarget target = SheetTargetForName(chosen);
     std::unique_ptr<TSheetWriter> w = TSheetWriter::Create(target.Format);
-    const TSheetRowStyle bold {true, false, std::nullopt};
-    w->BeginRow(0, bold);
+    const TSheetRowStyle bold {true, false, std::nullopt, 12};
+    w->BeginRow(0, TSheetRowStyle {true, false, std::nullopt, 14});
     w->WriteText(2, QStringLiteral("Параметры схемы"));
     w->BeginRow(1, bold);
     w->WriteText(0, QStringLiteral("Количество элементов"));

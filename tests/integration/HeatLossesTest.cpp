@@ -507,6 +507,11 @@ TEST_F(HeatLossesTest, TheDemoTownsLossesAreSummedExportedAndPrinted)
             QStringLiteral("Нормативные т/потери (МКал/ч) в под."));
         EXPECT_EQ(sheet->Cell(3, 0).value(QStringLiteral("v")).toString(), src.CapN);
         EXPECT_TRUE(sheet->Cell(3, 0).value(QStringLiteral("bold")).toBool());
+        // The network's row under its source in italics, a section's row plain.
+        ASSERT_EQ(m.Node(m.TreeOrder()[1]).aLevel, 1);
+        EXPECT_TRUE(sheet->Cell(4, 0).value(QStringLiteral("italic")).toBool()) << kind.toStdString();
+        EXPECT_FALSE(sheet->Cell(3, 0).value(QStringLiteral("italic")).toBool());
+        EXPECT_FALSE(sheet->Cell(5, 0).value(QStringLiteral("italic")).toBool());
         EXPECT_EQ(sheet->Cell(3, 7).value(QStringLiteral("t")).toString(), QStringLiteral("n"));
         EXPECT_NEAR(sheet->Cell(3, 7).value(QStringLiteral("v")).toDouble(), src.kNormPotP, 0.001);
         const int last = 3 + int(m.TreeOrder().size());

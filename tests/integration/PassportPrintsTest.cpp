@@ -93,6 +93,17 @@ constexpr int kGVSPar = 2;
 
 } // namespace
 
+// The tenant list's title stands over its narrower page: centred on it, its date at its margin.
+TEST(PrintTextsTest, TheTenantListsTitleIsCentredBetweenItsMargins)
+{
+    const TReport r = TenantReport(QStringLiteral("ул. Лесная, 9"), {});
+    const double width = r.Page.paintRect(QPageLayout::Millimeter).width();
+    ASSERT_EQ(width, 170);
+    ASSERT_FALSE(r.TitleBand.Cells.isEmpty());
+    for (const TReportCell& c : r.TitleBand.Cells)
+        EXPECT_LE(c.Left + c.Width, width + 0.01) << S(c.Text);
+}
+
 // Valve codes are rounded half to even and cut to their low byte; 0 is open, 1 closed, anything
 // else keeps the design text, in the states and in the condition of the two together.
 TEST(PrintTextsTest, ValveCodesReadAsStatesAndTheConditionOfBoth)

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLocale>
 #include <QRegion>
 #include <QScreen>
@@ -405,6 +406,18 @@ TEST_F(PotrPassportTest, SystemsPanelOpensWithoutWritingAndInstallsAtOnce)
         EXPECT_EQ(f.Combo(QStringLiteral("GVSCBox"))->currentIndex(), 1);
         EXPECT_TRUE(W(f, "PanelZavisim")->isVisibleTo(&f));
         EXPECT_FALSE(W(f, "NezavisimPanel")->isVisibleTo(&f));
+        // The model pictures of the elevator and the washer are never shown of their own.
+        EXPECT_FALSE(W(f, "PotrElev")->isVisibleTo(&f));
+        EXPECT_FALSE(W(f, "PotrShaiba")->isVisibleTo(&f));
+        // The consumer's own words for its contour button; its readings name their meter points.
+        EXPECT_EQ(
+            W(f, "GoToPlaceKonturSB")->toolTip(), QStringLiteral("Перейти в контур, где расположен данный элемент"));
+        QStringList points;
+        for (QLabel* l : f.findChildren<QLabel*>())
+            if (l->text().startsWith(QLatin1String("(P")))
+                points << l->text();
+        points.sort();
+        EXPECT_EQ(points, (QStringList {"(P13)", "(P3)", "(P4)", "(P7)"}));
         EXPECT_EQ(ui_test::Find<QLineEdit>(&f, QStringLiteral("DiamP_Otop"))->text(), QStringLiteral("80"));
         EXPECT_EQ(ui_test::Find<QLineEdit>(&f, QStringLiteral("DlinP_Otop"))->text(), Dec(QStringLiteral("12.5")));
         // The heating picture's rule at 1 leaves it enabled; the parallel hot water's, missing, disables it.

@@ -4,6 +4,7 @@
 // selected on the scheme, parameter sets saved and loaded, and what the server answers
 // checked against the database itself.
 
+#include "ExternalReaders.h"
 #include "DemoClientFixture.h"
 #include "DialogRecorder.h"
 #include "UserActions.h"
@@ -699,6 +700,14 @@ TEST_F(SelectionWindowsTest, TheSchemeFiguresAreTheServersCounts)
         rec.Script = {TDialogAnswer::File(dir.filePath(QStringLiteral("figures.xlsx")))};
         ASSERT_TRUE(Click(FindButton(form, QStringLiteral("ToExcelBtn"))));
         EXPECT_GT(QFile(dir.filePath(QStringLiteral("figures.xlsx"))).size(), 0);
+        // The title in 14 points, the section rows in bold 12.
+        if (const std::optional<TReadSheet> sheet =
+                ReadSheetExternally(dir.filePath(QStringLiteral("figures.xlsx")), QStringLiteral("xlsx"))) {
+            EXPECT_EQ(sheet->Cell(0, 2).value(QStringLiteral("size")).toDouble(), 14);
+            EXPECT_EQ(sheet->Cell(1, 0).value(QStringLiteral("size")).toDouble(), 12);
+            EXPECT_TRUE(sheet->Cell(1, 0).value(QStringLiteral("bold")).toBool());
+            EXPECT_EQ(sheet->Cell(12, 0).value(QStringLiteral("size")).toDouble(), 12);
+        }
         // The current source alone counts less than all.
         ASSERT_TRUE(Click(FindButton(form, QStringLiteral("Текущий"))));
         EXPECT_EQ(form->SourceSelector(), ActiveIstok.Id);

@@ -370,6 +370,7 @@ TEST_F(SourceGridsTest, TheExportIsReadBackAndThePrintHasItsHeadings)
         EXPECT_EQ(
             sheet->Cell(1, 0).value(QStringLiteral("v")).toString(), f->Model().CellText(*f->Model().Top()[0], 0));
         EXPECT_EQ(sheet->Cell(1, 0).value(QStringLiteral("fill")).toString(), QStringLiteral("D3E2DD"));
+        EXPECT_EQ(sheet->Cell(1, 0).value(QStringLiteral("size")).toDouble(), 12) << S(kind);
         EXPECT_EQ(sheet->Cell(1, 11).value(QStringLiteral("v")).toString(), QStringLiteral("-1"));
         EXPECT_EQ(sheet->RowCount(), 1 + f->Model().DataRowCount() + int(f->Model().Top().size()));
     }

@@ -407,6 +407,7 @@ namespace {
 TPassportDecl MakeDecl()
 {
     TPassportDecl d = PrintedConsumerDecl(QStringLiteral("TPotrForm"), kFirstPage);
+    d.GoToKonturHint = QStringLiteral("Перейти в контур, где расположен данный элемент");
 
     const QList<TControlDecl> address = AddressControls(kCaptionRule, static_cast<int>(TPotrCtl::AddressEdit),
         static_cast<int>(TPotrCtl::AddressBtn), static_cast<int>(TPotrCtl::DelAddressSB));

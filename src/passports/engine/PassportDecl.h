@@ -56,6 +56,7 @@ struct TControlDecl
     int Handle = -1;
     bool IsName = false; // the object's name: the buttons of the caption sit beside it
     QString Caption; // the label beside it; a check box carries it itself
+    QString After; // a label after it in its row ("(P3)"); empty: none
     TCtl Kind = TCtl::Text;
     TPassSet Set = TPassSet::Schema;
     QString Field; // empty: unbound
@@ -131,6 +132,7 @@ struct TPassportDecl
 
     bool CapVisBtn = true;
     bool GoToKonturBtn = true;
+    QString GoToKonturHint = QStringLiteral("Перейти в контур, где расположен данный элемента");
     // The two buttons above the pages rather than beside the name edit (a passport without one).
     bool CaptionButtonsAbove = false;
     bool PrintBtn = true; // shown

@@ -1,5 +1,7 @@
 #include "passports/engine/PassportForm.h"
 
+#include "platform/ui/Captions.h"
+
 #include "passports/engine/PassImages.h"
 #include "passports/engine/PassportCalls.h"
 #include "passports/engine/PassportPrint.h"
@@ -229,7 +231,10 @@ QWidget* TPassportForm::MakeControl(const TControlDecl& c)
         break;
     case TCtl::Grid: {
         auto* g = new QTableWidget(0, c.Items.size());
-        g->setHorizontalHeaderLabels(c.Items);
+        QStringList heads;
+        for (const QString& item : c.Items)
+            heads << BreakableCaption(item);
+        g->setHorizontalHeaderLabels(heads);
         g->setSelectionBehavior(QAbstractItemView::SelectRows);
         g->setSelectionMode(QAbstractItemView::SingleSelection);
         g->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -400,10 +405,18 @@ void TPassportForm::Build()
             h->addWidget(button);
             field = row;
         }
+        if (!c.After.isEmpty()) {
+            auto* row = new QWidget;
+            auto* h = new QHBoxLayout(row);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->addWidget(field, 1);
+            h->addWidget(new QLabel(c.After));
+            field = row;
+        }
         if (!labelled) {
             form->addRow(field);
         } else {
-            auto* label = new QLabel(c.Caption);
+            auto* label = new QLabel(BreakableCaption(c.Caption));
             label->setBuddy(w);
             form->addRow(label, field);
             fLabelOf.insert(w, label);
@@ -473,7 +486,7 @@ void TPassportForm::AddCaptionButtons(QHBoxLayout& row)
         go->setObjectName(QStringLiteral("GoToPlaceKonturSB"));
         go->setAutoRaise(true);
         go->setIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowRight));
-        go->setToolTip(QStringLiteral("Перейти в контур, где расположен данный элемента"));
+        go->setToolTip(fDecl.GoToKonturHint);
         connect(go, &QToolButton::clicked, this, &TPassportForm::GoToPlaceKonturSBClick);
         fControls.insert(go->objectName(), go);
         row.addWidget(go);

@@ -1806,13 +1806,17 @@ void CreateDemoAccounts(TStorage& db)
     }
 }
 
-void MapDemoUser(TStorage& db, const QString& osLogin)
+void MapDemoUser(TStorage& db, const QString& osLogin, bool readOnly)
 {
-    AddRole(db, kAdminRole, QStringLiteral("Администратор"));
-    db.Exec(QStringLiteral(
-                "INSERT INTO users (OsLogin, FIO, RoleId, ReadOnly, PingInterval) VALUES (?, ?, ?, 0, 30000) "
-                "ON CONFLICT(OsLogin) DO UPDATE SET RoleId = excluded.RoleId, ReadOnly = 0, PingInterval = 30000"),
-        {osLogin, osLogin, kAdminRole});
+    if (readOnly)
+        AddRole(db, kViewerRole, QStringLiteral("Просмотр"));
+    else
+        AddRole(db, kAdminRole, QStringLiteral("Администратор"));
+    db.Exec(
+        QStringLiteral("INSERT INTO users (OsLogin, FIO, RoleId, ReadOnly, PingInterval) VALUES (?, ?, ?, ?, 30000) "
+                       "ON CONFLICT(OsLogin) DO UPDATE SET RoleId = excluded.RoleId, ReadOnly = excluded.ReadOnly, "
+                       "PingInterval = 30000"),
+        {osLogin, osLogin, readOnly ? kViewerRole : kAdminRole, readOnly ? 1 : 0});
     SetDemoPlace(db);
 }
 

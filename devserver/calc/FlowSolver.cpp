@@ -96,6 +96,17 @@ TFlowSolution SolveFlows(const TFlowProblem& p, const std::function<void(int, do
             live.push_back(i);
             s.Flow[i] = 1.0; // any start will do: each step is a Newton step
         }
+    // A pipe without a bore or a length, or a resistance of nothing, conducts without limit:
+    // its numbers are no numbers, and nothing settles.
+    for (int i : live) {
+        const TFlowLink& l = p.Links[i];
+        const bool bad = l.Kind == TFlowLink::Pipe ? !(l.Diameter > 0) || !(l.Length > 0) || !std::isfinite(l.Roughness)
+                                                   : !(l.S > 0) || !std::isfinite(l.S);
+        if (bad) {
+            s.BadLink = i;
+            return s;
+        }
+    }
 
     // The matrix keeps one pattern over the steps: it is laid out and ordered once, and each
     // step only refills its values and factorizes again. Each link adds to the places of its
@@ -198,6 +209,13 @@ TFlowSolution SolveFlows(const TFlowProblem& p, const std::function<void(int, do
         for (int i : live) {
             const TFlowLink& l = p.Links[i];
             const double q = s.Flow[i] + step * (c[i] + g[i] * (s.Head[l.From] - s.Head[l.To]) - s.Flow[i]);
+            // A value that is no number compares false with everything: the step's largest
+            // change would pass it by, and the run would count as settled.
+            if (!std::isfinite(q)) {
+                s.BadLink = i;
+                s.Iterations = it;
+                return s;
+            }
             change = std::max(change, std::abs(q - s.Flow[i]));
             s.Flow[i] = q;
         }
@@ -233,6 +251,14 @@ TCalcMessage NotConverged(const TFlowSolution& s, int source, int sourceType)
                 .arg(s.Iterations)
                 .arg(s.LastChange, 0, 'f', 4),
         source, sourceType};
+}
+
+TCalcMessage NoFiniteFlow(int objId, int objType)
+{
+    return {objType == ObjKind::Pipe
+            ? QStringLiteral("Расчет не сошелся: у участка нет диаметра или длины, его расход не определяется")
+            : QStringLiteral("Расчет не сошелся: у системы нет сопротивления, ее расход не определяется"),
+        objId, objType};
 }
 
 } // namespace calc

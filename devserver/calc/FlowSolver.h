@@ -102,6 +102,9 @@ struct TFlowSolution
     std::vector<double> Lambda; // friction factor (pipes)
     std::vector<double> Head; // m
     std::vector<bool> Fed; // the node is joined to a fixed head (else head 0, links dry)
+    // The first link whose flow or head has no finite value (a pipe 0 mm wide or 0 m long, a
+    // resistance of 0), which keeps the whole network from settling; -1 for none.
+    int BadLink = -1;
 };
 
 // Head loss of a link at a flow, in the flow's sign, with its slope d(loss)/d(flow).
@@ -120,5 +123,8 @@ TFlowSolution SolveFlows(const TFlowProblem& p, const std::function<void(int, do
 TFlowSolution SolveTelling(const TFlowProblem& p, const std::function<void(const QString&)>& detail);
 // The warning of a run that did not settle, about its source.
 TCalcMessage NotConverged(const TFlowSolution& s, int source, int sourceType);
+// The warning of a run that could not settle for its link s.BadLink, about the object of
+// that link (a pipe, a consumer's system).
+TCalcMessage NoFiniteFlow(int objId, int objType);
 
 } // namespace calc

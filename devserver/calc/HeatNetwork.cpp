@@ -5,6 +5,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
@@ -14,6 +15,11 @@ bool FollowsOutdoor(int sysType)
 {
     return sysType == SysKind::DependentHeating || sysType == SysKind::IndependentHeating ||
         sysType == SysKind::VentilationLow || sysType == SysKind::VentilationHigh;
+}
+
+bool IsCombined(int sysType)
+{
+    return sysType == SysKind::SerialHotWaterAndHeating || sysType == SysKind::PreHotWaterAndHeating;
 }
 
 double TSchedule::Share(double outdoor, double indoor) const
@@ -164,6 +170,17 @@ THeatResult CalcHeat(const THeatInput& in, const TProgressFn& progress)
 
     const TSchedule& sch = in.Schedule;
     const double t1 = sch.Supply(in.Outdoor);
+    // The plan of a system or half: heating follows the outdoor temperature, hot water does not.
+    const auto plan = [&](double load, bool heating, double temper, double tempObr) {
+        THeatPart part;
+        const double back = heating || tempObr <= 0 ? sch.T2 : tempObr;
+        const double dt = sch.T1 - back;
+        part.Temper = temper > 0 ? temper : sch.Tvvoz;
+        part.PlanFlow = dt > 0 ? load / dt : 0;
+        part.PlanLoad = heating ? load * sch.Share(in.Outdoor, part.Temper) : load;
+        part.TempOutPlan = part.PlanFlow > 0 ? t1 - part.PlanLoad / part.PlanFlow : t1;
+        return part;
+    };
     r.Systems.reserve(in.Systems.size());
     std::vector<int> systemLink(in.Systems.size(), -1);
     std::vector<std::pair<int, int>> systemNodes(in.Systems.size(), {-1, -1});
@@ -176,16 +193,26 @@ THeatResult CalcHeat(const THeatInput& in, const TProgressFn& progress)
         s.Geo = in.Geo.value(sys.Consumer);
         const bool heating = FollowsOutdoor(sys.SysType);
         const double back = heating || sys.TempObr <= 0 ? sch.T2 : sys.TempObr;
-        const double dt = sch.T1 - back;
-        s.Temper = sys.Temper > 0 ? sys.Temper : sch.Tvvoz;
-        s.PlanFlow = dt > 0 ? sys.Load / dt : 0;
-        s.PlanLoad = heating ? sys.Load * sch.Share(in.Outdoor, s.Temper) : sys.Load;
-        s.TempOutPlan = s.PlanFlow > 0 ? t1 - s.PlanLoad / s.PlanFlow : t1;
+        THeatPart whole;
+        if (IsCombined(sys.SysType)) {
+            s.HotWater = plan(sys.HotWaterLoad, false, sys.HotWaterTemper, sys.TempObr);
+            s.Heating = plan(sys.Load - sys.HotWaterLoad, true, sys.Temper, 0);
+            whole.PlanFlow = s.HotWater.PlanFlow + s.Heating.PlanFlow;
+            whole.PlanLoad = s.HotWater.PlanLoad + s.Heating.PlanLoad;
+            whole.Temper = s.Heating.Temper;
+            whole.TempOutPlan = whole.PlanFlow > 0 ? t1 - whole.PlanLoad / whole.PlanFlow : t1;
+        } else {
+            whole = plan(sys.Load, heating, sys.Temper, sys.TempObr);
+        }
+        s.Temper = whole.Temper;
+        s.PlanFlow = whole.PlanFlow;
+        s.PlanLoad = whole.PlanLoad;
+        s.TempOutPlan = whole.TempOutPlan;
         if (sys.SysType == SysKind::DependentHeating && sys.MixTemp > back && sys.MixTemp < sch.T1)
             s.KoefSm = (sch.T1 - sys.MixTemp) / (sys.MixTemp - back);
         const int a = node(sys.Consumer, 0, 0);
         const int b = node(sys.Consumer, 1, 0);
-        s.Fed = find(a) == find(srcP) && find(b) == find(srcO) && s.PlanFlow > 0;
+        s.Fed = !sys.Shut && find(a) == find(srcP) && find(b) == find(srcO) && s.PlanFlow > 0;
         systemNodes[i] = {a, b};
         if (s.Fed) {
             if (in.Mode == 1) {
@@ -210,7 +237,14 @@ THeatResult CalcHeat(const THeatInput& in, const TProgressFn& progress)
     r.Converged = sol.Converged;
     r.Iterations = sol.Iterations;
     if (!sol.Converged) {
-        r.Messages.append(NotConverged(sol, in.Source, in.SourceType));
+        if (sol.BadLink >= 0 && sol.BadLink < 2 * pipes) {
+            r.Messages.append(NoFiniteFlow(in.Pipes[size_t(sol.BadLink / 2)].Id, ObjKind::Pipe));
+        } else if (sol.BadLink >= 0) {
+            const auto at = std::find(systemLink.cbegin(), systemLink.cend(), sol.BadLink);
+            r.Messages.append(NoFiniteFlow(in.Systems[size_t(at - systemLink.cbegin())].Consumer, ObjKind::Consumer));
+        } else {
+            r.Messages.append(NotConverged(sol, in.Source, in.SourceType));
+        }
         return r;
     }
 
@@ -265,15 +299,32 @@ THeatResult CalcHeat(const THeatInput& in, const TProgressFn& progress)
             s.TempFact = s.Fed ? in.Outdoor : 0;
             continue;
         }
-        // A radiator's output follows the flow weakly; hot water takes no more than it needs.
+        // A radiator's output follows the flow weakly; hot water takes no more than it needs. The
+        // halves of a combined system share its flow in the ratio of their plan flows.
         const double share = s.Flow / s.PlanFlow;
-        const double design = s.PlanLoad * (s.TempIn - s.TempOutPlan) / std::max(t1 - s.TempOutPlan, 1e-9);
-        s.Load = FollowsOutdoor(s.SysType) ? design * std::pow(share, 0.3) : design * std::min(1.0, share);
-        s.Load = std::min(s.Load, s.Flow * std::max(0.0, s.TempIn - in.SoilTemp));
-        s.TempOut = s.TempIn - s.Load / s.Flow;
-        s.TempFact = FollowsOutdoor(s.SysType) && s.PlanLoad > 0
-            ? in.Outdoor + (s.Temper - in.Outdoor) * s.Load / s.PlanLoad
-            : (s.PlanLoad > 0 ? s.Temper * std::min(1.0, s.Load / s.PlanLoad) : s.Temper);
+        const auto take = [&](THeatPart& part, bool heating) {
+            part.Flow = part.PlanFlow * share;
+            const double design = part.PlanLoad * (s.TempIn - part.TempOutPlan) / std::max(t1 - part.TempOutPlan, 1e-9);
+            part.Load = heating ? design * std::pow(share, 0.3) : design * std::min(1.0, share);
+            part.Load = std::min(part.Load, part.Flow * std::max(0.0, s.TempIn - in.SoilTemp));
+            part.TempOut = part.Flow > kDry ? s.TempIn - part.Load / part.Flow : 0;
+            part.TempFact = heating && part.PlanLoad > 0
+                ? in.Outdoor + (part.Temper - in.Outdoor) * part.Load / part.PlanLoad
+                : (part.PlanLoad > 0 ? part.Temper * std::min(1.0, part.Load / part.PlanLoad) : part.Temper);
+        };
+        if (IsCombined(s.SysType)) {
+            take(s.HotWater, false);
+            take(s.Heating, true);
+            s.Load = s.HotWater.Load + s.Heating.Load;
+            s.TempOut = s.TempIn - s.Load / s.Flow;
+            s.TempFact = s.Heating.TempFact;
+        } else {
+            THeatPart whole = s.Whole();
+            take(whole, FollowsOutdoor(s.SysType));
+            s.Load = whole.Load;
+            s.TempOut = s.TempIn - s.Load / s.Flow;
+            s.TempFact = whole.TempFact;
+        }
         inFlow[b] += s.Flow;
         heatBack[b] += s.Flow * s.TempOut;
     }
@@ -311,18 +362,44 @@ THeatResult CalcHeat(const THeatInput& in, const TProgressFn& progress)
         r.Pipes.push_back(x);
     }
 
-    // Objects: the heads of their shared nodes (a shut valve shows its first pipe end's).
-    QMap<int, THeatNodeResult> objects;
+    // Objects: the heads of their shared nodes. A line shut at an object has a node per pipe
+    // end there: the object shows the side it holds, the highest head of the ends the source
+    // still feeds (the lowest pipe id among equals), or none when it feeds none; never the end
+    // that hash order happens to bring first.
+    struct TPick
+    {
+        int Node = -1;
+        int Pipe = 0;
+    };
+    QMap<int, std::array<TPick, 2>> picks;
     for (auto it = index.Nodes().cbegin(); it != index.Nodes().cend(); ++it) {
         const auto [object, line, pipe] = it.key();
-
-        THeatNodeResult& o = objects[object];
-        if (o.Id != 0 && pipe != 0)
+        TPick& x = picks[object][size_t(line)];
+        const int n = *it;
+        if (pipe == 0) {
+            x = {n, 0};
             continue;
-        o.Id = object;
-        o.Geo = in.Geo.value(object);
-        (line == 0 ? o.NaporP : o.NaporO) = sol.Head[*it];
-        (line == 0 ? o.TempP : o.TempO) = line == 0 ? tempP[*it] : tempO[*it];
+        }
+        if (!sol.Fed[size_t(n)] || (x.Node >= 0 && x.Pipe == 0))
+            continue;
+        const bool better = x.Node < 0 || sol.Head[size_t(n)] > sol.Head[size_t(x.Node)] ||
+            (sol.Head[size_t(n)] == sol.Head[size_t(x.Node)] && pipe < x.Pipe);
+        if (better)
+            x = {n, pipe};
+    }
+    QMap<int, THeatNodeResult> objects;
+    for (auto it = picks.cbegin(); it != picks.cend(); ++it) {
+        THeatNodeResult& o = objects[it.key()];
+        o.Id = it.key();
+        o.Geo = in.Geo.value(it.key());
+        if (const int n = it.value()[0].Node; n >= 0) {
+            o.NaporP = sol.Head[size_t(n)];
+            o.TempP = tempP[size_t(n)];
+        }
+        if (const int n = it.value()[1].Node; n >= 0) {
+            o.NaporO = sol.Head[size_t(n)];
+            o.TempO = tempO[size_t(n)];
+        }
     }
     for (const THeatNodeResult& o : std::as_const(objects))
         r.Nodes.push_back(o);

@@ -32,7 +32,7 @@ TWaterResult CalcWater(const TWaterInput& in, const TProgressFn& progress)
     }
     const size_t pipes = in.Pipes.size();
     for (const TWaterConsumer& c : in.Consumers) {
-        if (c.Flow <= 0)
+        if (c.Flow <= 0 || c.Shut)
             continue;
         const int outlet = static_cast<int>(p.Nodes.size());
         p.Nodes.push_back({true, c.Outlet, 0});
@@ -48,7 +48,16 @@ TWaterResult CalcWater(const TWaterInput& in, const TProgressFn& progress)
     r.Converged = sol.Converged;
     r.Iterations = sol.Iterations;
     if (!sol.Converged) {
-        r.Messages.append(NotConverged(sol, in.Source, in.SourceType));
+        if (sol.BadLink >= 0 && size_t(sol.BadLink) < pipes) {
+            r.Messages.append(NoFiniteFlow(in.Pipes[size_t(sol.BadLink)].Id, ObjKind::Pipe));
+        } else if (sol.BadLink >= 0) {
+            size_t link = pipes;
+            for (const TWaterConsumer& c : in.Consumers)
+                if (c.Flow > 0 && link++ == size_t(sol.BadLink))
+                    r.Messages.append(NoFiniteFlow(c.Id, ObjKind::Consumer));
+        } else {
+            r.Messages.append(NotConverged(sol, in.Source, in.SourceType));
+        }
         return r;
     }
     for (size_t i = 0; i < pipes; ++i) {
@@ -70,7 +79,7 @@ TWaterResult CalcWater(const TWaterInput& in, const TProgressFn& progress)
         const int at = index.Nodes().value({c.Id, 0}, -1);
         x.Napor = at >= 0 ? sol.Head[at] : 0;
         x.Fed = at >= 0 && sol.Fed[at];
-        if (c.Flow > 0) {
+        if (c.Flow > 0 && !c.Shut) {
             x.Flow = sol.Flow[link++];
             if (x.Fed && x.Napor < c.Outlet + kOutletHead - 0.005)
                 r.Messages.append({QStringLiteral("Недостаточный напор на вводе: %1 м при требуемых %2 м")
@@ -80,10 +89,28 @@ TWaterResult CalcWater(const TWaterInput& in, const TProgressFn& progress)
         }
         r.Consumers.push_back(x);
     }
+    // A valve shut at an object shows the side it holds: the highest head among the pipe ends
+    // the source still feeds (the lowest pipe id among equals), none when it feeds none.
     QMap<int, TWaterNodeResult> objects;
-    for (auto it = index.Nodes().cbegin(); it != index.Nodes().cend(); ++it)
-        if (!objects.contains(it.key().first) || it.key().second == 0)
-            objects[it.key().first] = {it.key().first, in.Geo.value(it.key().first), sol.Head[*it]};
+    QHash<int, int> pickedPipe;
+    for (auto it = index.Nodes().cbegin(); it != index.Nodes().cend(); ++it) {
+        const auto [object, pipe] = it.key();
+        const bool known = objects.contains(object);
+        TWaterNodeResult& o = objects[object];
+        if (!known)
+            o = {object, in.Geo.value(object), 0};
+        if (pipe == 0) {
+            o.Napor = sol.Head[*it];
+            continue;
+        }
+        if (!sol.Fed[*it])
+            continue;
+        const auto was = pickedPipe.constFind(object);
+        if (was == pickedPipe.cend() || sol.Head[*it] > o.Napor || (sol.Head[*it] == o.Napor && pipe < *was)) {
+            o.Napor = sol.Head[*it];
+            pickedPipe.insert(object, pipe);
+        }
+    }
     for (const TWaterNodeResult& o : std::as_const(objects))
         r.Nodes.push_back(o);
     say(QStringLiteral("Расчет завершен"));

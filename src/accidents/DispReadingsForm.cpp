@@ -268,6 +268,7 @@ TDispReadingsForm::TDispReadingsForm(const TDispDecl& decl, QWidget* parent) : Q
     connect(PrintBtn, &QPushButton::clicked, this, &TDispReadingsForm::PrintBtnClick);
     connect(NestedCB, &QCheckBox::toggled, this, &TDispReadingsForm::UpdateButtons);
     connect(Grid->Grid, &TXSInnerGrid::CellClicked, this, &TDispReadingsForm::RowChanged);
+    connect(Grid, &TXSGridPro::RowKeyed, this, &TDispReadingsForm::RowChanged);
     connect(Grid, &TXSGridPro::DblClick, this, &TDispReadingsForm::GridDblClick);
     UpdateButtons();
 }

@@ -1,5 +1,7 @@
 #include "output/StatForm.h"
 
+#include "platform/core/LocaleNumber.h"
+
 #include "platform/grid/XSGridPro.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/SocketConnection.h"
@@ -62,7 +64,7 @@ TXSGridPro* StatGrid(QWidget* parent, const char* name, const QStringList& caps)
 
 QString Formatted(const char* format, double v)
 {
-    return QString::asprintf(format, v).replace(QLatin1Char('.'), LocaleDecimalSeparator());
+    return LocalePrintf(format, v);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringList>
 
 #include <functional>
 
@@ -193,6 +194,33 @@ bool CommandEnabled(const QString& name, const TCommandContext& ctx)
     if (it == Rules().cend())
         return true;
     return it->Cond(ctx);
+}
+
+QString CommandWaitsFor(const QString& name, const TCommandContext& ctx)
+{
+    if (CommandEnabled(name, ctx))
+        return {};
+    if (ctx.ReadOnly && WritingCommands().contains(name))
+        return QStringLiteral("недоступно в сеансе только для чтения");
+    struct TWant
+    {
+        bool TCommandContext::*Field;
+        const char* Text;
+    };
+    static const TWant wants[] = {{&TCommandContext::K, "выберите контур схемы"},
+        {&TCommandContext::N, "выберите тип сети"},
+        {&TCommandContext::S, "активируйте источник: пункт \"Активировать\" его меню на схеме"}};
+    TCommandContext c = ctx;
+    QStringList missing;
+    for (const TWant& w : wants) {
+        if (c.*w.Field)
+            continue;
+        c.*w.Field = true;
+        missing << QString::fromUtf8(w.Text);
+        if (CommandEnabled(name, c))
+            return missing.join(QStringLiteral("; "));
+    }
+    return {};
 }
 
 void SetRoutePicking(bool on)

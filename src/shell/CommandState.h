@@ -28,6 +28,10 @@ bool IsStatefulCommand(const QString& name);
 // Enabled: the command's condition holds. Commands the table does not know are
 // enabled unless they write to the server in a read-only session.
 bool CommandEnabled(const QString& name, const TCommandContext& ctx = TCommandContext::Current());
+// What a disabled command waits for, in the words a user acts on ("" when it is enabled or
+// waits for something the user cannot supply here): the missing contour, network or active
+// source, in that order, as many as it needs.
+QString CommandWaitsFor(const QString& name, const TCommandContext& ctx = TCommandContext::Current());
 // For the items that are shown or hidden instead of being disabled.
 bool CommandShownOnly(const QString& name);
 // The route picking of the main window is on or off (acPezoWay).

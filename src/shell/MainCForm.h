@@ -110,6 +110,9 @@ public:
     void LayerSBClick();
     // The contour box: the contour window, then the scheme of a new contour in dynamic loading.
     void KonturEditClick();
+    // With "Автоматическая активация источника" on, the contour's first boiler house becomes the
+    // active source.
+    void AutoActivateIstok();
     // The user picked a layer in the box.
     void LayerCBChange(int index);
     // MainSBar: 0 cursor position, 1 editor mode, 2 free, 3 active source.

@@ -265,8 +265,8 @@ const std::vector<TCommandRow> kCommands = {
     {"Action5", HELP, "О программе", nullptr, nullptr, W::Own, nullptr, 0, 0},
 
     // -- tool-bar commands outside the menu ---------------------------------------------
-    {"acDoRaschet", nullptr, "Расчет", nullptr, nullptr, W::Own, nullptr, 0, 0},
-    {"acDoNaladka", nullptr, "Наладка", nullptr, nullptr, W::Own, nullptr, 0, 0},
+    {"acDoRaschet", nullptr, "Расчет", nullptr, "Выполнить расчет", W::Own, nullptr, 0, 0},
+    {"acDoNaladka", nullptr, "Наладка", nullptr, "Выполнить наладку", W::Own, nullptr, 0, 0},
     {"acTempRezhim", nullptr, "Температурный график", nullptr, "Температурный график источника", W::Own, nullptr, 0, 0},
     {"acSearch", nullptr, "Поиск", "Ctrl+F", nullptr, W::Own, "TSearchForm", 0, 0},
     {"acPrintSchem", nullptr, "Печать схемы", nullptr, nullptr, W::Modal, "TPrintSchemForm", 0, 0},

@@ -522,10 +522,29 @@ void TMainCForm::UpdateActions()
         const QString name = a->objectName();
         if (name.isEmpty() || !IsStatefulCommand(name))
             continue;
-        if (CommandShownOnly(name))
+        if (CommandShownOnly(name)) {
             a->setVisible(CommandEnabled(name, ctx));
-        else
-            a->setEnabled(CommandEnabled(name, ctx));
+            continue;
+        }
+        a->setEnabled(CommandEnabled(name, ctx));
+        // A grey command says what it waits for, so that a newcomer finds the way to it; its
+        // own hint comes back once it is enabled.
+        const QString wait = CommandWaitsFor(name, ctx);
+        const char* kSaved = "vdHintBeforeWait";
+        const QVariant saved = a->property(kSaved);
+        if (!wait.isEmpty()) {
+            const QString hint = saved.isValid() ? saved.toString() : a->toolTip();
+            if (!saved.isValid()) {
+                a->setProperty(kSaved, hint);
+                a->setProperty("vdStatusBeforeWait", a->statusTip());
+            }
+            a->setToolTip(hint + QStringLiteral(" (") + wait + QLatin1Char(')'));
+            a->setStatusTip(a->toolTip());
+        } else if (saved.isValid()) {
+            a->setToolTip(saved.toString());
+            a->setStatusTip(a->property("vdStatusBeforeWait").toString());
+            a->setProperty(kSaved, QVariant());
+        }
     }
     // Widgets of the tool bars that the table names.
     for (QWidget* w : findChildren<QWidget*>()) {

@@ -126,6 +126,139 @@ protected:
 
     QString One(const QString& sql) { return fServer.SqlRows(sql).value(0); }
 
+    // Every row a pair's run stores, whole, in a fixed order.
+    QString Digest(int source, int network)
+    {
+        QStringList all;
+        for (const char* table : {"calc_pipes", "calc_nodes", "calc_systems", "calc_sources", "calc_throttles"})
+            all += fServer.SqlRows(
+                QStringLiteral("SELECT * FROM %1 WHERE IdIstok = %2 AND IdNetwork = %3 ORDER BY 1, 2, 3")
+                    .arg(QLatin1String(table))
+                    .arg(source)
+                    .arg(network));
+        const QString elems =
+            QStringLiteral("SELECT IdElem FROM calc_pipes WHERE IdIstok = %1 AND IdNetwork = %2 UNION "
+                           "SELECT IdPotr FROM calc_systems WHERE IdIstok = %1 AND IdNetwork = %2")
+                .arg(source)
+                .arg(network);
+        for (const char* table : {"calc_results", "calc_koef"})
+            all += fServer.SqlRows(
+                QStringLiteral("SELECT * FROM %1 WHERE IdElem IN (%2) ORDER BY 1, 2").arg(QLatin1String(table), elems));
+        return all.join(QLatin1Char('\n'));
+    }
+
+    // What a stored run of a pair must hold: along every pipe the heads at its ends differ by
+    // its stored loss; at every object the flows in and out (systems and outlets among them)
+    // balance; a shut valve shows the highest head of the pipe ends it holds. Failures name
+    // the pair.
+    void ExpectSound(int source, int network, int kind)
+    {
+        if (kind == 3) {
+            ExpectDrainBalance(source, network);
+            return;
+        }
+        const std::string what = std::to_string(source) + " network " + std::to_string(network);
+        const bool heat = kind <= 1;
+        const auto numbers = [&](const QString& sql) {
+            QList<QList<double>> rows;
+            for (const QString& row : fServer.SqlRows(sql.arg(source).arg(network))) {
+                QList<double> v;
+                for (const QString& x : row.split(QLatin1Char('|')))
+                    v.append(x.toDouble());
+                rows.append(v);
+            }
+            return rows;
+        };
+        // Flows in less flows out, by object and line; the highest head of the pipe ends there.
+        QHash<int, double> supply, back, topP, topO;
+        const auto top = [](QHash<int, double>& h, int at, double head) { h[at] = std::max(h.value(at, -1e9), head); };
+        const QList<QList<double>> pipes = numbers(QStringLiteral(
+            "SELECT abs(r.Nusel), abs(r.Kusel), c.RashodP, c.RashodO, c.NaporPN, c.NaporPK, c.NaporON, c.NaporOK, "
+            "c.PoteriP, c.PoteriO, c.IdElem FROM calc_pipes c JOIN scheme_rows r ON r.Id = c.IdElem "
+            "WHERE c.IdIstok = %1 AND c.IdNetwork = %2"));
+        if (pipes.isEmpty())
+            return; // a source that feeds nothing of the type
+        for (const QList<double>& p : pipes) {
+            const int a = int(p[0]), b = int(p[1]);
+            EXPECT_NEAR(p[4] - p[5], p[8], 0.01) << what << " pipe " << p[10];
+            EXPECT_NEAR(p[7] - p[6], p[9], 0.01) << what << " pipe " << p[10];
+            supply[b] += p[2];
+            supply[a] -= p[2];
+            back[a] += p[3];
+            back[b] -= p[3];
+            top(topP, a, p[4]);
+            top(topP, b, p[5]);
+            top(topO, a, p[6]);
+            top(topO, b, p[7]);
+        }
+        for (const QList<double>& s : numbers(
+                 QStringLiteral("SELECT IdPotr, Rashod_F FROM calc_systems WHERE IdIstok = %1 AND IdNetwork = %2"))) {
+            supply[int(s[0])] -= s[1];
+            if (heat)
+                back[int(s[0])] += s[1];
+        }
+        const double sent = One(QStringLiteral("SELECT RashodP FROM calc_sources WHERE IdIstok = %1 AND IdNetwork = %2")
+                                    .arg(source)
+                                    .arg(network))
+                                .toDouble();
+        EXPECT_NEAR(supply.value(source), -sent, 1e-6) << what;
+        for (auto it = supply.cbegin(); it != supply.cend(); ++it)
+            if (it.key() != source) {
+                EXPECT_NEAR(it.value(), 0, 1e-6) << what << " object " << it.key();
+                EXPECT_NEAR(back.value(it.key()), 0, 1e-6) << what << " object " << it.key();
+            }
+        // A shut valve: the highest head among its pipe ends, on each line it shuts.
+        for (const QList<double>& n :
+            numbers(QStringLiteral(
+                "SELECT n.IdElem, n.NaporP, n.NaporO, v.StepP <> 0, v.StepO <> 0 FROM calc_nodes n JOIN valve_params v "
+                "ON v.IdValve = n.IdElem WHERE n.IdIstok = %1 AND n.IdNetwork = %2 AND (v.StepP <> 0 OR v.StepO <> "
+                "0)"))) {
+            const int valve = int(n[0]);
+            if (n[3] != 0)
+                EXPECT_DOUBLE_EQ(n[1], topP.value(valve)) << what << " valve " << valve;
+            if (heat && n[4] != 0)
+                EXPECT_DOUBLE_EQ(n[2], topO.value(valve)) << what << " valve " << valve;
+        }
+    }
+
+    // A wastewater tree: at every object the pipe leaving it (the largest flow there) carries
+    // what the others bring and the object's own outlet; the facility takes the sum.
+    void ExpectDrainBalance(int source, int network)
+    {
+        QHash<int, QList<double>> at;
+        for (const QString& row : fServer.SqlRows(
+                 QStringLiteral("SELECT abs(r.Nusel), abs(r.Kusel), c.Rashod FROM calc_pipes c JOIN scheme_rows r ON "
+                                "r.Id = c.IdElem WHERE c.IdIstok = %1 AND c.IdNetwork = %2")
+                     .arg(source)
+                     .arg(network))) {
+            const QStringList v = row.split(QLatin1Char('|'));
+            at[v[0].toInt()].append(v[2].toDouble());
+            at[v[1].toInt()].append(v[2].toDouble());
+        }
+        QHash<int, double> outlet;
+        for (const QString& row : fServer.SqlRows(
+                 QStringLiteral("SELECT IdElem, Rashod_F FROM calc_nodes WHERE IdIstok = %1 AND IdNetwork = %2")
+                     .arg(source)
+                     .arg(network)))
+            outlet.insert(row.section(QLatin1Char('|'), 0, 0).toInt(), row.section(QLatin1Char('|'), 1, 1).toDouble());
+        for (auto it = at.cbegin(); it != at.cend(); ++it) {
+            double sum = 0, most = 0;
+            for (double q : it.value()) {
+                sum += q;
+                most = std::max(most, q);
+            }
+            if (it.key() == source)
+                EXPECT_NEAR(sum,
+                    One(QStringLiteral("SELECT RashodP FROM calc_sources WHERE IdIstok = %1 AND IdNetwork = %2")
+                            .arg(source)
+                            .arg(network))
+                        .toDouble(),
+                    1e-6);
+            else
+                EXPECT_NEAR(2 * most - sum, outlet.value(it.key()), 1e-6) << source << " object " << it.key();
+        }
+    }
+
     TDevServer fServer {Demo()};
     TRecorder fCalls;
     std::unique_ptr<TSocketConnection> fConn;
@@ -162,6 +295,7 @@ TEST_F(CalcServerTest, TheDemoTownCalculatesWithOnlyItsPlantedFaults)
             for (int mode : {1, 2}) {
                 fCalls.Calls.clear();
                 EXPECT_EQ(Run(source, network, kind, mode), 0) << source << " " << network << " " << mode;
+                ExpectSound(source, network, kind);
                 EXPECT_TRUE(fCalls.Of(QStringLiteral("AddToMessages")).isEmpty())
                     << source << " " << network << " mode " << mode << ": "
                     << fCalls.Of(QStringLiteral("AddToMessages")).size() << " "
@@ -210,19 +344,59 @@ TEST_F(CalcServerTest, ARunTellsItsProgressAndEndsItsWindow)
     // Every heating system of the reached houses got a row; the view modes colour by the run.
     const QString systems = QStringLiteral("SELECT count(*) FROM calc_systems WHERE IdIstok = %1").arg(source);
     EXPECT_GT(One(systems).toInt(), 10);
-    // The first district has no shut valve: every system draws its plan flow, the CTPs beside the
-    // main as the houses.
-    EXPECT_EQ(One(systems + QStringLiteral(" AND Rashod_F <= 0")), QStringLiteral("0"));
+    // The first district has no shut valve: every system draws its plan flow but those whose
+    // input is shut, the CTPs beside the main as the houses.
+    EXPECT_EQ(One(systems +
+                  QStringLiteral(" AND Rashod_F <= 0 AND IdSystem NOT IN (SELECT Id FROM potr_systems "
+                                 "WHERE StepP <> 0 OR StepO <> 0)")),
+        QStringLiteral("0"));
     EXPECT_GT(One(systems + QStringLiteral(" AND IdPotr IN (SELECT Id FROM scheme_rows WHERE Tip = 72)")).toInt(), 1);
     EXPECT_EQ(One(QStringLiteral(
                   "SELECT count(*) FROM calc_koef k JOIN calc_systems s ON s.IdPotr = k.IdElem "
                   "AND s.SysType = k.SysType WHERE s.IdIstok = %1 AND abs(k.Koef - s.Rashod_F / s.Rashod_P) > 1e-9")
                       .arg(source)),
         QStringLiteral("0"));
-    // A run replaces its pair's rows: a second run leaves as many as the first.
-    const QString before = One(systems);
+    // A run replaces its pair's rows: the same input stores the same rows, whatever ran between.
     ASSERT_EQ(Run(source, kHeat, 0, 1), 0);
-    EXPECT_EQ(One(systems), before);
+    const QString before = Digest(source, kHeat);
+    ASSERT_EQ(Run(source, kHeat, 0, 2), 0);
+    EXPECT_NE(Digest(source, kHeat), before);
+    ASSERT_EQ(Run(source, kHeat, 0, 1), 0);
+    EXPECT_EQ(Digest(source, kHeat), before);
+}
+
+// Data the input check finds faults in are never calculated, whoever calls the run: the faults
+// come back as warnings on their objects, the answer is 3, and the pair's earlier results stay.
+TEST_F(CalcServerTest, APairWithFaultsIsRefusedAndKeepsItsResults)
+{
+    const int planted = FirstOf(kKotel, 1);
+    const QList<TFault> faults = Faults(planted, kHeat, 0);
+    ASSERT_GE(faults.size(), 3);
+    QSet<QString> expected;
+    for (const TFault& f : faults)
+        expected.insert(QStringLiteral("%1|%2|%3").arg(f.Msg).arg(f.Id).arg(f.Type));
+    // Earlier results of the pair, as a run before the faults would have left them.
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT OR REPLACE INTO calc_pipes (IdElem, IdIstok, IdNetwork, RashodP, "
+                                           "NaporPN, NaporPK, PoteriP) SELECT Id, %1, 1, 12.5, 160, 159.5, 0.5 FROM "
+                                           "scheme_rows WHERE Id IN (%2, %3)")
+                                .arg(planted)
+                                .arg(faults[0].Id)
+                                .arg(faults[1].Id)));
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT OR REPLACE INTO calc_sources (IdIstok, IdNetwork, RashodP, NaporPN) "
+                                           "VALUES (%1, 1, 25, 160)")
+                                .arg(planted)));
+    const QString before = Digest(planted, kHeat);
+    for (int mode : {1, 2}) {
+        fCalls.Calls.clear();
+        EXPECT_EQ(Run(planted, kHeat, 0, mode), 3) << mode;
+        QSet<QString> told;
+        for (const QStringList& m : fCalls.Of(QStringLiteral("AddToMessages")))
+            told.insert(m.join(QLatin1Char('|')));
+        for (const QString& f : std::as_const(expected))
+            EXPECT_TRUE(told.contains(f)) << f.toStdString();
+        EXPECT_EQ(Digest(planted, kHeat), before) << mode;
+        EXPECT_EQ(fCalls.Ops().last(), QStringLiteral("ShowProgress"));
+    }
 }
 
 TEST_F(CalcServerTest, AFailedRunKeepsThePreviousResultsAndSaysWhy)
@@ -241,6 +415,67 @@ TEST_F(CalcServerTest, AFailedRunKeepsThePreviousResultsAndSaysWhy)
     EXPECT_EQ(warnings[0].value(1), QString::number(source));
     EXPECT_EQ(warnings[0].value(2), QStringLiteral("71"));
     EXPECT_EQ(One(sum), before);
+}
+
+// A system whose input is shut (its supply or return valve "Закр") takes nothing, whichever run:
+// the heating runs (houses as resistances, each drawing its plan), the cold-water run, and the
+// wastewater run, where it gives back nothing. The open systems of the same runs take water.
+TEST_F(CalcServerTest, AShutSystemTakesNothingInEveryKindOfRun)
+{
+    const QString shut = QStringLiteral("(ps.StepP <> 0 OR ps.StepO <> 0)");
+    // "count|flow" of the stored systems of a network type, shut or open.
+    const auto stored = [&](int network, bool shutOnes) {
+        return One(QStringLiteral("SELECT COUNT(*) || '|' || round(COALESCE(SUM(abs(cs.Rashod_F)), 0), 6) FROM "
+                                  "calc_systems cs JOIN potr_systems ps ON ps.Id = cs.IdSystem WHERE cs.IdNetwork = "
+                                  "%1 AND %2 %3")
+                       .arg(network)
+                       .arg(shutOnes ? QString() : QStringLiteral("NOT"), shut));
+    };
+    const auto count = [](const QString& r) { return r.section(QLatin1Char('|'), 0, 0).toInt(); };
+    const auto flow = [](const QString& r) { return r.section(QLatin1Char('|'), 1, 1).toDouble(); };
+    const int source = FirstOf(kKotel);
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(Run(source, kHeat, 0, mode), 0);
+        EXPECT_GT(count(stored(kHeat, true)), 0);
+        EXPECT_EQ(flow(stored(kHeat, true)), 0);
+        EXPECT_EQ(One(QStringLiteral("SELECT round(COALESCE(SUM(abs(cs.Nagr_F)), 0), 6) FROM calc_systems cs JOIN "
+                                     "potr_systems ps ON ps.Id = cs.IdSystem WHERE cs.IdNetwork = %1 AND %2")
+                          .arg(kHeat)
+                          .arg(shut))
+                      .toDouble(),
+            0);
+        EXPECT_GT(flow(stored(kHeat, false)), 0);
+    }
+    // Every source of the cold-water and wastewater types that calculates.
+    for (const QString& n :
+        fServer.SqlRows(QStringLiteral("SELECT Id || '|' || IdBase FROM network_types WHERE IdBase IN (2, 3)"))) {
+        const int network = n.section(QLatin1Char('|'), 0, 0).toInt();
+        const int kind = n.section(QLatin1Char('|'), 1, 1).toInt();
+        for (const QString& id : fServer.SqlRows(
+                 QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = %1 AND Tip IN (71, 72, 73, 74, 102)")
+                     .arg(fModel)))
+            if (Faults(id.toInt(), network, kind).isEmpty())
+                EXPECT_EQ(Run(id.toInt(), network, kind), 0) << id.toStdString();
+        if (kind == 2) {
+            EXPECT_GT(count(stored(network, true)), 0);
+            EXPECT_EQ(flow(stored(network, true)), 0);
+            EXPECT_GT(flow(stored(network, false)), 0);
+        } else {
+            // What the houses on the sewers whose every cold-water system is shut give back.
+            const QString houses = QStringLiteral("SELECT IdPotr FROM potr_systems ps WHERE SysType = 11 AND IdPotr "
+                                                  "IN (SELECT abs(Nusel) FROM scheme_rows WHERE Tip = 2 AND "
+                                                  "IdNetwork = %1) GROUP BY IdPotr HAVING MIN(%2) %3 1")
+                                       .arg(network)
+                                       .arg(shut);
+            const QString given = QStringLiteral("SELECT round(COALESCE(SUM(Rashod_F), 0), 6) FROM calc_nodes WHERE "
+                                                 "IdNetwork = %1 AND IdElem IN (%2)")
+                                      .arg(network);
+            EXPECT_FALSE(fServer.SqlRows(houses.arg(QStringLiteral("="))).isEmpty());
+            EXPECT_EQ(One(given.arg(houses.arg(QStringLiteral("=")))).toDouble(), 0);
+            EXPECT_GT(One(given.arg(houses.arg(QStringLiteral("<")))).toDouble(), 0);
+        }
+    }
 }
 
 TEST_F(CalcServerTest, ShortHeadsAreWarnedPerConsumer)

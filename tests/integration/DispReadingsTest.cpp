@@ -252,6 +252,28 @@ TEST_F(DispReadingsTest, ConsumersOfNestedContoursWithEmptyAndZeroRows)
     (void)c;
 }
 
+// The status bar's "row/count" follows the current row, moved by a click or by the arrows.
+TEST_F(DispReadingsTest, TheRowInTheStatusFollowsTheArrowKeys)
+{
+    TMainCForm* f = Open();
+    ASSERT_TRUE(f);
+    Devices(1, A, 3, 10);
+    TDispReadingsForm* w = Window(f, "acPotrDisp");
+    ASSERT_TRUE(w);
+    const auto close = qScopeGuard([w] { w->close(); });
+    ASSERT_TRUE(Click(FindButton(w, "Обновить")));
+    ASSERT_EQ(w->Grid->RowCount(), 3);
+    QTest::mouseClick(w->Grid->Grid->viewport(), Qt::LeftButton, {}, w->Grid->CellRect(3, 0).center());
+    EXPECT_EQ(S(w->StatusPanels[0]->text()), "1/3");
+    w->Grid->Grid->setFocus();
+    QTest::keyClick(w->Grid->Grid, Qt::Key_Down);
+    EXPECT_EQ(S(w->StatusPanels[0]->text()), "2/3");
+    QTest::keyClick(w->Grid->Grid, Qt::Key_Down);
+    EXPECT_EQ(S(w->StatusPanels[0]->text()), "3/3");
+    QTest::keyClick(w->Grid->Grid, Qt::Key_Up);
+    EXPECT_EQ(S(w->StatusPanels[0]->text()), "2/3");
+}
+
 TEST_F(DispReadingsTest, OneContourFailingWhileTheOthersFill)
 {
     TMainCForm* f = Open();

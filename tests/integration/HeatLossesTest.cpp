@@ -357,6 +357,44 @@ TEST_F(HeatLossesTest, TheSummaryFiltersSortsAndCountsHours)
     EXPECT_EQ(fClient.Boxes.Texts.last(), QStringLiteral("Отсутствуют данные для печати"));
 }
 
+// A network with two purposes at the source: two network nodes of the same caption, each listing
+// the same sections with their sums, while the source and the total row count the sections once.
+TEST_F(HeatLossesTest, ANetworkOfTwoPurposesIsListedUnderEachAndCountedOnce)
+{
+    TMainCForm* f = OpenOwn();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO istok_purposes (IdIstok, IdNetwork, BaseNazn) VALUES "
+                                           "(%1, 1, 0), (%1, 1, 1)")
+                                .arg(kSource)));
+    TSvPoteriForm* s = Request(f, 0);
+    ASSERT_NE(s, nullptr);
+    const TPoteriTreeModel& m = *s->Model;
+    ASSERT_EQ(m.Roots().size(), 1);
+    QList<int> networks;
+    int sections = 0;
+    for (int n : m.TreeOrder()) {
+        if (m.Node(n).aLevel == 1)
+            networks.append(n);
+        sections += m.Node(n).aLevel == 2 ? 1 : 0;
+    }
+    ASSERT_EQ(networks.size(), 2);
+    EXPECT_EQ(sections, 6) << "the three sections under each purpose";
+    const TPoteriNode& first = m.Node(networks[0]);
+    const TPoteriNode& second = m.Node(networks[1]);
+    EXPECT_EQ(first.CapN, second.CapN);
+    EXPECT_GT(first.kNormPotP, 0);
+    EXPECT_DOUBLE_EQ(second.kNormPotP, first.kNormPotP);
+    EXPECT_DOUBLE_EQ(second.kDlina, first.kDlina);
+    const TPoteriNode& source = m.Node(m.Roots().first());
+    EXPECT_DOUBLE_EQ(source.kDlina, first.kDlina);
+    EXPECT_DOUBLE_EQ(source.kNormPotP, first.kNormPotP);
+    EXPECT_DOUBLE_EQ(source.kPRas, first.kPRas);
+    EXPECT_DOUBLE_EQ(source.kUtechP, first.kUtechP);
+    EXPECT_DOUBLE_EQ(s->Totals.KDlina, first.kDlina);
+    EXPECT_NEAR(Num(s->SumGrid->item(0, 1)->text()), first.kDlina, 0.05);
+    EXPECT_NEAR(Num(s->SumGrid->item(0, 2)->text()), first.kNormPotP, 0.001);
+}
+
 TEST_F(HeatLossesTest, AFailedNetworkIsLoggedRedAndAReaderIsRefused)
 {
     TMainCForm* f = OpenOwn();

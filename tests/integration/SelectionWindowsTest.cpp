@@ -27,6 +27,7 @@
 #include "shell/WindowRegistry.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -38,6 +39,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -62,6 +65,17 @@ protected:
         if (!Trigger(FindAction(f, QStringLiteral("acObjectsQuery"))))
             return nullptr;
         return f->findChild<TGetElemsForm*>(QStringLiteral("GetElemsForm"));
+    }
+    // The selection window on the heating network with the kind clicked in its kind tree.
+    TGetElemsForm* OpenOnKind(const QString& kind)
+    {
+        TMainCForm* f = ShowOnHeating();
+        TGetElemsForm* w = f ? OpenSelection(f) : nullptr;
+        if (!w)
+            return nullptr;
+        QTreeWidget* kinds = Find<QTreeWidget>(w, QStringLiteral("ObjectTV"));
+        ClickItem(kinds, ItemByText(kinds, kind));
+        return w;
     }
     static void ClickItem(QTreeWidget* tree, QTreeWidgetItem* item, int column = 0)
     {
@@ -234,15 +248,49 @@ TEST_F(SelectionWindowsTest, ConsumersByHeightAreListedMarkedAndSelectedOnTheSch
     w->close();
 }
 
+// "Исключить все параметры из запроса" on the parameters page takes every parameter of the kind
+// out of the query, as "Включить все" put them in; the contours chosen stay chosen.
+TEST_F(SelectionWindowsTest, ExcludeAllTakesTheParametersOutAndKeepsTheContours)
+{
+    TDialogRecorder boxes;
+    TGetElemsForm* w = OpenOnKind(QStringLiteral("Потребитель"));
+    ASSERT_TRUE(w);
+    QTreeWidget* params = w->ParamsTree();
+    ASSERT_GT(params->topLevelItemCount(), 0);
+    const auto ticked = [params] {
+        int n = 0;
+        for (int i = 0; i < params->topLevelItemCount(); ++i)
+            n += params->topLevelItem(i)->checkState(0) == Qt::Checked;
+        return n;
+    };
+    Pages(w)->setCurrentIndex(1);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("CheckAllKontsBtn"))));
+    const QString konturs = w->GetCheckedKonturIds();
+    ASSERT_FALSE(konturs.isEmpty());
+    Pages(w)->setCurrentIndex(0);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("CheckAllSB"))));
+    ASSERT_EQ(ticked(), params->topLevelItemCount());
+    ASSERT_TRUE(w->ElemsArr[etPotr]->InZapr);
+
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("UnCheckAllSB"))));
+    EXPECT_EQ(ticked(), 0);
+    EXPECT_FALSE(w->ElemsArr[etPotr]->InZapr);
+    for (const aValue& v : w->ElemsArr[etPotr]->Values)
+        EXPECT_FALSE(v.inZapr);
+    EXPECT_EQ(w->GetCheckedKonturIds(), konturs) << "the contours stay chosen";
+    // The query now says that nothing is included, and asks nothing of the server.
+    Pages(w)->setCurrentIndex(1);
+    boxes.Texts.clear();
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("GenerateSB"))));
+    EXPECT_EQ(boxes.Texts, QStringList {QStringLiteral("Ни один из параметров не включен в запрос!")});
+    w->close();
+}
+
 TEST_F(SelectionWindowsTest, ParameterSetsAreSavedAndLoadedThroughTheButtons)
 {
-    TMainCForm* f = ShowOnHeating();
-    ASSERT_TRUE(f);
     QTemporaryDir dir;
-    TGetElemsForm* w = OpenSelection(f);
+    TGetElemsForm* w = OpenOnKind(QStringLiteral("Задвижка"));
     ASSERT_TRUE(w);
-    QTreeWidget* kinds = Find<QTreeWidget>(w, QStringLiteral("ObjectTV"));
-    ClickItem(kinds, ItemByText(kinds, QStringLiteral("Задвижка")));
     QTreeWidgetItem* flange = ItemByText(w->ParamsTree(), QStringLiteral("Присоединение(на подающей)"));
     ASSERT_TRUE(flange);
     TickParam(w->ParamsTree(), flange);
@@ -340,6 +388,92 @@ TEST_F(SelectionWindowsTest, EveryParameterOfEveryKindIsAnsweredAndTamperingIsRe
                          .arg(ActiveObjectId)
                          .arg(konturs))
             .value(0));
+
+    // An answer of each kind of value against the rows of the database: a street of the
+    // directory, a date range and number ranges over values the server keeps as text, a list
+    // choice. Each case's rows are the consumers of the network in the ticked contours that the
+    // condition holds for.
+    const auto ids = [&](const QString& sql) {
+        Dm->cdsDop->Close();
+        Dm->SConnection1->Call(QStringLiteral("ClientQuery"), {head + sql});
+        Dm->cdsDop->Open();
+        QStringList r;
+        for (Dm->cdsDop->First(); !Dm->cdsDop->Eof(); Dm->cdsDop->Next())
+            r << Dm->cdsDop->FieldByName(QStringLiteral("Id"))->AsString();
+        Dm->cdsDop->Close();
+        r.sort();
+        return r;
+    };
+    const QString elements = QStringLiteral("SELECT r.Id FROM scheme_rows r %1 WHERE r.IdObject = %2 AND r.Tip = %3 "
+                                            "AND r.IdNetwork = %4 AND r.IdKontur IN (%5) AND %6 ORDER BY r.Id");
+    const QString building = QStringLiteral("JOIN buildings b ON b.IdAddr = r.IdAddress AND r.IdAddress > 0");
+    // The street of the directory that the first consumer in the ticked contours lies on.
+    const QString street = fServer
+                               .SqlRows(QStringLiteral("SELECT a.IdStreet FROM scheme_rows r JOIN addresses a ON a.Id "
+                                                       "= r.IdAddress WHERE r.IdObject = %1 AND r.Tip = 1 AND "
+                                                       "r.IdNetwork = %2 AND r.IdKontur IN (%3) AND a.IdStreet > 0 "
+                                                       "ORDER BY r.Id LIMIT 1")
+                                            .arg(ActiveObjectId)
+                                            .arg(ActiveNetwork.Id)
+                                            .arg(konturs))
+                               .value(0);
+    ASSERT_FALSE(street.isEmpty());
+    // Dates kept as instants: every third valve set on the afternoon of one day, the others
+    // at the next midnight.
+    const QDate day(2015, 6, 10);
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE valve_params SET DataP = CASE WHEN IdValve % 3 = 0 THEN %1 ELSE "
+                                           "%2 END")
+                                .arg(day.startOfDay().addSecs(14 * 3600 + 1800).toMSecsSinceEpoch())
+                                .arg(day.addDays(1).startOfDay().toMSecsSinceEpoch())));
+    struct TCase
+    {
+        const char* What;
+        TElemType Kind;
+        int Param;
+        std::function<void(aValue&)> Set;
+        QString Joins, Condition;
+        int Tip = 1;
+    };
+    const QList<TCase> cases = {
+        {"street", etPotr, 0, [&](aValue& v) { v.aStrId.Id = street.toInt(); }, QString(),
+            QStringLiteral("r.IdAddress IN (SELECT Id FROM addresses WHERE IdStreet = %1)").arg(street)},
+        {"date of connection", etPotr, 4,
+            [](aValue& v) {
+                v.aDateMin = QDate(1995, 9, 1);
+                v.aDateMax = QDate(1999, 9, 1);
+            },
+            building, QStringLiteral("CAST(substr(b.DateVkl, 7, 4) AS INTEGER) BETWEEN 1995 AND 1999")},
+        {"residents", etPotr, 8,
+            [](aValue& v) {
+                v.aIntMin = 0;
+                v.aIntMax = 100;
+            },
+            building, QStringLiteral("b.KolChel <> '' AND CAST(b.KolChel AS INTEGER) BETWEEN 0 AND 100")},
+        {"year of construction", etPotr, 2, [](aValue&) {}, building,
+            QStringLiteral("b.God <> '' AND CAST(b.God AS INTEGER) BETWEEN 1995 AND 2007")},
+        {"connection of dependent heating", etZSO, 2, [](aValue& v) { v.aArrStr.N = 1; },
+            QStringLiteral("JOIN potr_systems ps ON ps.IdPotr = r.Id AND ps.SysType = 1"),
+            QStringLiteral("ps.Sposob = 1")},
+        {"valve's date", etZad, 7,
+            [&](aValue& v) {
+                v.aDateMin = day;
+                v.aDateMax = day;
+            },
+            QStringLiteral("JOIN valve_params v ON v.IdValve = r.Id"), QStringLiteral("r.Id % 3 = 0"), 10},
+    };
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(t.What);
+        TElement e(t.Kind, 0);
+        aValue& v = e.Values[std::size_t(t.Param)];
+        v.inZapr = true;
+        t.Set(v);
+        const QStringList expected = fServer.SqlRows(
+            elements.arg(t.Joins).arg(ActiveObjectId).arg(t.Tip).arg(ActiveNetwork.Id).arg(konturs, t.Condition));
+        EXPECT_FALSE(expected.isEmpty()) << "the demo holds elements the condition finds";
+        QStringList sorted = expected;
+        sorted.sort();
+        EXPECT_EQ(ids(e.BuildSQL(c)), sorted);
+    }
 
     // What the window never writes is refused before anything runs.
     TElement ctp(etCTP, 0);

@@ -1,6 +1,8 @@
 // Every test program runs with a real QApplication on the offscreen platform,
-// so widgets, timers and sockets behave as in the client.
+// so widgets, timers and sockets behave as in the client; a design fault fails the test.
 #include "LeakSuppressions.h"
+
+#include "platform/core/DesignFault.h"
 
 #include <QApplication>
 
@@ -12,5 +14,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // A declaration that names what is not there fails the test that meets it.
+    SetDesignFaultHandler([](const QString& what) { ADD_FAILURE() << what.toStdString(); });
     return RUN_ALL_TESTS();
 }

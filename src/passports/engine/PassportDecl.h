@@ -63,6 +63,10 @@ struct TControlDecl
     // on OK, before the data sets are written.
     bool WriteOnOk = false;
     QString Rule; // empty: no rule of its own (still read-only in a read-only session)
+    // A button without a rule that writes to the server: off in a read-only session.
+    bool Writes = false;
+    // A list that only chooses what its page shows and writes nothing: no level governs it.
+    bool Browses = false;
     QString Group; // a group box caption; empty: none
     QString Panel; // instead of a group: a frame without a caption, of this object name
     // A tab of the page's own inner page control (one per page), before any group.
@@ -84,6 +88,7 @@ struct TControlDecl
     QString Hint;
     std::function<void(TPassportForm&)> Changed; // the user changed it (or a check box was clicked)
     std::function<void(TPassportForm&)> DoubleClicked; // line edits and grids
+    std::function<void(TPassportForm&)> Clicked; // line edits: a click of the left button
     std::function<QWidget*()> Make; // TCtl::Custom
 };
 

@@ -201,6 +201,7 @@ TXSGridPro::TXSGridPro(QWidget* owner) : QFrame(owner)
     });
     connect(Grid, &TXSInnerGrid::CellClicked, this, &TXSGridPro::Click);
     connect(Grid, &TXSInnerGrid::CellDoubleClicked, this, &TXSGridPro::DblClick);
+    connect(Grid, &TXSInnerGrid::RowKeyed, this, &TXSGridPro::RowKeyed);
     fFRowHeight = Grid->FixedRows() > 0 ? Grid->RowHeight(0) : -1;
     resize(400, 250);
     SetFixedColor(fFixedColor);

@@ -18,6 +18,8 @@
 #include <QCursor>
 #include <QMenu>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kTipKotel = ObjKind(obKotel).Tip;
@@ -219,7 +221,9 @@ void TSchemMenus::IstokNaporsItemClick(QAction* item)
         return;
     }
     ds.First();
-    Service<INapornRashodService>().ShowNapornRashod(fWindow, GetAccess(QStringLiteral("Kot_Dat_Ras")));
+    // A read-only session reads the characteristics and writes none of them.
+    const int level = GetAccess(QStringLiteral("Kot_Dat_Ras"));
+    Service<INapornRashodService>().ShowNapornRashod(fWindow, ReadOnlyMode ? std::min(level, 1) : level);
 }
 
 void TSchemMenus::RecalcGraphItemClick(QAction* item)

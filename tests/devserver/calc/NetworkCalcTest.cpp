@@ -204,6 +204,39 @@ TEST(NetworkCalcTest, HeatingFlowStaysAsTheOutdoorAirWarms)
     EXPECT_NEAR(System(r, 100).TempOut, 44, 1e-6);
 }
 
+// A combined system figures its halves apart: the heating half follows the outdoor air, the
+// hot-water half does not and comes back at its own return; the input takes both.
+TEST(NetworkCalcTest, ACombinedSystemFiguresItsHalvesApart)
+{
+    for (int kind : {SysKind::SerialHotWaterAndHeating, SysKind::PreHotWaterAndHeating}) {
+        SCOPED_TRACE(kind);
+        THeatInput in = Town(2);
+        AddPipe(in, 10, kSource, 2, 100, 100);
+        // 1200 Mcal/h: 300 hot water at 60 °C back at 30 °C, 900 heating.
+        THeatSystem s {100, 2, kind, 1200, 18, 30, 0, 0};
+        s.HotWaterLoad = 300;
+        s.HotWaterTemper = 60;
+        in.Systems.push_back(s);
+        in.Outdoor = -3.5; // half way from -25 to 18
+        const THeatResult r = CalcHeat(in);
+        ASSERT_TRUE(r.Converged);
+        const THeatSystemResult& x = System(r, 100);
+        EXPECT_NEAR(x.HotWater.PlanLoad, 300, 1e-9);
+        EXPECT_NEAR(x.HotWater.PlanFlow, 2.5, 1e-9); // 300 / (150 - 30)
+        EXPECT_NEAR(x.HotWater.Temper, 60, 1e-9);
+        EXPECT_NEAR(x.Heating.PlanLoad, 450, 1e-9);
+        EXPECT_NEAR(x.Heating.PlanFlow, 11.25, 1e-9); // 900 / (150 - 70)
+        EXPECT_NEAR(x.Heating.Temper, 18, 1e-9);
+        EXPECT_NEAR(x.PlanFlow, 13.75, 1e-9);
+        EXPECT_NEAR(x.PlanLoad, 750, 1e-9);
+        // Each half draws its plan; the loads and flows of the halves make the whole.
+        EXPECT_NEAR(x.Flow, 13.75, 1e-9);
+        EXPECT_NEAR(x.HotWater.Flow + x.Heating.Flow, x.Flow, 1e-9);
+        EXPECT_NEAR(x.HotWater.Load + x.Heating.Load, x.Load, 1e-9);
+        EXPECT_NEAR(x.Heating.TempOut, 44, 1e-6);
+    }
+}
+
 TEST(NetworkCalcTest, AFlowThatKeepsMovingIsNotConverged)
 {
     THeatInput in = Town(2);
@@ -215,6 +248,105 @@ TEST(NetworkCalcTest, AFlowThatKeepsMovingIsNotConverged)
     ASSERT_EQ(r.Messages.size(), 1);
     EXPECT_EQ(r.Messages[0].ObjId, kSource);
     EXPECT_TRUE(r.Pipes.empty());
+}
+
+// A pipe without a bore or without a length conducts without limit: its flow has no finite
+// value, and the run must not count as settled nor give numbers, whichever run meets it.
+TEST(NetworkCalcTest, APipeOfNoBoreOrNoLengthIsNeverSettled)
+{
+    const struct
+    {
+        double Length, Diam;
+    } faults[] = {{100, 0}, {0, 100}};
+    for (const auto& f : faults) {
+        const std::string what = "length " + std::to_string(f.Length) + " diam " + std::to_string(f.Diam);
+        for (int mode : {1, 2}) {
+            THeatInput in = Town(mode);
+            AddPipe(in, 10, kSource, 2, 100, 100);
+            AddPipe(in, 11, 2, 3, f.Length, f.Diam);
+            AddPipe(in, 12, 2, 4, 50, 80);
+            AddSystem(in, 100, 3, 1000, 10);
+            AddSystem(in, 101, 4, 500, 10);
+            const THeatResult r = CalcHeat(in);
+            EXPECT_FALSE(r.Converged) << what << " mode " << mode;
+            ASSERT_EQ(r.Messages.size(), 1) << what << " mode " << mode;
+            EXPECT_EQ(r.Messages[0].ObjId, 11);
+            EXPECT_EQ(r.Messages[0].ObjType, ObjKind::Pipe);
+            EXPECT_TRUE(r.Pipes.empty());
+        }
+        TWaterInput w;
+        w.Source = 1;
+        w.Head = 150;
+        w.Pipes.push_back({10, 1, 2, 100, 150, 1});
+        w.Pipes.push_back({11, 2, 3, f.Length, f.Diam, 1});
+        w.Consumers.push_back({3, 300, 5, 110});
+        w.Geo = {{1, 100}, {2, 100}, {3, 100}};
+        const TWaterResult wr = CalcWater(w);
+        EXPECT_FALSE(wr.Converged) << what;
+        ASSERT_EQ(wr.Messages.size(), 1) << what;
+        EXPECT_EQ(wr.Messages[0].ObjId, 11);
+        EXPECT_TRUE(wr.Pipes.empty());
+        // The solver itself names the link.
+        TFlowProblem p;
+        p.Nodes = {{true, 50, 0}, {false, 0, 3}, {false, 0, 0}};
+        p.Links = {PipeLink(0, 1, 100, 100, 0.5), PipeLink(1, 2, f.Length, f.Diam, 0.5), PipeLink(0, 2, 80, 100, 0.5)};
+        const TFlowSolution s = SolveFlows(p);
+        EXPECT_FALSE(s.Converged) << what;
+        EXPECT_EQ(s.BadLink, 1) << what;
+    }
+}
+
+// A valve shut on a branch shows the head of the side it holds back, the pipe end the source
+// still feeds, and the dead pipe beyond it no head: on every branch, never the end that hash
+// order brings first.
+TEST(NetworkCalcTest, AShutValveShowsTheSideItHolds)
+{
+    constexpr int kBranches = 16;
+    THeatInput in = Town(2);
+    AddPipe(in, 10, kSource, 2, 100, 200);
+    TWaterInput w;
+    w.Source = kSource;
+    w.Head = 150;
+    w.Tolerance = 1e-8;
+    w.Pipes.push_back({10, kSource, 2, 100, 200, 1});
+    w.Geo = {{kSource, 100}, {2, 100}};
+    for (int k = 0; k < kBranches; ++k) {
+        const int valve = 1000 + k, house = 2000 + k, open = 3000 + k;
+        AddPipe(in, 100 + k, 2, valve, 30 + k, 80);
+        AddPipe(in, 200 + k, valve, house, 20, 80);
+        AddSystem(in, 300 + k, house, 300);
+        in.ClosedP.insert(valve);
+        in.ClosedO.insert(valve);
+        // A working house beside each valve keeps water moving through the trunk.
+        AddPipe(in, 400 + k, 2, open, 25, 80);
+        AddSystem(in, 500 + k, open, 200);
+        w.Pipes.push_back({100 + k, 2, valve, 30.0 + k, 80, 1});
+        w.Pipes.push_back({200 + k, valve, house, 20, 80, 1});
+        w.Pipes.push_back({400 + k, 2, open, 25, 80, 1});
+        w.Consumers.push_back({house, 300 + k, 2, 110});
+        w.Consumers.push_back({open, 500 + k, 2, 110});
+        w.Geo[valve] = w.Geo[house] = w.Geo[open] = 100;
+        w.Closed.insert(valve);
+    }
+    const THeatResult r = CalcHeat(in);
+    ASSERT_TRUE(r.Converged);
+    const TWaterResult wr = CalcWater(w);
+    ASSERT_TRUE(wr.Converged);
+    for (int k = 0; k < kBranches; ++k) {
+        const int valve = 1000 + k;
+        const THeatPipeResult& up = Pipe(r, 100 + k);
+        EXPECT_GT(up.NaporPK, 150) << k;
+        EXPECT_DOUBLE_EQ(Node(r, valve).NaporP, up.NaporPK) << k;
+        EXPECT_DOUBLE_EQ(Node(r, valve).NaporO, up.NaporOK) << k;
+        EXPECT_EQ(Pipe(r, 200 + k).NaporPN, 0) << k;
+        EXPECT_EQ(Pipe(r, 200 + k).NaporOK, 0) << k;
+        const auto node = std::find_if(wr.Nodes.begin(), wr.Nodes.end(), [&](const auto& n) { return n.Id == valve; });
+        const auto pipe =
+            std::find_if(wr.Pipes.begin(), wr.Pipes.end(), [&](const auto& p) { return p.Id == 100 + k; });
+        ASSERT_NE(node, wr.Nodes.end());
+        EXPECT_GT(pipe->NaporK, 140) << k;
+        EXPECT_DOUBLE_EQ(node->Napor, pipe->NaporK) << k;
+    }
 }
 
 TEST(NetworkCalcTest, ColdWaterOutletsPassTheirDesignFlowAtTenMetres)

@@ -13,6 +13,7 @@
 namespace {
 
 bool gRoutePicking = false;
+bool gLaunchRunning = false;
 
 // Commands that write to the server: off in a read-only session on every path.
 const QSet<QString>& WritingCommands()
@@ -101,9 +102,12 @@ const QHash<QString, TRule>& Rules()
         // The two systems buttons drop down the systems pop-up, whose items show for a heat
         // or water network with a contour and a source: without them the pop-up is empty.
         AddAll(t, {"VPodvTeploNosTB", "VNagrTB"}, ksB02);
-        AddAll(t, {"DoRaschetBtn", "acDoRaschet"}, [](C c) { return c.K && c.S && !c.ReadOnly; });
-        AddAll(
-            t, {"DoNaladkaBtn", "acDoNaladka"}, [](C c) { return c.B != 2 && c.B != 3 && c.K && c.S && !c.ReadOnly; });
+        // No launch inside another: while one runs, neither a second one nor a change of its
+        // model, network or source, whatever input reaches the window meanwhile.
+        AddAll(t, {"DoRaschetBtn", "acDoRaschet"}, [](C c) { return c.K && c.S && !c.ReadOnly && !c.Launching; });
+        AddAll(t, {"DoNaladkaBtn", "acDoNaladka"},
+            [](C c) { return c.B != 2 && c.B != 3 && c.K && c.S && !c.ReadOnly && !c.Launching; });
+        AddAll(t, {"NetworksCB", "ObjectsBtn"}, [](C c) { return !c.Launching; });
         AddAll(t, {"acTempRezhim"}, ksB01);
         // Route picking holds the graph and the route selection back until it ends.
         AddAll(t, {"acPezoByPoints"}, [](C c) { return c.K && c.S && c.N && !c.RoutePicking; });
@@ -161,6 +165,7 @@ TCommandContext TCommandContext::Current()
     c.B = ActiveNetwork.Base;
     c.ReadOnly = ReadOnlyMode;
     c.RoutePicking = gRoutePicking;
+    c.Launching = gLaunchRunning;
     c.Modes = EditorState.ModeFlags();
     return c;
 }
@@ -221,6 +226,16 @@ QString CommandWaitsFor(const QString& name, const TCommandContext& ctx)
 void SetRoutePicking(bool on)
 {
     gRoutePicking = on;
+}
+
+void SetLaunchRunning(bool on)
+{
+    gLaunchRunning = on;
+}
+
+bool LaunchRunning()
+{
+    return gLaunchRunning;
 }
 
 bool EditorBusy()

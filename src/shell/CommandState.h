@@ -17,6 +17,7 @@ struct TCommandContext
     int B = -1; // base of the network type; -1 for all networks
     bool ReadOnly = false;
     bool RoutePicking = false; // the route of a piezometric graph is being picked
+    bool Launching = false; // a calculation launch runs
     TEditModes Modes {emInfo}; // the scheme windows' modes (the editor state's)
     // From the session's current state.
     static TCommandContext Current();
@@ -35,6 +36,10 @@ QString CommandWaitsFor(const QString& name, const TCommandContext& ctx = TComma
 bool CommandShownOnly(const QString& name);
 // The route picking of the main window is on or off (acPezoWay).
 void SetRoutePicking(bool on);
+// A calculation launch runs: the commands that start one or change its model, network or
+// source are off until it ends.
+void SetLaunchRunning(bool on);
+bool LaunchRunning();
 // An object is being edited: the editor mode is on and the palette's cancel command is
 // enabled. The mode commands refuse then.
 bool EditorBusy();

@@ -286,6 +286,10 @@ void TMainCForm::UpdateKoefTeplo(int CurrItemID)
 
 void TMainCForm::SetActiveIstok(int index, TObjType kind)
 {
+    // The source of a running launch stays what it is (a contour chosen meanwhile that
+    // activates its boiler house included).
+    if (LaunchRunning())
+        return;
     const auto none = [] {
         ActiveIstok.Id = -1;
         ActiveIstok.Caption = kNoIstok;

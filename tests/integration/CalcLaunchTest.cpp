@@ -17,8 +17,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace ui_test;
 
@@ -84,6 +86,53 @@ protected:
     TParamSet fSettings;
     int fDialogs = 0;
 };
+
+// While a launch runs, its commands and its network choice are off: a second click on
+// "Расчет", one posted to come later, a network picked with the keys and a program end all
+// reach the window in the middle of the launch (the input check lets the window's messages
+// run) and change nothing; one calculation runs, and the commands are back after it.
+TEST_F(CalcLaunchTest, NoLaunchRunsInsideAnother)
+{
+    TMainCForm* f = Open(1);
+    ASSERT_NE(f, nullptr);
+    ParamSet.AskParams = false;
+    ParamSet.RasPoteri.PadTemp = false;
+    ParamSet.CalcIsts = 0;
+    const int network = ActiveNetwork.Id;
+    const int source = ActiveIstok.Id;
+    QAbstractButton* button = FindButton(f, QStringLiteral("Расчет"));
+    ASSERT_NE(button, nullptr);
+    int during = 0;
+    QTimer::singleShot(0, f, [&] {
+        ++during;
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_FALSE(f->Action(QStringLiteral("acDoRaschet"))->isEnabled());
+        EXPECT_FALSE(f->Action(QStringLiteral("acDoNaladka"))->isEnabled());
+        EXPECT_FALSE(f->NetworksCB->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        const QPoint at = button->rect().center();
+        QCoreApplication::postEvent(button,
+            new QMouseEvent(
+                QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(button,
+            new QMouseEvent(
+                QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        QTest::keyClick(f->NetworksCB, Qt::Key_Down);
+        f->SetActiveIstok(1, obKotel);
+        f->close();
+    });
+    ASSERT_TRUE(Click(button));
+    EXPECT_EQ(during, 1);
+    QCoreApplication::processEvents();
+    const QStringList log = Protocol();
+    EXPECT_EQ(log.count("0|0|Расчет: " + ActiveIstok.Caption + "|0|0"), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("|Окончание расчета: ")).size(), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(ActiveNetwork.Id, network);
+    EXPECT_EQ(ActiveIstok.Id, source);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(f->NetworksCB->isEnabled());
+}
 
 TEST_F(CalcLaunchTest, TheProtocolOfALaunchOverSelectedBoilerHouses)
 {

@@ -10,6 +10,7 @@
 #include "passports/engine/PassportForm.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "schemdefs/EditorState.h"
+#include "scheme/objects/Equipment.h"
 #include "scheme/objects/SchemObject.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ClientDataModul.h"
@@ -521,6 +522,62 @@ TEST_F(DemoPassportsTest, ConsumersMadeForAnAddressPickedInTheSessionReachTheSch
 
 // A demo valve's information operation (what a click on it runs) opens the heat valve passport
 // with its brand and diameters from the town's data; OK writes a closed supply side.
+// A valve sits on the joint of its pipe: an information click on it opens its own passport and
+// a right click on it is its own (a valve has no menu), at every zoom, while the same clicks
+// on the pipe beside it reach the pipe.
+TEST_F(DemoPassportsTest, AValveOnItsPipeIsReachedByAClickAtEveryZoom)
+{
+    TMainCForm* f = ShowActiveClient();
+    ASSERT_NE(f, nullptr);
+    ChooseNetwork(f, kHeating);
+    f->InfoObjMode->trigger();
+    ASSERT_TRUE(EditorState.ModeFlags().Contains(emInfo));
+    TSchemObject* valve = InContour(obZad, {});
+    ASSERT_NE(valve, nullptr);
+    ASSERT_NE(dynamic_cast<TPolyPixObject*>(valve), nullptr);
+    EXPECT_EQ(dynamic_cast<TPolyPixObject*>(valve)->Pix(), TZadvizhka::ValveOutline())
+        << "the demo's valves have the valve's outline";
+    const TIntRect box = valve->GetRect();
+    EXPECT_EQ(box.Right - box.Left, 9);
+    EXPECT_EQ(box.Bottom - box.Top, 9);
+    // The pipe runs from the valve's centre to its chamber, 40 units to the right.
+    const QPointF centre((box.Left + box.Right) / 2.0, (box.Top + box.Bottom) / 2.0);
+    const QPointF onPipe = centre + QPointF(20, 0);
+    QWidget* view = SchemForm->SBox->viewport();
+    for (const int zoom : {25, 50, 100, 200, 400}) {
+        SCOPED_TRACE(zoom);
+        SchemForm->SetScale(zoom);
+        ASSERT_EQ(SchemForm->ShowObject(valve->Id(), obZad), valve->Id());
+        const QPoint at = SchemForm->WindowPointOf(float(centre.x()), float(centre.y())).toPoint();
+        const QPoint beside = SchemForm->WindowPointOf(float(onPipe.x()), float(onPipe.y())).toPoint();
+        const QPoint above = SchemForm->WindowPointOf(float(centre.x()), float(centre.y() - 3)).toPoint();
+        ASSERT_TRUE(view->rect().contains(at));
+        ASSERT_TRUE(view->rect().contains(beside));
+        QString opened;
+        fClient.Boxes.OnModal = [&](QDialog& d) {
+            opened = d.objectName();
+            d.reject();
+        };
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_EQ(S(opened), "TZadDatForm");
+        // Above the point where the triangles touch: the symbol's box is the valve's.
+        opened.clear();
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, above);
+        EXPECT_EQ(S(opened), "TZadDatForm");
+        fClient.Boxes.Texts.clear();
+        QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, at);
+        EXPECT_TRUE(fClient.Boxes.Texts.isEmpty()) << S(fClient.Boxes.Texts.join(u'|'));
+        // The pipe beside it.
+        opened.clear();
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, beside);
+        EXPECT_EQ(S(opened), "TPipeDatForm");
+        fClient.Boxes.Texts.clear();
+        QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, beside);
+        EXPECT_EQ(fClient.Boxes.Texts.size(), 1) << "the pipe's menu";
+        fClient.Boxes.OnModal = nullptr;
+    }
+}
+
 TEST_F(DemoPassportsTest, ADemoValveOpensItsPassportWithItsData)
 {
     TMainCForm* f = ShowActiveClient();

@@ -9,6 +9,7 @@
 #include "scheme/view/CopyPaste.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ClientDataModul.h"
+#include "shell/CommandState.h"
 #include "shell/MainCForm.h"
 #include "shell/ServerCalls.h"
 #include "shell/WaitForm.h"
@@ -118,8 +119,9 @@ void TSchemMenus::PopupIstok(int arrayId, int tip, bool networkItems, const QPoi
 
 void TSchemMenus::PopupIstok(int arrayId, int tip, const QPoint& globalPos)
 {
-    // Rebuilding a graph writes: it needs the editor's rights.
+    // Rebuilding a graph writes: it needs the editor's rights. A running launch keeps its source.
     RecalcGraphItem->setEnabled(EditorCommandEnabled());
+    ActiveIstokItem->setEnabled(!LaunchRunning());
     IstokTag = arrayId;
     for (QAction* a : IstokPopMenu->actions())
         a->setData(tip);
@@ -129,6 +131,7 @@ void TSchemMenus::PopupIstok(int arrayId, int tip, const QPoint& globalPos)
 void TSchemMenus::PopupDrClear(int arrayId, const QPoint& globalPos)
 {
     DrRecalcItem->setEnabled(EditorCommandEnabled());
+    DrActivateItem->setEnabled(!LaunchRunning());
     DrClearTag = arrayId;
     ExecPopupMenu(*DrClearPopMenu, globalPos);
 }

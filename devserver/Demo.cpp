@@ -596,8 +596,8 @@ private:
             Point(SchemTip::Zadvizhka, valveAt, QStringLiteral("З-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kHeat);
         // The client's valve outline (two triangles touching at the centre, 9 units a side) on
         // the pipe's joint, in whole units as the client keeps a vertex.
-        zd.Points = {valveAt + QPointF(-4, -4), valveAt + QPointF(-4, 5), valveAt + QPointF(5, -4),
-            valveAt + QPointF(5, 5)};
+        zd.Points = {
+            valveAt + QPointF(-4, -4), valveAt + QPointF(-4, 5), valveAt + QPointF(5, -4), valveAt + QPointF(5, 5)};
         const int valve = fB.Element(zd);
         // The valve before the last chamber of every second district is shut on the supply line:
         // the new quarter behind it is not yet connected. A valve shut further up would leave a

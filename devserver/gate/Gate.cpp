@@ -168,6 +168,18 @@ void GateProvider(TGateContext& c, TPreparedProvider& p, int model, int tip, TSc
     p.WriteRefusal = WriteRefusal(c, model, tip, how);
 }
 
+void FixFieldsOfRule(TGateContext& c, TPreparedProvider& p, const QString& rule, const QStringList& fields)
+{
+    if (RoleAccess(c.Db, c.Caller.RoleId(), rule) == 2)
+        return;
+    for (const QString& f : fields)
+        if (p.Packet.FieldIndex(f) >= 0) {
+            p.FixedFields << f;
+            p.FixedBecause.insert(f.toLower(),
+                QStringLiteral("Поле %1 изменять запрещено: нет полного доступа к правилу \"%2\"").arg(f, rule));
+        }
+}
+
 QString RuleWriteRefusal(TGateContext& c, const QString& rule)
 {
     if (!c.Caller.LoggedIn())

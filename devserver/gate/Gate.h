@@ -71,6 +71,10 @@ void GateWrite(TGateContext& c, int model, int tip, TSchemeWrite how);
 // apply refused with the reason.
 void GateProvider(TGateContext& c, TPreparedProvider& p, int model, int tip, TSchemeWrite how);
 
+// Fixes those of the fields that the provider's rows carry when the session's role lacks full
+// access (2) to the rule that governs them: an apply that changes one is refused, naming the rule.
+void FixFieldsOfRule(TGateContext& c, TPreparedProvider& p, const QString& rule, const QStringList& fields);
+
 // Why the session may not write rows that lie in no model and that one passport rule governs
 // (a building's record and its tenants, kept by address): a logged-in session that is not
 // read-only with full access (2) to the rule may; empty when it may.

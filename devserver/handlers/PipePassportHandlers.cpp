@@ -125,10 +125,7 @@ bool DrainPipe(TCallContext& c, int id)
 void FixUnruledFields(TCallContext& c, TPreparedProvider& p, int id)
 {
     for (const auto& [rule, fields] : FieldRules(DrainPipe(c, id)))
-        if (RoleAccess(c.Db, c.Caller.RoleId(), rule) != 2)
-            for (const QString& f : fields)
-                if (p.Packet.FieldIndex(f) >= 0)
-                    p.FixedFields << f;
+        FixFieldsOfRule(c, p, rule, fields);
 }
 
 void EnsureTriggers(TStorage& db)

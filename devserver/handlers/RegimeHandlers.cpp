@@ -15,6 +15,13 @@ using T = TValueType;
 
 const QString kTable = QStringLiteral("istok_networks");
 
+// The fields of a source's regime that the regime window writes.
+const QStringList kScheduleFields = {QStringLiteral("Tnvoz"), QStringLiteral("Tvvoz"), QStringLiteral("Tvod_p"),
+    QStringLiteral("Tvod_o"), QStringLiteral("Tvod_vhod"), QStringLiteral("Tvod_ns"), QStringLiteral("Tvod_vs"),
+    QStringLiteral("UseTfact"), QStringLiteral("Tfact"), QStringLiteral("Tnfact"), QStringLiteral("Tnvoz_ns"),
+    QStringLiteral("Tnvoz_vs"), QStringLiteral("Veter"), QStringLiteral("TempGrunt"), QStringLiteral("KoefGrunt"),
+    QStringLiteral("TempHV")};
+
 // A source's regime records are passport data of the source: they are made and deleted by a
 // session that may write the source's passport in its model.
 void GateSourceWrite(TCallContext& c, int istok)
@@ -132,13 +139,21 @@ TRemoteValue IstokNetworkRow(TCallContext& c)
     p.CanDelete = false;
     p.FixedFields = keys;
     p.Scope = {{QStringLiteral("IdIstok"), istok}, {QStringLiteral("IdNetwork"), network}};
-    // The regime is changed in a writable session only, with full access to "TempRezhim" (the
-    // temperature schedule) or to the source's head and flow rule ("Dat_CTP_Napor" of a CTP,
-    // "Kot_Dat_Ras" of the other sources).
+    // The regime is changed in a writable session only: the temperature schedule, the actual
+    // temperature and the environment of the heat-loss calculation (the regime window's fields)
+    // with full access to "TempRezhim", the rest (the heads and flows window's) with full access to
+    // the source's head and flow rule ("Dat_CTP_Napor" of a CTP, "Kot_Dat_Ras" of the other
+    // sources).
     const std::optional<TSchemeRowRef> source = FindSchemeRow(c.Db, istok);
     const QString headRule =
         source && source->Tip == SchemTip::CTP ? QStringLiteral("Dat_CTP_Napor") : QStringLiteral("Kot_Dat_Ras");
     const int role = c.Session.RoleId();
+    QStringList heads;
+    for (const TFieldDef& f : fields)
+        if (!keys.contains(f.Name) && !kScheduleFields.contains(f.Name))
+            heads << f.Name;
+    FixFieldsOfRule(c, p, QStringLiteral("TempRezhim"), kScheduleFields);
+    FixFieldsOfRule(c, p, headRule, heads);
     if (c.Session.ReadOnly())
         p.WriteRefusal = kReadOnlySessionMessage;
     else if (RoleAccess(c.Db, role, QStringLiteral("TempRezhim")) != 2 && RoleAccess(c.Db, role, headRule) != 2)

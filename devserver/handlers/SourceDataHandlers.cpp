@@ -522,9 +522,8 @@ TRemoteValue CtpRecord(TCallContext& c)
     // not have at full access stays as it is.
     const bool heads = RoleAccess(c.Db, c.Caller.RoleId(), QStringLiteral("Dat_CTP_Napor")) == 2;
     const bool regime = RoleAccess(c.Db, c.Caller.RoleId(), QStringLiteral("TempRezhim")) == 2;
-    for (int i = 0; i < kRegimeFields.size(); ++i)
-        if (!(i < 2 ? heads : regime))
-            p.FixedFields.append(kRegimeFields[i]);
+    FixFieldsOfRule(c, p, QStringLiteral("Dat_CTP_Napor"), kRegimeFields.mid(0, 2));
+    FixFieldsOfRule(c, p, QStringLiteral("TempRezhim"), kRegimeFields.mid(2));
     GateProvider(c, p, row->Model, row->Tip, TSchemeWrite::SourceColumn);
     if (!heads && !regime && p.WriteRefusal.isEmpty())
         p.WriteRefusal = QStringLiteral("Нет полного доступа к правилам \"Dat_CTP_Napor\" и \"TempRezhim\"");

@@ -59,7 +59,7 @@ public:
                 continue;
             const QString& name = fColumn[i]->Name;
             if (fP.FixedFields.contains(name, Qt::CaseInsensitive) || InScope(name))
-                return QStringLiteral("Поле %1 изменять нельзя").arg(name);
+                return fP.FixedBecause.value(name.toLower(), QStringLiteral("Поле %1 изменять нельзя").arg(name));
             sets.append(QuoteIdent(name) + QStringLiteral(" = ?"));
             params.append(TStorage::ToSql(fColumn[i]->Type, Written(n, i)));
         }

@@ -47,6 +47,9 @@ struct TPreparedProvider
     bool CanDelete = true;
     // Fields that an update may not change (rights, identity).
     QStringList FixedFields;
+    // Why a fixed field may not change, where a right it lacks is the reason (lower-case field
+    // name -> why); the others are refused as fixed.
+    QHash<QString, QString> FixedBecause;
     // column = value conditions added to every update and delete, and forced
     // on every insert: what the session may touch at all.
     QList<QPair<QString, QVariant>> Scope;

@@ -274,3 +274,18 @@ TEST_F(CaptionsWholeTest, EveryRegisteredWindowAtItsDesignedSize)
             unknown << cut;
     EXPECT_TRUE(unknown.isEmpty()) << S(unknown.join(QLatin1Char('\n')));
 }
+
+// On a 1280 x 720 screen (CaptionsOnA720Screen) the main window's docks and tool bars leave the
+// scheme at least half of the window's height.
+TEST_F(CaptionsWholeTest, TheSchemeKeepsHalfTheWindowsHeight)
+{
+    TMainCForm* f = ShowActiveClient();
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(SchemForm, nullptr);
+    const QRect area = f->screen()->availableGeometry();
+    f->setGeometry(area.adjusted(0, 30, 0, 0));
+    QCoreApplication::processEvents();
+    QWidget* scheme = SchemForm->isWindow() ? static_cast<QWidget*>(SchemForm) : SchemForm->parentWidget();
+    const int shown = scheme->height();
+    EXPECT_GE(2 * shown, f->height()) << shown << " of " << f->height();
+}

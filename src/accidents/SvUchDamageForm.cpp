@@ -1,5 +1,7 @@
 #include "accidents/SvUchDamageForm.h"
 
+#include "platform/ui/HeaderFit.h"
+
 #include "accidents/AccidentCalls.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
@@ -166,6 +168,7 @@ TSvUchDamageForm::TSvUchDamageForm(QWidget* parent) : QWidget(parent)
     for (int c = 0; c < kColumnCount; ++c)
         UchDamVST->setColumnWidth(c, kColumns[c].Width);
     UchDamVST->header()->setSectionsClickable(false);
+    WrapHeaderCaptions(UchDamVST->header());
     UchDamVST->setUniformRowHeights(true);
     UchDamVST->setItemDelegate(new TSummaryDelegate(UchDamVST));
     v->addWidget(UchDamVST, 1);

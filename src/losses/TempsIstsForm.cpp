@@ -1,5 +1,7 @@
 #include "losses/TempsIstsForm.h"
 
+#include "platform/ui/HeaderFit.h"
+
 #include "losses/LossesCalls.h"
 #include "losses/LossesUi.h"
 #include "platform/bind/FieldBinder.h"
@@ -103,8 +105,9 @@ TTempsIstsForm::TTempsIstsForm(QWidget* parent) : QDialog(parent)
     const int widths[] = {180, 90, 80, 100, 80, 80, 80, 80};
     for (int c = 0; c < colCount; ++c) {
         TempsVST->setColumnWidth(c, widths[c]);
-        TempsVST->headerItem()->setTextAlignment(c, Qt::AlignCenter);
+        TempsVST->headerItem()->setTextAlignment(c, int(Qt::AlignCenter | Qt::TextWordWrap));
     }
+    WrapHeaderCaptions(TempsVST->header());
     TempsVST->header()->setSectionsClickable(true);
     TempsVST->setSelectionBehavior(QAbstractItemView::SelectRows);
     TempsVST->setEditTriggers(QAbstractItemView::DoubleClicked);

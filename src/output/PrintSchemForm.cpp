@@ -223,6 +223,11 @@ TPrintSchemForm::TPrintSchemForm(QWidget* owner)
     resize(740, 580);
     setMinimumSize(595, 445);
     BuildControls();
+    // Tall enough for the whole settings' column, the print button at its foot, as the screen
+    // allows.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().height() - 60 : 580;
+    resize(width(), std::clamp(fFunctPanel->sizeHint().height() + 40, 580, std::max(580, room)));
     const QList<QScreen*> screens = QGuiApplication::screens();
     const int index = ParamSet.WindMonitors.Print;
     if (index > 0 && index < screens.size()) {
@@ -359,6 +364,10 @@ void TPrintSchemForm::BuildControls()
     col->addWidget(setPrinter);
     col->addWidget(start);
     col->addStretch(1);
+    // The settings' column as wide as its captions need, its scroll area with it.
+    const int least = std::max(130, col->minimumSize().width());
+    fFunctPanel->setFixedWidth(least);
+    functScroll->setFixedWidth(least + functScroll->verticalScrollBar()->sizeHint().width());
 
     fPreview = new TPrintPreview(*this);
     body->addWidget(fPreview, 1);

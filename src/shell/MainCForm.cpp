@@ -27,6 +27,8 @@
 #include <QMdiArea>
 #include <QStatusBar>
 #include <QTimer>
+
+#include <algorithm>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -86,6 +88,10 @@ void TMainCForm::BuildWindow()
     MsgDock->setWidget(MsgFrame);
     addDockWidget(Qt::BottomDockWidgetArea, MsgDock);
     MsgDock->hide();
+    connect(MsgDock, &QDockWidget::visibilityChanged, this, [this](bool shown) {
+        if (shown)
+            QTimer::singleShot(0, this, [this] { KeepSchemeRoom(); });
+    });
     acMsgForm = MsgDock->toggleViewAction();
     acMsgForm->setObjectName(QStringLiteral("acMsgForm"));
     BuildCommands();
@@ -95,6 +101,25 @@ void TMainCForm::BuildWindow()
     ShutDownTimer = new QTimer(this);
     ShutDownTimer->setInterval(1000);
     connect(ShutDownTimer, &QTimer::timeout, this, &TMainCForm::ShutDownTimerTimer);
+}
+
+void TMainCForm::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    KeepSchemeRoom();
+}
+
+void TMainCForm::KeepSchemeRoom()
+{
+    if (!MsgDock || !MsgDock->isVisible() || MsgDock->isFloating() || !centralWidget())
+        return;
+    const int lack = height() / 2 - centralWidget()->height();
+    if (lack <= 0)
+        return;
+    const int least = MsgDock->minimumSizeHint().height();
+    const int wanted = std::max(least, MsgDock->height() - lack);
+    if (wanted < MsgDock->height())
+        resizeDocks({MsgDock}, {wanted}, Qt::Vertical);
 }
 
 void TMainCForm::EndAfterMessage(const QString& text)

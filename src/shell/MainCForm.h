@@ -215,11 +215,16 @@ public:
     void ClientShowServerMessage(const QString& text) override;
     void ClientShutDownNotice(int seconds) override;
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 signals:
     // The exit let the window close: the program ends with it.
     void Closed();
 
 private:
+    // The docked message window gives way, so that the scheme keeps at least half the height.
+    void KeepSchemeRoom();
     void RunCommandSteps(const QString& name);
     // Both end the start-up as a program that could not start.
     [[noreturn]] void EndAfterMessage(const QString& text);

@@ -232,3 +232,60 @@ TEST_F(CaptionsWholeTest, TheColdWaterAndWastewaterTables)
     EXPECT_TRUE(FindButton(consumers, QStringLiteral("Печать"))->toolTip().isEmpty());
     EXPECT_TRUE(fFound.Cut.isEmpty()) << S(fFound.Cut.join(QLatin1Char('\n')));
 }
+
+// Every window of the registry, made by name and shown at its designed size (the first showing
+// fills what it can from the demo town): its captions whole.
+TEST_F(CaptionsWholeTest, EveryRegisteredWindowAtItsDesignedSize)
+{
+    TMainCForm* f = ShowHeatingSource();
+    ASSERT_NE(f, nullptr);
+    ParamSet.WindMonitors.Res = 0;
+    const TDialogAnswerer previous = SetDialogAnswerer([](const TDialogEvent& e) {
+        return e.Kind == TDialogKind::Modal ? TDialogAnswer::Reject() : TDialogAnswer::OK();
+    });
+    IMainWindowFactory* windows = FindService<IMainWindowFactory>();
+    ASSERT_NE(windows, nullptr);
+    for (const QString& name : fWiring.Windows().ClassNames()) {
+        SCOPED_TRACE(name.toStdString());
+        QWidget* owner = name == QLatin1String("TNavigationForm") ? static_cast<QWidget*>(SchemForm) : f;
+        std::unique_ptr<QWidget> w(windows->CreateWindow(name, owner));
+        ASSERT_NE(w, nullptr);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        if (!w->isWindow())
+            w->setWindowFlag(Qt::Window, true);
+        w->show();
+        QCoreApplication::processEvents();
+        fPainted.Clear();
+        (void)Picture(w.get());
+        fFound.Add(name, CutCaptions(*w) + fPainted.Cut(), {});
+        w->hide();
+    }
+    SetDialogAnswerer(previous);
+    // Still cut, to be mended in their windows: listed by window and caption so that any other
+    // cut caption fails here at once.
+    static const QStringList known {QStringLiteral("TPezoForm: QCheckBox/OneCheck"),
+        QStringLiteral("TDrainPezoForm: QCheckBox/OneCheck"), QStringLiteral("TKadastrSourceForm: QRadioButton/"),
+        QStringLiteral("TPotrDrainForm: QLabel/"), QStringLiteral("TRezhimForm: QLabel/"),
+        QStringLiteral("TRezhimGVSForm: QLabel/"), QStringLiteral("TSvPoteriForm: "),
+        QStringLiteral("TSysParamsImpForm: QRadioButton/")};
+    QStringList unknown;
+    for (const QString& cut : std::as_const(fFound.Cut))
+        if (std::none_of(known.begin(), known.end(), [&](const QString& k) { return cut.startsWith(k); }))
+            unknown << cut;
+    EXPECT_TRUE(unknown.isEmpty()) << S(unknown.join(QLatin1Char('\n')));
+}
+
+// On a 1280 x 720 screen (CaptionsOnA720Screen) the main window's docks and tool bars leave the
+// scheme at least half of the window's height.
+TEST_F(CaptionsWholeTest, TheSchemeKeepsHalfTheWindowsHeight)
+{
+    TMainCForm* f = ShowActiveClient();
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(SchemForm, nullptr);
+    const QRect area = f->screen()->availableGeometry();
+    f->setGeometry(area.adjusted(0, 30, 0, 0));
+    QCoreApplication::processEvents();
+    QWidget* scheme = SchemForm->isWindow() ? static_cast<QWidget*>(SchemForm) : SchemForm->parentWidget();
+    const int shown = scheme->height();
+    EXPECT_GE(2 * shown, f->height()) << shown << " of " << f->height();
+}

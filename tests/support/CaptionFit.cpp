@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -91,8 +92,11 @@ void Header(QHeaderView& h, QStringList& out, bool cut)
         o.text = text;
         const QVariant a = m->headerData(s, h.orientation(), Qt::TextAlignmentRole);
         o.textAlignment = a.isValid() ? Qt::Alignment(a.toInt()) : h.defaultAlignment();
-        const QRect room = h.style()->subElementRect(QStyle::SE_HeaderLabel, &o, &h);
+        QRect room = h.style()->subElementRect(QStyle::SE_HeaderLabel, &o, &h);
         const QFont font = h.font();
+        // A one-line caption is cut by its width; a pixel of its descent at the edge is not.
+        if (!(o.textAlignment & Qt::TextWordWrap))
+            room.setHeight(std::max(room.height(), QFontMetrics(font).height()));
         if (!TextFitsBox(text, font, room, int(o.textAlignment)))
             out << Line(h, text, QStringLiteral("section %1 of %2 x %3").arg(s).arg(room.width()).arg(room.height()));
     }
@@ -124,7 +128,16 @@ void Collect(QWidget& window, QStringList& out, bool cut)
             auto* tool = qobject_cast<QToolButton*>(b);
             if (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
                 continue; // a glyph; its caption is its hint
-            look(*b, b->text(), b->width(), b->minimumSizeHint().width());
+            if (auto* push = qobject_cast<QPushButton*>(b)) {
+                // The style's least width of a push button is no room its caption needs.
+                const int frame = 2 * push->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, push);
+                const int margin = push->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, push);
+                const QString shown = QString(push->text()).remove(QLatin1Char('&'));
+                const int icon = push->icon().isNull() ? 0 : push->iconSize().width() + 4;
+                look(*b, b->text(), b->width(), push->fontMetrics().horizontalAdvance(shown) + frame + margin + icon);
+            } else {
+                look(*b, b->text(), b->width(), b->minimumSizeHint().width());
+            }
         } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
             look(*g, g->title(), g->width(), g->fontMetrics().horizontalAdvance(g->title()) + 16);
         } else if (auto* t = qobject_cast<QTabBar*>(w)) {

@@ -1,5 +1,7 @@
 #include "passports/elements/ArmatTree.h"
 
+#include "platform/ui/HeaderFit.h"
+
 #include "shell/ClientDataModul.h"
 
 #include <QCollator>
@@ -193,6 +195,7 @@ TArmatTree::TArmatTree(QWidget* parent) : QTreeView(parent), fModel(this)
     h->setSortIndicatorShown(true);
     h->setSortIndicator(-1, Qt::AscendingOrder);
     setColumnWidth(0, 220);
+    WrapHeaderCaptions(h);
     connect(h, &QHeaderView::sectionClicked, this, [this](int logical) { HeaderClick(logical); });
 }
 

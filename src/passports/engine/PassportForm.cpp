@@ -1,6 +1,7 @@
 #include "passports/engine/PassportForm.h"
 
 #include "platform/ui/Captions.h"
+#include "platform/ui/HeaderFit.h"
 
 #include "passports/engine/PassImages.h"
 #include "passports/engine/PassportCalls.h"
@@ -235,6 +236,7 @@ QWidget* TPassportForm::MakeControl(const TControlDecl& c)
         for (const QString& item : c.Items)
             heads << BreakableCaption(item);
         g->setHorizontalHeaderLabels(heads);
+        WrapHeaderCaptions(g->horizontalHeader());
         g->setSelectionBehavior(QAbstractItemView::SelectRows);
         g->setSelectionMode(QAbstractItemView::SingleSelection);
         g->setEditTriggers(QAbstractItemView::NoEditTriggers);

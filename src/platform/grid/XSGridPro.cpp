@@ -1,6 +1,7 @@
 #include "platform/grid/XSGridPro.h"
 
 #include "platform/ui/Captions.h"
+#include "platform/ui/PaintedText.h"
 
 #include "platform/grid/GridCellsModel.h"
 #include "platform/ini/IniFile.h"
@@ -183,6 +184,7 @@ TXSGridPro::TXSGridPro(QWidget* owner) : QFrame(owner)
     auto* blay = new QVBoxLayout(BottomPanel);
     blay->setContentsMargins(1, 1, 1, 1);
     Grid = new TXSInnerGrid(BottomPanel);
+    Grid->setProperty("vdPaintsOwnText", true); // its numbers go through the painted-text recorder
     Grid->setObjectName(QStringLiteral("Grid"));
     blay->addWidget(Grid);
     fCells = new TGridCellsModel(this);
@@ -555,6 +557,18 @@ void TXSGridPro::AlignCaptions()
     if (fRowAutoHeight && x > fOldWidth)
         Grid->ResetRowHeights(Grid->FixedRows());
     fOldWidth = x;
+    // The designed strip was drawn for a smaller screen font: a caption that wraps into more
+    // lines than the strip holds makes it taller, so that no line of it is cut.
+    int deficit = 0;
+    for (int c = 0; c < n; ++c) {
+        QLabel* lab = MasLab[c];
+        if (lab->isVisibleTo(this) && !lab->text().isEmpty())
+            deficit = std::max(deficit, lab->heightForWidth(lab->width()) - lab->height());
+    }
+    if (deficit > 0 && lw >= 0) {
+        TopPanel->setFixedHeight(TopPanel->height() + deficit);
+        AlignCaptions();
+    }
 }
 
 void TXSGridPro::ShowPopupMenu(int x, int y)
@@ -678,6 +692,10 @@ void TXSGridPro::PaintCell(QPainter& p, int col, int row, const QRect& rect, TGr
                 }
             } else if (attr->Wrap() == wtNone) {
                 p.drawText(leftFor(fm.horizontalAdvance(text), 1), rect.top() + 1 + fm.ascent(), text);
+                // A number is noted where a check reads whether it had its room; a name may run out.
+                if (attr->ColType() == ctNumeric && !fixed && PaintedTextRecorded())
+                    NotePaintedText({text, attr->Font(), QRectF(rect.left() + 1, rect.top(), W - 1, rect.height()),
+                        Qt::AlignLeft | Qt::AlignTop, "grid", true});
             } else {
                 const QStringList lines = SplitCellLines(text, fm, W - 2, attr->Wrap());
                 const int lh = fm.height();

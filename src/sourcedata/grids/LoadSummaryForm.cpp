@@ -1,5 +1,7 @@
 #include "sourcedata/grids/LoadSummaryForm.h"
 
+#include "platform/ui/HeaderFit.h"
+
 #include "platform/core/ServiceRegistry.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
@@ -84,10 +86,10 @@ TLoadSummaryForm::TLoadSummaryForm(QWidget* owner, const QString& name, const QS
         caps << QString::fromUtf8(c);
     Tree->setHeaderLabels(caps);
     Tree->header()->setSectionResizeMode(QHeaderView::Fixed);
-    Tree->header()->setDefaultAlignment(Qt::AlignCenter);
     Tree->setColumnWidth(0, 200);
     for (int c = 1; c < 5; ++c)
         Tree->setColumnWidth(c, 100);
+    WrapHeaderCaptions(Tree->header());
     Tree->setSortingEnabled(false);
     Tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(
@@ -114,15 +116,19 @@ TLoadSummaryForm::TLoadSummaryForm(QWidget* owner, const QString& name, const QS
         al->addWidget(AreaItems[i]);
     }
     AreaItems[0]->setChecked(true);
-    bottom->addWidget(AreaRG);
+    bottom->addStretch(1);
+    root->addLayout(bottom);
+    // The area and its options on a row of their own, so that every caption reads whole.
+    auto* area = new QHBoxLayout;
+    area->addWidget(AreaRG);
     SubKontursCBox = new QCheckBox(QStringLiteral("питаемые"), this);
     SubKontursCBox->setObjectName(QStringLiteral("SubKontursCBox"));
     EmptyKontursCBox = new QCheckBox(QStringLiteral("пустые"), this);
     EmptyKontursCBox->setObjectName(QStringLiteral("EmptyKontursCBox"));
-    bottom->addWidget(SubKontursCBox);
-    bottom->addWidget(EmptyKontursCBox);
-    bottom->addStretch(1);
-    root->addLayout(bottom);
+    area->addWidget(SubKontursCBox);
+    area->addWidget(EmptyKontursCBox);
+    area->addStretch(1);
+    root->addLayout(area);
 
     connect(RefreshBtn, &QToolButton::clicked, this, &TLoadSummaryForm::FillSummary);
     connect(ShowSelBtn, &QToolButton::clicked, this, &TLoadSummaryForm::FillSummary);
@@ -302,7 +308,7 @@ TKadastrSourceForm::TKadastrSourceForm(QWidget* owner)
     : TLoadSummaryForm(owner, QStringLiteral("KadastrSourceForm"), QStringLiteral("Кадастровые участки - сводная"),
           QStringLiteral("KadastrVST"))
 {
-    setMinimumSize(300, 300);
+    setMinimumSize(QSize(300, 300).expandedTo(layout()->minimumSize()));
 }
 
 void TKadastrSourceForm::CollectGroups(const TTabKontsArr& areas)

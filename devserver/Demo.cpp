@@ -1,5 +1,6 @@
 #include "Demo.h"
 
+#include "handlers/CalcShared.h"
 #include "handlers/Handlers.h"
 #include "gate/Models.h"
 #include "storage/Schema.h"
@@ -900,12 +901,12 @@ int DenseQuarterColumns(int elements)
     return std::max(1, static_cast<int>(std::lround(std::sqrt(quarters * kDenseBand / kDenseQuarterW))));
 }
 
-// The results of a calculation and the classes of the elements, made up from the ids so that
-// the town looks the same on every run: the heat-use systems of the houses with their
-// supply coefficients, the inlets and return heads, the losses and closures of the pipes, the
-// regulators and pump stations in the calculation, the owners, purposes, laying codes and
-// balance statuses with the colours of their directories, so that every view mode colours it.
-void AddCalcResults(TStorage& db, int model)
+// The classes of the elements and what the calculation reads beside its inputs: the heat-use
+// systems of the houses and CTPs, the owners, purposes, laying codes and balance statuses with
+// the colours of their directories, the sections' loss factors, and the regulators and pump
+// stations marked as taking part in the calculation (a mark of the source data that no run
+// computes).
+void AddCalcClasses(TStorage& db, int model)
 {
     const QString directory = QStringLiteral("INSERT INTO directories (Kind, Id, Cap, Color) VALUES (?, ?, ?, ?) "
                                              "ON CONFLICT(Kind, Id) DO UPDATE SET Color = excluded.Color");
@@ -939,6 +940,31 @@ void AddCalcResults(TStorage& db, int model)
     db.Exec(QStringLiteral("INSERT INTO potr_systems (IdPotr, SysType, Caption) SELECT Id, 2, 'ГВС' "
                            "FROM scheme_rows WHERE IdObject = ? AND Tip = ?"),
         ctps);
+    db.Exec(QStringLiteral("INSERT INTO calc_results (IdElem, InCalc, Role) SELECT Id, 1, "
+                           "CASE WHEN Tip = ? THEN 1 + Id % 2 ELSE 0 END FROM scheme_rows "
+                           "WHERE IdObject = ? AND Tip IN (?, ?)"),
+        {SchemTip::PNS, model, SchemTip::PNS, SchemTip::Regul});
+    // Every seventh section has aged insulation: its losses above the norm.
+    db.Exec(QStringLiteral("INSERT INTO section_loss_koef (IdSection, KoefP, KoefO) SELECT Id, 1.2, 1.15 "
+                           "FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND Id % 7 = 0"),
+        {model, SchemTip::Pipe});
+    db.Exec(QStringLiteral("INSERT INTO element_classes (IdElem, Prin, Nazn, UTip, Tip, Balance) "
+                           "SELECT Id, 1 + Id % 3, CASE WHEN Tip = ? THEN 1 + Id % 4 ELSE 0 END, "
+                           "CASE WHEN Tip = ? AND Id % 4 = 0 THEN (Id * 3) % 6 ELSE 0 END, "
+                           "CASE WHEN Tip = ? THEN Id % 6 ELSE 0 END, CASE WHEN Tip = ? THEN 1 + Id % 3 ELSE 0 END "
+                           "FROM scheme_rows WHERE IdObject = ? AND Tip IN (?, ?, ?, ?)"),
+        {SchemTip::Potreb, SchemTip::Pipe, SchemTip::Pipe, SchemTip::CTP, model, SchemTip::Potreb, SchemTip::Pipe,
+            SchemTip::Kanal, SchemTip::CTP});
+}
+
+// Results of a calculation made up from the ids, for the generated towns, which no run
+// calculates (a run of a large town takes long, and the benches read the view modes of any
+// size): the supply coefficients of the heat-use systems, the inlets and return heads, the
+// losses and closures of the pipes, so that every view mode colours the town the same way on
+// every run.
+void SeedCalcFigures(TStorage& db, int model)
+{
+    const QVariantList houses = {model, SchemTip::Potreb};
     // Heating from 0.6 to 1.59 of what is needed, hot water from 0.7 to 1.49; a few houses cut off.
     db.Exec(QStringLiteral("INSERT INTO calc_koef (IdElem, SysType, Koef, Teplo) "
                            "SELECT Id, 1, k, k * 0.98 + 0.01 FROM (SELECT Id, CASE WHEN Id % 53 = 0 THEN 0 "
@@ -965,21 +991,6 @@ void AddCalcResults(TStorage& db, int model)
                            "FROM scheme_rows r JOIN section_params p ON p.IdSection = r.Id "
                            "WHERE r.IdObject = ? AND r.Tip = ?"),
         {model, SchemTip::Pipe});
-    db.Exec(QStringLiteral("INSERT INTO calc_results (IdElem, InCalc, Role) SELECT Id, 1, "
-                           "CASE WHEN Tip = ? THEN 1 + Id % 2 ELSE 0 END FROM scheme_rows "
-                           "WHERE IdObject = ? AND Tip IN (?, ?)"),
-        {SchemTip::PNS, model, SchemTip::PNS, SchemTip::Regul});
-    // Every seventh section has aged insulation: its losses above the norm.
-    db.Exec(QStringLiteral("INSERT INTO section_loss_koef (IdSection, KoefP, KoefO) SELECT Id, 1.2, 1.15 "
-                           "FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND Id % 7 = 0"),
-        {model, SchemTip::Pipe});
-    db.Exec(QStringLiteral("INSERT INTO element_classes (IdElem, Prin, Nazn, UTip, Tip, Balance) "
-                           "SELECT Id, 1 + Id % 3, CASE WHEN Tip = ? THEN 1 + Id % 4 ELSE 0 END, "
-                           "CASE WHEN Tip = ? AND Id % 4 = 0 THEN (Id * 3) % 6 ELSE 0 END, "
-                           "CASE WHEN Tip = ? THEN Id % 6 ELSE 0 END, CASE WHEN Tip = ? THEN 1 + Id % 3 ELSE 0 END "
-                           "FROM scheme_rows WHERE IdObject = ? AND Tip IN (?, ?, ?, ?)"),
-        {SchemTip::Potreb, SchemTip::Pipe, SchemTip::Pipe, SchemTip::CTP, model, SchemTip::Potreb, SchemTip::Pipe,
-            SchemTip::Kanal, SchemTip::CTP});
 }
 
 // The regime of every boiler house and CTP on the heat network and of every pumping station
@@ -1932,10 +1943,21 @@ void AddDemoBuildingsInAllViews(TStorage& db, int model)
 
 } // namespace
 
+namespace {
+int BuildTownModel(
+    TStorage& db, int elements, const QString& caption, bool waterServices, TTownDensity density, bool seeded);
+} // namespace
+
+// The heating parameters of the demo's runs: the launch's text with its default settings at the
+// design outdoor temperature.
+const QString kDemoRunText =
+    QStringLiteral("Temp=-25, Ras_Tochnost=0.001, Ras_TeploTochnost=5, Dol_Poter=20, TeploPoteriType=0, TeploKoefID=0, "
+                   "MaxNapor=25, MinSoplo=3, MinShaiba=3, TempGVS_obr=30, TempHVZ=5, TempHVL=15, IsNewElevMethod=1");
+
 void CreateDemoData(TStorage& db)
 {
     CreateDemoAccounts(db);
-    const int base = GenerateTown(db, 8000, QStringLiteral("Демоград"), true);
+    const int base = BuildTownModel(db, 8000, QStringLiteral("Демоград"), true, TTownDensity::Sparse, false);
     InTransaction(db, [&] {
         AddPassportDirectories(db);
         AddStreetPlaces(db);
@@ -1961,6 +1983,9 @@ void CreateDemoData(TStorage& db)
         AddQuarterPolygons(db, base);
         return 0;
     });
+    // The results the view modes and result windows show before any run of the user's: every
+    // source's networks calculated as "Расчет" at the design outdoor temperature.
+    InTransaction(db, [&] { return CalculateModel(db, base, 1, kDemoRunText); });
     InTransaction(db, [&] {
         QList<int> networks;
         QSqlQuery q = db.Exec(QStringLiteral("SELECT Id FROM network_types ORDER BY Id"));
@@ -1987,7 +2012,12 @@ void CreateDemoData(TStorage& db)
     SetDemoPlace(db);
 }
 
-int GenerateTown(TStorage& db, int elements, const QString& caption, bool waterServices, TTownDensity density)
+namespace {
+
+// A town as GenerateTown makes it; with seeded, the results of a calculation made up from the
+// ids (SeedCalcFigures), else none until a run calculates them.
+int BuildTownModel(
+    TStorage& db, int elements, const QString& caption, bool waterServices, TTownDensity density, bool seeded)
 {
     return InTransaction(db, [&] {
         AddDirectories(db);
@@ -2004,11 +2034,20 @@ int GenerateTown(TStorage& db, int elements, const QString& caption, bool waterS
         AddCtpPassports(db, model);
         AddConsumerAddresses(db, model);
         AddBaseLayer(db, model);
-        AddCalcResults(db, model);
+        AddCalcClasses(db, model);
+        if (seeded)
+            SeedCalcFigures(db, model);
         AddCalcInputs(db, model);
         AddBoilerHousePassports(db, model);
         return model;
     });
+}
+
+} // namespace
+
+int GenerateTown(TStorage& db, int elements, const QString& caption, bool waterServices, TTownDensity density)
+{
+    return BuildTownModel(db, elements, caption, waterServices, density, true);
 }
 
 void SetDemoPlace(TStorage& db)

@@ -508,7 +508,8 @@ TRemoteValue FindDataErrors(TCallContext& c)
 class TTeller
 {
 public:
-    explicit TTeller(TSessionPort& s) : fSession(&s) {}
+    // Without a session (a run of the server's own, as the demo's) nothing is told.
+    explicit TTeller(TSessionPort* s) : fSession(s) {}
     void Progress(const QString& text, const QString& extra, bool open = true)
     {
         Send({QStringLiteral("ShowProgress"), {text, extra, TRemoteValue::Int16(open ? 1 : 0)}});
@@ -530,6 +531,8 @@ public:
 private:
     void Send(TCallbackCall call)
     {
+        if (fSession.isNull())
+            return;
         QMetaObject::invokeMethod(
             fSession.data(),
             [s = fSession, call = std::move(call)] {
@@ -681,15 +684,19 @@ private:
 
 // Every results table of a pair, stored in one go: what the view modes colour by goes first,
 // as the rows it replaces are those of the pair's earlier pipes and systems.
+// A consumer on a heat and a cold-water network keeps what each run colours it by: a pair owns
+// the coefficients of its own systems' kinds, and the consumers' inlet rows only when it
+// writes them (a heat run); a run of one never removes what the other stored.
 struct TPairResults
 {
     explicit TPairResults(TStorage& db, const TPair& pair)
         : Results(db, QStringLiteral("calc_results"), 1,
               QStringLiteral("IdElem IN (SELECT IdElem FROM calc_pipes WHERE IdIstok = ? AND IdNetwork = ? "
-                             "UNION SELECT IdPotr FROM calc_systems WHERE IdIstok = ? AND IdNetwork = ?)"),
-              {pair.Source, pair.Network, pair.Source, pair.Network}),
+                             "UNION SELECT IdPotr FROM calc_systems WHERE IdIstok = ? AND IdNetwork = ? AND ?)"),
+              {pair.Source, pair.Network, pair.Source, pair.Network, IsHeat(pair.Kind) ? 1 : 0}),
           Koef(db, QStringLiteral("calc_koef"), 2,
-              QStringLiteral("IdElem IN (SELECT IdPotr FROM calc_systems WHERE IdIstok = ? AND IdNetwork = ?)"),
+              QStringLiteral("EXISTS (SELECT 1 FROM calc_systems s WHERE s.IdPotr = calc_koef.IdElem AND "
+                             "s.SysType = calc_koef.SysType AND s.IdIstok = ? AND s.IdNetwork = ?)"),
               {pair.Source, pair.Network}),
           Pipes(db, QStringLiteral("calc_pipes"), 1, kOwn, {pair.Source, pair.Network}),
           Nodes(db, QStringLiteral("calc_nodes"), 1, kOwn, {pair.Source, pair.Network}),
@@ -959,14 +966,14 @@ struct TRun
 // window closes, and there is no network (answer 0). Data the input check finds faults in are
 // not calculated: each fault is told as a warning on its object, the progress window closes,
 // the earlier results stay, and there is no network (answer kNotConverged).
-std::optional<TNetworkData> BeginRun(TCallContext& w, const TRun& run, TTeller& tell, const QString& title, int& answer)
+std::optional<TNetworkData> BeginRun(TStorage& db, const TRun& run, TTeller& tell, const QString& title, int& answer)
 {
     tell.Progress(title, QStringLiteral("Чтение исходных данных"));
-    TNetworkData d = ReadNetwork(w.Db, run.Pair);
+    TNetworkData d = ReadNetwork(db, run.Pair);
     answer = 0;
     if (d.Pipes.isEmpty() && run.Pair.Kind != kDrainKind) {
-        InTransaction(w.Db, [&] {
-            ClearPair(w.Db, run.Pair);
+        InTransaction(db, [&] {
+            ClearPair(db, run.Pair);
             return 0;
         });
         tell.Progress(QString(), QString(), false);
@@ -986,12 +993,12 @@ std::optional<TNetworkData> BeginRun(TCallContext& w, const TRun& run, TTeller& 
 
 // The end of a run: its warnings, a settled run's results stored in one transaction, the
 // progress window closed; the answer.
-int EndRun(TCallContext& w, TTeller& tell, const calc::TRunResult& r, const std::function<void()>& store)
+int EndRun(TStorage& db, TTeller& tell, const calc::TRunResult& r, const std::function<void()>& store)
 {
     tell.Messages(r.Messages);
     if (r.Converged) {
         tell.Progress(QStringLiteral("Запись результатов"), QString());
-        InTransaction(w.Db, [&] {
+        InTransaction(db, [&] {
             store();
             return 0;
         });
@@ -1000,11 +1007,10 @@ int EndRun(TCallContext& w, TTeller& tell, const calc::TRunResult& r, const std:
     return r.Converged ? 0 : kNotConverged;
 }
 
-TRemoteValue RunHeat(TCallContext& w, const TRun& run)
+int RunHeat(TStorage& db, TTeller& tell, const TRun& run)
 {
-    TTeller tell(w.Session);
     int answer = 0;
-    const std::optional<TNetworkData> read = BeginRun(w, run, tell, QStringLiteral("Расчет тепловой сети"), answer);
+    const std::optional<TNetworkData> read = BeginRun(db, run, tell, QStringLiteral("Расчет тепловой сети"), answer);
     if (!read)
         return answer;
     const TNetworkData& d = *read;
@@ -1033,15 +1039,14 @@ TRemoteValue RunHeat(TCallContext& w, const TRun& run)
     // "Наладка" (mode 2) keeps the surplus head at each input and sizes the devices that take it off.
     const calc::TThrottleLimits limits {run.Params.Number(QStringLiteral("MaxNapor"), 25),
         run.Params.Number(QStringLiteral("MinSoplo"), 3), run.Params.Number(QStringLiteral("MinShaiba"), 3)};
-    return EndRun(w, tell, r, [&] { StoreHeat(w.Db, run.Pair, d, r, run.Mode == 2 ? &limits : nullptr); });
+    return EndRun(db, tell, r, [&] { StoreHeat(db, run.Pair, d, r, run.Mode == 2 ? &limits : nullptr); });
 }
 
-TRemoteValue RunWater(TCallContext& w, const TRun& run)
+int RunWater(TStorage& db, TTeller& tell, const TRun& run)
 {
-    TTeller tell(w.Session);
     int answer = 0;
     const std::optional<TNetworkData> read =
-        BeginRun(w, run, tell, QStringLiteral("Расчет водопроводной сети"), answer);
+        BeginRun(db, run, tell, QStringLiteral("Расчет водопроводной сети"), answer);
     if (!read)
         return answer;
     const TNetworkData& d = *read;
@@ -1057,8 +1062,8 @@ TRemoteValue RunWater(TCallContext& w, const TRun& run)
         if (s.SysType == calc::SysKind::ColdWater)
             in.Consumers.push_back({s.Consumer, s.Id, s.Flow, d.Geo.value(s.Consumer) + d.Visota.value(s.Consumer)});
     const calc::TWaterResult r = calc::CalcWater(in, tell.Fn());
-    return EndRun(w, tell, r, [&] {
-        TPairResults out(w.Db, run.Pair);
+    return EndRun(db, tell, r, [&] {
+        TPairResults out(db, run.Pair);
         TResultWriter pipes(out.Pipes,
             {QStringLiteral("IdElem"), QStringLiteral("IdIstok"), QStringLiteral("IdNetwork"),
                 QStringLiteral("RashodP"), QStringLiteral("PoteriP"), QStringLiteral("NaporPN"),
@@ -1084,12 +1089,11 @@ TRemoteValue RunWater(TCallContext& w, const TRun& run)
     });
 }
 
-TRemoteValue RunDrain(TCallContext& w, const TRun& run)
+int RunDrain(TStorage& db, TTeller& tell, const TRun& run)
 {
-    TTeller tell(w.Session);
     int answer = 0;
     const std::optional<TNetworkData> read =
-        BeginRun(w, run, tell, QStringLiteral("Расчет сети водоотведения"), answer);
+        BeginRun(db, run, tell, QStringLiteral("Расчет сети водоотведения"), answer);
     if (!read)
         return answer;
     const TNetworkData& d = *read;
@@ -1106,8 +1110,8 @@ TRemoteValue RunDrain(TCallContext& w, const TRun& run)
     const calc::TDrainResult r = calc::CalcDrain(in, tell.Fn());
     tell.Messages(r.Messages);
     tell.Progress(QStringLiteral("Запись результатов"), QString());
-    InTransaction(w.Db, [&] {
-        TPairResults out(w.Db, run.Pair);
+    InTransaction(db, [&] {
+        TPairResults out(db, run.Pair);
         TResultWriter pipes(out.Pipes,
             {QStringLiteral("IdElem"), QStringLiteral("IdIstok"), QStringLiteral("IdNetwork"), QStringLiteral("Rashod"),
                 QStringLiteral("Velocity"), QStringLiteral("HD"), QStringLiteral("Uklon"), QStringLiteral("Poteri"),
@@ -1127,18 +1131,25 @@ TRemoteValue RunDrain(TCallContext& w, const TRun& run)
     return 0;
 }
 
+// Whether a pipe of the pair's network type starts at its source (wastewater: ends there).
+bool FeedsPipes(TStorage& db, const TPair& pair)
+{
+    QSqlQuery q = db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND IdNetwork = ? "
+                                         "AND abs(%1) = ? LIMIT 1")
+                              .arg(pair.Kind == kDrainKind ? QStringLiteral("Kusel") : QStringLiteral("Nusel")),
+        {pair.Model, SchemTip::Pipe, pair.Network, pair.Source});
+    return q.next();
+}
+
 // The checks made before the run leaves the event loop; an answer for the schedule, or none.
-std::optional<int> ScheduleAnswer(TCallContext& c, const TPair& pair)
+std::optional<int> ScheduleAnswer(TStorage& db, const TPair& pair)
 {
     if (pair.Kind == kDrainKind)
         return std::nullopt; // gravity needs no schedule
     // A source that feeds no pipe of the type has nothing to calculate.
-    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND IdNetwork = ? "
-                                           "AND abs(Nusel) = ? LIMIT 1"),
-        {pair.Model, SchemTip::Pipe, pair.Network, pair.Source});
-    if (!q.next())
+    if (!FeedsPipes(db, pair))
         return std::nullopt;
-    const std::optional<TRegime> r = ReadRegime(c.Db, pair);
+    const std::optional<TRegime> r = ReadRegime(db, pair);
     if (!r)
         return kNoSchedule;
     if (IsHeat(pair.Kind) && !ScheduleConsistent(r->Schedule))
@@ -1146,8 +1157,9 @@ std::optional<int> ScheduleAnswer(TCallContext& c, const TPair& pair)
     return std::nullopt;
 }
 
-TRemoteValue Launch(
-    TCallContext& c, int textArg, int modeArg, bool (*kindFits)(int), TRemoteValue (*work)(TCallContext&, const TRun&))
+using TRunFn = int (*)(TStorage&, TTeller&, const TRun&);
+
+TRemoteValue Launch(TCallContext& c, int textArg, int modeArg, bool (*kindFits)(int), TRunFn work)
 {
     TRun run;
     run.Pair = CheckPair(c, true);
@@ -1162,10 +1174,22 @@ TRemoteValue Launch(
             throw EHandlerError(bad);
         c.SetRef(textArg, c.Str(textArg));
     }
-    if (const std::optional<int> answer = ScheduleAnswer(c, run.Pair))
+    if (const std::optional<int> answer = ScheduleAnswer(c.Db, run.Pair))
         return *answer;
-    c.ContinueInBackground([run, work](TCallContext& w) { return work(w, run); });
+    c.ContinueInBackground([run, work](TCallContext& w) {
+        TTeller tell(&w.Session);
+        return TRemoteValue(work(w.Db, tell, run));
+    });
     return {};
+}
+
+TRunFn RunOfKind(int kind)
+{
+    if (IsHeat(kind))
+        return RunHeat;
+    if (kind == kWaterKind)
+        return RunWater;
+    return kind == kDrainKind ? RunDrain : nullptr;
 }
 
 TRemoteValue DoRaschetTeploSet(TCallContext& c)
@@ -1871,6 +1895,42 @@ TParamSpec ModeArg()
 }
 
 } // namespace
+
+int CalculateModel(TStorage& db, int model, int heatMode, const QString& heatParams)
+{
+    QList<std::pair<int, int>> sources;
+    QSqlQuery s = db.Exec(QStringLiteral("SELECT Id, Tip FROM scheme_rows WHERE IdObject = ? AND "
+                                         "Tip IN (71, 72, 73, 74, 102) ORDER BY Tip, Id"),
+        {model});
+    while (s.next())
+        sources.append({s.value(0).toInt(), s.value(1).toInt()});
+    QList<std::pair<int, int>> networks;
+    QSqlQuery n = db.Exec(QStringLiteral("SELECT Id, IdBase FROM network_types ORDER BY Id"));
+    while (n.next())
+        networks.append({n.value(0).toInt(), n.value(1).toInt()});
+    TTeller quiet(nullptr);
+    int stored = 0;
+    for (const auto& [source, tip] : std::as_const(sources))
+        for (const auto& [network, kind] : std::as_const(networks)) {
+            const TRunFn work = RunOfKind(kind);
+            if (!work)
+                continue;
+            TRun run;
+            run.Pair = {source, tip, model, network, kind};
+            run.Mode = heatMode;
+            if (IsHeat(kind)) {
+                const QString bad = run.Params.Parse(heatParams);
+                if (!bad.isEmpty())
+                    throw EHandlerError(bad);
+            }
+            // A source that feeds no pipe of the type has nothing to calculate, and a walk to
+            // learn so costs as much as one of a district.
+            if (!FeedsPipes(db, run.Pair) || ScheduleAnswer(db, run.Pair))
+                continue;
+            stored += work(db, quiet, run) == 0 ? 1 : 0;
+        }
+    return stored;
+}
 
 TSchemeRowRef CalcSourceRow(TCallContext& c, int id)
 {

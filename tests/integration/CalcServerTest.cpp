@@ -126,24 +126,32 @@ protected:
 
     QString One(const QString& sql) { return fServer.SqlRows(sql).value(0); }
 
-    // Every row a pair's run stores, whole, in a fixed order.
-    QString Digest(int source, int network)
+    // Every row a pair's run stores, whole, in a fixed order. Without the shared rows, only those
+    // no other pair's run writes: an object on the lines of two networks (a chamber, a source)
+    // keeps one node row and one row of what colours it, that of the last run over it.
+    QString Digest(int source, int network, bool shared = true)
     {
         QStringList all;
         for (const char* table : {"calc_pipes", "calc_nodes", "calc_systems", "calc_sources", "calc_throttles"})
-            all += fServer.SqlRows(
-                QStringLiteral("SELECT * FROM %1 WHERE IdIstok = %2 AND IdNetwork = %3 ORDER BY 1, 2, 3")
-                    .arg(QLatin1String(table))
-                    .arg(source)
-                    .arg(network));
-        const QString elems =
-            QStringLiteral("SELECT IdElem FROM calc_pipes WHERE IdIstok = %1 AND IdNetwork = %2 UNION "
-                           "SELECT IdPotr FROM calc_systems WHERE IdIstok = %1 AND IdNetwork = %2")
+            if (shared || QLatin1String(table) != QLatin1String("calc_nodes"))
+                all += fServer.SqlRows(
+                    QStringLiteral("SELECT * FROM %1 WHERE IdIstok = %2 AND IdNetwork = %3 ORDER BY 1, 2, 3")
+                        .arg(QLatin1String(table))
+                        .arg(source)
+                        .arg(network));
+        const QString pipes = QStringLiteral("SELECT IdElem FROM calc_pipes WHERE IdIstok = %1 AND IdNetwork = %2")
+                                  .arg(source)
+                                  .arg(network);
+        const QString systems = QStringLiteral("SELECT IdPotr FROM calc_systems WHERE IdIstok = %1 AND IdNetwork = %2")
+                                    .arg(source)
+                                    .arg(network);
+        all += fServer.SqlRows(QStringLiteral("SELECT * FROM calc_results WHERE IdElem IN (%1) ORDER BY 1")
+                                   .arg(shared ? pipes + QStringLiteral(" UNION ") + systems : pipes));
+        all += fServer.SqlRows(
+            QStringLiteral("SELECT * FROM calc_koef k WHERE EXISTS (SELECT 1 FROM calc_systems s WHERE s.IdPotr = "
+                           "k.IdElem AND s.SysType = k.SysType AND s.IdIstok = %1 AND s.IdNetwork = %2) ORDER BY 1, 2")
                 .arg(source)
-                .arg(network);
-        for (const char* table : {"calc_results", "calc_koef"})
-            all += fServer.SqlRows(
-                QStringLiteral("SELECT * FROM %1 WHERE IdElem IN (%2) ORDER BY 1, 2").arg(QLatin1String(table), elems));
+                .arg(network));
         return all.join(QLatin1Char('\n'));
     }
 
@@ -360,6 +368,43 @@ TEST_F(CalcServerTest, ARunTellsItsProgressAndEndsItsWindow)
     EXPECT_NE(Digest(source, kHeat), before);
     ASSERT_EQ(Run(source, kHeat, 0, 1), 0);
     EXPECT_EQ(Digest(source, kHeat), before);
+}
+
+// A fresh demo comes calculated: what the view modes colour by and the result windows read
+// is what a run of each source leaves ("Расчет" at the design temperature), never figures
+// made up for elements no run has reached.
+TEST_F(CalcServerTest, TheDemoComesAsARunOfEachSourceLeavesIt)
+{
+    const QString full = QStringLiteral(
+        "Temp=-25, Ras_Tochnost=0.001, Ras_TeploTochnost=5, Dol_Poter=20, TeploPoteriType=0, TeploKoefID=0, "
+        "MaxNapor=25, MinSoplo=3, MinShaiba=3, TempGVS_obr=30, TempHVZ=5, TempHVL=15, IsNewElevMethod=1");
+    const struct
+    {
+        int Tip, Network, Kind;
+    } pairs[] = {{kKotel, kHeat, 0}, {73, 3, 2}, {102, 4, 3}};
+    // Nothing is coloured that no run has stored: not the consumers or pipes of the district
+    // whose faults keep it from being calculated.
+    EXPECT_EQ(
+        One(QStringLiteral("SELECT count(*) FROM calc_koef WHERE IdElem NOT IN (SELECT IdPotr FROM calc_systems)")),
+        QStringLiteral("0"));
+    EXPECT_EQ(One(QStringLiteral("SELECT count(*) FROM calc_results WHERE (PoteriP <> 0 OR Napor <> 0) AND IdElem NOT "
+                                 "IN (SELECT IdElem FROM calc_pipes UNION SELECT IdPotr FROM calc_systems)")),
+        QStringLiteral("0"));
+    const int planted = FirstOf(kKotel, 1);
+    EXPECT_EQ(One(QStringLiteral("SELECT count(*) FROM calc_pipes WHERE IdIstok = %1 AND IdNetwork = 1").arg(planted)),
+        QStringLiteral("0"));
+    for (const auto& p : pairs) {
+        const int source = FirstOf(p.Tip);
+        const QString before = Digest(source, p.Network, false);
+        EXPECT_GT(One(QStringLiteral("SELECT count(*) FROM calc_pipes WHERE IdIstok = %1 AND IdNetwork = %2")
+                          .arg(source)
+                          .arg(p.Network))
+                      .toInt(),
+            10)
+            << p.Tip;
+        ASSERT_EQ(Run(source, p.Network, p.Kind, 1, full), 0) << p.Tip;
+        EXPECT_EQ(Digest(source, p.Network, false), before) << p.Tip;
+    }
 }
 
 // Data the input check finds faults in are never calculated, whoever calls the run: the faults

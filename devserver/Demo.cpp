@@ -1105,13 +1105,19 @@ void AddBoilerHousePassports(TStorage& db, int model)
                                "'01.08.2022', ? FROM scheme_rows WHERE IdObject = ? AND Tip = ?"),
             {QString::fromUtf8(k.StanNum), QString::fromUtf8(k.Marka), k.Tip, QString::fromUtf8(k.StanNum),
                 QString::fromUtf8(k.StanNum), QString::fromUtf8(k.Made), k.Output, model, SchemTip::Kotel});
-    db.Exec(QStringLiteral("UPDATE istok_networks SET RashodP = 300 WHERE IdNetwork = ? AND IdIstok IN "
+    db.Exec(QStringLiteral("UPDATE istok_networks SET RashodP = 350 WHERE IdNetwork = ? AND IdIstok IN "
                            "(SELECT Id FROM scheme_rows WHERE IdObject = ? AND Tip = ?)"),
         {kHeat, model, SchemTip::Kotel});
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO istok_pumps (IdIstok, IdNetwork, Kol, Nominal, Napor, Sopr, Schem, "
                            "Marki) SELECT Id, ?, 2, 200, 60, 0.0005, 0, 'СЭ-500-70' FROM scheme_rows "
                            "WHERE IdObject = ? AND Tip = ?"),
         {kHeat, model, SchemTip::Kotel});
+    // The pumping stations' two pumps in parallel keep the head of their regime (60 m over the
+    // ground) at the district's cold-water flow.
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO istok_pumps (IdIstok, IdNetwork, Kol, Nominal, Napor, Sopr, Schem, "
+                           "Marki) SELECT Id, ?, 2, 50, 65, 0.002, 0, 'Д-200-36' FROM scheme_rows "
+                           "WHERE IdObject = ? AND Tip = ?"),
+        {kColdWater, model, SchemTip::PNS});
 }
 
 // Every house of the town at its address: the street and house parts it carries become an
@@ -1326,12 +1332,13 @@ void SizeHeatMains(TStorage& db, int model)
 }
 
 // The source data the calculation reads, made up from the ids and places so that the town is
-// the same on every run: ground levels rising gently to the east, buildings' heights, the loads
+// the same on every run: ground levels falling gently to the east, towards the treatment plants
+// at the districts' east ends, buildings' heights, the loads
 // and temperatures of the heat-use systems, the pipes' roughness, the sources' schedules and
 // heads, the depths of the wastewater wells falling to the treatment plants.
 void AddCalcInputs(TStorage& db, int model)
 {
-    db.Exec(QStringLiteral("UPDATE scheme_rows SET Geo = round(100 + Xo * 0.002 + Yo * 0.0005, 2) "
+    db.Exec(QStringLiteral("UPDATE scheme_rows SET Geo = round(112 - Xo * 0.002 + Yo * 0.0005, 2) "
                            "WHERE IdObject = ? AND Tip <> ?"),
         {model, SchemTip::Pipe});
     db.Exec(QStringLiteral("UPDATE scheme_rows SET Visota = 9 + (Id % 5) * 6 WHERE IdObject = ? AND Tip = ?"),
@@ -1347,11 +1354,11 @@ void AddCalcInputs(TStorage& db, int model)
                            "WHERE SysType = 2") +
             ofModel,
         {model});
-    // Every seventh house also draws hot water openly from the heating network (15 to 34 Mcal/h at
+    // Every seventh house also draws hot water openly from the heating network (30 to 69 Mcal/h at
     // 60 °C) with a circulation line that takes a quarter of the flow back.
     db.Exec(QStringLiteral("INSERT INTO potr_systems (IdPotr, SysType, Caption, Nagr, NagrGVS, Temper, TempGVS, "
-                           "TempObr, UseCirkLine, DolRashodCirk) SELECT Id, 5, 'ГВС открытая', 15 + (Id * 11) % 20, "
-                           "15 + (Id * 11) % 20, 60, 60, 30, 1, 0.25 FROM scheme_rows WHERE IdObject = ? AND Tip = ? "
+                           "TempObr, UseCirkLine, DolRashodCirk) SELECT Id, 5, 'ГВС открытая', 30 + (Id * 11) % 40, "
+                           "30 + (Id * 11) % 40, 60, 60, 30, 1, 0.25 FROM scheme_rows WHERE IdObject = ? AND Tip = ? "
                            "AND Id % 7 = 1 AND Id NOT IN (SELECT IdPotr FROM potr_systems WHERE SysType = 5)"),
         {model, SchemTip::Potreb});
     db.Exec(QStringLiteral("UPDATE section_params SET SherP = ?, SherO = ? WHERE IdSection IN "
@@ -1367,11 +1374,14 @@ void AddCalcInputs(TStorage& db, int model)
         "ON CONFLICT(IdIstok, IdNetwork) DO UPDATE SET Tnvoz = excluded.Tnvoz, Tvvoz = excluded.Tvvoz, "
         "Tvod_p = excluded.Tvod_p, Tvod_o = excluded.Tvod_o, Tvod_vhod = excluded.Tvod_vhod, "
         "NaporP = excluded.NaporP, NaporO = excluded.NaporO");
+    // The return line's head keeps the tallest house (33 m) filled with a reserve wherever the
+    // ground lies, so that no input needs a back-pressure washer; 45 m between the lines.
     for (int network : {kHeat, kHotWater})
-        db.Exec(regime, {network, 65, 20, model, SchemTip::Kotel});
+        db.Exec(regime, {network, 90, 45, model, SchemTip::Kotel});
     db.Exec(regime, {kColdWater, kWaterHead, 0, model, SchemTip::PNS});
-    // The wells' inverts fall 4 mm a metre to the east, under a ground that rises 2.
-    db.Exec(QStringLiteral("INSERT INTO equip_params (IdElem, Glubina) SELECT Id, round(2 + (Xo - 400) * 0.006, 3) "
+    // The wells' inverts fall 2.6 mm a metre to the east, under a ground that falls 2: gravity
+    // flow from 2.5 m deep at the west end to some 6 m at the plant.
+    db.Exec(QStringLiteral("INSERT INTO equip_params (IdElem, Glubina) SELECT Id, round(2.5 + (Xo - 400) * 0.0006, 3) "
                            "FROM scheme_rows WHERE IdObject = ? AND Tip IN (?, ?) "
                            "ON CONFLICT(IdElem) DO UPDATE SET Glubina = excluded.Glubina"),
         {model, kTipDrainWell, SchemTip::DrainClear});
@@ -1983,9 +1993,21 @@ void CreateDemoData(TStorage& db)
         AddQuarterPolygons(db, base);
         return 0;
     });
-    // The results the view modes and result windows show before any run of the user's: every
-    // source's networks calculated as "Расчет" at the design outdoor temperature.
-    InTransaction(db, [&] { return CalculateModel(db, base, 1, kDemoRunText); });
+    // An adjusted town, as a network is handed over after its adjustment: the throttle devices
+    // at every input sized by "Наладка" and written into the systems' source data; then the
+    // results the view modes and result windows show before any run of the user's, every
+    // source's networks calculated as "Расчет" at the design outdoor temperature, which with the
+    // devices gives each consumer its plan flow.
+    InTransaction(db, [&] {
+        CalculateModel(db, base, 2, kDemoRunText, true);
+        QSqlQuery adjusted = db.Exec(QStringLiteral("SELECT DISTINCT IdIstok, IdNetwork FROM calc_throttles"));
+        QList<std::pair<int, int>> pairs;
+        while (adjusted.next())
+            pairs.append({adjusted.value(0).toInt(), adjusted.value(1).toInt()});
+        for (const auto& [source, network] : std::as_const(pairs))
+            ExportThrottles(db, source, network);
+        return CalculateModel(db, base, 1, kDemoRunText);
+    });
     InTransaction(db, [&] {
         QList<int> networks;
         QSqlQuery q = db.Exec(QStringLiteral("SELECT Id FROM network_types ORDER BY Id"));

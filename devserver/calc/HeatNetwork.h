@@ -53,6 +53,9 @@ struct THeatSystem
     double TempObr = 0; // return water of a hot-water system, °C; 0: the schedule's
     double RequiredHead = 0; // m
     double MixTemp = 0; // water after an elevator, °C (0: none)
+    // The throttle devices at the input (washers, an elevator's nozzle), m per (t/h)²: an
+    // ordinary run (mode 1) adds them to the system's own resistance.
+    double DeviceS = 0;
 };
 
 // The design temperatures of the source's schedule and its cut-offs (0: none).

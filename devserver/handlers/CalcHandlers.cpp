@@ -18,6 +18,7 @@
 #include "gate/Models.h"
 #include "handlers/Ports.h"
 #include "storage/NumberRows.h"
+#include "storage/SourceKinds.h"
 #include "storage/Storage.h"
 
 #include "calc/CalcParams.h"
@@ -70,6 +71,7 @@ struct TSystemRow
     int Sposob = 1;
     // The share of the flow that circulates back (open hot water with a circulation line).
     double CirkShare = 0;
+    double DeviceS = 0; // the throttle devices of its source data, m per (t/h)²
 };
 
 struct TRegime
@@ -352,6 +354,45 @@ TNetworkReach ReachNetwork(TStorage& db, const TPair& pair)
     return r;
 }
 
+// The throttle devices stored in the source data of each system (its washers, an elevator's
+// nozzle), as the resistance an ordinary run adds to the system's own: what an adjustment run
+// sized and the export wrote, or what the user entered.
+void ReadDevices(TStorage& db, QList<TSystemRow>& systems)
+{
+    QHash<int, QList<int>> byKind;
+    QHash<int, qsizetype> at;
+    for (qsizetype i = 0; i < systems.size(); ++i) {
+        byKind[systems[i].SysType].append(systems[i].Id);
+        at.insert(systems[i].Id, i);
+    }
+    for (const TSourceKind& k : SourceKinds()) {
+        if (k.Tip != SchemTip::Potreb || !byKind.contains(k.SysType))
+            continue;
+        const auto has = [&](const QString& f) {
+            return std::any_of(k.Columns.cbegin(), k.Columns.cend(), [&](const auto& c) { return c.Field == f; });
+        };
+        const bool shaib = has(QStringLiteral("KolShaib"));
+        const QString kol = shaib ? QStringLiteral("KolShaib") : QStringLiteral("Kol");
+        const QString diam = shaib ? QStringLiteral("DiamShaib") : QStringLiteral("Diam");
+        if (!has(kol) || !has(diam))
+            continue;
+        const TSourcePlace count = SourcePlace(k.Table, kol), bore = SourcePlace(k.Table, diam);
+        const bool nozzle = has(QStringLiteral("Soplo"));
+        const TSourcePlace soplo = SourcePlace(k.Table, QStringLiteral("Soplo"));
+        if (bore.Table != count.Table || (nozzle && soplo.Table != count.Table))
+            continue;
+        ForIdNumbers(db,
+            QStringLiteral("SELECT %1, %2, %3, %4 FROM %5 WHERE %1 IN ")
+                    .arg(QuoteIdent(count.Key), QuoteIdent(count.Column), QuoteIdent(bore.Column),
+                        nozzle ? QuoteIdent(soplo.Column) : QStringLiteral("0"), QuoteIdent(count.Table)) +
+                QStringLiteral("(%1)"),
+            byKind.value(k.SysType), [&](const double* n) {
+                TSystemRow& s = systems[at.value(int(n[0]))];
+                s.DeviceS = std::max(0.0, n[1]) * calc::OrificeResistance(n[2]) + calc::OrificeResistance(n[3]);
+            });
+    }
+}
+
 // Everything the pair's calculation reads (or the parts asked): the network the source
 // reaches, its pipes, objects, systems, wells, schedule and soil.
 TNetworkData ReadNetwork(TStorage& db, const TPair& pair, unsigned parts = kReadAll)
@@ -411,6 +452,8 @@ TNetworkData ReadNetwork(TStorage& db, const TPair& pair, unsigned parts = kRead
                 d.Systems.append(s);
             });
     std::sort(d.Systems.begin(), d.Systems.end(), [](const auto& a, const auto& b) { return a.Id < b.Id; });
+    if (parts & kReadSystems)
+        ReadDevices(db, d.Systems);
     if (parts & kReadDepth)
         ForIdNumbers(db,
             QStringLiteral("SELECT IdElem, Glubina FROM equip_params WHERE Glubina > 0 AND IdElem IN (%1)"), objects,
@@ -991,6 +1034,14 @@ std::optional<TNetworkData> BeginRun(TStorage& db, const TRun& run, TTeller& tel
     return std::nullopt;
 }
 
+// The warning of a cold-water run whose pipes reach no consumer that could take water: its
+// results are all zeros, which the user should not take for a calculation of a working network.
+calc::TCalcMessage NoConsumerReached(const TPair& pair)
+{
+    return {QStringLiteral("Сеть источника не доходит ни до одного потребителя: расходы не рассчитаны"), pair.Source,
+        pair.SourceTip};
+}
+
 // The end of a run: its warnings, a settled run's results stored in one transaction, the
 // progress window closed; the answer.
 int EndRun(TStorage& db, TTeller& tell, const calc::TRunResult& r, const std::function<void()>& store)
@@ -1034,7 +1085,8 @@ int RunHeat(TStorage& db, TTeller& tell, const TRun& run)
             Positive(p.SherP, kHeatRoughness), Positive(p.SherO, kHeatRoughness), p.LossKoefP});
     for (const TSystemRow& s : d.Systems)
         if (s.SysType != calc::SysKind::ColdWater && s.Load > 0)
-            in.Systems.push_back({s.Id, s.Consumer, s.SysType, s.Load, s.Temper, s.TempObr, s.RequiredHead, s.MixTemp});
+            in.Systems.push_back(
+                {s.Id, s.Consumer, s.SysType, s.Load, s.Temper, s.TempObr, s.RequiredHead, s.MixTemp, s.DeviceS});
     const calc::THeatResult r = calc::CalcHeat(in, tell.Fn());
     // "Наладка" (mode 2) keeps the surplus head at each input and sizes the devices that take it off.
     const calc::TThrottleLimits limits {run.Params.Number(QStringLiteral("MaxNapor"), 25),
@@ -1062,6 +1114,8 @@ int RunWater(TStorage& db, TTeller& tell, const TRun& run)
         if (s.SysType == calc::SysKind::ColdWater)
             in.Consumers.push_back({s.Consumer, s.Id, s.Flow, d.Geo.value(s.Consumer) + d.Visota.value(s.Consumer)});
     const calc::TWaterResult r = calc::CalcWater(in, tell.Fn());
+    if (r.Converged && std::none_of(r.Consumers.cbegin(), r.Consumers.cend(), [](const auto& c) { return c.Fed; }))
+        tell.Message(NoConsumerReached(run.Pair));
     return EndRun(db, tell, r, [&] {
         TPairResults out(db, run.Pair);
         TResultWriter pipes(out.Pipes,
@@ -1896,7 +1950,7 @@ TParamSpec ModeArg()
 
 } // namespace
 
-int CalculateModel(TStorage& db, int model, int heatMode, const QString& heatParams)
+int CalculateModel(TStorage& db, int model, int heatMode, const QString& heatParams, bool heatOnly)
 {
     QList<std::pair<int, int>> sources;
     QSqlQuery s = db.Exec(QStringLiteral("SELECT Id, Tip FROM scheme_rows WHERE IdObject = ? AND "
@@ -1913,7 +1967,7 @@ int CalculateModel(TStorage& db, int model, int heatMode, const QString& heatPar
     for (const auto& [source, tip] : std::as_const(sources))
         for (const auto& [network, kind] : std::as_const(networks)) {
             const TRunFn work = RunOfKind(kind);
-            if (!work)
+            if (!work || (heatOnly && !IsHeat(kind)))
                 continue;
             TRun run;
             run.Pair = {source, tip, model, network, kind};

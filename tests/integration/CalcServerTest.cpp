@@ -304,10 +304,18 @@ TEST_F(CalcServerTest, TheDemoTownCalculatesWithOnlyItsPlantedFaults)
                 fCalls.Calls.clear();
                 EXPECT_EQ(Run(source, network, kind, mode), 0) << source << " " << network << " " << mode;
                 ExpectSound(source, network, kind);
-                EXPECT_TRUE(fCalls.Of(QStringLiteral("AddToMessages")).isEmpty())
-                    << source << " " << network << " mode " << mode << ": "
-                    << fCalls.Of(QStringLiteral("AddToMessages")).size() << " "
-                    << fCalls.Of(QStringLiteral("AddToMessages")).value(0).join(QLatin1Char(' ')).toStdString();
+                // The reservoir's one pipe leads to the pumping station and no further: its run
+                // says that it reaches no consumer, and nothing else.
+                QList<QStringList> told = fCalls.Of(QStringLiteral("AddToMessages"));
+                if (s.section(QLatin1Char('|'), 1, 1) == QLatin1String("74") && kind == 2) {
+                    ASSERT_EQ(told.size(), 1);
+                    EXPECT_TRUE(told[0].value(0).contains(QStringLiteral("ни до одного потребителя")));
+                    EXPECT_EQ(told[0].value(1), QString::number(source));
+                    EXPECT_EQ(told[0].value(2), QStringLiteral("74"));
+                    told.clear();
+                }
+                EXPECT_TRUE(told.isEmpty()) << source << " " << network << " mode " << mode << ": " << told.size()
+                                            << " " << told.value(0).join(QLatin1Char(' ')).toStdString();
             }
             ++runs;
         }
@@ -404,6 +412,52 @@ TEST_F(CalcServerTest, TheDemoComesAsARunOfEachSourceLeavesIt)
             << p.Tip;
         ASSERT_EQ(Run(source, p.Network, p.Kind, 1, full), 0) << p.Tip;
         EXPECT_EQ(Digest(source, p.Network, false), before) << p.Tip;
+    }
+}
+
+// The demo is an adjusted town: the devices "Наладка" sized stand in the systems' source data,
+// so that "Расчет" at the design temperature gives every consumer close to its plan flow, in
+// what the demo stores and in a run of the user's alike.
+TEST_F(CalcServerTest, TheDemoIsAdjustedEveryConsumerTakesItsPlanFlow)
+{
+    const QString planted = QString::number(FirstOf(kKotel, 1));
+    // Every system the network feeds (a head at its input: none behind the shut valves).
+    const QString all = QStringLiteral("SELECT count(*) FROM calc_systems s JOIN scheme_rows r ON r.Id = s.IdIstok AND "
+                                       "r.Tip = 71 WHERE s.IdNetwork = 1 AND s.Rashod_P > 0 AND s.NaporPK > 0");
+    const QString off = all + QStringLiteral(" AND (s.Rashod_F < 0.9 * s.Rashod_P OR s.Rashod_F > 1.1 * s.Rashod_P)");
+    EXPECT_GT(One(all).toInt(), 100);
+    EXPECT_EQ(One(off), QStringLiteral("0"));
+    // The devices are in the source data: washers at nearly every input, nozzles at the elevators.
+    EXPECT_GT(One(QStringLiteral("SELECT count(*) FROM src_ZavisimSource WHERE Kol > 0 AND Diam > 0")).toInt(), 100);
+    EXPECT_GT(One(QStringLiteral("SELECT count(*) FROM src_ZavisimSource WHERE Soplo > 0")).toInt(), 50);
+    for (const QString& row : fServer.SqlRows(
+             QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = %1 AND Tip = 71 AND Id <> %2 ORDER BY Id")
+                 .arg(fModel)
+                 .arg(planted))) {
+        fCalls.Calls.clear();
+        ASSERT_EQ(Run(row.toInt(), kHeat, 0, 1), 0) << row.toStdString();
+    }
+    EXPECT_EQ(One(off), QStringLiteral("0"));
+    EXPECT_GT(One(all).toInt(), 100);
+}
+
+// The demo's sewers follow the ground falling to the treatment plants: gravity flow a few metres
+// deep, every run of them without a warning.
+TEST_F(CalcServerTest, TheDemoSewersStayAFewMetresDeep)
+{
+    const QString wells = QStringLiteral("SELECT %1 FROM equip_params e JOIN scheme_rows r ON r.Id = e.IdElem WHERE "
+                                         "r.IdObject = %2 AND r.Tip IN (101, 102) AND e.Glubina > 0");
+    EXPECT_GT(One(wells.arg(QStringLiteral("count(*)")).arg(fModel)).toInt(), 30);
+    EXPECT_LT(One(wells.arg(QStringLiteral("max(e.Glubina)")).arg(fModel)).toDouble(), 7);
+    EXPECT_GT(One(wells.arg(QStringLiteral("min(e.Glubina)")).arg(fModel)).toDouble(), 2);
+    for (const QString& row : fServer.SqlRows(
+             QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = %1 AND Tip = 102 ORDER BY Id").arg(fModel))) {
+        if (!Faults(row.toInt(), 4, 3).isEmpty())
+            continue; // the planted well without depth
+        fCalls.Calls.clear();
+        ASSERT_EQ(Run(row.toInt(), 4, 3), 0) << row.toStdString();
+        const QList<QStringList> told = fCalls.Of(QStringLiteral("AddToMessages"));
+        EXPECT_TRUE(told.isEmpty()) << row.toStdString() << ": " << told.value(0).join(QLatin1Char(' ')).toStdString();
     }
 }
 
@@ -548,7 +602,10 @@ TEST_F(CalcServerTest, FedSourcesFlowsAndHeatLossesForTheLaunch)
         EXPECT_EQ(One(QStringLiteral("SELECT Tip FROM scheme_rows WHERE Id = %1").arg(f)), QStringLiteral("72"));
     EXPECT_FALSE(fedIds.contains(source));
 
-    // The flows of the pipes the run calculated, by source, by list and with the fed ones.
+    // The flows of the pipes the run calculated, by source, by list and with the fed ones; the
+    // source's other networks, which the demo comes calculated with, left out.
+    ASSERT_TRUE(
+        fServer.Sql(QStringLiteral("DELETE FROM calc_pipes WHERE IdIstok = %1 AND IdNetwork <> 1").arg(source)));
     ASSERT_EQ(Run(source, kHeat, 0, 2), 0);
     const auto flows = [&](int selector, int network, QString list) {
         fConn->Call(QStringLiteral("GetUchParams"),

@@ -80,7 +80,8 @@ TEST_F(ViewModesTest, DemoTownInTwoModesWithTheLegend)
     f->RunCommand(QStringLiteral("acViewKoefZSO"));
     EXPECT_EQ(f->ViewModes().Potr, 1u << 2);
     const QSet<TColor> fills = PotrFills();
-    EXPECT_GT(fills.size(), 10) << "the coefficients of the houses spread over the classes";
+    // The demo is an adjusted town: its houses take their plan flow, those behind a shut valve none.
+    EXPECT_GE(fills.size(), 2) << "the houses that take their plan and those cut off";
     EXPECT_TRUE(fills.contains(ViewColors::Normal));
     EXPECT_TRUE(f->StatusPanels[2]->text().startsWith(QStringLiteral("Пределы: ")))
         << f->StatusPanels[2]->text().toStdString();

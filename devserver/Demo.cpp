@@ -901,6 +901,11 @@ int DenseQuarterColumns(int elements)
     return std::max(1, static_cast<int>(std::lround(std::sqrt(quarters * kDenseBand / kDenseQuarterW))));
 }
 
+// The kind of a house (the "Nazn" directory) by its id, as a town's houses mix: three in four
+// dwellings, one in ten a school, one in ten offices, one in twenty a hospital.
+const QString kBuildingKind = QStringLiteral(
+    "CASE (Id * 7) % 20 WHEN 0 THEN 3 WHEN 1 THEN 2 WHEN 2 THEN 2 WHEN 3 THEN 4 WHEN 4 THEN 4 ELSE 1 END");
+
 // The classes of the elements and what the calculation reads beside its inputs: the heat-use
 // systems of the houses and CTPs, the owners, purposes, laying codes and balance statuses with
 // the colours of their directories, the sections' loss factors, and the regulators and pump
@@ -949,10 +954,11 @@ void AddCalcClasses(TStorage& db, int model)
                            "FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND Id % 7 = 0"),
         {model, SchemTip::Pipe});
     db.Exec(QStringLiteral("INSERT INTO element_classes (IdElem, Prin, Nazn, UTip, Tip, Balance) "
-                           "SELECT Id, 1 + Id % 3, CASE WHEN Tip = ? THEN 1 + Id % 4 ELSE 0 END, "
+                           "SELECT Id, 1 + Id % 3, CASE WHEN Tip = ? THEN %1 ELSE 0 END, "
                            "CASE WHEN Tip = ? AND Id % 4 = 0 THEN (Id * 3) % 6 ELSE 0 END, "
                            "CASE WHEN Tip = ? THEN Id % 6 ELSE 0 END, CASE WHEN Tip = ? THEN 1 + Id % 3 ELSE 0 END "
-                           "FROM scheme_rows WHERE IdObject = ? AND Tip IN (?, ?, ?, ?)"),
+                           "FROM scheme_rows WHERE IdObject = ? AND Tip IN (?, ?, ?, ?)")
+                .arg(kBuildingKind),
         {SchemTip::Potreb, SchemTip::Pipe, SchemTip::Pipe, SchemTip::CTP, model, SchemTip::Potreb, SchemTip::Pipe,
             SchemTip::Kanal, SchemTip::CTP});
 }
@@ -1206,10 +1212,11 @@ void AddBuildingsAndTenants(TStorage& db, int model)
 {
     const QVariantList houses = {model, SchemTip::Potreb};
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO buildings (IdAddr, Prin, Nazn, Kadastr, Area, God, KolChel, Obem, "
-                           "Dogovor, DateVkl) SELECT IdAddress, 1 + Id % 3, 1 + Id % 4, 0, CAST(800 + (Id * 37) % 4000 "
+                           "Dogovor, DateVkl) SELECT IdAddress, 1 + Id % 3, %1, 0, CAST(800 + (Id * 37) % 4000 "
                            "AS TEXT), CAST(1955 + Id % 65 AS TEXT), CAST(20 + Id % 180 AS TEXT), "
                            "CAST(3000 + (Id * 53) % 12000 AS TEXT), 'Д-' || Id, '01.09.' || (1990 + Id % 30) "
-                           "FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND IdAddress > 0 AND Id % 2 = 0"),
+                           "FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND IdAddress > 0 AND Id % 2 = 0")
+                .arg(kBuildingKind),
         houses);
     const char* firms[] = {"ООО \"Аптека\"", "ИП Соколов"};
     for (int i = 0; i < 2; ++i)
@@ -1341,7 +1348,9 @@ void AddCalcInputs(TStorage& db, int model)
     db.Exec(QStringLiteral("UPDATE scheme_rows SET Geo = round(112 - Xo * 0.002 + Yo * 0.0005, 2) "
                            "WHERE IdObject = ? AND Tip <> ?"),
         {model, SchemTip::Pipe});
-    db.Exec(QStringLiteral("UPDATE scheme_rows SET Visota = 9 + (Id % 5) * 6 WHERE IdObject = ? AND Tip = ?"),
+    // Houses of 3 to 11 floors of 3 m.
+    db.Exec(QStringLiteral("UPDATE scheme_rows SET Visota = 9 + (Id % 5) * 6, Etazh = 3 + (Id % 5) * 2 "
+                           "WHERE IdObject = ? AND Tip = ?"),
         {model, SchemTip::Potreb});
     const QString ofModel = QStringLiteral(" AND IdPotr IN (SELECT Id FROM scheme_rows WHERE IdObject = ?)");
     // Heating 40 to 99 Mcal/h at 18 °C, half the houses on an elevator that needs 8 m, the
@@ -1657,8 +1666,17 @@ void AddChamberPassports(TStorage& db, int model)
                 "scheme_rows r WHERE r.IdObject = ? AND r.Tip = ? AND (abs(r.Nusel) = t.IdTKam OR abs(r.Kusel) = "
                 "t.IdTKam))"),
         {model, SchemTip::Pipe, model, model, SchemTip::Pipe});
-    db.Exec(QStringLiteral("UPDATE valve_params SET DiamP = 200, DiamO = 200, MarkaP = 1, MarkaO = 1, PrisoedP = 1, "
-                           "PrisoedO = 1 WHERE DiamP = 0"));
+    // A valve as wide as the pipe it stands on (the nominal size of the widest pipe at it).
+    db.Exec(
+        QStringLiteral("UPDATE valve_params SET DiamP = COALESCE((SELECT max(s.DiamU_P) FROM scheme_rows p JOIN "
+                       "section_params s ON s.IdSection = p.Id WHERE p.Tip = 2 AND (abs(p.Nusel) = "
+                       "valve_params.IdValve OR abs(p.Kusel) = valve_params.IdValve)), 200), MarkaP = 1, MarkaO = 1, "
+                       "PrisoedP = 1, PrisoedO = 1 WHERE DiamP = 0"));
+    db.Exec(QStringLiteral("UPDATE valve_params SET DiamO = DiamP WHERE DiamO = 0"));
+    db.Exec(QStringLiteral("UPDATE tk_fittings SET DiamP = COALESCE((SELECT s.DiamU_P FROM section_params s WHERE "
+                           "s.IdSection = tk_fittings.IdUch AND s.DiamU_P > 0), DiamP), DiamO = COALESCE((SELECT "
+                           "s.DiamU_O FROM section_params s WHERE s.IdSection = tk_fittings.IdUch AND s.DiamU_O > 0), "
+                           "DiamO)"));
 }
 
 void AddPipePassports(TStorage& db, int model)
@@ -1676,6 +1694,9 @@ void AddPipePassports(TStorage& db, int model)
         {1, kMainSizes[0][0], kMainSizes[0][1], kMainSizes[0][2], (kMainSizes[0][2] - kMainSizes[0][0]) / 2, 1,
             kMainSizes[0][0]});
     db.Exec(QStringLiteral("UPDATE pipe_diameters SET DiamIsol = DiamN + 100 WHERE DiamIsol = 0"));
+    // The roughness of every size, those added here among them.
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO directory_values (Kind, Id, Field, Value) SELECT 'PipeDiams', Id, "
+                           "'Sher', CASE IdMater WHEN 1 THEN '0.5' ELSE '0.01' END FROM pipe_diameters"));
     db.Exec(QStringLiteral(
                 "INSERT OR IGNORE INTO section_passport (IdSection, IdDiamTab, IdDiamP, IdDiamO, P_TipIzol, O_TipIzol, "
                 "P_TolIzol, O_TolIzol, Prokladka, Glubina, Rasstoyanie, SoprP, SoprO) SELECT r.Id, 1, "

@@ -461,6 +461,48 @@ TEST_F(CalcServerTest, TheDemoSewersStayAFewMetresDeep)
     }
 }
 
+// The demo's data as an engineer reads them: floors that fit the heights, valves and fittings as
+// wide as their mains, a roughness for every pipe size, mostly dwellings among the buildings.
+TEST_F(CalcServerTest, TheDemoDataReadAsAnEngineerReadsThem)
+{
+    const QString houses = QStringLiteral("FROM scheme_rows WHERE IdObject = %1 AND Tip = 1").arg(fModel);
+    EXPECT_EQ(One(QStringLiteral("SELECT count(*) ") + houses +
+                  QStringLiteral(" AND Visota > 0 AND (Etazh <= 0 OR "
+                                 "abs(Visota - 3 * Etazh) > 3)")),
+        QStringLiteral("0"));
+    EXPECT_GT(One(QStringLiteral("SELECT count(*) ") + houses + QStringLiteral(" AND Etazh > 0")).toInt(), 300);
+    // Every valve of the heat main as wide as the widest pipe at it.
+    EXPECT_EQ(One(QStringLiteral(
+                  "SELECT count(*) FROM valve_params v JOIN scheme_rows r ON r.Id = v.IdValve AND r.IdObject = %1 "
+                  "WHERE v.DiamP <> (SELECT max(s.DiamU_P) FROM scheme_rows p JOIN section_params s ON s.IdSection = "
+                  "p.Id WHERE p.Tip = 2 AND (abs(p.Nusel) = v.IdValve OR abs(p.Kusel) = v.IdValve))")
+                      .arg(fModel)),
+        QStringLiteral("0"));
+    EXPECT_GT(One(QStringLiteral("SELECT count(*) FROM valve_params WHERE DiamP >= 250")).toInt(), 5);
+    EXPECT_EQ(One(QStringLiteral("SELECT count(*) FROM tk_fittings f JOIN section_params s ON s.IdSection = f.IdUch "
+                                 "WHERE s.DiamU_P > 0 AND f.DiamP <> s.DiamU_P")),
+        QStringLiteral("0"));
+    EXPECT_EQ(
+        One(QStringLiteral("SELECT count(*) FROM pipe_diameters d WHERE NOT EXISTS (SELECT 1 FROM "
+                           "directory_values v WHERE v.Kind = 'PipeDiams' AND v.Id = d.Id AND v.Field = 'Sher' AND "
+                           "CAST(v.Value AS REAL) > 0)")),
+        QStringLiteral("0"));
+    const QString kinds = QStringLiteral("SELECT count(*) FROM element_classes e JOIN scheme_rows r ON r.Id = e.IdElem "
+                                         "AND r.IdObject = %1 AND r.Tip = 1 WHERE ")
+                              .arg(fModel);
+    const double all = One(kinds + QStringLiteral("e.Nazn > 0")).toDouble();
+    ASSERT_GT(all, 300);
+    EXPECT_GT(One(kinds + QStringLiteral("e.Nazn = 1")).toDouble() / all, 0.6) << "dwellings";
+    EXPECT_LT(One(kinds + QStringLiteral("e.Nazn = 3")).toDouble() / all, 0.1) << "hospitals";
+    EXPECT_GT(One(kinds + QStringLiteral("e.Nazn = 3")).toDouble(), 0) << "hospitals";
+    // A pumping station, the source of a district's cold water, has its pumps.
+    EXPECT_EQ(One(QStringLiteral("SELECT count(*) FROM scheme_rows r WHERE r.IdObject = %1 AND r.Tip = 73 AND NOT "
+                                 "EXISTS (SELECT 1 FROM istok_pumps p WHERE p.IdIstok = r.Id AND p.Kol > 0 AND "
+                                 "p.Napor > 0)")
+                      .arg(fModel)),
+        QStringLiteral("0"));
+}
+
 // Data the input check finds faults in are never calculated, whoever calls the run: the faults
 // come back as warnings on their objects, the answer is 3, and the pair's earlier results stay.
 TEST_F(CalcServerTest, APairWithFaultsIsRefusedAndKeepsItsResults)

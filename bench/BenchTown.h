@@ -36,7 +36,9 @@ inline QString GeneratedTownDb(const QString& stem, int elements, const QStringL
     const QString file = QDir::temp().filePath(QStringLiteral("%1-%2.db").arg(stem).arg(elements));
     if (QFile::exists(file))
         return file;
-    const QString part = file + QStringLiteral(".part");
+    // Benches run side by side may make the same town at once: each into a file of its own, the
+    // first to finish gives it its name.
+    const QString part = file + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
     QFile::remove(part);
     fprintf(stderr, "generating a town of %d elements into %s\n", elements, qPrintable(file));
     QProcess p;
@@ -45,10 +47,11 @@ inline QString GeneratedTownDb(const QString& stem, int elements, const QStringL
         QStringList {QStringLiteral("--db"), part, QStringLiteral("--generate-town"), QString::number(elements)} +
             extra);
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 ||
-        !QFile::rename(part, file)) {
+        (!QFile::rename(part, file) && !QFile::exists(file))) {
         fprintf(stderr, "the town was not generated\n");
         std::exit(1);
     }
+    QFile::remove(part);
     return file;
 }
 
@@ -94,14 +97,18 @@ inline double ServerCpuSeconds(const TDevServer& server)
     return double(rest[11].toLongLong() + rest[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
+// The town of a smoke run: a few districts, made in a second or two.
+constexpr int kSmokeTownElements = 2000;
+
 // Points VD_DEVSERVER at the server built beside the benches unless it is set, and answers the
-// size of the town: VD_BENCH_TOWN when it is a positive number, else def.
+// size of the town: VD_BENCH_TOWN when it is a positive number, else def (at most the smoke
+// town in a smoke run).
 inline int BenchTownElements(int def)
 {
     UseBuiltDevServer();
     bool ok = false;
     const int town = qEnvironmentVariableIntValue("VD_BENCH_TOWN", &ok);
-    return ok && town > 0 ? town : def;
+    return ok && town > 0 ? town : BenchSize(def, kSmokeTownElements);
 }
 
 struct TBenchTown

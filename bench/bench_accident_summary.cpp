@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kAccidents = 10'000;
+const int kAccidents = BenchSize(10'000, 100);
 
 TBenchTown Town;
 
@@ -91,9 +91,10 @@ void BM_CommunTasks(benchmark::State& state)
         Town.Close();
     if (!BigTown.Server) {
         UseBuiltDevServer();
-        BigTown.Open(GeneratedTownDb(QStringLiteral("town"), 500'000));
+        BigTown.Open(GeneratedTownDb(QStringLiteral("town"), BenchSize(500'000, kSmokeTownElements)));
         const QStringList boiler = BigTown.Server->SqlRows(
-            QStringLiteral("SELECT Id FROM scheme_rows WHERE Tip = 71 ORDER BY Id LIMIT 1 OFFSET 10"));
+            QStringLiteral("SELECT Id FROM scheme_rows WHERE Tip = 71 ORDER BY Id LIMIT 1 OFFSET %1")
+                .arg(BenchSize(10, 0)));
         BigSource = boiler.value(0).toInt();
         // A branch pipe leaving a chamber of the source's main.
         DamagedPipe = BigTown.Server

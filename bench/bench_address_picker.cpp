@@ -24,8 +24,8 @@ TBenchTown gTown;
 int gElements = 20000;
 constexpr int kCity = 900;
 constexpr int kFirstStreet = 100000;
-constexpr int kStreets = 20000;
-constexpr int kHouses = 2000;
+const int kStreets = BenchSize(20000, 500);
+const int kHouses = BenchSize(2000, 100);
 
 void Setup()
 {
@@ -65,7 +65,7 @@ void BM_PickerSearch(benchmark::State& state)
         picker.FillStreets();
     state.counters["streets"] = kStreets;
 }
-BENCHMARK(BM_PickerSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PickerSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(BenchSize(5, 2));
 
 // The server's part of the search alone: the streets holding the text, read into cdsDop.
 void BM_StreetSearchCall(benchmark::State& state)
@@ -80,7 +80,7 @@ void BM_StreetSearchCall(benchmark::State& state)
         dop.Close();
     }
 }
-BENCHMARK(BM_StreetSearchCall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_StreetSearchCall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(BenchSize(5, 2));
 
 // The picker's list of all streets with the large street's 2 000 addresses filled in.
 void BM_PickerAllStreets(benchmark::State& state)
@@ -92,7 +92,7 @@ void BM_PickerAllStreets(benchmark::State& state)
     for (auto _ : state)
         picker.FillStreets();
 }
-BENCHMARK(BM_PickerAllStreets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PickerAllStreets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(BenchSize(5, 2));
 
 // The book's addresses of the large street loaded again.
 void BM_BookStreetAddresses(benchmark::State& state)
@@ -107,7 +107,7 @@ void BM_BookStreetAddresses(benchmark::State& state)
     state.counters["addresses"] = kHouses;
     book.hide();
 }
-BENCHMARK(BM_BookStreetAddresses)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_BookStreetAddresses)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(BenchSize(5, 2));
 
 } // namespace
 

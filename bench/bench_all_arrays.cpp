@@ -4,6 +4,8 @@
 // a press right after an edit, and presses on and beside the lines in towns of 100 000 and
 // 1 000 000 objects, and an erase from the middle of an array. Printed, not asserted.
 
+#include "BenchMain.h"
+
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/PaintCull.h"
 #include "scheme/arrays/SchemArrays.h"
@@ -41,7 +43,7 @@ public:
     bool IsLayerUnlocked(int) override { return true; }
 };
 
-constexpr int kObjects = 1'000'000;
+const int kObjects = BenchSize(1'000'000, 2000);
 constexpr int kSide = 450'000;
 
 int gLoaded = 0; // objects of the town loaded now
@@ -292,7 +294,7 @@ void BM_EraseOne(benchmark::State& state)
     state.counters["erase us"] = eraseUs / double(i);
     state.counters["builds"] = double(SpatialIndexBuilds() - builds);
 }
-BENCHMARK(BM_EraseOne)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EraseOne)->Iterations(BenchSize(3000, 2))->Unit(benchmark::kMicrosecond);
 
 // Presses on a line or a few pixels beside it (half of them miss it), where the line's own
 // test decides, in a town of range(0) objects with the index.
@@ -327,7 +329,10 @@ void BM_PressOnLines(benchmark::State& state)
     state.counters["objects"] = double(state.range(0));
     state.counters["on a line %"] = 100.0 * taken / double(pts.size());
 }
-BENCHMARK(BM_PressOnLines)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PressOnLines)
+    ->Arg(BenchSize(100'000, 2000))
+    ->Arg(BenchSize(1'000'000, 2000))
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -2,6 +2,8 @@
 // linear scan GetIndexById, over a million loaded objects, hits and misses, and the cost
 // of building the id index after a load. Printed, not asserted.
 
+#include "BenchMain.h"
+
 #include "scheme/arrays/SchemObjectsArr.h"
 
 #include <benchmark/benchmark.h>
@@ -25,7 +27,7 @@ public:
 
 using TBenchArr = TSchemObjectsArr<TBenchObj>;
 
-constexpr int kObjects = 1'000'000;
+const int kObjects = BenchSize(1'000'000, 2000);
 
 // Loaded as the loader does: slots reserved, filled in ascending id order (ids with gaps),
 // sorted into a shuffled drawing order.

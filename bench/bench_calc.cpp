@@ -3,7 +3,8 @@
 // dense, its districts' boiler houses turned into nodes of one network joined by a trunk main,
 // which the first boiler house feeds alone (the adjustment run). One iteration is the whole
 // town, the run's progress and warnings received and its results written. The town's size
-// comes from VD_BENCH_TOWN (elements, 100000 unless set); each should take under 3 s.
+// comes from VD_BENCH_TOWN (elements, 100000 unless set); each should take under 3 s. The
+// counters give the server's CPU time of a round besides the wall clock.
 
 #include "BenchMain.h"
 #include "BenchTown.h"
@@ -93,11 +94,13 @@ void BM_CalcEveryBoilerHouse(benchmark::State& state)
         gTown = new TCalcTown;
         gTown->Open(false);
     }
+    const double cpu = ServerCpuSeconds(*gTown->Server);
     for (auto _ : state)
         for (int source : gTown->Sources)
             if (!gTown->Run(source, 1))
                 state.SkipWithError("a run did not settle");
     state.counters["sources"] = gTown->Sources.size();
+    state.counters["server CPU s"] = (ServerCpuSeconds(*gTown->Server) - cpu) / double(state.iterations());
 }
 BENCHMARK(BM_CalcEveryBoilerHouse)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -107,10 +110,12 @@ void BM_CalcDenseTown(benchmark::State& state)
         gDense = new TCalcTown;
         gDense->Open(true);
     }
+    const double cpu = ServerCpuSeconds(*gDense->Server);
     for (auto _ : state)
         if (!gDense->Run(gDense->Sources.first(), 2))
             state.SkipWithError("the run did not settle");
     state.counters["warnings"] = gDense->Calls.Warnings;
+    state.counters["server CPU s"] = (ServerCpuSeconds(*gDense->Server) - cpu) / double(state.iterations());
 }
 BENCHMARK(BM_CalcDenseTown)->Unit(benchmark::kMillisecond)->Iterations(3);
 

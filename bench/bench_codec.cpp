@@ -1,6 +1,8 @@
 // The wire codec alone: encoding and decoding a data packet of scheme-like
 // rows, in rows per second, and loading it into a client data set.
 
+#include "BenchMain.h"
+
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/DataPacket.h"
 #include "platform/remote/Frame.h"
@@ -37,7 +39,7 @@ void BM_EncodeRows(benchmark::State& state)
     state.counters["rows/s"] =
         benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_EncodeRows)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeRows)->Arg(BenchSize(100000, 500))->Unit(benchmark::kMillisecond);
 
 void BM_DecodeRows(benchmark::State& state)
 {
@@ -55,7 +57,7 @@ void BM_DecodeRows(benchmark::State& state)
     state.counters["rows/s"] =
         benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_DecodeRows)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeRows)->Arg(BenchSize(100000, 500))->Unit(benchmark::kMillisecond);
 
 void BM_LoadIntoDataSet(benchmark::State& state)
 {
@@ -68,7 +70,7 @@ void BM_LoadIntoDataSet(benchmark::State& state)
     state.counters["rows/s"] =
         benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_LoadIntoDataSet)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadIntoDataSet)->Arg(BenchSize(100000, 500))->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

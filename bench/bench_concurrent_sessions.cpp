@@ -32,8 +32,8 @@ void Setup()
 {
     if (gServer)
         return;
-    const int town =
-        qEnvironmentVariableIntValue("VD_BENCH_TOWN") > 0 ? qEnvironmentVariableIntValue("VD_BENCH_TOWN") : 50000;
+    const int town = qEnvironmentVariableIntValue("VD_BENCH_TOWN") > 0 ? qEnvironmentVariableIntValue("VD_BENCH_TOWN")
+                                                                       : BenchSize(50000, 2000);
     gServer = new TDevServer(TDevServer::TOptions {5000, {QStringLiteral("--generate-town"), QString::number(town)}});
     if (!gServer->Started()) {
         fprintf(stderr, "devserver did not start: %s\n", qPrintable(gServer->Error()));
@@ -74,7 +74,7 @@ void BM_SmallCallDuringAPacket(benchmark::State& state)
     state.counters["packet_ms"] = packet / n;
     state.counters["rows_per_packet"] = double(rows) / n;
 }
-BENCHMARK(BM_SmallCallDuringAPacket)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SmallCallDuringAPacket)->Unit(benchmark::kMillisecond)->Iterations(BenchSize(20, 2));
 
 } // namespace
 

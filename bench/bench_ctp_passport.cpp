@@ -82,7 +82,7 @@ void BM_OpenCtp(benchmark::State& state)
     }
     state.counters["sarz"] = 1000;
 }
-BENCHMARK(BM_OpenCtp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_OpenCtp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(BenchSize(5, 2));
 
 void BM_SortSchemes(benchmark::State& state)
 {
@@ -96,7 +96,7 @@ void BM_SortSchemes(benchmark::State& state)
     }
     state.counters["rows"] = form.SGrid1->RowCount() - 1;
 }
-BENCHMARK(BM_SortSchemes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SortSchemes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(BenchSize(5, 2));
 
 } // namespace
 

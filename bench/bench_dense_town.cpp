@@ -224,7 +224,7 @@ void BM_Press(benchmark::State& state)
     state.counters["on a pipe %"] = 100.0 * pipes / double(state.iterations());
     state.SetLabel(BenchTownName(gDense));
 }
-BENCHMARK(BM_Press)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Press)->Unit(benchmark::kMicrosecond)->Repetitions(BenchSize(3, 1))->ReportAggregatesOnly(true);
 
 // A mouse event on the window's drawing area at a scheme point, as the user's mouse gives it.
 void MouseOnArea(QEvent::Type type, QPoint scheme)
@@ -398,7 +398,7 @@ BENCHMARK(BM_Repaint)
     ->Args({100, 1})
     ->Args({100, 0})
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(3)
+    ->Repetitions(BenchSize(3, 1))
     ->ReportAggregatesOnly(true);
 
 // Mouse moves over the window while a chamber is the object in edit (taken by a press).
@@ -425,7 +425,10 @@ void BM_MouseMoveWhileEditing(benchmark::State& state)
     state.counters["taken %"] = 100.0 * taken / double(state.iterations());
     state.SetLabel(BenchTownName(gDense));
 }
-BENCHMARK(BM_MouseMoveWhileEditing)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MouseMoveWhileEditing)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(BenchSize(3, 1))
+    ->ReportAggregatesOnly(true);
 
 // Args: zoom in percent, 1 with the navigator open. The view over the town's centre goes 40
 // pixels right and back, one step a round, each with the repaint it causes; back where it
@@ -469,14 +472,14 @@ BENCHMARK(BM_PanStep)
     ->Args({5, 0})
     ->Args({5, 1})
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(3)
+    ->Repetitions(BenchSize(3, 1))
     ->ReportAggregatesOnly(true);
 
 // Last, so that the pictures of the repaints do not depend on the edits.
 BENCHMARK(BM_PressAfterEdit)
     ->DenseRange(0, 4)
-    ->Iterations(10)
-    ->Repetitions(3)
+    ->Iterations(BenchSize(10, 2))
+    ->Repetitions(BenchSize(3, 1))
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 

@@ -17,7 +17,7 @@
 namespace {
 
 TBenchTown gTown;
-constexpr int kRecords = 10000;
+const int kRecords = BenchSize(10000, 200);
 
 void Setup()
 {
@@ -52,7 +52,7 @@ void BM_FillDirectory(benchmark::State& state)
         form.FillGrid();
     state.counters["rows"] = form.Grid()->RowCount() - 1;
 }
-BENCHMARK(BM_FillDirectory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FillDirectory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(BenchSize(5, 2));
 
 } // namespace
 

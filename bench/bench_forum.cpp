@@ -15,7 +15,7 @@
 namespace {
 
 TBenchTown gTown;
-constexpr int kMessages = 1000;
+const int kMessages = BenchSize(1000, 20);
 
 void Setup()
 {

@@ -83,7 +83,7 @@ void BM_FillRows(benchmark::State& state)
     state.counters["rows/s"] =
         benchmark::Counter(static_cast<double>(state.iterations() * rows), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FillRows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillRows)->Arg(BenchSize(100000, 1000))->Arg(BenchSize(1000000, 1000))->Unit(benchmark::kMillisecond);
 
 // What the user waits for when a window opens its table: the rows written and the first paint.
 void OpenBy(benchmark::State& state, void (*fill)(TXSGridPro&, int))
@@ -103,13 +103,16 @@ void BM_Open(benchmark::State& state)
 {
     OpenBy(state, Fill);
 }
-BENCHMARK(BM_Open)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)->Arg(BenchSize(100000, 1000))->Arg(BenchSize(1000000, 1000))->Unit(benchmark::kMillisecond);
 
 void BM_OpenNumbersAsTexts(benchmark::State& state)
 {
     OpenBy(state, FillTexts);
 }
-BENCHMARK(BM_OpenNumbersAsTexts)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenNumbersAsTexts)
+    ->Arg(BenchSize(100000, 1000))
+    ->Arg(BenchSize(1000000, 1000))
+    ->Unit(benchmark::kMillisecond);
 
 // The same once the data is there: the texts made beforehand (as a window holds them in its
 // data set), only their writing into the grid and the first paint timed.
@@ -137,7 +140,7 @@ void BM_OpenMadeTexts(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenMadeTexts)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenMadeTexts)->Arg(BenchSize(100000, 1000))->Arg(BenchSize(1000000, 1000))->Unit(benchmark::kMillisecond);
 
 void BM_FirstPaintAfterFill(benchmark::State& state)
 {
@@ -146,7 +149,10 @@ void BM_FirstPaintAfterFill(benchmark::State& state)
     for (auto _ : state)
         Paint(*g);
 }
-BENCHMARK(BM_FirstPaintAfterFill)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPaintAfterFill)
+    ->Arg(BenchSize(100000, 1000))
+    ->Arg(BenchSize(1000000, 1000))
+    ->Unit(benchmark::kMillisecond);
 
 // One step of the scroll bar further down, with the repaint it causes.
 void BM_ScrollStep(benchmark::State& state)
@@ -161,7 +167,7 @@ void BM_ScrollStep(benchmark::State& state)
         Paint(*g);
     }
 }
-BENCHMARK(BM_ScrollStep)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollStep)->Arg(BenchSize(100000, 1000))->Arg(BenchSize(1000000, 1000))->Unit(benchmark::kMicrosecond);
 
 // What the allocator has handed out, in its heap and in blocks mapped on their own, and what
 // the grids have mapped for themselves.
@@ -189,7 +195,11 @@ void BM_MemoryPerRow(benchmark::State& state)
     state.counters["bytes/empty row"] = perEmptyRow;
     state.counters["bytes/filled row"] = perRow;
 }
-BENCHMARK(BM_MemoryPerRow)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryPerRow)
+    ->Arg(BenchSize(100000, 1000))
+    ->Arg(BenchSize(1000000, 1000))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Sorting all rows by one column, from a mixed order each time, and painting what it shows.
 void SortBy(benchmark::State& state, int col, const QString& kind, int mixCol, const QString& mixKind)
@@ -211,13 +221,13 @@ void BM_SortByNumber(benchmark::State& state)
 {
     SortBy(state, 3, QStringLiteral("n"), 0, QStringLiteral("s"));
 }
-BENCHMARK(BM_SortByNumber)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByNumber)->Arg(BenchSize(100000, 1000))->Arg(BenchSize(1000000, 1000))->Unit(benchmark::kMillisecond);
 
 void BM_SortByText(benchmark::State& state)
 {
     SortBy(state, 0, QStringLiteral("s"), 4, QStringLiteral("n"));
 }
-BENCHMARK(BM_SortByText)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByText)->Arg(BenchSize(100000, 1000))->Arg(BenchSize(1000000, 1000))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

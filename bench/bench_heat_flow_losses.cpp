@@ -26,7 +26,7 @@ namespace {
 TBenchTown gTown;
 int gElements = 2000;
 constexpr int kSource = 8000000;
-constexpr int kSections = 100000;
+const int kSections = BenchSize(100000, 500);
 
 void Setup()
 {
@@ -75,16 +75,20 @@ void BM_SummaryServerSide(benchmark::State& state)
     int rows = 0;
     const double cpu = ServerCpuSeconds(*gTown.Server);
     for (auto _ : state) {
-        LossesCalls::TTeploPoteriArgs a = LossesCalls::UserLossArgs(10);
-        a.Source = kSource;
-        a.Network = 1;
-        LossesCalls::CalcUchTeploPoteri(*Dm->SConnection1, a);
-        int network = 1, source = kSource;
-        Dm->cdsDop->Close();
-        Dm->SConnection1->Call(QStringLiteral("UchProkladka"), {TArg::Ref(network), TArg::Ref(source), 0, 10, 0});
-        Dm->cdsDop->Open();
-        rows = Dm->cdsDop->RecordCount();
-        Dm->cdsDop->Close();
+        const bool done = BenchStep(state, [&] {
+            LossesCalls::TTeploPoteriArgs a = LossesCalls::UserLossArgs(10);
+            a.Source = kSource;
+            a.Network = 1;
+            LossesCalls::CalcUchTeploPoteri(*Dm->SConnection1, a);
+            int network = 1, source = kSource;
+            Dm->cdsDop->Close();
+            Dm->SConnection1->Call(QStringLiteral("UchProkladka"), {TArg::Ref(network), TArg::Ref(source), 0, 10, 0});
+            Dm->cdsDop->Open();
+            rows = Dm->cdsDop->RecordCount();
+            Dm->cdsDop->Close();
+        });
+        if (!done)
+            break;
     }
     state.counters["sections"] = rows;
     state.counters["server CPU s"] = (ServerCpuSeconds(*gTown.Server) - cpu) / double(state.iterations());
@@ -97,7 +101,8 @@ void BM_RunWithFlows(benchmark::State& state)
     TTeploRaschetForm form;
     const double cpu = ServerCpuSeconds(*gTown.Server);
     for (auto _ : state)
-        form.RunRaschet();
+        if (!BenchStep(state, [&] { form.RunRaschet(); }))
+            break;
     state.counters["server CPU s"] = (ServerCpuSeconds(*gTown.Server) - cpu) / double(state.iterations());
     state.counters["networks"] = form.aIstoks.isEmpty() ? 0 : double(form.aIstoks.first().Networks.size());
     state.counters["rows"] = form.PoteriVST->topLevelItemCount();

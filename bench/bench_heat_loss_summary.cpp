@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kSources = 10;
 constexpr int kNetworks = 10;
-constexpr int kSections = 1000; // per network
+const int kSections = BenchSize(1000, 20); // per network
 
 void Fill(TPoteriTreeModel& m)
 {

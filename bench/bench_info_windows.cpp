@@ -71,7 +71,7 @@ void BM_ConsumerWindowNineSystems(benchmark::State& state)
     }
     state.counters["systems"] = 9;
 }
-BENCHMARK(BM_ConsumerWindowNineSystems)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_ConsumerWindowNineSystems)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(BenchSize(10, 2));
 
 } // namespace
 

@@ -23,10 +23,14 @@ namespace {
 TBenchTown gTown;
 QString gSources;
 
-void Setup()
+// False when a run failed (the benchmark then has the error).
+bool Setup(benchmark::State& state)
 {
-    if (gTown.Server)
-        return;
+    if (gTown.Server) {
+        if (gSources.isEmpty())
+            state.SkipWithError("the runs failed");
+        return !gSources.isEmpty();
+    }
     gTown.Open(GeneratedTownDb(QStringLiteral("vd-bench-label-town"), BenchTownElements(100000)));
     LoadSchemFromServer(0);
     QStringList ids;
@@ -34,25 +38,34 @@ void Setup()
         gTown.Server->SqlRows(QStringLiteral("SELECT Id FROM scheme_rows WHERE Tip = 71 AND IdObject = %1 ORDER BY Id")
                                   .arg(ActiveObjectId)))
         ids.append(id);
-    for (const QString& id : std::as_const(ids)) {
-        int source = id.toInt(), network = 1, mode = 2;
-        QString params = QStringLiteral("Temp=-25, Ras_Tochnost=0.001");
-        CalcCalls::DoRaschetTeploSet(*Dm->SConnection1, source, network, mode, params);
-    }
-    gSources = ids.join(QLatin1Char(','));
+    const bool ran = BenchStep(state, [&] {
+        for (const QString& id : std::as_const(ids)) {
+            int source = id.toInt(), network = 1, mode = 2;
+            QString params = QStringLiteral("Temp=-25, Ras_Tochnost=0.001");
+            CalcCalls::DoRaschetTeploSet(*Dm->SConnection1, source, network, mode, params);
+        }
+    });
+    if (ran)
+        gSources = ids.join(QLatin1Char(','));
+    return ran;
 }
 
 void BM_LabelFlowsAfterARun(benchmark::State& state)
 {
-    Setup();
+    if (!Setup(state))
+        return;
     int captioned = 0;
     for (auto _ : state) {
-        int selector = 0, network = 1;
-        QString list = gSources;
-        Dm->cdsDop->Close();
-        CalcCalls::GetUchFlows(*Dm->SConnection1, selector, network, list);
-        Dm->cdsDop->Open();
-        captioned = ApplyLabelFlows(*Dm->cdsDop, 2);
+        const bool done = BenchStep(state, [&] {
+            int selector = 0, network = 1;
+            QString list = gSources;
+            Dm->cdsDop->Close();
+            CalcCalls::GetUchFlows(*Dm->SConnection1, selector, network, list);
+            Dm->cdsDop->Open();
+            captioned = ApplyLabelFlows(*Dm->cdsDop, 2);
+        });
+        if (!done)
+            break;
     }
     state.counters["labels"] = captioned;
     state.counters["pipe labels"] = PipeLabArr ? PipeLabArr->Length() : 0;

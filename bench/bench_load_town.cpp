@@ -100,7 +100,11 @@ void BM_LoadTownOverLoopback(benchmark::State& state)
 }
 // Real time is the user's wait; the counters give each side's CPU time of one load.
 // Three loads, each reported, with their median.
-BENCHMARK(BM_LoadTownOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_LoadTownOverLoopback)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(BenchSize(3, 1));
 
 } // namespace
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kRows = 10'000;
+const int kRows = BenchSize(10'000, 200);
 
 TBenchTown Town;
 QTemporaryDir Dir;

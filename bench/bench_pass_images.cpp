@@ -54,7 +54,7 @@ void BM_ImagesPage(benchmark::State& state)
     }
     state.counters["images"] = double(frame.Records().size());
 }
-BENCHMARK(BM_ImagesPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ImagesPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(BenchSize(5, 2));
 
 } // namespace
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kPoints = 2000;
+const int kPoints = BenchSize(2000, 100);
 
 void Build(TChartGrid& g)
 {

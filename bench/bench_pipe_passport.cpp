@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kChannels = 100'000;
+const int kChannels = BenchSize(100'000, 500);
 TBenchTown gTown;
 int gPipe = 0;
 // The passports shown and the other windows and messages that came up instead.
@@ -115,7 +115,7 @@ void BM_OpenHeatPipePassport(benchmark::State& state)
     state.counters["shown"] = gShown;
     state.counters["other"] = gOther;
 }
-BENCHMARK(BM_OpenHeatPipePassport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_OpenHeatPipePassport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(BenchSize(10, 2));
 
 } // namespace
 

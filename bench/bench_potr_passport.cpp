@@ -79,7 +79,7 @@ void BM_OpenConsumer(benchmark::State& state)
         form.CancelBtnClick();
     }
 }
-BENCHMARK(BM_OpenConsumer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_OpenConsumer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(BenchSize(5, 2));
 
 void BM_OpenHeatingDialog(benchmark::State& state)
 {
@@ -98,7 +98,7 @@ void BM_OpenHeatingDialog(benchmark::State& state)
         dialog.CancelBtnClick();
     }
 }
-BENCHMARK(BM_OpenHeatingDialog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_OpenHeatingDialog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(BenchSize(5, 2));
 
 void BM_TenantsGrid(benchmark::State& state)
 {
@@ -113,7 +113,7 @@ void BM_TenantsGrid(benchmark::State& state)
     state.counters["tenants"] = 5000;
     form.CancelBtnClick();
 }
-BENCHMARK(BM_TenantsGrid)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_TenantsGrid)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(BenchSize(5, 2));
 
 } // namespace
 

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int kObjects = 500'000;
+const int kObjects = BenchSize(500'000, 2000);
 constexpr int kSide = 320'000;
 
 void LoadTown()
@@ -134,7 +134,7 @@ void BM_PreviewRepaint(benchmark::State& state)
     }
     layout.Restore();
 }
-BENCHMARK(BM_PreviewRepaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PreviewRepaint)->Unit(benchmark::kMillisecond)->Iterations(BenchSize(5, 2));
 
 void BM_DxfExport(benchmark::State& state)
 {

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kSide = 10'000;
+const int kSide = BenchSize(10'000, 1000);
 constexpr QSize kArea(1600, 1000);
 
 QTemporaryDir* gDir = nullptr;

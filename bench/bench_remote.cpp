@@ -46,7 +46,7 @@ void BM_OpenDataSet(benchmark::State& state)
     state.counters["rows/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * rows, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_OpenDataSet)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenDataSet)->Arg(BenchSize(100000, 500))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SmallCall(benchmark::State& state)
 {

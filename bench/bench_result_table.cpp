@@ -63,7 +63,11 @@ void Fill(benchmark::State& state)
     state.counters["rows"] = double(w.Model().NodeCount());
     Dm = nullptr;
 }
-BENCHMARK(Fill)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Fill)
+    ->Arg(BenchSize(100000, 500))
+    ->Arg(BenchSize(1000000, 500))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 TDataPacket DrainPipes(int count)
 {
@@ -92,7 +96,7 @@ void DrainPipeFill(benchmark::State& state)
 {
     auto dm = std::make_unique<TDm>();
     Dm = dm.get();
-    Dm->cdsSchema->LoadPacket(DrainPipes(100000));
+    Dm->cdsSchema->LoadPacket(DrainPipes(BenchSize(100000, 500)));
     TResultTableForm w(*FindResTableDecl(QStringLiteral("TUchResDrainForm")), nullptr);
     std::vector<double> totals(w.Decl().Totals.size());
     for (auto _ : state) {
@@ -111,7 +115,7 @@ void SortByColumn(benchmark::State& state)
 {
     auto dm = std::make_unique<TDm>();
     Dm = dm.get();
-    Dm->cdsPotrSystem->LoadPacket(Consumers(100000));
+    Dm->cdsPotrSystem->LoadPacket(Consumers(BenchSize(100000, 500)));
     TResultTableForm w(*FindResTableDecl(QStringLiteral("TPotrResForm")), nullptr);
     std::vector<double> totals(w.Decl().Totals.size());
     w.Model().BeginBuild();
@@ -141,7 +145,8 @@ void ArrangeTown(int rows)
     if (Town.Server)
         Town.Close();
     UseBuiltDevServer();
-    Town.Open(GeneratedTownDb(QStringLiteral("town"), rows <= 100'000 ? 500'000 : 3'600'000));
+    Town.Open(
+        GeneratedTownDb(QStringLiteral("town"), BenchSize(rows <= 100'000 ? 500'000 : 3'600'000, kSmokeTownElements)));
     TownRows = rows;
     const QString source =
         Town.Server->SqlRows(QStringLiteral("SELECT Id FROM scheme_rows WHERE Tip = 71 ORDER BY Id LIMIT 1")).value(0);
@@ -170,7 +175,11 @@ void FillFromTheRequest(benchmark::State& state)
         w.UpdateGrid(-1);
     state.counters["rows"] = double(w.Model().NodeCount());
 }
-BENCHMARK(FillFromTheRequest)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FillFromTheRequest)
+    ->Arg(BenchSize(100000, 500))
+    ->Arg(BenchSize(1000000, 500))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // Its server part: the request of the one source and the answer read into the data set, of the
 // fields the table reads.
@@ -189,7 +198,11 @@ void RequestOnly(benchmark::State& state)
     }
     state.counters["rows"] = rows;
 }
-BENCHMARK(RequestOnly)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(RequestOnly)
+    ->Arg(BenchSize(100000, 500))
+    ->Arg(BenchSize(1000000, 500))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 TDataPacket Throttles(int count)
 {
@@ -236,7 +249,7 @@ void FillThrottles(benchmark::State& state)
     state.counters["rows"] = double(w.Model().NodeCount());
     Dm = nullptr;
 }
-BENCHMARK(FillThrottles)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(FillThrottles)->Arg(BenchSize(50000, 500))->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

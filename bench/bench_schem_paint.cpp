@@ -258,10 +258,10 @@ void BM_FullRepaint(benchmark::State& state)
     state.counters["zoom%"] = double(state.range(1));
 }
 BENCHMARK(BM_FullRepaint)
-    ->Args({100'000, 100})
-    ->Args({100'000, 5})
-    ->Args({1'000'000, 100})
-    ->Args({1'000'000, 5})
+    ->Args({BenchSize(100'000, 2000), 100})
+    ->Args({BenchSize(100'000, 2000), 5})
+    ->Args({BenchSize(1'000'000, 2000), 100})
+    ->Args({BenchSize(1'000'000, 2000), 5})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -298,9 +298,9 @@ void BM_PanStep(benchmark::State& state)
     SavePicture("pan", state);
 }
 BENCHMARK(BM_PanStep)
-    ->Args({100'000, 100})
-    ->Args({1'000'000, 100})
-    ->Args({1'000'000, 5})
+    ->Args({BenchSize(100'000, 2000), 100})
+    ->Args({BenchSize(1'000'000, 2000), 100})
+    ->Args({BenchSize(1'000'000, 2000), 5})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -321,9 +321,9 @@ void BM_PanStepWithNavigator(benchmark::State& state)
     delete nav;
 }
 BENCHMARK(BM_PanStepWithNavigator)
-    ->Args({100'000, 100})
-    ->Args({1'000'000, 100})
-    ->Args({1'000'000, 5})
+    ->Args({BenchSize(100'000, 2000), 100})
+    ->Args({BenchSize(1'000'000, 2000), 100})
+    ->Args({BenchSize(1'000'000, 2000), 5})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -341,7 +341,11 @@ void BM_NavigatorThumbnail(benchmark::State& state)
     }
     Counters(state, ms);
 }
-BENCHMARK(BM_NavigatorThumbnail)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NavigatorThumbnail)
+    ->Arg(BenchSize(100'000, 2000))
+    ->Arg(BenchSize(1'000'000, 2000))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

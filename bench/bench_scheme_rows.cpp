@@ -5,6 +5,8 @@
 //
 // Find by id over a loaded array is measured in bench_arrays.cpp.
 
+#include "BenchMain.h"
+
 #include "platform/core/LargeBlocks.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/Frame.h"
@@ -27,7 +29,7 @@ namespace {
 
 using TBenchArr = TSchemObjectsArr<TPipe>;
 
-constexpr int kRows = 1'000'000;
+const int kRows = BenchSize(1'000'000, 2000);
 
 // 2 to 8 vertices, 5 on average, as pipes and contours of a town's network have.
 int VertexCount(int row)

@@ -2,6 +2,8 @@
 // underlay section lines, each 50 000 to 50 000, with the grid index over the references.
 // Reports elements matched per second and the share of elements that found a reference.
 
+#include "BenchMain.h"
+
 #include "output/MuidMatch.h"
 
 #include <benchmark/benchmark.h>
@@ -69,8 +71,8 @@ void BM_MatchSections(benchmark::State& state)
 {
     Run(state, true);
 }
-BENCHMARK(BM_MatchChambers)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MatchSections)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MatchChambers)->Arg(BenchSize(50000, 500))->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MatchSections)->Arg(BenchSize(50000, 500))->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -25,7 +25,7 @@ namespace {
 TBenchTown gTown;
 int gElements = 2000;
 constexpr int kFirst = 8000000;
-constexpr int kConsumers = 100000;
+const int kConsumers = BenchSize(100000, 500);
 constexpr int kGeo = 7; // "Геодезия, м"
 
 void Setup()

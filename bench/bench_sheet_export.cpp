@@ -2,6 +2,8 @@
 // grew while writing. The writer keeps one row in memory (libxlsxwriter's constant-memory
 // mode), so the growth stays the same from 10 000 to 100 000 rows.
 
+#include "BenchMain.h"
+
 #include "platform/sheet/TreeExport.h"
 #include "platform/ui/Progress.h"
 
@@ -70,7 +72,11 @@ void BM_ExportRowsToXlsx(benchmark::State& state)
     state.counters["peak_growth_kB"] = double(growth);
     state.counters["file_kB"] = double(QFile(path).size()) / 1024;
 }
-BENCHMARK(BM_ExportRowsToXlsx)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ExportRowsToXlsx)
+    ->Arg(BenchSize(10000, 200))
+    ->Arg(BenchSize(100000, 200))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 } // namespace
 

@@ -1,6 +1,8 @@
 // A workbook of 100 000 rows read by the imports' reader: rows per second and how far the
 // process's peak memory grew. The sheet streams out of the archive; only its cells are kept.
 
+#include "BenchMain.h"
+
 #include "platform/sheet/SheetReader.h"
 #include "platform/sheet/SheetWriter.h"
 
@@ -63,8 +65,16 @@ void BM_ReadXlsRows(benchmark::State& state)
 {
     ReadRows(state, TSheetFormat::Excel97, "xls");
 }
-BENCHMARK(BM_ReadXlsxRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ReadXlsRows)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ReadXlsxRows)
+    ->Arg(BenchSize(10000, 200))
+    ->Arg(BenchSize(100000, 200))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK(BM_ReadXlsRows)
+    ->Arg(BenchSize(10000, 200))
+    ->Arg(BenchSize(60000, 200))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 } // namespace
 

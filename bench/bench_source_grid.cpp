@@ -21,7 +21,7 @@ namespace {
 TBenchTown gTown;
 int gElements = 2000;
 constexpr int kFirst = 8000000;
-constexpr int kPipes = 100000;
+const int kPipes = BenchSize(100000, 500);
 constexpr int kKontur = 8500000;
 constexpr int kPipeKind = 200; // the heat network's pipes
 

@@ -189,7 +189,7 @@ BENCHMARK(BM_StartupToFirstPaintedScheme)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1)
-    ->Repetitions(3);
+    ->Repetitions(BenchSize(3, 1));
 
 } // namespace
 

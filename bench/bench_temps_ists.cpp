@@ -22,7 +22,7 @@ namespace {
 TBenchTown gTown;
 int gElements = 2000;
 constexpr int kSource = 9000000;
-constexpr int kSources = 1000;
+const int kSources = BenchSize(1000, 50);
 int gBoxes = 0;
 
 void Setup()
@@ -91,7 +91,7 @@ void BM_FillMonth(benchmark::State& state)
     state.counters["sources"] = SourceRows(*form);
     state.counters["boxes"] = gBoxes;
 }
-BENCHMARK(BM_FillMonth)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FillMonth)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(BenchSize(5, 2));
 
 void BM_SaveMonth(benchmark::State& state)
 {
@@ -107,7 +107,7 @@ void BM_SaveMonth(benchmark::State& state)
             .toInt();
     state.counters["boxes"] = gBoxes;
 }
-BENCHMARK(BM_SaveMonth)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SaveMonth)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(BenchSize(5, 2));
 
 } // namespace
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kTenants = 10'000;
+const int kTenants = BenchSize(10'000, 100);
 
 QList<QStringList> Tenants()
 {

@@ -132,7 +132,7 @@ void BM_Read(benchmark::State& state)
         state.counters["primitives"] = double(d.Prims.size());
     }
 }
-BENCHMARK(BM_Read)->Arg(50'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Read)->Arg(BenchSize(50'000, 500))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FullPaint(benchmark::State& state)
 {
@@ -149,7 +149,11 @@ void BM_FullPaint(benchmark::State& state)
     state.counters["zoom%"] = zoom;
     state.counters["inked%"] = Inked(img);
 }
-BENCHMARK(BM_FullPaint)->Args({50'000, 100})->Args({50'000, 20})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullPaint)
+    ->Args({BenchSize(50'000, 500), 100})
+    ->Args({BenchSize(50'000, 500), 20})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ScrollStep(benchmark::State& state)
 {
@@ -167,7 +171,11 @@ void BM_ScrollStep(benchmark::State& state)
     }
     state.counters["zoom%"] = zoom;
 }
-BENCHMARK(BM_ScrollStep)->Args({50'000, 100})->Args({50'000, 20})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScrollStep)
+    ->Args({BenchSize(50'000, 500), 100})
+    ->Args({BenchSize(50'000, 500), 20})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

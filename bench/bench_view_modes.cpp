@@ -124,7 +124,11 @@ void BM_ViewMode(benchmark::State& state, const char* routine)
 // Each mode three times, with the median.
 void ThreeRuns(benchmark::internal::Benchmark* b)
 {
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+    b->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1)
+        ->Repetitions(BenchSize(3, 1))
+        ->ReportAggregatesOnly(true);
 }
 BENCHMARK_CAPTURE(BM_ViewMode, koef, "ViewKoefZSO")->Apply(ThreeRuns);
 BENCHMARK_CAPTURE(BM_ViewMode, losses, "ViewUchHydroPoteri")->Apply(ThreeRuns);

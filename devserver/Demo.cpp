@@ -595,7 +595,10 @@ private:
         const QPointF valveAt(chamber.x() - 40, chamber.y());
         TRowSpec zd =
             Point(SchemTip::Zadvizhka, valveAt, QStringLiteral("З-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kHeat);
-        zd.Points = {QPointF(valveAt.x() - 6, valveAt.y() - 6), QPointF(valveAt.x() + 6, valveAt.y() + 6)};
+        // The client's valve outline (two triangles touching at the centre, 9 units a side),
+        // centred on the pipe's joint.
+        zd.Points = {valveAt + QPointF(-4.5, -4.5), valveAt + QPointF(-4.5, 4.5), valveAt + QPointF(4.5, -4.5),
+            valveAt + QPointF(4.5, 4.5)};
         const int valve = fB.Element(zd);
         // The valve before the last chamber of every second district is shut on the supply line:
         // the new quarter behind it is not yet connected. A valve shut further up would leave a
@@ -1343,7 +1346,7 @@ void SizeHeatMains(TStorage& db, int model)
 // at the districts' east ends, buildings' heights, the loads
 // and temperatures of the heat-use systems, the pipes' roughness, the sources' schedules and
 // heads, the depths of the wastewater wells falling to the treatment plants.
-void AddCalcInputs(TStorage& db, int model)
+void AddCalcInputs(TStorage& db, int model, bool plantFaults)
 {
     db.Exec(QStringLiteral("UPDATE scheme_rows SET Geo = round(112 - Xo * 0.002 + Yo * 0.0005, 2) "
                            "WHERE IdObject = ? AND Tip <> ?"),
@@ -1407,7 +1410,8 @@ void AddCalcInputs(TStorage& db, int model)
                            "JOIN scheme_rows h ON h.Id = abs(p.Nusel) WHERE p.IdObject = ? AND p.Tip = ? AND "
                            "p.IdNetwork = ? AND h.Tip = ?)"),
         {model, SchemTip::Pipe, kDrain, SchemTip::Potreb});
-    PlantCalcFaults(db, model);
+    if (plantFaults)
+        PlantCalcFaults(db, model);
 }
 
 // The houses that drain into a district's wastewater main also take their cold water from its
@@ -1845,13 +1849,17 @@ void CreateDemoAccounts(TStorage& db)
     }
 }
 
-void MapDemoUser(TStorage& db, const QString& osLogin)
+void MapDemoUser(TStorage& db, const QString& osLogin, bool readOnly)
 {
-    AddRole(db, kAdminRole, QStringLiteral("Администратор"));
-    db.Exec(QStringLiteral(
-                "INSERT INTO users (OsLogin, FIO, RoleId, ReadOnly, PingInterval) VALUES (?, ?, ?, 0, 30000) "
-                "ON CONFLICT(OsLogin) DO UPDATE SET RoleId = excluded.RoleId, ReadOnly = 0, PingInterval = 30000"),
-        {osLogin, osLogin, kAdminRole});
+    if (readOnly)
+        AddRole(db, kViewerRole, QStringLiteral("Просмотр"));
+    else
+        AddRole(db, kAdminRole, QStringLiteral("Администратор"));
+    db.Exec(
+        QStringLiteral("INSERT INTO users (OsLogin, FIO, RoleId, ReadOnly, PingInterval) VALUES (?, ?, ?, ?, 30000) "
+                       "ON CONFLICT(OsLogin) DO UPDATE SET RoleId = excluded.RoleId, ReadOnly = excluded.ReadOnly, "
+                       "PingInterval = 30000"),
+        {osLogin, osLogin, readOnly ? kViewerRole : kAdminRole, readOnly ? 1 : 0});
     SetDemoPlace(db);
 }
 
@@ -2080,7 +2088,8 @@ int BuildTownModel(
         AddCalcClasses(db, model);
         if (seeded)
             SeedCalcFigures(db, model);
-        AddCalcInputs(db, model);
+        // The demo shows the input check its faults; a generated town is all calculable.
+        AddCalcInputs(db, model, waterServices);
         AddBoilerHousePassports(db, model);
         return model;
     });

@@ -14,8 +14,9 @@ void CreateDemoData(TStorage& db);
 void CreateDemoAccounts(TStorage& db);
 
 // Maps an operating-system user to the demo administrator (role 1, keep-alive
-// every 30 s), adding the user when missing.
-void MapDemoUser(TStorage& db, const QString& osLogin);
+// every 30 s), adding the user when missing; with `readOnly` to the demo's
+// "Просмотр" role (role 2, every rule at level 1) in a read-only session instead.
+void MapDemoUser(TStorage& db, const QString& osLogin, bool readOnly = false);
 
 // Generates a town as a new base model open to every role and answers its id:
 // exactly `elements` scheme elements (boiler houses, CTPs, consumers, pipes,

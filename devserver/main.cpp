@@ -1,5 +1,5 @@
 // devserver: the stand-in application server. Usage:
-//   devserver --db FILE [--port 211] [--listen 127.0.0.1] [--demo] [--demo-user NAME]
+//   devserver --db FILE [--port 211] [--listen 127.0.0.1] [--demo] [--demo-user NAME [--demo-read-only]]
 //             [--test-hooks] [--ping-ms 5000] [--generate-town N [--town-density dense]]
 //             [--max-connections 500]
 //             [--max-per-address 100] [--hello-timeout-ms 10000] [--require-credentials]
@@ -62,6 +62,8 @@ int main(int argc, char** argv)
         QStringLiteral("demo"), QStringLiteral("Заполнить новую базу демонстрационными данными."));
     const QCommandLineOption demoUserOpt(QStringLiteral("demo-user"),
         QStringLiteral("Пользователь ОС, которому дать роль администратора."), QStringLiteral("NAME"));
+    const QCommandLineOption demoReadOnlyOpt(QStringLiteral("demo-read-only"),
+        QStringLiteral("Дать пользователю --demo-user роль \"Просмотр\" в сеансе только для чтения."));
     const QCommandLineOption hooksOpt(
         QStringLiteral("test-hooks"), QStringLiteral("Включить методы Test_* для тестов."));
     const QCommandLineOption pingOpt(QStringLiteral("ping-ms"),
@@ -92,8 +94,8 @@ int main(int argc, char** argv)
         QStringLiteral(
             "Задать секрет пользователя ОС (читается из стандартного ввода, хранится только хеш) и завершиться."),
         QStringLiteral("USER"));
-    parser.addOptions({dbOpt, portOpt, listenOpt, demoOpt, demoUserOpt, hooksOpt, pingOpt, townOpt, densityOpt,
-        maxConnOpt, maxPerAddrOpt, helloOpt, listOpt, credentialsOpt, setSecretOpt, prepareOpt});
+    parser.addOptions({dbOpt, portOpt, listenOpt, demoOpt, demoUserOpt, demoReadOnlyOpt, hooksOpt, pingOpt, townOpt,
+        densityOpt, maxConnOpt, maxPerAddrOpt, helloOpt, listOpt, credentialsOpt, setSecretOpt, prepareOpt});
     parser.process(app);
 
     if (parser.isSet(listOpt)) {
@@ -167,7 +169,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "devserver: town of %d elements generated as model %d\n", townSize, model);
         }
         if (parser.isSet(demoUserOpt) && !parser.value(demoUserOpt).isEmpty())
-            MapDemoUser(storage, parser.value(demoUserOpt));
+            MapDemoUser(storage, parser.value(demoUserOpt), parser.isSet(demoReadOnlyOpt));
         // A town's rows just made are encoded for the loads, as those of a big file opened are.
         if (townSize > 0)
             InTransaction(storage, [&] {

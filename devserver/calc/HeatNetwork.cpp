@@ -17,6 +17,11 @@ bool FollowsOutdoor(int sysType)
         sysType == SysKind::VentilationLow || sysType == SysKind::VentilationHigh;
 }
 
+bool IsCombined(int sysType)
+{
+    return sysType == SysKind::SerialHotWaterAndHeating || sysType == SysKind::PreHotWaterAndHeating;
+}
+
 double TSchedule::Share(double outdoor, double indoor) const
 {
     if (indoor <= Tnvoz)
@@ -165,6 +170,17 @@ THeatResult CalcHeat(const THeatInput& in, const TProgressFn& progress)
 
     const TSchedule& sch = in.Schedule;
     const double t1 = sch.Supply(in.Outdoor);
+    // The plan of a system or half: heating follows the outdoor temperature, hot water does not.
+    const auto plan = [&](double load, bool heating, double temper, double tempObr) {
+        THeatPart part;
+        const double back = heating || tempObr <= 0 ? sch.T2 : tempObr;
+        const double dt = sch.T1 - back;
+        part.Temper = temper > 0 ? temper : sch.Tvvoz;
+        part.PlanFlow = dt > 0 ? load / dt : 0;
+        part.PlanLoad = heating ? load * sch.Share(in.Outdoor, part.Temper) : load;
+        part.TempOutPlan = part.PlanFlow > 0 ? t1 - part.PlanLoad / part.PlanFlow : t1;
+        return part;
+    };
     r.Systems.reserve(in.Systems.size());
     std::vector<int> systemLink(in.Systems.size(), -1);
     std::vector<std::pair<int, int>> systemNodes(in.Systems.size(), {-1, -1});
@@ -177,16 +193,26 @@ THeatResult CalcHeat(const THeatInput& in, const TProgressFn& progress)
         s.Geo = in.Geo.value(sys.Consumer);
         const bool heating = FollowsOutdoor(sys.SysType);
         const double back = heating || sys.TempObr <= 0 ? sch.T2 : sys.TempObr;
-        const double dt = sch.T1 - back;
-        s.Temper = sys.Temper > 0 ? sys.Temper : sch.Tvvoz;
-        s.PlanFlow = dt > 0 ? sys.Load / dt : 0;
-        s.PlanLoad = heating ? sys.Load * sch.Share(in.Outdoor, s.Temper) : sys.Load;
-        s.TempOutPlan = s.PlanFlow > 0 ? t1 - s.PlanLoad / s.PlanFlow : t1;
+        THeatPart whole;
+        if (IsCombined(sys.SysType)) {
+            s.HotWater = plan(sys.HotWaterLoad, false, sys.HotWaterTemper, sys.TempObr);
+            s.Heating = plan(sys.Load - sys.HotWaterLoad, true, sys.Temper, 0);
+            whole.PlanFlow = s.HotWater.PlanFlow + s.Heating.PlanFlow;
+            whole.PlanLoad = s.HotWater.PlanLoad + s.Heating.PlanLoad;
+            whole.Temper = s.Heating.Temper;
+            whole.TempOutPlan = whole.PlanFlow > 0 ? t1 - whole.PlanLoad / whole.PlanFlow : t1;
+        } else {
+            whole = plan(sys.Load, heating, sys.Temper, sys.TempObr);
+        }
+        s.Temper = whole.Temper;
+        s.PlanFlow = whole.PlanFlow;
+        s.PlanLoad = whole.PlanLoad;
+        s.TempOutPlan = whole.TempOutPlan;
         if (sys.SysType == SysKind::DependentHeating && sys.MixTemp > back && sys.MixTemp < sch.T1)
             s.KoefSm = (sch.T1 - sys.MixTemp) / (sys.MixTemp - back);
         const int a = node(sys.Consumer, 0, 0);
         const int b = node(sys.Consumer, 1, 0);
-        s.Fed = find(a) == find(srcP) && find(b) == find(srcO) && s.PlanFlow > 0;
+        s.Fed = !sys.Shut && find(a) == find(srcP) && find(b) == find(srcO) && s.PlanFlow > 0;
         systemNodes[i] = {a, b};
         if (s.Fed) {
             if (in.Mode == 1) {
@@ -273,15 +299,32 @@ THeatResult CalcHeat(const THeatInput& in, const TProgressFn& progress)
             s.TempFact = s.Fed ? in.Outdoor : 0;
             continue;
         }
-        // A radiator's output follows the flow weakly; hot water takes no more than it needs.
+        // A radiator's output follows the flow weakly; hot water takes no more than it needs. The
+        // halves of a combined system share its flow in the ratio of their plan flows.
         const double share = s.Flow / s.PlanFlow;
-        const double design = s.PlanLoad * (s.TempIn - s.TempOutPlan) / std::max(t1 - s.TempOutPlan, 1e-9);
-        s.Load = FollowsOutdoor(s.SysType) ? design * std::pow(share, 0.3) : design * std::min(1.0, share);
-        s.Load = std::min(s.Load, s.Flow * std::max(0.0, s.TempIn - in.SoilTemp));
-        s.TempOut = s.TempIn - s.Load / s.Flow;
-        s.TempFact = FollowsOutdoor(s.SysType) && s.PlanLoad > 0
-            ? in.Outdoor + (s.Temper - in.Outdoor) * s.Load / s.PlanLoad
-            : (s.PlanLoad > 0 ? s.Temper * std::min(1.0, s.Load / s.PlanLoad) : s.Temper);
+        const auto take = [&](THeatPart& part, bool heating) {
+            part.Flow = part.PlanFlow * share;
+            const double design = part.PlanLoad * (s.TempIn - part.TempOutPlan) / std::max(t1 - part.TempOutPlan, 1e-9);
+            part.Load = heating ? design * std::pow(share, 0.3) : design * std::min(1.0, share);
+            part.Load = std::min(part.Load, part.Flow * std::max(0.0, s.TempIn - in.SoilTemp));
+            part.TempOut = part.Flow > kDry ? s.TempIn - part.Load / part.Flow : 0;
+            part.TempFact = heating && part.PlanLoad > 0
+                ? in.Outdoor + (part.Temper - in.Outdoor) * part.Load / part.PlanLoad
+                : (part.PlanLoad > 0 ? part.Temper * std::min(1.0, part.Load / part.PlanLoad) : part.Temper);
+        };
+        if (IsCombined(s.SysType)) {
+            take(s.HotWater, false);
+            take(s.Heating, true);
+            s.Load = s.HotWater.Load + s.Heating.Load;
+            s.TempOut = s.TempIn - s.Load / s.Flow;
+            s.TempFact = s.Heating.TempFact;
+        } else {
+            THeatPart whole = s.Whole();
+            take(whole, FollowsOutdoor(s.SysType));
+            s.Load = whole.Load;
+            s.TempOut = s.TempIn - s.Load / s.Flow;
+            s.TempFact = whole.TempFact;
+        }
         inFlow[b] += s.Flow;
         heatBack[b] += s.Flow * s.TempOut;
     }

@@ -42,6 +42,9 @@ constexpr int ColdWater = 11;
 } // namespace SysKind
 // Heating and ventilation follow the outdoor temperature; hot water does not.
 bool FollowsOutdoor(int sysType);
+// Hot water and dependent heating on one input (two-stage serial, pre-connected): each half
+// is figured as a system of its own kind and the input takes both.
+bool IsCombined(int sysType);
 
 struct THeatSystem
 {
@@ -53,6 +56,11 @@ struct THeatSystem
     double TempObr = 0; // return water of a hot-water system, °C; 0: the schedule's
     double RequiredHead = 0; // m
     double MixTemp = 0; // water after an elevator, °C (0: none)
+    // A combined system: the design load and the temperature of its hot-water half; Load less
+    // this is the heating half's, Temper its room's.
+    double HotWaterLoad = 0;
+    double HotWaterTemper = 0;
+    bool Shut = false; // its supply or return is shut at the input: it takes nothing
     // The throttle devices at the input (washers, an elevator's nozzle), m per (t/h)²: an
     // ordinary run (mode 1) adds them to the system's own resistance.
     double DeviceS = 0;
@@ -108,6 +116,15 @@ struct THeatNodeResult
     double Geo = 0, NaporP = 0, NaporO = 0, TempP = 0, TempO = 0;
 };
 
+// The figures of a system, or of one half of a combined system.
+struct THeatPart
+{
+    double PlanFlow = 0, Flow = 0; // t/h
+    double PlanLoad = 0, Load = 0; // Mcal/h at the outdoor temperature, actual
+    double TempOutPlan = 0, TempOut = 0; // water leaving it
+    double Temper = 0, TempFact = 0; // required and reached room (hot water) temperature
+};
+
 struct THeatSystemResult
 {
     int Id = 0;
@@ -124,7 +141,9 @@ struct THeatSystemResult
     double TempOutPlan = 0, TempOut = 0; // water leaving the system
     double Temper = 0, TempFact = 0; // required and reached room (hot water) temperature
     double KoefSm = 0; // elevator mixing ratio
+    THeatPart HotWater, Heating; // the halves of a combined system
     double Koef() const { return PlanFlow > 0 ? Flow / PlanFlow : 0; }
+    THeatPart Whole() const { return {PlanFlow, Flow, PlanLoad, Load, TempOutPlan, TempOut, Temper, TempFact}; }
 };
 
 struct THeatResult : TRunResult

@@ -32,7 +32,7 @@ TWaterResult CalcWater(const TWaterInput& in, const TProgressFn& progress)
     }
     const size_t pipes = in.Pipes.size();
     for (const TWaterConsumer& c : in.Consumers) {
-        if (c.Flow <= 0)
+        if (c.Flow <= 0 || c.Shut)
             continue;
         const int outlet = static_cast<int>(p.Nodes.size());
         p.Nodes.push_back({true, c.Outlet, 0});
@@ -79,7 +79,7 @@ TWaterResult CalcWater(const TWaterInput& in, const TProgressFn& progress)
         const int at = index.Nodes().value({c.Id, 0}, -1);
         x.Napor = at >= 0 ? sol.Head[at] : 0;
         x.Fed = at >= 0 && sol.Fed[at];
-        if (c.Flow > 0) {
+        if (c.Flow > 0 && !c.Shut) {
             x.Flow = sol.Flow[link++];
             if (x.Fed && x.Napor < c.Outlet + kOutletHead - 0.005)
                 r.Messages.append({QStringLiteral("Недостаточный напор на вводе: %1 м при требуемых %2 м")

@@ -26,6 +26,7 @@ struct TWaterConsumer
     int System = 0; // its cold-water system
     double Flow = 0; // design flow, t/h
     double Outlet = 0; // ground plus the building's height, m
+    bool Shut = false; // its input is shut: it takes nothing
 };
 
 struct TWaterInput

@@ -15,6 +15,7 @@
 #include "gate/Gate.h"
 #include "handlers/CalcShared.h"
 #include "handlers/Handlers.h"
+#include "handlers/NetworkQueries.h"
 #include "gate/Models.h"
 #include "handlers/Ports.h"
 #include "storage/NumberRows.h"
@@ -68,10 +69,12 @@ struct TSystemRow
 {
     int Id = 0, Consumer = 0, SysType = 0;
     double Load = 0, Temper = 0, TempObr = 0, RequiredHead = 0, Flow = 0, MixTemp = 0;
+    double HotWaterLoad = 0, HotWaterTemper = 0; // the hot-water half of a combined system
     int Sposob = 1;
     // The share of the flow that circulates back (open hot water with a circulation line).
     double CirkShare = 0;
     double DeviceS = 0; // the throttle devices of its source data, m per (t/h)²
+    bool Shut = false; // the supply or the return of its input is shut
 };
 
 struct TRegime
@@ -136,7 +139,9 @@ double Positive(double v, double otherwise)
     return v > 0 ? v : otherwise;
 }
 
-// The design load, temperatures and head of a system, from the columns of its kind.
+// The design load, temperatures and head of a system, from the columns of its kind (the
+// columns of ReadNetwork's statement). A combined system's halves are its own two loads; one
+// that states only its total is all heating.
 TSystemRow SystemOf(const double* row)
 {
     using namespace calc::SysKind;
@@ -155,9 +160,11 @@ TSystemRow SystemOf(const double* row)
         break;
     case SerialHotWaterAndHeating:
         s.Load = Positive(nagrGvsR + nagrOR, nagr);
+        s.HotWaterLoad = nagrGvsR + nagrOR > 0 ? nagrGvsR : 0;
         break;
     case PreHotWaterAndHeating:
         s.Load = Positive(nagrGvs + nagrO, nagr);
+        s.HotWaterLoad = nagrGvs + nagrO > 0 ? nagrGvs : 0;
         break;
     default:
         s.Load = nagr;
@@ -165,6 +172,13 @@ TSystemRow SystemOf(const double* row)
     }
     s.Temper = v(9);
     s.TempObr = v(10);
+    if (s.SysType == SerialHotWaterAndHeating) {
+        s.Temper = Positive(v(20), s.Temper);
+        s.HotWaterTemper = Positive(v(18), v(17));
+    } else if (s.SysType == PreHotWaterAndHeating) {
+        s.Temper = Positive(v(19), s.Temper);
+        s.HotWaterTemper = Positive(v(17), v(18));
+    }
     s.Sposob = int(row[12]);
     s.RequiredHead = Positive(v(11), s.Sposob == 0 ? kElevatorHead : kDirectHead);
     s.Flow = v(13);
@@ -241,18 +255,11 @@ struct TNetworkReach
 TNetworkReach WalkNetwork(TStorage& db, const TPair& pair)
 {
     TNetworkReach r;
-    // The kinds of SchemTip::IsSource, written out as the index on them has them.
-    QSqlQuery o = db.Exec(
-        QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = ? AND Tip IN (71, 72, 73, 74, 102)"), {pair.Model});
+    QSqlQuery o = db.Exec(NetworkSql::kSources, {pair.Model});
     while (o.next())
         if (o.value(0).toInt() != pair.Source)
             r.Stops.insert(o.value(0).toInt());
-    // The few shut valves first (their index), then whether each is of the model: the other
-    // way round would read every object of the model.
-    QSqlQuery v = db.Exec(QStringLiteral("SELECT v.IdValve, v.StepP, v.StepO FROM valve_params v "
-                                         "CROSS JOIN scheme_rows r ON r.Id = v.IdValve WHERE r.IdObject = ? "
-                                         "AND (v.StepP <> 0 OR v.StepO <> 0)"),
-        {pair.Model});
+    QSqlQuery v = db.Exec(NetworkSql::kShutValves, {pair.Model});
     while (v.next()) {
         const int id = v.value(0).toInt();
         const bool shutP = v.value(1).toDouble() != 0, shutO = v.value(2).toDouble() != 0;
@@ -268,21 +275,9 @@ TNetworkReach WalkNetwork(TStorage& db, const TPair& pair)
     }
     // Only the pipes at the objects reached from the source, not past a source or a shut valve,
     // are read: one district's network rather than every pipe of the type in the model.
-    const QString pipesAt =
-        QStringLiteral("FROM reach r CROSS JOIN scheme_rows p ON p.IdObject = ? AND p.IdNetwork = ? AND p.Tip = 2 "
-                       "AND abs(p.%1) = r.Id ");
-    const QString walk = QStringLiteral("WHERE r.Id > 0 AND r.Id NOT IN (SELECT Id FROM stops)");
-    QSqlQuery p =
-        db.Exec(QStringLiteral("WITH RECURSIVE stops(Id) AS (SELECT Id FROM scheme_rows WHERE IdObject = ? "
-                               "AND Tip IN (71, 72, 73, 74, 102) AND Id <> ? UNION SELECT IdValve FROM valve_params "
-                               "WHERE StepP <> 0 AND (StepO <> 0 OR ?)), "
-                               "reach(Id) AS (SELECT ? UNION SELECT abs(p.Kusel) ") +
-                pipesAt.arg(QStringLiteral("Nusel")) + walk + QStringLiteral(" UNION SELECT abs(p.Nusel) ") +
-                pipesAt.arg(QStringLiteral("Kusel")) + walk +
-                QStringLiteral(") SELECT p.Id, abs(p.Nusel), abs(p.Kusel) ") + pipesAt.arg(QStringLiteral("Nusel")) +
-                QStringLiteral("UNION SELECT p.Id, abs(p.Nusel), abs(p.Kusel) ") + pipesAt.arg(QStringLiteral("Kusel")),
-            {pair.Model, pair.Source, IsHeat(pair.Kind) ? 0 : 1, pair.Source, pair.Model, pair.Network, pair.Model,
-                pair.Network, pair.Model, pair.Network, pair.Model, pair.Network});
+    QSqlQuery p = db.Exec(NetworkSql::kReachedPipes,
+        {pair.Model, pair.Source, IsHeat(pair.Kind) ? 0 : 1, pair.Source, pair.Model, pair.Network, pair.Model,
+            pair.Network, pair.Model, pair.Network, pair.Model, pair.Network});
     while (p.next())
         r.Edges.append({p.value(0).toInt(), p.value(1).toInt(), p.value(2).toInt()});
     // Wastewater runs towards the facility: its pipes end there.
@@ -409,55 +404,43 @@ TNetworkData ReadNetwork(TStorage& db, const TPair& pair, unsigned parts = kRead
         if (reach.Edges.contains(e.Id))
             pipes.insert(e.Id, {e.Id, e.A, e.B});
     if (parts & kReadSections)
-        ForIdNumbers(db,
-            QStringLiteral("SELECT IdSection, DiamV_P, DiamU_P, DiamV_O, DiamU_O, DlinaP, DlinaO, SherP, SherO, Uklon "
-                           "FROM section_params WHERE IdSection IN (%1)"),
-            pipes.keys(), [&](const double* n) {
-                TPipeRow& x = pipes[int(n[0])];
-                x.DiamP = Positive(n[1], n[2]);
-                x.DiamO = Positive(n[3], Positive(n[4], x.DiamP));
-                x.LengthP = n[5];
-                x.LengthO = Positive(n[6], x.LengthP);
-                x.SherP = n[7];
-                x.SherO = Positive(n[8], x.SherP);
-                x.Uklon = n[9];
-            });
+        ForIdNumbers(db, NetworkSql::kSections, pipes.keys(), [&](const double* n) {
+            TPipeRow& x = pipes[int(n[0])];
+            x.DiamP = Positive(n[1], n[2]);
+            x.DiamO = Positive(n[3], Positive(n[4], x.DiamP));
+            x.LengthP = n[5];
+            x.LengthO = Positive(n[6], x.LengthP);
+            x.SherP = n[7];
+            x.SherO = Positive(n[8], x.SherP);
+            x.Uklon = n[9];
+        });
     if (IsHeat(pair.Kind) && (parts & kReadLossKoef))
-        ForIdNumbers(db,
-            QStringLiteral("SELECT IdElem, KoefP FROM pipe_heat_losses WHERE IdIstok = ? AND IdNetwork = ? "
-                           "AND IdElem IN (%1)"),
-            pipes.keys(), [&](const double* n) { pipes[int(n[0])].LossKoefP = n[1]; }, {pair.Source, pair.Network});
+        ForIdNumbers(db, NetworkSql::kLossFactors, pipes.keys(),
+            [&](const double* n) { pipes[int(n[0])].LossKoefP = n[1]; }, {pair.Source, pair.Network});
     for (int id : reach.Order)
         if (reach.Edges.contains(id))
             d.Pipes.append(pipes.value(id));
 
     const QList<int> objects(d.Reached.cbegin(), d.Reached.cend());
     if (parts & kReadObjects)
-        ForIdNumbers(db, QStringLiteral("SELECT Id, Tip, Geo, Visota FROM scheme_rows WHERE Id IN (%1)"), objects,
-            [&](const double* n) {
-                const int id = int(n[0]);
-                d.Tip.insert(id, int(n[1]));
-                d.Geo.insert(id, n[2]);
-                d.Visota.insert(id, n[3]);
-            });
+        ForIdNumbers(db, NetworkSql::kObjects, objects, [&](const double* n) {
+            const int id = int(n[0]);
+            d.Tip.insert(id, int(n[1]));
+            d.Geo.insert(id, n[2]);
+            d.Visota.insert(id, n[3]);
+        });
     if (parts & kReadSystems)
-        ForIdNumbers(db,
-            QStringLiteral(
-                "SELECT Id, IdPotr, SysType, Nagr, RNagr, NagrGVS, NagrGVS_R, NagrO_R, NagrO, Temper, TempObr, "
-                "Sopr, Sposob, Rashod, Tau1, CASE WHEN UseCirkLine <> 0 THEN DolRashodCirk ELSE 0 END "
-                "FROM potr_systems WHERE IdPotr IN (%1)"),
-            objects, [&](const double* n) {
-                TSystemRow s = SystemOf(n);
-                s.CirkShare = std::clamp(n[15], 0.0, 1.0);
-                d.Systems.append(s);
-            });
+        ForIdNumbers(db, NetworkSql::kSystems, objects, [&](const double* n) {
+            TSystemRow s = SystemOf(n);
+            s.CirkShare = std::clamp(n[15], 0.0, 1.0);
+            s.Shut = n[16] != 0;
+            d.Systems.append(s);
+        });
     std::sort(d.Systems.begin(), d.Systems.end(), [](const auto& a, const auto& b) { return a.Id < b.Id; });
     if (parts & kReadSystems)
         ReadDevices(db, d.Systems);
     if (parts & kReadDepth)
-        ForIdNumbers(db,
-            QStringLiteral("SELECT IdElem, Glubina FROM equip_params WHERE Glubina > 0 AND IdElem IN (%1)"), objects,
-            [&](const double* n) { d.Depth.insert(int(n[0]), n[1]); });
+        ForIdNumbers(db, NetworkSql::kDepths, objects, [&](const double* n) { d.Depth.insert(int(n[0]), n[1]); });
 
     if (const std::optional<TRegime> r = ReadRegime(db, pair))
         d.Regime = r;
@@ -857,7 +840,17 @@ struct THeatSystemAt
     double CirkShare = 0;
 };
 
-// The values of a heat-use system under every name its kind's windows read.
+// The figures of the system, or of one half of a combined one (the whole for other kinds).
+enum class TPartOf { Whole, HotWater, Heating };
+template <TPartOf Of> calc::THeatPart PartOf(const THeatSystemAt& x)
+{
+    if (Of == TPartOf::Whole || !calc::IsCombined(x.S.SysType))
+        return x.S.Whole();
+    return Of == TPartOf::HotWater ? x.S.HotWater : x.S.Heating;
+}
+
+// The values of a heat-use system under every name its kind's windows read: the names of a
+// half ("GVS" hot water, "O" heating) hold that half's figures.
 const std::vector<TSystemField<THeatSystemAt>>& HeatSystemFields()
 {
     using TAt = THeatSystemAt;
@@ -871,24 +864,32 @@ const std::vector<TSystemField<THeatSystemAt>>& HeatSystemFields()
         add(QStringLiteral("RashodCirk_R"), [](const TAt& x) { return x.S.PlanFlow * x.CirkShare; });
         add(QStringLiteral("RashodCirk_P"), [](const TAt& x) { return x.S.PlanFlow * x.CirkShare; });
         add(QStringLiteral("RashodCirk_F"), [](const TAt& x) { return x.S.Flow * x.CirkShare; });
-        for (const char* n : {"Rashod", "RashodGVS", "RashodO"}) {
-            const QString base = QLatin1String(n);
-            add(base + QStringLiteral("_R"), [](const TAt& x) { return x.S.PlanFlow; });
-            add(base + QStringLiteral("_P"), [](const TAt& x) { return x.S.PlanFlow; });
-            add(base + QStringLiteral("_F"), [](const TAt& x) { return x.S.Flow; });
-        }
-        for (const char* n : {"Nagr", "NagrGVS", "NagrO"}) {
-            const QString base = QLatin1String(n);
-            add(base, [](const TAt& x) { return x.S.PlanLoad; });
-            add(base + QStringLiteral("_R"), [](const TAt& x) { return x.S.PlanLoad; });
-            add(base + QStringLiteral("_P"), [](const TAt& x) { return x.S.PlanLoad; });
-            add(base + QStringLiteral("_F"), [](const TAt& x) { return x.S.Load; });
-        }
-        each({"Temper", "Temp_Vih", "TempO", "TempGVS"}, [](const TAt& x) { return x.S.Temper; });
-        each({"Temp_F", "TempO_F", "TempGVS_F"}, [](const TAt& x) { return x.S.TempFact; });
-        each({"TempO_P", "TempGVS_P"}, [](const TAt& x) { return x.S.Temper; });
-        each({"TVoda_P", "TempVih_P", "TVodaGVS_P", "TVodaO_P"}, [](const TAt& x) { return x.S.TempOutPlan; });
-        each({"TVoda_F", "TempVih_F", "TVodaGVS_F", "TVodaO_F"}, [](const TAt& x) { return x.S.TempOut; });
+        const auto part = [&]<TPartOf Of>(const char* flow, const char* load) {
+            const QString r = QLatin1String(flow), n = QLatin1String(load);
+            add(r + QStringLiteral("_R"), [](const TAt& x) { return PartOf<Of>(x).PlanFlow; });
+            add(r + QStringLiteral("_P"), [](const TAt& x) { return PartOf<Of>(x).PlanFlow; });
+            add(r + QStringLiteral("_F"), [](const TAt& x) { return PartOf<Of>(x).Flow; });
+            add(n, [](const TAt& x) { return PartOf<Of>(x).PlanLoad; });
+            add(n + QStringLiteral("_R"), [](const TAt& x) { return PartOf<Of>(x).PlanLoad; });
+            add(n + QStringLiteral("_P"), [](const TAt& x) { return PartOf<Of>(x).PlanLoad; });
+            add(n + QStringLiteral("_F"), [](const TAt& x) { return PartOf<Of>(x).Load; });
+        };
+        part.operator()<TPartOf::Whole>("Rashod", "Nagr");
+        part.operator()<TPartOf::HotWater>("RashodGVS", "NagrGVS");
+        part.operator()<TPartOf::Heating>("RashodO", "NagrO");
+        using P = TPartOf;
+        each({"Temper", "Temp_Vih"}, [](const TAt& x) { return x.S.Temper; });
+        each({"TempO", "TempO_P"}, [](const TAt& x) { return PartOf<P::Heating>(x).Temper; });
+        each({"TempGVS", "TempGVS_P"}, [](const TAt& x) { return PartOf<P::HotWater>(x).Temper; });
+        add(QStringLiteral("Temp_F"), [](const TAt& x) { return x.S.TempFact; });
+        add(QStringLiteral("TempO_F"), [](const TAt& x) { return PartOf<P::Heating>(x).TempFact; });
+        add(QStringLiteral("TempGVS_F"), [](const TAt& x) { return PartOf<P::HotWater>(x).TempFact; });
+        each({"TVoda_P", "TempVih_P"}, [](const TAt& x) { return x.S.TempOutPlan; });
+        each({"TVoda_F", "TempVih_F"}, [](const TAt& x) { return x.S.TempOut; });
+        add(QStringLiteral("TVodaGVS_P"), [](const TAt& x) { return PartOf<P::HotWater>(x).TempOutPlan; });
+        add(QStringLiteral("TVodaGVS_F"), [](const TAt& x) { return PartOf<P::HotWater>(x).TempOut; });
+        add(QStringLiteral("TVodaO_P"), [](const TAt& x) { return PartOf<P::Heating>(x).TempOutPlan; });
+        add(QStringLiteral("TVodaO_F"), [](const TAt& x) { return PartOf<P::Heating>(x).TempOut; });
         each({"TempVhod", "TempVhod_P", "TempVhod_F", "Tau1_F"}, [](const TAt& x) { return x.TempIn; });
         add(QStringLiteral("Tau2_F"), [](const TAt& x) { return x.S.TempOut; });
         add(QStringLiteral("Napor"), [](const TAt& x) { return x.S.Napor; });
@@ -1085,8 +1086,8 @@ int RunHeat(TStorage& db, TTeller& tell, const TRun& run)
             Positive(p.SherP, kHeatRoughness), Positive(p.SherO, kHeatRoughness), p.LossKoefP});
     for (const TSystemRow& s : d.Systems)
         if (s.SysType != calc::SysKind::ColdWater && s.Load > 0)
-            in.Systems.push_back(
-                {s.Id, s.Consumer, s.SysType, s.Load, s.Temper, s.TempObr, s.RequiredHead, s.MixTemp, s.DeviceS});
+            in.Systems.push_back({s.Id, s.Consumer, s.SysType, s.Load, s.Temper, s.TempObr, s.RequiredHead, s.MixTemp,
+                s.HotWaterLoad, s.HotWaterTemper, s.Shut, s.DeviceS});
     const calc::THeatResult r = calc::CalcHeat(in, tell.Fn());
     // "Наладка" (mode 2) keeps the surplus head at each input and sizes the devices that take it off.
     const calc::TThrottleLimits limits {run.Params.Number(QStringLiteral("MaxNapor"), 25),
@@ -1112,7 +1113,8 @@ int RunWater(TStorage& db, TTeller& tell, const TRun& run)
         in.Pipes.push_back({p.Id, p.Start, p.End, p.LengthP, p.DiamP, Positive(p.SherP, kWaterRoughness)});
     for (const TSystemRow& s : d.Systems)
         if (s.SysType == calc::SysKind::ColdWater)
-            in.Consumers.push_back({s.Consumer, s.Id, s.Flow, d.Geo.value(s.Consumer) + d.Visota.value(s.Consumer)});
+            in.Consumers.push_back(
+                {s.Consumer, s.Id, s.Flow, d.Geo.value(s.Consumer) + d.Visota.value(s.Consumer), s.Shut});
     const calc::TWaterResult r = calc::CalcWater(in, tell.Fn());
     if (r.Converged && std::none_of(r.Consumers.cbegin(), r.Consumers.cend(), [](const auto& c) { return c.Fed; }))
         tell.Message(NoConsumerReached(run.Pair));
@@ -1157,9 +1159,9 @@ int RunDrain(TStorage& db, TTeller& tell, const TRun& run)
     in.Invert = Inverts(d);
     for (const TPipeRow& p : d.Pipes)
         in.Pipes.push_back(DrainPipeOf(p));
-    // A consumer gives back the cold water it takes.
+    // A consumer gives back the cold water it takes; a shut one takes none.
     for (const TSystemRow& s : d.Systems)
-        if (s.SysType == calc::SysKind::ColdWater && s.Flow > 0)
+        if (s.SysType == calc::SysKind::ColdWater && s.Flow > 0 && !s.Shut)
             in.Discharge[s.Consumer] += s.Flow * 1000 / 3600;
     const calc::TDrainResult r = calc::CalcDrain(in, tell.Fn());
     tell.Messages(r.Messages);
@@ -1185,13 +1187,14 @@ int RunDrain(TStorage& db, TTeller& tell, const TRun& run)
     return 0;
 }
 
-// Whether a pipe of the pair's network type starts at its source (wastewater: ends there).
+// Whether a pipe of the pair's network type starts at its source (wastewater: ends there, as
+// any pipe at a facility does).
 bool FeedsPipes(TStorage& db, const TPair& pair)
 {
-    QSqlQuery q = db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND IdNetwork = ? "
-                                         "AND abs(%1) = ? LIMIT 1")
-                              .arg(pair.Kind == kDrainKind ? QStringLiteral("Kusel") : QStringLiteral("Nusel")),
-        {pair.Model, SchemTip::Pipe, pair.Network, pair.Source});
+    QSqlQuery q = pair.Kind == kDrainKind
+        ? db.Exec(NetworkSql::kPipesAtObject,
+              {pair.Model, pair.Network, pair.Source, pair.Model, pair.Network, pair.Source})
+        : db.Exec(NetworkSql::kPipeFrom, {pair.Model, pair.Network, pair.Source});
     return q.next();
 }
 

@@ -1,7 +1,7 @@
 // The CTP passport's calls:
 //   DoQuery(var Id, var model, contour, 0, 702) prepares the CTP's scheme row in dspSchema and its
 //     passport data (ctp_info) in dspPotrInfo, both written under the gate's "Dat_CTP_..." rules;
-//     a CTP without a regime on any network type has no passport information (no rows).
+//     a CTP without a regime on any network type has them all the same.
 //   SARZ(a, var b, var model, place, '', 0, 0, note, count, op): op 1 the device directory in
 //     dspSpisok ("Id", "Caption"); op 11 the CTP b's devices in dspSpisok ("Caption", "Kol",
 //     "Mesto", "Id", "IdSARZ", "Prim"); op 30 a device a added to the CTP b; op 20 the record a
@@ -36,11 +36,9 @@ TRemoteValue CtpPassportRows(TCallContext& c)
     TDataPacket row = c.Db.Select(
         QStringLiteral("SELECT %1 FROM scheme_rows WHERE Id = ? AND Tip = ? AND IdObject = ?").arg(ColumnList(scheme)),
         {id, SchemTip::CTP, model}, scheme);
-    bool found = !row.Rows.isEmpty();
-    if (found) {
-        QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT 1 FROM istok_networks WHERE IdIstok = ? LIMIT 1"), {id});
-        found = q.next();
-    }
+    // A CTP without a regime on any network has its information row all the same: its networks
+    // are ticked in its passport.
+    const bool found = !row.Rows.isEmpty();
     const int rowModel = found ? model : kNoRow;
     TPreparedProvider schemeRow = EditOnlyRow(std::move(row), QStringLiteral("scheme_rows"), QStringLiteral("Id"),
         {QStringLiteral("Id"), QStringLiteral("IdObject"), QStringLiteral("Tip"), QStringLiteral("IdNetwork")});

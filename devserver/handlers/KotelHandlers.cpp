@@ -1,8 +1,8 @@
 // The boiler house passport's calls:
 //   DoQuery(var Id, var model, contour, 0, 701) prepares the boiler house's scheme row in
 //     dspSchema and its information row (kotel_info) in dspPotrSystem, both written under the
-//     gate's "Kot_Dat_..." rules; a boiler house without a regime on any network type has no
-//     passport information (no rows).
+//     gate's "Kot_Dat_..." rules; a boiler house drawn without a regime on any network type has
+//     its information row all the same (its networks are ticked in the passport).
 //   Kotel(var model, source, boiler, op): op 0 the source's boilers in dspSpisok; op 2 a new
 //     boiler stored and its record in dspSpisok; op 1 the boiler's record in dspSpisok; op 4 the
 //     boiler (its id as a number or as text) deleted. Boilers are written with full access to
@@ -31,12 +31,6 @@ const QString kPumpsRule = QStringLiteral("Kot_Dat_Nas");
 
 enum TKotelOp { kList = 0, kRecord = 1, kNew = 2, kDelete = 4 };
 
-bool HasRegime(TCallContext& c, int id)
-{
-    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT 1 FROM istok_networks WHERE IdIstok = ? LIMIT 1"), {id});
-    return q.next();
-}
-
 bool HasRegimeOn(TCallContext& c, int id, int network)
 {
     QSqlQuery q =
@@ -52,7 +46,7 @@ TRemoteValue KotelPassportRows(TCallContext& c)
     TDataPacket row = c.Db.Select(
         QStringLiteral("SELECT %1 FROM scheme_rows WHERE Id = ? AND Tip = ? AND IdObject = ?").arg(ColumnList(scheme)),
         {id, SchemTip::Kotel, model}, scheme);
-    const bool found = !row.Rows.isEmpty() && HasRegime(c, id);
+    const bool found = !row.Rows.isEmpty();
     const int rowModel = found ? model : kNoRow;
     TPreparedProvider schemeRow = EditOnlyRow(std::move(row), QStringLiteral("scheme_rows"), QStringLiteral("Id"),
         {QStringLiteral("Id"), QStringLiteral("IdObject"), QStringLiteral("Tip"), QStringLiteral("IdNetwork")});

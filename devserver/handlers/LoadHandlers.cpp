@@ -11,6 +11,7 @@
 // its nested contours at every depth; 0 is the whole model.
 
 #include "handlers/Handlers.h"
+#include "handlers/IndexedQueries.h"
 #include "storage/Limits.h"
 #include "gate/Models.h"
 #include "storage/Storage.h"
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -188,63 +191,92 @@ void ReadAheadFollowingKinds(TCallContext& c, int kind)
     c.ReadAheadCall({QStringLiteral("GetUchParams"), links, {1}});
 }
 
-// A packet of the rows of one kind after the last id.
-TRemoteValue LoadPacket(TCallContext& c, int kind)
+// What a packet of one kind reads: its fields, columns, joins and kinds.
+struct TPacketQuery
 {
-    // The elements are read in id order from the last id through the index of each model's
-    // elements (scheme_rows_model_elements), the labels through indexes of their own kind.
-    const TScope scope = LoadScope(c);
-    QList<TFieldDef> fields = AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
-    QString select = ColumnList(fields, QStringLiteral("r"));
-    QString join;
-    QString tips;
+    QList<TFieldDef> Fields;
+    QString Select, Join, Tips;
+};
+
+// The elements are read in id order from the last id through the index of each model's
+// elements (scheme_rows_model_elements), the labels through the index of the model's rows by kind.
+std::optional<TPacketQuery> PacketQuery(int kind)
+{
+    TPacketQuery q;
+    q.Fields = AllTableFields(QStringLiteral("scheme_rows"), {QStringLiteral("Id")});
+    q.Select = ColumnList(q.Fields, QStringLiteral("r"));
     switch (kind) {
     case kElements:
         // A row whose encoding is kept is answered with it, its columns left unread.
-        tips = QStringLiteral("r.Tip NOT IN (5, 51)");
-        fields = TStorage::SchemeElementFields();
-        select = QStringLiteral("w.Row AS %1").arg(QLatin1String(TStorage::kWireRowColumn));
-        for (const TFieldDef& f : fields)
-            select += f.Name == QLatin1String("Id")
+        q.Tips = QStringLiteral("r.Tip NOT IN (5, 51)");
+        q.Fields = TStorage::SchemeElementFields();
+        q.Select = QStringLiteral("w.Row AS %1").arg(QLatin1String(TStorage::kWireRowColumn));
+        for (const TFieldDef& f : q.Fields)
+            q.Select += f.Name == QLatin1String("Id")
                 ? QStringLiteral(", r.Id AS Id")
                 : QStringLiteral(", CASE WHEN w.Row IS NULL THEN r.%1 END AS %1").arg(QuoteIdent(f.Name));
-        join = QStringLiteral("LEFT JOIN scheme_rows_wire w ON w.Id = r.Id");
+        q.Join = QStringLiteral("LEFT JOIN scheme_rows_wire w ON w.Id = r.Id");
         break;
     case kPipeLabels:
         // A pipe label shows the data of the pipe it labels (its "Cod").
-        tips = QStringLiteral("r.Tip = 5");
-        fields += TableFields(QStringLiteral("section_params"),
+        q.Tips = QStringLiteral("r.Tip = 5");
+        q.Fields += TableFields(QStringLiteral("section_params"),
             kSectionColumns +
                 QStringList {QStringLiteral("DlinaP"), QStringLiteral("RashodP"), QStringLiteral("DlinaO"),
                     QStringLiteral("RashodO"), QStringLiteral("DataRem")});
-        select.clear();
-        for (const TFieldDef& f : fields)
-            select += (select.isEmpty() ? QString() : QStringLiteral(", ")) +
+        q.Select.clear();
+        for (const TFieldDef& f : q.Fields)
+            q.Select += (q.Select.isEmpty() ? QString() : QStringLiteral(", ")) +
                 (FindTable(QStringLiteral("scheme_rows"))->Column(f.Name) ? QStringLiteral("r.")
                                                                           : QStringLiteral("s.")) +
                 QuoteIdent(f.Name);
-        join = QStringLiteral("LEFT JOIN section_params s ON s.IdSection = CAST(r.Cod AS INTEGER)");
+        q.Join = QStringLiteral("LEFT JOIN section_params s ON s.IdSection = CAST(r.Cod AS INTEGER)");
         break;
     case kUchLabels:
         // A section label shows the length of the channel section it labels.
-        tips = QStringLiteral("r.Tip = 51");
-        fields.append(TFieldDef {QStringLiteral("Dlina"), T::Double, 0, false});
-        select += QStringLiteral(", s.DlinaP AS Dlina");
-        join = QStringLiteral("LEFT JOIN section_params s ON s.IdSection = CAST(r.Cod AS INTEGER)");
+        q.Tips = QStringLiteral("r.Tip = 51");
+        q.Fields.append(TFieldDef {QStringLiteral("Dlina"), T::Double, 0, false});
+        q.Select += QStringLiteral(", s.DlinaP AS Dlina");
+        q.Join = QStringLiteral("LEFT JOIN section_params s ON s.IdSection = CAST(r.Cod AS INTEGER)");
         break;
     default:
-        throw EHandlerError(QStringLiteral("LoadSchem: неизвестный вид строк %1").arg(kind));
+        return std::nullopt;
     }
+    return q;
+}
+
+// The packet's rows after an id (its values: the scope's, the last id, the packet's size), and
+// the id that ends the packet after an id (the scope's, the id, the packet's size less one).
+QString PacketSql(const TPacketQuery& q, const TScope& scope)
+{
+    return scope.With +
+        QStringLiteral("SELECT %1 FROM scheme_rows r %2 WHERE %3 AND %4 AND r.Id > ? ORDER BY r.Id LIMIT ?")
+            .arg(q.Select, q.Join, scope.Where, q.Tips);
+}
+
+QString PacketEndSql(const TPacketQuery& q, const TScope& scope)
+{
+    return scope.With +
+        QStringLiteral("SELECT r.Id FROM scheme_rows r %1 WHERE %2 AND %3 AND r.Id > ? ORDER BY r.Id LIMIT 1 OFFSET ?")
+            .arg(q.Join, scope.Where, q.Tips);
+}
+
+// A packet of the rows of one kind after the last id.
+TRemoteValue LoadPacket(TCallContext& c, int kind)
+{
+    const TScope scope = LoadScope(c);
+    const std::optional<TPacketQuery> query = PacketQuery(kind);
+    if (!query)
+        throw EHandlerError(QStringLiteral("LoadSchem: неизвестный вид строк %1").arg(kind));
+    const QList<TFieldDef>& fields = query->Fields;
     const int size = c.Int(2);
     if (size < 1)
         throw EHandlerError(QStringLiteral("LoadSchem: неверный размер пакета %1").arg(size));
     QVariantList params = scope.Params;
     params << c.Int(3) << qMin(size, kMaxPacket);
     // Large vertex lists end a packet early; the client goes on from its last row.
-    const QString sql = scope.With +
-        QStringLiteral("SELECT %1 FROM scheme_rows r %2 WHERE %3 AND %4 AND r.Id > ? ORDER BY r.Id LIMIT ?")
-            .arg(select, join, scope.Where, tips);
-    TStorage::TEncodedRows rows = c.Db.SelectEncoded(sql, params, fields, Limits::kPacketBytes, KeyField(fields));
+    TStorage::TEncodedRows rows =
+        c.Db.SelectEncoded(PacketSql(*query, scope), params, fields, Limits::kPacketBytes, KeyField(fields));
     // The client asks next for the rows after this packet's last. After a full packet the
     // ones after that are read ahead too, each from where the one before ends should it be
     // full as well (a cheap read of ids only), so that several packets are read at once.
@@ -257,11 +289,7 @@ TRemoteValue LoadPacket(TCallContext& c, int kind)
         for (int ahead = 1; ahead < kPacketsAhead && rows.Count == limit; ++ahead) {
             QVariantList at = scope.Params;
             at << from << limit - 1;
-            QSqlQuery end = c.Db.Exec(scope.With +
-                    QStringLiteral("SELECT r.Id FROM scheme_rows r %1 WHERE %2 AND %3 AND r.Id > ? "
-                                   "ORDER BY r.Id LIMIT 1 OFFSET ?")
-                        .arg(join, scope.Where, tips),
-                at);
+            QSqlQuery end = c.Db.Exec(PacketEndSql(*query, scope), at);
             if (!end.next())
                 break;
             from = end.value(0);
@@ -478,6 +506,23 @@ TRemoteValue LoadMuidElements(TCallContext& c)
 }
 
 } // namespace
+
+QList<TIndexedQuery> SchemeLoadQueries()
+{
+    const TScope model {QString(), QStringLiteral("r.IdObject = ?"), {}};
+    const QString byId = QStringLiteral("INTEGER PRIMARY KEY");
+    QList<TIndexedQuery> r;
+    for (const auto& [kind, name, index] : {std::tuple {kElements, "elements", "scheme_rows_model_elements"},
+             std::tuple {kPipeLabels, "pipe labels", "scheme_rows_model_kinds"},
+             std::tuple {kUchLabels, "section labels", "scheme_rows_model_kinds"}}) {
+        const TPacketQuery q = *PacketQuery(kind);
+        r.append({QStringLiteral("a packet of %1").arg(QLatin1String(name)), PacketSql(q, model),
+            {QLatin1String(index), byId}});
+        r.append({QStringLiteral("the end of a packet of %1").arg(QLatin1String(name)), PacketEndSql(q, model),
+            {QLatin1String(index)}});
+    }
+    return r;
+}
 
 void LoadSchemGuard(TCallContext& c)
 {

@@ -39,7 +39,6 @@ struct TPassportRows
     int Code;
     int Tip;
     bool ByNetwork; // the second argument is the network, not the model
-    bool NeedsRegime = false; // a source without a regime on a network has no passport values
     const char* About;
     QList<TPart> Parts;
 };
@@ -56,34 +55,34 @@ QStringList L(std::initializer_list<const char*> names)
 const QList<TPassportRows>& PassportTable()
 {
     static const QList<TPassportRows> t = {
-        {400, 4, false, false, "a node's passport", {{"dspUchInfo", L({"Glubina", "DopInfo"})}}},
-        {111, 11, false, false, "a regulator's passport",
+        {400, 4, false, "a node's passport", {{"dspUchInfo", L({"Glubina", "DopInfo"})}}},
+        {111, 11, false, "a regulator's passport",
             {{"dspPotrInfo",
                  L({"Note", "MarkaP", "MarkaO", "DataP", "DataO", "DataRemP", "DataRemO", "DopInfoP", "DopInfoO"})},
                 {"dspUchastki", L({"FixNaporP", "FixNaporO"})}}},
-        {112, 12, false, false, "a washer's passport",
+        {112, 12, false, "a washer's passport",
             {{"dspPotrInfo", L({"Note", "DataUst", "DataRem", "DopInfo"})},
                 {"dspUchastki", L({"DiamSh", "DiamP", "DiamO", "SoprP", "SoprO", "TipReg"})}}},
-        {113, 13, false, false, "a jumper's passport",
+        {113, 13, false, "a jumper's passport",
             {{"dspPotrInfo", L({"Note", "Diam", "Dlina", "Sher", "Skms", "InWork", "IsRegul", "Rashod", "DopInfo"})},
                 {"dspUchastki", {}}}},
-        {114, 14, false, false, "a meter's passport",
+        {114, 14, false, "a meter's passport",
             {{"dspPotrInfo", L({"Note", "IdMarka", "DataVvoda", "DataPoverki", "DataRemonta", "DopInfo"})},
                 {"dspUchastki", L({"DiamP"})}}},
-        {115, 15, false, false, "a water well's passport",
+        {115, 15, false, "a water well's passport",
             {{"dspPotrInfo",
                  L({"Note", "Tip", "UseNapor", "MinNapor", "UseRashod", "Rashod", "Prin", "Material", "Mode",
                      "DataVvoda", "VerhKrishki", "DopInfo"})},
                 {"dspUchastki", {}}}},
-        {1101, 101, false, false, "a drop well's passport",
+        {1101, 101, false, "a drop well's passport",
             {{"dspPotrInfo", L({"Note", "IsNas", "Rashod", "Napor", "MarkaNas", "DopInfo"})}, {"dspUchastki", {}}}},
-        {1102, 102, false, false, "a treatment facility's passport",
+        {1102, 102, false, "a treatment facility's passport",
             {{"dspUchInfo", L({"Note", "Vupusk", "DopInfo"})}, {"dspUchastki", {}}}},
-        {703, 73, false, true, "a pump station's passport",
+        {703, 73, false, "a pump station's passport",
             {{"dspPotrSystem",
                  L({"Napor", "Sopr", "Kol", "Schem", "Mesto", "IsDopNapor", "DopNapor", "IsDogrev", "DopInfo"})},
                 {"dspUchastki", L({"StepP", "StepO"})}}},
-        {704, 74, true, true, "a reservoir's passport (by its network)",
+        {704, 74, true, "a reservoir's passport (by its network)",
             {{"dspPotrSystem",
                  L({"Street", "Home", "VisotaVoda", "ProizvSkvazh", "OutDiam", "OutVisota", "NasosMarka", "NasosKol",
                      "NasosMotor", "NasosSposob", "DopInfo"})},
@@ -116,13 +115,9 @@ THandlerFn PassportRows(const TPassportRows& def)
         TDataPacket row =
             c.Db.Select(QStringLiteral("SELECT %1 FROM scheme_rows WHERE %2").arg(ColumnList(scheme), where),
                 {id, def.Tip, key}, scheme);
-        bool found = !row.Rows.isEmpty();
+        const bool found = !row.Rows.isEmpty();
         const std::optional<TSchemeRowRef> ref = found ? FindSchemeRow(c.Db, id) : std::nullopt;
         const int model = ref ? ref->Model : kNoRow;
-        if (found && def.NeedsRegime) {
-            QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT 1 FROM istok_networks WHERE IdIstok = ? LIMIT 1"), {id});
-            found = q.next();
-        }
         TPreparedProvider schemeRow = EditOnlyRow(std::move(row), QStringLiteral("scheme_rows"), QStringLiteral("Id"),
             {QStringLiteral("Id"), QStringLiteral("IdObject"), QStringLiteral("Tip"), QStringLiteral("IdNetwork")});
         schemeRow.Scope = {{QStringLiteral("Tip"), def.Tip}};

@@ -26,12 +26,15 @@
 //     valves of the closing valves' chambers, "IsPod" per pipe) and "Potr" (the consumers of
 //     the area: category from potr_category, 3 without a row; residents from the building
 //     record; loads in Mcal/h from the systems, current as calculated). -2 when no valve
-//     closes, -3 when a source is reached past no valve, -5 for an outdoor temperature outside
-//     -70..50 °C, -6 when a building's residents are not a number; 0 with the area (pipes and
-//     nodes inside) in dspSpisok.
+//     closes, -3 when a source that feeds the network (a pipe of it starts there) is reached
+//     past no valve (a CTP the network feeds is cut off with the area), -5 for an outdoor
+//     temperature outside -70..50 °C, -6 when a building's residents are not a number; 0 with
+//     the area (pipes and nodes inside, and beyond them everything the closing valves alone
+//     feed) in dspSpisok.
 
 #include "gate/Gate.h"
 #include "handlers/Handlers.h"
+#include "handlers/NetworkQueries.h"
 #include "gate/Models.h"
 #include "handlers/PipeGraph.h"
 #include "storage/Storage.h"
@@ -148,11 +151,8 @@ QList<int> WalkPipes(TCallContext& c, const TPipeRow& pipe, int network, QSet<in
         const int node = queue.takeFirst();
         // Two lookups, one by each end's index: a condition on either end would read every pipe
         // of the network for each node.
-        QSqlQuery q = c.Db.Exec(
-            QStringLiteral("SELECT Id, Nusel, Kusel FROM scheme_rows WHERE Tip = 2 AND IdObject = ? AND IdNetwork = ? "
-                           "AND abs(Nusel) = ? UNION SELECT Id, Nusel, Kusel FROM scheme_rows WHERE Tip = 2 AND "
-                           "IdObject = ? AND IdNetwork = ? AND abs(Kusel) = ? ORDER BY 1"),
-            {pipe.IdObject, network, node, pipe.IdObject, network, node});
+        QSqlQuery q =
+            c.Db.Exec(NetworkSql::kPipesAtObject, {pipe.IdObject, network, node, pipe.IdObject, network, node});
         while (q.next()) {
             const int id = q.value(0).toInt();
             if (seenPipes.contains(id))
@@ -186,8 +186,7 @@ void PrepareArea(TCallContext& c, const TArea& area, int model)
     for (int id : area.Pipes)
         p.Rows.append({2, id});
     for (int id : area.Nodes) {
-        QSqlQuery q =
-            c.Db.Exec(QStringLiteral("SELECT Tip FROM scheme_rows WHERE Id = ? AND IdObject = ?"), {id, model});
+        QSqlQuery q = c.Db.Exec(NetworkSql::kObjectKind, {id, model});
         if (q.next())
             p.Rows.append({q.value(0).toInt(), id});
     }
@@ -251,21 +250,96 @@ TValveArea ValveBoundedArea(TCallContext& c, const TPipeRow& pipe, const std::fu
 {
     TValveArea area;
     area.Pipes = WalkPipes(c, pipe, pipe.Network, {}, {std::abs(pipe.Nusel), std::abs(pipe.Kusel)}, [&](int node) {
-        QSqlQuery q = c.Db.Exec(
-            QStringLiteral("SELECT Tip FROM scheme_rows WHERE Id = ? AND IdObject = ?"), {node, pipe.IdObject});
+        QSqlQuery q = c.Db.Exec(NetworkSql::kObjectKind, {node, pipe.IdObject});
         const int tip = q.next() ? q.value(0).toInt() : 0;
         if (tip == SchemTip::Zadvizhka && bounding(node)) {
             area.Valves.append(node);
             return false;
         }
+        // A source feeds the network along the pipes that start at it; one the network only
+        // feeds (a CTP on its service pipe) is cut off with the rest.
         if (SchemTip::IsSource(tip)) {
-            area.ReachesSource = true;
+            const bool feeds = c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE Tip = 2 AND IdObject = ? AND "
+                                                        "IdNetwork = ? AND abs(Nusel) = ? LIMIT 1"),
+                                       {pipe.IdObject, pipe.Network, node})
+                                   .next();
+            if (feeds)
+                area.ReachesSource = true;
+            else
+                area.Nodes.append(node);
             return false;
         }
         area.Nodes.append(node);
         return true;
     });
     return area;
+}
+
+// What the closing valves cut off beyond the area between them: every pipe and object of the
+// network that the sources reached before and no longer reach with those valves shut, that is
+// everything they alone feed; added to the area in id order (the valves themselves bound it). The
+// sources feed along the pipes
+// that start at them; a valve shut already stops both walks, another source ends a walk.
+void AddWhatTheValvesAloneFeed(TCallContext& c, const TPipeRow& pipe, const QSet<int>& closing, TValveArea& area)
+{
+    QHash<int, QList<QPair<int, int>>> graph; // node -> (pipe, other end)
+    QSet<int> starts;
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT Id, abs(Nusel), abs(Kusel) FROM scheme_rows WHERE Tip = 2 AND "
+                                           "IdObject = ? AND IdNetwork = ?"),
+        {pipe.IdObject, pipe.Network});
+    while (q.next()) {
+        const int id = q.value(0).toInt(), a = q.value(1).toInt(), b = q.value(2).toInt();
+        if (a == 0 || b == 0)
+            continue;
+        graph[a].append({id, b});
+        graph[b].append({id, a});
+        starts.insert(a);
+    }
+    QSet<int> sources, roots;
+    QSqlQuery o =
+        c.Db.Exec(QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = ? AND Tip IN (71, 72, 73, 74, 102)"),
+            {pipe.IdObject});
+    while (o.next()) {
+        sources.insert(o.value(0).toInt());
+        if (starts.contains(o.value(0).toInt()))
+            roots.insert(o.value(0).toInt());
+    }
+    QSet<int> shut;
+    QSqlQuery v = c.Db.Exec(QStringLiteral("SELECT v.IdValve FROM valve_params v CROSS JOIN scheme_rows r ON r.Id = "
+                                           "v.IdValve WHERE r.IdObject = ? AND (v.StepP <> 0 OR v.StepO <> 0)"),
+        {pipe.IdObject});
+    while (v.next())
+        shut.insert(v.value(0).toInt());
+    // The pipes and objects the roots reach, not passing the stops.
+    const auto reach = [&](const QSet<int>& stops, QSet<int>& nodes, QSet<int>& pipes) {
+        QList<int> queue(roots.cbegin(), roots.cend());
+        nodes = roots;
+        while (!queue.isEmpty()) {
+            const int node = queue.takeFirst();
+            if ((stops.contains(node) || sources.contains(node)) && !roots.contains(node))
+                continue;
+            for (const auto& [id, next] : graph.value(node)) {
+                pipes.insert(id);
+                if (!nodes.contains(next)) {
+                    nodes.insert(next);
+                    queue.append(next);
+                }
+            }
+        }
+    };
+    QSet<int> nodesBefore, pipesBefore, nodesAfter, pipesAfter;
+    reach(shut, nodesBefore, pipesBefore);
+    reach(shut + closing, nodesAfter, pipesAfter);
+    const auto add = [](QList<int>& list, const QSet<int>& cut) {
+        QList<int> more;
+        for (int id : cut)
+            if (!list.contains(id))
+                more.append(id);
+        std::sort(more.begin(), more.end());
+        list += more;
+    };
+    add(area.Pipes, pipesBefore - pipesAfter);
+    add(area.Nodes, (nodesBefore - nodesAfter) - closing);
 }
 
 struct TValveInfo
@@ -382,8 +456,7 @@ TRemoteValue CommunTasks(TCallContext& c)
     }
     const QSet<int> given(givenP.begin(), givenP.end());
     const QSet<int> givenAll = given + QSet<int>(givenO.begin(), givenO.end());
-    const TValveArea area =
-        ValveBoundedArea(c, *pipe, [&](int valve) { return mode == 0 || givenAll.contains(valve); });
+    TValveArea area = ValveBoundedArea(c, *pipe, [&](int valve) { return mode == 0 || givenAll.contains(valve); });
 
     QJsonObject json;
     QSqlQuery len =
@@ -452,6 +525,11 @@ TRemoteValue CommunTasks(TCallContext& c)
     const double tnv = c.Args.value(4).ToDouble();
     if (!std::isfinite(tnv) || tnv < -70 || tnv > 50)
         return answer(-5);
+    QSet<int> closing;
+    for (const QJsonArray& zads : {zadsP, zadsO})
+        for (const QJsonValue& z : zads)
+            closing.insert(z.toObject().value(QStringLiteral("Id")).toInt());
+    AddWhatTheValvesAloneFeed(c, *pipe, closing, area);
     QJsonArray potr;
     if (!AreaBuildings(c, area.Nodes, pipe->IdObject, potr))
         return answer(-6);

@@ -9,6 +9,7 @@
 #include "storage/Apply.h"
 #include "gate/Gate.h"
 #include "handlers/Handlers.h"
+#include "handlers/NetworkQueries.h"
 #include "gate/Models.h"
 #include "storage/Storage.h"
 
@@ -83,20 +84,10 @@ TRemoteValue CountForeignPipes(TCallContext& c)
     const int id = c.Int(0);
     const std::optional<TSchemeRowRef> node = GateReadRow(c, id);
     QList<TFieldDef> fields = {TFieldDef {QStringLiteral("Cnt"), T::Int32, 0, false}};
-    // The networks that have pipes in the model are taken one after the other from the index
-    // of the pipes, and in each the pipes at the node are found by the indexes of their ends.
     const int model = node ? node->Model : 0;
     const int network = c.Int(1);
-    TDataPacket rows = c.Db.Select(
-        QStringLiteral("WITH RECURSIVE nets(n) AS (SELECT min(IdNetwork) FROM scheme_rows WHERE IdObject = ? "
-                       "AND Tip = 2 UNION ALL SELECT (SELECT min(IdNetwork) FROM scheme_rows WHERE IdObject = ? "
-                       "AND Tip = 2 AND IdNetwork > n) FROM nets WHERE n IS NOT NULL) "
-                       "SELECT count(*) AS Cnt FROM (SELECT p.Id FROM nets CROSS JOIN scheme_rows p "
-                       "ON p.IdObject = ? AND p.IdNetwork = nets.n AND p.Tip = 2 AND abs(p.Nusel) = ? "
-                       "WHERE nets.n <> ? UNION SELECT p.Id FROM nets CROSS JOIN scheme_rows p "
-                       "ON p.IdObject = ? AND p.IdNetwork = nets.n AND p.Tip = 2 AND abs(p.Kusel) = ? "
-                       "WHERE nets.n <> ?)"),
-        {model, model, model, id, network, model, id, network}, fields);
+    TDataPacket rows =
+        c.Db.Select(NetworkSql::kForeignPipesAt, {model, model, model, id, network, model, id, network}, fields);
     c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(std::move(rows)));
     return {};
 }

@@ -8,7 +8,9 @@
 // (the second line is one line). Items and conditions name only the columns and expressions of
 // the kind's vocabulary, among the tables its FROM part joins; values are numbers, quoted texts
 // and CAST(... AS DateTime) dates. The statement is then rebuilt over the stand-in's own tables
-// with every value bound; a column the stand-in does not keep reads as empty (NULL). The
+// with every value bound; a column the stand-in does not keep reads as empty (NULL). Numbers
+// and dates the stand-in keeps as text (a building's year, residents and date of connection)
+// compare as numbers and dates, the consumer's street is its address's. The
 // answer rows go to dspDop: aName, Id, one column per item, then the address columns of a
 // consumer kind or the end nodes' columns of a pipe. A read: a read-only session may run it
 // (its usage record is then not kept); the model must be open to the role, and only the
@@ -20,6 +22,7 @@
 #include "storage/Schema.h"
 #include "storage/Storage.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -309,8 +312,9 @@ QList<QPair<QString, QString>> Places(int k, const QString& table)
 
 TMapped MapColumn(int k, const QString& table, const QString& column)
 {
+    // The consumer's street is its address's street of the directory.
     if (table == QLatin1String("Streets") && column == QLatin1String("Id"))
-        return {QStringLiteral("(SELECT d.Id FROM directories d WHERE d.Kind = 'Streets' AND d.Cap = s.ShortCap)"),
+        return {QStringLiteral("(SELECT a.IdStreet FROM addresses a WHERE a.Id = s.IdAddress AND s.IdAddress > 0)"),
             T::Int32};
     // The sections keep their inner diameters under their own names.
     if (k == 9 && table == QLatin1String("Pipes") &&
@@ -416,12 +420,40 @@ double Number(const QString& text)
     return v;
 }
 
-QString DateText(const QRegularExpressionMatch& m, int first)
+QDate DateOf(const QRegularExpressionMatch& m, int first)
 {
     const QDate d(m.captured(first).toInt(), m.captured(first + 1).toInt(), m.captured(first + 2).toInt());
     if (!d.isValid())
         Refuse(QStringLiteral("дата"));
-    return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + m.captured(first + 3);
+    return d;
+}
+
+// A number kept as text (a building's year or residents: "25", "12,5"), as a number; NULL when
+// the text is no number.
+QString TextAsNumber(const QString& sql)
+{
+    const QString t = QStringLiteral("replace(trim(%1), ',', '.')").arg(sql);
+    return QStringLiteral("(CASE WHEN %1 GLOB '*[0-9]*' AND %1 NOT GLOB '*[^0-9.eE+-]*' THEN CAST(%1 AS REAL) END)")
+        .arg(t);
+}
+
+// A date kept as text, "dd.MM.yyyy" as the passports write it, "yyyy-MM-dd", or the instant in
+// milliseconds that the source-data grids write, as "yyyy-MM-dd" (the instant's local day); NULL
+// when the text is no date.
+QString TextAsDate(const QString& sql)
+{
+    const QString t = QStringLiteral("trim(%1)").arg(sql);
+    return QStringLiteral("(CASE WHEN %1 GLOB '[0-9][0-9].[0-9][0-9].[0-9][0-9][0-9][0-9]' THEN substr(%1, 7, 4) || "
+                          "'-' || substr(%1, 4, 2) || '-' || substr(%1, 1, 2) WHEN %1 GLOB "
+                          "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN substr(%1, 1, 10) WHEN length(%1) > 6 "
+                          "AND ltrim(%1, '-') NOT GLOB '*[^0-9]*' THEN date(CAST(%1 AS INTEGER) / 1000, 'unixepoch', "
+                          "'localtime') END)")
+        .arg(t);
+}
+
+bool KeptAsText(const TMapped& m)
+{
+    return m.Type == T::WideString;
 }
 
 void ReadItems(TSelection& s, const QString& items)
@@ -495,14 +527,24 @@ void ReadConditions(TSelection& s, const QString& text)
                 const std::optional<TMapped> f = MapRef(s.Kind, m.captured(1));
                 if (!f)
                     Refuse(QStringLiteral("поле %1").arg(m.captured(1)));
+                // Values kept as text compare as what they stand for: numbers as numbers, dates
+                // as dates; an empty text is no value.
                 if (name == QLatin1String("null")) {
-                    s.Where << f->Sql + QStringLiteral(" IS NULL");
+                    s.Where << (KeptAsText(*f) ? QStringLiteral("(%1 IS NULL OR trim(%1) = '')").arg(f->Sql)
+                                               : f->Sql + QStringLiteral(" IS NULL"));
                 } else if (name == QLatin1String("between")) {
-                    s.Where << f->Sql + QStringLiteral(" BETWEEN ? AND ?");
+                    s.Where << (KeptAsText(*f) ? TextAsNumber(f->Sql) : f->Sql) + QStringLiteral(" BETWEEN ? AND ?");
                     s.Params << Number(m.captured(2)) << Number(m.captured(3));
                 } else if (name == QLatin1String("dates")) {
-                    s.Where << f->Sql + QStringLiteral(" BETWEEN ? AND ?");
-                    s.Params << DateText(m, 2) << DateText(m, 6);
+                    const QDate from = DateOf(m, 2), to = DateOf(m, 6);
+                    if (KeptAsText(*f)) {
+                        s.Where << TextAsDate(f->Sql) + QStringLiteral(" BETWEEN ? AND ?");
+                        s.Params << from.toString(Qt::ISODate) << to.toString(Qt::ISODate);
+                    } else {
+                        // Stored as the instant of the local date and time the passport shows.
+                        s.Where << f->Sql + QStringLiteral(" BETWEEN ? AND ?");
+                        s.Params << from.startOfDay().toMSecsSinceEpoch() << to.endOfDay().toMSecsSinceEpoch();
+                    }
                 } else if (name == QLatin1String("none")) {
                     s.Where << QStringLiteral("(%1 <= 0 OR %1 IS NULL)").arg(f->Sql);
                 } else if (name == QLatin1String("text")) {

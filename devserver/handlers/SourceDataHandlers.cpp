@@ -574,9 +574,9 @@ TRemoteValue FedSources(TCallContext& c, bool withSource)
 }
 
 // The purposes of a network at a source, in dspSpisok: a source with a regime on the network
-// has one, trunk (BaseNazn 0) for a boiler house and distribution (1) for a CTP, numbered by
-// that base (TipSetei 1 trunk, 2 distribution), with the working hours of the last year whose
-// monthly means are stored (0 when none are).
+// has those istok_purposes lists, else one, trunk (BaseNazn 0) for a boiler house and
+// distribution (1) for a CTP; numbered by their base (TipSetei 1 trunk, 2 distribution), with
+// the working hours of the last year whose monthly means are stored (0 when none are).
 TRemoteValue NetworkPurposes(TCallContext& c)
 {
     c.RequireUser();
@@ -594,9 +594,18 @@ TRemoteValue NetworkPurposes(TCallContext& c)
                                                    "IdIstok = ? AND IdObject = ? AND IdNetwork = ? AND Year = (SELECT "
                                                    "MAX(Year) FROM istok_tempers WHERE IdIstok = ? AND IdNetwork = ?)"),
                 {source, row->Model, network, source, network});
-            const int base = row->Tip == SchemTip::CTP ? 1 : 0;
-            p.Rows.append(TRow {base + 1, base, h.next() ? h.value(0).toInt() : 0,
-                base == 0 ? QStringLiteral("Магистральные") : QStringLiteral("Разводящие")});
+            const int hours = h.next() ? h.value(0).toInt() : 0;
+            QList<int> bases;
+            QSqlQuery b = c.Db.Exec(QStringLiteral("SELECT BaseNazn FROM istok_purposes WHERE IdIstok = ? AND "
+                                                   "IdNetwork = ? AND BaseNazn IN (0, 1) ORDER BY BaseNazn"),
+                {source, network});
+            while (b.next())
+                bases.append(b.value(0).toInt());
+            if (bases.isEmpty())
+                bases.append(row->Tip == SchemTip::CTP ? 1 : 0);
+            for (int base : bases)
+                p.Rows.append(TRow {
+                    base + 1, base, hours, base == 0 ? QStringLiteral("Магистральные") : QStringLiteral("Разводящие")});
         }
     }
     c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(std::move(p)));

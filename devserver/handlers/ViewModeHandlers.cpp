@@ -20,6 +20,7 @@
 #include "calc/Traversal.h"
 #include "gate/Gate.h"
 #include "handlers/Handlers.h"
+#include "handlers/IndexedQueries.h"
 #include "gate/Models.h"
 #include "storage/RangeRead.h"
 #include "storage/Storage.h"
@@ -116,15 +117,16 @@ TRemoteValue Answer(TCallContext& c, const QString& provider, const QString& sql
     return {};
 }
 
+const QString kIdSpanSql = QStringLiteral("SELECT (SELECT min(Id) FROM scheme_rows WHERE IdObject = ? AND Tip = ?), "
+                                          "(SELECT max(Id) FROM scheme_rows WHERE IdObject = ? AND Tip = ?)");
+
 // The least and the greatest id of the model's rows of those kinds; first > last without any.
 std::pair<qint64, qint64> IdSpan(TStorage& db, int model, const QList<int>& tips)
 {
     qint64 first = std::numeric_limits<qint64>::max();
     qint64 last = std::numeric_limits<qint64>::min();
     for (int tip : tips) {
-        QSqlQuery q = db.Exec(QStringLiteral("SELECT (SELECT min(Id) FROM scheme_rows WHERE IdObject = ? AND Tip = ?), "
-                                             "(SELECT max(Id) FROM scheme_rows WHERE IdObject = ? AND Tip = ?)"),
-            {model, tip, model, tip});
+        QSqlQuery q = db.Exec(kIdSpanSql, {model, tip, model, tip});
         if (q.next() && !q.value(0).isNull()) {
             first = std::min(first, q.value(0).toLongLong());
             last = std::max(last, q.value(1).toLongLong());
@@ -178,6 +180,20 @@ TRemoteValue AnswerInRanges(TCallContext& c, const QString& provider, const QStr
     return {};
 }
 
+// SELECT select FROM scheme_rows r joins WHERE where AND r.Tip IN (tips) and more, ordered by id; ranged, of the
+// rows in an id range, whose two placeholders come before those of more.
+QString ViewRowsSql(const QStringList& select, const QString& joins, const QString& where, const QList<int>& tips,
+    const QString& more, bool ranged)
+{
+    QStringList tipList;
+    for (int t : tips)
+        tipList << QString::number(t);
+    return QStringLiteral("SELECT %1 FROM scheme_rows r %2 WHERE %3 AND r.Tip IN (%4)%5%6 ORDER BY r.Id")
+        .arg(select.join(QStringLiteral(", ")), joins, where, tipList.join(QLatin1Char(',')),
+            ranged ? QStringLiteral(" AND r.Id > ? AND r.Id <= ?") : QString(),
+            more.isEmpty() ? QString() : QStringLiteral(" AND ") + more);
+}
+
 // SELECT columns (each named as its field) FROM scheme_rows r joins WHERE scope AND r.Tip IN (tips) and more, ordered
 // by id. The values of the placeholders: those of the columns, the scope's, those of more.
 THandlerFn ViewRows(QList<const char*> columns, QString joins, QList<int> tips, QString more, QList<TFieldDef> fields,
@@ -189,16 +205,8 @@ THandlerFn ViewRows(QList<const char*> columns, QString joins, QList<int> tips, 
         QStringList select;
         for (int i = 0; i < columns.size() && i < fields.size(); ++i)
             select << QStringLiteral("%1 AS %2").arg(QLatin1String(columns[i]), fields[i].Name);
-        QStringList tipList;
-        for (int t : tips)
-            tipList << QString::number(t);
-        const auto sql = [&](const QString& range) {
-            return QStringLiteral("SELECT %1 FROM scheme_rows r %2 WHERE %3 AND r.Tip IN (%4)%5%6 ORDER BY r.Id")
-                .arg(select.join(QStringLiteral(", ")), joins, s.Where, tipList.join(QLatin1Char(',')), range,
-                    more.isEmpty() ? QString() : QStringLiteral(" AND ") + more);
-        };
-        return AnswerInRanges(c, QStringLiteral("dspSpisok"), sql({}),
-            sql(QStringLiteral(" AND r.Id > ? AND r.Id <= ?")), columnParams + s.Params, moreParams, fields, s.Model,
+        return AnswerInRanges(c, QStringLiteral("dspSpisok"), ViewRowsSql(select, joins, s.Where, tips, more, false),
+            ViewRowsSql(select, joins, s.Where, tips, more, true), columnParams + s.Params, moreParams, fields, s.Model,
             tips);
     };
 }
@@ -233,6 +241,30 @@ TRemoteValue DispatchMarks(TCallContext& c)
 }
 
 } // namespace
+
+QList<TIndexedQuery> ViewModeQueries()
+{
+    const QString kinds = QStringLiteral("scheme_rows_model_kinds");
+    const QString byId = QStringLiteral("INTEGER PRIMARY KEY");
+    const QString network = QStringLiteral("r.IdObject = ? AND r.IdNetwork = ?");
+    const QStringList koef = {QStringLiteral("r.Id AS ObjId"), QStringLiteral("k.Koef AS Koef")};
+    const QString koefJoin = QStringLiteral("JOIN calc_koef k ON k.IdElem = r.Id");
+    const QStringList diam = {QStringLiteral("r.Id AS Id2D"), QStringLiteral("p.DiamV_P AS DiamP")};
+    const QString diamJoin = QStringLiteral("JOIN section_params p ON p.IdSection = r.Id");
+    const QList<int> consumers = {SchemTip::Potreb, SchemTip::CTP};
+    const QString sysType = QStringLiteral("k.SysType = ?");
+    const QString koefIndex = QStringLiteral("sqlite_autoindex_calc_koef_1");
+    QList<TIndexedQuery> r;
+    for (bool ranged : {false, true}) {
+        const QString part = ranged ? QStringLiteral(" in an id range") : QString();
+        r.append({QStringLiteral("consumers' coefficients") + part,
+            ViewRowsSql(koef, koefJoin, network, consumers, sysType, ranged), {kinds, koefIndex}});
+        r.append({QStringLiteral("pipes' diameters") + part,
+            ViewRowsSql(diam, diamJoin, network, {SchemTip::Pipe}, {}, ranged), {kinds, byId}});
+    }
+    r.append({QStringLiteral("the span of a kind's ids"), kIdSpanSql, {kinds}});
+    return r;
+}
 
 // The client calls these through src/scheme/objects/SchemCalls.h (SchemViewMode, GetNsiMuid).
 TRemoteValue NetworkReachedFrom(TCallContext& c, const QString& badIdMessage)

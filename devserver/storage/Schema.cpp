@@ -198,6 +198,15 @@ QList<TTableDef> MakeTables()
     // The design flow of the network at the source, t/h, which its pump group is drawn against.
     t.last().Columns.append({QStringLiteral("RashodP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")});
 
+    // The purposes a network has at a source when it has more than its kind's one (BaseNazn 0
+    // trunk, 1 distribution); without rows a boiler house's network is trunk, a CTP's
+    // distribution.
+    t.append({QStringLiteral("istok_purposes"),
+        {{QStringLiteral("IdIstok"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("IdNetwork"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("BaseNazn"), T::Int32, 0, QStringLiteral("NOT NULL")}},
+        {QStringLiteral("PRIMARY KEY (IdIstok, IdNetwork, BaseNazn)")}});
+
     // The passport data of a CTP (Id: its scheme row): the building's size and electric inputs,
     // the repair notes, its address and source scheme, and the water heater's two stages.
     t.append({QStringLiteral("ctp_info"),

@@ -206,7 +206,9 @@ void TStorage::CreateSchema()
         // The walk goes from an object to the pipes that start or end at it, whichever sign
         // the end carries, and reads only the part of the network the source reaches. The ends
         // stand in the indexes, so the walk never reads the pipes' rows themselves; these take
-        // the place of the indexes of the ends alone that older files have.
+        // the place of the indexes of the ends alone that older files have. The walks name them
+        // (handlers/NetworkQueries.cpp): without statistics SQLite would take the network's
+        // covering index above, or the kinds' below, and read the whole network at each step.
         Exec(QStringLiteral("DROP INDEX IF EXISTS scheme_rows_pipe_starts"));
         Exec(QStringLiteral("DROP INDEX IF EXISTS scheme_rows_pipe_ends"));
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_pipe_start_ends ON scheme_rows "

@@ -1,5 +1,7 @@
 #include "accidents/AccidentTexts.h"
 
+#include "platform/core/LocaleNumber.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -288,14 +290,12 @@ qint64 DamMinutes(const QDateTime& begin, const QDateTime& end)
 
 QString EstimateText(double value)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%5.3f", value);
-    return QString::fromLatin1(buf);
+    return LocalePrintf("%5.3f", value);
 }
 
 QString FloatText(double value)
 {
-    return QString::number(value, 'g', 15);
+    return LocaleGeneral(value);
 }
 
 namespace {

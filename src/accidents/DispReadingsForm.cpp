@@ -23,9 +23,11 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QHideEvent>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -268,6 +270,7 @@ TDispReadingsForm::TDispReadingsForm(const TDispDecl& decl, QWidget* parent) : Q
     connect(PrintBtn, &QPushButton::clicked, this, &TDispReadingsForm::PrintBtnClick);
     connect(NestedCB, &QCheckBox::toggled, this, &TDispReadingsForm::UpdateButtons);
     connect(Grid->Grid, &TXSInnerGrid::CellClicked, this, &TDispReadingsForm::RowChanged);
+    connect(Grid, &TXSGridPro::RowKeyed, this, &TDispReadingsForm::RowChanged);
     connect(Grid, &TXSGridPro::DblClick, this, &TDispReadingsForm::GridDblClick);
     UpdateButtons();
 }
@@ -275,10 +278,13 @@ TDispReadingsForm::TDispReadingsForm(const TDispDecl& decl, QWidget* parent) : Q
 void TDispReadingsForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (event->spontaneous())
+    // A restore from minimised (an ordinary show of a child window) keeps the date the user
+    // picked.
+    if (fShown)
         return;
-    // The aggregation and the picker follow the user's setting at each showing; the picker
-    // keeps its time of day.
+    fShown = true;
+    // The aggregation and the picker follow the user's setting; the picker keeps its time of
+    // day.
     struct TAgr
     {
         int Agregat;
@@ -306,6 +312,16 @@ void TDispReadingsForm::showEvent(QShowEvent* event)
     CTPDatePic->setDateTime(QDateTime(day, CTPDatePic->time()));
     CTPDatePic->setDisplayFormat(fFormat);
     CTPDatePic->setToolTip(QString::fromUtf8(a.Hint));
+}
+
+void TDispReadingsForm::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Hidden for good, not minimised (a frame hides its minimised child): the next showing
+    // takes the setting again.
+    const auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!event->spontaneous() && !(frame && frame->isMinimized()))
+        fShown = false;
 }
 
 void TDispReadingsForm::keyPressEvent(QKeyEvent* event)

@@ -105,6 +105,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    // Set by the first showing: a restore from minimised shows the window again and must
+    // keep what the user did in it.
+    bool fShown = false;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

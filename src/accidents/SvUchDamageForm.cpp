@@ -191,6 +191,9 @@ TSvUchDamageForm::TSvUchDamageForm(QWidget* parent) : QWidget(parent)
 void TSvUchDamageForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (fShown)
+        return;
+    fShown = true;
     Fill();
 }
 

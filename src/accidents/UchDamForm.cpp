@@ -89,6 +89,9 @@ TUchDamForm::TUchDamForm(QWidget* parent) : QDialog(parent)
 void TUchDamForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (fShown)
+        return;
+    fShown = true;
     // Full access alone may change the records; a missing rule reads as none.
     const bool canWrite = GetAccess(QStringLiteral("Dat_Uch_Avar")) == 2;
     for (QPushButton* b : {AddBtn, EditBtn, DelBtn})

@@ -31,6 +31,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Set by the first showing: a restore from minimised shows the window again and must
+    // keep what the user did in it.
+    bool fShown = false;
 
 private:
     // The record id of the current grid row; 0 on a row without one.

@@ -334,15 +334,20 @@ void TForumForm::SelectionChanged()
 
 void TForumForm::ItemDoubleClicked(QTreeWidgetItem* item)
 {
-    if (!item || !item->parent() || item->parent()->parent())
+    // Every node below a rubric is a theme, those that were dropped onto another theme too.
+    if (!item || !item->parent())
         return;
     LoadMessages(item->data(0, IdRole).toInt());
     SetUnread(item, false);
-    QTreeWidgetItem* rubric = item->parent();
-    bool any = false;
-    for (int i = 0; i < rubric->childCount(); ++i)
-        any = any || rubric->child(i)->data(0, UnreadRole).toBool();
-    SetUnread(rubric, any);
+    // A rubric stays marked while another of its themes is unread. A theme above this one keeps
+    // its mark: its own messages may be unread.
+    QTreeWidgetItem* parent = item->parent();
+    if (!parent->parent()) {
+        bool any = false;
+        for (int i = 0; i < parent->childCount(); ++i)
+            any = any || parent->child(i)->data(0, UnreadRole).toBool();
+        SetUnread(parent, any);
+    }
     PaintAll();
 }
 

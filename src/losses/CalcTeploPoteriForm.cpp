@@ -91,6 +91,9 @@ TCalcTeploPoteriForm::TCalcTeploPoteriForm(QWidget* parent) : QDialog(parent)
 void TCalcTeploPoteriForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (fShown)
+        return;
+    fShown = true;
     Networks = LossesCalls::LossNetworks();
     SelectToday(MonthCB, YearCB);
 }

@@ -44,4 +44,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Set by the first showing: a restore from minimised shows the window again and must
+    // keep what the user did in it.
+    bool fShown = false;
 };

@@ -54,6 +54,9 @@ TEditUslForm::~TEditUslForm() = default;
 void TEditUslForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (fShown)
+        return;
+    fShown = true;
     if (Dm && Dm->cdsSpisok->Active())
         AccessCB->setCurrentIndex(Dm->cdsSpisok->FieldByName(QStringLiteral("Access"))->AsInteger());
 }

@@ -28,6 +28,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Set by the first showing: a restore from minimised shows the window again and must
+    // keep what the user did in it.
+    bool fShown = false;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

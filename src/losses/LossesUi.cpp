@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QWidget>
 
@@ -194,11 +196,14 @@ void AddCancelOkRow(QBoxLayout* layout, QWidget* owner, QPushButton*& cancel, QP
 void SaveSheetAs(QWidget* owner, QWidget* frame, const std::function<void(TSheetWriter&)>& write)
 {
     frame->showMinimized();
+    // The window comes back on every path: a refused or thrown write too.
+    const auto restore = qScopeGuard([window = QPointer<QWidget>(frame)] {
+        if (window)
+            window->showNormal();
+    });
     const QString chosen = GetSaveFileName(owner, QString(), QString(), QStringLiteral("MS Excel |*.xls;*.xlsx"));
-    if (chosen.isEmpty()) {
-        frame->showNormal();
+    if (chosen.isEmpty())
         return;
-    }
     const TSheetTarget target = SheetTargetForName(chosen);
     bool saved = false;
     QString error;
@@ -209,11 +214,8 @@ void SaveSheetAs(QWidget* owner, QWidget* frame, const std::function<void(TSheet
         saved = sheet->Save(target.FileName);
         error = sheet->Error();
     }
-    if (!saved) {
+    if (!saved)
         ShowMessageBox(error, owner);
-        return;
-    }
-    frame->showNormal();
 }
 
 void AddFixCancelButtons(QDialog* dialog, QBoxLayout* layout, std::function<void()> fix)

@@ -70,6 +70,9 @@ TPeriodForm::TPeriodForm(QWidget* parent) : QDialog(parent)
 void TPeriodForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (fShown)
+        return;
+    fShown = true;
     FillKoefGrid();
 }
 

@@ -27,6 +27,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Set by the first showing: a restore from minimised shows the window again and must
+    // keep what the user did in it.
+    bool fShown = false;
 
 private:
     // Shows the edit dialog over the set in Dm->cdsSpisok and applies or cancels it; true

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QTableWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -583,6 +584,9 @@ void TSvPoteriForm::RefreshGrid()
         sn.Id = s.Id;
         sn.CapN = s.Cap;
         const int sourceNode = Model->Add(-1, sn);
+        // A network with two purposes lists its sections under each, but its source and the
+        // totals count them once.
+        QSet<int> counted;
         for (TNetworkRec& e : s.Networks) {
             TPoteriNode nn;
             nn.Id = e.Id;
@@ -647,7 +651,9 @@ void TSvPoteriForm::RefreshGrid()
             ds.Close();
             Model->Node(netNode).SetSums(netSums);
             e.Sums = netSums;
-            ::Add(s.Sums, netSums);
+            if (!counted.contains(e.Id))
+                ::Add(s.Sums, netSums);
+            counted.insert(e.Id);
         }
         Model->Node(sourceNode).SetSums(s.Sums);
         ::Add(Totals, s.Sums);

@@ -77,6 +77,7 @@ void WriteSvPoteriTree(const TSvPoteriForm& form, TSheetWriter& sheet)
             style.Bold = true;
             style.Fill = kSheetShadeColor;
         }
+        style.Italic = level == 1; // a network's row
         sheet.BeginRow(row++, style);
         for (int c = 0; c < 4; ++c)
             sheet.WriteText(c, m.Text(n, c));

@@ -153,6 +153,9 @@ TTempsIstsForm::TTempsIstsForm(QWidget* parent) : QDialog(parent)
 void TTempsIstsForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (fShown)
+        return;
+    fShown = true;
     SelectToday(MonthCB, YearCB);
     FillTable();
 }

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTime>
@@ -855,6 +856,9 @@ void TTeploRaschetForm::ShowResults()
     for (TIstItemRec& ist : aIstoks) {
         QTreeWidgetItem* src = add(nullptr, {ist.Id, 0, ist.Caption, QList<double>(PeriodsCaps.size(), 0.0)});
         const size_t srcNode = Nodes.size() - 1;
+        // A network with two purposes shows its balances under each, but its source and the
+        // total count it once.
+        QSet<int> counted;
         for (TNetworkParams& n : ist.Networks) {
             QTreeWidgetItem* net = add(src, {n.Id, 1, n.CapNetwork, QList<double>(PeriodsCaps.size(), 0.0)});
             const size_t netNode = Nodes.size() - 1;
@@ -862,9 +866,13 @@ void TTeploRaschetForm::ShowResults()
             for (const TResultRow& r : rows)
                 add(net, {r.Id, 2, r.Cap, r.Values});
             const QList<double>& total = rows.last().Values;
+            const bool once = !counted.contains(n.Id);
+            counted.insert(n.Id);
             for (int c = 0; c < total.size() && c < totals.size(); ++c) {
-                totals[c] += total[c];
-                Nodes[srcNode].Values[c] += total[c];
+                if (once) {
+                    totals[c] += total[c];
+                    Nodes[srcNode].Values[c] += total[c];
+                }
                 Nodes[netNode].Values[c] += total[c];
             }
         }

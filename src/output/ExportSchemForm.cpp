@@ -124,6 +124,9 @@ TExportSchemForm::TExportSchemForm(QWidget* owner) : QDialog(owner)
 void TExportSchemForm::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    if (fShown)
+        return;
+    fShown = true;
     fLayers = DefaultExportLayers();
     const QSignalBlocker block(fLayersList);
     fLayersList->clear();

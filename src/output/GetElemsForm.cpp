@@ -1,5 +1,7 @@
 #include "output/GetElemsForm.h"
 
+#include "platform/core/LocaleNumber.h"
+
 #include "output/ParamCellEditor.h"
 #include "output/ParamSetFile.h"
 #include "platform/core/ServiceRegistry.h"
@@ -259,8 +261,7 @@ TGetElemsForm::TGetElemsForm(QWidget* owner)
     connect(fParams, &QTreeWidget::itemDoubleClicked, this,
         [this](QTreeWidgetItem* it, int col) { ParamDoubleClicked(it, col); });
     connect(checkAll, &QToolButton::clicked, this, [this] { CheckAllParams(); });
-    // The parameters page's "exclude all" clears the contours, as it always has.
-    connect(uncheckAll, &QToolButton::clicked, this, [this] { SetAllKonturs(false); });
+    connect(uncheckAll, &QToolButton::clicked, this, [this] { UncheckAllParams(); });
     connect(saveNab, &QToolButton::clicked, this, [this] { SaveNabClick(); });
     connect(loadNab, &QToolButton::clicked, this, [this] { LoadNabClick(); });
     connect(checkKonts, &QToolButton::clicked, this, [this] { SetAllKonturs(true); });
@@ -467,12 +468,22 @@ void TGetElemsForm::ParamChecked(QTreeWidgetItem* item)
 
 void TGetElemsForm::CheckAllParams()
 {
+    SetAllParams(true);
+}
+
+void TGetElemsForm::UncheckAllParams()
+{
+    SetAllParams(false);
+}
+
+void TGetElemsForm::SetAllParams(bool inZapr)
+{
     TElement& e = *ElemsArr[ActiveObj];
     if (fParams->topLevelItemCount() == 0)
         return;
-    e.InZapr = true;
+    e.InZapr = inZapr;
     for (aValue& v : e.Values)
-        v.inZapr = true;
+        v.inZapr = inZapr;
     FillParamsTree();
 }
 
@@ -591,7 +602,7 @@ void TGetElemsForm::FillResultGrid(TXSGridPro* g)
                     text = f ? f->AsString() : QString();
                     break;
                 case tpFloat:
-                    text = f && !f->IsNull() ? QString::asprintf("%.3f", f->AsFloat() * v.IzmKoef) : QString();
+                    text = f && !f->IsNull() ? LocalePrintf("%.3f", f->AsFloat() * v.IzmKoef) : QString();
                     break;
                 case tpBool:
                     text = f && f->AsInteger() != 0 ? QStringLiteral("Есть") : QStringLiteral("Нет");
@@ -610,6 +621,9 @@ void TGetElemsForm::FillResultGrid(TXSGridPro* g)
             }
         }
     } else {
+        // A grid that an empty answer of the values mode left without a row starts at row 0.
+        if (g->RowCount() == 0 && !ds.IsEmpty())
+            g->SetRowCount(1);
         for (ds.First(); !ds.Eof(); ds.Next()) {
             if (!g->Cells(1, g->RowCount() - 1).isEmpty())
                 g->SetRowCount(g->RowCount() + 1);

@@ -55,7 +55,10 @@ private:
     void FillParamsTree();
     void RefreshParamRow(int ind);
     void ParamChecked(QTreeWidgetItem* item);
+    // The kind's parameters all in, or all out of, the query.
     void CheckAllParams();
+    void UncheckAllParams();
+    void SetAllParams(bool inZapr);
     void SetAllKonturs(bool checked);
     void CheckActiveKontur();
     void CheckSubKonturs();

@@ -5,7 +5,10 @@
 #include "platform/ui/Dialogs.h"
 #include "shell/ClientDataModul.h"
 
+#include <QAbstractItemView>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -214,11 +217,25 @@ bool TVTCustomEditor::eventFilter(QObject* watched, QEvent* event)
         return true;
     case Qt::Key_Up:
     case Qt::Key_Down: {
-        auto* combo = qobject_cast<QComboBox*>(fEdit.data());
-        if (k->modifiers() != Qt::NoModifier || qobject_cast<QDateEdit*>(fEdit.data()) || combo)
+        // The arrows stay in an open list or calendar; otherwise they end the edit as Enter does
+        // (a text that does not convert keeps the box open) and then move to the row above or
+        // below.
+        if (k->modifiers() != Qt::NoModifier)
             return false;
-        QTimer::singleShot(0, this, [this] { CancelEdit(); });
-        return false;
+        auto* combo = qobject_cast<QComboBox*>(fEdit.data());
+        if (combo && combo->view() && combo->view()->isVisible())
+            return false;
+        auto* date = qobject_cast<QDateEdit*>(fEdit.data());
+        if (date && date->calendarWidget() && date->calendarWidget()->isVisible())
+            return false;
+        QTimer::singleShot(0, this, [this, key = k->key()] {
+            QPointer<QTreeWidget> tree = fTree;
+            if (EndEdit() && tree) {
+                QKeyEvent move(QEvent::KeyPress, key, Qt::NoModifier);
+                QCoreApplication::sendEvent(tree, &move);
+            }
+        });
+        return true;
     }
     default:
         break;

@@ -4,7 +4,8 @@
 // edit. By the parameter's type and the column it opens an edit box (ranges, texts), a date
 // picker (date ranges) or a lookup list (directory entries), or changes the value at once
 // ("Наличие" of a yes/no or list parameter, "Не задано"). Enter ends the edit, Esc cancels it,
-// the arrows go back to the tree.
+// Up and Down end it as Enter does and move to the row above or below (inside an open list or
+// calendar they stay with it).
 
 #include "output/SelElements.h"
 

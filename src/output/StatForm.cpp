@@ -1,5 +1,7 @@
 #include "output/StatForm.h"
 
+#include "platform/core/LocaleNumber.h"
+
 #include "platform/grid/XSGridPro.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/SocketConnection.h"
@@ -62,7 +64,7 @@ TXSGridPro* StatGrid(QWidget* parent, const char* name, const QStringList& caps)
 
 QString Formatted(const char* format, double v)
 {
-    return QString::asprintf(format, v).replace(QLatin1Char('.'), LocaleDecimalSeparator());
+    return LocalePrintf(format, v);
 }
 
 } // namespace
@@ -253,8 +255,8 @@ bool TStatForm::ExportTo(const QString& chosen)
     TWaitScope wait;
     const TSheetTarget target = SheetTargetForName(chosen);
     std::unique_ptr<TSheetWriter> w = TSheetWriter::Create(target.Format);
-    const TSheetRowStyle bold {true, false, std::nullopt};
-    w->BeginRow(0, bold);
+    const TSheetRowStyle bold {true, false, std::nullopt, 12};
+    w->BeginRow(0, TSheetRowStyle {true, false, std::nullopt, 14});
     w->WriteText(2, QStringLiteral("Параметры схемы"));
     w->BeginRow(1, bold);
     w->WriteText(0, QStringLiteral("Количество элементов"));

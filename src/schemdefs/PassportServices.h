@@ -69,6 +69,9 @@ struct TConsumerPassport
     // Read after it closed.
     int ModalResult = 0; // mrOk: OK
     int IdAddress = 0; // the building's address; 0 or below: none
+    // All networks: the address the form showed when it closed, picked in it or stored; the
+    // consumers it made in other networks carry it.
+    int ShownIdAddress = 0;
     bool CapVis = true;
     QList<int> newPotrs; // all networks: the consumers it created in other networks
 };

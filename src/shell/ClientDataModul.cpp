@@ -1,5 +1,7 @@
 #include "shell/ClientDataModul.h"
 
+#include "platform/core/LocaleNumber.h"
+
 #include "shell/ServerCalls.h"
 
 #include <QLocale>
@@ -185,8 +187,7 @@ QString FloatToStrPoint(double v)
 
 QChar LocaleDecimalSeparator()
 {
-    const QString sep = QLocale().decimalPoint();
-    return sep.isEmpty() ? QLatin1Char('.') : sep.at(0);
+    return LocaleDecimalPoint();
 }
 
 QString NormalizeDecimal(const QString& s, bool dropMinus, QChar decimalSep)

@@ -6,12 +6,14 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringList>
 
 #include <functional>
 
 namespace {
 
 bool gRoutePicking = false;
+bool gLaunchRunning = false;
 
 // Commands that write to the server: off in a read-only session on every path.
 const QSet<QString>& WritingCommands()
@@ -100,9 +102,12 @@ const QHash<QString, TRule>& Rules()
         // The two systems buttons drop down the systems pop-up, whose items show for a heat
         // or water network with a contour and a source: without them the pop-up is empty.
         AddAll(t, {"VPodvTeploNosTB", "VNagrTB"}, ksB02);
-        AddAll(t, {"DoRaschetBtn", "acDoRaschet"}, [](C c) { return c.K && c.S && !c.ReadOnly; });
-        AddAll(
-            t, {"DoNaladkaBtn", "acDoNaladka"}, [](C c) { return c.B != 2 && c.B != 3 && c.K && c.S && !c.ReadOnly; });
+        // No launch inside another: while one runs, neither a second one nor a change of its
+        // model, network or source, whatever input reaches the window meanwhile.
+        AddAll(t, {"DoRaschetBtn", "acDoRaschet"}, [](C c) { return c.K && c.S && !c.ReadOnly && !c.Launching; });
+        AddAll(t, {"DoNaladkaBtn", "acDoNaladka"},
+            [](C c) { return c.B != 2 && c.B != 3 && c.K && c.S && !c.ReadOnly && !c.Launching; });
+        AddAll(t, {"NetworksCB", "ObjectsBtn"}, [](C c) { return !c.Launching; });
         AddAll(t, {"acTempRezhim"}, ksB01);
         // Route picking holds the graph and the route selection back until it ends.
         AddAll(t, {"acPezoByPoints"}, [](C c) { return c.K && c.S && c.N && !c.RoutePicking; });
@@ -160,6 +165,7 @@ TCommandContext TCommandContext::Current()
     c.B = ActiveNetwork.Base;
     c.ReadOnly = ReadOnlyMode;
     c.RoutePicking = gRoutePicking;
+    c.Launching = gLaunchRunning;
     c.Modes = EditorState.ModeFlags();
     return c;
 }
@@ -190,9 +196,46 @@ bool CommandEnabled(const QString& name, const TCommandContext& ctx)
     return it->Cond(ctx);
 }
 
+QString CommandWaitsFor(const QString& name, const TCommandContext& ctx)
+{
+    if (CommandEnabled(name, ctx))
+        return {};
+    if (ctx.ReadOnly && WritingCommands().contains(name))
+        return QStringLiteral("недоступно в сеансе только для чтения");
+    struct TWant
+    {
+        bool TCommandContext::*Field;
+        const char* Text;
+    };
+    static const TWant wants[] = {{&TCommandContext::K, "выберите контур схемы"},
+        {&TCommandContext::N, "выберите тип сети"},
+        {&TCommandContext::S, "активируйте источник: пункт \"Активировать\" его меню на схеме"}};
+    TCommandContext c = ctx;
+    QStringList missing;
+    for (const TWant& w : wants) {
+        if (c.*w.Field)
+            continue;
+        c.*w.Field = true;
+        missing << QString::fromUtf8(w.Text);
+        if (CommandEnabled(name, c))
+            return missing.join(QStringLiteral("; "));
+    }
+    return {};
+}
+
 void SetRoutePicking(bool on)
 {
     gRoutePicking = on;
+}
+
+void SetLaunchRunning(bool on)
+{
+    gLaunchRunning = on;
+}
+
+bool LaunchRunning()
+{
+    return gLaunchRunning;
 }
 
 bool EditorBusy()

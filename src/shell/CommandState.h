@@ -17,6 +17,7 @@ struct TCommandContext
     int B = -1; // base of the network type; -1 for all networks
     bool ReadOnly = false;
     bool RoutePicking = false; // the route of a piezometric graph is being picked
+    bool Launching = false; // a calculation launch runs
     TEditModes Modes {emInfo}; // the scheme windows' modes (the editor state's)
     // From the session's current state.
     static TCommandContext Current();
@@ -27,10 +28,18 @@ bool IsStatefulCommand(const QString& name);
 // Enabled: the command's condition holds. Commands the table does not know are
 // enabled unless they write to the server in a read-only session.
 bool CommandEnabled(const QString& name, const TCommandContext& ctx = TCommandContext::Current());
+// What a disabled command waits for, in the words a user acts on ("" when it is enabled or
+// waits for something the user cannot supply here): the missing contour, network or active
+// source, in that order, as many as it needs.
+QString CommandWaitsFor(const QString& name, const TCommandContext& ctx = TCommandContext::Current());
 // For the items that are shown or hidden instead of being disabled.
 bool CommandShownOnly(const QString& name);
 // The route picking of the main window is on or off (acPezoWay).
 void SetRoutePicking(bool on);
+// A calculation launch runs: the commands that start one or change its model, network or
+// source are off until it ends.
+void SetLaunchRunning(bool on);
+bool LaunchRunning();
 // An object is being edited: the editor mode is on and the palette's cancel command is
 // enabled. The mode commands refuse then.
 bool EditorBusy();

@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class QAction;
@@ -110,6 +111,9 @@ public:
     void LayerSBClick();
     // The contour box: the contour window, then the scheme of a new contour in dynamic loading.
     void KonturEditClick();
+    // With "Автоматическая активация источника" on, the contour's first boiler house becomes the
+    // active source.
+    void AutoActivateIstok();
     // The user picked a layer in the box.
     void LayerCBChange(int index);
     // MainSBar: 0 cursor position, 1 editor mode, 2 free, 3 active source.
@@ -139,6 +143,9 @@ public:
     void UpdateTempRegime();
     // Enter in the temperature edit and leaving it.
     void TempEditCommit();
+    // The outdoor temperature the temperature edit holds, read one way wherever it is read:
+    // trimmed, with either decimal separator; none for an empty text or one that is no number.
+    std::optional<double> OutdoorTemperature() const;
     void TempBtnClick();
     void InfoObjModeExecute();
     void acEditObjModeExecute();

@@ -206,8 +206,8 @@ const std::vector<TCommandRow> kCommands = {
     {"acUnselect", RED, "Снять выделение", "Ctrl+L", nullptr, W::Own, nullptr, 0, 0},
     {"acMesgProblemUch", RED_PROBL, "Записать в окно сообщений", nullptr, nullptr, W::Own, nullptr, 0, 0},
     {"acSelectProblemUch", RED_PROBL, "Выделить проблемные трубопроводы", nullptr, nullptr, W::Own, nullptr, 0, 0},
-    {"acAddresses", RED_SPR, "Адреса", nullptr, nullptr, W::Modal, "TAddressesForm", 0, 0},
-    {"acEditStreetTypes", RED_SPR, "Типы улиц", nullptr, nullptr, W::Modal, "TStreetTypesForm", 0, 0},
+    {"acAddresses", RED_SPR, "Адреса", nullptr, "Список адресов", W::Modal, "TAddressesForm", 0, 0},
+    {"acEditStreetTypes", RED_SPR, "Типы улиц", nullptr, "Список типов улиц", W::Modal, "TStreetTypesForm", 0, 0},
     {"acKadastr", RED_SPR, "Кадастровые участки", nullptr, nullptr, W::Nothing, nullptr, 0, 0},
     {"acEditPrin", RED_SPR, "Организации", nullptr, nullptr, W::Modal, "TPrinForm", 0, 0},
     {"acEditNazn", RED_SPR, "Социальное назначение", nullptr, nullptr, W::Modal, "TNaznForm", 0, 0},
@@ -265,8 +265,8 @@ const std::vector<TCommandRow> kCommands = {
     {"Action5", HELP, "О программе", nullptr, nullptr, W::Own, nullptr, 0, 0},
 
     // -- tool-bar commands outside the menu ---------------------------------------------
-    {"acDoRaschet", nullptr, "Расчет", nullptr, nullptr, W::Own, nullptr, 0, 0},
-    {"acDoNaladka", nullptr, "Наладка", nullptr, nullptr, W::Own, nullptr, 0, 0},
+    {"acDoRaschet", nullptr, "Расчет", nullptr, "Выполнить расчет", W::Own, nullptr, 0, 0},
+    {"acDoNaladka", nullptr, "Наладка", nullptr, "Выполнить наладку", W::Own, nullptr, 0, 0},
     {"acTempRezhim", nullptr, "Температурный график", nullptr, "Температурный график источника", W::Own, nullptr, 0, 0},
     {"acSearch", nullptr, "Поиск", "Ctrl+F", nullptr, W::Own, "TSearchForm", 0, 0},
     {"acPrintSchem", nullptr, "Печать схемы", nullptr, nullptr, W::Modal, "TPrintSchemForm", 0, 0},

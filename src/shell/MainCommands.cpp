@@ -71,14 +71,6 @@ public:
     void ShowRezhimGVS(bool) override { SayWindowNotAvailable(); }
 };
 
-// A number typed with either decimal separator.
-bool ReadNumber(const QString& text, double& value)
-{
-    bool ok = false;
-    value = CommaToPoint(text.trimmed()).toDouble(&ok);
-    return ok;
-}
-
 } // namespace
 
 IMainWindowFactory& IMainWindowFactory::NotRegistered()
@@ -784,9 +776,11 @@ void TMainCForm::acDoRaschetExecute()
     double t = 0;
     int regime = 0;
     if (ActiveNetwork.Base != 3) {
-        const QString text = TempEdit->text().trimmed();
-        if (!text.isEmpty() && !ReadNumber(text, t))
+        // An empty box passes 0: the input check then refuses it for a heating network.
+        const std::optional<double> read = OutdoorTemperature();
+        if (!TempEdit->text().trimmed().isEmpty() && !read)
             return ShowMessageBox(kBadTemperature);
+        t = read.value_or(0.0);
         regime = SelectedRegime();
     }
     Service<ICalcLaunch>().DoRaschet(1, regime, t);
@@ -794,11 +788,11 @@ void TMainCForm::acDoRaschetExecute()
 
 void TMainCForm::acDoNaladkaExecute()
 {
-    double t = 0;
     // The adjustment needs both: it launches nothing on a guess.
-    if (!ReadNumber(TempEdit->text(), t) || TeploKoefCBox->currentIndex() < 0)
+    const std::optional<double> t = OutdoorTemperature();
+    if (!t || TeploKoefCBox->currentIndex() < 0)
         return ShowMessageBox(kBadTemperature);
-    Service<ICalcLaunch>().DoRaschet(2, SelectedRegime(), t);
+    Service<ICalcLaunch>().DoRaschet(2, SelectedRegime(), *t);
 }
 
 void TMainCForm::acTempRezhimExecute()

@@ -17,6 +17,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include "shell/CommandState.h"
+
 #include <QDockWidget>
 #include <QMutexLocker>
 #include <QTimer>
@@ -24,7 +26,8 @@
 
 void TMainCForm::closeEvent(QCloseEvent* event)
 {
-    if (FormCloseQuery()) {
+    // The program does not end under a running launch: the launch ends first.
+    if (!LaunchRunning() && FormCloseQuery()) {
         event->accept();
         emit Closed();
     } else {

@@ -189,6 +189,10 @@ bool TMainCForm::FormShow()
                 break;
             }
         SetKontur(id, caption);
+        // The contour of last time brings its source as a contour chosen now does, so that the
+        // calculation is ready at the start when the user asked for it.
+        if (ActiveKontur.Id > 0)
+            AutoActivateIstok();
     }
 
     // 18. The saved view modes, when the user wants them at the start.

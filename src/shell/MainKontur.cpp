@@ -22,6 +22,16 @@ int FirstInActiveKontur(TObjType kind, int& id)
 
 } // namespace
 
+void TMainCForm::AutoActivateIstok()
+{
+    if (!ParamSet.AutoActiveIstok)
+        return;
+    int id = -1;
+    const int index = FirstInActiveKontur(obKotel, id);
+    if (index >= 0)
+        SetActiveIstok(index, obKotel);
+}
+
 void TMainCForm::KonturEditClick()
 {
     if (ObjectUnderEdit()) {
@@ -54,11 +64,6 @@ void TMainCForm::KonturEditClick()
             break;
         }
     }
-    if (ParamSet.AutoActiveIstok) {
-        int id = -1;
-        const int index = FirstInActiveKontur(obKotel, id);
-        if (index >= 0)
-            SetActiveIstok(index, obKotel);
-    }
+    AutoActivateIstok();
     Service<ISchemViewModes>().ReapplyViewModes();
 }

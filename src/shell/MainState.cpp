@@ -35,6 +35,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cmath>
+
 namespace {
 
 const QString kTempRegimeFailure =
@@ -284,6 +286,10 @@ void TMainCForm::UpdateKoefTeplo(int CurrItemID)
 
 void TMainCForm::SetActiveIstok(int index, TObjType kind)
 {
+    // The source of a running launch stays what it is (a contour chosen meanwhile that
+    // activates its boiler house included).
+    if (LaunchRunning())
+        return;
     const auto none = [] {
         ActiveIstok.Id = -1;
         ActiveIstok.Caption = kNoIstok;
@@ -345,20 +351,27 @@ void TMainCForm::UpdateTempRegime()
     }
 }
 
+std::optional<double> TMainCForm::OutdoorTemperature() const
+{
+    bool ok = false;
+    const double t = CommaToPoint(TempEdit->text()).toDouble(&ok);
+    if (!ok || !std::isfinite(t))
+        return std::nullopt;
+    return t;
+}
+
 void TMainCForm::TempEditCommit()
 {
     try {
-        bool ok = false;
-        const double t = QLocale().toDouble(TempEdit->text().trimmed(), &ok);
-        const double t2 = ok ? t : TempEdit->text().trimmed().toDouble(&ok);
-        if (!ok)
+        const std::optional<double> t = OutdoorTemperature();
+        if (!t)
             throw std::invalid_argument("not a number");
         if (ITempRegimeService* regime = FindService<ITempRegimeService>())
-            regime->SetCurrentTemperature(float(t2));
+            regime->SetCurrentTemperature(float(*t));
         if (ActiveNetwork.Base >= 0) {
             OpenIstokNetworkParams();
             if (ITempRegimeService* regime = FindService<ITempRegimeService>())
-                regime->CalcTempSchedule(float(t2));
+                regime->CalcTempSchedule(float(*t));
         }
     } catch (const std::exception&) {
         ShowMessageBox(QStringLiteral("Некорректное значение текущей температуры окружающего воздуха"));
@@ -518,10 +531,29 @@ void TMainCForm::UpdateActions()
         const QString name = a->objectName();
         if (name.isEmpty() || !IsStatefulCommand(name))
             continue;
-        if (CommandShownOnly(name))
+        if (CommandShownOnly(name)) {
             a->setVisible(CommandEnabled(name, ctx));
-        else
-            a->setEnabled(CommandEnabled(name, ctx));
+            continue;
+        }
+        a->setEnabled(CommandEnabled(name, ctx));
+        // A grey command says what it waits for, so that a newcomer finds the way to it; its
+        // own hint comes back once it is enabled.
+        const QString wait = CommandWaitsFor(name, ctx);
+        const char* kSaved = "vdHintBeforeWait";
+        const QVariant saved = a->property(kSaved);
+        if (!wait.isEmpty()) {
+            const QString hint = saved.isValid() ? saved.toString() : a->toolTip();
+            if (!saved.isValid()) {
+                a->setProperty(kSaved, hint);
+                a->setProperty("vdStatusBeforeWait", a->statusTip());
+            }
+            a->setToolTip(hint + QStringLiteral(" (") + wait + QLatin1Char(')'));
+            a->setStatusTip(a->toolTip());
+        } else if (saved.isValid()) {
+            a->setToolTip(saved.toString());
+            a->setStatusTip(a->property("vdStatusBeforeWait").toString());
+            a->setProperty(kSaved, QVariant());
+        }
     }
     // Widgets of the tool bars that the table names.
     for (QWidget* w : findChildren<QWidget*>()) {

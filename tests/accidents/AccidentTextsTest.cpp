@@ -3,6 +3,8 @@
 
 #include "accidents/AccidentTexts.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -153,6 +155,12 @@ TEST(AccidentTextsTest, TheEstimateCountsWholeMinutesEitherWay)
     EXPECT_EQ(S(FloatText(90 / 60.0)), "1.5");
     EXPECT_EQ(S(EstimateText(0.2 * 1.5)), "0.300");
     EXPECT_EQ(S(EstimateText(12345.6789)), "12345.679");
+    // The hours and the estimate in the user's notation.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    EXPECT_EQ(S(FloatText(90 / 60.0)), "1,5");
+    EXPECT_EQ(S(EstimateText(12345.6789)), "12345,679");
+    QLocale::setDefault(previous);
 }
 
 TEST(AccidentTextsTest, TheBuildingOrderLeavesTheTotalRowOutOfEveryComparison)

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QTest>
 #include <QtTest>
+#include <QLocale>
 #include <QTreeWidget>
 
 #include "DialogRecorder.h"
@@ -31,6 +32,12 @@
 using namespace ui_test;
 
 namespace {
+
+// A number as the window shows it: with the decimal separator of the locale it runs under.
+QString Dec(const char* number)
+{
+    return QString::fromLatin1(number).replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
 
 std::string S(const QString& s)
 {
@@ -89,13 +96,13 @@ protected:
 TEST_F(AccidentFormTest, LoadsShowInTheUsersUnitAndTheBuildingsTextCarriesTheServersUnit)
 {
     EXPECT_EQ(S(Column(0).join('|')), "Дом 2|Школа|ИТОГО");
-    EXPECT_EQ(S(Column(3).join('|')), "0.25|0.15|0.4");
+    EXPECT_EQ(S(Column(3).join('|')), S(Dec("0.25|0.15|0.4")));
     EXPECT_EQ(S(Column(2).join('|')), "3|1|") << "no category on the total row";
     EXPECT_EQ(Find<QLineEdit>(fForm.get(), "Pot1Edit")->text(), QStringLiteral("1"));
     EXPECT_EQ(Find<QLineEdit>(fForm.get(), "Pot3Edit")->text(), QStringLiteral("1"));
     EXPECT_EQ(Find<QLineEdit>(fForm.get(), "PeopleEdit")->text(), QStringLiteral("40"));
-    EXPECT_EQ(Find<QLineEdit>(fForm.get(), "LengthEdit")->text(), QStringLiteral("12.5"));
-    EXPECT_EQ(Find<QLineEdit>(fForm.get(), "TempEdit")->text(), QStringLiteral("-12.5"));
+    EXPECT_EQ(Find<QLineEdit>(fForm.get(), "LengthEdit")->text(), Dec("12.5"));
+    EXPECT_EQ(Find<QLineEdit>(fForm.get(), "TempEdit")->text(), Dec("-12.5"));
     const QString written = Accidents::PotrsToJson(fForm->Potrs(), EdIzmKoefs[1]);
     EXPECT_TRUE(written.startsWith(QStringLiteral(R"({"Potr":[{"Id":5,"Caption":"Дом 2","Tip":1,"People":40,)"
                                                   R"("Category":3,"OtopR":250.0,)")))
@@ -106,12 +113,12 @@ TEST_F(AccidentFormTest, TheEstimateFollowsThePickers)
 {
     // Two hours apart on opening: 0.4 and 0.3 GCal/h over 2 h.
     EXPECT_EQ(Find<QLineEdit>(fForm.get(), "TimeWorkEdit")->text(), QStringLiteral("2"));
-    EXPECT_EQ(Find<QLineEdit>(fForm.get(), "PoteriREdit")->text(), QStringLiteral("0.800"));
-    EXPECT_EQ(Find<QLineEdit>(fForm.get(), "PoteriTEdit")->text(), QStringLiteral("0.600"));
+    EXPECT_EQ(Find<QLineEdit>(fForm.get(), "PoteriREdit")->text(), Dec("0.800"));
+    EXPECT_EQ(Find<QLineEdit>(fForm.get(), "PoteriTEdit")->text(), Dec("0.600"));
     auto* end = Find<QDateTimeEdit>(fForm.get(), "DateEndPic");
     end->setDateTime(end->dateTime().addSecs(-30 * 60));
-    EXPECT_EQ(Find<QLineEdit>(fForm.get(), "TimeWorkEdit")->text(), QStringLiteral("1.5"));
-    EXPECT_EQ(Find<QLineEdit>(fForm.get(), "PoteriREdit")->text(), QStringLiteral("0.600"));
+    EXPECT_EQ(Find<QLineEdit>(fForm.get(), "TimeWorkEdit")->text(), Dec("1.5"));
+    EXPECT_EQ(Find<QLineEdit>(fForm.get(), "PoteriREdit")->text(), Dec("0.600"));
     EXPECT_EQ(S(fForm->PoteriRLabel->text()), "Оценка потерь (расч.), ГКал/ч");
 }
 
@@ -212,7 +219,7 @@ TEST_F(AccidentFormTest, AWaterNetworkStartsWithoutAnOutageKind)
     EXPECT_EQ(Find<QComboBox>(&water, "VidCB")->currentIndex(), -1);
     EXPECT_EQ(Find<QComboBox>(&water, "HarakterCB")->currentText(), QStringLiteral("авария"));
     EXPECT_EQ(Find<QComboBox>(&water, "SposobCB")->currentText(), QStringLiteral("хоз. способ"));
-    EXPECT_EQ(Find<QLineEdit>(&water, "PoteriREdit")->text(), QStringLiteral("0.000"));
+    EXPECT_EQ(Find<QLineEdit>(&water, "PoteriREdit")->text(), Dec("0.000"));
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -114,7 +115,8 @@ TEST_F(AccidentServerTest, TheCollectionClosesTheNearestValvesAndOffersTheirCham
     EXPECT_DOUBLE_EQ(house.value(QStringLiteral("GVSR")).toDouble(), 0.05);
     TClientDataSet area(QStringLiteral("dspSpisok"), c.get());
     area.Open();
-    EXPECT_EQ(area.RecordCount(), 5) << "the damaged pipe, the two up to the valves, the node and the house";
+    EXPECT_EQ(area.RecordCount(), 7) << "the damaged pipe, the two up to the valves, the node and the house, and "
+                                        "the pipe and node the second valve alone feeds";
 
     // The chamber's other valve instead of the second: the walk passes the second valve.
     const TCollection second = Collect(*c, 1, QStringLiteral(R"({"ZadsP":[{"Id":2},{"Id":8}],"ZadsO":[{"Id":2}]})"));
@@ -127,6 +129,41 @@ TEST_F(AccidentServerTest, TheCollectionClosesTheNearestValvesAndOffersTheirCham
     area.Close();
     area.Open();
     EXPECT_EQ(area.RecordCount(), 8) << "the pipe beyond, the passed valve and the far node besides";
+}
+
+// A closed valve cuts off everything it alone feeds: the houses beyond the far node are marked
+// with the area; once a second pipe from the boiler house feeds that node they are not. A CTP on
+// its service pipe from the area is fed by it, no source of it: it is cut off with the area.
+TEST_F(AccidentServerTest, TheClosedValvesCutOffEverythingTheyAloneFeed)
+{
+    ASSERT_TRUE(
+        fServer.Sql(QStringLiteral("INSERT INTO scheme_rows (Id, IdObject, Tip, Cod, IdNetwork) VALUES (9, 1, 1, "
+                                   "'Дом-2', 1), (20, 1, 72, 'ЦТП', 1); INSERT INTO scheme_rows (Id, IdObject, "
+                                   "Tip, IdNetwork, Nusel, Kusel) VALUES (16, 1, 2, 1, 6, 9), (18, 1, 2, 1, 3, 20);")));
+    auto c = LoggedIn(QStringLiteral("editor"));
+    const auto marked = [&] {
+        TClientDataSet area(QStringLiteral("dspSpisok"), c.get());
+        area.Open();
+        QList<int> ids;
+        for (area.First(); !area.Eof(); area.Next())
+            ids << area.FieldByName(QStringLiteral("Id"))->AsInteger();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    const TCollection radial = Collect(*c, 0, QString());
+    ASSERT_EQ(radial.Result, 0);
+    EXPECT_EQ(marked(), (QList<int> {3, 4, 6, 9, 12, 13, 14, 15, 16, 18, 20}));
+    EXPECT_EQ(Ids(radial.Json, "Potr"), (QList<int> {4, 9}));
+
+    ASSERT_TRUE(fServer.Sql(QStringLiteral(
+        "INSERT INTO scheme_rows (Id, IdObject, Tip, IdNetwork, Nusel, Kusel) VALUES (17, 1, 2, 1, -1, 6);")));
+    const TCollection ring = Collect(*c, 0, QString());
+    ASSERT_EQ(ring.Result, 0);
+    EXPECT_EQ(marked(), (QList<int> {3, 4, 12, 13, 14, 18, 20}));
+    EXPECT_EQ(Ids(ring.Json, "Potr"), (QList<int> {4}));
+    // The listed valves the same way: the first alone cuts off what lies beyond it.
+    const TCollection listed = Collect(*c, 1, QStringLiteral(R"({"ZadsP":[{"Id":2}],"ZadsO":[{"Id":2}]})"));
+    EXPECT_EQ(listed.Result, -3) << "the second valve left open reaches the boiler house's other pipe";
 }
 
 TEST_F(AccidentServerTest, EveryFailureOfTheCollectionHasItsCode)

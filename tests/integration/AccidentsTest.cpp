@@ -382,6 +382,13 @@ TEST_F(AccidentsTest, TheSummaryListsTheSourcesAccidentsAndWritesThemToASpreadsh
     EXPECT_EQ(S(tree->headerItem()->text(20)), "Оценка потерь (расч.), МКал/ч");
     EXPECT_FALSE(FindButton(summary, "PrintBtn")->isVisible());
     SaveArtefact(Picture(summary), QStringLiteral("accident-summary.png"));
+    // Minimised and restored in the frame, the summary is not read again.
+    {
+        const QString calls = fServer.CallLog(QStringLiteral("ivanov"));
+        ASSERT_TRUE(MinimiseAndRestore(summary));
+        EXPECT_EQ(fServer.CallLog(QStringLiteral("ivanov")), calls);
+        EXPECT_EQ(tree->topLevelItemCount(), 1);
+    }
 
     // A period that ended the day before the accident began leaves it out.
     ASSERT_TRUE(Click(FindButton(summary, "По")));

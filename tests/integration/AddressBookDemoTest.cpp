@@ -13,6 +13,7 @@
 #include "scheme/objects/SchemObject.h"
 #include "scheme/view/SchemForm.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -77,6 +78,9 @@ TEST_F(AddressBookDemoTest, TheMainMenuOpensTheAddressBookAndTheStreetTypes)
     EXPECT_GT(addresses.size(), 1);
     EXPECT_EQ(types.size(), 6);
     EXPECT_TRUE(types.contains(QStringLiteral("улица")));
+    // The two menu items say what they open.
+    EXPECT_EQ(ui_test::FindAction(f, QStringLiteral("Адреса"))->toolTip(), QStringLiteral("Список адресов"));
+    EXPECT_EQ(ui_test::FindAction(f, QStringLiteral("Типы улиц"))->toolTip(), QStringLiteral("Список типов улиц"));
 }
 
 TEST_F(AddressBookDemoTest, TheAddressButtonOfAHousesPassportOpensThePickerOnItsStreet)

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -227,7 +228,7 @@ TEST_F(AddressPickerTest, ThePassportsAddressIsSelectedAndAnotherOneChosenIsWrit
     EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
 }
 
-// From a passport without an address (opened by a double click on its address text): the first
+// From a passport without an address (opened by a click on its address text): the first
 // street and no address the first time; "Выбрать" with no address keeps the passport's address
 // and remembers the street, which the next opening selects; Cancel changes nothing.
 TEST_F(AddressPickerTest, WithoutAnAddressTheLastStreetIsSelectedAndNoChoiceKeepsTheAddress)
@@ -254,7 +255,7 @@ TEST_F(AddressPickerTest, WithoutAnAddressTheLastStreetIsSelectedAndNoChoiceKeep
     QStringList texts;
     On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
         QLineEdit* edit = f.Edit(QStringLiteral("AddressEdit"));
-        QTest::mouseDClick(edit, Qt::LeftButton);
+        EXPECT_TRUE(ui_test::Click(edit));
         texts << edit->text();
         EXPECT_TRUE(ui_test::Click(W(f, "AddressBtn")));
         texts << edit->text();
@@ -269,6 +270,79 @@ TEST_F(AddressPickerTest, WithoutAnAddressTheLastStreetIsSelectedAndNoChoiceKeep
     EXPECT_EQ(texts, QStringList({QStringLiteral("Не указан"), QStringLiteral("Не указан")}));
     EXPECT_EQ(ParamSet.Tables.LastStreet, kMira);
     EXPECT_EQ(Row(QStringLiteral("SELECT IdAddress FROM scheme_rows WHERE Id = %1").arg(kBare)), QStringLiteral("0"));
+}
+
+// The keyboard alone: the arrows in the street list list the addresses of the street they reach,
+// an arrow in the address list picks one, and "Выбрать" gives the passport that street's address.
+TEST_F(AddressPickerTest, TheArrowKeysChooseTheStreetAndItsAddress)
+{
+    QStringList addresses;
+    QString chosen;
+    OnPicker([&](TGetAddressForm& p) {
+        QListWidget* streets = Streets(&p);
+        ASSERT_EQ(Current(streets), QStringLiteral("Садовая"));
+        streets->setFocus();
+        // Up through the list until the arrows reach "Мира".
+        for (int i = 0; i < streets->count() && Current(streets) != QStringLiteral("Мира"); ++i)
+            QTest::keyClick(streets, Qt::Key_Up);
+        ASSERT_EQ(Current(streets), QStringLiteral("Мира"));
+        addresses = Items(Addresses(&p));
+        QListWidget* list = Addresses(&p);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        chosen = Current(list);
+        EXPECT_TRUE(ui_test::Click(ui_test::FindButton(&p, QStringLiteral("Выбрать"))));
+    });
+    TakeDialogs();
+    QString shown;
+    On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+        EXPECT_TRUE(ui_test::Click(W(f, "AddressBtn")));
+        shown = f.Edit(QStringLiteral("AddressEdit"))->text();
+        Ok(f);
+    };
+    OpenPassport();
+    EXPECT_EQ(addresses, QStringList({QStringLiteral("Мира, д.3")}));
+    EXPECT_EQ(chosen, QStringLiteral("Мира, д.3"));
+    EXPECT_EQ(ParamSet.Tables.LastStreet, kMira);
+    EXPECT_EQ(
+        Row(QStringLiteral("SELECT IdAddress FROM scheme_rows WHERE Id = %1").arg(kConsumer)), QString::number(fOther))
+        << S(shown);
+}
+
+// In every consumer passport a single click on the address text of a building without an
+// address opens the picker; with an address it opens nothing.
+TEST_F(AddressPickerTest, AClickOnTheAddressTextOpensThePickerInEveryConsumerPassport)
+{
+    for (const char* rule : {"Dat_PotrHydro_Caption", "Dat_PotrHydro_DopInfo"})
+        SetRule(QString::fromLatin1(rule), 2);
+    const struct
+    {
+        int Base;
+        const char* Form;
+    } cases[] = {{0, "TPotrForm"}, {2, "TPotrHydroForm"}, {3, "TPotrDrainForm"}, {-1, "TPotrGlobalForm"}};
+    int pickers = 0;
+    OnPicker([&](TGetAddressForm& p) {
+        ++pickers;
+        EXPECT_TRUE(ui_test::Click(ui_test::FindButton(&p, QStringLiteral("Отмена"))));
+    });
+    TakeDialogs();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Form);
+        ActiveNetwork.Base = c.Base;
+        for (const int consumer : {kBare, kConsumer}) {
+            bool opened = false;
+            On[QString::fromLatin1(c.Form)] = [&](TPassportForm& f) {
+                opened = true;
+                EXPECT_TRUE(ui_test::Click(f.Edit(QStringLiteral("AddressEdit"))));
+                QTest::keyClick(&f, Qt::Key_Escape);
+            };
+            pickers = 0;
+            OpenPassport(consumer);
+            EXPECT_TRUE(opened) << S(Boxes.join(QLatin1Char('|')));
+            EXPECT_EQ(pickers, consumer == kBare ? 1 : 0) << (consumer == kBare ? "no address" : "an address");
+        }
+    }
+    ActiveNetwork.Base = 0;
 }
 
 // The search: a part of a name in any case, Enter in the text or the search button; '%' and '_'
@@ -411,6 +485,55 @@ TEST_F(AddressPickerTest, TheBooksGridsFollowTheChosenCityAndStreet)
         std::sort(expected.begin(), expected.end(),
             [](const QString& a, const QString& b) { return a.toUpper() < b.toUpper(); });
         EXPECT_EQ(sorted, expected);
+    });
+}
+
+// The book's grids follow the arrow keys as they follow clicks: a city reached by the keys lists
+// its streets, a street its addresses; the row already loaded is not read again, and with
+// automatic update off the addresses stay.
+TEST_F(AddressPickerTest, TheBooksGridsFollowTheArrowKeys)
+{
+    RunBook(kSadovaya, [&](TAddressesForm& b) {
+        TXSGridPro* cities = Grid(&b, "CitiesGrid");
+        TXSGridPro* streets = Grid(&b, "StreetsGrid");
+        TXSGridPro* addresses = Grid(&b, "AddressSGrid");
+        const int sadovaya = RowOf(streets, 0, QStringLiteral("Садовая"));
+        ASSERT_EQ(streets->Row(), sadovaya);
+        // To a neighbouring street and its addresses.
+        const Qt::Key towards = sadovaya > streets->FixedRows() ? Qt::Key_Up : Qt::Key_Down;
+        streets->Grid->setFocus();
+        QTest::keyClick(streets->Grid, towards);
+        const int next = streets->Row();
+        ASSERT_NE(next, sadovaya);
+        const QString nextStreet = streets->Cells(0, next);
+        const QString before = fServer.CallLog(passport_test::kUser);
+        // That street's addresses, or one empty row for a street without any.
+        const QStringList names = Column(addresses, 0);
+        EXPECT_TRUE(names == QStringList({QString()}) ||
+            std::all_of(names.begin(), names.end(), [&](const QString& n) { return n == nextStreet; }))
+            << S(nextStreet) << ": " << S(names.join(QLatin1Char('|')));
+        // Back to "Садовая" by the opposite arrow.
+        QTest::keyClick(streets->Grid, towards == Qt::Key_Up ? Qt::Key_Down : Qt::Key_Up);
+        EXPECT_EQ(streets->Row(), sadovaya);
+        EXPECT_EQ(Column(addresses, 1), QStringList({QStringLiteral("12"), QStringLiteral("14")}));
+        EXPECT_NE(fServer.CallLog(passport_test::kUser).size(), before.size());
+        // A key that leaves the row where it is reads nothing again.
+        const QString loaded = fServer.CallLog(passport_test::kUser);
+        QTest::keyClick(streets->Grid, Qt::Key_Right);
+        EXPECT_EQ(fServer.CallLog(passport_test::kUser), loaded);
+        // Automatic update off: the arrows leave the addresses as they are.
+        ui_test::Click(ui_test::Find<QCheckBox>(&b, QStringLiteral("AutoUpdateCB")));
+        QTest::keyClick(streets->Grid, towards);
+        EXPECT_EQ(Column(addresses, 1), QStringList({QStringLiteral("12"), QStringLiteral("14")}));
+
+        // Down from "Город" to "Посёлок": its one street, and no street chosen, so no addresses.
+        const int city = RowOf(cities, 1, QStringLiteral("Город"));
+        ASSERT_EQ(cities->Row(), city);
+        ASSERT_EQ(RowOf(cities, 1, QStringLiteral("Посёлок")), city + 1);
+        cities->Grid->setFocus();
+        QTest::keyClick(cities->Grid, Qt::Key_Down);
+        EXPECT_EQ(Column(streets, 0), QStringList({QStringLiteral("Дальняя")}));
+        EXPECT_EQ(Column(addresses, 0), QStringList({QString()}));
     });
 }
 

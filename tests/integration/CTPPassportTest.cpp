@@ -464,6 +464,66 @@ TEST_F(CTPPassportTest, NetworksAreTickedCreatedAndTheirHeadsEdited)
     EXPECT_EQ(written.section(QLatin1Char('|'), 1, 1).toDouble(), 60.5) << S(written);
 }
 
+// A CTP drawn by the user has no regime on any network yet: its passport opens all the same, and
+// so it does after its last network is unticked. A tick the server refuses goes back to what the
+// server holds, and the refusal is reported.
+TEST_F(CTPPassportTest, WithoutARegimeThePassportOpensAndARefusedTickShowsTheServersState)
+{
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("DELETE FROM istok_networks WHERE IdIstok = %1").arg(Id())));
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT OR IGNORE INTO network_types (Id, Caption, IdBase) VALUES (%1, "
+                                           "'Отопление', 0)")
+                                .arg(passport_test::kNetwork)));
+    const QString question = QStringLiteral("Создать запись по данному ЦТП для выбранного типа сетей?");
+    const QString untick = QStringLiteral("Удалить запись по данному ЦТП для выбранного типа сетей?");
+    int shown = 0;
+    OnCtp = [&](TPassportForm& f) {
+        ++shown;
+        auto* list = f.findChild<QListWidget*>(QStringLiteral("NetworksCheckLB"));
+        ASSERT_TRUE(list);
+        QListWidgetItem* heat = nullptr;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole).toInt() == passport_test::kNetwork)
+                heat = list->item(i);
+        ASSERT_TRUE(heat);
+        ASSERT_EQ(heat->checkState(), Qt::Unchecked);
+        // The space bar ticks the current network, as the user ticks it.
+        auto toggle = [&] {
+            list->setFocus();
+            list->setCurrentItem(heat);
+            QTest::keyClick(list, Qt::Key_Space);
+        };
+        fServer.Hook(QStringLiteral("Test_FailNext"), {QStringLiteral("IstokNetworkParams")});
+        Answers = {TDialogAnswer::Yes()};
+        toggle();
+        EXPECT_EQ(heat->checkState(), Qt::Unchecked);
+        Answers = {TDialogAnswer::Yes()};
+        toggle();
+        EXPECT_EQ(heat->checkState(), Qt::Checked);
+        Answers = {TDialogAnswer::Yes()};
+        toggle();
+        EXPECT_EQ(heat->checkState(), Qt::Unchecked);
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    OpenPassport();
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(Boxes.size(), 4) << S(Boxes.join(QLatin1Char('|')));
+    EXPECT_EQ(Boxes[0], question);
+    EXPECT_NE(Boxes[1], question);
+    EXPECT_EQ(Boxes[2], question);
+    EXPECT_EQ(Boxes[3], untick);
+    EXPECT_EQ(
+        Row(QStringLiteral("SELECT COUNT(*) FROM istok_networks WHERE IdIstok = %1").arg(Id())), QStringLiteral("0"));
+    // Its last network unticked, the CTP still opens.
+    Boxes.clear();
+    OnCtp = [&](TPassportForm& f) {
+        ++shown;
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    OpenPassport();
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
+}
+
 // The head and flow window's checks, in order, on the row of the CTP's network.
 TEST_F(CTPPassportTest, TheHeadAndFlowWindowChecksInOrderAndWritesEmptyEnergyAsZero)
 {
@@ -606,7 +666,7 @@ TEST_F(CTPPassportTest, TheSchemeProgramGetsItsArgumentsAsAList)
         f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
     }
     ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO ist_schems (Id, Caption) VALUES (7, 'Схема \"Юг\" 2'); "
-                                           "INSERT INTO ctp_info (Id, IdSchem) VALUES (%1, 7)")
+                                           "INSERT OR REPLACE INTO ctp_info (Id, IdSchem) VALUES (%1, 7)")
                                 .arg(Id())));
     fServer.SetAccess(passport_test::kRole, QStringLiteral("Dat_VedomirIstok"), 1);
     LoadAccessRules();

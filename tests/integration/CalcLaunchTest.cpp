@@ -17,7 +17,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 using namespace ui_test;
 
@@ -83,6 +86,53 @@ protected:
     TParamSet fSettings;
     int fDialogs = 0;
 };
+
+// While a launch runs, its commands and its network choice are off: a second click on
+// "Расчет", one posted to come later, a network picked with the keys and a program end all
+// reach the window in the middle of the launch (the input check lets the window's messages
+// run) and change nothing; one calculation runs, and the commands are back after it.
+TEST_F(CalcLaunchTest, NoLaunchRunsInsideAnother)
+{
+    TMainCForm* f = Open(1);
+    ASSERT_NE(f, nullptr);
+    ParamSet.AskParams = false;
+    ParamSet.RasPoteri.PadTemp = false;
+    ParamSet.CalcIsts = 0;
+    const int network = ActiveNetwork.Id;
+    const int source = ActiveIstok.Id;
+    QAbstractButton* button = FindButton(f, QStringLiteral("Расчет"));
+    ASSERT_NE(button, nullptr);
+    int during = 0;
+    QTimer::singleShot(0, f, [&] {
+        ++during;
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_FALSE(f->Action(QStringLiteral("acDoRaschet"))->isEnabled());
+        EXPECT_FALSE(f->Action(QStringLiteral("acDoNaladka"))->isEnabled());
+        EXPECT_FALSE(f->NetworksCB->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        const QPoint at = button->rect().center();
+        QCoreApplication::postEvent(button,
+            new QMouseEvent(
+                QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(button,
+            new QMouseEvent(
+                QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        QTest::keyClick(f->NetworksCB, Qt::Key_Down);
+        f->SetActiveIstok(1, obKotel);
+        f->close();
+    });
+    ASSERT_TRUE(Click(button));
+    EXPECT_EQ(during, 1);
+    QCoreApplication::processEvents();
+    const QStringList log = Protocol();
+    EXPECT_EQ(log.count("0|0|Расчет: " + ActiveIstok.Caption + "|0|0"), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("|Окончание расчета: ")).size(), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(ActiveNetwork.Id, network);
+    EXPECT_EQ(ActiveIstok.Id, source);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(f->NetworksCB->isEnabled());
+}
 
 TEST_F(CalcLaunchTest, TheProtocolOfALaunchOverSelectedBoilerHouses)
 {
@@ -231,6 +281,8 @@ TEST_F(CalcLaunchTest, RunOnlySettingsComeBackOnEveryPath)
     TMainCForm* f = Open(1);
     ASSERT_NE(f, nullptr);
     ParamSet.AskParams = true;
+    // A ground temperature that a float would not hold exactly.
+    ParamSet.TeploPoteri.GruntTemp = 5.3;
     f->TempEdit->setText(QStringLiteral("-10"));
     const TRunOnlySettings before = Five();
     const QChar sep = LocaleDecimalSeparator();
@@ -258,6 +310,7 @@ TEST_F(CalcLaunchTest, RunOnlySettingsComeBackOnEveryPath)
         ASSERT_TRUE(Trigger(f->Action(QStringLiteral("acDoRaschet"))));
         EXPECT_EQ(fDialogs, 1);
         EXPECT_TRUE(Five() == before);
+        EXPECT_EQ(ParamSet.TeploPoteri.GruntTemp, 5.3);
         const QStringList log = Protocol();
         if (path == TPath::Success)
             EXPECT_TRUE(log.contains("1|0|Окончание расчета сетей: Отопление|0|0")) << log.join('\n').toStdString();
@@ -267,6 +320,39 @@ TEST_F(CalcLaunchTest, RunOnlySettingsComeBackOnEveryPath)
             EXPECT_GT(fClient.Boxes.Texts.size(), boxes + 1) << "the error is reported";
         fDialogs = 0;
         fClient.Boxes.Script.clear();
+    }
+}
+
+// The outdoor temperature typed with either decimal separator is read alike by the command and
+// by the input check of every heating pair; an empty box passes the command and is refused by
+// the check.
+TEST_F(CalcLaunchTest, TheTemperatureIsReadOneWayWhicheverSeparatorIsTyped)
+{
+    TMainCForm* f = Open(1);
+    ASSERT_NE(f, nullptr);
+    f->UpdateActions();
+    // Wide enough that the tool bar holds the temperature box rather than its overflow menu.
+    f->resize(1920, 1000);
+    QCoreApplication::processEvents();
+    ParamSet.AskParams = false;
+    ParamSet.RasPoteri.PadTemp = false;
+    const QString bad = QStringLiteral("1|2|Некорректное значение температуры!|0|0");
+    const QString done = QStringLiteral("1|0|Окончание расчета сетей: Отопление|0|0");
+    for (const QString& text : {QStringLiteral("-5,5"), QStringLiteral("-5.5"), QString()}) {
+        SCOPED_TRACE(text.toStdString());
+        if (text.isEmpty()) {
+            f->TempEdit->setFocus();
+            f->TempEdit->selectAll();
+            QTest::keyClick(f->TempEdit, Qt::Key_Delete);
+        } else {
+            ASSERT_TRUE(TypeInto(f->TempEdit, text));
+        }
+        const int boxes = fClient.Boxes.Texts.size();
+        ASSERT_TRUE(Trigger(f->Action(QStringLiteral("acDoRaschet"))));
+        EXPECT_EQ(fClient.Boxes.Texts.mid(boxes), QStringList()) << "the command takes it";
+        const QStringList log = Protocol();
+        EXPECT_EQ(log.contains(bad), text.isEmpty()) << log.join('\n').toStdString();
+        EXPECT_EQ(log.contains(done), !text.isEmpty()) << log.join('\n').toStdString();
     }
 }
 

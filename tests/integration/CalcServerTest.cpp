@@ -360,9 +360,12 @@ TEST_F(CalcServerTest, ARunTellsItsProgressAndEndsItsWindow)
     // Every heating system of the reached houses got a row; the view modes colour by the run.
     const QString systems = QStringLiteral("SELECT count(*) FROM calc_systems WHERE IdIstok = %1").arg(source);
     EXPECT_GT(One(systems).toInt(), 10);
-    // The first district has no shut valve: every system draws its plan flow, the CTPs beside the
-    // main as the houses.
-    EXPECT_EQ(One(systems + QStringLiteral(" AND Rashod_F <= 0")), QStringLiteral("0"));
+    // The first district has no shut valve: every system draws its plan flow but those whose
+    // input is shut, the CTPs beside the main as the houses.
+    EXPECT_EQ(One(systems +
+                  QStringLiteral(" AND Rashod_F <= 0 AND IdSystem NOT IN (SELECT Id FROM potr_systems "
+                                 "WHERE StepP <> 0 OR StepO <> 0)")),
+        QStringLiteral("0"));
     EXPECT_GT(One(systems + QStringLiteral(" AND IdPotr IN (SELECT Id FROM scheme_rows WHERE Tip = 72)")).toInt(), 1);
     EXPECT_EQ(One(QStringLiteral(
                   "SELECT count(*) FROM calc_koef k JOIN calc_systems s ON s.IdPotr = k.IdElem "
@@ -553,6 +556,67 @@ TEST_F(CalcServerTest, AFailedRunKeepsThePreviousResultsAndSaysWhy)
     EXPECT_EQ(warnings[0].value(1), QString::number(source));
     EXPECT_EQ(warnings[0].value(2), QStringLiteral("71"));
     EXPECT_EQ(One(sum), before);
+}
+
+// A system whose input is shut (its supply or return valve "Закр") takes nothing, whichever run:
+// the heating runs (houses as resistances, each drawing its plan), the cold-water run, and the
+// wastewater run, where it gives back nothing. The open systems of the same runs take water.
+TEST_F(CalcServerTest, AShutSystemTakesNothingInEveryKindOfRun)
+{
+    const QString shut = QStringLiteral("(ps.StepP <> 0 OR ps.StepO <> 0)");
+    // "count|flow" of the stored systems of a network type, shut or open.
+    const auto stored = [&](int network, bool shutOnes) {
+        return One(QStringLiteral("SELECT COUNT(*) || '|' || round(COALESCE(SUM(abs(cs.Rashod_F)), 0), 6) FROM "
+                                  "calc_systems cs JOIN potr_systems ps ON ps.Id = cs.IdSystem WHERE cs.IdNetwork = "
+                                  "%1 AND %2 %3")
+                       .arg(network)
+                       .arg(shutOnes ? QString() : QStringLiteral("NOT"), shut));
+    };
+    const auto count = [](const QString& r) { return r.section(QLatin1Char('|'), 0, 0).toInt(); };
+    const auto flow = [](const QString& r) { return r.section(QLatin1Char('|'), 1, 1).toDouble(); };
+    const int source = FirstOf(kKotel);
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(Run(source, kHeat, 0, mode), 0);
+        EXPECT_GT(count(stored(kHeat, true)), 0);
+        EXPECT_EQ(flow(stored(kHeat, true)), 0);
+        EXPECT_EQ(One(QStringLiteral("SELECT round(COALESCE(SUM(abs(cs.Nagr_F)), 0), 6) FROM calc_systems cs JOIN "
+                                     "potr_systems ps ON ps.Id = cs.IdSystem WHERE cs.IdNetwork = %1 AND %2")
+                          .arg(kHeat)
+                          .arg(shut))
+                      .toDouble(),
+            0);
+        EXPECT_GT(flow(stored(kHeat, false)), 0);
+    }
+    // Every source of the cold-water and wastewater types that calculates.
+    for (const QString& n :
+        fServer.SqlRows(QStringLiteral("SELECT Id || '|' || IdBase FROM network_types WHERE IdBase IN (2, 3)"))) {
+        const int network = n.section(QLatin1Char('|'), 0, 0).toInt();
+        const int kind = n.section(QLatin1Char('|'), 1, 1).toInt();
+        for (const QString& id : fServer.SqlRows(
+                 QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = %1 AND Tip IN (71, 72, 73, 74, 102)")
+                     .arg(fModel)))
+            if (Faults(id.toInt(), network, kind).isEmpty())
+                EXPECT_EQ(Run(id.toInt(), network, kind), 0) << id.toStdString();
+        if (kind == 2) {
+            EXPECT_GT(count(stored(network, true)), 0);
+            EXPECT_EQ(flow(stored(network, true)), 0);
+            EXPECT_GT(flow(stored(network, false)), 0);
+        } else {
+            // What the houses on the sewers whose every cold-water system is shut give back.
+            const QString houses = QStringLiteral("SELECT IdPotr FROM potr_systems ps WHERE SysType = 11 AND IdPotr "
+                                                  "IN (SELECT abs(Nusel) FROM scheme_rows WHERE Tip = 2 AND "
+                                                  "IdNetwork = %1) GROUP BY IdPotr HAVING MIN(%2) %3 1")
+                                       .arg(network)
+                                       .arg(shut);
+            const QString given = QStringLiteral("SELECT round(COALESCE(SUM(Rashod_F), 0), 6) FROM calc_nodes WHERE "
+                                                 "IdNetwork = %1 AND IdElem IN (%2)")
+                                      .arg(network);
+            EXPECT_FALSE(fServer.SqlRows(houses.arg(QStringLiteral("="))).isEmpty());
+            EXPECT_EQ(One(given.arg(houses.arg(QStringLiteral("=")))).toDouble(), 0);
+            EXPECT_GT(One(given.arg(houses.arg(QStringLiteral("<")))).toDouble(), 0);
+        }
+    }
 }
 
 TEST_F(CalcServerTest, ShortHeadsAreWarnedPerConsumer)

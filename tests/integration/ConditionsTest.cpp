@@ -8,6 +8,7 @@
 #include "DemoClientFixture.h"
 #include "DialogRecorder.h"
 #include "ExternalReaders.h"
+#include "TestLocale.h"
 #include "UserActions.h"
 
 #include "losses/EditUslForm.h"
@@ -203,6 +204,9 @@ TEST_F(ConditionsTest, AConditionIsMadeEditedSavedAndSeenAgain)
         EXPECT_TRUE(dialog->CapMemo->toPlainText().startsWith(QStringLiteral("Котельная проверки")));
         ASSERT_TRUE(TypeInto(dialog->PrimMemo, note));
         dialog->AccessCB->setCurrentIndex(access);
+        // Minimised and restored, the dialog keeps the access chosen.
+        ASSERT_TRUE(MinimiseAndRestore(dialog));
+        EXPECT_EQ(dialog->AccessCB->currentIndex(), access);
         SaveArtefact(Picture(dialog), QStringLiteral("EditUslForm.png"));
         ASSERT_TRUE(Click(FindButton(dialog, QStringLiteral("Готово"))));
     };
@@ -408,10 +412,11 @@ TEST_F(ConditionsTest, WithoutTheRightNothingIsWritten)
 }
 
 // The coefficient of each system and the total, with the locale's separator: a system without
-// a planned load and a condition without actual loads show 0,00.
+// a planned load and a condition without actual loads show 0,00 (0.00 under a locale run's
+// point).
 TEST_F(ConditionsTest, TheCoefficientsOfTheLoads)
 {
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QLocale::setDefault(test_locale::Pinned(QLocale(QLocale::Russian, QLocale::Russia)));
     TMainCForm* f = Start();
     ASSERT_NO_FATAL_FAILURE(Seed());
     struct TCase
@@ -432,12 +437,18 @@ TEST_F(ConditionsTest, TheCoefficientsOfTheLoads)
         AddCondition(QString::fromUtf8(c.Name), kSource, fUser, fRole, 0, QString::fromUtf8(c.Values));
     RunCommand(f, [&](TSvUslovyaForm& form) {
         ASSERT_EQ(form.UslVST->topLevelItemCount(), 3);
+        // The first condition focused, the others reached by the arrow key: the edits follow.
+        Focus(form, 0);
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(cases[i].Name);
-            Focus(form, i);
+            if (i > 0)
+                QTest::keyClick(form.UslVST, Qt::Key_Down);
+            ASSERT_EQ(form.UslVST->currentItem(), form.UslVST->topLevelItem(i));
             const QStringList shown = {form.KoefEdits[0]->text(), form.KoefEdits[1]->text(), form.KoefEdits[3]->text(),
                 form.KoefEdits[TSvUslovyaForm::kTotalRow]->text()};
-            EXPECT_EQ(shown, cases[i].Koef);
+            QStringList expected = cases[i].Koef;
+            expected.replaceInStrings(QStringLiteral(","), QLocale().decimalPoint());
+            EXPECT_EQ(shown, expected);
         }
     });
 }

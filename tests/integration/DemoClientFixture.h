@@ -6,6 +6,8 @@
 #include "DevServer.h"
 
 #include "app/wiring/Wiring.h"
+#include "scheme/arrays/SchemArrayRegistry.h"
+#include "scheme/objects/SchemObject.h"
 #include "schemdefs/EditorState.h"
 #include "shell/ClientDataModul.h"
 #include "scheme/view/SchemForm.h"
@@ -43,6 +45,10 @@ inline QStringList Protocol()
 class TDemoClientTest : public ::testing::Test
 {
 protected:
+    TDemoClientTest() = default;
+    // Against a server started with other options than the demo's alone.
+    explicit TDemoClientTest(const TDevServer::TOptions& options) : fServer(options) {}
+
     static TDevServer::TOptions Demo()
     {
         TDevServer::TOptions o;
@@ -103,6 +109,28 @@ protected:
         f->NetworksCBChange();
         f->SetActiveIstok(0, obKotel);
         return f;
+    }
+
+    // In information mode on the heating network, the first house of the opening contour with a
+    // building record and tenants (every tenth of the town), shown in the scheme window; nullptr
+    // when there is none.
+    static TSchemObject* DemoHouseInView(TMainCForm* f)
+    {
+        f->InfoObjMode->trigger();
+        f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(1));
+        f->NetworksCBChange();
+        for (int i = 0; i < SchemArrayLength(obPotr); ++i) {
+            TSchemObject* p = SchemArrayObjectAt(obPotr, i);
+            if (p && p->Id() > 0 && p->Id() % 10 == 0 && p->IdKontur() == ActiveKontur.Id)
+                return SchemForm->ShowObject(p->Id(), obPotr) == p->Id() ? p : nullptr;
+        }
+        return nullptr;
+    }
+    // The window point at the centre of an object.
+    static QPoint CentreOf(TSchemObject* o)
+    {
+        const TIntRect r = o->GetRect();
+        return SchemForm->WindowPointOf(float(r.Left + r.Right) / 2, float(r.Top + r.Bottom) / 2).toPoint();
     }
 
     TDevServer fServer {Demo()};

@@ -10,6 +10,7 @@
 #include "passports/engine/PassportForm.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "schemdefs/EditorState.h"
+#include "scheme/objects/Equipment.h"
 #include "scheme/objects/SchemObject.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ClientDataModul.h"
@@ -67,13 +68,6 @@ protected:
                 return o;
         }
         return nullptr;
-    }
-
-    // The window point at the centre of an object.
-    static QPoint CentreOf(TSchemObject* o)
-    {
-        const TIntRect r = o->GetRect();
-        return SchemForm->WindowPointOf(float(r.Left + r.Right) / 2, float(r.Top + r.Bottom) / 2).toPoint();
     }
 
     QString Cod(int id) const
@@ -205,17 +199,8 @@ TEST_F(DemoPassportsTest, AnInformationClickOnAConsumerOpensItsPassport)
 {
     TMainCForm* f = ShowActiveClient();
     ASSERT_NE(f, nullptr);
-    f->InfoObjMode->trigger();
-    ChooseNetwork(f, kHeating);
-    TSchemObject* o = nullptr;
-    for (int i = 0; i < SchemArrayLength(obPotr) && !o; ++i) {
-        TSchemObject* p = SchemArrayObjectAt(obPotr, i);
-        // A house with tenants and a building record (every tenth of the town).
-        if (p && p->Id() > 0 && p->Id() % 10 == 0 && p->IdKontur() == ActiveKontur.Id)
-            o = p;
-    }
-    ASSERT_NE(o, nullptr) << "the opening contour holds a consumer";
-    ASSERT_EQ(SchemForm->ShowObject(o->Id(), obPotr), o->Id());
+    TSchemObject* o = DemoHouseInView(f);
+    ASSERT_NE(o, nullptr) << "the opening contour holds a consumer with tenants";
     QString opened;
     QString address;
     int tenants = 0;
@@ -444,8 +429,155 @@ TEST_F(DemoPassportsTest, AnInformationClickOnAHouseOpensThePassportOfItsView)
     }
 }
 
+// The all-networks passport of a house without an address: a click on "Не указан" opens the
+// picker, the address picked there makes a consumer in another network through the checklist,
+// and that consumer is put on the scheme however the passport closes: after Cancel, and after an
+// OK whose input row the server refused (the address it holds is still none).
+TEST_F(DemoPassportsTest, ConsumersMadeForAnAddressPickedInTheSessionReachTheScheme)
+{
+    TMainCForm* f = ShowActiveClient();
+    ASSERT_NE(f, nullptr);
+    ChooseNetwork(f, 0);
+    const QStringList street = fServer.SqlRows(QStringLiteral(
+        "SELECT a.IdStreet, d.Cap FROM addresses a JOIN directories d ON d.Kind = 'Streets' AND d.Id = a.IdStreet "
+        "WHERE a.IdStreet > 0 ORDER BY a.Id LIMIT 1"));
+    ASSERT_EQ(street.size(), 1);
+    const QString streetId = street[0].section(QLatin1Char('|'), 0, 0);
+    const QString streetCap = street[0].section(QLatin1Char('|'), 1);
+    enum TEnd { Cancel, RefusedOk };
+    for (const TEnd end : {Cancel, RefusedOk}) {
+        SCOPED_TRACE(end == Cancel ? "Cancel" : "refused OK");
+        const QString number = end == Cancel ? QStringLiteral("901") : QStringLiteral("902");
+        const int address =
+            fServer.Hook(QStringLiteral("Test_AddAddress"), {streetCap, streetCap, number, QString(), QString()})
+                .ToInt();
+        ASSERT_TRUE(
+            fServer.Sql(QStringLiteral("UPDATE addresses SET IdStreet = %1 WHERE Id = %2").arg(streetId).arg(address)));
+        TSchemObject* house = nullptr;
+        for (int i = 0; i < SchemArrayLength(obPotr) && !house; ++i) {
+            TSchemObject* p = SchemArrayObjectAt(obPotr, i);
+            if (p && p->Id() > 0 && p->IdNetwork() == kHeating)
+                house = p;
+        }
+        ASSERT_NE(house, nullptr);
+        ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE scheme_rows SET IdAddress = 0 WHERE Id = %1").arg(house->Id())));
+        bool picked = false;
+        QString shown;
+        int made = 0;
+        fClient.Boxes.Texts.clear();
+        fClient.Boxes.OnModal = [&](QDialog& d) {
+            if (d.objectName() == QLatin1String("TGetAddressForm")) {
+                picked = true;
+                auto* search = ui_test::Find<QLineEdit>(&d, QStringLiteral("SearchEdit"));
+                ASSERT_TRUE(ui_test::TypeInto(search, streetCap));
+                QTest::keyClick(search, Qt::Key_Return);
+                auto* streets = ui_test::Find<QListWidget>(&d, QStringLiteral("StreetsCBox"));
+                const QList<QListWidgetItem*> s = streets->findItems(streetCap, Qt::MatchExactly);
+                ASSERT_EQ(s.size(), 1);
+                QTest::mouseClick(streets->viewport(), Qt::LeftButton, {}, streets->visualItemRect(s[0]).center());
+                auto* list = ui_test::Find<QListWidget>(&d, QStringLiteral("AddressesLB"));
+                const QList<QListWidgetItem*> a = list->findItems(QStringLiteral(", д.") + number, Qt::MatchEndsWith);
+                ASSERT_EQ(a.size(), 1);
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(a[0]).center());
+                EXPECT_TRUE(ui_test::Click(ui_test::FindButton(&d, QStringLiteral("Выбрать"))));
+                return;
+            }
+            auto* form = qobject_cast<TPassportForm*>(&d);
+            if (!form || form->objectName() != QLatin1String("TPotrGlobalForm"))
+                return;
+            QLineEdit* text = form->Edit(QStringLiteral("AddressEdit"));
+            EXPECT_EQ(S(text->text()), "Не указан");
+            EXPECT_TRUE(ui_test::Click(text));
+            shown = text->text();
+            auto* networks = form->findChild<QListWidget*>(QStringLiteral("InNetworksLB"));
+            ASSERT_NE(networks, nullptr);
+            for (int i = 0; i < networks->count(); ++i)
+                if (networks->item(i)->data(Qt::UserRole).toInt() == kWater) {
+                    fClient.Boxes.Script = {TDialogAnswer::Yes()};
+                    networks->item(i)->setCheckState(Qt::Checked);
+                }
+            made = form->property("newPotrs").toList().size();
+            if (end == Cancel) {
+                QTest::keyClick(form, Qt::Key_Escape);
+            } else {
+                fServer.Hook(QStringLiteral("Test_RefuseApply"), {QStringLiteral("dspPotrInfo"), 1});
+                QTest::keyClick(form, Qt::Key_Return, Qt::ControlModifier);
+            }
+        };
+        dynamic_cast<IObjInfo*>(house)->GetInfo();
+        fClient.Boxes.OnModal = nullptr;
+        EXPECT_TRUE(picked) << "a click on the address text opens the picker";
+        EXPECT_TRUE(shown.contains(number)) << S(shown);
+        ASSERT_EQ(made, 1) << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
+        const QStringList created =
+            fServer.SqlRows(QStringLiteral("SELECT Id FROM scheme_rows WHERE Tip = 1 AND IdAddress = %1").arg(address));
+        ASSERT_EQ(created.size(), 1);
+        EXPECT_NE(SchemArrayFind(obPotr, created[0].toInt()), nullptr) << "the new consumer is on the scheme";
+        EXPECT_EQ(S(fServer.SqlRows(QStringLiteral("SELECT IdAddress FROM scheme_rows WHERE Id = %1").arg(house->Id()))
+                          .value(0)),
+            "0")
+            << "the house's own address was not stored";
+    }
+}
+
 // A demo valve's information operation (what a click on it runs) opens the heat valve passport
 // with its brand and diameters from the town's data; OK writes a closed supply side.
+// A valve sits on the joint of its pipe: an information click on it opens its own passport and
+// a right click on it is its own (a valve has no menu), at every zoom, while the same clicks
+// on the pipe beside it reach the pipe.
+TEST_F(DemoPassportsTest, AValveOnItsPipeIsReachedByAClickAtEveryZoom)
+{
+    TMainCForm* f = ShowActiveClient();
+    ASSERT_NE(f, nullptr);
+    ChooseNetwork(f, kHeating);
+    f->InfoObjMode->trigger();
+    ASSERT_TRUE(EditorState.ModeFlags().Contains(emInfo));
+    TSchemObject* valve = InContour(obZad, {});
+    ASSERT_NE(valve, nullptr);
+    ASSERT_NE(dynamic_cast<TPolyPixObject*>(valve), nullptr);
+    EXPECT_EQ(dynamic_cast<TPolyPixObject*>(valve)->Pix(), TZadvizhka::ValveOutline())
+        << "the demo's valves have the valve's outline";
+    const TIntRect box = valve->GetRect();
+    EXPECT_EQ(box.Right - box.Left, 9);
+    EXPECT_EQ(box.Bottom - box.Top, 9);
+    // The pipe runs from the valve's centre to its chamber, 40 units to the right.
+    const QPointF centre((box.Left + box.Right) / 2.0, (box.Top + box.Bottom) / 2.0);
+    const QPointF onPipe = centre + QPointF(20, 0);
+    QWidget* view = SchemForm->SBox->viewport();
+    for (const int zoom : {25, 50, 100, 200, 400}) {
+        SCOPED_TRACE(zoom);
+        SchemForm->SetScale(zoom);
+        ASSERT_EQ(SchemForm->ShowObject(valve->Id(), obZad), valve->Id());
+        const QPoint at = SchemForm->WindowPointOf(float(centre.x()), float(centre.y())).toPoint();
+        const QPoint beside = SchemForm->WindowPointOf(float(onPipe.x()), float(onPipe.y())).toPoint();
+        const QPoint above = SchemForm->WindowPointOf(float(centre.x()), float(centre.y() - 3)).toPoint();
+        ASSERT_TRUE(view->rect().contains(at));
+        ASSERT_TRUE(view->rect().contains(beside));
+        QString opened;
+        fClient.Boxes.OnModal = [&](QDialog& d) {
+            opened = d.objectName();
+            d.reject();
+        };
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_EQ(S(opened), "TZadDatForm");
+        // Above the point where the triangles touch: the symbol's box is the valve's.
+        opened.clear();
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, above);
+        EXPECT_EQ(S(opened), "TZadDatForm");
+        fClient.Boxes.Texts.clear();
+        QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, at);
+        EXPECT_TRUE(fClient.Boxes.Texts.isEmpty()) << S(fClient.Boxes.Texts.join(u'|'));
+        // The pipe beside it.
+        opened.clear();
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, beside);
+        EXPECT_EQ(S(opened), "TPipeDatForm");
+        fClient.Boxes.Texts.clear();
+        QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, beside);
+        EXPECT_EQ(fClient.Boxes.Texts.size(), 1) << "the pipe's menu";
+        fClient.Boxes.OnModal = nullptr;
+    }
+}
+
 TEST_F(DemoPassportsTest, ADemoValveOpensItsPassportWithItsData)
 {
     TMainCForm* f = ShowActiveClient();

@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 namespace {
 
@@ -403,7 +404,10 @@ TEST_F(DirectoriesTest, PipeDiametersFollowTheChosenType)
         EXPECT_TRUE(FindButton(form, QStringLiteral("EditTypeBtn"))->isEnabled());
         EXPECT_TRUE(FindButton(form, QStringLiteral("EditParamBtn"))->isEnabled());
         values.SetRow(steel);
-        types.SetRow(2);
+        // The next type reached by the arrow key lists its own diameters.
+        ASSERT_EQ(types.Row(), 1);
+        types.Grid->setFocus();
+        QTest::keyClick(types.Grid, Qt::Key_Down);
         EXPECT_EQ(form->ChosenId(), 2);
         EXPECT_EQ(values.RowCount(), 1 + poly);
         EXPECT_EQ(values.Row(), poly);

@@ -17,6 +17,7 @@
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/objects/SchemObject.h"
 #include "scheme/view/KontursForm.h"
+#include "shell/MainCForm.h"
 #include "shell/MainCommands.h"
 #include "shell/ParamSet.h"
 #include "shell/PreviewForm.h"
@@ -26,6 +27,8 @@
 #include <QDateTimeEdit>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -252,6 +255,28 @@ TEST_F(DispReadingsTest, ConsumersOfNestedContoursWithEmptyAndZeroRows)
     (void)c;
 }
 
+// The status bar's "row/count" follows the current row, moved by a click or by the arrows.
+TEST_F(DispReadingsTest, TheRowInTheStatusFollowsTheArrowKeys)
+{
+    TMainCForm* f = Open();
+    ASSERT_TRUE(f);
+    Devices(1, A, 3, 10);
+    TDispReadingsForm* w = Window(f, "acPotrDisp");
+    ASSERT_TRUE(w);
+    const auto close = qScopeGuard([w] { w->close(); });
+    ASSERT_TRUE(Click(FindButton(w, "Обновить")));
+    ASSERT_EQ(w->Grid->RowCount(), 3);
+    QTest::mouseClick(w->Grid->Grid->viewport(), Qt::LeftButton, {}, w->Grid->CellRect(3, 0).center());
+    EXPECT_EQ(S(w->StatusPanels[0]->text()), "1/3");
+    w->Grid->Grid->setFocus();
+    QTest::keyClick(w->Grid->Grid, Qt::Key_Down);
+    EXPECT_EQ(S(w->StatusPanels[0]->text()), "2/3");
+    QTest::keyClick(w->Grid->Grid, Qt::Key_Down);
+    EXPECT_EQ(S(w->StatusPanels[0]->text()), "3/3");
+    QTest::keyClick(w->Grid->Grid, Qt::Key_Up);
+    EXPECT_EQ(S(w->StatusPanels[0]->text()), "2/3");
+}
+
 TEST_F(DispReadingsTest, OneContourFailingWhileTheOthersFill)
 {
     TMainCForm* f = Open();
@@ -307,6 +332,32 @@ TEST_F(DispReadingsTest, SortingSurvivesARefillAndCtrlHSearches)
 
     QTest::keyClick(w, Qt::Key_H, Qt::ControlModifier);
     EXPECT_TRUE(w->SearchFrame->isVisible());
+}
+
+// As a child window of the frame, minimised and restored: the date the user picked stays.
+TEST_F(DispReadingsTest, ARestoredWindowKeepsThePickedDate)
+{
+    TMainCForm* f = Open();
+    ASSERT_TRUE(f);
+    for (const char* command : {"acPotrDisp", "acCTPDisp"}) {
+        SCOPED_TRACE(command);
+        const TCommandRow* row = FindMainCommand(QString::fromLatin1(command));
+        ASSERT_TRUE(row);
+        auto* w = qobject_cast<TDispReadingsForm*>(
+            Service<IMainWindowFactory>().CreateWindow(QString::fromLatin1(row->Window), f));
+        ASSERT_TRUE(w);
+        QMdiSubWindow* frame = f->MdiArea->addSubWindow(w);
+        const auto close = qScopeGuard([frame] { delete frame; });
+        frame->show();
+        // The year a step back with the keys, the picker's latest date being yesterday.
+        const QDate picked = w->CTPDatePic->date().addYears(-1);
+        w->CTPDatePic->setFocus();
+        QTest::keyClick(w->CTPDatePic, Qt::Key_End);
+        QTest::keyClick(w->CTPDatePic, Qt::Key_Down);
+        ASSERT_EQ(w->CTPDatePic->date(), picked);
+        ASSERT_TRUE(MinimiseAndRestore(w));
+        EXPECT_EQ(w->CTPDatePic->date(), picked);
+    }
 }
 
 TEST_F(DispReadingsTest, CtpFeedingContourByDoubleClickAndTheSpreadsheet)

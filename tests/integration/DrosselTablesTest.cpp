@@ -70,7 +70,14 @@ protected:
             r.append(QString::number(m.Node(m.NodeOf(m.index(i, 0, source))).Id));
         return r;
     }
+    // The cell's text as the print has it, printf's width kept.
     static QString Cell(TResultTableForm& w, int row, int col)
+    {
+        TResTreeModel& m = w.Model();
+        return m.CellText(m.NodeOf(m.index(row, col, m.index(0, 0))), col);
+    }
+    // As the screen draws it: a right-aligned number without the leading blanks.
+    static QString Shown(TResultTableForm& w, int row, int col)
     {
         return w.Model().data(w.Model().index(row, col, w.Model().index(0, 0)), Qt::DisplayRole).toString();
     }
@@ -203,6 +210,8 @@ TEST_F(DrosselTablesTest, CellsShowTheDeclaredHeadsFormatsAndMarks)
     EXPECT_EQ(Cell(*w, a, 8), QStringLiteral("3"));
     EXPECT_EQ(Cell(*w, b, 8), QStringLiteral("3*"));
     EXPECT_EQ(Cell(*w, a, 5), QStringLiteral("  13"));
+    EXPECT_EQ(Shown(*w, a, 5), QStringLiteral("13"));
+    EXPECT_EQ(Shown(*w, a, 12), Num("%.2f", 5));
     EXPECT_EQ(Cell(*w, a, 3), Num("%4.1f", 12.6)); // the chamber keeps one decimal
     EXPECT_EQ(Cell(*w, a, 6), QString());
     EXPECT_EQ(Cell(*w, b, 6), Num("%4.1f", 0));

@@ -9,6 +9,7 @@
 #include "SchemWorld.h"
 
 #include "app/wiring/Wiring.h"
+#include "passports/consumers/NapornRashodForm.h"
 #include "platform/core/Rounding.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
@@ -145,6 +146,20 @@ protected:
         return true;
     }
 
+    // The first visible boiler house, scrolled into the scheme window's view; nullptr when none.
+    static TSchemObject* BoilerInView()
+    {
+        for (int i = 0; i < KotelArr->Length(); ++i) {
+            TSchemObject* boiler = KotelArr->GetObj(i);
+            if (!boiler->IsVisible())
+                continue;
+            const TIntRect r = boiler->GetRect();
+            SchemForm->SetHorzPos(std::max(0, r.Left - 100));
+            SchemForm->SetVertPos(std::max(0, r.Top - 100));
+            return boiler;
+        }
+        return nullptr;
+    }
     // The window point at the centre of an object.
     static QPoint CentreOf(TSchemObject* o)
     {
@@ -1003,14 +1018,8 @@ TEST_F(EditingFlowTest, ABoilerHousesHeadsAndFlowsNeedItsRegimeOnTheNetwork)
     TMainCForm* f = Start(QStringLiteral("admin"));
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(ActiveNetwork.Id, kHeating);
-    TSchemObject* boiler = nullptr;
-    for (int i = 0; i < KotelArr->Length() && !boiler; ++i)
-        if (KotelArr->GetObj(i)->IsVisible())
-            boiler = KotelArr->GetObj(i);
+    TSchemObject* boiler = BoilerInView();
     ASSERT_NE(boiler, nullptr);
-    const TIntRect r = boiler->GetRect();
-    SchemForm->SetHorzPos(std::max(0, r.Left - 100));
-    SchemForm->SetVertPos(std::max(0, r.Top - 100));
     TDialogRecorder& boxes = fClient->Boxes;
     auto napors = [&] {
         boxes.Texts.clear();
@@ -1027,6 +1036,36 @@ TEST_F(EditingFlowTest, ABoilerHousesHeadsAndFlowsNeedItsRegimeOnTheNetwork)
                                 .arg(kHeating)));
     EXPECT_EQ(napors(), QStringList {QStringLiteral("Напорно-расходные характеристики")});
     EXPECT_FALSE(Dm->cdsUchastki->Active()) << "the regime's data set is closed again";
+}
+
+// In a read-only session the boiler house's heads and flows open read-only from the scheme menu,
+// whatever the role's own level of "Kot_Dat_Ras".
+TEST_F(EditingFlowTest, AReadOnlySessionReadsABoilerHousesHeadsAndFlows)
+{
+    fServer.SetAccess(2, QStringLiteral("Kot_Dat_Ras"), 2);
+    TMainCForm* f = Start(QStringLiteral("viewer"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(ReadOnlyMode);
+    TSchemObject* boiler = BoilerInView();
+    ASSERT_NE(boiler, nullptr);
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT OR IGNORE INTO istok_networks (IdIstok, IdNetwork) VALUES (%1, %2)")
+                                .arg(boiler->Id())
+                                .arg(ActiveNetwork.Id)));
+    TDialogRecorder& boxes = fClient->Boxes;
+    bool opened = false;
+    bool headEditable = true;
+    boxes.OnModal = [&](QDialog& d) {
+        auto* w = qobject_cast<TNapornRashodForm*>(&d);
+        if (!w)
+            return;
+        opened = true;
+        headEditable = !w->NaporPEdit->isReadOnly() && w->NaporPEdit->isEnabled();
+    };
+    boxes.Script = {TDialogAnswer::Item(QStringLiteral("Напоры/расходы"))};
+    RightPressOn(boiler, CentreOf(boiler));
+    boxes.OnModal = nullptr;
+    EXPECT_TRUE(opened) << S(boxes.Texts.join(QLatin1Char('|')));
+    EXPECT_FALSE(headEditable);
 }
 
 namespace {

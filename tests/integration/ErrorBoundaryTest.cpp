@@ -1,20 +1,26 @@
 // The program's error boundary with a whole client: an error that leaves an event handler ends
 // that operation with its message (a lost server with the keep-alive's message), takes the wait
-// window and the busy cursor away, and the client goes on. And the exit ends the program with
-// windows of its own still open.
+// window and the busy cursor away, and the client goes on; a server that falls silent during a
+// long run goes the same way. And the exit ends the program with windows of its own still open.
 
 #include "ClientStart.h"
+#include "DemoClientFixture.h"
 #include "ProgramRun.h"
+#include "UserActions.h"
 
 #include "app/wiring/ErrorBoundary.h"
 #include "app/wiring/Wiring.h"
+#include "losses/TeploRaschetForm.h"
 #include "shell/ClientDataModul.h"
 #include "shell/MainCForm.h"
 #include "shell/TipsForm.h"
 #include "shell/WaitForm.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -137,6 +143,54 @@ TEST_F(ErrorBoundaryTest, AfterALostConnectionTheExitSaysSoAndEndsTheProgram)
     EXPECT_EQ(
         Boxes().last(), QStringLiteral("Соединение с сервером не установлено. Производится закрытие \"Ведомир\""));
     EXPECT_EQ(closed.count(), 1);
+}
+
+// The heat losses with flows on the demo town: the server falls silent in the middle of the run,
+// past the time the client waits for an answer. The run ends as it ends when the connection is
+// lost, with the box that says so, the waiting gone and the client still there.
+class ErrorBoundaryDemoTest : public TDemoClientTest
+{
+protected:
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TTeploRaschetForm*>(w))
+                delete w;
+        TDemoClientTest::TearDown();
+    }
+};
+
+TEST_F(ErrorBoundaryDemoTest, AServerSilentPastTheWaitEndsAHeatLossRunAsALostConnectionAndTheClientGoesOn)
+{
+    TMainCForm* f = ShowHeatingSource();
+    ASSERT_NE(f, nullptr);
+    ASSERT_GT(ActiveIstok.Id, 0);
+    QAction* command = f->Action(QStringLiteral("acTeploPoteriRaschet"));
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(ui_test::Trigger(command));
+    TTeploRaschetForm* w = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<TTeploRaschetForm*>(top); t && t->isVisible())
+            w = t;
+    ASSERT_NE(w, nullptr);
+    Dm->SConnection1->SetIdleTimeout(1500);
+    // The volumes of the source's systems, asked once the sources and their schedules are read.
+    fServer.Hook(QStringLiteral("Test_SilenceNext"), {QStringLiteral("CalcPotrObem")});
+    fClient.Boxes.Texts.clear();
+    ASSERT_TRUE(ui_test::Click(ui_test::FindButton(w, QStringLiteral("Расчет"))));
+    EXPECT_EQ(fClient.Boxes.Texts, QStringList {kLost});
+    EXPECT_TRUE(w->InfoMemo->toPlainText().contains(QStringLiteral("Начало расчета источника")))
+        << "the run got as far as the volumes";
+    EXPECT_FALSE(w->InfoMemo->toPlainText().contains(QStringLiteral("Вывод результатов расчета")));
+    EXPECT_EQ(WaitForm, nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(Dm->SConnection1->Connected());
+    EXPECT_FALSE(f->PingTimer->isActive()) << "no keep-alive to a silent server";
+    // The client goes on: its windows stand, and the next press says the same.
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_TRUE(ui_test::Click(ui_test::FindButton(w, QStringLiteral("Расчет"))));
+    EXPECT_EQ(fClient.Boxes.Texts, (QStringList {kLost, kLost}));
 }
 
 // The real program on the demo town, its tips window open, told by the server to leave: the

@@ -15,6 +15,7 @@
 #include "shell/MainCForm.h"
 #include "UnderlayListsCounter.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QDir>
@@ -179,6 +180,45 @@ TEST_F(FirstShowTest, AUserWithoutAnyOpenModelIsToldAndTheClientEnds)
     EXPECT_FALSE(Dm->SConnection1->Connected());
     attached.reset();
     client.Stop();
+}
+
+// A newcomer meets a grey "Расчет": its hint says what it waits for until a source is
+// active, and is its own hint again after.
+TEST_F(FirstShowTest, TheCalculationSaysWhatItWaitsForUntilASourceIsActive)
+{
+    TMainCForm* f = ShowClient();
+    ASSERT_NE(f, nullptr);
+    f->NetworksCB->setCurrentIndex(1);
+    f->NetworksCBChange();
+    ASSERT_LT(ActiveIstok.Id, 1) << "no source is active at the start unless the settings ask";
+    auto* calc = f->findChild<QAction*>(QStringLiteral("acDoRaschet"));
+    ASSERT_NE(calc, nullptr);
+    EXPECT_FALSE(calc->isEnabled());
+    EXPECT_TRUE(calc->toolTip().startsWith(QStringLiteral("Выполнить расчет ("))) << S(calc->toolTip());
+    EXPECT_TRUE(calc->toolTip().contains(QStringLiteral("\"Активировать\""))) << S(calc->toolTip());
+    EXPECT_EQ(calc->statusTip(), calc->toolTip());
+
+    f->SetActiveIstok(0, obKotel);
+    EXPECT_TRUE(calc->isEnabled());
+    EXPECT_EQ(calc->toolTip(), QStringLiteral("Выполнить расчет"));
+    EXPECT_EQ(calc->statusTip(), QStringLiteral("Выполнить расчет"));
+}
+
+// "Автоматическая активация источника" brings the source of the contour the client opens on,
+// not only of a contour chosen later, so that the calculation is ready at the start.
+TEST_F(FirstShowTest, TheContourOfLastTimeBringsItsSourceWhenTheSettingsAsk)
+{
+    fClient.Ini().WriteBool(QStringLiteral("Editor"), QStringLiteral("AutoActiveIstok"), true);
+    TMainCForm* f = ShowClient();
+    ASSERT_NE(f, nullptr);
+    ASSERT_GT(ActiveKontur.Id, 0);
+    EXPECT_GT(ActiveIstok.Id, 0);
+    EXPECT_EQ(ActiveIstok.aType, obKotel);
+    f->NetworksCB->setCurrentIndex(1);
+    f->NetworksCBChange();
+    auto* calc = f->findChild<QAction*>(QStringLiteral("acDoRaschet"));
+    ASSERT_NE(calc, nullptr);
+    EXPECT_TRUE(calc->isEnabled());
 }
 
 } // namespace

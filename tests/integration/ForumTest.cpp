@@ -268,6 +268,34 @@ TEST_F(ForumTest, TwoUsersReadWriteAndAreRefusedWhatIsNotTheirs)
         }));
 }
 
+// A theme that was dropped onto another theme sits below it and still opens by a double click,
+// with its messages; a rubric opens nothing.
+TEST_F(ForumTest, ANestedThemeOpensByADoubleClick)
+{
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO forum_nodes (Id, IdUser, Caption, IdFrom) VALUES "
+                                           "(4, %1, 'Промывка стояков', 2);"
+                                           "INSERT INTO forum_messages (Id, IdTheme, IdUser, Date, Msg) VALUES "
+                                           "(4, 4, %1, 1765810800000, X'%2')")
+                                .arg(kPetrov)
+                                .arg(QString::fromLatin1(BoldRtf(QStringLiteral("Стояки промыты")).toHex()))));
+    ASSERT_NE(ShowClient(), nullptr);
+    ASSERT_TRUE(Open(
+        [&](TForumForm& f) {
+            QTreeWidgetItem* nested = f.FindNode(4);
+            ASSERT_NE(nested, nullptr);
+            ASSERT_EQ(nested->parent(), f.FindNode(2));
+            DoubleClickItem(f, f.FindNode(1));
+            EXPECT_EQ(f.OpenTheme(), -1) << "a rubric is no theme";
+            DoubleClickItem(f, nested);
+            EXPECT_EQ(f.OpenTheme(), 4);
+            ASSERT_EQ(f.MessagePanels().size(), 1);
+            EXPECT_TRUE(f.AddMsgBtn->isEnabled());
+            EXPECT_FALSE(nested->data(0, TForumForm::UnreadRole).toBool());
+            EXPECT_TRUE(f.FindNode(2)->data(0, TForumForm::UnreadRole).toBool()) << "its own messages are unread";
+        },
+        [](TNewThemeForm&) {}));
+}
+
 // A rubric of one's own: added, renamed without a count, deleted while empty; the server keeps a
 // rubric that holds themes.
 TEST_F(ForumTest, ARubricIsAddedRenamedAndDeletedWhileEmpty)

@@ -325,6 +325,42 @@ TEST_F(HeatFlowLossesTest, TheRunOnTheDemoTownBalancesAndWritesBothSpreadsheets)
     EXPECT_EQ(second->IstoksTV->topLevelItemCount(), 0);
 }
 
+// A network with two purposes at the source: each purpose's node shows the network's balances,
+// while the source and the grand total count the network once.
+TEST_F(HeatFlowLossesTest, ANetworkOfTwoPurposesIsBalancedUnderEachAndCountedOnce)
+{
+    TMainCForm* f = OpenDemo();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO istok_purposes (IdIstok, IdNetwork, BaseNazn) VALUES "
+                                           "(%1, %2, 0), (%1, %2, 1)")
+                                .arg(ActiveIstok.Id)
+                                .arg(kHeat)));
+    TTeploRaschetForm* w = Command(f);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Расчет"))));
+    ASSERT_EQ(w->PoteriVST->topLevelItemCount(), 2);
+    QTreeWidgetItem* src = w->PoteriVST->topLevelItem(0);
+    QTreeWidgetItem* total = w->PoteriVST->topLevelItem(1);
+    QList<QTreeWidgetItem*> nets;
+    for (int i = 0; i < src->childCount(); ++i)
+        if (src->child(i)->text(0).startsWith(QStringLiteral("Отопление")))
+            nets.append(src->child(i));
+    ASSERT_EQ(nets.size(), 2);
+    ASSERT_EQ(nets[0]->childCount(), 14);
+    ASSERT_EQ(nets[1]->childCount(), 14);
+    const TItemNode& first = *Node(*w, nets[0]->child(13));
+    const double firstSections = Node(*w, nets[0]->child(12))->Values[0];
+    EXPECT_GT(firstSections, 0);
+    EXPECT_NEAR(Node(*w, nets[1]->child(12))->Values[0], firstSections, std::abs(firstSections) * 1e-9)
+        << "both purposes list the same sections";
+    for (int c = 0; c < 13; ++c) {
+        EXPECT_GT(Node(*w, nets[1]->child(13))->Values[c], 0) << c;
+        EXPECT_NEAR(Node(*w, nets[0])->Values[c], first.Values[c], 1e-6) << c;
+        EXPECT_NEAR(Node(*w, src)->Values[c], first.Values[c], 1e-6) << c;
+        EXPECT_NEAR(Node(*w, total)->Values[c], first.Values[c], 1e-6) << c;
+    }
+}
+
 // A boiler house of our own worked by hand: three pipes in a row through a chamber and a pressure
 // regulator to a house of 500 Mcal/h of dependent heating; two filling months (August and
 // September) and one testing month (June) in the year's directory.

@@ -31,6 +31,7 @@
 #include <QTreeView>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 using namespace ui_test;
@@ -116,16 +117,31 @@ protected:
         return f;
     }
 
+    // Runs "Расчет тепловых потерь" and hands its request dialog to fill, which ends it; false
+    // when the command could not run or no dialog came.
+    bool RunRequest(TMainCForm* f, const std::function<void(TCalcTeploPoteriForm&)>& fill)
+    {
+        bool seen = false;
+        fClient.Boxes.OnModal = [&](QDialog& d) {
+            if (auto* form = qobject_cast<TCalcTeploPoteriForm*>(&d)) {
+                seen = true;
+                fill(*form);
+            }
+        };
+        QAction* command = f->Action(QStringLiteral("acRaschPoteri"));
+        EXPECT_TRUE(command && command->isEnabled());
+        const bool ran = command && Trigger(command);
+        fClient.Boxes.OnModal = nullptr;
+        EXPECT_TRUE(seen);
+        return ran && seen;
+    }
+
     // Runs "Расчет тепловых потерь" with the area, the kinds and the month of today; returns the
     // summary it opened.
     TSvPoteriForm* Request(TMainCForm* f, int area, bool norm = true, bool rasch = true)
     {
-        bool seen = false;
-        fClient.Boxes.OnModal = [&](QDialog& d) {
-            auto* form = qobject_cast<TCalcTeploPoteriForm*>(&d);
-            if (!form)
-                return;
-            seen = true;
+        const bool ran = RunRequest(f, [&](TCalcTeploPoteriForm& d) {
+            TCalcTeploPoteriForm* form = &d;
             EXPECT_FALSE(form->PeriodGB->isVisible());
             const QStringList areas = {QStringLiteral("Активный источник"), QStringLiteral("Питаемые источники"),
                 QStringLiteral("Выделенные источники")};
@@ -139,14 +155,8 @@ protected:
                 EXPECT_TRUE(Click(form->RaschCB));
             SaveArtefact(Picture(form), QStringLiteral("CalcTeploPoteriForm.png"));
             EXPECT_TRUE(Click(FindButton(form, QStringLiteral("Расчет"))));
-        };
-        QAction* command = f->Action(QStringLiteral("acRaschPoteri"));
-        EXPECT_TRUE(command && command->isEnabled());
-        if (!command || !Trigger(command))
-            return nullptr;
-        fClient.Boxes.OnModal = nullptr;
-        EXPECT_TRUE(seen);
-        return f->findChild<TSvPoteriForm*>();
+        });
+        return ran ? f->findChild<TSvPoteriForm*>() : nullptr;
     }
 
     // The stored figures of a pipe.
@@ -244,6 +254,27 @@ TEST_F(HeatLossesTest, TheMonthlyRequestStoresTheLossesWorkedOutByHandAndTheSumm
     ASSERT_NE(Request(f, 1, true, false), nullptr);
     EXPECT_EQ(Stored(kPipeA, QStringLiteral("RasP")).value(0), 1);
     EXPECT_NEAR(Stored(kPipeA, QStringLiteral("NormP")).value(0), 2.5 * h, 1e-6);
+}
+
+// The request dialog minimised and restored keeps the month and year the user chose and asks
+// the server nothing.
+TEST_F(HeatLossesTest, ARestoredRequestKeepsTheChosenPeriod)
+{
+    TMainCForm* f = OpenOwn();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(RunRequest(f, [&](TCalcTeploPoteriForm& form) {
+        ASSERT_TRUE(Click(FindButton(&form, QStringLiteral("Питаемые источники"))));
+        const int month = (form.MonthCB->currentIndex() + 5) % 12;
+        const int year = form.YearCB->currentIndex() > 0 ? form.YearCB->currentIndex() - 1 : 1;
+        form.MonthCB->setCurrentIndex(month);
+        form.YearCB->setCurrentIndex(year);
+        const QString calls = fServer.CallLog(QStringLiteral("ivanov"));
+        EXPECT_TRUE(MinimiseAndRestore(&form));
+        EXPECT_EQ(form.MonthCB->currentIndex(), month);
+        EXPECT_EQ(form.YearCB->currentIndex(), year);
+        EXPECT_EQ(fServer.CallLog(QStringLiteral("ivanov")), calls);
+        form.reject();
+    }));
 }
 
 TEST_F(HeatLossesTest, TheSummaryFiltersSortsAndCountsHours)
@@ -357,6 +388,44 @@ TEST_F(HeatLossesTest, TheSummaryFiltersSortsAndCountsHours)
     EXPECT_EQ(fClient.Boxes.Texts.last(), QStringLiteral("Отсутствуют данные для печати"));
 }
 
+// A network with two purposes at the source: two network nodes of the same caption, each listing
+// the same sections with their sums, while the source and the total row count the sections once.
+TEST_F(HeatLossesTest, ANetworkOfTwoPurposesIsListedUnderEachAndCountedOnce)
+{
+    TMainCForm* f = OpenOwn();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO istok_purposes (IdIstok, IdNetwork, BaseNazn) VALUES "
+                                           "(%1, 1, 0), (%1, 1, 1)")
+                                .arg(kSource)));
+    TSvPoteriForm* s = Request(f, 0);
+    ASSERT_NE(s, nullptr);
+    const TPoteriTreeModel& m = *s->Model;
+    ASSERT_EQ(m.Roots().size(), 1);
+    QList<int> networks;
+    int sections = 0;
+    for (int n : m.TreeOrder()) {
+        if (m.Node(n).aLevel == 1)
+            networks.append(n);
+        sections += m.Node(n).aLevel == 2 ? 1 : 0;
+    }
+    ASSERT_EQ(networks.size(), 2);
+    EXPECT_EQ(sections, 6) << "the three sections under each purpose";
+    const TPoteriNode& first = m.Node(networks[0]);
+    const TPoteriNode& second = m.Node(networks[1]);
+    EXPECT_EQ(first.CapN, second.CapN);
+    EXPECT_GT(first.kNormPotP, 0);
+    EXPECT_DOUBLE_EQ(second.kNormPotP, first.kNormPotP);
+    EXPECT_DOUBLE_EQ(second.kDlina, first.kDlina);
+    const TPoteriNode& source = m.Node(m.Roots().first());
+    EXPECT_DOUBLE_EQ(source.kDlina, first.kDlina);
+    EXPECT_DOUBLE_EQ(source.kNormPotP, first.kNormPotP);
+    EXPECT_DOUBLE_EQ(source.kPRas, first.kPRas);
+    EXPECT_DOUBLE_EQ(source.kUtechP, first.kUtechP);
+    EXPECT_DOUBLE_EQ(s->Totals.KDlina, first.kDlina);
+    EXPECT_NEAR(Num(s->SumGrid->item(0, 1)->text()), first.kDlina, 0.05);
+    EXPECT_NEAR(Num(s->SumGrid->item(0, 2)->text()), first.kNormPotP, 0.001);
+}
+
 TEST_F(HeatLossesTest, AFailedNetworkIsLoggedRedAndAReaderIsRefused)
 {
     TMainCForm* f = OpenOwn();
@@ -408,8 +477,21 @@ TEST_F(HeatLossesTest, TheDemoTownsLossesAreSummedExportedAndPrinted)
     EXPECT_GT(src.kUtechP, 0);
     SaveArtefact(Picture(s->window()), QStringLiteral("SvPoteriFormDemo.png"));
 
-    // The tree export, in both formats, read back by other readers.
     QTemporaryDir dir;
+    // A write that fails is told, and the window that went to the task bar for the file dialog
+    // comes back all the same.
+    {
+        QWidget* frame = s->isWindow() ? static_cast<QWidget*>(s) : s->parentWidget();
+        const qsizetype told = fClient.Boxes.Texts.size();
+        fClient.Boxes.Script.push_back(TDialogAnswer::File(dir.filePath(QStringLiteral("нет/svpoteri.xlsx"))));
+        ASSERT_TRUE(Click(FindButton(s, QStringLiteral("Экспорт"))));
+        // The file dialog, then the failure's message.
+        EXPECT_EQ(fClient.Boxes.Texts.size(), told + 2) << fClient.Boxes.Texts.join('|').toStdString();
+        EXPECT_FALSE(frame->isMinimized());
+        EXPECT_TRUE(s->isVisible());
+    }
+
+    // The tree export, in both formats, read back by other readers.
     for (const QString& kind : {QStringLiteral("xlsx"), QStringLiteral("xls")}) {
         const QString path = dir.filePath(QStringLiteral("svpoteri.") + kind);
         fClient.Boxes.Script.push_back(TDialogAnswer::File(path));
@@ -425,6 +507,11 @@ TEST_F(HeatLossesTest, TheDemoTownsLossesAreSummedExportedAndPrinted)
             QStringLiteral("Нормативные т/потери (МКал/ч) в под."));
         EXPECT_EQ(sheet->Cell(3, 0).value(QStringLiteral("v")).toString(), src.CapN);
         EXPECT_TRUE(sheet->Cell(3, 0).value(QStringLiteral("bold")).toBool());
+        // The network's row under its source in italics, a section's row plain.
+        ASSERT_EQ(m.Node(m.TreeOrder()[1]).aLevel, 1);
+        EXPECT_TRUE(sheet->Cell(4, 0).value(QStringLiteral("italic")).toBool()) << kind.toStdString();
+        EXPECT_FALSE(sheet->Cell(3, 0).value(QStringLiteral("italic")).toBool());
+        EXPECT_FALSE(sheet->Cell(5, 0).value(QStringLiteral("italic")).toBool());
         EXPECT_EQ(sheet->Cell(3, 7).value(QStringLiteral("t")).toString(), QStringLiteral("n"));
         EXPECT_NEAR(sheet->Cell(3, 7).value(QStringLiteral("v")).toDouble(), src.kNormPotP, 0.001);
         const int last = 3 + int(m.TreeOrder().size());

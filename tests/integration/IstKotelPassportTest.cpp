@@ -270,6 +270,45 @@ TEST_F(IstKotelPassportTest, BoilersAreAddedCancelledEditedAndDeletedThroughThei
     OpenPassport();
 }
 
+// The boiler grid is read at every level of the boilers' rule and in a read-only session; a
+// double click on a boiler opens its dialog only where "Редактировать" may.
+TEST_F(IstKotelPassportTest, ADoubleClickOnABoilerEditsItOnlyWhereTheRuleLets)
+{
+    ASSERT_TRUE(
+        fServer.Sql(QStringLiteral("INSERT INTO kotel_boilers (IdIstok, Marka) VALUES (%1, 'КВ-ГМ-10')").arg(Id())));
+    const struct
+    {
+        const char* Name;
+        int Rule;
+        bool ReadOnly;
+    } cases[] = {{"rule at 1", 1, false}, {"read-only session", 2, true}, {"full", 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetRule(QStringLiteral("Kot_Dat_Kotlu"), c.Rule);
+        ReadOnlyMode = c.ReadOnly;
+        int dialogs = 0;
+        OnDialog = [&](QDialog& d) {
+            if (!qobject_cast<TEditKotelForm*>(&d))
+                return false;
+            ++dialogs;
+            QTest::keyClick(&d, Qt::Key_Escape);
+            return true;
+        };
+        OnKotel = [&](TPassportForm& f) {
+            ASSERT_TRUE(ui_test::ClickTab(&f, kBoilersPage));
+            QTableWidget& g = Grid(f);
+            ASSERT_TRUE(g.item(0, 1));
+            EXPECT_EQ(g.item(0, 1)->text(), QStringLiteral("КВ-ГМ-10"));
+            EXPECT_TRUE(ui_test::DoubleClickCell(&g, 0, 1));
+            QTest::keyClick(&f, Qt::Key_Escape);
+        };
+        OpenPassport();
+        ReadOnlyMode = false;
+        EXPECT_EQ(dialogs, c.Rule == 2 && !c.ReadOnly ? 1 : 0);
+        EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
+    }
+}
+
 // The pump group opens from "Насосн. группа" on a ticked network, builds its chart at once,
 // refuses a pump count outside 1 to 255, states the washer and writes its values on OK.
 TEST_F(IstKotelPassportTest, ThePumpGroupBuildsItsChartAndWritesOnOk)

@@ -268,7 +268,7 @@ TEST_F(PolygonSummaryTest, TheDemoTownsQuartersLayerGroupsItsConsumers)
     f->RunCommand(QStringLiteral("acSource_Layers"));
     auto* w = f->findChild<TPolygonsSourceForm*>();
     ASSERT_TRUE(w);
-    auto* layers = Find<QComboBox>(w, QStringLiteral("LayersCB"));
+    auto* layers = Find<QComboBox>(w, QStringLiteral("Слой с областями"));
     const int quarters = layers->findText(QStringLiteral("Кварталы"));
     ASSERT_GE(quarters, 0);
     layers->setCurrentIndex(quarters);
@@ -358,6 +358,9 @@ TEST_F(PolygonSummaryTest, ConsumersAreGroupedByThePolygonsOfTheLayerAndExported
     EXPECT_EQ(sheet->Cell(1, 0).value(QStringLiteral("t")).toString(), QStringLiteral("s")) << "a name stays text";
     EXPECT_EQ(sheet->Cell(1, 0).value(QStringLiteral("fill")).toString(), QStringLiteral("D3E2DD"));
     EXPECT_TRUE(sheet->Cell(2, 0).value(QStringLiteral("fill")).isNull());
+    // A group row in 12 points, a consumer's in the sheet's own size.
+    EXPECT_EQ(sheet->Cell(1, 0).value(QStringLiteral("size")).toDouble(), 12);
+    EXPECT_NE(sheet->Cell(2, 0).value(QStringLiteral("size")).toDouble(), 12);
     EXPECT_EQ(sheet->Cell(2, 1).value(QStringLiteral("t")).toString(), QStringLiteral("n"));
     EXPECT_TRUE(sheet->Cell(0, 1).value(QStringLiteral("bold")).toBool());
 }

@@ -605,6 +605,15 @@ TEST_F(LossesWindowsTest, MonthlyTemperaturesAreEditedSavedAndComputed)
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents(); // the edit is taken once Enter's queued commit runs
         EXPECT_EQ(Num(src->text(TTempsIstsForm::colTempO)), 42.5);
+        // Minimised and restored, the window keeps the unsaved value and asks the server nothing.
+        {
+            const QString calls = fServer.CallLog(QStringLiteral("ivanov"));
+            ASSERT_TRUE(MinimiseAndRestore(form));
+            ASSERT_EQ(tree->topLevelItemCount(), 1);
+            src = tree->topLevelItem(0)->child(0);
+            EXPECT_EQ(Num(src->text(TTempsIstsForm::colTempO)), 42.5);
+            EXPECT_EQ(fServer.CallLog(QStringLiteral("ivanov")), calls);
+        }
         // A value that is not a number is refused with a message and the cell keeps its value.
         EXPECT_FALSE(form->SetCellText(src, TTempsIstsForm::colTempO, QStringLiteral("сорок")));
         EXPECT_EQ(Num(src->text(TTempsIstsForm::colTempO)), 42.5);

@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 namespace {
 
@@ -122,7 +123,11 @@ TEST_F(NormLossTablesTest, ATableAndItsRowsAreCreatedEditedAndDeletedOnTheServer
                 QStringLiteral("4|1990|1991|5000|1|0|0.25"));
             ASSERT_EQ(list.RowCount(), tablesBefore.toInt() + 1);
             const int mine = list.RowCount() - 1;
-            list.SetRow(mine);
+            // Reached by the arrow keys, the new table shows its own columns.
+            list.Grid->setFocus();
+            for (int i = 0; i < list.RowCount() && list.Row() != mine; ++i)
+                QTest::keyClick(list.Grid, list.Row() < mine ? Qt::Key_Down : Qt::Key_Up);
+            ASSERT_EQ(list.Row(), mine);
             EXPECT_EQ(f.LossKind(), 0);
             EXPECT_EQ(VisibleCaptions(rows),
                 QStringList({QStringLiteral("Диаметр, мм"), QStringLiteral("Внутр. диаметр, мм"),

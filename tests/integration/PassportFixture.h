@@ -48,7 +48,7 @@ struct TOpener
     std::function<TSchemObject*(TPassportServerTest&)> Make;
     int Base = 0;
     int Code = 0;
-    bool Source = false; // a source needs a regime to have passport data
+    bool Source = false; // a source: given its regime on the network, as the demo's sources have
     QString NoRows;
 };
 
@@ -130,6 +130,7 @@ protected:
         SetDialogAnswerer(fPrevious);
         ParamSet.CheckNames = false;
         ActiveNetwork.Base = 0;
+        ReadOnlyMode = false;
         CloseAndReset();
     }
 
@@ -186,7 +187,7 @@ protected:
         return kotel;
     }
 
-    // A source without a regime on the network has no passport values.
+    // The source's regime on the network: its head and flow row there.
     void GiveRegime(int id)
     {
         Dm->SConnection1->Call(QStringLiteral("IstokNetworkParams"), {TArg::Ref(id), passport_test::kNetwork, 1});

@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTableWidget>
@@ -91,6 +92,17 @@ constexpr int kVV = 7;
 constexpr int kGVSPar = 2;
 
 } // namespace
+
+// The tenant list's title stands over its narrower page: centred on it, its date at its margin.
+TEST(PrintTextsTest, TheTenantListsTitleIsCentredBetweenItsMargins)
+{
+    const TReport r = TenantReport(QStringLiteral("ул. Лесная, 9"), {});
+    const double width = r.Page.paintRect(QPageLayout::Millimeter).width();
+    ASSERT_EQ(width, 170);
+    ASSERT_FALSE(r.TitleBand.Cells.isEmpty());
+    for (const TReportCell& c : r.TitleBand.Cells)
+        EXPECT_LE(c.Left + c.Width, width + 0.01) << S(c.Text);
+}
 
 // Valve codes are rounded half to even and cut to their low byte; 0 is open, 1 closed, anything
 // else keeps the design text, in the states and in the condition of the two together.
@@ -644,6 +656,51 @@ TEST_F(ElementPrintsTest, EveryElementPassportPrintsItsValues)
     }
 }
 
+// Each element passport's print reads the controls it names: a distinct value typed into each of
+// its edits prints after that item's caption, or at least somewhere on the paper.
+TEST_F(ElementPrintsTest, EveryPrintedEditShowsWhatWasTypedAfterItsCaption)
+{
+    QList<QPair<QString, QString>> items;
+    struct TRestore
+    {
+        TPrintItemHook Previous;
+        ~TRestore() { SetPrintItemHook(Previous); }
+    } restore {SetPrintItemHook([&](const QString& caption, const QString& control) {
+        items.append({caption, control});
+    })};
+    for (const char* key :
+        {"TShaibaDatForm", "TPeremDatForm", "TPNSDatForm", "TSchetDatForm", "TRegulDatForm", "TRegulHydroDatForm"}) {
+        SCOPED_TRACE(key);
+        QHash<QString, QString> typed;
+        items.clear();
+        const TPrinted p = PrintOf(QString::fromLatin1(key), [&](TPassportForm& f) {
+            int n = 0;
+            for (QLineEdit* e : f.findChildren<QLineEdit*>()) {
+                if (e->objectName().isEmpty() || !e->isVisibleTo(&f) || !e->isEnabled() || e->isReadOnly() ||
+                    qobject_cast<QComboBox*>(e->parentWidget()))
+                    continue;
+                const QString value = QString::number(7101 + n++);
+                e->setFocus();
+                e->selectAll();
+                QTest::keyClicks(e, value);
+                if (e->text() == value)
+                    typed.insert(e->objectName(), value);
+            }
+        });
+        int checked = 0;
+        for (const auto& [caption, control] : std::as_const(items)) {
+            if (!typed.contains(control))
+                continue;
+            ++checked;
+            if (caption.isEmpty() || p.Count(caption) != 1)
+                EXPECT_TRUE(p.Has(typed.value(control))) << S(control);
+            else
+                EXPECT_EQ(p.After(caption), typed.value(control)) << S(caption) << " " << S(control);
+        }
+        EXPECT_GT(checked, 0) << "no typed edit printed";
+    }
+}
+
 // The jumper without its regulator prints "НЕТ" twice; its memo of 300 lines prints every line,
 // over as many pages as it takes.
 TEST_F(ElementPrintsTest, AJumpersLongMemoPrintsEveryLine)
@@ -826,17 +883,8 @@ TEST_F(PassportPrintDemoTest, TheDemoConsumerPrintsFromItsPassport)
 {
     TMainCForm* f = ShowActiveClient();
     ASSERT_NE(f, nullptr);
-    f->InfoObjMode->trigger();
-    f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(1));
-    f->NetworksCBChange();
-    TSchemObject* o = nullptr;
-    for (int i = 0; i < SchemArrayLength(obPotr) && !o; ++i) {
-        TSchemObject* p = SchemArrayObjectAt(obPotr, i);
-        if (p && p->Id() > 0 && p->Id() % 10 == 0 && p->IdKontur() == ActiveKontur.Id)
-            o = p;
-    }
+    TSchemObject* o = DemoHouseInView(f);
     ASSERT_NE(o, nullptr);
-    ASSERT_EQ(SchemForm->ShowObject(o->Id(), obPotr), o->Id());
     TPrinted printed;
     QString address;
     fClient.Boxes.OnModal = [&](QDialog& d) {

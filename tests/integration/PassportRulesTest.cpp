@@ -599,29 +599,21 @@ TEST_F(PassportRulesTest, MarkNameIsItsHeightText)
     }
 }
 
-// A source without a regime on the network has its scheme row but no passport values: the
-// opening names the missing data set and shows no form.
-TEST_F(PassportRulesTest, SourceWithoutARegimeOpensNoPassport)
+// A source drawn without a regime on any network has its passport values all the same: its
+// passport opens on them and writes them.
+TEST_F(PassportRulesTest, SourceWithoutARegimeOpensItsPassport)
 {
-    const struct
-    {
-        const char* key;
-        QString message;
-    } cases[] = {
-        {"TPNSDatForm", QStringLiteral("Не удалось найти данные по ПНС (Инфо)")},
-        {"THydroRezervWhaterForm", QStringLiteral("Не удалось найти данные по Резервуар (Гидравлика)")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
-        Use(QString::fromLatin1(c.key));
+    for (const char* key : {"TPNSDatForm", "THydroRezervWhaterForm"}) {
+        SCOPED_TRACE(key);
+        Use(QString::fromLatin1(key));
         SetAllRules(2);
         ActiveNetwork.Base = Opener().Base;
         TObjPtr<TSchemObject> obj(Opener().Make(*this));
         Boxes.clear();
         Shown = 0;
         Open(obj.get());
-        EXPECT_EQ(Shown, 0);
-        EXPECT_EQ(Boxes, QStringList({c.message}));
+        EXPECT_EQ(Shown, 1);
+        EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
     }
 }
 

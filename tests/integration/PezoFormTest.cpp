@@ -3,6 +3,7 @@
 // the lists, excess and absolute heads, the comparison kept through a rebuild after "Расчет",
 // two windows apart, the refusals, the route files, the print and the metafile.
 
+#include "CaptionFit.h"
 #include "DemoClientFixture.h"
 #include "ExternalReaders.h"
 #include "RouteActions.h"
@@ -17,6 +18,7 @@
 #include "scheme/objects/Pipe.h"
 #include "scheme/objects/Potreb.h"
 #include "scheme/objects/Sources.h"
+#include "shell/MainWindows.h"
 #include "shell/ParamSet.h"
 #include "shell/WaitForm.h"
 
@@ -286,6 +288,32 @@ TEST_F(PezoFormTest, ABuildByPointsSwitchesHeadsExactlyAndKeepsItsComparisonThro
     EXPECT_EQ(ch.ForwardUch2().XCount(), 0);
 }
 
+// A run on another network leaves a graph of the heating network as it is: rebuilt there it
+// would find no route and say that it could not be built.
+TEST_F(PezoFormTest, ARunOnAnotherNetworkLeavesTheGraphAsItIs)
+{
+    TMainCForm* f = OpenCalculated();
+    ASSERT_NE(f, nullptr);
+    TPotreb* consumer = FarConsumer();
+    ASSERT_NE(consumer, nullptr);
+    TPezoForm* w = OpenGraph(f);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(BuildByPoints(w, consumer));
+    const QList<double> pod = Heads(w->PezoChartGrid->Chart().ForwardUch());
+    ASSERT_GT(pod.size(), 1);
+    const int water = 3;
+    ASSERT_GE(f->NetworksCB->findData(water), 0);
+    f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(water));
+    f->NetworksCBChange();
+    fClient.Boxes.Texts.clear();
+    IPezoFormsRefresh* refresh = FindService<IPezoFormsRefresh>();
+    ASSERT_NE(refresh, nullptr);
+    refresh->RefreshPezoForms();
+    EXPECT_FALSE(fClient.Boxes.Texts.contains(QStringLiteral("График не удалось построить!")))
+        << fClient.Boxes.Texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Heads(w->PezoChartGrid->Chart().ForwardUch()), pod);
+}
+
 TEST_F(PezoFormTest, TwoWindowsStayApart)
 {
     TMainCForm* f = OpenCalculated();
@@ -350,13 +378,41 @@ TEST_F(PezoFormTest, RefusedBuildsSayWhy)
     const int at = w->NUEdit->findData(other);
     ASSERT_GE(at, 0) << "the sources' list names " << other.toStdString();
     EXPECT_EQ(build(w->NUEdit->itemText(at), item), QStringLiteral("График не удалось построить!"));
-    EXPECT_EQ(w->StatusPanels[1]->text(), QStringLiteral("Максимальный напор: 0.0"));
+    EXPECT_EQ(w->StatusPanels[1]->text(), QStringLiteral("Максимальный напор: 0") + QLocale().decimalPoint() + '0');
 
     // The server takes only ids and end codes of its own.
     for (const char* ids : {"", "12,abc", "12;1", "-5,7", "foo_12,7", "zav_,7", "12, 7", "99999999999,7"}) {
         int source = ActiveIstok.Id, network = ActiveNetwork.Id;
         EXPECT_ANY_THROW(PezoCalls::Pezometr(*Dm->SConnection1, source, network, 0, QLatin1String(ids))) << ids;
     }
+}
+
+// Under a comma-decimal locale the graph's head labels, its building tops and its status write
+// their numbers with the comma its table uses.
+TEST_F(PezoFormTest, UnderACommaLocaleTheLabelsAndTheStatusWriteCommas)
+{
+    struct TLocale
+    {
+        QLocale Previous;
+        ~TLocale() { QLocale::setDefault(Previous); }
+    } restore;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    TMainCForm* f = OpenCalculated();
+    ASSERT_NE(f, nullptr);
+    TPotreb* consumer = FarConsumer();
+    ASSERT_NE(consumer, nullptr);
+    TPezoForm* w = OpenGraph(f);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(BuildByPoints(w, consumer));
+    ui_test::TPaintedTexts painted;
+    (void)Picture(w);
+    const QStringList graph = painted.All("graph");
+    ASSERT_FALSE(graph.isEmpty());
+    EXPECT_TRUE(std::any_of(graph.begin(), graph.end(), [](const QString& t) { return t.contains(QLatin1Char(',')); }))
+        << graph.join(QLatin1Char('|')).toStdString();
+    const QStringList wrong = ui_test::NumbersWithOtherSeparator(graph + ui_test::ShownTexts(*w));
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(w->StatusPanels[1]->text().contains(QLatin1Char(','))) << w->StatusPanels[1]->text().toStdString();
 }
 
 TEST_F(PezoFormTest, RouteFilesSaveLoadAndRefuse)

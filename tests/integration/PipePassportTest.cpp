@@ -26,6 +26,8 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
 #include <QAbstractButton>
 #include <QTest>
 
@@ -153,6 +155,15 @@ protected:
         QTest::mouseClick(SchemForm->SBox->viewport(), Qt::LeftButton, Qt::NoModifier, CentreOf(o));
         fClient.Boxes.OnModal = nullptr;
         ASSERT_TRUE(opened) << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
+    }
+
+    // The channel passport's page of the pipes that lie in it, as its tab is clicked.
+    static void ShowPipesPage(TPassportForm& f)
+    {
+        auto* tabs = f.findChild<QTabWidget*>();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QStringLiteral("Трубопроводы"))
+                tabs->setCurrentIndex(i);
     }
 
     static void TypeInto(TPassportForm& f, const QString& name, const QString& text)
@@ -345,6 +356,43 @@ TEST_F(PipePassportTest, OkWritesTheEditsAndAReopeningShowsThem)
     EXPECT_EQ(date, QStringLiteral("1987"));
 }
 
+// Escape while a menu or drop-down list of the passport is open closes only that: the passport
+// stays with what was typed, for the keyboard as for the diameter kind's menu and a combo box.
+TEST_F(PipePassportTest, EscapeInAnOpenMenuOrListClosesOnlyIt)
+{
+    QStringList popups;
+    bool stillOpen = false;
+    QString typed;
+    const int id = OpenHeatPipe([&](TPassportForm& f) {
+        TypeInto(f, QStringLiteral("DBEdit16"), QStringLiteral("1987"));
+        const auto escapeThePopup = [&] {
+            QTimer::singleShot(50, [&] {
+                if (QWidget* popup = QApplication::activePopupWidget()) {
+                    popups << QString::fromLatin1(popup->metaObject()->className());
+                    QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_Escape);
+                }
+            });
+        };
+        auto* kind = f.findChild<QToolButton*>(QStringLiteral("TipDiamsLab"));
+        ASSERT_NE(kind, nullptr);
+        escapeThePopup();
+        QTest::mouseClick(kind, Qt::LeftButton);
+        QTest::qWait(150);
+        QComboBox* street = f.Combo(QStringLiteral("StreetsCBox"));
+        ASSERT_NE(street, nullptr);
+        street->setFocus();
+        escapeThePopup();
+        QTest::keyClick(street, Qt::Key_Down, Qt::AltModifier);
+        QTest::qWait(150);
+        stillOpen = f.isVisible() && !QApplication::activePopupWidget();
+        typed = f.Edit(QStringLiteral("DBEdit16"))->text();
+    });
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(popups.size(), 2) << S(popups.join(QLatin1Char('|')));
+    EXPECT_TRUE(stillOpen) << "the passport stays open after Escape in its menu and list";
+    EXPECT_EQ(typed, QStringLiteral("1987"));
+}
+
 // A refused write of each data set says so in its own words; the form still closes, the other
 // data sets are written and the refused one keeps what the server had.
 TEST_F(PipePassportTest, ARefusedWriteIsReportedAndNotKept)
@@ -507,10 +555,7 @@ TEST_F(PipePassportTest, TheChannelListsItsPipesAndMakesOneOfANetworkWithout)
     int listed = -1;
     const int kanal = ClickUntilOpened(obKanal, {}, [&](TPassportForm& f) {
         fClient.Boxes.Texts.clear();
-        auto* tabs = f.findChild<QTabWidget*>();
-        for (int i = 0; i < tabs->count(); ++i)
-            if (tabs->tabText(i) == QStringLiteral("Трубопроводы"))
-                tabs->setCurrentIndex(i);
+        ShowPipesPage(f);
         // "Все сети": refused.
         ui_test::Click(ui_test::FindButton(&f, QStringLiteral("Создать")));
         QComboBox* nets = f.Combo(QStringLiteral("NetworksCB"));
@@ -533,6 +578,143 @@ TEST_F(PipePassportTest, TheChannelListsItsPipesAndMakesOneOfANetworkWithout)
     EXPECT_EQ(listed, 1);
     EXPECT_EQ(S(Stored(QStringLiteral("SELECT IdNetwork FROM scheme_rows WHERE Id = %1").arg(made[0]))), "3");
     EXPECT_NE(SchemArrayFind(obTruba, made[0]), nullptr) << "the scheme shows the new pipe";
+}
+
+// The drawn section turns round with the ends the server's row holds: a swap whose row write is
+// refused leaves it as it was; a swap that the channel's "Создать" wrote turns it even when the
+// passport is then cancelled.
+TEST_F(PipePassportTest, TheDrawingTurnsRoundOnlyWithTheStoredRow)
+{
+    enum TEnd { Ok, RefusedOk, CreateThenCancel };
+    const struct
+    {
+        const char* Case;
+        TObjType Kind;
+        TEnd End;
+        bool Turned;
+    } cases[] = {
+        {"pipe, written", obTruba, Ok, true},
+        {"pipe, refused", obTruba, RefusedOk, false},
+        {"channel, refused", obKanal, RefusedOk, false},
+        {"channel, pipe made, cancelled", obKanal, CreateThenCancel, true},
+    };
+    const auto firstVertex = [](TObjType kind, int id) {
+        auto* line = dynamic_cast<TPolyPixObject*>(SchemArrayFind(kind, id));
+        return line && line->PixCount() > 0 ? line->GetRVertex(0) : TRealPoint {};
+    };
+    int opened[2] = {0, 0}; // the pipe and the channel, once found
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        ChooseNetwork(c.Kind == obTruba ? kHeating : 0);
+        int& id = opened[c.Kind == obTruba ? 0 : 1];
+        // A second click at the same place would be a double click.
+        if (id != 0)
+            QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QString endsBefore;
+        TRealPoint drawnBefore;
+        QStringList boxes;
+        int made = 0;
+        const int got = ClickUntilOpened(
+            c.Kind, [&](TSchemObject* o) { return id == 0 || o->Id() == id; },
+            [&](TPassportForm& f) {
+                endsBefore =
+                    Stored(QStringLiteral("SELECT Nusel, Kusel FROM scheme_rows WHERE Id = %1").arg(f.CurrObjId));
+                drawnBefore = firstVertex(c.Kind, f.CurrObjId);
+                ASSERT_TRUE(ui_test::Click(ui_test::FindButton(&f, QStringLiteral("ChangeUselNamesBtn"))));
+                fClient.Boxes.Texts.clear();
+                // Whatever the end node check asks, the user goes on.
+                fClient.Boxes.Script = {TDialogAnswer::Yes()};
+                if (c.End == CreateThenCancel) {
+                    ShowPipesPage(f);
+                    QComboBox* nets = f.Combo(QStringLiteral("NetworksCB"));
+                    // A network that has no pipe in this channel yet.
+                    for (int network : {kWater, kDrain}) {
+                        nets->setCurrentIndex(nets->findData(network));
+                        emit nets->activated(nets->currentIndex());
+                        if (f.findChild<QListWidget*>(QStringLiteral("PipesListBox"))->count() == 0)
+                            break;
+                    }
+                    ASSERT_TRUE(ui_test::Click(ui_test::FindButton(&f, QStringLiteral("Создать"))));
+                    made = f.property("newPipes").toList().size();
+                    QTest::keyClick(&f, Qt::Key_Escape);
+                } else {
+                    if (c.End == RefusedOk)
+                        fServer.Hook(QStringLiteral("Test_RefuseApply"), {QStringLiteral("dspUchastki"), 1});
+                    QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier);
+                }
+                boxes = fClient.Boxes.Texts;
+                EXPECT_FALSE(f.isVisible());
+            });
+        ASSERT_GT(got, 0) << S(fMissed.join(QLatin1Char('|')));
+        id = got;
+        if (c.End == CreateThenCancel)
+            EXPECT_EQ(made, 1) << S(boxes.join(QLatin1Char('|')));
+        if (c.End == RefusedOk)
+            EXPECT_TRUE(boxes.join(QLatin1Char('|')).contains(QStringLiteral("Проблемы с записью")))
+                << S(boxes.join('|'));
+        const QString endsAfter = Stored(QStringLiteral("SELECT Nusel, Kusel FROM scheme_rows WHERE Id = %1").arg(id));
+        const QStringList before = endsBefore.split(QLatin1Char('|'));
+        ASSERT_EQ(before.size(), 2);
+        EXPECT_EQ(S(endsAfter), S(c.Turned ? before[1] + QLatin1Char('|') + before[0] : endsBefore));
+        const TRealPoint drawn = firstVertex(c.Kind, id);
+        EXPECT_EQ(drawn.X != drawnBefore.X || drawn.Y != drawnBefore.Y, c.Turned);
+    }
+}
+
+// The channel's pipe details follow the pipe made current by the arrow keys, as by a click.
+TEST_F(PipePassportTest, TheChannelsPipeDetailsFollowTheArrowKeys)
+{
+    ChooseNetwork(0);
+    QStringList keyed, clicked;
+    const int kanal = ClickUntilOpened(obKanal, {}, [&](TPassportForm& f) {
+        ShowPipesPage(f);
+        auto* list = f.findChild<QListWidget*>(QStringLiteral("PipesListBox"));
+        ASSERT_EQ(list->count(), 2);
+        // Each pipe gets a commissioning year of its own, so that the two read differently.
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE section_passport SET DataVvoda = '%1' WHERE IdSection = %2")
+                                        .arg(1991 + i)
+                                        .arg(list->item(i)->data(Qt::UserRole).toInt())));
+        const auto details = [&f] {
+            return QStringList {f.Edit(QStringLiteral("PipeNuselEdit"))->text(),
+                f.Edit(QStringLiteral("PipeKuselEdit"))->text(), f.Edit(QStringLiteral("PipeDateEdit"))->text()};
+        };
+        ASSERT_EQ(list->currentRow(), 0);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(list->currentRow(), 1);
+        keyed << details();
+        QTest::keyClick(list, Qt::Key_Up);
+        keyed << details();
+        for (int i : {1, 0}) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(i)).center());
+            clicked << details();
+        }
+    });
+    ASSERT_GT(kanal, 0) << S(fMissed.join(QLatin1Char('|')));
+    ASSERT_EQ(clicked.size(), 6);
+    EXPECT_NE(clicked.mid(0, 3), clicked.mid(3, 3)) << "the two pipes read differently";
+    EXPECT_EQ(keyed, clicked);
+}
+
+// In a read-only session the channel's "Создать", which writes a pipe at once, is off like every
+// other control that writes; its network and pipe lists are still read.
+TEST_F(PipePassportTest, AReadOnlySessionMakesNoPipeInAChannel)
+{
+    ChooseNetwork(0);
+    ReadOnlyMode = true;
+    bool createOn = true;
+    bool listsOn = false;
+    const int kanal = ClickUntilOpened(obKanal, {}, [&](TPassportForm& f) {
+        EXPECT_TRUE(ui_test::ClickTab(&f, QStringLiteral("Трубопроводы")));
+        createOn = ui_test::FindButton(&f, QStringLiteral("Создать"))->isEnabled();
+        listsOn = f.Combo(QStringLiteral("NetworksCB"))->isEnabled() &&
+            f.findChild<QListWidget*>(QStringLiteral("PipesListBox"))->isEnabled();
+    });
+    ReadOnlyMode = false;
+    ASSERT_GT(kanal, 0) << S(fMissed.join(QLatin1Char('|')));
+    EXPECT_FALSE(createOn);
+    EXPECT_TRUE(listsOn);
 }
 
 // The rules of the heat-pipe passport on one pipe of the town, each case from the rows as the
@@ -717,6 +899,100 @@ TEST_F(PipePassportTest, TheHeatLossCalculationShowsTheServersFiguresAndStatuses
 }
 
 // The water and wastewater pipes write their one pipe's values the same way.
+// Without full access to the hydraulic parameters the material and diameters are not written
+// back: a pipe without a material (shown with the user's default one) or with nominal diameters
+// shown keeps them, and what the user may change (its valve states, its transit flag) is written
+// whole instead of being refused with them.
+TEST_F(PipePassportTest, BelowTheHydraulicRuleTheOtherEditsAreWrittenWhole)
+{
+    const int pipe = OpenHeatPipe([](TPassportForm&) {});
+    ASSERT_GT(pipe, 0);
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE section_passport SET IdDiamTab = 0, StepP = 0, IsTransit = 0 "
+                                           "WHERE IdSection = %1")
+                                .arg(pipe)));
+    const int savedIspDiam = ParamSet.Tables.IspDiam;
+    const QString diameters =
+        Stored(QStringLiteral("SELECT DiamV_P, DiamU_P, DiamN_P FROM section_params WHERE IdSection = %1").arg(pipe));
+    fServer.SetAccess(1, QStringLiteral("Dat_Uch_HydroParams"), 1);
+    LoadAccessRules();
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        ParamSet.Tables.IspDiam = kind;
+        QStringList boxes;
+        Reopen(pipe, [&](TPassportForm& f) {
+            EXPECT_FALSE(f.Combo(QStringLiteral("TipMaterCB"))->isEnabled());
+            QComboBox* state = f.Combo(QStringLiteral("CBox1"));
+            state->setCurrentIndex(1 - kind);
+            emit state->activated(1 - kind);
+            QCheckBox* transit = f.CheckBox(QStringLiteral("TransitCB"));
+            ASSERT_TRUE(transit->isEnabled());
+            QTest::mouseClick(transit, Qt::LeftButton, {}, QPoint(8, transit->height() / 2));
+            fClient.Boxes.Texts.clear();
+            QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier);
+            boxes = fClient.Boxes.Texts;
+        });
+        EXPECT_TRUE(boxes.isEmpty()) << S(boxes.join(QLatin1Char('|')));
+        EXPECT_EQ(S(Stored(QStringLiteral("SELECT IdDiamTab, StepP, IsTransit FROM section_passport WHERE "
+                                          "IdSection = %1")
+                               .arg(pipe))),
+            S(QStringLiteral("0|%1|%2").arg(1 - kind).arg(1 - kind)));
+        EXPECT_EQ(
+            S(Stored(
+                QStringLiteral("SELECT DiamV_P, DiamU_P, DiamN_P FROM section_params WHERE IdSection = %1").arg(pipe))),
+            S(diameters));
+    }
+    ParamSet.Tables.IspDiam = savedIspDiam;
+    fServer.SetAccess(1, QStringLiteral("Dat_Uch_HydroParams"), 2);
+    LoadAccessRules();
+}
+
+// A wastewater pipe follows one rule on both sides: "Dat_Uch_DrainParams" governs its length
+// (the heat pipes' hydraulic rule does not), and its slope and roughness follow no rule.
+TEST_F(PipePassportTest, AWastewaterPipeFollowsItsOwnRuleOnBothSides)
+{
+    ChooseNetwork(kDrain);
+    const struct
+    {
+        int Drain;
+        const char* Edit;
+        const char* Typed;
+        const char* Column;
+        QString Stored;
+    } cases[] = {{2, "DBEdit4", "77", "DlinaP", QStringLiteral("77.0")},
+        {1, "DBEdit6", "1,5", "SherP", QStringLiteral("1.5")}, {0, "DBEdit1", "0,02", "Uklon", QStringLiteral("0.02")}};
+    fServer.SetAccess(1, QStringLiteral("Dat_Uch_HydroParams"), 0);
+    int id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Column);
+        fServer.SetAccess(1, QStringLiteral("Dat_Uch_DrainParams"), c.Drain);
+        LoadAccessRules();
+        QStringList boxes;
+        bool lengthLocked = false;
+        const auto onForm = [&](TPassportForm& f) {
+            const QLineEdit* length = f.Edit(QStringLiteral("DBEdit4"));
+            lengthLocked = length->isReadOnly() || !length->isEnabled();
+            EXPECT_TRUE(ui_test::TypeInto(f.Edit(QString::fromLatin1(c.Edit)), QString::fromLatin1(c.Typed)));
+            fClient.Boxes.Texts.clear();
+            QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier);
+            boxes = fClient.Boxes.Texts;
+        };
+        if (id == 0)
+            id = ClickUntilOpened(obTruba, {}, onForm);
+        else
+            Reopen(id, onForm);
+        ASSERT_GT(id, 0) << S(fMissed.join(QLatin1Char('|')));
+        EXPECT_EQ(lengthLocked, c.Drain < 2);
+        EXPECT_TRUE(boxes.isEmpty()) << S(boxes.join(QLatin1Char('|')));
+        EXPECT_EQ(S(Stored(QStringLiteral("SELECT %1 FROM section_params WHERE IdSection = %2")
+                               .arg(QString::fromLatin1(c.Column))
+                               .arg(id))),
+            S(c.Stored));
+    }
+    for (const char* rule : {"Dat_Uch_HydroParams", "Dat_Uch_DrainParams"})
+        fServer.SetAccess(1, QString::fromLatin1(rule), 2);
+    LoadAccessRules();
+}
+
 TEST_F(PipePassportTest, TheReducedPipePassportsWriteTheirValues)
 {
     const struct

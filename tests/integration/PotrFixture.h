@@ -79,6 +79,7 @@ protected:
         ParamSet.Tables.EdIzm = 0;
         IsBaseObject = fWasBase;
         CanEditBase = fCouldEditBase;
+        ReadOnlyMode = false;
         fConsumers.clear();
         TPassportServerTest::TearDown();
     }

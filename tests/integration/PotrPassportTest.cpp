@@ -7,8 +7,10 @@
 
 #include <QDate>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLocale>
 #include <QRegion>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -59,6 +61,40 @@ TEST_F(PotrPassportTest, TypedValuesAreWrittenAndShownAgain)
     };
     OpenPassport();
     EXPECT_EQ(result, mrCancel);
+}
+
+// The passport opens at the size its pages ask for (the screen has room for it), not cut to a
+// part of the screen; a size and place the user gives it are where the next one opens.
+TEST_F(PotrPassportTest, OpensAtTheSizeItsContentNeedsAndKeepsTheUsersSize)
+{
+    QSize opened, wanted, room;
+    On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+        opened = f.size();
+        wanted = f.sizeHint();
+        room = f.screen()->availableGeometry().size();
+        f.resize(opened + QSize(60, 20));
+        f.move(f.pos() + QPoint(15, 10));
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    OpenPassport();
+    ASSERT_TRUE(opened.isValid());
+    EXPECT_EQ(opened, wanted.boundedTo(room)) << opened.width() << 'x' << opened.height();
+
+    QSize again;
+    QPoint placed, placedBefore;
+    On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+        again = f.size();
+        placed = f.pos();
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    OpenPassport();
+    EXPECT_EQ(again, opened + QSize(60, 20));
+    On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+        placedBefore = f.pos();
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    OpenPassport();
+    EXPECT_EQ(placedBefore, placed) << "the place of last time";
 }
 
 // The passport's window region is its whole rectangle (the triangle from its corner lies inside),
@@ -132,19 +168,60 @@ TEST_F(PotrPassportTest, EachRefusedWriteIsReportedAndTheFormClosesWithOk)
     }
 }
 
-// At level 1 of the building rule its pages are shown but disabled; a building write that the
-// server refuses (the rule taken away while the passport is open) is reported by the passport.
-TEST_F(PotrPassportTest, TheServerRefusesTheBuildingWithoutLevelTwoAndThePassportSaysSo)
+// Where the building may not be changed (its rule at 1, a variant, a read-only session) its
+// pages open all the same: the record reads in read-only controls, the tenants list is read and
+// nothing on either page changes anything; at level 2 a double click edits a tenant. A building
+// write that the server refuses (the rule taken away while the passport is open) is reported by
+// the passport.
+TEST_F(PotrPassportTest, TheBuildingPagesOpenReadOnlyWhereTheyMayNotBeChanged)
 {
-    SetRule(QStringLiteral("Dat_Potr_DopInfo"), 1);
-    On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
-        EXPECT_TRUE(f.PageShown(kBuildingPage));
-        EXPECT_FALSE(f.PageEnabled(kBuildingPage));
-        EXPECT_FALSE(f.PageEnabled(kTenantsPage));
-        QTest::keyClick(&f, Qt::Key_Escape);
-    };
-    OpenPassport();
-    EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
+    ASSERT_TRUE(
+        fServer.Sql(QStringLiteral("INSERT INTO arendators (IdAddr, Cap) VALUES (%1, 'Аптека')").arg(fAddress)));
+    const struct
+    {
+        const char* Name;
+        int Rule;
+        bool Base;
+        bool ReadOnly;
+    } cases[] = {{"rule at 1", 1, true, false}, {"variant", 2, false, false}, {"read-only session", 2, true, true},
+        {"full", 2, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const bool editable = c.Rule == 2 && c.Base && !c.ReadOnly;
+        SetRule(QStringLiteral("Dat_Potr_DopInfo"), c.Rule);
+        IsBaseObject = c.Base;
+        ReadOnlyMode = c.ReadOnly;
+        bool edited = false;
+        On[QStringLiteral("TArendEditForm")] = [&](TPassportForm& d) {
+            edited = true;
+            QTest::keyClick(&d, Qt::Key_Escape);
+        };
+        On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+            ASSERT_TRUE(ui_test::ClickTab(&f, kBuildingPage));
+            for (const char* name : {"YearEdit", "ObemEdit", "DogNumberEdit"}) {
+                QLineEdit* e = f.Edit(QString::fromLatin1(name));
+                EXPECT_TRUE(e->isEnabled() && e->isVisible()) << name;
+                EXPECT_EQ(e->isReadOnly(), !editable) << name;
+                EXPECT_EQ(TPassportForm::IsGrey(e), !editable) << name;
+            }
+            for (const char* name : {"NaznCBox", "NaznBtn", "PrinCBox", "KadastrCBox"})
+                EXPECT_EQ(W(f, name)->isEnabled(), editable) << name;
+            ASSERT_TRUE(ui_test::ClickTab(&f, kTenantsPage));
+            auto* grid = f.findChild<QTableWidget*>(QStringLiteral("ArendGrid"));
+            ASSERT_TRUE(grid->isEnabled());
+            ASSERT_EQ(grid->rowCount(), 1);
+            EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("Аптека"));
+            for (const char* caption : {"Добавить", "Редактировать", "Удалить", "Печать"})
+                EXPECT_EQ(ui_test::FindButton(&f, QString::fromUtf8(caption))->isEnabled(), editable) << caption;
+            EXPECT_TRUE(ui_test::DoubleClickCell(grid, 0, 1));
+            QTest::keyClick(&f, Qt::Key_Escape);
+        };
+        OpenPassport();
+        EXPECT_EQ(edited, editable);
+        EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
+    }
+    IsBaseObject = true;
+    ReadOnlyMode = false;
 
     SetRule(QStringLiteral("Dat_Potr_DopInfo"), 2);
     On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
@@ -226,11 +303,12 @@ TEST_F(PotrPassportTest, TenantsAreAddedInTheUsersUnitEditedAndDeleted)
 {
     ParamSet.Tables.EdIzm = 1; // GCal/h
     auto grid = [](TPassportForm& f) { return f.findChild<QTableWidget*>(QStringLiteral("ArendGrid")); };
+    // The contract date the new tenant's dialog shows, left untouched.
+    const QString today = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
     On[QStringLiteral("TArendEditForm")] = [&](TPassportForm& d) {
         EXPECT_EQ(
             d.findChild<QGroupBox*>(QStringLiteral("NagrGB"))->title(), QStringLiteral("Тепловая нагрузка, ГКал/ч"));
-        EXPECT_EQ(
-            d.Edit(QStringLiteral("DBEdit5"))->text(), QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+        EXPECT_EQ(d.Edit(QStringLiteral("DBEdit5"))->text(), today);
         // Ctrl+Enter without a name keeps the dialog open.
         QTest::keyClick(&d, Qt::Key_Return, Qt::ControlModifier);
         EXPECT_EQ(d.result(), 0);
@@ -251,12 +329,15 @@ TEST_F(PotrPassportTest, TenantsAreAddedInTheUsersUnitEditedAndDeleted)
         ASSERT_EQ(grid(f)->rowCount(), 1);
         EXPECT_EQ(grid(f)->item(0, 1)->text(), QStringLiteral("Аптека"));
         EXPECT_EQ(grid(f)->item(0, 2)->text(), Dec(QStringLiteral("1.5")));
+        EXPECT_EQ(grid(f)->horizontalHeaderItem(5)->text(), QStringLiteral("Дата"));
+        EXPECT_EQ(grid(f)->item(0, 5) ? grid(f)->item(0, 5)->text() : QString(), today);
         ui_test::SaveArtefact(ui_test::Picture(&f), QStringLiteral("potr-tenants.png"));
         QTest::keyClick(&f, Qt::Key_Escape);
     };
     OpenPassport();
-    EXPECT_EQ(Row(QStringLiteral("SELECT Cap, Nagr_Otop FROM arendators WHERE IdAddr = %1").arg(fAddress)),
-        QStringLiteral("Аптека|1500.0"));
+    EXPECT_EQ(
+        Row(QStringLiteral("SELECT Cap, Nagr_Otop, Dogovor_Data FROM arendators WHERE IdAddr = %1").arg(fAddress)),
+        QStringLiteral("Аптека|1500.0|") + today);
     EXPECT_EQ(Boxes, QStringList({QStringLiteral("Не указано наименование!")}));
     Boxes.clear();
 
@@ -325,6 +406,18 @@ TEST_F(PotrPassportTest, SystemsPanelOpensWithoutWritingAndInstallsAtOnce)
         EXPECT_EQ(f.Combo(QStringLiteral("GVSCBox"))->currentIndex(), 1);
         EXPECT_TRUE(W(f, "PanelZavisim")->isVisibleTo(&f));
         EXPECT_FALSE(W(f, "NezavisimPanel")->isVisibleTo(&f));
+        // The model pictures of the elevator and the washer are never shown of their own.
+        EXPECT_FALSE(W(f, "PotrElev")->isVisibleTo(&f));
+        EXPECT_FALSE(W(f, "PotrShaiba")->isVisibleTo(&f));
+        // The consumer's own words for its contour button; its readings name their meter points.
+        EXPECT_EQ(
+            W(f, "GoToPlaceKonturSB")->toolTip(), QStringLiteral("Перейти в контур, где расположен данный элемент"));
+        QStringList points;
+        for (QLabel* l : f.findChildren<QLabel*>())
+            if (l->text().startsWith(QLatin1String("(P")))
+                points << l->text();
+        points.sort();
+        EXPECT_EQ(points, (QStringList {"(P13)", "(P3)", "(P4)", "(P7)"}));
         EXPECT_EQ(ui_test::Find<QLineEdit>(&f, QStringLiteral("DiamP_Otop"))->text(), QStringLiteral("80"));
         EXPECT_EQ(ui_test::Find<QLineEdit>(&f, QStringLiteral("DlinP_Otop"))->text(), Dec(QStringLiteral("12.5")));
         // The heating picture's rule at 1 leaves it enabled; the parallel hot water's, missing, disables it.

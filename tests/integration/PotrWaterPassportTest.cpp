@@ -240,8 +240,8 @@ TEST_F(PotrWaterPassportTest, AllNetworksChecklistMakesConsumersAndNeverRemovesT
     EXPECT_EQ(Boxes, QStringList {QStringLiteral("Создать потребитель в выбранном слое сетей с текущим адресом?")});
 }
 
-// At "Dat_Potr_DopInfo" 1 the all-networks passport shows the building record, tenants and
-// readings disabled while its networks checklist stays usable; the tenants' loads are captioned
+// At "Dat_Potr_DopInfo" 1 the all-networks passport opens the building record, tenants and
+// readings read-only while its networks checklist stays usable; the tenants' loads are captioned
 // in the user's heat unit.
 TEST_F(PotrWaterPassportTest, AllNetworksBuildingRecordFollowsItsRuleButNotTheChecklist)
 {
@@ -250,13 +250,17 @@ TEST_F(PotrWaterPassportTest, AllNetworksBuildingRecordFollowsItsRuleButNotTheCh
     SetRule(QStringLiteral("Dat_Potr_DopInfo"), 1);
     On[QStringLiteral("TPotrGlobalForm")] = [&](TPassportForm& f) {
         EXPECT_TRUE(f.PageShown(kBuildingPage));
-        EXPECT_TRUE(f.PageEnabled(kBuildingPage));
         EXPECT_TRUE(W(f, "InNetworksLB")->isEnabled());
-        for (const char* name : {"NaznCBox", "YearEdit", "PrinCBox", "BuildDopInfoMemo"})
+        for (const char* name : {"NaznCBox", "PrinCBox", "NaznBtn"})
             EXPECT_FALSE(W(f, name)->isEnabled()) << name;
-        EXPECT_FALSE(f.PageEnabled(kTenantsPage));
-        EXPECT_TRUE(f.PageShown(kReadingsPage));
-        EXPECT_FALSE(f.PageEnabled(kReadingsPage));
+        EXPECT_TRUE(f.Edit(QStringLiteral("YearEdit"))->isReadOnly());
+        EXPECT_TRUE(f.Edit(QStringLiteral("YearEdit"))->isEnabled());
+        EXPECT_TRUE(f.findChild<QPlainTextEdit*>(QStringLiteral("BuildDopInfoMemo"))->isReadOnly());
+        EXPECT_TRUE(ui_test::ClickTab(&f, kTenantsPage));
+        EXPECT_FALSE(ui_test::FindButton(&f, QStringLiteral("Добавить"))->isEnabled());
+        EXPECT_TRUE(ui_test::ClickTab(&f, kReadingsPage));
+        EXPECT_FALSE(ui_test::FindButton(&f, QStringLiteral("Обновить"))->isEnabled());
+        EXPECT_TRUE(ui_test::ClickTab(&f, kBuildingPage));
         auto* grid = qobject_cast<QTableWidget*>(W(f, "ArendGrid"));
         ASSERT_TRUE(grid);
         EXPECT_EQ(grid->horizontalHeaderItem(2)->text(), QStringLiteral("Тепловая нагрузка, ГКал/ч (Отоп.)"));

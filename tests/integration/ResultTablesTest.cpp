@@ -254,6 +254,54 @@ TEST_F(ResultTablesTest, TheCombinedTablesFollowTheFocusInTheirDetailPanels)
     EXPECT_EQ(sheet->RowCount(), 1 + p->Model().NodeCount());
 }
 
+// Combined systems hold each half from its own computation: at the design outdoor temperature
+// the pre-connected table's hot-water and heating flows and its load totals are those of the
+// halves' own loads (never the whole system's twice), and the two-stage table's detail panel
+// shows the focused system's hot-water and heating loads apart.
+TEST_F(ResultTablesTest, TheCombinedTablesShowEachHalfOfItsSystem)
+{
+    // The hot water (the kinds' own load columns) a third of each combined system, heating the rest.
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE potr_systems SET NagrGVS = Nagr, NagrO = 2 * Nagr, NagrGVS_R = "
+                                           "Nagr, NagrO_R = 2 * Nagr WHERE SysType = 2")));
+    TMainCForm* f = Calculated();
+    ASSERT_NE(f, nullptr);
+    const auto number = [](const QString& text) {
+        bool ok = false;
+        const double v = QLocale().toDouble(text, &ok);
+        EXPECT_TRUE(ok) << S(text);
+        return v;
+    };
+    const QString of = QStringLiteral("FROM calc_systems c JOIN potr_systems p ON p.Id = c.IdSystem WHERE c.IdIstok = "
+                                      "%1 AND c.SysType = %2 AND c.%3")
+                           .arg(ActiveIstok.Id);
+    // The schedule's design water is 150/70 °C; hot water comes back at its own return.
+    const QStringList pre = fServer.SqlRows(
+        QStringLiteral("SELECT sum(p.NagrGVS / (150 - CASE WHEN p.TempObr > 0 THEN p.TempObr ELSE 70 END)), "
+                       "sum(p.NagrO / 80.0), sum(p.NagrGVS + p.NagrO) ") +
+        of.arg(10).arg(Heat()));
+    ASSERT_EQ(pre.size(), 1);
+    const QStringList v = pre[0].split(QLatin1Char('|'));
+    ASSERT_GT(v.value(2).toDouble(), 0) << "the demo run gave pre-connected systems";
+    TResultTableForm* w = Open(f, QStringLiteral("acResPredGVS"), QStringLiteral("ResPredGVSForm"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_NEAR(number(w->LabelText(QStringLiteral("RasGP"))), v[0].toDouble(), 0.01);
+    EXPECT_NEAR(number(w->LabelText(QStringLiteral("RasOP"))), v[1].toDouble(), 0.01);
+    EXPECT_NEAR(number(w->LabelText(QStringLiteral("NagrP"))), v[2].toDouble(), 0.01);
+
+    TResultTableForm* p = Open(f, QStringLiteral("acResGVSposlZSO"), QStringLiteral("GVSpOtopResForm"));
+    ASSERT_NE(p, nullptr);
+    ASSERT_GT(p->Model().rowCount(p->Model().index(0, 0)), 0);
+    p->Tree()->setCurrentIndex(Child(*p, 0));
+    const int first = p->Model().Node(p->Model().NodeOf(Child(*p, 0))).Id;
+    const QStringList loads = fServer.SqlRows(QStringLiteral("SELECT p.NagrGVS_R, p.NagrO_R ") + of.arg(4).arg(Heat()) +
+        QStringLiteral(" AND c.IdPotr = %1").arg(first));
+    ASSERT_EQ(loads.size(), 1);
+    EXPECT_NEAR(
+        number(p->LabelText(QStringLiteral("GNagrPEdit"))), loads[0].section(QLatin1Char('|'), 0, 0).toDouble(), 0.01);
+    EXPECT_NEAR(
+        number(p->LabelText(QStringLiteral("ONagrPEdit"))), loads[0].section(QLatin1Char('|'), 1, 1).toDouble(), 0.01);
+}
+
 TEST_F(ResultTablesTest, ThePipeTableAgreesSortsSearchesShowsExportsAndPrints)
 {
     TMainCForm* f = Calculated();

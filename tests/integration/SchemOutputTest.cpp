@@ -51,14 +51,15 @@ namespace {
 
 using namespace ui_test;
 
-// ezdxf's reading of an exported drawing (scripts/dxf_facts.py export); empty without ezdxf.
-QJsonObject ExportFacts(const QString& path)
+// ezdxf's reading of an exported drawing (scripts/dxf_facts.py export), or the reading of its
+// own group codes (raw); empty without ezdxf.
+QJsonObject ExportFacts(const QString& path, const QString& command = QStringLiteral("export"))
 {
     const QString py = PythonWith(QStringLiteral("ezdxf"));
     if (py.isEmpty())
         return {};
     QProcess p;
-    p.start(py, {QStringLiteral(VD_SOURCE_DIR "/scripts/dxf_facts.py"), QStringLiteral("export"), path});
+    p.start(py, {QStringLiteral(VD_SOURCE_DIR "/scripts/dxf_facts.py"), command, path});
     EXPECT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
@@ -621,6 +622,10 @@ TEST_F(SchemOutputTest, TheDemoTownExportsInBothVersionsWithItsLayersAndCyrillic
             EXPECT_EQ(layers->currentItem()->text(), QStringLiteral("Тепловая камера"));
             ASSERT_TRUE(Click(Find<QCheckBox>(form, QStringLiteral("FillCB"))));
             EXPECT_FALSE(form->Layers()[7].isFill);
+            // Minimised and restored, the window keeps the layer settings.
+            ASSERT_TRUE(MinimiseAndRestore(form));
+            EXPECT_FALSE(form->Layers()[7].isFill);
+            EXPECT_EQ(layers->currentRow(), 7);
             if (r14)
                 ASSERT_TRUE(Click(Find<QCheckBox>(form, QStringLiteral("cbAutoCADVer"))));
             if (!r14)
@@ -692,6 +697,52 @@ TEST_F(SchemOutputTest, TheDemoTownExportsInBothVersionsWithItsLayersAndCyrillic
                 return r.isFill && QString(r.Name).replace(u'/', u'_') == it.key();
             })) << it.key().toStdString();
         }
+        // The file's own group codes: what the version requires is there, not repaired by a
+        // reader; a hatch for each closed shape of a kind whose fill is on (a chamber's cross
+        // and a washer's two triangles are drawn over its box), and no shape that encloses
+        // nothing.
+        const QJsonObject raw = ExportFacts(written, QStringLiteral("raw"));
+        EXPECT_EQ(raw[QStringLiteral("problems")].toArray(), QJsonArray())
+            << QJsonDocument(raw[QStringLiteral("problems")].toArray()).toJson().toStdString();
+        EXPECT_TRUE(raw[QStringLiteral("vport_active")].toBool());
+        EXPECT_EQ(raw[QStringLiteral("layouts")].toArray(),
+            r14 ? QJsonArray() : QJsonArray({QStringLiteral("Layout1"), QStringLiteral("Model")}));
+        const QJsonObject rawLayers = raw[QStringLiteral("layers")].toObject();
+        for (const TExpLayerRec& row : rows) {
+            const QString name = QString(row.Name).replace(u'/', u'_');
+            SCOPED_TRACE(name.toStdString());
+            const QJsonObject kinds = rawLayers[name].toObject();
+            EXPECT_FALSE(kinds.contains(QStringLiteral("degenerate")));
+            const int hatches = kinds[QStringLiteral("HATCH")].toInt();
+            const int closed = kinds[QStringLiteral("closed")].toInt();
+            if (!row.Check || !row.isFill) {
+                EXPECT_EQ(hatches, 0);
+                continue;
+            }
+            switch (row.ObjType) {
+            case obUsel:
+                EXPECT_EQ(hatches, kinds[QStringLiteral("CIRCLE")].toInt());
+                break;
+            case obTKam:
+                EXPECT_EQ(hatches * 2, closed);
+                break;
+            case obShaiba:
+                EXPECT_EQ(hatches * 3, closed);
+                break;
+            case obTxt:
+            case obTruba:
+            case obPipeLab:
+            case obSchetchik:
+                EXPECT_EQ(hatches, 0);
+                break;
+            default:
+                EXPECT_EQ(hatches, closed);
+                break;
+            }
+        }
+        EXPECT_GT(rawLayers[QStringLiteral("Задвижка")].toObject()[QStringLiteral("HATCH")].toInt(), 0)
+            << "the demo's valves are filled";
+
         // The extents are the scheme's with the reference point at the origin, Y turned up; the
         // header states the same.
         double minX = 0, maxX = 0, minY = 0, maxY = 0;

@@ -4,6 +4,7 @@
 // selected on the scheme, parameter sets saved and loaded, and what the server answers
 // checked against the database itself.
 
+#include "ExternalReaders.h"
 #include "DemoClientFixture.h"
 #include "DialogRecorder.h"
 #include "UserActions.h"
@@ -27,6 +28,8 @@
 #include "shell/WindowRegistry.h"
 
 #include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -38,6 +41,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -62,6 +67,26 @@ protected:
         if (!Trigger(FindAction(f, QStringLiteral("acObjectsQuery"))))
             return nullptr;
         return f->findChild<TGetElemsForm*>(QStringLiteral("GetElemsForm"));
+    }
+    // The selection window on the heating network with the kind clicked in its kind tree.
+    TGetElemsForm* OpenOnKind(const QString& kind)
+    {
+        TMainCForm* f = ShowOnHeating();
+        TGetElemsForm* w = f ? OpenSelection(f) : nullptr;
+        if (!w)
+            return nullptr;
+        QTreeWidget* kinds = Find<QTreeWidget>(w, QStringLiteral("ObjectTV"));
+        ClickItem(kinds, ItemByText(kinds, kind));
+        return w;
+    }
+    // The ids of the model's heating consumers whose height lies in [from, to], in id order.
+    QStringList ConsumersByHeight(const QString& from, const QString& to) const
+    {
+        return fServer.SqlRows(
+            QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = %1 AND Tip = 1 AND IdNetwork = 1 AND Geo "
+                           "BETWEEN %2 AND %3 AND IdKontur IN (SELECT Id FROM konturs WHERE IdObject = %1) ORDER BY Id")
+                .arg(Model())
+                .arg(from, to));
     }
     static void ClickItem(QTreeWidget* tree, QTreeWidgetItem* item, int column = 0)
     {
@@ -151,10 +176,7 @@ TEST_F(SelectionWindowsTest, ConsumersByHeightAreListedMarkedAndSelectedOnTheSch
     ASSERT_TRUE(Click(FindButton(w, QStringLiteral("GenerateSB"))));
     EXPECT_FALSE(WaitForm) << "the wait window closes";
 
-    const QStringList expected = fServer.SqlRows(
-        QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = %1 AND Tip = 1 AND IdNetwork = 1 AND Geo BETWEEN "
-                       "100 AND 104.5 AND IdKontur IN (SELECT Id FROM konturs WHERE IdObject = %1) ORDER BY Id")
-            .arg(Model()));
+    const QStringList expected = ConsumersByHeight(QStringLiteral("100"), QStringLiteral("104.5"));
     ASSERT_FALSE(expected.isEmpty());
     TXSGridPro* g = w->ResultGrid(0);
     EXPECT_EQ(Pages(w)->currentIndex(), 2);
@@ -165,7 +187,7 @@ TEST_F(SelectionWindowsTest, ConsumersByHeightAreListedMarkedAndSelectedOnTheSch
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(g->ColCount(), 4);
     EXPECT_EQ(g->Captions().value(3), QStringLiteral("Геодезия, м"));
-    const double first = g->Cells(3, 0).toDouble();
+    const double first = QLocale().toDouble(g->Cells(3, 0));
     EXPECT_GE(first, 100.0);
     EXPECT_LE(first, 104.5);
     EXPECT_FALSE(g->Cells(0, 0).isEmpty()) << "the consumer's address";
@@ -234,15 +256,164 @@ TEST_F(SelectionWindowsTest, ConsumersByHeightAreListedMarkedAndSelectedOnTheSch
     w->close();
 }
 
+// Up and Down in a cell editor end the edit as Enter does and move to the row above or below:
+// what was typed is kept; a text that is no number keeps the box open with its message; a date
+// picker with its calendar closed leaves the same way.
+TEST_F(SelectionWindowsTest, TheArrowsEndACellEditAsEnterDoesAndMoveTheRow)
+{
+    TDialogRecorder boxes;
+    TGetElemsForm* w = OpenOnKind(QStringLiteral("Потребитель"));
+    ASSERT_TRUE(w);
+    QTreeWidget* params = w->ParamsTree();
+    QTreeWidgetItem* geo = ItemByText(params, QStringLiteral("Геодезия, м"));
+    QTreeWidgetItem* people = ItemByText(params, QStringLiteral("Количество человек"));
+    QTreeWidgetItem* date = ItemByText(params, QStringLiteral("Дата включения"));
+    QTreeWidgetItem* contract = ItemByText(params, QStringLiteral("№-договора"));
+    ASSERT_TRUE(geo && people && date && contract);
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    const auto box = [&] { return w->findChild<QLineEdit*>(QStringLiteral("CellEdit")); };
+    const aValue& geoValue = w->ElemsArr[etPotr]->Values[7];
+    const aValue& peopleValue = w->ElemsArr[etPotr]->Values[8];
+    ASSERT_EQ(geoValue.aCap, QStringLiteral("Геодезия, м"));
+    ASSERT_EQ(peopleValue.aCap, QStringLiteral("Количество человек"));
+
+    EditCell(params, geo, 1);
+    ASSERT_TRUE(box());
+    ASSERT_TRUE(TypeInto(box(), QStringLiteral("100") + QLocale().decimalPoint() + QStringLiteral("5")));
+    QTest::keyClick(box(), Qt::Key_Down);
+    settle();
+    EXPECT_EQ(geoValue.aFloatMin, 100.5);
+    EXPECT_EQ(geo->text(1), QLocale().toString(100.5));
+    EXPECT_EQ(box(), nullptr);
+    EXPECT_EQ(params->currentItem(), people);
+
+    // A lone '-' is no number: the message, the box stays with the text; then a number and Up.
+    const int before = peopleValue.aIntMin;
+    EditCell(params, people, 1);
+    ASSERT_TRUE(box());
+    ASSERT_TRUE(TypeInto(box(), QStringLiteral("-")));
+    QTest::keyClick(box(), Qt::Key_Up);
+    settle();
+    EXPECT_EQ(boxes.Texts, QStringList {QStringLiteral("'-' - неверное значение.")});
+    ASSERT_TRUE(box());
+    EXPECT_TRUE(box()->isVisible());
+    EXPECT_EQ(box()->text(), QStringLiteral("-"));
+    EXPECT_EQ(peopleValue.aIntMin, before);
+    EXPECT_EQ(params->currentItem(), people);
+    ASSERT_TRUE(TypeInto(box(), QStringLiteral("5")));
+    QTest::keyClick(box(), Qt::Key_Up);
+    settle();
+    EXPECT_EQ(peopleValue.aIntMin, 5);
+    EXPECT_EQ(box(), nullptr);
+    EXPECT_EQ(params->currentItem(), geo);
+
+    // The date picker with its calendar closed.
+    EditCell(params, date, 2);
+    auto* picker = w->findChild<QDateEdit*>(QStringLiteral("CellDate"));
+    ASSERT_TRUE(picker);
+    QTest::keyClick(picker, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(w->findChild<QDateEdit*>(QStringLiteral("CellDate")), nullptr);
+    EXPECT_EQ(params->currentItem(), contract);
+    w->close();
+}
+
+// An empty answer of the values mode leaves the grid without a row; a query that appends after
+// it lists its rows from the first.
+TEST_F(SelectionWindowsTest, AnAppendAfterAnEmptyValuesAnswerListsEveryRow)
+{
+    TDialogRecorder boxes;
+    TGetElemsForm* w = OpenOnKind(QStringLiteral("Потребитель"));
+    ASSERT_TRUE(w);
+    QTreeWidgetItem* geo = ItemByText(w->ParamsTree(), QStringLiteral("Геодезия, м"));
+    ASSERT_TRUE(geo);
+    TickParam(w->ParamsTree(), geo);
+    TypeCell(w, geo, 1, QStringLiteral("100000"));
+    TypeCell(w, geo, 2, QStringLiteral("100001"));
+    Pages(w)->setCurrentIndex(1);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("CheckAllKontsBtn"))));
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("ValuesCB"))));
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("GenerateSB"))));
+    TXSGridPro* g = w->ResultGrid(0);
+    EXPECT_EQ(g->RowCount(), 0);
+
+    Pages(w)->setCurrentIndex(2);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("AutoClearCB"))));
+    Pages(w)->setCurrentIndex(0);
+    TypeCell(w, geo, 1, QStringLiteral("100"));
+    TypeCell(w, geo, 2, QStringLiteral("105"));
+    Pages(w)->setCurrentIndex(1);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("ValuesCB"))));
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("GenerateSB"))));
+    const QStringList expected = ConsumersByHeight(QStringLiteral("100"), QStringLiteral("105"));
+    ASSERT_FALSE(expected.isEmpty());
+    QStringList shown;
+    for (int r = 0; r < g->RowCount(); ++r)
+        shown << g->Cells(1, r);
+    shown.sort();
+    QStringList want = expected;
+    want.sort();
+    EXPECT_EQ(shown, want);
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(QLatin1Char('|')).toStdString();
+    w->close();
+}
+
+// "Исключить все параметры из запроса" on the parameters page takes every parameter of the kind
+// out of the query, as "Включить все" put them in; the contours chosen stay chosen.
+TEST_F(SelectionWindowsTest, ExcludeAllTakesTheParametersOutAndKeepsTheContours)
+{
+    TDialogRecorder boxes;
+    TGetElemsForm* w = OpenOnKind(QStringLiteral("Потребитель"));
+    ASSERT_TRUE(w);
+    QTreeWidget* params = w->ParamsTree();
+    ASSERT_GT(params->topLevelItemCount(), 0);
+    // The parameters follow the kind the arrow keys reach, and come back with it.
+    const QString first = params->topLevelItem(0)->text(0);
+    QTreeWidget* kinds = Find<QTreeWidget>(w, QStringLiteral("ObjectTV"));
+    QTest::keyClick(kinds, Qt::Key_Down);
+    EXPECT_NE(kinds->currentItem()->text(0), QStringLiteral("Потребитель"));
+    EXPECT_TRUE(params->topLevelItemCount() == 0 || params->topLevelItem(0)->text(0) != first);
+    QTest::keyClick(kinds, Qt::Key_Up);
+    ASSERT_EQ(kinds->currentItem()->text(0), QStringLiteral("Потребитель"));
+    ASSERT_GT(params->topLevelItemCount(), 0);
+    EXPECT_EQ(params->topLevelItem(0)->text(0), first);
+    const auto ticked = [params] {
+        int n = 0;
+        for (int i = 0; i < params->topLevelItemCount(); ++i)
+            n += params->topLevelItem(i)->checkState(0) == Qt::Checked;
+        return n;
+    };
+    Pages(w)->setCurrentIndex(1);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("CheckAllKontsBtn"))));
+    const QString konturs = w->GetCheckedKonturIds();
+    ASSERT_FALSE(konturs.isEmpty());
+    Pages(w)->setCurrentIndex(0);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("CheckAllSB"))));
+    ASSERT_EQ(ticked(), params->topLevelItemCount());
+    ASSERT_TRUE(w->ElemsArr[etPotr]->InZapr);
+
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("UnCheckAllSB"))));
+    EXPECT_EQ(ticked(), 0);
+    EXPECT_FALSE(w->ElemsArr[etPotr]->InZapr);
+    for (const aValue& v : w->ElemsArr[etPotr]->Values)
+        EXPECT_FALSE(v.inZapr);
+    EXPECT_EQ(w->GetCheckedKonturIds(), konturs) << "the contours stay chosen";
+    // The query now says that nothing is included, and asks nothing of the server.
+    Pages(w)->setCurrentIndex(1);
+    boxes.Texts.clear();
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("GenerateSB"))));
+    EXPECT_EQ(boxes.Texts, QStringList {QStringLiteral("Ни один из параметров не включен в запрос!")});
+    w->close();
+}
+
 TEST_F(SelectionWindowsTest, ParameterSetsAreSavedAndLoadedThroughTheButtons)
 {
-    TMainCForm* f = ShowOnHeating();
-    ASSERT_TRUE(f);
     QTemporaryDir dir;
-    TGetElemsForm* w = OpenSelection(f);
+    TGetElemsForm* w = OpenOnKind(QStringLiteral("Задвижка"));
     ASSERT_TRUE(w);
-    QTreeWidget* kinds = Find<QTreeWidget>(w, QStringLiteral("ObjectTV"));
-    ClickItem(kinds, ItemByText(kinds, QStringLiteral("Задвижка")));
     QTreeWidgetItem* flange = ItemByText(w->ParamsTree(), QStringLiteral("Присоединение(на подающей)"));
     ASSERT_TRUE(flange);
     TickParam(w->ParamsTree(), flange);
@@ -341,6 +512,108 @@ TEST_F(SelectionWindowsTest, EveryParameterOfEveryKindIsAnsweredAndTamperingIsRe
                          .arg(konturs))
             .value(0));
 
+    // An answer of each kind of value against the rows of the database: a street of the
+    // directory, a date range and number ranges over values the server keeps as text, a list
+    // choice. Each case's rows are the consumers of the network in the ticked contours that the
+    // condition holds for.
+    const auto ids = [&](const QString& sql) {
+        Dm->cdsDop->Close();
+        Dm->SConnection1->Call(QStringLiteral("ClientQuery"), {head + sql});
+        Dm->cdsDop->Open();
+        QStringList r;
+        for (Dm->cdsDop->First(); !Dm->cdsDop->Eof(); Dm->cdsDop->Next())
+            r << Dm->cdsDop->FieldByName(QStringLiteral("Id"))->AsString();
+        Dm->cdsDop->Close();
+        r.sort();
+        return r;
+    };
+    const QString elements = QStringLiteral("SELECT r.Id FROM scheme_rows r %1 WHERE r.IdObject = %2 AND r.Tip = %3 "
+                                            "AND r.IdNetwork = %4 AND r.IdKontur IN (%5) AND %6 ORDER BY r.Id");
+    const QString building = QStringLiteral("JOIN buildings b ON b.IdAddr = r.IdAddress AND r.IdAddress > 0");
+    // The street of the directory that the first consumer in the ticked contours lies on.
+    const QString street = fServer
+                               .SqlRows(QStringLiteral("SELECT a.IdStreet FROM scheme_rows r JOIN addresses a ON a.Id "
+                                                       "= r.IdAddress WHERE r.IdObject = %1 AND r.Tip = 1 AND "
+                                                       "r.IdNetwork = %2 AND r.IdKontur IN (%3) AND a.IdStreet > 0 "
+                                                       "ORDER BY r.Id LIMIT 1")
+                                            .arg(ActiveObjectId)
+                                            .arg(ActiveNetwork.Id)
+                                            .arg(konturs))
+                               .value(0);
+    ASSERT_FALSE(street.isEmpty());
+    // Dates kept as instants: every third valve set on the afternoon of one day, the others
+    // at the next midnight.
+    const QDate day(2015, 6, 10);
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE valve_params SET DataP = CASE WHEN IdValve % 3 = 0 THEN %1 ELSE "
+                                           "%2 END")
+                                .arg(day.startOfDay().addSecs(14 * 3600 + 1800).toMSecsSinceEpoch())
+                                .arg(day.addDays(1).startOfDay().toMSecsSinceEpoch())));
+    // A building's date of connection as the source-data grids write it: the instant.
+    const QString written = fServer
+                                .SqlRows(QStringLiteral("SELECT b.IdAddr FROM scheme_rows r JOIN buildings b ON "
+                                                        "b.IdAddr = r.IdAddress WHERE r.IdObject = %1 AND r.Tip = 1 "
+                                                        "AND r.IdNetwork = %2 AND r.IdKontur IN (%3) AND "
+                                                        "substr(b.DateVkl, 7, 4) = '2010' ORDER BY r.Id LIMIT 1")
+                                             .arg(ActiveObjectId)
+                                             .arg(ActiveNetwork.Id)
+                                             .arg(konturs))
+                                .value(0);
+    ASSERT_FALSE(written.isEmpty());
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE buildings SET DateVkl = '%1' WHERE IdAddr = %2")
+                                .arg(QDate(1997, 3, 15).startOfDay().addSecs(12 * 3600).toMSecsSinceEpoch())
+                                .arg(written)));
+    struct TCase
+    {
+        const char* What;
+        TElemType Kind;
+        int Param;
+        std::function<void(aValue&)> Set;
+        QString Joins, Condition;
+        int Tip = 1;
+    };
+    const QList<TCase> cases = {
+        {"street", etPotr, 0, [&](aValue& v) { v.aStrId.Id = street.toInt(); }, QString(),
+            QStringLiteral("r.IdAddress IN (SELECT Id FROM addresses WHERE IdStreet = %1)").arg(street)},
+        {"date of connection", etPotr, 4,
+            [](aValue& v) {
+                v.aDateMin = QDate(1995, 9, 1);
+                v.aDateMax = QDate(1999, 9, 1);
+            },
+            building,
+            QStringLiteral("(CAST(substr(b.DateVkl, 7, 4) AS INTEGER) BETWEEN 1995 AND 1999 OR b.IdAddr = %1)")
+                .arg(written)},
+        {"residents", etPotr, 8,
+            [](aValue& v) {
+                v.aIntMin = 0;
+                v.aIntMax = 100;
+            },
+            building, QStringLiteral("b.KolChel <> '' AND CAST(b.KolChel AS INTEGER) BETWEEN 0 AND 100")},
+        {"year of construction", etPotr, 2, [](aValue&) {}, building,
+            QStringLiteral("b.God <> '' AND CAST(b.God AS INTEGER) BETWEEN 1995 AND 2007")},
+        {"connection of dependent heating", etZSO, 2, [](aValue& v) { v.aArrStr.N = 1; },
+            QStringLiteral("JOIN potr_systems ps ON ps.IdPotr = r.Id AND ps.SysType = 1"),
+            QStringLiteral("ps.Sposob = 1")},
+        {"valve's date", etZad, 7,
+            [&](aValue& v) {
+                v.aDateMin = day;
+                v.aDateMax = day;
+            },
+            QStringLiteral("JOIN valve_params v ON v.IdValve = r.Id"), QStringLiteral("r.Id % 3 = 0"), 10},
+    };
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(t.What);
+        TElement e(t.Kind, 0);
+        aValue& v = e.Values[std::size_t(t.Param)];
+        v.inZapr = true;
+        t.Set(v);
+        const QStringList expected = fServer.SqlRows(
+            elements.arg(t.Joins).arg(ActiveObjectId).arg(t.Tip).arg(ActiveNetwork.Id).arg(konturs, t.Condition));
+        EXPECT_FALSE(expected.isEmpty()) << "the demo holds elements the condition finds";
+        QStringList sorted = expected;
+        sorted.sort();
+        EXPECT_EQ(ids(e.BuildSQL(c)), sorted);
+    }
+
     // What the window never writes is refused before anything runs.
     TElement ctp(etCTP, 0);
     ctp.Values[0].inZapr = true;
@@ -427,6 +700,14 @@ TEST_F(SelectionWindowsTest, TheSchemeFiguresAreTheServersCounts)
         rec.Script = {TDialogAnswer::File(dir.filePath(QStringLiteral("figures.xlsx")))};
         ASSERT_TRUE(Click(FindButton(form, QStringLiteral("ToExcelBtn"))));
         EXPECT_GT(QFile(dir.filePath(QStringLiteral("figures.xlsx"))).size(), 0);
+        // The title in 14 points, the section rows in bold 12.
+        if (const std::optional<TReadSheet> sheet =
+                ReadSheetExternally(dir.filePath(QStringLiteral("figures.xlsx")), QStringLiteral("xlsx"))) {
+            EXPECT_EQ(sheet->Cell(0, 2).value(QStringLiteral("size")).toDouble(), 14);
+            EXPECT_EQ(sheet->Cell(1, 0).value(QStringLiteral("size")).toDouble(), 12);
+            EXPECT_TRUE(sheet->Cell(1, 0).value(QStringLiteral("bold")).toBool());
+            EXPECT_EQ(sheet->Cell(12, 0).value(QStringLiteral("size")).toDouble(), 12);
+        }
         // The current source alone counts less than all.
         ASSERT_TRUE(Click(FindButton(form, QStringLiteral("Текущий"))));
         EXPECT_EQ(form->SourceSelector(), ActiveIstok.Id);

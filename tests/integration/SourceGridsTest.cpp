@@ -21,13 +21,16 @@
 #include "sourcedata/model/SourceCalls.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -106,6 +109,31 @@ protected:
         edit->selectAll();
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    // Opens the cell's editor as the user does (the cell focused, Enter); the editor or nullptr.
+    static QWidget* OpenEditor(TSourceGridForm& f, TIshRow* row, int column)
+    {
+        QTreeView* tree = f.Tree();
+        tree->setFocus();
+        tree->setCurrentIndex(f.Model().IndexOf(row, column));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::keyClick(tree, Qt::Key_Return);
+        return tree->findChild<QWidget*>(QStringLiteral("IshCellEditor"));
+    }
+    static int Column(const TSourceGridForm& f, const QString& caption)
+    {
+        const TColsArr& cols = f.ColArray();
+        for (size_t i = 0; i < cols.size(); ++i)
+            if (cols[i].ColCap == caption)
+                return int(i);
+        return -1;
+    }
+    // The dates written into the buildings' "Дата включения", in id order.
+    QStringList WrittenDates() const
+    {
+        return fServer.SqlRows(QStringLiteral(
+            "SELECT DateVkl FROM src_BuildingInfo WHERE DateVkl IS NOT NULL AND DateVkl <> '' ORDER BY Id"));
     }
 
     QString Db(const QString& sql) const
@@ -342,6 +370,7 @@ TEST_F(SourceGridsTest, TheExportIsReadBackAndThePrintHasItsHeadings)
         EXPECT_EQ(
             sheet->Cell(1, 0).value(QStringLiteral("v")).toString(), f->Model().CellText(*f->Model().Top()[0], 0));
         EXPECT_EQ(sheet->Cell(1, 0).value(QStringLiteral("fill")).toString(), QStringLiteral("D3E2DD"));
+        EXPECT_EQ(sheet->Cell(1, 0).value(QStringLiteral("size")).toDouble(), 12) << S(kind);
         EXPECT_EQ(sheet->Cell(1, 11).value(QStringLiteral("v")).toString(), QStringLiteral("-1"));
         EXPECT_EQ(sheet->RowCount(), 1 + f->Model().DataRowCount() + int(f->Model().Top().size()));
     }
@@ -442,12 +471,109 @@ TEST_F(SourceGridsTest, TheSourcesHeadsAreEditedAtTheirNetworkRowsAndWritten)
         QStringLiteral("57.0"));
     EXPECT_EQ(net->text(2), QStringLiteral("57"));
     SaveArtefact(Picture(f->window()), QStringLiteral("source_heads.png"));
+    // Minimised and restored in the frame, the grid is not read again.
+    {
+        const QString calls = fServer.CallLog(QStringLiteral("ivanov"));
+        ASSERT_TRUE(MinimiseAndRestore(f));
+        EXPECT_EQ(fServer.CallLog(QStringLiteral("ivanov")), calls);
+        EXPECT_EQ(f->CTPIshVST->currentItem(), net);
+    }
 
     // Read only: the server refuses, the cell shows its value again.
     Dm->SConnection1->Call(QStringLiteral("Test_SetAccess"), {kAdminRole, QStringLiteral("Dat_CTP_Napor"), 1});
     f->CellEdited(net, 2, 60);
     EXPECT_EQ(boxes.Texts, QStringList {QStringLiteral("Ошибка записи - возможно не указан питаемый контур!")});
     EXPECT_EQ(net->text(2), QStringLiteral("57"));
+}
+
+// A date cell: the picker of an empty cell opens empty and, untouched, writes nothing whether
+// the edit ends with Enter or with a click elsewhere; a typed date keeps its century (the
+// picker shows and gives the year in full, whatever the locale's short format); Delete empties
+// the date. A lookup with two entries of one caption stores the entry the user chose.
+TEST_F(SourceGridsTest, ADateCellStoresWhatIsPickedAndALookupTheChosenEntry)
+{
+    TDialogRecorder boxes;
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE src_BuildingInfo SET DateVkl = NULL")));
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO directories (Kind, Id, Cap) VALUES ('Nazn', 9001, 'Школа')")));
+    TSourceGridForm* f = Open(QStringLiteral("Исходные|Потребители|Строения"), QStringLiteral("SourcePotrNewForm"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->TableType(), 1000);
+    const int date = Column(*f, QStringLiteral("Дата включения"));
+    const int nazn = Column(*f, QStringLiteral("Назначение"));
+    ASSERT_GT(date, 0);
+    ASSERT_GT(nazn, 0);
+    TIshRow* row = FirstDataRow(*f);
+    TIshRow* other = FirstDataRow(*f, 1);
+    ASSERT_TRUE(row && other);
+
+    // Untouched: Enter, then a click on another cell.
+    for (bool click : {false, true}) {
+        SCOPED_TRACE(click ? "click elsewhere" : "Enter");
+        auto* picker = qobject_cast<QDateEdit*>(OpenEditor(*f, row, date));
+        ASSERT_NE(picker, nullptr);
+        EXPECT_TRUE(picker->text().trimmed().isEmpty()) << S(picker->text());
+        if (click) {
+            QTreeView* tree = f->Tree();
+            const QRect r = tree->visualRect(f->Model().IndexOf(other, nazn));
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());
+        } else {
+            QTest::keyClick(picker, Qt::Key_Return);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(f->Tree()->findChild<QDateEdit*>(QStringLiteral("IshCellEditor")), nullptr);
+        EXPECT_TRUE(WrittenDates().isEmpty()) << S(WrittenDates().join(QLatin1Char('|')));
+        EXPECT_EQ(row->Node.Values[size_t(date)].AsFloat(), 0.0);
+    }
+
+    // A date typed in the picker's own format, its year in full.
+    const QDate picked(2015, 3, 14);
+    auto* picker = qobject_cast<QDateEdit*>(OpenEditor(*f, row, date));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->displayFormat().contains(QLatin1String("yyyy"))) << S(picker->displayFormat());
+    // Part by part, each in full (the picker moves on to the next part by itself), without the
+    // separators.
+    QString padded = picker->displayFormat();
+    padded.replace(QRegularExpression(QStringLiteral("\\bd\\b")), QStringLiteral("dd"));
+    padded.replace(QRegularExpression(QStringLiteral("\\bM\\b")), QStringLiteral("MM"));
+    TypeKeys(picker, QLocale().toString(picked, padded).remove(QRegularExpression(QStringLiteral("[^\\p{L}\\p{N}]"))));
+    EXPECT_EQ(picker->date(), picked);
+    QTest::keyClick(picker, Qt::Key_Return);
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << S(boxes.Texts.join(QLatin1Char('|')));
+    ASSERT_EQ(WrittenDates().size(), 1);
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(WrittenDates()[0].toLongLong()).date(), picked) << S(WrittenDates()[0]);
+    EXPECT_EQ(DaysToDateTime(row->Node.Values[size_t(date)].AsFloat()).date(), picked);
+
+    // Delete empties it.
+    picker = qobject_cast<QDateEdit*>(OpenEditor(*f, row, date));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->date(), picked);
+    QTest::keyClick(picker, Qt::Key_Delete);
+    QTest::keyClick(picker, Qt::Key_Return);
+    EXPECT_TRUE(WrittenDates().isEmpty()) << S(WrittenDates().join(QLatin1Char('|')));
+    EXPECT_EQ(row->Node.Values[size_t(date)].AsFloat(), 0.0);
+
+    // The second of two entries captioned alike, picked from the open list with the keys.
+    auto* combo = qobject_cast<QComboBox*>(OpenEditor(*f, row, nazn));
+    ASSERT_NE(combo, nullptr);
+    QList<int> school;
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemText(i) == QStringLiteral("Школа"))
+            school << i;
+    ASSERT_EQ(school.size(), 2);
+    const int wanted = combo->itemData(school[1]).toInt();
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(combo->view()->isVisible());
+    for (int i = combo->currentIndex(); i < school[1]; ++i)
+        QTest::keyClick(combo->view(), Qt::Key_Down);
+    for (int i = combo->currentIndex(); i > school[1]; --i)
+        QTest::keyClick(combo->view(), Qt::Key_Up);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    EXPECT_EQ(combo->currentIndex(), school[1]);
+    QTest::keyClick(combo, Qt::Key_Return);
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << S(boxes.Texts.join(QLatin1Char('|')));
+    EXPECT_EQ(row->Node.Values[size_t(nazn)].AsInt(), wanted);
+    EXPECT_EQ(
+        Db(QStringLiteral("SELECT count(*) FROM src_BuildingInfo WHERE Nazn = %1").arg(wanted)), QStringLiteral("1"));
 }
 
 } // namespace

@@ -122,7 +122,7 @@ protected:
         return id;
     }
 
-    // The source's regime on a network type, which gives its passport information.
+    // The source's regime on a network type: its head and flow row there.
     void AddRegime(int source, int network)
     {
         int id = source;
@@ -140,14 +140,14 @@ TEST_F(TSourcesServerTest, NewSourcesSaveTheirRowsAndAlwaysAskForTheirPassport)
     TObjPtr<TPNS> pns = SavedNew<TPNS>(QStringLiteral("ПНС-1"));
     TObjPtr<TReservuar> rez = SavedNew<TReservuar>(QStringLiteral("РЧВ-1"));
 
-    // Each passport request ran (fast placement or not) and stopped at the first data set that
-    // a new source has nothing in: the reservoir checks its hydraulics before its information.
-    EXPECT_EQ(fBoxes.Texts,
-        QStringList({QStringLiteral("Не удалось найти данные по Источнику (Инфо)"),
-            QStringLiteral("Не удалось найти данные по ЦТП (Инфо)"),
-            QStringLiteral("Не удалось найти данные по ПНС (Инфо)"),
-            QStringLiteral("Не удалось найти данные по Резервуар (Гидравлика)")}));
-    EXPECT_TRUE(passports.Shown.empty());
+    // Each passport request ran (fast placement or not) and found its data: a source just drawn
+    // has no regime on any network yet, and its passport is where its networks are ticked.
+    EXPECT_TRUE(fBoxes.Texts.isEmpty()) << S(fBoxes.Texts.join(QLatin1Char('|')));
+    ASSERT_EQ(passports.Shown.size(), 4u);
+    const TSourcePassport::TKind kinds[] = {TSourcePassport::TKind::IstKotelDat, TSourcePassport::TKind::CTP,
+        TSourcePassport::TKind::PNSDat, TSourcePassport::TKind::HydroRezervWhater};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(passports.Shown[i].Kind, kinds[i]) << i;
     EXPECT_EQ(EditorState.ObjId, -1);
     EXPECT_EQ(EditorState.ObjType(), obNil);
 
@@ -234,6 +234,7 @@ TEST_F(TSourcesServerTest, PassportsFindTheirDataAndTakeTheCaptionBack)
     for (TIstok* o : std::initializer_list<TIstok*> {kotel.get(), ctp.get(), pns.get(), rez.get()})
         AddRegime(o->Id(), kNetwork);
     fBoxes.Texts.clear();
+    passports.Shown.clear();
 
     // Another model: the reservoir is asked for with the network and still finds its data; a
     // boiler house is asked for with the model and does not.

@@ -659,11 +659,37 @@ TEST_F(ObjectImportTest, ABadWorkbookAndAnImportWithoutOne)
         kinds->scrollToItem(last);
         QTest::mouseClick(kinds->viewport(), Qt::LeftButton, Qt::NoModifier, kinds->visualItemRect(last).center());
         EXPECT_EQ(Find<QLabel>(w, QStringLiteral("IdentLabel"))->text(), QStringLiteral("Ключевое поле (Код)"));
+        // A kind without a workbook: the workbook is what is missing.
+        ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Импорт"))));
         checked = true;
     };
     EXPECT_TRUE(Trigger(FindAction(f, QStringLiteral("acImportExcel"))));
     EXPECT_TRUE(checked);
-    EXPECT_TRUE(boxes.Texts.contains(QStringLiteral("Файл не загружен")));
+    EXPECT_EQ(boxes.Texts.count(QStringLiteral("Файл не загружен")), 2) << boxes.Texts.join(u'|').toStdString();
+
+    // A workbook without a kind: the kind is what is missing, and nothing is sent.
+    const QString book = dir.filePath(QStringLiteral("объекты.xlsx"));
+    if (!Write(book, QJsonArray {QJsonArray {QStringLiteral("Абонентский номер")}, QJsonArray {QStringLiteral("1")}}))
+        GTEST_SKIP() << "no independent spreadsheet writer";
+    TDialogRecorder second;
+    checked = false;
+    second.OnModal = [&](QDialog& d) {
+        auto* w = qobject_cast<TExcelImportForm*>(&d);
+        if (!w)
+            return;
+        second.Script.push_back(TDialogAnswer::File(book));
+        ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Обзор"))));
+        EXPECT_EQ(Find<QLabel>(w, QStringLiteral("StatusLabel"))->text(), QStringLiteral("Файл загружен"));
+        ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Импорт"))));
+        EXPECT_EQ(
+            Find<QPlainTextEdit>(w, QStringLiteral("ResultMemo"))->toPlainText(), QStringLiteral("Результаты импорта"));
+        checked = true;
+    };
+    EXPECT_TRUE(Trigger(FindAction(f, QStringLiteral("acImportExcel"))));
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(second.Texts.contains(QStringLiteral("Не выбран тип объекта")))
+        << second.Texts.join(u'|').toStdString();
+    EXPECT_FALSE(second.Texts.contains(QStringLiteral("Файл не загружен")));
 }
 
 } // namespace

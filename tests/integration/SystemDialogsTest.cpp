@@ -254,6 +254,34 @@ TEST_F(SystemDialogsTest, SupplyTemperatureAndBackPressureChecks)
     }
 }
 
+// Below full access to the throttle right a stored back-pressure washer is not checked on OK: at
+// level 0 its diameter is not shown and stays off, at level 1 it reads; the load is written and
+// the washer stays as stored.
+TEST_F(SystemDialogsTest, AWasherTheUserMayNotChangeDoesNotStopOk)
+{
+    Install(1);
+    for (int level : {0, 1}) {
+        SCOPED_TRACE(level);
+        fServer.Sql(QStringLiteral("UPDATE potr_systems SET Nagr = 0, Podpor = 1, DiamPodpor = 15"));
+        SetRule(QStringLiteral("Dat_Potr_ZSO_Drossel"), level);
+        Boxes.clear();
+        ThroughPicture("Podogr_Otop", [&](TSystemDialog& d) {
+            QLineEdit* diam = Edit(d, "PodporDiam");
+            EXPECT_EQ(diam->isEnabled(), level == 1);
+            EXPECT_TRUE(level == 0 || diam->isReadOnly());
+            EXPECT_EQ(diam->text(), level == 1 ? QStringLiteral("15") : QString());
+            Type(d, "NagrDBEdit", QStringLiteral("7"));
+            Ok(d);
+            EXPECT_FALSE(d.isVisible());
+            if (d.isVisible())
+                QTest::keyClick(&d, Qt::Key_Escape);
+        });
+        EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
+        EXPECT_EQ(System(QStringLiteral("Nagr, Podpor, DiamPodpor"), 1), QStringLiteral("7.0|1|15.0"));
+    }
+    SetRule(QStringLiteral("Dat_Potr_ZSO_Drossel"), 2);
+}
+
 // Every member opens from its picture of the diagram, takes a load in the user's unit (the
 // inner-air ventilation computes it from the air capacity), writes it, and the picture of
 // each dialog is kept.

@@ -175,6 +175,68 @@ TEST_F(TkDatPassportTest, AHeaderClickSortsDescendingFirstAndEveryFurtherClickFl
     EXPECT_EQ(Shown, 1);
 }
 
+// A header sort keeps the fitting the user focused: "Редактировать" then opens that fitting,
+// wherever the sort put its row; the arrow keys move the focus from there.
+TEST_F(TkDatPassportTest, ASortKeepsTheFocusedFittingForTheButtons)
+{
+    QStringList directions; // the direction each fitting dialog opened with
+    OnForm = [&](TPassportForm& f) {
+        if (f.objectName() == QLatin1String("TTKZadDatForm")) {
+            directions << f.Edit(QStringLiteral("NaprEdit"))->text();
+            if (directions.size() <= 2) {
+                Type(f, QStringLiteral("NameEdit"), QStringLiteral("З-%1").arg(directions.size()));
+                Click(f, QStringLiteral("OkBtn"));
+            } else {
+                Click(f, QStringLiteral("CancelBtn"));
+            }
+            return;
+        }
+        f.show();
+        TArmatTree& tree = Tree(f);
+        ASSERT_EQ(tree.model()->rowCount(), 2);
+        const auto clickRow = [&](int row) {
+            QTest::mouseClick(
+                tree.viewport(), Qt::LeftButton, {}, tree.visualRect(tree.model()->index(row, 0)).center());
+        };
+        const auto rowOf = [&](const QString& direction) {
+            for (int row = 0; row < tree.model()->rowCount(); ++row)
+                if (Cell(f, row, 0) == direction)
+                    return row;
+            return -1;
+        };
+        const QString into = QStringLiteral("ТК-Б | ТК-1");
+        const QString out = QStringLiteral("ТК-1 | ТК-Б");
+        // Both sections get a fitting, the second through its row.
+        clickRow(rowOf(into));
+        Click(f, QStringLiteral("NewBtn"));
+        ASSERT_EQ(directions, QStringList {into});
+        clickRow(rowOf(out));
+        Click(f, QStringLiteral("NewBtn"));
+        ASSERT_EQ(directions, QStringList({into, out}));
+
+        clickRow(rowOf(into));
+        const int before = rowOf(into);
+        QHeaderView* h = tree.header();
+        // One direction or the other moves the row.
+        for (int clicks = 0; clicks < 2 && rowOf(into) == before; ++clicks)
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                QPoint(h->sectionViewportPosition(0) + h->sectionSize(0) / 2, h->height() / 2));
+        ASSERT_NE(rowOf(into), before) << "the sort moved the row";
+        EXPECT_EQ(tree.currentIndex().row(), rowOf(into));
+        EXPECT_EQ(tree.Focused()->Napr, into);
+        // The arrows move on from the focused fitting and back.
+        const bool first = rowOf(into) == 0;
+        QTest::keyClick(&tree, first ? Qt::Key_Down : Qt::Key_Up);
+        EXPECT_EQ(tree.Focused()->Napr, out);
+        QTest::keyClick(&tree, first ? Qt::Key_Up : Qt::Key_Down);
+        EXPECT_EQ(tree.Focused()->Napr, into);
+        Click(f, QStringLiteral("EditBtn"));
+        EXPECT_EQ(directions.value(2), into);
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    Open(Chamber);
+}
+
 TEST_F(TkDatPassportTest, TheRowComparisonFollowsEachColumnsKind)
 {
     TArmatNode a, b;

@@ -42,7 +42,7 @@ if kind == "xlsx":
             out["cells"].append({"r": c.row - 1, "c": c.column - 1,
                                  "t": "n" if isinstance(c.value, (int, float)) else "s",
                                  "v": c.value, "bold": bool(c.font.b), "fill": fill,
-                                 "size": float(c.font.sz or 11)})
+                                 "size": float(c.font.sz or 11), "italic": bool(c.font.i)})
     for key, dim in ws.column_dimensions.items():
         if dim.customWidth and dim.width:
             out["widths"][str(column_index_from_string(key) - 1)] = dim.width
@@ -64,7 +64,7 @@ else:
                     fill = "%02X%02X%02X" % tuple(rgb)
             out["cells"].append({"r": r, "c": c, "t": "n" if cell.ctype == xlrd.XL_CELL_NUMBER else "s",
                                  "v": cell.value, "bold": bool(font.bold), "fill": fill,
-                                 "size": font.height / 20.0})
+                                 "size": font.height / 20.0, "italic": bool(font.italic)})
     for c, info in sh.colinfo_map.items():
         out["widths"][str(c)] = info.width / 256.0
 print(json.dumps(out, ensure_ascii=False))

@@ -1,6 +1,9 @@
 // Every test program runs with a real QApplication on the offscreen platform,
-// so widgets, timers and sockets behave as in the client.
+// so widgets, timers and sockets behave as in the client; a design fault fails the test.
 #include "LeakSuppressions.h"
+#include "TestLocale.h"
+
+#include "platform/core/DesignFault.h"
 
 #include <QApplication>
 
@@ -10,7 +13,11 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    test_locale::ApplyFromEnvironment();
     QApplication app(argc, argv);
+    test_locale::SetDefaultFromEnvironment();
     ::testing::InitGoogleTest(&argc, argv);
+    // A declaration that names what is not there fails the test that meets it.
+    SetDesignFaultHandler([](const QString& what) { ADD_FAILURE() << what.toStdString(); });
     return RUN_ALL_TESTS();
 }

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -14,9 +15,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -75,6 +79,19 @@ bool Reachable(QWidget* w, QString* why)
         !modal->isAncestorOf(own, QWindow::IncludeTransients) &&
         (modal->modality() == Qt::ApplicationModal || own->isAncestorOf(modal, QWindow::IncludeTransients))) {
         *why = QStringLiteral("behind the modal window \"%1\"").arg(modal->title());
+        return false;
+    }
+    return true;
+}
+
+// Whether the user can reach `w` to act on it; a test failure naming the act and why not.
+bool Actionable(QWidget* w, const char* act)
+{
+    if (!w)
+        return false;
+    QString why;
+    if (!Reachable(w, &why)) {
+        ADD_FAILURE() << act << " " << w->objectName().toStdString() << ": " << why.toStdString();
         return false;
     }
     return true;
@@ -193,26 +210,16 @@ QAction* FindAction(QWidget* root, const QString& caption)
 
 bool Click(QWidget* w)
 {
-    if (!w)
+    if (!Actionable(w, "Cannot click"))
         return false;
-    QString why;
-    if (!Reachable(w, &why)) {
-        ADD_FAILURE() << "Cannot click " << w->objectName().toStdString() << ": " << why.toStdString();
-        return false;
-    }
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     return true;
 }
 
 QMenu* RightClick(QWidget* w, QPoint pos)
 {
-    if (!w)
+    if (!Actionable(w, "Cannot right-click"))
         return nullptr;
-    QString why;
-    if (!Reachable(w, &why)) {
-        ADD_FAILURE() << "Cannot right-click " << w->objectName().toStdString() << ": " << why.toStdString();
-        return nullptr;
-    }
     if (pos.isNull())
         pos = w->rect().center();
     QTest::mouseClick(w, Qt::RightButton, {}, pos);
@@ -224,26 +231,57 @@ QMenu* RightClick(QWidget* w, QPoint pos)
 
 bool DoubleClick(QWidget* w)
 {
-    if (!w)
+    if (!Actionable(w, "Cannot double-click"))
         return false;
-    QString why;
-    if (!Reachable(w, &why)) {
-        ADD_FAILURE() << "Cannot double-click " << w->objectName().toStdString() << ": " << why.toStdString();
+    QTest::mouseDClick(w, Qt::LeftButton, {}, w->rect().center());
+    return true;
+}
+
+bool ClickTab(QWidget* root, const QString& caption)
+{
+    for (QTabBar* bar : root->findChildren<QTabBar*>())
+        for (int i = 0; i < bar->count(); ++i) {
+            if (PlainCaption(bar->tabText(i)) != caption)
+                continue;
+            QString why;
+            if (!Reachable(bar, &why) || !bar->isTabVisible(i) || !bar->isTabEnabled(i)) {
+                ADD_FAILURE() << "Cannot click the tab " << caption.toStdString() << ": "
+                              << (why.isEmpty() ? std::string("hidden or greyed") : why.toStdString());
+                return false;
+            }
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+            if (bar->currentIndex() != i) {
+                ADD_FAILURE() << "The tab " << caption.toStdString() << " did not open";
+                return false;
+            }
+            return true;
+        }
+    ADD_FAILURE() << "No tab " << caption.toStdString();
+    return false;
+}
+
+bool DoubleClickCell(QTableWidget* table, int row, int column)
+{
+    if (!Actionable(table, "Cannot double-click"))
+        return false;
+    // A page just shown lays its table out on the next pass of the event loop.
+    QCoreApplication::processEvents();
+    table->scrollToItem(table->item(row, column));
+    const QRect cell = table->visualRect(table->model()->index(row, column));
+    if (!table->viewport()->rect().contains(cell.center())) {
+        ADD_FAILURE() << "The cell " << row << ", " << column << " of " << table->objectName().toStdString()
+                      << " is not in view";
         return false;
     }
-    QTest::mouseDClick(w, Qt::LeftButton, {}, w->rect().center());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     return true;
 }
 
 bool TypeInto(QWidget* w, const QString& text)
 {
-    if (!w)
+    if (!Actionable(w, "Cannot type into"))
         return false;
-    QString why;
-    if (!Reachable(w, &why)) {
-        ADD_FAILURE() << "Cannot type into " << w->objectName().toStdString() << ": " << why.toStdString();
-        return false;
-    }
     w->setFocus(Qt::MouseFocusReason);
     if (auto* edit = qobject_cast<QLineEdit*>(w))
         edit->selectAll();
@@ -338,6 +376,29 @@ bool Trigger(QAction* action)
             return Click(b);
     action->trigger();
     return true;
+}
+
+bool MinimiseAndRestore(QWidget* w)
+{
+    if (!w)
+        return false;
+    // A child window of the frame goes down and up in its sub-window; a window of its own in the
+    // task bar.
+    QWidget* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    if (!frame)
+        frame = w->window();
+    if (!frame->isVisible()) {
+        ADD_FAILURE() << "Cannot minimise the hidden window " << w->objectName().toStdString();
+        return false;
+    }
+    frame->showMinimized();
+    QCoreApplication::processEvents();
+    const bool minimised = frame->isMinimized();
+    frame->showNormal();
+    QCoreApplication::processEvents();
+    if (!minimised)
+        ADD_FAILURE() << "The window " << w->objectName().toStdString() << " did not minimise";
+    return minimised && !frame->isMinimized() && w->isVisible();
 }
 
 QImage Picture(QWidget* w)

@@ -17,6 +17,7 @@ class QAbstractButton;
 class QAction;
 class QLabel;
 class QMenu;
+class QTableWidget;
 class QWidget;
 
 namespace ui_test {
@@ -41,6 +42,11 @@ QAction* FindAction(QWidget* root, const QString& caption);
 // widget is hidden, greyed or covered by a disabled ancestor.
 bool Click(QWidget* w);
 bool DoubleClick(QWidget* w);
+// Clicks the tab captioned `caption` of the tab bars under `root`; false (and a test failure)
+// when there is none, or it is hidden or greyed, or the click did not make its page current.
+bool ClickTab(QWidget* root, const QString& caption);
+// Double-clicks the cell (row, column) of a table where the user sees it.
+bool DoubleClickCell(QTableWidget* table, int row, int column);
 // Presses and releases the right button at `pos` of `w` (its middle when null), with the
 // context-menu request the platform makes of it: the pop-up menu that opened, or nullptr.
 QMenu* RightClick(QWidget* w, QPoint pos = QPoint());
@@ -59,6 +65,11 @@ QStringList MenuCaptions(QMenu* menu);
 // Presses a tool bar's button or a menu's action the way the user reaches it: through the
 // widget that shows it when there is one, else through its menu.
 bool Trigger(QAction* action);
+
+// Minimises the window that holds `w` (its sub-window of the frame, else its own window) and
+// restores it, as the user does from the task bar or the frame; false (and a test failure)
+// when it is hidden or did not go down.
+bool MinimiseAndRestore(QWidget* w);
 
 // What the window shows now, at one device pixel per logical pixel.
 QImage Picture(QWidget* w);

@@ -7,6 +7,7 @@
 #include "platform/ui/Dialogs.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "shell/ClientDataModul.h"
+#include "shell/CommandState.h"
 #include "shell/MainCForm.h"
 #include "shell/MainWindows.h"
 #include "shell/MsgForm.h"
@@ -21,6 +22,7 @@
 #include <QScopeGuard>
 
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -132,7 +134,7 @@ TRunOnlySettings TRunOnlySettings::Of(const TParamSet& ps)
     TRunOnlySettings s;
     s.Ras_Tochnost = ps.Ras_Tochnost;
     s.RasTeploPoteri_Tochnost = ps.RasPoteri.RasTeploPoteri_Tochnost;
-    s.GruntTemp = float(ps.TeploPoteri.GruntTemp);
+    s.GruntTemp = ps.TeploPoteri.GruntTemp;
     s.TeploPoteriType = ps.TeploPoteri.TeploPoteriType;
     s.PadTemp = ps.RasPoteri.PadTemp ? 1 : 0;
     return s;
@@ -147,8 +149,47 @@ void TRunOnlySettings::RestoreInto(TParamSet& ps) const
     ps.TeploPoteri.GruntTemp = GruntTemp;
 }
 
+namespace {
+
+// While a launch runs, the commands that start one or change its model, network or source are
+// off: the window's messages that the input check lets run, and the calls' own waiting, may
+// carry a click on "Расчет", a network choice or the program's end. Input that queued meanwhile
+// is taken before they come back on, so that a click made during the launch never starts
+// another one after it.
+class TLaunchScope
+{
+public:
+    TLaunchScope()
+    {
+        SetLaunchRunning(true);
+        UpdateCommands();
+    }
+    ~TLaunchScope()
+    {
+        // (Not while an error leaves the launch: the window's handlers do not run then.)
+        if (std::uncaught_exceptions() == 0)
+            QCoreApplication::processEvents();
+        SetLaunchRunning(false);
+        UpdateCommands();
+    }
+    TLaunchScope(const TLaunchScope&) = delete;
+    TLaunchScope& operator=(const TLaunchScope&) = delete;
+
+private:
+    static void UpdateCommands()
+    {
+        if (MainCForm)
+            MainCForm->UpdateActions();
+    }
+};
+
+} // namespace
+
 void DoRaschet(int mode, int regime, double temperature)
 {
+    if (LaunchRunning())
+        return;
+    const TLaunchScope running;
     if (ActiveIstok.Id <= 0 && ParamSet.CalcIsts < 2)
         return ShowMessageBox(QStringLiteral("Не выбран активный источник!"));
     // Settings confirmed for this run only go back on every path out, a thrown error too.
@@ -204,8 +245,7 @@ bool CheckInputData(int sourceId, const QString& sourceCaption, int networkId, i
     TWaitScope wait;
     QCoreApplication::processEvents();
     Log(QStringLiteral("Проверка исходных данных: ") + sourceCaption, true, kBold);
-    if (IsHeating(ActiveNetwork.Base) && MainCForm && MainCForm->TempEdit &&
-        !LocaleNumber(MainCForm->TempEdit->text())) {
+    if (IsHeating(ActiveNetwork.Base) && MainCForm && MainCForm->TempEdit && !MainCForm->OutdoorTemperature()) {
         Log(QStringLiteral("Некорректное значение температуры!"), true, kError);
         MainCForm->TempEdit->setFocus();
         return true;

@@ -42,7 +42,7 @@ struct TRunOnlySettings
 {
     float Ras_Tochnost = 0;
     float RasTeploPoteri_Tochnost = 0;
-    float GruntTemp = 0;
+    double GruntTemp = 0; // kept as the setting holds it: a float would come back with a binary tail
     int TeploPoteriType = 0;
     int PadTemp = 0;
     // Reads them from ps, or puts them back into it.

@@ -6,6 +6,8 @@
 
 #include "calc/results/ResultTable.h"
 
+#include "platform/core/LocaleNumber.h"
+
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 
@@ -45,11 +47,7 @@ const QString kLabel = QStringLiteral("Дроссельные устройств
 // printf with the locale's decimal separator, the width kept.
 QString Printf(double v, const QByteArray& format)
 {
-    QString s = QString::asprintf(format.constData(), v);
-    const QChar sep = LocaleDecimalSeparator();
-    if (sep != QLatin1Char('.'))
-        s.replace(QLatin1Char('.'), sep);
-    return s;
+    return LocalePrintf(format.constData(), v);
 }
 
 // The user's format of nozzle and washer diameters.
@@ -116,6 +114,7 @@ TResTableDecl Table(const char* cls, const QString& caption, int headerHeight)
     d.ValueCount = Count;
     d.BoldSources = false;
     d.UnderlineFocus = true;
+    d.IconButtons = true; // but the washer-only family's (TDrosselForm)
     d.Show = TResShow::ConsumerOrCTP;
     d.Colours = [](const TResTreeModel& m, int node, int) -> std::optional<QColor> {
         return m.Node(node).isIstok ? QColor(Qt::white) : kConsumerColour;
@@ -124,6 +123,9 @@ TResTableDecl Table(const char* cls, const QString& caption, int headerHeight)
     d.Sheet.Fit = {0};
     d.Print.SourceBarOnly = true;
     d.Print.SourceFill = qRgb(240, 240, 240);
+    d.Print.HeaderBold = true;
+    d.Print.NameHeaderLeft = true;
+    d.Print.NameHeaderBold = true;
     return d;
 }
 
@@ -154,18 +156,18 @@ void Elevator(const TResRowReader& r, double* v, const QByteArray& suffix)
 // The elevator's five columns from the first (the chamber by the diameter format or "%4.1f").
 QList<TResColumn> ElevatorColumns(bool chamberAsDiameter)
 {
-    const QString chamber = QStringLiteral("Диам. камеры смешения, мм");
+    const QString chamber = QStringLiteral("Диам. камеры смеше- ния, мм");
     return {chamberAsDiameter ? Diameter(chamber, 46, DiamSm) : Number(chamber, 46, DiamSm, "%4.1f"),
-        Whole(QStringLiteral("Номер элеватора"), 46, ElevNum),
-        Diameter(QStringLiteral("Диам. сопла элеватора, мм"), 46, DiamSoplo),
-        Mixing(QStringLiteral("Коэф. смешения"), 39, KoefSm),
-        Number(QStringLiteral("Дрос. напор элеватором, м"), 46, DrosNapEl, "%5.2f")};
+        Whole(QStringLiteral("Номер элева- тора"), 46, ElevNum),
+        Diameter(QStringLiteral("Диам. сопла элева- тора, мм"), 46, DiamSoplo),
+        Mixing(QStringLiteral("Коэф. смеше- ния"), 39, KoefSm),
+        Number(QStringLiteral("Дрос. напор элева- тором, м"), 46, DrosNapEl, "%5.2f")};
 }
 
 // The throttle washers' count, bore and head.
 QList<TResColumn> WasherTriple(int countWidth, int diamWidth, int headWidth)
 {
-    return {Washers(QStringLiteral("Количество шайб"), countWidth, KolSh),
+    return {Washers(QStringLiteral("Коли- чество шайб"), countWidth, KolSh),
         Diameter(QStringLiteral("Диам. шайбы, мм"), diamWidth, DiamSh),
         Number(QStringLiteral("Дрос. напор шайбой, м"), headWidth, DrosNapSh, "%6.2f")};
 }
@@ -269,6 +271,7 @@ TResTableDecl Drossel()
         {kLabel + QStringLiteral("ГВС 2-ступенчатая смешанная"), kLabel + QStringLiteral("ГВС параллельного включения"),
             kLabel + QStringLiteral("вентил. нагрев внутр. воздуха"),
             kLabel + QStringLiteral("вентил. нагрев наруж. воздуха")}}};
+    d.IconButtons = false;
     d.Fill = WasherSystem;
     d.Columns = WasherColumns({170, 107, 60, 54, 55, 57, 60});
     WasherPrint(d);
@@ -306,6 +309,7 @@ TResTableDecl PredGVSDros()
     TResTableDecl d = Table(
         "TPredGVSDrosForm", QStringLiteral("Результаты -> Предвключенная ГВС + ЗСО -> Дроссельные устройства"), 90);
     d.Code = 7;
+    d.ShowHint = QStringLiteral("Показать объект на схеме");
     d.Fill = [](const TResRowReader& r, TResNode& n, double* v, int) {
         Head(r, n, v, "Kol_N", "Diam_N");
         v[KolShG] = r.I("KolGVS_N");
@@ -321,10 +325,10 @@ TResTableDecl PredGVSDros()
     };
     d.Columns = {ResCapColumn(kName, 128), ResCap2Column(kNazn, 75),
         Number(QStringLiteral("Напор на вводе в систему, м"), 46, NaporVvod, "%5.2f"),
-        Whole(QStringLiteral("Количество шайб ГВС"), 46, KolShG),
+        Whole(QStringLiteral("Коли- чество шайб ГВС"), 46, KolShG),
         Diameter(QStringLiteral("Диам. шайбы ГВС, мм"), 46, DiamShG),
         Number(QStringLiteral("Дрос. напор шайбой ГВС, м"), 46, DrosNapShG, "%6.2f"),
-        Whole(QStringLiteral("Количество шайб Байпасс"), 39, KolShB),
+        Whole(QStringLiteral("Коли- чество шайб Байпасс"), 39, KolShB),
         Diameter(QStringLiteral("Диам. шайбы Байпасс, мм"), 46, DiamShB),
         Number(QStringLiteral("Дрос. напор шайбой Байпасс, м"), 46, DrosNapShB, "%6.2f"),
         Number(QStringLiteral("Напор на вводе в ЗСО, м"), 46, NaporVvodZSO, "%5.2f")};
@@ -340,6 +344,7 @@ TResTableDecl PredGVSDros()
             {QStringLiteral("Дрос. напор элева- тором, м"), 14}, {QStringLiteral("Коли- чество шайб"), 15},
             {QStringLiteral("Диам. шайбы, мм"), 16}, {QStringLiteral("Дрос. напор шайбой, м"), 17},
             {QStringLiteral("Напор в ЗСО, м"), 18}});
+    d.Print.HeaderBold = false; // but the name's
     d.Print.Preview = QStringLiteral("Дроссельные устройства: ГВС 1-ступ. предвкл. + ЗСО");
     d.Print.Second = QStringLiteral("Дроссельные устройства:  ГВС 1-ступ. предвкл. + Зав. сис. отопления");
     return d;

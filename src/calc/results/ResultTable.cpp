@@ -1,5 +1,7 @@
 #include "calc/results/ResultTable.h"
 
+#include "platform/core/LocaleNumber.h"
+#include "platform/ui/Captions.h"
 #include "platform/remote/ClientDataSet.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -26,18 +28,14 @@ QString FormatResValue(double v, const char* format)
     if (std::strcmp(format, ResFmt::General) == 0)
         return QLocale().toString(v, 'g', 15);
     const char* f = std::strcmp(format, ResFmt::Heat) == 0 ? EdIzmFormats[size_t(HeatUnit())] : format;
-    QString s = QString::asprintf(f, v).trimmed();
-    const QChar sep = LocaleDecimalSeparator();
-    if (sep != QLatin1Char('.'))
-        s.replace(QLatin1Char('.'), sep);
-    return s;
+    return LocalePrintf(f, v).trimmed();
 }
 
 QString ResText(const QString& declared)
 {
     if (!declared.contains(QLatin1Char('{')))
-        return declared;
-    QString r = declared;
+        return BreakableCaption(declared);
+    QString r = BreakableCaption(declared);
     r.replace(QStringLiteral("{unit}"), EdIzmCaps[size_t(HeatUnit())]);
     const int kind = ParamSet.Tables.IspDiam;
     r.replace(QStringLiteral("{diam}"),
@@ -383,8 +381,18 @@ QVariant TResTreeModel::data(const QModelIndex& index, int role) const
     const int col = index.column();
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
+        // A right-aligned number stands at the cell's edge: printf's leading blanks would only
+        // take the room it needs.
+        if (fDecl.Columns[col].Align & Qt::AlignRight) {
+            QString t = CellText(node, col);
+            qsizetype b = 0;
+            while (b < t.size() && t[b] == QLatin1Char(' '))
+                ++b;
+            return b ? t.mid(b) : t;
+        }
         return CellText(node, col);
+    case Qt::ToolTipRole:
+        return CellText(node, col).trimmed();
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(fDecl.Columns[col].Align);
     case Qt::BackgroundRole:

@@ -50,7 +50,8 @@ inline const char* const General = "%g";
 } // namespace ResFmt
 QString FormatResValue(double v, const char* format);
 // A declared text with the user's units filled in: "{unit}" the heat unit's caption, "{diam}"
-// the diameter title of the diameter kind the results use ("Диаметр, мм внутренний").
+// the diameter title of the diameter kind the results use ("Диаметр, мм внутренний"); its
+// designed word breaks ("отопле- ния") become soft hyphens.
 QString ResText(const QString& declared);
 
 // What one row of the data set gives the node; values are the node's numbers.
@@ -197,6 +198,9 @@ struct TResPrintDecl
     bool WithTime = false; // the print date with the time
     QList<int> Columns; // the tree's columns printed, in order; widths follow the tree's
     QList<TResHeaderGroup> Header; // First indexes Columns
+    bool HeaderBold = false; // the column titles in bold
+    bool NameHeaderLeft = false; // the first column's title left-aligned
+    bool NameHeaderBold = false; // the first column's title in bold, whatever the others
     bool Summary = false; // the totals as the window shows them
     bool SummaryLoadsOnly = false; // of them the heat loads alone
     bool SourceBarOnly = false; // a source row prints its caption alone
@@ -244,7 +248,13 @@ struct TResTableDecl
     QString Caption; // the window's caption; a variant's from the main window
     QString FillCaption; // set by every fill when not empty
     int Width = 800; // outer width, fixed unless Resizable
-    bool Resizable = false;
+    bool Resizable = false; // the window's width follows the user
+    int MinWidth = 0; // a resizable window's least width (0: Width)
+    bool ResizableColumns = false; // the user drags the header's column borders
+    bool IconButtons = false; // the bottom panel's buttons show glyphs, their captions as hints
+    QString ShowHint = QStringLiteral("Показать на схеме текущий элемент");
+    QString RefreshHint = QStringLiteral("Обновить данные");
+    QString PrintHint = QStringLiteral("Распечатать данные");
     int MinHeight = 300;
     bool AppWindow = true; // a task-bar button of its own
     bool Monitor = true; // placed on ParamSet.WindMonitors.Res

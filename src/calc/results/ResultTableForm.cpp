@@ -6,6 +6,8 @@
 #include "platform/remote/SocketConnection.h"
 #include "platform/sheet/SheetWriter.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Captions.h"
+#include "platform/ui/PaintedText.h"
 #include "platform/ui/TextToolButton.h"
 #include "scheme/arrays/AllArrays.h"
 #include "shell/ClientDataModul.h"
@@ -17,6 +19,7 @@
 #include "shell/TreeExportService.h"
 #include "shell/WaitForm.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,6 +37,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeView>
@@ -43,6 +47,8 @@
 #include <cstring>
 
 namespace {
+
+constexpr double kLeastTitleSize = 6;
 
 // The titles above a captionless tree header, each over the columns of its group, following
 // the columns' widths as the user or the tree changes them.
@@ -73,7 +79,16 @@ protected:
             p.setPen(palette().color(QPalette::Mid));
             p.drawRect(r.adjusted(0, 0, -1, -1));
             p.setPen(palette().color(QPalette::WindowText));
-            p.drawText(r.adjusted(2, 1, -2, -1), Qt::AlignCenter | Qt::TextWordWrap, text);
+            const QRect room = r.adjusted(2, 1, -2, -1);
+            const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+            // The designed widths were drawn for a smaller screen font: a title that does not
+            // fit its box at the panel's size takes a smaller one, down to the least that reads.
+            QFont own = f;
+            while (own.pointSizeF() > kLeastTitleSize && !TextFitsBox(text, own, room, flags))
+                own.setPointSizeF(own.pointSizeF() - 0.5);
+            p.setFont(own);
+            p.drawText(room, flags, text);
+            NotePaintedText({text, own, room, flags, "header panel"});
         };
         for (const TResHeaderGroup& g : fGroups) {
             const int n = std::max<int>(1, int(g.Subs.size()));
@@ -91,7 +106,7 @@ protected:
             for (int i = 0; i < n; ++i)
                 box(QRect(dx + h->sectionViewportPosition(g.First + i), half, h->sectionSize(g.First + i),
                         height() - half),
-                    g.Subs[i]);
+                    ResText(g.Subs[i]));
         }
     }
 
@@ -99,6 +114,41 @@ private:
     QTreeView* fTree;
     QList<TResHeaderGroup> fGroups;
 };
+
+// The tree's own header where it carries the captions: a caption that does not fit its
+// section at the header's size wraps in a smaller one, down to the least that reads.
+class TFitHeader : public QHeaderView
+{
+public:
+    explicit TFitHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) { setProperty("vdPaintsOwnText", true); }
+
+protected:
+    void paintSection(QPainter* p, const QRect& rect, int section) const override
+    {
+        if (!rect.isValid())
+            return;
+        const QString text =
+            model() ? model()->headerData(section, orientation(), Qt::DisplayRole).toString() : QString();
+        QStyleOptionHeader o;
+        initStyleOption(&o);
+        o.rect = rect;
+        o.section = section;
+        o.text = text;
+        o.textAlignment = defaultAlignment();
+        const QRect room = style()->subElementRect(QStyle::SE_HeaderLabel, &o, this);
+        const int flags = int(defaultAlignment());
+        QFont f = font();
+        while (f.pointSizeF() > kLeastTitleSize && !TextFitsBox(text, f, room, flags))
+            f.setPointSizeF(f.pointSizeF() - 0.5);
+        p->save();
+        p->setFont(f);
+        QHeaderView::paintSection(p, rect, section);
+        p->restore();
+        NotePaintedText({text, f, room, flags, "header"});
+    }
+};
+
+constexpr int kNumberMargin = 1;
 
 // The cells of a result tree: the whole cell filled in the row's colour, the focused row blended
 // in the selection colour, thin grid lines right and below.
@@ -118,9 +168,28 @@ public:
         if (back.isValid())
             p->fillRect(option.rect, back);
         QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
         o.state &= ~QStyle::State_Selected;
         o.backgroundBrush = Qt::NoBrush;
-        QStyledItemDelegate::paint(p, o, index);
+        // A number takes the cell's width but for a pixel each side: the style's text margins
+        // would cut the widest numbers of the narrow columns.
+        const bool number =
+            (o.displayAlignment & Qt::AlignRight) && o.features.testFlag(QStyleOptionViewItem::HasDisplay);
+        const QString text = o.text;
+        if (number)
+            o.text.clear();
+        QStyle* style = o.widget ? o.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
+        if (number && !text.isEmpty()) {
+            const QRect room = option.rect.adjusted(kNumberMargin, 0, -kNumberMargin - 1, 0);
+            p->save();
+            p->setFont(o.font);
+            p->setPen(o.palette.color(QPalette::Text));
+            p->drawText(
+                room, int(o.displayAlignment), QFontMetrics(o.font).elidedText(text, Qt::ElideRight, room.width()));
+            p->restore();
+            NotePaintedText({text, o.font, room, int(o.displayAlignment), "result cell", true});
+        }
         p->save();
         p->setPen(QColor(208, 208, 208));
         p->drawLine(option.rect.topRight(), option.rect.bottomRight());
@@ -154,6 +223,33 @@ QCheckBox* Check(QWidget* parent, const char* name, const QString& caption, cons
 }
 
 constexpr int kDetailWidth = 400;
+
+// The bottom panel's buttons as glyphs: what each does stays in its hint, its caption is its
+// name for the keyboard and assistive tools.
+void ShowGlyphs(QWidget* panel)
+{
+    const struct
+    {
+        const char* Name;
+        const char* Theme;
+        QStyle::StandardPixmap Fallback;
+    } glyphs[] = {{"RefreshBtn", "view-refresh", QStyle::SP_BrowserReload},
+        {"ShowSelBtn", "edit-select-all", QStyle::SP_FileDialogDetailedView},
+        {"ShowBtn", "zoom-fit-best", QStyle::SP_FileDialogContentsView},
+        {"SelOtklonUchsBtn", "dialog-ok-apply", QStyle::SP_DialogApplyButton},
+        {"UpdateDiamBtn", "document-revert", QStyle::SP_BrowserReload},
+        {"ToExcelBtn", "x-office-spreadsheet", QStyle::SP_DialogSaveButton},
+        {"PrintBtn", "document-print", QStyle::SP_FileIcon}};
+    for (const auto& g : glyphs) {
+        auto* b = panel->findChild<QToolButton*>(QString::fromLatin1(g.Name));
+        if (!b)
+            continue;
+        b->setIcon(QIcon::fromTheme(QString::fromLatin1(g.Theme), panel->style()->standardIcon(g.Fallback)));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        if (b->toolTip().isEmpty())
+            b->setToolTip(b->text());
+    }
+}
 
 const QString kFedHint = QStringLiteral("Отображать результаты расчетов по потребителям от дочерних источников");
 const QString kNoPrintData = QStringLiteral("Отсутствуют данные для печати!");
@@ -199,6 +295,8 @@ void TResultTableForm::BuildUi()
             : fDecl.Query == TResQuery::DiamHeat || fDecl.Query == TResQuery::DiamWater ? QStringLiteral("DiamsVST")
             : fDecl.Query == TResQuery::Consumers                                       ? QStringLiteral("PotrResVST")
                                                                                         : QStringLiteral("ResUchVST"));
+    if (fDecl.HeaderPanel.isEmpty())
+        fTree->setHeader(new TFitHeader(fTree));
     fTree->setModel(fModel);
     fTree->setUniformRowHeights(true);
     fTree->setAllColumnsShowFocus(true);
@@ -206,11 +304,13 @@ void TResultTableForm::BuildUi()
     fTree->setSelectionMode(QAbstractItemView::SingleSelection);
     fTree->setRootIsDecorated(true);
     fTree->setItemDelegate(new TResCellDelegate(fTree, fDecl.UnderlineFocus));
+    // Its numbers go through the painted-text recorder, as the delegate draws them.
+    fTree->setProperty("vdPaintsOwnText", true);
     QHeaderView* h = fTree->header();
     h->setStretchLastSection(false);
     h->setSectionsClickable(fDecl.Sortable);
     h->setSortIndicatorShown(fDecl.Sortable);
-    h->setSectionResizeMode(fDecl.Resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+    h->setSectionResizeMode(fDecl.ResizableColumns ? QHeaderView::Interactive : QHeaderView::Fixed);
     for (int c = 0; c < int(fDecl.Columns.size()); ++c)
         fTree->setColumnWidth(c, fDecl.Columns[c].Width);
     if (!fDecl.HeaderPanel.isEmpty()) {
@@ -243,7 +343,7 @@ void TResultTableForm::BuildUi()
         fSearch->SetParTree(fTree);
         for (int i = 0; i < fSearch->ColumnCBox->count(); ++i)
             fSearch->ColumnCBox->setItemText(
-                i, ResText(fDecl.Columns[fSearch->ColumnCBox->itemData(i).toInt()].Header));
+                i, PlainCaptionText(ResText(fDecl.Columns[fSearch->ColumnCBox->itemData(i).toInt()].Header)));
         lay->addWidget(fSearch);
     }
     lay->addWidget(BuildBottom());
@@ -253,11 +353,13 @@ void TResultTableForm::BuildUi()
     if (!fDecl.Detail.isEmpty())
         width += kDetailWidth + 10;
     if (fDecl.Resizable) {
-        setMinimumSize(fDecl.Width, fDecl.MinHeight);
+        setMinimumSize(fDecl.MinWidth > 0 ? fDecl.MinWidth : fDecl.Width, fDecl.MinHeight);
         resize(std::max(fDecl.Width, width), 480);
     } else {
         setFixedWidth(std::max(fDecl.Width, width));
-        setMinimumHeight(fDecl.MinHeight);
+        // No less than its panels need: the least height they need stands over the declared one.
+        lay->activate();
+        setMinimumHeight(std::max(fDecl.MinHeight, lay->minimumSize().height()));
         resize(width, std::max(480, sizeHint().height()));
     }
     UpdateLegend();
@@ -271,15 +373,14 @@ QWidget* TResultTableForm::BuildBottom()
     v->setContentsMargins(0, 0, 0, 0);
     auto* row = new QHBoxLayout;
     v->addLayout(row);
-    auto* refresh = TextToolButton(panel, "RefreshBtn", QStringLiteral("Обновить"), QStringLiteral("Обновить данные"));
+    auto* refresh = TextToolButton(panel, "RefreshBtn", QStringLiteral("Обновить"), fDecl.RefreshHint);
     connect(refresh, &QToolButton::clicked, this, [this] { UpdateGrid(); });
     row->addWidget(refresh);
     fShowSelBtn = TextToolButton(panel, "ShowSelBtn", QStringLiteral("Выделенные"),
         QStringLiteral("Выводить в таблицу, только выделенные на схеме элементы"), true);
     connect(fShowSelBtn, &QToolButton::clicked, this, [this] { UpdateGrid(); });
     row->addWidget(fShowSelBtn);
-    auto* show = TextToolButton(
-        panel, "ShowBtn", QStringLiteral("Показать"), QStringLiteral("Показать на схеме текущий элемент"));
+    auto* show = TextToolButton(panel, "ShowBtn", QStringLiteral("Показать"), fDecl.ShowHint);
     connect(show, &QToolButton::clicked, this, &TResultTableForm::ShowBtnClick);
     row->addWidget(show);
     if (fDecl.ReplaceButton) {
@@ -320,9 +421,11 @@ QWidget* TResultTableForm::BuildBottom()
         panel, "ToExcelBtn", QStringLiteral("Экспорт"), QStringLiteral("Записать данные в файл формата MS Excel"));
     connect(excel, &QToolButton::clicked, this, &TResultTableForm::ToExcelBtnClick);
     row->addWidget(excel);
-    auto* print = TextToolButton(panel, "PrintBtn", QStringLiteral("Печать"), QStringLiteral("Распечатать данные"));
+    auto* print = TextToolButton(panel, "PrintBtn", QStringLiteral("Печать"), fDecl.PrintHint);
     connect(print, &QToolButton::clicked, this, &TResultTableForm::PrintBtnClick);
     row->addWidget(print);
+    if (fDecl.IconButtons)
+        ShowGlyphs(panel);
 
     if (!fDecl.Totals.isEmpty() || !fDecl.UnitLabel.isEmpty()) {
         auto* totals = new QHBoxLayout;
@@ -347,6 +450,7 @@ QWidget* TResultTableForm::BuildBottom()
     }
     if (fDecl.LossLegend) {
         auto* legend = new QHBoxLayout;
+        legend->setSpacing(3); // six squares and their texts within the narrowest table
         v->addLayout(legend);
         const QColor squares[] = {QColor(141, 199, 243), QColor(144, 247, 177), QColor(255, 169, 170),
             QColor(255, 206, 149), QColor(166, 211, 255), QColor(212, 212, 212)};
@@ -382,13 +486,13 @@ QWidget* TResultTableForm::BuildDetail()
         auto* grid = new QGridLayout(box);
         grid->setVerticalSpacing(2);
         int r = 0;
-        // A line: its caption, then each value after its label.
+        // A line: its caption over the values, so that a long caption reads on one line.
         for (const TResDetailLine& line : g.Lines) {
             auto* cap = new QLabel(ResText(line.Caption), box);
             cap->setProperty("vdDeclared", line.Caption);
             cap->setWordWrap(true);
-            grid->addWidget(cap, r, 0);
-            int c = 1;
+            grid->addWidget(cap, r++, 0, 1, -1);
+            int c = 0;
             for (const TResDetailValue& value : line.Values) {
                 grid->addWidget(new QLabel(value.Label, box), r, c++);
                 auto* l = new QLabel(QStringLiteral("0"), box);
@@ -880,27 +984,57 @@ TReport TResultTableForm::MakeReport() const
         r.TitleBand.Cells.append(TReportCell {0, pageWidth, QStringLiteral("\n\n\n\n") + GetKonturPath(ActiveKontur.Id),
             Qt::AlignLeft | Qt::AlignTop, false, 8});
 
-    // The column header: each printed column under its group's title.
-    QStringList heads;
-    for (int i = 0; i < int(p.Columns.size()); ++i)
-        heads.append(ResText(fDecl.Columns[p.Columns[i]].Header));
+    // The column header: a group's title spans the columns of its group, their own titles
+    // under it; a column of no group has its title the whole height.
+    constexpr double kHeadSize = 6.5;
+    constexpr double kCellPad = 1.6; // the report's room around a cell's text, both sides
+    const auto head = [&p](double left, double width, const QString& text, bool name = false) {
+        const bool bold = p.HeaderBold || (name && p.NameHeaderBold);
+        const Qt::Alignment align = name && p.NameHeaderLeft ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
+        return TReportCell {left, width, text, align, bold, kHeadSize, true};
+    };
+    const auto spanWidth = [&r](int first, int n) {
+        double w = 0;
+        for (int i = first; i < first + n && i < int(r.Columns.size()); ++i)
+            w += r.Columns[i].Width;
+        return w;
+    };
+    double titleHeight = 0;
+    for (const TResHeaderGroup& g : p.Header)
+        if (!g.Subs.isEmpty() && g.First < int(r.Columns.size())) {
+            const double w = spanWidth(g.First, int(g.Subs.size()));
+            const double units =
+                ReportTextHeight(ResText(g.Title), MmToUnits(std::max(1.0, w - kCellPad)), kHeadSize, false);
+            titleHeight = std::max(titleHeight, units / kReportUnitsPerInch * 25.4 + kCellPad);
+        }
+    QList<bool> grouped(p.Columns.size(), false);
+    r.ColumnHeader.MinHeight = 12;
     for (const TResHeaderGroup& g : p.Header) {
+        if (g.First >= int(r.Columns.size()))
+            continue;
         if (g.Subs.isEmpty()) {
-            if (g.First < heads.size())
-                heads[g.First] = ResText(g.Title);
+            grouped[g.First] = true;
+            r.ColumnHeader.Cells.append(
+                head(r.Columns[g.First].Left, r.Columns[g.First].Width, ResText(g.Title), g.First == 0));
             continue;
         }
-        for (int i = 0; i < int(g.Subs.size()) && g.First + i < heads.size(); ++i)
-            heads[g.First + i] = ResText(g.Title) + QLatin1Char('\n') + g.Subs[i];
+        TReportCell title = head(r.Columns[g.First].Left, spanWidth(g.First, int(g.Subs.size())), ResText(g.Title));
+        title.Height = titleHeight;
+        r.ColumnHeader.Cells.append(title);
+        for (int i = 0; i < int(g.Subs.size()) && g.First + i < int(r.Columns.size()); ++i) {
+            grouped[g.First + i] = true;
+            TReportCell sub = head(r.Columns[g.First + i].Left, r.Columns[g.First + i].Width, ResText(g.Subs[i]));
+            sub.Top = titleHeight;
+            r.ColumnHeader.Cells.append(sub);
+        }
     }
-    r.ColumnHeader.MinHeight = 12;
-    for (int i = 0; i < int(heads.size()); ++i)
-        r.ColumnHeader.Cells.append(
-            TReportCell {r.Columns[i].Left, r.Columns[i].Width, heads[i], Qt::AlignCenter, false, 6.5, true});
+    for (int i = 0; i < int(p.Columns.size()); ++i)
+        if (!grouped[i])
+            r.ColumnHeader.Cells.append(
+                head(r.Columns[i].Left, r.Columns[i].Width, ResText(fDecl.Columns[p.Columns[i]].Header), i == 0));
     if (p.Additional)
         r.ColumnHeader.Cells.append(
-            TReportCell {x, extraWidth, QStringLiteral("Дополнительная информация\nсистема ГВС / система Отопления"),
-                Qt::AlignCenter, false, 6.5, true});
+            head(x, extraWidth, QStringLiteral("Дополнительная информация\nсистема ГВС / система Отопления")));
 
     const std::vector<int> order = fModel->TreeOrder();
     r.RowCount = int(order.size());

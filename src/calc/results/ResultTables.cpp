@@ -689,6 +689,7 @@ TResTableDecl ResPredGVS()
         QStringLiteral("Результаты -> ГВС 1-ступенчатая предвключенная + Зав. система отопления"), 1009, 0);
     d.IdField = QStringLiteral("IdObj");
     d.UnitLabel.clear();
+    d.ShowHint = QStringLiteral("Показать объект на схеме");
     d.ValueCount = Count;
     d.Fill = [](const TResRowReader& r, TResNode& n, double* v, int) {
         ConsumerHead(r, n, "IdObj");
@@ -950,6 +951,8 @@ TResTableDecl UchResHol()
     d.Code = 1210;
     d.FedOption = false;
     d.LossLegend = true;
+    d.UnderlineFocus = true;
+    d.IconButtons = true;
     d.Show = TResShow::Pipe;
     d.ValueCount = Count;
     d.Fill = [](const TResRowReader& r, TResNode& n, double* v, int) {
@@ -1015,6 +1018,8 @@ TResTableDecl UchHolRecDiams()
     d.Query = TResQuery::DiamWater;
     d.DeviationOption = true;
     d.BoldSources = false;
+    d.UnderlineFocus = true;
+    d.IconButtons = true;
     d.Show = TResShow::Pipe;
     d.ValueCount = Count;
     d.Fill = [](const TResRowReader& r, TResNode& n, double* v, int) {
@@ -1058,6 +1063,8 @@ TResTableDecl RecomDiams()
     d.Caption = QStringLiteral("Рекомендуемые диаметры");
     d.Width = 560;
     d.Resizable = true;
+    d.ResizableColumns = true;
+    d.UnderlineFocus = true;
     d.AppWindow = false;
     d.StayOnTop = false;
     d.Query = TResQuery::DiamHeat;
@@ -1065,6 +1072,7 @@ TResTableDecl RecomDiams()
     d.Search = false;
     d.Show = TResShow::Pipe;
     d.HeaderHeight = 50;
+    d.HeaderPointSize = 8; // three lines of the widest caption within the header's height
     d.ValueCount = Count;
     d.Fill = [](const TResRowReader& r, TResNode& n, double* v, int) {
         SectionEnds(r, n);
@@ -1111,6 +1119,9 @@ TResTableDecl UchResDrain()
     d.Caption = QStringLiteral("Результаты -> Трубопроводы");
     d.Width = 891;
     d.Resizable = true;
+    d.MinWidth = 200;
+    d.ResizableColumns = true;
+    d.UnderlineFocus = true;
     d.MinHeight = 250;
     d.Query = TResQuery::PipesOneSource;
     d.Code = 1220;
@@ -1178,6 +1189,9 @@ TResTableDecl PotrDrainRes()
     d.UnitLabel.clear();
     d.FedOption = false;
     d.BoldSources = false;
+    d.ResizableColumns = true;
+    d.RefreshHint = QStringLiteral("Обновить содержимое таблицы");
+    d.PrintHint.clear();
     d.Show = TResShow::Consumer;
     d.HeaderHeight = 40;
     d.ValueCount = Count;

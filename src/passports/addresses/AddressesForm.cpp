@@ -197,11 +197,15 @@ TAddressesForm::TAddressesForm(QWidget* owner) : QDialog(owner)
     ClearGrid(fStreets);
     ClearGrid(fAddresses);
 
+    // The lists below follow the row the user makes current, by a click or by the keys.
     connect(fCities, &TXSGridPro::Click, this, [this] { FillStreetsGrid(-1); });
-    connect(fStreets, &TXSGridPro::Click, this, [this] {
+    connect(fCities, &TXSGridPro::RowKeyed, this, [this] { FillStreetsGrid(-1); });
+    const auto streetChosen = [this] {
         if (fAutoUpdate->isChecked())
             FillAddressesGrid(true);
-    });
+    };
+    connect(fStreets, &TXSGridPro::Click, this, streetChosen);
+    connect(fStreets, &TXSGridPro::RowKeyed, this, streetChosen);
     connect(fStreets, &TXSGridPro::CaptionClick, this, [](TXSGridPro* g, int col) { SortByCaption(g, col); });
     connect(fAddresses, &TXSGridPro::CaptionClick, this, [](TXSGridPro* g, int col) { SortByCaption(g, col); });
     connect(refresh, &QPushButton::clicked, this, [this] { FillAddressesGrid(false); });

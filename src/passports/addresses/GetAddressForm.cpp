@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <functional>
+
 namespace {
 
 QToolButton* ToolButton(const char* name, const QString& text, const QString& hint)
@@ -55,6 +57,23 @@ int ItemId(const QListWidgetItem* it)
     return it ? it->data(Qt::UserRole).toInt() : -1;
 }
 
+// The street list: a move of its current row by the keys lists that street's addresses, as a
+// click does.
+class TStreetList : public QListWidget
+{
+public:
+    std::function<void()> RowKeyed;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const int before = currentRow();
+        QListWidget::keyPressEvent(e);
+        if (currentRow() != before && RowKeyed)
+            RowKeyed();
+    }
+};
+
 } // namespace
 
 TGetAddressForm::TGetAddressForm(QWidget* owner) : QDialog(owner)
@@ -74,7 +93,9 @@ TGetAddressForm::TGetAddressForm(QWidget* owner) : QDialog(owner)
     search->addWidget(fSearch, 1);
     search->addWidget(find);
     grid->addLayout(search, 1, 0);
-    fStreets = new QListWidget;
+    auto* streets = new TStreetList;
+    streets->RowKeyed = [this] { FillAddresses(); };
+    fStreets = streets;
     fStreets->setObjectName(QStringLiteral("StreetsCBox"));
     fStreets->setToolTip(QStringLiteral("Выберите улицу из списка. После чего будет загружен список её адресов."));
     grid->addWidget(fStreets, 2, 0);

@@ -86,11 +86,14 @@ TPassportDecl ArendEditDecl()
 
 int RunArendEdit(bool isNew)
 {
+    // A new tenant's contract date is today's, put into the row itself so that the date the
+    // dialog shows is the date that is stored, typed over or not.
+    if (isNew)
+        RequireDataModule()
+            ->cdsDop->FieldByName(QStringLiteral("Dogovor_Data"))
+            ->SetAsString(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
     const TPassportDecl decl = ArendEditDecl();
     TPassportForm form(decl, QApplication::activeWindow());
     form.FormShow();
-    if (isNew)
-        form.Ctl<QLineEdit>(TArendCtl::ContractDate)
-            .setText(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
     return ExecModal(form, form.windowTitle());
 }

@@ -176,7 +176,8 @@ TPassportDecl MakeDecl()
     const QString lengths = QStringLiteral("Протяженность тепловых сетей в двухтрубном исчислении, м ");
     const TControlDecl networks = SourceNetworksControl(kFirstPage);
 
-    d.Controls = AddressControls(kTehnRule, -1, -1, -1);
+    // The boiler house's address text opens nothing: only its button picks.
+    d.Controls = AddressControls(kTehnRule, -1, -1, -1, false);
     d.Controls << QList<TControlDecl> {scheme, name, number,
         tehn(QStringLiteral("DBEdit1"), QStringLiteral("Геодезия, м"), QStringLiteral("Geo"), {}, S::Schema),
         tehn(QStringLiteral("DBEdit29"), QStringLiteral("летний"), QStringLiteral("RashodLeto"), flows),
@@ -245,7 +246,11 @@ TPassportDecl MakeDecl()
     grid.Items = {QStringLiteral("Станционный №"), QStringLiteral("Марка"), QStringLiteral("Тип"),
         QStringLiteral("Регистр. №"), QStringLiteral("Заводской №"), QStringLiteral("Дата изг."),
         QStringLiteral("Дата посл. рем."), QString()};
-    grid.DoubleClicked = EditKotBtnClick;
+    // The grid is read at every level; a double click edits only where the edit button may.
+    grid.DoubleClicked = [](TPassportForm& f) {
+        if (f.Control(QStringLiteral("SpeedButton1"))->isEnabled())
+            EditKotBtnClick(f);
+    };
     auto fuel = [&](const QString& n, const QString& caption, TCtl kind, const QString& field, const QString& group) {
         return OnPage(C(n, caption, kind, S::PotrSystem, field, kKotluRule), kBoilersPage, group);
     };

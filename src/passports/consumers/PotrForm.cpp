@@ -407,6 +407,7 @@ namespace {
 TPassportDecl MakeDecl()
 {
     TPassportDecl d = PrintedConsumerDecl(QStringLiteral("TPotrForm"), kFirstPage);
+    d.GoToKonturHint = QStringLiteral("Перейти в контур, где расположен данный элемент");
 
     const QList<TControlDecl> address = AddressControls(kCaptionRule, static_cast<int>(TPotrCtl::AddressEdit),
         static_cast<int>(TPotrCtl::AddressBtn), static_cast<int>(TPotrCtl::DelAddressSB));
@@ -475,16 +476,18 @@ TPassportDecl MakeDecl()
 
 } // namespace
 
-QList<TControlDecl> AddressControls(const QString& rule, int editHandle, int pickHandle, int clearHandle)
+QList<TControlDecl> AddressControls(
+    const QString& rule, int editHandle, int pickHandle, int clearHandle, bool clickPicks)
 {
     TControlDecl address =
         ControlDecl(editHandle, QStringLiteral("AddressEdit"), QStringLiteral("Адрес"), TCtl::Computed);
     address.Page = kAbovePages;
     address.Text = kNoAddress;
-    address.DoubleClicked = [](TPassportForm& f) {
-        if (IdAddress(f) <= 0 && f.Control(QStringLiteral("AddressEdit"))->isEnabled())
-            qobject_cast<QPushButton*>(f.Control(QStringLiteral("AddressBtn")))->click();
-    };
+    if (clickPicks)
+        address.Clicked = [](TPassportForm& f) {
+            if (IdAddress(f) <= 0 && f.Control(QStringLiteral("AddressEdit"))->isEnabled())
+                qobject_cast<QPushButton*>(f.Control(QStringLiteral("AddressBtn")))->click();
+        };
     TControlDecl pick = ControlDecl(
         pickHandle, QStringLiteral("AddressBtn"), QStringLiteral("Выбрать адрес"), TCtl::Button, S::PotrInfo, {}, rule);
     pick.Page = kAbovePages;
@@ -524,7 +527,11 @@ QList<TControlDecl> TenantControls(const QString& rule, const QStringList& colum
     TControlDecl grid =
         OnPage(ControlDecl(gridHandle, QStringLiteral("ArendGrid"), QString(), TCtl::Grid), kTenantsPage);
     grid.Items = columns;
-    grid.DoubleClicked = EditTenant;
+    // The list is read at every level; a double click edits only where the edit button may.
+    grid.DoubleClicked = [](TPassportForm& f) {
+        if (f.Control(QStringLiteral("EditSB"))->isEnabled())
+            EditTenant(f);
+    };
     c << grid;
     return c;
 }
@@ -552,6 +559,13 @@ QString BuildingRule(const TPassportForm& f)
 }
 
 } // namespace
+
+int BuildingLevel(const TPassportForm& f)
+{
+    // A variant reads the building of the base model and never writes it.
+    const int level = TPassportForm::Level(BuildingRule(f));
+    return IsBaseObject ? level : std::min(level, 1);
+}
 
 namespace {
 
@@ -620,10 +634,9 @@ void SetIdAddress(TPassportForm& f, int value)
     if (!f.Control(QStringLiteral("NaznCBox")))
         return;
     LoadBuilding(f);
-    const bool editable = TPassportForm::Level(BuildingRule(f)) == 2 && IsBaseObject;
     for (const QString& page : {kBuildingPage, kTenantsPage}) {
         f.SetPageShown(page, true);
-        f.SetPageEnabled(page, editable);
+        f.LimitPage(page, BuildingLevel(f));
     }
     if (f.Control(QStringLiteral("ArendGrid")))
         FillArendGrid(f);

@@ -49,8 +49,10 @@ void SetIdAddress(TPassportForm& f, int value);
 // the building's texts) under the rule.
 QList<TControlDecl> BuildingPageControls(const QString& rule);
 // The address line above the pages with its pick and clear buttons (under the rule), at the
-// handles given (-1: none).
-QList<TControlDecl> AddressControls(const QString& rule, int editHandle, int pickHandle, int clearHandle);
+// handles given (-1: none). With `clickPicks` a click on the address text of a building without
+// an address opens the picker as the pick button does.
+QList<TControlDecl> AddressControls(
+    const QString& rule, int editHandle, int pickHandle, int clearHandle, bool clickPicks = true);
 // A write step whose refusal is reported and the next steps still run; its own action where
 // given.
 TWriteStep ReportingStep(TPassSet set, const QString& refused, std::function<bool(TPassportForm&)> action = {});
@@ -58,6 +60,8 @@ TWriteStep ReportingStep(TPassSet set, const QString& refused, std::function<boo
 bool SaveBuilding(TPassportForm& f);
 // The tenants grid filled again from the server.
 void FillArendGrid(TPassportForm& f);
+// The level of the building and tenants pages: their rule's, at most 1 in a variant.
+int BuildingLevel(const TPassportForm& f);
 // The tenants page: its buttons under the rule and its grid (at the handle) with the captions.
 QList<TControlDecl> TenantControls(const QString& rule, const QStringList& columns, int gridHandle);
 // The tenants' load columns of the form show the stored values unconverted (the water passports'

@@ -99,16 +99,8 @@ void AddressShown(TPassportForm& f, int value)
         ShowPage(f, kImagesPage);
         return;
     }
-    const bool editable = TPassportForm::Level(kDopInfoRule) == 2 && IsBaseObject;
-    f.SetPageEnabled(kBuildingPage, true);
-    for (const TControlDecl& c : BuildingPageControls(kDopInfoRule))
-        if (QWidget* w = f.Control(c.Name)) {
-            w->setEnabled(editable);
-            if (QWidget* label = f.Label(c.Name))
-                label->setEnabled(editable);
-        }
     f.SetPageShown(kReadingsPage, true);
-    f.SetPageEnabled(kReadingsPage, editable);
+    f.LimitPage(kReadingsPage, BuildingLevel(f));
     FillNetworks(f);
     ShowPage(f, kBuildingPage);
 }
@@ -178,6 +170,7 @@ bool ShowPotrGlobalPassport(TConsumerPassport& p)
     p.ModalResult = form.RunModal();
     p.CapVis = form.CapVis;
     p.IdAddress = StoredIdAddress(form);
+    p.ShownIdAddress = IdAddress(form);
     p.newPotrs.clear();
     for (const QVariant& id : form.property(kNewPotrs).toList())
         p.newPotrs << id.toInt();

@@ -205,9 +205,11 @@ QWidget* MakeDiagram()
         l->hide();
         pipes->addWidget(l);
     }
-    // The two model pictures that the elevator-or-washer pictures copy.
+    // The two model pictures that the elevator-or-washer pictures copy: never shown themselves.
     auto* elev = PictureButton("PotrElev", Picture(TPic::Elevator));
     auto* washer = PictureButton("PotrShaiba", Picture(TPic::Washer));
+    elev->hide();
+    washer->hide();
     pipes->addWidget(elev);
     pipes->addWidget(washer);
     pipes->addStretch();

@@ -142,11 +142,18 @@ void ShowElevators(TSystemDialog& d)
         w->setVisible(elevator);
 }
 
-// The back-pressure washer's diameter and its label are enabled while the washer is checked.
+// Whether the user may change the back-pressure washer.
+bool PodporEditable(const TSystemDialog& d)
+{
+    return d.Level("Drossel") == 2;
+}
+
+// The back-pressure washer's diameter and its label are enabled while the washer is checked;
+// without the throttle right the diameter is not shown and stays off.
 void FollowPodpor(TSystemDialog& d)
 {
     QWidget& diam = d.Ctl<QWidget>(H::PodporDiam);
-    const bool on = d.Ctl<QCheckBox>(H::Podpor).isChecked();
+    const bool on = d.Ctl<QCheckBox>(H::Podpor).isChecked() && d.Level("Drossel") > 0;
     diam.setEnabled(on);
     if (QLabel* label = d.LabelOf(diam))
         label->setEnabled(on);
@@ -186,6 +193,9 @@ void ConnectionCreated(TSystemDialog& d, bool writeAtOnce)
 // temperature: the washer's diameter, then the temperature (below 0 refused, above 105 asked).
 bool PodporChecked(TSystemDialog& d)
 {
+    // A washer the user may not change is written as it was stored: nothing to check.
+    if (!PodporEditable(d))
+        return true;
     QLineEdit& diam = d.Ctl<QLineEdit>(H::PodporDiam);
     const QString text = diam.text().trimmed();
     if (d.Ctl<QCheckBox>(H::Podpor).isChecked() && (text.isEmpty() || text == QLatin1String("0"))) {

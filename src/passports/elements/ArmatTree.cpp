@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <numeric>
 
 int CompareArmatNodes(const TArmatNode& a, const TArmatNode& b, int column)
 {
@@ -32,31 +33,40 @@ int CompareArmatNodes(const TArmatNode& a, const TArmatNode& b, int column)
     }
 }
 
-void SortArmatNodes(QVector<TArmatNode>& rows, int column, Qt::SortOrder order)
+QVector<int> ArmatSortOrder(const QVector<TArmatNode>& rows, int column, Qt::SortOrder order)
 {
+    QVector<int> positions(rows.size());
+    std::iota(positions.begin(), positions.end(), 0);
+    const bool ascending = order == Qt::AscendingOrder;
     if (column == 0) {
         // The locale's comparison is costly: each direction's key is made once.
-        QVector<std::pair<QCollatorSortKey, int>> keys;
         QCollator collator;
         collator.setCaseSensitivity(Qt::CaseSensitive);
+        QVector<QCollatorSortKey> keys;
         keys.reserve(rows.size());
-        for (int i = 0; i < rows.size(); ++i)
-            keys.push_back({collator.sortKey(rows[i].Napr), i});
-        std::stable_sort(keys.begin(), keys.end(), [order](const auto& a, const auto& b) {
-            const int c = a.first.compare(b.first);
-            return order == Qt::AscendingOrder ? c < 0 : c > 0;
+        for (const TArmatNode& n : rows)
+            keys.push_back(collator.sortKey(n.Napr));
+        std::stable_sort(positions.begin(), positions.end(), [&keys, ascending](int a, int b) {
+            const int c = keys[a].compare(keys[b]);
+            return ascending ? c < 0 : c > 0;
         });
-        QVector<TArmatNode> sorted;
-        sorted.reserve(rows.size());
-        for (const auto& k : keys)
-            sorted.push_back(std::move(rows[k.second]));
-        rows = std::move(sorted);
-        return;
+        return positions;
     }
-    std::stable_sort(rows.begin(), rows.end(), [column, order](const TArmatNode& a, const TArmatNode& b) {
-        const int c = CompareArmatNodes(a, b, column);
-        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    std::stable_sort(positions.begin(), positions.end(), [&rows, column, ascending](int a, int b) {
+        const int c = CompareArmatNodes(rows[a], rows[b], column);
+        return ascending ? c < 0 : c > 0;
     });
+    return positions;
+}
+
+void SortArmatNodes(QVector<TArmatNode>& rows, int column, Qt::SortOrder order)
+{
+    const QVector<int> positions = ArmatSortOrder(rows, column, order);
+    QVector<TArmatNode> sorted;
+    sorted.reserve(rows.size());
+    for (int p : positions)
+        sorted.push_back(std::move(rows[p]));
+    rows = std::move(sorted);
 }
 
 void TArmatModel::SetRows(QVector<TArmatNode> rows)
@@ -68,9 +78,25 @@ void TArmatModel::SetRows(QVector<TArmatNode> rows)
 
 void TArmatModel::Sort(int column, Qt::SortOrder order)
 {
-    emit layoutAboutToBeChanged();
-    SortArmatNodes(fRows, column, order);
-    emit layoutChanged();
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QVector<int> positions = ArmatSortOrder(fRows, column, order);
+    QVector<TArmatNode> sorted;
+    sorted.reserve(fRows.size());
+    QVector<int> newRow(fRows.size());
+    for (int i = 0; i < positions.size(); ++i) {
+        sorted.push_back(std::move(fRows[positions[i]]));
+        newRow[positions[i]] = i;
+    }
+    fRows = std::move(sorted);
+    // The focused and selected fittings move with their rows: "Редактировать" and "Удалить"
+    // act on the one the user chose, not on whatever the sort put in its place.
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before)
+        after << (i.row() < newRow.size() ? index(newRow[i.row()], i.column()) : QModelIndex());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 int TArmatModel::rowCount(const QModelIndex& parent) const

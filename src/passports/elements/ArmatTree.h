@@ -26,6 +26,8 @@ struct TArmatNode
 
 // The row order of a column (0 direction, 1 and 3 diameters, 2 and 4 states): -1, 0, 1.
 int CompareArmatNodes(const TArmatNode& a, const TArmatNode& b, int column);
+// The rows' positions in the order of the column, stable, ascending or descending.
+QVector<int> ArmatSortOrder(const QVector<TArmatNode>& rows, int column, Qt::SortOrder order);
 // The rows sorted by the column, stable, ascending or descending.
 void SortArmatNodes(QVector<TArmatNode>& rows, int column, Qt::SortOrder order);
 

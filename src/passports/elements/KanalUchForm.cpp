@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QLocale>
 
 namespace {
@@ -98,6 +99,8 @@ void ShowKanalPipe(TPassportForm& f, int pipe)
 void FillKanalPipes(TPassportForm& f)
 {
     auto& list = f.Ctl<QListWidget>(H::Pipes);
+    // The details follow the user's choice of a pipe; the fill shows the first one itself.
+    const QSignalBlocker quiet(&list);
     list.clear();
     const QComboBox& nets = f.Ctl<QComboBox>(H::Networks);
     if (nets.currentIndex() < 0)
@@ -159,7 +162,8 @@ void AddPipeBtnClick(TPassportForm& f)
 {
     StoreOwnFields(f);
     WriteSet(f, S::Schema, kSchemaRefused);
-    WriteSet(f, S::Uchastki, kUchRefused);
+    if (WriteSet(f, S::Uchastki, kUchRefused))
+        SectionRowWritten(f);
     const QComboBox& nets = f.Ctl<QComboBox>(H::Networks);
     const int network = nets.currentIndex() > 0 ? nets.currentData().toInt() : -1;
     if (network <= 0 || f.Ctl<QListWidget>(H::Pipes).count() > 0) {
@@ -284,6 +288,7 @@ TPassportDecl MakeDecl()
     TControlDecl nets =
         At(C(H::Networks, QStringLiteral("NetworksCB"), QStringLiteral("Сеть"), TCtl::Lookup), {}, kPipesPage);
     nets.Changed = FillKanalPipes;
+    nets.Browses = true;
     TControlDecl pipes =
         At(C(H::Pipes, QStringLiteral("PipesListBox"), QStringLiteral("Трубопроводы"), TCtl::Custom), {}, kPipesPage);
     pipes.Make = [] {
@@ -295,6 +300,7 @@ TPassportDecl MakeDecl()
         At(C(H::AddPipe, QStringLiteral("AddPipeBtn"), QStringLiteral("Создать"), TCtl::Button), {}, kPipesPage);
     add.Hint = QStringLiteral("Создать трубопровод в выбранном типе сети");
     add.Changed = AddPipeBtnClick;
+    add.Writes = true;
     d.Controls << nets << pipes << add;
     const QString pipe = QStringLiteral("Трубопровод");
     d.Controls << Readout(H::PipeNusel, QStringLiteral("PipeNuselEdit"), QStringLiteral("Начальный узел"), pipe)
@@ -345,7 +351,7 @@ TPassportDecl MakeDecl()
         StoreOwnFields(f);
         return true;
     };
-    d.Steps = {ReportingStep(S::Schema, kSchemaRefused), ReportingStep(S::Uchastki, kUchRefused)};
+    d.Steps = {ReportingStep(S::Schema, kSchemaRefused), SectionRowStep(kUchRefused)};
     d.CloseAnyway = true;
     d.SuccessResult = mrOk;
     d.CancelSets = {S::Uchastki};
@@ -366,11 +372,14 @@ bool ShowKanalUchPassport(TKanalPassport& p)
     TPassportForm form(KanalUchDecl(), QApplication::activeWindow());
     SetUpSection(form, p, E(form, H::NuselEdit), E(form, H::KuselEdit));
     auto& list = form.Ctl<QListWidget>(H::Pipes);
-    QObject::connect(&list, &QListWidget::itemClicked, &form,
-        [&form](QListWidgetItem* it) { ShowKanalPipe(form, it->data(Qt::UserRole).toInt()); });
+    // A pipe made current by a click or by the keys shows its details.
+    QObject::connect(&list, &QListWidget::currentItemChanged, &form, [&form](QListWidgetItem* it) {
+        if (it)
+            ShowKanalPipe(form, it->data(Qt::UserRole).toInt());
+    });
     p.ModalResult = form.RunModal();
     for (const QVariant& v : form.property(kNewPipes).toList())
         p.newPipes << v.toInt();
-    p.NodesSwapped = p.ModalResult == mrOk && EndsSwapped(form);
+    p.NodesSwapped = StoredEndsSwapped(form);
     return true;
 }

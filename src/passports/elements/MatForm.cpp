@@ -68,6 +68,9 @@ TMatForm::TMatForm(QWidget* owner) : QDialog(owner)
 void TMatForm::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    if (fShown)
+        return;
+    fShown = true;
     FillGrid();
 }
 

@@ -23,6 +23,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    // Set by the first showing: a restore from minimised shows the window again and must
+    // keep what the user did in it.
+    bool fShown = false;
 
 private:
     // The material of the current row; 0 when the list holds none.

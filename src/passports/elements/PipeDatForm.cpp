@@ -68,6 +68,8 @@ const char* const kNuselId = "FNUselId";
 const char* const kKuselId = "FKUselId";
 const char* const kOpenKUsel = "OpenKUsel";
 const char* const kSwapped = "NodesSwapped";
+// Whether the row as the server last took it has the ends exchanged against the drawing.
+const char* const kStoredSwapped = "StoredNodesSwapped";
 
 QString EndText(const char* field)
 {
@@ -90,6 +92,31 @@ void SetUpSection(TPassportForm& f, const TSectionPassport& p, QLineEdit& nu, QL
 bool EndsSwapped(const TPassportForm& f)
 {
     return f.property(kSwapped).toBool();
+}
+
+void SectionRowWritten(TPassportForm& f)
+{
+    f.setProperty(kStoredSwapped, EndsSwapped(f));
+}
+
+bool StoredEndsSwapped(const TPassportForm& f)
+{
+    return f.property(kStoredSwapped).toBool();
+}
+
+TWriteStep SectionRowStep(const QString& refused)
+{
+    TWriteStep s = ReportingStep(S::Uchastki, refused);
+    s.Action = [](TPassportForm& f) {
+        TClientDataSet& ds = PassSet(S::Uchastki);
+        if (ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert)
+            ds.Post();
+        if (ds.ApplyUpdates(-1) > 0)
+            return false;
+        SectionRowWritten(f);
+        return true;
+    };
+    return s;
 }
 
 void TakeEndNames(TPassportForm& f, QLineEdit& nu, QLineEdit& ku)
@@ -748,14 +775,22 @@ bool BeforeWrite(TPassportForm& f)
         if (kind == TPipeKind::Heat || id != -1)
             SetField(S::UchInfo, QString::fromLatin1(field), id);
     }
-    SetField(S::Uchastki, QStringLiteral("IdDiamTab"), SelectedMaterial(f));
-    const QVariantList p = DiamEntry(f.Ctl<QComboBox>(H::DiamP));
-    SetField(S::Uchastki, QStringLiteral("IdDiamP"), p[0].toInt());
-    SetField(S::Uchastki, QStringLiteral("DiamP"), p[1].toInt());
+    // The material and diameters only where the user may change them: read back from the lists,
+    // a nominal or outer diameter, or a pipe without a material, would differ from what was
+    // loaded, and the server refuses the whole row for it.
+    const bool hydro = f.property(kHydroEditable).toBool();
+    if (hydro) {
+        SetField(S::Uchastki, QStringLiteral("IdDiamTab"), SelectedMaterial(f));
+        const QVariantList p = DiamEntry(f.Ctl<QComboBox>(H::DiamP));
+        SetField(S::Uchastki, QStringLiteral("IdDiamP"), p[0].toInt());
+        SetField(S::Uchastki, QStringLiteral("DiamP"), p[1].toInt());
+    }
     if (kind == TPipeKind::Heat) {
-        const QVariantList o = DiamEntry(f.Ctl<QComboBox>(H::DiamO));
-        SetField(S::Uchastki, QStringLiteral("IdDiamO"), o[0].toInt());
-        SetField(S::Uchastki, QStringLiteral("DiamO"), o[1].toInt());
+        if (hydro) {
+            const QVariantList o = DiamEntry(f.Ctl<QComboBox>(H::DiamO));
+            SetField(S::Uchastki, QStringLiteral("IdDiamO"), o[0].toInt());
+            SetField(S::Uchastki, QStringLiteral("DiamO"), o[1].toInt());
+        }
         SaveProkladka(f);
         SetField(S::PotrInfo, QStringLiteral("P_TipIzol"), SelectedId(f.Ctl<QComboBox>(H::IsolP)));
         SetField(S::PotrInfo, QStringLiteral("O_TipIzol"), SelectedId(f.Ctl<QComboBox>(H::IsolO)));
@@ -1181,14 +1216,14 @@ TPassportDecl PipeDecl(TPipeKind kind)
                        QStringLiteral("Проблемы с записью данных в таблицу \"Трубопроводы - Тепловые потери\"")),
             ReportingStep(
                 S::UchInfo, QStringLiteral("Проблемы с записью данных в таблицу \"Трубопроводы - Доп. инфо\"")),
-            ReportingStep(S::Uchastki, QStringLiteral("Проблемы с записью данных в таблицу \"Трубопроводы\""))};
+            SectionRowStep(QStringLiteral("Проблемы с записью данных в таблицу \"Трубопроводы\""))};
         TWriteStep lay;
         lay.Action = AfterWrites;
         d.Steps << lay;
     } else {
         d.Steps = {
             ReportingStep(S::UchInfo, QStringLiteral("Проблемы с записью данных в таблицу \"Участки - Доп. инфо\"")),
-            ReportingStep(S::Uchastki, QStringLiteral("Проблемы с записью данных в таблицу \"Участки\""))};
+            SectionRowStep(QStringLiteral("Проблемы с записью данных в таблицу \"Участки\""))};
     }
     d.CloseAnyway = true;
     d.SuccessResult = mrOk;
@@ -1247,7 +1282,7 @@ bool ShowPipeDatPassport(TPipePassport& p)
     TPassportForm form(*decl, QApplication::activeWindow());
     SetUpSection(form, p, form.Ctl<QLineEdit>(H::NuselEdit), form.Ctl<QLineEdit>(H::KuselEdit));
     p.ModalResult = form.RunModal();
-    // The drawn pipe turns round only once its passport wrote the swapped ends.
-    p.NodesSwapped = p.ModalResult == mrOk && EndsSwapped(form);
+    // The drawn pipe turns round only when the row the server holds has the ends exchanged.
+    p.NodesSwapped = StoredEndsSwapped(form);
     return true;
 }

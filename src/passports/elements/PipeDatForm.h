@@ -41,6 +41,10 @@ void PutText(QLineEdit& e, const QString& text);
 // The ends exchanged in the row and in their edits.
 void SwapEnds(TPassportForm& f, QLineEdit& nu, QLineEdit& ku);
 bool EndsSwapped(const TPassportForm& f);
+// The section's row was written: the server now holds the ends as the form shows them.
+void SectionRowWritten(TPassportForm& f);
+// The ends the server holds are exchanged against the drawing: the drawn section turns round.
+bool StoredEndsSwapped(const TPassportForm& f);
 // The end node checked for its name: true to go on (a count above 1 when unchanged, above 0
 // after a swap, asks the user).
 bool EndNodeChecked(TPassportForm& f);
@@ -53,6 +57,8 @@ void ShowLayingPage(TPassportForm& f, int firstLaying, int page);
 QList<int> ChannelsMeeting(int pipeId);
 // A write of the data set whose refusal is reported and does not stop the writes after it.
 TWriteStep ReportingStep(TPassSet set, const QString& refused);
+// The reporting write of the section's row (cdsUchastki), which notes the ends it stored.
+TWriteStep SectionRowStep(const QString& refused);
 } // namespace SectionPassport
 
 // The handles of the pipe passports' controls that their hooks reach.

@@ -21,13 +21,14 @@ struct TReading
     const char* Field;
     const char* Group;
     const char* Caption;
+    const char* After = ""; // the meter's point
 };
 
 const TReading kReadings[kReadingCount] = {
-    {"PNaporOtopEdit", "p_Otop_pod", "Напоры - отопление (м):", "подающая:"},
-    {"ONaporOtopEdit", "p_Otop_obr", "Напоры - отопление (м):", "обратная:"},
-    {"PNaporGVSEdit", "p_GVS_pod", "Напоры - ГВС (м):", "подающая:"},
-    {"ONaporGVSEdit", "p_GVS_obr", "Напоры - ГВС (м):", "обратная:"},
+    {"PNaporOtopEdit", "p_Otop_pod", "Напоры - отопление (м):", "подающая:", "(P3)"},
+    {"ONaporOtopEdit", "p_Otop_obr", "Напоры - отопление (м):", "обратная:", "(P4)"},
+    {"PNaporGVSEdit", "p_GVS_pod", "Напоры - ГВС (м):", "подающая:", "(P7)"},
+    {"ONaporGVSEdit", "p_GVS_obr", "Напоры - ГВС (м):", "обратная:", "(P13)"},
     {"rOtopPEdit", "g_Otop_pod", "Расход в подающей магистрали: т/ч:", "отопление:"},
     {"rGVSPEdit", "g_GVS_pod", "Расход в подающей магистрали: т/ч:", "ГВС:"},
     {"VhTempOtopEdit", "t_Otop_pod", "Температуры - отопление (°С):", "на входе:"},
@@ -95,6 +96,7 @@ QList<TControlDecl> DispReadingControls(const TReadingHandles& h, const QString&
     for (const TReading& x : kReadings) {
         TControlDecl c = OnPage(QString::fromLatin1(x.Edit), QString::fromUtf8(x.Caption), TCtl::Computed, reading++);
         c.Group = QString::fromUtf8(x.Group);
+        c.After = QString::fromUtf8(x.After);
         r << c;
     }
     if (h.OutdoorAir >= 0)

@@ -56,6 +56,7 @@ struct TControlDecl
     int Handle = -1;
     bool IsName = false; // the object's name: the buttons of the caption sit beside it
     QString Caption; // the label beside it; a check box carries it itself
+    QString After; // a label after it in its row ("(P3)"); empty: none
     TCtl Kind = TCtl::Text;
     TPassSet Set = TPassSet::Schema;
     QString Field; // empty: unbound
@@ -63,6 +64,10 @@ struct TControlDecl
     // on OK, before the data sets are written.
     bool WriteOnOk = false;
     QString Rule; // empty: no rule of its own (still read-only in a read-only session)
+    // A button without a rule that writes to the server: off in a read-only session.
+    bool Writes = false;
+    // A list that only chooses what its page shows and writes nothing: no level governs it.
+    bool Browses = false;
     QString Group; // a group box caption; empty: none
     QString Panel; // instead of a group: a frame without a caption, of this object name
     // A tab of the page's own inner page control (one per page), before any group.
@@ -84,6 +89,7 @@ struct TControlDecl
     QString Hint;
     std::function<void(TPassportForm&)> Changed; // the user changed it (or a check box was clicked)
     std::function<void(TPassportForm&)> DoubleClicked; // line edits and grids
+    std::function<void(TPassportForm&)> Clicked; // line edits: a click of the left button
     std::function<QWidget*()> Make; // TCtl::Custom
 };
 
@@ -126,6 +132,7 @@ struct TPassportDecl
 
     bool CapVisBtn = true;
     bool GoToKonturBtn = true;
+    QString GoToKonturHint = QStringLiteral("Перейти в контур, где расположен данный элемента");
     // The two buttons above the pages rather than beside the name edit (a passport without one).
     bool CaptionButtonsAbove = false;
     bool PrintBtn = true; // shown

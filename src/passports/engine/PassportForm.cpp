@@ -1,5 +1,7 @@
 #include "passports/engine/PassportForm.h"
 
+#include "platform/ui/Captions.h"
+
 #include "passports/engine/PassImages.h"
 #include "passports/engine/PassportCalls.h"
 #include "passports/engine/PassportPrint.h"
@@ -12,6 +14,7 @@
 #include "shell/RequestForm.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -21,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -31,6 +35,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 #include <vector>
 
@@ -225,7 +231,10 @@ QWidget* TPassportForm::MakeControl(const TControlDecl& c)
         break;
     case TCtl::Grid: {
         auto* g = new QTableWidget(0, c.Items.size());
-        g->setHorizontalHeaderLabels(c.Items);
+        QStringList heads;
+        for (const QString& item : c.Items)
+            heads << BreakableCaption(item);
+        g->setHorizontalHeaderLabels(heads);
         g->setSelectionBehavior(QAbstractItemView::SelectRows);
         g->setSelectionMode(QAbstractItemView::SingleSelection);
         g->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -267,6 +276,8 @@ QWidget* TPassportForm::MakeControl(const TControlDecl& c)
             fDoubleClick.insert(w, hook);
         }
     }
+    if (c.Clicked)
+        fClick.insert(w, c.Clicked);
     return w;
 }
 
@@ -394,10 +405,18 @@ void TPassportForm::Build()
             h->addWidget(button);
             field = row;
         }
+        if (!c.After.isEmpty()) {
+            auto* row = new QWidget;
+            auto* h = new QHBoxLayout(row);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->addWidget(field, 1);
+            h->addWidget(new QLabel(c.After));
+            field = row;
+        }
         if (!labelled) {
             form->addRow(field);
         } else {
-            auto* label = new QLabel(c.Caption);
+            auto* label = new QLabel(BreakableCaption(c.Caption));
             label->setBuddy(w);
             form->addRow(label, field);
             fLabelOf.insert(w, label);
@@ -467,7 +486,7 @@ void TPassportForm::AddCaptionButtons(QHBoxLayout& row)
         go->setObjectName(QStringLiteral("GoToPlaceKonturSB"));
         go->setAutoRaise(true);
         go->setIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowRight));
-        go->setToolTip(QStringLiteral("Перейти в контур, где расположен данный элемента"));
+        go->setToolTip(fDecl.GoToKonturHint);
         connect(go, &QToolButton::clicked, this, &TPassportForm::GoToPlaceKonturSBClick);
         fControls.insert(go->objectName(), go);
         row.addWidget(go);
@@ -499,13 +518,16 @@ void TPassportForm::SetPageShown(const QString& page, bool shown)
         shown ? QSizePolicy::Preferred : QSizePolicy::Ignored, shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
 }
 
-void TPassportForm::SetPageEnabled(const QString& page, bool enabled)
+void TPassportForm::LimitPage(const QString& page, int level)
 {
-    const int i = PageIndex(page);
-    if (i < 0)
-        return;
-    fPages->setTabEnabled(i, enabled);
-    fPages->widget(i)->setEnabled(enabled);
+    for (const TControlDecl& c : fDecl.Controls) {
+        // What only shows a value stays as it is; a bespoke control follows its own rules.
+        if (c.Page != page || c.Kind == TCtl::Computed || c.Kind == TCtl::Custom || c.Browses)
+            continue;
+        const int own = std::min(level, Level(c.Rule));
+        if (!(c.DesignDisabled && own == 2))
+            ApplyLevel(fWidgetOf.value(&c), own);
+    }
 }
 
 bool TPassportForm::PageEnabled(const QString& page) const
@@ -572,7 +594,9 @@ void TPassportForm::SetLook(QWidget* w, bool enabled, bool readOnly, bool grey)
 
 void TPassportForm::ApplyLevel(QWidget* w, int level)
 {
-    const bool hasReadOnly = qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w);
+    // A list that is never edited in place is read at level 1: it scrolls and selects.
+    const bool hasReadOnly =
+        qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractItemView*>(w);
     if (level <= 0)
         SetLook(w, false, false, true);
     else if (level == 1)
@@ -651,8 +675,8 @@ void TPassportForm::FormShow()
             fBinder.Bind(b);
         }
         // Every control that writes is governed: by its rule, or by the session alone.
-        if (c.Kind != TCtl::Computed && c.Kind != TCtl::DateTime && c.Kind != TCtl::Custom &&
-            (c.Kind != TCtl::Button || !c.Rule.isEmpty())) {
+        if (c.Kind != TCtl::Computed && c.Kind != TCtl::DateTime && c.Kind != TCtl::Custom && !c.Browses &&
+            (c.Kind != TCtl::Button || !c.Rule.isEmpty() || c.Writes)) {
             const int level = Level(c.Rule);
             if (!(c.DesignDisabled && level == 2))
                 ApplyLevel(w, level);
@@ -679,10 +703,61 @@ void TPassportForm::FormShow()
         fDecl.Shown(*this);
 }
 
+namespace {
+
+// The size and place the user gave a passport of each kind in this session.
+struct TKeptPlace
+{
+    QSize Size;
+    std::optional<QPoint> Pos;
+};
+
+QHash<QString, TKeptPlace>& KeptPlaces()
+{
+    static QHash<QString, TKeptPlace> places;
+    return places;
+}
+
+} // namespace
+
 int TPassportForm::RunModal()
 {
     FormShow();
-    return ExecModal(*this, windowTitle());
+    // A passport opens at the size its content asks for within the screen; once the user sized
+    // or moved one of its kind, at that size and place (the screen bounds them again).
+    const TKeptPlace kept = KeptPlaces().value(objectName());
+    if (kept.Size.isValid())
+        resize(kept.Size.expandedTo(minimumSizeHint()));
+    if (kept.Pos)
+        move(*kept.Pos);
+    fShownGeometry = QRect();
+    const int result = ExecModal(*this, windowTitle());
+    if (fShownGeometry.isValid()) {
+        TKeptPlace& place = KeptPlaces()[objectName()];
+        if (size() != fShownGeometry.size())
+            place.Size = size();
+        if (pos() != fShownGeometry.topLeft())
+            place.Pos = pos();
+    }
+    return result;
+}
+
+void TPassportForm::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (fShownGeometry.isValid())
+        return;
+    // Only now, polished and filled, do the pages ask for their real size: a passport not sized
+    // by the user takes it, within the screen, instead of the part of it guessed before.
+    if (!KeptPlaces().value(objectName()).Size.isValid()) {
+        const QSize room = ScreenRoom(*this);
+        const QSize wanted = room.isValid() ? sizeHint().boundedTo(room) : sizeHint();
+        if (wanted.width() > width() || wanted.height() > height()) {
+            resize(wanted.expandedTo(size()));
+            CentreOnScreen(*this);
+        }
+    }
+    fShownGeometry = QRect(pos(), size());
 }
 
 void TPassportForm::CapVisBtnClick()
@@ -812,6 +887,10 @@ void TPassportForm::PrintBtnClick()
 
 bool PassportDialogKey(QKeyEvent* e, const std::function<void()>& ok, const std::function<void()>& cancel)
 {
+    // An open menu or drop-down list takes its own keys: Escape closes only it, Enter picks in
+    // it; the passport and its unsaved edits stay.
+    if (QApplication::activePopupWidget())
+        return false;
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     if (enter && mods == Qt::ControlModifier) {
@@ -851,6 +930,17 @@ bool TPassportForm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && fNumberKeys.contains(qobject_cast<QWidget*>(watched)) &&
         NumberEditKey(*static_cast<QLineEdit*>(watched), static_cast<QKeyEvent*>(event)))
         return true;
+    // A click is the left button let go over the control it was pressed on, as for a button.
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        const auto it = fClick.constFind(w);
+        const auto* e = static_cast<QMouseEvent*>(event);
+        if (it != fClick.constEnd() && e->button() == Qt::LeftButton && w->rect().contains(e->position().toPoint())) {
+            const auto hook = it.value();
+            hook(*this);
+            return false;
+        }
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         const auto it = fDoubleClick.constFind(qobject_cast<QWidget*>(watched));
         if (it != fDoubleClick.constEnd()) {

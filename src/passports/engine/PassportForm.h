@@ -95,11 +95,13 @@ public:
     // The same for the list of that object name.
     void FillLookupByName(const QString& name);
 
-    // Pages by their caption: shown (its tab there) and enabled.
+    // Pages by their caption: shown (its tab there) and enabled (its tab can be chosen).
     bool PageShown(const QString& page) const;
     void SetPageShown(const QString& page, bool shown);
     bool PageEnabled(const QString& page) const;
-    void SetPageEnabled(const QString& page, bool enabled);
+    // Lowers the controls of a page to a level (each also to its own rule's): a page whose
+    // values cannot be changed still opens and is read.
+    void LimitPage(const QString& page, int level);
 
     // The handlers.
     void FormShow();
@@ -115,6 +117,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void Build();
@@ -128,6 +131,9 @@ private:
     void FillLookupOf(const TControlDecl& c);
 
     const TPassportDecl& fDecl;
+    // Where the passport first showed: a size or place the user changed from it is kept for the
+    // next passport of its kind.
+    QRect fShownGeometry;
     TFieldBinder fBinder;
     QTabWidget* fPages = nullptr;
     QToolButton* fCapVisBtn = nullptr;
@@ -144,6 +150,7 @@ private:
     QHash<const TControlDecl*, QWidget*> fWidgetOf;
     // The double-click hooks of controls that have no signal for it.
     QHash<const QWidget*, std::function<void(TPassportForm&)>> fDoubleClick;
+    QHash<const QWidget*, std::function<void(TPassportForm&)>> fClick;
     QSet<const QWidget*> fNumberKeys;
 };
 

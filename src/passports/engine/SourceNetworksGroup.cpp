@@ -5,6 +5,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "schemdefs/NapornRashodService.h"
+#include "shell/OperationErrors.h"
 #include "shell/ClientDataModul.h"
 #include "shell/MainWindows.h"
 #include "shell/ParamSet.h"
@@ -95,23 +96,46 @@ void TSourceNetworksGroup::SetSource(int id, const QString& noun, const QString&
 
 void TSourceNetworksGroup::FillNetworks()
 {
-    fFilling = true;
     fBases.clear();
-    fList->clear();
+    {
+        const QSignalBlocker block(fList);
+        fList->clear();
+    }
+    ReadNetworks();
+}
+
+void TSourceNetworksGroup::ReadNetworks()
+{
+    // Ticks set here are not the user's, also when a call throws half-way.
+    struct TFilling
+    {
+        bool& Flag;
+        ~TFilling() { Flag = false; }
+    } filling {fFilling};
+    fFilling = true;
     TClientDataSet& ds = Uchastki();
     TCloseUchastki close;
     ds.Close();
     PassportCalls::IstokNetworks(fSource, 0, 0);
     ds.Open();
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-        auto* item = new QListWidgetItem(ds.FieldByName(QStringLiteral("Caption"))->AsString(), fList);
-        item->setData(Qt::UserRole, ds.FieldByName(QStringLiteral("Id"))->AsInteger());
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    // The items are made on the first reading and only ticked on the next ones.
+    const bool make = fList->count() == 0;
+    int row = 0;
+    for (ds.First(); !ds.Eof(); ds.Next(), ++row) {
+        QListWidgetItem* item = make ? new QListWidgetItem(fList) : fList->item(row);
+        if (!item)
+            break;
+        if (make) {
+            item->setText(ds.FieldByName(QStringLiteral("Caption"))->AsString());
+            item->setData(Qt::UserRole, ds.FieldByName(QStringLiteral("Id"))->AsInteger());
+            // A read-only session shows the ticks without letting them change.
+            item->setFlags(
+                ReadOnlyMode ? item->flags() & ~Qt::ItemIsUserCheckable : item->flags() | Qt::ItemIsUserCheckable);
+            fBases.append(ds.FieldByName(QStringLiteral("IdBase"))->AsInteger());
+        }
         item->setCheckState(
             ds.FieldByName(QStringLiteral("IsPresent"))->AsInteger() == 1 ? Qt::Checked : Qt::Unchecked);
-        fBases.append(ds.FieldByName(QStringLiteral("IdBase"))->AsInteger());
     }
-    fFilling = false;
 }
 
 void TSourceNetworksGroup::ItemChanged(QListWidgetItem* item)
@@ -130,7 +154,14 @@ void TSourceNetworksGroup::ItemChanged(QListWidgetItem* item)
         return;
     }
     Uchastki().Close();
-    PassportCalls::IstokNetworks(fSource, network, ticked ? 1 : 3);
+    try {
+        PassportCalls::IstokNetworks(fSource, network, ticked ? 1 : 3);
+    } catch (...) {
+        // Refused: the ticks show again what the server holds, and the refusal is reported here,
+        // not thrown back through the list's own signal.
+        ReadNetworks();
+        ReportOperationError(std::current_exception(), "source networks");
+    }
 }
 
 int TSourceNetworksGroup::TickedNetwork() const

@@ -41,6 +41,8 @@ public:
 
 private:
     void ItemChanged(QListWidgetItem* item);
+    // The networks read from the server: the items made, or only their ticks set again.
+    void ReadNetworks();
     // The current item's network id when it is ticked; 0 otherwise.
     int TickedNetwork() const;
     void OpenRow(int network);

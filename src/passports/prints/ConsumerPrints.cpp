@@ -9,6 +9,8 @@
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 
+#include <algorithm>
+
 namespace {
 
 // A directory entry: its caption and id.
@@ -517,6 +519,9 @@ TReport TenantReport(const QString& address, const QList<QStringList>& rows)
     TReport r = b.Take();
     r.Page.setMargins(QMarginsF(20, 20, 20, 20));
     const double width = 170;
+    // The title over the narrower page, centred on it, its date at the margin.
+    for (TReportCell& c : r.TitleBand.Cells)
+        c.Width = std::min(c.Width, width);
     const QList<double> widths = {40, 17, 17, 22, 20, 30, 24};
     QList<TReportColumn> columns;
     double left = 0;

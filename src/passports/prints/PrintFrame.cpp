@@ -2,6 +2,7 @@
 
 #include "passports/engine/PassportForm.h"
 #include "platform/bind/FieldBinder.h"
+#include "platform/core/DesignFault.h"
 #include "platform/remote/ClientDataSet.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -21,11 +22,22 @@
 
 // ------------------------------------------------------------------ the view
 
-QString TPassportView::Text(const QString& name) const
+QWidget* TPassportView::Find(const QString& name) const
 {
     QWidget* w = fForm.Control(name);
     if (!w)
         w = fForm.findChild<QWidget*>(name);
+    if (!w)
+        ReportDesignFault(QStringLiteral("The print of %1 reads a control it does not have: %2")
+                              .arg(QString::fromLatin1(fForm.metaObject()->className()), name));
+    else if (PrintItemHook())
+        PrintItemHook()(QString(), name);
+    return w;
+}
+
+QString TPassportView::Text(const QString& name) const
+{
+    QWidget* w = Find(name);
     if (auto* e = qobject_cast<QLineEdit*>(w))
         return e->text();
     if (auto* c = qobject_cast<QComboBox*>(w))
@@ -43,19 +55,19 @@ QString TPassportView::Text(const QString& name) const
 
 bool TPassportView::Checked(const QString& name) const
 {
-    const auto* b = qobject_cast<QAbstractButton*>(fForm.Control(name));
+    const auto* b = qobject_cast<QAbstractButton*>(Find(name));
     return b && b->isChecked();
 }
 
 int TPassportView::Index(const QString& name) const
 {
-    const auto* c = qobject_cast<QComboBox*>(fForm.Control(name));
+    const auto* c = qobject_cast<QComboBox*>(Find(name));
     return c ? c->currentIndex() : -1;
 }
 
 QStringList TPassportView::Lines(const QString& name) const
 {
-    const auto* m = qobject_cast<QPlainTextEdit*>(fForm.Control(name));
+    const auto* m = qobject_cast<QPlainTextEdit*>(Find(name));
     if (!m || m->document()->isEmpty())
         return {};
     return m->toPlainText().split(QLatin1Char('\n'));
@@ -64,7 +76,7 @@ QStringList TPassportView::Lines(const QString& name) const
 QList<QStringList> TPassportView::Rows(const QString& name) const
 {
     QList<QStringList> rows;
-    const auto* g = qobject_cast<QTableWidget*>(fForm.Control(name));
+    const auto* g = qobject_cast<QTableWidget*>(Find(name));
     if (!g)
         return rows;
     for (int r = 0; r < g->rowCount(); ++r) {
@@ -76,6 +88,19 @@ QList<QStringList> TPassportView::Rows(const QString& name) const
         rows << cells;
     }
     return rows;
+}
+
+TPrintItemHook SetPrintItemHook(TPrintItemHook hook)
+{
+    TPrintItemHook old = std::move(PrintItemHook());
+    PrintItemHook() = std::move(hook);
+    return old;
+}
+
+TPrintItemHook& PrintItemHook()
+{
+    static TPrintItemHook hook;
+    return hook;
 }
 
 // ------------------------------------------------------------------ rows and texts

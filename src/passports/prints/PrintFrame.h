@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class TPassportForm;
 class TField;
 
@@ -27,7 +29,7 @@ public:
 
     const TPassportForm& Form() const { return fForm; }
     // An edit's text, a list's shown text (empty when nothing is chosen), a label's caption, a
-    // memo's whole text; empty for a control the passport does not have.
+    // memo's whole text. A control the passport does not have reads empty and is a design fault.
     QString Text(const QString& name) const;
     bool Checked(const QString& name) const;
     // A list's position; -1 when nothing is chosen or the passport has no such list.
@@ -38,6 +40,8 @@ public:
     QList<QStringList> Rows(const QString& name) const;
 
 private:
+    // The control of that name; a design fault when the passport has none.
+    QWidget* Find(const QString& name) const;
     const TPassportForm& fForm;
 };
 
@@ -121,10 +125,19 @@ struct TPrintItem
     const char* Control;
 };
 
+// Told of every item a print lays out from a control, its caption and the control's name, and of
+// every control a print reads (caption empty).
+using TPrintItemHook = std::function<void(const QString& caption, const QString& control)>;
+TPrintItemHook SetPrintItemHook(TPrintItemHook hook);
+TPrintItemHook& PrintItemHook();
+
 template <size_t N> void PrintItems(TPrintBuilder& b, const TPassportView& v, const TPrintItem (&items)[N])
 {
-    for (const TPrintItem& i : items)
+    for (const TPrintItem& i : items) {
         b.Item(QString::fromUtf8(i.Caption), v.Text(QString::fromLatin1(i.Control)));
+        if (PrintItemHook())
+            PrintItemHook()(QString::fromUtf8(i.Caption), QString::fromLatin1(i.Control));
+    }
 }
 
 // The width of the page between the margins, mm.

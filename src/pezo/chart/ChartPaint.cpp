@@ -3,6 +3,9 @@
 // and the labels of zero heads differ.
 
 #include "pezo/chart/ChartGrid.h"
+
+#include "platform/core/LocaleNumber.h"
+#include "platform/ui/PaintedText.h"
 #include "pezo/chart/ChartPaintTools.h"
 #include "pezo/chart/PezoGridControl.h"
 
@@ -70,6 +73,11 @@ int TextWidth(QPainter& p, const QString& text)
 // The text with its top left corner at (x, y), on an opaque background when one is given.
 void TextOut(QPainter& p, int x, int y, const QString& text, const QColor& background)
 {
+    if (PaintedTextRecorded()) {
+        const QFontMetrics fm = p.fontMetrics();
+        NotePaintedText({text, p.font(), QRectF(x, y, fm.horizontalAdvance(text) + 1, fm.height()),
+            Qt::AlignLeft | Qt::AlignTop, "graph"});
+    }
     if (const QStaticText* st = ScreenText(p, text)) {
         if (background.isValid())
             p.fillRect(QRect(x, y, qCeil(st->size().width()), qCeil(st->size().height())), background);
@@ -271,7 +279,7 @@ void TBuilding::Paint(TChartCanvas& c)
         p.drawLine(x - fWidth / 2, yT + 1, x + fWidth / 2, yT + 1);
         if (fType == btFinish && fVisLabel) {
             SetFont(p, 8);
-            const QString text = QString::number(level.GetY(n - 1) + fHeight, 'f', 2);
+            const QString text = LocaleNumber(level.GetY(n - 1) + fHeight, 2);
             p.setPen(Qt::black);
             TextOut(p, x - TextWidth(p, text) - 2, yT + 5, text, Rgb(level.MarksColor()));
         }
@@ -316,7 +324,7 @@ void TPodObrSeries::Paint(TChartCanvas& c)
         const double head = fYValues[i + first];
         if (fVisLabs && (head != 0 || c.Printed)) {
             const bool below = fLabPosition == lpBottom || (fLabPosition == lpChess && i % 2 == 1);
-            PointLabel(c, at, QString::number(head, 'f', 1), fMarksColor, below);
+            PointLabel(c, at, LocaleNumber(head, 1), fMarksColor, below);
         }
         if (table && i + 1 < pts.size())
             ch.Owner()->Grid().SetColWidth(i, pts[i + 1].x() - at.x() - 1);

@@ -1,5 +1,7 @@
 #include "pezo/graph/DrainPezoForm.h"
 
+#include "platform/core/LocaleNumber.h"
+
 #include "pezo/graph/PezoCalls.h"
 
 #include "platform/remote/ClientDataSet.h"
@@ -103,7 +105,7 @@ void TDrainPezoForm::CellChosen(int col, int row)
 void TDrainPezoForm::SetProfileStatus(double maxLevel, double length)
 {
     StatusPanels[0]->setText(QStringLiteral("Количество точек: %1").arg(fMarshrut.size()));
-    StatusPanels[1]->setText(QStringLiteral("Максимальный напор: ") + QString::number(maxLevel, 'f', 1));
+    StatusPanels[1]->setText(QStringLiteral("Максимальный напор: ") + LocaleNumber(maxLevel, 1));
     StatusPanels[2]->setText(QStringLiteral("Суммарная длина: ") + GeneralText(length));
 }
 
@@ -180,6 +182,7 @@ void TDrainPezoForm::MakePezoBtnClick()
     ShowPage();
     setWindowTitle(QStringLiteral("Профиль -> ") + start + QStringLiteral(" | ") + end);
     fBuilt = true;
+    fBuiltNetwork = ActiveNetwork.Id;
     SetProfileStatus(maxLevel, length);
     HideWait();
     grid.SetCanPaint(true);

@@ -1,5 +1,7 @@
 #include "pezo/graph/PezoForm.h"
 
+#include "platform/core/LocaleNumber.h"
+
 #include "pezo/graph/PezoCalls.h"
 #include "pezo/graph/RouteFile.h"
 
@@ -592,7 +594,7 @@ void TPezoForm::PezoByPoints(const QString& endIdText)
 void TPezoForm::SetStatus(double maxHead, double length)
 {
     StatusPanels[0]->setText(QStringLiteral("Количество точек: %1").arg(fMarshrut.size()));
-    StatusPanels[1]->setText(QStringLiteral("Максимальный напор: ") + QString::number(maxHead, 'f', 1));
+    StatusPanels[1]->setText(QStringLiteral("Максимальный напор: ") + LocaleNumber(maxHead, 1));
     StatusPanels[2]->setText(QStringLiteral("Суммарная длина: ") + GeneralText(length));
     StatusPanels[3]->setText(Action(QStringLiteral("acOnGeo"))->isChecked()
             ? QStringLiteral("Тип графика: Избыточное давление")
@@ -711,6 +713,7 @@ void TPezoForm::MakePezoBtnClick()
     setWindowTitle(QStringLiteral("Пьезометр -> ") + start + QStringLiteral(" | ") + end);
     fRouteChanged = false;
     fBuilt = true;
+    fBuiltNetwork = ActiveNetwork.Id;
     SetStatus(maxHead, length);
     HideWait();
     PezoChartGrid->SetCanPaint(true);
@@ -795,7 +798,7 @@ void TPezoForm::HeadTypeChosen(int type)
         MakeIzb(0);
     PezoChartGrid->SetPage(PezoChartGrid->Page());
     const float maxHead = float(std::max(ch.ForwardUch().MaxYVal(), ch.BackUch().MaxYVal()));
-    StatusPanels[1]->setText(QStringLiteral("Максимальный напор: ") + QString::number(double(maxHead), 'f', 1));
+    StatusPanels[1]->setText(QStringLiteral("Максимальный напор: ") + LocaleNumber(double(maxHead), 1));
     StatusPanels[3]->setText(type == 1 ? QStringLiteral("Тип графика: Избыточное давление")
                                        : QStringLiteral("Тип графика: Абсолютное давление"));
     PezoChartGrid->SetCanPaint(true);
@@ -996,8 +999,11 @@ void RefreshPezoForms()
 {
     if (!MainCForm)
         return;
+    // A run changes the heads of the current network only: a graph of another network stays as
+    // it is (rebuilt on this one it would find no route and say so).
     for (TPezoForm* f : MainCForm->findChildren<TPezoForm*>())
-        if (qobject_cast<QMdiSubWindow*>(f->parentWidget()) && f->AutoUpdate() && f->Built())
+        if (qobject_cast<QMdiSubWindow*>(f->parentWidget()) && f->AutoUpdate() && f->Built() &&
+            f->BuiltNetwork() == ActiveNetwork.Id)
             f->MakePezo();
 }
 

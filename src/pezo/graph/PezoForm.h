@@ -71,6 +71,8 @@ public:
     bool AutoUpdate() const;
     bool RouteMode() const { return fRouteMode; }
     bool Built() const { return fBuilt; }
+    // The network the graph was last built on.
+    int BuiltNetwork() const { return fBuiltNetwork; }
 
     TChartGrid* PezoChartGrid = nullptr;
     QComboBox* NUEdit = nullptr;
@@ -132,6 +134,7 @@ protected:
     QList<TPezoWay> fPWay;
     bool fRouteMode = false;
     bool fBuilt = false;
+    int fBuiltNetwork = 0;
     QList<TMarshrut> fMarshrut;
 
 private:

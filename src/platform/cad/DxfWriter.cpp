@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -114,6 +116,17 @@ public:
     void Code(int code, const char* v) { Code(code, QByteArray(v)); }
     void Code(int code, double v) { Code(code, Number(v)); }
     void Int(int code, long long v) { Code(code, QByteArray::number(v)); }
+    // A point or a vector: its coordinates under code, code + 10 (and code + 20).
+    void Xy(int code, double x, double y)
+    {
+        Code(code, x);
+        Code(code + 10, y);
+    }
+    void Xyz(int code, double x, double y, double z)
+    {
+        Xy(code, x, y);
+        Code(code + 20, z);
+    }
     void Hex(int code, unsigned h) { Code(code, QByteArray::number(h, 16).toUpper()); }
     // Opens a table; its handle.
     unsigned Table(const char* name, int count)
@@ -141,6 +154,50 @@ private:
     QByteArray& fOut;
     unsigned fNext = kFirstStructureHandle;
 };
+
+// A LAYOUT object of an R2000 drawing: the plot settings of a drawing printed on no device as
+// it stands, then the layout's own limits and coordinate system; record is its block record.
+void Layout(TStructure& e, unsigned handle, unsigned owner, const char* name, unsigned record, int tab)
+{
+    e.Code(0, "LAYOUT");
+    e.Hex(5, handle);
+    e.Code(102, "{ACAD_REACTORS");
+    e.Hex(330, owner);
+    e.Code(102, "}");
+    e.Hex(330, owner);
+    e.Code(100, "AcDbPlotSettings");
+    e.Code(1, "");
+    e.Code(2, "none_device");
+    e.Code(4, "");
+    e.Code(6, "");
+    for (int code : {40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 140, 141})
+        e.Code(code, 0.0);
+    e.Code(142, 1.0);
+    e.Code(143, 1.0);
+    e.Int(70, 688);
+    e.Int(72, 0);
+    e.Int(73, 0);
+    e.Int(74, 5);
+    e.Code(7, "");
+    e.Int(75, 16);
+    e.Code(147, 1.0);
+    e.Code(148, 0.0);
+    e.Code(149, 0.0);
+    e.Code(100, "AcDbLayout");
+    e.Code(1, name);
+    e.Int(70, 1);
+    e.Int(71, tab);
+    e.Xy(10, 0, 0);
+    e.Xy(11, 420, 297);
+    for (int code : {12, 14, 15})
+        e.Xyz(code, 0, 0, 0);
+    e.Code(146, 0.0);
+    e.Xyz(13, 0, 0, 0);
+    e.Xyz(16, 1, 0, 0);
+    e.Xyz(17, 0, 1, 0);
+    e.Int(76, 0);
+    e.Hex(330, record);
+}
 
 } // namespace
 
@@ -438,6 +495,21 @@ bool TDxfWriter::Save(QIODevice& out)
     }
     QByteArray head;
     TStructure s(head);
+    const bool r2000 = fVersion == TDxfVersion::R2000;
+    // The objects: the named-object dictionary with its groups; from R2000 on also the
+    // layouts of the model and of the paper, and the plot style names with their one style
+    // "Normal", to which the block records and the layers point from the tables.
+    struct
+    {
+        unsigned Root, Groups, Layouts, PlotStyles, Normal, ModelLayout, PaperLayout;
+    } o {s.Handle(), s.Handle(), 0, 0, 0, 0, 0};
+    if (r2000) {
+        o.Layouts = s.Handle();
+        o.PlotStyles = s.Handle();
+        o.Normal = s.Handle();
+        o.ModelLayout = s.Handle();
+        o.PaperLayout = s.Handle();
+    }
     // -- header
     s.Code(0, "SECTION");
     s.Code(2, "HEADER");
@@ -458,19 +530,64 @@ bool TDxfWriter::Save(QIODevice& out)
     s.Code(20, fHaveExtents ? fMaxY : 0.0);
     s.Code(30, 0.0);
     s.Code(9, "$HANDSEED");
-    // The two dictionaries of the objects section take the next two handles.
-    s.Hex(5, fNextHandle + 2);
+    s.Hex(5, fNextHandle);
     s.Code(0, "ENDSEC");
+    // The classes of the R2000 objects that are not built into the format.
     s.Code(0, "SECTION");
     s.Code(2, "CLASSES");
+    if (r2000) {
+        for (const auto& [name, cpp] : {std::pair {"ACDBDICTIONARYWDFLT", "AcDbDictionaryWithDefault"},
+                 std::pair {"ACDBPLACEHOLDER", "AcDbPlaceHolder"}, std::pair {"LAYOUT", "AcDbLayout"}}) {
+            s.Code(0, "CLASS");
+            s.Code(1, name);
+            s.Code(2, cpp);
+            s.Code(3, "ObjectDBX Classes");
+            s.Int(90, 0);
+            s.Int(280, 0);
+            s.Int(281, 0);
+        }
+    }
     s.Code(0, "ENDSEC");
     // -- tables
     s.Code(0, "SECTION");
     s.Code(2, "TABLES");
-    s.Table("VPORT", 0);
+    // The active viewport, which every drawing from R13 on has: it shows the whole drawing.
+    unsigned t = s.Table("VPORT", 1);
+    {
+        const double x0 = fHaveExtents ? fMinX : 0.0;
+        const double y0 = fHaveExtents ? fMinY : 0.0;
+        const double w = fHaveExtents ? fMaxX - fMinX : 0.0;
+        const double h = fHaveExtents ? fMaxY - fMinY : 0.0;
+        s.Record("VPORT", t, "AcDbViewportTableRecord");
+        s.Code(2, "*ACTIVE");
+        s.Int(70, 0);
+        s.Xy(10, 0, 0);
+        s.Xy(11, 1, 1);
+        s.Xy(12, x0 + w / 2, y0 + h / 2);
+        s.Xy(13, 0, 0);
+        s.Xy(14, 10, 10);
+        s.Xy(15, 10, 10);
+        s.Xyz(16, 0, 0, 1);
+        s.Xyz(17, 0, 0, 0);
+        s.Code(40, std::max({h, w / 1.5, 1.0}) * 1.1);
+        s.Code(41, 1.5);
+        s.Code(42, 50.0);
+        s.Code(43, 0.0);
+        s.Code(44, 0.0);
+        s.Code(50, 0.0);
+        s.Code(51, 0.0);
+        s.Int(71, 0);
+        s.Int(72, 100);
+        s.Int(73, 1);
+        s.Int(74, 3);
+        s.Int(75, 0);
+        s.Int(76, 0);
+        s.Int(77, 0);
+        s.Int(78, 0);
+    }
     s.EndTable();
 
-    unsigned t = s.Table("LTYPE", int(fLineTypes.size()) + 3);
+    t = s.Table("LTYPE", int(fLineTypes.size()) + 3);
     for (const char* name : {"ByBlock", "ByLayer", "Continuous"}) {
         s.Record("LTYPE", t, "AcDbLinetypeTableRecord");
         s.Code(2, name);
@@ -505,6 +622,10 @@ bool TDxfWriter::Save(QIODevice& out)
         s.Int(70, 0);
         s.Int(62, l.Aci);
         s.Code(6, "Continuous");
+        if (r2000) {
+            s.Int(370, -3);
+            s.Hex(390, o.Normal);
+        }
     }
     s.EndTable();
 
@@ -553,8 +674,12 @@ bool TDxfWriter::Save(QIODevice& out)
     t = s.Table("BLOCK_RECORD", 2);
     s.Record("BLOCK_RECORD", t, "AcDbBlockTableRecord", kModelSpaceRecord);
     s.Code(2, "*Model_Space");
+    if (r2000)
+        s.Hex(340, o.ModelLayout);
     s.Record("BLOCK_RECORD", t, "AcDbBlockTableRecord", kPaperSpaceRecord);
     s.Code(2, "*Paper_Space");
+    if (r2000)
+        s.Hex(340, o.PaperLayout);
     s.EndTable();
     s.Code(0, "ENDSEC");
 
@@ -609,20 +734,44 @@ bool TDxfWriter::Save(QIODevice& out)
     e.Code(0, "ENDSEC");
     e.Code(0, "SECTION");
     e.Code(2, "OBJECTS");
-    const unsigned root = fNextHandle++;
-    const unsigned groups = fNextHandle++;
-    e.Code(0, "DICTIONARY");
-    e.Hex(5, root);
-    e.Hex(330, 0);
-    e.Code(100, "AcDbDictionary");
-    e.Int(281, 1);
-    e.Code(3, "ACAD_GROUP");
-    e.Hex(350, groups);
-    e.Code(0, "DICTIONARY");
-    e.Hex(5, groups);
-    e.Hex(330, root);
-    e.Code(100, "AcDbDictionary");
-    e.Int(281, 1);
+    const auto dictionary = [&e](const char* type, unsigned handle, unsigned owner,
+                                std::initializer_list<std::pair<const char*, unsigned>> entries, bool reactor) {
+        e.Code(0, type);
+        e.Hex(5, handle);
+        if (reactor) {
+            e.Code(102, "{ACAD_REACTORS");
+            e.Hex(330, owner);
+            e.Code(102, "}");
+        }
+        e.Hex(330, owner);
+        e.Code(100, "AcDbDictionary");
+        e.Int(281, 1);
+        for (const auto& [name, entry] : entries) {
+            e.Code(3, name);
+            e.Hex(350, entry);
+        }
+    };
+    if (!r2000) {
+        dictionary("DICTIONARY", o.Root, 0, {{"ACAD_GROUP", o.Groups}}, false);
+        dictionary("DICTIONARY", o.Groups, o.Root, {}, false);
+    } else {
+        dictionary("DICTIONARY", o.Root, 0,
+            {{"ACAD_GROUP", o.Groups}, {"ACAD_LAYOUT", o.Layouts}, {"ACAD_PLOTSTYLENAME", o.PlotStyles}}, false);
+        dictionary("DICTIONARY", o.Groups, o.Root, {}, false);
+        dictionary("DICTIONARY", o.Layouts, o.Root, {{"Layout1", o.PaperLayout}, {"Model", o.ModelLayout}}, false);
+        dictionary("ACDBDICTIONARYWDFLT", o.PlotStyles, o.Root, {{"Normal", o.Normal}}, true);
+        e.Code(100, "AcDbDictionaryWithDefault");
+        e.Hex(340, o.Normal);
+        e.Code(0, "ACDBPLACEHOLDER");
+        e.Hex(5, o.Normal);
+        e.Code(102, "{ACAD_REACTORS");
+        e.Hex(330, o.PlotStyles);
+        e.Code(102, "}");
+        e.Hex(330, o.PlotStyles);
+        for (const auto& [handle, name, record, tab] : {std::tuple {o.ModelLayout, "Model", kModelSpaceRecord, 0},
+                 std::tuple {o.PaperLayout, "Layout1", kPaperSpaceRecord, 1}})
+            Layout(e, handle, o.Layouts, name, record, tab);
+    }
     e.Code(0, "ENDSEC");
     e.Code(0, "EOF");
     return out.write(tail) == tail.size();

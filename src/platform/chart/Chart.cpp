@@ -1,5 +1,7 @@
 #include "platform/chart/Chart.h"
 
+#include "platform/core/LocaleNumber.h"
+
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QLocale>
@@ -27,7 +29,7 @@ QString Number(double v)
     // Ticks are whole steps; a value of -0 or a rounding crumb shows as 0.
     if (std::abs(v) < 1e-9)
         v = 0;
-    return QLocale::system().toString(v, 'g', 8);
+    return QLocale().toString(v, 'g', 8);
 }
 
 bool IsBar(const TChartSeries& s)
@@ -282,7 +284,7 @@ void TChart::Paint(QPainter& painter, const QRectF& rect, double scale) const
                 painter.setBrush(color);
                 painter.drawEllipse(QPointF(px(p.X), py(p.Y)), rx, std::max(ry, 3 * scale));
                 if (s.Marks)
-                    marks.append({QPointF(px(p.X) + rx, py(p.Y) - ry), QLocale::system().toString(p.Y, 'f', 1)});
+                    marks.append({QPointF(px(p.X) + rx, py(p.Y) - ry), LocaleNumber(p.Y, 1)});
             }
         } else {
             const double slot = std::abs(px(1) - px(0)) * 0.8;
@@ -295,7 +297,7 @@ void TChart::Paint(QPainter& painter, const QRectF& rect, double scale) const
                 painter.setBrush(color);
                 painter.drawRect(QRectF(QPointF(x0, std::min(y0, y1)), QPointF(x0 + w, std::max(y0, y1))));
                 if (s.Marks)
-                    marks.append({QPointF(x0 + w / 2, std::min(y0, y1)), QLocale::system().toString(p.Y, 'f', 2)});
+                    marks.append({QPointF(x0 + w / 2, std::min(y0, y1)), LocaleNumber(p.Y, 2)});
             }
             ++barIndex;
         }

@@ -1,5 +1,7 @@
 #include "platform/grid/XSGridPro.h"
 
+#include "platform/ui/Captions.h"
+
 #include "platform/grid/GridCellsModel.h"
 #include "platform/ini/IniFile.h"
 
@@ -201,6 +203,7 @@ TXSGridPro::TXSGridPro(QWidget* owner) : QFrame(owner)
     });
     connect(Grid, &TXSInnerGrid::CellClicked, this, &TXSGridPro::Click);
     connect(Grid, &TXSInnerGrid::CellDoubleClicked, this, &TXSGridPro::DblClick);
+    connect(Grid, &TXSInnerGrid::RowKeyed, this, &TXSGridPro::RowKeyed);
     fFRowHeight = Grid->FixedRows() > 0 ? Grid->RowHeight(0) : -1;
     resize(400, 250);
     SetFixedColor(fFixedColor);
@@ -337,7 +340,7 @@ void TXSGridPro::SetColCount(int n)
             lab->setEnabled(fEnabled);
             lab->installEventFilter(this);
             if (c < fCaptions.size())
-                lab->setText(fCaptions[c]);
+                lab->setText(BreakableCaption(fCaptions[c]));
             lab->show();
             lab->raise();
             MasBev.push_back(bev);
@@ -403,7 +406,7 @@ void TXSGridPro::SetCaptions(const QStringList& captions)
 {
     fCaptions = captions;
     for (int c = 0; c < static_cast<int>(MasLab.size()); ++c)
-        MasLab[c]->setText(c < fCaptions.size() ? fCaptions[c] : QString());
+        MasLab[c]->setText(c < fCaptions.size() ? BreakableCaption(fCaptions[c]) : QString());
 }
 
 void TXSGridPro::SetCaptionFont(const QFont& f)

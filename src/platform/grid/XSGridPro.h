@@ -253,6 +253,10 @@ signals:
     void RowCountChanged(TXSGridPro* sender);
     void Click();
     void DblClick();
+    // The user moved the current row with the keys; a click fires Click instead, and a move by
+    // the program fires nothing. A window whose other controls follow the current row listens
+    // to both.
+    void RowKeyed();
     // Fired last for every painted cell.
     void DrawCell(TXSGridPro* sender, int col, int row, const QRect& rect, TGridDrawState state, QPainter* painter);
 

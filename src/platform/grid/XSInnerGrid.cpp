@@ -1,5 +1,6 @@
 #include "platform/grid/XSInnerGrid.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -783,6 +784,14 @@ void TXSInnerGrid::mouseReleaseEvent(QMouseEvent* e)
     QAbstractItemView::mouseReleaseEvent(e);
     if (e->button() == Qt::LeftButton)
         emit CellClicked();
+}
+
+void TXSInnerGrid::keyPressEvent(QKeyEvent* e)
+{
+    const int before = currentIndex().isValid() ? currentIndex().row() : -1;
+    QAbstractItemView::keyPressEvent(e);
+    if (currentIndex().isValid() && currentIndex().row() != before)
+        emit RowKeyed();
 }
 
 void TXSInnerGrid::mouseDoubleClickEvent(QMouseEvent* e)

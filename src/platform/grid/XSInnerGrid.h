@@ -120,8 +120,13 @@ signals:
     void Painted();
     void CellClicked();
     void CellDoubleClicked();
+    // The user moved the current cell to another row with the keys (arrows, page keys, Home and
+    // End, a typed letter). A move by the program does not fire it, nor does a click, which fires
+    // CellClicked.
+    void RowKeyed();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override { return 0; }
     int verticalOffset() const override { return 0; }

@@ -1,5 +1,6 @@
 #include "platform/report/Report.h"
 
+#include "platform/ui/PaintedText.h"
 #include "platform/ui/Progress.h"
 
 #include <QDateTime>
@@ -29,7 +30,8 @@ double BandHeight(const TReportBand& band)
         QString text = c.Text;
         if (c.PageNumber)
             text = c.Text.contains(QLatin1String("%2")) ? c.Text.arg(9999).arg(9999) : c.Text.arg(9999);
-        h = std::max(h, ReportTextHeight(text, w, c.FontSize, c.Bold, c.FontName) + 2 * kPad);
+        const double need = ReportTextHeight(text, w, c.FontSize, c.Bold, c.FontName) + 2 * kPad;
+        h = std::max(h, MmToUnits(c.Top) + std::max(need, MmToUnits(c.Height)));
     }
     return h;
 }
@@ -80,11 +82,12 @@ TReportBand TReport::DetailBand(int row) const
         cell.Width = Columns[c].Width;
         cell.Align = Columns[c].Align;
         cell.Text = Text ? Text(row, c) : QString();
-        cell.Bold = style.Bold;
-        cell.FontSize = style.FontSize.value_or(DetailFontSize);
-        cell.FontName = style.FontName;
-        cell.Color = style.Color.value_or(cell.Color);
-        cell.Underline = style.Underline;
+        const TReportRowStyle own = CellStyle ? CellStyle(row, c) : style;
+        cell.Bold = own.Bold;
+        cell.FontSize = own.FontSize.value_or(DetailFontSize);
+        cell.FontName = own.FontName;
+        cell.Color = own.Color.value_or(cell.Color);
+        cell.Underline = own.Underline;
         cell.Frame = DetailFrame;
         band.Cells << cell;
     }
@@ -219,7 +222,9 @@ void TReportPages::Paint(QPainter& painter, int page) const
         if (band.Fill)
             painter.fillRect(QRectF(left, placed.Top, right - left, placed.Height), QColor(*band.Fill));
         for (const TReportCell& c : band.Cells) {
-            const QRectF cell(left + MmToUnits(c.Left), placed.Top, MmToUnits(c.Width), placed.Height);
+            const double top = MmToUnits(c.Top);
+            const QRectF cell(left + MmToUnits(c.Left), placed.Top + top, MmToUnits(c.Width),
+                c.Height > 0 ? MmToUnits(c.Height) : placed.Height - top);
             if (c.Frame) {
                 painter.setPen(thin);
                 painter.setBrush(Qt::NoBrush);
@@ -234,7 +239,11 @@ void TReportPages::Paint(QPainter& painter, int page) const
             QFont font = ReportFont(c.FontSize, c.Bold, c.FontName);
             font.setUnderline(c.Underline);
             painter.setFont(font);
-            painter.drawText(cell.adjusted(kPad, kPad, -kPad, -kPad), TextFlags(c.Align), CellText(c, page));
+            const QRectF room = cell.adjusted(kPad, kPad, -kPad, -kPad);
+            const QString text = CellText(c, page);
+            painter.drawText(room, TextFlags(c.Align), text);
+            if (PaintedTextRecorded())
+                NotePaintedText({text, font, room, TextFlags(c.Align), "report"});
         }
     }
 }

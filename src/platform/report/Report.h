@@ -46,6 +46,10 @@ struct TReportCell
     // A picture (a chart) painted into the cell's rectangle, in the painter's units (1/720
     // inch), beside or instead of the text; the exports that hold only text leave it out.
     std::function<void(QPainter&, const QRectF&)> Picture {};
+    // A cell below another in the same band (a title over the columns it spans): mm from the
+    // band's top, and its height (0: down to the band's bottom).
+    double Top = 0;
+    double Height = 0;
 };
 
 struct TReportBand
@@ -92,6 +96,9 @@ struct TReport
     int RowCount = 0;
     std::function<QString(int row, int col)> Text;
     std::function<TReportRowStyle(int row)> RowStyle; // may be empty
+    // The font of one cell where it differs from its row's (a bold name on a plain row); may be
+    // empty. Its fill is the row's.
+    std::function<TReportRowStyle(int row, int col)> CellStyle;
     // Rows that are bands of their own, their cells laid out by the form (a printed window whose
     // blocks differ in their columns); when set, it takes the place of Columns and Text.
     std::function<TReportBand(int row)> RowBand;

@@ -3,6 +3,7 @@
 #include <QSaveFile>
 
 #include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -72,11 +73,11 @@ QByteArray Bof(quint16 kind)
     return d;
 }
 
-QByteArray Font(bool bold, int points = 10)
+QByteArray Font(bool bold, int points = 10, bool italic = false)
 {
     QByteArray d;
     Put16(d, quint16(points * 20)); // in twips
-    Put16(d, bold ? 0x0001 : 0); // older readers take the weight from this bit
+    Put16(d, quint16((bold ? 0x0001 : 0) | (italic ? 0x0002 : 0))); // older readers take the weight from this bit
     Put16(d, 0x7FFF); // window text colour
     Put16(d, bold ? 700 : 400);
     Put16(d, 0);
@@ -200,15 +201,18 @@ QByteArray TBiff8Writer::Globals(quint32 sheetOffset) const
     for (int i = 0; i < 4; ++i)
         Record(g, kFont, Font(false));
     Record(g, kFont, Font(true));
-    // The fonts of other sizes follow, one per size and weight, from index 6 on.
-    QList<std::pair<bool, int>> sized;
+    // The fonts of other sizes and slants follow, one per size, weight and slant, from index 6 on.
+    const auto keyOf = [](const TSheetRowStyle& s) {
+        return std::tuple {s.Bold, s.FontSize > 0 ? s.FontSize : 10, s.Italic};
+    };
+    QList<std::tuple<bool, int, bool>> sized;
     for (const TSheetRowStyle& s : fStyles)
-        if (s.FontSize > 0 && s.FontSize != 10 && !sized.contains(std::pair {s.Bold, s.FontSize})) {
-            sized.append({s.Bold, s.FontSize});
-            Record(g, kFont, Font(s.Bold, s.FontSize));
+        if (((s.FontSize > 0 && s.FontSize != 10) || s.Italic) && !sized.contains(keyOf(s))) {
+            sized.append(keyOf(s));
+            Record(g, kFont, Font(s.Bold, std::get<1>(keyOf(s)), s.Italic));
         }
     const auto fontOf = [&](const TSheetRowStyle& s) {
-        const qsizetype i = sized.indexOf(std::pair {s.Bold, s.FontSize});
+        const qsizetype i = sized.indexOf(keyOf(s));
         return i >= 0 ? quint16(kBoldFont + 1 + i) : s.Bold ? kBoldFont : quint16(0);
     };
     for (int i = 0; i < kDefaultXf; ++i)

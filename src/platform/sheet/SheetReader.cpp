@@ -8,12 +8,15 @@
 #include <minizip/unzip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
+#include <poll.h>
 #include <sys/wait.h>
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -22,6 +25,17 @@
 #endif
 #endif
 #include <unistd.h>
+
+namespace {
+
+QString LongCellText()
+{
+    return QStringLiteral("текст ячейки длиннее %1 знаков").arg(TSheetReader::kMaxCellChars);
+}
+
+std::atomic<int> gXlsTimeLimitMs {TSheetReader::kXlsTimeLimitMs};
+
+} // namespace
 
 // Collects the cells of one sheet within the reader's limits.
 class TSheetBuilder
@@ -38,6 +52,8 @@ public:
             return Fail(QStringLiteral("ячейка вне листа"));
         if (text.isEmpty())
             return true;
+        if (text.size() > TSheetReader::kMaxCellChars)
+            return Fail(LongCellText());
         fChars += text.size();
         if (qint64(fSheet.fCells.size()) >= TSheetReader::kMaxCells || fChars > TSheetReader::kMaxChars)
             return Fail(QStringLiteral("слишком много данных"));
@@ -264,10 +280,25 @@ std::optional<TSheetReader> ReadXls(const QString& fileName, QString* error)
         ::_exit(ReadXlsInChild(path.constData(), fds[1]));
     }
     ::close(fds[1]);
+    // A read that hangs (a file that never ends, a loop in the library) is ended after the
+    // time limit, as one that sends more than the sheet may hold is at once.
     QByteArray data;
     char buf[65536];
     bool tooMuch = false;
+    bool tooLong = false;
+    const int limitMs = gXlsTimeLimitMs.load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd p {fds[0], POLLIN, 0};
+        const int ready = left > 0 ? ::poll(&p, 1, int(left)) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            tooLong = true;
+            break;
+        }
         const ssize_t n = ::read(fds[0], buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
@@ -276,15 +307,18 @@ std::optional<TSheetReader> ReadXls(const QString& fileName, QString* error)
         data.append(buf, n);
         if (data.size() > TSheetReader::kMaxChars * 2) {
             tooMuch = true;
-            ::kill(child, SIGKILL);
             break;
         }
     }
+    if (tooMuch || tooLong)
+        ::kill(child, SIGKILL);
     ::close(fds[0]);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (tooMuch)
         return Failed(error, QStringLiteral("слишком много данных"));
+    if (tooLong)
+        return Failed(error, QStringLiteral("чтение книги не закончилось за %1 с").arg(limitMs / 1000.0));
     if (!WIFEXITED(status))
         return Failed(error, QStringLiteral("файл повреждён"));
     switch (WEXITSTATUS(status)) {
@@ -322,10 +356,16 @@ std::optional<TSheetReader> ReadXls(const QString& fileName, QString* error)
 
 // One entry of the archive read as a stream: minizip inflates it as the XML reader asks.
 // (The system's minizip is the one the spreadsheet writer already uses: a second copy of it in
-// the process would clash with it.)
+// the process would clash with it.) The XML reader keeps a whole token (a text, a tag, a
+// comment) in memory before it hands it over, so the entry is cut off, and its reading fails,
+// once a token grows past any a workbook needs or the entry inflates past the part limit: a
+// crafted package then costs a megabyte and a moment, not its inflated size.
 class TEntryDevice : public QIODevice
 {
 public:
+    // Far more than the longest cell text written with character references.
+    static constexpr qint64 kMaxTokenBytes = qint64(1) << 20;
+
     TEntryDevice(unzFile zip, const QString& name) : fZip(zip)
     {
         // Part names compare without regard to case (2), as the package format says.
@@ -340,21 +380,43 @@ public:
             unzCloseCurrentFile(fZip);
     }
     bool isSequential() const override { return true; }
+    // The XML reader has handed a token over: what it reads next belongs to the next one.
+    void TokenDone() { fTokenStart = fInflated; }
+    // Why the entry was cut off; empty when it was not.
+    const QString& Stop() const { return fStop; }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override
     {
-        const int n = unzReadCurrentFile(fZip, data, unsigned(std::min<qint64>(maxSize, 1 << 20)));
-        return n < 0 ? -1 : n;
+        if (!fStop.isEmpty())
+            return -1;
+        if (fInflated - fTokenStart > kMaxTokenBytes) {
+            fStop = QStringLiteral("элемент или текст книги длиннее %1 байт").arg(kMaxTokenBytes);
+            return -1;
+        }
+        const qint64 want = std::min<qint64>({maxSize, 1 << 20, TSheetReader::kMaxPartBytes + 1 - fInflated});
+        const int n = unzReadCurrentFile(fZip, data, unsigned(want));
+        if (n < 0)
+            return -1;
+        fInflated += n;
+        if (fInflated > TSheetReader::kMaxPartBytes) {
+            fStop = QStringLiteral("часть книги больше %1 МБ").arg(TSheetReader::kMaxPartBytes >> 20);
+            return -1;
+        }
+        return n;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
     unzFile fZip;
     bool fOpen = false;
+    qint64 fInflated = 0;
+    qint64 fTokenStart = 0;
+    QString fStop;
 };
 
-// An archive entry's XML; an entry that is missing is not open.
+// An archive entry's XML; an entry that is missing is not open. Every token is taken through
+// Next, so that the entry's limits hold for each.
 class TEntry
 {
 public:
@@ -365,6 +427,33 @@ public:
     }
     bool IsOpen() const { return fDevice.isOpen(); }
     QXmlStreamReader& Xml() { return fXml; }
+    bool AtEnd() const { return fXml.atEnd(); }
+    void Next()
+    {
+        fXml.readNext();
+        fDevice.TokenDone();
+    }
+    // Leaves the reader at the end of the element it stands at.
+    void Skip()
+    {
+        for (int depth = 1; depth > 0 && !fXml.atEnd();) {
+            Next();
+            if (fXml.isStartElement())
+                ++depth;
+            else if (fXml.isEndElement())
+                --depth;
+        }
+    }
+    // The reading's error with the part's name, empty when there is none: a limit reached, or
+    // the XML's own.
+    QString Error(const QString& what) const
+    {
+        if (!fDevice.Stop().isEmpty())
+            return what + QStringLiteral(": ") + fDevice.Stop();
+        if (fXml.hasError())
+            return what + QStringLiteral(" повреждён: ") + fXml.errorString();
+        return QString();
+    }
 
 private:
     TEntryDevice fDevice;
@@ -372,32 +461,42 @@ private:
 };
 
 // Appends the text of the element the reader stands at (its characters and those of the
-// elements within it) and leaves the reader at its end.
-void AppendElementText(QXmlStreamReader& x, QString& out)
+// elements within it) and leaves the reader at its end. False, at once, when the text grows
+// past a cell's limit.
+bool AppendElementText(TEntry& e, QString& out, qsizetype from)
 {
+    QXmlStreamReader& x = e.Xml();
     int depth = 1;
     while (depth > 0 && !x.atEnd()) {
-        x.readNext();
-        if (x.isCharacters() || x.isEntityReference())
+        e.Next();
+        if (x.isCharacters() || x.isEntityReference()) {
             out.append(x.text());
-        else if (x.isStartElement())
+            if (out.size() - from > TSheetReader::kMaxCellChars)
+                return false;
+        } else if (x.isStartElement()) {
             ++depth;
-        else if (x.isEndElement())
+        } else if (x.isEndElement()) {
             --depth;
+        }
     }
+    return true;
 }
 
 // Appends the text of the element the reader stands at, with all its <t> pieces joined (a rich
-// text is made of runs); phonetic runs (<rPh>) are not part of the text.
-void AppendInlineText(QXmlStreamReader& x, QString& out)
+// text is made of runs); phonetic runs (<rPh>) are not part of the text. False, at once, when
+// the text grows past a cell's limit.
+bool AppendInlineText(TEntry& e, QString& out)
 {
+    QXmlStreamReader& x = e.Xml();
+    const qsizetype from = out.size();
     int depth = 1;
     bool inPhonetic = false;
     while (depth > 0 && !x.atEnd()) {
-        x.readNext();
+        e.Next();
         if (x.isStartElement()) {
             if (x.name() == u"t" && !inPhonetic) {
-                AppendElementText(x, out);
+                if (!AppendElementText(e, out, from))
+                    return false;
                 continue;
             }
             ++depth;
@@ -409,6 +508,7 @@ void AppendInlineText(QXmlStreamReader& x, QString& out)
                 inPhonetic = false;
         }
     }
+    return true;
 }
 
 // The workbook's shared strings, their characters one after another.
@@ -431,11 +531,14 @@ bool ReadSharedStrings(unzFile zip, TSharedStrings& strings, QString& error)
     if (!e.IsOpen())
         return true; // a book with no texts has none
     QXmlStreamReader& x = e.Xml();
-    while (!x.atEnd()) {
-        x.readNext();
+    while (!e.AtEnd()) {
+        e.Next();
         if (x.isStartElement() && x.name() == u"si") {
             const qsizetype from = strings.Text().size();
-            AppendInlineText(x, strings.Text());
+            if (!AppendInlineText(e, strings.Text())) {
+                error = LongCellText();
+                return false;
+            }
             strings.Close(from);
             if (strings.Size() > TSheetReader::kMaxCells || strings.Text().size() > TSheetReader::kMaxChars) {
                 error = QStringLiteral("слишком много строк");
@@ -443,11 +546,8 @@ bool ReadSharedStrings(unzFile zip, TSharedStrings& strings, QString& error)
             }
         }
     }
-    if (x.hasError()) {
-        error = QStringLiteral("список строк повреждён: %1").arg(x.errorString());
-        return false;
-    }
-    return true;
+    error = e.Error(QStringLiteral("список строк"));
+    return error.isEmpty();
 }
 
 // The part of the first sheet: the workbook's first <sheet> through the workbook's relations.
@@ -459,8 +559,8 @@ QString FirstSheetPart(unzFile zip)
         if (!e.IsOpen())
             return {};
         QXmlStreamReader& x = e.Xml();
-        while (!x.atEnd() && relId.isEmpty()) {
-            x.readNext();
+        while (!e.AtEnd() && relId.isEmpty()) {
+            e.Next();
             if (x.isStartElement() && x.name() == u"sheet") {
                 for (const QXmlStreamAttribute& a : x.attributes()) {
                     if (a.name() == u"id" && !a.namespaceUri().isEmpty())
@@ -475,8 +575,8 @@ QString FirstSheetPart(unzFile zip)
     if (!rels.IsOpen())
         return {};
     QXmlStreamReader& x = rels.Xml();
-    while (!x.atEnd()) {
-        x.readNext();
+    while (!rels.AtEnd()) {
+        rels.Next();
         if (x.isStartElement() && x.name() == u"Relationship" && x.attributes().value(QLatin1String("Id")) == relId) {
             QString target = x.attributes().value(QLatin1String("Target")).toString();
             // Targets are relative to "xl/" unless absolute within the package.
@@ -534,8 +634,8 @@ bool ReadSheet(unzFile zip, const QString& part, const TSharedStrings& strings, 
     int row = 0;
     int col = 0;
     QString value; // a cell's value; its buffer serves every cell
-    while (!x.atEnd()) {
-        x.readNext();
+    while (!e.AtEnd()) {
+        e.Next();
         if (!x.isStartElement())
             continue;
         if (x.name() == u"row") {
@@ -566,22 +666,24 @@ bool ReadSheet(unzFile zip, const QString& part, const TSharedStrings& strings, 
         value.resize(0);
         bool haveValue = false;
         // The cell's children: the value <v>, an inline string <is>, a formula <f>.
-        while (!x.atEnd()) {
-            x.readNext();
+        while (!e.AtEnd()) {
+            e.Next();
             if (x.isEndElement() && x.name() == u"c")
                 break;
             if (!x.isStartElement())
                 continue;
             if (x.name() == u"v") {
                 value.resize(0);
-                AppendElementText(x, value);
+                if (!AppendElementText(e, value, 0))
+                    return b.Fail(LongCellText());
                 haveValue = true;
             } else if (x.name() == u"is") {
                 value.resize(0);
-                AppendInlineText(x, value);
+                if (!AppendInlineText(e, value))
+                    return b.Fail(LongCellText());
                 haveValue = true;
             } else {
-                x.skipCurrentElement();
+                e.Skip();
             }
         }
         if (!haveValue)
@@ -616,9 +718,8 @@ bool ReadSheet(unzFile zip, const QString& part, const TSharedStrings& strings, 
         if (!put)
             return false;
     }
-    if (x.hasError())
-        return b.Fail(QStringLiteral("лист повреждён: %1").arg(x.errorString()));
-    return true;
+    const QString error = e.Error(QStringLiteral("лист"));
+    return error.isEmpty() || b.Fail(error);
 }
 
 std::optional<TSheetReader> ReadXlsx(const QString& fileName, QString* error)
@@ -691,4 +792,9 @@ QString TSheetReader::Cell(int row, int col) const
     if (i == fCells.end() || i->Key != key)
         return QString();
     return fText.mid(i->At, i->Size);
+}
+
+int TSheetReader::SetXlsTimeLimit(int ms)
+{
+    return gXlsTimeLimitMs.exchange(ms);
 }

@@ -10,15 +10,23 @@
 // read through FreeXL) or of an Excel 2007 one (".xlsx", the archive through minizip and its XML
 // parts read as a stream). The format is told by the file's first bytes, not by its name.
 // Every cell is kept as the text the user sees in it: numbers in their shortest form with '.'
-// as separator ("0.25", "18"), texts as they are, dates as "YYYY-MM-DD". Whatever the file
-// holds, reading it either succeeds or gives an error text: sizes, indexes and references are
-// checked against the file and against the limits below, never trusted.
+// as separator ("0.25", "18"), texts as they are. A date reads as FreeXL writes it from an
+// ".xls" ("YYYY-MM-DD") and as its stored serial number from an ".xlsx" ("45291"): no import
+// takes a date. Whatever the file holds, reading it either succeeds or gives an error text:
+// sizes, indexes and references are checked against the file and against the limits below,
+// never trusted, and a limit stops the reading as soon as it is reached.
 class TSheetReader
 {
 public:
-    // The cells kept at most, so that a hostile or broken file cannot take the memory.
+    // The cells kept at most, so that a hostile or broken file cannot take the memory or the
+    // time: the cells of a sheet, the characters of one cell (as spreadsheet programs keep
+    // them), the characters of all cells (and of all shared strings), the inflated bytes of one
+    // part of an ".xlsx" package, and the time an ".xls" read may take.
     static constexpr qint64 kMaxCells = 4'000'000;
-    static constexpr qint64 kMaxChars = 256'000'000;
+    static constexpr qint64 kMaxCellChars = 32'767;
+    static constexpr qint64 kMaxChars = 16'000'000;
+    static constexpr qint64 kMaxPartBytes = qint64(64) << 20;
+    static constexpr int kXlsTimeLimitMs = 30'000;
 
     // The workbook in the file; nothing with error set when it cannot be read.
     static std::optional<TSheetReader> Open(const QString& fileName, QString* error = nullptr);
@@ -32,6 +40,10 @@ public:
     int RowCount() const { return fRows; }
     int ColumnCount() const { return fCols; }
     qint64 CellCount() const { return qint64(fCells.size()); }
+
+    // The time an ".xls" read may take from now on, in milliseconds; the previous one. Tests
+    // shorten it.
+    static int SetXlsTimeLimit(int ms);
 
 private:
     friend class TSheetBuilder;

@@ -32,6 +32,7 @@ struct TSheetRowStyle
     bool Wrap = false;
     std::optional<QRgb> Fill; // none: no fill
     int FontSize = 0; // points; 0 the default (10)
+    bool Italic = false;
     bool operator==(const TSheetRowStyle&) const = default;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/sheet/TreeExport.h"
 
+#include "platform/ui/Captions.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Progress.h"
 
@@ -75,7 +76,7 @@ TExportResult ExportModelToSheet(const QAbstractItemModel& constModel, const TSh
     header.Bold = true;
     sheet->BeginRow(0, header);
     for (int c = 0; c < columns; ++c)
-        sheet->WriteText(c, model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+        sheet->WriteText(c, PlainCaptionText(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()));
 
     TTreeWalk walk {model, *sheet, progress, shadeTopLevel, columns};
     const bool finished = walk.Walk({}, true);

@@ -62,10 +62,10 @@ void TXlsxWriter::Check(int result)
 
 lxw_format* TXlsxWriter::Format(const TSheetRowStyle& style)
 {
-    if (!style.Bold && !style.Wrap && !style.Fill && style.FontSize <= 0)
+    if (!style.Bold && !style.Wrap && !style.Fill && style.FontSize <= 0 && !style.Italic)
         return nullptr;
-    const auto key =
-        std::make_tuple(style.Bold, style.Wrap, style.Fill ? int(*style.Fill & 0xFFFFFF) : -1, style.FontSize);
+    const auto key = std::make_tuple(
+        style.Bold, style.Wrap, style.Fill ? int(*style.Fill & 0xFFFFFF) : -1, style.FontSize, style.Italic);
     auto it = fFormats.find(key);
     if (it != fFormats.end())
         return it->second;
@@ -76,6 +76,8 @@ lxw_format* TXlsxWriter::Format(const TSheetRowStyle& style)
         format_set_text_wrap(f);
     if (style.FontSize > 0)
         format_set_font_size(f, style.FontSize);
+    if (style.Italic)
+        format_set_italic(f);
     if (style.Fill) {
         format_set_pattern(f, LXW_PATTERN_SOLID);
         format_set_bg_color(f, lxw_color_t(*style.Fill & 0xFFFFFF));

@@ -36,5 +36,5 @@ private:
     QByteArray fTmpDir;
     lxw_workbook* fBook = nullptr;
     lxw_worksheet* fSheet = nullptr;
-    std::map<std::tuple<bool, bool, int, int>, lxw_format*> fFormats;
+    std::map<std::tuple<bool, bool, int, int, bool>, lxw_format*> fFormats;
 };

@@ -69,6 +69,25 @@ TZadvizhka::TZadvizhka()
 
 TZadvizhka::~TZadvizhka() = default;
 
+bool TZadvizhka::HitTest(int X, int Y, int Scale)
+{
+    // The two triangles alone hold next to no pixel at a small zoom and none on the line where
+    // they touch, which is where the pipe runs: the whole box answers, at least one pixel of
+    // it however small the zoom.
+    const TIntRect r = GetRect();
+    const double sc = Scale / 100.0;
+    const auto span = [sc](int from, int to, int at) {
+        int a = RoundHalfEven(from * sc);
+        int b = RoundHalfEven(to * sc);
+        if (b <= a) {
+            a = RoundHalfEven((from + to) / 2.0 * sc);
+            b = a + 1;
+        }
+        return at >= a && at < b;
+    };
+    return span(r.Left, r.Right, X) && span(r.Top, r.Bottom, Y);
+}
+
 bool TZadvizhka::Paint(
     QPainter& Cnv, float Scale, int HorzPos, int VertPos, const TIntRect& ClipR, TObjPaintMode ObjPaintMode)
 {

@@ -18,6 +18,9 @@ public:
     // The outline of a valve: two triangles touching at the centre.
     static TPixList ValveOutline();
     void GetHintInfo() override {}
+    // The box of the outline: the symbol sits on its pipe, and a press meant for it reaches it
+    // at every zoom before the pipe under it.
+    bool HitTest(int X, int Y, int Scale) override;
 
 protected:
     ~TZadvizhka() override;

@@ -268,8 +268,9 @@ void TPotreb::GetInfo()
 {
     TPassportObject view(*this);
     Service<IPassportRequests>().RunConsumerPassport(view, [this](const TConsumerPassport& p) {
-        // Whatever button closed it: the consumers it made in the other networks.
-        if (p.Kind == TConsumerPassport::TKind::PotrGlobal && p.IdAddress > 0)
+        // Whatever button closed it and whatever the server took of its rows: the consumers it
+        // made in the other networks, which exist on the server with the address it showed.
+        if (p.Kind == TConsumerPassport::TKind::PotrGlobal && p.ShownIdAddress > 0)
             AddServerConsumers(p.newPotrs);
         if (p.ModalResult != mrOk)
             return;

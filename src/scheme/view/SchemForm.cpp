@@ -1,5 +1,7 @@
 #include "scheme/view/SchemForm.h"
 
+#include "platform/core/LocaleNumber.h"
+
 #include "shell/CommandState.h"
 
 #include "platform/core/Color.h"
@@ -126,9 +128,7 @@ double Frac(double v)
 
 QString FormatFixed(double v, int decimals)
 {
-    QLocale loc = QLocale::system();
-    loc.setNumberOptions(QLocale::OmitGroupSeparator);
-    return loc.toString(v, 'f', decimals);
+    return LocaleNumber(v, decimals);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // to the object under the cursor.
 
 #include "scheme/objects/RowGateway.h"
+
+#include "platform/core/LocaleNumber.h"
 #include "scheme/view/SchemForm.h"
 
 #include "scheme/view/ObjActionsForm.h"
@@ -48,9 +50,7 @@ Qt::KeyboardModifiers ShiftState(Qt::KeyboardModifiers m)
 
 QString FormatFixed(double v, int decimals)
 {
-    QLocale loc = QLocale::system();
-    loc.setNumberOptions(QLocale::OmitGroupSeparator);
-    return loc.toString(v, 'f', decimals);
+    return LocaleNumber(v, decimals);
 }
 
 // Length of a line object in scheme units.

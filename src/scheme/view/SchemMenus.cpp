@@ -9,6 +9,7 @@
 #include "scheme/view/CopyPaste.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/ClientDataModul.h"
+#include "shell/CommandState.h"
 #include "shell/MainCForm.h"
 #include "shell/ServerCalls.h"
 #include "shell/WaitForm.h"
@@ -16,6 +17,8 @@
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
+
+#include <algorithm>
 
 namespace {
 
@@ -116,8 +119,9 @@ void TSchemMenus::PopupIstok(int arrayId, int tip, bool networkItems, const QPoi
 
 void TSchemMenus::PopupIstok(int arrayId, int tip, const QPoint& globalPos)
 {
-    // Rebuilding a graph writes: it needs the editor's rights.
+    // Rebuilding a graph writes: it needs the editor's rights. A running launch keeps its source.
     RecalcGraphItem->setEnabled(EditorCommandEnabled());
+    ActiveIstokItem->setEnabled(!LaunchRunning());
     IstokTag = arrayId;
     for (QAction* a : IstokPopMenu->actions())
         a->setData(tip);
@@ -127,6 +131,7 @@ void TSchemMenus::PopupIstok(int arrayId, int tip, const QPoint& globalPos)
 void TSchemMenus::PopupDrClear(int arrayId, const QPoint& globalPos)
 {
     DrRecalcItem->setEnabled(EditorCommandEnabled());
+    DrActivateItem->setEnabled(!LaunchRunning());
     DrClearTag = arrayId;
     ExecPopupMenu(*DrClearPopMenu, globalPos);
 }
@@ -216,7 +221,9 @@ void TSchemMenus::IstokNaporsItemClick(QAction* item)
         return;
     }
     ds.First();
-    Service<INapornRashodService>().ShowNapornRashod(fWindow, GetAccess(QStringLiteral("Kot_Dat_Ras")));
+    // A read-only session reads the characteristics and writes none of them.
+    const int level = GetAccess(QStringLiteral("Kot_Dat_Ras"));
+    Service<INapornRashodService>().ShowNapornRashod(fWindow, ReadOnlyMode ? std::min(level, 1) : level);
 }
 
 void TSchemMenus::RecalcGraphItemClick(QAction* item)

@@ -1,5 +1,7 @@
 #include "scheme/view/ViewModeRules.h"
 
+#include "platform/core/LocaleNumber.h"
+
 #include "platform/core/Rounding.h"
 
 #include <QLocale>
@@ -47,10 +49,8 @@ QString KoefLimitsText(const TKoefLimits& l)
 {
     if (l.MaxAbove - l.MinBelow <= 0.01)
         return QStringLiteral("Пределы: 1-1");
-    QLocale locale = QLocale::system();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return QStringLiteral("Пределы: ") + locale.toString(l.MinBelow, 'f', 2) + QStringLiteral(" - ") +
-        locale.toString(l.MaxAbove, 'f', 2);
+    return QStringLiteral("Пределы: ") + LocaleNumber(l.MinBelow, 2) + QStringLiteral(" - ") +
+        LocaleNumber(l.MaxAbove, 2);
 }
 
 TViewColors PerepadColors(int sposob, double napor, double perepadElev, double sopr)

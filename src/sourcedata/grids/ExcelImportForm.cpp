@@ -303,8 +303,11 @@ void TExcelImportForm::OpenBtnClick()
 
 void TExcelImportForm::PuskBtnClick()
 {
-    if (fActiveObj < 0 || fCols.isEmpty() || fileName.isEmpty())
+    // The message names what is missing: the workbook first, then the kind.
+    if (fCols.isEmpty() || fileName.isEmpty())
         return ShowMessageBox(QStringLiteral("Файл не загружен"), this);
+    if (fActiveObj < 0)
+        return ShowMessageBox(QStringLiteral("Не выбран тип объекта"), this);
     ResultMemo->clear();
     const std::optional<TSheetReader> book = TSheetReader::Open(fileName);
     if (!book) {

@@ -21,9 +21,31 @@ namespace {
 
 const char* const kTypeProperty = "ishType";
 
+// The date picker's least date is the cell's empty value (day 0): there it shows nothing, so
+// that an empty cell opens empty and an untouched picker leaves it so.
+QDate NoDate()
+{
+    return DaysToDateTime(0.0).date();
+}
+
 QDate CellDate(const TTabValue& v)
 {
-    return v.AsFloat() == 0.0 ? QDate::currentDate() : DaysToDateTime(v.AsFloat()).date();
+    return v.AsFloat() == 0.0 ? NoDate() : DaysToDateTime(v.AsFloat()).date();
+}
+
+// The locale's short date with its year in full: a picker never shows a year without its
+// century.
+QString PickerFormat()
+{
+    QString f = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!f.contains(QLatin1String("yyyy")))
+        f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return f;
+}
+
+bool IsEmptyDate(const QDateEdit& d)
+{
+    return d.date() == d.minimumDate();
 }
 
 } // namespace
@@ -59,6 +81,11 @@ QWidget* TIshCellEditor::createEditor(QWidget* parent, const QStyleOptionViewIte
     case TFType::tpDate: {
         auto* d = new QDateEdit(parent);
         d->setCalendarPopup(true);
+        d->setDisplayFormat(PickerFormat());
+        d->setMinimumDate(NoDate());
+        d->setSpecialValueText(QStringLiteral(" "));
+        // An empty date's calendar opens on this month, not on the empty value's.
+        d->calendarWidget()->installEventFilter(const_cast<TIshCellEditor*>(this));
         w = d;
         break;
     }
@@ -135,10 +162,15 @@ void TIshCellEditor::setModelData(QWidget* editor, QAbstractItemModel*, const QM
     } else if (auto* b = qobject_cast<QCheckBox*>(editor)) {
         value = shown = b->isChecked() ? QStringLiteral("+") : QString();
     } else if (auto* d = qobject_cast<QDateEdit*>(editor)) {
-        value = shown = QLocale().toString(d->date(), QLocale::ShortFormat);
+        // The date itself, never its text read back: a short year would lose its century.
+        const QDate date = IsEmptyDate(*d) ? QDate() : d->date();
+        return fStore(index, date, date.isValid() ? QLocale().toString(date, QLocale::ShortFormat) : QString());
     } else if (auto* c = qobject_cast<QComboBox*>(editor)) {
-        // A value comes only from a chosen entry: a typed text that names none is refused.
-        const int i = c->findText(c->currentText(), Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        // A value comes only from a chosen entry: the one the list shows as chosen (two entries
+        // may share a caption); a typed text that names no entry is refused.
+        int i = c->currentIndex();
+        if (i < 0 || c->itemText(i) != c->currentText())
+            i = c->findText(c->currentText(), Qt::MatchFixedString | Qt::MatchCaseSensitive);
         if (i < 0) {
             ShowMessageBox(QStringLiteral("Значение \"%1\" отсутствует в списке.").arg(c->currentText()));
             return;
@@ -156,11 +188,34 @@ void TIshCellEditor::updateEditorGeometry(QWidget* editor, const QStyleOptionVie
 
 bool TIshCellEditor::eventFilter(QObject* watched, QEvent* event)
 {
+    if (auto* calendar = qobject_cast<QCalendarWidget*>(watched)) {
+        if (event->type() == QEvent::Show) {
+            for (QWidget* p = calendar->parentWidget(); p; p = p->parentWidget())
+                if (auto* d = qobject_cast<QDateEdit*>(p); d && IsEmptyDate(*d)) {
+                    const QDate today = QDate::currentDate();
+                    calendar->setCurrentPage(today.year(), today.month());
+                    break;
+                }
+        }
+        return false;
+    }
     auto* editor = qobject_cast<QWidget*>(watched);
     if (!editor || event->type() != QEvent::KeyPress)
         return QStyledItemDelegate::eventFilter(watched, event);
     auto* k = static_cast<QKeyEvent*>(event);
     const TFType type = TFType(editor->property(kTypeProperty).toInt());
+    if (auto* d = qobject_cast<QDateEdit*>(editor)) {
+        // Delete empties the date; a digit typed into an empty date starts from today's.
+        if (k->key() == Qt::Key_Delete && k->modifiers() == Qt::NoModifier) {
+            d->setDate(d->minimumDate());
+            return true;
+        }
+        if (IsEmptyDate(*d) && k->text().size() == 1 && k->text()[0].isDigit()) {
+            d->setDate(QDate::currentDate());
+            d->setCurrentSectionIndex(0);
+            d->setSelectedSection(d->sectionAt(0));
+        }
+    }
     if (type == TFType::tpInt || type == TFType::tpFloat) {
         const QString t = k->text();
         if (t.size() == 1 && t[0].isPrint() && !IshKeyAccepted(t[0], type == TFType::tpFloat))

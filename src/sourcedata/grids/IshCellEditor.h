@@ -3,8 +3,9 @@
 // type (a text field for numbers and texts, a check box for flags, a date picker for dates,
 // a drop-down list for value lists and lookups). Enter ends the edit, Esc cancels it, Up and
 // Down end it and move to the row above or below (they stay with an open list or calendar).
-// When the edit ends the editor hands the value text and the shown text to the grid, which
-// stores them into the cell and writes the server.
+// An empty date cell opens with an empty picker; Delete empties a date.
+// When the edit ends the editor hands the value (a text, or a date: an invalid one for no date)
+// and the shown text to the grid, which stores them into the cell and writes the server.
 
 #include <QStyledItemDelegate>
 
@@ -16,8 +17,8 @@ class TIshCellEditor : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    // valueText: what the cell's value is read from; shownText: what the cell shows.
-    using TStore = std::function<void(const QModelIndex& index, const QString& valueText, const QString& shownText)>;
+    // value: a QString the cell's value is read from, or a QDate; shownText: what the cell shows.
+    using TStore = std::function<void(const QModelIndex& index, const QVariant& value, const QString& shownText)>;
     TIshCellEditor(TIshTreeModel& model, TStore store, QObject* parent = nullptr);
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;

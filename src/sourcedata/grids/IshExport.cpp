@@ -27,7 +27,7 @@ bool WriteIshTreeToFile(TIshTreeModel& model, bool withId, const QString& chosen
     int rowNo = 1;
     model.ForEachRow([&](TIshRow& r) {
         const bool group = r.Node.isKont;
-        sheet->BeginRow(rowNo++, group ? TSheetRowStyle {false, false, kSheetShadeColor} : TSheetRowStyle {});
+        sheet->BeginRow(rowNo++, group ? TSheetRowStyle {false, false, kSheetShadeColor, 12} : TSheetRowStyle {});
         int col = 0;
         for (int i = 0; i < int(cols.size()); ++i) {
             if (!cols[size_t(i)].isVisible)

@@ -346,7 +346,7 @@ TPolygonsSourceForm::TPolygonsSourceForm(QWidget* owner)
 {
     setMinimumSize(650, 300);
     auto* row = new QHBoxLayout;
-    auto* label = new QLabel(QStringLiteral("Слой:"), this);
+    auto* label = new QLabel(QStringLiteral("Слой с областями"), this);
     LayersCB = new QComboBox(this);
     LayersCB->setObjectName(QStringLiteral("LayersCB"));
     label->setBuddy(LayersCB);
@@ -404,7 +404,7 @@ bool TPolygonsSourceForm::WriteSheet(const QString& fileName, QString& error) co
     int row = 0;
     const std::function<void(QTreeWidgetItem*)> write = [&](QTreeWidgetItem* item) {
         const bool parent = item->data(0, kParentRole).toBool();
-        sheet->BeginRow(++row, parent ? TSheetRowStyle {false, false, kSheetShadeColor} : TSheetRowStyle {});
+        sheet->BeginRow(++row, parent ? TSheetRowStyle {false, false, kSheetShadeColor, 12} : TSheetRowStyle {});
         sheet->WriteText(0, item->text(0)); // a name that looks like a number stays text
         for (int c = 1; c < Tree->columnCount(); ++c)
             XLSWriteCell(*sheet, c, item->text(c));

@@ -1,5 +1,8 @@
 #include "sourcedata/grids/SourceCTPForm.h"
 
+#include "platform/report/Report.h"
+#include "platform/ui/Captions.h"
+
 #include "platform/remote/ClientDataSet.h"
 #include "platform/sheet/SheetWriter.h"
 #include "platform/ui/Dialogs.h"
@@ -263,8 +266,10 @@ void TSourceCTPForm::BuildUi()
 void TSourceCTPForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
-        FillGrid();
+    if (fShown)
+        return;
+    fShown = true;
+    FillGrid();
 }
 
 double TSourceCTPForm::Value(QTreeWidgetItem* item, int column) const
@@ -594,7 +599,7 @@ void TSourceCTPForm::PrintBtnClick()
     TReportCell printed;
     printed.Left = 197;
     printed.Width = 80;
-    printed.Text = QStringLiteral("Распечатано: ") + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    printed.Text = QStringLiteral("Распечатано: ") + PrintedDate();
     printed.Align = Qt::AlignRight | Qt::AlignVCenter;
     report.TitleBand.Cells.append(printed);
     report.TitleBand.MinHeight = 14;
@@ -603,7 +608,7 @@ void TSourceCTPForm::PrintBtnClick()
         TReportCell h;
         h.Left = left;
         h.Width = widths[i];
-        h.Text = (i == 2 || i == 3 ? QStringLiteral("\n") : QString()) + QString::fromUtf8(heads[i]);
+        h.Text = (i == 2 || i == 3 ? QStringLiteral("\n") : QString()) + BreakableCaption(QString::fromUtf8(heads[i]));
         h.Align = Qt::AlignCenter;
         h.Bold = true;
         h.FontSize = 7;

@@ -72,6 +72,9 @@ public:
 
 protected:
     void showEvent(class QShowEvent* event) override;
+    // Set by the first showing: a restore from minimised shows the window again and must
+    // keep what the user did in it.
+    bool fShown = false;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

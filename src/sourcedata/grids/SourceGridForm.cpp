@@ -187,7 +187,7 @@ void TSourceGridForm::BuildUi()
     palette.setColor(QPalette::HighlightedText, Qt::black);
     IshVST->setPalette(palette);
     fEditor = new TIshCellEditor(
-        fModel, [this](const QModelIndex& i, const QString& v, const QString& s) { StoreEdit(i, v, s); }, IshVST);
+        fModel, [this](const QModelIndex& i, const QVariant& v, const QString& s) { StoreEdit(i, v, s); }, IshVST);
     IshVST->setItemDelegate(fEditor);
     IshVST->installEventFilter(this);
     layout->addWidget(IshVST, 1);
@@ -443,7 +443,7 @@ bool TSourceGridForm::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TSourceGridForm::StoreEdit(const QModelIndex& index, const QString& valueText, const QString& shownText)
+void TSourceGridForm::StoreEdit(const QModelIndex& index, const QVariant& value, const QString& shownText)
 {
     TIshRow* row = fModel.RowOf(index);
     const int column = index.column();
@@ -452,7 +452,10 @@ void TSourceGridForm::StoreEdit(const QModelIndex& index, const QString& valueTe
     const TColCapField& col = fModel.Columns()[size_t(column)];
     AssignTabValue(fOldCellValue, row->Node.Values[size_t(column)]);
     try {
-        SetTabValueFromText(row->Node.Values[size_t(column)], valueText, col, shownText);
+        if (value.typeId() == QMetaType::QDate)
+            SetTabValueDate(row->Node.Values[size_t(column)], value.toDate(), shownText);
+        else
+            SetTabValueFromText(row->Node.Values[size_t(column)], value.toString(), col, shownText);
     } catch (const ETabValueConvert& e) {
         // Nothing is written: the cell keeps its value.
         ShowMessageBox(QStringLiteral("\"%1\" не является допустимым значением.").arg(e.Text));

@@ -92,7 +92,7 @@ public:
     void PrintBtnClick();
 
     // Stores an edited value into the cell and writes it (the editor's end).
-    void StoreEdit(const QModelIndex& index, const QString& valueText, const QString& shownText);
+    void StoreEdit(const QModelIndex& index, const QVariant& value, const QString& shownText);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -244,7 +244,10 @@ bool BuildSourcePrint(TSourceGridForm& form, TReport& report)
         if (c.GridCol < 0)
             return {};
         const QString text = model->CellText(r, c.GridCol);
-        if (r.Node.isKont || (text.isEmpty() && c.Special == TSpecial::Elev))
+        // A field the user's rules hide prints nothing, a flag's "Да"/"Нет" neither.
+        const bool hidden =
+            size_t(c.GridCol) < model->Columns().size() && !model->Columns()[size_t(c.GridCol)].isVisible;
+        if (hidden || r.Node.isKont || (text.isEmpty() && c.Special == TSpecial::Elev))
             return c.Special == TSpecial::None ? text : QString();
         const TTabValue& v = r.Node.Values[size_t(c.GridCol)];
         switch (c.Special) {
@@ -257,9 +260,10 @@ bool BuildSourcePrint(TSourceGridForm& form, TReport& report)
         }
         return text;
     };
-    report.RowStyle = [rows](int row) {
+    // A group's row has its name in bold, its figures plain.
+    report.CellStyle = [rows](int row, int col) {
         TReportRowStyle s;
-        s.Bold = (*rows)[size_t(row)]->Node.isKont;
+        s.Bold = col == 0 && (*rows)[size_t(row)]->Node.isKont;
         return s;
     };
     return true;

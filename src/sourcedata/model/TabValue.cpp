@@ -285,6 +285,14 @@ void SetTabValueFromText(TTabValue& v, const QString& text, const TColCapField& 
     v = std::move(r);
 }
 
+void SetTabValueDate(TTabValue& v, const QDate& date, const QString& shown)
+{
+    v.fDouble = date.isValid() ? DateTimeToDays(QDateTime(date, QTime(0, 0))) : 0.0;
+    v.fText = shown;
+    v.fOwnText = true;
+    v.fEmpty = false;
+}
+
 QString TabValueText(const TTabValue& v)
 {
     return v.CapValue();

@@ -71,6 +71,7 @@ private:
     void LoadTabValue(TTabValue& v, TClientDataSet& ds, const TColCapField& col, const TColFields& fields);
     friend void SetTabValueStr(TTabValue& v, const QString& text);
     friend void SetTabValueFromText(TTabValue& v, const QString& text, const TColCapField& col, const QString& shown);
+    friend void SetTabValueDate(TTabValue& v, const QDate& date, const QString& shown);
     friend void AddToTotal(TTabValue& total, const TTabValue& cell, const TColCapField& col);
     friend void AssignTabValue(TTabValue& dst, const TTabValue& src);
     friend void FreeValue(TTabValue& v);
@@ -138,6 +139,8 @@ void SetTabValueStr(TTabValue& v, const QString& text);
 // type (a real number divided by the column's Koef). Throws ETabValueConvert for a text that
 // does not convert, the cell left as it was.
 void SetTabValueFromText(TTabValue& v, const QString& text, const TColCapField& col, const QString& shown);
+// Stores a picked date into a date cell (an invalid date empties it); the cell shows `shown`.
+void SetTabValueDate(TTabValue& v, const QDate& date, const QString& shown);
 QString TabValueText(const TTabValue& v);
 void AssignTabValue(TTabValue& dst, const TTabValue& src);
 // Writes the cell into the current record's field of the column (a real number as stored,

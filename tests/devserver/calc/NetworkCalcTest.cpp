@@ -204,6 +204,39 @@ TEST(NetworkCalcTest, HeatingFlowStaysAsTheOutdoorAirWarms)
     EXPECT_NEAR(System(r, 100).TempOut, 44, 1e-6);
 }
 
+// A combined system figures its halves apart: the heating half follows the outdoor air, the
+// hot-water half does not and comes back at its own return; the input takes both.
+TEST(NetworkCalcTest, ACombinedSystemFiguresItsHalvesApart)
+{
+    for (int kind : {SysKind::SerialHotWaterAndHeating, SysKind::PreHotWaterAndHeating}) {
+        SCOPED_TRACE(kind);
+        THeatInput in = Town(2);
+        AddPipe(in, 10, kSource, 2, 100, 100);
+        // 1200 Mcal/h: 300 hot water at 60 °C back at 30 °C, 900 heating.
+        THeatSystem s {100, 2, kind, 1200, 18, 30, 0, 0};
+        s.HotWaterLoad = 300;
+        s.HotWaterTemper = 60;
+        in.Systems.push_back(s);
+        in.Outdoor = -3.5; // half way from -25 to 18
+        const THeatResult r = CalcHeat(in);
+        ASSERT_TRUE(r.Converged);
+        const THeatSystemResult& x = System(r, 100);
+        EXPECT_NEAR(x.HotWater.PlanLoad, 300, 1e-9);
+        EXPECT_NEAR(x.HotWater.PlanFlow, 2.5, 1e-9); // 300 / (150 - 30)
+        EXPECT_NEAR(x.HotWater.Temper, 60, 1e-9);
+        EXPECT_NEAR(x.Heating.PlanLoad, 450, 1e-9);
+        EXPECT_NEAR(x.Heating.PlanFlow, 11.25, 1e-9); // 900 / (150 - 70)
+        EXPECT_NEAR(x.Heating.Temper, 18, 1e-9);
+        EXPECT_NEAR(x.PlanFlow, 13.75, 1e-9);
+        EXPECT_NEAR(x.PlanLoad, 750, 1e-9);
+        // Each half draws its plan; the loads and flows of the halves make the whole.
+        EXPECT_NEAR(x.Flow, 13.75, 1e-9);
+        EXPECT_NEAR(x.HotWater.Flow + x.Heating.Flow, x.Flow, 1e-9);
+        EXPECT_NEAR(x.HotWater.Load + x.Heating.Load, x.Load, 1e-9);
+        EXPECT_NEAR(x.Heating.TempOut, 44, 1e-6);
+    }
+}
+
 TEST(NetworkCalcTest, AFlowThatKeepsMovingIsNotConverged)
 {
     THeatInput in = Town(2);

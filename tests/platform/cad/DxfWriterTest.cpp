@@ -85,6 +85,22 @@ TEST(DxfWriterTest, OurReaderReadsBothVersionsWithTheirLayersAndCyrillicTexts)
     }
 }
 
+// The test drawing of the version written into the folder and read by scripts/dxf_facts.py:
+// "export" (ezdxf's reading) or "raw" (the file's own group codes).
+QJsonObject DrawingFacts(const QString& py, const QTemporaryDir& dir, TDxfVersion v, const QString& command)
+{
+    const QString path = dir.filePath(QStringLiteral("d.dxf"));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Drawing(v));
+    f.close();
+    QProcess p;
+    p.start(py, {QStringLiteral(VD_SOURCE_DIR "/scripts/dxf_facts.py"), command, path});
+    EXPECT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
 TEST(DxfWriterTest, EzdxfReadsAndAuditsBothVersions)
 {
     const QString py = PythonWith(QStringLiteral("ezdxf"));
@@ -92,19 +108,11 @@ TEST(DxfWriterTest, EzdxfReadsAndAuditsBothVersions)
         GTEST_SKIP() << "python3-ezdxf is not installed";
     QTemporaryDir dir;
     for (const TDxfVersion v : {TDxfVersion::R14, TDxfVersion::R2000}) {
-        const QString path = dir.filePath(QStringLiteral("d.dxf"));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(Drawing(v));
-        f.close();
-        QProcess p;
-        p.start(py, {QStringLiteral(VD_SOURCE_DIR "/scripts/dxf_facts.py"), QStringLiteral("export"), path});
-        ASSERT_TRUE(p.waitForFinished(120000));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        const QJsonObject facts = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        const QJsonObject facts = DrawingFacts(py, dir, v, QStringLiteral("export"));
         EXPECT_EQ(facts[QStringLiteral("acadver")].toString(),
             v == TDxfVersion::R14 ? QStringLiteral("AC1014") : QStringLiteral("AC1015"));
         EXPECT_TRUE(facts[QStringLiteral("errors")].toArray().isEmpty());
+        EXPECT_EQ(facts[QStringLiteral("fixes")].toInt(), 0) << "nothing for ezdxf to repair";
         const QJsonObject chamber =
             facts[QStringLiteral("entities")].toObject()[QStringLiteral("Тепловая камера")].toObject();
         EXPECT_EQ(chamber[QStringLiteral("HATCH")].toInt(), 1);
@@ -133,6 +141,33 @@ TEST(DxfWriterTest, EzdxfReadsAndAuditsBothVersions)
             if (o[QStringLiteral("name")].toString() == QStringLiteral("Узел"))
                 EXPECT_EQ(o[QStringLiteral("color")].toInt(), 5);
         }
+    }
+}
+
+// The file's own group codes, read without ezdxf (which repairs what is missing as it reads):
+// each version carries the structures it requires, nothing points nowhere.
+TEST(DxfWriterTest, EachVersionCarriesWhatItRequiresInItsOwnGroupCodes)
+{
+    const QString py = PythonWith(QStringLiteral("ezdxf"));
+    if (py.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    QTemporaryDir dir;
+    for (const TDxfVersion v : {TDxfVersion::R14, TDxfVersion::R2000}) {
+        SCOPED_TRACE(v == TDxfVersion::R14 ? "R14" : "R2000");
+        const QJsonObject facts = DrawingFacts(py, dir, v, QStringLiteral("raw"));
+        EXPECT_EQ(facts[QStringLiteral("problems")].toArray(), QJsonArray())
+            << QJsonDocument(facts[QStringLiteral("problems")].toArray()).toJson().toStdString();
+        EXPECT_TRUE(facts[QStringLiteral("vport_active")].toBool());
+        EXPECT_EQ(facts[QStringLiteral("sections")].toArray(),
+            QJsonArray({QStringLiteral("HEADER"), QStringLiteral("CLASSES"), QStringLiteral("TABLES"),
+                QStringLiteral("BLOCKS"), QStringLiteral("ENTITIES"), QStringLiteral("OBJECTS")}));
+        EXPECT_EQ(facts[QStringLiteral("layouts")].toArray(),
+            v == TDxfVersion::R2000 ? QJsonArray({QStringLiteral("Layout1"), QStringLiteral("Model")}) : QJsonArray());
+        const QJsonObject chamber =
+            facts[QStringLiteral("layers")].toObject()[QStringLiteral("Тепловая камера")].toObject();
+        EXPECT_EQ(chamber[QStringLiteral("HATCH")].toInt(), 1);
+        EXPECT_EQ(chamber[QStringLiteral("closed")].toInt(), 1);
+        EXPECT_FALSE(chamber.contains(QStringLiteral("degenerate")));
     }
 }
 

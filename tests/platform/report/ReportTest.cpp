@@ -1,11 +1,13 @@
 // Report pages laid out from their bands and written to every export format, read back by
 // readers that are not ours where one exists.
 #include "platform/report/ReportExport.h"
+#include "platform/ui/PaintedText.h"
 #include "platform/ui/Progress.h"
 
 #include "ExternalReaders.h"
 #include "SampleReport.h"
 
+#include <QHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
@@ -209,6 +211,45 @@ TEST(ReportPagesTest, ARowPrintsInItsOwnFont)
     };
     EXPECT_FALSE(reddish(bands[0]));
     EXPECT_TRUE(reddish(bands[1]));
+}
+
+// A cell may take a font of its own (a group's name in bold, its figures plain); a cell below
+// another in the same band (a title over the columns it spans) stands where it is put.
+TEST(ReportPagesTest, ACellTakesItsOwnFontAndACellStandsBelowAnother)
+{
+    TReport report;
+    report.Columns = {{0, 95, Qt::AlignLeft | Qt::AlignVCenter}, {95, 95, Qt::AlignRight | Qt::AlignVCenter}};
+    report.RowCount = 1;
+    report.Text = [](int, int col) { return col == 0 ? QStringLiteral("Район") : QStringLiteral("12,5"); };
+    report.CellStyle = [](int, int col) {
+        TReportRowStyle s;
+        s.Bold = col == 0;
+        return s;
+    };
+    const TReportBand row = report.DetailBand(0);
+    EXPECT_TRUE(row.Cells[0].Bold);
+    EXPECT_FALSE(row.Cells[1].Bold);
+
+    TReportCell title {0, 190, QStringLiteral("Напор"), Qt::AlignCenter, false, 9, true};
+    title.Height = 6;
+    TReportCell sub {0, 95, QStringLiteral("Под."), Qt::AlignCenter, false, 9, true};
+    sub.Top = 6;
+    report.ColumnHeader.Cells = {title, sub};
+    QHash<QString, QRectF> seen;
+    const TPaintedTextHook previous = SetPaintedTextHook([&](const TPaintedText& t) { seen.insert(t.Text, t.Box); });
+    const TReportPages pages(report);
+    ASSERT_EQ(pages.Count(), 1);
+    const TPlacedBand& header = pages.Page(0).Bands.at(0);
+    ASSERT_EQ(header.Kind, TPlacedBand::ColumnHeader);
+    EXPECT_GT(header.Height, MmToUnits(6) + MmToUnits(2));
+    QImage image(827, 1170, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    BeginReportPage(painter, image);
+    pages.Paint(painter, 0);
+    SetPaintedTextHook(previous);
+    ASSERT_TRUE(seen.contains(QStringLiteral("Под.")));
+    EXPECT_GE(seen.value(QStringLiteral("Под.")).top(), seen.value(QStringLiteral("Напор")).bottom());
 }
 
 TEST(ReportPagesTest, StoppingTheLayoutLeavesNoPages)

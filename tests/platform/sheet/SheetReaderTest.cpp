@@ -13,6 +13,12 @@
 
 #include <minizip/zip.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
 namespace {
 
 QJsonArray Row(std::initializer_list<QJsonValue> cells)
@@ -265,6 +271,153 @@ TEST(SheetReader, CellsOutOfOrderAndRepeated)
     EXPECT_EQ(s->Cell(3, 2), QStringLiteral("снова")) << "the later cell of the same place holds";
     EXPECT_EQ(s->Cell(1, 1), QString());
     EXPECT_EQ(s->Cell(3, 3), QString());
+}
+
+// A package written piece by piece: a part of any size costs its writer no more memory than
+// one piece. Each part is its head, its body repeated, then its tail.
+struct TStreamedPart
+{
+    QString Name;
+    QByteArray Head;
+    QByteArray Body;
+    qint64 Repeat = 0;
+    QByteArray Tail;
+};
+
+bool WriteStreamedPackage(const QString& path, const QList<TStreamedPart>& parts)
+{
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    if (!zip)
+        return false;
+    bool ok = true;
+    for (const TStreamedPart& p : parts) {
+        zip_fileinfo info {};
+        if (zipOpenNewFileInZip64(zip, p.Name.toUtf8().constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                Z_BEST_SPEED, 1) != ZIP_OK)
+            return zipClose(zip, nullptr), false;
+        const auto put = [&](const QByteArray& d) {
+            ok = ok && zipWriteInFileInZip(zip, d.constData(), unsigned(d.size())) == ZIP_OK;
+        };
+        put(p.Head);
+        for (qint64 i = 0; i < p.Repeat && ok; ++i)
+            put(p.Body);
+        put(p.Tail);
+        zipCloseFileInZip(zip);
+    }
+    return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+const QByteArray kSheetHead = "<?xml version=\"1.0\"?><worksheet "
+                              "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+const QByteArray kSheetTail = "</sheetData></worksheet>";
+
+// Crafted workbooks stop at the limit they reach, as soon as they reach it, and say which:
+// a text longer than a cell holds, a token or a part far larger than any workbook needs (so
+// that a small file inflating to a huge text costs a megabyte, not its size), while a sheet of
+// a million empty rows is a workbook like any other.
+TEST(SheetReader, CraftedWorkbooksStopAtTheLimitTheyReach)
+{
+    const QByteArray cellHead = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>";
+    const QByteArray cellTail = "</t></is></c></row>";
+    const qint64 huge = qint64(64) << 20; // characters: well past every limit, far below the old one
+    const QByteArray mb(1 << 20, 'x');
+    const QString sheet = QStringLiteral("xl/worksheets/sheet1.xml");
+    const QString strings = QStringLiteral("xl/sharedStrings.xml");
+    const QString longCell = QStringLiteral("текст ячейки длиннее 32767 знаков");
+    struct TCase
+    {
+        const char* What;
+        QList<TStreamedPart> Parts;
+        const char* Error; // the end of the error text; nullptr: the book reads
+    };
+    const TCase cases[] = {
+        {"an inline text of a cell's length",
+            {{sheet, kSheetHead + cellHead, "x", TSheetReader::kMaxCellChars, cellTail + kSheetTail}}, nullptr},
+        {"an inline text one character longer",
+            {{sheet, kSheetHead + cellHead, "x", TSheetReader::kMaxCellChars + 1, cellTail + kSheetTail}},
+            "текст ячейки длиннее 32767 знаков"},
+        {"a rich inline text whose runs together are too long",
+            {{sheet, kSheetHead + "<row><c t=\"inlineStr\"><is>", "<r><t>" + QByteArray(1000, 'y') + "</t></r>", 40,
+                "</is></c></row>" + kSheetTail}},
+            "текст ячейки длиннее 32767 знаков"},
+        {"a huge inline text", {{sheet, kSheetHead + cellHead, mb, huge >> 20, cellTail + kSheetTail}},
+            "лист: элемент или текст книги длиннее 1048576 байт"},
+        {"a shared string longer than a cell",
+            {{strings, "<sst><si><t>", "z", 40'000, "</t></si></sst>"},
+                {sheet, kSheetHead + "<row><c t=\"s\"><v>0</v></c></row>", {}, 0, kSheetTail}},
+            "текст ячейки длиннее 32767 знаков"},
+        {"a huge shared string",
+            {{strings, "<sst><si><t>", mb, huge >> 20, "</t></si></sst>"}, {sheet, kSheetHead, {}, 0, kSheetTail}},
+            "список строк: элемент или текст книги длиннее 1048576 байт"},
+        {"a huge comment",
+            {{sheet, kSheetHead + "<!--", QByteArray("<>").repeated(1 << 19), huge >> 20, "-->" + kSheetTail}},
+            "лист: элемент или текст книги длиннее 1048576 байт"},
+        {"a deflate bomb of short texts",
+            {{sheet, kSheetHead, "<x>" + QByteArray(65536, 'b') + "</x>", TSheetReader::kMaxPartBytes >> 16,
+                kSheetTail}},
+            "лист: часть книги больше 64 МБ"},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const TCase& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("crafted%1.xlsx").arg(n++));
+        ASSERT_TRUE(WriteStreamedPackage(path, c.Parts)) << c.What;
+        QString error;
+        const std::optional<TSheetReader> s = TSheetReader::Open(path, &error);
+        if (!c.Error) {
+            ASSERT_TRUE(s) << c.What << ": " << error.toStdString();
+            EXPECT_EQ(s->Cell(1, 1).size(), TSheetReader::kMaxCellChars) << c.What;
+        } else {
+            EXPECT_FALSE(s) << c.What;
+            EXPECT_TRUE(error.endsWith(QString::fromUtf8(c.Error))) << c.What << ": " << error.toStdString();
+        }
+        QFile::remove(path);
+    }
+
+    // A million empty rows between a caption and a last value.
+    const QString rows = dir.filePath(QStringLiteral("rows.xlsx"));
+    QByteArray empty;
+    for (int r = 2; r < 1000; ++r)
+        empty += "<row r=\"" + QByteArray::number(r) + "\"/>";
+    QList<TStreamedPart> parts {{sheet,
+        kSheetHead + "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Идентификатор</t></is></c></row>", {}, 0, {}}};
+    // Rows without a number follow the one before: a million of them in 1000-row pieces.
+    parts.front().Body = QByteArray("<row/>").repeated(1000);
+    parts.front().Repeat = 999;
+    parts.front().Tail = "<row r=\"1000000\"><c r=\"B1000000\"><v>7</v></c></row>" + kSheetTail;
+    ASSERT_TRUE(WriteStreamedPackage(rows, parts));
+    QString error;
+    const std::optional<TSheetReader> s = TSheetReader::Open(rows, &error);
+    ASSERT_TRUE(s) << error.toStdString();
+    EXPECT_EQ(s->RowCount(), 1'000'000);
+    EXPECT_EQ(s->CellCount(), 2);
+    EXPECT_EQ(s->Cell(1, 1), QStringLiteral("Идентификатор"));
+    EXPECT_EQ(s->Cell(1'000'000, 2), QStringLiteral("7"));
+}
+
+// An ".xls" read that never ends (here a file that is a pipe whose writer is gone once its
+// first bytes are read) is ended at the time limit and reported; the limit is set back.
+TEST(SheetReader, AHungExcel97ReadIsEndedAndReported)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hung.xls"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    // The writer gives the header the format is told by and is gone: the reader's own opening
+    // of the pipe then waits for a writer that never comes.
+    std::thread writer([&] {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+        if (fd < 0)
+            return;
+        const char head[8] = {'\xD0', '\xCF', '\x11', '\xE0', '\xA1', '\xB1', '\x1A', '\xE1'};
+        [[maybe_unused]] const ssize_t n = ::write(fd, head, sizeof head);
+        ::close(fd);
+    });
+    const int before = TSheetReader::SetXlsTimeLimit(300);
+    QString error;
+    EXPECT_FALSE(TSheetReader::Open(path, &error));
+    writer.join();
+    EXPECT_EQ(error, QStringLiteral("чтение книги не закончилось за 0.3 с"));
+    EXPECT_EQ(TSheetReader::SetXlsTimeLimit(before), 300);
 }
 
 TEST(SheetReader, AMissingFileSaysSo)

@@ -1,0 +1,34 @@
+#pragma once
+
+// Texts that the program paints itself, into a box of its own choosing, rather than through a
+// widget that lays its caption out: grouped header titles, table cells, report cells. Each painter
+// tells the recorder what it drew, in which font and box, so that a check can read whether every
+// caption and number had the room it needed. Without a recorder nothing is kept.
+
+#include <QFont>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+
+class QPaintDevice;
+
+struct TPaintedText
+{
+    QString Text;
+    QFont Font;
+    QRectF Box; // the room the text was given, in the device's units
+    int Flags = 0; // Qt::AlignmentFlag | Qt::TextFlag as drawn
+    const char* Painter = ""; // who drew it
+    bool Number = false; // a numeric cell (data text that may elide is not noted)
+};
+
+using TPaintedTextHook = std::function<void(const TPaintedText&)>;
+
+// Installs the recorder (an empty one removes it); returns the one it replaces.
+TPaintedTextHook SetPaintedTextHook(TPaintedTextHook hook);
+bool PaintedTextRecorded();
+void NotePaintedText(const TPaintedText& text);
+
+// Whether a text laid out with these flags in that font fits the box: no line wider, not taller.
+bool TextFitsBox(const QString& text, const QFont& font, const QRectF& box, int flags);

@@ -1,0 +1,234 @@
+// Every caption whole and every number in one format, as a user reads the windows and their
+// prints: the result and throttle windows opened by their commands after a run on the demo
+// town, and every window of the window registry at its designed size, show no caption cut and
+// no number that does not fit its cell; under a comma-decimal locale no window or print writes
+// a number with a point. Texts the program paints itself are read through the painted-text
+// recorder; numbers in item views and prints count, names may elide.
+
+#include "CaptionFit.h"
+#include "ResultTablesFixture.h"
+
+#include "calc/launch/CalcCalls.h"
+#include "platform/ui/Dialogs.h"
+#include "shell/ClientDataModul.h"
+#include "shell/MainWindows.h"
+#include "shell/WindowRegistry.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QToolButton>
+#include <QLocale>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+
+#include <memory>
+
+namespace {
+
+// Where the design fixes a width narrower than its text: the wastewater pipe table writes its
+// lengths, diameters and roughness in the general form of up to 15 digits in columns of 50 to
+// 62 pixels (the user widens them; its print's columns follow the screen's).
+bool Designed(const QString& where, const QString& finding)
+{
+    static const QRegularExpression general(QStringLiteral("\"\\d+[.,]\\d{6,}\""));
+    return where.startsWith(QLatin1String("UchResDrainForm")) && general.match(finding).hasMatch();
+}
+
+// The texts of a window and of its print that are cut, or that write a number with the other
+// separator; one window's finding per line.
+struct TFindings
+{
+    QStringList Cut;
+    QStringList Separators;
+    void Add(const QString& where, const QStringList& cut, const QStringList& separators)
+    {
+        for (const QString& c : cut)
+            if (!Designed(where, c))
+                Cut << where + QStringLiteral(": ") + c;
+        for (const QString& c : separators)
+            Separators << where + QStringLiteral(": ") + c;
+    }
+};
+
+class CaptionsWholeTest : public ResultTablesTest
+{
+protected:
+    void TearDown() override
+    {
+        QLocale::setDefault(fLocale);
+        ResultTablesTest::TearDown();
+    }
+
+    // The window as the user sees it: painted once, its texts read; then its print, laid out on
+    // paper, read the same way.
+    void Look(QWidget& w, const QString& name, bool print)
+    {
+        QWidget* frame = w.window() == &w ? &w : w.parentWidget();
+        fPainted.Clear();
+        frame->repaint();
+        (void)Picture(frame);
+        fFound.Add(name, CutCaptions(w) + fPainted.Cut(), NumbersWithOtherSeparator(ShownTexts(w) + fPainted.All()));
+        if (!print)
+            return;
+        QAbstractButton* b = FindButton(&w, QStringLiteral("Печать"));
+        if (!b || !b->isEnabled())
+            return;
+        fPainted.Clear();
+        b->click();
+        if (!PreviewForm)
+            return;
+        ASSERT_TRUE(PreviewForm->SaveTo(fDir.filePath(name + QStringLiteral(".pdf")), 0));
+        const QStringList printed = fPainted.All("report");
+        EXPECT_TRUE(printed.contains(QStringLiteral("Результаты гидравлического расчета")) ||
+            printed.contains(QStringLiteral("Рекомендуемые диаметры")))
+            << name.toStdString() << ": " << S(printed.mid(0, 5).join(QLatin1Char('|')));
+        fFound.Add(name + QStringLiteral(" (print)"), fPainted.Cut("report"), NumbersWithOtherSeparator(printed));
+        delete PreviewForm;
+    }
+
+    // Every result window the "Результаты" menu opens now, each looked at and closed.
+    void EveryResultWindow(TMainCForm* f, const QStringList& actions)
+    {
+        for (const QString& a : actions) {
+            SCOPED_TRACE(a.toStdString());
+            const QList<TResultTableForm*> before = f->findChildren<TResultTableForm*>();
+            QAction* action = f->Action(a);
+            ASSERT_NE(action, nullptr);
+            if (!action->isEnabled())
+                continue;
+            ASSERT_TRUE(Trigger(action));
+            for (TResultTableForm* w : f->findChildren<TResultTableForm*>()) {
+                if (before.contains(w) || !w->isVisible())
+                    continue;
+                w->Tree()->expandAll();
+                if (w->Model().rowCount() > 0)
+                    w->Tree()->setCurrentIndex(w->Model().index(0, 0, w->Model().index(0, 0)));
+                Look(*w, w->objectName(), true);
+                SaveArtefact(Picture(w->window() == w ? w : static_cast<QWidget*>(w->parentWidget())),
+                    QStringLiteral("captions-%1.png").arg(w->objectName()));
+            }
+        }
+    }
+
+    void CommaLocale() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+
+    QLocale fLocale;
+    TPaintedTexts fPainted;
+    TFindings fFound;
+};
+
+const QStringList kHeatResults {QStringLiteral("acResPotrZSO"), QStringLiteral("acResPotrNZSO"),
+    QStringLiteral("acResPotrGVS"), QStringLiteral("acResGVS2Stup"), QStringLiteral("acResGVSdros"),
+    QStringLiteral("acResGVSposlZSO"), QStringLiteral("acResPredGVS"), QStringLiteral("acResVentVV"),
+    QStringLiteral("acResVentNV"), QStringLiteral("acResUchastki"), QStringLiteral("acRecDiams")};
+const QStringList kThrottles {QStringLiteral("acResDrosElev"), QStringLiteral("acResDrosNez"),
+    QStringLiteral("acDrossEl"), QStringLiteral("acResDrosGVSpred"), QStringLiteral("acResDros")};
+
+} // namespace
+
+// The throttle-device windows after "Наладка" and the heating result windows: captions whole,
+// numbers whole, on screen and on paper.
+TEST_F(CaptionsWholeTest, TheResultAndThrottleWindowsAndTheirPrints)
+{
+    fServer.Sql(QStringLiteral("UPDATE potr_systems SET Sposob = 0 WHERE SysType IN (1, 4, 10) AND Id % 2 = 0"));
+    TMainCForm* f = Calculated(QStringLiteral("acDoNaladka"));
+    ASSERT_NE(f, nullptr);
+    ParamSet.MaxKolShaib = 3;
+    ParamSet.Tables.ZDiamSoplo = 1;
+    EveryResultWindow(f, kThrottles + kHeatResults);
+    EXPECT_TRUE(fFound.Cut.isEmpty()) << S(fFound.Cut.join(QLatin1Char('\n')));
+}
+
+// The same under a comma-decimal locale: no number with a point.
+TEST_F(CaptionsWholeTest, UnderACommaLocaleEveryNumberHasAComma)
+{
+    CommaLocale();
+    fServer.Sql(QStringLiteral("UPDATE potr_systems SET Sposob = 0 WHERE SysType IN (1, 4, 10) AND Id % 2 = 0"));
+    TMainCForm* f = Calculated(QStringLiteral("acDoNaladka"));
+    ASSERT_NE(f, nullptr);
+    EveryResultWindow(f, kThrottles + kHeatResults);
+    EXPECT_TRUE(fFound.Separators.isEmpty()) << S(fFound.Separators.join(QLatin1Char('\n')));
+    EXPECT_TRUE(fFound.Cut.isEmpty()) << S(fFound.Cut.join(QLatin1Char('\n')));
+}
+
+// The cold-water tables after a run (a head above 99.99 in the narrow available-head column)
+// and the wastewater tables: captions and numbers whole, the focused section underlined, the
+// recommended diameters' buttons as glyphs, the wastewater pipe table as narrow as 200 pixels
+// and both wastewater tables' columns resized by the user.
+TEST_F(CaptionsWholeTest, TheColdWaterAndWastewaterTables)
+{
+    TMainCForm* f = ShowClient();
+    ASSERT_NE(f, nullptr);
+    ParamSet.WindMonitors.Res = 0;
+    f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(3));
+    f->NetworksCBChange();
+    ASSERT_EQ(ActiveNetwork.Base, 2);
+    f->SetActiveIstok(0, obPNS);
+    ASSERT_GT(ActiveIstok.Id, 0);
+    f->UpdateActions();
+    int source = ActiveIstok.Id, network = 3, mode = 1;
+    ASSERT_EQ(CalcCalls::DoRaschetHVS(*Dm->SConnection1, source, network, mode), 0);
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE calc_pipes SET NaporPK = 159.34 WHERE IdElem IN (SELECT IdElem "
+                                           "FROM calc_pipes ORDER BY IdElem LIMIT 3)")));
+    EveryResultWindow(
+        f, {QStringLiteral("acResUchastki"), QStringLiteral("acResHolPotr"), QStringLiteral("acRecDiams")});
+
+    TResultTableForm* pipes = f->findChild<TResultTableForm*>(QStringLiteral("UchResHolForm"));
+    ASSERT_NE(pipes, nullptr);
+    // The focused section's text underlined: more dark pixels in its row than unfocused.
+    TResTreeModel& m = pipes->Model();
+    QTreeView* tree = pipes->Tree();
+    const QModelIndex first = m.index(0, 0, m.index(0, 0)), second = m.index(1, 0, m.index(0, 0));
+    ASSERT_TRUE(second.isValid());
+    const auto dark = [&](const QModelIndex& row) {
+        const QRect r = tree->visualRect(row).united(tree->visualRect(m.index(row.row(), 1, row.parent())));
+        const QImage shot = tree->viewport()->grab(r).toImage();
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                n += qGray(shot.pixel(x, y)) < 100 ? 1 : 0;
+        return n;
+    };
+    tree->setCurrentIndex(second);
+    const int plain = dark(first);
+    tree->setCurrentIndex(first);
+    EXPECT_GT(dark(first), plain + 40) << "the focused row is not underlined";
+    TResultTableForm* diams = f->findChild<TResultTableForm*>(QStringLiteral("UchHolRecDiamsForm"));
+    ASSERT_NE(diams, nullptr);
+    for (const char* name : {"RefreshBtn", "ShowSelBtn", "ShowBtn", "ToExcelBtn", "PrintBtn"}) {
+        auto* b = diams->findChild<QToolButton*>(QString::fromLatin1(name));
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonIconOnly) << name;
+        EXPECT_FALSE(b->icon().isNull()) << name;
+        EXPECT_FALSE(b->toolTip().isEmpty()) << name;
+    }
+
+    // Wastewater.
+    f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(4));
+    f->NetworksCBChange();
+    f->SetActiveIstok(0, obDrClear);
+    f->UpdateActions();
+    ASSERT_EQ(ActiveNetwork.Base, 3);
+    ASSERT_TRUE(Trigger(f->Action(QStringLiteral("acDoRaschet"))));
+    EveryResultWindow(f, {QStringLiteral("acResUchastki"), QStringLiteral("acResDrainPotr")});
+    TResultTableForm* drain = f->findChild<TResultTableForm*>(QStringLiteral("UchResDrainForm"));
+    TResultTableForm* consumers = f->findChild<TResultTableForm*>(QStringLiteral("PotrDrainResForm"));
+    ASSERT_NE(drain, nullptr);
+    ASSERT_NE(consumers, nullptr);
+    EXPECT_EQ(drain->minimumWidth(), 200);
+    EXPECT_EQ(consumers->minimumWidth(), consumers->maximumWidth());
+    for (TResultTableForm* w : {drain, consumers}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        QHeaderView* h = w->Tree()->header();
+        EXPECT_EQ(h->sectionResizeMode(1), QHeaderView::Interactive);
+        const int before = h->sectionSize(1);
+        h->resizeSection(1, before + 30);
+        EXPECT_EQ(h->sectionSize(1), before + 30);
+    }
+    EXPECT_EQ(
+        FindButton(consumers, QStringLiteral("Обновить"))->toolTip(), QStringLiteral("Обновить содержимое таблицы"));
+    EXPECT_TRUE(FindButton(consumers, QStringLiteral("Печать"))->toolTip().isEmpty());
+    EXPECT_TRUE(fFound.Cut.isEmpty()) << S(fFound.Cut.join(QLatin1Char('\n')));
+}

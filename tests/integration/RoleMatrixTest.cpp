@@ -1,0 +1,319 @@
+// Every passport against the stand-in server under the roles its rules make: every rule at 2,
+// every rule at 1, and for each rule it names that rule at 1 or 0 with the others at 2. Under
+// each role every page the passport shows can be chosen; what a rule below 2 governs cannot be
+// edited; OK after a change of every number the role may edit is taken whole by the server; and
+// a field the role may not write, sent past the greyed control, is refused by the server.
+
+#include "PotrFixture.h"
+
+#include "passports/engine/PassportDecl.h"
+#include "platform/remote/RemoteError.h"
+#include "schemdefs/PassportServices.h"
+#include "scheme/objects/Kanal.h"
+#include "scheme/objects/Pipe.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSet>
+#include <QTabBar>
+
+#include <functional>
+#include <map>
+#include <set>
+
+namespace {
+
+// The passports whose writes the server checks field by field against each rule; the others it
+// checks against the kind's rules as a whole (a role with none of them at 2 writes nothing).
+const QSet<QString> kFieldRulesOnServer = {
+    QStringLiteral("TPipeDatForm"), QStringLiteral("TUchHydroDatForm"), QStringLiteral("TUchDrainDatForm")};
+
+constexpr int kWaterNetwork = 13;
+constexpr int kFirstSection = 9701; // the pipes and the channel of the matrix
+constexpr int kDrainNetwork = 14;
+
+// A refusal of a passport's write names the write ("Ошибка записи данных", "Проблемы с записью").
+bool IsWriteRefusal(const QString& text)
+{
+    return text.contains(QStringLiteral("запис"), Qt::CaseInsensitive);
+}
+
+// Whether the user can change the control's value.
+bool Editable(const QWidget* w)
+{
+    if (!w->isEnabled() || !w->isVisibleTo(w->window()))
+        return false;
+    if (auto* e = qobject_cast<const QLineEdit*>(w))
+        return !e->isReadOnly();
+    if (auto* m = qobject_cast<const QPlainTextEdit*>(w))
+        return !m->isReadOnly();
+    return qobject_cast<const QComboBox*>(w) || qobject_cast<const QCheckBox*>(w);
+}
+
+} // namespace
+
+class RoleMatrixTest : public TPotrServerTest
+{
+protected:
+    struct TMatrixOpener
+    {
+        int Base = 0;
+        std::function<TSchemObject*(RoleMatrixTest&)> Make;
+        bool Owned = true; // false: the fixture keeps the object
+    };
+
+    void SetUp() override
+    {
+        TPotrServerTest::SetUp();
+        ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT OR IGNORE INTO network_types (Id, Caption, IdBase) VALUES "
+                                               "(%1, 'Отопление', 0), (%2, 'Водопровод', 2), (%3, 'Канализация', 3)")
+                                    .arg(passport_test::kNetwork)
+                                    .arg(kWaterNetwork)
+                                    .arg(kDrainNetwork)));
+        // A material with its diameters, which a pipe without one is shown with.
+        ASSERT_TRUE(
+            fServer.Sql(QStringLiteral("INSERT OR REPLACE INTO pipe_materials (Id, Caption) VALUES (1, 'Сталь'); "
+                                       "INSERT INTO pipe_diameters (IdMater, DiamV, DiamU, DiamN, Stenka) "
+                                       "VALUES (1, 51, 50, 57, 3), (1, 82, 80, 89, 3.5)")));
+        fTipTrubu = ParamSet.Tables.TipTrubu;
+        ParamSet.Tables.TipTrubu = 1;
+    }
+    void TearDown() override
+    {
+        ParamSet.Tables.TipTrubu = fTipTrubu;
+        fMade.clear();
+        fOwned.clear();
+        TPotrServerTest::TearDown();
+    }
+
+    // A pipe or channel section stored in the model as a row of its kind, drawn as a line.
+    template <class T> TSchemObject* Section(int id, int tip, int network)
+    {
+        EXPECT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO scheme_rows (Id, IdObject, Tip, IdNetwork, IdKontur, Cod) "
+                                               "VALUES (%1, 1, %2, %3, %4, 'Т-%1')")
+                                    .arg(id)
+                                    .arg(tip)
+                                    .arg(network)
+                                    .arg(kRowKontur)));
+        auto* s = new T;
+        s->SetId(id);
+        s->AddPenPoint(0, 0);
+        s->AddPenPoint(40, 0);
+        return s;
+    }
+    // The opener of every passport that an information click opens.
+    static const std::map<QString, TMatrixOpener>& MatrixOpeners()
+    {
+        static const std::map<QString, TMatrixOpener> m = [] {
+            std::map<QString, TMatrixOpener> r;
+            for (const auto& [key, o] : Openers()) {
+                const auto make = o.Make;
+                r[key] = {o.Base, [make](RoleMatrixTest& t) { return make(t); }};
+            }
+            r[QStringLiteral("TPotrForm")] = {0, [](RoleMatrixTest& t) { return t.Consumer(kConsumer); }, false};
+            r[QStringLiteral("TPotrHydroForm")] = {2, [](RoleMatrixTest& t) { return t.Consumer(kConsumer); }, false};
+            r[QStringLiteral("TPotrDrainForm")] = {3, [](RoleMatrixTest& t) { return t.Consumer(kConsumer); }, false};
+            r[QStringLiteral("TPotrGlobalForm")] = {-1, [](RoleMatrixTest& t) { return t.Consumer(kConsumer); }, false};
+            r[QStringLiteral("TIstKotelDatForm")] = {
+                0, [](RoleMatrixTest& t) { return t.Make<TKotel>(QStringLiteral("К-1")); }};
+            r[QStringLiteral("TCTPForm")] = {
+                0, [](RoleMatrixTest& t) { return t.Make<TCTP>(QStringLiteral("ЦТП-1")); }};
+            r[QStringLiteral("TPipeDatForm")] = {
+                0, [](RoleMatrixTest& t) { return t.Section<TPipe>(kFirstSection, 2, passport_test::kNetwork); }};
+            r[QStringLiteral("TUchHydroDatForm")] = {
+                2, [](RoleMatrixTest& t) { return t.Section<TPipe>(kFirstSection + 1, 2, kWaterNetwork); }};
+            r[QStringLiteral("TUchDrainDatForm")] = {
+                3, [](RoleMatrixTest& t) { return t.Section<TPipe>(kFirstSection + 2, 2, kDrainNetwork); }};
+            r[QStringLiteral("TKanalUchForm")] = {
+                0, [](RoleMatrixTest& t) { return t.Section<TKanal>(kFirstSection + 3, 20, 0); }};
+            return r;
+        }();
+        return m;
+    }
+
+    // The passport of the kind opened on its object (made on first use) and handed to inForm;
+    // false when no passport of that kind was shown.
+    bool Visit(const QString& key, const std::function<void(TPassportForm&)>& inForm)
+    {
+        const TMatrixOpener& o = MatrixOpeners().at(key);
+        ActiveNetwork.Base = o.Base;
+        auto it = fMade.find(key);
+        if (it == fMade.end()) {
+            it = fMade.emplace(key, o.Make(*this)).first;
+            if (o.Owned)
+                fOwned.emplace_back(it->second);
+            Boxes.clear();
+        }
+        // The pipes have no material again, as a pipe drawn and never edited: shown with the
+        // user's default one, which only a role with the hydraulic rule writes.
+        EXPECT_TRUE(fServer.Sql(QStringLiteral("UPDATE section_passport SET IdDiamTab = 0 WHERE IdSection BETWEEN "
+                                               "%1 AND %2")
+                                    .arg(kFirstSection)
+                                    .arg(kFirstSection + 3)));
+        bool shown = false;
+        OnForm = [&](TPassportForm& f) {
+            if (f.objectName() != key) {
+                QTest::keyClick(&f, Qt::Key_Escape);
+                return;
+            }
+            shown = true;
+            inForm(f);
+            if (f.isVisible())
+                QTest::keyClick(&f, Qt::Key_Escape);
+        };
+        Open(it->second);
+        OnForm = nullptr;
+        return shown;
+    }
+
+    void SetRules(const std::set<QString>& rules, int level, const QString& lowered = {}, int loweredLevel = 2)
+    {
+        for (const QString& r : rules)
+            fServer.SetAccess(passport_test::kRole, r, r == lowered ? loweredLevel : level);
+        LoadAccessRules();
+    }
+
+    // Every page shown can be chosen by its tab.
+    static void EveryPageOpens(TPassportForm& f)
+    {
+        for (QTabBar* bar : f.findChildren<QTabBar*>())
+            for (int i = 0; bar->isVisibleTo(&f) && i < bar->count(); ++i)
+                if (bar->isTabVisible(i))
+                    EXPECT_TRUE(ui_test::ClickTab(&f, bar->tabText(i)));
+    }
+
+    // The controls that a rule below 2 governs cannot be changed.
+    static void NothingOfTheRuleEdits(TPassportForm& f, const QString& rule)
+    {
+        for (const TControlDecl& c : f.Decl().Controls) {
+            if (c.Rule != rule)
+                continue;
+            const QWidget* w = f.Control(c.Name);
+            if (w && !qobject_cast<const QAbstractItemView*>(w))
+                EXPECT_FALSE(Editable(w)) << S(c.Name) << " of " << S(rule);
+        }
+    }
+
+    // Every number the user may edit changed by one, then OK: the server takes the write whole.
+    void OkAfterEveryNumberIsTaken(TPassportForm& f)
+    {
+        for (const TControlDecl& c : f.Decl().Controls) {
+            auto* e = qobject_cast<QLineEdit*>(f.Control(c.Name));
+            if (!e || c.Field.isEmpty() || !Editable(e))
+                continue;
+            bool number = false;
+            const double v = QLocale().toDouble(e->text(), &number);
+            if (number)
+                e->setText(QLocale().toString(v + 1));
+        }
+        Boxes.clear();
+        QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier);
+        for (const QString& b : Boxes)
+            EXPECT_FALSE(IsWriteRefusal(b)) << S(b);
+    }
+
+    // A field that the rule governs, changed in its data set past the greyed control and sent:
+    // the server refuses it.
+    static void TheServerRefusesTheRulesField(TPassportForm& f, const QString& rule)
+    {
+        for (const TControlDecl& c : f.Decl().Controls) {
+            if (c.Rule != rule || c.Field.isEmpty() || c.WriteOnOk)
+                continue;
+            TClientDataSet& ds = PassSet(c.Set);
+            if (!ds.Active() || ds.IsEmpty())
+                continue;
+            TField* field = ds.FindField(c.Field);
+            if (!field)
+                continue;
+            if (ds.State() == TDataSetState::dsBrowse)
+                ds.Edit();
+            if (field->DataType() == TValueType::WideString)
+                field->SetAsString(field->AsString() + QStringLiteral("ж"));
+            else if (field->DataType() == TValueType::Bool16)
+                field->SetAsBoolean(!field->AsBoolean());
+            else
+                field->SetAsFloat(field->AsFloat() + 1);
+            ds.Post();
+            int refused = 0;
+            try {
+                refused = ds.ApplyUpdates(-1);
+            } catch (const EServerError&) {
+                refused = 1; // a provider that takes no writes at all
+            }
+            EXPECT_GE(refused, 1) << S(c.Field) << " of " << S(rule);
+            ds.CancelUpdates();
+            return;
+        }
+    }
+
+    std::map<QString, TSchemObject*> fMade;
+    int fTipTrubu = -1;
+    std::vector<TObjPtr<TSchemObject>> fOwned;
+};
+
+// The table of openers holds every passport that the window registry opens on an information
+// click, and no other.
+TEST_F(RoleMatrixTest, TheOpenersCoverEveryPassportOfTheRegistry)
+{
+    QStringList passports;
+    for (const QString& n : ObjInfoWindowClasses())
+        if (!n.contains(QLatin1String("Hint")))
+            passports << n;
+    QStringList openers;
+    for (const auto& [key, o] : MatrixOpeners())
+        openers << key;
+    passports.sort();
+    EXPECT_EQ(S(passports.join(QLatin1Char(' '))), S(openers.join(QLatin1Char(' '))));
+}
+
+TEST_F(RoleMatrixTest, EveryPassportUnderEveryRoleItsRulesMake)
+{
+    for (const auto& entry : MatrixOpeners()) {
+        const QString& key = entry.first;
+        SCOPED_TRACE(S(key));
+        // The rules the passport names, read from the passport itself.
+        std::set<QString> rules;
+        ASSERT_TRUE(Visit(key, [&](TPassportForm& f) {
+            for (const TControlDecl& c : f.Decl().Controls)
+                if (!c.Rule.isEmpty())
+                    rules.insert(c.Rule);
+        })) << S(Boxes.join(QLatin1Char('|')));
+        rules.insert(QStringLiteral("Dat_Images"));
+
+        SetRules(rules, 2);
+        EXPECT_TRUE(Visit(key, [&](TPassportForm& f) {
+            EveryPageOpens(f);
+            OkAfterEveryNumberIsTaken(f);
+        }));
+        // The reader: every rule the role holds at 1, those of other passports too.
+        std::set<QString> held;
+        for (const QString& r : fServer.SqlRows(
+                 QStringLiteral("SELECT ObjName FROM access_rules WHERE RoleId = %1").arg(passport_test::kRole)))
+            held.insert(r);
+        held.insert(rules.begin(), rules.end());
+        SetRules(held, 1);
+        EXPECT_TRUE(Visit(key, [&](TPassportForm& f) {
+            EveryPageOpens(f);
+            for (const QString& r : rules) {
+                NothingOfTheRuleEdits(f, r);
+                TheServerRefusesTheRulesField(f, r);
+            }
+        }));
+        for (const QString& rule : rules)
+            for (int level : {1, 0}) {
+                SCOPED_TRACE(S(rule) + " at " + std::to_string(level));
+                SetRules(rules, 2, rule, level);
+                EXPECT_TRUE(Visit(key, [&](TPassportForm& f) {
+                    EveryPageOpens(f);
+                    NothingOfTheRuleEdits(f, rule);
+                    if (level == 1 && kFieldRulesOnServer.contains(key))
+                        TheServerRefusesTheRulesField(f, rule);
+                    OkAfterEveryNumberIsTaken(f);
+                }));
+            }
+        SetRules(held, 2);
+    }
+}

@@ -1,0 +1,232 @@
+#include "CaptionFit.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QTabBar>
+#include <QToolButton>
+
+namespace ui_test {
+
+namespace {
+
+QString Where(const QWidget& w)
+{
+    return QString::fromLatin1(w.metaObject()->className()) + QLatin1Char('/') + w.objectName();
+}
+
+QString Line(const QWidget& w, const QString& text, const QString& need)
+{
+    return QStringLiteral("%1 \"%2\": %3").arg(Where(w), text, need);
+}
+
+bool Shown(const QWidget& w, const QWidget& window)
+{
+    return &w == &window || w.isVisibleTo(&window);
+}
+
+// A cell's text that is a number: digits with signs, separators, blanks, a unit mark.
+bool IsNumber(const QString& text)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*[-+]?[\\d\\s\\x{00A0}.,]*\\d[\\d\\s\\x{00A0}.,]*\\*?\\s*$"));
+    return number.match(text).hasMatch();
+}
+
+// The visible cells of an item view, by the callback.
+template <class F> void VisibleCells(QAbstractItemView& view, F&& f)
+{
+    QAbstractItemModel* m = view.model();
+    if (!m)
+        return;
+    const QRect area = view.viewport()->rect();
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int r = 0; r < m->rowCount(parent); ++r) {
+            for (int c = 0; c < m->columnCount(parent); ++c) {
+                const QModelIndex i = m->index(r, c, parent);
+                const QRect rect = view.visualRect(i);
+                if (rect.isEmpty() || !rect.intersects(area))
+                    continue;
+                f(i, rect);
+            }
+            const QModelIndex first = m->index(r, 0, parent);
+            if (m->hasChildren(first) && view.visualRect(first).isValid())
+                walk(first);
+        }
+    };
+    walk(QModelIndex());
+}
+
+void Header(QHeaderView& h, QStringList& out, bool cut)
+{
+    QAbstractItemModel* m = h.model();
+    if (!m || !h.isVisible() || h.height() == 0)
+        return;
+    for (int s = 0; s < h.count(); ++s) {
+        if (h.isSectionHidden(s) || h.sectionSize(s) == 0)
+            continue;
+        const QString text = m->headerData(s, h.orientation(), Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            continue;
+        if (!cut) {
+            out << text;
+            continue;
+        }
+        // A header that fits its captions itself notes them through the recorder.
+        if (h.property("vdPaintsOwnText").toBool())
+            continue;
+        QStyleOptionHeader o;
+        o.initFrom(&h);
+        o.rect = h.orientation() == Qt::Horizontal ? QRect(0, 0, h.sectionSize(s), h.height())
+                                                   : QRect(0, 0, h.width(), h.sectionSize(s));
+        o.section = s;
+        o.text = text;
+        const QVariant a = m->headerData(s, h.orientation(), Qt::TextAlignmentRole);
+        o.textAlignment = a.isValid() ? Qt::Alignment(a.toInt()) : h.defaultAlignment();
+        const QRect room = h.style()->subElementRect(QStyle::SE_HeaderLabel, &o, &h);
+        const QFont font = h.font();
+        if (!TextFitsBox(text, font, room, int(o.textAlignment)))
+            out << Line(h, text, QStringLiteral("section %1 of %2 x %3").arg(s).arg(room.width()).arg(room.height()));
+    }
+}
+
+void Collect(QWidget& window, QStringList& out, bool cut)
+{
+    const auto look = [&](QWidget& w, const QString& text, int has, int needs) {
+        if (text.isEmpty())
+            return;
+        if (!cut)
+            out << text;
+        else if (has < needs)
+            out << Line(w, text, QStringLiteral("needs %1, has %2").arg(needs).arg(has));
+    };
+    QList<QWidget*> all = window.findChildren<QWidget*>();
+    all.prepend(&window);
+    for (QWidget* w : std::as_const(all)) {
+        if (!Shown(*w, window))
+            continue;
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (l->textFormat() == Qt::RichText || Qt::mightBeRichText(l->text()))
+                continue;
+            if (l->wordWrap())
+                look(*l, l->text(), l->height(), l->heightForWidth(l->width()));
+            else
+                look(*l, l->text(), l->width(), l->minimumSizeHint().width());
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            auto* tool = qobject_cast<QToolButton*>(b);
+            if (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+                continue; // a glyph; its caption is its hint
+            look(*b, b->text(), b->width(), b->minimumSizeHint().width());
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            look(*g, g->title(), g->width(), g->fontMetrics().horizontalAdvance(g->title()) + 16);
+        } else if (auto* t = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < t->count(); ++i)
+                if (t->isTabVisible(i))
+                    look(*t, t->tabText(i), t->tabRect(i).width(), t->fontMetrics().horizontalAdvance(t->tabText(i)));
+        } else if (auto* h = qobject_cast<QHeaderView*>(w)) {
+            Header(*h, out, cut);
+        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            if (!cut && e->echoMode() == QLineEdit::Normal)
+                out << e->text();
+        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            if (!cut && !c->isEditable())
+                out << c->currentText();
+        }
+        if (auto* v = qobject_cast<QAbstractItemView*>(w)) {
+            // A view whose delegate paints its own numbers notes them through the recorder.
+            const bool own = v->property("vdPaintsOwnText").toBool();
+            const int margin = 2 * (v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1);
+            VisibleCells(*v, [&](const QModelIndex& i, const QRect& rect) {
+                const QString text = i.data(Qt::DisplayRole).toString();
+                if (text.isEmpty())
+                    return;
+                if (!cut) {
+                    out << text;
+                    return;
+                }
+                if (own || !IsNumber(text))
+                    return;
+                const QVariant f = i.data(Qt::FontRole);
+                const QFontMetrics fm(f.canConvert<QFont>() ? f.value<QFont>() : v->font());
+                const int needs = fm.horizontalAdvance(text) + margin;
+                if (needs > rect.width())
+                    out << Line(*v, text, QStringLiteral("needs %1, has %2").arg(needs).arg(rect.width()));
+            });
+        }
+    }
+}
+
+} // namespace
+
+TPaintedTexts::TPaintedTexts()
+{
+    fPrevious = SetPaintedTextHook([this](const TPaintedText& t) { fTexts.append(t); });
+}
+
+TPaintedTexts::~TPaintedTexts()
+{
+    SetPaintedTextHook(fPrevious);
+}
+
+QStringList TPaintedTexts::Cut(const char* painter) const
+{
+    QStringList out;
+    for (const TPaintedText& t : fTexts) {
+        if ((painter && qstrcmp(painter, t.Painter) != 0) || TextFitsBox(t.Text, t.Font, t.Box, t.Flags))
+            continue;
+        const QString line = QStringLiteral("%1 \"%2\": box %3 x %4")
+                                 .arg(QString::fromLatin1(t.Painter), t.Text)
+                                 .arg(t.Box.width(), 0, 'f', 0)
+                                 .arg(t.Box.height(), 0, 'f', 0);
+        if (!out.contains(line))
+            out << line;
+    }
+    return out;
+}
+
+QStringList TPaintedTexts::All(const char* painter) const
+{
+    QStringList out;
+    for (const TPaintedText& t : fTexts)
+        if ((!painter || qstrcmp(painter, t.Painter) == 0) && !out.contains(t.Text))
+            out << t.Text;
+    return out;
+}
+
+QStringList CutCaptions(QWidget& window)
+{
+    QStringList out;
+    Collect(window, out, true);
+    return out;
+}
+
+QStringList ShownTexts(QWidget& window)
+{
+    QStringList out;
+    Collect(window, out, false);
+    return out;
+}
+
+QStringList NumbersWithOtherSeparator(const QStringList& texts)
+{
+    const QChar sep = QLocale().decimalPoint().at(0);
+    // A decimal number of the other separator: digits, the separator, digits, and no third part
+    // (a date "17.12.2026" and a version "1.2.3" have one).
+    const QString other = sep == QLatin1Char(',') ? QStringLiteral("\\.") : QStringLiteral(",");
+    const QRegularExpression wrong(QStringLiteral("(?<![\\d.,])\\d+%1\\d+(?![\\d.,])").arg(other));
+    QStringList out;
+    for (const QString& t : texts)
+        if (wrong.match(t).hasMatch() && !out.contains(t))
+            out << t;
+    return out;
+}
+
+} // namespace ui_test

@@ -424,9 +424,12 @@ TEST_F(CalcServerTest, TheDemoComesAsARunOfEachSourceLeavesIt)
 TEST_F(CalcServerTest, TheDemoIsAdjustedEveryConsumerTakesItsPlanFlow)
 {
     const QString planted = QString::number(FirstOf(kKotel, 1));
-    // Every system the network feeds (a head at its input: none behind the shut valves).
-    const QString all = QStringLiteral("SELECT count(*) FROM calc_systems s JOIN scheme_rows r ON r.Id = s.IdIstok AND "
-                                       "r.Tip = 71 WHERE s.IdNetwork = 1 AND s.Rashod_P > 0 AND s.NaporPK > 0");
+    // Every system the network feeds (a head at its input: none behind the shut valves) and that
+    // is not shut at its own input.
+    const QString all = QStringLiteral(
+        "SELECT count(*) FROM calc_systems s JOIN scheme_rows r ON r.Id = s.IdIstok AND r.Tip = 71 JOIN potr_systems p "
+        "ON p.Id = s.IdSystem AND p.StepP = 0 AND p.StepO = 0 WHERE s.IdNetwork = 1 AND s.Rashod_P > 0 AND "
+        "s.NaporPK > 0");
     const QString off = all + QStringLiteral(" AND (s.Rashod_F < 0.9 * s.Rashod_P OR s.Rashod_F > 1.1 * s.Rashod_P)");
     EXPECT_GT(One(all).toInt(), 100);
     EXPECT_EQ(One(off), QStringLiteral("0"));

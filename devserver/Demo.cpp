@@ -595,10 +595,10 @@ private:
         const QPointF valveAt(chamber.x() - 40, chamber.y());
         TRowSpec zd =
             Point(SchemTip::Zadvizhka, valveAt, QStringLiteral("З-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kHeat);
-        // The client's valve outline (two triangles touching at the centre, 9 units a side),
-        // centred on the pipe's joint.
-        zd.Points = {valveAt + QPointF(-4.5, -4.5), valveAt + QPointF(-4.5, 4.5), valveAt + QPointF(4.5, -4.5),
-            valveAt + QPointF(4.5, 4.5)};
+        // The client's valve outline (two triangles touching at the centre, 9 units a side) on
+        // the pipe's joint, in whole units as the client keeps a vertex.
+        zd.Points = {
+            valveAt + QPointF(-4, -4), valveAt + QPointF(-4, 5), valveAt + QPointF(5, -4), valveAt + QPointF(5, 5)};
         const int valve = fB.Element(zd);
         // The valve before the last chamber of every second district is shut on the supply line:
         // the new quarter behind it is not yet connected. A valve shut further up would leave a

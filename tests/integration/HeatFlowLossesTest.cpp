@@ -272,6 +272,10 @@ TEST_F(HeatFlowLossesTest, TheRunOnTheDemoTownBalancesAndWritesBothSpreadsheets)
     SaveArtefact(Picture(w), PictureName(QStringLiteral("params")));
     clickNode(istNode);
     EXPECT_EQ(w->GrafikEdit->text(), QStringLiteral("-"));
+    // The arrow key down to the network shows its parameters again.
+    QTest::keyClick(w->IstoksTV, Qt::Key_Down);
+    EXPECT_EQ(w->IstoksTV->currentItem(), istNode->child(0));
+    EXPECT_EQ(w->GrafikEdit->text(), np.Grafik);
 
     // The tree export read back: the header of periods, the rows in tree order with their texts.
     QTemporaryDir dir;
